@@ -1,0 +1,66 @@
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "foundation/foundation.h"
+
+namespace {
+
+struct Foundation {
+    Foundation() { QVInitialize(); }
+    ~Foundation() { QVFinalize(); }
+};
+
+void BM_RetainRelease(benchmark::State& state) {
+    Foundation foundation;
+    QVNumberRef number;
+    QVNumberCreateWithInteger(42, number);
+    for (auto _ : state) {
+        QVValueRetain(number);
+        QVValueRelease(number);
+    }
+    QVValueRelease(number);
+}
+BENCHMARK(BM_RetainRelease);
+
+void BM_InterExisting(benchmark::State& state) {
+    Foundation foundation;
+    QVStringRef string;
+    QVStringCreateWithCString("a literal that is already interned", string);
+    QVValueRef unique;
+    QVValueInter(string, unique);
+    for (auto _ : state) {
+        QVValueRef again;
+        QVValueInter(string, again);
+        QVValueRelease(again);
+    }
+    QVValueRelease(unique);
+    QVValueRelease(string);
+}
+BENCHMARK(BM_InterExisting);
+
+void BM_HashChars(benchmark::State& state) {
+    std::vector<char16_t> text(1 << 20);
+    for (size_t i = 0; i < text.size(); ++i)
+        text[i] = char16_t(u'a' + i % 26);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QVHashChars(text.data(), text.size()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size() * 2));
+}
+BENCHMARK(BM_HashChars);
+
+void BM_UTF8ToUTF16(benchmark::State& state) {
+    std::string text;
+    while (text.size() < (1 << 20))
+        text += "plain ascii, caf\xC3\xA9, \xE2\x82\xAC, \xF0\x9F\x98\x80; ";
+    std::vector<char16_t> out(text.size());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            QVUTF8ToUTF16Units(text.data(), text.size(), out.data(), out.size()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_UTF8ToUTF16);
+
+}  // namespace
+
+BENCHMARK_MAIN();

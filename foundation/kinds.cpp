@@ -1,0 +1,17 @@
+// Which operations the value core calls for each type code. A kind adds its row when it exists.
+#include "foundation/value_private.h"
+
+const QVValueKindOperations* QVValueKindOperationsFor(uint32_t type_code) {
+    switch (type_code) {
+        case kQVValueTypeCodeNumber:
+            return &kQVNumberKindOperations;
+        case kQVValueTypeCodeString:
+            return &kQVStringKindOperations;
+        case kQVValueTypeCodeTypeInfo:
+            return &kQVTypeInfoKindOperations;
+        case kQVValueTypeCodeError:
+            return &kQVErrorKindOperations;
+        default:
+            return nullptr;
+    }
+}

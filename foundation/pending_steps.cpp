@@ -1,0 +1,56 @@
+// Start-up and shut-down steps of kinds that are not built yet: each kind removes its pair from
+// here when it defines its own.
+#include "foundation/init_steps.h"
+
+extern "C" {
+
+bool QVNameInitialize(void) {
+    return true;
+}
+void QVNameFinalize(void) {}
+bool QVForeignTypesInitialize(void) {
+    return true;
+}
+void QVForeignTypesFinalize(void) {}
+bool QVArrayInitialize(void) {
+    return true;
+}
+void QVArrayFinalize(void) {}
+bool QVListInitialize(void) {
+    return true;
+}
+void QVListFinalize(void) {}
+bool QVSetInitialize(void) {
+    return true;
+}
+void QVSetFinalize(void) {}
+bool QVDataInitialize(void) {
+    return true;
+}
+void QVDataFinalize(void) {}
+bool QVRecordInitialize(void) {
+    return true;
+}
+void QVRecordFinalize(void) {}
+bool QVLocaleInitialize(void) {
+    return true;
+}
+void QVLocaleFinalize(void) {}
+bool QVProperListInitialize(void) {
+    return true;
+}
+void QVProperListFinalize(void) {}
+bool QVStreamInitialize(void) {
+    return true;
+}
+void QVStreamFinalize(void) {}
+bool QVJavaBridgeInitialize(void) {
+    return true;
+}
+void QVJavaBridgeFinalize(void) {}
+bool QVObjcInitialize(void) {
+    return true;
+}
+void QVObjcFinalize(void) {}
+
+}  // extern "C"

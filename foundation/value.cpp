@@ -1,0 +1,591 @@
+// The value core: allocation and recycling of records, reference counting, the generic
+// operations that dispatch to a value's kind, and the uniquing table.
+#include <cstdio>
+#include <cstring>
+
+#include "foundation/error.h"
+#include "foundation/string.h"
+#include "foundation/typeinfo.h"
+#include "foundation/value_private.h"
+
+extern "C" {
+QVValueRef kQVNull = nullptr;
+QVBooleanRef kQVTrue = nullptr;
+QVBooleanRef kQVFalse = nullptr;
+}
+
+namespace {
+
+// ---- Free lists ---------------------------------------------------------------------------
+
+constexpr uint32_t kFreeListKinds = 8;
+constexpr uint32_t kFreeListLimit = 32;
+
+struct FreeRecord {
+    QVValueHeader header;
+    FreeRecord* next;  // the first pointer-sized field after the header
+};
+
+struct FreeList {
+    FreeRecord* head;
+    uint32_t count;
+};
+
+FreeList s_free_lists[kFreeListKinds];
+
+constexpr size_t kMinimumRecordSize = sizeof(FreeRecord);
+
+// ---- Uniquing table -----------------------------------------------------------------------
+
+struct UniqueSlot {
+    uint32_t hash;
+    QVValueRef value;
+};
+
+QVValueRef const kRemovedSlot = reinterpret_cast<QVValueRef>(~uintptr_t(0));
+
+constexpr uint32_t kCapacities[41][2] = {
+    {0, 0},
+    {3, 3},
+    {7, 6},
+    {13, 11},
+    {23, 19},
+    {41, 32},
+    {71, 52},
+    {127, 85},
+    {191, 118},
+    {251, 155},
+    {383, 237},
+    {631, 390},
+    {1087, 672},
+    {1723, 1065},
+    {2803, 1732},
+    {4523, 2795},
+    {7351, 4543},
+    {11959, 7391},
+    {19447, 12019},
+    {31231, 19302},
+    {50683, 31324},
+    {81919, 50629},
+    {132607, 81956},
+    {214519, 132580},
+    {346607, 214215},
+    {561109, 346784},
+    {907759, 561026},
+    {1468927, 907847},
+    {2376191, 1468567},
+    {3845119, 2376414},
+    {6221311, 3844982},
+    {10066421, 6221390},
+    {16287743, 10066379},
+    {26354171, 16287773},
+    {42641881, 26354132},
+    {68996069, 42641916},
+    {111638519, 68996399},
+    {180634607, 111638327},
+    {292272623, 180634415},
+    {472907251, 292272755},
+    {4294967295u, 4294967295u},
+};
+
+struct UniqueTable {
+    UniqueSlot* slots;
+    uint8_t capacity_index;
+    uint32_t count;
+};
+
+UniqueTable s_unique;
+
+uint32_t Capacity(uint8_t index) {
+    return kCapacities[index][0];
+}
+uint32_t Limit(uint8_t index) {
+    return kCapacities[index][1];
+}
+
+constexpr uint32_t kNoSlot = UINT32_MAX;
+
+// Finds the slot holding a value equal to `value`, or the one where it would go.
+uint32_t FindSlot(QVValueRef value, uint32_t hash) {
+    uint32_t capacity = Capacity(s_unique.capacity_index);
+    if (capacity == 0) return kNoSlot;
+    uint32_t removed = kNoSlot;
+    uint32_t i = hash % capacity;
+    for (uint32_t probes = 0; probes < capacity; ++probes) {
+        UniqueSlot& slot = s_unique.slots[i];
+        if (slot.value == nullptr) return removed != kNoSlot ? removed : i;
+        if (slot.value == kRemovedSlot) {
+            if (removed == kNoSlot) removed = i;
+        } else if (slot.value == value ||
+                   (slot.hash == hash && QVValueIsEqualTo(slot.value, value))) {
+            return i;
+        }
+        i = (i + 1) % capacity;
+    }
+    return removed;
+}
+
+uint32_t FirstEmptySlot(UniqueSlot* slots, uint32_t capacity, uint32_t hash) {
+    uint32_t i = hash % capacity;
+    for (uint32_t probes = 0; probes < capacity; ++probes) {
+        if (slots[i].value == nullptr) return i;
+        i = (i + 1) % capacity;
+    }
+    return kNoSlot;
+}
+
+bool GrowUniqueTable(uint32_t extra) {
+    uint64_t wanted = uint64_t(s_unique.count) + extra;
+    uint8_t index = 0;
+    if (wanted != 0) {
+        index = 1;
+        while (index < 40 && Limit(index) < wanted)
+            ++index;
+    }
+    uint32_t capacity = Capacity(index);
+    void* block;
+    if (!QVMemoryNewArrayNoCount(capacity, sizeof(UniqueSlot), block)) return false;
+    UniqueSlot* slots = static_cast<UniqueSlot*>(block);
+    uint32_t old_capacity = Capacity(s_unique.capacity_index);
+    for (uint32_t i = 0; i < old_capacity; ++i) {
+        const UniqueSlot& old = s_unique.slots[i];
+        if (old.value == nullptr || old.value == kRemovedSlot) continue;
+        slots[FirstEmptySlot(slots, capacity, old.hash)] = old;
+    }
+    QVMemoryDeleteArray(s_unique.slots);
+    s_unique.slots = slots;
+    s_unique.capacity_index = index;
+    return true;
+}
+
+void RemoveFromUniqueTable(QVValueRef value) {
+    uint32_t capacity = Capacity(s_unique.capacity_index);
+    if (capacity == 0) return;
+    uint32_t i = QVValueHash(value) % capacity;
+    for (uint32_t probes = 0; probes < capacity; ++probes) {
+        UniqueSlot& slot = s_unique.slots[i];
+        if (slot.value == nullptr) return;
+        if (slot.value == value) {
+            slot.hash = 0;
+            slot.value = kRemovedSlot;
+            QVValueGetHeader(value)->flags &= ~kQVValueFlagInterned;
+            s_unique.count -= 1;
+            return;
+        }
+        i = (i + 1) % capacity;
+    }
+}
+
+bool IsInterned(QVValueRef value) {
+    return QVValueTypeCodeOf(value) != kQVValueTypeCodeName &&
+           (QVValueGetHeader(value)->flags & kQVValueFlagInterned) != 0;
+}
+
+// The slot for a value not yet in the table. The table grows before its count would pass the
+// limit of its capacity, so a probe never has to scan a full table.
+bool PrepareInsertSlot(QVValueRef value, uint32_t hash, uint32_t& x_slot) {
+    if (x_slot != kNoSlot && s_unique.count + 1 <= Limit(s_unique.capacity_index)) return true;
+    if (!GrowUniqueTable(1)) return false;
+    x_slot = FirstEmptySlot(s_unique.slots, Capacity(s_unique.capacity_index), hash);
+    (void)value;
+    return x_slot != kNoSlot;
+}
+
+bool Inter(QVValueRef value, bool release, QVValueRef& r_unique) {
+    if (QVValueIsUnique(value)) {
+        r_unique = release ? value : QVValueRetain(value);
+        return true;
+    }
+    uint32_t hash = QVValueHash(value);
+    uint32_t slot = FindSlot(value, hash);
+    if (slot != kNoSlot) {
+        QVValueRef held = s_unique.slots[slot].value;
+        if (held != nullptr && held != kRemovedSlot) {
+            r_unique = QVValueRetain(held);
+            if (release) QVValueRelease(value);
+            return true;
+        }
+    }
+    if (!PrepareInsertSlot(value, hash, slot)) return false;
+    QVValueRef copy;
+    if (!QVValueImmutableCopy(value, release, copy)) return false;
+    QVValueGetHeader(copy)->flags |= kQVValueFlagInterned;
+    s_unique.slots[slot].hash = hash;
+    s_unique.slots[slot].value = copy;
+    s_unique.count += 1;
+    r_unique = copy;
+    return true;
+}
+
+// ---- Custom values ------------------------------------------------------------------------
+
+struct CustomRecord {
+    QVValueHeader header;
+    QVTypeInfoRef type;
+    // The payload follows.
+};
+
+const QVValueCustomCallbacks* CustomCallbacks(QVValueRef value) {
+    return QVCustomTypeInfoGetCallbacks(QVCustomValueGetTypeInfo(value));
+}
+
+bool CustomIsMutable(QVValueRef value) {
+    auto callbacks = CustomCallbacks(value);
+    return callbacks->is_mutable != nullptr && callbacks->is_mutable(value);
+}
+
+bool CustomCopy(QVValueRef value, bool release, QVValueRef& r_copy) {
+    auto callbacks = CustomCallbacks(value);
+    if (callbacks->copy != nullptr) return callbacks->copy(value, release, r_copy);
+    if (CustomIsMutable(value)) return false;
+    r_copy = release ? value : QVValueRetain(value);
+    return true;
+}
+
+bool DescribeWithFormat(const char* format, const void* pointer, QVStringRef& r_description) {
+    char text[64];
+    int length = std::snprintf(text, sizeof text, format, pointer);
+    return QVStringCreateWithNativeChars(text, size_t(length), r_description);
+}
+
+// Literals made by QVSTR, each held once until the strings shut down.
+void* s_literal_block = nullptr;
+uint32_t s_literal_count = 0;
+
+const QVValueKindOperations* OperationsOf(QVValueRef value) {
+    return QVValueKindOperationsFor(QVValueTypeCodeOf(value));
+}
+
+}  // namespace
+
+void QVValueReleaseLiterals(void) {
+    auto literals = static_cast<QVValueRef*>(s_literal_block);
+    for (uint32_t i = s_literal_count; i > 0; --i) {
+        QVValueGetHeader(literals[i - 1])->flags &= ~kQVValueFlagLiteral;
+        QVValueRelease(literals[i - 1]);
+    }
+    QVMemoryDeleteArray(s_literal_block);
+    s_literal_block = nullptr;
+    s_literal_count = 0;
+}
+
+// ---- Introspection --------------------------------------------------------------------------
+
+uint32_t QVValueUniqueTableCapacity(void) {
+    return Capacity(s_unique.capacity_index);
+}
+uint32_t QVValueUniqueTableCount(void) {
+    return s_unique.count;
+}
+uint32_t QVValueFreeListCount(uint32_t type_code) {
+    return type_code < kFreeListKinds ? s_free_lists[type_code].count : 0;
+}
+
+extern "C" {
+
+// ---- Start-up and shut-down ---------------------------------------------------------------
+
+bool QVValueInitialize(void) {
+    for (FreeList& list : s_free_lists)
+        list = FreeList{nullptr, 0};
+    QVValueRef null_value, true_value, false_value;
+    if (!QVValueAllocate(kQVValueTypeCodeNull, sizeof(QVValueHeader), null_value)) return false;
+    if (!QVValueAllocate(kQVValueTypeCodeBoolean, sizeof(QVValueHeader), true_value)) return false;
+    if (!QVValueAllocate(kQVValueTypeCodeBoolean, sizeof(QVValueHeader), false_value)) return false;
+    kQVNull = null_value;
+    kQVTrue = static_cast<QVBooleanRef>(true_value);
+    kQVFalse = static_cast<QVBooleanRef>(false_value);
+    return GrowUniqueTable(1);
+}
+
+void QVValueFinalize(void) {
+    QVValueRelease(kQVFalse);
+    QVValueRelease(kQVTrue);
+    QVValueRelease(kQVNull);
+    kQVFalse = kQVTrue = nullptr;
+    kQVNull = nullptr;
+    QVMemoryDeleteArray(s_unique.slots);
+    s_unique = UniqueTable{nullptr, 0, 0};
+    for (FreeList& list : s_free_lists) {
+        while (list.head != nullptr) {
+            FreeRecord* next = list.head->next;
+            QVMemoryDelete(list.head);
+            list.head = next;
+        }
+        list.count = 0;
+    }
+}
+
+// ---- Allocation and destruction -----------------------------------------------------------
+
+bool QVValueAllocate(uint32_t type_code, size_t record_size, QVValueRef& r_value) {
+    void* record;
+    if (type_code < kFreeListKinds && s_free_lists[type_code].head != nullptr) {
+        FreeList& list = s_free_lists[type_code];
+        FreeRecord* head = list.head;
+        list.head = head->next;
+        list.count -= 1;
+        record = head;
+        std::memset(record, 0, record_size);
+    } else if (!QVMemoryNew(record_size < kMinimumRecordSize ? kMinimumRecordSize : record_size,
+                            record)) {
+        return false;
+    }
+    QVValueHeader* header = static_cast<QVValueHeader*>(record);
+    header->references = 1;
+    header->flags = type_code << kQVValueTypeCodeShift;
+    r_value = static_cast<QVValueRef>(record);
+    return true;
+}
+
+void QVValueDestroy(QVValueRef value) {
+    if (IsInterned(value)) RemoveFromUniqueTable(value);
+    uint32_t code = QVValueTypeCodeOf(value);
+    if (code == kQVValueTypeCodeCustom) {
+        auto record = QVValueRecord<CustomRecord>(value);
+        auto callbacks = CustomCallbacks(value);
+        if (callbacks->destroy != nullptr) callbacks->destroy(value);
+        QVValueRelease(record->type);
+    } else if (auto operations = OperationsOf(value);
+               operations != nullptr && operations->destroy != nullptr) {
+        operations->destroy(value);
+    }
+    if (code < kFreeListKinds && s_free_lists[code].count < kFreeListLimit) {
+        FreeRecord* record = reinterpret_cast<FreeRecord*>(value);
+        record->next = s_free_lists[code].head;
+        s_free_lists[code].head = record;
+        s_free_lists[code].count += 1;
+    } else {
+        QVMemoryDelete(value);
+    }
+}
+
+// ---- Reference counting -------------------------------------------------------------------
+
+QVValueRef QVValueRetain(QVValueRef value) {
+    QVValueGetHeader(value)->references += 1;
+    return value;
+}
+
+void QVValueRelease(QVValueRef value) {
+    if (value == nullptr) return;
+    QVValueHeader* header = QVValueGetHeader(value);
+    if (header->references == 1)
+        QVValueDestroy(value);
+    else
+        header->references -= 1;
+}
+
+uint32_t QVValueGetRetainCount(QVValueRef value) {
+    return QVValueGetHeader(value)->references;
+}
+
+uint32_t QVValueGetTypeCode(QVValueRef value) {
+    return QVValueTypeCodeOf(value);
+}
+
+QVTypeInfoRef QVValueGetTypeInfo(QVValueRef value) {
+    switch (QVValueTypeCodeOf(value)) {
+        case kQVValueTypeCodeNull:
+            return kQVNullTypeInfo;
+        case kQVValueTypeCodeBoolean:
+            return kQVBooleanTypeInfo;
+        case kQVValueTypeCodeNumber:
+            return kQVNumberTypeInfo;
+        case kQVValueTypeCodeName:
+            return kQVNameTypeInfo;
+        case kQVValueTypeCodeString:
+            return kQVStringTypeInfo;
+        case kQVValueTypeCodeData:
+            return kQVDataTypeInfo;
+        case kQVValueTypeCodeArray:
+            return kQVArrayTypeInfo;
+        case kQVValueTypeCodeList:
+            return kQVListTypeInfo;
+        case kQVValueTypeCodeSet:
+            return kQVSetTypeInfo;
+        case kQVValueTypeCodeProperList:
+            return kQVProperListTypeInfo;
+        case kQVValueTypeCodeTypeInfo:
+            return kQVNullTypeInfo;
+        default:
+            // Custom values, records, handlers, errors and foreign values start with their type.
+            return QVValueRecord<CustomRecord>(value)->type;
+    }
+}
+
+QVTypeInfoRef QVCustomValueGetTypeInfo(QVValueRef value) {
+    return QVTypeInfoSkipNamed(QVValueRecord<CustomRecord>(value)->type);
+}
+
+bool QVValueIsMutable(QVValueRef value) {
+    return QVValueTypeCodeOf(value) == kQVValueTypeCodeCustom && CustomIsMutable(value);
+}
+
+// ---- Copies -------------------------------------------------------------------------------
+
+bool QVValueImmutableCopy(QVValueRef value, bool release, QVValueRef& r_copy) {
+    uint32_t code = QVValueTypeCodeOf(value);
+    if (code == kQVValueTypeCodeCustom) return CustomCopy(value, release, r_copy);
+    auto operations = OperationsOf(value);
+    if (operations != nullptr && operations->copy != nullptr)
+        return operations->copy(value, release, r_copy);
+    r_copy = release ? value : QVValueRetain(value);
+    return true;
+}
+
+bool QVValueCopy(QVValueRef value, QVValueRef& r_copy) {
+    return QVValueImmutableCopy(value, false, r_copy);
+}
+
+bool QVValueCopyAndRelease(QVValueRef value, QVValueRef& r_copy) {
+    return QVValueImmutableCopy(value, true, r_copy);
+}
+
+bool QVValueMutableCopy(QVValueRef value, QVValueRef& r_copy) {
+    if (QVValueTypeCodeOf(value) != kQVValueTypeCodeCustom) return false;
+    auto callbacks = CustomCallbacks(value);
+    return callbacks->mutable_copy != nullptr && callbacks->mutable_copy(value, false, r_copy);
+}
+
+bool QVValueMutableCopyAndRelease(QVValueRef value, QVValueRef& r_copy) {
+    if (QVValueTypeCodeOf(value) != kQVValueTypeCodeCustom) return false;
+    auto callbacks = CustomCallbacks(value);
+    return callbacks->mutable_copy != nullptr && callbacks->mutable_copy(value, true, r_copy);
+}
+
+// ---- Equality, hash, description ----------------------------------------------------------
+
+bool QVValueIsUnique(QVValueRef value) {
+    switch (QVValueTypeCodeOf(value)) {
+        case kQVValueTypeCodeNull:
+        case kQVValueTypeCodeBoolean:
+        case kQVValueTypeCodeName:
+            return true;
+        case kQVValueTypeCodeCustom:
+            if ((CustomCallbacks(value)->flags & kQVCustomValueFlagUnique) != 0) return true;
+            break;
+        default:
+            break;
+    }
+    return (QVValueGetHeader(value)->flags & kQVValueFlagInterned) != 0;
+}
+
+bool QVValueIsEqualTo(QVValueRef left, QVValueRef right) {
+    if (left == right) return true;
+    uint32_t code = QVValueTypeCodeOf(left);
+    if (code != QVValueTypeCodeOf(right)) return false;
+    if (QVValueIsUnique(left) && QVValueIsUnique(right)) return false;
+    switch (code) {
+        case kQVValueTypeCodeNull:
+        case kQVValueTypeCodeBoolean:
+        case kQVValueTypeCodeName:
+            return false;
+        case kQVValueTypeCodeCustom: {
+            if (QVCustomValueGetTypeInfo(left) != QVCustomValueGetTypeInfo(right)) return false;
+            auto callbacks = CustomCallbacks(left);
+            return callbacks->equal != nullptr && callbacks->equal(left, right);
+        }
+        default: {
+            auto operations = QVValueKindOperationsFor(code);
+            return operations != nullptr && operations->equal != nullptr &&
+                   operations->equal(left, right);
+        }
+    }
+}
+
+uint32_t QVValueHash(QVValueRef value) {
+    switch (QVValueTypeCodeOf(value)) {
+        case kQVValueTypeCodeNull:
+            return 0xDEADBEEF;
+        case kQVValueTypeCodeBoolean:
+            return value == kQVTrue ? 0xFEEDBEEF : 0xDEADFEED;
+        case kQVValueTypeCodeCustom: {
+            auto callbacks = CustomCallbacks(value);
+            return callbacks->hash != nullptr ? callbacks->hash(value) : QVHashPointer(value);
+        }
+        default: {
+            auto operations = OperationsOf(value);
+            if (operations != nullptr && operations->hash != nullptr)
+                return operations->hash(value);
+            return QVHashPointer(value);
+        }
+    }
+}
+
+bool QVValueCopyDescription(QVValueRef value, QVStringRef& r_description) {
+    switch (QVValueTypeCodeOf(value)) {
+        case kQVValueTypeCodeNull:
+            return DescribeWithFormat("<null>", nullptr, r_description);
+        case kQVValueTypeCodeBoolean:
+            r_description = QVValueRetain(QVSTR(value == kQVTrue ? "true" : "false"));
+            return true;
+        case kQVValueTypeCodeCustom: {
+            auto callbacks = CustomCallbacks(value);
+            if (callbacks->describe != nullptr) return callbacks->describe(value, r_description);
+            return DescribeWithFormat("<custom: %p>", value, r_description);
+        }
+        default: {
+            auto operations = OperationsOf(value);
+            if (operations != nullptr && operations->describe != nullptr)
+                return operations->describe(value, r_description);
+            return DescribeWithFormat("<value: %p>", value, r_description);
+        }
+    }
+}
+
+void QVValueLog(QVValueRef value) {
+    QVStringRef description;
+    if (QVValueCopyDescription(value, description)) QVValueRelease(description);
+}
+
+// ---- Uniquing -----------------------------------------------------------------------------
+
+bool QVValueInter(QVValueRef value, QVValueRef& r_unique) {
+    return Inter(value, false, r_unique);
+}
+
+bool QVValueInterAndRelease(QVValueRef value, QVValueRef& r_unique) {
+    return Inter(value, true, r_unique);
+}
+
+// ---- Custom values and booleans -----------------------------------------------------------
+
+bool QVValueCreateCustom(QVTypeInfoRef type, size_t payload_size, QVValueRef& r_value) {
+    if (payload_size > SIZE_MAX - sizeof(CustomRecord)) return QVErrorThrowOutOfMemory();
+    void* record;
+    if (!QVMemoryNew(sizeof(CustomRecord) + payload_size, record)) return false;
+    auto custom = static_cast<CustomRecord*>(record);
+    custom->header.references = 1;
+    custom->header.flags = kQVValueTypeCodeCustom << kQVValueTypeCodeShift;
+    custom->type = QVValueRetain(type);
+    r_value = reinterpret_cast<QVValueRef>(custom);
+    return true;
+}
+
+bool QVBooleanCreateWithBool(bool value, QVBooleanRef& r_boolean) {
+    r_boolean = QVValueRetain(value ? kQVTrue : kQVFalse);
+    return true;
+}
+
+QVStringRef QVSTR(const char* native_text) {
+    QVStringRef created;
+    if (!QVStringCreateWithCString(native_text, created)) return nullptr;
+    QVValueRef unique;
+    if (!QVValueInterAndRelease(created, unique)) {
+        QVValueRelease(created);
+        return nullptr;
+    }
+    QVValueHeader* header = QVValueGetHeader(unique);
+    if ((header->flags & kQVValueFlagLiteral) != 0) {
+        // The literal list already holds a reference that lasts the run.
+        QVValueRelease(unique);
+    } else if (QVMemoryResizeArray(s_literal_count + 1, sizeof(QVValueRef), s_literal_block,
+                                   s_literal_count)) {
+        header->flags |= kQVValueFlagLiteral;
+        static_cast<QVValueRef*>(s_literal_block)[s_literal_count - 1] = unique;
+    }
+    return static_cast<QVStringRef>(unique);
+}
+
+}  // extern "C"

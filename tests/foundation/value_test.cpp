@@ -1,0 +1,465 @@
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/value_private.h"
+#include "foundation_fixture.h"
+
+namespace {
+
+using ValueCoreTest = FoundationTest;
+
+QVStringRef MakeString(const char* text) {
+    QVStringRef string = nullptr;
+    EXPECT_TRUE(QVStringCreateWithCString(text, string));
+    return string;
+}
+
+std::string Text(QVStringRef string) {
+    std::string text;
+    for (uint32_t i = 0; i < QVStringGetLength(string); ++i)
+        text.push_back(QVNativeCharFromUnicodeLossy(QVStringGetCharAtIndex(string, i)));
+    return text;
+}
+
+std::string Description(QVValueRef value) {
+    Owned<QVStringRef> description;
+    EXPECT_TRUE(QVValueCopyDescription(value, description.out()));
+    return Text(description);
+}
+
+TEST(HashTest, IntegerHashes) {
+    struct Case {
+        int64_t value;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {0, 0u},
+        {1, 2654435761u},
+        {-1, 2654435761u},
+        {5, uint32_t(5ull * 2654435761u)},
+        {INT32_MIN, uint32_t(2147483648ull * 2654435761u)},
+    };
+    for (const Case& c : cases) {
+        if (c.value >= INT32_MIN && c.value <= INT32_MAX) {
+            EXPECT_EQ(QVHashInteger(int32_t(c.value)), c.expected) << c.value;
+        }
+        EXPECT_EQ(QVHashInt64(c.value), c.expected) << c.value;
+    }
+    EXPECT_EQ(QVHashInteger(-5), QVHashInteger(5));
+    EXPECT_EQ(QVHashUInteger(3), 3u * 2654435761u);
+    // Both halves of a 64-bit value take part.
+    uint64_t wide = (uint64_t(7) << 32) | 3;
+    EXPECT_EQ(QVHashUInt64(wide), 3u * 2654435761u + 7u * 2654435761u);
+    EXPECT_EQ(QVHashInt64(-int64_t(wide)), QVHashUInt64(wide));
+    EXPECT_EQ(QVHashSize(INT64_MIN), QVHashUInt64(uint64_t(1) << 63));
+    EXPECT_EQ(QVHashBool(true), 1u);
+    EXPECT_EQ(QVHashBool(false), 0u);
+}
+
+TEST(HashTest, DoubleHashAgreesWithIntegers) {
+    for (int32_t v : {0, 1, -1, 2, 100, -77777, 2147483647, -2147483647})
+        EXPECT_EQ(QVHashDouble(double(v)), QVHashInteger(v)) << v;
+    EXPECT_EQ(QVHashDouble(1.0), 2654435761u);
+    // A fractional part changes the hash; NaN and infinities give a fixed value.
+    EXPECT_NE(QVHashDouble(1.25), QVHashDouble(1.0));
+    EXPECT_EQ(QVHashDouble(std::nan("")), QVHashDouble(-std::nan("1")));
+    EXPECT_EQ(QVHashDouble(INFINITY), QVHashDouble(-INFINITY));
+}
+
+TEST(HashTest, ShiftFourHash) {
+    // Worked by hand: h = (h << 4) + b with the top nibble folded back.
+    EXPECT_EQ(QVHashBytes("", 0), 0u);
+    EXPECT_EQ(QVHashBytes("a", 1), 0x61u);
+    EXPECT_EQ(QVHashBytes("ab", 2), (0x61u << 4) + 0x62u);
+    // Long input: the result always keeps the top nibble clear.
+    std::string long_text(1000, 'z');
+    EXPECT_EQ(QVHashBytes(long_text.data(), long_text.size()) & 0xF0000000u, 0u);
+    // Hashing in pieces continues the same hash.
+    const char text[] = "continued over several pieces";
+    uint32_t whole = QVHashBytes(text, sizeof text - 1);
+    uint32_t split = QVHashBytesStream(QVHashBytes(text, 9), text + 9, sizeof text - 10);
+    EXPECT_EQ(split, whole);
+    EXPECT_EQ(QVHashBytesSpan(QVSpan{text, sizeof text - 1}), whole);
+}
+
+TEST(HashTest, NativeCharsHashLikeTheirCodeUnits) {
+    EXPECT_EQ(QVHashNativeChars("a", 1), QVHashChars(u"a", 1));
+    // Every byte value, through the UTF-16 unit of the same value.
+    std::vector<char> bytes(256);
+    std::vector<char16_t> units(256);
+    for (int i = 0; i < 256; ++i) {
+        bytes[i] = char(i);
+        units[i] = char16_t(i);
+    }
+    EXPECT_EQ(QVHashNativeChars(bytes.data(), 256), QVHashChars(units.data(), 256));
+    EXPECT_EQ(QVHashChars(nullptr, 0), 0x811C9DC5u);
+    // A unit above 0xFF is hashed by both of its bytes.
+    EXPECT_NE(QVHashChars(u"\u0161", 1), QVHashChars(u"\u0061", 1));
+}
+
+TEST_F(ValueCoreTest, ConstantsAndBooleans) {
+    EXPECT_EQ(QVValueGetTypeCode(kQVNull), 0u);
+    EXPECT_EQ(QVValueGetTypeCode(kQVTrue), 1u);
+    EXPECT_EQ(QVValueGetTypeCode(kQVFalse), 1u);
+    EXPECT_NE(kQVTrue, kQVFalse);
+    QVBooleanRef yes, no;
+    ASSERT_TRUE(QVBooleanCreateWithBool(true, yes));
+    ASSERT_TRUE(QVBooleanCreateWithBool(false, no));
+    EXPECT_EQ(yes, kQVTrue);
+    EXPECT_EQ(no, kQVFalse);
+    EXPECT_EQ(QVValueGetRetainCount(kQVTrue), 2u);
+    QVValueRelease(yes);
+    QVValueRelease(no);
+    EXPECT_EQ(QVValueHash(kQVNull), 0xDEADBEEFu);
+    EXPECT_EQ(QVValueHash(kQVTrue), 0xFEEDBEEFu);
+    EXPECT_EQ(QVValueHash(kQVFalse), 0xDEADFEEDu);
+    EXPECT_FALSE(QVValueIsEqualTo(kQVTrue, kQVFalse));
+    EXPECT_FALSE(QVValueIsEqualTo(kQVNull, kQVFalse));
+    EXPECT_TRUE(QVValueIsEqualTo(kQVNull, kQVNull));
+    EXPECT_EQ(Description(kQVNull), "<null>");
+    EXPECT_EQ(Description(kQVTrue), "true");
+    EXPECT_EQ(Description(kQVFalse), "false");
+    for (QVValueRef v : {kQVNull, QVValueRef(kQVTrue), QVValueRef(kQVFalse)})
+        EXPECT_TRUE(QVValueIsUnique(v));
+}
+
+TEST_F(ValueCoreTest, ReleaseOfNullDoesNothing) {
+    QVValueRelease(nullptr);
+}
+
+TEST_F(ValueCoreTest, IntegerAndRealOneAreEqualAndHashAlike) {
+    Owned<QVNumberRef> one, one_real, two;
+    ASSERT_TRUE(QVNumberCreateWithInteger(1, one.out()));
+    ASSERT_TRUE(QVNumberCreateWithReal(1.0, one_real.out()));
+    ASSERT_TRUE(QVNumberCreateWithInteger(2, two.out()));
+    EXPECT_TRUE(QVValueIsEqualTo(one, one_real));
+    EXPECT_EQ(QVValueHash(one), 2654435761u);
+    EXPECT_EQ(QVValueHash(one_real), 2654435761u);
+    EXPECT_FALSE(QVValueIsEqualTo(one, two));
+    // A number and a string never compare equal.
+    Owned<QVStringRef> text(MakeString("1"));
+    EXPECT_FALSE(QVValueIsEqualTo(one, text));
+    EXPECT_EQ(Description(one), "1");
+    EXPECT_EQ(Description(one_real), "1.000000");
+}
+
+TEST_F(ValueCoreTest, CopiesOfImmutableValuesShareTheRecord) {
+    Owned<QVNumberRef> number;
+    ASSERT_TRUE(QVNumberCreateWithInteger(7, number.out()));
+    QVValueRef copy;
+    ASSERT_TRUE(QVValueCopy(number, copy));
+    EXPECT_EQ(copy, number.get());
+    EXPECT_EQ(QVValueGetRetainCount(number), 2u);
+    QVValueRelease(copy);
+    // The release form passes the caller's reference on.
+    QVValueRetain(number.get());
+    ASSERT_TRUE(QVValueCopyAndRelease(number, copy));
+    EXPECT_EQ(QVValueGetRetainCount(number), 2u);
+    QVValueRelease(copy);
+}
+
+TEST_F(ValueCoreTest, MutableCopyOfAStringFailsWithoutAnError) {
+    Owned<QVStringRef> string(MakeString("text"));
+    QVValueRef copy = nullptr;
+    EXPECT_FALSE(QVValueMutableCopy(string, copy));
+    EXPECT_FALSE(QVValueMutableCopyAndRelease(string, copy));
+    EXPECT_EQ(copy, nullptr);
+    EXPECT_FALSE(QVErrorIsPending());
+    EXPECT_FALSE(QVValueIsMutable(string));
+}
+
+TEST_F(ValueCoreTest, TypeInfoOfValues) {
+    Owned<QVNumberRef> number;
+    ASSERT_TRUE(QVNumberCreateWithInteger(3, number.out()));
+    Owned<QVStringRef> string(MakeString("s"));
+    EXPECT_EQ(QVValueGetTypeInfo(kQVNull), kQVNullTypeInfo);
+    EXPECT_EQ(QVValueGetTypeInfo(kQVTrue), kQVBooleanTypeInfo);
+    EXPECT_EQ(QVValueGetTypeInfo(number), kQVNumberTypeInfo);
+    EXPECT_EQ(QVValueGetTypeInfo(string), kQVStringTypeInfo);
+    // A type description answers the null type.
+    EXPECT_EQ(QVValueGetTypeInfo(kQVStringTypeInfo), kQVNullTypeInfo);
+}
+
+TEST_F(ValueCoreTest, InterningSharesEqualStrings) {
+    Owned<QVStringRef> first(MakeString("shared text")), second(MakeString("shared text"));
+    ASSERT_NE(first.get(), second.get());
+    Owned<QVValueRef> a, b;
+    ASSERT_TRUE(QVValueInter(first, a.out()));
+    ASSERT_TRUE(QVValueInter(second, b.out()));
+    EXPECT_EQ(a.get(), b.get());
+    EXPECT_EQ(a.get(), static_cast<QVValueRef>(first.get()));
+    EXPECT_TRUE(QVValueIsUnique(first));
+    EXPECT_FALSE(QVValueIsUnique(second));
+    // Native and UTF-16 storage of the same text intern to one record.
+    Owned<QVStringRef> wide;
+    ASSERT_TRUE(QVStringCreateUnicodeWithChars(u"shared text", 11, wide.out()));
+    Owned<QVValueRef> c;
+    ASSERT_TRUE(QVValueInter(wide, c.out()));
+    EXPECT_EQ(c.get(), a.get());
+}
+
+TEST_F(ValueCoreTest, InterningAMutableStringMakesAnImmutableRecord) {
+    Owned<QVStringRef> source(MakeString("mutable text"));
+    Owned<QVStringRef> mutable_string;
+    ASSERT_TRUE(QVStringMutableCopy(source, mutable_string.out()));
+    ASSERT_TRUE(QVStringIsMutable(mutable_string));
+    Owned<QVValueRef> unique;
+    ASSERT_TRUE(QVValueInter(mutable_string, unique.out()));
+    EXPECT_NE(unique.get(), static_cast<QVValueRef>(mutable_string.get()));
+    EXPECT_FALSE(QVStringIsMutable(static_cast<QVStringRef>(unique.get())));
+    EXPECT_TRUE(QVValueIsUnique(unique));
+    EXPECT_FALSE(QVValueIsUnique(mutable_string));
+    EXPECT_TRUE(QVValueIsEqualTo(unique, mutable_string));
+}
+
+TEST_F(ValueCoreTest, InterAndReleaseConsumesTheReference) {
+    QVStringRef made = MakeString("consumed");
+    QVValueRef unique;
+    ASSERT_TRUE(QVValueInterAndRelease(made, unique));
+    // An immutable value becomes the interned value itself, with no new reference.
+    EXPECT_EQ(unique, static_cast<QVValueRef>(made));
+    EXPECT_EQ(QVValueGetRetainCount(unique), 1u);
+    QVStringRef again = MakeString("consumed");
+    QVValueRef second;
+    ASSERT_TRUE(QVValueInterAndRelease(again, second));
+    EXPECT_EQ(second, unique);
+    EXPECT_EQ(QVValueGetRetainCount(unique), 2u);
+    QVValueRelease(second);
+    QVValueRelease(unique);
+}
+
+TEST_F(ValueCoreTest, DestroyingAnInternedValueRemovesIt) {
+    uint32_t before = QVValueUniqueTableCount();
+    QVValueRef unique;
+    ASSERT_TRUE(QVValueInterAndRelease(MakeString("short lived"), unique));
+    EXPECT_EQ(QVValueUniqueTableCount(), before + 1);
+    QVValueRelease(unique);
+    EXPECT_EQ(QVValueUniqueTableCount(), before);
+    // The same text afterwards makes a new entry, possibly in the removed slot.
+    Owned<QVStringRef> fresh(MakeString("short lived"));
+    Owned<QVValueRef> again;
+    ASSERT_TRUE(QVValueInter(fresh, again.out()));
+    EXPECT_EQ(again.get(), static_cast<QVValueRef>(fresh.get()));
+    EXPECT_EQ(QVValueUniqueTableCount(), before + 1);
+}
+
+// Only the value core runs here, so the table holds nothing but what the test interns.
+TEST(UniqueTableTest, GrowsBeforeItFills) {
+    ASSERT_TRUE(QVValueInitialize());
+    EXPECT_EQ(QVValueUniqueTableCapacity(), 3u);
+    EXPECT_EQ(QVValueUniqueTableCount(), 0u);
+    std::vector<QVValueRef> interned;
+    auto intern = [&](int n) {
+        QVNumberRef number;
+        ASSERT_TRUE(QVNumberCreateWithInteger(1000 + n, number));
+        QVValueRef unique;
+        ASSERT_TRUE(QVValueInterAndRelease(number, unique));
+        interned.push_back(unique);
+    };
+    for (int n = 0; n < 3; ++n)
+        intern(n);
+    EXPECT_EQ(QVValueUniqueTableCapacity(), 3u);
+    intern(3);
+    EXPECT_EQ(QVValueUniqueTableCapacity(), 7u);
+    // Each capacity holds at most its limit; the table never runs full.
+    const uint32_t limits[][2] = {{7, 6}, {13, 11}, {23, 19}, {41, 32}, {71, 52}, {127, 85}};
+    for (const auto& [capacity, limit] : limits) {
+        while (interned.size() < limit)
+            intern(int(interned.size()));
+        EXPECT_EQ(QVValueUniqueTableCapacity(), capacity);
+        intern(int(interned.size()));
+        EXPECT_GT(QVValueUniqueTableCapacity(), capacity);
+    }
+    // Every interned value is still found.
+    for (size_t n = 0; n < interned.size(); ++n) {
+        QVNumberRef probe;
+        ASSERT_TRUE(QVNumberCreateWithInteger(int32_t(1000 + n), probe));
+        QVValueRef found;
+        ASSERT_TRUE(QVValueInter(probe, found));
+        EXPECT_EQ(found, interned[n]);
+        QVValueRelease(found);
+        QVValueRelease(probe);
+    }
+    for (QVValueRef v : interned)
+        QVValueRelease(v);
+    EXPECT_EQ(QVValueUniqueTableCount(), 0u);
+    QVValueFinalize();
+}
+
+TEST_F(ValueCoreTest, FreeListKeepsAtMostThirtyTwoRecords) {
+    // Draining the list first: fresh numbers then come from the heap.
+    std::vector<QVNumberRef> numbers;
+    for (int n = 0; n < 40; ++n) {
+        QVNumberRef number;
+        ASSERT_TRUE(QVNumberCreateWithInteger(n, number));
+        numbers.push_back(number);
+    }
+    EXPECT_EQ(QVValueFreeListCount(kQVValueTypeCodeNumber), 0u);
+    for (QVNumberRef number : numbers)
+        QVValueRelease(number);
+    EXPECT_EQ(QVValueFreeListCount(kQVValueTypeCodeNumber), 32u);
+    // The next number reuses a record from the list.
+    Owned<QVNumberRef> reused;
+    ASSERT_TRUE(QVNumberCreateWithReal(2.5, reused.out()));
+    EXPECT_EQ(QVValueFreeListCount(kQVValueTypeCodeNumber), 31u);
+    EXPECT_EQ(QVNumberFetchAsReal(reused), 2.5);
+    EXPECT_EQ(QVValueGetRetainCount(reused), 1u);
+}
+
+TEST_F(ValueCoreTest, LiteralsAreInternedOnce) {
+    QVStringRef a = QVSTR("literal");
+    QVStringRef b = QVSTR("literal");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a, b);
+    EXPECT_TRUE(QVValueIsUnique(a));
+    Owned<QVStringRef> made(MakeString("literal"));
+    Owned<QVValueRef> unique;
+    ASSERT_TRUE(QVValueInter(made, unique.out()));
+    EXPECT_EQ(unique.get(), static_cast<QVValueRef>(a));
+}
+
+// ---- Custom values ----------------------------------------------------------------------
+
+struct Payload {
+    int32_t value;
+};
+
+int s_destroyed = 0;
+
+const QVValueCustomCallbacks kPlainCallbacks = {};
+
+QVValueCustomCallbacks PayloadCallbacks(uintptr_t flags) {
+    QVValueCustomCallbacks callbacks = {};
+    callbacks.flags = flags;
+    callbacks.destroy = [](QVValueRef) { ++s_destroyed; };
+    callbacks.equal = [](QVValueRef a, QVValueRef b) {
+        return reinterpret_cast<Payload*>(reinterpret_cast<char*>(a) + 16)->value ==
+               reinterpret_cast<Payload*>(reinterpret_cast<char*>(b) + 16)->value;
+    };
+    callbacks.hash = [](QVValueRef) { return 99u; };
+    callbacks.is_mutable = [](QVValueRef) { return false; };
+    return callbacks;
+}
+
+Payload* PayloadOf(QVValueRef value) {
+    // The payload follows the header and the type reference.
+    return reinterpret_cast<Payload*>(reinterpret_cast<char*>(value) + 16);
+}
+
+TEST_F(ValueCoreTest, CustomValueDefaults) {
+    Owned<QVTypeInfoRef> type;
+    ASSERT_TRUE(QVCustomTypeInfoCreate(kQVNullTypeInfo, &kPlainCallbacks, type.out()));
+    Owned<QVValueRef> a, b;
+    ASSERT_TRUE(QVValueCreateCustom(type, sizeof(Payload), a.out()));
+    ASSERT_TRUE(QVValueCreateCustom(type, sizeof(Payload), b.out()));
+    EXPECT_EQ(QVValueGetTypeCode(a), 10u);
+    EXPECT_EQ(QVValueGetTypeInfo(a), type.get());
+    EXPECT_EQ(PayloadOf(a)->value, 0);
+    EXPECT_FALSE(QVValueIsEqualTo(a, b));
+    EXPECT_EQ(QVValueHash(a), QVHashPointer(a.get()));
+    EXPECT_FALSE(QVValueIsMutable(a));
+    EXPECT_FALSE(QVValueIsUnique(a));
+    QVValueRef copy;
+    ASSERT_TRUE(QVValueCopy(a, copy));
+    EXPECT_EQ(copy, a.get());
+    QVValueRelease(copy);
+    EXPECT_FALSE(QVValueMutableCopy(a, copy));
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "<custom: %p>", static_cast<void*>(a.get()));
+    EXPECT_EQ(Description(a), expected);
+}
+
+TEST_F(ValueCoreTest, CustomValueCallbacks) {
+    s_destroyed = 0;
+    QVValueCustomCallbacks callbacks = PayloadCallbacks(0);
+    Owned<QVTypeInfoRef> type, other_type;
+    ASSERT_TRUE(QVCustomTypeInfoCreate(kQVNullTypeInfo, &callbacks, type.out()));
+    ASSERT_TRUE(QVCustomTypeInfoCreate(kQVNullTypeInfo, &callbacks, other_type.out()));
+    {
+        Owned<QVValueRef> a, b, c;
+        ASSERT_TRUE(QVValueCreateCustom(type, sizeof(Payload), a.out()));
+        ASSERT_TRUE(QVValueCreateCustom(type, sizeof(Payload), b.out()));
+        ASSERT_TRUE(QVValueCreateCustom(other_type, sizeof(Payload), c.out()));
+        PayloadOf(a)->value = PayloadOf(b)->value = PayloadOf(c)->value = 5;
+        EXPECT_TRUE(QVValueIsEqualTo(a, b));
+        // Values of different custom types are never equal.
+        EXPECT_FALSE(QVValueIsEqualTo(a, c));
+        EXPECT_EQ(QVValueHash(a), 99u);
+        // Equal custom values intern to one record.
+        Owned<QVValueRef> ua, ub;
+        ASSERT_TRUE(QVValueInter(a, ua.out()));
+        ASSERT_TRUE(QVValueInter(b, ub.out()));
+        EXPECT_EQ(ua.get(), ub.get());
+    }
+    EXPECT_EQ(s_destroyed, 3);
+    // A type marked unique makes its values unique.
+    QVValueCustomCallbacks unique_callbacks = PayloadCallbacks(kQVCustomValueFlagUnique);
+    Owned<QVTypeInfoRef> unique_type;
+    ASSERT_TRUE(QVCustomTypeInfoCreate(kQVNullTypeInfo, &unique_callbacks, unique_type.out()));
+    Owned<QVValueRef> u;
+    ASSERT_TRUE(QVValueCreateCustom(unique_type, sizeof(Payload), u.out()));
+    EXPECT_TRUE(QVValueIsUnique(u));
+}
+
+TEST_F(ValueCoreTest, HugeCustomPayloadIsRefused) {
+    Owned<QVTypeInfoRef> type;
+    ASSERT_TRUE(QVCustomTypeInfoCreate(kQVNullTypeInfo, &kPlainCallbacks, type.out()));
+    QVValueRef value = nullptr;
+    EXPECT_FALSE(QVValueCreateCustom(type, SIZE_MAX - 4, value));
+    EXPECT_EQ(value, nullptr);
+    EXPECT_TRUE(QVErrorIsPending());
+    EXPECT_EQ(Text(QVErrorGetMessage(QVErrorPeek())), "out of memory");
+}
+
+// ---- Memory -----------------------------------------------------------------------------
+
+TEST_F(ValueCoreTest, MemoryBlocks) {
+    void* block = nullptr;
+    ASSERT_TRUE(QVMemoryNew(0, block));
+    ASSERT_NE(block, nullptr);
+    QVMemoryDelete(block);
+
+    ASSERT_TRUE(QVMemoryAllocateCopy("abcdef", 6, block));
+    EXPECT_EQ(std::memcmp(block, "abcdef", 6), 0);
+    ASSERT_TRUE(QVMemoryReallocate(block, 3, block));
+    EXPECT_EQ(std::memcmp(block, "abc", 3), 0);
+    QVMemoryClearSecure(block, 3);
+    EXPECT_EQ(std::memcmp(block, "\0\0\0", 3), 0);
+    QVMemoryDeallocate(block);
+
+    uint32_t count = 0;
+    ASSERT_TRUE(QVMemoryNewArray(2, sizeof(int32_t), block, count));
+    EXPECT_EQ(count, 2u);
+    static_cast<int32_t*>(block)[0] = 11;
+    static_cast<int32_t*>(block)[1] = 22;
+    ASSERT_TRUE(QVMemoryResizeArray(5, sizeof(int32_t), block, count));
+    EXPECT_EQ(count, 5u);
+    const int32_t expected[] = {11, 22, 0, 0, 0};
+    EXPECT_EQ(std::memcmp(block, expected, sizeof expected), 0);
+    QVMemoryDeleteArray(block);
+}
+
+TEST_F(ValueCoreTest, ExhaustedMemoryLeavesOutParametersAlone) {
+    void* block = reinterpret_cast<void*>(0x1234);
+    EXPECT_FALSE(QVMemoryAllocate(SIZE_MAX / 2, block));
+    EXPECT_EQ(block, reinterpret_cast<void*>(0x1234));
+    EXPECT_TRUE(QVErrorIsPending());
+    QVErrorReset();
+
+    void* array = nullptr;
+    uint32_t count = 0;
+    ASSERT_TRUE(QVMemoryNewArray(4, 8, array, count));
+    void* kept = array;
+    EXPECT_FALSE(QVMemoryResizeArray(UINT32_MAX, SIZE_MAX / 4, array, count));
+    EXPECT_EQ(array, kept);
+    EXPECT_EQ(count, 4u);
+    QVErrorRef error;
+    ASSERT_TRUE(QVErrorCatch(error));
+    EXPECT_FALSE(QVErrorIsPending());
+    QVValueRelease(error);
+    QVMemoryDeleteArray(array);
+}
+
+}  // namespace
