@@ -595,7 +595,8 @@ bool QVUnicodeIsGraphemeClusterBoundary(uint32_t left, uint32_t right) {
     int32_t l = GraphemeBreak(left);
     int32_t r = GraphemeBreak(right);
     if (IsControlBreak(l) || IsControlBreak(r)) return true;
-    if (l == U_GCB_L) return !(r == U_GCB_L || r == U_GCB_V || r == U_GCB_LV || r == U_GCB_LVT);
+    if (l == U_GCB_L && (r == U_GCB_L || r == U_GCB_V || r == U_GCB_LV || r == U_GCB_LVT))
+        return false;
     if ((l == U_GCB_LV || l == U_GCB_V) && (r == U_GCB_V || r == U_GCB_T)) return false;
     if ((l == U_GCB_LVT || l == U_GCB_T) && r == U_GCB_T) return false;
     if (r == U_GCB_EXTEND || r == U_GCB_SPACING_MARK) return false;
