@@ -1,0 +1,891 @@
+// Text comparison, search, hashing and wildcard matching over code-point chains.
+//
+// A chain is a source (native bytes or UTF-16 units, forwards or backwards), then for the
+// caseless options a folding filter (simple case folding), then for UTF-16 text and the
+// normalising options a composing filter (NFC, one segment at a time). Positions reported by a
+// chain are in units of its source text; for a backward walk they count from the end.
+#include "foundation/textcompare.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "foundation/codepage.h"
+#include "foundation/string.h"
+#include "foundation/unicode.h"
+
+// ---- The filter base --------------------------------------------------------------------------
+
+void QVCodepointFilter::Mark() {
+    if (m_upstream != nullptr) m_upstream->Mark();
+}
+
+uint32_t QVCodepointFilter::MarkedPosition() {
+    return m_upstream != nullptr ? m_upstream->MarkedPosition() : 0;
+}
+
+QVCodepointFilter::~QVCodepointFilter() {
+    delete m_upstream;
+}
+
+bool QVCodepointFilter::AttachDownstream(QVCodepointFilter* filter) {
+    return filter != nullptr && filter->AttachUpstream(this);
+}
+
+bool QVCodepointFilter::AttachUpstream(QVCodepointFilter* filter) {
+    if (filter == nullptr || filter == this || m_upstream != nullptr ||
+        filter->m_downstream != nullptr)
+        return false;
+    m_upstream = filter;
+    filter->m_downstream = this;
+    return true;
+}
+
+namespace {
+
+bool IsHighSurrogate(uint32_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool IsLowSurrogate(uint32_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+uint32_t JoinSurrogates(uint32_t high, uint32_t low) {
+    return 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00);
+}
+uint32_t UnitsOf(uint32_t codepoint) {
+    return codepoint > 0xFFFF ? 2 : 1;
+}
+// Writes the code point's UTF-16 form; returns the number of units written.
+uint32_t PutUnits(uint32_t codepoint, char16_t* r_units) {
+    if (codepoint > 0xFFFF) {
+        r_units[0] = char16_t((codepoint >> 10) + 0xD7C0);
+        r_units[1] = char16_t((codepoint & 0x3FF) | 0xDC00);
+        return 2;
+    }
+    r_units[0] = char16_t(codepoint);
+    return 1;
+}
+
+bool IsFolding(QVStringCompareOption option) {
+    return option == kQVStringCompareCaseless || option == kQVStringCompareCaselessNormalized;
+}
+bool IsComposing(QVStringCompareOption option) {
+    return option == kQVStringCompareNormalized || option == kQVStringCompareCaselessNormalized;
+}
+
+uint32_t FoldCodepoint(uint32_t codepoint) {
+    if (codepoint < 0x80) return codepoint - 'A' < 26 ? codepoint + 32 : codepoint;
+    int32_t folded = QVUnicodeGetCodepointProperty(codepoint, kQVUnicodePropertySimpleCaseFolding);
+    return folded < 0 ? codepoint : uint32_t(folded);
+}
+
+enum : int32_t { kQuickCheckNo = 0 };
+
+// True when NFC never joins the code point with anything before it: a starter that no canonical
+// decomposition holds after its first character, and whose own decomposition begins with a
+// starter. Every code point below U+0300 is one.
+bool StartsSegment(uint32_t codepoint) {
+    if (codepoint < 0x300) return true;
+    return QVUnicodeHasBinaryProperty(codepoint, kQVUnicodePropertySegmentStarter) &&
+           QVUnicodeGetIntegerProperty(codepoint, kQVUnicodePropertyLeadCanonicalCombiningClass) ==
+               0;
+}
+
+// ---- Sources --------------------------------------------------------------------------------
+
+class UTF16Source final : public QVCodepointFilter {
+public:
+    UTF16Source(const char16_t* chars, uint32_t length, bool reversed, char16_t* owned = nullptr)
+        : m_chars(chars), m_length(length), m_reversed(reversed), m_owned(owned) {}
+    ~UTF16Source() override {
+        if (m_owned != nullptr) QVMemoryDeallocate(m_owned);
+    }
+
+    uint32_t Current() override {
+        if (m_position >= m_length) {
+            m_pair = false;
+            return 0xFFFF;
+        }
+        if (!m_reversed) {
+            uint32_t unit = m_chars[m_position];
+            m_pair = IsHighSurrogate(unit) && m_position + 1 < m_length &&
+                     IsLowSurrogate(m_chars[m_position + 1]);
+            return m_pair ? JoinSurrogates(unit, m_chars[m_position + 1]) : unit;
+        }
+        uint32_t index = m_length - 1 - m_position;
+        uint32_t unit = m_chars[index];
+        m_pair = IsLowSurrogate(unit) && index > 0 && IsHighSurrogate(m_chars[index - 1]);
+        return m_pair ? JoinSurrogates(m_chars[index - 1], unit) : unit;
+    }
+    bool Advance() override {
+        if (m_position >= m_length) return false;
+        Current();
+        m_position += m_pair ? 2 : 1;
+        return m_position < m_length;
+    }
+    bool HasMore() override { return m_position < m_length; }
+    void Mark() override { m_mark = int32_t(m_position); }
+    uint32_t MarkedPosition() override { return m_mark < 0 ? 0 : uint32_t(m_mark); }
+    bool AttachUpstream(QVCodepointFilter*) override { return false; }
+
+private:
+    bool m_pair = false;
+    int32_t m_mark = -1;
+    uint32_t m_position = 0;
+    const char16_t* m_chars;
+    uint32_t m_length;
+    bool m_reversed;
+    char16_t* m_owned;
+};
+
+class NativeSource final : public QVCodepointFilter {
+public:
+    NativeSource(const char* chars, uint32_t length, bool reversed)
+        : m_chars(chars), m_length(length), m_reversed(reversed) {}
+
+    uint32_t Current() override {
+        if (m_position >= m_length) return 0;
+        return QVUnicodeMapFromNativeChar(
+            m_chars[m_reversed ? m_length - 1 - m_position : m_position]);
+    }
+    bool Advance() override {
+        if (m_position >= m_length) return false;
+        return ++m_position < m_length;
+    }
+    bool HasMore() override { return m_position < m_length; }
+    void Mark() override { m_mark = int32_t(m_position); }
+    uint32_t MarkedPosition() override { return m_mark < 0 ? 0 : uint32_t(m_mark); }
+    bool AttachUpstream(QVCodepointFilter*) override { return false; }
+
+private:
+    const char* m_chars;
+    uint32_t m_length;
+    int32_t m_mark = -1;
+    uint32_t m_position = 0;
+    bool m_reversed;
+};
+
+// ---- Filters --------------------------------------------------------------------------------
+
+// A filter that a chain on the stack can unhook from its upstream before both go out of scope.
+class Stage : public QVCodepointFilter {
+public:
+    void Unhook() { m_upstream = nullptr; }
+};
+
+class FoldingFilter final : public Stage {
+public:
+    uint32_t Current() override { return m_upstream ? FoldCodepoint(m_upstream->Current()) : 0; }
+    bool Advance() override { return m_upstream != nullptr && m_upstream->Advance(); }
+    bool HasMore() override { return m_upstream != nullptr && m_upstream->HasMore(); }
+};
+
+class ComposingFilter final : public Stage {
+public:
+    explicit ComposingFilter(bool reversed) : m_reversed(reversed) {}
+    ~ComposingFilter() override {
+        if (m_buffer != m_inline) std::free(m_buffer);
+    }
+
+    uint32_t Current() override {
+        Prime();
+        if (m_read >= m_used) {
+            m_pair = false;
+            return 0xFFFF;
+        }
+        if (!m_reversed) {
+            uint32_t unit = m_buffer[m_read];
+            m_pair = IsHighSurrogate(unit) && m_read + 1 < m_used &&
+                     IsLowSurrogate(m_buffer[m_read + 1]);
+            return m_pair ? JoinSurrogates(unit, m_buffer[m_read + 1]) : unit;
+        }
+        uint32_t index = m_used - 1 - m_read;
+        uint32_t unit = m_buffer[index];
+        m_pair = IsLowSurrogate(unit) && index > 0 && IsHighSurrogate(m_buffer[index - 1]);
+        return m_pair ? JoinSurrogates(m_buffer[index - 1], unit) : unit;
+    }
+    bool Advance() override {
+        Prime();
+        if (m_read >= m_used) return false;
+        Current();
+        m_read += m_pair ? 2 : 1;
+        if (m_read >= m_used) Fill();
+        return m_read < m_used;
+    }
+    bool HasMore() override {
+        Prime();
+        return m_read < m_used;
+    }
+    // Inside a segment whose length NFC changed, positions are spread from its start and never
+    // pass its end; they are exact wherever the length is unchanged.
+    void Mark() override {
+        Prime();
+        if (m_read >= m_used)
+            m_mark = m_segment_end;
+        else {
+            uint32_t position = m_segment_start + m_read;
+            m_mark = position < m_segment_end ? position : m_segment_end;
+        }
+    }
+    uint32_t MarkedPosition() override { return m_mark; }
+
+private:
+    enum : uint32_t { kSegmentCapacity = 256 };
+
+    void Prime() {
+        if (m_primed) return;
+        m_primed = true;
+        Fill();
+    }
+
+    // Reads the next segment from upstream and composes it. A segment ends before a code point
+    // that starts a new one (so a base and its marks, and conjoining jamo, stay together) or
+    // when its units fill the capacity.
+    void Fill() {
+        m_read = 0;
+        m_used = 0;
+        if (m_upstream == nullptr) return;
+        m_upstream->Mark();
+        m_segment_start = m_upstream->MarkedPosition();
+        m_segment_end = m_segment_start;
+        uint32_t count = 0, units = 0;
+        bool plain = true;
+        while (m_upstream->HasMore()) {
+            uint32_t codepoint = m_upstream->Current();
+            uint32_t width = UnitsOf(codepoint);
+            if (count != 0) {
+                if (units + width > kSegmentCapacity) break;
+                if (!m_reversed && StartsSegment(codepoint)) break;
+            }
+            m_codepoints[count++] = codepoint;
+            units += width;
+            plain = plain && codepoint < 0x300;
+            m_upstream->Advance();
+            if (m_reversed && StartsSegment(codepoint)) break;
+        }
+        m_upstream->Mark();
+        m_segment_end = m_upstream->MarkedPosition();
+        // The segment in text order.
+        char16_t* out = m_inline;
+        uint32_t used = 0;
+        for (uint32_t i = 0; i < count; ++i)
+            used += PutUnits(m_codepoints[m_reversed ? count - 1 - i : i], out + used);
+        if (m_buffer != m_inline) {
+            std::free(m_buffer);
+            m_buffer = m_inline;
+        }
+        m_used = used;
+        if (plain) return;
+        if (count == 1 && QVUnicodeGetIntegerProperty(
+                              m_codepoints[0], kQVUnicodePropertyNFCQuickCheck) != kQuickCheckNo)
+            return;
+        char16_t* composed;
+        uint32_t composed_count;
+        // Without memory for the composed form the segment is served as it stands.
+        if (!QVUnicodeNormalizeNFC(m_inline, used, composed, composed_count)) return;
+        if (composed_count > kSegmentCapacity) {
+            auto grown = static_cast<char16_t*>(std::malloc(composed_count * sizeof(char16_t)));
+            if (grown == nullptr) {
+                QVMemoryDeallocate(composed);
+                return;
+            }
+            m_buffer = grown;
+        }
+        if (composed_count != 0) std::memcpy(m_buffer, composed, composed_count * sizeof(char16_t));
+        m_used = composed_count;
+        QVMemoryDeallocate(composed);
+    }
+
+    char16_t m_inline[kSegmentCapacity];
+    char16_t* m_buffer = m_inline;
+    uint32_t m_used = 0;
+    uint32_t m_read = 0;
+    uint32_t m_mark = 0;
+    uint32_t m_segment_start = 0;
+    uint32_t m_segment_end = 0;
+    bool m_pair = false;
+    bool m_reversed;
+    bool m_primed = false;
+    uint32_t m_codepoints[kSegmentCapacity];
+};
+
+// ---- Chains ---------------------------------------------------------------------------------
+
+// A chain that lives on the stack for one walk.
+class Chain {
+public:
+    Chain(const void* chars, uint32_t length, bool native, QVStringCompareOption option,
+          bool reversed)
+        : m_native(static_cast<const char*>(chars), native ? length : 0, reversed),
+          m_utf16(static_cast<const char16_t*>(chars), native ? 0 : length, reversed),
+          m_composing(reversed) {
+        m_top = native ? static_cast<QVCodepointFilter*>(&m_native) : &m_utf16;
+        if (IsFolding(option)) {
+            m_folding.AttachUpstream(m_top);
+            m_top = &m_folding;
+        }
+        if (!native && IsComposing(option)) {
+            m_composing.AttachUpstream(m_top);
+            m_top = &m_composing;
+        }
+    }
+    ~Chain() {
+        m_folding.Unhook();
+        m_composing.Unhook();
+    }
+    Chain(const Chain&) = delete;
+    Chain& operator=(const Chain&) = delete;
+
+    uint32_t Current() { return m_top->Current(); }
+    bool Advance() { return m_top->Advance(); }
+    bool HasMore() { return m_top->HasMore(); }
+    uint32_t Position() {
+        m_top->Mark();
+        return m_top->MarkedPosition();
+    }
+
+private:
+    NativeSource m_native;
+    UTF16Source m_utf16;
+    FoldingFilter m_folding;
+    ComposingFilter m_composing;
+    QVCodepointFilter* m_top;
+};
+
+// A run of text and its kind.
+struct Text {
+    const void* chars;
+    uint32_t length;
+    bool native;
+
+    Text From(uint32_t offset) const {
+        return {native ? static_cast<const void*>(static_cast<const char*>(chars) + offset)
+                       : static_cast<const void*>(static_cast<const char16_t*>(chars) + offset),
+                length - offset, native};
+    }
+    Text Prefix(uint32_t count) const { return {chars, count, native}; }
+};
+
+void CommonPrefix(Text a, Text b, QVStringCompareOption option, bool reversed, uint32_t& r_a_length,
+                  uint32_t& r_b_length) {
+    if (a.length == 0 || b.length == 0) {
+        r_a_length = r_b_length = 0;
+        return;
+    }
+    Chain left(a.chars, a.length, a.native, option, reversed);
+    Chain right(b.chars, b.length, b.native, option, reversed);
+    while (left.HasMore() && right.HasMore() && left.Current() == right.Current()) {
+        left.Advance();
+        right.Advance();
+    }
+    r_a_length = left.Position();
+    r_b_length = right.Position();
+}
+
+bool Matches(Text a, Text b, QVStringCompareOption option, bool reversed, uint32_t& r_a_length) {
+    uint32_t b_length;
+    CommonPrefix(a, b, option, reversed, r_a_length, b_length);
+    return b_length == b.length;
+}
+
+// The code points the option's chain makes of a text, when there are at most two.
+uint32_t ChainCodepoints(Text text, QVStringCompareOption option, uint32_t (&r_codepoints)[2]) {
+    Chain chain(text.chars, text.length, text.native, option, false);
+    uint32_t count = 0;
+    while (chain.HasMore()) {
+        if (count == 2) return 3;
+        r_codepoints[count++] = chain.Current();
+        chain.Advance();
+    }
+    return count;
+}
+
+// The first or last place where the chain yields the given code point.
+bool FindCodepoint(Text a, uint32_t codepoint, QVStringCompareOption option, bool reversed,
+                   uint32_t& r_offset) {
+    Chain chain(a.chars, a.length, a.native, option, reversed);
+    while (chain.HasMore()) {
+        if (chain.Current() == codepoint) {
+            if (!reversed) {
+                r_offset = chain.Position();
+            } else {
+                chain.Advance();
+                r_offset = a.length - chain.Position();
+            }
+            return true;
+        }
+        chain.Advance();
+    }
+    return false;
+}
+
+bool FindFirstGeneral(Text a, Text b, QVStringCompareOption option, uint32_t& r_offset) {
+    uint32_t first;
+    {
+        Chain needle(b.chars, b.length, b.native, option, false);
+        if (!needle.HasMore()) return false;
+        first = needle.Current();
+    }
+    Chain chain(a.chars, a.length, a.native, option, false);
+    while (chain.HasMore()) {
+        if (chain.Current() == first) {
+            uint32_t offset = chain.Position(), matched;
+            if (Matches(a.From(offset), b, option, false, matched)) {
+                r_offset = offset;
+                return true;
+            }
+        }
+        chain.Advance();
+    }
+    return false;
+}
+
+bool FindLastGeneral(Text a, Text b, QVStringCompareOption option, uint32_t& r_offset) {
+    uint32_t last;
+    {
+        Chain needle(b.chars, b.length, b.native, option, true);
+        if (!needle.HasMore()) return false;
+        last = needle.Current();
+    }
+    Chain chain(a.chars, a.length, a.native, option, true);
+    while (chain.HasMore()) {
+        if (chain.Current() == last) {
+            uint32_t end = a.length - chain.Position(), matched;
+            if (Matches(a.Prefix(end), b, option, true, matched)) {
+                r_offset = end - matched;
+                return true;
+            }
+        }
+        chain.Advance();
+    }
+    return false;
+}
+
+// A needle that the chain turns into one code point is sought as that code point. Normalising
+// the needle too keeps a literal occurrence findable when NFC changes it (U+212B becomes U+00C5
+// in the text, so it must in the needle as well).
+bool FindChar(Text a, Text needle, QVStringCompareOption option, bool reversed,
+              uint32_t& r_offset) {
+    if (a.length == 0 || needle.length == 0) return false;
+    uint32_t codepoints[2];
+    if (ChainCodepoints(needle, option, codepoints) == 1)
+        return FindCodepoint(a, codepoints[0], option, reversed, r_offset);
+    return reversed ? FindLastGeneral(a, needle, option, r_offset)
+                    : FindFirstGeneral(a, needle, option, r_offset);
+}
+
+bool IsShortNeedle(Text b) {
+    if (b.length != 1) return false;
+    if (b.native) return uint8_t(*static_cast<const char*>(b.chars)) < 0x80;
+    return *static_cast<const char16_t*>(b.chars) < 0xD800;
+}
+
+bool FindCharInUTF16(const char16_t* chars, uint32_t length, uint32_t codepoint,
+                     QVStringCompareOption option, bool reversed, uint32_t& r_offset) {
+    if (codepoint > 0x10FFFF) return false;
+    char16_t units[2];
+    uint32_t count = PutUnits(codepoint, units);
+    return FindChar({chars, length, false}, {units, count, false}, option, reversed, r_offset);
+}
+
+// ---- Wildcards ------------------------------------------------------------------------------
+
+// A growable array of plain values in malloc'd memory, with room for a few inline.
+template <typename T, uint32_t N>
+class SmallArray {
+public:
+    SmallArray() = default;
+    ~SmallArray() {
+        if (m_items != m_inline) std::free(m_items);
+    }
+    SmallArray(const SmallArray&) = delete;
+    SmallArray& operator=(const SmallArray&) = delete;
+
+    bool Push(const T& item) {
+        if (m_count == m_capacity) {
+            if (m_capacity > 0x3FFFFFFF / sizeof(T)) return false;
+            uint32_t capacity = m_capacity * 2;
+            T* grown = static_cast<T*>(std::malloc(capacity * sizeof(T)));
+            if (grown == nullptr) return false;
+            std::memcpy(grown, m_items, m_count * sizeof(T));
+            if (m_items != m_inline) std::free(m_items);
+            m_items = grown;
+            m_capacity = capacity;
+        }
+        m_items[m_count++] = item;
+        return true;
+    }
+    // Room for count items, all zero.
+    bool Zeroed(uint32_t count) {
+        if (count > N) {
+            if (count > 0x3FFFFFFF / sizeof(T)) return false;
+            m_items = static_cast<T*>(std::calloc(count, sizeof(T)));
+            if (m_items == nullptr) {
+                m_items = m_inline;
+                return false;
+            }
+            m_capacity = count;
+        } else {
+            std::memset(m_inline, 0, sizeof(m_inline));
+        }
+        m_count = count;
+        return true;
+    }
+    uint32_t Count() const { return m_count; }
+    T& operator[](uint32_t index) { return m_items[index]; }
+    const T& operator[](uint32_t index) const { return m_items[index]; }
+
+private:
+    T m_inline[N];
+    T* m_items = m_inline;
+    uint32_t m_count = 0;
+    uint32_t m_capacity = N;
+};
+
+enum class Element : uint8_t { kStar, kAny, kLiteral, kSet, kNegatedSet, kNever };
+
+struct PatternElement {
+    Element kind;
+    uint32_t value;  // the literal, or the first range of a set
+    uint32_t count;  // the number of ranges of a set
+};
+
+struct CodepointRange {
+    uint32_t first, last;
+};
+
+// The pattern as elements: a run of "*" becomes one star; a NUL ends the pattern and asks for a
+// NUL in the text, after which anything may follow; a set left open ends the pattern with an
+// element that never matches.
+bool ParsePattern(const SmallArray<uint32_t, 64>& pattern,
+                  SmallArray<PatternElement, 32>& r_elements,
+                  SmallArray<CodepointRange, 16>& r_ranges) {
+    uint32_t length = pattern.Count();
+    for (uint32_t i = 0; i < length;) {
+        uint32_t codepoint = pattern[i];
+        if (codepoint == '*') {
+            while (i < length && pattern[i] == '*')
+                ++i;
+            if (!r_elements.Push({Element::kStar, 0, 0})) return false;
+            continue;
+        }
+        if (codepoint == 0)
+            return r_elements.Push({Element::kLiteral, 0, 0}) &&
+                   r_elements.Push({Element::kStar, 0, 0});
+        if (codepoint == '?') {
+            if (!r_elements.Push({Element::kAny, 0, 0})) return false;
+            ++i;
+            continue;
+        }
+        if (codepoint != '[') {
+            if (!r_elements.Push({Element::kLiteral, codepoint, 0})) return false;
+            ++i;
+            continue;
+        }
+        ++i;
+        bool negated = i < length && pattern[i] == '!';
+        if (negated) ++i;
+        uint32_t first_range = r_ranges.Count();
+        bool closed = false;
+        for (bool first = true; i < length && pattern[i] != 0; first = false) {
+            uint32_t member = pattern[i];
+            if (member == ']' && !first) {
+                ++i;
+                closed = true;
+                break;
+            }
+            if (i + 2 < length && pattern[i + 1] == '-' && pattern[i + 2] != ']' &&
+                pattern[i + 2] != 0) {
+                if (!r_ranges.Push({member, pattern[i + 2]})) return false;
+                i += 3;
+            } else {
+                if (!r_ranges.Push({member, member})) return false;
+                ++i;
+            }
+        }
+        if (!closed) return r_elements.Push({Element::kNever, 0, 0});
+        if (!r_elements.Push({negated ? Element::kNegatedSet : Element::kSet, first_range,
+                              r_ranges.Count() - first_range}))
+            return false;
+    }
+    return true;
+}
+
+bool ElementMatches(const PatternElement& element, const SmallArray<CodepointRange, 16>& ranges,
+                    uint32_t codepoint) {
+    switch (element.kind) {
+        case Element::kAny:
+            return true;
+        case Element::kLiteral:
+            return element.value == codepoint;
+        case Element::kSet:
+        case Element::kNegatedSet: {
+            bool member = false;
+            for (uint32_t r = element.value; r < element.value + element.count && !member; ++r)
+                member = ranges[r].first <= codepoint && codepoint <= ranges[r].last;
+            return member == (element.kind == Element::kSet);
+        }
+        default:
+            return false;
+    }
+}
+
+// Runs the pattern as a set of states over the text, one code point at a time: state j means
+// the first j elements have matched. Time is text length times pattern length, memory the
+// pattern's, whatever the stars do.
+bool MatchElements(const SmallArray<PatternElement, 32>& elements,
+                   const SmallArray<CodepointRange, 16>& ranges, Chain& text) {
+    const uint32_t count = elements.Count();
+    const uint32_t words = (count + 1 + 63) / 64;
+    SmallArray<uint64_t, 8> states, next;
+    if (!states.Zeroed(words) || !next.Zeroed(words)) return false;
+    auto has = [](SmallArray<uint64_t, 8>& set, uint32_t j) {
+        return (set[j / 64] >> (j % 64) & 1) != 0;
+    };
+    auto add = [](SmallArray<uint64_t, 8>& set, uint32_t j) {
+        set[j / 64] |= uint64_t(1) << (j % 64);
+    };
+    // A star may match nothing, so reaching it reaches what follows it as well.
+    auto close = [&](SmallArray<uint64_t, 8>& set) {
+        bool any = false;
+        for (uint32_t j = 0; j <= count; ++j) {
+            if (!has(set, j)) continue;
+            any = true;
+            if (j < count && elements[j].kind == Element::kStar) add(set, j + 1);
+        }
+        return any;
+    };
+    // A star that ends the pattern takes the rest of the text.
+    bool trailing_star = count != 0 && elements[count - 1].kind == Element::kStar;
+    add(states, 0);
+    close(states);
+    while (text.HasMore()) {
+        if (trailing_star && has(states, count - 1)) return true;
+        uint32_t codepoint = text.Current();
+        for (uint32_t w = 0; w < words; ++w)
+            next[w] = 0;
+        for (uint32_t w = 0; w < words; ++w) {
+            for (uint64_t bits = states[w]; bits != 0; bits &= bits - 1) {
+                uint32_t j = w * 64 + uint32_t(__builtin_ctzll(bits));
+                if (j == count) continue;
+                if (elements[j].kind == Element::kStar)
+                    add(next, j);
+                else if (ElementMatches(elements[j], ranges, codepoint))
+                    add(next, j + 1);
+            }
+        }
+        if (!close(next)) return false;
+        for (uint32_t w = 0; w < words; ++w)
+            states[w] = next[w];
+        text.Advance();
+    }
+    return has(states, count);
+}
+
+void HashUnit(uint32_t& hash, uint32_t unit) {
+    hash = (hash ^ (unit & 0xFF)) * 16777619u;
+    hash = (hash ^ (unit >> 8)) * 16777619u;
+}
+
+}  // namespace
+
+extern "C" {
+
+QVCodepointFilter* QVCodepointFilterCreate(const void* chars, uint32_t length, bool native,
+                                           QVStringCompareOption option, bool reversed) {
+    QVCodepointFilter* top;
+    if (native)
+        top = new (std::nothrow) NativeSource(static_cast<const char*>(chars), length, reversed);
+    else
+        top = new (std::nothrow) UTF16Source(static_cast<const char16_t*>(chars), length, reversed);
+    if (top == nullptr) return nullptr;
+    if (IsFolding(option)) {
+        QVCodepointFilter* folding = new (std::nothrow) FoldingFilter();
+        if (folding == nullptr) {
+            delete top;
+            return nullptr;
+        }
+        folding->AttachUpstream(top);
+        top = folding;
+    }
+    if (!native && IsComposing(option)) {
+        QVCodepointFilter* composing = new (std::nothrow) ComposingFilter(reversed);
+        if (composing == nullptr) {
+            delete top;
+            return nullptr;
+        }
+        composing->AttachUpstream(top);
+        top = composing;
+    }
+    return top;
+}
+
+QVCodepointFilter* QVCodepointFilterCreateForString(QVStringRef string,
+                                                    QVStringCompareOption option) {
+    if (string == nullptr) return nullptr;
+    uint32_t length = QVStringGetLength(string);
+    if (const char* native = QVStringGetNativeCharPtr(string))
+        return QVCodepointFilterCreate(native, length, true, option, false);
+    void* buffer;
+    if (!QVMemoryAllocate((size_t(length) + 1) * sizeof(char16_t), buffer)) return nullptr;
+    auto owned = static_cast<char16_t*>(buffer);
+    for (uint32_t i = 0; i < length; ++i)
+        owned[i] = QVStringGetCharAtIndex(string, i);
+    const char16_t* units = owned;
+    // A view in a buffer of its own goes with the source, which frees it.
+    QVCodepointFilter* top = new (std::nothrow) UTF16Source(units, length, false, owned);
+    if (top == nullptr) {
+        if (owned != nullptr) QVMemoryDeallocate(owned);
+        return nullptr;
+    }
+    if (IsFolding(option)) {
+        QVCodepointFilter* folding = new (std::nothrow) FoldingFilter();
+        if (folding == nullptr) {
+            delete top;
+            return nullptr;
+        }
+        folding->AttachUpstream(top);
+        top = folding;
+    }
+    if (IsComposing(option)) {
+        QVCodepointFilter* composing = new (std::nothrow) ComposingFilter(false);
+        if (composing == nullptr) {
+            delete top;
+            return nullptr;
+        }
+        composing->AttachUpstream(top);
+        top = composing;
+    }
+    return top;
+}
+
+int32_t QVUnicodeCompareText(const void* a, uint32_t a_length, bool a_native, const void* b,
+                             uint32_t b_length, bool b_native, QVStringCompareOption option) {
+    Chain left(a, a_length, a_native, option, false);
+    Chain right(b, b_length, b_native, option, false);
+    while (left.HasMore() && right.HasMore()) {
+        uint32_t l = left.Current(), r = right.Current();
+        if (l != r) return int32_t(l) - int32_t(r);
+        left.Advance();
+        right.Advance();
+    }
+    if (left.HasMore()) return 1;
+    if (right.HasMore()) return -1;
+    return 0;
+}
+
+void QVUnicodeCommonPrefix(const void* a, uint32_t a_length, bool a_native, const void* b,
+                           uint32_t b_length, bool b_native, QVStringCompareOption option,
+                           uint32_t& r_a_length, uint32_t& r_b_length) {
+    CommonPrefix({a, a_length, a_native}, {b, b_length, b_native}, option, false, r_a_length,
+                 r_b_length);
+}
+
+void QVUnicodeCommonSuffix(const void* a, uint32_t a_length, bool a_native, const void* b,
+                           uint32_t b_length, bool b_native, QVStringCompareOption option,
+                           uint32_t& r_a_length, uint32_t& r_b_length) {
+    CommonPrefix({a, a_length, a_native}, {b, b_length, b_native}, option, true, r_a_length,
+                 r_b_length);
+}
+
+bool QVUnicodeTextBeginsWith(const void* a, uint32_t a_length, bool a_native, const void* b,
+                             uint32_t b_length, bool b_native, QVStringCompareOption option,
+                             uint32_t* r_a_length) {
+    uint32_t matched;
+    if (!Matches({a, a_length, a_native}, {b, b_length, b_native}, option, false, matched))
+        return false;
+    if (r_a_length != nullptr) *r_a_length = matched;
+    return true;
+}
+
+bool QVUnicodeTextEndsWith(const void* a, uint32_t a_length, bool a_native, const void* b,
+                           uint32_t b_length, bool b_native, QVStringCompareOption option,
+                           uint32_t* r_a_length) {
+    uint32_t matched;
+    if (!Matches({a, a_length, a_native}, {b, b_length, b_native}, option, true, matched))
+        return false;
+    if (r_a_length != nullptr) *r_a_length = matched;
+    return true;
+}
+
+bool QVUnicodeFindFirst(const void* a, uint32_t a_length, bool a_native, const void* b,
+                        uint32_t b_length, bool b_native, QVStringCompareOption option,
+                        uint32_t& r_offset) {
+    Text text{a, a_length, a_native}, needle{b, b_length, b_native};
+    if (a_length == 0 || b_length == 0) return false;
+    if (IsShortNeedle(needle)) return FindChar(text, needle, option, false, r_offset);
+    return FindFirstGeneral(text, needle, option, r_offset);
+}
+
+bool QVUnicodeTextContains(const void* a, uint32_t a_length, bool a_native, const void* b,
+                           uint32_t b_length, bool b_native, QVStringCompareOption option) {
+    uint32_t offset;
+    return QVUnicodeFindFirst(a, a_length, a_native, b, b_length, b_native, option, offset);
+}
+
+bool QVUnicodeFindLast(const void* a, uint32_t a_length, bool a_native, const void* b,
+                       uint32_t b_length, bool b_native, QVStringCompareOption option,
+                       uint32_t& r_offset) {
+    if (a_length == 0 || b_length == 0) return false;
+    return FindLastGeneral({a, a_length, a_native}, {b, b_length, b_native}, option, r_offset);
+}
+
+bool QVUnicodeFindFirstChar(const char16_t* chars, uint32_t length, uint32_t codepoint,
+                            QVStringCompareOption option, uint32_t& r_offset) {
+    return FindCharInUTF16(chars, length, codepoint, option, false, r_offset);
+}
+
+bool QVUnicodeFindLastChar(const char16_t* chars, uint32_t length, uint32_t codepoint,
+                           QVStringCompareOption option, uint32_t& r_offset) {
+    return FindCharInUTF16(chars, length, codepoint, option, true, r_offset);
+}
+
+bool QVUnicodeFindWithLength(const void* a, uint32_t a_length, bool a_native, const void* b,
+                             uint32_t b_length, bool b_native, QVStringCompareOption option,
+                             uint32_t& r_offset, uint32_t& r_length) {
+    Text text{a, a_length, a_native}, needle{b, b_length, b_native};
+    if (a_length == 0 || b_length == 0) return false;
+    for (uint32_t offset = 0; offset < a_length; ++offset) {
+        uint32_t matched;
+        if (Matches(text.From(offset), needle, option, false, matched)) {
+            r_offset = offset;
+            r_length = matched;
+            return true;
+        }
+    }
+    return false;
+}
+
+uint32_t QVUnicodeHashText(const char16_t* chars, uint32_t length, QVStringCompareOption option) {
+    uint32_t hash = 2166136261u;
+    Chain chain(chars, length, false, option, false);
+    while (chain.HasMore()) {
+        uint32_t codepoint = chain.Current();
+        if (codepoint > 0xFFFF) {
+            HashUnit(hash, (codepoint >> 10) + 0xD7C0);
+            HashUnit(hash, (codepoint & 0x3FF) | 0xDC00);
+        } else {
+            HashUnit(hash, codepoint);
+        }
+        chain.Advance();
+    }
+    return hash;
+}
+
+bool QVUnicodeMatchWildcard(const void* text, uint32_t text_length, bool text_native,
+                            const void* pattern, uint32_t pattern_length, bool pattern_native,
+                            QVStringCompareOption option) {
+    SmallArray<uint32_t, 64> codepoints;
+    {
+        Chain chain(pattern, pattern_length, pattern_native, option, false);
+        for (; chain.HasMore(); chain.Advance())
+            if (!codepoints.Push(chain.Current())) return false;
+    }
+    SmallArray<PatternElement, 32> elements;
+    SmallArray<CodepointRange, 16> ranges;
+    if (!ParsePattern(codepoints, elements, ranges)) return false;
+    Chain chain(text, text_length, text_native, option, false);
+    return MatchElements(elements, ranges, chain);
+}
+
+}  // extern "C"
