@@ -280,15 +280,60 @@ const uint32_t* FindRange(const uint32_t* table, size_t count, uint32_t codepoin
 
 // Grapheme_Cluster_Break value of a code point. ZWJ was an extending character before it got a
 // class of its own, and the boundary rules below treat it as one.
-int32_t GraphemeBreak(uint32_t codepoint) {
+int32_t LookUpGraphemeBreak(uint32_t codepoint) {
     int32_t value = u_getIntPropertyValue(ToICU(codepoint), UCHAR_GRAPHEME_CLUSTER_BREAK);
     if (value == U_GCB_ZWJ) return U_GCB_EXTEND;
     return value;
 }
 
-bool IsControlBreak(int32_t value) {
+// The string layer asks for boundaries at every code point of every text it creates, so the BMP
+// values are kept in a table made on first use (ICU's data never changes while the process runs).
+uint8_t gGraphemeBreaks[0x10000];
+bool gGraphemeBreaksMade = false;
+
+[[gnu::noinline]] void MakeGraphemeBreaks() {
+    static_assert(U_GCB_ZWJ < 256, "Grapheme_Cluster_Break values fit a byte");
+    for (uint32_t c = 0; c < 0x10000; ++c)
+        gGraphemeBreaks[c] = uint8_t(LookUpGraphemeBreak(c));
+    gGraphemeBreaksMade = true;
+}
+
+inline int32_t GraphemeBreak(uint32_t codepoint) {
+    if (codepoint >= 0x10000) return LookUpGraphemeBreak(codepoint);
+    if (!gGraphemeBreaksMade) [[unlikely]]
+        MakeGraphemeBreaks();
+    return gGraphemeBreaks[codepoint];
+}
+
+constexpr bool IsControlBreak(int32_t value) {
     return value == U_GCB_CONTROL || value == U_GCB_CR || value == U_GCB_LF;
 }
+
+// The boundary rules over the Grapheme_Cluster_Break values of the left and right code point;
+// the first rule that matches decides.
+constexpr bool IsGraphemeBoundaryBetween(int32_t l, int32_t r) {
+    if (IsControlBreak(l) || IsControlBreak(r)) return true;
+    if (l == U_GCB_L && (r == U_GCB_L || r == U_GCB_V || r == U_GCB_LV || r == U_GCB_LVT))
+        return false;
+    if ((l == U_GCB_LV || l == U_GCB_V) && (r == U_GCB_V || r == U_GCB_T)) return false;
+    if ((l == U_GCB_LVT || l == U_GCB_T) && r == U_GCB_T) return false;
+    if (r == U_GCB_EXTEND || r == U_GCB_SPACING_MARK) return false;
+    if (l == U_GCB_REGIONAL_INDICATOR && r == U_GCB_REGIONAL_INDICATOR) return false;
+    if (l == U_GCB_PREPEND) return false;
+    return true;
+}
+
+// The rules for every pair of values, worked out once by the compiler.
+constexpr int32_t kGraphemeBreakCount = U_GCB_ZWJ + 1;
+struct GraphemeBoundaries {
+    bool at[kGraphemeBreakCount][kGraphemeBreakCount] = {};
+    constexpr GraphemeBoundaries() {
+        for (int32_t l = 0; l < kGraphemeBreakCount; ++l)
+            for (int32_t r = 0; r < kGraphemeBreakCount; ++r)
+                at[l][r] = IsGraphemeBoundaryBetween(l, r);
+    }
+};
+constexpr GraphemeBoundaries kGraphemeBoundaries;
 
 }  // namespace
 
@@ -594,15 +639,8 @@ bool QVUnicodeFold(const char16_t* units, uint32_t count, char16_t*& r_units, ui
 bool QVUnicodeIsGraphemeClusterBoundary(uint32_t left, uint32_t right) {
     int32_t l = GraphemeBreak(left);
     int32_t r = GraphemeBreak(right);
-    if (IsControlBreak(l) || IsControlBreak(r)) return true;
-    if (l == U_GCB_L && (r == U_GCB_L || r == U_GCB_V || r == U_GCB_LV || r == U_GCB_LVT))
-        return false;
-    if ((l == U_GCB_LV || l == U_GCB_V) && (r == U_GCB_V || r == U_GCB_T)) return false;
-    if ((l == U_GCB_LVT || l == U_GCB_T) && r == U_GCB_T) return false;
-    if (r == U_GCB_EXTEND || r == U_GCB_SPACING_MARK) return false;
-    if (l == U_GCB_REGIONAL_INDICATOR && r == U_GCB_REGIONAL_INDICATOR) return false;
-    if (l == U_GCB_PREPEND) return false;
-    return true;
+    if (l < kGraphemeBreakCount && r < kGraphemeBreakCount) return kGraphemeBoundaries.at[l][r];
+    return IsGraphemeBoundaryBetween(l, r);
 }
 
 bool QVUnicodeIsCombiningMark(uint32_t codepoint) {
