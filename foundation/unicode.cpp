@@ -215,7 +215,8 @@ enum class CaseMapping { kLower, kUpper, kTitle };
 bool MapCase(CaseMapping mapping, const char16_t* units, uint32_t count, QVUnicodeLocaleRef locale,
              char16_t*& r_units, uint32_t& r_count) {
     if (!FitsICU(count)) return false;
-    icu::UnicodeString text(units, int32_t(count));
+    icu::UnicodeString text;
+    if (count != 0) text.setTo(units, int32_t(count));
     if (text.isBogus()) return QVErrorThrowOutOfMemory();
     const icu::Locale& icu_locale = QVUnicodeLocaleToICU(locale);
     switch (mapping) {
@@ -455,8 +456,9 @@ int32_t QVUnicodeGetCodepointProperty(uint32_t codepoint, uint32_t index) {
 
 bool QVUnicodeGetStringProperty(uint32_t codepoint, uint32_t index, char16_t*& r_text,
                                 uint32_t& r_count) {
+    // Past U+10FFFF there is no character to map or name, and no UTF-16 form to map from.
+    if (codepoint > UCHAR_MAX_VALUE) return false;
     UChar32 c = ToICU(codepoint);
-    if (c < 0 || c > UCHAR_MAX_VALUE) c = 0xFFFD;
     UErrorCode status = U_ZERO_ERROR;
     switch (index) {
         case kQVUnicodePropertyCaseFolding:

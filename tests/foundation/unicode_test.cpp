@@ -308,6 +308,7 @@ TEST_F(UnicodeTest, StringProperties) {
         {'A', kQVUnicodePropertyLowercaseMapping, u"a"},
         {0x10400, kQVUnicodePropertyLowercaseMapping, u"\U00010428"},
         {'A', kQVUnicodePropertyUnicode1Name, u""},
+        {0xD800, kQVUnicodePropertyUppercaseMapping, std::u16string(1, char16_t(0xD800))},
     };
     for (const Case& c : cases) {
         Units text;
@@ -332,6 +333,13 @@ TEST_F(UnicodeTest, StringProperties) {
         EXPECT_EQ(text, &sentinel);
         EXPECT_EQ(count, 77u);
     }
+    // Nor does a value past the last code point.
+    char16_t* text = nullptr;
+    uint32_t count = 0;
+    EXPECT_FALSE(QVUnicodeGetStringProperty(0x110000, kQVUnicodePropertyName, text, count));
+    EXPECT_FALSE(
+        QVUnicodeGetStringProperty(0xFFFFFFFF, kQVUnicodePropertyUppercaseMapping, text, count));
+    EXPECT_EQ(text, nullptr);
 }
 
 // Each result belongs to its caller: a later query must not free or overwrite an earlier one.
@@ -531,6 +539,8 @@ TEST_F(UnicodeTest, CaseMapping) {
         {"title of a digraph", QVUnicodeTitlecase, nullptr, u"\u01C6emal", u"\u01C5emal"},
         {"title Dutch ij", QVUnicodeTitlecase, QVUnicodeLocaleFromICU(dutch), u"ijssel", u"IJssel"},
         {"upper of empty text", QVUnicodeUppercase, nullptr, u"", u""},
+        {"lower keeps a lone surrogate", QVUnicodeLowercase, nullptr,
+         std::u16string{u'A', char16_t(0xDBFF)}, std::u16string{u'a', char16_t(0xDBFF)}},
     };
     for (const Case& c : cases) {
         Units result;
@@ -540,6 +550,10 @@ TEST_F(UnicodeTest, CaseMapping) {
         EXPECT_EQ(result.text(), c.expected) << c.name;
         EXPECT_EQ(result.data[result.count], 0) << c.name;
     }
+    Units empty;
+    ASSERT_TRUE(QVUnicodeTitlecase(nullptr, 0, nullptr, empty.data, empty.count));
+    EXPECT_EQ(empty.count, 0u);
+    EXPECT_EQ(empty.data[0], 0);
 }
 
 TEST_F(UnicodeTest, FoldIsSimpleLowercasing) {
