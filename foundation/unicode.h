@@ -13,7 +13,8 @@
 #include <cstdint>
 
 // The ICU locale of a locale object, opaque to everything outside the Unicode and locale
-// layers; null stands for the root locale.
+// layers (foundation/unicode_icu.h converts it to and from icu::Locale); null stands for the
+// root locale. It is borrowed for the length of a call.
 struct QVUnicodeLocaleTag;
 typedef const QVUnicodeLocaleTag* QVUnicodeLocaleRef;
 

@@ -556,6 +556,21 @@ TEST_F(UnicodeTest, CaseMapping) {
     EXPECT_EQ(empty.data[0], 0);
 }
 
+// ICU counts in signed 32-bit lengths; a longer run is refused before any of it is read.
+TEST_F(UnicodeTest, RunsTooLongForICUFail) {
+    const char16_t text[] = u"abc";
+    const uint32_t too_long = 0x80000000u;
+    char16_t sentinel = 0;
+    char16_t* result = &sentinel;
+    uint32_t count = 5;
+    EXPECT_FALSE(QVUnicodeNormalizeNFC(text, too_long, result, count));
+    EXPECT_FALSE(QVUnicodeIsNormalizedNFD(text, too_long));
+    EXPECT_FALSE(QVUnicodeLowercase(text, too_long, nullptr, result, count));
+    EXPECT_FALSE(QVUnicodeFold(text, too_long, result, count));
+    EXPECT_EQ(result, &sentinel);
+    EXPECT_EQ(count, 5u);
+}
+
 TEST_F(UnicodeTest, FoldIsSimpleLowercasing) {
     struct Case {
         const char* name;
