@@ -7,6 +7,12 @@ const QVValueKindOperations* QVValueKindOperationsFor(uint32_t type_code) {
             return &kQVNumberKindOperations;
         case kQVValueTypeCodeString:
             return &kQVStringKindOperations;
+        case kQVValueTypeCodeData:
+            return &kQVDataKindOperations;
+        case kQVValueTypeCodeSet:
+            return &kQVSetKindOperations;
+        case kQVValueTypeCodeProperList:
+            return &kQVProperListKindOperations;
         case kQVValueTypeCodeTypeInfo:
             return &kQVTypeInfoKindOperations;
         case kQVValueTypeCodeError:

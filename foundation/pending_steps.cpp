@@ -20,14 +20,6 @@ bool QVListInitialize(void) {
     return true;
 }
 void QVListFinalize(void) {}
-bool QVSetInitialize(void) {
-    return true;
-}
-void QVSetFinalize(void) {}
-bool QVDataInitialize(void) {
-    return true;
-}
-void QVDataFinalize(void) {}
 bool QVRecordInitialize(void) {
     return true;
 }
@@ -36,10 +28,6 @@ bool QVLocaleInitialize(void) {
     return true;
 }
 void QVLocaleFinalize(void) {}
-bool QVProperListInitialize(void) {
-    return true;
-}
-void QVProperListFinalize(void) {}
 bool QVStreamInitialize(void) {
     return true;
 }

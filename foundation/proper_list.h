@@ -1,0 +1,102 @@
+// Proper lists: ordered sequences of values indexed from 0, immutable unless made mutable. A
+// mutable list shares its elements with its immutable copies until it is changed.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/string.h"
+#include "foundation/value.h"
+
+// Compares two element slots (pointers to QVValueRef), as the C library's quicksort expects.
+typedef int (*QVProperListCompareCallback)(const void* left_slot, const void* right_slot);
+// Compares two elements: negative, zero or positive.
+typedef int32_t (*QVProperListStableCompareCallback)(void* context, QVValueRef left,
+                                                     QVValueRef right);
+// False stops the walk.
+typedef bool (*QVProperListApplyCallback)(void* context, QVValueRef element);
+// Makes the new value for an element, handing over one reference; false ends the map.
+typedef bool (*QVProperListMapCallback)(void* context, QVValueRef element, QVValueRef& r_value);
+
+extern "C" {
+
+// The empty immutable list, alive from start-up to shut-down.
+extern QVProperListRef kQVEmptyProperList;
+
+// ---- Creation and copies --------------------------------------------------------------------
+
+bool QVProperListCreate(const QVValueRef* values, uint32_t count, QVProperListRef& r_list);
+bool QVProperListCreateMutable(QVProperListRef& r_list);
+// Takes over an array of retained references (a QVMemoryAllocate-family block) when it
+// succeeds.
+bool QVProperListCreateWithValuesAndRelease(QVValueRef* values, uint32_t count,
+                                            QVProperListRef& r_list);
+bool QVProperListCopy(QVProperListRef list, QVProperListRef& r_copy);
+bool QVProperListCopyAndRelease(QVProperListRef list, QVProperListRef& r_copy);
+bool QVProperListMutableCopy(QVProperListRef list, QVProperListRef& r_copy);
+bool QVProperListMutableCopyAndRelease(QVProperListRef list, QVProperListRef& r_copy);
+
+// ---- Queries --------------------------------------------------------------------------------
+// Fetches hand back borrowed references; past the end (or from an empty list) they give
+// kQVNull.
+
+bool QVProperListIsMutable(QVProperListRef list);
+uint32_t QVProperListGetLength(QVProperListRef list);
+bool QVProperListIsEmpty(QVProperListRef list);
+QVValueRef QVProperListFetchHead(QVProperListRef list);
+QVValueRef QVProperListFetchTail(QVProperListRef list);
+QVValueRef QVProperListFetchElementAtIndex(QVProperListRef list, uint32_t index);
+bool QVProperListCopySublist(QVProperListRef list, QVRange range, QVProperListRef& r_list);
+bool QVProperListIterate(QVProperListRef list, uintptr_t& x_position, QVValueRef& r_element);
+bool QVProperListApply(QVProperListRef list, QVProperListApplyCallback callback, void* context);
+bool QVProperListMap(QVProperListRef list, QVProperListMapCallback callback,
+                     QVProperListRef& r_list, void* context);
+bool QVProperListIsEqualTo(QVProperListRef left, QVProperListRef right);
+bool QVProperListBeginsWithList(QVProperListRef list, QVProperListRef prefix);
+bool QVProperListEndsWithList(QVProperListRef list, QVProperListRef suffix);
+bool QVProperListIsListOfType(QVProperListRef list, uint32_t type_code);
+bool QVProperListIsHomogeneous(QVProperListRef list, uint32_t& r_type_code);
+
+// Searches compare with QVValueIsEqualTo; indices and offsets found are relative to the start
+// of the searched range.
+bool QVProperListFirstIndexOfElement(QVProperListRef list, QVValueRef value, uint32_t start,
+                                     uint32_t& r_index);
+bool QVProperListFirstIndexOfElementInRange(QVProperListRef list, QVValueRef value, QVRange range,
+                                            uint32_t& r_index);
+bool QVProperListLastIndexOfElementInRange(QVProperListRef list, QVValueRef value, QVRange range,
+                                           uint32_t& r_index);
+bool QVProperListFirstOffsetOfList(QVProperListRef list, QVProperListRef needle, uint32_t start,
+                                   uint32_t& r_offset);
+bool QVProperListFirstOffsetOfListInRange(QVProperListRef list, QVProperListRef needle,
+                                          QVRange range, uint32_t& r_offset);
+bool QVProperListLastOffsetOfListInRange(QVProperListRef list, QVProperListRef needle,
+                                         QVRange range, uint32_t& r_offset);
+
+// ---- Changes --------------------------------------------------------------------------------
+// Each takes a mutable list and answers false, changing nothing, for an immutable list or an
+// index or count past the end (insertion may be at the length); otherwise it fails only when
+// memory runs out (the out-of-memory error pending).
+
+bool QVProperListPushElementOntoFront(QVProperListRef list, QVValueRef value);
+bool QVProperListPushElementOntoBack(QVProperListRef list, QVValueRef value);
+bool QVProperListPushElementsOntoFront(QVProperListRef list, const QVValueRef* values,
+                                       uint32_t count);
+bool QVProperListPushElementsOntoBack(QVProperListRef list, const QVValueRef* values,
+                                      uint32_t count);
+bool QVProperListAppendList(QVProperListRef list, QVProperListRef other);
+bool QVProperListInsertElement(QVProperListRef list, QVValueRef value, uint32_t index);
+bool QVProperListInsertElements(QVProperListRef list, const QVValueRef* values, uint32_t count,
+                                uint32_t index);
+bool QVProperListInsertList(QVProperListRef list, QVProperListRef other, uint32_t index);
+// Hand the removed element's reference to the caller; false for an empty list.
+bool QVProperListPopFront(QVProperListRef list, QVValueRef& r_value);
+bool QVProperListPopBack(QVProperListRef list, QVValueRef& r_value);
+bool QVProperListRemoveElement(QVProperListRef list, uint32_t index);
+bool QVProperListRemoveElements(QVProperListRef list, uint32_t start, uint32_t count);
+bool QVProperListReverse(QVProperListRef list);
+// The C library's quicksort over the element slots; not stable. The flag is not used.
+bool QVProperListSort(QVProperListRef list, bool reverse, QVProperListCompareCallback compare);
+// A stable merge sort: equal elements keep their order in both directions.
+bool QVProperListStableSort(QVProperListRef list, bool descending,
+                            QVProperListStableCompareCallback compare, void* context);
+
+}  // extern "C"
