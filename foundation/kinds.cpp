@@ -7,6 +7,8 @@ const QVValueKindOperations* QVValueKindOperationsFor(uint32_t type_code) {
             return &kQVNumberKindOperations;
         case kQVValueTypeCodeString:
             return &kQVStringKindOperations;
+        case kQVValueTypeCodeList:
+            return &kQVListKindOperations;
         case kQVValueTypeCodeData:
             return &kQVDataKindOperations;
         case kQVValueTypeCodeSet:

@@ -16,10 +16,6 @@ bool QVArrayInitialize(void) {
     return true;
 }
 void QVArrayFinalize(void) {}
-bool QVListInitialize(void) {
-    return true;
-}
-void QVListFinalize(void) {}
 bool QVRecordInitialize(void) {
     return true;
 }

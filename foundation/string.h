@@ -112,8 +112,9 @@ bool QVStringIsNative(QVStringRef string);
 bool QVStringCanBeNative(QVStringRef string);
 bool QVStringIsBasic(QVStringRef string);
 bool QVStringIsTrivial(QVStringRef string);
-// True when the string cannot equal any native text under the option (UTF-16 text with a
-// character that has no native form, options 0 and 2 only).
+// True when the string cannot equal any native text under the option: UTF-16 text with a
+// character that has no native form, under exact comparison only (folding can map such a
+// character onto a native one's fold, and composing can make a native character).
 bool QVStringCantBeEqualToNative(QVStringRef string, QVStringCompareOption option);
 bool QVStringIsInteger(QVStringRef string);
 char16_t QVStringGetCharAtIndex(QVStringRef string, uint32_t index);

@@ -44,6 +44,7 @@ struct QVValueKindOperations {
 const QVValueKindOperations* QVValueKindOperationsFor(uint32_t type_code);
 extern const QVValueKindOperations kQVNumberKindOperations;
 extern const QVValueKindOperations kQVStringKindOperations;
+extern const QVValueKindOperations kQVListKindOperations;
 extern const QVValueKindOperations kQVDataKindOperations;
 extern const QVValueKindOperations kQVSetKindOperations;
 extern const QVValueKindOperations kQVProperListKindOperations;
