@@ -5,12 +5,16 @@ const QVValueKindOperations* QVValueKindOperationsFor(uint32_t type_code) {
     switch (type_code) {
         case kQVValueTypeCodeNumber:
             return &kQVNumberKindOperations;
+        case kQVValueTypeCodeName:
+            return &kQVNameKindOperations;
         case kQVValueTypeCodeString:
             return &kQVStringKindOperations;
-        case kQVValueTypeCodeList:
-            return &kQVListKindOperations;
         case kQVValueTypeCodeData:
             return &kQVDataKindOperations;
+        case kQVValueTypeCodeArray:
+            return &kQVArrayKindOperations;
+        case kQVValueTypeCodeList:
+            return &kQVListKindOperations;
         case kQVValueTypeCodeSet:
             return &kQVSetKindOperations;
         case kQVValueTypeCodeProperList:

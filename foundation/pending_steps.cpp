@@ -4,18 +4,10 @@
 
 extern "C" {
 
-bool QVNameInitialize(void) {
-    return true;
-}
-void QVNameFinalize(void) {}
 bool QVForeignTypesInitialize(void) {
     return true;
 }
 void QVForeignTypesFinalize(void) {}
-bool QVArrayInitialize(void) {
-    return true;
-}
-void QVArrayFinalize(void) {}
 bool QVRecordInitialize(void) {
     return true;
 }

@@ -1,0 +1,566 @@
+#include <map>
+#include <string>
+#include <vector>
+
+#include "foundation/array.h"
+#include "foundation/name.h"
+#include "foundation/proper_list.h"
+#include "foundation/value_private.h"
+#include "foundation_fixture.h"
+
+namespace {
+
+using ArrayTest = FoundationTest;
+
+constexpr bool kCaseSensitive = true;
+constexpr bool kCaseless = false;
+
+std::string Text(QVStringRef string) {
+    std::string text;
+    for (uint32_t i = 0; i < QVStringGetLength(string); ++i)
+        text.push_back(QVNativeCharFromUnicodeLossy(QVStringGetCharAtIndex(string, i)));
+    return text;
+}
+
+std::string Description(QVValueRef value) {
+    Owned<QVStringRef> description;
+    EXPECT_TRUE(QVValueCopyDescription(value, description.out()));
+    return Text(description);
+}
+
+QVNameRef Key(const char* text) {
+    return QVNAME(text);
+}
+
+QVNumberRef Number(int32_t value) {
+    QVNumberRef number = nullptr;
+    EXPECT_TRUE(QVNumberCreateWithInteger(value, number));
+    return number;
+}
+
+QVStringRef String(const char* text) {
+    QVStringRef string = nullptr;
+    EXPECT_TRUE(QVStringCreateWithCString(text, string));
+    return string;
+}
+
+QVArrayRef Mutable() {
+    QVArrayRef array = nullptr;
+    EXPECT_TRUE(QVArrayCreateMutable(array));
+    return array;
+}
+
+void Store(QVArrayRef array, const char* key, QVValueRef value) {
+    ASSERT_TRUE(QVArrayStoreValue(array, kCaseSensitive, Key(key), value));
+}
+
+void StoreNumber(QVArrayRef array, const char* key, int32_t value) {
+    Owned<QVNumberRef> number(Number(value));
+    Store(array, key, number);
+}
+
+// The integer under the key, or -999 when there is none.
+int32_t FetchNumber(QVArrayRef array, bool case_sensitive, const char* key) {
+    QVValueRef value;
+    if (!QVArrayFetchValue(array, case_sensitive, Key(key), value)) return -999;
+    return QVNumberFetchAsInteger(static_cast<QVNumberRef>(value));
+}
+
+TEST_F(ArrayTest, KeysDifferingInCaseAreSeparateElements) {
+    Owned<QVArrayRef> array(Mutable());
+    StoreNumber(array, "Name", 1);
+    StoreNumber(array, "NAME", 2);
+    EXPECT_EQ(QVArrayGetCount(array), 2u);
+    // Both keys share a first slot, so a caseless search meets the first one stored first.
+    EXPECT_EQ(FetchNumber(array, kCaseless, "name"), 1);
+    EXPECT_EQ(FetchNumber(array, kCaseSensitive, "name"), -999);
+    EXPECT_EQ(FetchNumber(array, kCaseSensitive, "NAME"), 2);
+    // A caseless store replaces the first caselessly equal element.
+    Owned<QVNumberRef> three(Number(3));
+    ASSERT_TRUE(QVArrayStoreValue(array, kCaseless, Key("nAmE"), three));
+    EXPECT_EQ(QVArrayGetCount(array), 2u);
+    EXPECT_EQ(FetchNumber(array, kCaseSensitive, "Name"), 3);
+    ASSERT_TRUE(QVArrayRemoveValue(array, kCaseless, Key("name")));
+    EXPECT_EQ(FetchNumber(array, kCaseless, "name"), 2);
+}
+
+TEST_F(ArrayTest, CreateStoresThePairsInOrder) {
+    Owned<QVNumberRef> one(Number(1)), two(Number(2)), three(Number(3));
+    const QVNameRef keys[] = {Key("a"), Key("A"), Key("b")};
+    const QVValueRef values[] = {one, two, three};
+    Owned<QVArrayRef> exact, caseless;
+    ASSERT_TRUE(QVArrayCreate(kCaseSensitive, keys, values, 3, exact.out()));
+    ASSERT_TRUE(QVArrayCreate(kCaseless, keys, values, 3, caseless.out()));
+    EXPECT_FALSE(QVArrayIsMutable(exact));
+    EXPECT_EQ(QVArrayGetCount(exact), 3u);
+    EXPECT_EQ(QVArrayGetCount(caseless), 2u);
+    EXPECT_EQ(FetchNumber(caseless, kCaseSensitive, "a"), 2);  // the later value, first key
+    EXPECT_EQ(FetchNumber(caseless, kCaseSensitive, "A"), -999);
+    Owned<QVArrayRef> empty;
+    ASSERT_TRUE(QVArrayCreate(kCaseSensitive, nullptr, nullptr, 0, empty.out()));
+    EXPECT_EQ(empty.get(), kQVEmptyArray);
+}
+
+TEST_F(ArrayTest, PathsMakeNestedArrays) {
+    Owned<QVArrayRef> outer(Mutable());
+    Owned<QVStringRef> leaf(String("leaf"));
+    const QVNameRef path[] = {Key("a"), Key("b"), Key("c")};
+    ASSERT_TRUE(QVArrayStoreValueOnPath(outer, kCaseSensitive, path, 3, leaf));
+    QVValueRef found = nullptr;
+    ASSERT_TRUE(QVArrayFetchValueOnPath(outer, kCaseSensitive, path, 3, found));
+    EXPECT_EQ(found, static_cast<QVValueRef>(leaf.get()));
+    QVValueRef a = nullptr, b = nullptr;
+    ASSERT_TRUE(QVArrayFetchValue(outer, kCaseSensitive, Key("a"), a));
+    ASSERT_EQ(QVValueGetTypeCode(a), kQVValueTypeCodeArray);
+    EXPECT_TRUE(QVArrayIsMutable(static_cast<QVArrayRef>(a)));
+    ASSERT_TRUE(QVArrayFetchValueOnPath(outer, kCaseSensitive, path, 2, b));
+    EXPECT_TRUE(QVArrayIsMutable(static_cast<QVArrayRef>(b)));
+    // Caseless paths find the same element.
+    const QVNameRef shouting[] = {Key("A"), Key("B"), Key("C")};
+    ASSERT_TRUE(QVArrayFetchValueOnPath(outer, kCaseless, shouting, 3, found));
+    EXPECT_FALSE(QVArrayFetchValueOnPath(outer, kCaseSensitive, shouting, 3, found));
+    QVSpan span = {path, 3};
+    ASSERT_TRUE(QVArrayFetchValueOnPathSpan(outer, kCaseSensitive, span, found));
+
+    // Copying the outer array freezes the nested ones.
+    Owned<QVArrayRef> copy;
+    ASSERT_TRUE(QVArrayCopy(outer, copy.out()));
+    ASSERT_TRUE(QVArrayFetchValue(copy, kCaseSensitive, Key("a"), a));
+    EXPECT_FALSE(QVArrayIsMutable(static_cast<QVArrayRef>(a)));
+    ASSERT_TRUE(QVArrayFetchValueOnPath(copy, kCaseSensitive, path, 2, b));
+    EXPECT_FALSE(QVArrayIsMutable(static_cast<QVArrayRef>(b)));
+
+    // Storing deeper into the original copies the shared nested arrays on the way.
+    Owned<QVNumberRef> seven(Number(7));
+    ASSERT_TRUE(QVArrayStoreValueOnPath(outer, kCaseSensitive, path, 3, seven));
+    ASSERT_TRUE(QVArrayFetchValueOnPath(copy, kCaseSensitive, path, 3, found));
+    EXPECT_EQ(found, static_cast<QVValueRef>(leaf.get()));
+    ASSERT_TRUE(QVArrayFetchValueOnPath(outer, kCaseSensitive, path, 3, found));
+    EXPECT_EQ(found, static_cast<QVValueRef>(seven.get()));
+}
+
+TEST_F(ArrayTest, AStoreThroughANonArrayReplacesIt) {
+    Owned<QVArrayRef> array(Mutable());
+    Owned<QVStringRef> text(String("text"));
+    Store(array, "a", text);
+    Owned<QVNumberRef> one(Number(1));
+    const QVNameRef path[] = {Key("a"), Key("b")};
+    ASSERT_TRUE(QVArrayStoreValueOnPath(array, kCaseSensitive, path, 2, one));
+    QVValueRef a;
+    ASSERT_TRUE(QVArrayFetchValue(array, kCaseSensitive, Key("a"), a));
+    ASSERT_EQ(QVValueGetTypeCode(a), kQVValueTypeCodeArray);
+    EXPECT_EQ(QVArrayGetCount(static_cast<QVArrayRef>(a)), 1u);
+    EXPECT_EQ(FetchNumber(static_cast<QVArrayRef>(a), kCaseSensitive, "b"), 1);
+    EXPECT_EQ(QVValueGetRetainCount(text), 1u);  // the array let go of the string
+    // A fetch through a non-array fails.
+    const QVNameRef through[] = {Key("a"), Key("b"), Key("c")};
+    QVValueRef found;
+    EXPECT_FALSE(QVArrayFetchValueOnPath(array, kCaseSensitive, through, 3, found));
+    EXPECT_FALSE(QVArrayFetchValueOnPath(array, kCaseSensitive, through, 0, found));
+    EXPECT_FALSE(QVArrayStoreValueOnPath(array, kCaseSensitive, through, 0, one));
+    EXPECT_TRUE(QVErrorIsPending());
+}
+
+TEST_F(ArrayTest, RemovingWhatIsAbsentSucceeds) {
+    Owned<QVArrayRef> array(Mutable());
+    EXPECT_TRUE(QVArrayRemoveValue(array, kCaseSensitive, Key("absent")));
+    EXPECT_TRUE(QVArrayRemoveValueAtIndex(array, 987654));
+    EXPECT_EQ(QVNameLookupIndex(987654), nullptr);
+    StoreNumber(array, "a", 1);
+    const QVNameRef path[] = {Key("a"), Key("b")};
+    EXPECT_TRUE(QVArrayRemoveValueOnPath(array, kCaseSensitive, path, 2));  // "a" is no array
+    EXPECT_EQ(QVArrayGetCount(array), 1u);
+    EXPECT_FALSE(QVErrorIsPending());
+}
+
+TEST_F(ArrayTest, RemovingOnAPathLeavesEmptiedArraysInPlace) {
+    Owned<QVArrayRef> array(Mutable());
+    Owned<QVNumberRef> one(Number(1));
+    const QVNameRef path[] = {Key("a"), Key("b")};
+    ASSERT_TRUE(QVArrayStoreValueOnPath(array, kCaseSensitive, path, 2, one));
+    Owned<QVArrayRef> before;
+    ASSERT_TRUE(QVArrayCopy(array, before.out()));
+    ASSERT_TRUE(QVArrayRemoveValueOnPath(array, kCaseSensitive, path, 2));
+    QVValueRef a;
+    ASSERT_TRUE(QVArrayFetchValue(array, kCaseSensitive, Key("a"), a));
+    EXPECT_TRUE(QVArrayIsEmpty(static_cast<QVArrayRef>(a)));
+    // The copy taken before still has the element.
+    QVValueRef found;
+    EXPECT_TRUE(QVArrayFetchValueOnPath(before, kCaseSensitive, path, 2, found));
+}
+
+TEST_F(ArrayTest, CapacityFollowsTheLimits) {
+    Owned<QVArrayRef> array(Mutable());
+    EXPECT_EQ(QVArrayGetCapacityIndex(array), 0u);
+    struct Step {
+        const char* key;
+        uint32_t index;
+    };
+    const Step stores[] = {{"k1", 1}, {"k2", 1}, {"k3", 1}, {"k4", 2},
+                           {"k5", 2}, {"k6", 2}, {"k7", 3}};
+    for (const Step& step : stores) {
+        StoreNumber(array, step.key, 0);
+        EXPECT_EQ(QVArrayGetCapacityIndex(array), step.index) << step.key;
+    }
+    // Index 3 keeps its table down to three elements; the removal that leaves two goes under
+    // the limit two sizes down and shrinks it to three slots.
+    const Step removals[] = {{"k1", 3}, {"k2", 3}, {"k3", 3}, {"k4", 3}, {"k5", 1}};
+    for (const Step& step : removals) {
+        ASSERT_TRUE(QVArrayRemoveValue(array, kCaseSensitive, Key(step.key)));
+        EXPECT_EQ(QVArrayGetCapacityIndex(array), step.index) << step.key;
+    }
+    EXPECT_EQ(QVArrayGetCount(array), 2u);
+    EXPECT_EQ(FetchNumber(array, kCaseSensitive, "k6"), 0);
+    EXPECT_EQ(FetchNumber(array, kCaseSensitive, "k7"), 0);
+}
+
+// The slots of a table as the algorithm places them, to check the order scripts see.
+class SlotModel {
+public:
+    void Store(QVNameRef key) {
+        if (Find(key).found) return;
+        Search search = Find(key);
+        if (search.slot < 0 || count_ >= Limit(index_)) {
+            Rehash(count_ + 1);
+            search = Find(key);
+        }
+        slots_[search.slot] = key;
+        count_ += 1;
+    }
+    void Remove(QVNameRef key) {
+        Search search = Find(key);
+        if (!search.found) return;
+        slots_[search.slot] = Removed();
+        count_ -= 1;
+        if (index_ > 2 && count_ < Limit(index_ - 2)) Rehash(count_);
+    }
+    std::vector<QVNameRef> Order() const {
+        std::vector<QVNameRef> order;
+        for (QVNameRef key : slots_)
+            if (key != nullptr && key != Removed()) order.push_back(key);
+        return order;
+    }
+    std::vector<uint64_t> Positions() const {
+        std::vector<uint64_t> positions;
+        for (size_t i = 0; i < slots_.size(); ++i)
+            if (slots_[i] != nullptr && slots_[i] != Removed()) positions.push_back(i + 1);
+        return positions;
+    }
+
+private:
+    struct Search {
+        bool found;
+        int64_t slot;
+    };
+    static QVNameRef Removed() { return reinterpret_cast<QVNameRef>(uintptr_t(1)); }
+    static uint32_t Limit(uint32_t index) { return kQVValueCapacityTable[index][1]; }
+    Search Find(QVNameRef key) const {
+        uint32_t capacity = uint32_t(slots_.size());
+        if (capacity == 0) return {false, -1};
+        uint32_t i = QVNameGetHash(key) % capacity;
+        int64_t removed = -1;
+        for (uint32_t n = 0; n < capacity; ++n, i = (i + 1) % capacity) {
+            if (slots_[i] == nullptr) return {false, i};
+            if (slots_[i] == Removed()) {
+                if (removed < 0) removed = i;
+            } else if (slots_[i] == key) {
+                return {true, i};
+            }
+        }
+        return {false, removed};
+    }
+    void Rehash(uint32_t wanted) {
+        uint32_t index = 0;
+        if (wanted != 0)
+            for (index = 1; Limit(index) < wanted; ++index) {
+            }
+        std::vector<QVNameRef> old = std::move(slots_);
+        slots_.assign(kQVValueCapacityTable[index][0], nullptr);
+        index_ = index;
+        for (QVNameRef key : old)
+            if (key != nullptr && key != Removed()) slots_[Find(key).slot] = key;
+    }
+    std::vector<QVNameRef> slots_;
+    uint32_t index_ = 0;
+    uint32_t count_ = 0;
+};
+
+TEST_F(ArrayTest, SlotOrderFollowsTheProbingRules) {
+    Owned<QVArrayRef> array(Mutable());
+    SlotModel model;
+    std::vector<QVNameRef> keys;
+    for (int i = 0; i < 60; ++i)
+        keys.push_back(QVNAME(("key" + std::to_string(i * 7919 % 1000)).c_str()));
+    Owned<QVNumberRef> zero(Number(0));
+    auto check = [&] {
+        std::vector<QVNameRef> order;
+        std::vector<uint64_t> positions;
+        uintptr_t position = 0;
+        QVNameRef key;
+        QVValueRef value;
+        while (QVArrayIterate(array, position, key, value)) {
+            order.push_back(key);
+            positions.push_back(position);
+        }
+        ASSERT_EQ(order, model.Order());
+        ASSERT_EQ(positions, model.Positions());
+    };
+    for (QVNameRef key : keys) {
+        ASSERT_TRUE(QVArrayStoreValue(array, kCaseSensitive, key, zero));
+        model.Store(key);
+        check();
+    }
+    // Removals leave removed slots that later stores reuse only when no empty slot comes first.
+    for (size_t i = 0; i < keys.size(); i += 3) {
+        ASSERT_TRUE(QVArrayRemoveValue(array, kCaseSensitive, keys[i]));
+        model.Remove(keys[i]);
+        check();
+    }
+    for (size_t i = 0; i < keys.size(); i += 6) {
+        ASSERT_TRUE(QVArrayStoreValue(array, kCaseSensitive, keys[i], zero));
+        model.Store(keys[i]);
+        check();
+    }
+    for (size_t i = 1; i < keys.size(); ++i) {
+        ASSERT_TRUE(QVArrayRemoveValue(array, kCaseSensitive, keys[i]));
+        model.Remove(keys[i]);
+        check();
+    }
+}
+
+TEST_F(ArrayTest, ACopyIsUnaffectedByLaterStores) {
+    Owned<QVArrayRef> array(Mutable());
+    StoreNumber(array, "a", 1);
+    Owned<QVArrayRef> copy;
+    ASSERT_TRUE(QVArrayCopy(array, copy.out()));
+    EXPECT_FALSE(QVArrayIsMutable(copy));
+    StoreNumber(array, "a", 2);
+    StoreNumber(array, "b", 3);
+    EXPECT_EQ(FetchNumber(copy, kCaseSensitive, "a"), 1);
+    EXPECT_EQ(QVArrayGetCount(copy), 1u);
+    EXPECT_EQ(FetchNumber(array, kCaseSensitive, "a"), 2);
+
+    // A copy of an unchanged copy is that copy.
+    Owned<QVArrayRef> again, twice;
+    ASSERT_TRUE(QVArrayCopy(array, again.out()));
+    ASSERT_TRUE(QVArrayCopy(array, twice.out()));
+    EXPECT_EQ(again.get(), twice.get());
+}
+
+TEST_F(ArrayTest, MutableCopiesShareUntilChanged) {
+    Owned<QVNumberRef> one(Number(1));
+    const QVNameRef keys[] = {Key("a")};
+    const QVValueRef values[] = {one};
+    Owned<QVArrayRef> frozen;
+    ASSERT_TRUE(QVArrayCreate(kCaseSensitive, keys, values, 1, frozen.out()));
+    Owned<QVArrayRef> first, second;
+    ASSERT_TRUE(QVArrayMutableCopy(frozen, first.out()));
+    ASSERT_TRUE(QVArrayMutableCopy(first, second.out()));
+    EXPECT_TRUE(QVArrayIsMutable(first));
+    EXPECT_EQ(FetchNumber(first, kCaseSensitive, "a"), 1);
+    StoreNumber(first, "a", 2);
+    StoreNumber(second, "b", 3);
+    EXPECT_EQ(FetchNumber(frozen, kCaseSensitive, "a"), 1);
+    EXPECT_EQ(QVArrayGetCount(frozen), 1u);
+    EXPECT_EQ(FetchNumber(first, kCaseSensitive, "a"), 2);
+    EXPECT_EQ(FetchNumber(first, kCaseSensitive, "b"), -999);
+    EXPECT_EQ(FetchNumber(second, kCaseSensitive, "a"), 1);
+    EXPECT_EQ(FetchNumber(second, kCaseSensitive, "b"), 3);
+}
+
+TEST_F(ArrayTest, CopiesThatConsumeTheirArgument) {
+    // A sole reference changes mutability in place.
+    QVArrayRef array = Mutable();
+    StoreNumber(array, "a", 1);
+    QVArrayRef frozen;
+    ASSERT_TRUE(QVArrayCopyAndRelease(array, frozen));
+    EXPECT_EQ(frozen, array);
+    EXPECT_FALSE(QVArrayIsMutable(frozen));
+    QVArrayRef thawed;
+    ASSERT_TRUE(QVArrayMutableCopyAndRelease(frozen, thawed));
+    EXPECT_EQ(thawed, frozen);
+    EXPECT_TRUE(QVArrayIsMutable(thawed));
+
+    // Shared ones are copied and the given reference dropped.
+    Owned<QVArrayRef> other(QVValueRetain(thawed));
+    QVArrayRef copy;
+    ASSERT_TRUE(QVArrayCopyAndRelease(thawed, copy));
+    EXPECT_NE(copy, other.get());
+    EXPECT_EQ(QVValueGetRetainCount(other), 1u);
+    StoreNumber(other, "a", 5);
+    EXPECT_EQ(FetchNumber(copy, kCaseSensitive, "a"), 1);
+    QVValueRelease(copy);
+
+    // An emptied mutable array freezes into the empty constant.
+    QVArrayRef emptied = Mutable();
+    StoreNumber(emptied, "x", 1);
+    ASSERT_TRUE(QVArrayRemoveValue(emptied, kCaseSensitive, Key("x")));
+    QVArrayRef empty;
+    ASSERT_TRUE(QVArrayCopyAndRelease(emptied, empty));
+    EXPECT_EQ(empty, kQVEmptyArray);
+    QVValueRelease(empty);
+}
+
+// An interned array is never changed in place: the uniquing table relies on it.
+TEST_F(ArrayTest, InternedArraysStayAsTheyAre) {
+    Owned<QVNumberRef> one(Number(1));
+    const QVNameRef keys[] = {Key("interned")};
+    const QVValueRef values[] = {one};
+    QVArrayRef array;
+    ASSERT_TRUE(QVArrayCreate(kCaseSensitive, keys, values, 1, array));
+    QVValueRef unique;
+    ASSERT_TRUE(QVValueInterAndRelease(array, unique));
+    QVArrayRef thawed;
+    ASSERT_TRUE(QVArrayMutableCopyAndRelease(static_cast<QVArrayRef>(unique), thawed));
+    EXPECT_NE(static_cast<QVValueRef>(thawed), unique);
+    Owned<QVArrayRef> owned(thawed);
+    StoreNumber(thawed, "interned", 2);
+    QVArrayRef probe;
+    ASSERT_TRUE(QVArrayCreate(kCaseSensitive, keys, values, 1, probe));
+    QVValueRef again;
+    ASSERT_TRUE(QVValueInterAndRelease(probe, again));
+    Owned<QVValueRef> owned_again(again);
+    EXPECT_EQ(FetchNumber(static_cast<QVArrayRef>(again), kCaseSensitive, "interned"), 1);
+}
+
+TEST_F(ArrayTest, IndexKeysAreDecimalNames) {
+    Owned<QVArrayRef> array(Mutable());
+    for (int32_t i = 1; i <= 3; ++i) {
+        Owned<QVNumberRef> number(Number(i * 10));
+        ASSERT_TRUE(QVArrayStoreValueAtIndex(array, i, number));
+    }
+    QVValueRef value;
+    ASSERT_TRUE(QVArrayFetchValueAtIndex(array, 2, value));
+    EXPECT_EQ(QVNumberFetchAsInteger(static_cast<QVNumberRef>(value)), 20);
+    EXPECT_EQ(FetchNumber(array, kCaseSensitive, "3"), 30);
+    EXPECT_FALSE(QVArrayFetchValueAtIndex(array, 4, value));  // no such name
+    Owned<QVNameRef> five;
+    ASSERT_TRUE(QVNameCreateWithIndex(5, five.out()));
+    EXPECT_FALSE(QVArrayFetchValueAtIndex(array, 5, value));  // a name, but not a key
+    ASSERT_TRUE(QVArrayRemoveValueAtIndex(array, 1));
+    EXPECT_FALSE(QVArrayFetchValueAtIndex(array, 1, value));
+    EXPECT_EQ(QVArrayGetCount(array), 2u);
+}
+
+TEST_F(ArrayTest, SequencesConvertToProperLists) {
+    Owned<QVArrayRef> sequence(Mutable()), gap(Mutable());
+    for (int32_t i : {3, 1, 2}) {
+        Owned<QVNumberRef> number(Number(i * 100));
+        ASSERT_TRUE(QVArrayStoreValueAtIndex(sequence, i, number));
+        if (i != 2) {
+            ASSERT_TRUE(QVArrayStoreValueAtIndex(gap, i, number));
+        }
+    }
+    Owned<QVProperListRef> list;
+    ASSERT_TRUE(QVArrayConvertToProperList(sequence, list.out()));
+    ASSERT_NE(list.get(), nullptr);
+    EXPECT_FALSE(QVProperListIsMutable(list));
+    std::vector<int32_t> values;
+    uintptr_t position = 0;
+    QVValueRef element;
+    while (QVProperListIterate(list, position, element))
+        values.push_back(QVNumberFetchAsInteger(static_cast<QVNumberRef>(element)));
+    EXPECT_EQ(values, (std::vector<int32_t>{100, 200, 300}));
+
+    QVProperListRef none = reinterpret_cast<QVProperListRef>(uintptr_t(1));
+    ASSERT_TRUE(QVArrayConvertToProperList(gap, none));  // keys 1 and 3 only
+    EXPECT_EQ(none, nullptr);
+    StoreNumber(sequence, "x", 0);  // four elements, but no key 4
+    ASSERT_TRUE(QVArrayConvertToProperList(sequence, none));
+    EXPECT_EQ(none, nullptr);
+    Owned<QVProperListRef> empty;
+    ASSERT_TRUE(QVArrayConvertToProperList(kQVEmptyArray, empty.out()));
+    ASSERT_NE(empty.get(), nullptr);
+    EXPECT_TRUE(QVProperListIsEmpty(empty));
+}
+
+TEST_F(ArrayTest, IterationAndApplyVisitEveryElementOnce) {
+    Owned<QVArrayRef> array(Mutable());
+    for (int i = 0; i < 20; ++i)
+        StoreNumber(array, ("e" + std::to_string(i)).c_str(), i);
+    std::map<std::string, int> seen;
+    uintptr_t position = 0;
+    QVNameRef key;
+    QVValueRef value;
+    while (QVArrayIterate(array, position, key, value))
+        seen[Text(QVNameGetString(key))] += 1;
+    EXPECT_FALSE(QVArrayIterate(array, position, key, value));
+    EXPECT_EQ(seen.size(), 20u);
+    for (const auto& [text, times] : seen)
+        EXPECT_EQ(times, 1) << text;
+
+    struct Context {
+        int calls;
+        int stop_after;
+    } context = {0, 5};
+    auto visit = [](void* raw, QVArrayRef, QVNameRef, QVValueRef) {
+        auto c = static_cast<Context*>(raw);
+        return ++c->calls < c->stop_after;
+    };
+    EXPECT_FALSE(QVArrayApply(array, visit, &context));
+    EXPECT_EQ(context.calls, 5);
+    context = {0, 100};
+    EXPECT_TRUE(QVArrayApply(array, visit, &context));
+    EXPECT_EQ(context.calls, 20);
+    EXPECT_TRUE(QVArrayApply(kQVEmptyArray, visit, &context));
+}
+
+TEST_F(ArrayTest, EqualityMatchesKeysExactly) {
+    Owned<QVArrayRef> a(Mutable()), b(Mutable()), upper(Mutable()), real(Mutable());
+    StoreNumber(a, "x", 1);
+    StoreNumber(a, "y", 2);
+    StoreNumber(b, "y", 2);
+    StoreNumber(b, "x", 1);
+    StoreNumber(upper, "X", 1);
+    StoreNumber(upper, "y", 2);
+    Owned<QVNumberRef> one_real;
+    ASSERT_TRUE(QVNumberCreateWithReal(1.0, one_real.out()));
+    Store(real, "x", one_real);
+    StoreNumber(real, "y", 2);
+    EXPECT_TRUE(QVValueIsEqualTo(a, b));
+    EXPECT_FALSE(QVValueIsEqualTo(a, upper));
+    EXPECT_TRUE(QVValueIsEqualTo(a, real));
+    EXPECT_EQ(QVValueHash(a), 2u);
+    Owned<QVArrayRef> frozen;
+    ASSERT_TRUE(QVArrayMutableCopy(a, frozen.out()));  // leaves a indirect
+    EXPECT_TRUE(QVValueIsEqualTo(a, b));
+    EXPECT_EQ(QVValueHash(a), 2u);
+    StoreNumber(b, "z", 3);
+    EXPECT_FALSE(QVValueIsEqualTo(a, b));
+}
+
+TEST_F(ArrayTest, DescriptionListsElementsInSlotOrder) {
+    EXPECT_EQ(Description(kQVEmptyArray), "{}");
+    Owned<QVArrayRef> array(Mutable());
+    StoreNumber(array, "a", 1);
+    EXPECT_EQ(Description(array), "{a: 1}");
+    Owned<QVStringRef> x(String("x"));
+    Store(array, "b", x);
+    std::string expected;
+    uintptr_t position = 0;
+    QVNameRef key;
+    QVValueRef value;
+    while (QVArrayIterate(array, position, key, value)) {
+        if (!expected.empty()) expected += ", ";
+        expected += Text(QVNameGetString(key)) + ": " + Description(value);
+    }
+    EXPECT_EQ(Description(array), "{" + expected + "}");
+    EXPECT_NE(expected.find("b: \"x\""), std::string::npos);
+}
+
+TEST_F(ArrayTest, ImmutableCopiesThroughTheValueCore) {
+    Owned<QVArrayRef> array(Mutable());
+    Owned<QVStringRef> text;
+    ASSERT_TRUE(QVStringCreateMutable(0, text.out()));
+    ASSERT_TRUE(QVStringAppendNativeChars(text, "abc", 3));
+    Store(array, "t", text);
+    Owned<QVValueRef> copy;
+    ASSERT_TRUE(QVValueCopy(array, copy.out()));
+    QVValueRef stored;
+    ASSERT_TRUE(
+        QVArrayFetchValue(static_cast<QVArrayRef>(copy.get()), kCaseSensitive, Key("t"), stored));
+    EXPECT_FALSE(QVStringIsMutable(static_cast<QVStringRef>(stored)));
+    EXPECT_EQ(QVValueGetTypeInfo(array), kQVArrayTypeInfo);
+}
+
+}  // namespace

@@ -1,0 +1,252 @@
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "foundation/name.h"
+#include "foundation_fixture.h"
+
+namespace {
+
+using NameTest = FoundationTest;
+
+std::string Text(QVStringRef string) {
+    std::string text;
+    for (uint32_t i = 0; i < QVStringGetLength(string); ++i)
+        text.push_back(QVNativeCharFromUnicodeLossy(QVStringGetCharAtIndex(string, i)));
+    return text;
+}
+
+QVNameRef MakeName(const char* text) {
+    QVNameRef name = nullptr;
+    EXPECT_TRUE(QVNameCreateWithNativeChars(text, std::char_traits<char>::length(text), name));
+    return name;
+}
+
+QVStringRef MakeString(const char* text) {
+    QVStringRef string = nullptr;
+    EXPECT_TRUE(QVStringCreateWithCString(text, string));
+    return string;
+}
+
+TEST_F(NameTest, CaseVariantsFormOneGroupKeyedByTheFirst) {
+    Owned<QVNameRef> foo(MakeName("Foo")), lower(MakeName("foo")), upper(MakeName("FOO"));
+    ASSERT_NE(foo.get(), lower.get());
+    ASSERT_NE(lower.get(), upper.get());
+    const QVNameRef names[] = {foo, lower, upper};
+    for (QVNameRef a : names) {
+        EXPECT_EQ(QVNameGetCaselessSearchKey(a), foo.get());
+        for (QVNameRef b : names) {
+            EXPECT_TRUE(QVNameIsEqualToCaseless(a, b));
+            EXPECT_TRUE(QVNameIsEqualTo(a, b, kQVStringCompareCaselessNormalized));
+            EXPECT_TRUE(QVNameIsEqualTo(a, b, kQVStringCompareCaseless));
+            EXPECT_EQ(QVNameIsEqualTo(a, b, kQVStringCompareExact), a == b);
+            EXPECT_EQ(QVNameIsEqualTo(a, b, kQVStringCompareNormalized), a == b);
+            EXPECT_EQ(QVValueHash(a), QVValueHash(b));
+        }
+    }
+    EXPECT_EQ(Text(QVNameGetString(upper)), "FOO");
+}
+
+TEST_F(NameTest, TheSameTextGivesTheSameRecordWhateverItsStorage) {
+    Owned<QVNameRef> native(MakeName("Widget"));
+    Owned<QVNameRef> unicode;
+    ASSERT_TRUE(QVNameCreateWithChars(u"Widget", 6, unicode.out()));
+    EXPECT_EQ(native.get(), unicode.get());
+    Owned<QVStringRef> utf16;
+    ASSERT_TRUE(QVStringCreateUnicodeWithChars(u"Widget", 6, utf16.out()));
+    Owned<QVNameRef> from_utf16;
+    ASSERT_TRUE(QVNameCreate(utf16, from_utf16.out()));
+    EXPECT_EQ(native.get(), from_utf16.get());
+    EXPECT_EQ(QVValueGetRetainCount(native), 3u);
+}
+
+TEST_F(NameTest, CanonicallyEquivalentTextsShareAGroup) {
+    Owned<QVNameRef> composed(MakeName("caf\xE9"));
+    Owned<QVNameRef> decomposed;
+    ASSERT_TRUE(QVNameCreateWithChars(u"cafe\u0301", 5, decomposed.out()));
+    Owned<QVNameRef> capital;
+    ASSERT_TRUE(QVNameCreateWithChars(u"CAFE\u0301", 5, capital.out()));
+    EXPECT_NE(composed.get(), decomposed.get());
+    EXPECT_EQ(QVNameGetCaselessSearchKey(decomposed), composed.get());
+    EXPECT_EQ(QVNameGetCaselessSearchKey(capital), composed.get());
+    EXPECT_TRUE(QVNameIsEqualTo(composed, decomposed, kQVStringCompareNormalized));
+    EXPECT_FALSE(QVNameIsEqualTo(composed, capital, kQVStringCompareNormalized));
+    EXPECT_FALSE(QVNameIsEqualTo(composed, decomposed, kQVStringCompareCaseless));
+}
+
+TEST_F(NameTest, LookupCaselessFindsTheKeyWithoutAReference) {
+    Owned<QVNameRef> foo(MakeName("Foo")), lower(MakeName("foo"));
+    uint32_t count = QVValueGetRetainCount(foo);
+    Owned<QVStringRef> probe(MakeString("fOO")), unknown(MakeString("Bar-never-made"));
+    EXPECT_EQ(QVNameLookupCaseless(probe), foo.get());
+    EXPECT_EQ(QVValueGetRetainCount(foo), count);
+    EXPECT_EQ(QVNameLookupCaseless(unknown), nullptr);
+    EXPECT_EQ(QVNameLookupCaseless(kQVEmptyString), kQVEmptyName);
+}
+
+// A member holds its key, so the key outlives every member of its group.
+TEST_F(NameTest, AGroupKeyLivesUntilItsLastMemberGoes) {
+    QVNameRef foo = MakeName("Zebra");
+    QVNameRef lower = MakeName("zebra");
+    QVNameRef upper = MakeName("ZEBRA");
+    Owned<QVStringRef> probe(MakeString("zEbRa"));
+    QVValueRelease(foo);
+    EXPECT_EQ(QVNameLookupCaseless(probe), foo);
+    EXPECT_EQ(Text(QVNameGetString(foo)), "Zebra");
+    EXPECT_EQ(QVNameGetCaselessSearchKey(upper), foo);
+    QVValueRelease(lower);
+    EXPECT_EQ(QVNameLookupCaseless(probe), foo);
+    QVValueRelease(upper);
+    EXPECT_EQ(QVNameLookupCaseless(probe), nullptr);
+    // A new name of the group starts a group of its own.
+    Owned<QVNameRef> again(MakeName("zebra"));
+    EXPECT_EQ(QVNameGetCaselessSearchKey(again), again.get());
+}
+
+TEST_F(NameTest, IndexNamesAreTheNamesOfTheirDecimalText) {
+    const int32_t indexes[] = {42, -7, 0, 9, 10, 99, 100, 101, 12345, INT32_MAX, INT32_MIN};
+    for (int32_t index : indexes) {
+        std::string digits = std::to_string(index);
+        EXPECT_EQ(QVNameLookupIndex(index), nullptr) << index;
+        Owned<QVNameRef> by_index;
+        ASSERT_TRUE(QVNameCreateWithIndex(index, by_index.out()));
+        EXPECT_EQ(Text(QVNameGetString(by_index)), digits);
+        EXPECT_EQ(QVNameGetHash(by_index), QVHashNativeChars(digits.data(), digits.size()));
+        Owned<QVNameRef> by_text(MakeName(digits.c_str()));
+        EXPECT_EQ(by_index.get(), by_text.get()) << index;
+        EXPECT_EQ(QVNameLookupIndex(index), by_index.get());
+    }
+    EXPECT_EQ(QVNameLookupIndex(31337), nullptr);
+}
+
+TEST_F(NameTest, IndexNamesFindTextStoredAsUTF16) {
+    Owned<QVStringRef> utf16;
+    ASSERT_TRUE(QVStringCreateUnicodeWithChars(u"77", 2, utf16.out()));
+    Owned<QVNameRef> by_text;
+    ASSERT_TRUE(QVNameCreate(utf16, by_text.out()));
+    EXPECT_EQ(QVNameLookupIndex(77), by_text.get());
+    Owned<QVNameRef> by_index;
+    ASSERT_TRUE(QVNameCreateWithIndex(77, by_index.out()));
+    EXPECT_EQ(by_index.get(), by_text.get());
+}
+
+TEST_F(NameTest, EmptyTextGivesTheEmptyName) {
+    Owned<QVNameRef> empty;
+    ASSERT_TRUE(QVNameCreate(kQVEmptyString, empty.out()));
+    EXPECT_EQ(empty.get(), kQVEmptyName);
+    EXPECT_TRUE(QVNameIsEmpty(empty));
+    Owned<QVStringRef> mutable_empty;
+    ASSERT_TRUE(QVStringCreateMutable(0, mutable_empty.out()));
+    Owned<QVNameRef> from_mutable;
+    ASSERT_TRUE(QVNameCreate(mutable_empty, from_mutable.out()));
+    EXPECT_EQ(from_mutable.get(), kQVEmptyName);
+    Owned<QVNameRef> none;
+    ASSERT_TRUE(QVNameCreateWithNativeChars(nullptr, 0, none.out()));
+    EXPECT_EQ(none.get(), kQVEmptyName);
+
+    EXPECT_EQ(Text(QVNameGetString(kQVTrueName)), "true");
+    EXPECT_EQ(Text(QVNameGetString(kQVFalseName)), "false");
+    EXPECT_FALSE(QVNameIsEmpty(kQVTrueName));
+    Owned<QVNameRef> yes(MakeName("TRUE"));
+    EXPECT_EQ(QVNameGetCaselessSearchKey(yes), kQVTrueName);
+}
+
+TEST_F(NameTest, ANameKeepsItsTextWhenTheSourceStringChanges) {
+    Owned<QVStringRef> text;
+    ASSERT_TRUE(QVStringCreateMutable(0, text.out()));
+    ASSERT_TRUE(QVStringAppendNativeChars(text, "Gadget", 6));
+    Owned<QVNameRef> name;
+    ASSERT_TRUE(QVNameCreate(text, name.out()));
+    ASSERT_TRUE(QVStringAppendNativeChars(text, "s", 1));
+    EXPECT_EQ(Text(QVNameGetString(name)), "Gadget");
+    EXPECT_FALSE(QVStringIsMutable(QVNameGetString(name)));
+}
+
+TEST_F(NameTest, CreateAndReleaseConsumesTheString) {
+    QVStringRef text = MakeString("Consumed");
+    QVValueRetain(text);
+    Owned<QVNameRef> name;
+    ASSERT_TRUE(QVNameCreateAndRelease(text, name.out()));
+    EXPECT_EQ(QVValueGetRetainCount(text), 2u);  // the caller's and the name's
+    QVValueRelease(text);
+}
+
+TEST_F(NameTest, AnswersToTheValueCore) {
+    Owned<QVNameRef> name(MakeName("Described"));
+    Owned<QVStringRef> description;
+    ASSERT_TRUE(QVValueCopyDescription(name, description.out()));
+    EXPECT_EQ(Text(description), "Described");
+    EXPECT_EQ(QVValueHash(name),
+              QVStringHash(QVNameGetString(name), kQVStringCompareCaselessNormalized));
+    Owned<QVValueRef> copy;
+    ASSERT_TRUE(QVValueCopy(name, copy.out()));
+    EXPECT_EQ(copy.get(), static_cast<QVValueRef>(name.get()));
+    EXPECT_TRUE(QVValueIsUnique(name));
+    EXPECT_EQ(QVValueGetTypeInfo(name), kQVNameTypeInfo);
+}
+
+TEST_F(NameTest, LiteralNamesAreKeptOnce) {
+    QVNameRef first = QVNAME("literal-name");
+    uint32_t count = QVValueGetRetainCount(first);
+    QVNameRef second = QVNAME("literal-name");
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(QVValueGetRetainCount(first), count);
+    Owned<QVNameRef> made(MakeName("literal-name"));
+    EXPECT_EQ(made.get(), first);
+}
+
+// The bucket array doubles when the groups reach the number of buckets and halves again under
+// 5/16 of them; every name stays reachable with its group intact throughout.
+TEST_F(NameTest, TheTableGrowsAndShrinksWithTheGroups) {
+    ASSERT_EQ(QVNameTableCapacity(), 1024u);
+    std::vector<QVNameRef> keys, members;
+    int serial = 0;
+    auto add_group = [&] {
+        std::string text = "Group" + std::to_string(serial++);
+        keys.push_back(MakeName(text.c_str()));
+        for (char& c : text)
+            c = char(std::toupper(static_cast<unsigned char>(c)));
+        members.push_back(MakeName(text.c_str()));
+    };
+    while (QVNameTableGroupCount() < 1024)
+        add_group();
+    EXPECT_EQ(QVNameTableCapacity(), 1024u);
+    add_group();
+    EXPECT_EQ(QVNameTableCapacity(), 2048u);
+    auto check_all = [&] {
+        for (size_t i = 0; i < keys.size(); ++i) {
+            ASSERT_EQ(QVNameGetCaselessSearchKey(members[i]), keys[i]);
+            ASSERT_EQ(QVNameLookupCaseless(QVNameGetString(members[i])), keys[i]);
+            QVNameRef again = nullptr;
+            ASSERT_TRUE(QVNameCreate(QVNameGetString(members[i]), again));
+            ASSERT_EQ(again, members[i]);
+            QVValueRelease(again);
+        }
+    };
+    check_all();
+    // 640 groups are 5/16 of 2048 buckets; one fewer halves the table.
+    while (QVNameTableGroupCount() > 640) {
+        QVValueRelease(keys.back());
+        QVValueRelease(members.back());
+        keys.pop_back();
+        members.pop_back();
+    }
+    EXPECT_EQ(QVNameTableCapacity(), 2048u);
+    QVValueRelease(members.back());
+    members.pop_back();
+    EXPECT_EQ(QVNameTableCapacity(), 2048u);  // the group lives on in its key
+    QVValueRelease(keys.back());
+    keys.pop_back();
+    EXPECT_EQ(QVNameTableGroupCount(), 639u);
+    EXPECT_EQ(QVNameTableCapacity(), 1024u);
+    check_all();
+    while (!keys.empty()) {
+        QVValueRelease(keys.back());
+        QVValueRelease(members.back());
+        keys.pop_back();
+        members.pop_back();
+    }
+    EXPECT_EQ(QVNameTableCapacity(), 1024u);  // never below 1024
+}
+
+}  // namespace
