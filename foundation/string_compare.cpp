@@ -111,6 +111,51 @@ bool TextsEqual(const QVStringText& a, const QVStringText& b, QVStringCompareOpt
            0;
 }
 
+// Text that is native, or UTF-16 whose every unit is a native character standing alone: its
+// code-point stream under any option is its units (folded unit by unit under 2 and 3), so it
+// can be compared without the code-point machinery.
+bool IsNativeLike(QVStringRef string, const QVStringText& text) {
+    if (text.native) return true;
+    QVStringCheckFacts(string);
+    return (QVStringGetDirectRecord(string)->header.flags & kQVStringFlagNativeRepresentable) != 0;
+}
+
+uint8_t NativeByteAt(const QVStringText& text, uint32_t index) {
+    if (text.native) return Byte(NativeChars(text)[index]);
+    char16_t unit = static_cast<const char16_t*>(text.chars)[index];
+    if (unit < 0x80 || (unit >= 0xA0 && unit <= 0xFF)) return uint8_t(unit);
+    char native = 0;
+    QVNativeCharFromUnicode(unit, native);
+    return Byte(native);
+}
+
+// The code point the option's stream yields for a native-like character.
+uint32_t StreamCodepoint(uint8_t native, QVStringCompareOption option) {
+    return IsCaseless(option) ? s_caseless_units[native] : QVNativeCharToUnicode(char(native));
+}
+
+bool NativeLikeEqual(const QVStringText& a, const QVStringText& b, QVStringCompareOption option) {
+    if (a.length != b.length) return false;
+    bool caseless = IsCaseless(option);
+    for (uint32_t i = 0; i < a.length; ++i) {
+        uint8_t x = NativeByteAt(a, i), y = NativeByteAt(b, i);
+        if (caseless ? kTables.fold[x] != kTables.fold[y] : x != y) return false;
+    }
+    return true;
+}
+
+// The order of the code-point path, for native-like texts.
+int32_t NativeLikeCompare(const QVStringText& a, const QVStringText& b,
+                          QVStringCompareOption option) {
+    uint32_t common = a.length < b.length ? a.length : b.length;
+    for (uint32_t i = 0; i < common; ++i) {
+        uint32_t x = StreamCodepoint(NativeByteAt(a, i), option);
+        uint32_t y = StreamCodepoint(NativeByteAt(b, i), option);
+        if (x != y) return int32_t(x - y);
+    }
+    return a.length > common ? 1 : b.length > common ? -1 : 0;
+}
+
 // Two whole-or-ranged texts, with the quick test where one is native and the other a whole
 // UTF-16 string.
 bool Equal(QVStringRef left, QVRange left_range, QVStringRef right, QVRange right_range,
@@ -122,6 +167,8 @@ bool Equal(QVStringRef left, QVRange left_range, QVStringRef right, QVRange righ
         if (a.native ? CantMatchNative(right, b, option) : CantMatchNative(left, a, option))
             return false;
     }
+    if (option != kQVStringCompareExact && IsNativeLike(left, a) && IsNativeLike(right, b))
+        return NativeLikeEqual(a, b, option);
     return TextsEqual(a, b, option);
 }
 
@@ -466,6 +513,7 @@ int32_t QVStringCompareTo(QVStringRef left, QVStringRef right, QVStringCompareOp
     QVStringText a = Text(left), b = Text(right);
     if (a.native && b.native)
         return QVNativeCharsCompare(NativeChars(a), a.length, NativeChars(b), b.length, option);
+    if (IsNativeLike(left, a) && IsNativeLike(right, b)) return NativeLikeCompare(a, b, option);
     return QVUnicodeCompareText(a.chars, a.length, a.native, b.chars, b.length, b.native, option);
 }
 

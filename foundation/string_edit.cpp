@@ -449,6 +449,24 @@ bool FindAndReplace(QVStringRef string, QVStringRef pattern, QVStringRef replace
     return true;
 }
 
+// The common append of native bytes to a direct native string with room to spare, without
+// the general machinery. memmove, as the bytes may come from the string itself.
+inline bool AppendNativeInPlace(QVStringRef string, const void* chars, size_t count) {
+    QVStringRecord* record = Record(string);
+    uint32_t flags = record->header.flags;
+    uint32_t length = record->direct.length;
+    if ((flags & (kQVStringFlagIndirect | kQVStringFlagUnicode)) != 0 ||
+        uint64_t(length) + count >= record->direct.capacity)
+        return false;
+    char* bytes = Bytes(record);
+    std::memmove(bytes + length, chars, count);
+    length += uint32_t(count);
+    bytes[length] = 0;
+    record->direct.length = length;
+    record->header.flags = (flags | kQVStringFlagFacts) & ~kEditCleared;
+    return true;
+}
+
 }  // namespace
 
 extern "C" {
@@ -456,6 +474,10 @@ extern "C" {
 // ---- Append, prepend, insert ------------------------------------------------------------
 
 bool QVStringAppend(QVStringRef string, QVStringRef other) {
+    const QVStringRecord* source = QVStringGetDirectRecord(other);
+    if (!QVStringRecordIsUnicode(source) &&
+        AppendNativeInPlace(string, source->chars, source->direct.length))
+        return true;
     return InsertSubstring(string, UINT32_MAX, other, QVRange{0, UINT32_MAX}, true);
 }
 bool QVStringAppendSubstring(QVStringRef string, QVStringRef other, QVRange range) {
@@ -465,12 +487,14 @@ bool QVStringAppendChars(QVStringRef string, const char16_t* units, size_t count
     return SpliceRun(string, UINT32_MAX, 0, Source{units, count, false}, true);
 }
 bool QVStringAppendNativeChars(QVStringRef string, const char* chars, size_t count) {
+    if (AppendNativeInPlace(string, chars, count)) return true;
     return SpliceRun(string, UINT32_MAX, 0, Source{chars, count, true}, true);
 }
 bool QVStringAppendChar(QVStringRef string, char16_t unit) {
     return SpliceRun(string, UINT32_MAX, 0, Source{&unit, 1, false}, true);
 }
 bool QVStringAppendNativeChar(QVStringRef string, char native) {
+    if (AppendNativeInPlace(string, &native, 1)) return true;
     return SpliceRun(string, UINT32_MAX, 0, Source{&native, 1, true}, true);
 }
 bool QVStringAppendCodepoint(QVStringRef string, uint32_t codepoint) {

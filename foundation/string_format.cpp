@@ -19,9 +19,24 @@ struct Directive {
     bool has_precision;
     bool precision_star;
     int32_t precision;
-    char
-        modifier[4];  // as written: "", "hh", "h", "l", "ll", "L", "j", "t", "z", "I", "I32", "I64"
+    uint32_t modifier;
     char conversion;
+};
+
+// Length modifiers as written.
+enum : uint32_t {
+    kNone,
+    kHH,
+    kH,
+    kL,
+    kLL,
+    kLongDouble,  // "L"
+    kJ,
+    kT,
+    kZ,
+    kI,
+    kI32,
+    kI64,
 };
 
 bool IsFlag(char c) {
@@ -64,15 +79,45 @@ bool ParseDirective(const char*& x_cursor, Directive& r_directive) {
             d.precision = int32_t(precision < INT_MAX ? precision : INT_MAX);
         }
     }
-    static const char* const kModifiers[] = {"I64", "I32", "hh", "ll", "I", "h",
-                                             "l",   "L",   "j",  "t",  "z"};
-    for (const char* modifier : kModifiers) {
-        size_t n = std::strlen(modifier);
-        if (std::strncmp(p, modifier, n) == 0) {
-            std::memcpy(d.modifier, modifier, n);
-            p += n;
+    switch (*p) {
+        case 'h':
+            d.modifier = p[1] == 'h' ? kHH : kH;
+            p += d.modifier == kHH ? 2 : 1;
             break;
-        }
+        case 'l':
+            d.modifier = p[1] == 'l' ? kLL : kL;
+            p += d.modifier == kLL ? 2 : 1;
+            break;
+        case 'L':
+            d.modifier = kLongDouble;
+            ++p;
+            break;
+        case 'j':
+            d.modifier = kJ;
+            ++p;
+            break;
+        case 't':
+            d.modifier = kT;
+            ++p;
+            break;
+        case 'z':
+            d.modifier = kZ;
+            ++p;
+            break;
+        case 'I':
+            if (p[1] == '6' && p[2] == '4') {
+                d.modifier = kI64;
+                p += 3;
+            } else if (p[1] == '3' && p[2] == '2') {
+                d.modifier = kI32;
+                p += 3;
+            } else {
+                d.modifier = kI;
+                ++p;
+            }
+            break;
+        default:
+            break;
     }
     switch (*p) {
         case '%':
@@ -102,10 +147,6 @@ bool ParseDirective(const char*& x_cursor, Directive& r_directive) {
     x_cursor = p + 1;
     r_directive = d;
     return true;
-}
-
-bool ModifierIs(const Directive& d, const char* modifier) {
-    return std::strcmp(d.modifier, modifier) == 0;
 }
 
 // Where formatted text goes: a mutable string.
@@ -182,6 +223,22 @@ bool AppendValue(Output& out, const QVRange* range, QVValueRef value) {
     return ok;
 }
 
+// A directive with no flag, width or precision, whose text needs no C library.
+bool IsPlain(const Directive& d, int32_t width, bool has_precision) {
+    return d.flag_count == 0 && width < 0 && !has_precision;
+}
+
+bool AppendDecimal(Output& out, unsigned long long magnitude, bool negative) {
+    char digits[24];
+    char* p = digits + sizeof digits;
+    do {
+        *--p = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (negative) *--p = '-';
+    return AppendNative(out, p, size_t(digits + sizeof digits - p));
+}
+
 // Formats one standard directive, reading its argument with the directive's own type.
 bool FormatDirective(Output& out, const Directive& d, int32_t width, bool has_precision,
                      int32_t precision, va_list* args) {
@@ -191,26 +248,31 @@ bool FormatDirective(Output& out, const Directive& d, int32_t width, bool has_pr
         case 'd':
         case 'i': {
             long long value;
-            if (ModifierIs(d, "hh"))
+            if (d.modifier == kHH)
                 value = static_cast<signed char>(va_arg(*args, int));
-            else if (ModifierIs(d, "h"))
+            else if (d.modifier == kH)
                 value = static_cast<short>(va_arg(*args, int));
-            else if (ModifierIs(d, "l"))
+            else if (d.modifier == kL)
                 value = va_arg(*args, long);
-            else if (ModifierIs(d, "ll") || ModifierIs(d, "L"))
+            else if (d.modifier == kLL || d.modifier == kLongDouble)
                 value = va_arg(*args, long long);
-            else if (ModifierIs(d, "j"))
+            else if (d.modifier == kJ)
                 value = va_arg(*args, intmax_t);
-            else if (ModifierIs(d, "t") || ModifierIs(d, "I"))
+            else if (d.modifier == kT || d.modifier == kI)
                 value = va_arg(*args, ptrdiff_t);
-            else if (ModifierIs(d, "z"))
+            else if (d.modifier == kZ)
                 value = static_cast<long long>(va_arg(*args, size_t));
-            else if (ModifierIs(d, "I64"))
+            else if (d.modifier == kI64)
                 value = va_arg(*args, int64_t);
-            else if (ModifierIs(d, "I32"))
+            else if (d.modifier == kI32)
                 value = va_arg(*args, int32_t);
             else
                 value = va_arg(*args, int);
+            if (IsPlain(d, width, has_precision))
+                return AppendDecimal(out,
+                                     value < 0 ? 0ull - static_cast<unsigned long long>(value)
+                                               : static_cast<unsigned long long>(value),
+                                     value < 0);
             HostFormat(d, width, has_precision, precision, "ll", conversion, format);
             return Print(out, format, value);
         }
@@ -219,35 +281,43 @@ bool FormatDirective(Output& out, const Directive& d, int32_t width, bool has_pr
         case 'x':
         case 'X': {
             unsigned long long value;
-            if (ModifierIs(d, "hh"))
+            if (d.modifier == kHH)
                 value = static_cast<unsigned char>(va_arg(*args, unsigned int));
-            else if (ModifierIs(d, "h"))
+            else if (d.modifier == kH)
                 value = static_cast<unsigned short>(va_arg(*args, unsigned int));
-            else if (ModifierIs(d, "l"))
+            else if (d.modifier == kL)
                 value = va_arg(*args, unsigned long);
-            else if (ModifierIs(d, "ll") || ModifierIs(d, "L"))
+            else if (d.modifier == kLL || d.modifier == kLongDouble)
                 value = va_arg(*args, unsigned long long);
-            else if (ModifierIs(d, "j"))
+            else if (d.modifier == kJ)
                 value = va_arg(*args, uintmax_t);
-            else if (ModifierIs(d, "t"))
+            else if (d.modifier == kT)
                 value = static_cast<unsigned long long>(va_arg(*args, ptrdiff_t));
-            else if (ModifierIs(d, "z") || ModifierIs(d, "I"))
+            else if (d.modifier == kZ || d.modifier == kI)
                 value = va_arg(*args, size_t);
-            else if (ModifierIs(d, "I64"))
+            else if (d.modifier == kI64)
                 value = va_arg(*args, uint64_t);
-            else if (ModifierIs(d, "I32"))
+            else if (d.modifier == kI32)
                 value = va_arg(*args, uint32_t);
             else
                 value = va_arg(*args, unsigned int);
+            if (conversion == 'u' && IsPlain(d, width, has_precision))
+                return AppendDecimal(out, value, false);
             HostFormat(d, width, has_precision, precision, "ll", conversion, format);
             return Print(out, format, value);
         }
         case 'c': {
             int value;
-            if (ModifierIs(d, "l"))
+            if (d.modifier == kL) {
+                // wint_t is promoted to int where it is narrower (16 bits on Windows).
+                uint32_t unit;
+                if constexpr (sizeof(wint_t) < sizeof(int))
+                    unit = uint32_t(va_arg(*args, int));
+                else
+                    unit = uint32_t(va_arg(*args, wint_t));
                 value = static_cast<unsigned char>(
-                    QVNativeCharFromUnicodeLossy(char16_t(va_arg(*args, wint_t))));
-            else
+                    unit <= 0xFFFF ? QVNativeCharFromUnicodeLossy(char16_t(unit)) : '?');
+            } else
                 value = va_arg(*args, int);
             HostFormat(d, width, has_precision, precision, "", 'c', format);
             return Print(out, format, value);
@@ -260,7 +330,7 @@ bool FormatDirective(Output& out, const Directive& d, int32_t width, bool has_pr
         case 'F':
         case 'g':
         case 'G':
-            if (ModifierIs(d, "L")) {
+            if (d.modifier == kLongDouble) {
                 long double value = va_arg(*args, long double);
                 HostFormat(d, width, has_precision, precision, "L", conversion, format);
                 return Print(out, format, value);
@@ -276,7 +346,7 @@ bool FormatDirective(Output& out, const Directive& d, int32_t width, bool has_pr
         }
         case 's': {
             HostFormat(d, width, has_precision, precision, "", 's', format);
-            if (ModifierIs(d, "l")) {
+            if (d.modifier == kL) {
                 char* chars;
                 if (!NativeOfWide(va_arg(*args, const wchar_t*), has_precision, precision, chars))
                     return false;
@@ -285,7 +355,10 @@ bool FormatDirective(Output& out, const Directive& d, int32_t width, bool has_pr
                 return ok;
             }
             const char* value = va_arg(*args, const char*);
-            return Print(out, format, value != nullptr ? value : "(null)");
+            if (value == nullptr) value = "(null)";
+            if (IsPlain(d, width, has_precision))
+                return AppendNative(out, value, std::strlen(value));
+            return Print(out, format, value);
         }
         default:
             return false;

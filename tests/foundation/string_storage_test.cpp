@@ -208,6 +208,48 @@ TEST_F(StringStorageTest, CopySubstring) {
     EXPECT_EQ(Units(wide_part), u"bc");
 }
 
+TEST_F(StringStorageTest, ReleasingCreatorsTakeTheirBuffers) {
+    void* block;
+    ASSERT_TRUE(QVMemoryAllocateCopy(u"a\u03B1", 4, block));
+    Owned<QVStringRef> units;
+    ASSERT_TRUE(QVStringCreateWithCharsAndRelease(static_cast<char16_t*>(block), 2, units.out()));
+    EXPECT_EQ(Units(units), u"a\u03B1");
+    ASSERT_TRUE(QVMemoryAllocateCopy(u"wide", 10, block));
+    Owned<QVStringRef> wide;
+    ASSERT_TRUE(QVStringCreateWithWStringAndRelease(static_cast<char16_t*>(block), wide.out()));
+    EXPECT_EQ(Units(wide), u"wide");
+    EXPECT_TRUE(QVStringIsNative(wide));
+    ASSERT_TRUE(QVMemoryAllocateCopy("bytes!", 6, block));
+    Owned<QVStringRef> bytes;
+    ASSERT_TRUE(QVStringCreateWithNativeCharsAndRelease(static_cast<char*>(block), 5, bytes.out()));
+    EXPECT_EQ(Units(bytes), u"bytes");
+    EXPECT_STREQ(QVStringGetNativeCharPtr(bytes), "bytes");
+    ASSERT_TRUE(QVMemoryAllocate(16, block));
+    Owned<QVStringRef> none;
+    ASSERT_TRUE(
+        QVStringCreateWithNativeCharBufferAndRelease(static_cast<char*>(block), 0, 16, none.out()));
+    EXPECT_EQ(none.get(), kQVEmptyString);
+}
+
+TEST_F(StringStorageTest, MutableSubstrings) {
+    Owned<QVStringRef> native(Native("abcdef")), wide(Unicode(u"\u03B1bcdef"));
+    Owned<QVStringRef> a, b;
+    ASSERT_TRUE(QVStringMutableCopySubstring(native, QVRange{1, 3}, a.out()));
+    ASSERT_TRUE(QVStringMutableCopySubstring(wide, QVRange{0, 2}, b.out()));
+    EXPECT_TRUE(QVStringIsMutable(a));
+    EXPECT_TRUE(QVStringIsNative(a));
+    EXPECT_FALSE(QVStringIsNative(b));
+    EXPECT_EQ(Units(a), u"bcd");
+    EXPECT_EQ(Units(b), u"\u03B1b");
+    ASSERT_TRUE(QVStringAppendNativeChars(a, "!", 1));
+    EXPECT_EQ(Units(a), u"bcd!");
+    EXPECT_EQ(Units(native), u"abcdef");
+    QVStringRef source = Native("released");
+    Owned<QVStringRef> part;
+    ASSERT_TRUE(QVStringCopySubstringAndRelease(source, QVRange{0, 4}, part.out()));
+    EXPECT_EQ(Units(part), u"rele");
+}
+
 TEST_F(StringStorageTest, CopiesOfMutableStrings) {
     QVStringRef builder = Mutable("abc");
     // A sole mutable reference becomes the immutable string itself.
