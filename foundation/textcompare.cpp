@@ -11,6 +11,7 @@
 #include <new>
 
 #include "foundation/codepage.h"
+#include "foundation/data.h"
 #include "foundation/string.h"
 #include "foundation/unicode.h"
 
@@ -73,10 +74,39 @@ bool IsComposing(QVStringCompareOption option) {
     return option == kQVStringCompareNormalized || option == kQVStringCompareCaselessNormalized;
 }
 
-uint32_t FoldCodepoint(uint32_t codepoint) {
-    if (codepoint < 0x80) return codepoint - 'A' < 26 ? codepoint + 32 : codepoint;
+uint32_t FoldBeyondLatin1(uint32_t codepoint) {
     int32_t folded = QVUnicodeGetCodepointProperty(codepoint, kQVUnicodePropertySimpleCaseFolding);
     return folded < 0 ? codepoint : uint32_t(folded);
+}
+
+// Native bytes stand for themselves except 0x80-0x9F, which go through the code page.
+uint32_t NativeCodepoint(char native) {
+    uint8_t byte = uint8_t(native);
+    return (byte & 0xE0) == 0x80 ? QVUnicodeMapFromNativeChar(native) : byte;
+}
+
+// The simple case folding of the first 256 code points and of every native byte, asked of the
+// Unicode layer once, since nearly every folded code point is one of them.
+struct FoldTables {
+    uint32_t latin1[256];
+    uint32_t native[256];
+    FoldTables() {
+        for (uint32_t i = 0; i < 256; ++i)
+            latin1[i] = FoldBeyondLatin1(i);
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t codepoint = NativeCodepoint(char(i));
+            native[i] = codepoint < 256 ? latin1[codepoint] : FoldBeyondLatin1(codepoint);
+        }
+    }
+};
+
+const FoldTables& Folds() {
+    static const FoldTables tables;
+    return tables;
+}
+
+uint32_t FoldCodepoint(uint32_t codepoint, const FoldTables& folds = Folds()) {
+    return codepoint < 256 ? folds.latin1[codepoint] : FoldBeyondLatin1(codepoint);
 }
 
 enum : int32_t { kQuickCheckNo = 0 };
@@ -127,6 +157,7 @@ public:
     void Mark() override { m_mark = int32_t(m_position); }
     uint32_t MarkedPosition() override { return m_mark < 0 ? 0 : uint32_t(m_mark); }
     bool AttachUpstream(QVCodepointFilter*) override { return false; }
+    uint32_t Position() const { return m_position; }
 
 private:
     bool m_pair = false;
@@ -145,8 +176,11 @@ public:
 
     uint32_t Current() override {
         if (m_position >= m_length) return 0;
-        return QVUnicodeMapFromNativeChar(
-            m_chars[m_reversed ? m_length - 1 - m_position : m_position]);
+        return NativeCodepoint(m_chars[m_reversed ? m_length - 1 - m_position : m_position]);
+    }
+    uint32_t CurrentFolded(const FoldTables& folds) {
+        if (m_position >= m_length) return 0;
+        return folds.native[uint8_t(m_chars[m_reversed ? m_length - 1 - m_position : m_position])];
     }
     bool Advance() override {
         if (m_position >= m_length) return false;
@@ -156,6 +190,7 @@ public:
     void Mark() override { m_mark = int32_t(m_position); }
     uint32_t MarkedPosition() override { return m_mark < 0 ? 0 : uint32_t(m_mark); }
     bool AttachUpstream(QVCodepointFilter*) override { return false; }
+    uint32_t Position() const { return m_position; }
 
 private:
     const char* m_chars;
@@ -180,14 +215,50 @@ public:
     bool HasMore() override { return m_upstream != nullptr && m_upstream->HasMore(); }
 };
 
-class ComposingFilter final : public Stage {
+// What a composer reads from: any filter through its virtual operations, or a UTF-16 source
+// (folded or not) called directly.
+struct FilterUpstream {
+    QVCodepointFilter* filter;
+    bool Valid() const { return filter != nullptr; }
+    uint32_t Current() { return filter->Current(); }
+    void Advance() { filter->Advance(); }
+    bool HasMore() { return filter->HasMore(); }
+    uint32_t Position() {
+        filter->Mark();
+        return filter->MarkedPosition();
+    }
+};
+
+struct SourceUpstream {
+    UTF16Source* source;
+    const FoldTables* folds;  // null when not folding
+    bool Valid() const { return source != nullptr; }
+    uint32_t Current() {
+        uint32_t codepoint = source->Current();
+        return folds != nullptr ? FoldCodepoint(codepoint, *folds) : codepoint;
+    }
+    void Advance() { source->Advance(); }
+    bool HasMore() { return source->HasMore(); }
+    uint32_t Position() { return source->Position(); }
+};
+
+// Composes its upstream to NFC a buffer at a time. A buffer holds one segment: a code point
+// that starts one, and everything up to the next (so a base and its marks, and conjoining jamo,
+// stay together); or a run of code points below U+0300 each of which is a segment NFC leaves
+// alone. A segment longer than the buffer is cut at its capacity.
+template <typename Upstream>
+class Composer {
 public:
-    explicit ComposingFilter(bool reversed) : m_reversed(reversed) {}
-    ~ComposingFilter() override {
+    explicit Composer(bool reversed) : m_reversed(reversed) {}
+    ~Composer() {
         if (m_buffer != m_inline) std::free(m_buffer);
     }
+    Composer(const Composer&) = delete;
+    Composer& operator=(const Composer&) = delete;
 
-    uint32_t Current() override {
+    void Attach(Upstream upstream) { m_upstream = upstream; }
+
+    uint32_t Current() {
         Prime();
         if (m_read >= m_used) {
             m_pair = false;
@@ -204,7 +275,7 @@ public:
         m_pair = IsLowSurrogate(unit) && index > 0 && IsHighSurrogate(m_buffer[index - 1]);
         return m_pair ? JoinSurrogates(m_buffer[index - 1], unit) : unit;
     }
-    bool Advance() override {
+    bool Advance() {
         Prime();
         if (m_read >= m_used) return false;
         Current();
@@ -212,25 +283,21 @@ public:
         if (m_read >= m_used) Fill();
         return m_read < m_used;
     }
-    bool HasMore() override {
+    bool HasMore() {
         Prime();
         return m_read < m_used;
     }
     // Inside a segment whose length NFC changed, positions are spread from its start and never
     // pass its end; they are exact wherever the length is unchanged.
-    void Mark() override {
+    uint32_t Position() {
         Prime();
-        if (m_read >= m_used)
-            m_mark = m_segment_end;
-        else {
-            uint32_t position = m_segment_start + m_read;
-            m_mark = position < m_segment_end ? position : m_segment_end;
-        }
+        if (m_read >= m_used) return m_segment_end;
+        uint32_t position = m_segment_start + m_read;
+        return position < m_segment_end ? position : m_segment_end;
     }
-    uint32_t MarkedPosition() override { return m_mark; }
 
 private:
-    enum : uint32_t { kSegmentCapacity = 256 };
+    enum : uint32_t { kCapacity = 256 };
 
     void Prime() {
         if (m_primed) return;
@@ -238,43 +305,68 @@ private:
         Fill();
     }
 
-    // Reads the next segment from upstream and composes it. A segment ends before a code point
-    // that starts a new one (so a base and its marks, and conjoining jamo, stay together) or
-    // when its units fill the capacity.
+    // Whether the buffer must end before the code point just read from upstream. Runs of plain
+    // segments are cut short at first, and longer as the walk goes on, since many walks stop
+    // after a few code points.
+    bool EndsBefore(uint32_t codepoint, uint32_t count, uint32_t units, bool plain, bool complete) {
+        bool fits = units + UnitsOf(codepoint) <= kCapacity;
+        bool run_fits = fits && units < m_run_limit;
+        if (m_reversed) return !fits || (complete && !(plain && codepoint < 0x300 && run_fits));
+        if (codepoint < 0x300) return !run_fits || !plain;
+        if (StartsSegment(codepoint)) return true;
+        // A mark for the last of a run of plain segments: that one goes to the next buffer.
+        if (plain && count > 1) {
+            m_carry = m_codepoints[count - 1];
+            m_has_carry = true;
+            return true;
+        }
+        return !fits;
+    }
+
     void Fill() {
         m_read = 0;
         m_used = 0;
-        if (m_upstream == nullptr) return;
-        m_upstream->Mark();
-        m_segment_start = m_upstream->MarkedPosition();
-        m_segment_end = m_segment_start;
-        uint32_t count = 0, units = 0;
-        bool plain = true;
-        while (m_upstream->HasMore()) {
-            uint32_t codepoint = m_upstream->Current();
-            uint32_t width = UnitsOf(codepoint);
-            if (count != 0) {
-                if (units + width > kSegmentCapacity) break;
-                if (!m_reversed && StartsSegment(codepoint)) break;
-            }
-            m_codepoints[count++] = codepoint;
-            units += width;
-            plain = plain && codepoint < 0x300;
-            m_upstream->Advance();
-            if (m_reversed && StartsSegment(codepoint)) break;
+        if (!m_upstream.Valid()) return;
+        uint32_t count = 0, units = 0, last_position = 0;
+        bool plain = true, complete = false;
+        if (m_has_carry) {
+            m_has_carry = false;
+            m_segment_start = m_carry_position;
+            m_codepoints[count++] = m_carry;
+            units = UnitsOf(m_carry);
+            plain = m_carry < 0x300;
+        } else {
+            m_segment_start = m_upstream.Position();
         }
-        m_upstream->Mark();
-        m_segment_end = m_upstream->MarkedPosition();
-        // The segment in text order.
-        char16_t* out = m_inline;
-        uint32_t used = 0;
-        for (uint32_t i = 0; i < count; ++i)
-            used += PutUnits(m_codepoints[m_reversed ? count - 1 - i : i], out + used);
+        while (m_upstream.HasMore()) {
+            uint32_t codepoint = m_has_peek ? m_peek : m_upstream.Current();
+            m_has_peek = false;
+            if (count != 0 && EndsBefore(codepoint, count, units, plain, complete)) {
+                m_peek = codepoint;
+                m_has_peek = true;
+                if (m_has_carry) {
+                    m_carry_position = last_position;
+                    units -= UnitsOf(m_carry);
+                    --count;
+                }
+                break;
+            }
+            if (!m_reversed) last_position = m_upstream.Position();
+            m_codepoints[count++] = codepoint;
+            units += UnitsOf(codepoint);
+            plain = plain && codepoint < 0x300;
+            m_upstream.Advance();
+            if (m_reversed) complete = StartsSegment(codepoint);
+        }
+        m_segment_end = m_has_carry ? m_carry_position : m_upstream.Position();
+        if (m_run_limit < kCapacity) m_run_limit *= 2;
+        // The buffer in text order.
         if (m_buffer != m_inline) {
             std::free(m_buffer);
             m_buffer = m_inline;
         }
-        m_used = used;
+        for (uint32_t i = 0; i < count; ++i)
+            m_used += PutUnits(m_codepoints[m_reversed ? count - 1 - i : i], m_inline + m_used);
         if (plain) return;
         if (count == 1 && QVUnicodeGetIntegerProperty(
                               m_codepoints[0], kQVUnicodePropertyNFCQuickCheck) != kQuickCheckNo)
@@ -282,8 +374,8 @@ private:
         char16_t* composed;
         uint32_t composed_count;
         // Without memory for the composed form the segment is served as it stands.
-        if (!QVUnicodeNormalizeNFC(m_inline, used, composed, composed_count)) return;
-        if (composed_count > kSegmentCapacity) {
+        if (!QVUnicodeNormalizeNFC(m_inline, m_used, composed, composed_count)) return;
+        if (composed_count > kCapacity) {
             auto grown = static_cast<char16_t*>(std::malloc(composed_count * sizeof(char16_t)));
             if (grown == nullptr) {
                 QVMemoryDeallocate(composed);
@@ -296,60 +388,110 @@ private:
         QVMemoryDeallocate(composed);
     }
 
-    char16_t m_inline[kSegmentCapacity];
+    Upstream m_upstream{};
+    char16_t m_inline[kCapacity];
     char16_t* m_buffer = m_inline;
     uint32_t m_used = 0;
     uint32_t m_read = 0;
-    uint32_t m_mark = 0;
     uint32_t m_segment_start = 0;
     uint32_t m_segment_end = 0;
+    uint32_t m_peek = 0;
+    uint32_t m_carry = 0;
+    uint32_t m_carry_position = 0;
+    uint32_t m_run_limit = 4;
+    bool m_has_peek = false;
+    bool m_has_carry = false;
     bool m_pair = false;
     bool m_reversed;
     bool m_primed = false;
-    uint32_t m_codepoints[kSegmentCapacity];
+    uint32_t m_codepoints[kCapacity];
+};
+
+class ComposingFilter final : public Stage {
+public:
+    explicit ComposingFilter(bool reversed) : m_composer(reversed) {}
+
+    uint32_t Current() override { return Bound().Current(); }
+    bool Advance() override { return Bound().Advance(); }
+    bool HasMore() override { return Bound().HasMore(); }
+    void Mark() override { m_mark = Bound().Position(); }
+    uint32_t MarkedPosition() override { return m_mark; }
+
+private:
+    Composer<FilterUpstream>& Bound() {
+        if (!m_bound) {
+            m_bound = true;
+            m_composer.Attach({m_upstream});
+        }
+        return m_composer;
+    }
+
+    Composer<FilterUpstream> m_composer;
+    uint32_t m_mark = 0;
+    bool m_bound = false;
 };
 
 // ---- Chains ---------------------------------------------------------------------------------
 
-// A chain that lives on the stack for one walk.
+// A chain that lives on the stack for one walk, its stages called directly.
 class Chain {
 public:
     Chain(const void* chars, uint32_t length, bool native, QVStringCompareOption option,
           bool reversed)
         : m_native(static_cast<const char*>(chars), native ? length : 0, reversed),
           m_utf16(static_cast<const char16_t*>(chars), native ? 0 : length, reversed),
-          m_composing(reversed) {
-        m_top = native ? static_cast<QVCodepointFilter*>(&m_native) : &m_utf16;
-        if (IsFolding(option)) {
-            m_folding.AttachUpstream(m_top);
-            m_top = &m_folding;
+          m_composer(reversed) {
+        bool folding = IsFolding(option);
+        if (native)
+            m_mode = folding ? kNativeFolded : kNative;
+        else if (IsComposing(option)) {
+            m_mode = kComposed;
+            m_composer.Attach({&m_utf16, folding ? m_folds : nullptr});
+        } else {
+            m_mode = folding ? kUTF16Folded : kUTF16;
         }
-        if (!native && IsComposing(option)) {
-            m_composing.AttachUpstream(m_top);
-            m_top = &m_composing;
-        }
-    }
-    ~Chain() {
-        m_folding.Unhook();
-        m_composing.Unhook();
     }
     Chain(const Chain&) = delete;
     Chain& operator=(const Chain&) = delete;
 
-    uint32_t Current() { return m_top->Current(); }
-    bool Advance() { return m_top->Advance(); }
-    bool HasMore() { return m_top->HasMore(); }
+    uint32_t Current() {
+        switch (m_mode) {
+            case kNative:
+                return m_native.Current();
+            case kNativeFolded:
+                return m_native.CurrentFolded(*m_folds);
+            case kUTF16:
+                return m_utf16.Current();
+            case kUTF16Folded:
+                return FoldCodepoint(m_utf16.Current(), *m_folds);
+            default:
+                return m_composer.Current();
+        }
+    }
+    bool Advance() {
+        if (m_mode <= kNativeFolded) return m_native.Advance();
+        if (m_mode <= kUTF16Folded) return m_utf16.Advance();
+        return m_composer.Advance();
+    }
+    bool HasMore() {
+        if (m_mode <= kNativeFolded) return m_native.HasMore();
+        if (m_mode <= kUTF16Folded) return m_utf16.HasMore();
+        return m_composer.HasMore();
+    }
     uint32_t Position() {
-        m_top->Mark();
-        return m_top->MarkedPosition();
+        if (m_mode <= kNativeFolded) return m_native.Position();
+        if (m_mode <= kUTF16Folded) return m_utf16.Position();
+        return m_composer.Position();
     }
 
 private:
+    enum Mode : uint8_t { kNative, kNativeFolded, kUTF16, kUTF16Folded, kComposed };
+
     NativeSource m_native;
     UTF16Source m_utf16;
-    FoldingFilter m_folding;
-    ComposingFilter m_composing;
-    QVCodepointFilter* m_top;
+    Composer<SourceUpstream> m_composer;
+    const FoldTables* m_folds = &Folds();
+    Mode m_mode;
 };
 
 // A run of text and its kind.
@@ -687,18 +829,15 @@ void HashUnit(uint32_t& hash, uint32_t unit) {
     hash = (hash ^ (unit >> 8)) * 16777619u;
 }
 
-}  // namespace
-
-extern "C" {
-
-QVCodepointFilter* QVCodepointFilterCreate(const void* chars, uint32_t length, bool native,
-                                           QVStringCompareOption option, bool reversed) {
-    QVCodepointFilter* top;
-    if (native)
-        top = new (std::nothrow) NativeSource(static_cast<const char*>(chars), length, reversed);
-    else
-        top = new (std::nothrow) UTF16Source(static_cast<const char16_t*>(chars), length, reversed);
-    if (top == nullptr) return nullptr;
+// Puts the option's filters after a new source, which owns `owned`; null, with everything
+// freed, when any allocation failed.
+QVCodepointFilter* WithFilters(QVCodepointFilter* source, char16_t* owned, bool native,
+                               QVStringCompareOption option, bool reversed) {
+    if (source == nullptr) {
+        if (owned != nullptr) QVMemoryDeallocate(owned);
+        return nullptr;
+    }
+    QVCodepointFilter* top = source;
     if (IsFolding(option)) {
         QVCodepointFilter* folding = new (std::nothrow) FoldingFilter();
         if (folding == nullptr) {
@@ -720,43 +859,51 @@ QVCodepointFilter* QVCodepointFilterCreate(const void* chars, uint32_t length, b
     return top;
 }
 
+}  // namespace
+
+extern "C" {
+
+QVCodepointFilter* QVCodepointFilterCreate(const void* chars, uint32_t length, bool native,
+                                           QVStringCompareOption option, bool reversed) {
+    if (native)
+        return WithFilters(new (std::nothrow)
+                               NativeSource(static_cast<const char*>(chars), length, reversed),
+                           nullptr, true, option, reversed);
+    return WithFilters(new (std::nothrow)
+                           UTF16Source(static_cast<const char16_t*>(chars), length, reversed),
+                       nullptr, false, option, reversed);
+}
+
 QVCodepointFilter* QVCodepointFilterCreateForString(QVStringRef string,
                                                     QVStringCompareOption option) {
     if (string == nullptr) return nullptr;
     uint32_t length = QVStringGetLength(string);
     if (const char* native = QVStringGetNativeCharPtr(string))
         return QVCodepointFilterCreate(native, length, true, option, false);
-    void* buffer;
-    if (!QVMemoryAllocate((size_t(length) + 1) * sizeof(char16_t), buffer)) return nullptr;
-    auto owned = static_cast<char16_t*>(buffer);
-    for (uint32_t i = 0; i < length; ++i)
-        owned[i] = QVStringGetCharAtIndex(string, i);
-    const char16_t* units = owned;
     // A view in a buffer of its own goes with the source, which frees it.
-    QVCodepointFilter* top = new (std::nothrow) UTF16Source(units, length, false, owned);
-    if (top == nullptr) {
-        if (owned != nullptr) QVMemoryDeallocate(owned);
-        return nullptr;
-    }
-    if (IsFolding(option)) {
-        QVCodepointFilter* folding = new (std::nothrow) FoldingFilter();
-        if (folding == nullptr) {
-            delete top;
-            return nullptr;
-        }
-        folding->AttachUpstream(top);
-        top = folding;
-    }
-    if (IsComposing(option)) {
-        QVCodepointFilter* composing = new (std::nothrow) ComposingFilter(false);
-        if (composing == nullptr) {
-            delete top;
-            return nullptr;
-        }
-        composing->AttachUpstream(top);
-        top = composing;
-    }
-    return top;
+    char16_t* owned = nullptr;
+    const char16_t* units = QVStringGetCharPtr(string, owned);
+    if (units == nullptr) return nullptr;
+    return WithFilters(new (std::nothrow) UTF16Source(units, length, false, owned), owned, false,
+                       option, false);
+}
+
+// UTF-16 from a data value is read from its whole pairs of bytes; bytes that lie at an odd
+// address are first copied to a buffer of the chain's own.
+QVCodepointFilter* QVCodepointFilterCreateForData(QVDataRef data, bool native,
+                                                  QVStringCompareOption option) {
+    if (data == nullptr) return nullptr;
+    uint32_t length = QVDataGetLength(data);
+    const uint8_t* bytes = QVDataGetBytePtr(data);
+    if (native) return QVCodepointFilterCreate(bytes, length, true, option, false);
+    length /= 2;
+    if (reinterpret_cast<uintptr_t>(bytes) % alignof(char16_t) == 0)
+        return QVCodepointFilterCreate(bytes, length, false, option, false);
+    void* buffer;
+    if (!QVMemoryAllocateCopy(bytes, size_t(length) * 2, buffer)) return nullptr;
+    auto owned = static_cast<char16_t*>(buffer);
+    return WithFilters(new (std::nothrow) UTF16Source(owned, length, false, owned), owned, false,
+                       option, false);
 }
 
 int32_t QVUnicodeCompareText(const void* a, uint32_t a_length, bool a_native, const void* b,

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/data.h"
 #include "foundation/native.h"
 #include "foundation/textcompare.h"
 #include "foundation/unicode.h"
@@ -495,7 +496,7 @@ TEST_F(TextCompareTest, FilterChains) {
     delete chain;
 }
 
-TEST_F(TextCompareTest, FilterChainsOverStrings) {
+TEST_F(TextCompareTest, FilterChainsOverValues) {
     Owned<QVStringRef> native;
     ASSERT_TRUE(QVStringCreateWithNativeChars("Ab\x80", 3, native.out()));
     QVCodepointFilter* chain = QVCodepointFilterCreateForString(native, kCaseless);
@@ -511,6 +512,23 @@ TEST_F(TextCompareTest, FilterChainsOverStrings) {
     EXPECT_EQ(Walk(chain), (std::vector<uint32_t>{0xE9, 0x4E00}));
     delete chain;
     EXPECT_EQ(QVCodepointFilterCreateForString(nullptr, kExact), nullptr);
+
+    Owned<QVDataRef> bytes;
+    ASSERT_TRUE(QVDataCreateWithBytes("Ab\x80", 3, bytes.out()));
+    chain = QVCodepointFilterCreateForData(bytes, true, kCaseless);
+    ASSERT_NE(chain, nullptr);
+    EXPECT_EQ(Walk(chain), (std::vector<uint32_t>{'a', 'b', 0x20AC}));
+    delete chain;
+
+    // UTF-16 from whole pairs of bytes: the odd last byte is left out.
+    const uint8_t utf16[] = {'E', 0, 0x01, 0x03, 0x00, 0x4E, 'x'};
+    Owned<QVDataRef> units_data;
+    ASSERT_TRUE(QVDataCreateWithBytes(utf16, sizeof(utf16), units_data.out()));
+    chain = QVCodepointFilterCreateForData(units_data, false, kCaselessNormalized);
+    ASSERT_NE(chain, nullptr);
+    EXPECT_EQ(Walk(chain), (std::vector<uint32_t>{0xE9, 0x4E00}));
+    delete chain;
+    EXPECT_EQ(QVCodepointFilterCreateForData(nullptr, false, kExact), nullptr);
 }
 
 // Segments are composed one at a time; a run of marks longer than a segment, conjoining jamo and
