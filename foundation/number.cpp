@@ -198,15 +198,17 @@ bool Convert(const char* p, size_t n, Mode mode, bool integer_only, uint32_t& r_
     return QVNumberCreateWithReal(real.value, r_number);
 }
 
-// Runs the conversion over native text: the string's own bytes when it is stored native,
-// otherwise a native copy of the range ("?" for a character without a native form).
+// Runs the conversion over native text: the bytes of an immutable native string in place,
+// otherwise a native copy of the range ("?" for a character without a native form), which
+// leaves a mutable string's storage as it is.
 bool ConvertString(QVStringRef string, uint32_t offset, uint32_t length, Mode mode,
                    bool integer_only, uint32_t& r_count, QVNumberRef& r_number) {
     uint32_t size = QVStringGetLength(string);
     uint32_t start = offset < size ? offset : size;
     uint32_t count = length < size - start ? length : size - start;
-    if (const char* native = QVStringGetNativeCharPtr(string); native != nullptr)
-        return Convert(native + start, count, mode, integer_only, r_count, r_number);
+    if (!QVStringIsMutable(string) && QVStringIsNative(string))
+        return Convert(QVStringGetNativeCharPtr(string) + start, count, mode, integer_only, r_count,
+                       r_number);
     char buffer[64];
     void* block = nullptr;
     char* chars = buffer;
@@ -214,8 +216,7 @@ bool ConvertString(QVStringRef string, uint32_t offset, uint32_t length, Mode mo
         if (!QVMemoryAllocate(count, block)) return false;
         chars = static_cast<char*>(block);
     }
-    for (uint32_t i = 0; i < count; ++i)
-        chars[i] = QVNativeCharFromUnicodeLossy(QVStringGetCharAtIndex(string, start + i));
+    QVStringGetNativeChars(string, QVRange{start, count}, chars);
     bool parsed = Convert(chars, count, mode, integer_only, r_count, r_number);
     QVMemoryDeallocate(block);
     return parsed;

@@ -397,6 +397,19 @@ TEST_F(NumberTest, ParseOffsetReadsOnlyItsRange) {
             ExpectParsed(parsed, number, ParseCase{"123", c.expect, c.value});
         }
     }
+    // A mutable string, whether it holds its text or shares it, is read the same way.
+    Owned<QVStringRef> text;
+    ASSERT_TRUE(QVStringCreateMutable(0, text.out()));
+    ASSERT_TRUE(QVStringAppendNativeChars(text, "-45.5", 5));
+    Owned<QVStringRef> frozen;
+    ASSERT_TRUE(QVStringCopy(text, frozen.out()));  // the mutable one now shares its text
+    Owned<QVNumberRef> from_mutable;
+    ASSERT_TRUE(QVNumberParseOffset(text, 1, 2, from_mutable.out()));
+    EXPECT_EQ(QVNumberFetchAsInteger(from_mutable), 45);
+    Owned<QVNumberRef> whole;
+    ASSERT_TRUE(QVNumberParse(text, whole.out()));
+    EXPECT_EQ(QVNumberFetchAsReal(whole), -45.5);
+
     Owned<QVStringRef> real(Native("2.5e10"));
     Owned<QVNumberRef> number;
     ASSERT_TRUE(QVNumberParseOffset(real, 0, 3, number.out()));
