@@ -108,13 +108,24 @@ struct QVConstantEntry {
 
 extern const QVKeywordEntry* const kQVKeywordTables[kQVKeywordTableCount];
 extern const uint16_t kQVKeywordTableCounts[kQVKeywordTableCount];
+// For each table and byte b, the first row whose text begins with b or a greater byte; entry
+// 256 is the row count.
+extern const uint16_t kQVKeywordTableFirstByteStarts[kQVKeywordTableCount][257];
 extern const QVConstantEntry kQVConstantTable[];
 extern const uint16_t kQVConstantTableCount;
 // No row is longer, so a longer token needs no search.
 extern const uint32_t kQVKeywordLongestText;
+
+// Lookups fold upper-case ASCII letters to lower case, and only those.
+inline char QVKeywordFoldChar(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
 
 // The row of the table whose text equals the native text with ASCII letters folded to lower
 // case, or null; an empty text or an unknown table finds nothing.
 const QVKeywordEntry* QVKeywordTableLookup(uint16_t table, const char* text, uint32_t length);
 // The constant row of that name, by the same rule.
 const QVConstantEntry* QVConstantTableLookup(const char* text, uint32_t length);
+// The same for text already folded with QVKeywordFoldChar.
+const QVKeywordEntry* QVKeywordTableLookupFolded(uint16_t table, const char* text, uint32_t length);
+const QVConstantEntry* QVConstantTableLookupFolded(const char* text, uint32_t length);
