@@ -423,6 +423,66 @@ TEST_F(TextCompareTest, SearchesAgreeWithAPlainScan) {
     }
 }
 
+// Texts built of tokens that each compose to one code point, some decomposed: under the
+// normalising options every search must report the offset and length of the tokens it matched.
+TEST_F(TextCompareTest, SearchesAgreeOnComposedText) {
+    struct Token {
+        std::u16string units;
+        char16_t composed, folded;
+    };
+    const Token tokens[] = {
+        {u"a", u'a', u'a'},          {u"e", u'e', u'e'},       {u"\u00E9", 0xE9, 0xE9},
+        {u"e\u0301", 0xE9, 0xE9},    {u"E\u0301", 0xC9, 0xE9}, {u"\u00C9", 0xC9, 0xE9},
+        {u"\u212B", 0xC5, 0xE5},     {u"a\u030A", 0xE5, 0xE5}, {u"\u1100\u1161", 0xAC00, 0xAC00},
+        {u"\uAC00", 0xAC00, 0xAC00},
+    };
+    std::mt19937 random(7);
+    struct Built {
+        std::u16string units;
+        std::u16string composed, folded;  // one unit per token
+        std::vector<uint32_t> offsets;    // of each token, and the end
+    };
+    auto build = [&](size_t count) {
+        Built built;
+        for (size_t i = 0; i < count; ++i) {
+            const Token& token = tokens[random() % std::size(tokens)];
+            built.offsets.push_back(uint32_t(built.units.size()));
+            built.units += token.units;
+            built.composed.push_back(token.composed);
+            built.folded.push_back(token.folded);
+        }
+        built.offsets.push_back(uint32_t(built.units.size()));
+        return built;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        Built a = build(random() % 10), b = build(1 + random() % 3);
+        for (QVStringCompareOption option : {kNormalized, kCaselessNormalized}) {
+            const std::u16string& ha = option == kNormalized ? a.composed : a.folded;
+            const std::u16string& hb = option == kNormalized ? b.composed : b.folded;
+            size_t first = ha.find(hb), last = ha.rfind(hb);
+            auto n = [](const Built& x) { return uint32_t(x.units.size()); };
+            uint32_t offset = 99, length = 99;
+            bool found = QVUnicodeFindFirst(a.units.data(), n(a), false, b.units.data(), n(b),
+                                            false, option, offset);
+            ASSERT_EQ(found, first != std::u16string::npos) << round;
+            if (!found) continue;
+            ASSERT_EQ(offset, a.offsets[first]) << round;
+            ASSERT_TRUE(QVUnicodeFindLast(a.units.data(), n(a), false, b.units.data(), n(b), false,
+                                          option, offset));
+            ASSERT_EQ(offset, a.offsets[last]) << round;
+            ASSERT_TRUE(QVUnicodeFindWithLength(a.units.data(), n(a), false, b.units.data(), n(b),
+                                                false, option, offset, length));
+            ASSERT_EQ(offset, a.offsets[first]) << round;
+            ASSERT_EQ(length, a.offsets[first + hb.size()] - a.offsets[first]) << round;
+            uint32_t la, lb;
+            QVUnicodeCommonPrefix(a.units.data() + a.offsets[first], n(a) - a.offsets[first], false,
+                                  b.units.data(), n(b), false, option, la, lb);
+            ASSERT_EQ(lb, n(b)) << round;
+            ASSERT_EQ(la, length) << round;
+        }
+    }
+}
+
 // ---- Hashing --------------------------------------------------------------------------------
 
 TEST_F(TextCompareTest, Hash) {
@@ -552,6 +612,26 @@ TEST_F(TextCompareTest, ComposingAcrossSegments) {
     EXPECT_TRUE(QVUnicodeFindLast(decomposed.data(), n(decomposed), false, u"\u00E9\uAC01", 2,
                                   false, kNormalized, offset));
     EXPECT_EQ(offset, n(decomposed) - 5);
+
+    // A mark after a long plain run stays with its base, and positions stay exact around it.
+    std::u16string run = std::u16string(1000, u'x') + u"e\u0301" + std::u16string(1000, u'y');
+    for (bool reversed : {false, true}) {
+        uint32_t found = 0;
+        EXPECT_TRUE(reversed ? QVUnicodeFindLast(run.data(), n(run), false, u"\u00E9", 1, false,
+                                                 kNormalized, found)
+                             : QVUnicodeFindFirst(run.data(), n(run), false, u"x\u00E9y", 3, false,
+                                                  kNormalized, found));
+        EXPECT_EQ(found, reversed ? 1000u : 999u);
+    }
+    EXPECT_TRUE(QVUnicodeFindFirst(run.data(), n(run), false, u"y", 1, false, kNormalized, offset));
+    EXPECT_EQ(offset, 1002u);
+    EXPECT_TRUE(QVUnicodeFindLast(run.data(), n(run), false, u"x", 1, false, kNormalized, offset));
+    EXPECT_EQ(offset, 999u);
+    uint32_t length = 0;
+    EXPECT_TRUE(QVUnicodeFindWithLength(run.data(), n(run), false, u"\u00C9", 1, false,
+                                        kCaselessNormalized, offset, length));
+    EXPECT_EQ(offset, 1000u);
+    EXPECT_EQ(length, 2u);
 
     // A base followed by more marks than a segment holds.
     std::u16string marks = u"a";
