@@ -6,6 +6,7 @@
 // chain are in units of its source text; for a backward walk they count from the end.
 #include "foundation/textcompare.h"
 
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -808,7 +809,7 @@ bool MatchElements(const SmallArray<PatternElement, 32>& elements,
             next[w] = 0;
         for (uint32_t w = 0; w < words; ++w) {
             for (uint64_t bits = states[w]; bits != 0; bits &= bits - 1) {
-                uint32_t j = w * 64 + uint32_t(__builtin_ctzll(bits));
+                uint32_t j = w * 64 + uint32_t(std::countr_zero(bits));
                 if (j == count) continue;
                 if (elements[j].kind == Element::kStar)
                     add(next, j);
