@@ -3,6 +3,7 @@ JOBS ?= $(shell nproc)
 CTEST_FLAGS ?= --output-on-failure -j $(JOBS)
 
 .PHONY: all deps configure build asan test test-native test-asan run bench format check-format clean
+.PHONY: windows-deps windows test-windows clean-windows
 
 all: build
 
@@ -44,3 +45,33 @@ check-format: deps
 
 clean:
 	rm -rf build build-asan
+
+# Windows: a cross build with mingw-w64 in build-windows/, its tests run under Wine.
+# scripts/build-windows-deps builds (once, cached outside the checkout) the libraries Debian
+# ships only for Linux and names their prefixes in windows-deps.cmake for the toolchain file.
+WINDOWS_DIR := build-windows
+WINDOWS_DEPS_FILE := $(CURDIR)/$(WINDOWS_DIR)/windows-deps.cmake
+# The Wine prefix that the toolchain file's emulator uses.
+WINDOWS_PREFIX := $(CURDIR)/$(WINDOWS_DIR)/wine
+
+windows-deps: deps
+	JOBS=$(JOBS) scripts/build-windows-deps --cmake-file $(WINDOWS_DEPS_FILE)
+
+# Configures afresh when the dependencies changed (their cached paths would be stale).
+windows: windows-deps
+	@if [ ! -f $(WINDOWS_DIR)/build.ninja ] || [ ! -f $(WINDOWS_DIR)/CMakeCache.txt ] || \
+	    [ $(WINDOWS_DEPS_FILE) -nt $(WINDOWS_DIR)/CMakeCache.txt ]; then \
+		rm -f $(WINDOWS_DIR)/CMakeCache.txt; \
+		cmake -S . -B $(WINDOWS_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+			-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake \
+			-DZQ_WINDOWS_DEPS_FILE=$(WINDOWS_DEPS_FILE) || exit 1; \
+	fi
+	cmake --build $(WINDOWS_DIR) -j $(JOBS)
+
+test-windows: windows
+	scripts/wine-run --prefix $(WINDOWS_PREFIX) --init
+	ctest --test-dir $(WINDOWS_DIR) $(CTEST_FLAGS); status=$$?; \
+		scripts/wine-run --prefix $(WINDOWS_PREFIX) --stop; exit $$status
+
+clean-windows:
+	rm -rf $(WINDOWS_DIR)
