@@ -577,7 +577,7 @@ bool QVStringCreateWithBytes(const void* bytes, size_t byte_count, QVStringEncod
                 r_string = EmptyString();
                 return true;
             }
-            if (count > kQVStringMaximumLength / 2 + 1 && !CheckLength(count)) return false;
+            if (!CheckLength(count)) return false;
             void* buffer;
             if (!QVMemoryAllocate(count * 2 * sizeof(char16_t), buffer)) return false;
             auto units = static_cast<char16_t*>(buffer);

@@ -371,7 +371,29 @@ TEST_F(StringCompareTest, NativeAndUnicodeFormsBehaveAlike) {
                     uint32_t matched_h = 0, matched_w = 0;
                     EXPECT_EQ(QVStringBeginsWith(h, n, option, &matched_h),
                               QVStringBeginsWith(hay.wide, needle.wide, option, &matched_w));
+                    EXPECT_EQ(matched_h, matched_w);
+                    QVRange found_h = {0, 0}, found_w = {0, 0};
+                    EXPECT_EQ(
+                        QVStringFind(h, {0, UINT32_MAX}, n, option, found_h),
+                        QVStringFind(hay.wide, {0, UINT32_MAX}, needle.wide, option, found_w));
+                    EXPECT_EQ(found_h.offset, found_w.offset);
+                    EXPECT_EQ(found_h.length, found_w.length);
                 }
+            // Every character of the needle, searched for alone.
+            for (char16_t unit : needle_units) {
+                uint32_t in_native = UINT32_MAX, in_wide = UINT32_MAX;
+                EXPECT_EQ(QVStringFirstIndexOfChar(hay.native, unit, 0, option, in_native),
+                          QVStringFirstIndexOfChar(hay.wide, unit, 0, option, in_wide))
+                    << int(unit);
+                EXPECT_EQ(in_native, in_wide) << int(unit);
+                EXPECT_EQ(QVStringLastIndexOfChar(hay.native, unit, UINT32_MAX, option, in_native),
+                          QVStringLastIndexOfChar(hay.wide, unit, UINT32_MAX, option, in_wide))
+                    << int(unit);
+                EXPECT_EQ(in_native, in_wide) << int(unit);
+                EXPECT_EQ(QVStringCountChar(hay.native, {0, UINT32_MAX}, unit, option),
+                          QVStringCountChar(hay.wide, {0, UINT32_MAX}, unit, option))
+                    << int(unit);
+            }
         }
     }
 }
