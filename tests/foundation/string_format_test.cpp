@@ -78,6 +78,14 @@ TEST_F(StringFormatTest, MicrosoftLengthModifiers) {
               Printed("%td|%zu|%d", ptrdiff_t(-1) << 35, size_t(1) << 36, 3));
 }
 
+TEST_F(StringFormatTest, WideCharacters) {
+    // Wide text becomes native text; a character without a native form becomes "?".
+    EXPECT_EQ(
+        Formatted("%ls|%.2ls|%lc%lc", L"caf\u00E9\u20AC", L"abc", wint_t(L'x'), wint_t(0x03B1)),
+        "caf\xE9\x80|ab|x?");
+    EXPECT_EQ(Formatted("%5ls|", L"ab"), "   ab|");
+}
+
 TEST_F(StringFormatTest, Literals) {
     Owned<QVStringRef> empty;
     ASSERT_TRUE(QVStringFormat(empty.out(), ""));
