@@ -19,6 +19,8 @@ const QVValueKindOperations* QVValueKindOperationsFor(uint32_t type_code) {
             return &kQVSetKindOperations;
         case kQVValueTypeCodeProperList:
             return &kQVProperListKindOperations;
+        case kQVValueTypeCodeRecord:
+            return &kQVRecordKindOperations;
         case kQVValueTypeCodeTypeInfo:
             return &kQVTypeInfoKindOperations;
         case kQVValueTypeCodeError:

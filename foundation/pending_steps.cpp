@@ -8,10 +8,6 @@ bool QVForeignTypesInitialize(void) {
     return true;
 }
 void QVForeignTypesFinalize(void) {}
-bool QVRecordInitialize(void) {
-    return true;
-}
-void QVRecordFinalize(void) {}
 bool QVLocaleInitialize(void) {
     return true;
 }

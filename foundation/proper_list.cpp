@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/array.h"
 #include "foundation/error.h"
 #include "foundation/init_steps.h"
 #include "foundation/value_private.h"
@@ -381,6 +382,24 @@ bool QVProperListMutableCopyAndRelease(QVProperListRef list, QVProperListRef& r_
     }
     if (!QVProperListMutableCopy(list, r_copy)) return false;
     QVValueRelease(list);
+    return true;
+}
+
+bool QVProperListConvertToArray(QVProperListRef list, QVArrayRef& r_array) {
+    const ListRecord* record = Direct(list);
+    QVArrayRef array;
+    if (!QVArrayCreateMutable(array)) return false;
+    for (uint32_t i = 0; i < record->length; ++i) {
+        if (i >= uint32_t(INT32_MAX) ||
+            !QVArrayStoreValueAtIndex(array, int32_t(i + 1), record->elements[i])) {
+            QVValueRelease(array);
+            return false;
+        }
+    }
+    if (!QVArrayCopyAndRelease(array, r_array)) {
+        QVValueRelease(array);
+        return false;
+    }
     return true;
 }
 

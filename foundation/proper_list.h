@@ -34,6 +34,8 @@ bool QVProperListCopy(QVProperListRef list, QVProperListRef& r_copy);
 bool QVProperListCopyAndRelease(QVProperListRef list, QVProperListRef& r_copy);
 bool QVProperListMutableCopy(QVProperListRef list, QVProperListRef& r_copy);
 bool QVProperListMutableCopyAndRelease(QVProperListRef list, QVProperListRef& r_copy);
+// An immutable array of the elements under the keys 1 to the length.
+bool QVProperListConvertToArray(QVProperListRef list, QVArrayRef& r_array);
 
 // ---- Queries --------------------------------------------------------------------------------
 // Fetches hand back borrowed references; past the end (or from an empty list) they give

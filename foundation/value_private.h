@@ -95,6 +95,7 @@ extern const QVValueKindOperations kQVDataKindOperations;
 extern const QVValueKindOperations kQVListKindOperations;
 extern const QVValueKindOperations kQVSetKindOperations;
 extern const QVValueKindOperations kQVProperListKindOperations;
+extern const QVValueKindOperations kQVRecordKindOperations;
 extern const QVValueKindOperations kQVTypeInfoKindOperations;
 extern const QVValueKindOperations kQVErrorKindOperations;
 extern const QVValueKindOperations kQVArrayKindOperations;
