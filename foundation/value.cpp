@@ -44,49 +44,6 @@ struct UniqueSlot {
 
 QVValueRef const kRemovedSlot = reinterpret_cast<QVValueRef>(~uintptr_t(0));
 
-constexpr uint32_t kCapacities[41][2] = {
-    {0, 0},
-    {3, 3},
-    {7, 6},
-    {13, 11},
-    {23, 19},
-    {41, 32},
-    {71, 52},
-    {127, 85},
-    {191, 118},
-    {251, 155},
-    {383, 237},
-    {631, 390},
-    {1087, 672},
-    {1723, 1065},
-    {2803, 1732},
-    {4523, 2795},
-    {7351, 4543},
-    {11959, 7391},
-    {19447, 12019},
-    {31231, 19302},
-    {50683, 31324},
-    {81919, 50629},
-    {132607, 81956},
-    {214519, 132580},
-    {346607, 214215},
-    {561109, 346784},
-    {907759, 561026},
-    {1468927, 907847},
-    {2376191, 1468567},
-    {3845119, 2376414},
-    {6221311, 3844982},
-    {10066421, 6221390},
-    {16287743, 10066379},
-    {26354171, 16287773},
-    {42641881, 26354132},
-    {68996069, 42641916},
-    {111638519, 68996399},
-    {180634607, 111638327},
-    {292272623, 180634415},
-    {472907251, 292272755},
-    {4294967295u, 4294967295u},
-};
 
 struct UniqueTable {
     UniqueSlot* slots;
@@ -97,10 +54,10 @@ struct UniqueTable {
 UniqueTable s_unique;
 
 uint32_t Capacity(uint8_t index) {
-    return kCapacities[index][0];
+    return kQVValueCapacityTable[index][0];
 }
 uint32_t Limit(uint8_t index) {
-    return kCapacities[index][1];
+    return kQVValueCapacityTable[index][1];
 }
 
 constexpr uint32_t kNoSlot = UINT32_MAX;
