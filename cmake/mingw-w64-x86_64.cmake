@@ -10,8 +10,6 @@ set(ZQ_MINGW_TRIPLET x86_64-w64-mingw32)
 set(CMAKE_C_COMPILER ${ZQ_MINGW_TRIPLET}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${ZQ_MINGW_TRIPLET}-g++-posix)
 set(CMAKE_RC_COMPILER ${ZQ_MINGW_TRIPLET}-windres)
-set(CMAKE_AR ${ZQ_MINGW_TRIPLET}-ar CACHE FILEPATH "Archiver")
-set(CMAKE_RANLIB ${ZQ_MINGW_TRIPLET}-ranlib CACHE FILEPATH "Ranlib")
 
 # Try-compile projects re-read this file; hand them the same dependency list.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES ZQ_WINDOWS_DEPS_FILE)
@@ -38,8 +36,10 @@ set(ENV{PKG_CONFIG_LIBDIR} "${ZQ_PKG_CONFIG_LIBDIR}")
 set(ENV{PKG_CONFIG_PATH} "")
 
 # Everything links statically (libgcc, libstdc++, winpthread, zlib, ICU, ...), so the .exe
-# files run under Wine or on a bare Windows without extra DLLs.
+# (and any .dll) files run under Wine or on a bare Windows without extra DLLs.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
 set(ZLIB_USE_STATIC_LIBS ON)
 
 # A program with ENABLE_EXPORTS exports its functions, so they can be looked up by name at run
