@@ -8,10 +8,6 @@ bool QVForeignTypesInitialize(void) {
     return true;
 }
 void QVForeignTypesFinalize(void) {}
-bool QVLocaleInitialize(void) {
-    return true;
-}
-void QVLocaleFinalize(void) {}
 bool QVStreamInitialize(void) {
     return true;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/error.h"
+#include "foundation/locale.h"
 #include "foundation/string_private.h"
 #include "foundation/unicode.h"
 
@@ -256,10 +257,9 @@ uint32_t CodepointUnits(uint32_t codepoint, char16_t (&r_units)[2]) {
     return 2;
 }
 
-// The locale layer is not built yet: until it is, every locale maps case as the root locale
-// does, which is also what the basic locale (en_US) does.
-QVUnicodeLocaleRef UnicodeLocaleOf(QVLocale* /*locale*/) {
-    return nullptr;
+// A null locale maps case as the root locale does.
+QVUnicodeLocaleRef UnicodeLocaleOf(QVLocale* locale) {
+    return QVLocaleGetUnicodeLocale(locale);
 }
 
 // Replaces a UTF-16 string's text with a buffer of `count` + 1 units from the Unicode layer.
