@@ -1,6 +1,7 @@
 # Runs the tokenize program over one script and compares its output with the expected file.
-# -DPROGRAM=... -DSCRIPT=... -DEXPECTED=...
-execute_process(COMMAND ${PROGRAM} ${SCRIPT}
+# -DPROGRAM=... -DSCRIPT=... -DEXPECTED=... [-DEMULATOR=a|b]
+string(REPLACE "|" ";" emulator "${EMULATOR}")
+execute_process(COMMAND ${emulator} ${PROGRAM} ${SCRIPT}
                 OUTPUT_VARIABLE actual
                 RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
