@@ -29,7 +29,7 @@ test-asan: asan
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest --test-dir build-asan $(CTEST_FLAGS)
 
-test: check-format test-native test-asan
+test: check-format test-native test-asan test-windows
 
 run: build
 	build/bin/valuedemo
