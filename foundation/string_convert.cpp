@@ -515,10 +515,10 @@ bool QVStringNormalizeLineEndings(QVStringRef string, uint32_t target_kind, uint
     return true;
 }
 
-// ---- POSIX forms of the system layer's text services ----------------------------------------
-// The Windows forms (the console's code page, SysAllocString) belong to the system layer.
-
-#ifndef _WIN32
+// ---- The system layer's text services, in their POSIX form ---------------------------------
+// Until the system layer's Windows form supplies the console's code page and SysAllocString /
+// SysFreeString, Windows builds use these too (its BSTRs are then not for COM to free); once it
+// does, this block becomes POSIX only.
 
 uint32_t QVSGetConsoleOutputCodePage(void) {
     return kQVCodePageUTF8;
@@ -544,7 +544,5 @@ char16_t* QVSBSTRAllocate(const char16_t* wstring) {
 void QVSBSTRFree(char16_t* bstr) {
     if (bstr != nullptr) QVMemoryDeallocate(reinterpret_cast<char*>(bstr) - sizeof(uint32_t));
 }
-
-#endif
 
 }  // extern "C"
