@@ -1,0 +1,122 @@
+// The system layer: files, folders, libraries, the command line, random bytes and the
+// operating system's last error, all over foundation values. Paths always use "/" as the
+// separator; each operation converts them to the system's form on the way in and back on the
+// way out. Every failure leaves a typed error pending and answers false, unless stated.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/value.h"
+
+// Library values: custom values that own one loaded module of the operating system.
+struct QVSLibraryTag : QVValueTag {};
+typedef QVSLibraryTag* QVSLibraryRef;
+
+// The codes of QVSFileGetType.
+enum QVSFileType : uint32_t {
+    kQVSFileTypeRegular = 1,
+    kQVSFileTypeDirectory = 2,
+    kQVSFileTypeSymbolicLink = 32,  // reported only when links are not followed
+};
+
+// The mode flags of QVSFileCreateStream.
+enum : uint32_t {
+    kQVSFileOpenModeRead = 1,
+    kQVSFileOpenModeWrite = 2,
+    kQVSFileOpenModeAppend = 4,
+    kQVSFileOpenModeCreateOnly = 8,  // fail when the file exists
+};
+
+extern "C" {
+
+// The file error types, alive from QVSInitialize to QVSFinalize. The end-of-file type exists
+// for callers; this layer never raises it.
+extern QVTypeInfoRef kQVSFileIOErrorTypeInfo;
+extern QVTypeInfoRef kQVSFileEndOfFileErrorTypeInfo;
+extern QVTypeInfoRef kQVSFileInvalidPathErrorTypeInfo;
+// The type of library values, "tessaly.system.Library".
+extern QVTypeInfoRef kQVSLibraryTypeInfo;
+
+// ---- Start-up and the last system error -----------------------------------------------------
+
+// Runs after QVInitialize; false when memory runs out making the types.
+bool QVSInitialize(void);
+void QVSFinalize(void);
+// The calling thread's last operating-system error (errno, or GetLastError on Windows).
+void QVSErrorReset(void);
+uint32_t QVSErrorGetCode(void);
+// The system's text for the thread's last error; `code` is not consulted. The empty string
+// for 0 or for a code the system has no text for.
+bool QVSErrorGetDescription(uint32_t code, QVStringRef& r_description);
+
+// ---- Paths ----------------------------------------------------------------------------------
+
+// The empty path, a code unit below U+0020, a backslash and (on Windows) a reserved device name
+// as the last component raise the invalid-path error with the path as given.
+bool QVSFilePathToNative(QVStringRef path, QVStringRef& r_native);
+// Cut at the first NUL, the system's separators made "/"; an empty path stays empty. On Windows
+// a reserved device name as the last component raises the invalid-path error.
+bool QVSFilePathFromNative(QVStringRef native, QVStringRef& r_path);
+// "CON", "PRN", "AUX", "NUL", "COM1"-"COM9" or "LPT1"-"LPT9" (any case) as the stem of the last
+// component, unless the path starts with two separators.
+bool QVSFilePathIsReservedDeviceName(QVStringRef path);
+// False also when the path cannot be converted (the invalid-path error then pending).
+bool QVSFilePathIsAbsolute(QVStringRef path);
+// Raises the file input/output error for the system error code, with "path", "description"
+// and "error_code"; the message template, or the type's default when it is null. False.
+bool QVSFileThrowIOError(QVStringRef path, uint32_t error_code, QVStringRef message);
+
+// ---- Files and folders ----------------------------------------------------------------------
+
+bool QVSFileGetContents(QVStringRef path, QVDataRef& r_data);
+// Writes a temporary file and renames it onto the target: the target is either untouched or
+// replaced whole.
+bool QVSFileSetContents(QVStringRef path, QVDataRef data);
+bool QVSFileDelete(QVStringRef path);
+// One folder; its parent must exist.
+bool QVSFileCreateDirectory(QVStringRef path);
+// An empty folder.
+bool QVSFileDeleteDirectory(QVStringRef path);
+// The names of the entries as strings, in the order the system lists them, without "." and
+// "..".
+bool QVSFileGetDirectoryEntries(QVStringRef path, QVProperListRef& r_entries);
+bool QVSFileGetType(QVStringRef path, bool follow_links, QVSFileType& r_type);
+bool QVSFileGetCurrentDirectory(QVStringRef& r_path);
+
+// ---- Libraries ------------------------------------------------------------------------------
+// Only path conversion raises: a library that cannot be loaded or found fails silently, so
+// that callers can try other names or report their own message.
+
+bool QVSLibraryCreateWithPath(QVStringRef path, QVSLibraryRef& r_library);
+// The loaded module that contains the address; an address in the program gives the program.
+bool QVSLibraryCreateWithAddress(const void* address, QVSLibraryRef& r_library);
+// Null when the symbol is missing or its name has no native form; never raises.
+void* QVSLibraryLookupSymbol(QVSLibraryRef library, QVStringRef symbol);
+// The module's file name in the system's form, and in "/" form.
+bool QVSLibraryCopyNativePath(QVSLibraryRef library, QVStringRef& r_path);
+bool QVSLibraryCopyPath(QVSLibraryRef library, QVStringRef& r_path);
+
+// ---- Command line ---------------------------------------------------------------------------
+
+// The first UTF-8 text is the command name (empty when count is 0), the others the arguments.
+bool QVSCommandLineCapture(uint32_t count, const char* const* arguments);
+// The same from the process's own command line; false when the system cannot give it.
+bool QVSCommandLineCaptureWindows(void);
+// Setters store a copy; getters hand over a copy, or the empty value when none is stored.
+bool QVSCommandLineSetArguments(QVProperListRef arguments);
+bool QVSCommandLineGetArguments(QVProperListRef& r_arguments);
+bool QVSCommandLineSetName(QVStringRef name);
+bool QVSCommandLineGetName(QVStringRef& r_name);
+bool QVSCommandLineSetFilename(QVStringRef filename);
+bool QVSCommandLineGetFilename(QVStringRef& r_filename);
+
+// ---- Random bytes and system information ----------------------------------------------------
+
+// An immutable data value of `count` bytes from the system's cryptographic generator.
+bool QVSRandomData(uint32_t count, QVDataRef& r_data);
+// A random double in [0, 1); a quiet NaN (the error pending) when the generator fails.
+double QVSRandomReal(void);
+// The processor architecture's name, "x86_64".
+bool QVSInfoGetArchitecture(QVStringRef& r_name);
+
+}  // extern "C"
