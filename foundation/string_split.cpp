@@ -65,7 +65,7 @@ bool CodepointString(uint32_t codepoint, QVStringRef& r_string) {
 // The n-th (from 1) delimiter of [from, to).
 bool FindNth(QVStringRef string, uint32_t from, uint32_t to, QVStringRef delimiter, uint32_t n,
              QVStringCompareOption option, QVRange& r_found) {
-    if (from >= to || QVStringIsEmpty(delimiter)) return false;
+    if (from >= to || delimiter == nullptr || QVStringIsEmpty(delimiter)) return false;
     return QVStringFindNth(string, QVRange{from, to - from}, delimiter, n, option, r_found);
 }
 

@@ -407,6 +407,23 @@ TEST_F(StringSplitTest, DelimitedOffset) {
     uint32_t count;
     EXPECT_FALSE(QVStringDelimitedOffset(text, QVRange{0, 3}, nullptr, comma, 0,
                                          kQVStringCompareExact, count, nullptr, nullptr, nullptr));
+    // Without a delimiter the whole range is one chunk.
+    Owned<QVStringRef> b(Text(u"b"));
+    QVRange before, after;
+    ASSERT_TRUE(QVStringDelimitedOffset(text, QVRange{0, 3}, b, nullptr, 0, kQVStringCompareExact,
+                                        count, nullptr, &before, &after));
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(std::make_pair(before.offset, before.length), std::make_pair(0u, 0u));
+    EXPECT_EQ(std::make_pair(after.offset, after.length), std::make_pair(3u, 0u));
+    EXPECT_FALSE(QVStringDelimitedOffset(text, QVRange{0, 3}, b, nullptr, 1, kQVStringCompareExact,
+                                         count, nullptr, nullptr, nullptr));
+    QVRange region;
+    ASSERT_TRUE(QVStringForwardDelimitedRegion(text, QVRange{0, 3}, nullptr, QVRange{0, 1},
+                                               kQVStringCompareExact, region));
+    EXPECT_EQ(std::make_pair(region.offset, region.length), std::make_pair(0u, 3u));
+    Owned<QVProperListRef> list;
+    ASSERT_TRUE(QVStringSplitByDelimiter(text, nullptr, kQVStringCompareExact, list.out()));
+    EXPECT_EQ(ListElements(list), Elements{u"a,b"});
 }
 
 TEST_F(StringSplitTest, ForwardDelimitedRegion) {
