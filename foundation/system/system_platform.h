@@ -98,6 +98,11 @@ bool QVSPlatformFileGetCurrentDirectory(QVStringRef& r_native);
 // Opens the file by the mode flags (at least one of read and write) into a C-runtime file.
 bool QVSPlatformFileOpen(const QVSSystemPath& path, uint32_t mode, FILE*& r_file);
 
+// 64-bit positions of C-runtime files: the position, or -1 with errno set; 0, or non-zero
+// with errno set. `whence` is SEEK_SET, SEEK_CUR or SEEK_END.
+int64_t QVSPlatformCFileTell(FILE* file);
+int QVSPlatformCFileSeek(FILE* file, int64_t offset, int whence);
+
 // Silent: false without an error when the module cannot be loaded or found.
 bool QVSPlatformLibraryLoad(const QVSSystemPath& path, QVSModuleHandle& r_handle);
 bool QVSPlatformLibraryFromAddress(const void* address, QVSModuleHandle& r_handle);

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 #include "foundation/string.h"
 #include "foundation/system/system.h"
@@ -34,6 +35,31 @@ bool QVSFilePathCopyForMessage(QVStringRef native, QVStringRef& r_path);
 // The real that a draw of 64 random bits gives: the bits as a double's, which must be finite;
 // the mantissa of its magnitude in [0.5, 1), doubled less one. A zero draw gives 0.
 double QVSRandomRealFromBits(uint64_t bits);
+
+// ---- Files of the C runtime under streams --------------------------------------------------
+
+// Opens the file by the mode flags of QVSFileCreateStream. Neither read nor write fails
+// without an error.
+bool QVSFileOpenCFile(QVStringRef path, uint32_t mode, FILE*& r_file);
+
+// What a stream over a C-runtime file holds. The C runtime needs a positioning call between a
+// write and a read; `wrote` remembers that one is due.
+struct QVSStdioFile {
+    FILE* file;
+    bool wrote;
+};
+
+// The stream operations over such a file; failures raise the stream errors.
+bool QVSStdioFileIsFinished(QVSStdioFile& file, bool& r_finished);
+// Exactly count bytes from the current position; the buffer is left alone on failure.
+bool QVSStdioFileRead(QVSStdioFile& file, void* buffer, size_t count);
+// All count bytes, at the end of the file.
+bool QVSStdioFileWrite(QVSStdioFile& file, const void* bytes, size_t count);
+bool QVSStdioFileTell(QVSStdioFile& file, uint64_t& r_position);
+// From the start of the file.
+bool QVSStdioFileSeek(QVSStdioFile& file, uint64_t position);
+// Closes the file when there is one and forgets it.
+void QVSStdioFileClose(QVSStdioFile& file);
 
 // Start-up and shut-down steps of the parts of the layer, in the order QVSInitialize runs them.
 bool QVSCommandLineInitialize(void);

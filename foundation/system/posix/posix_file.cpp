@@ -280,3 +280,11 @@ bool QVSPlatformFileOpen(const QVSSystemPath& path, uint32_t mode, FILE*& r_file
     r_file = file;
     return true;
 }
+
+int64_t QVSPlatformCFileTell(FILE* file) {
+    return int64_t(ftello(file));
+}
+
+int QVSPlatformCFileSeek(FILE* file, int64_t offset, int whence) {
+    return fseeko(file, off_t(offset), whence);
+}
