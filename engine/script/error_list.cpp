@@ -1,11 +1,11 @@
 // The script error lists: one text line per error, at most 1025 entries.
 #include "engine/script/error_list.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
 
+#include "engine/exec/number_format.h"
 #include "engine/script/tokenizer.h"
 #include "foundation/data.h"
 #include "foundation/name.h"
@@ -39,30 +39,6 @@ bool CopyChars(QVStringRef string, char16_t*& r_units, size_t& r_count) {
     for (uint32_t i = 0; i < r_count; ++i)
         r_units[i] = QVStringGetCharAtIndex(string, i);
     return true;
-}
-
-// A number with the default number format of a fresh execution context: integral values as
-// integers, others with up to six decimals, trailing zeros dropped.
-size_t FormatNumber(QVNumberRef number, char* buffer, size_t size) {
-    int length;
-    if (QVNumberIsInteger(number)) {
-        length = std::snprintf(buffer, size, "%d", QVNumberFetchAsInteger(number));
-    } else {
-        double real = QVNumberFetchAsReal(number);
-        if (std::isfinite(real) && real == std::floor(real) && std::fabs(real) < 1e15) {
-            length = std::snprintf(buffer, size, "%.0f", real);
-        } else {
-            length = std::snprintf(buffer, size, "%8.6f", real);
-            if (length > 0 && size_t(length) < size && std::strchr(buffer, '.') != nullptr) {
-                while (length > 0 && buffer[length - 1] == '0')
-                    --length;
-                if (length > 0 && buffer[length - 1] == '.') --length;
-                buffer[length] = '\0';
-            }
-        }
-    }
-    if (length < 0) return 0;
-    return size_t(length) < size ? size_t(length) : size - 1;
 }
 
 }  // namespace
@@ -125,9 +101,15 @@ void QVScriptErrorList::AddWithHint(uint32_t code, uint32_t line, uint32_t colum
             AddWithCString(code, line, column, hint == kQVTrue ? "true" : "false");
             return;
         case kQVValueTypeCodeNumber: {
-            char text[64];
-            FormatNumber(static_cast<QVNumberRef>(hint), text, sizeof text);
-            AddWithCString(code, line, column, text);
+            // The default number format of a fresh execution context.
+            QVStringRef text;
+            if (!QVNumberFormatAsString(QVNumberFetchAsReal(static_cast<QVNumberRef>(hint)), 8, 6,
+                                        0, text)) {
+                Append(code, line, column, nullptr, 0);
+                return;
+            }
+            AppendEntry(code, line, column, text);
+            QVValueRelease(text);
             return;
         }
         case kQVValueTypeCodeName:

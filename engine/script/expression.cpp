@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/script/exec_value.h"
 #include "engine/script/statement.h"
 #include "engine/script/tokenizer.h"
 
@@ -22,6 +23,14 @@ void QVExpression::Eval(QVExecContext&, QVExecValue&) {
     std::abort();
 }
 
+bool QVExpression::EvalContainer(QVExecContext&, QVContainer&) {
+    return false;
+}
+
+QVVariableReference* QVExpression::GetRootVariable() {
+    return nullptr;
+}
+
 void QVExpression::SetPosition(const QVTokenizer& tokenizer) {
     tokenizer.GetRecordedPosition(line, column);
 }
@@ -30,6 +39,12 @@ QVLiteral::QVLiteral(QVValueRef value) : value_(QVValueRetain(value)) {}
 
 QVLiteral::~QVLiteral() {
     QVValueRelease(value_);
+}
+
+void QVLiteral::Eval(QVExecContext&, QVExecValue& r_value) {
+    r_value.bits = 0;
+    r_value.valueref_value = QVValueRetain(value_);
+    r_value.kind = kQVExecValueKindValueRef;
 }
 
 uint32_t QVStatement::Parse(QVTokenizer& tokenizer) {

@@ -13,6 +13,8 @@ class QVObject;
 class QVHandlerList;
 class QVHandler;
 class QVExpression;
+class QVExecContext;
+class QVVariableReference;
 
 // Read statuses; 4 is the answer of a lookup that finds nothing.
 enum QVTokenStatus : uint32_t {
@@ -89,6 +91,10 @@ public:
     bool InitWithObjectAndString(QVObject* object, QVHandlerList* handler_list, QVStringRef string);
     // A plain string: no object, handler list or handler; line 0, column 0.
     bool InitWithString(QVStringRef string);
+    // Bound to the context's object, handler list and handler; line 0, column 0. The empty
+    // form has no text.
+    bool InitForContext(const QVExecContext& context, QVStringRef string);
+    void InitEmptyForContext(const QVExecContext& context);
     // The other's text (shared) and whole state, except an empty token name and last token
     // class 0.
     void InitCopy(const QVTokenizer& other);
@@ -123,6 +129,21 @@ public:
     // The token is a constant whose text is its own value: the string constants done, down,
     // left, right and up, or true, false and infinity, written exactly so.
     bool IsLiteralConstant() const;
+
+    // Variables at the parse position, asked of the handler being parsed or, without one, of
+    // the handler list. Each answers 1 with a new reference expression the caller owns.
+    // 4 when the name is not declared.
+    uint32_t FindVariableReference(QVNameRef name, QVVariableReference*& r_reference);
+    // 1 found or declared (a new local of the handler, else a script local of the list, with
+    // the initial value); 0 when it can be declared nowhere.
+    uint32_t FindOrCreateVariable(QVNameRef name, QVValueRef initial_value,
+                                  QVVariableReference*& r_reference);
+    // The same, a new variable holding its own name as an unquoted literal.
+    uint32_t FindOrCreateUnquotedVariable(QVNameRef name, QVVariableReference*& r_reference);
+
+    // One expression (single factor: one complete operand; comma allowed: a comma at depth 0
+    // builds a comma list). 1, or 0 with a parse error added. The caller owns the root.
+    uint32_t ParseExpression(bool single_factor, bool comma_allowed, QVExpression*& r_root);
 
     // Position primitives, in code points; the column counts code units.
     void Advance(uint32_t count);

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "engine/script/expression.h"
+#include "engine/script/stand_ins.h"
 #include "engine/script/tokenizer.h"
 #include "foundation/name.h"
 #include "foundation/number.h"
@@ -69,9 +70,13 @@ bool CreateConstantValue(const QVConstantEntry& entry, QVValueRef& r_value) {
 
 }  // namespace
 
-// Constants a handler or script declares are asked for first once handlers exist; the
-// table of built-in constants answers the rest.
+// Constants the handler being parsed (or its script) declares come first; the table of
+// built-in constants answers the rest.
 uint32_t QVTokenizer::LookupConstant(QVExpression*& r_expression) {
+    if (last_token_class_ == kQVTokenClassLiteral) return kQVTokenStatusNoMatch;
+    if (handler_ != nullptr && token_length_ != 0 &&
+        handler_->FindConstant(GetTokenName(), r_expression) == kQVTokenStatusToken)
+        return kQVTokenStatusToken;
     char bytes[256];
     uint32_t length;
     if (!NativeToken(bytes, length)) return kQVTokenStatusNoMatch;

@@ -1,0 +1,202 @@
+// The settings of an execution context as script properties.
+#include "engine/exec/context_properties.h"
+
+#include <memory>
+#include <new>
+
+#include "engine/script/exec_context.h"
+#include "foundation/string.h"
+
+namespace {
+
+bool CopyDelimiter(QVStringRef delimiter, QVStringRef& r_value) {
+    return QVStringCopy(delimiter, r_value);
+}
+
+bool GetFlag(const QVExecContext& context, uint8_t flag) {
+    return (context.GetFlags() & flag) != 0;
+}
+
+void SetFlag(QVExecContext& context, uint8_t flag, bool value) {
+    uint8_t flags = context.GetFlags();
+    context.SetFlags(value ? uint8_t(flags | flag) : uint8_t(flags & ~flag));
+}
+
+// A sensitivity property is true while its compare bit is clear.
+void SetSensitive(QVExecContext& context, uint32_t bit, bool value) {
+    uint32_t options = context.GetCompareOptions();
+    options = value ? options & ~bit : options | bit;
+    context.SetCompareOptions(QVStringCompareOption(options));
+}
+
+}  // namespace
+
+extern "C" {
+
+bool QVExecGetItemDelimiter(QVExecContext& context, QVStringRef& r_value) {
+    return CopyDelimiter(context.GetItemDelimiter(), r_value);
+}
+
+bool QVExecSetItemDelimiter(QVExecContext& context, QVStringRef value) {
+    context.SetItemDelimiter(value);
+    return true;
+}
+
+bool QVExecGetColumnDelimiter(QVExecContext& context, QVStringRef& r_value) {
+    return CopyDelimiter(context.GetColumnDelimiter(), r_value);
+}
+
+bool QVExecSetColumnDelimiter(QVExecContext& context, QVStringRef value) {
+    context.SetColumnDelimiter(value);
+    return true;
+}
+
+bool QVExecGetLineDelimiter(QVExecContext& context, QVStringRef& r_value) {
+    return CopyDelimiter(context.GetLineDelimiter(), r_value);
+}
+
+bool QVExecSetLineDelimiter(QVExecContext& context, QVStringRef value) {
+    context.SetLineDelimiter(value);
+    return true;
+}
+
+bool QVExecGetRowDelimiter(QVExecContext& context, QVStringRef& r_value) {
+    return CopyDelimiter(context.GetRowDelimiter(), r_value);
+}
+
+bool QVExecSetRowDelimiter(QVExecContext& context, QVStringRef value) {
+    context.SetRowDelimiter(value);
+    return true;
+}
+
+bool QVExecGetNumberFormat(QVExecContext& context, QVStringRef& r_value) {
+    int32_t decimals = context.GetNumberFormatDecimals();
+    int32_t forced = context.GetNumberFormatForcedDecimals();
+    if (decimals < 0) decimals = 0;
+    if (forced < 0) forced = 0;
+    if (forced > decimals) forced = decimals;
+    int32_t digits = context.GetNumberFormatWidth() - (decimals > 0 ? decimals + 1 : 0);
+    if (digits < 0) digits = 0;
+    // At most 32767 digits on either side of the point.
+    std::unique_ptr<char[]> text(new (std::nothrow) char[size_t(digits) + size_t(decimals) + 2]);
+    if (text == nullptr) return false;
+    size_t length = 0;
+    for (int32_t i = 0; i < digits; ++i)
+        text[length++] = '0';
+    if (decimals > 0) {
+        text[length++] = '.';
+        for (int32_t i = 0; i < decimals; ++i)
+            text[length++] = i < forced ? '0' : '#';
+    }
+    if (length == 0) text[length++] = '#';
+    return QVStringCreateWithNativeChars(text.get(), length, r_value);
+}
+
+bool QVExecSetNumberFormat(QVExecContext& context, QVStringRef value) {
+    uint32_t length = QVStringGetLength(value);
+    int32_t digits = 0, decimals = 0, forced = 0;
+    bool after_point = false;
+    for (uint32_t i = 0; i < length; ++i) {
+        char16_t unit = QVStringGetCharAtIndex(value, i);
+        if (unit == u'.' && !after_point) {
+            after_point = true;
+        } else if (unit == u'0' || unit == u'#') {
+            if (!after_point) {
+                if (unit == u'0') ++digits;
+            } else {
+                ++decimals;
+                if (unit == u'0') ++forced;
+            }
+        } else {
+            return false;
+        }
+    }
+    int32_t width = digits + (decimals > 0 ? decimals + 1 : 0);
+    if (width > INT16_MAX) return false;
+    context.SetNumberFormat(int16_t(width), int16_t(decimals), int16_t(forced));
+    return true;
+}
+
+bool QVExecGetCenturyCutoff(QVExecContext& context, uint32_t& r_value) {
+    r_value = context.GetCenturyCutoff();
+    return true;
+}
+
+bool QVExecSetCenturyCutoff(QVExecContext& context, uint32_t value) {
+    if (value > UINT16_MAX) return false;
+    context.SetCenturyCutoff(uint16_t(value));
+    return true;
+}
+
+bool QVExecGetCaseSensitive(QVExecContext& context, bool& r_value) {
+    r_value = (uint32_t(context.GetCompareOptions()) & kQVExecCompareCaselessBit) == 0;
+    return true;
+}
+
+bool QVExecSetCaseSensitive(QVExecContext& context, bool value) {
+    SetSensitive(context, kQVExecCompareCaselessBit, value);
+    return true;
+}
+
+bool QVExecGetFormSensitive(QVExecContext& context, bool& r_value) {
+    r_value = (uint32_t(context.GetCompareOptions()) & kQVExecCompareNormalizedBit) == 0;
+    return true;
+}
+
+bool QVExecSetFormSensitive(QVExecContext& context, bool value) {
+    SetSensitive(context, kQVExecCompareNormalizedBit, value);
+    return true;
+}
+
+bool QVExecGetConvertOctals(QVExecContext& context, bool& r_value) {
+    r_value = GetFlag(context, kQVExecFlagConvertOctals);
+    return true;
+}
+
+bool QVExecSetConvertOctals(QVExecContext& context, bool value) {
+    SetFlag(context, kQVExecFlagConvertOctals, value);
+    return true;
+}
+
+bool QVExecGetWholeMatches(QVExecContext& context, bool& r_value) {
+    r_value = GetFlag(context, kQVExecFlagWholeMatches);
+    return true;
+}
+
+bool QVExecSetWholeMatches(QVExecContext& context, bool value) {
+    SetFlag(context, kQVExecFlagWholeMatches, value);
+    return true;
+}
+
+bool QVExecGetUseSystemDate(QVExecContext& context, bool& r_value) {
+    r_value = GetFlag(context, kQVExecFlagUseSystemDate);
+    return true;
+}
+
+bool QVExecSetUseSystemDate(QVExecContext& context, bool value) {
+    SetFlag(context, kQVExecFlagUseSystemDate, value);
+    return true;
+}
+
+bool QVExecGetUseUnicode(QVExecContext& context, bool& r_value) {
+    r_value = GetFlag(context, kQVExecFlagUseUnicode);
+    return true;
+}
+
+bool QVExecSetUseUnicode(QVExecContext& context, bool value) {
+    SetFlag(context, kQVExecFlagUseUnicode, value);
+    return true;
+}
+
+void QVExecSetSecureMode(void) {
+    gQVSecureMode |= kQVSecurityAll;
+}
+
+bool QVExecSetSecurityPermissions(QVExecContext& context, QVExecValue& x_value) {
+    uint32_t permitted;
+    if (!context.ParseSetValue(kQVSecurityCategoriesDescriptor, x_value, permitted)) return false;
+    gQVSecureMode |= kQVSecurityAll & ~permitted;
+    return true;
+}
+
+}  // extern "C"

@@ -1,0 +1,59 @@
+// The script properties that read and write the settings of an execution context:
+// "itemdelimiter", "columndelimiter", "linedelimiter" and "rowdelimiter" (and their short
+// forms), "numberformat", "centurycutoff", "casesensitive", "formsensitive", "convertoctals",
+// "wholematches", "usesystemdate" and "useunicode"; and the global properties "securemode"
+// and "securitypermissions".
+#pragma once
+
+#include <cstdint>
+
+#include "engine/script/exec_value.h"
+#include "foundation/value.h"
+
+class QVExecContext;
+
+extern "C" {
+
+// Getters hand over a copy; setters retain the new delimiter and release the old.
+bool QVExecGetItemDelimiter(QVExecContext& context, QVStringRef& r_value);
+bool QVExecSetItemDelimiter(QVExecContext& context, QVStringRef value);
+bool QVExecGetColumnDelimiter(QVExecContext& context, QVStringRef& r_value);
+bool QVExecSetColumnDelimiter(QVExecContext& context, QVStringRef value);
+bool QVExecGetLineDelimiter(QVExecContext& context, QVStringRef& r_value);
+bool QVExecSetLineDelimiter(QVExecContext& context, QVStringRef value);
+bool QVExecGetRowDelimiter(QVExecContext& context, QVStringRef& r_value);
+bool QVExecSetRowDelimiter(QVExecContext& context, QVStringRef value);
+
+// The number format as text: "0" for each digit kept before the point, then the point, "0"
+// for each decimal always shown and "#" for each further decimal, as in "0.######" (width 8,
+// 6 decimals, none forced). Setting accepts only such text; false otherwise, unchanged.
+bool QVExecGetNumberFormat(QVExecContext& context, QVStringRef& r_value);
+bool QVExecSetNumberFormat(QVExecContext& context, QVStringRef value);
+
+bool QVExecGetCenturyCutoff(QVExecContext& context, uint32_t& r_value);
+// False for a value above 65535.
+bool QVExecSetCenturyCutoff(QVExecContext& context, uint32_t value);
+
+// Case and form sensitivity are the caseless and normalised bits of the compare options,
+// clear while the property is true.
+bool QVExecGetCaseSensitive(QVExecContext& context, bool& r_value);
+bool QVExecSetCaseSensitive(QVExecContext& context, bool value);
+bool QVExecGetFormSensitive(QVExecContext& context, bool& r_value);
+bool QVExecSetFormSensitive(QVExecContext& context, bool value);
+
+bool QVExecGetConvertOctals(QVExecContext& context, bool& r_value);
+bool QVExecSetConvertOctals(QVExecContext& context, bool value);
+bool QVExecGetWholeMatches(QVExecContext& context, bool& r_value);
+bool QVExecSetWholeMatches(QVExecContext& context, bool value);
+bool QVExecGetUseSystemDate(QVExecContext& context, bool& r_value);
+bool QVExecSetUseSystemDate(QVExecContext& context, bool value);
+bool QVExecGetUseUnicode(QVExecContext& context, bool& r_value);
+bool QVExecSetUseUnicode(QVExecContext& context, bool value);
+
+// "securemode" forbids every category; "securitypermissions" forbids every category its text
+// does not list. Neither ever allows a category again.
+void QVExecSetSecureMode(void);
+// The value (a comma-separated list of category names) is consumed.
+bool QVExecSetSecurityPermissions(QVExecContext& context, QVExecValue& x_value);
+
+}  // extern "C"

@@ -1,0 +1,53 @@
+// Number formatting under the number format of an execution context.
+#include "engine/exec/number_format.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "foundation/string.h"
+
+namespace {
+
+// Negative numbers closer to zero than this are noise of arithmetic and print as zero.
+constexpr double kNegativeZeroLimit = -2.220446049250313e-15;
+
+// The longest text: 308 digits of the largest double, a point, up to 32767 decimals, a sign, or
+// a width of up to 32767.
+constexpr size_t kBufferSize = 32767 * 2 + 320;
+
+}  // namespace
+
+extern "C" bool QVNumberFormatAsString(double number, int16_t width, int16_t decimals,
+                                       int16_t forced_decimals, QVStringRef& r_string) {
+    static char s_buffer[kBufferSize];
+    char* text = s_buffer;
+    int length;
+    if (!std::isfinite(number)) {
+        length = std::snprintf(text, kBufferSize, "%f", number);
+    } else {
+        if (number < 0 && number > kNegativeZeroLimit) number = 0;
+        int field = width < 0 ? 0 : width;
+        int places = decimals < 0 ? 0 : decimals;
+        int kept = forced_decimals < 0 ? 0 : forced_decimals;
+        length = std::snprintf(text, kBufferSize, "%0*.*f", field, places, number);
+        if (length < 0 || size_t(length) >= kBufferSize) return false;
+        if (const char* point = std::strchr(text, '.')) {
+            int point_at = int(point - text);
+            int minimum = point_at + 1 + kept;
+            while (length > minimum && text[length - 1] == '0')
+                --length;
+            if (length == point_at + 1) --length;  // a bare point
+        }
+        text[length] = '\0';
+        // "-0" and "-0.00": a sign before nothing but zeros is dropped.
+        if (text[0] == '-' && std::strspn(text + 1, "0.") == size_t(length - 1)) {
+            ++text;
+            --length;
+        }
+    }
+    if (length < 0 || size_t(length) >= kBufferSize) return false;
+    if (!QVStringCreateWithNativeChars(text, size_t(length), r_string)) return false;
+    QVStringSetNumericValue(r_string, number);
+    return true;
+}

@@ -1,0 +1,17 @@
+// Numbers as text under a number format: a field width, digits after the point and the digits
+// after the point kept even when they are trailing zeros.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/value.h"
+
+extern "C" {
+
+// Printed with "%0*.*f" (width, decimals), then trailing zeros (and a bare point) dropped down
+// to the forced decimals. Tiny negative numbers and a "-" before an all-zero result print as
+// zero; numbers that are not finite print with "%f". The number is cached on the new string.
+bool QVNumberFormatAsString(double number, int16_t width, int16_t decimals, int16_t forced_decimals,
+                            QVStringRef& r_string);
+
+}  // extern "C"

@@ -1,0 +1,14 @@
+// Small services of the object model that the script core calls.
+#pragma once
+
+#include "engine/script/geometry.h"
+#include "foundation/value.h"
+
+extern "C" {
+
+// True when the array's keys are exactly the integers 1 to its count.
+bool QVArrayIsSequence(QVArrayRef array);
+// "%d,%d,%d" of the high byte of each channel.
+bool QVColorFormat(const QVColor& color, QVStringRef& r_string);
+
+}  // extern "C"

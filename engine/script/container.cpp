@@ -1,0 +1,327 @@
+// Containers, variable references and the container operations of expressions.
+#include "engine/script/container.h"
+
+#include <cstring>
+#include <new>
+
+#include "engine/objects/services.h"
+#include "engine/script/error_list.h"
+#include "engine/script/exec_context.h"
+#include "engine/script/stand_ins.h"
+#include "engine/script/tokenizer.h"
+#include "engine/script/variable.h"
+#include "foundation/array.h"
+#include "foundation/error.h"
+#include "foundation/name.h"
+#include "foundation/number.h"
+
+// ---- Containers ---------------------------------------------------------------------------
+
+QVContainer::~QVContainer() {
+    QVSpan path = GetPath();
+    auto keys = static_cast<const QVNameRef*>(path.pointer);
+    for (uint32_t i = 0; i < count_; ++i)
+        QVValueRelease(keys[i]);
+    delete[] heap_keys_;
+}
+
+bool QVContainer::AppendKey(QVNameRef key) {
+    if (heap_keys_ == nullptr && count_ < kInlineKeys) {
+        inline_keys_[count_++] = QVValueRetain(key);
+        return true;
+    }
+    if (heap_keys_ == nullptr || count_ == heap_capacity_) {
+        // The seventh key moves the path to the heap; a full heap array grows by eight.
+        uint32_t capacity = heap_keys_ == nullptr ? kHeapGrowth : heap_capacity_ + kHeapGrowth;
+        if (capacity < heap_capacity_) return QVErrorThrowOutOfMemory();
+        QVNameRef* keys = new (std::nothrow) QVNameRef[capacity];
+        if (keys == nullptr) return QVErrorThrowOutOfMemory();
+        const QVNameRef* old = heap_keys_ != nullptr ? heap_keys_ : inline_keys_;
+        std::memcpy(keys, old, count_ * sizeof(QVNameRef));
+        delete[] heap_keys_;
+        heap_keys_ = keys;
+        heap_capacity_ = capacity;
+    }
+    heap_keys_[count_++] = QVValueRetain(key);
+    return true;
+}
+
+QVSpan QVContainer::GetPath() const {
+    return QVSpan{heap_keys_ != nullptr ? heap_keys_ : inline_keys_, count_};
+}
+
+bool QVContainer::CopyValue(QVExecContext& context, QVValueRef& r_value) {
+    return variable_ != nullptr &&
+           variable_->CopyValueOnPath(GetPath(), context.IsCaseSensitive(), r_value);
+}
+
+bool QVContainer::EvalValue(QVExecContext& context, QVExecValue& r_value) {
+    return variable_ != nullptr &&
+           variable_->EvalOnPath(context.GetCompareOptions(), GetPath(), r_value);
+}
+
+QVValueRef QVContainer::GetValueRef() {
+    return variable_ != nullptr ? variable_->GetValueRefOnPath(GetPath(), false) : kQVEmptyString;
+}
+
+bool QVContainer::PutValue(QVExecContext& context, QVValueRef value, uint32_t mode) {
+    return variable_ != nullptr && variable_->PutValueOnPath(context, value, GetPath(), mode);
+}
+
+bool QVContainer::PutExecValue(QVExecContext& context, QVExecValue& x_value, uint32_t mode) {
+    if (variable_ == nullptr) {
+        QVExecValueRelease(x_value);
+        return false;
+    }
+    return variable_->PutExecValueOnPath(context, x_value, GetPath(), mode);
+}
+
+bool QVContainer::SetValue(QVValueRef value) {
+    if (variable_ == nullptr) return false;
+    variable_->ClearLiteralMark();
+    return variable_->StoreValueOnPath(GetPath(), false, value);
+}
+
+bool QVContainer::SetEmpty() {
+    return SetValue(kQVEmptyString);
+}
+
+bool QVContainer::SetReal(double number) {
+    if (variable_ == nullptr) return false;
+    if (count_ != 0) {
+        QVNumberRef value;
+        if (!QVNumberCreateWithReal(number, value)) return false;
+        bool ok = SetValue(value);
+        QVValueRelease(value);
+        return ok;
+    }
+    variable_->ClearLiteralMark();
+    variable_->SetReal(number);
+    return true;
+}
+
+bool QVContainer::ReplaceRange(QVExecContext& context, QVValueRef value, QVRange range) {
+    return variable_ != nullptr && variable_->ReplaceRangeOnPath(context, value, range, GetPath());
+}
+
+bool QVContainer::DeleteRange(QVExecContext& context, QVRange range) {
+    return variable_ != nullptr && variable_->DeleteRangeOnPath(context, range, GetPath());
+}
+
+bool QVContainer::Remove(QVExecContext& context) {
+    return variable_ != nullptr && variable_->RemoveOnPath(context, GetPath());
+}
+
+// ---- Variable references ------------------------------------------------------------------
+
+QVVariableReference::QVVariableReference(QVVariable* variable) : variable_(variable) {
+    key_ = nullptr;
+}
+
+QVVariableReference::~QVVariableReference() {
+    if (key_count_ == 1) {
+        delete key_;
+    } else if (key_count_ > 1) {
+        for (uint32_t i = key_count_; i > 0; --i)
+            delete keys_[i - 1];
+        delete[] keys_;
+    }
+}
+
+QVExpression* QVVariableReference::KeyAt(uint32_t index) const {
+    return key_count_ == 1 ? key_ : keys_[index];
+}
+
+bool QVVariableReference::AddKey(QVExpression* key) {
+    if (key_count_ == 255) return false;
+    if (key_count_ == 0) {
+        key_ = key;
+        key_count_ = 1;
+        return true;
+    }
+    QVExpression** keys = new (std::nothrow) QVExpression*[key_count_ + 1];
+    if (keys == nullptr) return QVErrorThrowOutOfMemory();
+    if (key_count_ == 1) {
+        keys[0] = key_;
+    } else {
+        std::memcpy(keys, keys_, key_count_ * sizeof(QVExpression*));
+        delete[] keys_;
+    }
+    keys[key_count_] = key;
+    keys_ = keys;
+    key_count_ += 1;
+    return true;
+}
+
+uint32_t QVVariableReference::ParseKeys(QVTokenizer& tokenizer) {
+    for (;;) {
+        uint32_t token_class;
+        uint32_t status = tokenizer.NextToken(token_class);
+        if (status == kQVTokenStatusError) return 0;
+        if (status != kQVTokenStatusToken) return 1;
+        if (token_class != kQVTokenClassOpenBracket) {
+            tokenizer.Backup();
+            return 1;
+        }
+        QVExpression* key = nullptr;
+        if (key_count_ == 255 || tokenizer.ParseExpression(false, false, key) != 1) {
+            delete key;
+            if (gQVParseErrors != nullptr)
+                gQVParseErrors->AddAtToken(kQVParseErrorBadKey, tokenizer);
+            return 0;
+        }
+        status = tokenizer.NextToken(token_class);
+        if (status != kQVTokenStatusToken || token_class != kQVTokenClassCloseBracket) {
+            delete key;
+            if (gQVParseErrors != nullptr)
+                gQVParseErrors->AddAtToken(kQVParseErrorNoClosingBracket, tokenizer);
+            return 0;
+        }
+        if (!AddKey(key)) {
+            delete key;
+            return 0;
+        }
+    }
+}
+
+void QVVariableReference::Eval(QVExecContext& context, QVExecValue& r_value) {
+    r_value = QVExecValueEmpty();
+    QVContainer container;
+    if (!EvalContainer(context, container) || !container.EvalValue(context, r_value)) {
+        QVExecValueRelease(r_value);
+        context.SetStatus(kQVExecStatusError);
+    }
+}
+
+// Appends a key's value to the path: a name as it is, a non-empty sequence element by element
+// (nested sequences flatten), anything else as a name.
+bool QVVariableReference::AppendKeyValue(QVExecContext& context, QVContainer& container,
+                                         QVValueRef key) {
+    uint32_t type = QVValueGetTypeCode(key);
+    if (type == kQVValueTypeCodeName) {
+        if (container.AppendKey(static_cast<QVNameRef>(key))) return true;
+        context.Throw(kQVExecErrorBadKey);
+        return false;
+    }
+    auto array = static_cast<QVArrayRef>(key);
+    if (type != kQVValueTypeCodeArray || QVArrayIsEmpty(array)) {
+        QVNameRef name;
+        if (!context.ConvertToName(key, name)) {
+            context.Throw(kQVExecErrorBadKey);
+            return false;
+        }
+        bool ok = container.AppendKey(name);
+        QVValueRelease(name);
+        if (!ok) context.Throw(kQVExecErrorBadKey);
+        return ok;
+    }
+    if (!QVArrayIsSequence(array)) {
+        context.Throw(kQVExecErrorBadKey);
+        return false;
+    }
+    uint32_t count = QVArrayGetCount(array);
+    for (uint32_t index = 1; index <= count; ++index) {
+        QVValueRef element;
+        if (!QVArrayFetchValueAtIndex(array, int32_t(index), element) ||
+            !AppendKeyValue(context, container, element))
+            return false;
+    }
+    return true;
+}
+
+bool QVVariableReference::EvalContainer(QVExecContext& context, QVContainer& r_container) {
+    QVVariable* variable = nullptr;
+    bool by_reference =
+        by_reference_scope_ != 0 && !(behaviour_local_ && context.GetBehaviourUse() != nullptr);
+    if (by_reference) {
+        QVContainer* parameter = GetParameterContainer();
+        if (parameter == nullptr) return false;
+        QVSpan path = parameter->GetPath();
+        auto keys = static_cast<const QVNameRef*>(path.pointer);
+        for (uint32_t i = 0; i < path.length; ++i)
+            if (!r_container.AppendKey(keys[i])) return false;
+        variable = parameter->GetVariable();
+    }
+    for (uint32_t i = 0; i < key_count_; ++i) {
+        QVValueRef key;
+        if (!context.EvalExprAsValueRef(KeyAt(i), kQVExecErrorBadKey, key)) return false;
+        bool ok = AppendKeyValue(context, r_container, key);
+        QVValueRelease(key);
+        if (!ok) return false;
+    }
+    if (!by_reference) variable = GetVariable(context);
+    if (variable == nullptr) return false;
+    r_container.SetVariable(variable);
+    return true;
+}
+
+QVVariable* QVVariableReference::GetVariable(QVExecContext& context) {
+    if (by_reference_scope_ != 0 && !(behaviour_local_ && context.GetBehaviourUse() != nullptr)) {
+        QVContainer* parameter = GetParameterContainer();
+        return parameter != nullptr ? parameter->GetVariable() : nullptr;
+    }
+    if (behaviour_local_ && context.GetBehaviourUse() != nullptr)
+        return context.GetBehaviourUse()->GetScriptLocal(index_);
+    if (variable_ != nullptr) return variable_;
+    return handler_ != nullptr ? handler_->GetRunningLocal(index_) : nullptr;
+}
+
+QVContainer* QVVariableReference::GetParameterContainer() {
+    if (by_reference_scope_ == 0 || handler_ == nullptr) return nullptr;
+    return handler_->GetRunningParameter(index_);
+}
+
+bool QVVariableReference::SetNativeText(QVExecContext& context, const char* chars,
+                                        uint32_t length) {
+    QVVariable* variable = GetVariable(context);
+    return variable != nullptr && variable->SetNativeChars(chars, length);
+}
+
+void QVVariableReference::ClearValue(QVExecContext& context) {
+    QVVariable* variable = GetVariable(context);
+    if (variable != nullptr) variable->ClearValue();
+}
+
+bool QVVariableReference::Remove(QVExecContext& context) {
+    QVContainer container;
+    return EvalContainer(context, container) && container.Remove(context);
+}
+
+void QVVariableReference::ClearLiteralMark() {
+    QVVariable* variable = variable_;
+    if (by_reference_scope_ != 0) {
+        QVContainer* parameter = GetParameterContainer();
+        variable = parameter != nullptr ? parameter->GetVariable() : nullptr;
+    } else if (variable == nullptr && handler_ != nullptr) {
+        variable = handler_->GetRunningLocal(index_);
+    }
+    if (variable != nullptr) variable->ClearLiteralMark();
+}
+
+// ---- Container operations of expressions --------------------------------------------------
+
+bool QVExpression::SetContainerValue(QVExecContext& context, QVValueRef value, uint32_t mode) {
+    QVContainer container;
+    return EvalContainer(context, container) && container.PutValue(context, value, mode);
+}
+
+bool QVExpression::SetContainerExecValue(QVExecContext& context, QVExecValue& x_value,
+                                         uint32_t mode) {
+    QVContainer container;
+    if (!EvalContainer(context, container)) {
+        QVExecValueRelease(x_value);
+        return false;
+    }
+    return container.PutExecValue(context, x_value, mode);
+}
+
+bool QVExpression::ReplaceRangeInContainer(QVExecContext& context, QVValueRef value,
+                                           QVRange range) {
+    QVContainer container;
+    return EvalContainer(context, container) && container.ReplaceRange(context, value, range);
+}
+
+bool QVExpression::DeleteRangeInContainer(QVExecContext& context, QVRange range) {
+    QVContainer container;
+    return EvalContainer(context, container) && container.DeleteRange(context, range);
+}

@@ -1,0 +1,124 @@
+// Containers and variable references. A container is a place a statement can store into: a
+// variable and a key path into the array it holds. A variable reference is the expression
+// node that reads a variable (or an element of it) and fills a container for it.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/script/exec_value.h"
+#include "engine/script/expression.h"
+#include "foundation/string.h"
+#include "foundation/value.h"
+
+class QVExecContext;
+class QVHandler;
+class QVTokenizer;
+class QVVariable;
+
+// Parse errors of key lists.
+enum : uint32_t {
+    kQVParseErrorBadKey = 442,
+    kQVParseErrorNoClosingBracket = 443,
+};
+
+class QVContainer {
+public:
+    QVContainer() = default;
+    // Releases the keys.
+    ~QVContainer();
+    QVContainer(const QVContainer&) = delete;
+    QVContainer& operator=(const QVContainer&) = delete;
+
+    QVVariable* GetVariable() const { return variable_; }
+    void SetVariable(QVVariable* variable) { variable_ = variable; }
+    // Retains the key; false when memory runs out.
+    bool AppendKey(QVNameRef key);
+    QVSpan GetPath() const;
+    uint32_t GetKeyCount() const { return count_; }
+
+    // Empty path: a copy of the variable's value; otherwise of the element, or kQVEmptyString
+    // when the variable holds no array or the element is missing.
+    bool CopyValue(QVExecContext& context, QVValueRef& r_value);
+    bool EvalValue(QVExecContext& context, QVExecValue& r_value);
+    // Like CopyValue without a copy; keys always match caselessly.
+    QVValueRef GetValueRef();
+
+    // Mode 0 stores and sends the change notification; 1 and 2 append and prepend.
+    bool PutValue(QVExecContext& context, QVValueRef value, uint32_t mode);
+    // The execution value is consumed.
+    bool PutExecValue(QVExecContext& context, QVExecValue& x_value, uint32_t mode);
+    // Clears the unquoted-literal mark and stores caselessly, without notification.
+    bool SetValue(QVValueRef value);
+    bool SetEmpty();
+    bool SetReal(double number);
+    bool ReplaceRange(QVExecContext& context, QVValueRef value, QVRange range);
+    bool DeleteRange(QVExecContext& context, QVRange range);
+    bool Remove(QVExecContext& context);
+
+private:
+    static constexpr uint32_t kInlineKeys = 6;
+    static constexpr uint32_t kHeapGrowth = 8;
+
+    uint32_t count_ = 0;
+    QVNameRef inline_keys_[kInlineKeys] = {};
+    QVNameRef* heap_keys_ = nullptr;  // from the seventh key on, all keys live here
+    uint32_t heap_capacity_ = 0;
+    QVVariable* variable_ = nullptr;
+};
+
+class QVVariableReference : public QVExpression {
+public:
+    // Bound to a fixed variable (a global or a script local), or to none.
+    explicit QVVariableReference(QVVariable* variable);
+    ~QVVariableReference() override;
+
+    // After the variable's name: any number of "[" expression "]" keys, at most 255.
+    uint32_t ParseKeys(QVTokenizer& tokenizer);
+    // Takes over the key expression; false when 255 keys are held or memory runs out.
+    bool AddKey(QVExpression* key);
+    uint8_t GetKeyCount() const { return key_count_; }
+
+    void Eval(QVExecContext& context, QVExecValue& r_value) override;
+    bool EvalContainer(QVExecContext& context, QVContainer& r_container) override;
+    QVVariableReference* GetRootVariable() override { return this; }
+
+    bool Remove(QVExecContext& context);
+    // Clears the mark of the referenced variable, dropping a value equal to its own name.
+    void ClearLiteralMark();
+
+    // The variable chosen as EvalContainer chooses it, ignoring keys.
+    QVVariable* GetVariable(QVExecContext& context);
+    // The by-reference parameter's container in the running call, or none.
+    QVContainer* GetParameterContainer();
+    bool SetNativeText(QVExecContext& context, const char* chars, uint32_t length);
+    void ClearValue(QVExecContext& context);
+
+    // Where a handler's variable lives: the handler whose running call holds it and the slot.
+    void SetSlot(QVHandler* handler, uint16_t index) {
+        handler_ = handler;
+        index_ = index;
+    }
+    // The slot is a parameter passed by reference, whose container the running call keeps.
+    void SetByReferenceScope(uint8_t scope) { by_reference_scope_ = scope; }
+    // A script local of a script that may run as a behaviour.
+    void SetBehaviourLocal(bool flag) { behaviour_local_ = flag; }
+    void SetPlain(bool flag) { plain_ = flag; }
+    bool IsPlain() const { return plain_; }
+
+private:
+    QVExpression* KeyAt(uint32_t index) const;
+    bool AppendKeyValue(QVExecContext& context, QVContainer& container, QVValueRef key);
+
+    QVVariable* variable_;
+    QVHandler* handler_ = nullptr;
+    // None, one expression (key_count_ 1), or an array of key_count_ expressions.
+    union {
+        QVExpression* key_;
+        QVExpression** keys_;
+    };
+    uint16_t index_ = 0;
+    uint8_t key_count_ = 0;
+    uint8_t by_reference_scope_ = 0;
+    uint8_t behaviour_local_ = 0;
+    uint8_t plain_ = 1;
+};

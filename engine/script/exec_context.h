@@ -1,0 +1,486 @@
+// The execution context: the record every run-time operation of the script language receives.
+// It says in which object and handler a script runs, carries the text settings of the run
+// (delimiters, number format, century cutoff, compare options and four flags), the position of
+// the statement being run and the run status. Errors are raised through it, and it evaluates
+// expressions to a wanted kind and converts values between forms.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/script/exec_value.h"
+#include "engine/script/geometry.h"
+#include "foundation/string.h"
+#include "foundation/value.h"
+
+class QVObject;
+class QVObjectHandle;
+class QVParentScriptUse;
+class QVHandlerList;
+class QVHandler;
+class QVExpression;
+class QVVariable;
+class QVVariableReference;
+
+enum QVExecStatus : uint32_t {
+    kQVExecStatusError = 0,
+    kQVExecStatusNormal = 1,
+    kQVExecStatusNextRepeat = 2,
+    kQVExecStatusExitRepeat = 3,
+    kQVExecStatusExitHandler = 4,
+    kQVExecStatusExitSwitch = 5,
+    kQVExecStatusExitAll = 6,
+    kQVExecStatusReturnHandler = 7,
+    kQVExecStatusPass = 8,
+    kQVExecStatusPassAll = 9,
+    kQVExecStatusNotHandled = 10,
+    kQVExecStatusNotFound = 11,
+};
+
+// Bits of the compare options and of the flags.
+enum : uint32_t {
+    kQVExecCompareNormalizedBit = 0x01,
+    kQVExecCompareCaselessBit = 0x02,
+};
+enum : uint8_t {
+    kQVExecFlagConvertOctals = 0x01,
+    kQVExecFlagWholeMatches = 0x02,
+    kQVExecFlagUseSystemDate = 0x04,
+    kQVExecFlagUseUnicode = 0x08,
+    kQVExecFlagsDefined = 0x0F,
+};
+
+// The secure-mode categories: bit numbers of the set "Engine.SecurityCategories".
+enum : uint32_t {
+    kQVSecurityDisk = 1u << 0,
+    kQVSecurityNetwork = 1u << 1,
+    kQVSecurityProcess = 1u << 2,
+    kQVSecurityRegistryRead = 1u << 3,
+    kQVSecurityRegistryWrite = 1u << 4,
+    kQVSecurityPrinting = 1u << 5,
+    kQVSecurityPrivacy = 1u << 6,
+    kQVSecurityAppleScript = 1u << 7,
+    kQVSecurityDoAlternate = 1u << 8,
+    kQVSecurityExternal = 1u << 9,
+    kQVSecurityExtension = 1u << 10,
+    kQVSecurityAll = 0x7FF,
+};
+
+// Execution errors raised here.
+enum : uint32_t {
+    kQVExecErrorBadKey = 620,
+    kQVExecErrorDiskForbidden = 679,
+    kQVExecErrorNetworkForbidden = 680,
+    kQVExecErrorProcessForbidden = 681,
+    kQVExecErrorPrintingForbidden = 684,
+    kQVExecErrorPrivacyForbidden = 685,
+    kQVExecErrorBadEnumValue = 855,
+};
+
+// A set or enumeration: its tags with a bit number (sets) or a value (enumerations).
+struct QVExecEnumEntry {
+    const char* tag;
+    uint32_t value;
+    uint8_t hidden;
+};
+struct QVExecEnumDescriptor {
+    const char* name;
+    uint32_t count;
+    const QVExecEnumEntry* entries;
+};
+
+// The result modes of gQVResultMode.
+enum : uint32_t {
+    kQVResultModePlain = 0,
+    kQVResultModeReturnValue = 1,  // handed to the caller as the called handler's value
+    kQVResultModeReturnError = 2,  // the caller's value becomes empty, the result keeps it
+};
+
+class QVExecContext {
+public:
+    // The defaults: delimiters ",", tab, line feed and line feed (retained), number format 8, 6
+    // and 0, century cutoff 35, compare options 3, no flags, status normal.
+    QVExecContext();
+    // A derived context: every field copied, the delimiters retained once more, the flags in
+    // their four defined bits. Its status never flows back to the other on its own.
+    QVExecContext(const QVExecContext& other);
+    // Derived for another object: the object tag and the behaviour use are cleared.
+    QVExecContext(const QVExecContext& other, QVObject* object);
+    // Releases the delimiters.
+    ~QVExecContext();
+    QVExecContext& operator=(const QVExecContext&) = delete;
+
+    // Back to the defaults, for a handler of the object.
+    void InitWithHandler(QVObject* object, QVHandlerList* handler_list, QVHandler* handler);
+
+    // ---- Fields -----------------------------------------------------------------------------
+
+    uint32_t GetStatus() const { return status_; }
+    void SetStatus(uint32_t status) { status_ = status; }
+    // True for statuses 0, 10 and 11.
+    bool HasError() const {
+        return status_ == kQVExecStatusError || status_ == kQVExecStatusNotHandled ||
+               status_ == kQVExecStatusNotFound;
+    }
+    void IgnoreErrors() { status_ = kQVExecStatusNormal; }
+
+    QVObject* GetObject() const { return object_; }
+    void SetObject(QVObject* object) { object_ = object; }
+    uint32_t GetObjectTag() const { return object_tag_; }
+    void SetObjectTag(uint32_t tag) { object_tag_ = tag; }
+    QVParentScriptUse* GetBehaviourUse() const { return behaviour_use_; }
+    void SetBehaviourUse(QVParentScriptUse* use) { behaviour_use_ = use; }
+    QVHandlerList* GetHandlerList() const { return handler_list_; }
+    void SetHandlerList(QVHandlerList* handler_list) { handler_list_ = handler_list; }
+    QVHandler* GetHandler() const { return handler_; }
+    void SetHandler(QVHandler* handler) { handler_ = handler; }
+
+    // The delimiters belong to the context; the setters retain the new and release the old.
+    QVStringRef GetItemDelimiter() const { return item_delimiter_; }
+    QVStringRef GetColumnDelimiter() const { return column_delimiter_; }
+    QVStringRef GetLineDelimiter() const { return line_delimiter_; }
+    QVStringRef GetRowDelimiter() const { return row_delimiter_; }
+    void SetItemDelimiter(QVStringRef delimiter);
+    void SetColumnDelimiter(QVStringRef delimiter);
+    void SetLineDelimiter(QVStringRef delimiter);
+    void SetRowDelimiter(QVStringRef delimiter);
+
+    int16_t GetNumberFormatWidth() const { return number_format_width_; }
+    int16_t GetNumberFormatDecimals() const { return number_format_decimals_; }
+    int16_t GetNumberFormatForcedDecimals() const { return number_format_forced_decimals_; }
+    void SetNumberFormat(int16_t width, int16_t decimals, int16_t forced_decimals) {
+        number_format_width_ = width;
+        number_format_decimals_ = decimals;
+        number_format_forced_decimals_ = forced_decimals;
+    }
+    uint16_t GetCenturyCutoff() const { return century_cutoff_; }
+    void SetCenturyCutoff(uint16_t cutoff) { century_cutoff_ = cutoff; }
+
+    uint16_t GetLine() const { return line_; }
+    uint16_t GetColumn() const { return column_; }
+    void SetLineAndColumn(uint16_t line, uint16_t column) {
+        line_ = line;
+        column_ = column;
+    }
+
+    QVStringCompareOption GetCompareOptions() const { return compare_options_; }
+    void SetCompareOptions(QVStringCompareOption options) { compare_options_ = options; }
+    // Keys of arrays match case-sensitively while the caseless bit is clear.
+    bool IsCaseSensitive() const {
+        return (uint32_t(compare_options_) & kQVExecCompareCaselessBit) == 0;
+    }
+    uint8_t GetFlags() const { return flags_; }
+    void SetFlags(uint8_t flags) { flags_ = flags & kQVExecFlagsDefined; }
+    bool GetConvertOctals() const { return (flags_ & kQVExecFlagConvertOctals) != 0; }
+
+    // ---- Errors -----------------------------------------------------------------------------
+
+    // Adds the code at the context's line and column (with the hint, which may be none) to
+    // gQVExecErrors and sets status error.
+    void Throw(uint32_t code, QVValueRef hint = nullptr);
+    void ThrowWithNumber(uint32_t code, uint32_t number);
+    // Replaces the whole execution error text and freezes the list; status error.
+    void ThrowText(QVStringRef text);
+
+    // Each answers true when the category is allowed; otherwise it adds its error at line 0,
+    // column 0, sets status error and answers false.
+    bool EnsureDiskAccessIsAllowed();
+    bool EnsureNetworkAccessIsAllowed();
+    bool EnsureProcessAccessIsAllowed();
+    bool EnsurePrintingIsAllowed();
+    bool EnsurePrivacyIsAllowed();
+
+    // ---- "it" and variables -----------------------------------------------------------------
+
+    // The running handler's reference to its "it", or none without a handler.
+    QVVariableReference* GetItVariable();
+    // Replace the value of "it" (with the change notification); false without a handler.
+    bool SetItToEmpty();
+    bool SetItToValue(QVValueRef value);
+    // Consumes the execution value.
+    bool SetItToExecValue(QVExecValue& x_value);
+    // A new variable-reference expression for the name, from the running handler or, without
+    // one, the handler list; false when neither knows it. The caller owns the expression.
+    bool FindVariableReference(QVNameRef name, QVVariableReference*& r_reference);
+
+    // ---- The result (each sets gQVResultMode to 0 unless said otherwise) --------------------
+
+    void SetTheResultToEmpty();
+    void SetTheResultToValue(QVValueRef value);
+    void SetTheResultToCString(const char* text);
+    void SetTheResultToStaticCString(const char* text);
+    // The text was made with new char[]; it is freed.
+    void SetTheResultToCStringAndFree(char* text);
+    void SetTheResultToReal(double number);
+    void SetTheResultToBool(bool flag);
+    // Mode 1.
+    void SetReturnValue(QVValueRef value);
+    // Mode 2.
+    void SetReturnError(QVValueRef value);
+
+    // ---- Formatting with the context's settings ---------------------------------------------
+
+    bool FormatReal(double number, QVStringRef& r_string);
+    bool FormatUnsignedInteger(uint32_t number, QVStringRef& r_string);
+    bool FormatInteger(int32_t number, QVStringRef& r_string);
+    bool FormatColor(const QVColor& color, QVStringRef& r_string);
+
+    // ---- Evaluating expressions to a kind ---------------------------------------------------
+    // Each evaluates, converts to the kind and, when either failed, raises the code on top of
+    // the entries the nested operations added, answering false.
+
+    // The execution value as evaluated.
+    bool EvalExpr(QVExpression* expression, uint32_t code, QVExecValue& r_value);
+    // r_storage is the storage of the wanted kind (a reference for kinds 1 to 7).
+    bool EvalExprAsKind(QVExpression* expression, uint32_t code, uint32_t kind, void* r_storage);
+    // Also fails with the code when the value evaluated is a reference to an empty value.
+    bool EvalExprAsNonEmptyKind(QVExpression* expression, uint32_t code, uint32_t kind,
+                                void* r_storage);
+
+    bool EvalExprAsValueRef(QVExpression* expression, uint32_t code, QVValueRef& r_value);
+    bool EvalExprAsBooleanRef(QVExpression* expression, uint32_t code, QVBooleanRef& r_value);
+    bool EvalExprAsStringRef(QVExpression* expression, uint32_t code, QVStringRef& r_value);
+    bool EvalExprAsMutableStringRef(QVExpression* expression, uint32_t code, QVStringRef& r_value);
+    bool EvalExprAsNameRef(QVExpression* expression, uint32_t code, QVNameRef& r_value);
+    bool EvalExprAsDataRef(QVExpression* expression, uint32_t code, QVDataRef& r_value);
+    bool EvalExprAsArrayRef(QVExpression* expression, uint32_t code, QVArrayRef& r_value);
+    // Never fails: a failure adds no entry of its own, sets the status back to normal and
+    // gives kQVEmptyArray.
+    bool EvalExprAsArrayRefOrEmpty(QVExpression* expression, uint32_t code, QVArrayRef& r_value);
+    bool EvalExprAsNumberRef(QVExpression* expression, uint32_t code, QVNumberRef& r_value);
+    bool EvalExprAsUInt(QVExpression* expression, uint32_t code, uint32_t& r_value);
+    bool EvalExprAsNonEmptyUInt(QVExpression* expression, uint32_t code, uint32_t& r_value);
+    bool EvalExprAsInt(QVExpression* expression, uint32_t code, int32_t& r_value);
+    bool EvalExprAsNonEmptyInt(QVExpression* expression, uint32_t code, int32_t& r_value);
+    bool EvalExprAsBool(QVExpression* expression, uint32_t code, bool& r_value);
+    // True exactly for the text "true" under compare option 3; any other text is false.
+    bool EvalExprAsBoolNonStrict(QVExpression* expression, uint32_t code, bool& r_value);
+    bool EvalExprAsDouble(QVExpression* expression, uint32_t code, double& r_value);
+    bool EvalExprAsChar(QVExpression* expression, uint32_t code, char& r_value);
+    bool EvalExprAsPoint(QVExpression* expression, uint32_t code, QVPoint& r_value);
+    bool EvalExprAsColor(QVExpression* expression, uint32_t code, QVColor& r_value);
+    bool EvalExprAsRectangle(QVExpression* expression, uint32_t code, QVRectangle& r_value);
+
+    // Without an expression: the default (retained), or none for the Nullable forms.
+    bool EvalOptionalExprAsValueRef(QVExpression* expression, QVValueRef default_value,
+                                    uint32_t code, QVValueRef& r_value);
+    bool EvalOptionalExprAsBooleanRef(QVExpression* expression, QVBooleanRef default_value,
+                                      uint32_t code, QVBooleanRef& r_value);
+    bool EvalOptionalExprAsStringRef(QVExpression* expression, QVStringRef default_value,
+                                     uint32_t code, QVStringRef& r_value);
+    bool EvalOptionalExprAsNullableStringRef(QVExpression* expression, uint32_t code,
+                                             QVStringRef& r_value);
+    bool EvalOptionalExprAsNameRef(QVExpression* expression, QVNameRef default_value, uint32_t code,
+                                   QVNameRef& r_value);
+    bool EvalOptionalExprAsNullableNameRef(QVExpression* expression, uint32_t code,
+                                           QVNameRef& r_value);
+    bool EvalOptionalExprAsDataRef(QVExpression* expression, QVDataRef default_value, uint32_t code,
+                                   QVDataRef& r_value);
+    bool EvalOptionalExprAsNullableDataRef(QVExpression* expression, uint32_t code,
+                                           QVDataRef& r_value);
+    bool EvalOptionalExprAsArrayRef(QVExpression* expression, QVArrayRef default_value,
+                                    uint32_t code, QVArrayRef& r_value);
+    bool EvalOptionalExprAsNullableArrayRef(QVExpression* expression, uint32_t code,
+                                            QVArrayRef& r_value);
+    bool EvalOptionalExprAsNumberRef(QVExpression* expression, QVNumberRef default_value,
+                                     uint32_t code, QVNumberRef& r_value);
+    bool EvalOptionalExprAsUInt(QVExpression* expression, uint32_t default_value, uint32_t code,
+                                uint32_t& r_value);
+    bool EvalOptionalExprAsInt(QVExpression* expression, int32_t default_value, uint32_t code,
+                               int32_t& r_value);
+    bool EvalOptionalExprAsBool(QVExpression* expression, bool default_value, uint32_t code,
+                                bool& r_value);
+    bool EvalOptionalExprAsDouble(QVExpression* expression, double default_value, uint32_t code,
+                                  double& r_value);
+    bool EvalOptionalExprAsChar(QVExpression* expression, char default_value, uint32_t code,
+                                char& r_value);
+    // With an expression the value goes to r_storage and r_value points at it; without one
+    // r_value points at the default (which may be none).
+    bool EvalOptionalExprAsPoint(QVExpression* expression, QVPoint* default_value, uint32_t code,
+                                 QVPoint& r_storage, QVPoint*& r_value);
+    bool EvalOptionalExprAsColorStrict(QVExpression* expression, QVColor* default_value,
+                                       uint32_t code, QVColor& r_storage, QVColor*& r_value);
+    // A failure sets the status back to normal and r_value to none.
+    bool EvalOptionalExprAsColor(QVExpression* expression, QVColor* default_value, uint32_t code,
+                                 QVColor& r_storage, QVColor*& r_value);
+    bool EvalOptionalExprAsRectangle(QVExpression* expression, QVRectangle* default_value,
+                                     uint32_t code, QVRectangle& r_storage, QVRectangle*& r_value);
+
+    // With the debugger's second chance: a failure is offered to the debugger (when it takes
+    // errors) at the statement's line and column and the operation runs again while the
+    // debugger handles it; the code is raised when trying stops.
+    bool EvalExprAsValueRefWithDebugRetry(QVExpression* expression, uint16_t line, uint16_t column,
+                                          uint32_t code, QVValueRef& r_value);
+    bool EvalExprAsDoubleWithDebugRetry(QVExpression* expression, uint16_t line, uint16_t column,
+                                        uint32_t code, double& r_value);
+    bool EvalExprAsBoolNonStrictWithDebugRetry(QVExpression* expression, uint16_t line,
+                                               uint16_t column, uint32_t code, bool& r_value);
+    // Puts the execution value (consumed) into the container the expression designates.
+    bool PutIntoContainerWithDebugRetry(QVExpression* expression, QVExecValue& x_value,
+                                        uint16_t line, uint16_t column, uint32_t code);
+
+    // ---- Typed fetch of array elements (no error entries, except the enumeration's) ---------
+
+    bool CopyElementAsBoolean(QVArrayRef array, QVNameRef key, bool case_sensitive,
+                              QVBooleanRef& r_value);
+    bool CopyElementAsString(QVArrayRef array, QVNameRef key, bool case_sensitive,
+                             QVStringRef& r_value);
+    bool CopyElementAsNumber(QVArrayRef array, QVNameRef key, bool case_sensitive,
+                             QVNumberRef& r_value);
+    bool CopyElementAsInteger(QVArrayRef array, QVNameRef key, bool case_sensitive,
+                              int32_t& r_value);
+    bool CopyElementAsUnsignedInteger(QVArrayRef array, QVNameRef key, bool case_sensitive,
+                                      uint32_t& r_value);
+    bool CopyElementAsReal(QVArrayRef array, QVNameRef key, bool case_sensitive, double& r_value);
+    bool CopyElementAsArray(QVArrayRef array, QVNameRef key, bool case_sensitive,
+                            QVArrayRef& r_value);
+    // The text split at line feeds into the keys 1, 2, ...
+    bool CopyElementAsLines(QVArrayRef array, QVNameRef key, bool case_sensitive,
+                            QVArrayRef& r_value);
+    bool CopyElementAsResolvedPath(QVArrayRef array, QVNameRef key, bool case_sensitive,
+                                   QVStringRef& r_value);
+    bool CopyElementAsResolvedPathLines(QVArrayRef array, QVNameRef key, bool case_sensitive,
+                                        QVArrayRef& r_value);
+    bool CopyElementAsEnum(QVArrayRef array, QVNameRef key, bool case_sensitive,
+                           const QVExecEnumDescriptor& descriptor, uint32_t& r_value);
+    // An absent key gives kQVFalse, kQVEmptyString or kQVEmptyArray.
+    bool CopyOptionalElementAsBoolean(QVArrayRef array, QVNameRef key, bool case_sensitive,
+                                      QVBooleanRef& r_value);
+    bool CopyOptionalElementAsString(QVArrayRef array, QVNameRef key, bool case_sensitive,
+                                     QVStringRef& r_value);
+    bool CopyOptionalElementAsLines(QVArrayRef array, QVNameRef key, bool case_sensitive,
+                                    QVArrayRef& r_value);
+    bool CopyOptionalElementAsResolvedPath(QVArrayRef array, QVNameRef key, bool case_sensitive,
+                                           QVStringRef& r_value);
+    bool CopyOptionalElementAsResolvedPathLines(QVArrayRef array, QVNameRef key,
+                                                bool case_sensitive, QVArrayRef& r_value);
+    bool CopyOptionalElementAsArray(QVArrayRef array, QVNameRef key, bool case_sensitive,
+                                    QVArrayRef& r_value);
+
+    // ---- Conversions of a value (the input is not consumed; no error entries) ---------------
+
+    bool ConvertToBoolean(QVValueRef value, QVBooleanRef& r_boolean);
+    bool ConvertToString(QVValueRef value, QVStringRef& r_string);
+    bool ConvertToStringAlias(QVValueRef value, QVStringRef& r_string) {
+        return ConvertToString(value, r_string);
+    }
+    bool ConvertToData(QVValueRef value, QVDataRef& r_data);
+    bool ConvertToName(QVValueRef value, QVNameRef& r_name);
+    bool ConvertToNumber(QVValueRef value, QVNumberRef& r_number);
+    bool ConvertToArray(QVValueRef value, bool strict, QVArrayRef& r_array);
+    bool ConvertToBool(QVValueRef value, bool& r_bool);
+    bool ConvertToInteger(QVValueRef value, int32_t& r_integer);
+    bool ConvertToUnsignedInteger(QVValueRef value, uint32_t& r_integer);
+    bool ConvertToReal(QVValueRef value, double& r_real);
+    bool ConvertToChar(QVValueRef value, char& r_char);
+    bool ConvertToPoint(QVValueRef value, QVPoint& r_point);
+    bool ConvertToRectangle(QVValueRef value, QVRectangle& r_rectangle);
+    bool ConvertToColor(QVValueRef value, QVColor& r_color);
+    bool ConvertToMutableString(QVValueRef value, QVStringRef& r_string);
+
+    // Always true; r_converted tells whether the conversion worked. The rectangle keeps
+    // differences below 1.
+    bool TryToConvertToUnsignedInteger(QVValueRef value, bool& r_converted, uint32_t& r_integer);
+    bool TryToConvertToReal(QVValueRef value, bool& r_converted, double& r_real);
+    bool TryToConvertToPoint(QVValueRef value, bool& r_converted, QVPoint& r_point);
+    bool TryToConvertToColor(QVValueRef value, bool& r_converted, QVColor& r_color);
+    bool TryToConvertToRectangle(QVValueRef value, bool& r_converted, QVRectangle& r_rectangle);
+
+    // ---- Conversions of execution values (status error on failure, no entry) ----------------
+    // Each consumes its source: afterwards the source is empty.
+
+    // In place, for arithmetic that also works on arrays: a double (kind 11) or an array.
+    bool ConvertToNumberOrArray(QVExecValue& x_value);
+    bool ExecValueToValueRef(QVExecValue& x_source, QVValueRef& r_value);
+    // Consumes the value reference.
+    bool ValueRefToExecValue(QVValueRef value, uint32_t kind, void* r_storage);
+    bool ConvertExecValue(QVExecValue& x_source, uint32_t kind, void* r_storage);
+    // Between kinds 8, 9, 11 and 12.
+    bool ConvertNumericExecValue(const QVExecValue& source, uint32_t kind, void* r_storage);
+    bool ConvertStringToNumericExecValue(QVStringRef string, uint32_t kind, void* r_storage);
+
+    // Sets and enumerations.
+    bool ParseSetValue(const QVExecEnumDescriptor& descriptor, QVExecValue& x_value,
+                       uint32_t& r_bits);
+    // Raises error 855 when no entry matches.
+    bool ParseEnumValue(const QVExecEnumDescriptor& descriptor, QVExecValue& x_value,
+                        uint32_t& r_value);
+
+    // ---- Evaluating script text -------------------------------------------------------------
+
+    bool EvalExpressionText(QVStringRef text, QVValueRef& r_value);
+    bool EvalExpressionTextToExecValue(QVStringRef text, QVExecValue& r_value);
+
+    // ---- Debugger reports -------------------------------------------------------------------
+
+    // True when the debugger handled the error.
+    bool ReportErrorToDebugger(uint16_t line, uint16_t column, uint32_t code);
+    void ReportWatchedVariable(QVNameRef name, QVValueRef value);
+    void ReportMessageBoxChange(QVStringRef text);
+
+private:
+    void SetDefaults();
+    void RetainDelimiters();
+    void ReleaseDelimiters();
+    bool EnsureAllowed(uint32_t category, uint32_t code);
+    bool EvalAndConvert(QVExpression* expression, uint32_t kind, void* r_storage);
+    bool FetchElement(QVArrayRef array, QVNameRef key, bool case_sensitive, QVValueRef& r_value);
+    bool ConvertElementToLines(QVValueRef element, QVArrayRef& r_lines);
+    bool ConvertElementToResolvedPathLines(QVValueRef element, QVArrayRef& r_lines);
+    bool ConvertElementToResolvedPath(QVValueRef element, QVStringRef& r_path);
+    bool ConvertTextToNumber(QVStringRef text, QVNumberRef& r_number);
+    bool EvalOptionalReference(QVExpression* expression, QVValueRef default_value, uint32_t code,
+                               uint32_t kind, void* r_storage);
+
+    uint32_t status_;
+    QVObject* object_;
+    uint32_t object_tag_;
+    QVParentScriptUse* behaviour_use_;
+    QVHandlerList* handler_list_;
+    QVHandler* handler_;
+    QVStringRef item_delimiter_;
+    QVStringRef column_delimiter_;
+    QVStringRef line_delimiter_;
+    QVStringRef row_delimiter_;
+    int16_t number_format_width_;
+    int16_t number_format_decimals_;
+    int16_t number_format_forced_decimals_;
+    uint16_t century_cutoff_;
+    uint16_t line_;
+    uint16_t column_;
+    QVStringCompareOption compare_options_;
+    uint8_t flags_;
+};
+
+// A value that is null, or an empty string, name, data, array or string list.
+bool QVExecValueRefIsEmpty(QVValueRef value);
+
+extern "C" {
+
+// The variable that holds "the result", made when the engine opens, and its mode.
+extern QVVariable* gQVResultVariable;
+extern uint32_t gQVResultMode;
+// The forbidden secure-mode categories; bits are only ever added.
+extern uint32_t gQVSecureMode;
+// The context of the innermost running handler; message sending saves, sets and restores it.
+extern QVExecContext* gQVCurrentExecContext;
+
+extern const QVExecEnumDescriptor kQVSecurityCategoriesDescriptor;
+
+// A retained handle of the current context's object, or none.
+QVObjectHandle* QVExecGetCurrentObjectHandle(void);
+
+// C-text conveniences over the path services. The first three hand over a new char[] text.
+char* QVFolderGetCurrentCString(void);
+char* QVPathResolveCString(const char* path);
+bool QVPathExistsCString(const char* path, bool is_file);
+// Kept in one engine-wide buffer that the next call replaces; none on failure.
+const char* QVTempFileNameCString(void);
+
+// A string of the tags whose bits are set, joined by commas in descriptor order (kind 3).
+bool QVExecFormatSetValue(const QVExecEnumDescriptor& descriptor, uint32_t bits,
+                          QVExecValue& r_value);
+// The tag of the first entry with the value (kind 3); false, leaving r_value, when none has it.
+bool QVExecFormatEnumValue(const QVExecEnumDescriptor& descriptor, uint32_t value,
+                           QVExecValue& r_value);
+
+}  // extern "C"

@@ -1,0 +1,85 @@
+// Execution values: what an expression yields. Either a reference to a foundation value or an
+// inline scalar, point, colour or rectangle, tagged with its kind, so numbers and geometry pass
+// between expressions without making foundation values.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/script/geometry.h"
+#include "foundation/value.h"
+
+enum QVExecValueKind : uint32_t {
+    kQVExecValueKindNone = 0,  // the payload may hold kQVNull
+    kQVExecValueKindValueRef = 1,
+    kQVExecValueKindBooleanRef = 2,
+    kQVExecValueKindStringRef = 3,
+    kQVExecValueKindNameRef = 4,
+    kQVExecValueKindDataRef = 5,
+    kQVExecValueKindArrayRef = 6,
+    kQVExecValueKindNumberRef = 7,
+    kQVExecValueKindUInt = 8,
+    kQVExecValueKindInt = 9,
+    kQVExecValueKindBool = 10,
+    kQVExecValueKindDouble = 11,
+    kQVExecValueKindFloat = 12,
+    kQVExecValueKindChar = 13,  // one native character
+    kQVExecValueKindPoint = 14,
+    kQVExecValueKindColor = 15,
+    kQVExecValueKindRectangle = 16,
+};
+
+// An 8-byte payload and its kind. Kinds 1 to 7 own one reference (kind 0 owns its payload when
+// it holds one); the other kinds own nothing. Copy only through the operations below.
+struct QVExecValue {
+    union {
+        QVValueRef valueref_value;
+        QVBooleanRef booleanref_value;
+        QVStringRef stringref_value;
+        QVNameRef nameref_value;
+        QVDataRef dataref_value;
+        QVArrayRef arrayref_value;
+        QVNumberRef numberref_value;
+        uint32_t uint_value;
+        int32_t int_value;
+        bool bool_value;
+        double double_value;
+        float float_value;
+        char char_value;
+        QVPoint point_value;
+        QVColor color_value;
+        QVRectangle rectangle_value;
+        uint64_t bits;
+    };
+    uint32_t kind;
+};
+
+static_assert(sizeof(QVRectangle) == 8 && sizeof(QVColor) == 6 && sizeof(QVPoint) == 4,
+              "execution value payloads are at most 8 bytes");
+
+// An empty execution value: kind 0, no payload.
+inline QVExecValue QVExecValueEmpty() {
+    QVExecValue value;
+    value.bits = 0;
+    value.kind = kQVExecValueKindNone;
+    return value;
+}
+
+extern "C" {
+
+// Releases the reference of kinds 0 to 7, then clears payload and kind.
+void QVExecValueRelease(QVExecValue& x_value);
+// Takes the reference without retaining it; the kind follows the value's type: null 0,
+// boolean 2, number 7, name 4, string 3, data 5, array 6, any other 1.
+void QVExecValueAdoptValueRef(QVExecValue& r_value, QVValueRef value);
+bool QVExecValueKindIsReference(uint32_t kind);
+// Kinds 8, 9, 11 and 12.
+bool QVExecValueKindIsNumeric(uint32_t kind);
+// Reference kinds (and kind 0 with a payload) take a copy (QVValueCopy); false only when that
+// copy fails, leaving r_copy empty.
+bool QVExecValueCopy(const QVExecValue& value, QVExecValue& r_copy);
+// Moves the payload of a value of that kind into the storage of the kind, without retaining:
+// kind 0 writes kQVNull (the storage then owns one reference to it, the source's or a new
+// one); kinds above 16 write nothing.
+void QVExecValueMove(uint32_t kind, const QVExecValue& source, void* r_storage);
+
+}  // extern "C"

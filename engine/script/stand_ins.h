@@ -1,0 +1,95 @@
+// Stand-ins for the parts of other subsystems, and of this one, that the execution context,
+// the variables and the conversions call but that are not built yet: handlers and handler
+// lists, behaviour uses, the debugger, the expression parser, the display's colour parser and
+// the path services. Each answers what the missing part would answer when it has nothing to
+// offer (not found, not handled, a failure), never a success it did not earn. The issues that
+// build those parts replace the declarations here with the real ones.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/script/geometry.h"
+#include "foundation/value.h"
+
+class QVContainer;
+class QVExecContext;
+class QVExpression;
+class QVObjectHandle;
+class QVVariable;
+class QVVariableReference;
+
+// A handler: no handler exists yet, so nothing can be found or declared in one.
+class QVHandler {
+public:
+    QVNameRef GetName() const;
+    // The reference to the handler's "it"; none.
+    QVVariableReference* GetItReference();
+    // 1 and a new reference expression, or 4; always 4.
+    uint32_t FindVariable(QVNameRef name, QVVariableReference*& r_reference);
+    // 1 and a reference to the new local; always 0.
+    uint32_t NewLocal(QVNameRef name, QVValueRef initial_value, QVVariableReference*& r_reference);
+    // 1 and a literal, or 4; always 4.
+    uint32_t FindConstant(QVNameRef name, QVExpression*& r_literal);
+    // The running call's local variable and by-reference parameter container; none.
+    QVVariable* GetRunningLocal(uint16_t index);
+    QVContainer* GetRunningParameter(uint16_t index);
+};
+
+// A handler list: no script is compiled yet.
+class QVHandlerList {
+public:
+    // Always 4.
+    uint32_t FindVariable(QVNameRef name, bool skip_own_name_locals,
+                          QVVariableReference*& r_reference);
+    // Always 0.
+    uint32_t NewScriptLocal(QVNameRef name, QVValueRef initial_value,
+                            QVVariableReference*& r_reference, bool set_value);
+    // Always 4.
+    uint32_t FindConstant(QVNameRef name, QVExpression*& r_literal);
+};
+
+// An object's use of a behaviour script.
+class QVParentScriptUse {
+public:
+    // None.
+    QVVariable* GetScriptLocal(uint16_t index);
+};
+
+// One watched variable of the debugger; any field may be missing.
+struct QVWatchedVariable {
+    QVObjectHandle* object;
+    QVNameRef handler_name;
+    QVNameRef variable_name;
+    QVStringRef condition;
+};
+
+extern "C" {
+
+// The debugger's watch list, in order. Empty until the debugger sets it.
+extern const QVWatchedVariable* gQVWatchedVariables;
+extern uint16_t gQVWatchedVariableCount;
+
+// Whether a failing statement is offered to the debugger: tracing or breakpoints, no "try"
+// running, error dialogs not locked. No debugger exists: false.
+bool QVDebuggerTakesErrors(void);
+
+// Observers of the reports the debugger would send as "updateVariable" and "msgchanged";
+// unset, a report goes nowhere.
+extern void (*gQVWatchReportObserver)(QVExecContext& context, QVNameRef name, QVValueRef value);
+extern void (*gQVMessageBoxObserver)(QVExecContext& context, QVStringRef text);
+
+// The display's colour parser (names and numeric forms): no display exists, so it fails.
+bool QVDisplayParseColor(QVStringRef text, QVColor& r_color);
+
+// Path services of the platform layer: each fails (QVPathExists answers false).
+bool QVPathResolve(QVStringRef path, QVStringRef& r_path);
+bool QVFolderGetCurrent(QVStringRef& r_path);
+bool QVPathExists(QVStringRef path, bool is_file);
+bool QVSystemGetTempFileName(QVStringRef& r_path);
+
+// The environment of the process, until the system layer supplies it: nothing can be read
+// (false) or written (false).
+bool QVSystemGetEnvironmentVariable(QVStringRef name, QVStringRef& r_value);
+bool QVSystemSetEnvironmentVariable(QVStringRef name, QVStringRef value);
+
+}  // extern "C"

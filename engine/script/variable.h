@@ -1,0 +1,184 @@
+// Script variables: parameters and locals of running handlers, script locals, globals,
+// environment globals and the engine's own variables ("the result", the message box). A
+// variable holds an execution value, so it can keep an inline number without making a value;
+// key paths reach into the array it may hold.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/script/exec_value.h"
+#include "foundation/string.h"
+#include "foundation/value.h"
+
+class QVExecContext;
+class QVVariable;
+class QVVariableReference;
+
+extern "C" {
+bool QVVariableCreateWithName(QVNameRef name, QVVariable*& r_variable);
+bool QVVariableEnsureGlobal(QVNameRef name, QVVariable*& r_variable);
+}
+
+// The put command's prepositions.
+enum QVPutMode : uint32_t {
+    kQVPutModeReplace = 0,  // "into"
+    kQVPutModeAppend = 1,   // "after"
+    kQVPutModePrepend = 2,  // "before"
+};
+
+// A path of keys into nested arrays: a span of QVNameRefs. The empty path is the whole value.
+inline QVSpan QVKeyPath(const QVNameRef* keys, uint32_t count) {
+    return QVSpan{keys, count};
+}
+inline constexpr QVSpan kQVEmptyKeyPath = {nullptr, 0};
+
+class QVVariable {
+public:
+    QVVariable() = default;
+    // Releases the value and the name; the owner frees the record.
+    ~QVVariable();
+    QVVariable(const QVVariable&) = delete;
+    QVVariable& operator=(const QVVariable&) = delete;
+
+    QVNameRef GetName() const { return name_; }
+
+    // ---- Reading ----------------------------------------------------------------------------
+
+    // No new reference: the name of an unquoted literal, the reference held, or the inline
+    // value converted once to a value and kept so (no value reads as kQVNull).
+    QVValueRef GetValueRef();
+    bool CopyValue(QVValueRef& r_value);
+    bool CopyValueNoContext(QVValueRef& r_value) { return CopyValue(r_value); }
+    // The execution value's bytes, no new reference.
+    const QVExecValue& GetExecValue() const { return value_; }
+    bool CopyExecValue(QVExecValue& r_value) const;
+    // The element on the path when the variable holds an array and the element exists, else
+    // kQVEmptyString; the whole value for the empty path.
+    QVValueRef GetValueRefOnPath(QVSpan path, bool case_sensitive);
+    bool CopyValueOnPath(QVSpan path, bool case_sensitive, QVValueRef& r_value);
+    bool CopyValueOnPathWithContext(QVExecContext& context, QVSpan path, QVValueRef& r_value);
+    // Empty path: a copy of the execution value; otherwise the element (or empty) as kind 1.
+    bool EvalOnPath(QVStringCompareOption options, QVSpan path, QVExecValue& r_value);
+
+    bool HasNoValue() const { return value_.kind == kQVExecValueKindNone; }
+    bool IsArray() const { return value_.kind == kQVExecValueKindArrayRef; }
+    bool IsEmpty() const;
+    bool IsUnquotedLiteral() const { return is_unquoted_literal_; }
+    // Whether appending data to the target (the element on the path, or the whole value)
+    // appends bytes rather than text.
+    bool CanAppendAsData(QVSpan path);
+
+    // ---- Storing without notification -------------------------------------------------------
+
+    bool SetValue(QVValueRef value);
+    // Stores a copy. A non-empty path turns the value into a mutable array first (anything
+    // else is lost) and makes the missing levels.
+    bool StoreValueOnPath(QVSpan path, bool case_sensitive, QVValueRef value);
+    void ClearValue();
+    // When the string cannot be made the value is left as it was.
+    bool SetNativeChars(const char* chars, uint32_t length);
+    bool AssignNativeChars(const char* chars, uint32_t length) {
+        return SetNativeChars(chars, length);
+    }
+    // The text was made with new char[]; it is freed.
+    bool SetNativeCharsAndFree(char* chars);
+    void SetReal(double number);
+    // Sets the value to the variable's own name and marks it an unquoted literal.
+    bool SetUnquotedLiteral();
+    // Clears the mark; a value still equal (caselessly) to the own name is dropped.
+    void ClearLiteralMark();
+
+    // ---- Storing with notification ----------------------------------------------------------
+    // Keys match case-sensitively when the context's caseless bit is clear. False when a
+    // conversion or an allocation failed; the variable then keeps a valid value.
+
+    bool PutValue(QVExecContext& context, QVValueRef value, uint32_t mode);
+    bool PutValueOnPath(QVExecContext& context, QVValueRef value, QVSpan path, uint32_t mode);
+    // The execution value is consumed.
+    bool PutExecValueOnPath(QVExecContext& context, QVExecValue& x_value, QVSpan path,
+                            uint32_t mode);
+    bool SetExecValue(QVExecContext& context, QVExecValue& x_value, uint32_t mode);
+    bool AppendOrPrependValue(QVExecContext& context, QVValueRef value, QVSpan path, uint32_t mode);
+    bool AppendOrPrependExecValue(QVExecContext& context, QVExecValue& x_value, QVSpan path,
+                                  uint32_t mode);
+    // The range counts code units of the current text, or bytes of current data.
+    bool ReplaceRangeOnPath(QVExecContext& context, QVValueRef value, QVRange range, QVSpan path);
+    bool DeleteRangeOnPath(QVExecContext& context, QVRange range, QVSpan path);
+    bool DeleteRange(QVExecContext& context, QVRange range) {
+        return DeleteRangeOnPath(context, range, kQVEmptyKeyPath);
+    }
+    // Removes the element, or the whole value (and an environment global's variable).
+    bool RemoveOnPath(QVExecContext& context, QVSpan path);
+    bool Remove(QVExecContext& context) { return RemoveOnPath(context, kQVEmptyKeyPath); }
+    // Writes an environment global to the environment, shows the message box's text, and
+    // reports to the first watch that applies.
+    void NotifyChanged(QVExecContext& context, bool with_watches);
+
+    // ---- Making sure of a form before in-place edits (false only when memory runs out) -----
+
+    // Another kind becomes its text; no value, or one without text, becomes a new empty
+    // mutable string (the status set back to normal).
+    bool EnsureMutableString(QVExecContext& context);
+    bool EnsureMutableData(QVExecContext& context);
+    // Any value but an array is replaced by a new empty mutable array.
+    bool EnsureMutableArray();
+
+    // ---- Flags ------------------------------------------------------------------------------
+
+    bool IsMessageBox() const { return is_message_box_; }
+    void SetMessageBox(bool flag) { is_message_box_ = flag; }
+    bool IsEnvironment() const { return is_environment_; }
+    bool IsGlobal() const { return is_global_; }
+
+    // A new reference expression bound to this variable; null when memory runs out.
+    QVVariableReference* CreateReference();
+
+    QVVariable* next = nullptr;
+
+private:
+    friend bool QVVariableCreateWithName(QVNameRef name, QVVariable*& r_variable);
+    friend bool QVVariableEnsureGlobal(QVNameRef name, QVVariable*& r_variable);
+
+    void Adopt(QVValueRef value);
+    bool IsWrittenToEnvironment() const;
+    bool StoreTextOrData(QVExecContext& context, QVValueRef value, QVSpan path, uint32_t mode,
+                         bool as_data);
+    bool EditElement(QVExecContext& context, QVValueRef value, QVSpan path, uint32_t mode,
+                     const QVRange* range, bool as_data);
+    bool EditWhole(QVExecContext& context, QVValueRef value, uint32_t mode, const QVRange* range,
+                   bool as_data);
+    bool ReplaceOrDeleteRange(QVExecContext& context, QVValueRef value, QVRange range, QVSpan path);
+    void ReportToWatches(QVExecContext& context);
+
+    QVNameRef name_ = nullptr;
+    QVExecValue value_ = QVExecValueEmpty();
+    bool is_message_box_ = false;
+    bool is_environment_ = false;
+    bool is_global_ = false;
+    bool is_unquoted_literal_ = false;
+};
+
+extern "C" {
+
+// The engine's variables made when it opens.
+extern QVVariable* gQVMessageBoxVariable;  // the global "msg"
+extern QVVariable* gQVEachVariable;        // the global "each"
+extern QVVariable* gQVUrlResultVariable;   // "QVurlresult"
+extern QVVariable* gQVDialogDataVariable;  // "QVdialogdata"
+
+// A new variable with no name, no value and no flags; false when memory runs out.
+bool QVVariableCreate(QVVariable*& r_variable);
+// The same with the name retained.
+bool QVVariableCreateWithName(QVNameRef name, QVVariable*& r_variable);
+
+// The first global whose name equals the name caselessly, or none.
+QVVariable* QVVariableFindGlobal(QVNameRef name);
+// The same for a native C text, without making a name for it.
+QVVariable* QVVariableFindGlobalByCString(const char* text);
+// Finds the global or makes it (newest first). A name beginning with "$" is an environment
+// global and starts with the environment variable's text when there is one.
+bool QVVariableEnsureGlobal(QVNameRef name, QVVariable*& r_variable);
+// Deletes every global (engine close).
+void QVVariableDeleteGlobals(void);
+
+}  // extern "C"
