@@ -1,6 +1,7 @@
 // Chunk extents and the text chunk iterators.
 #include "foundation/chunk.h"
 
+#include <cstring>
 #include <new>
 
 #include "foundation/data.h"
@@ -118,6 +119,39 @@ uint32_t WordEnd(QVStringRef string, QVStringRef line_delimiter, QVStringCompare
     while (position < end && !IsWhiteSpace(QVStringRecordUnitAt(record, position)))
         ++position;
     return position;
+}
+
+// The next occurrence of the delimiter in [from, end). A delimiter of one code unit that no
+// option can change (below "A", or any unit but a surrogate under exact comparison) is found by
+// a plain scan, which is what a search would find.
+bool FindDelimiter(QVStringRef string, uint32_t from, uint32_t end, QVStringRef delimiter,
+                   QVStringCompareOption option, QVRange& r_found) {
+    const QVStringRecord* pattern = QVStringGetDirectRecord(delimiter);
+    if (pattern->direct.length == 1) {
+        char16_t unit = QVStringRecordUnitAt(pattern, 0);
+        bool surrogate = unit >= 0xD800 && unit < 0xE000;
+        if (unit < u'A' || (option == kQVStringCompareExact && !surrogate)) {
+            const QVStringRecord* record = QVStringGetDirectRecord(string);
+            if (QVStringRecordIsUnicode(record)) {
+                const char16_t* units = QVStringRecordUnits(record);
+                for (uint32_t i = from; i < end; ++i) {
+                    if (units[i] == unit) {
+                        r_found = QVRange{i, 1};
+                        return true;
+                    }
+                }
+                return false;
+            }
+            char native;
+            if (!QVNativeCharFromUnicode(unit, native)) return false;
+            const char* chars = QVStringRecordNative(record);
+            const void* found = std::memchr(chars + from, native, end - from);
+            if (found == nullptr) return false;
+            r_found = QVRange{uint32_t(static_cast<const char*>(found) - chars), 1};
+            return true;
+        }
+    }
+    return QVStringFind(string, QVRange{from, end - from}, delimiter, option, r_found);
 }
 
 QVStringRef RetainedOr(QVStringRef string, QVStringRef fallback) {
@@ -286,8 +320,7 @@ bool QVDelimitedChunkIterator::Next() {
     uint32_t from = uint32_t(start);
     QVRange found;
     m_chunk_start = from;
-    if (QVStringFind(m_string, QVRange{from, m_end - from}, m_delimiter, m_option, found) &&
-        found.length > 0) {
+    if (FindDelimiter(m_string, from, m_end, m_delimiter, m_option, found) && found.length > 0) {
         m_chunk_length = found.offset - from;
         m_matched_length = found.length;
         m_last = found.offset + found.length >= m_end;

@@ -269,6 +269,13 @@ TEST_F(ChunkTest, DelimitedChunks) {
         {u"a:::b", kQVTextChunkItem, u"::", kExact, {"a", ":b"}},
         {u"abc", kQVTextChunkItem, u"", kExact, {"abc"}},
         {u"a\nb|c", kQVTextChunkParagraph, u"|", kExact, {"a", "b|c"}},
+        // UTF-16 text, and delimiters without a native form.
+        {u"\u03B1\n\n\u03B2\n", kQVTextChunkLine, u"\n", kExact, {"?", "", "?"}},
+        {u"a\u2192b\u2192", kQVTextChunkItem, u"\u2192", kExact, {"a", "b"}},
+        {u"a\u2192b\u2192", kQVTextChunkItem, u"\u2192", kQVStringCompareCaseless, {"a", "b"}},
+        {u"a,b", kQVTextChunkItem, u"\u2192", kExact, {"a,b"}},
+        {u"\u03A3x\u03C3", kQVTextChunkItem, u"x", kExact, {"?", "?"}},
+        {u"\u03A3x\u03C3", kQVTextChunkItem, u"\u03C3", kQVStringCompareCaseless, {"", "x"}},
     };
     for (const Case& c : cases) {
         Owned<QVStringRef> text(Text(c.text));
