@@ -105,9 +105,16 @@ uint32_t WordEnd(QVStringRef string, QVStringRef line_delimiter, QVStringCompare
         uint32_t quote;
         bool quoted =
             QVStringFirstIndexOfCharInRange(string, u'"', rest, kQVStringCompareExact, quote);
+        // Only a delimiter that starts before the closing quote matters, and one without a
+        // quote of its own cannot match across it: the search stops there.
+        QVRange before = rest;
+        uint32_t found_quote;
+        if (quoted &&
+            !QVStringFirstIndexOfChar(line_delimiter, u'"', 0, kQVStringCompareExact, found_quote))
+            before.length = quote - rest.offset;
         QVRange delimiter;
         bool delimited = !QVStringIsEmpty(line_delimiter) &&
-                         QVStringFind(string, rest, line_delimiter, option, delimiter);
+                         QVStringFind(string, before, line_delimiter, option, delimiter);
         if (quoted && (!delimited || quote <= delimiter.offset)) return quote + 1;
         if (delimited) {
             uint32_t after = delimiter.offset + delimiter.length;

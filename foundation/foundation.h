@@ -2,6 +2,8 @@
 #pragma once
 
 #include "foundation/array.h"
+#include "foundation/bidi.h"
+#include "foundation/chunk.h"
 #include "foundation/convert.h"
 #include "foundation/data.h"
 #include "foundation/error.h"
@@ -14,6 +16,7 @@
 #include "foundation/set.h"
 #include "foundation/string.h"
 #include "foundation/string_convert.h"
+#include "foundation/string_index.h"
 #include "foundation/string_split.h"
 #include "foundation/typeinfo.h"
 #include "foundation/value.h"
