@@ -22,6 +22,7 @@ extern "C" bool QVNumberFormatAsString(double number, int16_t width, int16_t dec
                                        int16_t forced_decimals, QVStringRef& r_string) {
     static char s_buffer[kBufferSize];
     char* text = s_buffer;
+    const double original = number;
     int length;
     if (!std::isfinite(number)) {
         length = std::snprintf(text, kBufferSize, "%f", number);
@@ -48,6 +49,6 @@ extern "C" bool QVNumberFormatAsString(double number, int16_t width, int16_t dec
     }
     if (length < 0 || size_t(length) >= kBufferSize) return false;
     if (!QVStringCreateWithNativeChars(text, size_t(length), r_string)) return false;
-    QVStringSetNumericValue(r_string, number);
+    QVStringSetNumericValue(r_string, original);
     return true;
 }

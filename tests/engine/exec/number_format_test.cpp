@@ -1,0 +1,210 @@
+// Number formatting, comma-separated integers and the context properties.
+#include "engine/exec/number_format.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "engine/exec/context_properties.h"
+#include "engine/exec/number_lists.h"
+#include "engine/script/exec_context.h"
+#include "foundation/string.h"
+#include "tests/foundation/foundation_fixture.h"
+
+namespace {
+
+class ExecLibraryTest : public FoundationTest {};
+
+std::string Native(QVStringRef string) {
+    std::string text(QVStringGetLength(string), '\0');
+    QVStringGetNativeChars(string, QVRange{0, uint32_t(text.size())}, text.data());
+    return text;
+}
+
+QVStringRef Text(const char* text) {
+    QVStringRef string = nullptr;
+    QVStringCreateWithCString(text, string);
+    return string;
+}
+
+TEST_F(ExecLibraryTest, NumberFormat) {
+    const struct {
+        double number;
+        int16_t width, decimals, forced;
+        const char* text;
+    } cases[] = {
+        {2.5, 8, 6, 0, "2.5"},      {1.0 / 3.0, 8, 6, 0, "0.333333"},
+        {3.0, 8, 6, 0, "3"},        {-2.5, 8, 6, 0, "-2.5"},
+        {0.1, 8, 6, 0, "0.1"},      {2.5, 4, 2, 2, "2.50"},
+        {2.5, 6, 3, 1, "02.5"},     {2.0, 6, 3, 1, "02.0"},
+        {123.456, 0, 0, 0, "123"},  {-1e-16, 8, 6, 0, "0"},
+        {-0.0000001, 8, 6, 0, "0"}, {-0.0000001, 8, 6, 2, "0.00"},
+        {-2.3e-15, 8, 6, 0, "0"},   {1e20, 8, 6, 0, "100000000000000000000"},
+        {INFINITY, 8, 6, 0, "inf"}, {-INFINITY, 8, 6, 0, "-inf"},
+    };
+    for (const auto& c : cases) {
+        QVStringRef text;
+        ASSERT_TRUE(QVNumberFormatAsString(c.number, c.width, c.decimals, c.forced, text));
+        EXPECT_EQ(Native(text), c.text) << c.number;
+        double cached;
+        ASSERT_TRUE(QVStringGetNumericValue(text, cached));
+        // The number itself, not what its text reads as.
+        if (std::isfinite(c.number)) {
+            EXPECT_EQ(cached, c.number);
+        }
+        QVValueRelease(text);
+    }
+}
+
+TEST_F(ExecLibraryTest, CommaSeparatedIntegers) {
+    const struct {
+        const char* text;
+        bool pair, quad;
+    } cases[] = {
+        {"1,2", true, false},    {" -3 , 4 ", true, false},   {"1,2,3,4", false, true},
+        {"1,2,", false, false},  {",1,2", false, false},      {"1,,2", false, false},
+        {"1.5,2", false, false}, {"40000,1", false, false},   {"", false, false},
+        {"0x10,2", true, false}, {"1,2,3,4,5", false, false},
+    };
+    for (const auto& c : cases) {
+        QVStringRef text = Text(c.text);
+        int16_t a, b, d, e;
+        EXPECT_EQ(QVStringToInt16Pair(text, a, b), c.pair) << c.text;
+        EXPECT_EQ(QVStringToInt16Quad(text, a, b, d, e), c.quad) << c.text;
+        QVValueRelease(text);
+    }
+    QVStringRef big = Text("40000,-70000,1,2");
+    int32_t w, x, y, z;
+    ASSERT_TRUE(QVStringToInt32Quad(big, w, x, y, z));
+    EXPECT_EQ(w, 40000);
+    EXPECT_EQ(x, -70000);
+    QVValueRelease(big);
+    QVStringRef one = Text(" 12 ");
+    int32_t value;
+    ASSERT_TRUE(QVStringToInt32(one, value));
+    EXPECT_EQ(value, 12);
+    QVValueRelease(one);
+}
+
+TEST_F(ExecLibraryTest, SensitivityProperties) {
+    QVExecContext context;
+    bool value;
+    ASSERT_TRUE(QVExecGetCaseSensitive(context, value));
+    EXPECT_FALSE(value);
+    ASSERT_TRUE(QVExecSetCaseSensitive(context, true));
+    ASSERT_TRUE(QVExecSetFormSensitive(context, true));
+    EXPECT_EQ(context.GetCompareOptions(), kQVStringCompareExact);
+    ASSERT_TRUE(QVExecGetFormSensitive(context, value));
+    EXPECT_TRUE(value);
+    ASSERT_TRUE(QVExecSetCaseSensitive(context, false));
+    EXPECT_EQ(context.GetCompareOptions(), kQVStringCompareCaseless);
+    ASSERT_TRUE(QVExecSetFormSensitive(context, false));
+    EXPECT_EQ(context.GetCompareOptions(), kQVStringCompareCaselessNormalized);
+}
+
+TEST_F(ExecLibraryTest, FlagProperties) {
+    using Setter = bool (*)(QVExecContext&, bool);
+    using Getter = bool (*)(QVExecContext&, bool&);
+    const struct {
+        Setter set;
+        Getter get;
+        uint8_t bit;
+    } cases[] = {
+        {QVExecSetConvertOctals, QVExecGetConvertOctals, kQVExecFlagConvertOctals},
+        {QVExecSetWholeMatches, QVExecGetWholeMatches, kQVExecFlagWholeMatches},
+        {QVExecSetUseSystemDate, QVExecGetUseSystemDate, kQVExecFlagUseSystemDate},
+        {QVExecSetUseUnicode, QVExecGetUseUnicode, kQVExecFlagUseUnicode},
+    };
+    for (const auto& c : cases) {
+        QVExecContext context;
+        bool value = true;
+        ASSERT_TRUE(c.get(context, value));
+        EXPECT_FALSE(value);
+        ASSERT_TRUE(c.set(context, true));
+        EXPECT_EQ(context.GetFlags(), c.bit);
+        ASSERT_TRUE(c.get(context, value));
+        EXPECT_TRUE(value);
+        ASSERT_TRUE(c.set(context, false));
+        EXPECT_EQ(context.GetFlags(), 0);
+    }
+}
+
+TEST_F(ExecLibraryTest, NumberFormatProperty) {
+    QVExecContext context;
+    QVStringRef text;
+    ASSERT_TRUE(QVExecGetNumberFormat(context, text));
+    EXPECT_EQ(Native(text), "0.######");
+    QVValueRelease(text);
+
+    const struct {
+        const char* format;
+        bool accepted;
+        int16_t width, decimals, forced;
+        const char* read_back;
+    } cases[] = {
+        {"0.00", true, 4, 2, 2, "0.00"},   {"00.0##", true, 6, 3, 1, "00.0##"},
+        {"#.00", true, 3, 2, 2, ".00"},    {"000", true, 3, 0, 0, "000"},
+        {"0.#", true, 3, 1, 0, "0.#"},     {"1.00", false, 0, 0, 0, nullptr},
+        {"0..0", false, 0, 0, 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        context.SetNumberFormat(8, 6, 0);
+        QVStringRef format = Text(c.format);
+        EXPECT_EQ(QVExecSetNumberFormat(context, format), c.accepted) << c.format;
+        QVValueRelease(format);
+        if (!c.accepted) {
+            EXPECT_EQ(context.GetNumberFormatWidth(), 8) << c.format;
+            continue;
+        }
+        EXPECT_EQ(context.GetNumberFormatWidth(), c.width) << c.format;
+        EXPECT_EQ(context.GetNumberFormatDecimals(), c.decimals) << c.format;
+        EXPECT_EQ(context.GetNumberFormatForcedDecimals(), c.forced) << c.format;
+        ASSERT_TRUE(QVExecGetNumberFormat(context, text));
+        EXPECT_EQ(Native(text), c.read_back) << c.format;
+        QVValueRelease(text);
+    }
+}
+
+TEST_F(ExecLibraryTest, DelimiterAndCutoffProperties) {
+    QVExecContext context;
+    QVStringRef pipe = Text("|");
+    ASSERT_TRUE(QVExecSetItemDelimiter(context, pipe));
+    ASSERT_TRUE(QVExecSetRowDelimiter(context, pipe));
+    QVValueRelease(pipe);
+    QVStringRef item, row, column, line;
+    ASSERT_TRUE(QVExecGetItemDelimiter(context, item));
+    ASSERT_TRUE(QVExecGetRowDelimiter(context, row));
+    ASSERT_TRUE(QVExecGetColumnDelimiter(context, column));
+    ASSERT_TRUE(QVExecGetLineDelimiter(context, line));
+    EXPECT_EQ(Native(item), "|");
+    EXPECT_EQ(Native(row), "|");
+    EXPECT_EQ(Native(column), "\t");
+    EXPECT_EQ(Native(line), "\n");
+    for (QVStringRef s : {item, row, column, line})
+        QVValueRelease(s);
+
+    uint32_t cutoff;
+    ASSERT_TRUE(QVExecSetCenturyCutoff(context, 50));
+    ASSERT_TRUE(QVExecGetCenturyCutoff(context, cutoff));
+    EXPECT_EQ(cutoff, 50u);
+    EXPECT_FALSE(QVExecSetCenturyCutoff(context, 70000));
+    EXPECT_EQ(context.GetCenturyCutoff(), 50);
+}
+
+TEST_F(ExecLibraryTest, SecurityPropertiesOnlyAddCategories) {
+    gQVSecureMode = 0;
+    QVExecContext context;
+    QVExecValue permitted;
+    QVExecValueAdoptValueRef(permitted, Text("disk,network,Process"));
+    ASSERT_TRUE(QVExecSetSecurityPermissions(context, permitted));
+    EXPECT_EQ(gQVSecureMode, kQVSecurityAll & ~(kQVSecurityDisk | kQVSecurityNetwork));
+    QVExecValueAdoptValueRef(permitted, Text("disk,network,process,printing"));
+    ASSERT_TRUE(QVExecSetSecurityPermissions(context, permitted));
+    EXPECT_EQ(gQVSecureMode, kQVSecurityAll & ~(kQVSecurityDisk | kQVSecurityNetwork));
+    QVExecSetSecureMode();
+    EXPECT_EQ(gQVSecureMode, kQVSecurityAll);
+    gQVSecureMode = 0;
+}
+
+}  // namespace

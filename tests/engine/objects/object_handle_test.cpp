@@ -1,0 +1,103 @@
+// Object handles, the small object-model services the script core calls, and engine open.
+#include "engine/objects/object_handle.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/objects/engine.h"
+#include "engine/objects/object.h"
+#include "engine/objects/services.h"
+#include "engine/script/error_list.h"
+#include "engine/script/exec_context.h"
+#include "engine/script/variable.h"
+#include "foundation/array.h"
+#include "foundation/name.h"
+#include "tests/foundation/foundation_fixture.h"
+
+namespace {
+
+class TestObject : public QVObject {};
+
+class ObjectsTest : public FoundationTest {};
+
+TEST(ObjectHandle, OutlivesItsObject) {
+    auto object = std::make_unique<TestObject>();
+    QVObjectHandle* handle = object->GetHandle();
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(object->GetHandle(), handle);
+    EXPECT_EQ(handle->Get(), object.get());
+    handle->Retain();
+    object.reset();
+    EXPECT_FALSE(handle->IsValid());
+    EXPECT_EQ(handle->Get(), nullptr);
+    EXPECT_EQ(handle->GetRetainCount(), 1u);
+    handle->Release();
+}
+
+TEST(ObjectHandle, AssignFromObject) {
+    TestObject first, second;
+    QVObjectHandle* slot = nullptr;
+    QVObjectHandle::AssignFromObject(slot, &first);
+    ASSERT_EQ(slot, first.GetHandle());
+    EXPECT_EQ(slot->GetRetainCount(), 2u);
+    // The same object again changes nothing.
+    QVObjectHandle::AssignFromObject(slot, &first);
+    EXPECT_EQ(slot->GetRetainCount(), 2u);
+    QVObjectHandle::AssignFromObject(slot, &second);
+    EXPECT_EQ(slot, second.GetHandle());
+    EXPECT_EQ(first.GetHandle()->GetRetainCount(), 1u);
+    QVObjectHandle::AssignFromObject(slot, nullptr);
+    EXPECT_EQ(slot, nullptr);
+    EXPECT_EQ(second.GetHandle()->GetRetainCount(), 1u);
+}
+
+TEST_F(ObjectsTest, ArraySequences) {
+    auto make = [](std::initializer_list<const char*> keys, QVArrayRef& r_array) {
+        ASSERT_TRUE(QVArrayCreateMutable(r_array));
+        for (const char* key : keys)
+            ASSERT_TRUE(QVArrayStoreValue(r_array, true, QVNAME(key), kQVTrue));
+    };
+    const struct {
+        std::initializer_list<const char*> keys;
+        bool sequence;
+    } cases[] = {
+        {{}, true},          {{"1"}, true},       {{"2", "1", "3"}, true}, {{"1", "3"}, false},
+        {{"0", "1"}, false}, {{"1", "x"}, false}, {{"01", "2"}, false},
+    };
+    for (const auto& c : cases) {
+        QVArrayRef array;
+        make(c.keys, array);
+        EXPECT_EQ(QVArrayIsSequence(array), c.sequence);
+        QVValueRelease(array);
+    }
+}
+
+TEST_F(ObjectsTest, ColorText) {
+    QVStringRef text;
+    ASSERT_TRUE(QVColorFormat(QVColor{0xFFFF, 0x00FF, 0x8001}, text));
+    EXPECT_TRUE(QVStringIsEqualToCString(text, "255,0,128", kQVStringCompareExact));
+    QVValueRelease(text);
+}
+
+TEST_F(ObjectsTest, EngineOpenMakesTheScriptState) {
+    ASSERT_TRUE(QVEngineOpen());
+    ASSERT_NE(gQVParseErrors, nullptr);
+    ASSERT_NE(gQVExecErrors, nullptr);
+    ASSERT_NE(gQVResultVariable, nullptr);
+    EXPECT_TRUE(QVNameIsEqualToCaseless(gQVResultVariable->GetName(), QVNAME("QVresult")));
+    EXPECT_TRUE(QVNameIsEqualToCaseless(gQVUrlResultVariable->GetName(), QVNAME("QVurlresult")));
+    EXPECT_TRUE(QVNameIsEqualToCaseless(gQVDialogDataVariable->GetName(), QVNAME("QVdialogdata")));
+    // The result variables are no globals; "msg" and "each" are.
+    EXPECT_EQ(QVVariableFindGlobal(QVNAME("QVresult")), nullptr);
+    EXPECT_EQ(QVVariableFindGlobal(QVNAME("MSG")), gQVMessageBoxVariable);
+    EXPECT_TRUE(gQVMessageBoxVariable->IsMessageBox());
+    EXPECT_EQ(QVVariableFindGlobal(QVNAME("each")), gQVEachVariable);
+    EXPECT_FALSE(gQVEachVariable->IsMessageBox());
+    QVEngineClose();
+    EXPECT_EQ(gQVResultVariable, nullptr);
+    EXPECT_EQ(gQVExecErrors, nullptr);
+    EXPECT_EQ(QVVariableFindGlobal(QVNAME("msg")), nullptr);
+}
+
+}  // namespace
