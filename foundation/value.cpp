@@ -44,7 +44,6 @@ struct UniqueSlot {
 
 QVValueRef const kRemovedSlot = reinterpret_cast<QVValueRef>(~uintptr_t(0));
 
-
 struct UniqueTable {
     UniqueSlot* slots;
     uint8_t capacity_index;
