@@ -18,5 +18,6 @@
 #include "foundation/string_convert.h"
 #include "foundation/string_index.h"
 #include "foundation/string_split.h"
+#include "foundation/system/system.h"
 #include "foundation/typeinfo.h"
 #include "foundation/value.h"
