@@ -25,7 +25,10 @@ extern "C" bool QVNumberFormatAsString(double number, int16_t width, int16_t dec
     const double original = number;
     int length;
     if (!std::isfinite(number)) {
-        length = std::snprintf(text, kBufferSize, "%f", number);
+        // What "%f" prints, spelled out so that every C runtime gives the same text.
+        const char* word = std::isnan(number) ? "nan" : number < 0 ? "-inf" : "inf";
+        length = int(std::strlen(word));
+        std::memcpy(text, word, size_t(length));
     } else {
         if (number < 0 && number > kNegativeZeroLimit) number = 0;
         int field = width < 0 ? 0 : width;
