@@ -1,4 +1,5 @@
-// The base of every syntax node that yields a value, and the literal node.
+// The base of every syntax node that yields a value, the two nodes only the expression parser
+// makes (literals and comma lists), and the shared parsers of built-in function arguments.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +11,20 @@ class QVTokenizer;
 class QVExecContext;
 class QVContainer;
 class QVVariableReference;
+class QVParameter;
 struct QVExecValue;
+
+// Parse errors of argument lists and "of" clauses.
+enum : uint32_t {
+    kQVParseErrorBadArgument = 122,
+    kQVParseErrorNoOf = 123,
+    kQVParseErrorNoOpenParenthesis = 124,
+    kQVParseErrorNoCloseParenthesis = 125,
+    kQVParseErrorBadSeparator = 126,
+};
+
+// At most this many arguments in a parenthesised argument list.
+constexpr uint32_t kQVArgumentListLimit = 7;
 
 class QVExpression {
 public:
@@ -23,12 +37,17 @@ public:
     // Answers 1 or 0 (operators may answer 5 when they took the operand that follows them).
     // The base records the position and succeeds.
     virtual uint32_t Parse(QVTokenizer& tokenizer, bool the);
-    // Every class the factories make evaluates itself; reaching the base is a fatal fault.
+    // Every class the factories make evaluates itself. The base reports the missing
+    // evaluator on the standard error stream and leaves the status at error.
     virtual void Eval(QVExecContext& context, QVExecValue& r_value);
     // Fills the container the expression designates; false for an expression that is none.
     virtual bool EvalContainer(QVExecContext& context, QVContainer& r_container);
     // The variable reference the expression is rooted in, or none.
     virtual QVVariableReference* GetRootVariable();
+
+    // Evaluates and, unless the status then shows a failure, converts to the kind into the
+    // caller's storage through the context's conversion. Adds no error of its own.
+    bool EvalAsKind(QVExecContext& context, uint32_t kind, void* r_storage);
 
     // Work on the container the expression designates; false when it is none or the work
     // failed. Mode 0 stores (with the change notification), 1 and 2 append and prepend.
@@ -40,6 +59,45 @@ public:
 
     // The current line and the column where the token before the current one began.
     void SetPosition(const QVTokenizer& tokenizer);
+
+    // ---- Argument lists of built-in functions -----------------------------------------------
+    // Each records the node's position first. The arguments belong to the caller once
+    // returned; on failure none are left.
+
+    // "(" then at most seven expressions separated by commas, then ")". The count starts at
+    // 0 and gives the number read; r_arguments needs room for seven.
+    uint32_t ParseArgumentList(QVTokenizer& tokenizer, QVExpression** r_arguments,
+                               uint32_t& r_count);
+    // Deletes the arguments, last first.
+    static void DeleteArgumentList(QVExpression** arguments, uint32_t count);
+
+    uint32_t ParseNoArgument(QVTokenizer& tokenizer);
+    // After "the": an optional "of" and a full expression; otherwise 0 or 1 arguments.
+    uint32_t ParseOptionalArgument(QVTokenizer& tokenizer, bool the, QVExpression*& r_argument);
+    // After "the": a required "of" and one factor; otherwise exactly 1.
+    uint32_t ParseOneArgument(QVTokenizer& tokenizer, bool the, QVExpression*& r_argument);
+    uint32_t ParseZeroToTwoArguments(QVTokenizer& tokenizer, bool the, QVExpression*& r_first,
+                                     QVExpression*& r_second);
+    uint32_t ParseOneOrTwoArguments(QVTokenizer& tokenizer, bool the, QVExpression*& r_first,
+                                    QVExpression*& r_second);
+    uint32_t ParseTwoArguments(QVTokenizer& tokenizer, QVExpression*& r_first,
+                               QVExpression*& r_second);
+    uint32_t ParseTwoOrThreeArguments(QVTokenizer& tokenizer, QVExpression*& r_first,
+                                      QVExpression*& r_second, QVExpression*& r_third);
+    uint32_t ParseThreeArguments(QVTokenizer& tokenizer, QVExpression*& r_first,
+                                 QVExpression*& r_second, QVExpression*& r_third);
+    uint32_t ParseFourOrFiveArguments(QVTokenizer& tokenizer, QVExpression** r_arguments);
+    uint32_t ParseSixArguments(QVTokenizer& tokenizer, QVExpression** r_arguments);
+    // Between minimum and maximum arguments into r_outputs (room for maximum); outputs
+    // beyond the count read are set to none.
+    uint32_t ParseArgumentRange(QVTokenizer& tokenizer, uint32_t minimum, uint32_t maximum,
+                                QVExpression** r_outputs);
+    // When "of" follows, one expression (a single factor when required). Without "of": parse
+    // error 123 when required, else success with none.
+    uint32_t ParseOfClause(QVTokenizer& tokenizer, bool required, QVExpression*& r_expression);
+    // "(" then parameters separated by commas, then ")", with no count limit; the list is
+    // linked in order and belongs to the caller.
+    uint32_t ParseParameterList(QVTokenizer& tokenizer, QVParameter*& r_first);
 
     uint16_t line = 0;
     uint16_t column = 0;
@@ -63,4 +121,18 @@ public:
 
 private:
     QVValueRef value_;
+};
+
+// Execution errors of comma lists.
+enum : uint32_t {
+    kQVExecErrorNoMemory = 1,
+    kQVExecErrorCommaLeft = 118,
+    kQVExecErrorCommaRight = 119,
+};
+
+// Two operands joined by one comma into a string, as (1,2) gives "1,2".
+class QVCommaExpression : public QVExpression {
+public:
+    QVCommaExpression() { rank = 9; }
+    void Eval(QVExecContext& context, QVExecValue& r_value) override;
 };

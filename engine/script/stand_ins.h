@@ -1,7 +1,6 @@
 // Stand-ins for the parts of other subsystems, and of this one, that the execution context,
-// the variables and the conversions call but that are not built yet: handlers and handler
-// lists, behaviour uses, the debugger, the expression parser, the display's colour parser and
-// the path services. Each answers what the missing part would answer when it has nothing to
+// the variables and the conversions call but that are not built yet: behaviour uses, the
+// debugger, the display's colour parser and the path services. Each answers what the missing part would answer when it has nothing to
 // offer (not found, not handled, a failure), never a success it did not earn. The issues that
 // build those parts replace the declarations here with the real ones.
 #pragma once
@@ -9,6 +8,7 @@
 #include <cstdint>
 
 #include "engine/script/geometry.h"
+#include "engine/script/handler.h"
 #include "foundation/value.h"
 
 class QVContainer;
@@ -17,36 +17,6 @@ class QVExpression;
 class QVObjectHandle;
 class QVVariable;
 class QVVariableReference;
-
-// A handler: no handler exists yet, so nothing can be found or declared in one.
-class QVHandler {
-public:
-    QVNameRef GetName() const;
-    // The reference to the handler's "it"; none.
-    QVVariableReference* GetItReference();
-    // 1 and a new reference expression, or 4; always 4.
-    uint32_t FindVariable(QVNameRef name, QVVariableReference*& r_reference);
-    // 1 and a reference to the new local; always 0.
-    uint32_t NewLocal(QVNameRef name, QVValueRef initial_value, QVVariableReference*& r_reference);
-    // 1 and a literal, or 4; always 4.
-    uint32_t FindConstant(QVNameRef name, QVExpression*& r_literal);
-    // The running call's local variable and by-reference parameter container; none.
-    QVVariable* GetRunningLocal(uint16_t index);
-    QVContainer* GetRunningParameter(uint16_t index);
-};
-
-// A handler list: no script is compiled yet.
-class QVHandlerList {
-public:
-    // Always 4.
-    uint32_t FindVariable(QVNameRef name, bool skip_own_name_locals,
-                          QVVariableReference*& r_reference);
-    // Always 0.
-    uint32_t NewScriptLocal(QVNameRef name, QVValueRef initial_value,
-                            QVVariableReference*& r_reference, bool set_value);
-    // Always 4.
-    uint32_t FindConstant(QVNameRef name, QVExpression*& r_literal);
-};
 
 // An object's use of a behaviour script.
 class QVParentScriptUse {

@@ -1,44 +1,38 @@
-// Statement, function and operator factories.
+// Statement, function and operator factories: one switch on the id each.
 #include "engine/syntax/factories.h"
 
 #include <new>
 
+#include "engine/script/declarations.h"
 #include "engine/script/keywords.h"
+#include "engine/syntax/functions.h"
+#include "engine/syntax/operators.h"
+#include "engine/syntax/statements.h"
 
 namespace {
 
-// Binding rank of each operator id; 0 marks an id that is no operator.
-constexpr uint8_t kOperatorRanks[30] = {
-    0,
-    1,   // grouping parenthesis
-    13,  // not
-    13,  // bitnot
-    12,  // power
-    13,  // there is
-    11,  // times
-    11,  // divide
-    11,  // div
-    11,  // mod
-    10,  // plus
-    10,  // minus
-    9,   // concatenate
-    9,   // concatenate with space
-    8,   // less than
-    8,   // less than or equal
-    8,   // greater than or equal
-    8,   // greater than
-    8,   // contains
-    7,   // not equal
-    7,   // equal
-    7,   // is
-    6,   // bitand
-    5,   // bitxor
-    4,   // bitor
-    3,   // and
-    2,   // or
-    11,  // wrap
-    8,   // begins with
-    8,   // ends with
+// Command ids.
+enum : uint16_t {
+    kAddId = 2,
+    kConstantId = 17,
+    kDivideId = 30,
+    kGetId = 45,
+    kGlobalId = 46,
+    kLocalId = 61,
+    kMultiplyId = 69,
+    kPutId = 85,
+    kReturnId = 101,
+    kHandlerKeywordId = 106,
+    kSubtractId = 118,
+};
+
+// Function ids.
+enum : uint16_t {
+    kLengthId = 105,
+    kParamId = 162,
+    kParamCountId = 164,
+    kResultId = 180,
+    kValueId = 252,
 };
 
 bool IsFunctionId(uint16_t id) {
@@ -52,20 +46,59 @@ bool IsFunctionId(uint16_t id) {
 
 extern "C" {
 
-QVStatement* QVStatementCreate(uint16_t) {
-    return new (std::nothrow) QVStatement;
+QVStatement* QVStatementCreate(uint16_t id) {
+    switch (id) {
+        case kAddId:
+            return new (std::nothrow) QVAddStatement;
+        case kSubtractId:
+            return new (std::nothrow) QVSubtractStatement;
+        case kMultiplyId:
+            return new (std::nothrow) QVMultiplyStatement;
+        case kDivideId:
+            return new (std::nothrow) QVDivideStatement;
+        case kPutId:
+            return new (std::nothrow) QVPut;
+        case kGetId:
+            return new (std::nothrow) QVGet;
+        case kReturnId:
+            return new (std::nothrow) QVReturn;
+        case kGlobalId:
+            return new (std::nothrow) QVGlobalStatement;
+        case kLocalId:
+            return new (std::nothrow) QVLocalStatement(false);
+        case kConstantId:
+            return new (std::nothrow) QVLocalStatement(true);
+        case kHandlerKeywordId:
+            return new (std::nothrow) QVHandlerKeyword;
+        default:
+            // Commands whose classes are not built yet: the plain statement fails cleanly
+            // when run.
+            return new (std::nothrow) QVStatement;
+    }
 }
 
 QVExpression* QVFunctionCreate(uint16_t id) {
-    if (!IsFunctionId(id)) return nullptr;
-    return new (std::nothrow) QVExpression;
+    switch (id) {
+        case kLengthId:
+            return new (std::nothrow) QVLengthFunction;
+        case kParamId:
+            return new (std::nothrow) QVParamFunction;
+        case kParamCountId:
+            return new (std::nothrow) QVParamCountFunction;
+        case kResultId:
+            return new (std::nothrow) QVResultFunction;
+        case kValueId:
+            return new (std::nothrow) QVValueFunction;
+        default:
+            if (!IsFunctionId(id)) return nullptr;
+            // Functions whose classes are not built yet: the plain node fails cleanly when
+            // evaluated.
+            return new (std::nothrow) QVExpression;
+    }
 }
 
 QVExpression* QVOperatorCreate(uint16_t id) {
-    auto node = new (std::nothrow) QVExpression;
-    if (node != nullptr && id < sizeof kOperatorRanks && kOperatorRanks[id] != 0)
-        node->rank = kOperatorRanks[id];
-    return node;
+    return QVOperatorNodeCreate(id);
 }
 
 }  // extern "C"

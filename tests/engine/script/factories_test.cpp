@@ -57,7 +57,7 @@ TEST_F(FactoryParseTest, PlainNodesRecordThePosition) {
     ASSERT_TRUE(tokenizer.InitWithObjectAndString(nullptr, nullptr, script));
     uint32_t token_class;
     tokenizer.NextTokenSkippingLineEnds(token_class);
-    std::unique_ptr<QVStatement> statement(QVStatementCreate(85));
+    std::unique_ptr<QVStatement> statement(QVStatementCreate(500));
     EXPECT_EQ(statement->Parse(tokenizer), 1u);
     EXPECT_EQ(statement->line, 2);
     EXPECT_EQ(statement->column, 1);

@@ -1,0 +1,182 @@
+// scriptrun FILE HANDLER [ARG...]: compiles the handlers of a script file and sends HANDLER to
+// it with the arguments as parameters, as a function call when the file defines HANDLER as a
+// function (then the returned value is printed). What goes into the message box is written to
+// the standard output, one line per put. Parse errors are printed one per line with exit
+// status 2; a run that fails prints its execution errors one per line with exit status 1.
+// The file is UTF-8 (a byte-order mark is skipped), or UTF-16 little-endian when it starts with
+// that byte-order mark.
+#include <cstdio>
+#include <string>
+
+#include "engine/objects/engine.h"
+#include "engine/objects/object.h"
+#include "engine/script/error_list.h"
+#include "engine/script/exec_context.h"
+#include "engine/script/handler.h"
+#include "engine/script/parameter.h"
+#include "engine/script/stand_ins.h"
+#include "engine/script/variable.h"
+#include "foundation/foundation.h"
+
+namespace {
+
+bool ReadFile(const char* path, std::string& r_bytes) {
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) return false;
+    char buffer[65536];
+    size_t count;
+    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        r_bytes.append(buffer, count);
+    bool ok = std::ferror(file) == 0;
+    std::fclose(file);
+    return ok;
+}
+
+std::u16string Decode(const std::string& bytes) {
+    if (bytes.size() >= 2 && uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xFE) {
+        std::u16string units((bytes.size() - 2) / 2, u'\0');
+        for (size_t i = 0; i < units.size(); ++i)
+            units[i] = char16_t(uint8_t(bytes[2 + 2 * i]) | uint8_t(bytes[3 + 2 * i]) << 8);
+        return units;
+    }
+    size_t start = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    const char* data = bytes.data() + start;
+    size_t size = bytes.size() - start;
+    std::u16string units(QVUTF8ToUTF16Units(data, size, nullptr, 0), u'\0');
+    QVUTF8ToUTF16Units(data, size, units.data(), units.size());
+    return units;
+}
+
+// A string as UTF-8 for the terminal.
+std::string Utf8(QVStringRef string) {
+    std::u16string units(QVStringGetLength(string), u'\0');
+    QVStringGetChars(string, QVRange{0, uint32_t(units.size())}, units.data());
+    std::string bytes(units.size() * 3, '\0');
+    bytes.resize(QVUTF16UnitsToUTF8(units.data(), units.size(), bytes.data(), bytes.size()));
+    return bytes;
+}
+
+void PrintLine(QVStringRef text) {
+    std::string bytes = Utf8(text);
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    std::fputc('\n', stdout);
+}
+
+void PrintErrors(const QVScriptErrorList& list) {
+    QVStringRef text;
+    if (list.GetCount() == 0 || !list.CopyText(text)) return;
+    if (!QVStringIsEmpty(text)) PrintLine(text);
+    QVValueRelease(text);
+}
+
+void ShowMessageBox(QVExecContext&, QVStringRef text) {
+    PrintLine(text);
+    std::fflush(stdout);
+}
+
+// The script's one object: it holds the compiled script and has no owner, so a message its
+// script does not handle goes no further.
+class ScriptObject : public QVObject {
+public:
+    uint32_t HandleMessage(uint32_t kind, QVNameRef name, QVParameter* parameters,
+                           QVObject*) override {
+        QVHandler* handler;
+        if (handlers.FindHandler(kind, name, handler) != kQVExecStatusNormal ||
+            handler->IsPrivate())
+            return kQVExecStatusNotHandled;
+        return ExecHandler(handler, parameters);
+    }
+
+    QVHandlerList handlers;
+};
+
+int Run(const std::u16string& text, const char* handler_text, int argc, char** argv) {
+    QVStringRef script, handler_string;
+    if (!QVStringCreateWithChars(text.data(), text.size(), script)) return 1;
+    ScriptObject object;
+    bool parsed = object.handlers.ParseString(&object, script);
+    QVValueRelease(script);
+    if (!parsed) {
+        PrintErrors(*gQVParseErrors);
+        return 2;
+    }
+
+    QVStringCreateWithBytes(handler_text, std::char_traits<char>::length(handler_text),
+                            kQVStringEncodingUTF8, false, handler_string);
+    QVNameRef name;
+    if (!QVNameCreateAndRelease(handler_string, name)) return 1;
+
+    // The arguments as value parameters, in order.
+    QVParameter* parameters = nullptr;
+    QVParameter** tail = &parameters;
+    for (int i = 0; i < argc; ++i) {
+        QVStringRef argument;
+        if (!QVStringCreateWithBytes(argv[i], std::char_traits<char>::length(argv[i]),
+                                     kQVStringEncodingUTF8, false, argument))
+            return 1;
+        auto parameter = new QVParameter;
+        parameter->SetValueRef(argument);
+        QVValueRelease(argument);
+        *tail = parameter;
+        tail = &parameter->next;
+    }
+
+    QVHandler* handler;
+    bool is_function =
+        object.handlers.FindHandler(kQVHandlerKindFunction, name, handler) == kQVExecStatusNormal &&
+        !handler->IsPrivate() &&
+        object.handlers.FindHandler(kQVHandlerKindMessage, name, handler) != kQVExecStatusNormal;
+    gQVMessageBoxObserver = ShowMessageBox;
+    uint32_t status = object.HandleMessage(
+        is_function ? kQVHandlerKindFunction : kQVHandlerKindMessage, name, parameters, &object);
+    gQVMessageBoxObserver = nullptr;
+    QVParameterListDelete(parameters);
+
+    int exit_status = 0;
+    if (status == kQVExecStatusNotHandled || status == kQVExecStatusNotFound) {
+        std::fprintf(stderr, "scriptrun: %s was not handled\n", handler_text);
+        exit_status = 1;
+    } else if (status == kQVExecStatusError) {
+        exit_status = 1;
+    } else if (is_function) {
+        // The function's value: what it returned, or empty for an error it returned.
+        QVExecContext context;
+        QVStringRef value = nullptr;
+        if (gQVResultMode == kQVResultModeReturnError) {
+            value = static_cast<QVStringRef>(QVValueRetain(kQVEmptyString));
+        } else if (!context.ConvertToString(gQVResultVariable->GetValueRef(), value)) {
+            value = nullptr;
+        }
+        if (value != nullptr) {
+            PrintLine(value);
+            QVValueRelease(value);
+        }
+    }
+    PrintErrors(*gQVExecErrors);
+    if (gQVExecErrors->GetCount() != 0 && exit_status == 0) exit_status = 1;
+    QVValueRelease(name);
+    return exit_status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fputs("usage: scriptrun FILE HANDLER [ARG...]\n", stderr);
+        return 2;
+    }
+    std::string bytes;
+    if (!ReadFile(argv[1], bytes)) {
+        std::fprintf(stderr, "scriptrun: cannot read %s\n", argv[1]);
+        return 2;
+    }
+    if (!QVInitialize() || !QVEngineOpen()) {
+        std::fputs("scriptrun: the engine did not start\n", stderr);
+        return 1;
+    }
+    int status = Run(Decode(bytes), argv[2], argc - 3, argv + 3);
+    std::fflush(stdout);
+    QVEngineClose();
+    QVFinalize();
+    return status;
+}

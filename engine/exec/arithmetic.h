@@ -1,0 +1,60 @@
+// Arithmetic: the routines behind the operators and the arithmetic commands, on 64-bit
+// floating-point numbers and element by element on arrays. A result that stops being a finite
+// number raises an error instead of reaching the script: 153 on the operation's pole (a zero
+// divisor, 0 to a negative power), 7 for not-a-number, 152 for an infinity, unless an operand
+// was not finite already.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/value.h"
+
+class QVExecContext;
+
+enum QVArithmeticOperator : uint32_t {
+    kQVArithmeticTimes,
+    kQVArithmeticOver,
+    kQVArithmeticDiv,
+    kQVArithmeticMod,
+    kQVArithmeticPlus,
+    kQVArithmeticMinus,
+    kQVArithmeticWrap,
+};
+
+enum : uint32_t {
+    kQVExecErrorNotANumber = 7,
+    kQVExecErrorOverflow = 152,
+    kQVExecErrorPole = 153,
+};
+
+extern "C" {
+
+// Each stores the result, or raises its error and leaves r_result untouched.
+bool QVEvalPlus(QVExecContext& context, double a, double b, double& r_result);
+bool QVEvalMinus(QVExecContext& context, double a, double b, double& r_result);
+bool QVEvalTimes(QVExecContext& context, double a, double b, double& r_result);
+bool QVEvalOver(QVExecContext& context, double a, double b, double& r_result);
+bool QVEvalDiv(QVExecContext& context, double a, double b, double& r_result);
+bool QVEvalMod(QVExecContext& context, double a, double b, double& r_result);
+bool QVEvalWrap(QVExecContext& context, double a, double b, double& r_result);
+bool QVEvalPower(QVExecContext& context, double a, double b, double& r_result);
+bool QVEvalArithmetic(QVExecContext& context, uint32_t op, double a, double b, double& r_result);
+
+// 5 wrap 3 = 2, 3 wrap 3 = 3, 0 wrap 3 = 0, -1 wrap 3 = -1.
+double QVMathWrap(double a, double b);
+
+uint32_t QVEvalBitAnd(QVExecContext& context, uint32_t a, uint32_t b);
+uint32_t QVEvalBitOr(QVExecContext& context, uint32_t a, uint32_t b);
+uint32_t QVEvalBitXor(QVExecContext& context, uint32_t a, uint32_t b);
+uint32_t QVEvalBitNot(QVExecContext& context, uint32_t a);
+
+// Every element (each must be a number, else the status becomes error) with the number as
+// right operand, under the same keys in a new array.
+bool QVEvalArrayOpNumber(QVExecContext& context, QVArrayRef array, uint32_t op, double number,
+                         QVArrayRef& r_result);
+// A copy of the first array whose elements under the second's keys are combined with the
+// second's; a key missing from the first, or an element that is no number, raises the code.
+bool QVEvalArrayOpArray(QVExecContext& context, QVArrayRef first, uint32_t op, QVArrayRef second,
+                        uint32_t code, QVArrayRef& r_result);
+
+}  // extern "C"

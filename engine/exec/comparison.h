@@ -1,0 +1,48 @@
+// Comparison and logic: when two script values count as numbers and when as text, numbers
+// compared within a relative tolerance, text under the context's compare options, arrays
+// element by element; the logical operators and the type and key tests of "is".
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/value.h"
+
+class QVExecContext;
+
+// Two numbers closer than this relative to the smaller magnitude are equal.
+constexpr double kQVNumericTolerance = 2.220446049250313e-15;
+
+extern "C" {
+
+// False (status error) only when an operand cannot become text.
+bool QVValuesAreEqual(QVExecContext& context, QVValueRef left, QVValueRef right, bool& r_equal);
+// -1, 0 or 1.
+bool QVValuesCompare(QVExecContext& context, QVValueRef left, QVValueRef right, int32_t& r_order);
+
+// On failure the context's status becomes error and the answer is false.
+bool QVEvalEqual(QVExecContext& context, QVValueRef left, QVValueRef right);
+bool QVEvalNotEqual(QVExecContext& context, QVValueRef left, QVValueRef right);
+bool QVEvalLess(QVExecContext& context, QVValueRef left, QVValueRef right);
+bool QVEvalLessOrEqual(QVExecContext& context, QVValueRef left, QVValueRef right);
+bool QVEvalGreater(QVExecContext& context, QVValueRef left, QVValueRef right);
+bool QVEvalGreaterOrEqual(QVExecContext& context, QVValueRef left, QVValueRef right);
+
+bool QVEvalAnd(QVExecContext& context, bool left, bool right);
+bool QVEvalOr(QVExecContext& context, bool left, bool right);
+bool QVEvalNot(QVExecContext& context, bool operand);
+
+// The type tests; each "Not" form is the negation.
+bool QVEvalIsBoolean(QVExecContext& context, QVValueRef value);
+bool QVEvalIsNotBoolean(QVExecContext& context, QVValueRef value);
+bool QVEvalIsNumber(QVExecContext& context, QVValueRef value);
+bool QVEvalIsNotNumber(QVExecContext& context, QVValueRef value);
+bool QVEvalIsInteger(QVExecContext& context, QVValueRef value);
+bool QVEvalIsNotInteger(QVExecContext& context, QVValueRef value);
+// An array with at least one element.
+bool QVEvalIsArray(QVValueRef value);
+bool QVEvalIsNotArray(QVValueRef value);
+// Keys match case-sensitively only when the compare options are not caseless.
+bool QVEvalIsAmongKeys(QVExecContext& context, QVNameRef key, QVArrayRef array);
+bool QVEvalIsNotAmongKeys(QVExecContext& context, QVNameRef key, QVArrayRef array);
+
+}  // extern "C"

@@ -1,0 +1,46 @@
+// The run-time side of the core statements and of the functions about the running handler:
+// get, put, return, the value function, param, paramCount and the result.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/script/exec_value.h"
+#include "foundation/value.h"
+
+class QVExecContext;
+class QVExpression;
+
+// Execution errors raised here.
+enum : uint32_t {
+    kQVExecErrorPutFailed = 85,
+    kQVExecErrorMessageBox = 467,
+    kQVExecErrorValue = 618,
+};
+
+extern "C" {
+
+// Puts the execution value (consumed) into "it".
+void QVEngineExecGet(QVExecContext& context, QVExecValue& x_value);
+// Into the container the expression designates with put mode 0 into, 1 after or 2 before.
+void QVEngineExecPutExecValueIntoVariable(QVExecContext& context, QVExecValue& x_value,
+                                          uint32_t mode, QVExpression* target);
+// Into the message box with its output kind (1 into, 2 after, 3 before, 4 a plain put).
+void QVEngineExecPutIntoMessage(QVExecContext& context, QVValueRef value, uint32_t kind);
+
+// The value becomes "the result": plainly (mode 0), as the handler's value (mode 1) or as an
+// error that empties the caller's value (mode 2).
+void QVEngineExecReturn(QVExecContext& context, QVValueRef value);
+void QVEngineExecReturnValue(QVExecContext& context, QVValueRef value);
+void QVEngineExecReturnError(QVExecContext& context, QVValueRef value);
+
+// The text evaluated as one expression in the running context; empty text gives empty.
+// A failure raises 618 with the text as hint.
+bool QVEngineEvalValue(QVExecContext& context, QVStringRef text, QVValueRef& r_value);
+// A copy of parameter n of the running handler (0 its name, beyond the count empty).
+bool QVEngineEvalParam(QVExecContext& context, int32_t index, QVValueRef& r_value);
+// The number of parameters passed, 0 outside a handler.
+int32_t QVEngineEvalParamCount(QVExecContext& context);
+// A copy of the result variable's value.
+bool QVEngineEvalResult(QVExecContext& context, QVValueRef& r_value);
+
+}  // extern "C"

@@ -1,0 +1,138 @@
+// Handler calls with evaluated parameters, and the message box.
+#include "engine/exec/messages.h"
+
+#include "engine/objects/object.h"
+#include "engine/script/container.h"
+#include "engine/script/error_list.h"
+#include "engine/script/exec_context.h"
+#include "engine/script/expression.h"
+#include "engine/script/handler.h"
+#include "engine/script/handler_call.h"
+#include "engine/script/parameter.h"
+#include "engine/script/variable.h"
+#include "foundation/string.h"
+
+namespace {
+
+bool IsHandled(uint32_t status) {
+    return status == kQVExecStatusNormal || status == kQVExecStatusExitHandler ||
+           status == kQVExecStatusPass;
+}
+
+// A handler run directly: in the context's object, or on its own when there is none.
+uint32_t RunHandler(QVExecContext& context, QVHandler* handler, QVParameter* parameters) {
+    QVObject* object = context.GetObject();
+    if (object != nullptr) return object->ExecHandler(handler, parameters);
+    QVExecContext callee;
+    callee.InitWithHandler(nullptr, handler->GetHandlerList(), handler);
+    QVExecContext* outer = gQVCurrentExecContext;
+    gQVCurrentExecContext = &callee;
+    uint32_t status = handler->Exec(callee, parameters);
+    gQVCurrentExecContext = outer;
+    return status;
+}
+
+}  // namespace
+
+extern "C" {
+
+QVHandler* QVExecFindHandler(QVExecContext& context, QVNameRef name, bool is_function) {
+    QVHandlerList* handler_list = context.GetHandlerList();
+    if (handler_list == nullptr) return nullptr;
+    QVHandler* handler;
+    uint32_t kind = is_function ? kQVHandlerKindFunction : kQVHandlerKindMessage;
+    if (handler_list->FindHandler(kind, name, handler) != kQVExecStatusNormal) return nullptr;
+    return handler->IsPrivate() ? handler : nullptr;
+}
+
+bool QVExecEvaluateParameters(QVExecContext& context, QVParameter* parameters,
+                              QVContainer* containers, uint16_t, uint16_t, bool is_function) {
+    uint32_t code = is_function ? kQVExecErrorFunctionParameter : kQVExecErrorMessageParameter;
+    uint32_t next = 0;
+    for (QVParameter* p = parameters; p != nullptr; p = p->next) {
+        QVExpression* expression = p->GetExpression();
+        p->Clear();
+        if (expression != nullptr && expression->GetRootVariable() != nullptr &&
+            containers != nullptr) {
+            QVContainer& container = containers[next];
+            if (expression->EvalContainer(context, container)) {
+                p->SetContainer(&container);
+                ++next;
+                continue;
+            }
+            if (context.HasError()) {
+                context.Throw(code);
+                return false;
+            }
+        }
+        QVExecValue value = QVExecValueEmpty();
+        if (expression == nullptr) {
+            value.stringref_value = static_cast<QVStringRef>(QVValueRetain(kQVEmptyString));
+            value.kind = kQVExecValueKindStringRef;
+        } else if (!context.EvalExpr(expression, code, value)) {
+            return false;
+        }
+        p->SetExecValue(value);
+    }
+    return true;
+}
+
+void QVExecSendMessage(QVExecContext& context, QVHandler* handler, QVParameter* parameters,
+                       QVNameRef name, uint16_t line, uint16_t column, bool use_providers,
+                       bool is_function) {
+    if (is_function) gQVExitAll = false;
+    QVExecContext* outer = gQVCurrentExecContext;
+    gQVCurrentExecContext = &context;
+    uint32_t failure = is_function ? kQVExecErrorFunctionFailed : kQVExecErrorMessageFailed;
+    uint32_t result;
+    if (handler != nullptr) {
+        result = RunHandler(context, handler, parameters);
+        if (result == kQVExecStatusError || result == kQVExecStatusPass) {
+            gQVExecErrors->AddWithHint(failure, line, column, handler->GetName());
+            result = kQVExecStatusError;
+        } else if (result == kQVExecStatusExitHandler) {
+            result = kQVExecStatusNormal;
+        }
+    } else {
+        QVObject* object = context.GetObject();
+        uint32_t kind = is_function ? kQVHandlerKindFunction : kQVHandlerKindMessage;
+        result = object != nullptr ? object->HandleMessage(kind, name, parameters, object)
+                                   : uint32_t(kQVExecStatusNotHandled);
+        // No provider is loaded yet: one asked answers that it handles nothing.
+        if (use_providers && (result == kQVExecStatusNotHandled || result == kQVExecStatusNotFound))
+            result = kQVExecStatusNotHandled;
+        if (is_function) {
+            if (!IsHandled(result)) {
+                gQVExecErrors->AddWithHint(failure, line, column, name);
+                result = kQVExecStatusError;
+            }
+        } else if (result == kQVExecStatusError && !use_providers) {
+            gQVExecErrors->AddWithHint(failure, line, column, name);
+        } else if (result == kQVExecStatusExitHandler) {
+            result = kQVExecStatusNormal;
+        }
+    }
+    gQVCurrentExecContext = outer;
+    context.SetStatus(IsHandled(result) ? uint32_t(kQVExecStatusNormal) : result);
+}
+
+bool QVExecProviderAnswers(QVNameRef) {
+    return false;
+}
+
+bool QVExecPutIntoMessageBox(QVExecContext& context, uint32_t kind, QVValueRef value) {
+    if (gQVMessageBoxVariable == nullptr) return false;
+    switch (kind) {
+        case kQVMessageBoxInto:
+        case kQVMessageBoxPut:
+            return gQVMessageBoxVariable->PutValue(context, value, kQVPutModeReplace);
+        case kQVMessageBoxAfter:
+            return gQVMessageBoxVariable->PutValue(context, value, kQVPutModeAppend);
+        case kQVMessageBoxBefore:
+            return gQVMessageBoxVariable->PutValue(context, value, kQVPutModePrepend);
+        default:
+            return false;
+    }
+}
+
+}  // extern "C"

@@ -1,0 +1,452 @@
+// The expression parser: reads one expression from the tokenizer and builds its tree of nodes
+// by binding strength. Operands hang as the right operand of the operator or group that awaits
+// them; a binary operator takes the operand before it as its left operand.
+#include <new>
+
+#include "engine/script/container.h"
+#include "engine/script/error_list.h"
+#include "engine/script/expression.h"
+#include "engine/script/handler.h"
+#include "engine/script/handler_call.h"
+#include "engine/script/keywords.h"
+#include "engine/script/tokenizer.h"
+#include "engine/syntax/factories.h"
+#include "foundation/convert.h"
+#include "foundation/name.h"
+#include "foundation/string.h"
+
+namespace {
+
+enum : uint32_t {
+    kParseErrorStackExhausted = 2,
+    kParseErrorBadChunk = 109,
+    kParseErrorBadFunction = 110,
+    kParseErrorOperandExpected = 112,
+    kParseErrorMisplacedUnary = 113,
+    kParseErrorIncomplete = 114,
+    kParseErrorOpenParenthesis = 116,
+    kParseErrorBadOperand = 117,
+    kParseErrorBadNumber = 118,
+    kParseErrorBadContinuation = 119,
+    kParseErrorBadProperty = 297,
+};
+
+constexpr uint16_t kChunkUrlId = 30;
+constexpr uint32_t kRankGroup = 1;
+constexpr uint32_t kRankPower = 12;
+constexpr uint32_t kRankUnary = 13;
+constexpr uint32_t kRankOperand = 14;
+// An operator whose parse took the operand that follows it.
+constexpr uint32_t kParseTookOperand = 5;
+
+class ExpressionParser {
+public:
+    ExpressionParser(QVTokenizer& tokenizer, bool single_factor, bool comma_allowed)
+        : tokenizer_(tokenizer),
+          single_factor_(single_factor),
+          comma_allowed_(comma_allowed),
+          comma_(comma_allowed) {}
+
+    uint32_t Run(QVExpression*& r_root);
+
+private:
+    enum Step { kNext, kDone, kFailed };
+
+    Step Token(uint32_t token_class);
+    Step Keyword(const QVKeywordEntry& entry, uint32_t token_class);
+    Step Word(uint32_t token_class);
+    Step Number();
+    Step CloseParenthesis();
+    Step Function(const QVKeywordEntry& entry);
+    Step Property();
+    Step UnaryOperator(QVExpression* node);
+    Step BinaryOperator(uint16_t id);
+    Step Comma();
+
+    Step Fail(uint32_t code) {
+        if (code != 0) gQVParseErrors->AddAtToken(code, tokenizer_);
+        return kFailed;
+    }
+    Step Done() {
+        tokenizer_.Backup();
+        return kDone;
+    }
+    // A node that becomes the operand awaited. The node is deleted when it cannot be placed.
+    bool PlaceOperand(QVExpression* node);
+    void InsertBinary(QVExpression* node);
+
+    QVTokenizer& tokenizer_;
+    bool single_factor_;
+    bool comma_allowed_;
+    bool comma_;
+    bool expecting_ = true;
+    bool the_ = false;
+    uint16_t depth_ = 0;
+    QVExpression* root_ = nullptr;
+    QVExpression* current_ = nullptr;  // awaits the next operand as its right operand
+    QVExpression* top_ = nullptr;      // the last operator inserted
+};
+
+bool ExpressionParser::PlaceOperand(QVExpression* node) {
+    if (root_ == nullptr) {
+        root_ = node;
+        top_ = node;
+    } else if (current_ != nullptr && current_->right == nullptr) {
+        current_->right = node;
+        node->root = current_;
+    } else {
+        delete node;
+        return false;
+    }
+    expecting_ = false;
+    the_ = false;
+    return true;
+}
+
+void ExpressionParser::InsertBinary(QVExpression* node) {
+    QVExpression* t = top_ != nullptr ? top_ : root_;
+    if (t->rank < node->rank) {
+        node->left = t->right;
+        if (node->left != nullptr) node->left->root = node;
+        node->root = t;
+        t->right = node;
+    } else {
+        while (t->root != nullptr && t->root->rank >= node->rank)
+            t = t->root;
+        if (t->rank == kRankPower && node->rank == kRankPower) {
+            // "^" groups to the right.
+            node->left = t->right;
+            if (node->left != nullptr) node->left->root = node;
+            node->root = t;
+            t->right = node;
+        } else {
+            QVExpression* above = t->root;
+            node->left = t;
+            t->root = node;
+            node->root = above;
+            if (above != nullptr)
+                above->right = node;
+            else
+                root_ = node;
+        }
+    }
+    top_ = current_ = node;
+}
+
+uint32_t ExpressionParser::Run(QVExpression*& r_root) {
+    // A copy of the tokenizer to return to, released on every path.
+    QVTokenizer start;
+    start.InitCopy(tokenizer_);
+    uint32_t token_class;
+    uint32_t status = tokenizer_.NextToken(token_class);
+    Step step = status == kQVTokenStatusToken ? kNext : Fail(kParseErrorIncomplete);
+    while (step == kNext) {
+        step = Token(token_class);
+        if (step != kNext) break;
+        if (single_factor_ && depth_ == 0 && !expecting_) {
+            step = kDone;
+            break;
+        }
+        status = tokenizer_.NextToken(token_class);
+        if (status != kQVTokenStatusToken) {
+            if (expecting_)
+                step = Fail(kParseErrorIncomplete);
+            else if (depth_ == 0)
+                step = kDone;
+            else
+                step = Fail(kParseErrorOpenParenthesis);
+        }
+    }
+    r_root = root_;
+    return step == kDone ? 1 : 0;
+}
+
+ExpressionParser::Step ExpressionParser::Token(uint32_t token_class) {
+    if (!expecting_) {
+        switch (token_class) {
+            case kQVTokenClassOperator:
+            case kQVTokenClassMinus:
+            case kQVTokenClassCloseParenthesis:
+                break;
+            case kQVTokenClassComma:
+                if (comma_) return Comma();
+                return depth_ == 0 ? Done() : Fail(kParseErrorBadContinuation);
+            case kQVTokenClassWord: {
+                const QVKeywordEntry* entry;
+                if (tokenizer_.LookupKeyword(kQVKeywordTableFactor, entry) == kQVTokenStatusToken &&
+                    (entry->keyword_class == kQVKeywordClassUnaryOperator ||
+                     entry->keyword_class == kQVKeywordClassBinaryOperator))
+                    return Keyword(*entry, token_class);
+                return depth_ == 0 ? Done() : Fail(kParseErrorBadContinuation);
+            }
+            default:
+                return depth_ == 0 ? Done() : Fail(kParseErrorBadContinuation);
+        }
+    } else {
+        switch (token_class) {
+            case kQVTokenClassNumber:
+                return Number();
+            case kQVTokenClassComma:
+                if (comma_) return Fail(kParseErrorOperandExpected);
+                {
+                    auto literal = new (std::nothrow) QVLiteral(kQVEmptyName);
+                    if (literal == nullptr || !PlaceOperand(literal)) return Fail(0);
+                }
+                return Done();
+            case kQVTokenClassLiteral: {
+                auto literal = new (std::nothrow) QVLiteral(tokenizer_.GetTokenName());
+                if (literal == nullptr || !PlaceOperand(literal)) return Fail(0);
+                return kNext;
+            }
+            default:
+                break;
+        }
+    }
+    const QVKeywordEntry* entry;
+    if (tokenizer_.LookupKeyword(kQVKeywordTableFactor, entry) == kQVTokenStatusToken)
+        return Keyword(*entry, token_class);
+    return Word(token_class);
+}
+
+ExpressionParser::Step ExpressionParser::Number() {
+    QVStringRef text = tokenizer_.GetTokenString();
+    double number;
+    if (!QVTypeConvertStringToReal(text, number, false)) return Fail(kParseErrorBadNumber);
+    // The literal keeps the text as written, with its number cached on it.
+    QVStringSetNumericValue(text, number);
+    auto literal = new (std::nothrow) QVLiteral(tokenizer_.GetTokenName());
+    if (literal == nullptr || !PlaceOperand(literal)) return Fail(0);
+    return kNext;
+}
+
+ExpressionParser::Step ExpressionParser::Keyword(const QVKeywordEntry& entry,
+                                                 uint32_t token_class) {
+    switch (entry.keyword_class) {
+        case kQVKeywordClassThe:
+            if (!expecting_) return depth_ == 0 ? Done() : Fail(kParseErrorBadContinuation);
+            the_ = true;
+            return kNext;
+        case kQVKeywordClassChunk:
+            if (!expecting_) return depth_ == 0 ? Done() : Fail(kParseErrorBadContinuation);
+            // After "the", the chunk word url is the property of that name.
+            if (the_ && entry.id == kChunkUrlId) return Property();
+            // Chunk expressions have no parser yet.
+            return Fail(kParseErrorBadChunk);
+        case kQVKeywordClassFunction:
+            return Function(entry);
+        case kQVKeywordClassOpenParenthesis:
+        case kQVKeywordClassUnaryOperator: {
+            QVExpression* node = QVOperatorCreate(entry.id);
+            if (node == nullptr) return Fail(0);
+            if (entry.keyword_class == kQVKeywordClassOpenParenthesis) {
+                comma_ = true;
+                ++depth_;
+            }
+            return UnaryOperator(node);
+        }
+        case kQVKeywordClassPlusOrMinus: {
+            bool unary =
+                root_ == nullptr ||
+                (current_ != nullptr && current_->rank == kRankGroup &&
+                 current_->right == nullptr) ||
+                (current_ != nullptr && current_->left != nullptr && current_->right == nullptr);
+            if (!unary) return BinaryOperator(entry.id);
+            QVExpression* node = QVOperatorCreate(entry.id);
+            if (node == nullptr) return Fail(0);
+            if (node->Parse(tokenizer_, the_) == 0) {
+                delete node;
+                return Fail(0);
+            }
+            node->rank = kRankUnary;
+            if (!PlaceOperand(node)) return Fail(kParseErrorMisplacedUnary);
+            current_ = top_ = node;
+            expecting_ = true;
+            return kNext;
+        }
+        case kQVKeywordClassBinaryOperator:
+            return BinaryOperator(entry.id);
+        case kQVKeywordClassCloseParenthesis:
+            return CloseParenthesis();
+        case kQVKeywordClassProperty:
+            if (!expecting_) return depth_ == 0 ? Done() : Fail(kParseErrorBadContinuation);
+            return Property();
+        default: {
+            if (!expecting_) return depth_ == 0 ? Done() : Fail(kParseErrorBadContinuation);
+            (void)token_class;
+            Step step = Fail(kParseErrorBadOperand);
+            tokenizer_.Backup();
+            return step;
+        }
+    }
+}
+
+ExpressionParser::Step ExpressionParser::UnaryOperator(QVExpression* node) {
+    uint32_t result = node->Parse(tokenizer_, the_);
+    if (result == 0) {
+        delete node;
+        return Fail(0);
+    }
+    if (!PlaceOperand(node)) return Fail(kParseErrorMisplacedUnary);
+    current_ = top_ = node;
+    // An operator that took its operand leaves a complete operand behind.
+    expecting_ = result != kParseTookOperand;
+    return kNext;
+}
+
+ExpressionParser::Step ExpressionParser::BinaryOperator(uint16_t id) {
+    if (expecting_) return Fail(kParseErrorOperandExpected);
+    QVExpression* node = QVOperatorCreate(id);
+    if (node == nullptr) return Fail(0);
+    uint32_t result = node->Parse(tokenizer_, the_);
+    if (result == 0) {
+        delete node;
+        return Fail(0);
+    }
+    InsertBinary(node);
+    if (result == kParseTookOperand) {
+        node->right = node->left;
+        node->left = nullptr;
+        expecting_ = false;
+    } else {
+        expecting_ = true;
+    }
+    return kNext;
+}
+
+ExpressionParser::Step ExpressionParser::Comma() {
+    auto node = new (std::nothrow) QVCommaExpression;
+    if (node == nullptr) return Fail(0);
+    node->Parse(tokenizer_, false);
+    InsertBinary(node);
+    expecting_ = true;
+    return kNext;
+}
+
+ExpressionParser::Step ExpressionParser::CloseParenthesis() {
+    if (depth_ == 0) return expecting_ ? Fail(kParseErrorIncomplete) : Done();
+    if (current_ == nullptr || current_->right == nullptr) return Fail(kParseErrorIncomplete);
+    QVExpression* group = current_;
+    while (group != nullptr && group->rank != kRankGroup) {
+        top_ = group;
+        group = group->root;
+    }
+    if (group == nullptr) return Fail(kParseErrorIncomplete);
+    group->rank = kRankOperand;
+    if (--depth_ == 0) comma_ = comma_allowed_;
+    if (group->root != nullptr) {
+        current_ = top_ = group->root;
+    } else {
+        top_ = group;
+        current_ = nullptr;
+    }
+    expecting_ = false;
+    return kNext;
+}
+
+ExpressionParser::Step ExpressionParser::Function(const QVKeywordEntry& entry) {
+    if (!expecting_) return depth_ == 0 ? Done() : Fail(kParseErrorBadContinuation);
+    QVExpression* node = QVFunctionCreate(entry.id);
+    if (node == nullptr) return Fail(kParseErrorBadFunction);
+    // Where to go back to when the word turns out to be no call of the built-in function.
+    QVTokenizer before;
+    before.Assign(tokenizer_);
+    uint16_t errors = gQVParseErrors->GetCount();
+    bool the = the_;
+    if (node->Parse(tokenizer_, the) == 1) {
+        if (!PlaceOperand(node)) return Fail(0);
+        return kNext;
+    }
+    delete node;
+    if (the || gQVParseErrors->GetCount() != errors) return Fail(kParseErrorBadFunction);
+    tokenizer_.Assign(before);
+    return Word(kQVTokenClassWord);
+}
+
+ExpressionParser::Step ExpressionParser::Property() {
+    // Property references have no parser yet: the tentative parse always fails.
+    if (the_ || gQVExplicitVariables) return Fail(kParseErrorBadProperty);
+    auto literal = new (std::nothrow) QVLiteral(tokenizer_.GetTokenName());
+    if (literal == nullptr || !PlaceOperand(literal)) return Fail(0);
+    return kNext;
+}
+
+ExpressionParser::Step ExpressionParser::Word(uint32_t token_class) {
+    if (!expecting_ || token_class != kQVTokenClassWord) return Fail(kParseErrorBadOperand);
+    QVNameRef name = tokenizer_.GetTokenName();
+    QVExpression* node = nullptr;
+    if (the_) {
+        // A property reference would be tried first; none exists yet. The word names a
+        // function handler called in its "the" form.
+        auto call = new (std::nothrow) QVFunctionCall(name);
+        if (call == nullptr) return Fail(0);
+        if (call->Parse(tokenizer_, true) != 1) {
+            delete call;
+            return Fail(0);
+        }
+        if (!PlaceOperand(call)) return Fail(0);
+        return kNext;
+    }
+    if (tokenizer_.LookupConstant(node) == kQVTokenStatusToken) {
+        if (!PlaceOperand(node)) return Fail(0);
+        return kNext;
+    }
+    // The token after the word decides between a variable and a function call.
+    QVNameRef held = static_cast<QVNameRef>(QVValueRetain(name));
+    uint32_t next_class = 0;
+    uint32_t next_status = tokenizer_.NextToken(next_class);
+    if (next_status == kQVTokenStatusToken) tokenizer_.Backup();
+    bool open_parenthesis =
+        next_status == kQVTokenStatusToken && next_class == kQVTokenClassOpenParenthesis;
+    bool open_bracket =
+        next_status == kQVTokenStatusToken && next_class == kQVTokenClassOpenBracket;
+    QVVariableReference* reference = nullptr;
+    Step step = kNext;
+    if (open_parenthesis) {
+        node = new (std::nothrow) QVFunctionCall(held);
+        if (node == nullptr) step = Fail(0);
+    } else if (tokenizer_.FindVariableReference(held, reference) == kQVTokenStatusToken) {
+        node = reference;
+    } else if (open_bracket && !gQVExplicitVariables) {
+        if (tokenizer_.FindOrCreateVariable(held, kQVEmptyString, reference) == kQVTokenStatusToken)
+            node = reference;
+        else
+            step = Fail(kParseErrorBadOperand);
+    } else if (gQVExplicitVariables) {
+        step = Fail(kParseErrorBadNumber);
+    } else if (tokenizer_.FindOrCreateUnquotedVariable(held, reference) == kQVTokenStatusToken) {
+        node = reference;
+    } else {
+        step = Fail(kParseErrorBadOperand);
+    }
+    QVValueRelease(held);
+    if (step != kNext) return step;
+    uint32_t parsed = node->Parse(tokenizer_, false);
+    if (parsed == 1 && node == reference) parsed = reference->ParseKeys(tokenizer_);
+    if (parsed != 1) {
+        delete node;
+        return Fail(kParseErrorBadOperand);
+    }
+    if (!PlaceOperand(node)) return Fail(0);
+    return kNext;
+}
+
+}  // namespace
+
+extern "C" {
+uint8_t gQVExplicitVariables = 0;
+}
+
+uint32_t QVTokenizer::ParseExpression(bool single_factor, bool comma_allowed,
+                                      QVExpression*& r_root) {
+    r_root = nullptr;
+    // Nested calls and arguments recurse: a text nested too deep for the native stack is
+    // refused instead of exhausting it.
+    if (!QVRecursionEnter()) {
+        gQVParseErrors->AddAtToken(kParseErrorStackExhausted, *this);
+        return 0;
+    }
+    ExpressionParser parser(*this, single_factor, comma_allowed);
+    uint32_t result = parser.Run(r_root);
+    QVRecursionLeave();
+    return result;
+}

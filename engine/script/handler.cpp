@@ -1,0 +1,690 @@
+// Handlers: parsing one handler, its declarations, and the interpreter loop that runs a call.
+#include "engine/script/handler.h"
+
+#include <new>
+
+#include "engine/script/container.h"
+#include "engine/script/error_list.h"
+#include "engine/script/exec_context.h"
+#include "engine/script/expression.h"
+#include "engine/script/handler_call.h"
+#include "engine/script/keywords.h"
+#include "engine/script/parameter.h"
+#include "engine/script/script_arrays.h"
+#include "engine/script/statement.h"
+#include "engine/script/tokenizer.h"
+#include "engine/script/variable.h"
+#include "engine/syntax/factories.h"
+#include "foundation/name.h"
+#include "foundation/proper_list.h"
+#include "foundation/string.h"
+
+extern "C" {
+uint8_t gQVMessagePassed = 0;
+bool gQVExitAll = false;
+uint32_t gQVRecursionLimit = 400000;
+uint8_t gQVRecursionCheck = 1;
+}
+
+namespace {
+
+constexpr uint16_t kLogCommandId = 64;
+
+// Handler calls and nested parses recurse on the native stack: the guard measures the stack
+// used since the outermost of them began. The frame address is the machine's own stack even
+// where a sanitizer keeps locals elsewhere.
+uintptr_t s_stack_base = 0;
+uint32_t s_nesting = 0;
+// However little stack each level takes, they never nest deeper than this.
+constexpr uint32_t kDepthLimit = 10000;
+
+inline uintptr_t StackPosition() {
+#if defined(__GNUC__)
+    return reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+#else
+    volatile char marker = 0;
+    return reinterpret_cast<uintptr_t>(&marker);
+#endif
+}
+
+bool NameStartsWithDollar(QVNameRef name) {
+    QVStringRef text = QVNameGetString(name);
+    return QVStringGetLength(text) > 0 && QVStringGetCharAtIndex(text, 0) == u'$';
+}
+
+// Joins names with a separator into a new string.
+bool AppendName(QVStringRef names, QVNameRef name, bool& x_first) {
+    if (!x_first && !QVStringAppendChar(names, u',')) return false;
+    x_first = false;
+    return QVStringAppend(names, QVNameGetString(name));
+}
+
+// A proper list of count names, each taken by the accessor.
+template <typename NameAt>
+bool ListOfNames(size_t count, NameAt name_at, QVProperListRef& r_list) {
+    QVProperListRef list;
+    if (!QVProperListCreateMutable(list)) return false;
+    for (size_t i = 0; i < count; ++i) {
+        if (!QVProperListPushElementOntoBack(list, name_at(i))) {
+            QVValueRelease(list);
+            return false;
+        }
+    }
+    return QVProperListCopyAndRelease(list, r_list);
+}
+
+QVVariableReference* SlotReference(QVHandler* handler, uint16_t index, bool parameter) {
+    auto reference = new (std::nothrow) QVVariableReference(nullptr);
+    if (reference == nullptr) return nullptr;
+    reference->SetSlot(handler, index);
+    if (parameter) reference->SetByReferenceScope(1);
+    return reference;
+}
+
+}  // namespace
+
+extern "C" {
+
+bool QVRecursionHasRoom(uint32_t margin) {
+    if (!gQVRecursionCheck || s_nesting == 0) return true;
+    uintptr_t here = StackPosition();
+    uintptr_t used = here > s_stack_base ? here - s_stack_base : s_stack_base - here;
+    return used <= uintptr_t(gQVRecursionLimit) + margin;
+}
+
+bool QVRecursionEnter(void) {
+    if (s_nesting == 0) {
+        s_stack_base = StackPosition();
+    } else if (gQVRecursionCheck && (s_nesting >= kDepthLimit || !QVRecursionHasRoom(0))) {
+        return false;
+    }
+    ++s_nesting;
+    return true;
+}
+
+void QVRecursionLeave(void) {
+    --s_nesting;
+}
+
+}  // extern "C"
+
+QVHandler::QVHandler(uint32_t kind, bool is_private) : kind_(kind), is_private_(is_private) {}
+
+QVHandler::~QVHandler() {
+    QVStatementListDelete(statements_);
+    delete it_reference_;
+    for (uint16_t i = 0; i < local_count_; ++i) {
+        QVValueRelease(locals_[i].name);
+        if (locals_[i].value != nullptr) QVValueRelease(locals_[i].value);
+    }
+    QVScriptArrayFree(locals_);
+    for (uint16_t i = 0; i < parameter_count_; ++i)
+        QVValueRelease(parameters_[i].name);
+    QVScriptArrayFree(parameters_);
+    for (uint16_t i = 0; i < constant_count_; ++i) {
+        QVValueRelease(constants_[i].name);
+        QVValueRelease(constants_[i].value);
+    }
+    QVScriptArrayFree(constants_);
+    QVScriptArrayFree(globals_);
+    if (name_ != nullptr) QVValueRelease(name_);
+}
+
+// ---- Parsing --------------------------------------------------------------------------------
+
+uint32_t QVHandler::Parse(QVTokenizer& tokenizer, bool property_handler) {
+    first_line_ = tokenizer.GetLine();
+    handler_list_ = tokenizer.GetHandlerList();
+    is_property_handler_ = property_handler;
+    auto fail = [&](uint32_t code) {
+        gQVParseErrors->AddAtToken(code, tokenizer);
+        return 0u;
+    };
+
+    uint32_t token_class;
+    if (tokenizer.NextToken(token_class) != kQVTokenStatusToken)
+        return fail(kQVParseErrorNoHandlerName);
+    const QVKeywordEntry* entry;
+    if (token_class != kQVTokenClassWord ||
+        (tokenizer.LookupKeyword(kQVKeywordTableCommand, entry) == kQVTokenStatusToken &&
+         !(entry->keyword_class == kQVKeywordClassCommand && entry->id == kLogCommandId)) ||
+        (tokenizer.LookupKeyword(kQVKeywordTableFactor, entry) == kQVTokenStatusToken &&
+         entry->keyword_class == kQVKeywordClassFunction))
+        return fail(kQVParseErrorBadHandlerName);
+    name_ = static_cast<QVNameRef>(QVValueRetain(tokenizer.GetTokenName()));
+
+    // A property handler may name its key parameter in brackets.
+    uint32_t status = tokenizer.NextToken(token_class);
+    if (property_handler && status == kQVTokenStatusToken &&
+        token_class == kQVTokenClassOpenBracket) {
+        if (tokenizer.NextToken(token_class) != kQVTokenStatusToken ||
+            token_class != kQVTokenClassWord)
+            return fail(kQVParseErrorBadParameterList);
+        if (!AppendParameter(tokenizer.GetTokenName(), false)) return fail(0);
+        if (tokenizer.NextToken(token_class) != kQVTokenStatusToken ||
+            token_class != kQVTokenClassCloseBracket)
+            return fail(kQVParseErrorBadParameterList);
+        has_key_parameter_ = true;
+        status = tokenizer.NextToken(token_class);
+    }
+
+    // The parameters, up to the end of the line.
+    while (status == kQVTokenStatusToken) {
+        if (token_class != kQVTokenClassComma) {
+            QVExpression* constant = nullptr;
+            bool is_keyword =
+                tokenizer.LookupKeyword(kQVKeywordTableFactor, entry) == kQVTokenStatusToken;
+            bool is_constant =
+                !is_keyword && tokenizer.LookupConstant(constant) == kQVTokenStatusToken;
+            delete constant;
+            if (token_class != kQVTokenClassWord || is_keyword || is_constant)
+                return fail(kQVParseErrorBadParameterList);
+            if (AddParameter(tokenizer) != 1) return 0;
+        }
+        status = tokenizer.NextToken(token_class);
+    }
+    if (status == kQVTokenStatusError) return 0;
+
+    // "it" is a local unless a parameter has that name.
+    QVNameRef it = QVNAME("it");
+    for (uint16_t i = 0; i < parameter_count_; ++i)
+        if (QVNameIsEqualToCaseless(parameters_[i].name, it))
+            it_reference_ = SlotReference(this, i, true);
+    if (it_reference_ == nullptr && NewLocal(it, nullptr, it_reference_) != kQVHandlerFound)
+        return fail(0);
+
+    if (tokenizer.SkipLineEnd() != kQVTokenStatusToken) return fail(kQVParseErrorAfterParameters);
+    tokenizer.SetHandler(this);
+    return ParseStatements(tokenizer);
+}
+
+uint32_t QVHandler::ParseStatements(QVTokenizer& tokenizer) {
+    auto fail = [&](uint32_t code) {
+        gQVParseErrors->AddAtToken(code, tokenizer);
+        return 0u;
+    };
+    QVStatement** tail = &statements_;
+    for (;;) {
+        uint32_t token_class;
+        uint32_t status = tokenizer.NextToken(token_class);
+        if (status == kQVTokenStatusEndOfScript) return fail(kQVParseErrorNoEnd);
+        if (status == kQVTokenStatusError) return 0;
+        if (status == kQVTokenStatusLineEnd) {
+            if (tokenizer.SkipLineEnd() != kQVTokenStatusToken)
+                return fail(kQVParseErrorBadHandlerLineEnd);
+            continue;
+        }
+        if (token_class != kQVTokenClassWord) return fail(kQVParseErrorNoEnd);
+        QVStatement* statement = nullptr;
+        const QVKeywordEntry* entry;
+        if (tokenizer.LookupKeyword(kQVKeywordTableCommand, entry) == kQVTokenStatusToken) {
+            switch (entry->keyword_class) {
+                case kQVKeywordClassCommand:
+                    statement = QVStatementCreate(entry->id);
+                    break;
+                case kQVKeywordClassEnd: {
+                    if (tokenizer.NextToken(token_class) != kQVTokenStatusToken)
+                        return fail(kQVParseErrorEndWithoutName);
+                    if (!QVNameIsEqualToCaseless(tokenizer.GetTokenName(), name_))
+                        return fail(kQVParseErrorWrongEnd);
+                    end_line_ = tokenizer.GetLine();
+                    tokenizer.SkipLineEnd();
+                    return 1;
+                }
+                default:
+                    return fail(kQVParseErrorMisplacedKeyword);
+            }
+        } else {
+            statement = new (std::nothrow) QVHandlerCallStatement(tokenizer.GetTokenName());
+        }
+        if (statement == nullptr) return fail(0);
+        if (statement->Parse(tokenizer) != 1) {
+            delete statement;
+            return fail(kQVParseErrorBadStatement);
+        }
+        *tail = statement;
+        tail = &statement->next;
+    }
+}
+
+bool QVHandler::AppendParameter(QVNameRef name, bool by_reference) {
+    if (!QVScriptArrayGrow(parameters_, parameter_count_)) return false;
+    parameters_[parameter_count_].name = static_cast<QVNameRef>(QVValueRetain(name));
+    parameters_[parameter_count_].flags = by_reference ? 1 : 0;
+    ++parameter_count_;
+    return true;
+}
+
+uint32_t QVHandler::AddParameter(QVTokenizer& tokenizer) {
+    QVNameRef token = tokenizer.GetTokenName();
+    QVStringRef text = QVNameGetString(token);
+    bool by_reference = QVStringGetLength(text) > 0 && QVStringGetCharAtIndex(text, 0) == u'@';
+    QVNameRef name = token;
+    if (by_reference) {
+        QVStringRef rest;
+        if (!QVStringCopySubstring(text, QVRange{1, QVStringGetLength(text) - 1}, rest) ||
+            !QVNameCreateAndRelease(rest, name))
+            return 0;
+        if (QVNameIsEmpty(name)) {
+            QVValueRelease(name);
+            gQVParseErrors->AddAtToken(kQVParseErrorBadParameterList, tokenizer);
+            return 0;
+        }
+    } else {
+        QVValueRetain(name);
+    }
+    for (uint16_t i = 0; i < parameter_count_; ++i) {
+        if (QVNameIsEqualToCaseless(parameters_[i].name, name)) {
+            QVValueRelease(name);
+            gQVParseErrors->AddAtToken(kQVParseErrorDuplicateParameter, tokenizer);
+            return 0;
+        }
+    }
+    bool appended = AppendParameter(name, by_reference);
+    QVValueRelease(name);
+    return appended ? 1 : 0;
+}
+
+// ---- Declarations ---------------------------------------------------------------------------
+
+bool QVHandler::HasLocal(QVNameRef name) const {
+    for (uint16_t i = 0; i < local_count_; ++i)
+        if (QVNameIsEqualToCaseless(locals_[i].name, name)) return true;
+    return false;
+}
+
+bool QVHandler::HasConstant(QVNameRef name) const {
+    for (uint16_t i = 0; i < constant_count_; ++i)
+        if (QVNameIsEqualToCaseless(constants_[i].name, name)) return true;
+    return false;
+}
+
+bool QVHandler::HasVariable(QVNameRef name) const {
+    if (HasLocal(name)) return true;
+    for (uint16_t i = 0; i < parameter_count_; ++i)
+        if (QVNameIsEqualToCaseless(parameters_[i].name, name)) return true;
+    for (uint16_t i = 0; i < global_count_; ++i)
+        if (QVNameIsEqualToCaseless(globals_[i]->GetName(), name)) return true;
+    return false;
+}
+
+uint32_t QVHandler::FindVariable(QVNameRef name, QVVariableReference*& r_reference) {
+    QVVariableReference* reference = nullptr;
+    for (uint16_t i = 0; i < local_count_ && reference == nullptr; ++i)
+        if (QVNameIsEqualToCaseless(locals_[i].name, name))
+            if ((reference = SlotReference(this, i, false)) == nullptr) return 0;
+    for (uint16_t i = 0; i < parameter_count_ && reference == nullptr; ++i)
+        if (QVNameIsEqualToCaseless(parameters_[i].name, name))
+            if ((reference = SlotReference(this, i, true)) == nullptr) return 0;
+    for (uint16_t i = 0; i < global_count_ && reference == nullptr; ++i)
+        if (QVNameIsEqualToCaseless(globals_[i]->GetName(), name))
+            if ((reference = globals_[i]->CreateReference()) == nullptr) return 0;
+    if (reference == nullptr && NameStartsWithDollar(name)) {
+        QVVariable* global;
+        if (!QVVariableEnsureGlobal(name, global) ||
+            (reference = global->CreateReference()) == nullptr)
+            return 0;
+    }
+    if (reference != nullptr) {
+        r_reference = reference;
+        return kQVHandlerFound;
+    }
+    if (handler_list_ != nullptr) return handler_list_->FindVariable(name, true, r_reference);
+    return kQVHandlerNotFound;
+}
+
+uint32_t QVHandler::NewLocal(QVNameRef name, QVValueRef initial_value,
+                             QVVariableReference*& r_reference) {
+    QVVariableReference* reference = SlotReference(this, local_count_, false);
+    if (reference == nullptr || !QVScriptArrayGrow(locals_, local_count_)) {
+        delete reference;
+        return 0;
+    }
+    // A call running now gets the new local at once.
+    if (execution_depth_ > 0) {
+        QVVariable* variable;
+        if (!QVScriptArrayGrow(running_locals_, running_local_count_) ||
+            !QVVariableCreateWithName(name, variable)) {
+            delete reference;
+            return 0;
+        }
+        if (initial_value != nullptr)
+            variable->SetValue(initial_value);
+        else
+            variable->SetUnquotedLiteral();
+        running_locals_[running_local_count_++] = variable;
+    }
+    locals_[local_count_].name = static_cast<QVNameRef>(QVValueRetain(name));
+    locals_[local_count_].value = initial_value != nullptr ? QVValueRetain(initial_value) : nullptr;
+    ++local_count_;
+    r_reference = reference;
+    return kQVHandlerFound;
+}
+
+uint32_t QVHandler::FindConstant(QVNameRef name, QVExpression*& r_literal) {
+    for (uint16_t i = 0; i < constant_count_; ++i) {
+        if (QVNameIsEqualToCaseless(constants_[i].name, name)) {
+            auto literal = new (std::nothrow) QVLiteral(constants_[i].value);
+            if (literal == nullptr) return 0;
+            r_literal = literal;
+            return kQVHandlerFound;
+        }
+    }
+    if (handler_list_ != nullptr) return handler_list_->FindConstant(name, r_literal);
+    return kQVHandlerNotFound;
+}
+
+bool QVHandler::NewConstant(QVNameRef name, QVValueRef value) {
+    if (!QVScriptArrayGrow(constants_, constant_count_)) return false;
+    constants_[constant_count_].name = static_cast<QVNameRef>(QVValueRetain(name));
+    constants_[constant_count_].value = QVValueRetain(value);
+    ++constant_count_;
+    return true;
+}
+
+bool QVHandler::NewGlobal(QVNameRef name) {
+    QVVariable* global;
+    if (!QVVariableEnsureGlobal(name, global)) return false;
+    for (uint16_t i = 0; i < global_count_; ++i)
+        if (globals_[i] == global) return true;
+    if (!QVScriptArrayGrow(globals_, global_count_)) return false;
+    globals_[global_count_++] = global;
+    return true;
+}
+
+// ---- Running --------------------------------------------------------------------------------
+
+bool QVHandler::MakeLocals(QVVariable**& r_locals) {
+    r_locals = nullptr;
+    if (local_count_ == 0) return true;
+    void* block;
+    if (!QVMemoryAllocate(local_count_ * sizeof(QVVariable*), block)) return false;
+    r_locals = static_cast<QVVariable**>(block);
+    for (uint16_t i = 0; i < local_count_; ++i) {
+        QVVariable* variable;
+        if (!QVVariableCreateWithName(locals_[i].name, variable)) {
+            DeleteLocals(r_locals, i);
+            r_locals = nullptr;
+            return false;
+        }
+        if (locals_[i].value != nullptr)
+            variable->SetValue(locals_[i].value);
+        else
+            variable->SetUnquotedLiteral();
+        r_locals[i] = variable;
+    }
+    return true;
+}
+
+void QVHandler::DeleteLocals(QVVariable** locals, uint16_t count) {
+    for (uint16_t i = 0; i < count; ++i)
+        delete locals[i];
+    QVMemoryDeallocate(locals);
+}
+
+uint32_t QVHandler::Exec(QVExecContext& context, QVParameter* parameters) {
+    // The guard: a call that would nest too deep fails before it runs.
+    if (!QVRecursionEnter()) {
+        gQVExecErrors->Add(kQVExecErrorRecursionLimit, 0, 0);
+        return kQVExecStatusError;
+    }
+    uint32_t result = Run(context, parameters);
+    QVRecursionLeave();
+    return result;
+}
+
+uint32_t QVHandler::Run(QVExecContext& context, QVParameter* parameters) {
+    // 1. The parameters bound: a property handler without a key parameter does not bind the
+    // key it is passed first.
+    QVParameter* binding = parameters;
+    if (is_property_handler_ && !has_key_parameter_ && binding != nullptr) binding = binding->next;
+    uint32_t passed = 0;
+    for (QVParameter* p = parameters; p != nullptr; p = p->next)
+        ++passed;
+    if (passed > UINT16_MAX) passed = UINT16_MAX;
+    uint16_t count = parameter_count_ > passed ? parameter_count_ : uint16_t(passed);
+
+    // 2. One slot per parameter: the caller's container for a parameter passed by reference,
+    // else a new variable of the parameter's name holding its value.
+    QVContainer** slots = nullptr;
+    if (count > 0) {
+        void* block;
+        if (!QVMemoryNew(count * sizeof(QVContainer*), block)) return kQVExecStatusError;
+        slots = static_cast<QVContainer**>(block);
+    }
+    auto is_by_reference = [&](uint16_t i) {
+        return i < parameter_count_ && (parameters_[i].flags & 1) != 0;
+    };
+    auto release_slots = [&](uint16_t made) {
+        for (uint16_t i = 0; i < made; ++i) {
+            if (is_by_reference(i) || slots[i] == nullptr) continue;
+            delete slots[i]->GetVariable();
+            delete slots[i];
+        }
+        QVMemoryDeallocate(slots);
+    };
+    bool bound = true;
+    uint16_t made = 0;
+    for (QVParameter* p = binding; made < count; ++made) {
+        if (is_by_reference(made)) {
+            if (p == nullptr || p->GetContainer() == nullptr) {
+                bound = false;
+                break;
+            }
+            slots[made] = p->GetContainer();
+            p = p->next;
+            continue;
+        }
+        QVVariable* variable;
+        QVNameRef name = made < parameter_count_ ? parameters_[made].name : kQVEmptyName;
+        auto container = new (std::nothrow) QVContainer;
+        if (container == nullptr || !QVVariableCreateWithName(name, variable)) {
+            delete container;
+            bound = false;
+            break;
+        }
+        container->SetVariable(variable);
+        slots[made] = container;
+        if (p != nullptr) {
+            QVExecValue value = QVExecValueEmpty();
+            if (!p->EvalValue(context, value) ||
+                !variable->SetExecValue(context, value, kQVPutModeReplace)) {
+                QVExecValueRelease(value);
+                ++made;
+                bound = false;
+                break;
+            }
+            p = p->next;
+        }
+    }
+    if (!bound) {
+        release_slots(made);
+        uint16_t line = first_line_ > 0 ? uint16_t(first_line_ - 1) : 0;
+        gQVExecErrors->AddWithHint(kQVExecErrorBinding, line, 1, name_);
+        return kQVExecStatusError;
+    }
+
+    // 3. An outer call of this handler keeps its own slots and locals.
+    QVContainer** outer_slots = slots_;
+    uint16_t outer_slot_count = slot_count_;
+    uint16_t outer_passed = passed_count_;
+    QVVariable** outer_locals = running_locals_;
+    uint16_t outer_local_count = running_local_count_;
+    uint16_t declared_locals = local_count_;
+    uint16_t declared_constants = constant_count_;
+    slots_ = slots;
+    slot_count_ = count;
+    passed_count_ = uint16_t(passed);
+
+    // 4. The call's locals.
+    QVVariable** locals;
+    if (!MakeLocals(locals)) {
+        slots_ = outer_slots;
+        slot_count_ = outer_slot_count;
+        passed_count_ = outer_passed;
+        release_slots(count);
+        return kQVExecStatusError;
+    }
+    running_locals_ = locals;
+    running_local_count_ = local_count_;
+
+    // 5. and 6.
+    ++execution_depth_;
+    context.SetTheResultToEmpty();
+    context.SetStatus(kQVExecStatusNormal);
+    uint32_t result = kQVExecStatusNormal;
+
+    // 7. The statements, one after another.
+    for (QVStatement* statement = statements_; statement != nullptr; statement = statement->next) {
+        context.SetLineAndColumn(statement->line, statement->column);
+        statement->Exec(context);
+        uint32_t status = context.GetStatus();
+        if (status == kQVExecStatusNormal) {
+            if (gQVExitAll) break;
+            continue;
+        }
+        if (status > kQVExecStatusReturnHandler) {
+            result = status;
+        } else if (status == kQVExecStatusExitHandler || status == kQVExecStatusExitSwitch ||
+                   status == kQVExecStatusReturnHandler) {
+            result = kQVExecStatusNormal;
+        } else if (status == kQVExecStatusExitAll) {
+            result = kQVExecStatusExitAll;
+        } else {
+            // An error, or a next or exit repeat outside any repeat.
+            gQVExecErrors->AddWithHint(kQVExecErrorStatement, statement->line, statement->column,
+                                       name_);
+            result = gQVExitAll ? kQVExecStatusNormal : kQVExecStatusError;
+        }
+        break;
+    }
+
+    // 9. The call's state goes; the outer call's comes back.
+    --execution_depth_;
+    release_slots(count);
+    DeleteLocals(running_locals_, running_local_count_);
+    for (uint16_t i = declared_locals; i < local_count_; ++i) {
+        QVValueRelease(locals_[i].name);
+        if (locals_[i].value != nullptr) QVValueRelease(locals_[i].value);
+    }
+    local_count_ = declared_locals;
+    for (uint16_t i = declared_constants; i < constant_count_; ++i) {
+        QVValueRelease(constants_[i].name);
+        QVValueRelease(constants_[i].value);
+    }
+    constant_count_ = declared_constants;
+    slots_ = outer_slots;
+    slot_count_ = outer_slot_count;
+    passed_count_ = outer_passed;
+    running_locals_ = outer_locals;
+    running_local_count_ = outer_local_count;
+
+    // 10.
+    if (result == kQVExecStatusPass) gQVMessagePassed = 1;
+    return result;
+}
+
+bool QVHandler::GetParameter(QVExecContext& context, uint32_t index, QVValueRef& r_value) {
+    if (index == 0) {
+        r_value = QVValueRetain(name_);
+        return true;
+    }
+    if (index > slot_count_ || slots_ == nullptr) {
+        r_value = QVValueRetain(kQVEmptyString);
+        return true;
+    }
+    return slots_[index - 1]->CopyValue(context, r_value);
+}
+
+QVVariable* QVHandler::GetRunningLocal(uint16_t index) const {
+    return index < running_local_count_ ? running_locals_[index] : nullptr;
+}
+
+QVContainer* QVHandler::GetRunningParameter(uint16_t index) const {
+    return index < slot_count_ ? slots_[index] : nullptr;
+}
+
+// ---- Descriptions ---------------------------------------------------------------------------
+
+bool QVHandler::GetLocalNames(QVStringRef& r_names) const {
+    QVStringRef names;
+    if (!QVStringCreateMutable(0, names)) return false;
+    bool first = true;
+    for (uint16_t i = 0; i < local_count_; ++i)
+        if (!AppendName(names, locals_[i].name, first)) {
+            QVValueRelease(names);
+            return false;
+        }
+    return QVStringCopyAndRelease(names, r_names);
+}
+
+bool QVHandler::GetGlobalNames(QVStringRef& r_names) const {
+    QVStringRef names;
+    if (!QVStringCreateMutable(0, names)) return false;
+    bool first = true;
+    bool ok = true;
+    for (uint16_t i = 0; i < global_count_ && ok; ++i)
+        ok = AppendName(names, globals_[i]->GetName(), first);
+    if (handler_list_ != nullptr) {
+        for (uint16_t i = 0; i < handler_list_->GetScriptGlobalCount() && ok; ++i) {
+            QVVariable* global = handler_list_->GetScriptGlobal(i);
+            bool own = false;
+            for (uint16_t j = 0; j < global_count_; ++j)
+                own = own || globals_[j] == global;
+            if (!own) ok = AppendName(names, global->GetName(), first);
+        }
+    }
+    if (!ok) {
+        QVValueRelease(names);
+        return false;
+    }
+    return QVStringCopyAndRelease(names, r_names);
+}
+
+bool QVHandler::GetVariableNames(bool with_globals, QVStringRef& r_names) const {
+    QVStringRef names;
+    if (!QVStringCreateMutable(0, names)) return false;
+    bool ok = true;
+    bool first = true;
+    for (uint16_t i = 0; i < parameter_count_ && ok; ++i)
+        ok = AppendName(names, parameters_[i].name, first);
+    QVStringRef part = nullptr;
+    ok = ok && QVStringAppendChar(names, u'\n') && GetLocalNames(part) &&
+         QVStringAppend(names, part);
+    if (part != nullptr) QVValueRelease(part);
+    part = nullptr;
+    ok = ok && QVStringAppendChar(names, u'\n');
+    if (ok && handler_list_ != nullptr)
+        ok = handler_list_->GetScriptLocalNames(part) && QVStringAppend(names, part);
+    if (part != nullptr) QVValueRelease(part);
+    part = nullptr;
+    if (ok && with_globals)
+        ok =
+            QVStringAppendChar(names, u'\n') && GetGlobalNames(part) && QVStringAppend(names, part);
+    if (part != nullptr) QVValueRelease(part);
+    if (!ok) {
+        QVValueRelease(names);
+        return false;
+    }
+    return QVStringCopyAndRelease(names, r_names);
+}
+
+bool QVHandler::GetParameterNamesList(QVProperListRef& r_list) const {
+    return ListOfNames(
+        parameter_count_, [&](size_t i) { return parameters_[i].name; }, r_list);
+}
+
+bool QVHandler::GetLocalNamesList(QVProperListRef& r_list) const {
+    return ListOfNames(
+        local_count_, [&](size_t i) { return locals_[i].name; }, r_list);
+}
+
+bool QVHandler::GetGlobalNamesList(QVProperListRef& r_list) const {
+    return ListOfNames(
+        global_count_, [&](size_t i) { return globals_[i]->GetName(); }, r_list);
+}
+
+bool QVHandler::GetConstantNamesList(QVProperListRef& r_list) const {
+    return ListOfNames(
+        constant_count_, [&](size_t i) { return constants_[i].name; }, r_list);
+}

@@ -1,0 +1,299 @@
+// Handlers and handler lists. A script compiles into a handler list: its handlers sorted by kind
+// and name, and its script-level declarations (script locals, globals and constants). A handler
+// holds its name, kind, declared parameters, locals, globals and constants and the statements
+// of its body; QVHandler::Exec is the interpreter loop that runs one call of it.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/value.h"
+
+class QVTokenizer;
+class QVExecContext;
+class QVExpression;
+class QVStatement;
+class QVParameter;
+class QVVariable;
+class QVVariableReference;
+class QVContainer;
+class QVObject;
+class QVHandlerList;
+
+enum QVHandlerKind : uint32_t {
+    kQVHandlerKindMessage = 1,  // "on", "command"
+    kQVHandlerKindFunction = 2,
+    kQVHandlerKindGetProp = 3,
+    kQVHandlerKindSetProp = 4,
+    kQVHandlerKindBefore = 5,
+    kQVHandlerKindAfter = 6,
+};
+constexpr uint32_t kQVHandlerKindCount = 6;
+
+// Parse and execution errors of handlers and handler lists.
+enum : uint32_t {
+    kQVParseErrorBadLineStart = 163,
+    kQVParseErrorBadLineEnd = 164,
+    kQVParseErrorBadHandler = 165,
+    kQVParseErrorBadStatement = 166,
+    kQVParseErrorWrongEnd = 167,
+    kQVParseErrorBadHandlerLineEnd = 168,
+    kQVParseErrorBadHandlerName = 169,
+    kQVParseErrorBadParameterList = 170,
+    kQVParseErrorAfterParameters = 171,
+    kQVParseErrorBadDeclaration = 172,
+    kQVParseErrorNoEnd = 173,
+    kQVParseErrorEndWithoutName = 174,
+    kQVParseErrorNoHandlerName = 175,
+    kQVParseErrorMisplacedKeyword = 176,
+    kQVParseErrorDuplicateParameter = 493,
+    kQVExecErrorRecursionLimit = 2,
+    kQVExecErrorStatement = 241,
+    kQVExecErrorBinding = 242,
+};
+
+// The lookups answer 1 when found and 4 when not (the tokenizer's statuses).
+enum : uint32_t {
+    kQVHandlerFound = 1,
+    kQVHandlerNotFound = 4,
+};
+
+// A name with a value: constants, and locals with their initial value (or none).
+struct QVNamedValue {
+    QVNameRef name;
+    QVValueRef value;
+};
+
+class QVHandler {
+public:
+    QVHandler(uint32_t kind, bool is_private);
+    // Deletes the statements and the it reference, releases the declarations; the globals
+    // themselves live on.
+    ~QVHandler();
+    QVHandler(const QVHandler&) = delete;
+    QVHandler& operator=(const QVHandler&) = delete;
+
+    // Parses the handler with the tokenizer after its kind keyword: 1, or 0 with a parse
+    // error added.
+    uint32_t Parse(QVTokenizer& tokenizer, bool property_handler);
+    // Runs one call with the parameter list (or none) and answers its status.
+    uint32_t Exec(QVExecContext& context, QVParameter* parameters);
+
+    // ---- Declarations (parse time) ----------------------------------------------------------
+
+    // The reference for the handler's "it": a local, or the parameter of that name.
+    QVVariableReference* GetItReference() const { return it_reference_; }
+    // A new reference to the variable the name designates at this point of the handler: its
+    // locals, parameters and globals, then the script's. 1, or 4 when none; the caller owns
+    // the reference.
+    uint32_t FindVariable(QVNameRef name, QVVariableReference*& r_reference);
+    // Declares a local with the initial value (or none, when it holds its own name as an
+    // unquoted literal) and answers a new reference to it: 1, or 0 when memory runs out.
+    uint32_t NewLocal(QVNameRef name, QVValueRef initial_value, QVVariableReference*& r_reference);
+    // A new literal for the handler's or the script's constant of that name: 1, or 4.
+    uint32_t FindConstant(QVNameRef name, QVExpression*& r_literal);
+    bool NewConstant(QVNameRef name, QVValueRef value);
+    // Declares the global of that name (made when missing) unless it already is.
+    bool NewGlobal(QVNameRef name);
+    // Declares the current token as a parameter ("@" for one passed by reference): 1, or 0
+    // with parse error 493 for a name already declared.
+    uint32_t AddParameter(QVTokenizer& tokenizer);
+
+    bool HasLocal(QVNameRef name) const;
+    bool HasConstant(QVNameRef name) const;
+    bool HasVariable(QVNameRef name) const;
+
+    // ---- While running ----------------------------------------------------------------------
+
+    // The number of parameters passed to the running call.
+    uint16_t GetParameterCount() const { return passed_count_; }
+    // A copy of parameter index: 0 gives the name, an index above the slots the empty string.
+    bool GetParameter(QVExecContext& context, uint32_t index, QVValueRef& r_value);
+    // The targets of variable references: the call's local, or a parameter slot's container.
+    QVVariable* GetRunningLocal(uint16_t index) const;
+    QVContainer* GetRunningParameter(uint16_t index) const;
+
+    // ---- Descriptions -----------------------------------------------------------------------
+
+    // Comma-separated names; the globals are the handler's, then the script's not among them.
+    bool GetLocalNames(QVStringRef& r_names) const;
+    bool GetGlobalNames(QVStringRef& r_names) const;
+    // Lines of comma lists: parameters, locals, script locals, and with globals the globals.
+    bool GetVariableNames(bool with_globals, QVStringRef& r_names) const;
+    bool GetParameterNamesList(QVProperListRef& r_list) const;
+    bool GetLocalNamesList(QVProperListRef& r_list) const;
+    bool GetGlobalNamesList(QVProperListRef& r_list) const;
+    bool GetConstantNamesList(QVProperListRef& r_list) const;
+
+    // ---- Accessors --------------------------------------------------------------------------
+
+    QVNameRef GetName() const { return name_; }
+    uint32_t GetKind() const { return kind_; }
+    bool IsPrivate() const { return is_private_; }
+    bool IsPropertyHandler() const { return is_property_handler_; }
+    bool HasKeyParameter() const { return has_key_parameter_; }
+    QVHandlerList* GetHandlerList() const { return handler_list_; }
+    QVStatement* GetStatements() const { return statements_; }
+    uint16_t GetFirstLine() const { return first_line_; }
+    uint16_t GetEndLine() const { return end_line_; }
+    uint16_t GetExecutionDepth() const { return execution_depth_; }
+    uint16_t GetDeclaredParameterCount() const { return parameter_count_; }
+    QVNameRef GetDeclaredParameterName(uint16_t index) const { return parameters_[index].name; }
+    bool IsParameterByReference(uint16_t index) const {
+        return (parameters_[index].flags & 1) != 0;
+    }
+
+private:
+    struct ParameterDeclaration {
+        QVNameRef name;
+        uint8_t flags;  // bit 0: passed by reference
+    };
+
+    uint32_t ParseStatements(QVTokenizer& tokenizer);
+    uint32_t Run(QVExecContext& context, QVParameter* parameters);
+    bool AppendParameter(QVNameRef name, bool by_reference);
+    bool MakeLocals(QVVariable**& r_locals);
+    void DeleteLocals(QVVariable** locals, uint16_t count);
+
+    QVHandlerList* handler_list_ = nullptr;
+    QVStatement* statements_ = nullptr;
+    ParameterDeclaration* parameters_ = nullptr;
+    uint16_t parameter_count_ = 0;
+    QVNamedValue* locals_ = nullptr;
+    uint16_t local_count_ = 0;
+    QVVariable** globals_ = nullptr;
+    uint16_t global_count_ = 0;
+    QVNamedValue* constants_ = nullptr;
+    uint16_t constant_count_ = 0;
+    // The running call.
+    QVContainer** slots_ = nullptr;
+    uint16_t slot_count_ = 0;
+    uint16_t passed_count_ = 0;
+    QVVariable** running_locals_ = nullptr;
+    uint16_t running_local_count_ = 0;
+    uint16_t execution_depth_ = 0;
+    uint16_t first_line_ = 0;
+    uint16_t end_line_ = 0;
+    QVNameRef name_ = nullptr;
+    uint32_t kind_;
+    bool is_private_;
+    bool is_property_handler_ = false;
+    bool has_key_parameter_ = false;
+    QVVariableReference* it_reference_ = nullptr;
+};
+
+typedef bool (*QVHandlerVisitor)(void* context, uint32_t kind, QVHandler* handler, bool flag);
+typedef bool (*QVNamedValueVisitor)(void* context, QVNameRef name, QVValueRef value);
+typedef bool (*QVVariableVisitor)(void* context, QVVariable* variable);
+
+class QVHandlerList {
+public:
+    QVHandlerList() = default;
+    ~QVHandlerList();
+    QVHandlerList(const QVHandlerList&) = delete;
+    QVHandlerList& operator=(const QVHandlerList&) = delete;
+
+    // Deletes every handler and the script-level declarations.
+    void Clear();
+
+    // Compiles UTF-16 script data ending in one zero unit for the object. False with the
+    // errors in gQVParseErrors; the list then holds what was parsed before the error.
+    bool Parse(QVObject* object, QVDataRef script);
+    bool ParseString(QVObject* object, QVStringRef script);
+
+    // kQVExecStatusNormal and the handler, or kQVExecStatusNotFound.
+    uint32_t FindHandler(uint32_t kind, QVNameRef name, QVHandler*& r_handler) const;
+    bool HasHandler(uint32_t kind, QVNameRef name) const;
+    // Appends the handler and sorts that kind's array again; false when memory runs out.
+    bool AddHandler(uint32_t kind, QVHandler* handler);
+    uint32_t GetHandlerCount(uint32_t kind) const;
+    QVHandler* GetHandler(uint32_t kind, uint32_t index) const;
+
+    // A new reference to a script-level variable: script locals (passing over those that
+    // still hold their own name when the filter is on), script globals, "msg" and "each",
+    // and globals whose names begin with "$". 1, or 4.
+    uint32_t FindVariable(QVNameRef name, bool skip_own_name_locals,
+                          QVVariableReference*& r_reference);
+    // Declares a script local (taking over a preserved variable of that name when the value
+    // is not to be set) and answers a new reference to it.
+    uint32_t NewScriptLocal(QVNameRef name, QVValueRef initial_value,
+                            QVVariableReference*& r_reference, bool set_value);
+    uint32_t FindConstant(QVNameRef name, QVExpression*& r_literal);
+    bool NewConstant(QVNameRef name, QVValueRef value);
+    bool NewGlobal(QVNameRef name);
+
+    bool HasScriptLocal(QVNameRef name) const;
+    bool HasConstant(QVNameRef name) const;
+    bool HasVariable(QVNameRef name) const;
+
+    QVObject* GetObject() const { return object_; }
+    bool GetScriptLocalNames(QVStringRef& r_names) const;
+    bool GetScriptGlobalNames(QVStringRef& r_names) const;
+    uint16_t GetScriptLocalCount() const { return script_local_count_; }
+    QVVariable* GetScriptLocal(uint16_t index) const { return script_locals_[index]; }
+    uint16_t GetScriptGlobalCount() const { return script_global_count_; }
+    QVVariable* GetScriptGlobal(uint16_t index) const { return script_globals_[index]; }
+
+    // Kinds 1 to 6 in order, every handler; each stops and answers false as soon as a
+    // callback does.
+    bool ForEachHandler(QVHandlerVisitor callback, void* context, bool flag) const;
+    bool ForEachConstant(QVNamedValueVisitor callback, void* context) const;
+    bool ForEachScriptLocal(QVVariableVisitor callback, void* context) const;
+    bool ForEachScriptGlobal(QVVariableVisitor callback, void* context) const;
+
+    // Lines "[P]K name first end" of every handler in kind order (private ones when asked);
+    // with the object id asked for and an object, the first line ends with its long id.
+    // Answers whether the object id is still to be appended.
+    bool EnumerateHandlers(QVExecContext& context, bool include_private, bool append_object_id,
+                           uint32_t& r_count, QVStringRef*& r_lines) const;
+
+private:
+    struct HandlerArray {
+        QVHandler** handlers = nullptr;
+        uint32_t count = 0;
+    };
+
+    void Sort(uint32_t kind);
+
+    HandlerArray handlers_[kQVHandlerKindCount];
+    QVObject* object_ = nullptr;
+    QVVariable** script_locals_ = nullptr;
+    QVValueRef* script_local_values_ = nullptr;
+    uint16_t script_local_count_ = 0;
+    QVVariable** script_globals_ = nullptr;
+    uint16_t script_global_count_ = 0;
+    QVNamedValue* constants_ = nullptr;
+    uint16_t constant_count_ = 0;
+};
+
+extern "C" {
+
+// The script locals of the previous version of a script while it is parsed again.
+extern QVVariable** gQVPreservedLocals;
+extern uint16_t gQVPreservedLocalCount;
+// For a script used as a behaviour: the new index of each preserved local, 0xFFFFFFFF none.
+extern uint32_t* gQVLocalMapping;
+// Set when a handler ends with status pass.
+extern uint8_t gQVMessagePassed;
+// Set by "exit to top": every running handler, block and loop stops.
+extern bool gQVExitAll;
+
+// While set, an undeclared word in an expression is parse error 118 instead of an unquoted
+// literal (the global property explicitVariables).
+extern uint8_t gQVExplicitVariables;
+// While set, a script parsed again keeps the values of its script locals (the global
+// property preserveVariables).
+extern uint8_t gQVPreserveVariables;
+
+// The guard of the native stack. Handler calls and nested expression parses enter a level;
+// a level is refused once the stack used since the outermost level began exceeds the limit
+// in bytes (execution error 2 for a call), or when levels nest past a fixed depth.
+extern uint32_t gQVRecursionLimit;
+extern uint8_t gQVRecursionCheck;
+// False (entering nothing) when the level is refused.
+bool QVRecursionEnter(void);
+void QVRecursionLeave(void);
+// Whether the stack used since the outermost level is within the limit and the margin; true
+// outside levels.
+bool QVRecursionHasRoom(uint32_t margin);
+
+}  // extern "C"

@@ -1,0 +1,122 @@
+// Handler calls: the statement form, the function form and the call part they share.
+#include "engine/script/handler_call.h"
+
+#include <new>
+
+#include "engine/exec/messages.h"
+#include "engine/script/container.h"
+#include "engine/script/error_list.h"
+#include "engine/script/exec_context.h"
+#include "engine/script/keywords.h"
+#include "engine/script/parameter.h"
+#include "engine/script/tokenizer.h"
+#include "engine/script/variable.h"
+#include "foundation/string.h"
+
+QVHandlerCall::QVHandlerCall(QVNameRef name) : name_(static_cast<QVNameRef>(QVValueRetain(name))) {}
+
+QVHandlerCall::~QVHandlerCall() {
+    QVParameterListDelete(parameters_);
+    QVValueRelease(name_);
+}
+
+void QVHandlerCall::Prepare() {
+    uint32_t count = QVParameterListCountVariables(parameters_);
+    variable_count_ = count > UINT16_MAX ? UINT16_MAX : uint16_t(count);
+    // A name a provider answers is never taken for a private handler.
+    if (QVExecProviderAnswers(name_)) flags_ |= kLookedUp | kProvided;
+}
+
+void QVHandlerCall::Run(QVExecContext& context, uint16_t line, uint16_t column, bool is_function) {
+    if ((flags_ & kLookedUp) == 0) {
+        handler_ = QVExecFindHandler(context, name_, is_function);
+        flags_ |= kLookedUp;
+    }
+    QVContainer* containers = nullptr;
+    if (variable_count_ > 0) {
+        containers = new (std::nothrow) QVContainer[variable_count_];
+        if (containers == nullptr) {
+            context.Throw(kQVExecErrorNoMemory);
+            return;
+        }
+    }
+    if (QVExecEvaluateParameters(context, parameters_, containers, line, column, is_function))
+        QVExecSendMessage(context, handler_, parameters_, name_, line, column,
+                          (flags_ & kProvided) != 0, is_function);
+    QVParameterListClearValues(parameters_);
+    delete[] containers;
+}
+
+// ---- The statement form ---------------------------------------------------------------------
+
+uint32_t QVHandlerCallStatement::Parse(QVTokenizer& tokenizer) {
+    SetPosition(tokenizer);
+    if (ParseParameterList(tokenizer, call_.Parameters()) != 1) {
+        gQVParseErrors->AddAtToken(kQVParseErrorBadCommandParameters, tokenizer);
+        return 0;
+    }
+    call_.Prepare();
+    return 1;
+}
+
+void QVHandlerCallStatement::Exec(QVExecContext& context) {
+    call_.Run(context, line, column, false);
+    if (context.HasError() || gQVResultVariable == nullptr) return;
+    switch (gQVResultMode) {
+        case kQVResultModeReturnValue: {
+            QVValueRef value;
+            if (!gQVResultVariable->CopyValue(value)) {
+                context.SetStatus(kQVExecStatusError);
+                return;
+            }
+            context.SetItToValue(value);
+            QVValueRelease(value);
+            context.SetTheResultToEmpty();
+            break;
+        }
+        case kQVResultModeReturnError:
+            context.SetItToEmpty();
+            gQVResultMode = kQVResultModePlain;
+            break;
+        default:
+            break;
+    }
+}
+
+// ---- The function form ----------------------------------------------------------------------
+
+uint32_t QVFunctionCall::Parse(QVTokenizer& tokenizer, bool the) {
+    SetPosition(tokenizer);
+    // "the" and a handler's name call it without parameters.
+    if (the && tokenizer.SkipToken(kQVKeywordTableFactor, kQVKeywordClassOpenParenthesis, 0) !=
+                   kQVTokenStatusToken) {
+        call_.Prepare();
+        return 1;
+    }
+    if (the) tokenizer.Backup();
+    if (ParseParameterList(tokenizer, call_.Parameters()) != 1) {
+        gQVParseErrors->AddAtToken(kQVParseErrorBadFunctionParameters, tokenizer);
+        return 0;
+    }
+    call_.Prepare();
+    return 1;
+}
+
+void QVFunctionCall::Eval(QVExecContext& context, QVExecValue& r_value) {
+    call_.Run(context, line, column, true);
+    if (context.HasError()) return;
+    QVValueRef value;
+    if (gQVResultMode == kQVResultModeReturnError || gQVResultVariable == nullptr) {
+        gQVResultMode = kQVResultModePlain;
+        value = QVValueRetain(kQVEmptyString);
+    } else {
+        if (!gQVResultVariable->CopyValue(value)) {
+            context.SetStatus(kQVExecStatusError);
+            return;
+        }
+        if (gQVResultMode == kQVResultModeReturnValue) context.SetTheResultToEmpty();
+    }
+    r_value.bits = 0;
+    r_value.valueref_value = value;
+    r_value.kind = kQVExecValueKindValueRef;
+}

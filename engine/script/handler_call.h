@@ -1,0 +1,85 @@
+// Calls of handlers the script defines (or that a provider answers): a line that starts with a
+// word that is no command is a handler call statement, and a word followed by a parenthesised
+// list inside an expression is a function call. Both share the call part.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/script/expression.h"
+#include "engine/script/statement.h"
+#include "foundation/value.h"
+
+class QVHandler;
+class QVParameter;
+
+// Parse and execution errors of calls.
+enum : uint32_t {
+    kQVParseErrorBadFunctionParameters = 143,
+    kQVParseErrorBadCommandParameters = 395,
+    kQVExecErrorFunctionParameter = 220,
+    kQVExecErrorMessageParameter = 572,
+};
+
+class QVHandlerCall {
+public:
+    // Retains the name.
+    explicit QVHandlerCall(QVNameRef name);
+    // Deletes the parameters and releases the name.
+    ~QVHandlerCall();
+    QVHandlerCall(const QVHandlerCall&) = delete;
+    QVHandlerCall& operator=(const QVHandlerCall&) = delete;
+
+    // Counts the parameters that refer to variables and asks the loaded providers whether
+    // they answer the name.
+    void Prepare();
+    // Finds the handler (once), evaluates the parameters and sends the call; the status is
+    // left in the context.
+    void Run(QVExecContext& context, uint16_t line, uint16_t column, bool is_function);
+
+    QVNameRef GetName() const { return name_; }
+    QVParameter*& Parameters() { return parameters_; }
+    uint16_t GetVariableParameterCount() const { return variable_count_; }
+
+private:
+    enum : uint8_t {
+        kLookedUp = 1,
+        kProvided = 2,
+    };
+
+    QVNameRef name_;
+    QVParameter* parameters_ = nullptr;
+    QVHandler* handler_ = nullptr;
+    uint16_t variable_count_ = 0;
+    uint8_t flags_ = 0;
+};
+
+class QVHandlerCallStatement : public QVStatement {
+public:
+    explicit QVHandlerCallStatement(QVNameRef name) : call_(name) {}
+
+    // Parameters up to the end of the line (or "else"); parse error 395 when they fail.
+    uint32_t Parse(QVTokenizer& tokenizer) override;
+    // Runs the call as a command; a returned value goes into "it".
+    void Exec(QVExecContext& context) override;
+
+    QVHandlerCall& Call() { return call_; }
+
+private:
+    QVHandlerCall call_;
+};
+
+class QVFunctionCall : public QVExpression {
+public:
+    explicit QVFunctionCall(QVNameRef name) : call_(name) {}
+
+    // A parenthesised parameter list (parse error 143 when it fails); after "the" the list
+    // may be left out.
+    uint32_t Parse(QVTokenizer& tokenizer, bool the) override;
+    // Runs the call as a function; its value is what the handler returned (kind 1).
+    void Eval(QVExecContext& context, QVExecValue& r_value) override;
+
+    QVHandlerCall& Call() { return call_; }
+
+private:
+    QVHandlerCall call_;
+};

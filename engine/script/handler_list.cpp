@@ -1,0 +1,464 @@
+// Handler lists: compiling a script, finding handlers, and the script-level declarations.
+#include <cstdio>
+#include <new>
+
+#include "engine/script/container.h"
+#include "engine/script/declarations.h"
+#include "engine/script/error_list.h"
+#include "engine/script/exec_context.h"
+#include "engine/script/expression.h"
+#include "engine/script/handler.h"
+#include "engine/script/keywords.h"
+#include "engine/script/script_arrays.h"
+#include "engine/script/tokenizer.h"
+#include "engine/script/variable.h"
+#include "foundation/data.h"
+#include "foundation/name.h"
+#include "foundation/string.h"
+
+extern "C" {
+QVVariable** gQVPreservedLocals = nullptr;
+uint16_t gQVPreservedLocalCount = 0;
+uint32_t* gQVLocalMapping = nullptr;
+uint8_t gQVPreserveVariables = 0;
+}
+
+namespace {
+
+// Ids of table 12.
+enum : uint16_t {
+    kPrivateId = 7,
+    kConstantId = 17,
+    kGlobalId = 46,
+};
+
+const char kKindLetters[kQVHandlerKindCount + 1] = "MFGSBA";
+
+// Handlers sort by the caseless text of their names; names equal caselessly share a key.
+int32_t CompareNames(QVNameRef left, QVNameRef right) {
+    QVNameRef left_key = QVNameGetCaselessSearchKey(left);
+    QVNameRef right_key = QVNameGetCaselessSearchKey(right);
+    if (left_key == right_key) return 0;
+    int32_t order = QVStringCompareTo(QVNameGetString(left_key), QVNameGetString(right_key),
+                                      kQVStringCompareCaseless);
+    if (order != 0) return order;
+    return left_key < right_key ? -1 : 1;
+}
+
+bool AppendNames(QVStringRef& r_names, QVVariable* const* variables, uint16_t count) {
+    QVStringRef names;
+    if (!QVStringCreateMutable(0, names)) return false;
+    for (uint16_t i = 0; i < count; ++i) {
+        if ((i > 0 && !QVStringAppendChar(names, u',')) ||
+            !QVStringAppend(names, QVNameGetString(variables[i]->GetName()))) {
+            QVValueRelease(names);
+            return false;
+        }
+    }
+    return QVStringCopyAndRelease(names, r_names);
+}
+
+void DeletePreservedLocals() {
+    for (uint16_t i = 0; i < gQVPreservedLocalCount; ++i)
+        delete gQVPreservedLocals[i];
+    QVScriptArrayFree(gQVPreservedLocals);
+    gQVPreservedLocalCount = 0;
+}
+
+}  // namespace
+
+QVHandlerList::~QVHandlerList() {
+    Clear();
+}
+
+void QVHandlerList::Clear() {
+    for (HandlerArray& array : handlers_) {
+        for (uint32_t i = 0; i < array.count; ++i)
+            delete array.handlers[i];
+        QVScriptArrayFree(array.handlers);
+        array.count = 0;
+    }
+    for (uint16_t i = 0; i < script_local_count_; ++i) {
+        delete script_locals_[i];
+        if (script_local_values_[i] != nullptr) QVValueRelease(script_local_values_[i]);
+    }
+    QVScriptArrayFree(script_locals_);
+    QVScriptArrayFree(script_local_values_);
+    script_local_count_ = 0;
+    QVScriptArrayFree(script_globals_);
+    script_global_count_ = 0;
+    for (uint16_t i = 0; i < constant_count_; ++i) {
+        QVValueRelease(constants_[i].name);
+        QVValueRelease(constants_[i].value);
+    }
+    QVScriptArrayFree(constants_);
+    constant_count_ = 0;
+}
+
+// ---- Compiling ------------------------------------------------------------------------------
+
+bool QVHandlerList::ParseString(QVObject* object, QVStringRef script) {
+    uint32_t length = QVStringGetLength(script);
+    void* block;
+    if (!QVMemoryAllocate((size_t(length) + 1) * sizeof(char16_t), block)) return false;
+    auto units = static_cast<char16_t*>(block);
+    QVStringGetChars(script, QVRange{0, length}, units);
+    units[length] = 0;
+    QVDataRef data;
+    if (!QVDataCreateWithBytesAndRelease(units, (length + 1) * sizeof(char16_t), data)) {
+        QVMemoryDeallocate(units);
+        return false;
+    }
+    bool parsed = Parse(object, data);
+    QVValueRelease(data);
+    return parsed;
+}
+
+bool QVHandlerList::Parse(QVObject* object, QVDataRef script) {
+    if (gQVParseErrors->GetCount() != 0) gQVParseErrors->Clear();
+    QVTokenizer tokenizer;
+    if (!tokenizer.InitWithData(script, object, this)) return false;
+
+    // Script locals declared again take over their old values.
+    DeletePreservedLocals();
+    if (gQVPreserveVariables && script_local_count_ > 0) {
+        gQVPreservedLocals = script_locals_;
+        gQVPreservedLocalCount = script_local_count_;
+        script_locals_ = nullptr;
+        script_local_count_ = 0;
+    }
+    Clear();
+    object_ = object;
+
+    bool parsed = false;
+    for (bool more = true; more;) {
+        uint32_t token_class;
+        uint32_t status = tokenizer.NextToken(token_class);
+        const QVKeywordEntry* entry;
+        switch (status) {
+            case kQVTokenStatusToken:
+                if (tokenizer.LookupKeyword(kQVKeywordTableHandler, entry) != kQVTokenStatusToken) {
+                    tokenizer.SkipLineEnd();
+                } else if (entry->keyword_class == kQVKeywordClassDeclaration) {
+                    QVStatement* declaration =
+                        entry->id == kGlobalId
+                            ? static_cast<QVStatement*>(new (std::nothrow) QVGlobalStatement)
+                            : new (std::nothrow) QVLocalStatement(entry->id == kConstantId);
+                    bool declared = declaration != nullptr && declaration->Parse(tokenizer) == 1;
+                    delete declaration;
+                    if (!declared) {
+                        gQVParseErrors->AddAtToken(kQVParseErrorBadDeclaration, tokenizer);
+                        more = false;
+                    }
+                } else if (entry->keyword_class == kQVKeywordClassHandlerKind) {
+                    bool is_private = entry->id == kPrivateId;
+                    if (is_private && (tokenizer.NextToken(token_class) != kQVTokenStatusToken ||
+                                       tokenizer.LookupKeyword(kQVKeywordTableHandler, entry) !=
+                                           kQVTokenStatusToken ||
+                                       entry->keyword_class != kQVKeywordClassHandlerKind ||
+                                       (entry->id != kQVHandlerKindMessage &&
+                                        entry->id != kQVHandlerKindFunction))) {
+                        gQVParseErrors->AddAtToken(kQVParseErrorBadHandler, tokenizer);
+                        more = false;
+                        break;
+                    }
+                    uint32_t kind = entry->id;
+                    auto handler = new (std::nothrow) QVHandler(kind, is_private);
+                    bool ok = handler != nullptr &&
+                              handler->Parse(tokenizer, kind == kQVHandlerKindGetProp ||
+                                                            kind == kQVHandlerKindSetProp) == 1;
+                    tokenizer.SetHandler(nullptr);
+                    if (!ok) {
+                        delete handler;
+                        gQVParseErrors->AddAtToken(kQVParseErrorBadHandler, tokenizer);
+                        more = false;
+                        break;
+                    }
+                    // The first definition of a name wins.
+                    HandlerArray& array = handlers_[kind - 1];
+                    if (HasHandler(kind, handler->GetName()) ||
+                        !QVScriptArrayGrow(array.handlers, array.count)) {
+                        delete handler;
+                    } else {
+                        array.handlers[array.count++] = handler;
+                    }
+                } else {
+                    tokenizer.SkipLineEnd();
+                }
+                break;
+            case kQVTokenStatusLineEnd:
+                if (tokenizer.SkipLineEnd() != kQVTokenStatusToken) {
+                    gQVParseErrors->AddAtToken(kQVParseErrorBadLineEnd, tokenizer);
+                    more = false;
+                }
+                break;
+            case kQVTokenStatusEndOfScript:
+                parsed = true;
+                more = false;
+                break;
+            default:
+                gQVParseErrors->AddAtToken(kQVParseErrorBadLineStart, tokenizer);
+                more = false;
+                break;
+        }
+    }
+
+    // Preserved variables no declaration took over go.
+    DeletePreservedLocals();
+    QVMemoryDeallocate(gQVLocalMapping);
+    gQVLocalMapping = nullptr;
+    // Sorted whatever happened, so lookups in what was parsed stay right.
+    for (uint32_t kind = 1; kind <= kQVHandlerKindCount; ++kind)
+        Sort(kind);
+    return parsed;
+}
+
+void QVHandlerList::Sort(uint32_t kind) {
+    HandlerArray& array = handlers_[kind - 1];
+    // Insertion sort: scripts hold few handlers, and appends keep the array nearly sorted.
+    for (uint32_t i = 1; i < array.count; ++i) {
+        QVHandler* handler = array.handlers[i];
+        uint32_t j = i;
+        while (j > 0 && CompareNames(array.handlers[j - 1]->GetName(), handler->GetName()) > 0) {
+            array.handlers[j] = array.handlers[j - 1];
+            --j;
+        }
+        array.handlers[j] = handler;
+    }
+}
+
+// ---- Handlers -------------------------------------------------------------------------------
+
+uint32_t QVHandlerList::FindHandler(uint32_t kind, QVNameRef name, QVHandler*& r_handler) const {
+    if (kind < 1 || kind > kQVHandlerKindCount) return kQVExecStatusNotFound;
+    const HandlerArray& array = handlers_[kind - 1];
+    uint32_t low = 0, high = array.count;
+    while (low < high) {
+        uint32_t middle = low + (high - low) / 2;
+        int32_t order = CompareNames(array.handlers[middle]->GetName(), name);
+        if (order == 0) {
+            r_handler = array.handlers[middle];
+            return kQVExecStatusNormal;
+        }
+        if (order < 0)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return kQVExecStatusNotFound;
+}
+
+bool QVHandlerList::HasHandler(uint32_t kind, QVNameRef name) const {
+    if (kind < 1 || kind > kQVHandlerKindCount) return false;
+    const HandlerArray& array = handlers_[kind - 1];
+    for (uint32_t i = 0; i < array.count; ++i)
+        if (QVNameIsEqualToCaseless(array.handlers[i]->GetName(), name)) return true;
+    return false;
+}
+
+bool QVHandlerList::AddHandler(uint32_t kind, QVHandler* handler) {
+    if (kind < 1 || kind > kQVHandlerKindCount) return false;
+    HandlerArray& array = handlers_[kind - 1];
+    if (!QVScriptArrayGrow(array.handlers, array.count)) return false;
+    array.handlers[array.count++] = handler;
+    Sort(kind);
+    return true;
+}
+
+uint32_t QVHandlerList::GetHandlerCount(uint32_t kind) const {
+    return kind >= 1 && kind <= kQVHandlerKindCount ? handlers_[kind - 1].count : 0;
+}
+
+QVHandler* QVHandlerList::GetHandler(uint32_t kind, uint32_t index) const {
+    return index < GetHandlerCount(kind) ? handlers_[kind - 1].handlers[index] : nullptr;
+}
+
+// ---- Script-level declarations --------------------------------------------------------------
+
+bool QVHandlerList::HasScriptLocal(QVNameRef name) const {
+    for (uint16_t i = 0; i < script_local_count_; ++i)
+        if (QVNameIsEqualToCaseless(script_locals_[i]->GetName(), name)) return true;
+    return false;
+}
+
+bool QVHandlerList::HasConstant(QVNameRef name) const {
+    for (uint16_t i = 0; i < constant_count_; ++i)
+        if (QVNameIsEqualToCaseless(constants_[i].name, name)) return true;
+    return false;
+}
+
+bool QVHandlerList::HasVariable(QVNameRef name) const {
+    if (HasScriptLocal(name)) return true;
+    for (uint16_t i = 0; i < script_global_count_; ++i)
+        if (QVNameIsEqualToCaseless(script_globals_[i]->GetName(), name)) return true;
+    return false;
+}
+
+uint32_t QVHandlerList::FindVariable(QVNameRef name, bool skip_own_name_locals,
+                                     QVVariableReference*& r_reference) {
+    QVVariable* variable = nullptr;
+    uint16_t index = 0;
+    for (uint16_t i = 0; i < script_local_count_ && variable == nullptr; ++i) {
+        QVVariable* local = script_locals_[i];
+        if (skip_own_name_locals && local->IsUnquotedLiteral()) continue;
+        if (QVNameIsEqualToCaseless(local->GetName(), name)) {
+            variable = local;
+            index = i;
+        }
+    }
+    bool script_local = variable != nullptr;
+    for (uint16_t i = 0; i < script_global_count_ && variable == nullptr; ++i)
+        if (QVNameIsEqualToCaseless(script_globals_[i]->GetName(), name))
+            variable = script_globals_[i];
+    if (variable == nullptr && QVNameIsEqualToCaseless(name, QVNAME("msg")))
+        variable = gQVMessageBoxVariable;
+    if (variable == nullptr && QVNameIsEqualToCaseless(name, QVNAME("each")))
+        variable = gQVEachVariable;
+    if (variable == nullptr) {
+        QVStringRef text = QVNameGetString(name);
+        if (QVStringGetLength(text) > 0 && QVStringGetCharAtIndex(text, 0) == u'$' &&
+            !QVVariableEnsureGlobal(name, variable))
+            return 0;
+    }
+    if (variable == nullptr) return kQVHandlerNotFound;
+    QVVariableReference* reference = variable->CreateReference();
+    if (reference == nullptr) return 0;
+    if (script_local) reference->SetSlot(nullptr, index);
+    r_reference = reference;
+    return kQVHandlerFound;
+}
+
+uint32_t QVHandlerList::NewScriptLocal(QVNameRef name, QVValueRef initial_value,
+                                       QVVariableReference*& r_reference, bool set_value) {
+    QVVariable* variable = nullptr;
+    bool preserved = false;
+    if (!set_value) {
+        for (uint16_t i = 0; i < gQVPreservedLocalCount && variable == nullptr; ++i) {
+            QVVariable* old = gQVPreservedLocals[i];
+            if (old == nullptr || !QVNameIsEqualToCaseless(old->GetName(), name)) continue;
+            variable = old;
+            gQVPreservedLocals[i] = nullptr;
+            if (gQVLocalMapping != nullptr) gQVLocalMapping[i] = script_local_count_;
+            preserved = true;
+        }
+    }
+    if (variable == nullptr && !QVVariableCreateWithName(name, variable)) return 0;
+    if (!QVScriptArrayGrow(script_locals_, script_local_count_) ||
+        !QVScriptArrayGrow(script_local_values_, script_local_count_)) {
+        if (!preserved) delete variable;
+        return 0;
+    }
+    // A new variable starts from its declared value, or holds its own name.
+    if (!preserved) {
+        if (initial_value != nullptr)
+            variable->SetValue(initial_value);
+        else
+            variable->SetUnquotedLiteral();
+    }
+    uint16_t index = script_local_count_;
+    script_locals_[index] = variable;
+    script_local_values_[index] = initial_value != nullptr ? QVValueRetain(initial_value) : nullptr;
+    ++script_local_count_;
+    QVVariableReference* reference = variable->CreateReference();
+    if (reference == nullptr) return 0;
+    reference->SetSlot(nullptr, index);
+    r_reference = reference;
+    return kQVHandlerFound;
+}
+
+uint32_t QVHandlerList::FindConstant(QVNameRef name, QVExpression*& r_literal) {
+    for (uint16_t i = 0; i < constant_count_; ++i) {
+        if (QVNameIsEqualToCaseless(constants_[i].name, name)) {
+            auto literal = new (std::nothrow) QVLiteral(constants_[i].value);
+            if (literal == nullptr) return 0;
+            r_literal = literal;
+            return kQVHandlerFound;
+        }
+    }
+    return kQVHandlerNotFound;
+}
+
+bool QVHandlerList::NewConstant(QVNameRef name, QVValueRef value) {
+    if (!QVScriptArrayGrow(constants_, constant_count_)) return false;
+    constants_[constant_count_].name = static_cast<QVNameRef>(QVValueRetain(name));
+    constants_[constant_count_].value = QVValueRetain(value);
+    ++constant_count_;
+    return true;
+}
+
+bool QVHandlerList::NewGlobal(QVNameRef name) {
+    QVVariable* global;
+    if (!QVVariableEnsureGlobal(name, global)) return false;
+    for (uint16_t i = 0; i < script_global_count_; ++i)
+        if (script_globals_[i] == global) return true;
+    if (!QVScriptArrayGrow(script_globals_, script_global_count_)) return false;
+    script_globals_[script_global_count_++] = global;
+    return true;
+}
+
+// ---- Descriptions ---------------------------------------------------------------------------
+
+bool QVHandlerList::GetScriptLocalNames(QVStringRef& r_names) const {
+    return AppendNames(r_names, script_locals_, script_local_count_);
+}
+
+bool QVHandlerList::GetScriptGlobalNames(QVStringRef& r_names) const {
+    return AppendNames(r_names, script_globals_, script_global_count_);
+}
+
+bool QVHandlerList::ForEachHandler(QVHandlerVisitor callback, void* context, bool flag) const {
+    for (uint32_t kind = 1; kind <= kQVHandlerKindCount; ++kind) {
+        const HandlerArray& array = handlers_[kind - 1];
+        for (uint32_t i = 0; i < array.count; ++i)
+            if (!callback(context, kind, array.handlers[i], flag)) return false;
+    }
+    return true;
+}
+
+bool QVHandlerList::ForEachConstant(QVNamedValueVisitor callback, void* context) const {
+    for (uint16_t i = 0; i < constant_count_; ++i)
+        if (!callback(context, constants_[i].name, constants_[i].value)) return false;
+    return true;
+}
+
+bool QVHandlerList::ForEachScriptLocal(QVVariableVisitor callback, void* context) const {
+    for (uint16_t i = 0; i < script_local_count_; ++i)
+        if (!callback(context, script_locals_[i])) return false;
+    return true;
+}
+
+bool QVHandlerList::ForEachScriptGlobal(QVVariableVisitor callback, void* context) const {
+    for (uint16_t i = 0; i < script_global_count_; ++i)
+        if (!callback(context, script_globals_[i])) return false;
+    return true;
+}
+
+bool QVHandlerList::EnumerateHandlers(QVExecContext&, bool include_private, bool append_object_id,
+                                      uint32_t& r_count, QVStringRef*& r_lines) const {
+    uint32_t total = 0;
+    for (const HandlerArray& array : handlers_)
+        total += array.count;
+    r_count = 0;
+    r_lines = nullptr;
+    if (total > 0) {
+        void* block;
+        if (!QVMemoryAllocate(total * sizeof(QVStringRef), block)) return append_object_id;
+        r_lines = static_cast<QVStringRef*>(block);
+    }
+    for (uint32_t kind = 1; kind <= kQVHandlerKindCount; ++kind) {
+        const HandlerArray& array = handlers_[kind - 1];
+        for (uint32_t i = 0; i < array.count; ++i) {
+            QVHandler* handler = array.handlers[i];
+            if (handler->IsPrivate() && !include_private) continue;
+            QVStringRef line;
+            if (!QVStringFormat(line, "%s%c %@ %d %d", handler->IsPrivate() ? "P" : "",
+                                kKindLetters[kind - 1], handler->GetName(),
+                                int(handler->GetFirstLine()), int(handler->GetEndLine())))
+                continue;
+            r_lines[r_count++] = line;
+        }
+    }
+    // The object's long id comes from the object model, which does not describe objects yet,
+    // so it is always still to be appended.
+    return append_object_id;
+}

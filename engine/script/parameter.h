@@ -1,0 +1,91 @@
+// One actual parameter of a handler call, or of a command that sends or calls something with
+// arguments. At parse time it holds the argument expression; before a call the caller
+// evaluates it into the parameter's value, or binds it to a container when the argument is
+// passed by reference. Parameters form singly linked lists in argument order; code that calls
+// handlers from outside a script fills them with values directly.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/script/exec_value.h"
+#include "foundation/value.h"
+
+class QVTokenizer;
+class QVExecContext;
+class QVExpression;
+class QVContainer;
+
+// Parse and execution errors of parameters.
+enum : uint32_t {
+    kQVParseErrorBadParameter = 265,
+    kQVExecErrorBadParameter = 380,
+};
+
+class QVParameter {
+public:
+    QVParameter() = default;
+    // Deletes the argument expression and releases the value; never the next parameter or
+    // the container.
+    ~QVParameter();
+    QVParameter(const QVParameter&) = delete;
+    QVParameter& operator=(const QVParameter&) = delete;
+
+    // Records the position, then parses one expression as the argument: 1, or 0 with parse
+    // error 265 at the recorded position.
+    uint32_t Parse(QVTokenizer& tokenizer);
+
+    // The argument's value (the empty string without an argument expression); a failure
+    // raises execution error 380.
+    bool EvalExpression(QVExecContext& context, QVExecValue& r_value);
+    bool EvalExpressionToValueRef(QVExecContext& context, QVValueRef& r_value);
+    // The container the argument designates; false without an argument expression or when it
+    // designates none. The caller owns the container.
+    bool EvalContainer(QVExecContext& context, QVContainer*& r_container);
+
+    // The value, retained, replaces the old one; its kind follows the value's type.
+    void SetValueRef(QVValueRef value);
+    void SetValueRefInContext(QVExecContext& context, QVValueRef value);
+    // Takes the execution value over: afterwards the source is empty.
+    void SetExecValue(QVExecValue& x_value);
+    bool SetExecValueCopy(QVExecContext& context, const QVExecValue& value);
+    void SetReal(double number);
+    void SetRectangle(QVRectangle rectangle);
+    // The container is not owned: whoever made it destroys it.
+    void SetContainer(QVContainer* container) { container_ = container; }
+    QVContainer* GetContainer() const { return container_; }
+    // Drops the binding (never touching the container's variable) and the value.
+    void Clear();
+
+    // Through the container when there is one, else a copy of the value.
+    bool EvalValue(QVExecContext& context, QVExecValue& r_value);
+    // The same as a value reference; the empty string when the parameter holds nothing.
+    bool CopyValue(QVExecContext& context, QVValueRef& r_value);
+    // Converts the value in place to a value reference with the default settings and answers
+    // it without a new reference.
+    QVValueRef GetValueRefDefault();
+
+    const QVExecValue& GetValue() const { return value_; }
+    QVExpression* GetExpression() const { return expression_; }
+    // The parameter takes the expression over.
+    void SetExpression(QVExpression* expression);
+
+    uint16_t line = 0;
+    uint16_t column = 0;
+    QVParameter* next = nullptr;
+
+private:
+    QVExpression* expression_ = nullptr;
+    QVContainer* container_ = nullptr;
+    QVExecValue value_ = QVExecValueEmpty();
+};
+
+extern "C" {
+
+// The number of parameters whose argument expression is rooted in a variable.
+uint32_t QVParameterListCountVariables(QVParameter* first);
+// Deletes every parameter of the list.
+void QVParameterListDelete(QVParameter* first);
+// Drops every parameter's value and binding.
+void QVParameterListClearValues(QVParameter* first);
+
+}  // extern "C"

@@ -1,0 +1,947 @@
+// The operator nodes: their own parses (is, there is, begins with, ends with) and their
+// evaluation. Operands are evaluated left before right, each with its own error code; the
+// result is stored only when the context shows no failure.
+#include "engine/syntax/operators.h"
+
+#include <new>
+
+#include "engine/exec/arithmetic.h"
+#include "engine/exec/comparison.h"
+#include "engine/exec/strings.h"
+#include "engine/script/error_list.h"
+#include "engine/script/exec_context.h"
+#include "engine/script/handler.h"
+#include "engine/script/keywords.h"
+#include "engine/script/stand_ins.h"
+#include "engine/script/tokenizer.h"
+#include "foundation/data.h"
+#include "foundation/name.h"
+#include "foundation/number.h"
+#include "foundation/string.h"
+
+namespace {
+
+// Binding rank of each operator id; 0 marks an id that is no operator.
+constexpr uint8_t kOperatorRanks[30] = {
+    0,
+    1,   // grouping parenthesis
+    13,  // not
+    13,  // bitnot
+    12,  // power
+    13,  // there is
+    11,  // times
+    11,  // divide
+    11,  // div
+    11,  // mod
+    10,  // plus
+    10,  // minus
+    9,   // concatenate
+    9,   // concatenate with space
+    8,   // less than
+    8,   // less than or equal
+    8,   // greater than or equal
+    8,   // greater than
+    8,   // contains
+    7,   // not equal
+    7,   // equal
+    7,   // is
+    6,   // bitand
+    5,   // bitxor
+    4,   // bitor
+    3,   // and
+    2,   // or
+    11,  // wrap
+    8,   // begins with
+    8,   // ends with
+};
+
+constexpr uint32_t kParseTookOperand = 5;
+
+void SetBool(QVExecValue& r_value, bool answer) {
+    r_value.bits = 0;
+    r_value.bool_value = answer;
+    r_value.kind = kQVExecValueKindBool;
+}
+
+void SetUnsigned(QVExecValue& r_value, uint32_t number) {
+    r_value.bits = 0;
+    r_value.uint_value = number;
+    r_value.kind = kQVExecValueKindUInt;
+}
+
+void SetDouble(QVExecValue& r_value, double number) {
+    r_value.bits = 0;
+    r_value.double_value = number;
+    r_value.kind = kQVExecValueKindDouble;
+}
+
+void SetReference(QVExecValue& r_value, QVValueRef value, uint32_t kind) {
+    r_value.bits = 0;
+    r_value.valueref_value = value;
+    r_value.kind = kind;
+}
+
+// Evaluating nests as deep as an expression is long: the native stack is watched as for
+// handler calls, with a margin so that a handler calling itself meets the limit of calls first.
+constexpr uint32_t kEvaluationMargin = 256 * 1024;
+
+bool HasRoom(QVExecContext& context) {
+    if (QVRecursionHasRoom(kEvaluationMargin)) return true;
+    context.Throw(kQVExecErrorRecursionLimit);
+    return false;
+}
+
+bool SkipWord(QVTokenizer& tokenizer, const char* word) {
+    uint32_t token_class;
+    if (tokenizer.NextToken(token_class) != kQVTokenStatusToken) return false;
+    if (token_class == kQVTokenClassWord && tokenizer.TokenIs(word)) return true;
+    tokenizer.Backup();
+    return false;
+}
+
+bool SkipNot(QVTokenizer& tokenizer) {
+    return tokenizer.SkipToken(kQVKeywordTableFactor, kQVKeywordClassUnaryOperator,
+                               kQVOperatorNot) == kQVTokenStatusToken;
+}
+
+// ---- Grouping, logic and bits ---------------------------------------------------------------
+
+class QVGroupingOperator : public QVExpression {
+public:
+    void Eval(QVExecContext& context, QVExecValue& r_value) override {
+        if (right == nullptr) {
+            context.Throw(239);
+            return;
+        }
+        QVExecValue value;
+        if (context.EvalExpr(right, 239, value)) r_value = value;
+    }
+};
+
+class QVNotOperator : public QVExpression {
+public:
+    void Eval(QVExecContext& context, QVExecValue& r_value) override {
+        bool operand;
+        if (!HasRoom(context) || !context.EvalExprAsBoolNonStrict(right, 339, operand)) return;
+        SetBool(r_value, QVEvalNot(context, operand));
+    }
+};
+
+class QVBitNotOperator : public QVExpression {
+public:
+    void Eval(QVExecContext& context, QVExecValue& r_value) override {
+        uint32_t operand;
+        if (!HasRoom(context) || !context.EvalExprAsUInt(right, 340, operand)) return;
+        SetUnsigned(r_value, QVEvalBitNot(context, operand));
+    }
+};
+
+class QVAndOperator : public QVExpression {
+public:
+    void Eval(QVExecContext& context, QVExecValue& r_value) override {
+        bool first, second = false;
+        if (!HasRoom(context) || !context.EvalExprAsBoolNonStrict(left, 14, first)) return;
+        if (first && !context.EvalExprAsBoolNonStrict(right, 15, second)) return;
+        SetBool(r_value, QVEvalAnd(context, first, second));
+    }
+};
+
+class QVOrOperator : public QVExpression {
+public:
+    void Eval(QVExecContext& context, QVExecValue& r_value) override {
+        bool first, second = false;
+        if (!HasRoom(context) || !context.EvalExprAsBoolNonStrict(left, 370, first)) return;
+        if (!first && !context.EvalExprAsBoolNonStrict(right, 371, second)) return;
+        SetBool(r_value, QVEvalOr(context, first, second));
+    }
+};
+
+class QVBitwiseOperator : public QVExpression {
+public:
+    typedef uint32_t (*Routine)(QVExecContext&, uint32_t, uint32_t);
+    QVBitwiseOperator(Routine routine, uint32_t left_code, uint32_t right_code)
+        : routine_(routine), left_code_(left_code), right_code_(right_code) {}
+    void Eval(QVExecContext& context, QVExecValue& r_value) override {
+        uint32_t a, b;
+        if (!HasRoom(context) || !context.EvalExprAsUInt(left, left_code_, a) ||
+            !context.EvalExprAsUInt(right, right_code_, b))
+            return;
+        SetUnsigned(r_value, routine_(context, a, b));
+    }
+
+private:
+    Routine routine_;
+    uint32_t left_code_, right_code_;
+};
+
+class QVBitAndOperator : public QVBitwiseOperator {
+public:
+    QVBitAndOperator() : QVBitwiseOperator(QVEvalBitAnd, 16, 17) {}
+};
+class QVBitXorOperator : public QVBitwiseOperator {
+public:
+    QVBitXorOperator() : QVBitwiseOperator(QVEvalBitXor, 630, 631) {}
+};
+class QVBitOrOperator : public QVBitwiseOperator {
+public:
+    QVBitOrOperator() : QVBitwiseOperator(QVEvalBitOr, 372, 373) {}
+};
+
+// ---- Arithmetic -----------------------------------------------------------------------------
+
+class QVArithmeticOperatorNode : public QVExpression {
+public:
+    struct Codes {
+        uint32_t left, right, number_with_array, array_with_array;
+    };
+    QVArithmeticOperatorNode(uint32_t op, const Codes& codes) : op_(op), codes_(codes) {}
+
+    void Eval(QVExecContext& context, QVExecValue& r_value) override {
+        if (!HasRoom(context)) return;
+        QVExecValue a = QVExecValueEmpty(), b = QVExecValueEmpty();
+        // A prefix "+" or "-" has no left operand: it counts from 0.
+        if (left == nullptr) {
+            SetDouble(a, 0);
+        } else if (!Operand(context, left, codes_.left, a)) {
+            return;
+        }
+        if (!Operand(context, right, codes_.right, b)) {
+            QVExecValueRelease(a);
+            return;
+        }
+        bool a_number = a.kind == kQVExecValueKindDouble;
+        bool b_number = b.kind == kQVExecValueKindDouble;
+        bool commutes = op_ == kQVArithmeticPlus || op_ == kQVArithmeticTimes;
+        if (a_number && b_number) {
+            double result;
+            if (QVEvalArithmetic(context, op_, a.double_value, b.double_value, result))
+                SetDouble(r_value, result);
+        } else if (!a_number && b_number) {
+            QVArrayRef result;
+            if (QVEvalArrayOpNumber(context, a.arrayref_value, op_, b.double_value, result))
+                SetReference(r_value, result, kQVExecValueKindArrayRef);
+        } else if (!a_number) {
+            QVArrayRef result;
+            if (QVEvalArrayOpArray(context, a.arrayref_value, op_, b.arrayref_value,
+                                   codes_.array_with_array, result))
+                SetReference(r_value, result, kQVExecValueKindArrayRef);
+        } else if (commutes) {
+            QVArrayRef result;
+            if (QVEvalArrayOpNumber(context, b.arrayref_value, op_, a.double_value, result))
+                SetReference(r_value, result, kQVExecValueKindArrayRef);
+        } else {
+            context.Throw(codes_.number_with_array);
+        }
+        QVExecValueRelease(a);
+        QVExecValueRelease(b);
+    }
+
+private:
+    static bool Operand(QVExecContext& context, QVExpression* operand, uint32_t code,
+                        QVExecValue& r_value) {
+        if (!context.EvalExpr(operand, code, r_value)) return false;
+        if (context.ConvertToNumberOrArray(r_value)) return true;
+        QVExecValueRelease(r_value);
+        context.Throw(code);
+        return false;
+    }
+
+    uint32_t op_;
+    Codes codes_;
+};
+
+class QVPlusOperator : public QVArithmeticOperatorNode {
+public:
+    QVPlusOperator() : QVArithmeticOperatorNode(kQVArithmeticPlus, {394, 395, 0, 8}) {}
+};
+class QVMinusOperator : public QVArithmeticOperatorNode {
+public:
+    QVMinusOperator() : QVArithmeticOperatorNode(kQVArithmeticMinus, {312, 313, 314, 311}) {}
+};
+class QVTimesOperator : public QVArithmeticOperatorNode {
+public:
+    QVTimesOperator() : QVArithmeticOperatorNode(kQVArithmeticTimes, {594, 595, 0, 332}) {}
+};
+class QVOverOperator : public QVArithmeticOperatorNode {
+public:
+    QVOverOperator() : QVArithmeticOperatorNode(kQVArithmeticOver, {375, 376, 377, 374}) {}
+};
+class QVDivOperator : public QVArithmeticOperatorNode {
+public:
+    QVDivOperator() : QVArithmeticOperatorNode(kQVArithmeticDiv, {155, 156, 157, 147}) {}
+};
+class QVModOperator : public QVArithmeticOperatorNode {
+public:
+    QVModOperator() : QVArithmeticOperatorNode(kQVArithmeticMod, {318, 319, 320, 593}) {}
+};
+class QVWrapOperator : public QVArithmeticOperatorNode {
+public:
+    QVWrapOperator() : QVArithmeticOperatorNode(kQVArithmeticWrap, {643, 644, 645, 642}) {}
+};
+
+class QVPowerOperator : public QVExpression {
+public:
+    void Eval(QVExecContext& context, QVExecValue& r_value) override {
+        double a, b, result;
+        if (!HasRoom(context) || !context.EvalExprAsDouble(left, 400, a) ||
+            !context.EvalExprAsDouble(right, 401, b))
+            return;
+        if (QVEvalPower(context, a, b, result)) SetDouble(r_value, result);
+    }
+};
+
+// ---- Text -----------------------------------------------------------------------------------
+
+class QVConcatOperator : public QVExpression {
+public:
+    void Eval(QVExecContext& context, QVExecValue& r_value) override {
+        QVValueRef a, b;
+        if (!HasRoom(context) || !context.EvalExprAsValueRef(left, 118, a)) return;
+        if (!context.EvalExprAsValueRef(right, 119, b)) {
+            QVValueRelease(a);
+            return;
+        }
+        if (QVValueGetTypeCode(a) == kQVValueTypeCodeData &&
+            QVValueGetTypeCode(b) == kQVValueTypeCodeData) {
+            QVDataRef result;
+            if (QVStringsEvalConcatenateData(context, static_cast<QVDataRef>(a),
+                                             static_cast<QVDataRef>(b), result))
+                SetReference(r_value, result, kQVExecValueKindDataRef);
+        } else {
+            QVStringRef first = nullptr, second = nullptr, result;
+            if (!context.ConvertToString(a, first) || !context.ConvertToString(b, second))
+                context.Throw(kQVExecErrorNoMemory);
+            else if (QVStringsEvalConcatenate(context, first, second, result))
+                SetReference(r_value, result, kQVExecValueKindStringRef);
+            if (first != nullptr) QVValueRelease(first);
+            if (second != nullptr) QVValueRelease(second);
+        }
+        QVValueRelease(a);
+        QVValueRelease(b);
+    }
+};
+
+// Both operands as strings, each with its code.
+class QVTextOperator : public QVExpression {
+protected:
+    QVTextOperator(uint32_t left_code, uint32_t right_code)
+        : left_code_(left_code), right_code_(right_code) {}
+    bool Operands(QVExecContext& context, QVStringRef& r_left, QVStringRef& r_right) {
+        if (!HasRoom(context) || !context.EvalExprAsStringRef(left, left_code_, r_left))
+            return false;
+        if (context.EvalExprAsStringRef(right, right_code_, r_right)) return true;
+        QVValueRelease(r_left);
+        return false;
+    }
+
+private:
+    uint32_t left_code_, right_code_;
+};
+
+class QVConcatSpaceOperator : public QVTextOperator {
+public:
+    QVConcatSpaceOperator() : QVTextOperator(116, 117) {}
+    void Eval(QVExecContext& context, QVExecValue& r_value) override {
+        QVStringRef a, b, result;
+        if (!Operands(context, a, b)) return;
+        if (QVStringsEvalConcatenateWithSpace(context, a, b, result))
+            SetReference(r_value, result, kQVExecValueKindStringRef);
+        QVValueRelease(a);
+        QVValueRelease(b);
+    }
+};
+
+class QVTextTestOperator : public QVTextOperator {
+public:
+    typedef bool (*Routine)(QVExecContext&, QVStringRef, QVStringRef);
+    QVTextTestOperator(Routine routine, uint32_t left_code, uint32_t right_code)
+        : QVTextOperator(left_code, right_code), routine_(routine) {}
+    void Eval(QVExecContext& context, QVExecValue& r_value) override {
+        QVStringRef a, b;
+        if (!Operands(context, a, b)) return;
+        bool answer = routine_(context, a, b);
+        QVValueRelease(a);
+        QVValueRelease(b);
+        if (!context.HasError()) SetBool(r_value, answer);
+    }
+
+private:
+    Routine routine_;
+};
+
+class QVContainsOperator : public QVTextTestOperator {
+public:
+    QVContainsOperator() : QVTextTestOperator(QVStringsEvalContains, 120, 121) {}
+};
+
+// "begins" and "ends" take the "with" that must follow them.
+class QVWithOperator : public QVTextTestOperator {
+public:
+    using QVTextTestOperator::QVTextTestOperator;
+    uint32_t Parse(QVTokenizer& tokenizer, bool) override {
+        SetPosition(tokenizer);
+        if (tokenizer.SkipToken(kQVKeywordTableRepeat, kQVKeywordClassPlain, 7) ==
+            kQVTokenStatusToken)
+            return 1;
+        gQVParseErrors->AddAtToken(kQVParseErrorNoWith, tokenizer);
+        return 0;
+    }
+};
+
+class QVBeginsWithOperator : public QVWithOperator {
+public:
+    QVBeginsWithOperator() : QVWithOperator(QVStringsEvalBeginsWith, 649, 648) {}
+};
+class QVEndsWithOperator : public QVWithOperator {
+public:
+    QVEndsWithOperator() : QVWithOperator(QVStringsEvalEndsWith, 649, 648) {}
+};
+
+// ---- Comparisons ----------------------------------------------------------------------------
+
+class QVComparisonOperator : public QVExpression {
+public:
+    typedef bool (*Routine)(QVExecContext&, QVValueRef, QVValueRef);
+    explicit QVComparisonOperator(Routine routine) : routine_(routine) {}
+    void Eval(QVExecContext& context, QVExecValue& r_value) override {
+        QVValueRef a, b;
+        if (!HasRoom(context) || !context.EvalExprAsValueRef(left, 198, a)) return;
+        if (!context.EvalExprAsValueRef(right, 199, b)) {
+            QVValueRelease(a);
+            return;
+        }
+        bool answer = routine_(context, a, b);
+        QVValueRelease(a);
+        QVValueRelease(b);
+        if (!context.HasError()) SetBool(r_value, answer);
+    }
+
+private:
+    Routine routine_;
+};
+
+class QVEqualOperator : public QVComparisonOperator {
+public:
+    QVEqualOperator() : QVComparisonOperator(QVEvalEqual) {}
+};
+class QVNotEqualOperator : public QVComparisonOperator {
+public:
+    QVNotEqualOperator() : QVComparisonOperator(QVEvalNotEqual) {}
+};
+class QVLessOperator : public QVComparisonOperator {
+public:
+    QVLessOperator() : QVComparisonOperator(QVEvalLess) {}
+};
+class QVLessOrEqualOperator : public QVComparisonOperator {
+public:
+    QVLessOrEqualOperator() : QVComparisonOperator(QVEvalLessOrEqual) {}
+};
+class QVGreaterOperator : public QVComparisonOperator {
+public:
+    QVGreaterOperator() : QVComparisonOperator(QVEvalGreater) {}
+};
+class QVGreaterOrEqualOperator : public QVComparisonOperator {
+public:
+    QVGreaterOrEqualOperator() : QVComparisonOperator(QVEvalGreaterOrEqual) {}
+};
+
+}  // namespace
+
+// ---- is -------------------------------------------------------------------------------------
+
+namespace {
+
+// Type words of "is a" (the ids of their table).
+enum : uint32_t {
+    kTypeArticle = 0,
+    kTypeAmong = 1,
+    kTypeColor = 2,
+    kTypeDate = 3,
+    kTypeInteger = 4,
+    kTypeBoolean = 5,
+    kTypeNumber = 6,
+    kTypePoint = 7,
+    kTypeRect = 8,
+    kTypeArray = 9,
+    kTypeAscii = 10,
+    kTypeString = 11,
+    kTypeBinaryString = 12,
+    kTypeReal = 13,
+};
+
+constexpr uint16_t kInId = 6;
+constexpr uint16_t kWithinId = 258;
+constexpr uint16_t kElementsId = 72;
+
+// The transfer data whose keys "is among the keys of the ..." tests, with the odd form.
+const struct {
+    const char* word;
+    uint32_t form;
+} kTransferData[] = {
+    {"dragdata", 9},     {"clipboarddata", 11},     {"rawclipboarddata", 13},
+    {"rawdragdata", 15}, {"fullclipboarddata", 17}, {"fulldragdata", 19},
+};
+
+bool IsAsciiString(QVExecContext& context, QVValueRef value) {
+    if (QVValueGetTypeCode(value) == kQVValueTypeCodeArray) return false;
+    QVStringRef text;
+    if (!context.ConvertToString(value, text)) return false;
+    uint32_t length = QVStringGetLength(text);
+    bool ascii = length > 0;
+    for (uint32_t i = 0; i < length && ascii; ++i)
+        ascii = QVStringGetCharAtIndex(text, i) < 128;
+    QVValueRelease(text);
+    return ascii;
+}
+
+}  // namespace
+
+QVIsOperator::QVIsOperator() {
+    rank = kOperatorRanks[kQVOperatorIs];
+}
+
+uint32_t QVIsOperator::Parse(QVTokenizer& tokenizer, bool) {
+    SetPosition(tokenizer);
+    auto fail = [&](uint32_t code) {
+        gQVParseErrors->AddAtToken(code, tokenizer);
+        return 0u;
+    };
+    bool negated = SkipNot(tokenizer);
+    form_ = negated ? kIsNot : kIs;
+
+    if (SkipWord(tokenizer, "strictly")) {
+        if (SkipWord(tokenizer, "nothing")) {
+            type_ = 0;
+        } else {
+            if (!SkipWord(tokenizer, "a") && !SkipWord(tokenizer, "an"))
+                return fail(kQVParseErrorStrictlyNoArticle);
+            if (SkipWord(tokenizer, "binary")) {
+                if (!SkipWord(tokenizer, "string")) return fail(kQVParseErrorStrictlyBinary);
+                type_ = kTypeBinaryString;
+            } else if (SkipWord(tokenizer, "nothing")) {
+                type_ = 0;
+            } else if (SkipWord(tokenizer, "boolean") || SkipWord(tokenizer, "logical")) {
+                type_ = kTypeBoolean;
+            } else if (SkipWord(tokenizer, "array")) {
+                type_ = kTypeArray;
+            } else if (SkipWord(tokenizer, "string")) {
+                type_ = kTypeString;
+            } else if (SkipWord(tokenizer, "integer")) {
+                type_ = kTypeInteger;
+            } else if (SkipWord(tokenizer, "real")) {
+                type_ = kTypeReal;
+            } else {
+                return fail(kQVParseErrorStrictlyType);
+            }
+        }
+        form_ = negated ? kNotStrictly : kStrictly;
+        return kParseTookOperand;
+    }
+
+    uint32_t token_class;
+    if (tokenizer.NextToken(token_class) != kQVTokenStatusToken)
+        return fail(kQVParseErrorIsNothing);
+    if (token_class != kQVTokenClassWord) {
+        tokenizer.Backup();
+        return 1;
+    }
+    const QVKeywordEntry* entry;
+    if (tokenizer.LookupKeyword(kQVKeywordTableFactor, entry) == kQVTokenStatusToken) {
+        if (entry->keyword_class == kQVKeywordClassIn && entry->id == kInId) {
+            form_ = negated ? kNotIn : kIn;
+            rank = kOperatorRanks[kQVOperatorLess];
+            return 1;
+        }
+        if (entry->keyword_class == kQVKeywordClassFunction && entry->id == kWithinId) {
+            form_ = negated ? kNotWithin : kWithin;
+            return 1;
+        }
+        tokenizer.Backup();
+        return 1;
+    }
+    if (tokenizer.LookupKeyword(kQVKeywordTableIsA, entry) != kQVTokenStatusToken) {
+        tokenizer.Backup();
+        return 1;
+    }
+    if (entry->id == kTypeArticle) {
+        if (tokenizer.NextToken(token_class) != kQVTokenStatusToken)
+            return fail(kQVParseErrorIsIncomplete);
+        if (tokenizer.LookupKeyword(kQVKeywordTableIsA, entry) != kQVTokenStatusToken)
+            return fail(kQVParseErrorIsNoType);
+        type_ = entry->id;
+        if (type_ == kTypeAscii && !SkipWord(tokenizer, "string"))
+            return fail(kQVParseErrorIsNoType);
+        return kParseTookOperand;
+    }
+    if (entry->id != kTypeAmong) return fail(kQVParseErrorIsIncomplete);
+
+    // "among" [the] chunks [of].
+    tokenizer.SkipToken(kQVKeywordTableFactor, kQVKeywordClassThe, 0);
+    if (tokenizer.NextToken(token_class) != kQVTokenStatusToken)
+        return fail(kQVParseErrorIsIncomplete);
+    bool keys = tokenizer.TokenIs("keys");
+    if (!keys && (tokenizer.LookupKeyword(kQVKeywordTableFactor, entry) != kQVTokenStatusToken ||
+                  entry->keyword_class != kQVKeywordClassPluralChunk || entry->id == kElementsId))
+        return fail(kQVParseErrorIsNoChunk);
+    chunk_kind_ = keys ? uint32_t(kQVChunkKindKey) : uint32_t(entry->id);
+    if (chunk_kind_ == kQVChunkKindChar)
+        form_ = negated ? kNotIn : kIn;
+    else
+        form_ = negated ? kNotAmong : kAmong;
+    tokenizer.SkipToken(kQVKeywordTableFactor, kQVKeywordClassOf, 0);
+
+    if (keys) {
+        QVTokenizer before;
+        before.Assign(tokenizer);
+        if (tokenizer.SkipToken(kQVKeywordTableFactor, kQVKeywordClassThe, 0) ==
+            kQVTokenStatusToken) {
+            for (const auto& data : kTransferData) {
+                if (SkipWord(tokenizer, data.word)) {
+                    form_ = negated ? data.form + 1 : data.form;
+                    return kParseTookOperand;
+                }
+            }
+            tokenizer.Assign(before);
+        }
+    }
+    return 1;
+}
+
+bool QVIsOperator::EvalTypeTest(QVExecContext& context, bool& r_answer) {
+    QVValueRef value;
+    if (!context.EvalExprAsValueRef(right, 268, value)) return false;
+    bool answer = false, converted = false;
+    switch (type_) {
+        case kTypeColor: {
+            QVColor color;
+            context.TryToConvertToColor(value, converted, color);
+            answer = converted;
+            break;
+        }
+        case kTypePoint: {
+            QVPoint point;
+            context.TryToConvertToPoint(value, converted, point);
+            answer = converted;
+            break;
+        }
+        case kTypeRect: {
+            QVRectangle rectangle;
+            context.TryToConvertToRectangle(value, converted, rectangle);
+            answer = converted;
+            break;
+        }
+        case kTypeInteger:
+            answer = QVEvalIsInteger(context, value);
+            break;
+        case kTypeBoolean:
+            answer = QVEvalIsBoolean(context, value);
+            break;
+        case kTypeNumber:
+            answer = QVEvalIsNumber(context, value);
+            break;
+        case kTypeArray:
+            answer = QVEvalIsArray(value);
+            break;
+        case kTypeAscii:
+            answer = IsAsciiString(context, value);
+            break;
+        default:
+            // Dates need the date routines, which are not built yet.
+            QVValueRelease(value);
+            context.Throw(268);
+            return false;
+    }
+    QVValueRelease(value);
+    r_answer = form_ == kIsNot ? !answer : answer;
+    return true;
+}
+
+bool QVIsOperator::EvalStrictly(QVExecContext& context, bool& r_answer) {
+    QVValueRef value;
+    if (!context.EvalExprAsValueRef(right, 268, value)) return false;
+    uint32_t type = QVValueGetTypeCode(value);
+    bool answer;
+    switch (type_) {
+        case kTypeBoolean:
+            answer = type == kQVValueTypeCodeBoolean;
+            break;
+        case kTypeInteger:
+            answer = type == kQVValueTypeCodeNumber &&
+                     QVNumberIsInteger(static_cast<QVNumberRef>(value));
+            break;
+        case kTypeReal:
+            answer =
+                type == kQVValueTypeCodeNumber && QVNumberIsReal(static_cast<QVNumberRef>(value));
+            break;
+        case kTypeString:
+            answer = type == kQVValueTypeCodeString || type == kQVValueTypeCodeName;
+            break;
+        case kTypeBinaryString:
+            answer = type == kQVValueTypeCodeData;
+            break;
+        case kTypeArray:
+            answer = type == kQVValueTypeCodeArray;
+            break;
+        default:
+            answer = type == kQVValueTypeCodeNull;
+            break;
+    }
+    QVValueRelease(value);
+    r_answer = form_ == kNotStrictly ? !answer : answer;
+    return true;
+}
+
+void QVIsOperator::Eval(QVExecContext& context, QVExecValue& r_value) {
+    if (!HasRoom(context)) return;
+    bool answer = false;
+    switch (form_) {
+        case kIs:
+        case kIsNot: {
+            if (type_ != 0) {
+                if (!EvalTypeTest(context, answer)) return;
+                break;
+            }
+            QVValueRef a, b;
+            if (!context.EvalExprAsValueRef(left, 198, a)) return;
+            if (!context.EvalExprAsValueRef(right, 199, b)) {
+                QVValueRelease(a);
+                return;
+            }
+            answer = form_ == kIs ? QVEvalEqual(context, a, b) : QVEvalNotEqual(context, a, b);
+            QVValueRelease(a);
+            QVValueRelease(b);
+            break;
+        }
+        case kIn:
+        case kNotIn: {
+            QVStringRef needle, text;
+            if (!context.EvalExprAsStringRef(left, 268, needle)) return;
+            if (!context.EvalExprAsStringRef(right, 269, text)) {
+                QVValueRelease(needle);
+                return;
+            }
+            answer = form_ == kIn ? QVStringsEvalContains(context, text, needle)
+                                  : QVStringsEvalDoesNotContain(context, text, needle);
+            QVValueRelease(needle);
+            QVValueRelease(text);
+            break;
+        }
+        case kAmong:
+        case kNotAmong: {
+            if (chunk_kind_ == kQVChunkKindKey) {
+                QVNameRef key;
+                QVArrayRef array;
+                if (!context.EvalExprAsNameRef(left, 268, key)) return;
+                context.EvalExprAsArrayRefOrEmpty(right, 269, array);
+                answer = QVEvalIsAmongKeys(context, key, array);
+                QVValueRelease(key);
+                QVValueRelease(array);
+            } else if (chunk_kind_ == kQVChunkKindByte) {
+                QVDataRef needle, data;
+                if (!context.EvalExprAsDataRef(left, 268, needle)) return;
+                if (!context.EvalExprAsDataRef(right, 269, data)) {
+                    QVValueRelease(needle);
+                    return;
+                }
+                answer = QVStringsEvalIsAmongTheBytesOf(context, needle, data);
+                QVValueRelease(needle);
+                QVValueRelease(data);
+            } else {
+                QVStringRef needle, text;
+                if (!context.EvalExprAsStringRef(left, 268, needle)) return;
+                if (!context.EvalExprAsStringRef(right, 269, text)) {
+                    QVValueRelease(needle);
+                    return;
+                }
+                answer = QVStringsEvalIsAmongChunks(context, chunk_kind_, needle, text);
+                QVValueRelease(needle);
+                QVValueRelease(text);
+                if (context.HasError()) {
+                    context.Throw(269);
+                    return;
+                }
+            }
+            if (form_ == kNotAmong) answer = !answer;
+            break;
+        }
+        case kWithin:
+        case kNotWithin: {
+            QVPoint point;
+            QVRectangle rectangle;
+            if (!context.EvalExprAsPoint(left, 268, point) ||
+                !context.EvalExprAsRectangle(right, 269, rectangle))
+                return;
+            answer = point.x >= rectangle.x && point.x < rectangle.x + rectangle.width &&
+                     point.y >= rectangle.y && point.y < rectangle.y + rectangle.height;
+            if (form_ == kNotWithin) answer = !answer;
+            break;
+        }
+        case kStrictly:
+        case kNotStrictly:
+            if (!EvalStrictly(context, answer)) return;
+            break;
+        default: {
+            // The key tests on transfer data: no drag or clipboard data exists in this
+            // runtime, so no name is among their keys.
+            QVNameRef key;
+            if (!context.EvalExprAsNameRef(right, 268, key)) return;
+            QVValueRelease(key);
+            answer = form_ % 2 == 0;
+            break;
+        }
+    }
+    if (!context.HasError()) SetBool(r_value, answer);
+}
+
+// ---- there is -------------------------------------------------------------------------------
+
+QVThereIsOperator::QVThereIsOperator() {
+    rank = kOperatorRanks[kQVOperatorThereIs];
+}
+
+uint32_t QVThereIsOperator::Parse(QVTokenizer& tokenizer, bool) {
+    SetPosition(tokenizer);
+    auto fail = [&](uint32_t code) {
+        gQVParseErrors->AddAtToken(code, tokenizer);
+        return 0u;
+    };
+    if (tokenizer.SkipToken(kQVKeywordTableFactor, kQVKeywordClassBinaryOperator, kQVOperatorIs) !=
+        kQVTokenStatusToken)
+        return fail(kQVParseErrorThereNoIs);
+    if (SkipNot(tokenizer)) negation_ = 5;
+    if (!SkipWord(tokenizer, "a")) SkipWord(tokenizer, "an");
+    uint32_t token_class;
+    if (tokenizer.NextToken(token_class) != kQVTokenStatusToken)
+        return fail(kQVParseErrorThereNothing);
+    static const struct {
+        const char* word;
+        uint32_t kind;
+    } kinds[] = {{"folder", 1}, {"directory", 1}, {"file", 2}, {"process", 3}, {"url", 4}};
+    for (const auto& entry : kinds) {
+        if (token_class != kQVTokenClassWord || !tokenizer.TokenIs(entry.word)) continue;
+        kind_ = entry.kind;
+        QVExpression* operand = nullptr;
+        if (tokenizer.ParseExpression(true, false, operand) != kQVTokenStatusToken) {
+            delete operand;
+            return fail(kQVParseErrorThereOperand);
+        }
+        right = operand;
+        operand->root = this;
+        return kParseTookOperand;
+    }
+    // The object form needs object references, which are not built yet.
+    return fail(kQVParseErrorThereNothing);
+}
+
+void QVThereIsOperator::Eval(QVExecContext& context, QVExecValue& r_value) {
+    QVStringRef path;
+    if (!context.EvalExprAsStringRef(right, 591, path)) return;
+    // No process layer is built yet: no process is found.
+    bool exists = kind_ == 3 ? false : QVPathExists(path, kind_ == 2);
+    QVValueRelease(path);
+    SetBool(r_value, negation_ == 5 ? !exists : exists);
+}
+
+// ---- The nodes by id ------------------------------------------------------------------------
+
+uint32_t QVOperatorRank(uint16_t id) {
+    return id < sizeof kOperatorRanks ? kOperatorRanks[id] : 0;
+}
+
+QVExpression* QVOperatorNodeCreate(uint16_t id) {
+    QVExpression* node;
+    switch (id) {
+        case kQVOperatorGrouping:
+            node = new (std::nothrow) QVGroupingOperator;
+            break;
+        case kQVOperatorNot:
+            node = new (std::nothrow) QVNotOperator;
+            break;
+        case kQVOperatorBitNot:
+            node = new (std::nothrow) QVBitNotOperator;
+            break;
+        case kQVOperatorPower:
+            node = new (std::nothrow) QVPowerOperator;
+            break;
+        case kQVOperatorThereIs:
+            node = new (std::nothrow) QVThereIsOperator;
+            break;
+        case kQVOperatorTimes:
+            node = new (std::nothrow) QVTimesOperator;
+            break;
+        case kQVOperatorOver:
+            node = new (std::nothrow) QVOverOperator;
+            break;
+        case kQVOperatorDiv:
+            node = new (std::nothrow) QVDivOperator;
+            break;
+        case kQVOperatorMod:
+            node = new (std::nothrow) QVModOperator;
+            break;
+        case kQVOperatorPlus:
+            node = new (std::nothrow) QVPlusOperator;
+            break;
+        case kQVOperatorMinus:
+            node = new (std::nothrow) QVMinusOperator;
+            break;
+        case kQVOperatorConcat:
+            node = new (std::nothrow) QVConcatOperator;
+            break;
+        case kQVOperatorConcatSpace:
+            node = new (std::nothrow) QVConcatSpaceOperator;
+            break;
+        case kQVOperatorLess:
+            node = new (std::nothrow) QVLessOperator;
+            break;
+        case kQVOperatorLessOrEqual:
+            node = new (std::nothrow) QVLessOrEqualOperator;
+            break;
+        case kQVOperatorGreaterOrEqual:
+            node = new (std::nothrow) QVGreaterOrEqualOperator;
+            break;
+        case kQVOperatorGreater:
+            node = new (std::nothrow) QVGreaterOperator;
+            break;
+        case kQVOperatorContains:
+            node = new (std::nothrow) QVContainsOperator;
+            break;
+        case kQVOperatorNotEqual:
+            node = new (std::nothrow) QVNotEqualOperator;
+            break;
+        case kQVOperatorEqual:
+            node = new (std::nothrow) QVEqualOperator;
+            break;
+        case kQVOperatorIs:
+            node = new (std::nothrow) QVIsOperator;
+            break;
+        case kQVOperatorBitAnd:
+            node = new (std::nothrow) QVBitAndOperator;
+            break;
+        case kQVOperatorBitXor:
+            node = new (std::nothrow) QVBitXorOperator;
+            break;
+        case kQVOperatorBitOr:
+            node = new (std::nothrow) QVBitOrOperator;
+            break;
+        case kQVOperatorAnd:
+            node = new (std::nothrow) QVAndOperator;
+            break;
+        case kQVOperatorOr:
+            node = new (std::nothrow) QVOrOperator;
+            break;
+        case kQVOperatorWrap:
+            node = new (std::nothrow) QVWrapOperator;
+            break;
+        case kQVOperatorBeginsWith:
+            node = new (std::nothrow) QVBeginsWithOperator;
+            break;
+        case kQVOperatorEndsWith:
+            node = new (std::nothrow) QVEndsWithOperator;
+            break;
+        default:
+            node = new (std::nothrow) QVExpression;
+            break;
+    }
+    if (node != nullptr && QVOperatorRank(id) != 0) node->rank = QVOperatorRank(id);
+    return node;
+}

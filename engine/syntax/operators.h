@@ -1,0 +1,106 @@
+// The operator nodes: one class per operator id of the factor table. The expression parser
+// hangs the operands on the left and right links; a prefix operator uses only the right.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/script/expression.h"
+
+// Operator ids of the factor table.
+enum QVOperatorId : uint16_t {
+    kQVOperatorGrouping = 1,
+    kQVOperatorNot = 2,
+    kQVOperatorBitNot = 3,
+    kQVOperatorPower = 4,
+    kQVOperatorThereIs = 5,
+    kQVOperatorTimes = 6,
+    kQVOperatorOver = 7,
+    kQVOperatorDiv = 8,
+    kQVOperatorMod = 9,
+    kQVOperatorPlus = 10,
+    kQVOperatorMinus = 11,
+    kQVOperatorConcat = 12,
+    kQVOperatorConcatSpace = 13,
+    kQVOperatorLess = 14,
+    kQVOperatorLessOrEqual = 15,
+    kQVOperatorGreaterOrEqual = 16,
+    kQVOperatorGreater = 17,
+    kQVOperatorContains = 18,
+    kQVOperatorNotEqual = 19,
+    kQVOperatorEqual = 20,
+    kQVOperatorIs = 21,
+    kQVOperatorBitAnd = 22,
+    kQVOperatorBitXor = 23,
+    kQVOperatorBitOr = 24,
+    kQVOperatorAnd = 25,
+    kQVOperatorOr = 26,
+    kQVOperatorWrap = 27,
+    kQVOperatorBeginsWith = 28,
+    kQVOperatorEndsWith = 29,
+};
+
+// Parse errors of operators.
+enum : uint32_t {
+    kQVParseErrorIsNothing = 205,
+    kQVParseErrorIsNoType = 204,
+    kQVParseErrorIsNoChunk = 203,
+    kQVParseErrorIsIncomplete = 206,
+    kQVParseErrorThereNoIs = 417,
+    kQVParseErrorThereNothing = 418,
+    kQVParseErrorThereOperand = 416,
+    kQVParseErrorNoWith = 473,
+    kQVParseErrorStrictlyNoArticle = 562,
+    kQVParseErrorStrictlyBinary = 563,
+    kQVParseErrorStrictlyType = 564,
+};
+
+// A new node for the operator id with its rank, or a plain expression for an unknown id.
+QVExpression* QVOperatorNodeCreate(uint16_t id);
+
+// The binding rank of each operator id; 0 for an id that is no operator.
+uint32_t QVOperatorRank(uint16_t id);
+
+// "is" with the test it performs, and "there is" with its form: the two operators that keep
+// what they parsed.
+class QVIsOperator : public QVExpression {
+public:
+    enum Form : uint32_t {
+        kAmong = 1,
+        kNotAmong = 2,
+        kIs = 3,
+        kIn = 4,
+        kIsNot = 5,
+        kNotIn = 6,
+        kWithin = 7,
+        kNotWithin = 8,
+        kStrictly = 21,
+        kNotStrictly = 22,
+    };
+
+    QVIsOperator();
+    uint32_t Parse(QVTokenizer& tokenizer, bool the) override;
+    void Eval(QVExecContext& context, QVExecValue& r_value) override;
+
+    uint32_t GetForm() const { return form_; }
+    uint32_t GetTypeWord() const { return type_; }
+    uint32_t GetChunkKind() const { return chunk_kind_; }
+
+private:
+    bool EvalTypeTest(QVExecContext& context, bool& r_answer);
+    bool EvalStrictly(QVExecContext& context, bool& r_answer);
+
+    uint32_t form_ = kIs;
+    uint32_t type_ = 0;
+    uint32_t chunk_kind_ = 0;
+};
+
+class QVThereIsOperator : public QVExpression {
+public:
+    QVThereIsOperator();
+    uint32_t Parse(QVTokenizer& tokenizer, bool the) override;
+    void Eval(QVExecContext& context, QVExecValue& r_value) override;
+
+private:
+    uint32_t negation_ = 3;
+    uint32_t kind_ = 0;
+};

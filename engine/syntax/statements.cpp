@@ -1,0 +1,460 @@
+// put, get, return, the arithmetic commands and the handler keywords.
+#include "engine/syntax/statements.h"
+
+#include <initializer_list>
+
+#include "engine/exec/arithmetic.h"
+#include "engine/exec/engine_statements.h"
+#include "engine/exec/messages.h"
+#include "engine/script/container.h"
+#include "engine/script/error_list.h"
+#include "engine/script/exec_context.h"
+#include "engine/script/expression.h"
+#include "engine/script/handler.h"
+#include "engine/script/keywords.h"
+#include "engine/script/tokenizer.h"
+#include "engine/script/variable.h"
+#include "foundation/data.h"
+#include "foundation/string.h"
+
+namespace {
+
+// Preposition ids of the factor table.
+enum : uint16_t {
+    kAfterId = 1,
+    kBeforeId = 4,
+    kIntoId = 7,
+};
+
+// Reads the next token when it is the word; otherwise leaves the tokenizer where it was.
+bool SkipWord(QVTokenizer& tokenizer, const char* word) {
+    uint32_t token_class;
+    uint32_t status = tokenizer.NextToken(token_class);
+    if (status != kQVTokenStatusToken) return false;
+    if (token_class == kQVTokenClassWord && tokenizer.TokenIs(word)) return true;
+    tokenizer.Backup();
+    return false;
+}
+
+bool AtStatementEnd(QVTokenizer& tokenizer) {
+    uint32_t token_class;
+    uint32_t status = tokenizer.NextToken(token_class);
+    if (status == kQVTokenStatusLineEnd || status == kQVTokenStatusEndOfScript) return true;
+    if (status == kQVTokenStatusToken) tokenizer.Backup();
+    return false;
+}
+
+// "else" ends a statement that a one-line "if" holds.
+bool AtElse(QVTokenizer& tokenizer) {
+    if (tokenizer.SkipToken(kQVKeywordTableCommand, kQVKeywordClassElse, 0) != kQVTokenStatusToken)
+        return false;
+    tokenizer.Backup();
+    return true;
+}
+
+uint32_t ParseInto(QVTokenizer& tokenizer, QVExpression*& r_expression, uint32_t code) {
+    QVExpression* expression = nullptr;
+    if (tokenizer.ParseExpression(false, false, expression) != kQVTokenStatusToken) {
+        delete expression;
+        if (code != 0) gQVParseErrors->AddAtToken(code, tokenizer);
+        return 0;
+    }
+    delete r_expression;
+    r_expression = expression;
+    return 1;
+}
+
+uint32_t PutMode(uint8_t kind) {
+    switch (kind) {
+        case kQVPutKindAfter:
+            return kQVPutModeAppend;
+        case kQVPutKindBefore:
+            return kQVPutModePrepend;
+        default:
+            return kQVPutModeReplace;
+    }
+}
+
+// Data read as UTF-16 code units, its length halved.
+bool StringFromUnicodeData(QVDataRef data, QVStringRef& r_string) {
+    uint32_t count = QVDataGetLength(data) / 2;
+    const uint8_t* bytes = QVDataGetBytePtr(data);
+    void* block;
+    if (!QVMemoryAllocate((size_t(count) + 1) * sizeof(char16_t), block)) return false;
+    auto units = static_cast<char16_t*>(block);
+    for (uint32_t i = 0; i < count; ++i)
+        units[i] = char16_t(bytes[2 * i] | bytes[2 * i + 1] << 8);
+    if (QVStringCreateWithCharsAndRelease(units, count, r_string)) return true;
+    QVMemoryDeallocate(units);
+    return false;
+}
+
+bool IsNumber(const QVExecValue& value) {
+    return value.kind == kQVExecValueKindDouble;
+}
+
+}  // namespace
+
+uint32_t QVParseContainerDestination(QVTokenizer& tokenizer, QVExpression*& r_destination) {
+    QVExpression* destination = nullptr;
+    if (tokenizer.ParseExpression(true, false, destination) != kQVTokenStatusToken ||
+        destination->GetRootVariable() == nullptr) {
+        delete destination;
+        return 0;
+    }
+    r_destination = destination;
+    return 1;
+}
+
+// ---- put ------------------------------------------------------------------------------------
+
+QVPut::~QVPut() {
+    delete value_;
+    delete destination_;
+    delete cookie_name_;
+    delete cookie_for_;
+    delete cookie_on_;
+    delete cookie_until_;
+}
+
+uint32_t QVPut::ParseCookie(QVTokenizer& tokenizer) {
+    kind_ = kQVPutKindCookie;
+    if (ParseInto(tokenizer, cookie_name_, kQVParseErrorPutValue) != 1) return 0;
+    if (SkipWord(tokenizer, "for") && ParseInto(tokenizer, cookie_for_, kQVParseErrorPutValue) != 1)
+        return 0;
+    if (SkipWord(tokenizer, "on") && ParseInto(tokenizer, cookie_on_, kQVParseErrorPutValue) != 1)
+        return 0;
+    SkipWord(tokenizer, "with");
+    if (ParseInto(tokenizer, value_, kQVParseErrorPutValue) != 1) return 0;
+    if (SkipWord(tokenizer, "until") &&
+        ParseInto(tokenizer, cookie_until_, kQVParseErrorPutValue) != 1)
+        return 0;
+    return 1;
+}
+
+uint32_t QVPut::Parse(QVTokenizer& tokenizer) {
+    SetPosition(tokenizer);
+    auto fail = [&](uint32_t code) {
+        gQVParseErrors->AddAtToken(code, tokenizer);
+        return 0u;
+    };
+    secure_ = SkipWord(tokenizer, "secure");
+    httponly_ = SkipWord(tokenizer, "httponly");
+    if (SkipWord(tokenizer, "cookie")) return ParseCookie(tokenizer);
+    if (secure_ || httponly_) return fail(kQVParseErrorPutWord);
+
+    QVTokenizer before_new;
+    before_new.Assign(tokenizer);
+    if (SkipWord(tokenizer, "new")) {
+        if (SkipWord(tokenizer, "header")) {
+            kind_ = kQVPutKindNewHeader;
+            return ParseInto(tokenizer, value_, kQVParseErrorPutValue);
+        }
+        // "new" is then part of the value.
+        tokenizer.Assign(before_new);
+    }
+    if (SkipWord(tokenizer, "unicode")) flags_ |= 1;
+    static const struct {
+        const char* word;
+        uint8_t kind;
+        bool with_unicode;
+    } outputs[] = {
+        {"header", kQVPutKindHeader, false},
+        {"content", kQVPutKindContent, true},
+        {"markup", kQVPutKindMarkup, true},
+        {"binary", kQVPutKindBinary, false},
+    };
+    for (const auto& output : outputs) {
+        if (!SkipWord(tokenizer, output.word)) continue;
+        if ((flags_ & 1) != 0 && !output.with_unicode) return fail(kQVParseErrorPutWord);
+        kind_ = output.kind;
+        return ParseInto(tokenizer, value_, kQVParseErrorPutValue);
+    }
+
+    if (ParseInto(tokenizer, value_, kQVParseErrorPutValue) != 1) return 0;
+    if (AtStatementEnd(tokenizer) || AtElse(tokenizer)) return 1;
+    uint32_t token_class;
+    tokenizer.NextToken(token_class);
+    const QVKeywordEntry* entry;
+    if (tokenizer.LookupKeyword(kQVKeywordTableFactor, entry) != kQVTokenStatusToken ||
+        entry->keyword_class != kQVKeywordClassPreposition ||
+        (entry->id != kAfterId && entry->id != kBeforeId && entry->id != kIntoId))
+        return fail(kQVParseErrorPutWord);
+    kind_ = entry->id == kAfterId    ? kQVPutKindAfter
+            : entry->id == kBeforeId ? kQVPutKindBefore
+                                     : kQVPutKindInto;
+
+    // The message box, as "message", "msg" or "box", perhaps with "box" after.
+    if (SkipWord(tokenizer, "message") || SkipWord(tokenizer, "msg") ||
+        SkipWord(tokenizer, "box")) {
+        SkipWord(tokenizer, "box");
+        return 1;
+    }
+    if (QVParseContainerDestination(tokenizer, destination_) != 1)
+        return fail(kQVParseErrorPutDestination);
+    return 1;
+}
+
+void QVPut::Exec(QVExecContext& context) {
+    QVExecValue value = QVExecValueEmpty();
+    if (!context.EvalExpr(value_, kQVExecErrorPutValue, value)) return;
+    if (destination_ != nullptr) {
+        QVEngineExecPutExecValueIntoVariable(context, value, PutMode(kind_), destination_);
+        return;
+    }
+
+    // The value as text, or as data for the unicode forms.
+    bool as_data = (flags_ & 1) != 0 && (kind_ == kQVPutKindNone || kind_ == kQVPutKindContent ||
+                                         kind_ == kQVPutKindMarkup);
+    QVValueRef text = nullptr;
+    if (as_data) {
+        QVDataRef data;
+        if (!context.ConvertExecValue(value, kQVExecValueKindDataRef, &data)) {
+            context.Throw(kQVExecErrorPutFailed);
+            return;
+        }
+        QVStringRef string;
+        bool made = StringFromUnicodeData(data, string);
+        QVValueRelease(data);
+        if (!made) {
+            context.Throw(kQVExecErrorMessageBox);
+            return;
+        }
+        text = string;
+    } else {
+        QVStringRef string;
+        if (!context.ConvertExecValue(value, kQVExecValueKindStringRef, &string)) {
+            context.Throw(kQVExecErrorPutFailed);
+            return;
+        }
+        text = string;
+    }
+
+    switch (kind_) {
+        case kQVPutKindInto:
+            QVEngineExecPutIntoMessage(context, text, kQVMessageBoxInto);
+            break;
+        case kQVPutKindAfter:
+            QVEngineExecPutIntoMessage(context, text, kQVMessageBoxAfter);
+            break;
+        case kQVPutKindBefore:
+            QVEngineExecPutIntoMessage(context, text, kQVMessageBoxBefore);
+            break;
+        case kQVPutKindNone:
+            QVEngineExecPutIntoMessage(context, text, kQVMessageBoxPut);
+            break;
+        case kQVPutKindCookie: {
+            // The set-cookie operation belongs to a server run mode this runtime lacks: the
+            // operands are checked and nothing is set.
+            QVStringRef name = nullptr, path = nullptr, domain = nullptr;
+            uint32_t until = 0;
+            bool checked =
+                context.EvalExprAsStringRef(cookie_name_, kQVExecErrorMessageBox, name) &&
+                context.EvalOptionalExprAsUInt(cookie_until_, 0, kQVExecErrorMessageBox, until) &&
+                context.EvalOptionalExprAsStringRef(cookie_for_, kQVEmptyString,
+                                                    kQVExecErrorMessageBox, path) &&
+                context.EvalOptionalExprAsStringRef(cookie_on_, kQVEmptyString,
+                                                    kQVExecErrorMessageBox, domain);
+            (void)checked;
+            for (QVStringRef string : {name, path, domain})
+                if (string != nullptr) QVValueRelease(string);
+            break;
+        }
+        default:
+            // Headers, content, markup and binary are outputs of a server run mode.
+            context.Throw(kQVExecErrorMessageBox);
+            break;
+    }
+    QVValueRelease(text);
+}
+
+// ---- get ------------------------------------------------------------------------------------
+
+QVGet::~QVGet() {
+    delete value_;
+}
+
+uint32_t QVGet::Parse(QVTokenizer& tokenizer) {
+    SetPosition(tokenizer);
+    return ParseInto(tokenizer, value_, kQVParseErrorGetValue);
+}
+
+void QVGet::Exec(QVExecContext& context) {
+    QVExecValue value = QVExecValueEmpty();
+    if (!context.EvalExpr(value_, kQVExecErrorGetValue, value)) return;
+    QVEngineExecGet(context, value);
+}
+
+// ---- return ---------------------------------------------------------------------------------
+
+QVReturn::~QVReturn() {
+    delete value_;
+    delete url_result_;
+}
+
+uint32_t QVReturn::Parse(QVTokenizer& tokenizer) {
+    SetPosition(tokenizer);
+    auto fail = [&](uint32_t code) {
+        gQVParseErrors->AddAtToken(code, tokenizer);
+        return 0u;
+    };
+    if (ParseInto(tokenizer, value_, kQVParseErrorReturnValue) != 1) return 0;
+    if (SkipWord(tokenizer, "for")) {
+        if (SkipWord(tokenizer, "value"))
+            form_ = kForValue;
+        else if (SkipWord(tokenizer, "error"))
+            form_ = kForError;
+        else
+            return fail(kQVParseErrorReturnFor);
+        QVHandler* handler = tokenizer.GetHandler();
+        if (handler != nullptr && handler->GetKind() != kQVHandlerKindMessage &&
+            handler->GetKind() != kQVHandlerKindFunction)
+            return fail(kQVParseErrorReturnForm);
+        return 1;
+    }
+    if (SkipWord(tokenizer, "with")) {
+        if (!SkipWord(tokenizer, "urlresult")) return fail(kQVParseErrorReturnValue);
+        form_ = kWithUrlResult;
+        return ParseInto(tokenizer, url_result_, kQVParseErrorReturnValue);
+    }
+    return 1;
+}
+
+void QVReturn::Exec(QVExecContext& context) {
+    QVValueRef value;
+    if (!context.EvalExprAsValueRef(value_, kQVExecErrorReturnValue, value)) return;
+    switch (form_) {
+        case kForValue:
+            QVEngineExecReturnValue(context, value);
+            break;
+        case kForError:
+            QVEngineExecReturnError(context, value);
+            break;
+        case kWithUrlResult: {
+            QVValueRef url_result;
+            if (!context.EvalExprAsValueRef(url_result_, kQVExecErrorReturnValue, url_result)) {
+                QVValueRelease(value);
+                return;
+            }
+            QVEngineExecReturn(context, value);
+            if (gQVUrlResultVariable == nullptr || !gQVUrlResultVariable->SetValue(url_result))
+                context.SetStatus(kQVExecStatusError);
+            QVValueRelease(url_result);
+            break;
+        }
+        default:
+            QVEngineExecReturn(context, value);
+            break;
+    }
+    QVValueRelease(value);
+    if (!context.HasError()) context.SetStatus(kQVExecStatusReturnHandler);
+}
+
+// ---- add, subtract, multiply, divide --------------------------------------------------------
+
+QVArithmeticStatement::~QVArithmeticStatement() {
+    delete source_;
+    delete destination_;
+}
+
+uint32_t QVArithmeticStatement::ParseSource(QVTokenizer& tokenizer) {
+    return ParseInto(tokenizer, source_, codes_.parse_source);
+}
+
+uint32_t QVArithmeticStatement::ParseDestination(QVTokenizer& tokenizer) {
+    if (QVParseContainerDestination(tokenizer, destination_) == 1) return 1;
+    gQVParseErrors->AddAtToken(codes_.parse_destination, tokenizer);
+    return 0;
+}
+
+uint32_t QVArithmeticStatement::Parse(QVTokenizer& tokenizer) {
+    SetPosition(tokenizer);
+    if ((destination_first_ ? ParseDestination(tokenizer) : ParseSource(tokenizer)) != 1) return 0;
+    if (tokenizer.SkipToken(kQVKeywordTableFactor, preposition_, 0) != kQVTokenStatusToken) {
+        gQVParseErrors->AddAtToken(codes_.parse_preposition, tokenizer);
+        return 0;
+    }
+    return destination_first_ ? ParseSource(tokenizer) : ParseDestination(tokenizer);
+}
+
+void QVArithmeticStatement::Exec(QVExecContext& context) {
+    QVExecValue source = QVExecValueEmpty();
+    if (!context.EvalExpr(source_, codes_.source, source)) return;
+    if (!context.ConvertToNumberOrArray(source)) {
+        QVExecValueRelease(source);
+        context.Throw(codes_.source);
+        return;
+    }
+    // A variable that still holds its own name counts as empty.
+    QVVariableReference* root = destination_->GetRootVariable();
+    if (root != nullptr) root->ClearLiteralMark();
+    QVExecValue destination = QVExecValueEmpty();
+    if (!context.EvalExpr(destination_, codes_.destination, destination)) {
+        QVExecValueRelease(source);
+        return;
+    }
+    auto release = [&]() {
+        QVExecValueRelease(source);
+        QVExecValueRelease(destination);
+    };
+    if (!context.ConvertToNumberOrArray(destination)) {
+        release();
+        context.Throw(codes_.destination);
+        return;
+    }
+    if (!IsNumber(source) && IsNumber(destination)) {
+        release();
+        context.Throw(codes_.mixed);
+        return;
+    }
+    static const uint32_t kArrayErrors[] = {332, 374, 147, 593, 8, 311, 642};
+    QVExecValue result = QVExecValueEmpty();
+    bool computed;
+    if (IsNumber(source) && IsNumber(destination)) {
+        double a = destination.double_value, b = source.double_value;
+        if (op_ == kQVArithmeticPlus) a = source.double_value, b = destination.double_value;
+        computed = QVEvalArithmetic(context, op_, a, b, result.double_value);
+        result.kind = kQVExecValueKindDouble;
+    } else if (IsNumber(source)) {
+        computed = QVEvalArrayOpNumber(context, destination.arrayref_value, op_,
+                                       source.double_value, result.arrayref_value);
+        result.kind = kQVExecValueKindArrayRef;
+    } else {
+        QVArrayRef first = destination.arrayref_value, second = source.arrayref_value;
+        // The sum takes the source's keys.
+        if (op_ == kQVArithmeticPlus)
+            first = source.arrayref_value, second = destination.arrayref_value;
+        computed = QVEvalArrayOpArray(context, first, op_, second, kArrayErrors[op_],
+                                      result.arrayref_value);
+        result.kind = kQVExecValueKindArrayRef;
+    }
+    release();
+    if (!computed) return;
+    if (!destination_->SetContainerExecValue(context, result, kQVPutModeReplace)) {
+        QVExecValueRelease(result);
+        context.Throw(codes_.store);
+    }
+}
+
+QVAddStatement::QVAddStatement()
+    : QVArithmeticStatement(kQVArithmeticPlus, kQVKeywordClassTo, false, {7, 8, 6, 10, 9, 12, 11}) {
+}
+
+QVSubtractStatement::QVSubtractStatement()
+    : QVArithmeticStatement(kQVArithmeticMinus, kQVKeywordClassFrom, false,
+                            {405, 406, 404, 579, 578, 581, 580}) {}
+
+QVMultiplyStatement::QVMultiplyStatement()
+    : QVArithmeticStatement(kQVArithmeticTimes, kQVKeywordClassPreposition, true,
+                            {253, 254, 252, 334, 333, 336, 335}) {}
+
+QVDivideStatement::QVDivideStatement()
+    : QVArithmeticStatement(kQVArithmeticOver, kQVKeywordClassPreposition, true,
+                            {81, 82, 80, 149, 148, 151, 150}) {}
+
+// ---- handler keywords -----------------------------------------------------------------------
+
+uint32_t QVHandlerKeyword::Parse(QVTokenizer& tokenizer) {
+    SetPosition(tokenizer);
+    return 0;
+}

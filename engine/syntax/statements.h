@@ -1,0 +1,157 @@
+// The core statements put, get and return, the arithmetic commands add, subtract, multiply and
+// divide, and the handler keywords that may not start a statement.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/script/statement.h"
+
+class QVExpression;
+
+// Parse and execution errors of these statements.
+enum : uint32_t {
+    kQVParseErrorPutDestination = 300,
+    kQVParseErrorPutValue = 301,
+    kQVParseErrorPutWord = 302,
+    kQVParseErrorGetValue = 147,
+    kQVParseErrorReturnValue = 351,
+    kQVParseErrorReturnForm = 573,
+    kQVParseErrorReturnFor = 574,
+    kQVExecErrorPutValue = 465,
+    kQVExecErrorGetValue = 223,
+    kQVExecErrorReturnValue = 511,
+};
+
+// Output kinds of put.
+enum QVPutKind : uint8_t {
+    kQVPutKindNone = 0,
+    kQVPutKindAfter = 1,
+    kQVPutKindBefore = 4,
+    kQVPutKindInto = 7,
+    kQVPutKindHeader = 15,
+    kQVPutKindNewHeader = 16,
+    kQVPutKindContent = 17,
+    kQVPutKindMarkup = 18,
+    kQVPutKindBinary = 19,
+    kQVPutKindCookie = 20,
+};
+
+class QVPut : public QVStatement {
+public:
+    ~QVPut() override;
+    uint32_t Parse(QVTokenizer& tokenizer) override;
+    void Exec(QVExecContext& context) override;
+
+    uint8_t GetKind() const { return kind_; }
+    QVExpression* GetDestination() const { return destination_; }
+
+private:
+    uint32_t ParseCookie(QVTokenizer& tokenizer);
+
+    QVExpression* value_ = nullptr;
+    // The container written, or none for the message box and for no destination.
+    QVExpression* destination_ = nullptr;
+    uint8_t kind_ = kQVPutKindNone;
+    uint8_t flags_ = 0;  // bit 0: "unicode"
+    uint8_t secure_ = 0;
+    uint8_t httponly_ = 0;
+    QVExpression* cookie_name_ = nullptr;
+    QVExpression* cookie_for_ = nullptr;
+    QVExpression* cookie_on_ = nullptr;
+    QVExpression* cookie_until_ = nullptr;
+};
+
+class QVGet : public QVStatement {
+public:
+    ~QVGet() override;
+    uint32_t Parse(QVTokenizer& tokenizer) override;
+    void Exec(QVExecContext& context) override;
+
+private:
+    QVExpression* value_ = nullptr;
+};
+
+class QVReturn : public QVStatement {
+public:
+    enum Form : uint32_t {
+        kPlain = 0,
+        kForValue = 1,
+        kForError = 2,
+        kWithUrlResult = 3,
+    };
+
+    ~QVReturn() override;
+    uint32_t Parse(QVTokenizer& tokenizer) override;
+    void Exec(QVExecContext& context) override;
+
+    uint32_t GetForm() const { return form_; }
+
+private:
+    QVExpression* value_ = nullptr;
+    QVExpression* url_result_ = nullptr;
+    uint32_t form_ = kPlain;
+};
+
+// "add", "subtract", "multiply" and "divide": a source evaluated, combined with the value of a
+// destination container, and the result stored back.
+class QVArithmeticStatement : public QVStatement {
+public:
+    ~QVArithmeticStatement() override;
+    uint32_t Parse(QVTokenizer& tokenizer) override;
+    void Exec(QVExecContext& context) override;
+
+protected:
+    struct Codes {
+        uint32_t parse_source, parse_preposition, parse_destination;
+        uint32_t source, destination, mixed, store;
+    };
+    // Operator, the preposition's keyword class, and whether the destination comes first.
+    QVArithmeticStatement(uint32_t op, uint32_t preposition, bool destination_first,
+                          const Codes& codes)
+        : op_(op),
+          preposition_(preposition),
+          destination_first_(destination_first),
+          codes_(codes) {}
+
+private:
+    uint32_t ParseSource(QVTokenizer& tokenizer);
+    uint32_t ParseDestination(QVTokenizer& tokenizer);
+
+    QVExpression* source_ = nullptr;
+    QVExpression* destination_ = nullptr;
+    uint32_t op_;
+    uint32_t preposition_;
+    bool destination_first_;
+    Codes codes_;
+};
+
+class QVAddStatement : public QVArithmeticStatement {
+public:
+    QVAddStatement();
+};
+
+class QVSubtractStatement : public QVArithmeticStatement {
+public:
+    QVSubtractStatement();
+};
+
+class QVMultiplyStatement : public QVArithmeticStatement {
+public:
+    QVMultiplyStatement();
+};
+
+class QVDivideStatement : public QVArithmeticStatement {
+public:
+    QVDivideStatement();
+};
+
+// "on", "function", "command", "getprop", "setprop" and "private" inside a handler: never a
+// statement.
+class QVHandlerKeyword : public QVStatement {
+public:
+    uint32_t Parse(QVTokenizer& tokenizer) override;
+};
+
+// A container destination of put and the arithmetic commands: one operand that is rooted in a
+// variable. Chunk destinations come with chunk expressions. 1, or 0 with no error of its own.
+uint32_t QVParseContainerDestination(QVTokenizer& tokenizer, QVExpression*& r_destination);
