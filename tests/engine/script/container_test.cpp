@@ -231,6 +231,13 @@ protected:
         return reference->ParseKeys(tokenizer);
     }
     std::string ParseErrors() { return ErrorText(*gQVParseErrors); }
+    // The code of the last entry: the key list's own, on top of any the parser added.
+    std::string LastParseError() {
+        std::string text = ParseErrors();
+        size_t line = text.rfind('\n');
+        text = line == std::string::npos ? text : text.substr(line + 1);
+        return text.substr(0, text.find(','));
+    }
 
     QVTokenizer tokenizer;
 };
@@ -263,19 +270,19 @@ TEST_F(KeyParseTest, AtMost255Keys) {
 
     reference.reset(variable->CreateReference());
     EXPECT_EQ(Parse(keys + "[1]"), 0u);
-    EXPECT_EQ(ParseErrors().substr(0, 4), "442,");
+    EXPECT_EQ(LastParseError(), "442");
 }
 
 TEST_F(KeyParseTest, BadKeyLists) {
     const struct {
         const char* text;
         const char* code;
-    } cases[] = {{"[1", "443,"}, {"[1 2]", "443,"}, {"[]", "442,"}, {"[\"a\"", "443,"}};
+    } cases[] = {{"[1", "443"}, {"[1 2]", "443"}, {"[]", "442"}, {"[\"a\"", "443"}};
     for (const auto& c : cases) {
         gQVParseErrors->Clear();
         reference.reset(variable->CreateReference());
         EXPECT_EQ(Parse(c.text), 0u) << c.text;
-        EXPECT_EQ(ParseErrors().substr(0, 4), c.code) << c.text;
+        EXPECT_EQ(LastParseError(), c.code) << c.text;
     }
 }
 
