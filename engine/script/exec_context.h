@@ -20,6 +20,7 @@ class QVHandler;
 class QVExpression;
 class QVVariable;
 class QVVariableReference;
+class QVStatement;
 
 enum QVExecStatus : uint32_t {
     kQVExecStatusError = 0,
@@ -405,15 +406,54 @@ public:
     bool ParseEnumValue(const QVExecEnumDescriptor& descriptor, QVExecValue& x_value,
                         uint32_t& r_value);
 
+    // ---- Statement runners and control structures (engine/exec/statement_runner.cpp) -------
+    // Each leaves its outcome in the context's status.
+
+    // Runs the statements in order, each at its own position, and answers the first status
+    // other than normal; a failing statement adds the code at its position and answers 0 (1
+    // when the exit-all flag is set). The context's status is left normal.
+    uint32_t RunStatementList(QVStatement* list, uint32_t code);
+    void ExecIf(QVExpression* condition, QVStatement* then_list, QVStatement* else_list,
+                uint16_t line, uint16_t column);
+    // One pass of a loop body and the checks after it; r_stop tells the loop to end with the
+    // status left in the context.
+    void RunLoopBody(QVStatement* body, uint16_t line, uint16_t column, bool& r_stop);
+    void ExecRepeatCount(QVExpression* count, QVStatement* body, uint16_t line, uint16_t column);
+    void ExecRepeatForever(QVStatement* body, uint16_t line, uint16_t column);
+    void ExecRepeatUntil(QVExpression* condition, QVStatement* body, uint16_t line,
+                         uint16_t column);
+    void ExecRepeatWhile(QVExpression* condition, QVStatement* body, uint16_t line,
+                         uint16_t column);
+    // The step is 1.0 or -1.0 unless a step expression is given.
+    void ExecRepeatWith(QVVariableReference* variable, QVExpression* start, QVExpression* finish,
+                        QVExpression* step_expression, double step, QVStatement* body,
+                        uint16_t line, uint16_t column);
+    // The each-kind is an id of the repeat-for-each unit table.
+    void ExecRepeatForEach(uint32_t each_kind, QVVariableReference* variable,
+                           QVExpression* collection, QVStatement* body, uint16_t line,
+                           uint16_t column);
+    // The case at index i starts at statement case_indices[i]; a default index of -1 is none.
+    void ExecSwitch(QVExpression* switch_expression, QVExpression* const* cases,
+                    uint16_t case_count, int16_t default_index, const uint16_t* case_indices,
+                    QVStatement* statements, uint16_t line, uint16_t column);
+    void ExecTry(QVStatement* try_list, QVStatement* catch_list, QVStatement* finally_list,
+                 QVVariableReference* catch_variable, uint16_t line, uint16_t column);
+
     // ---- Evaluating script text -------------------------------------------------------------
 
     bool EvalExpressionText(QVStringRef text, QVValueRef& r_value);
     bool EvalExpressionTextToExecValue(QVStringRef text, QVExecValue& r_value);
+    // Parses the text as statements and runs them; the errors it adds itself carry the line
+    // and column of the statement that asked.
+    void DoStatementsText(QVStringRef text, uint16_t line, uint16_t column);
 
     // ---- Debugger reports -------------------------------------------------------------------
 
     // True when the debugger handled the error.
     bool ReportErrorToDebugger(uint16_t line, uint16_t column, uint32_t code);
+    // The debugger's check before a statement: "trace" while tracing, "traceBreak" at a
+    // breakpoint of the line.
+    void CheckTraceAndBreakpoints(uint16_t line, uint16_t column);
     void ReportWatchedVariable(QVNameRef name, QVValueRef value);
     void ReportMessageBoxChange(QVStringRef text);
 

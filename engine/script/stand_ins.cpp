@@ -28,10 +28,15 @@ uint16_t gQVWatchedVariableCount = 0;
 void (*gQVWatchReportObserver)(QVExecContext&, QVNameRef, QVValueRef) = nullptr;
 void (*gQVMessageBoxObserver)(QVExecContext&, QVStringRef) = nullptr;
 
+uint8_t gQVTracing = 0;
+uint16_t gQVBreakpointCount = 0;
+
 bool QVDebuggerTakesErrors(void) {
     return false;
 }
 }  // extern "C"
+
+void QVExecContext::CheckTraceAndBreakpoints(uint16_t, uint16_t) {}
 
 bool QVExecContext::ReportErrorToDebugger(uint16_t, uint16_t, uint32_t) {
     return false;
@@ -44,6 +49,18 @@ void QVExecContext::ReportWatchedVariable(QVNameRef name, QVValueRef value) {
 void QVExecContext::ReportMessageBoxChange(QVStringRef text) {
     if (gQVMessageBoxObserver != nullptr) gQVMessageBoxObserver(*this, text);
 }
+
+// ---- Deferred engine actions ----------------------------------------------------------------
+
+extern "C" {
+
+uint32_t QVEnginePendingActions = 0;
+
+void QVEngineRunDeferredActions(uint32_t mask) {
+    QVEnginePendingActions &= ~mask;
+}
+
+}  // extern "C"
 
 // ---- Display and path services --------------------------------------------------------------
 

@@ -1,8 +1,8 @@
 // Stand-ins for the parts of other subsystems, and of this one, that the execution context,
 // the variables and the conversions call but that are not built yet: behaviour uses, the
-// debugger, the display's colour parser and the path services. Each answers what the missing part would answer when it has nothing to
-// offer (not found, not handled, a failure), never a success it did not earn. The issues that
-// build those parts replace the declarations here with the real ones.
+// debugger, the display's colour parser and the path services. Each answers what the missing part
+// would answer when it has nothing to offer (not found, not handled, a failure), never a success it
+// did not earn. The issues that build those parts replace the declarations here with the real ones.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +43,16 @@ extern uint16_t gQVWatchedVariableCount;
 // running, error dialogs not locked. No debugger exists: false.
 bool QVDebuggerTakesErrors(void);
 
+// The debugger's tracing flag and breakpoint count, which the statement runners test before
+// every statement. No debugger exists to set them.
+extern uint8_t gQVTracing;
+extern uint16_t gQVBreakpointCount;
+
+// Deferred engine actions: bit 1 a redraw is needed, bit 4 deletions are queued. Nothing draws
+// or deletes yet, so running them only clears the selected bits.
+extern uint32_t QVEnginePendingActions;
+void QVEngineRunDeferredActions(uint32_t mask);
+
 // Observers of the reports the debugger would send as "updateVariable" and "msgchanged";
 // unset, a report goes nowhere.
 extern void (*gQVWatchReportObserver)(QVExecContext& context, QVNameRef name, QVValueRef value);
@@ -63,3 +73,13 @@ bool QVSystemGetEnvironmentVariable(QVStringRef name, QVStringRef& r_value);
 bool QVSystemSetEnvironmentVariable(QVStringRef name, QVStringRef value);
 
 }  // extern "C"
+
+enum : uint32_t {
+    kQVEngineActionRedraw = 1u << 1,
+    kQVEngineActionDeletions = 1u << 4,
+};
+
+// Tracing is on or a breakpoint is set: the per-statement check of the debugger runs.
+inline bool QVDebuggerIsActive() {
+    return gQVTracing != 0 || gQVBreakpointCount != 0;
+}

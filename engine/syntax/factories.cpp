@@ -5,6 +5,7 @@
 
 #include "engine/script/declarations.h"
 #include "engine/script/keywords.h"
+#include "engine/syntax/control.h"
 #include "engine/syntax/functions.h"
 #include "engine/syntax/operators.h"
 #include "engine/syntax/statements.h"
@@ -14,16 +15,25 @@ namespace {
 // Command ids.
 enum : uint16_t {
     kAddId = 2,
+    kBreakId = 7,
     kConstantId = 17,
     kDivideId = 30,
+    kExitId = 39,
     kGetId = 45,
     kGlobalId = 46,
+    kIfId = 52,
     kLocalId = 61,
     kMultiplyId = 69,
+    kNextId = 70,
+    kPassId = 74,
     kPutId = 85,
+    kRepeatId = 94,
     kReturnId = 101,
     kHandlerKeywordId = 106,
     kSubtractId = 118,
+    kSwitchId = 120,
+    kThrowId = 121,
+    kTryId = 124,
 };
 
 // Function ids.
@@ -70,6 +80,16 @@ QVStatement* QVStatementCreate(uint16_t id) {
             return new (std::nothrow) QVLocalStatement(true);
         case kHandlerKeywordId:
             return new (std::nothrow) QVHandlerKeyword;
+        case kBreakId:
+        case kExitId:
+        case kIfId:
+        case kNextId:
+        case kPassId:
+        case kRepeatId:
+        case kSwitchId:
+        case kThrowId:
+        case kTryId:
+            return QVControlStatementCreate(id);
         default:
             // Commands whose classes are not built yet: the plain statement fails cleanly
             // when run.

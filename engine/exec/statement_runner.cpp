@@ -1,0 +1,551 @@
+// Statement lists, if, the loop forms, switch and try: the nested lists of the control
+// structures run here, and the flow statuses their statements leave are turned into the
+// outcome of the structure.
+#include "engine/exec/statement_runner.h"
+
+#include "engine/exec/token_chunk_iterator.h"
+#include "engine/objects/services.h"
+#include "engine/script/container.h"
+#include "engine/script/error_list.h"
+#include "engine/script/exec_context.h"
+#include "engine/script/expression.h"
+#include "engine/script/handler.h"
+#include "engine/script/stand_ins.h"
+#include "engine/script/statement.h"
+#include "engine/script/variable.h"
+#include "foundation/array.h"
+#include "foundation/chunk.h"
+#include "foundation/data.h"
+#include "foundation/name.h"
+#include "foundation/number.h"
+#include "foundation/string.h"
+
+extern "C" {
+int32_t gQVTryDepth = 0;
+
+void QVExecRequestAbort(void) {
+    gQVAbortRequested.store(true, std::memory_order_relaxed);
+}
+
+void QVExecClearAbort(void) {
+    gQVAbortRequested.store(false, std::memory_order_relaxed);
+}
+}  // extern "C"
+
+std::atomic<bool> gQVAbortRequested{false};
+
+namespace {
+
+bool IsFailure(uint32_t status) {
+    return status == kQVExecStatusError || status == kQVExecStatusNotHandled ||
+           status == kQVExecStatusNotFound;
+}
+
+// Runs one statement at its own position; answers its status and leaves the context normal.
+uint32_t RunStatement(QVExecContext& context, QVStatement* statement) {
+    context.SetLineAndColumn(statement->line, statement->column);
+    statement->Exec(context);
+    uint32_t status = context.GetStatus();
+    context.SetStatus(kQVExecStatusNormal);
+    if ((QVEnginePendingActions & kQVEngineActionRedraw) != 0) QVEngineRunDeferredActions(~0u);
+    return status;
+}
+
+// Offers a failure to the debugger, when it takes failures, and runs the statement again while
+// the debugger handles it; answers the status of the last run.
+uint32_t RetryWithDebugger(QVExecContext& context, QVStatement* statement, uint32_t code,
+                           uint32_t status) {
+    while (IsFailure(status) && QVDebuggerTakesErrors()) {
+        bool handled = context.ReportErrorToDebugger(statement->line, statement->column, code);
+        context.SetStatus(kQVExecStatusNormal);
+        if (!handled) break;
+        status = RunStatement(context, statement);
+    }
+    return status;
+}
+
+// Walks a list and answers the first status other than normal (r_failed then names the
+// statement), or normal at its end or when the exit-all flag stops it. With a code, failures
+// are offered to the debugger under it.
+uint32_t RunList(QVExecContext& context, QVStatement* list, uint32_t debugger_code,
+                 QVStatement*& r_failed) {
+    r_failed = nullptr;
+    for (QVStatement* statement = list; statement != nullptr; statement = statement->next) {
+        if (QVDebuggerIsActive()) {
+            context.CheckTraceAndBreakpoints(statement->line, statement->column);
+            if (gQVExitAll) return kQVExecStatusNormal;
+        }
+        uint32_t status = RunStatement(context, statement);
+        if (IsFailure(status) && debugger_code != 0)
+            status = RetryWithDebugger(context, statement, debugger_code, status);
+        if (status != kQVExecStatusNormal) {
+            r_failed = statement;
+            return status;
+        }
+        if (gQVExitAll) return kQVExecStatusNormal;
+    }
+    return kQVExecStatusNormal;
+}
+
+QVStatement* StatementAt(QVStatement* list, uint32_t index) {
+    while (list != nullptr && index > 0) {
+        list = list->next;
+        index -= 1;
+    }
+    return list;
+}
+
+}  // namespace
+
+// ---- Statement lists and if -------------------------------------------------------------------
+
+uint32_t QVExecContext::RunStatementList(QVStatement* list, uint32_t code) {
+    QVStatement* failed;
+    uint32_t status = RunList(*this, list, code, failed);
+    if (!IsFailure(status)) return status;
+    SetLineAndColumn(failed->line, failed->column);
+    Throw(code);
+    status_ = kQVExecStatusNormal;
+    return gQVExitAll ? kQVExecStatusNormal : kQVExecStatusError;
+}
+
+void QVExecContext::ExecIf(QVExpression* condition, QVStatement* then_list, QVStatement* else_list,
+                           uint16_t line, uint16_t column) {
+    bool chosen;
+    if (!EvalExprAsBoolNonStrictWithDebugRetry(condition, line, column, kQVExecErrorIfCondition,
+                                               chosen))
+        return;
+    status_ = RunStatementList(chosen ? then_list : else_list, kQVExecErrorIfStatement);
+}
+
+// ---- Loops ------------------------------------------------------------------------------------
+
+void QVExecContext::RunLoopBody(QVStatement* body, uint16_t line, uint16_t column, bool& r_stop) {
+    r_stop = true;
+    uint32_t status = RunStatementList(body, kQVExecErrorRepeatStatement);
+    switch (status) {
+        case kQVExecStatusNormal:
+        case kQVExecStatusNextRepeat:
+            status_ = kQVExecStatusNormal;
+            if (gQVExitAll) return;
+            break;
+        case kQVExecStatusExitRepeat:
+            status_ = kQVExecStatusNormal;
+            return;
+        default:
+            status_ = status;
+            return;
+    }
+    if (QVExecAbortRequested()) {
+        SetLineAndColumn(line, column);
+        Throw(kQVExecErrorRepeatAborted);
+        return;
+    }
+    if (QVDebuggerIsActive()) {
+        CheckTraceAndBreakpoints(line, column);
+        if (gQVExitAll) return;
+    }
+    r_stop = false;
+}
+
+void QVExecContext::ExecRepeatForever(QVStatement* body, uint16_t line, uint16_t column) {
+    bool stop;
+    do
+        RunLoopBody(body, line, column, stop);
+    while (!stop);
+}
+
+void QVExecContext::ExecRepeatCount(QVExpression* count, QVStatement* body, uint16_t line,
+                                    uint16_t column) {
+    QVExecValue value;
+    if (!EvalExpr(count, kQVExecErrorRepeatCount, value)) return;
+    int32_t passes;
+    if (!ConvertExecValue(value, kQVExecValueKindInt, &passes)) {
+        // A count that is no number runs no pass; only a debugger hears of it.
+        status_ = kQVExecStatusNormal;
+        if (QVDebuggerTakesErrors()) {
+            ReportErrorToDebugger(line, column, kQVExecErrorRepeatCount);
+            status_ = kQVExecStatusNormal;
+        }
+        return;
+    }
+    status_ = kQVExecStatusNormal;
+    for (int32_t pass = 0; pass < passes; ++pass) {
+        bool stop;
+        RunLoopBody(body, line, column, stop);
+        if (stop) return;
+    }
+}
+
+void QVExecContext::ExecRepeatUntil(QVExpression* condition, QVStatement* body, uint16_t line,
+                                    uint16_t column) {
+    for (;;) {
+        bool done;
+        if (!EvalExprAsBoolNonStrictWithDebugRetry(condition, line, column, kQVExecErrorRepeatUntil,
+                                                   done))
+            return;
+        if (done) return;
+        bool stop;
+        RunLoopBody(body, line, column, stop);
+        if (stop) return;
+    }
+}
+
+void QVExecContext::ExecRepeatWhile(QVExpression* condition, QVStatement* body, uint16_t line,
+                                    uint16_t column) {
+    for (;;) {
+        bool going;
+        if (!EvalExprAsBoolNonStrictWithDebugRetry(condition, line, column, kQVExecErrorRepeatWhile,
+                                                   going))
+            return;
+        if (!going) return;
+        bool stop;
+        RunLoopBody(body, line, column, stop);
+        if (stop) return;
+    }
+}
+
+namespace {
+
+// The loop variable's current value as a real: an inline number is read directly, anything
+// else through the conversions.
+bool ReadLoopVariable(QVExecContext& context, QVVariableReference* variable, double& r_value) {
+    if (variable->GetKeyCount() == 0) {
+        QVVariable* target = variable->GetVariable(context);
+        if (target != nullptr && target->GetExecValue().kind == kQVExecValueKindDouble) {
+            r_value = target->GetExecValue().double_value;
+            return true;
+        }
+    }
+    return context.EvalExprAsDouble(variable, kQVExecErrorRepeatWithVariable, r_value);
+}
+
+bool StoreLoopVariable(QVExecContext& context, QVVariableReference* variable, double number) {
+    QVExecValue value = QVExecValueEmpty();
+    value.double_value = number;
+    value.kind = kQVExecValueKindDouble;
+    if (variable->SetContainerExecValue(context, value, kQVPutModeReplace) && !context.HasError())
+        return true;
+    context.Throw(kQVExecErrorRepeatWithVariable);
+    return false;
+}
+
+bool StoreLoopValue(QVExecContext& context, QVVariableReference* variable, QVValueRef value) {
+    if (variable->SetContainerValue(context, value, kQVPutModeReplace) && !context.HasError())
+        return true;
+    context.Throw(kQVExecErrorRepeatWithVariable);
+    return false;
+}
+
+}  // namespace
+
+void QVExecContext::ExecRepeatWith(QVVariableReference* variable, QVExpression* start,
+                                   QVExpression* finish, QVExpression* step_expression, double step,
+                                   QVStatement* body, uint16_t line, uint16_t column) {
+    if (step_expression != nullptr) {
+        if (!EvalExprAsDouble(step_expression, kQVExecErrorRepeatWithStep, step)) return;
+        if (step == 0.0) {
+            Throw(kQVExecErrorRepeatWithStep);
+            return;
+        }
+    }
+    double first;
+    if (!EvalExprAsDouble(start, kQVExecErrorRepeatWithBounds, first)) return;
+    if (!StoreLoopVariable(*this, variable, first - step)) return;
+    double last;
+    if (!EvalExprAsDouble(finish, kQVExecErrorRepeatWithBounds, last)) return;
+    for (;;) {
+        double current;
+        if (!ReadLoopVariable(*this, variable, current)) return;
+        if (step > 0.0 ? current >= last : current <= last) return;
+        if (!StoreLoopVariable(*this, variable, current + step)) return;
+        bool stop;
+        RunLoopBody(body, line, column, stop);
+        if (stop) return;
+    }
+}
+
+namespace {
+
+// The chunk iterator of a for-each kind over the text, with the context's settings; none for
+// a kind that walks no text chunks, or when memory runs out.
+QVTextChunkIterator* CreateEachIterator(QVExecContext& context, uint32_t each_kind,
+                                        QVStringRef text) {
+    uint32_t type;
+    switch (each_kind) {
+        case kQVEachLine:
+            type = kQVTextChunkLine;
+            break;
+        case kQVEachParagraph:
+            type = kQVTextChunkParagraph;
+            break;
+        case kQVEachSentence:
+            type = kQVTextChunkSentence;
+            break;
+        case kQVEachItem:
+            type = kQVTextChunkItem;
+            break;
+        case kQVEachTrueWord:
+            type = kQVTextChunkTrueWord;
+            break;
+        case kQVEachWord:
+            type = kQVTextChunkWord;
+            break;
+        case kQVEachToken:
+            return QVTokenChunkIteratorCreate(text, nullptr, context.GetCompareOptions());
+        case kQVEachCodepoint:
+            type = kQVTextChunkCodepoint;
+            break;
+        case kQVEachCodeunit:
+            type = kQVTextChunkCodeunit;
+            break;
+        case kQVEachChar:
+        case kQVEachInt1:
+        case kQVEachInt2:
+        case kQVEachInt4:
+        case kQVEachInt8:
+        case kQVEachUInt1:
+        case kQVEachUInt2:
+        case kQVEachUInt4:
+        case kQVEachUInt8:
+        case kQVEachReal4:
+        case kQVEachReal8:
+            type = kQVTextChunkChar;
+            break;
+        default:
+            return nullptr;
+    }
+    return QVTextChunkIteratorCreate(text, nullptr, type, context.GetLineDelimiter(),
+                                     context.GetItemDelimiter(), context.GetCompareOptions());
+}
+
+// Advances the iterator after giving it the context's current settings, so a body that changes
+// a delimiter or the case sensitivity is obeyed from the next chunk on.
+bool NextEachChunk(QVExecContext& context, QVTextChunkIterator& iterator) {
+    iterator.SetCompareOption(context.GetCompareOptions());
+    uint32_t type = iterator.GetType();
+    if (type == kQVTextChunkLine || type == kQVTextChunkItem) {
+        auto& delimited = static_cast<QVDelimitedChunkIterator&>(iterator);
+        QVStringRef delimiter =
+            type == kQVTextChunkLine ? context.GetLineDelimiter() : context.GetItemDelimiter();
+        if (delimited.GetDelimiter() != delimiter) delimited.SetDelimiter(delimiter);
+    }
+    return iterator.Next();
+}
+
+}  // namespace
+
+void QVExecContext::ExecRepeatForEach(uint32_t each_kind, QVVariableReference* variable,
+                                      QVExpression* collection, QVStatement* body, uint16_t line,
+                                      uint16_t column) {
+    QVExecValue value;
+    if (!EvalExpr(collection, kQVExecErrorRepeatCount, value)) return;
+    bool stop = false;
+
+    if (each_kind == kQVEachElement || each_kind == kQVEachKey) {
+        QVArrayRef array;
+        if (!ConvertExecValue(value, kQVExecValueKindArrayRef, &array)) {
+            status_ = kQVExecStatusNormal;
+            return;
+        }
+        bool keys = each_kind == kQVEachKey;
+        if (QVArrayIsSequence(array)) {
+            uint32_t count = QVArrayGetCount(array);
+            for (uint32_t index = 1; !stop && index <= count; ++index) {
+                QVValueRef element;
+                if (keys) {
+                    QVNumberRef key;
+                    if (!QVNumberCreateWithInteger(int32_t(index), key)) {
+                        Throw(kQVExecErrorRepeatWithVariable);
+                        break;
+                    }
+                    bool stored = StoreLoopValue(*this, variable, key);
+                    QVValueRelease(key);
+                    if (!stored) break;
+                } else if (!QVArrayFetchValueAtIndex(array, int32_t(index), element) ||
+                           !StoreLoopValue(*this, variable, element)) {
+                    break;
+                }
+                RunLoopBody(body, line, column, stop);
+            }
+        } else {
+            uintptr_t position = 0;
+            QVNameRef key;
+            QVValueRef element;
+            while (!stop && QVArrayIterate(array, position, key, element)) {
+                if (!StoreLoopValue(*this, variable, keys ? QVValueRef(key) : element)) break;
+                RunLoopBody(body, line, column, stop);
+            }
+        }
+        QVValueRelease(array);
+        return;
+    }
+
+    if (each_kind == kQVEachByte) {
+        QVDataRef data;
+        if (!ConvertExecValue(value, kQVExecValueKindDataRef, &data)) {
+            status_ = kQVExecStatusNormal;
+            return;
+        }
+        uint32_t count = QVDataGetLength(data);
+        for (uint32_t index = 0; index < count; ++index) {
+            QVDataRef byte;
+            if (!QVDataCreateWithBytes(QVDataGetBytePtr(data) + index, 1, byte)) {
+                Throw(kQVExecErrorRepeatWithVariable);
+                break;
+            }
+            bool stored = StoreLoopValue(*this, variable, byte);
+            if (stored) RunLoopBody(body, line, column, stop);
+            // The last byte stays in the variable whatever the body put there.
+            if (stored && !stop && index + 1 == count) StoreLoopValue(*this, variable, byte);
+            QVValueRelease(byte);
+            if (!stored || stop) break;
+        }
+        QVValueRelease(data);
+        return;
+    }
+
+    QVStringRef text;
+    if (!ConvertExecValue(value, kQVExecValueKindStringRef, &text)) {
+        status_ = kQVExecStatusNormal;
+        return;
+    }
+    QVTextChunkIterator* iterator = CreateEachIterator(*this, each_kind, text);
+    if (iterator == nullptr) {
+        QVValueRelease(text);
+        Throw(kQVExecErrorRepeatCount);
+        return;
+    }
+    for (;;) {
+        if (!NextEachChunk(*this, *iterator)) {
+            // The text ran out before a chunk was flagged the last one.
+            StoreLoopValue(*this, variable, kQVEmptyString);
+            break;
+        }
+        QVStringRef chunk;
+        if (!QVStringCopySubstring(iterator->GetString(), iterator->GetChunk(), chunk)) {
+            Throw(kQVExecErrorRepeatWithVariable);
+            break;
+        }
+        bool stored = StoreLoopValue(*this, variable, chunk);
+        if (stored) RunLoopBody(body, line, column, stop);
+        bool last = iterator->IsLastChunk();
+        if (stored && !stop && last) StoreLoopValue(*this, variable, chunk);
+        QVValueRelease(chunk);
+        if (!stored || stop || last) break;
+    }
+    delete iterator;
+    QVValueRelease(text);
+}
+
+// ---- Switch -----------------------------------------------------------------------------------
+
+void QVExecContext::ExecSwitch(QVExpression* switch_expression, QVExpression* const* cases,
+                               uint16_t case_count, int16_t default_index,
+                               const uint16_t* case_indices, QVStatement* statements, uint16_t,
+                               uint16_t) {
+    QVStringRef value;
+    if (switch_expression == nullptr)
+        value = static_cast<QVStringRef>(QVValueRetain(kQVTrueString));
+    else if (!EvalExprAsStringRef(switch_expression, kQVExecErrorSwitchValue, value))
+        return;
+    int32_t start = default_index;
+    for (uint16_t i = 0; i < case_count; ++i) {
+        QVStringRef label;
+        if (!EvalExprAsStringRef(cases[i], kQVExecErrorSwitchCase, label)) {
+            QVValueRelease(value);
+            return;
+        }
+        bool equal = QVStringIsEqualTo(value, label, compare_options_);
+        QVValueRelease(label);
+        if (equal) {
+            start = case_indices[i];
+            break;
+        }
+    }
+    QVValueRelease(value);
+    if (start < 0) return;
+    uint32_t status =
+        RunStatementList(StatementAt(statements, uint32_t(start)), kQVExecErrorSwitchStatement);
+    status_ = status == kQVExecStatusExitSwitch ? kQVExecStatusNormal : status;
+}
+
+// ---- Try --------------------------------------------------------------------------------------
+
+void QVExecContext::ExecTry(QVStatement* try_list, QVStatement* catch_list,
+                            QVStatement* finally_list, QVVariableReference* catch_variable,
+                            uint16_t line, uint16_t column) {
+    QVStatement* failed;
+    // Failures of the try-list are caught, never offered to the debugger.
+    gQVTryDepth += 1;
+    uint32_t status = RunList(*this, try_list, 0, failed);
+    gQVTryDepth -= 1;
+    if (gQVExitAll) {
+        status_ = kQVExecStatusNormal;
+        return;
+    }
+
+    if (IsFailure(status)) {
+        QVStringRef caught = nullptr;
+        if (!gQVExecErrors->CopyText(caught)) caught = nullptr;
+        if (catch_variable != nullptr) {
+            catch_variable->SetContainerValue(*this, caught != nullptr ? caught : kQVEmptyString,
+                                              kQVPutModeReplace);
+            status_ = kQVExecStatusNormal;
+        }
+        gQVExecErrors->Clear();
+        gQVParseErrors->Clear();
+        status = RunList(*this, catch_list, kQVExecErrorTryStatement, failed);
+        if (gQVExitAll) {
+            QVValueRelease(caught);
+            status_ = kQVExecStatusNormal;
+            return;
+        }
+        if (status == kQVExecStatusNormal) {
+            gQVExecErrors->Clear();
+        } else if (status == kQVExecStatusPass) {
+            // Rethrow: the catch variable's text (the caught text without one) with 603 on top.
+            QVStringRef text = nullptr;
+            if (catch_variable != nullptr) {
+                QVExecValue value = QVExecValueEmpty();
+                catch_variable->Eval(*this, value);
+                if (HasError() || !ConvertExecValue(value, kQVExecValueKindStringRef, &text)) {
+                    QVExecValueRelease(value);
+                    text = nullptr;
+                }
+                status_ = kQVExecStatusNormal;
+            } else {
+                text = static_cast<QVStringRef>(QVValueRetain(caught));
+            }
+            gQVExecErrors->Clear();
+            if (text != nullptr) gQVExecErrors->SetText(text, false);
+            gQVExecErrors->Add(kQVExecErrorTryStatement, line, column);
+            QVValueRelease(text);
+            status = kQVExecStatusError;
+        } else if (IsFailure(status)) {
+            // A failure inside the catch-list is a new error: its entries stay, finally still
+            // runs, and the try fails.
+            status = kQVExecStatusError;
+        }
+        QVValueRelease(caught);
+    } else if (status == kQVExecStatusNormal) {
+        gQVExecErrors->Clear();
+    }
+
+    uint32_t finally_status = RunList(*this, finally_list, kQVExecErrorTryStatement, failed);
+    if (gQVExitAll) {
+        status_ = kQVExecStatusNormal;
+    } else if (IsFailure(finally_status)) {
+        status_ = kQVExecStatusError;
+    } else if (finally_status != kQVExecStatusNormal) {
+        // A flow word in the finally-list ends the try at once; an error still pending stands.
+        if (status == kQVExecStatusError) {
+            status_ = kQVExecStatusError;
+        } else {
+            gQVExecErrors->Clear();
+            status_ = kQVExecStatusNormal;
+        }
+    } else {
+        status_ = status;
+    }
+}
