@@ -14,6 +14,7 @@
 #include "foundation/proper_list.h"
 #include "foundation/record.h"
 #include "foundation/set.h"
+#include "foundation/stream.h"
 #include "foundation/string.h"
 #include "foundation/string_convert.h"
 #include "foundation/string_index.h"

@@ -8,10 +8,6 @@ bool QVForeignTypesInitialize(void) {
     return true;
 }
 void QVForeignTypesFinalize(void) {}
-bool QVStreamInitialize(void) {
-    return true;
-}
-void QVStreamFinalize(void) {}
 bool QVJavaBridgeInitialize(void) {
     return true;
 }
