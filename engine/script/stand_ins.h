@@ -61,7 +61,8 @@ extern void (*gQVMessageBoxObserver)(QVExecContext& context, QVStringRef text);
 // The display's colour parser (names and numeric forms): no display exists, so it fails.
 bool QVDisplayParseColor(QVStringRef text, QVColor& r_color);
 
-// Path services of the platform layer: each fails (QVPathExists answers false).
+// Path services of the platform layer. The current folder and the existence test go through
+// the system layer; resolving a path and naming a temporary file fail.
 bool QVPathResolve(QVStringRef path, QVStringRef& r_path);
 bool QVFolderGetCurrent(QVStringRef& r_path);
 bool QVPathExists(QVStringRef path, bool is_file);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "engine/objects/object.h"
 #include "engine/objects/object_handle.h"
@@ -13,6 +14,7 @@
 #include "exec_fixture.h"
 #include "foundation/array.h"
 #include "foundation/data.h"
+#include "foundation/error.h"
 #include "foundation/name.h"
 #include "foundation/number.h"
 #include "foundation/string.h"
@@ -415,6 +417,20 @@ TEST_F(ExecContextTest, ItNeedsARunningHandler) {
     QVVariableReference* reference = nullptr;
     EXPECT_FALSE(context->FindVariableReference(Name("x"), reference));
     EXPECT_EQ(reference, nullptr);
+}
+
+TEST_F(ExecContextTest, CTextPathConveniences) {
+    const std::string data = ZQ_TEST_DATA_DIR;
+    EXPECT_TRUE(QVPathExistsCString(data.c_str(), false));
+    EXPECT_FALSE(QVPathExistsCString(data.c_str(), true));
+    const std::string file = data + "/filters/text.txt";
+    EXPECT_TRUE(QVPathExistsCString(file.c_str(), true));
+    EXPECT_FALSE(QVPathExistsCString((data + "/no such file").c_str(), true));
+    EXPECT_FALSE(QVErrorIsPending());
+    char* folder = QVFolderGetCurrentCString();
+    ASSERT_NE(folder, nullptr);
+    EXPECT_NE(folder[0], '\0');
+    delete[] folder;
 }
 
 TEST_F(ExecContextTest, CurrentObjectHandle) {

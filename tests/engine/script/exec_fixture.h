@@ -1,5 +1,5 @@
-// Tests of the execution context, conversions and variables: the engine is open around each
-// test, and small expression nodes stand for evaluated script.
+// Tests of the execution context, conversions and variables: the system layer has started and
+// the engine is open around each test, and small expression nodes stand for evaluated script.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,18 +12,21 @@
 #include "engine/script/variable.h"
 #include "foundation/name.h"
 #include "foundation/number.h"
+#include "foundation/system/system.h"
 #include "script_fixture.h"
 
 class ExecTest : public ScriptTest {
 protected:
     void SetUp() override {
         ScriptTest::SetUp();
+        ASSERT_TRUE(QVSInitialize());
         ASSERT_TRUE(QVEngineOpen());
         context = new QVExecContext;
     }
     void TearDown() override {
         delete context;
         QVEngineClose();
+        QVSFinalize();
         ScriptTest::TearDown();
     }
 
