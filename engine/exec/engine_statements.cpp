@@ -12,6 +12,9 @@
 extern "C" {
 
 void QVEngineExecGet(QVExecContext& context, QVExecValue& x_value) {
+    // "it" holds its own name until something is stored into it.
+    QVVariableReference* it = context.GetItVariable();
+    if (it != nullptr) it->ClearLiteralMark();
     context.SetItToExecValue(x_value);
 }
 

@@ -111,10 +111,13 @@ void ExpressionParser::InsertBinary(QVExpression* node) {
         node->root = t;
         t->right = node;
     } else {
-        while (t->root != nullptr && t->root->rank >= node->rank)
+        // "^" groups to the right: a power climbs over no other power, so that a ^ b ^ c ^ d
+        // nests as a ^ (b ^ (c ^ d)).
+        bool power = node->rank == kRankPower;
+        while (t->root != nullptr &&
+               (power ? t->root->rank > node->rank : t->root->rank >= node->rank))
             t = t->root;
-        if (t->rank == kRankPower && node->rank == kRankPower) {
-            // "^" groups to the right.
+        if (t->rank == kRankPower && power) {
             node->left = t->right;
             if (node->left != nullptr) node->left->root = node;
             node->root = t;

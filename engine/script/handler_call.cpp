@@ -62,6 +62,9 @@ uint32_t QVHandlerCallStatement::Parse(QVTokenizer& tokenizer) {
 void QVHandlerCallStatement::Exec(QVExecContext& context) {
     call_.Run(context, line, column, false);
     if (context.HasError() || gQVResultVariable == nullptr) return;
+    // "it" holds its own name until something is stored into it.
+    QVVariableReference* it = context.GetItVariable();
+    if (gQVResultMode != kQVResultModePlain && it != nullptr) it->ClearLiteralMark();
     switch (gQVResultMode) {
         case kQVResultModeReturnValue: {
             QVValueRef value;

@@ -348,8 +348,9 @@ uint32_t QVHandlerList::NewScriptLocal(QVNameRef name, QVValueRef initial_value,
         if (!preserved) delete variable;
         return 0;
     }
-    // A new variable starts from its declared value, or holds its own name.
-    if (!preserved) {
+    // With the value set, the variable starts from it, or holds its own name; a variable
+    // made without has no value.
+    if (set_value) {
         if (initial_value != nullptr)
             variable->SetValue(initial_value);
         else

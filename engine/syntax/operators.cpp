@@ -106,7 +106,7 @@ bool SkipNot(QVTokenizer& tokenizer) {
 
 // ---- Grouping, logic and bits ---------------------------------------------------------------
 
-class QVGroupingOperator : public QVExpression {
+class QVGroupingOperator : public QVOperatorNode {
 public:
     void Eval(QVExecContext& context, QVExecValue& r_value) override {
         if (right == nullptr) {
@@ -118,7 +118,7 @@ public:
     }
 };
 
-class QVNotOperator : public QVExpression {
+class QVNotOperator : public QVOperatorNode {
 public:
     void Eval(QVExecContext& context, QVExecValue& r_value) override {
         bool operand;
@@ -127,7 +127,7 @@ public:
     }
 };
 
-class QVBitNotOperator : public QVExpression {
+class QVBitNotOperator : public QVOperatorNode {
 public:
     void Eval(QVExecContext& context, QVExecValue& r_value) override {
         uint32_t operand;
@@ -136,7 +136,7 @@ public:
     }
 };
 
-class QVAndOperator : public QVExpression {
+class QVAndOperator : public QVOperatorNode {
 public:
     void Eval(QVExecContext& context, QVExecValue& r_value) override {
         bool first, second = false;
@@ -146,7 +146,7 @@ public:
     }
 };
 
-class QVOrOperator : public QVExpression {
+class QVOrOperator : public QVOperatorNode {
 public:
     void Eval(QVExecContext& context, QVExecValue& r_value) override {
         bool first, second = false;
@@ -156,7 +156,7 @@ public:
     }
 };
 
-class QVBitwiseOperator : public QVExpression {
+class QVBitwiseOperator : public QVOperatorNode {
 public:
     typedef uint32_t (*Routine)(QVExecContext&, uint32_t, uint32_t);
     QVBitwiseOperator(Routine routine, uint32_t left_code, uint32_t right_code)
@@ -189,7 +189,7 @@ public:
 
 // ---- Arithmetic -----------------------------------------------------------------------------
 
-class QVArithmeticOperatorNode : public QVExpression {
+class QVArithmeticOperatorNode : public QVOperatorNode {
 public:
     struct Codes {
         uint32_t left, right, number_with_array, array_with_array;
@@ -279,7 +279,7 @@ public:
     QVWrapOperator() : QVArithmeticOperatorNode(kQVArithmeticWrap, {643, 644, 645, 642}) {}
 };
 
-class QVPowerOperator : public QVExpression {
+class QVPowerOperator : public QVOperatorNode {
 public:
     void Eval(QVExecContext& context, QVExecValue& r_value) override {
         double a, b, result;
@@ -292,7 +292,7 @@ public:
 
 // ---- Text -----------------------------------------------------------------------------------
 
-class QVConcatOperator : public QVExpression {
+class QVConcatOperator : public QVOperatorNode {
 public:
     void Eval(QVExecContext& context, QVExecValue& r_value) override {
         QVValueRef a, b;
@@ -322,7 +322,7 @@ public:
 };
 
 // Both operands as strings, each with its code.
-class QVTextOperator : public QVExpression {
+class QVTextOperator : public QVOperatorNode {
 protected:
     QVTextOperator(uint32_t left_code, uint32_t right_code)
         : left_code_(left_code), right_code_(right_code) {}
@@ -399,7 +399,7 @@ public:
 
 // ---- Comparisons ----------------------------------------------------------------------------
 
-class QVComparisonOperator : public QVExpression {
+class QVComparisonOperator : public QVOperatorNode {
 public:
     typedef bool (*Routine)(QVExecContext&, QVValueRef, QVValueRef);
     explicit QVComparisonOperator(Routine routine) : routine_(routine) {}
@@ -849,7 +849,7 @@ uint32_t QVOperatorRank(uint16_t id) {
 }
 
 QVExpression* QVOperatorNodeCreate(uint16_t id) {
-    QVExpression* node;
+    QVOperatorNode* node;
     switch (id) {
         case kQVOperatorGrouping:
             node = new (std::nothrow) QVGroupingOperator;
@@ -939,9 +939,10 @@ QVExpression* QVOperatorNodeCreate(uint16_t id) {
             node = new (std::nothrow) QVEndsWithOperator;
             break;
         default:
-            node = new (std::nothrow) QVExpression;
-            break;
+            return new (std::nothrow) QVExpression;
     }
-    if (node != nullptr && QVOperatorRank(id) != 0) node->rank = QVOperatorRank(id);
+    if (node == nullptr) return nullptr;
+    node->SetOperatorId(id);
+    node->rank = QVOperatorRank(id);
     return node;
 }

@@ -60,9 +60,19 @@ QVExpression* QVOperatorNodeCreate(uint16_t id);
 // The binding rank of each operator id; 0 for an id that is no operator.
 uint32_t QVOperatorRank(uint16_t id);
 
+// The base of every operator node: it knows the operator id it was made for.
+class QVOperatorNode : public QVExpression {
+public:
+    uint16_t GetOperatorId() const { return operator_id_; }
+    void SetOperatorId(uint16_t id) { operator_id_ = id; }
+
+private:
+    uint16_t operator_id_ = 0;
+};
+
 // "is" with the test it performs, and "there is" with its form: the two operators that keep
 // what they parsed.
-class QVIsOperator : public QVExpression {
+class QVIsOperator : public QVOperatorNode {
 public:
     enum Form : uint32_t {
         kAmong = 1,
@@ -94,7 +104,7 @@ private:
     uint32_t chunk_kind_ = 0;
 };
 
-class QVThereIsOperator : public QVExpression {
+class QVThereIsOperator : public QVOperatorNode {
 public:
     QVThereIsOperator();
     uint32_t Parse(QVTokenizer& tokenizer, bool the) override;

@@ -1,0 +1,482 @@
+// Handler lists and handlers: compiling scripts, finding and listing handlers, binding
+// parameters, running statements, recursion, declarations and calls.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/script/container.h"
+#include "engine/script/declarations.h"
+#include "engine/script/handler.h"
+#include "engine/script/parameter.h"
+#include "engine/script/statement.h"
+#include "engine/script/tokenizer.h"
+#include "engine/script/variable.h"
+#include "script_object.h"
+
+namespace {
+
+class HandlerTest : public ScriptRunTest {
+protected:
+    // The parse errors of a script that does not compile, "" when it compiles.
+    std::string ParseErrors(const char* script) {
+        ScriptObject object;
+        if (object.Compile(script)) return "";
+        return ErrorText(*gQVParseErrors);
+    }
+};
+
+TEST_F(HandlerTest, KindsAndNames) {
+    ScriptObject object;
+    Compile(object,
+            "on a\nend a\nfunction b\nend b\ngetprop c\nend c\nsetprop d\nend d\n"
+            "before e\nend e\nafter f\nend f\ncommand g\nend g\nprivate function h\nend h\n"
+            "private on i\nend i\n");
+    const struct {
+        uint32_t kind;
+        uint32_t count;
+    } kinds[] = {{kQVHandlerKindMessage, 3}, {kQVHandlerKindFunction, 2},
+                 {kQVHandlerKindGetProp, 1}, {kQVHandlerKindSetProp, 1},
+                 {kQVHandlerKindBefore, 1},  {kQVHandlerKindAfter, 1}};
+    for (const auto& k : kinds)
+        EXPECT_EQ(object.handlers.GetHandlerCount(k.kind), k.count) << k.kind;
+    QVHandler* handler;
+    ASSERT_EQ(object.handlers.FindHandler(kQVHandlerKindFunction, QVNAME("H"), handler),
+              kQVExecStatusNormal);
+    EXPECT_TRUE(handler->IsPrivate());
+    EXPECT_EQ(handler->GetFirstLine(), 15);
+    EXPECT_EQ(handler->GetEndLine(), 16);
+    EXPECT_EQ(object.handlers.FindHandler(kQVHandlerKindMessage, QVNAME("b"), handler),
+              kQVExecStatusNotFound);
+    ASSERT_EQ(object.handlers.FindHandler(kQVHandlerKindGetProp, QVNAME("c"), handler),
+              kQVExecStatusNormal);
+    EXPECT_TRUE(handler->IsPropertyHandler());
+}
+
+TEST_F(HandlerTest, FirstDefinitionWins) {
+    ScriptObject object;
+    Compile(object,
+            "on mouseUp\n put 1\nend mouseUp\non MOUSEUP\n put 2\nend MOUSEUP\n"
+            "function mouseUp\n return 3\nend mouseUp\n");
+    EXPECT_EQ(object.handlers.GetHandlerCount(kQVHandlerKindMessage), 1u);
+    EXPECT_EQ(object.handlers.GetHandlerCount(kQVHandlerKindFunction), 1u);
+    EXPECT_EQ(Send(object, "mouseup"), kQVExecStatusNormal);
+    EXPECT_EQ(Output(), "1\n");
+}
+
+TEST_F(HandlerTest, FindsHandlersAmongMany) {
+    std::string script;
+    for (int i = 0; i < 200; ++i) {
+        std::string name = "h" + std::to_string((i * 37) % 200);
+        script += "on " + name + "\n put \"" + name + "\"\nend " + name + "\n";
+    }
+    ScriptObject object;
+    Compile(object, script.c_str());
+    for (int i = 0; i < 200; i += 7) {
+        std::string name = "H" + std::to_string(i);
+        s_output.clear();
+        EXPECT_EQ(Send(object, name.c_str()), kQVExecStatusNormal) << name;
+        EXPECT_EQ(Output(), "h" + std::to_string(i) + "\n");
+    }
+    EXPECT_EQ(Send(object, "h200"), kQVExecStatusNotHandled);
+}
+
+TEST_F(HandlerTest, ParseErrors) {
+    const struct {
+        const char* script;
+        const char* errors;
+    } cases[] = {
+        {"on put\nend put\n", "169,1,1,put\n165,1,1,put"},
+        {"on length\nend length\n", "169,1,1,length\n165,1,1,length"},
+        {"on\nend x\n", "175,1,1\n165,1,1"},
+        {"on a x, x\nend a\n", "493,1,7,x\n165,1,7,x"},
+        {"on a 1\nend a\n", "170,1,4,1\n165,1,4,1"},
+        {"on a the\nend a\n", "170,1,4,the\n165,1,4,the"},
+        {"on a\n put 1\n", "173,3,1\n165,3,1"},
+        {"on a\n put 1\nend b\n", "167,3,1,b\n165,3,1,b"},
+        {"on a\n put 1\nend\n", "174,3,1\n165,3,1"},
+        {"on a\n else\nend a\n", "176,2,1,else\n165,2,1,else"},
+        {"on a\n 3 + 4\nend a\n", "173,2,1,3\n165,2,1,3"},
+        {"on a\n on b\nend a\n", "166,2,1,on\n165,2,1,on"},
+        {"on a\n put 1 +\nend a\n", "114,2,6\n301,2,6\n166,2,6\n165,2,6"},
+        {"private getprop x\nend x\n", "165,1,1,getprop"},
+        {"global the\n", "148,1,1,the\n172,1,1,the"},
+        {"on a \"unclosed\nend a\n", "268,1,4,unclosed\n165,1,4"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseErrors(c.script), c.errors) << c.script;
+    // "log" is a command word that may name a handler; text outside handlers is passed over.
+    EXPECT_EQ(ParseErrors("some words here\non log\nend log\n-- comment\n"), "");
+}
+
+TEST_F(HandlerTest, ListsHandlersInKindOrder) {
+    ScriptObject object;
+    Compile(object,
+            "\n\nprivate function f\n\n\n\n\n\nend f\n\non g\n\n\n\n\n\n\n\n\nend g\n"
+            "on b\nend b\n");
+    QVStringRef* lines;
+    uint32_t count;
+    object.handlers.EnumerateHandlers(*context, true, false, count, lines);
+    ASSERT_EQ(count, 3u);
+    EXPECT_EQ(Utf8(lines[0]), "M b 21 22");
+    EXPECT_EQ(Utf8(lines[1]), "M g 11 20");
+    EXPECT_EQ(Utf8(lines[2]), "PF f 3 9");
+    for (uint32_t i = 0; i < count; ++i)
+        QVValueRelease(lines[i]);
+    QVMemoryDeallocate(lines);
+    object.handlers.EnumerateHandlers(*context, false, false, count, lines);
+    EXPECT_EQ(count, 2u);
+    for (uint32_t i = 0; i < count; ++i)
+        QVValueRelease(lines[i]);
+    QVMemoryDeallocate(lines);
+}
+
+TEST_F(HandlerTest, ParametersByReference) {
+    ScriptObject object;
+    Compile(object,
+            "on test\n put 1 into v\n h v\n put v\n h v[2]\n put v[2]\n h 3\nend test\n"
+            "on h @x\n add 1 to x\nend h\n");
+    EXPECT_EQ(Send(object, "test"), kQVExecStatusError);
+    // A literal has no container to bind: 242 at the line before the handler's.
+    EXPECT_EQ(Output(), "2\n1\n");
+    EXPECT_EQ(Errors(), "242,8,1,h\n573,7,1,h\n241,7,1,test");
+}
+
+TEST_F(HandlerTest, ParametersBeyondAndShortOfTheDeclared) {
+    ScriptObject object;
+    Compile(object,
+            "on h a\n put paramCount() && param(0) && param(1) && param(3) && a\nend h\n"
+            "on k a, b\n put paramCount() & (b is empty) & (param(2) is empty)\nend k\n");
+    EXPECT_EQ(Send(object, "h", {"x", "y", "z"}), kQVExecStatusNormal);
+    EXPECT_EQ(Send(object, "k", {"x"}), kQVExecStatusNormal);
+    EXPECT_EQ(Output(), "3 h x z x\n1truetrue\n");
+}
+
+TEST_F(HandlerTest, PropertyHandlersAndTheirKey) {
+    ScriptObject object;
+    Compile(object,
+            "getprop p a\n put a && paramCount()\nend p\n"
+            "setprop q[k] a\n put k && a && paramCount()\nend q\n");
+    EXPECT_EQ(Send(object, "p", {"key", "v"}, kQVHandlerKindGetProp), kQVExecStatusNormal);
+    EXPECT_EQ(Send(object, "q", {"key", "v"}, kQVHandlerKindSetProp), kQVExecStatusNormal);
+    EXPECT_EQ(Output(), "v 2\nkey v 2\n");
+}
+
+TEST_F(HandlerTest, RecursionKeepsEachCallsVariables) {
+    ScriptObject object;
+    Compile(object,
+            "function f n\n local t\n put n into t\n if n > 0 then get f(n - 1)\n"
+            " return t & \":\" & it\nend f\n"
+            "on test\n put f(3)\nend test\n");
+    EXPECT_EQ(Send(object, "test"), kQVExecStatusNormal);
+    EXPECT_EQ(Output(), "3:2:1:0:it\n");
+}
+
+TEST_F(HandlerTest, EndlessRecursionStopsWithTheLimitError) {
+    ScriptObject object;
+    Compile(object, "on down n\n down n + 1\nend down\nfunction f n\n return f(n)\nend f\n");
+    EXPECT_EQ(Send(object, "down", {"1"}), kQVExecStatusError);
+    std::string errors = Errors();
+    EXPECT_EQ(errors.substr(0, 6), "2,0,0\n") << errors.substr(0, 200);
+    EXPECT_EQ(gQVExecErrors->GetCount(), 1025u);
+    gQVExecErrors->Clear();
+    EXPECT_EQ(Send(object, "f", {"1"}, kQVHandlerKindFunction), kQVExecStatusError);
+    EXPECT_EQ(Errors().substr(0, 6), "2,0,0\n");
+    // The guard lets go once the calls have ended.
+    gQVExecErrors->Clear();
+    s_output.clear();
+    Compile(object, "on test\n put 1\nend test\n");
+    EXPECT_EQ(Send(object, "test"), kQVExecStatusNormal);
+    EXPECT_EQ(Output(), "1\n");
+}
+
+TEST_F(HandlerTest, StatusesOfStatements) {
+    // An exit repeat outside any repeat fails at that statement; an exit to the top ends
+    // every running handler at once with status normal.
+    EXPECT_EQ(Run(" exit repeat\n put 1"), "error:241,2,1,test");
+    ScriptObject object;
+    Compile(object, "on test\n sub\n put 2\nend test\non sub\n exit to top\n put 1\nend sub\n");
+    EXPECT_EQ(Send(object, "test"), kQVExecStatusNormal);
+    EXPECT_EQ(Output(), "");
+    gQVExitAll = false;
+    // A command of a class not built yet fails cleanly.
+    EXPECT_EQ(Run(" beep\n put 1"), "error:241,2,1,test");
+}
+
+TEST_F(HandlerTest, ItAndTheResult) {
+    ScriptObject object;
+    Compile(object,
+            "on test\n plain\n put it & \"/\" & the result\n valued\n put it & \"/\" & the result\n"
+            " put oops() & \"/\" & the result\n put twice(4) & \"/\" & the result\nend test\n"
+            "on plain\n return 1\nend plain\non valued\n return 2 for value\nend valued\n"
+            "function oops\n return \"bad\" for error\nend oops\n"
+            "function twice n\n return n * 2\nend twice\n");
+    EXPECT_EQ(Send(object, "test"), kQVExecStatusNormal) << Errors();
+    EXPECT_EQ(Output(), "it/1\n2/\n/bad\n8/8\n");
+}
+
+TEST_F(HandlerTest, PrivateHandlersRunOnlyFromTheirScript) {
+    ScriptObject object;
+    Compile(object,
+            "on test\n secret\n put concealed()\nend test\n"
+            "private on secret\n put \"s\"\nend secret\n"
+            "private function concealed\n return \"h\"\nend concealed\n");
+    EXPECT_EQ(Send(object, "test"), kQVExecStatusNormal);
+    EXPECT_EQ(Output(), "s\nh\n");
+    // Only the message for "test" went through the object.
+    EXPECT_EQ(object.messages, 1);
+    EXPECT_EQ(Send(object, "secret"), kQVExecStatusNotHandled);
+}
+
+TEST_F(HandlerTest, CallsThatNobodyAnswers) {
+    // A function nobody handles raises 219; a message nobody handles ends the handler with
+    // status not handled and no error.
+    EXPECT_EQ(Run(" put nothere()"), "error:219,2,6,nothere\n465,2,1\n241,2,1,test");
+    gQVExecErrors->Clear();
+    ScriptObject object;
+    Compile(object, "on test\n nobody 1\n put 1\nend test\n");
+    EXPECT_EQ(Send(object, "test"), kQVExecStatusNotHandled);
+    EXPECT_EQ(Output(), "");
+    EXPECT_EQ(Errors(), "");
+}
+
+TEST_F(HandlerTest, MessagesPassToTheOwner) {
+    ScriptObject owner;
+    ScriptObject child(&owner);
+    Compile(owner, "on hello n\n put \"owner\" && n\nend hello\non only\n put \"o\"\nend only\n");
+    Compile(child,
+            "on hello n\n put \"child\" && n\n pass hello\nend hello\n"
+            "on test\n only\n hello 5\nend test\n");
+    EXPECT_EQ(Send(child, "test"), kQVExecStatusNormal);
+    EXPECT_EQ(Output(), "o\nchild 5\nowner 5\n");
+    EXPECT_EQ(Send(child, "nowhere"), kQVExecStatusNotHandled);
+}
+
+TEST_F(HandlerTest, GlobalsScriptLocalsAndConstants) {
+    ScriptObject first, second;
+    Compile(first,
+            "global gShared\nlocal sCount\nconstant kStep = 2\n"
+            "on bump\n add kStep to sCount\n put sCount\n put \"a\" after gShared\nend bump\n");
+    Compile(
+        second,
+        "on report\n global gShared\n constant kStep = 10\n put gShared && kStep\nend report\n");
+    EXPECT_EQ(Send(first, "bump"), kQVExecStatusNormal);
+    EXPECT_EQ(Send(first, "bump"), kQVExecStatusNormal);
+    EXPECT_EQ(Send(second, "report"), kQVExecStatusNormal);
+    EXPECT_EQ(Output(), "2\n4\naa 10\n");
+}
+
+TEST_F(HandlerTest, Declarations) {
+    EXPECT_EQ(Run(" local x = 5, y\n put x & \",\" & y"), "5,y\n");
+    EXPECT_EQ(Run(" local a = -3, b = +4, c = pi, d = \"q r\"\n put a && b && c && d"),
+              "-3 4 pi q r\n");
+    EXPECT_EQ(Run(" local it\n get 1\n put it"), "1\n");
+    EXPECT_EQ(Run(" constant k = 7\n put k * 2"), "14\n");
+    EXPECT_EQ(Run(" constant k"), "parse:57,2,2\n166,2,2\n165,2,2");
+    EXPECT_EQ(Run(" local x = ("), "parse:218,2,10,(\n166,2,10,(\n165,2,10,(");
+    EXPECT_EQ(Run(" local x\n local x"), "parse:220,3,2,x\n166,3,2,x\n165,3,2,x");
+    EXPECT_EQ(Run(" local pi"), "parse:219,2,2,pi\n166,2,2,pi\n165,2,2,pi");
+    EXPECT_EQ(Run(" local x 5"), "parse:399,2,10,5\n166,2,10,5\n165,2,10,5");
+    // A global may share a local's name unless variables must be declared.
+    EXPECT_EQ(Run(" local g\n global g\n put 1"), "1\n");
+    gQVExplicitVariables = 1;
+    EXPECT_EQ(Run(" local g\n global g"), "parse:555,3,2,g\n166,3,2,g\n165,3,2,g");
+    gQVExplicitVariables = 0;
+}
+
+TEST_F(HandlerTest, PreservedScriptLocals) {
+    ScriptObject object;
+    Compile(object,
+            "local sKept, sReset = 1\non bump\n add 5 to sKept\n add 5 to sReset\nend bump\n");
+    EXPECT_EQ(Send(object, "bump"), kQVExecStatusNormal);
+    gQVPreserveVariables = 1;
+    Compile(object, "local sKept, sReset = 1\non report\n put sKept && sReset\nend report\n");
+    gQVPreserveVariables = 0;
+    EXPECT_EQ(Send(object, "report"), kQVExecStatusNormal);
+    EXPECT_EQ(Output(), "5 1\n");
+}
+
+TEST_F(HandlerTest, VariableDescriptions) {
+    ScriptObject object;
+    Compile(object, "local s1, s2\nglobal gA\non h p, q\n local t\n global gB\nend h\n");
+    QVHandler* handler;
+    ASSERT_EQ(object.handlers.FindHandler(kQVHandlerKindMessage, QVNAME("h"), handler),
+              kQVExecStatusNormal);
+    Owned<QVStringRef> names;
+    ASSERT_TRUE(handler->GetVariableNames(true, names.out()));
+    EXPECT_EQ(Utf8(names), "p,q\nit,t\ns1,s2\ngB,gA");
+    Owned<QVProperListRef> list;
+    ASSERT_TRUE(handler->GetParameterNamesList(list.out()));
+    EXPECT_EQ(QVProperListGetLength(list), 2u);
+}
+
+// ---- Parameters -----------------------------------------------------------------------------
+
+class ParameterTest : public ExecTest {};
+
+TEST_F(ParameterTest, WithoutExpressionIsEmpty) {
+    QVParameter parameter;
+    QVExecValue value = QVExecValueEmpty();
+    ASSERT_TRUE(parameter.EvalExpression(*context, value));
+    EXPECT_EQ(value.kind, kQVExecValueKindStringRef);
+    EXPECT_TRUE(QVStringIsEmpty(value.stringref_value));
+    QVExecValueRelease(value);
+    Owned<QVValueRef> copy;
+    ASSERT_TRUE(parameter.CopyValue(*context, copy.out()));
+    EXPECT_EQ(Errors(), "");
+}
+
+TEST_F(ParameterTest, BoundToAContainer) {
+    QVVariable* variable;
+    ASSERT_TRUE(QVVariableCreateWithName(QVNAME("v"), variable));
+    Owned<QVStringRef> text(Text("old"));
+    variable->SetValue(text);
+    QVContainer container;
+    container.SetVariable(variable);
+    QVParameter parameter;
+    parameter.SetContainer(&container);
+    Owned<QVValueRef> value;
+    ASSERT_TRUE(parameter.CopyValue(*context, value.out()));
+    EXPECT_EQ(Utf8(static_cast<QVStringRef>(value.get())), "old");
+    Owned<QVStringRef> fresh(Text("new"));
+    ASSERT_TRUE(parameter.GetContainer()->PutValue(*context, fresh, kQVPutModeReplace));
+    parameter.Clear();
+    EXPECT_EQ(parameter.GetContainer(), nullptr);
+    EXPECT_EQ(Utf8(static_cast<QVStringRef>(variable->GetValueRef())), "new");
+    delete variable;
+}
+
+TEST_F(ParameterTest, CountsThoseRootedInVariables) {
+    QVHandlerList handlers;
+    Owned<QVStringRef> text(Text("a, b & c, y[1], 3"));
+    QVTokenizer tokenizer;
+    tokenizer.InitWithObjectAndString(nullptr, &handlers, text);
+    QVStatement statement;
+    QVParameter* first = nullptr;
+    ASSERT_EQ(statement.ParseParameterList(tokenizer, first), 1u);
+    EXPECT_EQ(QVParameterListCountVariables(first), 2u);
+    QVParameterListDelete(first);
+    handlers.Clear();
+}
+
+// ---- The shared parsers of statements and functions -----------------------------------------
+
+class SharedParserTest : public ExecTest {
+protected:
+    void TearDown() override {
+        handlers.Clear();
+        ExecTest::TearDown();
+    }
+    QVTokenizer& Over(const char* text) {
+        Owned<QVStringRef> string(Text(text));
+        tokenizer.InitWithObjectAndString(nullptr, &handlers, string);
+        gQVParseErrors->Clear();
+        return tokenizer;
+    }
+    std::string FirstError() {
+        std::string errors = ErrorText(*gQVParseErrors);
+        return errors.substr(0, errors.find(','));
+    }
+
+    QVHandlerList handlers;
+    QVTokenizer tokenizer;
+    QVExpression node;
+};
+
+TEST_F(SharedParserTest, ArgumentLists) {
+    QVExpression* arguments[kQVArgumentListLimit];
+    uint32_t count;
+    EXPECT_EQ(node.ParseArgumentList(Over("(1,2,3,4,5,6,7)"), arguments, count), 1u);
+    EXPECT_EQ(count, 7u);
+    QVExpression::DeleteArgumentList(arguments, count);
+    EXPECT_EQ(node.ParseArgumentList(Over("()"), arguments, count), 1u);
+    EXPECT_EQ(count, 0u);
+    const struct {
+        const char* text;
+        const char* error;
+    } failures[] = {{"(1,2,3,4,5,6,7,8)", "125"},
+                    {"(1 2)", "126"},
+                    {"1)", "124"},
+                    {"(1,", "114"},
+                    {"(1", "125"}};
+    for (const auto& f : failures) {
+        EXPECT_EQ(node.ParseArgumentList(Over(f.text), arguments, count), 0u) << f.text;
+        EXPECT_EQ(FirstError(), f.error) << f.text;
+    }
+}
+
+TEST_F(SharedParserTest, OfClauses) {
+    QVExpression* argument = nullptr;
+    // With "the", one argument needs "of"; an optional one does not.
+    EXPECT_EQ(node.ParseOneArgument(Over("x"), true, argument), 0u);
+    EXPECT_EQ(FirstError(), "123");
+    EXPECT_EQ(node.ParseOptionalArgument(Over("x"), true, argument), 1u);
+    EXPECT_EQ(argument, nullptr);
+    EXPECT_EQ(node.ParseOneArgument(Over("of x + 1"), true, argument), 1u);
+    delete argument;
+    // The single factor stops before "+".
+    uint32_t token_class;
+    EXPECT_EQ(tokenizer.NextToken(token_class), kQVTokenStatusToken);
+    EXPECT_TRUE(tokenizer.TokenIs("+"));
+}
+
+TEST_F(SharedParserTest, ParameterListsOfExpressions) {
+    QVParameter* first = nullptr;
+    EXPECT_EQ(node.ParseParameterList(Over("(1, 2,)"), first), 1u);
+    uint32_t count = 0;
+    for (QVParameter* p = first; p != nullptr; p = p->next)
+        ++count;
+    EXPECT_EQ(count, 3u);
+    QVParameterListDelete(first);
+    EXPECT_EQ(node.ParseParameterList(Over("()"), first), 1u);
+    EXPECT_EQ(first, nullptr);
+}
+
+TEST_F(SharedParserTest, StatementParameterListsStopBeforeElse) {
+    QVStatement statement;
+    QVParameter* first = nullptr;
+    ASSERT_EQ(statement.ParseParameterList(Over("a, b else c"), first), 1u);
+    EXPECT_EQ(first->next->next, nullptr);
+    QVParameterListDelete(first);
+    uint32_t token_class;
+    ASSERT_EQ(tokenizer.NextToken(token_class), kQVTokenStatusToken);
+    EXPECT_TRUE(tokenizer.TokenIs("else"));
+    EXPECT_EQ(statement.ParseParameterList(Over("a,"), first), 0u);
+    EXPECT_EQ(FirstError(), "394");
+}
+
+TEST_F(SharedParserTest, ModifierKeys) {
+    QVStatement statement;
+    uint16_t mask;
+    ASSERT_EQ(statement.ParseModifierKeys(Over("shiftKey, optionKey"), mask), 1u);
+    EXPECT_EQ(mask, 5);
+    ASSERT_EQ(statement.ParseModifierKeys(Over("commandKey, ctrlKey"), mask), 1u);
+    EXPECT_EQ(mask, 2);
+    EXPECT_EQ(statement.ParseModifierKeys(Over("shiftKey, x"), mask), 0u);
+    EXPECT_EQ(FirstError(), "393");
+}
+
+TEST_F(SharedParserTest, DelayClauses) {
+    QVStatement statement;
+    const struct {
+        const char* text;
+        uint16_t unit;
+    } cases[] = {{"in 10", kQVDelayUnitTicks},
+                 {"in 2 seconds", kQVDelayUnitSeconds},
+                 {"in 2 second", kQVDelayUnitSeconds},
+                 {"in 5 milliseconds", kQVDelayUnitMilliseconds},
+                 {"in 1, 2 ticks", kQVDelayUnitTicks}};
+    for (const auto& c : cases) {
+        QVExpression* delay = nullptr;
+        uint16_t unit = 0;
+        ASSERT_EQ(statement.ParseDelayClause(Over(c.text), delay, unit), 1u) << c.text;
+        EXPECT_NE(delay, nullptr);
+        EXPECT_EQ(unit, c.unit) << c.text;
+        delete delay;
+    }
+    QVExpression* delay = reinterpret_cast<QVExpression*>(1);
+    uint16_t unit;
+    ASSERT_EQ(statement.ParseDelayClause(Over("to x"), delay, unit), 1u);
+    EXPECT_EQ(delay, nullptr);
+}
+
+}  // namespace
