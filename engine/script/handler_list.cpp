@@ -122,6 +122,8 @@ bool QVHandlerList::Parse(QVObject* object, QVDataRef script) {
     // Script locals declared again take over their old values.
     DeletePreservedLocals();
     if (gQVPreserveVariables && script_local_count_ > 0) {
+        for (uint16_t i = 0; i < script_local_count_; ++i)
+            if (script_local_values_[i] != nullptr) QVValueRelease(script_local_values_[i]);
         gQVPreservedLocals = script_locals_;
         gQVPreservedLocalCount = script_local_count_;
         script_locals_ = nullptr;

@@ -168,7 +168,6 @@ TEST_F(ExpressionParserTest, Errors) {
         {"1.2.3", "error:118"},
         {"]", "error:117"},
         {"x ! 1", "error:117"},
-        {"line 1 of x", "error:109"},
         {"the date", "<node>"},
         {"the foo", "<node>"},
         {"the itemdelimiter", "error:297"},

@@ -1,0 +1,166 @@
+// The operators: the forms each parses, the operands it evaluates and the results and errors
+// of the routines behind them.
+#include <gtest/gtest.h>
+
+#include "syntax_fixture.h"
+
+namespace {
+
+struct Case {
+    const char* lines;
+    const char* outcome;
+};
+
+void Check(SyntaxTest& test, const Case* cases, size_t count) {
+    for (size_t i = 0; i < count; ++i)
+        EXPECT_EQ(test.Outcome(cases[i].lines), cases[i].outcome) << cases[i].lines;
+}
+
+class OperatorTest : public SyntaxTest {};
+
+TEST_F(OperatorTest, Arithmetic) {
+    const Case cases[] = {
+        {" put 1 + 2 * 3", "7\n"},
+        {" put - 3", "-3\n"},
+        {" put +\"7\"", "7\n"},
+        {" put \"1\" + \"2\"", "3\n"},
+        {" put empty + 1", "1\n"},
+        {" put \"abc\" + 1", "error 394\n"},
+        {" put 1 + \"abc\"", "error 395\n"},
+        {" put 7 / 2", "3.5\n"},
+        {" put 1 / 3", "0.333333\n"},
+        {" put 7 div 2 && -7 div 2", "3 -3\n"},
+        {" put -7 mod 3 && 7 mod 3", "-1 1\n"},
+        {" put 5 wrap 3 && 3 wrap 3 && 0 wrap 3 && -1 wrap 3 && 7 wrap 7", "2 3 0 -1 7\n"},
+        {" put 2 ^ 3 ^ 2 && 2 ^ 10 && (-2) ^ 2", "512 1024 4\n"},
+        {" put 1 / 0", "error 153\n"},
+        {" put 0 / 0", "error 153\n"},
+        {" put 1 div 0", "error 153\n"},
+        {" put 1 mod 0", "error 153\n"},
+        {" put 0 ^ -1", "error 153\n"},
+        {" put 1e308 * 10", "error 152\n"},
+        {" put 1e308 + 1e308", "error 152\n"},
+        {" put (-8) ^ (1/3)", "error 7\n"},
+        {" put (5 bitand 3) && (5 bitor 3) && (5 bitxor 3) && (bitnot 0)", "1 7 6 4294967295\n"},
+        // The bit operators bind looser than "&&".
+        {" put 5 bitand 3 && 5", "error 17\n"},
+    };
+    Check(*this, cases, sizeof cases / sizeof *cases);
+}
+
+TEST_F(OperatorTest, ArithmeticOnArrays) {
+    const Case cases[] = {
+        {" put 1 into a[1]\n put 2 into a[2]\n put a + 1 into b\n put b[1] & b[2]", "23\n"},
+        {" put 1 into a[1]\n put 2 into a[2]\n put 3 * a into b\n put b[1] & b[2]", "36\n"},
+        {" put 1 into a[1]\n put 3 - a", "error 314\n"},
+        {" put 1 into a[1]\n put 3 / a", "error 377\n"},
+        {" put 1 into a[1]\n put 2 into a[2]\n put a - 3 into b\n put b[1] & b[2]", "-2-1\n"},
+        {" put 1 into a[\"a\"]\n put 2 into a[\"b\"]\n put 10 into s[\"a\"]\n put a - s into c\n"
+         " put c[\"a\"] && c[\"b\"]",
+         "-9 2\n"},
+        {" put 1 into a[\"a\"]\n put 10 into s[\"c\"]\n put a - s", "error 311\n"},
+        {" put \"x\" into a[1]\n put a + 1", "error 465\n"},
+        {" put - a[1]", "0\n"},
+    };
+    Check(*this, cases, sizeof cases / sizeof *cases);
+}
+
+TEST_F(OperatorTest, Comparisons) {
+    const Case cases[] = {
+        {" put 0.1 + 0.2 = 0.3", "true\n"},
+        {" put 1 = 1.000000000000001", "true\n"},
+        {" put 1 = 1.00000000000001", "false\n"},
+        {" put 1e-20 = 2e-20", "true\n"},
+        {" put empty = 0", "false\n"},
+        {" put (empty < 1) && (empty <= 0)", "true true\n"},
+        {" put (10 < 9) && (\"10a\" < \"9a\")", "false true\n"},
+        {" put (\"abc\" = \"ABC\") && (\"abc\" <> \"abd\")", "true true\n"},
+        {" put \" 5\" = 5.0", "true\n"},
+        {" put (2 >= 2) && (2 > 2) && (3 <= 2)", "true false false\n"},
+        {" put 1 into a[1]\n put 2 into a[2]\n put 2 into b[2]\n put 1 into b[1]\n put a = b",
+         "true\n"},
+        {" put 1 into a[1]\n put (a = 1) && (a = empty)", "false false\n"},
+        {" put (3 is 3.0) && (3 is not 4)", "true true\n"},
+    };
+    Check(*this, cases, sizeof cases / sizeof *cases);
+}
+
+TEST_F(OperatorTest, Logic) {
+    const Case cases[] = {
+        {" put (not 5) && (not empty) && (not true) && (not \"TRUE\")", "true true false false\n"},
+        // The right operand is not evaluated when the left decides.
+        {" put (false and nothere()) && (true or nothere())", "false true\n"},
+        {" put true and nothere()", "error 219\n"},
+        {" put 3 = 3 and 4 > 2 or false", "true\n"},
+    };
+    Check(*this, cases, sizeof cases / sizeof *cases);
+}
+
+TEST_F(OperatorTest, Text) {
+    const Case cases[] = {
+        {" put \"a\" && \"b\" & 1 & 2", "a b12\n"},
+        {" put (3) & (\"x\")", "3x\n"},
+        {" put (1,2)", "1,2\n"},
+        {" put (\"abc\" contains \"B\") && (\"abc\" contains empty)", "true false\n"},
+        {" put (\"hello\" begins with \"HE\") && (\"hello\" ends with \"lo\")", "true true\n"},
+        {" put \"hello\" begins \"he\"", "parse 473\n"},
+        {" put (\"b\" is in \"abc\") && (empty is in \"abc\") && (\"x\" is not in \"abc\")",
+         "true false true\n"},
+        {" put (\"b\" is among the chars of \"abc\") && (\"b\" is not among the characters of "
+         "\"abc\")",
+         "true false\n"},
+        {" put (\"b\" is among the items of \"a,b,c\") && (\"2\" is among the words of \"1 2 3\")",
+         "true true\n"},
+        {" put \"b\" is among the lines of (\"a\" & return & \"b\")", "true\n"},
+        {" put \"b\" is among the elements of \"abc\"", "parse 203\n"},
+        {" put \"b\" is among \"abc\"", "parse 203\n"},
+        {" put 1 into a[\"k\"]\n put (\"K\" is among the keys of a) && (\"q\" is not among the "
+         "keys of a)",
+         "true true\n"},
+        {" put \"k\" is among the keys of \"text\"", "false\n"},
+    };
+    Check(*this, cases, sizeof cases / sizeof *cases);
+}
+
+TEST_F(OperatorTest, TypeTests) {
+    const Case cases[] = {
+        {" put (3 is a number) && (\"x\" is a number) && (empty is a number) && (\" 12 \" is a "
+         "number)",
+         "true false false true\n"},
+        {" put (2.0 is an integer) && (2.5 is an integer) && (1e20 is an integer)",
+         "true false true\n"},
+        {" put (\"TRUE\" is a boolean) && (1 is a boolean) && (true is a logical)",
+         "true false true\n"},
+        {" put (\"1,2\" is a point) && (\"1,2,3,4\" is a rect) && (\"x\" is not a point)",
+         "true true true\n"},
+        {" put 1 into a[1]\n put (a is an array) && (empty is an array)", "true false\n"},
+        {" put (\"abc\" is an ascii string) && (empty is an ascii string)", "true false\n"},
+        {" put 3 is integer", "parse 206\n"},
+        {" put 3 is a foo", "parse 204\n"},
+        {" put 3 is number", "false\n"},
+        {" put (5 is strictly a string) && (5 is strictly an integer)", "true false\n"},
+        {" put (5 + 0.5 is strictly a real) && ((1 = 1) is strictly a boolean)", "true true\n"},
+        {" put 1 into a[1]\n put (a is strictly an array) && (empty is not strictly nothing)",
+         "true true\n"},
+        {" put 5 is strictly string", "parse 562\n"},
+        {" put 5 is strictly a binary thing", "parse 563\n"},
+        {" put (\"1,2\" is within \"0,0,5,5\") && (\"5,5\" is within \"0,0,5,5\")", "true false\n"},
+        {" put \"9,9\" is not within \"0,0,5,5\"", "true\n"},
+        {" put \"x\" is among the keys of the dragdata", "false\n"},
+    };
+    Check(*this, cases, sizeof cases / sizeof *cases);
+}
+
+TEST_F(OperatorTest, ThereIs) {
+    const Case cases[] = {
+        {" put (there is a file \"/no/such/file\") && (there is not a file \"/no/such/file\")",
+         "false true\n"},
+        {" put (there is a folder \"/\") && (there is no directory \"/\")", "true false\n"},
+        {" put there is a process 1", "false\n"},
+        {" put there a file \"x\"", "parse 417\n"},
+        {" put there is a button 1", "parse 418\n"},
+    };
+    Check(*this, cases, sizeof cases / sizeof *cases);
+}
+
+}  // namespace

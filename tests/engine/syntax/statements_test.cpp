@@ -1,0 +1,140 @@
+// The core statements put, get and return, the arithmetic commands, and the functions param,
+// paramCount, length, value and the result.
+#include <gtest/gtest.h>
+
+#include "syntax_fixture.h"
+
+namespace {
+
+struct Case {
+    const char* lines;
+    const char* outcome;
+};
+
+class StatementTest : public SyntaxTest {
+protected:
+    void Check(const Case* cases, size_t count) {
+        for (size_t i = 0; i < count; ++i)
+            EXPECT_EQ(Outcome(cases[i].lines), cases[i].outcome) << cases[i].lines;
+    }
+};
+
+TEST_F(StatementTest, Put) {
+    const Case cases[] = {
+        {" put \"a\" into x\n put \"b\" after x\n put \"c\" before x\n put x", "cab\n"},
+        {" put 1 into x[\"k\"]\n put \"2\" after x[\"k\"]\n put x[\"k\"] & x[\"K\"]", "1212\n"},
+        // An undeclared variable is empty to what stores into it.
+        {" put \"a\" after y\n put y", "a\n"},
+        {" put \"a\"\n put \"b\" after msg\n put \"c\" before message box\n put \"d\" into msg box",
+         "a\nab\ncab\nd\n"},
+        {" put 1 to x", "parse 302\n"},
+        {" put 1 +", "parse 114\n"},
+        {" put 1 into 2", "parse 300\n"},
+        {" put secure 1", "parse 302\n"},
+        {" put unicode header 1", "parse 302\n"},
+        {" put unicode binary 1", "parse 302\n"},
+        {" put header \"h\"", "error 467\n"},
+        {" put content \"c\"", "error 467\n"},
+        {" put cookie \"n\" for \"/\" with 1 until 10\n put 2", "2\n"},
+        {" put new \"x\"", "parse 302\n"},
+        {" put nothere()", "error 219\n"},
+    };
+    Check(cases, sizeof cases / sizeof *cases);
+}
+
+TEST_F(StatementTest, GetAndIt) {
+    const Case cases[] = {
+        {" put it", "it\n"},
+        {" get 1 + 1\n put it", "2\n"},
+        {" get 5\n get nothere()", "error 219\n"},
+        {" get", "parse 114\n"},
+    };
+    Check(cases, sizeof cases / sizeof *cases);
+    // A get that fails leaves "it" as it was.
+    gQVExecErrors->Clear();
+    ScriptObject object;
+    Compile(object, "on test\n get 5\n get nothere()\nend test\n");
+    EXPECT_EQ(Send(object, "test"), kQVExecStatusError);
+    EXPECT_EQ(Errors(), "219,3,6,nothere\n223,3,1\n241,3,1,test");
+}
+
+TEST_F(StatementTest, Return) {
+    ScriptObject object;
+    Compile(object,
+            "on test\n put f() & \"|\" & the result\n c\n put it & \"|\" & the result\n"
+            " put g() & \"|\" & the result\n put u() & \"|\" & the result\nend test\n"
+            "function f\n return 1\n put \"not reached\"\nend f\n"
+            "on c\n return 2 for value\nend c\n"
+            "function g\n return 3 for error\nend g\n"
+            "function u\n return 4 with urlresult 5\nend u\n");
+    EXPECT_EQ(Send(object, "test"), kQVExecStatusNormal) << Errors();
+    EXPECT_EQ(Output(), "1|1\n2|\n|3\n4|4\n");
+    Owned<QVStringRef> url_result;
+    ASSERT_TRUE(context->ConvertToString(gQVUrlResultVariable->GetValueRef(), url_result.out()));
+    EXPECT_EQ(Utf8(url_result), "5");
+    EXPECT_EQ(Outcome(" return 1 for nothing"), "parse 574\n");
+    EXPECT_EQ(Outcome(" return"), "parse 114\n");
+    EXPECT_EQ(Outcome(" return 1 with 2"), "parse 351\n");
+    ScriptObject property;
+    EXPECT_FALSE(property.Compile("getprop p\n return 1 for value\nend p\n"));
+    EXPECT_EQ(ErrorText(*gQVParseErrors).substr(0, 4), "573,");
+}
+
+TEST_F(StatementTest, Arithmetic) {
+    const Case cases[] = {
+        {" add 1 to x\n put x", "1\n"},
+        {" put empty into x\n add 1 to x\n add 2.5 to x\n put x", "3.5\n"},
+        {" put \"abc\" into x\n add 1 to x", "error 9\n"},
+        {" add \"abc\" to x", "error 10\n"},
+        {" put 10 into x\n subtract 3 from x\n multiply x by 4\n divide x by 8\n put x", "3.5\n"},
+        {" put 10 into x\n divide x by 0", "error 153\n"},
+        {" put 1 into a[1]\n put 2 into a[2]\n multiply a by 3\n put a[1] & a[2]", "36\n"},
+        {" put 1 into y[1]\n put 2 into x\n multiply x by y", "error 336\n"},
+        {" put \"a\" into x\n subtract 1 from x", "error 578\n"},
+        {" put 1 into x\n divide x by \"b\"", "error 149\n"},
+        {" add 1 x", "parse 8\n"},
+        {" subtract 1 to x", "parse 406\n"},
+        {" multiply x 2", "parse 254\n"},
+        {" divide 3 by 2", "parse 80\n"},
+        // "relative" shares the keyword class of "to"; "into" that of "by".
+        {" add 2 relative x\n multiply x into 3\n put x", "6\n"},
+    };
+    Check(cases, sizeof cases / sizeof *cases);
+    // A failed computation leaves the destination unchanged.
+    EXPECT_EQ(Run(" put 10 into x\n try\n divide x by 0\n catch e\n end try\n put x"), "10\n");
+}
+
+TEST_F(StatementTest, ArithmeticWithArrays) {
+    const Case cases[] = {
+        // The sum of two arrays has the source's keys.
+        {" put 1 into s[\"a\"]\n put 2 into s[\"b\"]\n put 10 into d[\"a\"]\n add s to d\n"
+         " put d[\"a\"] && d[\"b\"]",
+         "11 2\n"},
+        {" put 1 into s[\"a\"]\n put 10 into d[\"a\"]\n put 20 into d[\"b\"]\n add s to d",
+         "error 8\n"},
+        {" put 1 into s[\"a\"]\n put 5 into d\n add s to d", "error 12\n"},
+    };
+    Check(cases, sizeof cases / sizeof *cases);
+}
+
+TEST_F(StatementTest, Functions) {
+    const Case cases[] = {
+        {" put length(\"hello\") && len(empty) && the length of \"abc\" & \"d\"", "5 0 3d\n"},
+        {" put the length of \"abc\" + 1", "4\n"},
+        {" put length(\"a\" & \"bc\")", "3\n"},
+        {" put the length \"abc\"", "parse 123\n"},
+        {" put length(1, 2)", "parse 213\n"},
+        {" put value(\"1+2\") && the value of \"2*3\" && value(empty) & \"|\"", "3 6 |\n"},
+        {" put 4 into x\n put value(\"x * 2\")", "8\n"},
+        {" put value(\"1 +\")", "error 618\n"},
+        {" put value(\"1\" & return)", "error 618\n"},
+        {" put value(\"1\", x)", "parse 441\n"},
+        {" put paramCount() && the paramCount && param(0)", "0 0 test\n"},
+        {" put the result", "\n"},
+        {" put param()", "parse 266\n"},
+        {" put the date", "error 465\n"},
+    };
+    Check(cases, sizeof cases / sizeof *cases);
+}
+
+}  // namespace

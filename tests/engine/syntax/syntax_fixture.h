@@ -1,0 +1,22 @@
+// Syntax class tests run short handlers through the script object stand-in and read what they
+// put into the message box, or the first error code they raised.
+#pragma once
+
+#include <string>
+
+#include "tests/engine/script/script_object.h"
+
+class SyntaxTest : public ScriptRunTest {
+public:
+    // The output of the lines run as a handler; for a failure "error " or "parse " and the
+    // code of the first error.
+    std::string Outcome(const std::string& lines) {
+        std::string result = Run(lines);
+        for (const char* prefix : {"error:", "parse:"}) {
+            if (result.rfind(prefix, 0) != 0) continue;
+            std::string rest = result.substr(6);
+            return std::string(prefix, 5) + " " + rest.substr(0, rest.find_first_of(",\n")) + "\n";
+        }
+        return result;
+    }
+};
