@@ -21,6 +21,10 @@ class QVExpression;
 class QVVariable;
 class QVVariableReference;
 class QVStatement;
+class QVTextChunkIterator;
+struct QVMarkedText;
+struct QVChunkPart;
+struct QVVariableChunk;
 
 enum QVExecStatus : uint32_t {
     kQVExecStatusError = 0,
@@ -438,6 +442,58 @@ public:
                     QVStatement* statements, uint16_t line, uint16_t column);
     void ExecTry(QVStatement* try_list, QVStatement* catch_list, QVStatement* finally_list,
                  QVVariableReference* catch_variable, uint16_t line, uint16_t column);
+
+    // ---- Text chunk ranges (engine/script/chunk_range.cpp) ----------------------------------
+    // Chunk kinds 61 line to 71 byte; ordinals 11 to 21, 24 and 25. Each reads the context's
+    // line and item delimiters and compare options. Marks hold absolute offsets into their
+    // text; each call narrows the mark to the chunk inside it.
+
+    // The chunks skip .. skip + count - 1 (from 0) of the range: start and finish, and the
+    // number of line or item delimiters missing before them. With take_delimiter (and no
+    // more_follows) the range takes the chunk's delimiter too, as a delete does.
+    void MarkTextChunkInRange(QVStringRef text, QVRange range, uint32_t kind, uint32_t skip,
+                              uint32_t count, bool take_delimiter, bool more_follows,
+                              uint32_t& r_start, uint32_t& r_finish, uint32_t& r_missing);
+    // Chunks first .. last (from 1; negative ones count from the end).
+    bool MarkTextChunkByRange(uint32_t kind, int32_t first, int32_t last, bool add_delimiters,
+                              bool take_delimiter, bool more_follows, QVMarkedText& x_mark);
+    bool MarkTextChunkByOrdinal(uint32_t kind, uint32_t ordinal, bool add_delimiters,
+                                bool take_delimiter, bool more_follows, QVMarkedText& x_mark);
+    // A string mark is first turned into data.
+    bool MarkBytesByRange(int32_t first, int32_t last, QVMarkedText& x_mark);
+    bool MarkBytesByOrdinal(uint32_t ordinal, QVMarkedText& x_mark);
+    // Lines and items with bounds of 0 or more, by the delimited region of the string layer.
+    bool MarkDelimitedRange(uint32_t kind, int32_t first, int32_t last, QVMarkedText& x_mark);
+    // The part's range (forms 28 and 29) or ordinal, with both flags off, as evaluating does.
+    bool MarkTextChunkForEval(const QVChunkPart& part, QVMarkedText& x_mark);
+    // The 0-based index and the count (0 or 1) an ordinal names among the chunks of the text
+    // (a string or data) inside the range, or the whole text. Other ordinals raise 810.
+    bool ResolveTextOrdinal(uint32_t kind, uint32_t ordinal, QVValueRef text, const QVRange* range,
+                            uint32_t& r_index, uint32_t& r_count);
+    // Lines and items: count delimiters inserted at the mark's finish.
+    bool InsertMissingDelimiters(uint32_t kind, uint32_t count, QVMarkedText& x_mark);
+    uint32_t CountTextChunks(uint32_t kind, QVStringRef string);
+    uint32_t CountTextChunksInRange(uint32_t kind, QVStringRef string, QVRange range);
+    bool CopyMarkedString(const QVMarkedText& mark, QVStringRef& r_string);
+    bool CopyMarkedData(const QVMarkedText& mark, QVDataRef& r_data);
+    // Iterators with the context's settings (delete them when done); none when memory runs
+    // out or for a kind without text chunks.
+    QVTextChunkIterator* CreateTextChunkIterator(QVStringRef string, uint32_t kind);
+    QVTextChunkIterator* CreateTextChunkIteratorInRange(QVStringRef string, QVRange range,
+                                                        uint32_t kind);
+    // Gives the iterator the context's current compare options and line or item delimiter,
+    // then advances it.
+    bool TextChunkIteratorNext(QVTextChunkIterator& iterator);
+
+    // ---- Chunks of variables (engine/exec/chunk_variables.cpp) -------------------------------
+
+    // The variable's current text (or data), marked whole.
+    bool FetchVariableText(QVVariableReference* variable, bool as_data, QVMarkedText& r_mark);
+    // Preposition 7 replaces the marked range, 1 inserts at its finish, 4 at its start; the
+    // delimiters marking added go in first. The value is consumed.
+    bool PutIntoVariableChunk(QVExecValue& x_value, uint32_t preposition, QVVariableChunk& x_chunk);
+    // Removes the marked range from the variable.
+    bool DeleteVariableChunk(QVVariableChunk& x_chunk);
 
     // ---- Evaluating script text -------------------------------------------------------------
 

@@ -3,6 +3,8 @@
 // them; a binary operator takes the operand before it as its left operand.
 #include <new>
 
+#include "engine/script/chunk.h"
+#include "engine/script/chunk_count.h"
 #include "engine/script/container.h"
 #include "engine/script/error_list.h"
 #include "engine/script/expression.h"
@@ -32,6 +34,7 @@ enum : uint32_t {
 };
 
 constexpr uint16_t kChunkUrlId = 30;
+constexpr uint16_t kNumberPropertyId = 226;
 constexpr uint32_t kRankGroup = 1;
 constexpr uint32_t kRankPower = 12;
 constexpr uint32_t kRankUnary = 13;
@@ -59,6 +62,9 @@ private:
     Step CloseParenthesis();
     Step Function(const QVKeywordEntry& entry);
     Step Property();
+    Step Chunk();
+    // "the number of <chunks>": false when the words after "number" count nothing.
+    bool Count(Step& r_step);
     Step UnaryOperator(QVExpression* node);
     Step BinaryOperator(uint16_t id);
     Step Comma();
@@ -233,8 +239,7 @@ ExpressionParser::Step ExpressionParser::Keyword(const QVKeywordEntry& entry,
             if (!expecting_) return depth_ == 0 ? Done() : Fail(kParseErrorBadContinuation);
             // After "the", the chunk word url is the property of that name.
             if (the_ && entry.id == kChunkUrlId) return Property();
-            // Chunk expressions have no parser yet.
-            return Fail(kParseErrorBadChunk);
+            return Chunk();
         case kQVKeywordClassFunction:
             return Function(entry);
         case kQVKeywordClassOpenParenthesis:
@@ -272,6 +277,10 @@ ExpressionParser::Step ExpressionParser::Keyword(const QVKeywordEntry& entry,
             return CloseParenthesis();
         case kQVKeywordClassProperty:
             if (!expecting_) return depth_ == 0 ? Done() : Fail(kParseErrorBadContinuation);
+            if (the_ && entry.id == kNumberPropertyId) {
+                Step step;
+                if (Count(step)) return step;
+            }
             return Property();
         default: {
             if (!expecting_) return depth_ == 0 ? Done() : Fail(kParseErrorBadContinuation);
@@ -363,6 +372,38 @@ ExpressionParser::Step ExpressionParser::Function(const QVKeywordEntry& entry) {
     if (the || gQVParseErrors->GetCount() != errors) return Fail(kParseErrorBadFunction);
     tokenizer_.Assign(before);
     return Word(kQVTokenClassWord);
+}
+
+ExpressionParser::Step ExpressionParser::Chunk() {
+    tokenizer_.Backup();
+    auto chunk = new (std::nothrow) QVChunk(false);
+    if (chunk == nullptr) return Fail(0);
+    if (chunk->Parse(tokenizer_, the_) != 1) {
+        delete chunk;
+        return Fail(kParseErrorBadChunk);
+    }
+    if (!PlaceOperand(chunk)) return Fail(0);
+    return kNext;
+}
+
+bool ExpressionParser::Count(Step& r_step) {
+    auto count = new (std::nothrow) QVChunkCount;
+    if (count == nullptr) {
+        r_step = Fail(0);
+        return true;
+    }
+    uint32_t parsed = count->Parse(tokenizer_, true);
+    if (parsed == kQVChunkCountNotCounting) {
+        delete count;
+        return false;
+    }
+    if (parsed != 1) {
+        delete count;
+        r_step = Fail(0);
+        return true;
+    }
+    r_step = PlaceOperand(count) ? kNext : Fail(0);
+    return true;
 }
 
 ExpressionParser::Step ExpressionParser::Property() {

@@ -7,6 +7,7 @@ class QVTokenizer;
 class QVExecContext;
 class QVExpression;
 class QVParameter;
+class QVChunk;
 
 // Parse errors of the shared statement parsers.
 enum : uint32_t {
@@ -52,6 +53,9 @@ public:
     // "in" with an expression and a unit (ticks by default); without "in", none.
     uint32_t ParseDelayClause(QVTokenizer& tokenizer, QVExpression*& r_expression,
                               uint16_t& r_unit);
+    // Chunk expressions joined by "and", each made with the destination flag, appended to the
+    // list; the list ends before "else" or "to", or at the end of the statement.
+    uint32_t ParseChunkList(QVTokenizer& tokenizer, QVChunk*& r_first, bool destination);
 
     uint16_t line = 0;
     uint16_t column = 0;

@@ -2,10 +2,12 @@
 #include "engine/syntax/statements.h"
 
 #include <initializer_list>
+#include <new>
 
 #include "engine/exec/arithmetic.h"
 #include "engine/exec/engine_statements.h"
 #include "engine/exec/messages.h"
+#include "engine/script/chunk.h"
 #include "engine/script/container.h"
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
@@ -62,17 +64,6 @@ uint32_t ParseInto(QVTokenizer& tokenizer, QVExpression*& r_expression, uint32_t
     delete r_expression;
     r_expression = expression;
     return 1;
-}
-
-uint32_t PutMode(uint8_t kind) {
-    switch (kind) {
-        case kQVPutKindAfter:
-            return kQVPutModeAppend;
-        case kQVPutKindBefore:
-            return kQVPutModePrepend;
-        default:
-            return kQVPutModeReplace;
-    }
 }
 
 // Data read as UTF-16 code units, its length halved.
@@ -190,8 +181,13 @@ uint32_t QVPut::Parse(QVTokenizer& tokenizer) {
         SkipWord(tokenizer, "box");
         return 1;
     }
-    if (QVParseContainerDestination(tokenizer, destination_) != 1)
+    auto destination = new (std::nothrow) QVChunk(true);
+    if (destination == nullptr) return 0;
+    if (destination->Parse(tokenizer, false) != 1) {
+        delete destination;
         return fail(kQVParseErrorPutDestination);
+    }
+    destination_ = destination;
     return 1;
 }
 
@@ -199,7 +195,8 @@ void QVPut::Exec(QVExecContext& context) {
     QVExecValue value = QVExecValueEmpty();
     if (!context.EvalExpr(value_, kQVExecErrorPutValue, value)) return;
     if (destination_ != nullptr) {
-        QVEngineExecPutExecValueIntoVariable(context, value, PutMode(kind_), destination_);
+        // The chunk writes into the variable, or the text of the object, it names.
+        static_cast<QVChunk*>(destination_)->PutValue(context, kind_, value, (flags_ & 1) != 0);
         return;
     }
 

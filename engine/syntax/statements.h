@@ -49,7 +49,8 @@ private:
     uint32_t ParseCookie(QVTokenizer& tokenizer);
 
     QVExpression* value_ = nullptr;
-    // The container written, or none for the message box and for no destination.
+    // The chunk written (a QVChunk made as a destination), or none for the message box and
+    // for no destination.
     QVExpression* destination_ = nullptr;
     uint8_t kind_ = kQVPutKindNone;
     uint8_t flags_ = 0;  // bit 0: "unicode"

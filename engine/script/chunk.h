@@ -1,0 +1,355 @@
+// Chunk expressions: the node that names an object, a text part of a container or a run of
+// text chosen by a built-in function (*word 2 of line 4 of tVar*, *button 3 of card Main*,
+// *char 1 to 3 of "abc"*). Parsing builds an ordered set of parts; running resolves the object
+// parts, marks the text parts inside the text of a variable, an expression or an object, and
+// evaluates, puts into, deletes from and counts what the chunk names.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/script/expression.h"
+#include "foundation/value.h"
+
+class QVObject;
+class QVTokenizer;
+class QVExecContext;
+class QVVariableReference;
+struct QVExecValue;
+
+// Chunk kinds: the ids of the chunk words (keyword class 13) and of their plurals (class 28).
+enum QVChunkKind : uint32_t {
+    kQVChunkKindNone = 0,
+    kQVChunkKindUrl = 30,
+    kQVChunkKindUrlHeader = 31,
+    kQVChunkKindAlias = 32,
+    kQVChunkKindDocument = 33,
+    kQVChunkKindStack = 41,
+    kQVChunkKindAudioClip = 43,
+    kQVChunkKindVideoClip = 44,
+    kQVChunkKindBackground = 45,
+    kQVChunkKindCard = 46,
+    kQVChunkKindMarkedCards = 47,
+    kQVChunkKindGroup = 48,
+    kQVChunkKindControl = 49,
+    kQVChunkKindButton = 50,
+    kQVChunkKindMenu = 51,
+    kQVChunkKindScrollbar = 52,
+    kQVChunkKindPlayer = 53,
+    kQVChunkKindImage = 54,
+    kQVChunkKindGraphic = 55,
+    kQVChunkKindEps = 56,
+    kQVChunkKindMagnifier = 57,
+    kQVChunkKindColorPalette = 58,
+    kQVChunkKindWidget = 59,
+    kQVChunkKindField = 60,
+    kQVChunkKindLine = 61,
+    kQVChunkKindParagraph = 62,
+    kQVChunkKindSentence = 63,
+    kQVChunkKindItem = 64,
+    kQVChunkKindWord = 65,
+    kQVChunkKindTrueword = 66,
+    kQVChunkKindToken = 67,
+    kQVChunkKindChar = 68,
+    kQVChunkKindCodepoint = 69,
+    kQVChunkKindCodeunit = 70,
+    kQVChunkKindByte = 71,
+    kQVChunkKindElement = 72,
+};
+
+// The text kinds, from the outermost to the innermost: the order in which text parts mark.
+constexpr uint32_t kQVChunkFirstTextKind = kQVChunkKindLine;
+constexpr uint32_t kQVChunkLastTextKind = kQVChunkKindByte;
+constexpr uint32_t kQVChunkTextKindCount = kQVChunkLastTextKind - kQVChunkFirstTextKind + 1;
+
+inline bool QVChunkKindIsText(uint32_t kind) {
+    return kind >= kQVChunkFirstTextKind && kind <= kQVChunkLastTextKind;
+}
+
+enum QVChunkForm : uint32_t {
+    kQVChunkFormNone = 0,
+    kQVChunkFormRecent = 9,
+    kQVChunkFormThis = 10,
+    kQVChunkFormFirst = 11,
+    kQVChunkFormTenth = 20,
+    kQVChunkFormLast = 21,
+    kQVChunkFormNext = 22,
+    kQVChunkFormPrevious = 23,
+    kQVChunkFormMiddle = 24,
+    kQVChunkFormAny = 25,
+    kQVChunkFormById = 27,
+    kQVChunkFormByExpression = 28,
+    kQVChunkFormRange = 29,
+};
+
+// Where the chunk's object or text comes from when not from its object parts.
+enum QVChunkSourceKind : uint32_t {
+    kQVChunkSourceParts = 0,
+    kQVChunkSourceDestination = 1,
+    kQVChunkSourceVariable = 2,
+    kQVChunkSourceExpression = 3,
+    kQVChunkSourceMe = 4,
+    kQVChunkSourceMenuObject = 5,
+    kQVChunkSourceTarget = 6,
+    kQVChunkSourceFirstTemplate = 7,  // button, card, field, group, image, graphic, eps,
+    kQVChunkSourceLastTemplate = 18,  // scrollbar, audioclip, videoclip, player, stack
+    kQVChunkSourceSelectedObject = 20,
+    kQVChunkSourceTopStack = 22,
+    kQVChunkSourceClickStack = 23,
+    kQVChunkSourceMouseStack = 24,
+    kQVChunkSourceTextFunction = 25,
+    kQVChunkSourceOwner = 26,
+    kQVChunkSourceThisMe = 27,
+};
+
+// Chunk flags.
+enum : uint8_t {
+    kQVChunkFlagMarked = 1u << 0,
+    kQVChunkFlagTextPartsAdopted = 1u << 1,
+};
+
+// Parse errors of chunk expressions.
+enum : uint32_t {
+    kQVParseErrorChunkBadOrdinal = 34,
+    kQVParseErrorChunkSourceSet = 35,
+    kQVParseErrorChunkBadExpression = 36,
+    kQVParseErrorChunkOrder = 37,
+    kQVParseErrorChunkPreposition = 38,
+    kQVParseErrorChunkToAfterOrdinal = 39,
+    kQVParseErrorChunkUnexpected = 41,
+    kQVParseErrorChunkBadEnd = 42,
+    kQVParseErrorChunkBadStart = 43,
+    kQVParseErrorChunkNoVariable = 44,
+    kQVParseErrorChunkBadOwner = 290,
+    kQVParseErrorChunkOwnerWithoutOf = 297,
+    // Chunk lists of statements.
+    kQVParseErrorChunkListBadChunk = 391,
+    kQVParseErrorChunkListBadSeparator = 398,
+};
+
+// Execution errors of chunk expressions.
+enum : uint32_t {
+    kQVExecErrorChunkBackground = 62,
+    kQVExecErrorChunkCard = 63,
+    kQVExecErrorChunkNoTextProperty = 65,
+    kQVExecErrorChunkCount = 66,
+    kQVExecErrorChunkObjectReference = 69,
+    kQVExecErrorChunkEnd = 70,
+    kQVExecErrorChunkStart = 71,
+    kQVExecErrorChunkStack = 72,
+    kQVExecErrorChunkNoObject = 77,
+    kQVExecErrorChunkVariable = 79,
+    kQVExecErrorChunkSource = 81,
+    kQVExecErrorChunkMark = 83,
+    kQVExecErrorChunkPut = 85,
+    kQVExecErrorChunkNoGroup = 87,
+    kQVExecErrorChunkNoCard = 88,
+    kQVExecErrorChunkNoControl = 89,
+    kQVExecErrorChunkCustomPropertyOfText = 90,
+    kQVExecErrorChunkNoStack = 91,
+    kQVExecErrorChunkNoSpecialObject = 92,
+    kQVExecErrorChunkNoText = 94,
+    kQVExecErrorChunkPutNoText = 97,
+    kQVExecErrorChunkPutData = 766,
+    kQVExecErrorChunkBadOrdinal = 810,
+};
+
+// A finish that stands for the end of the text.
+constexpr uint32_t kQVMarkToEnd = 2147483647;
+
+// One chunk word of a chunk expression.
+struct QVChunkPart {
+    QVChunkPart() = default;
+    // Deletes both expressions, never the next part.
+    ~QVChunkPart();
+    QVChunkPart(const QVChunkPart&) = delete;
+    QVChunkPart& operator=(const QVChunkPart&) = delete;
+
+    uint32_t form = kQVChunkFormNone;
+    uint32_t kind = kQVChunkKindNone;
+    uint32_t outer_kind = 0;  // 45 or 46 for *bg field*, *card button*
+    QVExpression* start = nullptr;
+    QVExpression* end = nullptr;  // form 29 only
+    QVChunkPart* next = nullptr;
+};
+
+// A resolved object and the card it was found on (0: the current card).
+struct QVObjectRef {
+    QVObject* object = nullptr;
+    uint32_t part_id = 0;
+};
+
+// A marked range of a text (code units) or of data (bytes). The text is retained.
+struct QVMarkedText {
+    QVMarkedText() = default;
+    ~QVMarkedText();
+    QVMarkedText(const QVMarkedText&) = delete;
+    QVMarkedText& operator=(const QVMarkedText&) = delete;
+
+    // Retains the new text and releases the old one.
+    void SetText(QVValueRef value);
+    // Releases the text and clears every field.
+    void Reset();
+
+    QVValueRef text = nullptr;
+    uint32_t start = 0;
+    uint32_t finish = 0;
+    uint32_t added = 0;  // code units (or bytes) of delimiters marking inserted
+};
+
+struct QVObjectChunk {
+    QVObject* object = nullptr;
+    uint32_t part_id = 0;
+    uint32_t kind = 0;  // the innermost text kind; 0 for the whole object
+    QVMarkedText mark;
+};
+
+struct QVVariableChunk {
+    QVVariableReference* variable = nullptr;  // borrowed from the chunk
+    uint32_t kind = 0;
+    QVMarkedText mark;
+};
+
+struct QVUrlChunk {
+    QVUrlChunk() = default;
+    ~QVUrlChunk();
+    QVUrlChunk(const QVUrlChunk&) = delete;
+    QVUrlChunk& operator=(const QVUrlChunk&) = delete;
+
+    QVStringRef url = nullptr;  // retained
+    uint32_t kind = 0;
+    QVMarkedText mark;
+};
+
+// The text parts an operation marks with, one slot per text kind (line first).
+struct QVChunkTextParts {
+    const QVChunkPart* parts[kQVChunkTextKindCount] = {};
+    bool Any() const;
+    // The innermost kind present, or 0.
+    uint32_t InnermostKind() const;
+};
+
+class QVChunk : public QVExpression {
+public:
+    // Source kind 1 when made as a destination (a container to put into).
+    explicit QVChunk(bool destination);
+    ~QVChunk() override;
+
+    // ---- Parsing ----------------------------------------------------------------------------
+
+    uint32_t Parse(QVTokenizer& tokenizer, bool the) override;
+
+    // ---- Queries on the parsed chunk (none fails) -------------------------------------------
+
+    bool DesignatesText() const;
+    bool IsLineChunk() const;
+    bool IsWholeVariable() const;
+    bool IsVariableTextChunk() const;
+    bool IsUrl() const { return url_ != nullptr; }
+    // Any text part other than byte.
+    bool HasTextPart() const;
+    // Byte, codeunit, codepoint, char, item, trueword, word, token, sentence, paragraph, line:
+    // the first one present in that order, else 0.
+    uint32_t GetInnermostTextKind() const;
+    // Moves every text part of the other chunk here, replacing the part of the same kind, and
+    // sets flag bit 1.
+    void AdoptTextParts(QVChunk& other);
+
+    QVVariableReference* GetRootVariable() override;
+
+    uint32_t GetSourceKind() const { return source_kind_; }
+    uint32_t GetFunctionId() const { return function_id_; }
+    uint8_t GetFlags() const { return flags_; }
+    QVExpression* GetSource() const { return source_; }
+    QVVariableReference* GetVariable() const { return variable_; }
+    const QVChunkPart* GetTextPart(uint32_t kind) const {
+        return QVChunkKindIsText(kind) ? text_[kind - kQVChunkFirstTextKind] : nullptr;
+    }
+    const QVChunkPart* GetUrlPart() const { return url_; }
+    const QVChunkPart* GetStackParts() const { return stacks_; }
+    const QVChunkPart* GetBackgroundPart() const { return background_; }
+    const QVChunkPart* GetCardPart() const { return card_; }
+    const QVChunkPart* GetGroupParts() const { return groups_; }
+    const QVChunkPart* GetObjectParts() const { return objects_; }
+    const QVChunkPart* GetElementParts() const { return elements_; }
+    bool HasObjectPart() const;
+
+    // ---- Running ----------------------------------------------------------------------------
+
+    void Eval(QVExecContext& context, QVExecValue& r_value) override;
+
+    // The object the chunk names; the reference stays empty (without error) when it names
+    // none. With the recursion flag, a variable or expression source is read as an object
+    // reference; the text parts of that reference come back in r_adopted (owned by the
+    // caller, may be null), so that no run leaves parts behind in the node for the next one.
+    bool Resolve(QVExecContext& context, QVObjectRef& r_ref, bool recursion,
+                 QVChunk** r_adopted = nullptr);
+    bool GetObjectAndPartId(QVExecContext& context, QVObject*& r_object, uint32_t& r_part_id,
+                            bool recursion);
+    bool GetObjectRef(QVExecContext& context, QVObjectRef& r_ref, bool recursion);
+    bool GetObjectQuietly(QVExecContext& context, QVObject*& r_object, uint32_t& r_part_id,
+                          bool recursion);
+
+    // The text parts this node marks with.
+    QVChunkTextParts GetTextParts() const;
+
+    bool MarkObjectText(QVExecContext& context, bool take_delimiter, bool add_delimiters,
+                        QVObjectChunk& r_chunk);
+    bool MarkVariableText(QVExecContext& context, bool take_delimiter, bool add_delimiters,
+                          QVVariableChunk& r_chunk);
+    bool MarkUrlText(QVExecContext& context, bool take_delimiter, bool add_delimiters,
+                     uint32_t preposition, QVUrlChunk& r_chunk);
+    bool MarkTextParts(QVExecContext& context, bool add_delimiters, bool take_delimiter,
+                       QVMarkedText& x_mark);
+    bool MarkTextPartsForEval(QVExecContext& context, QVMarkedText& x_mark);
+
+    // Preposition ids of the factor table: 7 into, 1 after, 4 before. The value is consumed.
+    bool PutValue(QVExecContext& context, uint32_t preposition, QVExecValue& x_value, bool as_data);
+    bool PutString(QVExecContext& context, uint32_t preposition, QVStringRef value, bool as_data);
+
+    // The number of chunks (61 to 72) or objects of a kind in what the chunk names.
+    bool Count(QVExecContext& context, uint32_t kind, uint32_t outer_kind, uint32_t& r_count);
+
+    bool EvalElementKeys(QVExecContext& context, QVProperListRef& r_keys);
+
+    QVChunk* next = nullptr;  // the next chunk of a statement's chunk list
+
+    // Marks with the given text parts inside the mark (the parts of several chunks can mix).
+    static bool MarkWithParts(QVExecContext& context, const QVChunkTextParts& parts,
+                              bool add_delimiters, bool take_delimiter, QVMarkedText& x_mark);
+    static bool MarkWithPartsForEval(QVExecContext& context, const QVChunkTextParts& parts,
+                                     QVMarkedText& x_mark);
+
+private:
+    friend class QVChunkParser;
+
+    // The base value of an evaluation, or none (r_has_base false).
+    bool EvalBase(QVExecContext& context, QVExecValue& r_base, bool& r_has_base);
+    bool ResolveSpecial(QVExecContext& context, QVObjectRef& r_ref, bool recursion,
+                        QVChunk** r_adopted, bool& r_done);
+
+    QVChunkPart* url_ = nullptr;
+    QVChunkPart* stacks_ = nullptr;
+    QVChunkPart* background_ = nullptr;
+    QVChunkPart* card_ = nullptr;
+    QVChunkPart* groups_ = nullptr;
+    QVChunkPart* objects_ = nullptr;
+    QVChunkPart* elements_ = nullptr;
+    QVChunkPart* text_[kQVChunkTextKindCount] = {};
+    QVExpression* source_ = nullptr;  // an expression, or an inner QVChunk for "owner"
+    QVVariableReference* variable_ = nullptr;
+    QVObject* me_ = nullptr;
+    uint32_t source_kind_;
+    uint32_t function_id_ = 0;
+    uint8_t flags_ = 0;
+};
+
+extern "C" {
+
+// The text chunk iterator type of a chunk kind (61 line ... 71 byte), 0 for any other kind.
+uint32_t QVChunkTypeToTextChunkType(uint32_t kind);
+// 0 → 0; 1 to 7 → 8; 8 to 25 → 26 (ordinal); 27 → 27; 28 → 28; anything else → 73.
+uint32_t QVChunkFormClass(uint32_t form);
+// Deletes every chunk of a list.
+void QVChunkListDelete(QVChunk* first);
+
+}  // extern "C"

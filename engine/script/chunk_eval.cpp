@@ -1,0 +1,648 @@
+// Running chunk expressions: resolving the object parts, marking the text parts, and the
+// evaluate, put and count operations built on them. Objects, urls and the text-chunk
+// functions need the object model, the platform layer and fields: until those exist, a chunk
+// that names one fails with the error of the lookup that cannot find it.
+#include <new>
+
+#include "engine/exec/engine_statements.h"
+#include "engine/script/chunk.h"
+#include "engine/script/container.h"
+#include "engine/script/error_list.h"
+#include "engine/script/exec_context.h"
+#include "engine/script/tokenizer.h"
+#include "engine/script/variable.h"
+#include "foundation/array.h"
+#include "foundation/data.h"
+#include "foundation/proper_list.h"
+#include "foundation/string.h"
+
+namespace {
+
+// Preposition ids of the factor table.
+enum : uint32_t {
+    kAfterId = 1,
+    kBeforeId = 4,
+    kIntoId = 7,
+};
+
+uint32_t PutModeOf(uint32_t preposition) {
+    switch (preposition) {
+        case kAfterId:
+            return kQVPutModeAppend;
+        case kBeforeId:
+            return kQVPutModePrepend;
+        default:
+            return kQVPutModeReplace;
+    }
+}
+
+bool IsData(QVValueRef value) {
+    return value != nullptr && QVValueGetTypeCode(value) == kQVValueTypeCodeData;
+}
+
+bool IsTextKindTakingDelimiter(uint32_t kind) {
+    return kind >= kQVChunkKindLine && kind <= kQVChunkKindTrueword;
+}
+
+// Functions whose value is the text they name (rather than the field holding it).
+bool IsTextValueFunction(uint32_t id) {
+    switch (id) {
+        case 27:
+        case 28:
+        case 31:
+        case 34:
+        case 79:
+        case 81:
+        case 83:
+        case 134:
+        case 135:
+        case 140:
+        case 143:
+        case 194:
+        case 197:
+        case 199:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The whole text of an object: the object model gives none yet, so every object is one
+// without text.
+bool GetObjectText(QVExecContext& context, const QVObjectRef&, QVMarkedText& r_mark) {
+    r_mark.Reset();
+    r_mark.SetText(kQVEmptyString);
+    context.Throw(kQVExecErrorChunkNoText);
+    return false;
+}
+
+// The content of a url: the platform layer that fetches urls is not built yet.
+bool GetUrlText(QVExecContext& context, QVStringRef, QVValueRef& r_text, uint32_t code) {
+    r_text = nullptr;
+    context.Throw(code);
+    return false;
+}
+
+}  // namespace
+
+// ---- Resolution -------------------------------------------------------------------------------
+
+bool QVChunk::ResolveSpecial(QVExecContext& context, QVObjectRef& r_ref, bool recursion,
+                             QVChunk** r_adopted, bool& r_done) {
+    r_done = false;
+    switch (source_kind_) {
+        case kQVChunkSourceParts:
+        case kQVChunkSourceDestination:
+            if (!HasObjectPart()) {
+                r_done = true;
+                return true;
+            }
+            // Object parts start from the default stack, which the object model gives.
+            context.Throw(kQVExecErrorChunkNoStack);
+            return false;
+        case kQVChunkSourceVariable:
+        case kQVChunkSourceExpression: {
+            r_done = true;
+            if (!recursion) return true;
+            QVStringRef text;
+            QVExpression* expression = variable_ != nullptr ? variable_ : source_;
+            if (!context.EvalExprAsStringRef(expression, kQVExecErrorChunkObjectReference, text))
+                return false;
+            // The text is read as an object reference on its own, with its own text parts.
+            auto inner = new (std::nothrow) QVChunk(false);
+            QVTokenizer tokenizer;
+            bool parsed = false;
+            if (inner != nullptr && tokenizer.InitForContext(context, text)) {
+                gQVSuppressErrors += 1;
+                parsed = inner->Parse(tokenizer, false) == 1;
+                uint32_t token_class;
+                if (parsed) {
+                    uint32_t status = tokenizer.NextTokenSkippingLineEnds(token_class);
+                    parsed = status == kQVTokenStatusEndOfScript;
+                }
+                gQVSuppressErrors -= 1;
+            }
+            QVObjectRef found;
+            bool resolved =
+                parsed && inner->Resolve(context, found, false, nullptr) && found.object != nullptr;
+            if (!resolved) {
+                delete inner;
+                context.Throw(kQVExecErrorChunkObjectReference, text);
+                QVValueRelease(text);
+                return false;
+            }
+            QVValueRelease(text);
+            r_ref = found;
+            if (r_adopted != nullptr)
+                *r_adopted = inner;
+            else
+                delete inner;
+            return true;
+        }
+        case kQVChunkSourceMe:
+            r_ref.object =
+                context.GetBehaviourUse() != nullptr || me_ == nullptr ? context.GetObject() : me_;
+            r_ref.part_id = 0;
+            break;
+        case kQVChunkSourceThisMe:
+            r_ref.object = me_ != nullptr ? me_ : context.GetObject();
+            r_ref.part_id = 0;
+            break;
+        case kQVChunkSourceOwner: {
+            auto inner = static_cast<QVChunk*>(source_);
+            QVObjectRef owned;
+            if (!inner->Resolve(context, owned, true, nullptr)) return false;
+            if (owned.object == nullptr) {
+                context.Throw(kQVExecErrorChunkObjectReference);
+                return false;
+            }
+            // The base object carries no owner yet: there is nothing above it.
+            r_done = true;
+            return true;
+        }
+        default:
+            // The menu object, the target, the templates, the selected object, the stacks
+            // and the fields of the text functions all belong to the object model.
+            context.Throw(kQVExecErrorChunkNoSpecialObject);
+            return false;
+    }
+    if (r_ref.object == nullptr) {
+        context.Throw(kQVExecErrorChunkNoSpecialObject);
+        return false;
+    }
+    return true;
+}
+
+bool QVChunk::Resolve(QVExecContext& context, QVObjectRef& r_ref, bool recursion,
+                      QVChunk** r_adopted) {
+    r_ref = QVObjectRef{};
+    if (r_adopted != nullptr) *r_adopted = nullptr;
+    bool done;
+    if (!ResolveSpecial(context, r_ref, recursion, r_adopted, done)) {
+        r_ref = QVObjectRef{};
+        return false;
+    }
+    if (done || !HasObjectPart()) return !context.HasError();
+    // Object parts below a special object: stacks, cards, groups and controls are looked up
+    // by the object model.
+    uint32_t code = stacks_ != nullptr                             ? kQVExecErrorChunkNoStack
+                    : background_ != nullptr || groups_ != nullptr ? kQVExecErrorChunkNoGroup
+                    : card_ != nullptr                             ? kQVExecErrorChunkNoCard
+                                                                   : kQVExecErrorChunkNoText;
+    r_ref = QVObjectRef{};
+    if (r_adopted != nullptr && *r_adopted != nullptr) {
+        delete *r_adopted;
+        *r_adopted = nullptr;
+    }
+    context.Throw(code);
+    return false;
+}
+
+bool QVChunk::GetObjectRef(QVExecContext& context, QVObjectRef& r_ref, bool recursion) {
+    if (!Resolve(context, r_ref, recursion, nullptr)) return false;
+    if (r_ref.object != nullptr) return true;
+    context.SetStatus(kQVExecStatusError);
+    return false;
+}
+
+bool QVChunk::GetObjectAndPartId(QVExecContext& context, QVObject*& r_object, uint32_t& r_part_id,
+                                 bool recursion) {
+    QVObjectRef ref;
+    bool ok = GetObjectRef(context, ref, recursion);
+    r_object = ref.object;
+    r_part_id = ref.part_id;
+    return ok;
+}
+
+bool QVChunk::GetObjectQuietly(QVExecContext& context, QVObject*& r_object, uint32_t& r_part_id,
+                               bool recursion) {
+    QVObjectRef ref;
+    bool ok = Resolve(context, ref, recursion, nullptr) && ref.object != nullptr;
+    context.SetStatus(kQVExecStatusNormal);
+    r_object = ref.object;
+    r_part_id = ref.part_id;
+    return ok;
+}
+
+// ---- Marking text parts -----------------------------------------------------------------------
+
+bool QVExecContext::MarkTextChunkForEval(const QVChunkPart& part, QVMarkedText& x_mark) {
+    uint32_t kind = part.kind;
+    int32_t first, last;
+    switch (part.form) {
+        case kQVChunkFormByExpression:
+        case kQVChunkFormRange:
+            if (!EvalExprAsInt(part.start, kQVExecErrorChunkStart, first)) return false;
+            last = first;
+            if (part.form == kQVChunkFormRange &&
+                !EvalExprAsInt(part.end, kQVExecErrorChunkEnd, last))
+                return false;
+            break;
+        case kQVChunkFormLast:
+            first = last = -1;
+            break;
+        case kQVChunkFormMiddle:
+        case kQVChunkFormAny:
+            return MarkTextChunkByOrdinal(kind, part.form, false, false, false, x_mark);
+        default:
+            if (part.form >= kQVChunkFormFirst && part.form <= kQVChunkFormTenth) {
+                first = last = int32_t(part.form - kQVChunkFormFirst + 1);
+                break;
+            }
+            Throw(kQVExecErrorChunkBadOrdinal);
+            return false;
+    }
+    if ((kind == kQVChunkKindLine || kind == kQVChunkKindItem) && first >= 0 && last >= 0)
+        return MarkDelimitedRange(kind, first, last, x_mark);
+    return MarkTextChunkByRange(kind, first, last, false, false, false, x_mark);
+}
+
+bool QVChunk::MarkWithPartsForEval(QVExecContext& context, const QVChunkTextParts& parts,
+                                   QVMarkedText& x_mark) {
+    for (const QVChunkPart* part : parts.parts) {
+        if (part == nullptr) continue;
+        if (!context.MarkTextChunkForEval(*part, x_mark) || context.HasError()) {
+            context.SetStatus(kQVExecStatusError);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool QVChunk::MarkWithParts(QVExecContext& context, const QVChunkTextParts& parts,
+                            bool add_delimiters, bool take_delimiter, QVMarkedText& x_mark) {
+    bool enclosing_take = false;
+    for (uint32_t i = 0; i < kQVChunkTextKindCount; ++i) {
+        const QVChunkPart* part = parts.parts[i];
+        if (part == nullptr) continue;
+        uint32_t kind = kQVChunkFirstTextKind + i;
+        bool more_follows = false, inner_text = false;
+        for (uint32_t j = i + 1; j < kQVChunkTextKindCount; ++j) {
+            if (parts.parts[j] == nullptr) continue;
+            more_follows = true;
+            if (kQVChunkFirstTextKind + j != kQVChunkKindToken) inner_text = true;
+        }
+        // Only the innermost delimited part gives up its delimiter; tokens and characters
+        // inside it follow it.
+        bool take;
+        if (IsTextKindTakingDelimiter(kind)) {
+            take = take_delimiter && !inner_text;
+            enclosing_take = take;
+        } else {
+            take = enclosing_take;
+        }
+        bool ok;
+        if (part->form == kQVChunkFormByExpression || part->form == kQVChunkFormRange) {
+            int32_t first, last;
+            if (!context.EvalExprAsInt(part->start, kQVExecErrorChunkStart, first)) return false;
+            last = first;
+            if (part->form == kQVChunkFormRange &&
+                !context.EvalExprAsInt(part->end, kQVExecErrorChunkEnd, last))
+                return false;
+            ok = context.MarkTextChunkByRange(kind, first, last, add_delimiters, take, more_follows,
+                                              x_mark);
+        } else {
+            ok = context.MarkTextChunkByOrdinal(kind, part->form, add_delimiters, take,
+                                                more_follows, x_mark);
+        }
+        if (!ok || context.HasError()) {
+            context.SetStatus(kQVExecStatusError);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool QVChunk::MarkTextParts(QVExecContext& context, bool add_delimiters, bool take_delimiter,
+                            QVMarkedText& x_mark) {
+    return MarkWithParts(context, GetTextParts(), add_delimiters, take_delimiter, x_mark);
+}
+
+bool QVChunk::MarkTextPartsForEval(QVExecContext& context, QVMarkedText& x_mark) {
+    return MarkWithPartsForEval(context, GetTextParts(), x_mark);
+}
+
+bool QVChunk::MarkVariableText(QVExecContext& context, bool take_delimiter, bool add_delimiters,
+                               QVVariableChunk& r_chunk) {
+    r_chunk.variable = variable_;
+    r_chunk.kind = GetInnermostTextKind();
+    r_chunk.mark.Reset();
+    QVChunkTextParts parts = GetTextParts();
+    if (!parts.Any()) return true;
+    // Bytes alone read the data; bytes inside other parts are taken from their text.
+    bool bytes_only = parts.InnermostKind() == kQVChunkKindByte;
+    for (uint32_t i = 0; i + 1 < kQVChunkTextKindCount; ++i)
+        if (parts.parts[i] != nullptr) bytes_only = false;
+    if (!context.FetchVariableText(variable_, bytes_only, r_chunk.mark) ||
+        !MarkWithParts(context, parts, add_delimiters, take_delimiter, r_chunk.mark)) {
+        context.Throw(kQVExecErrorChunkMark);
+        return false;
+    }
+    return true;
+}
+
+bool QVChunk::MarkObjectText(QVExecContext& context, bool take_delimiter, bool add_delimiters,
+                             QVObjectChunk& r_chunk) {
+    r_chunk.mark.Reset();
+    QVObjectRef ref;
+    QVChunk* adopted = nullptr;
+    if (!Resolve(context, ref, true, &adopted)) return false;
+    if (ref.object == nullptr) {
+        context.Throw(kQVExecErrorChunkNoObject);
+        return false;
+    }
+    r_chunk.object = ref.object;
+    r_chunk.part_id = ref.part_id;
+    // The text parts of this run: the node's own, with those of an object reference read
+    // from a variable in their place. Nothing of that reference stays in the node.
+    QVChunkTextParts parts = GetTextParts();
+    if (adopted != nullptr)
+        for (uint32_t i = 0; i < kQVChunkTextKindCount; ++i)
+            if (adopted->text_[i] != nullptr) parts.parts[i] = adopted->text_[i];
+    bool ok = true;
+    if (!parts.Any()) {
+        r_chunk.kind = 0;
+        r_chunk.mark.start = 0;
+        r_chunk.mark.finish = kQVMarkToEnd;
+    } else {
+        r_chunk.kind =
+            source_kind_ == kQVChunkSourceTextFunction ? kQVChunkKindChar : parts.InnermostKind();
+        ok = GetObjectText(context, ref, r_chunk.mark) &&
+             MarkWithParts(context, parts, add_delimiters, take_delimiter, r_chunk.mark);
+        if (!ok) context.Throw(kQVExecErrorChunkMark);
+    }
+    delete adopted;
+    return ok;
+}
+
+bool QVChunk::MarkUrlText(QVExecContext& context, bool take_delimiter, bool add_delimiters,
+                          uint32_t preposition, QVUrlChunk& r_chunk) {
+    r_chunk.mark.Reset();
+    r_chunk.kind = GetInnermostTextKind();
+    if (url_ == nullptr ||
+        !context.EvalExprAsStringRef(url_->start, kQVExecErrorChunkCount, r_chunk.url))
+        return false;
+    QVChunkTextParts parts = GetTextParts();
+    if (preposition == kIntoId && !parts.Any()) return true;
+    QVValueRef text;
+    if (!GetUrlText(context, r_chunk.url, text, kQVExecErrorChunkMark)) return false;
+    r_chunk.mark.SetText(text);
+    r_chunk.mark.finish = QVStringGetLength(static_cast<QVStringRef>(text));
+    QVValueRelease(text);
+    if (!MarkWithParts(context, parts, add_delimiters, take_delimiter, r_chunk.mark)) {
+        context.Throw(kQVExecErrorChunkMark);
+        return false;
+    }
+    return true;
+}
+
+// ---- Evaluating -------------------------------------------------------------------------------
+
+bool QVChunk::EvalBase(QVExecContext& context, QVExecValue& r_base, bool& r_has_base) {
+    r_base = QVExecValueEmpty();
+    r_has_base = false;
+    if (source_ == nullptr || url_ != nullptr || HasObjectPart()) {
+        if (variable_ != nullptr) {
+            if (!context.EvalExpr(variable_, kQVExecErrorChunkVariable, r_base)) return false;
+            r_has_base = true;
+            return true;
+        }
+        QVValueRef url_text = nullptr;
+        if (url_ != nullptr) {
+            QVStringRef url;
+            if (!context.EvalExprAsStringRef(url_->start, kQVExecErrorChunkVariable, url))
+                return false;
+            bool fetched = GetUrlText(context, url, url_text, kQVExecErrorChunkVariable);
+            QVValueRelease(url);
+            if (!fetched) return false;
+        }
+        QVObjectRef ref;
+        if (!Resolve(context, ref, true, nullptr)) {
+            if (url_text != nullptr) QVValueRelease(url_text);
+            return false;
+        }
+        if (ref.object != nullptr) {
+            if (url_text != nullptr) QVValueRelease(url_text);
+            if (source_kind_ == kQVChunkSourceTextFunction && IsTextValueFunction(function_id_)) {
+                // No field holds a click, found, mouse or selected chunk yet.
+                QVExecValueAdoptValueRef(r_base, QVValueRetain(kQVEmptyString));
+                r_has_base = true;
+                return true;
+            }
+            QVMarkedText mark;
+            if (!GetObjectText(context, ref, mark)) return false;
+            QVExecValueAdoptValueRef(r_base, QVValueRetain(mark.text));
+            r_has_base = true;
+            return true;
+        }
+        if (url_text != nullptr && objects_ == nullptr) {
+            QVExecValueAdoptValueRef(r_base, url_text);
+            r_has_base = true;
+            return true;
+        }
+        if (url_text != nullptr) QVValueRelease(url_text);
+        context.Throw(kQVExecErrorChunkNoObject);
+        return false;
+    }
+    if (source_kind_ == kQVChunkSourceOwner) {
+        QVObjectRef ref;
+        if (!static_cast<QVChunk*>(source_)->Resolve(context, ref, true, nullptr)) return false;
+        if (ref.object == nullptr) {
+            context.Throw(kQVExecErrorChunkObjectReference);
+            return false;
+        }
+        // The owner property comes with the object model; the base object has none.
+        context.Throw(kQVExecErrorChunkNoSpecialObject);
+        return false;
+    }
+    if (!context.EvalExpr(source_, kQVExecErrorChunkSource, r_base)) return false;
+    r_has_base = true;
+    return true;
+}
+
+void QVChunk::Eval(QVExecContext& context, QVExecValue& r_value) {
+    r_value = QVExecValueEmpty();
+    if (elements_ != nullptr) {
+        context.Throw(kQVExecErrorChunkNoText);
+        return;
+    }
+    QVExecValue base;
+    bool has_base;
+    if (!EvalBase(context, base, has_base)) {
+        QVExecValueRelease(base);
+        context.SetStatus(kQVExecStatusError);
+        return;
+    }
+    if (!has_base) {
+        QVExecValueAdoptValueRef(r_value, QVValueRetain(kQVEmptyString));
+        return;
+    }
+    QVChunkTextParts parts = GetTextParts();
+    if (!parts.Any()) {
+        r_value = base;
+        return;
+    }
+    bool bytes_only = !HasTextPart();
+    QVMarkedText mark;
+    if (bytes_only) {
+        QVDataRef data;
+        if (!context.ConvertExecValue(base, kQVExecValueKindDataRef, &data)) {
+            context.SetStatus(kQVExecStatusError);
+            return;
+        }
+        mark.SetText(data);
+        mark.finish = QVDataGetLength(data);
+        QVValueRelease(data);
+    } else {
+        QVStringRef string;
+        if (!context.ConvertExecValue(base, kQVExecValueKindStringRef, &string)) {
+            context.SetStatus(kQVExecStatusError);
+            return;
+        }
+        mark.SetText(string);
+        mark.finish = QVStringGetLength(string);
+        QVValueRelease(string);
+    }
+    if (!MarkWithPartsForEval(context, parts, mark)) return;
+    if (IsData(mark.text)) {
+        QVDataRef data;
+        if (!context.CopyMarkedData(mark, data)) return;
+        QVExecValueAdoptValueRef(r_value, data);
+    } else {
+        QVStringRef string;
+        if (!context.CopyMarkedString(mark, string)) return;
+        QVExecValueAdoptValueRef(r_value, string);
+    }
+}
+
+// ---- Put --------------------------------------------------------------------------------------
+
+bool QVChunk::PutValue(QVExecContext& context, uint32_t preposition, QVExecValue& x_value,
+                       bool as_data) {
+    if (elements_ != nullptr) {
+        QVExecValueRelease(x_value);
+        context.Throw(kQVExecErrorChunkPutNoText);
+        return false;
+    }
+    if (variable_ != nullptr) {
+        if (!GetTextParts().Any()) {
+            QVEngineExecPutExecValueIntoVariable(context, x_value, PutModeOf(preposition),
+                                                 variable_);
+            return !context.HasError();
+        }
+        // A variable that still holds its own name is empty to whoever stores into it.
+        variable_->ClearLiteralMark();
+        QVVariableChunk chunk;
+        if (!MarkVariableText(context, false, true, chunk)) {
+            QVExecValueRelease(x_value);
+            return false;
+        }
+        context.PutIntoVariableChunk(x_value, preposition, chunk);
+        return !context.HasError();
+    }
+    if (url_ != nullptr && !HasObjectPart()) {
+        QVUrlChunk chunk;
+        bool marked = MarkUrlText(context, false, true, preposition, chunk);
+        QVExecValueRelease(x_value);
+        // Storing into urls belongs to the platform layer.
+        if (marked) context.Throw(kQVExecErrorChunkPut);
+        return false;
+    }
+    QVObjectChunk chunk;
+    bool marked = MarkObjectText(context, false, true, chunk);
+    QVExecValueRelease(x_value);
+    // Fields, buttons and clips take text with the object model.
+    if (marked) context.Throw(as_data ? kQVExecErrorChunkPutData : kQVExecErrorChunkPutNoText);
+    return false;
+}
+
+bool QVChunk::PutString(QVExecContext& context, uint32_t preposition, QVStringRef value,
+                        bool as_data) {
+    QVExecValue execvalue = QVExecValueEmpty();
+    QVExecValueAdoptValueRef(execvalue, QVValueRetain(value));
+    return PutValue(context, preposition, execvalue, as_data);
+}
+
+// ---- Counting and element keys ----------------------------------------------------------------
+
+bool QVChunk::Count(QVExecContext& context, uint32_t kind, uint32_t, uint32_t& r_count) {
+    r_count = 0;
+    if (kind == kQVChunkKindElement) {
+        QVExecValue value;
+        Eval(context, value);
+        if (context.HasError()) {
+            QVExecValueRelease(value);
+            context.Throw(kQVExecErrorChunkCount);
+            return false;
+        }
+        if (value.kind == kQVExecValueKindArrayRef)
+            r_count = QVArrayGetCount(value.arrayref_value);
+        else if (value.kind == kQVExecValueKindValueRef &&
+                 QVValueGetTypeCode(value.valueref_value) == kQVValueTypeCodeArray)
+            r_count = QVArrayGetCount(static_cast<QVArrayRef>(value.valueref_value));
+        QVExecValueRelease(value);
+        return true;
+    }
+    if (kind == kQVChunkKindByte) {
+        QVDataRef data;
+        if (!context.EvalExprAsDataRef(this, kQVExecErrorChunkCount, data)) return false;
+        r_count = QVDataGetLength(data);
+        QVValueRelease(data);
+        return true;
+    }
+    if (QVChunkKindIsText(kind)) {
+        QVStringRef string;
+        if (!context.EvalExprAsStringRef(this, kQVExecErrorChunkCount, string)) return false;
+        r_count = context.CountTextChunks(kind, string);
+        QVValueRelease(string);
+        return true;
+    }
+    QVObjectRef ref;
+    if (!Resolve(context, ref, true, nullptr)) return false;
+    if (ref.object == nullptr && stacks_ != nullptr) {
+        context.SetStatus(kQVExecStatusError);
+        return false;
+    }
+    // Objects are counted in stacks, cards and groups of the object model.
+    context.Throw(kQVExecErrorChunkNoStack);
+    return false;
+}
+
+bool QVChunk::EvalElementKeys(QVExecContext& context, QVProperListRef& r_keys) {
+    QVProperListRef keys;
+    if (!QVProperListCreateMutable(keys)) {
+        context.SetStatus(kQVExecStatusError);
+        return false;
+    }
+    for (const QVChunkPart* part = elements_; part != nullptr; part = part->next) {
+        QVValueRef value;
+        if (!context.EvalExprAsValueRef(part->start, kQVExecErrorChunkCount, value)) {
+            QVValueRelease(keys);
+            return false;
+        }
+        bool ok;
+        if (QVValueGetTypeCode(value) == kQVValueTypeCodeArray) {
+            QVProperListRef list;
+            ok = QVArrayConvertToProperList(static_cast<QVArrayRef>(value), list);
+            if (ok) {
+                ok = QVProperListAppendList(keys, list);
+                QVValueRelease(list);
+            }
+        } else {
+            QVStringRef string;
+            ok = context.ConvertToString(value, string);
+            if (ok) {
+                ok = QVProperListPushElementOntoBack(keys, string);
+                QVValueRelease(string);
+            }
+        }
+        QVValueRelease(value);
+        if (!ok) {
+            QVValueRelease(keys);
+            context.Throw(kQVExecErrorChunkCount);
+            return false;
+        }
+    }
+    r_keys = keys;
+    return true;
+}

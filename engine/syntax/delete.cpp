@@ -1,0 +1,108 @@
+// The delete statement.
+#include "engine/syntax/delete.h"
+
+#include "engine/exec/chunk_variables.h"
+#include "engine/script/chunk.h"
+#include "engine/script/container.h"
+#include "engine/script/error_list.h"
+#include "engine/script/exec_context.h"
+#include "engine/script/tokenizer.h"
+
+namespace {
+
+// Reads the next token when it is the word; otherwise leaves the tokenizer where it was.
+bool SkipWord(QVTokenizer& tokenizer, const char* word) {
+    QVTokenizer before;
+    before.Assign(tokenizer);
+    uint32_t token_class;
+    if (tokenizer.NextToken(token_class) == kQVTokenStatusToken &&
+        token_class == kQVTokenClassWord && tokenizer.TokenIs(word))
+        return true;
+    tokenizer.Assign(before);
+    return false;
+}
+
+}  // namespace
+
+QVDelete::~QVDelete() {
+    delete path_;
+    QVChunkListDelete(chunks_);
+    delete variable_;
+}
+
+uint32_t QVDelete::Parse(QVTokenizer& tokenizer) {
+    SetPosition(tokenizer);
+    auto fail = [&](uint32_t code) {
+        gQVParseErrors->AddAtToken(code, tokenizer);
+        return 0u;
+    };
+    if (SkipWord(tokenizer, "variable") || SkipWord(tokenizer, "local") ||
+        SkipWord(tokenizer, "global") || SkipWord(tokenizer, "constant")) {
+        uint32_t token_class;
+        if (tokenizer.NextToken(token_class) != kQVTokenStatusToken ||
+            token_class != kQVTokenClassWord ||
+            tokenizer.FindVariableReference(tokenizer.GetTokenName(), variable_) !=
+                kQVTokenStatusToken) {
+            variable_ = nullptr;
+            return fail(kQVParseErrorDeleteVariable);
+        }
+        return variable_->ParseKeys(tokenizer);
+    }
+    if (SkipWord(tokenizer, "session")) {
+        session_ = 1;
+        return 1;
+    }
+    bool file = SkipWord(tokenizer, "file");
+    if (!file && SkipWord(tokenizer, "folder")) folder_ = 1;
+    if (!file && folder_ == 0 && SkipWord(tokenizer, "url")) url_ = 1;
+    if (file || folder_ != 0 || url_ != 0) {
+        if (tokenizer.ParseExpression(false, false, path_) != 1) {
+            delete path_;
+            path_ = nullptr;
+            return fail(kQVParseErrorDeletePath);
+        }
+        return 1;
+    }
+    return ParseChunkList(tokenizer, chunks_, true);
+}
+
+void QVDelete::Exec(QVExecContext& context) {
+    if (variable_ != nullptr) {
+        QVEngineExecDeleteVariable(context, variable_);
+        return;
+    }
+    if (path_ != nullptr) {
+        QVStringRef path;
+        if (!context.EvalExprAsStringRef(path_, kQVExecErrorDeletePath, path)) return;
+        QVValueRelease(path);
+        // Files, folders and urls are deleted by the platform layer, which is not built yet.
+        QVStatement::Exec(context);
+        return;
+    }
+    if (chunks_ != nullptr && chunks_->IsVariableTextChunk()) {
+        QVEngineExecDeleteVariableChunks(context, chunks_);
+        return;
+    }
+    if (chunks_ == nullptr) {
+        if (session_ != 0) {
+            context.Throw(kQVExecErrorDeleteSession);
+            return;
+        }
+        // The selection belongs to the object model.
+        QVStatement::Exec(context);
+        return;
+    }
+    QVObjectRef first;
+    if (!chunks_->Resolve(context, first, true) || first.object == nullptr) {
+        if (!context.HasError()) context.SetStatus(kQVExecStatusNormal);
+        return;
+    }
+    bool text = chunks_->DesignatesText();
+    for (QVChunk* chunk = chunks_; chunk != nullptr; chunk = chunk->next)
+        if (chunk->DesignatesText() != text) {
+            context.Throw(kQVExecErrorDeleteMixedChunks);
+            return;
+        }
+    // Text of objects and objects themselves are deleted by the object model.
+    QVStatement::Exec(context);
+}
