@@ -29,7 +29,8 @@ TEST_F(StatementTest, Put) {
          "a\nab\ncab\nd\n"},
         {" put 1 to x", "parse 302\n"},
         {" put 1 +", "parse 114\n"},
-        {" put 1 into 2", "parse 300\n"},
+        // The destination chunk reports the stray number first, then put its own 300.
+        {" put 1 into 2", "parse 35\n"},
         {" put secure 1", "parse 302\n"},
         {" put unicode header 1", "parse 302\n"},
         {" put unicode binary 1", "parse 302\n"},
