@@ -6,6 +6,7 @@
 #include "engine/script/declarations.h"
 #include "engine/script/keywords.h"
 #include "engine/syntax/control.h"
+#include "engine/syntax/delete.h"
 #include "engine/syntax/functions.h"
 #include "engine/syntax/operators.h"
 #include "engine/syntax/statements.h"
@@ -17,6 +18,7 @@ enum : uint16_t {
     kAddId = 2,
     kBreakId = 7,
     kConstantId = 17,
+    kDeleteId = 26,
     kDivideId = 30,
     kExitId = 39,
     kGetId = 45,
@@ -80,6 +82,8 @@ QVStatement* QVStatementCreate(uint16_t id) {
             return new (std::nothrow) QVLocalStatement(true);
         case kHandlerKeywordId:
             return new (std::nothrow) QVHandlerKeyword;
+        case kDeleteId:
+            return new (std::nothrow) QVDelete;
         case kBreakId:
         case kExitId:
         case kIfId:
