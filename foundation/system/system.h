@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "foundation/stream.h"
 #include "foundation/value.h"
 
 // Library values: custom values that own one loaded module of the operating system.
@@ -82,6 +83,21 @@ bool QVSFileDeleteDirectory(QVStringRef path);
 bool QVSFileGetDirectoryEntries(QVStringRef path, QVProperListRef& r_entries);
 bool QVSFileGetType(QVStringRef path, bool follow_links, QVSFileType& r_type);
 bool QVSFileGetCurrentDirectory(QVStringRef& r_path);
+
+// ---- Streams over files ---------------------------------------------------------------------
+// Reads are exact and from the current position, writes go to the end of the file, and tell
+// and seek use 64-bit positions from the start; failures raise the stream errors
+// "com.tessaly.stream.IOError" and "com.tessaly.stream.EndOfFileError". Releasing the stream
+// closes the file.
+
+// Opens the file by the kQVSFileOpenMode flags; neither read nor write fails without an error.
+bool QVSFileCreateStream(QVStringRef path, uint32_t mode, QVStreamRef& r_stream);
+// A new reference to the stream over the C runtime's current standard input, output or error,
+// made unbuffered. The same stream comes back until the C runtime's file changes. Releasing
+// these streams never closes the process's files.
+bool QVSStreamGetStandardInput(QVStreamRef& r_stream);
+bool QVSStreamGetStandardOutput(QVStreamRef& r_stream);
+bool QVSStreamGetStandardError(QVStreamRef& r_stream);
 
 // ---- Libraries ------------------------------------------------------------------------------
 // Only path conversion raises: a library that cannot be loaded or found fails silently, so

@@ -13,6 +13,7 @@ bool QVSInitialize(void) {
 
 void QVSFinalize(void) {
     QVSLibraryFinalize();
+    QVSStandardStreamsFinalize();
     QVSStreamsFinalize();
     QVSFileFinalize();
     QVSCommandLineFinalize();

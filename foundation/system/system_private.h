@@ -68,5 +68,7 @@ bool QVSFileInitialize(void);
 void QVSFileFinalize(void);
 bool QVSStreamsInitialize(void);
 void QVSStreamsFinalize(void);
+// Releases the cached standard streams (the process's files stay open).
+void QVSStandardStreamsFinalize(void);
 bool QVSLibraryInitialize(void);
 void QVSLibraryFinalize(void);
