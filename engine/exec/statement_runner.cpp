@@ -111,6 +111,7 @@ uint32_t QVExecContext::RunStatementList(QVStatement* list, uint32_t code) {
 
 void QVExecContext::ExecIf(QVExpression* condition, QVStatement* then_list, QVStatement* else_list,
                            uint16_t line, uint16_t column) {
+    SetLineAndColumn(line, column);
     bool chosen;
     if (!EvalExprAsBoolNonStrictWithDebugRetry(condition, line, column, kQVExecErrorIfCondition,
                                                chosen))
@@ -149,6 +150,7 @@ void QVExecContext::RunLoopBody(QVStatement* body, uint16_t line, uint16_t colum
 }
 
 void QVExecContext::ExecRepeatForever(QVStatement* body, uint16_t line, uint16_t column) {
+    SetLineAndColumn(line, column);
     bool stop;
     do
         RunLoopBody(body, line, column, stop);
@@ -157,6 +159,7 @@ void QVExecContext::ExecRepeatForever(QVStatement* body, uint16_t line, uint16_t
 
 void QVExecContext::ExecRepeatCount(QVExpression* count, QVStatement* body, uint16_t line,
                                     uint16_t column) {
+    SetLineAndColumn(line, column);
     QVExecValue value;
     if (!EvalExpr(count, kQVExecErrorRepeatCount, value)) return;
     int32_t passes;
@@ -180,6 +183,8 @@ void QVExecContext::ExecRepeatCount(QVExpression* count, QVStatement* body, uint
 void QVExecContext::ExecRepeatUntil(QVExpression* condition, QVStatement* body, uint16_t line,
                                     uint16_t column) {
     for (;;) {
+        // The body moved the position to its own statements.
+        SetLineAndColumn(line, column);
         bool done;
         if (!EvalExprAsBoolNonStrictWithDebugRetry(condition, line, column, kQVExecErrorRepeatUntil,
                                                    done))
@@ -194,6 +199,7 @@ void QVExecContext::ExecRepeatUntil(QVExpression* condition, QVStatement* body, 
 void QVExecContext::ExecRepeatWhile(QVExpression* condition, QVStatement* body, uint16_t line,
                                     uint16_t column) {
     for (;;) {
+        SetLineAndColumn(line, column);
         bool going;
         if (!EvalExprAsBoolNonStrictWithDebugRetry(condition, line, column, kQVExecErrorRepeatWhile,
                                                    going))
@@ -230,7 +236,10 @@ bool StoreLoopVariable(QVExecContext& context, QVVariableReference* variable, do
     return false;
 }
 
-bool StoreLoopValue(QVExecContext& context, QVVariableReference* variable, QVValueRef value) {
+bool StoreLoopValue(QVExecContext& context, QVVariableReference* variable, QVValueRef value,
+                    uint16_t line, uint16_t column) {
+    context.SetLineAndColumn(line, column);
+    variable->ClearLiteralMark();
     if (variable->SetContainerValue(context, value, kQVPutModeReplace) && !context.HasError())
         return true;
     context.Throw(kQVExecErrorRepeatWithVariable);
@@ -242,6 +251,7 @@ bool StoreLoopValue(QVExecContext& context, QVVariableReference* variable, QVVal
 void QVExecContext::ExecRepeatWith(QVVariableReference* variable, QVExpression* start,
                                    QVExpression* finish, QVExpression* step_expression, double step,
                                    QVStatement* body, uint16_t line, uint16_t column) {
+    SetLineAndColumn(line, column);
     if (step_expression != nullptr) {
         if (!EvalExprAsDouble(step_expression, kQVExecErrorRepeatWithStep, step)) return;
         if (step == 0.0) {
@@ -251,14 +261,20 @@ void QVExecContext::ExecRepeatWith(QVVariableReference* variable, QVExpression* 
     }
     double first;
     if (!EvalExprAsDouble(start, kQVExecErrorRepeatWithBounds, first)) return;
+    // A variable that held its own name as an unquoted literal holds numbers from now on.
+    variable->ClearLiteralMark();
     if (!StoreLoopVariable(*this, variable, first - step)) return;
     double last;
     if (!EvalExprAsDouble(finish, kQVExecErrorRepeatWithBounds, last)) return;
     for (;;) {
+        SetLineAndColumn(line, column);
         double current;
         if (!ReadLoopVariable(*this, variable, current)) return;
-        if (step > 0.0 ? current >= last : current <= last) return;
-        if (!StoreLoopVariable(*this, variable, current + step)) return;
+        // The next value must not pass the end, so a step that does not land on the end
+        // never runs a pass beyond it; a bound that is no number ends the loop.
+        double next = current + step;
+        if (step > 0.0 ? !(next <= last) : !(next >= last)) return;
+        if (!StoreLoopVariable(*this, variable, next)) return;
         bool stop;
         RunLoopBody(body, line, column, stop);
         if (stop) return;
@@ -338,6 +354,7 @@ bool NextEachChunk(QVExecContext& context, QVTextChunkIterator& iterator) {
 void QVExecContext::ExecRepeatForEach(uint32_t each_kind, QVVariableReference* variable,
                                       QVExpression* collection, QVStatement* body, uint16_t line,
                                       uint16_t column) {
+    SetLineAndColumn(line, column);
     QVExecValue value;
     if (!EvalExpr(collection, kQVExecErrorRepeatCount, value)) return;
     bool stop = false;
@@ -359,11 +376,11 @@ void QVExecContext::ExecRepeatForEach(uint32_t each_kind, QVVariableReference* v
                         Throw(kQVExecErrorRepeatWithVariable);
                         break;
                     }
-                    bool stored = StoreLoopValue(*this, variable, key);
+                    bool stored = StoreLoopValue(*this, variable, key, line, column);
                     QVValueRelease(key);
                     if (!stored) break;
                 } else if (!QVArrayFetchValueAtIndex(array, int32_t(index), element) ||
-                           !StoreLoopValue(*this, variable, element)) {
+                           !StoreLoopValue(*this, variable, element, line, column)) {
                     break;
                 }
                 RunLoopBody(body, line, column, stop);
@@ -373,7 +390,8 @@ void QVExecContext::ExecRepeatForEach(uint32_t each_kind, QVVariableReference* v
             QVNameRef key;
             QVValueRef element;
             while (!stop && QVArrayIterate(array, position, key, element)) {
-                if (!StoreLoopValue(*this, variable, keys ? QVValueRef(key) : element)) break;
+                QVValueRef next = keys ? QVValueRef(key) : element;
+                if (!StoreLoopValue(*this, variable, next, line, column)) break;
                 RunLoopBody(body, line, column, stop);
             }
         }
@@ -394,10 +412,11 @@ void QVExecContext::ExecRepeatForEach(uint32_t each_kind, QVVariableReference* v
                 Throw(kQVExecErrorRepeatWithVariable);
                 break;
             }
-            bool stored = StoreLoopValue(*this, variable, byte);
+            bool stored = StoreLoopValue(*this, variable, byte, line, column);
             if (stored) RunLoopBody(body, line, column, stop);
             // The last byte stays in the variable whatever the body put there.
-            if (stored && !stop && index + 1 == count) StoreLoopValue(*this, variable, byte);
+            if (stored && !stop && index + 1 == count)
+                StoreLoopValue(*this, variable, byte, line, column);
             QVValueRelease(byte);
             if (!stored || stop) break;
         }
@@ -419,7 +438,7 @@ void QVExecContext::ExecRepeatForEach(uint32_t each_kind, QVVariableReference* v
     for (;;) {
         if (!NextEachChunk(*this, *iterator)) {
             // The text ran out before a chunk was flagged the last one.
-            StoreLoopValue(*this, variable, kQVEmptyString);
+            StoreLoopValue(*this, variable, kQVEmptyString, line, column);
             break;
         }
         QVStringRef chunk;
@@ -427,10 +446,10 @@ void QVExecContext::ExecRepeatForEach(uint32_t each_kind, QVVariableReference* v
             Throw(kQVExecErrorRepeatWithVariable);
             break;
         }
-        bool stored = StoreLoopValue(*this, variable, chunk);
+        bool stored = StoreLoopValue(*this, variable, chunk, line, column);
         if (stored) RunLoopBody(body, line, column, stop);
         bool last = iterator->IsLastChunk();
-        if (stored && !stop && last) StoreLoopValue(*this, variable, chunk);
+        if (stored && !stop && last) StoreLoopValue(*this, variable, chunk, line, column);
         QVValueRelease(chunk);
         if (!stored || stop || last) break;
     }
@@ -442,8 +461,9 @@ void QVExecContext::ExecRepeatForEach(uint32_t each_kind, QVVariableReference* v
 
 void QVExecContext::ExecSwitch(QVExpression* switch_expression, QVExpression* const* cases,
                                uint16_t case_count, int16_t default_index,
-                               const uint16_t* case_indices, QVStatement* statements, uint16_t,
-                               uint16_t) {
+                               const uint16_t* case_indices, QVStatement* statements, uint16_t line,
+                               uint16_t column) {
+    SetLineAndColumn(line, column);
     QVStringRef value;
     if (switch_expression == nullptr)
         value = static_cast<QVStringRef>(QVValueRetain(kQVTrueString));
@@ -475,6 +495,7 @@ void QVExecContext::ExecSwitch(QVExpression* switch_expression, QVExpression* co
 void QVExecContext::ExecTry(QVStatement* try_list, QVStatement* catch_list,
                             QVStatement* finally_list, QVVariableReference* catch_variable,
                             uint16_t line, uint16_t column) {
+    SetLineAndColumn(line, column);
     QVStatement* failed;
     // Failures of the try-list are caught, never offered to the debugger.
     gQVTryDepth += 1;
@@ -489,6 +510,7 @@ void QVExecContext::ExecTry(QVStatement* try_list, QVStatement* catch_list,
         QVStringRef caught = nullptr;
         if (!gQVExecErrors->CopyText(caught)) caught = nullptr;
         if (catch_variable != nullptr) {
+            catch_variable->ClearLiteralMark();
             catch_variable->SetContainerValue(*this, caught != nullptr ? caught : kQVEmptyString,
                                               kQVPutModeReplace);
             status_ = kQVExecStatusNormal;

@@ -159,6 +159,8 @@ public:
     void GetRecordedPosition(uint16_t& r_line, uint16_t& r_column) const;
 
     uint16_t GetLine() const { return line_; }
+    // Before the first read: the text's first line counts as this line (text run by "do").
+    void SetLine(uint16_t line) { line_ = token_start_.line = previous_token_start_.line = line; }
     uint16_t GetColumn() const { return column_; }
     uint32_t GetLastTokenClass() const { return last_token_class_; }
     // The token's characters (for a quoted literal, those between the quotes).

@@ -6,6 +6,7 @@
 #include "engine/script/declarations.h"
 #include "engine/script/keywords.h"
 #include "engine/syntax/control.h"
+#include "engine/syntax/control_do.h"
 #include "engine/syntax/delete.h"
 #include "engine/syntax/functions.h"
 #include "engine/syntax/operators.h"
@@ -20,6 +21,7 @@ enum : uint16_t {
     kConstantId = 17,
     kDeleteId = 26,
     kDivideId = 30,
+    kDoId = 31,
     kExitId = 39,
     kGetId = 45,
     kGlobalId = 46,
@@ -94,6 +96,8 @@ QVStatement* QVStatementCreate(uint16_t id) {
         case kThrowId:
         case kTryId:
             return QVControlStatementCreate(id);
+        case kDoId:
+            return new (std::nothrow) QVDoStatement;
         default:
             // Commands whose classes are not built yet: the plain statement fails cleanly
             // when run.
