@@ -68,8 +68,8 @@ bool QVFolderGetCurrent(QVStringRef& r_path);
 bool QVPathExists(QVStringRef path, bool is_file);
 bool QVSystemGetTempFileName(QVStringRef& r_path);
 
-// The environment of the process, until the system layer supplies it: nothing can be read
-// (false) or written (false).
+// The environment of the process, until the system layer supplies it: variables are read
+// through the C library (false when there is no such variable); none can be written (false).
 bool QVSystemGetEnvironmentVariable(QVStringRef name, QVStringRef& r_value);
 bool QVSystemSetEnvironmentVariable(QVStringRef name, QVStringRef value);
 

@@ -1,0 +1,107 @@
+// Environment globals: "$" and a variable's name reads the process environment when the
+// global is made, and writes back through the system layer when the global changes; the
+// argument globals never touch the environment.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "engine/script/stand_ins.h"
+#include "engine/script/variable.h"
+#include "exec_fixture.h"
+#include "foundation/name.h"
+#include "foundation/string.h"
+
+namespace {
+
+class EnvironmentTest : public ExecTest {
+protected:
+    // Whether this build can write the environment at all.
+    static bool CanWriteEnvironment() {
+        return QVSystemSetEnvironmentVariable(QVSTR("ZQ_ENVIRONMENT_PROBE"), QVSTR("1"));
+    }
+
+    std::string TextOf(QVVariable* variable) {
+        Owned<QVStringRef> text;
+        if (!context->ConvertToString(variable->GetValueRef(), text.out())) return "<no text>";
+        return Utf8(text);
+    }
+
+    // What a child process sees: 0 when the variable holds exactly the value.
+    static int ChildSees(const char* name, const char* value) {
+        std::string command;
+#if defined(_WIN32)
+        command = std::string("if \"%") + name + "%\"==\"" + value + "\" (exit 0) else (exit 1)";
+#else
+        command = std::string("test \"$") + name + "\" = '" + value + "'";
+#endif
+        return std::system(command.c_str());
+    }
+};
+
+TEST_F(EnvironmentTest, HomeStartsWithTheProcessEnvironment) {
+    QVVariable* home;
+    ASSERT_TRUE(QVVariableEnsureGlobal(Name("$HOME"), home));
+    EXPECT_TRUE(home->IsEnvironment());
+    EXPECT_TRUE(home->IsGlobal());
+    const char* expected = std::getenv("HOME");
+    if (expected == nullptr) {
+        EXPECT_TRUE(home->HasNoValue());
+    } else {
+        EXPECT_EQ(TextOf(home), expected);
+    }
+    // Found again, caselessly, without reading anew.
+    QVVariable* again;
+    ASSERT_TRUE(QVVariableEnsureGlobal(Name("$home"), again));
+    EXPECT_EQ(again, home);
+}
+
+TEST_F(EnvironmentTest, AMissingVariableLeavesNoValue) {
+    QVVariable* missing;
+    ASSERT_TRUE(QVVariableEnsureGlobal(Name("$ZQ_NO_SUCH_VARIABLE_EVER"), missing));
+    EXPECT_TRUE(missing->IsEnvironment());
+    EXPECT_TRUE(missing->HasNoValue());
+}
+
+TEST_F(EnvironmentTest, ArgumentGlobalsAreNoEnvironmentVariables) {
+    for (const char* name : {"$0", "$1", "$#", "$"}) {
+        QVVariable* global;
+        ASSERT_TRUE(QVVariableEnsureGlobal(Name(name), global));
+        EXPECT_TRUE(global->HasNoValue()) << name;
+        ASSERT_TRUE(global->PutValue(*context, QVSTR("argument"), kQVPutModeReplace));
+        EXPECT_EQ(TextOf(global), "argument");
+    }
+    EXPECT_EQ(std::getenv("0"), nullptr);
+    EXPECT_EQ(std::getenv("1"), nullptr);
+    EXPECT_EQ(std::getenv("#"), nullptr);
+}
+
+TEST_F(EnvironmentTest, PutsAndRemovalsReachTheEnvironment) {
+    if (!CanWriteEnvironment())
+        GTEST_SKIP() << "the system layer cannot write environment variables yet";
+    const char* saved_home = std::getenv("HOME");
+    std::string home_before = saved_home != nullptr ? saved_home : "";
+    bool had_home = saved_home != nullptr;
+
+    QVVariable* home;
+    ASSERT_TRUE(QVVariableEnsureGlobal(Name("$HOME"), home));
+    ASSERT_TRUE(home->PutValue(*context, QVSTR("/tmp/zq-home"), kQVPutModeReplace));
+    ASSERT_NE(std::getenv("HOME"), nullptr);
+    EXPECT_STREQ(std::getenv("HOME"), "/tmp/zq-home");
+    EXPECT_EQ(ChildSees("HOME", "/tmp/zq-home"), 0);
+    ASSERT_TRUE(home->PutValue(*context, QVSTR("/x"), kQVPutModeAppend));
+    EXPECT_STREQ(std::getenv("HOME"), "/tmp/zq-home/x");
+
+    ASSERT_TRUE(home->Remove(*context));
+    EXPECT_EQ(std::getenv("HOME"), nullptr);
+
+    // Left as it was found.
+    if (had_home) {
+        Owned<QVStringRef> before;
+        ASSERT_TRUE(
+            QVStringCreateWithNativeChars(home_before.data(), home_before.size(), before.out()));
+        QVSystemSetEnvironmentVariable(QVSTR("HOME"), before);
+    }
+}
+
+}  // namespace
