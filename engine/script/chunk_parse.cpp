@@ -77,13 +77,6 @@ void DeletePartList(QVChunkPart* part) {
     }
 }
 
-void AppendPart(QVChunkPart*& x_list, QVChunkPart* part) {
-    QVChunkPart** tail = &x_list;
-    while (*tail != nullptr)
-        tail = &(*tail)->next;
-    *tail = part;
-}
-
 }  // namespace
 
 // ---- Records --------------------------------------------------------------------------------
@@ -441,7 +434,9 @@ bool QVChunkParser::FilePart(QVChunkPart* part) {
             chunk_.url_ = part;
             return true;
         case kQVChunkKindStack:
-            AppendPart(chunk_.stacks_, part);
+            // Parts come from the inside out; the lists hold the outermost first.
+            part->next = chunk_.stacks_;
+            chunk_.stacks_ = part;
             return true;
         case kQVChunkKindBackground:
             DeletePartList(chunk_.background_);
@@ -452,10 +447,10 @@ bool QVChunkParser::FilePart(QVChunkPart* part) {
             chunk_.card_ = part;
             return true;
         case kQVChunkKindGroup:
-            AppendPart(chunk_.groups_, part);
+            part->next = chunk_.groups_;
+            chunk_.groups_ = part;
             return true;
         case kQVChunkKindControl:
-            // Parts come from the inside out: an outer control goes in front of the list.
             part->next = chunk_.objects_;
             chunk_.objects_ = part;
             return true;
@@ -612,10 +607,17 @@ QVChunkParser::Step QVChunkParser::Function(uint16_t id) {
     else if (id == kTopStackId)
         source = kQVChunkSourceTopStack;
     if (id == kOwnerId) {
-        if (tokenizer_.SkipToken(kQVKeywordTableFactor, kQVKeywordClassOf, 0) !=
-                kQVTokenStatusToken &&
-            !the_seen_)
-            return Fail(kQVParseErrorChunkOwnerWithoutOf);
+        QVTokenizer after;
+        after.Assign(tokenizer_);
+        uint32_t token_class;
+        const QVKeywordEntry* entry;
+        bool of = tokenizer_.NextToken(token_class) == kQVTokenStatusToken &&
+                  tokenizer_.LookupKeyword(kQVKeywordTableFactor, entry) == kQVTokenStatusToken &&
+                  entry->keyword_class == kQVKeywordClassOf;
+        if (!of) {
+            tokenizer_.Assign(after);
+            if (!the_seen_) return Fail(kQVParseErrorChunkOwnerWithoutOf);
+        }
         auto inner = new (std::nothrow) QVChunk(false);
         if (inner == nullptr) return Fail(0);
         if (inner->Parse(tokenizer_, false) != 1) {
