@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 #include "engine/objects/engine.h"
@@ -82,6 +83,9 @@ TEST_F(ObjectsTest, ColorText) {
 
 TEST_F(ObjectsTest, EngineOpenMakesTheScriptState) {
     ASSERT_TRUE(QVEngineOpen());
+    if (std::getenv("QVNOFILES") == nullptr) {
+        EXPECT_EQ(gQVSecureMode, 0u);
+    }
     ASSERT_NE(gQVParseErrors, nullptr);
     ASSERT_NE(gQVExecErrors, nullptr);
     ASSERT_NE(gQVResultVariable, nullptr);
@@ -98,6 +102,17 @@ TEST_F(ObjectsTest, EngineOpenMakesTheScriptState) {
     EXPECT_EQ(gQVResultVariable, nullptr);
     EXPECT_EQ(gQVExecErrors, nullptr);
     EXPECT_EQ(QVVariableFindGlobal(QVNAME("msg")), nullptr);
+}
+
+// Run by ctest with QVNOFILES set and the mask expected (tests/CMakeLists.txt).
+TEST_F(ObjectsTest, NoFilesAtEngineOpen) {
+    const char* expected = std::getenv("ZQ_EXPECT_SECURE_MODE");
+    if (std::getenv("QVNOFILES") == nullptr || expected == nullptr)
+        GTEST_SKIP() << "runs with QVNOFILES set";
+    ASSERT_TRUE(QVEngineOpen());
+    EXPECT_EQ(gQVSecureMode, expected[0] == '1' ? uint32_t(kQVSecurityAll) : 0u);
+    QVEngineClose();
+    EXPECT_EQ(gQVSecureMode, 0u);
 }
 
 }  // namespace
