@@ -112,8 +112,15 @@ bool QVSErrorCopyDescriptionOrUnknown(QVSSystemError code, QVStringRef& r_descri
         QVStringRef text;
         if (!QVSPlatformCopyErrorText(code, has_text, text)) return false;
         if (has_text) {
-            r_description = text;
-            return true;
+            // The description ends a one-line message: the line break that closes the
+            // system's text (on Windows) goes.
+            uint32_t length = QVStringGetLength(text);
+            while (length > 0 && (QVStringGetCharAtIndex(text, length - 1) == u'\n' ||
+                                  QVStringGetCharAtIndex(text, length - 1) == u'\r'))
+                --length;
+            bool made = length > 0 && QVStringCopySubstring(text, {0, length}, r_description);
+            QVValueRelease(text);
+            if (made || length > 0) return made;
         }
     }
     QVStringRef unknown = QVSTR("Unknown error");

@@ -74,14 +74,17 @@ bool QVSStdioFileRead(QVSStdioFile& file, void* buffer, size_t count) {
     errno = 0;
     size_t total = 0;
     while (total < count) {
-        total += std::fread(bytes + total, 1, count - total, file.file);
+        size_t got = std::fread(bytes + total, 1, count - total, file.file);
+        total += got;
         if (total == count) break;
         if (std::feof(file.file)) {
             QVMemoryDelete(block);
             return QVErrorCreateAndThrow(s_stream_end_of_file_error, nullptr);
         }
-        if (std::ferror(file.file)) {
-            int number = errno;
+        // Some C runtimes read nothing from a stream open only for writing and set neither
+        // indicator nor errno; asking again would never end.
+        if (std::ferror(file.file) || got == 0) {
+            int number = errno != 0 || std::ferror(file.file) ? errno : EBADF;
             std::clearerr(file.file);
             if (number != EINTR) {
                 QVMemoryDelete(block);

@@ -162,30 +162,33 @@ TEST_F(FileTest, Failures) {
         // The message up to the description, "%s" standing for the path.
         const char* message;
         const char* windows_message;
-        int posix_code;  // 0: not checked
+        int posix_code;    // 0: not checked
+        int windows_code;  // the system's error code there
     };
     const Case cases[] = {
-        {"read a missing file", read, "missing/x", "Failed to open file '%s': ", nullptr, ENOENT},
-        {"read a folder", read, "folder", "Failed to open file '%s': ", nullptr, EISDIR},
+        {"read a missing file", read, "missing/x", "Failed to open file '%s': ", nullptr, ENOENT,
+         3},
+        {"read a folder", read, "folder", "Failed to open file '%s': ", nullptr, EISDIR, 5},
         {"write into a missing folder", write, "missing/x",
-         "Failed to create temporary file; mkstemp() failed: ", "Failed to rename file '", ENOENT},
-        {"write onto a folder", write, "folder", "Failed to rename file '", nullptr, 0},
+         "Failed to create temporary file; mkstemp() failed: ",
+         "Failed to create temporary file; GetTempFileNameW() failed: ", ENOENT, 267},
+        {"write onto a folder", write, "folder", "Failed to rename file '", nullptr, 0, 5},
         {"delete a missing file", QVSFileDelete, "missing", "Failed to delete file %s: ", nullptr,
-         ENOENT},
+         ENOENT, 2},
         {"delete a folder as a file", QVSFileDelete, "folder",
-         "Failed to delete file %s: ", nullptr, 0},
+         "Failed to delete file %s: ", nullptr, 0, 5},
         {"create a folder in a missing one", QVSFileCreateDirectory, "missing/x",
-         "Failed to create directory %s: ", nullptr, ENOENT},
+         "Failed to create directory %s: ", nullptr, ENOENT, 3},
         {"create an existing folder", QVSFileCreateDirectory, "folder",
-         "Failed to create directory %s: ", nullptr, EEXIST},
+         "Failed to create directory %s: ", nullptr, EEXIST, 183},
         {"delete a folder that is not empty", QVSFileDeleteDirectory, "full",
-         "Failed to delete directory %s: ", nullptr, 0},
+         "Failed to delete directory %s: ", nullptr, 0, 145},
         {"delete a missing folder", QVSFileDeleteDirectory, "missing",
-         "Failed to delete directory %s: ", nullptr, ENOENT},
+         "Failed to delete directory %s: ", nullptr, ENOENT, 2},
         {"type of a missing file", type, "missing",
-         "Failed to get attributes from file '%s': ", nullptr, ENOENT},
+         "Failed to get attributes from file '%s': ", nullptr, ENOENT, 2},
         {"list a missing folder", list, "missing",
-         "Failed to get entries of directory %s: ", nullptr, ENOENT},
+         "Failed to get entries of directory %s: ", nullptr, ENOENT, 3},
     };
     for (const Case& c : cases) {
         std::string path = scratch / c.name;
@@ -211,6 +214,12 @@ TEST_F(FileTest, Failures) {
             EXPECT_EQ(QVNumberFetchAsInteger(static_cast<QVNumberRef>(code)), c.posix_code)
                 << c.what;
             EXPECT_EQ(description, std::strerror(c.posix_code)) << c.what;
+        }
+        if (kWindows) {
+            EXPECT_EQ(QVNumberFetchAsInteger(static_cast<QVNumberRef>(code)), c.windows_code)
+                << c.what;
+            // The system's text closes with a line break, which the one-line message drops.
+            EXPECT_EQ(description.find_first_of("\r\n"), std::string::npos) << c.what;
         }
         QVErrorReset();
     }
@@ -429,6 +438,9 @@ TEST_F(FileTest, ThrowingFileErrors) {
     EXPECT_FALSE(QVSFileThrowIOError(path, 2, message));
     if (!kWindows) {
         EXPECT_EQ(PendingMessage(), std::string("a/b gave 2: ") + std::strerror(2));
+    } else {
+        EXPECT_EQ(PendingMessage(), "a/b gave 2: " + PendingInfoText("description"));
+        EXPECT_EQ(PendingMessage().find_first_of("\r\n"), std::string::npos);
     }
     EXPECT_EQ(PendingInfoText("path"), "a/b");
 }

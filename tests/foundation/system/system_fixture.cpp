@@ -24,8 +24,17 @@ ScratchFolder::~ScratchFolder() {
     std::filesystem::remove_all(path_, ignored);
 }
 
+namespace {
+
+// Names are UTF-8 here; a plain std::string would be read in the ANSI code page on Windows.
+std::filesystem::path Utf8Path(const std::string& name) {
+    return std::filesystem::path(std::u8string(name.begin(), name.end()));
+}
+
+}  // namespace
+
 std::string ScratchFolder::operator/(const std::string& name) const {
-    return SlashPath(path_ / name);
+    return SlashPath(path_ / Utf8Path(name));
 }
 
 std::string ScratchFolder::str() const {
@@ -34,8 +43,11 @@ std::string ScratchFolder::str() const {
 
 std::string ScratchFolder::Listing(const std::string& name) const {
     std::set<std::string> names;
-    for (auto& entry : std::filesystem::directory_iterator(name.empty() ? path_ : path_ / name))
-        names.insert(entry.path().filename().string());
+    for (auto& entry :
+         std::filesystem::directory_iterator(name.empty() ? path_ : path_ / Utf8Path(name))) {
+        std::u8string text = entry.path().filename().u8string();
+        names.insert(std::string(text.begin(), text.end()));
+    }
     std::string listing;
     for (const std::string& entry : names)
         listing += (listing.empty() ? "" : ",") + entry;
