@@ -64,7 +64,8 @@ void PrintLine(QVStringRef text) {
 
 void PrintErrors(const QVScriptErrorList& list) {
     QVStringRef text;
-    if (list.GetCount() == 0 || !list.CopyText(text)) return;
+    // Text thrown by a script replaces the list's text without counting an entry.
+    if (!list.CopyText(text)) return;
     if (!QVStringIsEmpty(text)) PrintLine(text);
     QVValueRelease(text);
 }

@@ -213,25 +213,35 @@ void QVExecContext::ExecRepeatWhile(QVExpression* condition, QVStatement* body, 
 
 namespace {
 
+// The variable a loop variable's reference stands for when it is the whole variable (no keys,
+// no parameter passed by reference, whose container may carry keys); none otherwise.
+QVVariable* WholeVariable(QVExecContext& context, QVVariableReference* variable) {
+    if (variable->GetKeyCount() != 0 || variable->GetParameterContainer() != nullptr)
+        return nullptr;
+    return variable->GetVariable(context);
+}
+
 // The loop variable's current value as a real: an inline number is read directly, anything
 // else through the conversions.
 bool ReadLoopVariable(QVExecContext& context, QVVariableReference* variable, double& r_value) {
-    if (variable->GetKeyCount() == 0) {
-        QVVariable* target = variable->GetVariable(context);
-        if (target != nullptr && target->GetExecValue().kind == kQVExecValueKindDouble) {
-            r_value = target->GetExecValue().double_value;
-            return true;
-        }
+    QVVariable* target = WholeVariable(context, variable);
+    if (target != nullptr && target->GetExecValue().kind == kQVExecValueKindDouble) {
+        r_value = target->GetExecValue().double_value;
+        return true;
     }
     return context.EvalExprAsDouble(variable, kQVExecErrorRepeatWithVariable, r_value);
 }
 
+// Stores an inline number, without a container when the reference is the whole variable.
 bool StoreLoopVariable(QVExecContext& context, QVVariableReference* variable, double number) {
     QVExecValue value = QVExecValueEmpty();
     value.double_value = number;
     value.kind = kQVExecValueKindDouble;
-    if (variable->SetContainerExecValue(context, value, kQVPutModeReplace) && !context.HasError())
-        return true;
+    QVVariable* target = WholeVariable(context, variable);
+    bool stored = target != nullptr
+                      ? target->SetExecValue(context, value, kQVPutModeReplace)
+                      : variable->SetContainerExecValue(context, value, kQVPutModeReplace);
+    if (stored && !context.HasError()) return true;
     context.Throw(kQVExecErrorRepeatWithVariable);
     return false;
 }
