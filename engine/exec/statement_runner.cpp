@@ -3,8 +3,8 @@
 // outcome of the structure.
 #include "engine/exec/statement_runner.h"
 
-#include "engine/exec/token_chunk_iterator.h"
 #include "engine/objects/services.h"
+#include "engine/script/chunk.h"
 #include "engine/script/container.h"
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
@@ -293,38 +293,28 @@ void QVExecContext::ExecRepeatWith(QVVariableReference* variable, QVExpression* 
 
 namespace {
 
-// The chunk iterator of a for-each kind over the text, with the context's settings; none for
-// a kind that walks no text chunks, or when memory runs out.
-QVTextChunkIterator* CreateEachIterator(QVExecContext& context, uint32_t each_kind,
-                                        QVStringRef text) {
-    uint32_t type;
+// The chunk kind a for-each kind walks in text; 0 for a kind that walks no text chunks. The
+// binary kinds walk characters.
+uint32_t EachChunkKind(uint32_t each_kind) {
     switch (each_kind) {
         case kQVEachLine:
-            type = kQVTextChunkLine;
-            break;
+            return kQVChunkKindLine;
         case kQVEachParagraph:
-            type = kQVTextChunkParagraph;
-            break;
+            return kQVChunkKindParagraph;
         case kQVEachSentence:
-            type = kQVTextChunkSentence;
-            break;
+            return kQVChunkKindSentence;
         case kQVEachItem:
-            type = kQVTextChunkItem;
-            break;
+            return kQVChunkKindItem;
         case kQVEachTrueWord:
-            type = kQVTextChunkTrueWord;
-            break;
+            return kQVChunkKindTrueword;
         case kQVEachWord:
-            type = kQVTextChunkWord;
-            break;
+            return kQVChunkKindWord;
         case kQVEachToken:
-            return QVTokenChunkIteratorCreate(text, nullptr, context.GetCompareOptions());
+            return kQVChunkKindToken;
         case kQVEachCodepoint:
-            type = kQVTextChunkCodepoint;
-            break;
+            return kQVChunkKindCodepoint;
         case kQVEachCodeunit:
-            type = kQVTextChunkCodeunit;
-            break;
+            return kQVChunkKindCodeunit;
         case kQVEachChar:
         case kQVEachInt1:
         case kQVEachInt2:
@@ -336,27 +326,10 @@ QVTextChunkIterator* CreateEachIterator(QVExecContext& context, uint32_t each_ki
         case kQVEachUInt8:
         case kQVEachReal4:
         case kQVEachReal8:
-            type = kQVTextChunkChar;
-            break;
+            return kQVChunkKindChar;
         default:
-            return nullptr;
+            return 0;
     }
-    return QVTextChunkIteratorCreate(text, nullptr, type, context.GetLineDelimiter(),
-                                     context.GetItemDelimiter(), context.GetCompareOptions());
-}
-
-// Advances the iterator after giving it the context's current settings, so a body that changes
-// a delimiter or the case sensitivity is obeyed from the next chunk on.
-bool NextEachChunk(QVExecContext& context, QVTextChunkIterator& iterator) {
-    iterator.SetCompareOption(context.GetCompareOptions());
-    uint32_t type = iterator.GetType();
-    if (type == kQVTextChunkLine || type == kQVTextChunkItem) {
-        auto& delimited = static_cast<QVDelimitedChunkIterator&>(iterator);
-        QVStringRef delimiter =
-            type == kQVTextChunkLine ? context.GetLineDelimiter() : context.GetItemDelimiter();
-        if (delimited.GetDelimiter() != delimiter) delimited.SetDelimiter(delimiter);
-    }
-    return iterator.Next();
 }
 
 }  // namespace
@@ -439,14 +412,16 @@ void QVExecContext::ExecRepeatForEach(uint32_t each_kind, QVVariableReference* v
         status_ = kQVExecStatusNormal;
         return;
     }
-    QVTextChunkIterator* iterator = CreateEachIterator(*this, each_kind, text);
+    // Each step gives the iterator the current delimiters and compare options, so a body that
+    // changes them is obeyed from the next chunk on.
+    QVTextChunkIterator* iterator = CreateTextChunkIterator(text, EachChunkKind(each_kind));
     if (iterator == nullptr) {
         QVValueRelease(text);
         Throw(kQVExecErrorRepeatCount);
         return;
     }
     for (;;) {
-        if (!NextEachChunk(*this, *iterator)) {
+        if (!TextChunkIteratorNext(*iterator)) {
             // The text ran out before a chunk was flagged the last one.
             StoreLoopValue(*this, variable, kQVEmptyString, line, column);
             break;
