@@ -32,7 +32,7 @@ test-asan: asan
 test: check-format test-native test-asan test-windows
 
 run: build
-	build/bin/valuedemo
+	build/bin/scriptrun examples/demo.script demo
 
 bench: build
 	build/bin/foundation_bench

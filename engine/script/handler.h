@@ -252,7 +252,9 @@ private:
         uint32_t count = 0;
     };
 
-    void Sort(uint32_t kind);
+    // Places the handler in name order; false, inserting nothing, for a name already there
+    // unless that is allowed, or when memory runs out.
+    bool Insert(uint32_t kind, QVHandler* handler, bool allow_same_name);
 
     HandlerArray handlers_[kQVHandlerKindCount];
     QVObject* object_ = nullptr;

@@ -1,5 +1,6 @@
 // Handler lists: compiling a script, finding handlers, and the script-level declarations.
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "engine/script/container.h"
@@ -177,13 +178,7 @@ bool QVHandlerList::Parse(QVObject* object, QVDataRef script) {
                         break;
                     }
                     // The first definition of a name wins.
-                    HandlerArray& array = handlers_[kind - 1];
-                    if (HasHandler(kind, handler->GetName()) ||
-                        !QVScriptArrayGrow(array.handlers, array.count)) {
-                        delete handler;
-                    } else {
-                        array.handlers[array.count++] = handler;
-                    }
+                    if (!Insert(kind, handler, false)) delete handler;
                 } else {
                     tokenizer.SkipLineEnd();
                 }
@@ -209,24 +204,29 @@ bool QVHandlerList::Parse(QVObject* object, QVDataRef script) {
     DeletePreservedLocals();
     QVMemoryDeallocate(gQVLocalMapping);
     gQVLocalMapping = nullptr;
-    // Sorted whatever happened, so lookups in what was parsed stay right.
-    for (uint32_t kind = 1; kind <= kQVHandlerKindCount; ++kind)
-        Sort(kind);
     return parsed;
 }
 
-void QVHandlerList::Sort(uint32_t kind) {
+// The arrays stay sorted as handlers arrive, so a script of many handlers neither searches
+// nor sorts its arrays over and over.
+bool QVHandlerList::Insert(uint32_t kind, QVHandler* handler, bool allow_same_name) {
     HandlerArray& array = handlers_[kind - 1];
-    // Insertion sort: scripts hold few handlers, and appends keep the array nearly sorted.
-    for (uint32_t i = 1; i < array.count; ++i) {
-        QVHandler* handler = array.handlers[i];
-        uint32_t j = i;
-        while (j > 0 && CompareNames(array.handlers[j - 1]->GetName(), handler->GetName()) > 0) {
-            array.handlers[j] = array.handlers[j - 1];
-            --j;
-        }
-        array.handlers[j] = handler;
+    uint32_t low = 0, high = array.count;
+    while (low < high) {
+        uint32_t middle = low + (high - low) / 2;
+        int32_t order = CompareNames(array.handlers[middle]->GetName(), handler->GetName());
+        if (order == 0 && !allow_same_name) return false;
+        if (order <= 0)
+            low = middle + 1;
+        else
+            high = middle;
     }
+    if (!QVScriptArrayGrow(array.handlers, array.count)) return false;
+    std::memmove(array.handlers + low + 1, array.handlers + low,
+                 (array.count - low) * sizeof(QVHandler*));
+    array.handlers[low] = handler;
+    ++array.count;
+    return true;
 }
 
 // ---- Handlers -------------------------------------------------------------------------------
@@ -260,11 +260,7 @@ bool QVHandlerList::HasHandler(uint32_t kind, QVNameRef name) const {
 
 bool QVHandlerList::AddHandler(uint32_t kind, QVHandler* handler) {
     if (kind < 1 || kind > kQVHandlerKindCount) return false;
-    HandlerArray& array = handlers_[kind - 1];
-    if (!QVScriptArrayGrow(array.handlers, array.count)) return false;
-    array.handlers[array.count++] = handler;
-    Sort(kind);
-    return true;
+    return Insert(kind, handler, true);
 }
 
 uint32_t QVHandlerList::GetHandlerCount(uint32_t kind) const {

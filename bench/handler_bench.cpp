@@ -1,0 +1,120 @@
+// Compiling and running handlers: parsing a generated 1 MB script into its handler list, and a
+// recursive fib(24) whose every step is a function call through the interpreter loop.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "engine/objects/engine.h"
+#include "engine/objects/object.h"
+#include "engine/script/error_list.h"
+#include "engine/script/exec_context.h"
+#include "engine/script/handler.h"
+#include "engine/script/parameter.h"
+#include "engine/script/variable.h"
+#include "foundation/foundation.h"
+
+namespace {
+
+struct OpenEngine {
+    OpenEngine() {
+        QVInitialize();
+        QVEngineOpen();
+    }
+    ~OpenEngine() {
+        QVEngineClose();
+        QVFinalize();
+    }
+};
+
+// One object that runs its own handlers and passes nothing on.
+class ScriptObject : public QVObject {
+public:
+    uint32_t HandleMessage(uint32_t kind, QVNameRef name, QVParameter* parameters,
+                           QVObject*) override {
+        QVHandler* handler;
+        if (handlers.FindHandler(kind, name, handler) != kQVExecStatusNormal)
+            return kQVExecStatusNotHandled;
+        return ExecHandler(handler, parameters);
+    }
+    QVHandlerList handlers;
+};
+
+// Handlers of the usual mix, each with its own name, up to about the size asked for.
+std::string GenerateScript(size_t size) {
+    std::string script = "global gTotal\nlocal sCount = 0\nconstant kLimit = 10\n\n";
+    for (size_t i = 0; script.size() < size; ++i) {
+        std::string n = std::to_string(i);
+        script += "on handler" + n + " pFirst, @pSecond\n";
+        script += "   local tSum = 0, tText\n";
+        script += "   put pFirst * 2 + " + n + " into tSum\n";
+        script += "   put \"item \" & tSum & comma after tText -- running text\n";
+        script += "   add tSum to gTotal; subtract 1 from pSecond\n";
+        script += "   if tSum > kLimit and not (pFirst is empty) then\n";
+        script += "      put helper" + n + "(tSum, length(tText)) into pSecond[\"key\"]\n";
+        script += "   else\n";
+        script += "      multiply tSum by 1.5e+2\n";
+        script += "   end if\n";
+        script += "   return tSum ^ 2 div 3 mod 7 for value\n";
+        script += "end handler" + n + "\n\n";
+        script += "function helper" + n + " a, b\n";
+        script += "   return a & \"-\" & b && (a <> b) & (a is a number)\n";
+        script += "end helper" + n + "\n\n";
+    }
+    return script;
+}
+
+void BM_ParseScript(benchmark::State& state) {
+    OpenEngine engine;
+    std::string text = GenerateScript(1024 * 1024);
+    QVStringRef script;
+    QVStringCreateWithNativeChars(text.data(), text.size(), script);
+    for (auto _ : state) {
+        ScriptObject object;
+        if (!object.handlers.ParseString(&object, script)) {
+            state.SkipWithError("the generated script does not compile");
+            break;
+        }
+        benchmark::DoNotOptimize(object.handlers.GetHandlerCount(kQVHandlerKindMessage));
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+    QVValueRelease(script);
+}
+BENCHMARK(BM_ParseScript)->Unit(benchmark::kMillisecond);
+
+void BM_RecursiveFib(benchmark::State& state) {
+    OpenEngine engine;
+    ScriptObject object;
+    QVStringRef script;
+    QVStringCreateWithCString(
+        "function fib n\n"
+        "   if n < 2 then return n\n"
+        "   return fib(n - 1) + fib(n - 2)\n"
+        "end fib\n",
+        script);
+    object.handlers.ParseString(&object, script);
+    QVValueRelease(script);
+    QVStringRef argument;
+    QVStringCreateWithCString("24", argument);
+    auto parameter = new QVParameter;
+    parameter->SetValueRef(argument);
+    QVValueRelease(argument);
+    for (auto _ : state) {
+        uint32_t status =
+            object.HandleMessage(kQVHandlerKindFunction, QVNAME("fib"), parameter, &object);
+        if (status != kQVExecStatusNormal) {
+            state.SkipWithError("fib failed");
+            break;
+        }
+        benchmark::DoNotOptimize(gQVResultVariable->GetValueRef());
+    }
+    delete parameter;
+    QVExecContext context;
+    double value = 0;
+    context.ConvertToReal(gQVResultVariable->GetValueRef(), value);
+    state.counters["fib"] = value;
+}
+BENCHMARK(BM_RecursiveFib)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

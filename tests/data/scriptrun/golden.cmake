@@ -1,0 +1,45 @@
+# Golden tests of the scriptrun program. Each row of the table is one case:
+#   NAME|SCRIPT|HANDLER|EXIT STATUS[|ARGUMENT...]
+# The case runs HANDLER of SCRIPT.script with the arguments, compares the standard output with
+# NAME.expected and the exit status with the one given. A case whose expected file is named
+# NAME.head compares only the beginning of the output (how far a runaway recursion gets before
+# the guard stops it depends on the stack each call takes in the build).
+set(ZQ_SCRIPTRUN_CASES
+    "factorial_10|factorial|factorial|0|10"
+    "factorial_0|factorial|factorial|0|0"
+    "factorial_table|factorial|table|0"
+    "strings|strings|build|0"
+    "strings_arguments|strings|greet|0|World|!"
+    "arithmetic|operators|arithmetic|0"
+    "comparisons|operators|comparisons|0"
+    "commands|operators|commands|0"
+    "variables|variables|variables|0"
+    "message_box|messages|box|0"
+    "calls|messages|calls|0"
+    "private_handler|messages|hidden|1"
+    "missing_handler|messages|missing|1"
+    "division_by_zero|errors|division|1"
+    "command_not_built|errors|unknown|1"
+    "binding|errors|binding|1"
+    "nested_failure|errors|nested|1"
+    "parse_error|parse_error|good|2"
+    "recursion|recursion|forever|1|1")
+
+string(REPLACE ";" "|" ZQ_GOLDEN_EMULATOR "${CMAKE_CROSSCOMPILING_EMULATOR}")
+foreach(row ${ZQ_SCRIPTRUN_CASES})
+    string(REPLACE "|" ";" fields "${row}")
+    list(POP_FRONT fields name script handler status)
+    string(REPLACE ";" "|" arguments "${fields}")
+    set(expected ${CMAKE_CURRENT_LIST_DIR}/${name}.expected)
+    set(mode whole)
+    if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/${name}.head)
+        set(expected ${CMAKE_CURRENT_LIST_DIR}/${name}.head)
+        set(mode head)
+    endif()
+    add_test(NAME scriptrun_${name}
+             COMMAND ${CMAKE_COMMAND} "-DEMULATOR=${ZQ_GOLDEN_EMULATOR}"
+                     -DPROGRAM=$<TARGET_FILE:scriptrun>
+                     -DSCRIPT=${CMAKE_CURRENT_LIST_DIR}/${script}.script -DHANDLER=${handler}
+                     "-DARGUMENTS=${arguments}" -DSTATUS=${status} -DEXPECTED=${expected}
+                     -DMODE=${mode} -P ${CMAKE_CURRENT_LIST_DIR}/compare.cmake)
+endforeach()
