@@ -11,6 +11,7 @@
 #include "engine/script/keywords.h"
 #include "engine/script/parameter.h"
 #include "engine/script/script_arrays.h"
+#include "engine/script/stand_ins.h"
 #include "engine/script/statement.h"
 #include "engine/script/tokenizer.h"
 #include "engine/script/variable.h"
@@ -37,6 +38,12 @@ uintptr_t s_stack_base = 0;
 uint32_t s_nesting = 0;
 // However little stack each level takes, they never nest deeper than this.
 constexpr uint32_t kDepthLimit = 10000;
+
+// A statement left an error, or a next or exit repeat outside any repeat.
+bool IsFailure(uint32_t status) {
+    return status == kQVExecStatusError || status == kQVExecStatusNextRepeat ||
+           status == kQVExecStatusExitRepeat;
+}
 
 inline uintptr_t StackPosition() {
 #if defined(__GNUC__)
@@ -534,13 +541,37 @@ uint32_t QVHandler::Run(QVExecContext& context, QVParameter* parameters) {
     context.SetStatus(kQVExecStatusNormal);
     uint32_t result = kQVExecStatusNormal;
 
-    // 7. The statements, one after another.
-    for (QVStatement* statement = statements_; statement != nullptr; statement = statement->next) {
+    // 6. and 7. The statements, one after another, each checked by the debugger first when
+    // it traces or has breakpoints.
+    bool exited = false;
+    if (statements_ != nullptr && QVDebuggerIsActive()) {
+        context.CheckTraceAndBreakpoints(first_line_, 0);
+        exited = gQVExitAll;
+    }
+    for (QVStatement* statement = statements_; statement != nullptr && !exited;
+         statement = statement->next) {
+        if (QVDebuggerIsActive()) {
+            context.CheckTraceAndBreakpoints(statement->line, statement->column);
+            if ((exited = gQVExitAll)) break;
+        }
         context.SetLineAndColumn(statement->line, statement->column);
         statement->Exec(context);
+        if ((QVEnginePendingActions & kQVEngineActionRedraw) != 0)
+            QVEngineRunDeferredActions(0xFFFFFFFF);
         uint32_t status = context.GetStatus();
+        // A failure offered to the debugger runs again while the debugger handles it; once
+        // tracing is off the first failure stands.
+        if (IsFailure(status) && QVDebuggerTakesErrors()) {
+            while (context.ReportErrorToDebugger(statement->line, statement->column,
+                                                 kQVExecErrorStatement)) {
+                context.SetStatus(kQVExecStatusNormal);
+                statement->Exec(context);
+                if (!gQVTracing || !IsFailure(context.GetStatus())) break;
+            }
+            if (gQVTracing && !IsFailure(context.GetStatus())) status = context.GetStatus();
+        }
         if (status == kQVExecStatusNormal) {
-            if (gQVExitAll) break;
+            if ((exited = gQVExitAll)) break;
             continue;
         }
         if (status > kQVExecStatusReturnHandler) {
@@ -558,6 +589,9 @@ uint32_t QVHandler::Run(QVExecContext& context, QVParameter* parameters) {
         }
         break;
     }
+
+    // 8. The debugger's check at the end line.
+    if (!gQVExitAll && QVDebuggerIsActive()) context.CheckTraceAndBreakpoints(end_line_, 0);
 
     // 9. The call's state goes; the outer call's comes back.
     --execution_depth_;
