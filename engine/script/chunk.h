@@ -156,6 +156,28 @@ enum : uint32_t {
 // A finish that stands for the end of the text.
 constexpr uint32_t kQVMarkToEnd = 2147483647;
 
+// Where a line or item part last found its chunk when evaluated: the next evaluation in the
+// same text, with the same delimiter and compare options, walks on from there instead of from
+// the start (*line i of t* for i = 1, 2, ...). Only immutable text is remembered, retained, so
+// the positions can never go stale: a changed variable yields another text.
+struct QVChunkPartCache {
+    QVChunkPartCache() = default;
+    ~QVChunkPartCache();
+    QVChunkPartCache(const QVChunkPartCache&) = delete;
+    QVChunkPartCache& operator=(const QVChunkPartCache&) = delete;
+
+    // Retains both strings and forgets what was remembered before.
+    void Remember(QVStringRef text, QVStringRef delimiter, uint32_t option, QVRange range,
+                  uint32_t index, uint32_t offset);
+
+    QVStringRef text = nullptr;
+    QVStringRef delimiter = nullptr;
+    uint32_t option = 0;
+    QVRange range = {0, 0};
+    uint32_t index = 0;  // the 0-based number of the chunk that starts at the offset
+    uint32_t offset = 0;
+};
+
 // One chunk word of a chunk expression.
 struct QVChunkPart {
     QVChunkPart() = default;
@@ -170,6 +192,7 @@ struct QVChunkPart {
     QVExpression* start = nullptr;
     QVExpression* end = nullptr;  // form 29 only
     QVChunkPart* next = nullptr;
+    mutable QVChunkPartCache cache;
 };
 
 // A resolved object and the card it was found on (0: the current card).

@@ -15,6 +15,7 @@
 #include "foundation/data.h"
 #include "foundation/proper_list.h"
 #include "foundation/string.h"
+#include "foundation/string_split.h"
 
 namespace {
 
@@ -226,6 +227,49 @@ bool QVChunk::GetObjectQuietly(QVExecContext& context, QVObject*& r_object, uint
 
 // ---- Marking text parts -----------------------------------------------------------------------
 
+namespace {
+
+// Lines and items with bounds of 0 or more, walking on from where the part found its chunk
+// the last time when the text is the same.
+bool MarkDelimitedRangeFromCache(QVExecContext& context, const QVChunkPart& part, int32_t first,
+                                 int32_t last, QVMarkedText& x_mark) {
+    auto text = static_cast<QVStringRef>(x_mark.text);
+    if (first == 0) first = 1;
+    if (text == nullptr || IsData(x_mark.text) || QVStringIsMutable(text) || last < first)
+        return context.MarkDelimitedRange(part.kind, first, last, x_mark);
+    uint32_t length = QVStringGetLength(text);
+    uint32_t end = x_mark.finish < length ? x_mark.finish : length;
+    uint32_t start = x_mark.start < end ? x_mark.start : end;
+    QVRange range{start, end - start};
+    QVStringRef delimiter =
+        part.kind == kQVChunkKindLine ? context.GetLineDelimiter() : context.GetItemDelimiter();
+    uint32_t option = context.GetCompareOptions();
+    uint32_t skip = uint32_t(first - 1), count = uint32_t(last - first) + 1;
+    QVChunkPartCache& cache = part.cache;
+    uint32_t from_index = 0, from_offset = start;
+    if (cache.text == text && cache.delimiter == delimiter && cache.option == option &&
+        cache.range.offset == range.offset && cache.range.length == range.length &&
+        cache.index <= skip) {
+        from_index = cache.index;
+        from_offset = cache.offset;
+    }
+    QVRange region;
+    if (!QVStringForwardDelimitedRegion(text, QVRange{from_offset, end - from_offset}, delimiter,
+                                        QVRange{skip - from_index, count},
+                                        QVStringCompareOption(option), region)) {
+        context.SetStatus(kQVExecStatusError);
+        return false;
+    }
+    x_mark.start = region.offset;
+    x_mark.finish = region.offset + region.length;
+    // A chunk that exists starts where it was found; past the last one nothing is kept.
+    if (region.offset < end || region.length != 0)
+        cache.Remember(text, delimiter, option, range, skip, region.offset);
+    return true;
+}
+
+}  // namespace
+
 bool QVExecContext::MarkTextChunkForEval(const QVChunkPart& part, QVMarkedText& x_mark) {
     uint32_t kind = part.kind;
     int32_t first, last;
@@ -253,7 +297,7 @@ bool QVExecContext::MarkTextChunkForEval(const QVChunkPart& part, QVMarkedText& 
             return false;
     }
     if ((kind == kQVChunkKindLine || kind == kQVChunkKindItem) && first >= 0 && last >= 0)
-        return MarkDelimitedRange(kind, first, last, x_mark);
+        return MarkDelimitedRangeFromCache(*this, part, first, last, x_mark);
     return MarkTextChunkByRange(kind, first, last, false, false, false, x_mark);
 }
 

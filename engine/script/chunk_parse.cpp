@@ -81,6 +81,30 @@ void DeletePartList(QVChunkPart* part) {
 
 // ---- Records --------------------------------------------------------------------------------
 
+QVChunkPartCache::~QVChunkPartCache() {
+    if (text != nullptr) QVValueRelease(text);
+    if (delimiter != nullptr) QVValueRelease(delimiter);
+}
+
+void QVChunkPartCache::Remember(QVStringRef new_text, QVStringRef new_delimiter,
+                                uint32_t new_option, QVRange new_range, uint32_t new_index,
+                                uint32_t new_offset) {
+    if (new_text != text) {
+        QVValueRetain(new_text);
+        if (text != nullptr) QVValueRelease(text);
+        text = new_text;
+    }
+    if (new_delimiter != delimiter) {
+        QVValueRetain(new_delimiter);
+        if (delimiter != nullptr) QVValueRelease(delimiter);
+        delimiter = new_delimiter;
+    }
+    option = new_option;
+    range = new_range;
+    index = new_index;
+    offset = new_offset;
+}
+
 QVChunkPart::~QVChunkPart() {
     delete start;
     delete end;

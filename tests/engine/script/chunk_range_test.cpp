@@ -310,3 +310,77 @@ TEST_F(ChunkRangeTest, IteratorsFollowTheContextAtEachStep) {
 }
 
 }  // namespace
+
+namespace {
+
+// A line or item part walks on from where it found its chunk the last time: whatever the order
+// of the lookups, and however the text or the delimiter changed in between, it marks what a
+// fresh walk marks.
+TEST_F(ChunkRangeTest, RepeatedLookupsAgreeWithFreshOnes) {
+    Owned<QVStringRef> source(Text("item 2 of line n of t"));
+    QVTokenizer tokenizer;
+    tokenizer.InitWithObjectAndString(nullptr, &handlers, source);
+    QVExpression* root = nullptr;
+    ASSERT_EQ(tokenizer.ParseExpression(false, false, root), 1u);
+    std::unique_ptr<QVExpression> owned(root);
+    auto chunk = dynamic_cast<QVChunk*>(root);
+    ASSERT_NE(chunk, nullptr);
+    QVVariable* t = chunk->GetSource()->GetRootVariable()->GetVariable(*context);
+    QVVariable* n =
+        chunk->GetTextPart(kQVChunkKindLine)->start->GetRootVariable()->GetVariable(*context);
+    ASSERT_NE(t, nullptr);
+    ASSERT_NE(n, nullptr);
+    // Both were made holding their own names.
+    t->ClearLiteralMark();
+    n->ClearLiteralMark();
+
+    auto fresh = [&](QVStringRef text, int32_t line) {
+        QVMarkedText mark;
+        mark.SetText(text);
+        mark.finish = QVStringGetLength(text);
+        context->MarkDelimitedRange(kQVChunkKindLine, line, line, mark);
+        context->MarkDelimitedRange(kQVChunkKindItem, 2, 2, mark);
+        Owned<QVStringRef> chunk_text;
+        context->CopyMarkedString(mark, chunk_text.out());
+        return Utf8(chunk_text);
+    };
+    auto cached = [&](int32_t line) {
+        n->SetReal(line);
+        QVStringRef value;
+        if (!context->EvalExprAsStringRef(chunk, 1, value)) return "<error " + Errors() + ">";
+        std::string text = Utf8(value);
+        QVValueRelease(value);
+        return text;
+    };
+
+    std::string first, second;
+    for (int i = 1; i <= 30; ++i) {
+        // Texts of one length, so that only their identity tells them apart.
+        first += "a" + std::to_string(i) + ",b" + std::to_string(i) + "\n";
+        second += "x,y" + std::to_string(i) + std::to_string(i) + "\n";
+    }
+    Owned<QVStringRef> first_text(Text(first.c_str())), second_text(Text(second.c_str()));
+    t->SetValue(first_text);
+    const int32_t order[] = {1, 2, 3, 3, 10, 4, 30, 31, 40, 29, 0, 1, 15, 16};
+    for (int32_t line : order)
+        EXPECT_EQ(cached(line), fresh(first_text, line)) << line;
+    // Another text in the same variable, looked up past where the first one was left.
+    EXPECT_EQ(cached(2), "b2");
+    t->SetValue(second_text);
+    EXPECT_EQ(cached(10), fresh(second_text, 10));
+    for (int32_t line : order)
+        EXPECT_EQ(cached(line), fresh(second_text, line)) << line;
+    // The same text with another delimiter.
+    EXPECT_EQ(cached(5), "y55");
+    SetDelimiters("y");
+    EXPECT_EQ(cached(5), fresh(second_text, 5));
+    EXPECT_EQ(cached(6), fresh(second_text, 6));
+    // A text edited in place is never remembered.
+    SetDelimiters(",");
+    Owned<QVStringRef> mutable_text;
+    ASSERT_TRUE(QVStringMutableCopy(first_text, mutable_text.out()));
+    t->SetValue(mutable_text);
+    EXPECT_EQ(cached(3), "b3");
+}
+
+}  // namespace
