@@ -23,7 +23,25 @@ set(ZQ_SCRIPTRUN_CASES
     "binding|errors|binding|1"
     "nested_failure|errors|nested|1"
     "parse_error|parse_error|good|2"
-    "recursion|recursion|forever|1|1")
+    "recursion|recursion|forever|1|1"
+    # Control structures and "do".
+    "control_nested|control_loops|nested|0"
+    "control_forms|control_loops|forms|0"
+    "control_fallthrough|control_switch|fallthrough|0"
+    "control_switch_conditions|control_switch|conditions|0"
+    "control_caught|control_try|caught|0"
+    "control_finally_order|control_try|order|0"
+    "control_rethrow|control_try|rethrow|1"
+    "control_catch_fails|control_try|catchFails|1"
+    "control_do|control_do|multiline|0"
+    "control_do_bad_text|control_do|badText|1"
+    "control_do_failing_text|control_do|failingText|1"
+    "control_loop_error|control_errors|inLoop|1"
+    "control_if_error|control_errors|inIf|1"
+    "control_switch_error|control_errors|inSwitch|1"
+    "control_outside_loop|control_errors|outsideLoop|1"
+    "control_thrown|control_errors|thrown|1"
+    "control_parse_error|control_parse_error|good|2")
 
 string(REPLACE ";" "|" ZQ_GOLDEN_EMULATOR "${CMAKE_CROSSCOMPILING_EMULATOR}")
 foreach(row ${ZQ_SCRIPTRUN_CASES})
