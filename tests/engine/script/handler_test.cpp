@@ -437,7 +437,7 @@ TEST_F(SharedParserTest, ParameterListsOfExpressions) {
 TEST_F(SharedParserTest, StatementParameterListsStopBeforeElse) {
     QVStatement statement;
     QVParameter* first = nullptr;
-    ASSERT_EQ(statement.ParseParameterList(Over("a, b else c"), first), 1u);
+    ASSERT_EQ(statement.ParseParameterList(Over("a, b, else c"), first), 1u);
     EXPECT_EQ(first->next->next, nullptr);
     QVParameterListDelete(first);
     uint32_t token_class;
