@@ -126,7 +126,8 @@ protected:
 
     void Start(const char* text) {
         gQVParseErrors->Clear();
-        QVStringCreateWithCString(text, string.out());
+        parsed.reset();
+        Owned<QVStringRef> string(Text(text));
         tokenizer = std::make_unique<QVTokenizer>();
         tokenizer->InitWithObjectAndString(&object, &handlers, string);
     }
@@ -175,7 +176,6 @@ protected:
 
     QVObject object;
     QVHandlerList handlers;
-    Owned<QVStringRef> string;
     std::unique_ptr<QVTokenizer> tokenizer;
     std::unique_ptr<QVExpression> parsed;
 };
