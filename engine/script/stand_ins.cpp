@@ -97,29 +97,4 @@ bool QVSystemGetTempFileName(QVStringRef&) {
     return false;
 }
 
-// Read through the C library, which every platform has; the system layer's form replaces this.
-// Its text is UTF-8 on POSIX systems and the ANSI code page (native text) on Windows.
-bool QVSystemGetEnvironmentVariable(QVStringRef name, QVStringRef& r_value) {
-    char* owned = nullptr;
-    const char* text = QVStringGetCString(name, owned);
-    bool usable = text != nullptr && text[0] != '\0' && std::strchr(text, '=') == nullptr &&
-                  std::strlen(text) == QVStringGetLength(name);
-    const char* value = usable ? std::getenv(text) : nullptr;
-    QVMemoryDeallocate(owned);
-    if (value == nullptr) return false;
-    size_t length = std::strlen(value);
-#if defined(_WIN32)
-    return QVStringCreateWithNativeChars(value, length, r_value);
-#else
-    if (QVStringCreateWithBytes(value, length, kQVStringEncodingUTF8, false, r_value)) return true;
-    QVErrorReset();
-    return QVStringCreateWithNativeChars(value, length, r_value);
-#endif
-}
-
-// The C library cannot change the environment portably: nothing is written.
-bool QVSystemSetEnvironmentVariable(QVStringRef, QVStringRef) {
-    return false;
-}
-
 }  // extern "C"

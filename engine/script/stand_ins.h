@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "engine/platform/environment.h"
 #include "engine/script/geometry.h"
 #include "engine/script/handler.h"
 #include "foundation/value.h"
@@ -67,11 +68,6 @@ bool QVPathResolve(QVStringRef path, QVStringRef& r_path);
 bool QVFolderGetCurrent(QVStringRef& r_path);
 bool QVPathExists(QVStringRef path, bool is_file);
 bool QVSystemGetTempFileName(QVStringRef& r_path);
-
-// The environment of the process, until the system layer supplies it: variables are read
-// through the C library (false when there is no such variable); none can be written (false).
-bool QVSystemGetEnvironmentVariable(QVStringRef name, QVStringRef& r_value);
-bool QVSystemSetEnvironmentVariable(QVStringRef name, QVStringRef value);
 
 }  // extern "C"
 

@@ -1,0 +1,15 @@
+// The process environment as the engine sees it: names and values are strings.
+#pragma once
+
+#include "foundation/string.h"
+
+extern "C" {
+
+// The value of the variable (empty when it exists with no text); false when it does not exist
+// or its name cannot name a variable.
+bool QVSystemGetEnvironmentVariable(QVStringRef name, QVStringRef& r_value);
+
+// Sets the variable; a null value removes it from the process environment.
+bool QVSystemSetEnvironmentVariable(QVStringRef name, QVStringRef value);
+
+}  // extern "C"
