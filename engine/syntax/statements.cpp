@@ -87,13 +87,31 @@ bool IsNumber(const QVExecValue& value) {
 }  // namespace
 
 uint32_t QVParseContainerDestination(QVTokenizer& tokenizer, QVExpression*& r_destination) {
-    QVExpression* destination = nullptr;
-    if (tokenizer.ParseExpression(true, false, destination) != kQVTokenStatusToken ||
-        destination->GetRootVariable() == nullptr) {
-        delete destination;
+    // A word naming a visible variable is that variable; anything else a chunk in its
+    // destination form.
+    QVTokenizer before;
+    before.Assign(tokenizer);
+    uint32_t token_class;
+    QVVariableReference* reference = nullptr;
+    if (tokenizer.NextToken(token_class) == kQVTokenStatusToken &&
+        token_class == kQVTokenClassWord &&
+        tokenizer.FindVariableReference(tokenizer.GetTokenName(), reference) ==
+            kQVTokenStatusToken) {
+        if (reference->ParseKeys(tokenizer) != 1) {
+            delete reference;
+            return 0;
+        }
+        r_destination = reference;
+        return 1;
+    }
+    tokenizer.Assign(before);
+    auto chunk = new (std::nothrow) QVChunk(true);
+    if (chunk == nullptr || chunk->Parse(tokenizer, false) != 1 ||
+        chunk->GetRootVariable() == nullptr) {
+        delete chunk;
         return 0;
     }
-    r_destination = destination;
+    r_destination = chunk;
     return 1;
 }
 
@@ -427,6 +445,11 @@ void QVArithmeticStatement::Exec(QVExecContext& context) {
     }
     release();
     if (!computed) return;
+    if (auto chunk = dynamic_cast<QVChunk*>(destination_)) {
+        // Into the chunk, as put does.
+        if (!chunk->PutValue(context, kQVPutKindInto, result, false)) context.Throw(codes_.store);
+        return;
+    }
     if (!destination_->SetContainerExecValue(context, result, kQVPutModeReplace)) {
         QVExecValueRelease(result);
         context.Throw(codes_.store);

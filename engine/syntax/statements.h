@@ -153,6 +153,7 @@ public:
     uint32_t Parse(QVTokenizer& tokenizer) override;
 };
 
-// A container destination of put and the arithmetic commands: one operand that is rooted in a
-// variable. Chunk destinations come with chunk expressions. 1, or 0 with no error of its own.
+// A destination of the arithmetic commands: a word naming a visible variable (with its keys),
+// or else a chunk in its destination form that names a variable or a chunk of one. 1, or 0
+// with no error of its own.
 uint32_t QVParseContainerDestination(QVTokenizer& tokenizer, QVExpression*& r_destination);

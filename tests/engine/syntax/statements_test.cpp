@@ -96,7 +96,13 @@ TEST_F(StatementTest, Arithmetic) {
         {" add 1 x", "parse 8\n"},
         {" subtract 1 to x", "parse 406\n"},
         {" multiply x 2", "parse 254\n"},
-        {" divide 3 by 2", "parse 80\n"},
+        // The destination chunk reports the stray number first, then divide its own 80.
+        {" divide 3 by 2", "parse 35\n"},
+        // Chunks of variables are destinations too.
+        {" put \"1,2,3\" into v\n add 5 to item 2 of v\n multiply item 3 of v by 2\n put v",
+         "1,7,6\n"},
+        {" subtract 1 from line 2 of w\n put w", "\n-1\n"},
+        {" put \"a,b\" into v\n add 1 to item 2 of v", "error 9\n"},
         // "relative" shares the keyword class of "to"; "into" that of "by".
         {" add 2 relative x\n multiply x into 3\n put x", "6\n"},
     };
