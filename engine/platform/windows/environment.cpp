@@ -1,10 +1,12 @@
 // Environment variables on Windows are UTF-16 and live in the process's environment block,
-// which child processes inherit.
+// which child processes inherit; the C runtime's copy is kept in step so getenv agrees.
 #include "engine/platform/environment.h"
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <cwchar>
+#include <string>
 
 #include "foundation/error.h"
 #include "foundation/string_convert.h"
@@ -60,6 +62,11 @@ bool QVSystemSetEnvironmentVariable(QVStringRef name, QVStringRef value) {
     const wchar_t* wide_key = reinterpret_cast<wchar_t*>(key);
     const wchar_t* wide_text = reinterpret_cast<wchar_t*>(text);
     done = done && SetEnvironmentVariableW(wide_key, wide_text) != 0;
+    if (done) {
+        // "NAME=" removes the runtime's copy; it cannot hold an empty value.
+        std::wstring entry = std::wstring(wide_key) + L"=" + (wide_text ? wide_text : L"");
+        _wputenv(entry.c_str());
+    }
     QVMemoryDeallocate(text);
     QVMemoryDeallocate(key);
     return done;
