@@ -85,18 +85,21 @@ void QVExecContext::MarkTextChunkInRange(QVStringRef text, QVRange range, uint32
         case kQVChunkKindLine:
         case kQVChunkKindItem: {
             QVStringRef delimiter = kind == kQVChunkKindLine ? line_delimiter_ : item_delimiter_;
-            uint32_t pos = rs, skipped = 0, before_length = 0, after_length = 0;
+            uint32_t pos = rs, before_length = 0, after_length = 0;
             QVRange found;
-            while (skipped < skip) {
-                if (!QVStringFind(text, QVRange{pos, re - pos}, delimiter, compare_options_, found))
-                    break;
-                pos = found.offset + found.length;
-                before_length = found.length;
-                ++skipped;
-            }
-            if (skipped < skip) {
-                r_missing = skip - skipped;
-                pos = re;
+            if (skip > 0) {
+                // One search for the delimiter that ends the skipped chunks; when there are
+                // fewer, the count tells how many are missing.
+                if (QVStringFindNth(text, QVRange{rs, re - rs}, delimiter, skip, compare_options_,
+                                    found)) {
+                    pos = found.offset + found.length;
+                    before_length = found.length;
+                } else {
+                    uint32_t present =
+                        QVStringCount(text, QVRange{rs, re - rs}, delimiter, compare_options_);
+                    r_missing = skip > present ? skip - present : 0;
+                    pos = re;
+                }
             }
             start = pos;
             finish = re;
