@@ -277,6 +277,12 @@ bool QVExecContext::InsertMissingDelimiters(uint32_t kind, uint32_t count, QVMar
     if (x_mark.text == nullptr || IsData(x_mark.text)) return true;
     QVStringRef delimiter = kind == kQVChunkKindLine ? line_delimiter_ : item_delimiter_;
     uint32_t delimiter_length = QVStringGetLength(delimiter);
+    // A text can hold no more than kQVMarkToEnd code units.
+    uint64_t grown_length = uint64_t(count) * delimiter_length;
+    if (grown_length + QVStringGetLength(static_cast<QVStringRef>(x_mark.text)) > kQVMarkToEnd) {
+        Throw(kQVExecErrorNoMemory);
+        return false;
+    }
     QVStringRef copy;
     if (!QVStringMutableCopy(static_cast<QVStringRef>(x_mark.text), copy)) {
         status_ = kQVExecStatusError;
