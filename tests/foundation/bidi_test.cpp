@@ -4,8 +4,6 @@
 // departs from them on purpose are listed in tests/data/bidi/skipped.txt.
 #include "foundation/bidi.h"
 
-#include <bzlib.h>
-
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -15,6 +13,7 @@
 
 #include "foundation/unicode.h"
 #include "tests/foundation/foundation_fixture.h"
+#include "tests/foundation/unicode_data_files.h"
 
 namespace {
 
@@ -160,39 +159,6 @@ TEST_F(BidiTest, NativeCharactersAreNeverRightToLeft) {
 
 // ---- Conformance files ----------------------------------------------------------------------
 
-bool ReadUnicodeFile(const std::string& name, std::string& r_text) {
-    std::string path = std::string(ZQ_UNICODE_DATA_DIR) + "/" + name;
-    std::ifstream plain(path, std::ios::binary);
-    if (plain) {
-        std::ostringstream contents;
-        contents << plain.rdbuf();
-        r_text = contents.str();
-        return true;
-    }
-    BZFILE* compressed = BZ2_bzopen((path + ".bz2").c_str(), "rb");
-    if (compressed == nullptr) return false;
-    std::string text;
-    char buffer[65536];
-    int read;
-    while ((read = BZ2_bzread(compressed, buffer, sizeof buffer)) > 0)
-        text.append(buffer, size_t(read));
-    BZ2_bzclose(compressed);
-    if (read < 0) return false;
-    r_text = std::move(text);
-    return true;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    std::string line;
-    while (std::getline(stream, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 std::vector<std::string> Words(const std::string& text) {
     std::istringstream stream(text);
     std::vector<std::string> words;
@@ -335,7 +301,7 @@ TEST_F(BidiTest, BidiTestFile) {
     std::vector<int> expected;
     size_t tested = 0, failed = 0;
     size_t number = 0;
-    for (const std::string& line : Lines(text)) {
+    for (const std::string& line : UnicodeFileLines(text)) {
         ++number;
         std::string content = Trim(line.substr(0, line.find('#')));
         if (content.empty()) continue;
@@ -420,7 +386,7 @@ TEST_F(BidiTest, BidiCharacterTestFile) {
 
     size_t tested = 0, failed = 0, skipped_seen = 0;
     size_t number = 0;
-    for (const std::string& line : Lines(text)) {
+    for (const std::string& line : UnicodeFileLines(text)) {
         ++number;
         std::string content = Trim(line.substr(0, line.find('#')));
         if (content.empty()) continue;

@@ -2,8 +2,6 @@
 // test files), true words and collation.
 #include "foundation/locale.h"
 
-#include <bzlib.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -13,6 +11,7 @@
 
 #include "foundation/locale_icu.h"
 #include "tests/foundation/foundation_fixture.h"
+#include "tests/foundation/unicode_data_files.h"
 
 namespace {
 
@@ -494,28 +493,6 @@ TEST_F(LocaleTest, UnicodeStringConversions) {
 }
 
 // ---- The Unicode break test files -----------------------------------------------------------
-
-bool ReadUnicodeFile(const std::string& name, std::string& r_text) {
-    std::string path = std::string(ZQ_UNICODE_DATA_DIR) + "/" + name;
-    std::ifstream plain(path, std::ios::binary);
-    if (plain) {
-        std::ostringstream contents;
-        contents << plain.rdbuf();
-        r_text = contents.str();
-        return true;
-    }
-    BZFILE* compressed = BZ2_bzopen((path + ".bz2").c_str(), "rb");
-    if (compressed == nullptr) return false;
-    std::string text;
-    char buffer[65536];
-    int read;
-    while ((read = BZ2_bzread(compressed, buffer, sizeof buffer)) > 0)
-        text.append(buffer, size_t(read));
-    BZ2_bzclose(compressed);
-    if (read < 0) return false;
-    r_text = std::move(text);
-    return true;
-}
 
 // Runs every line of a break test file through a break iterator of the kind; answers the lines
 // whose boundaries differ.

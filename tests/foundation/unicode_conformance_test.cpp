@@ -1,6 +1,5 @@
 // The Unicode layer against references written elsewhere: the Unicode conformance files that
 // Debian's unicode-data installs, and ICU's own property data for the generated range tables.
-#include <bzlib.h>
 #include <unicode/uchar.h>
 
 #include <cstdio>
@@ -14,41 +13,9 @@
 
 #include "foundation/unicode.h"
 #include "tests/foundation/foundation_fixture.h"
+#include "tests/foundation/unicode_data_files.h"
 
 namespace {
-
-// Reads a file of the Unicode data folder, plain or compressed as Debian ships it; empty when
-// neither exists.
-bool ReadUnicodeFile(const std::string& name, std::string& r_text) {
-    std::string path = std::string(ZQ_UNICODE_DATA_DIR) + "/" + name;
-    std::ifstream plain(path, std::ios::binary);
-    if (plain) {
-        std::ostringstream contents;
-        contents << plain.rdbuf();
-        r_text = contents.str();
-        return true;
-    }
-    BZFILE* compressed = BZ2_bzopen((path + ".bz2").c_str(), "rb");
-    if (compressed == nullptr) return false;
-    std::string text;
-    char buffer[65536];
-    int read;
-    while ((read = BZ2_bzread(compressed, buffer, sizeof buffer)) > 0)
-        text.append(buffer, size_t(read));
-    BZ2_bzclose(compressed);
-    if (read < 0) return false;
-    r_text = std::move(text);
-    return true;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    std::string line;
-    while (std::getline(stream, line))
-        lines.push_back(line);
-    return lines;
-}
 
 std::string Collapse(const std::string& text) {
     std::istringstream stream(text);
@@ -122,7 +89,7 @@ TEST_F(UnicodeConformanceTest, NormalizationTestFile) {
     std::set<uint32_t> listed_in_part1;
     std::string part;
     size_t tested = 0;
-    for (const std::string& line : Lines(text)) {
+    for (const std::string& line : UnicodeFileLines(text)) {
         if (line.empty() || line[0] == '#') continue;
         if (line[0] == '@') {
             part = Collapse(line.substr(0, line.find('#')));
@@ -213,7 +180,7 @@ TEST_F(UnicodeConformanceTest, GraphemeBreakTestFile) {
     const std::string kNoBoundary = "\xC3\x97";  // ×
     std::set<std::pair<std::string, size_t>> seen;
     size_t tested = 0;
-    for (const std::string& line : Lines(text)) {
+    for (const std::string& line : UnicodeFileLines(text)) {
         if (line.empty() || line[0] == '#') continue;
         std::string sequence = Collapse(line.substr(0, line.find('#')));
         std::istringstream tokens(sequence);
