@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "apps/common/script_file.h"
 #include "engine/objects/engine.h"
 #include "engine/objects/object.h"
 #include "engine/script/error_list.h"
@@ -19,33 +20,6 @@
 #include "foundation/foundation.h"
 
 namespace {
-
-bool ReadFile(const char* path, std::string& r_bytes) {
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) return false;
-    char buffer[65536];
-    size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        r_bytes.append(buffer, count);
-    bool ok = std::ferror(file) == 0;
-    std::fclose(file);
-    return ok;
-}
-
-std::u16string Decode(const std::string& bytes) {
-    if (bytes.size() >= 2 && uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xFE) {
-        std::u16string units((bytes.size() - 2) / 2, u'\0');
-        for (size_t i = 0; i < units.size(); ++i)
-            units[i] = char16_t(uint8_t(bytes[2 + 2 * i]) | uint8_t(bytes[3 + 2 * i]) << 8);
-        return units;
-    }
-    size_t start = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-    const char* data = bytes.data() + start;
-    size_t size = bytes.size() - start;
-    std::u16string units(QVUTF8ToUTF16Units(data, size, nullptr, 0), u'\0');
-    QVUTF8ToUTF16Units(data, size, units.data(), units.size());
-    return units;
-}
 
 // A string as UTF-8 for the terminal.
 std::string Utf8(QVStringRef string) {
@@ -166,8 +140,8 @@ int main(int argc, char** argv) {
         std::fputs("usage: scriptrun FILE HANDLER [ARG...]\n", stderr);
         return 2;
     }
-    std::string bytes;
-    if (!ReadFile(argv[1], bytes)) {
+    std::u16string script;
+    if (!ReadScriptFile(argv[1], script)) {
         std::fprintf(stderr, "scriptrun: cannot read %s\n", argv[1]);
         return 2;
     }
@@ -175,7 +149,7 @@ int main(int argc, char** argv) {
         std::fputs("scriptrun: the engine did not start\n", stderr);
         return 1;
     }
-    int status = Run(Decode(bytes), argv[2], argc - 3, argv + 3);
+    int status = Run(script, argv[2], argc - 3, argv + 3);
     std::fflush(stdout);
     QVEngineClose();
     QVFinalize();

@@ -1,0 +1,7 @@
+// Reading a script file for the command-line programs: UTF-8 (a byte-order mark is skipped), or
+// UTF-16 little-endian when it starts with that byte-order mark.
+#pragma once
+
+#include <string>
+
+bool ReadScriptFile(const char* path, std::u16string& r_units);
