@@ -374,5 +374,9 @@ uint32_t QVChunkTypeToTextChunkType(uint32_t kind);
 uint32_t QVChunkFormClass(uint32_t form);
 // Deletes every chunk of a list.
 void QVChunkListDelete(QVChunk* first);
+// The object a text names as a chunk expression (*field "Notes" of card 2*), read with the
+// context's object and handlers and no error recorded; false when the text is no chunk taking
+// the whole text or names no object.
+bool QVChunkResolveObjectReference(QVExecContext& context, QVStringRef text, QVObjectRef& r_ref);
 
 }  // extern "C"

@@ -84,6 +84,26 @@ bool GetUrlText(QVExecContext& context, QVStringRef, QVValueRef& r_text, uint32_
     return false;
 }
 
+// The text parsed as one chunk expression with a tokenizer bound to the context, no error
+// recorded; none unless the chunk takes the whole text.
+QVChunk* ParseObjectReference(QVExecContext& context, QVStringRef text) {
+    auto chunk = new (std::nothrow) QVChunk(false);
+    QVTokenizer tokenizer;
+    if (chunk == nullptr || !tokenizer.InitForContext(context, text)) {
+        delete chunk;
+        return nullptr;
+    }
+    gQVSuppressErrors += 1;
+    bool parsed = chunk->Parse(tokenizer, false) == 1;
+    uint32_t token_class;
+    if (parsed)
+        parsed = tokenizer.NextTokenSkippingLineEnds(token_class) == kQVTokenStatusEndOfScript;
+    gQVSuppressErrors -= 1;
+    if (parsed) return chunk;
+    delete chunk;
+    return nullptr;
+}
+
 }  // namespace
 
 // ---- Resolution -------------------------------------------------------------------------------
@@ -110,22 +130,10 @@ bool QVChunk::ResolveSpecial(QVExecContext& context, QVObjectRef& r_ref, bool re
             if (!context.EvalExprAsStringRef(expression, kQVExecErrorChunkObjectReference, text))
                 return false;
             // The text is read as an object reference on its own, with its own text parts.
-            auto inner = new (std::nothrow) QVChunk(false);
-            QVTokenizer tokenizer;
-            bool parsed = false;
-            if (inner != nullptr && tokenizer.InitForContext(context, text)) {
-                gQVSuppressErrors += 1;
-                parsed = inner->Parse(tokenizer, false) == 1;
-                uint32_t token_class;
-                if (parsed) {
-                    uint32_t status = tokenizer.NextTokenSkippingLineEnds(token_class);
-                    parsed = status == kQVTokenStatusEndOfScript;
-                }
-                gQVSuppressErrors -= 1;
-            }
+            QVChunk* inner = ParseObjectReference(context, text);
             QVObjectRef found;
-            bool resolved =
-                parsed && inner->Resolve(context, found, false, nullptr) && found.object != nullptr;
+            bool resolved = inner != nullptr && inner->Resolve(context, found, false, nullptr) &&
+                            found.object != nullptr;
             if (!resolved) {
                 delete inner;
                 context.Throw(kQVExecErrorChunkObjectReference, text);
@@ -690,3 +698,16 @@ bool QVChunk::EvalElementKeys(QVExecContext& context, QVProperListRef& r_keys) {
     r_keys = keys;
     return true;
 }
+
+extern "C" {
+
+bool QVChunkResolveObjectReference(QVExecContext& context, QVStringRef text, QVObjectRef& r_ref) {
+    r_ref = QVObjectRef{};
+    QVChunk* chunk = ParseObjectReference(context, text);
+    if (chunk == nullptr) return false;
+    bool resolved = chunk->GetObjectRef(context, r_ref, true);
+    delete chunk;
+    return resolved;
+}
+
+}  // extern "C"

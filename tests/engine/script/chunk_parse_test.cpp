@@ -503,6 +503,21 @@ TEST_F(ChunkParseTest, ObjectReferencesLeaveNoPartsInTheNode) {
     // Without recursion a variable names no object, and that is no error.
     EXPECT_TRUE(chunk->Resolve(*context, ref, false));
     EXPECT_EQ(ref.object, nullptr);
+
+    // The same reading for callers that hold a text.
+    gQVExecErrors->Clear();
+    for (const char* reference : {"me", "this me", "line 2 of me"}) {
+        Owned<QVStringRef> named(Text(reference));
+        EXPECT_TRUE(QVChunkResolveObjectReference(*context, named, ref)) << reference;
+        EXPECT_EQ(ref.object, &object) << reference;
+    }
+    for (const char* reference : {"me me", "line 1 of", "x", ""}) {
+        Owned<QVStringRef> named(Text(reference));
+        EXPECT_FALSE(QVChunkResolveObjectReference(*context, named, ref)) << reference;
+        EXPECT_EQ(ref.object, nullptr) << reference;
+        context->SetStatus(kQVExecStatusNormal);
+    }
+    EXPECT_EQ(Errors(), "");
 }
 
 }  // namespace
