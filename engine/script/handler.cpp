@@ -381,22 +381,31 @@ uint32_t QVHandler::FindConstant(QVNameRef name, QVExpression*& r_literal) {
     return kQVHandlerNotFound;
 }
 
-bool QVHandler::NewConstant(QVNameRef name, QVValueRef value) {
-    if (!QVScriptArrayGrow(constants_, constant_count_)) return false;
-    constants_[constant_count_].name = static_cast<QVNameRef>(QVValueRetain(name));
-    constants_[constant_count_].value = QVValueRetain(value);
-    ++constant_count_;
+bool QVNamedValueListAppend(QVNamedValue*& x_items, uint16_t& x_count, QVNameRef name,
+                            QVValueRef value) {
+    if (!QVScriptArrayGrow(x_items, x_count)) return false;
+    x_items[x_count].name = static_cast<QVNameRef>(QVValueRetain(name));
+    x_items[x_count].value = QVValueRetain(value);
+    ++x_count;
     return true;
 }
 
-bool QVHandler::NewGlobal(QVNameRef name) {
+bool QVGlobalListAddOnce(QVVariable**& x_items, uint16_t& x_count, QVNameRef name) {
     QVVariable* global;
     if (!QVVariableEnsureGlobal(name, global)) return false;
-    for (uint16_t i = 0; i < global_count_; ++i)
-        if (globals_[i] == global) return true;
-    if (!QVScriptArrayGrow(globals_, global_count_)) return false;
-    globals_[global_count_++] = global;
+    for (uint16_t i = 0; i < x_count; ++i)
+        if (x_items[i] == global) return true;
+    if (!QVScriptArrayGrow(x_items, x_count)) return false;
+    x_items[x_count++] = global;
     return true;
+}
+
+bool QVHandler::NewConstant(QVNameRef name, QVValueRef value) {
+    return QVNamedValueListAppend(constants_, constant_count_, name, value);
+}
+
+bool QVHandler::NewGlobal(QVNameRef name) {
+    return QVGlobalListAddOnce(globals_, global_count_, name);
 }
 
 // ---- Running --------------------------------------------------------------------------------

@@ -63,6 +63,12 @@ struct QVNamedValue {
     QVValueRef value;
 };
 
+// The declaration lists that handlers and handler lists both keep: a constant appended with its
+// value, and a global added once.
+bool QVNamedValueListAppend(QVNamedValue*& x_items, uint16_t& x_count, QVNameRef name,
+                            QVValueRef value);
+bool QVGlobalListAddOnce(QVVariable**& x_items, uint16_t& x_count, QVNameRef name);
+
 class QVHandler {
 public:
     QVHandler(uint32_t kind, bool is_private);

@@ -378,21 +378,11 @@ uint32_t QVHandlerList::FindConstant(QVNameRef name, QVExpression*& r_literal) {
 }
 
 bool QVHandlerList::NewConstant(QVNameRef name, QVValueRef value) {
-    if (!QVScriptArrayGrow(constants_, constant_count_)) return false;
-    constants_[constant_count_].name = static_cast<QVNameRef>(QVValueRetain(name));
-    constants_[constant_count_].value = QVValueRetain(value);
-    ++constant_count_;
-    return true;
+    return QVNamedValueListAppend(constants_, constant_count_, name, value);
 }
 
 bool QVHandlerList::NewGlobal(QVNameRef name) {
-    QVVariable* global;
-    if (!QVVariableEnsureGlobal(name, global)) return false;
-    for (uint16_t i = 0; i < script_global_count_; ++i)
-        if (script_globals_[i] == global) return true;
-    if (!QVScriptArrayGrow(script_globals_, script_global_count_)) return false;
-    script_globals_[script_global_count_++] = global;
-    return true;
+    return QVGlobalListAddOnce(script_globals_, script_global_count_, name);
 }
 
 // ---- Descriptions ---------------------------------------------------------------------------
