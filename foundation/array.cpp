@@ -376,14 +376,6 @@ void Destroy(QVValueRef value) {
     QVMemoryDeleteArray(table);
 }
 
-bool Copy(QVValueRef value, bool release, QVValueRef& r_copy) {
-    auto array = static_cast<QVArrayRef>(value);
-    QVArrayRef copy;
-    if (!(release ? QVArrayCopyAndRelease(array, copy) : QVArrayCopy(array, copy))) return false;
-    r_copy = copy;
-    return true;
-}
-
 // Equal when both hold the same keys (the same names) with equal values.
 bool Equal(QVValueRef left, QVValueRef right) {
     const ArrayRecord* a = Direct(static_cast<QVArrayRef>(left));
@@ -434,7 +426,9 @@ bool Describe(QVValueRef value, QVStringRef& r_description) {
 
 }  // namespace
 
-const QVValueKindOperations kQVArrayKindOperations = {Destroy, Copy, Equal, Hash, Describe};
+const QVValueKindOperations kQVArrayKindOperations = {
+    Destroy, QVValueKindCopy<QVArrayRef, QVArrayCopy, QVArrayCopyAndRelease>, Equal, Hash,
+    Describe};
 
 uint32_t QVArrayGetCapacityIndex(QVArrayRef array) {
     return IndexOf(Direct(array));

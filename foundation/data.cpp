@@ -264,14 +264,6 @@ void Destroy(QVValueRef value) {
         QVMemoryDeallocate(record->bytes);
 }
 
-bool Copy(QVValueRef value, bool release, QVValueRef& r_copy) {
-    auto data = static_cast<QVDataRef>(value);
-    QVDataRef copy;
-    if (!(release ? QVDataCopyAndRelease(data, copy) : QVDataCopy(data, copy))) return false;
-    r_copy = copy;
-    return true;
-}
-
 bool Equal(QVValueRef left, QVValueRef right) {
     return QVDataIsEqualTo(static_cast<QVDataRef>(left), static_cast<QVDataRef>(right));
 }
@@ -288,7 +280,8 @@ bool Describe(QVValueRef value, QVStringRef& r_description) {
 
 }  // namespace
 
-const QVValueKindOperations kQVDataKindOperations = {Destroy, Copy, Equal, Hash, Describe};
+const QVValueKindOperations kQVDataKindOperations = {
+    Destroy, QVValueKindCopy<QVDataRef, QVDataCopy, QVDataCopyAndRelease>, Equal, Hash, Describe};
 
 extern "C" {
 

@@ -242,15 +242,6 @@ void Destroy(QVValueRef value) {
     QVMemoryDeallocate(record->elements);
 }
 
-bool Copy(QVValueRef value, bool release, QVValueRef& r_copy) {
-    auto list = static_cast<QVProperListRef>(value);
-    QVProperListRef copy;
-    if (!(release ? QVProperListCopyAndRelease(list, copy) : QVProperListCopy(list, copy)))
-        return false;
-    r_copy = copy;
-    return true;
-}
-
 bool Equal(QVValueRef left, QVValueRef right) {
     return QVProperListIsEqualTo(static_cast<QVProperListRef>(left),
                                  static_cast<QVProperListRef>(right));
@@ -285,7 +276,9 @@ bool Describe(QVValueRef value, QVStringRef& r_description) {
 
 }  // namespace
 
-const QVValueKindOperations kQVProperListKindOperations = {Destroy, Copy, Equal, Hash, Describe};
+const QVValueKindOperations kQVProperListKindOperations = {
+    Destroy, QVValueKindCopy<QVProperListRef, QVProperListCopy, QVProperListCopyAndRelease>, Equal,
+    Hash, Describe};
 
 extern "C" {
 

@@ -156,15 +156,6 @@ void Destroy(QVValueRef value) {
     QVValueRelease(record->type);
 }
 
-bool Copy(QVValueRef value, bool release, QVValueRef& r_copy) {
-    auto record = static_cast<QVRecordRef>(value);
-    QVRecordRef copy;
-    if (!(release ? QVRecordCopyAndRelease(record, copy) : QVRecordCopy(record, copy)))
-        return false;
-    r_copy = copy;
-    return true;
-}
-
 bool Equal(QVValueRef left, QVValueRef right) {
     const RecordRecord* a = QVValueRecord<RecordRecord>(left);
     const RecordRecord* b = QVValueRecord<RecordRecord>(right);
@@ -194,7 +185,9 @@ bool Describe(QVValueRef, QVStringRef&) {
 
 }  // namespace
 
-const QVValueKindOperations kQVRecordKindOperations = {Destroy, Copy, Equal, Hash, Describe};
+const QVValueKindOperations kQVRecordKindOperations = {
+    Destroy, QVValueKindCopy<QVRecordRef, QVRecordCopy, QVRecordCopyAndRelease>, Equal, Hash,
+    Describe};
 
 extern "C" {
 

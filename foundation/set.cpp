@@ -105,14 +105,6 @@ void Destroy(QVValueRef value) {
     QVMemoryDeleteArray(QVValueRecord<SetRecord>(value)->limbs);
 }
 
-bool Copy(QVValueRef value, bool release, QVValueRef& r_copy) {
-    auto set = static_cast<QVSetRef>(value);
-    QVSetRef copy;
-    if (!(release ? QVSetCopyAndRelease(set, copy) : QVSetCopy(set, copy))) return false;
-    r_copy = copy;
-    return true;
-}
-
 bool Equal(QVValueRef left, QVValueRef right) {
     return QVSetIsEqualTo(static_cast<QVSetRef>(left), static_cast<QVSetRef>(right));
 }
@@ -147,7 +139,8 @@ bool Describe(QVValueRef value, QVStringRef& r_description) {
 
 }  // namespace
 
-const QVValueKindOperations kQVSetKindOperations = {Destroy, Copy, Equal, Hash, Describe};
+const QVValueKindOperations kQVSetKindOperations = {
+    Destroy, QVValueKindCopy<QVSetRef, QVSetCopy, QVSetCopyAndRelease>, Equal, Hash, Describe};
 
 extern "C" {
 

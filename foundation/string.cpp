@@ -132,15 +132,6 @@ void Destroy(QVValueRef value) {
     }
 }
 
-bool Copy(QVValueRef value, bool release, QVValueRef& r_copy) {
-    QVStringRef copy;
-    auto string = static_cast<QVStringRef>(value);
-    if (!(release ? QVStringCopyAndRelease(string, copy) : QVStringCopy(string, copy)))
-        return false;
-    r_copy = copy;
-    return true;
-}
-
 bool Equal(QVValueRef left, QVValueRef right) {
     return QVStringIsEqualTo(static_cast<QVStringRef>(left), static_cast<QVStringRef>(right),
                              kQVStringCompareExact);
@@ -261,7 +252,9 @@ const char* NativeView(QVStringRef string, uint32_t& r_length, char*& r_owned) {
 
 }  // namespace
 
-const QVValueKindOperations kQVStringKindOperations = {Destroy, Copy, Equal, Hash, Describe};
+const QVValueKindOperations kQVStringKindOperations = {
+    Destroy, QVValueKindCopy<QVStringRef, QVStringCopy, QVStringCopyAndRelease>, Equal, Hash,
+    Describe};
 
 QVStringText QVStringGetText(QVStringRef string, QVRange range) {
     const QVStringRecord* record = Direct(string);

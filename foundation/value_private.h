@@ -86,6 +86,16 @@ struct QVValueKindOperations {
     bool (*describe)(QVValueRef value, QVStringRef& r_description);
 };
 
+// A kind's copy operation, made from its copy and copy-and-release functions.
+template <typename Ref, bool (*kCopy)(Ref, Ref&), bool (*kCopyAndRelease)(Ref, Ref&)>
+bool QVValueKindCopy(QVValueRef value, bool release, QVValueRef& r_copy) {
+    auto typed = static_cast<Ref>(value);
+    Ref copy;
+    if (!(release ? kCopyAndRelease(typed, copy) : kCopy(typed, copy))) return false;
+    r_copy = copy;
+    return true;
+}
+
 // Each kind that exists defines its table; kinds.cpp lists them by type code.
 const QVValueKindOperations* QVValueKindOperationsFor(uint32_t type_code);
 extern const QVValueKindOperations kQVNumberKindOperations;
