@@ -9,12 +9,16 @@
 
 namespace {
 
-// Reads `count` integers separated by single commas, covering the whole text.
-bool ReadIntegers(QVStringRef string, uint32_t count, int32_t* r_values) {
-    uint32_t length = QVStringGetLength(string);
-    std::unique_ptr<char[]> chars(new (std::nothrow) char[length != 0 ? length : 1]);
-    if (chars == nullptr) return false;
-    QVStringGetNativeChars(string, QVRange{0, length}, chars.get());
+// The native text of a string in a buffer of its own; none when memory runs out.
+std::unique_ptr<char[]> NativeChars(QVStringRef string, uint32_t& r_length) {
+    r_length = QVStringGetLength(string);
+    std::unique_ptr<char[]> chars(new (std::nothrow) char[r_length != 0 ? r_length : 1]);
+    if (chars != nullptr) QVStringGetNativeChars(string, QVRange{0, r_length}, chars.get());
+    return chars;
+}
+
+// Reads `count` integers separated by single commas, covering all `length` characters.
+bool ReadIntegers(const char* chars, uint32_t length, uint32_t count, int32_t* r_values) {
     uint32_t offset = 0;
     for (uint32_t i = 0; i < count; ++i) {
         if (i != 0) {
@@ -26,13 +30,22 @@ bool ReadIntegers(QVStringRef string, uint32_t count, int32_t* r_values) {
         uint32_t end = offset;
         while (end < length && chars[end] != ',')
             ++end;
-        if (!QVTextParseInteger(chars.get() + offset, end - offset, false, r_values[i], rest) ||
+        if (!QVTextParseInteger(chars + offset, end - offset, false, r_values[i], rest) ||
             rest != end - offset)
             return false;
         offset = end;
     }
     return offset == length;
 }
+
+bool ReadIntegers(QVStringRef string, uint32_t count, int32_t* r_values) {
+    uint32_t length;
+    std::unique_ptr<char[]> chars = NativeChars(string, length);
+    return chars != nullptr && ReadIntegers(chars.get(), length, count, r_values);
+}
+
+// Where a point list breaks between segments.
+constexpr QVPoint kBreakPoint = {-32768, -32768};
 
 bool FitsInt16(int32_t value) {
     return value >= INT16_MIN && value <= INT16_MAX;
@@ -80,6 +93,50 @@ bool QVStringToInt32(QVStringRef string, int32_t& r_integer) {
     if (!ReadIntegers(string, 1, &value)) return false;
     r_integer = value;
     return true;
+}
+
+bool QVStringToPointList(QVStringRef string, uint32_t& r_count, QVPoint*& r_points) {
+    uint32_t length;
+    std::unique_ptr<char[]> chars = NativeChars(string, length);
+    if (chars == nullptr) return false;
+    QVPoint* points = nullptr;
+    uint32_t count = 0;
+    uint32_t capacity = 0;
+    bool all_good = true;
+    uint32_t offset = 0;
+    while (offset < length) {
+        uint32_t end = offset;
+        while (end < length && chars[end] != '\n')
+            ++end;
+        QVPoint point = kBreakPoint;
+        int32_t values[2];
+        if (end == offset) {
+            // An empty line: a break between segments.
+        } else if (ReadIntegers(chars.get() + offset, end - offset, 2, values) &&
+                   FitsInt16(values[0]) && FitsInt16(values[1])) {
+            point = QVPoint{int16_t(values[0]), int16_t(values[1])};
+        } else {
+            all_good = false;
+        }
+        if (count == capacity) {
+            uint32_t grown = capacity != 0 ? capacity * 2 : 16;
+            void* block;
+            bool ok = points == nullptr
+                          ? QVMemoryAllocate(size_t(grown) * sizeof(QVPoint), block)
+                          : QVMemoryReallocate(points, size_t(grown) * sizeof(QVPoint), block);
+            if (!ok) {
+                QVMemoryDeallocate(points);
+                return false;
+            }
+            points = static_cast<QVPoint*>(block);
+            capacity = grown;
+        }
+        points[count++] = point;
+        offset = end + 1;
+    }
+    r_count = count;
+    r_points = points;
+    return all_good;
 }
 
 }  // extern "C"

@@ -122,11 +122,15 @@ struct QVPropertyCustomDescriptor {
 //                   (x_value points at storage; clearing the pointer says "no value")
 //   optional setter void (QVExecContext&, void* target, T* value)  (none for no value)
 //   mixed getters   as plain or optional, with bool& r_mixed before the value
+//                   (the mixed string takes the optional string's shape); mixed rows store
+//                   through the setter of their plain counterpart
 //   list getter     void (QVExecContext&, void* target, uint32_t& r_count, T*& r_array)
 //                   (the heap array, from QVMemoryAllocate, and its strings are handed over)
 //   list setter     void (QVExecContext&, void* target, uint32_t count, T* array)
 //                   (the array stays the dispatcher's)
 //   custom getter   void (QVExecContext&, void* target, void* r_storage)
+//                   (zeroed storage; the descriptor's free runs after every getter that
+//                   succeeds, so it must accept storage the getter left zeroed)
 //   custom setter   void (QVExecContext&, void* target, const void* storage)
 //   proper lists    plain getter of QVProperListRef
 //   record getter   void (QVExecContext&, void* target, QVExecValue& r_value)
@@ -173,5 +177,37 @@ void QVPropertyFetchValue(QVExecContext& context, const QVPropertyEntry& entry, 
 // calling the setter.
 void QVPropertyStoreValue(QVExecContext& context, const QVPropertyEntry& entry, void* target,
                           QVExecValue& x_value);
+
+// List formatters of the list types: the items joined by the one-character delimiter into a
+// string that is handed over; no items give kQVEmptyString. False when memory runs out or an
+// element does not convert to text.
+// Each element as text; a null element gives an empty item.
+bool QVExecFormatValueList(QVExecContext& context, uint32_t count, const QVValueRef* values,
+                           char delimiter, QVStringRef& r_string);
+// "%d" of each.
+bool QVExecFormatIntegerList(uint32_t count, const int32_t* values, char delimiter,
+                             QVStringRef& r_string);
+// "%f" of each.
+bool QVExecFormatDoubleList(uint32_t count, const double* values, char delimiter,
+                            QVStringRef& r_string);
+// "%d,%d" of each; kQVPropertyBreakPoint gives an empty item.
+bool QVExecFormatPointList(uint32_t count, const QVPoint* points, char delimiter,
+                           QVStringRef& r_string);
+
+// List parsers: the text split at the delimiter into a heap array (QVMemoryAllocate; none for
+// no items) handed over with its count; an empty text gives no items. On failure nothing is
+// handed over and the outputs are left as they were.
+// Integers (QVStringToInt32) and numbers (octals off): an empty item gives 0 and a final
+// delimiter adds no item; false when an item does not parse.
+bool QVExecParseIntegerList(QVStringRef text, char delimiter, uint32_t& r_count,
+                            int32_t*& r_values);
+bool QVExecParseDoubleList(QVStringRef text, char delimiter, uint32_t& r_count, double*& r_values);
+// Points of two 16-bit integers; an empty item gives kQVPropertyBreakPoint and a final
+// delimiter adds no item; false when an item is not two integers.
+bool QVExecParsePointList(QVStringRef text, char delimiter, uint32_t& r_count, QVPoint*& r_points);
+// Every piece between delimiters, empty ones included, so a final delimiter adds a last empty
+// item; the strings are handed over with the array.
+bool QVExecParseStringList(QVStringRef text, char delimiter, uint32_t& r_count,
+                           QVStringRef*& r_strings);
 
 }  // extern "C"

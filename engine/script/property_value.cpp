@@ -1,0 +1,1101 @@
+// Property fetch and store: each value type code calls its row's accessors with storage of its
+// shape, and the list formatters and parsers of the list types.
+#include "engine/script/property_value.h"
+
+#include <cstring>
+#include <type_traits>
+
+#include "engine/exec/number_lists.h"
+#include "engine/script/exec_context.h"
+#include "foundation/convert.h"
+#include "foundation/data.h"
+#include "foundation/list.h"
+#include "foundation/name.h"
+#include "foundation/proper_list.h"
+#include "foundation/string.h"
+
+namespace {
+
+// ---- Accessor shapes ----------------------------------------------------------------------
+
+template <typename T>
+using PlainGetter = void (*)(QVExecContext&, void*, T&);
+template <typename T>
+using OptionalGetter = void (*)(QVExecContext&, void*, T*&);
+template <typename T>
+using MixedGetter = void (*)(QVExecContext&, void*, bool&, T&);
+template <typename T>
+using MixedOptionalGetter = void (*)(QVExecContext&, void*, bool&, T*&);
+template <typename T>
+using ListGetter = void (*)(QVExecContext&, void*, uint32_t&, T*&);
+template <typename T>
+using MixedListGetter = void (*)(QVExecContext&, void*, bool&, uint32_t&, T*&);
+using CustomGetter = void (*)(QVExecContext&, void*, void*);
+using MixedCustomGetter = void (*)(QVExecContext&, void*, bool&, void*);
+using RecordGetter = void (*)(QVExecContext&, void*, QVExecValue&);
+
+template <typename T>
+using PlainSetter = void (*)(QVExecContext&, void*, T);
+template <typename T>
+using PointerSetter = void (*)(QVExecContext&, void*, T*);
+template <typename T>
+using ListSetter = void (*)(QVExecContext&, void*, uint32_t, T*);
+using CustomSetter = void (*)(QVExecContext&, void*, const void*);
+using RecordSetter = void (*)(QVExecContext&, void*, const QVExecValue*);
+
+template <typename F>
+F As(QVPropertyAccessor accessor) {
+    return reinterpret_cast<F>(accessor);
+}
+
+template <typename T>
+constexpr bool kIsReference = std::is_convertible_v<T, QVValueRef>;
+
+// Releases what a storage of the type owns.
+template <typename T>
+void Dispose(T& x_value) {
+    if constexpr (kIsReference<T>) {
+        QVValueRelease(x_value);
+        x_value = nullptr;
+    }
+}
+
+// A failure that raised nothing of its own still ends in status error.
+void Fail(QVExecContext& context) {
+    if (!context.HasError()) context.SetStatus(kQVExecStatusError);
+}
+
+// ---- Growing heap arrays ------------------------------------------------------------------
+
+// The arrays that parsers hand over: QVMemoryAllocate blocks, none while empty.
+template <typename T>
+class HeapArray {
+public:
+    HeapArray() = default;
+    HeapArray(const HeapArray&) = delete;
+    HeapArray& operator=(const HeapArray&) = delete;
+    ~HeapArray() {
+        if constexpr (kIsReference<T>)
+            for (uint32_t i = 0; i < count_; ++i)
+                QVValueRelease(items_[i]);
+        QVMemoryDeallocate(items_);
+    }
+
+    bool Push(T item) {
+        if (count_ == capacity_) {
+            uint32_t grown = capacity_ != 0 ? capacity_ * 2 : 8;
+            if (grown <= capacity_) return false;
+            void* block;
+            size_t size = size_t(grown) * sizeof(T);
+            bool ok = items_ == nullptr ? QVMemoryAllocate(size, block)
+                                        : QVMemoryReallocate(items_, size, block);
+            if (!ok) return false;
+            items_ = static_cast<T*>(block);
+            capacity_ = grown;
+        }
+        items_[count_++] = item;
+        return true;
+    }
+
+    void Hand(uint32_t& r_count, T*& r_items) {
+        r_count = count_;
+        r_items = items_;
+        items_ = nullptr;
+        count_ = capacity_ = 0;
+    }
+
+private:
+    T* items_ = nullptr;
+    uint32_t count_ = 0;
+    uint32_t capacity_ = 0;
+};
+
+// Frees an array a getter handed over, with the strings it holds.
+template <typename T>
+void FreeList(uint32_t count, T* items) {
+    if constexpr (kIsReference<T>)
+        for (uint32_t i = 0; i < count && items != nullptr; ++i)
+            QVValueRelease(items[i]);
+    QVMemoryDeallocate(items);
+}
+
+// ---- Formatting and splitting lists -------------------------------------------------------
+
+// Calls append(list, i) for each item of a list delimited by the character.
+template <typename Append>
+bool FormatList(uint32_t count, char delimiter, QVStringRef& r_string, Append append) {
+    if (count == 0) {
+        r_string = QVValueRetain(kQVEmptyString);
+        return true;
+    }
+    QVListRef list;
+    if (!QVListCreateMutable(delimiter, list)) return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!append(list, i)) {
+            QVValueRelease(list);
+            return false;
+        }
+    }
+    if (QVListCopyAsStringAndRelease(list, r_string)) return true;
+    QVValueRelease(list);
+    return false;
+}
+
+bool AppendString(QVListRef& x_list, QVStringRef string) {
+    return string != nullptr ? QVListAppend(x_list, string)
+                             : QVListAppendNativeChars(x_list, "", 0);
+}
+
+bool FormatStringList(uint32_t count, const QVStringRef* strings, char delimiter,
+                      QVStringRef& r_string) {
+    return FormatList(count, delimiter, r_string,
+                      [&](QVListRef& list, uint32_t i) { return AppendString(list, strings[i]); });
+}
+
+// The items of a walk over delimited text; the parse of one item gives false to fail the list.
+// With keep_final_empty every piece counts, the one after a final delimiter too; otherwise the
+// walk ends at the end of the text.
+template <typename T, typename ParseItem>
+bool ParseList(QVStringRef text, char delimiter, bool keep_final_empty, ParseItem parse_item,
+               uint32_t& r_count, T*& r_items) {
+    HeapArray<T> items;
+    uint32_t length = QVStringGetLength(text);
+    uint32_t offset = 0;
+    while (offset < length || (keep_final_empty && offset == length && length != 0)) {
+        uint32_t end;
+        bool found =
+            QVStringFirstIndexOfChar(text, uint8_t(delimiter), offset, kQVStringCompareExact, end);
+        if (!found) end = length;
+        T item;
+        if (!parse_item(QVRange{offset, end - offset}, item)) return false;
+        if (!items.Push(item)) {
+            Dispose(item);
+            return false;
+        }
+        if (!found) break;
+        offset = end + 1;
+    }
+    items.Hand(r_count, r_items);
+    return true;
+}
+
+// Parses one non-empty item of the text with the parse, through a substring.
+template <typename T, typename Parse>
+bool ParseSubstring(QVStringRef text, QVRange range, T& r_item, Parse parse) {
+    QVStringRef item;
+    if (!QVStringCopySubstring(text, range, item)) return false;
+    bool ok = parse(item, r_item);
+    QVValueRelease(item);
+    return ok;
+}
+
+// ---- Making execution values --------------------------------------------------------------
+
+void SetReference(QVExecValue& r_value, QVValueRef reference, uint32_t kind) {
+    r_value = QVExecValueEmpty();
+    r_value.valueref_value = reference;
+    r_value.kind = kind;
+}
+
+void SetString(QVExecValue& r_value, QVStringRef string) {
+    SetReference(r_value, string, kQVExecValueKindStringRef);
+}
+
+void SetEmptyText(QVExecValue& r_value) {
+    SetString(r_value, QVValueRetain(kQVEmptyString));
+}
+
+bool SetMixed(QVExecValue& r_value) {
+    QVStringRef text;
+    if (!QVStringCreateWithCString("mixed", text)) return false;
+    SetString(r_value, text);
+    return true;
+}
+
+template <typename T>
+void SetInline(QVExecValue& r_value, uint32_t kind, T payload) {
+    static_assert(sizeof(T) <= sizeof r_value.bits);
+    r_value = QVExecValueEmpty();
+    std::memcpy(&r_value.bits, &payload, sizeof payload);
+    r_value.kind = kind;
+}
+
+// The wrapping of a getter's value: each consumes the value and answers false when memory runs
+// out.
+struct WrapBool {
+    bool operator()(QVExecContext&, bool& value, QVExecValue& r_value) const {
+        SetInline(r_value, kQVExecValueKindBool, value);
+        return true;
+    }
+};
+struct WrapInteger {
+    template <typename T>
+    bool operator()(QVExecContext&, T& value, QVExecValue& r_value) const {
+        SetInline(r_value, kQVExecValueKindInt, int32_t(value));
+        return true;
+    }
+};
+struct WrapUnsigned {
+    template <typename T>
+    bool operator()(QVExecContext&, T& value, QVExecValue& r_value) const {
+        SetInline(r_value, kQVExecValueKindUInt, uint32_t(value));
+        return true;
+    }
+};
+// Payloads that execution values carry as they are.
+template <uint32_t kKind>
+struct WrapInline {
+    template <typename T>
+    bool operator()(QVExecContext&, T& value, QVExecValue& r_value) const {
+        SetInline(r_value, kKind, value);
+        return true;
+    }
+};
+// A reference of the kind; none gives the fallback.
+template <uint32_t kKind>
+struct WrapReference {
+    QVValueRef fallback;
+    uint32_t fallback_kind;
+    template <typename T>
+    bool operator()(QVExecContext&, T& value, QVExecValue& r_value) const {
+        if (value == nullptr)
+            SetReference(r_value, QVValueRetain(fallback), fallback_kind);
+        else
+            SetReference(r_value, value, kKind);
+        value = nullptr;
+        return true;
+    }
+};
+struct WrapRectangle32 {
+    bool operator()(QVExecContext&, QVRectangle32& value, QVExecValue& r_value) const {
+        // The right and bottom sides are summed wide so that no side overflows.
+        QVStringRef text;
+        if (!QVStringFormat(text, "%lld,%lld,%lld,%lld", (long long)value.x, (long long)value.y,
+                            (long long)value.x + value.width, (long long)value.y + value.height))
+            return false;
+        SetString(r_value, text);
+        return true;
+    }
+};
+struct WrapPoint32 {
+    bool operator()(QVExecContext&, QVPoint32& value, QVExecValue& r_value) const {
+        QVStringRef text;
+        if (!QVStringFormat(text, "%d,%d", int(value.x), int(value.y))) return false;
+        SetString(r_value, text);
+        return true;
+    }
+};
+struct WrapQuad {
+    bool operator()(QVExecContext&, QVInt32Quad& value, QVExecValue& r_value) const {
+        const int32_t* v = value.values;
+        QVStringRef text;
+        if (!QVStringFormat(text, "%d,%d,%d,%d", int(v[0]), int(v[1]), int(v[2]), int(v[3])))
+            return false;
+        SetString(r_value, text);
+        return true;
+    }
+};
+struct WrapSet {
+    const QVExecEnumDescriptor* descriptor;
+    bool operator()(QVExecContext&, uint32_t& bits, QVExecValue& r_value) const {
+        return QVExecFormatSetValue(*descriptor, bits, r_value);
+    }
+};
+struct WrapEnum {
+    const QVExecEnumDescriptor* descriptor;
+    bool operator()(QVExecContext&, uint32_t& value, QVExecValue& r_value) const {
+        for (uint32_t i = 0; i < descriptor->count; ++i)
+            if (descriptor->entries[i].value == value)
+                return QVExecFormatEnumValue(*descriptor, value, r_value);
+        // A value that no tag names reads as empty rather than failing the script.
+        SetEmptyText(r_value);
+        return true;
+    }
+};
+struct WrapProperList {
+    char delimiter;
+    bool operator()(QVExecContext&, QVProperListRef& list, QVExecValue& r_value) const {
+        if (list == nullptr) {
+            SetEmptyText(r_value);
+            return true;
+        }
+        QVStringRef text;
+        bool ok = FormatList(
+            QVProperListGetLength(list), delimiter, text, [&](QVListRef& items, uint32_t i) {
+                return QVListAppend(items, QVProperListFetchElementAtIndex(list, i));
+            });
+        QVValueRelease(list);
+        list = nullptr;
+        if (ok) SetString(r_value, text);
+        return ok;
+    }
+};
+
+// ---- Fetching -----------------------------------------------------------------------------
+
+enum class GetterShape { kPlain, kOptional, kMixed, kMixedOptional };
+
+template <typename T, typename Wrap>
+void FetchValue(QVExecContext& context, const QVPropertyEntry& entry, void* target,
+                GetterShape shape, Wrap wrap, QVExecValue& r_value) {
+    T storage{};
+    T* pointer = &storage;
+    bool mixed = false;
+    switch (shape) {
+        case GetterShape::kPlain:
+            As<PlainGetter<T>>(entry.getter)(context, target, storage);
+            break;
+        case GetterShape::kOptional:
+            As<OptionalGetter<T>>(entry.getter)(context, target, pointer);
+            break;
+        case GetterShape::kMixed:
+            As<MixedGetter<T>>(entry.getter)(context, target, mixed, storage);
+            break;
+        case GetterShape::kMixedOptional:
+            As<MixedOptionalGetter<T>>(entry.getter)(context, target, mixed, pointer);
+            break;
+    }
+    if (context.HasError() || mixed || pointer == nullptr) {
+        Dispose(storage);
+        if (context.HasError()) return;
+        if (!mixed)
+            SetEmptyText(r_value);
+        else if (!SetMixed(r_value))
+            Fail(context);
+        return;
+    }
+    // A getter may point at a value of its own instead of filling the storage; a reference
+    // found that way is borrowed.
+    if (pointer != &storage) {
+        Dispose(storage);
+        if constexpr (kIsReference<T>)
+            storage = *pointer != nullptr ? QVValueRetain(*pointer) : nullptr;
+        else
+            storage = *pointer;
+    }
+    if (!wrap(context, storage, r_value)) {
+        Dispose(storage);
+        Fail(context);
+    }
+}
+
+template <typename T, typename Format>
+void FetchList(QVExecContext& context, const QVPropertyEntry& entry, void* target, bool mixed,
+               char delimiter, Format format, QVExecValue& r_value) {
+    uint32_t count = 0;
+    T* items = nullptr;
+    bool is_mixed = false;
+    if (mixed)
+        As<MixedListGetter<T>>(entry.getter)(context, target, is_mixed, count, items);
+    else
+        As<ListGetter<T>>(entry.getter)(context, target, count, items);
+    if (items == nullptr) count = 0;
+    if (!context.HasError()) {
+        bool ok;
+        if (is_mixed) {
+            ok = SetMixed(r_value);
+        } else {
+            QVStringRef text;
+            ok = format(count, items, delimiter, text);
+            if (ok) SetString(r_value, text);
+        }
+        if (!ok) Fail(context);
+    }
+    FreeList(count, items);
+}
+
+void FetchCustom(QVExecContext& context, const QVPropertyEntry& entry, void* target, bool mixed,
+                 QVExecValue& r_value) {
+    auto descriptor = static_cast<const QVPropertyCustomDescriptor*>(entry.type_descriptor);
+    if (descriptor == nullptr) return Fail(context);
+    void* storage;
+    if (!QVMemoryAllocate(descriptor->size, storage)) return Fail(context);
+    std::memset(storage, 0, descriptor->size);
+    bool is_mixed = false;
+    if (mixed)
+        As<MixedCustomGetter>(entry.getter)(context, target, is_mixed, storage);
+    else
+        As<CustomGetter>(entry.getter)(context, target, storage);
+    if (!context.HasError()) {
+        bool ok;
+        if (is_mixed) {
+            ok = SetMixed(r_value);
+        } else {
+            QVStringRef text = nullptr;
+            ok = descriptor->format(context, storage, text) && text != nullptr;
+            if (ok) SetString(r_value, text);
+        }
+        if (descriptor->free != nullptr) descriptor->free(context, storage);
+        if (!ok) Fail(context);
+    }
+    QVMemoryDeallocate(storage);
+}
+
+bool FormatIntegers(uint32_t count, const int32_t* values, char delimiter, QVStringRef& r_text) {
+    return QVExecFormatIntegerList(count, values, delimiter, r_text);
+}
+bool FormatDoubles(uint32_t count, const double* values, char delimiter, QVStringRef& r_text) {
+    return QVExecFormatDoubleList(count, values, delimiter, r_text);
+}
+bool FormatPoints(uint32_t count, const QVPoint* points, char delimiter, QVStringRef& r_text) {
+    return QVExecFormatPointList(count, points, delimiter, r_text);
+}
+
+const QVExecEnumDescriptor* EnumDescriptor(const QVPropertyEntry& entry) {
+    return static_cast<const QVExecEnumDescriptor*>(entry.type_descriptor);
+}
+
+// ---- Converting for a setter --------------------------------------------------------------
+// Each consumes the execution value and raises the type's error where it has one.
+
+template <uint32_t kKind>
+struct ToKind {
+    template <typename T>
+    bool operator()(QVExecContext& context, QVExecValue& x_value, T& r_value) const {
+        return context.ConvertExecValue(x_value, kKind, &r_value);
+    }
+};
+
+struct ToInt16 {
+    bool operator()(QVExecContext& context, QVExecValue& x_value, int16_t& r_value) const {
+        int32_t value;
+        if (!context.ConvertExecValue(x_value, kQVExecValueKindInt, &value)) return false;
+        if (value < INT16_MIN || value > INT16_MAX) {
+            context.Throw(kQVExecErrorPropertyRange);
+            return false;
+        }
+        r_value = int16_t(value);
+        return true;
+    }
+};
+
+template <uint32_t kMaximum>
+struct ToUnsigned {
+    template <typename T>
+    bool operator()(QVExecContext& context, QVExecValue& x_value, T& r_value) const {
+        uint32_t value;
+        if (!context.ConvertExecValue(x_value, kQVExecValueKindUInt, &value)) return false;
+        if (value > kMaximum) {
+            context.Throw(kQVExecErrorPropertyRange);
+            return false;
+        }
+        r_value = T(value);
+        return true;
+    }
+};
+
+// The value as text, read by the parse; a text that does not parse raises the code.
+template <typename T, typename Parse>
+bool ParseText(QVExecContext& context, QVExecValue& x_value, uint32_t code, T& r_value,
+               Parse parse) {
+    QVStringRef text;
+    if (!context.ConvertExecValue(x_value, kQVExecValueKindStringRef, &text)) return false;
+    bool ok = parse(text, r_value);
+    QVValueRelease(text);
+    if (!ok) context.Throw(code);
+    return ok;
+}
+
+struct ToRectangle32 {
+    bool operator()(QVExecContext& context, QVExecValue& x_value, QVRectangle32& r_value) const {
+        return ParseText(context, x_value, kQVExecErrorPropertyQuad, r_value,
+                         [](QVStringRef text, QVRectangle32& r_rectangle) {
+                             int32_t left, top, right, bottom;
+                             if (!QVStringToInt32Quad(text, left, top, right, bottom)) return false;
+                             // A side whose extent does not fit 32 bits is refused, not wrapped.
+                             int64_t width = int64_t(right) - left;
+                             int64_t height = int64_t(bottom) - top;
+                             if (width < INT32_MIN || width > INT32_MAX || height < INT32_MIN ||
+                                 height > INT32_MAX)
+                                 return false;
+                             r_rectangle = {left, top, int32_t(width), int32_t(height)};
+                             return true;
+                         });
+    }
+};
+
+struct ToPoint32 {
+    bool operator()(QVExecContext& context, QVExecValue& x_value, QVPoint32& r_value) const {
+        return ParseText(context, x_value, kQVExecErrorPropertyPoint, r_value,
+                         [](QVStringRef text, QVPoint32& r_point) {
+                             int16_t x, y;
+                             if (!QVStringToInt16Pair(text, x, y)) return false;
+                             r_point = {x, y};
+                             return true;
+                         });
+    }
+};
+
+struct ToInt16Quad {
+    bool operator()(QVExecContext& context, QVExecValue& x_value, QVInt32Quad& r_value) const {
+        return ParseText(context, x_value, kQVExecErrorPropertyQuad, r_value,
+                         [](QVStringRef text, QVInt32Quad& r_quad) {
+                             int16_t a, b, c, d;
+                             if (!QVStringToInt16Quad(text, a, b, c, d)) return false;
+                             r_quad = {{a, b, c, d}};
+                             return true;
+                         });
+    }
+};
+
+struct ToInt32Quad {
+    bool operator()(QVExecContext& context, QVExecValue& x_value, QVInt32Quad& r_value) const {
+        return ParseText(context, x_value, kQVExecErrorPropertyQuad, r_value,
+                         [](QVStringRef text, QVInt32Quad& r_quad) {
+                             int32_t* v = r_quad.values;
+                             return QVStringToInt32Quad(text, v[0], v[1], v[2], v[3]);
+                         });
+    }
+};
+
+struct ToSet {
+    const QVExecEnumDescriptor* descriptor;
+    bool operator()(QVExecContext& context, QVExecValue& x_value, uint32_t& r_bits) const {
+        return context.ParseSetValue(*descriptor, x_value, r_bits);
+    }
+};
+
+struct ToEnum {
+    const QVExecEnumDescriptor* descriptor;
+    bool operator()(QVExecContext& context, QVExecValue& x_value, uint32_t& r_value) const {
+        return context.ParseEnumValue(*descriptor, x_value, r_value);
+    }
+};
+
+// ---- Storing ------------------------------------------------------------------------------
+
+enum class SetterShape {
+    kValue,     // the value itself
+    kPointer,   // a pointer to the value
+    kOptional,  // a pointer to the value, or none for an empty value
+};
+
+// An empty value given to an optional type: no value.
+bool IsNoValue(const QVExecValue& value) {
+    if (value.kind == kQVExecValueKindNone) return true;
+    return value.kind == kQVExecValueKindValueRef &&
+           (value.valueref_value == nullptr || QVExecValueRefIsEmpty(value.valueref_value));
+}
+
+template <typename T, typename Convert>
+void StoreValue(QVExecContext& context, const QVPropertyEntry& entry, void* target,
+                SetterShape shape, Convert convert, QVExecValue& x_value) {
+    if (shape == SetterShape::kOptional && IsNoValue(x_value)) {
+        QVExecValueRelease(x_value);
+        As<PointerSetter<T>>(entry.setter)(context, target, nullptr);
+        return;
+    }
+    T value{};
+    bool converted = convert(context, x_value, value);
+    QVExecValueRelease(x_value);
+    if (!converted) return Fail(context);
+    if (shape == SetterShape::kValue)
+        As<PlainSetter<T>>(entry.setter)(context, target, value);
+    else
+        As<PointerSetter<T>>(entry.setter)(context, target, &value);
+    Dispose(value);
+}
+
+template <typename T, typename Parse>
+void StoreList(QVExecContext& context, const QVPropertyEntry& entry, void* target, char delimiter,
+               uint32_t code, Parse parse, QVExecValue& x_value) {
+    QVStringRef text;
+    bool converted = context.ConvertExecValue(x_value, kQVExecValueKindStringRef, &text);
+    QVExecValueRelease(x_value);
+    if (!converted) return Fail(context);
+    uint32_t count = 0;
+    T* items = nullptr;
+    bool parsed = parse(text, delimiter, count, items);
+    QVValueRelease(text);
+    if (!parsed) return context.Throw(code);
+    As<ListSetter<T>>(entry.setter)(context, target, count, items);
+    FreeList(count, items);
+}
+
+void StoreCustom(QVExecContext& context, const QVPropertyEntry& entry, void* target,
+                 QVExecValue& x_value) {
+    auto descriptor = static_cast<const QVPropertyCustomDescriptor*>(entry.type_descriptor);
+    QVStringRef text;
+    bool converted = descriptor != nullptr &&
+                     context.ConvertExecValue(x_value, kQVExecValueKindStringRef, &text);
+    QVExecValueRelease(x_value);
+    if (!converted) return Fail(context);
+    void* storage;
+    if (!QVMemoryAllocate(descriptor->size, storage)) {
+        QVValueRelease(text);
+        return Fail(context);
+    }
+    std::memset(storage, 0, descriptor->size);
+    bool parsed = descriptor->parse(context, text, storage);
+    QVValueRelease(text);
+    if (parsed) {
+        As<CustomSetter>(entry.setter)(context, target, storage);
+        if (descriptor->free != nullptr) descriptor->free(context, storage);
+    } else {
+        Fail(context);
+    }
+    QVMemoryDeallocate(storage);
+}
+
+// Bad lines become break points, as they always have for point paths: the setter gets every
+// line. Only running out of memory fails.
+void StorePointPath(QVExecContext& context, const QVPropertyEntry& entry, void* target,
+                    QVExecValue& x_value) {
+    QVStringRef text;
+    bool converted = context.ConvertExecValue(x_value, kQVExecValueKindStringRef, &text);
+    QVExecValueRelease(x_value);
+    if (!converted) return Fail(context);
+    uint32_t count = 0;
+    QVPoint* points = nullptr;
+    bool parsed = QVStringToPointList(text, count, points);
+    bool made = parsed || points != nullptr || QVStringIsEmpty(text);
+    QVValueRelease(text);
+    if (!made) return context.Throw(kQVExecErrorPropertyList);
+    As<ListSetter<QVPoint>>(entry.setter)(context, target, count, points);
+    QVMemoryDeallocate(points);
+}
+
+bool ParseIntegers(QVStringRef text, char delimiter, uint32_t& r_count, int32_t*& r_items) {
+    return QVExecParseIntegerList(text, delimiter, r_count, r_items);
+}
+bool ParseDoubles(QVStringRef text, char delimiter, uint32_t& r_count, double*& r_items) {
+    return QVExecParseDoubleList(text, delimiter, r_count, r_items);
+}
+bool ParsePoints(QVStringRef text, char delimiter, uint32_t& r_count, QVPoint*& r_items) {
+    return QVExecParsePointList(text, delimiter, r_count, r_items);
+}
+bool ParseStrings(QVStringRef text, char delimiter, uint32_t& r_count, QVStringRef*& r_items) {
+    return QVExecParseStringList(text, delimiter, r_count, r_items);
+}
+
+}  // namespace
+
+extern "C" {
+
+void QVPropertyFetchValue(QVExecContext& context, const QVPropertyEntry& entry, void* target,
+                          QVExecValue& r_value) {
+    if (entry.getter == nullptr) return Fail(context);
+    const auto plain = GetterShape::kPlain;
+    const auto optional = GetterShape::kOptional;
+    const auto mixed = GetterShape::kMixed;
+    const auto mixed_optional = GetterShape::kMixedOptional;
+    const QVExecEnumDescriptor* enums = EnumDescriptor(entry);
+    bool needs_enums = false;
+    switch (entry.value_type) {
+        case kQVPropertyTypeSet:
+        case kQVPropertyTypeEnum:
+        case kQVPropertyTypeOptionalEnum:
+        case kQVPropertyTypeMixedEnum:
+        case kQVPropertyTypeMixedOptionalEnum:
+            needs_enums = true;
+            break;
+    }
+    if (needs_enums && enums == nullptr) return Fail(context);
+    const WrapReference<kQVExecValueKindStringRef> string = {kQVEmptyString,
+                                                             kQVExecValueKindStringRef};
+    switch (entry.value_type) {
+        case kQVPropertyTypeAny:
+            return FetchValue<QVValueRef>(
+                context, entry, target, plain,
+                WrapReference<kQVExecValueKindValueRef>{kQVNull, kQVExecValueKindValueRef},
+                r_value);
+        case kQVPropertyTypeBool:
+            return FetchValue<bool>(context, entry, target, plain, WrapBool{}, r_value);
+        case kQVPropertyTypeInt16:
+            return FetchValue<int16_t>(context, entry, target, plain, WrapInteger{}, r_value);
+        case kQVPropertyTypeInt32:
+            return FetchValue<int32_t>(context, entry, target, plain, WrapInteger{}, r_value);
+        case kQVPropertyTypeUInt:
+        case kQVPropertyTypeUInt32:
+            return FetchValue<uint32_t>(context, entry, target, plain, WrapUnsigned{}, r_value);
+        case kQVPropertyTypeUInt16:
+            return FetchValue<uint16_t>(context, entry, target, plain, WrapUnsigned{}, r_value);
+        case kQVPropertyTypeDouble:
+            return FetchValue<double>(context, entry, target, plain,
+                                      WrapInline<kQVExecValueKindDouble>{}, r_value);
+        case kQVPropertyTypeChar:
+            return FetchValue<char>(context, entry, target, plain,
+                                    WrapInline<kQVExecValueKindChar>{}, r_value);
+        case kQVPropertyTypeString:
+            return FetchValue<QVStringRef>(context, entry, target, plain, string, r_value);
+        case kQVPropertyTypeData:
+            return FetchValue<QVDataRef>(
+                context, entry, target, plain,
+                WrapReference<kQVExecValueKindDataRef>{kQVEmptyData, kQVExecValueKindDataRef},
+                r_value);
+        case kQVPropertyTypeColor:
+            return FetchValue<QVColor>(context, entry, target, plain,
+                                       WrapInline<kQVExecValueKindColor>{}, r_value);
+        case kQVPropertyTypeRectangle:
+            return FetchValue<QVRectangle>(context, entry, target, plain,
+                                           WrapInline<kQVExecValueKindRectangle>{}, r_value);
+        case kQVPropertyTypeRectangle32:
+            return FetchValue<QVRectangle32>(context, entry, target, plain, WrapRectangle32{},
+                                             r_value);
+        case kQVPropertyTypePoint:
+            return FetchValue<QVPoint>(context, entry, target, plain,
+                                       WrapInline<kQVExecValueKindPoint>{}, r_value);
+        case kQVPropertyTypePoint32:
+            return FetchValue<QVPoint32>(context, entry, target, plain, WrapPoint32{}, r_value);
+        case kQVPropertyTypeInt16Quad:
+        case kQVPropertyTypeInt32Quad:
+            return FetchValue<QVInt32Quad>(context, entry, target, plain, WrapQuad{}, r_value);
+        case kQVPropertyTypeArray:
+            return FetchValue<QVArrayRef>(
+                context, entry, target, plain,
+                WrapReference<kQVExecValueKindArrayRef>{kQVEmptyString, kQVExecValueKindStringRef},
+                r_value);
+        case kQVPropertyTypeSet:
+            return FetchValue<uint32_t>(context, entry, target, plain, WrapSet{enums}, r_value);
+        case kQVPropertyTypeEnum:
+            return FetchValue<uint32_t>(context, entry, target, plain, WrapEnum{enums}, r_value);
+        case kQVPropertyTypeCustom:
+            return FetchCustom(context, entry, target, false, r_value);
+        case kQVPropertyTypeOptionalBool:
+            return FetchValue<bool>(context, entry, target, optional, WrapBool{}, r_value);
+        case kQVPropertyTypeOptionalUInt8:
+            return FetchValue<uint8_t>(context, entry, target, optional, WrapUnsigned{}, r_value);
+        case kQVPropertyTypeOptionalInt16:
+            return FetchValue<int16_t>(context, entry, target, optional, WrapInteger{}, r_value);
+        case kQVPropertyTypeOptionalUInt16:
+            return FetchValue<uint16_t>(context, entry, target, optional, WrapUnsigned{}, r_value);
+        case kQVPropertyTypeOptionalUInt32:
+            return FetchValue<uint32_t>(context, entry, target, optional, WrapUnsigned{}, r_value);
+        case kQVPropertyTypeOptionalDouble:
+            return FetchValue<double>(context, entry, target, optional,
+                                      WrapInline<kQVExecValueKindDouble>{}, r_value);
+        case kQVPropertyTypeOptionalString:
+            return FetchValue<QVStringRef>(context, entry, target, optional, string, r_value);
+        case kQVPropertyTypeOptionalRectangle:
+            return FetchValue<QVRectangle>(context, entry, target, optional,
+                                           WrapInline<kQVExecValueKindRectangle>{}, r_value);
+        case kQVPropertyTypeOptionalPoint:
+            return FetchValue<QVPoint>(context, entry, target, optional,
+                                       WrapInline<kQVExecValueKindPoint>{}, r_value);
+        case kQVPropertyTypeOptionalColor:
+            return FetchValue<QVColor>(context, entry, target, optional,
+                                       WrapInline<kQVExecValueKindColor>{}, r_value);
+        case kQVPropertyTypeOptionalEnum:
+            return FetchValue<uint32_t>(context, entry, target, optional, WrapEnum{enums}, r_value);
+        case kQVPropertyTypeName:
+            return FetchValue<QVNameRef>(
+                context, entry, target, plain,
+                WrapReference<kQVExecValueKindNameRef>{kQVEmptyName, kQVExecValueKindNameRef},
+                r_value);
+        case kQVPropertyTypeProperListLines:
+            return FetchValue<QVProperListRef>(context, entry, target, plain, WrapProperList{'\n'},
+                                               r_value);
+        case kQVPropertyTypeProperListCommas:
+            return FetchValue<QVProperListRef>(context, entry, target, plain, WrapProperList{','},
+                                               r_value);
+        case kQVPropertyTypeStringListLines:
+            return FetchList<QVStringRef>(context, entry, target, false, '\n', FormatStringList,
+                                          r_value);
+        case kQVPropertyTypeStringListCommas:
+            return FetchList<QVStringRef>(context, entry, target, false, ',', FormatStringList,
+                                          r_value);
+        case kQVPropertyTypeIntegerListLines:
+            return FetchList<int32_t>(context, entry, target, false, '\n', FormatIntegers, r_value);
+        case kQVPropertyTypeIntegerListCommas:
+            return FetchList<int32_t>(context, entry, target, false, ',', FormatIntegers, r_value);
+        case kQVPropertyTypeDoubleListLines:
+            return FetchList<double>(context, entry, target, false, '\n', FormatDoubles, r_value);
+        case kQVPropertyTypePointListLines:
+        case kQVPropertyTypePointListWithBreaks:
+            return FetchList<QVPoint>(context, entry, target, false, '\n', FormatPoints, r_value);
+        case kQVPropertyTypeMixedBool:
+            return FetchValue<bool>(context, entry, target, mixed, WrapBool{}, r_value);
+        case kQVPropertyTypeMixedInt16:
+            return FetchValue<int16_t>(context, entry, target, mixed, WrapInteger{}, r_value);
+        case kQVPropertyTypeMixedUInt:
+        case kQVPropertyTypeMixedUInt32:
+            return FetchValue<uint32_t>(context, entry, target, mixed, WrapUnsigned{}, r_value);
+        case kQVPropertyTypeMixedUInt16:
+            return FetchValue<uint16_t>(context, entry, target, mixed, WrapUnsigned{}, r_value);
+        case kQVPropertyTypeMixedOptionalBool:
+            return FetchValue<bool>(context, entry, target, mixed_optional, WrapBool{}, r_value);
+        case kQVPropertyTypeMixedOptionalInt16:
+            return FetchValue<int16_t>(context, entry, target, mixed_optional, WrapInteger{},
+                                       r_value);
+        case kQVPropertyTypeMixedOptionalInt32:
+            return FetchValue<int32_t>(context, entry, target, mixed_optional, WrapInteger{},
+                                       r_value);
+        case kQVPropertyTypeMixedOptionalUInt8:
+            return FetchValue<uint8_t>(context, entry, target, mixed_optional, WrapUnsigned{},
+                                       r_value);
+        case kQVPropertyTypeMixedOptionalUInt16:
+            return FetchValue<uint16_t>(context, entry, target, mixed_optional, WrapUnsigned{},
+                                        r_value);
+        case kQVPropertyTypeMixedOptionalUInt32:
+            return FetchValue<uint32_t>(context, entry, target, mixed_optional, WrapUnsigned{},
+                                        r_value);
+        case kQVPropertyTypeMixedString:
+            return FetchValue<QVStringRef>(context, entry, target, mixed_optional, string, r_value);
+        case kQVPropertyTypeMixedCustom:
+            return FetchCustom(context, entry, target, true, r_value);
+        case kQVPropertyTypeMixedEnum:
+            return FetchValue<uint32_t>(context, entry, target, mixed, WrapEnum{enums}, r_value);
+        case kQVPropertyTypeMixedOptionalEnum:
+            return FetchValue<uint32_t>(context, entry, target, mixed_optional, WrapEnum{enums},
+                                        r_value);
+        case kQVPropertyTypeMixedIntegerListCommas:
+            return FetchList<int32_t>(context, entry, target, true, ',', FormatIntegers, r_value);
+        case kQVPropertyTypeMixedStringListCommas:
+            return FetchList<QVStringRef>(context, entry, target, true, ',', FormatStringList,
+                                          r_value);
+        case kQVPropertyTypeMixedIntegerListLines:
+            return FetchList<int32_t>(context, entry, target, true, '\n', FormatIntegers, r_value);
+        case kQVPropertyTypeRecord:
+            return As<RecordGetter>(entry.getter)(context, target, r_value);
+        default:
+            return Fail(context);
+    }
+}
+
+void QVPropertyStoreValue(QVExecContext& context, const QVPropertyEntry& entry, void* target,
+                          QVExecValue& x_value) {
+    const QVExecEnumDescriptor* enums = EnumDescriptor(entry);
+    bool needs_enums = false;
+    switch (entry.value_type) {
+        case kQVPropertyTypeSet:
+        case kQVPropertyTypeEnum:
+        case kQVPropertyTypeOptionalEnum:
+        case kQVPropertyTypeMixedEnum:
+        case kQVPropertyTypeMixedOptionalEnum:
+            needs_enums = true;
+            break;
+    }
+    if (entry.setter == nullptr || (needs_enums && enums == nullptr)) {
+        QVExecValueRelease(x_value);
+        return Fail(context);
+    }
+    const auto value = SetterShape::kValue;
+    const auto pointer = SetterShape::kPointer;
+    const auto optional = SetterShape::kOptional;
+    switch (entry.value_type) {
+        case kQVPropertyTypeAny:
+            return StoreValue<QVValueRef>(context, entry, target, value,
+                                          ToKind<kQVExecValueKindValueRef>{}, x_value);
+        case kQVPropertyTypeBool:
+        case kQVPropertyTypeMixedBool:
+            return StoreValue<bool>(context, entry, target, value, ToKind<kQVExecValueKindBool>{},
+                                    x_value);
+        case kQVPropertyTypeInt16:
+        case kQVPropertyTypeMixedInt16:
+            return StoreValue<int16_t>(context, entry, target, value, ToInt16{}, x_value);
+        case kQVPropertyTypeInt32:
+            return StoreValue<int32_t>(context, entry, target, value, ToKind<kQVExecValueKindInt>{},
+                                       x_value);
+        case kQVPropertyTypeUInt16:
+        case kQVPropertyTypeMixedUInt16:
+            return StoreValue<uint16_t>(context, entry, target, value, ToUnsigned<UINT16_MAX>{},
+                                        x_value);
+        case kQVPropertyTypeUInt32:
+            return StoreValue<uint32_t>(context, entry, target, value,
+                                        ToKind<kQVExecValueKindUInt>{}, x_value);
+        case kQVPropertyTypeDouble:
+            return StoreValue<double>(context, entry, target, value,
+                                      ToKind<kQVExecValueKindDouble>{}, x_value);
+        case kQVPropertyTypeChar:
+            return StoreValue<char>(context, entry, target, value, ToKind<kQVExecValueKindChar>{},
+                                    x_value);
+        case kQVPropertyTypeString:
+        case kQVPropertyTypeMixedString:
+            return StoreValue<QVStringRef>(context, entry, target, value,
+                                           ToKind<kQVExecValueKindStringRef>{}, x_value);
+        case kQVPropertyTypeData:
+            return StoreValue<QVDataRef>(context, entry, target, value,
+                                         ToKind<kQVExecValueKindDataRef>{}, x_value);
+        case kQVPropertyTypeColor:
+            return StoreValue<QVColor>(context, entry, target, pointer,
+                                       ToKind<kQVExecValueKindColor>{}, x_value);
+        case kQVPropertyTypeRectangle:
+            return StoreValue<QVRectangle>(context, entry, target, value,
+                                           ToKind<kQVExecValueKindRectangle>{}, x_value);
+        case kQVPropertyTypeRectangle32:
+            return StoreValue<QVRectangle32>(context, entry, target, value, ToRectangle32{},
+                                             x_value);
+        case kQVPropertyTypePoint:
+            return StoreValue<QVPoint>(context, entry, target, value,
+                                       ToKind<kQVExecValueKindPoint>{}, x_value);
+        case kQVPropertyTypePoint32:
+            return StoreValue<QVPoint32>(context, entry, target, value, ToPoint32{}, x_value);
+        case kQVPropertyTypeInt16Quad:
+            return StoreValue<QVInt32Quad>(context, entry, target, value, ToInt16Quad{}, x_value);
+        case kQVPropertyTypeInt32Quad:
+            return StoreValue<QVInt32Quad>(context, entry, target, value, ToInt32Quad{}, x_value);
+        case kQVPropertyTypeArray:
+            return StoreValue<QVArrayRef>(context, entry, target, value,
+                                          ToKind<kQVExecValueKindArrayRef>{}, x_value);
+        case kQVPropertyTypeSet:
+            return StoreValue<uint32_t>(context, entry, target, value, ToSet{enums}, x_value);
+        case kQVPropertyTypeEnum:
+        case kQVPropertyTypeMixedEnum:
+            return StoreValue<uint32_t>(context, entry, target, value, ToEnum{enums}, x_value);
+        case kQVPropertyTypeCustom:
+        case kQVPropertyTypeMixedCustom:
+            return StoreCustom(context, entry, target, x_value);
+        case kQVPropertyTypeOptionalBool:
+        case kQVPropertyTypeMixedOptionalBool:
+            return StoreValue<bool>(context, entry, target, optional,
+                                    ToKind<kQVExecValueKindBool>{}, x_value);
+        case kQVPropertyTypeOptionalUInt8:
+        case kQVPropertyTypeMixedOptionalUInt8:
+            return StoreValue<uint8_t>(context, entry, target, optional, ToUnsigned<UINT8_MAX>{},
+                                       x_value);
+        case kQVPropertyTypeOptionalInt16:
+        case kQVPropertyTypeMixedOptionalInt16:
+            return StoreValue<int16_t>(context, entry, target, optional, ToInt16{}, x_value);
+        case kQVPropertyTypeOptionalUInt16:
+        case kQVPropertyTypeMixedOptionalUInt16:
+            return StoreValue<uint16_t>(context, entry, target, optional, ToUnsigned<UINT16_MAX>{},
+                                        x_value);
+        case kQVPropertyTypeOptionalUInt32:
+        case kQVPropertyTypeMixedOptionalUInt32:
+            return StoreValue<uint32_t>(context, entry, target, optional,
+                                        ToKind<kQVExecValueKindUInt>{}, x_value);
+        case kQVPropertyTypeOptionalDouble:
+            return StoreValue<double>(context, entry, target, optional,
+                                      ToKind<kQVExecValueKindDouble>{}, x_value);
+        case kQVPropertyTypeOptionalString:
+            // Never none: an empty value is an empty string.
+            return StoreValue<QVStringRef>(context, entry, target, pointer,
+                                           ToKind<kQVExecValueKindStringRef>{}, x_value);
+        case kQVPropertyTypeOptionalRectangle:
+            return StoreValue<QVRectangle>(context, entry, target, optional,
+                                           ToKind<kQVExecValueKindRectangle>{}, x_value);
+        case kQVPropertyTypeOptionalPoint:
+            return StoreValue<QVPoint>(context, entry, target, optional,
+                                       ToKind<kQVExecValueKindPoint>{}, x_value);
+        case kQVPropertyTypeOptionalColor:
+            return StoreValue<QVColor>(context, entry, target, optional,
+                                       ToKind<kQVExecValueKindColor>{}, x_value);
+        case kQVPropertyTypeOptionalEnum:
+        case kQVPropertyTypeMixedOptionalEnum:
+            return StoreValue<uint32_t>(context, entry, target, optional, ToEnum{enums}, x_value);
+        case kQVPropertyTypeName:
+            return StoreValue<QVNameRef>(context, entry, target, value,
+                                         ToKind<kQVExecValueKindNameRef>{}, x_value);
+        case kQVPropertyTypeStringListLines:
+            return StoreList<QVStringRef>(context, entry, target, '\n', kQVExecErrorPropertyList,
+                                          ParseStrings, x_value);
+        case kQVPropertyTypeStringListCommas:
+        case kQVPropertyTypeMixedStringListCommas:
+            return StoreList<QVStringRef>(context, entry, target, ',', kQVExecErrorPropertyList,
+                                          ParseStrings, x_value);
+        case kQVPropertyTypeIntegerListLines:
+            return StoreList<int32_t>(context, entry, target, '\n', kQVExecErrorPropertyRange,
+                                      ParseIntegers, x_value);
+        case kQVPropertyTypeIntegerListCommas:
+        case kQVPropertyTypeMixedIntegerListCommas:
+            return StoreList<int32_t>(context, entry, target, ',', kQVExecErrorPropertyRange,
+                                      ParseIntegers, x_value);
+        case kQVPropertyTypeDoubleListLines:
+            return StoreList<double>(context, entry, target, '\n', kQVExecErrorPropertyRange,
+                                     ParseDoubles, x_value);
+        case kQVPropertyTypePointListLines:
+            return StoreList<QVPoint>(context, entry, target, '\n', kQVExecErrorPropertyList,
+                                      ParsePoints, x_value);
+        case kQVPropertyTypePointListWithBreaks:
+            return StorePointPath(context, entry, target, x_value);
+        case kQVPropertyTypeRecord: {
+            // The setter borrows the bytes; the reference they hold is released after it.
+            QVExecValue copy = x_value;
+            x_value = QVExecValueEmpty();
+            As<RecordSetter>(entry.setter)(context, target, &copy);
+            QVExecValueRelease(copy);
+            return;
+        }
+        default:
+            // Read-only and unassigned codes.
+            QVExecValueRelease(x_value);
+            return Fail(context);
+    }
+}
+
+bool QVExecFormatValueList(QVExecContext& context, uint32_t count, const QVValueRef* values,
+                           char delimiter, QVStringRef& r_string) {
+    return FormatList(count, delimiter, r_string, [&](QVListRef& list, uint32_t i) {
+        QVValueRef value = values[i];
+        if (value == nullptr || QVValueGetTypeCode(value) == kQVValueTypeCodeString)
+            return AppendString(list, static_cast<QVStringRef>(value));
+        QVStringRef text;
+        if (!context.ConvertToString(value, text)) return false;
+        bool ok = QVListAppend(list, text);
+        QVValueRelease(text);
+        return ok;
+    });
+}
+
+bool QVExecFormatIntegerList(uint32_t count, const int32_t* values, char delimiter,
+                             QVStringRef& r_string) {
+    return FormatList(count, delimiter, r_string, [&](QVListRef& list, uint32_t i) {
+        return QVListAppendFormat(list, "%d", int(values[i]));
+    });
+}
+
+bool QVExecFormatDoubleList(uint32_t count, const double* values, char delimiter,
+                            QVStringRef& r_string) {
+    return FormatList(count, delimiter, r_string, [&](QVListRef& list, uint32_t i) {
+        return QVListAppendFormat(list, "%f", values[i]);
+    });
+}
+
+bool QVExecFormatPointList(uint32_t count, const QVPoint* points, char delimiter,
+                           QVStringRef& r_string) {
+    return FormatList(count, delimiter, r_string, [&](QVListRef& list, uint32_t i) {
+        const QVPoint& point = points[i];
+        if (point.x == kQVPropertyBreakPoint.x && point.y == kQVPropertyBreakPoint.y)
+            return QVListAppendNativeChars(list, "", 0);
+        return QVListAppendFormat(list, "%d,%d", int(point.x), int(point.y));
+    });
+}
+
+bool QVExecParseIntegerList(QVStringRef text, char delimiter, uint32_t& r_count,
+                            int32_t*& r_values) {
+    return ParseList<int32_t>(
+        text, delimiter, false,
+        [&](QVRange range, int32_t& r_item) {
+            r_item = 0;
+            return range.length == 0 || ParseSubstring(text, range, r_item, QVStringToInt32);
+        },
+        r_count, r_values);
+}
+
+bool QVExecParseDoubleList(QVStringRef text, char delimiter, uint32_t& r_count, double*& r_values) {
+    return ParseList<double>(
+        text, delimiter, false,
+        [&](QVRange range, double& r_item) {
+            r_item = 0;
+            return range.length == 0 ||
+                   ParseSubstring(text, range, r_item, [](QVStringRef item, double& r_real) {
+                       return QVTypeConvertStringToReal(item, r_real, false);
+                   });
+        },
+        r_count, r_values);
+}
+
+bool QVExecParsePointList(QVStringRef text, char delimiter, uint32_t& r_count, QVPoint*& r_points) {
+    return ParseList<QVPoint>(
+        text, delimiter, false,
+        [&](QVRange range, QVPoint& r_item) {
+            r_item = kQVPropertyBreakPoint;
+            return range.length == 0 ||
+                   ParseSubstring(text, range, r_item, [](QVStringRef item, QVPoint& r_point) {
+                       return QVStringToInt16Pair(item, r_point.x, r_point.y);
+                   });
+        },
+        r_count, r_points);
+}
+
+bool QVExecParseStringList(QVStringRef text, char delimiter, uint32_t& r_count,
+                           QVStringRef*& r_strings) {
+    return ParseList<QVStringRef>(
+        text, delimiter, true,
+        [&](QVRange range, QVStringRef& r_item) {
+            return QVStringCopySubstring(text, range, r_item);
+        },
+        r_count, r_strings);
+}
+
+}  // extern "C"
