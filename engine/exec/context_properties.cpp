@@ -117,6 +117,46 @@ bool QVExecSetNumberFormat(QVExecContext& context, QVStringRef value) {
     return true;
 }
 
+bool QVNumberFormatParse(QVStringRef text, QVNumberFormat& r_format) {
+    uint32_t length = QVStringGetLength(text);
+    if (length > uint32_t(INT16_MAX)) return false;
+    uint32_t point;
+    if (!QVStringFirstIndexOfChar(text, u'.', 0, kQVStringCompareExact, point)) {
+        r_format = QVNumberFormat{uint16_t(length), 0, 0};
+        return true;
+    }
+    uint32_t index = point + 1;
+    while (index < length && QVStringGetCharAtIndex(text, index) != u'#')
+        ++index;
+    uint32_t forced = index - point - 1;
+    while (index < length && QVStringGetCharAtIndex(text, index) == u'#')
+        ++index;
+    uint32_t decimals = index - point - 1;
+    uint32_t width = point + 1 == length ? length - 1 : length;
+    r_format = QVNumberFormat{uint16_t(width), uint16_t(decimals), uint16_t(forced)};
+    return true;
+}
+
+bool QVNumberFormatToString(const QVNumberFormat& format, QVStringRef& r_text) {
+    int32_t decimals = format.decimals;
+    int32_t forced = format.forced < format.decimals ? format.forced : format.decimals;
+    int32_t zeros = decimals == 0 ? format.width : format.width - decimals - 1;
+    if (zeros < 0) zeros = 0;
+    size_t length = size_t(zeros) + (decimals > 0 ? size_t(decimals) + 1 : 0);
+    if (length == 0) return QVStringCopy(kQVEmptyString, r_text);
+    std::unique_ptr<char[]> chars(new (std::nothrow) char[length]);
+    if (chars == nullptr) return false;
+    size_t at = 0;
+    for (int32_t i = 0; i < zeros; ++i)
+        chars[at++] = '0';
+    if (decimals > 0) {
+        chars[at++] = '.';
+        for (int32_t i = 0; i < decimals; ++i)
+            chars[at++] = i < forced ? '0' : '#';
+    }
+    return QVStringCreateWithNativeChars(chars.get(), length, r_text);
+}
+
 bool QVExecGetCenturyCutoff(QVExecContext& context, uint32_t& r_value) {
     r_value = context.GetCenturyCutoff();
     return true;

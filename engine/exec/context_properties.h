@@ -1,8 +1,8 @@
 // The script properties that read and write the settings of an execution context:
 // "itemdelimiter", "columndelimiter", "linedelimiter" and "rowdelimiter" (and their short
 // forms), "numberformat", "centurycutoff", "casesensitive", "formsensitive", "convertoctals",
-// "wholematches", "usesystemdate" and "useunicode"; and the global properties "securemode"
-// and "securitypermissions".
+// "wholematches", "usesystemdate" and "useunicode"; the text form of the number format; and the
+// global properties "securemode" and "securitypermissions".
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,26 @@
 
 class QVExecContext;
 
+// A number format: the field width (zero-padded), the most digits written after the point and
+// how many of those are written even when they are trailing zeros.
+struct QVNumberFormat {
+    uint16_t width;
+    uint16_t decimals;
+    uint16_t forced;
+};
+
 extern "C" {
+
+// The text form of the number format, as the numberFormat property reads and sets it. The
+// width is the length of the text (less a final point); after the first point, the characters
+// before the first "#" are forced decimals and the run of "#" directly after them adds the
+// further decimals; whatever follows that run is ignored. So "0.######" is 8, 6, 0, "0.00" is
+// 4, 2, 2 and "#.0#" 4, 2, 1. False, leaving r_format, for a text longer than the 32767
+// characters a context's width holds.
+bool QVNumberFormatParse(QVStringRef text, QVNumberFormat& r_format);
+// Without decimals, width zeros; else the zeros that the width leaves before the point, the
+// point, forced zeros and a "#" for each further decimal.
+bool QVNumberFormatToString(const QVNumberFormat& format, QVStringRef& r_text);
 
 // Getters hand over a copy; setters retain the new delimiter and release the old.
 bool QVExecGetItemDelimiter(QVExecContext& context, QVStringRef& r_value);
@@ -26,7 +45,8 @@ bool QVExecSetRowDelimiter(QVExecContext& context, QVStringRef value);
 
 // The number format as text: "0" for each digit kept before the point, then the point, "0"
 // for each decimal always shown and "#" for each further decimal, as in "0.######" (width 8,
-// 6 decimals, none forced). Setting accepts only such text; false otherwise, unchanged.
+// 6 decimals, none forced). Setting accepts only such text; false otherwise, unchanged. The
+// numberFormat row of the global property table reads the looser form of QVNumberFormatParse.
 bool QVExecGetNumberFormat(QVExecContext& context, QVStringRef& r_value);
 bool QVExecSetNumberFormat(QVExecContext& context, QVStringRef value);
 

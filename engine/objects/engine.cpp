@@ -3,6 +3,7 @@
 
 #include <initializer_list>
 
+#include "engine/exec/global_properties.h"
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/stand_ins.h"
@@ -34,6 +35,7 @@ void ApplyNoFiles() {
 extern "C" {
 
 bool QVEngineOpen(void) {
+    QVEngineResetGlobalProperties();
     if (!QVScriptErrorListsCreate()) return false;
     if (!CreateNamed("QVresult", gQVResultVariable) ||
         !CreateNamed("QVurlresult", gQVUrlResultVariable) ||

@@ -1,0 +1,486 @@
+// The global property table and the accessors of the execution-context, engine and
+// compatibility rows.
+#include "engine/exec/global_properties.h"
+
+#include <type_traits>
+
+#include "engine/exec/context_properties.h"
+#include "engine/script/error_list.h"
+#include "engine/script/exec_context.h"
+#include "engine/script/handler.h"
+#include "foundation/string.h"
+
+extern "C" {
+bool gQVAllowInterrupts = true;
+uint32_t gQVStackLimit = kQVDefaultStackLimit;
+uint32_t gQVScriptStackSize = kQVDefaultStackLimit;
+uint16_t gQVZrqRuntimeBehaviour = 0;
+uint16_t gQVScriptTextSize = 0;
+uint16_t gQVUserLevel = 8;
+bool gQVUserModify = true;
+bool gQVLongWindowTitles = false;
+bool gQVBlindTyping = true;
+bool gQVPowerKeys = true;
+bool gQVTextArrows = true;
+bool gQVScreenNoPixmaps = false;
+bool gQVLowResolutionTimers = false;
+bool gQVScreenVCSharedMemory = false;
+uint16_t gQVSoundChannel = 0;
+bool gQVMultiple = false;
+uint16_t gQVMultiSpace = 1;
+}
+
+namespace {
+
+// ---- Texts of the engine ----------------------------------------------------------------
+// Held as plain UTF-16 units rather than string values: they live from one engine open to
+// the next, across foundation restarts.
+
+class EngineText {
+public:
+    EngineText() = default;
+    EngineText(const EngineText&) = delete;
+    EngineText& operator=(const EngineText&) = delete;
+    ~EngineText() { Clear(); }
+
+    // None clears; false when memory runs out, leaving the old text.
+    bool Set(QVStringRef text) {
+        uint32_t length = text == nullptr ? 0 : QVStringGetLength(text);
+        if (length == 0) {
+            Clear();
+            return true;
+        }
+        void* block;
+        if (!QVMemoryAllocate(size_t(length) * sizeof(char16_t), block)) return false;
+        auto units = static_cast<char16_t*>(block);
+        QVStringGetChars(text, QVRange{0, length}, units);
+        Clear();
+        units_ = units;
+        length_ = length;
+        return true;
+    }
+
+    bool Copy(QVStringRef& r_text) const {
+        return QVStringCreateWithChars(units_, length_, r_text);
+    }
+
+    void Clear() {
+        QVMemoryDeallocate(units_);
+        units_ = nullptr;
+        length_ = 0;
+    }
+
+private:
+    char16_t* units_ = nullptr;
+    uint32_t length_ = 0;
+};
+
+EngineText s_hc_import_stat;
+EngineText s_script_text_font;
+EngineText s_video_clip_player;
+
+// ---- Accessor helpers -------------------------------------------------------------------
+
+// A failure without an error code of its own (memory ran out): the caller adds its code.
+void Fail(QVExecContext& context) {
+    context.SetStatus(kQVExecStatusError);
+}
+
+// Hands over a string of the native text.
+void GetConstantText(QVExecContext& context, const char* text, QVStringRef& r_value) {
+    if (!QVStringCreateWithCString(text, r_value)) {
+        r_value = nullptr;
+        Fail(context);
+    }
+}
+
+void GetEmptyText(QVExecContext&, void*, QVStringRef& r_value) {
+    r_value = static_cast<QVStringRef>(QVValueRetain(kQVEmptyString));
+}
+
+void IgnoreText(QVExecContext&, void*, QVStringRef) {}
+void IgnoreBool(QVExecContext&, void*, bool) {}
+
+void GetEngineText(QVExecContext& context, const EngineText& text, QVStringRef& r_value) {
+    if (!text.Copy(r_value)) {
+        r_value = nullptr;
+        Fail(context);
+    }
+}
+
+void SetEngineText(QVExecContext& context, EngineText& text, QVStringRef value) {
+    if (!text.Set(value)) Fail(context);
+}
+
+// A delimiter is kept unchanged (any length, empty too); the context holds its own copy so a
+// text changed later by its maker leaves the delimiter alone.
+template <void (QVExecContext::*kSet)(QVStringRef)>
+void SetDelimiter(QVExecContext& context, void*, QVStringRef value) {
+    QVStringRef copy;
+    if (!QVStringCopy(value == nullptr ? kQVEmptyString : value, copy)) {
+        Fail(context);
+        return;
+    }
+    (context.*kSet)(copy);
+    QVValueRelease(copy);
+}
+
+template <bool (*kGet)(QVExecContext&, QVStringRef&)>
+void GetDelimiter(QVExecContext& context, void*, QVStringRef& r_value) {
+    if (!kGet(context, r_value)) {
+        r_value = nullptr;
+        Fail(context);
+    }
+}
+
+// The context's flags and sensitivities never fail to read or set.
+template <bool (*kGet)(QVExecContext&, bool&)>
+void GetContextBool(QVExecContext& context, void*, bool& r_value) {
+    kGet(context, r_value);
+}
+
+template <bool (*kSet)(QVExecContext&, bool)>
+void SetContextBool(QVExecContext& context, void*, bool value) {
+    kSet(context, value);
+}
+
+template <auto* kGlobal>
+void GetGlobal(QVExecContext&, void*, std::remove_pointer_t<decltype(kGlobal)>& r_value) {
+    r_value = *kGlobal;
+}
+
+template <auto* kGlobal>
+void SetGlobal(QVExecContext&, void*, std::remove_pointer_t<decltype(kGlobal)> value) {
+    *kGlobal = value;
+}
+
+// ---- Execution-context rows -------------------------------------------------------------
+
+void GetCenturyCutoff(QVExecContext& context, void*, int16_t& r_value) {
+    r_value = int16_t(context.GetCenturyCutoff());
+}
+
+void SetCenturyCutoff(QVExecContext& context, void*, int16_t value) {
+    context.SetCenturyCutoff(uint16_t(value));
+}
+
+void GetNumberFormat(QVExecContext& context, void*, void* r_storage) {
+    auto clamp = [](int16_t field) { return uint16_t(field < 0 ? 0 : field); };
+    *static_cast<QVNumberFormat*>(r_storage) = QVNumberFormat{
+        clamp(context.GetNumberFormatWidth()), clamp(context.GetNumberFormatDecimals()),
+        clamp(context.GetNumberFormatForcedDecimals())};
+}
+
+void SetNumberFormat(QVExecContext& context, void*, const void* storage) {
+    const auto& format = *static_cast<const QVNumberFormat*>(storage);
+    auto clamp = [](uint16_t field) { return int16_t(field > INT16_MAX ? INT16_MAX : field); };
+    context.SetNumberFormat(clamp(format.width), clamp(format.decimals), clamp(format.forced));
+}
+
+bool ParseNumberFormat(QVExecContext& context, QVStringRef string, void* r_value) {
+    if (QVNumberFormatParse(string, *static_cast<QVNumberFormat*>(r_value))) return true;
+    context.Throw(kQVExecErrorPropertyRange);
+    return false;
+}
+
+bool FormatNumberFormat(QVExecContext&, const void* value, QVStringRef& r_string) {
+    return QVNumberFormatToString(*static_cast<const QVNumberFormat*>(value), r_string);
+}
+
+void FreeNumberFormat(QVExecContext&, void*) {}
+
+const QVPropertyCustomDescriptor kNumberFormatDescriptor = {
+    "Engine.NumberFormat", sizeof(QVNumberFormat), ParseNumberFormat, FormatNumberFormat,
+    FreeNumberFormat};
+static_assert(sizeof(QVNumberFormat) == 6, "the number format is three 16-bit fields");
+
+// ---- Engine rows ------------------------------------------------------------------------
+
+void GetExplicitVariables(QVExecContext&, void*, bool& r_value) {
+    r_value = gQVExplicitVariables != 0;
+}
+
+void SetExplicitVariables(QVExecContext&, void*, bool value) {
+    gQVExplicitVariables = value ? 1 : 0;
+}
+
+void GetPreserveVariables(QVExecContext&, void*, bool& r_value) {
+    r_value = gQVPreserveVariables != 0;
+}
+
+void SetPreserveVariables(QVExecContext&, void*, bool value) {
+    gQVPreserveVariables = value ? 1 : 0;
+}
+
+// The native stack in use since the outermost handler call began, as the recursion guard
+// measures it. The guard only says whether the use fits under the limit and a margin, so with
+// the limit at 0 the least margin that fits is the use; found by halving.
+uint64_t StackInUse() {
+    uint32_t limit = gQVRecursionLimit;
+    uint8_t check = gQVRecursionCheck;
+    gQVRecursionLimit = 0;
+    gQVRecursionCheck = 1;
+    uint64_t low = 0, high = UINT32_MAX;
+    if (QVRecursionHasRoom(0)) {
+        high = 0;
+    } else {
+        // The use is above low and at most high.
+        while (high - low > 1) {
+            uint64_t middle = low + (high - low) / 2;
+            if (QVRecursionHasRoom(uint32_t(middle)))
+                high = middle;
+            else
+                low = middle;
+        }
+    }
+    gQVRecursionLimit = limit;
+    gQVRecursionCheck = check;
+    return high;
+}
+
+void GetRecursionLimit(QVExecContext&, void*, uint32_t& r_value) {
+    r_value = gQVRecursionLimit;
+}
+
+// At least 64 KiB and three times the stack already in use, so the handler that sets it can
+// go on; then at most the stack the script fiber has, less 64 KiB.
+void SetRecursionLimit(QVExecContext&, void*, uint32_t value) {
+    constexpr uint64_t kMargin = 65536;
+    uint64_t limit = value < kMargin ? kMargin : value;
+    uint64_t in_use = 3 * StackInUse();
+    if (limit < in_use) limit = in_use;
+    uint64_t ceiling = gQVScriptStackSize > kMargin ? gQVScriptStackSize - kMargin : 0;
+    if (limit > ceiling) limit = ceiling;
+    gQVRecursionLimit = uint32_t(limit);
+}
+
+void GetSecureMode(QVExecContext&, void*, bool& r_value) {
+    r_value = (gQVSecureMode & kQVSecurityAll) == kQVSecurityAll;
+}
+
+// Any value turns it on, as the "-f" option does; nothing turns it off.
+void SetSecureMode(QVExecContext&, void*, bool) {
+    QVExecSetSecureMode();
+}
+
+void GetSecurityCategories(QVExecContext&, void*, uint32_t& r_bits) {
+    r_bits = kQVSecurityAll;
+}
+
+void GetSecurityPermissions(QVExecContext&, void*, uint32_t& r_bits) {
+    r_bits = kQVSecurityAll & ~gQVSecureMode;
+}
+
+// Every category not named is forbidden from now on; none is ever allowed again.
+void SetSecurityPermissions(QVExecContext&, void*, uint32_t bits) {
+    gQVSecureMode |= kQVSecurityAll & ~bits;
+}
+
+void GetHCImportStat(QVExecContext& context, void*, QVStringRef& r_value) {
+    GetEngineText(context, s_hc_import_stat, r_value);
+}
+
+void SetHCImportStat(QVExecContext& context, void*, QVStringRef value) {
+    SetEngineText(context, s_hc_import_stat, value);
+}
+
+void GetScriptTextFont(QVExecContext& context, void*, QVStringRef& r_value) {
+    GetEngineText(context, s_script_text_font, r_value);
+}
+
+void SetScriptTextFont(QVExecContext& context, void*, QVStringRef value) {
+    SetEngineText(context, s_script_text_font, value);
+}
+
+void GetVideoClipPlayer(QVExecContext& context, void*, QVStringRef& r_value) {
+    GetEngineText(context, s_video_clip_player, r_value);
+}
+
+void SetVideoClipPlayer(QVExecContext& context, void*, QVStringRef value) {
+    SetEngineText(context, s_video_clip_player, value);
+}
+
+// Whatever a script sets, the user may modify.
+void SetUserModify(QVExecContext&, void*, bool) {
+    gQVUserModify = true;
+}
+
+// ---- Compatibility rows -----------------------------------------------------------------
+
+void GetTrue(QVExecContext&, void*, bool& r_value) {
+    r_value = true;
+}
+
+void GetFalse(QVExecContext&, void*, bool& r_value) {
+    r_value = false;
+}
+
+void GetBufferMode(QVExecContext& context, void*, QVStringRef& r_value) {
+    GetConstantText(context, "millions", r_value);
+}
+
+void GetColormap(QVExecContext& context, void*, QVStringRef& r_value) {
+    GetConstantText(context, "fixed", r_value);
+}
+
+// The long name of the menubar group, which cannot exist yet.
+void GetMenubar(QVExecContext& context, void* target, QVStringRef& r_value) {
+    GetEmptyText(context, target, r_value);
+}
+
+// ---- The table --------------------------------------------------------------------------
+
+QVPropertyEntry MakeRow(uint32_t id, QVPropertyType type, QVPropertyAccessor getter,
+                        QVPropertyAccessor setter, const void* descriptor) {
+    return QVPropertyEntry{id, false, type, descriptor, getter, setter, false, false, 0};
+}
+
+template <typename G, typename S>
+QVPropertyEntry Row(uint32_t id, QVPropertyType type, G getter, S setter,
+                    const void* descriptor = nullptr) {
+    return MakeRow(id, type, QVPropertyAccessorOf(getter), QVPropertyAccessorOf(setter),
+                   descriptor);
+}
+
+template <typename G>
+QVPropertyEntry ReadOnlyRow(uint32_t id, QVPropertyType type, G getter,
+                            const void* descriptor = nullptr) {
+    return MakeRow(id, type, QVPropertyAccessorOf(getter), nullptr, descriptor);
+}
+
+template <auto* kGlobal>
+QVPropertyEntry GlobalRow(uint32_t id, QVPropertyType type) {
+    return Row(id, type, GetGlobal<kGlobal>, SetGlobal<kGlobal>);
+}
+
+// In table order: among rows of one id the first that matches a reference's form wins. Rows
+// whose accessors need parts of the engine not built yet are absent, so their lookups find
+// nothing.
+const QVPropertyEntry kGlobalProperties[] = {
+    // The running handler's execution context.
+    Row(kQVPropertyCaseSensitive, kQVPropertyTypeBool, GetContextBool<QVExecGetCaseSensitive>,
+        SetContextBool<QVExecSetCaseSensitive>),
+    Row(kQVPropertyFormSensitive, kQVPropertyTypeBool, GetContextBool<QVExecGetFormSensitive>,
+        SetContextBool<QVExecSetFormSensitive>),
+    Row(kQVPropertyCenturyCutoff, kQVPropertyTypeInt16, GetCenturyCutoff, SetCenturyCutoff),
+    Row(kQVPropertyConvertOctals, kQVPropertyTypeBool, GetContextBool<QVExecGetConvertOctals>,
+        SetContextBool<QVExecSetConvertOctals>),
+    Row(kQVPropertyItemDelimiter, kQVPropertyTypeString, GetDelimiter<QVExecGetItemDelimiter>,
+        SetDelimiter<&QVExecContext::SetItemDelimiter>),
+    Row(kQVPropertyColumnDelimiter, kQVPropertyTypeString, GetDelimiter<QVExecGetColumnDelimiter>,
+        SetDelimiter<&QVExecContext::SetColumnDelimiter>),
+    Row(kQVPropertyRowDelimiter, kQVPropertyTypeString, GetDelimiter<QVExecGetRowDelimiter>,
+        SetDelimiter<&QVExecContext::SetRowDelimiter>),
+    Row(kQVPropertyLineDelimiter, kQVPropertyTypeString, GetDelimiter<QVExecGetLineDelimiter>,
+        SetDelimiter<&QVExecContext::SetLineDelimiter>),
+    Row(kQVPropertyWholeMatches, kQVPropertyTypeBool, GetContextBool<QVExecGetWholeMatches>,
+        SetContextBool<QVExecSetWholeMatches>),
+    Row(kQVPropertyUseSystemDate, kQVPropertyTypeBool, GetContextBool<QVExecGetUseSystemDate>,
+        SetContextBool<QVExecSetUseSystemDate>),
+    Row(kQVPropertyUseUnicode, kQVPropertyTypeBool, GetContextBool<QVExecGetUseUnicode>,
+        SetContextBool<QVExecSetUseUnicode>),
+    Row(kQVPropertyNumberFormat, kQVPropertyTypeCustom, GetNumberFormat, SetNumberFormat,
+        &kNumberFormatDescriptor),
+
+    // The engine.
+    ReadOnlyRow(kQVPropertyScriptExecutionErrors, kQVPropertyTypeString, GetEmptyText),
+    ReadOnlyRow(kQVPropertyScriptParsingErrors, kQVPropertyTypeString, GetEmptyText),
+    GlobalRow<&gQVZrqRuntimeBehaviour>(kQVPropertyZrqRuntimeBehaviour, kQVPropertyTypeUInt16),
+    Row(kQVPropertyHCImportStat, kQVPropertyTypeString, GetHCImportStat, SetHCImportStat),
+    Row(kQVPropertyScriptTextFont, kQVPropertyTypeString, GetScriptTextFont, SetScriptTextFont),
+    GlobalRow<&gQVScriptTextSize>(kQVPropertyScriptTextSize, kQVPropertyTypeUInt16),
+    GlobalRow<&gQVAllowInterrupts>(kQVPropertyAllowInterrupts, kQVPropertyTypeBool),
+    Row(kQVPropertyExplicitVariables, kQVPropertyTypeBool, GetExplicitVariables,
+        SetExplicitVariables),
+    Row(kQVPropertyPreserveVariables, kQVPropertyTypeBool, GetPreserveVariables,
+        SetPreserveVariables),
+    GlobalRow<&gQVStackLimit>(kQVPropertyStackLimit, kQVPropertyTypeUInt32),
+
+    // Compatibility: constants.
+    ReadOnlyRow(kQVPropertyTextAlign, kQVPropertyTypeString, GetEmptyText),
+    Row(kQVPropertyTextFont, kQVPropertyTypeString, GetEmptyText, IgnoreText),
+    Row(kQVPropertyTextHeight, kQVPropertyTypeString, GetEmptyText, IgnoreText),
+    Row(kQVPropertyTextSize, kQVPropertyTypeString, GetEmptyText, IgnoreText),
+    Row(kQVPropertyTextStyle, kQVPropertyTypeString, GetEmptyText, IgnoreText),
+    Row(kQVPropertyPrintTextAlign, kQVPropertyTypeString, GetEmptyText, IgnoreText),
+    Row(kQVPropertyPrintTextFont, kQVPropertyTypeString, GetEmptyText, IgnoreText),
+    Row(kQVPropertyPrintTextHeight, kQVPropertyTypeString, GetEmptyText, IgnoreText),
+    Row(kQVPropertyPrintTextSize, kQVPropertyTypeString, GetEmptyText, IgnoreText),
+    Row(kQVPropertyPrintTextStyle, kQVPropertyTypeString, GetEmptyText, IgnoreText),
+    Row(kQVPropertyStackFiles, kQVPropertyTypeString, GetEmptyText, IgnoreText),
+    Row(kQVPropertyMenubar, kQVPropertyTypeString, GetMenubar, IgnoreText),
+    Row(kQVPropertyEditMenus, kQVPropertyTypeBool, GetTrue, IgnoreBool),
+    Row(kQVPropertyBufferMode, kQVPropertyTypeString, GetBufferMode, IgnoreText),
+    Row(kQVPropertyMultiEffect, kQVPropertyTypeBool, GetFalse, IgnoreBool),
+
+    // The engine.
+    GlobalRow<&gQVUserLevel>(kQVPropertyUserLevel, kQVPropertyTypeUInt16),
+    Row(kQVPropertyUserModify, kQVPropertyTypeBool, GetGlobal<&gQVUserModify>, SetUserModify),
+    Row(kQVPropertySecureMode, kQVPropertyTypeBool, GetSecureMode, SetSecureMode),
+    ReadOnlyRow(kQVPropertySecurityCategories, kQVPropertyTypeSet, GetSecurityCategories,
+                &kQVSecurityCategoriesDescriptor),
+    Row(kQVPropertySecurityPermissions, kQVPropertyTypeSet, GetSecurityPermissions,
+        SetSecurityPermissions, &kQVSecurityCategoriesDescriptor),
+    Row(kQVPropertyRecursionLimit, kQVPropertyTypeUInt32, GetRecursionLimit, SetRecursionLimit),
+    GlobalRow<&gQVLongWindowTitles>(kQVPropertyLongWindowTitles, kQVPropertyTypeBool),
+    GlobalRow<&gQVBlindTyping>(kQVPropertyBlindTyping, kQVPropertyTypeBool),
+    GlobalRow<&gQVPowerKeys>(kQVPropertyPowerKeys, kQVPropertyTypeBool),
+    GlobalRow<&gQVTextArrows>(kQVPropertyTextArrows, kQVPropertyTypeBool),
+    GlobalRow<&gQVScreenNoPixmaps>(kQVPropertyScreenNoPixmaps, kQVPropertyTypeBool),
+    GlobalRow<&gQVLowResolutionTimers>(kQVPropertyLowResolutionTimers, kQVPropertyTypeBool),
+    Row(kQVPropertyColormap, kQVPropertyTypeString, GetColormap, IgnoreText),
+    GlobalRow<&gQVScreenVCSharedMemory>(kQVPropertyScreenVCSharedMemory, kQVPropertyTypeBool),
+    Row(kQVPropertyVideoClipPlayer, kQVPropertyTypeString, GetVideoClipPlayer, SetVideoClipPlayer),
+    GlobalRow<&gQVSoundChannel>(kQVPropertySoundChannel, kQVPropertyTypeUInt16),
+    GlobalRow<&gQVMultiple>(kQVPropertyMultiple, kQVPropertyTypeBool),
+    GlobalRow<&gQVMultiSpace>(kQVPropertyMultiSpace, kQVPropertyTypeUInt16),
+};
+
+}  // namespace
+
+extern "C" {
+
+const QVPropertyEntry* QVGlobalPropertyLookup(uint32_t property_id, bool effective, bool indexed) {
+    for (const QVPropertyEntry& entry : kGlobalProperties) {
+        if (entry.property_id != property_id || entry.arrayed != indexed) continue;
+        if (entry.has_effective && entry.effective != effective) continue;
+        return &entry;
+    }
+    return nullptr;
+}
+
+void QVEngineResetGlobalProperties(void) {
+    gQVAllowInterrupts = true;
+    gQVExplicitVariables = 0;
+    gQVPreserveVariables = 0;
+    gQVStackLimit = kQVDefaultStackLimit;
+    gQVRecursionLimit = kQVDefaultRecursionLimit;
+    gQVSecureMode = 0;
+    gQVZrqRuntimeBehaviour = 0;
+    s_hc_import_stat.Clear();
+    s_script_text_font.Clear();
+    gQVScriptTextSize = 0;
+    gQVUserLevel = 8;
+    gQVUserModify = true;
+    gQVLongWindowTitles = false;
+    gQVBlindTyping = true;
+    gQVPowerKeys = true;
+    gQVTextArrows = true;
+    gQVScreenNoPixmaps = false;
+    gQVLowResolutionTimers = false;
+    gQVScreenVCSharedMemory = false;
+    s_video_clip_player.Clear();
+    gQVSoundChannel = 0;
+    gQVMultiple = false;
+    gQVMultiSpace = 1;
+}
+
+bool QVEngineSetHCImportStat(QVStringRef text) {
+    return s_hc_import_stat.Set(text);
+}
+
+bool QVEngineCopyHCImportStat(QVStringRef& r_text) {
+    return s_hc_import_stat.Copy(r_text);
+}
+
+}  // extern "C"

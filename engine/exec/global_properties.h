@@ -1,0 +1,126 @@
+// The global property table: the rows through which scripts read and set the properties of the
+// engine itself (the itemDelimiter, the stackLimit, the secureMode, ...), and the engine
+// globals behind the rows whose accessors live here. The property reference node looks a row
+// up; QVPropertyFetchValue and QVPropertyStoreValue convert and call its accessors. Global
+// rows receive the index name (a QVNameRef cast to void*) or none as their target.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/script/property_value.h"
+#include "foundation/value.h"
+
+// Property ids (keyword class 22 of the factor table) of the rows held here; synonyms share
+// an id.
+enum : uint32_t {
+    kQVPropertyCaseSensitive = 9,
+    kQVPropertyFormSensitive = 10,
+    kQVPropertyCenturyCutoff = 11,
+    kQVPropertyConvertOctals = 12,
+    kQVPropertyItemDelimiter = 13,
+    kQVPropertyColumnDelimiter = 14,
+    kQVPropertyLineDelimiter = 15,
+    kQVPropertyRowDelimiter = 16,
+    kQVPropertyNumberFormat = 17,
+    kQVPropertyWholeMatches = 18,
+    kQVPropertyUseSystemDate = 19,
+    kQVPropertyUseUnicode = 20,
+    kQVPropertyStackFiles = 27,
+    kQVPropertyRecursionLimit = 50,
+    kQVPropertyLongWindowTitles = 61,
+    kQVPropertyBlindTyping = 62,
+    kQVPropertyPowerKeys = 63,
+    kQVPropertyTextArrows = 65,
+    kQVPropertyColormap = 67,
+    kQVPropertyScreenNoPixmaps = 68,
+    kQVPropertyLowResolutionTimers = 70,
+    kQVPropertyScreenVCSharedMemory = 77,
+    kQVPropertyVideoClipPlayer = 78,
+    kQVPropertyPrintTextAlign = 110,
+    kQVPropertyPrintTextFont = 111,
+    kQVPropertyPrintTextHeight = 112,
+    kQVPropertyPrintTextSize = 113,
+    kQVPropertyPrintTextStyle = 114,
+    kQVPropertyHCImportStat = 124,
+    kQVPropertyScriptTextFont = 125,
+    kQVPropertyScriptTextSize = 126,
+    kQVPropertyBufferMode = 131,
+    kQVPropertyMultiEffect = 134,
+    kQVPropertyAllowInterrupts = 135,
+    kQVPropertyExplicitVariables = 136,
+    kQVPropertyPreserveVariables = 137,
+    kQVPropertySecureMode = 145,
+    kQVPropertyEditMenus = 148,
+    kQVPropertySoundChannel = 168,
+    kQVPropertyScriptExecutionErrors = 208,
+    kQVPropertyScriptParsingErrors = 209,
+    kQVPropertyMultiple = 287,
+    kQVPropertyMultiSpace = 288,
+    kQVPropertyTextAlign = 297,
+    kQVPropertyTextFont = 298,
+    kQVPropertyTextHeight = 299,
+    kQVPropertyTextSize = 300,
+    kQVPropertyUserLevel = 312,
+    kQVPropertyUserModify = 318,
+    kQVPropertyMenubar = 369,
+    kQVPropertyZrqRuntimeBehaviour = 618,
+    kQVPropertySecurityPermissions = 621,
+    kQVPropertySecurityCategories = 622,
+    kQVPropertyStackLimit = 623,
+    kQVPropertyTextStyle = 661,
+};
+
+// Execution errors of global property references: a get or a set that finds no row for the
+// form used (or, for a set, a read-only row).
+enum : uint32_t {
+    kQVExecErrorGlobalPropertySet = 448,
+    kQVExecErrorGlobalPropertyGet = 456,
+};
+
+// Defaults of the engine rows that other parts of the engine read.
+enum : uint32_t {
+    kQVDefaultStackLimit = 8388608,
+    kQVDefaultRecursionLimit = 400000,
+};
+
+extern "C" {
+
+// The first row, in table order, with the id and the form (indexed or plain; the effective
+// flag counts only for rows that set has_effective); none when the table has no such row.
+const QVPropertyEntry* QVGlobalPropertyLookup(uint32_t property_id, bool effective, bool indexed);
+
+// Every engine global of the rows here back to its default (the secure-mode mask to nothing
+// forbidden): run as the engine opens, before anything forbids a category.
+void QVEngineResetGlobalProperties(void);
+
+// When false, the abort key raises the interrupt flag instead of aborting the script.
+extern bool gQVAllowInterrupts;
+// The stack size, in bytes, asked for the fiber that runs scripts; the main loop makes the
+// fiber anew with it at its next turn.
+extern uint32_t gQVStackLimit;
+// The stack reserve that fiber actually has; the main loop sets it when it makes the fiber.
+// The recursion limit stays 64 KiB below it.
+extern uint32_t gQVScriptStackSize;
+extern uint16_t gQVZrqRuntimeBehaviour;
+extern uint16_t gQVScriptTextSize;
+extern uint16_t gQVUserLevel;
+// Scripts cannot turn it off.
+extern bool gQVUserModify;
+extern bool gQVLongWindowTitles;
+extern bool gQVBlindTyping;
+extern bool gQVPowerKeys;
+extern bool gQVTextArrows;
+extern bool gQVScreenNoPixmaps;
+extern bool gQVLowResolutionTimers;
+extern bool gQVScreenVCSharedMemory;
+extern uint16_t gQVSoundChannel;
+extern bool gQVMultiple;
+extern uint16_t gQVMultiSpace;
+
+// The status text the stack importer leaves, read by the hcImportStat property. Setting
+// copies the text (none clears it); false when memory runs out, leaving the old text.
+bool QVEngineSetHCImportStat(QVStringRef text);
+// A new string of the text (empty when none was left).
+bool QVEngineCopyHCImportStat(QVStringRef& r_text);
+
+}  // extern "C"
