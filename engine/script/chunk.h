@@ -149,6 +149,8 @@ enum : uint32_t {
     kQVExecErrorChunkNoSpecialObject = 92,
     kQVExecErrorChunkNoText = 94,
     kQVExecErrorChunkPutNoText = 97,
+    kQVExecErrorChunkNoGetter = 348,
+    kQVExecErrorChunkNoSetter = 361,
     kQVExecErrorChunkPutData = 766,
     kQVExecErrorChunkBadOrdinal = 810,
 };
@@ -332,6 +334,32 @@ public:
     // The number of chunks (61 to 72) or objects of a kind in what the chunk names.
     bool Count(QVExecContext& context, uint32_t kind, uint32_t outer_kind, uint32_t& r_count);
 
+    // ---- Properties -------------------------------------------------------------------------
+    // Each resolves the object the chunk names (77 when it names none). The object model gives
+    // objects no property tables and no custom property sets yet, so once the object is found
+    // these fail: a property of a whole object or of its text with 348 (no getter) or 361 (no
+    // setter), a custom property of a text chunk with 90 (at the chunk's position), any other
+    // custom property with 348 or 361 too. A text chunk of an object without text fails while
+    // marking (94, 83), and one of an object that is neither field nor button with 65.
+
+    // A property of the object, or of the text chunk the text parts mark in it; the key is
+    // the empty name when none is given.
+    bool GetProperty(QVExecContext& context, uint32_t property_id, QVNameRef key, bool effective,
+                     QVExecValue& r_value);
+    // The value is consumed.
+    bool SetProperty(QVExecContext& context, uint32_t property_id, QVNameRef key, bool effective,
+                     QVExecValue& x_value);
+    // Without a key, the property of that name in the object's current custom property set;
+    // with one, property `key` of the set of that name. Element parts give a key path below.
+    bool GetCustomProperty(QVExecContext& context, QVNameRef name, QVNameRef key,
+                           QVExecValue& r_value);
+    bool SetCustomProperty(QVExecContext& context, QVNameRef name, QVNameRef key,
+                           QVExecValue& x_value);
+    // The object, when the chunk names a whole one (no text part, or a text-chunk function
+    // that names an object); else 90.
+    bool GetObjectForCustomProperty(QVExecContext& context, QVObject*& r_object,
+                                    uint32_t& r_part_id);
+
     bool EvalElementKeys(QVExecContext& context, QVProperListRef& r_keys);
 
     QVChunk* next = nullptr;  // the next chunk of a statement's chunk list
@@ -349,6 +377,13 @@ private:
     bool EvalBase(QVExecContext& context, QVExecValue& r_base, bool& r_has_base);
     bool ResolveSpecial(QVExecContext& context, QVObjectRef& r_ref, bool recursion,
                         QVChunk** r_adopted, bool& r_done);
+    // The node's text parts, with those of an object reference read at run time in their
+    // place.
+    QVChunkTextParts GetTextPartsWith(const QVChunk* adopted) const;
+    bool GetOrSetProperty(QVExecContext& context, uint32_t property_id, QVNameRef key,
+                          bool effective, bool setting, QVExecValue& x_value);
+    bool GetOrSetCustomProperty(QVExecContext& context, QVNameRef name, QVNameRef key, bool setting,
+                                QVExecValue& x_value);
 
     QVChunkPart* url_ = nullptr;
     QVChunkPart* stacks_ = nullptr;

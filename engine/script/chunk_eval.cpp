@@ -393,6 +393,14 @@ bool QVChunk::MarkVariableText(QVExecContext& context, bool take_delimiter, bool
     return true;
 }
 
+QVChunkTextParts QVChunk::GetTextPartsWith(const QVChunk* adopted) const {
+    QVChunkTextParts parts = GetTextParts();
+    if (adopted != nullptr)
+        for (uint32_t i = 0; i < kQVChunkTextKindCount; ++i)
+            if (adopted->text_[i] != nullptr) parts.parts[i] = adopted->text_[i];
+    return parts;
+}
+
 bool QVChunk::MarkObjectText(QVExecContext& context, bool take_delimiter, bool add_delimiters,
                              QVObjectChunk& r_chunk) {
     r_chunk.mark.Reset();
@@ -407,10 +415,7 @@ bool QVChunk::MarkObjectText(QVExecContext& context, bool take_delimiter, bool a
     r_chunk.part_id = ref.part_id;
     // The text parts of this run: the node's own, with those of an object reference read
     // from a variable in their place. Nothing of that reference stays in the node.
-    QVChunkTextParts parts = GetTextParts();
-    if (adopted != nullptr)
-        for (uint32_t i = 0; i < kQVChunkTextKindCount; ++i)
-            if (adopted->text_[i] != nullptr) parts.parts[i] = adopted->text_[i];
+    QVChunkTextParts parts = GetTextPartsWith(adopted);
     bool ok = true;
     if (!parts.Any()) {
         r_chunk.kind = 0;
@@ -658,6 +663,111 @@ bool QVChunk::Count(QVExecContext& context, uint32_t kind, uint32_t, uint32_t& r
     // Objects are counted in stacks, cards and groups of the object model.
     context.Throw(kQVExecErrorChunkNoStack);
     return false;
+}
+
+// ---- Properties -------------------------------------------------------------------------------
+
+namespace {
+
+// Text chunk properties (text font, style, colours of a run) belong to fields and buttons;
+// the object model does not make either yet.
+bool TakesTextChunkProperties(const QVObject*) {
+    return false;
+}
+
+void ThrowAt(QVExecContext& context, uint32_t code, uint16_t line, uint16_t column) {
+    uint16_t saved_line = context.GetLine(), saved_column = context.GetColumn();
+    context.SetLineAndColumn(line, column);
+    context.Throw(code);
+    context.SetLineAndColumn(saved_line, saved_column);
+}
+
+}  // namespace
+
+bool QVChunk::GetOrSetProperty(QVExecContext& context, uint32_t, QVNameRef, bool, bool setting,
+                               QVExecValue& x_value) {
+    // Only a set may add delimiters to reach the chunk it changes.
+    QVObjectChunk chunk;
+    if (!MarkObjectText(context, false, setting, chunk)) {
+        if (setting) QVExecValueRelease(x_value);
+        return false;
+    }
+    if (setting) QVExecValueRelease(x_value);
+    if (chunk.kind != 0 && !TakesTextChunkProperties(chunk.object)) {
+        ThrowAt(context, kQVExecErrorChunkNoTextProperty, line, column);
+        return false;
+    }
+    // The object's property table (or its line- and char-level rows for a text chunk) gives
+    // the accessors; the base object has no table yet.
+    context.Throw(setting ? kQVExecErrorChunkNoSetter : kQVExecErrorChunkNoGetter);
+    return false;
+}
+
+bool QVChunk::GetProperty(QVExecContext& context, uint32_t property_id, QVNameRef key,
+                          bool effective, QVExecValue& r_value) {
+    r_value = QVExecValueEmpty();
+    return GetOrSetProperty(context, property_id, key, effective, false, r_value);
+}
+
+bool QVChunk::SetProperty(QVExecContext& context, uint32_t property_id, QVNameRef key,
+                          bool effective, QVExecValue& x_value) {
+    return GetOrSetProperty(context, property_id, key, effective, true, x_value);
+}
+
+bool QVChunk::GetObjectForCustomProperty(QVExecContext& context, QVObject*& r_object,
+                                         uint32_t& r_part_id) {
+    r_object = nullptr;
+    r_part_id = 0;
+    QVObjectRef ref;
+    QVChunk* adopted = nullptr;
+    if (!Resolve(context, ref, true, &adopted)) return false;
+    bool text = GetTextPartsWith(adopted).Any();
+    delete adopted;
+    if (ref.object == nullptr) {
+        context.Throw(kQVExecErrorChunkNoObject);
+        return false;
+    }
+    bool names_object =
+        !text || (source_kind_ == kQVChunkSourceTextFunction && !IsTextValueFunction(function_id_));
+    if (!names_object) {
+        ThrowAt(context, kQVExecErrorChunkCustomPropertyOfText, line, column);
+        return false;
+    }
+    r_object = ref.object;
+    r_part_id = ref.part_id;
+    return true;
+}
+
+bool QVChunk::GetOrSetCustomProperty(QVExecContext& context, QVNameRef, QVNameRef, bool setting,
+                                     QVExecValue& x_value) {
+    auto fail = [&]() {
+        if (setting) QVExecValueRelease(x_value);
+        return false;
+    };
+    QVObject* object;
+    uint32_t part_id;
+    if (!GetObjectForCustomProperty(context, object, part_id)) return fail();
+    // Element parts name a path of keys inside the property's array value.
+    if (elements_ != nullptr) {
+        QVProperListRef path;
+        if (!EvalElementKeys(context, path)) return fail();
+        QVValueRelease(path);
+    }
+    // Custom property sets come with the object model; the base object has none.
+    fail();
+    context.Throw(setting ? kQVExecErrorChunkNoSetter : kQVExecErrorChunkNoGetter);
+    return false;
+}
+
+bool QVChunk::GetCustomProperty(QVExecContext& context, QVNameRef name, QVNameRef key,
+                                QVExecValue& r_value) {
+    r_value = QVExecValueEmpty();
+    return GetOrSetCustomProperty(context, name, key, false, r_value);
+}
+
+bool QVChunk::SetCustomProperty(QVExecContext& context, QVNameRef name, QVNameRef key,
+                                QVExecValue& x_value) {
+    return GetOrSetCustomProperty(context, name, key, true, x_value);
 }
 
 bool QVChunk::EvalElementKeys(QVExecContext& context, QVProperListRef& r_keys) {

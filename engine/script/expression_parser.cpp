@@ -4,13 +4,13 @@
 #include <new>
 
 #include "engine/script/chunk.h"
-#include "engine/script/chunk_count.h"
 #include "engine/script/container.h"
 #include "engine/script/error_list.h"
 #include "engine/script/expression.h"
 #include "engine/script/handler.h"
 #include "engine/script/handler_call.h"
 #include "engine/script/keywords.h"
+#include "engine/script/property.h"
 #include "engine/script/tokenizer.h"
 #include "engine/syntax/factories.h"
 #include "foundation/convert.h"
@@ -33,8 +33,6 @@ enum : uint32_t {
     kParseErrorBadProperty = 297,
 };
 
-constexpr uint16_t kChunkUrlId = 30;
-constexpr uint16_t kNumberPropertyId = 226;
 constexpr uint32_t kRankGroup = 1;
 constexpr uint32_t kRankPower = 12;
 constexpr uint32_t kRankUnary = 13;
@@ -61,10 +59,11 @@ private:
     Step Number();
     Step CloseParenthesis();
     Step Function(const QVKeywordEntry& entry);
-    Step Property();
+    // A property reference tried at the word just read. A property word that is none here
+    // becomes an unquoted literal (or an error after "the"); any other word after "the" is a
+    // call of a function handler of that name.
+    Step Property(bool property_word);
     Step Chunk();
-    // "the number of <chunks>": false when the words after "number" count nothing.
-    bool Count(Step& r_step);
     Step UnaryOperator(QVExpression* node);
     Step BinaryOperator(uint16_t id);
     Step Comma();
@@ -238,7 +237,8 @@ ExpressionParser::Step ExpressionParser::Keyword(const QVKeywordEntry& entry,
         case kQVKeywordClassChunk:
             if (!expecting_) return depth_ == 0 ? Done() : Fail(kParseErrorBadContinuation);
             // After "the", the chunk word url is the property of that name.
-            if (the_ && entry.id == kChunkUrlId) return Property();
+            if (the_ && QVPropertyMatchChunkWord(entry.keyword_class, entry.id) != 0)
+                return Property(true);
             return Chunk();
         case kQVKeywordClassFunction:
             return Function(entry);
@@ -277,11 +277,7 @@ ExpressionParser::Step ExpressionParser::Keyword(const QVKeywordEntry& entry,
             return CloseParenthesis();
         case kQVKeywordClassProperty:
             if (!expecting_) return depth_ == 0 ? Done() : Fail(kParseErrorBadContinuation);
-            if (the_ && entry.id == kNumberPropertyId) {
-                Step step;
-                if (Count(step)) return step;
-            }
-            return Property();
+            return Property(true);
         default: {
             if (!expecting_) return depth_ == 0 ? Done() : Fail(kParseErrorBadContinuation);
             (void)token_class;
@@ -386,31 +382,42 @@ ExpressionParser::Step ExpressionParser::Chunk() {
     return kNext;
 }
 
-bool ExpressionParser::Count(Step& r_step) {
-    auto count = new (std::nothrow) QVChunkCount;
-    if (count == nullptr) {
-        r_step = Fail(0);
-        return true;
+ExpressionParser::Step ExpressionParser::Property(bool property_word) {
+    QVTokenizer after_word;
+    after_word.Assign(tokenizer_);
+    tokenizer_.Backup();
+    auto node = new (std::nothrow) QVProperty;
+    if (node == nullptr) return Fail(0);
+    // Where a failure is an error anyway, the reference's own errors say best what is wrong;
+    // elsewhere the attempt is silent.
+    bool report = property_word && (the_ || gQVExplicitVariables);
+    uint16_t errors = gQVParseErrors->GetCount();
+    if (!report) ++gQVSuppressErrors;
+    uint32_t parsed = node->Parse(tokenizer_, the_);
+    if (!report) --gQVSuppressErrors;
+    if (parsed == 1) {
+        if (!PlaceOperand(node)) return Fail(0);
+        return kNext;
     }
-    uint32_t parsed = count->Parse(tokenizer_, true);
-    if (parsed == kQVChunkCountNotCounting) {
-        delete count;
-        return false;
+    delete node;
+    tokenizer_.Assign(after_word);
+    if (report)
+        return Fail(gQVParseErrors->GetCount() == errors ? uint32_t(kParseErrorBadProperty) : 0u);
+    QVNameRef name = tokenizer_.GetTokenName();
+    if (property_word) {
+        auto literal = new (std::nothrow) QVLiteral(name);
+        if (literal == nullptr || !PlaceOperand(literal)) return Fail(0);
+        return kNext;
     }
-    if (parsed != 1) {
-        delete count;
-        r_step = Fail(0);
-        return true;
+    if (QVNameIsEmpty(name)) return Fail(kParseErrorBadOperand);
+    // A function handler called in its "the" form.
+    auto call = new (std::nothrow) QVFunctionCall(name);
+    if (call == nullptr) return Fail(0);
+    if (call->Parse(tokenizer_, true) != 1) {
+        delete call;
+        return Fail(0);
     }
-    r_step = PlaceOperand(count) ? kNext : Fail(0);
-    return true;
-}
-
-ExpressionParser::Step ExpressionParser::Property() {
-    // Property references have no parser yet: the tentative parse always fails.
-    if (the_ || gQVExplicitVariables) return Fail(kParseErrorBadProperty);
-    auto literal = new (std::nothrow) QVLiteral(tokenizer_.GetTokenName());
-    if (literal == nullptr || !PlaceOperand(literal)) return Fail(0);
+    if (!PlaceOperand(call)) return Fail(0);
     return kNext;
 }
 
@@ -418,18 +425,8 @@ ExpressionParser::Step ExpressionParser::Word(uint32_t token_class) {
     if (!expecting_ || token_class != kQVTokenClassWord) return Fail(kParseErrorBadOperand);
     QVNameRef name = tokenizer_.GetTokenName();
     QVExpression* node = nullptr;
-    if (the_) {
-        // A property reference would be tried first; none exists yet. The word names a
-        // function handler called in its "the" form.
-        auto call = new (std::nothrow) QVFunctionCall(name);
-        if (call == nullptr) return Fail(0);
-        if (call->Parse(tokenizer_, true) != 1) {
-            delete call;
-            return Fail(0);
-        }
-        if (!PlaceOperand(call)) return Fail(0);
-        return kNext;
-    }
+    // After "the": a custom property, a property named by a variable, or a function handler.
+    if (the_) return Property(false);
     if (tokenizer_.LookupConstant(node) == kQVTokenStatusToken) {
         if (!PlaceOperand(node)) return Fail(0);
         return kNext;

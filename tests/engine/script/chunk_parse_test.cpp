@@ -7,9 +7,9 @@
 
 #include "engine/objects/object.h"
 #include "engine/script/chunk.h"
-#include "engine/script/chunk_count.h"
 #include "engine/script/container.h"
 #include "engine/script/handler.h"
+#include "engine/script/property.h"
 #include "engine/script/statement.h"
 #include "engine/script/tokenizer.h"
 #include "engine/script/variable.h"
@@ -393,10 +393,10 @@ TEST_F(ChunkParseTest, NumberOf) {
         QVExpression* root = nullptr;
         ASSERT_EQ(tokenizer->ParseExpression(false, false, root), 1u) << c.text << Codes();
         parsed.reset(root);
-        auto count = dynamic_cast<QVChunkCount*>(root);
+        auto count = dynamic_cast<QVProperty*>(root);
         ASSERT_NE(count, nullptr) << c.text;
-        EXPECT_EQ(count->GetKind(), c.kind) << c.text;
-        EXPECT_EQ(count->GetOuterKind(), c.outer) << c.text;
+        EXPECT_EQ(count->GetCountKind(), c.kind) << c.text;
+        EXPECT_EQ(count->GetCountOuterKind(), c.outer) << c.text;
         EXPECT_EQ(Describe(count->GetTarget()), c.target) << c.text;
     }
     const Case errors[] = {

@@ -170,8 +170,12 @@ TEST_F(ExpressionParserTest, Errors) {
         {"x ! 1", "error:117"},
         {"the date", "<node>"},
         {"the foo", "<node>"},
-        {"the itemdelimiter", "error:297"},
-        {"itemdelimiter", "itemdelimiter"},
+        // A property word starts a property reference; one that reads as none is its own
+        // name, except after "the".
+        {"the itemdelimiter", "<node>"},
+        {"itemdelimiter", "<node>"},
+        {"long", "long"},
+        {"the long", "error:146"},
         {"length 3", "error:124"},
     };
     for (const auto& c : cases)
