@@ -34,6 +34,7 @@ enum : uint16_t {
     kRepeatId = 94,
     kReturnId = 101,
     kHandlerKeywordId = 106,
+    kSetId = 111,
     kSubtractId = 118,
     kSwitchId = 120,
     kThrowId = 121,
@@ -76,6 +77,8 @@ QVStatement* QVStatementCreate(uint16_t id) {
             return new (std::nothrow) QVGet;
         case kReturnId:
             return new (std::nothrow) QVReturn;
+        case kSetId:
+            return new (std::nothrow) QVSet;
         case kGlobalId:
             return new (std::nothrow) QVGlobalStatement;
         case kLocalId:

@@ -1,4 +1,4 @@
-// put, get, return, the arithmetic commands and the handler keywords.
+// put, get, set, return, the arithmetic commands and the handler keywords.
 #include "engine/syntax/statements.h"
 
 #include <initializer_list>
@@ -14,6 +14,7 @@
 #include "engine/script/expression.h"
 #include "engine/script/handler.h"
 #include "engine/script/keywords.h"
+#include "engine/script/property.h"
 #include "engine/script/tokenizer.h"
 #include "engine/script/variable.h"
 #include "foundation/data.h"
@@ -298,6 +299,49 @@ void QVGet::Exec(QVExecContext& context) {
     QVExecValue value = QVExecValueEmpty();
     if (!context.EvalExpr(value_, kQVExecErrorGetValue, value)) return;
     QVEngineExecGet(context, value);
+}
+
+// ---- set ------------------------------------------------------------------------------------
+
+QVSet::~QVSet() {
+    delete property_;
+    delete value_;
+}
+
+uint32_t QVSet::Parse(QVTokenizer& tokenizer) {
+    SetPosition(tokenizer);
+    auto fail = [&](uint32_t code) {
+        gQVParseErrors->AddAtToken(code, tokenizer);
+        return 0u;
+    };
+    QVTokenizer before;
+    before.Assign(tokenizer);
+    uint32_t token_class;
+    if (tokenizer.NextToken(token_class) != kQVTokenStatusToken)
+        return fail(kQVParseErrorSetNoToken);
+    const QVKeywordEntry* entry;
+    if (tokenizer.LookupKeyword(kQVKeywordTableFactor, entry) != kQVTokenStatusToken ||
+        entry->keyword_class != kQVKeywordClassThe)
+        tokenizer.Assign(before);
+    // With or without "the", the reference reads as if it had been there.
+    auto property = new (std::nothrow) QVProperty;
+    if (property == nullptr) return 0;
+    property_ = property;
+    if (property->Parse(tokenizer, true) != 1) return fail(kQVParseErrorSetProperty);
+    if (tokenizer.SkipToken(kQVKeywordTableFactor, kQVKeywordClassTo, 0) != kQVTokenStatusToken)
+        return fail(kQVParseErrorSetNoTo);
+    return ParseInto(tokenizer, value_, kQVParseErrorSetValue);
+}
+
+void QVSet::Exec(QVExecContext& context) {
+    QVExecValue value = QVExecValueEmpty();
+    if (!context.EvalExpr(value_, kQVExecErrorSetValue, value)) return;
+    context.SetTheResultToEmpty();
+    property_->Set(context, value);
+    if (context.HasError()) {
+        context.SetLineAndColumn(line, column);
+        context.Throw(kQVExecErrorSetProperty);
+    }
 }
 
 // ---- return ---------------------------------------------------------------------------------

@@ -1,5 +1,5 @@
-// The core statements put, get and return, the arithmetic commands add, subtract, multiply and
-// divide, and the handler keywords that may not start a statement.
+// The core statements put, get, set and return, the arithmetic commands add, subtract,
+// multiply and divide, and the handler keywords that may not start a statement.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +7,7 @@
 #include "engine/script/statement.h"
 
 class QVExpression;
+class QVProperty;
 
 // Parse and execution errors of these statements.
 enum : uint32_t {
@@ -17,9 +18,15 @@ enum : uint32_t {
     kQVParseErrorReturnValue = 351,
     kQVParseErrorReturnForm = 573,
     kQVParseErrorReturnFor = 574,
+    kQVParseErrorSetValue = 372,
+    kQVParseErrorSetProperty = 373,
+    kQVParseErrorSetNoToken = 374,
+    kQVParseErrorSetNoTo = 375,
     kQVExecErrorPutValue = 465,
     kQVExecErrorGetValue = 223,
     kQVExecErrorReturnValue = 511,
+    kQVExecErrorSetValue = 534,
+    kQVExecErrorSetProperty = 535,
 };
 
 // Output kinds of put.
@@ -69,6 +76,21 @@ public:
     void Exec(QVExecContext& context) override;
 
 private:
+    QVExpression* value_ = nullptr;
+};
+
+// "set [the] <property> to <value>" ("rel" and "relative" stand for "to").
+class QVSet : public QVStatement {
+public:
+    ~QVSet() override;
+    uint32_t Parse(QVTokenizer& tokenizer) override;
+    // Clears "the result", then assigns the value to the property.
+    void Exec(QVExecContext& context) override;
+
+    QVProperty* GetProperty() const { return property_; }
+
+private:
+    QVProperty* property_ = nullptr;
     QVExpression* value_ = nullptr;
 };
 

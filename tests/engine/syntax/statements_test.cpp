@@ -1,5 +1,5 @@
-// The core statements put, get and return, the arithmetic commands, and the functions param,
-// paramCount, length, value and the result.
+// The core statements put, get, set and return, the arithmetic commands, and the functions
+// param, paramCount, length, value and the result.
 #include <gtest/gtest.h>
 
 #include "syntax_fixture.h"
@@ -57,6 +57,55 @@ TEST_F(StatementTest, GetAndIt) {
     Compile(object, "on test\n get 5\n get nothere()\nend test\n");
     EXPECT_EQ(Send(object, "test"), kQVExecStatusError);
     EXPECT_EQ(Errors(), "219,3,6,nothere\n223,3,1\n241,3,1,test");
+}
+
+TEST_F(StatementTest, Set) {
+    const Case cases[] = {
+        {" set the itemDelimiter to \";\"\n put item 2 of \"a;b\"", "b\n"},
+        // "the" may be left out; "rel" and "relative" stand for "to".
+        {" set itemDelimiter to \"-\"\n put the itemDelimiter", "-\n"},
+        {" set the itemDel relative \"/\"\n put item 2 of \"a/b\"", "b\n"},
+        {" set the itemDel rel \"/\"\n put item 2 of \"a/b\"", "b\n"},
+        {" if true then set the itemDel to \";\" else set the itemDel to \"-\"\n put the itemDel",
+         ";\n"},
+        {" set the lineDel to \"|\"\n put the number of lines of \"a|b|c\"", "3\n"},
+        {" set the caseSensitive to true\n put \"a\" is \"A\"", "false\n"},
+        {" set the numberFormat to \"0.00\"\n put 1/3 & \"\"", "0.33\n"},
+    };
+    Check(cases, sizeof cases / sizeof *cases);
+    // Every code a failing set leaves, innermost first.
+    const Case errors[] = {
+        {" set", "374 166 165"},
+        {" set the", "295 373 166 165"},
+        {" set x to 1", "373 166 165"},
+        {" set 1 to 1", "373 166 165"},
+        {" set the itemDelimiter \";\"", "375 166 165"},
+        {" set the itemDelimiter of x to \";\"", "375 166 165"},
+        {" set the itemDelimiter to", "114 372 166 165"},
+        {" set the uSet[1 of me to 2", "291 373 166 165"},
+        {" set the itemDelimiter to nothere()", "219 534 241"},
+        {" set the scriptExecutionErrors to 1", "448 535 241"},
+        {" set the textFont of field 1 to \"x\"", "91 449 535 241"},
+    };
+    for (const Case& c : errors) {
+        std::string result = Run(c.lines);
+        std::string codes;
+        for (size_t at = result.find(':'); at != std::string::npos && at + 1 < result.size();) {
+            size_t end = result.find('\n', at + 1);
+            if (!codes.empty()) codes += " ";
+            codes += result.substr(at + 1, result.find(',', at + 1) - at - 1);
+            at = end;
+        }
+        EXPECT_EQ(codes, c.outcome) << c.lines << "\n" << result;
+    }
+    // The result is cleared once the value is there, whether the property takes it or not.
+    ScriptObject object;
+    Compile(object,
+            "on test\n f\n try\n set the scriptExecutionErrors to 1\n catch e\n end try\n"
+            " put the result & \"|\"\n f\n try\n set the itemDel to nothere()\n catch e\n"
+            " end try\n put the result & \"|\"\nend test\non f\n return 1\nend f\n");
+    EXPECT_EQ(Send(object, "test"), kQVExecStatusNormal) << Errors();
+    EXPECT_EQ(Output(), "|\n1|\n");
 }
 
 TEST_F(StatementTest, Return) {
