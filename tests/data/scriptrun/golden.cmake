@@ -41,7 +41,17 @@ set(ZQ_SCRIPTRUN_CASES
     "control_switch_error|control_errors|inSwitch|1"
     "control_outside_loop|control_errors|outsideLoop|1"
     "control_thrown|control_errors|thrown|1"
-    "control_parse_error|control_parse_error|good|2")
+    "control_parse_error|control_parse_error|good|2"
+    # Property references that fail, and a set without "to".
+    "property_read_only|properties|readOnly|1"
+    "property_no_getter|properties|noGetter|1"
+    "property_bad_key|properties|badKey|1"
+    "property_custom_of_me|properties|customOfMe|1"
+    "property_set_custom_of_me|properties|setCustomOfMe|1"
+    "property_custom_of_text|properties|customOfText|1"
+    "property_bad_value|properties|badValue|1"
+    "property_long_date|properties|longDate|1"
+    "property_parse_error|properties_parse_error|main|2")
 
 string(REPLACE ";" "|" ZQ_GOLDEN_EMULATOR "${CMAKE_CROSSCOMPILING_EMULATOR}")
 foreach(row ${ZQ_SCRIPTRUN_CASES})
