@@ -12,6 +12,7 @@
 #include "engine/exec/context_properties.h"
 #include "engine/script/handler.h"
 #include "engine/script/keywords.h"
+#include "engine/script/property_value.h"
 #include "tests/engine/script/exec_fixture.h"
 
 namespace {
@@ -134,6 +135,28 @@ protected:
         }
     }
 
+    // Through the property dispatcher, as a property reference reads: the fetched value as
+    // text, or "<error>" when the fetch failed.
+    std::string Fetch(const QVPropertyEntry& row) {
+        QVExecValue value = QVExecValueEmpty();
+        QVPropertyFetchValue(*context, row, nullptr, value);
+        if (context->HasError()) {
+            QVExecValueRelease(value);
+            return "<error>";
+        }
+        Owned<QVStringRef> text;
+        if (!context->ConvertExecValue(value, kQVExecValueKindStringRef, &text.out()))
+            return "<no text>";
+        return Utf8(text);
+    }
+
+    // As a "set" stores a text.
+    void Store(const QVPropertyEntry& row, const char* text) {
+        QVExecValue value;
+        QVExecValueAdoptValueRef(value, Text(text));
+        QVPropertyStoreValue(*context, row, nullptr, value);
+    }
+
     template <typename T>
     void Call(QVPropertyAccessor accessor, T value) {
         ASSERT_NE(accessor, nullptr);
@@ -245,6 +268,86 @@ TEST_F(GlobalPropertiesTest, EveryRowReadsItsDefaultAndKeepsWhatIsSet) {
         EXPECT_EQ(context->GetStatus(), kQVExecStatusNormal);
         EXPECT_EQ(Get(*row), c.read_back);
     }
+    EXPECT_EQ(Errors(), "");
+}
+
+TEST_F(GlobalPropertiesTest, EveryRowFetchesAndStoresThroughTheDispatcher) {
+    for (const RowCase& c : kRowCases) {
+        SCOPED_TRACE(c.word);
+        QVEngineResetGlobalProperties();
+        delete context;
+        context = new QVExecContext;
+        const QVPropertyEntry& row = *Plain(c.word);
+        EXPECT_EQ(Fetch(row), c.default_value);
+        if (c.set_value == nullptr) {
+            // Read-only: the store fails and the caller raises 448.
+            Store(row, "x");
+            EXPECT_EQ(context->GetStatus(), kQVExecStatusError);
+            context->IgnoreErrors();
+            EXPECT_EQ(Fetch(row), c.default_value);
+            continue;
+        }
+        Store(row, c.set_value);
+        EXPECT_EQ(context->GetStatus(), kQVExecStatusNormal);
+        EXPECT_EQ(Fetch(row), c.read_back);
+    }
+}
+
+TEST_F(GlobalPropertiesTest, AValueOfTheWrongTypeLeavesThePropertyUnchanged) {
+    const std::string too_wide(40000, '#');
+    const struct {
+        const char* word;
+        const char* value;
+        const char* first_error;  // none when the caller's code is the only one
+        const char* unchanged;
+    } cases[] = {
+        {"centurycutoff", "40000", "453", "35"},
+        {"centurycutoff", "-40000", "453", "35"},
+        {"scripttextsize", "65536", "453", "0"},
+        {"multispace", "70000", "453", "1"},
+        {"soundchannel", "1.5e9", "453", "0"},
+        {"userlevel", "eight", nullptr, "8"},
+        {"stacklimit", "big", nullptr, "8388608"},
+        {"recursionlimit", "deep", nullptr, "400000"},
+        {"casesensitive", "maybe", nullptr, "false"},
+        {"allowinterrupts", "", nullptr, "true"},
+        {"numberformat", too_wide.c_str(), "453", "0.######"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.word) + " " + std::string(c.value).substr(0, 12));
+        gQVExecErrors->Clear();
+        const QVPropertyEntry& row = *Plain(c.word);
+        Store(row, c.value);
+        EXPECT_EQ(context->GetStatus(), kQVExecStatusError);
+        if (c.first_error != nullptr) {
+            EXPECT_EQ(Errors().substr(0, 3), c.first_error);
+        }
+        context->IgnoreErrors();
+        EXPECT_EQ(Fetch(row), c.unchanged);
+    }
+}
+
+TEST_F(GlobalPropertiesTest, DispatchedSetsKeepTheirRules) {
+    Store(*Plain("securemode"), "false");
+    EXPECT_EQ(Fetch(*Plain("securemode")), "true");
+    EXPECT_EQ(Fetch(*Plain("securitypermissions")), "");
+    QVEngineResetGlobalProperties();
+    Store(*Plain("securitypermissions"), "disk,network");
+    Store(*Plain("securitypermissions"), kAllCategories);
+    EXPECT_EQ(Fetch(*Plain("securitypermissions")), "disk,network");
+    Store(*Plain("usermodify"), "false");
+    EXPECT_EQ(Fetch(*Plain("usermodify")), "true");
+    Store(*Plain("recursionlimit"), "1");
+    EXPECT_EQ(Fetch(*Plain("recursionlimit")), "65536");
+    Store(*Plain("recursionlimit"), "4294967295");
+    EXPECT_EQ(Fetch(*Plain("recursionlimit")), "8323072");
+    Store(*Plain("itemdel"), "ab");
+    EXPECT_EQ(Fetch(*Plain("itemdelimiter")), "ab");
+    Store(*Plain("numberformat"), "#.0#");
+    EXPECT_EQ(Fetch(*Plain("numberformat")), "0.0#");
+    Store(*Plain("stacklimit"), "2097152");
+    EXPECT_EQ(Fetch(*QVGlobalPropertyLookup(PropertyId("stacklimit"), true, false)), "2097152");
+    EXPECT_EQ(context->GetStatus(), kQVExecStatusNormal);
     EXPECT_EQ(Errors(), "");
 }
 
