@@ -70,50 +70,17 @@ bool QVExecSetRowDelimiter(QVExecContext& context, QVStringRef value) {
 }
 
 bool QVExecGetNumberFormat(QVExecContext& context, QVStringRef& r_value) {
-    int32_t decimals = context.GetNumberFormatDecimals();
-    int32_t forced = context.GetNumberFormatForcedDecimals();
-    if (decimals < 0) decimals = 0;
-    if (forced < 0) forced = 0;
-    if (forced > decimals) forced = decimals;
-    int32_t digits = context.GetNumberFormatWidth() - (decimals > 0 ? decimals + 1 : 0);
-    if (digits < 0) digits = 0;
-    // At most 32767 digits on either side of the point.
-    std::unique_ptr<char[]> text(new (std::nothrow) char[size_t(digits) + size_t(decimals) + 2]);
-    if (text == nullptr) return false;
-    size_t length = 0;
-    for (int32_t i = 0; i < digits; ++i)
-        text[length++] = '0';
-    if (decimals > 0) {
-        text[length++] = '.';
-        for (int32_t i = 0; i < decimals; ++i)
-            text[length++] = i < forced ? '0' : '#';
-    }
-    if (length == 0) text[length++] = '#';
-    return QVStringCreateWithNativeChars(text.get(), length, r_value);
+    QVNumberFormat format{uint16_t(context.GetNumberFormatWidth()),
+                          uint16_t(context.GetNumberFormatDecimals()),
+                          uint16_t(context.GetNumberFormatForcedDecimals())};
+    return QVNumberFormatToString(format, r_value);
 }
 
 bool QVExecSetNumberFormat(QVExecContext& context, QVStringRef value) {
-    uint32_t length = QVStringGetLength(value);
-    int32_t digits = 0, decimals = 0, forced = 0;
-    bool after_point = false;
-    for (uint32_t i = 0; i < length; ++i) {
-        char16_t unit = QVStringGetCharAtIndex(value, i);
-        if (unit == u'.' && !after_point) {
-            after_point = true;
-        } else if (unit == u'0' || unit == u'#') {
-            if (!after_point) {
-                if (unit == u'0') ++digits;
-            } else {
-                ++decimals;
-                if (unit == u'0') ++forced;
-            }
-        } else {
-            return false;
-        }
-    }
-    int32_t width = digits + (decimals > 0 ? decimals + 1 : 0);
-    if (width > INT16_MAX) return false;
-    context.SetNumberFormat(int16_t(width), int16_t(decimals), int16_t(forced));
+    QVNumberFormat format;
+    if (!QVNumberFormatParse(value, format)) return false;
+    context.SetNumberFormat(int16_t(format.width), int16_t(format.decimals),
+                            int16_t(format.forced));
     return true;
 }
 

@@ -43,10 +43,7 @@ bool QVExecSetLineDelimiter(QVExecContext& context, QVStringRef value);
 bool QVExecGetRowDelimiter(QVExecContext& context, QVStringRef& r_value);
 bool QVExecSetRowDelimiter(QVExecContext& context, QVStringRef value);
 
-// The number format as text: "0" for each digit kept before the point, then the point, "0"
-// for each decimal always shown and "#" for each further decimal, as in "0.######" (width 8,
-// 6 decimals, none forced). Setting accepts only such text; false otherwise, unchanged. The
-// numberFormat row of the global property table reads the looser form of QVNumberFormatParse.
+// The number format in its text form (QVNumberFormatToString / QVNumberFormatParse).
 bool QVExecGetNumberFormat(QVExecContext& context, QVStringRef& r_value);
 bool QVExecSetNumberFormat(QVExecContext& context, QVStringRef value);
 

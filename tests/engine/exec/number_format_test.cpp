@@ -139,24 +139,20 @@ TEST_F(ExecLibraryTest, NumberFormatProperty) {
 
     const struct {
         const char* format;
-        bool accepted;
         int16_t width, decimals, forced;
         const char* read_back;
     } cases[] = {
-        {"0.00", true, 4, 2, 2, "0.00"},   {"00.0##", true, 6, 3, 1, "00.0##"},
-        {"#.00", true, 3, 2, 2, ".00"},    {"000", true, 3, 0, 0, "000"},
-        {"0.#", true, 3, 1, 0, "0.#"},     {"1.00", false, 0, 0, 0, nullptr},
-        {"0..0", false, 0, 0, 0, nullptr},
+        // The width is the text's length whatever its characters; the decimals count from
+        // the first point, the forced ones up to the first "#".
+        {"0.00", 4, 2, 2, "0.00"}, {"00.0##", 6, 3, 1, "00.0##"}, {"#.00", 4, 2, 2, "0.00"},
+        {"000", 3, 0, 0, "000"},   {"0.#", 3, 1, 0, "0.#"},       {"1.00", 4, 2, 2, "0.00"},
+        {"#.0#", 4, 2, 1, "0.0#"}, {"0.", 1, 0, 0, "0"},          {"0.0#x#", 6, 2, 1, "000.0#"},
     };
     for (const auto& c : cases) {
         context.SetNumberFormat(8, 6, 0);
         QVStringRef format = Text(c.format);
-        EXPECT_EQ(QVExecSetNumberFormat(context, format), c.accepted) << c.format;
+        EXPECT_TRUE(QVExecSetNumberFormat(context, format)) << c.format;
         QVValueRelease(format);
-        if (!c.accepted) {
-            EXPECT_EQ(context.GetNumberFormatWidth(), 8) << c.format;
-            continue;
-        }
         EXPECT_EQ(context.GetNumberFormatWidth(), c.width) << c.format;
         EXPECT_EQ(context.GetNumberFormatDecimals(), c.decimals) << c.format;
         EXPECT_EQ(context.GetNumberFormatForcedDecimals(), c.forced) << c.format;
@@ -164,6 +160,13 @@ TEST_F(ExecLibraryTest, NumberFormatProperty) {
         EXPECT_EQ(Native(text), c.read_back) << c.format;
         QVValueRelease(text);
     }
+
+    // A width the context cannot hold is refused and changes nothing.
+    context.SetNumberFormat(8, 6, 0);
+    QVStringRef wide = Text(std::string(40000, '0').c_str());
+    EXPECT_FALSE(QVExecSetNumberFormat(context, wide));
+    QVValueRelease(wide);
+    EXPECT_EQ(context.GetNumberFormatWidth(), 8);
 }
 
 TEST_F(ExecLibraryTest, DelimiterAndCutoffProperties) {
