@@ -212,32 +212,6 @@ void SetPreserveVariables(QVExecContext&, void*, bool value) {
     gQVPreserveVariables = value ? 1 : 0;
 }
 
-// The native stack in use since the outermost handler call began, as the recursion guard
-// measures it. The guard only says whether the use fits under the limit and a margin, so with
-// the limit at 0 the least margin that fits is the use; found by halving.
-uint64_t StackInUse() {
-    uint32_t limit = gQVRecursionLimit;
-    uint8_t check = gQVRecursionCheck;
-    gQVRecursionLimit = 0;
-    gQVRecursionCheck = 1;
-    uint64_t low = 0, high = UINT32_MAX;
-    if (QVRecursionHasRoom(0)) {
-        high = 0;
-    } else {
-        // The use is above low and at most high.
-        while (high - low > 1) {
-            uint64_t middle = low + (high - low) / 2;
-            if (QVRecursionHasRoom(uint32_t(middle)))
-                high = middle;
-            else
-                low = middle;
-        }
-    }
-    gQVRecursionLimit = limit;
-    gQVRecursionCheck = check;
-    return high;
-}
-
 void GetRecursionLimit(QVExecContext&, void*, uint32_t& r_value) {
     r_value = gQVRecursionLimit;
 }
@@ -247,7 +221,7 @@ void GetRecursionLimit(QVExecContext&, void*, uint32_t& r_value) {
 void SetRecursionLimit(QVExecContext&, void*, uint32_t value) {
     constexpr uint64_t kMargin = 65536;
     uint64_t limit = value < kMargin ? kMargin : value;
-    uint64_t in_use = 3 * StackInUse();
+    uint64_t in_use = 3 * uint64_t(QVRecursionStackInUse());
     if (limit < in_use) limit = in_use;
     uint64_t ceiling = gQVScriptStackSize > kMargin ? gQVScriptStackSize - kMargin : 0;
     if (limit > ceiling) limit = ceiling;

@@ -92,11 +92,15 @@ QVVariableReference* SlotReference(QVHandler* handler, uint16_t index, bool para
 
 extern "C" {
 
+uintptr_t QVRecursionStackInUse(void) {
+    if (s_nesting == 0) return 0;
+    uintptr_t here = StackPosition();
+    return here > s_stack_base ? here - s_stack_base : s_stack_base - here;
+}
+
 bool QVRecursionHasRoom(uint32_t margin) {
     if (!gQVRecursionCheck || s_nesting == 0) return true;
-    uintptr_t here = StackPosition();
-    uintptr_t used = here > s_stack_base ? here - s_stack_base : s_stack_base - here;
-    return used <= uintptr_t(gQVRecursionLimit) + margin;
+    return QVRecursionStackInUse() <= uintptr_t(gQVRecursionLimit) + margin;
 }
 
 bool QVRecursionEnter(void) {

@@ -303,5 +303,7 @@ void QVRecursionLeave(void);
 // Whether the stack used since the outermost level is within the limit and the margin; true
 // outside levels.
 bool QVRecursionHasRoom(uint32_t margin);
+// The native stack used since the outermost level began; 0 outside levels.
+uintptr_t QVRecursionStackInUse(void);
 
 }  // extern "C"
