@@ -153,17 +153,7 @@ protected:
         return Describe(chunk);
     }
 
-    static std::string Codes() {
-        std::string errors = ErrorText(*gQVParseErrors), codes;
-        for (size_t at = 0; at < errors.size();) {
-            size_t end = errors.find('\n', at);
-            if (end == std::string::npos) end = errors.size();
-            if (!codes.empty()) codes += " ";
-            codes += errors.substr(at, errors.find(',', at) - at);
-            at = end + 1;
-        }
-        return codes;
-    }
+    static std::string Codes() { return ErrorCodesOf(ErrorText(*gQVParseErrors)); }
 
     // The text of the token after what was parsed.
     std::string Rest() {

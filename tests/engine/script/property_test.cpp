@@ -16,19 +16,6 @@
 
 namespace {
 
-// The codes of an error list's text, separated by spaces.
-std::string CodesOf(const std::string& errors) {
-    std::string codes;
-    for (size_t at = 0; at < errors.size();) {
-        size_t end = errors.find('\n', at);
-        if (end == std::string::npos) end = errors.size();
-        if (!codes.empty()) codes += " ";
-        codes += errors.substr(at, errors.find(',', at) - at);
-        at = end + 1;
-    }
-    return codes;
-}
-
 class PropertyTest : public ScriptRunTest {
 protected:
     void TearDown() override {
@@ -62,7 +49,7 @@ protected:
         QVExpression* root = nullptr;
         uint32_t status = tokenizer->ParseExpression(false, false, root);
         parsed.reset(root);
-        if (status != 1) return "error:" + CodesOf(ErrorText(*gQVParseErrors));
+        if (status != 1) return "error:" + ErrorCodesOf(ErrorText(*gQVParseErrors));
         auto property = dynamic_cast<QVProperty*>(root);
         if (property == nullptr) return "not a property";
         return Describe(*property);
@@ -74,7 +61,7 @@ protected:
         auto property = new QVProperty;
         parsed.reset(property);
         if (property->Parse(*tokenizer, true) != 1)
-            return "error:" + CodesOf(ErrorText(*gQVParseErrors));
+            return "error:" + ErrorCodesOf(ErrorText(*gQVParseErrors));
         return Describe(*property);
     }
 
@@ -105,8 +92,8 @@ protected:
     // What the lines run as a handler put, or the codes of the errors they raised.
     std::string Outcome(const std::string& lines) {
         std::string result = Run(lines);
-        if (result.rfind("error:", 0) == 0) return "error " + CodesOf(result.substr(6));
-        if (result.rfind("parse:", 0) == 0) return "parse " + CodesOf(result.substr(6));
+        if (result.rfind("error:", 0) == 0) return "error " + ErrorCodesOf(result.substr(6));
+        if (result.rfind("parse:", 0) == 0) return "parse " + ErrorCodesOf(result.substr(6));
         return result;
     }
 

@@ -38,3 +38,16 @@ inline std::string ErrorText(const QVScriptErrorList& list) {
     if (!list.CopyText(text.out())) return "<copy failed>";
     return Utf8(text);
 }
+
+// The codes of an error list's text ("code,line,column" lines), separated by spaces.
+inline std::string ErrorCodesOf(const std::string& errors) {
+    std::string codes;
+    for (size_t at = 0; at < errors.size();) {
+        size_t end = errors.find('\n', at);
+        if (end == std::string::npos) end = errors.size();
+        if (!codes.empty()) codes += " ";
+        codes += errors.substr(at, errors.find(',', at) - at);
+        at = end + 1;
+    }
+    return codes;
+}
