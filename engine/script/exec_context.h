@@ -580,3 +580,18 @@ bool QVExecFormatEnumValue(const QVExecEnumDescriptor& descriptor, uint32_t valu
                            QVExecValue& r_value);
 
 }  // extern "C"
+
+// Makes a context the current one for a scope and puts the outer one back when the scope ends,
+// however it ends.
+class QVCurrentExecContextScope {
+public:
+    explicit QVCurrentExecContextScope(QVExecContext* context) : m_outer(gQVCurrentExecContext) {
+        gQVCurrentExecContext = context;
+    }
+    QVCurrentExecContextScope(const QVCurrentExecContextScope&) = delete;
+    QVCurrentExecContextScope& operator=(const QVCurrentExecContextScope&) = delete;
+    ~QVCurrentExecContextScope() { gQVCurrentExecContext = m_outer; }
+
+private:
+    QVExecContext* m_outer;
+};

@@ -83,3 +83,38 @@ bool QVExecValueCopy(const QVExecValue& value, QVExecValue& r_copy);
 void QVExecValueMove(uint32_t kind, const QVExecValue& source, void* r_storage);
 
 }  // extern "C"
+
+// A move-only owner of one execution value, released when the owner goes.
+class QVAutoExecValue {
+public:
+    QVAutoExecValue() : m_value(QVExecValueEmpty()) {}
+    // Adopts what value owns.
+    explicit QVAutoExecValue(const QVExecValue& value) : m_value(value) {}
+    QVAutoExecValue(const QVAutoExecValue&) = delete;
+    QVAutoExecValue& operator=(const QVAutoExecValue&) = delete;
+    QVAutoExecValue(QVAutoExecValue&& other) noexcept : m_value(other.Take()) {}
+    QVAutoExecValue& operator=(QVAutoExecValue&& other) noexcept {
+        if (this != &other) {
+            QVExecValueRelease(m_value);
+            m_value = other.Take();
+        }
+        return *this;
+    }
+    ~QVAutoExecValue() { QVExecValueRelease(m_value); }
+
+    const QVExecValue& Get() const { return m_value; }
+    // The slot for an evaluator's out-parameter: whatever was held is released first.
+    QVExecValue& Out() {
+        QVExecValueRelease(m_value);
+        return m_value;
+    }
+    // Hands the value to the caller; the owner is empty afterwards.
+    [[nodiscard]] QVExecValue Take() {
+        QVExecValue value = m_value;
+        m_value = QVExecValueEmpty();
+        return value;
+    }
+
+private:
+    QVExecValue m_value;
+};
