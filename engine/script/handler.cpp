@@ -231,7 +231,7 @@ uint32_t QVHandler::ParseStatements(QVTokenizer& tokenizer) {
         if (tokenizer.LookupKeyword(kQVKeywordTableCommand, entry) == kQVTokenStatusToken) {
             switch (entry->keyword_class) {
                 case kQVKeywordClassCommand:
-                    statement = QVStatementCreate(entry->id);
+                    statement = QVNewStatement(entry->id);
                     break;
                 case kQVKeywordClassEnd: {
                     if (tokenizer.NextToken(token_class) != kQVTokenStatusToken)

@@ -93,7 +93,7 @@ bool ParseStatements(QVTokenizer& tokenizer, QVStringRef text, uint16_t line, ui
         if (tokenizer.LookupKeyword(kQVKeywordTableCommand, entry) == kQVTokenStatusToken) {
             if (entry->keyword_class != kQVKeywordClassCommand)
                 return fail(kExecErrorDoNotCommand, tokenizer.GetTokenName());
-            statement = QVStatementCreate(entry->id);
+            statement = QVNewStatement(entry->id);
         } else {
             statement = new (std::nothrow) QVHandlerCallStatement(tokenizer.GetTokenName());
         }

@@ -136,7 +136,7 @@ LineStart ClassifyLineStart(const QVTokenizer& tokenizer, uint32_t token_class,
 QVStatement* ParseStatementAtToken(QVTokenizer& tokenizer, LineStart start,
                                    const QVKeywordEntry* entry) {
     QVStatement* statement = start == LineStart::kCommand
-                                 ? QVStatementCreate(entry->id)
+                                 ? QVNewStatement(entry->id)
                                  : new (std::nothrow)
                                        QVHandlerCallStatement(tokenizer.GetTokenName());
     if (statement == nullptr) return nullptr;

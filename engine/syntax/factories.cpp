@@ -61,7 +61,7 @@ bool IsFunctionId(uint16_t id) {
 
 extern "C" {
 
-QVStatement* QVStatementCreate(uint16_t id) {
+QVStatement* QVNewStatement(uint16_t id) {
     switch (id) {
         case kAddId:
             return new (std::nothrow) QVAddStatement;
@@ -108,7 +108,7 @@ QVStatement* QVStatementCreate(uint16_t id) {
     }
 }
 
-QVExpression* QVFunctionCreate(uint16_t id) {
+QVExpression* QVNewFunction(uint16_t id) {
     switch (id) {
         case kLengthId:
             return new (std::nothrow) QVLengthFunction;
@@ -128,7 +128,7 @@ QVExpression* QVFunctionCreate(uint16_t id) {
     }
 }
 
-QVExpression* QVOperatorCreate(uint16_t id) {
+QVExpression* QVNewOperator(uint16_t id) {
     return QVOperatorNodeCreate(id);
 }
 

@@ -12,11 +12,11 @@ extern "C" {
 
 // A new statement for a command id of the command table; the caller owns it. Null only when
 // memory runs out.
-QVStatement* QVStatementCreate(uint16_t id);
+QVStatement* QVNewStatement(uint16_t id);
 // A new function node for a function id of the factor table, or null for an id with no class.
-QVExpression* QVFunctionCreate(uint16_t id);
+QVExpression* QVNewFunction(uint16_t id);
 // A new operator node with the binding rank of the operator id (1 to 29); an unknown id gives
 // a plain expression of rank 14.
-QVExpression* QVOperatorCreate(uint16_t id);
+QVExpression* QVNewOperator(uint16_t id);
 
 }  // extern "C"

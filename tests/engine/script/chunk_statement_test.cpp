@@ -36,7 +36,7 @@ protected:
         const QVKeywordEntry* entry;
         if (tokenizer.LookupKeyword(kQVKeywordTableCommand, entry) != kQVTokenStatusToken)
             return "no command";
-        r_statement.reset(QVStatementCreate(entry->id));
+        r_statement.reset(QVNewStatement(entry->id));
         if (r_statement->Parse(tokenizer) != 1) {
             std::string errors = ErrorText(*gQVParseErrors);
             return "error:" + errors.substr(0, errors.find(','));

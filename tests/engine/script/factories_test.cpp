@@ -21,7 +21,7 @@ TEST(Factories, OperatorRanks) {
         {27, 11}, {4, 12}, {2, 13},  {3, 13},  {5, 13}, {0, 14}, {30, 14}, {999, 14},
     };
     for (const auto& c : cases) {
-        std::unique_ptr<QVExpression> node(QVOperatorCreate(c.id));
+        std::unique_ptr<QVExpression> node(QVNewOperator(c.id));
         ASSERT_NE(node, nullptr);
         EXPECT_EQ(node->rank, c.rank) << "operator " << c.id;
         EXPECT_EQ(node->left, nullptr);
@@ -32,17 +32,17 @@ TEST(Factories, OperatorRanks) {
 
 TEST(Factories, FunctionsExistOnlyForFunctionIds) {
     for (uint16_t id : {1, 41, 105, 124, 259, 280}) {
-        std::unique_ptr<QVExpression> node(QVFunctionCreate(id));
+        std::unique_ptr<QVExpression> node(QVNewFunction(id));
         ASSERT_NE(node, nullptr) << id;
         EXPECT_EQ(node->rank, 14u);
     }
     for (uint16_t id : {0, 106, 281, 65535})
-        EXPECT_EQ(QVFunctionCreate(id), nullptr) << id;
+        EXPECT_EQ(QVNewFunction(id), nullptr) << id;
 }
 
 TEST(Factories, EveryCommandIdMakesAStatement) {
     for (uint16_t id : {0, 1, 85, 136, 500}) {
-        std::unique_ptr<QVStatement> statement(QVStatementCreate(id));
+        std::unique_ptr<QVStatement> statement(QVNewStatement(id));
         ASSERT_NE(statement, nullptr);
         EXPECT_EQ(statement->next, nullptr);
     }
@@ -57,13 +57,13 @@ TEST_F(FactoryParseTest, PlainNodesRecordThePosition) {
     ASSERT_TRUE(tokenizer.InitWithObjectAndString(nullptr, nullptr, script));
     uint32_t token_class;
     tokenizer.NextTokenSkippingLineEnds(token_class);
-    std::unique_ptr<QVStatement> statement(QVStatementCreate(500));
+    std::unique_ptr<QVStatement> statement(QVNewStatement(500));
     EXPECT_EQ(statement->Parse(tokenizer), 1u);
     EXPECT_EQ(statement->line, 2);
     EXPECT_EQ(statement->column, 1);
     tokenizer.NextToken(token_class);
     tokenizer.NextToken(token_class);
-    std::unique_ptr<QVExpression> node(QVOperatorCreate(10));
+    std::unique_ptr<QVExpression> node(QVNewOperator(10));
     EXPECT_EQ(node->Parse(tokenizer, false), 1u);
     EXPECT_EQ(node->line, 2);
     EXPECT_EQ(node->column, 5);
