@@ -1,9 +1,6 @@
-# Golden tests of the scriptrun program. Each row of the table is one case:
+# Golden tests of the scriptrun program, one case a row (tests/golden/golden.cmake describes
+# the rows and the files of a case):
 #   NAME|SCRIPT|HANDLER|EXIT STATUS[|ARGUMENT...]
-# The case runs HANDLER of SCRIPT.script with the arguments, compares the standard output with
-# NAME.expected and the exit status with the one given. A case whose expected file is named
-# NAME.head compares only the beginning of the output (how far a runaway recursion gets before
-# the guard stops it depends on the stack each call takes in the build).
 set(ZQ_SCRIPTRUN_CASES
     "factorial_10|factorial|factorial|0|10"
     "factorial_0|factorial|factorial|0|0"
@@ -51,23 +48,13 @@ set(ZQ_SCRIPTRUN_CASES
     "property_custom_of_text|properties|customOfText|1"
     "property_bad_value|properties|badValue|1"
     "property_long_date|properties|longDate|1"
-    "property_parse_error|properties_parse_error|main|2")
+    "property_parse_error|properties_parse_error|main|2"
+    # Chunk expressions.
+    "chunk_delimiters|chunk_delimiters|main|0"
+    "chunk_each|chunk_each|main|0"
+    "chunk_eval|chunk_eval|main|0"
+    "chunk_put|chunk_put|main|0"
+    # The tour that `make run` shows.
+    "demo|${CMAKE_SOURCE_DIR}/examples/demo|demo|0")
 
-string(REPLACE ";" "|" ZQ_GOLDEN_EMULATOR "${CMAKE_CROSSCOMPILING_EMULATOR}")
-foreach(row ${ZQ_SCRIPTRUN_CASES})
-    string(REPLACE "|" ";" fields "${row}")
-    list(POP_FRONT fields name script handler status)
-    string(REPLACE ";" "|" arguments "${fields}")
-    set(expected ${CMAKE_CURRENT_LIST_DIR}/${name}.expected)
-    set(mode whole)
-    if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/${name}.head)
-        set(expected ${CMAKE_CURRENT_LIST_DIR}/${name}.head)
-        set(mode head)
-    endif()
-    add_test(NAME scriptrun_${name}
-             COMMAND ${CMAKE_COMMAND} "-DEMULATOR=${ZQ_GOLDEN_EMULATOR}"
-                     -DPROGRAM=$<TARGET_FILE:scriptrun>
-                     -DSCRIPT=${CMAKE_CURRENT_LIST_DIR}/${script}.script -DHANDLER=${handler}
-                     "-DARGUMENTS=${arguments}" -DSTATUS=${status} -DEXPECTED=${expected}
-                     -DMODE=${mode} -P ${CMAKE_CURRENT_LIST_DIR}/compare.cmake)
-endforeach()
+zq_golden_tests(scriptrun scriptrun ${CMAKE_CURRENT_LIST_DIR} ${ZQ_SCRIPTRUN_CASES})
