@@ -1,7 +1,8 @@
 // Arrays over an open-addressing table of {key, value} slots sized from the value core's
 // capacity table. A key's first slot is its name's caseless hash modulo the capacity, so
 // case-sensitive and caseless searches probe the same sequence, and scripts see the keys in
-// slot order.
+// slot order. Removed slots count toward the capacity's limit until a rehash drops them, so a
+// search always ends at an empty slot.
 //
 // A mutable array may be indirect: it then shares the table of an immutable array (its target)
 // until its first change, when it takes the table over or copies it.
@@ -35,6 +36,7 @@ struct ArrayRecord {
     QVValueHeader header;
     void* storage;  // Slot* of a direct array; the ArrayRecord* target of an indirect one
     uint32_t count;
+    uint32_t removed;  // removed slots in the table of a direct array
 };
 
 ArrayRecord* Record(QVArrayRef array) {
@@ -117,16 +119,12 @@ Search Find(const ArrayRecord* record, QVNameRef key, bool case_sensitive) {
     return Search{false, removed};
 }
 
-// A new table for the count plus max(n, 0) elements, the smallest the limits allow; the live
-// slots move into it as case-sensitive searches place them.
+// A new table, for one more element (n = 1) or for the count (n = -1): the smallest the limits
+// allow, and when growing, at least the capacity the value core's rebuild rule keeps. The live
+// slots move into it as case-sensitive searches place them; removed slots are dropped.
 bool Rehash(ArrayRecord* record, int32_t n) {
-    uint64_t wanted = uint64_t(record->count) + (n > 0 ? uint32_t(n) : 0);
-    uint32_t index = 0;
-    if (wanted != 0) {
-        index = 1;
-        while (index < 40 && Limit(index) < wanted)
-            ++index;
-    }
+    uint32_t index = n > 0 ? QVValueGrownCapacityIndex(IndexOf(record), record->count)
+                           : QVValueCapacityIndexFor(record->count);
     uint32_t capacity = Capacity(index);
     Slot* table = nullptr;
     if (capacity != 0) {
@@ -137,6 +135,7 @@ bool Rehash(ArrayRecord* record, int32_t n) {
     Slot* old_table = TableOf(record);
     uint32_t old_capacity = old_table != nullptr ? Capacity(IndexOf(record)) : 0;
     record->storage = table;
+    record->removed = 0;
     SetIndex(record, index);
     for (uint32_t i = 0; i < old_capacity; ++i) {
         if (!IsLive(old_table[i])) continue;
@@ -145,6 +144,21 @@ bool Rehash(ArrayRecord* record, int32_t n) {
     }
     QVMemoryDeleteArray(old_table);
     return true;
+}
+
+// Whether a new element can go into the slot a search gave without passing the limit: a
+// removed slot is taken back, an empty one adds to the live and removed slots.
+bool HasRoomAt(const ArrayRecord* record, int64_t slot) {
+    if (TableOf(record)[slot].value == kRemoved) return true;
+    return uint64_t(record->count) + record->removed < Limit(IndexOf(record));
+}
+
+// Puts a new element into the slot a search gave.
+void Take(ArrayRecord* record, int64_t slot, Slot element) {
+    Slot& target = TableOf(record)[slot];
+    if (target.value == kRemoved) record->removed -= 1;
+    target = element;
+    record->count += 1;
 }
 
 // Keeps the error that was pending across a step whose failure is not reported.
@@ -168,10 +182,12 @@ bool Materialise(ArrayRecord* record) {
     uint32_t index = IndexOf(target);
     Slot* table = nullptr;
     uint32_t count = target->count;
+    uint32_t removed = target->removed;
     if (QVValueGetRetainCount(Ref(target)) == 1 && !IsInterned(target)) {
         table = TableOf(target);
         target->storage = nullptr;
         target->count = 0;
+        target->removed = 0;
         SetIndex(target, 0);
     } else if (TableOf(target) != nullptr) {
         uint32_t capacity = Capacity(index);
@@ -187,9 +203,11 @@ bool Materialise(ArrayRecord* record) {
         }
     } else {
         index = 0;
+        removed = 0;
     }
     record->storage = table;
     record->count = count;
+    record->removed = removed;
     record->header.flags &= ~kFlagIndirect;
     SetIndex(record, index);
     QVValueRelease(Ref(target));
@@ -237,12 +255,14 @@ bool Detach(ArrayRecord* record, ArrayRecord*& r_target) {
         if (!CreateRecord(0, target)) return false;
         target->storage = record->storage;
         target->count = record->count;
+        target->removed = record->removed;
         SetIndex(target, IndexOf(record));
         record->storage = nullptr;
     }
     QVMemoryDeleteArray(record->storage);
     record->storage = target;
     record->count = 0;
+    record->removed = 0;
     SetIndex(record, 0);
     record->header.flags |= kFlagIndirect;
     r_target = target;
@@ -275,13 +295,12 @@ bool StoreOnPath(ArrayRecord* record, bool case_sensitive, const QVNameRef* keys
     if (IsIndirect(record) && !Materialise(record)) return false;
     Search search = Find(record, keys[0], case_sensitive);
     if (!search.found) {
-        if (search.slot == kNoSlot || record->count >= Limit(IndexOf(record))) {
+        if (search.slot == kNoSlot || !HasRoomAt(record, search.slot)) {
             if (!Rehash(record, 1)) return false;
             search = Find(record, keys[0], case_sensitive);
         }
         if (count == 1) {
-            TableOf(record)[search.slot] = Slot{QVValueRetain(keys[0]), QVValueRetain(value)};
-            record->count += 1;
+            Take(record, search.slot, Slot{QVValueRetain(keys[0]), QVValueRetain(value)});
             return true;
         }
     } else {
@@ -311,8 +330,7 @@ bool StoreOnPath(ArrayRecord* record, bool case_sensitive, const QVNameRef* keys
         slot.value = Ref(nested);
         QVValueRelease(old);
     } else {
-        slot = Slot{QVValueRetain(keys[0]), Ref(nested)};
-        record->count += 1;
+        Take(record, search.slot, Slot{QVValueRetain(keys[0]), Ref(nested)});
     }
     return true;
 }
@@ -349,6 +367,7 @@ bool RemoveOnPath(ArrayRecord* record, bool case_sensitive, const QVNameRef* key
         QVValueRelease(slot.value);
         slot = Slot{nullptr, kRemoved};
         record->count -= 1;
+        record->removed += 1;
         uint32_t index = IndexOf(record);
         // Shrinking is only housekeeping: if it fails, the removal stands as it is.
         if (index > 2 && record->count < Limit(index - 2))

@@ -44,10 +44,13 @@ struct UniqueSlot {
 
 QVValueRef const kRemovedSlot = reinterpret_cast<QVValueRef>(~uintptr_t(0));
 
+// Removed slots count toward the capacity's limit until a rebuild drops them, so a probe
+// always ends at an empty slot.
 struct UniqueTable {
     UniqueSlot* slots;
     uint8_t capacity_index;
     uint32_t count;
+    uint32_t removed;
 };
 
 UniqueTable s_unique;
@@ -90,14 +93,10 @@ uint32_t FirstEmptySlot(UniqueSlot* slots, uint32_t capacity, uint32_t hash) {
     return kNoSlot;
 }
 
-bool GrowUniqueTable(uint32_t extra) {
-    uint64_t wanted = uint64_t(s_unique.count) + extra;
-    uint8_t index = 0;
-    if (wanted != 0) {
-        index = 1;
-        while (index < 40 && Limit(index) < wanted)
-            ++index;
-    }
+// Rebuilds the table for one more value, at the capacity the rebuild rule gives; removed slots
+// are dropped. On failure the table stays as it was.
+bool GrowUniqueTable(void) {
+    uint8_t index = uint8_t(QVValueGrownCapacityIndex(s_unique.capacity_index, s_unique.count));
     uint32_t capacity = Capacity(index);
     void* block;
     if (!QVMemoryNewArrayNoCount(capacity, sizeof(UniqueSlot), block)) return false;
@@ -111,6 +110,7 @@ bool GrowUniqueTable(uint32_t extra) {
     QVMemoryDeleteArray(s_unique.slots);
     s_unique.slots = slots;
     s_unique.capacity_index = index;
+    s_unique.removed = 0;
     return true;
 }
 
@@ -126,6 +126,7 @@ void RemoveFromUniqueTable(QVValueRef value) {
             slot.value = kRemovedSlot;
             QVValueGetHeader(value)->flags &= ~kQVValueFlagInterned;
             s_unique.count -= 1;
+            s_unique.removed += 1;
             return;
         }
         i = (i + 1) % capacity;
@@ -137,13 +138,15 @@ bool IsInterned(QVValueRef value) {
            (QVValueGetHeader(value)->flags & kQVValueFlagInterned) != 0;
 }
 
-// The slot for a value not yet in the table. The table grows before its count would pass the
-// limit of its capacity, so a probe never has to scan a full table.
-bool PrepareInsertSlot(QVValueRef value, uint32_t hash, uint32_t& x_slot) {
-    if (x_slot != kNoSlot && s_unique.count + 1 <= Limit(s_unique.capacity_index)) return true;
-    if (!GrowUniqueTable(1)) return false;
+// The slot for a value not yet in the table. A removed slot is taken back; an empty one is
+// taken while the live and removed slots stay within the limit, else the table is rebuilt.
+bool PrepareInsertSlot(uint32_t hash, uint32_t& x_slot) {
+    if (x_slot != kNoSlot &&
+        (s_unique.slots[x_slot].value == kRemovedSlot ||
+         uint64_t(s_unique.count) + s_unique.removed < Limit(s_unique.capacity_index)))
+        return true;
+    if (!GrowUniqueTable()) return false;
     x_slot = FirstEmptySlot(s_unique.slots, Capacity(s_unique.capacity_index), hash);
-    (void)value;
     return x_slot != kNoSlot;
 }
 
@@ -162,10 +165,11 @@ bool Inter(QVValueRef value, bool release, QVValueRef& r_unique) {
             return true;
         }
     }
-    if (!PrepareInsertSlot(value, hash, slot)) return false;
+    if (!PrepareInsertSlot(hash, slot)) return false;
     QVValueRef copy;
     if (!QVValueImmutableCopy(value, release, copy)) return false;
     QVValueGetHeader(copy)->flags |= kQVValueFlagInterned;
+    if (s_unique.slots[slot].value == kRemovedSlot) s_unique.removed -= 1;
     s_unique.slots[slot].hash = hash;
     s_unique.slots[slot].value = copy;
     s_unique.count += 1;
@@ -233,6 +237,9 @@ uint32_t QVValueUniqueTableCapacity(void) {
 uint32_t QVValueUniqueTableCount(void) {
     return s_unique.count;
 }
+uint32_t QVValueUniqueTableRemovedCount(void) {
+    return s_unique.removed;
+}
 uint32_t QVValueFreeListCount(uint32_t type_code) {
     return type_code < kFreeListKinds ? s_free_lists[type_code].count : 0;
 }
@@ -251,7 +258,7 @@ bool QVValueInitialize(void) {
     kQVNull = null_value;
     kQVTrue = static_cast<QVBooleanRef>(true_value);
     kQVFalse = static_cast<QVBooleanRef>(false_value);
-    return GrowUniqueTable(1);
+    return GrowUniqueTable();
 }
 
 void QVValueFinalize(void) {
@@ -261,7 +268,7 @@ void QVValueFinalize(void) {
     kQVFalse = kQVTrue = nullptr;
     kQVNull = nullptr;
     QVMemoryDeleteArray(s_unique.slots);
-    s_unique = UniqueTable{nullptr, 0, 0};
+    s_unique = UniqueTable{nullptr, 0, 0, 0};
     for (FreeList& list : s_free_lists) {
         while (list.head != nullptr) {
             FreeRecord* next = list.head->next;

@@ -76,6 +76,29 @@ inline constexpr uint32_t kQVValueCapacityTable[41][2] = {
     {472907251, 292272755},
     {4294967295u, 4294967295u},
 };
+inline constexpr uint32_t kQVValueLastCapacityIndex = 40;
+
+// The smallest capacity index whose limit holds `wanted` entries (index 0 for none).
+constexpr uint32_t QVValueCapacityIndexFor(uint64_t wanted) {
+    if (wanted == 0) return 0;
+    uint32_t index = 1;
+    while (index < kQVValueLastCapacityIndex && kQVValueCapacityTable[index][1] < wanted)
+        ++index;
+    return index;
+}
+
+// The capacity index a slot table is rebuilt at when its live entries and removed slots
+// together reached the limit and one more live entry must go in. Removed slots count toward
+// the limit so that a probe always meets an empty slot; the rebuild drops them. The table keeps
+// its capacity while the live entries stay within the limit one size down, which leaves a
+// full step of stores before the next rebuild, and grows one size otherwise (or as far as the
+// entries need), so that put and delete churn costs constant time per operation.
+constexpr uint32_t QVValueGrownCapacityIndex(uint32_t index, uint32_t count) {
+    uint32_t fit = QVValueCapacityIndexFor(uint64_t(count) + 1);
+    if (index == 0 || index >= kQVValueLastCapacityIndex) return fit > index ? fit : index;
+    uint32_t kept = count + 1 <= kQVValueCapacityTable[index - 1][1] ? index : index + 1;
+    return fit > kept ? fit : kept;
+}
 
 // The operations a kind supplies to the value core. Null entries mean the kind has none.
 struct QVValueKindOperations {
@@ -128,4 +151,5 @@ void QVValueReleaseLiterals(void);
 // Introspection for tests of the value core.
 uint32_t QVValueUniqueTableCapacity(void);
 uint32_t QVValueUniqueTableCount(void);
+uint32_t QVValueUniqueTableRemovedCount(void);
 uint32_t QVValueFreeListCount(uint32_t type_code);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -214,26 +215,33 @@ TEST_F(ArrayTest, CapacityFollowsTheLimits) {
     EXPECT_EQ(FetchNumber(array, kCaseSensitive, "k7"), 0);
 }
 
-// The slots of a table as the algorithm places them, to check the order scripts see.
+// The slots of a table as the algorithm places them, to check the order scripts see. Removed
+// slots count toward the limit; a table they fill is rebuilt at its capacity while the live
+// elements stay within the limit one size down, else one size up.
 class SlotModel {
 public:
     void Store(QVNameRef key) {
         if (Find(key).found) return;
         Search search = Find(key);
-        if (search.slot < 0 || count_ >= Limit(index_)) {
-            Rehash(count_ + 1);
+        bool reuses = search.slot >= 0 && slots_[search.slot] == Removed();
+        if (search.slot < 0 || (!reuses && count_ + removed_ >= Limit(index_))) {
+            Rehash(Grown());
             search = Find(key);
+            reuses = false;
         }
         slots_[search.slot] = key;
         count_ += 1;
+        if (reuses) removed_ -= 1;
     }
     void Remove(QVNameRef key) {
         Search search = Find(key);
         if (!search.found) return;
         slots_[search.slot] = Removed();
         count_ -= 1;
-        if (index_ > 2 && count_ < Limit(index_ - 2)) Rehash(count_);
+        removed_ += 1;
+        if (index_ > 2 && count_ < Limit(index_ - 2)) Rehash(IndexFor(count_));
     }
+    uint32_t Index() const { return index_; }
     std::vector<QVNameRef> Order() const {
         std::vector<QVNameRef> order;
         for (QVNameRef key : slots_)
@@ -269,21 +277,46 @@ private:
         }
         return {false, removed};
     }
-    void Rehash(uint32_t wanted) {
+    static uint32_t IndexFor(uint32_t wanted) {
         uint32_t index = 0;
         if (wanted != 0)
             for (index = 1; Limit(index) < wanted; ++index) {
             }
+        return index;
+    }
+    uint32_t Grown() const {
+        uint32_t fit = IndexFor(count_ + 1);
+        if (index_ == 0) return fit;
+        return std::max(fit, count_ + 1 <= Limit(index_ - 1) ? index_ : index_ + 1);
+    }
+    void Rehash(uint32_t index) {
         std::vector<QVNameRef> old = std::move(slots_);
         slots_.assign(kQVValueCapacityTable[index][0], nullptr);
         index_ = index;
+        removed_ = 0;
         for (QVNameRef key : old)
             if (key != nullptr && key != Removed()) slots_[Find(key).slot] = key;
     }
     std::vector<QVNameRef> slots_;
     uint32_t index_ = 0;
     uint32_t count_ = 0;
+    uint32_t removed_ = 0;
 };
+
+// Iteration visits the elements in the model's slot order, at its positions.
+void ExpectSlotOrder(QVArrayRef array, const SlotModel& model) {
+    std::vector<QVNameRef> order;
+    std::vector<uint64_t> positions;
+    uintptr_t position = 0;
+    QVNameRef key;
+    QVValueRef value;
+    while (QVArrayIterate(array, position, key, value)) {
+        order.push_back(key);
+        positions.push_back(position);
+    }
+    ASSERT_EQ(order, model.Order());
+    ASSERT_EQ(positions, model.Positions());
+}
 
 TEST_F(ArrayTest, SlotOrderFollowsTheProbingRules) {
     Owned<QVArrayRef> array(Mutable());
@@ -292,19 +325,7 @@ TEST_F(ArrayTest, SlotOrderFollowsTheProbingRules) {
     for (int i = 0; i < 60; ++i)
         keys.push_back(QVNAME(("key" + std::to_string(i * 7919 % 1000)).c_str()));
     Owned<QVNumberRef> zero(Number(0));
-    auto check = [&] {
-        std::vector<QVNameRef> order;
-        std::vector<uint64_t> positions;
-        uintptr_t position = 0;
-        QVNameRef key;
-        QVValueRef value;
-        while (QVArrayIterate(array, position, key, value)) {
-            order.push_back(key);
-            positions.push_back(position);
-        }
-        ASSERT_EQ(order, model.Order());
-        ASSERT_EQ(positions, model.Positions());
-    };
+    auto check = [&] { ExpectSlotOrder(array, model); };
     for (QVNameRef key : keys) {
         ASSERT_TRUE(QVArrayStoreValue(array, kCaseSensitive, key, zero));
         model.Store(key);
@@ -325,6 +346,63 @@ TEST_F(ArrayTest, SlotOrderFollowsTheProbingRules) {
         ASSERT_TRUE(QVArrayRemoveValue(array, kCaseSensitive, keys[i]));
         model.Remove(keys[i]);
         check();
+    }
+}
+
+// A window of keys slides through the array: each step stores a new key and removes the oldest,
+// so removed slots fill the table again and again and it is rebuilt many times.
+TEST_F(ArrayTest, ChurnKeepsEveryElementFindable) {
+    for (uint32_t size : {1u, 5u, 40u, 300u}) {
+        SCOPED_TRACE(size);
+        Owned<QVArrayRef> array(Mutable());
+        SlotModel model;
+        std::vector<QVNameRef> keys;
+        auto key = [&](uint32_t i) {
+            while (keys.size() <= i) {
+                QVNameRef name;
+                EXPECT_TRUE(QVNameCreateWithIndex(int32_t(keys.size()), name));
+                keys.push_back(name);
+            }
+            return keys[i];
+        };
+        auto store = [&](uint32_t i) {
+            Owned<QVNumberRef> number(Number(int32_t(i)));
+            ASSERT_TRUE(QVArrayStoreValue(array, kCaseSensitive, key(i), number));
+            model.Store(key(i));
+        };
+        for (uint32_t i = 0; i < size; ++i)
+            store(i);
+        uint32_t grown_index = QVArrayGetCapacityIndex(array) + 1;
+        Owned<QVArrayRef> copy;
+        SlotModel copied;
+        uint32_t steps = size * 40;
+        for (uint32_t step = 0; step < steps; ++step) {
+            store(size + step);
+            ASSERT_TRUE(QVArrayRemoveValue(array, kCaseSensitive, key(step)));
+            model.Remove(key(step));
+            ASSERT_EQ(QVArrayGetCount(array), size);
+            ASSERT_EQ(QVArrayGetCapacityIndex(array), model.Index());
+            // The capacity follows the live elements, not the removals.
+            ASSERT_LE(QVArrayGetCapacityIndex(array), grown_index);
+            ExpectSlotOrder(array, model);
+            if (step % (size * 3 + 1) != 0) continue;
+            for (uint32_t i = 0; i <= size + step; ++i) {
+                QVValueRef value;
+                bool live = i > step;
+                ASSERT_EQ(QVArrayFetchValue(array, kCaseSensitive, key(i), value), live) << i;
+                if (live) {
+                    ASSERT_EQ(QVNumberFetchAsInteger(static_cast<QVNumberRef>(value)), int(i));
+                }
+            }
+            // A copy keeps its table, removed slots and all, while the array moves on.
+            if (copy.get() != nullptr) ExpectSlotOrder(copy, copied);
+            QVValueRelease(copy.get());
+            ASSERT_TRUE(QVArrayCopy(array, copy.out()));
+            copied = model;
+        }
+        ExpectSlotOrder(copy, copied);
+        for (QVNameRef name : keys)
+            QVValueRelease(name);
     }
 }
 

@@ -288,6 +288,57 @@ TEST(UniqueTableTest, GrowsBeforeItFills) {
     QVValueFinalize();
 }
 
+// A window of interned numbers slides on: each step interns a new one and destroys the oldest,
+// so removed slots fill the table again and again and it is rebuilt many times.
+TEST(UniqueTableTest, ChurnKeepsEveryValueFindable) {
+    for (int32_t size : {1, 3, 50, 400}) {
+        SCOPED_TRACE(size);
+        ASSERT_TRUE(QVValueInitialize());
+        std::vector<QVValueRef> window;
+        auto intern = [&](int32_t n) {
+            QVNumberRef number;
+            ASSERT_TRUE(QVNumberCreateWithInteger(n, number));
+            QVValueRef unique;
+            ASSERT_TRUE(QVValueInterAndRelease(number, unique));
+            window.push_back(unique);
+        };
+        // Whether the number is in the table; a probe that is not leaves again at once.
+        auto interned = [](int32_t n) {
+            QVNumberRef probe;
+            EXPECT_TRUE(QVNumberCreateWithInteger(n, probe));
+            QVValueRef found;
+            EXPECT_TRUE(QVValueInter(probe, found));
+            bool present = found != static_cast<QVValueRef>(probe);
+            QVValueRelease(found);
+            QVValueRelease(probe);
+            return present;
+        };
+        for (int32_t n = 0; n < size; ++n)
+            intern(n);
+        uint32_t largest = kQVValueCapacityTable[QVValueCapacityIndexFor(size + 1) + 1][0];
+        for (int32_t step = 0; step < size * 40; ++step) {
+            intern(size + step);
+            QVValueRelease(window.front());
+            window.erase(window.begin());
+            ASSERT_EQ(QVValueUniqueTableCount(), uint32_t(size));
+            // Removed slots count toward the limit, so a search always meets an empty slot.
+            uint32_t capacity = QVValueUniqueTableCapacity();
+            ASSERT_LE(capacity, largest);
+            uint32_t limit = 0;
+            for (const auto& [c, l] : kQVValueCapacityTable)
+                if (c == capacity) limit = l;
+            ASSERT_LE(QVValueUniqueTableCount() + QVValueUniqueTableRemovedCount(), limit);
+            if (step % (size * 3 + 1) != 0) continue;
+            for (int32_t n = 0; n <= size + step; ++n)
+                ASSERT_EQ(interned(n), n > step) << n;
+        }
+        for (QVValueRef v : window)
+            QVValueRelease(v);
+        EXPECT_EQ(QVValueUniqueTableCount(), 0u);
+        QVValueFinalize();
+    }
+}
+
 TEST_F(ValueCoreTest, FreeListKeepsAtMostThirtyTwoRecords) {
     // Draining the list first: fresh numbers then come from the heap.
     std::vector<QVNumberRef> numbers;
