@@ -18,19 +18,6 @@ void QVEngineExecGet(QVExecContext& context, QVExecValue& x_value) {
     context.SetItToExecValue(x_value);
 }
 
-void QVEngineExecPutExecValueIntoVariable(QVExecContext& context, QVExecValue& x_value,
-                                          uint32_t mode, QVExpression* target) {
-    // A variable that still holds its own name is empty to whoever stores into it.
-    QVVariableReference* root = target->GetRootVariable();
-    if (root != nullptr) root->ClearLiteralMark();
-    if (target->SetContainerExecValue(context, x_value, mode)) return;
-    QVExecValueRelease(x_value);
-    if (!context.HasError())
-        context.Throw(kQVExecErrorPutFailed);
-    else
-        context.SetStatus(kQVExecStatusError);
-}
-
 void QVEngineExecPutIntoMessage(QVExecContext& context, QVValueRef value, uint32_t kind) {
     if (!QVExecPutIntoMessageBox(context, kind, value)) context.Throw(kQVExecErrorMessageBox);
 }

@@ -12,7 +12,6 @@ class QVExpression;
 
 // Execution errors raised here.
 enum : uint32_t {
-    kQVExecErrorPutFailed = 85,
     kQVExecErrorMessageBox = 467,
     kQVExecErrorValue = 618,
 };
@@ -21,9 +20,6 @@ extern "C" {
 
 // Puts the execution value (consumed) into "it".
 void QVEngineExecGet(QVExecContext& context, QVExecValue& x_value);
-// Into the container the expression designates with put mode 0 into, 1 after or 2 before.
-void QVEngineExecPutExecValueIntoVariable(QVExecContext& context, QVExecValue& x_value,
-                                          uint32_t mode, QVExpression* target);
 // Into the message box with its output kind (1 into, 2 after, 3 before, 4 a plain put).
 void QVEngineExecPutIntoMessage(QVExecContext& context, QVValueRef value, uint32_t kind);
 

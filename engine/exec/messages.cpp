@@ -1,13 +1,13 @@
 // Handler calls with evaluated parameters, and the message box.
 #include "engine/exec/messages.h"
 
-#include "engine/objects/object.h"
 #include "engine/script/container.h"
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/expression.h"
 #include "engine/script/handler.h"
 #include "engine/script/handler_call.h"
+#include "engine/script/layer_calls.h"
 #include "engine/script/parameter.h"
 #include "engine/script/variable.h"
 #include "foundation/string.h"
@@ -22,7 +22,7 @@ bool IsHandled(uint32_t status) {
 // A handler run directly: in the context's object, or on its own when there is none.
 uint32_t RunHandler(QVExecContext& context, QVHandler* handler, QVParameter* parameters) {
     QVObject* object = context.GetObject();
-    if (object != nullptr) return object->ExecHandler(handler, parameters);
+    if (object != nullptr) return gQVObjectCalls.exec_handler(object, handler, parameters);
     QVExecContext callee;
     callee.InitWithHandler(nullptr, handler->GetHandlerList(), handler);
     QVExecContext* outer = gQVCurrentExecContext;
@@ -96,8 +96,9 @@ void QVExecSendMessage(QVExecContext& context, QVHandler* handler, QVParameter* 
     } else {
         QVObject* object = context.GetObject();
         uint32_t kind = is_function ? kQVHandlerKindFunction : kQVHandlerKindMessage;
-        result = object != nullptr ? object->HandleMessage(kind, name, parameters, object)
-                                   : uint32_t(kQVExecStatusNotHandled);
+        result = object != nullptr
+                     ? gQVObjectCalls.handle_message(object, kind, name, parameters, object)
+                     : uint32_t(kQVExecStatusNotHandled);
         // No provider is loaded yet: one asked answers that it handles nothing.
         if (use_providers && (result == kQVExecStatusNotHandled || result == kQVExecStatusNotFound))
             result = kQVExecStatusNotHandled;

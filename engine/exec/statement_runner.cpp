@@ -3,13 +3,13 @@
 // outcome of the structure.
 #include "engine/exec/statement_runner.h"
 
-#include "engine/objects/services.h"
 #include "engine/script/chunk.h"
 #include "engine/script/container.h"
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/expression.h"
 #include "engine/script/handler.h"
+#include "engine/script/services.h"
 #include "engine/script/stand_ins.h"
 #include "engine/script/statement.h"
 #include "engine/script/variable.h"
@@ -22,17 +22,7 @@
 
 extern "C" {
 int32_t gQVTryDepth = 0;
-
-void QVExecRequestAbort(void) {
-    gQVAbortRequested.store(true, std::memory_order_relaxed);
-}
-
-void QVExecClearAbort(void) {
-    gQVAbortRequested.store(false, std::memory_order_relaxed);
-}
 }  // extern "C"
-
-std::atomic<bool> gQVAbortRequested{false};
 
 namespace {
 

@@ -2,8 +2,9 @@
 // and try (members of QVExecContext, declared with it), and the engine-wide flags they obey.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
+
+#include "engine/script/statement.h"
 
 // Execution errors of the control structures.
 enum : uint32_t {
@@ -56,16 +57,4 @@ extern "C" {
 // Raised while the statements of a try run; failures there are not offered to the debugger.
 extern int32_t gQVTryDepth;
 
-// The abort key. Whoever notices it (the display's timer, another thread) raises the request;
-// it stays raised until the engine clears it after the event, so every loop up the stack stops.
-void QVExecRequestAbort(void);
-void QVExecClearAbort(void);
-
 }  // extern "C"
-
-extern std::atomic<bool> gQVAbortRequested;
-
-// One relaxed load: loops test it once per round.
-inline bool QVExecAbortRequested() {
-    return gQVAbortRequested.load(std::memory_order_relaxed);
-}

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "engine/exec/global_properties.h"
+#include "engine/objects/register_calls.h"
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/stand_ins.h"
@@ -35,6 +36,7 @@ void ApplyNoFiles() {
 extern "C" {
 
 bool QVEngineOpen(void) {
+    QVEngineRegisterLayers();
     QVEngineResetGlobalProperties();
     if (!QVScriptErrorListsCreate()) return false;
     if (!CreateNamed("QVresult", gQVResultVariable) ||

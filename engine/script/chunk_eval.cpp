@@ -4,8 +4,8 @@
 // that names one fails with the error of the lookup that cannot find it.
 #include <new>
 
-#include "engine/exec/engine_statements.h"
 #include "engine/script/chunk.h"
+#include "engine/script/chunk_variables.h"
 #include "engine/script/container.h"
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"

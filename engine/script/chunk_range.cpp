@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "engine/exec/token_chunk_iterator.h"
 #include "engine/script/chunk.h"
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
+#include "engine/script/token_chunk_iterator.h"
 #include "engine/script/tokenizer.h"
 #include "foundation/chunk.h"
 #include "foundation/data.h"

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <new>
 
-#include "engine/objects/services.h"
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
+#include "engine/script/services.h"
 #include "engine/script/stand_ins.h"
 #include "engine/script/tokenizer.h"
 #include "engine/script/variable.h"

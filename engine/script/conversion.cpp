@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/exec/number_lists.h"
-#include "engine/objects/services.h"
 #include "engine/script/exec_context.h"
+#include "engine/script/number_lists.h"
+#include "engine/script/services.h"
 #include "engine/script/stand_ins.h"
 #include "foundation/array.h"
 #include "foundation/convert.h"

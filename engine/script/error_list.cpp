@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "engine/exec/number_format.h"
+#include "engine/script/number_format.h"
 #include "engine/script/tokenizer.h"
 #include "foundation/data.h"
 #include "foundation/name.h"

@@ -5,13 +5,13 @@
 #include <cstring>
 #include <new>
 
-#include "engine/exec/number_format.h"
-#include "engine/objects/object.h"
-#include "engine/objects/object_handle.h"
-#include "engine/objects/services.h"
 #include "engine/script/container.h"
 #include "engine/script/error_list.h"
 #include "engine/script/expression.h"
+#include "engine/script/layer_calls.h"
+#include "engine/script/number_format.h"
+#include "engine/script/object_handle.h"
+#include "engine/script/services.h"
 #include "engine/script/stand_ins.h"
 #include "engine/script/variable.h"
 #include "foundation/array.h"
@@ -237,7 +237,7 @@ bool QVExecContext::FindVariableReference(QVNameRef name, QVVariableReference*& 
 extern "C" QVObjectHandle* QVExecGetCurrentObjectHandle(void) {
     if (gQVCurrentExecContext == nullptr || gQVCurrentExecContext->GetObject() == nullptr)
         return nullptr;
-    QVObjectHandle* handle = gQVCurrentExecContext->GetObject()->GetHandle();
+    QVObjectHandle* handle = gQVObjectCalls.get_handle(gQVCurrentExecContext->GetObject());
     if (handle != nullptr) handle->Retain();
     return handle;
 }

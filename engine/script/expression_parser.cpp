@@ -10,9 +10,9 @@
 #include "engine/script/handler.h"
 #include "engine/script/handler_call.h"
 #include "engine/script/keywords.h"
+#include "engine/script/layer_calls.h"
 #include "engine/script/property.h"
 #include "engine/script/tokenizer.h"
-#include "engine/syntax/factories.h"
 #include "foundation/convert.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
@@ -244,7 +244,7 @@ ExpressionParser::Step ExpressionParser::Keyword(const QVKeywordEntry& entry,
             return Function(entry);
         case kQVKeywordClassOpenParenthesis:
         case kQVKeywordClassUnaryOperator: {
-            QVExpression* node = QVNewOperator(entry.id);
+            QVExpression* node = gQVSyntaxCalls.new_operator(entry.id);
             if (node == nullptr) return Fail(0);
             if (entry.keyword_class == kQVKeywordClassOpenParenthesis) {
                 comma_ = true;
@@ -259,7 +259,7 @@ ExpressionParser::Step ExpressionParser::Keyword(const QVKeywordEntry& entry,
                  current_->right == nullptr) ||
                 (current_ != nullptr && current_->left != nullptr && current_->right == nullptr);
             if (!unary) return BinaryOperator(entry.id);
-            QVExpression* node = QVNewOperator(entry.id);
+            QVExpression* node = gQVSyntaxCalls.new_operator(entry.id);
             if (node == nullptr) return Fail(0);
             if (node->Parse(tokenizer_, the_) == 0) {
                 delete node;
@@ -303,7 +303,7 @@ ExpressionParser::Step ExpressionParser::UnaryOperator(QVExpression* node) {
 
 ExpressionParser::Step ExpressionParser::BinaryOperator(uint16_t id) {
     if (expecting_) return Fail(kParseErrorOperandExpected);
-    QVExpression* node = QVNewOperator(id);
+    QVExpression* node = gQVSyntaxCalls.new_operator(id);
     if (node == nullptr) return Fail(0);
     uint32_t result = node->Parse(tokenizer_, the_);
     if (result == 0) {
@@ -353,7 +353,7 @@ ExpressionParser::Step ExpressionParser::CloseParenthesis() {
 
 ExpressionParser::Step ExpressionParser::Function(const QVKeywordEntry& entry) {
     if (!expecting_) return depth_ == 0 ? Done() : Fail(kParseErrorBadContinuation);
-    QVExpression* node = QVNewFunction(entry.id);
+    QVExpression* node = gQVSyntaxCalls.new_function(entry.id);
     if (node == nullptr) return Fail(kParseErrorBadFunction);
     // Where to go back to when the word turns out to be no call of the built-in function.
     QVTokenizer before;

@@ -9,13 +9,13 @@
 #include "engine/script/expression.h"
 #include "engine/script/handler_call.h"
 #include "engine/script/keywords.h"
+#include "engine/script/layer_calls.h"
 #include "engine/script/parameter.h"
 #include "engine/script/script_arrays.h"
 #include "engine/script/stand_ins.h"
 #include "engine/script/statement.h"
 #include "engine/script/tokenizer.h"
 #include "engine/script/variable.h"
-#include "engine/syntax/factories.h"
 #include "foundation/name.h"
 #include "foundation/proper_list.h"
 #include "foundation/string.h"
@@ -231,7 +231,7 @@ uint32_t QVHandler::ParseStatements(QVTokenizer& tokenizer) {
         if (tokenizer.LookupKeyword(kQVKeywordTableCommand, entry) == kQVTokenStatusToken) {
             switch (entry->keyword_class) {
                 case kQVKeywordClassCommand:
-                    statement = QVNewStatement(entry->id);
+                    statement = gQVSyntaxCalls.new_statement(entry->id);
                     break;
                 case kQVKeywordClassEnd: {
                     if (tokenizer.NextToken(token_class) != kQVTokenStatusToken)

@@ -3,11 +3,11 @@
 
 #include <new>
 
-#include "engine/exec/messages.h"
 #include "engine/script/container.h"
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/keywords.h"
+#include "engine/script/layer_calls.h"
 #include "engine/script/parameter.h"
 #include "engine/script/tokenizer.h"
 #include "engine/script/variable.h"
@@ -24,12 +24,12 @@ void QVHandlerCall::Prepare() {
     uint32_t count = QVParameterListCountVariables(parameters_);
     variable_count_ = count > UINT16_MAX ? UINT16_MAX : uint16_t(count);
     // A name a provider answers is never taken for a private handler.
-    if (QVExecProviderAnswers(name_)) flags_ |= kLookedUp | kProvided;
+    if (gQVExecCalls.provider_answers(name_)) flags_ |= kLookedUp | kProvided;
 }
 
 void QVHandlerCall::Run(QVExecContext& context, uint16_t line, uint16_t column, bool is_function) {
     if ((flags_ & kLookedUp) == 0) {
-        handler_ = QVExecFindHandler(context, name_, is_function);
+        handler_ = gQVExecCalls.find_handler(context, name_, is_function);
         flags_ |= kLookedUp;
     }
     QVContainer* containers = nullptr;
@@ -40,9 +40,10 @@ void QVHandlerCall::Run(QVExecContext& context, uint16_t line, uint16_t column, 
             return;
         }
     }
-    if (QVExecEvaluateParameters(context, parameters_, containers, line, column, is_function))
-        QVExecSendMessage(context, handler_, parameters_, name_, line, column,
-                          (flags_ & kProvided) != 0, is_function);
+    if (gQVExecCalls.evaluate_parameters(context, parameters_, containers, line, column,
+                                         is_function))
+        gQVExecCalls.send_message(context, handler_, parameters_, name_, line, column,
+                                  (flags_ & kProvided) != 0, is_function);
     QVParameterListClearValues(parameters_);
     delete[] containers;
 }

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <new>
 
-#include "engine/exec/global_properties.h"
 #include "engine/script/chunk.h"
 #include "engine/script/container.h"
 #include "engine/script/error_list.h"
@@ -15,6 +14,7 @@
 #include "engine/script/exec_value.h"
 #include "engine/script/handler.h"
 #include "engine/script/keywords.h"
+#include "engine/script/layer_calls.h"
 #include "engine/script/property_value.h"
 #include "engine/script/tokenizer.h"
 #include "engine/script/variable.h"
@@ -690,7 +690,8 @@ void QVProperty::GetGlobal(QVExecContext& context, QVExecValue& r_value) {
     QVNameRef key;
     if (!EvalKey(context, key)) return;
     bool indexed = key != nullptr && !QVNameIsEmpty(key);
-    const QVPropertyEntry* entry = QVGlobalPropertyLookup(property_id_, effective_ != 0, indexed);
+    const QVPropertyEntry* entry =
+        gQVExecCalls.lookup_global_property(property_id_, effective_ != 0, indexed);
     if (entry == nullptr || entry->getter == nullptr)
         context.Throw(kQVExecErrorPropertyGet);
     else
@@ -705,7 +706,8 @@ void QVProperty::SetGlobal(QVExecContext& context, QVExecValue& x_value) {
         return;
     }
     bool indexed = key != nullptr && !QVNameIsEmpty(key);
-    const QVPropertyEntry* entry = QVGlobalPropertyLookup(property_id_, effective_ != 0, indexed);
+    const QVPropertyEntry* entry =
+        gQVExecCalls.lookup_global_property(property_id_, effective_ != 0, indexed);
     if (entry == nullptr || entry->setter == nullptr) {
         QVExecValueRelease(x_value);
         context.Throw(kQVExecErrorPropertyNoSetter);

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <type_traits>
 
-#include "engine/exec/number_lists.h"
 #include "engine/script/exec_context.h"
+#include "engine/script/number_lists.h"
 #include "foundation/convert.h"
 #include "foundation/data.h"
 #include "foundation/list.h"

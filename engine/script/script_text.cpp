@@ -2,16 +2,15 @@
 // context's handler.
 #include <new>
 
-#include "engine/exec/statement_runner.h"
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/expression.h"
 #include "engine/script/handler.h"
 #include "engine/script/handler_call.h"
 #include "engine/script/keywords.h"
+#include "engine/script/layer_calls.h"
 #include "engine/script/statement.h"
 #include "engine/script/tokenizer.h"
-#include "engine/syntax/factories.h"
 
 namespace {
 
@@ -93,7 +92,7 @@ bool ParseStatements(QVTokenizer& tokenizer, QVStringRef text, uint16_t line, ui
         if (tokenizer.LookupKeyword(kQVKeywordTableCommand, entry) == kQVTokenStatusToken) {
             if (entry->keyword_class != kQVKeywordClassCommand)
                 return fail(kExecErrorDoNotCommand, tokenizer.GetTokenName());
-            statement = QVNewStatement(entry->id);
+            statement = gQVSyntaxCalls.new_statement(entry->id);
         } else {
             statement = new (std::nothrow) QVHandlerCallStatement(tokenizer.GetTokenName());
         }

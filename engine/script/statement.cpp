@@ -150,3 +150,17 @@ uint32_t QVStatement::ParseDelayClause(QVTokenizer& tokenizer, QVExpression*& r_
     tokenizer.Backup();
     return 1;
 }
+
+extern "C" {
+
+void QVExecRequestAbort(void) {
+    gQVAbortRequested.store(true, std::memory_order_relaxed);
+}
+
+void QVExecClearAbort(void) {
+    gQVAbortRequested.store(false, std::memory_order_relaxed);
+}
+
+}  // extern "C"
+
+std::atomic<bool> gQVAbortRequested{false};

@@ -1,6 +1,7 @@
 // The base of every command of the script language, and the shared parsers of statements.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 class QVTokenizer;
@@ -67,4 +68,16 @@ extern "C" {
 // Deletes every statement of the list.
 void QVStatementListDelete(QVStatement* first);
 
+// The abort key. Whoever notices it (the display's timer, another thread) raises the request;
+// it stays raised until the engine clears it after the event, so every loop up the stack stops.
+void QVExecRequestAbort(void);
+void QVExecClearAbort(void);
+
 }  // extern "C"
+
+extern std::atomic<bool> gQVAbortRequested;
+
+// One relaxed load: loops test it once per round.
+inline bool QVExecAbortRequested() {
+    return gQVAbortRequested.load(std::memory_order_relaxed);
+}

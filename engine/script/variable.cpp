@@ -5,9 +5,9 @@
 #include <cstring>
 #include <new>
 
-#include "engine/objects/object_handle.h"
 #include "engine/script/container.h"
 #include "engine/script/exec_context.h"
+#include "engine/script/object_handle.h"
 #include "engine/script/stand_ins.h"
 #include "foundation/array.h"
 #include "foundation/data.h"

@@ -1,8 +1,8 @@
 // The delete statement.
 #include "engine/syntax/delete.h"
 
-#include "engine/exec/chunk_variables.h"
 #include "engine/script/chunk.h"
+#include "engine/script/chunk_variables.h"
 #include "engine/script/container.h"
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"

@@ -8,6 +8,7 @@
 #include "engine/exec/engine_statements.h"
 #include "engine/exec/messages.h"
 #include "engine/script/chunk.h"
+#include "engine/script/chunk_variables.h"
 #include "engine/script/container.h"
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"

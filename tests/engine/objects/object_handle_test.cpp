@@ -1,5 +1,5 @@
-// Object handles, the small object-model services the script core calls, and engine open.
-#include "engine/objects/object_handle.h"
+// Object handles as the object model makes them, and engine open.
+#include "engine/script/object_handle.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +8,10 @@
 
 #include "engine/objects/engine.h"
 #include "engine/objects/object.h"
-#include "engine/objects/services.h"
+#include "engine/objects/register_calls.h"
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/variable.h"
-#include "foundation/array.h"
 #include "foundation/name.h"
 #include "tests/foundation/foundation_fixture.h"
 
@@ -20,9 +19,15 @@ namespace {
 
 class TestObject : public QVObject {};
 
-class ObjectsTest : public FoundationTest {};
+class ObjectsTest : public FoundationTest {
+protected:
+    void SetUp() override {
+        FoundationTest::SetUp();
+        QVEngineRegisterLayers();
+    }
+};
 
-TEST(ObjectHandle, OutlivesItsObject) {
+TEST_F(ObjectsTest, HandleOutlivesItsObject) {
     auto object = std::make_unique<TestObject>();
     QVObjectHandle* handle = object->GetHandle();
     ASSERT_NE(handle, nullptr);
@@ -36,7 +41,7 @@ TEST(ObjectHandle, OutlivesItsObject) {
     handle->Release();
 }
 
-TEST(ObjectHandle, AssignFromObject) {
+TEST_F(ObjectsTest, AssignHandleFromObject) {
     TestObject first, second;
     QVObjectHandle* slot = nullptr;
     QVObjectHandle::AssignFromObject(slot, &first);
@@ -51,34 +56,6 @@ TEST(ObjectHandle, AssignFromObject) {
     QVObjectHandle::AssignFromObject(slot, nullptr);
     EXPECT_EQ(slot, nullptr);
     EXPECT_EQ(second.GetHandle()->GetRetainCount(), 1u);
-}
-
-TEST_F(ObjectsTest, ArraySequences) {
-    auto make = [](std::initializer_list<const char*> keys, QVArrayRef& r_array) {
-        ASSERT_TRUE(QVArrayCreateMutable(r_array));
-        for (const char* key : keys)
-            ASSERT_TRUE(QVArrayStoreValue(r_array, true, QVNAME(key), kQVTrue));
-    };
-    const struct {
-        std::initializer_list<const char*> keys;
-        bool sequence;
-    } cases[] = {
-        {{}, true},          {{"1"}, true},       {{"2", "1", "3"}, true}, {{"1", "3"}, false},
-        {{"0", "1"}, false}, {{"1", "x"}, false}, {{"01", "2"}, false},
-    };
-    for (const auto& c : cases) {
-        QVArrayRef array;
-        make(c.keys, array);
-        EXPECT_EQ(QVArrayIsSequence(array), c.sequence);
-        QVValueRelease(array);
-    }
-}
-
-TEST_F(ObjectsTest, ColorText) {
-    QVStringRef text;
-    ASSERT_TRUE(QVColorFormat(QVColor{0xFFFF, 0x00FF, 0x8001}, text));
-    EXPECT_TRUE(QVStringIsEqualToCString(text, "255,0,128", kQVStringCompareExact));
-    QVValueRelease(text);
 }
 
 TEST_F(ObjectsTest, EngineOpenMakesTheScriptState) {

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/exec/chunk_variables.h"
 #include "engine/script/chunk.h"
+#include "engine/script/chunk_variables.h"
 #include "engine/script/container.h"
 #include "engine/script/handler.h"
 #include "engine/script/tokenizer.h"

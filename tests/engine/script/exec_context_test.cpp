@@ -8,8 +8,8 @@
 #include <string>
 
 #include "engine/objects/object.h"
-#include "engine/objects/object_handle.h"
 #include "engine/script/container.h"
+#include "engine/script/object_handle.h"
 #include "engine/script/variable.h"
 #include "exec_fixture.h"
 #include "foundation/array.h"

@@ -82,13 +82,6 @@ private:
     uint32_t status_;
 };
 
-// A string made from native text, owned by the caller.
-inline QVStringRef Text(const char* text) {
-    QVStringRef string = nullptr;
-    QVStringCreateWithCString(text, string);
-    return string;
-}
-
 inline QVNumberRef Real(double real) {
     QVNumberRef number = nullptr;
     QVNumberCreateWithReal(real, number);

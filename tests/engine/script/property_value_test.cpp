@@ -10,7 +10,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "engine/exec/number_lists.h"
+#include "engine/script/number_lists.h"
 #include "exec_fixture.h"
 #include "foundation/array.h"
 #include "foundation/data.h"

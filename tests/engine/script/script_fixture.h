@@ -1,10 +1,12 @@
-// Script core tests run between foundation start-up and shut-down, with both error lists made.
+// Script core tests run between foundation start-up and shut-down, with every layer's upward
+// calls registered and both error lists made.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "engine/objects/register_calls.h"
 #include "engine/script/error_list.h"
 #include "tests/foundation/foundation_fixture.h"
 
@@ -12,6 +14,7 @@ class ScriptTest : public FoundationTest {
 protected:
     void SetUp() override {
         FoundationTest::SetUp();
+        QVEngineRegisterLayers();
         ASSERT_TRUE(QVScriptErrorListsCreate());
         gQVSuppressErrors = 0;
     }
@@ -21,6 +24,20 @@ protected:
         FoundationTest::TearDown();
     }
 };
+
+// A string made from native text, owned by the caller.
+inline QVStringRef Text(const char* text) {
+    QVStringRef string = nullptr;
+    QVStringCreateWithCString(text, string);
+    return string;
+}
+
+// The native text of a string.
+inline std::string Native(QVStringRef string) {
+    std::string text(QVStringGetLength(string), '\0');
+    QVStringGetNativeChars(string, QVRange{0, uint32_t(text.size())}, text.data());
+    return text;
+}
 
 // The text of a string as UTF-8, for readable failures.
 inline std::string Utf8(QVStringRef string) {

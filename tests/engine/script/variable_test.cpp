@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/objects/object.h"
-#include "engine/objects/object_handle.h"
+#include "engine/script/object_handle.h"
 #include "engine/script/stand_ins.h"
 #include "exec_fixture.h"
 #include "foundation/array.h"

@@ -1,13 +1,13 @@
 // Chunks of variables: the variable's text marked whole, and puts and deletions of a marked
 // range that edit the variable's own text in place.
-#include "engine/exec/chunk_variables.h"
+#include "engine/script/chunk_variables.h"
 
 #include <algorithm>
 
-#include "engine/exec/engine_statements.h"
 #include "engine/script/chunk.h"
 #include "engine/script/container.h"
 #include "engine/script/exec_context.h"
+#include "engine/script/expression.h"
 #include "engine/script/variable.h"
 #include "foundation/data.h"
 #include "foundation/string.h"
@@ -161,6 +161,19 @@ bool QVExecContext::DeleteVariableChunk(QVVariableChunk& x_chunk) {
 }
 
 extern "C" {
+
+void QVEngineExecPutExecValueIntoVariable(QVExecContext& context, QVExecValue& x_value,
+                                          uint32_t mode, QVExpression* target) {
+    // A variable that still holds its own name is empty to whoever stores into it.
+    QVVariableReference* root = target->GetRootVariable();
+    if (root != nullptr) root->ClearLiteralMark();
+    if (target->SetContainerExecValue(context, x_value, mode)) return;
+    QVExecValueRelease(x_value);
+    if (!context.HasError())
+        context.Throw(kQVExecErrorPutFailed);
+    else
+        context.SetStatus(kQVExecStatusError);
+}
 
 void QVEngineExecDeleteVariable(QVExecContext& context, QVVariableReference* variable) {
     if (variable == nullptr || !variable->Remove(context)) context.SetStatus(kQVExecStatusError);

@@ -1,91 +1,17 @@
-// Number formatting, comma-separated integers and the context properties.
-#include "engine/exec/number_format.h"
+// The context properties.
+#include "engine/exec/context_properties.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <string>
 
-#include "engine/exec/context_properties.h"
-#include "engine/exec/number_lists.h"
 #include "engine/script/exec_context.h"
 #include "foundation/string.h"
-#include "tests/foundation/foundation_fixture.h"
+#include "tests/engine/script/script_fixture.h"
 
 namespace {
 
 class ExecLibraryTest : public FoundationTest {};
-
-std::string Native(QVStringRef string) {
-    std::string text(QVStringGetLength(string), '\0');
-    QVStringGetNativeChars(string, QVRange{0, uint32_t(text.size())}, text.data());
-    return text;
-}
-
-QVStringRef Text(const char* text) {
-    QVStringRef string = nullptr;
-    QVStringCreateWithCString(text, string);
-    return string;
-}
-
-TEST_F(ExecLibraryTest, NumberFormat) {
-    const struct {
-        double number;
-        int16_t width, decimals, forced;
-        const char* text;
-    } cases[] = {
-        {2.5, 8, 6, 0, "2.5"},      {1.0 / 3.0, 8, 6, 0, "0.333333"},
-        {3.0, 8, 6, 0, "3"},        {-2.5, 8, 6, 0, "-2.5"},
-        {0.1, 8, 6, 0, "0.1"},      {2.5, 4, 2, 2, "2.50"},
-        {2.5, 6, 3, 1, "02.5"},     {2.0, 6, 3, 1, "02.0"},
-        {123.456, 0, 0, 0, "123"},  {-1e-16, 8, 6, 0, "0"},
-        {-0.0000001, 8, 6, 0, "0"}, {-0.0000001, 8, 6, 2, "0.00"},
-        {-2.3e-15, 8, 6, 0, "0"},   {1e20, 8, 6, 0, "100000000000000000000"},
-        {INFINITY, 8, 6, 0, "inf"}, {-INFINITY, 8, 6, 0, "-inf"},
-    };
-    for (const auto& c : cases) {
-        QVStringRef text;
-        ASSERT_TRUE(QVNumberFormatAsString(c.number, c.width, c.decimals, c.forced, text));
-        EXPECT_EQ(Native(text), c.text) << c.number;
-        double cached;
-        ASSERT_TRUE(QVStringGetNumericValue(text, cached));
-        // The number itself, not what its text reads as.
-        if (std::isfinite(c.number)) {
-            EXPECT_EQ(cached, c.number);
-        }
-        QVValueRelease(text);
-    }
-}
-
-TEST_F(ExecLibraryTest, CommaSeparatedIntegers) {
-    const struct {
-        const char* text;
-        bool pair, quad;
-    } cases[] = {
-        {"1,2", true, false},    {" -3 , 4 ", true, false},   {"1,2,3,4", false, true},
-        {"1,2,", false, false},  {",1,2", false, false},      {"1,,2", false, false},
-        {"1.5,2", false, false}, {"40000,1", false, false},   {"", false, false},
-        {"0x10,2", true, false}, {"1,2,3,4,5", false, false},
-    };
-    for (const auto& c : cases) {
-        QVStringRef text = Text(c.text);
-        int16_t a, b, d, e;
-        EXPECT_EQ(QVStringToInt16Pair(text, a, b), c.pair) << c.text;
-        EXPECT_EQ(QVStringToInt16Quad(text, a, b, d, e), c.quad) << c.text;
-        QVValueRelease(text);
-    }
-    QVStringRef big = Text("40000,-70000,1,2");
-    int32_t w, x, y, z;
-    ASSERT_TRUE(QVStringToInt32Quad(big, w, x, y, z));
-    EXPECT_EQ(w, 40000);
-    EXPECT_EQ(x, -70000);
-    QVValueRelease(big);
-    QVStringRef one = Text(" 12 ");
-    int32_t value;
-    ASSERT_TRUE(QVStringToInt32(one, value));
-    EXPECT_EQ(value, 12);
-    QVValueRelease(one);
-}
 
 TEST_F(ExecLibraryTest, SensitivityProperties) {
     QVExecContext context;

@@ -1,4 +1,4 @@
-// Small services of the object model that the script core calls.
+// Small array and colour helpers of the script core.
 #pragma once
 
 #include "engine/script/geometry.h"

@@ -1,5 +1,5 @@
 // Comma-separated integers read from the native form of a string.
-#include "engine/exec/number_lists.h"
+#include "engine/script/number_lists.h"
 
 #include <memory>
 #include <new>

@@ -1,5 +1,5 @@
 // Number formatting under the number format of an execution context.
-#include "engine/exec/number_format.h"
+#include "engine/script/number_format.h"
 
 #include <cmath>
 #include <cstdio>

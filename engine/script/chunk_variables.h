@@ -1,20 +1,29 @@
-// The exec side of chunks of variables: reading a variable's text for marking, putting into
-// and deleting a marked range, and the delete statement's routines for variables.
+// Chunks of variables: reading a variable's text for marking, putting into and deleting a
+// marked range, puts into the container an expression designates, and the delete statement's
+// routines for variables.
 #pragma once
 
 #include <cstdint>
 
+#include "engine/script/exec_value.h"
+
 class QVExecContext;
 class QVChunk;
+class QVExpression;
 class QVVariableReference;
 
 // Execution errors raised here.
 enum : uint32_t {
+    kQVExecErrorPutFailed = 85,
     kQVExecErrorDeleteMixedChunks = 640,
     kQVExecErrorDeleteSession = 749,
 };
 
 extern "C" {
+
+// Into the container the expression designates with put mode 0 into, 1 after or 2 before.
+void QVEngineExecPutExecValueIntoVariable(QVExecContext& context, QVExecValue& x_value,
+                                          uint32_t mode, QVExpression* target);
 
 // Deletes the whole variable or the element on its key path.
 void QVEngineExecDeleteVariable(QVExecContext& context, QVVariableReference* variable);

@@ -1,6 +1,9 @@
-// Object handles: what outlives an object (timed messages, events, handles held by scripts and
-// externals) refers to it through. A handle is a reference-counted record whose object pointer
-// the object clears when it dies, so a holder can tell that its object is gone.
+// Object handles: what outlives an object (timed messages, events, contexts, handles held by
+// scripts and externals) refers to it through. A handle is a reference-counted record whose
+// object pointer the object clears when it dies, so a holder can tell that its object is gone.
+// Handles belong to the script core so that every layer can hold them; the object model makes
+// each object's one handle (QVObject::GetHandle) and clears it, and the core reaches that
+// through the object table of engine/script/layer_calls.h.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +24,8 @@ public:
     uint32_t GetRetainCount() const { return references_; }
 
     // Points the variable at the object's own handle (retained) unless it already holds it,
-    // releasing the old handle; none clears the variable.
+    // releasing the old handle; none clears the variable, and so does an object whose handle
+    // cannot be made.
     static void AssignFromObject(QVObjectHandle*& x_handle, QVObject* object);
 
 private:

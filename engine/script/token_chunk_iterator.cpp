@@ -1,5 +1,5 @@
 // Token chunks over the script tokenizer.
-#include "engine/exec/token_chunk_iterator.h"
+#include "engine/script/token_chunk_iterator.h"
 
 #include <new>
 

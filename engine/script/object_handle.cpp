@@ -1,9 +1,9 @@
-// Object handles and the object's side of them.
-#include "engine/objects/object_handle.h"
+// Object handles.
+#include "engine/script/object_handle.h"
 
 #include <new>
 
-#include "engine/objects/object.h"
+#include "engine/script/layer_calls.h"
 
 QVObjectHandle* QVObjectHandle::Create(QVObject* object) {
     return new (std::nothrow) QVObjectHandle(object);
@@ -14,20 +14,9 @@ void QVObjectHandle::Release() {
 }
 
 void QVObjectHandle::AssignFromObject(QVObjectHandle*& x_handle, QVObject* object) {
-    QVObjectHandle* handle = object != nullptr ? object->GetHandle() : nullptr;
+    QVObjectHandle* handle = object != nullptr ? gQVObjectCalls.get_handle(object) : nullptr;
     if (handle == x_handle) return;
     if (handle != nullptr) handle->Retain();
     if (x_handle != nullptr) x_handle->Release();
     x_handle = handle;
-}
-
-QVObject::~QVObject() {
-    if (handle_ == nullptr) return;
-    handle_->Clear();
-    handle_->Release();
-}
-
-QVObjectHandle* QVObject::GetHandle() {
-    if (handle_ == nullptr) handle_ = QVObjectHandle::Create(this);
-    return handle_;
 }

@@ -1,5 +1,5 @@
-// Small services of the object model that the script core calls.
-#include "engine/objects/services.h"
+// Small array and colour helpers of the script core.
+#include "engine/script/services.h"
 
 #include "foundation/array.h"
 #include "foundation/string.h"

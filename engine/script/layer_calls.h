@@ -1,0 +1,81 @@
+// The calls that go up the layers.
+//
+// Layers, lowest first: foundation, the platform layer (engine/platform), the script core
+// (engine/script), execution (engine/exec), syntax (engine/syntax), the object model
+// (engine/objects), stacks, then the programs. A layer includes and links only the layers below
+// it; scripts/check-layers ranks the folders and rejects an include that goes up. Where a lower
+// layer must reach an upper one, it calls through the tables here. Each table starts with
+// stand-ins that answer as if the layer had nothing (no node, nothing handled, no property, no
+// handle) and is filled by its layer's register function: QVEngineOpen registers every layer
+// (QVEngineRegisterLayers), and a program or test that parses or runs without an open engine
+// calls the register functions of the layers it links before it starts (tokenize registers the
+// syntax layer; the test fixtures register every layer).
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/value.h"
+
+class QVContainer;
+class QVExecContext;
+class QVExpression;
+class QVHandler;
+class QVObject;
+class QVObjectHandle;
+class QVParameter;
+class QVStatement;
+struct QVPropertyEntry;
+
+// Filled by the syntax layer: the factories the handler, statement and expression parsers make
+// their nodes with. Each answers a new node the caller owns, or null (the parser fails).
+struct QVSyntaxCalls {
+    // A statement for a command id of the command table.
+    QVStatement* (*new_statement)(uint16_t id);
+    // A function node for a function id of the factor table.
+    QVExpression* (*new_function)(uint16_t id);
+    // An operator node for an operator id.
+    QVExpression* (*new_operator)(uint16_t id);
+};
+
+// Filled by the execution layer: sending handler calls and the global property table.
+struct QVExecCalls {
+    // The private handler of that name in the running script, or none.
+    QVHandler* (*find_handler)(QVExecContext& context, QVNameRef name, bool is_function);
+    // Evaluates the call's parameters (containers for those passed by reference); false at
+    // the first failure.
+    bool (*evaluate_parameters)(QVExecContext& context, QVParameter* parameters,
+                                QVContainer* containers, uint16_t line, uint16_t column,
+                                bool is_function);
+    // Runs the handler, or sends the call along the object's message path; the outcome is
+    // left in the context's status.
+    void (*send_message)(QVExecContext& context, QVHandler* handler, QVParameter* parameters,
+                         QVNameRef name, uint16_t line, uint16_t column, bool use_providers,
+                         bool is_function);
+    // Whether a loaded provider answers the name.
+    bool (*provider_answers)(QVNameRef name);
+    // The row of a global property, or none.
+    const QVPropertyEntry* (*lookup_global_property)(uint32_t property_id, bool effective,
+                                                     bool indexed);
+};
+
+// Filled by the object model.
+struct QVObjectCalls {
+    // The object's own handle (no new reference), or none when memory runs out.
+    QVObjectHandle* (*get_handle)(QVObject* object);
+    // Offers a message to the object: 1 handled, 8 passed, 10 not handled, 0 error.
+    uint32_t (*handle_message)(QVObject* object, uint32_t kind, QVNameRef name,
+                               QVParameter* parameters, QVObject* passing);
+    // Runs one of the object's handlers in a context made for it, and answers its status.
+    uint32_t (*exec_handler)(QVObject* object, QVHandler* handler, QVParameter* parameters);
+};
+
+extern "C" {
+
+extern QVSyntaxCalls gQVSyntaxCalls;
+extern QVExecCalls gQVExecCalls;
+extern QVObjectCalls gQVObjectCalls;
+
+// Puts the stand-ins back into every table, as before any layer registered.
+void QVLayerCallsReset(void);
+
+}  // extern "C"
