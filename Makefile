@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 CTEST_FLAGS ?= --output-on-failure -j $(JOBS)
 
-.PHONY: all deps configure build asan test test-native test-asan run bench format check-format clean
+.PHONY: all deps configure build asan test test-native test-asan run bench format check-format check-layers clean
 .PHONY: windows-deps windows test-windows clean-windows
 
 all: build
@@ -29,7 +29,7 @@ test-asan: asan
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest --test-dir build-asan $(CTEST_FLAGS)
 
-test: check-format test-native test-asan test-windows
+test: check-format check-layers test-native test-asan test-windows
 
 run: build
 	build/bin/scriptrun examples/demo.script demo
@@ -44,6 +44,10 @@ format:
 
 check-format: deps
 	scripts/format --check
+
+# No include goes up the layers (docs/design.md, "Layers").
+check-layers:
+	scripts/check-layers
 
 clean:
 	rm -rf build build-asan
