@@ -6,6 +6,7 @@
 #include <new>
 
 #include "engine/script/number_format.h"
+#include "engine/script/script_position.h"
 #include "engine/script/tokenizer.h"
 #include "foundation/data.h"
 #include "foundation/name.h"
@@ -158,15 +159,17 @@ void QVScriptErrorList::AppendEntry(uint32_t code, uint32_t line, uint32_t colum
 
 void QVScriptErrorList::Append(uint32_t code, uint32_t line, uint32_t column, const char16_t* hint,
                                size_t count) {
-    if (uint16_t(line) != 0 && first_line_ == 0) {
-        first_line_ = uint16_t(line);
-        first_column_ = uint16_t(column);
+    uint16_t entry_line = QVScriptPositionSaturate(line);
+    uint16_t entry_column = QVScriptPositionSaturate(column);
+    if (entry_line != 0 && first_line_ == 0) {
+        first_line_ = entry_line;
+        first_column_ = entry_column;
     }
     if (count_ > kQVScriptErrorListLimit) return;
     count = FirstLineLength(hint, count);
     char numbers[24];
     int length = std::snprintf(numbers, sizeof numbers, "%u,%u,%u", unsigned(uint16_t(code)),
-                               unsigned(uint16_t(line)), unsigned(uint16_t(column)));
+                               unsigned(entry_line), unsigned(entry_column));
     size_t needed = (length_ != 0 ? 1 : 0) + size_t(length) + (count != 0 ? 1 + count : 0);
     if (!Reserve(needed)) return;
     if (length_ != 0) text_[length_++] = u'\n';

@@ -17,7 +17,7 @@ public:
     QVScriptErrorList& operator=(const QVScriptErrorList&) = delete;
 
     // The adding operations do nothing while gQVSuppressErrors is above 0 or the list is
-    // frozen. Codes, lines and columns are written modulo 65536.
+    // frozen. Codes are written modulo 65536; a line or column past 65535 is written as 65535.
 
     // At the tokenizer's recorded position, the current token's text as hint.
     void AddAtToken(uint32_t code, const QVTokenizer& tokenizer);

@@ -326,13 +326,13 @@ uint8_t QVTokenizer::CurrentClass() const {
 
 // Forward over ASCII characters of one line up to an offset the caller has checked.
 void QVTokenizer::SkipAscii(uint32_t end) {
-    column_ = uint16_t(column_ + (end - position_));
+    column_ = QVScriptPositionSaturate(uint64_t(column_) + (end - position_));
     position_ = end;
     ReadChar();
 }
 
 void QVTokenizer::NewLine() {
-    line_ = uint16_t(line_ + 1);
+    line_ = QVScriptPositionSaturate(uint32_t(line_) + 1);
     column_ = 1;
 }
 

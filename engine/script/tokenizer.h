@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "engine/script/keywords.h"
+#include "engine/script/script_position.h"
 #include "foundation/value.h"
 
 class QVObject;
@@ -204,7 +205,7 @@ private:
     void Step() {
         if (position_ >= length_) return;
         position_ += char_width_;
-        column_ = uint16_t(column_ + char_width_);
+        column_ = QVScriptPositionSaturate(uint32_t(column_) + char_width_);
         ReadChar();
     }
     void NewLine();

@@ -55,6 +55,17 @@ set(ZQ_SCRIPTRUN_CASES
     "chunk_eval|chunk_eval|main|0"
     "chunk_put|chunk_put|main|0"
     # The tour that `make run` shows.
-    "demo|${CMAKE_SOURCE_DIR}/examples/demo|demo|0")
+    "demo|${CMAKE_SOURCE_DIR}/examples/demo|demo|0"
+    # Errors past line 65,536 report the last line a position holds; the scripts are written
+    # by the setup test below.
+    "long_lines|${CMAKE_CURRENT_BINARY_DIR}/long_lines|main|1"
+    "long_lines_parse|${CMAKE_CURRENT_BINARY_DIR}/long_lines_parse|main|2")
 
 zq_golden_tests(scriptrun scriptrun ${CMAKE_CURRENT_LIST_DIR} ${ZQ_SCRIPTRUN_CASES})
+
+add_test(NAME scriptrun_long_lines_setup
+         COMMAND ${CMAKE_COMMAND} -DOUTPUT_DIR=${CMAKE_CURRENT_BINARY_DIR}
+                 -P ${CMAKE_CURRENT_LIST_DIR}/long_lines.cmake)
+set_tests_properties(scriptrun_long_lines_setup PROPERTIES FIXTURES_SETUP scriptrun_long_lines)
+set_tests_properties(scriptrun_long_lines scriptrun_long_lines_parse PROPERTIES
+                     FIXTURES_REQUIRED scriptrun_long_lines)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "engine/script/tokenizer.h"
 #include "foundation/data.h"
@@ -16,6 +17,12 @@ namespace {
 
 class ErrorListTest : public ScriptTest {
 protected:
+    std::pair<int, int> FirstPosition() const {
+        uint16_t line, column;
+        list.GetFirstPosition(line, column);
+        return {line, column};
+    }
+
     QVScriptErrorList list;
 };
 
@@ -24,24 +31,16 @@ TEST_F(ErrorListTest, EntriesAndFirstPosition) {
     EXPECT_EQ(ErrorText(list), "241,12,3,mouseUp");
     list.Add(166, 0, 0);
     EXPECT_EQ(ErrorText(list), "241,12,3,mouseUp\n166,0,0");
-    uint16_t line, column;
-    list.GetFirstPosition(line, column);
-    EXPECT_EQ(line, 12);
-    EXPECT_EQ(column, 3);
+    EXPECT_EQ(FirstPosition(), std::make_pair(12, 3));
     EXPECT_EQ(list.GetCount(), 2);
 }
 
 TEST_F(ErrorListTest, FirstPositionWaitsForANonzeroLine) {
     list.Add(1, 0, 7);
-    uint16_t line, column;
-    list.GetFirstPosition(line, column);
-    EXPECT_EQ(line, 0);
-    EXPECT_EQ(column, 0);
+    EXPECT_EQ(FirstPosition(), std::make_pair(0, 0));
     list.Add(2, 5, 6);
     list.Add(3, 8, 9);
-    list.GetFirstPosition(line, column);
-    EXPECT_EQ(line, 5);
-    EXPECT_EQ(column, 6);
+    EXPECT_EQ(FirstPosition(), std::make_pair(5, 6));
 }
 
 TEST_F(ErrorListTest, HintsOfEveryKind) {
@@ -97,9 +96,15 @@ TEST_F(ErrorListTest, HintKeepsOnlyItsFirstLine) {
     EXPECT_EQ(ErrorText(list), "5,1,2,first\n6,1,2,one\r\n7,1,2");
 }
 
-TEST_F(ErrorListTest, NumbersAreWrittenModulo65536) {
+// Codes wrap; a line or column past 65535 stays at 65535, the first position too.
+TEST_F(ErrorListTest, CodesWrapAndPositionsStopAtTheLastOne) {
     list.Add(65536 + 241, 65535 + 13, 70000);
-    EXPECT_EQ(ErrorText(list), "241,12,4464");
+    list.Add(7, 65535, 65536);
+    EXPECT_EQ(ErrorText(list), "241,65535,65535\n7,65535,65535");
+    EXPECT_EQ(FirstPosition(), std::make_pair(65535, 65535));
+    list.Clear();
+    list.Add(8, 65536, 3);
+    EXPECT_EQ(FirstPosition(), std::make_pair(65535, 3));
 }
 
 TEST_F(ErrorListTest, EntriesPastTheLimitAreDropped) {
@@ -112,10 +117,7 @@ TEST_F(ErrorListTest, EntriesPastTheLimitAreDropped) {
     std::string text = ErrorText(list);
     EXPECT_EQ(text.find("200"), std::string::npos);
     // A dropped entry still sets the first position.
-    uint16_t line, column;
-    list.GetFirstPosition(line, column);
-    EXPECT_EQ(line, 9);
-    EXPECT_EQ(column, 4);
+    EXPECT_EQ(FirstPosition(), std::make_pair(9, 4));
 }
 
 TEST_F(ErrorListTest, FrozenAndSuppressedListsAddNothing) {
@@ -134,10 +136,8 @@ TEST_F(ErrorListTest, FrozenAndSuppressedListsAddNothing) {
     gQVSuppressErrors = 2;
     list.Add(3, 4, 4);
     list.AddWithCString(3, 4, 4, "y");
-    uint16_t line, column;
-    list.GetFirstPosition(line, column);
     EXPECT_EQ(ErrorText(list), "");
-    EXPECT_EQ(line, 0);
+    EXPECT_EQ(FirstPosition().first, 0);
     gQVSuppressErrors = 0;
     list.Add(3, 4, 4);
     EXPECT_EQ(ErrorText(list), "3,4,4");
@@ -153,17 +153,13 @@ TEST_F(ErrorListTest, SetTextKeepsCountAndFirstPosition) {
     list.Add(1, 4, 2);
     ASSERT_TRUE(list.SetText(QVSTR("a,b"), false));
     EXPECT_EQ(list.GetCount(), 1);
-    uint16_t line, column;
-    list.GetFirstPosition(line, column);
-    EXPECT_EQ(line, 4);
+    EXPECT_EQ(FirstPosition().first, 4);
     list.Add(2, 5, 5);
     EXPECT_EQ(ErrorText(list), "a,b\n2,5,5");
     list.Clear();
     EXPECT_EQ(ErrorText(list), "");
     EXPECT_EQ(list.GetCount(), 0);
-    list.GetFirstPosition(line, column);
-    EXPECT_EQ(line, 0);
-    EXPECT_EQ(column, 0);
+    EXPECT_EQ(FirstPosition(), std::make_pair(0, 0));
 }
 
 TEST_F(ErrorListTest, AddAtTokenUsesTheRecordedPosition) {

@@ -256,6 +256,46 @@ TEST_F(TokenizerTest, CommentsEndTheLine) {
     EXPECT_EQ(Status(), kQVTokenStatusEndOfScript);
 }
 
+// Past the last line or column a 16-bit position holds, the position stays at that last one,
+// whichever way the lines are passed.
+TEST_F(TokenizerTest, PositionsStopAtTheLastOneInsteadOfWrapping) {
+    auto repeat = [](const std::u16string& piece, int times) {
+        std::u16string text;
+        for (int i = 0; i < times; ++i)
+            text += piece;
+        return text;
+    };
+    const struct {
+        const char* what;
+        std::u16string script;
+        int line;
+        int column;
+    } cases[] = {
+        {"line ends", repeat(u"\n", 70001) + u"x", 65535, 2},
+        {"carriage returns and statements", repeat(u"a;\r\n", 70001) + u"x", 65535, 2},
+        {"block comment", u"/*" + repeat(u"\r\n", 70001) + u"*/ x", 65535, 5},
+        {"continuation lines", repeat(u"\\\n", 70001) + u"x", 65535, 2},
+        {"spaces", repeat(u" ", 70000) + u"x", 1, 65535},
+        {"long word", u"a" + repeat(u"b", 70000) + u" x", 1, 65535},
+        {"wide characters", repeat(u"\U0001F600", 35000) + u" x", 1, 65535},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Open(c.script);
+        uint32_t token_class;
+        do {
+            ASSERT_EQ(tokenizer.NextTokenSkippingLineEnds(token_class), kQVTokenStatusToken);
+        } while (Text() != u"x");
+        EXPECT_EQ(tokenizer.GetLine(), c.line);
+        EXPECT_EQ(tokenizer.GetColumn(), c.column);
+        // Backing up and reading again lands on the same position.
+        tokenizer.Backup();
+        EXPECT_EQ(Next(15), u"x");
+        EXPECT_EQ(tokenizer.GetLine(), c.line);
+        EXPECT_EQ(tokenizer.GetColumn(), c.column);
+    }
+}
+
 TEST_F(TokenizerTest, ContinuationJoinsLines) {
     const struct {
         std::u16string script;
