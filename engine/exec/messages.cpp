@@ -25,11 +25,8 @@ uint32_t RunHandler(QVExecContext& context, QVHandler* handler, QVParameter* par
     if (object != nullptr) return gQVObjectCalls.exec_handler(object, handler, parameters);
     QVExecContext callee;
     callee.InitWithHandler(nullptr, handler->GetHandlerList(), handler);
-    QVExecContext* outer = gQVCurrentExecContext;
-    gQVCurrentExecContext = &callee;
-    uint32_t status = handler->Exec(callee, parameters);
-    gQVCurrentExecContext = outer;
-    return status;
+    QVCurrentExecContextScope current(&callee);
+    return handler->Exec(callee, parameters);
 }
 
 }  // namespace
@@ -81,8 +78,7 @@ void QVExecSendMessage(QVExecContext& context, QVHandler* handler, QVParameter* 
                        QVNameRef name, uint16_t line, uint16_t column, bool use_providers,
                        bool is_function) {
     if (is_function) gQVExitAll = false;
-    QVExecContext* outer = gQVCurrentExecContext;
-    gQVCurrentExecContext = &context;
+    QVCurrentExecContextScope current(&context);
     uint32_t failure = is_function ? kQVExecErrorFunctionFailed : kQVExecErrorMessageFailed;
     uint32_t result;
     if (handler != nullptr) {
@@ -113,7 +109,6 @@ void QVExecSendMessage(QVExecContext& context, QVHandler* handler, QVParameter* 
             result = kQVExecStatusNormal;
         }
     }
-    gQVCurrentExecContext = outer;
     context.SetStatus(IsHandled(result) ? uint32_t(kQVExecStatusNormal) : result);
 }
 

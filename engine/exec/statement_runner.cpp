@@ -35,6 +35,7 @@ bool IsFailure(uint32_t status) {
 uint32_t RunStatement(QVExecContext& context, QVStatement* statement) {
     context.SetLineAndColumn(statement->line, statement->column);
     statement->Exec(context);
+    context.SettlePendingError(statement->line, statement->column);
     uint32_t status = context.GetStatus();
     context.SetStatus(kQVExecStatusNormal);
     if ((QVEnginePendingActions & kQVEngineActionRedraw) != 0) QVEngineRunDeferredActions(~0u);

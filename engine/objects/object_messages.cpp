@@ -2,6 +2,7 @@
 #include "engine/objects/object.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/handler.h"
+#include "foundation/error.h"
 
 uint32_t QVObject::HandleMessage(uint32_t, QVNameRef, QVParameter*, QVObject*) {
     return kQVExecStatusNotHandled;
@@ -10,10 +11,12 @@ uint32_t QVObject::HandleMessage(uint32_t, QVNameRef, QVParameter*, QVObject*) {
 uint32_t QVObject::ExecHandler(QVHandler* handler, QVParameter* parameters) {
     QVExecContext context;
     context.InitWithHandler(this, handler->GetHandlerList(), handler);
+    // The context holds the object's handle, which may not have been made.
+    if (context.GetObject() != this) {
+        QVErrorThrowOutOfMemory();
+        return kQVExecStatusError;
+    }
     // The context of the innermost running handler, for those who ask for it.
-    QVExecContext* outer = gQVCurrentExecContext;
-    gQVCurrentExecContext = &context;
-    uint32_t status = handler->Exec(context, parameters);
-    gQVCurrentExecContext = outer;
-    return status;
+    QVCurrentExecContextScope current(&context);
+    return handler->Exec(context, parameters);
 }

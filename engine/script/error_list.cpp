@@ -181,6 +181,7 @@ void QVScriptErrorList::Append(uint32_t code, uint32_t line, uint32_t column, co
         length_ += count;
     }
     count_ += 1;
+    last_code_ = uint16_t(code);
 }
 
 bool QVScriptErrorList::Reserve(size_t extra) {
@@ -207,6 +208,7 @@ bool QVScriptErrorList::SetText(QVStringRef text, bool frozen) {
     text_ = units;
     length_ = capacity_ = count;
     frozen_ = frozen;
+    last_code_ = 0;
     return true;
 }
 
@@ -220,6 +222,7 @@ void QVScriptErrorList::Clear() {
     length_ = capacity_ = 0;
     first_line_ = first_column_ = 0;
     count_ = 0;
+    last_code_ = 0;
     frozen_ = false;
 }
 

@@ -39,6 +39,8 @@ public:
 
     void GetFirstPosition(uint16_t& r_line, uint16_t& r_column) const;
     uint16_t GetCount() const { return count_; }
+    // The code of the entry appended last, 0 when none was since the text was cleared or set.
+    uint16_t GetLastCode() const { return last_code_; }
     bool IsFrozen() const { return frozen_; }
 
 private:
@@ -52,6 +54,7 @@ private:
     uint16_t first_line_ = 0;
     uint16_t first_column_ = 0;
     uint16_t count_ = 0;
+    uint16_t last_code_ = 0;
     bool frozen_ = false;
 };
 

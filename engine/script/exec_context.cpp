@@ -8,6 +8,7 @@
 #include "engine/script/container.h"
 #include "engine/script/error_list.h"
 #include "engine/script/expression.h"
+#include "engine/script/handler.h"
 #include "engine/script/layer_calls.h"
 #include "engine/script/number_format.h"
 #include "engine/script/object_handle.h"
@@ -15,7 +16,9 @@
 #include "engine/script/stand_ins.h"
 #include "engine/script/variable.h"
 #include "foundation/array.h"
+#include "foundation/auto_ref.h"
 #include "foundation/data.h"
+#include "foundation/error.h"
 #include "foundation/list.h"
 #include "foundation/name.h"
 #include "foundation/number.h"
@@ -28,6 +31,15 @@ uint32_t gQVResultMode = kQVResultModePlain;
 uint32_t gQVSecureMode = 0;
 QVExecContext* gQVCurrentExecContext = nullptr;
 }
+
+namespace {
+
+QVObjectHandle* RetainedHandle(QVObjectHandle* handle) {
+    handle->Retain();
+    return handle;
+}
+
+}  // namespace
 
 bool QVExecValueRefIsEmpty(QVValueRef value) {
     if (value == nullptr) return true;
@@ -51,13 +63,13 @@ bool QVExecValueRefIsEmpty(QVValueRef value) {
 
 // ---- Construction -------------------------------------------------------------------------
 
-QVExecContext::QVExecContext() {
+QVExecContext::QVExecContext() : object_(nullptr) {
     SetDefaults();
 }
 
 QVExecContext::QVExecContext(const QVExecContext& other)
     : status_(other.status_),
-      object_(other.object_),
+      object_(other.object_ != nullptr ? RetainedHandle(other.object_) : nullptr),
       object_tag_(other.object_tag_),
       behaviour_use_(other.behaviour_use_),
       handler_list_(other.handler_list_),
@@ -78,18 +90,26 @@ QVExecContext::QVExecContext(const QVExecContext& other)
 }
 
 QVExecContext::QVExecContext(const QVExecContext& other, QVObject* object) : QVExecContext(other) {
-    object_ = object;
+    SetObject(object);
     object_tag_ = 0;
     behaviour_use_ = nullptr;
 }
 
 QVExecContext::~QVExecContext() {
     ReleaseDelimiters();
+    if (object_ != nullptr) object_->Release();
+}
+
+QVObject* QVExecContext::GetObject() const {
+    return object_ != nullptr ? object_->Get() : nullptr;
+}
+
+void QVExecContext::SetObject(QVObject* object) {
+    QVObjectHandle::AssignFromObject(object_, object);
 }
 
 void QVExecContext::SetDefaults() {
     status_ = kQVExecStatusNormal;
-    object_ = nullptr;
     object_tag_ = 0;
     behaviour_use_ = nullptr;
     handler_list_ = nullptr;
@@ -128,7 +148,7 @@ void QVExecContext::InitWithHandler(QVObject* object, QVHandlerList* handler_lis
                                     QVHandler* handler) {
     ReleaseDelimiters();
     SetDefaults();
-    object_ = object;
+    SetObject(object);
     handler_list_ = handler_list;
     handler_ = handler;
 }
@@ -174,6 +194,18 @@ void QVExecContext::ThrowWithNumber(uint32_t code, uint32_t number) {
 void QVExecContext::ThrowText(QVStringRef text) {
     if (gQVExecErrors != nullptr) gQVExecErrors->SetText(text, true);
     status_ = kQVExecStatusError;
+}
+
+void QVExecContext::SettlePendingError(uint32_t line, uint32_t column) {
+    QVAutoErrorRef error;
+    if (!QVErrorCatch(error.Out()) || !HasError() || gQVExecErrors == nullptr) return;
+    if (QVValueGetTypeInfo(error) == kQVOutOfMemoryErrorTypeInfo) {
+        // The statement may have said so itself.
+        if (gQVExecErrors->GetLastCode() != kQVExecErrorNoMemory)
+            gQVExecErrors->Add(kQVExecErrorNoMemory, line, column);
+        return;
+    }
+    gQVExecErrors->AddWithHint(kQVExecErrorStatement, line, column, QVErrorGetMessage(error));
 }
 
 bool QVExecContext::EnsureAllowed(uint32_t category, uint32_t code) {
@@ -237,8 +269,8 @@ bool QVExecContext::FindVariableReference(QVNameRef name, QVVariableReference*& 
 extern "C" QVObjectHandle* QVExecGetCurrentObjectHandle(void) {
     if (gQVCurrentExecContext == nullptr || gQVCurrentExecContext->GetObject() == nullptr)
         return nullptr;
-    QVObjectHandle* handle = gQVObjectCalls.get_handle(gQVCurrentExecContext->GetObject());
-    if (handle != nullptr) handle->Retain();
+    QVObjectHandle* handle = gQVCurrentExecContext->GetObjectHandle();
+    handle->Retain();
     return handle;
 }
 

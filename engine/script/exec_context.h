@@ -128,8 +128,12 @@ public:
     }
     void IgnoreErrors() { status_ = kQVExecStatusNormal; }
 
-    QVObject* GetObject() const { return object_; }
-    void SetObject(QVObject* object) { object_ = object; }
+    // The context holds a handle of its object: once the object is deleted (while a handler of
+    // it still runs) the context has none.
+    QVObject* GetObject() const;
+    void SetObject(QVObject* object);
+    // Not retained; none without an object.
+    QVObjectHandle* GetObjectHandle() const { return object_; }
     uint32_t GetObjectTag() const { return object_tag_; }
     void SetObjectTag(uint32_t tag) { object_tag_ = tag; }
     QVParentScriptUse* GetBehaviourUse() const { return behaviour_use_; }
@@ -185,6 +189,11 @@ public:
     void ThrowWithNumber(uint32_t code, uint32_t number);
     // Replaces the whole execution error text and freezes the list; status error.
     void ThrowText(QVStringRef text);
+    // The statement boundary of the foundation's pending error: after a statement that failed
+    // it becomes an entry at the statement's line and column (1 for running out of memory,
+    // 241 with its message as hint for any other); after one that did not fail it is stale
+    // and dropped. Either way none is pending afterwards.
+    void SettlePendingError(uint32_t line, uint32_t column);
 
     // Each answers true when the category is allowed; otherwise it adds its error at line 0,
     // column 0, sets status error and answers false.
@@ -528,7 +537,7 @@ private:
                                uint32_t kind, void* r_storage);
 
     uint32_t status_;
-    QVObject* object_;
+    QVObjectHandle* object_;  // retained
     uint32_t object_tag_;
     QVParentScriptUse* behaviour_use_;
     QVHandlerList* handler_list_;
@@ -562,7 +571,7 @@ extern QVExecContext* gQVCurrentExecContext;
 
 extern const QVExecEnumDescriptor kQVSecurityCategoriesDescriptor;
 
-// A retained handle of the current context's object, or none.
+// A retained handle of the current context's object, or none (also once it was deleted).
 QVObjectHandle* QVExecGetCurrentObjectHandle(void);
 
 // C-text conveniences over the path services. The first three hand over a new char[] text.

@@ -482,12 +482,11 @@ uint32_t QVTokenizer::ParseExpression(bool single_factor, bool comma_allowed,
     r_root = nullptr;
     // Nested calls and arguments recurse: a text nested too deep for the native stack is
     // refused instead of exhausting it.
-    if (!QVRecursionEnter()) {
+    QVRecursionScope recursion;
+    if (!recursion.Entered()) {
         gQVParseErrors->AddAtToken(kParseErrorStackExhausted, *this);
         return 0;
     }
     ExpressionParser parser(*this, single_factor, comma_allowed);
-    uint32_t result = parser.Run(r_root);
-    QVRecursionLeave();
-    return result;
+    return parser.Run(r_root);
 }

@@ -80,6 +80,25 @@ bool ListOfNames(size_t count, NameAt name_at, QVProperListRef& r_list) {
     return QVProperListCopyAndRelease(list, r_list);
 }
 
+QVVariable* NewLocalVariable(QVNameRef name, QVValueRef initial_value) {
+    QVVariable* variable;
+    if (!QVVariableCreateWithName(name, variable)) return nullptr;
+    if (initial_value != nullptr)
+        variable->SetValue(initial_value);
+    else
+        variable->SetUnquotedLiteral();
+    return variable;
+}
+
+// Drops the declarations from count on: those made while a call ran.
+void TruncateNamedValues(QVNamedValue* items, uint16_t& x_count, uint16_t count) {
+    for (uint16_t i = count; i < x_count; ++i) {
+        QVValueRelease(items[i].name);
+        if (items[i].value != nullptr) QVValueRelease(items[i].value);
+    }
+    x_count = count;
+}
+
 QVVariableReference* SlotReference(QVHandler* handler, uint16_t index, bool parameter) {
     auto reference = new (std::nothrow) QVVariableReference(nullptr);
     if (reference == nullptr) return nullptr;
@@ -351,19 +370,15 @@ uint32_t QVHandler::NewLocal(QVNameRef name, QVValueRef initial_value,
         delete reference;
         return 0;
     }
-    // A call running now gets the new local at once.
-    if (execution_depth_ > 0) {
+    // The running call gets the new local at once.
+    if (frame_ != nullptr) {
         QVVariable* variable;
-        if (!QVScriptArrayGrow(running_locals_, running_local_count_) ||
-            !QVVariableCreateWithName(name, variable)) {
+        if (!QVScriptArrayGrow(frame_->locals_, frame_->local_count_) ||
+            (variable = NewLocalVariable(name, initial_value)) == nullptr) {
             delete reference;
             return 0;
         }
-        if (initial_value != nullptr)
-            variable->SetValue(initial_value);
-        else
-            variable->SetUnquotedLiteral();
-        running_locals_[running_local_count_++] = variable;
+        frame_->locals_[frame_->local_count_++] = variable;
     }
     locals_[local_count_].name = static_cast<QVNameRef>(QVValueRetain(name));
     locals_[local_count_].value = initial_value != nullptr ? QVValueRetain(initial_value) : nullptr;
@@ -414,142 +429,135 @@ bool QVHandler::NewGlobal(QVNameRef name) {
 
 // ---- Running --------------------------------------------------------------------------------
 
-bool QVHandler::MakeLocals(QVVariable**& r_locals) {
-    r_locals = nullptr;
+QVHandlerFrame::~QVHandlerFrame() {
+    if (handler_ != nullptr) handler_->LeaveFrame(*this);
+    for (uint16_t i = 0; i < slot_count_; ++i) {
+        if (!slots_[i].owned || slots_[i].container == nullptr) continue;
+        delete slots_[i].container->GetVariable();
+        delete slots_[i].container;
+    }
+    QVMemoryDeallocate(slots_);
+    for (uint16_t i = 0; i < local_count_; ++i)
+        delete locals_[i];
+    QVMemoryDeallocate(locals_);
+}
+
+void QVHandler::EnterFrame(QVHandlerFrame& x_frame) {
+    x_frame.handler_ = this;
+    x_frame.outer_ = frame_;
+    x_frame.declared_locals_ = local_count_;
+    x_frame.declared_constants_ = constant_count_;
+    frame_ = &x_frame;
+    ++execution_depth_;
+}
+
+void QVHandler::LeaveFrame(QVHandlerFrame& x_frame) {
+    --execution_depth_;
+    frame_ = x_frame.outer_;
+    TruncateNamedValues(locals_, local_count_, x_frame.declared_locals_);
+    TruncateNamedValues(constants_, constant_count_, x_frame.declared_constants_);
+    x_frame.handler_ = nullptr;
+}
+
+bool QVHandler::MakeLocals(QVHandlerFrame& x_frame) {
     if (local_count_ == 0) return true;
     void* block;
-    if (!QVMemoryAllocate(local_count_ * sizeof(QVVariable*), block)) return false;
-    r_locals = static_cast<QVVariable**>(block);
+    if (!QVMemoryNew(local_count_ * sizeof(QVVariable*), block)) return false;
+    x_frame.locals_ = static_cast<QVVariable**>(block);
     for (uint16_t i = 0; i < local_count_; ++i) {
-        QVVariable* variable;
-        if (!QVVariableCreateWithName(locals_[i].name, variable)) {
-            DeleteLocals(r_locals, i);
-            r_locals = nullptr;
-            return false;
-        }
-        if (locals_[i].value != nullptr)
-            variable->SetValue(locals_[i].value);
-        else
-            variable->SetUnquotedLiteral();
-        r_locals[i] = variable;
+        QVVariable* variable = NewLocalVariable(locals_[i].name, locals_[i].value);
+        if (variable == nullptr) return false;
+        x_frame.locals_[x_frame.local_count_++] = variable;
     }
     return true;
 }
 
-void QVHandler::DeleteLocals(QVVariable** locals, uint16_t count) {
-    for (uint16_t i = 0; i < count; ++i)
-        delete locals[i];
-    QVMemoryDeallocate(locals);
-}
-
-uint32_t QVHandler::Exec(QVExecContext& context, QVParameter* parameters) {
-    // The guard: a call that would nest too deep fails before it runs.
-    if (!QVRecursionEnter()) {
-        gQVExecErrors->Add(kQVExecErrorRecursionLimit, 0, 0);
-        return kQVExecStatusError;
-    }
-    uint32_t result = Run(context, parameters);
-    QVRecursionLeave();
-    return result;
-}
-
-uint32_t QVHandler::Run(QVExecContext& context, QVParameter* parameters) {
-    // 1. The parameters bound: a property handler without a key parameter does not bind the
-    // key it is passed first.
+bool QVHandler::BindParameters(QVExecContext& context, QVParameter* parameters,
+                               QVHandlerFrame& x_frame) {
+    // A property handler without a key parameter does not bind the key it is passed first.
     QVParameter* binding = parameters;
     if (is_property_handler_ && !has_key_parameter_ && binding != nullptr) binding = binding->next;
     uint32_t passed = 0;
     for (QVParameter* p = parameters; p != nullptr; p = p->next)
         ++passed;
     if (passed > UINT16_MAX) passed = UINT16_MAX;
+    x_frame.passed_count_ = uint16_t(passed);
     uint16_t count = parameter_count_ > passed ? parameter_count_ : uint16_t(passed);
+    if (count == 0) return true;
+    void* block;
+    if (!QVMemoryNew(count * sizeof(QVHandlerFrame::Slot), block)) return false;
+    x_frame.slots_ = static_cast<QVHandlerFrame::Slot*>(block);
 
-    // 2. One slot per parameter: the caller's container for a parameter passed by reference,
+    // One slot per parameter: the caller's container for a parameter passed by reference,
     // else a new variable of the parameter's name holding its value.
-    QVContainer** slots = nullptr;
-    if (count > 0) {
-        void* block;
-        if (!QVMemoryNew(count * sizeof(QVContainer*), block)) return kQVExecStatusError;
-        slots = static_cast<QVContainer**>(block);
-    }
-    auto is_by_reference = [&](uint16_t i) {
-        return i < parameter_count_ && (parameters_[i].flags & 1) != 0;
-    };
-    auto release_slots = [&](uint16_t made) {
-        for (uint16_t i = 0; i < made; ++i) {
-            if (is_by_reference(i) || slots[i] == nullptr) continue;
-            delete slots[i]->GetVariable();
-            delete slots[i];
-        }
-        QVMemoryDeallocate(slots);
-    };
-    bool bound = true;
-    uint16_t made = 0;
-    for (QVParameter* p = binding; made < count; ++made) {
-        if (is_by_reference(made)) {
-            if (p == nullptr || p->GetContainer() == nullptr) {
-                bound = false;
-                break;
-            }
-            slots[made] = p->GetContainer();
+    QVParameter* p = binding;
+    for (uint16_t i = 0; i < count; ++i) {
+        QVHandlerFrame::Slot& slot = x_frame.slots_[i];
+        if (i < parameter_count_ && (parameters_[i].flags & 1) != 0) {
+            if (p == nullptr || p->GetContainer() == nullptr) return false;
+            slot = {p->GetContainer(), false};
+            ++x_frame.slot_count_;
             p = p->next;
             continue;
         }
         QVVariable* variable;
-        QVNameRef name = made < parameter_count_ ? parameters_[made].name : kQVEmptyName;
+        QVNameRef name = i < parameter_count_ ? parameters_[i].name : kQVEmptyName;
         auto container = new (std::nothrow) QVContainer;
         if (container == nullptr || !QVVariableCreateWithName(name, variable)) {
             delete container;
-            bound = false;
-            break;
+            return false;
         }
         container->SetVariable(variable);
-        slots[made] = container;
+        slot = {container, true};
+        ++x_frame.slot_count_;
         if (p != nullptr) {
             QVExecValue value = QVExecValueEmpty();
             if (!p->EvalValue(context, value) ||
                 !variable->SetExecValue(context, value, kQVPutModeReplace)) {
                 QVExecValueRelease(value);
-                ++made;
-                bound = false;
-                break;
+                return false;
             }
             p = p->next;
         }
     }
-    if (!bound) {
-        release_slots(made);
+    return true;
+}
+
+uint32_t QVHandler::Exec(QVExecContext& context, QVParameter* parameters) {
+    // The guard: a call that would nest too deep fails before it runs.
+    QVRecursionScope recursion;
+    if (!recursion.Entered()) {
+        gQVExecErrors->Add(kQVExecErrorRecursionLimit, 0, 0);
+        return kQVExecStatusError;
+    }
+    // The list, and with it this handler and its statements, lives until the call ends even
+    // when its script is replaced meanwhile. Its release is the last thing the call does.
+    QVHandlerList* handler_list = handler_list_;
+    if (handler_list != nullptr) {
+        handler_list->Retain();
+        ++handler_list->running_calls_;
+    }
+    uint32_t result = Run(context, parameters);
+    if (handler_list != nullptr) {
+        --handler_list->running_calls_;
+        handler_list->Release();
+    }
+    return result;
+}
+
+uint32_t QVHandler::Run(QVExecContext& context, QVParameter* parameters) {
+    // 1. to 4. The call's frame: its parameters bound and its locals made. Whatever ends the
+    // call, the frame takes them down.
+    QVHandlerFrame frame;
+    if (!BindParameters(context, parameters, frame)) {
         uint16_t line = first_line_ > 0 ? uint16_t(first_line_ - 1) : 0;
         gQVExecErrors->AddWithHint(kQVExecErrorBinding, line, 1, name_);
         return kQVExecStatusError;
     }
-
-    // 3. An outer call of this handler keeps its own slots and locals.
-    QVContainer** outer_slots = slots_;
-    uint16_t outer_slot_count = slot_count_;
-    uint16_t outer_passed = passed_count_;
-    QVVariable** outer_locals = running_locals_;
-    uint16_t outer_local_count = running_local_count_;
-    uint16_t declared_locals = local_count_;
-    uint16_t declared_constants = constant_count_;
-    slots_ = slots;
-    slot_count_ = count;
-    passed_count_ = uint16_t(passed);
-
-    // 4. The call's locals.
-    QVVariable** locals;
-    if (!MakeLocals(locals)) {
-        slots_ = outer_slots;
-        slot_count_ = outer_slot_count;
-        passed_count_ = outer_passed;
-        release_slots(count);
-        return kQVExecStatusError;
-    }
-    running_locals_ = locals;
-    running_local_count_ = local_count_;
+    if (!MakeLocals(frame)) return kQVExecStatusError;
+    EnterFrame(frame);
 
     // 5. and 6.
-    ++execution_depth_;
     context.SetTheResultToEmpty();
     context.SetStatus(kQVExecStatusNormal);
     uint32_t result = kQVExecStatusNormal;
@@ -569,6 +577,7 @@ uint32_t QVHandler::Run(QVExecContext& context, QVParameter* parameters) {
         }
         context.SetLineAndColumn(statement->line, statement->column);
         statement->Exec(context);
+        context.SettlePendingError(statement->line, statement->column);
         if ((QVEnginePendingActions & kQVEngineActionRedraw) != 0)
             QVEngineRunDeferredActions(0xFFFFFFFF);
         uint32_t status = context.GetStatus();
@@ -579,6 +588,7 @@ uint32_t QVHandler::Run(QVExecContext& context, QVParameter* parameters) {
                                                  kQVExecErrorStatement)) {
                 context.SetStatus(kQVExecStatusNormal);
                 statement->Exec(context);
+                context.SettlePendingError(statement->line, statement->column);
                 if (!gQVTracing || !IsFailure(context.GetStatus())) break;
             }
             if (gQVTracing && !IsFailure(context.GetStatus())) status = context.GetStatus();
@@ -606,27 +616,7 @@ uint32_t QVHandler::Run(QVExecContext& context, QVParameter* parameters) {
     // 8. The debugger's check at the end line.
     if (!gQVExitAll && QVDebuggerIsActive()) context.CheckTraceAndBreakpoints(end_line_, 0);
 
-    // 9. The call's state goes; the outer call's comes back.
-    --execution_depth_;
-    release_slots(count);
-    DeleteLocals(running_locals_, running_local_count_);
-    for (uint16_t i = declared_locals; i < local_count_; ++i) {
-        QVValueRelease(locals_[i].name);
-        if (locals_[i].value != nullptr) QVValueRelease(locals_[i].value);
-    }
-    local_count_ = declared_locals;
-    for (uint16_t i = declared_constants; i < constant_count_; ++i) {
-        QVValueRelease(constants_[i].name);
-        QVValueRelease(constants_[i].value);
-    }
-    constant_count_ = declared_constants;
-    slots_ = outer_slots;
-    slot_count_ = outer_slot_count;
-    passed_count_ = outer_passed;
-    running_locals_ = outer_locals;
-    running_local_count_ = outer_local_count;
-
-    // 10.
+    // 9. happens as the frame goes. 10.
     if (result == kQVExecStatusPass) gQVMessagePassed = 1;
     return result;
 }
@@ -636,19 +626,12 @@ bool QVHandler::GetParameter(QVExecContext& context, uint32_t index, QVValueRef&
         r_value = QVValueRetain(name_);
         return true;
     }
-    if (index > slot_count_ || slots_ == nullptr) {
+    QVContainer* slot = index <= UINT16_MAX ? GetRunningParameter(uint16_t(index - 1)) : nullptr;
+    if (slot == nullptr) {
         r_value = QVValueRetain(kQVEmptyString);
         return true;
     }
-    return slots_[index - 1]->CopyValue(context, r_value);
-}
-
-QVVariable* QVHandler::GetRunningLocal(uint16_t index) const {
-    return index < running_local_count_ ? running_locals_[index] : nullptr;
-}
-
-QVContainer* QVHandler::GetRunningParameter(uint16_t index) const {
-    return index < slot_count_ ? slots_[index] : nullptr;
+    return slot->CopyValue(context, r_value);
 }
 
 // ---- Descriptions ---------------------------------------------------------------------------

@@ -17,6 +17,8 @@ class QVVariable;
 class QVVariableReference;
 class QVContainer;
 class QVObject;
+class QVObjectHandle;
+class QVHandler;
 class QVHandlerList;
 
 enum QVHandlerKind : uint32_t {
@@ -69,6 +71,50 @@ bool QVNamedValueListAppend(QVNamedValue*& x_items, uint16_t& x_count, QVNameRef
                             QVValueRef value);
 bool QVGlobalListAddOnce(QVVariable**& x_items, uint16_t& x_count, QVNameRef name);
 
+// One running call of a handler: its parameter slots (a container each), the number of
+// parameters passed and its locals. The call owns its frame; while the call runs the frame
+// stands in front of the handler's other running calls, so a handler that calls itself keeps
+// each call's variables apart, and whatever ends the call takes down what the frame made.
+class QVHandlerFrame {
+public:
+    QVHandlerFrame() = default;
+    // Leaves the handler's running calls when it entered them, dropping the declarations made
+    // while the call ran, and deletes the slots and locals the call made.
+    ~QVHandlerFrame();
+    QVHandlerFrame(const QVHandlerFrame&) = delete;
+    QVHandlerFrame& operator=(const QVHandlerFrame&) = delete;
+
+    uint16_t GetPassedCount() const { return passed_count_; }
+    uint16_t GetSlotCount() const { return slot_count_; }
+    QVContainer* GetSlot(uint16_t index) const {
+        return index < slot_count_ ? slots_[index].container : nullptr;
+    }
+    QVVariable* GetLocal(uint16_t index) const {
+        return index < local_count_ ? locals_[index] : nullptr;
+    }
+    // The call of the same handler that this one hides, or none.
+    QVHandlerFrame* GetOuter() const { return outer_; }
+
+private:
+    friend class QVHandler;
+
+    struct Slot {
+        QVContainer* container;
+        bool owned;  // false for the caller's container of a parameter passed by reference
+    };
+
+    QVHandler* handler_ = nullptr;  // set once the call has entered the handler
+    QVHandlerFrame* outer_ = nullptr;
+    Slot* slots_ = nullptr;
+    uint16_t slot_count_ = 0;
+    uint16_t passed_count_ = 0;
+    QVVariable** locals_ = nullptr;
+    uint16_t local_count_ = 0;
+    // The handler's declaration counts when the call began.
+    uint16_t declared_locals_ = 0;
+    uint16_t declared_constants_ = 0;
+};
+
 class QVHandler {
 public:
     QVHandler(uint32_t kind, bool is_private);
@@ -108,15 +154,20 @@ public:
     bool HasConstant(QVNameRef name) const;
     bool HasVariable(QVNameRef name) const;
 
-    // ---- While running ----------------------------------------------------------------------
+    // ---- While running (the innermost running call) -----------------------------------------
 
     // The number of parameters passed to the running call.
-    uint16_t GetParameterCount() const { return passed_count_; }
+    uint16_t GetParameterCount() const { return frame_ != nullptr ? frame_->GetPassedCount() : 0; }
     // A copy of parameter index: 0 gives the name, an index above the slots the empty string.
     bool GetParameter(QVExecContext& context, uint32_t index, QVValueRef& r_value);
     // The targets of variable references: the call's local, or a parameter slot's container.
-    QVVariable* GetRunningLocal(uint16_t index) const;
-    QVContainer* GetRunningParameter(uint16_t index) const;
+    QVVariable* GetRunningLocal(uint16_t index) const {
+        return frame_ != nullptr ? frame_->GetLocal(index) : nullptr;
+    }
+    QVContainer* GetRunningParameter(uint16_t index) const {
+        return frame_ != nullptr ? frame_->GetSlot(index) : nullptr;
+    }
+    QVHandlerFrame* GetRunningFrame() const { return frame_; }
 
     // ---- Descriptions -----------------------------------------------------------------------
 
@@ -149,6 +200,8 @@ public:
     }
 
 private:
+    friend class QVHandlerFrame;
+
     struct ParameterDeclaration {
         QVNameRef name;
         uint8_t flags;  // bit 0: passed by reference
@@ -157,8 +210,11 @@ private:
     uint32_t ParseStatements(QVTokenizer& tokenizer);
     uint32_t Run(QVExecContext& context, QVParameter* parameters);
     bool AppendParameter(QVNameRef name, bool by_reference);
-    bool MakeLocals(QVVariable**& r_locals);
-    void DeleteLocals(QVVariable** locals, uint16_t count);
+    bool BindParameters(QVExecContext& context, QVParameter* parameters, QVHandlerFrame& x_frame);
+    bool MakeLocals(QVHandlerFrame& x_frame);
+    // The frame becomes the innermost running call; its destructor undoes this.
+    void EnterFrame(QVHandlerFrame& x_frame);
+    void LeaveFrame(QVHandlerFrame& x_frame);
 
     QVHandlerList* handler_list_ = nullptr;
     QVStatement* statements_ = nullptr;
@@ -170,12 +226,8 @@ private:
     uint16_t global_count_ = 0;
     QVNamedValue* constants_ = nullptr;
     uint16_t constant_count_ = 0;
-    // The running call.
-    QVContainer** slots_ = nullptr;
-    uint16_t slot_count_ = 0;
-    uint16_t passed_count_ = 0;
-    QVVariable** running_locals_ = nullptr;
-    uint16_t running_local_count_ = 0;
+    // The innermost running call; each frame links to the one it hides.
+    QVHandlerFrame* frame_ = nullptr;
     uint16_t execution_depth_ = 0;
     uint16_t first_line_ = 0;
     uint16_t end_line_ = 0;
@@ -191,6 +243,10 @@ typedef bool (*QVHandlerVisitor)(void* context, uint32_t kind, QVHandler* handle
 typedef bool (*QVNamedValueVisitor)(void* context, QVNameRef name, QVValueRef value);
 typedef bool (*QVVariableVisitor)(void* context, QVVariable* variable);
 
+// A list made with new starts with one reference, which its owner gives up with Release, never
+// with delete. Every running call of one of its handlers holds a reference too, so an owner
+// that replaces its script while a handler of it runs (or waits) releases the old list, and
+// the list goes when its last call ends.
 class QVHandlerList {
 public:
     QVHandlerList() = default;
@@ -198,11 +254,19 @@ public:
     QVHandlerList(const QVHandlerList&) = delete;
     QVHandlerList& operator=(const QVHandlerList&) = delete;
 
-    // Deletes every handler and the script-level declarations.
+    void Retain() { references_ += 1; }
+    // Deletes the list with its last reference.
+    void Release();
+    // The calls of the list's handlers now running.
+    uint32_t GetRunningCallCount() const { return running_calls_; }
+
+    // Deletes every handler and the script-level declarations. Never while a call runs.
     void Clear();
 
     // Compiles UTF-16 script data ending in one zero unit for the object. False with the
-    // errors in gQVParseErrors; the list then holds what was parsed before the error.
+    // errors in gQVParseErrors; the list then holds what was parsed before the error. False,
+    // changing nothing, while a handler of the list runs: a script replaced then is compiled
+    // into a new list.
     bool Parse(QVObject* object, QVDataRef script);
     bool ParseString(QVObject* object, QVStringRef script);
 
@@ -231,7 +295,8 @@ public:
     bool HasConstant(QVNameRef name) const;
     bool HasVariable(QVNameRef name) const;
 
-    QVObject* GetObject() const { return object_; }
+    // The script's object, or none once it was deleted.
+    QVObject* GetObject() const;
     bool GetScriptLocalNames(QVStringRef& r_names) const;
     bool GetScriptGlobalNames(QVStringRef& r_names) const;
     uint16_t GetScriptLocalCount() const { return script_local_count_; }
@@ -253,6 +318,8 @@ public:
                            uint32_t& r_count, QVStringRef*& r_lines) const;
 
 private:
+    friend class QVHandler;
+
     struct HandlerArray {
         QVHandler** handlers = nullptr;
         uint32_t count = 0;
@@ -263,7 +330,9 @@ private:
     bool Insert(uint32_t kind, QVHandler* handler, bool allow_same_name);
 
     HandlerArray handlers_[kQVHandlerKindCount];
-    QVObject* object_ = nullptr;
+    QVObjectHandle* object_ = nullptr;
+    uint32_t references_ = 1;
+    uint32_t running_calls_ = 0;
     QVVariable** script_locals_ = nullptr;
     QVValueRef* script_local_values_ = nullptr;
     uint16_t script_local_count_ = 0;
@@ -307,3 +376,20 @@ bool QVRecursionHasRoom(uint32_t margin);
 uintptr_t QVRecursionStackInUse(void);
 
 }  // extern "C"
+
+// Enters a level of the stack guard for a scope and leaves it when the scope ends, however it
+// ends.
+class QVRecursionScope {
+public:
+    QVRecursionScope() : m_entered(QVRecursionEnter()) {}
+    QVRecursionScope(const QVRecursionScope&) = delete;
+    QVRecursionScope& operator=(const QVRecursionScope&) = delete;
+    ~QVRecursionScope() {
+        if (m_entered) QVRecursionLeave();
+    }
+    // False when the level was refused.
+    bool Entered() const { return m_entered; }
+
+private:
+    bool m_entered;
+};

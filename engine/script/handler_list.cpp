@@ -10,6 +10,7 @@
 #include "engine/script/expression.h"
 #include "engine/script/handler.h"
 #include "engine/script/keywords.h"
+#include "engine/script/object_handle.h"
 #include "engine/script/script_arrays.h"
 #include "engine/script/tokenizer.h"
 #include "engine/script/variable.h"
@@ -70,6 +71,15 @@ void DeletePreservedLocals() {
 
 QVHandlerList::~QVHandlerList() {
     Clear();
+    if (object_ != nullptr) object_->Release();
+}
+
+void QVHandlerList::Release() {
+    if (--references_ == 0) delete this;
+}
+
+QVObject* QVHandlerList::GetObject() const {
+    return object_ != nullptr ? object_->Get() : nullptr;
 }
 
 void QVHandlerList::Clear() {
@@ -116,6 +126,8 @@ bool QVHandlerList::ParseString(QVObject* object, QVStringRef script) {
 }
 
 bool QVHandlerList::Parse(QVObject* object, QVDataRef script) {
+    // Clearing would delete handlers that are running.
+    if (running_calls_ != 0) return false;
     if (gQVParseErrors->GetCount() != 0) gQVParseErrors->Clear();
     QVTokenizer tokenizer;
     if (!tokenizer.InitWithData(script, object, this)) return false;
@@ -131,7 +143,7 @@ bool QVHandlerList::Parse(QVObject* object, QVDataRef script) {
         script_local_count_ = 0;
     }
     Clear();
-    object_ = object;
+    QVObjectHandle::AssignFromObject(object_, object);
 
     bool parsed = false;
     for (bool more = true; more;) {

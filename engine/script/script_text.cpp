@@ -131,6 +131,7 @@ void QVExecContext::DoStatementsText(QVStringRef text, uint16_t line, uint16_t c
         derived.SetLineAndColumn(statement->line, statement->column);
         derived.SetStatus(kQVExecStatusNormal);
         statement->Exec(derived);
+        derived.SettlePendingError(statement->line, statement->column);
         delete statement;
         if (derived.HasError()) {
             QVStatementListDelete(statements);

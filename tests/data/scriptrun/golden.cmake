@@ -39,6 +39,11 @@ set(ZQ_SCRIPTRUN_CASES
     "control_outside_loop|control_errors|outsideLoop|1"
     "control_thrown|control_errors|thrown|1"
     "control_parse_error|control_parse_error|good|2"
+    # Handlers that call themselves through "do" and "value" while their own call runs.
+    "reentry_do|reentry|viaDo|0|1"
+    "reentry_by_reference|reentry|byReference|0"
+    "reentry_function|reentry|countDown|0|3"
+    "reentry_failure|reentry|failDeep|1|1"
     # Property references that fail, and a set without "to".
     "property_read_only|properties|readOnly|1"
     "property_no_getter|properties|noGetter|1"

@@ -13,6 +13,7 @@
 #include "engine/script/statement.h"
 #include "foundation/array.h"
 #include "foundation/data.h"
+#include "foundation/error.h"
 #include "tests/engine/script/exec_fixture.h"
 
 namespace {
@@ -31,6 +32,11 @@ public:
         g_trace += label_;
         ++runs;
         if (exit_all) gQVExitAll = true;
+        if (foundation_error == 2) QVErrorThrowOutOfMemory();
+        if (foundation_error == 1) {
+            Owned<QVStringRef> reason(Text("disk on fire"));
+            QVErrorThrowGeneric(reason);
+        }
         if (status_ == kQVExecStatusError)
             context.Throw(code_);
         else
@@ -45,13 +51,25 @@ public:
         exit_all = true;
         return this;
     }
+    // Leaves a foundation error pending first: running out of memory, or a generic one.
+    Step* LeavingFoundationError(bool out_of_memory) {
+        foundation_error = out_of_memory ? 2 : 1;
+        return this;
+    }
     int runs = 0;
     bool exit_all = false;
+    int foundation_error = 0;
 
 private:
     std::string label_;
     uint32_t status_;
     uint32_t code_;
+};
+
+// Writes whether a foundation error is pending.
+class SeePending : public QVStatement {
+public:
+    void Exec(QVExecContext&) override { g_trace += QVErrorIsPending() ? "pending" : "none"; }
 };
 
 // Writes the variable's text and a space.
@@ -206,6 +224,38 @@ TEST_F(StatementRunnerTest, ExitAllStopsTheListAfterItsStatementAndMasksAFailure
     EXPECT_EQ(context->RunStatementList(failing, 253), kQVExecStatusNormal);
     EXPECT_EQ(g_trace, "x");
     EXPECT_EQ(Errors(), "5,10,2\n253,10,2");
+}
+
+TEST_F(StatementRunnerTest, PendingFoundationErrorEndsWithTheStatementThatLeftIt) {
+    const struct {
+        bool out_of_memory;
+        uint32_t status;
+        uint32_t code;
+        const char* errors;
+    } cases[] = {
+        // After a failure the error is an entry at the statement, after the statement's own.
+        {false, kQVExecStatusError, 77, "77,4,3\n241,4,3,disk on fire\n253,4,3"},
+        {true, kQVExecStatusError, 77, "77,4,3\n1,4,3\n253,4,3"},
+        // A statement that said itself that memory ran out is not told again.
+        {true, kQVExecStatusError, 1, "1,4,3\n253,4,3"},
+        // A statement that recovered: the error is stale and goes without an entry.
+        {false, kQVExecStatusNormal, 0, ""},
+        {true, kQVExecStatusNormal, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.errors) + (c.out_of_memory ? " out of memory" : ""));
+        gQVExecErrors->Clear();
+        g_trace.clear();
+        QVStatement* list = List(
+            {(new Step("a", c.status, c.code))->At(4, 3)->LeavingFoundationError(c.out_of_memory),
+             new SeePending});
+        context->RunStatementList(list, 253);
+        EXPECT_EQ(Errors(), c.errors);
+        // The next statement, in this list or the next one, sees no stale error.
+        context->RunStatementList(List({new SeePending}), 253);
+        EXPECT_EQ(g_trace, c.status == kQVExecStatusError ? "anone" : "anonenone");
+        EXPECT_FALSE(QVErrorIsPending());
+    }
 }
 
 // ---- if ------------------------------------------------------------------------------------

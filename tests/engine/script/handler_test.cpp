@@ -190,6 +190,98 @@ TEST_F(HandlerTest, EndlessRecursionStopsWithTheLimitError) {
     EXPECT_EQ(Output(), "1\n");
 }
 
+// An object whose own running handler can replace its script or delete it: the message
+// "replaceScript" compiles the next script into a new list and releases the old one,
+// "compileInPlace" tries to compile the next script into the running list, and "deleteMe"
+// deletes the object.
+class ReplaceableObject : public QVObject {
+public:
+    ~ReplaceableObject() override {
+        if (script != nullptr) script->Release();
+    }
+
+    bool Compile(const char* text) {
+        auto list = new QVHandlerList;
+        Owned<QVStringRef> string(Text(text));
+        if (!list->ParseString(this, string)) {
+            list->Release();
+            return false;
+        }
+        if (script != nullptr) script->Release();
+        script = list;
+        return true;
+    }
+
+    uint32_t HandleMessage(uint32_t kind, QVNameRef name, QVParameter* parameters,
+                           QVObject*) override {
+        if (QVNameIsEqualToCaseless(name, QVNAME("replaceScript"))) {
+            calls_at_replacement = script->GetRunningCallCount();
+            return Compile(next) ? kQVExecStatusNormal : kQVExecStatusError;
+        }
+        if (QVNameIsEqualToCaseless(name, QVNAME("compileInPlace"))) {
+            Owned<QVStringRef> string(Text(next));
+            compiled_in_place = script->ParseString(this, string);
+            return kQVExecStatusNormal;
+        }
+        if (QVNameIsEqualToCaseless(name, QVNAME("deleteMe"))) {
+            delete this;
+            return kQVExecStatusNormal;
+        }
+        QVHandler* handler;
+        if (script->FindHandler(kind, name, handler) != kQVExecStatusNormal || handler->IsPrivate())
+            return kQVExecStatusNotHandled;
+        return ExecHandler(handler, parameters);
+    }
+
+    QVHandlerList* script = nullptr;
+    const char* next = "";
+    bool compiled_in_place = true;
+    uint32_t calls_at_replacement = 0;
+};
+
+TEST_F(HandlerTest, ScriptReplacedWhileItsHandlersRun) {
+    // The old script's handler goes on after the replacement, calls its private handler again
+    // (still in the old list) with a frame per call, and messages reach the new script.
+    auto object = std::make_unique<ReplaceableObject>();
+    ASSERT_TRUE(
+        object->Compile("on test\n put \"start\"\n step 1\n put \"back\"\n probe\nend test\n"
+                        "private on step n\n local tMine\n put \"old\" && n into tMine\n"
+                        " if n = 1 then replaceScript\n if n < 3 then do \"step n + 1\"\n"
+                        " put tMine && the paramCount && param(1)\nend step\n"))
+        << Errors();
+    object->next =
+        "on test\n put \"new test\"\nend test\non probe\n put \"new probe\"\nend probe\n";
+    EXPECT_EQ(Send(*object, "test"), kQVExecStatusNormal) << Errors();
+    EXPECT_EQ(Output(), "start\nold 3 1 3\nold 2 1 2\nold 1 1 1\nback\nnew probe\n");
+    // test and step 1 held the old list (freed when test ended, as the leak check sees).
+    EXPECT_EQ(object->calls_at_replacement, 2u);
+    EXPECT_EQ(object->script->GetRunningCallCount(), 0u);
+    s_output.clear();
+    EXPECT_EQ(Send(*object, "test"), kQVExecStatusNormal);
+    EXPECT_EQ(Output(), "new test\n");
+}
+
+TEST_F(HandlerTest, RunningScriptIsNotCompiledInPlace) {
+    auto object = std::make_unique<ReplaceableObject>();
+    ASSERT_TRUE(object->Compile("on test\n compileInPlace\n put \"still here\"\nend test\n"));
+    object->next = "on other\nend other\n";
+    EXPECT_EQ(Send(*object, "test"), kQVExecStatusNormal) << Errors();
+    EXPECT_FALSE(object->compiled_in_place);
+    EXPECT_EQ(Output(), "still here\n");
+    EXPECT_EQ(object->script->GetHandlerCount(kQVHandlerKindMessage), 1u);
+}
+
+TEST_F(HandlerTest, ObjectDeletedWhileItsHandlerRuns) {
+    // The handler finishes its statements; its context no longer has an object, so a message
+    // it sends afterwards is not handled instead of reaching freed memory.
+    auto object = new ReplaceableObject;
+    ASSERT_TRUE(
+        object->Compile("on test\n put \"alive\"\n deleteMe\n put \"still running\"\n tellAnyone\n"
+                        " put \"not reached\"\nend test\n"));
+    EXPECT_NE(Send(*object, "test"), kQVExecStatusNormal);
+    EXPECT_EQ(Output(), "alive\nstill running\n");
+}
+
 TEST_F(HandlerTest, StatusesOfStatements) {
     // An exit repeat outside any repeat fails at that statement; an exit to the top ends
     // every running handler at once with status normal.

@@ -92,7 +92,7 @@ protected:
     }
 
     // Sends a message (or a function call) with text parameters and answers its status.
-    static uint32_t Send(ScriptObject& object, const char* name,
+    static uint32_t Send(QVObject& object, const char* name,
                          std::initializer_list<const char*> values = {},
                          uint32_t kind = kQVHandlerKindMessage) {
         QVParameter* parameters = Parameters(values);
