@@ -9,18 +9,8 @@
 
 namespace {
 
-// The shared check: a result that is not finite although both operands were raises the pole
-// error on the operation's pole, else not-a-number or overflow.
 bool Check(QVExecContext& context, double a, double b, double result, bool pole, double& r_result) {
-    if (std::isfinite(result) || !std::isfinite(a) || !std::isfinite(b)) {
-        r_result = result;
-        return true;
-    }
-    if (pole)
-        context.Throw(kQVExecErrorPole);
-    else
-        context.Throw(std::isnan(result) ? kQVExecErrorNotANumber : kQVExecErrorOverflow);
-    return false;
+    return QVMathCheckResult(context, std::isfinite(a) && std::isfinite(b), result, pole, r_result);
 }
 
 bool ElementNumber(QVExecContext& context, QVValueRef element, double& r_number) {
@@ -38,6 +28,20 @@ bool StoreNumber(QVArrayRef array, bool case_sensitive, QVNameRef key, double nu
 }  // namespace
 
 extern "C" {
+
+bool QVMathCheckResult(QVExecContext& context, bool operands_finite, double result, bool pole,
+                       double& r_result) {
+    // Infinities and not-a-number given by the script pass through.
+    if (std::isfinite(result) || !operands_finite) {
+        r_result = result;
+        return true;
+    }
+    if (pole)
+        context.Throw(kQVExecErrorPole);
+    else
+        context.Throw(std::isnan(result) ? kQVExecErrorNotANumber : kQVExecErrorOverflow);
+    return false;
+}
 
 bool QVEvalPlus(QVExecContext& context, double a, double b, double& r_result) {
     return Check(context, a, b, a + b, false, r_result);

@@ -29,6 +29,11 @@ enum : uint32_t {
 
 extern "C" {
 
+// The check every routine makes: a result that is not finite although every operand was
+// raises 153 on the routine's pole, else 7 or 152; otherwise the result is stored.
+bool QVMathCheckResult(QVExecContext& context, bool operands_finite, double result, bool pole,
+                       double& r_result);
+
 // Each stores the result, or raises its error and leaves r_result untouched.
 bool QVEvalPlus(QVExecContext& context, double a, double b, double& r_result);
 bool QVEvalMinus(QVExecContext& context, double a, double b, double& r_result);

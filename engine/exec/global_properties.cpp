@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "engine/exec/context_properties.h"
+#include "engine/exec/math.h"
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/handler.h"
@@ -274,6 +275,15 @@ void SetVideoClipPlayer(QVExecContext& context, void*, QVStringRef value) {
     SetEngineText(context, s_video_clip_player, value);
 }
 
+// Reading gives the last seed set, so a seed read back gives the same sequence again.
+void GetRandomSeed(QVExecContext&, void*, int32_t& r_value) {
+    r_value = QVRandomGetSeed();
+}
+
+void SetRandomSeed(QVExecContext&, void*, int32_t value) {
+    QVRandomSetSeed(value);
+}
+
 // Whatever a script sets, the user may modify.
 void SetUserModify(QVExecContext&, void*, bool) {
     gQVUserModify = true;
@@ -395,6 +405,7 @@ const QVPropertyEntry kGlobalProperties[] = {
                 &kQVSecurityCategoriesDescriptor),
     Row(kQVPropertySecurityPermissions, kQVPropertyTypeSet, GetSecurityPermissions,
         SetSecurityPermissions, &kQVSecurityCategoriesDescriptor),
+    Row(kQVPropertyRandomSeed, kQVPropertyTypeInt32, GetRandomSeed, SetRandomSeed),
     Row(kQVPropertyRecursionLimit, kQVPropertyTypeUInt32, GetRecursionLimit, SetRecursionLimit),
     GlobalRow<&gQVLongWindowTitles>(kQVPropertyLongWindowTitles, kQVPropertyTypeBool),
     GlobalRow<&gQVBlindTyping>(kQVPropertyBlindTyping, kQVPropertyTypeBool),

@@ -26,6 +26,7 @@ enum : uint32_t {
     kQVPropertyUseSystemDate = 19,
     kQVPropertyUseUnicode = 20,
     kQVPropertyStackFiles = 27,
+    kQVPropertyRandomSeed = 161,
     kQVPropertyRecursionLimit = 50,
     kQVPropertyLongWindowTitles = 61,
     kQVPropertyBlindTyping = 62,

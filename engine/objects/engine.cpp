@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "engine/exec/global_properties.h"
+#include "engine/exec/math.h"
 #include "engine/objects/register_calls.h"
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
@@ -39,6 +40,7 @@ bool QVEngineOpen(void) {
     QVEngineRegisterLayers();
     QVEngineResetGlobalProperties();
     if (!QVScriptErrorListsCreate()) return false;
+    QVMathInitialize();
     if (!CreateNamed("QVresult", gQVResultVariable) ||
         !CreateNamed("QVurlresult", gQVUrlResultVariable) ||
         !CreateNamed("QVdialogdata", gQVDialogDataVariable))

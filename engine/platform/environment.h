@@ -1,6 +1,8 @@
 // The process environment as the engine sees it: names and values are strings.
 #pragma once
 
+#include <cstdint>
+
 #include "foundation/string.h"
 
 extern "C" {
@@ -11,5 +13,8 @@ bool QVSystemGetEnvironmentVariable(QVStringRef name, QVStringRef& r_value);
 
 // Sets the variable; a null value removes it from the process environment.
 bool QVSystemSetEnvironmentVariable(QVStringRef name, QVStringRef value);
+
+// The id of this process.
+uint32_t QVSystemGetProcessId(void);
 
 }  // extern "C"

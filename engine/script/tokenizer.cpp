@@ -190,6 +190,7 @@ void QVTokenizer::Reset() {
     last_token_class_ = 0;
     char_ = 0;
     char_width_ = 1;
+    backslash_mode_ = false;
 }
 
 // Takes over the data, whose bytes are UTF-16 units ending in one zero unit.
@@ -298,6 +299,7 @@ void QVTokenizer::CopyState(const QVTokenizer& other) {
     token_length_ = other.token_length_;
     char_ = other.char_;
     char_width_ = other.char_width_;
+    backslash_mode_ = other.backslash_mode_;
 }
 
 void QVTokenizer::InitCopy(const QVTokenizer& other) {
@@ -503,6 +505,13 @@ bool QVTokenizer::ReadLiteral() {
             token_length_ = position_ - token_offset_;
             return false;
         }
+        // In backslash mode the character after a backslash belongs to the literal, so an
+        // escaped quote does not end it; the backslash stays for the routine to read.
+        if (backslash_mode_ && char_ == '\\') {
+            Step();
+            uint8_t next = CurrentClass();
+            if (next == kQVCharClassLineEnd || next == kQVCharClassEnd) continue;
+        }
         Step();
     }
 }
@@ -649,12 +658,25 @@ bool QVTokenizer::NativeToken(char* r_bytes, uint32_t& r_length) const {
         token_length_ > kQVKeywordLongestText)
         return false;
     const char16_t* units = GetTokenChars();
+    uint32_t length = 0;
     for (uint32_t i = 0; i < token_length_; ++i) {
         char16_t unit = units[i];
+        // The signs of the comparisons have no native character: they stand for their
+        // two-character spellings.
+        const char* sign = unit == 0x2264   ? "<="
+                           : unit == 0x2265 ? ">="
+                           : unit == 0x2260 ? "<>"
+                                            : nullptr;
+        if (sign != nullptr) {
+            if (length + 2 > kQVKeywordLongestText) return false;
+            r_bytes[length++] = sign[0];
+            r_bytes[length++] = sign[1];
+            continue;
+        }
         char native = unit < 0x80 ? char(unit) : QVNativeCharFromUnicodeLossy(unit);
-        r_bytes[i] = QVKeywordFoldChar(native);
+        r_bytes[length++] = QVKeywordFoldChar(native);
     }
-    r_length = token_length_;
+    r_length = length;
     return true;
 }
 

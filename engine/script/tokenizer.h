@@ -179,6 +179,11 @@ public:
     QVHandler* GetHandler() const { return handler_; }
     void SetHandler(QVHandler* handler) { handler_ = handler; }
 
+    // While set, a backslash inside a quoted literal takes the next character into it, so a
+    // quote after a backslash does not end the literal (the format and match functions).
+    bool GetBackslashMode() const { return backslash_mode_; }
+    void SetBackslashMode(bool on) { backslash_mode_ = on; }
+
 private:
     // A place in the text with its line and column, so backing up restores both exactly.
     struct Mark {
@@ -239,4 +244,5 @@ private:
     uint32_t last_token_class_ = 0;
     uint32_t char_ = 0;
     uint8_t char_width_ = 1;
+    bool backslash_mode_ = false;
 };

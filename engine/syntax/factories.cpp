@@ -4,7 +4,6 @@
 #include <new>
 
 #include "engine/script/declarations.h"
-#include "engine/script/keywords.h"
 #include "engine/syntax/control.h"
 #include "engine/syntax/control_do.h"
 #include "engine/syntax/delete.h"
@@ -40,22 +39,6 @@ enum : uint16_t {
     kThrowId = 121,
     kTryId = 124,
 };
-
-// Function ids.
-enum : uint16_t {
-    kLengthId = 105,
-    kParamId = 162,
-    kParamCountId = 164,
-    kResultId = 180,
-    kValueId = 252,
-};
-
-bool IsFunctionId(uint16_t id) {
-    const QVKeywordEntry* rows = kQVKeywordTables[kQVKeywordTableFactor];
-    for (uint16_t i = 0; i < kQVKeywordTableCounts[kQVKeywordTableFactor]; ++i)
-        if (rows[i].keyword_class == kQVKeywordClassFunction && rows[i].id == id) return true;
-    return false;
-}
 
 }  // namespace
 
@@ -109,23 +92,9 @@ QVStatement* QVNewStatement(uint16_t id) {
 }
 
 QVExpression* QVNewFunction(uint16_t id) {
-    switch (id) {
-        case kLengthId:
-            return new (std::nothrow) QVLengthFunction;
-        case kParamId:
-            return new (std::nothrow) QVParamFunction;
-        case kParamCountId:
-            return new (std::nothrow) QVParamCountFunction;
-        case kResultId:
-            return new (std::nothrow) QVResultFunction;
-        case kValueId:
-            return new (std::nothrow) QVValueFunction;
-        default:
-            if (!IsFunctionId(id)) return nullptr;
-            // Functions whose classes are not built yet: the plain node fails cleanly when
-            // evaluated.
-            return new (std::nothrow) QVExpression;
-    }
+    // Ids without a row (template words, unknown ids) make no node.
+    const QVFunctionRow* row = QVFunctionRowLookup(id);
+    return row != nullptr ? QVFunctionCreate(*row) : nullptr;
 }
 
 QVExpression* QVNewOperator(uint16_t id) {

@@ -1,75 +1,221 @@
-// The built-in functions about the running handler and its text: param, paramCount, length,
-// value and the result.
+// The built-in function nodes. Each function id has a row of the node table (function_table.h,
+// generated from functions.txt) that names its form, codes, arguments and routine; the form
+// selects one of the classes here, which parses the words after the keyword. Evaluating is the
+// same for all: the arguments in the row's order with their kinds and codes, then the routine,
+// whose result is stored only when the context shows no failure.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/script/expression.h"
+#include "engine/syntax/function_table.h"
 
-// Parse and execution errors of these functions.
+class QVParameter;
+
+// Parse and execution errors of the function forms.
 enum : uint32_t {
     kQVParseErrorNoArgumentFunction = 141,
-    kQVParseErrorLength = 213,
-    kQVParseErrorParam = 266,
+    kQVParseErrorBadObjectReference = 142,
+    kQVParseErrorIntersect = 202,
+    kQVParseErrorKeys = 209,
+    kQVParseErrorMatch = 237,
+    kQVParseErrorMe = 242,
+    kQVParseErrorSelectedButtonFamily = 367,
+    kQVParseErrorSelectedButtonObject = 368,
     kQVParseErrorValue = 440,
     kQVParseErrorValueObject = 441,
-    kQVExecErrorLength = 281,
-    kQVExecErrorParam = 381,
-    kQVExecErrorValueText = 617,
+    kQVParseErrorWithinObject = 451,
+    kQVParseErrorWithinPoint = 452,
+    kQVParseErrorMeasureTextObject = 531,
+    kQVParseErrorMeasureText = 532,
+    kQVParseErrorMeasureTextMode = 533,
+    kQVExecErrorStatisticsNumber = 220,
+    kQVExecErrorValueObject = 619,
 };
 
-// A function read as "the" and its name, or with "(" and ")": nothing more.
-class QVNoArgumentFunction : public QVExpression {
+// The base of every catalogue node: the row, and the argument expressions by written
+// position (object arguments are chunks).
+class QVFunction : public QVExpression {
 public:
-    uint32_t Parse(QVTokenizer& tokenizer, bool the) override;
-};
+    explicit QVFunction(const QVFunctionRow& row) : row_(row) {}
+    ~QVFunction() override;
 
-// "the" F "of" operand, or F "(" expression ")". The node adds its own parse code after any
-// failure of the shared parser.
-class QVOneArgumentFunction : public QVExpression {
-public:
-    ~QVOneArgumentFunction() override;
-    uint32_t Parse(QVTokenizer& tokenizer, bool the) override;
+    void Eval(QVExecContext& context, QVExecValue& r_value) override;
+
+    const QVFunctionRow& GetRow() const { return row_; }
+    QVExpression* GetArgument(uint32_t position) const { return arguments_[position]; }
 
 protected:
-    explicit QVOneArgumentFunction(uint32_t parse_code) : parse_code_(parse_code) {}
+    // Every argument of the row in its order into the record; false after the first failure,
+    // whose code has been raised.
+    virtual bool EvalArguments(QVExecContext& context, QVFunctionArguments& r_arguments);
+    bool EvalArgument(QVExecContext& context, const QVFunctionArgument& argument,
+                      QVFunctionArguments& r_arguments);
+    // Adds the code at the token (none for 0) and the node's own code after it: 0.
+    uint32_t Fail(QVTokenizer& tokenizer, uint32_t code);
+    uint32_t FailWithOwnCode(QVTokenizer& tokenizer) { return Fail(tokenizer, 0); }
+    // An object reference into the argument slot: 1, or 0 with the code at the token.
+    uint32_t ParseObjectReference(QVTokenizer& tokenizer, uint32_t position, uint32_t code);
 
-    QVExpression* argument_ = nullptr;
-
-private:
-    uint32_t parse_code_;
+    const QVFunctionRow& row_;
+    QVExpression* arguments_[kQVFunctionArgumentLimit] = {};
 };
 
-class QVParamFunction : public QVOneArgumentFunction {
+// "the" F, or F "(" ")".
+class QVNoArgumentFunction : public QVFunction {
 public:
-    QVParamFunction() : QVOneArgumentFunction(kQVParseErrorParam) {}
-    void Eval(QVExecContext& context, QVExecValue& r_value) override;
-};
-
-class QVLengthFunction : public QVOneArgumentFunction {
-public:
-    QVLengthFunction() : QVOneArgumentFunction(kQVParseErrorLength) {}
-    void Eval(QVExecContext& context, QVExecValue& r_value) override;
-};
-
-class QVParamCountFunction : public QVNoArgumentFunction {
-public:
-    void Eval(QVExecContext& context, QVExecValue& r_value) override;
-};
-
-class QVResultFunction : public QVNoArgumentFunction {
-public:
-    void Eval(QVExecContext& context, QVExecValue& r_value) override;
-};
-
-// "the value of" operand, or "value(" expression [, object] ")": the text evaluated as an
-// expression. The object form needs object references, which are not built yet.
-class QVValueFunction : public QVExpression {
-public:
-    ~QVValueFunction() override;
+    using QVFunction::QVFunction;
     uint32_t Parse(QVTokenizer& tokenizer, bool the) override;
-    void Eval(QVExecContext& context, QVExecValue& r_value) override;
+    // The flag of ids that share the class (front scripts, plural screen rectangles).
+    bool GetFlag() const { return row_.mode != 0; }
+};
+
+// "the" F "of" operand, or F "(" expression ")".
+class QVOneArgumentFunction : public QVFunction {
+public:
+    using QVFunction::QVFunction;
+    uint32_t Parse(QVTokenizer& tokenizer, bool the) override;
+};
+
+// F "(" expressions ")" with the count of the form; one-or-two also takes "the" F "of" operand.
+class QVFixedArityFunction : public QVFunction {
+public:
+    using QVFunction::QVFunction;
+    uint32_t Parse(QVTokenizer& tokenizer, bool the) override;
+};
+
+// An argument that may be left out, by the rules of the form.
+class QVOptionalArgumentFunction : public QVFunction {
+public:
+    using QVFunction::QVFunction;
+    uint32_t Parse(QVTokenizer& tokenizer, bool the) override;
+};
+
+// F "(" parameters ")" without a count limit; no "the" form.
+class QVParameterListFunction : public QVFunction {
+public:
+    using QVFunction::QVFunction;
+    ~QVParameterListFunction() override;
+    uint32_t Parse(QVTokenizer& tokenizer, bool the) override;
+    QVParameter* GetParameters() const { return parameters_; }
+
+protected:
+    QVParameter* parameters_ = nullptr;
+};
+
+// The statistics: the parameters become one list of numbers.
+class QVStatisticsFunction : public QVParameterListFunction {
+public:
+    using QVParameterListFunction::QVParameterListFunction;
+
+protected:
+    bool EvalArguments(QVExecContext& context, QVFunctionArguments& r_arguments) override;
 
 private:
-    QVExpression* text_ = nullptr;
+    bool CollectNumbers(QVExecContext& context, QVFunctionArguments& r_arguments);
 };
+
+// An object reference after "of", or between "(" and ")"; optional for some.
+class QVObjectReferenceFunction : public QVFunction {
+public:
+    using QVFunction::QVFunction;
+    uint32_t Parse(QVTokenizer& tokenizer, bool the) override;
+};
+
+// F "(" needle "," haystack ["," skip] ")"; the mode is the chunk kind searched.
+class QVChunkOffsetFunction : public QVFunction {
+public:
+    using QVFunction::QVFunction;
+    uint32_t Parse(QVTokenizer& tokenizer, bool the) override;
+    uint32_t GetChunkKind() const { return row_.mode; }
+};
+
+class QVMeFunction : public QVFunction {
+public:
+    using QVFunction::QVFunction;
+    uint32_t Parse(QVTokenizer& tokenizer, bool the) override;
+};
+
+class QVTargetFunction : public QVFunction {
+public:
+    using QVFunction::QVFunction;
+    uint32_t Parse(QVTokenizer& tokenizer, bool the) override;
+    // The word stood bare, neither after "the" nor before "(" ")".
+    bool IsBare() const { return bare_; }
+
+private:
+    bool bare_ = false;
+};
+
+// "keys" of an operand, or of one of the data properties.
+class QVKeysFunction : public QVFunction {
+public:
+    using QVFunction::QVFunction;
+    uint32_t Parse(QVTokenizer& tokenizer, bool the) override;
+    // The property id of the data property, 0 for an operand.
+    uint16_t GetDataProperty() const { return data_property_; }
+
+private:
+    uint16_t data_property_ = 0;
+};
+
+// "the value of" operand, or "value(" expression ["," object] ")".
+class QVValueFunction : public QVFunction {
+public:
+    using QVFunction::QVFunction;
+    uint32_t Parse(QVTokenizer& tokenizer, bool the) override;
+};
+
+class QVSelectedButtonFunction : public QVFunction {
+public:
+    using QVFunction::QVFunction;
+    uint32_t Parse(QVTokenizer& tokenizer, bool the) override;
+    bool IsBackground() const { return background_; }
+
+private:
+    bool background_ = false;
+};
+
+class QVIntersectFunction : public QVFunction {
+public:
+    using QVFunction::QVFunction;
+    uint32_t Parse(QVTokenizer& tokenizer, bool the) override;
+};
+
+class QVWithinFunction : public QVFunction {
+public:
+    using QVFunction::QVFunction;
+    uint32_t Parse(QVTokenizer& tokenizer, bool the) override;
+};
+
+// The mode is the unicode flag.
+class QVMeasureTextFunction : public QVFunction {
+public:
+    using QVFunction::QVFunction;
+    uint32_t Parse(QVTokenizer& tokenizer, bool the) override;
+};
+
+// The mode is the files flag (folders 0).
+class QVFilesFunction : public QVFunction {
+public:
+    using QVFunction::QVFunction;
+    uint32_t Parse(QVTokenizer& tokenizer, bool the) override;
+};
+
+class QVUuidFunction : public QVFunction {
+public:
+    using QVFunction::QVFunction;
+    uint32_t Parse(QVTokenizer& tokenizer, bool the) override;
+};
+
+extern "C" {
+
+// A new node of the row's form; none when memory runs out.
+QVFunction* QVFunctionCreate(const QVFunctionRow& row);
+
+// The text evaluated as an expression; in an object's context it needs the object model,
+// which raises 619 until it exists.
+bool QVFunctionEvalValue(QVExecContext& context, QVStringRef text, const QVObjectRef* object,
+                         QVValueRef& r_value);
+
+}  // extern "C"

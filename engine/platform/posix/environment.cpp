@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <unistd.h>
+
 #include "foundation/error.h"
 #include "foundation/string_convert.h"
 
@@ -51,6 +53,10 @@ bool QVSystemSetEnvironmentVariable(QVStringRef name, QVStringRef value) {
     }
     QVMemoryDeallocate(key);
     return done;
+}
+
+uint32_t QVSystemGetProcessId(void) {
+    return uint32_t(getpid());
 }
 
 }  // extern "C"

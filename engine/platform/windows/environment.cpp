@@ -72,4 +72,8 @@ bool QVSystemSetEnvironmentVariable(QVStringRef name, QVStringRef value) {
     return done;
 }
 
+uint32_t QVSystemGetProcessId(void) {
+    return uint32_t(GetCurrentProcessId());
+}
+
 }  // extern "C"

@@ -33,7 +33,7 @@ TEST(KeywordTables, EveryTableIsSortedLowerCaseAndUnique) {
 
 TEST(KeywordTables, SizesOfEveryTable) {
     const uint16_t expected[kQVKeywordTableCount] = {
-        6, 7,  25, 148, 14, 13, 7,  30, 1234, 7,  6,  9, 13, 2,  11, 6,  11,
+        6, 7,  25, 148, 14, 13, 7,  30, 1231, 7,  6,  9, 13, 2,  11, 6,  11,
         2, 13, 15, 7,   8,  15, 22, 15, 2,    10, 50, 5, 32, 48, 14, 45, 9,
     };
     for (uint16_t t = 0; t < kQVKeywordTableCount; ++t)
@@ -50,7 +50,7 @@ TEST(KeywordTables, FactorTableRowsPerClass) {
         {kQVKeywordClassChunk, 73},
         {kQVKeywordClassPluralChunk, 43},
         {kQVKeywordClassUnaryOperator, 4},
-        {kQVKeywordClassBinaryOperator, 26},
+        {kQVKeywordClassBinaryOperator, 23},
         {kQVKeywordClassPlusOrMinus, 2},
         {kQVKeywordClassOpenParenthesis, 1},
         {kQVKeywordClassCloseParenthesis, 1},
@@ -442,18 +442,11 @@ TEST(KeywordTables, TextsThatFindNothing) {
         EXPECT_EQ(Find(c.table, c.text), nullptr) << c.text;
 }
 
-TEST(KeywordTables, NativeOperatorBytes) {
-    // Soft hyphen and the two superscripts keep the operator ids stored scripts rely on.
-    const struct {
-        const char* text;
-        uint16_t id;
-    } cases[] = {{"\xAD", 19}, {"\xB2", 15}, {"\xB3", 16}};
-    for (const auto& c : cases) {
-        const QVKeywordEntry* entry = Find(kQVKeywordTableFactor, c.text);
-        ASSERT_NE(entry, nullptr);
-        EXPECT_EQ(entry->keyword_class, kQVKeywordClassBinaryOperator);
-        EXPECT_EQ(entry->id, c.id);
-    }
+TEST(KeywordTables, NativeSignBytesAreNoOperators) {
+    // Soft hyphen and the two superscripts are ordinary native characters; the comparison
+    // signs are matched by the tokenizer as code points.
+    for (const char* text : {"\xAD", "\xB2", "\xB3"})
+        EXPECT_EQ(Find(kQVKeywordTableFactor, text), nullptr) << text;
 }
 
 TEST(ConstantTable, LookupsAndValues) {

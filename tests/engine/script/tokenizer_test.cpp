@@ -550,14 +550,17 @@ TEST_F(TokenizerTest, PeekAdvanceAndSetPosition) {
 }
 
 TEST_F(TokenizerTest, KeywordLookups) {
-    Open(u"THE The the thee th \"the\" commandKey stack playLoudness \u00B2 \u00B3 \u00AD \u2264");
+    Open(
+        u"THE The the thee th \"the\" commandKey stack playLoudness \u00B2 \u00B3 \u00AD \u2264 "
+        u"\u2265 \u2260 \u2264\u2265");
     const struct {
         uint32_t token_class;
         uint32_t keyword_class;  // 0: no match
         uint16_t id;
     } cases[] = {
-        {15, 12, 0},  {15, 12, 0},  {15, 12, 0}, {15, 0, 0},  {15, 0, 0},  {17, 0, 0}, {15, 15, 41},
-        {15, 13, 41}, {15, 22, 41}, {0, 18, 15}, {0, 18, 16}, {0, 18, 19}, {6, 0, 0},
+        {15, 12, 0},  {15, 12, 0},  {15, 12, 0},  {15, 0, 0}, {15, 0, 0}, {17, 0, 0},
+        {15, 15, 41}, {15, 13, 41}, {15, 22, 41}, {0, 0, 0},  {0, 0, 0},  {0, 0, 0},
+        {6, 18, 15},  {6, 18, 16},  {6, 18, 19},  {6, 0, 0},
     };
     for (const auto& c : cases) {
         Next(c.token_class);

@@ -184,7 +184,8 @@ TEST_F(StatementTest, Functions) {
         {" put 4 into x\n put value(\"x * 2\")", "8\n"},
         {" put value(\"1 +\")", "error 618\n"},
         {" put value(\"1\" & return)", "error 618\n"},
-        {" put value(\"1\", x)", "parse 441\n"},
+        // The object form parses; its object resolves once objects exist.
+        {" put value(\"1\", x)", "error 619\n"},
         {" put paramCount() && the paramCount && param(0)", "0 0 test\n"},
         {" put the result", "\n"},
         {" put param()", "parse 266\n"},
