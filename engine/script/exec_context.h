@@ -494,7 +494,7 @@ public:
     // then advances it.
     bool TextChunkIteratorNext(QVTextChunkIterator& iterator);
 
-    // ---- Chunks of variables (engine/exec/chunk_variables.cpp) -------------------------------
+    // ---- Chunks of variables (engine/script/chunk_variables.cpp) -----------------------------
 
     // The variable's current text (or data), marked whole.
     bool FetchVariableText(QVVariableReference* variable, bool as_data, QVMarkedText& r_mark);

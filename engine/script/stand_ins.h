@@ -2,7 +2,9 @@
 // the variables and the conversions call but that are not built yet: behaviour uses, the
 // debugger, the display's colour parser and the path services. Each answers what the missing part
 // would answer when it has nothing to offer (not found, not handled, a failure), never a success it
-// did not earn. The issues that build those parts replace the declarations here with the real ones.
+// did not earn. A part built above the script core (behaviours, the debugger, the display) takes
+// over its stand-in through a table of engine/script/layer_calls.h, never by an include from here;
+// one built below it (the platform layer's path services) replaces the declaration.
 #pragma once
 
 #include <cstdint>
