@@ -10,12 +10,6 @@ class QVHandler;
 class QVParameter;
 class QVContainer;
 
-// Execution errors of sending.
-enum : uint32_t {
-    kQVExecErrorFunctionFailed = 219,
-    kQVExecErrorMessageFailed = 573,
-};
-
 // Output kinds of the message box: 1 and 4 replace its value, 2 appends and 3 prepends.
 enum : uint32_t {
     kQVMessageBoxInto = 1,

@@ -34,6 +34,12 @@ bool IsFailure(uint32_t status) {
 // Runs one statement at its own position; answers its status and leaves the context normal.
 uint32_t RunStatement(QVExecContext& context, QVStatement* statement) {
     context.SetLineAndColumn(statement->line, statement->column);
+    // Blocks run nested as deep as they are written.
+    if (!QVRecursionHasRoom(kQVRecursionRunMargin)) {
+        context.Throw(kQVExecErrorRecursionLimit);
+        context.SetStatus(kQVExecStatusNormal);
+        return kQVExecStatusError;
+    }
     statement->Exec(context);
     context.SettlePendingError(statement->line, statement->column);
     uint32_t status = context.GetStatus();

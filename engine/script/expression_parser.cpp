@@ -20,7 +20,6 @@
 namespace {
 
 enum : uint32_t {
-    kParseErrorStackExhausted = 2,
     kParseErrorBadChunk = 109,
     kParseErrorBadFunction = 110,
     kParseErrorOperandExpected = 112,
@@ -86,7 +85,7 @@ private:
     bool comma_;
     bool expecting_ = true;
     bool the_ = false;
-    uint16_t depth_ = 0;
+    uint32_t depth_ = 0;
     QVExpression* root_ = nullptr;
     QVExpression* current_ = nullptr;  // awaits the next operand as its right operand
     QVExpression* top_ = nullptr;      // the last operator inserted
@@ -484,7 +483,7 @@ uint32_t QVTokenizer::ParseExpression(bool single_factor, bool comma_allowed,
     // refused instead of exhausting it.
     QVRecursionScope recursion;
     if (!recursion.Entered()) {
-        gQVParseErrors->AddAtToken(kParseErrorStackExhausted, *this);
+        gQVParseErrors->AddAtToken(kQVParseErrorStackExhausted, *this);
         return 0;
     }
     ExpressionParser parser(*this, single_factor, comma_allowed);

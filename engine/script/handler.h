@@ -48,6 +48,7 @@ enum : uint32_t {
     kQVParseErrorNoHandlerName = 175,
     kQVParseErrorMisplacedKeyword = 176,
     kQVParseErrorDuplicateParameter = 493,
+    kQVParseErrorStackExhausted = 2,
     kQVExecErrorRecursionLimit = 2,
     kQVExecErrorStatement = 241,
     kQVExecErrorBinding = 242,
@@ -372,6 +373,10 @@ void QVRecursionLeave(void);
 // Whether the stack used since the outermost level is within the limit and the margin; true
 // outside levels.
 bool QVRecursionHasRoom(uint32_t margin);
+// Evaluating an expression and running a nested block check for room with this margin above
+// the limit, so that a handler calling itself meets the limit of calls first. The limit and the
+// margin together leave room on the smallest main stack a program runs on (1 MiB).
+enum : uint32_t { kQVRecursionRunMargin = 256 * 1024 };
 // The native stack used since the outermost level began; 0 outside levels.
 uintptr_t QVRecursionStackInUse(void);
 

@@ -62,6 +62,14 @@ uint32_t QVHandlerCallStatement::Parse(QVTokenizer& tokenizer) {
 
 void QVHandlerCallStatement::Exec(QVExecContext& context) {
     call_.Run(context, line, column, false);
+    // A command that no handler took fails here, named, instead of ending the handler that
+    // called it as if that handler had not been found.
+    uint32_t status = context.GetStatus();
+    if (status == kQVExecStatusNotHandled || status == kQVExecStatusNotFound) {
+        gQVExecErrors->AddWithHint(kQVExecErrorMessageFailed, line, column, call_.GetName());
+        context.SetStatus(kQVExecStatusError);
+        return;
+    }
     if (context.HasError() || gQVResultVariable == nullptr) return;
     // "it" holds its own name until something is stored into it.
     QVVariableReference* it = context.GetItVariable();

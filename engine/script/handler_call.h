@@ -18,6 +18,9 @@ enum : uint32_t {
     kQVParseErrorBadCommandParameters = 395,
     kQVExecErrorFunctionParameter = 220,
     kQVExecErrorMessageParameter = 572,
+    // A call that fails, or that no handler takes (the hint names it).
+    kQVExecErrorFunctionFailed = 219,
+    kQVExecErrorMessageFailed = 573,
 };
 
 class QVHandlerCall {

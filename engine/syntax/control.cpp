@@ -140,6 +140,13 @@ QVStatement* ParseStatementAtToken(QVTokenizer& tokenizer, LineStart start,
                                  : new (std::nothrow)
                                        QVHandlerCallStatement(tokenizer.GetTokenName());
     if (statement == nullptr) return nullptr;
+    // Blocks nest as deep as the script does: one too deep for the native stack is refused.
+    QVRecursionScope recursion;
+    if (!recursion.Entered()) {
+        Fail(kQVParseErrorStackExhausted, tokenizer);
+        delete statement;
+        return nullptr;
+    }
     if (statement->Parse(tokenizer) != 1) {
         delete statement;
         return nullptr;

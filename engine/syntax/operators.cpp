@@ -82,11 +82,9 @@ void SetReference(QVExecValue& r_value, QVValueRef value, uint32_t kind) {
 }
 
 // Evaluating nests as deep as an expression is long: the native stack is watched as for
-// handler calls, with a margin so that a handler calling itself meets the limit of calls first.
-constexpr uint32_t kEvaluationMargin = 256 * 1024;
-
+// handler calls.
 bool HasRoom(QVExecContext& context) {
-    if (QVRecursionHasRoom(kEvaluationMargin)) return true;
+    if (QVRecursionHasRoom(kQVRecursionRunMargin)) return true;
     context.Throw(kQVExecErrorRecursionLimit);
     return false;
 }
@@ -114,7 +112,7 @@ public:
             return;
         }
         QVExecValue value;
-        if (context.EvalExpr(right, 239, value)) r_value = value;
+        if (HasRoom(context) && context.EvalExpr(right, 239, value)) r_value = value;
     }
 };
 

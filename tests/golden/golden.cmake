@@ -11,6 +11,7 @@
 # the cases are in FOLDER.
 
 set(ZQ_GOLDEN_RUN ${CMAKE_CURRENT_LIST_DIR}/run.cmake)
+set(ZQ_GOLDEN_NESTING ${CMAKE_CURRENT_LIST_DIR}/nesting.cmake)
 # A cross build runs the program through its emulator; the list travels "|"-separated.
 string(REPLACE ";" "|" ZQ_GOLDEN_EMULATOR "${CMAKE_CROSSCOMPILING_EMULATOR}")
 
@@ -38,5 +39,21 @@ function(zq_golden_tests prefix program folder)
                          -DERRORS=${folder}/${name}.stderr -DMODE=${mode}
                          -DACTUAL=${CMAKE_CURRENT_BINARY_DIR}/${prefix}_${name}
                          -P ${ZQ_GOLDEN_RUN})
+    endforeach()
+endfunction()
+
+# zq_nesting_tests(PREFIX PROGRAM DEPTH ROW...): one test PREFIX_nesting_KIND per row
+#   KIND|EXIT STATUS|FIRST ERROR CODE
+# runs tests/golden/nesting.cmake over a script of that nesting written at test time.
+function(zq_nesting_tests prefix program depth)
+    foreach(row ${ARGN})
+        string(REPLACE "|" ";" fields "${row}")
+        list(POP_FRONT fields kind status code)
+        add_test(NAME ${prefix}_nesting_${kind}
+                 COMMAND ${CMAKE_COMMAND} "-DEMULATOR=${ZQ_GOLDEN_EMULATOR}"
+                         -DPROGRAM=$<TARGET_FILE:${program}> -DKIND=${kind} -DDEPTH=${depth}
+                         -DSTATUS=${status} -DCODE=${code}
+                         -DSCRIPT=${CMAKE_CURRENT_BINARY_DIR}/${prefix}_nesting_${kind}.script
+                         -P ${ZQ_GOLDEN_NESTING})
     endforeach()
 endfunction()

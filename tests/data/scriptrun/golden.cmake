@@ -15,6 +15,8 @@ set(ZQ_SCRIPTRUN_CASES
     "calls|messages|calls|0"
     "private_handler|messages|hidden|1"
     "missing_handler|messages|missing|1"
+    "unhandled_typo|unhandled|typo|1"
+    "unhandled_function_as_command|unhandled|asCommand|1"
     "division_by_zero|errors|division|1"
     "command_not_built|errors|unknown|1"
     "binding|errors|binding|1"
@@ -74,3 +76,14 @@ add_test(NAME scriptrun_long_lines_setup
 set_tests_properties(scriptrun_long_lines_setup PROPERTIES FIXTURES_SETUP scriptrun_long_lines)
 set_tests_properties(scriptrun_long_lines scriptrun_long_lines_parse PROPERTIES
                      FIXTURES_REQUIRED scriptrun_long_lines)
+
+# Nesting far deeper than the native stack allows fails with error 2 (parse error 2 for blocks,
+# execution error 2 for parentheses), or, for a text that "do" runs, with error 161.
+zq_nesting_tests(scriptrun scriptrun 100000
+    "if|2|2"
+    "else|2|2"
+    "repeat|2|2"
+    "switch|2|2"
+    "try|2|2"
+    "parentheses|1|2"
+    "do|1|161")

@@ -194,6 +194,26 @@ TEST_F(StatementRunnerTest, ListAnswersTheFirstFlowStatusAndLeavesTheContextNorm
     EXPECT_EQ(gQVExecErrors->GetCount(), 0);
 }
 
+// A block whose statement list is the block itself: it runs nested without end.
+class Nest : public QVStatement {
+public:
+    void Exec(QVExecContext& context) override {
+        context.SetStatus(context.RunStatementList(this, 253));
+    }
+};
+
+TEST_F(StatementRunnerTest, BlocksNestedPastTheStackFailWithErrorTwo) {
+    Nest* nest = new Nest;
+    nest->line = 3;
+    nest->column = 1;
+    List({nest});
+    ASSERT_TRUE(QVRecursionEnter());
+    uint32_t status = context->RunStatementList(nest, 253);
+    QVRecursionLeave();
+    EXPECT_EQ(status, kQVExecStatusError);
+    EXPECT_EQ(Errors().substr(0, 13), "2,3,1\n253,3,1");
+}
+
 TEST_F(StatementRunnerTest, FailingStatementAddsTheCodeAtItsOwnPosition) {
     QVStatement* list =
         List({new Step("a"), (new Step("b", kQVExecStatusError, 77))->At(4, 3), new Step("c")});

@@ -321,15 +321,33 @@ TEST_F(HandlerTest, PrivateHandlersRunOnlyFromTheirScript) {
 }
 
 TEST_F(HandlerTest, CallsThatNobodyAnswers) {
-    // A function nobody handles raises 219; a message nobody handles ends the handler with
-    // status not handled and no error.
+    // A function nobody handles raises 219; a command nobody handles raises 573, named, at its
+    // own line, also inside a block and for a function handler called as a command.
     EXPECT_EQ(Run(" put nothere()"), "error:219,2,6,nothere\n465,2,1\n241,2,1,test");
     gQVExecErrors->Clear();
+    EXPECT_EQ(Run(" nobody 1\n put 1"), "error:573,2,1,nobody\n241,2,1,test");
+    gQVExecErrors->Clear();
+    EXPECT_EQ(Run(" if true then\n  nobody\n end if"),
+              "error:573,3,1,nobody\n253,3,1\n241,2,1,test");
+    gQVExecErrors->Clear();
     ScriptObject object;
-    Compile(object, "on test\n nobody 1\n put 1\nend test\n");
-    EXPECT_EQ(Send(object, "test"), kQVExecStatusNotHandled);
+    Compile(object,
+            "on test\n twice 2\n put 1\nend test\nfunction twice n\n return n*2\nend twice\n");
+    EXPECT_EQ(Send(object, "test"), kQVExecStatusError);
     EXPECT_EQ(Output(), "");
-    EXPECT_EQ(Errors(), "");
+    EXPECT_EQ(Errors(), "573,2,1,twice\n241,2,1,test");
+}
+
+TEST_F(HandlerTest, CommandThatNobodyAnswersDoesNotPassTheMessageOn) {
+    // The handler that ran is not taken for a missing one: the owner's handler of the same
+    // message does not run after it.
+    ScriptObject owner;
+    ScriptObject child(&owner);
+    Compile(owner, "on test\n put \"owner\"\nend test\n");
+    Compile(child, "on test\n put \"child\"\n nobody\nend test\n");
+    EXPECT_EQ(Send(child, "test"), kQVExecStatusError);
+    EXPECT_EQ(Output(), "child\n");
+    EXPECT_EQ(Errors(), "573,3,1,nobody\n241,3,1,test");
 }
 
 TEST_F(HandlerTest, MessagesPassToTheOwner) {
