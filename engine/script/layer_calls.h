@@ -1,15 +1,15 @@
 // The calls that go up the layers.
 //
-// Layers, lowest first: foundation, the platform layer (engine/platform), the script core
-// (engine/script), execution (engine/exec), syntax (engine/syntax), the object model
+// Layers, lowest first: foundation, graphics, the platform layer (engine/platform), the script
+// core (engine/script), execution (engine/exec), syntax (engine/syntax), the object model
 // (engine/objects), stacks, then the programs. A layer includes and links only the layers below
-// it; scripts/check-layers ranks the folders and rejects an include that goes up. Where a lower
-// layer must reach an upper one, it calls through the tables here. Each table starts with
-// stand-ins that answer as if the layer had nothing (no node, nothing handled, no property, no
-// handle) and is filled by its layer's register function: QVEngineOpen registers every layer
-// (QVEngineRegisterLayers), and a program or test that parses or runs without an open engine
-// calls the register functions of the layers it links before it starts (tokenize registers the
-// syntax layer; the test fixtures register every layer).
+// it; scripts/check-layers ranks the folders and rejects an include or a link that goes up.
+// Where a lower layer must reach an upper one, it calls through the tables here. Each table
+// starts with stand-ins that answer as if the layer had nothing (no node, nothing handled, no
+// property, no handle) and is filled by its layer's register function: QVEngineOpen registers
+// every layer (QVEngineRegisterLayers), and a program or test that parses or runs scripts
+// without an open engine registers the layers first (the test fixtures do; tokenize only reads
+// tokens and needs none).
 #pragma once
 
 #include <cstdint>
