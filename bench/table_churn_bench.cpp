@@ -43,7 +43,7 @@ void BM_ArrayChurn(benchmark::State& state) {
         QVValueRelease(key);
 }
 BENCHMARK(BM_ArrayChurn)
-    ->ArgsProduct({{1000, 20000}, {20000, 80000, 320000}})
+    ->ArgsProduct({{1000, 19302, 20000}, {20000, 80000, 320000}})
     ->Unit(benchmark::kMillisecond);
 
 // The uniquing table: interned numbers live while the window holds them.
@@ -71,7 +71,7 @@ void BM_UniqueTableChurn(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * (live + 2 * pairs));
 }
 BENCHMARK(BM_UniqueTableChurn)
-    ->ArgsProduct({{1000, 20000}, {20000, 80000, 320000}})
+    ->ArgsProduct({{1000, 19302, 20000}, {20000, 80000, 320000}})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

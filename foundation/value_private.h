@@ -90,13 +90,16 @@ constexpr uint32_t QVValueCapacityIndexFor(uint64_t wanted) {
 // The capacity index a slot table is rebuilt at when its live entries and removed slots
 // together reached the limit and one more live entry must go in. Removed slots count toward
 // the limit so that a probe always meets an empty slot; the rebuild drops them. The table keeps
-// its capacity while the live entries stay within the limit one size down, which leaves a
-// full step of stores before the next rebuild, and grows one size otherwise (or as far as the
-// entries need), so that put and delete churn costs constant time per operation.
+// its capacity while the live entries stay within the midpoint between the limit one size down
+// and its own, and grows one size otherwise (or as far as the entries need). Either way half a
+// step of stores passes before the next rebuild, and a grown array is half a step of removals
+// away from shrinking back, so that put and delete churn costs constant time per operation.
 constexpr uint32_t QVValueGrownCapacityIndex(uint32_t index, uint32_t count) {
     uint32_t fit = QVValueCapacityIndexFor(uint64_t(count) + 1);
     if (index == 0 || index >= kQVValueLastCapacityIndex) return fit > index ? fit : index;
-    uint32_t kept = count + 1 <= kQVValueCapacityTable[index - 1][1] ? index : index + 1;
+    uint64_t midpoint =
+        (uint64_t(kQVValueCapacityTable[index - 1][1]) + kQVValueCapacityTable[index][1]) / 2;
+    uint32_t kept = count + 1 <= midpoint ? index : index + 1;
     return fit > kept ? fit : kept;
 }
 

@@ -217,7 +217,7 @@ TEST_F(ArrayTest, CapacityFollowsTheLimits) {
 
 // The slots of a table as the algorithm places them, to check the order scripts see. Removed
 // slots count toward the limit; a table they fill is rebuilt at its capacity while the live
-// elements stay within the limit one size down, else one size up.
+// elements stay within the midpoint of the limit one size down and its own, else one size up.
 class SlotModel {
 public:
     void Store(QVNameRef key) {
@@ -287,7 +287,8 @@ private:
     uint32_t Grown() const {
         uint32_t fit = IndexFor(count_ + 1);
         if (index_ == 0) return fit;
-        return std::max(fit, count_ + 1 <= Limit(index_ - 1) ? index_ : index_ + 1);
+        uint32_t midpoint = (Limit(index_ - 1) + Limit(index_)) / 2;
+        return std::max(fit, count_ + 1 <= midpoint ? index_ : index_ + 1);
     }
     void Rehash(uint32_t index) {
         std::vector<QVNameRef> old = std::move(slots_);
@@ -352,7 +353,7 @@ TEST_F(ArrayTest, SlotOrderFollowsTheProbingRules) {
 // A window of keys slides through the array: each step stores a new key and removes the oldest,
 // so removed slots fill the table again and again and it is rebuilt many times.
 TEST_F(ArrayTest, ChurnKeepsEveryElementFindable) {
-    for (uint32_t size : {1u, 5u, 40u, 300u}) {
+    for (uint32_t size : {1u, 5u, 32u, 40u, 300u}) {
         SCOPED_TRACE(size);
         Owned<QVArrayRef> array(Mutable());
         SlotModel model;
