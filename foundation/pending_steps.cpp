@@ -1,5 +1,6 @@
-// Start-up and shut-down steps of kinds that are not built yet: each kind removes its pair from
-// here when it defines its own.
+// STAND-IN(vm): start-up and shut-down steps of the foreign types and bridges of the
+// builder-language machine, which are not built yet: each kind removes its pair from here when
+// it defines its own.
 #include "foundation/init_steps.h"
 
 extern "C" {

@@ -307,7 +307,7 @@ void GetColormap(QVExecContext& context, void*, QVStringRef& r_value) {
     GetConstantText(context, "fixed", r_value);
 }
 
-// The long name of the menubar group, which cannot exist yet.
+// STAND-IN(objects): the long name of the menubar group, which cannot exist yet.
 void GetMenubar(QVExecContext& context, void* target, QVStringRef& r_value) {
     GetEmptyText(context, target, r_value);
 }
@@ -337,9 +337,9 @@ QVPropertyEntry GlobalRow(uint32_t id, QVPropertyType type) {
     return Row(id, type, GetGlobal<kGlobal>, SetGlobal<kGlobal>);
 }
 
-// In table order: among rows of one id the first that matches a reference's form wins. Rows
-// whose accessors need parts of the engine not built yet are absent, so their lookups find
-// nothing.
+// In table order: among rows of one id the first that matches a reference's form wins.
+// STAND-IN(objects, stacks, platform): rows whose accessors need those parts are absent, so
+// their lookups find nothing.
 const QVPropertyEntry kGlobalProperties[] = {
     // The running handler's execution context.
     Row(kQVPropertyCaseSensitive, kQVPropertyTypeBool, GetContextBool<QVExecGetCaseSensitive>,

@@ -95,7 +95,7 @@ void QVExecSendMessage(QVExecContext& context, QVHandler* handler, QVParameter* 
         result = object != nullptr
                      ? gQVObjectCalls.handle_message(object, kind, name, parameters, object)
                      : uint32_t(kQVExecStatusNotHandled);
-        // No provider is loaded yet: one asked answers that it handles nothing.
+        // No provider answers yet (see QVExecProviderAnswers): asked, it handles nothing.
         if (use_providers && (result == kQVExecStatusNotHandled || result == kQVExecStatusNotFound))
             result = kQVExecStatusNotHandled;
         if (is_function) {
@@ -112,6 +112,7 @@ void QVExecSendMessage(QVExecContext& context, QVHandler* handler, QVParameter* 
     context.SetStatus(IsHandled(result) ? uint32_t(kQVExecStatusNormal) : result);
 }
 
+// STAND-IN(externals): no external or extension is loaded, so no provider answers a name.
 bool QVExecProviderAnswers(QVNameRef) {
     return false;
 }

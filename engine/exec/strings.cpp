@@ -46,7 +46,7 @@ bool ChunkType(uint32_t chunk_kind, uint32_t& r_type) {
             r_type = kQVTextChunkCodeunit;
             return true;
         default:
-            // Token chunks need the script tokenizer's iterator, which is not built yet.
+            // STAND-IN(exec): tokens are not offered to "is among" yet; the test fails.
             return false;
     }
 }

@@ -68,8 +68,7 @@ bool IsTextValueFunction(uint32_t id) {
     }
 }
 
-// The whole text of an object: the object model gives none yet, so every object is one
-// without text.
+// STAND-IN(objects): the whole text of an object; every object is one without text.
 bool GetObjectText(QVExecContext& context, const QVObjectRef&, QVMarkedText& r_mark) {
     r_mark.Reset();
     r_mark.SetText(kQVEmptyString);
@@ -77,7 +76,7 @@ bool GetObjectText(QVExecContext& context, const QVObjectRef&, QVMarkedText& r_m
     return false;
 }
 
-// The content of a url: the platform layer that fetches urls is not built yet.
+// STAND-IN(platform): the content of a url; nothing fetches urls yet.
 bool GetUrlText(QVExecContext& context, QVStringRef, QVValueRef& r_text, uint32_t code) {
     r_text = nullptr;
     context.Throw(code);
@@ -118,7 +117,7 @@ bool QVChunk::ResolveSpecial(QVExecContext& context, QVObjectRef& r_ref, bool re
                 r_done = true;
                 return true;
             }
-            // Object parts start from the default stack, which the object model gives.
+            // STAND-IN(objects): object parts start from the default stack.
             context.Throw(kQVExecErrorChunkNoStack);
             return false;
         case kQVChunkSourceVariable:
@@ -165,13 +164,13 @@ bool QVChunk::ResolveSpecial(QVExecContext& context, QVObjectRef& r_ref, bool re
                 context.Throw(kQVExecErrorChunkObjectReference);
                 return false;
             }
-            // The base object carries no owner yet: there is nothing above it.
+            // STAND-IN(objects): the base object carries no owner; nothing is above it.
             r_done = true;
             return true;
         }
         default:
-            // The menu object, the target, the templates, the selected object, the stacks
-            // and the fields of the text functions all belong to the object model.
+            // STAND-IN(objects): the menu object, the target, the templates, the selected
+            // object, the stacks and the fields of the text functions.
             context.Throw(kQVExecErrorChunkNoSpecialObject);
             return false;
     }
@@ -192,8 +191,8 @@ bool QVChunk::Resolve(QVExecContext& context, QVObjectRef& r_ref, bool recursion
         return false;
     }
     if (done || !HasObjectPart()) return !context.HasError();
-    // Object parts below a special object: stacks, cards, groups and controls are looked up
-    // by the object model.
+    // STAND-IN(objects): object parts below a special object (stacks, cards, groups and
+    // controls) are not looked up yet.
     uint32_t code = stacks_ != nullptr                             ? kQVExecErrorChunkNoStack
                     : background_ != nullptr || groups_ != nullptr ? kQVExecErrorChunkNoGroup
                     : card_ != nullptr                             ? kQVExecErrorChunkNoCard
@@ -481,7 +480,7 @@ bool QVChunk::EvalBase(QVExecContext& context, QVExecValue& r_base, bool& r_has_
         if (ref.object != nullptr) {
             if (url_text != nullptr) QVValueRelease(url_text);
             if (source_kind_ == kQVChunkSourceTextFunction && IsTextValueFunction(function_id_)) {
-                // No field holds a click, found, mouse or selected chunk yet.
+                // STAND-IN(objects): no field holds a click, found, mouse or selected chunk.
                 QVExecValueAdoptValueRef(r_base, QVValueRetain(kQVEmptyString));
                 r_has_base = true;
                 return true;
@@ -508,7 +507,7 @@ bool QVChunk::EvalBase(QVExecContext& context, QVExecValue& r_base, bool& r_has_
             context.Throw(kQVExecErrorChunkObjectReference);
             return false;
         }
-        // The owner property comes with the object model; the base object has none.
+        // STAND-IN(objects): the owner property; the base object has none.
         context.Throw(kQVExecErrorChunkNoSpecialObject);
         return false;
     }
@@ -608,7 +607,7 @@ bool QVChunk::PutValue(QVExecContext& context, uint32_t preposition, QVExecValue
     QVObjectChunk chunk;
     bool marked = MarkObjectText(context, false, true, chunk);
     QVExecValueRelease(x_value);
-    // Fields, buttons and clips take text with the object model.
+    // STAND-IN(objects): fields, buttons and clips take no text yet.
     if (marked) context.Throw(as_data ? kQVExecErrorChunkPutData : kQVExecErrorChunkPutNoText);
     return false;
 }
@@ -660,7 +659,7 @@ bool QVChunk::Count(QVExecContext& context, uint32_t kind, uint32_t, uint32_t& r
         context.SetStatus(kQVExecStatusError);
         return false;
     }
-    // Objects are counted in stacks, cards and groups of the object model.
+    // STAND-IN(objects): objects are counted in stacks, cards and groups.
     context.Throw(kQVExecErrorChunkNoStack);
     return false;
 }
@@ -669,8 +668,8 @@ bool QVChunk::Count(QVExecContext& context, uint32_t kind, uint32_t, uint32_t& r
 
 namespace {
 
-// Text chunk properties (text font, style, colours of a run) belong to fields and buttons;
-// the object model does not make either yet.
+// STAND-IN(objects): text chunk properties (text font, style, colours of a run) belong to
+// fields and buttons, which are not made yet.
 bool TakesTextChunkProperties(const QVObject*) {
     return false;
 }
@@ -697,8 +696,8 @@ bool QVChunk::GetOrSetProperty(QVExecContext& context, uint32_t, QVNameRef, bool
         ThrowAt(context, kQVExecErrorChunkNoTextProperty, line, column);
         return false;
     }
-    // The object's property table (or its line- and char-level rows for a text chunk) gives
-    // the accessors; the base object has no table yet.
+    // STAND-IN(objects): the object's property table (or its line- and char-level rows for a
+    // text chunk) gives the accessors; the base object has no table.
     context.Throw(setting ? kQVExecErrorChunkNoSetter : kQVExecErrorChunkNoGetter);
     return false;
 }
@@ -753,7 +752,7 @@ bool QVChunk::GetOrSetCustomProperty(QVExecContext& context, QVNameRef, QVNameRe
         if (!EvalElementKeys(context, path)) return fail();
         QVValueRelease(path);
     }
-    // Custom property sets come with the object model; the base object has none.
+    // STAND-IN(objects): custom property sets; the base object has none.
     fail();
     context.Throw(setting ? kQVExecErrorChunkNoSetter : kQVExecErrorChunkNoGetter);
     return false;

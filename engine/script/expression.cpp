@@ -44,7 +44,8 @@ uint32_t QVExpression::Parse(QVTokenizer& tokenizer, bool) {
     return 1;
 }
 
-// Reached only by a node of a keyword whose class is not built yet: the run fails cleanly.
+// STAND-IN(syntax): reached only by a node of a keyword whose class is not built yet; the run
+// fails cleanly.
 void QVExpression::Eval(QVExecContext& context, QVExecValue&) {
     std::fputs("ERROR: eval method for expression not implemented properly\n", stderr);
     context.SetStatus(kQVExecStatusError);
@@ -329,7 +330,8 @@ uint32_t QVStatement::Parse(QVTokenizer& tokenizer) {
     return 1;
 }
 
-// Reached only by a command whose class is not built yet: the run fails cleanly.
+// STAND-IN(syntax): reached only by a command whose class is not built yet; the run fails
+// cleanly.
 void QVStatement::Exec(QVExecContext& context) {
     std::fputs("ERROR: exec method for statement not implemented properly\n", stderr);
     context.SetStatus(kQVExecStatusError);

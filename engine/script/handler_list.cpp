@@ -459,7 +459,7 @@ bool QVHandlerList::EnumerateHandlers(QVExecContext&, bool include_private, bool
             r_lines[r_count++] = line;
         }
     }
-    // The object's long id comes from the object model, which does not describe objects yet,
-    // so it is always still to be appended.
+    // STAND-IN(objects): the object's long id; the object model does not describe objects
+    // yet, so it is always still to be appended.
     return append_object_id;
 }

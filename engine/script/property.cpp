@@ -771,8 +771,8 @@ void QVProperty::EvalModifiedFunction(QVExecContext& context, QVExecValue& r_val
     const char* name =
         function_id_ == kScreenRectId ? "screenRect" : AdjectiveFunctionName(function_id_);
     if (name != nullptr) {
-        // The date, time, file and screen routines of the execution library are not built
-        // yet: the run fails cleanly, as a node without its evaluator does.
+        // STAND-IN(exec): the date, time, file and screen routines; the run fails cleanly,
+        // as a node without its evaluator does.
         std::fprintf(stderr, "ERROR: eval method for function %s not implemented properly\n", name);
     } else {
         std::fputs("QVProperty: ERROR bad function in eval\n", stderr);

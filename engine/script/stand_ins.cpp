@@ -18,12 +18,15 @@
 
 // ---- Behaviour uses ------------------------------------------------------------------------
 
+// STAND-IN(objects): behaviours come with the object model; a use holds no script locals.
 QVVariable* QVParentScriptUse::GetScriptLocal(uint16_t) {
     return nullptr;
 }
 
 // ---- The debugger ---------------------------------------------------------------------------
 
+// STAND-IN(debugger): no debugger watches, traces or takes errors; the observers let a host
+// see the two reports.
 extern "C" {
 const QVWatchedVariable* gQVWatchedVariables = nullptr;
 uint16_t gQVWatchedVariableCount = 0;
@@ -56,6 +59,7 @@ void QVExecContext::ReportMessageBoxChange(QVStringRef text) {
 
 extern "C" {
 
+// STAND-IN(objects): nothing draws or deletes yet, so running the actions only clears them.
 uint32_t QVEnginePendingActions = 0;
 
 void QVEngineRunDeferredActions(uint32_t mask) {
@@ -68,10 +72,13 @@ void QVEngineRunDeferredActions(uint32_t mask) {
 
 extern "C" {
 
+// STAND-IN(platform): no display, so no text is a colour.
 bool QVDisplayParseColor(QVStringRef, QVColor&) {
     return false;
 }
 
+// STAND-IN(platform): the path services; the current folder and the existence test go
+// through the system layer, resolving a path and naming a temporary file fail.
 bool QVPathResolve(QVStringRef, QVStringRef&) {
     return false;
 }

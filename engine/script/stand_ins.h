@@ -2,9 +2,10 @@
 // the variables and the conversions call but that are not built yet: behaviour uses, the
 // debugger, the display's colour parser and the path services. Each answers what the missing part
 // would answer when it has nothing to offer (not found, not handled, a failure), never a success it
-// did not earn. A part built above the script core (behaviours, the debugger, the display) takes
-// over its stand-in through a table of engine/script/layer_calls.h, never by an include from here;
-// one built below it (the platform layer's path services) replaces the declaration.
+// did not earn, and its definition carries the marker "STAND-IN(subsystem)" naming what replaces
+// it (docs/design.md). A part built above the script core (behaviours, the debugger, the display)
+// takes over its stand-in through a table of engine/script/layer_calls.h, never by an include from
+// here; one built below it (the platform layer's path services) replaces the declaration.
 #pragma once
 
 #include <cstdint>

@@ -75,7 +75,7 @@ void QVDelete::Exec(QVExecContext& context) {
         QVStringRef path;
         if (!context.EvalExprAsStringRef(path_, kQVExecErrorDeletePath, path)) return;
         QVValueRelease(path);
-        // Files, folders and urls are deleted by the platform layer, which is not built yet.
+        // STAND-IN(platform): files, folders and urls; the delete fails cleanly.
         QVStatement::Exec(context);
         return;
     }
@@ -88,7 +88,7 @@ void QVDelete::Exec(QVExecContext& context) {
             context.Throw(kQVExecErrorDeleteSession);
             return;
         }
-        // The selection belongs to the object model.
+        // STAND-IN(objects): the selection; the delete fails cleanly.
         QVStatement::Exec(context);
         return;
     }
@@ -103,6 +103,6 @@ void QVDelete::Exec(QVExecContext& context) {
             context.Throw(kQVExecErrorDeleteMixedChunks);
             return;
         }
-    // Text of objects and objects themselves are deleted by the object model.
+    // STAND-IN(objects): text of objects and objects themselves; the delete fails cleanly.
     QVStatement::Exec(context);
 }

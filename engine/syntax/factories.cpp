@@ -85,8 +85,8 @@ QVStatement* QVNewStatement(uint16_t id) {
         case kDoId:
             return new (std::nothrow) QVDoStatement;
         default:
-            // Commands whose classes are not built yet: the plain statement fails cleanly
-            // when run.
+            // STAND-IN(syntax): commands whose classes are not built yet; the plain
+            // statement fails cleanly when run.
             return new (std::nothrow) QVStatement;
     }
 }

@@ -190,7 +190,7 @@ uint32_t QVFunction::ParseObjectReference(QVTokenizer& tokenizer, uint32_t posit
 
 void QVFunction::Eval(QVExecContext& context, QVExecValue& r_value) {
     if (row_.call == nullptr) {
-        // The routine is not built yet: the run fails cleanly.
+        // STAND-IN(exec): the row's routine is not built yet; the run fails cleanly.
         std::fprintf(stderr, "ERROR: eval method for function %s not implemented properly\n",
                      row_.name);
         context.SetStatus(kQVExecStatusError);

@@ -644,7 +644,7 @@ bool QVIsOperator::EvalTypeTest(QVExecContext& context, bool& r_answer) {
             answer = IsAsciiString(context, value);
             break;
         default:
-            // Dates need the date routines, which are not built yet.
+            // STAND-IN(exec): dates need the date routines; the test fails with 268.
             QVValueRelease(value);
             context.Throw(268);
             return false;
@@ -779,8 +779,8 @@ void QVIsOperator::Eval(QVExecContext& context, QVExecValue& r_value) {
             if (!EvalStrictly(context, answer)) return;
             break;
         default: {
-            // The key tests on transfer data: no drag or clipboard data exists in this
-            // runtime, so no name is among their keys.
+            // STAND-IN(platform): the key tests on transfer data; no drag or clipboard data
+            // exists yet, so no name is among their keys.
             QVNameRef key;
             if (!context.EvalExprAsNameRef(right, 268, key)) return;
             QVValueRelease(key);
@@ -827,15 +827,21 @@ uint32_t QVThereIsOperator::Parse(QVTokenizer& tokenizer, bool) {
         operand->root = this;
         return kParseTookOperand;
     }
-    // The object form needs object references, which are not built yet.
+    // STAND-IN(objects): the object form needs object references; it does not parse yet.
     return fail(kQVParseErrorThereNothing);
 }
 
 void QVThereIsOperator::Eval(QVExecContext& context, QVExecValue& r_value) {
     QVStringRef path;
     if (!context.EvalExprAsStringRef(right, 591, path)) return;
-    // No process layer is built yet: no process is found.
-    bool exists = kind_ == 3 ? false : QVPathExists(path, kind_ == 2);
+    if (kind_ == 3) {
+        // STAND-IN(exec): the process test needs the process routines; until they exist it
+        // fails, as a node without its evaluator does, rather than answer.
+        QVValueRelease(path);
+        QVExpression::Eval(context, r_value);
+        return;
+    }
+    bool exists = QVPathExists(path, kind_ == 2);
     QVValueRelease(path);
     SetBool(r_value, negation_ == 5 ? !exists : exists);
 }
