@@ -7,6 +7,8 @@
 #include "foundation/convert.h"
 #include "foundation/data.h"
 #include "foundation/error.h"
+#include "foundation/foreign.h"
+#include "foundation/handler.h"
 #include "foundation/locale.h"
 #include "foundation/name.h"
 #include "foundation/native.h"

@@ -25,6 +25,10 @@ const QVValueKindOperations* QVValueKindOperationsFor(uint32_t type_code) {
             return &kQVTypeInfoKindOperations;
         case kQVValueTypeCodeError:
             return &kQVErrorKindOperations;
+        case kQVValueTypeCodeHandler:
+            return &kQVHandlerKindOperations;
+        case kQVValueTypeCodeForeignValue:
+            return &kQVForeignValueKindOperations;
         default:
             return nullptr;
     }

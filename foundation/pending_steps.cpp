@@ -5,10 +5,6 @@
 
 extern "C" {
 
-bool QVForeignTypesInitialize(void) {
-    return true;
-}
-void QVForeignTypesFinalize(void) {}
 bool QVJavaBridgeInitialize(void) {
     return true;
 }

@@ -152,7 +152,15 @@ bool ThrowNotBound(const char* what) {
 
 // ---- libffi layouts -----------------------------------------------------------------------
 
-ffi_type* PrimitiveLayoutType(QVForeignPrimitiveType code) {
+// The ABI values callers pass are libffi's, except that 1 always means the platform's default
+// convention: on some platforms libffi's own 1 is no usable ABI.
+ffi_abi LibffiAbi(uint32_t abi) {
+    return abi == kQVForeignAbiDefault ? FFI_DEFAULT_ABI : ffi_abi(abi);
+}
+
+}  // namespace
+
+extern "C" ffi_type* QVForeignPrimitiveGetLayoutType(QVForeignPrimitiveType code) {
     switch (code) {
         case kQVForeignPrimitiveTypeVoid:
             return &ffi_type_void;
@@ -184,14 +192,16 @@ ffi_type* PrimitiveLayoutType(QVForeignPrimitiveType code) {
     }
 }
 
+namespace {
+
 // One code lays out as its shared primitive type; any other count as a structure type the
 // description owns (libffi fills in its size and alignment when a call is prepared).
 bool ComputeLayoutType(const QVForeignTypeDescriptor& descriptor, ffi_type*& r_layout) {
     for (uint32_t i = 0; i < descriptor.layout_size; ++i)
-        if (PrimitiveLayoutType(descriptor.layout[i]) == nullptr)
+        if (QVForeignPrimitiveGetLayoutType(descriptor.layout[i]) == nullptr)
             return QVErrorThrowGeneric(QVSTR("invalid foreign layout"));
     if (descriptor.layout_size == 1) {
-        r_layout = PrimitiveLayoutType(descriptor.layout[0]);
+        r_layout = QVForeignPrimitiveGetLayoutType(descriptor.layout[0]);
         return true;
     }
     void* block;
@@ -205,7 +215,7 @@ bool ComputeLayoutType(const QVForeignTypeDescriptor& descriptor, ffi_type*& r_l
     layout->type = FFI_TYPE_STRUCT;
     layout->elements = static_cast<ffi_type**>(elements);
     for (uint32_t i = 0; i < descriptor.layout_size; ++i)
-        layout->elements[i] = PrimitiveLayoutType(descriptor.layout[i]);
+        layout->elements[i] = QVForeignPrimitiveGetLayoutType(descriptor.layout[i]);
     r_layout = layout;
     return true;
 }
@@ -334,10 +344,14 @@ QVTypeInfoRef UnboundNamedOf(QVTypeInfoRef type) {
     }
 }
 
-bool ResolveForLayout(QVTypeInfoRef type, QVResolvedTypeInfo& r_resolved) {
+}  // namespace
+
+bool QVTypeInfoResolveOrThrowUnbound(QVTypeInfoRef type, QVResolvedTypeInfo& r_resolved) {
     if (QVTypeInfoResolve(type, r_resolved)) return true;
     return QVErrorThrowUnboundType(UnboundNamedOf(type));
 }
+
+namespace {
 
 bool BuildLayoutTypes(HandlerTypeRecord* handler) {
     void* block;
@@ -345,7 +359,7 @@ bool BuildLayoutTypes(HandlerTypeRecord* handler) {
         return false;
     auto types = static_cast<ffi_type**>(block);
     QVResolvedTypeInfo resolved;
-    if (!ResolveForLayout(handler->return_type, resolved)) {
+    if (!QVTypeInfoResolveOrThrowUnbound(handler->return_type, resolved)) {
         QVMemoryDeleteArray(types);
         return false;
     }
@@ -356,7 +370,7 @@ bool BuildLayoutTypes(HandlerTypeRecord* handler) {
     else
         types[0] = &ffi_type_pointer;
     for (uint32_t i = 0; i < handler->parameter_count; ++i) {
-        if (!ResolveForLayout(handler->parameters[i].type, resolved)) {
+        if (!QVTypeInfoResolveOrThrowUnbound(handler->parameters[i].type, resolved)) {
             QVMemoryDeleteArray(types);
             return false;
         }
@@ -836,8 +850,8 @@ bool QVHandlerTypeInfoGetLayoutType(QVTypeInfoRef type, uint32_t abi, ffi_cif*& 
     void* block;
     if (!QVMemoryNew(sizeof(CallInterface), block)) return false;
     auto entry = static_cast<CallInterface*>(block);
-    if (ffi_prep_cif(&entry->cif, ffi_abi(abi), handler->parameter_count, handler->layout_types[0],
-                     handler->layout_types + 1) != FFI_OK) {
+    if (ffi_prep_cif(&entry->cif, LibffiAbi(abi), handler->parameter_count,
+                     handler->layout_types[0], handler->layout_types + 1) != FFI_OK) {
         QVMemoryDelete(entry);
         return QVErrorThrowGeneric(QVSTR("unexpected libffi failure"));
     }

@@ -78,6 +78,9 @@ enum : uint8_t {
     kQVForeignPrimitiveTypePointer = 12,
 };
 
+// The ABI value of the platform's default calling convention; other values are libffi's own.
+enum : uint32_t { kQVForeignAbiDefault = 1 };
+
 // How the C data of a foreign type behaves. A foreign description keeps its own copy, and each
 // callback gets the address of that copy. Absent (null) callbacks: initialize, defined,
 // doimport, doexport, describe and promote, as the foreign values say.
@@ -210,6 +213,8 @@ QVStringRef QVErrorTypeInfoGetMessage(QVTypeInfoRef type);
 const QVValueCustomCallbacks* QVCustomTypeInfoGetCallbacks(QVTypeInfoRef type);
 QVTypeInfoRef QVCustomTypeInfoGetBaseTypeInfo(QVTypeInfoRef type);
 const QVForeignTypeDescriptor* QVForeignTypeInfoGetDescriptor(QVTypeInfoRef type);
+// The libffi type of a primitive code; null above the pointer code.
+ffi_type* QVForeignPrimitiveGetLayoutType(QVForeignPrimitiveType code);
 ffi_type* QVForeignTypeInfoGetLayoutType(QVTypeInfoRef type);
 // The type bound to a named type; any other description itself.
 QVTypeInfoRef QVTypeInfoSkipNamed(QVTypeInfoRef type);
@@ -223,8 +228,8 @@ bool QVResolvedTypeInfoConforms(const QVResolvedTypeInfo& source, const QVResolv
 // The default value of the type without a new reference, or null when it has none.
 QVValueRef QVTypeInfoGetDefault(QVTypeInfoRef type);
 
-// The libffi call interface of a handler signature (or a named one) for an ABI value of
-// libffi; made on first use and owned by the signature.
+// The libffi call interface of a handler signature (or a named one) for an ABI value
+// (kQVForeignAbiDefault or one of libffi's); made on first use and owned by the signature.
 bool QVHandlerTypeInfoGetLayoutType(QVTypeInfoRef type, uint32_t abi, ffi_cif*& r_cif);
 
 // ---- Value-core entries ---------------------------------------------------------------------
@@ -235,3 +240,7 @@ bool QVTypeInfoIsEqualTo(QVValueRef left, QVValueRef right);
 bool QVTypeInfoCopyDescription(QVValueRef value, QVStringRef& r_description);
 
 }  // extern "C"
+
+// Resolves the type, or replaces the resolution error by the unbound-type error naming the
+// named type that stops it.
+bool QVTypeInfoResolveOrThrowUnbound(QVTypeInfoRef type, QVResolvedTypeInfo& r_resolved);

@@ -135,6 +135,8 @@ extern const QVValueKindOperations kQVRecordKindOperations;
 extern const QVValueKindOperations kQVTypeInfoKindOperations;
 extern const QVValueKindOperations kQVErrorKindOperations;
 extern const QVValueKindOperations kQVArrayKindOperations;
+extern const QVValueKindOperations kQVHandlerKindOperations;
+extern const QVValueKindOperations kQVForeignValueKindOperations;
 
 extern "C" {
 
