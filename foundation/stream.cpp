@@ -200,10 +200,12 @@ bool WriteBigEndian(QVStreamRef stream, Unsigned value) {
     return QVStreamWrite(stream, bytes, sizeof bytes);
 }
 
-// Reads count bytes into a new QVMemoryAllocate block. A count read from the stream may claim
-// far more than follows it, so unless the stream says that much is there, the block grows with
-// what actually arrives instead of being allocated whole.
-bool ReadBlock(QVStreamRef stream, size_t count, void*& r_block) {
+}  // namespace
+
+// A count read from the stream may claim far more than follows it, so unless the stream says
+// that much is there, the block grows with what actually arrives instead of being allocated
+// whole.
+bool QVStreamReadBlock(QVStreamRef stream, size_t count, void*& r_block) {
     if (!QVStreamIsReadable(stream)) return false;
     size_t available;
     bool known = QVStreamGetAvailableForRead(stream, available);
@@ -230,8 +232,6 @@ bool ReadBlock(QVStreamRef stream, size_t count, void*& r_block) {
     r_block = block;
     return true;
 }
-
-}  // namespace
 
 // ---- Start-up -------------------------------------------------------------------------------
 
@@ -479,7 +479,7 @@ bool QVStreamReadString(QVStreamRef stream, QVStringRef& r_string) {
         return true;
     }
     void* chars;
-    if (!ReadBlock(stream, count, chars)) return false;
+    if (!QVStreamReadBlock(stream, count, chars)) return false;
     if (!QVStringCreateWithNativeCharsAndRelease(static_cast<char*>(chars), count, r_string)) {
         QVMemoryDeallocate(chars);
         return false;
@@ -507,7 +507,7 @@ bool QVStreamReadSet(QVStreamRef stream, QVSetRef& r_set) {
     if (count > SIZE_MAX / sizeof(uint32_t)) return QVErrorThrowOutOfMemory();
     // The limbs keep the host's order (least significant byte first) in the stream.
     void* limbs;
-    if (!ReadBlock(stream, size_t(count) * sizeof(uint32_t), limbs)) return false;
+    if (!QVStreamReadBlock(stream, size_t(count) * sizeof(uint32_t), limbs)) return false;
     if (!QVSetCreateWithLimbsAndRelease(static_cast<uint32_t*>(limbs), count, r_set)) {
         QVMemoryDeallocate(limbs);
         return false;

@@ -125,3 +125,7 @@ bool QVStreamReadArray(QVStreamRef stream, QVArrayRef& r_array);
 bool QVStreamReadValue(QVStreamRef stream, QVValueRef& r_value);
 
 }  // extern "C"
+
+// Reads count bytes into a new QVMemoryAllocate block; false, with nothing allocated, when the
+// stream ends first.
+bool QVStreamReadBlock(QVStreamRef stream, size_t count, void*& r_block);
