@@ -10,6 +10,7 @@
 
 #include "foundation/array.h"
 #include "foundation/error.h"
+#include "foundation/foreign.h"
 #include "foundation/init_steps.h"
 #include "foundation/value_private.h"
 
@@ -375,6 +376,63 @@ bool QVProperListMutableCopyAndRelease(QVProperListRef list, QVProperListRef& r_
     }
     if (!QVProperListMutableCopy(list, r_copy)) return false;
     QVValueRelease(list);
+    return true;
+}
+
+bool QVProperListCreateWithForeignValues(QVTypeInfoRef type, const void* contents, uint32_t count,
+                                         QVProperListRef& r_list) {
+    const QVForeignTypeDescriptor* descriptor = QVForeignTypeInfoGetDescriptor(type);
+    QVProperListRef list;
+    if (!QVProperListCreateMutable(list)) return false;
+    auto data = static_cast<unsigned char*>(const_cast<void*>(contents));
+    for (uint32_t i = 0; i < count; ++i, data += descriptor->size) {
+        QVValueRef value;
+        bool made = descriptor->doimport != nullptr
+                        ? descriptor->doimport(descriptor, data, false, value)
+                        : QVForeignValueCreate(type, data, value);
+        bool pushed = made && QVProperListPushElementOntoBack(list, value);
+        if (made) QVValueRelease(value);
+        if (!pushed) {
+            QVValueRelease(list);
+            return false;
+        }
+    }
+    if (!QVProperListCopyAndRelease(list, r_list)) {
+        QVValueRelease(list);
+        return false;
+    }
+    return true;
+}
+
+bool QVProperListConvertToForeignValues(QVProperListRef list, QVTypeInfoRef type, void*& r_contents,
+                                        uint32_t& r_count) {
+    const QVForeignTypeDescriptor* descriptor = QVForeignTypeInfoGetDescriptor(type);
+    uint32_t length = QVProperListGetLength(list);
+    size_t size = descriptor->size;
+    if (size != 0 && length > SIZE_MAX / size) return QVErrorThrowOutOfMemory();
+    void* block;
+    if (!QVMemoryNew(size * length, block)) return false;
+    auto data = static_cast<unsigned char*>(block);
+    for (uint32_t i = 0; i < length; ++i, data += size) {
+        QVValueRef element = QVProperListFetchElementAtIndex(list, i);
+        QVTypeInfoRef element_type = QVValueGetTypeInfo(element);
+        bool converted = false;
+        if (element_type == type) {
+            std::memcpy(data, QVForeignValueGetContentsPtr(element), size);
+            converted = true;
+        } else if (element_type == descriptor->bridgetype) {
+            // Null into a type without a bridge leaves the zero bytes.
+            converted = descriptor->doexport != nullptr
+                            ? descriptor->doexport(descriptor, element, false, data)
+                            : descriptor->bridgetype == kQVNullTypeInfo;
+        }
+        if (!converted) {
+            QVMemoryDelete(block);
+            return false;
+        }
+    }
+    r_contents = block;
+    r_count = length;
     return true;
 }
 

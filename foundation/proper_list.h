@@ -30,6 +30,15 @@ bool QVProperListCreateMutable(QVProperListRef& r_list);
 // succeeds.
 bool QVProperListCreateWithValuesAndRelease(QVValueRef* values, uint32_t count,
                                             QVProperListRef& r_list);
+// An immutable list of count values made from consecutive contents of the foreign type: its
+// import's values, or foreign values when it has none.
+bool QVProperListCreateWithForeignValues(QVTypeInfoRef type, const void* contents, uint32_t count,
+                                         QVProperListRef& r_list);
+// A new zero-filled QVMemoryNew block holding every element as contents of the foreign type:
+// foreign values of the type itself are copied, values of its bridge type exported. Any other
+// element fails the conversion.
+bool QVProperListConvertToForeignValues(QVProperListRef list, QVTypeInfoRef type, void*& r_contents,
+                                        uint32_t& r_count);
 bool QVProperListCopy(QVProperListRef list, QVProperListRef& r_copy);
 bool QVProperListCopyAndRelease(QVProperListRef list, QVProperListRef& r_copy);
 bool QVProperListMutableCopy(QVProperListRef list, QVProperListRef& r_copy);

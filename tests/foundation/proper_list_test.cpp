@@ -1,7 +1,9 @@
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "foundation/foreign.h"
 #include "foundation/proper_list.h"
 #include "foundation_fixture.h"
 
@@ -406,6 +408,66 @@ TEST_F(ProperListTest, MapAndApply) {
     Owned<QVProperListRef> small(Numbers({1, 1}));
     EXPECT_TRUE(QVProperListApply(small, add, &sum));
     EXPECT_EQ(sum, 2);
+}
+
+// ---- Foreign contents ---------------------------------------------------------------------
+
+TEST_F(ProperListTest, ListsFromAndToForeignContents) {
+    const int16_t numbers[] = {-3, 0, 300};
+    QVProperListRef list = nullptr;
+    ASSERT_TRUE(QVProperListCreateWithForeignValues(kQVSInt16TypeInfo, numbers, 3, list));
+    EXPECT_EQ(Values(list), (std::vector<int32_t>{-3, 0, 300}));
+    EXPECT_FALSE(QVProperListIsMutable(list));
+
+    // Numbers export; a foreign value of the type itself is copied.
+    const int16_t seven = 7;
+    QVValueRef foreign = nullptr;
+    ASSERT_TRUE(QVForeignValueCreate(kQVSInt16TypeInfo, const_cast<int16_t*>(&seven), foreign));
+    QVProperListRef mixed = nullptr;
+    ASSERT_TRUE(QVProperListMutableCopy(list, mixed));
+    ASSERT_TRUE(QVProperListPushElementOntoBack(mixed, foreign));
+    void* block = nullptr;
+    uint32_t count = 0;
+    ASSERT_TRUE(QVProperListConvertToForeignValues(mixed, kQVSInt16TypeInfo, block, count));
+    ASSERT_EQ(count, 4u);
+    const int16_t expected[] = {-3, 0, 300, 7};
+    EXPECT_EQ(std::memcmp(block, expected, sizeof expected), 0);
+    QVMemoryDelete(block);
+
+    // A type without an import gives foreign values; null pointers stay null.
+    void* pointers[] = {&count, nullptr};
+    QVProperListRef foreign_list = nullptr;
+    ASSERT_TRUE(QVProperListCreateWithForeignValues(kQVPointerTypeInfo, pointers, 2, foreign_list));
+    EXPECT_EQ(QVValueGetTypeInfo(QVProperListFetchElementAtIndex(foreign_list, 0)),
+              kQVPointerTypeInfo);
+    QVProperListRef with_null = nullptr;
+    ASSERT_TRUE(QVProperListMutableCopy(foreign_list, with_null));
+    ASSERT_TRUE(QVProperListPushElementOntoBack(with_null, kQVNull));
+    ASSERT_TRUE(QVProperListConvertToForeignValues(with_null, kQVPointerTypeInfo, block, count));
+    ASSERT_EQ(count, 3u);
+    EXPECT_EQ(static_cast<void**>(block)[0], &count);
+    EXPECT_EQ(static_cast<void**>(block)[2], nullptr);
+    QVMemoryDelete(block);
+
+    // Elements of another kind, or a number out of range, fail and leave nothing.
+    block = nullptr;
+    EXPECT_FALSE(QVProperListConvertToForeignValues(with_null, kQVSInt16TypeInfo, block, count));
+    EXPECT_EQ(block, nullptr);
+    QVProperListRef big = Numbers({1, 40000});
+    EXPECT_FALSE(QVProperListConvertToForeignValues(big, kQVSInt16TypeInfo, block, count));
+    EXPECT_TRUE(QVErrorIsPending());
+    QVErrorReset();
+
+    // The empty list gives a block and a count of 0.
+    ASSERT_TRUE(
+        QVProperListConvertToForeignValues(kQVEmptyProperList, kQVDoubleTypeInfo, block, count));
+    EXPECT_EQ(count, 0u);
+    EXPECT_NE(block, nullptr);
+    QVMemoryDelete(block);
+
+    for (QVValueRef value : {QVValueRef(list), QVValueRef(mixed), foreign, QVValueRef(foreign_list),
+                             QVValueRef(with_null), QVValueRef(big)})
+        QVValueRelease(value);
 }
 
 }  // namespace
