@@ -1,5 +1,5 @@
 // Foundation start-up and shut-down: the kinds start in a fixed order, the value core second,
-// and stop in nearly the reverse order with the value core last.
+// and stop in the reverse order except that the value core goes last.
 #include "foundation/init_steps.h"
 #include "foundation/value_private.h"
 
@@ -21,12 +21,13 @@ bool QVInitialize(void) {
 
 void QVFinalize(void) {
     using Step = void (*)(void);
+    // The bridges' types hold names and strings, so they go before those kinds do.
     static constexpr Step kSteps[] = {
-        QVStreamFinalize, QVProperListFinalize,   QVLocaleFinalize,   QVRecordFinalize,
-        QVDataFinalize,   QVSetFinalize,          QVListFinalize,     QVArrayFinalize,
-        QVNumberFinalize, QVForeignTypesFinalize, QVTypeInfoFinalize, QVErrorFinalize,
-        QVNameFinalize,   QVStringFinalize,       QVUnicodeFinalize,  QVJavaBridgeFinalize,
-        QVObjcFinalize,   QVValueFinalize,
+        QVObjcFinalize,     QVJavaBridgeFinalize, QVStreamFinalize, QVProperListFinalize,
+        QVLocaleFinalize,   QVRecordFinalize,     QVDataFinalize,   QVSetFinalize,
+        QVListFinalize,     QVArrayFinalize,      QVNumberFinalize, QVForeignTypesFinalize,
+        QVTypeInfoFinalize, QVErrorFinalize,      QVNameFinalize,   QVStringFinalize,
+        QVUnicodeFinalize,  QVValueFinalize,
     };
     for (Step step : kSteps)
         step();
