@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,28 +49,28 @@ TEST_F(JavaTest, ErrorTypes) {
 
 TEST_F(JavaTest, CallsIntoJavaFailOnceStartedAndThrowBefore) {
     Owned<QVStringRef> name(String("length"));
-    auto calls = [&]() -> std::vector<bool> {
-        QVStringRef string = nullptr;
-        QVValueRef value = nullptr;
-        QVDataRef data = nullptr;
-        return {QVJavaGetMethodId(nullptr, name, name, name) != nullptr,
-                QVJavaCallJNIMethod(name, nullptr, 0, nullptr, nullptr, 0),
-                QVJavaGetJObjectClassName(kQVNull, string),
-                QVJavaConvertJStringToStringRef(kQVNull, string),
-                QVJavaConvertStringRefToJString(name, value),
-                QVJavaConvertJByteArrayToDataRef(kQVNull, data),
-                QVJavaConvertDataRefToJByteArray(kQVEmptyData, value)};
+    QVStringRef string = nullptr;
+    QVValueRef value = nullptr;
+    QVDataRef data = nullptr;
+    const std::function<bool()> calls[] = {
+        [&] { return QVJavaGetMethodId(nullptr, name, name, name) != nullptr; },
+        [&] { return QVJavaCallJNIMethod(name, nullptr, 0, nullptr, nullptr, 0); },
+        [&] { return QVJavaGetJObjectClassName(kQVNull, string); },
+        [&] { return QVJavaConvertJStringToStringRef(kQVNull, string); },
+        [&] { return QVJavaConvertStringRefToJString(name, value); },
+        [&] { return QVJavaConvertJByteArrayToDataRef(kQVNull, data); },
+        [&] { return QVJavaConvertDataRefToJByteArray(kQVEmptyData, value); },
     };
-    // Before the bridge starts each call throws the not-supported error.
-    for (size_t i = 0; i < 7; ++i) {
-        EXPECT_FALSE(calls()[i]) << i;
+    for (const auto& call : calls) {
+        EXPECT_FALSE(call());
         EXPECT_EQ(PendingErrorType(), kQVJavaJRENotSupportedErrorTypeInfo);
         QVErrorReset();
     }
     ASSERT_TRUE(QVJavaVMInitialize());
-    for (bool result : calls())
-        EXPECT_FALSE(result);
-    EXPECT_FALSE(QVErrorIsPending());
+    for (const auto& call : calls) {
+        EXPECT_FALSE(call());
+        EXPECT_FALSE(QVErrorIsPending());
+    }
     QVJavaVMFinalize();
 }
 
