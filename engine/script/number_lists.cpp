@@ -4,7 +4,7 @@
 #include <memory>
 #include <new>
 
-#include "foundation/convert.h"
+#include "engine/script/number_scan.h"
 #include "foundation/string.h"
 
 namespace {
@@ -17,25 +17,29 @@ std::unique_ptr<char[]> NativeChars(QVStringRef string, uint32_t& r_length) {
     return chars;
 }
 
-// Reads `count` integers separated by single commas, covering all `length` characters.
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// Reads `count` integers separated by commas (blanks around them allowed), fractions rounded,
+// covering all `length` characters.
 bool ReadIntegers(const char* chars, uint32_t length, uint32_t count, int32_t* r_values) {
-    uint32_t offset = 0;
+    const char* text = chars;
+    uint32_t rest = length;
     for (uint32_t i = 0; i < count; ++i) {
-        if (i != 0) {
-            if (offset >= length || chars[offset] != ',') return false;
-            ++offset;
-        }
-        uint32_t rest;
-        // The integer grammar stops at a comma; without one it consumes the rest.
-        uint32_t end = offset;
-        while (end < length && chars[end] != ',')
-            ++end;
-        if (!QVTextParseInteger(chars + offset, end - offset, false, r_values[i], rest) ||
-            rest != end - offset)
-            return false;
-        offset = end;
+        bool last = i + 1 == count;
+        const char* start = text;
+        bool ok;
+        r_values[i] = QVTextScanInteger(text, rest, last ? 0 : ',', true, false, ok);
+        if (!ok) return false;
+        if (last) return rest == 0;
+        // The comma must have been taken, and a number must follow it.
+        const char* back = text;
+        while (back > start && IsBlank(back[-1]))
+            --back;
+        if (back == start || back[-1] != ',' || rest == 0) return false;
     }
-    return offset == length;
+    return true;
 }
 
 bool ReadIntegers(QVStringRef string, uint32_t count, int32_t* r_values) {
@@ -77,6 +81,14 @@ bool QVStringToInt16Quad(QVStringRef string, int16_t& r_a, int16_t& r_b, int16_t
     return true;
 }
 
+bool QVStringToInt32Pair(QVStringRef string, int32_t& r_x, int32_t& r_y) {
+    int32_t values[2];
+    if (!ReadIntegers(string, 2, values)) return false;
+    r_x = values[0];
+    r_y = values[1];
+    return true;
+}
+
 bool QVStringToInt32Quad(QVStringRef string, int32_t& r_a, int32_t& r_b, int32_t& r_c,
                          int32_t& r_d) {
     int32_t values[4];
@@ -89,8 +101,14 @@ bool QVStringToInt32Quad(QVStringRef string, int32_t& r_a, int32_t& r_b, int32_t
 }
 
 bool QVStringToInt32(QVStringRef string, int32_t& r_integer) {
-    int32_t value;
-    if (!ReadIntegers(string, 1, &value)) return false;
+    uint32_t length;
+    std::unique_ptr<char[]> chars = NativeChars(string, length);
+    if (chars == nullptr) return false;
+    const char* text = chars.get();
+    bool ok;
+    // No rounding: a fraction other than zeros fails.
+    int32_t value = QVTextScanInteger(text, length, 0, false, false, ok);
+    if (!ok || length != 0) return false;
     r_integer = value;
     return true;
 }

@@ -8,14 +8,18 @@
 
 extern "C" {
 
-// Two comma-separated integers; false unless both are present, each fits, and nothing
-// follows. Blanks around each integer are allowed.
+// Comma-separated integers read by the script scanner with their fractions rounded: false
+// unless each is present, fits, and nothing follows. Blanks around each are allowed. 16-bit
+// values out of range fail rather than keep their low bits.
 bool QVStringToInt16Pair(QVStringRef string, int16_t& r_x, int16_t& r_y);
+bool QVStringToInt32Pair(QVStringRef string, int32_t& r_x, int32_t& r_y);
+// The outputs are written only when all four are read.
 bool QVStringToInt16Quad(QVStringRef string, int16_t& r_a, int16_t& r_b, int16_t& r_c,
                          int16_t& r_d);
 bool QVStringToInt32Quad(QVStringRef string, int32_t& r_a, int32_t& r_b, int32_t& r_c,
                          int32_t& r_d);
-// The whole string as one integer; false when anything but blanks follows.
+// The whole string as one integer, no fraction but zeros; false when anything but blanks
+// follows.
 bool QVStringToInt32(QVStringRef string, int32_t& r_integer);
 // One point of two comma-separated 16-bit integers a line, into a heap array (QVMemoryAllocate;
 // none for an empty text) handed to the caller. An empty line gives the break point

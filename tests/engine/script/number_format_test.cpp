@@ -50,7 +50,7 @@ TEST_F(NumberTextTest, CommaSeparatedIntegers) {
     } cases[] = {
         {"1,2", true, false},    {" -3 , 4 ", true, false},   {"1,2,3,4", false, true},
         {"1,2,", false, false},  {",1,2", false, false},      {"1,,2", false, false},
-        {"1.5,2", false, false}, {"40000,1", false, false},   {"", false, false},
+        {"1.5,2", true, false},  {"40000,1", false, false},   {"", false, false},
         {"0x10,2", true, false}, {"1,2,3,4,5", false, false},
     };
     for (const auto& c : cases) {

@@ -549,6 +549,24 @@ TEST_F(TokenizerTest, PeekAdvanceAndSetPosition) {
     EXPECT_EQ(tokenizer.GetPosition(), tokenizer.GetLength());
 }
 
+TEST_F(TokenizerTest, BackslashModeKeepsEscapedQuotesInLiterals) {
+    Open(u"\"a\\\"b\" \"c\\\\\" \"d\\\"\n\"f\\");
+    tokenizer.SetBackslashMode(true);
+    EXPECT_EQ(Next(17), u"a\\\"b");
+    EXPECT_EQ(Next(17), u"c\\\\");
+    // A copy keeps the mode; switched off, the quote after a backslash ends the literal.
+    QVTokenizer copy;
+    copy.InitCopy(tokenizer);
+    EXPECT_TRUE(copy.GetBackslashMode());
+    tokenizer.SetBackslashMode(false);
+    EXPECT_EQ(Next(17), u"d\\");
+    EXPECT_EQ(Status(), kQVTokenStatusLineEnd);
+    tokenizer.SkipLineEnd();
+    // A backslash before the end cannot hold the literal open.
+    tokenizer.SetBackslashMode(true);
+    EXPECT_EQ(Status(), kQVTokenStatusError);
+}
+
 TEST_F(TokenizerTest, KeywordLookups) {
     Open(
         u"THE The the thee th \"the\" commandKey stack playLoudness \u00B2 \u00B3 \u00AD \u2264 "

@@ -1,0 +1,74 @@
+// Integers and reals scanned out of native text by the script language's rules (one sign,
+// "0x" for hexadecimal, an optional leading "0" for octal, a fraction that is rounded or must
+// be zeros, a delimiter), the whole-text conversions built on them, and small helpers of native
+// text, units and raw arrays.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "foundation/value.h"
+
+extern "C" {
+
+// One integer from the cursor, which advances with the remaining length. Blanks (the C space
+// class) around it are skipped; a blank or the delimiter (0 for none) ends it, one delimiter
+// after blanks is consumed too. A "." ends the digits: with round the first digit after it
+// rounds half away from zero and the rest are skipped, without it only zeros may follow; then
+// the next character must be the delimiter or a blank. Decimal and octal values stop at
+// 2147483640; hexadecimal ones keep 32 bits, so 0xFFFFFFFF is -1, and more fail. No exponent.
+int32_t QVTextScanInteger(const char*& x_text, uint32_t& x_length, char delimiter, bool round,
+                          bool octal, bool& r_ok);
+// The integer scanner without rounding, else the C library's decimal conversion of at most 383
+// characters (never hexadecimal); blanks and one delimiter after it are consumed.
+double QVTextScanReal(const char*& x_text, uint32_t& x_length, char delimiter, bool octal,
+                      bool& r_ok);
+
+// One integer at the start of the string; text after a blank may follow.
+bool QVStringScanInteger(QVStringRef string, int32_t& r_value);
+// The whole string, fractions rounded; out of the 16-bit range fails.
+bool QVStringToInt16(QVStringRef string, int16_t& r_value);
+bool QVStringToUInt16(QVStringRef string, uint16_t& r_value);
+
+// 65535 is 1.
+double QVUInt16ToUnit(uint16_t value);
+uint16_t QVUnitToUInt16(double unit);
+// A 10-byte big-endian IEEE 754 extended value, as sound files store their rates.
+double QVExtendedToDouble(const uint8_t* bytes);
+
+// Upper-case ASCII letters lowered; the others copied.
+void QVNativeCharsLowercase(const char* chars, size_t count, char* r_lowered);
+// The block grown or shrunk to the element count, the elements that fit kept; a count of 0
+// frees it (none afterwards). False when memory runs out, the block untouched.
+bool QVRawArrayResize(void*& x_block, size_t element_size, uint32_t count);
+
+// Object kinds of the chunk ids that name objects.
+enum : uint32_t {
+    kQVObjectKindStack = 41,
+    kQVObjectKindField = 60,
+};
+
+// Whether the candidate names the object of that kind and name: equal caselessly, or the
+// kind's type word followed by the name in double quotes.
+bool QVNameMatchesObjectReference(QVStringRef name, uint32_t kind, QVStringRef candidate);
+
+}  // extern "C"
+
+// A run of characters in someone else's text.
+template <typename Char>
+struct QVCharsView {
+    const Char* chars = nullptr;
+    uint32_t length = 0;
+
+    // The whole view as one integer: no fraction but zeros, no rounding.
+    bool ToUInt32(uint32_t& r_value) const;
+    // The first offset of the needle, exactly or with ASCII case folded; false for an empty
+    // needle or one longer than the view.
+    bool Find(QVCharsView needle, bool caseless, uint32_t& r_offset) const;
+    // Views of the lines split at line feeds (a final one opens no empty line), in a block of
+    // QVMemoryAllocate the caller frees; none for an empty view.
+    bool SplitLines(QVCharsView*& r_lines, uint32_t& r_count) const;
+};
+
+using QVNativeCharsView = QVCharsView<char>;
+using QVUnicodeCharsView = QVCharsView<char16_t>;
