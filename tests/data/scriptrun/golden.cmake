@@ -24,6 +24,7 @@ set(ZQ_SCRIPTRUN_CASES
     "nested_failure|errors|nested|1"
     "parse_error|parse_error|good|2"
     "recursion|recursion|forever|1|1"
+    "recursion_raised_limit|recursion|raisedLimit|1"
     # Control structures and "do".
     "control_nested|control_loops|nested|0"
     "control_forms|control_loops|forms|0"

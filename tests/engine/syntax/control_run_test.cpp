@@ -254,4 +254,31 @@ TEST_F(ControlRunTest, FailuresStackTheirCodesInnermostFirst) {
     Check(cases, std::size(cases));
 }
 
+// Nesting far deeper than the native stack allows, on the stack a test thread has (1 MiB in
+// the Windows build), fails cleanly: blocks refuse to parse, parentheses to run.
+TEST_F(ControlRunTest, NestingPastTheStackFailsWithErrorTwo) {
+    constexpr int kDepth = 100000;
+    const struct {
+        const char* open;
+        const char* close;
+        const char* first_error;
+    } cases[] = {
+        {"if true then\n", "end if\n", "parse:2,"},
+        {"repeat 1\n", "end repeat\n", "parse:2,"},
+        {"switch\ncase true\n", "end switch\n", "parse:2,"},
+        {"try\n", "end try\n", "parse:2,"},
+    };
+    for (const auto& nesting : cases) {
+        std::string lines;
+        for (int i = 0; i < kDepth; ++i)
+            lines += nesting.open;
+        lines += "put 1\n";
+        for (int i = 0; i < kDepth; ++i)
+            lines += nesting.close;
+        EXPECT_EQ(Run(lines).substr(0, 8), nesting.first_error) << nesting.open;
+    }
+    std::string parentheses = "put " + std::string(kDepth, '(') + "1" + std::string(kDepth, ')');
+    EXPECT_EQ(Run(parentheses).substr(0, 8), "error:2,");
+}
+
 }  // namespace
