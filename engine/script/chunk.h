@@ -11,6 +11,7 @@
 #include "foundation/value.h"
 
 class QVObject;
+class QVObjectHandle;
 class QVTokenizer;
 class QVExecContext;
 class QVVariableReference;
@@ -395,7 +396,9 @@ private:
     QVChunkPart* text_[kQVChunkTextKindCount] = {};
     QVExpression* source_ = nullptr;  // an expression, or an inner QVChunk for "owner"
     QVVariableReference* variable_ = nullptr;
-    QVObject* me_ = nullptr;
+    // The object whose script holds the chunk, for "me": a handle (retained), so that a chunk
+    // of a script still running after its object was deleted finds none.
+    QVObjectHandle* me_ = nullptr;
     uint32_t source_kind_;
     uint32_t function_id_ = 0;
     uint8_t flags_ = 0;

@@ -9,6 +9,7 @@
 #include "engine/script/container.h"
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
+#include "engine/script/object_handle.h"
 #include "engine/script/tokenizer.h"
 #include "engine/script/variable.h"
 #include "foundation/array.h"
@@ -148,12 +149,13 @@ bool QVChunk::ResolveSpecial(QVExecContext& context, QVObjectRef& r_ref, bool re
             return true;
         }
         case kQVChunkSourceMe:
-            r_ref.object =
-                context.GetBehaviourUse() != nullptr || me_ == nullptr ? context.GetObject() : me_;
+            r_ref.object = context.GetBehaviourUse() != nullptr || me_ == nullptr
+                               ? context.GetObject()
+                               : me_->Get();
             r_ref.part_id = 0;
             break;
         case kQVChunkSourceThisMe:
-            r_ref.object = me_ != nullptr ? me_ : context.GetObject();
+            r_ref.object = me_ != nullptr ? me_->Get() : context.GetObject();
             r_ref.part_id = 0;
             break;
         case kQVChunkSourceOwner: {

@@ -8,6 +8,7 @@
 #include "engine/script/error_list.h"
 #include "engine/script/handler.h"
 #include "engine/script/keywords.h"
+#include "engine/script/object_handle.h"
 #include "engine/script/statement.h"
 #include "engine/script/tokenizer.h"
 #include "foundation/name.h"
@@ -153,6 +154,7 @@ QVChunk::QVChunk(bool destination)
     : source_kind_(destination ? kQVChunkSourceDestination : kQVChunkSourceParts) {}
 
 QVChunk::~QVChunk() {
+    if (me_ != nullptr) me_->Release();
     DeletePartList(url_);
     DeletePartList(stacks_);
     DeletePartList(background_);
@@ -514,7 +516,7 @@ QVChunkParser::Step QVChunkParser::ChunkWord(uint16_t id) {
             tokenizer_.LookupKeyword(kQVKeywordTableFactor, entry) == kQVTokenStatusToken &&
             entry->keyword_class == kQVKeywordClassFunction && entry->id == kMeId) {
             chunk_.source_kind_ = kQVChunkSourceThisMe;
-            chunk_.me_ = tokenizer_.GetObject();
+            QVObjectHandle::AssignFromObject(chunk_.me_, tokenizer_.GetObject());
             return kFinish;
         }
         tokenizer_.Assign(after);
@@ -655,7 +657,8 @@ QVChunkParser::Step QVChunkParser::Function(uint16_t id) {
     }
     if (source != 0) {
         chunk_.source_kind_ = source;
-        if (source == kQVChunkSourceMe) chunk_.me_ = tokenizer_.GetObject();
+        if (source == kQVChunkSourceMe)
+            QVObjectHandle::AssignFromObject(chunk_.me_, tokenizer_.GetObject());
         return SkipEmptyParentheses();
     }
     if (!open_) return StepBack();

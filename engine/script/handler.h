@@ -261,7 +261,8 @@ public:
     // The calls of the list's handlers now running.
     uint32_t GetRunningCallCount() const { return running_calls_; }
 
-    // Deletes every handler and the script-level declarations. Never while a call runs.
+    // Deletes every handler and the script-level declarations; does nothing while a handler of
+    // the list runs.
     void Clear();
 
     // Compiles UTF-16 script data ending in one zero unit for the object. False with the

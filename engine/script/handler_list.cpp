@@ -83,6 +83,8 @@ QVObject* QVHandlerList::GetObject() const {
 }
 
 void QVHandlerList::Clear() {
+    // The running handlers and their statements must stay.
+    if (running_calls_ != 0) return;
     for (HandlerArray& array : handlers_) {
         for (uint32_t i = 0; i < array.count; ++i)
             delete array.handlers[i];

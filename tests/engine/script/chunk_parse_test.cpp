@@ -510,4 +510,25 @@ TEST_F(ChunkParseTest, ObjectReferencesLeaveNoPartsInTheNode) {
     EXPECT_EQ(Errors(), "");
 }
 
+// A chunk holds its script's object by handle: once the object is deleted while the script
+// still runs, "me" and "this me" name no object instead of the freed one.
+TEST_F(ChunkParseTest, MeOfADeletedObjectIsNone) {
+    for (const char* text : {"me", "this me"}) {
+        auto owner = std::make_unique<QVObject>();
+        Owned<QVStringRef> string(Text(text));
+        QVTokenizer over_owner;
+        over_owner.InitWithObjectAndString(owner.get(), &handlers, string);
+        auto chunk = std::make_unique<QVChunk>(false);
+        ASSERT_EQ(chunk->Parse(over_owner, false), 1u) << text;
+        QVObjectRef ref;
+        ASSERT_TRUE(chunk->Resolve(*context, ref, false)) << text;
+        EXPECT_EQ(ref.object, owner.get()) << text;
+        owner.reset();
+        ref = QVObjectRef();
+        chunk->Resolve(*context, ref, false);
+        EXPECT_EQ(ref.object, nullptr) << text;
+        context->SetStatus(kQVExecStatusNormal);
+    }
+}
+
 }  // namespace

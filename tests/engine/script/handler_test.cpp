@@ -192,7 +192,8 @@ TEST_F(HandlerTest, EndlessRecursionStopsWithTheLimitError) {
 
 // An object whose own running handler can replace its script or delete it: the message
 // "replaceScript" compiles the next script into a new list and releases the old one,
-// "compileInPlace" tries to compile the next script into the running list, and "deleteMe"
+// "compileInPlace" tries to compile the next script into the running list and to clear it,
+// and "deleteMe"
 // deletes the object.
 class ReplaceableObject : public QVObject {
 public:
@@ -221,6 +222,7 @@ public:
         if (QVNameIsEqualToCaseless(name, QVNAME("compileInPlace"))) {
             Owned<QVStringRef> string(Text(next));
             compiled_in_place = script->ParseString(this, string);
+            script->Clear();
             return kQVExecStatusNormal;
         }
         if (QVNameIsEqualToCaseless(name, QVNAME("deleteMe"))) {
