@@ -321,7 +321,7 @@ TEST_F(ForeignTest, ExportChecksTheRangeAndTruncatesTowardZero) {
         {&kQVSInt64TypeInfo, -2.75, true, C::Of<int64_t>(-2)},
         {&kQVUInt64TypeInfo, std::nan(""), false, {}},
         // The 32-bit rule applies to C long where it is 4 bytes.
-        {&kQVCSLongTypeInfo, -2147483649.0, kLong64, C::Of<long>(long(-2147483649.0))},
+        {&kQVCSLongTypeInfo, -2147483649.0, kLong64, C::Of<int64_t>(-2147483649ll)},
         {&kQVFloatTypeInfo, 1.1, true, C::Of<float>(1.1f)},
         {&kQVDoubleTypeInfo, 1e300, true, C::Of<double>(1e300)},
     };

@@ -317,4 +317,67 @@ TEST_F(HandlerTest, FunctionPointersNeedResolvableSignatures) {
     EXPECT_EQ(probe.calls, 0u);
 }
 
+// ---- Aggregates by value ---------------------------------------------------------------------
+
+struct RealAndFlag {
+    double real;
+    bool flag;
+};
+
+RealAndFlag MakeRealAndFlag(double real) {
+    return {real * 2, real > 0};
+}
+
+bool SumFields(void* context, QVValueRef* arguments, uint32_t count, QVValueRef& r_result) {
+    auto total = static_cast<double*>(context);
+    for (uint32_t i = 0; i < count; ++i) {
+        auto fields = static_cast<QVProperListRef>(arguments[i]);
+        *total += QVNumberFetchAsReal(
+            static_cast<QVNumberRef>(QVProperListFetchElementAtIndex(fields, 0)));
+        if (QVProperListFetchElementAtIndex(fields, 1) == kQVTrue) *total += 1000;
+    }
+    r_result = QVValueRetain(kQVNull);
+    return true;
+}
+
+TEST_F(HandlerTest, AggregatesPassByValueWithTheirCLayout) {
+    Owned<QVStringRef> layout;
+    ASSERT_TRUE(QVStringCreateWithCString("qa", layout.out()));
+    Owned<QVTypeInfoRef> pair;
+    ASSERT_TRUE(QVAggregateTypeInfo(layout, pair.out()));
+    ASSERT_EQ(QVForeignTypeInfoGetDescriptor(pair)->size, sizeof(RealAndFlag));
+
+    // A C function returns one into a foreign value's own contents.
+    Owned<QVTypeInfoRef> maker(
+        Signature({{kQVDoubleTypeInfo, kQVHandlerTypeFieldModeIn}}, pair.get()));
+    ffi_cif* cif = nullptr;
+    ASSERT_TRUE(QVHandlerTypeInfoGetLayoutType(maker, kQVForeignAbiDefault, cif));
+    EXPECT_EQ(cif->rtype->size, sizeof(RealAndFlag));
+    RealAndFlag zero = {};
+    Owned<QVValueRef> value;
+    ASSERT_TRUE(QVForeignValueCreate(pair, &zero, value.out()));
+    double argument = 1.25;
+    void* arguments[] = {&argument};
+    ffi_call(cif, FFI_FN(MakeRealAndFlag), QVForeignValueGetContentsPtr(value), arguments);
+    const QVForeignTypeDescriptor* descriptor = QVForeignTypeInfoGetDescriptor(pair);
+    Owned<QVValueRef> fields;
+    ASSERT_TRUE(
+        descriptor->doimport(descriptor, QVForeignValueGetContentsPtr(value), false, fields.out()));
+    EXPECT_EQ(Description(fields), "[2.500000, true]");
+
+    // A closure takes them as lists.
+    Owned<QVTypeInfoRef> taker(Signature(
+        {{pair.get(), kQVHandlerTypeFieldModeIn}, {pair.get(), kQVHandlerTypeFieldModeIn}},
+        kQVNullTypeInfo));
+    const QVHandlerCallbacks callbacks = {sizeof(double), nullptr, SumFields, nullptr};
+    double total = 0;
+    Owned<QVHandlerRef> handler;
+    ASSERT_TRUE(QVHandlerCreate(taker, &callbacks, &total, handler.out()));
+    void* function = nullptr;
+    ASSERT_TRUE(QVHandlerGetFunctionPtr(handler, function));
+    reinterpret_cast<void (*)(RealAndFlag, RealAndFlag)>(function)({1.5, true}, {-4, false});
+    EXPECT_FALSE(QVErrorIsPending());
+    EXPECT_EQ(*static_cast<double*>(QVHandlerGetContext(handler)), 1.5 + 1000 - 4);
+}
+
 }  // namespace
