@@ -38,6 +38,7 @@ bench: build
 	build/bin/foundation_bench
 	bench/chunk-ratios --scriptrun build/bin/scriptrun
 	bench/loop-ratios --scriptrun build/bin/scriptrun
+	bench/math-ratios --scriptrun build/bin/scriptrun
 
 format:
 	scripts/format

@@ -9,18 +9,6 @@
 
 namespace {
 
-// The native text of a string in a buffer of its own; none when memory runs out.
-std::unique_ptr<char[]> NativeChars(QVStringRef string, uint32_t& r_length) {
-    r_length = QVStringGetLength(string);
-    std::unique_ptr<char[]> chars(new (std::nothrow) char[r_length != 0 ? r_length : 1]);
-    if (chars != nullptr) QVStringGetNativeChars(string, QVRange{0, r_length}, chars.get());
-    return chars;
-}
-
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
 // Reads `count` integers separated by commas (blanks around them allowed), fractions rounded,
 // covering all `length` characters.
 bool ReadIntegers(const char* chars, uint32_t length, uint32_t count, int32_t* r_values) {
@@ -35,7 +23,7 @@ bool ReadIntegers(const char* chars, uint32_t length, uint32_t count, int32_t* r
         if (last) return rest == 0;
         // The comma must have been taken, and a number must follow it.
         const char* back = text;
-        while (back > start && IsBlank(back[-1]))
+        while (back > start && QVCharIsBlank(back[-1]))
             --back;
         if (back == start || back[-1] != ',' || rest == 0) return false;
     }
@@ -44,7 +32,7 @@ bool ReadIntegers(const char* chars, uint32_t length, uint32_t count, int32_t* r
 
 bool ReadIntegers(QVStringRef string, uint32_t count, int32_t* r_values) {
     uint32_t length;
-    std::unique_ptr<char[]> chars = NativeChars(string, length);
+    std::unique_ptr<char[]> chars = QVStringCopyNativeText(string, length);
     return chars != nullptr && ReadIntegers(chars.get(), length, count, r_values);
 }
 
@@ -100,22 +88,9 @@ bool QVStringToInt32Quad(QVStringRef string, int32_t& r_a, int32_t& r_b, int32_t
     return true;
 }
 
-bool QVStringToInt32(QVStringRef string, int32_t& r_integer) {
-    uint32_t length;
-    std::unique_ptr<char[]> chars = NativeChars(string, length);
-    if (chars == nullptr) return false;
-    const char* text = chars.get();
-    bool ok;
-    // No rounding: a fraction other than zeros fails.
-    int32_t value = QVTextScanInteger(text, length, 0, false, false, ok);
-    if (!ok || length != 0) return false;
-    r_integer = value;
-    return true;
-}
-
 bool QVStringToPointList(QVStringRef string, uint32_t& r_count, QVPoint*& r_points) {
     uint32_t length;
-    std::unique_ptr<char[]> chars = NativeChars(string, length);
+    std::unique_ptr<char[]> chars = QVStringCopyNativeText(string, length);
     if (chars == nullptr) return false;
     QVPoint* points = nullptr;
     uint32_t count = 0;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "engine/script/geometry.h"
+#include "engine/script/number_scan.h"
 #include "foundation/value.h"
 
 extern "C" {
@@ -18,9 +19,6 @@ bool QVStringToInt16Quad(QVStringRef string, int16_t& r_a, int16_t& r_b, int16_t
                          int16_t& r_d);
 bool QVStringToInt32Quad(QVStringRef string, int32_t& r_a, int32_t& r_b, int32_t& r_c,
                          int32_t& r_d);
-// The whole string as one integer, no fraction but zeros; false when anything but blanks
-// follows.
-bool QVStringToInt32(QVStringRef string, int32_t& r_integer);
 // One point of two comma-separated 16-bit integers a line, into a heap array (QVMemoryAllocate;
 // none for an empty text) handed to the caller. An empty line gives the break point
 // {-32768, -32768}, and so does a bad line, which also makes the answer false; the lines after

@@ -11,10 +11,6 @@
 
 namespace {
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -26,24 +22,16 @@ int HexLetter(char c) {
 }
 
 void SkipBlanks(const char*& x_text, uint32_t& x_length) {
-    while (x_length > 0 && IsBlank(*x_text)) {
+    while (x_length > 0 && QVCharIsBlank(*x_text)) {
         ++x_text;
         --x_length;
     }
 }
 
-// The native text of a string in a buffer of its own; none when memory runs out.
-std::unique_ptr<char[]> NativeChars(QVStringRef string, uint32_t& r_length) {
-    r_length = QVStringGetLength(string);
-    std::unique_ptr<char[]> chars(new (std::nothrow) char[r_length != 0 ? r_length : 1]);
-    if (chars != nullptr) QVStringGetNativeChars(string, QVRange{0, r_length}, chars.get());
-    return chars;
-}
-
 // The whole string as one integer, rounded or not.
 bool WholeInteger(QVStringRef string, bool round, int32_t& r_value) {
     uint32_t length;
-    std::unique_ptr<char[]> chars = NativeChars(string, length);
+    std::unique_ptr<char[]> chars = QVStringCopyNativeText(string, length);
     if (chars == nullptr) return false;
     const char* text = chars.get();
     bool ok;
@@ -100,6 +88,13 @@ Char FoldAscii(Char c) {
 
 }  // namespace
 
+std::unique_ptr<char[]> QVStringCopyNativeText(QVStringRef string, uint32_t& r_length) {
+    r_length = QVStringGetLength(string);
+    std::unique_ptr<char[]> chars(new (std::nothrow) char[r_length != 0 ? r_length : 1]);
+    if (chars != nullptr) QVStringGetNativeChars(string, QVRange{0, r_length}, chars.get());
+    return chars;
+}
+
 extern "C" {
 
 int32_t QVTextScanInteger(const char*& x_text, uint32_t& x_length, char delimiter, bool round,
@@ -143,7 +138,7 @@ int32_t QVTextScanInteger(const char*& x_text, uint32_t& x_length, char delimite
             --n;
             continue;
         }
-        if (IsBlank(c)) {
+        if (QVCharIsBlank(c)) {
             SkipBlanks(p, n);
             if (n > 0 && delimiter != 0 && *p == delimiter) {
                 ++p;
@@ -173,7 +168,7 @@ int32_t QVTextScanInteger(const char*& x_text, uint32_t& x_length, char delimite
                 }
             }
             if (n > 0) {
-                if (*p != delimiter && !IsBlank(*p)) return 0;
+                if (*p != delimiter && !QVCharIsBlank(*p)) return 0;
                 ++p;
                 --n;
             }
@@ -229,9 +224,13 @@ double QVTextScanReal(const char*& x_text, uint32_t& x_length, char delimiter, b
     return real;
 }
 
+bool QVStringToInt32(QVStringRef string, int32_t& r_integer) {
+    return WholeInteger(string, false, r_integer);
+}
+
 bool QVStringScanInteger(QVStringRef string, int32_t& r_value) {
     uint32_t length;
-    std::unique_ptr<char[]> chars = NativeChars(string, length);
+    std::unique_ptr<char[]> chars = QVStringCopyNativeText(string, length);
     if (chars == nullptr) return false;
     const char* text = chars.get();
     bool ok;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "foundation/value.h"
 
@@ -24,6 +25,9 @@ int32_t QVTextScanInteger(const char*& x_text, uint32_t& x_length, char delimite
 double QVTextScanReal(const char*& x_text, uint32_t& x_length, char delimiter, bool octal,
                       bool& r_ok);
 
+// The whole string as one integer, no fraction but zeros; false when anything but blanks
+// follows.
+bool QVStringToInt32(QVStringRef string, int32_t& r_integer);
 // One integer at the start of the string; text after a blank may follow.
 bool QVStringScanInteger(QVStringRef string, int32_t& r_value);
 // The whole string, fractions rounded; out of the 16-bit range fails.
@@ -53,6 +57,14 @@ enum : uint32_t {
 bool QVNameMatchesObjectReference(QVStringRef name, uint32_t kind, QVStringRef candidate);
 
 }  // extern "C"
+
+// The C library's space class: what the scanners skip around numbers.
+inline bool QVCharIsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// The native text of a string in a buffer of its own; none when memory runs out.
+std::unique_ptr<char[]> QVStringCopyNativeText(QVStringRef string, uint32_t& r_length);
 
 // A run of characters in someone else's text.
 template <typename Char>

@@ -63,6 +63,14 @@ set(ZQ_SCRIPTRUN_CASES
     "chunk_each|chunk_each|main|0"
     "chunk_eval|chunk_eval|main|0"
     "chunk_put|chunk_put|main|0"
+    # Built-in functions in their forms, with their errors.
+    "functions_forms|functions|forms|0"
+    "functions_seeded|functions|seeded|0"
+    "functions_bad_argument|functions|badArgument|1"
+    "functions_pole|functions|pole|1"
+    "functions_too_long|functions|tooLong|1"
+    "functions_not_built|functions|notBuilt|1"
+    "functions_parse_error|functions_parse_error|good|2"
     # The tour that `make run` shows.
     "demo|${CMAKE_SOURCE_DIR}/examples/demo|demo|0"
     # Errors past line 65,536 report the last line a position holds; the scripts are written
