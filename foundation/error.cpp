@@ -381,10 +381,10 @@ bool QVErrorThrowUnboundType(QVTypeInfoRef named_type) {
 }
 
 bool QVErrorThrowOutOfMemory(void) {
-    if (s_out_of_memory == nullptr) {
-        std::fputs("out of memory outside the foundation's lifetime\n", stderr);
-        std::abort();
-    }
+    QVMemoryNoteExhaustion();
+    // Before start-up has made the error (or after shut-down) only the false result reports
+    // it: start-up then fails as a whole.
+    if (s_out_of_memory == nullptr) return false;
     return QVErrorThrow(s_out_of_memory);
 }
 

@@ -53,7 +53,8 @@ bool QVErrorThrowGeneric(QVValueRef reason);
 bool QVErrorThrowGenericWithMessage(QVStringRef message, ...);
 bool QVErrorThrowUnimplemented(QVValueRef reason);
 bool QVErrorThrowUnboundType(QVTypeInfoRef named_type);
-// Needs no memory: the error is made at start-up. Before that the process is aborted.
+// Needs no memory: the error is made at start-up. Before that (or after shut-down) it leaves
+// nothing pending and only answers false.
 bool QVErrorThrowOutOfMemory(void);
 // Hands the pending error's reference to the caller and clears the slot; false when none.
 bool QVErrorCatch(QVErrorRef& r_error);

@@ -1,12 +1,48 @@
 // Every foundation allocation passes through here, so exhaustion always becomes the pending
-// out-of-memory error.
+// out-of-memory error. The nothrow operator new of the program is replaced here too, so that
+// the objects the foundation and the engine make with new (std::nothrow) share the count of
+// allocations that the failure hook below reads.
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "foundation/error.h"
+#include "foundation/memory_testing.h"
 #include "foundation/value.h"
+#include "foundation/value_private.h"
 
 namespace {
+
+// The failure hook: inert until armed, by QVMemoryFailAllocation or by ZQ_FAIL_ALLOCATION in
+// the environment ("N" fails the Nth allocation, "N+" that one and every later one), read at
+// the first allocation.
+struct FailureHook {
+    bool read = false;
+    bool persistent = false;
+    uint64_t count = 0;    // allocations since the hook was armed
+    uint64_t fail_at = 0;  // 0: never
+};
+FailureHook s_hook;
+uint64_t s_exhaustions = 0;
+
+void ReadHookFromEnvironment() {
+    s_hook.read = true;
+    const char* setting = std::getenv("ZQ_FAIL_ALLOCATION");
+    if (setting == nullptr) return;
+    char* end = nullptr;
+    unsigned long long at = std::strtoull(setting, &end, 10);
+    if (end == setting || (*end != '\0' && std::strcmp(end, "+") != 0)) return;
+    s_hook.fail_at = at;
+    s_hook.persistent = *end == '+';
+}
+
+// Counts one allocation; true when the hook says it fails.
+bool AllocationFails() {
+    if (!s_hook.read) ReadHookFromEnvironment();
+    if (s_hook.fail_at == 0) return false;
+    uint64_t n = ++s_hook.count;
+    return n == s_hook.fail_at || (s_hook.persistent && n > s_hook.fail_at);
+}
 
 size_t EffectiveSize(size_t size) {
     return size == 0 ? 4 : size;
@@ -23,7 +59,7 @@ bool CountedSize(uint32_t count, size_t element_size, size_t& r_size) {
 extern "C" {
 
 bool QVMemoryAllocate(size_t size, void*& r_block) {
-    void* block = std::malloc(EffectiveSize(size));
+    void* block = AllocationFails() ? nullptr : std::malloc(EffectiveSize(size));
     if (block == nullptr) return QVErrorThrowOutOfMemory();
     r_block = block;
     return true;
@@ -38,7 +74,7 @@ bool QVMemoryAllocateCopy(const void* bytes, size_t size, void*& r_block) {
 }
 
 bool QVMemoryReallocate(void* block, size_t new_size, void*& r_block) {
-    void* resized = std::realloc(block, EffectiveSize(new_size));
+    void* resized = AllocationFails() ? nullptr : std::realloc(block, EffectiveSize(new_size));
     if (resized == nullptr) return QVErrorThrowOutOfMemory();
     r_block = resized;
     return true;
@@ -49,7 +85,7 @@ void QVMemoryDeallocate(void* block) {
 }
 
 bool QVMemoryNew(size_t size, void*& r_block) {
-    void* block = std::calloc(1, EffectiveSize(size));
+    void* block = AllocationFails() ? nullptr : std::calloc(1, EffectiveSize(size));
     if (block == nullptr) return QVErrorThrowOutOfMemory();
     r_block = block;
     return true;
@@ -96,4 +132,47 @@ void QVMemoryDeleteArray(void* block) {
     std::free(block);
 }
 
+uint64_t QVMemoryExhaustionCount(void) {
+    return s_exhaustions;
+}
+
+void QVMemoryFailAllocation(uint64_t n, bool and_later) {
+    s_hook.read = true;
+    s_hook.count = 0;
+    s_hook.fail_at = n;
+    s_hook.persistent = and_later;
+}
+
+uint64_t QVMemoryAllocationCount(void) {
+    return s_hook.count;
+}
+
 }  // extern "C"
+
+void QVMemoryNoteExhaustion(void) {
+    ++s_exhaustions;
+}
+
+// The nothrow forms hand on to the ordinary ones, so every block still comes from (and goes
+// back to) the allocator that delete uses.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    if (!AllocationFails()) {
+        try {
+            return ::operator new(size);
+        } catch (...) {
+        }
+    }
+    QVMemoryNoteExhaustion();
+    return nullptr;
+}
+
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    if (!AllocationFails()) {
+        try {
+            return ::operator new[](size);
+        } catch (...) {
+        }
+    }
+    QVMemoryNoteExhaustion();
+    return nullptr;
+}

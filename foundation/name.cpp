@@ -251,54 +251,6 @@ bool Describe(QVValueRef value, QVStringRef& r_description) {
     return QVStringCopy(QVValueRecord<NameRecord>(value)->text, r_description);
 }
 
-// ---- Literal names ------------------------------------------------------------------------
-// QVNAME holds one reference to each name it hands out, in a set of pointers with linear
-// probing, until the names shut down.
-
-QVNameRef* s_literals = nullptr;
-uint32_t s_literal_capacity = 0;  // a power of two, or 0
-uint32_t s_literal_count = 0;
-
-uint32_t LiteralSlot(QVNameRef* slots, uint32_t capacity, QVNameRef name) {
-    uint32_t i = QVHashPointer(name) & (capacity - 1);
-    while (slots[i] != nullptr && slots[i] != name)
-        i = (i + 1) & (capacity - 1);
-    return i;
-}
-
-bool IsLiteral(QVNameRef name) {
-    return s_literal_capacity != 0 &&
-           s_literals[LiteralSlot(s_literals, s_literal_capacity, name)] == name;
-}
-
-// Adds a name that is not in the set yet.
-bool AddLiteral(QVNameRef name) {
-    if ((s_literal_count + 1) * 2 > s_literal_capacity) {
-        uint32_t capacity = s_literal_capacity == 0 ? 64 : s_literal_capacity * 2;
-        void* block;
-        if (!QVMemoryNewArrayNoCount(capacity, sizeof(QVNameRef), block)) return false;
-        auto slots = static_cast<QVNameRef*>(block);
-        for (uint32_t i = 0; i < s_literal_capacity; ++i)
-            if (s_literals[i] != nullptr)
-                slots[LiteralSlot(slots, capacity, s_literals[i])] = s_literals[i];
-        QVMemoryDeleteArray(s_literals);
-        s_literals = slots;
-        s_literal_capacity = capacity;
-    }
-    s_literals[LiteralSlot(s_literals, s_literal_capacity, name)] = name;
-    s_literal_count += 1;
-    return true;
-}
-
-void ReleaseLiterals(void) {
-    for (uint32_t i = 0; i < s_literal_capacity; ++i)
-        QVValueRelease(s_literals[i]);
-    QVMemoryDeleteArray(s_literals);
-    s_literals = nullptr;
-    s_literal_capacity = 0;
-    s_literal_count = 0;
-}
-
 }  // namespace
 
 const QVValueKindOperations kQVNameKindOperations = {Destroy, nullptr, nullptr, Hash, Describe};
@@ -332,7 +284,7 @@ bool QVNameInitialize(void) {
 
 void QVNameFinalize(void) {
     s_finalizing = true;
-    ReleaseLiterals();
+    QVValueReleaseLiteralNames();
     QVValueRelease(kQVFalseName);
     QVValueRelease(kQVTrueName);
     QVValueRelease(kQVEmptyName);
@@ -436,19 +388,6 @@ bool QVNameIsEqualTo(QVNameRef left, QVNameRef right, QVStringCompareOption opti
 
 bool QVNameIsEqualToCaseless(QVNameRef left, QVNameRef right) {
     return left == right || KeyOf(Record(left)) == KeyOf(Record(right));
-}
-
-QVNameRef QVNAME(const char* literal) {
-    QVStringRef text = QVSTR(literal);
-    QVNameRef name;
-    if (text == nullptr || !QVNameCreate(text, name)) return nullptr;
-    // The set holds one reference for the run, so a literal already in it gives this one
-    // back. If the set cannot take the name, the reference is kept for good instead.
-    if (IsLiteral(name))
-        QVValueRelease(name);
-    else
-        (void)AddLiteral(name);
-    return name;
 }
 
 }  // extern "C"

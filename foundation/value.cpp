@@ -208,26 +208,11 @@ bool DescribeWithFormat(const char* format, const void* pointer, QVStringRef& r_
     return QVStringCreateWithNativeChars(text, size_t(length), r_description);
 }
 
-// Literals made by QVSTR, each held once until the strings shut down.
-void* s_literal_block = nullptr;
-uint32_t s_literal_count = 0;
-
 const QVValueKindOperations* OperationsOf(QVValueRef value) {
     return QVValueKindOperationsFor(QVValueTypeCodeOf(value));
 }
 
 }  // namespace
-
-void QVValueReleaseLiterals(void) {
-    auto literals = static_cast<QVValueRef*>(s_literal_block);
-    for (uint32_t i = s_literal_count; i > 0; --i) {
-        QVValueGetHeader(literals[i - 1])->flags &= ~kQVValueFlagLiteral;
-        QVValueRelease(literals[i - 1]);
-    }
-    QVMemoryDeleteArray(s_literal_block);
-    s_literal_block = nullptr;
-    s_literal_count = 0;
-}
 
 // ---- Introspection --------------------------------------------------------------------------
 
@@ -251,12 +236,14 @@ extern "C" {
 bool QVValueInitialize(void) {
     for (FreeList& list : s_free_lists)
         list = FreeList{nullptr, 0};
+    // Each constant is kept as soon as it exists, so that shut-down after a failed start-up
+    // releases it.
     QVValueRef null_value, true_value, false_value;
     if (!QVValueAllocate(kQVValueTypeCodeNull, sizeof(QVValueHeader), null_value)) return false;
-    if (!QVValueAllocate(kQVValueTypeCodeBoolean, sizeof(QVValueHeader), true_value)) return false;
-    if (!QVValueAllocate(kQVValueTypeCodeBoolean, sizeof(QVValueHeader), false_value)) return false;
     kQVNull = null_value;
+    if (!QVValueAllocate(kQVValueTypeCodeBoolean, sizeof(QVValueHeader), true_value)) return false;
     kQVTrue = static_cast<QVBooleanRef>(true_value);
+    if (!QVValueAllocate(kQVValueTypeCodeBoolean, sizeof(QVValueHeader), false_value)) return false;
     kQVFalse = static_cast<QVBooleanRef>(false_value);
     return GrowUniqueTable();
 }
@@ -529,26 +516,6 @@ bool QVValueCreateCustom(QVTypeInfoRef type, size_t payload_size, QVValueRef& r_
 bool QVBooleanCreateWithBool(bool value, QVBooleanRef& r_boolean) {
     r_boolean = QVValueRetain(value ? kQVTrue : kQVFalse);
     return true;
-}
-
-QVStringRef QVSTR(const char* native_text) {
-    QVStringRef created;
-    if (!QVStringCreateWithCString(native_text, created)) return nullptr;
-    QVValueRef unique;
-    if (!QVValueInterAndRelease(created, unique)) {
-        QVValueRelease(created);
-        return nullptr;
-    }
-    QVValueHeader* header = QVValueGetHeader(unique);
-    if ((header->flags & kQVValueFlagLiteral) != 0) {
-        // The literal list already holds a reference that lasts the run.
-        QVValueRelease(unique);
-    } else if (QVMemoryResizeArray(s_literal_count + 1, sizeof(QVValueRef), s_literal_block,
-                                   s_literal_count)) {
-        header->flags |= kQVValueFlagLiteral;
-        static_cast<QVValueRef*>(s_literal_block)[s_literal_count - 1] = unique;
-    }
-    return static_cast<QVStringRef>(unique);
 }
 
 }  // extern "C"

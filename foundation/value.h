@@ -105,6 +105,9 @@ bool QVMemoryNewArrayNoCount(uint32_t count, size_t element_size, void*& r_block
 bool QVMemoryResizeArray(uint32_t new_count, size_t element_size, void*& x_block,
                          uint32_t& x_count);
 void QVMemoryDeleteArray(void* block);
+// How many times memory ran out (the out-of-memory error was thrown or a nothrow new failed)
+// since the process started, for programs that report it once at the end.
+uint64_t QVMemoryExhaustionCount(void);
 
 // Hashes; all arithmetic modulo 2^32.
 uint32_t QVHashBool(bool value);

@@ -150,7 +150,12 @@ void QVValueFinalize(void);
 
 }  // extern "C"
 
-// Drops the references QVSTR holds; the string kind's shut-down step calls it.
+// Counts one exhaustion for QVMemoryExhaustionCount; the out-of-memory error's throw calls it.
+void QVMemoryNoteExhaustion(void);
+
+// Drop the references QVNAME holds (the name kind's shut-down step) and those QVSTR holds with
+// the whole table of literals (the string kind's).
+void QVValueReleaseLiteralNames(void);
 void QVValueReleaseLiterals(void);
 
 // Introspection for tests of the value core.

@@ -17,6 +17,7 @@
 #include "engine/script/parameter.h"
 #include "engine/script/stand_ins.h"
 #include "engine/script/variable.h"
+#include "foundation/auto_ref.h"
 #include "foundation/foundation.h"
 
 namespace {
@@ -37,11 +38,10 @@ void PrintLine(QVStringRef text) {
 }
 
 void PrintErrors(const QVScriptErrorList& list) {
-    QVStringRef text;
+    QVAutoStringRef text;
     // Text thrown by a script replaces the list's text without counting an entry.
-    if (!list.CopyText(text)) return;
+    if (!list.CopyText(text.Out())) return;
     if (!QVStringIsEmpty(text)) PrintLine(text);
-    QVValueRelease(text);
 }
 
 void ShowMessageBox(QVExecContext&, QVStringRef text) {
@@ -65,33 +65,46 @@ public:
     QVHandlerList handlers;
 };
 
+// The parameters of one call, deleted with the list.
+struct ParameterList {
+    ParameterList() = default;
+    ParameterList(const ParameterList&) = delete;
+    ParameterList& operator=(const ParameterList&) = delete;
+    ~ParameterList() { QVParameterListDelete(first); }
+
+    QVParameter* first = nullptr;
+};
+
+bool CreateUtf8String(const char* text, QVAutoStringRef& r_string) {
+    return QVStringCreateWithBytes(text, std::char_traits<char>::length(text),
+                                   kQVStringEncodingUTF8, false, r_string.Out());
+}
+
 int Run(const std::u16string& text, const char* handler_text, int argc, char** argv) {
-    QVStringRef script, handler_string;
-    if (!QVStringCreateWithChars(text.data(), text.size(), script)) return 1;
     ScriptObject object;
-    bool parsed = object.handlers.ParseString(&object, script);
-    QVValueRelease(script);
-    if (!parsed) {
-        PrintErrors(*gQVParseErrors);
-        return 2;
+    {
+        QVAutoStringRef script;
+        if (!QVStringCreateWithChars(text.data(), text.size(), script.Out())) return 1;
+        if (!object.handlers.ParseString(&object, script)) {
+            PrintErrors(*gQVParseErrors);
+            return 2;
+        }
     }
 
-    QVStringCreateWithBytes(handler_text, std::char_traits<char>::length(handler_text),
-                            kQVStringEncodingUTF8, false, handler_string);
-    QVNameRef name;
-    if (!QVNameCreateAndRelease(handler_string, name)) return 1;
+    QVAutoStringRef handler_string;
+    QVAutoNameRef name;
+    if (!CreateUtf8String(handler_text, handler_string) ||
+        !QVNameCreate(handler_string, name.Out()))
+        return 1;
 
     // The arguments as value parameters, in order.
-    QVParameter* parameters = nullptr;
-    QVParameter** tail = &parameters;
+    ParameterList parameters;
+    QVParameter** tail = &parameters.first;
     for (int i = 0; i < argc; ++i) {
-        QVStringRef argument;
-        if (!QVStringCreateWithBytes(argv[i], std::char_traits<char>::length(argv[i]),
-                                     kQVStringEncodingUTF8, false, argument))
-            return 1;
+        QVAutoStringRef argument;
+        if (!CreateUtf8String(argv[i], argument)) return 1;
         auto parameter = new QVParameter;
         parameter->SetValueRef(argument);
-        QVValueRelease(argument);
         *tail = parameter;
         tail = &parameter->next;
     }
@@ -102,10 +115,10 @@ int Run(const std::u16string& text, const char* handler_text, int argc, char** a
         !handler->IsPrivate() &&
         object.handlers.FindHandler(kQVHandlerKindMessage, name, handler) != kQVExecStatusNormal;
     gQVMessageBoxObserver = ShowMessageBox;
-    uint32_t status = object.HandleMessage(
-        is_function ? kQVHandlerKindFunction : kQVHandlerKindMessage, name, parameters, &object);
+    uint32_t status =
+        object.HandleMessage(is_function ? kQVHandlerKindFunction : kQVHandlerKindMessage, name,
+                             parameters.first, &object);
     gQVMessageBoxObserver = nullptr;
-    QVParameterListDelete(parameters);
 
     int exit_status = 0;
     if (status == kQVExecStatusNotHandled || status == kQVExecStatusNotFound) {
@@ -116,21 +129,24 @@ int Run(const std::u16string& text, const char* handler_text, int argc, char** a
     } else if (is_function) {
         // The function's value: what it returned, or empty for an error it returned.
         QVExecContext context;
-        QVStringRef value = nullptr;
-        if (gQVResultMode == kQVResultModeReturnError) {
-            value = static_cast<QVStringRef>(QVValueRetain(kQVEmptyString));
-        } else if (!context.ConvertToString(gQVResultVariable->GetValueRef(), value)) {
-            value = nullptr;
-        }
-        if (value != nullptr) {
-            PrintLine(value);
-            QVValueRelease(value);
-        }
+        QVAutoStringRef value;
+        if (gQVResultMode == kQVResultModeReturnError)
+            value = QVAutoStringRef::Retained(kQVEmptyString);
+        else if (!context.ConvertToString(gQVResultVariable->GetValueRef(), value.Out()))
+            value.Reset();
+        if (value) PrintLine(value);
     }
     PrintErrors(*gQVExecErrors);
     if (gQVExecErrors->GetCount() != 0 && exit_status == 0) exit_status = 1;
-    QVValueRelease(name);
     return exit_status;
+}
+
+// A run during which memory ran out may be incomplete whatever it printed: it says so and
+// fails.
+int OutOfMemoryStatus(int status) {
+    if (QVMemoryExhaustionCount() == 0) return status;
+    std::fputs("scriptrun: out of memory\n", stderr);
+    return 1;
 }
 
 }  // namespace
@@ -147,11 +163,13 @@ int main(int argc, char** argv) {
     }
     if (!QVInitialize() || !QVEngineOpen()) {
         std::fputs("scriptrun: the engine did not start\n", stderr);
-        return 1;
+        QVEngineClose();
+        QVFinalize();
+        return OutOfMemoryStatus(1);
     }
     int status = Run(script, argv[2], argc - 3, argv + 3);
     std::fflush(stdout);
     QVEngineClose();
     QVFinalize();
-    return status;
+    return OutOfMemoryStatus(status);
 }
