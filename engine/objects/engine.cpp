@@ -6,30 +6,33 @@
 #include "engine/exec/global_properties.h"
 #include "engine/exec/math.h"
 #include "engine/objects/register_calls.h"
+#include "engine/script/engine_names.h"
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/stand_ins.h"
 #include "engine/script/variable.h"
+#include "foundation/auto_ref.h"
+#include "foundation/error.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
 
 namespace {
 
-bool CreateNamed(const char* name, QVVariable*& r_variable) {
-    return r_variable != nullptr || QVVariableCreateWithName(QVNAME(name), r_variable);
+bool CreateNamed(QVEngineNameIndex name, QVVariable*& r_variable) {
+    return r_variable != nullptr || QVVariableCreateWithName(QVEngineName(name), r_variable);
 }
 
-bool EnsureGlobal(const char* name, QVVariable*& r_variable) {
-    return QVVariableEnsureGlobal(QVNAME(name), r_variable);
-}
-
-// A value of QVNOFILES not beginning with "0" turns file and process access off.
-void ApplyNoFiles() {
-    QVStringRef value;
-    if (!QVSystemGetEnvironmentVariable(QVSTR("QVNOFILES"), value)) return;
+// A value of QVNOFILES not beginning with "0" turns file and process access off. False when
+// memory runs out before the setting is known.
+bool ApplyNoFiles() {
+    QVStringRef key = QVSTR("QVNOFILES");
+    if (key == nullptr) return false;
+    QVErrorReset();
+    QVAutoStringRef value;
+    if (!QVSystemGetEnvironmentVariable(key, value.Out())) return !QVErrorIsPending();
     if (QVStringIsEmpty(value) || QVStringGetCharAtIndex(value, 0) != u'0')
         gQVSecureMode |= kQVSecurityAll;
-    QVValueRelease(value);
+    return true;
 }
 
 }  // namespace
@@ -39,17 +42,17 @@ extern "C" {
 bool QVEngineOpen(void) {
     QVEngineRegisterLayers();
     QVEngineResetGlobalProperties();
-    if (!QVScriptErrorListsCreate()) return false;
+    if (!QVEngineNamesCreate() || !QVScriptErrorListsCreate()) return false;
     QVMathInitialize();
-    if (!CreateNamed("QVresult", gQVResultVariable) ||
-        !CreateNamed("QVurlresult", gQVUrlResultVariable) ||
-        !CreateNamed("QVdialogdata", gQVDialogDataVariable))
+    if (!CreateNamed(kQVEngineNameResult, gQVResultVariable) ||
+        !CreateNamed(kQVEngineNameUrlResult, gQVUrlResultVariable) ||
+        !CreateNamed(kQVEngineNameDialogData, gQVDialogDataVariable))
         return false;
-    if (!EnsureGlobal("msg", gQVMessageBoxVariable)) return false;
+    if (!QVVariableEnsureGlobal(QVEngineName(kQVEngineNameMsg), gQVMessageBoxVariable))
+        return false;
     gQVMessageBoxVariable->SetMessageBox(true);
-    if (!EnsureGlobal("each", gQVEachVariable)) return false;
-    ApplyNoFiles();
-    return true;
+    if (!QVVariableEnsureGlobal(QVEngineName(kQVEngineNameEach), gQVEachVariable)) return false;
+    return ApplyNoFiles();
 }
 
 void QVEngineClose(void) {
@@ -61,6 +64,7 @@ void QVEngineClose(void) {
         *variable = nullptr;
     }
     QVScriptErrorListsDestroy();
+    QVEngineNamesDestroy();
     gQVSecureMode = 0;
     gQVResultMode = kQVResultModePlain;
 }

@@ -2,6 +2,7 @@
 #include "engine/script/declarations.h"
 
 #include "engine/script/container.h"
+#include "engine/script/engine_names.h"
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/expression.h"
@@ -116,7 +117,7 @@ uint32_t QVLocalStatement::Parse(QVTokenizer& tokenizer) {
             return fail(kQVParseErrorBadLocalName);
         QVNameRef name = static_cast<QVNameRef>(QVValueRetain(tokenizer.GetTokenName()));
         // Every handler has its "it" already.
-        bool is_it = QVNameIsEqualToCaseless(name, QVNAME("it"));
+        bool is_it = QVEngineNameIs(name, kQVEngineNameIt);
         bool exists;
         if (constant_)
             exists = handler != nullptr

@@ -164,6 +164,11 @@ uint32_t ExpressionParser::Run(QVExpression*& r_root) {
                 step = Fail(kParseErrorOpenParenthesis);
         }
     }
+    if (step != kDone) {
+        // A failed parse hands out nothing: the callers own only complete expressions.
+        delete root_;
+        root_ = nullptr;
+    }
     r_root = root_;
     return step == kDone ? 1 : 0;
 }

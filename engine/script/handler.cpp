@@ -4,6 +4,7 @@
 #include <new>
 
 #include "engine/script/container.h"
+#include "engine/script/engine_names.h"
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/expression.h"
@@ -16,6 +17,7 @@
 #include "engine/script/statement.h"
 #include "engine/script/tokenizer.h"
 #include "engine/script/variable.h"
+#include "foundation/auto_ref.h"
 #include "foundation/name.h"
 #include "foundation/proper_list.h"
 #include "foundation/string.h"
@@ -216,7 +218,8 @@ uint32_t QVHandler::Parse(QVTokenizer& tokenizer, bool property_handler) {
     if (status == kQVTokenStatusError) return 0;
 
     // "it" is a local unless a parameter has that name.
-    QVNameRef it = QVNAME("it");
+    QVNameRef it = QVEngineName(kQVEngineNameIt);
+    if (it == nullptr) return fail(0);
     for (uint16_t i = 0; i < parameter_count_; ++i)
         if (QVNameIsEqualToCaseless(parameters_[i].name, it))
             it_reference_ = SlotReference(this, i, true);
@@ -289,30 +292,26 @@ uint32_t QVHandler::AddParameter(QVTokenizer& tokenizer) {
     QVNameRef token = tokenizer.GetTokenName();
     QVStringRef text = QVNameGetString(token);
     bool by_reference = QVStringGetLength(text) > 0 && QVStringGetCharAtIndex(text, 0) == u'@';
-    QVNameRef name = token;
+    QVAutoNameRef name;
     if (by_reference) {
-        QVStringRef rest;
-        if (!QVStringCopySubstring(text, QVRange{1, QVStringGetLength(text) - 1}, rest) ||
-            !QVNameCreateAndRelease(rest, name))
+        QVAutoStringRef rest;
+        if (!QVStringCopySubstring(text, QVRange{1, QVStringGetLength(text) - 1}, rest.Out()) ||
+            !QVNameCreate(rest, name.Out()))
             return 0;
         if (QVNameIsEmpty(name)) {
-            QVValueRelease(name);
             gQVParseErrors->AddAtToken(kQVParseErrorBadParameterList, tokenizer);
             return 0;
         }
     } else {
-        QVValueRetain(name);
+        name = QVAutoNameRef::Retained(token);
     }
     for (uint16_t i = 0; i < parameter_count_; ++i) {
         if (QVNameIsEqualToCaseless(parameters_[i].name, name)) {
-            QVValueRelease(name);
             gQVParseErrors->AddAtToken(kQVParseErrorDuplicateParameter, tokenizer);
             return 0;
         }
     }
-    bool appended = AppendParameter(name, by_reference);
-    QVValueRelease(name);
-    return appended ? 1 : 0;
+    return AppendParameter(name, by_reference) ? 1 : 0;
 }
 
 // ---- Declarations ---------------------------------------------------------------------------

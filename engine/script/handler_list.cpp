@@ -5,6 +5,7 @@
 
 #include "engine/script/container.h"
 #include "engine/script/declarations.h"
+#include "engine/script/engine_names.h"
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/expression.h"
@@ -322,10 +323,9 @@ uint32_t QVHandlerList::FindVariable(QVNameRef name, bool skip_own_name_locals,
     for (uint16_t i = 0; i < script_global_count_ && variable == nullptr; ++i)
         if (QVNameIsEqualToCaseless(script_globals_[i]->GetName(), name))
             variable = script_globals_[i];
-    if (variable == nullptr && QVNameIsEqualToCaseless(name, QVNAME("msg")))
+    if (variable == nullptr && QVEngineNameIs(name, kQVEngineNameMsg))
         variable = gQVMessageBoxVariable;
-    if (variable == nullptr && QVNameIsEqualToCaseless(name, QVNAME("each")))
-        variable = gQVEachVariable;
+    if (variable == nullptr && QVEngineNameIs(name, kQVEngineNameEach)) variable = gQVEachVariable;
     if (variable == nullptr) {
         QVStringRef text = QVNameGetString(name);
         if (QVStringGetLength(text) > 0 && QVStringGetCharAtIndex(text, 0) == u'$' &&

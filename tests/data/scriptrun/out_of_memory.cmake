@@ -1,0 +1,34 @@
+# Out-of-memory runs of the golden cases (sanitizer build only): every case runs again with one
+# allocation failing, for the allocations after start-up; the allocations of start-up, which
+# every case shares, run once with one case, in shards. See scripts/check-out-of-memory.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(ZQ_OOM_CHECK ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/check-out-of-memory
+    --message "scriptrun: out of memory" --status 1 --start-text "the engine did not start")
+# At most this many allocations per case; every one when a case makes fewer.
+set(ZQ_OOM_RUNS 60)
+set(ZQ_OOM_START_SHARDS 6)
+
+foreach(row ${ZQ_SCRIPTRUN_CASES})
+    string(REPLACE "|" ";" fields "${row}")
+    list(POP_FRONT fields name script handler status)
+    if(NOT IS_ABSOLUTE ${script})
+        set(script ${CMAKE_CURRENT_LIST_DIR}/${script})
+    endif()
+    # Scripts written at test time are long ones, left to their golden cases.
+    if(NOT EXISTS ${script}.script)
+        continue()
+    endif()
+    add_test(NAME scriptrun_out_of_memory_${name}
+             COMMAND ${ZQ_OOM_CHECK} --runs ${ZQ_OOM_RUNS} -- $<TARGET_FILE:scriptrun>
+                     ${script}.script ${handler} ${fields})
+    set_tests_properties(scriptrun_out_of_memory_${name} PROPERTIES LABELS out_of_memory)
+endforeach()
+
+math(EXPR zq_last_shard "${ZQ_OOM_START_SHARDS} - 1")
+foreach(shard RANGE ${zq_last_shard})
+    add_test(NAME scriptrun_out_of_memory_start_${shard}
+             COMMAND ${ZQ_OOM_CHECK} --only-start --runs 100000
+                     --shard ${shard}/${ZQ_OOM_START_SHARDS} -- $<TARGET_FILE:scriptrun>
+                     ${CMAKE_CURRENT_LIST_DIR}/factorial.script factorial 10)
+    set_tests_properties(scriptrun_out_of_memory_start_${shard} PROPERTIES LABELS out_of_memory)
+endforeach()
