@@ -191,6 +191,7 @@ void QVTokenizer::Reset() {
     char_ = 0;
     char_width_ = 1;
     backslash_mode_ = false;
+    out_of_memory_ = false;
 }
 
 // Takes over the data, whose bytes are UTF-16 units ending in one zero unit.
@@ -283,7 +284,9 @@ bool QVTokenizer::InitWithString(QVStringRef string) {
 
 void QVTokenizer::CopyState(const QVTokenizer& other) {
     QVDataRef text = other.text_ != nullptr ? QVValueRetain(other.text_) : nullptr;
+    bool out_of_memory = out_of_memory_ || other.out_of_memory_;
     Reset();
+    out_of_memory_ = out_of_memory;
     text_ = text;
     units_ = other.units_;
     length_ = other.length_;
@@ -518,6 +521,7 @@ bool QVTokenizer::ReadLiteral() {
 
 uint32_t QVTokenizer::NextToken(uint32_t& r_token_class) {
     ResetTokenName();
+    if (out_of_memory_) return NoToken(kQVTokenStatusError, r_token_class);
     for (;;) {
         switch (CurrentClass()) {
             case kQVCharClassSpace:

@@ -113,7 +113,8 @@ public:
     void ClearToken();
 
     // The current token. The name and string are created on first request and belong to the
-    // tokenizer (no new reference); they stay valid until the next read or backup.
+    // tokenizer (no new reference); they stay valid until the next read or backup. When memory
+    // runs out the name is the empty one and every later read fails.
     QVNameRef GetTokenName();
     QVStringRef GetTokenString();
     // The token's text equals the native text caselessly.
@@ -245,4 +246,7 @@ private:
     uint32_t char_ = 0;
     uint8_t char_width_ = 1;
     bool backslash_mode_ = false;
+    // A token's name could not be made: every later token is an error, so that the parse
+    // fails instead of going on with an empty name.
+    bool out_of_memory_ = false;
 };

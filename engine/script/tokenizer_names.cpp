@@ -13,7 +13,10 @@
 QVNameRef QVTokenizer::GetTokenName() {
     if (token_name_ == nullptr) {
         QVNameRef name;
-        if (!QVNameCreateWithChars(GetTokenChars(), token_length_, name)) return kQVEmptyName;
+        if (!QVNameCreateWithChars(GetTokenChars(), token_length_, name)) {
+            out_of_memory_ = true;
+            return kQVEmptyName;
+        }
         token_name_ = name;
     }
     return token_name_;
