@@ -1,0 +1,34 @@
+// What the graphics library's own code shares about its raster back end, cairo: the codes as
+// cairo's, and rasters as cairo image surfaces. Callers outside the library never see these.
+#pragma once
+
+#include <cairo.h>
+
+#include "graphics/codes.h"
+#include "graphics/raster.h"
+
+// How QVGRasterToBitmap holds the raster's pixels.
+enum QVGPixelMode : int32_t {
+    kQVGPixelModeInPlace = 0,  // the caller keeps the pixels alive
+    kQVGPixelModeAdopt = 1,    // freed (QVMemoryDeallocate) when the surface goes
+    kQVGPixelModeCopy = 2,
+};
+
+extern "C" {
+
+cairo_operator_t QVGBlendModeToRasterMode(QVGBlendMode mode);
+
+// A cairo image surface over the raster: RGB24 for format 0, ARGB32 (premultiplied) for 1 and
+// 2, A8 for any other format. Unpremultiplied pixels are premultiplied into new pixels (in
+// place when adopted); masks whose row bytes are not a multiple of 4 are copied, since cairo's
+// strides are. Pixels the surface owns are freed with it. False when memory runs out or cairo
+// refuses the size; an adopted buffer is freed then too.
+bool QVGRasterToBitmap(const QVGRaster& raster, QVGPixelMode mode, cairo_surface_t*& r_bitmap);
+
+}  // extern "C"
+
+cairo_fill_rule_t QVGFillRuleToRaster(QVGFillRule rule);
+cairo_line_join_t QVGJoinStyleToRaster(QVGJoinStyle join);
+cairo_line_cap_t QVGCapStyleToRaster(QVGCapStyle cap);
+cairo_filter_t QVGImageFilterToRaster(QVGImageFilter filter);
+bool QVGPaintStyleIsStippled(QVGPaintStyle style);

@@ -1,0 +1,115 @@
+#include "graphics/library.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+#include "graphics_fixture.h"
+
+namespace {
+
+using GraphicsLibraryTest = GraphicsTest;
+
+// A measurer that counts its calls and answers a width per font serial.
+int s_calls = 0;
+float CountingMeasure(const char16_t*, uint32_t length, const QVGFont& font) {
+    ++s_calls;
+    return static_cast<float>(length) * static_cast<float>(font.serial);
+}
+float ZeroMeasure(const char16_t*, uint32_t, const QVGFont&) {
+    ++s_calls;
+    return 0;
+}
+
+QVGFont Font(uint64_t serial, void* handle = reinterpret_cast<void*>(0x1000)) {
+    return QVGFont{handle, serial, 12, 0, 10, 3, 1, false};
+}
+
+TEST_F(GraphicsLibraryTest, StartAndStop) {
+    EXPECT_NE(QVGGetMeasureCache(), nullptr);
+    EXPECT_EQ(QVGCacheTableGetBytesUsed(QVGGetMeasureCache()), 32u + 24u * 65535u);
+    // A second start keeps what the first made.
+    QVGCacheTableRef cache = QVGGetMeasureCache();
+    EXPECT_TRUE(QVGInitialize());
+    EXPECT_EQ(QVGGetMeasureCache(), cache);
+    QVGFinalize();
+    EXPECT_EQ(QVGGetMeasureCache(), nullptr);
+    EXPECT_TRUE(QVGInitialize());
+
+    uint64_t first = QVGFontMakeSerial();
+    EXPECT_GT(QVGFontMakeSerial(), first);
+}
+
+TEST_F(GraphicsLibraryTest, MeasureText) {
+    QVGCacheTableRef cache = QVGGetMeasureCache();
+    QVGAffineTransform identity = QVGAffineTransformMakeIdentity();
+    std::u16string text = u"Hello";
+    uint32_t bytes = static_cast<uint32_t>(text.size() * 2);
+    s_calls = 0;
+
+    // Empty text measures 0 without measuring.
+    EXPECT_EQ(QVGMeasureTextThroughCache(cache, CountingMeasure, text.data(), 0, Font(3), identity),
+              0);
+    EXPECT_EQ(QVGMeasureTextThroughCache(cache, CountingMeasure, nullptr, 4, Font(3), identity), 0);
+    EXPECT_EQ(s_calls, 0);
+
+    // The second measurement of the same text, font and transform comes from the cache.
+    EXPECT_EQ(
+        QVGMeasureTextThroughCache(cache, CountingMeasure, text.data(), bytes, Font(3), identity),
+        30);
+    EXPECT_EQ(
+        QVGMeasureTextThroughCache(cache, CountingMeasure, text.data(), bytes, Font(3), identity),
+        30);
+    EXPECT_EQ(s_calls, 1);
+
+    // A translation does not tell entries apart; the linear part, the size, a fixed advance and
+    // the flag do.
+    QVGAffineTransform moved = QVGAffineTransformMakeTranslation(5, 7);
+    QVGMeasureTextThroughCache(cache, CountingMeasure, text.data(), bytes, Font(3), moved);
+    EXPECT_EQ(s_calls, 1);
+    QVGMeasureTextThroughCache(cache, CountingMeasure, text.data(), bytes, Font(3),
+                               QVGAffineTransformMakeScale(2, 2));
+    EXPECT_EQ(s_calls, 2);
+    QVGFont other = Font(3);
+    other.size = 13;
+    QVGMeasureTextThroughCache(cache, CountingMeasure, text.data(), bytes, other, identity);
+    other = Font(3);
+    other.fixed_advance = 7;
+    QVGMeasureTextThroughCache(cache, CountingMeasure, text.data(), bytes, other, identity);
+    other = Font(3);
+    other.flag = true;
+    QVGMeasureTextThroughCache(cache, CountingMeasure, text.data(), bytes, other, identity);
+    EXPECT_EQ(s_calls, 5);
+
+    // A font made where a freed one was (the same handle) never gets the old font's widths.
+    EXPECT_EQ(
+        QVGMeasureTextThroughCache(cache, CountingMeasure, text.data(), bytes, Font(4), identity),
+        40);
+    EXPECT_EQ(s_calls, 6);
+
+    // Long texts are measured every time; widths of 0 are never answered from the cache.
+    std::u16string longest(32768, u'x');
+    std::u16string cached(32767, u'x');
+    s_calls = 0;
+    for (int i = 0; i < 2; ++i) {
+        QVGMeasureTextThroughCache(cache, CountingMeasure, longest.data(), 65536, Font(1),
+                                   identity);
+        QVGMeasureTextThroughCache(cache, CountingMeasure, cached.data(), 65534, Font(1), identity);
+        QVGMeasureTextThroughCache(cache, ZeroMeasure, text.data(), bytes, Font(9), identity);
+    }
+    EXPECT_EQ(s_calls, 2 + 1 + 2);
+
+    // Without a cache short texts measure 0; long ones are still measured.
+    EXPECT_EQ(
+        QVGMeasureTextThroughCache(nullptr, CountingMeasure, text.data(), bytes, Font(3), identity),
+        0);
+    EXPECT_EQ(QVGMeasureTextThroughCache(nullptr, CountingMeasure, longest.data(), 65536, Font(1),
+                                         identity),
+              65536);
+
+    // Without a platform text engine every text measures 0.
+    EXPECT_EQ(QVGMeasureText(nullptr, text.data(), bytes, Font(77), identity), 0);
+}
+
+}  // namespace
