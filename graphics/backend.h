@@ -5,6 +5,7 @@
 #include <cairo.h>
 
 #include "graphics/codes.h"
+#include "graphics/geometry.h"
 #include "graphics/raster.h"
 
 // How QVGRasterToBitmap holds the raster's pixels.
@@ -32,3 +33,14 @@ cairo_line_join_t QVGJoinStyleToRaster(QVGJoinStyle join);
 cairo_line_cap_t QVGCapStyleToRaster(QVGCapStyle cap);
 cairo_filter_t QVGImageFilterToRaster(QVGImageFilter filter);
 bool QVGPaintStyleIsStippled(QVGPaintStyle style);
+
+// A path as it is drawn: conics as the cubics that match them. The walk of QVGPathIterate
+// without its stop at conics, and the path as cairo's current path.
+struct QVGPath;
+bool QVGPathIterateAsCubics(QVGPath* path,
+                            bool (*callback)(void* context, uint32_t instruction,
+                                             const QVGPoint* points, uint32_t point_count),
+                            void* context);
+void QVGPathAddToRaster(QVGPath* path, cairo_t* cr);
+void QVGPathSetFillRule(QVGPath* path, QVGFillRule rule);
+QVGFillRule QVGPathGetFillRule(QVGPath* path);

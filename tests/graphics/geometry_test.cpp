@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -137,7 +138,7 @@ TEST(GraphicsGeometryTest, TransformMakersAndComposition) {
 TEST(GraphicsGeometryTest, RotationAnglesAreRoundedToSingleBeforeCosineAndSine) {
     for (float angle : {0.0f, 30.0f, 90.0f, 180.0f, 0.001f, -45.0f, 1234.5f}) {
         SCOPED_TRACE(angle);
-        float radians = static_cast<float>(angle * M_PI / 180.0);
+        float radians = static_cast<float>(angle * std::numbers::pi / 180.0);
         QVGAffineTransform r = QVGAffineTransformMakeRotation(angle);
         EXPECT_EQ(r.a, std::cos(radians));
         EXPECT_EQ(r.b, std::sin(radians));
