@@ -44,3 +44,9 @@ bool QVGPathIterateAsCubics(QVGPath* path,
 void QVGPathAddToRaster(QVGPath* path, cairo_t* cr);
 void QVGPathSetFillRule(QVGPath* path, QVGFillRule rule);
 QVGFillRule QVGPathGetFillRule(QVGPath* path);
+
+// An image sharing a cairo image surface's pixels (one more reference to the surface).
+struct QVGImage;
+bool QVGImageCreateWithBitmap(cairo_surface_t* bitmap, QVGImage*& r_image);
+// The image's surface (not a new reference), or none.
+cairo_surface_t* QVGImageGetBitmap(QVGImage* image);
