@@ -490,6 +490,13 @@ size_t ElementSize(const QVPickleFieldInfo& field) {
 
 bool ReadFields(QVStreamRef stream, const QVPickleRecordInfo* info, void* record, uint32_t depth);
 
+bool RecordTakesBytes(const QVPickleRecordInfo* info) {
+    for (const QVPickleFieldInfo* field = info->fields; field->kind != kQVPickleFieldKindEnd;
+         ++field)
+        if (field->kind <= kQVPickleFieldKindVariantArray) return true;
+    return false;
+}
+
 bool ReadArrayElement(QVStreamRef stream, const QVPickleFieldInfo& field, void* element,
                       uint32_t depth) {
     switch (field.kind) {
@@ -529,10 +536,13 @@ bool ReadArrayElement(QVStreamRef stream, const QVPickleFieldInfo& field, void* 
 bool ReadArrayField(QVStreamRef stream, const QVPickleFieldInfo& field, void* record,
                     uint32_t depth) {
     uint32_t count;
-    bool known;
+    bool known = false;
     if (!ReadVarint(stream, count)) return false;
-    // Every element takes at least one byte, so a count beyond what is left is malformed.
-    if (!CountFits(stream, count, known)) return false;
+    // Every element takes at least one byte, so a count beyond what is left is malformed;
+    // records whose fields have no bytes are read as a stream that cannot tell.
+    bool takes_bytes =
+        field.kind != kQVPickleFieldKindRecordArray || RecordTakesBytes(ElementInfo(field));
+    if (takes_bytes && !CountFits(stream, count, known)) return false;
     size_t element_size = ElementSize(field);
     uint32_t capacity = known || count < kFirstElements ? count : kFirstElements;
     void*& block = At<void*>(record, field.value_offset);

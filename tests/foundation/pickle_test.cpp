@@ -449,6 +449,26 @@ TEST_F(PickleTest, OversizedCountsFailBeforeAllocating) {
     EXPECT_FALSE(Read(kOneType, {0x1E, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F}, type));
 }
 
+struct Empties {
+    void* records;
+    uint32_t count;
+};
+const QVPickleFieldInfo kNoFields[] = {{kQVPickleFieldKindEnd, nullptr, 0, 0, nullptr}};
+const QVPickleRecordInfo kEmpty = {4, kNoFields};
+const QVPickleFieldInfo kEmptiesFields[] = {
+    {kQVPickleFieldKindRecordArray, "records", offsetof(Empties, records), offsetof(Empties, count),
+     &kEmpty},
+    {kQVPickleFieldKindEnd, nullptr, 0, 0, nullptr}};
+const QVPickleRecordInfo kEmpties = {sizeof(Empties), kEmptiesFields};
+
+TEST_F(PickleTest, RecordsWithoutBytesNeedNoneOnTheWire) {
+    Empties empties;
+    ASSERT_TRUE(Read(kEmpties, {0x0A}, empties));
+    EXPECT_EQ(empties.count, 10u);
+    EXPECT_EQ(Write(kEmpties, empties), Bytes{0x0A});
+    QVPickleRelease(&kEmpties, &empties);
+}
+
 TEST_F(PickleTest, DeepNestingFails) {
     Bytes nested;
     for (int i = 0; i < 100000; ++i) {
