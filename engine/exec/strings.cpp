@@ -1,6 +1,7 @@
 // Text operators and the length function.
 #include "engine/exec/strings.h"
 
+#include "engine/script/chunk.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/expression.h"
 #include "foundation/chunk.h"
@@ -13,42 +14,6 @@ namespace {
 bool OnBoundaries(QVStringRef text, QVRange range) {
     return QVStringIsGraphemeClusterBoundary(text, range.offset) &&
            QVStringIsGraphemeClusterBoundary(text, range.offset + range.length);
-}
-
-// The foundation's chunk type of a plural chunk word's kind, or false.
-bool ChunkType(uint32_t chunk_kind, uint32_t& r_type) {
-    switch (chunk_kind) {
-        case kQVChunkKindLine:
-            r_type = kQVTextChunkLine;
-            return true;
-        case kQVChunkKindParagraph:
-            r_type = kQVTextChunkParagraph;
-            return true;
-        case kQVChunkKindSentence:
-            r_type = kQVTextChunkSentence;
-            return true;
-        case kQVChunkKindItem:
-            r_type = kQVTextChunkItem;
-            return true;
-        case kQVChunkKindWord:
-            r_type = kQVTextChunkWord;
-            return true;
-        case kQVChunkKindTrueWord:
-            r_type = kQVTextChunkTrueWord;
-            return true;
-        case kQVChunkKindChar:
-            r_type = kQVTextChunkChar;
-            return true;
-        case kQVChunkKindCodepoint:
-            r_type = kQVTextChunkCodepoint;
-            return true;
-        case kQVChunkKindCodeunit:
-            r_type = kQVTextChunkCodeunit;
-            return true;
-        default:
-            // STAND-IN(exec): tokens are not offered to "is among" yet; the test fails.
-            return false;
-    }
 }
 
 }  // namespace
@@ -108,15 +73,12 @@ bool QVStringsEvalEndsWith(QVExecContext& context, QVStringRef text, QVStringRef
 
 bool QVStringsEvalIsAmongChunks(QVExecContext& context, uint32_t chunk_kind, QVStringRef needle,
                                 QVStringRef text) {
-    uint32_t type;
-    if (!ChunkType(chunk_kind, type)) {
+    if (!QVChunkKindIsText(chunk_kind) || chunk_kind == kQVChunkKindByte) {
         context.SetStatus(kQVExecStatusError);
         return false;
     }
     if (QVStringIsEmpty(needle)) return false;
-    QVTextChunkIterator* iterator =
-        QVTextChunkIteratorCreate(text, nullptr, type, context.GetLineDelimiter(),
-                                  context.GetItemDelimiter(), context.GetCompareOptions());
+    QVTextChunkIterator* iterator = context.CreateTextChunkIterator(text, chunk_kind);
     if (iterator == nullptr) {
         context.SetStatus(kQVExecStatusError);
         return false;

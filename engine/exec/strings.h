@@ -8,19 +8,9 @@
 
 class QVExecContext;
 
-// Chunk kinds of the "is among" forms (the plural chunk words' ids).
+// The "is among" forms take the text chunk kinds of engine/script/chunk.h, and this one for
+// the keys of an array.
 enum : uint32_t {
-    kQVChunkKindLine = 61,
-    kQVChunkKindParagraph = 62,
-    kQVChunkKindSentence = 63,
-    kQVChunkKindItem = 64,
-    kQVChunkKindWord = 65,
-    kQVChunkKindTrueWord = 66,
-    kQVChunkKindToken = 67,
-    kQVChunkKindChar = 68,
-    kQVChunkKindCodepoint = 69,
-    kQVChunkKindCodeunit = 70,
-    kQVChunkKindByte = 71,
     kQVChunkKindKey = 74,
 };
 

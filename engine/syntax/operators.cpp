@@ -8,6 +8,7 @@
 #include "engine/exec/arithmetic.h"
 #include "engine/exec/comparison.h"
 #include "engine/exec/strings.h"
+#include "engine/script/chunk.h"
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/handler.h"

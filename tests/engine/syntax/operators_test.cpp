@@ -112,6 +112,8 @@ TEST_F(OperatorTest, Text) {
         {" put (\"b\" is among the items of \"a,b,c\") && (\"2\" is among the words of \"1 2 3\")",
          "true true\n"},
         {" put \"b\" is among the lines of (\"a\" & return & \"b\")", "true\n"},
+        {" put (\"+\" is among the tokens of \"a+b\") && (\"a+\" is among the tokens of \"a+b\")",
+         "true false\n"},
         {" put \"b\" is among the elements of \"abc\"", "parse 203\n"},
         {" put \"b\" is among \"abc\"", "parse 203\n"},
         {" put 1 into a[\"k\"]\n put (\"K\" is among the keys of a) && (\"q\" is not among the "
