@@ -68,39 +68,12 @@ void QVEngineRunDeferredActions(uint32_t mask) {
 
 }  // extern "C"
 
-// ---- Display and path services --------------------------------------------------------------
+// ---- Display services --------------------------------------------------------------
 
 extern "C" {
 
 // STAND-IN(platform): no display, so no text is a colour.
 bool QVDisplayParseColor(QVStringRef, QVColor&) {
-    return false;
-}
-
-// STAND-IN(platform): the path services; the current folder and the existence test go
-// through the system layer, resolving a path and naming a temporary file fail.
-bool QVPathResolve(QVStringRef, QVStringRef&) {
-    return false;
-}
-
-bool QVFolderGetCurrent(QVStringRef& r_path) {
-    bool pending = QVErrorIsPending();
-    if (QVSFileGetCurrentDirectory(r_path)) return true;
-    if (!pending) QVErrorReset();
-    return false;
-}
-
-bool QVPathExists(QVStringRef path, bool is_file) {
-    bool pending = QVErrorIsPending();
-    QVSFileType type;
-    if (!QVSFileGetType(path, true, type)) {
-        if (!pending) QVErrorReset();
-        return false;
-    }
-    return is_file ? type != kQVSFileTypeDirectory : type == kQVSFileTypeDirectory;
-}
-
-bool QVSystemGetTempFileName(QVStringRef&) {
     return false;
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "engine/platform/environment.h"
+#include "engine/platform/system.h"
 #include "engine/script/geometry.h"
 #include "engine/script/handler.h"
 #include "foundation/value.h"
@@ -64,13 +65,6 @@ extern void (*gQVMessageBoxObserver)(QVExecContext& context, QVStringRef text);
 
 // The display's colour parser (names and numeric forms): no display exists, so it fails.
 bool QVDisplayParseColor(QVStringRef text, QVColor& r_color);
-
-// Path services of the platform layer. The current folder and the existence test go through
-// the system layer; resolving a path and naming a temporary file fail.
-bool QVPathResolve(QVStringRef path, QVStringRef& r_path);
-bool QVFolderGetCurrent(QVStringRef& r_path);
-bool QVPathExists(QVStringRef path, bool is_file);
-bool QVSystemGetTempFileName(QVStringRef& r_path);
 
 }  // extern "C"
 

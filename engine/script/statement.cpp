@@ -162,5 +162,3 @@ void QVExecClearAbort(void) {
 }
 
 }  // extern "C"
-
-std::atomic<bool> gQVAbortRequested{false};

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "engine/platform/io_handle.h"
+
 class QVTokenizer;
 class QVExecContext;
 class QVExpression;
@@ -74,8 +76,6 @@ void QVExecRequestAbort(void);
 void QVExecClearAbort(void);
 
 }  // extern "C"
-
-extern std::atomic<bool> gQVAbortRequested;
 
 // One relaxed load: loops test it once per round.
 inline bool QVExecAbortRequested() {

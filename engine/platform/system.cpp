@@ -1,0 +1,467 @@
+// The platform-neutral part of the operating-system interface: its globals, the clock, and the
+// engine-side wrappers, which resolve engine paths and call gQVSystem.
+#include "engine/platform/system.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+#include "engine/platform/environment.h"
+#include "engine/platform/system_text.h"
+#include "foundation/auto_ref.h"
+#include "foundation/list.h"
+#include "foundation/string_convert.h"
+#include "foundation/system/system.h"
+
+QVSystemInterface* gQVSystem = nullptr;
+std::atomic<bool> gQVSystemAbortCheck{false};
+bool gQVMemoryMapFiles = true;
+bool gQVNoUserInterface = false;
+QVStringRef gQVSerialControlString = nullptr;
+double gQVSystemLastTime = 0;
+QVStringRef gQVShellCommand = nullptr;
+QVSystemResultSetter gQVSystemSetResult = nullptr;
+
+void QVSystemSetResultText(const char* text) {
+    if (gQVSystemSetResult != nullptr) gQVSystemSetResult(text);
+}
+
+namespace qv_system {
+
+bool Units(QVStringRef string, std::u16string& r_units) {
+    return Guarded([&] {
+        uint32_t length = string != nullptr ? QVStringGetLength(string) : 0;
+        r_units.assign(length, u'\0');
+        if (length != 0) QVStringGetChars(string, QVRange{0, length}, r_units.data());
+        return true;
+    });
+}
+
+bool FromUnits(const std::u16string& units, QVStringRef& r_string) {
+    return QVStringCreateWithChars(units.data(), units.size(), r_string);
+}
+
+bool FromCString(const char* text, QVStringRef& r_string) {
+    return QVStringCreateWithCString(text, r_string);
+}
+
+bool StartsWithCaseless(const std::u16string& text, const char16_t* prefix) {
+    size_t i = 0;
+    for (; prefix[i] != 0; ++i)
+        if (i >= text.size() || Lower(text[i]) != Lower(prefix[i])) return false;
+    return true;
+}
+
+double ClockRead(Clock& clock, uint32_t (*tick)(), double (*wall)()) {
+    if (clock.base_tick != 0) {
+        uint32_t now = tick();
+        if (now >= clock.base_tick) {
+            double time = (now - clock.base_tick) / 1000.0 + clock.base_time;
+            gQVSystemLastTime = time;
+            return time;
+        }
+        // The tick counter wrapped: count from here, on a new wall-clock base.
+        clock.base_tick = now;
+    }
+    clock.base_time = wall();
+    return clock.base_time;
+}
+
+void ClockReset(Clock& clock, uint32_t (*tick)(), double (*wall)()) {
+    clock.base_tick = 0;
+    ClockRead(clock, tick, wall);
+    clock.base_tick = tick();
+}
+
+const SpecialFolder kSpecialFolders[7] = {
+    {u"desktop", 0},  {u"documents", 5}, {u"start", 11}, {u"fonts", 20},
+    {u"support", 26}, {u"system", 36},   {u"home", 40},
+};
+
+bool SpecialFolderId(const std::u16string& name, int32_t& r_id) {
+    for (const SpecialFolder& folder : kSpecialFolders) {
+        std::u16string_view entry(folder.name);
+        if (entry.size() == name.size() && StartsWithCaseless(name, folder.name)) {
+            r_id = folder.id;
+            return true;
+        }
+    }
+    if (name.empty() || name.size() > 9) return false;
+    int32_t value = 0;
+    for (char16_t unit : name) {
+        if (unit < u'0' || unit > u'9') return false;
+        value = value * 10 + (unit - u'0');
+    }
+    r_id = value;
+    return true;
+}
+
+}  // namespace qv_system
+
+using qv_system::Guarded;
+
+namespace {
+
+bool Ready() {
+    return gQVSystem != nullptr || QVSystemCreate();
+}
+
+// Both engine paths resolved and native.
+bool ResolvePair(QVStringRef first, QVStringRef second, QVAutoStringRef& r_first,
+                 QVAutoStringRef& r_second) {
+    return QVPathResolveNative(first, r_first.Out()) && QVPathResolveNative(second, r_second.Out());
+}
+
+template <typename F>
+bool OnResolved(QVStringRef path, F operation) {
+    QVAutoStringRef native;
+    return Ready() && QVPathResolveNative(path, native.Out()) && operation(native.Get());
+}
+
+}  // namespace
+
+extern "C" {
+
+bool QVSystemCreate(void) {
+    if (gQVSystem == nullptr) gQVSystem = QVSystemCreatePlatform();
+    return gQVSystem != nullptr || QVErrorThrowOutOfMemory();
+}
+
+bool QVSystemServicesStart(void) {
+    if (!QVSystemCreate() || !gQVSystem->Initialize()) return false;
+    gQVSystem->SetErrno(errno);
+    return true;
+}
+
+void QVSystemShutdown(void) {
+    if (gQVSystem == nullptr) return;
+    gQVSystem->KillAll();
+    gQVSystem->Finalize();
+}
+
+void QVSystemSetErrno(int32_t value) {
+    if (Ready()) gQVSystem->SetErrno(value);
+}
+
+int32_t QVSystemGetErrno(void) {
+    return Ready() ? gQVSystem->GetErrno() : 0;
+}
+
+uint32_t QVSystemGetSystemError(void) {
+    return Ready() ? gQVSystem->GetSystemError() : 0;
+}
+
+void QVSystemSetPeriodicTimer(double seconds) {
+    if (Ready()) gQVSystem->SetPeriodicTimer(seconds);
+}
+
+double QVSystemGetCurrentTime(void) {
+    return Ready() ? gQVSystem->GetCurrentTime() : 0;
+}
+
+void QVSystemResetTime(void) {
+    if (!Ready()) return;
+    auto services =
+        static_cast<QVWindowsSystemServices*>(gQVSystem->QueryService(kQVSystemServiceWindows));
+    if (services != nullptr) services->ResetTime();
+}
+
+void QVSystemSleep(double seconds) {
+    if (Ready()) gQVSystem->Sleep(seconds);
+}
+
+bool QVSystemUnsetEnvironmentVariable(QVStringRef name) {
+    return QVSystemSetEnvironmentVariable(name, nullptr);
+}
+
+bool QVPathFromNative(QVStringRef native, QVStringRef& r_path) {
+    return Ready() && gQVSystem->PathFromNative(native, r_path);
+}
+
+bool QVPathToNative(QVStringRef path, QVStringRef& r_native) {
+    return Ready() && gQVSystem->PathToNative(path, r_native);
+}
+
+bool QVPathNormalize(QVStringRef path, QVStringRef& r_path) {
+    std::u16string text;
+    if (!qv_system::Units(path, text)) return false;
+    return Guarded([&] {
+        // The leading run of "/" stays: a network path keeps its two.
+        size_t lead = 0;
+        while (lead < text.size() && text[lead] == u'/')
+            ++lead;
+        std::vector<std::u16string_view> segments;
+        for (size_t start = lead; start < text.size();) {
+            size_t end = text.find(u'/', start);
+            if (end == std::u16string::npos) end = text.size();
+            std::u16string_view part(text.data() + start, end - start);
+            if (part == u"..") {
+                if (!segments.empty() && segments.back() != u"..")
+                    segments.pop_back();
+                else if (lead == 0)
+                    segments.push_back(part);  // a relative path cannot go up further
+            } else if (!part.empty() && part != u".") {
+                segments.push_back(part);
+            }
+            start = end + 1;
+        }
+        std::u16string out = text.substr(0, lead);
+        for (size_t i = 0; i < segments.size(); ++i) {
+            if (i != 0) out += u'/';
+            out += segments[i];
+        }
+        if (!segments.empty() && text.back() == u'/') out += u'/';
+        return qv_system::FromUnits(out, r_path);
+    });
+}
+
+bool QVPathResolve(QVStringRef path, QVStringRef& r_path) {
+    if (!Ready()) return false;
+    QVAutoStringRef native, resolved, back;
+    return gQVSystem->PathToNative(path, native.Out()) &&
+           gQVSystem->ResolvePath(native, resolved.Out()) &&
+           gQVSystem->PathFromNative(resolved, back.Out()) && QVPathNormalize(back, r_path);
+}
+
+bool QVPathResolveNative(QVStringRef path, QVStringRef& r_native) {
+    QVAutoStringRef resolved;
+    return QVPathResolve(path, resolved.Out()) && gQVSystem->PathToNative(resolved, r_native);
+}
+
+bool QVFileRename(QVStringRef old_path, QVStringRef new_path) {
+    QVAutoStringRef from, to;
+    return Ready() && ResolvePair(old_path, new_path, from, to) && gQVSystem->RenameFile(from, to);
+}
+
+bool QVFileBackup(QVStringRef old_path, QVStringRef new_path) {
+    QVAutoStringRef from, to;
+    return Ready() && ResolvePair(old_path, new_path, from, to) && gQVSystem->BackupFile(from, to);
+}
+
+bool QVFileUnbackup(QVStringRef old_path, QVStringRef new_path) {
+    QVAutoStringRef from, to;
+    return Ready() && ResolvePair(old_path, new_path, from, to) &&
+           gQVSystem->UnbackupFile(from, to);
+}
+
+bool QVFileDelete(QVStringRef path) {
+    return OnResolved(path, [](QVStringRef native) { return gQVSystem->DeleteFile(native); });
+}
+
+bool QVFileDeleteCString(const char* path) {
+    QVAutoStringRef string;
+    return path != nullptr && QVStringCreateWithCString(path, string.Out()) && QVFileDelete(string);
+}
+
+bool QVSystemGetTempFileName(QVStringRef& r_path) {
+    return Ready() && gQVSystem->GetTemporaryFileName(r_path);
+}
+
+bool QVFolderGetCurrent(QVStringRef& r_path) {
+    if (!Ready()) return false;
+    QVAutoStringRef native;
+    if (gQVSystem->GetCurrentFolder(native.Out()) && gQVSystem->PathFromNative(native, r_path))
+        return true;
+    return QVStringCreateWithChars(nullptr, 0, r_path);
+}
+
+bool QVFolderSetCurrent(QVStringRef path) {
+    return OnResolved(path, [](QVStringRef native) { return gQVSystem->SetCurrentFolder(native); });
+}
+
+namespace {
+
+struct ListingState {
+    QVListRef list = nullptr;
+    bool files = true;
+    bool detailed = false;
+    uint32_t encoding = 0;
+    bool ok = true;
+};
+
+}  // namespace
+
+bool QVFolderListLineBuilder(void* context, const QVSystemFolderEntry& entry) {
+    auto state = static_cast<ListingState*>(context);
+    if (!state->ok || entry.is_folder == state->files) return true;
+    if (QVStringIsEqualTo(entry.name, QVSTR(".."), kQVStringCompareExact)) return true;
+    if (!state->detailed) {
+        state->ok = QVListAppend(state->list, entry.name);
+        return state->ok;
+    }
+    // The name in the form the caller asked for: as it is, or its UTF-8 bytes as native text.
+    QVAutoStringRef name = QVAutoStringRef::Retained(entry.name);
+    if (state->encoding == kQVFileEncodingUTF8) {
+        QVAutoDataRef bytes;
+        state->ok =
+            QVStringEncode(entry.name, kQVStringEncodingUTF8, false, bytes.Out()) &&
+            QVStringCreateWithNativeChars(reinterpret_cast<const char*>(QVDataGetBytePtr(bytes)),
+                                          QVDataGetLength(bytes), name.Out());
+        if (!state->ok) return false;
+    }
+    state->ok = QVListAppendFormat(state->list, "%@,%I64d,,%ld,%ld,%ld,,,,%03o,", name.Get(),
+                                   int64_t(entry.data_size), long(entry.creation_time),
+                                   long(entry.modification_time), long(entry.access_time),
+                                   unsigned(entry.permissions));
+    return state->ok;
+}
+
+bool QVFolderList(QVStringRef folder, bool files, bool detailed, uint32_t encoding,
+                  QVStringRef& r_list) {
+    if (!Ready()) return false;
+    QVAutoStringRef native;
+    if (folder != nullptr && !QVPathResolveNative(folder, native.Out())) return false;
+    ListingState state;
+    state.files = files;
+    state.detailed = detailed;
+    state.encoding = encoding;
+    if (!QVListCreateMutable('\n', state.list)) return false;
+    QVAutoListRef list(state.list);
+    if (!files && !QVListAppend(state.list, QVSTR(".."))) return false;
+    if (!gQVSystem->ListFolderEntries(native, QVFolderListLineBuilder, &state) || !state.ok)
+        return false;
+    state.list = nullptr;
+    return QVListCopyAsStringAndRelease(list.Take(), r_list);
+}
+
+bool QVSystemGetDNSServers(QVStringRef& r_list) {
+    return Ready() && gQVSystem->GetDNSServers(r_list);
+}
+
+bool QVSystemGetDevices(QVStringRef& r_devices) {
+    return Ready() && gQVSystem->GetDevices(r_devices);
+}
+
+bool QVSystemGetDrives(QVStringRef& r_drives) {
+    return Ready() && gQVSystem->GetDrives(r_drives);
+}
+
+bool QVFileIsReadOnly(QVStringRef path) {
+    return OnResolved(path, [](QVStringRef native) { return gQVSystem->FileIsReadOnly(native); });
+}
+
+bool QVPathExists(QVStringRef path, bool is_file) {
+    if (QVStringIsEmpty(path)) return false;
+    // Asking is no failure: a path that cannot be resolved does not exist.
+    bool pending = QVErrorIsPending();
+    bool exists = OnResolved(path, [is_file](QVStringRef native) {
+        return is_file ? gQVSystem->FileExists(native) : gQVSystem->FolderExists(native);
+    });
+    if (!pending && !exists) QVErrorReset();
+    return exists;
+}
+
+uint32_t QVSystemShell(QVStringRef command, QVStringRef& r_text) {
+    QVAutoDataRef output;
+    int32_t status = 0;
+    if (!Ready() || !gQVSystem->Shell(command, output.Out(), status)) return 2;
+    if (status != 0) {
+        char number[16];
+        std::snprintf(number, sizeof number, "%d", int(status));
+        QVSystemSetResultText(number);
+    } else {
+        QVSystemSetResultText(nullptr);
+    }
+    QVAutoStringRef native, text;
+    if (output == nullptr ||
+        !QVStringCreateWithNativeChars(reinterpret_cast<const char*>(QVDataGetBytePtr(output)),
+                                       QVDataGetLength(output), native.Out()) ||
+        !QVStringNormalizeLineEndings(
+            native, kQVLineEndingLineFeed,
+            kQVLineEndingParagraphSeparatorToLineFeed | kQVLineEndingLineSeparatorToVerticalTab,
+            text.Out(), nullptr)) {
+        QVErrorReset();
+        return QVStringCreateWithChars(nullptr, 0, r_text) ? 0 : 2;
+    }
+    r_text = text.Take();
+    return 0;
+}
+
+bool QVFileChangePermissions(QVStringRef path, uint16_t mode) {
+    return OnResolved(
+        path, [mode](QVStringRef native) { return gQVSystem->ChangePermissions(native, mode); });
+}
+
+uint16_t QVSystemGetUmask(void) {
+    if (!Ready()) return 0;
+    uint16_t mask = gQVSystem->SetUmask(0);
+    gQVSystem->SetUmask(mask);
+    return mask;
+}
+
+uint16_t QVSystemSetUmask(uint16_t mask) {
+    return Ready() ? gQVSystem->SetUmask(mask) : 0;
+}
+
+bool QVFolderCreate(QVStringRef path) {
+    return OnResolved(path, [](QVStringRef native) { return gQVSystem->CreateFolder(native); });
+}
+
+bool QVFolderDelete(QVStringRef path) {
+    return OnResolved(path, [](QVStringRef native) { return gQVSystem->DeleteFolder(native); });
+}
+
+bool QVSystemGetAddress(QVStringRef& r_address) {
+    return Ready() && gQVSystem->GetAddress(r_address);
+}
+
+bool QVSystemGetMachine(QVStringRef& r_machine) {
+    return Ready() && gQVSystem->GetMachine(r_machine);
+}
+
+bool QVSystemGetVersion(QVStringRef& r_version) {
+    return Ready() && gQVSystem->GetVersion(r_version);
+}
+
+bool QVSystemGetFreeDiskSpace(double& r_bytes) {
+    return Ready() && gQVSystem->GetFreeDiskSpace(r_bytes);
+}
+
+bool QVSystemGetArchitecture(QVStringRef& r_name) {
+    return QVSInfoGetArchitecture(r_name);
+}
+
+bool QVSystemQueryRegistry(QVStringRef path, QVValueRef& r_value, QVStringRef& r_type,
+                           QVStringRef& r_error) {
+    if (!Ready()) return false;
+    auto services =
+        static_cast<QVWindowsSystemServices*>(gQVSystem->QueryService(kQVSystemServiceWindows));
+    if (services != nullptr) return services->QueryRegistry(path, r_value, r_type, r_error);
+    r_value = nullptr;
+    r_type = nullptr;
+    r_error = QVValueRetain(QVSTR("not supported"));
+    return true;
+}
+
+bool QVSystemLaunchDocument(QVStringRef document) {
+    if (!Ready()) return false;
+    gQVSystem->LaunchDocument(document);
+    return true;
+}
+
+bool QVSystemLaunchUrl(QVStringRef url) {
+    if (!Ready()) return false;
+    gQVSystem->LaunchUrl(url);
+    return true;
+}
+
+QVIOHandle* QVIOOpenFile(QVStringRef path, uint32_t mode, bool may_map, bool is_device,
+                         uint64_t offset) {
+    QVAutoStringRef native;
+    if (!Ready() || !QVPathResolveNative(path, native.Out())) return nullptr;
+    QVIOHandle* handle =
+        is_device ? gQVSystem->OpenDevice(native, mode)
+                  : gQVSystem->OpenFileAllowingMap(native, mode, may_map && gQVMemoryMapFiles);
+    if (handle == nullptr) return nullptr;
+    if (mode == kQVOpenModeAppend)
+        handle->Seek(0, -1);
+    else if (offset != 0)
+        handle->Seek(int64_t(offset), 1);
+    return handle;
+}
+
+bool QVSystemWaitForSockets(double seconds) {
+    return Ready() && gQVSystem->Poll(seconds, -1);
+}
+
+}  // extern "C"

@@ -1,0 +1,246 @@
+// The engine's operating-system interface. Engine code reaches files, folders, paths, processes,
+// the environment, time and timers only through gQVSystem, mostly by the wrappers below, which
+// resolve engine paths ("/"-separated, maybe relative) into native ones first.
+//
+// This is not the foundation's system layer (foundation/system, QVS...): engine paths may hold
+// "\", which the native form turns into "/", and relative paths resolve against the current
+// folder here.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "engine/platform/io_handle.h"
+#include "foundation/data.h"
+#include "foundation/string.h"
+
+// One entry of a folder listing. Times are seconds since 1 January 1970 UTC.
+struct QVSystemFolderEntry {
+    QVStringRef name = nullptr;
+    uint64_t data_size = 0;
+    uint64_t resource_size = 0;
+    uint32_t creation_time = 0;
+    uint32_t modification_time = 0;
+    uint32_t access_time = 0;
+    uint32_t backup_time = 0;
+    uint32_t user_id = 0;
+    uint32_t group_id = 0;
+    uint32_t permissions = 0;
+    uint32_t file_type = 0;
+    uint64_t file_id = 0;
+    bool is_folder = false;
+};
+
+typedef bool (*QVSystemFolderEntryCallback)(void* context, const QVSystemFolderEntry& entry);
+
+// The open modes of OpenFile and its siblings.
+enum : uint32_t {
+    kQVOpenModeRead = 0,
+    kQVOpenModeWrite = 1,
+    kQVOpenModeUpdate = 2,
+    kQVOpenModeAppend = 3,
+    kQVOpenModeReadWriteNew = 4,
+};
+
+// The services of QueryService.
+enum : uint32_t {
+    kQVSystemServiceResources = 0,
+    kQVSystemServiceWindows = 1,
+};
+
+// The standard handles of OpenStdFile.
+enum : int32_t {
+    kQVStdInput = -10,
+    kQVStdOutput = -11,
+    kQVStdError = -12,
+};
+
+class QVSystemInterface {
+public:
+    virtual void* QueryService(uint32_t id) = 0;
+    virtual bool Initialize() = 0;
+    virtual void Finalize() = 0;
+    virtual void Debug(QVStringRef text) = 0;
+    // Seconds since 1 January 1970.
+    virtual double GetCurrentTime() = 0;
+    virtual bool GetVersion(QVStringRef& r_version) = 0;
+    virtual bool GetMachine(QVStringRef& r_machine) = 0;
+    virtual bool GetAddress(QVStringRef& r_address) = 0;
+    virtual uint32_t GetProcessId() = 0;
+    // A non-zero interval starts the abort-check heartbeat, 0 stops it.
+    virtual void SetPeriodicTimer(double seconds) = 0;
+    virtual void Sleep(double seconds) = 0;
+    // A null value removes the variable.
+    virtual bool SetEnv(QVStringRef name, QVStringRef value) = 0;
+    virtual bool GetEnv(QVStringRef name, QVStringRef& r_value) = 0;
+    virtual bool CreateFolder(QVStringRef path) = 0;
+    virtual bool DeleteFolder(QVStringRef path) = 0;
+    virtual bool DeleteFile(QVStringRef path) = 0;
+    virtual bool RenameFile(QVStringRef old_path, QVStringRef new_path) = 0;
+    virtual bool BackupFile(QVStringRef old_path, QVStringRef new_path) = 0;
+    virtual bool UnbackupFile(QVStringRef old_path, QVStringRef new_path) = 0;
+    virtual bool CreateAlias(QVStringRef target, QVStringRef alias) = 0;
+    virtual bool ResolveAlias(QVStringRef alias, QVStringRef& r_target) = 0;
+    virtual bool GetCurrentFolder(QVStringRef& r_path) = 0;
+    virtual bool SetCurrentFolder(QVStringRef path) = 0;
+    virtual bool GetSpecialFolder(QVStringRef name, QVStringRef& r_path) = 0;
+    virtual bool GetFreeDiskSpace(double& r_bytes) = 0;
+    virtual bool GetDevices(QVStringRef& r_devices) = 0;
+    virtual bool GetDrives(QVStringRef& r_drives) = 0;
+    virtual bool FileExists(QVStringRef path) = 0;
+    virtual bool FolderExists(QVStringRef path) = 0;
+    virtual bool FileIsReadOnly(QVStringRef path) = 0;
+    virtual bool ChangePermissions(QVStringRef path, uint16_t mode) = 0;
+    // The previous mask.
+    virtual uint16_t SetUmask(uint16_t mask) = 0;
+    virtual QVIOHandle* OpenFile(QVStringRef path, uint32_t mode) = 0;
+    virtual QVIOHandle* OpenFileAllowingMap(QVStringRef path, uint32_t mode, bool may_map) = 0;
+    virtual QVIOHandle* OpenStdFile(int32_t which) = 0;
+    virtual QVIOHandle* OpenDevice(QVStringRef path, uint32_t mode) = 0;
+    // The engine path of a new, empty file nobody else has; empty when none can be made.
+    virtual bool GetTemporaryFileName(QVStringRef& r_path) = 0;
+    // With a null folder the current folder is listed. "." is left out, ".." passed on.
+    virtual bool ListFolderEntries(QVStringRef folder, QVSystemFolderEntryCallback callback,
+                                   void* context) = 0;
+    virtual bool PathToNative(QVStringRef path, QVStringRef& r_native) = 0;
+    virtual bool PathFromNative(QVStringRef native, QVStringRef& r_path) = 0;
+    virtual bool ResolvePath(QVStringRef path, QVStringRef& r_path) = 0;
+    virtual bool LongFilePath(QVStringRef path, QVStringRef& r_path) = 0;
+    virtual bool ShortFilePath(QVStringRef path, QVStringRef& r_path) = 0;
+    virtual bool Shell(QVStringRef command, QVDataRef& r_output, int32_t& r_status) = 0;
+    virtual bool TextConvert(const void* source, uint32_t source_length, void* destination,
+                             uint32_t capacity, uint32_t& r_written, uint8_t source_charset,
+                             uint8_t other_charset) = 0;
+    // x_capacity is in bytes; too small a destination gives the needed size and false.
+    virtual bool ConvertToUnicode(uint32_t code_page, const void* bytes, uint32_t length,
+                                  void* destination, uint32_t& x_capacity, uint32_t& r_written) = 0;
+    virtual void CheckProcesses() = 0;
+    virtual uint32_t GetSystemError() = 0;
+    virtual bool StartProcess(QVStringRef name, QVStringRef document, uint32_t mode,
+                              bool elevated) = 0;
+    virtual void CloseProcess(uint32_t index) = 0;
+    virtual void Kill(int32_t process_id, int32_t signal) = 0;
+    virtual void KillAll() = 0;
+    virtual bool Poll(double seconds, int32_t descriptor) = 0;
+    virtual bool IsInteractiveConsole(int32_t descriptor) = 0;
+    virtual int32_t GetErrno() = 0;
+    virtual void SetErrno(int32_t value) = 0;
+    virtual void LaunchDocument(QVStringRef document) = 0;
+    virtual void LaunchUrl(QVStringRef url) = 0;
+    virtual void DoAlternateLanguage(QVStringRef script, QVStringRef language) = 0;
+    virtual bool GetAlternateLanguages(QVStringRef& r_list) = 0;
+    virtual bool GetDNSServers(QVStringRef& r_list) = 0;
+    virtual void ShowMessageDialog(QVStringRef title, QVStringRef message) = 0;
+    virtual bool ResolveNativePath(QVStringRef path, QVStringRef& r_path) = 0;
+    virtual ~QVSystemInterface() = default;
+};
+
+// The Windows-only services, the second interface of the Windows system object
+// (QueryService(kQVSystemServiceWindows)). A null error text means success.
+class QVWindowsSystemServices {
+public:
+    virtual bool SendMediaControlString(QVStringRef command, QVStringRef& r_answer,
+                                        bool& r_error) = 0;
+    virtual bool QueryRegistry(QVStringRef path, QVValueRef& r_value, QVStringRef& r_type,
+                               QVStringRef& r_error) = 0;
+    virtual bool SetRegistry(QVStringRef path, QVValueRef value, uint32_t type,
+                             QVStringRef& r_error) = 0;
+    virtual bool DeleteRegistry(QVStringRef path, QVStringRef& r_error) = 0;
+    virtual bool ListRegistry(QVStringRef path, QVStringRef& r_list, QVStringRef& r_error) = 0;
+    virtual void ResetTime() = 0;
+    virtual ~QVWindowsSystemServices() = default;
+};
+
+extern QVSystemInterface* gQVSystem;
+
+// Set by the periodic timer's thread, read and cleared by the abort-key test.
+extern std::atomic<bool> gQVSystemAbortCheck;
+// Whether whole-file reads of read-only files may be served from a mapping.
+extern bool gQVMemoryMapFiles;
+// Without user interface ("-u") the periodic timer never runs.
+extern bool gQVNoUserInterface;
+// The serial settings a serial port gets when it opens; null means the default.
+extern QVStringRef gQVSerialControlString;
+// The last reading made from the tick count (the socket layer's current time).
+extern double gQVSystemLastTime;
+// The shell the shell function runs its command with.
+extern QVStringRef gQVShellCommand;
+
+// "the result" as the platform layer sets it: the script core installs the setter; a null text
+// clears it. Without a setter nothing is recorded.
+typedef void (*QVSystemResultSetter)(const char* text);
+extern QVSystemResultSetter gQVSystemSetResult;
+void QVSystemSetResultText(const char* text);
+
+// The system object of this build, made by QVSystemCreate.
+QVSystemInterface* QVSystemCreatePlatform(void);
+
+extern "C" {
+
+// ---- Engine-side wrappers -------------------------------------------------------------------
+
+bool QVSystemCreate(void);
+bool QVSystemServicesStart(void);
+void QVSystemShutdown(void);
+void QVSystemSetErrno(int32_t value);
+int32_t QVSystemGetErrno(void);
+uint32_t QVSystemGetSystemError(void);
+void QVSystemSetPeriodicTimer(double seconds);
+double QVSystemGetCurrentTime(void);
+void QVSystemResetTime(void);
+void QVSystemSleep(double seconds);
+bool QVSystemUnsetEnvironmentVariable(QVStringRef name);
+bool QVPathFromNative(QVStringRef native, QVStringRef& r_path);
+bool QVPathToNative(QVStringRef path, QVStringRef& r_native);
+// "." segments dropped, ".." segments removed with the one before, doubled "/" collapsed except
+// at the start.
+bool QVPathNormalize(QVStringRef path, QVStringRef& r_path);
+// The absolute, normalised engine path.
+bool QVPathResolve(QVStringRef path, QVStringRef& r_path);
+// QVPathResolve, then the native form.
+bool QVPathResolveNative(QVStringRef path, QVStringRef& r_native);
+bool QVFileRename(QVStringRef old_path, QVStringRef new_path);
+bool QVFileBackup(QVStringRef old_path, QVStringRef new_path);
+bool QVFileUnbackup(QVStringRef old_path, QVStringRef new_path);
+bool QVFileDelete(QVStringRef path);
+bool QVFileDeleteCString(const char* path);
+bool QVSystemGetTempFileName(QVStringRef& r_path);
+// The current folder in engine form; the empty string when it cannot be read.
+bool QVFolderGetCurrent(QVStringRef& r_path);
+bool QVFolderSetCurrent(QVStringRef path);
+// The names of files (or of folders, ".." first) one per line, or their detailed lines.
+bool QVFolderList(QVStringRef folder, bool files, bool detailed, uint32_t encoding,
+                  QVStringRef& r_list);
+bool QVSystemGetDNSServers(QVStringRef& r_list);
+bool QVSystemGetDevices(QVStringRef& r_devices);
+bool QVSystemGetDrives(QVStringRef& r_drives);
+bool QVFileIsReadOnly(QVStringRef path);
+bool QVPathExists(QVStringRef path, bool is_file);
+// Status 2 when the command could not run; else 0, the output text with line feeds, and the
+// exit status in "the result" when it is not 0.
+uint32_t QVSystemShell(QVStringRef command, QVStringRef& r_text);
+bool QVFileChangePermissions(QVStringRef path, uint16_t mode);
+uint16_t QVSystemGetUmask(void);
+uint16_t QVSystemSetUmask(uint16_t mask);
+bool QVFolderCreate(QVStringRef path);
+bool QVFolderDelete(QVStringRef path);
+bool QVSystemGetAddress(QVStringRef& r_address);
+bool QVSystemGetMachine(QVStringRef& r_machine);
+bool QVSystemGetVersion(QVStringRef& r_version);
+bool QVSystemGetFreeDiskSpace(double& r_bytes);
+bool QVSystemGetArchitecture(QVStringRef& r_name);
+// Without the Windows services the error text is "not supported".
+bool QVSystemQueryRegistry(QVStringRef path, QVValueRef& r_value, QVStringRef& r_type,
+                           QVStringRef& r_error);
+bool QVSystemLaunchDocument(QVStringRef document);
+bool QVSystemLaunchUrl(QVStringRef url);
+// Resolves the engine path and opens it: as a device, or as a file (mapped only when asked and
+// mapping is on); append mode goes to the end, a non-zero offset seeks from the start.
+QVIOHandle* QVIOOpenFile(QVStringRef path, uint32_t mode, bool may_map, bool is_device,
+                         uint64_t offset);
+// The detailed line or name of each entry of the kind asked for (the listing callback).
+bool QVFolderListLineBuilder(void* context, const QVSystemFolderEntry& entry);
+// Waits up to that long for socket activity.
+bool QVSystemWaitForSockets(double seconds);
+
+}  // extern "C"

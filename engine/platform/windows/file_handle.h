@@ -1,0 +1,52 @@
+// The Windows handles: a file, device, serial port or pipe handle, and a read-only mapped file.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "engine/platform/io_handle.h"
+
+class QVWindowsFileHandle : public QVIOHandle {
+public:
+    // A pipe-kind handle never blocks on read. The engine's standard input takes writes without
+    // writing; a handle that does not own its Windows handle leaves it open at Close.
+    QVWindowsFileHandle(HANDLE handle, bool is_pipe, bool is_standard_input, bool owns);
+
+    void Close() override;
+    bool IsEof() override { return at_end_; }
+    bool Read(void* buffer, uint32_t count, uint32_t& r_read) override;
+    bool Write(const void* bytes, uint32_t count) override;
+    bool Seek(int64_t offset, int32_t origin) override;
+    bool Truncate() override;
+    bool Sync() override;
+    bool Flush() override;
+    bool PutBack(uint8_t byte) override;
+    uint64_t Tell() override;
+    void* GetFilePointer() override { return handle_; }
+    uint64_t GetFileSize() override;
+    void* TakeBuffer(uint64_t& r_length) override;
+
+private:
+    bool ReadPipe(uint8_t* buffer, uint32_t count, uint32_t& r_read);
+    bool ReadFile(uint8_t* buffer, uint32_t count, uint32_t& r_read);
+
+    HANDLE handle_;
+    int32_t kept_byte_ = -1;
+    bool is_pipe_;
+    bool at_end_ = false;
+    bool is_standard_input_;
+    bool owns_;
+};
+
+class QVWindowsMappedFileHandle : public QVMemoryIOHandle {
+public:
+    QVWindowsMappedFileHandle(HANDLE mapping, void* view, uint64_t length);
+    void Close() override;
+
+private:
+    HANDLE mapping_;
+};
+
+// Opens a native (UTF-16) path by the open mode of the system interface.
+QVIOHandle* QVWindowsOpenFile(const wchar_t* path, uint32_t mode, bool may_map);

@@ -1,0 +1,208 @@
+#include "engine/platform/io_handle.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#if defined(_WIN32)
+#include "engine/platform/windows/file_handle.h"
+#else
+#include <unistd.h>
+
+#include "engine/platform/posix/file_handle.h"
+#endif
+
+#include "foundation/auto_ref.h"
+#include "system_fixture.h"
+
+namespace {
+
+std::string ReadAll(QVIOHandle* handle) {
+    std::string bytes(size_t(handle->GetFileSize()), '\0');
+    EXPECT_EQ(QVIOReadExact(bytes.data(), uint32_t(bytes.size()), handle), kQVIOStatusOk);
+    return bytes;
+}
+
+QVIOHandle* Open(const std::filesystem::path& path, uint32_t mode, bool may_map) {
+    QVAutoStringRef name(Str(path.filename().string()));
+    return QVIOOpenFile(name, mode, may_map, false, 0);
+}
+
+}  // namespace
+
+TEST_F(SystemTest, OpenModesOnExistingAndMissingFiles) {
+    struct Case {
+        uint32_t mode;
+        bool opens_missing;
+        std::string existing_after;  // the existing file "abc" after opening it
+    } cases[] = {
+        {kQVOpenModeRead, false, "abc"},     {kQVOpenModeWrite, true, ""},
+        {kQVOpenModeUpdate, true, "abc"},    {kQVOpenModeAppend, true, "abc"},
+        {kQVOpenModeReadWriteNew, true, ""},
+    };
+    for (const Case& c : cases) {
+        WriteFile(folder_ / "existing", "abc");
+        std::filesystem::remove(folder_ / "missing");
+        QVIOHandle* handle = Open(folder_ / "existing", c.mode, false);
+        ASSERT_NE(handle, nullptr) << c.mode;
+        if (c.mode == kQVOpenModeAppend) {
+            EXPECT_EQ(handle->Tell(), 3u);
+        }
+        handle->Close();
+        EXPECT_EQ(ReadFile(folder_ / "existing"), c.existing_after) << c.mode;
+        handle = Open(folder_ / "missing", c.mode, false);
+        EXPECT_EQ(handle != nullptr, c.opens_missing) << c.mode;
+        EXPECT_EQ(std::filesystem::exists(folder_ / "missing"), c.opens_missing) << c.mode;
+        if (handle != nullptr) handle->Close();
+    }
+}
+
+TEST_F(SystemTest, MappedAndPlainReadsAgree) {
+    std::string bytes;
+    for (int i = 0; i < 70000; ++i)
+        bytes += char(i * 7);
+    WriteFile(folder_ / "data.bin", bytes);
+    QVIOHandle* mapped = Open(folder_ / "data.bin", kQVOpenModeRead, true);
+    QVIOHandle* plain = Open(folder_ / "data.bin", kQVOpenModeRead, false);
+    ASSERT_NE(mapped, nullptr);
+    ASSERT_NE(plain, nullptr);
+    // The mapped handle's native object is the view itself.
+    EXPECT_EQ(std::memcmp(mapped->GetFilePointer(), bytes.data(), 16), 0);
+    EXPECT_EQ(ReadAll(mapped), bytes);
+    EXPECT_EQ(ReadAll(plain), bytes);
+    uint32_t read = 0;
+    char extra;
+    EXPECT_FALSE(plain->Read(&extra, 1, read) && read == 1);
+    EXPECT_TRUE(plain->IsEof());
+    mapped->Close();
+    plain->Close();
+}
+
+TEST_F(SystemTest, FilesOfFourGigabytesAreNotMapped) {
+    const uint64_t size = (uint64_t(1) << 32) + 10;
+    {
+        std::filesystem::path path = folder_ / "big.bin";
+        WriteFile(path, "");
+        std::error_code error;
+        std::filesystem::resize_file(path, size, error);
+        if (error) GTEST_SKIP() << "no sparse file: " << error.message();
+    }
+    QVIOHandle* handle = Open(folder_ / "big.bin", kQVOpenModeRead, true);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(handle->GetFileSize(), size);
+    uint64_t length = 0;
+    EXPECT_EQ(handle->TakeBuffer(length), nullptr);  // a file handle, not a view
+    ASSERT_TRUE(handle->Seek(-4, -1));
+    char tail[8];
+    uint32_t read = 0;
+    EXPECT_TRUE(handle->Read(tail, 4, read));
+    EXPECT_EQ(read, 4u);
+    handle->Close();
+}
+
+TEST_F(SystemTest, PutBackKeepsOneByte) {
+    WriteFile(folder_ / "f", "xyz");
+    QVIOHandle* handle = Open(folder_ / "f", kQVOpenModeRead, false);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_TRUE(handle->PutBack('a'));
+    EXPECT_FALSE(handle->PutBack('b'));
+    char bytes[4] = {};
+    uint32_t read = 0;
+    EXPECT_TRUE(handle->Read(bytes, 4, read));  // the file ends after three more
+    EXPECT_EQ(std::string(bytes, read), "axyz");
+    handle->Close();
+}
+
+TEST_F(SystemTest, StandardInputTakesWritesWithoutWriting) {
+    QVIOHandle* input = gQVSystem->OpenStdFile(kQVStdInput);
+    ASSERT_NE(input, nullptr);
+    EXPECT_TRUE(input->Write("x", 1));
+    input->Close();
+}
+
+TEST(MemoryHandleTest, GrowsAndHandsOverItsBuffer) {
+    ASSERT_TRUE(QVInitialize());
+    auto handle = new QVMemoryIOHandle;
+    EXPECT_TRUE(handle->Write("hello", 5));
+    EXPECT_TRUE(handle->Seek(10, 1));
+    EXPECT_TRUE(handle->Write("!", 1));
+    EXPECT_EQ(handle->GetFileSize(), 11u);
+    void* bytes = nullptr;
+    uint32_t length = 0;
+    ASSERT_EQ(QVIOTakeMemoryContents32(handle, bytes, length), kQVIOStatusOk);
+    EXPECT_EQ(std::string(static_cast<char*>(bytes), length), std::string("hello\0\0\0\0\0!", 11));
+    QVMemoryDeallocate(bytes);
+
+    const char text[] = "abc";
+    QVIOHandle* reader = new QVMemoryIOHandle(text, 3, false);
+    EXPECT_FALSE(reader->Write("x", 1));
+    char out[4];
+    uint32_t read = 0;
+    EXPECT_FALSE(reader->Read(out, 4, read));
+    EXPECT_EQ(read, 3u);
+    EXPECT_TRUE(reader->IsEof());
+    reader->Close();
+    QVFinalize();
+}
+
+TEST(MemoryHandleTest, DetectsByteOrderMarks) {
+    struct Case {
+        std::string bytes;
+        uint32_t encoding, length;
+    } cases[] = {
+        {std::string("\xFF\xFE\0\0x", 5), kQVFileEncodingUTF32LE, 4},
+        {std::string("\0\0\xFE\xFFx", 5), kQVFileEncodingUTF32BE, 4},
+        {"\xFE\xFFx", kQVFileEncodingUTF16BE, 2},
+        {"\xFF\xFEx\0", kQVFileEncodingUTF16LE, 2},
+        {"\xEF\xBB\xBFx", kQVFileEncodingUTF8, 3},
+        {"\xEF\xBB", kQVFileEncodingNative, 0},
+        {"", kQVFileEncodingNative, 0},
+    };
+    for (const Case& c : cases) {
+        QVIOHandle* handle = new QVMemoryIOHandle(c.bytes.data(), c.bytes.size(), false);
+        uint32_t length = 99;
+        EXPECT_EQ(QVIODetectByteOrderMark(handle, length), c.encoding);
+        EXPECT_EQ(length, c.length);
+        EXPECT_EQ(handle->Tell(), 0u);
+        handle->Close();
+    }
+}
+
+// A pipe read answers at once with what is waiting, and false at the end once the writer is
+// gone.
+TEST_F(SystemTest, PipeReadsNeverBlock) {
+#if defined(_WIN32)
+    HANDLE read_end, write_end;
+    ASSERT_TRUE(CreatePipe(&read_end, &write_end, nullptr, 0));
+    QVIOHandle* reader = new QVWindowsFileHandle(read_end, true, false, true);
+    auto put = [&](const char* text) {
+        DWORD written = 0;
+        return ::WriteFile(write_end, text, DWORD(std::strlen(text)), &written, nullptr) != 0;
+    };
+    auto end_writer = [&] { CloseHandle(write_end); };
+#else
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    QVIOHandle* reader = new QVPosixFileHandle(ends[0], true, false, true);
+    auto put = [&](const char* text) {
+        return write(ends[1], text, std::strlen(text)) == ssize_t(std::strlen(text));
+    };
+    auto end_writer = [&] { close(ends[1]); };
+#endif
+    char bytes[8];
+    uint32_t read = 99;
+    EXPECT_TRUE(reader->Read(bytes, 8, read));
+    EXPECT_EQ(read, 0u);
+    EXPECT_FALSE(reader->IsEof());
+    ASSERT_TRUE(put("hi"));
+    EXPECT_TRUE(reader->PutBack('>'));
+    EXPECT_TRUE(reader->Read(bytes, 8, read));
+    EXPECT_EQ(std::string(bytes, read), ">hi");
+    end_writer();
+    EXPECT_FALSE(reader->Read(bytes, 8, read));
+    EXPECT_EQ(read, 0u);
+    EXPECT_TRUE(reader->IsEof());
+    reader->Close();
+}
