@@ -484,11 +484,11 @@ bool QVGPathIsValid(QVGPathRef path) {
 }
 
 bool QVGPathIsEmpty(QVGPathRef path) {
-    return path == nullptr || path->points.empty();
+    return path != nullptr && path->points.empty();
 }
 
 bool QVGPathIsEqualTo(QVGPathRef path, QVGPathRef other) {
-    if (path == nullptr || other == nullptr) return path == other;
+    if (path == nullptr || other == nullptr) return false;
     return path->fill_rule == other->fill_rule && path->verbs == other->verbs &&
            path->weights == other->weights &&
            std::equal(path->points.begin(), path->points.end(), other->points.begin(),

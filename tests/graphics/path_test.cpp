@@ -181,6 +181,8 @@ TEST_F(GraphicsPathTest, RecordRules) {
     QVGPathAddRectangle(nullptr, {0, 0, 1, 1});
     QVGPathRelease(nullptr);
     EXPECT_FALSE(QVGPathIsValid(nullptr));
+    EXPECT_FALSE(QVGPathIsEmpty(nullptr));
+    EXPECT_FALSE(QVGPathIsEqualTo(nullptr, nullptr));
     EXPECT_FALSE(QVGPathGetBounds(nullptr, bounds));
 }
 
