@@ -15,6 +15,7 @@
 #include "foundation/error.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
+#include "graphics/library.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ bool QVEngineOpen(void) {
         !CreateNamed(kQVEngineNameUrlResult, gQVUrlResultVariable) ||
         !CreateNamed(kQVEngineNameDialogData, gQVDialogDataVariable))
         return false;
+    if (!QVGInitialize()) return false;
     if (!QVVariableEnsureGlobal(QVEngineName(kQVEngineNameMsg), gQVMessageBoxVariable))
         return false;
     gQVMessageBoxVariable->SetMessageBox(true);
@@ -63,6 +65,7 @@ void QVEngineClose(void) {
         delete *variable;
         *variable = nullptr;
     }
+    QVGFinalize();
     QVScriptErrorListsDestroy();
     QVEngineNamesDestroy();
     gQVSecureMode = 0;

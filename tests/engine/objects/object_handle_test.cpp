@@ -13,6 +13,7 @@
 #include "engine/script/exec_context.h"
 #include "engine/script/variable.h"
 #include "foundation/name.h"
+#include "graphics/library.h"
 #include "tests/foundation/foundation_fixture.h"
 
 namespace {
@@ -75,7 +76,9 @@ TEST_F(ObjectsTest, EngineOpenMakesTheScriptState) {
     EXPECT_TRUE(gQVMessageBoxVariable->IsMessageBox());
     EXPECT_EQ(QVVariableFindGlobal(QVNAME("each")), gQVEachVariable);
     EXPECT_FALSE(gQVEachVariable->IsMessageBox());
+    EXPECT_NE(QVGGetMeasureCache(), nullptr) << "the graphics library is started";
     QVEngineClose();
+    EXPECT_EQ(QVGGetMeasureCache(), nullptr);
     EXPECT_EQ(gQVResultVariable, nullptr);
     EXPECT_EQ(gQVExecErrors, nullptr);
     EXPECT_EQ(QVVariableFindGlobal(QVNAME("msg")), nullptr);
