@@ -280,8 +280,9 @@ TEST_F(HandlerTest, ObjectDeletedWhileItsHandlerRuns) {
     ASSERT_TRUE(
         object->Compile("on test\n put \"alive\"\n deleteMe\n put \"still running\"\n tellAnyone\n"
                         " put \"not reached\"\nend test\n"));
-    EXPECT_NE(Send(*object, "test"), kQVExecStatusNormal);
+    EXPECT_EQ(Send(*object, "test"), kQVExecStatusError);
     EXPECT_EQ(Output(), "alive\nstill running\n");
+    EXPECT_EQ(Errors(), "573,5,1,tellAnyone\n241,5,1,test");
 }
 
 TEST_F(HandlerTest, StatusesOfStatements) {
