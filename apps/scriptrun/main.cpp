@@ -11,6 +11,7 @@
 #include "apps/common/script_file.h"
 #include "engine/objects/engine.h"
 #include "engine/objects/object.h"
+#include "engine/platform/system.h"
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/handler.h"
@@ -19,6 +20,7 @@
 #include "engine/script/variable.h"
 #include "foundation/auto_ref.h"
 #include "foundation/foundation.h"
+#include "foundation/system/system.h"
 
 namespace {
 
@@ -161,15 +163,20 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "scriptrun: cannot read %s\n", argv[1]);
         return 2;
     }
-    if (!QVInitialize() || !QVEngineOpen()) {
+    // The system services start as the engine's do, so scripts can read and write files.
+    if (!QVInitialize() || !QVSInitialize() || !QVSystemServicesStart() || !QVEngineOpen()) {
         std::fputs("scriptrun: the engine did not start\n", stderr);
         QVEngineClose();
+        QVSystemShutdown();
+        QVSFinalize();
         QVFinalize();
         return OutOfMemoryStatus(1);
     }
     int status = Run(script, argv[2], argc - 3, argv + 3);
     std::fflush(stdout);
     QVEngineClose();
+    QVSystemShutdown();
+    QVSFinalize();
     QVFinalize();
     return OutOfMemoryStatus(status);
 }

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "engine/script/exec_context.h"
+#include "engine/script/security.h"
 #include "foundation/string.h"
 
 namespace {
@@ -196,13 +197,13 @@ bool QVExecSetUseUnicode(QVExecContext& context, bool value) {
 }
 
 void QVExecSetSecureMode(void) {
-    gQVSecureMode |= kQVSecurityAll;
+    QVSecurityForbidAll();
 }
 
 bool QVExecSetSecurityPermissions(QVExecContext& context, QVExecValue& x_value) {
     uint32_t permitted;
     if (!context.ParseSetValue(kQVSecurityCategoriesDescriptor, x_value, permitted)) return false;
-    gQVSecureMode |= kQVSecurityAll & ~permitted;
+    QVSecurityRestrictTo(permitted);
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/handler.h"
+#include "engine/script/security.h"
 #include "foundation/string.h"
 
 extern "C" {
@@ -230,7 +231,7 @@ void SetRecursionLimit(QVExecContext&, void*, uint32_t value) {
 }
 
 void GetSecureMode(QVExecContext&, void*, bool& r_value) {
-    r_value = (gQVSecureMode & kQVSecurityAll) == kQVSecurityAll;
+    r_value = (gQVSecureModeMask & kQVSecurityAll) == kQVSecurityAll;
 }
 
 // Any value turns it on, as the "-f" option does; nothing turns it off.
@@ -243,12 +244,12 @@ void GetSecurityCategories(QVExecContext&, void*, uint32_t& r_bits) {
 }
 
 void GetSecurityPermissions(QVExecContext&, void*, uint32_t& r_bits) {
-    r_bits = kQVSecurityAll & ~gQVSecureMode;
+    r_bits = kQVSecurityAll & ~gQVSecureModeMask;
 }
 
 // Every category not named is forbidden from now on; none is ever allowed again.
 void SetSecurityPermissions(QVExecContext&, void*, uint32_t bits) {
-    gQVSecureMode |= kQVSecurityAll & ~bits;
+    QVSecurityRestrictTo(bits);
 }
 
 void GetHCImportStat(QVExecContext& context, void*, QVStringRef& r_value) {
@@ -440,7 +441,8 @@ void QVEngineResetGlobalProperties(void) {
     gQVPreserveVariables = 0;
     gQVStackLimit = kQVDefaultStackLimit;
     gQVRecursionLimit = kQVDefaultRecursionLimit;
-    gQVSecureMode = 0;
+    gQVSecureModeMask = 0;
+    gQVNoFiles = false;
     gQVZrqRuntimeBehaviour = 0;
     s_hc_import_stat.Clear();
     s_script_text_font.Clear();

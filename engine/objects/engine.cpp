@@ -9,6 +9,8 @@
 #include "engine/script/engine_names.h"
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
+#include "engine/script/file_urls.h"
+#include "engine/script/security.h"
 #include "engine/script/stand_ins.h"
 #include "engine/script/variable.h"
 #include "foundation/auto_ref.h"
@@ -31,8 +33,7 @@ bool ApplyNoFiles() {
     QVErrorReset();
     QVAutoStringRef value;
     if (!QVSystemGetEnvironmentVariable(key, value.Out())) return !QVErrorIsPending();
-    if (QVStringIsEmpty(value) || QVStringGetCharAtIndex(value, 0) != u'0')
-        gQVSecureMode |= kQVSecurityAll;
+    if (QVStringIsEmpty(value) || QVStringGetCharAtIndex(value, 0) != u'0') QVSecurityForbidAll();
     return true;
 }
 
@@ -42,6 +43,7 @@ extern "C" {
 
 bool QVEngineOpen(void) {
     QVEngineRegisterLayers();
+    QVFileUrlsInstallResultSetter();
     QVEngineResetGlobalProperties();
     if (!QVEngineNamesCreate() || !QVScriptErrorListsCreate()) return false;
     QVMathInitialize();
@@ -68,7 +70,8 @@ void QVEngineClose(void) {
     QVGFinalize();
     QVScriptErrorListsDestroy();
     QVEngineNamesDestroy();
-    gQVSecureMode = 0;
+    gQVSecureModeMask = 0;
+    gQVNoFiles = false;
     gQVResultMode = kQVResultModePlain;
 }
 

@@ -324,6 +324,8 @@ public:
                           QVVariableChunk& r_chunk);
     bool MarkUrlText(QVExecContext& context, bool take_delimiter, bool add_delimiters,
                      uint32_t preposition, QVUrlChunk& r_chunk);
+    // A put into, before or after a whole url.
+    bool PutWholeUrl(QVExecContext& context, uint32_t preposition, QVExecValue& x_value);
     bool MarkTextParts(QVExecContext& context, bool add_delimiters, bool take_delimiter,
                        QVMarkedText& x_mark);
     bool MarkTextPartsForEval(QVExecContext& context, QVMarkedText& x_mark);

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "engine/script/chunk.h"
+
 #include "engine/script/chunk_variables.h"
 #include "engine/script/container.h"
 #include "engine/script/error_list.h"
@@ -13,6 +14,7 @@
 #include "engine/script/tokenizer.h"
 #include "engine/script/variable.h"
 #include "foundation/array.h"
+#include "foundation/auto_ref.h"
 #include "foundation/data.h"
 #include "foundation/proper_list.h"
 #include "foundation/string.h"
@@ -77,9 +79,12 @@ bool GetObjectText(QVExecContext& context, const QVObjectRef&, QVMarkedText& r_m
     return false;
 }
 
-// STAND-IN(platform): the content of a url; nothing fetches urls yet.
-bool GetUrlText(QVExecContext& context, QVStringRef, QVValueRef& r_text, uint32_t code) {
+// The content of a url: the engine's file urls read here, failures in "the result".
+bool GetUrlText(QVExecContext& context, QVStringRef url, QVValueRef& r_text, uint32_t code) {
     r_text = nullptr;
+    bool handled = false;
+    if (context.GetUrl(url, r_text, handled)) return true;
+    // STAND-IN(platform): the urls of the network; nothing fetches them yet.
     context.Throw(code);
     return false;
 }
@@ -442,8 +447,15 @@ bool QVChunk::MarkUrlText(QVExecContext& context, bool take_delimiter, bool add_
         return false;
     QVChunkTextParts parts = GetTextParts();
     if (preposition == kIntoId && !parts.Any()) return true;
-    QVValueRef text;
-    if (!GetUrlText(context, r_chunk.url, text, kQVExecErrorChunkMark)) return false;
+    QVValueRef content;
+    if (!GetUrlText(context, r_chunk.url, content, kQVExecErrorChunkMark)) return false;
+    QVStringRef text;
+    bool converted = context.ConvertToString(content, text);
+    QVValueRelease(content);
+    if (!converted) {
+        context.Throw(kQVExecErrorChunkMark);
+        return false;
+    }
     r_chunk.mark.SetText(text);
     r_chunk.mark.finish = QVStringGetLength(static_cast<QVStringRef>(text));
     QVValueRelease(text);
@@ -598,6 +610,9 @@ bool QVChunk::PutValue(QVExecContext& context, uint32_t preposition, QVExecValue
         context.PutIntoVariableChunk(x_value, preposition, chunk);
         return !context.HasError();
     }
+    if (url_ != nullptr && !HasObjectPart() && !GetTextParts().Any() &&
+        (preposition == kIntoId || preposition == kAfterId || preposition == kBeforeId))
+        return PutWholeUrl(context, preposition, x_value);
     if (url_ != nullptr && !HasObjectPart()) {
         QVUrlChunk chunk;
         bool marked = MarkUrlText(context, false, true, preposition, chunk);
@@ -611,6 +626,37 @@ bool QVChunk::PutValue(QVExecContext& context, uint32_t preposition, QVExecValue
     QVExecValueRelease(x_value);
     // STAND-IN(objects): fields, buttons and clips take no text yet.
     if (marked) context.Throw(as_data ? kQVExecErrorChunkPutData : kQVExecErrorChunkPutNoText);
+    return false;
+}
+
+bool QVChunk::PutWholeUrl(QVExecContext& context, uint32_t preposition, QVExecValue& x_value) {
+    QVAutoStringRef url;
+    QVValueRef value = nullptr;
+    if (!context.EvalExprAsStringRef(url_->start, kQVExecErrorChunkPut, url.Out()) ||
+        !context.ExecValueToValueRef(x_value, value)) {
+        QVExecValueRelease(x_value);
+        return false;
+    }
+    QVAutoValueRef held(value);
+    if (preposition != kIntoId) {
+        // Before and after join the new text to what the url holds now.
+        QVAutoValueRef old;
+        QVAutoStringRef old_text, new_text, joined;
+        if (!GetUrlText(context, url, old.Out(), kQVExecErrorChunkPut) ||
+            !context.ConvertToString(old, old_text.Out()) ||
+            !context.ConvertToString(held, new_text.Out()) ||
+            !QVStringFormat(joined.Out(), "%@%@",
+                            preposition == kAfterId ? old_text.Get() : new_text.Get(),
+                            preposition == kAfterId ? new_text.Get() : old_text.Get())) {
+            context.Throw(kQVExecErrorChunkPut);
+            return false;
+        }
+        held.Reset(joined.Take());
+    }
+    bool handled = false;
+    if (context.PutUrl(url, held, handled)) return true;
+    // STAND-IN(platform): the urls of the network; nothing stores into them yet.
+    context.Throw(kQVExecErrorChunkPut);
     return false;
 }
 

@@ -2,6 +2,8 @@
 // the result, formatting with the context's settings and the evaluating members.
 #include "engine/script/exec_context.h"
 
+#include "engine/script/security.h"
+
 #include <cstring>
 #include <new>
 
@@ -28,7 +30,6 @@
 extern "C" {
 QVVariable* gQVResultVariable = nullptr;
 uint32_t gQVResultMode = kQVResultModePlain;
-uint32_t gQVSecureMode = 0;
 QVExecContext* gQVCurrentExecContext = nullptr;
 }
 
@@ -208,32 +209,38 @@ void QVExecContext::SettlePendingError(uint32_t line, uint32_t column) {
     gQVExecErrors->AddWithHint(kQVExecErrorStatement, line, column, QVErrorGetMessage(error));
 }
 
-bool QVExecContext::EnsureAllowed(uint32_t category, uint32_t code) {
-    if ((gQVSecureMode & category) == 0) return true;
-    // Reported where no statement is: line 0, column 0.
-    if (gQVExecErrors != nullptr) gQVExecErrors->Add(code, 0, 0);
+bool QVExecContext::EnsureAllowed(bool (*check)(uint16_t line, uint16_t column)) {
+    if (check(line_, column_)) return true;
     status_ = kQVExecStatusError;
     return false;
 }
 
 bool QVExecContext::EnsureDiskAccessIsAllowed() {
-    return EnsureAllowed(kQVSecurityDisk, kQVExecErrorDiskForbidden);
+    return EnsureAllowed(QVSecurityEnsureDisk);
 }
 
 bool QVExecContext::EnsureNetworkAccessIsAllowed() {
-    return EnsureAllowed(kQVSecurityNetwork, kQVExecErrorNetworkForbidden);
+    return EnsureAllowed(QVSecurityEnsureNetwork);
 }
 
 bool QVExecContext::EnsureProcessAccessIsAllowed() {
-    return EnsureAllowed(kQVSecurityProcess, kQVExecErrorProcessForbidden);
+    return EnsureAllowed(QVSecurityEnsureProcess);
 }
 
 bool QVExecContext::EnsurePrintingIsAllowed() {
-    return EnsureAllowed(kQVSecurityPrinting, kQVExecErrorPrintingForbidden);
+    return EnsureAllowed(QVSecurityEnsurePrinting);
 }
 
 bool QVExecContext::EnsurePrivacyIsAllowed() {
-    return EnsureAllowed(kQVSecurityPrivacy, kQVExecErrorPrivacyForbidden);
+    return EnsureAllowed(QVSecurityEnsurePrivacy);
+}
+
+bool QVExecContext::EnsureAppleScriptIsAllowed() {
+    return EnsureAllowed(QVSecurityEnsureAppleScript);
+}
+
+bool QVExecContext::EnsureDoAlternateIsAllowed() {
+    return EnsureAllowed(QVSecurityEnsureDoAlternate);
 }
 
 // ---- "it" and variables -------------------------------------------------------------------

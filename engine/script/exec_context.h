@@ -78,6 +78,8 @@ enum : uint32_t {
     kQVExecErrorProcessForbidden = 681,
     kQVExecErrorPrintingForbidden = 684,
     kQVExecErrorPrivacyForbidden = 685,
+    kQVExecErrorAppleScriptForbidden = 696,
+    kQVExecErrorDoAlternateForbidden = 697,
     kQVExecErrorBadEnumValue = 855,
 };
 
@@ -202,6 +204,12 @@ public:
     bool EnsureProcessAccessIsAllowed();
     bool EnsurePrintingIsAllowed();
     bool EnsurePrivacyIsAllowed();
+    bool EnsureAppleScriptIsAllowed();
+    // The content of a "file:", "binfile:" or "resfile:" url, or the write into one; failures
+    // of the file go into "the result". r_handled is false for the schemes of the network.
+    bool GetUrl(QVStringRef url, QVValueRef& r_value, bool& r_handled);
+    bool PutUrl(QVStringRef url, QVValueRef value, bool& r_handled);
+    bool EnsureDoAlternateIsAllowed();
 
     // ---- "it" and variables -----------------------------------------------------------------
 
@@ -526,7 +534,7 @@ private:
     void SetDefaults();
     void RetainDelimiters();
     void ReleaseDelimiters();
-    bool EnsureAllowed(uint32_t category, uint32_t code);
+    bool EnsureAllowed(bool (*check)(uint16_t line, uint16_t column));
     bool EvalAndConvert(QVExpression* expression, uint32_t kind, void* r_storage);
     bool FetchElement(QVArrayRef array, QVNameRef key, bool case_sensitive, QVValueRef& r_value);
     bool ConvertElementToLines(QVValueRef element, QVArrayRef& r_lines);
@@ -564,8 +572,6 @@ extern "C" {
 // The variable that holds "the result", made when the engine opens, and its mode.
 extern QVVariable* gQVResultVariable;
 extern uint32_t gQVResultMode;
-// The forbidden secure-mode categories; bits are only ever added.
-extern uint32_t gQVSecureMode;
 // The context of the innermost running handler; message sending saves, sets and restores it.
 extern QVExecContext* gQVCurrentExecContext;
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/script/exec_context.h"
+#include "engine/script/security.h"
 #include "foundation/string.h"
 #include "tests/engine/script/script_fixture.h"
 
@@ -122,18 +123,18 @@ TEST_F(ExecLibraryTest, DelimiterAndCutoffProperties) {
 }
 
 TEST_F(ExecLibraryTest, SecurityPropertiesOnlyAddCategories) {
-    gQVSecureMode = 0;
+    gQVSecureModeMask = 0;
     QVExecContext context;
     QVExecValue permitted;
     QVExecValueAdoptValueRef(permitted, Text("disk,network,Process"));
     ASSERT_TRUE(QVExecSetSecurityPermissions(context, permitted));
-    EXPECT_EQ(gQVSecureMode, kQVSecurityAll & ~(kQVSecurityDisk | kQVSecurityNetwork));
+    EXPECT_EQ(gQVSecureModeMask, kQVSecurityAll & ~(kQVSecurityDisk | kQVSecurityNetwork));
     QVExecValueAdoptValueRef(permitted, Text("disk,network,process,printing"));
     ASSERT_TRUE(QVExecSetSecurityPermissions(context, permitted));
-    EXPECT_EQ(gQVSecureMode, kQVSecurityAll & ~(kQVSecurityDisk | kQVSecurityNetwork));
+    EXPECT_EQ(gQVSecureModeMask, kQVSecurityAll & ~(kQVSecurityDisk | kQVSecurityNetwork));
     QVExecSetSecureMode();
-    EXPECT_EQ(gQVSecureMode, kQVSecurityAll);
-    gQVSecureMode = 0;
+    EXPECT_EQ(gQVSecureModeMask, kQVSecurityAll);
+    gQVSecureModeMask = 0;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "engine/script/handler.h"
 #include "engine/script/keywords.h"
 #include "engine/script/property_value.h"
+#include "engine/script/security.h"
 #include "tests/engine/script/exec_fixture.h"
 
 namespace {
@@ -362,7 +363,7 @@ TEST_F(GlobalPropertiesTest, ResetRestoresEveryEngineDefault) {
         SCOPED_TRACE(c.word);
         EXPECT_EQ(Get(*Plain(c.word)), c.default_value);
     }
-    EXPECT_EQ(gQVSecureMode, 0u);
+    EXPECT_EQ(gQVSecureModeMask, 0u);
     EXPECT_EQ(gQVExplicitVariables, 0);
     EXPECT_EQ(gQVRecursionLimit, kQVDefaultRecursionLimit);
 }
@@ -444,20 +445,22 @@ TEST_F(GlobalPropertiesTest, RowsCarryTheIdsOfTheirWordsInTableOrder) {
 
 TEST_F(GlobalPropertiesTest, SecureModeCanOnlyBeTurnedOn) {
     const QVPropertyEntry& secure = *Plain("securemode");
+    EXPECT_FALSE(gQVNoFiles);
     Set(secure, "false");
+    EXPECT_TRUE(gQVNoFiles);
     EXPECT_EQ(Get(secure), "true");
-    EXPECT_EQ(gQVSecureMode, uint32_t(kQVSecurityAll));
+    EXPECT_EQ(gQVSecureModeMask, uint32_t(kQVSecurityAll));
     EXPECT_EQ(Get(*Plain("securitypermissions")), "");
     EXPECT_FALSE(context->EnsureDiskAccessIsAllowed());
     // A mask with one category left allowed is not secure mode.
-    gQVSecureMode = kQVSecurityAll & ~kQVSecurityPrivacy;
+    gQVSecureModeMask = kQVSecurityAll & ~kQVSecurityPrivacy;
     EXPECT_EQ(Get(secure), "false");
 }
 
 TEST_F(GlobalPropertiesTest, SecurityPermissionsOnlyEverRestrict) {
     const QVPropertyEntry& permissions = *Plain("securitypermissions");
     Set(permissions, "disk,network");
-    EXPECT_EQ(gQVSecureMode, kQVSecurityAll & ~(kQVSecurityDisk | kQVSecurityNetwork));
+    EXPECT_EQ(gQVSecureModeMask, kQVSecurityAll & ~(kQVSecurityDisk | kQVSecurityNetwork));
     Set(permissions, kAllCategories);
     EXPECT_EQ(Get(permissions), "disk,network");
     EXPECT_EQ(Get(*Plain("securitycategories")), kAllCategories);

@@ -11,6 +11,7 @@
 #include "engine/objects/register_calls.h"
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
+#include "engine/script/security.h"
 #include "engine/script/variable.h"
 #include "foundation/name.h"
 #include "graphics/library.h"
@@ -62,7 +63,7 @@ TEST_F(ObjectsTest, AssignHandleFromObject) {
 TEST_F(ObjectsTest, EngineOpenMakesTheScriptState) {
     ASSERT_TRUE(QVEngineOpen());
     if (std::getenv("QVNOFILES") == nullptr) {
-        EXPECT_EQ(gQVSecureMode, 0u);
+        EXPECT_EQ(gQVSecureModeMask, 0u);
     }
     ASSERT_NE(gQVParseErrors, nullptr);
     ASSERT_NE(gQVExecErrors, nullptr);
@@ -90,9 +91,9 @@ TEST_F(ObjectsTest, NoFilesAtEngineOpen) {
     if (std::getenv("QVNOFILES") == nullptr || expected == nullptr)
         GTEST_SKIP() << "runs with QVNOFILES set";
     ASSERT_TRUE(QVEngineOpen());
-    EXPECT_EQ(gQVSecureMode, expected[0] == '1' ? uint32_t(kQVSecurityAll) : 0u);
+    EXPECT_EQ(gQVSecureModeMask, expected[0] == '1' ? uint32_t(kQVSecurityAll) : 0u);
     QVEngineClose();
-    EXPECT_EQ(gQVSecureMode, 0u);
+    EXPECT_EQ(gQVSecureModeMask, 0u);
 }
 
 }  // namespace

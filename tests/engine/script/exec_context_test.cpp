@@ -1,6 +1,7 @@
 // The execution context: defaults and derived copies, the throw family, secure-mode checks,
 // the result and its mode, the evaluating members and the typed fetch of array elements.
 #include "engine/script/exec_context.h"
+#include "engine/script/security.h"
 
 #include <gtest/gtest.h>
 
@@ -124,29 +125,33 @@ TEST_F(ExecContextTest, SecureModeChecks) {
         const char* entry;
     } cases[] = {
         {[](QVExecContext& c) { return c.EnsureDiskAccessIsAllowed(); }, kQVSecurityDisk,
-         "679,0,0"},
+         "679,5,6"},
         {[](QVExecContext& c) { return c.EnsureNetworkAccessIsAllowed(); }, kQVSecurityNetwork,
-         "680,0,0"},
+         "680,5,6"},
         {[](QVExecContext& c) { return c.EnsureProcessAccessIsAllowed(); }, kQVSecurityProcess,
-         "681,0,0"},
+         "681,5,6"},
         {[](QVExecContext& c) { return c.EnsurePrintingIsAllowed(); }, kQVSecurityPrinting,
-         "684,0,0"},
+         "684,5,6"},
         {[](QVExecContext& c) { return c.EnsurePrivacyIsAllowed(); }, kQVSecurityPrivacy,
-         "685,0,0"},
+         "685,5,6"},
+        {[](QVExecContext& c) { return c.EnsureAppleScriptIsAllowed(); }, kQVSecurityAppleScript,
+         "696,5,6"},
+        {[](QVExecContext& c) { return c.EnsureDoAlternateIsAllowed(); }, kQVSecurityDoAlternate,
+         "697,5,6"},
     };
-    // Reported at line 0, column 0 whatever the context's position.
+    // Reported at the running statement's position.
     context->SetLineAndColumn(5, 6);
     for (const auto& c : cases) {
         gQVExecErrors->Clear();
         context->SetStatus(kQVExecStatusNormal);
-        gQVSecureMode = 0;
+        gQVSecureModeMask = 0;
         EXPECT_TRUE(c.check(*context));
         EXPECT_EQ(Errors(), "");
         EXPECT_EQ(context->GetStatus(), kQVExecStatusNormal);
 
-        gQVSecureMode = kQVSecurityAll & ~c.category;
+        gQVSecureModeMask = kQVSecurityAll & ~c.category;
         EXPECT_TRUE(c.check(*context)) << c.entry;
-        gQVSecureMode = c.category;
+        gQVSecureModeMask = c.category;
         EXPECT_FALSE(c.check(*context));
         EXPECT_EQ(Errors(), c.entry);
         EXPECT_EQ(context->GetStatus(), kQVExecStatusError);
@@ -449,3 +454,30 @@ TEST_F(ExecContextTest, CurrentObjectHandle) {
 }
 
 }  // namespace
+
+TEST_F(ExecContextTest, SecurityQueriesAnswerWithoutErrors) {
+    const struct {
+        bool (*query)();
+        uint32_t category;
+    } cases[] = {
+        {QVSecurityCanAccessDisk, kQVSecurityDisk},
+        {QVSecurityCanAccessNetwork, kQVSecurityNetwork},
+        {QVSecurityCanPrint, kQVSecurityPrinting},
+        {QVSecurityCanUseAppleScript, kQVSecurityAppleScript},
+        {QVSecurityCanDoAlternate, kQVSecurityDoAlternate},
+        {QVSecurityCanLoadExternals, kQVSecurityExternal},
+        {QVSecurityCanLoadExtensions, kQVSecurityExtension},
+    };
+    for (const auto& c : cases) {
+        gQVSecureModeMask = kQVSecurityAll & ~c.category;
+        EXPECT_TRUE(c.query()) << c.category;
+        gQVSecureModeMask = c.category;
+        EXPECT_FALSE(c.query()) << c.category;
+    }
+    EXPECT_EQ(Errors(), "");
+    gQVSecureModeMask = 0;
+    QVSecurityRestrictTo(kQVSecurityDisk);
+    QVSecurityRestrictTo(kQVSecurityDisk | kQVSecurityNetwork);
+    EXPECT_EQ(gQVSecureModeMask, kQVSecurityAll & ~kQVSecurityDisk);
+    gQVSecureModeMask = 0;
+}

@@ -1,0 +1,39 @@
+// Secure mode: categories of access that can be forbidden for the rest of the run, never given
+// back. Commands ask before they touch the disk, the network, processes and the rest.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/script/exec_context.h"
+
+extern "C" {
+
+// The forbidden categories (kQVSecurity... bits); 0 when everything is allowed.
+extern uint32_t gQVSecureModeMask;
+// Set when every category was forbidden at once ("securemode", "-f", QVNOFILES).
+extern bool gQVNoFiles;
+
+// Forbids every category and sets the secure flag.
+void QVSecurityForbidAll(void);
+// Forbids every category missing from the allowed set.
+void QVSecurityRestrictTo(uint32_t allowed);
+
+// True when the category is allowed; otherwise its execution error is added at the position.
+bool QVSecurityEnsureDisk(uint16_t line, uint16_t column);
+bool QVSecurityEnsureNetwork(uint16_t line, uint16_t column);
+bool QVSecurityEnsureProcess(uint16_t line, uint16_t column);
+bool QVSecurityEnsurePrinting(uint16_t line, uint16_t column);
+bool QVSecurityEnsurePrivacy(uint16_t line, uint16_t column);
+bool QVSecurityEnsureAppleScript(uint16_t line, uint16_t column);
+bool QVSecurityEnsureDoAlternate(uint16_t line, uint16_t column);
+
+// Whether the category is allowed, without an error.
+bool QVSecurityCanAccessDisk(void);
+bool QVSecurityCanAccessNetwork(void);
+bool QVSecurityCanPrint(void);
+bool QVSecurityCanUseAppleScript(void);
+bool QVSecurityCanDoAlternate(void);
+bool QVSecurityCanLoadExternals(void);
+bool QVSecurityCanLoadExtensions(void);
+
+}  // extern "C"
