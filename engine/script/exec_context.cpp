@@ -101,10 +101,6 @@ QVExecContext::~QVExecContext() {
     if (object_ != nullptr) object_->Release();
 }
 
-QVObject* QVExecContext::GetObject() const {
-    return object_ != nullptr ? object_->Get() : nullptr;
-}
-
 void QVExecContext::SetObject(QVObject* object) {
     QVObjectHandle::AssignFromObject(object_, object);
 }
@@ -197,7 +193,7 @@ void QVExecContext::ThrowText(QVStringRef text) {
     status_ = kQVExecStatusError;
 }
 
-void QVExecContext::SettlePendingError(uint32_t line, uint32_t column) {
+void QVExecContext::SettleTheError(uint32_t line, uint32_t column) {
     QVAutoErrorRef error;
     if (!QVErrorCatch(error.Out()) || !HasError() || gQVExecErrors == nullptr) return;
     if (QVValueGetTypeInfo(error) == kQVOutOfMemoryErrorTypeInfo) {

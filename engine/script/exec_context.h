@@ -9,6 +9,8 @@
 
 #include "engine/script/exec_value.h"
 #include "engine/script/geometry.h"
+#include "engine/script/object_handle.h"
+#include "foundation/error.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
 
@@ -132,7 +134,7 @@ public:
 
     // The context holds a handle of its object: once the object is deleted (while a handler of
     // it still runs) the context has none.
-    QVObject* GetObject() const;
+    QVObject* GetObject() const { return object_ != nullptr ? object_->Get() : nullptr; }
     void SetObject(QVObject* object);
     // Not retained; none without an object.
     QVObjectHandle* GetObjectHandle() const { return object_; }
@@ -195,7 +197,9 @@ public:
     // it becomes an entry at the statement's line and column (1 for running out of memory,
     // 241 with its message as hint for any other); after one that did not fail it is stale
     // and dropped. Either way none is pending afterwards.
-    void SettlePendingError(uint32_t line, uint32_t column);
+    void SettlePendingError(uint32_t line, uint32_t column) {
+        if (QVErrorPeek() != nullptr) SettleTheError(line, column);
+    }
 
     // Each answers true when the category is allowed; otherwise it adds its error at line 0,
     // column 0, sets status error and answers false.
@@ -531,6 +535,7 @@ public:
     void ReportMessageBoxChange(QVStringRef text);
 
 private:
+    void SettleTheError(uint32_t line, uint32_t column);
     void SetDefaults();
     void RetainDelimiters();
     void ReleaseDelimiters();

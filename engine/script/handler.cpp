@@ -461,7 +461,7 @@ void QVHandler::LeaveFrame(QVHandlerFrame& x_frame) {
 bool QVHandler::MakeLocals(QVHandlerFrame& x_frame) {
     if (local_count_ == 0) return true;
     void* block;
-    if (!QVMemoryNew(local_count_ * sizeof(QVVariable*), block)) return false;
+    if (!QVMemoryAllocate(local_count_ * sizeof(QVVariable*), block)) return false;
     x_frame.locals_ = static_cast<QVVariable**>(block);
     for (uint16_t i = 0; i < local_count_; ++i) {
         QVVariable* variable = NewLocalVariable(locals_[i].name, locals_[i].value);
