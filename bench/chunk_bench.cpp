@@ -7,6 +7,7 @@
 
 #include "engine/objects/engine.h"
 #include "engine/objects/object.h"
+#include "engine/objects/visitor.h"
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/handler.h"
@@ -17,6 +18,7 @@ namespace {
 // One object that runs its own handlers.
 class ScriptObject : public QVObject {
 public:
+    bool VisitSelf(QVObjectVisitor& visitor) override { return visitor.OnObject(this); }
     uint32_t HandleMessage(uint32_t kind, QVNameRef name, QVParameter* parameters,
                            QVObject*) override {
         QVHandler* handler;

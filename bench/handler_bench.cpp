@@ -6,6 +6,7 @@
 
 #include "engine/objects/engine.h"
 #include "engine/objects/object.h"
+#include "engine/objects/visitor.h"
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/handler.h"
@@ -29,6 +30,7 @@ struct OpenEngine {
 // One object that runs its own handlers and passes nothing on.
 class ScriptObject : public QVObject {
 public:
+    bool VisitSelf(QVObjectVisitor& visitor) override { return visitor.OnObject(this); }
     uint32_t HandleMessage(uint32_t kind, QVNameRef name, QVParameter* parameters,
                            QVObject*) override {
         QVHandler* handler;

@@ -11,6 +11,7 @@
 #include "apps/common/script_file.h"
 #include "engine/objects/engine.h"
 #include "engine/objects/object.h"
+#include "engine/objects/visitor.h"
 #include "engine/platform/system.h"
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
@@ -55,6 +56,7 @@ void ShowMessageBox(QVExecContext&, QVStringRef text) {
 // script does not handle goes no further.
 class ScriptObject : public QVObject {
 public:
+    bool VisitSelf(QVObjectVisitor& visitor) override { return visitor.OnObject(this); }
     uint32_t HandleMessage(uint32_t kind, QVNameRef name, QVParameter* parameters,
                            QVObject*) override {
         QVHandler* handler;

@@ -9,6 +9,7 @@
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/handler.h"
+#include "engine/script/layer_calls.h"
 #include "engine/script/security.h"
 #include "foundation/string.h"
 
@@ -460,6 +461,7 @@ void QVEngineResetGlobalProperties(void) {
     gQVSoundChannel = 0;
     gQVMultiple = false;
     gQVMultiSpace = 1;
+    gQVObjectCalls.reset_globals();
 }
 
 bool QVEngineSetHCImportStat(QVStringRef text) {

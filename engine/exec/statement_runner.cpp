@@ -9,6 +9,7 @@
 #include "engine/script/exec_context.h"
 #include "engine/script/expression.h"
 #include "engine/script/handler.h"
+#include "engine/script/layer_calls.h"
 #include "engine/script/services.h"
 #include "engine/script/stand_ins.h"
 #include "engine/script/statement.h"
@@ -44,7 +45,7 @@ uint32_t RunStatement(QVExecContext& context, QVStatement* statement) {
     context.SettlePendingError(statement->line, statement->column);
     uint32_t status = context.GetStatus();
     context.SetStatus(kQVExecStatusNormal);
-    if ((QVEnginePendingActions & kQVEngineActionRedraw) != 0) QVEngineRunDeferredActions(~0u);
+    QVEngineRunPendingActions();
     return status;
 }
 

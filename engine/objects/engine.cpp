@@ -2,10 +2,14 @@
 #include "engine/objects/engine.h"
 
 #include <initializer_list>
+#include <new>
 
 #include "engine/exec/global_properties.h"
 #include "engine/exec/math.h"
+#include "engine/objects/deletion_pool.h"
+#include "engine/objects/globals.h"
 #include "engine/objects/register_calls.h"
+#include "engine/platform/display.h"
 #include "engine/script/engine_names.h"
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
@@ -45,6 +49,9 @@ bool QVEngineOpen(void) {
     QVEngineRegisterLayers();
     QVFileUrlsInstallResultSetter();
     QVEngineResetGlobalProperties();
+    if (!QVDeletionPoolInitialize()) return false;
+    if (gQVDisplay == nullptr && (gQVDisplay = new (std::nothrow) QVDisplay) == nullptr)
+        return false;
     if (!QVEngineNamesCreate() || !QVScriptErrorListsCreate()) return false;
     QVMathInitialize();
     if (!CreateNamed(kQVEngineNameResult, gQVResultVariable) ||
@@ -60,6 +67,10 @@ bool QVEngineOpen(void) {
 }
 
 void QVEngineClose(void) {
+    delete gQVDisplay;
+    gQVDisplay = nullptr;
+    QVDeletionPoolFinalize();
+    QVObjectGlobalsReset();
     QVVariableDeleteGlobals();
     gQVMessageBoxVariable = gQVEachVariable = nullptr;
     for (QVVariable** variable :

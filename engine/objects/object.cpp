@@ -1,15 +1,958 @@
-// The object's side of its handle.
+// The base object: construction, copying, destruction, open and close, names, flags and the base
+// behaviour of the virtual operations.
 #include "engine/objects/object.h"
 
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "engine/exec/sockets.h"
+#include "engine/objects/deferred_actions.h"
+#include "engine/objects/deletion_pool.h"
+#include "engine/objects/globals.h"
+#include "engine/platform/display.h"
+#include "engine/script/error_list.h"
+#include "engine/script/handler.h"
+#include "engine/script/layer_calls.h"
 #include "engine/script/object_handle.h"
+#include "foundation/name.h"
+#include "foundation/string.h"
+
+namespace {
+
+constexpr uint32_t kColorIndexCount = 8;
+
+uint32_t BitsBelow(uint16_t mask, uint32_t from, uint32_t index) {
+    uint32_t count = 0;
+    for (uint32_t bit = from; bit < from + index; ++bit)
+        count += (mask >> bit) & 1;
+    return count;
+}
+
+// Objects can be made before the foundation's constants exist (test fixtures' members).
+template <typename T>
+T RetainIfAny(T value) {
+    return value != nullptr ? QVValueRetain(value) : nullptr;
+}
+
+template <typename T>
+void ReleaseIfAny(T value) {
+    if (value != nullptr) QVValueRelease(value);
+}
+
+int16_t ClampCoordinate(int64_t value) {
+    return int16_t(value < INT16_MIN ? INT16_MIN : value > INT16_MAX ? INT16_MAX : value);
+}
+
+uint16_t ClampExtent(int64_t value) {
+    return uint16_t(value < 0 ? 0 : value > UINT16_MAX ? UINT16_MAX : value);
+}
+
+// A float coordinate as a whole number: NaN is 0 and infinities saturate.
+int64_t WholeOrZero(double value) {
+    if (std::isnan(value)) return 0;
+    if (value <= double(INT32_MIN)) return INT32_MIN;
+    if (value >= double(INT32_MAX)) return INT32_MAX;
+    return int64_t(value);
+}
+
+}  // namespace
+
+// ---- Construction, copying and destruction ------------------------------------------------
+
+QVObject::QVObject()
+    : name_(RetainIfAny(kQVEmptyName)),
+      script_(RetainIfAny(kQVEmptyString)),
+      tool_tip_(RetainIfAny(kQVEmptyString)),
+      handle_(QVObjectHandle::Create(this)) {
+    BindToDeletionPool();
+}
+
+QVObject::QVObject(const QVObject& source)
+    : QVRingListNode(source),
+      name_(RetainIfAny(source.name_)),
+      flags_(source.flags_),
+      rect_(source.rect_),
+      script_(RetainIfAny(source.script_)),
+      state_(source.state_ & ~kQVObjectStateSelected),
+      text_height_(source.text_height_),
+      alt_id_(source.alt_id_),
+      border_width_(source.border_width_),
+      shadow_offset_(source.shadow_offset_),
+      ink_(source.ink_),
+      extra_flags_(source.extra_flags_),
+      opacity_(source.opacity_),
+      text_bits_(source.text_bits_),
+      internal_(uint8_t(source.internal_ & kQVObjectInternalHiddenScript)),
+      theme_(source.theme_),
+      theme_class_(source.theme_class_),
+      tool_tip_(RetainIfAny(source.tool_tip_)),
+      handle_(QVObjectHandle::Create(this)) {
+    if (source.owner_ != nullptr && source.owner_->IsValid()) {
+        owner_ = source.owner_;
+        owner_->Retain();
+    } else if (gQVDefaultStack != nullptr) {
+        owner_ = gQVDefaultStack;
+        owner_->Retain();
+    }
+    // Colours and patterns that cannot be copied for want of memory are left out, mask bits too.
+    if (source.color_count_ != 0) {
+        colors_ = new (std::nothrow) QVColor[source.color_count_];
+        color_names_ = new (std::nothrow) QVStringRef[source.color_count_];
+        if (colors_ != nullptr && color_names_ != nullptr) {
+            color_count_ = source.color_count_;
+            color_mask_ |= source.color_mask_ & 0xFF;
+            for (uint32_t i = 0; i < color_count_; ++i) {
+                colors_[i] = source.colors_[i];
+                color_names_[i] = source.color_names_[i] != nullptr
+                                      ? QVValueRetain(source.color_names_[i])
+                                      : nullptr;
+            }
+        } else {
+            delete[] colors_;
+            delete[] color_names_;
+            colors_ = nullptr;
+            color_names_ = nullptr;
+        }
+    }
+    if (source.pattern_count_ != 0 && AllocatePatternArray(source.pattern_count_, patterns_)) {
+        pattern_count_ = source.pattern_count_;
+        color_mask_ |= source.color_mask_ & 0xFF00;
+        for (uint32_t i = 0; i < pattern_count_; ++i)
+            patterns_[i].image_id = source.patterns_[i].image_id;
+    }
+    if ((text_bits_ & kQVObjectTextOwnAny) != 0 && source.text_attributes_ != nullptr) {
+        text_attributes_ = new (std::nothrow) QVObjectTextAttributes{nullptr, 0, 0};
+        if (text_attributes_ != nullptr) {
+            const QVObjectTextAttributes& from = *source.text_attributes_;
+            text_attributes_->font_name =
+                from.font_name != nullptr ? QVValueRetain(from.font_name) : nullptr;
+            if ((text_bits_ & kQVObjectTextOwnStyle) != 0)
+                text_attributes_->text_style = from.text_style;
+            if ((text_bits_ & kQVObjectTextOwnSize) != 0)
+                text_attributes_->text_size = from.text_size;
+        } else {
+            text_bits_ &= uint8_t(~kQVObjectTextOwnAny);
+        }
+    }
+    BindToDeletionPool();
+}
 
 QVObject::~QVObject() {
-    if (handle_ == nullptr) return;
-    handle_->Clear();
-    handle_->Release();
+    while (open_count_ != 0)
+        Close();
+    if (text_attributes_ != nullptr) {
+        if (text_attributes_->font_name != nullptr) QVValueRelease(text_attributes_->font_name);
+        delete text_attributes_;
+        text_attributes_ = nullptr;
+        text_bits_ &= uint8_t(~kQVObjectTextOwnAny);
+    }
+    QVObjectHandleClearIfGoneOrObject(gQVErrorObject, this);
+    state_ &= ~kQVObjectStateSelected;
+    QVSocketsCloseForObject(this);
+    if (handlers_ != nullptr) handlers_->Release();
+    handlers_ = nullptr;
+    FreeAppearance();
+    ReleaseIfAny(script_);
+    ReleaseIfAny(tool_tip_);
+    ReleaseHandle();
+    UnbindFromDeletionPool();
+    ReleaseIfAny(name_);
+    if (owner_ != nullptr) owner_->Release();
+}
+
+void QVObject::FreeAppearance() {
+    for (uint32_t i = 0; i < color_count_; ++i)
+        if (color_names_[i] != nullptr) QVValueRelease(color_names_[i]);
+    delete[] colors_;
+    delete[] color_names_;
+    for (uint32_t i = 0; i < pattern_count_; ++i)
+        QVPatternCacheRelease(gQVPatternCache, patterns_[i].pattern);
+    delete[] patterns_;
+    colors_ = nullptr;
+    color_names_ = nullptr;
+    patterns_ = nullptr;
+    color_count_ = pattern_count_ = 0;
+    color_mask_ = 0;
+}
+
+void QVObject::ReleaseHandle() {
+    if (handle_ != nullptr && handle_->Get() == this) handle_->Invalidate();
+    handle_ = nullptr;
+}
+
+bool QVObject::AllocatePatternArray(uint32_t count, QVObjectPattern*& r_patterns) {
+    QVObjectPattern* patterns = new (std::nothrow) QVObjectPattern[count]();
+    if (patterns == nullptr) return false;
+    r_patterns = patterns;
+    return true;
 }
 
 QVObjectHandle* QVObject::GetHandle() {
-    if (handle_ == nullptr) handle_ = QVObjectHandle::Create(this);
+    if (handle_ == nullptr && !handle_cleared_) handle_ = QVObjectHandle::Create(this);
     return handle_;
 }
+
+// ---- Identity and names -------------------------------------------------------------------
+
+bool QVObject::HasName(QVNameRef name) const {
+    return QVNameIsEqualToCaseless(GetName(), name);
+}
+
+void QVObject::SetName(QVNameRef name) {
+    QVNameRef old = name_;
+    name_ = RetainIfAny(name != nullptr ? name : kQVEmptyName);
+    ReleaseIfAny(old);
+}
+
+bool QVObject::SetNameCString(const char* text) {
+    QVNameRef name;
+    if (!QVNameCreateWithNativeChars(text, std::strlen(text), name)) return false;
+    SetName(name);
+    QVValueRelease(name);
+    return true;
+}
+
+bool QVObject::GetNameString(QVStringRef& r_name) const {
+    r_name = QVValueRetain(QVNameGetString(GetName()));
+    return true;
+}
+
+QVObject* QVObject::GetOwner() const {
+    return owner_ != nullptr ? owner_->Get() : nullptr;
+}
+
+void QVObject::SetOwner(QVObject* owner) {
+    QVObjectHandleAssign(owner_, owner);
+}
+
+void QVObject::FormatTypeWord(uint32_t, bool as_owner, char* buffer, size_t size) const {
+    const char* type = GetTypeName();
+    QVObject* owner = GetOwner();
+    if (as_owner && GetType() == kQVObjectKindGroup && owner != nullptr &&
+        owner->GetType() == kQVObjectKindStack) {
+        std::snprintf(buffer, size, "bkgnd");
+        return;
+    }
+    if (GetType() >= kQVObjectKindButton && owner != nullptr) {
+        QVObjectHandle* stack = const_cast<QVObject*>(this)->GetStackHandle();
+        bool hc = stack != nullptr && stack->Get() != nullptr &&
+                  gQVStackCalls.uses_hc_addressing(stack->Get());
+        if (stack != nullptr) stack->Release();
+        if (hc) {
+            std::snprintf(buffer, size, "%s %s",
+                          owner->GetType() == kQVObjectKindGroup ? "bkgnd" : "card", type);
+            return;
+        }
+    }
+    std::snprintf(buffer, size, "%s", type);
+}
+
+bool QVObject::FormatNameOrId(uint32_t form, QVStringRef& r_text) {
+    char type[64];
+    bool unnamed = QVNameIsEmpty(GetName());
+    switch (form) {
+        case kQVNameFormName:
+        case kQVNameFormAbbreviatedName:
+            if (unnamed) return FormatNameOrId(kQVNameFormAbbreviatedId, r_text);
+            FormatTypeWord(form, false, type, sizeof type);
+            return QVStringFormat(r_text, "%s \"%@\"", type, GetName());
+        case kQVNameFormShortName:
+            if (unnamed) return FormatNameOrId(kQVNameFormAbbreviatedId, r_text);
+            return GetNameString(r_text);
+        case kQVNameFormId:
+        case kQVNameFormShortId:
+            return QVStringFormat(r_text, "%u", id_);
+        case kQVNameFormAbbreviatedId:
+            FormatTypeWord(form, false, type, sizeof type);
+            return QVStringFormat(r_text, "%s id %d", type, int32_t(id_));
+        case kQVNameFormLongName:
+        case kQVNameFormLongId:
+        case kQVNameFormLongNameByStackName:
+            if (GetType() == kQVObjectKindStack) return FormatStack(form, r_text);
+            return FormatOwned(form, r_text);
+        default:
+            return false;
+    }
+}
+
+bool QVObject::FormatStack(uint32_t form, QVStringRef& r_text) {
+    QVStringRef file_name;
+    if (form != kQVNameFormLongNameByStackName && gQVStackCalls.copy_file_name(this, file_name)) {
+        bool ok = QVStringFormat(r_text, "stack \"%@\"", file_name);
+        QVValueRelease(file_name);
+        return ok;
+    }
+    if (gQVStackCalls.is_main_stack(this)) return QVStringFormat(r_text, "stack \"%@\"", GetName());
+    if (QVNameIsEmpty(GetName())) {
+        r_text = QVValueRetain(kQVEmptyString);
+        return true;
+    }
+    return FormatOwned(kQVNameFormLongName, r_text);
+}
+
+bool QVObject::FormatOwned(uint32_t form, QVStringRef& r_text) {
+    if (form != kQVNameFormLongId && QVNameIsEmpty(GetName())) form = kQVNameFormLongId;
+    char type[64];
+    FormatTypeWord(form, true, type, sizeof type);
+    QVObject* owner = GetOwner();
+    if (owner == nullptr) {
+        char first = type[0] >= 'a' && type[0] <= 'z' ? char(type[0] - 'a' + 'A') : type[0];
+        return QVStringFormat(r_text, "the template%c%s", first, type[0] != '\0' ? type + 1 : "");
+    }
+    QVStringRef owner_text;
+    if (!owner->FormatNameOrId(form, owner_text)) return false;
+    bool ok = form == kQVNameFormLongId
+                  ? QVStringFormat(r_text, "%s id %d of %@", type, int32_t(id_), owner_text)
+                  : QVStringFormat(r_text, "%s \"%@\" of %@", type, GetName(), owner_text);
+    QVValueRelease(owner_text);
+    return ok;
+}
+
+// ---- Geometry -----------------------------------------------------------------------------
+
+void QVObject::ApplyRect(const QVRectangle& rectangle) {
+    SetRect(rectangle);
+    GeometryChanged(rect_);
+}
+
+void QVObject::PlaceRelativeToRect(const QVRectangle& r, uint32_t horizontal, uint32_t vertical) {
+    int32_t w = rect_.width;
+    int32_t h = rect_.height;
+    int32_t left = rect_.x;
+    int32_t top = rect_.y;
+    switch (horizontal) {
+        case 1:
+            left = r.x - w;
+            break;
+        case 2:
+            left = r.x;
+            break;
+        case 3:
+            // An arithmetic shift: a negative odd difference rounds down.
+            left = r.x - ((w - int32_t(r.width)) >> 1);
+            break;
+        case 4:
+            left = r.x + r.width - w;
+            break;
+        case 5:
+            left = r.x + r.width;
+            break;
+        default:
+            break;
+    }
+    switch (vertical) {
+        case 6:
+            top = r.y - h;
+            break;
+        case 7:
+            top = r.y;
+            break;
+        case 8:
+            top = r.y - ((h - int32_t(r.height)) >> 1);
+            break;
+        case 9:
+            top = r.y + r.height - h;
+            break;
+        case 10:
+            top = r.y + r.height;
+            break;
+        default:
+            break;
+    }
+    rect_.x = ClampCoordinate(left);
+    rect_.y = ClampCoordinate(top);
+}
+
+bool QVObject::IsSelfOrAncestorOf(QVObject* object) const {
+    for (QVObject* at = object; at != nullptr; at = at->GetOwner())
+        if (at == this) return true;
+    return false;
+}
+
+// ---- Flags, visibility and changes ----------------------------------------------------------
+
+bool QVObject::ChangeFlags(bool set, uint32_t bits) {
+    uint32_t old = flags_;
+    flags_ = set ? flags_ | bits : flags_ & ~bits;
+    return flags_ != old;
+}
+
+bool QVObject::ChangeStateFlags(bool set, uint32_t bits) {
+    uint32_t old = state_;
+    state_ = set ? state_ | bits : state_ & ~bits;
+    return state_ != old;
+}
+
+bool QVObject::ChangeExtraFlags(bool set, uint8_t bits) {
+    uint8_t old = extra_flags_;
+    extra_flags_ = uint8_t(set ? extra_flags_ | bits : extra_flags_ & ~bits);
+    return extra_flags_ != old;
+}
+
+void QVObject::SetReceivesMessages(bool receives) {
+    ChangeStateFlags(!receives, kQVObjectStateNoMessages);
+}
+
+bool QVObject::IsVisible(bool effective) const {
+    if ((flags_ & kQVObjectFlagVisible) == 0) return false;
+    if (!effective) return true;
+    for (QVObject* owner = GetOwner(); owner != nullptr && owner->GetType() == kQVObjectKindGroup;
+         owner = owner->GetOwner())
+        if ((owner->flags_ & kQVObjectFlagVisible) == 0) return false;
+    return true;
+}
+
+bool QVObject::IsSelectable(bool own_only) const {
+    if (own_only) return (extra_flags_ & kQVObjectExtraCantSelect) == 0;
+    for (const QVObject* at = this;;) {
+        if ((at->extra_flags_ & kQVObjectExtraCantSelect) != 0) return false;
+        QVObject* owner = at->GetOwner();
+        if (owner == nullptr || owner->GetType() < 45) return true;
+        at = owner;
+    }
+}
+
+void QVObject::SignalChanged(uint32_t property) {
+    if ((change_tracking_ & kQVObjectTracksChanges) == 0 ||
+        property == kQVPropertyCustomPropertySet)
+        return;
+    change_tracking_ |= 0x2;
+    gQVEngineChanged = true;
+}
+
+void QVObject::SetChangedFlags(uint8_t bits) {
+    if ((change_tracking_ & kQVObjectTracksChanges) == 0) return;
+    change_tracking_ |= uint8_t((bits & 0x3F) << 1);
+    gQVEngineChanged = true;
+}
+
+void QVObject::SetTracksChanges(bool tracks) {
+    change_tracking_ = uint8_t(tracks ? change_tracking_ | kQVObjectTracksChanges
+                                      : change_tracking_ & ~kQVObjectTracksChanges);
+}
+
+// ---- Colours, patterns and text attributes -------------------------------------------------
+
+uint32_t QVObject::ColorSlot(uint32_t index) const {
+    return BitsBelow(color_mask_, 0, index);
+}
+
+uint32_t QVObject::PatternSlot(uint32_t index) const {
+    return BitsBelow(color_mask_, 8, index);
+}
+
+bool QVObject::GetColor(uint32_t index, QVColor& r_color) const {
+    if (index >= kColorIndexCount || (color_mask_ & (1u << index)) == 0) return false;
+    r_color = colors_[ColorSlot(index)];
+    return true;
+}
+
+bool QVObject::SetColor(uint32_t index, const QVColor& color, QVStringRef name) {
+    if (index >= kColorIndexCount) return false;
+    uint32_t slot = ColorSlot(index);
+    if ((color_mask_ & (1u << index)) == 0) {
+        auto* colors = new (std::nothrow) QVColor[color_count_ + 1];
+        auto* names = new (std::nothrow) QVStringRef[color_count_ + 1];
+        if (colors == nullptr || names == nullptr) {
+            delete[] colors;
+            delete[] names;
+            return false;
+        }
+        for (uint32_t i = 0, j = 0; i <= color_count_; ++i) {
+            if (i == slot) continue;
+            colors[i] = colors_[j];
+            names[i] = color_names_[j++];
+        }
+        names[slot] = nullptr;
+        delete[] colors_;
+        delete[] color_names_;
+        colors_ = colors;
+        color_names_ = names;
+        color_count_ += 1;
+        color_mask_ |= uint16_t(1u << index);
+    }
+    colors_[slot] = color;
+    if (color_names_[slot] != nullptr) QVValueRelease(color_names_[slot]);
+    color_names_[slot] = name != nullptr ? QVValueRetain(name) : nullptr;
+    return true;
+}
+
+bool QVObject::GetPatternId(uint32_t index, uint32_t& r_image_id) const {
+    if (index >= kColorIndexCount || (color_mask_ & (0x100u << index)) == 0) return false;
+    r_image_id = patterns_[PatternSlot(index)].image_id;
+    return true;
+}
+
+QVPatternRef QVObject::GetPattern(uint32_t index) const {
+    if (index >= kColorIndexCount || (color_mask_ & (0x100u << index)) == 0) return nullptr;
+    return patterns_[PatternSlot(index)].pattern;
+}
+
+bool QVObject::SetPatternId(uint32_t index, uint32_t image_id) {
+    if (index >= kColorIndexCount) return false;
+    uint32_t slot = PatternSlot(index);
+    if ((color_mask_ & (0x100u << index)) == 0) {
+        QVObjectPattern* patterns;
+        if (!AllocatePatternArray(pattern_count_ + 1u, patterns)) return false;
+        for (uint32_t i = 0, j = 0; i <= pattern_count_; ++i)
+            if (i != slot) patterns[i] = patterns_[j++];
+        delete[] patterns_;
+        patterns_ = patterns;
+        pattern_count_ += 1;
+        color_mask_ |= uint16_t(0x100u << index);
+    }
+    QVObjectPattern& record = patterns_[slot];
+    QVPatternCacheRelease(gQVPatternCache, record.pattern);
+    record.image_id = image_id;
+    if (open_count_ != 0) record.pattern = QVPatternCacheAcquire(gQVPatternCache, image_id, this);
+    return true;
+}
+
+bool QVObject::SetTextFontName(QVNameRef font) {
+    if (text_attributes_ == nullptr) {
+        text_attributes_ = new (std::nothrow) QVObjectTextAttributes{nullptr, 0, 0};
+        if (text_attributes_ == nullptr) return false;
+    }
+    if (text_attributes_->font_name != nullptr) QVValueRelease(text_attributes_->font_name);
+    text_attributes_->font_name = font != nullptr ? QVValueRetain(font) : nullptr;
+    text_bits_ = uint8_t(font != nullptr ? text_bits_ | kQVObjectTextOwnFont
+                                         : text_bits_ & ~kQVObjectTextOwnFont);
+    return true;
+}
+
+// ---- Script -------------------------------------------------------------------------------
+
+void QVObject::SetScriptString(QVStringRef script) {
+    QVStringRef old = script_;
+    script_ = RetainIfAny(script != nullptr ? script : kQVEmptyString);
+    ReleaseIfAny(old);
+}
+
+// ---- Open and close -----------------------------------------------------------------------
+
+uint32_t QVObject::Open() {
+    if (open_count_++ != 0) return open_count_;
+    if (id_ == 0 && GetOwner() != nullptr) {
+        QVObjectHandle* stack = GetStackHandle();
+        if (stack != nullptr) {
+            if (stack->Get() != nullptr) id_ = gQVStackCalls.allocate_object_id(stack->Get());
+            stack->Release();
+        }
+    }
+    for (uint32_t i = 0; i < pattern_count_; ++i)
+        patterns_[i].pattern = QVPatternCacheAcquire(gQVPatternCache, patterns_[i].image_id, this);
+    NativeLayerOpen();
+    return open_count_;
+}
+
+void QVObject::Close() {
+    if (open_count_ == 0 || --open_count_ != 0) return;
+    NativeLayerClose();
+    if ((state_ & kQVObjectStateMenuOpen) != 0) CloseMenu(true, true);
+    for (uint32_t i = 0; i < pattern_count_; ++i)
+        QVPatternCacheRelease(gQVPatternCache, patterns_[i].pattern);
+    QVObjectHandleClearIfGoneOrObject(gQVDragSource, this);
+    QVObjectHandleClearIfGoneOrObject(gQVDropTarget, this);
+    // A script whose handlers keep script locals stays compiled, or they would be lost.
+    if (script_use_count_ == 0 && handlers_ != nullptr && handlers_->GetScriptLocalCount() == 0) {
+        handlers_->Release();
+        handlers_ = nullptr;
+    }
+}
+
+// ---- Deletion -----------------------------------------------------------------------------
+
+void QVObject::ClearReferences() {
+    if (gQVDisplay != nullptr) gQVDisplay->CancelPendingMessages(this, nullptr);
+    internal_ &= uint8_t(~kQVObjectInternalBehaviorScript);
+    ReleaseHandle();
+    handle_cleared_ = true;
+}
+
+bool QVObject::IsDeletable() {
+    bool menu_owner = (gQVPopupMenuOwner != nullptr && gQVPopupMenuOwner->Get() == this) ||
+                      (gQVOpenMenuObject != nullptr && gQVOpenMenuObject->Get() == this);
+    if (GetOwner() != nullptr && script_use_count_ == 0 && !menu_owner) return true;
+    QVStringRef name = nullptr;
+    bool named = FormatNameOrId(kQVNameFormLongName, name);
+    if (gQVExecErrors != nullptr)
+        gQVExecErrors->AddWithHint(kQVExecErrorObjectInUse, 0, 0, named ? name : nullptr);
+    if (named) QVValueRelease(name);
+    return false;
+}
+
+void QVObject::ScheduleDelete(bool keep) {
+    if (!keep) QueueForDeletion();
+}
+
+void QVObject::BindToDeletionPool() {
+    pool_ = QVDeletionPoolGetCurrent();
+    QVDeletionPoolBind(pool_);
+    internal_ &= uint8_t(~kQVObjectInternalOuterPool);
+}
+
+void QVObject::UnbindFromDeletionPool() {
+    QVDeletionPool* pool = pool_;
+    pool_ = nullptr;
+    QVDeletionPoolUnbind(pool);
+}
+
+void QVObject::QueueForDeletion() {
+    // Found before the binding goes: dropping it may free the finished pools on the way.
+    QVDeletionPool* target = QVDeletionPoolFindUnfinished(pool_);
+    UnbindFromDeletionPool();
+    if (target == nullptr) {
+        // No pools: nothing can still run on the object.
+        delete this;
+        return;
+    }
+    if (!IsAlone()) {
+        QVRingListUnlink(this);
+        next = prev = this;
+    }
+    QVRingListAppend(this, target->queue);
+    if (target == QVDeletionPoolGetCurrent()) QVEnginePendingActions |= kQVEngineActionDeletions;
+}
+
+void QVObject::EnterOuterDeletionPool(QVDeletionPool*& r_saved) {
+    r_saved = nullptr;
+    if ((internal_ & kQVObjectInternalOuterPool) != 0 || pool_ == nullptr || pool_->next == nullptr)
+        return;
+    r_saved = pool_;
+    pool_ = pool_->next;
+    QVDeletionPoolBind(pool_);
+    internal_ |= kQVObjectInternalOuterPool;
+}
+
+void QVObject::LeaveOuterDeletionPool(QVDeletionPool* saved) {
+    if (saved != nullptr) {
+        if (pool_ != nullptr) {
+            UnbindFromDeletionPool();
+            // The saved pool kept its binding all along.
+            pool_ = saved;
+        } else {
+            QVDeletionPoolUnbind(saved);
+        }
+    }
+    internal_ &= uint8_t(~kQVObjectInternalOuterPool);
+}
+
+// ---- Native layer -------------------------------------------------------------------------
+
+bool QVObject::SetNativeView(void* view) {
+    // STAND-IN(platform): no native layer can be made yet, so a view is refused.
+    if (view != nullptr) return false;
+    native_layer_ = nullptr;
+    return true;
+}
+
+bool QVObject::GetNativeLayerView(void*&) const {
+    return false;
+}
+
+// ---- Base behaviour of the virtual operations ---------------------------------------------
+
+uint32_t QVObject::GetType() const {
+    return kQVObjectKindBase;
+}
+
+const char* QVObject::GetTypeName() const {
+    return "control";
+}
+
+// STAND-IN(objects): the property tables come with the property access of the object model.
+const QVPropertyTable* QVObject::GetPropertyTable() const {
+    return nullptr;
+}
+
+const QVPropertyTable* QVObject::GetSecondaryPropertyTable() const {
+    return nullptr;
+}
+
+// STAND-IN(stacks): the record streams and the stack file come with the stacks.
+QVIOStatus QVObject::Save(QVObjectOutputStream&, uint32_t, uint32_t) {
+    return kQVIOStatusError;
+}
+
+QVIOStatus QVObject::SaveExtendedData(QVObjectOutputStream&, uint32_t) {
+    return kQVIOStatusError;
+}
+
+QVIOStatus QVObject::Load(QVObjectInputStream&, uint32_t) {
+    return kQVIOStatusError;
+}
+
+QVIOStatus QVObject::LoadExtendedData(QVObjectInputStream&, uint32_t) {
+    return kQVIOStatusError;
+}
+
+void QVObject::KeyFocusIn() {}
+
+bool QVObject::FocusNext() {
+    return (flags_ & kQVObjectFlagTraversalOn) != 0 && (state_ & kQVObjectStateFocused) == 0 &&
+           ((flags_ & kQVObjectFlagVisible) != 0 || gQVStackCalls.shows_invisible_objects(this)) &&
+           (flags_ & kQVObjectFlagDisabled) == 0;
+}
+
+bool QVObject::FocusPrevious() {
+    return FocusNext();
+}
+
+void QVObject::KeyFocusOut() {}
+
+// STAND-IN(objects): default key, mouse and pop-up menu handling come with the input handling
+// of the object model; until then nothing takes the event.
+bool QVObject::KeyDown(QVStringRef, uint32_t) {
+    return false;
+}
+
+bool QVObject::KeyUp(QVStringRef, uint32_t) {
+    return false;
+}
+
+bool QVObject::MouseMove(int16_t, int16_t) {
+    return false;
+}
+
+void QVObject::TakeMouseFocus() {
+    if (QVObject* owner = GetOwner()) owner->TakeMouseFocus();
+}
+
+void QVObject::LoseMouseFocus() {}
+
+void QVObject::DragStart() {
+    QVObjectHandleAssign(gQVDragSource, this);
+    HandleMessage(kQVHandlerKindMessage, QVNAME("dragStart"), nullptr, this);
+}
+
+bool QVObject::MouseDown(uint16_t) {
+    return false;
+}
+
+bool QVObject::MouseUp(uint16_t, bool) {
+    return false;
+}
+
+bool QVObject::DoubleDown(uint16_t) {
+    return false;
+}
+
+bool QVObject::DoubleUp(uint16_t) {
+    return false;
+}
+
+void QVObject::Timer(QVNameRef message, QVParameter* parameters) {
+    HandleMessage(kQVHandlerKindMessage, message, parameters, this);
+}
+
+uint16_t QVObject::GetFocusBorderWidth() const {
+    return 0;
+}
+
+void QVObject::SetRect(const QVRectangle& rectangle) {
+    rect_ = rectangle;
+}
+
+void QVObject::Select() {
+    state_ |= kQVObjectStateSelected;
+}
+
+void QVObject::Deselect() {
+    state_ &= ~kQVObjectStateSelected;
+}
+
+bool QVObject::Delete() {
+    return true;
+}
+
+void QVObject::Paste() {}
+
+void QVObject::Undo(QVUndoRecord*) {}
+
+void QVObject::FreeUndo(QVUndoRecord*) {}
+
+QVObjectHandle* QVObject::GetStackHandle() {
+    if (QVObject* owner = GetOwner()) return owner->GetStackHandle();
+    if (gQVDefaultStack != nullptr) gQVDefaultStack->Retain();
+    return gQVDefaultStack;
+}
+
+// STAND-IN(objects): pop-up menus come with the input handling of the object model.
+void QVObject::CloseMenu(bool, bool) {
+    state_ &= ~kQVObjectStateMenuOpen;
+}
+
+void QVObject::Recompute() {}
+
+// No native layer can exist yet (SetNativeView), so there is none to tell.
+void QVObject::ToolChanged(uint32_t) {}
+
+void QVObject::LayerOrderChanged() {}
+
+void QVObject::VisibilityChanged(bool) {}
+
+void QVObject::GeometryChanged(const QVRectangle&) {}
+
+void QVObject::ViewportChanged(const QVRectangle&) {}
+
+void QVObject::ViewTransformChanged() {}
+
+void QVObject::NativeLayerOpen() {}
+
+void QVObject::NativeLayerClose() {}
+
+void QVObject::StackWindowCreated() {}
+
+void QVObject::StackWindowDestroyed() {}
+
+bool QVObject::GetShape(QVObjectShape& r_shape) {
+    r_shape.kind = 3;
+    r_shape.rectangle = rect_;
+    return true;
+}
+
+void QVObject::ReleaseShape(QVObjectShape&) {}
+
+// STAND-IN(objects): fonts come with the drawing attributes of the object model.
+bool QVObject::RecomputeFonts(QVFont*, bool) {
+    return false;
+}
+
+// STAND-IN(objects): property access comes with the property tables; nothing is handled.
+bool QVObject::GetProperty(QVExecContext&, uint32_t, uint32_t, bool, QVExecValue&) {
+    return false;
+}
+
+bool QVObject::SetProperty(QVExecContext&, uint32_t, uint32_t, bool, const QVExecValue&) {
+    return false;
+}
+
+bool QVObject::GetCustomProperty(QVExecContext&, uint32_t, QVNameRef, QVNameRef, QVExecValue&) {
+    return false;
+}
+
+bool QVObject::SetCustomProperty(QVExecContext&, uint32_t, QVNameRef, QVNameRef,
+                                 const QVExecValue&) {
+    return false;
+}
+
+QVRectangle QVObject::GetEffectiveRect(bool) const {
+    return rect_;
+}
+
+void QVObject::RelayerChild(QVObject*, QVObject*) {}
+
+void QVObject::RemoveChild(QVObject*) {}
+
+void QVObject::InsertChild(QVObject*, QVObject*) {}
+
+QVRectangle QVObject::MapRectForNativeLayer(const QVRectangle& rectangle) const {
+    return rectangle;
+}
+
+// No behaviour use record can be made yet, and without one there is nothing to resolve.
+bool QVObject::ResolveBehavior() {
+    return true;
+}
+
+bool QVObject::ImageSourceChanged(uint32_t) {
+    return false;
+}
+
+uint32_t QVObject::GetMinimumFileVersion() const {
+    return kQVFileVersionOldest;
+}
+
+// STAND-IN(objects): the property setters come with the base property table; nothing is set.
+#define QV_OBJECT_SETTER(name)                                          \
+    bool QVObject::name(QVExecContext&, uint32_t, const QVExecValue&) { \
+        return false;                                                   \
+    }
+QV_OBJECT_SETTER(SetIdProperty)
+QV_OBJECT_SETTER(SetNameProperty)
+QV_OBJECT_SETTER(SetForePixel)
+QV_OBJECT_SETTER(SetBackPixel)
+QV_OBJECT_SETTER(SetHilitePixel)
+QV_OBJECT_SETTER(SetBorderPixel)
+QV_OBJECT_SETTER(SetTopPixel)
+QV_OBJECT_SETTER(SetBottomPixel)
+QV_OBJECT_SETTER(SetShadowPixel)
+QV_OBJECT_SETTER(SetFocusPixel)
+QV_OBJECT_SETTER(SetForeColor)
+QV_OBJECT_SETTER(SetBackColor)
+QV_OBJECT_SETTER(SetHiliteColor)
+QV_OBJECT_SETTER(SetBorderColor)
+QV_OBJECT_SETTER(SetTopColor)
+QV_OBJECT_SETTER(SetBottomColor)
+QV_OBJECT_SETTER(SetShadowColor)
+QV_OBJECT_SETTER(SetFocusColor)
+QV_OBJECT_SETTER(SetForePattern)
+QV_OBJECT_SETTER(SetBackPattern)
+QV_OBJECT_SETTER(SetHilitePattern)
+QV_OBJECT_SETTER(SetBorderPattern)
+QV_OBJECT_SETTER(SetTopPattern)
+QV_OBJECT_SETTER(SetBottomPattern)
+QV_OBJECT_SETTER(SetShadowPattern)
+QV_OBJECT_SETTER(SetFocusPattern)
+QV_OBJECT_SETTER(SetTextHeight)
+QV_OBJECT_SETTER(SetTextFont)
+QV_OBJECT_SETTER(SetTextSize)
+QV_OBJECT_SETTER(SetTextStyle)
+QV_OBJECT_SETTER(SetShowBorder)
+QV_OBJECT_SETTER(SetShowFocusBorder)
+QV_OBJECT_SETTER(SetBorderWidth)
+QV_OBJECT_SETTER(SetOpaque)
+QV_OBJECT_SETTER(SetShadow)
+QV_OBJECT_SETTER(SetThreeD)
+QV_OBJECT_SETTER(SetVisible)
+QV_OBJECT_SETTER(SetInvisible)
+QV_OBJECT_SETTER(SetEnabled)
+QV_OBJECT_SETTER(SetDisabled)
+QV_OBJECT_SETTER(SetInk)
+QV_OBJECT_SETTER(SetCantSelect)
+QV_OBJECT_SETTER(SetBlendLevel)
+QV_OBJECT_SETTER(SetWidth)
+QV_OBJECT_SETTER(SetEffectiveWidth)
+QV_OBJECT_SETTER(SetHeight)
+QV_OBJECT_SETTER(SetEffectiveHeight)
+QV_OBJECT_SETTER(SetRectProperty)
+QV_OBJECT_SETTER(SetEffectiveRectProperty)
+QV_OBJECT_SETTER(SetTheme)
+#undef QV_OBJECT_SETTER
+
+uint32_t QVObject::GetThemeControlType() const {
+    return theme_class_;
+}
+
+uint32_t QVObject::GetThemeControlPart() const {
+    return 0;
+}
+
+// STAND-IN(objects): the native-theme state comes with the object colours and themes.
+uint32_t QVObject::GetThemeState() const {
+    return 0;
+}
+
+// ---- Shared geometry helpers --------------------------------------------------------------
+
+extern "C" {
+
+QVRectangle QVRectFromGRectangle(QVGRectangle rectangle) {
+    QVGIntegerRectangle bounds = QVGRectangleGetIntegerBounds(rectangle);
+    return {ClampCoordinate(bounds.x), ClampCoordinate(bounds.y), ClampExtent(bounds.width),
+            ClampExtent(bounds.height)};
+}
+
+QVRectangle QVRectCoveringGRectangle(QVGRectangle rectangle) {
+    int64_t left = WholeOrZero(std::floor(double(rectangle.x)));
+    int64_t top = WholeOrZero(std::floor(double(rectangle.y)));
+    int64_t right = WholeOrZero(std::ceil(double(rectangle.x) + double(rectangle.width)));
+    int64_t bottom = WholeOrZero(std::ceil(double(rectangle.y) + double(rectangle.height)));
+    bool empty = rectangle.width == 0 || rectangle.height == 0;
+    return {ClampCoordinate(left), ClampCoordinate(top), ClampExtent(empty ? 0 : right - left),
+            ClampExtent(empty ? 0 : bottom - top)};
+}
+
+}  // extern "C"

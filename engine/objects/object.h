@@ -1,36 +1,538 @@
-// The base of every script object. Here it carries the object's own handle; the object model
-// grows it.
+// The base of every script object: identity (id, name, owner), the saved appearance every object
+// has, the script with its compiled handlers, and the run-time state the engine keeps per object.
+// Everything else refers to an object through its own handle; an object's deletion is deferred
+// through the deletion pools.
 #pragma once
 
 #include <cstdint>
 
+#include "engine/images/pattern_cache.h"
+#include "engine/objects/ring_list.h"
+#include "engine/script/geometry.h"
+#include "foundation/name.h"
+#include "foundation/string.h"
 #include "foundation/value.h"
+#include "graphics/geometry.h"
 
-class QVObjectHandle;
+class QVExecContext;
 class QVHandler;
+class QVHandlerList;
+class QVObjectHandle;
+class QVObjectInputStream;
+class QVObjectOutputStream;
+class QVObjectVisitor;
 class QVParameter;
+class QVParentScriptUse;
+struct QVCustomPropertySet;
+struct QVDeletionPool;
+struct QVExecValue;
+struct QVNativeLayer;
+struct QVPropertyTable;
+struct QVUndoRecord;
+struct QVFont;
 
-class QVObject {
+// Kinds of objects (GetType). Kinds above 47 are controls; lookups take 49 for any control.
+enum QVObjectKind : uint32_t {
+    kQVObjectKindBase = 0,
+    kQVObjectKindStack = 41,
+    kQVObjectKindAudioClip = 43,
+    kQVObjectKindVideoClip = 44,
+    kQVObjectKindCard = 46,
+    kQVObjectKindGroup = 48,
+    kQVObjectKindAnyControl = 49,
+    kQVObjectKindButton = 50,
+    kQVObjectKindScrollbar = 52,
+    kQVObjectKindPlayer = 53,
+    kQVObjectKindImage = 54,
+    kQVObjectKindGraphic = 55,
+    kQVObjectKindEPS = 56,
+    kQVObjectKindMagnifier = 57,
+    kQVObjectKindColorPalette = 58,
+    kQVObjectKindWidget = 59,
+    kQVObjectKindField = 60,
+};
+
+// The answer of every stream operation and object load and save.
+enum QVIOStatus : uint32_t {
+    kQVIOStatusOk = 0,
+    kQVIOStatusError = 2,
+    kQVIOStatusEndOfStream = 3,
+};
+
+// Saved flags the base uses.
+enum : uint32_t {
+    kQVObjectFlagWritingTextAttributes = 0x8,
+    kQVObjectFlagWritingScript = 0x10,
+    kQVObjectFlagShowBorder = 0x20,
+    kQVObjectFlagOpaque = 0x40,
+    kQVObjectFlagShadow = 0x80,
+    kQVObjectFlagThreeD = 0x100,
+    kQVObjectFlagTextAlign = 0x600,
+    kQVObjectFlagVisible = 0x800,
+    kQVObjectFlagDisabled = 0x1000,
+    kQVObjectFlagTraversalOn = 0x2000,
+    kQVObjectFlagNoBackgroundBehavior = 0x1000000,
+    kQVObjectFlagLockLocation = 0x8000000,
+    kQVObjectDefaultFlags = 0x960,
+};
+
+// Run-time state the base uses.
+enum : uint32_t {
+    kQVObjectStateNoMessages = 0x1,
+    kQVObjectStateSelected = 0x8,
+    kQVObjectStateFocused = 0x10,
+    kQVObjectStatePressInMenu = 0x20,
+    kQVObjectStateDragging = 0xF80,
+    kQVObjectStateMenuOpen = 0x80000000,
+};
+
+// Extra flags, text-attribute bits, change tracking and internal bits.
+enum : uint8_t {
+    kQVObjectExtraCantSelect = 0x1,
+    kQVObjectExtraSaved = 0x2,
+    kQVObjectExtraHideFocusBorder = 0x4,
+
+    kQVObjectTextOwnFont = 0x1,
+    kQVObjectTextOwnStyle = 0x2,
+    kQVObjectTextOwnSize = 0x4,
+    kQVObjectTextOwnAny = 0x7,
+    kQVObjectTextWriteUnicode = 0x40,
+    kQVObjectTextReadUnicode = 0x80,
+
+    kQVObjectTracksChanges = 0x1,
+    kQVObjectChangeBits = 0x7E,
+    kQVObjectInIdCache = 0x80,
+
+    kQVObjectInternalHiddenScript = 0x1,
+    kQVObjectInternalBehaviorScript = 0x2,
+    kQVObjectInternalOuterPool = 0x4,
+};
+
+// Property ids of the name forms.
+enum : uint32_t {
+    kQVNameFormName = 217,
+    kQVNameFormShortName = 218,
+    kQVNameFormAbbreviatedName = 219,
+    kQVNameFormLongName = 220,
+    kQVNameFormId = 221,
+    kQVNameFormShortId = 222,
+    kQVNameFormAbbreviatedId = 223,
+    kQVNameFormLongId = 224,
+    kQVNameFormLongNameByStackName = 743,
+};
+
+// Property id of customPropertySet: setting it is no change to the object.
+constexpr uint32_t kQVPropertyCustomPropertySet = 363;
+// The lowest stack-file version written.
+constexpr uint32_t kQVFileVersionOldest = 2400;
+
+// The execution error of deleting an object in use.
+constexpr uint32_t kQVExecErrorObjectInUse = 347;
+
+// One pattern index's image id and, while the object is open, its shared fill pattern.
+struct QVObjectPattern {
+    uint32_t image_id;
+    QVPatternRef pattern;
+};
+
+struct QVObjectTextAttributes {
+    QVNameRef font_name;
+    uint16_t text_style;
+    uint16_t text_size;
+};
+
+// An object's outline: kind 3 is its rectangle.
+struct QVObjectShape {
+    uint32_t kind;
+    QVRectangle rectangle;
+};
+
+class QVObject : public QVRingListNode {
 public:
-    QVObject() = default;
-    // Clears the pointer of the object's handle, so every holder sees the object gone.
-    virtual ~QVObject();
-    QVObject(const QVObject&) = delete;
+    QVObject();
+    QVObject(const QVObject& source);
     QVObject& operator=(const QVObject&) = delete;
 
-    // The object's own handle, made on first request; no new reference. Null only when memory
-    // runs out.
-    QVObjectHandle* GetHandle();
-
+    // ---- Virtual operations, in slot order ----
+    ~QVObject() override;
+    virtual uint32_t GetType() const;
+    virtual const char* GetTypeName() const;
+    virtual const QVPropertyTable* GetPropertyTable() const;
+    virtual const QVPropertyTable* GetSecondaryPropertyTable() const;
+    // Hands the object (and with option 0x1 its subtree) to the visitor; false when the visitor
+    // stopped the walk.
+    virtual bool Visit(uint32_t options, uint32_t part_id, QVObjectVisitor& visitor);
+    virtual bool VisitSelf(QVObjectVisitor& visitor) = 0;
+    virtual bool VisitChildren(uint32_t options, uint32_t part_id, QVObjectVisitor& visitor);
+    virtual QVIOStatus Save(QVObjectOutputStream& stream, uint32_t part_id, uint32_t version);
+    virtual QVIOStatus SaveExtendedData(QVObjectOutputStream& stream, uint32_t part_id);
+    virtual QVIOStatus Load(QVObjectInputStream& stream, uint32_t version);
+    virtual QVIOStatus LoadExtendedData(QVObjectInputStream& stream, uint32_t version);
+    // The new open count; only the first open works.
+    virtual uint32_t Open();
+    // Only the last close works.
+    virtual void Close();
+    virtual void KeyFocusIn();
+    virtual bool FocusNext();
+    virtual bool FocusPrevious();
+    virtual void KeyFocusOut();
+    virtual bool KeyDown(QVStringRef text, uint32_t key);
+    virtual bool KeyUp(QVStringRef text, uint32_t key);
+    virtual bool MouseMove(int16_t x, int16_t y);
+    virtual void TakeMouseFocus();
+    virtual void LoseMouseFocus();
+    virtual void DragStart();
+    virtual bool MouseDown(uint16_t button);
+    virtual bool MouseUp(uint16_t button, bool release);
+    virtual bool DoubleDown(uint16_t button);
+    virtual bool DoubleUp(uint16_t button);
+    // A timed message reached the object.
+    virtual void Timer(QVNameRef message, QVParameter* parameters);
+    virtual uint16_t GetFocusBorderWidth() const;
+    virtual void SetRect(const QVRectangle& rectangle);
+    virtual void Select();
+    virtual void Deselect();
+    virtual bool Delete();
+    virtual void Paste();
+    virtual void Undo(QVUndoRecord* record);
+    virtual void FreeUndo(QVUndoRecord* record);
+    // Before deletion: the object stops being reachable (timed messages, script lists, its
+    // handle), while it is still whole.
+    virtual void ClearReferences();
+    // The handle of the object's stack, retained for the caller; none without any.
+    virtual QVObjectHandle* GetStackHandle();
     // Offers a message (a handler kind and name with its parameters) to the object and, with
     // a passing object, along its owners: 1 handled, 8 passed, 10 not handled, 0 error. The
     // base has no script, so it handles nothing.
     virtual uint32_t HandleMessage(uint32_t kind, QVNameRef name, QVParameter* parameters,
                                    QVObject* passing);
+    virtual void CloseMenu(bool keep_focus, bool reset);
+    virtual void Recompute();
+    virtual void ToolChanged(uint32_t tool);
+    virtual void LayerOrderChanged();
+    virtual void VisibilityChanged(bool visible);
+    virtual void GeometryChanged(const QVRectangle& rectangle);
+    virtual void ViewportChanged(const QVRectangle& viewport);
+    virtual void ViewTransformChanged();
+    virtual void NativeLayerOpen();
+    virtual void NativeLayerClose();
+    virtual void StackWindowCreated();
+    virtual void StackWindowDestroyed();
+    virtual bool GetShape(QVObjectShape& r_shape);
+    virtual void ReleaseShape(QVObjectShape& x_shape);
+    virtual bool RecomputeFonts(QVFont* parent_font, bool force);
+    virtual bool GetProperty(QVExecContext& context, uint32_t part_id, uint32_t property,
+                             bool effective, QVExecValue& r_value);
+    virtual bool SetProperty(QVExecContext& context, uint32_t part_id, uint32_t property,
+                             bool effective, const QVExecValue& value);
+    virtual bool GetCustomProperty(QVExecContext& context, uint32_t part_id, QVNameRef set,
+                                   QVNameRef property, QVExecValue& r_value);
+    virtual bool SetCustomProperty(QVExecContext& context, uint32_t part_id, QVNameRef set,
+                                   QVNameRef property, const QVExecValue& value);
+    virtual QVRectangle GetEffectiveRect(bool effective) const;
+    virtual void RelayerChild(QVObject* child, QVObject* before);
+    virtual void RemoveChild(QVObject* child);
+    virtual void InsertChild(QVObject* child, QVObject* before);
+    virtual QVRectangle MapRectForNativeLayer(const QVRectangle& rectangle) const;
+    virtual bool ResolveBehavior();
+    // Keep false queues the object for deletion.
+    virtual void ScheduleDelete(bool keep);
+    // False, with execution error 347 naming the object, while the object cannot go.
+    virtual bool IsDeletable();
+    virtual bool ImageSourceChanged(uint32_t image_id);
+    virtual uint32_t GetMinimumFileVersion() const;
+#define QV_OBJECT_SETTER(name) \
+    virtual bool name(QVExecContext& context, uint32_t part_id, const QVExecValue& value);
+    QV_OBJECT_SETTER(SetIdProperty)
+    QV_OBJECT_SETTER(SetNameProperty)
+    QV_OBJECT_SETTER(SetForePixel)
+    QV_OBJECT_SETTER(SetBackPixel)
+    QV_OBJECT_SETTER(SetHilitePixel)
+    QV_OBJECT_SETTER(SetBorderPixel)
+    QV_OBJECT_SETTER(SetTopPixel)
+    QV_OBJECT_SETTER(SetBottomPixel)
+    QV_OBJECT_SETTER(SetShadowPixel)
+    QV_OBJECT_SETTER(SetFocusPixel)
+    QV_OBJECT_SETTER(SetForeColor)
+    QV_OBJECT_SETTER(SetBackColor)
+    QV_OBJECT_SETTER(SetHiliteColor)
+    QV_OBJECT_SETTER(SetBorderColor)
+    QV_OBJECT_SETTER(SetTopColor)
+    QV_OBJECT_SETTER(SetBottomColor)
+    QV_OBJECT_SETTER(SetShadowColor)
+    QV_OBJECT_SETTER(SetFocusColor)
+    QV_OBJECT_SETTER(SetForePattern)
+    QV_OBJECT_SETTER(SetBackPattern)
+    QV_OBJECT_SETTER(SetHilitePattern)
+    QV_OBJECT_SETTER(SetBorderPattern)
+    QV_OBJECT_SETTER(SetTopPattern)
+    QV_OBJECT_SETTER(SetBottomPattern)
+    QV_OBJECT_SETTER(SetShadowPattern)
+    QV_OBJECT_SETTER(SetFocusPattern)
+    QV_OBJECT_SETTER(SetTextHeight)
+    QV_OBJECT_SETTER(SetTextFont)
+    QV_OBJECT_SETTER(SetTextSize)
+    QV_OBJECT_SETTER(SetTextStyle)
+    QV_OBJECT_SETTER(SetShowBorder)
+    QV_OBJECT_SETTER(SetShowFocusBorder)
+    QV_OBJECT_SETTER(SetBorderWidth)
+    QV_OBJECT_SETTER(SetOpaque)
+    QV_OBJECT_SETTER(SetShadow)
+    QV_OBJECT_SETTER(SetThreeD)
+    QV_OBJECT_SETTER(SetVisible)
+    QV_OBJECT_SETTER(SetInvisible)
+    QV_OBJECT_SETTER(SetEnabled)
+    QV_OBJECT_SETTER(SetDisabled)
+    QV_OBJECT_SETTER(SetInk)
+    QV_OBJECT_SETTER(SetCantSelect)
+    QV_OBJECT_SETTER(SetBlendLevel)
+    QV_OBJECT_SETTER(SetWidth)
+    QV_OBJECT_SETTER(SetEffectiveWidth)
+    QV_OBJECT_SETTER(SetHeight)
+    QV_OBJECT_SETTER(SetEffectiveHeight)
+    QV_OBJECT_SETTER(SetRectProperty)
+    QV_OBJECT_SETTER(SetEffectiveRectProperty)
+    QV_OBJECT_SETTER(SetTheme)
+#undef QV_OBJECT_SETTER
+    virtual uint32_t GetThemeControlType() const;
+    virtual uint32_t GetThemeControlPart() const;
+    virtual uint32_t GetThemeState() const;
+
+    // ---- Identity and names ----
+    uint32_t GetId() const {
+        return id_;
+    }
+    void SetId(uint32_t id) {
+        id_ = id;
+    }
+    QVNameRef GetName() const {
+        return name_;
+    }
+    bool HasName(QVNameRef name) const;
+    // None clears the name.
+    void SetName(QVNameRef name);
+    bool SetNameCString(const char* text);
+    bool GetNameString(QVStringRef& r_name) const;
+    bool FormatNameOrId(uint32_t form, QVStringRef& r_text);
+    // The owner, or none when there is none or it was deleted.
+    QVObject* GetOwner() const;
+    QVObjectHandle* GetOwnerHandle() const {
+        return owner_;
+    }
+    // Points the owner at the object's handle (none for no owner).
+    void SetOwner(QVObject* owner);
+    // The object's own handle (no new reference); none once its references were cleared, or
+    // when memory runs out.
+    QVObjectHandle* GetHandle();
+
+    // ---- Geometry ----
+    const QVRectangle& GetRect() const {
+        return rect_;
+    }
+    void ApplyRect(const QVRectangle& rectangle);
+    void PlaceRelativeToRect(const QVRectangle& rectangle, uint32_t horizontal, uint32_t vertical);
+    bool IsSelfOrAncestorOf(QVObject* object) const;
+
+    // ---- Flags ----
+    uint32_t GetFlags() const {
+        return flags_;
+    }
+    bool ChangeFlags(bool set, uint32_t bits);
+    void SetFlags(bool set, uint32_t bits) {
+        ChangeFlags(set, bits);
+    }
+    uint32_t GetState() const {
+        return state_;
+    }
+    bool ChangeStateFlags(bool set, uint32_t bits);
+    void SetStateFlags(bool set, uint32_t bits) {
+        ChangeStateFlags(set, bits);
+    }
+    uint8_t GetExtraFlags() const {
+        return extra_flags_;
+    }
+    bool ChangeExtraFlags(bool set, uint8_t bits);
+    void SetExtraFlags(bool set, uint8_t bits) {
+        ChangeExtraFlags(set, bits);
+    }
+    void SetReceivesMessages(bool receives);
+    uint8_t GetInternalBits() const {
+        return internal_;
+    }
+
+    // ---- Visibility and selection ----
+    bool IsVisible(bool effective) const;
+    bool IsSelectable(bool own_only) const;
+
+    // ---- Changes ----
+    void SignalChanged(uint32_t property);
+    void SetChangedFlags(uint8_t bits);
+    void SetTracksChanges(bool tracks);
+    uint8_t GetChangeTracking() const {
+        return change_tracking_;
+    }
+
+    // ---- Appearance ----
+    uint8_t GetBorderWidth() const {
+        return border_width_;
+    }
+    int8_t GetShadowOffset() const {
+        return shadow_offset_;
+    }
+    uint8_t GetInk() const {
+        return ink_;
+    }
+    uint8_t GetBlendLevel() const {
+        return uint8_t(100 - opacity_);
+    }
+    uint16_t GetTextHeight() const {
+        return text_height_;
+    }
+    uint16_t GetAltId() const {
+        return alt_id_;
+    }
+    uint32_t GetTheme() const {
+        return theme_;
+    }
+    uint32_t GetThemeClass() const {
+        return theme_class_;
+    }
+    QVStringRef GetToolTip() const {
+        return tool_tip_;
+    }
+    uint16_t GetColorMask() const {
+        return color_mask_;
+    }
+    // The object's own colour of an index (0 to 7), false when it has none.
+    bool GetColor(uint32_t index, QVColor& r_color) const;
+    bool SetColor(uint32_t index, const QVColor& color, QVStringRef name);
+    // The object's own pattern image id of an index, false when it has none.
+    bool GetPatternId(uint32_t index, uint32_t& r_image_id) const;
+    QVPatternRef GetPattern(uint32_t index) const;
+    bool SetPatternId(uint32_t index, uint32_t image_id);
+    uint8_t GetTextAttributeBits() const {
+        return text_bits_;
+    }
+    const QVObjectTextAttributes* GetTextAttributes() const {
+        return text_attributes_;
+    }
+    // Sets the own text font (none clears it).
+    bool SetTextFontName(QVNameRef font);
+
+    // ---- Script ----
+    QVStringRef GetScript() const {
+        return script_;
+    }
+    void SetScriptString(QVStringRef script);
+    QVHandlerList* GetHandlers() const {
+        return handlers_;
+    }
+    uint32_t GetScriptUseCount() const {
+        return script_use_count_;
+    }
+    void BeginScriptUse() {
+        script_use_count_ += 1;
+    }
+    void EndScriptUse() {
+        script_use_count_ -= 1;
+    }
     // Runs one of the object's handlers in a new execution context made for the object, the
     // handler's list and the handler, and answers its status.
     uint32_t ExecHandler(QVHandler* handler, QVParameter* parameters);
 
-private:
+    // ---- Open and close ----
+    uint32_t GetOpenCount() const {
+        return open_count_;
+    }
+    QVFont* GetFont() const {
+        return font_;
+    }
+
+    // ---- Deletion ----
+    QVDeletionPool* GetDeletionPool() const {
+        return pool_;
+    }
+    void BindToDeletionPool();
+    void UnbindFromDeletionPool();
+    void QueueForDeletion();
+    // Bracket a message delivery to the object: while it runs the object is bound one pool
+    // further out, so a delete by its own handler outlives the pool it was bound to.
+    void EnterOuterDeletionPool(QVDeletionPool*& r_saved);
+    void LeaveOuterDeletionPool(QVDeletionPool* saved);
+
+    // ---- Native layer ----
+    // False, with nothing changed, when no native layer can be made for the view.
+    bool SetNativeView(void* view);
+    QVNativeLayer* GetNativeLayer() const {
+        return native_layer_;
+    }
+    bool GetNativeLayerView(void*& r_view) const;
+
+    // ---- Visitor ----
+    uint32_t ComputeMinimumFileVersion();
+
+    // Pattern records, zero-filled; false when memory runs out.
+    static bool AllocatePatternArray(uint32_t count, QVObjectPattern*& r_patterns);
+
+protected:
+    uint32_t id_ = 0;
+    QVObjectHandle* owner_ = nullptr;
+    QVNameRef name_;
+    uint32_t flags_ = kQVObjectDefaultFlags;
+    QVRectangle rect_ = {0, 0, 0, 0};
+    QVColor* colors_ = nullptr;
+    QVStringRef* color_names_ = nullptr;
+    QVStringRef script_;
+    QVObjectPattern* patterns_ = nullptr;
+    QVHandlerList* handlers_ = nullptr;
+    QVCustomPropertySet* property_sets_ = nullptr;
+    uint32_t state_ = 0;
+    uint32_t script_use_count_ = 0;
+    uint16_t text_height_ = 0;
+    uint16_t color_mask_ = 0;
+    uint16_t color_count_ = 0;
+    uint16_t pattern_count_ = 0;
+    uint16_t alt_id_ = 0;
+    uint8_t handler_presence_ = 0;
+    uint8_t border_width_ = 2;
+    int8_t shadow_offset_ = 4;
+    uint8_t ink_ = 3;
+    uint8_t extra_flags_ = 0;
+    uint8_t opacity_ = 100;
+    uint8_t text_bits_ = 0;
+    uint8_t change_tracking_ = 0;
+    uint8_t internal_ = 0;
+    uint32_t theme_ = 0;
+    uint32_t theme_class_ = 0;
+    QVStringRef tool_tip_;
+    QVParentScriptUse* behavior_ = nullptr;
     QVObjectHandle* handle_ = nullptr;
+    uint32_t open_count_ = 0;
+    QVFont* font_ = nullptr;
+    QVObjectTextAttributes* text_attributes_ = nullptr;
+    QVDeletionPool* pool_ = nullptr;
+    QVNativeLayer* native_layer_ = nullptr;
+
+private:
+    // The form's type word ("button", "card button", "bkgnd") into the buffer.
+    void FormatTypeWord(uint32_t form, bool as_owner, char* buffer, size_t size) const;
+    bool FormatOwned(uint32_t form, QVStringRef& r_text);
+    bool FormatStack(uint32_t form, QVStringRef& r_text);
+    void ReleaseHandle();
+    void FreeAppearance();
+    // The ids of the object's own patterns: one record per set mask bit from 8 up.
+    uint32_t PatternSlot(uint32_t index) const;
+    uint32_t ColorSlot(uint32_t index) const;
+
+    // Set once the handle was cleared: none is made again.
+    bool handle_cleared_ = false;
 };
+
+extern "C" {
+
+// The integer rectangle covering a float rectangle, clamped to the 16-bit ranges; NaN counts as
+// 0. The first goes through the graphics library's integer bounds.
+QVRectangle QVRectFromGRectangle(QVGRectangle rectangle);
+QVRectangle QVRectCoveringGRectangle(QVGRectangle rectangle);
+
+}  // extern "C"

@@ -2,8 +2,14 @@
 #include "engine/objects/register_calls.h"
 
 #include "engine/exec/register_calls.h"
+#include "engine/objects/deferred_actions.h"
+#include "engine/objects/deletion_pool.h"
+#include "engine/objects/globals.h"
 #include "engine/objects/object.h"
+#include "engine/platform/display.h"
 #include "engine/script/layer_calls.h"
+#include "engine/script/object_handle.h"
+#include "engine/script/parameter.h"
 #include "engine/syntax/register_calls.h"
 
 namespace {
@@ -21,12 +27,47 @@ uint32_t ExecHandler(QVObject* object, QVHandler* handler, QVParameter* paramete
     return object->ExecHandler(handler, parameters);
 }
 
+void RetainHandle(QVObjectHandle* handle) {
+    handle->Retain();
+}
+
+void ReleaseHandle(QVObjectHandle* handle) {
+    handle->Release();
+}
+
+QVObject* GetObject(QVObjectHandle* handle) {
+    return handle->Get();
+}
+
+// A timed message's parameters become the parameters of the object's Timer.
+void Deliver(QVObject* object, QVNameRef message, QVValueRef first, QVValueRef second) {
+    QVParameter second_parameter;
+    QVParameter first_parameter;
+    QVParameter* parameters = nullptr;
+    if (second != nullptr) {
+        second_parameter.SetValueRef(second);
+        first_parameter.next = &second_parameter;
+    }
+    if (first != nullptr || second != nullptr) {
+        first_parameter.SetValueRef(first != nullptr ? first : kQVNull);
+        parameters = &first_parameter;
+    }
+    object->Timer(message, parameters);
+}
+
 }  // namespace
 
 extern "C" {
 
 void QVObjectsRegisterCalls(void) {
-    gQVObjectCalls = {GetHandle, HandleMessage, ExecHandler};
+    gQVObjectCalls = {GetHandle,
+                      HandleMessage,
+                      ExecHandler,
+                      &QVEnginePendingActions,
+                      QVEngineRunDeferredActions,
+                      QVObjectGlobalsReset};
+    gQVDisplayObjectCalls = {GetHandle, RetainHandle,       ReleaseHandle,    GetObject,
+                             Deliver,   QVDeletionPoolPush, QVDeletionPoolPop};
 }
 
 void QVEngineRegisterLayers(void) {

@@ -577,8 +577,7 @@ uint32_t QVHandler::Run(QVExecContext& context, QVParameter* parameters) {
         context.SetLineAndColumn(statement->line, statement->column);
         statement->Exec(context);
         context.SettlePendingError(statement->line, statement->column);
-        if ((QVEnginePendingActions & kQVEngineActionRedraw) != 0)
-            QVEngineRunDeferredActions(0xFFFFFFFF);
+        QVEngineRunPendingActions();
         uint32_t status = context.GetStatus();
         // A failure offered to the debugger runs again while the debugger handles it; once
         // tracing is off the first failure stands.

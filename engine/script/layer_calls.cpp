@@ -46,9 +46,30 @@ uint32_t NotRun(QVObject*, QVHandler*, QVParameter*) {
     return kQVExecStatusError;
 }
 
+constexpr uint32_t kNothingPending = 0;
+
+void RunNothing(uint32_t) {}
+
+void ResetNothing() {}
+
+bool NoStackAnswer(QVObject*) {
+    return false;
+}
+
+bool NoFileName(QVObject*, QVStringRef&) {
+    return false;
+}
+
+uint32_t NoObjectId(QVObject*) {
+    return 0;
+}
+
 constexpr QVSyntaxCalls kNoSyntax = {NoStatement, NoExpression, NoExpression};
 constexpr QVExecCalls kNoExec = {NoHandler, NoParameters, NotSent, NoProvider, NoProperty};
-constexpr QVObjectCalls kNoObjects = {NoHandle, NotHandled, NotRun};
+constexpr QVObjectCalls kNoObjects = {NoHandle,         NotHandled, NotRun,
+                                      &kNothingPending, RunNothing, ResetNothing};
+constexpr QVStackCalls kNoStacks = {NoStackAnswer, NoFileName, NoStackAnswer, NoObjectId,
+                                    NoStackAnswer};
 
 }  // namespace
 
@@ -57,11 +78,13 @@ extern "C" {
 QVSyntaxCalls gQVSyntaxCalls = kNoSyntax;
 QVExecCalls gQVExecCalls = kNoExec;
 QVObjectCalls gQVObjectCalls = kNoObjects;
+QVStackCalls gQVStackCalls = kNoStacks;
 
 void QVLayerCallsReset(void) {
     gQVSyntaxCalls = kNoSyntax;
     gQVExecCalls = kNoExec;
     gQVObjectCalls = kNoObjects;
+    gQVStackCalls = kNoStacks;
 }
 
 }  // extern "C"

@@ -67,6 +67,26 @@ struct QVObjectCalls {
                                QVParameter* parameters, QVObject* passing);
     // Runs one of the object's handlers in a context made for it, and answers its status.
     uint32_t (*exec_handler)(QVObject* object, QVHandler* handler, QVParameter* parameters);
+    // The engine's deferred-action word (redraws, queued deletions); 0 while nothing is pending.
+    const uint32_t* pending_actions;
+    // Runs the pending deferred actions that the mask selects.
+    void (*run_deferred_actions)(uint32_t mask);
+    // Puts the object model's engine globals back to their defaults, releasing what they held.
+    void (*reset_globals)();
+};
+
+// Filled by the stacks layer: what the object model asks of an object that is a stack.
+struct QVStackCalls {
+    // Whether the stack names its controls with HyperCard's "card" and "bkgnd" words.
+    bool (*uses_hc_addressing)(QVObject* stack);
+    // The stack's file name (a new reference), false when it has none.
+    bool (*copy_file_name)(QVObject* stack, QVStringRef& r_name);
+    // Whether the stack is one of the dispatcher's main stacks.
+    bool (*is_main_stack)(QVObject* stack);
+    // A new object id from the stack; 0 when it gives none.
+    uint32_t (*allocate_object_id)(QVObject* stack);
+    // Whether the object's stack shows invisible objects.
+    bool (*shows_invisible_objects)(QVObject* object);
 };
 
 extern "C" {
@@ -74,8 +94,14 @@ extern "C" {
 extern QVSyntaxCalls gQVSyntaxCalls;
 extern QVExecCalls gQVExecCalls;
 extern QVObjectCalls gQVObjectCalls;
+extern QVStackCalls gQVStackCalls;
 
 // Puts the stand-ins back into every table, as before any layer registered.
 void QVLayerCallsReset(void);
 
 }  // extern "C"
+
+// After a statement: runs every deferred action when any is pending.
+inline void QVEngineRunPendingActions() {
+    if (*gQVObjectCalls.pending_actions != 0) gQVObjectCalls.run_deferred_actions(~0u);
+}

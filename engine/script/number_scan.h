@@ -80,6 +80,23 @@ struct QVCharsView {
     // Views of the lines split at line feeds (a final one opens no empty line), in a block of
     // QVMemoryAllocate the caller frees; none for an empty view.
     bool SplitLines(QVCharsView*& r_lines, uint32_t& r_count) const;
+
+    // The native view only. The view of a C string (length 0 for a null or empty one); the
+    // Assign form answers true.
+    void SetCString(const char* text);
+    bool AssignCString(const char* text);
+    // The bytes of a data value.
+    void SetData(QVDataRef data);
+    bool CreateString(QVStringRef& r_string) const;
+    // A NUL-terminated copy in a block of the C library's allocator (free it with QVDeleteBlock);
+    // null when memory runs out.
+    char* CloneCString() const;
+    // Equal lengths, and the same characters or ASCII case folded.
+    bool EqualsCaseless(QVCharsView other) const;
+    // Steps over 8-bit units (16-bit with wide) until one equals the character: the pointer then
+    // points at it and the length is the bytes left from there. False, with both unchanged, when
+    // none does.
+    static bool SkipToChar(const char*& x_chars, uint32_t& x_length, uint16_t character, bool wide);
 };
 
 using QVNativeCharsView = QVCharsView<char>;

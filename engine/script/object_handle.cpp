@@ -2,6 +2,7 @@
 #include "engine/script/object_handle.h"
 
 #include <new>
+#include <utility>
 
 #include "engine/script/layer_calls.h"
 
@@ -19,4 +20,48 @@ void QVObjectHandle::AssignFromObject(QVObjectHandle*& x_handle, QVObject* objec
     if (handle != nullptr) handle->Retain();
     if (x_handle != nullptr) x_handle->Release();
     x_handle = handle;
+}
+
+void QVObjectHandle::Invalidate() {
+    if (object_ == nullptr) return;
+    object_ = nullptr;
+    Release();
+}
+
+extern "C" {
+
+void QVObjectHandleAssignObject(QVObjectHandle*& x_handle, QVObject* object) {
+    QVObjectHandle::AssignFromObject(x_handle, object);
+}
+
+void QVObjectHandleAssign(QVObjectHandle*& x_handle, QVObject* object) {
+    QVObjectHandle::AssignFromObject(x_handle, object);
+}
+
+}  // extern "C"
+
+QVObjectPartRef::QVObjectPartRef(QVObject* object, uint32_t part_id) {
+    Assign(object, part_id);
+}
+
+void QVObjectPartRef::Assign(QVObject* object, uint32_t part_id) {
+    QVObjectHandle::AssignFromObject(handle_, object);
+    part_id_ = part_id;
+}
+
+bool QVObjectPartRef::Get(QVObject*& r_object, uint32_t& r_part_id) const {
+    r_object = GetObject();
+    r_part_id = r_object != nullptr ? part_id_ : 0;
+    return r_object != nullptr;
+}
+
+void QVObjectPartRef::Clear() {
+    if (handle_ != nullptr) handle_->Release();
+    handle_ = nullptr;
+    part_id_ = 0;
+}
+
+void QVObjectPartRef::Swap(QVObjectPartRef& x_other) {
+    std::swap(handle_, x_other.handle_);
+    std::swap(part_id_, x_other.part_id_);
 }

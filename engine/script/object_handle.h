@@ -28,14 +28,46 @@ public:
     // cannot be made.
     static void AssignFromObject(QVObjectHandle*& x_handle, QVObject* object);
 
-private:
-    friend class QVObject;
+    // The object's death: when the handle still points at its object, the pointer becomes none
+    // and the object's own reference goes (the record with it when that was the last).
+    void Invalidate();
 
+private:
     explicit QVObjectHandle(QVObject* object) : object_(object) {}
     ~QVObjectHandle() = default;
-    // The object's death.
-    void Clear() { object_ = nullptr; }
 
     uint32_t references_ = 1;
     QVObject* object_;
+};
+
+extern "C" {
+
+// QVObjectHandle::AssignFromObject under the names the rest of the engine calls it by.
+void QVObjectHandleAssignObject(QVObjectHandle*& x_handle, QVObject* object);
+void QVObjectHandleAssign(QVObjectHandle*& x_handle, QVObject* object);
+
+}  // extern "C"
+
+// An object together with the part of it that is meant: the id of the card whose per-card data
+// is meant, 0 for the current one. Holds a reference to the object's handle.
+class QVObjectPartRef {
+public:
+    QVObjectPartRef() = default;
+    QVObjectPartRef(QVObject* object, uint32_t part_id);
+    ~QVObjectPartRef() { Clear(); }
+    QVObjectPartRef(const QVObjectPartRef&) = delete;
+    QVObjectPartRef& operator=(const QVObjectPartRef&) = delete;
+
+    void Assign(QVObject* object, uint32_t part_id);
+    // The object and part id while the object exists; false, with none and 0, once it is gone.
+    bool Get(QVObject*& r_object, uint32_t& r_part_id) const;
+    QVObject* GetObject() const { return handle_ != nullptr ? handle_->Get() : nullptr; }
+    QVObjectHandle* GetHandle() const { return handle_; }
+    uint32_t GetPartId() const { return part_id_; }
+    void Clear();
+    void Swap(QVObjectPartRef& x_other);
+
+private:
+    QVObjectHandle* handle_ = nullptr;
+    uint32_t part_id_ = 0;
 };

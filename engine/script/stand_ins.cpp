@@ -55,19 +55,6 @@ void QVExecContext::ReportMessageBoxChange(QVStringRef text) {
     if (gQVMessageBoxObserver != nullptr) gQVMessageBoxObserver(*this, text);
 }
 
-// ---- Deferred engine actions ----------------------------------------------------------------
-
-extern "C" {
-
-// STAND-IN(objects): nothing draws or deletes yet, so running the actions only clears them.
-uint32_t QVEnginePendingActions = 0;
-
-void QVEngineRunDeferredActions(uint32_t mask) {
-    QVEnginePendingActions &= ~mask;
-}
-
-}  // extern "C"
-
 // ---- Display services --------------------------------------------------------------
 
 extern "C" {

@@ -53,11 +53,6 @@ bool QVDebuggerTakesErrors(void);
 extern uint8_t gQVTracing;
 extern uint16_t gQVBreakpointCount;
 
-// Deferred engine actions: bit 1 a redraw is needed, bit 4 deletions are queued. Nothing draws
-// or deletes yet, so running them only clears the selected bits.
-extern uint32_t QVEnginePendingActions;
-void QVEngineRunDeferredActions(uint32_t mask);
-
 // Observers of the reports the debugger would send as "updateVariable" and "msgchanged";
 // unset, a report goes nowhere.
 extern void (*gQVWatchReportObserver)(QVExecContext& context, QVNameRef name, QVValueRef value);
@@ -67,11 +62,6 @@ extern void (*gQVMessageBoxObserver)(QVExecContext& context, QVStringRef text);
 bool QVDisplayParseColor(QVStringRef text, QVColor& r_color);
 
 }  // extern "C"
-
-enum : uint32_t {
-    kQVEngineActionRedraw = 1u << 1,
-    kQVEngineActionDeletions = 1u << 4,
-};
 
 // Tracing is on or a breakpoint is set: the per-statement check of the debugger runs.
 inline bool QVDebuggerIsActive() {

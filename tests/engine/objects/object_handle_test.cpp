@@ -15,11 +15,12 @@
 #include "engine/script/variable.h"
 #include "foundation/name.h"
 #include "graphics/library.h"
+#include "tests/engine/objects/test_object.h"
 #include "tests/foundation/foundation_fixture.h"
 
 namespace {
 
-class TestObject : public QVObject {};
+class TestObject : public QVTestObject {};
 
 class ObjectsTest : public FoundationTest {
 protected:

@@ -14,6 +14,7 @@
 #include "engine/script/tokenizer.h"
 #include "engine/script/variable.h"
 #include "exec_fixture.h"
+#include "tests/engine/objects/test_object.h"
 
 namespace {
 
@@ -164,7 +165,7 @@ protected:
 
     QVChunk* Chunk() { return dynamic_cast<QVChunk*>(parsed.get()); }
 
-    QVObject object;
+    QVTestObject object;
     QVHandlerList handlers;
     std::unique_ptr<QVTokenizer> tokenizer;
     std::unique_ptr<QVExpression> parsed;
@@ -514,7 +515,7 @@ TEST_F(ChunkParseTest, ObjectReferencesLeaveNoPartsInTheNode) {
 // still runs, "me" and "this me" name no object instead of the freed one.
 TEST_F(ChunkParseTest, MeOfADeletedObjectIsNone) {
     for (const char* text : {"me", "this me"}) {
-        auto owner = std::make_unique<QVObject>();
+        auto owner = std::make_unique<QVTestObject>();
         Owned<QVStringRef> string(Text(text));
         QVTokenizer over_owner;
         over_owner.InitWithObjectAndString(owner.get(), &handlers, string);

@@ -19,12 +19,13 @@
 #include "foundation/name.h"
 #include "foundation/number.h"
 #include "foundation/string.h"
+#include "tests/engine/objects/test_object.h"
 
 namespace {
 
 class ExecContextTest : public ExecTest {};
 
-class TestObject : public QVObject {};
+class TestObject : public QVTestObject {};
 
 TEST_F(ExecContextTest, FreshContextDefaults) {
     QVExecContext fresh;

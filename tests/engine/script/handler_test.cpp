@@ -13,6 +13,7 @@
 #include "engine/script/tokenizer.h"
 #include "engine/script/variable.h"
 #include "script_object.h"
+#include "tests/engine/objects/test_object.h"
 
 namespace {
 
@@ -195,7 +196,7 @@ TEST_F(HandlerTest, EndlessRecursionStopsWithTheLimitError) {
 // "compileInPlace" tries to compile the next script into the running list and to clear it,
 // and "deleteMe"
 // deletes the object.
-class ReplaceableObject : public QVObject {
+class ReplaceableObject : public QVTestObject {
 public:
     ~ReplaceableObject() override {
         if (script != nullptr) script->Release();

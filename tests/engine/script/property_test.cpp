@@ -13,6 +13,7 @@
 #include "engine/script/tokenizer.h"
 #include "engine/script/variable.h"
 #include "script_object.h"
+#include "tests/engine/objects/test_object.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ protected:
         return result;
     }
 
-    QVObject object;
+    QVTestObject object;
     QVHandlerList handlers;
     std::unique_ptr<QVTokenizer> tokenizer;
     std::unique_ptr<QVExpression> parsed;

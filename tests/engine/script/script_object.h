@@ -14,8 +14,9 @@
 #include "engine/script/parameter.h"
 #include "engine/script/stand_ins.h"
 #include "exec_fixture.h"
+#include "tests/engine/objects/test_object.h"
 
-class ScriptObject : public QVObject {
+class ScriptObject : public QVTestObject {
 public:
     explicit ScriptObject(QVObject* owner = nullptr) : owner_(owner) {}
 

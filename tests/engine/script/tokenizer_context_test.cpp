@@ -8,12 +8,13 @@
 #include "engine/script/expression.h"
 #include "engine/script/tokenizer.h"
 #include "exec_fixture.h"
+#include "tests/engine/objects/test_object.h"
 
 namespace {
 
 class TokenizerContextTest : public ExecTest {};
 
-class TestObject : public QVObject {};
+class TestObject : public QVTestObject {};
 
 TEST_F(TokenizerContextTest, BoundToTheContext) {
     TestObject object;

@@ -18,6 +18,7 @@
 #include "foundation/name.h"
 #include "foundation/set.h"
 #include "foundation/string.h"
+#include "tests/engine/objects/test_object.h"
 
 namespace {
 
@@ -295,7 +296,7 @@ TEST_F(VariableTest, MessageBoxChangesAreReported) {
     EXPECT_EQ(shown, (std::vector<std::string>{"hello", "hello world"}));
 }
 
-class TestObject : public QVObject {};
+class TestObject : public QVTestObject {};
 
 struct Report {
     std::string name;

@@ -1,0 +1,28 @@
+// Rectangle arithmetic on the engine's 16-bit rectangles.
+// A rectangle is empty when its width or height is 0.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/script/geometry.h"
+
+extern "C" {
+
+QVRectangle QVRectSet(int32_t x, int32_t y, int32_t width, int32_t height);
+// Shrinks on every side (a negative amount grows); an extent smaller than twice the amount is 0.
+QVRectangle QVRectInset(QVRectangle rectangle, int32_t amount);
+// An empty operand is the result; rectangles that do not overlap give an empty one.
+QVRectangle QVRectIntersect(QVRectangle first, QVRectangle second);
+// An empty operand gives the other.
+QVRectangle QVRectUnion(QVRectangle first, QVRectangle second);
+// Left and top edges inside, right and bottom edges outside.
+bool QVRectContainsPoint(QVRectangle rectangle, QVPoint point);
+// Both corners included: the extents are the differences plus 1.
+QVRectangle QVRectFromPoints(QVPoint first, QVPoint second);
+// A rectangle of the size centred in the other.
+QVRectangle QVRectCenterSize(QVRectangle outer, uint32_t width, uint32_t height);
+// Moves the rectangle, keeping its size, to lie within the bounds as far as it can (the left and
+// top edges win when it is larger).
+QVRectangle QVRectMoveInside(QVRectangle rectangle, QVRectangle bounds);
+
+}  // extern "C"

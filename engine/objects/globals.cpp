@@ -1,0 +1,45 @@
+// The object model's engine globals.
+#include "engine/objects/globals.h"
+
+#include <initializer_list>
+
+extern "C" {
+
+QVObject* gQVDispatcher = nullptr;
+QVDisplay* gQVDisplay = nullptr;
+QVObjectHandle* gQVDefaultStack = nullptr;
+QVObjectHandle* gQVErrorObject = nullptr;
+QVObjectHandle* gQVHoverControl = nullptr;
+QVObjectHandle* gQVDragSource = nullptr;
+QVObjectHandle* gQVDropTarget = nullptr;
+QVObjectHandle* gQVOpenMenuObject = nullptr;
+QVObjectHandle* gQVPopupMenuOwner = nullptr;
+bool gQVLockMessages = false;
+bool gQVEngineChanged = false;
+bool gQVBehaviorsNeedResolving = false;
+
+void QVObjectGlobalsReset(void) {
+    for (QVObjectHandle** handle :
+         {&gQVDefaultStack, &gQVErrorObject, &gQVHoverControl, &gQVDragSource, &gQVDropTarget,
+          &gQVOpenMenuObject, &gQVPopupMenuOwner})
+        QVObjectHandleClear(*handle);
+    gQVTarget.Clear();
+    gQVDispatcher = nullptr;
+    gQVLockMessages = false;
+    gQVEngineChanged = false;
+    gQVBehaviorsNeedResolving = false;
+}
+
+}  // extern "C"
+
+QVObjectPartRef gQVTarget;
+
+void QVObjectHandleClear(QVObjectHandle*& x_handle) {
+    if (x_handle != nullptr) x_handle->Release();
+    x_handle = nullptr;
+}
+
+void QVObjectHandleClearIfGoneOrObject(QVObjectHandle*& x_handle, QVObject* object) {
+    if (x_handle != nullptr && (x_handle->Get() == nullptr || x_handle->Get() == object))
+        QVObjectHandleClear(x_handle);
+}

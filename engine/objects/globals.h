@@ -1,0 +1,46 @@
+// The object model's engine globals. Objects held across events are held through handles.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/script/object_handle.h"
+
+class QVDisplay;
+class QVObject;
+
+extern "C" {
+
+// The root dispatcher, once it exists.
+extern QVObject* gQVDispatcher;
+// The display: the platform-neutral one unless a windowing display is installed.
+extern QVDisplay* gQVDisplay;
+// The stack objects without a live owner belong to.
+extern QVObjectHandle* gQVDefaultStack;
+// The object that the last error happened in.
+extern QVObjectHandle* gQVErrorObject;
+// The control under the pointer.
+extern QVObjectHandle* gQVHoverControl;
+// The object a drag started from and the one it is over.
+extern QVObjectHandle* gQVDragSource;
+extern QVObjectHandle* gQVDropTarget;
+// The object whose pop-up menu is open, and the owner the dispatcher recorded for it.
+extern QVObjectHandle* gQVOpenMenuObject;
+extern QVObjectHandle* gQVPopupMenuOwner;
+extern bool gQVLockMessages;
+// Some object that tracks changes was changed since the flag was cleared.
+extern bool gQVEngineChanged;
+// A behaviour reference was made and is not resolved yet.
+extern bool gQVBehaviorsNeedResolving;
+
+// Every global back to its default, releasing the handles a previous run left.
+void QVObjectGlobalsReset(void);
+
+}  // extern "C"
+
+// The message target: an object and the card meant.
+extern QVObjectPartRef gQVTarget;
+
+// Releases the handle the variable holds and clears it.
+void QVObjectHandleClear(QVObjectHandle*& x_handle);
+// Clears the variable when it holds the object's handle, or a handle whose object is gone.
+void QVObjectHandleClearIfGoneOrObject(QVObjectHandle*& x_handle, QVObject* object);

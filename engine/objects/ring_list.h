@@ -1,0 +1,80 @@
+// Intrusive circular doubly linked lists: every engine list (objects, undo, selection, open
+// stacks, recent cards, paragraphs) is a ring of these nodes. A list is a head variable that
+// points at its first node (its prev is the last) or is null when the list is empty.
+#pragma once
+
+class QVRingListNode {
+public:
+    // A ring of one.
+    QVRingListNode() : next(this), prev(this) {}
+    // A copy starts a ring of its own; the links are never copied.
+    QVRingListNode(const QVRingListNode&) : next(this), prev(this) {}
+    QVRingListNode& operator=(const QVRingListNode&) = delete;
+    // Leaves the ring (QVRingListUnlink).
+    virtual ~QVRingListNode();
+    virtual void Noop() {}
+
+    bool IsAlone() const { return next == this; }
+
+    QVRingListNode* next;
+    QVRingListNode* prev;
+};
+
+extern "C" {
+
+// Joins the node's neighbours; the node's own links are left as they were.
+void QVRingListUnlink(QVRingListNode* node);
+// Takes the node out of the list (the head moves on, or the list empties) and makes it a ring
+// of one; answers it.
+QVRingListNode* QVRingListRemove(QVRingListNode* node, QVRingListNode*& x_head);
+// Puts a node, or a whole ring, at the end of the list.
+void QVRingListAppend(QVRingListNode* ring, QVRingListNode*& x_head);
+// Puts a node, or a whole ring, at the front and makes it the head.
+void QVRingListInsertAtFront(QVRingListNode* ring, QVRingListNode*& x_head);
+// Puts a single node just before another node of a ring.
+void QVRingListInsertBefore(QVRingListNode* node, QVRingListNode* other);
+// Joins a second ring just before the node.
+void QVRingListSplice(QVRingListNode* node, QVRingListNode* ring);
+// Makes the node the head, unless it already is.
+void QVRingListMoveToFront(QVRingListNode* node, QVRingListNode*& x_head);
+// Removes and deletes every node of the list; the head is null afterwards.
+void QVRingListDeleteAll(QVRingListNode*& x_head);
+
+}  // extern "C"
+
+// The same on a head of a derived node type.
+template <typename Node>
+Node* QVRingListRemove(Node* node, Node*& x_head) {
+    QVRingListNode* head = x_head;
+    QVRingListRemove(node, head);
+    x_head = static_cast<Node*>(head);
+    return node;
+}
+
+template <typename Node>
+void QVRingListAppend(Node* ring, Node*& x_head) {
+    QVRingListNode* head = x_head;
+    QVRingListAppend(ring, head);
+    x_head = static_cast<Node*>(head);
+}
+
+template <typename Node>
+void QVRingListInsertAtFront(Node* ring, Node*& x_head) {
+    QVRingListNode* head = x_head;
+    QVRingListInsertAtFront(ring, head);
+    x_head = static_cast<Node*>(head);
+}
+
+template <typename Node>
+void QVRingListMoveToFront(Node* node, Node*& x_head) {
+    QVRingListNode* head = x_head;
+    QVRingListMoveToFront(node, head);
+    x_head = static_cast<Node*>(head);
+}
+
+template <typename Node>
+void QVRingListDeleteAll(Node*& x_head) {
+    QVRingListNode* head = x_head;
+    QVRingListDeleteAll(head);
+    x_head = nullptr;
+}

@@ -1,0 +1,95 @@
+// NUL-terminated 8-bit strings (C strings), UTF-8 and UTF-16 conversion, a growing byte buffer
+// and singly linked lists. Blocks come from QVMemoryAllocate (freed with QVMemoryDeallocate)
+// unless a comment says "standard": those come from the C library's allocator and are freed with
+// QVDeleteBlock.
+#pragma once
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+
+extern "C" {
+
+// A standard block with a copy of the bytes; null when memory runs out.
+void* QVMemoryClone(const void* bytes, size_t count);
+// Null in, null out (true); false when memory runs out.
+bool QVCStringClone(const char* text, char*& r_copy);
+// The bytes and a trailing NUL.
+bool QVCStringCloneBytes(const void* bytes, size_t count, char*& r_copy);
+// A standard block; null in, null out.
+char* QVCStringDuplicate(const char* text);
+bool QVCStringFormat(char*& r_text, const char* format, ...);
+// Appends the formatted text to a C string held in a growing block (null for none yet).
+bool QVCStringAppendFormat(char*& x_text, const char* format, ...);
+size_t QVCStringLength(const char* text);
+bool QVCStringIsEmpty(const char* text);
+bool QVCStringEqual(const char* left, const char* right);
+bool QVCStringEqualCaseless(const char* left, const char* right);
+// The same pointer or the same characters; a null and a non-null pointer differ.
+bool QVCStringEqualNullable(const char* left, const char* right);
+bool QVCStringEqualN(const char* left, const char* right, size_t count);
+bool QVCStringEqualNCaseless(const char* left, const char* right, size_t count);
+// Two nulls are equal, one null is not.
+bool QVCStringEqualNNullable(const char* left, const char* right, size_t count);
+// ASCII letters folded; the difference of the first differing pair, 0 at a common end.
+int32_t QVCStringCompareCaseless(const char* left, const char* right);
+int32_t QVNativeCharsCompareCaseless(const char* left, const char* right, size_t count);
+bool QVCStringBeginsWith(const char* text, const char* prefix);
+bool QVCStringEndsWith(const char* text, const char* suffix);
+bool QVCStringContains(const char* text, const char* part);
+// False when absent or for a null text.
+bool QVCStringFindChar(const char* text, char character, uint32_t& r_offset);
+bool QVCStringFindLast(const char* text, const char* part, uint32_t& r_offset);
+bool QVBytesFindString(const char* bytes, const char* part, uint32_t& r_offset);
+// The pieces between separators, the last one included also when empty, as an array of C
+// strings; a null text gives none and count 0. All or nothing.
+bool QVCStringSplit(const char* text, char separator, char**& r_pieces, uint32_t& r_count);
+void QVCStringArrayFree(char** pieces, uint32_t count);
+
+// The UTF-16 byte count that the UTF-8 gives; with a buffer, the units are written until the
+// next unit or pair would not fit the capacity (in bytes). Bytes of a malformed sequence
+// (overlong forms, surrogates and code points past U+10FFFF included) are skipped one at a time.
+uint32_t QVUtf8ToUtf16(const uint8_t* bytes, uint32_t byte_count, char16_t* buffer,
+                       uint32_t capacity);
+// The UTF-8 byte count of the units (an odd last byte ignored); pairs join, unpaired
+// surrogates are written as code points of their own.
+uint32_t QVUtf16ToUtf8(const char16_t* units, uint32_t byte_count, uint8_t* buffer,
+                       uint32_t capacity);
+// Zero-terminated conversions into new blocks; null input fails.
+bool QVUtf8CStringToWide(const char* text, char16_t*& r_units);
+bool QVWideCharsToUtf8(const char16_t* units, uint32_t count, char*& r_text);
+bool QVWideCStringToUtf8(const char16_t* units, char*& r_text);
+
+// A block, its capacity and the position written up to.
+struct QVByteBuffer {
+    void* block = nullptr;
+    uint32_t capacity = 0;
+    uint32_t position = 0;
+};
+
+bool QVByteBufferAppend(QVByteBuffer& x_buffer, const void* bytes, uint32_t count);
+// The count in host byte order, then the bytes.
+bool QVByteBufferAppendBlock(QVByteBuffer& x_buffer, const void* bytes, uint32_t count);
+bool QVByteBufferReadUInt32(const void* block, uint32_t length, uint32_t& x_position,
+                            uint32_t& r_value);
+// A count and that many bytes. Without a destination a new block of the count is made and
+// r_size is the count; with one, r_size is left alone and the destination must hold the count.
+bool QVByteBufferReadBlock(const void* block, uint32_t length, uint32_t& x_position,
+                           void*& x_destination, uint32_t& x_size);
+
+void QVPointerClear(void*& r_pointer);
+// Frees a standard block; null does nothing.
+void QVDeleteBlock(void* block);
+void QVDeleteAndClear(void*& x_block);
+
+}  // extern "C"
+
+// Singly linked lists: a node's first member is the next pointer; a list is its head.
+struct QVLinkedListNode {
+    QVLinkedListNode* next;
+};
+
+void QVLinkedListAppendTail(QVLinkedListNode*& x_head, QVLinkedListNode* node);
+void QVLinkedListPushHead(QVLinkedListNode*& x_head, QVLinkedListNode* node);
+// The list must not be empty.
+QVLinkedListNode* QVLinkedListPopHead(QVLinkedListNode*& x_head);

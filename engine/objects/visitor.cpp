@@ -1,0 +1,92 @@
+// The visitor's forwarding, the walk of the base object and the file-version visitor.
+#include "engine/objects/visitor.h"
+
+#include <algorithm>
+
+#include "engine/objects/object.h"
+
+namespace {
+
+// The newest stack-file version: nothing asks for more.
+constexpr uint32_t kNewestFileVersion = 8100;
+
+}  // namespace
+
+bool QVObjectVisitor::OnObject(QVObject*) {
+    return true;
+}
+
+bool QVObjectVisitor::OnControl(QVObject* control) {
+    return OnObject(control);
+}
+
+#define QV_FORWARD(name, to)                       \
+    bool QVObjectVisitor::name(QVObject* object) { \
+        return to(object);                         \
+    }
+QV_FORWARD(OnStack, OnObject)
+QV_FORWARD(OnAudioClip, OnObject)
+QV_FORWARD(OnVideoClip, OnObject)
+QV_FORWARD(OnCard, OnObject)
+QV_FORWARD(OnStyledText, OnObject)
+QV_FORWARD(OnGroup, OnControl)
+QV_FORWARD(OnField, OnControl)
+QV_FORWARD(OnButton, OnControl)
+QV_FORWARD(OnImage, OnControl)
+QV_FORWARD(OnScrollbar, OnControl)
+QV_FORWARD(OnPlayer, OnControl)
+QV_FORWARD(OnGraphic, OnControl)
+QV_FORWARD(OnEPS, OnControl)
+QV_FORWARD(OnWidget, OnControl)
+#undef QV_FORWARD
+
+bool QVObjectVisitor::OnParagraph(QVParagraph*) {
+    return true;
+}
+
+bool QVObjectVisitor::OnBlock(QVBlock*) {
+    return true;
+}
+
+bool QVObject::Visit(uint32_t options, uint32_t part_id, QVObjectVisitor& visitor) {
+    bool post_order = (options & kQVVisitPostOrder) != 0;
+    bool result = true;
+    if (!post_order && !(result = VisitSelf(visitor))) return false;
+    if ((options & kQVVisitRecurse) != 0) result = VisitChildren(options, part_id, visitor);
+    if (post_order && result) return VisitSelf(visitor);
+    return result;
+}
+
+bool QVObject::VisitChildren(uint32_t, uint32_t, QVObjectVisitor&) {
+    return true;
+}
+
+uint32_t QVObject::ComputeMinimumFileVersion() {
+    QVFileVersionVisitor visitor;
+    Visit(kQVVisitRecurse, 0, visitor);
+    return visitor.GetVersion();
+}
+
+bool QVFileVersionVisitor::Raise(uint32_t version) {
+    version_ = std::max(version_, version);
+    return version_ < kNewestFileVersion;
+}
+
+bool QVFileVersionVisitor::OnObject(QVObject* object) {
+    return Raise(object->GetMinimumFileVersion());
+}
+
+// STAND-IN(stacks): a stack's substacks are walked here first once stacks exist; until then a
+// stack counts as its own object.
+bool QVFileVersionVisitor::OnStack(QVObject* stack) {
+    return OnObject(stack);
+}
+
+bool QVFileVersionVisitor::OnParagraph(QVParagraph*) {
+    return Raise(2400);
+}
+
+// STAND-IN(objects): a block's own version (8100 past 16-bit offsets) comes with styled text.
+bool QVFileVersionVisitor::OnBlock(QVBlock*) {
+    return Raise(2400);
+}
