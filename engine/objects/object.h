@@ -8,6 +8,7 @@
 
 #include "engine/images/pattern_cache.h"
 #include "engine/objects/ring_list.h"
+#include "engine/platform/io_handle.h"
 #include "engine/script/geometry.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
@@ -52,12 +53,8 @@ enum QVObjectKind : uint32_t {
     kQVObjectKindField = 60,
 };
 
-// The answer of every stream operation and object load and save.
-enum QVIOStatus : uint32_t {
-    kQVIOStatusOk = 0,
-    kQVIOStatusError = 2,
-    kQVIOStatusEndOfStream = 3,
-};
+// The answer of every stream operation and object load and save (kQVIOStatusOk, ...).
+typedef uint32_t QVIOStatus;
 
 // Saved flags the base uses.
 enum : uint32_t {
