@@ -50,3 +50,20 @@ struct QVGImage;
 bool QVGImageCreateWithBitmap(cairo_surface_t* bitmap, QVGImage*& r_image);
 // The image's surface (not a new reference), or none.
 cairo_surface_t* QVGImageGetBitmap(QVGImage* image);
+
+// Where a paint is about to draw (user space to the pixels of the surface drawn into, and the
+// pixels the drawing may touch), and the source pattern in user space that Apply leaves for
+// the caller to destroy.
+struct QVGRasterPaint {
+    QVGAffineTransform device;
+    QVGIntegerRectangle area;
+    cairo_pattern_t* pattern;
+};
+
+// The generalized gradient shaded over `area` of the device into a new premultiplied surface.
+class QVGGeneralizedGradientPaint;
+bool QVGGradientShadeBitmap(const QVGGeneralizedGradientPaint& paint, QVGAffineTransform device,
+                            QVGIntegerRectangle area, cairo_surface_t*& r_bitmap);
+// cairo's matrix of a transform, and whether it can be handed to cairo (finite, invertible).
+cairo_matrix_t QVGTransformToRaster(QVGAffineTransform transform);
+bool QVGTransformIsDrawable(QVGAffineTransform transform);

@@ -5,6 +5,7 @@
 
 #include "foundation/value.h"
 #include "graphics/backend.h"
+#include "graphics/paint.h"
 
 namespace {
 
@@ -71,6 +72,7 @@ extern "C" {
 bool QVGInitialize(void) {
     if (s_measure_cache != nullptr) return true;
     StartRasterBackEnd();
+    if (!QVGPaintsInitialize()) return false;
     QVGPlatformTextInitialize();
     // Without the cache, measuring answers 0; the library still starts.
     if (!QVGCacheTableCreate(kQVGMeasureCacheSlots, kQVGMeasureCacheMaxEntries,
@@ -80,6 +82,7 @@ bool QVGInitialize(void) {
 }
 
 void QVGFinalize(void) {
+    QVGPaintsFinalize();
     QVGPlatformTextFinalize();
     QVGCacheTableDestroy(s_measure_cache);
     s_measure_cache = nullptr;

@@ -1,4 +1,5 @@
 // Codes and rasters handed to cairo.
+#include <cmath>
 #include <cstring>
 
 #include "foundation/value.h"
@@ -168,3 +169,16 @@ bool QVGRasterToBitmap(const QVGRaster& raster, QVGPixelMode mode, cairo_surface
 }
 
 }  // extern "C"
+
+cairo_matrix_t QVGTransformToRaster(QVGAffineTransform t) {
+    cairo_matrix_t matrix;
+    cairo_matrix_init(&matrix, t.a, t.b, t.c, t.d, t.tx, t.ty);
+    return matrix;
+}
+
+bool QVGTransformIsDrawable(QVGAffineTransform t) {
+    double determinant = double(t.a) * t.d - double(t.b) * t.c;
+    return std::isfinite(t.a) && std::isfinite(t.b) && std::isfinite(t.c) && std::isfinite(t.d) &&
+           std::isfinite(t.tx) && std::isfinite(t.ty) && determinant != 0 &&
+           std::isfinite(determinant);
+}
