@@ -1,0 +1,160 @@
+#include "engine/platform/date_time.h"
+
+#include <cmath>
+#include <ctime>
+
+#include "engine/platform/system_text.h"
+#include "foundation/auto_ref.h"
+
+using qv_date_time::Fields;
+
+namespace {
+
+void ToFields(const QVDateTime& time, Fields& r_fields) {
+    r_fields = {time.year, time.month, time.day, time.hour, time.minute, time.second};
+}
+
+void FromFields(const Fields& fields, int32_t offset, QVDateTime& r_time) {
+    r_time.year = fields.year;
+    r_time.month = fields.month;
+    r_time.day = fields.day;
+    r_time.hour = fields.hour;
+    r_time.minute = fields.minute;
+    r_time.second = fields.second;
+    r_time.offset = offset;
+}
+
+struct Run {
+    char16_t letter;
+    uint32_t length;
+    const char* text;
+};
+
+const Run kDateRuns[] = {
+    {u'd', 1, "%#d"}, {u'd', 2, "%d"}, {u'd', 3, "%a"}, {u'd', 4, "%A"},
+    {u'M', 1, "%#m"}, {u'M', 2, "%m"}, {u'M', 3, "%b"}, {u'M', 4, "%B"},
+    {u'y', 1, "%#y"}, {u'y', 2, "%y"}, {u'y', 4, "%Y"},
+};
+
+const Run kTimeRuns[] = {
+    {u'H', 1, "%#H"}, {u'H', 2, "%H"},  {u'h', 1, "%#I"}, {u'h', 2, "%I"}, {u'm', 1, "%#M"},
+    {u'm', 2, "%M"},  {u's', 1, "%#S"}, {u's', 2, "%S"},  {u't', 1, "%p"}, {u't', 2, "%p"},
+};
+
+// Quoted text is copied without its quotes; a run of a picture letter becomes its directive,
+// or nothing when the run has no directive; every other character is copied.
+template <size_t N>
+bool ConvertPicture(QVStringRef picture, const Run (&runs)[N], QVStringRef& r_format) {
+    std::u16string in;
+    if (!qv_system::Units(picture, in)) return false;
+    return qv_system::Guarded([&] {
+        std::u16string out;
+        for (size_t i = 0; i < in.size();) {
+            char16_t unit = in[i];
+            if (unit == u'\'') {
+                size_t end = in.find(u'\'', i + 1);
+                if (end == std::u16string::npos) end = in.size();
+                out.append(in, i + 1, end - i - 1);
+                i = end + 1;
+                continue;
+            }
+            bool is_letter = false;
+            for (const Run& run : runs)
+                is_letter = is_letter || run.letter == unit;
+            if (!is_letter) {
+                out += unit;
+                i += 1;
+                continue;
+            }
+            size_t length = 1;
+            while (i + length < in.size() && in[i + length] == unit)
+                ++length;
+            for (const Run& run : runs) {
+                if (run.letter == unit && run.length == length) {
+                    for (const char* p = run.text; *p != 0; ++p)
+                        out += char16_t(*p);
+                    break;
+                }
+            }
+            i += length;
+        }
+        return qv_system::FromUnits(out, r_format);
+    });
+}
+
+QVDateTimeLocale s_system_locale;
+bool s_system_locale_built = false;
+
+}  // namespace
+
+extern "C" {
+
+bool QVDateTimeGetLocalNow(QVDateTime& r_now) {
+    Fields fields;
+    int32_t offset;
+    if (!qv_date_time::Local(int64_t(std::time(nullptr)), fields, offset)) return false;
+    FromFields(fields, offset, r_now);
+    return true;
+}
+
+bool QVDateTimeLocalToUniversal(QVDateTime& x_time) {
+    Fields fields;
+    ToFields(x_time, fields);
+    int64_t seconds;
+    if (!qv_date_time::MakeLocal(fields, -1, seconds) || !qv_date_time::Universal(seconds, fields))
+        return false;
+    FromFields(fields, 0, x_time);
+    return true;
+}
+
+bool QVDateTimeNormalizeLocal(QVDateTime& x_time) {
+    Fields fields;
+    ToFields(x_time, fields);
+    int64_t seconds;
+    int32_t offset;
+    if (!qv_date_time::MakeLocal(fields, 0, seconds) ||
+        !qv_date_time::Local(seconds, fields, offset))
+        return false;
+    FromFields(fields, offset, x_time);
+    return true;
+}
+
+bool QVDateTimeToSeconds(const QVDateTime& time, double& r_seconds) {
+    Fields fields;
+    ToFields(time, fields);
+    int64_t seconds;
+    if (!qv_date_time::MakeLocal(fields, 0, seconds)) return false;
+    r_seconds = double(seconds);
+    return true;
+}
+
+bool QVDateTimeFromSecondsUniversal(double seconds, QVDateTime& r_time) {
+    // Floor, not truncation: -0.7 s is 23:59:59 on the last day of 1969.
+    double rounded = std::floor(seconds + 0.5);
+    if (!(rounded > -9.2e18 && rounded < 9.2e18)) rounded = 0;
+    Fields fields = {1970, 1, 1, 0, 0, 0};
+    qv_date_time::Universal(int64_t(rounded), fields);
+    FromFields(fields, 0, r_time);
+    return true;
+}
+
+const QVDateTimeLocale& QVDateTimeGetSystemLocale(void) {
+    if (!s_system_locale_built) {
+        s_system_locale_built = true;
+        QVStringRef* strings = &s_system_locale.weekday_names[0];
+        for (size_t i = 0; i < sizeof s_system_locale / sizeof(QVStringRef); ++i)
+            strings[i] = QVValueRetain(kQVEmptyString);
+        if (!qv_date_time::FillSystemLocale(s_system_locale)) QVErrorReset();
+    }
+    return s_system_locale;
+}
+
+bool QVDateTimeConvertDatePicture(QVStringRef picture, QVStringRef& r_format) {
+    return ConvertPicture(picture, kDateRuns, r_format);
+}
+
+bool QVDateTimeConvertTimePicture(QVStringRef picture, QVStringRef& r_format) {
+    return ConvertPicture(picture, kTimeRuns, r_format);
+}
+
+}  // extern "C"
