@@ -82,6 +82,38 @@ bool ConvertPicture(QVStringRef picture, const Run (&runs)[N], QVStringRef& r_fo
     });
 }
 
+}  // namespace
+
+namespace qv_date_time {
+
+// The civil calendar from a day count, so that times before 1970 convert on every system.
+bool Universal(int64_t seconds, Fields& r_fields) {
+    int64_t days = seconds / 86400;
+    int64_t rest = seconds % 86400;
+    if (rest < 0) {
+        rest += 86400;
+        days -= 1;
+    }
+    days += 719468;
+    int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    int64_t day_of_era = days - era * 146097;
+    int64_t year_of_era =
+        (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+    int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+    int64_t shifted_month = (5 * day_of_year + 2) / 153;
+    int64_t day = day_of_year - (153 * shifted_month + 2) / 5 + 1;
+    int64_t month = shifted_month < 10 ? shifted_month + 3 : shifted_month - 9;
+    int64_t year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
+    if (year < INT32_MIN || year > INT32_MAX) return false;
+    r_fields = {int32_t(year),        int32_t(month),          int32_t(day),
+                int32_t(rest / 3600), int32_t(rest / 60 % 60), int32_t(rest % 60)};
+    return true;
+}
+
+}  // namespace qv_date_time
+
+namespace {
+
 QVDateTimeLocale s_system_locale;
 bool s_system_locale_built = false;
 

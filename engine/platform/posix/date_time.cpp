@@ -107,14 +107,6 @@ bool Local(int64_t seconds, Fields& r_fields, int32_t& r_offset) {
     return true;
 }
 
-bool Universal(int64_t seconds, Fields& r_fields) {
-    time_t value = time_t(seconds);
-    tm utc;
-    if (gmtime_r(&value, &utc) == nullptr) return false;
-    FromTm(utc, r_fields);
-    return true;
-}
-
 bool MakeLocal(const Fields& fields, int32_t is_dst, int64_t& r_seconds) {
     tm local = {};
     local.tm_year = fields.year - 1900;

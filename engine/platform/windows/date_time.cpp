@@ -43,20 +43,10 @@ bool Local(int64_t seconds, Fields& r_fields, int32_t& r_offset) {
     tm local;
     if (_localtime64_s(&local, &value) != 0) return false;
     FromTm(local, r_fields);
-    long zone = 0;
-    long bias = 0;
-    _get_timezone(&zone);
-    _get_dstbias(&bias);
+    long zone = _timezone;
+    long bias = _dstbias;
     r_offset = int32_t(-zone / 60);
     if (local.tm_isdst > 0) r_offset += int32_t(-bias / 60);
-    return true;
-}
-
-bool Universal(int64_t seconds, Fields& r_fields) {
-    __time64_t value = seconds;
-    tm utc;
-    if (_gmtime64_s(&utc, &value) != 0) return false;
-    FromTm(utc, r_fields);
     return true;
 }
 

@@ -18,18 +18,6 @@ std::string Fields(const QVDateTime& t) {
     return text;
 }
 
-QVDateTime Make(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
-                int32_t second) {
-    QVDateTime time;
-    time.year = year;
-    time.month = month;
-    time.day = day;
-    time.hour = hour;
-    time.minute = minute;
-    time.second = second;
-    return time;
-}
-
 }  // namespace
 
 TEST_F(SystemTest, PictureConversions) {
@@ -101,6 +89,18 @@ TEST_F(SystemTest, SystemLocaleRecord) {
 }
 
 #if !defined(_WIN32)
+QVDateTime Make(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
+                int32_t second) {
+    QVDateTime time;
+    time.year = year;
+    time.month = month;
+    time.day = day;
+    time.hour = hour;
+    time.minute = minute;
+    time.second = second;
+    return time;
+}
+
 // The expected values are what python3's time.mktime, time.localtime and zoneinfo give with
 // TZ=Europe/Berlin.
 class BerlinTimeTest : public SystemTest {
