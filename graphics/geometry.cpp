@@ -134,6 +134,8 @@ QVGAffineTransform QVGAffineTransformPreSkew(QVGAffineTransform t, float skew_x,
 
 QVGAffineTransform QVGAffineTransformInvert(QVGAffineTransform t) {
     float det = t.a * t.d - t.b * t.c;
+    // A singular transform has no inverse; NaN coordinates would follow from dividing by it.
+    if (det == 0 || !std::isfinite(det)) return QVGAffineTransformMakeIdentity();
     return {t.d / det,
             -t.b / det,
             -t.c / det,

@@ -66,7 +66,7 @@ QVGAffineTransform QVGAffineTransformPostScale(QVGAffineTransform t, float sx, f
 QVGAffineTransform QVGAffineTransformPreScale(QVGAffineTransform t, float sx, float sy);
 QVGAffineTransform QVGAffineTransformPostSkew(QVGAffineTransform t, float skew_x, float skew_y);
 QVGAffineTransform QVGAffineTransformPreSkew(QVGAffineTransform t, float skew_x, float skew_y);
-// The determinant is not checked: a singular transform gives infinities or NaNs.
+// A transform whose determinant is 0 or not finite inverts to the identity.
 QVGAffineTransform QVGAffineTransformInvert(QVGAffineTransform t);
 
 QVGPoint QVGPointApplyAffineTransform(QVGPoint p, QVGAffineTransform t);

@@ -71,7 +71,7 @@ bool QVDeletionPoolInitialize(void) {
         return false;
     }
     Reset(bottom, nullptr);
-    // Two bindings that nothing drops: the bottom pool is never freed by a pop.
+    // The first pool's binding and one that only finalising drops, so no pop frees it.
     bottom->bound_count = 2;
     Reset(first, bottom);
     s_bottom = bottom;
@@ -90,7 +90,8 @@ void QVDeletionPoolFinalize(void) {
     delete s_spare;
     s_bottom = s_current = s_spare = nullptr;
     // Objects still alive keep their pools until they go; the last of them frees the bottom.
-    bottom->bound_count -= 2;
+    // Of its two starting bindings one was the first pool's: the other goes now.
+    bottom->bound_count -= 1;
     bottom->flags |= kPoolFinished;
     FreeFinished(bottom);
 }

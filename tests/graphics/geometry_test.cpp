@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <numbers>
 
 namespace {
@@ -130,9 +132,16 @@ TEST(GraphicsGeometryTest, TransformMakersAndComposition) {
         EXPECT_NEAR(c.got.ty, c.want.ty, 1e-5);
     }
 
-    QVGAffineTransform zero = QVGAffineTransformInvert({0, 0, 0, 0, 0, 0});
-    EXPECT_FALSE(std::isfinite(zero.a));
-    EXPECT_FALSE(std::isfinite(zero.tx));
+    // A singular or non-finite transform inverts to the identity rather than to NaNs.
+    float huge = std::numeric_limits<float>::max();
+    for (QVGAffineTransform singular :
+         {QVGAffineTransform{0, 0, 0, 0, 0, 0}, QVGAffineTransform{1, 2, 2, 4, 5, 6},
+          QVGAffineTransform{huge, 0, 0, huge, 0, 0},
+          QVGAffineTransform{std::nanf(""), 0, 0, 1, 0, 0}}) {
+        QVGAffineTransform inverse = QVGAffineTransformInvert(singular);
+        QVGAffineTransform identity = QVGAffineTransformMakeIdentity();
+        EXPECT_EQ(std::memcmp(&inverse, &identity, sizeof inverse), 0);
+    }
 }
 
 TEST(GraphicsGeometryTest, RotationAnglesAreRoundedToSingleBeforeCosineAndSine) {

@@ -1,0 +1,125 @@
+// Objects of any kind for the object model's tests: a kind, a type name, children walked in
+// order, and a fake stack layer answering the stack questions from fields of the object.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/objects/engine.h"
+#include "engine/objects/object.h"
+#include "engine/objects/visitor.h"
+#include "engine/script/layer_calls.h"
+#include "engine/script/object_handle.h"
+#include "tests/engine/objects/test_object.h"
+#include "tests/foundation/foundation_fixture.h"
+
+class KindObject : public QVTestObject {
+public:
+    KindObject(uint32_t kind, const char* name = nullptr, uint32_t id = 0,
+               KindObject* owner = nullptr)
+        : kind_(kind) {
+        if (name != nullptr) SetNameCString(name);
+        id_ = id;
+        if (owner != nullptr) {
+            SetOwner(owner);
+            owner->children.push_back(this);
+        }
+    }
+
+    uint32_t GetType() const override { return kind_; }
+    const char* GetTypeName() const override {
+        switch (kind_) {
+            case kQVObjectKindStack:
+                return "stack";
+            case kQVObjectKindCard:
+                return "card";
+            case kQVObjectKindGroup:
+                return "group";
+            case kQVObjectKindButton:
+                return "button";
+            case kQVObjectKindField:
+                return "field";
+            default:
+                return QVObject::GetTypeName();
+        }
+    }
+    QVObjectHandle* GetStackHandle() override {
+        if (kind_ != kQVObjectKindStack) return QVObject::GetStackHandle();
+        QVObjectHandle* handle = GetHandle();
+        handle->Retain();
+        return handle;
+    }
+    bool VisitSelf(QVObjectVisitor& visitor) override {
+        switch (kind_) {
+            case kQVObjectKindStack:
+                return visitor.OnStack(this);
+            case kQVObjectKindCard:
+                return visitor.OnCard(this);
+            case kQVObjectKindGroup:
+                return visitor.OnGroup(this);
+            case kQVObjectKindButton:
+                return visitor.OnButton(this);
+            case kQVObjectKindField:
+                return visitor.OnField(this);
+            default:
+                return visitor.OnObject(this);
+        }
+    }
+    // Every child in order, the last answer kept (a group's walk).
+    bool VisitChildren(uint32_t options, uint32_t part_id, QVObjectVisitor& visitor) override {
+        bool result = true;
+        for (KindObject* child : children)
+            if (!(result = child->Visit(options, part_id, visitor))) break;
+        return result;
+    }
+    uint32_t GetMinimumFileVersion() const override { return version; }
+
+    void NativeLayerOpen() override { native_opens += 1; }
+    void NativeLayerClose() override { native_closes += 1; }
+
+    // What the fake stack layer answers for this object as a stack.
+    bool hc_addressing = false;
+    bool main_stack = false;
+    const char* file_name = nullptr;
+    uint32_t next_id = 0;
+
+    std::vector<KindObject*> children;
+    uint32_t version = kQVFileVersionOldest;
+    int native_opens = 0;
+    int native_closes = 0;
+
+private:
+    uint32_t kind_;
+};
+
+class ObjectModelTest : public FoundationTest {
+protected:
+    void SetUp() override {
+        FoundationTest::SetUp();
+        ASSERT_TRUE(QVEngineOpen());
+        gQVStackCalls = {
+            [](QVObject* stack) { return static_cast<KindObject*>(stack)->hc_addressing; },
+            [](QVObject* stack, QVStringRef& r_name) {
+                const char* name = static_cast<KindObject*>(stack)->file_name;
+                return name != nullptr && QVStringCreateWithNativeChars(name, strlen(name), r_name);
+            },
+            [](QVObject* stack) { return static_cast<KindObject*>(stack)->main_stack; },
+            [](QVObject* stack) { return ++static_cast<KindObject*>(stack)->next_id; },
+            [](QVObject*) { return false; },
+        };
+    }
+    void TearDown() override {
+        QVEngineClose();
+        QVLayerCallsReset();
+        FoundationTest::TearDown();
+    }
+
+    static std::string Text(QVStringRef string) {
+        std::string out;
+        for (uint32_t i = 0; i < QVStringGetLength(string); ++i)
+            out += char(QVStringGetCharAtIndex(string, i));
+        return out;
+    }
+};
