@@ -37,6 +37,7 @@ run: build
 bench: build
 	build/bin/foundation_bench
 	build/bin/graphics_bench
+	build/bin/file_url_bench
 	bench/chunk-ratios --scriptrun build/bin/scriptrun
 	bench/loop-ratios --scriptrun build/bin/scriptrun
 	bench/math-ratios --scriptrun build/bin/scriptrun

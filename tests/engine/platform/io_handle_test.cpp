@@ -9,7 +9,11 @@
 #if defined(_WIN32)
 #include "engine/platform/windows/file_handle.h"
 #else
+#include <signal.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include "engine/platform/posix/file_handle.h"
 #endif
@@ -206,3 +210,49 @@ TEST_F(SystemTest, PipeReadsNeverBlock) {
     EXPECT_TRUE(reader->IsEof());
     reader->Close();
 }
+
+#if !defined(_WIN32)
+// A terminal opened as a device takes the serial control string; stty reads it back.
+TEST_F(SystemTest, TerminalDevicesTakeTheSerialControlString) {
+    if (std::system("command -v socat >/dev/null 2>&1") != 0) GTEST_SKIP() << "no socat";
+    std::string a = (folder_ / "a").string(), b = (folder_ / "b").string();
+    std::string start = "socat pty,raw,echo=0,link=" + a + " pty,raw,echo=0,link=" + b +
+                        " >/dev/null 2>&1 & echo $!";
+    FILE* launched = popen(start.c_str(), "r");
+    ASSERT_NE(launched, nullptr);
+    int pid = 0;
+    ASSERT_EQ(std::fscanf(launched, "%d", &pid), 1);
+    pclose(launched);
+    for (int i = 0; i < 200 && !std::filesystem::exists(a); ++i)
+        usleep(10000);
+    ASSERT_TRUE(std::filesystem::exists(a));
+
+    QVAutoStringRef control(Str("baud=19200 parity=E data=7 stop=2"));
+    gQVSerialControlString = control;
+    QVAutoStringRef path(Str(a));
+    QVIOHandle* device = QVIOOpenFile(path, kQVOpenModeUpdate, false, true, 0);
+    gQVSerialControlString = nullptr;
+    ASSERT_NE(device, nullptr);
+    FILE* settings = popen(("stty -a -F " + a).c_str(), "r");
+    ASSERT_NE(settings, nullptr);
+    std::string text;
+    char chunk[256];
+    while (std::fgets(chunk, sizeof chunk, settings) != nullptr)
+        text += chunk;
+    pclose(settings);
+    std::string words = " " + text + " ";
+    for (char& c : words)
+        if (c == '\n' || c == ';') c = ' ';
+    // A pseudo-terminal keeps the speed and the stop bits; its driver always makes eight data
+    // bits without parity.
+    for (const char* expected : {" 19200 ", " cstopb "})
+        EXPECT_NE(words.find(expected), std::string::npos) << expected << " in " << text;
+    device->Close();
+
+    QVAutoStringRef bad(Str("baud=19200 parity=Q"));
+    gQVSerialControlString = bad;
+    EXPECT_EQ(QVIOOpenFile(path, kQVOpenModeUpdate, false, true, 0), nullptr);
+    gQVSerialControlString = nullptr;
+    kill(pid, SIGTERM);
+}
+#endif
