@@ -147,6 +147,10 @@ bool QVUnicodeMapPairToNativeChar(uint32_t base, uint32_t mark, char& r_native) 
     return LookupPair(kNativePairs, base, mark, r_native);
 }
 
+bool QVUnicodeComposeToNativeChar(uint32_t base, uint32_t mark, char& r_native) {
+    return QVUnicodeMapPairToNativeChar(base, mark, r_native);
+}
+
 uint32_t QVUnicodeMapFromMacRomanChar(char byte) {
     uint8_t value = uint8_t(byte);
     if (value >= 0x80) return kMacRomanHigh[value - 0x80];

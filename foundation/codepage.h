@@ -14,6 +14,8 @@ uint32_t QVUnicodeMapFromNativeChar(char native);
 bool QVUnicodeMapToNativeChar(uint32_t codepoint, char& r_native);
 // A base character followed by one combining mark, to the precomposed native byte.
 bool QVUnicodeMapPairToNativeChar(uint32_t base, uint32_t mark, char& r_native);
+// The same, by the name the platform layer's key input uses.
+bool QVUnicodeComposeToNativeChar(uint32_t base, uint32_t mark, char& r_native);
 
 // Mac OS Roman. Bytes below 0x80 map to the code point of the same value.
 uint32_t QVUnicodeMapFromMacRomanChar(char byte);

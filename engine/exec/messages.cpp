@@ -2,6 +2,7 @@
 #include "engine/exec/messages.h"
 
 #include "engine/script/container.h"
+#include "engine/script/debug_state.h"
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/expression.h"
@@ -79,6 +80,7 @@ void QVExecSendMessage(QVExecContext& context, QVHandler* handler, QVParameter* 
                        bool is_function) {
     if (is_function) gQVExitAll = false;
     QVCurrentExecContextScope current(&context);
+    QVExecContextStackScope recorded(context);
     uint32_t failure = is_function ? kQVExecErrorFunctionFailed : kQVExecErrorMessageFailed;
     uint32_t result;
     if (handler != nullptr) {

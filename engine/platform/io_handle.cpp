@@ -2,6 +2,7 @@
 #include "engine/platform/io_handle.h"
 
 #include <cstring>
+#include <new>
 
 #include "foundation/value.h"
 
@@ -89,6 +90,10 @@ void* QVMemoryIOHandle::TakeBuffer(uint64_t& r_length) {
 }
 
 extern "C" {
+
+QVIOHandle* QVIOCreateMemoryReader(const void* bytes, uint64_t length) {
+    return new (std::nothrow) QVMemoryIOHandle(bytes, length, false);
+}
 
 void QVIOClose(QVIOHandle*& x_handle) {
     if (x_handle != nullptr) x_handle->Close();

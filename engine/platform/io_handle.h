@@ -90,6 +90,8 @@ enum : uint32_t {
     kQVIOStatusError = 2,
 };
 
+// A handle that reads the bytes without owning them; null when memory runs out.
+QVIOHandle* QVIOCreateMemoryReader(const void* bytes, uint64_t length);
 // Closes the handle the variable holds and clears it.
 void QVIOClose(QVIOHandle*& x_handle);
 // kQVIOStatusOk when exactly count bytes were read; an error for a missing handle or buffer, a

@@ -1,0 +1,26 @@
+#include "engine/script/debug_state.h"
+
+#include "engine/script/handler.h"
+
+extern "C" {
+
+QVExecContextStack gQVExecContextStack = {};
+bool gQVDebugAbort = false;
+bool gQVDebugContinue = false;
+QVObjectHandle* gQVDebugObject = nullptr;
+QVObjectHandle* gQVTraceTarget = nullptr;
+
+void QVResetExecutionGlobals(void) {
+    gQVExitAll = false;
+}
+
+}  // extern "C"
+
+QVExecContextStackScope::QVExecContextStackScope(QVExecContext& context)
+    : pushed_(gQVExecContextStack.count < QVExecContextStack::kCapacity) {
+    if (pushed_) gQVExecContextStack.contexts[gQVExecContextStack.count++] = &context;
+}
+
+QVExecContextStackScope::~QVExecContextStackScope() {
+    if (pushed_) gQVExecContextStack.count -= 1;
+}

@@ -1,0 +1,23 @@
+// What this program answers about the mode it runs in: a standalone runtime with real windows.
+#pragma once
+
+#include "foundation/name.h"
+#include "foundation/string.h"
+
+extern "C" {
+
+// "command line" without user interface, else "helper application" with file access off,
+// else "standalone application".
+QVNameRef QVGetEnvironmentName(void);
+// Window messages may feed the security library's random pool.
+bool QVModeAllowsRandomEvents(void);
+bool QVModeHasPlatformWindows(void);
+// No host is exempt from secure mode.
+bool QVModeIsHostAllowed(QVStringRef host);
+bool QVModeShouldDeclareDpiAware(void);
+// True when the default stack's script handles "relaunch", with that stack's name.
+bool QVModeShouldRelaunch(QVStringRef& r_name);
+// The window that owns system dialogs: the default stack's, else the top stack's.
+void* QVDialogGetParentWindow(void);
+
+}  // extern "C"

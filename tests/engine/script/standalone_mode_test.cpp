@@ -1,0 +1,46 @@
+#include "engine/script/standalone_mode.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "engine/platform/system.h"
+#include "engine/script/debug_state.h"
+#include "engine/script/handler.h"
+#include "engine/script/security.h"
+#include "exec_fixture.h"
+
+TEST_F(ExecTest, EnvironmentNameFollowsTheMode) {
+    const struct {
+        bool no_user_interface, no_files;
+        const char* name;
+    } cases[] = {
+        {true, true, "command line"},
+        {false, true, "helper application"},
+        {false, false, "standalone application"},
+    };
+    for (const auto& c : cases) {
+        gQVNoUserInterface = c.no_user_interface;
+        gQVNoFiles = c.no_files;
+        EXPECT_EQ(Utf8(QVNameGetString(QVGetEnvironmentName())), c.name);
+    }
+    gQVNoUserInterface = gQVNoFiles = false;
+    EXPECT_FALSE(QVModeIsHostAllowed(kQVEmptyString));
+    QVStringRef name = nullptr;
+    EXPECT_FALSE(QVModeShouldRelaunch(name));
+}
+
+TEST_F(ExecTest, ContextStackRecordsAtMostOneHundredSenders) {
+    std::vector<std::unique_ptr<QVExecContextStackScope>> scopes;
+    for (int i = 0; i < 101; ++i)
+        scopes.push_back(std::make_unique<QVExecContextStackScope>(*context));
+    EXPECT_EQ(gQVExecContextStack.count, 100u);
+    scopes.pop_back();  // the one that found no room
+    EXPECT_EQ(gQVExecContextStack.count, 100u);
+    scopes.clear();
+    EXPECT_EQ(gQVExecContextStack.count, 0u);
+    gQVExitAll = true;
+    QVResetExecutionGlobals();
+    EXPECT_FALSE(gQVExitAll);
+}
