@@ -39,6 +39,15 @@ public:
     }
     // Hands the reference to the caller; the holder is empty afterwards.
     [[nodiscard]] T Take() { return std::exchange(m_value, nullptr); }
+    // Calls an "AndRelease" function with the value first: such a function takes the reference
+    // over only when it succeeds, so the holder is empty afterwards only then, and otherwise
+    // still releases the value in the end.
+    template <typename F, typename... Args>
+    bool HandTo(F consume, Args&&... args) {
+        if (!consume(m_value, std::forward<Args>(args)...)) return false;
+        m_value = nullptr;
+        return true;
+    }
     // The slot for a creating function's out-parameter: whatever was held is released first.
     T& Out() {
         Reset();
@@ -57,6 +66,7 @@ using QVAutoDataRef = QVAutoRef<QVDataRef>;
 using QVAutoArrayRef = QVAutoRef<QVArrayRef>;
 using QVAutoListRef = QVAutoRef<QVListRef>;
 using QVAutoProperListRef = QVAutoRef<QVProperListRef>;
+using QVAutoSetRef = QVAutoRef<QVSetRef>;
 using QVAutoErrorRef = QVAutoRef<QVErrorRef>;
 
 // Runs a callable when the scope ends, unless dismissed: for state saved and restored by hand.

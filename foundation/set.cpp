@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "foundation/auto_ref.h"
 #include "foundation/init_steps.h"
 #include "foundation/string.h"
 #include "foundation/value_private.h"
@@ -88,15 +89,11 @@ bool Resize(SetRecord* record, uint32_t count) {
 
 // Builds a set from indices, then freezes it.
 bool CreateWithIndices(const uint32_t* indices, uint32_t count, QVSetRef& r_set) {
-    QVSetRef set;
-    if (!QVSetCreateMutable(set)) return false;
-    for (uint32_t i = 0; i < count; ++i) {
-        if (!QVSetIncludeIndex(set, indices[i])) {
-            QVValueRelease(set);
-            return false;
-        }
-    }
-    return QVSetCopyAndRelease(set, r_set);
+    QVAutoSetRef set;
+    if (!QVSetCreateMutable(set.Out())) return false;
+    for (uint32_t i = 0; i < count; ++i)
+        if (!QVSetIncludeIndex(set, indices[i])) return false;
+    return set.HandTo(QVSetCopyAndRelease, r_set);
 }
 
 // ---- Answers to the value core ------------------------------------------------------------

@@ -71,15 +71,11 @@ bool AppendName(QVStringRef names, QVNameRef name, bool& x_first) {
 // A proper list of count names, each taken by the accessor.
 template <typename NameAt>
 bool ListOfNames(size_t count, NameAt name_at, QVProperListRef& r_list) {
-    QVProperListRef list;
-    if (!QVProperListCreateMutable(list)) return false;
-    for (size_t i = 0; i < count; ++i) {
-        if (!QVProperListPushElementOntoBack(list, name_at(i))) {
-            QVValueRelease(list);
-            return false;
-        }
-    }
-    return QVProperListCopyAndRelease(list, r_list);
+    QVAutoProperListRef list;
+    if (!QVProperListCreateMutable(list.Out())) return false;
+    for (size_t i = 0; i < count; ++i)
+        if (!QVProperListPushElementOntoBack(list, name_at(i))) return false;
+    return list.HandTo(QVProperListCopyAndRelease, r_list);
 }
 
 QVVariable* NewLocalVariable(QVNameRef name, QVValueRef initial_value) {
@@ -635,20 +631,17 @@ bool QVHandler::GetParameter(QVExecContext& context, uint32_t index, QVValueRef&
 // ---- Descriptions ---------------------------------------------------------------------------
 
 bool QVHandler::GetLocalNames(QVStringRef& r_names) const {
-    QVStringRef names;
-    if (!QVStringCreateMutable(0, names)) return false;
+    QVAutoStringRef names;
+    if (!QVStringCreateMutable(0, names.Out())) return false;
     bool first = true;
     for (uint16_t i = 0; i < local_count_; ++i)
-        if (!AppendName(names, locals_[i].name, first)) {
-            QVValueRelease(names);
-            return false;
-        }
-    return QVStringCopyAndRelease(names, r_names);
+        if (!AppendName(names, locals_[i].name, first)) return false;
+    return names.HandTo(QVStringCopyAndRelease, r_names);
 }
 
 bool QVHandler::GetGlobalNames(QVStringRef& r_names) const {
-    QVStringRef names;
-    if (!QVStringCreateMutable(0, names)) return false;
+    QVAutoStringRef names;
+    if (!QVStringCreateMutable(0, names.Out())) return false;
     bool first = true;
     bool ok = true;
     for (uint16_t i = 0; i < global_count_ && ok; ++i)
@@ -662,39 +655,26 @@ bool QVHandler::GetGlobalNames(QVStringRef& r_names) const {
             if (!own) ok = AppendName(names, global->GetName(), first);
         }
     }
-    if (!ok) {
-        QVValueRelease(names);
-        return false;
-    }
-    return QVStringCopyAndRelease(names, r_names);
+    return ok && names.HandTo(QVStringCopyAndRelease, r_names);
 }
 
 bool QVHandler::GetVariableNames(bool with_globals, QVStringRef& r_names) const {
-    QVStringRef names;
-    if (!QVStringCreateMutable(0, names)) return false;
+    QVAutoStringRef names;
+    if (!QVStringCreateMutable(0, names.Out())) return false;
     bool ok = true;
     bool first = true;
     for (uint16_t i = 0; i < parameter_count_ && ok; ++i)
         ok = AppendName(names, parameters_[i].name, first);
-    QVStringRef part = nullptr;
-    ok = ok && QVStringAppendChar(names, u'\n') && GetLocalNames(part) &&
+    QVAutoStringRef part;
+    ok = ok && QVStringAppendChar(names, u'\n') && GetLocalNames(part.Out()) &&
          QVStringAppend(names, part);
-    if (part != nullptr) QVValueRelease(part);
-    part = nullptr;
     ok = ok && QVStringAppendChar(names, u'\n');
     if (ok && handler_list_ != nullptr)
-        ok = handler_list_->GetScriptLocalNames(part) && QVStringAppend(names, part);
-    if (part != nullptr) QVValueRelease(part);
-    part = nullptr;
+        ok = handler_list_->GetScriptLocalNames(part.Out()) && QVStringAppend(names, part);
     if (ok && with_globals)
-        ok =
-            QVStringAppendChar(names, u'\n') && GetGlobalNames(part) && QVStringAppend(names, part);
-    if (part != nullptr) QVValueRelease(part);
-    if (!ok) {
-        QVValueRelease(names);
-        return false;
-    }
-    return QVStringCopyAndRelease(names, r_names);
+        ok = QVStringAppendChar(names, u'\n') && GetGlobalNames(part.Out()) &&
+             QVStringAppend(names, part);
+    return ok && names.HandTo(QVStringCopyAndRelease, r_names);
 }
 
 bool QVHandler::GetParameterNamesList(QVProperListRef& r_list) const {

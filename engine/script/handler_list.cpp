@@ -15,6 +15,7 @@
 #include "engine/script/script_arrays.h"
 #include "engine/script/tokenizer.h"
 #include "engine/script/variable.h"
+#include "foundation/auto_ref.h"
 #include "foundation/data.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
@@ -49,16 +50,13 @@ int32_t CompareNames(QVNameRef left, QVNameRef right) {
 }
 
 bool AppendNames(QVStringRef& r_names, QVVariable* const* variables, uint16_t count) {
-    QVStringRef names;
-    if (!QVStringCreateMutable(0, names)) return false;
-    for (uint16_t i = 0; i < count; ++i) {
+    QVAutoStringRef names;
+    if (!QVStringCreateMutable(0, names.Out())) return false;
+    for (uint16_t i = 0; i < count; ++i)
         if ((i > 0 && !QVStringAppendChar(names, u',')) ||
-            !QVStringAppend(names, QVNameGetString(variables[i]->GetName()))) {
-            QVValueRelease(names);
+            !QVStringAppend(names, QVNameGetString(variables[i]->GetName())))
             return false;
-        }
-    }
-    return QVStringCopyAndRelease(names, r_names);
+    return names.HandTo(QVStringCopyAndRelease, r_names);
 }
 
 void DeletePreservedLocals() {
