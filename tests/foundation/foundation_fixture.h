@@ -3,16 +3,67 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/foundation.h"
+#include <cstdio>
+#include <cstdlib>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+#include "foundation/foundation.h"
+#include "foundation/memory_testing.h"
+
+// With ZQ_TEST_FAIL_ALLOCATION=N in the environment the Nth allocation of every test after
+// start-up fails ("N+": that one and every later one), for scripts/check-out-of-memory: the
+// test's own checks may fail then, but nothing may crash, leak or trip a sanitizer. A test that
+// reached the failing allocation says so on the standard error.
 class FoundationTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(QVInitialize()); }
+    void SetUp() override {
+        ASSERT_TRUE(QVInitialize());
+        ArmAllocationFailure();
+    }
     void TearDown() override {
+        bool armed = DisarmAllocationFailure();
         QVErrorReset();
         QVFinalize();
+        if (armed) CheckForLeaks();
     }
+
+private:
+    void ArmAllocationFailure() {
+        const char* setting = std::getenv("ZQ_TEST_FAIL_ALLOCATION");
+        if (setting == nullptr) return;
+        char* end = nullptr;
+        failing_allocation_ = std::strtoull(setting, &end, 10);
+        QVMemoryFailAllocation(failing_allocation_, *end == '+');
+    }
+    bool DisarmAllocationFailure() {
+        if (failing_allocation_ == 0) return false;
+        if (QVMemoryAllocationCount() >= failing_allocation_)
+            std::fputs("zq: the failing allocation was reached\n", stderr);
+        QVMemoryFailAllocation(0, false);
+        failing_allocation_ = 0;
+        return true;
+    }
+    // Once the foundation has shut down, whatever this test leaked is unreachable: a leak ends
+    // the program here, so that it is laid at this test's door.
+    static void CheckForLeaks() {
+#if defined(__SANITIZE_ADDRESS__)
+        if (__lsan_do_recoverable_leak_check() != 0) std::_Exit(99);
+#endif
+    }
+
+    uint64_t failing_allocation_ = 0;
 };
+
+// QVNAME of the literal; when memory runs out the test fails and goes on with the empty name.
+inline QVNameRef Name(const char* literal) {
+    QVNameRef name = QVNAME(literal);
+    if (name != nullptr) return name;
+    ADD_FAILURE() << "no memory for the name " << literal;
+    return kQVEmptyName;
+}
 
 // Releases a value when the scope ends.
 template <typename T>

@@ -34,7 +34,7 @@ std::string PendingMessage() {
 class RecordTest : public FoundationTest {
 protected:
     void SetUp() override {
-        FoundationTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(FoundationTest::SetUp());
         a_ = Name("a");
         b_ = Name("b");
         c_ = Name("c");

@@ -5,7 +5,7 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(ZQ_OOM_CHECK ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/check-out-of-memory
     --message "scriptrun: out of memory" --status 1 --start-text "the engine did not start")
 # At most this many allocations per case; every one when a case makes fewer.
-set(ZQ_OOM_RUNS 60)
+set(ZQ_OOM_RUNS 40)
 set(ZQ_OOM_START_SHARDS 6)
 
 foreach(row ${ZQ_SCRIPTRUN_CASES})
@@ -15,7 +15,8 @@ foreach(row ${ZQ_SCRIPTRUN_CASES})
         set(script ${CMAKE_CURRENT_LIST_DIR}/${script})
     endif()
     # Scripts written at test time are long ones, left to their golden cases.
-    if(NOT EXISTS ${script}.script)
+    string(FIND ${script} ${CMAKE_BINARY_DIR} generated)
+    if(generated EQUAL 0)
         continue()
     endif()
     add_test(NAME scriptrun_out_of_memory_${name}

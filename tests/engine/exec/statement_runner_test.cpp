@@ -122,7 +122,7 @@ public:
 class StatementRunnerTest : public ExecTest {
 protected:
     void SetUp() override {
-        ExecTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ExecTest::SetUp());
         g_trace.clear();
         gQVExitAll = false;
         QVExecClearAbort();

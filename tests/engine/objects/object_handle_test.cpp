@@ -25,7 +25,7 @@ class TestObject : public QVTestObject {};
 class ObjectsTest : public FoundationTest {
 protected:
     void SetUp() override {
-        FoundationTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(FoundationTest::SetUp());
         QVEngineRegisterLayers();
     }
 };
@@ -48,6 +48,7 @@ TEST_F(ObjectsTest, AssignHandleFromObject) {
     TestObject first, second;
     QVObjectHandle* slot = nullptr;
     QVObjectHandle::AssignFromObject(slot, &first);
+    ASSERT_NE(slot, nullptr);
     ASSERT_EQ(slot, first.GetHandle());
     EXPECT_EQ(slot->GetRetainCount(), 2u);
     // The same object again changes nothing.
@@ -69,21 +70,21 @@ TEST_F(ObjectsTest, EngineOpenMakesTheScriptState) {
     ASSERT_NE(gQVParseErrors, nullptr);
     ASSERT_NE(gQVExecErrors, nullptr);
     ASSERT_NE(gQVResultVariable, nullptr);
-    EXPECT_TRUE(QVNameIsEqualToCaseless(gQVResultVariable->GetName(), QVNAME("QVresult")));
-    EXPECT_TRUE(QVNameIsEqualToCaseless(gQVUrlResultVariable->GetName(), QVNAME("QVurlresult")));
-    EXPECT_TRUE(QVNameIsEqualToCaseless(gQVDialogDataVariable->GetName(), QVNAME("QVdialogdata")));
+    EXPECT_TRUE(QVNameIsEqualToCaseless(gQVResultVariable->GetName(), Name("QVresult")));
+    EXPECT_TRUE(QVNameIsEqualToCaseless(gQVUrlResultVariable->GetName(), Name("QVurlresult")));
+    EXPECT_TRUE(QVNameIsEqualToCaseless(gQVDialogDataVariable->GetName(), Name("QVdialogdata")));
     // The result variables are no globals; "msg" and "each" are.
-    EXPECT_EQ(QVVariableFindGlobal(QVNAME("QVresult")), nullptr);
-    EXPECT_EQ(QVVariableFindGlobal(QVNAME("MSG")), gQVMessageBoxVariable);
+    EXPECT_EQ(QVVariableFindGlobal(Name("QVresult")), nullptr);
+    EXPECT_EQ(QVVariableFindGlobal(Name("MSG")), gQVMessageBoxVariable);
     EXPECT_TRUE(gQVMessageBoxVariable->IsMessageBox());
-    EXPECT_EQ(QVVariableFindGlobal(QVNAME("each")), gQVEachVariable);
+    EXPECT_EQ(QVVariableFindGlobal(Name("each")), gQVEachVariable);
     EXPECT_FALSE(gQVEachVariable->IsMessageBox());
     EXPECT_NE(QVGGetMeasureCache(), nullptr) << "the graphics library is started";
     QVEngineClose();
     EXPECT_EQ(QVGGetMeasureCache(), nullptr);
     EXPECT_EQ(gQVResultVariable, nullptr);
     EXPECT_EQ(gQVExecErrors, nullptr);
-    EXPECT_EQ(QVVariableFindGlobal(QVNAME("msg")), nullptr);
+    EXPECT_EQ(QVVariableFindGlobal(Name("msg")), nullptr);
 }
 
 // Run by ctest with QVNOFILES set and the mask expected (tests/CMakeLists.txt).

@@ -20,7 +20,7 @@ namespace {
 class ContainerTest : public ExecTest {
 protected:
     void SetUp() override {
-        ExecTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ExecTest::SetUp());
         ASSERT_TRUE(QVVariableCreateWithName(Name("tree"), variable));
         reference.reset(variable->CreateReference());
         ASSERT_NE(reference, nullptr);

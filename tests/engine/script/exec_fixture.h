@@ -18,7 +18,7 @@
 class ExecTest : public ScriptTest {
 protected:
     void SetUp() override {
-        ScriptTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ScriptTest::SetUp());
         ASSERT_TRUE(QVSInitialize());
         ASSERT_TRUE(QVEngineOpen());
         context = new QVExecContext;
@@ -92,8 +92,4 @@ inline QVNumberRef Integer(int32_t integer) {
     QVNumberRef number = nullptr;
     QVNumberCreateWithInteger(integer, number);
     return number;
-}
-
-inline QVNameRef Name(const char* text) {
-    return QVNAME(text);
 }

@@ -58,12 +58,14 @@ TEST_F(FactoryParseTest, PlainNodesRecordThePosition) {
     uint32_t token_class;
     tokenizer.NextTokenSkippingLineEnds(token_class);
     std::unique_ptr<QVStatement> statement(QVNewStatement(500));
+    ASSERT_NE(statement, nullptr);
     EXPECT_EQ(statement->Parse(tokenizer), 1u);
     EXPECT_EQ(statement->line, 2);
     EXPECT_EQ(statement->column, 1);
     tokenizer.NextToken(token_class);
     tokenizer.NextToken(token_class);
     std::unique_ptr<QVExpression> node(QVNewOperator(10));
+    ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->Parse(tokenizer, false), 1u);
     EXPECT_EQ(node->line, 2);
     EXPECT_EQ(node->column, 5);

@@ -16,7 +16,7 @@ namespace {
 class LayerCallsTest : public ScriptRunTest {
 protected:
     void SetUp() override {
-        ScriptRunTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ScriptRunTest::SetUp());
         QVLayerCallsReset();
     }
     void TearDown() override {

@@ -60,17 +60,15 @@ TEST_F(NumberTextTest, CommaSeparatedIntegers) {
         EXPECT_EQ(QVStringToInt16Quad(text, a, b, d, e), c.quad) << c.text;
         QVValueRelease(text);
     }
-    QVStringRef big = Text("40000,-70000,1,2");
+    Owned<QVStringRef> big(Text("40000,-70000,1,2"));
     int32_t w, x, y, z;
     ASSERT_TRUE(QVStringToInt32Quad(big, w, x, y, z));
     EXPECT_EQ(w, 40000);
     EXPECT_EQ(x, -70000);
-    QVValueRelease(big);
-    QVStringRef one = Text(" 12 ");
+    Owned<QVStringRef> one(Text(" 12 "));
     int32_t value;
     ASSERT_TRUE(QVStringToInt32(one, value));
     EXPECT_EQ(value, 12);
-    QVValueRelease(one);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/script/number_lists.h"
+#include "foundation/auto_ref.h"
 #include "foundation/string.h"
 #include "tests/engine/script/script_fixture.h"
 
@@ -286,6 +287,7 @@ TEST_F(NumberScanTest, NativeTextHelpers) {
     QVMemoryDeallocate(wide);
 
     void* block = nullptr;
+    QVScopeExit free_block([&] { QVMemoryDeallocate(block); });
     ASSERT_TRUE(QVRawArrayResize(block, sizeof(int32_t), 4));
     static_cast<int32_t*>(block)[3] = 42;
     ASSERT_TRUE(QVRawArrayResize(block, sizeof(int32_t), 100));

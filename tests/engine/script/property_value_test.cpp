@@ -432,7 +432,7 @@ QVExecValue OneElementArray() {
 class PropertyValueTest : public ExecTest {
 protected:
     void SetUp() override {
-        ExecTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ExecTest::SetUp());
         ResetProbe();
         context->SetLineAndColumn(12, 5);
     }

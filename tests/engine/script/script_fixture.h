@@ -13,7 +13,7 @@
 class ScriptTest : public FoundationTest {
 protected:
     void SetUp() override {
-        FoundationTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(FoundationTest::SetUp());
         QVEngineRegisterLayers();
         ASSERT_TRUE(QVScriptErrorListsCreate());
         gQVSuppressErrors = 0;
@@ -25,11 +25,13 @@ protected:
     }
 };
 
-// A string made from native text, owned by the caller.
+// A string made from native text, owned by the caller; when memory runs out the test fails and
+// goes on with the empty string.
 inline QVStringRef Text(const char* text) {
     QVStringRef string = nullptr;
-    QVStringCreateWithCString(text, string);
-    return string;
+    if (QVStringCreateWithCString(text, string)) return string;
+    ADD_FAILURE() << "no memory for \"" << text << "\"";
+    return static_cast<QVStringRef>(QVValueRetain(kQVEmptyString));
 }
 
 // The native text of a string.

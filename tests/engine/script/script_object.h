@@ -59,7 +59,7 @@ private:
 class ScriptRunTest : public ExecTest {
 protected:
     void SetUp() override {
-        ExecTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ExecTest::SetUp());
         s_output.clear();
         gQVMessageBoxObserver = [](QVExecContext&, QVStringRef text) {
             s_output += Utf8(text);

@@ -15,10 +15,13 @@ namespace {
 class ServicesTest : public FoundationTest {};
 
 TEST_F(ServicesTest, ArraySequences) {
-    auto make = [](std::initializer_list<const char*> keys, QVArrayRef& r_array) {
-        ASSERT_TRUE(QVArrayCreateMutable(r_array));
-        for (const char* key : keys)
-            ASSERT_TRUE(QVArrayStoreValue(r_array, true, QVNAME(key), kQVTrue));
+    auto make = [](std::initializer_list<const char*> keys, Owned<QVArrayRef>& r_array) {
+        ASSERT_TRUE(QVArrayCreateMutable(r_array.out()));
+        for (const char* key : keys) {
+            QVNameRef name = QVNAME(key);
+            ASSERT_NE(name, nullptr);
+            ASSERT_TRUE(QVArrayStoreValue(r_array, true, name, kQVTrue));
+        }
     };
     const struct {
         std::initializer_list<const char*> keys;
@@ -28,10 +31,9 @@ TEST_F(ServicesTest, ArraySequences) {
         {{"0", "1"}, false}, {{"1", "x"}, false}, {{"01", "2"}, false},
     };
     for (const auto& c : cases) {
-        QVArrayRef array;
-        make(c.keys, array);
+        Owned<QVArrayRef> array;
+        ASSERT_NO_FATAL_FAILURE(make(c.keys, array));
         EXPECT_EQ(QVArrayIsSequence(array), c.sequence);
-        QVValueRelease(array);
     }
 }
 

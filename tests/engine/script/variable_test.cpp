@@ -25,7 +25,7 @@ namespace {
 class VariableTest : public ExecTest {
 protected:
     void SetUp() override {
-        ExecTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ExecTest::SetUp());
         ASSERT_TRUE(QVVariableCreateWithName(Name("v"), variable));
     }
     void TearDown() override {

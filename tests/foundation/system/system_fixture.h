@@ -12,7 +12,7 @@
 class SystemTest : public FoundationTest {
 protected:
     void SetUp() override {
-        FoundationTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(FoundationTest::SetUp());
         if (HasFatalFailure()) return;
         ASSERT_TRUE(QVSInitialize());
     }
