@@ -1,0 +1,104 @@
+// The object model's lists and walks: a visitor over a tree of 100,000 objects, and appending
+// and removing 100,000 ring-list nodes.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "engine/objects/engine.h"
+#include "engine/objects/object.h"
+#include "engine/objects/ring_list.h"
+#include "engine/objects/visitor.h"
+#include "foundation/foundation.h"
+
+namespace {
+
+constexpr int kCount = 100000;
+
+struct OpenEngine {
+    OpenEngine() {
+        QVInitialize();
+        QVEngineOpen();
+    }
+    ~OpenEngine() {
+        QVEngineClose();
+        QVFinalize();
+    }
+};
+
+// An object whose children are a ring, as the containers keep them.
+class TreeObject : public QVObject {
+public:
+    ~TreeObject() override { QVRingListDeleteAll(children_); }
+    bool VisitSelf(QVObjectVisitor& visitor) override { return visitor.OnControl(this); }
+    bool VisitChildren(uint32_t options, uint32_t part_id, QVObjectVisitor& visitor) override {
+        bool result = true;
+        if (children_ == nullptr) return true;
+        QVRingListNode* node = children_;
+        do {
+            result = static_cast<TreeObject*>(node)->Visit(options, part_id, visitor);
+            node = node->next;
+        } while (result && node != children_);
+        return result;
+    }
+    void Add(TreeObject* child) { QVRingListAppend(child, children_); }
+
+private:
+    TreeObject* children_ = nullptr;
+};
+
+struct CountingVisitor : QVObjectVisitor {
+    bool OnControl(QVObject*) override {
+        count += 1;
+        return true;
+    }
+    int64_t count = 0;
+};
+
+// A root over 100 groups of 10 groups of up to 99 leaves: 100,000 objects in all.
+void VisitTree(benchmark::State& state) {
+    OpenEngine engine;
+    {
+        TreeObject root;
+        int made = 1;
+        for (int i = 0; i < 100 && made < kCount; ++i) {
+            auto* group = new TreeObject;
+            root.Add(group);
+            made += 1;
+            for (int j = 0; j < 10 && made < kCount; ++j) {
+                auto* inner = new TreeObject;
+                group->Add(inner);
+                made += 1;
+                for (int k = 0; k < 99 && made < kCount; ++k, ++made)
+                    inner->Add(new TreeObject);
+            }
+        }
+        for (auto _ : state) {
+            CountingVisitor visitor;
+            root.Visit(kQVVisitRecurse, 0, visitor);
+            benchmark::DoNotOptimize(visitor.count);
+        }
+        state.SetItemsProcessed(state.iterations() * made);
+    }
+}
+BENCHMARK(VisitTree)->Unit(benchmark::kMillisecond);
+
+struct Node : QVRingListNode {};
+
+void RingAppendRemove(benchmark::State& state) {
+    std::vector<Node> nodes(kCount);
+    for (auto _ : state) {
+        Node* head = nullptr;
+        for (Node& node : nodes)
+            QVRingListAppend(&node, head);
+        while (head != nullptr)
+            QVRingListRemove(head, head);
+        benchmark::DoNotOptimize(head);
+    }
+    state.SetItemsProcessed(state.iterations() * kCount);
+}
+BENCHMARK(RingAppendRemove)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
