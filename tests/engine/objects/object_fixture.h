@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -103,7 +104,8 @@ protected:
             [](QVObject* stack) { return static_cast<KindObject*>(stack)->hc_addressing; },
             [](QVObject* stack, QVStringRef& r_name) {
                 const char* name = static_cast<KindObject*>(stack)->file_name;
-                return name != nullptr && QVStringCreateWithNativeChars(name, strlen(name), r_name);
+                return name != nullptr &&
+                       QVStringCreateWithNativeChars(name, std::strlen(name), r_name);
             },
             [](QVObject* stack) { return static_cast<KindObject*>(stack)->main_stack; },
             [](QVObject* stack) { return ++static_cast<KindObject*>(stack)->next_id; },
