@@ -2,6 +2,7 @@
 #include "engine/script/number_format.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -16,10 +17,42 @@ constexpr double kNegativeZeroLimit = -2.220446049250313e-15;
 // a width of up to 32767.
 constexpr size_t kBufferSize = 32767 * 2 + 320;
 
-}  // namespace
+// "%0*.*f" of a whole number below 2^63 in magnitude, written without the C library's general
+// conversion; -0 is left to it. The text is exact, as "%f" prints every double exactly.
+int PrintWholeFixed(double number, int field, int places, char* text) {
+    const bool negative = number < 0;
+    uint64_t magnitude = uint64_t(negative ? -number : number);
+    char digits[20];
+    int count = 0;
+    do {
+        digits[count++] = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    const int body = int(negative) + count + (places > 0 ? 1 + places : 0);
+    const int padding = field > body ? field - body : 0;
+    if (size_t(body + padding) >= kBufferSize) return -1;
+    char* out = text;
+    if (negative) *out++ = '-';
+    std::memset(out, '0', size_t(padding));
+    out += padding;
+    while (count > 0)
+        *out++ = digits[--count];
+    if (places > 0) {
+        *out++ = '.';
+        std::memset(out, '0', size_t(places));
+        out += places;
+    }
+    *out = '\0';
+    return int(out - text);
+}
 
-extern "C" bool QVNumberFormatAsString(double number, int16_t width, int16_t decimals,
-                                       int16_t forced_decimals, QVStringRef& r_string) {
+bool IsWholeForFastPath(double number) {
+    return number == std::trunc(number) && std::fabs(number) < 9.2e18 &&
+           !(number == 0 && std::signbit(number));
+}
+
+bool FormatAsString(double number, int16_t width, int16_t decimals, int16_t forced_decimals,
+                    bool general, QVStringRef& r_string) {
     static char s_buffer[kBufferSize];
     char* text = s_buffer;
     const double original = number;
@@ -34,9 +67,12 @@ extern "C" bool QVNumberFormatAsString(double number, int16_t width, int16_t dec
         int field = width < 0 ? 0 : width;
         int places = decimals < 0 ? 0 : decimals;
         int kept = forced_decimals < 0 ? 0 : forced_decimals;
-        length = std::snprintf(text, kBufferSize, "%0*.*f", field, places, number);
+        if (!general && IsWholeForFastPath(number))
+            length = PrintWholeFixed(number, field, places, text);
+        else
+            length = std::snprintf(text, kBufferSize, "%0*.*f", field, places, number);
         if (length < 0 || size_t(length) >= kBufferSize) return false;
-        if (const char* point = std::strchr(text, '.')) {
+        if (const char* point = static_cast<const char*>(std::memchr(text, '.', size_t(length)))) {
             int point_at = int(point - text);
             int minimum = point_at + 1 + kept;
             while (length > minimum && text[length - 1] == '0')
@@ -54,4 +90,16 @@ extern "C" bool QVNumberFormatAsString(double number, int16_t width, int16_t dec
     if (!QVStringCreateWithNativeChars(text, size_t(length), r_string)) return false;
     QVStringSetNumericValue(r_string, original);
     return true;
+}
+
+}  // namespace
+
+bool QVNumberFormatAsStringInGeneral(double number, int16_t width, int16_t decimals,
+                                     int16_t forced_decimals, QVStringRef& r_string) {
+    return FormatAsString(number, width, decimals, forced_decimals, true, r_string);
+}
+
+extern "C" bool QVNumberFormatAsString(double number, int16_t width, int16_t decimals,
+                                       int16_t forced_decimals, QVStringRef& r_string) {
+    return FormatAsString(number, width, decimals, forced_decimals, false, r_string);
 }

@@ -15,3 +15,7 @@ bool QVNumberFormatAsString(double number, int16_t width, int16_t decimals, int1
                             QVStringRef& r_string);
 
 }  // extern "C"
+
+// The same text always through the C library's general conversion, which whole numbers skip.
+bool QVNumberFormatAsStringInGeneral(double number, int16_t width, int16_t decimals,
+                                     int16_t forced_decimals, QVStringRef& r_string);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "engine/script/number_lists.h"
 #include "foundation/string.h"
@@ -40,6 +41,59 @@ TEST_F(NumberTextTest, NumberFormat) {
             EXPECT_EQ(cached, c.number);
         }
         QVValueRelease(text);
+    }
+}
+
+// Whole numbers take a path of their own; it must print what the general conversion prints under
+// every width, decimals and forced decimals.
+TEST_F(NumberTextTest, WholeNumbersPrintAsTheGeneralConversion) {
+    std::vector<double> numbers = {0.0,
+                                   -0.0,
+                                   1.0,
+                                   -1.0,
+                                   7.0,
+                                   -7.0,
+                                   42.0,
+                                   123456789.0,
+                                   -2147483648.0,
+                                   4294967296.0,
+                                   9007199254740992.0,
+                                   9007199254740994.0,
+                                   -9007199254740993.0,
+                                   9.1e18,
+                                   -9.1e18,
+                                   9.3e18,
+                                   1e19,
+                                   2.5,
+                                   -0.5,
+                                   -1e-16};
+    for (double p = 1; p < 1e18; p *= 10) {
+        for (double d : {-1.0, 0.0, 1.0}) {
+            numbers.push_back(p + d);
+            numbers.push_back(-(p + d));
+        }
+    }
+    std::vector<int16_t> widths = {-1, 30, 64, 300};
+    for (int16_t w = 0; w <= 24; ++w)
+        widths.push_back(w);
+    std::vector<int16_t> decimals = {-1, 30, 300};
+    for (int16_t d = 0; d <= 12; ++d)
+        decimals.push_back(d);
+    for (double number : numbers) {
+        for (int16_t width : widths) {
+            for (int16_t places : decimals) {
+                for (int16_t forced : decimals) {
+                    QVStringRef fast, general;
+                    ASSERT_TRUE(QVNumberFormatAsString(number, width, places, forced, fast));
+                    ASSERT_TRUE(
+                        QVNumberFormatAsStringInGeneral(number, width, places, forced, general));
+                    ASSERT_EQ(Native(fast), Native(general))
+                        << number << " " << width << " " << places << " " << forced;
+                    QVValueRelease(fast);
+                    QVValueRelease(general);
+                }
+            }
+        }
     }
 }
 
