@@ -6,6 +6,7 @@
 
 #include "engine/exec/context_properties.h"
 #include "engine/exec/math.h"
+#include "engine/exec/regex.h"
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/handler.h"
@@ -437,6 +438,7 @@ const QVPropertyEntry* QVGlobalPropertyLookup(uint32_t property_id, bool effecti
 }
 
 void QVEngineResetGlobalProperties(void) {
+    QVRegexCacheClear();
     gQVAllowInterrupts = true;
     gQVExplicitVariables = 0;
     gQVPreserveVariables = 0;

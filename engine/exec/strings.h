@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "foundation/value.h"
+#include "foundation/string.h"
 
 class QVExecContext;
 
@@ -12,6 +12,20 @@ class QVExecContext;
 // the keys of an array.
 enum : uint32_t {
     kQVChunkKindKey = 74,
+};
+
+enum : uint32_t {
+    kQVExecErrorFormatArgument = 218,
+    kQVExecErrorRegexPattern = 301,
+    kQVExecErrorReplaceTextPattern = 501,
+    kQVExecErrorByteToNumLength = 667,
+    kQVExecErrorTextDecodeName = 833,
+    kQVExecErrorTextDecodeFailed = 834,
+    kQVExecErrorTextEncodeName = 836,
+    kQVExecErrorTextEncodeFailed = 837,
+    kQVExecErrorNormalizeForm = 838,
+    kQVExecErrorCodepointPropertyChar = 840,
+    kQVExecErrorCodepointPropertyName = 841,
 };
 
 extern "C" {
@@ -39,5 +53,51 @@ bool QVStringsEvalIsAmongTheBytesOf(QVExecContext& context, QVDataRef needle, QV
 
 // The number of characters (grapheme clusters).
 int32_t QVStringsEvalLength(QVExecContext& context, QVStringRef text);
+
+// ---- Conversions ----------------------------------------------------------------------------
+// A routine that fails with "status only" sets the error status and leaves the code to the
+// calling node.
+
+// The encoding of a name reduced to lower-case letters and digits (a "0" kept only after
+// another digit): 'UTF-8', 'utf_8' and 'Utf08' are all "utf8". r_found is false for no row.
+QVStringEncoding QVTextEncodingFromName(QVStringRef name, bool& r_found);
+
+bool QVStringsEvalToLower(QVExecContext& context, QVStringRef text, QVStringRef& r_result);
+bool QVStringsEvalToUpper(QVExecContext& context, QVStringRef text, QVStringRef& r_result);
+// Native text of the low 8 bits, or with "useUnicode" two bytes of the low 16 in host order.
+bool QVStringsEvalNumToChar(QVExecContext& context, uint32_t number, QVValueRef& r_result);
+// "?" from 256 on.
+bool QVStringsEvalNumToNativeChar(QVExecContext& context, uint32_t number, QVStringRef& r_result);
+// A unit, a surrogate pair, or U+FFFD above U+10FFFF.
+bool QVStringsEvalNumToCodepoint(QVExecContext& context, uint32_t number, QVStringRef& r_result);
+// The first byte, or with "useUnicode" the first two (4294967295 for fewer); empty for none.
+bool QVStringsEvalCharToNum(QVExecContext& context, QVValueRef value, QVValueRef& r_result);
+bool QVStringsEvalNativeCharToNum(QVExecContext& context, QVStringRef text, uint32_t& r_result);
+bool QVStringsEvalCodepointToNum(QVExecContext& context, QVStringRef text, uint32_t& r_result);
+bool QVStringsEvalNumToByte(QVExecContext& context, int32_t number, QVDataRef& r_result);
+// 667 for more than one character.
+bool QVStringsEvalByteToNum(QVExecContext& context, QVStringRef text, int32_t& r_result);
+bool QVStringsEvalBidiDirection(QVExecContext& context, QVStringRef text, QVStringRef& r_result);
+bool QVStringsEvalTextDecode(QVExecContext& context, QVDataRef data, QVStringRef encoding_name,
+                             QVStringRef& r_result);
+bool QVStringsEvalTextEncode(QVExecContext& context, QVStringRef text, QVStringRef encoding_name,
+                             QVDataRef& r_result);
+// NFC, NFD, NFKC or NFKD, named caselessly.
+bool QVStringsEvalNormalizeText(QVExecContext& context, QVStringRef text, QVStringRef form,
+                                QVStringRef& r_result);
+
+// ---- Regular expressions --------------------------------------------------------------------
+// Patterns compile case-sensitively through the cache; 301 (501 for replaceText) when one does
+// not. The outputs are new references the caller releases, none left after a failure.
+
+// Output k (from 1) is the text of group k mod 50, empty when it took no part.
+bool QVStringsEvalMatchText(QVExecContext& context, QVStringRef text, QVStringRef pattern,
+                            QVStringRef* r_outputs, uint32_t count, bool& r_matched);
+// Outputs in pairs: the 1-based first and last character of group k; an odd last one empty.
+bool QVStringsEvalMatchChunk(QVExecContext& context, QVStringRef text, QVStringRef pattern,
+                             QVStringRef* r_outputs, uint32_t count, bool& r_matched);
+// Every non-empty match replaced by the literal replacement; once for a pattern with "^".
+bool QVStringsEvalReplaceText(QVExecContext& context, QVStringRef text, QVStringRef pattern,
+                              QVStringRef replacement, QVStringRef& r_result);
 
 }  // extern "C"

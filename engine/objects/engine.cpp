@@ -6,6 +6,7 @@
 
 #include "engine/exec/global_properties.h"
 #include "engine/exec/math.h"
+#include "engine/exec/regex.h"
 #include "engine/objects/deletion_pool.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/register_calls.h"
@@ -71,6 +72,7 @@ void QVEngineClose(void) {
     gQVDisplay = nullptr;
     QVDeletionPoolFinalize();
     QVObjectGlobalsReset();
+    QVRegexCacheClear();
     QVVariableDeleteGlobals();
     gQVMessageBoxVariable = gQVEachVariable = nullptr;
     for (QVVariable** variable :

@@ -601,8 +601,9 @@ QVFunction* QVFunctionCreate(const QVFunctionRow& row) {
         case kQVFunctionFormList:
         case kQVFunctionFormListNonEmpty:
         case kQVFunctionFormFormat:
-        case kQVFunctionFormMatch:
             return new (std::nothrow) QVParameterListFunction(row);
+        case kQVFunctionFormMatch:
+            return new (std::nothrow) QVMatchFunction(row);
         case kQVFunctionFormObject:
         case kQVFunctionFormObjectOptional:
             return new (std::nothrow) QVObjectReferenceFunction(row);

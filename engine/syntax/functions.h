@@ -103,6 +103,13 @@ protected:
     QVParameter* parameters_ = nullptr;
 };
 
+// matchText and matchChunk: a text, a pattern, then the variables that receive the groups.
+class QVMatchFunction : public QVParameterListFunction {
+public:
+    using QVParameterListFunction::QVParameterListFunction;
+    void Eval(QVExecContext& context, QVExecValue& r_value) override;
+};
+
 // The statistics: the parameters become one list of numbers.
 class QVStatisticsFunction : public QVParameterListFunction {
 public:

@@ -71,6 +71,17 @@ set(ZQ_SCRIPTRUN_CASES
     "functions_too_long|functions|tooLong|1"
     "functions_not_built|functions|notBuilt|1"
     "functions_parse_error|functions_parse_error|good|2"
+    # Text functions: conversions, encodings, regular expressions, with their errors.
+    "text_conversions|text_functions|conversions|0"
+    "text_encodings|text_functions|encodings|0"
+    "text_bad_byte|text_functions|badByte|1"
+    "text_bad_encode_name|text_functions|badEncodeName|1"
+    "text_bad_decode_name|text_functions|badDecodeName|1"
+    "text_bad_form|text_functions|badForm|1"
+    "text_regex|text_functions|regex|0"
+    "text_bad_pattern|text_functions|badPattern|1"
+    "text_bad_replace_pattern|text_functions|badReplacePattern|1"
+    "text_runaway|text_functions|runaway|0"
     # The tour that `make run` shows.
     "demo|${CMAKE_SOURCE_DIR}/examples/demo|demo|0"
     # Errors past line 65,536 report the last line a position holds; the scripts are written

@@ -1,0 +1,50 @@
+// The nodes of the text functions that evaluate their own parameters.
+#include <memory>
+#include <vector>
+
+#include "engine/exec/strings.h"
+#include "engine/script/container.h"
+#include "engine/script/exec_context.h"
+#include "engine/script/expression.h"
+#include "engine/script/parameter.h"
+#include "engine/syntax/functions.h"
+#include "foundation/auto_ref.h"
+
+void QVMatchFunction::Eval(QVExecContext& context, QVExecValue& r_value) {
+    QVParameter* text_parameter = parameters_;
+    QVParameter* pattern_parameter = text_parameter->next;
+    QVAutoStringRef text, pattern;
+    if (!context.EvalExprAsStringRef(text_parameter->GetExpression(), row_.arguments[0].code,
+                                     text.Out()) ||
+        !context.EvalExprAsStringRef(pattern_parameter->GetExpression(), row_.arguments[1].code,
+                                     pattern.Out()))
+        return;
+    std::vector<std::unique_ptr<QVContainer>> containers;
+    for (QVParameter* p = pattern_parameter->next; p != nullptr; p = p->next) {
+        QVContainer* container = nullptr;
+        if (!p->EvalContainer(context, container)) {
+            context.Throw(row_.arguments[2].code);
+            return;
+        }
+        containers.emplace_back(container);
+    }
+    uint32_t count = static_cast<uint32_t>(containers.size());
+    std::vector<QVStringRef> outputs(count, nullptr);
+    bool matched = false;
+    bool ok = row_.mode != 0
+                  ? QVStringsEvalMatchChunk(context, text, pattern, outputs.data(), count, matched)
+                  : QVStringsEvalMatchText(context, text, pattern, outputs.data(), count, matched);
+    if (!ok) return;
+    bool stored = true;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (stored && !containers[i]->SetValue(outputs[i])) stored = false;
+        QVValueRelease(outputs[i]);
+    }
+    if (!stored) {
+        context.Throw(kQVExecErrorNoMemory);
+        return;
+    }
+    r_value.bits = 0;
+    r_value.bool_value = matched;
+    r_value.kind = kQVExecValueKindBool;
+}
