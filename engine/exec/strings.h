@@ -86,6 +86,13 @@ bool QVStringsEvalTextEncode(QVExecContext& context, QVStringRef text, QVStringR
 bool QVStringsEvalNormalizeText(QVExecContext& context, QVStringRef text, QVStringRef form,
                                 QVStringRef& r_result);
 
+// ---- format -------------------------------------------------------------------------------
+// Backslash escapes and printf directives; "%s" widths count characters and never cut the
+// text. 218 (the argument as hint) for a directive without a usable argument or with an
+// unknown letter.
+bool QVStringsEvalFormat(QVExecContext& context, QVStringRef format, const QVValueRef* arguments,
+                         uint32_t count, QVStringRef& r_result);
+
 // ---- Regular expressions --------------------------------------------------------------------
 // Patterns compile case-sensitively through the cache; 301 (501 for replaceText) when one does
 // not. The outputs are new references the caller releases, none left after a failure.

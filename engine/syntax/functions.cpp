@@ -601,7 +601,7 @@ QVFunction* QVFunctionCreate(const QVFunctionRow& row) {
         case kQVFunctionFormList:
         case kQVFunctionFormListNonEmpty:
         case kQVFunctionFormFormat:
-            return new (std::nothrow) QVParameterListFunction(row);
+            return new (std::nothrow) QVFormatFunction(row);
         case kQVFunctionFormMatch:
             return new (std::nothrow) QVMatchFunction(row);
         case kQVFunctionFormObject:

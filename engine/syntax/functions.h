@@ -103,6 +103,13 @@ protected:
     QVParameter* parameters_ = nullptr;
 };
 
+// format: the format text, then the values its directives take.
+class QVFormatFunction : public QVParameterListFunction {
+public:
+    using QVParameterListFunction::QVParameterListFunction;
+    void Eval(QVExecContext& context, QVExecValue& r_value) override;
+};
+
 // matchText and matchChunk: a text, a pattern, then the variables that receive the groups.
 class QVMatchFunction : public QVParameterListFunction {
 public:

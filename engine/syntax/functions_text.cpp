@@ -48,3 +48,31 @@ void QVMatchFunction::Eval(QVExecContext& context, QVExecValue& r_value) {
     r_value.bool_value = matched;
     r_value.kind = kQVExecValueKindBool;
 }
+
+void QVFormatFunction::Eval(QVExecContext& context, QVExecValue& r_value) {
+    QVAutoStringRef format;
+    if (parameters_ == nullptr) {
+        context.Throw(row_.arguments[0].code);
+        return;
+    }
+    if (!context.EvalExprAsStringRef(parameters_->GetExpression(), row_.arguments[0].code,
+                                     format.Out()))
+        return;
+    std::vector<QVAutoValueRef> values;
+    for (QVParameter* p = parameters_->next; p != nullptr; p = p->next) {
+        QVAutoValueRef value;
+        if (!p->EvalExpressionToValueRef(context, value.Out())) {
+            context.Throw(row_.arguments[1].code);
+            return;
+        }
+        values.push_back(std::move(value));
+    }
+    std::vector<QVValueRef> arguments;
+    for (const QVAutoValueRef& value : values)
+        arguments.push_back(value.Get());
+    QVStringRef result;
+    if (!QVStringsEvalFormat(context, format, arguments.data(),
+                             static_cast<uint32_t>(arguments.size()), result))
+        return;
+    QVExecValueAdoptValueRef(r_value, result);
+}

@@ -82,6 +82,10 @@ set(ZQ_SCRIPTRUN_CASES
     "text_bad_pattern|text_functions|badPattern|1"
     "text_bad_replace_pattern|text_functions|badReplacePattern|1"
     "text_runaway|text_functions|runaway|0"
+    "text_formats|text_functions|formats|0"
+    "text_format_missing|text_functions|formatMissing|1"
+    "text_format_bad|text_functions|formatBad|1"
+    "text_format_letter|text_functions|formatLetter|1"
     # The tour that `make run` shows.
     "demo|${CMAKE_SOURCE_DIR}/examples/demo|demo|0"
     # Errors past line 65,536 report the last line a position holds; the scripts are written
