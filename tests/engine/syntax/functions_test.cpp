@@ -289,12 +289,12 @@ TEST_F(FunctionTest, ComparisonSigns) {
 TEST_F(FunctionTest, BackslashModeOnlyInFormatAndMatchLists) {
     testing::internal::CaptureStderr();
     const Case cases[] = {
-        {" put format(\"a\\\"b\")", "error 465 241"},
+        {" put format(\"a\\\"b\")", "a\"b\n"},
         // The subject keeps its backslash, which the pattern's "." takes.
         {" put matchtext(\"a\\\"b\", \"^a.\\\"b$\")", "true\n"},
         {" put \"a\\\"b\"", "parse 302 166 165"},
         // Back out of the list, literals end at their quotes again.
-        {" put format(\"a\") & \"b\\\" & \"c\"", "error 118 118 465 241"},
+        {" put format(\"a\") & \"b\\\" & \"c\"", "ab\\c\n"},
     };
     Check(cases, std::size(cases));
     testing::internal::GetCapturedStderr();
