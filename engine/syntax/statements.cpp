@@ -422,7 +422,10 @@ uint32_t QVArithmeticStatement::ParseSource(QVTokenizer& tokenizer) {
 }
 
 uint32_t QVArithmeticStatement::ParseDestination(QVTokenizer& tokenizer) {
-    if (QVParseContainerDestination(tokenizer, destination_) == 1) return 1;
+    if (QVParseContainerDestination(tokenizer, destination_) == 1) {
+        chunk_destination_ = dynamic_cast<QVChunk*>(destination_);
+        return 1;
+    }
     gQVParseErrors->AddAtToken(codes_.parse_destination, tokenizer);
     return 0;
 }
@@ -490,7 +493,7 @@ void QVArithmeticStatement::Exec(QVExecContext& context) {
     }
     release();
     if (!computed) return;
-    if (auto chunk = dynamic_cast<QVChunk*>(destination_)) {
+    if (QVChunk* chunk = chunk_destination_) {
         // Into the chunk, as put does.
         if (!chunk->PutValue(context, kQVPutKindInto, result, false)) context.Throw(codes_.store);
         return;

@@ -142,6 +142,8 @@ private:
 
     QVExpression* source_ = nullptr;
     QVExpression* destination_ = nullptr;
+    // The destination when it is a chunk, found once at parse time.
+    QVChunk* chunk_destination_ = nullptr;
     uint32_t op_;
     uint32_t preposition_;
     bool destination_first_;
