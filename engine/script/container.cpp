@@ -184,8 +184,20 @@ uint32_t QVVariableReference::ParseKeys(QVTokenizer& tokenizer) {
     }
 }
 
+QVVariable* QVVariableReference::GetWholeVariable(QVExecContext& context) {
+    if (key_count_ != 0 || by_reference_scope_ != 0) return nullptr;
+    return GetVariable(context);
+}
+
 void QVVariableReference::Eval(QVExecContext& context, QVExecValue& r_value) {
     r_value = QVExecValueEmpty();
+    if (QVVariable* variable = GetWholeVariable(context)) {
+        if (!variable->EvalOnPath(context.GetCompareOptions(), kQVEmptyKeyPath, r_value)) {
+            QVExecValueRelease(r_value);
+            context.SetStatus(kQVExecStatusError);
+        }
+        return;
+    }
     QVContainer container;
     if (!EvalContainer(context, container) || !container.EvalValue(context, r_value)) {
         QVExecValueRelease(r_value);
@@ -307,6 +319,11 @@ bool QVExpression::SetContainerValue(QVExecContext& context, QVValueRef value, u
 
 bool QVExpression::SetContainerExecValue(QVExecContext& context, QVExecValue& x_value,
                                          uint32_t mode) {
+    QVVariableReference* root = GetRootVariable();
+    if (root == this) {
+        if (QVVariable* variable = root->GetWholeVariable(context))
+            return variable->PutExecValueOnPath(context, x_value, kQVEmptyKeyPath, mode);
+    }
     QVContainer container;
     if (!EvalContainer(context, container)) {
         QVExecValueRelease(x_value);
