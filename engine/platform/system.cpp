@@ -289,7 +289,9 @@ struct ListingState {
 bool QVFolderListLineBuilder(void* context, const QVSystemFolderEntry& entry) {
     auto state = static_cast<ListingState*>(context);
     if (!state->ok || entry.is_folder == state->files) return true;
-    if (QVStringIsEqualTo(entry.name, QVSTR(".."), kQVStringCompareExact)) return true;
+    if (QVStringGetLength(entry.name) == 2 && QVStringGetCharAtIndex(entry.name, 0) == u'.' &&
+        QVStringGetCharAtIndex(entry.name, 1) == u'.')
+        return true;
     if (!state->detailed) {
         state->ok = QVListAppend(state->list, entry.name);
         return state->ok;
@@ -322,7 +324,7 @@ bool QVFolderList(QVStringRef folder, bool files, bool detailed, uint32_t encodi
     state.encoding = encoding;
     if (!QVListCreateMutable('\n', state.list)) return false;
     QVAutoListRef list(state.list);
-    if (!files && !QVListAppend(state.list, QVSTR(".."))) return false;
+    if (!files && !QVListAppendNativeChars(state.list, "..", 2)) return false;
     if (!gQVSystem->ListFolderEntries(native, QVFolderListLineBuilder, &state) || !state.ok)
         return false;
     state.list = nullptr;
@@ -434,8 +436,7 @@ bool QVSystemQueryRegistry(QVStringRef path, QVValueRef& r_value, QVStringRef& r
     if (services != nullptr) return services->QueryRegistry(path, r_value, r_type, r_error);
     r_value = nullptr;
     r_type = nullptr;
-    r_error = QVValueRetain(QVSTR("not supported"));
-    return true;
+    return QVStringCreateWithCString("not supported", r_error);
 }
 
 bool QVSystemLaunchDocument(QVStringRef document) {

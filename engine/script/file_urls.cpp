@@ -126,8 +126,9 @@ bool QVFileReadBinary(QVStringRef path, QVDataRef& r_data) {
 }
 
 bool QVFileReadResourceData(QVStringRef, QVDataRef& r_data) {
-    // No system offers a resource service.
-    SetResult("not supported");
+    // No system form offers the resource service.
+    if (gQVSystem == nullptr || gQVSystem->QueryService(kQVSystemServiceResources) == nullptr)
+        SetResult("not supported");
     return EmptyData(r_data);
 }
 
@@ -149,7 +150,8 @@ void QVFileWriteBinary(QVStringRef path, QVDataRef data) {
 }
 
 void QVFileWriteResourceData(QVStringRef, QVDataRef) {
-    SetResult("not supported");
+    if (gQVSystem == nullptr || gQVSystem->QueryService(kQVSystemServiceResources) == nullptr)
+        SetResult("not supported");
 }
 
 }  // extern "C"

@@ -335,7 +335,8 @@ public:
         output_ = OpenStdFile(kQVStdOutput);
         error_ = OpenStdFile(kQVStdError);
         qv_system::ClockReset(clock_, MonotonicTick, WallClock);
-        if (gQVShellCommand == nullptr) gQVShellCommand = QVValueRetain(QVSTR("/bin/sh"));
+        if (gQVShellCommand == nullptr && !QVStringCreateWithCString("/bin/sh", gQVShellCommand))
+            return false;
         return true;
     }
 
@@ -568,8 +569,9 @@ public:
     }
 
     bool GetTemporaryFileName(QVStringRef& r_path) override {
-        QVAutoStringRef folder, pattern;
-        if (!GetSpecialFolder(QVSTR("temporary"), folder.Out()) ||
+        QVAutoStringRef name, folder, pattern;
+        if (!QVStringCreateWithCString("temporary", name.Out()) ||
+            !GetSpecialFolder(name, folder.Out()) ||
             !QVStringFormat(pattern.Out(), "%@/tmpXXXXXX", folder.Get()))
             return false;
         Utf8 bytes;

@@ -137,7 +137,9 @@ public:
             ResetTime();
         // No proxy is configured until the registry services can read it.
         QVAutoStringRef comspec;
-        if (!GetEnv(QVSTR("COMSPEC"), comspec.Out())) {
+        QVAutoStringRef comspec_name;
+        if (!QVStringCreateWithCString("COMSPEC", comspec_name.Out())) return false;
+        if (!GetEnv(comspec_name, comspec.Out())) {
             QVErrorReset();
             Empty(comspec.Out());
         }
@@ -647,21 +649,17 @@ public:
                        QVStringRef& r_error) override {
         r_value = nullptr;
         r_type = nullptr;
-        r_error = QVValueRetain(QVSTR("not supported"));
-        return true;
+        return QVStringCreateWithCString("not supported", r_error);
     }
     bool SetRegistry(QVStringRef, QVValueRef, uint32_t, QVStringRef& r_error) override {
-        r_error = QVValueRetain(QVSTR("not supported"));
-        return true;
+        return QVStringCreateWithCString("not supported", r_error);
     }
     bool DeleteRegistry(QVStringRef, QVStringRef& r_error) override {
-        r_error = QVValueRetain(QVSTR("not supported"));
-        return true;
+        return QVStringCreateWithCString("not supported", r_error);
     }
     bool ListRegistry(QVStringRef, QVStringRef& r_list, QVStringRef& r_error) override {
         r_list = nullptr;
-        r_error = QVValueRetain(QVSTR("not supported"));
-        return true;
+        return QVStringCreateWithCString("not supported", r_error);
     }
 
     void ResetTime() override {
