@@ -1,0 +1,56 @@
+// Engine bitmaps of images: 32-bit host-order 0xAARRGGBB pixels (premultiplied where they have
+// transparency) with flags telling whether any pixel is transparent or partly so; the signature
+// tests of encoded image data; and decoding a stream into its frames.
+#pragma once
+
+#include <cstdint>
+
+#include "graphics/raster.h"
+
+class QVIOHandle;
+
+struct QVImageBitmap {
+    uint32_t width;
+    uint32_t height;
+    uint32_t stride;  // bytes per row
+    uint32_t* data;
+    bool has_transparency;  // some alpha below 255
+    bool has_alpha;         // some alpha between 1 and 254
+    bool owns_data;
+};
+
+struct QVImageFrame {
+    QVImageBitmap* image;
+    uint32_t duration;  // milliseconds
+    float x_scale;
+    float y_scale;
+};
+
+extern "C" {
+
+// Width × height pixels, stride width × 4, cleared, flags clear. Fails for a size of 0 or one
+// whose bytes overflow 32 bits.
+bool QVImageBitmapCreate(uint32_t width, uint32_t height, QVImageBitmap*& r_bitmap);
+void QVImageBitmapDestroy(QVImageBitmap* bitmap);
+// A view of the raster's 32-bit pixels, which stay the caller's.
+bool QVImageBitmapFromRaster(const QVGRaster& raster, QVImageBitmap*& r_bitmap);
+// Opaque without transparency, else premultiplied.
+void QVImageBitmapGetRaster(const QVImageBitmap* bitmap, QVGRaster& r_raster);
+// Whether a one-bit mask is needed; none gives false.
+bool QVImageBitmapHasMask(const QVImageBitmap* bitmap, bool& r_has_alpha);
+void QVImageBitmapSetAlpha(QVImageBitmap* bitmap, uint8_t alpha);
+void QVImageBitmapCheckTransparency(QVImageBitmap* bitmap);
+// One bit per pixel, most significant first, set where the alpha is above the threshold.
+void QVImageBitmapBuildMask(const QVImageBitmap* bitmap, uint8_t* mask, uint32_t mask_stride,
+                            uint8_t threshold);
+
+bool QVImageDataIsPNG(const uint8_t* bytes, uint32_t length);
+bool QVImageDataIsGIF(const uint8_t* bytes, uint32_t length);
+bool QVImageDataIsJPEG(const uint8_t* bytes, uint32_t length);
+bool QVImageDataIsBMP(const uint8_t* bytes, uint32_t length);
+
+// Every frame of the stream's image, by the loader for its format (PNG only so far).
+bool QVImageDecodeFrames(QVIOHandle* stream, QVImageFrame*& r_frames, uint32_t& r_count);
+void QVImageFramesFree(QVImageFrame* frames, uint32_t count);
+
+}  // extern "C"

@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/images/image_bitmap.h"
+#include "engine/images/image_rep.h"
+#include "engine/platform/io_handle.h"
+#include "foundation/data.h"
+#include "foundation/foundation.h"
+#include "graphics/library.h"
+
+namespace {
+
+std::vector<uint8_t> ReadFile(const std::string& name) {
+    std::ifstream in(std::string(ZQ_TEST_DATA_DIR) + "/images/" + name, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+class ImagesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(QVInitialize());
+        ASSERT_TRUE(QVGInitialize());
+    }
+    void TearDown() override {
+        QVGFinalize();
+        QVFinalize();
+    }
+    QVDataRef Data(const std::vector<uint8_t>& bytes) {
+        QVDataRef data = nullptr;
+        EXPECT_TRUE(QVDataCreateWithBytes(bytes.data(), uint32_t(bytes.size()), data));
+        return data;
+    }
+};
+
+TEST_F(ImagesTest, SignaturesNeedTheirLengthAndBytes) {
+    const uint8_t png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    EXPECT_TRUE(QVImageDataIsPNG(png, 8));
+    EXPECT_FALSE(QVImageDataIsPNG(png, 7));
+    const uint8_t gif[6] = {'G', 'I', 'F', '8', '9', 'a'};
+    EXPECT_TRUE(QVImageDataIsGIF(gif, 6));
+    EXPECT_FALSE(QVImageDataIsGIF(gif, 5));
+    const uint8_t jpeg[9] = {0xFF, 0xD8, 0xFF, 0xE0, 0, 0, 0, 0, 0};
+    EXPECT_TRUE(QVImageDataIsJPEG(jpeg, 9));
+    EXPECT_FALSE(QVImageDataIsJPEG(jpeg, 8));
+    EXPECT_TRUE(QVImageDataIsBMP(reinterpret_cast<const uint8_t*>("BM"), 2));
+    EXPECT_FALSE(QVImageDataIsBMP(reinterpret_cast<const uint8_t*>("BM"), 1));
+}
+
+// Files written by ImageMagick, beside its own reading of them as RGBA bytes.
+TEST_F(ImagesTest, PNGFramesHoldTheWrittenPixels) {
+    for (const char* name : {"rgba8", "rgba16", "palette", "grey-alpha", "interlaced"}) {
+        SCOPED_TRACE(name);
+        std::vector<uint8_t> png = ReadFile(std::string(name) + ".png");
+        std::vector<uint8_t> expected = ReadFile(std::string(name) + ".rgba");
+        ASSERT_EQ(expected.size(), 80u);
+        QVMemoryIOHandle stream(png.data(), png.size(), false);
+        QVImageFrame* frames = nullptr;
+        uint32_t count = 0;
+        ASSERT_TRUE(QVImageDecodeFrames(&stream, frames, count));
+        ASSERT_EQ(count, 1u);
+        const QVImageBitmap* bitmap = frames[0].image;
+        ASSERT_EQ(bitmap->width, 5u);
+        ASSERT_EQ(bitmap->height, 4u);
+        for (uint32_t i = 0; i < 20; ++i) {
+            const uint8_t* e = &expected[4 * i];
+            uint32_t pixel =
+                (uint32_t{e[3]} << 24) | (uint32_t{e[0]} << 16) | (uint32_t{e[1]} << 8) | e[2];
+            ASSERT_EQ(bitmap->data[i], QVGPremultiplyPixel(pixel)) << i;
+        }
+        QVImageFramesFree(frames, count);
+    }
+    const uint8_t junk[12] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 1, 2, 3, 4};
+    QVMemoryIOHandle stream(junk, sizeof junk, false);
+    QVImageFrame* frames = nullptr;
+    uint32_t count = 0;
+    EXPECT_FALSE(QVImageDecodeFrames(&stream, frames, count));
+}
+
+TEST_F(ImagesTest, BitmapFlagsAndMasks) {
+    QVImageBitmap* bitmap = nullptr;
+    EXPECT_FALSE(QVImageBitmapCreate(0, 3, bitmap));
+    ASSERT_TRUE(QVImageBitmapCreate(9, 2, bitmap));
+    QVImageBitmapSetAlpha(bitmap, 255);
+    QVImageBitmapCheckTransparency(bitmap);
+    bool has_alpha = true;
+    EXPECT_FALSE(QVImageBitmapHasMask(bitmap, has_alpha));
+    EXPECT_FALSE(has_alpha);
+    bitmap->data[1] = 0x80000000;
+    bitmap->data[8] = 0;
+    QVImageBitmapCheckTransparency(bitmap);
+    EXPECT_TRUE(QVImageBitmapHasMask(bitmap, has_alpha));
+    EXPECT_TRUE(has_alpha);
+    QVGRaster raster;
+    QVImageBitmapGetRaster(bitmap, raster);
+    EXPECT_EQ(raster.format, kQVGRasterFormatPremultiplied);
+    uint8_t mask[4] = {};
+    QVImageBitmapBuildMask(bitmap, mask, 2, 0x90);
+    EXPECT_EQ(mask[0], 0xBF);  // pixel 1 is below the threshold
+    EXPECT_EQ(mask[1], 0x00);  // pixel 8 is transparent
+    EXPECT_EQ(mask[2], 0xFF);
+    EXPECT_EQ(mask[3], 0x80);
+    QVImageBitmapDestroy(bitmap);
+}
+
+TEST_F(ImagesTest, PixelRepresentationsConvertEachByteOrder) {
+    const uint8_t bytes[4] = {0x11, 0x22, 0x33, 0xFF};
+    const uint32_t expected[5] = {0xFF332211, 0xFF112233, 0x11FF3322, 0x11223300 | 0xFF, 0};
+    for (int32_t format = 0; format < 5; ++format) {
+        SCOPED_TRACE(format);
+        QVDataRef data = Data(std::vector<uint8_t>(bytes, bytes + 4));
+        QVImageRepRef rep = nullptr;
+        ASSERT_TRUE(QVImageRepCreateWithPixels(data, 2, 1, format, true, rep));
+        QVValueRelease(data);
+        QVImageBitmap* bitmap = nullptr;
+        ASSERT_TRUE(QVImageRepLockBitmap(rep, 0, 72, bitmap));
+        EXPECT_EQ(bitmap->data[0], expected[format]);
+        EXPECT_EQ(bitmap->data[1], 0x01000000u);  // beyond the data
+        QVImageRepUnlockBitmap(rep, 0, bitmap);
+        QVImageRepRelease(rep);
+    }
+}
+
+TEST_F(ImagesTest, PixelRepresentationsRefuseBadSizes) {
+    QVDataRef data = Data({1, 2, 3, 4});
+    QVImageRepRef rep = nullptr;
+    for (auto [width, height] : {std::pair{0, 4}, {4, -1}, {-3, -3}, {65536, 65536}})
+        EXPECT_FALSE(QVImageRepCreateWithPixels(data, width, height, 0, true, rep))
+            << width << " " << height;
+    QVValueRelease(data);
+}
+
+TEST_F(ImagesTest, EncodedRepresentationsRenderIntoContexts) {
+    QVDataRef data = Data(ReadFile("rgba8.png"));
+    QVImageRepRef rep = nullptr;
+    ASSERT_TRUE(QVImageRepCreateWithData(data, rep));
+    QVValueRelease(data);
+    uint32_t width = 0, height = 0;
+    ASSERT_TRUE(QVImageRepGetGeometry(rep, width, height));
+    EXPECT_EQ(width, 5u);
+    float density = 0;
+    EXPECT_TRUE(QVImageRepGetDensity(rep, density));
+    EXPECT_EQ(density, 72);
+    QVGContextRef context = nullptr;
+    ASSERT_TRUE(QVGContextCreate(8, 8, true, context));
+    ASSERT_TRUE(QVImageRepRender(rep, context, 0, {0, 0, 5, 4}, {1, 1, 5, 4}, 0, nullptr));
+    QVImageBitmap* bitmap = nullptr;
+    ASSERT_TRUE(QVImageRepLockBitmap(rep, 0, 72, bitmap));
+    const uint32_t* pixels = static_cast<const uint32_t*>(QVGContextGetPixels(context));
+    EXPECT_EQ(pixels[8 + 1], bitmap->data[0]);
+    EXPECT_EQ(pixels[8 * 2 + 3], bitmap->data[5 + 2]);
+    QVImageRepUnlockBitmap(rep, 0, bitmap);
+    EXPECT_FALSE(QVImageRepLockBitmap(rep, 1, 72, bitmap));
+    QVGContextRelease(context);
+    QVImageRepRelease(rep);
+
+    const uint8_t drawing[12] = {'X', 'J', 'D', 0, 0, 0, 0x20, 0x41, 0, 0, 0xA0, 0x40};
+    data = Data(std::vector<uint8_t>(drawing, drawing + 12));
+    ASSERT_TRUE(QVImageRepCreateWithData(data, rep));
+    QVValueRelease(data);
+    ASSERT_TRUE(QVImageRepGetGeometry(rep, width, height));
+    EXPECT_EQ(width, 10u);
+    EXPECT_EQ(height, 5u);
+    EXPECT_FALSE(QVImageRepLockBitmap(rep, 0, 72, bitmap));
+    QVImageRepRelease(rep);
+}
+
+}  // namespace
