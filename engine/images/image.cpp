@@ -1,0 +1,202 @@
+#include "engine/images/image.h"
+
+#include <png.h>
+
+#include <cstring>
+
+#include "foundation/data.h"
+
+namespace {
+
+void PutU32(uint8_t* to, uint32_t value) {
+    std::memcpy(to, &value, 4);
+}
+
+}  // namespace
+
+QVContext::QVContext(QVGContextRef context) : m_context(QVGContextRetain(context)) {}
+
+QVContext::~QVContext() {
+    QVGContextRelease(m_context);
+}
+
+void QVContext::SetOpacity(uint8_t opacity) {
+    m_opacity = opacity;
+    QVGContextSetOpacity(m_context, opacity / 255.0f);
+}
+
+QVImage::~QVImage() {
+    QVImageRepRelease(m_rep);
+    QVImageBitmapDestroy(m_bitmap);
+    if (m_data != nullptr) QVValueRelease(m_data);
+}
+
+bool QVImage::SetData(QVDataRef data) {
+    QVImageRepRef rep = nullptr;
+    if (!QVImageRepCreateWithData(data, rep)) {
+        QVValueRelease(data);
+        return false;
+    }
+    QVImageRepRelease(m_rep);
+    m_rep = rep;
+    if (m_data != nullptr) QVValueRelease(m_data);
+    m_data = data;
+    QVImageBitmapDestroy(m_bitmap);
+    m_bitmap = nullptr;
+    return true;
+}
+
+void QVImage::SetBitmap(QVImageBitmap* bitmap) {
+    QVImageBitmapDestroy(m_bitmap);
+    m_bitmap = bitmap;
+    QVImageRepRelease(m_rep);
+    m_rep = nullptr;
+    if (m_data != nullptr) QVValueRelease(m_data);
+    m_data = nullptr;
+}
+
+bool QVImage::OpenRep() {
+    ++m_opened;
+    return m_bitmap != nullptr || m_rep != nullptr;
+}
+
+void QVImage::CloseRep() {
+    if (m_opened > 0) --m_opened;
+}
+
+bool QVImage::LockBitmap(bool, QVImageBitmap*& r_bitmap) {
+    if (m_bitmap != nullptr) {
+        r_bitmap = m_bitmap;
+        return true;
+    }
+    return QVImageRepLockBitmap(m_rep, 0, 72, r_bitmap);
+}
+
+void QVImage::UnlockBitmap(QVImageBitmap* bitmap) {
+    if (bitmap != m_bitmap) QVImageRepUnlockBitmap(m_rep, 0, bitmap);
+}
+
+bool QVImage::GetImageData(QVDataRef& r_data) {
+    if (m_data != nullptr) {
+        r_data = static_cast<QVDataRef>(QVValueRetain(m_data));
+        return true;
+    }
+    QVImageBitmap* bitmap = nullptr;
+    if (!LockBitmap(false, bitmap)) return false;
+    // PNG holds unpremultiplied pixels.
+    size_t count = size_t{bitmap->width} * bitmap->height;
+    void* block = nullptr;
+    bool made = QVMemoryAllocate(count * 4, block);
+    if (made) {
+        uint32_t* pixels = static_cast<uint32_t*>(block);
+        for (uint32_t y = 0; y < bitmap->height; ++y) {
+            const uint32_t* row = reinterpret_cast<const uint32_t*>(
+                reinterpret_cast<const uint8_t*>(bitmap->data) + size_t{y} * bitmap->stride);
+            for (uint32_t x = 0; x < bitmap->width; ++x) {
+                uint32_t p = row[x], a = p >> 24;
+                if (a != 0 && a != 255) {
+                    auto un = [a](uint32_t c) {
+                        return (c * 255 + a / 2) / a > 255 ? 255u : (c * 255 + a / 2) / a;
+                    };
+                    p = a << 24 | un((p >> 16) & 0xFF) << 16 | un((p >> 8) & 0xFF) << 8 |
+                        un(p & 0xFF);
+                }
+                pixels[size_t{y} * bitmap->width + x] = p;
+            }
+        }
+        png_image image;
+        std::memset(&image, 0, sizeof image);
+        image.version = PNG_IMAGE_VERSION;
+        image.width = bitmap->width;
+        image.height = bitmap->height;
+        image.format = PNG_FORMAT_BGRA;
+        png_alloc_size_t size = 0;
+        made = png_image_write_to_memory(&image, nullptr, &size, 0, pixels, 0, nullptr) &&
+               size <= UINT32_MAX;
+        void* encoded = nullptr;
+        made = made && QVMemoryAllocate(size, encoded);
+        made = made && png_image_write_to_memory(&image, encoded, &size, 0, pixels, 0, nullptr);
+        made = made && QVDataCreateWithBytes(encoded, static_cast<uint32_t>(size), r_data);
+        QVMemoryDeallocate(encoded);
+        QVMemoryDeallocate(block);
+    }
+    UnlockBitmap(bitmap);
+    return made;
+}
+
+bool QVImage::CopyDragImageDIB(uint32_t windows_version, QVDataRef& r_data) {
+    QVImageBitmap* bitmap = nullptr;
+    if (!LockBitmap(false, bitmap)) return false;
+    bool version_4 = windows_version >= kQVWindowsVersionXP;
+    uint32_t header = version_4 ? 108 : 40;
+    uint64_t pixel_bytes = uint64_t{bitmap->width} * bitmap->height * 4;
+    bool made = pixel_bytes + header <= UINT32_MAX && bitmap->height <= INT32_MAX;
+    void* block = nullptr;
+    made = made && QVMemoryAllocate(size_t(header + pixel_bytes), block);
+    if (made) {
+        uint8_t* dib = static_cast<uint8_t*>(block);
+        std::memset(dib, 0, header);
+        PutU32(dib, header);
+        PutU32(dib + 4, bitmap->width);
+        PutU32(dib + 8, static_cast<uint32_t>(-static_cast<int32_t>(bitmap->height)));  // top-down
+        dib[12] = 1;                                                                    // planes
+        dib[14] = 32;  // bits per pixel
+        PutU32(dib + 20, static_cast<uint32_t>(pixel_bytes));
+        if (version_4) {
+            PutU32(dib + 16, 3);  // bit fields
+            PutU32(dib + 40, 0xFF0000);
+            PutU32(dib + 44, 0xFF00);
+            PutU32(dib + 48, 0xFF);
+            PutU32(dib + 52, 0xFF000000);
+            PutU32(dib + 56, 0x73524742);  // sRGB
+        }
+        uint32_t* out = reinterpret_cast<uint32_t*>(dib + header);
+        for (uint32_t y = 0; y < bitmap->height; ++y) {
+            const uint32_t* row = reinterpret_cast<const uint32_t*>(
+                reinterpret_cast<const uint8_t*>(bitmap->data) + size_t{y} * bitmap->stride);
+            for (uint32_t x = 0; x < bitmap->width; ++x) {
+                uint32_t p = row[x];
+                if (!version_4) {
+                    // Opaque, with fully transparent pixels as the key colour.
+                    if ((p >> 24) == 0)
+                        p = 0x010101;
+                    else if ((p & 0xFFFFFF) == 0x010101)
+                        p = 0x020202;
+                    p = (p & 0xFFFFFF) | 0xFF000000;
+                }
+                std::memcpy(out + size_t{y} * bitmap->width + x, &p, 4);
+            }
+        }
+        made = QVDataCreateWithBytes(dib, static_cast<uint32_t>(header + pixel_bytes), r_data);
+        QVMemoryDeallocate(block);
+    }
+    UnlockBitmap(bitmap);
+    return made;
+}
+
+void QVImage::DrawAt(QVContext& context, int32_t sx, int32_t sy, uint32_t sw, uint32_t sh,
+                     int32_t dx, int32_t dy, uint32_t dw, uint32_t dh) {
+    QVImageBitmap* bitmap = nullptr;
+    if (!LockBitmap(false, bitmap)) return;
+    QVGRaster raster;
+    QVImageBitmapGetRaster(bitmap, raster);
+    QVGImageRef image = nullptr;
+    if (QVGImageCreateWithRasterNoCopy(raster, image)) {
+        QVGContextDrawRectOfImage(
+            context.GetGraphicsContext(), image, {float(sx), float(sy), float(sw), float(sh)},
+            {float(dx), float(dy), float(dw), float(dh)}, kQVGImageFilterMedium);
+        QVGImageRelease(image);
+    }
+    UnlockBitmap(bitmap);
+}
+
+extern "C" {
+
+void QVTileCacheSoftwareCompositorDestroy(void* context) {
+    auto* compositor = static_cast<QVTileCacheSoftwareCompositorContext*>(context);
+    if (compositor == nullptr) return;
+    QVMemoryDeallocate(compositor->solid_row);
+    QVMemoryDelete(compositor);
+}
+
+}  // extern "C"

@@ -1,0 +1,88 @@
+// The image object as the platform and graphics layers meet it: an id, the current bitmap, the
+// encoded data it was made from and a hot spot; and the control drawing context over a graphics
+// context, with its ink and opacity.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/images/image_bitmap.h"
+#include "engine/images/image_rep.h"
+#include "foundation/value.h"
+#include "graphics/context.h"
+
+class QVContext {
+public:
+    // Takes a reference to the graphics context.
+    explicit QVContext(QVGContextRef context);
+    ~QVContext();
+    QVContext(const QVContext&) = delete;
+    QVContext& operator=(const QVContext&) = delete;
+
+    QVGContextRef GetGraphicsContext() const { return m_context; }
+    void SetFunction(uint32_t ink) { m_function = ink; }
+    uint32_t GetFunction() const { return m_function; }
+    // 0 to 255: the graphics context draws at opacity / 255.
+    void SetOpacity(uint8_t opacity);
+    uint8_t GetOpacity() const { return m_opacity; }
+
+private:
+    QVGContextRef m_context;
+    uint32_t m_function = 0;
+    uint8_t m_opacity = 255;
+};
+
+// Windows versions as major × 65536 + minor × 256.
+constexpr uint32_t kQVWindowsVersionXP = 0x50100;
+
+class QVImage {
+public:
+    QVImage(uint32_t id) : m_id(id) {}
+    ~QVImage();
+    QVImage(const QVImage&) = delete;
+    QVImage& operator=(const QVImage&) = delete;
+
+    uint32_t GetId() const { return m_id; }
+    // Takes the encoded data (one reference) and decodes its first frame.
+    bool SetData(QVDataRef data);
+    // Takes the bitmap; the encoded data no longer describes it.
+    void SetBitmap(QVImageBitmap* bitmap);
+    void SetHotSpot(int32_t x, int32_t y) {
+        m_hot_x = x;
+        m_hot_y = y;
+    }
+    int32_t GetHotSpotX() const { return m_hot_x; }
+    int32_t GetHotSpotY() const { return m_hot_y; }
+
+    // Opened around use of the bitmap.
+    bool OpenRep();
+    void CloseRep();
+    // The current frame's bitmap at the displayed size, and its release.
+    bool LockBitmap(bool update, QVImageBitmap*& r_bitmap);
+    void UnlockBitmap(QVImageBitmap* bitmap);
+    // The stored encoded bytes, or the bitmap encoded as PNG.
+    bool GetImageData(QVDataRef& r_data);
+    // The bitmap as the DIB of a drag image for that Windows version.
+    bool CopyDragImageDIB(uint32_t windows_version, QVDataRef& r_data);
+    void DrawAt(QVContext& context, int32_t sx, int32_t sy, uint32_t sw, uint32_t sh, int32_t dx,
+                int32_t dy, uint32_t dw, uint32_t dh);
+
+private:
+    uint32_t m_id;
+    QVImageBitmap* m_bitmap = nullptr;
+    QVDataRef m_data = nullptr;
+    QVImageRepRef m_rep = nullptr;
+    uint32_t m_opened = 0;
+    int32_t m_hot_x = 0;
+    int32_t m_hot_y = 0;
+};
+
+struct QVTileCacheSoftwareCompositorContext {
+    uint32_t* solid_row;  // one pixel per tile column, made on the first solid fill of a frame
+};
+
+extern "C" {
+
+// The software compositor's destroy callback: frees the solid-colour row and the record.
+void QVTileCacheSoftwareCompositorDestroy(void* context);
+
+}  // extern "C"
