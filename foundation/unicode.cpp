@@ -373,6 +373,8 @@ bool QVUnicodeIsTitlecase(uint32_t codepoint) {
 }
 
 bool QVUnicodeIsWhitespace(uint32_t codepoint) {
+    // ASCII, the common case of word chunks, without asking ICU: tab to carriage return, space.
+    if (codepoint < 0x80) return codepoint == ' ' || (codepoint >= '\t' && codepoint <= '\r');
     return u_isUWhiteSpace(ToICU(codepoint));
 }
 

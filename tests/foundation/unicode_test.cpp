@@ -83,6 +83,12 @@ TEST_F(UnicodeTest, CharacterTests) {
         EXPECT_EQ(c.test(c.codepoint), c.expected) << c.name;
 }
 
+// ASCII white space is answered without ICU; it must agree with ICU's property.
+TEST_F(UnicodeTest, AsciiWhitespaceIsIcuWhiteSpace) {
+    for (uint32_t c = 0; c < 0x80; ++c)
+        EXPECT_EQ(QVUnicodeIsWhitespace(c), bool(u_isUWhiteSpace(UChar32(c)))) << c;
+}
+
 // The engine's index numbering is ICU 58's; the ICU we link must still put each property at the
 // same code.
 TEST_F(UnicodeTest, PropertyIndexFollowsTheEngineNumbering) {
