@@ -273,6 +273,8 @@ public:
     bool IsUrl() const { return url_ != nullptr; }
     // Any text part other than byte.
     bool HasTextPart() const;
+    // Any text part at all, byte included.
+    bool HasAnyTextPart() const;
     // Byte, codeunit, codepoint, char, item, trueword, word, token, sentence, paragraph, line:
     // the first one present in that order, else 0.
     uint32_t GetInnermostTextKind() const;

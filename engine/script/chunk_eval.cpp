@@ -595,7 +595,7 @@ bool QVChunk::PutValue(QVExecContext& context, uint32_t preposition, QVExecValue
         return false;
     }
     if (variable_ != nullptr) {
-        if (!GetTextParts().Any()) {
+        if (!HasAnyTextPart()) {
             QVEngineExecPutExecValueIntoVariable(context, x_value, PutModeOf(preposition),
                                                  variable_);
             return !context.HasError();
@@ -610,7 +610,7 @@ bool QVChunk::PutValue(QVExecContext& context, uint32_t preposition, QVExecValue
         context.PutIntoVariableChunk(x_value, preposition, chunk);
         return !context.HasError();
     }
-    if (url_ != nullptr && !HasObjectPart() && !GetTextParts().Any() &&
+    if (url_ != nullptr && !HasObjectPart() && !HasAnyTextPart() &&
         (preposition == kIntoId || preposition == kAfterId || preposition == kBeforeId))
         return PutWholeUrl(context, preposition, x_value);
     if (url_ != nullptr && !HasObjectPart()) {

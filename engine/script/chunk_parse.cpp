@@ -180,6 +180,12 @@ QVChunkTextParts QVChunk::GetTextParts() const {
     return parts;
 }
 
+bool QVChunk::HasAnyTextPart() const {
+    for (const QVChunkPart* part : text_)
+        if (part != nullptr) return true;
+    return false;
+}
+
 bool QVChunk::HasTextPart() const {
     for (uint32_t i = 0; i + 1 < kQVChunkTextKindCount; ++i)
         if (text_[i] != nullptr) return true;
@@ -234,8 +240,7 @@ bool QVChunk::IsWholeVariable() const {
 }
 
 bool QVChunk::IsVariableTextChunk() const {
-    return variable_ != nullptr && GetTextParts().Any() &&
-           (flags_ & kQVChunkFlagTextPartsAdopted) == 0;
+    return variable_ != nullptr && HasAnyTextPart() && (flags_ & kQVChunkFlagTextPartsAdopted) == 0;
 }
 
 uint32_t QVChunk::GetInnermostTextKind() const {
@@ -397,7 +402,7 @@ QVChunkParser::Step QVChunkParser::Word(const QVKeywordEntry* entry) {
 
     switch (entry->keyword_class) {
         case kQVKeywordClassThe:
-            if (!IsDestination() && !chunk_.GetTextParts().Any() && !chunk_.HasObjectPart() &&
+            if (!IsDestination() && !chunk_.HasAnyTextPart() && !chunk_.HasObjectPart() &&
                 chunk_.url_ == nullptr && chunk_.elements_ == nullptr) {
                 tokenizer_.Assign(before_token_);
                 return ParseSource(true, kQVChunkSourceParts);
@@ -608,7 +613,7 @@ QVChunkParser::Step QVChunkParser::SkipEmptyParentheses() {
 QVChunkParser::Step QVChunkParser::Function(uint16_t id) {
     chunk_.function_id_ = id;
     if (IsTextFunction(id)) {
-        if (IsDestination() || chunk_.GetTextParts().Any()) {
+        if (IsDestination() || chunk_.HasAnyTextPart()) {
             chunk_.source_kind_ = kQVChunkSourceTextFunction;
             return SkipEmptyParentheses();
         }
