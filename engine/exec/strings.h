@@ -86,6 +86,36 @@ bool QVStringsEvalTextEncode(QVExecContext& context, QVStringRef text, QVStringR
 bool QVStringsEvalNormalizeText(QVExecContext& context, QVStringRef text, QVStringRef form,
                                 QVStringRef& r_result);
 
+// ---- Offsets ------------------------------------------------------------------------------
+// The 1-based number, counted after `skip` chunks, of the first chunk holding the needle under
+// the compare options (with "wholeMatches", the first that is the needle); 0 for none or an
+// empty needle. Characters match only on character boundaries.
+bool QVStringsEvalOffset(QVExecContext& context, QVStringRef needle, QVStringRef haystack,
+                         uint32_t skip, uint32_t& r_result);
+bool QVStringsEvalByteOffset(QVExecContext& context, QVDataRef needle, QVDataRef haystack,
+                             uint32_t skip, uint32_t& r_result);
+bool QVStringsEvalLineOffset(QVExecContext& context, QVStringRef needle, QVStringRef haystack,
+                             uint32_t skip, uint32_t& r_result);
+bool QVStringsEvalItemOffset(QVExecContext& context, QVStringRef needle, QVStringRef haystack,
+                             uint32_t skip, uint32_t& r_result);
+// Through the context's text chunk iterator of the kind.
+bool QVStringsEvalChunkOffset(QVExecContext& context, uint32_t chunk_kind, QVStringRef needle,
+                              QVStringRef haystack, uint32_t skip, uint32_t& r_result);
+bool QVStringsEvalParagraphOffset(QVExecContext& context, QVStringRef needle, QVStringRef haystack,
+                                  uint32_t skip, uint32_t& r_result);
+bool QVStringsEvalSentenceOffset(QVExecContext& context, QVStringRef needle, QVStringRef haystack,
+                                 uint32_t skip, uint32_t& r_result);
+bool QVStringsEvalWordOffset(QVExecContext& context, QVStringRef needle, QVStringRef haystack,
+                             uint32_t skip, uint32_t& r_result);
+bool QVStringsEvalTrueWordOffset(QVExecContext& context, QVStringRef needle, QVStringRef haystack,
+                                 uint32_t skip, uint32_t& r_result);
+bool QVStringsEvalTokenOffset(QVExecContext& context, QVStringRef needle, QVStringRef haystack,
+                              uint32_t skip, uint32_t& r_result);
+bool QVStringsEvalCodepointOffset(QVExecContext& context, QVStringRef needle, QVStringRef haystack,
+                                  uint32_t skip, uint32_t& r_result);
+bool QVStringsEvalCodeunitOffset(QVExecContext& context, QVStringRef needle, QVStringRef haystack,
+                                 uint32_t skip, uint32_t& r_result);
+
 // ---- format -------------------------------------------------------------------------------
 // Backslash escapes and printf directives; "%s" widths count characters and never cut the
 // text. 218 (the argument as hint) for a directive without a usable argument or with an

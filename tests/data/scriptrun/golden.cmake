@@ -86,6 +86,7 @@ set(ZQ_SCRIPTRUN_CASES
     "text_format_missing|text_functions|formatMissing|1"
     "text_format_bad|text_functions|formatBad|1"
     "text_format_letter|text_functions|formatLetter|1"
+    "text_offsets|text_functions|offsets|0"
     # The tour that `make run` shows.
     "demo|${CMAKE_SOURCE_DIR}/examples/demo|demo|0"
     # Errors past line 65,536 report the last line a position holds; the scripts are written
