@@ -207,14 +207,14 @@ TEST_F(FunctionTest, RowsWithoutRoutineParseAndFailWhenRun) {
         {" put measuretext(\"a\", button 1, \"width\")", "error 465 241"},
         {" put the selectedbutton of card family 1", "error 465 241"},
         {" put the keys of the dragdata", "error 465 241"},
-        {" put offset(\"b\", \"abc\", 1)", "error 465 241"},
+        {" put the clickchunk", "error 465 241"},
     };
     testing::internal::CaptureStderr();
     Check(cases, std::size(cases));
     std::string printed = testing::internal::GetCapturedStderr();
     EXPECT_NE(printed.find("ERROR: eval method for function date not implemented properly\n"),
               std::string::npos);
-    EXPECT_NE(printed.find("ERROR: eval method for function offset not implemented properly\n"),
+    EXPECT_NE(printed.find("ERROR: eval method for function clickchunk not implemented properly\n"),
               std::string::npos);
 }
 
