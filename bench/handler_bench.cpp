@@ -1,5 +1,7 @@
-// Compiling and running handlers: parsing a generated 1 MB script into its handler list, and a
-// recursive fib(24) whose every step is a function call through the interpreter loop.
+// Compiling and running handlers: parsing a generated 1 MB script into its handler list, a
+// script whose one line nests failing calls 10, 20 and 40 deep (the time must grow with the
+// depth, not double with each level), and a recursive fib(24) whose every step is a function
+// call through the interpreter loop.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -82,6 +84,32 @@ void BM_ParseScript(benchmark::State& state) {
     QVValueRelease(script);
 }
 BENCHMARK(BM_ParseScript)->Unit(benchmark::kMillisecond);
+
+// "put" then an unbalanced call after "number of" without "the", nested: the parse fails. The
+// second argument picks the call: param, length or value.
+void BM_ParseNestedFailingCalls(benchmark::State& state) {
+    static const char* const kCalls[] = {"number of param(", "number of length(",
+                                         "number of value("};
+    OpenEngine engine;
+    std::string text = "on main\n put ";
+    for (int64_t i = 0; i < state.range(0); ++i)
+        text += kCalls[state.range(1)];
+    text += "\nend main\n";
+    QVStringRef script;
+    QVStringCreateWithNativeChars(text.data(), text.size(), script);
+    for (auto _ : state) {
+        ScriptObject object;
+        if (object.handlers.ParseString(&object, script)) {
+            state.SkipWithError("the unbalanced script compiles");
+            break;
+        }
+    }
+    state.SetLabel(kCalls[state.range(1)]);
+    QVValueRelease(script);
+}
+BENCHMARK(BM_ParseNestedFailingCalls)
+    ->ArgsProduct({{10, 20, 40}, {0, 1, 2}})
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_RecursiveFib(benchmark::State& state) {
     OpenEngine engine;

@@ -48,25 +48,26 @@ QVScriptErrorList::~QVScriptErrorList() {
     QVMemoryDeallocate(text_);
 }
 
-bool QVScriptErrorList::Accepting() const {
+bool QVScriptErrorList::Raise() {
+    raised_ += 1;
     return gQVSuppressErrors <= 0 && !frozen_;
 }
 
 void QVScriptErrorList::AddAtToken(uint32_t code, const QVTokenizer& tokenizer) {
-    if (!Accepting()) return;
+    if (!Raise()) return;
     uint16_t line, column;
     tokenizer.GetRecordedPosition(line, column);
     Append(code, line, column, tokenizer.GetTokenChars(), tokenizer.GetTokenLength());
 }
 
 void QVScriptErrorList::Add(uint32_t code, uint32_t line, uint32_t column) {
-    if (!Accepting()) return;
+    if (!Raise()) return;
     Append(code, line, column, nullptr, 0);
 }
 
 void QVScriptErrorList::AddWithNumber(uint32_t code, uint32_t line, uint32_t column,
                                       uint32_t number) {
-    if (!Accepting()) return;
+    if (!Raise()) return;
     char text[16];
     int length = std::snprintf(text, sizeof text, "%u", number);
     char16_t units[16];
@@ -76,7 +77,7 @@ void QVScriptErrorList::AddWithNumber(uint32_t code, uint32_t line, uint32_t col
 
 void QVScriptErrorList::AddWithCString(uint32_t code, uint32_t line, uint32_t column,
                                        const char* hint) {
-    if (!Accepting()) return;
+    if (!Raise()) return;
     size_t count = 0;
     if (hint != nullptr) {
         const char* end = std::strchr(hint, '\n');
@@ -96,7 +97,7 @@ void QVScriptErrorList::AddWithCString(uint32_t code, uint32_t line, uint32_t co
 
 void QVScriptErrorList::AddWithHint(uint32_t code, uint32_t line, uint32_t column,
                                     QVValueRef hint) {
-    if (!Accepting()) return;
+    if (!Raise()) return;
     switch (hint == nullptr ? kQVValueTypeCodeNull : QVValueGetTypeCode(hint)) {
         case kQVValueTypeCodeBoolean:
             AddWithCString(code, line, column, hint == kQVTrue ? "true" : "false");

@@ -39,12 +39,16 @@ public:
 
     void GetFirstPosition(uint16_t& r_line, uint16_t& r_column) const;
     uint16_t GetCount() const { return count_; }
+    // Every error the adders were asked for, the ones suppressed, frozen out or past the limit
+    // included: whether a parse failed with an error, even where none is written.
+    uint32_t GetRaisedCount() const { return raised_; }
     // The code of the entry appended last, 0 when none was since the text was cleared or set.
     uint16_t GetLastCode() const { return last_code_; }
     bool IsFrozen() const { return frozen_; }
 
 private:
-    bool Accepting() const;
+    // Counts the error; true when it is to be written.
+    bool Raise();
     void Append(uint32_t code, uint32_t line, uint32_t column, const char16_t* hint, size_t count);
     bool Reserve(size_t extra);
 
@@ -55,6 +59,7 @@ private:
     uint16_t first_column_ = 0;
     uint16_t count_ = 0;
     uint16_t last_code_ = 0;
+    uint32_t raised_ = 0;
     bool frozen_ = false;
 };
 

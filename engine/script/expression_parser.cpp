@@ -362,14 +362,16 @@ ExpressionParser::Step ExpressionParser::Function(const QVKeywordEntry& entry) {
     // Where to go back to when the word turns out to be no call of the built-in function.
     QVTokenizer before;
     before.Assign(tokenizer_);
-    uint16_t errors = gQVParseErrors->GetCount();
+    // Only a call that failed without any error (even a suppressed one) is tried again as a
+    // handler call: a nested failure retried at every level would take exponential time.
+    uint32_t raised = gQVParseErrors->GetRaisedCount();
     bool the = the_;
     if (node->Parse(tokenizer_, the) == 1) {
         if (!PlaceOperand(node)) return Fail(0);
         return kNext;
     }
     delete node;
-    if (the || gQVParseErrors->GetCount() != errors) return Fail(kParseErrorBadFunction);
+    if (the || gQVParseErrors->GetRaisedCount() != raised) return Fail(kParseErrorBadFunction);
     tokenizer_.Assign(before);
     return Word(kQVTokenClassWord);
 }

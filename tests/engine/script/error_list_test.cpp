@@ -130,6 +130,9 @@ TEST_F(ErrorListTest, FrozenAndSuppressedListsAddNothing) {
     list.AddWithHint(2, 3, 3, kQVTrue);
     EXPECT_EQ(ErrorText(list), "thrown");
     EXPECT_EQ(list.GetCount(), 1);
+    // Errors frozen out still count as raised, as suppressed ones do below.
+    uint32_t raised = list.GetRaisedCount();
+    EXPECT_GE(raised, 5u);
 
     list.Clear();
     EXPECT_FALSE(list.IsFrozen());
@@ -138,6 +141,7 @@ TEST_F(ErrorListTest, FrozenAndSuppressedListsAddNothing) {
     list.AddWithCString(3, 4, 4, "y");
     EXPECT_EQ(ErrorText(list), "");
     EXPECT_EQ(FirstPosition().first, 0);
+    EXPECT_EQ(list.GetRaisedCount(), raised + 2);
     gQVSuppressErrors = 0;
     list.Add(3, 4, 4);
     EXPECT_EQ(ErrorText(list), "3,4,4");

@@ -177,6 +177,9 @@ TEST_F(ExpressionParserTest, Errors) {
         {"long", "long"},
         {"the long", "error:146"},
         {"length 3", "error:124"},
+        // Unbalanced calls nested after "number of" leave the property word as its name.
+        {"number of param(number of param(number of param(", "number"},
+        {"number of length(number of value(", "number"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Parse(c.text), c.error) << c.text;
