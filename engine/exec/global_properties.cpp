@@ -221,13 +221,21 @@ void GetRecursionLimit(QVExecContext&, void*, uint32_t& r_value) {
 }
 
 // At least 64 KiB and three times the stack already in use, so the handler that sets it can
-// go on; then at most the stack the script fiber has, less 64 KiB.
+// go on; then at most the stack the script fiber has, less 64 KiB, and never so much that the
+// levels, with the margin evaluation checks against, could pass the end of the stack they
+// really run on (a main thread whose limit is smaller, a thread of its own).
 void SetRecursionLimit(QVExecContext&, void*, uint32_t value) {
     constexpr uint64_t kMargin = 65536;
     uint64_t limit = value < kMargin ? kMargin : value;
     uint64_t in_use = 3 * uint64_t(QVRecursionStackInUse());
     if (limit < in_use) limit = in_use;
     uint64_t ceiling = gQVScriptStackSize > kMargin ? gQVScriptStackSize - kMargin : 0;
+    uint64_t available = QVRecursionStackAvailable();
+    uint64_t reserved = kMargin + kQVRecursionRunMargin;
+    if (available != 0) {
+        uint64_t room = available > reserved ? available - reserved : 0;
+        if (room < ceiling) ceiling = room;
+    }
     if (limit > ceiling) limit = ceiling;
     gQVRecursionLimit = uint32_t(limit);
 }

@@ -21,6 +21,7 @@
 #include "foundation/name.h"
 #include "foundation/proper_list.h"
 #include "foundation/string.h"
+#include "foundation/system/system.h"
 
 extern "C" {
 uint8_t gQVMessagePassed = 0;
@@ -113,6 +114,14 @@ uintptr_t QVRecursionStackInUse(void) {
     if (s_nesting == 0) return 0;
     uintptr_t here = StackPosition();
     return here > s_stack_base ? here - s_stack_base : s_stack_base - here;
+}
+
+uintptr_t QVRecursionStackAvailable(void) {
+    uintptr_t low, high;
+    if (!QVSThreadStackBounds(low, high)) return 0;
+    uintptr_t base = s_nesting == 0 ? StackPosition() : s_stack_base;
+    // Stacks grow down on every host the engine runs on.
+    return base > low && base <= high ? base - low : 0;
 }
 
 bool QVRecursionHasRoom(uint32_t margin) {

@@ -380,6 +380,9 @@ bool QVRecursionHasRoom(uint32_t margin);
 enum : uint32_t { kQVRecursionRunMargin = 256 * 1024 };
 // The native stack used since the outermost level began; 0 outside levels.
 uintptr_t QVRecursionStackInUse(void);
+// The native stack the levels may use at most: from where the outermost level began (here,
+// outside levels) to the end of the thread's stack; 0 when the system does not say.
+uintptr_t QVRecursionStackAvailable(void);
 
 }  // extern "C"
 

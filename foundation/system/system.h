@@ -135,4 +135,10 @@ double QVSRandomReal(void);
 // The processor architecture's name, "x86_64".
 bool QVSInfoGetArchitecture(QVStringRef& r_name);
 
+// ---- The native stack -----------------------------------------------------------------------
+
+// The lowest and highest address of the stack the calling thread runs on (the main thread's
+// as its limit allows it to grow); false when the system does not say.
+bool QVSThreadStackBounds(uintptr_t& r_low, uintptr_t& r_high);
+
 }  // extern "C"

@@ -96,6 +96,21 @@ set(ZQ_SCRIPTRUN_CASES
 
 zq_golden_tests(scriptrun scriptrun ${CMAKE_CURRENT_LIST_DIR} ${ZQ_SCRIPTRUN_CASES})
 
+# On a main-thread stack of 4 MiB, a recursion limit raised past it stops a runaway call with
+# error 2 instead of overflowing the stack.
+if(NOT WIN32)
+    add_test(NAME scriptrun_recursion_small_stack
+             COMMAND ${CMAKE_COMMAND}
+                     "-DEMULATOR=${CMAKE_SOURCE_DIR}/tests/scripts/with-stack-limit|4096"
+                     -DPROGRAM=$<TARGET_FILE:scriptrun>
+                     -DSCRIPT=${CMAKE_CURRENT_LIST_DIR}/recursion.script
+                     -DARGUMENTS=raisedPastStack -DSTATUS=1
+                     -DEXPECTED=${CMAKE_CURRENT_LIST_DIR}/recursion_small_stack.head
+                     -DERRORS=${CMAKE_CURRENT_LIST_DIR}/recursion_small_stack.stderr -DMODE=head
+                     -DACTUAL=${CMAKE_CURRENT_BINARY_DIR}/scriptrun_recursion_small_stack
+                     -P ${ZQ_GOLDEN_RUN})
+endif()
+
 add_test(NAME scriptrun_long_lines_setup
          COMMAND ${CMAKE_COMMAND} -DOUTPUT_DIR=${CMAKE_CURRENT_BINARY_DIR}
                  -P ${CMAKE_CURRENT_LIST_DIR}/long_lines.cmake)

@@ -340,8 +340,8 @@ TEST_F(GlobalPropertiesTest, DispatchedSetsKeepTheirRules) {
     EXPECT_EQ(Fetch(*Plain("usermodify")), "true");
     Store(*Plain("recursionlimit"), "1");
     EXPECT_EQ(Fetch(*Plain("recursionlimit")), "65536");
-    Store(*Plain("recursionlimit"), "4294967295");
-    EXPECT_EQ(Fetch(*Plain("recursionlimit")), "8323072");
+    Store(*Plain("recursionlimit"), "200000");
+    EXPECT_EQ(Fetch(*Plain("recursionlimit")), "200000");
     Store(*Plain("itemdel"), "ab");
     EXPECT_EQ(Fetch(*Plain("itemdelimiter")), "ab");
     Store(*Plain("numberformat"), "#.0#");
@@ -479,27 +479,51 @@ TEST_F(GlobalPropertiesTest, UserModifyStaysTrue) {
     EXPECT_TRUE(gQVUserModify);
 }
 
+// The highest limit a stack of that size allows here: 64 KiB below it, and on the stack this
+// test runs on, 64 KiB and the evaluation margin below its end.
+uint64_t RecursionCeiling(uint32_t stack_size) {
+    uint64_t ceiling = stack_size - 65536;
+    uint64_t available = QVRecursionStackAvailable();
+    uint64_t reserved = 65536 + kQVRecursionRunMargin;
+    if (available != 0 && available - reserved < ceiling) ceiling = available - reserved;
+    return ceiling;
+}
+
 TEST_F(GlobalPropertiesTest, RecursionLimitStaysBetweenItsBounds) {
     const QVPropertyEntry& limit = *Plain("recursionlimit");
+    // A limit of 0 stands for the ceiling.
     const struct {
         uint32_t stack_size;
         const char* requested;
-        const char* limit;
+        uint64_t limit;
     } cases[] = {
-        {kQVDefaultStackLimit, "1", "65536"},
-        {kQVDefaultStackLimit, "0", "65536"},
-        {kQVDefaultStackLimit, "65537", "65537"},
-        {kQVDefaultStackLimit, "8323072", "8323072"},
-        {kQVDefaultStackLimit, "8323073", "8323072"},
-        {kQVDefaultStackLimit, "4294967295", "8323072"},
-        {1048576, "4000000", "983040"},
+        {kQVDefaultStackLimit, "1", 65536},
+        {kQVDefaultStackLimit, "0", 65536},
+        {kQVDefaultStackLimit, "65537", 65537},
+        {kQVDefaultStackLimit, "8323072", 0},
+        {kQVDefaultStackLimit, "8323073", 0},
+        {kQVDefaultStackLimit, "4294967295", 0},
+        {1048576, "4000000", 0},
+        {262144, "4000000", 196608},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.requested);
         gQVScriptStackSize = c.stack_size;
         Set(limit, c.requested);
-        EXPECT_EQ(Get(limit), c.limit);
+        if (c.limit != 0) {
+            EXPECT_EQ(Get(limit), std::to_string(c.limit));
+            continue;
+        }
+        // The setter's frame lies a little deeper than this one.
+        uint64_t ceiling = RecursionCeiling(c.stack_size);
+        EXPECT_LE(gQVRecursionLimit, ceiling);
+        EXPECT_GE(uint64_t(gQVRecursionLimit) + 4096, ceiling);
     }
+    // Wherever the stack is smaller than the fiber's, the limit and the margin stay on it.
+    gQVScriptStackSize = kQVDefaultStackLimit;
+    Set(limit, "4294967295");
+    EXPECT_LE(uint64_t(gQVRecursionLimit) + kQVRecursionRunMargin + 65536,
+              QVRecursionStackAvailable());
 }
 
 // Recurses until the stack in use since the outermost level is at least the amount, then
@@ -528,7 +552,7 @@ TEST_F(GlobalPropertiesTest, RecursionLimitLeavesRoomForTheStackInUse) {
     // The guard measures from its own first level, a frame or two from here.
     EXPECT_GE(uint64_t(gQVRecursionLimit) + 3 * 1024, 3 * uint64_t(used));
     EXPECT_GT(gQVRecursionLimit, 65536u);
-    EXPECT_LE(gQVRecursionLimit, kQVDefaultStackLimit - 65536);
+    EXPECT_LE(gQVRecursionLimit, RecursionCeiling(kQVDefaultStackLimit));
     EXPECT_EQ(gQVRecursionCheck, 1);
 }
 
