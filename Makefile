@@ -3,6 +3,7 @@ JOBS ?= $(shell nproc)
 CTEST_FLAGS ?= --output-on-failure -j $(JOBS)
 
 .PHONY: all deps configure build asan test test-native test-asan run bench format check-format check-layers clean
+.PHONY: fuzz-build fuzz test-fuzz
 .PHONY: windows-deps windows test-windows clean-windows
 
 all: build
@@ -29,7 +30,27 @@ test-asan: asan
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest --test-dir build-asan $(CTEST_FLAGS)
 
-test: check-format check-layers test-native test-asan test-windows
+test: check-format check-layers test-native test-asan test-windows test-fuzz
+
+# The libFuzzer targets of fuzz/, built with clang and its sanitizers in build-fuzz/. `make fuzz`
+# runs each for FUZZ_SECONDS, keeping its corpus and what it finds under build-fuzz/;
+# `make test-fuzz` runs each over its seeds and the regression inputs of tests/data/fuzz/, then
+# FUZZ_RUNS inputs from a fixed seed.
+FUZZ_SECONDS ?= 60
+FUZZ_RUNS ?= 20000
+
+build-fuzz/build.ninja: | deps
+	CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DZQ_FUZZ=ON -DZQ_BENCH=OFF
+
+fuzz-build: deps build-fuzz/build.ninja
+	cmake --build build-fuzz -j $(JOBS)
+
+fuzz: fuzz-build
+	scripts/run-fuzz --build build-fuzz --seconds $(FUZZ_SECONDS) --jobs $(JOBS)
+
+test-fuzz: fuzz-build
+	scripts/run-fuzz --build build-fuzz --regress --runs $(FUZZ_RUNS) --jobs $(JOBS)
 
 run: build
 	build/bin/scriptrun examples/demo.script demo
@@ -38,6 +59,7 @@ bench: build
 	build/bin/foundation_bench
 	build/bin/graphics_bench
 	build/bin/file_url_bench
+	build/bin/handler_bench
 	bench/chunk-ratios --scriptrun build/bin/scriptrun
 	bench/loop-ratios --scriptrun build/bin/scriptrun
 	bench/math-ratios --scriptrun build/bin/scriptrun
@@ -53,7 +75,7 @@ check-layers:
 	scripts/check-layers
 
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-fuzz
 
 # Windows: a cross build with mingw-w64 in build-windows/, its tests run under Wine.
 # scripts/build-windows-deps builds (once, cached outside the checkout) the libraries Debian
