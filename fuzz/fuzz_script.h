@@ -13,6 +13,8 @@
 
 #include "engine/objects/engine.h"
 #include "engine/objects/object.h"
+#include "engine/objects/visitor.h"
+#include "engine/platform/system.h"
 #include "engine/script/error_list.h"
 #include "engine/script/handler.h"
 #include "engine/script/parameter.h"
@@ -24,7 +26,7 @@
 
 inline void FuzzStartEngine() {
     FuzzStartFoundation();
-    static const bool started = QVSInitialize() && QVEngineOpen();
+    static const bool started = QVSInitialize() && QVSystemServicesStart() && QVEngineOpen();
     if (!started) std::abort();
     QVSecurityForbidAll();
 }
@@ -76,6 +78,7 @@ private:
 
 class FuzzScriptObject : public QVObject {
 public:
+    bool VisitSelf(QVObjectVisitor& visitor) override { return visitor.OnObject(this); }
     uint32_t HandleMessage(uint32_t kind, QVNameRef name, QVParameter* parameters,
                            QVObject*) override {
         QVHandler* handler;
