@@ -116,7 +116,8 @@ QVObject::QVObject(const QVObject& source)
             color_names_ = nullptr;
         }
     }
-    if (source.pattern_count_ != 0 && AllocatePatternArray(source.pattern_count_, patterns_)) {
+    if (source.pattern_count_ != 0 &&
+        QVObjectAllocatePatternArray(source.pattern_count_, patterns_)) {
         pattern_count_ = source.pattern_count_;
         color_mask_ |= source.color_mask_ & 0xFF00;
         for (uint32_t i = 0; i < pattern_count_; ++i)
@@ -180,13 +181,6 @@ void QVObject::FreeAppearance() {
 void QVObject::ReleaseHandle() {
     if (handle_ != nullptr && handle_->Get() == this) handle_->Invalidate();
     handle_ = nullptr;
-}
-
-bool QVObject::AllocatePatternArray(uint32_t count, QVObjectPattern*& r_patterns) {
-    QVObjectPattern* patterns = new (std::nothrow) QVObjectPattern[count]();
-    if (patterns == nullptr) return false;
-    r_patterns = patterns;
-    return true;
 }
 
 QVObjectHandle* QVObject::GetHandle() {
@@ -495,7 +489,7 @@ bool QVObject::SetPatternId(uint32_t index, uint32_t image_id) {
     uint32_t slot = PatternSlot(index);
     if ((color_mask_ & (0x100u << index)) == 0) {
         QVObjectPattern* patterns;
-        if (!AllocatePatternArray(pattern_count_ + 1u, patterns)) return false;
+        if (!QVObjectAllocatePatternArray(pattern_count_ + 1u, patterns)) return false;
         for (uint32_t i = 0, j = 0; i <= pattern_count_; ++i)
             if (i != slot) patterns[i] = patterns_[j++];
         delete[] patterns_;
@@ -938,6 +932,13 @@ uint32_t QVObject::GetThemeState() const {
 // ---- Shared geometry helpers --------------------------------------------------------------
 
 extern "C" {
+
+bool QVObjectAllocatePatternArray(uint32_t count, QVObjectPattern*& r_patterns) {
+    QVObjectPattern* patterns = new (std::nothrow) QVObjectPattern[count]();
+    if (patterns == nullptr) return false;
+    r_patterns = patterns;
+    return true;
+}
 
 QVRectangle QVRectFromGRectangle(QVGRectangle rectangle) {
     QVGIntegerRectangle bounds = QVGRectangleGetIntegerBounds(rectangle);

@@ -468,9 +468,6 @@ public:
     // ---- Visitor ----
     uint32_t ComputeMinimumFileVersion();
 
-    // Pattern records, zero-filled; false when memory runs out.
-    static bool AllocatePatternArray(uint32_t count, QVObjectPattern*& r_patterns);
-
 protected:
     uint32_t id_ = 0;
     QVObjectHandle* owner_ = nullptr;
@@ -526,6 +523,9 @@ private:
 };
 
 extern "C" {
+
+// Pattern records, zero-filled (free them with delete[]); false when memory runs out.
+bool QVObjectAllocatePatternArray(uint32_t count, QVObjectPattern*& r_patterns);
 
 // The integer rectangle covering a float rectangle, clamped to the 16-bit ranges; NaN counts as
 // 0. The first goes through the graphics library's integer bounds.

@@ -9,6 +9,8 @@
 
 #include "engine/objects/deletion_pool.h"
 #include "engine/objects/globals.h"
+#include "engine/script/exec_context.h"
+#include "engine/script/handler.h"
 #include "engine/script/parameter.h"
 #include "tests/engine/objects/object_fixture.h"
 
@@ -110,6 +112,30 @@ TEST_F(DisplayTest, PendingListIsLimited) {
     EXPECT_EQ(display.GetPendingCount(), QVDisplay::kPendingLimit);
     a.ClearReferences();
     EXPECT_EQ(display.GetPendingCount(), 0u);
+}
+
+TEST_F(DisplayTest, BaseTimerSendsTheMessageToItsObject) {
+    struct Receiver : KindObject {
+        Receiver() : KindObject(kQVObjectKindButton) {}
+        uint32_t HandleMessage(uint32_t kind, QVNameRef name, QVParameter* parameters,
+                               QVObject* passing) override {
+            got_kind = kind;
+            got_name = name;
+            got_parameters = parameters != nullptr;
+            passed_along = passing == this;
+            return kQVExecStatusNotHandled;
+        }
+        uint32_t got_kind = 0;
+        QVNameRef got_name = nullptr;
+        bool got_parameters = false;
+        bool passed_along = false;
+    } receiver;
+    ASSERT_TRUE(gQVDisplay->QueueMessage(&receiver, QVNAME("ping"), QVSTR("1"), nullptr));
+    gQVDisplay->Wait(0.05, true, true);
+    EXPECT_EQ(receiver.got_kind, uint32_t(kQVHandlerKindMessage));
+    EXPECT_TRUE(QVNameIsEqualToCaseless(receiver.got_name, QVNAME("ping")));
+    EXPECT_TRUE(receiver.got_parameters);
+    EXPECT_TRUE(receiver.passed_along);
 }
 
 TEST_F(DisplayTest, AbortKey) {
