@@ -192,7 +192,8 @@ bool QVPathNormalize(QVStringRef path, QVStringRef& r_path) {
     if (!qv_system::Units(path, text)) return false;
     return Guarded([&] {
         // The leading run of "/" stays: a network path keeps its two.
-        size_t lead = 0;
+        // A drive ("C:/") is a root too: nothing goes above it.
+        size_t lead = text.size() >= 3 && text[1] == u':' && text[2] == u'/' ? 3 : 0;
         while (lead < text.size() && text[lead] == u'/')
             ++lead;
         std::vector<std::u16string_view> segments;

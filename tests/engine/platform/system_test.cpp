@@ -131,6 +131,7 @@ TEST_F(SystemTest, EngineWrappersResolveAndNormalize) {
     } cases[] = {
         {"a/./b/../c", "a/c"}, {"/x//y/", "/x/y/"}, {"//srv/share/../s", "//srv/s"},
         {"../a", "../a"},      {"/..", "/"},        {"a/b/../../..", ".."},
+        {"C:/../a", "C:/a"},   {"C:/x/..", "C:/"},
     };
     for (const auto& c : cases) {
         QVAutoStringRef in(Str(c.input)), out;
