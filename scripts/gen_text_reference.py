@@ -10,6 +10,7 @@ Texts are written as the hexadecimal of their UTF-8 bytes ("-" for the empty tex
 character travels in a space-separated field.
 """
 import os
+import random
 import re
 import subprocess
 import unicodedata
@@ -149,6 +150,42 @@ def normal_table():
     return rows
 
 
+LOWEST = -1.7976931348623157e308
+
+
+def numeric_key(text):
+    try:
+        return float(text) if text.strip() == text and text else LOWEST
+    except ValueError:
+        return LOWEST
+
+
+def sort_table():
+    rng = random.Random(35)
+    rows = []
+    numbers = [str(rng.randint(-50, 50)) for _ in range(30)] + ["", "x", "1e2", "-0.5", "3.25", "abc"]
+    rng.shuffle(numbers)
+    words = ["apple", "Apple", "APPLE", "banana", "Banana", "cherry", "b", "B", "a", "A", "zeta",
+             "\u00e9clair", "\u00c9clair", "eclair", "Zebra", "zebra", "_x", "10", "9"]
+    rng.shuffle(words)
+    ascii_lines = ["b", "B", "a", "A", "a1", "a10", "a2", "_", "~", "Z", "z", " b", "b ", "bb"]
+    rng.shuffle(ascii_lines)
+    for direction in ("ascending", "descending"):
+        reverse = direction == "descending"
+        # sorted(reverse=True) keeps equal keys in their order, as the engine does.
+        rows.append(("numeric", direction, numbers,
+                     sorted(numbers, key=numeric_key, reverse=reverse)))
+        rows.append(("text", direction, words, sorted(words, key=str.lower, reverse=reverse)))
+    for direction in ("ascending", "descending"):
+        command = ["sort", "-s"] + (["-r"] if direction == "descending" else [])
+        out = subprocess.run(command, input="\n".join(ascii_lines) + "\n", capture_output=True,
+                             text=True, check=True, env={"LC_ALL": "C"}).stdout
+        rows.append(("binary", direction, ascii_lines, out.split("\n")[:-1]))
+    return ["%s %s %s %s" % (kind, direction, ",".join(hx(v) for v in values),
+                             ",".join(hx(v) for v in expected))
+            for kind, direction, values, expected in rows]
+
+
 def write(name, header, rows):
     with open(os.path.join(OUT, name), "w", encoding="ascii") as out:
         out.write("# Written by scripts/gen_text_reference.py: %s\n" % header)
@@ -162,6 +199,7 @@ def main():
     write("format.txt", "DIRECTIVE ARGUMENT RESULT", format_table())
     write("encodings.txt", "decode NAME BYTE TEXT, or encode NAME TEXT BYTES", encoding_table())
     write("normalize.txt", "FORM TEXT RESULT", normal_table())
+    write("sort.txt", "TYPE DIRECTION VALUES SORTED (comma-separated texts)", sort_table())
 
 
 if __name__ == "__main__":
