@@ -537,8 +537,8 @@ int64_t VersionNumber(QVStringRef version) {
 
 extern "C" {
 
-bool QVArraysEvalArrayEncode(QVExecContext& context, QVArrayRef array, QVStringRef version,
-                             QVDataRef& r_result) {
+bool QVEvalArrayEncode(QVExecContext& context, QVArrayRef array, QVStringRef version,
+                       QVDataRef& r_result) {
     bool legacy = false;
     if (version != nullptr) {
         int64_t number = VersionNumber(version);
@@ -557,7 +557,7 @@ bool QVArraysEvalArrayEncode(QVExecContext& context, QVArrayRef array, QVStringR
     return true;
 }
 
-bool QVArraysEvalArrayDecode(QVExecContext& context, QVDataRef data, QVArrayRef& r_result) {
+bool QVEvalArrayDecode(QVExecContext& context, QVDataRef data, QVArrayRef& r_result) {
     Reader in(QVDataGetBytePtr(data), QVDataGetLength(data));
     uint8_t header;
     if (!in.Byte(header)) return Fail(context);

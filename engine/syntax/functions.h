@@ -166,6 +166,7 @@ class QVKeysFunction : public QVFunction {
 public:
     using QVFunction::QVFunction;
     uint32_t Parse(QVTokenizer& tokenizer, bool the) override;
+    void Eval(QVExecContext& context, QVExecValue& r_value) override;
     // The property id of the data property, 0 for an operand.
     uint16_t GetDataProperty() const { return data_property_; }
 

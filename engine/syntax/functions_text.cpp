@@ -1,4 +1,5 @@
 // The nodes of the text functions that evaluate their own parameters.
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -75,4 +76,16 @@ void QVFormatFunction::Eval(QVExecContext& context, QVExecValue& r_value) {
                              static_cast<uint32_t>(arguments.size()), result))
         return;
     QVExecValueAdoptValueRef(r_value, result);
+}
+
+void QVKeysFunction::Eval(QVExecContext& context, QVExecValue& r_value) {
+    if (data_property_ != 0) {
+        // STAND-IN(platform): the drag and clipboard data have no keys until the platform
+        // serves them; the run fails cleanly.
+        std::fprintf(stderr, "ERROR: eval method for function %s not implemented properly\n",
+                     row_.name);
+        context.SetStatus(kQVExecStatusError);
+        return;
+    }
+    QVFunction::Eval(context, r_value);
 }

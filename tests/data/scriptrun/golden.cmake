@@ -87,6 +87,11 @@ set(ZQ_SCRIPTRUN_CASES
     "text_format_bad|text_functions|formatBad|1"
     "text_format_letter|text_functions|formatLetter|1"
     "text_offsets|text_functions|offsets|0"
+    # Array functions.
+    "arrays_matrices|arrays|matrices|0"
+    "arrays_bad_matrix|arrays|badMatrix|1"
+    "arrays_bad_transpose|arrays|badTranspose|1"
+    "arrays_bad_dot|arrays|badDot|1"
     # The tour that `make run` shows.
     "demo|${CMAKE_SOURCE_DIR}/examples/demo|demo|0"
     # Errors past line 65,536 report the last line a position holds; the scripts are written

@@ -49,13 +49,13 @@ protected:
             EXPECT_TRUE(QVStringCreateWithCString(version, text.Out()));
         }
         QVAutoDataRef data;
-        EXPECT_TRUE(QVArraysEvalArrayEncode(*context, array, text.Get(), data.Out()));
+        EXPECT_TRUE(QVEvalArrayEncode(*context, array, text.Get(), data.Out()));
         return data;
     }
     bool Decode(const std::vector<uint8_t>& bytes, QVAutoArrayRef& r_array) {
         QVAutoDataRef data = Data(bytes);
         context->SetStatus(kQVExecStatusNormal);
-        return QVArraysEvalArrayDecode(*context, data, r_array.Out());
+        return QVEvalArrayDecode(*context, data, r_array.Out());
     }
 };
 
@@ -137,13 +137,13 @@ TEST_F(ArrayEncodingTest, VersionsOutsideTheRangeRaise632) {
         ASSERT_TRUE(QVStringCreateWithCString(version, text.Out()));
         QVAutoDataRef data;
         context->SetStatus(kQVExecStatusNormal);
-        EXPECT_FALSE(QVArraysEvalArrayEncode(*context, array, text, data.Out())) << version;
+        EXPECT_FALSE(QVEvalArrayEncode(*context, array, text, data.Out())) << version;
     }
     for (const char* version : {"2.4.0", "7.0", "8.0.9.8", "8.1.0"}) {
         QVAutoStringRef text;
         ASSERT_TRUE(QVStringCreateWithCString(version, text.Out()));
         QVAutoDataRef data;
-        EXPECT_TRUE(QVArraysEvalArrayEncode(*context, array, text, data.Out())) << version;
+        EXPECT_TRUE(QVEvalArrayEncode(*context, array, text, data.Out())) << version;
     }
 }
 
