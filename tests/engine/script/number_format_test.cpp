@@ -83,14 +83,12 @@ TEST_F(NumberTextTest, WholeNumbersPrintAsTheGeneralConversion) {
         for (int16_t width : widths) {
             for (int16_t places : decimals) {
                 for (int16_t forced : decimals) {
-                    QVStringRef fast, general;
-                    ASSERT_TRUE(QVNumberFormatAsString(number, width, places, forced, fast));
-                    ASSERT_TRUE(
-                        QVNumberFormatAsStringInGeneral(number, width, places, forced, general));
+                    Owned<QVStringRef> fast, general;
+                    ASSERT_TRUE(QVNumberFormatAsString(number, width, places, forced, fast.out()));
+                    ASSERT_TRUE(QVNumberFormatAsStringInGeneral(number, width, places, forced,
+                                                                general.out()));
                     ASSERT_EQ(Native(fast), Native(general))
                         << number << " " << width << " " << places << " " << forced;
-                    QVValueRelease(fast);
-                    QVValueRelease(general);
                 }
             }
         }
