@@ -1,0 +1,22 @@
+// arrayDecode over any bytes, in both formats (the first byte chooses); an array it decodes
+// encodes again in the current format and decodes back.
+#include "engine/exec/arrays.h"
+#include "engine/script/exec_context.h"
+#include "fuzz/fuzz_script.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzStartEngine();
+    QVExecContext context;
+    QVAutoDataRef input;
+    QVAutoArrayRef array;
+    if (QVDataCreateWithBytes(data, uint32_t(size), input.Out()) &&
+        QVArraysEvalArrayDecode(context, input, array.Out())) {
+        QVAutoDataRef encoded;
+        QVAutoArrayRef back;
+        if (QVArraysEvalArrayEncode(context, array, nullptr, encoded.Out()))
+            QVArraysEvalArrayDecode(context, encoded, back.Out());
+    }
+    gQVExecErrors->Clear();
+    QVErrorReset();
+    return 0;
+}
