@@ -10,11 +10,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QVAutoDataRef input;
     QVAutoArrayRef array;
     if (QVDataCreateWithBytes(data, uint32_t(size), input.Out()) &&
-        QVArraysEvalArrayDecode(context, input, array.Out())) {
+        QVEvalArrayDecode(context, input, array.Out())) {
         QVAutoDataRef encoded;
         QVAutoArrayRef back;
-        if (QVArraysEvalArrayEncode(context, array, nullptr, encoded.Out()))
-            QVArraysEvalArrayDecode(context, encoded, back.Out());
+        if (QVEvalArrayEncode(context, array, nullptr, encoded.Out()))
+            QVEvalArrayDecode(context, encoded, back.Out());
     }
     gQVExecErrors->Clear();
     QVErrorReset();
