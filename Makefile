@@ -63,6 +63,7 @@ bench: build
 	bench/chunk-ratios --scriptrun build/bin/scriptrun
 	bench/loop-ratios --scriptrun build/bin/scriptrun
 	bench/math-ratios --scriptrun build/bin/scriptrun
+	bench/case-ratios --scriptrun build/bin/scriptrun
 
 format:
 	scripts/format
