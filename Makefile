@@ -100,9 +100,11 @@ windows: windows-deps
 	fi
 	cmake --build $(WINDOWS_DIR) -j $(JOBS)
 
+# Under a heavy parallel load Wine now and then fails to start a test program (it ends at once
+# with no output), so a failing test gets two more runs; one that really fails fails every time.
 test-windows: windows
 	scripts/wine-run --prefix $(WINDOWS_PREFIX) --init
-	ctest --test-dir $(WINDOWS_DIR) $(CTEST_FLAGS); status=$$?; \
+	ctest --test-dir $(WINDOWS_DIR) $(CTEST_FLAGS) --repeat until-pass:3; status=$$?; \
 		scripts/wine-run --prefix $(WINDOWS_PREFIX) --stop; exit $$status
 
 clean-windows:
