@@ -144,6 +144,59 @@ struct QVObjectShape {
     QVRectangle rectangle;
 };
 
+// The property setters every object has; the base refuses each one (false).
+#define QV_OBJECT_SETTERS(X)    \
+    X(SetIdProperty)            \
+    X(SetNameProperty)          \
+    X(SetForePixel)             \
+    X(SetBackPixel)             \
+    X(SetHilitePixel)           \
+    X(SetBorderPixel)           \
+    X(SetTopPixel)              \
+    X(SetBottomPixel)           \
+    X(SetShadowPixel)           \
+    X(SetFocusPixel)            \
+    X(SetForeColor)             \
+    X(SetBackColor)             \
+    X(SetHiliteColor)           \
+    X(SetBorderColor)           \
+    X(SetTopColor)              \
+    X(SetBottomColor)           \
+    X(SetShadowColor)           \
+    X(SetFocusColor)            \
+    X(SetForePattern)           \
+    X(SetBackPattern)           \
+    X(SetHilitePattern)         \
+    X(SetBorderPattern)         \
+    X(SetTopPattern)            \
+    X(SetBottomPattern)         \
+    X(SetShadowPattern)         \
+    X(SetFocusPattern)          \
+    X(SetTextHeight)            \
+    X(SetTextFont)              \
+    X(SetTextSize)              \
+    X(SetTextStyle)             \
+    X(SetShowBorder)            \
+    X(SetShowFocusBorder)       \
+    X(SetBorderWidth)           \
+    X(SetOpaque)                \
+    X(SetShadow)                \
+    X(SetThreeD)                \
+    X(SetVisible)               \
+    X(SetInvisible)             \
+    X(SetEnabled)               \
+    X(SetDisabled)              \
+    X(SetInk)                   \
+    X(SetCantSelect)            \
+    X(SetBlendLevel)            \
+    X(SetWidth)                 \
+    X(SetEffectiveWidth)        \
+    X(SetHeight)                \
+    X(SetEffectiveHeight)       \
+    X(SetRectProperty)          \
+    X(SetEffectiveRectProperty) \
+    X(SetTheme)
+
 class QVObject : public QVRingListNode {
 public:
     QVObject();
@@ -240,56 +293,7 @@ public:
     virtual uint32_t GetMinimumFileVersion() const;
 #define QV_OBJECT_SETTER(name) \
     virtual bool name(QVExecContext& context, uint32_t part_id, const QVExecValue& value);
-    QV_OBJECT_SETTER(SetIdProperty)
-    QV_OBJECT_SETTER(SetNameProperty)
-    QV_OBJECT_SETTER(SetForePixel)
-    QV_OBJECT_SETTER(SetBackPixel)
-    QV_OBJECT_SETTER(SetHilitePixel)
-    QV_OBJECT_SETTER(SetBorderPixel)
-    QV_OBJECT_SETTER(SetTopPixel)
-    QV_OBJECT_SETTER(SetBottomPixel)
-    QV_OBJECT_SETTER(SetShadowPixel)
-    QV_OBJECT_SETTER(SetFocusPixel)
-    QV_OBJECT_SETTER(SetForeColor)
-    QV_OBJECT_SETTER(SetBackColor)
-    QV_OBJECT_SETTER(SetHiliteColor)
-    QV_OBJECT_SETTER(SetBorderColor)
-    QV_OBJECT_SETTER(SetTopColor)
-    QV_OBJECT_SETTER(SetBottomColor)
-    QV_OBJECT_SETTER(SetShadowColor)
-    QV_OBJECT_SETTER(SetFocusColor)
-    QV_OBJECT_SETTER(SetForePattern)
-    QV_OBJECT_SETTER(SetBackPattern)
-    QV_OBJECT_SETTER(SetHilitePattern)
-    QV_OBJECT_SETTER(SetBorderPattern)
-    QV_OBJECT_SETTER(SetTopPattern)
-    QV_OBJECT_SETTER(SetBottomPattern)
-    QV_OBJECT_SETTER(SetShadowPattern)
-    QV_OBJECT_SETTER(SetFocusPattern)
-    QV_OBJECT_SETTER(SetTextHeight)
-    QV_OBJECT_SETTER(SetTextFont)
-    QV_OBJECT_SETTER(SetTextSize)
-    QV_OBJECT_SETTER(SetTextStyle)
-    QV_OBJECT_SETTER(SetShowBorder)
-    QV_OBJECT_SETTER(SetShowFocusBorder)
-    QV_OBJECT_SETTER(SetBorderWidth)
-    QV_OBJECT_SETTER(SetOpaque)
-    QV_OBJECT_SETTER(SetShadow)
-    QV_OBJECT_SETTER(SetThreeD)
-    QV_OBJECT_SETTER(SetVisible)
-    QV_OBJECT_SETTER(SetInvisible)
-    QV_OBJECT_SETTER(SetEnabled)
-    QV_OBJECT_SETTER(SetDisabled)
-    QV_OBJECT_SETTER(SetInk)
-    QV_OBJECT_SETTER(SetCantSelect)
-    QV_OBJECT_SETTER(SetBlendLevel)
-    QV_OBJECT_SETTER(SetWidth)
-    QV_OBJECT_SETTER(SetEffectiveWidth)
-    QV_OBJECT_SETTER(SetHeight)
-    QV_OBJECT_SETTER(SetEffectiveHeight)
-    QV_OBJECT_SETTER(SetRectProperty)
-    QV_OBJECT_SETTER(SetEffectiveRectProperty)
-    QV_OBJECT_SETTER(SetTheme)
+    QV_OBJECT_SETTERS(QV_OBJECT_SETTER)
 #undef QV_OBJECT_SETTER
     virtual uint32_t GetThemeControlType() const;
     virtual uint32_t GetThemeControlPart() const;
