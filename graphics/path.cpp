@@ -324,6 +324,24 @@ QVGPathRef Duplicate(const QVGPath& source, bool is_mutable) {
     return copy;
 }
 
+// The instruction an iteration reports for a verb; a conic has none of its own.
+QVGPathInstruction InstructionOf(Verb verb) {
+    switch (verb) {
+        case Verb::kMove:
+            return kQVGPathInstructionMoveTo;
+        case Verb::kLine:
+            return kQVGPathInstructionLineTo;
+        case Verb::kQuadratic:
+            return kQVGPathInstructionQuadraticTo;
+        case Verb::kCubic:
+            return kQVGPathInstructionCubicTo;
+        case Verb::kClose:
+            return kQVGPathInstructionCloseSubpath;
+        default:
+            return kQVGPathInstructionEnd;
+    }
+}
+
 size_t PointCount(Verb verb) {
     switch (verb) {
         case Verb::kMove:
@@ -391,38 +409,19 @@ bool QVGPathIterateAsCubics(QVGPathRef path, QVGPathIterateCallback callback, vo
     const float* weight = path->weights.data();
     QVGPoint last{0, 0};
     for (Verb verb : path->verbs) {
-        QVGPathInstruction instruction = kQVGPathInstructionEnd;
+        QVGPathInstruction instruction = InstructionOf(verb);
         QVGPoint cubic[3];
         const QVGPoint* given = pts;
         uint32_t count = static_cast<uint32_t>(PointCount(verb));
-        switch (verb) {
-            case Verb::kMove:
-                instruction = kQVGPathInstructionMoveTo;
-                break;
-            case Verb::kLine:
-                instruction = kQVGPathInstructionLineTo;
-                break;
-            case Verb::kQuadratic:
-                instruction = kQVGPathInstructionQuadraticTo;
-                break;
-            case Verb::kConic: {
-                // The cubic that matches an elliptic conic's end tangents and midpoint.
-                float k = 4 * *weight / (3 * (1 + *weight));
-                ++weight;
-                cubic[0] = {last.x + k * (pts[0].x - last.x), last.y + k * (pts[0].y - last.y)};
-                cubic[1] = {pts[1].x + k * (pts[0].x - pts[1].x),
-                            pts[1].y + k * (pts[0].y - pts[1].y)};
-                cubic[2] = pts[1];
-                instruction = kQVGPathInstructionCubicTo;
-                given = cubic;
-                break;
-            }
-            case Verb::kCubic:
-                instruction = kQVGPathInstructionCubicTo;
-                break;
-            case Verb::kClose:
-                instruction = kQVGPathInstructionCloseSubpath;
-                break;
+        if (verb == Verb::kConic) {
+            // The cubic that matches an elliptic conic's end tangents and midpoint.
+            float k = 4 * *weight / (3 * (1 + *weight));
+            ++weight;
+            cubic[0] = {last.x + k * (pts[0].x - last.x), last.y + k * (pts[0].y - last.y)};
+            cubic[1] = {pts[1].x + k * (pts[0].x - pts[1].x), pts[1].y + k * (pts[0].y - pts[1].y)};
+            cubic[2] = pts[1];
+            instruction = kQVGPathInstructionCubicTo;
+            given = cubic;
         }
         uint32_t given_count = verb == Verb::kConic ? 3 : count;
         if (!callback(context, instruction, given_count == 0 ? nullptr : given, given_count))
@@ -729,26 +728,9 @@ bool QVGPathIterate(QVGPathRef path, QVGPathIterateCallback callback, void* cont
     if (!QVGPathIsValid(path) || callback == nullptr) return false;
     const QVGPoint* points = path->points.data();
     for (Verb verb : path->verbs) {
-        QVGPathInstruction instruction = kQVGPathInstructionEnd;
-        switch (verb) {
-            case Verb::kMove:
-                instruction = kQVGPathInstructionMoveTo;
-                break;
-            case Verb::kLine:
-                instruction = kQVGPathInstructionLineTo;
-                break;
-            case Verb::kQuadratic:
-                instruction = kQVGPathInstructionQuadraticTo;
-                break;
-            case Verb::kCubic:
-                instruction = kQVGPathInstructionCubicTo;
-                break;
-            case Verb::kClose:
-                instruction = kQVGPathInstructionCloseSubpath;
-                break;
-            case Verb::kConic:
-                return false;
-        }
+        // The walk stops at a conic: it has no instruction of its own.
+        if (verb == Verb::kConic) return false;
+        QVGPathInstruction instruction = InstructionOf(verb);
         uint32_t count = static_cast<uint32_t>(PointCount(verb));
         if (!callback(context, instruction, count == 0 ? nullptr : points, count)) return false;
         points += count;
