@@ -1,0 +1,68 @@
+// Image data: the first byte chooses the form. Even: the rest is encoded image data, decoded
+// through a representation, locked and drawn into a small context. Odd: the next four bytes are
+// a width and a height (16 bits each) and a format byte follows, then raw pixels.
+#include "engine/images/image_bitmap.h"
+#include "engine/images/image_rep.h"
+#include "foundation/auto_ref.h"
+#include "foundation/data.h"
+#include "fuzz/fuzz_input.h"
+#include "graphics/library.h"
+
+namespace {
+
+// Pixels a decoded image may hold here: a short input may name a huge image, which the decoder
+// would allocate for before it finds the data missing, and the fuzzer's memory limit would report.
+constexpr uint64_t kPixelLimit = uint64_t{1} << 18;
+
+uint32_t BigEndian32(const uint8_t* bytes) {
+    return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3];
+}
+
+// The size a PNG header names (the IHDR chunk comes first), or false when it is too large.
+bool FitsTheLimit(const uint8_t* bytes, size_t size) {
+    if (size < 24 || !QVImageDataIsPNG(bytes, uint32_t(size))) return true;
+    return uint64_t{BigEndian32(bytes + 16)} * BigEndian32(bytes + 20) <= kPixelLimit;
+}
+
+void Exercise(QVImageRepRef rep) {
+    uint32_t width = 0, height = 0;
+    if (!QVImageRepGetGeometry(rep, width, height)) return;
+    float density = 0;
+    QVImageRepGetDensity(rep, density);
+    QVImageBitmap* bitmap = nullptr;
+    if (QVImageRepLockBitmap(rep, 0, 72, bitmap)) QVImageRepUnlockBitmap(rep, 0, bitmap);
+    QVGContextRef context = nullptr;
+    if (!QVGContextCreate(16, 16, true, context)) return;
+    QVGRectangle source = {0, 0, float(width), float(height)};
+    QVImageRepRender(rep, context, 0, source, {-2, 3, 11, 7}, 0, nullptr);
+    QVGContextRelease(context);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzStartFoundation();
+    static const bool graphics = QVGInitialize();
+    if (!graphics) std::abort();
+    if (size == 0) return 0;
+    QVImageRepRef rep = nullptr;
+    if ((data[0] & 1) == 0) {
+        if (!FitsTheLimit(data + 1, size - 1)) return 0;
+        QVAutoDataRef bytes;
+        if (!QVDataCreateWithBytes(data + 1, uint32_t(size - 1), bytes.Out())) return 0;
+        if (!QVImageRepCreateWithData(bytes, rep)) rep = nullptr;
+    } else if (size >= 6) {
+        int32_t width = data[1] | data[2] << 8, height = data[3] | data[4] << 8;
+        if (uint64_t(width) * uint64_t(height) > kPixelLimit) return 0;
+        QVAutoDataRef bytes;
+        if (!QVDataCreateWithBytes(data + 6, uint32_t(size - 6), bytes.Out())) return 0;
+        if (!QVImageRepCreateWithPixels(bytes, width, height, data[5] & 7, data[5] & 8, rep))
+            rep = nullptr;
+    }
+    if (rep != nullptr) {
+        Exercise(rep);
+        QVImageRepRelease(rep);
+    }
+    QVErrorReset();
+    return 0;
+}
