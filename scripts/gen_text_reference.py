@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the reference tables the text function tests read: regular-expression matches from
 Python's re (each checked against Perl), format's numeric directives from Python's % operator
-(each checked against printf(1)), and encodings and normalisation from Python's codecs and
+(each checked against printf(1)), encodings and normalisation from Python's codecs and
+unicodedata, wildcard matches from fnmatch.fnmatchcase and character properties from
 unicodedata.
 
     python3 scripts/gen_text_reference.py   # rewrites tests/data/text/*.txt
@@ -9,6 +10,7 @@ unicodedata.
 Texts are written as the hexadecimal of their UTF-8 bytes ("-" for the empty text), so any
 character travels in a space-separated field.
 """
+import fnmatch
 import os
 import random
 import re
@@ -186,6 +188,61 @@ def sort_table():
             for kind, direction, values, expected in rows]
 
 
+# Patterns whose every "[" is closed: fnmatch reads an unclosed one as a plain "[", while the
+# engine's sets without "]" never match (the tests hold those rows themselves).
+WILDCARD_PATTERNS = ["a*c", "*", "**", "a?c", "?", "", "[a-c]x", "[!a]x", "[]a]x", "[!]a]x",
+                     "[a-]", "*.txt", "a*b*c", "*a*a*", "[0-9][0-9]", "[!0-9]*", "x[z-a]",
+                     "\u00e9*", "*\u00e9", "?\u00e9", "[\u00e0-\u00ff]", "A*C", "ab"]
+WILDCARD_TEXTS = ["abc", "ac", "abbbc", "abd", "bx", "ax", "]x", "-", "a", "", "notes.txt",
+                  "aXbYc", "banana", "42", "4x", "xy", "\u00e9t\u00e9", "caf\u00e9",
+                  "\u00ef", "ABC", "AB", "ab"]
+
+
+def wildcard_table():
+    rows = []
+    for pattern in WILDCARD_PATTERNS:
+        for text in WILDCARD_TEXTS:
+            rows.append("%s %s %d" % (hx(pattern), hx(text), fnmatch.fnmatchcase(text, pattern)))
+    return rows
+
+
+# Code points whose properties have not changed since Unicode 6.
+PROPERTY_CODEPOINTS = [0x41, 0x7A, 0x35, 0xBD, 0xE9, 0x3A3, 0xDF, 0xFB01, 0x4E2D, 0x3001, 0x663,
+                       0x2010, 0x20AC, 0x301, 0x5D0, 0x20, 0x2160, 0xA0, 0x28, 0x1F600, 0x10400]
+CATEGORY_NAMES = {
+    "Lu": "Uppercase_Letter", "Ll": "Lowercase_Letter", "Lt": "Titlecase_Letter",
+    "Lm": "Modifier_Letter", "Lo": "Other_Letter", "Mn": "Nonspacing_Mark",
+    "Mc": "Spacing_Mark", "Me": "Enclosing_Mark", "Nd": "Decimal_Number", "Nl": "Letter_Number",
+    "No": "Other_Number", "Pc": "Connector_Punctuation", "Pd": "Dash_Punctuation",
+    "Ps": "Open_Punctuation", "Pe": "Close_Punctuation", "Pi": "Initial_Punctuation",
+    "Pf": "Final_Punctuation", "Po": "Other_Punctuation", "Sm": "Math_Symbol",
+    "Sc": "Currency_Symbol", "Sk": "Modifier_Symbol", "So": "Other_Symbol",
+    "Zs": "Space_Separator", "Zl": "Line_Separator", "Zp": "Paragraph_Separator",
+    "Cc": "Control", "Cf": "Format", "Cs": "Surrogate", "Co": "Private_Use",
+    "Cn": "Unassigned"}
+WIDTH_NAMES = {"A": "Ambiguous", "F": "Fullwidth", "H": "Halfwidth", "N": "Neutral",
+               "Na": "Narrow", "W": "Wide"}
+
+
+def property_table():
+    rows = []
+    for codepoint in PROPERTY_CODEPOINTS:
+        c = chr(codepoint)
+        answers = [
+            ("Name", unicodedata.name(c, "")),
+            ("General_Category", CATEGORY_NAMES[unicodedata.category(c)]),
+            ("East Asian Width", WIDTH_NAMES[unicodedata.east_asian_width(c)]),
+            ("Bidi Mirrored", "true" if unicodedata.mirrored(c) else "false"),
+            ("Lowercase Mapping", c.lower()),
+            ("uppercase mapping", c.upper()),
+        ]
+        if unicodedata.numeric(c, None) is not None:
+            answers.append(("Numeric Value", "%g" % unicodedata.numeric(c)))
+        for name, answer in answers:
+            rows.append("%x %s %s" % (codepoint, hx(name), hx(answer)))
+    return rows
+
+
 def write(name, header, rows):
     with open(os.path.join(OUT, name), "w", encoding="ascii") as out:
         out.write("# Written by scripts/gen_text_reference.py: %s\n" % header)
@@ -199,6 +256,8 @@ def main():
     write("format.txt", "DIRECTIVE ARGUMENT RESULT", format_table())
     write("encodings.txt", "decode NAME BYTE TEXT, or encode NAME TEXT BYTES", encoding_table())
     write("normalize.txt", "FORM TEXT RESULT", normal_table())
+    write("wildcard.txt", "PATTERN TEXT MATCHED", wildcard_table())
+    write("properties.txt", "CODEPOINT NAME ANSWER", property_table())
     write("sort.txt", "TYPE DIRECTION VALUES SORTED (comma-separated texts)", sort_table())
 
 

@@ -1,4 +1,5 @@
-// The array functions: keys, extents, arrayEncode and arrayDecode, and the matrix functions.
+// The array functions (keys, extents, arrayEncode and arrayDecode, the matrix functions) and the
+// work of the combine, split and set-operation commands.
 #pragma once
 
 #include <cstdint>
@@ -39,5 +40,40 @@ bool QVEvalArrayEncode(QVExecContext& context, QVArrayRef array, QVStringRef ver
 // Either format, chosen by the first byte; data that runs short, a count the bytes left cannot
 // hold, an unknown tag or nesting past 1000 levels fail with the status only.
 bool QVEvalArrayDecode(QVExecContext& context, QVDataRef data, QVArrayRef& r_result);
+
+// ---- combine and split ---------------------------------------------------------------------
+// Keys match, and delimiters are found, under the compare options. A failed conversion fails
+// with the status only.
+
+// key, secondary, text for each element (the secondary parts only when given), in the exact
+// code-unit order of the keys, joined by the primary.
+bool QVExecCombineByDelimiters(QVExecContext& context, QVArrayRef array, QVStringRef primary,
+                               QVStringRef secondary, QVStringRef& r_text);
+bool QVExecCombineByRow(QVExecContext& context, QVArrayRef array, QVStringRef& r_text);
+// Columns keyed by whole numbers from 1 up laid side by side; empty when a number is missing
+// between them, a failure for a key that is no such number.
+bool QVExecCombineByColumn(QVExecContext& context, QVArrayRef array, QVStringRef& r_text);
+bool QVExecCombineAsSet(QVExecContext& context, QVArrayRef array, QVStringRef delimiter,
+                        QVStringRef& r_text);
+bool QVExecSplitByDelimiters(QVExecContext& context, QVStringRef text, QVStringRef primary,
+                             QVStringRef secondary, QVArrayRef& r_array);
+bool QVExecSplitByColumn(QVExecContext& context, QVStringRef text, QVArrayRef& r_array);
+// Each piece a key holding true.
+bool QVExecSplitAsSet(QVExecContext& context, QVStringRef text, QVStringRef delimiter,
+                      QVArrayRef& r_array);
+
+// ---- Set operations -------------------------------------------------------------------------
+// On two values; where one is no array the result is one of them, or empty for an array
+// intersected with a non-array.
+
+bool QVExecUnion(QVExecContext& context, QVValueRef a, QVValueRef b, QVValueRef& r_result);
+bool QVExecUnionRecursively(QVExecContext& context, QVValueRef a, QVValueRef b,
+                            QVValueRef& r_result);
+bool QVExecIntersect(QVExecContext& context, QVValueRef a, QVValueRef b, QVValueRef& r_result);
+bool QVExecIntersectRecursively(QVExecContext& context, QVValueRef a, QVValueRef b,
+                                QVValueRef& r_result);
+bool QVExecDifference(QVExecContext& context, QVValueRef a, QVValueRef b, QVValueRef& r_result);
+bool QVExecSymmetricDifference(QVExecContext& context, QVValueRef a, QVValueRef b,
+                               QVValueRef& r_result);
 
 }  // extern "C"

@@ -96,4 +96,12 @@ int32_t QVStringsEvalLength(QVExecContext&, QVStringRef text) {
     return int32_t(QVStringCountGraphemes(text, QVRange{0, QVStringGetLength(text)}));
 }
 
+bool QVStringsExecReplace(QVExecContext& context, QVStringRef pattern, QVStringRef replacement,
+                          QVStringRef x_text) {
+    if (QVStringFindAndReplace(x_text, pattern, replacement, context.GetCompareOptions()))
+        return true;
+    context.Throw(kQVExecErrorNoMemory);
+    return false;
+}
+
 }  // extern "C"

@@ -137,4 +137,22 @@ bool QVStringsEvalMatchChunk(QVExecContext& context, QVStringRef text, QVStringR
 bool QVStringsEvalReplaceText(QVExecContext& context, QVStringRef text, QVStringRef pattern,
                               QVStringRef replacement, QVStringRef& r_result);
 
+// ---- merge and replace ----------------------------------------------------------------------
+
+// Each "[[expression]]" and "<?statements?>" block replaced by its value (for statements, the
+// result they leave), run in a copy of the context; a block that fails stays as it is.
+bool QVStringsExpandBlocks(QVExecContext& context, QVStringRef text, QVStringRef& r_result);
+bool QVStringsEvalExpandBlocks(QVExecContext& context, QVStringRef text, QVStringRef& r_result);
+// Every occurrence of the pattern in the mutable text replaced under the compare options.
+bool QVStringsExecReplace(QVExecContext& context, QVStringRef pattern, QVStringRef replacement,
+                          QVStringRef x_text);
+
+// ---- Unicode properties ---------------------------------------------------------------------
+
+// One property of one code point by its display name ("_" for spaces, caseless): a boolean,
+// a value name (or number), a real, a one-character string or a string. 840 when the text is
+// not one code point, 841 for an unknown name.
+bool QVStringsEvalCodepointProperty(QVExecContext& context, QVStringRef character, QVStringRef name,
+                                    QVValueRef& r_result);
+
 }  // extern "C"

@@ -10,6 +10,7 @@
 #include "engine/syntax/functions.h"
 #include "engine/syntax/operators.h"
 #include "engine/syntax/statements.h"
+#include "engine/syntax/text_statements.h"
 
 namespace {
 
@@ -17,27 +18,36 @@ namespace {
 enum : uint16_t {
     kAddId = 2,
     kBreakId = 7,
+    kCombineId = 15,
     kConstantId = 17,
     kDeleteId = 26,
+    kDifferenceId = 27,
     kDivideId = 30,
     kDoId = 31,
     kExitId = 39,
+    kFilterId = 41,
     kGetId = 45,
     kGlobalId = 46,
     kIfId = 52,
+    kIntersectId = 57,
     kLocalId = 61,
     kMultiplyId = 69,
     kNextId = 70,
     kPassId = 74,
     kPutId = 85,
+    kReplaceId = 95,
     kRepeatId = 94,
     kReturnId = 101,
     kHandlerKeywordId = 106,
     kSetId = 111,
+    kSortId = 114,
+    kSplitId = 115,
     kSubtractId = 118,
+    kSymmetricId = 119,
     kSwitchId = 120,
     kThrowId = 121,
     kTryId = 124,
+    kUnionId = 130,
 };
 
 }  // namespace
@@ -84,6 +94,24 @@ QVStatement* QVNewStatement(uint16_t id) {
             return QVControlStatementCreate(id);
         case kDoId:
             return new (std::nothrow) QVDoStatement;
+        case kFilterId:
+            return new (std::nothrow) QVFilter;
+        case kSortId:
+            return new (std::nothrow) QVSort;
+        case kReplaceId:
+            return new (std::nothrow) QVReplace;
+        case kCombineId:
+        case kSplitId:
+            return new (std::nothrow) QVCombineSplitStatement(id == kSplitId);
+        case kUnionId:
+            return new (std::nothrow) QVSetOperationStatement(QVSetOperationStatement::kUnion);
+        case kIntersectId:
+            return new (std::nothrow) QVSetOperationStatement(QVSetOperationStatement::kIntersect);
+        case kDifferenceId:
+            return new (std::nothrow) QVSetOperationStatement(QVSetOperationStatement::kDifference);
+        case kSymmetricId:
+            return new (std::nothrow)
+                QVSetOperationStatement(QVSetOperationStatement::kSymmetricDifference);
         default:
             // STAND-IN(syntax): commands whose classes are not built yet; the plain
             // statement fails cleanly when run.
