@@ -5,12 +5,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/objects/engine.h"
 #include "engine/objects/object.h"
 #include "engine/objects/visitor.h"
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/handler.h"
+#include "engine/startup/engine.h"
 #include "foundation/foundation.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/objects/engine.h"
 #include "engine/platform/system.h"
 #include "engine/script/file_urls.h"
+#include "engine/startup/engine.h"
 #include "foundation/auto_ref.h"
 #include "foundation/foundation.h"
 #include "foundation/system/system.h"

@@ -6,7 +6,6 @@
 
 #include <string>
 
-#include "engine/objects/engine.h"
 #include "engine/objects/object.h"
 #include "engine/objects/visitor.h"
 #include "engine/script/error_list.h"
@@ -14,6 +13,7 @@
 #include "engine/script/handler.h"
 #include "engine/script/parameter.h"
 #include "engine/script/variable.h"
+#include "engine/startup/engine.h"
 #include "foundation/foundation.h"
 
 namespace {

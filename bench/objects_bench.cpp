@@ -5,10 +5,10 @@
 #include <memory>
 #include <vector>
 
-#include "engine/objects/engine.h"
 #include "engine/objects/object.h"
 #include "engine/objects/ring_list.h"
 #include "engine/objects/visitor.h"
+#include "engine/startup/engine.h"
 #include "foundation/foundation.h"
 
 namespace {

@@ -11,7 +11,6 @@
 #include <thread>
 #include <vector>
 
-#include "engine/objects/engine.h"
 #include "engine/objects/object.h"
 #include "engine/objects/visitor.h"
 #include "engine/platform/system.h"
@@ -20,6 +19,7 @@
 #include "engine/script/parameter.h"
 #include "engine/script/security.h"
 #include "engine/script/statement.h"
+#include "engine/startup/engine.h"
 #include "foundation/auto_ref.h"
 #include "foundation/system/system.h"
 #include "fuzz/fuzz_input.h"

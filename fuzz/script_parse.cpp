@@ -2,11 +2,11 @@
 // expression at script level; the rest is the text as UTF-8.
 #include <string>
 
-#include "engine/objects/register_calls.h"
 #include "engine/script/error_list.h"
 #include "engine/script/expression.h"
 #include "engine/script/handler.h"
 #include "engine/script/tokenizer.h"
+#include "engine/startup/engine.h"
 #include "foundation/auto_ref.h"
 #include "fuzz/fuzz_input.h"
 

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "apps/common/script_file.h"
-#include "engine/objects/engine.h"
 #include "engine/objects/object.h"
 #include "engine/objects/visitor.h"
 #include "engine/platform/system.h"
@@ -19,6 +18,7 @@
 #include "engine/script/parameter.h"
 #include "engine/script/stand_ins.h"
 #include "engine/script/variable.h"
+#include "engine/startup/engine.h"
 #include "foundation/auto_ref.h"
 #include "foundation/foundation.h"
 #include "foundation/system/system.h"

@@ -8,6 +8,8 @@ extern "C" {
 QVObject* gQVDispatcher = nullptr;
 QVDisplay* gQVDisplay = nullptr;
 QVObjectHandle* gQVDefaultStack = nullptr;
+QVObjectHandle* gQVPersistentDefaultStack = nullptr;
+QVObjectHandle* gQVTopStack = nullptr;
 QVObjectHandle* gQVErrorObject = nullptr;
 QVObjectHandle* gQVHoverControl = nullptr;
 QVObjectHandle* gQVDragSource = nullptr;
@@ -15,17 +17,25 @@ QVObjectHandle* gQVDropTarget = nullptr;
 QVObjectHandle* gQVOpenMenuObject = nullptr;
 QVObjectHandle* gQVPopupMenuOwner = nullptr;
 bool gQVLockMessages = false;
+bool gQVRelayerGroupedControls = false;
+uint32_t gQVLookAndFeel = 5;
+uint32_t gQVModifierState = 0;
+bool gQVShowInvisibles = false;
 bool gQVEngineChanged = false;
 bool gQVBehaviorsNeedResolving = false;
 
 void QVObjectGlobalsReset(void) {
     for (QVObjectHandle** handle :
-         {&gQVDefaultStack, &gQVErrorObject, &gQVHoverControl, &gQVDragSource, &gQVDropTarget,
-          &gQVOpenMenuObject, &gQVPopupMenuOwner})
+         {&gQVDefaultStack, &gQVPersistentDefaultStack, &gQVTopStack, &gQVErrorObject,
+          &gQVHoverControl, &gQVDragSource, &gQVDropTarget, &gQVOpenMenuObject, &gQVPopupMenuOwner})
         QVObjectHandleClear(*handle);
     gQVTarget.Clear();
     gQVDispatcher = nullptr;
     gQVLockMessages = false;
+    gQVRelayerGroupedControls = false;
+    gQVLookAndFeel = 5;
+    gQVModifierState = 0;
+    gQVShowInvisibles = false;
     gQVEngineChanged = false;
     gQVBehaviorsNeedResolving = false;
 }

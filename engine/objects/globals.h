@@ -14,8 +14,11 @@ extern "C" {
 extern QVObject* gQVDispatcher;
 // The display: the platform-neutral one unless a windowing display is installed.
 extern QVDisplay* gQVDisplay;
-// The stack objects without a live owner belong to.
+// The stack objects without a live owner belong to, the one it falls back to, and the
+// frontmost open stack.
 extern QVObjectHandle* gQVDefaultStack;
+extern QVObjectHandle* gQVPersistentDefaultStack;
+extern QVObjectHandle* gQVTopStack;
 // The object that the last error happened in.
 extern QVObjectHandle* gQVErrorObject;
 // The control under the pointer.
@@ -27,6 +30,14 @@ extern QVObjectHandle* gQVDropTarget;
 extern QVObjectHandle* gQVOpenMenuObject;
 extern QVObjectHandle* gQVPopupMenuOwner;
 extern bool gQVLockMessages;
+// Setting a control's layer may move it into or out of a group.
+extern bool gQVRelayerGroupedControls;
+// The look and feel: 1 "Appearance Manager", 2 "Motif", 4 "Macintosh", 5 "Windows 95".
+extern uint32_t gQVLookAndFeel;
+// The modifier keys of the event being handled: 1 shift, 2 control, 4 alt.
+extern uint32_t gQVModifierState;
+// Whether stacks that leave it to the engine show invisible objects.
+extern bool gQVShowInvisibles;
 // Some object that tracks changes was changed since the flag was cleared.
 extern bool gQVEngineChanged;
 // A behaviour reference was made and is not resolved yet.

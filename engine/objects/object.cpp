@@ -569,12 +569,16 @@ bool QVObject::IsDeletable() {
     bool menu_owner = (gQVPopupMenuOwner != nullptr && gQVPopupMenuOwner->Get() == this) ||
                       (gQVOpenMenuObject != nullptr && gQVOpenMenuObject->Get() == this);
     if (GetOwner() != nullptr && script_use_count_ == 0 && !menu_owner) return true;
+    ReportInUse(kQVNameFormLongName);
+    return false;
+}
+
+void QVObject::ReportInUse(uint32_t form) {
     QVStringRef name = nullptr;
-    bool named = FormatNameOrId(kQVNameFormLongName, name);
+    bool named = FormatNameOrId(form, name);
     if (gQVExecErrors != nullptr)
         gQVExecErrors->AddWithHint(kQVExecErrorObjectInUse, 0, 0, named ? name : nullptr);
     if (named) QVValueRelease(name);
-    return false;
 }
 
 void QVObject::ScheduleDelete(bool keep) {

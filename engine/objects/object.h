@@ -10,6 +10,7 @@
 #include "engine/objects/ring_list.h"
 #include "engine/platform/io_handle.h"
 #include "engine/script/geometry.h"
+#include "engine/script/object_kinds.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
@@ -31,27 +32,6 @@ struct QVNativeLayer;
 struct QVPropertyTable;
 struct QVUndoRecord;
 struct QVFont;
-
-// Kinds of objects (GetType). Kinds above 47 are controls; lookups take 49 for any control.
-enum QVObjectKind : uint32_t {
-    kQVObjectKindBase = 0,
-    kQVObjectKindStack = 41,
-    kQVObjectKindAudioClip = 43,
-    kQVObjectKindVideoClip = 44,
-    kQVObjectKindCard = 46,
-    kQVObjectKindGroup = 48,
-    kQVObjectKindAnyControl = 49,
-    kQVObjectKindButton = 50,
-    kQVObjectKindScrollbar = 52,
-    kQVObjectKindPlayer = 53,
-    kQVObjectKindImage = 54,
-    kQVObjectKindGraphic = 55,
-    kQVObjectKindEPS = 56,
-    kQVObjectKindMagnifier = 57,
-    kQVObjectKindColorPalette = 58,
-    kQVObjectKindWidget = 59,
-    kQVObjectKindField = 60,
-};
 
 // The answer of every stream operation and object load and save (kQVIOStatusOk, ...).
 typedef uint32_t QVIOStatus;
@@ -441,6 +421,18 @@ public:
     // handler's list and the handler, and answers its status.
     uint32_t ExecHandler(QVHandler* handler, QVParameter* parameters);
 
+    // ---- Sending messages ----
+    // Sends a message to the object: refused (10) while messages are locked, while the object
+    // takes no messages or when it has no live owner; otherwise the object's own handlers are
+    // offered it. 1 handled, 8 passed, 10 not handled, 0 error.
+    uint32_t SendMessage(QVNameRef name, QVParameter* parameters, bool make_target = true,
+                         bool from_script = false, bool even_when_disabled = false);
+    // The same with one number as the parameter.
+    uint32_t SendMessageWithNumber(QVNameRef name, int32_t number);
+    // Sends only when the object's script handles the message (its handler-presence bit);
+    // 1 when nothing was sent.
+    uint32_t SendIfHandled(uint8_t presence_bit, QVNameRef name);
+
     // ---- Open and close ----
     uint32_t GetOpenCount() const {
         return open_count_;
@@ -473,6 +465,9 @@ public:
     uint32_t ComputeMinimumFileVersion();
 
 protected:
+    // Adds execution error 347 with the object's name in the form as the hint.
+    void ReportInUse(uint32_t form);
+
     uint32_t id_ = 0;
     QVObjectHandle* owner_ = nullptr;
     QVNameRef name_;

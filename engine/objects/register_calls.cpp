@@ -1,7 +1,6 @@
-// The object model's entries in the tables of upward calls, and the registration of every layer.
+// The object model's entries in the tables of upward calls.
 #include "engine/objects/register_calls.h"
 
-#include "engine/exec/register_calls.h"
 #include "engine/objects/deferred_actions.h"
 #include "engine/objects/deletion_pool.h"
 #include "engine/objects/globals.h"
@@ -10,7 +9,6 @@
 #include "engine/script/layer_calls.h"
 #include "engine/script/object_handle.h"
 #include "engine/script/parameter.h"
-#include "engine/syntax/register_calls.h"
 
 namespace {
 
@@ -68,12 +66,6 @@ void QVObjectsRegisterCalls(void) {
                       QVObjectGlobalsReset};
     gQVDisplayObjectCalls = {GetHandle, RetainHandle,       ReleaseHandle,    GetObject,
                              Deliver,   QVDeletionPoolPush, QVDeletionPoolPop};
-}
-
-void QVEngineRegisterLayers(void) {
-    QVExecRegisterCalls();
-    QVSyntaxRegisterCalls();
-    QVObjectsRegisterCalls();
 }
 
 }  // extern "C"

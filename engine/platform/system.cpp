@@ -160,7 +160,10 @@ void QVSystemSetPeriodicTimer(double seconds) {
     if (Ready()) gQVSystem->SetPeriodicTimer(seconds);
 }
 
+double gQVSystemFixedTime = 0;
+
 double QVSystemGetCurrentTime(void) {
+    if (gQVSystemFixedTime != 0) return gQVSystemFixedTime;
     return Ready() ? gQVSystem->GetCurrentTime() : 0;
 }
 

@@ -187,6 +187,8 @@ int32_t QVSystemGetErrno(void);
 uint32_t QVSystemGetSystemError(void);
 void QVSystemSetPeriodicTimer(double seconds);
 double QVSystemGetCurrentTime(void);
+// A time other than 0 is what QVSystemGetCurrentTime answers (tests fix the clock with it).
+extern double gQVSystemFixedTime;
 void QVSystemResetTime(void);
 void QVSystemSleep(double seconds);
 bool QVSystemUnsetEnvironmentVariable(QVStringRef name);

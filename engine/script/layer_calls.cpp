@@ -64,12 +64,57 @@ uint32_t NoObjectId(QVObject*) {
     return 0;
 }
 
+void NoControlChange(QVObject*, QVObject*) {}
+
+uint32_t NoCardAdded(QVObject*, QVObject*) {
+    return kQVExecStatusNotHandled;
+}
+
+QVObject* NoControl(QVObject*, uint32_t, uint32_t, bool) {
+    return nullptr;
+}
+
+QVObject* NoObject(QVObject*) {
+    return nullptr;
+}
+
+bool NothingFound(QVObject*, QVExecContext&, uint32_t, uint32_t, QVStringRef, uint32_t) {
+    return false;
+}
+
+void NoInsertion(QVObject*, QVObject*, QVObject*) {}
+
+void NoRemoval(QVObject*, QVObject*, bool) {}
+
+void NoRect(QVObject*, bool) {}
+
+bool NoGroupClose(QVObject*) {
+    return true;
+}
+
+bool NoGroupMessages(QVObject*, bool) {
+    return true;
+}
+
+bool NoButton(QVObject*, QVStringRef) {
+    return false;
+}
+
+bool NoHilite(QVObject*, uint16_t, uint32_t) {
+    return false;
+}
+
 constexpr QVSyntaxCalls kNoSyntax = {NoStatement, NoExpression, NoExpression};
 constexpr QVExecCalls kNoExec = {NoHandler, NoParameters, NotSent, NoProvider, NoProperty};
 constexpr QVObjectCalls kNoObjects = {NoHandle,         NotHandled, NotRun,
                                       &kNothingPending, RunNothing, ResetNothing};
-constexpr QVStackCalls kNoStacks = {NoStackAnswer, NoFileName, NoStackAnswer, NoObjectId,
-                                    NoStackAnswer};
+constexpr QVStackCalls kNoStacks = {NoStackAnswer,   NoFileName,      NoStackAnswer,   NoObjectId,
+                                    NoStackAnswer,   NoControlChange, NoControlChange, NoCardAdded,
+                                    NoControlChange, NoControl,       NoObject,        NoObjectId};
+constexpr QVTextCalls kNoText = {NothingFound};
+constexpr QVControlCalls kNoControls = {NoObject,     NoControlChange, NoInsertion,
+                                        NoRemoval,    NoRect,          NoGroupMessages,
+                                        NoGroupClose, NoButton,        NoHilite};
 
 }  // namespace
 
@@ -79,12 +124,16 @@ QVSyntaxCalls gQVSyntaxCalls = kNoSyntax;
 QVExecCalls gQVExecCalls = kNoExec;
 QVObjectCalls gQVObjectCalls = kNoObjects;
 QVStackCalls gQVStackCalls = kNoStacks;
+QVTextCalls gQVTextCalls = kNoText;
+QVControlCalls gQVControlCalls = kNoControls;
 
 void QVLayerCallsReset(void) {
     gQVSyntaxCalls = kNoSyntax;
     gQVExecCalls = kNoExec;
     gQVObjectCalls = kNoObjects;
     gQVStackCalls = kNoStacks;
+    gQVTextCalls = kNoText;
+    gQVControlCalls = kNoControls;
 }
 
 }  // extern "C"

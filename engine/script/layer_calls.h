@@ -2,14 +2,14 @@
 //
 // Layers, lowest first: foundation, graphics, the platform layer (engine/platform), the script
 // core (engine/script), execution (engine/exec), syntax (engine/syntax), the object model
-// (engine/objects), stacks, then the programs. A layer includes and links only the layers below
-// it; scripts/check-layers ranks the folders and rejects an include or a link that goes up.
-// Where a lower layer must reach an upper one, it calls through the tables here. Each table
-// starts with stand-ins that answer as if the layer had nothing (no node, nothing handled, no
-// property, no handle) and is filled by its layer's register function: QVEngineOpen registers
-// every layer (QVEngineRegisterLayers), and a program or test that parses or runs scripts
-// without an open engine registers the layers first (the test fixtures do; tokenize only reads
-// tokens and needs none).
+// (engine/objects), stacks, text, controls, the engine's start-up, then the programs. A layer
+// includes and links only the layers below it; scripts/check-layers ranks the folders and rejects
+// an include or a link that goes up. Where a lower layer must reach an upper one, it calls through
+// the tables here. Each table starts with stand-ins that answer as if the layer had nothing (no
+// node, nothing handled, no property, no handle) and is filled by its layer's register function:
+// QVEngineOpen registers every layer (QVEngineRegisterLayers), and a program or test that parses or
+// runs scripts without an open engine registers the layers first (the test fixtures do; tokenize
+// only reads tokens and needs none).
 #pragma once
 
 #include <cstdint>
@@ -87,6 +87,51 @@ struct QVStackCalls {
     uint32_t (*allocate_object_id)(QVObject* stack);
     // Whether the object's stack shows invisible objects.
     bool (*shows_invisible_objects)(QVObject* object);
+    // The stack's ring of every control: a control joins it at the end or leaves it.
+    void (*append_control)(QVObject* stack, QVObject* control);
+    void (*remove_control)(QVObject* stack, QVObject* control);
+    // A card joins the stack's cards after the current card and is sent "newCard", whose
+    // status answers; a card leaves them, another becoming current.
+    uint32_t (*add_card)(QVObject* stack, QVObject* card);
+    void (*remove_card)(QVObject* stack, QVObject* card);
+    // A control of the stack by kind (49 any control) and id, or none; with inside groups the
+    // children of groups are searched too.
+    QVObject* (*find_control_by_id)(QVObject* stack, uint32_t kind, uint32_t id,
+                                    bool inside_groups);
+    // The card the stack shows, or none.
+    QVObject* (*get_current_card)(QVObject* stack);
+    // The window mode the stack was last opened in (0 closed).
+    uint32_t (*get_mode)(QVObject* stack);
+};
+
+// Filled by the text layer: what the object model and the stacks ask of a field.
+struct QVTextCalls {
+    // Searches the field's text on the card for the text; true when found.
+    bool (*field_find)(QVObject* field, QVExecContext& context, uint32_t card_id, uint32_t mode,
+                       QVStringRef text, uint32_t options);
+};
+
+// Filled by the controls layer: what the object model and the stacks ask of a group or a
+// button.
+struct QVControlCalls {
+    // The group's first child (its children are a ring), or none.
+    QVObject* (*group_get_controls)(QVObject* group);
+    // Makes the ring (or none) the group's children, the group owning each.
+    void (*group_set_controls)(QVObject* group, QVObject* ring);
+    // Puts the control into the group just above the child after, or first when after is none.
+    void (*group_insert_control)(QVObject* group, QVObject* control, QVObject* after);
+    // Takes the control out of the group; the group's owner becomes its owner.
+    void (*group_remove_control)(QVObject* group, QVObject* control, bool deleting);
+    // Recomputes the group's rectangle from its children.
+    void (*group_compute_min_rect)(QVObject* group, bool forced);
+    // The open (pre) and close messages of the groups nested in the group; false when one
+    // failed.
+    bool (*group_open_children)(QVObject* group, bool pre);
+    bool (*group_close_children)(QVObject* group);
+    // Acts on the button as when clicked from the keyboard with the key; false when it cannot.
+    bool (*button_activate)(QVObject* button, QVStringRef key);
+    // Whether the button is of the family and hilited on the card.
+    bool (*button_is_hilited_in_family)(QVObject* button, uint16_t family, uint32_t card_id);
 };
 
 extern "C" {
@@ -95,6 +140,8 @@ extern QVSyntaxCalls gQVSyntaxCalls;
 extern QVExecCalls gQVExecCalls;
 extern QVObjectCalls gQVObjectCalls;
 extern QVStackCalls gQVStackCalls;
+extern QVTextCalls gQVTextCalls;
+extern QVControlCalls gQVControlCalls;
 
 // Puts the stand-ins back into every table, as before any layer registered.
 void QVLayerCallsReset(void);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include "engine/script/object_kinds.h"
 
 #include "foundation/value.h"
 
@@ -45,12 +46,6 @@ void QVNativeCharsLowercase(const char* chars, size_t count, char* r_lowered);
 // The block grown or shrunk to the element count, the elements that fit kept; a count of 0
 // frees it (none afterwards). False when memory runs out, the block untouched.
 bool QVRawArrayResize(void*& x_block, size_t element_size, uint32_t count);
-
-// Object kinds of the chunk ids that name objects.
-enum : uint32_t {
-    kQVObjectKindStack = 41,
-    kQVObjectKindField = 60,
-};
 
 // Whether the candidate names the object of that kind and name: equal caselessly, or the
 // kind's type word followed by the name in double quotes.

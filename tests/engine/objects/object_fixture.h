@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/objects/engine.h"
 #include "engine/objects/object.h"
 #include "engine/objects/visitor.h"
 #include "engine/script/layer_calls.h"
 #include "engine/script/object_handle.h"
+#include "engine/startup/engine.h"
 #include "tests/engine/objects/test_object.h"
 #include "tests/foundation/foundation_fixture.h"
 
@@ -100,17 +100,21 @@ protected:
     void SetUp() override {
         FoundationTest::SetUp();
         ASSERT_TRUE(QVEngineOpen());
-        gQVStackCalls = {
-            [](QVObject* stack) { return static_cast<KindObject*>(stack)->hc_addressing; },
-            [](QVObject* stack, QVStringRef& r_name) {
-                const char* name = static_cast<KindObject*>(stack)->file_name;
-                return name != nullptr &&
-                       QVStringCreateWithNativeChars(name, std::strlen(name), r_name);
-            },
-            [](QVObject* stack) { return static_cast<KindObject*>(stack)->main_stack; },
-            [](QVObject* stack) { return ++static_cast<KindObject*>(stack)->next_id; },
-            [](QVObject*) { return false; },
+        gQVStackCalls.uses_hc_addressing = [](QVObject* stack) {
+            return static_cast<KindObject*>(stack)->hc_addressing;
         };
+        gQVStackCalls.copy_file_name = [](QVObject* stack, QVStringRef& r_name) {
+            const char* name = static_cast<KindObject*>(stack)->file_name;
+            return name != nullptr &&
+                   QVStringCreateWithNativeChars(name, std::strlen(name), r_name);
+        };
+        gQVStackCalls.is_main_stack = [](QVObject* stack) {
+            return static_cast<KindObject*>(stack)->main_stack;
+        };
+        gQVStackCalls.allocate_object_id = [](QVObject* stack) {
+            return ++static_cast<KindObject*>(stack)->next_id;
+        };
+        gQVStackCalls.shows_invisible_objects = [](QVObject*) { return false; };
     }
     void TearDown() override {
         QVEngineClose();

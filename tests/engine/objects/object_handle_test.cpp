@@ -6,13 +6,12 @@
 #include <cstdlib>
 #include <memory>
 
-#include "engine/objects/engine.h"
 #include "engine/objects/object.h"
-#include "engine/objects/register_calls.h"
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/security.h"
 #include "engine/script/variable.h"
+#include "engine/startup/engine.h"
 #include "foundation/name.h"
 #include "graphics/library.h"
 #include "tests/engine/objects/test_object.h"

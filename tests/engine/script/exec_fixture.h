@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "engine/objects/engine.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/expression.h"
 #include "engine/script/variable.h"
+#include "engine/startup/engine.h"
 #include "foundation/name.h"
 #include "foundation/number.h"
 #include "foundation/system/system.h"

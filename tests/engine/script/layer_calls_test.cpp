@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "engine/objects/register_calls.h"
 #include "engine/script/object_handle.h"
 #include "engine/script/property.h"
+#include "engine/startup/engine.h"
 #include "script_object.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "engine/objects/register_calls.h"
 #include "engine/script/error_list.h"
+#include "engine/startup/engine.h"
 #include "tests/foundation/foundation_fixture.h"
 
 class ScriptTest : public FoundationTest {

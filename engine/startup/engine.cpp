@@ -1,13 +1,16 @@
-// Opening and closing the engine.
-#include "engine/objects/engine.h"
+// Opening and closing the engine, and the registration of every layer's upward calls.
+#include "engine/startup/engine.h"
 
 #include <initializer_list>
 #include <new>
 
+#include "engine/controls/register_calls.h"
 #include "engine/exec/global_properties.h"
 #include "engine/exec/math.h"
 #include "engine/exec/regex.h"
+#include "engine/exec/register_calls.h"
 #include "engine/objects/deletion_pool.h"
+#include "engine/objects/dispatcher.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/register_calls.h"
 #include "engine/platform/display.h"
@@ -18,6 +21,9 @@
 #include "engine/script/security.h"
 #include "engine/script/stand_ins.h"
 #include "engine/script/variable.h"
+#include "engine/stacks/register_calls.h"
+#include "engine/syntax/register_calls.h"
+#include "engine/text/register_calls.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "foundation/name.h"
@@ -46,6 +52,15 @@ bool ApplyNoFiles() {
 
 extern "C" {
 
+void QVEngineRegisterLayers(void) {
+    QVExecRegisterCalls();
+    QVSyntaxRegisterCalls();
+    QVObjectsRegisterCalls();
+    QVStacksRegisterCalls();
+    QVTextRegisterCalls();
+    QVControlsRegisterCalls();
+}
+
 bool QVEngineOpen(void) {
     QVEngineRegisterLayers();
     QVFileUrlsInstallResultSetter();
@@ -64,10 +79,15 @@ bool QVEngineOpen(void) {
         return false;
     gQVMessageBoxVariable->SetMessageBox(true);
     if (!QVVariableEnsureGlobal(QVEngineName(kQVEngineNameEach), gQVEachVariable)) return false;
+    if (gQVDispatcher == nullptr && (gQVDispatcher = new (std::nothrow) QVDispatcher) == nullptr)
+        return false;
     return ApplyNoFiles();
 }
 
 void QVEngineClose(void) {
+    // The stacks go first, while everything they may reach still exists.
+    delete gQVDispatcher;
+    gQVDispatcher = nullptr;
     delete gQVDisplay;
     gQVDisplay = nullptr;
     QVDeletionPoolFinalize();

@@ -1,0 +1,36 @@
+// Buttons, so far without their states and menus.
+#include "engine/controls/button.h"
+
+#include <new>
+
+#include "engine/objects/visitor.h"
+
+uint32_t QVButton::GetType() const {
+    return kQVObjectKindButton;
+}
+
+const char* QVButton::GetTypeName() const {
+    return "button";
+}
+
+bool QVButton::VisitSelf(QVObjectVisitor& visitor) {
+    return visitor.OnButton(this);
+}
+
+QVControl* QVButton::Clone(QVObject* owner) {
+    auto clone = new (std::nothrow) QVButton(*this);
+    if (clone == nullptr) return nullptr;
+    clone->SetId(id_);
+    clone->SetOwner(owner);
+    return clone;
+}
+
+bool QVButton::Activate(QVStringRef) {
+    // STAND-IN(controls): a button does nothing when activated until buttons are built.
+    return false;
+}
+
+bool QVButton::IsHilited(uint32_t) const {
+    // STAND-IN(controls): no button is hilited until buttons keep their states.
+    return false;
+}

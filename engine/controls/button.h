@@ -1,0 +1,26 @@
+// A button.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/objects/control.h"
+
+class QVButton : public QVControl {
+public:
+    QVButton() = default;
+    QVButton(const QVButton& source) = default;
+
+    uint32_t GetType() const override;
+    const char* GetTypeName() const override;
+    bool VisitSelf(QVObjectVisitor& visitor) override;
+    QVControl* Clone(QVObject* owner) override;
+
+    // Acts as when clicked from the keyboard with the key; false when it does nothing.
+    bool Activate(QVStringRef key);
+    uint16_t GetFamily() const { return family_; }
+    // Whether the button is hilited on the card.
+    bool IsHilited(uint32_t card_id) const;
+
+private:
+    uint16_t family_ = 0;
+};

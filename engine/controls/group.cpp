@@ -1,0 +1,241 @@
+// Groups: the ring of children and the lookups over it.
+#include "engine/controls/group.h"
+
+#include <algorithm>
+#include <new>
+
+#include "engine/objects/visitor.h"
+#include "engine/script/exec_context.h"
+#include "engine/script/layer_calls.h"
+#include "engine/script/object_handle.h"
+
+namespace {
+
+// Handler-presence bits of the group messages.
+constexpr uint8_t kPresenceOpenControl = 16;
+constexpr uint8_t kPresencePreOpenControl = 32;
+constexpr uint8_t kPresenceCloseControl = 128;
+
+QVControl* NextOf(QVControl* control) {
+    return static_cast<QVControl*>(control->next);
+}
+
+// Each child until the operation answers false; false then.
+template <typename Operation>
+bool EachChild(QVControl* head, Operation operation) {
+    if (head == nullptr) return true;
+    QVControl* child = head;
+    do {
+        QVControl* next = NextOf(child);
+        if (!operation(child)) return false;
+        child = next;
+    } while (child != head);
+    return true;
+}
+
+bool IsGroup(const QVObject* object) {
+    return object != nullptr && object->GetType() == kQVObjectKindGroup;
+}
+
+}  // namespace
+
+QVGroup::QVGroup() {
+    flags_ |= kQVObjectFlagNoBackgroundBehavior;
+}
+
+QVGroup::QVGroup(const QVGroup& source) : QVControl(source) {
+    EachChild(source.controls_, [&](QVControl* child) {
+        if (QVControl* clone = child->Clone(this)) QVRingListAppend(clone, controls_);
+        return true;
+    });
+}
+
+QVGroup::~QVGroup() {
+    // Closed while the children are still there.
+    while (open_count_ != 0)
+        Close();
+    QVRingListDeleteAll(controls_);
+}
+
+uint32_t QVGroup::GetType() const {
+    return kQVObjectKindGroup;
+}
+
+const char* QVGroup::GetTypeName() const {
+    return "group";
+}
+
+bool QVGroup::VisitSelf(QVObjectVisitor& visitor) {
+    return visitor.OnGroup(this);
+}
+
+bool QVGroup::VisitChildren(uint32_t options, uint32_t part_id, QVObjectVisitor& visitor) {
+    return EachChild(controls_,
+                     [&](QVControl* child) { return child->Visit(options, part_id, visitor); });
+}
+
+uint32_t QVGroup::Open() {
+    uint32_t count = QVControl::Open();
+    EachChild(controls_, [](QVControl* child) {
+        child->Open();
+        return true;
+    });
+    return count;
+}
+
+void QVGroup::Close() {
+    if (open_count_ == 0) return;
+    EachChild(controls_, [](QVControl* child) {
+        child->Close();
+        return true;
+    });
+    QVControl::Close();
+}
+
+bool QVGroup::IsOrContains(QVObject* object) {
+    if (object == this) return true;
+    return !EachChild(controls_, [&](QVControl* child) { return !child->IsOrContains(object); });
+}
+
+QVControl* QVGroup::Clone(QVObject* owner) {
+    auto clone = new (std::nothrow) QVGroup(*this);
+    if (clone == nullptr) return nullptr;
+    clone->SetId(id_);
+    clone->SetOwner(owner);
+    return clone;
+}
+
+QVControl* QVGroup::FindByNumber(uint32_t kind, uint32_t& x_counter) {
+    if (QVControl* found = QVControl::FindByNumber(kind, x_counter)) return found;
+    QVControl* found = nullptr;
+    EachChild(controls_, [&](QVControl* child) {
+        found = child->FindByNumber(kind, x_counter);
+        return found == nullptr;
+    });
+    return found;
+}
+
+QVControl* QVGroup::FindByName(uint32_t kind, QVStringRef name) {
+    if (QVControl* found = QVControl::FindByName(kind, name)) return found;
+    QVControl* found = nullptr;
+    EachChild(controls_, [&](QVControl* child) {
+        found = child->FindByName(kind, name);
+        return found == nullptr;
+    });
+    return found;
+}
+
+QVControl* QVGroup::FindById(uint32_t kind, uint32_t id, bool alternate) {
+    if ((kind == kQVObjectKindGroup || kind == kQVObjectKindAnyControl) &&
+        (id == id_ || (alternate && id == alt_id_)))
+        return this;
+    QVControl* found = nullptr;
+    EachChild(controls_, [&](QVControl* child) {
+        found = child->FindById(kind, id, alternate);
+        return found == nullptr;
+    });
+    return found;
+}
+
+bool QVGroup::CountOfType(uint32_t kind, QVObject* stop, uint32_t& x_counter) {
+    if (QVControl::CountOfType(kind, stop, x_counter)) return true;
+    return !EachChild(controls_,
+                      [&](QVControl* child) { return !child->CountOfType(kind, stop, x_counter); });
+}
+
+void QVGroup::PurgeCardData() {
+    EachChild(controls_, [](QVControl* child) {
+        child->PurgeCardData();
+        return true;
+    });
+}
+
+void QVGroup::SetControls(QVControl* ring) {
+    controls_ = ring;
+    EachChild(controls_, [&](QVControl* child) {
+        child->SetOwner(this);
+        return true;
+    });
+}
+
+void QVGroup::AdoptControls(QVControl* ring, QVObject* owner) {
+    SetOwner(owner);
+    SetControls(ring);
+}
+
+void QVGroup::AppendControl(QVControl* control) {
+    QVRingListAppend(control, controls_);
+    control->SetOwner(this);
+    ComputeMinRect(false);
+    while (control->GetOpenCount() < open_count_)
+        control->Open();
+}
+
+void QVGroup::InsertControl(QVControl* control, QVControl* after) {
+    if (after == nullptr || controls_ == nullptr)
+        QVRingListInsertAtFront(control, controls_);
+    else if (after->next == controls_)
+        QVRingListAppend(control, controls_);
+    else
+        QVRingListInsertBefore(control, NextOf(after));
+    control->SetOwner(this);
+    ComputeMinRect(false);
+    while (control->GetOpenCount() < open_count_)
+        control->Open();
+}
+
+void QVGroup::RemoveControl(QVControl* control, bool) {
+    bool member = !EachChild(controls_, [&](QVControl* child) { return child != control; });
+    if (!member) return;
+    QVRingListRemove(control, controls_);
+    if (open_count_ != 0) control->Close();
+    control->SetOwner(GetOwner());
+    ComputeMinRect(false);
+}
+
+void QVGroup::ComputeMinRect(bool forced) {
+    if (controls_ == nullptr || (!forced && (flags_ & kQVGroupFlagKeepsRect) != 0)) return;
+    int32_t left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
+    EachChild(controls_, [&](QVControl* child) {
+        const QVRectangle& r = child->GetRect();
+        left = std::min<int32_t>(left, r.x);
+        top = std::min<int32_t>(top, r.y);
+        right = std::max<int32_t>(right, r.x + r.width);
+        bottom = std::max<int32_t>(bottom, r.y + r.height);
+        return true;
+    });
+    rect_ = {int16_t(left), int16_t(top), uint16_t(right - left), uint16_t(bottom - top)};
+}
+
+void QVGroup::AssignNewIds() {
+    QVObjectHandle* stack = GetStackHandle();
+    if (stack == nullptr) return;
+    QVObject* owner = stack->Get();
+    EachChild(controls_, [&](QVControl* child) {
+        if (child->GetId() == 0 && owner != nullptr)
+            child->SetId(gQVStackCalls.allocate_object_id(owner));
+        if (IsGroup(child)) static_cast<QVGroup*>(child)->AssignNewIds();
+        return true;
+    });
+    stack->Release();
+}
+
+bool QVGroup::OpenNestedGroups(bool pre) {
+    return EachChild(controls_, [&](QVControl* child) {
+        if (!IsGroup(child)) return true;
+        if (child->SendIfHandled(pre ? kPresencePreOpenControl : kPresenceOpenControl,
+                                 QVNAME(pre ? "preOpenControl" : "openControl")) ==
+            kQVExecStatusError)
+            return false;
+        return static_cast<QVGroup*>(child)->OpenNestedGroups(pre);
+    });
+}
+
+bool QVGroup::CloseNestedGroups() {
+    return EachChild(controls_, [&](QVControl* child) {
+        if (!IsGroup(child)) return true;
+        if (!static_cast<QVGroup*>(child)->CloseNestedGroups()) return false;
+        return child->SendIfHandled(kPresenceCloseControl, QVNAME("closeControl")) !=
+               kQVExecStatusError;
+    });
+}

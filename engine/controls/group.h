@@ -1,0 +1,59 @@
+// A group: a control that holds a ring of child controls. A background group (its
+// backgroundBehavior on) gets the background messages of the cards that show it.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/objects/control.h"
+
+// The group keeps its rectangle while its children change.
+constexpr uint32_t kQVGroupFlagKeepsRect = 0x1;
+
+class QVGroup : public QVControl {
+public:
+    // A plain group (its backgroundBehavior off) without children.
+    QVGroup();
+    // Copies the children too, with their ids.
+    QVGroup(const QVGroup& source);
+    // Deletes the children.
+    ~QVGroup() override;
+
+    uint32_t GetType() const override;
+    const char* GetTypeName() const override;
+    bool VisitSelf(QVObjectVisitor& visitor) override;
+    bool VisitChildren(uint32_t options, uint32_t part_id, QVObjectVisitor& visitor) override;
+    uint32_t Open() override;
+    void Close() override;
+
+    bool IsOrContains(QVObject* object) override;
+    QVControl* Clone(QVObject* owner) override;
+    QVControl* FindByNumber(uint32_t kind, uint32_t& x_counter) override;
+    QVControl* FindByName(uint32_t kind, QVStringRef name) override;
+    QVControl* FindById(uint32_t kind, uint32_t id, bool alternate) override;
+    bool CountOfType(uint32_t kind, QVObject* stop, uint32_t& x_counter) override;
+    void PurgeCardData() override;
+
+    // The first child, or none.
+    QVControl* GetControls() const { return controls_; }
+    // Makes the ring (or none) the children, the group owning each.
+    void SetControls(QVControl* ring);
+    // Owns the ring of controls and is owned by the owner.
+    void AdoptControls(QVControl* ring, QVObject* owner);
+    // The control joins on top; it opens as often as the group is open.
+    void AppendControl(QVControl* control);
+    // The control joins just above the child after, or first for none.
+    void InsertControl(QVControl* control, QVControl* after);
+    // The control leaves; the group's owner becomes its owner.
+    void RemoveControl(QVControl* control, bool deleting);
+    // The rectangle becomes the bounding box of the children (unless it is kept).
+    void ComputeMinRect(bool forced);
+    // Every control inside, at any depth, whose id is 0 takes a new id from the stack.
+    void AssignNewIds();
+    // The open (pre) and close messages of the nested groups, outermost first when opening and
+    // innermost first when closing; false when one failed.
+    bool OpenNestedGroups(bool pre);
+    bool CloseNestedGroups();
+
+private:
+    QVControl* controls_ = nullptr;
+};

@@ -1,0 +1,74 @@
+// The controls layer's entries in the tables of upward calls.
+#include "engine/controls/register_calls.h"
+
+#include "engine/controls/button.h"
+#include "engine/controls/group.h"
+#include "engine/script/layer_calls.h"
+
+namespace {
+
+QVGroup* AsGroup(QVObject* object) {
+    return object != nullptr && object->GetType() == kQVObjectKindGroup
+               ? static_cast<QVGroup*>(object)
+               : nullptr;
+}
+
+QVButton* AsButton(QVObject* object) {
+    return object != nullptr && object->GetType() == kQVObjectKindButton
+               ? static_cast<QVButton*>(object)
+               : nullptr;
+}
+
+QVObject* GetControls(QVObject* object) {
+    QVGroup* group = AsGroup(object);
+    return group != nullptr ? group->GetControls() : nullptr;
+}
+
+void SetControls(QVObject* object, QVObject* ring) {
+    if (QVGroup* group = AsGroup(object)) group->SetControls(static_cast<QVControl*>(ring));
+}
+
+void InsertControl(QVObject* object, QVObject* control, QVObject* after) {
+    if (QVGroup* group = AsGroup(object))
+        group->InsertControl(static_cast<QVControl*>(control), static_cast<QVControl*>(after));
+}
+
+void RemoveControl(QVObject* object, QVObject* control, bool deleting) {
+    if (QVGroup* group = AsGroup(object))
+        group->RemoveControl(static_cast<QVControl*>(control), deleting);
+}
+
+void ComputeMinRect(QVObject* object, bool forced) {
+    if (QVGroup* group = AsGroup(object)) group->ComputeMinRect(forced);
+}
+
+bool OpenChildren(QVObject* object, bool pre) {
+    QVGroup* group = AsGroup(object);
+    return group == nullptr || group->OpenNestedGroups(pre);
+}
+
+bool CloseChildren(QVObject* object) {
+    QVGroup* group = AsGroup(object);
+    return group == nullptr || group->CloseNestedGroups();
+}
+
+bool Activate(QVObject* object, QVStringRef key) {
+    QVButton* button = AsButton(object);
+    return button != nullptr && button->Activate(key);
+}
+
+bool IsHilitedInFamily(QVObject* object, uint16_t family, uint32_t card_id) {
+    QVButton* button = AsButton(object);
+    return button != nullptr && button->GetFamily() == family && button->IsHilited(card_id);
+}
+
+}  // namespace
+
+extern "C" {
+
+void QVControlsRegisterCalls(void) {
+    gQVControlCalls = {GetControls,  SetControls,   InsertControl, RemoveControl,    ComputeMinRect,
+                       OpenChildren, CloseChildren, Activate,      IsHilitedInFamily};
+}
+
+}  // extern "C"

@@ -1,0 +1,9 @@
+// The controls layer's entries in the tables of upward calls (engine/script/layer_calls.h).
+#pragma once
+
+extern "C" {
+
+// What the object model and the stacks ask of a group or a button comes from this layer.
+void QVControlsRegisterCalls(void);
+
+}  // extern "C"

@@ -1,0 +1,170 @@
+// A card of a stack. It owns no controls: the stack holds them all, and the card holds a ring
+// of object pointers naming, in layer order (the head lowest), the controls it shows.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/objects/object.h"
+
+class QVControl;
+class QVObjectPointer;
+
+// Layers of the card lookups: both, the background groups, the card layer.
+enum : uint32_t {
+    kQVCardLayerBoth = 0,
+    kQVCardLayerBackground = 45,
+    kQVCardLayerCard = 46,
+};
+
+// Chunk selectors of QVCard::GetChild: the ordinals first to tenth, then these.
+enum : uint32_t {
+    kQVChunkOrdinalFirst = 11,
+    kQVChunkOrdinalTenth = 20,
+    kQVChunkOrdinalLast = 21,
+    kQVChunkOrdinalMiddle = 24,
+    kQVChunkOrdinalAny = 25,
+    kQVChunkSelectorId = 27,
+    kQVChunkSelectorName = 28,
+};
+
+// Card flags.
+enum : uint32_t {
+    kQVCardFlagCantDelete = 0x4000,
+    kQVCardFlagMarked = 0x8000,
+    kQVCardFlagDontSearch = 0x10000,
+};
+
+class QVCard : public QVObject {
+public:
+    QVCard();
+    // One unbound pointer per pointer of the source, naming the same ids; the controls are
+    // not copied (Clone does that).
+    QVCard(const QVCard& source);
+    ~QVCard() override;
+
+    uint32_t GetType() const override;
+    const char* GetTypeName() const override;
+    bool Visit(uint32_t options, uint32_t part_id, QVObjectVisitor& visitor) override;
+    bool VisitSelf(QVObjectVisitor& visitor) override;
+    bool VisitChildren(uint32_t options, uint32_t part_id, QVObjectVisitor& visitor) override;
+    uint32_t Open() override;
+    void Close() override;
+    bool Delete() override;
+    void Paste() override;
+    void Recompute() override;
+    void ToolChanged(uint32_t tool) override;
+    void ViewTransformChanged() override;
+    void StackWindowCreated() override;
+    void StackWindowDestroyed() override;
+    bool GetShape(QVObjectShape& r_shape) override;
+    void ReleaseShape(QVObjectShape& x_shape) override;
+    bool RecomputeFonts(QVFont* parent_font, bool force) override;
+    void RelayerChild(QVObject* child, QVObject* before) override;
+    void RemoveChild(QVObject* child) override;
+    void InsertChild(QVObject* child, QVObject* before) override;
+    bool IsDeletable() override;
+    uint32_t GetThemeControlType() const override;
+    uint32_t GetThemeControlPart() const override;
+
+    // ---- Object pointers ----
+    QVObjectPointer* GetObjectPointers() const { return pointers_; }
+    // Shows the control on top of the card (the card becomes its owner); answers the new
+    // pointer, none when memory runs out.
+    QVObjectPointer* AppendControl(QVControl* control);
+    // Takes the control's pointer out; false when the card does not show it. Without deleting,
+    // the focus references wait for the node that replaces it (ReplaceObjectPointer).
+    bool RemoveControl(QVControl* control, bool deleting);
+    // Clears the focus references to the control's pointer, keeping the pointer.
+    void ForgetControl(QVControl* control);
+    void ReplaceObjectPointer(QVObjectPointer* old_node, QVObjectPointer* new_node);
+    // The first pointer with the old id names the new one.
+    void RenumberControl(uint32_t old_id, uint32_t new_id);
+    bool HasControlId(uint32_t id) const;
+    QVObjectPointer* FindObjectPointer(QVControl* control) const;
+    // Binds every pointer; answers the head.
+    QVObjectPointer* ResolveObjectPointers();
+    // Drops the pointers whose control no longer exists; the rest are bound afterwards.
+    void PurgeObjectPointers();
+    // A closed card keeps no control handles.
+    void UnbindObjectPointers();
+
+    // ---- Lookups (kind 49 any control; layer 0 both, 45 background, 46 card) ----
+    QVControl* GetChild(uint32_t selector, QVStringRef expression, uint32_t kind, uint32_t layer);
+    QVControl* GetChildByOrdinal(uint32_t ordinal, uint32_t kind, uint32_t layer);
+    QVControl* GetChildById(uint32_t id, uint32_t kind, uint32_t layer);
+    // A name that reads as a whole number is a number.
+    QVControl* GetChildByName(QVStringRef name, uint32_t kind, uint32_t layer);
+    QVControl* FindControlByNumber(uint32_t number, uint32_t kind, uint32_t layer);
+    // Counts the controls of the kind up to and including the stop object; true when it was
+    // met.
+    bool CountObjects(uint32_t kind, uint32_t layer, QVObject* stop, uint32_t& r_count,
+                      bool hc_default);
+    // The control at layer n (1 to 65535, counted through groups), or none.
+    QVControl* GetControlByLayer(uint32_t layer);
+    // The topmost control at the point, or the card.
+    QVObject* FindControlAt(int16_t x, int16_t y);
+    QVCard* MatchesName(uint32_t kind, QVStringRef name);
+    QVCard* MatchesId(uint32_t kind, uint32_t id, bool alternate);
+    // False for an unmarked card when only marked ones count; true for id 0.
+    bool HasObjectId(uint32_t id, bool marked_only) const;
+    // "card button N" or "bkgnd button N" for the hilited button of the family; empty for none.
+    bool GetHilitedButtonName(uint16_t family, bool background, QVStringRef& r_name);
+
+    // ---- Opening, closing and the background messages ----
+    // Each answers false at the first message or group step that failed.
+    bool OpenBackgrounds(bool pre, QVCard* other);
+    bool CloseBackgrounds(QVCard* other);
+    bool OpenControlGroups(bool pre);
+    bool CloseControlGroups();
+
+    // ---- Layers ----
+    // Moves the control to the layer; false when it cannot be moved there.
+    bool SetControlLayer(QVControl* control, uint32_t layer);
+
+    // ---- Copies, deletion, search ----
+    // A copy owned by the target stack (the default stack for none); with insert it joins the
+    // stack with a new id, with controls it shows copies of the card's controls.
+    QVCard* Clone(bool insert, bool with_controls, QVObject* target_stack);
+    // False, with error 347 naming the card, while it cannot go.
+    bool IsDeletableHonouring(bool honour_cant_delete);
+    // Searches the card's fields for the text; true when found.
+    bool FindText(QVExecContext& context, uint32_t mode, QVStringRef text, bool continuing,
+                  uint32_t options);
+    void SetSize(uint16_t width, uint16_t height);
+    // The button no longer shows the default look on the card.
+    void ForgetDefaultButton(QVObject* button);
+    QVObject* GetDefaultButton() const;
+    QVObject* GetRememberedDefaultButton() const;
+    void SetDefaultButton(QVObject* button);
+    QVObjectPointer* GetFocusedPointer() const { return focused_; }
+    QVObjectPointer* GetPreviousFocusedPointer() const { return previous_focused_; }
+    QVObjectPointer* GetMousePointer() const { return mouse_pointer_; }
+    void SetFocusPointers(QVObjectPointer* focused, QVObjectPointer* previous,
+                          QVObjectPointer* mouse);
+    bool IsPressed() const { return pressed_ != 0; }
+    void SetPressed(bool pressed) { pressed_ = pressed ? 1 : 0; }
+
+private:
+    // The stack the card belongs to (its owner), or none.
+    QVObject* GetStack() const;
+    // The layer the lookups use: HyperCard's when none is given and the stack addresses so.
+    uint32_t EffectiveLayer(uint32_t kind, uint32_t layer) const;
+    // Asks each control that passes the layer filter, in ring order, until one answers.
+    template <typename Ask>
+    QVControl* WalkPassing(uint32_t kind, uint32_t layer, Ask ask);
+    // Clears the focus references that are the node.
+    void ForgetNode(QVObjectPointer* node);
+    // Shows the control at the node's place: before it, or on top for none.
+    QVObjectPointer* LinkControl(QVControl* control, QVObjectPointer* before);
+
+    QVObjectPointer* pointers_ = nullptr;
+    QVObjectPointer* focused_ = nullptr;
+    QVObjectPointer* previous_focused_ = nullptr;
+    QVObjectPointer* mouse_pointer_ = nullptr;
+    QVObjectHandle* default_button_ = nullptr;
+    QVObjectHandle* remembered_default_button_ = nullptr;
+    uint8_t pressed_ = 0;
+};
+
+// Whether the control is a group that is a background (its not-a-background flag clear).
+bool QVControlIsBackgroundGroup(const QVObject* control);

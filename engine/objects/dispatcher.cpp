@@ -1,0 +1,82 @@
+// The root dispatcher's rings of stacks.
+#include "engine/objects/dispatcher.h"
+
+#include "engine/objects/globals.h"
+#include "engine/objects/visitor.h"
+
+namespace {
+
+void UnlinkAll(QVObject*& x_head) {
+    while (x_head != nullptr)
+        QVRingListRemove(x_head, x_head);
+}
+
+}  // namespace
+
+bool QVRingContains(const QVObject* head, const QVObject* object) {
+    if (head == nullptr || object == nullptr) return false;
+    const QVRingListNode* node = head;
+    do {
+        if (node == object) return true;
+        node = node->next;
+    } while (node != head);
+    return false;
+}
+
+QVDispatcher* QVDispatcherGet() {
+    return static_cast<QVDispatcher*>(gQVDispatcher);
+}
+
+QVDispatcher::QVDispatcher() {
+    SetNameCString("dispatch");
+    flags_ = 0;
+    // The root lives from engine open to engine close, never through a deletion pool.
+    UnbindFromDeletionPool();
+}
+
+QVDispatcher::~QVDispatcher() {
+    while (main_stacks_ != nullptr)
+        delete QVRingListRemove(main_stacks_, main_stacks_);
+    UnlinkAll(menu_stacks_);
+    UnlinkAll(internal_stacks_);
+}
+
+bool QVDispatcher::VisitSelf(QVObjectVisitor& visitor) {
+    return visitor.OnObject(this);
+}
+
+void QVDispatcher::AppendStack(QVObject* stack) {
+    QVRingListAppend(stack, main_stacks_);
+}
+
+QVObject* QVDispatcher::RemoveStack(QVObject* stack) {
+    return QVRingListRemove(stack, main_stacks_);
+}
+
+bool QVDispatcher::IsMainStack(const QVObject* object) const {
+    return QVRingContains(main_stacks_, object);
+}
+
+void QVDispatcher::AppendInternalStack(QVObject* stack) {
+    QVRingListAppend(stack, internal_stacks_);
+}
+
+QVObject* QVDispatcher::RemoveInternalStack(QVObject* stack) {
+    return QVRingListRemove(stack, internal_stacks_);
+}
+
+bool QVDispatcher::IsInternalStack(const QVObject* object) const {
+    return QVRingContains(internal_stacks_, object);
+}
+
+void QVDispatcher::AppendMenuStack(QVObject* stack) {
+    QVRingListAppend(stack, menu_stacks_);
+}
+
+QVObject* QVDispatcher::RemoveMenuStack(QVObject* stack) {
+    return QVRingListRemove(stack, menu_stacks_);
+}
+
+bool QVDispatcher::IsMenuStack(const QVObject* object) const {
+    return QVRingContains(menu_stacks_, object);
+}

@@ -1,0 +1,50 @@
+// A card's reference to one control or group it shows: the control's id, which survives while
+// the card is closed, and the control's handle while the card works with it.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/objects/ring_list.h"
+
+class QVControl;
+class QVObject;
+class QVObjectHandle;
+class QVObjectVisitor;
+
+class QVObjectPointer : public QVRingListNode {
+public:
+    QVObjectPointer() = default;
+    QVObjectPointer(const QVObjectPointer&) = delete;
+    QVObjectPointer& operator=(const QVObjectPointer&) = delete;
+    // Releases both handles and leaves the ring.
+    ~QVObjectPointer() override;
+
+    // The card that holds the pointer.
+    void SetOwner(QVObject* card);
+    // Binds the pointer to the control and takes its id.
+    void SetObject(QVControl* control);
+    // Unbinds the pointer and names another id.
+    void SetId(uint32_t id);
+    uint32_t GetId() const { return id_; }
+    // Drops the control's handle.
+    void Unbind();
+    bool IsBound() const { return control_ != nullptr; }
+    // The control's handle retained for the caller, resolving first; none when the control is
+    // not there.
+    QVObjectHandle* GetHandle();
+    // The control, resolving first; none when it does not exist (any more).
+    QVControl* Get();
+    // Visits the control; true past a control that cannot be resolved.
+    bool Visit(uint32_t options, uint32_t part_id, QVObjectVisitor& visitor);
+
+    QVObjectPointer* Next() const { return static_cast<QVObjectPointer*>(next); }
+    QVObjectPointer* Prev() const { return static_cast<QVObjectPointer*>(prev); }
+
+private:
+    // Finds the control by id in the stack of the owning card while unbound.
+    void Resolve();
+
+    uint32_t id_ = 0;
+    QVObjectHandle* control_ = nullptr;
+    QVObjectHandle* owner_ = nullptr;
+};

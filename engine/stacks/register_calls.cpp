@@ -1,0 +1,92 @@
+// The stacks layer's entries in the tables of upward calls.
+#include "engine/stacks/register_calls.h"
+
+#include "engine/objects/card.h"
+#include "engine/objects/control.h"
+#include "engine/script/layer_calls.h"
+#include "engine/script/object_handle.h"
+#include "engine/stacks/stack.h"
+
+namespace {
+
+QVStack* AsStack(QVObject* object) {
+    return object != nullptr && object->GetType() == kQVObjectKindStack
+               ? static_cast<QVStack*>(object)
+               : nullptr;
+}
+
+bool UsesHCAddressing(QVObject* object) {
+    QVStack* stack = AsStack(object);
+    return stack != nullptr && (stack->GetFlags() & kQVStackFlagHCAddressing) != 0;
+}
+
+bool CopyFileName(QVObject* object, QVStringRef& r_name) {
+    QVStack* stack = AsStack(object);
+    if (stack == nullptr || QVStringIsEmpty(stack->GetFileName())) return false;
+    r_name = QVValueRetain(stack->GetFileName());
+    return true;
+}
+
+bool IsMainStack(QVObject* object) {
+    QVStack* stack = AsStack(object);
+    return stack != nullptr && stack->IsMainStack();
+}
+
+uint32_t AllocateObjectId(QVObject* object) {
+    QVStack* stack = AsStack(object);
+    return stack != nullptr ? stack->AllocateObjectId() : 0;
+}
+
+bool ShowsInvisibleObjects(QVObject* object) {
+    QVObjectHandle* handle = object->GetStackHandle();
+    if (handle == nullptr) return false;
+    QVStack* stack = AsStack(handle->Get());
+    bool shows = stack != nullptr && stack->ShowsInvisibleObjects();
+    handle->Release();
+    return shows;
+}
+
+void AppendControl(QVObject* object, QVObject* control) {
+    if (QVStack* stack = AsStack(object)) stack->AppendControl(static_cast<QVControl*>(control));
+}
+
+void RemoveControl(QVObject* object, QVObject* control) {
+    if (QVStack* stack = AsStack(object)) stack->RemoveControl(static_cast<QVControl*>(control));
+}
+
+uint32_t AddCard(QVObject* object, QVObject* card) {
+    QVStack* stack = AsStack(object);
+    return stack != nullptr ? stack->AddCard(static_cast<QVCard*>(card)) : 10;
+}
+
+void RemoveCard(QVObject* object, QVObject* card) {
+    if (QVStack* stack = AsStack(object)) stack->RemoveCard(static_cast<QVCard*>(card));
+}
+
+QVObject* FindControlById(QVObject* object, uint32_t kind, uint32_t id, bool inside_groups) {
+    QVStack* stack = AsStack(object);
+    return stack != nullptr ? stack->FindControlById(kind, id, inside_groups) : nullptr;
+}
+
+QVObject* GetCurrentCard(QVObject* object) {
+    QVStack* stack = AsStack(object);
+    return stack != nullptr ? stack->GetCurrentCard() : nullptr;
+}
+
+uint32_t GetMode(QVObject* object) {
+    QVStack* stack = AsStack(object);
+    return stack != nullptr ? stack->GetMode() : 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+void QVStacksRegisterCalls(void) {
+    gQVStackCalls = {
+        UsesHCAddressing, CopyFileName,  IsMainStack, AllocateObjectId, ShowsInvisibleObjects,
+        AppendControl,    RemoveControl, AddCard,     RemoveCard,       FindControlById,
+        GetCurrentCard,   GetMode};
+}
+
+}  // extern "C"

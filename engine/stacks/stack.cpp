@@ -1,0 +1,1007 @@
+// The stack: construction, copying and destruction, its virtual operations, deletion and paste,
+// observers, the keyboard shortcuts and the idle timer.
+#include "engine/stacks/stack.h"
+
+#include <cstdio>
+#include <new>
+
+#include "engine/objects/card.h"
+#include "engine/objects/control.h"
+#include "engine/objects/dispatcher.h"
+#include "engine/objects/globals.h"
+#include "engine/objects/selection.h"
+#include "engine/objects/visitor.h"
+#include "engine/platform/display.h"
+#include "engine/platform/system.h"
+#include "engine/script/exec_context.h"
+#include "engine/script/layer_calls.h"
+#include "engine/script/number_scan.h"
+#include "engine/script/object_handle.h"
+#include "engine/script/parameter.h"
+#include "engine/script/security.h"
+#include "foundation/auto_ref.h"
+#include "foundation/data.h"
+#include "foundation/string.h"
+#include "foundation/string_convert.h"
+
+namespace {
+
+// The engine's default size unit, shifted for a new stack's width and height.
+constexpr uint16_t kDefaultStackSize = 8 << 5;
+constexpr double kIdleRate = 200;
+constexpr uint8_t kPresenceIdle = 0x1;
+
+// Key codes of the engine's key mapping.
+enum : uint32_t {
+    kKeyBackSpace = 0xFF08,
+    kKeyReturn = 0xFF0D,
+    kKeyEnter = 0xFF8D,
+    kKeyInsert = 0xFF63,
+    kKeyDelete = 0xFFFF,
+    kKeyCopy = 0x1004FF02,
+    kKeyCut = 0x1004FF03,
+    kKeyPaste = 0x1004FF04,
+    kKeyUndo = 0x1004FF65,
+};
+
+enum : uint32_t {
+    kModifierShift = 1,
+    kModifierControl = 2,
+    kModifierAlt = 4,
+};
+
+uint32_t KeyCodeToLower(uint32_t key) {
+    return key >= 'A' && key <= 'Z' ? key + ('a' - 'A') : key;
+}
+
+void ReleaseIfAny(QVValueRef value) {
+    if (value != nullptr) QVValueRelease(value);
+}
+
+template <typename T>
+T RetainIfAny(T value) {
+    return value != nullptr ? QVValueRetain(value) : nullptr;
+}
+
+// The copy of an unnamed stack takes the seconds of the current time, and a counter from 2
+// for the further copies made in that second.
+int64_t sLastCopySecond = -1;
+uint32_t sCopiesInSecond = 0;
+
+}  // namespace
+
+QVStack::QVStack()
+    : title_(RetainIfAny(kQVEmptyString)),
+      shown_title_(RetainIfAny(kQVEmptyString)),
+      externals_(RetainIfAny(kQVEmptyString)),
+      file_name_(RetainIfAny(kQVEmptyString)),
+      menubar_(RetainIfAny(kQVEmptyName)),
+      document_file_name_(RetainIfAny(kQVEmptyString)) {
+    id_ = 1001;
+    flags_ = kQVStackDefaultFlags;
+    state_ = 0;
+    rect_ = {0, 0, kDefaultStackSize, kDefaultStackSize};
+}
+
+QVStack::QVStack(const QVStack& source)
+    : QVObject(source),
+      title_(RetainIfAny(source.title_)),
+      shown_title_(RetainIfAny(kQVEmptyString)),
+      icon_(source.icon_),
+      window_shape_(source.window_shape_),
+      min_width_(source.min_width_),
+      min_height_(source.min_height_),
+      max_width_(source.max_width_),
+      max_height_(source.max_height_),
+      decorations_(source.decorations_),
+      option_menu_offset_(source.option_menu_offset_),
+      externals_(RetainIfAny(source.externals_)),
+      file_name_(RetainIfAny(kQVEmptyString)),
+      menubar_(RetainIfAny(source.menubar_)),
+      show_invisibles_(source.show_invisibles_),
+      script_only_(source.script_only_),
+      document_file_name_(RetainIfAny(kQVEmptyString)),
+      flags2_(source.flags2_ & 0x1000000) {
+    id_ = source.id_;
+    state_ = 0;
+    if (source.stack_file_count_ != 0 &&
+        (stack_files_ = new (std::nothrow) QVStackFile[source.stack_file_count_]) != nullptr) {
+        stack_file_count_ = source.stack_file_count_;
+        for (uint16_t i = 0; i < stack_file_count_; ++i)
+            stack_files_[i] = {QVValueRetain(source.stack_files_[i].name),
+                               QVValueRetain(source.stack_files_[i].file)};
+    }
+    if (QVControl* head = source.controls_) {
+        QVControl* control = head;
+        do {
+            if (QVControl* clone = control->Clone(this)) {
+                clone->SetId(control->GetId());
+                clone->SetOwner(this);
+                QVRingListAppend(clone, controls_);
+            }
+            control = static_cast<QVControl*>(control->next);
+        } while (control != head);
+    }
+    if (QVCard* head = source.cards_) {
+        QVCard* card = head;
+        do {
+            if (auto copy = new (std::nothrow) QVCard(*card)) {
+                copy->SetId(card->GetId());
+                copy->SetOwner(this);
+                QVRingListAppend(copy, cards_);
+            }
+            card = static_cast<QVCard*>(card->next);
+        } while (card != head);
+    }
+    current_card_ = cards_;
+    if (QVNameIsEmpty(GetName())) NameCopy();
+}
+
+void QVStack::NameCopy() {
+    auto second = int64_t(QVSystemGetCurrentTime());
+    QVAutoStringRef text;
+    bool made;
+    if (second == sLastCopySecond) {
+        sCopiesInSecond += 1;
+        made = QVStringFormat(text.Out(), "Stack %d.%d", int(second), int(sCopiesInSecond));
+    } else {
+        sLastCopySecond = second;
+        sCopiesInSecond = 1;
+        made = QVStringFormat(text.Out(), "Stack %d", int(second));
+    }
+    QVAutoNameRef name;
+    if (made && QVNameCreate(text, name.Out())) SetName(name);
+}
+
+QVStack::~QVStack() {
+    state_ |= kQVStackStateDeleted;
+    flags_ &= ~kQVStackFlagDestroyStack;
+    while (open_count_ != 0)
+        Close();
+    UnprepareAsMainStack(true);
+    // A stack deleted while it still belongs somewhere leaves first.
+    Detach();
+    bool had_substacks = substacks_ != nullptr;
+    while (substacks_ != nullptr)
+        delete QVRingListRemove(substacks_, substacks_);
+    if (had_substacks) QVObject::Close();
+    QVObjectHandleClear(parent_stack_);
+    for (uint16_t i = 0; i < accelerator_count_; ++i)
+        QVObjectHandleClear(accelerators_[i].button);
+    delete[] accelerators_;
+    accelerators_ = nullptr;
+    accelerator_count_ = 0;
+    ReleaseIfAny(title_);
+    ReleaseIfAny(shown_title_);
+    QVRingListDeleteAll(controls_);
+    QVRingListDeleteAll(audio_clips_);
+    QVRingListDeleteAll(video_clips_);
+    current_card_ = nullptr;
+    QVRingListDeleteAll(cards_);
+    ReleaseIfAny(externals_);
+    ForgetGlobalHandles();
+    for (uint16_t i = 0; i < menu_owner_count_; ++i)
+        QVObjectHandleClear(menu_owners_[i]);
+    delete[] menu_owners_;
+    FreeStackFiles();
+    ReleaseIfAny(file_name_);
+    ReleaseIfAny(menubar_);
+    ReleaseIfAny(document_file_name_);
+    WindowDetached();
+    if (gQVDisplay != nullptr) gQVDisplay->CancelPendingMessages(this, nullptr);
+    while (observers_ != nullptr) {
+        Observer* observer = observers_;
+        observers_ = observer->next;
+        delete observer;
+    }
+    window_ = nullptr;
+}
+
+void QVStack::ForgetGlobalHandles() {
+    QVObjectHandleClearIfGoneOrObject(gQVTopStack, this);
+    // STAND-IN(stacks): the open-stacks list is not kept yet, so no other top stack is found.
+    if (gQVPersistentDefaultStack != nullptr &&
+        (gQVPersistentDefaultStack->Get() == nullptr || gQVPersistentDefaultStack->Get() == this)) {
+        QVObjectHandleClear(gQVPersistentDefaultStack);
+        if (gQVTopStack != nullptr) {
+            gQVTopStack->Retain();
+            gQVPersistentDefaultStack = gQVTopStack;
+        }
+    }
+    if (gQVDefaultStack != nullptr &&
+        (gQVDefaultStack->Get() == nullptr || gQVDefaultStack->Get() == this)) {
+        QVObjectHandleClear(gQVDefaultStack);
+        if (gQVPersistentDefaultStack != nullptr) {
+            gQVPersistentDefaultStack->Retain();
+            gQVDefaultStack = gQVPersistentDefaultStack;
+        }
+    }
+}
+
+// ---- Kinds and visiting -------------------------------------------------------------------
+
+uint32_t QVStack::GetType() const {
+    return kQVObjectKindStack;
+}
+
+const char* QVStack::GetTypeName() const {
+    return "stack";
+}
+
+bool QVStack::VisitSelf(QVObjectVisitor& visitor) {
+    return visitor.OnStack(this);
+}
+
+namespace {
+
+// Each node of a ring until the operation answers false; false then.
+template <typename Node, typename Operation>
+bool EachInRing(Node* head, Operation operation) {
+    if (head == nullptr) return true;
+    Node* node = head;
+    do {
+        Node* next = static_cast<Node*>(node->next);
+        if (!operation(node)) return false;
+        node = next;
+    } while (node != head);
+    return true;
+}
+
+}  // namespace
+
+bool QVStack::VisitChildren(uint32_t options, uint32_t part_id, QVObjectVisitor& visitor) {
+    if ((options & kQVVisitStackWalk) != 0) {
+        if (!EachInRing(cards_,
+                        [&](QVCard* card) { return card->Visit(options, part_id, visitor); }))
+            return true;
+        if (!EachInRing(controls_, [&](QVControl* control) {
+                return control->GetOwner() != this || control->Visit(options, part_id, visitor);
+            }))
+            return true;
+        EachInRing(substacks_,
+                   [&](QVStack* substack) { return substack->Visit(options, part_id, visitor); });
+        return true;
+    }
+    if (!EachInRing(cards_, [&](QVCard* card) { return card->VisitSelf(visitor); })) return true;
+    EachInRing(controls_,
+               [&](QVControl* control) { return control->Visit(options, part_id, visitor); });
+    return true;
+}
+
+QVObjectHandle* QVStack::GetStackHandle() {
+    QVObjectHandle* handle = GetHandle();
+    if (handle != nullptr) handle->Retain();
+    return handle;
+}
+
+// ---- Input --------------------------------------------------------------------------------
+
+namespace {
+
+bool Closed(const QVStack* stack) {
+    return stack->GetOpenCount() == 0 || (stack->GetState() & kQVStackStateClosing) != 0;
+}
+
+}  // namespace
+
+bool QVStack::KeyDown(QVStringRef text, uint32_t key) {
+    if (Closed(this)) return false;
+    if (current_card_ != nullptr && current_card_->KeyDown(text, key)) return true;
+    uint32_t modifiers = gQVModifierState;
+    bool shift = (modifiers & kModifierShift) != 0;
+    bool control = (modifiers & kModifierControl) != 0;
+    bool alt = (modifiers & kModifierAlt) != 0;
+    // STAND-IN(objects): no image is edited yet, so the editing keys act on the selection.
+    auto paste = [] {
+        if (gQVTopStack != nullptr) QVObjectHandleAssign(gQVDefaultStack, gQVTopStack->Get());
+        // STAND-IN(objects): the dispatcher's paste pastes nothing until it is built.
+        return false;
+    };
+    if (key == kKeyUndo || (key == kKeyBackSpace && alt)) return QVUndoListUndoAll();
+    if ((key == kKeyBackSpace && !alt) || (key == kKeyDelete && !shift && !alt))
+        return gQVSelection.Delete();
+    if ((key == kKeyDelete && shift) || key == kKeyCut) return gQVSelection.Cut();
+    if (key == kKeyDelete && alt) return QVUndoListUndoAll();
+    if (key == kKeyCopy || (key == kKeyInsert && control)) return gQVSelection.Copy();
+    if ((key == kKeyInsert && shift) || key == kKeyPaste) return paste();
+    if (key == kKeyInsert) return gQVSelection.Copy();
+    if ((key == kKeyReturn || key == kKeyEnter) && !shift && !control && current_card_ != nullptr)
+        if (QVObject* button = current_card_->GetDefaultButton()) {
+            gQVControlCalls.button_activate(button, text);
+            return true;
+        }
+    // STAND-IN(stacks): the arrow keys move between cards once cards can be looked up and
+    // changed.
+    if (control && gQVLookAndFeel != 2) {
+        switch (KeyCodeToLower(key)) {
+            case 'c':
+                return gQVSelection.Copy();
+            case 'v':
+                return paste();
+            case 'x':
+                return gQVSelection.Cut();
+            case 'z':
+                return QVUndoListUndoAll();
+            default:
+                break;
+        }
+    }
+    uint32_t lowered = KeyCodeToLower(key);
+    for (uint16_t i = 0; i < accelerator_count_; ++i) {
+        QVObject* button = accelerators_[i].button->Get();
+        if (accelerators_[i].key != lowered || button == nullptr || !button->IsVisible(true) ||
+            (button->GetFlags() & kQVObjectFlagDisabled) != 0)
+            continue;
+        gQVControlCalls.button_activate(button, text);
+        return true;
+    }
+    return false;
+}
+
+bool QVStack::KeyUp(QVStringRef text, uint32_t key) {
+    return !Closed(this) && current_card_ != nullptr && current_card_->KeyUp(text, key);
+}
+
+bool QVStack::MouseMove(int16_t x, int16_t y) {
+    return !Closed(this) && current_card_ != nullptr && current_card_->MouseMove(x, y);
+}
+
+void QVStack::TakeMouseFocus() {
+    if (!Closed(this) && current_card_ != nullptr) current_card_->TakeMouseFocus();
+}
+
+void QVStack::DragStart() {
+    if (!Closed(this) && current_card_ != nullptr) current_card_->DragStart();
+}
+
+bool QVStack::MouseDown(uint16_t button) {
+    return !Closed(this) && current_card_ != nullptr && current_card_->MouseDown(button);
+}
+
+bool QVStack::MouseUp(uint16_t button, bool release) {
+    return !Closed(this) && current_card_ != nullptr && current_card_->MouseUp(button, release);
+}
+
+bool QVStack::DoubleDown(uint16_t button) {
+    return !Closed(this) && current_card_ != nullptr && current_card_->DoubleDown(button);
+}
+
+bool QVStack::DoubleUp(uint16_t button) {
+    return !Closed(this) && current_card_ != nullptr && current_card_->DoubleUp(button);
+}
+
+void QVStack::Timer(QVNameRef message, QVParameter* parameters) {
+    if (!QVNameIsEqualToCaseless(message, QVNAME("idle"))) {
+        QVObject::Timer(message, parameters);
+        return;
+    }
+    // STAND-IN(objects): the browse tool is always in effect until tools exist.
+    if (open_count_ == 0 || (handler_presence_ & kPresenceIdle) == 0 ||
+        (state_ & kQVStackStateKeyFocus) == 0)
+        return;
+    CallIdleCallback();
+    // STAND-IN(objects): a failing "idle" is not reported until the error dialog exists; it
+    // is not queued again.
+    if (SendMessage(QVNAME("idle"), nullptr) == kQVExecStatusError) return;
+    if (gQVDisplay != nullptr) gQVDisplay->ReplacePendingMessage(this, QVNAME("idle"), kIdleRate);
+}
+
+namespace {
+
+template <typename Operation>
+void ForCurrentCard(QVCard* card, Operation operation) {
+    if (card != nullptr) operation(card);
+}
+
+}  // namespace
+
+void QVStack::Recompute() {
+    ForCurrentCard(current_card_, [](QVCard* card) { card->Recompute(); });
+}
+
+void QVStack::ToolChanged(uint32_t tool) {
+    ForCurrentCard(current_card_, [tool](QVCard* card) { card->ToolChanged(tool); });
+}
+
+void QVStack::ViewTransformChanged() {
+    ForCurrentCard(current_card_, [](QVCard* card) { card->ViewTransformChanged(); });
+}
+
+void QVStack::StackWindowCreated() {
+    ForCurrentCard(current_card_, [](QVCard* card) { card->StackWindowCreated(); });
+}
+
+void QVStack::StackWindowDestroyed() {
+    ForCurrentCard(current_card_, [](QVCard* card) { card->StackWindowDestroyed(); });
+}
+
+bool QVStack::GetShape(QVObjectShape& r_shape) {
+    r_shape.kind = 3;
+    r_shape.rectangle = {0, int16_t(-scroll_), rect_.width, rect_.height};
+    return true;
+}
+
+void QVStack::ReleaseShape(QVObjectShape&) {}
+
+QVRectangle QVStack::GetEffectiveRect(bool) const {
+    // STAND-IN(platform): no window maps its rectangle yet; the stored one answers.
+    return rect_;
+}
+
+uint32_t QVStack::GetThemeControlType() const {
+    uint32_t type = QVObject::GetThemeControlType();
+    return type != 0 ? type : 21;
+}
+
+uint32_t QVStack::GetThemeControlPart() const {
+    return 0;
+}
+
+// ---- Stack operations ---------------------------------------------------------------------
+
+bool QVStack::IsWindowOpaque() const {
+    return true;
+}
+
+bool QVStack::IsPasswordProtected() const {
+    return false;
+}
+
+bool QVStack::IsUnlocked() const {
+    return true;
+}
+
+void QVStack::HideObjectScript(QVObject*) {}
+
+void QVStack::RevealObjectScript(QVObject*) {}
+
+bool QVStack::GetObjectScriptData(QVObject* object, QVDataRef& r_data) {
+    char16_t* units;
+    uint32_t count;
+    if (!QVStringConvertToUnicode(object->GetScript(), units, count)) return false;
+    auto terminated = new (std::nothrow) char16_t[count + 1];
+    if (terminated == nullptr) {
+        delete[] units;
+        return false;
+    }
+    for (uint32_t i = 0; i < count; ++i)
+        terminated[i] = units[i];
+    terminated[count] = 0;
+    delete[] units;
+    bool made = QVDataCreateWithBytes(terminated, (count + 1) * sizeof(char16_t), r_data);
+    delete[] terminated;
+    return made;
+}
+
+void QVStack::ReleaseObjectScriptData(QVDataRef data) {
+    ReleaseIfAny(data);
+}
+
+// ---- Observers ----------------------------------------------------------------------------
+
+bool QVStack::AddObserver(void* user_data, QVStackObserverCallback callback) {
+    for (Observer* observer = observers_; observer != nullptr; observer = observer->next)
+        if (observer->user_data == user_data && observer->callback == callback) return true;
+    auto observer = new (std::nothrow) Observer{observers_, user_data, callback};
+    if (observer == nullptr) return false;
+    observers_ = observer;
+    if (window_ != nullptr) callback(user_data, this, kQVStackEventWindowAttached);
+    return true;
+}
+
+void QVStack::RemoveObserver(void* user_data, QVStackObserverCallback callback) {
+    for (Observer** link = &observers_; *link != nullptr; link = &(*link)->next) {
+        Observer* observer = *link;
+        if (observer->user_data == user_data && observer->callback == callback) {
+            *link = observer->next;
+            delete observer;
+            return;
+        }
+    }
+}
+
+void QVStack::NotifyObservers(uint32_t event) {
+    for (Observer* observer = observers_; observer != nullptr;) {
+        Observer* next = observer->next;
+        observer->callback(observer->user_data, this, event);
+        observer = next;
+    }
+}
+
+void QVStack::WindowAttached() {
+    NotifyObservers(kQVStackEventWindowAttached);
+    if (QVStringIsEmpty(externals_) || externals_registry_ != nullptr ||
+        (gQVSecureModeMask & kQVSecurityExternal) != 0)
+        return;
+    // STAND-IN(externals): no external loads until externals exist, so the registry would end
+    // without handlers and is not kept.
+}
+
+void QVStack::WindowDetached() {
+    NotifyObservers(kQVStackEventWindowDetached);
+    externals_registry_ = nullptr;
+}
+
+void QVStack::SetIdleCallback(QVStackIdleCallback callback) {
+    idle_callback_ = callback;
+    handler_presence_ |= kPresenceIdle;
+    if (gQVDisplay != nullptr) gQVDisplay->ReplacePendingMessage(this, QVNAME("idle"), kIdleRate);
+}
+
+void QVStack::CallIdleCallback() {
+    if (idle_callback_ != nullptr) idle_callback_(this);
+}
+
+// ---- Deletion and paste -------------------------------------------------------------------
+
+bool QVStack::IsDeletable() {
+    QVDispatcher* dispatcher = QVDispatcherGet();
+    bool deletable = GetOwner() != nullptr && script_use_count_ == 0 &&
+                     (flags_ & kQVStackFlagCantDelete) == 0 &&
+                     (dispatcher == nullptr || dispatcher->GetStacks() != this) &&
+                     (gQVPopupMenuOwner == nullptr || gQVPopupMenuOwner->Get() != this);
+    if (deletable && gQVOpenMenuObject != nullptr && gQVOpenMenuObject->Get() != nullptr) {
+        QVObjectHandle* menu_stack = gQVOpenMenuObject->Get()->GetStackHandle();
+        deletable = menu_stack == nullptr || menu_stack->Get() != this;
+        if (menu_stack != nullptr) menu_stack->Release();
+    }
+    // Every part must be deletable too (cards and controls whatever their cantDelete).
+    deletable =
+        deletable &&
+        EachInRing(cards_, [](QVCard* card) { return card->IsDeletableHonouring(false); }) &&
+        EachInRing(controls_, [](QVControl* control) { return control->IsDeletable(); }) &&
+        EachInRing(substacks_, [](QVStack* substack) { return substack->IsDeletable(); });
+    if (!deletable) ReportInUse(kQVNameFormShortName);
+    return deletable;
+}
+
+bool QVStack::Delete() {
+    if (!IsDeletable()) return false;
+    while (substacks_ != nullptr) {
+        QVStack* substack = substacks_;
+        if (!substack->Delete()) return false;
+        substack->ScheduleDelete(false);
+        // A substack that did not leave the ring would be met again.
+        if (substacks_ == substack) return false;
+    }
+    QVObjectHandleClearIfGoneOrObject(gQVPopupMenuOwner, this);
+    state_ |= kQVStackStateDeleted;
+    if (open_count_ != 0) {
+        flags_ |= kQVStackFlagDestroyWindow;
+        while (open_count_ != 0)
+            Close();
+    }
+    QVCard* card = current_card_ != nullptr ? current_card_ : cards_;
+    if (card != nullptr) card->SendMessage(QVNAME("deleteStack"), nullptr);
+    NotifyObservers(kQVStackEventDeleted);
+    if (window_ != nullptr) WindowDetached();
+    window_ = nullptr;
+    ClearReferences();
+    ScheduleDelete(false);
+    return true;
+}
+
+void QVStack::Detach() {
+    QVDispatcher* dispatcher = QVDispatcherGet();
+    if (dispatcher != nullptr && dispatcher->IsMainStack(this)) {
+        dispatcher->RemoveStack(this);
+    } else if (dispatcher != nullptr && dispatcher->IsInternalStack(this)) {
+        dispatcher->RemoveInternalStack(this);
+    } else if (QVObject* owner = GetOwner();
+               owner != nullptr && owner->GetType() == kQVObjectKindStack &&
+               QVRingContains(static_cast<QVStack*>(owner)->substacks_, this)) {
+        auto main = static_cast<QVStack*>(owner);
+        QVRingListRemove(static_cast<QVStack*>(this), main->substacks_);
+        if (main->substacks_ == nullptr) main->UnprepareAsMainStack(false);
+    }
+}
+
+void QVStack::ClearReferences() {
+    EachInRing(controls_, [](QVControl* control) {
+        control->ClearReferences();
+        return true;
+    });
+    EachInRing(audio_clips_, [](QVObject* clip) {
+        clip->ClearReferences();
+        return true;
+    });
+    EachInRing(video_clips_, [](QVObject* clip) {
+        clip->ClearReferences();
+        return true;
+    });
+    EachInRing(cards_, [](QVCard* card) {
+        card->ClearReferences();
+        return true;
+    });
+    Detach();
+    ForgetGlobalHandles();
+    flags2_ &= ~kQVStackFlags2RegistersBehavior;
+    // STAND-IN(controls): the buttons keep no menu stack yet, so there is nothing to tell.
+    for (uint16_t i = menu_owner_count_; i-- != 0;)
+        QVObjectHandleClear(menu_owners_[i]);
+    delete[] menu_owners_;
+    menu_owners_ = nullptr;
+    menu_owner_count_ = 0;
+    QVObject::ClearReferences();
+}
+
+bool QVStack::NameTaken(QVNameRef name) {
+    QVDispatcher* dispatcher = QVDispatcherGet();
+    if (dispatcher == nullptr) return false;
+    QVStringRef text = QVNameGetString(name);
+    return !EachInRing(static_cast<QVStack*>(dispatcher->GetStacks()),
+                       [&](QVStack* stack) { return stack->FindSubstack(text) == nullptr; });
+}
+
+void QVStack::Paste() {
+    if (NameTaken(GetName())) {
+        QVAutoNameRef base = QVAutoNameRef::Retained(GetName());
+        if (QVNameIsEmpty(base)) QVNameCreateWithNativeChars("Unnamed", 7, base.Out());
+        QVAutoStringRef text;
+        QVAutoNameRef name;
+        bool made =
+            QVStringFormat(text.Out(), "Copy of %@", base.Get()) && QVNameCreate(text, name.Out());
+        for (int copy = 2; made && NameTaken(name); ++copy)
+            made = QVStringFormat(text.Out(), "Copy (%d) of %@", copy, base.Get()) &&
+                   QVNameCreate(text, name.Out());
+        if (made) SetName(name);
+    }
+    QVDispatcher* dispatcher = QVDispatcherGet();
+    if (dispatcher == nullptr) return;
+    SetOwner(dispatcher->GetStacks());
+    dispatcher->AppendStack(this);
+    // STAND-IN(stacks): placing the stack over the default stack and opening it come with
+    // opening and closing stacks.
+}
+
+// ---- Cards, controls and substacks --------------------------------------------------------
+
+uint32_t QVStack::AllocateObjectId() {
+    return ++id_;
+}
+
+void QVStack::AppendControl(QVControl* control) {
+    QVRingListAppend(control, controls_);
+}
+
+QVControl* QVStack::RemoveControl(QVControl* control) {
+    if (!QVRingContains(controls_, control)) return control;
+    return QVRingListRemove(control, controls_);
+}
+
+uint32_t QVStack::AddCard(QVCard* card) {
+    card->SetOwner(this);
+    if (cards_ == nullptr) {
+        QVRingListAppend(card, cards_);
+        current_card_ = card;
+    } else {
+        QVCard* after =
+            current_card_ != nullptr ? current_card_ : static_cast<QVCard*>(cards_->prev);
+        if (after->next == cards_)
+            QVRingListAppend(card, cards_);
+        else
+            QVRingListInsertBefore(card, after->next);
+        SetCurrentCard(card, true, false);
+    }
+    return card->SendMessage(QVNAME("newCard"), nullptr);
+}
+
+namespace {
+
+// A new plain card owned by the stack.
+QVCard* NewCard(QVStack* stack) {
+    // STAND-IN(objects): the card template is a plain card until the engine makes templates.
+    auto card = new (std::nothrow) QVCard;
+    if (card == nullptr) return nullptr;
+    card->SetOwner(stack);
+    card->SetId(stack->AllocateObjectId());
+    return card;
+}
+
+}  // namespace
+
+void QVStack::RemoveCard(QVCard* card) {
+    if (!QVRingContains(cards_, card)) return;
+    if ((state_ & kQVStackStateDeleted) != 0) {
+        if (current_card_ == card) current_card_ = static_cast<QVCard*>(card->next);
+        while (card->GetOpenCount() != 0)
+            card->Close();
+        QVRingListRemove(card, cards_);
+        if (cards_ == nullptr) {
+            if ((cards_ = NewCard(this)) != nullptr) current_card_ = cards_;
+        }
+        if (current_card_ == card) current_card_ = cards_;
+        return;
+    }
+    if (current_card_ == card) SetCurrentCard(static_cast<QVCard*>(card->next), true, false);
+    if (current_card_ == card) {
+        if (QVCard* fresh = NewCard(this)) {
+            QVRingListAppend(fresh, cards_);
+            SetCurrentCard(fresh, true, false);
+        }
+    }
+    QVRingListRemove(card, cards_);
+    if (current_card_ == card) current_card_ = cards_;
+}
+
+bool QVStack::SetCurrentCard(QVCard* card, bool, bool) {
+    if ((state_ & kQVStackStateDeleted) != 0 || card == nullptr) return true;
+    if (open_count_ == 0 || card == current_card_) {
+        current_card_ = card;
+        return true;
+    }
+    // STAND-IN(stacks): an open stack changes its card without the card messages until
+    // opening and closing stacks are built.
+    QVCard* old = current_card_;
+    current_card_ = card;
+    card->Open();
+    if (old != nullptr) old->Close();
+    return true;
+}
+
+QVCard* QVStack::FindCardById(uint32_t id) {
+    // STAND-IN(objects): no object-id cache is kept yet; the ring is walked every time.
+    QVCard* found = nullptr;
+    EachInRing(cards_, [&](QVCard* card) {
+        if (card->GetId() == id) found = card;
+        return found == nullptr;
+    });
+    return found;
+}
+
+QVCard* QVStack::LookupCardId(uint32_t id) {
+    return FindCardById(id);
+}
+
+QVControl* QVStack::FindControlById(uint32_t kind, uint32_t id, bool inside_groups) {
+    QVControl* found = nullptr;
+    EachInRing(controls_, [&](QVControl* control) {
+        if (inside_groups || control->GetType() != kQVObjectKindGroup)
+            found = control->FindById(kind, id, false);
+        else if ((kind == kQVObjectKindGroup || kind == kQVObjectKindAnyControl) &&
+                 control->GetId() == id)
+            found = control;
+        return found == nullptr;
+    });
+    return found;
+}
+
+QVControl* QVStack::FindControlByName(uint32_t kind, QVStringRef name) {
+    QVControl* found = nullptr;
+    EachInRing(controls_, [&](QVControl* control) {
+        found = control->FindByName(kind, name);
+        return found == nullptr;
+    });
+    return found;
+}
+
+bool QVStack::IsMainStack() const {
+    QVDispatcher* dispatcher = QVDispatcherGet();
+    return dispatcher != nullptr && dispatcher->IsMainStack(this);
+}
+
+QVStack* QVStack::GetMainStack() {
+    QVObject* owner = GetOwner();
+    if (!IsMainStack() && owner != nullptr && owner->GetType() == kQVObjectKindStack)
+        return static_cast<QVStack*>(owner);
+    return this;
+}
+
+void QVStack::AppendSubstack(QVStack* substack) {
+    bool first = substacks_ == nullptr;
+    substack->SetOwner(this);
+    QVRingListAppend(substack, substacks_);
+    if (first) PrepareAsMainStack(false);
+}
+
+QVStack* QVStack::FindSubstack(QVStringRef name) {
+    if (name == nullptr) return nullptr;
+    if (MatchesNameOrFile(kQVObjectKindStack, name) != nullptr) return this;
+    uint16_t number;
+    bool is_number = QVStringToUInt16(name, number);
+    QVStack* main = this;
+    if (!IsMainStack()) {
+        if (is_number) return nullptr;
+        main = GetMainStack();
+    }
+    if (main->substacks_ == nullptr) return nullptr;
+    QVStack* found = nullptr;
+    uint32_t index = 0;
+    EachInRing(main->substacks_, [&](QVStack* substack) {
+        index += 1;
+        if (is_number ? index == number
+                      : QVNameMatchesObjectReference(QVNameGetString(substack->GetName()),
+                                                     kQVObjectKindStack, name))
+            found = substack;
+        return found == nullptr;
+    });
+    return found;
+}
+
+QVStack* QVStack::FindSubstackById(uint32_t id) {
+    if (id == 0) return nullptr;
+    if (alt_id_ == id) return this;
+    QVStack* found = nullptr;
+    EachInRing(GetMainStack()->substacks_, [&](QVStack* substack) {
+        if (substack->alt_id_ == id) found = substack;
+        return found == nullptr;
+    });
+    return found;
+}
+
+QVStack* QVStack::MatchesNameOrFile(uint32_t kind, QVStringRef name) {
+    if (kind != kQVObjectKindStack || name == nullptr) return nullptr;
+    if (QVNameMatchesObjectReference(QVNameGetString(GetName()), kQVObjectKindStack, name) ||
+        (!QVStringIsEmpty(file_name_) &&
+         QVStringIsEqualTo(name, file_name_, kQVStringCompareCaseless)))
+        return this;
+    return nullptr;
+}
+
+// ---- Family -------------------------------------------------------------------------------
+
+void QVStack::PrepareAsMainStack(bool force) {
+    if ((substacks_ == nullptr && !force) || (flags2_ & kQVStackFlags2PreparedAsMain) != 0) return;
+    flags2_ |= kQVStackFlags2PreparedAsMain;
+    // The first open's work (ids, fonts, patterns) without counting as open.
+    QVObject::Open();
+    open_count_ -= 1;
+}
+
+void QVStack::UnprepareAsMainStack(bool force) {
+    if ((substacks_ != nullptr && !force) || (flags2_ & kQVStackFlags2PreparedAsMain) == 0) return;
+    flags2_ &= ~kQVStackFlags2PreparedAsMain;
+    open_count_ += 1;
+    QVObject::Close();
+}
+
+bool QVStack::ForEachDependentStack(QVStackVisitCallback callback, void* data) {
+    return EachInRing(substacks_, [&](QVStack* substack) {
+        if (substack->parent_stack_ != nullptr && substack->parent_stack_->Get() == nullptr)
+            QVObjectHandleClear(substack->parent_stack_);
+        if (substack->parent_stack_ == nullptr || substack->parent_stack_->Get() != this)
+            return true;
+        return callback(substack, data);
+    });
+}
+
+bool QVStack::ForEachFamilyStack(QVStackVisitCallback callback, void* data) {
+    if (!callback(this, data)) return false;
+    return EachInRing(substacks_, [&](QVStack* substack) { return callback(substack, data); });
+}
+
+void QVStack::PurgeAllCardData() {
+    // STAND-IN(stacks): no background is edited yet, so none ends here.
+    EachInRing(controls_, [](QVControl* control) {
+        control->PurgeCardData();
+        return true;
+    });
+    EachInRing(substacks_, [](QVStack* substack) {
+        substack->PurgeAllCardData();
+        return true;
+    });
+}
+
+void QVStack::UngroupControls(QVControl* group) {
+    gQVSelection.Clear(false);
+    if (current_card_ == nullptr || !current_card_->RemoveControl(group, true)) return;
+    auto children = static_cast<QVControl*>(gQVControlCalls.group_get_controls(group));
+    gQVControlCalls.group_set_controls(group, nullptr);
+    bool group_first = controls_ == group;
+    QVControl* first = nullptr;
+    while (children != nullptr) {
+        QVControl* control = QVRingListRemove(children, children);
+        QVControl* other = FindControlById(kQVObjectKindAnyControl, control->GetId(), true);
+        if (other != nullptr && other != control) {
+            std::fprintf(stderr, "ERROR: found duplicate id %d\n", int(control->GetId()));
+            control->SetId(AllocateObjectId());
+        }
+        current_card_->AppendControl(control);
+        // The children take the group's place in the control ring, in order.
+        QVRingListInsertBefore(control, group);
+        if (first == nullptr) first = control;
+    }
+    if (group_first && first != nullptr) controls_ = first;
+    RemoveControl(group);
+    group->SetOwner(this);
+    // STAND-IN(objects): the global list of deleted objects is not kept yet; the group is
+    // queued for deletion instead.
+    group->ScheduleDelete(false);
+}
+
+// ---- Buttons ------------------------------------------------------------------------------
+
+void QVStack::AddMenuOwner(QVObject* button) {
+    auto owners = new (std::nothrow) QVObjectHandle*[menu_owner_count_ + 1];
+    if (owners == nullptr) return;
+    for (uint16_t i = 0; i < menu_owner_count_; ++i)
+        owners[i] = menu_owners_[i];
+    owners[menu_owner_count_] = nullptr;
+    QVObjectHandleAssign(owners[menu_owner_count_], button);
+    delete[] menu_owners_;
+    menu_owners_ = owners;
+    menu_owner_count_ += 1;
+}
+
+void QVStack::RemoveMenuOwner(QVObject* button) {
+    for (uint16_t i = 0; i < menu_owner_count_; ++i) {
+        if (menu_owners_[i] == nullptr || menu_owners_[i]->Get() != button) continue;
+        QVObjectHandleClear(menu_owners_[i]);
+        for (uint16_t j = i + 1; j < menu_owner_count_; ++j)
+            menu_owners_[j - 1] = menu_owners_[j];
+        menu_owner_count_ -= 1;
+        return;
+    }
+}
+
+void QVStack::AddAccelerator(QVObject* button, uint32_t key) {
+    auto table = new (std::nothrow) Accelerator[accelerator_count_ + 1];
+    if (table == nullptr) return;
+    for (uint16_t i = 0; i < accelerator_count_; ++i)
+        table[i] = accelerators_[i];
+    table[accelerator_count_] = {KeyCodeToLower(key), nullptr};
+    QVObjectHandleAssign(table[accelerator_count_].button, button);
+    delete[] accelerators_;
+    accelerators_ = table;
+    accelerator_count_ += 1;
+}
+
+void QVStack::RemoveAccelerator(QVObject* button) {
+    for (uint16_t i = 0; i < accelerator_count_; ++i) {
+        if (accelerators_[i].button->Get() != button) continue;
+        QVObjectHandleClear(accelerators_[i].button);
+        for (uint16_t j = i + 1; j < accelerator_count_; ++j)
+            accelerators_[j - 1] = accelerators_[j];
+        accelerator_count_ -= 1;
+        return;
+    }
+}
+
+QVObject* QVStack::FindMnemonicButton(uint32_t key) const {
+    uint32_t lowered = KeyCodeToLower(key);
+    for (uint16_t i = 0; i < accelerator_count_; ++i)
+        if (accelerators_[i].key == lowered) return accelerators_[i].button->Get();
+    return nullptr;
+}
+
+// ---- Settings -----------------------------------------------------------------------------
+
+bool QVStack::ShowsInvisibleObjects() const {
+    if (show_invisibles_ == 0) return gQVShowInvisibles;
+    return show_invisibles_ == 1;
+}
+
+void QVStack::SetShowInvisiblesSetting(uint32_t setting) {
+    // STAND-IN(stacks): nothing is drawn yet, so a changed answer redraws nothing.
+    show_invisibles_ = setting;
+}
+
+bool QVStack::SetFlags2Bit(uint32_t bit, bool set) {
+    uint32_t old = flags2_;
+    flags2_ = set ? flags2_ | bit : flags2_ & ~bit;
+    return old != flags2_;
+}
+
+void QVStack::SetExternals(QVStringRef externals) {
+    QVStringRef old = externals_;
+    externals_ = RetainIfAny(externals != nullptr ? externals : kQVEmptyString);
+    ReleaseIfAny(old);
+}
+
+// ---- Factories ----------------------------------------------------------------------------
+
+extern "C" {
+
+bool QVStackCreate(QVStack*& r_stack) {
+    // STAND-IN(stacks): every stack is a plain stack until protected stacks exist.
+    r_stack = new (std::nothrow) QVStack;
+    return r_stack != nullptr;
+}
+
+bool QVStackCreateCopy(const QVStack& source, QVStack*& r_stack) {
+    // STAND-IN(stacks): every copy is a plain stack until protected stacks exist.
+    r_stack = new (std::nothrow) QVStack(source);
+    return r_stack != nullptr;
+}
+
+}  // extern "C"

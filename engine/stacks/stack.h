@@ -1,0 +1,273 @@
+// A stack: the window-level document that owns a ring of cards, the ring of every control those
+// cards show, its substacks and clips, and while it is open a window.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/objects/object.h"
+
+class QVCard;
+class QVControl;
+
+// Stack flags.
+enum : uint32_t {
+    kQVStackFlagWindowStyle = 0x7,
+    kQVStackFlagCantDelete = 0x4000,
+    kQVStackFlagCantModify = 0x40000,
+    kQVStackFlagDynamicPaths = 0x80000,
+    kQVStackFlagDecorationsSet = 0x200000,
+    kQVStackFlagHCAddressing = 0x400000,
+    kQVStackFlagHCStack = 0x800000,
+    kQVStackFlagResizable = 0x1000000,
+    kQVStackFlagDestroyWindow = 0x10000000,
+    kQVStackFlagDestroyStack = 0x20000000,
+    kQVStackFlagHasStackFiles = 0x80000000,
+    kQVStackDefaultFlags = 0x1200840,
+};
+
+// Stack state bits.
+enum : uint32_t {
+    kQVStackStateKeyFocus = 0x10,
+    kQVStackStateClosing = 0x400000,
+    kQVStackStateDeleted = 0x1000000,
+};
+
+// Bits of the second flags word.
+enum : uint32_t {
+    kQVStackFlags2PreparedAsMain = 0x400000,
+    kQVStackFlags2RegistersBehavior = 0x800000,
+};
+
+// Events the observers of a stack are told.
+enum : uint32_t {
+    kQVStackEventDeleted = 0,
+    kQVStackEventWindowAttached = 1,
+    kQVStackEventWindowDetached = 2,
+    kQVStackEventToolChanged = 3,
+};
+
+// One entry of the stack-file list: where a stack of that name is found.
+struct QVStackFile {
+    QVStringRef name;
+    QVStringRef file;
+};
+
+class QVStack;
+
+typedef void (*QVStackObserverCallback)(void* user_data, QVStack* stack, uint32_t event);
+typedef void (*QVStackIdleCallback)(QVStack* stack);
+typedef bool (*QVStackVisitCallback)(QVStack* stack, void* data);
+
+class QVStack : public QVObject {
+public:
+    QVStack();
+    // The settings, cards, controls and clips of the source, with their ids; a copy without a
+    // name is named after the current time.
+    QVStack(const QVStack& source);
+    ~QVStack() override;
+
+    uint32_t GetType() const override;
+    const char* GetTypeName() const override;
+    bool VisitSelf(QVObjectVisitor& visitor) override;
+    bool VisitChildren(uint32_t options, uint32_t part_id, QVObjectVisitor& visitor) override;
+    bool KeyDown(QVStringRef text, uint32_t key) override;
+    bool KeyUp(QVStringRef text, uint32_t key) override;
+    bool MouseMove(int16_t x, int16_t y) override;
+    void TakeMouseFocus() override;
+    void DragStart() override;
+    bool MouseDown(uint16_t button) override;
+    bool MouseUp(uint16_t button, bool release) override;
+    bool DoubleDown(uint16_t button) override;
+    bool DoubleUp(uint16_t button) override;
+    void Timer(QVNameRef message, QVParameter* parameters) override;
+    bool Delete() override;
+    void Paste() override;
+    void ClearReferences() override;
+    QVObjectHandle* GetStackHandle() override;
+    void Recompute() override;
+    void ToolChanged(uint32_t tool) override;
+    void ViewTransformChanged() override;
+    void StackWindowCreated() override;
+    void StackWindowDestroyed() override;
+    bool GetShape(QVObjectShape& r_shape) override;
+    void ReleaseShape(QVObjectShape& x_shape) override;
+    QVRectangle GetEffectiveRect(bool effective) const override;
+    bool IsDeletable() override;
+    uint32_t GetThemeControlType() const override;
+    uint32_t GetThemeControlPart() const override;
+
+    // ---- Stack operations, in slot order ----
+    virtual bool IsWindowOpaque() const;
+    virtual bool IsPasswordProtected() const;
+    virtual bool IsUnlocked() const;
+    virtual void HideObjectScript(QVObject* object);
+    virtual void RevealObjectScript(QVObject* object);
+    // The object's script as UTF-16 data ending in a two-byte 0; false when memory runs out.
+    virtual bool GetObjectScriptData(QVObject* object, QVDataRef& r_data);
+    virtual void ReleaseObjectScriptData(QVDataRef data);
+
+    // ---- Cards, controls and substacks ----
+    // The next object id: the counter goes up by one.
+    uint32_t AllocateObjectId();
+    void AppendControl(QVControl* control);
+    QVControl* RemoveControl(QVControl* control);
+    QVControl* GetControls() const { return controls_; }
+    // The card joins after the current card (becoming current) and is sent "newCard".
+    uint32_t AddCard(QVCard* card);
+    // The card leaves; a stack never stays without a card.
+    void RemoveCard(QVCard* card);
+    QVCard* GetCards() const { return cards_; }
+    QVCard* GetCurrentCard() const { return current_card_; }
+    // A stack that is not open only records the card.
+    bool SetCurrentCard(QVCard* card, bool record_recent, bool dynamic_path);
+    QVCard* FindCardById(uint32_t id);
+    QVCard* LookupCardId(uint32_t id);
+    QVControl* FindControlById(uint32_t kind, uint32_t id, bool inside_groups);
+    QVControl* FindControlByName(uint32_t kind, QVStringRef name);
+    // This stack, or a substack of its family, by name or number.
+    QVStack* FindSubstack(QVStringRef name);
+    QVStack* FindSubstackById(uint32_t id);
+    QVStack* GetSubstacks() const { return substacks_; }
+    void AppendSubstack(QVStack* substack);
+    // Whether the stack is one of the dispatcher's main stacks.
+    bool IsMainStack() const;
+    // The main stack of the stack's family.
+    QVStack* GetMainStack();
+
+    // ---- Observers ----
+    // False only when memory runs out; a pair already registered stays once.
+    bool AddObserver(void* user_data, QVStackObserverCallback callback);
+    void RemoveObserver(void* user_data, QVStackObserverCallback callback);
+    void NotifyObservers(uint32_t event);
+    void WindowAttached();
+    void WindowDetached();
+    bool HasWindow() const { return window_ != nullptr; }
+    // Stands for the display's window record (tests and the window layer set it).
+    void SetWindow(void* window) { window_ = window; }
+    bool HasExternals() const { return externals_registry_ != nullptr; }
+    void SetIdleCallback(QVStackIdleCallback callback);
+    void CallIdleCallback();
+
+    // ---- Stack files and paths ----
+    QVStringRef GetFileName() const { return file_name_; }
+    bool SetFileName(QVStringRef path);
+    bool GetStackFiles(QVStringRef& r_text) const;
+    bool SetStackFiles(QVStringRef text);
+    bool GetStackFileFor(QVStringRef name, QVStringRef& r_file) const;
+    bool ResolveRelativePath(QVStringRef path, QVStringRef& r_full);
+    bool ResolveFilePath(QVStringRef path, QVStringRef& r_result);
+    bool ResolvePathFromCurrentFolder(QVStringRef path, QVStringRef& r_result);
+    QVStack* MatchesNameOrFile(uint32_t kind, QVStringRef name);
+
+    // ---- Family ----
+    void PrepareAsMainStack(bool force);
+    void UnprepareAsMainStack(bool force);
+    bool ForEachDependentStack(QVStackVisitCallback callback, void* data);
+    bool ForEachFamilyStack(QVStackVisitCallback callback, void* data);
+    void PurgeAllCardData();
+    void UngroupControls(QVControl* group);
+
+    // ---- Buttons ----
+    void AddMenuOwner(QVObject* button);
+    void RemoveMenuOwner(QVObject* button);
+    void AddAccelerator(QVObject* button, uint32_t key);
+    void RemoveAccelerator(QVObject* button);
+    QVObject* FindMnemonicButton(uint32_t key) const;
+    uint16_t GetAcceleratorCount() const { return accelerator_count_; }
+    uint16_t GetMenuOwnerCount() const { return menu_owner_count_; }
+
+    // ---- Settings ----
+    bool ShowsInvisibleObjects() const;
+    void SetShowInvisiblesSetting(uint32_t setting);
+    uint32_t GetMode() const { return mode_; }
+    void SetMode(uint32_t mode) { mode_ = mode; }
+    uint32_t GetFlags2() const { return flags2_; }
+    bool SetFlags2Bit(uint32_t bit, bool set);
+    QVStringRef GetTitle() const { return title_; }
+    QVStringRef GetExternals() const { return externals_; }
+    void SetExternals(QVStringRef externals);
+    QVNameRef GetMenubar() const { return menubar_; }
+    uint16_t GetMinWidth() const { return min_width_; }
+    uint16_t GetMinHeight() const { return min_height_; }
+    uint16_t GetMaxWidth() const { return max_width_; }
+    uint16_t GetMaxHeight() const { return max_height_; }
+    uint16_t GetDecorations() const { return decorations_; }
+    uint8_t GetAppliedOpacity() const { return applied_opacity_; }
+    uint16_t GetStackFileCount() const { return stack_file_count_; }
+
+private:
+    struct Accelerator {
+        uint32_t key;
+        QVObjectHandle* button;
+    };
+    struct Observer {
+        Observer* next;
+        void* user_data;
+        QVStackObserverCallback callback;
+    };
+
+    // The stack's "Stack %d" name for a copy.
+    void NameCopy();
+    void FreeStackFiles();
+    // The folder of the stack's file (or its main stack's) up to its last "/".
+    bool GetBaseFolder(QVStringRef& r_folder);
+    // The stack leaves the dispatcher or its main stack.
+    void Detach();
+    // Clears the engine's stack handles that name this stack.
+    void ForgetGlobalHandles();
+    // Whether a stack of the name exists among the open ones.
+    static bool NameTaken(QVNameRef name);
+
+    void* window_ = nullptr;
+    QVStack* substacks_ = nullptr;
+    QVCard* cards_ = nullptr;
+    QVCard* current_card_ = nullptr;
+    QVControl* controls_ = nullptr;
+    QVObject* audio_clips_ = nullptr;
+    QVObject* video_clips_ = nullptr;
+    uint32_t background_filter_ = 0;
+    uint32_t mode_ = 0;
+    Accelerator* accelerators_ = nullptr;
+    QVObjectHandle** menu_owners_ = nullptr;
+    QVStringRef title_ = nullptr;
+    QVStringRef shown_title_ = nullptr;
+    uint32_t icon_ = 0;
+    uint32_t window_shape_ = 0;
+    uint16_t min_width_ = 32;
+    uint16_t min_height_ = 32;
+    uint16_t max_width_ = 65535;
+    uint16_t max_height_ = 65535;
+    uint16_t decorations_ = 543;
+    uint16_t accelerator_count_ = 0;
+    int16_t option_menu_offset_ = 0;
+    uint16_t menu_owner_count_ = 0;
+    uint16_t stack_file_count_ = 0;
+    uint8_t applied_opacity_ = 100;
+    QVStackFile* stack_files_ = nullptr;
+    QVStringRef externals_ = nullptr;
+    QVStringRef file_name_ = nullptr;
+    QVNameRef menubar_ = nullptr;
+    QVStackIdleCallback idle_callback_ = nullptr;
+    QVObjectHandle* parent_stack_ = nullptr;
+    void* externals_registry_ = nullptr;
+    int32_t scroll_ = 0;
+    uint32_t show_invisibles_ = 0;
+    bool script_only_ = false;
+    QVStringRef document_file_name_ = nullptr;
+    Observer* observers_ = nullptr;
+    uint32_t flags2_ = 0;
+};
+
+extern "C" {
+
+// Reads the stackFiles text: one "name,file" line per entry, split at the first comma; lines
+// without a comma or with an empty file are dropped. The entries hold their own references
+// (free them with QVStackFilesFree).
+bool QVStackFilesParse(QVStringRef text, QVStackFile*& r_list, uint16_t& r_count);
+void QVStackFilesFree(QVStackFile* list, uint16_t count);
+
+// A new plain stack, or a copy of one; false when memory runs out.
+bool QVStackCreate(QVStack*& r_stack);
+bool QVStackCreateCopy(const QVStack& source, QVStack*& r_stack);
+
+}  // extern "C"

@@ -1,0 +1,31 @@
+// Fields, so far without their text.
+#include "engine/text/field.h"
+
+#include <new>
+
+#include "engine/objects/visitor.h"
+
+uint32_t QVField::GetType() const {
+    return kQVObjectKindField;
+}
+
+const char* QVField::GetTypeName() const {
+    return "field";
+}
+
+bool QVField::VisitSelf(QVObjectVisitor& visitor) {
+    return visitor.OnField(this);
+}
+
+QVControl* QVField::Clone(QVObject* owner) {
+    auto clone = new (std::nothrow) QVField(*this);
+    if (clone == nullptr) return nullptr;
+    clone->SetId(id_);
+    clone->SetOwner(owner);
+    return clone;
+}
+
+bool QVField::Find(QVExecContext&, uint32_t, uint32_t, QVStringRef, uint32_t) {
+    // STAND-IN(text): fields hold no text until styled text exists, so nothing is found.
+    return false;
+}

@@ -1,0 +1,21 @@
+// A field: a control that holds text.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/objects/control.h"
+
+class QVField : public QVControl {
+public:
+    QVField() = default;
+    QVField(const QVField& source) = default;
+
+    uint32_t GetType() const override;
+    const char* GetTypeName() const override;
+    bool VisitSelf(QVObjectVisitor& visitor) override;
+    QVControl* Clone(QVObject* owner) override;
+
+    // Searches the field's text on the card; true when found.
+    bool Find(QVExecContext& context, uint32_t card_id, uint32_t mode, QVStringRef text,
+              uint32_t options);
+};

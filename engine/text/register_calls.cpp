@@ -1,0 +1,23 @@
+// The text layer's entries in the tables of upward calls.
+#include "engine/text/register_calls.h"
+
+#include "engine/script/layer_calls.h"
+#include "engine/text/field.h"
+
+namespace {
+
+bool FieldFind(QVObject* object, QVExecContext& context, uint32_t card_id, uint32_t mode,
+               QVStringRef text, uint32_t options) {
+    return object->GetType() == kQVObjectKindField &&
+           static_cast<QVField*>(object)->Find(context, card_id, mode, text, options);
+}
+
+}  // namespace
+
+extern "C" {
+
+void QVTextRegisterCalls(void) {
+    gQVTextCalls = {FieldFind};
+}
+
+}  // extern "C"

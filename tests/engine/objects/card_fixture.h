@@ -1,0 +1,140 @@
+// A stack in an open engine and helpers that put cards, groups, buttons and fields into it the
+// way the object outline of scriptrun does.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/controls/button.h"
+#include "engine/controls/group.h"
+#include "engine/objects/card.h"
+#include "engine/objects/dispatcher.h"
+#include "engine/objects/globals.h"
+#include "engine/objects/object_pointer.h"
+#include "engine/script/error_list.h"
+#include "engine/script/exec_context.h"
+#include "engine/stacks/stack.h"
+#include "engine/startup/engine.h"
+#include "engine/text/field.h"
+#include "foundation/auto_ref.h"
+#include "foundation/string.h"
+#include "tests/foundation/foundation_fixture.h"
+
+// A card that records the messages it is sent and answers each with a status of its choice.
+class RecordingCard : public QVCard {
+public:
+    uint32_t HandleMessage(uint32_t, QVNameRef name, QVParameter*, QVObject*) override {
+        std::string text;
+        QVStringRef string = QVNameGetString(name);
+        for (uint32_t i = 0; i < QVStringGetLength(string); ++i)
+            text += char(QVStringGetCharAtIndex(string, i));
+        messages.push_back(text);
+        return text == failing ? kQVExecStatusError : kQVExecStatusNotHandled;
+    }
+
+    std::vector<std::string> messages;
+    std::string failing;
+};
+
+// A group whose script claims the group messages, recording them into a shared log.
+class RecordingGroup : public QVGroup {
+public:
+    uint32_t HandleMessage(uint32_t, QVNameRef name, QVParameter*, QVObject*) override {
+        std::string text;
+        QVStringRef string = QVNameGetString(name);
+        for (uint32_t i = 0; i < QVStringGetLength(string); ++i)
+            text += char(QVStringGetCharAtIndex(string, i));
+        if (log != nullptr) log->push_back(text + " " + std::to_string(GetId()));
+        return text == failing ? kQVExecStatusError : kQVExecStatusNormal;
+    }
+    void HandleGroupMessages() { handler_presence_ = 16 | 32 | 128; }
+
+    std::vector<std::string>* log = nullptr;
+    std::string failing;
+};
+
+class CardTest : public FoundationTest {
+protected:
+    void SetUp() override {
+        FoundationTest::SetUp();
+        ASSERT_TRUE(QVEngineOpen());
+        stack = NewMainStack("Main");
+    }
+    void TearDown() override {
+        QVEngineClose();
+        FoundationTest::TearDown();
+    }
+
+    // A main stack of the dispatcher: the first is owned by the dispatcher, later ones by the
+    // first.
+    QVStack* NewMainStack(const char* name) {
+        QVStack* made = nullptr;
+        EXPECT_TRUE(QVStackCreate(made));
+        made->SetNameCString(name);
+        QVDispatcher* dispatcher = QVDispatcherGet();
+        made->SetOwner(dispatcher->GetStacks() != nullptr ? dispatcher->GetStacks() : dispatcher);
+        dispatcher->AppendStack(made);
+        return made;
+    }
+
+    template <typename Card = QVCard>
+    Card* AddCard(QVStack* to, const char* name = nullptr) {
+        auto card = new Card;
+        if (name != nullptr) card->SetNameCString(name);
+        card->SetId(to->AllocateObjectId());
+        to->AddCard(card);
+        return card;
+    }
+
+    // A control on top of the card and in its stack's control ring.
+    template <typename Control>
+    Control* Place(QVCard* card, Control* control, const char* name) {
+        control->SetNameCString(name);
+        auto owner = static_cast<QVStack*>(card->GetOwner());
+        control->SetId(owner->AllocateObjectId());
+        owner->AppendControl(control);
+        card->AppendControl(control);
+        return control;
+    }
+
+    // A control appended to the group.
+    template <typename Control>
+    Control* PlaceIn(QVGroup* group, Control* control, const char* name, QVStack* in) {
+        control->SetNameCString(name);
+        control->SetId(in->AllocateObjectId());
+        group->AppendControl(control);
+        return control;
+    }
+
+    static QVGroup* Background(QVGroup* group) {
+        group->SetFlags(false, kQVObjectFlagNoBackgroundBehavior);
+        return group;
+    }
+
+    static std::string Name(const QVObject* object) {
+        if (object == nullptr) return "(none)";
+        std::string text;
+        QVStringRef string = QVNameGetString(object->GetName());
+        for (uint32_t i = 0; i < QVStringGetLength(string); ++i)
+            text += char(QVStringGetCharAtIndex(string, i));
+        return text;
+    }
+
+    static QVStringRef Text(const char* text) { return QVSTR(text); }
+
+    // The names of the card's controls in layer order, groups followed by their children.
+    static std::string Layers(QVCard* card) {
+        std::string order;
+        uint32_t count;
+        card->CountObjects(kQVObjectKindAnyControl, 0, nullptr, count, false);
+        for (uint32_t layer = 1; layer <= count; ++layer) {
+            if (!order.empty()) order += " ";
+            order += Name(card->GetControlByLayer(layer));
+        }
+        return order;
+    }
+
+    QVStack* stack = nullptr;
+};
