@@ -1,13 +1,43 @@
 // The run-time side of get, put, return, value, param, paramCount and the result.
 #include "engine/exec/engine_statements.h"
 
+#include "engine/exec/digests.h"
 #include "engine/exec/messages.h"
 #include "engine/script/container.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/expression.h"
 #include "engine/script/handler.h"
 #include "engine/script/variable.h"
+#include "foundation/auto_ref.h"
 #include "foundation/string.h"
+#include "foundation/string_convert.h"
+
+namespace {
+
+using NameBasedGenerator = void (*)(const QVUuid&, const char*, uint32_t, QVUuid&);
+
+bool NameBasedUuid(QVExecContext& context, QVStringRef name_space, QVStringRef name,
+                   NameBasedGenerator generate, QVStringRef& r_text) {
+    QVUuid space;
+    if (!QVUuidParse(name_space, space)) {
+        context.Throw(kQVExecErrorUuidNamespace);
+        return false;
+    }
+    char* chars;
+    uint32_t count;
+    if (!QVStringConvertToNative(name, chars, count)) {
+        context.Throw(kQVExecErrorNoMemory);
+        return false;
+    }
+    QVUuid uuid;
+    generate(space, chars, count, uuid);
+    QVMemoryDeallocate(chars);
+    if (QVUuidFormat(uuid, r_text)) return true;
+    context.Throw(kQVExecErrorNoMemory);
+    return false;
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -68,6 +98,51 @@ bool QVEngineEvalResult(QVExecContext& context, QVValueRef& r_value) {
     if (gQVResultVariable->CopyValue(r_value)) return true;
     context.SetStatus(kQVExecStatusError);
     return false;
+}
+
+bool QVEngineEvalRandomUuid(QVExecContext& context, QVStringRef& r_text) {
+    QVUuid uuid;
+    if (!QVUuidGenerateRandom(uuid)) {
+        context.Throw(kQVExecErrorUuidRandom);
+        return false;
+    }
+    if (QVUuidFormat(uuid, r_text)) return true;
+    context.Throw(kQVExecErrorNoMemory);
+    return false;
+}
+
+bool QVEngineEvalMD5Uuid(QVExecContext& context, QVStringRef name_space, QVStringRef name,
+                         QVStringRef& r_text) {
+    return NameBasedUuid(context, name_space, name, QVUuidGenerateMd5, r_text);
+}
+
+bool QVEngineEvalSHA1Uuid(QVExecContext& context, QVStringRef name_space, QVStringRef name,
+                          QVStringRef& r_text) {
+    return NameBasedUuid(context, name_space, name, QVUuidGenerateSha1, r_text);
+}
+
+bool QVEngineEvalUuid(QVExecContext& context, QVStringRef kind, QVStringRef name_space,
+                      QVStringRef name, QVStringRef& r_text) {
+    bool named = name_space != nullptr && name != nullptr;
+    if (kind == nullptr ||
+        QVStringIsEqualToNativeChars(kind, "random", 6, kQVStringCompareCaseless)) {
+        if (name_space != nullptr || name != nullptr) {
+            context.Throw(kQVExecErrorUuidArguments);
+            return false;
+        }
+        return QVEngineEvalRandomUuid(context, r_text);
+    }
+    bool md5 = QVStringIsEqualToNativeChars(kind, "md5", 3, kQVStringCompareCaseless);
+    if (!md5 && !QVStringIsEqualToNativeChars(kind, "sha1", 4, kQVStringCompareCaseless)) {
+        context.Throw(kQVExecErrorUuidKind);
+        return false;
+    }
+    if (!named) {
+        context.Throw(kQVExecErrorUuidArguments);
+        return false;
+    }
+    return md5 ? QVEngineEvalMD5Uuid(context, name_space, name, r_text)
+               : QVEngineEvalSHA1Uuid(context, name_space, name, r_text);
 }
 
 }  // extern "C"

@@ -14,6 +14,8 @@ class QVExpression;
 enum : uint32_t {
     kQVExecErrorMessageBox = 467,
     kQVExecErrorValue = 618,
+    kQVExecErrorUuidArguments = 784,
+    kQVExecErrorUuidKind = 785,
 };
 
 extern "C" {
@@ -38,5 +40,17 @@ bool QVEngineEvalParam(QVExecContext& context, int32_t index, QVValueRef& r_valu
 int32_t QVEngineEvalParamCount(QVExecContext& context);
 // A copy of the result variable's value.
 bool QVEngineEvalResult(QVExecContext& context, QVValueRef& r_value);
+
+// UUID text: random (version 4, 789 without random bytes) or name-based from a namespace in
+// UUID text (787 otherwise) and a name digested as native text (versions 3 and 5).
+bool QVEngineEvalRandomUuid(QVExecContext& context, QVStringRef& r_text);
+bool QVEngineEvalMD5Uuid(QVExecContext& context, QVStringRef name_space, QVStringRef name,
+                         QVStringRef& r_text);
+bool QVEngineEvalSHA1Uuid(QVExecContext& context, QVStringRef name_space, QVStringRef name,
+                          QVStringRef& r_text);
+// "uuid"([kind [, namespace, name]]): no kind or "random", "md5" or "sha1"; 784 for missing
+// or extra arguments, 785 for another kind.
+bool QVEngineEvalUuid(QVExecContext& context, QVStringRef kind, QVStringRef name_space,
+                      QVStringRef name, QVStringRef& r_text);
 
 }  // extern "C"
