@@ -276,10 +276,33 @@ int Base64Value(char c) {
     return -1;
 }
 
-bool IsURLSafe(uint8_t byte) {
-    return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-           (byte >= '0' && byte <= '9') || byte == '*' || byte == '-' || byte == '.' || byte == '_';
-}
+// The replacement text of each byte: letters, digits and "*-._" stand for themselves, a space
+// is "+", a line feed "%0D%0A" and any other byte "%" and two upper-case hexadecimal digits.
+struct UrlEncodeTable {
+    char entries[256][7];
+    constexpr UrlEncodeTable() : entries() {
+        constexpr char kHex[] = "0123456789ABCDEF";
+        for (int b = 0; b < 256; ++b) {
+            bool safe = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') ||
+                        (b >= '0' && b <= '9') || b == '*' || b == '-' || b == '.' || b == '_';
+            char* e = entries[b];
+            if (safe) {
+                e[0] = char(b);
+            } else if (b == ' ') {
+                e[0] = '+';
+            } else if (b == '\n') {
+                const char* crlf = "%0D%0A";
+                for (int k = 0; k < 6; ++k)
+                    e[k] = crlf[k];
+            } else {
+                e[0] = '%';
+                e[1] = kHex[b >> 4];
+                e[2] = kHex[b & 15];
+            }
+        }
+    }
+};
+constexpr UrlEncodeTable QVUrlEncodeTable;
 
 }  // namespace
 
@@ -557,44 +580,42 @@ bool QVFiltersDecompressGzip(QVDataRef data, QVDataRef& r_data) {
 
 // ---- URL encoding ---------------------------------------------------------------------------
 
-bool QVFiltersURLEncode(QVStringRef string, QVStringRef& r_string) {
+bool QVStringUrlEncode(QVStringRef string, bool utf8, QVStringRef& r_string) {
     uint32_t length = QVStringGetLength(string);
-    Block units;
-    if (!units.Allocate(size_t(length) * sizeof(char16_t))) return false;
-    QVStringGetChars(string, QVRange{0, length}, units.As<char16_t>());
-    size_t utf8_length = QVUTF16UnitsToUTF8(units.As<char16_t>(), length, nullptr, 0);
-    Block utf8;
-    if (!utf8.Allocate(utf8_length)) return false;
-    QVUTF16UnitsToUTF8(units.As<char16_t>(), length, utf8.As<char>(), utf8_length);
+    Block bytes;
+    size_t count;
+    if (utf8) {
+        Block units;
+        if (!units.Allocate(size_t(length) * sizeof(char16_t))) return false;
+        QVStringGetChars(string, QVRange{0, length}, units.As<char16_t>());
+        count = QVUTF16UnitsToUTF8(units.As<char16_t>(), length, nullptr, 0);
+        if (!bytes.Allocate(count)) return false;
+        QVUTF16UnitsToUTF8(units.As<char16_t>(), length, bytes.As<char>(), count);
+    } else {
+        NativeText text;
+        if (!text.Load(string) || !bytes.Allocate(text.length)) return false;
+        if (text.length != 0) std::memcpy(bytes.As<char>(), text.chars, text.length);
+        count = text.length;
+    }
     // At most six characters per byte ("%0D%0A" for a line feed).
-    uint64_t size = uint64_t(utf8_length) * 6;
+    uint64_t size = uint64_t(count) * 6;
     if (size > kQVStringMaximumLength) return QVErrorThrowOutOfMemory();
     Block output;
     if (!output.Allocate(size_t(size) + 1)) return false;
-    static constexpr char kHex[] = "0123456789ABCDEF";
     char* out = output.As<char>();
     size_t written = 0;
-    for (size_t i = 0; i < utf8_length; ++i) {
-        uint8_t byte = uint8_t(utf8.As<char>()[i]);
-        if (IsURLSafe(byte)) {
-            out[written++] = char(byte);
-        } else if (byte == ' ') {
-            out[written++] = '+';
-        } else if (byte == '\n') {
-            std::memcpy(out + written, "%0D%0A", 6);
-            written += 6;
-        } else {
-            out[written++] = '%';
-            out[written++] = kHex[byte >> 4];
-            out[written++] = kHex[byte & 15];
-        }
+    for (size_t i = 0; i < count; ++i) {
+        const char* replacement = QVUrlEncodeTable.entries[uint8_t(bytes.As<char>()[i])];
+        size_t n = std::strlen(replacement);
+        std::memcpy(out + written, replacement, n);
+        written += n;
     }
     if (!QVStringCreateWithNativeCharsAndRelease(out, written, r_string)) return false;
     output.Release();
     return true;
 }
 
-bool QVFiltersURLDecode(QVStringRef string, QVStringRef& r_string) {
+bool QVStringUrlDecode(QVStringRef string, bool utf8, QVStringRef& r_string) {
     NativeText text;
     if (!text.Load(string)) return false;
     Block output;
@@ -607,12 +628,11 @@ bool QVFiltersURLDecode(QVStringRef string, QVStringRef& r_string) {
         char c = chars[i];
         if (c == '+') {
             out[written++] = ' ';
-        } else if (c == '%') {
-            int value = 0;
-            for (int k = 0; k < 2; ++k) {
-                int digit = ++i < length ? HexValue(chars[i]) : 0;
-                value = value * 16 + std::max(digit, 0);
-            }
+        } else if (c == '%' && i + 2 < length) {
+            // A "%" without two characters after it is copied as it is.
+            int value =
+                std::max(HexValue(chars[i + 1]), 0) * 16 + std::max(HexValue(chars[i + 2]), 0);
+            i += 2;
             if (value != '\r') out[written++] = char(value);
         } else if (c == '\r') {
             out[written++] = '\n';
@@ -621,7 +641,20 @@ bool QVFiltersURLDecode(QVStringRef string, QVStringRef& r_string) {
             out[written++] = c;
         }
     }
+    if (!utf8) {
+        if (!QVStringCreateWithNativeCharsAndRelease(out, written, r_string)) return false;
+        output.Release();
+        return true;
+    }
     return QVStringCreateWithBytes(out, written, kQVStringEncodingUTF8, false, r_string);
+}
+
+bool QVFiltersURLEncode(QVStringRef string, QVStringRef& r_string) {
+    return QVStringUrlEncode(string, true, r_string);
+}
+
+bool QVFiltersURLDecode(QVStringRef string, QVStringRef& r_string) {
+    return QVStringUrlDecode(string, true, r_string);
 }
 
 }  // extern "C"

@@ -51,12 +51,16 @@ bool QVFiltersIsGzipData(QVDataRef data);
 // CRC-32 or length does not match what it inflates to.
 bool QVFiltersDecompressGzip(QVDataRef data, QVDataRef& r_data);
 
-// The UTF-8 bytes of the text: letters, digits and "*-._" stay, a space becomes "+", a line
-// feed "%0D%0A" and every other byte "%" and two upper-case hexadecimal digits.
+// The native bytes of the text, or with `utf8` its UTF-8 bytes: letters, digits and "*-._" stay, a
+// space becomes "+", a line feed "%0D%0A" and every other byte "%" and two upper-case hexadecimal
+// digits.
+bool QVStringUrlEncode(QVStringRef string, bool utf8, QVStringRef& r_string);
 bool QVFiltersURLEncode(QVStringRef string, QVStringRef& r_string);
 // "+" is a space and "%XY" a byte (a non-hexadecimal digit counts as 0); a decoded carriage
 // return is dropped and a literal one becomes a line feed (with a line feed after it
-// swallowed); the bytes are read as UTF-8.
+// swallowed); a "%" among the last two characters is copied as it is. The bytes are read as
+// native text, or with `utf8` as UTF-8.
+bool QVStringUrlDecode(QVStringRef string, bool utf8, QVStringRef& r_string);
 bool QVFiltersURLDecode(QVStringRef string, QVStringRef& r_string);
 
 }  // extern "C"

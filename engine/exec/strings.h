@@ -62,6 +62,10 @@ int32_t QVStringsEvalLength(QVExecContext& context, QVStringRef text);
 // another digit): 'UTF-8', 'utf_8' and 'Utf08' are all "utf8". r_found is false for no row.
 QVStringEncoding QVTextEncodingFromName(QVStringRef name, bool& r_found);
 
+// Text to bytes and back in any encoding of the name table (no error entries).
+bool QVStringsEncodeInEncoding(QVStringRef text, QVStringEncoding encoding, QVDataRef& r_data);
+bool QVStringsDecodeInEncoding(QVDataRef data, QVStringEncoding encoding, QVStringRef& r_text);
+
 bool QVStringsEvalToLower(QVExecContext& context, QVStringRef text, QVStringRef& r_result);
 bool QVStringsEvalToUpper(QVExecContext& context, QVStringRef text, QVStringRef& r_result);
 // Native text of the low 8 bits, or with "useUnicode" two bytes of the low 16 in host order.

@@ -112,6 +112,16 @@ bool EncodeSingleByte(QVStringRef text, QVStringEncoding encoding, QVDataRef& r_
 
 extern "C" {
 
+bool QVStringsEncodeInEncoding(QVStringRef text, QVStringEncoding encoding, QVDataRef& r_data) {
+    return IsSingleByteCodePage(encoding) ? EncodeSingleByte(text, encoding, r_data)
+                                          : QVStringEncode(text, encoding, false, r_data);
+}
+
+bool QVStringsDecodeInEncoding(QVDataRef data, QVStringEncoding encoding, QVStringRef& r_text) {
+    return IsSingleByteCodePage(encoding) ? DecodeSingleByte(data, encoding, r_text)
+                                          : QVStringDecode(data, encoding, false, r_text);
+}
+
 QVStringEncoding QVTextEncodingFromName(QVStringRef name, bool& r_found) {
     char reduced[64];
     uint32_t count = 0;
@@ -258,9 +268,7 @@ bool QVStringsEvalTextDecode(QVExecContext& context, QVDataRef data, QVStringRef
         context.Throw(kQVExecErrorTextDecodeName);
         return false;
     }
-    if (IsSingleByteCodePage(encoding) ? DecodeSingleByte(data, encoding, r_result)
-                                       : QVStringDecode(data, encoding, false, r_result))
-        return true;
+    if (QVStringsDecodeInEncoding(data, encoding, r_result)) return true;
     context.Throw(kQVExecErrorTextDecodeFailed);
     return false;
 }
@@ -273,9 +281,7 @@ bool QVStringsEvalTextEncode(QVExecContext& context, QVStringRef text, QVStringR
         context.Throw(kQVExecErrorTextEncodeName);
         return false;
     }
-    if (IsSingleByteCodePage(encoding) ? EncodeSingleByte(text, encoding, r_result)
-                                       : QVStringEncode(text, encoding, false, r_result))
-        return true;
+    if (QVStringsEncodeInEncoding(text, encoding, r_result)) return true;
     context.Throw(kQVExecErrorTextEncodeFailed);
     return false;
 }

@@ -43,6 +43,7 @@ enum QVFunctionForm : uint8_t {
     kQVFunctionFormMeasureText,
     kQVFunctionFormFiles,
     kQVFunctionFormUuid,
+    kQVFunctionFormBinary,
 };
 
 // What an argument is evaluated as. The kinds after kQVFunctionArgumentObjectPart are

@@ -345,8 +345,8 @@ uint32_t QVParameterListFunction::Parse(QVTokenizer& tokenizer, bool) {
     uint32_t count = 0;
     for (QVParameter* p = parameters_; p != nullptr; p = p->next)
         ++count;
-    if ((row_.form == kQVFunctionFormListNonEmpty && count == 0) ||
-        (row_.form == kQVFunctionFormMatch && count < 2)) {
+    bool nonempty = row_.form == kQVFunctionFormListNonEmpty || row_.form == kQVFunctionFormBinary;
+    if ((nonempty && count == 0) || (row_.form == kQVFunctionFormMatch && count < 2)) {
         QVParameterListDelete(parameters_);
         parameters_ = nullptr;
         return FailWithOwnCode(tokenizer);
@@ -629,6 +629,9 @@ QVFunction* QVFunctionCreate(const QVFunctionRow& row) {
             return new (std::nothrow) QVFilesFunction(row);
         case kQVFunctionFormUuid:
             return new (std::nothrow) QVUuidFunction(row);
+        case kQVFunctionFormBinary:
+            if (row.mode != 0) return new (std::nothrow) QVBinaryDecodeFunction(row);
+            return new (std::nothrow) QVBinaryEncodeFunction(row);
         default:
             return nullptr;
     }

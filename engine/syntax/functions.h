@@ -110,6 +110,20 @@ public:
     void Eval(QVExecContext& context, QVExecValue& r_value) override;
 };
 
+// binaryEncode: the format text, then the values its directives take.
+class QVBinaryEncodeFunction : public QVParameterListFunction {
+public:
+    using QVParameterListFunction::QVParameterListFunction;
+    void Eval(QVExecContext& context, QVExecValue& r_value) override;
+};
+
+// binaryDecode: the format text, the data, then the variables that receive the values.
+class QVBinaryDecodeFunction : public QVParameterListFunction {
+public:
+    using QVParameterListFunction::QVParameterListFunction;
+    void Eval(QVExecContext& context, QVExecValue& r_value) override;
+};
+
 // matchText and matchChunk: a text, a pattern, then the variables that receive the groups.
 class QVMatchFunction : public QVParameterListFunction {
 public:

@@ -33,7 +33,7 @@ const std::map<std::string, std::function<bool(QVExpression*)>>& FormClasses() {
         for (const char* form : {"optional", "optional-of", "optional-one"})
             m[form] = is((QVOptionalArgumentFunction*)nullptr);
         m["stats"] = is((QVStatisticsFunction*)nullptr);
-        for (const char* form : {"list", "list-nonempty", "format", "match"})
+        for (const char* form : {"list", "list-nonempty", "format", "match", "binary"})
             m[form] = is((QVParameterListFunction*)nullptr);
         m["object"] = m["object-optional"] = is((QVObjectReferenceFunction*)nullptr);
         m["offset"] = is((QVChunkOffsetFunction*)nullptr);
