@@ -36,10 +36,11 @@ public:
         length_ += uint32_t(count);
         return true;
     }
-    // Room for count more bytes, zeroed, at the returned address.
-    uint8_t* Extend(uint64_t count) {
-        if (!AppendRepeated(0, count)) return nullptr;
-        return bytes_ + length_ - count;
+    // Room for count more bytes, zeroed, at r_at.
+    bool Extend(uint64_t count, uint8_t*& r_at) {
+        if (!AppendRepeated(0, count)) return false;
+        r_at = bytes_ + length_ - count;
+        return true;
     }
     uint32_t GetLength() const { return length_; }
     bool TakeAsData(QVDataRef& r_data) {
@@ -238,8 +239,8 @@ bool EncodeText(QVExecContext& context, const Directive& d, QVValueRef argument,
         case u'H': {
             bool bits = d.letter == u'b' || d.letter == u'B';
             uint64_t n = d.star ? bytes.count : d.count;
-            uint8_t* at = out.Extend(bits ? (n + 7) / 8 : (n + 1) / 2);
-            if (at == nullptr) return false;
+            uint8_t* at;
+            if (!out.Extend(bits ? (n + 7) / 8 : (n + 1) / 2, at)) return false;
             uint64_t taken = n < bytes.count ? n : bytes.count;
             for (uint64_t i = 0; i < taken; ++i) {
                 char c = bytes.chars[i];
@@ -370,8 +371,8 @@ bool QVStringsEvalBinaryEncode(QVExecContext& context, QVStringRef format, const
                     context.Throw(kQVExecErrorBinaryEncodeValue, argument);
                     return false;
                 }
-                uint8_t* at = out.Extend(width);
-                if (at == nullptr) return fail();
+                uint8_t* at;
+                if (!out.Extend(width, at)) return fail();
                 WriteNumber(d.letter, real, at);
             }
             continue;
@@ -476,8 +477,8 @@ bool QVStringsEvalBinaryDecode(QVExecContext& context, QVStringRef format, QVDat
                 uint64_t n = d.star ? available : d.count;
                 if (n <= available) {
                     QVByteBuffer text;
-                    uint8_t* out = text.Extend(n);
-                    if (out == nullptr) return fail();
+                    uint8_t* out;
+                    if (!text.Extend(n, out)) return fail();
                     for (uint64_t i = 0; i < n; ++i) {
                         if (bits) {
                             uint8_t byte = bytes[at + i / 8];

@@ -92,6 +92,14 @@ set(ZQ_SCRIPTRUN_CASES
     "arrays_bad_matrix|arrays|badMatrix|1"
     "arrays_bad_transpose|arrays|badTranspose|1"
     "arrays_bad_dot|arrays|badDot|1"
+    # Binary layouts, digests and UUIDs.
+    "encodings_functions|encodings|functions|0"
+    "encodings_encode_no_argument|encodings|encodeNoArgument|1"
+    "encodings_decode_no_slot|encodings|decodeNoSlot|1"
+    "encodings_bad_digest|encodings|badDigest|1"
+    "encodings_bad_namespace|encodings|badNamespace|1"
+    "encodings_bad_kind|encodings|badKind|1"
+    "encodings_not_gzip|encodings|notGzip|1"
     # The tour that `make run` shows.
     "demo|${CMAKE_SOURCE_DIR}/examples/demo|demo|0"
     # Errors past line 65,536 report the last line a position holds; the scripts are written
