@@ -24,7 +24,7 @@ uint32_t* Row(const QVImageBitmap* bitmap, uint32_t y) {
 
 // The whole stream from its current position, or false.
 bool ReadAll(QVIOHandle* stream, uint8_t*& r_bytes, uint32_t& r_length) {
-    uint64_t size = stream->GetFileSize();
+    uint64_t size = stream->GetLength();
     uint64_t at = stream->Tell();
     if (size < at || size - at > UINT32_MAX) return false;
     uint32_t length = static_cast<uint32_t>(size - at);

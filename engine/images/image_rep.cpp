@@ -40,7 +40,7 @@ public:
 protected:
     bool LoadFrames() override {
         if (m_frames != nullptr) return true;
-        QVMemoryIOHandle stream(QVDataGetBytePtr(m_data), QVDataGetLength(m_data), false);
+        QVMemoryIOHandle stream(QVDataGetBytePtr(m_data), QVDataGetLength(m_data));
         return QVImageDecodeFrames(&stream, m_frames, m_frame_count) && m_frame_count > 0;
     }
 };

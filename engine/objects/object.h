@@ -33,9 +33,6 @@ struct QVPropertyTable;
 struct QVUndoRecord;
 struct QVFont;
 
-// The answer of every stream operation and object load and save (kQVIOStatusOk, ...).
-typedef uint32_t QVIOStatus;
-
 // Saved flags the base uses.
 enum : uint32_t {
     kQVObjectFlagWritingTextAttributes = 0x8,

@@ -8,15 +8,11 @@
 
 std::atomic<bool> gQVAbortRequested{false};
 
-QVMemoryIOHandle::QVMemoryIOHandle(const void* bytes, uint64_t length, bool owns)
-    : buffer_(static_cast<uint8_t*>(const_cast<void*>(bytes))),
-      length_(length),
-      capacity_(length),
-      owns_(owns),
-      growable_(false) {}
+QVMemoryIOHandle::QVMemoryIOHandle(const void* bytes, uint64_t length)
+    : buffer_(static_cast<uint8_t*>(const_cast<void*>(bytes))), length_(length), writable_(false) {}
 
 QVMemoryIOHandle::~QVMemoryIOHandle() {
-    if (owns_) QVMemoryDeallocate(buffer_);
+    if (writable_) QVMemoryDeallocate(buffer_);
 }
 
 void QVMemoryIOHandle::Close() {
@@ -29,27 +25,47 @@ bool QVMemoryIOHandle::Read(void* buffer, uint32_t count, uint32_t& r_read) {
     if (taken != 0) std::memcpy(buffer, buffer_ + position_, taken);
     position_ += taken;
     r_read = taken;
-    at_end_ = taken < count;
-    return !at_end_;
+    exhausted_ = taken < count;
+    return true;
 }
 
+namespace {
+
+constexpr uint64_t kPage = 4096;
+constexpr uint64_t kMiB = 1048576;
+
+// The capacity a writer grows to for data ending at end: a page more, then the next power of two
+// strictly above; from 8 MiB one eighth more in whole MiB.
+uint64_t GrownCapacity(uint64_t end) {
+    uint64_t size = (end + kPage) / kPage * kPage;
+    if (size < 8 * kMiB) {
+        uint64_t capacity = 1;
+        while (capacity <= size)
+            capacity <<= 1;
+        return capacity;
+    }
+    uint64_t grown = size + size / 8;
+    if (grown < size) grown = size;
+    uint64_t rounded = (grown + kMiB - 1) / kMiB * kMiB;
+    return rounded < grown ? grown : rounded;
+}
+
+}  // namespace
+
 bool QVMemoryIOHandle::Write(const void* bytes, uint32_t count) {
-    if (!growable_) return false;
+    if (!writable_) return false;
     uint64_t end = position_ + count;
     if (end > capacity_) {
-        uint64_t capacity = capacity_ < 4096 ? 4096 : capacity_;
-        while (capacity < end)
-            capacity *= 2;
+        uint64_t capacity = GrownCapacity(end);
         if (capacity > SIZE_MAX) return false;
-        void* grown;
-        if (!QVMemoryReallocate(buffer_, size_t(capacity), grown)) return false;
+        void* grown = buffer_;
+        if (!QVMemoryReallocate(grown, size_t(capacity), grown)) return false;
         buffer_ = static_cast<uint8_t*>(grown);
         capacity_ = capacity;
     }
-    // A position beyond the end leaves a gap of zeros.
-    if (position_ > length_) std::memset(buffer_ + length_, 0, size_t(position_ - length_));
     if (count != 0) std::memcpy(buffer_ + position_, bytes, count);
     position_ = end;
+    exhausted_ = false;
     if (end > length_) length_ = end;
     return true;
 }
@@ -57,42 +73,56 @@ bool QVMemoryIOHandle::Write(const void* bytes, uint32_t count) {
 bool QVMemoryIOHandle::Seek(int64_t offset, int32_t origin) {
     int64_t base = origin > 0 ? 0 : origin == 0 ? int64_t(position_) : int64_t(length_);
     int64_t target = base + offset;
-    if (target < 0 || (!growable_ && uint64_t(target) > length_)) return false;
+    if (target < 0 || uint64_t(target) > length_) return false;
     position_ = uint64_t(target);
+    exhausted_ = false;
     return true;
 }
 
 bool QVMemoryIOHandle::Truncate() {
-    if (!growable_) return false;
-    if (position_ < length_) length_ = position_;
+    if (!writable_) return false;
+    length_ = position_;
     return true;
 }
 
-bool QVMemoryIOHandle::PutBack(uint8_t byte) {
-    if (position_ == 0 || buffer_[position_ - 1] != byte) return false;
+bool QVMemoryIOHandle::PutBack(uint8_t) {
+    // The byte given is the one before the position: the data still holds it.
+    if (position_ == 0) return false;
     position_ -= 1;
     return true;
 }
 
-void* QVMemoryIOHandle::TakeBuffer(uint64_t& r_length) {
-    void* buffer = buffer_;
-    r_length = length_;
-    if (!owns_) {
+bool QVMemoryIOHandle::TakeBuffer(void*& r_bytes, uint64_t& r_length) {
+    if (length_ > SIZE_MAX) return false;
+    void* bytes = nullptr;
+    if (!writable_) {
         // The bytes are borrowed: hand out a copy.
-        void* copy = nullptr;
-        if (!QVMemoryAllocateCopy(buffer_, size_t(length_), copy)) return nullptr;
-        buffer = copy;
+        if (length_ != 0 && !QVMemoryAllocateCopy(buffer_, size_t(length_), bytes)) return false;
+    } else {
+        bytes = buffer_;
+        if (length_ == 0) {
+            QVMemoryDeallocate(bytes);
+            bytes = nullptr;
+        } else if (length_ < capacity_ && !QVMemoryReallocate(bytes, size_t(length_), bytes)) {
+            return false;
+        }
     }
+    r_bytes = bytes;
+    r_length = length_;
     buffer_ = nullptr;
-    length_ = capacity_ = position_ = 0;
-    owns_ = true;
-    return buffer;
+    position_ = length_ = capacity_ = 0;
+    writable_ = true;
+    return true;
 }
 
 extern "C" {
 
 QVIOHandle* QVIOCreateMemoryReader(const void* bytes, uint64_t length) {
-    return new (std::nothrow) QVMemoryIOHandle(bytes, length, false);
+    return new (std::nothrow) QVMemoryIOHandle(bytes, length);
+}
+
+QVIOHandle* QVIOCreateMemoryWriter(void) {
+    return new (std::nothrow) QVMemoryIOHandle();
 }
 
 void QVIOClose(QVIOHandle*& x_handle) {
@@ -100,22 +130,127 @@ void QVIOClose(QVIOHandle*& x_handle) {
     x_handle = nullptr;
 }
 
-uint32_t QVIOReadExact(void* buffer, uint32_t count, QVIOHandle* handle) {
-    if (handle == nullptr || buffer == nullptr || gQVAbortRequested.load(std::memory_order_relaxed))
-        return kQVIOStatusError;
-    uint32_t read = 0;
-    if (!handle->Read(buffer, count, read) && read != count) return kQVIOStatusError;
-    return read == count ? kQVIOStatusOk : kQVIOStatusError;
+namespace {
+
+bool Aborted() {
+    return gQVAbortRequested.load(std::memory_order_relaxed);
 }
 
-uint32_t QVIODetectByteOrderMark(QVIOHandle* handle, uint32_t& r_mark_length) {
-    r_mark_length = 0;
-    if (handle == nullptr) return kQVFileEncodingNative;
-    uint64_t start = handle->Tell();
-    uint8_t bytes[4] = {};
-    uint32_t count = 0;
-    handle->Read(bytes, 4, count);
-    handle->Seek(int64_t(start), 1);
+QVIOStatus Status(bool ok) {
+    return ok ? kQVIOStatusOk : kQVIOStatusError;
+}
+
+}  // namespace
+
+QVIOStatus QVIOReadExact(void* buffer, uint32_t count, QVIOHandle* handle) {
+    if (handle == nullptr || buffer == nullptr || Aborted()) return kQVIOStatusError;
+    uint32_t read = 0;
+    return Status(handle->Read(buffer, count, read) && read == count);
+}
+
+QVIOStatus QVIORead(void* buffer, uint32_t count, QVIOHandle* handle) {
+    return QVIOReadExact(buffer, count, handle);
+}
+
+QVIOStatus QVIOReadUpTo(void* buffer, uint32_t count, QVIOHandle* handle, uint32_t& r_read) {
+    r_read = 0;
+    if (handle == nullptr || buffer == nullptr || Aborted()) return kQVIOStatusError;
+    bool ok = handle->Read(buffer, count, r_read);
+    if (handle->IsExhausted()) return kQVIOStatusEndOfStream;
+    return Status(ok);
+}
+
+QVIOStatus QVIOWriteItems(const void* buffer, uint32_t size, uint32_t count, QVIOHandle* handle) {
+    if (handle == nullptr) return kQVIOStatusError;
+    uint64_t total = uint64_t(size) * count;
+    if (total > UINT32_MAX) return kQVIOStatusError;
+    return Status(handle->Write(buffer, uint32_t(total)));
+}
+
+QVIOStatus QVIOWrite(const void* buffer, uint32_t size, uint32_t count, QVIOHandle* handle) {
+    return QVIOWriteItems(buffer, size, count, handle);
+}
+
+QVIOStatus QVIOWriteAt(const void* bytes, uint32_t count, uint64_t position, QVIOHandle* handle) {
+    if (handle == nullptr) return kQVIOStatusError;
+    uint64_t here = handle->Tell();
+    if (!handle->Seek(int64_t(position), 1)) return kQVIOStatusError;
+    bool written = handle->Write(bytes, count);
+    bool back = handle->Seek(int64_t(here), 1);
+    return Status(written && back);
+}
+
+QVIOStatus QVIOSeekRelative(int64_t offset, QVIOHandle* handle) {
+    return Status(handle != nullptr && handle->Seek(offset, 0));
+}
+
+QVIOStatus QVIOSeekSet(int64_t offset, QVIOHandle* handle) {
+    return Status(handle != nullptr && handle->Seek(offset, 1));
+}
+
+QVIOStatus QVIOSeekFromEnd(int64_t offset, QVIOHandle* handle) {
+    return Status(handle != nullptr && handle->Seek(offset, -1));
+}
+
+uint64_t QVIOTell(QVIOHandle* handle) {
+    return handle != nullptr ? handle->Tell() : 0;
+}
+
+uint64_t QVIOGetLength(QVIOHandle* handle) {
+    return handle != nullptr ? handle->GetLength() : 0;
+}
+
+QVIOStatus QVIOPutBack(uint8_t byte, QVIOHandle* handle) {
+    return Status(handle != nullptr && handle->PutBack(byte));
+}
+
+QVIOStatus QVIOFlush(QVIOHandle* handle) {
+    return Status(handle != nullptr && handle->Flush());
+}
+
+QVIOStatus QVIOReadRemainingData(QVIOHandle* handle, QVDataRef& r_data) {
+    if (handle == nullptr) return kQVIOStatusError;
+    uint64_t here = handle->Tell(), length = handle->GetLength();
+    uint64_t left = length > here ? length - here : 0;
+    if (left > UINT32_MAX) return kQVIOStatusError;
+    void* bytes = nullptr;
+    if (left != 0 && !QVMemoryAllocate(size_t(left), bytes)) return kQVIOStatusError;
+    uint32_t read = 0;
+    if (left != 0 && !handle->Read(bytes, uint32_t(left), read)) {
+        QVMemoryDeallocate(bytes);
+        return kQVIOStatusError;
+    }
+    if (!QVDataCreateWithBytesAndRelease(bytes, read, r_data)) {
+        QVMemoryDeallocate(bytes);
+        return kQVIOStatusError;
+    }
+    return kQVIOStatusOk;
+}
+
+QVIOStatus QVIOReadLine(char* buffer, uint32_t capacity, QVIOHandle* handle) {
+    if (buffer == nullptr || capacity == 0) return kQVIOStatusError;
+    uint32_t read = 0;
+    QVIOStatus status = QVIOReadUpTo(buffer, capacity, handle, read);
+    if (status == kQVIOStatusError) return status;
+    if (read == 0) {
+        buffer[0] = '\0';
+        return kQVIOStatusEndOfStream;
+    }
+    buffer[read - 1] = '\0';
+    // Line feeds at the very start stay in front of the line.
+    uint32_t start = 0;
+    while (start < read - 1 && buffer[start] == '\n')
+        start += 1;
+    uint32_t end = start;
+    while (end < read - 1 && buffer[end] != '\n')
+        end += 1;
+    buffer[end] = '\0';
+    int64_t back = int64_t(read) - int64_t(end) - 1;
+    if (back > 0 && !handle->Seek(-back, 0)) return kQVIOStatusError;
+    return status;
+}
+
+uint32_t QVTextDetectByteOrderMark(const void* bytes, uint32_t length, uint32_t& r_mark_length) {
     struct Mark {
         uint8_t bytes[4];
         uint32_t length;
@@ -129,8 +264,9 @@ uint32_t QVIODetectByteOrderMark(QVIOHandle* handle, uint32_t& r_mark_length) {
         {{0xFF, 0xFE}, 2, kQVFileEncodingUTF16LE},
         {{0xEF, 0xBB, 0xBF}, 3, kQVFileEncodingUTF8},
     };
+    r_mark_length = 0;
     for (const Mark& mark : kMarks) {
-        if (count >= mark.length && std::memcmp(bytes, mark.bytes, mark.length) == 0) {
+        if (length >= mark.length && std::memcmp(bytes, mark.bytes, mark.length) == 0) {
             r_mark_length = mark.length;
             return mark.encoding;
         }
@@ -138,12 +274,34 @@ uint32_t QVIODetectByteOrderMark(QVIOHandle* handle, uint32_t& r_mark_length) {
     return kQVFileEncodingNative;
 }
 
-uint32_t QVIOTakeMemoryContents32(QVIOHandle* handle, void*& r_bytes, uint32_t& r_length) {
+uint32_t QVIODetectByteOrderMark(QVIOHandle* handle, uint32_t& r_mark_length) {
+    r_mark_length = 0;
+    if (handle == nullptr) return kQVFileEncodingNative;
+    uint64_t here = handle->Tell();
+    uint8_t bytes[4] = {};
+    uint32_t count = 0;
+    if (!handle->Seek(0, 1)) return kQVFileEncodingNative;
+    handle->Read(bytes, 4, count);
+    handle->Seek(int64_t(here), 1);
+    return QVTextDetectByteOrderMark(bytes, count, r_mark_length);
+}
+
+QVIOStatus QVIOTakeMemoryContents(QVIOHandle* handle, void*& r_bytes, uint64_t& r_length) {
     if (handle == nullptr) return kQVIOStatusError;
-    uint64_t length = handle->GetFileSize();
-    void* bytes = length <= UINT32_MAX ? handle->TakeBuffer(length) : nullptr;
+    void* bytes = nullptr;
+    uint64_t length = 0;
+    bool taken = handle->TakeBuffer(bytes, length);
     handle->Close();
-    if (bytes == nullptr && length != 0) return kQVIOStatusError;
+    if (!taken) return kQVIOStatusError;
+    r_bytes = bytes;
+    r_length = length;
+    return kQVIOStatusOk;
+}
+
+QVIOStatus QVIOTakeMemoryContents32(QVIOHandle* handle, void*& r_bytes, uint32_t& r_length) {
+    void* bytes;
+    uint64_t length;
+    if (QVIOTakeMemoryContents(handle, bytes, length) != kQVIOStatusOk) return kQVIOStatusError;
     if (length > UINT32_MAX) {
         QVMemoryDeallocate(bytes);
         return kQVIOStatusError;

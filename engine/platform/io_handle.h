@@ -6,14 +6,16 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "foundation/data.h"
 #include "foundation/string.h"
 
 class QVIOHandle {
 public:
+    // ---- Virtual operations, in slot order ----
     // Closes the stream and deletes the handle.
     virtual void Close() = 0;
     // Whether the last read stopped at the end of the data.
-    virtual bool IsEof() = 0;
+    virtual bool IsExhausted() = 0;
     // Reads up to count bytes; r_read is always set, also on failure.
     virtual bool Read(void* buffer, uint32_t count, uint32_t& r_read) = 0;
     virtual bool Write(const void* bytes, uint32_t count) = 0;
@@ -21,53 +23,57 @@ public:
     virtual bool Seek(int64_t offset, int32_t origin) = 0;
     // Ends the data at the current position.
     virtual bool Truncate() = 0;
+    virtual bool Flush() = 0;
     // Drops read-ahead: the position is read from the underlying object and set again.
     virtual bool Sync() = 0;
-    virtual bool Flush() = 0;
-    // Keeps one byte for the next read; fails when one is already kept.
+    // Gives one byte back to the next read.
     virtual bool PutBack(uint8_t byte) = 0;
     virtual uint64_t Tell() = 0;
-    // The native object behind the stream: a descriptor or handle, or the memory buffer.
-    virtual void* GetFilePointer() = 0;
-    virtual uint64_t GetFileSize() = 0;
-    // Hands over the buffer of a memory handle (the caller frees it with QVMemoryDeallocate);
-    // null for every other kind.
-    virtual void* TakeBuffer(uint64_t& r_length) = 0;
+    // The bytes of a memory handle; for the other kinds the native object behind the stream
+    // (a descriptor or handle).
+    virtual void* GetBuffer() = 0;
+    virtual uint64_t GetLength() = 0;
+    // Hands over the buffer of a memory handle (the caller frees it with QVMemoryDeallocate) and
+    // leaves the handle empty; false for every other kind.
+    virtual bool TakeBuffer(void*& r_bytes, uint64_t& r_length) = 0;
     virtual ~QVIOHandle() = default;
+
+    bool IsAtEnd() { return Tell() == GetLength(); }
 };
 
-// A memory handle. Read-only over bytes it may or may not own, or growable: writes then go in
-// at the position, extending the buffer.
+// A memory handle: read-only over borrowed bytes (capacity 0), or a growable writer that owns its
+// buffer.
 class QVMemoryIOHandle : public QVIOHandle {
 public:
     // A growable handle, empty.
     QVMemoryIOHandle() = default;
-    // A read-only handle over length bytes; owns them (a QVMemoryAllocate block) when asked.
-    QVMemoryIOHandle(const void* bytes, uint64_t length, bool owns);
+    // A read-only handle over length bytes it never frees.
+    QVMemoryIOHandle(const void* bytes, uint64_t length);
 
     void Close() override;
-    bool IsEof() override { return at_end_; }
+    bool IsExhausted() override { return exhausted_; }
     bool Read(void* buffer, uint32_t count, uint32_t& r_read) override;
     bool Write(const void* bytes, uint32_t count) override;
     bool Seek(int64_t offset, int32_t origin) override;
     bool Truncate() override;
-    bool Sync() override { return true; }
     bool Flush() override { return true; }
+    bool Sync() override { return true; }
     bool PutBack(uint8_t byte) override;
     uint64_t Tell() override { return position_; }
-    void* GetFilePointer() override { return buffer_; }
-    uint64_t GetFileSize() override { return length_; }
-    void* TakeBuffer(uint64_t& r_length) override;
+    void* GetBuffer() override { return buffer_; }
+    uint64_t GetLength() override { return length_; }
+    bool TakeBuffer(void*& r_bytes, uint64_t& r_length) override;
     ~QVMemoryIOHandle() override;
+
+    uint64_t GetCapacity() const { return capacity_; }
 
 protected:
     uint8_t* buffer_ = nullptr;
+    uint64_t position_ = 0;
     uint64_t length_ = 0;
     uint64_t capacity_ = 0;
-    uint64_t position_ = 0;
-    bool owns_ = true;
-    bool growable_ = true;
-    bool at_end_ = false;
+    bool exhausted_ = false;
+    bool writable_ = true;
 };
 
 extern "C" {
@@ -84,24 +90,52 @@ enum : uint32_t {
     kQVFileEncodingUTF32BE = 8,
 };
 
-// The outcomes of QVIOReadExact and QVIOTakeMemoryContents32.
+// The answer of every stream primitive and of every object load and save.
+typedef uint32_t QVIOStatus;
 enum : uint32_t {
     kQVIOStatusOk = 0,
     kQVIOStatusError = 2,
+    kQVIOStatusEndOfStream = 3,
 };
 
 // A handle that reads the bytes without owning them; null when memory runs out.
 QVIOHandle* QVIOCreateMemoryReader(const void* bytes, uint64_t length);
+// An empty growable handle; null when memory runs out.
+QVIOHandle* QVIOCreateMemoryWriter(void);
 // Closes the handle the variable holds and clears it.
 void QVIOClose(QVIOHandle*& x_handle);
-// kQVIOStatusOk when exactly count bytes were read; an error for a missing handle or buffer, a
-// set abort flag or fewer bytes.
-uint32_t QVIOReadExact(void* buffer, uint32_t count, QVIOHandle* handle);
-// Reads up to four bytes at the handle's position and goes back: the encoding its mark names
-// and the mark's length (native and 0 without a mark).
+// Ok when exactly count bytes were read; an error for a missing handle or buffer, a set abort
+// flag, a failed read or fewer bytes. QVIORead is the same.
+QVIOStatus QVIOReadExact(void* buffer, uint32_t count, QVIOHandle* handle);
+QVIOStatus QVIORead(void* buffer, uint32_t count, QVIOHandle* handle);
+// Up to count bytes: end of stream (with r_read still given) when the read reached the end.
+QVIOStatus QVIOReadUpTo(void* buffer, uint32_t count, QVIOHandle* handle, uint32_t& r_read);
+// size times count bytes; QVIOWrite is the same.
+QVIOStatus QVIOWriteItems(const void* buffer, uint32_t size, uint32_t count, QVIOHandle* handle);
+QVIOStatus QVIOWrite(const void* buffer, uint32_t size, uint32_t count, QVIOHandle* handle);
+// Writes at a position from the start and goes back: patches a length written before its data.
+QVIOStatus QVIOWriteAt(const void* bytes, uint32_t count, uint64_t position, QVIOHandle* handle);
+QVIOStatus QVIOSeekRelative(int64_t offset, QVIOHandle* handle);
+QVIOStatus QVIOSeekSet(int64_t offset, QVIOHandle* handle);
+QVIOStatus QVIOSeekFromEnd(int64_t offset, QVIOHandle* handle);
+uint64_t QVIOTell(QVIOHandle* handle);
+uint64_t QVIOGetLength(QVIOHandle* handle);
+QVIOStatus QVIOPutBack(uint8_t byte, QVIOHandle* handle);
+QVIOStatus QVIOFlush(QVIOHandle* handle);
+// The bytes from the position to the end as new data.
+QVIOStatus QVIOReadRemainingData(QVIOHandle* handle, QVDataRef& r_data);
+// One line of text into the buffer, ended with a zero byte at its line feed; the handle is left
+// just after the line feed. With nothing left to read: an empty line and end of stream.
+QVIOStatus QVIOReadLine(char* buffer, uint32_t capacity, QVIOHandle* handle);
+// The encoding a byte-order mark at the start of the bytes names, and the mark's length (native
+// and 0 without a mark).
+uint32_t QVTextDetectByteOrderMark(const void* bytes, uint32_t length, uint32_t& r_mark_length);
+// The same for the first bytes of the handle's data; the position stays where it was.
 uint32_t QVIODetectByteOrderMark(QVIOHandle* handle, uint32_t& r_mark_length);
-// Takes the buffer out of a memory handle and closes it; fails at 4 GiB or more.
-uint32_t QVIOTakeMemoryContents32(QVIOHandle* handle, void*& r_bytes, uint32_t& r_length);
+// Takes the buffer out of a memory handle and closes it; an error when none can be handed out.
+QVIOStatus QVIOTakeMemoryContents(QVIOHandle* handle, void*& r_bytes, uint64_t& r_length);
+// The same, but 4 GiB or more frees the bytes and is an error.
+QVIOStatus QVIOTakeMemoryContents32(QVIOHandle* handle, void*& r_bytes, uint32_t& r_length);
 // The string encoding that a file encoding code reads as.
 QVStringEncoding QVFileEncodingToStringEncoding(uint32_t file_encoding);
 

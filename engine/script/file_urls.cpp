@@ -51,7 +51,7 @@ QVIOHandle* OpenForUrl(QVStringRef path, uint32_t mode) {
 
 // The whole file's bytes after the handle's position, in a new block.
 bool ReadWhole(QVIOHandle* handle, uint64_t skip, void*& r_bytes, uint32_t& r_length) {
-    uint64_t size = handle->GetFileSize();
+    uint64_t size = handle->GetLength();
     if (size > UINT32_MAX) return false;
     void* bytes = nullptr;
     if (!QVMemoryAllocate(size_t(size == 0 ? 1 : size), bytes)) return false;

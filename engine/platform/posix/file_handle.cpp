@@ -156,22 +156,21 @@ uint64_t QVPosixFileHandle::Tell() {
     return here < 0 ? 0 : uint64_t(here);
 }
 
-void* QVPosixFileHandle::GetFilePointer() {
+void* QVPosixFileHandle::GetBuffer() {
     return reinterpret_cast<void*>(intptr_t(descriptor_));
 }
 
-uint64_t QVPosixFileHandle::GetFileSize() {
+uint64_t QVPosixFileHandle::GetLength() {
     struct stat info;
     return fstat(descriptor_, &info) == 0 ? uint64_t(info.st_size) : 0;
 }
 
-void* QVPosixFileHandle::TakeBuffer(uint64_t& r_length) {
-    r_length = 0;
-    return nullptr;
+bool QVPosixFileHandle::TakeBuffer(void*&, uint64_t&) {
+    return false;
 }
 
 QVPosixMappedFileHandle::QVPosixMappedFileHandle(void* view, uint64_t length)
-    : QVMemoryIOHandle(view, length, false) {}
+    : QVMemoryIOHandle(view, length) {}
 
 void QVPosixMappedFileHandle::Close() {
     if (buffer_ != nullptr) munmap(buffer_, size_t(length_));

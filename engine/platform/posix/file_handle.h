@@ -12,18 +12,18 @@ public:
     QVPosixFileHandle(int descriptor, bool is_pipe, bool is_standard_input, bool owns);
 
     void Close() override;
-    bool IsEof() override { return at_end_; }
+    bool IsExhausted() override { return at_end_; }
     bool Read(void* buffer, uint32_t count, uint32_t& r_read) override;
     bool Write(const void* bytes, uint32_t count) override;
     bool Seek(int64_t offset, int32_t origin) override;
     bool Truncate() override;
-    bool Sync() override;
     bool Flush() override;
+    bool Sync() override;
     bool PutBack(uint8_t byte) override;
     uint64_t Tell() override;
-    void* GetFilePointer() override;
-    uint64_t GetFileSize() override;
-    void* TakeBuffer(uint64_t& r_length) override;
+    void* GetBuffer() override;
+    uint64_t GetLength() override;
+    bool TakeBuffer(void*& r_bytes, uint64_t& r_length) override;
 
 private:
     bool ReadPipe(uint8_t* buffer, uint32_t count, uint32_t& r_read);

@@ -549,7 +549,7 @@ public:
             errno_ = errno;
             return nullptr;
         }
-        int descriptor = int(reinterpret_cast<intptr_t>(handle->GetFilePointer()));
+        int descriptor = int(reinterpret_cast<intptr_t>(handle->GetBuffer()));
         if (!isatty(descriptor)) return handle;
         // A terminal is a serial line: it gets the serial control string.
         Utf8 control;

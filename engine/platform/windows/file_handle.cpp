@@ -147,18 +147,17 @@ uint64_t QVWindowsFileHandle::Tell() {
     return SetFilePointerEx(handle_, zero, &here, FILE_CURRENT) ? uint64_t(here.QuadPart) : 0;
 }
 
-uint64_t QVWindowsFileHandle::GetFileSize() {
+uint64_t QVWindowsFileHandle::GetLength() {
     LARGE_INTEGER size;
     return GetFileSizeEx(handle_, &size) ? uint64_t(size.QuadPart) : 0;
 }
 
-void* QVWindowsFileHandle::TakeBuffer(uint64_t& r_length) {
-    r_length = 0;
-    return nullptr;
+bool QVWindowsFileHandle::TakeBuffer(void*&, uint64_t&) {
+    return false;
 }
 
 QVWindowsMappedFileHandle::QVWindowsMappedFileHandle(HANDLE mapping, void* view, uint64_t length)
-    : QVMemoryIOHandle(view, length, false), mapping_(mapping) {}
+    : QVMemoryIOHandle(view, length), mapping_(mapping) {}
 
 void QVWindowsMappedFileHandle::Close() {
     if (buffer_ != nullptr) UnmapViewOfFile(buffer_);

@@ -64,7 +64,7 @@ TEST_F(ImageObjectTest, ImageDataIsTheBitmapAsPNG) {
     QVDataRef data = nullptr;
     ASSERT_TRUE(m_image.GetImageData(data));
     ASSERT_TRUE(QVImageDataIsPNG(QVDataGetBytePtr(data), QVDataGetLength(data)));
-    QVMemoryIOHandle stream(QVDataGetBytePtr(data), QVDataGetLength(data), false);
+    QVMemoryIOHandle stream(QVDataGetBytePtr(data), QVDataGetLength(data));
     QVImageFrame* frames = nullptr;
     uint32_t count = 0;
     ASSERT_TRUE(QVImageDecodeFrames(&stream, frames, count));

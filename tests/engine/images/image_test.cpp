@@ -57,7 +57,7 @@ TEST_F(ImagesTest, PNGFramesHoldTheWrittenPixels) {
         std::vector<uint8_t> png = ReadFile(std::string(name) + ".png");
         std::vector<uint8_t> expected = ReadFile(std::string(name) + ".rgba");
         ASSERT_EQ(expected.size(), 80u);
-        QVMemoryIOHandle stream(png.data(), png.size(), false);
+        QVMemoryIOHandle stream(png.data(), png.size());
         QVImageFrame* frames = nullptr;
         uint32_t count = 0;
         ASSERT_TRUE(QVImageDecodeFrames(&stream, frames, count));
@@ -74,7 +74,7 @@ TEST_F(ImagesTest, PNGFramesHoldTheWrittenPixels) {
         QVImageFramesFree(frames, count);
     }
     const uint8_t junk[12] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 1, 2, 3, 4};
-    QVMemoryIOHandle stream(junk, sizeof junk, false);
+    QVMemoryIOHandle stream(junk, sizeof junk);
     QVImageFrame* frames = nullptr;
     uint32_t count = 0;
     EXPECT_FALSE(QVImageDecodeFrames(&stream, frames, count));

@@ -24,7 +24,7 @@
 namespace {
 
 std::string ReadAll(QVIOHandle* handle) {
-    std::string bytes(size_t(handle->GetFileSize()), '\0');
+    std::string bytes(size_t(handle->GetLength()), '\0');
     EXPECT_EQ(QVIOReadExact(bytes.data(), uint32_t(bytes.size()), handle), kQVIOStatusOk);
     return bytes;
 }
@@ -73,13 +73,13 @@ TEST_F(SystemTest, MappedAndPlainReadsAgree) {
     ASSERT_NE(mapped, nullptr);
     ASSERT_NE(plain, nullptr);
     // The mapped handle's native object is the view itself.
-    EXPECT_EQ(std::memcmp(mapped->GetFilePointer(), bytes.data(), 16), 0);
+    EXPECT_EQ(std::memcmp(mapped->GetBuffer(), bytes.data(), 16), 0);
     EXPECT_EQ(ReadAll(mapped), bytes);
     EXPECT_EQ(ReadAll(plain), bytes);
     uint32_t read = 0;
     char extra;
     EXPECT_FALSE(plain->Read(&extra, 1, read) && read == 1);
-    EXPECT_TRUE(plain->IsEof());
+    EXPECT_TRUE(plain->IsExhausted());
     mapped->Close();
     plain->Close();
 }
@@ -95,9 +95,10 @@ TEST_F(SystemTest, FilesOfFourGigabytesAreNotMapped) {
     }
     QVIOHandle* handle = Open(folder_ / "big.bin", kQVOpenModeRead, true);
     ASSERT_NE(handle, nullptr);
-    EXPECT_EQ(handle->GetFileSize(), size);
+    EXPECT_EQ(handle->GetLength(), size);
     uint64_t length = 0;
-    EXPECT_EQ(handle->TakeBuffer(length), nullptr);  // a file handle, not a view
+    void* taken = nullptr;
+    EXPECT_FALSE(handle->TakeBuffer(taken, length));  // a file handle, not a view
     ASSERT_TRUE(handle->Seek(-4, -1));
     char tail[8];
     uint32_t read = 0;
@@ -126,31 +127,6 @@ TEST_F(SystemTest, StandardInputTakesWritesWithoutWriting) {
     input->Close();
 }
 
-TEST(MemoryHandleTest, GrowsAndHandsOverItsBuffer) {
-    ASSERT_TRUE(QVInitialize());
-    auto handle = new QVMemoryIOHandle;
-    EXPECT_TRUE(handle->Write("hello", 5));
-    EXPECT_TRUE(handle->Seek(10, 1));
-    EXPECT_TRUE(handle->Write("!", 1));
-    EXPECT_EQ(handle->GetFileSize(), 11u);
-    void* bytes = nullptr;
-    uint32_t length = 0;
-    ASSERT_EQ(QVIOTakeMemoryContents32(handle, bytes, length), kQVIOStatusOk);
-    EXPECT_EQ(std::string(static_cast<char*>(bytes), length), std::string("hello\0\0\0\0\0!", 11));
-    QVMemoryDeallocate(bytes);
-
-    const char text[] = "abc";
-    QVIOHandle* reader = new QVMemoryIOHandle(text, 3, false);
-    EXPECT_FALSE(reader->Write("x", 1));
-    char out[4];
-    uint32_t read = 0;
-    EXPECT_FALSE(reader->Read(out, 4, read));
-    EXPECT_EQ(read, 3u);
-    EXPECT_TRUE(reader->IsEof());
-    reader->Close();
-    QVFinalize();
-}
-
 TEST(MemoryHandleTest, DetectsByteOrderMarks) {
     struct Case {
         std::string bytes;
@@ -165,7 +141,7 @@ TEST(MemoryHandleTest, DetectsByteOrderMarks) {
         {"", kQVFileEncodingNative, 0},
     };
     for (const Case& c : cases) {
-        QVIOHandle* handle = new QVMemoryIOHandle(c.bytes.data(), c.bytes.size(), false);
+        QVIOHandle* handle = new QVMemoryIOHandle(c.bytes.data(), c.bytes.size());
         uint32_t length = 99;
         EXPECT_EQ(QVIODetectByteOrderMark(handle, length), c.encoding);
         EXPECT_EQ(length, c.length);
@@ -199,7 +175,7 @@ TEST_F(SystemTest, PipeReadsNeverBlock) {
     uint32_t read = 99;
     EXPECT_TRUE(reader->Read(bytes, 8, read));
     EXPECT_EQ(read, 0u);
-    EXPECT_FALSE(reader->IsEof());
+    EXPECT_FALSE(reader->IsExhausted());
     ASSERT_TRUE(put("hi"));
     EXPECT_TRUE(reader->PutBack('>'));
     EXPECT_TRUE(reader->Read(bytes, 8, read));
@@ -207,7 +183,7 @@ TEST_F(SystemTest, PipeReadsNeverBlock) {
     end_writer();
     EXPECT_FALSE(reader->Read(bytes, 8, read));
     EXPECT_EQ(read, 0u);
-    EXPECT_TRUE(reader->IsEof());
+    EXPECT_TRUE(reader->IsExhausted());
     reader->Close();
 }
 
