@@ -23,6 +23,9 @@ uint32_t gQVModifierState = 0;
 bool gQVShowInvisibles = false;
 bool gQVEngineChanged = false;
 bool gQVBehaviorsNeedResolving = false;
+bool gQVSwapBytes = false;
+bool gQVTranslateFromMac = false;
+uint16_t gQVLoadedStackFontIndex = 0;
 
 void QVObjectGlobalsReset(void) {
     for (QVObjectHandle** handle :
@@ -38,6 +41,9 @@ void QVObjectGlobalsReset(void) {
     gQVShowInvisibles = false;
     gQVEngineChanged = false;
     gQVBehaviorsNeedResolving = false;
+    gQVSwapBytes = false;
+    gQVTranslateFromMac = false;
+    gQVLoadedStackFontIndex = 0;
 }
 
 }  // extern "C"

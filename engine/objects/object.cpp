@@ -670,22 +670,6 @@ const QVPropertyTable* QVObject::GetSecondaryPropertyTable() const {
 }
 
 // STAND-IN(stacks): the record streams and the stack file come with the stacks.
-QVIOStatus QVObject::Save(QVObjectOutputStream&, uint32_t, uint32_t) {
-    return kQVIOStatusError;
-}
-
-QVIOStatus QVObject::SaveExtendedData(QVObjectOutputStream&, uint32_t) {
-    return kQVIOStatusError;
-}
-
-QVIOStatus QVObject::Load(QVObjectInputStream&, uint32_t) {
-    return kQVIOStatusError;
-}
-
-QVIOStatus QVObject::LoadExtendedData(QVObjectInputStream&, uint32_t) {
-    return kQVIOStatusError;
-}
-
 void QVObject::KeyFocusIn() {}
 
 bool QVObject::FocusNext() {

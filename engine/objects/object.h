@@ -191,10 +191,16 @@ public:
     virtual bool Visit(uint32_t options, uint32_t part_id, QVObjectVisitor& visitor);
     virtual bool VisitSelf(QVObjectVisitor& visitor) = 0;
     virtual bool VisitChildren(uint32_t options, uint32_t part_id, QVObjectVisitor& visitor);
-    virtual QVIOStatus Save(QVObjectOutputStream& stream, uint32_t part_id, uint32_t version);
-    virtual QVIOStatus SaveExtendedData(QVObjectOutputStream& stream, uint32_t part_id);
-    virtual QVIOStatus Load(QVObjectInputStream& stream, uint32_t version);
-    virtual QVIOStatus LoadExtendedData(QVObjectInputStream& stream, uint32_t version);
+    // The common record; a nonzero part id writes the per-card copy (id 0).
+    virtual QVIOStatus Save(QVIOHandle* stream, uint32_t part_id, bool force_extended,
+                            uint32_t version);
+    // The base block of the extended data; classes write their own block first.
+    virtual QVIOStatus SaveExtendedData(QVObjectOutputStream& stream, uint32_t part_id,
+                                        uint32_t version);
+    virtual QVIOStatus Load(QVIOHandle* stream, uint32_t version);
+    // Reads the base block from the length left of the extended data.
+    virtual QVIOStatus LoadExtendedData(QVObjectInputStream& stream, uint32_t version,
+                                        uint32_t length);
     // The new open count; only the first open works.
     virtual uint32_t Open();
     // Only the last close works.
@@ -397,6 +403,26 @@ public:
     // Sets the own text font (none clears it).
     bool SetTextFontName(QVNameRef font);
 
+    // ---- Text attributes and the font table ----
+    // The own attribute bits (1 font, 2 style, 4 size) found on the object or up its chain; the
+    // attributes nothing owns are the root's defaults.
+    uint8_t GetEffectiveTextAttributes(QVNameRef& r_name, uint16_t& r_size,
+                                       uint16_t& r_style) const;
+    // Replaces the three own attributes; an empty name, size 0 or style 0 clears one.
+    bool SetTextAttributes(QVNameRef font, uint16_t size, uint16_t style);
+    // The font-table entry replaces the attributes whose own bit is set and clears the others.
+    bool SetTextAttributesFromFontIndex(uint16_t index);
+    uint16_t GetFontTableIndex() const;
+    // Whether the record carries a text-attribute block.
+    bool NeedsTextAttributeBlock() const;
+
+    // ---- Records ----
+    // The extended data of a class without a block of its own: an empty block, then the base.
+    QVIOStatus SaveExtendedDataNoClassBlock(QVObjectOutputStream& stream, uint32_t part_id,
+                                            uint32_t version);
+    QVIOStatus LoadExtendedDataNoClassBlock(QVObjectInputStream& stream, uint32_t version,
+                                            uint32_t length);
+
     // ---- Script ----
     QVStringRef GetScript() const {
         return script_;
@@ -513,6 +539,12 @@ private:
     // The ids of the object's own patterns: one record per set mask bit from 8 up.
     uint32_t PatternSlot(uint32_t index) const;
     uint32_t ColorSlot(uint32_t index) const;
+
+    bool NeedsExtendedArea(bool force_extended, uint32_t version, bool text_block) const;
+    QVIOStatus SaveExtendedArea(QVIOHandle* stream, uint32_t part_id, uint32_t version);
+    QVIOStatus LoadExtendedArea(QVIOHandle* stream, uint32_t version);
+    QVIOStatus SaveAppearance(QVIOHandle* stream, bool unicode) const;
+    QVIOStatus LoadAppearance(QVIOHandle* stream, bool unicode, uint16_t& r_additional);
 
     // Set once the handle was cleared: none is made again.
     bool handle_cleared_ = false;

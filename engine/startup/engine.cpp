@@ -11,6 +11,7 @@
 #include "engine/exec/register_calls.h"
 #include "engine/objects/deletion_pool.h"
 #include "engine/objects/dispatcher.h"
+#include "engine/objects/font_table.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/register_calls.h"
 #include "engine/platform/display.h"
@@ -65,7 +66,9 @@ bool QVEngineOpen(void) {
     QVEngineRegisterLayers();
     QVFileUrlsInstallResultSetter();
     QVEngineResetGlobalProperties();
-    if (!QVDeletionPoolInitialize()) return false;
+    // Stored integers are big-endian; the host is little-endian.
+    gQVSwapBytes = true;
+    if (!QVFontTableInitialize() || !QVDeletionPoolInitialize()) return false;
     if (gQVDisplay == nullptr && (gQVDisplay = new (std::nothrow) QVDisplay) == nullptr)
         return false;
     if (!QVEngineNamesCreate() || !QVScriptErrorListsCreate()) return false;
@@ -91,6 +94,7 @@ void QVEngineClose(void) {
     delete gQVDisplay;
     gQVDisplay = nullptr;
     QVDeletionPoolFinalize();
+    QVFontTableFinalize();
     QVObjectGlobalsReset();
     QVRegexCacheClear();
     QVVariableDeleteGlobals();

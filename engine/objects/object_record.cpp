@@ -1,0 +1,512 @@
+// The common object record: the attributes QVObject owns, written and read for every
+// stack-file version from 2400 to 8100 (the old layouts read back to 1000), and the base block
+// of the extended data.
+#include "engine/objects/object_record.h"
+
+#include <bit>
+#include <memory>
+
+#include "engine/objects/font_table.h"
+#include "engine/objects/globals.h"
+#include "engine/objects/io_primitives.h"
+#include "engine/objects/object.h"
+#include "engine/objects/object_stream.h"
+#include "engine/objects/script_key.h"
+#include "foundation/auto_ref.h"
+
+namespace {
+
+constexpr uint32_t kUnicodeVersion = 7000;
+constexpr uint32_t kToolTipUTF8Version = 5500;
+constexpr uint32_t kCheckByteVersion = 2700;
+constexpr uint32_t kFontIndexVersion = 1301;
+// Below this a 2-byte prefix cannot hold the script.
+constexpr uint32_t kLongScript = 65535;
+constexpr uint8_t kDefaultInk = 3;
+constexpr uint8_t kOldestInkLimit = 25;
+
+// The theme and control-type names the base block stores.
+const char* const kThemeNames[] = {"", "native", "legacy"};
+struct ControlTypeName {
+    const char* name;
+    uint32_t value;
+};
+const ControlTypeName kControlTypeNames[] = {
+    {"", 0},
+    {"button", 1},
+    {"checkbox", 2},
+    {"radiobutton", 3},
+    {"tabbutton", 4},
+    {"tabpane", 5},
+    {"label", 6},
+    {"inputfield", 7},
+    {"list", 8},
+    {"menu", 9},
+    {"menuitem", 10},
+    {"optionmenu", 11},
+    {"pulldownmenu", 12},
+    {"combobox", 13},
+    {"popupmenu", 14},
+    {"progressbar", 15},
+    {"scrollbar", 17},
+    {"slider", 18},
+    {"spinarrows", 19},
+    {"window", 21},
+    {"messagebox", 22},
+    {"richtext", 16},
+    {"tooltip", 20},
+};
+
+const char* ThemeName(uint32_t theme) {
+    return theme < std::size(kThemeNames) ? kThemeNames[theme] : nullptr;
+}
+
+const char* ControlTypeName(uint32_t type) {
+    for (const auto& entry : kControlTypeNames)
+        if (entry.value == type) return entry.name;
+    return nullptr;
+}
+
+uint32_t ParseTheme(QVStringRef name) {
+    for (uint32_t i = 0; i < std::size(kThemeNames); ++i)
+        if (QVStringIsEqualToCString(name, kThemeNames[i], kQVStringCompareCaseless)) return i;
+    return 0;
+}
+
+uint32_t ParseControlType(QVStringRef name) {
+    for (const auto& entry : kControlTypeNames)
+        if (QVStringIsEqualToCString(name, entry.name, kQVStringCompareCaseless))
+            return entry.value;
+    return 0;
+}
+
+// Runs the steps in order and answers the first status that is not ok.
+#define QV_TRY(step)                                  \
+    do {                                              \
+        QVIOStatus status_ = (step);                  \
+        if (status_ != kQVIOStatusOk) return status_; \
+    } while (false)
+
+// Overwrites a 32-bit length written earlier, in the order of the integer primitives.
+QVIOStatus PatchLength(QVIOHandle* stream, uint64_t position, uint32_t length) {
+    QVIOHandle* scratch = QVIOCreateMemoryWriter();
+    if (scratch == nullptr) return kQVIOStatusError;
+    QVIOStatus status = QVIOWriteUInt32(length, scratch);
+    if (status == kQVIOStatusOk) status = QVIOWriteAt(scratch->GetBuffer(), 4, position, stream);
+    scratch->Close();
+    return status;
+}
+
+// The tool tip's form by version.
+QVIOStatus WriteToolTip(QVStringRef tip, QVIOHandle* stream, uint32_t version) {
+    if (version >= kUnicodeVersion) return QVIOWriteString(tip, stream, true, 2);
+    if (version >= kToolTipUTF8Version) return QVIOWriteUTF8CString(tip, stream, 2);
+    return QVIOWriteString(tip, stream, false, 2);
+}
+
+QVIOStatus ReadToolTip(QVStringRef& r_tip, QVIOHandle* stream, uint32_t version) {
+    if (version >= kUnicodeVersion) return QVIOReadString(r_tip, stream, true, 2);
+    if (version >= kToolTipUTF8Version) return QVIOReadUTF8CString(r_tip, stream, 2);
+    return QVIOReadString(r_tip, stream, false, 2);
+}
+
+}  // namespace
+
+extern "C" {
+
+int16_t gQVRecordWriteOffsetX = 0;
+int16_t gQVRecordWriteOffsetY = 0;
+
+uint8_t QVObjectRecordCheckByte(uint32_t id, uint32_t flags) {
+    // The id's low half beside its complement's, mixed with the flags and a fixed constant;
+    // the byte takes every fourth bit from bit 3 up.
+    uint32_t word = (id << 16) | (~id & 0xFFFF);
+    uint32_t mixed = ((word ^ flags ^ 0x5A3C96E1u) * 0x2545F491u) ^ (id >> 16);
+    uint8_t byte = 0;
+    for (uint32_t bit = 0; bit < 8; ++bit)
+        byte = uint8_t(byte | ((mixed >> (3 + 4 * bit)) & 1) << bit);
+    return byte;
+}
+
+}  // extern "C"
+
+// ---- Text attributes and the font table -----------------------------------------------------
+
+uint8_t QVObject::GetEffectiveTextAttributes(QVNameRef& r_name, uint16_t& r_size,
+                                             uint16_t& r_style) const {
+    uint8_t found = 0;
+    r_name = QVFontTableDefaultName();
+    r_size = kQVFontTableDefaultSize;
+    r_style = kQVFontTableDefaultStyle;
+    for (const QVObject* object = this; object != nullptr && found != kQVObjectTextOwnAny;
+         object = object->GetOwner()) {
+        const QVObjectTextAttributes* own = object->text_attributes_;
+        uint8_t bits = uint8_t(object->text_bits_ & ~found);
+        if (own == nullptr) continue;
+        if ((bits & kQVObjectTextOwnFont) != 0 && own->font_name != nullptr)
+            r_name = own->font_name, found |= kQVObjectTextOwnFont;
+        if ((bits & kQVObjectTextOwnSize) != 0)
+            r_size = own->text_size, found |= kQVObjectTextOwnSize;
+        if ((bits & kQVObjectTextOwnStyle) != 0)
+            r_style = own->text_style, found |= kQVObjectTextOwnStyle;
+    }
+    return found;
+}
+
+bool QVObject::SetTextAttributes(QVNameRef font, uint16_t size, uint16_t style) {
+    if (text_attributes_ == nullptr) {
+        text_attributes_ = new (std::nothrow) QVObjectTextAttributes{nullptr, 0, 0};
+        if (text_attributes_ == nullptr) return false;
+    }
+    bool has_font = font != nullptr && !QVStringIsEmpty(QVNameGetString(font));
+    if (!SetTextFontName(has_font ? font : nullptr)) return false;
+    text_attributes_->text_size = size;
+    text_attributes_->text_style = style;
+    text_bits_ =
+        uint8_t((text_bits_ & ~(kQVObjectTextOwnSize | kQVObjectTextOwnStyle)) |
+                (size != 0 ? kQVObjectTextOwnSize : 0) | (style != 0 ? kQVObjectTextOwnStyle : 0));
+    return true;
+}
+
+bool QVObject::SetTextAttributesFromFontIndex(uint16_t index) {
+    QVNameRef name;
+    uint16_t style, size;
+    bool unicode;
+    QVFontTableGetEntry(index, name, style, size, unicode);
+    if (unicode) text_bits_ |= kQVObjectTextReadUnicode;
+    return SetTextAttributes((text_bits_ & kQVObjectTextOwnFont) != 0 ? name : nullptr,
+                             (text_bits_ & kQVObjectTextOwnSize) != 0 ? size : 0,
+                             (text_bits_ & kQVObjectTextOwnStyle) != 0 ? style : 0);
+}
+
+uint16_t QVObject::GetFontTableIndex() const {
+    QVNameRef name;
+    uint16_t size, style;
+    GetEffectiveTextAttributes(name, size, style);
+    return QVFontTableLookup(name, style, size, (text_bits_ & kQVObjectTextWriteUnicode) != 0);
+}
+
+bool QVObject::NeedsTextAttributeBlock() const {
+    if ((text_bits_ & (kQVObjectTextOwnAny | kQVObjectTextWriteUnicode)) != 0 || text_height_ != 0)
+        return true;
+    QVObject* owner = GetOwner();
+    return owner != nullptr && ((owner->text_bits_ ^ text_bits_) & kQVObjectTextWriteUnicode) != 0;
+}
+
+// ---- Saving ---------------------------------------------------------------------------------
+
+bool QVObject::NeedsExtendedArea(bool force_extended, uint32_t version, bool text_block) const {
+    if (behavior_ != nullptr) return true;
+    if (version >= kCheckByteVersion && force_extended) return true;
+    if (text_block && (text_bits_ & kQVObjectTextOwnAny) != kQVObjectTextOwnAny) return true;
+    // The theme lives only in the base block: without an area it would be lost.
+    return theme_ != 0 || theme_class_ != 0;
+}
+
+QVIOStatus QVObject::SaveAppearance(QVIOHandle* stream, bool unicode) const {
+    QV_TRY(QVIOWriteUInt16(color_mask_, stream));
+    QV_TRY(QVIOWriteUInt16(color_count_, stream));
+    for (uint32_t i = 0; i < color_count_; ++i) {
+        QV_TRY(QVIOWriteColor(colors_[i], stream));
+        QV_TRY(QVIOWriteString(color_names_[i], stream, unicode, 2));
+    }
+    return kQVIOStatusOk;
+}
+
+QVIOStatus QVObject::Save(QVIOHandle* stream, uint32_t part_id, bool force_extended,
+                          uint32_t version) {
+    bool unicode = version >= kUnicodeVersion;
+    bool text_block = NeedsTextAttributeBlock();
+    bool extended = NeedsExtendedArea(force_extended, version, text_block);
+    uint32_t id = part_id != 0 ? 0 : id_;
+    QV_TRY(QVIOWriteUInt32(id, stream));
+    QV_TRY(QVIOWriteName(name_, stream, unicode, 2));
+
+    if (!QVStringIsEmpty(script_)) flags_ |= kQVObjectFlagWritingScript;
+    uint16_t additional = uint16_t(pattern_count_ & kQVRecordPatternCount);
+    if (extended) additional |= kQVRecordExtendedArea;
+    uint32_t flags = flags_ | (text_block ? uint32_t(kQVObjectFlagWritingTextAttributes) : 0u);
+    bool script_flagged = (flags & kQVObjectFlagWritingScript) != 0;
+    if (!unicode && ((script_flagged && QVStringGetLength(script_) >= kLongScript) || extended)) {
+        additional |= kQVRecordScriptAtEnd;
+        flags &= ~kQVObjectFlagWritingScript;
+    }
+    QV_TRY(QVIOWriteUInt32(flags, stream));
+    if (text_block) {
+        QV_TRY(QVIOWriteUInt16(GetFontTableIndex(), stream));
+        QV_TRY(QVIOWriteUInt16(text_height_, stream));
+    }
+    // STAND-IN(stacks): scripts are never held hidden before password-protected stacks, so the
+    // script is written as it is, without the stack revealing it.
+    if ((flags & kQVObjectFlagWritingScript) != 0)
+        QV_TRY(QVIOWriteString(script_, stream, unicode, 2));
+    QV_TRY(SaveAppearance(stream, unicode));
+
+    if (opacity_ != 100 && version >= kCheckByteVersion) additional |= kQVRecordOpacity;
+    if ((extra_flags_ & kQVObjectExtraHideFocusBorder) != 0) additional |= kQVRecordHideFocusBorder;
+    if ((extra_flags_ & kQVObjectExtraSaved) != 0) additional |= kQVRecordExtraSaved;
+    if ((extra_flags_ & kQVObjectExtraCantSelect) != 0) additional |= kQVRecordCantSelect;
+    if (ink_ != kDefaultInk) additional |= kQVRecordInk;
+    if (alt_id_ != 0) additional |= kQVRecordAltId;
+    if (!QVStringIsEmpty(tool_tip_)) additional |= kQVRecordToolTip;
+    if (shadow_offset_ != 4) additional |= kQVRecordShadowOffset;
+    if (border_width_ != 2) additional |= kQVRecordBorderWidth;
+    if (property_sets_ != nullptr) additional |= kQVRecordPropertySets;
+    QV_TRY(QVIOWriteUInt16(additional, stream));
+    for (uint32_t i = 0; i < pattern_count_; ++i)
+        QV_TRY(QVIOWriteUInt32(patterns_[i].image_id, stream));
+    QV_TRY(QVIOWriteInt16(int16_t(rect_.x + gQVRecordWriteOffsetX), stream));
+    QV_TRY(QVIOWriteInt16(int16_t(rect_.y + gQVRecordWriteOffsetY), stream));
+    QV_TRY(QVIOWriteUInt16(rect_.width, stream));
+    QV_TRY(QVIOWriteUInt16(rect_.height, stream));
+    if ((additional & kQVRecordBorderWidth) != 0) QV_TRY(QVIOWriteUInt8(border_width_, stream));
+    if ((additional & kQVRecordShadowOffset) != 0) QV_TRY(QVIOWriteInt8(shadow_offset_, stream));
+    if ((additional & kQVRecordToolTip) != 0) QV_TRY(WriteToolTip(tool_tip_, stream, version));
+    if ((additional & kQVRecordAltId) != 0) QV_TRY(QVIOWriteUInt16(alt_id_, stream));
+    if ((additional & kQVRecordInk) != 0) {
+        bool too_new = version < kCheckByteVersion && ink_ >= kOldestInkLimit;
+        QV_TRY(QVIOWriteUInt8(too_new ? kDefaultInk : ink_, stream));
+    }
+    if (extended)
+        QV_TRY(SaveExtendedArea(stream, part_id, version));
+    else if ((additional & kQVRecordScriptAtEnd) != 0)
+        QV_TRY(QVIOWriteString(script_, stream, false, 4));
+    if (version >= kCheckByteVersion) {
+        if ((additional & kQVRecordOpacity) != 0) QV_TRY(QVIOWriteUInt8(opacity_, stream));
+        QV_TRY(QVIOWriteUInt8(QVObjectRecordCheckByte(id, flags), stream));
+    }
+    return kQVIOStatusOk;
+}
+
+QVIOStatus QVObject::SaveExtendedArea(QVIOHandle* stream, uint32_t part_id, uint32_t version) {
+    bool unicode = version >= kUnicodeVersion;
+    uint64_t start = QVIOTell(stream);
+    QV_TRY(QVIOWriteUInt32(0, stream));
+    QVObjectOutputStream* raw;
+    if (!QVScriptKeyCreateOutputStream(stream, raw)) return kQVIOStatusError;
+    std::unique_ptr<QVObjectOutputStream> area(raw);
+    if (!unicode) QV_TRY(area->WriteString(script_, false));
+    QV_TRY(SaveExtendedData(*area, part_id, version));
+    QV_TRY(area->Flush(true));
+    area.reset();
+    if (!unicode) QV_TRY(QVIOWriteUInt8(0, stream));
+    uint64_t length = QVIOTell(stream) - start - 4;
+    if (length > UINT32_MAX) return kQVIOStatusError;
+    return PatchLength(stream, start, uint32_t(length));
+}
+
+QVIOStatus QVObject::SaveExtendedData(QVObjectOutputStream& stream, uint32_t, uint32_t version) {
+    bool unicode = version >= kUnicodeVersion;
+    uint8_t kinds = 0;
+    uint32_t length = 0;
+    bool text_bits =
+        NeedsTextAttributeBlock() && (text_bits_ & kQVObjectTextOwnAny) != kQVObjectTextOwnAny;
+    if (text_bits) kinds |= kQVBaseBlockTextBits, length += 1;
+    QVAutoStringRef theme, theme_class;
+    if (theme_ != 0 || theme_class_ != 0) {
+        const char* theme_name = ThemeName(theme_);
+        const char* class_name = ControlTypeName(theme_class_);
+        if (theme_name == nullptr || class_name == nullptr ||
+            !QVStringCreateWithCString(theme_name, theme.Out()) ||
+            !QVStringCreateWithCString(class_name, theme_class.Out()))
+            return kQVIOStatusError;
+        kinds |= kQVBaseBlockTheme;
+        length += QVObjectOutputStream::MeasureString(theme, unicode) +
+                  QVObjectOutputStream::MeasureString(theme_class, unicode);
+    }
+    if (kinds == 0) return kQVIOStatusOk;
+    QV_TRY(stream.WriteTag(kinds, length));
+    if (text_bits) QV_TRY(stream.WriteUInt8(text_bits_));
+    if (theme) {
+        QV_TRY(stream.WriteString(theme, unicode));
+        QV_TRY(stream.WriteString(theme_class, unicode));
+    }
+    return kQVIOStatusOk;
+}
+
+QVIOStatus QVObject::SaveExtendedDataNoClassBlock(QVObjectOutputStream& stream, uint32_t part_id,
+                                                  uint32_t version) {
+    QV_TRY(stream.WriteTag(0, 0));
+    return QVObject::SaveExtendedData(stream, part_id, version);
+}
+
+// ---- Loading --------------------------------------------------------------------------------
+
+QVIOStatus QVObject::LoadAppearance(QVIOHandle* stream, bool unicode, uint16_t& r_additional) {
+    FreeAppearance();
+    uint16_t mask, count;
+    QV_TRY(QVIOReadUInt16(mask, stream));
+    QV_TRY(QVIOReadUInt16(count, stream));
+    // One colour for each colour bit of the mask, in index order.
+    if (count != std::popcount(uint32_t(mask & 0xFF))) return kQVIOStatusError;
+    for (uint32_t index = 0; index < 8; ++index) {
+        if ((mask & (1u << index)) == 0) continue;
+        QVColor color;
+        QVAutoStringRef name;
+        QV_TRY(QVIOReadColor(color, stream));
+        QV_TRY(QVIOReadString(name.Out(), stream, unicode, 2));
+        if (!SetColor(index, color, QVStringIsEmpty(name) ? nullptr : name.Get()))
+            return kQVIOStatusError;
+    }
+    QV_TRY(QVIOReadUInt16(r_additional, stream));
+    uint32_t patterns = r_additional & kQVRecordPatternCount;
+    if (patterns != uint32_t(std::popcount(uint32_t(mask >> 8)))) return kQVIOStatusError;
+    for (uint32_t index = 0; index < 8; ++index) {
+        if ((mask & (0x100u << index)) == 0) continue;
+        uint32_t image_id;
+        QV_TRY(QVIOReadUInt32(image_id, stream));
+        if (!SetPatternId(index, image_id)) return kQVIOStatusError;
+    }
+    return kQVIOStatusOk;
+}
+
+QVIOStatus QVObject::Load(QVIOHandle* stream, uint32_t version) {
+    bool unicode = version >= kUnicodeVersion;
+    QVAutoNameRef name;
+    QV_TRY(QVIOReadUInt32(id_, stream));
+    QV_TRY(QVIOReadName(name.Out(), stream, unicode, 2));
+    SetName(name);
+    QV_TRY(QVIOReadUInt32(flags_, stream));
+
+    bool has_font_index = false;
+    uint16_t font_index = 0;
+    if ((flags_ & kQVObjectFlagWritingTextAttributes) != 0) {
+        text_bits_ |= kQVObjectTextOwnAny;
+        if (version >= kFontIndexVersion) {
+            QV_TRY(QVIOReadUInt16(font_index, stream));
+            QV_TRY(QVIOReadUInt16(text_height_, stream));
+            has_font_index = true;
+        } else {
+            QVAutoNameRef font;
+            uint16_t size, style;
+            QV_TRY(QVIOReadName(font.Out(), stream, false, 2));
+            QV_TRY(QVIOReadUInt16(text_height_, stream));
+            QV_TRY(QVIOReadUInt16(size, stream));
+            QV_TRY(QVIOReadUInt16(style, stream));
+            if (!SetTextAttributes(font, size, style)) return kQVIOStatusError;
+        }
+    } else {
+        QVObject* owner = GetOwner();
+        if (owner != nullptr && (owner->text_bits_ & kQVObjectTextReadUnicode) != 0)
+            text_bits_ |= kQVObjectTextReadUnicode;
+    }
+    if ((flags_ & kQVObjectFlagWritingScript) != 0) {
+        QVAutoStringRef script;
+        QV_TRY(QVIOReadString(script.Out(), stream, unicode, 2));
+        if (QVStringIsEmpty(script)) flags_ &= ~kQVObjectFlagWritingScript;
+        SetScriptString(script);
+    }
+    uint16_t additional;
+    QV_TRY(LoadAppearance(stream, unicode, additional));
+    int16_t x, y;
+    QV_TRY(QVIOReadInt16(x, stream));
+    QV_TRY(QVIOReadInt16(y, stream));
+    QV_TRY(QVIOReadUInt16(rect_.width, stream));
+    QV_TRY(QVIOReadUInt16(rect_.height, stream));
+    rect_.x = x;
+    rect_.y = y;
+    // STAND-IN(objects): the legacy property sets inside the record need custom property sets.
+    if (!unicode && (additional & kQVRecordPropertySets) != 0) return kQVIOStatusError;
+    if ((additional & kQVRecordBorderWidth) != 0) QV_TRY(QVIOReadUInt8(border_width_, stream));
+    if ((additional & kQVRecordShadowOffset) != 0) QV_TRY(QVIOReadInt8(shadow_offset_, stream));
+    if ((additional & kQVRecordToolTip) != 0) {
+        QVAutoStringRef tip;
+        QV_TRY(ReadToolTip(tip.Out(), stream, version));
+        if (tool_tip_ != nullptr) QVValueRelease(tool_tip_);
+        tool_tip_ = tip.Take();
+    }
+    if ((additional & kQVRecordAltId) != 0) QV_TRY(QVIOReadUInt16(alt_id_, stream));
+    if ((additional & kQVRecordInk) != 0) QV_TRY(QVIOReadUInt8(ink_, stream));
+    extra_flags_ =
+        uint8_t(extra_flags_ & ~(kQVObjectExtraCantSelect | kQVObjectExtraHideFocusBorder));
+    if ((additional & kQVRecordCantSelect) != 0) extra_flags_ |= kQVObjectExtraCantSelect;
+    if ((additional & kQVRecordHideFocusBorder) != 0) extra_flags_ |= kQVObjectExtraHideFocusBorder;
+    if ((additional & kQVRecordExtendedArea) != 0) {
+        QV_TRY(LoadExtendedArea(stream, version));
+    } else if ((additional & kQVRecordScriptAtEnd) != 0) {
+        QVAutoStringRef script;
+        QV_TRY(QVIOReadString(script.Out(), stream, false, 4));
+        SetScriptString(script);
+    }
+    if ((additional & kQVRecordOpacity) != 0) QV_TRY(QVIOReadUInt8(opacity_, stream));
+    if (version >= kCheckByteVersion) {
+        uint8_t check;
+        QV_TRY(QVIOReadUInt8(check, stream));
+    }
+    if (!has_font_index) {
+        flags_ &= ~kQVObjectFlagWritingTextAttributes;
+    } else if (GetType() == kQVObjectKindStack) {
+        gQVLoadedStackFontIndex = font_index;
+    } else {
+        flags_ &= ~kQVObjectFlagWritingTextAttributes;
+        if (!SetTextAttributesFromFontIndex(font_index)) return kQVIOStatusError;
+    }
+    return kQVIOStatusOk;
+}
+
+QVIOStatus QVObject::LoadExtendedArea(QVIOHandle* stream, uint32_t version) {
+    bool unicode = version >= kUnicodeVersion;
+    uint32_t length;
+    QV_TRY(QVIOReadUInt32(length, stream));
+    if (!QVIOHolds(stream, length)) return kQVIOStatusError;
+    QVObjectInputStream* raw;
+    if (!QVScriptKeyCreateInputStream(stream, length, unicode, raw)) return kQVIOStatusError;
+    std::unique_ptr<QVObjectInputStream> area(raw);
+    if (unicode) {
+        if (length != 0) QV_TRY(LoadExtendedData(*area, version, length));
+        return area->SkipRemaining();
+    }
+    // The area ends with a zero byte after the class data.
+    if (length == 0) return kQVIOStatusError;
+    uint32_t left = length - 1;
+    area->Mark();
+    QVAutoStringRef script;
+    QV_TRY(area->ReadString(script.Out(), false));
+    uint32_t taken = QVStringGetLength(script) + 1;
+    // A script longer than the area would leave a negative length for the rest.
+    if (taken > left) return kQVIOStatusError;
+    left -= taken;
+    if (!QVStringIsEmpty(script)) SetScriptString(script);
+    area->Mark();
+    if (left != 0) QV_TRY(LoadExtendedData(*area, version, left));
+    QV_TRY(area->SkipToRecordEnd(left));
+    uint8_t end;
+    QV_TRY(area->ReadUInt8(end));
+    if (end != 0) return kQVIOStatusError;
+    return area->SkipRemaining();
+}
+
+QVIOStatus QVObject::LoadExtendedData(QVObjectInputStream& stream, uint32_t version,
+                                      uint32_t length) {
+    if (length == 0) return kQVIOStatusOk;
+    bool unicode = version >= kUnicodeVersion;
+    uint32_t kinds, size, header;
+    QV_TRY(stream.ReadTag(kinds, size, header));
+    stream.Mark();
+    // STAND-IN(objects): legacy property sets, behaviour references and graphic effects need
+    // custom property sets, the behaviour registry and controls; a block holding them is refused
+    // rather than dropped.
+    if ((kinds & (kQVBaseBlockLegacySets | kQVBaseBlockBehavior | kQVBaseBlockGraphicEffects |
+                  kQVBaseBlockLayerMode)) != 0)
+        return kQVIOStatusError;
+    if ((kinds & kQVBaseBlockTextBits) != 0) QV_TRY(stream.ReadUInt8(text_bits_));
+    if ((kinds & kQVBaseBlockTheme) != 0) {
+        QVAutoStringRef theme, theme_class;
+        QV_TRY(stream.ReadString(theme.Out(), unicode));
+        QV_TRY(stream.ReadString(theme_class.Out(), unicode));
+        theme_ = ParseTheme(theme);
+        theme_class_ = ParseControlType(theme_class);
+    }
+    return stream.SkipToRecordEnd(size);
+}
+
+QVIOStatus QVObject::LoadExtendedDataNoClassBlock(QVObjectInputStream& stream, uint32_t version,
+                                                  uint32_t length) {
+    if (length == 0) return kQVIOStatusOk;
+    uint32_t kind, size, header;
+    QV_TRY(stream.ReadTag(kind, size, header));
+    stream.Mark();
+    QV_TRY(stream.SkipToRecordEnd(size));
+    if (uint64_t(header) + size > length) return kQVIOStatusError;
+    return QVObject::LoadExtendedData(stream, version, length - header - size);
+}
