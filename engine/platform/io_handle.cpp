@@ -236,18 +236,19 @@ QVIOStatus QVIOReadLine(char* buffer, uint32_t capacity, QVIOHandle* handle) {
         buffer[0] = '\0';
         return kQVIOStatusEndOfStream;
     }
-    buffer[read - 1] = '\0';
+    // The terminator needs a place: a full buffer gives its last byte back to the next read.
+    uint32_t limit = read < capacity ? read : capacity - 1;
     // Line feeds at the very start stay in front of the line.
     uint32_t start = 0;
-    while (start < read - 1 && buffer[start] == '\n')
+    while (start < limit && buffer[start] == '\n')
         start += 1;
     uint32_t end = start;
-    while (end < read - 1 && buffer[end] != '\n')
+    while (end < limit && buffer[end] != '\n')
         end += 1;
+    uint32_t consumed = end < limit ? end + 1 : limit;
     buffer[end] = '\0';
-    int64_t back = int64_t(read) - int64_t(end) - 1;
-    if (back > 0 && !handle->Seek(-back, 0)) return kQVIOStatusError;
-    return status;
+    if (read > consumed && !handle->Seek(-int64_t(read - consumed), 0)) return kQVIOStatusError;
+    return kQVIOStatusOk;
 }
 
 uint32_t QVTextDetectByteOrderMark(const void* bytes, uint32_t length, uint32_t& r_mark_length) {

@@ -124,8 +124,9 @@ QVIOStatus QVIOPutBack(uint8_t byte, QVIOHandle* handle);
 QVIOStatus QVIOFlush(QVIOHandle* handle);
 // The bytes from the position to the end as new data.
 QVIOStatus QVIOReadRemainingData(QVIOHandle* handle, QVDataRef& r_data);
-// One line of text into the buffer, ended with a zero byte at its line feed; the handle is left
-// just after the line feed. With nothing left to read: an empty line and end of stream.
+// One line of text into the buffer, ended with a zero byte where its line feed was; the handle
+// is left just after the line feed. A line the buffer cannot hold is cut and goes on at the next
+// read. With nothing left to read: an empty line and end of stream.
 QVIOStatus QVIOReadLine(char* buffer, uint32_t capacity, QVIOHandle* handle);
 // The encoding a byte-order mark at the start of the bytes names, and the mark's length (native
 // and 0 without a mark).

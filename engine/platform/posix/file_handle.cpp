@@ -153,7 +153,9 @@ bool QVPosixFileHandle::PutBack(uint8_t byte) {
 
 uint64_t QVPosixFileHandle::Tell() {
     off_t here = lseek(descriptor_, 0, SEEK_CUR);
-    return here < 0 ? 0 : uint64_t(here);
+    if (here < 0) return 0;
+    // A byte given back counts as not read yet.
+    return uint64_t(here) - (kept_byte_ >= 0 && here > 0 ? 1 : 0);
 }
 
 void* QVPosixFileHandle::GetBuffer() {

@@ -144,7 +144,9 @@ bool QVWindowsFileHandle::PutBack(uint8_t byte) {
 uint64_t QVWindowsFileHandle::Tell() {
     LARGE_INTEGER zero, here;
     zero.QuadPart = 0;
-    return SetFilePointerEx(handle_, zero, &here, FILE_CURRENT) ? uint64_t(here.QuadPart) : 0;
+    if (!SetFilePointerEx(handle_, zero, &here, FILE_CURRENT)) return 0;
+    // A byte given back counts as not read yet.
+    return uint64_t(here.QuadPart) - (kept_byte_ >= 0 && here.QuadPart > 0 ? 1 : 0);
 }
 
 uint64_t QVWindowsFileHandle::GetLength() {

@@ -20,6 +20,7 @@
 
 #include "foundation/auto_ref.h"
 #include "system_fixture.h"
+#include "tests/engine/objects/stream_vectors.h"
 
 namespace {
 
@@ -124,6 +125,7 @@ TEST_F(SystemTest, StandardInputTakesWritesWithoutWriting) {
     QVIOHandle* input = gQVSystem->OpenStdFile(kQVStdInput);
     ASSERT_NE(input, nullptr);
     EXPECT_TRUE(input->Write("x", 1));
+    EXPECT_EQ(QVIOWriteItems("xy", 1, 2, input), kQVIOStatusOk);
     input->Close();
 }
 
@@ -232,3 +234,127 @@ TEST_F(SystemTest, TerminalDevicesTakeTheSerialControlString) {
     kill(pid, SIGTERM);
 }
 #endif
+
+class MemoryStreamTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(QVInitialize()); }
+    void TearDown() override { QVFinalize(); }
+};
+
+TEST_F(MemoryStreamTest, WritersGrowByPagesPowersOfTwoAndEighths) {
+    for (uint32_t end : {1u, 4095u, 4096u, 8192u, 5000000u, 8u << 20, 20u << 20}) {
+        std::string expected = Vector("capacity-" + std::to_string(end));
+        // Two big-endian words: the low half, then the high half.
+        uint64_t capacity = 0;
+        for (size_t i = 0; i < 8 && i < expected.size(); ++i)
+            capacity |= uint64_t(uint8_t(expected[i])) << (i < 4 ? 24 - 8 * i : 56 - 8 * (i - 4));
+        QVMemoryIOHandle writer;
+        std::string bytes(end, 'x');
+        ASSERT_TRUE(writer.Write(bytes.data(), end));
+        EXPECT_EQ(writer.GetCapacity(), capacity) << end;
+        EXPECT_EQ(writer.GetLength(), end);
+    }
+}
+
+TEST_F(MemoryStreamTest, SeeksReadsAndPutBack) {
+    const char text[] = "abcdef";
+    QVIOHandle* reader = QVIOCreateMemoryReader(text, 6);
+    ASSERT_NE(reader, nullptr);
+    char buffer[8];
+    uint32_t read = 99;
+    // To the length is allowed; the next read gives nothing and the end of the stream.
+    EXPECT_EQ(QVIOSeekSet(6, reader), kQVIOStatusOk);
+    EXPECT_EQ(QVIOReadUpTo(buffer, 4, reader, read), kQVIOStatusEndOfStream);
+    EXPECT_EQ(read, 0u);
+    EXPECT_TRUE(reader->IsAtEnd());
+    // Beyond it fails and keeps the position.
+    EXPECT_EQ(QVIOSeekSet(7, reader), kQVIOStatusError);
+    EXPECT_EQ(QVIOSeekRelative(-10, reader), kQVIOStatusError);
+    EXPECT_EQ(QVIOTell(reader), 6u);
+    EXPECT_EQ(QVIOSeekFromEnd(-2, reader), kQVIOStatusOk);
+    EXPECT_EQ(QVIOReadUpTo(buffer, 4, reader, read), kQVIOStatusEndOfStream);
+    EXPECT_EQ(std::string(buffer, read), "ef");
+    EXPECT_EQ(QVIOPutBack('f', reader), kQVIOStatusOk);
+    EXPECT_EQ(QVIOReadExact(buffer, 1, reader), kQVIOStatusOk);
+    EXPECT_EQ(buffer[0], 'f');
+    EXPECT_EQ(QVIOSeekSet(0, reader), kQVIOStatusOk);
+    EXPECT_EQ(QVIOPutBack('x', reader), kQVIOStatusError);
+    EXPECT_EQ(QVIOReadExact(buffer, 7, reader), kQVIOStatusError);
+    EXPECT_EQ(reader->Write("x", 1), false);
+    // Reads give up while a script is being stopped.
+    reader->Seek(0, 1);
+    gQVAbortRequested = true;
+    EXPECT_EQ(QVIOReadExact(buffer, 1, reader), kQVIOStatusError);
+    EXPECT_EQ(QVIOReadUpTo(buffer, 1, reader, read), kQVIOStatusError);
+    gQVAbortRequested = false;
+    QVDataRef rest;
+    ASSERT_EQ(QVIOSeekSet(2, reader), kQVIOStatusOk);
+    ASSERT_EQ(QVIOReadRemainingData(reader, rest), kQVIOStatusOk);
+    EXPECT_EQ(
+        std::string(reinterpret_cast<const char*>(QVDataGetBytePtr(rest)), QVDataGetLength(rest)),
+        "cdef");
+    QVValueRelease(rest);
+    QVIOClose(reader);
+    EXPECT_EQ(reader, nullptr);
+}
+
+TEST_F(MemoryStreamTest, WritersPatchAndHandOverTheirBytes) {
+    QVIOHandle* writer = QVIOCreateMemoryWriter();
+    ASSERT_NE(writer, nullptr);
+    EXPECT_EQ(QVIOWriteItems("....tail", 4, 2, writer), kQVIOStatusOk);
+    EXPECT_EQ(QVIOWriteAt("LEN!", 4, 0, writer), kQVIOStatusOk);
+    EXPECT_EQ(QVIOTell(writer), 8u);
+    EXPECT_EQ(QVIOSeekSet(6, writer), kQVIOStatusOk);
+    EXPECT_TRUE(writer->Truncate());
+    EXPECT_EQ(QVIOGetLength(writer), 6u);
+    void* bytes = nullptr;
+    uint64_t length = 0;
+    ASSERT_EQ(QVIOTakeMemoryContents(writer, bytes, length), kQVIOStatusOk);
+    EXPECT_EQ(std::string(static_cast<char*>(bytes), size_t(length)), "LEN!ta");
+    QVMemoryDeallocate(bytes);
+    // An empty writer hands over no bytes; a reader hands over a copy of what it borrows.
+    uint32_t length32 = 9;
+    ASSERT_EQ(QVIOTakeMemoryContents32(QVIOCreateMemoryWriter(), bytes, length32), kQVIOStatusOk);
+    EXPECT_EQ(length32, 0u);
+    ASSERT_EQ(QVIOTakeMemoryContents32(QVIOCreateMemoryReader("abc", 3), bytes, length32),
+              kQVIOStatusOk);
+    EXPECT_EQ(std::string(static_cast<char*>(bytes), length32), "abc");
+    QVMemoryDeallocate(bytes);
+}
+
+TEST_F(MemoryStreamTest, ReadLineStopsAfterTheLineFeed) {
+    struct Case {
+        std::string data;
+        uint32_t capacity;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"ab\ncd\n", 64, {"ab", "cd"}},
+        {"\n\nab\ncd", 64, {"\n\nab", "cd"}},
+        {"abcdefgh\nx", 4, {"abc", "def", "gh", "x"}},
+        {"", 4, {}},
+    };
+    for (const Case& c : cases) {
+        QVIOHandle* reader = QVIOCreateMemoryReader(c.data.data(), c.data.size());
+        std::vector<std::string> lines;
+        std::vector<char> buffer(c.capacity);
+        for (int i = 0; i < 8; ++i) {
+            QVIOStatus status = QVIOReadLine(buffer.data(), c.capacity, reader);
+            if (status != kQVIOStatusOk) break;
+            lines.push_back(buffer.data());
+        }
+        EXPECT_EQ(lines, c.lines) << c.data;
+        QVIOClose(reader);
+    }
+}
+
+TEST_F(MemoryStreamTest, ByteOrderMarksInBytes) {
+    uint32_t length = 0;
+    EXPECT_EQ(QVTextDetectByteOrderMark("\xFF\xFE\0\0", 4, length), kQVFileEncodingUTF32LE);
+    EXPECT_EQ(length, 4u);
+    EXPECT_EQ(QVTextDetectByteOrderMark("\xFF\xFE\0", 3, length), kQVFileEncodingUTF16LE);
+    EXPECT_EQ(length, 2u);
+    EXPECT_EQ(QVTextDetectByteOrderMark("ab", 2, length), kQVFileEncodingNative);
+    EXPECT_EQ(length, 0u);
+    EXPECT_EQ(QVFileEncodingToStringEncoding(kQVFileEncodingUTF32BE), kQVStringEncodingUTF32BE);
+    EXPECT_EQ(QVFileEncodingToStringEncoding(99), kQVStringEncodingNative);
+}

@@ -1,0 +1,343 @@
+#include "engine/objects/io_primitives.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/objects/globals.h"
+#include "foundation/array.h"
+#include "foundation/auto_ref.h"
+#include "foundation/data.h"
+#include "foundation/list.h"
+#include "foundation/number.h"
+#include "foundation/proper_list.h"
+#include "foundation/string_convert.h"
+#include "tests/engine/objects/object_fixture.h"
+#include "tests/engine/objects/stream_vectors.h"
+
+namespace {
+
+class IOPrimitivesTest : public ObjectModelTest {
+protected:
+    static QVAutoStringRef Native(const char* text) {
+        QVAutoStringRef string;
+        EXPECT_TRUE(QVStringCreateWithNativeChars(text, std::strlen(text), string.Out()));
+        return string;
+    }
+    static QVAutoStringRef Utf8(const char* text) {
+        QVAutoStringRef string;
+        EXPECT_TRUE(QVStringCreateWithBytes(text, std::strlen(text), kQVStringEncodingUTF8, false,
+                                            string.Out()));
+        return string;
+    }
+    static QVAutoNameRef Name(const char* text) {
+        QVAutoNameRef name;
+        EXPECT_TRUE(QVNameCreate(Utf8(text), name.Out()));
+        return name;
+    }
+    static std::string Written(const std::function<QVIOStatus(QVIOHandle*)>& write) {
+        MemoryWriter out;
+        EXPECT_EQ(write(out.Get()), kQVIOStatusOk);
+        return out.Bytes();
+    }
+    static std::string ValueBytes(QVValueRef value) {
+        return Written([&](QVIOHandle* h) { return QVIOWriteValue(value, h); });
+    }
+};
+
+TEST_F(IOPrimitivesTest, CompactLengthsTakeOneWordUpTo16383) {
+    for (uint32_t n : {0u, 1u, 16383u, 16384u, 32768u, 100000u, 0x7FFFFFFFu}) {
+        std::string bytes = Written([&](QVIOHandle* h) { return QVIOWriteCompactLength(n, h); });
+        EXPECT_EQ(Hex(bytes), Hex(Vector("compact-" + std::to_string(n)))) << n;
+        MemoryReader in(bytes);
+        uint32_t length = 0;
+        EXPECT_EQ(QVIOReadCompactLength(length, in.Get()), kQVIOStatusOk);
+        EXPECT_EQ(length, n);
+        EXPECT_TRUE(in.AtEnd());
+    }
+    // A single word with the top bit clear holds up to 32767.
+    MemoryReader in(std::string("\x7F\xFF", 2));
+    uint32_t length = 0;
+    EXPECT_EQ(QVIOReadCompactLength(length, in.Get()), kQVIOStatusOk);
+    EXPECT_EQ(length, 32767u);
+}
+
+TEST_F(IOPrimitivesTest, PrefixedBytesSaturateTheirPrefix) {
+    std::string text;
+    for (int i = 0; i < 300; ++i)
+        text += char('a' + i % 26);
+    for (uint32_t width : {1u, 2u, 4u}) {
+        for (bool terminated : {true, false}) {
+            for (uint32_t length : {0u, 5u, 254u, 255u, 300u}) {
+                std::string name = "prefixed-" + std::to_string(width) +
+                                   (terminated ? "-z-" : "-n-") + std::to_string(length);
+                std::string bytes = Written([&](QVIOHandle* h) {
+                    return QVIOWritePrefixedBytes(text.data(), length, h, width, terminated);
+                });
+                EXPECT_EQ(Hex(bytes), Hex(Vector(name))) << name;
+                MemoryReader in(bytes);
+                char* read = nullptr;
+                uint32_t count = 99;
+                ASSERT_EQ(QVIOReadPrefixedBytes(read, count, in.Get(), width, terminated, false),
+                          kQVIOStatusOk)
+                    << name;
+                size_t kept = bytes.size() - width - (terminated && length != 0 ? 1 : 0);
+                EXPECT_EQ(std::string(read == nullptr ? "" : read, count), text.substr(0, kept))
+                    << name;
+                EXPECT_TRUE(in.AtEnd()) << name;
+                QVMemoryDeallocate(read);
+            }
+        }
+    }
+    // Another width writes nothing and reads nothing.
+    EXPECT_EQ(Written([&](QVIOHandle* h) { return QVIOWritePrefixedBytes("x", 1, h, 3, true); }),
+              "");
+    MemoryReader in("abc");
+    char* read = nullptr;
+    uint32_t count = 9;
+    EXPECT_EQ(QVIOReadPrefixedBytes(read, count, in.Get(), 3, true, false), kQVIOStatusOk);
+    EXPECT_EQ(read, nullptr);
+    EXPECT_EQ(count, 0u);
+}
+
+TEST_F(IOPrimitivesTest, StringFormsRoundTrip) {
+    QVAutoStringRef cafe = Utf8("caf\xC3\xA9");
+    struct Case {
+        const char* vector;
+        std::function<QVIOStatus(QVIOHandle*)> write;
+        std::function<QVIOStatus(QVIOHandle*, QVStringRef&)> read;
+    } cases[] = {
+        {"string-native-cafe", [&](QVIOHandle* h) { return QVIOWriteString(cafe, h, false, 2); },
+         [](QVIOHandle* h, QVStringRef& s) { return QVIOReadString(s, h, false, 2); }},
+        {"string-unicode-cafe", [&](QVIOHandle* h) { return QVIOWriteString(cafe, h, true, 2); },
+         [](QVIOHandle* h, QVStringRef& s) { return QVIOReadString(s, h, true, 2); }},
+        {"string-legacy-wide-Abe",
+         [&](QVIOHandle* h) { return QVIOWriteLegacyString(Utf8("Ab\xC3\xA9"), h, true, 2); },
+         [](QVIOHandle* h, QVStringRef& s) { return QVIOReadLegacyString(s, h, true, 2); }},
+    };
+    for (const Case& c : cases) {
+        std::string bytes = Written(c.write);
+        EXPECT_EQ(Hex(bytes), Hex(Vector(c.vector))) << c.vector;
+        MemoryReader in(bytes);
+        QVAutoStringRef back;
+        ASSERT_EQ(c.read(in.Get(), back.Out()), kQVIOStatusOk) << c.vector;
+        QVAutoStringRef expected = std::string(c.vector).find("Abe") != std::string::npos
+                                       ? Utf8("Ab\xC3\xA9")
+                                       : Utf8("caf\xC3\xA9");
+        EXPECT_TRUE(QVStringIsEqualTo(back, expected, kQVStringCompareExact)) << c.vector;
+        EXPECT_TRUE(in.AtEnd());
+    }
+    // The empty string is a zero prefix alone, and reads back empty.
+    std::string empty =
+        Written([](QVIOHandle* h) { return QVIOWriteString(kQVEmptyString, h, false, 2); });
+    EXPECT_EQ(empty, std::string(2, '\0'));
+    MemoryReader in(empty);
+    QVAutoStringRef back;
+    EXPECT_EQ(QVIOReadString(back.Out(), in.Get(), false, 2), kQVIOStatusOk);
+    EXPECT_TRUE(QVStringIsEmpty(back));
+}
+
+TEST_F(IOPrimitivesTest, NativeTextReadWithMappingComesFromTheMacSet) {
+    // Mac 0x8E is e acute; the native set has it at 0xE9.
+    std::string bytes("\x00\x03\x8E\x41\x00", 5);
+    for (bool translate : {false, true}) {
+        gQVTranslateFromMac = translate;
+        MemoryReader in(bytes);
+        char* text = nullptr;
+        ASSERT_EQ(QVIOReadCString(text, in.Get(), 2), kQVIOStatusOk);
+        EXPECT_EQ(std::string(text), translate ? "\xE9\x41" : "\x8E\x41");
+        QVMemoryDeallocate(text);
+    }
+    gQVTranslateFromMac = false;
+}
+
+// Every character both sets share, as iconv converts it (stream_vectors.py lists them).
+TEST_F(IOPrimitivesTest, MacTablesAgreeWithIconv) {
+    for (auto [vector, table] : {std::pair{"mac-table", QVMacToNativeTable},
+                                 std::pair{"native-table", QVNativeToMacTable}}) {
+        std::string pairs = Vector(vector);
+        ASSERT_EQ(pairs.size() % 2, 0u);
+        EXPECT_GT(pairs.size(), 300u);
+        for (size_t i = 0; i < pairs.size(); i += 2)
+            EXPECT_EQ(table[uint8_t(pairs[i])], uint8_t(pairs[i + 1]))
+                << vector << " " << int(uint8_t(pairs[i]));
+    }
+}
+
+TEST_F(IOPrimitivesTest, TaggedValuesHaveTheirLayouts) {
+    QVAutoNumberRef seven, minus_two, one, half, three;
+    ASSERT_TRUE(QVNumberCreateWithInteger(7, seven.Out()));
+    ASSERT_TRUE(QVNumberCreateWithInteger(-2, minus_two.Out()));
+    ASSERT_TRUE(QVNumberCreateWithReal(1.0, one.Out()));
+    ASSERT_TRUE(QVNumberCreateWithReal(0.5, half.Out()));
+    ASSERT_TRUE(QVNumberCreateWithInteger(3, three.Out()));
+    QVAutoDataRef data;
+    ASSERT_TRUE(QVDataCreateWithBytes("\x01\x02\xFF", 3, data.Out()));
+    auto array = [](std::vector<std::pair<const char*, QVValueRef>> elements) {
+        QVAutoArrayRef made;
+        EXPECT_TRUE(QVArrayCreateMutable(made.Out()));
+        for (auto& [key, value] : elements)
+            EXPECT_TRUE(QVArrayStoreValue(made, true, Name(key), value));
+        return made;
+    };
+    QVAutoArrayRef sequence = array({{"1", Utf8("a")}, {"2", Utf8("b")}, {"3", three}});
+    QVAutoArrayRef keyed = array({{"4", Utf8("x")}});
+    QVAutoArrayRef inner = array({{"1", Utf8("x")}});
+    QVAutoArrayRef flag = array({{"k", kQVTrue}});
+    QVAutoArrayRef nested = array({{"1", inner}, {"2", flag}});
+    QVAutoProperListRef list, empty_list;
+    QVAutoNumberRef list_one;
+    QVAutoStringRef x = Utf8("x"), cafe = Utf8("caf\xC3\xA9");
+    QVAutoNameRef ab = Name("ab");
+    ASSERT_TRUE(QVProperListCreate(nullptr, 0, empty_list.Out()));
+    ASSERT_TRUE(QVNumberCreateWithInteger(1, list_one.Out()));
+    QVValueRef items[] = {list_one.Get(), x.Get(), empty_list.Get()};
+    ASSERT_TRUE(QVProperListCreate(items, 3, list.Out()));
+    struct Case {
+        const char* vector;
+        QVValueRef value;
+    } cases[] = {
+        {"value-null", kQVNull},
+        {"value-false", kQVFalse},
+        {"value-true", kQVTrue},
+        {"value-integer-7", seven},
+        {"value-integer-minus-2", minus_two},
+        {"value-real-1", one},
+        {"value-real-half", half},
+        {"value-empty-name", kQVEmptyName},
+        {"value-name-ab", ab},
+        {"value-empty-string", kQVEmptyString},
+        {"value-string-cafe", cafe},
+        {"value-empty-data", kQVEmptyData},
+        {"value-data", data},
+        {"value-empty-array", kQVEmptyArray},
+        {"value-sequence", sequence},
+        {"value-keyed-4", keyed},
+        {"value-nested", nested},
+        {"value-empty-list", empty_list},
+        {"value-list", list},
+    };
+    for (const Case& c : cases) {
+        std::string bytes = ValueBytes(c.value);
+        EXPECT_EQ(Hex(bytes), Hex(Vector(c.vector))) << c.vector;
+        MemoryReader in(bytes);
+        QVAutoValueRef back;
+        ASSERT_EQ(QVIOReadValue(back.Out(), in.Get()), kQVIOStatusOk) << c.vector;
+        EXPECT_TRUE(in.AtEnd()) << c.vector;
+        EXPECT_EQ(QVValueGetTypeCode(back), QVValueGetTypeCode(c.value)) << c.vector;
+        EXPECT_EQ(Hex(ValueBytes(back)), Hex(bytes)) << c.vector;
+        // Every shorter input fails cleanly.
+        for (size_t cut = 0; cut < bytes.size(); ++cut) {
+            MemoryReader part(bytes.substr(0, cut));
+            QVAutoValueRef partial;
+            EXPECT_NE(QVIOReadValue(partial.Out(), part.Get()), kQVIOStatusOk) << c.vector << cut;
+        }
+    }
+}
+
+TEST_F(IOPrimitivesTest, ArraysAreSequencesOnlyForTheKeysOneToCount) {
+    QVAutoArrayRef gap, cased;
+    ASSERT_TRUE(QVArrayCreateMutable(gap.Out()));
+    for (const char* key : {"1", "2", "4"})
+        ASSERT_TRUE(QVArrayStoreValue(gap, true, Name(key), kQVTrue));
+    std::string bytes = ValueBytes(gap);
+    EXPECT_EQ(Hex(bytes.substr(0, 5)), "0D 00 00 00 03 ");
+
+    ASSERT_TRUE(QVArrayCreateMutable(cased.Out()));
+    ASSERT_TRUE(QVArrayStoreValue(cased, true, Name("Key"), kQVTrue));
+    ASSERT_TRUE(QVArrayStoreValue(cased, true, Name("KEY"), kQVFalse));
+    ASSERT_EQ(QVArrayGetCount(cased), 2u);
+    MemoryReader in(ValueBytes(cased));
+    QVAutoValueRef back;
+    ASSERT_EQ(QVIOReadValue(back.Out(), in.Get()), kQVIOStatusOk);
+    auto array = static_cast<QVArrayRef>(back.Get());
+    EXPECT_EQ(QVArrayGetCount(array), 2u);
+    QVValueRef element = nullptr;
+    ASSERT_TRUE(QVArrayFetchValue(array, true, Name("KEY"), element));
+    EXPECT_EQ(element, kQVFalse);
+}
+
+TEST_F(IOPrimitivesTest, AnUnsupportedKindFailsAfterWhatWasWritten) {
+    QVAutoArrayRef array;
+    ASSERT_TRUE(QVArrayCreateMutable(array.Out()));
+    ASSERT_TRUE(QVArrayStoreValue(array, true, Name("1"), kQVTrue));
+    ASSERT_TRUE(QVArrayStoreValue(array, true, Name("2"), kQVEmptyList));
+    MemoryWriter out;
+    EXPECT_EQ(QVIOWriteValue(array, out.Get()), kQVIOStatusError);
+    EXPECT_EQ(Hex(out.Bytes()), "0C 00 00 00 02 02 ");
+}
+
+// Lengths and counts the rest of the input cannot hold fail before anything is sized from
+// them, and so does nesting past the limit.
+TEST_F(IOPrimitivesTest, OversizedAndDeepInputsFailCleanly) {
+    const std::string cases[] = {
+        std::string("\x0A\x7F\xFF\xFF\xFF\x01", 6),              // data
+        std::string("\x08\xFF\xFF\xFF\xFF", 5),                  // string of 2^31 - 1
+        std::string("\x0C\xFF\xFF\xFF\xFF\x00", 6),              // sequence
+        std::string("\x0D\x00\x00\x00\x02\x00\x01\x61\x00", 9),  // keyed, 2 elements in 4 bytes
+        std::string("\x0F\x40\x00\x00\x00", 5),                  // list
+        std::string("\x10", 1),                                  // no such tag
+    };
+    for (const std::string& bytes : cases) {
+        MemoryReader in(bytes);
+        QVAutoValueRef value;
+        uint64_t before = QVMemoryAllocationCount();
+        EXPECT_EQ(QVIOReadValue(value.Out(), in.Get()), kQVIOStatusError) << Hex(bytes);
+        EXPECT_LT(QVMemoryAllocationCount() - before, 16u) << Hex(bytes);
+    }
+    for (uint32_t depth : {999u, 1000u, 1001u}) {
+        std::string bytes;
+        for (uint32_t i = 0; i < depth; ++i)
+            bytes += std::string("\x0C\x00\x00\x00\x01", 5);
+        bytes += '\x00';
+        MemoryReader in(bytes);
+        QVAutoValueRef value;
+        EXPECT_EQ(QVIOReadValue(value.Out(), in.Get()),
+                  depth <= kQVIOMaximumNesting ? kQVIOStatusOk : kQVIOStatusError)
+            << depth;
+    }
+    // A prefixed string longer than what is left.
+    MemoryReader in(std::string("\x00\x00\x10\x00xyz", 7));
+    char* bytes = nullptr;
+    uint32_t length = 0;
+    EXPECT_EQ(QVIOReadPrefixedBytes(bytes, length, in.Get(), 4, true, false), kQVIOStatusError);
+}
+
+TEST_F(IOPrimitivesTest, IntegersFollowTheSwapSwitch) {
+    EXPECT_TRUE(gQVSwapBytes);  // engine open turns it on
+    EXPECT_EQ(Hex(Written([](QVIOHandle* h) { return QVIOWriteUInt32(0x01020304, h); })),
+              "01 02 03 04 ");
+    gQVSwapBytes = false;
+    EXPECT_EQ(Hex(Written([](QVIOHandle* h) { return QVIOWriteUInt16(0x0102, h); })), "02 01 ");
+    gQVSwapBytes = true;
+    std::string bytes = Written([](QVIOHandle* h) {
+        QVIOStatus status = QVIOWriteInt16(-2, h);
+        if (status == kQVIOStatusOk) status = QVIOWriteInt8(-3, h);
+        if (status == kQVIOStatusOk) status = QVIOWriteInt32(-4, h);
+        if (status == kQVIOStatusOk) status = QVIOWriteColor({0x0102, 0x0304, 0x0506}, h);
+        return status;
+    });
+    EXPECT_EQ(Hex(bytes), "FF FE FD FF FF FF FC 01 02 03 04 05 06 ");
+    MemoryReader in(bytes);
+    int16_t a;
+    int8_t b;
+    int32_t c;
+    QVColor color;
+    EXPECT_EQ(QVIOReadInt16(a, in.Get()), kQVIOStatusOk);
+    EXPECT_EQ(QVIOReadInt8(b, in.Get()), kQVIOStatusOk);
+    EXPECT_EQ(QVIOReadInt32(c, in.Get()), kQVIOStatusOk);
+    EXPECT_EQ(QVIOReadColor(color, in.Get()), kQVIOStatusOk);
+    EXPECT_EQ(a, -2);
+    EXPECT_EQ(b, -3);
+    EXPECT_EQ(c, -4);
+    EXPECT_EQ(color.blue, 0x0506);
+    EXPECT_EQ(Hex(Written([](QVIOHandle* h) { return QVIOWriteFloat64(1.0, h); })),
+              Hex(Vector("primitive-float64-1")));
+    EXPECT_EQ(Hex(Written([](QVIOHandle* h) { return QVIOWriteFloat32(1.5f, h); })),
+              Hex(Vector("primitive-float32-1.5")));
+}
+
+}  // namespace
