@@ -459,7 +459,6 @@ QVIOStatus QVObject::LoadExtendedArea(QVIOHandle* stream, uint32_t version) {
     // The area ends with a zero byte after the class data.
     if (length == 0) return kQVIOStatusError;
     uint32_t left = length - 1;
-    area->Mark();
     QVAutoStringRef script;
     QV_TRY(area->ReadString(script.Out(), false));
     uint32_t taken = QVStringGetLength(script) + 1;
@@ -467,9 +466,7 @@ QVIOStatus QVObject::LoadExtendedArea(QVIOHandle* stream, uint32_t version) {
     if (taken > left) return kQVIOStatusError;
     left -= taken;
     if (!QVStringIsEmpty(script)) SetScriptString(script);
-    area->Mark();
     if (left != 0) QV_TRY(LoadExtendedData(*area, version, left));
-    QV_TRY(area->SkipToRecordEnd(left));
     uint8_t end;
     QV_TRY(area->ReadUInt8(end));
     if (end != 0) return kQVIOStatusError;
