@@ -64,6 +64,7 @@ bench: build
 	bench/loop-ratios --scriptrun build/bin/scriptrun
 	bench/math-ratios --scriptrun build/bin/scriptrun
 	bench/case-ratios --scriptrun build/bin/scriptrun
+	bench/text-ratios --scriptrun build/bin/scriptrun
 
 format:
 	scripts/format

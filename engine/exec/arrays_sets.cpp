@@ -10,6 +10,7 @@
 #include "foundation/auto_ref.h"
 #include "foundation/convert.h"
 #include "foundation/name.h"
+#include "foundation/native.h"
 #include "foundation/string.h"
 #include "foundation/string_split.h"
 
@@ -40,13 +41,49 @@ std::vector<Element> ElementsOf(QVArrayRef array) {
     return elements;
 }
 
+// A key's text held for sorting, with its native characters when it is stored native.
+struct SortedElement {
+    Element element;
+    QVStringRef text;
+    const char* native;
+    uint32_t length;
+    // The first four code units, 16 bits each from the top, zeros after a shorter key: most
+    // comparisons end here without touching the text.
+    uint64_t prefix;
+};
+
+char16_t UnitAt(const SortedElement& e, uint32_t i) {
+    if (e.native == nullptr) return QVStringGetCharAtIndex(e.text, i);
+    auto byte = static_cast<unsigned char>(e.native[i]);
+    return byte < 0x80 ? char16_t(byte) : QVNativeCharToUnicode(e.native[i]);
+}
+
+bool KeyTextBefore(const SortedElement& a, const SortedElement& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    uint32_t common = std::min(a.length, b.length);
+    for (uint32_t i = 0; i < common; ++i) {
+        char16_t x = UnitAt(a, i), y = UnitAt(b, i);
+        if (x != y) return x < y;
+    }
+    return a.length < b.length;
+}
+
 // Sorted by the exact code units of the key texts: 1, 10, 2.
 std::vector<Element> ElementsByKeyText(QVArrayRef array) {
-    std::vector<Element> elements = ElementsOf(array);
-    std::stable_sort(elements.begin(), elements.end(), [](const Element& a, const Element& b) {
-        return QVStringCompareTo(QVNameGetString(a.key), QVNameGetString(b.key),
-                                 kQVStringCompareExact) < 0;
-    });
+    std::vector<SortedElement> sorted;
+    sorted.reserve(QVArrayGetCount(array));
+    for (const Element& element : ElementsOf(array)) {
+        QVStringRef text = QVNameGetString(element.key);
+        SortedElement e{element, text, QVStringGetNativeCharPtr(text), QVStringGetLength(text), 0};
+        for (uint32_t i = 0; i < 4; ++i)
+            e.prefix = e.prefix << 16 | (i < e.length ? UnitAt(e, i) : 0);
+        sorted.push_back(e);
+    }
+    std::stable_sort(sorted.begin(), sorted.end(), KeyTextBefore);
+    std::vector<Element> elements;
+    elements.reserve(sorted.size());
+    for (const SortedElement& e : sorted)
+        elements.push_back(e.element);
     return elements;
 }
 

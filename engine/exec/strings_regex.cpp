@@ -114,8 +114,13 @@ bool QVStringsEvalReplaceText(QVExecContext& context, QVStringRef text, QVString
     if (!QVStringCreateMutable(0, result.Out())) return NoMemory(context);
     bool once = QVStringGetLength(pattern) > 0 && QVStringGetCharAtIndex(pattern, 0) == u'^';
     uint32_t length = QVStringGetLength(text);
+    // The code units once: fetching them for every match would copy the text each time.
+    char16_t* owned = nullptr;
+    const char16_t* units = QVStringGetCharPtr(text, owned);
+    if (units == nullptr) return NoMemory(context);
+    QVScopeExit free_units([&]() { QVMemoryDeallocate(owned); });
     uint32_t position = 0;
-    while (position < length && match->Exec(text, QVRange{position, length - position})) {
+    while (position < length && match->ExecUnits(units + position, length - position)) {
         if (match->ends[0] == match->starts[0]) break;  // an empty match would never advance
         uint32_t start = position + static_cast<uint32_t>(match->starts[0]);
         if (!QVStringAppendSubstring(result.Get(), text, QVRange{position, start - position}) ||
