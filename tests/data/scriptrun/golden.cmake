@@ -87,6 +87,10 @@ set(ZQ_SCRIPTRUN_CASES
     "text_format_bad|text_functions|formatBad|1"
     "text_format_letter|text_functions|formatLetter|1"
     "text_offsets|text_functions|offsets|0"
+    # Text and array commands.
+    "text_commands|text_commands|commands|0"
+    "text_bad_replace|text_commands|badReplace|1"
+    "text_bad_filter|text_commands|badFilter|1"
     # Array functions.
     "arrays_matrices|arrays|matrices|0"
     "arrays_bad_matrix|arrays|badMatrix|1"

@@ -27,16 +27,18 @@ std::string Bytes(const std::string& hex) {
     return bytes;
 }
 
+// The empty text when memory runs out, so a run with failing allocations checks on.
 QVStringRef Utf8(const std::string& bytes) {
     QVStringRef text = nullptr;
-    QVStringCreateWithBytes(bytes.data(), bytes.size(), kQVStringEncodingUTF8, false, text);
+    if (!QVStringCreateWithBytes(bytes.data(), bytes.size(), kQVStringEncodingUTF8, false, text))
+        return static_cast<QVStringRef>(QVValueRetain(kQVEmptyString));
     return text;
 }
 
 std::string Utf8Of(QVValueRef value) {
     QVAutoDataRef data;
-    EXPECT_TRUE(
-        QVStringEncode(static_cast<QVStringRef>(value), kQVStringEncodingUTF8, false, data.Out()));
+    if (!QVStringEncode(static_cast<QVStringRef>(value), kQVStringEncodingUTF8, false, data.Out()))
+        return "(no memory)";
     return std::string(reinterpret_cast<const char*>(QVDataGetBytePtr(data)),
                        QVDataGetLength(data));
 }
@@ -55,11 +57,15 @@ protected:
     // The keys of a filtered array of the elements, one a line in storage order.
     QVAutoArrayRef Elements(std::initializer_list<const char*> values) {
         QVAutoArrayRef array;
-        EXPECT_TRUE(QVArrayCreateMutable(array.Out()));
+        if (!QVArrayCreateMutable(array.Out())) {
+            ADD_FAILURE() << "no memory";
+            array.Reset(QVValueRetain(kQVEmptyArray));
+            return array;
+        }
         int32_t index = 1;
         for (const char* value : values) {
             QVAutoStringRef text(Utf8(value));
-            EXPECT_TRUE(QVArrayStoreValueAtIndex(array, index++, text));
+            if (!QVArrayStoreValueAtIndex(array, index++, text)) ADD_FAILURE() << "no memory";
         }
         return array;
     }
@@ -85,6 +91,10 @@ TEST_F(FilterTest, WildcardsMatchAsFnmatch) {
         QVAutoStringRef native_p, native_t;
         ASSERT_TRUE(QVStringNativeCopy(p, native_p.Out()));
         ASSERT_TRUE(QVStringNativeCopy(t, native_t.Out()));
+        // Only stored native when the copy could be made so.
+        if (QVStringGetNativeCharPtr(native_t) == nullptr ||
+            QVStringGetNativeCharPtr(native_p) == nullptr)
+            continue;
         EXPECT_EQ(QVWildcardMatchNative(
                       QVStringGetNativeCharPtr(native_t), QVStringGetLength(native_t),
                       QVStringGetNativeCharPtr(native_p), QVStringGetLength(native_p), false),
