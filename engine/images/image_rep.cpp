@@ -5,7 +5,13 @@
 #include <utility>
 
 #include "engine/platform/io_handle.h"
+#include "engine/platform/system.h"
+#include "engine/script/layer_calls.h"
+#include "foundation/array.h"
+#include "foundation/auto_ref.h"
 #include "foundation/data.h"
+#include "foundation/name.h"
+#include "foundation/number.h"
 
 namespace {
 
@@ -26,10 +32,39 @@ protected:
     QVDataRef m_data;
 };
 
+uint32_t BigEndian32(const uint8_t* bytes) {
+    return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3];
+}
+
+// The dots per inch of a PNG's pHYs chunk, which comes before the image data; false when the
+// data holds none or names no unit (a ratio alone).
+bool ReadPNGDensity(const uint8_t* bytes, uint32_t length, float& r_density) {
+    if (!QVImageDataIsPNG(bytes, length)) return false;
+    uint64_t at = 8;
+    while (at + 8 <= length) {
+        uint32_t size = BigEndian32(bytes + at);
+        const uint8_t* type = bytes + at + 4;
+        if (std::memcmp(type, "IDAT", 4) == 0 || std::memcmp(type, "IEND", 4) == 0) break;
+        if (std::memcmp(type, "pHYs", 4) == 0) {
+            if (size != 9 || at + 8 + 9 > length || bytes[at + 16] != 1) return false;
+            // Pixels per metre across; 0.0254 metres to the inch.
+            uint32_t per_metre = BigEndian32(bytes + at + 8);
+            if (per_metre == 0) return false;
+            r_density = float(per_metre * 0.0254);
+            return true;
+        }
+        at += uint64_t{size} + 12;
+    }
+    return false;
+}
+
 // Encoded image data, decoded at the first lock.
 class EncodedRep : public DataRep {
 public:
     using DataRep::DataRep;
+    bool GetDensity(float& r_density) override {
+        return ReadPNGDensity(QVDataGetBytePtr(m_data), QVDataGetLength(m_data), r_density);
+    }
     bool GetGeometry(uint32_t& r_width, uint32_t& r_height) override {
         if (!LoadFrames()) return false;
         r_width = m_frames[0].image->width;
@@ -59,6 +94,56 @@ public:
         return true;
     }
 };
+
+// An image file, read and decoded at the first lock; a file that cannot be read has no frames.
+class ReferencedRep : public QVImageRep {
+public:
+    explicit ReferencedRep(QVStringRef path) : m_path(QVValueRetain(path)) {}
+    ~ReferencedRep() override { QVValueRelease(m_path); }
+    bool GetGeometry(uint32_t& r_width, uint32_t& r_height) override {
+        if (!LoadFrames()) return false;
+        r_width = m_frames[0].image->width;
+        r_height = m_frames[0].image->height;
+        return true;
+    }
+
+protected:
+    bool LoadFrames() override {
+        if (m_frames != nullptr) return true;
+        QVIOHandle* stream = QVIOOpenFile(m_path, kQVOpenModeRead, true, false, 0);
+        if (stream == nullptr) return false;
+        bool decoded = QVImageDecodeFrames(stream, m_frames, m_frame_count) && m_frame_count > 0;
+        QVIOClose(stream);
+        return decoded;
+    }
+
+private:
+    QVStringRef m_path;
+};
+
+bool CreateReferenced(QVStringRef path, QVImageRepRef& r_rep) {
+    ReferencedRep* rep = New<ReferencedRep>(path);
+    if (rep == nullptr) return false;
+    r_rep = rep;
+    return true;
+}
+
+bool IsAbsolutePath(QVStringRef path) {
+    uint32_t length = QVStringGetLength(path);
+    return (length > 0 && QVStringGetCharAtIndex(path, 0) == '/') ||
+           (length > 1 && QVStringGetCharAtIndex(path, 1) == ':');
+}
+
+// The path joined to the folder of the stack's file, when the stack has a file.
+bool JoinToStackFolder(QVObject* stack, QVStringRef path, QVStringRef& r_joined) {
+    QVAutoStringRef file;
+    uint32_t slash = 0;
+    if (stack == nullptr || !gQVStackCalls.copy_file_name(stack, file.Out()) ||
+        !QVStringLastIndexOfChar(file, '/', QVStringGetLength(file), kQVStringCompareExact, slash))
+        return false;
+    QVRange folder = {0, slash};
+    return QVStringFormat(r_joined, "%*@/%@", &folder, file.Get(), path);
+}
 
 // Raw pixels converted at the first lock.
 class PixelRep : public DataRep {
@@ -205,8 +290,37 @@ bool QVImageRepGetGeometry(QVImageRepRef rep, uint32_t& r_width, uint32_t& r_hei
     return rep != nullptr && rep->GetGeometry(r_width, r_height);
 }
 
+bool QVImageRepCreateWithStackPath(QVStringRef path, QVObject* stack, QVImageRepRef& r_rep) {
+    if (path == nullptr) return false;
+    if (IsAbsolutePath(path)) return CreateReferenced(path, r_rep);
+    QVAutoStringRef joined;
+    if (JoinToStackFolder(stack, path, joined.Out()) && QVPathExists(joined, true))
+        return CreateReferenced(joined, r_rep);
+    // Fixed now, so that a later change of the current folder does not move the image.
+    QVAutoStringRef resolved;
+    if (!QVPathResolve(path, resolved.Out())) return false;
+    return CreateReferenced(resolved, r_rep);
+}
+
 bool QVImageRepGetDensity(QVImageRepRef rep, float& r_density) {
-    r_density = rep != nullptr ? rep->GetDensity() : 72;
+    if (rep == nullptr || !rep->GetDensity(r_density)) r_density = 72;
+    return true;
+}
+
+bool QVImageRepGetMetadataArray(QVImageRepRef rep, QVArrayRef& r_array) {
+    if (rep == nullptr) return false;
+    QVAutoRef<QVArrayRef> array;
+    if (!QVArrayCreateMutable(array.Out())) return false;
+    float density = 0;
+    if (rep->GetDensity(density)) {
+        QVAutoRef<QVNumberRef> number;
+        QVAutoRef<QVNameRef> key;
+        if (!QVNumberCreateWithReal(density, number.Out()) ||
+            !QVNameCreateWithNativeChars("density", 7, key.Out()) ||
+            !QVArrayStoreValue(array, false, key, number))
+            return false;
+    }
+    r_array = array.Take();
     return true;
 }
 

@@ -28,8 +28,8 @@ public:
     virtual void UnlockBitmap(uint32_t frame, QVImageBitmap* bitmap);
     virtual bool LockFrame(uint32_t frame, float scale, QVGImageFrame& r_frame);
     virtual void UnlockFrame(uint32_t frame, QVGImageFrame& x_frame);
-    // Dots per inch: 72 unless the data says otherwise.
-    virtual float GetDensity() { return 72; }
+    // The dots per inch the data gives; false when it gives none.
+    virtual bool GetDensity(float&) { return false; }
 
 protected:
     // The frames, made on the first lock; false when they cannot be made.
@@ -41,6 +41,7 @@ private:
     int32_t m_references = 1;
 };
 typedef QVImageRep* QVImageRepRef;
+class QVObject;
 
 extern "C" {
 
@@ -52,9 +53,16 @@ bool QVImageRepCreateWithData(QVDataRef data, QVImageRepRef& r_rep);
 // overflow, are refused.
 bool QVImageRepCreateWithPixels(QVDataRef data, int32_t width, int32_t height, int32_t format,
                                 bool premultiplied, QVImageRepRef& r_rep);
+// The image file at the path: an absolute path as it stands; a relative one in the folder of the
+// stack's file when such a file exists, else from the current folder. The file is read at the
+// first lock.
+bool QVImageRepCreateWithStackPath(QVStringRef path, QVObject* stack, QVImageRepRef& r_rep);
 void QVImageRepRelease(QVImageRepRef rep);
 bool QVImageRepGetGeometry(QVImageRepRef rep, uint32_t& r_width, uint32_t& r_height);
+// The density the data gives, else 72.
 bool QVImageRepGetDensity(QVImageRepRef rep, float& r_density);
+// A new array with the key "density" when the data gives one.
+bool QVImageRepGetMetadataArray(QVImageRepRef rep, QVArrayRef& r_array);
 bool QVImageRepLockBitmap(QVImageRepRef rep, uint32_t frame, float density,
                           QVImageBitmap*& r_bitmap);
 void QVImageRepUnlockBitmap(QVImageRepRef rep, uint32_t frame, QVImageBitmap* bitmap);

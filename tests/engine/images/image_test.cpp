@@ -8,13 +8,19 @@
 #include "engine/images/image_bitmap.h"
 #include "engine/images/image_rep.h"
 #include "engine/platform/io_handle.h"
+#include "engine/script/layer_calls.h"
+#include "foundation/array.h"
+#include "foundation/auto_ref.h"
 #include "foundation/data.h"
 #include "foundation/foundation.h"
+#include "foundation/name.h"
+#include "foundation/number.h"
 #include "graphics/library.h"
+#include "tests/engine/platform/system_fixture.h"
 
 namespace {
 
-std::vector<uint8_t> ReadFile(const std::string& name) {
+std::vector<uint8_t> ReadTestImage(const std::string& name) {
     std::ifstream in(std::string(ZQ_TEST_DATA_DIR) + "/images/" + name, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
@@ -54,8 +60,8 @@ TEST_F(ImagesTest, SignaturesNeedTheirLengthAndBytes) {
 TEST_F(ImagesTest, PNGFramesHoldTheWrittenPixels) {
     for (const char* name : {"rgba8", "rgba16", "palette", "grey-alpha", "interlaced"}) {
         SCOPED_TRACE(name);
-        std::vector<uint8_t> png = ReadFile(std::string(name) + ".png");
-        std::vector<uint8_t> expected = ReadFile(std::string(name) + ".rgba");
+        std::vector<uint8_t> png = ReadTestImage(std::string(name) + ".png");
+        std::vector<uint8_t> expected = ReadTestImage(std::string(name) + ".rgba");
         ASSERT_EQ(expected.size(), 80u);
         QVMemoryIOHandle stream(png.data(), png.size());
         QVImageFrame* frames = nullptr;
@@ -134,7 +140,7 @@ TEST_F(ImagesTest, PixelRepresentationsRefuseBadSizes) {
 }
 
 TEST_F(ImagesTest, EncodedRepresentationsRenderIntoContexts) {
-    QVDataRef data = Data(ReadFile("rgba8.png"));
+    QVDataRef data = Data(ReadTestImage("rgba8.png"));
     QVImageRepRef rep = nullptr;
     ASSERT_TRUE(QVImageRepCreateWithData(data, rep));
     QVValueRelease(data);
@@ -165,6 +171,116 @@ TEST_F(ImagesTest, EncodedRepresentationsRenderIntoContexts) {
     EXPECT_EQ(width, 10u);
     EXPECT_EQ(height, 5u);
     EXPECT_FALSE(QVImageRepLockBitmap(rep, 0, 72, bitmap));
+    QVImageRepRelease(rep);
+}
+
+// The density a PNG's pHYs chunk gives, through the metadata array as well.
+TEST_F(ImagesTest, DensityComesFromThePNGPhysicalSize) {
+    struct Case {
+        uint32_t per_metre;
+        uint8_t unit;
+        bool truncated;
+        float density;  // 0: none given
+    } cases[] = {
+        {2835, 1, false, 72.009f}, {5906, 1, false, 150.0124f}, {2835, 0, false, 0},
+        {0, 1, false, 0},          {5906, 1, true, 0},
+    };
+    std::vector<uint8_t> png = ReadTestImage("rgba8.png");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.per_metre);
+        std::vector<uint8_t> chunk = {0, 0, 0, 9, 'p', 'H', 'Y', 's'};
+        for (int i = 0; i < 2; ++i)
+            for (int shift = 24; shift >= 0; shift -= 8)
+                chunk.push_back(uint8_t(c.per_metre >> shift));
+        chunk.push_back(c.unit);
+        chunk.insert(chunk.end(), 4, 0);  // the reader does not check the CRC
+        // After the signature and the IHDR chunk; a truncated chunk ends the data.
+        std::vector<uint8_t> bytes(png.begin(), png.begin() + 33);
+        bytes.insert(bytes.end(), chunk.begin(), chunk.end() - (c.truncated ? 6 : 0));
+        if (!c.truncated) bytes.insert(bytes.end(), png.begin() + 33, png.end());
+        QVDataRef data = Data(bytes);
+        QVImageRepRef rep = nullptr;
+        ASSERT_TRUE(QVImageRepCreateWithData(data, rep));
+        QVValueRelease(data);
+        float density = 0;
+        EXPECT_TRUE(QVImageRepGetDensity(rep, density));
+        EXPECT_NEAR(density, c.density != 0 ? c.density : 72, 0.001);
+        QVAutoRef<QVArrayRef> metadata;
+        ASSERT_TRUE(QVImageRepGetMetadataArray(rep, metadata.Out()));
+        QVAutoRef<QVNameRef> key;
+        ASSERT_TRUE(QVNameCreateWithNativeChars("density", 7, key.Out()));
+        QVValueRef value = nullptr;
+        bool found = QVArrayFetchValue(metadata, false, key, value);
+        EXPECT_EQ(found, c.density != 0);
+        if (found) {
+            EXPECT_NEAR(QVNumberFetchAsReal(QVNumberRef(value)), c.density, 0.001);
+        }
+        QVImageRepRelease(rep);
+    }
+}
+
+class ImageFilesTest : public SystemTest {
+protected:
+    void SetUp() override {
+        SystemTest::SetUp();
+        ASSERT_TRUE(QVGInitialize());
+        saved_calls_ = gQVStackCalls;
+        gQVStackCalls.copy_file_name = [](QVObject*, QVStringRef& r_name) {
+            if (stack_file_.empty()) return false;
+            r_name = Str(stack_file_);
+            return r_name != nullptr;
+        };
+        std::filesystem::create_directories(folder_ / "stack");
+        std::filesystem::create_directories(folder_ / "other");
+    }
+    void TearDown() override {
+        gQVStackCalls = saved_calls_;
+        stack_file_.clear();
+        QVGFinalize();
+        SystemTest::TearDown();
+    }
+    void Put(const std::filesystem::path& path, const char* name) {
+        std::vector<uint8_t> png = ReadTestImage(name);
+        WriteFile(path, std::string(png.begin(), png.end()));
+    }
+    // The image's width, or 0 when it cannot be read.
+    static uint32_t WidthOf(const std::string& path, QVObject* stack) {
+        QVAutoStringRef text(Str(path));
+        QVImageRepRef rep = nullptr;
+        if (!QVImageRepCreateWithStackPath(text, stack, rep)) return UINT32_MAX;
+        uint32_t width = 0, height = 0;
+        if (!QVImageRepGetGeometry(rep, width, height)) width = 0;
+        QVImageRepRelease(rep);
+        return width;
+    }
+    std::string Engine(const std::filesystem::path& path) { return path.generic_string(); }
+
+    static inline std::string stack_file_;
+    QVStackCalls saved_calls_;
+};
+
+// Only the first decoded frame's size matters here: every test image is 5 by 4.
+TEST_F(ImageFilesTest, PathsResolveBesideTheStackThenFromTheCurrentFolder) {
+    QVObject* stack = reinterpret_cast<QVObject*>(&stack_file_);  // never dereferenced
+    Put(folder_ / "stack" / "beside.png", "rgba8.png");
+    Put(folder_ / "current.png", "palette.png");
+    stack_file_ = Engine(folder_ / "stack" / "the stack.zq");
+
+    EXPECT_EQ(WidthOf(Engine(folder_ / "stack" / "beside.png"), nullptr), 5u);  // absolute
+    EXPECT_EQ(WidthOf("beside.png", stack), 5u);
+    EXPECT_EQ(WidthOf("beside.png", nullptr), 0u);  // not in the current folder
+    EXPECT_EQ(WidthOf("current.png", stack), 5u);   // not beside the stack
+    EXPECT_EQ(WidthOf("missing.png", stack), 0u);
+    stack_file_.clear();
+    EXPECT_EQ(WidthOf("beside.png", stack), 0u);  // a stack without a file
+
+    // A path from the current folder is fixed when the representation is made.
+    QVAutoStringRef name(Str("current.png"));
+    QVImageRepRef rep = nullptr;
+    ASSERT_TRUE(QVImageRepCreateWithStackPath(name, nullptr, rep));
+    std::filesystem::current_path(folder_ / "other");
+    uint32_t width = 0, height = 0;
+    EXPECT_TRUE(QVImageRepGetGeometry(rep, width, height));
     QVImageRepRelease(rep);
 }
 
