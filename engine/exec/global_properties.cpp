@@ -2,6 +2,7 @@
 // compatibility rows.
 #include "engine/exec/global_properties.h"
 
+#include <iterator>
 #include <type_traits>
 
 #include "engine/exec/context_properties.h"
@@ -437,12 +438,9 @@ const QVPropertyEntry kGlobalProperties[] = {
 extern "C" {
 
 const QVPropertyEntry* QVGlobalPropertyLookup(uint32_t property_id, bool effective, bool indexed) {
-    for (const QVPropertyEntry& entry : kGlobalProperties) {
-        if (entry.property_id != property_id || entry.arrayed != indexed) continue;
-        if (entry.has_effective && entry.effective != effective) continue;
-        return &entry;
-    }
-    return nullptr;
+    static const QVPropertyTable table = {nullptr, uint32_t(std::size(kGlobalProperties)),
+                                          kGlobalProperties};
+    return QVPropertyTableFindEntry(&table, property_id, effective, indexed, 0);
 }
 
 void QVEngineResetGlobalProperties(void) {

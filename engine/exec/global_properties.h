@@ -7,69 +7,9 @@
 
 #include <cstdint>
 
+#include "engine/script/property_ids.h"
 #include "engine/script/property_value.h"
 #include "foundation/value.h"
-
-// Property ids (keyword class 22 of the factor table) of the rows held here; synonyms share
-// an id.
-enum : uint32_t {
-    kQVPropertyCaseSensitive = 9,
-    kQVPropertyFormSensitive = 10,
-    kQVPropertyCenturyCutoff = 11,
-    kQVPropertyConvertOctals = 12,
-    kQVPropertyItemDelimiter = 13,
-    kQVPropertyColumnDelimiter = 14,
-    kQVPropertyLineDelimiter = 15,
-    kQVPropertyRowDelimiter = 16,
-    kQVPropertyNumberFormat = 17,
-    kQVPropertyWholeMatches = 18,
-    kQVPropertyUseSystemDate = 19,
-    kQVPropertyUseUnicode = 20,
-    kQVPropertyStackFiles = 27,
-    kQVPropertyRandomSeed = 161,
-    kQVPropertyRecursionLimit = 50,
-    kQVPropertyLongWindowTitles = 61,
-    kQVPropertyBlindTyping = 62,
-    kQVPropertyPowerKeys = 63,
-    kQVPropertyTextArrows = 65,
-    kQVPropertyColormap = 67,
-    kQVPropertyScreenNoPixmaps = 68,
-    kQVPropertyLowResolutionTimers = 70,
-    kQVPropertyScreenVCSharedMemory = 77,
-    kQVPropertyVideoClipPlayer = 78,
-    kQVPropertyPrintTextAlign = 110,
-    kQVPropertyPrintTextFont = 111,
-    kQVPropertyPrintTextHeight = 112,
-    kQVPropertyPrintTextSize = 113,
-    kQVPropertyPrintTextStyle = 114,
-    kQVPropertyHCImportStat = 124,
-    kQVPropertyScriptTextFont = 125,
-    kQVPropertyScriptTextSize = 126,
-    kQVPropertyBufferMode = 131,
-    kQVPropertyMultiEffect = 134,
-    kQVPropertyAllowInterrupts = 135,
-    kQVPropertyExplicitVariables = 136,
-    kQVPropertyPreserveVariables = 137,
-    kQVPropertySecureMode = 145,
-    kQVPropertyEditMenus = 148,
-    kQVPropertySoundChannel = 168,
-    kQVPropertyScriptExecutionErrors = 208,
-    kQVPropertyScriptParsingErrors = 209,
-    kQVPropertyMultiple = 287,
-    kQVPropertyMultiSpace = 288,
-    kQVPropertyTextAlign = 297,
-    kQVPropertyTextFont = 298,
-    kQVPropertyTextHeight = 299,
-    kQVPropertyTextSize = 300,
-    kQVPropertyUserLevel = 312,
-    kQVPropertyUserModify = 318,
-    kQVPropertyMenubar = 369,
-    kQVPropertyZrqRuntimeBehaviour = 618,
-    kQVPropertySecurityPermissions = 621,
-    kQVPropertySecurityCategories = 622,
-    kQVPropertyStackLimit = 623,
-    kQVPropertyTextStyle = 661,
-};
 
 // Execution errors of global property references: a get or a set that finds no row for the
 // form used (or, for a set, a read-only row).

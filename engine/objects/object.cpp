@@ -137,6 +137,7 @@ QVObject::QVObject(const QVObject& source)
             text_bits_ &= uint8_t(~kQVObjectTextOwnAny);
         }
     }
+    CopyCustomPropertySets(source);
     BindToDeletionPool();
 }
 
@@ -155,6 +156,7 @@ QVObject::~QVObject() {
     if (handlers_ != nullptr) handlers_->Release();
     handlers_ = nullptr;
     FreeAppearance();
+    FreeCustomPropertySets();
     ReleaseIfAny(script_);
     ReleaseIfAny(tool_tip_);
     ReleaseHandle();
@@ -660,15 +662,6 @@ const char* QVObject::GetTypeName() const {
     return "control";
 }
 
-// STAND-IN(objects): the property tables come with the property access of the object model.
-const QVPropertyTable* QVObject::GetPropertyTable() const {
-    return nullptr;
-}
-
-const QVPropertyTable* QVObject::GetSecondaryPropertyTable() const {
-    return nullptr;
-}
-
 // STAND-IN(stacks): the record streams and the stack file come with the stacks.
 void QVObject::KeyFocusIn() {}
 
@@ -802,24 +795,6 @@ bool QVObject::RecomputeFonts(QVFont*, bool) {
     return false;
 }
 
-// STAND-IN(objects): property access comes with the property tables; nothing is handled.
-bool QVObject::GetProperty(QVExecContext&, uint32_t, uint32_t, bool, QVExecValue&) {
-    return false;
-}
-
-bool QVObject::SetProperty(QVExecContext&, uint32_t, uint32_t, bool, const QVExecValue&) {
-    return false;
-}
-
-bool QVObject::GetCustomProperty(QVExecContext&, uint32_t, QVNameRef, QVNameRef, QVExecValue&) {
-    return false;
-}
-
-bool QVObject::SetCustomProperty(QVExecContext&, uint32_t, QVNameRef, QVNameRef,
-                                 const QVExecValue&) {
-    return false;
-}
-
 QVRectangle QVObject::GetEffectiveRect(bool) const {
     return rect_;
 }
@@ -846,14 +821,6 @@ bool QVObject::ImageSourceChanged(uint32_t) {
 uint32_t QVObject::GetMinimumFileVersion() const {
     return kQVFileVersionOldest;
 }
-
-// STAND-IN(objects): the property setters come with the base property table; nothing is set.
-#define QV_OBJECT_SETTER(name)                                          \
-    bool QVObject::name(QVExecContext&, uint32_t, const QVExecValue&) { \
-        return false;                                                   \
-    }
-QV_OBJECT_SETTERS(QV_OBJECT_SETTER)
-#undef QV_OBJECT_SETTER
 
 uint32_t QVObject::GetThemeControlType() const {
     return theme_class_;

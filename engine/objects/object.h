@@ -26,6 +26,7 @@ class QVObjectVisitor;
 class QVParameter;
 class QVParentScriptUse;
 struct QVCustomPropertySet;
+struct QVShadowValue;
 struct QVDeletionPool;
 struct QVExecValue;
 struct QVNativeLayer;
@@ -121,58 +122,61 @@ struct QVObjectShape {
     QVRectangle rectangle;
 };
 
-// The property setters every object has; the base refuses each one (false).
-#define QV_OBJECT_SETTERS(X)    \
-    X(SetIdProperty)            \
-    X(SetNameProperty)          \
-    X(SetForePixel)             \
-    X(SetBackPixel)             \
-    X(SetHilitePixel)           \
-    X(SetBorderPixel)           \
-    X(SetTopPixel)              \
-    X(SetBottomPixel)           \
-    X(SetShadowPixel)           \
-    X(SetFocusPixel)            \
-    X(SetForeColor)             \
-    X(SetBackColor)             \
-    X(SetHiliteColor)           \
-    X(SetBorderColor)           \
-    X(SetTopColor)              \
-    X(SetBottomColor)           \
-    X(SetShadowColor)           \
-    X(SetFocusColor)            \
-    X(SetForePattern)           \
-    X(SetBackPattern)           \
-    X(SetHilitePattern)         \
-    X(SetBorderPattern)         \
-    X(SetTopPattern)            \
-    X(SetBottomPattern)         \
-    X(SetShadowPattern)         \
-    X(SetFocusPattern)          \
-    X(SetTextHeight)            \
-    X(SetTextFont)              \
-    X(SetTextSize)              \
-    X(SetTextStyle)             \
-    X(SetShowBorder)            \
-    X(SetShowFocusBorder)       \
-    X(SetBorderWidth)           \
-    X(SetOpaque)                \
-    X(SetShadow)                \
-    X(SetThreeD)                \
-    X(SetVisible)               \
-    X(SetInvisible)             \
-    X(SetEnabled)               \
-    X(SetDisabled)              \
-    X(SetInk)                   \
-    X(SetCantSelect)            \
-    X(SetBlendLevel)            \
-    X(SetWidth)                 \
-    X(SetEffectiveWidth)        \
-    X(SetHeight)                \
-    X(SetEffectiveHeight)       \
-    X(SetRectProperty)          \
-    X(SetEffectiveRectProperty) \
-    X(SetTheme)
+// The property setters every object has, in slot order, with the value each takes: the
+// representation of its row's value type, optional types as a pointer that may be none (the
+// colour setters take the colour type's record). The base raises nothing of its own for those
+// it refuses.
+#define QV_OBJECT_SETTERS(X)                 \
+    X(SetIdProperty, uint32_t)               \
+    X(SetNameProperty, QVStringRef)          \
+    X(SetForePixel, const uint32_t*)         \
+    X(SetBackPixel, const uint32_t*)         \
+    X(SetHilitePixel, const uint32_t*)       \
+    X(SetBorderPixel, const uint32_t*)       \
+    X(SetTopPixel, const uint32_t*)          \
+    X(SetBottomPixel, const uint32_t*)       \
+    X(SetShadowPixel, const uint32_t*)       \
+    X(SetFocusPixel, const uint32_t*)        \
+    X(SetForeColor, const void*)             \
+    X(SetBackColor, const void*)             \
+    X(SetHiliteColor, const void*)           \
+    X(SetBorderColor, const void*)           \
+    X(SetTopColor, const void*)              \
+    X(SetBottomColor, const void*)           \
+    X(SetShadowColor, const void*)           \
+    X(SetFocusColor, const void*)            \
+    X(SetForePattern, const uint32_t*)       \
+    X(SetBackPattern, const uint32_t*)       \
+    X(SetHilitePattern, const uint32_t*)     \
+    X(SetBorderPattern, const uint32_t*)     \
+    X(SetTopPattern, const uint32_t*)        \
+    X(SetBottomPattern, const uint32_t*)     \
+    X(SetShadowPattern, const uint32_t*)     \
+    X(SetFocusPattern, const uint32_t*)      \
+    X(SetTextHeight, const uint16_t*)        \
+    X(SetTextFont, const QVStringRef*)       \
+    X(SetTextSize, const uint16_t*)          \
+    X(SetTextStyle, uint16_t)                \
+    X(SetShowBorder, bool)                   \
+    X(SetShowFocusBorder, bool)              \
+    X(SetBorderWidth, uint16_t)              \
+    X(SetOpaque, bool)                       \
+    X(SetShadow, const QVShadowValue&)       \
+    X(SetThreeD, bool)                       \
+    X(SetVisible, bool)                      \
+    X(SetInvisible, bool)                    \
+    X(SetEnabled, bool)                      \
+    X(SetDisabled, bool)                     \
+    X(SetInk, uint32_t)                      \
+    X(SetCantSelect, bool)                   \
+    X(SetBlendLevel, uint16_t)               \
+    X(SetWidth, uint16_t)                    \
+    X(SetEffectiveWidth, uint16_t)           \
+    X(SetHeight, uint16_t)                   \
+    X(SetEffectiveHeight, uint16_t)          \
+    X(SetRectProperty, QVRectangle)          \
+    X(SetEffectiveRectProperty, QVRectangle) \
+    X(SetTheme, uint32_t)
 
 class QVObject : public QVRingListNode {
 public:
@@ -254,14 +258,20 @@ public:
     virtual bool GetShape(QVObjectShape& r_shape);
     virtual void ReleaseShape(QVObjectShape& x_shape);
     virtual bool RecomputeFonts(QVFont* parent_font, bool force);
+    // Reads a built-in property through the table row that serves the request (the key, when
+    // not empty, selects the arrayed rows); without one, adds 348 at line 0 and answers false.
     virtual bool GetProperty(QVExecContext& context, uint32_t part_id, uint32_t property,
-                             bool effective, QVExecValue& r_value);
+                             QVNameRef key, bool effective, QVExecValue& r_value);
+    // The same for setting, with 361; the value is consumed either way.
     virtual bool SetProperty(QVExecContext& context, uint32_t part_id, uint32_t property,
-                             bool effective, const QVExecValue& value);
-    virtual bool GetCustomProperty(QVExecContext& context, uint32_t part_id, QVNameRef set,
-                                   QVNameRef property, QVExecValue& r_value);
-    virtual bool SetCustomProperty(QVExecContext& context, uint32_t part_id, QVNameRef set,
-                                   QVNameRef property, const QVExecValue& value);
+                             QVNameRef key, bool effective, QVExecValue& x_value);
+    // A custom property of a set (the empty name is the default set): a getProp or setProp
+    // handler answers first. False at once for a key path.
+    virtual bool GetCustomProperty(QVExecContext& context, QVNameRef set, QVNameRef property,
+                                   QVProperListRef key_path, QVExecValue& r_value);
+    // Consumes the value.
+    virtual bool SetCustomProperty(QVExecContext& context, QVNameRef set, QVNameRef property,
+                                   QVProperListRef key_path, QVExecValue& x_value);
     virtual QVRectangle GetEffectiveRect(bool effective) const;
     virtual void RelayerChild(QVObject* child, QVObject* before);
     virtual void RemoveChild(QVObject* child);
@@ -274,13 +284,70 @@ public:
     virtual bool IsDeletable();
     virtual bool ImageSourceChanged(uint32_t image_id);
     virtual uint32_t GetMinimumFileVersion() const;
-#define QV_OBJECT_SETTER(name) \
-    virtual bool name(QVExecContext& context, uint32_t part_id, const QVExecValue& value);
+#define QV_OBJECT_SETTER(name, type) virtual void name(QVExecContext& context, type value);
     QV_OBJECT_SETTERS(QV_OBJECT_SETTER)
 #undef QV_OBJECT_SETTER
     virtual uint32_t GetThemeControlType() const;
     virtual uint32_t GetThemeControlPart() const;
     virtual uint32_t GetThemeState() const;
+
+    // ---- Property access ----
+    // One property as one kind of value; the out-parameter is left alone on failure.
+    bool GetPropertyBoolean(QVExecContext& context, uint32_t part_id, uint32_t property,
+                            bool effective, bool& r_value);
+    bool GetPropertyInteger(QVExecContext& context, uint32_t part_id, uint32_t property,
+                            bool effective, int32_t& r_value);
+    bool GetPropertyUnsigned(QVExecContext& context, uint32_t part_id, uint32_t property,
+                             bool effective, uint32_t& r_value);
+    bool GetPropertyString(QVExecContext& context, uint32_t part_id, uint32_t property,
+                           bool effective, QVStringRef& r_value);
+    bool GetPropertyValue(QVExecContext& context, uint32_t part_id, uint32_t property,
+                          bool effective, QVValueRef& r_value);
+    // A false answer also puts the context into its error status. SetPropertyToData hands the
+    // caller's reference over; the others leave the caller its own.
+    bool SetPropertyToBoolean(QVExecContext& context, uint32_t part_id, uint32_t property,
+                              bool effective, bool value);
+    bool SetPropertyToValue(QVExecContext& context, uint32_t part_id, uint32_t property,
+                            bool effective, QVValueRef value);
+    bool SetPropertyToAnyValue(QVExecContext& context, uint32_t part_id, uint32_t property,
+                               bool effective, QVValueRef value);
+    bool SetPropertyToData(QVExecContext& context, uint32_t part_id, uint32_t property,
+                           bool effective, QVDataRef value);
+    bool SetPropertyToPoint(QVExecContext& context, uint32_t part_id, uint32_t property,
+                            bool effective, QVPoint value);
+    // Sets a property from engine code outside any script, in a context of its own.
+    bool SetPropertyInNewContext(uint32_t part_id, uint32_t property, bool effective,
+                                 QVValueRef value);
+    // Redraws the whole control when the object is an open control.
+    void RedrawAllIfControl();
+    // The script setter: refused while a handler of the object runs; the text ends in a line
+    // feed, is compiled at once where the mode says so, and the parse errors go to the result.
+    void SetScriptProperty(QVExecContext& context, QVStringRef script);
+
+    // ---- Custom property sets ----
+    // The first set is the current one; a list that is not empty holds the default set (the
+    // empty name). Names compare caselessly.
+    bool FindCustomPropertySet(QVNameRef name, bool current_if_empty,
+                               QVCustomPropertySet*& r_set) const;
+    // As Find; an empty list first gets the default set, and a new set goes right after the
+    // first. False only when memory runs out.
+    bool FindOrCreateCustomPropertySet(QVNameRef name, bool current_if_empty,
+                                       QVCustomPropertySet*& r_set);
+    // The current set's name, the empty name without sets.
+    QVNameRef GetCustomPropertySetName() const;
+    QVCustomPropertySet* GetCustomPropertySets() const {
+        return property_sets_;
+    }
+    // The list is taken over; the old one is freed.
+    void ReplaceCustomPropertySets(QVCustomPropertySet* sets);
+    // A deep copy of the source's list, leaving out sets that cannot be copied.
+    void CopyCustomPropertySets(const QVObject& source);
+    void FreeCustomPropertySets();
+    // 1 handled, 8 passed, 10 not handled, 0 error; a handled getProp gives the value.
+    uint32_t SendGetPropMessage(QVExecContext& context, QVNameRef set, QVNameRef property,
+                                QVValueRef& r_value);
+    uint32_t SendSetPropMessage(QVExecContext& context, QVNameRef set, QVNameRef property,
+                                QVValueRef value);
 
     // ---- Identity and names ----
     uint32_t GetId() const {
@@ -530,6 +597,13 @@ protected:
     QVNativeLayer* native_layer_ = nullptr;
 
 private:
+    // The accessors of the property tables.
+    friend struct QVObjectPropertyAccess;
+    // Compiles the script into the object's handlers; false when it does not compile.
+    bool CompileScript();
+    // After the theme or themeClass changed: fonts resolved again, then a redraw.
+    void ThemeChanged();
+
     // The form's type word ("button", "card button", "bkgnd") into the buffer.
     void FormatTypeWord(uint32_t form, bool as_owner, char* buffer, size_t size) const;
     bool FormatOwned(uint32_t form, QVStringRef& r_text);

@@ -9,6 +9,7 @@
 #include "engine/script/layer_calls.h"
 #include "engine/script/object_handle.h"
 #include "engine/script/parameter.h"
+#include "engine/script/property.h"
 
 namespace {
 
@@ -23,6 +24,34 @@ uint32_t HandleMessage(QVObject* object, uint32_t kind, QVNameRef name, QVParame
 
 uint32_t ExecHandler(QVObject* object, QVHandler* handler, QVParameter* parameters) {
     return object->ExecHandler(handler, parameters);
+}
+
+bool GetProperty(QVExecContext& context, QVObject* object, uint32_t part_id, uint32_t property,
+                 QVNameRef key, bool effective, QVExecValue& r_value) {
+    return object->GetProperty(context, part_id, property, key, effective, r_value);
+}
+
+bool SetProperty(QVExecContext& context, QVObject* object, uint32_t part_id, uint32_t property,
+                 QVNameRef key, bool effective, QVExecValue& x_value) {
+    if (!object->SetProperty(context, part_id, property, key, effective, x_value)) return false;
+    object->SignalChanged(property);
+    return true;
+}
+
+bool GetCustomProperty(QVExecContext& context, QVObject* object, QVNameRef set, QVNameRef property,
+                       QVProperListRef key_path, QVExecValue& r_value) {
+    return object->GetCustomProperty(context, set, property, key_path, r_value);
+}
+
+bool SetCustomProperty(QVExecContext& context, QVObject* object, QVNameRef set, QVNameRef property,
+                       QVProperListRef key_path, QVExecValue& x_value) {
+    if (!object->SetCustomProperty(context, set, property, key_path, x_value)) return false;
+    object->SignalChanged(kQVPropertyCustom);
+    return true;
+}
+
+QVNameRef GetCustomPropertySetName(QVObject* object) {
+    return object->GetCustomPropertySetName();
 }
 
 void RetainHandle(QVObjectHandle* handle) {
@@ -63,7 +92,12 @@ void QVObjectsRegisterCalls(void) {
                       ExecHandler,
                       &QVEnginePendingActions,
                       QVEngineRunDeferredActions,
-                      QVObjectGlobalsReset};
+                      QVObjectGlobalsReset,
+                      GetProperty,
+                      SetProperty,
+                      GetCustomProperty,
+                      SetCustomProperty,
+                      GetCustomPropertySetName};
     gQVDisplayObjectCalls = {GetHandle, RetainHandle,       ReleaseHandle,    GetObject,
                              Deliver,   QVDeletionPoolPush, QVDeletionPoolPop};
 }

@@ -1,20 +1,47 @@
-// The selected objects and the undo list.
+// The selected objects and the undo list. The selection holds the objects selected in the
+// pointer tool, in the order they were added; each node holds the object's handle, so a
+// deleted object drops out.
 #pragma once
 
-class QVObject;
+#include <cstdint>
 
-// STAND-IN(objects): nothing is ever selected and nothing recorded for undo until the
-// selection and the undo list are built; every operation finds them empty.
+class QVObject;
+class QVObjectHandle;
+
 class QVSelectionList {
 public:
-    // Takes the object out of the selection; false when it was not selected.
-    bool Remove(QVObject*, bool) { return false; }
-    void Clear(bool) {}
-    bool IsEmpty() const { return true; }
-    // Copy, cut or delete the selected objects; false when there were none.
+    QVSelectionList() = default;
+    QVSelectionList(const QVSelectionList&) = delete;
+    QVSelectionList& operator=(const QVSelectionList&) = delete;
+    ~QVSelectionList() { Clear(false); }
+
+    // Selects the object and appends it; a selection whose first object is a card or stack,
+    // or lies in another stack, is cleared first without notification. With notify the object
+    // receives "selectedObjectChanged".
+    void Add(QVObject* object, bool notify);
+    // Deselects the object and takes it out; with notify it receives "selectedObjectChanged".
+    // False when it was not selected.
+    bool Remove(QVObject* object, bool notify);
+    void Clear(bool notify);
+    // Drops the nodes of objects that are gone.
+    void RemoveDead();
+    bool IsEmpty() const { return count_ == 0; }
+    uint32_t GetCount() const { return count_; }
+    // The object of a node, none when it is gone.
+    QVObject* Get(uint32_t index) const;
+
+    // STAND-IN(objects): copying, cutting and deleting the selected objects come with the
+    // pasteboard and the undo list; until then each finds nothing to do.
     bool Copy() { return false; }
     bool Cut() { return false; }
     bool Delete() { return false; }
+
+private:
+    bool Grow();
+
+    QVObjectHandle** handles_ = nullptr;
+    uint32_t count_ = 0;
+    uint32_t capacity_ = 0;
 };
 
 extern QVSelectionList gQVSelection;

@@ -10,12 +10,14 @@
 #include "engine/script/container.h"
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
+#include "engine/script/layer_calls.h"
 #include "engine/script/object_handle.h"
 #include "engine/script/tokenizer.h"
 #include "engine/script/variable.h"
 #include "foundation/array.h"
 #include "foundation/auto_ref.h"
 #include "foundation/data.h"
+#include "foundation/name.h"
 #include "foundation/proper_list.h"
 #include "foundation/string.h"
 #include "foundation/string_split.h"
@@ -731,23 +733,24 @@ void ThrowAt(QVExecContext& context, uint32_t code, uint16_t line, uint16_t colu
 
 }  // namespace
 
-bool QVChunk::GetOrSetProperty(QVExecContext& context, uint32_t, QVNameRef, bool, bool setting,
-                               QVExecValue& x_value) {
+bool QVChunk::GetOrSetProperty(QVExecContext& context, uint32_t property_id, QVNameRef key,
+                               bool effective, bool setting, QVExecValue& x_value) {
     // Only a set may add delimiters to reach the chunk it changes.
     QVObjectChunk chunk;
     if (!MarkObjectText(context, false, setting, chunk)) {
         if (setting) QVExecValueRelease(x_value);
         return false;
     }
-    if (setting) QVExecValueRelease(x_value);
     if (chunk.kind != 0 && !TakesTextChunkProperties(chunk.object)) {
+        if (setting) QVExecValueRelease(x_value);
         ThrowAt(context, kQVExecErrorChunkNoTextProperty, line, column);
         return false;
     }
-    // STAND-IN(objects): the object's property table (or its line- and char-level rows for a
-    // text chunk) gives the accessors; the base object has no table.
-    context.Throw(setting ? kQVExecErrorChunkNoSetter : kQVExecErrorChunkNoGetter);
-    return false;
+    if (setting)
+        return gQVObjectCalls.set_property(context, chunk.object, chunk.part_id, property_id, key,
+                                           effective, x_value);
+    return gQVObjectCalls.get_property(context, chunk.object, chunk.part_id, property_id, key,
+                                       effective, x_value);
 }
 
 bool QVChunk::GetProperty(QVExecContext& context, uint32_t property_id, QVNameRef key,
@@ -785,8 +788,8 @@ bool QVChunk::GetObjectForCustomProperty(QVExecContext& context, QVObject*& r_ob
     return true;
 }
 
-bool QVChunk::GetOrSetCustomProperty(QVExecContext& context, QVNameRef, QVNameRef, bool setting,
-                                     QVExecValue& x_value) {
+bool QVChunk::GetOrSetCustomProperty(QVExecContext& context, QVNameRef name, QVNameRef key,
+                                     bool setting, QVExecValue& x_value) {
     auto fail = [&]() {
         if (setting) QVExecValueRelease(x_value);
         return false;
@@ -795,15 +798,16 @@ bool QVChunk::GetOrSetCustomProperty(QVExecContext& context, QVNameRef, QVNameRe
     uint32_t part_id;
     if (!GetObjectForCustomProperty(context, object, part_id)) return fail();
     // Element parts name a path of keys inside the property's array value.
-    if (elements_ != nullptr) {
-        QVProperListRef path;
-        if (!EvalElementKeys(context, path)) return fail();
-        QVValueRelease(path);
-    }
-    // STAND-IN(objects): custom property sets; the base object has none.
-    fail();
-    context.Throw(setting ? kQVExecErrorChunkNoSetter : kQVExecErrorChunkNoGetter);
-    return false;
+    QVAutoProperListRef path;
+    if (elements_ != nullptr && !EvalElementKeys(context, path.Out())) return fail();
+    // With a key the name is the set's and the key the property's; without one the property
+    // is in the current set.
+    bool keyed = key != nullptr && !QVNameIsEmpty(key);
+    QVNameRef set = keyed ? name : gQVObjectCalls.get_custom_property_set_name(object);
+    QVNameRef property = keyed ? key : name;
+    if (setting)
+        return gQVObjectCalls.set_custom_property(context, object, set, property, path, x_value);
+    return gQVObjectCalls.get_custom_property(context, object, set, property, path, x_value);
 }
 
 bool QVChunk::GetCustomProperty(QVExecContext& context, QVNameRef name, QVNameRef key,

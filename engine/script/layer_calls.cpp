@@ -2,6 +2,7 @@
 #include "engine/script/layer_calls.h"
 
 #include "engine/script/exec_context.h"
+#include "foundation/name.h"
 
 namespace {
 
@@ -51,6 +52,20 @@ constexpr uint32_t kNothingPending = 0;
 void RunNothing(uint32_t) {}
 
 void ResetNothing() {}
+
+bool NoObjectProperty(QVExecContext&, QVObject*, uint32_t, uint32_t, QVNameRef, bool,
+                      QVExecValue&) {
+    return false;
+}
+
+bool NoCustomProperty(QVExecContext&, QVObject*, QVNameRef, QVNameRef, QVProperListRef,
+                      QVExecValue&) {
+    return false;
+}
+
+QVNameRef NoSetName(QVObject*) {
+    return kQVEmptyName;
+}
 
 bool NoStackAnswer(QVObject*) {
     return false;
@@ -104,13 +119,20 @@ bool NoHilite(QVObject*, uint16_t, uint32_t) {
     return false;
 }
 
+bool NoIdUsed(QVObject*, uint32_t) {
+    return true;
+}
+
 constexpr QVSyntaxCalls kNoSyntax = {NoStatement, NoExpression, NoExpression};
 constexpr QVExecCalls kNoExec = {NoHandler, NoParameters, NotSent, NoProvider, NoProperty};
-constexpr QVObjectCalls kNoObjects = {NoHandle,         NotHandled, NotRun,
-                                      &kNothingPending, RunNothing, ResetNothing};
+constexpr QVObjectCalls kNoObjects = {NoHandle,         NotHandled,       NotRun,
+                                      &kNothingPending, RunNothing,       ResetNothing,
+                                      NoObjectProperty, NoObjectProperty, NoCustomProperty,
+                                      NoCustomProperty, NoSetName};
 constexpr QVStackCalls kNoStacks = {NoStackAnswer,   NoFileName,      NoStackAnswer,   NoObjectId,
                                     NoStackAnswer,   NoControlChange, NoControlChange, NoCardAdded,
-                                    NoControlChange, NoControl,       NoObject,        NoObjectId};
+                                    NoControlChange, NoControl,       NoObject,        NoObjectId,
+                                    NoIdUsed};
 constexpr QVTextCalls kNoText = {NothingFound};
 constexpr QVControlCalls kNoControls = {NoObject,     NoControlChange, NoInsertion,
                                         NoRemoval,    NoRect,          NoGroupMessages,

@@ -24,6 +24,7 @@ class QVObject;
 class QVObjectHandle;
 class QVParameter;
 class QVStatement;
+struct QVExecValue;
 struct QVPropertyEntry;
 
 // Filled by the syntax layer: the factories the handler, statement and expression parsers make
@@ -73,6 +74,21 @@ struct QVObjectCalls {
     void (*run_deferred_actions)(uint32_t mask);
     // Puts the object model's engine globals back to their defaults, releasing what they held.
     void (*reset_globals)();
+    // A built-in property of the object through its table (the key selects the arrayed rows);
+    // false, with 348 or 361 recorded, when no row serves the request. Setting consumes the
+    // value and marks the object changed once it is set.
+    bool (*get_property)(QVExecContext& context, QVObject* object, uint32_t part_id,
+                         uint32_t property, QVNameRef key, bool effective, QVExecValue& r_value);
+    bool (*set_property)(QVExecContext& context, QVObject* object, uint32_t part_id,
+                         uint32_t property, QVNameRef key, bool effective, QVExecValue& x_value);
+    // A custom property of a set of the object, after its getProp or setProp handlers; setting
+    // consumes the value.
+    bool (*get_custom_property)(QVExecContext& context, QVObject* object, QVNameRef set,
+                                QVNameRef property, QVProperListRef key_path, QVExecValue& r_value);
+    bool (*set_custom_property)(QVExecContext& context, QVObject* object, QVNameRef set,
+                                QVNameRef property, QVProperListRef key_path, QVExecValue& x_value);
+    // The name of the object's current custom property set (not retained).
+    QVNameRef (*get_custom_property_set_name)(QVObject* object);
 };
 
 // Filled by the stacks layer: what the object model asks of an object that is a stack.
@@ -102,6 +118,9 @@ struct QVStackCalls {
     QVObject* (*get_current_card)(QVObject* stack);
     // The window mode the stack was last opened in (0 closed).
     uint32_t (*get_mode)(QVObject* stack);
+    // Takes an id for an object of the stack: false when a control or card of the stack has
+    // it; an id above the stack's id counter raises the counter.
+    bool (*claim_object_id)(QVObject* stack, uint32_t id);
 };
 
 // Filled by the text layer: what the object model and the stacks ask of a field.

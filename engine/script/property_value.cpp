@@ -672,6 +672,20 @@ bool ParseStrings(QVStringRef text, char delimiter, uint32_t& r_count, QVStringR
 
 extern "C" {
 
+const QVPropertyEntry* QVPropertyTableFindEntry(const QVPropertyTable* table, uint32_t property_id,
+                                                bool effective, bool arrayed, int32_t chunk_kind) {
+    for (; table != nullptr; table = table->parent) {
+        for (uint32_t i = 0; i < table->count; ++i) {
+            const QVPropertyEntry& entry = table->entries[i];
+            if (entry.property_id == property_id &&
+                (!entry.has_effective || entry.effective == effective) &&
+                entry.arrayed == arrayed && entry.chunk_kind == chunk_kind)
+                return &entry;
+        }
+    }
+    return nullptr;
+}
+
 void QVPropertyFetchValue(QVExecContext& context, const QVPropertyEntry& entry, void* target,
                           QVExecValue& r_value) {
     if (entry.getter == nullptr) return Fail(context);

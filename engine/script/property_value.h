@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "engine/script/exec_errors.h"
 #include "engine/script/exec_value.h"
 #include "engine/script/geometry.h"
 #include "foundation/value.h"
@@ -157,16 +158,20 @@ struct QVPropertyEntry {
     int32_t chunk_kind;         // 0 none, 1 char-level, 2 line-level text chunk rows
 };
 
-// Execution errors of property conversions.
-enum : uint32_t {
-    kQVExecErrorPropertyRange = 453,
-    kQVExecErrorPropertyList = 849,
-    kQVExecErrorPropertyPoint = 853,
-    kQVExecErrorPropertyQuad = 854,
-    kQVExecErrorPropertyEnum = 855,
+// A class's property rows: its own, searched first, then its parent's.
+struct QVPropertyTable {
+    const QVPropertyTable* parent;
+    uint32_t count;
+    const QVPropertyEntry* entries;
 };
 
 extern "C" {
+
+// The first row, through the table and then its parents in turn, with the id, the form
+// (effective counts only for rows with has_effective), the arrayed form and the chunk kind;
+// none when the chain has no such row. A row without accessors still answers.
+const QVPropertyEntry* QVPropertyTableFindEntry(const QVPropertyTable* table, uint32_t property_id,
+                                                bool effective, bool arrayed, int32_t chunk_kind);
 
 // Calls the getter; unless the context then has an error, fills r_value as the row's type
 // says. After a failing getter r_value is left as the getter left it.

@@ -38,4 +38,8 @@ void* QVDialogGetParentWindow(void) {
     return nullptr;
 }
 
+bool QVModeCompilesScriptOnSet(uint32_t object_id) {
+    return object_id != 0;
+}
+
 }  // extern "C"

@@ -1,6 +1,8 @@
 // What this program answers about the mode it runs in: a standalone runtime with real windows.
 #pragma once
 
+#include <cstdint>
+
 #include "foundation/name.h"
 #include "foundation/string.h"
 
@@ -17,6 +19,9 @@ bool QVModeIsHostAllowed(QVStringRef host);
 bool QVModeShouldDeclareDpiAware(void);
 // True when the default stack's script handles "relaunch", with that stack's name.
 bool QVModeShouldRelaunch(QVStringRef& r_name);
+// Whether a script set on the object of that id is compiled at once: for every object with an
+// id.
+bool QVModeCompilesScriptOnSet(uint32_t object_id);
 // The window that owns system dialogs: the default stack's, else the top stack's.
 void* QVDialogGetParentWindow(void);
 

@@ -78,15 +78,27 @@ uint32_t GetMode(QVObject* object) {
     return stack != nullptr ? stack->GetMode() : 0;
 }
 
+// The stack's own id is the highest id it gave out.
+bool ClaimObjectId(QVObject* object, uint32_t id) {
+    QVStack* stack = AsStack(object);
+    if (stack == nullptr) return true;
+    if (stack->GetId() < id) {
+        stack->SetId(id);
+        return true;
+    }
+    return stack->FindControlById(kQVObjectKindAnyControl, id, false) == nullptr &&
+           stack->LookupCardId(id) == nullptr;
+}
+
 }  // namespace
 
 extern "C" {
 
 void QVStacksRegisterCalls(void) {
     gQVStackCalls = {
-        UsesHCAddressing, CopyFileName,  IsMainStack, AllocateObjectId, ShowsInvisibleObjects,
-        AppendControl,    RemoveControl, AddCard,     RemoveCard,       FindControlById,
-        GetCurrentCard,   GetMode};
+        UsesHCAddressing, CopyFileName,  IsMainStack,  AllocateObjectId, ShowsInvisibleObjects,
+        AppendControl,    RemoveControl, AddCard,      RemoveCard,       FindControlById,
+        GetCurrentCard,   GetMode,       ClaimObjectId};
 }
 
 }  // extern "C"

@@ -76,6 +76,12 @@ public:
         return result;
     }
     uint32_t GetMinimumFileVersion() const override { return version; }
+    // Whether an object below this one has the id.
+    bool HoldsId(uint32_t id) const {
+        for (KindObject* child : children)
+            if (child->GetId() == id || child->HoldsId(id)) return true;
+        return false;
+    }
 
     void NativeLayerOpen() override { native_opens += 1; }
     void NativeLayerClose() override { native_closes += 1; }
@@ -115,6 +121,14 @@ protected:
             return ++static_cast<KindObject*>(stack)->next_id;
         };
         gQVStackCalls.shows_invisible_objects = [](QVObject*) { return false; };
+        gQVStackCalls.claim_object_id = [](QVObject* stack, uint32_t id) {
+            auto owner = static_cast<KindObject*>(stack);
+            if (owner->next_id < id) {
+                owner->next_id = id;
+                return true;
+            }
+            return !owner->HoldsId(id);
+        };
     }
     void TearDown() override {
         QVEngineClose();

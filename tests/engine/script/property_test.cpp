@@ -328,12 +328,15 @@ TEST_F(PropertyTest, ReadingAndSetting) {
         {" put the number of elements of x", "0\n"},
         // Objects are counted in the default stack, which the object model gives.
         {" put the number of buttons", "error 91 465 241"},
-        // Custom properties of the object the handler runs in: there is no custom property
-        // set yet; a text chunk has none.
-        {" put the uCount of me", "error 348 456 465 241"},
-        {" put the uSet[\"uKey\"] of me", "error 348 456 465 241"},
+        // Custom properties of the object the handler runs in: one never set reads empty, one
+        // set reads back, in the current set or in a set named with the key; a text chunk
+        // has none.
+        {" put the uCount of me", "\n"},
+        {" put the uSet[\"uKey\"] of me", "\n"},
+        {" set the uCount of me to 4\n put the uCount of me", "4\n"},
+        {" set the uSet[\"uKey\"] of me to 5\n put the uSet[\"uKey\"] of me & the uKey of me",
+         "5\n"},
         {" put the uCount of line 1 of me", "error 90 456 465 241"},
-        {" set the uCount of me to 1", "error 361 449 535 241"},
         {" set the uCount of line 1 of me to 1", "error 90 449 535 241"},
         // Properties of the object, and of text inside an object without text.
         {" put the textFont of me", "error 348 456 465 241"},
@@ -407,10 +410,11 @@ TEST_F(PropertyTest, ModifiedFunctionsFailCleanly) {
 TEST_F(PropertyTest, ErrorsAtTheReferencesPosition) {
     gQVExecErrors->Clear();
     ScriptObject script;
-    Compile(script, "on test\n put 1 & the uCount of me\nend test\n");
+    Compile(script, "on test\n put 1 & the textFont of me\nend test\n");
     EXPECT_EQ(Send(script, "test"), kQVExecStatusError);
-    // The operator and the statement report at the statement's position again.
-    EXPECT_EQ(Errors(), "348,2,14\n456,2,14\n119,2,1\n465,2,1\n241,2,1,test");
+    // The object's table reports at line 0; the reference at its own position, the operator
+    // and the statement at the statement's again.
+    EXPECT_EQ(Errors(), "348,0,0\n456,2,14\n119,2,1\n465,2,1\n241,2,1,test");
 }
 
 }  // namespace

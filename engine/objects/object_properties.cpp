@@ -1,0 +1,1100 @@
+// Built-in properties of the base object: the table lookup, the typed helpers, the rows of the
+// base table with their accessors, and the virtual setters of those rows.
+#include <algorithm>
+#include <iterator>
+#include <new>
+#include <string>
+
+#include "engine/objects/custom_properties.h"
+#include "engine/objects/globals.h"
+#include "engine/objects/object.h"
+#include "engine/objects/property_access.h"
+#include "engine/objects/property_types.h"
+#include "engine/objects/selection.h"
+#include "engine/script/chunk.h"
+#include "engine/script/error_list.h"
+#include "engine/script/exec_context.h"
+#include "engine/script/handler.h"
+#include "engine/script/keywords.h"
+#include "engine/script/layer_calls.h"
+#include "engine/script/parameter.h"
+#include "engine/script/property.h"
+#include "engine/script/property_ids.h"
+#include "engine/script/standalone_mode.h"
+#include "foundation/array.h"
+#include "foundation/auto_ref.h"
+#include "foundation/name.h"
+#include "foundation/string.h"
+
+namespace {
+
+constexpr uint8_t kNameFormOfOwner[] = {kQVPropertyName, kQVPropertyShortName,
+                                        kQVPropertyAbbreviatedName, kQVPropertyLongName};
+
+void Fail(QVExecContext& context) {
+    if (!context.HasError()) context.SetStatus(kQVExecStatusError);
+}
+
+// Sends a notification with two parameters to the object alone, unless messages are locked.
+void Notify(QVObject* object, const char* message, QVValueRef first, QVValueRef second) {
+    if (gQVLockMessages) return;
+    QVParameter second_parameter;
+    QVParameter first_parameter;
+    second_parameter.SetValueRef(second);
+    first_parameter.SetValueRef(first);
+    first_parameter.next = &second_parameter;
+    // STAND-IN(objects): the message goes along the message path once sending does.
+    object->HandleMessage(kQVHandlerKindMessage, QVNAME(message), &first_parameter, object);
+    first_parameter.next = nullptr;
+}
+
+bool NotifyNumbers(QVObject* object, const char* message, uint32_t first, uint32_t second) {
+    QVAutoStringRef a, b;
+    if (!QVStringFormat(a.Out(), "%u", first) || !QVStringFormat(b.Out(), "%u", second))
+        return false;
+    Notify(object, message, a, b);
+    return true;
+}
+
+// The first card among the owners.
+QVObject* CardOf(QVObject* object) {
+    for (QVObject* at = object->GetOwner(); at != nullptr; at = at->GetOwner())
+        if (at->GetType() == kQVObjectKindCard) return at;
+    return nullptr;
+}
+
+}  // namespace
+
+// The adapters between the table rows and the object: one per distinct accessor, shared by
+// synonyms.
+struct QVObjectPropertyAccess {
+    static QVObject* Of(void* target) { return static_cast<QVPropertyTarget*>(target)->object; }
+    static QVPropertyTarget& Target(void* target) {
+        return *static_cast<QVPropertyTarget*>(target);
+    }
+
+    // ---- Identity, names and structure -----------------------------------------------------
+
+    static void GetId(QVExecContext&, void* target, uint32_t& r_value) {
+        r_value = Of(target)->id_;
+    }
+    static void SetId(QVExecContext& context, void* target, uint32_t value) {
+        Of(target)->SetIdProperty(context, value);
+    }
+
+    template <uint32_t kForm>
+    static void GetNameForm(QVExecContext& context, void* target, QVStringRef& r_value) {
+        r_value = nullptr;
+        if (!Of(target)->FormatNameOrId(kForm, r_value)) {
+            r_value = nullptr;
+            Fail(context);
+        }
+    }
+    static void SetName(QVExecContext& context, void* target, QVStringRef value) {
+        Of(target)->SetNameProperty(context, value);
+    }
+
+    template <uint32_t kForm>
+    static void GetOwnerForm(QVExecContext& context, void* target, QVStringRef*& x_value) {
+        QVObject* owner = Of(target)->GetOwner();
+        if (owner == nullptr) {
+            x_value = nullptr;
+            return;
+        }
+        if (!owner->FormatNameOrId(kNameFormOfOwner[kForm - kQVPropertyOwner], *x_value)) {
+            x_value = nullptr;
+            Fail(context);
+        }
+    }
+
+    static void GetAltId(QVExecContext&, void* target, uint32_t& r_value) {
+        r_value = Of(target)->alt_id_;
+    }
+    static void SetAltId(QVExecContext&, void* target, uint32_t value) {
+        Of(target)->alt_id_ = uint16_t(value);
+    }
+
+    // STAND-IN(objects): cards keep the layer order of their controls; until cards exist no
+    // object is placed on one, so each is at layer 0 as an object without an owner is.
+    static void GetLayer(QVExecContext&, void*, void*) {}
+    static void SetLayer(QVExecContext& context, void*, const void*) {
+        context.Throw(kQVExecErrorLayerNotSet);
+    }
+
+    static void GetScript(QVExecContext&, void* target, QVStringRef& r_value) {
+        r_value = QVValueRetain(Of(target)->script_);
+    }
+    static void SetScript(QVExecContext& context, void* target, QVStringRef value) {
+        Of(target)->SetScriptProperty(context, value);
+    }
+
+    // STAND-IN(objects): behaviour references come with the behaviour registry; no object has
+    // one yet, and a reference that names no button or stack is refused.
+    static void GetBehavior(QVExecContext&, void* target, QVStringRef*& x_value) {
+        if (Of(target)->behavior_ == nullptr) x_value = nullptr;
+    }
+    static void SetBehavior(QVExecContext& context, void*, QVStringRef* value) {
+        if (value == nullptr || QVStringIsEmpty(*value)) return;
+        context.Throw(kQVExecErrorBehaviorNoObject);
+    }
+
+    // ---- The properties array --------------------------------------------------------------
+
+    static void GetPropertiesArray(QVExecContext& context, void* target, QVArrayRef& r_value,
+                                   bool effective) {
+        r_value = nullptr;
+        QVObject* object = Of(target);
+        const char* const* keys;
+        uint32_t count;
+        if (!QVObjectGetPropertyKeys(object->GetType(), keys, count)) return;
+        QVAutoArrayRef array;
+        if (!QVArrayCreateMutable(array.Out())) return Fail(context);
+        gQVSuppressErrors += 1;
+        bool ok = true;
+        for (uint32_t i = count; ok && i-- > 0;) {
+            uint32_t id = KeywordPropertyId(keys[i]);
+            if (object->GetType() == kQVObjectKindColorPalette && id == kQVPropertyName)
+                id = kQVPropertyShortName;
+            QVAutoValueRef value;
+            bool read;
+            if (id == kQVPropertyShortName) {
+                QVAutoStringRef text;
+                read = QVNameIsEmpty(object->GetName())
+                           ? (text.Reset(QVValueRetain(kQVEmptyString)), true)
+                           : object->FormatNameOrId(kQVNameFormShortName, text.Out());
+                value.Reset(text.Take());
+            } else {
+                read = id != 0 && object->GetPropertyValue(context, Target(target).part_id, id,
+                                                           effective, value.Out());
+            }
+            if (context.GetStatus() == kQVExecStatusError) break;
+            // A key that no row of the object's class serves holds empty.
+            if (!read) value.Reset(QVValueRetain(kQVEmptyString));
+            QVAutoNameRef key;
+            ok = QVNameCreateWithNativeChars(keys[i], std::char_traits<char>::length(keys[i]),
+                                             key.Out()) &&
+                 QVArrayStoreValue(array, false, key, value);
+        }
+        gQVSuppressErrors -= 1;
+        if (!ok) return Fail(context);
+        if (context.GetStatus() == kQVExecStatusError) return;
+        if (!QVArrayCopy(array, r_value)) {
+            r_value = nullptr;
+            Fail(context);
+        }
+    }
+    static void GetProperties(QVExecContext& context, void* target, QVArrayRef& r_value) {
+        GetPropertiesArray(context, target, r_value, false);
+    }
+    static void GetEffectiveProperties(QVExecContext& context, void* target, QVArrayRef& r_value) {
+        GetPropertiesArray(context, target, r_value, true);
+    }
+    static void SetProperties(QVExecContext& context, void* target, QVArrayRef value);
+
+    // The id of a property keyword, 0 for a word that is none.
+    static uint32_t KeywordPropertyId(const char* text) {
+        const QVKeywordEntry* entry = QVKeywordTableLookup(
+            kQVKeywordTableFactor, text, uint32_t(std::char_traits<char>::length(text)));
+        return entry != nullptr && entry->keyword_class == kQVKeywordClassProperty ? entry->id : 0;
+    }
+
+    // ---- Custom property rows --------------------------------------------------------------
+
+    static void GetCustomSetName(QVExecContext& context, void* target, QVStringRef& r_value) {
+        r_value = QVValueRetain(QVNameGetString(Of(target)->GetCustomPropertySetName()));
+        (void)context;
+    }
+    static void SetCustomSetName(QVExecContext& context, void* target, QVStringRef value);
+    static void GetCustomSetNames(QVExecContext& context, void* target, uint32_t& r_count,
+                                  QVStringRef*& r_names);
+    static void SetCustomSetNames(QVExecContext& context, void* target, uint32_t count,
+                                  QVStringRef* names);
+    // The set of the key, or the current set for none.
+    static QVCustomPropertySet* KeyedSet(void* target) {
+        QVCustomPropertySet* set = nullptr;
+        QVNameRef key = Target(target).key;
+        Of(target)->FindCustomPropertySet(key != nullptr ? key : kQVEmptyName, true, set);
+        return set;
+    }
+    static bool KeyedSetOrCreate(QVExecContext& context, void* target,
+                                 QVCustomPropertySet*& r_set) {
+        QVNameRef key = Target(target).key;
+        if (Of(target)->FindOrCreateCustomPropertySet(key != nullptr ? key : kQVEmptyName, true,
+                                                      r_set))
+            return true;
+        Fail(context);
+        return false;
+    }
+    static void GetCustomKeys(QVExecContext& context, void* target, QVStringRef& r_value) {
+        QVCustomPropertySet* set = KeyedSet(target);
+        if (set == nullptr) {
+            r_value = QVValueRetain(kQVEmptyString);
+        } else if (!QVCustomPropertySetCopyKeysAsLines(set, r_value)) {
+            r_value = nullptr;
+            Fail(context);
+        }
+    }
+    static void SetCustomKeys(QVExecContext& context, void* target, QVStringRef value) {
+        if (QVStringIsEmpty(value)) {
+            if (QVCustomPropertySet* set = KeyedSet(target)) QVCustomPropertySetClear(set);
+            return;
+        }
+        QVCustomPropertySet* set;
+        if (KeyedSetOrCreate(context, target, set) &&
+            !QVCustomPropertySetSetKeysFromLines(set, context.IsCaseSensitive(), value))
+            Fail(context);
+    }
+    static void GetCustomProperties(QVExecContext& context, void* target, QVValueRef& r_value) {
+        QVCustomPropertySet* set = KeyedSet(target);
+        if (set == nullptr) {
+            r_value = QVValueRetain(kQVEmptyString);
+            return;
+        }
+        QVArrayRef array;
+        if (!QVCustomPropertySetCopyArray(set, array)) {
+            r_value = nullptr;
+            return Fail(context);
+        }
+        r_value = array;
+    }
+    static void SetCustomProperties(QVExecContext& context, void* target, QVValueRef value) {
+        if (QVValueGetTypeCode(value) != kQVValueTypeCodeArray) {
+            if (QVCustomPropertySet* set = KeyedSet(target)) QVCustomPropertySetClear(set);
+            return;
+        }
+        QVCustomPropertySet* set;
+        if (KeyedSetOrCreate(context, target, set) &&
+            !QVCustomPropertySetSetArray(set, static_cast<QVArrayRef>(value)))
+            Fail(context);
+    }
+
+    // ---- Appearance and state --------------------------------------------------------------
+
+    template <uint32_t kFlag>
+    static void GetFlag(QVExecContext&, void* target, bool& r_value) {
+        r_value = (Of(target)->flags_ & kFlag) != 0;
+    }
+    static void SetShowBorder(QVExecContext& context, void* target, bool value) {
+        Of(target)->SetShowBorder(context, value);
+    }
+    static void GetShowFocusBorder(QVExecContext&, void* target, bool& r_value) {
+        r_value = (Of(target)->extra_flags_ & kQVObjectExtraHideFocusBorder) == 0;
+    }
+    static void SetShowFocusBorder(QVExecContext& context, void* target, bool value) {
+        Of(target)->SetShowFocusBorder(context, value);
+    }
+    static void GetBorderWidth(QVExecContext&, void* target, uint16_t& r_value) {
+        r_value = Of(target)->border_width_;
+    }
+    static void SetBorderWidth(QVExecContext& context, void* target, uint16_t value) {
+        Of(target)->SetBorderWidth(context, value);
+    }
+    static void SetOpaque(QVExecContext& context, void* target, bool value) {
+        Of(target)->SetOpaque(context, value);
+    }
+    static void GetShadow(QVExecContext&, void* target, void* r_storage) {
+        auto shadow = static_cast<QVShadowValue*>(r_storage);
+        shadow->is_boolean = 1;
+        shadow->value = (Of(target)->flags_ & kQVObjectFlagShadow) != 0 ? 1 : 0;
+    }
+    static void SetShadow(QVExecContext& context, void* target, const void* storage) {
+        Of(target)->SetShadow(context, *static_cast<const QVShadowValue*>(storage));
+    }
+    static void GetShadowOffset(QVExecContext&, void* target, int16_t& r_value) {
+        r_value = Of(target)->shadow_offset_;
+    }
+    static void SetShadowOffset(QVExecContext&, void* target, int16_t value) {
+        Of(target)->shadow_offset_ = int8_t(uint8_t(value & 0xFF));
+        Of(target)->RedrawAllIfControl();
+    }
+    static void SetThreeD(QVExecContext& context, void* target, bool value) {
+        Of(target)->SetThreeD(context, value);
+    }
+    static void GetVisible(QVExecContext&, void* target, bool& r_value) {
+        r_value = Of(target)->IsVisible(false);
+    }
+    static void GetEffectiveVisible(QVExecContext&, void* target, bool& r_value) {
+        r_value = Of(target)->IsVisible(true);
+    }
+    static void SetVisible(QVExecContext& context, void* target, bool value) {
+        Of(target)->SetVisible(context, value);
+    }
+    static void GetInvisible(QVExecContext&, void* target, bool& r_value) {
+        r_value = !Of(target)->IsVisible(false);
+    }
+    static void GetEffectiveInvisible(QVExecContext&, void* target, bool& r_value) {
+        r_value = !Of(target)->IsVisible(true);
+    }
+    static void SetInvisible(QVExecContext& context, void* target, bool value) {
+        Of(target)->SetInvisible(context, value);
+    }
+    static void GetEnabled(QVExecContext&, void* target, bool& r_value) {
+        r_value = (Of(target)->flags_ & kQVObjectFlagDisabled) == 0;
+    }
+    static void SetEnabled(QVExecContext& context, void* target, bool value) {
+        Of(target)->SetEnabled(context, value);
+    }
+    static void SetDisabled(QVExecContext& context, void* target, bool value) {
+        Of(target)->SetDisabled(context, value);
+    }
+    static void GetSelected(QVExecContext&, void* target, bool& r_value) {
+        r_value = (Of(target)->state_ & kQVObjectStateSelected) != 0;
+    }
+    static void SetSelected(QVExecContext&, void* target, bool value) {
+        QVObject* object = Of(target);
+        if (value == ((object->state_ & kQVObjectStateSelected) != 0)) return;
+        if (value)
+            gQVSelection.Add(object, true);
+        else
+            gQVSelection.Remove(object, true);
+    }
+    static void SetTraversalOn(QVExecContext&, void* target, bool value) {
+        QVObject* object = Of(target);
+        bool changed = object->ChangeFlags(value, kQVObjectFlagTraversalOn);
+        if (!value && (object->state_ & kQVObjectStateFocused) != 0)
+            object->state_ &= ~kQVObjectStateFocused;
+        if (changed) object->RedrawAllIfControl();
+    }
+    static void GetInk(QVExecContext&, void* target, uint32_t& r_value) {
+        r_value = Of(target)->ink_;
+    }
+    static void SetInk(QVExecContext& context, void* target, uint32_t value) {
+        Of(target)->SetInk(context, value);
+    }
+    static void GetCantSelect(QVExecContext&, void* target, bool& r_value) {
+        r_value = !Of(target)->IsSelectable(true);
+    }
+    static void GetEffectiveCantSelect(QVExecContext&, void* target, bool& r_value) {
+        r_value = !Of(target)->IsSelectable(false);
+    }
+    static void SetCantSelect(QVExecContext& context, void* target, bool value) {
+        Of(target)->SetCantSelect(context, value);
+    }
+    static void GetBlendLevel(QVExecContext&, void* target, uint16_t& r_value) {
+        r_value = uint16_t(100 - Of(target)->opacity_);
+    }
+    static void SetBlendLevel(QVExecContext& context, void* target, uint16_t value) {
+        Of(target)->SetBlendLevel(context, value);
+    }
+    static void GetEncoding(QVExecContext&, void* target, uint32_t& r_value) {
+        r_value = (Of(target)->text_bits_ & kQVObjectTextWriteUnicode) != 0 ? 1 : 0;
+    }
+    static void GetTheme(QVExecContext&, void* target, uint32_t& r_value) {
+        r_value = Of(target)->theme_;
+    }
+    static void GetEffectiveTheme(QVExecContext&, void* target, uint32_t& r_value) {
+        for (QVObject* at = Of(target); at != nullptr; at = at->GetOwner()) {
+            if (at->theme_ != 0) {
+                r_value = at->theme_;
+                return;
+            }
+        }
+        r_value = 1;
+    }
+    static void SetTheme(QVExecContext& context, void* target, uint32_t value) {
+        Of(target)->SetTheme(context, value);
+    }
+    static void GetThemeClass(QVExecContext&, void* target, uint32_t& r_value) {
+        r_value = Of(target)->theme_class_;
+    }
+    static void GetEffectiveThemeClass(QVExecContext&, void* target, uint32_t& r_value) {
+        r_value = Of(target)->GetThemeControlType();
+    }
+    static void SetThemeClass(QVExecContext&, void* target, uint32_t value) {
+        QVObject* object = Of(target);
+        object->theme_class_ = value;
+        object->ThemeChanged();
+    }
+    static void GetScriptStatus(QVExecContext&, void* target, uint32_t& r_value) {
+        QVObject* object = Of(target);
+        if ((object->handler_presence_ & kQVObjectScriptBad) != 0)
+            r_value = 3;
+        else if (!QVStringIsEmpty(object->script_) && object->handlers_ == nullptr)
+            r_value = 1;
+        else
+            r_value = 0;
+    }
+};
+
+namespace {
+
+using A = QVObjectPropertyAccess;
+
+constexpr QVPropertyEntry Row(uint32_t id, int32_t type, QVPropertyAccessor getter,
+                              QVPropertyAccessor setter, const void* descriptor = nullptr,
+                              bool arrayed = false) {
+    return {id, false, type, descriptor, getter, setter, false, arrayed, 0};
+}
+
+// The plain and the effective entries of a property whose effective value differs.
+constexpr QVPropertyEntry Plain(uint32_t id, int32_t type, QVPropertyAccessor getter,
+                                QVPropertyAccessor setter, const void* descriptor = nullptr) {
+    return {id, false, type, descriptor, getter, setter, true, false, 0};
+}
+constexpr QVPropertyEntry Effective(uint32_t id, int32_t type, QVPropertyAccessor getter,
+                                    QVPropertyAccessor setter, const void* descriptor = nullptr) {
+    return {id, true, type, descriptor, getter, setter, true, false, 0};
+}
+
+template <typename F>
+constexpr QVPropertyAccessor Of(F function) {
+    return QVPropertyAccessorOf(function);
+}
+
+const QVPropertyEntry kBaseEntries[] = {
+    // Identity, names and structure.
+    Row(kQVPropertyId, kQVPropertyTypeUInt32, Of(A::GetId), Of(A::SetId)),
+    Row(kQVPropertyShortId, kQVPropertyTypeUInt32, Of(A::GetId), Of(A::SetId)),
+    Row(kQVPropertyAbbreviatedId, kQVPropertyTypeString,
+        Of(A::GetNameForm<kQVNameFormAbbreviatedId>), nullptr),
+    Row(kQVPropertyLongId, kQVPropertyTypeString, Of(A::GetNameForm<kQVNameFormLongId>), nullptr),
+    Row(kQVPropertyName, kQVPropertyTypeString, Of(A::GetNameForm<kQVNameFormName>),
+        Of(A::SetName)),
+    Row(kQVPropertyAbbreviatedName, kQVPropertyTypeString,
+        Of(A::GetNameForm<kQVNameFormAbbreviatedName>), nullptr),
+    Row(kQVPropertyShortName, kQVPropertyTypeString, Of(A::GetNameForm<kQVNameFormShortName>),
+        nullptr),
+    Row(kQVPropertyLongName, kQVPropertyTypeString, Of(A::GetNameForm<kQVNameFormLongName>),
+        nullptr),
+    Row(kQVPropertyAltId, kQVPropertyTypeUInt32, Of(A::GetAltId), Of(A::SetAltId)),
+    Row(kQVPropertyLayer, kQVPropertyTypeCustom, Of(A::GetLayer), Of(A::SetLayer), &kQVLayerType),
+    Row(kQVPropertyScript, kQVPropertyTypeString, Of(A::GetScript), Of(A::SetScript)),
+    Row(kQVPropertyBehavior, kQVPropertyTypeOptionalString, Of(A::GetBehavior), Of(A::SetBehavior)),
+    Row(kQVPropertyOwner, kQVPropertyTypeOptionalString, Of(A::GetOwnerForm<kQVPropertyOwner>),
+        nullptr),
+    Row(kQVPropertyShortOwner, kQVPropertyTypeOptionalString,
+        Of(A::GetOwnerForm<kQVPropertyShortOwner>), nullptr),
+    Row(kQVPropertyAbbreviatedOwner, kQVPropertyTypeOptionalString,
+        Of(A::GetOwnerForm<kQVPropertyAbbreviatedOwner>), nullptr),
+    Row(kQVPropertyLongOwner, kQVPropertyTypeOptionalString,
+        Of(A::GetOwnerForm<kQVPropertyLongOwner>), nullptr),
+    Plain(kQVPropertyProperties, kQVPropertyTypeArray, Of(A::GetProperties), Of(A::SetProperties)),
+    Effective(kQVPropertyProperties, kQVPropertyTypeArray, Of(A::GetEffectiveProperties),
+              Of(A::SetProperties)),
+    Row(kQVPropertyCustomPropertySet, kQVPropertyTypeString, Of(A::GetCustomSetName),
+        Of(A::SetCustomSetName)),
+    Row(kQVPropertyCustomPropertySets, kQVPropertyTypeStringListLines, Of(A::GetCustomSetNames),
+        Of(A::SetCustomSetNames)),
+    Row(kQVPropertyCustomKeys, kQVPropertyTypeString, Of(A::GetCustomKeys), Of(A::SetCustomKeys),
+        nullptr, true),
+    Row(kQVPropertyCustomProperties, kQVPropertyTypeAny, Of(A::GetCustomProperties),
+        Of(A::SetCustomProperties), nullptr, true),
+    Row(kQVPropertyCustomProperties, kQVPropertyTypeAny, Of(A::GetCustomProperties),
+        Of(A::SetCustomProperties)),
+    Row(kQVPropertyCustomKeys, kQVPropertyTypeString, Of(A::GetCustomKeys), Of(A::SetCustomKeys)),
+
+    // Appearance and state.
+    Row(kQVPropertyShowBorder, kQVPropertyTypeBool, Of(A::GetFlag<kQVObjectFlagShowBorder>),
+        Of(A::SetShowBorder)),
+    Row(kQVPropertyShowFocusBorder, kQVPropertyTypeBool, Of(A::GetShowFocusBorder),
+        Of(A::SetShowFocusBorder)),
+    Row(kQVPropertyBorderWidth, kQVPropertyTypeUInt16, Of(A::GetBorderWidth),
+        Of(A::SetBorderWidth)),
+    Row(kQVPropertyLineSize, kQVPropertyTypeUInt16, Of(A::GetBorderWidth), Of(A::SetBorderWidth)),
+    Row(kQVPropertyPenWidth, kQVPropertyTypeUInt16, Of(A::GetBorderWidth), Of(A::SetBorderWidth)),
+    Row(kQVPropertyPenHeight, kQVPropertyTypeUInt16, Of(A::GetBorderWidth), Of(A::SetBorderWidth)),
+    Row(kQVPropertyOpaque, kQVPropertyTypeBool, Of(A::GetFlag<kQVObjectFlagOpaque>),
+        Of(A::SetOpaque)),
+    Row(kQVPropertyFilled, kQVPropertyTypeBool, Of(A::GetFlag<kQVObjectFlagOpaque>),
+        Of(A::SetOpaque)),
+    Row(kQVPropertyShadow, kQVPropertyTypeCustom, Of(A::GetShadow), Of(A::SetShadow),
+        &kQVShadowType),
+    Row(kQVPropertyShadowOffset, kQVPropertyTypeInt16, Of(A::GetShadowOffset),
+        Of(A::SetShadowOffset)),
+    Row(kQVPropertyThreeD, kQVPropertyTypeBool, Of(A::GetFlag<kQVObjectFlagThreeD>),
+        Of(A::SetThreeD)),
+    Plain(kQVPropertyVisible, kQVPropertyTypeBool, Of(A::GetVisible), Of(A::SetVisible)),
+    Effective(kQVPropertyVisible, kQVPropertyTypeBool, Of(A::GetEffectiveVisible),
+              Of(A::SetVisible)),
+    Plain(kQVPropertyInvisible, kQVPropertyTypeBool, Of(A::GetInvisible), Of(A::SetInvisible)),
+    Effective(kQVPropertyInvisible, kQVPropertyTypeBool, Of(A::GetEffectiveInvisible),
+              Of(A::SetInvisible)),
+    Row(kQVPropertyEnabled, kQVPropertyTypeBool, Of(A::GetEnabled), Of(A::SetEnabled)),
+    Row(kQVPropertyDisabled, kQVPropertyTypeBool, Of(A::GetFlag<kQVObjectFlagDisabled>),
+        Of(A::SetDisabled)),
+    Row(kQVPropertySelected, kQVPropertyTypeBool, Of(A::GetSelected), Of(A::SetSelected)),
+    Row(kQVPropertyTraversalOn, kQVPropertyTypeBool, Of(A::GetFlag<kQVObjectFlagTraversalOn>),
+        Of(A::SetTraversalOn)),
+    Row(kQVPropertyInk, kQVPropertyTypeEnum, Of(A::GetInk), Of(A::SetInk), &kQVInkNamesType),
+    Plain(kQVPropertyCantSelect, kQVPropertyTypeBool, Of(A::GetCantSelect), Of(A::SetCantSelect)),
+    Effective(kQVPropertyCantSelect, kQVPropertyTypeBool, Of(A::GetEffectiveCantSelect),
+              Of(A::SetCantSelect)),
+    Row(kQVPropertyBlendLevel, kQVPropertyTypeUInt16, Of(A::GetBlendLevel), Of(A::SetBlendLevel)),
+    Row(kQVPropertyEncoding, kQVPropertyTypeEnum, Of(A::GetEncoding), nullptr, &kQVEncodingType),
+    Plain(kQVPropertyTheme, kQVPropertyTypeEnum, Of(A::GetTheme), Of(A::SetTheme), &kQVThemeType),
+    Effective(kQVPropertyTheme, kQVPropertyTypeEnum, Of(A::GetEffectiveTheme), Of(A::SetTheme),
+              &kQVThemeType),
+    Plain(kQVPropertyThemeClass, kQVPropertyTypeEnum, Of(A::GetThemeClass), Of(A::SetThemeClass),
+          &kQVControlTypeType),
+    Effective(kQVPropertyThemeClass, kQVPropertyTypeEnum, Of(A::GetEffectiveThemeClass),
+              Of(A::SetThemeClass), &kQVControlTypeType),
+    Row(kQVPropertyScriptStatus, kQVPropertyTypeEnum, Of(A::GetScriptStatus), nullptr,
+        &kQVScriptStatusType),
+};
+
+// The keys the properties setter sets first, in this order, with their ids.
+const char* const kPriorityKeys[] = {
+    "lockLocation",
+    "lockLoc",
+    "rectangle",
+    "rect",
+    "width",
+    "height",
+    "style",
+    "textSize",
+    "fileName",
+    "listBehavior",
+    "htmlText",
+    "text",
+    "menuHistory",
+    "forePattern",
+    "foregroundPattern",
+    "textPattern",
+    "thumbPattern",
+    "backPattern",
+    "backgroundPattern",
+    "fillPat",
+    "hilitePattern",
+    "markerPattern",
+    "thirdPattern",
+    "borderPattern",
+    "topPattern",
+    "bottomPattern",
+    "shadowPattern",
+    "focusPattern",
+    "patterns",
+};
+
+}  // namespace
+
+extern "C" {
+
+const QVPropertyTable kQVObjectPropertyTable = {nullptr, uint32_t(std::size(kBaseEntries)),
+                                                kBaseEntries};
+const QVPropertyTable kQVObjectSecondaryPropertyTable = {nullptr, 0, nullptr};
+
+}  // extern "C"
+
+// ---- Rows with more to them ----------------------------------------------------------------
+
+void QVObjectPropertyAccess::SetProperties(QVExecContext& context, void* target, QVArrayRef value) {
+    QVObject* object = Of(target);
+    uint32_t part_id = Target(target).part_id;
+    bool case_sensitive = false;
+    uint32_t priority_ids[std::size(kPriorityKeys)];
+    for (size_t i = 0; i < std::size(kPriorityKeys); ++i)
+        priority_ids[i] = KeywordPropertyId(kPriorityKeys[i]);
+    // An empty file name would drop an image's picture, unless the image holds none of its own.
+    auto skips = [&](uint32_t id, QVValueRef element) {
+        return id == kQVPropertyFileName && object->GetType() == kQVObjectKindImage &&
+               (object->flags_ & 0x1) == 0 && QVExecValueRefIsEmpty(element);
+    };
+    auto set = [&](uint32_t id, QVValueRef element) {
+        if (skips(id, element)) return;
+        QVExecValue incoming = QVExecValueEmpty();
+        QVExecValueAdoptValueRef(incoming, QVValueRetain(element));
+        object->SetProperty(context, part_id, id, nullptr, false, incoming);
+        context.IgnoreErrors();
+    };
+    gQVSuppressErrors += 1;
+    // STAND-IN(objects): the screen is locked for the whole set once redraws exist.
+    for (size_t i = 0; i < std::size(kPriorityKeys); ++i) {
+        QVNameRef key;
+        if (!QVNameCreateWithNativeChars(kPriorityKeys[i],
+                                         std::char_traits<char>::length(kPriorityKeys[i]), key))
+            continue;
+        QVValueRef element = nullptr;
+        if (QVArrayFetchValue(value, case_sensitive, key, element) && element != nullptr)
+            set(priority_ids[i], element);
+        QVValueRelease(key);
+    }
+    uintptr_t position = 0;
+    QVNameRef key;
+    QVValueRef element;
+    while (QVArrayIterate(value, position, key, element)) {
+        QVStringRef text = QVNameGetString(key);
+        char word[64];
+        uint32_t length = QVStringGetLength(text);
+        if (length == 0 || length >= sizeof word || !QVStringCanBeNative(text)) continue;
+        QVStringGetNativeChars(text, QVRange{0, length}, word);
+        word[length] = '\0';
+        uint32_t id = KeywordPropertyId(word);
+        if (id == 0 || id == kQVPropertyId) continue;
+        if (std::find(std::begin(priority_ids), std::end(priority_ids), id) !=
+            std::end(priority_ids))
+            continue;
+        set(id, element);
+    }
+    gQVSuppressErrors -= 1;
+}
+
+void QVObjectPropertyAccess::SetCustomSetName(QVExecContext& context, void* target,
+                                              QVStringRef value) {
+    QVObject* object = Of(target);
+    QVAutoNameRef name;
+    if (!QVNameCreate(value, name.Out())) return Fail(context);
+    if (object->property_sets_ == nullptr) {
+        object->property_sets_ = QVCustomPropertySetCreate(kQVEmptyName);
+        if (object->property_sets_ == nullptr) return Fail(context);
+    }
+    QVCustomPropertySet*& first = object->property_sets_;
+    if (QVNameIsEqualToCaseless(first->name, name)) return;
+    for (QVCustomPropertySet* before = first; before->next != nullptr; before = before->next) {
+        QVCustomPropertySet* set = before->next;
+        if (!QVNameIsEqualToCaseless(set->name, name)) continue;
+        before->next = set->next;
+        set->next = first;
+        first = set;
+        return;
+    }
+    QVCustomPropertySet* set = QVCustomPropertySetCreate(name);
+    if (set == nullptr) return Fail(context);
+    set->next = first;
+    first = set;
+}
+
+void QVObjectPropertyAccess::GetCustomSetNames(QVExecContext& context, void* target,
+                                               uint32_t& r_count, QVStringRef*& r_names) {
+    r_count = 0;
+    r_names = nullptr;
+    uint32_t count = 0;
+    for (QVCustomPropertySet* set = Of(target)->property_sets_; set != nullptr; set = set->next)
+        count += QVNameIsEmpty(set->name) ? 0 : 1;
+    if (count == 0) return;
+    void* block;
+    if (!QVMemoryAllocate(count * sizeof(QVStringRef), block)) return Fail(context);
+    auto names = static_cast<QVStringRef*>(block);
+    uint32_t i = 0;
+    for (QVCustomPropertySet* set = Of(target)->property_sets_; set != nullptr; set = set->next)
+        if (!QVNameIsEmpty(set->name)) names[i++] = QVValueRetain(QVNameGetString(set->name));
+    r_count = count;
+    r_names = names;
+}
+
+void QVObjectPropertyAccess::SetCustomSetNames(QVExecContext& context, void* target, uint32_t count,
+                                               QVStringRef* names) {
+    QVObject* object = Of(target);
+    // Builds the new list apart, so running out of memory leaves the old one whole.
+    QVAutoNameRef name;
+    QVCustomPropertySet* named = nullptr;
+    QVCustomPropertySet** tail = &named;
+    auto unwind = [&]() {
+        // Sets taken from the old list go back to its end.
+        QVCustomPropertySet** end = &object->property_sets_;
+        while (*end != nullptr)
+            end = &(*end)->next;
+        *end = named;
+        Fail(context);
+    };
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!QVNameCreate(names[i], name.Out())) return unwind();
+        if (QVNameIsEmpty(name)) continue;
+        QVCustomPropertySet* set = nullptr;
+        for (QVCustomPropertySet** at = &object->property_sets_; *at != nullptr;
+             at = &(*at)->next) {
+            if (!QVNameIsEmpty((*at)->name) && QVNameIsEqualToCaseless((*at)->name, name)) {
+                set = *at;
+                *at = set->next;
+                set->next = nullptr;
+                break;
+            }
+        }
+        if (set == nullptr) {
+            bool again = false;
+            for (QVCustomPropertySet* at = named; at != nullptr; at = at->next)
+                again = again || QVNameIsEqualToCaseless(at->name, name);
+            if (again) continue;
+            set = QVCustomPropertySetCreate(name);
+            if (set == nullptr) return unwind();
+        }
+        *tail = set;
+        tail = &set->next;
+    }
+    QVCustomPropertySet* default_set = nullptr;
+    for (QVCustomPropertySet** at = &object->property_sets_; *at != nullptr; at = &(*at)->next) {
+        if (QVNameIsEmpty((*at)->name)) {
+            default_set = *at;
+            *at = default_set->next;
+            break;
+        }
+    }
+    if (default_set == nullptr && named != nullptr) {
+        default_set = QVCustomPropertySetCreate(kQVEmptyName);
+        if (default_set == nullptr) return unwind();
+    }
+    if (default_set != nullptr) default_set->next = named;
+    object->ReplaceCustomPropertySets(default_set);
+}
+
+// ---- Lookup and the typed helpers ----------------------------------------------------------
+
+namespace {
+
+const QVPropertyEntry* FindEntry(const QVObject& object, uint32_t property, bool effective,
+                                 bool arrayed) {
+    const QVPropertyEntry* entry =
+        QVPropertyTableFindEntry(object.GetPropertyTable(), property, effective, arrayed, 0);
+    if (entry == nullptr)
+        entry = QVPropertyTableFindEntry(object.GetSecondaryPropertyTable(), property, effective,
+                                         arrayed, 0);
+    return entry;
+}
+
+void AddLineZeroError(uint32_t code) {
+    if (gQVExecErrors != nullptr) gQVExecErrors->Add(code, 0, 0);
+}
+
+}  // namespace
+
+const QVPropertyTable* QVObject::GetPropertyTable() const {
+    return &kQVObjectPropertyTable;
+}
+
+const QVPropertyTable* QVObject::GetSecondaryPropertyTable() const {
+    return &kQVObjectSecondaryPropertyTable;
+}
+
+bool QVObject::GetProperty(QVExecContext& context, uint32_t part_id, uint32_t property,
+                           QVNameRef key, bool effective, QVExecValue& r_value) {
+    r_value = QVExecValueEmpty();
+    bool arrayed = key != nullptr && !QVNameIsEmpty(key);
+    const QVPropertyEntry* entry = FindEntry(*this, property, effective, arrayed);
+    if (entry == nullptr || entry->getter == nullptr) {
+        AddLineZeroError(kQVExecErrorObjectPropertyGet);
+        return false;
+    }
+    QVPropertyTarget target = {this, part_id, arrayed ? key : nullptr};
+    QVPropertyFetchValue(context, *entry, &target, r_value);
+    return !context.HasError();
+}
+
+bool QVObject::SetProperty(QVExecContext& context, uint32_t part_id, uint32_t property,
+                           QVNameRef key, bool effective, QVExecValue& x_value) {
+    bool arrayed = key != nullptr && !QVNameIsEmpty(key);
+    const QVPropertyEntry* entry = FindEntry(*this, property, effective, arrayed);
+    if (entry == nullptr || entry->setter == nullptr) {
+        QVExecValueRelease(x_value);
+        AddLineZeroError(kQVExecErrorObjectPropertySet);
+        return false;
+    }
+    QVPropertyTarget target = {this, part_id, arrayed ? key : nullptr};
+    QVPropertyStoreValue(context, *entry, &target, x_value);
+    return !context.HasError();
+}
+
+namespace {
+
+// Reads the property and converts it to the kind into the storage.
+bool GetAs(QVObject& object, QVExecContext& context, uint32_t part_id, uint32_t property,
+           bool effective, uint32_t kind, void* r_storage) {
+    QVExecValue value;
+    if (!object.GetProperty(context, part_id, property, nullptr, effective, value)) {
+        QVExecValueRelease(value);
+        return false;
+    }
+    // The conversion consumes the value.
+    return context.ConvertExecValue(value, kind, r_storage);
+}
+
+bool SetFrom(QVObject& object, QVExecContext& context, uint32_t part_id, uint32_t property,
+             bool effective, QVExecValue& x_value) {
+    if (object.SetProperty(context, part_id, property, nullptr, effective, x_value)) return true;
+    context.SetStatus(kQVExecStatusError);
+    return false;
+}
+
+}  // namespace
+
+bool QVObject::GetPropertyBoolean(QVExecContext& context, uint32_t part_id, uint32_t property,
+                                  bool effective, bool& r_value) {
+    return GetAs(*this, context, part_id, property, effective, kQVExecValueKindBool, &r_value);
+}
+
+bool QVObject::GetPropertyInteger(QVExecContext& context, uint32_t part_id, uint32_t property,
+                                  bool effective, int32_t& r_value) {
+    return GetAs(*this, context, part_id, property, effective, kQVExecValueKindInt, &r_value);
+}
+
+bool QVObject::GetPropertyUnsigned(QVExecContext& context, uint32_t part_id, uint32_t property,
+                                   bool effective, uint32_t& r_value) {
+    return GetAs(*this, context, part_id, property, effective, kQVExecValueKindUInt, &r_value);
+}
+
+bool QVObject::GetPropertyString(QVExecContext& context, uint32_t part_id, uint32_t property,
+                                 bool effective, QVStringRef& r_value) {
+    return GetAs(*this, context, part_id, property, effective, kQVExecValueKindStringRef, &r_value);
+}
+
+bool QVObject::GetPropertyValue(QVExecContext& context, uint32_t part_id, uint32_t property,
+                                bool effective, QVValueRef& r_value) {
+    return GetAs(*this, context, part_id, property, effective, kQVExecValueKindValueRef, &r_value);
+}
+
+bool QVObject::SetPropertyToBoolean(QVExecContext& context, uint32_t part_id, uint32_t property,
+                                    bool effective, bool value) {
+    QVExecValue incoming = QVExecValueEmpty();
+    incoming.bool_value = value;
+    incoming.kind = kQVExecValueKindBool;
+    return SetFrom(*this, context, part_id, property, effective, incoming);
+}
+
+bool QVObject::SetPropertyToValue(QVExecContext& context, uint32_t part_id, uint32_t property,
+                                  bool effective, QVValueRef value) {
+    QVExecValue incoming = QVExecValueEmpty();
+    incoming.stringref_value = static_cast<QVStringRef>(QVValueRetain(value));
+    incoming.kind = kQVExecValueKindStringRef;
+    return SetFrom(*this, context, part_id, property, effective, incoming);
+}
+
+bool QVObject::SetPropertyToAnyValue(QVExecContext& context, uint32_t part_id, uint32_t property,
+                                     bool effective, QVValueRef value) {
+    QVExecValue incoming = QVExecValueEmpty();
+    QVExecValueAdoptValueRef(incoming, QVValueRetain(value));
+    return SetFrom(*this, context, part_id, property, effective, incoming);
+}
+
+bool QVObject::SetPropertyToData(QVExecContext& context, uint32_t part_id, uint32_t property,
+                                 bool effective, QVDataRef value) {
+    QVExecValue incoming = QVExecValueEmpty();
+    incoming.dataref_value = value;
+    incoming.kind = kQVExecValueKindDataRef;
+    return SetFrom(*this, context, part_id, property, effective, incoming);
+}
+
+bool QVObject::SetPropertyToPoint(QVExecContext& context, uint32_t part_id, uint32_t property,
+                                  bool effective, QVPoint value) {
+    QVExecValue incoming = QVExecValueEmpty();
+    incoming.point_value = value;
+    incoming.kind = kQVExecValueKindPoint;
+    return SetFrom(*this, context, part_id, property, effective, incoming);
+}
+
+bool QVObject::SetPropertyInNewContext(uint32_t part_id, uint32_t property, bool effective,
+                                       QVValueRef value) {
+    QVExecContext context;
+    return SetPropertyToAnyValue(context, part_id, property, effective, value);
+}
+
+// STAND-IN(objects): the redraw request of an open control comes with the redraw requests;
+// until then nothing is drawn, so there is nothing to ask for.
+void QVObject::RedrawAllIfControl() {}
+
+// ---- The virtual setters of this table's rows ---------------------------------------------
+
+void QVObject::SetIdProperty(QVExecContext& context, uint32_t id) {
+    if (id == 0 || id == id_ || GetOwner() == nullptr) return;
+    QVObjectHandle* stack = GetStackHandle();
+    QVObject* stack_object = stack != nullptr ? stack->Get() : nullptr;
+    bool free = stack_object == nullptr || gQVStackCalls.claim_object_id(stack_object, id);
+    if (stack != nullptr) stack->Release();
+    if (!free) {
+        context.ThrowWithNumber(kQVExecErrorIdInUse, id);
+        return;
+    }
+    // STAND-IN(objects): a card renumbers the per-card data of its stack's controls, and the
+    // card showing a control its object pointer, once cards and controls keep them.
+    uint32_t old = id_;
+    id_ = id;
+    if (!NotifyNumbers(this, "idChanged", old, id)) Fail(context);
+}
+
+void QVObject::SetNameProperty(QVExecContext& context, QVStringRef value) {
+    QVAutoStringRef text;
+    QVAutoNameRef name;
+    if (!QVStringMutableCopy(value, text.Out()) ||
+        !QVStringFindAndReplaceChar(text, '\n', '_', kQVStringCompareExact) ||
+        !QVNameCreate(text, name.Out()))
+        return Fail(context);
+    if (name.Get() != name_) {
+        QVAutoNameRef old = QVAutoNameRef::Retained(name_);
+        SetName(name);
+        Notify(this, "nameChanged", QVNameGetString(old), QVNameGetString(name));
+    }
+    RedrawAllIfControl();
+}
+
+void QVObject::SetScriptProperty(QVExecContext& context, QVStringRef value) {
+    if (script_use_count_ != 0) return context.Throw(kQVExecErrorScriptWhileRunning);
+    if (QVStringIsEmpty(value)) {
+        if (handlers_ != nullptr) handlers_->Release();
+        handlers_ = nullptr;
+        SetScriptString(kQVEmptyString);
+        handler_presence_ = 0;
+        return;
+    }
+    uint32_t length = QVStringGetLength(value);
+    QVAutoStringRef text;
+    if (QVStringGetCharAtIndex(value, length - 1) == '\n') {
+        text.Reset(QVValueRetain(value));
+    } else {
+        QVAutoStringRef grown;
+        if (!QVStringMutableCopy(value, grown.Out()) || !QVStringAppendChar(grown, '\n') ||
+            !grown.HandTo(QVStringCopyAndRelease, text.Out()))
+            return Fail(context);
+    }
+    SetScriptString(text);
+    internal_ &= uint8_t(~kQVObjectInternalHiddenScript);
+    if (QVModeCompilesScriptOnSet(id_)) {
+        handler_presence_ = 0;
+        if (gQVParseErrors != nullptr) gQVParseErrors->Clear();
+        CompileScript();
+    }
+    if (gQVParseErrors == nullptr || gQVParseErrors->GetCount() == 0) {
+        context.SetTheResultToEmpty();
+        return;
+    }
+    QVAutoStringRef errors;
+    if (!gQVParseErrors->CopyText(errors.Out())) return Fail(context);
+    context.SetTheResultToValue(errors);
+    gQVParseErrors->Clear();
+}
+
+// STAND-IN(objects): compiles as the message path's script parsing will (which also gives the
+// presence bits and schedules idle); until then the handlers are made here.
+bool QVObject::CompileScript() {
+    if (handlers_ != nullptr && handlers_->GetRunningCallCount() != 0) {
+        handlers_->Release();
+        handlers_ = nullptr;
+    }
+    if (handlers_ == nullptr) handlers_ = new (std::nothrow) QVHandlerList();
+    if (handlers_ == nullptr) return false;
+    handlers_->Clear();
+    if (handlers_->ParseString(this, script_)) return true;
+    handler_presence_ |= kQVObjectScriptBad;
+    handlers_->Release();
+    handlers_ = nullptr;
+    return false;
+}
+
+void QVObject::SetShowBorder(QVExecContext&, bool value) {
+    if (ChangeFlags(value, kQVObjectFlagShowBorder)) RedrawAllIfControl();
+}
+
+void QVObject::SetShowFocusBorder(QVExecContext&, bool value) {
+    GetFocusBorderWidth();
+    ChangeExtraFlags(!value, kQVObjectExtraHideFocusBorder);
+    // STAND-IN(objects): an open control invalidates its area grown by the focus border once
+    // redraws exist.
+}
+
+void QVObject::SetBorderWidth(QVExecContext&, uint16_t value) {
+    border_width_ = uint8_t(value & 0xFF);
+    RedrawAllIfControl();
+}
+
+void QVObject::SetOpaque(QVExecContext&, bool value) {
+    if (ChangeFlags(value, kQVObjectFlagOpaque)) RedrawAllIfControl();
+}
+
+void QVObject::SetShadow(QVExecContext&, const QVShadowValue& value) {
+    if (value.is_boolean != 0) {
+        if (ChangeFlags((value.value & 0xFF) != 0, kQVObjectFlagShadow)) RedrawAllIfControl();
+        return;
+    }
+    ChangeFlags(true, kQVObjectFlagShadow);
+    shadow_offset_ = int8_t(uint8_t(value.value & 0xFF));
+}
+
+void QVObject::SetThreeD(QVExecContext&, bool value) {
+    if (ChangeFlags(value, kQVObjectFlagThreeD)) RedrawAllIfControl();
+}
+
+void QVObject::SetVisible(QVExecContext&, bool value) {
+    if (!ChangeFlags(value, kQVObjectFlagVisible)) return;
+    SignalChanged(kQVPropertyVisible);
+    VisibilityChanged(value);
+    // STAND-IN(objects): the redraw of the area the control covered, and the focus and parent
+    // group updates after a visibility change, come with redraws and groups.
+}
+
+void QVObject::SetInvisible(QVExecContext& context, bool value) {
+    SetVisible(context, !value);
+}
+
+void QVObject::SetEnabled(QVExecContext& context, bool value) {
+    SetDisabled(context, !value);
+}
+
+void QVObject::SetDisabled(QVExecContext&, bool value) {
+    bool changed = ChangeFlags(value, kQVObjectFlagDisabled);
+    if (value && (state_ & kQVObjectStateFocused) != 0)
+        if (QVObject* card = CardOf(this)) card->KeyFocusOut();
+    if (changed) RedrawAllIfControl();
+}
+
+void QVObject::SetInk(QVExecContext&, uint32_t value) {
+    if (value == ink_) return;
+    ink_ = uint8_t(value);
+    RedrawAllIfControl();
+}
+
+void QVObject::SetCantSelect(QVExecContext&, bool value) {
+    ChangeExtraFlags(value, kQVObjectExtraCantSelect);
+    RedrawAllIfControl();
+}
+
+void QVObject::SetBlendLevel(QVExecContext&, uint16_t value) {
+    uint8_t opacity = value <= 100 ? uint8_t(100 - value) : 0;
+    if (opacity == opacity_) return;
+    opacity_ = opacity;
+    RedrawAllIfControl();
+}
+
+void QVObject::SetTheme(QVExecContext&, uint32_t value) {
+    theme_ = value;
+    ThemeChanged();
+}
+
+void QVObject::ThemeChanged() {
+    QVObject* owner = GetOwner();
+    if (RecomputeFonts(owner != nullptr ? owner->GetFont() : nullptr, true)) Recompute();
+    RedrawAllIfControl();
+}
+
+// The setters whose rows come with the colour, pattern, text and geometry properties.
+// clang-format off
+#define QV_OBJECT_REFUSED_SETTERS(X) \
+    X(SetForePixel, const uint32_t*) \
+    X(SetBackPixel, const uint32_t*) \
+    X(SetHilitePixel, const uint32_t*) \
+    X(SetBorderPixel, const uint32_t*) \
+    X(SetTopPixel, const uint32_t*) \
+    X(SetBottomPixel, const uint32_t*) \
+    X(SetShadowPixel, const uint32_t*) \
+    X(SetFocusPixel, const uint32_t*) \
+    X(SetForeColor, const void*) \
+    X(SetBackColor, const void*) \
+    X(SetHiliteColor, const void*) \
+    X(SetBorderColor, const void*) \
+    X(SetTopColor, const void*) \
+    X(SetBottomColor, const void*) \
+    X(SetShadowColor, const void*) \
+    X(SetFocusColor, const void*) \
+    X(SetForePattern, const uint32_t*) \
+    X(SetBackPattern, const uint32_t*) \
+    X(SetHilitePattern, const uint32_t*) \
+    X(SetBorderPattern, const uint32_t*) \
+    X(SetTopPattern, const uint32_t*) \
+    X(SetBottomPattern, const uint32_t*) \
+    X(SetShadowPattern, const uint32_t*) \
+    X(SetFocusPattern, const uint32_t*) \
+    X(SetTextHeight, const uint16_t*) \
+    X(SetTextFont, const QVStringRef*) \
+    X(SetTextSize, const uint16_t*) \
+    X(SetTextStyle, uint16_t) \
+    X(SetWidth, uint16_t) \
+    X(SetEffectiveWidth, uint16_t) \
+    X(SetHeight, uint16_t) \
+    X(SetEffectiveHeight, uint16_t) \
+    X(SetRectProperty, QVRectangle) \
+    X(SetEffectiveRectProperty, QVRectangle)
+// clang-format on
+
+// STAND-IN(objects): these setters get their bodies with their rows; no row reaches them yet.
+#define QV_OBJECT_REFUSED_SETTER(name, type)            \
+    void QVObject::name(QVExecContext& context, type) { \
+        Fail(context);                                  \
+    }
+QV_OBJECT_REFUSED_SETTERS(QV_OBJECT_REFUSED_SETTER)
+#undef QV_OBJECT_REFUSED_SETTER
+#undef QV_OBJECT_REFUSED_SETTERS

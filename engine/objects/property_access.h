@@ -1,0 +1,33 @@
+// The object model's property tables: what every accessor is called for, the base object's
+// table, and the rows' lists by object kind for the properties array.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/script/property_value.h"
+#include "foundation/value.h"
+
+class QVObject;
+
+// The object addressed, the card it is addressed for (0 the current card) and, for arrayed
+// rows only, the key.
+struct QVPropertyTarget {
+    QVObject* object;
+    uint32_t part_id;
+    QVNameRef key;
+};
+
+// Script status bit: the script failed to compile.
+constexpr uint8_t kQVObjectScriptBad = 0x08;
+
+extern "C" {
+
+extern const QVPropertyTable kQVObjectPropertyTable;
+// The secondary table every class answers: empty.
+extern const QVPropertyTable kQVObjectSecondaryPropertyTable;
+
+// The keys of the properties array of an object kind; false for kinds without an array (the
+// base object's kind and the magnifier). The widget's list is empty.
+bool QVObjectGetPropertyKeys(uint32_t kind, const char* const*& r_keys, uint32_t& r_count);
+
+}  // extern "C"
