@@ -136,6 +136,7 @@ protected:
         FoundationTest::TearDown();
     }
 
+public:
     static std::string Text(QVStringRef string) {
         std::string out;
         for (uint32_t i = 0; i < QVStringGetLength(string); ++i)

@@ -25,10 +25,7 @@
 namespace {
 
 std::string TextOf(QVStringRef string) {
-    std::string out;
-    for (uint32_t i = 0; i < QVStringGetLength(string); ++i)
-        out += char(QVStringGetCharAtIndex(string, i));
-    return out;
+    return ObjectModelTest::Text(string);
 }
 
 // An object that records the messages it receives.
