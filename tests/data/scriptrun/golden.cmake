@@ -57,6 +57,15 @@ set(ZQ_SCRIPTRUN_CASES
     "property_custom_of_text|properties|customOfText|1"
     "property_bad_value|properties|badValue|1"
     "property_long_date|properties|longDate|1"
+    # Built-in and custom properties of the script's object.
+    "object_properties_built_in|object_properties|builtIns|0"
+    "object_properties_no_row|object_properties|badBuiltIn|1"
+    "object_properties_range|object_properties|badValue|1"
+    "object_properties_enum|object_properties|badEnum|1"
+    "object_properties_getprop|object_properties|handledGet|0"
+    "object_properties_getprop_self|object_properties|selfGuard|0"
+    "object_properties_setprop|object_properties|passedSet|0"
+    "object_properties_sets|object_properties|namedSets|0"
     "property_parse_error|properties_parse_error|main|2"
     # Chunk expressions.
     "chunk_delimiters|chunk_delimiters|main|0"
