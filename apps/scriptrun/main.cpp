@@ -5,9 +5,15 @@
 // status 2; a run that fails prints its execution errors one per line with exit status 1.
 // The file is UTF-8 (a byte-order mark is skipped), or UTF-16 little-endian when it starts with
 // that byte-order mark.
+//
+// scriptrun --objects FILE STEP...: builds the stacks, cards and controls of an object outline
+// (apps/common/object_outline.h) and runs the steps from left to right. --dump prints the long
+// id of every object built, one per line. A bad command line or outline exits with status 2, a
+// failing step with 1.
 #include <cstdio>
 #include <string>
 
+#include "apps/common/object_outline.h"
 #include "apps/common/script_file.h"
 #include "engine/objects/object.h"
 #include "engine/objects/visitor.h"
@@ -153,11 +159,79 @@ int OutOfMemoryStatus(int status) {
     return 1;
 }
 
+// The steps of the object form, in the order given; false when one failed.
+struct Step {
+    const char* name;
+    bool (*run)();
+};
+
+bool DumpStep() {
+    return ForEachOutlineLongId(PrintLine);
+}
+
+constexpr Step kSteps[] = {
+    {"--dump", DumpStep},
+};
+
+const Step* FindStep(const char* name) {
+    for (const Step& step : kSteps)
+        if (std::string(name) == step.name) return &step;
+    return nullptr;
+}
+
+bool StartEngine() {
+    if (QVInitialize() && QVSInitialize() && QVSystemServicesStart() && QVEngineOpen()) return true;
+    std::fputs("scriptrun: the engine did not start\n", stderr);
+    return false;
+}
+
+void StopEngine() {
+    std::fflush(stdout);
+    QVEngineClose();
+    QVSystemShutdown();
+    QVSFinalize();
+    QVFinalize();
+}
+
+int RunObjects(int argc, char** argv) {
+    if (argc < 3) {
+        std::fputs("usage: scriptrun --objects FILE STEP...\n", stderr);
+        return 2;
+    }
+    for (int i = 3; i < argc; ++i)
+        if (FindStep(argv[i]) == nullptr) {
+            std::fprintf(stderr, "scriptrun: no step %s\n", argv[i]);
+            return 2;
+        }
+    std::u16string outline;
+    if (!ReadScriptFile(argv[2], outline)) {
+        std::fprintf(stderr, "scriptrun: cannot read %s\n", argv[2]);
+        return 2;
+    }
+    if (!StartEngine()) {
+        StopEngine();
+        return OutOfMemoryStatus(1);
+    }
+    int line;
+    std::string error;
+    int status = 0;
+    if (!BuildObjectOutline(outline, line, error)) {
+        std::fprintf(stderr, "scriptrun: %s:%d: %s\n", argv[2], line, error.c_str());
+        status = 2;
+    }
+    for (int i = 3; i < argc && status == 0; ++i)
+        if (!FindStep(argv[i])->run()) status = 1;
+    StopEngine();
+    return OutOfMemoryStatus(status);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::string(argv[1]) == "--objects") return RunObjects(argc, argv);
     if (argc < 3) {
         std::fputs("usage: scriptrun FILE HANDLER [ARG...]\n", stderr);
+        std::fputs("       scriptrun --objects FILE STEP...\n", stderr);
         return 2;
     }
     std::u16string script;
@@ -166,19 +240,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     // The system services start as the engine's do, so scripts can read and write files.
-    if (!QVInitialize() || !QVSInitialize() || !QVSystemServicesStart() || !QVEngineOpen()) {
-        std::fputs("scriptrun: the engine did not start\n", stderr);
-        QVEngineClose();
-        QVSystemShutdown();
-        QVSFinalize();
-        QVFinalize();
+    if (!StartEngine()) {
+        StopEngine();
         return OutOfMemoryStatus(1);
     }
     int status = Run(script, argv[2], argc - 3, argv + 3);
-    std::fflush(stdout);
-    QVEngineClose();
-    QVSystemShutdown();
-    QVSFinalize();
-    QVFinalize();
+    StopEngine();
     return OutOfMemoryStatus(status);
 }

@@ -686,6 +686,12 @@ uint32_t QVStack::AddCard(QVCard* card) {
     return card->SendMessage(QVNAME("newCard"), nullptr);
 }
 
+void QVStack::AppendCard(QVCard* card) {
+    card->SetOwner(this);
+    QVRingListAppend(card, cards_);
+    if (current_card_ == nullptr) current_card_ = card;
+}
+
 namespace {
 
 // A new plain card owned by the stack.

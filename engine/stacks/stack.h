@@ -114,6 +114,9 @@ public:
     QVControl* GetControls() const { return controls_; }
     // The card joins after the current card (becoming current) and is sent "newCard".
     uint32_t AddCard(QVCard* card);
+    // The card joins the end of the cards without a message (a stack being built); the first
+    // card becomes current.
+    void AppendCard(QVCard* card);
     // The card leaves; a stack never stays without a card.
     void RemoveCard(QVCard* card);
     QVCard* GetCards() const { return cards_; }

@@ -16,6 +16,12 @@ set(ZQ_GOLDEN_NESTING ${CMAKE_CURRENT_LIST_DIR}/nesting.cmake)
 string(REPLACE ";" "|" ZQ_GOLDEN_EMULATOR "${CMAKE_CROSSCOMPILING_EMULATOR}")
 
 function(zq_golden_tests prefix program folder)
+    zq_golden_tests_with(${prefix} ${program} ${folder} "" .script ${ARGN})
+endfunction()
+
+# zq_golden_tests_with(PREFIX PROGRAM FOLDER LEADING SUFFIX ROW...): the same with the arguments
+# LEADING ("|"-separated, or empty) before the file, whose name is SCRIPT followed by SUFFIX.
+function(zq_golden_tests_with prefix program folder leading suffix)
     foreach(row ${ARGN})
         string(REPLACE "|" ";" fields "${row}")
         list(POP_FRONT fields name script handler status)
@@ -34,8 +40,9 @@ function(zq_golden_tests prefix program folder)
         endif()
         add_test(NAME ${prefix}_${name}
                  COMMAND ${CMAKE_COMMAND} "-DEMULATOR=${ZQ_GOLDEN_EMULATOR}"
-                         -DPROGRAM=$<TARGET_FILE:${program}> -DSCRIPT=${script}.script
-                         "-DARGUMENTS=${arguments}" -DSTATUS=${status} -DEXPECTED=${expected}
+                         -DPROGRAM=$<TARGET_FILE:${program}> -DSCRIPT=${script}${suffix}
+                         "-DLEADING=${leading}" "-DARGUMENTS=${arguments}" -DSTATUS=${status}
+                         -DEXPECTED=${expected}
                          -DERRORS=${folder}/${name}.stderr -DMODE=${mode}
                          -DACTUAL=${CMAKE_CURRENT_BINARY_DIR}/${prefix}_${name}
                          -P ${ZQ_GOLDEN_RUN})

@@ -1,15 +1,20 @@
 # Runs one golden case and compares its standard output, standard error and exit status.
-# -DPROGRAM=... -DSCRIPT=... -DARGUMENTS=a|b -DSTATUS=n -DEXPECTED=... -DERRORS=...
-# -DMODE=whole|head -DACTUAL=prefix [-DEMULATOR=a|b]
-# The expected standard error is empty when the ERRORS file does not exist. What the program
+# -DPROGRAM=... [-DLEADING=a|b] -DSCRIPT=... -DARGUMENTS=a|b -DSTATUS=n -DEXPECTED=...
+# -DERRORS=... -DMODE=whole|head -DACTUAL=prefix [-DEMULATOR=a|b]
+# The expected standard error is empty when the ERRORS file does not exist; the file's path in it
+# reads as the file's name. What the program
 # wrote goes into ACTUAL.stdout and ACTUAL.stderr when a comparison fails. Reading the output
 # drops the carriage return of each CR LF pair, so a Windows program's lines compare equal.
 string(REPLACE "|" ";" emulator "${EMULATOR}")
+string(REPLACE "|" ";" leading "${LEADING}")
 string(REPLACE "|" ";" arguments "${ARGUMENTS}")
-execute_process(COMMAND ${emulator} ${PROGRAM} ${SCRIPT} ${arguments}
+execute_process(COMMAND ${emulator} ${PROGRAM} ${leading} ${SCRIPT} ${arguments}
                 OUTPUT_VARIABLE actual
                 ERROR_VARIABLE actual_errors
                 RESULT_VARIABLE status)
+# The file's path in a message is compared as its name alone, wherever the tree is.
+get_filename_component(script_name ${SCRIPT} NAME)
+string(REPLACE "${SCRIPT}" "${script_name}" actual_errors "${actual_errors}")
 file(READ ${EXPECTED} expected)
 set(expected_errors "")
 if(EXISTS ${ERRORS})
@@ -34,7 +39,7 @@ endif()
 if(NOT faults STREQUAL "")
     file(WRITE ${ACTUAL}.stdout "${actual}")
     file(WRITE ${ACTUAL}.stderr "${actual_errors}")
-    message(FATAL_ERROR "${PROGRAM} ${SCRIPT} ${arguments}:${faults}\n"
+    message(FATAL_ERROR "${PROGRAM} ${leading} ${SCRIPT} ${arguments}:${faults}\n"
                         "What it wrote is in ${ACTUAL}.stdout and ${ACTUAL}.stderr; "
                         "its standard error:\n${actual_errors}")
 endif()

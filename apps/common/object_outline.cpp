@@ -1,0 +1,341 @@
+// Reading an object outline into stacks, cards and controls, and listing what it built.
+#include "apps/common/object_outline.h"
+
+#include <new>
+#include <vector>
+
+#include "engine/controls/button.h"
+#include "engine/controls/group.h"
+#include "engine/objects/card.h"
+#include "engine/objects/dispatcher.h"
+#include "engine/stacks/stack.h"
+#include "engine/text/field.h"
+#include "foundation/auto_ref.h"
+#include "foundation/name.h"
+#include "foundation/string.h"
+
+namespace {
+
+struct Declaration {
+    int depth = 0;
+    std::u16string kind;
+    std::u16string name;
+    std::vector<std::u16string> attributes;
+};
+
+std::string Narrow(const std::u16string& text) {
+    std::string out;
+    for (char16_t unit : text)
+        out += unit < 0x80 ? char(unit) : '?';
+    return out;
+}
+
+// Whether the line declares an object; false with an error for a malformed declaration.
+bool ParseDeclaration(const std::u16string& line, Declaration& r_declaration,
+                      std::string& r_error) {
+    size_t at = 0;
+    while (at < line.size() && line[at] == u'%')
+        at += 1;
+    r_declaration.depth = int(at);
+    size_t blank = line.find(u' ', at);
+    if (blank == std::u16string::npos || blank == at) {
+        r_error = "a declaration is a kind, a blank and a name in double quotes";
+        return false;
+    }
+    r_declaration.kind = line.substr(at, blank - at);
+    at = blank + 1;
+    if (at >= line.size() || line[at] != u'"') {
+        r_error = "the name of a " + Narrow(r_declaration.kind) + " is in double quotes";
+        return false;
+    }
+    size_t closing = line.find(u'"', at + 1);
+    if (closing == std::u16string::npos) {
+        r_error = "the name has no closing double quote";
+        return false;
+    }
+    r_declaration.name = line.substr(at + 1, closing - at - 1);
+    for (at = closing + 1; at < line.size();) {
+        if (line[at] == u' ') {
+            at += 1;
+            continue;
+        }
+        size_t end = line.find(u' ', at);
+        if (end == std::u16string::npos) end = line.size();
+        if (end == closing + 1 || line[closing + 1] != u' ') {
+            r_error = "attributes follow the name after a blank";
+            return false;
+        }
+        r_declaration.attributes.push_back(line.substr(at, end - at));
+        at = end;
+    }
+    return true;
+}
+
+// One object of the outline and the depth it was declared at.
+struct Level {
+    int depth;
+    QVObject* object;
+};
+
+class Builder {
+public:
+    bool Line(const std::u16string& line, std::string& r_error) {
+        if (line.empty() || line[0] != u'%') {
+            if (last_ == nullptr) {
+                if (line.find_first_not_of(u" \t") == std::u16string::npos) return true;
+                r_error = "text before the first declaration";
+                return false;
+            }
+            if (!script_.empty() || has_script_) script_ += u'\n';
+            script_ += line;
+            has_script_ = true;
+            return true;
+        }
+        Declaration declaration;
+        if (!ParseDeclaration(line, declaration, r_error) || !FlushScript(r_error)) return false;
+        while (!levels_.empty() && levels_.back().depth >= declaration.depth)
+            levels_.pop_back();
+        QVObject* parent = nullptr;
+        if (!levels_.empty() && levels_.back().depth == declaration.depth - 1)
+            parent = levels_.back().object;
+        QVObject* made = nullptr;
+        if (!Declare(declaration, parent, made, r_error)) return false;
+        if (made != nullptr) {
+            levels_.push_back({declaration.depth, made});
+            last_ = made;
+        }
+        return true;
+    }
+
+    bool Finish(std::string& r_error) {
+        if (!FlushScript(r_error)) return false;
+        // The first card of each stack is its current card.
+        for (QVStack* stack : stacks_)
+            if (stack->GetCards() != nullptr)
+                stack->SetCurrentCard(stack->GetCards(), false, false);
+        return true;
+    }
+
+private:
+    bool FlushScript(std::string& r_error) {
+        if (last_ == nullptr || !has_script_) return true;
+        QVAutoStringRef script;
+        if (!QVStringCreateWithChars(script_.data(), script_.size(), script.Out())) {
+            r_error = "out of memory";
+            return false;
+        }
+        last_->SetScriptString(script);
+        script_.clear();
+        has_script_ = false;
+        return true;
+    }
+
+    static QVStack* StackOf(QVObject* object) {
+        while (object != nullptr && object->GetType() != kQVObjectKindStack)
+            object = object->GetOwner();
+        return static_cast<QVStack*>(object);
+    }
+
+    bool Declare(const Declaration& declaration, QVObject* parent, QVObject*& r_made,
+                 std::string& r_error) {
+        QVAutoStringRef name_text;
+        QVAutoNameRef name;
+        if (!QVStringCreateWithChars(declaration.name.data(), declaration.name.size(),
+                                     name_text.Out()) ||
+            !QVNameCreate(name_text, name.Out())) {
+            r_error = "out of memory";
+            return false;
+        }
+        const std::u16string& kind = declaration.kind;
+        uint32_t parent_kind = parent != nullptr ? parent->GetType() : 0;
+        for (const std::u16string& attribute : declaration.attributes) {
+            bool known = (attribute == u"background" && kind == u"group") ||
+                         (attribute == u"hcaddressing" && kind == u"stack");
+            if (!known) {
+                r_error = "a " + Narrow(kind) + " takes no attribute \"" + Narrow(attribute) + "\"";
+                return false;
+            }
+        }
+        if (kind == u"stack") return DeclareStack(declaration, parent, name, r_made, r_error);
+        if (kind == u"card") {
+            if (parent_kind != kQVObjectKindStack) {
+                r_error = "a card is one level below its stack";
+                return false;
+            }
+            auto stack = static_cast<QVStack*>(parent);
+            auto card = new (std::nothrow) QVCard;
+            if (card == nullptr) return OutOfMemory(r_error);
+            card->SetName(name);
+            card->SetId(stack->AllocateObjectId());
+            stack->AppendCard(card);
+            r_made = card;
+            return true;
+        }
+        if (kind == u"place") {
+            if (parent_kind != kQVObjectKindCard) {
+                r_error = "a place is one level below a card";
+                return false;
+            }
+            auto card = static_cast<QVCard*>(parent);
+            QVControl* group = StackOf(card)->FindControlByName(kQVObjectKindGroup, name_text);
+            if (group == nullptr || group->GetType() != kQVObjectKindGroup) {
+                r_error =
+                    "no group \"" + Narrow(declaration.name) + "\" declared earlier in this stack";
+                return false;
+            }
+            // The group keeps its owner: it is shown on one more card.
+            QVObject* owner = group->GetOwner();
+            if (card->AppendControl(group) == nullptr) return OutOfMemory(r_error);
+            group->SetOwner(owner);
+            return true;
+        }
+        QVControl* control = nullptr;
+        if (kind == u"group")
+            control = new (std::nothrow) QVGroup;
+        else if (kind == u"button")
+            control = new (std::nothrow) QVButton;
+        else if (kind == u"field")
+            control = new (std::nothrow) QVField;
+        else {
+            r_error = "no kind \"" + Narrow(kind) + "\"";
+            return false;
+        }
+        if (control == nullptr) return OutOfMemory(r_error);
+        if (parent_kind != kQVObjectKindCard && parent_kind != kQVObjectKindGroup) {
+            delete control;
+            r_error = "a " + Narrow(kind) + " is one level below a card or a group";
+            return false;
+        }
+        control->SetName(name);
+        if (!declaration.attributes.empty())
+            control->SetFlags(false, kQVObjectFlagNoBackgroundBehavior);
+        QVStack* stack = StackOf(parent);
+        control->SetId(stack->AllocateObjectId());
+        if (parent_kind == kQVObjectKindGroup) {
+            static_cast<QVGroup*>(parent)->AppendControl(control);
+        } else {
+            stack->AppendControl(control);
+            if (static_cast<QVCard*>(parent)->AppendControl(control) == nullptr) {
+                stack->RemoveControl(control);
+                delete control;
+                return OutOfMemory(r_error);
+            }
+        }
+        r_made = control;
+        return true;
+    }
+
+    bool DeclareStack(const Declaration& declaration, QVObject* parent, QVNameRef name,
+                      QVObject*& r_made, std::string& r_error) {
+        QVDispatcher* dispatcher = QVDispatcherGet();
+        bool main = declaration.depth == 1;
+        if (!main && (parent == nullptr || parent->GetType() != kQVObjectKindStack ||
+                      !dispatcher->IsMainStack(parent))) {
+            r_error = "a stack is a main stack or one level below a main stack";
+            return false;
+        }
+        QVStack* stack;
+        if (!QVStackCreate(stack)) return OutOfMemory(r_error);
+        stack->SetName(name);
+        if (!declaration.attributes.empty()) stack->SetFlags(true, kQVStackFlagHCAddressing);
+        if (main) {
+            QVObject* first = dispatcher->GetStacks();
+            stack->SetOwner(first != nullptr ? first : dispatcher);
+            dispatcher->AppendStack(stack);
+        } else {
+            static_cast<QVStack*>(parent)->AppendSubstack(stack);
+        }
+        stacks_.push_back(stack);
+        r_made = stack;
+        return true;
+    }
+
+    static bool OutOfMemory(std::string& r_error) {
+        r_error = "out of memory";
+        return false;
+    }
+
+    std::vector<Level> levels_;
+    std::vector<QVStack*> stacks_;
+    QVObject* last_ = nullptr;
+    std::u16string script_;
+    bool has_script_ = false;
+};
+
+bool PrintLongId(QVObject* object, void (*print)(QVStringRef line)) {
+    QVAutoStringRef text;
+    if (!object->FormatNameOrId(kQVNameFormLongId, text.Out())) return false;
+    print(text);
+    return true;
+}
+
+// A control, then a group's children depth first.
+bool PrintControl(QVControl* control, void (*print)(QVStringRef line)) {
+    if (!PrintLongId(control, print)) return false;
+    if (control->GetType() != kQVObjectKindGroup) return true;
+    QVControl* head = static_cast<QVGroup*>(control)->GetControls();
+    if (head == nullptr) return true;
+    QVControl* child = head;
+    do {
+        if (!PrintControl(child, print)) return false;
+        child = static_cast<QVControl*>(child->next);
+    } while (child != head);
+    return true;
+}
+
+bool PrintStack(QVStack* stack, void (*print)(QVStringRef line)) {
+    if (!PrintLongId(stack, print)) return false;
+    if (QVCard* head = stack->GetCards()) {
+        QVCard* card = head;
+        do {
+            if (!PrintLongId(card, print)) return false;
+            card = static_cast<QVCard*>(card->next);
+        } while (card != head);
+    }
+    if (QVControl* head = stack->GetControls()) {
+        QVControl* control = head;
+        do {
+            if (!PrintControl(control, print)) return false;
+            control = static_cast<QVControl*>(control->next);
+        } while (control != head);
+    }
+    if (QVStack* head = stack->GetSubstacks()) {
+        QVStack* substack = head;
+        do {
+            if (!PrintStack(substack, print)) return false;
+            substack = static_cast<QVStack*>(substack->next);
+        } while (substack != head);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool BuildObjectOutline(const std::u16string& text, int& r_line, std::string& r_error) {
+    Builder builder;
+    r_line = 0;
+    for (size_t start = 0; start <= text.size();) {
+        size_t end = text.find(u'\n', start);
+        if (end == std::u16string::npos) end = text.size();
+        std::u16string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == u'\r') line.pop_back();
+        r_line += 1;
+        // A final line feed ends the last line; it starts no empty one.
+        if (end == text.size() && line.empty() && start == text.size() && start != 0) break;
+        if (!builder.Line(line, r_error)) return false;
+        start = end + 1;
+    }
+    return builder.Finish(r_error);
+}
+
+bool ForEachOutlineLongId(void (*print)(QVStringRef line)) {
+    QVDispatcher* dispatcher = QVDispatcherGet();
+    auto head = static_cast<QVStack*>(dispatcher != nullptr ? dispatcher->GetStacks() : nullptr);
+    if (head == nullptr) return true;
+    QVStack* stack = head;
+    do {
+        if (!PrintStack(stack, print)) return false;
+        stack = static_cast<QVStack*>(stack->next);
+    } while (stack != head);
+    return true;
+}

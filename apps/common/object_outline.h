@@ -1,0 +1,18 @@
+// The object outline: a text that builds stacks, cards and controls for the developer programs.
+// Each declaration line begins with "%" once per level of depth, then a kind word (stack,
+// card, group, button, field) or "place", a blank, a name in double quotes and attribute words;
+// every other line belongs to the script of the object declared last.
+#pragma once
+
+#include <string>
+
+#include "foundation/value.h"
+
+// Builds the objects of the outline text into the engine's dispatcher. False with the number
+// of the offending line and what is wrong with it.
+bool BuildObjectOutline(const std::u16string& text, int& r_line, std::string& r_error);
+
+// Calls the function with the long id of every object of the dispatcher's stacks in outline
+// order: each main stack, its cards, its controls (a group followed by its children), then its
+// substacks the same way. False when a long id cannot be made.
+bool ForEachOutlineLongId(void (*print)(QVStringRef line));

@@ -1,0 +1,30 @@
+# Golden tests of scriptrun's object form, one case a row (tests/golden/golden.cmake describes
+# the rows and the files of a case; the case runs scriptrun --objects NAME.outline STEP...):
+#   NAME|OUTLINE|STEP|EXIT STATUS[|STEP...]
+set(ZQ_SCRIPTRUN_OBJECT_CASES
+    # Main stacks and substacks, cards, nested groups, a group placed on a second card, and a
+    # substack with HyperCard addressing.
+    "families|families|--dump|0"
+    "scripts|scripts|--dump|0"
+    "scripts_twice|scripts|--dump|0|--dump"
+    "empty|empty|--dump|0"
+    "no_step|empty||0"
+    "unknown_step|families|--undump|2"
+    # Outline errors name the line.
+    "text_first|text_first|--dump|2"
+    "card_alone|card_alone|--dump|2"
+    "control_below_stack|control_below_stack|--dump|2"
+    "unknown_kind|unknown_kind|--dump|2"
+    "stack_attribute|stack_attribute|--dump|2"
+    "group_attribute|group_attribute|--dump|2"
+    "place_missing|place_missing|--dump|2"
+    "place_other_stack|place_other_stack|--dump|2"
+    "unterminated|unterminated|--dump|2"
+    "deep_substack|deep_substack|--dump|2"
+    "skipped_level|skipped_level|--dump|2"
+    "unquoted|unquoted|--dump|2")
+zq_golden_tests_with(scriptrun_objects scriptrun ${CMAKE_CURRENT_LIST_DIR} --objects .outline
+                     ${ZQ_SCRIPTRUN_OBJECT_CASES})
+# Without a file.
+add_test(NAME scriptrun_objects_no_file COMMAND scriptrun --objects)
+set_tests_properties(scriptrun_objects_no_file PROPERTIES WILL_FAIL TRUE)
