@@ -187,7 +187,9 @@ QVStack::~QVStack() {
     ReleaseIfAny(file_name_);
     ReleaseIfAny(menubar_);
     ReleaseIfAny(document_file_name_);
-    WindowDetached();
+    // The externals go; only a stack with a window tells its observers the window goes.
+    if (window_ != nullptr) WindowDetached();
+    externals_registry_ = nullptr;
     if (gQVDisplay != nullptr) gQVDisplay->CancelPendingMessages(this, nullptr);
     while (observers_ != nullptr) {
         Observer* observer = observers_;

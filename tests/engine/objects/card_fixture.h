@@ -55,6 +55,16 @@ public:
     std::string failing;
 };
 
+// An object's name as plain text, "(none)" for no object.
+inline std::string ObjectName(const QVObject* object) {
+    if (object == nullptr) return "(none)";
+    std::string text;
+    QVStringRef string = QVNameGetString(object->GetName());
+    for (uint32_t i = 0; i < QVStringGetLength(string); ++i)
+        text += char(QVStringGetCharAtIndex(string, i));
+    return text;
+}
+
 class CardTest : public FoundationTest {
 protected:
     void SetUp() override {
@@ -113,14 +123,7 @@ protected:
         return group;
     }
 
-    static std::string Name(const QVObject* object) {
-        if (object == nullptr) return "(none)";
-        std::string text;
-        QVStringRef string = QVNameGetString(object->GetName());
-        for (uint32_t i = 0; i < QVStringGetLength(string); ++i)
-            text += char(QVStringGetCharAtIndex(string, i));
-        return text;
-    }
+    static std::string Name(const QVObject* object) { return ObjectName(object); }
 
     static QVStringRef Text(const char* text) { return QVSTR(text); }
 

@@ -1,0 +1,502 @@
+// Stacks: defaults, copies, the stack-file list and relative paths, observers, the visit
+// orders, deletion and paste, and the family lookups.
+#include <gtest/gtest.h>
+
+#include "engine/objects/screen_lock.h"
+#include "engine/objects/visitor.h"
+#include "engine/platform/system.h"
+#include "foundation/data.h"
+#include "tests/engine/objects/card_fixture.h"
+
+namespace {
+
+class StackTest : public CardTest {
+protected:
+    void TearDown() override {
+        gQVSystemFixedTime = 0;
+        CardTest::TearDown();
+    }
+
+    static std::string String(QVStringRef string) {
+        std::string text;
+        for (uint32_t i = 0; i < QVStringGetLength(string); ++i)
+            text += char(QVStringGetCharAtIndex(string, i));
+        return text;
+    }
+};
+
+TEST_F(StackTest, ANewStack) {
+    QVStack* made;
+    ASSERT_TRUE(QVStackCreate(made));
+    EXPECT_EQ(made->GetId(), 1001u);
+    EXPECT_EQ(made->GetFlags(), 0x1200840u);
+    EXPECT_EQ(made->GetState(), 0u);
+    QVRectangle rect = made->GetRect();
+    EXPECT_EQ(rect.x, 0);
+    EXPECT_EQ(rect.y, 0);
+    EXPECT_EQ(rect.width, 256);
+    EXPECT_EQ(rect.height, 256);
+    EXPECT_EQ(made->GetDecorations(), 543);
+    EXPECT_EQ(made->GetMinWidth(), 32);
+    EXPECT_EQ(made->GetMinHeight(), 32);
+    EXPECT_EQ(made->GetMaxWidth(), 65535);
+    EXPECT_EQ(made->GetMaxHeight(), 65535);
+    EXPECT_EQ(made->GetAppliedOpacity(), 100);
+    EXPECT_TRUE(QVStringIsEmpty(made->GetTitle()));
+    EXPECT_TRUE(QVStringIsEmpty(made->GetFileName()));
+    EXPECT_TRUE(QVNameIsEmpty(made->GetMenubar()));
+    EXPECT_EQ(made->GetType(), uint32_t(kQVObjectKindStack));
+    EXPECT_EQ(std::string(made->GetTypeName()), "stack");
+    EXPECT_TRUE(made->IsUnlocked());
+    EXPECT_FALSE(made->IsPasswordProtected());
+    EXPECT_EQ(made->GetCards(), nullptr);
+    // The first object made in it gets 1002.
+    EXPECT_EQ(made->AllocateObjectId(), 1002u);
+    EXPECT_EQ(made->GetId(), 1002u);
+    QVObjectHandle* handle = made->GetStackHandle();
+    EXPECT_EQ(handle->Get(), made);
+    handle->Release();
+    delete made;
+}
+
+TEST_F(StackTest, CopiesOfAnUnnamedStackWithinOneSecond) {
+    QVStack* source;
+    ASSERT_TRUE(QVStackCreate(source));
+    QVCard* card = AddCard(source, "c");
+    Place(card, new QVButton, "b");
+    const char* expected[] = {"Stack 5000", "Stack 5000.2", "Stack 5000.3"};
+    gQVSystemFixedTime = 5000.25;
+    for (const char* name : expected) {
+        QVStack* copy;
+        ASSERT_TRUE(QVStackCreateCopy(*source, copy));
+        EXPECT_EQ(Name(copy), name);
+        // The copy keeps the id counter, the cards and the controls with their ids.
+        EXPECT_EQ(copy->GetId(), source->GetId());
+        ASSERT_NE(copy->GetCards(), nullptr);
+        EXPECT_EQ(copy->GetCurrentCard(), copy->GetCards());
+        EXPECT_EQ(copy->GetCards()->GetId(), card->GetId());
+        EXPECT_EQ(copy->GetCards()->GetOwner(), copy);
+        QVControl* button = copy->GetCards()->GetChildByName(Text("b"), kQVObjectKindButton, 0);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button, copy->GetControls());
+        EXPECT_EQ(button->GetId(), source->GetControls()->GetId());
+        delete copy;
+        gQVSystemFixedTime += 0.25;
+    }
+    gQVSystemFixedTime = 5001;
+    QVStack* later;
+    ASSERT_TRUE(QVStackCreateCopy(*source, later));
+    EXPECT_EQ(Name(later), "Stack 5001");
+    delete later;
+    source->SetNameCString("Named");
+    QVStack* named;
+    ASSERT_TRUE(QVStackCreateCopy(*source, named));
+    EXPECT_EQ(Name(named), "Named");
+    delete named;
+    delete source;
+}
+
+TEST_F(StackTest, StackFiles) {
+    struct Case {
+        const char* list;
+        const char* file_name;
+        const char* lookup;
+        const char* expected;
+    } cases[] = {
+        {"Lib,lib.qv", "/home/u/stacks/main.qv", "lib", "/home/u/stacks/lib.qv"},
+        {"Lib,sub/lib.qv", "/home/u/main.qv", "LIB", "/home/u/sub/lib.qv"},
+        {"Lib,/abs/lib.qv", "/home/u/main.qv", "Lib", "/abs/lib.qv"},
+        {"Lib,C:/abs/lib.qv", "/home/u/main.qv", "Lib", "C:/abs/lib.qv"},
+        {"Lib,lib.qv", "", "Lib", "lib.qv"},
+        {"Lib,lib.qv", "nofolder.qv", "Lib", "lib.qv"},
+        {"Lib,", "/home/u/main.qv", "Lib", ""},
+        {"Lib", "/home/u/main.qv", "Lib", ""},
+        {"Other,o.qv\nLib,a,b.qv", "/x/m.qv", "Lib", "/x/a,b.qv"},
+        {"Lib,first.qv\nLib,second.qv", "/x/m.qv", "Lib", "/x/first.qv"},
+        {"Lib,lib.qv", "/x/m.qv", "Nothing", ""},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(stack->SetStackFiles(Text(c.list)));
+        QVAutoStringRef file_name;
+        ASSERT_TRUE(QVStringCreateWithCString(c.file_name, file_name.Out()));
+        ASSERT_TRUE(stack->SetFileName(file_name));
+        QVAutoStringRef found;
+        ASSERT_TRUE(stack->GetStackFileFor(Text(c.lookup), found.Out()));
+        EXPECT_EQ(String(found), c.expected) << c.list << " " << c.lookup;
+    }
+    // Lines without a comma or a file are dropped; the flag says whether any is left.
+    ASSERT_TRUE(stack->SetStackFiles(Text("A,a.qv\nbroken\nB,\n\nC,c.qv")));
+    EXPECT_EQ(stack->GetStackFileCount(), 2);
+    EXPECT_NE(stack->GetFlags() & kQVStackFlagHasStackFiles, 0u);
+    QVAutoStringRef text;
+    ASSERT_TRUE(stack->GetStackFiles(text.Out()));
+    EXPECT_EQ(String(text), "A,a.qv\nC,c.qv");
+    ASSERT_TRUE(stack->SetStackFiles(Text("nothing here")));
+    EXPECT_EQ(stack->GetStackFileCount(), 0);
+    EXPECT_EQ(stack->GetFlags() & kQVStackFlagHasStackFiles, 0u);
+    ASSERT_TRUE(stack->GetStackFiles(text.Out()));
+    EXPECT_EQ(String(text), "");
+}
+
+TEST_F(StackTest, RelativePaths) {
+    QVStack* sub;
+    ASSERT_TRUE(QVStackCreate(sub));
+    sub->SetNameCString("Sub");
+    stack->AppendSubstack(sub);
+    struct Case {
+        QVStack* of;
+        const char* file_name;
+        const char* path;
+        bool resolves;
+        const char* expected;
+    } cases[] = {
+        {stack, "/home/u/main.qv", "data.txt", true, "/home/u/data.txt"},
+        {stack, "/home/u/main.qv", "./data.txt", true, "/home/u/data.txt"},
+        {stack, "/home/u/main.qv", ".\\data.txt", true, "/home/u/data.txt"},
+        {stack, "/home/u/main.qv", "", false, ""},
+        {stack, "", "data.txt", false, ""},
+        // A substack without a file of its own goes by its main stack's.
+        {sub, "/home/u/main.qv", "a/b", true, "/home/u/a/b"},
+    };
+    for (const Case& c : cases) {
+        QVAutoStringRef file_name;
+        ASSERT_TRUE(QVStringCreateWithCString(c.file_name, file_name.Out()));
+        ASSERT_TRUE(stack->SetFileName(file_name));
+        QVAutoStringRef full;
+        EXPECT_EQ(c.of->ResolveRelativePath(Text(c.path), full.Out()), c.resolves) << c.path;
+        if (c.resolves) {
+            EXPECT_EQ(String(full), c.expected) << c.path;
+        }
+    }
+    // A path that names no existing file stays as it is.
+    QVAutoStringRef result;
+    ASSERT_TRUE(stack->ResolveFilePath(Text("missing.txt"), result.Out()));
+    EXPECT_EQ(String(result), "missing.txt");
+    QVAutoStringRef from_current;
+    EXPECT_FALSE(stack->ResolvePathFromCurrentFolder(Text(""), from_current.Out()));
+    ASSERT_TRUE(stack->ResolvePathFromCurrentFolder(Text("./x.qv"), from_current.Out()));
+    EXPECT_EQ(String(from_current).substr(String(from_current).size() - 5), "/x.qv");
+    // Setting the file name normalises it; the stack then matches it as a name.
+    ASSERT_TRUE(stack->SetFileName(Text("/home/u/../v/./main.qv")));
+    EXPECT_EQ(String(stack->GetFileName()), "/home/v/main.qv");
+    EXPECT_EQ(stack->MatchesNameOrFile(kQVObjectKindStack, Text("/home/v/main.qv")), stack);
+    EXPECT_EQ(stack->MatchesNameOrFile(kQVObjectKindStack, Text("stack \"main\"")), stack);
+    EXPECT_EQ(stack->MatchesNameOrFile(kQVObjectKindCard, Text("Main")), nullptr);
+}
+
+struct ObserverLog {
+    std::vector<std::pair<QVStack*, uint32_t>> events;
+    static void Record(void* data, QVStack* stack, uint32_t event) {
+        static_cast<ObserverLog*>(data)->events.push_back({stack, event});
+    }
+    static void Other(void* data, QVStack* stack, uint32_t event) {
+        static_cast<ObserverLog*>(data)->events.push_back({stack, event + 100});
+    }
+};
+
+TEST_F(StackTest, Observers) {
+    ObserverLog log;
+    ASSERT_TRUE(stack->AddObserver(&log, ObserverLog::Record));
+    ASSERT_TRUE(stack->AddObserver(&log, ObserverLog::Record));
+    ASSERT_TRUE(stack->AddObserver(&log, ObserverLog::Other));
+    EXPECT_TRUE(log.events.empty());
+    stack->SetWindow(&log);
+    stack->WindowAttached();
+    // New pairs are told first.
+    using Events = std::vector<std::pair<QVStack*, uint32_t>>;
+    EXPECT_EQ(log.events, (Events{{stack, 101}, {stack, 1}}));
+    log.events.clear();
+    // A pair registered while there is a window hears of it at once.
+    ObserverLog late;
+    ASSERT_TRUE(stack->AddObserver(&late, ObserverLog::Record));
+    EXPECT_EQ(late.events, (Events{{stack, 1}}));
+    stack->RemoveObserver(&log, ObserverLog::Other);
+    stack->WindowDetached();
+    EXPECT_EQ(log.events, (Events{{stack, 2}}));
+    EXPECT_FALSE(stack->HasExternals());
+    stack->SetWindow(nullptr);
+    stack->RemoveObserver(&log, ObserverLog::Record);
+    stack->RemoveObserver(&late, ObserverLog::Record);
+    stack->NotifyObservers(kQVStackEventToolChanged);
+    EXPECT_EQ(log.events.size(), 1u);
+}
+
+TEST_F(StackTest, ExternalsLoadOnlyWhereSecureModeAllowsThem) {
+    stack->SetExternals(Text("one\ntwo"));
+    stack->SetWindow(&stack);
+    stack->WindowAttached();
+    // No external loads, so no registry stays.
+    EXPECT_FALSE(stack->HasExternals());
+    stack->WindowDetached();
+    stack->SetWindow(nullptr);
+}
+
+// Records the names of the objects visited.
+struct NameVisitor : QVObjectVisitor {
+    bool OnObject(QVObject* object) override {
+        names += (names.empty() ? "" : " ") + ObjectName(object);
+        return stop.empty() || ObjectName(object) != stop;
+    }
+    std::string names;
+    std::string stop;
+};
+
+TEST_F(StackTest, VisitOrders) {
+    QVCard* one = AddCard(stack, "one");
+    QVCard* two = AddCard(stack, "two");
+    QVGroup* group = Place(one, new QVGroup, "g");
+    PlaceIn(group, new QVButton, "gb", stack);
+    Place(two, new QVField, "f");
+    // A control that is on no card belongs to the stack itself.
+    auto loose = new QVButton;
+    loose->SetNameCString("loose");
+    loose->SetId(stack->AllocateObjectId());
+    loose->SetOwner(stack);
+    stack->AppendControl(loose);
+    QVStack* sub;
+    ASSERT_TRUE(QVStackCreate(sub));
+    sub->SetNameCString("sub");
+    stack->AppendSubstack(sub);
+    AddCard(sub, "s1");
+
+    struct Case {
+        uint32_t options;
+        uint32_t part_id;
+        const char* stop;
+        const char* expected;
+    } cases[] = {
+        {kQVVisitRecurse | kQVVisitStackWalk, 0, "", "Main one g gb two f loose sub s1"},
+        {kQVVisitRecurse, 0, "", "Main one two g gb f loose"},
+        // A part id limits the cards a stack walk visits.
+        {kQVVisitRecurse | kQVVisitStackWalk, two->GetId(), "", "Main two f loose sub"},
+        {kQVVisitRecurse | kQVVisitStackWalk | kQVVisitPostOrder, 0, "",
+         "gb g one f two loose s1 sub Main"},
+        // A visitor that stops ends the walk.
+        {kQVVisitRecurse | kQVVisitStackWalk, 0, "g", "Main one g"},
+        {kQVVisitRecurse, 0, "two", "Main one two"},
+    };
+    for (const Case& c : cases) {
+        NameVisitor visitor;
+        visitor.stop = c.stop;
+        stack->Visit(c.options, c.part_id, visitor);
+        EXPECT_EQ(visitor.names, c.expected) << c.options << " " << c.part_id;
+    }
+}
+
+TEST_F(StackTest, DeletionAndPaste) {
+    QVStack* second = NewMainStack("Second");
+    // The first main stack is never deleted.
+    gQVExecErrors->Clear();
+    EXPECT_FALSE(stack->IsDeletable());
+    EXPECT_EQ(gQVExecErrors->GetCount(), 1u);
+    QVAutoStringRef errors;
+    ASSERT_TRUE(gQVExecErrors->CopyText(errors.Out()));
+    EXPECT_EQ(String(errors), "347,0,0,Main");
+    second->SetFlags(true, kQVStackFlagCantDelete);
+    EXPECT_FALSE(second->IsDeletable());
+    second->SetFlags(false, kQVStackFlagCantDelete);
+    // A card with an undeletable control refuses whatever the cantDelete setting.
+    QVCard* card = AddCard(second, "c");
+    QVButton* busy = Place(card, new QVButton, "busy");
+    busy->BeginScriptUse();
+    EXPECT_FALSE(second->IsDeletable());
+    busy->EndScriptUse();
+
+    QVStack* sub;
+    ASSERT_TRUE(QVStackCreate(sub));
+    sub->SetNameCString("Sub");
+    second->AppendSubstack(sub);
+    QVObjectHandle* sub_handle = sub->GetHandle();
+    sub_handle->Retain();
+    ObserverLog log;
+    ASSERT_TRUE(second->AddObserver(&log, ObserverLog::Record));
+    QVObjectHandleAssign(gQVDefaultStack, second);
+    QVObjectHandleAssign(gQVPersistentDefaultStack, second);
+    QVObjectHandleAssign(gQVTopStack, second);
+    ASSERT_TRUE(second->Delete());
+    EXPECT_FALSE(QVDispatcherGet()->IsMainStack(second));
+    EXPECT_EQ(log.events.size(), 1u);
+    EXPECT_EQ(log.events[0].second, uint32_t(kQVStackEventDeleted));
+    EXPECT_EQ(gQVDefaultStack, nullptr);
+    EXPECT_EQ(gQVPersistentDefaultStack, nullptr);
+    EXPECT_EQ(gQVTopStack, nullptr);
+    EXPECT_EQ(second->GetHandle(), nullptr);
+    EXPECT_EQ(sub_handle->Get(), nullptr);
+    sub_handle->Release();
+
+    // A pasted stack whose name is taken takes a "Copy of" name.
+    QVStack* taken = NewMainStack("Copy of Main");
+    (void)taken;
+    QVStack* pasted;
+    ASSERT_TRUE(QVStackCreate(pasted));
+    pasted->SetNameCString("Main");
+    pasted->Paste();
+    EXPECT_EQ(Name(pasted), "Copy (2) of Main");
+    EXPECT_TRUE(QVDispatcherGet()->IsMainStack(pasted));
+    EXPECT_EQ(pasted->GetOwner(), stack);
+    QVStack* fresh;
+    ASSERT_TRUE(QVStackCreate(fresh));
+    fresh->SetNameCString("Fresh");
+    fresh->Paste();
+    EXPECT_EQ(Name(fresh), "Fresh");
+}
+
+TEST_F(StackTest, FamilyLookups) {
+    QVStack* sub1;
+    QVStack* sub2;
+    ASSERT_TRUE(QVStackCreate(sub1));
+    ASSERT_TRUE(QVStackCreate(sub2));
+    sub1->SetNameCString("Alpha");
+    sub2->SetNameCString("Beta");
+    stack->AppendSubstack(sub1);
+    stack->AppendSubstack(sub2);
+    EXPECT_NE(stack->GetFlags2() & kQVStackFlags2PreparedAsMain, 0u);
+    EXPECT_TRUE(stack->IsMainStack());
+    EXPECT_FALSE(sub1->IsMainStack());
+    EXPECT_EQ(sub2->GetMainStack(), stack);
+    EXPECT_EQ(stack->FindSubstack(Text("1")), sub1);
+    EXPECT_EQ(stack->FindSubstack(Text("2")), sub2);
+    EXPECT_EQ(stack->FindSubstack(Text("0")), nullptr);
+    EXPECT_EQ(stack->FindSubstack(Text("3")), nullptr);
+    EXPECT_EQ(sub1->FindSubstack(Text("1")), nullptr);
+    EXPECT_EQ(sub1->FindSubstack(Text("beta")), sub2);
+    EXPECT_EQ(sub1->FindSubstack(Text("Alpha")), sub1);
+    EXPECT_EQ(stack->FindSubstack(Text("Main")), stack);
+    EXPECT_EQ(stack->FindSubstack(Text("Gamma")), nullptr);
+
+    std::vector<QVStack*> family;
+    auto collect = [](QVStack* member, void* data) {
+        static_cast<std::vector<QVStack*>*>(data)->push_back(member);
+        return true;
+    };
+    EXPECT_TRUE(stack->ForEachFamilyStack(collect, &family));
+    EXPECT_EQ(family, (std::vector<QVStack*>{stack, sub1, sub2}));
+    family.clear();
+    EXPECT_TRUE(stack->ForEachDependentStack(collect, &family));
+    EXPECT_TRUE(family.empty());
+
+    // Cards and controls found by id; a card search finds no control.
+    QVCard* card = AddCard(stack, "c");
+    QVGroup* group = Place(card, new QVGroup, "g");
+    QVControl* inner = PlaceIn(group, new QVField, "inner", stack);
+    EXPECT_EQ(stack->FindCardById(card->GetId()), card);
+    EXPECT_EQ(stack->FindCardById(group->GetId()), nullptr);
+    EXPECT_EQ(stack->FindControlById(kQVObjectKindField, inner->GetId(), true), inner);
+    EXPECT_EQ(stack->FindControlById(kQVObjectKindField, inner->GetId(), false), nullptr);
+    EXPECT_EQ(stack->FindControlById(kQVObjectKindGroup, group->GetId(), false), group);
+    EXPECT_EQ(stack->FindControlById(kQVObjectKindButton, group->GetId(), true), nullptr);
+    EXPECT_EQ(stack->FindControlByName(kQVObjectKindField, Text("inner")), inner);
+}
+
+TEST_F(StackTest, ScriptDataAndShowingInvisibles) {
+    QVCard* card = AddCard(stack, "c");
+    card->SetScriptString(Text("ab"));
+    QVDataRef data;
+    ASSERT_TRUE(stack->GetObjectScriptData(card, data));
+    ASSERT_EQ(QVDataGetLength(data), 6u);
+    const uint8_t* bytes = QVDataGetBytePtr(data);
+    EXPECT_EQ(bytes[0], 'a');
+    EXPECT_EQ(bytes[2], 'b');
+    EXPECT_EQ(bytes[4], 0);
+    EXPECT_EQ(bytes[5], 0);
+    stack->ReleaseObjectScriptData(data);
+
+    struct Case {
+        uint32_t setting;
+        bool global;
+        bool shows;
+    } cases[] = {{0, false, false}, {0, true, true}, {1, false, true}, {2, true, false}};
+    for (const Case& c : cases) {
+        gQVShowInvisibles = c.global;
+        stack->SetShowInvisiblesSetting(c.setting);
+        EXPECT_EQ(stack->ShowsInvisibleObjects(), c.shows) << c.setting << " " << c.global;
+    }
+    gQVShowInvisibles = false;
+}
+
+TEST_F(StackTest, CardsJoinAfterTheCurrentCardAndTheLastIsReplaced) {
+    QVCard* one = AddCard(stack, "one");
+    QVCard* three = AddCard(stack, "three");
+    stack->SetCurrentCard(one, false, false);
+    QVCard* two = AddCard(stack, "two");
+    EXPECT_EQ(stack->GetCurrentCard(), two);
+    EXPECT_EQ(stack->GetCards(), one);
+    EXPECT_EQ(one->next, two);
+    EXPECT_EQ(two->next, three);
+    stack->RemoveCard(two);
+    EXPECT_EQ(stack->GetCurrentCard(), three);
+    delete two;
+    stack->RemoveCard(one);
+    stack->RemoveCard(three);
+    // A stack never stays without a card.
+    ASSERT_NE(stack->GetCards(), nullptr);
+    EXPECT_EQ(stack->GetCurrentCard(), stack->GetCards());
+    EXPECT_EQ(stack->GetCards()->GetOwner(), stack);
+    delete one;
+    delete three;
+}
+
+TEST_F(StackTest, UngroupingRepairsDuplicateIds) {
+    QVCard* card = AddCard(stack, "c");
+    QVButton* clash = Place(card, new QVButton, "clash");
+    QVGroup* group = Place(card, new QVGroup, "g");
+    QVControl* a = PlaceIn(group, new QVButton, "a", stack);
+    QVControl* b = PlaceIn(group, new QVButton, "b", stack);
+    b->SetId(clash->GetId());
+    testing::internal::CaptureStderr();
+    stack->UngroupControls(group);
+    std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(errors, "ERROR: found duplicate id " + std::to_string(clash->GetId()) + "\n");
+    EXPECT_NE(b->GetId(), clash->GetId());
+    EXPECT_EQ(Layers(card), "clash a b");
+    EXPECT_EQ(stack->GetControls(), clash);
+    EXPECT_EQ(clash->next, a);
+    EXPECT_EQ(a->next, b);
+    EXPECT_EQ(a->GetOwner(), card);
+}
+
+TEST_F(StackTest, KeysReachTheAcceleratorsOfVisibleEnabledButtons) {
+    QVCard* card = AddCard(stack, "c");
+    QVButton* hidden = Place(card, new QVButton, "hidden");
+    QVButton* shown = Place(card, new QVButton, "shown");
+    hidden->SetFlags(false, kQVObjectFlagVisible);
+    stack->AddAccelerator(hidden, 'Q');
+    stack->AddAccelerator(shown, 'q');
+    EXPECT_EQ(stack->GetAcceleratorCount(), 2);
+    EXPECT_EQ(stack->FindMnemonicButton('Q'), hidden);
+    // Keys are ignored while the stack is closed.
+    EXPECT_FALSE(stack->KeyDown(Text("q"), 'q'));
+    stack->Open();
+    EXPECT_TRUE(stack->KeyDown(Text("q"), 'Q'));
+    EXPECT_FALSE(stack->KeyDown(Text("w"), 'w'));
+    stack->RemoveAccelerator(hidden);
+    EXPECT_EQ(stack->FindMnemonicButton('q'), shown);
+    stack->RemoveAccelerator(shown);
+    EXPECT_FALSE(stack->KeyDown(Text("q"), 'q'));
+    stack->AddMenuOwner(shown);
+    stack->AddMenuOwner(hidden);
+    stack->RemoveMenuOwner(shown);
+    EXPECT_EQ(stack->GetMenuOwnerCount(), 1);
+    stack->Close();
+}
+
+TEST(ScreenLockTest, Counts) {
+    QVRedrawResetScreenLock();
+    EXPECT_FALSE(QVRedrawIsScreenLocked());
+    EXPECT_EQ(QVRedrawUnlockScreen(), 0);
+    QVRedrawLockScreen();
+    QVRedrawLockScreen();
+    EXPECT_EQ(QVRedrawUnlockScreen(), 1);
+    EXPECT_TRUE(QVRedrawIsScreenLocked());
+    EXPECT_EQ(QVRedrawUnlockScreen(), 0);
+    EXPECT_FALSE(QVRedrawIsScreenLocked());
+    // The count wraps at 16 bits, and 0 is unlocked.
+    gQVScreenLockCount = 65535;
+    QVRedrawLockScreen();
+    EXPECT_FALSE(QVRedrawIsScreenLocked());
+    QVRedrawLockScreen();
+    QVRedrawResetScreenLock();
+    EXPECT_FALSE(QVRedrawIsScreenLocked());
+}
+
+}  // namespace
