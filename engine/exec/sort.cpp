@@ -24,7 +24,22 @@ struct SortKey {
     double number = kQVSortLowestReal;
     std::string bytes;     // binary and international
     QVAutoStringRef text;  // text
+    // The text's first eight code units, a byte each from the top and zeros after a shorter
+    // text, when all are ASCII: most comparisons end on it without reaching the strings.
+    uint64_t prefix = 0;
+    bool ascii_prefix = false;
 };
+
+void HoldPrefix(SortKey& x_key) {
+    uint32_t length = QVStringGetLength(x_key.text);
+    x_key.prefix = 0;
+    for (uint32_t i = 0; i < 8; ++i) {
+        char16_t unit = i < length ? QVStringGetCharAtIndex(x_key.text, i) : 0;
+        if (unit >= 0x80) return;
+        x_key.prefix = x_key.prefix << 8 | unit;
+    }
+    x_key.ascii_prefix = true;
+}
 
 // The key expression's value with "each" set to the value; none when it cannot be evaluated
 // (the errors it raised are not reported).
@@ -107,6 +122,8 @@ int32_t Compare(uint32_t type, const SortKey& left, const SortKey& right) {
         case kQVSortTypeInternational:
             return left.bytes.compare(right.bytes) < 0 ? -1 : left.bytes == right.bytes ? 0 : 1;
         default:
+            if (left.ascii_prefix && right.ascii_prefix && left.prefix != right.prefix)
+                return left.prefix < right.prefix ? -1 : 1;
             return QVStringCompareTo(left.text, right.text, kQVStringCompareExact);
     }
 }
@@ -170,13 +187,17 @@ public:
             default: {
                 if (!TextOf(context_, value, r_key.text)) return Fail();
                 bool caseless = (options_ & kQVStringCompareCaseless) != 0;
-                if (lowered ? !caseless : options_ == kQVStringCompareExact) return true;
+                if (lowered ? !caseless : options_ == kQVStringCompareExact) {
+                    HoldPrefix(r_key);
+                    return true;
+                }
                 QVAutoStringRef copy;
                 if (!QVStringMutableCopy(r_key.text, copy.Out())) return Fail();
                 if (!(lowered ? QVStringLowercase(copy, QVBasicLocale)
                               : QVStringFold(copy, options_)))
                     return Fail();
                 r_key.text = std::move(copy);
+                HoldPrefix(r_key);
                 return true;
             }
         }

@@ -83,6 +83,10 @@ TEST_F(TextStatementTest, Sort) {
         {" put \"aa,b,ccc\" into t\n sort items of t numeric by the length of each\n put t",
          "b,aa,ccc\n"},
         {" put \"B,a,C\" into t\n sort items of t binary\n put t", "B,C,a\n"},
+        // Texts alike in their first eight characters, and a character past ASCII.
+        {" put \"abcdefghj,abcdefghi,abcdefgh,abc,\" & numToCodepoint(233) & \",abd\" into t\n"
+         " sort items of t\n put t",
+         "abc,abcdefgh,abcdefghi,abcdefghj,abd,\xc3\xa9\n"},
         {" put \"x\" into t[1]\n put \"b,a\" into t[2]\n sort items of t[2]\n put t[2]", "a,b\n"},
         // A chunk of a variable sorts in place.
         {" put \"z\" & cr & \"b,a\" into t\n sort items of line 2 of t\n put t", "z\na,b\n"},
