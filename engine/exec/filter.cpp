@@ -298,19 +298,14 @@ bool QVStringsFilterChunks(QVExecContext& context, QVStringRef source, QVFilterM
         QVRange piece{start, (more ? found.offset : length) - start};
         if (matcher.MatchRange(piece) != without) {
             if ((!first && !QVStringAppend(result, delimiter)) ||
-                !QVStringAppendSubstring(result, source, piece)) {
-                r_result = QVValueRetain(kQVEmptyString);
+                !QVStringAppendSubstring(result, source, piece))
                 return NoMemory(context);
-            }
             first = false;
         }
         if (!more) break;
         start = found.offset + found.length;
     }
-    if (!QVStringCopyAndRelease(result, r_result)) {
-        r_result = QVValueRetain(kQVEmptyString);
-        return NoMemory(context);
-    }
+    if (!QVStringCopyAndRelease(result, r_result)) return NoMemory(context);
     (void)result.Take();
     return true;
 }

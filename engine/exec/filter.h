@@ -96,7 +96,8 @@ bool QVWildcardMatchNative(const char* text, uint32_t text_length, const char* p
                            uint32_t pattern_length, bool caseless);
 
 // The lines (or items) of the source whose match differs from `without`, joined by the
-// delimiter; 1 when the result cannot be made.
+// delimiter; 1 when the result cannot be made (the statement then leaves its target as it
+// was).
 bool QVStringsFilterChunks(QVExecContext& context, QVStringRef source, QVFilterMatcher& matcher,
                            bool without, bool lines, QVStringRef& r_result);
 bool QVStringsExecFilterWildcard(QVExecContext& context, QVStringRef source, QVStringRef pattern,

@@ -81,8 +81,8 @@ QVChunk* ParseDestinationChunk(QVTokenizer& tokenizer) {
     return nullptr;
 }
 
-// A word naming a variable visible here, with its keys; a target (`create`) is declared as a
-// put declares it, unless variables must be explicit or the word is a constant. The tokenizer
+// A word naming a variable visible here, with its keys; with `create` a word that is no keyword
+// or constant is declared as put declares it, unless variables must be explicit. The tokenizer
 // stays where it was when the word is none.
 bool ParseVariable(QVTokenizer& tokenizer, QVVariableReference*& r_variable, bool create) {
     QVTokenizer before;
@@ -94,6 +94,9 @@ bool ParseVariable(QVTokenizer& tokenizer, QVVariableReference*& r_variable, boo
         if (tokenizer.FindVariableReference(name, reference) == kQVTokenStatusToken) return true;
         reference = nullptr;
         if (!create || gQVExplicitVariables) return false;
+        const QVKeywordEntry* keyword;
+        if (tokenizer.LookupKeyword(kQVKeywordTableFactor, keyword) == kQVTokenStatusToken)
+            return false;
         QVExpression* constant = nullptr;
         bool is_constant = tokenizer.LookupConstant(constant) == kQVTokenStatusToken;
         delete constant;
@@ -511,7 +514,7 @@ uint32_t QVSetOperationStatement::Parse(QVTokenizer& tokenizer) {
     SetPosition(tokenizer);
     if (operation_ == kSymmetricDifference && !SkipWord(tokenizer, "difference"))
         return Fail(tokenizer, kQVParseErrorSymmetricDifference);
-    if (!ParseVariable(tokenizer, variable_, false) && !ParseExpression(tokenizer, false, first_))
+    if (!ParseVariable(tokenizer, variable_, true) && !ParseExpression(tokenizer, false, first_))
         return Fail(tokenizer, kQVParseErrorArrayVariable);
     if (!SkipWord(tokenizer, "with", "by")) return Fail(tokenizer, kQVParseErrorArrayPreposition);
     if (!ParseExpression(tokenizer, false, second_))

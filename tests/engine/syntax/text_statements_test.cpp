@@ -182,6 +182,9 @@ TEST_F(TextStatementTest, SetOperations) {
         {" put \"x\" into a\n difference a with \"y\"\n put a", "x\n"},
         {" put 1 into b[\"k\"]\n put 5 into a[1]\n union a[1] with b\n put a[1][\"k\"]", "1\n"},
         {" put 1 into b[\"k\"]\n union (b) with b into c\n put c[\"k\"]", "1\n"},
+        // A first operand not used before is an empty variable; an expression needs "into".
+        {" put 1 into b[\"k\"]\n union n with b\n put n[\"k\"]", "1\n"},
+        {" put 1 into b[\"k\"]\n union the keys of b with b", "parse 581\n"},
         {" symmetric x with y", "parse 579\n"},
         {" put 1 into x\n difference x with y recursively", "parse 580\n"},
         {" put 1 into x\n symmetric difference x with y recursively", "parse 580\n"},
