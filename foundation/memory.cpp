@@ -149,6 +149,12 @@ uint64_t QVMemoryAllocationCount(void) {
 
 }  // extern "C"
 
+bool QVMemoryCanAllocate(size_t size) {
+    void* block = std::malloc(EffectiveSize(size));
+    std::free(block);
+    return block != nullptr;
+}
+
 void QVMemoryNoteExhaustion(void) {
     ++s_exhaustions;
 }

@@ -100,6 +100,9 @@ void QVMemoryDeallocate(void* block);
 bool QVMemoryNew(size_t size, void*& r_block);
 void QVMemoryDelete(void* block);
 void QVMemoryClearSecure(void* block, size_t size);
+// Whether a block of that size can be had now: allocated and freed at once, never touched,
+// with no error and no count of exhaustion. Overcommitting systems answer optimistically.
+bool QVMemoryCanAllocate(size_t size);
 bool QVMemoryNewArray(uint32_t count, size_t element_size, void*& r_block, uint32_t& r_count);
 bool QVMemoryNewArrayNoCount(uint32_t count, size_t element_size, void*& r_block);
 bool QVMemoryResizeArray(uint32_t new_count, size_t element_size, void*& x_block,

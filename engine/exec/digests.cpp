@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/platform/network_adapters.h"
 #include "engine/script/exec_context.h"
 #include "foundation/auto_ref.h"
 #include "foundation/locale.h"
@@ -632,6 +633,12 @@ void QVUuidFromBytes(const uint8_t bytes[16], QVUuid& r_uuid) {
     r_uuid.clock_seq_hi_and_reserved = bytes[8];
     r_uuid.clock_seq_low = bytes[9];
     std::memcpy(r_uuid.node, bytes + 10, 6);
+}
+
+void QVExecGetNetworkInterfaces(QVExecContext& context, void*, QVStringRef& r_value) {
+    if (QVNetworkListAdapterAddresses(r_value)) return;
+    r_value = nullptr;
+    context.SetStatus(kQVExecStatusError);
 }
 
 }  // extern "C"

@@ -115,4 +115,7 @@ bool QVUuidFormat(const QVUuid& uuid, QVStringRef& r_text);
 void QVUuidToBytes(const QVUuid& uuid, uint8_t r_bytes[16]);
 void QVUuidFromBytes(const uint8_t bytes[16], QVUuid& r_uuid);
 
+// The "networkinterfaces" property: the adapter addresses, one a line.
+void QVExecGetNetworkInterfaces(QVExecContext& context, void*, QVStringRef& r_value);
+
 }  // extern "C"

@@ -6,8 +6,10 @@
 #include <type_traits>
 
 #include "engine/exec/context_properties.h"
+#include "engine/exec/digests.h"
 #include "engine/exec/math.h"
 #include "engine/exec/regex.h"
+#include "engine/exec/security.h"
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/handler.h"
@@ -431,6 +433,9 @@ const QVPropertyEntry kGlobalProperties[] = {
     GlobalRow<&gQVSoundChannel>(kQVPropertySoundChannel, kQVPropertyTypeUInt16),
     GlobalRow<&gQVMultiple>(kQVPropertyMultiple, kQVPropertyTypeBool),
     GlobalRow<&gQVMultiSpace>(kQVPropertyMultiSpace, kQVPropertyTypeUInt16),
+    Row(kQVPropertySslCertificates, kQVPropertyTypeString, QVExecGetSslCertificates,
+        QVExecSetSslCertificates),
+    ReadOnlyRow(kQVPropertyNetworkInterfaces, kQVPropertyTypeString, QVExecGetNetworkInterfaces),
 };
 
 }  // namespace
@@ -469,6 +474,7 @@ void QVEngineResetGlobalProperties(void) {
     gQVSoundChannel = 0;
     gQVMultiple = false;
     gQVMultiSpace = 1;
+    QVExecResetSslCertificates();
     gQVObjectCalls.reset_globals();
 }
 

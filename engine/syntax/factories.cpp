@@ -6,6 +6,7 @@
 #include "engine/script/declarations.h"
 #include "engine/syntax/control.h"
 #include "engine/syntax/control_do.h"
+#include "engine/syntax/data_statements.h"
 #include "engine/syntax/delete.h"
 #include "engine/syntax/functions.h"
 #include "engine/syntax/operators.h"
@@ -20,10 +21,12 @@ enum : uint16_t {
     kBreakId = 7,
     kCombineId = 15,
     kConstantId = 17,
+    kDecryptId = 24,
     kDeleteId = 26,
     kDifferenceId = 27,
     kDivideId = 30,
     kDoId = 31,
+    kEncryptId = 38,
     kExitId = 39,
     kFilterId = 41,
     kGetId = 45,
@@ -94,6 +97,9 @@ QVStatement* QVNewStatement(uint16_t id) {
             return QVControlStatementCreate(id);
         case kDoId:
             return new (std::nothrow) QVDoStatement;
+        case kEncryptId:
+        case kDecryptId:
+            return new (std::nothrow) QVCipherStatement(id == kDecryptId);
         case kFilterId:
             return new (std::nothrow) QVFilter;
         case kSortId:

@@ -1,0 +1,35 @@
+// The OpenSSL 1.1 entry points of the security bridge that OpenSSL 3 keeps only as macros, and
+// the providers its ciphers need: the default one and the legacy one for the old ciphers.
+#include <openssl/evp.h>
+#include <openssl/provider.h>
+
+// OpenSSL 3 spells the old names as macros over the new ones.
+#undef EVP_CIPHER_key_length
+#undef EVP_CIPHER_CTX_key_length
+#undef EVP_CIPHER_CTX_block_size
+
+extern "C" {
+
+__attribute__((visibility("default"))) int EVP_CIPHER_key_length(const EVP_CIPHER* cipher) {
+    return EVP_CIPHER_get_key_length(cipher);
+}
+
+__attribute__((visibility("default"))) int EVP_CIPHER_CTX_key_length(
+    const EVP_CIPHER_CTX* context) {
+    return EVP_CIPHER_CTX_get_key_length(context);
+}
+
+__attribute__((visibility("default"))) int EVP_CIPHER_CTX_block_size(
+    const EVP_CIPHER_CTX* context) {
+    return EVP_CIPHER_CTX_get_block_size(context);
+}
+
+// Loads the default provider and, where it is installed, the legacy one; 1 when the default
+// one is there.
+__attribute__((visibility("default"))) int zrqsecurity_load_providers(void) {
+    if (OSSL_PROVIDER_load(nullptr, "default") == nullptr) return 0;
+    OSSL_PROVIDER_load(nullptr, "legacy");
+    return 1;
+}
+
+}  // extern "C"
