@@ -2,6 +2,7 @@
 -- as hexadecimal text.
 
 function hexOf pData
+   put empty into tHex
    get binaryDecode("H*", pData, tHex)
    return tHex
 end hexOf
@@ -65,3 +66,38 @@ on nameUuids pNamespace, pName
    put uuid("md5", pNamespace, pName)
    put uuid("sha1", pNamespace, pName)
 end nameUuids
+
+-- A cipher over hexadecimal data: "it" as hexadecimal text, then the result. An empty salt or
+-- iv parameter leaves it out.
+on cipherHex pDirection, pCipher, pHex, pKind, pSecret, pSalt, pIv, pBits
+   put dataOf(pHex) into tData
+   if pBits is empty then put 0 into pBits
+   if pKind is "key" then
+      if pIv is empty then
+         do pDirection && "tData using pCipher with key pSecret at pBits bit"
+      else
+         do pDirection && "tData using pCipher with key pSecret and iv dataOf(pIv) at pBits bit"
+      end if
+   else if pSalt is empty then
+      do pDirection && "tData using pCipher with password pSecret at pBits bit"
+   else
+      do pDirection && "tData using pCipher with password pSecret and salt dataOf(pSalt)"
+   end if
+   put the result into tResult
+   put hexOf(it)
+   put tResult
+end cipherHex
+
+-- RSA over hexadecimal data with the key in a file.
+on rsaHex pDirection, pWhich, pHex, pKeyFile, pPassphrase
+   put url ("file:" & pKeyFile) into tKey
+   put dataOf(pHex) into tData
+   if pWhich is "public" then
+      do pDirection && "tData using rsa with public key tKey and passphrase pPassphrase"
+   else
+      do pDirection && "tData using rsa with private key tKey and passphrase pPassphrase"
+   end if
+   put the result into tResult
+   put hexOf(it)
+   put tResult
+end rsaHex
