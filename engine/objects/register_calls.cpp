@@ -3,9 +3,13 @@
 
 #include "engine/objects/deferred_actions.h"
 #include "engine/objects/deletion_pool.h"
+#include "engine/objects/event_queue.h"
+#include "engine/objects/execution_globals.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/object.h"
 #include "engine/platform/display.h"
+#include "engine/script/exec_context.h"
+#include "engine/script/handler.h"
 #include "engine/script/layer_calls.h"
 #include "engine/script/object_handle.h"
 #include "engine/script/parameter.h"
@@ -66,7 +70,8 @@ QVObject* GetObject(QVObjectHandle* handle) {
     return handle->Get();
 }
 
-// A timed message's parameters become the parameters of the object's Timer.
+// A timed message's parameters become the parameters of the object's Timer, which runs with
+// the execution globals of a fresh top-level run.
 void Deliver(QVObject* object, QVNameRef message, QVValueRef first, QVValueRef second) {
     QVParameter second_parameter;
     QVParameter first_parameter;
@@ -79,8 +84,64 @@ void Deliver(QVObject* object, QVNameRef message, QVValueRef first, QVValueRef s
         first_parameter.SetValueRef(first != nullptr ? first : kQVNull);
         parameters = &first_parameter;
     }
+    QVExecutionGlobals saved;
+    saved.Save();
+    QVExecutionGlobalsReset(false);
     object->Timer(message, parameters);
+    saved.Restore();
 }
+
+bool CopyLongId(QVObject* object, QVStringRef& r_id) {
+    return object->FormatNameOrId(kQVNameFormLongId, r_id);
+}
+
+bool FormatNumber(QVExecContext* context, double number, QVStringRef& r_text) {
+    if (context != nullptr) return context->FormatReal(number, r_text);
+    QVExecContext plain;
+    return plain.FormatReal(number, r_text);
+}
+
+uint32_t SendMessage(QVObject* object, QVNameRef message, QVValueRef value) {
+    QVParameter parameter;
+    if (value != nullptr) parameter.SetValueRef(value);
+    return object->HandleMessage(kQVHandlerKindMessage, message,
+                                 value != nullptr ? &parameter : nullptr, object);
+}
+
+// STAND-IN(stacks): no current card until stacks have cards.
+QVObject* CurrentCard() {
+    return nullptr;
+}
+
+bool MessagesLocked() {
+    return gQVLockMessages;
+}
+
+bool IsStack(QVObject* object) {
+    return object->GetType() < kQVObjectKindGroup;
+}
+
+QVRectangle GetRect(QVObject* object) {
+    return object->GetRect();
+}
+
+// STAND-IN(stacks): a stack's window is not resized; the rectangle is taken as it is.
+void ApplyRect(QVObject* object, const QVRectangle& rectangle) {
+    object->ApplyRect(rectangle);
+}
+
+void RunDeferredRedraw() {
+    if ((QVEnginePendingActions & kQVEngineActionRedraw) != 0)
+        QVEngineRunDeferredActions(kQVEngineActionRedraw);
+}
+
+// STAND-IN(stacks): window and stack coordinates are the same until stacks have windows.
+QVPoint SamePoint(QVObject*, QVPoint point) {
+    return point;
+}
+
+// STAND-IN(objects): no menubar group is kept until stacks hold groups of menus.
+void NoMenubar() {}
 
 }  // namespace
 
@@ -98,8 +159,26 @@ void QVObjectsRegisterCalls(void) {
                       GetCustomProperty,
                       SetCustomProperty,
                       GetCustomPropertySetName};
-    gQVDisplayObjectCalls = {GetHandle, RetainHandle,       ReleaseHandle,    GetObject,
-                             Deliver,   QVDeletionPoolPush, QVDeletionPoolPop};
+    gQVDisplayObjectCalls = {GetHandle,
+                             RetainHandle,
+                             ReleaseHandle,
+                             GetObject,
+                             Deliver,
+                             QVDeletionPoolPush,
+                             QVDeletionPoolPop,
+                             CopyLongId,
+                             FormatNumber,
+                             SendMessage,
+                             CurrentCard,
+                             MessagesLocked,
+                             QVEventQueueDispatchNext,
+                             IsStack,
+                             GetRect,
+                             ApplyRect,
+                             RunDeferredRedraw,
+                             SamePoint,
+                             SamePoint,
+                             NoMenubar};
 }
 
 }  // extern "C"

@@ -1,12 +1,16 @@
-// The platform-neutral display's timed messages and wait.
+// The platform-neutral display: construction, the base behaviour of the virtual operations, the
+// monitor cache, the mouse and click stacks and key codes.
 #include "engine/platform/display.h"
 
-#include <algorithm>
 #include <cstring>
 #include <new>
 #include <utility>
 
+#include "engine/platform/notify.h"
+#include "engine/platform/printer.h"
 #include "engine/platform/system.h"
+#include "foundation/name.h"
+#include "foundation/string.h"
 
 namespace {
 
@@ -24,135 +28,501 @@ void NoDelivery(QVObject*, QVNameRef, QVValueRef, QVValueRef) {}
 
 void NoPool(bool) {}
 
-void ReleaseIfAny(QVValueRef value) {
-    if (value != nullptr) QVValueRelease(value);
+bool NoLongId(QVObject*, QVStringRef&) {
+    return false;
 }
 
-QVValueRef RetainIfAny(QVValueRef value) {
-    return value != nullptr ? QVValueRetain(value) : nullptr;
+bool NoNumber(QVExecContext*, double, QVStringRef&) {
+    return false;
+}
+
+uint32_t NoSend(QVObject*, QVNameRef, QVValueRef) {
+    return 10;
+}
+
+QVObject* NoCard() {
+    return nullptr;
+}
+
+bool NotLocked() {
+    return false;
+}
+
+bool NoEvent() {
+    return false;
+}
+
+bool NotStack(QVObject*) {
+    return false;
+}
+
+QVRectangle NoRect(QVObject*) {
+    return QVRectangle{0, 0, 0, 0};
+}
+
+void NoApply(QVObject*, const QVRectangle&) {}
+
+void Nothing() {}
+
+QVPoint SamePoint(QVObject*, QVPoint point) {
+    return point;
 }
 
 }  // namespace
 
+struct QVDisplay::WaitBreakObserver {
+    void (*callback)(void* context);
+    void* context;
+    WaitBreakObserver* next;
+    bool broken;
+};
+
 extern "C" {
 
-QVDisplayObjectCalls gQVDisplayObjectCalls = {NoHandle,   NoCount, NoCount, NoObject,
-                                              NoDelivery, NoPool,  NoPool};
+QVDisplayObjectCalls gQVDisplayObjectCalls = {NoHandle, NoCount,   NoCount,   NoObject,  NoDelivery,
+                                              NoPool,   NoPool,    NoLongId,  NoNumber,  NoSend,
+                                              NoCard,   NotLocked, NoEvent,   NotStack,  NoRect,
+                                              NoApply,  Nothing,   SamePoint, SamePoint, Nothing};
+
+uint32_t gQVQuitting = 0;
+uint16_t gQVModifierState = 0;
+uint32_t gQVIdleRate = 200;
+uint16_t gQVMoveSpeed = 200;
+QVColor gQVPenColor = {0, 0, 0};
+QVColor gQVBrushColor = {65535, 65535, 65535};
+QVColor gQVSelectionHandleColor = {0, 0, 0};
+QVColor gQVHiliteColor = {0, 0, 32896};
+QVColor gQVAccentColor = {0, 0, 32896};
+std::atomic<uint32_t> gQVPendingSignals[2] = {0, 0};
+
+uint32_t QVKeyCodeToLower(uint32_t code) {
+    auto lower = [](uint32_t byte) { return byte >= 'A' && byte <= 'Z' ? byte + 32 : byte; };
+    // A tagged character key is lowered only when the tag is all it carries besides the letter;
+    // the other bits are dropped either way.
+    if (code >= 0x1000000 && code <= 0x1FFFFFF) return 0x1000000 + (lower(code - 0x1000000) & 0xFF);
+    if (code >= 128) return code;
+    return lower(code);
+}
 
 }  // extern "C"
 
+QVDisplay::QVDisplay() {
+    QVNotifyInitialize();
+    QVSignalsInstall();
+    gQVPenColor = black_;
+    gQVBrushColor = white_;
+    gQVSelectionHandleColor = black_;
+    gQVHiliteColor = QVColor{0, 0, 32896};
+    gQVAccentColor = QVColor{0, 0, 32896};
+}
+
 QVDisplay::~QVDisplay() {
-    while (count_ != 0)
-        RemoveAt(count_ - 1);
-    delete[] pending_;
-}
-
-void QVDisplay::RemoveAt(uint32_t index) {
-    QVPendingMessage& entry = pending_[index];
-    gQVDisplayObjectCalls.release(entry.object);
-    QVValueRelease(entry.message);
-    ReleaseIfAny(entry.first);
-    ReleaseIfAny(entry.second);
-    std::move(pending_ + index + 1, pending_ + count_, pending_ + index);
-    count_ -= 1;
-}
-
-bool QVDisplay::Insert(const QVPendingMessage& message) {
-    if (count_ >= kPendingLimit) return false;
-    if (count_ == capacity_) {
-        uint32_t capacity = std::min<uint32_t>(kPendingLimit, capacity_ == 0 ? 8 : capacity_ * 2);
-        auto* grown = new (std::nothrow) QVPendingMessage[capacity];
-        if (grown == nullptr) return false;
-        std::copy(pending_, pending_ + count_, grown);
+    QVNotifyFinalize();
+    {
+        std::lock_guard<std::mutex> guard(pending_lock_);
+        while (count_ != 0)
+            RemoveAt(count_ - 1);
         delete[] pending_;
-        pending_ = grown;
-        capacity_ = capacity;
+        pending_ = nullptr;
+        capacity_ = 0;
     }
-    // After every entry due at the same time, so equal times keep their order.
-    QVPendingMessage* at =
-        std::upper_bound(pending_, pending_ + count_, message.due,
-                         [](double due, const QVPendingMessage& entry) { return due < entry.due; });
-    std::move_backward(at, pending_ + count_, pending_ + count_ + 1);
-    *at = message;
-    count_ += 1;
-    return true;
-}
-
-bool QVDisplay::AddPendingMessage(QVObject* object, QVNameRef message, double delay_ms,
-                                  QVValueRef first, QVValueRef second) {
-    QVObjectHandle* handle = object != nullptr ? gQVDisplayObjectCalls.get_handle(object) : nullptr;
-    if (handle == nullptr || message == nullptr) return false;
-    QVPendingMessage entry{QVSystemGetCurrentTime() + std::max(delay_ms, 0.0) / 1000, handle,
-                           message, first, second};
-    if (!Insert(entry)) return false;
-    gQVDisplayObjectCalls.retain(handle);
-    QVValueRetain(message);
-    RetainIfAny(first);
-    RetainIfAny(second);
-    return true;
-}
-
-bool QVDisplay::QueueMessage(QVObject* object, QVNameRef message, QVValueRef first,
-                             QVValueRef second) {
-    return AddPendingMessage(object, message, 0, first, second);
-}
-
-bool QVDisplay::ReplacePendingMessage(QVObject* object, QVNameRef message, double delay_ms) {
-    CancelPendingMessages(object, message);
-    return message == nullptr || AddPendingMessage(object, message, delay_ms, nullptr, nullptr);
-}
-
-void QVDisplay::CancelPendingMessages(QVObject* object, QVNameRef message) {
-    for (uint32_t index = count_; index-- > 0;) {
-        const QVPendingMessage& entry = pending_[index];
-        QVObject* target = gQVDisplayObjectCalls.get_object(entry.object);
-        bool gone = target == nullptr;
-        bool named = message == nullptr || QVValueIsEqualTo(entry.message, message);
-        if (gone || (target == object && named)) RemoveAt(index);
+    while (movers_ != nullptr) {
+        QVMover* mover = movers_;
+        UnlinkMover(mover);
+        DeleteMover(mover);
     }
+    while (runloop_actions_ != nullptr)
+        RemoveRunloopAction(runloop_actions_);
+    while (WaitBreakObserver* observer = wait_break_observers_) {
+        wait_break_observers_ = observer->next;
+        delete observer;
+    }
+    ClearDisplays();
+    for (QVObjectHandle* handle : {mouse_stack_, click_stack_})
+        if (handle != nullptr) gQVDisplayObjectCalls.release(handle);
 }
 
-bool QVDisplay::DeliverDue(double now) {
-    if (count_ == 0 || pending_[0].due > now) return false;
-    // Taken out first: the handler may queue, cancel or wait again.
-    QVPendingMessage entry = pending_[0];
-    std::move(pending_ + 1, pending_ + count_, pending_);
-    count_ -= 1;
-    if (QVObject* object = gQVDisplayObjectCalls.get_object(entry.object))
-        gQVDisplayObjectCalls.deliver(object, entry.message, entry.first, entry.second);
-    gQVDisplayObjectCalls.release(entry.object);
-    QVValueRelease(entry.message);
-    ReleaseIfAny(entry.first);
-    ReleaseIfAny(entry.second);
-    return true;
-}
+// ---- Base behaviour of the virtual operations ------------------------------------------------
 
-bool QVDisplay::Wait(double seconds, bool dispatch, bool any_event) {
-    gQVDisplayObjectCalls.push_deletion_pool(dispatch);
-    double end = QVSystemGetCurrentTime() + std::max(seconds, 0.0);
-    bool aborted = false;
-    for (;;) {
-        if ((aborted = AbortKeyPressed())) break;
-        double now = QVSystemGetCurrentTime();
-        bool delivered = false;
-        if (dispatch) {
-            // Only what is due now: messages a handler queues at once wait for the next turn.
-            for (uint32_t due = count_; due != 0 && DeliverDue(now); --due)
-                delivered = true;
+bool QVDisplay::SetBeepSound(QVStringRef sound) {
+    for (const char* name : {"internal", "system"}) {
+        if (sound != nullptr && QVStringIsEqualToCString(sound, name, kQVStringCompareCaseless)) {
+            beep_sound_ = name;
+            return true;
         }
-        if (delivered && any_event) break;
-        now = QVSystemGetCurrentTime();
-        if (now >= end) break;
-        double next = dispatch && count_ != 0 ? std::min(end, pending_[0].due) : end;
-        // Short naps, so the abort key is seen while a long wait runs.
-        QVSystemSleep(std::min(next - now, 0.05));
     }
-    gQVDisplayObjectCalls.pop_deletion_pool(dispatch);
-    return aborted;
+    return false;
 }
 
+QVStringRef QVDisplay::GetBeepSound() {
+    return QVSTR(beep_sound_ != nullptr ? beep_sound_ : "system");
+}
+
+bool QVDisplay::HasPlatformFeature(uint32_t) {
+    return false;
+}
+void QVDisplay::Reserved0() {}
+bool QVDisplay::Open() {
+    return true;
+}
+bool QVDisplay::Close() {
+    return true;
+}
+QVNameRef QVDisplay::GetDisplayName() {
+    return kQVEmptyName;
+}
+void QVDisplay::ResetCursors() {}
+void QVDisplay::ApplyCursor(QVWindow*, QVCursor*) {}
+void QVDisplay::GrabPointer(QVWindow*) {}
+void QVDisplay::UngrabPointer() {}
+uint16_t QVDisplay::GetWidthMM() {
+    return 1;
+}
+uint16_t QVDisplay::GetHeightMM() {
+    return 1;
+}
+uint16_t QVDisplay::GetMaxPoints() {
+    return 1;
+}
+uint16_t QVDisplay::GetVisualClass() {
+    return 1;
+}
+uint16_t QVDisplay::GetDepth() {
+    return 0;
+}
+uint16_t QVDisplay::Reserved1() {
+    return 0;
+}
+QVPoint QVDisplay::LogicalToScreenPoint(QVPoint point) {
+    return point;
+}
+QVPoint QVDisplay::ScreenToLogicalPoint(QVPoint point) {
+    return point;
+}
+QVRectangle QVDisplay::LogicalToScreenRect(QVRectangle rectangle) {
+    return rectangle;
+}
+QVRectangle QVDisplay::ScreenToLogicalRect(QVRectangle rectangle) {
+    return rectangle;
+}
+bool QVDisplay::DeviceCanCacheDisplays() {
+    return false;
+}
+uint16_t QVDisplay::DeviceGetWidth() {
+    return 1;
+}
+uint16_t QVDisplay::DeviceGetHeight() {
+    return 1;
+}
+bool QVDisplay::DeviceListDisplays(bool, QVDisplayInfo*&, uint32_t&) {
+    return false;
+}
+bool QVDisplay::GetWindowGeometry(QVWindow*, QVRectangle& r_rectangle) {
+    r_rectangle = QVRectangle{0, 0, 32, 32};
+    return true;
+}
+void QVDisplay::BoundRect(QVRectangle&, uint32_t, uint32_t, bool) {}
+bool QVDisplay::DeviceQueryMouse(int16_t& r_x, int16_t& r_y) {
+    r_x = r_y = 0;
+    return false;
+}
+void QVDisplay::DeviceSetMouse(int16_t, int16_t) {}
+QVObject* QVDisplay::DeviceGetStackAtPoint(int16_t, int16_t) {
+    return nullptr;
+}
+bool QVDisplay::GetNativeDisplay(void*&) {
+    return false;
+}
+bool QVDisplay::IsFullScreenForced() {
+    return false;
+}
+QVRectangle QVDisplay::GetDisplayViewport(const QVDisplayInfo& display) {
+    return display.viewport;
+}
+void QVDisplay::OpenWindow(QVWindow*, bool) {}
+void QVDisplay::HideWindow(QVWindow*) {}
+void QVDisplay::DeleteWindow(QVWindow*&) {}
+void QVDisplay::RaiseWindow(QVWindow*) {}
+void QVDisplay::IconifyWindow(QVWindow*) {}
+void QVDisplay::UniconifyWindow(QVWindow*) {}
+void QVDisplay::SetWindowTitle(QVWindow*, QVStringRef) {}
+void QVDisplay::PrepareStackWindow(QVObject*) {}
+void QVDisplay::Flush(QVWindow*) {}
+void QVDisplay::NoteMessageWindow(QVWindow*) {}
+void QVDisplay::PlayBeep() {}
+void QVDisplay::SetInputFocus(QVWindow*) {}
+void QVDisplay::Reserved2(int32_t) {}
+void QVDisplay::CopyArea(QVWindow*, QVWindow*, const QVRectangle&, int16_t, int16_t) {}
+QVColorTransform* QVDisplay::CreateColorTransform(const void*) {
+    return nullptr;
+}
+void QVDisplay::DestroyColorTransform(QVColorTransform*) {}
+bool QVDisplay::TransformImageColors(QVColorTransform*, QVImageRaster*) {
+    return false;
+}
+QVCursor* QVDisplay::MakeCursor(QVImageRaster*, int16_t, int16_t) {
+    return nullptr;
+}
+void QVDisplay::FreeCursor(QVCursor*) {}
+uintptr_t QVDisplay::GetWindowId(QVWindow*) {
+    return 0;
+}
+QVWindow* QVDisplay::MakeWindowFromId(uintptr_t) {
+    return nullptr;
+}
+void* QVDisplay::GetNativeWindowHandle(QVWindow*) {
+    return nullptr;
+}
+int32_t QVDisplay::GetBeepAttribute(uint32_t) {
+    return 0;
+}
+void QVDisplay::SetBeepAttribute(uint32_t, int32_t) {}
+QVNameRef QVDisplay::GetVendorName() {
+    return kQVEmptyName;
+}
+uint16_t QVDisplay::GetImageDepth() {
+    return 32;
+}
+QVWindow* QVDisplay::GetRootWindow() {
+    return nullptr;
+}
+uint32_t* QVDisplay::Snapshot(const QVRectangle&, QVWindow*, QVStringRef, QVPoint) {
+    return nullptr;
+}
+void QVDisplay::EnableBackdrop() {}
+void QVDisplay::DisableBackdrop() {}
+void QVDisplay::ConfigureBackdrop(const QVColor&, void*, void*) {}
+void QVDisplay::NoteWindowId(uintptr_t, QVWindow*) {}
+void QVDisplay::HideMenubar() {}
+void QVDisplay::HideTaskbar() {}
+void QVDisplay::ShowMenubar() {}
+void QVDisplay::ShowTaskbar() {}
+const QVColor* QVDisplay::GetFocusColor() {
+    return nullptr;
+}
+void QVDisplay::ProcessPendingPaints() {}
 bool QVDisplay::AbortKeyPressed() {
     return false;
+}
+void QVDisplay::NoteWindowRaised(QVWindow*) {}
+void QVDisplay::NoteWindowShown(QVWindow*) {}
+void QVDisplay::NoteWindowActivated() {}
+uint16_t QVDisplay::QueryModifiers() {
+    return 0;
+}
+bool QVDisplay::GetMouseButtonState(uint16_t) {
+    return false;
+}
+bool QVDisplay::GetMouseClick(uint16_t) {
+    return false;
+}
+void QVDisplay::PingWait() {
+    QVNotifyWake();
+}
+void QVDisplay::FlushEvents(uint32_t) {}
+void QVDisplay::UpdateMenubar() {
+    gQVDisplayObjectCalls.update_menubar();
+}
+bool QVDisplay::WasDoubleClick() {
+    return false;
+}
+QVStringRef QVDisplay::GetKeysDown() {
+    return kQVEmptyString;
+}
+uint8_t QVDisplay::GetFontLanguage(QVStringRef) {
+    return 0;
+}
+void QVDisplay::CancelComposition(QVWindow*) {}
+void QVDisplay::EndCompositionForAll(QVValueRef, QVValueRef) {}
+void QVDisplay::Reserved3() {}
+void QVDisplay::SetTextInputActive(bool) {}
+void QVDisplay::Reserved4() {}
+void QVDisplay::SetApplicationIcon(QVValueRef) {}
+void QVDisplay::SetIconMenu(QVValueRef) {}
+void QVDisplay::ConfigureStatusIcon(uint32_t, QVStringRef, QVStringRef) {}
+void QVDisplay::SetRaiseWindows(bool) {}
+QVPrinter* QVDisplay::CreatePrinter() {
+    return new (std::nothrow) QVWindowsPrinter;
+}
+QVStringRef QVDisplay::ListPrinters() {
+    return kQVEmptyString;
+}
+uint32_t QVDisplay::Reserved5() {
+    return 0;
+}
+void QVDisplay::Reserved6() {}
+void QVDisplay::Reserved7() {}
+void QVDisplay::Reserved8() {}
+uint32_t QVDisplay::RunDragDrop(QVValueRef, void*, QVPoint) {
+    return 0;
+}
+QVScriptEnvironment* QVDisplay::CreateScriptEnvironment(QVStringRef) {
+    return nullptr;
+}
+uint32_t QVDisplay::Reserved9() {
+    return 0;
+}
+bool QVDisplay::Reserved10() {
+    return false;
+}
+bool QVDisplay::LoadFont(QVStringRef, bool) {
+    return false;
+}
+bool QVDisplay::UnloadFont(QVStringRef, bool) {
+    return false;
+}
+void QVDisplay::NoteFocusIn(QVObject*, uint32_t) {}
+void QVDisplay::NoteFocusOut(QVObject*, uint32_t) {}
+void QVDisplay::NoteFieldTyping(QVValueRef) {}
+void QVDisplay::GetSystemAppearance(int32_t& r_appearance) {
+    r_appearance = 0;
+}
+
+// ---- Monitors ---------------------------------------------------------------------------------
+
+uint32_t QVDisplay::GetDisplays(const QVDisplayInfo*& r_displays, bool effective) {
+    if (displays_ == nullptr || displays_effective_ != effective || !DeviceCanCacheDisplays()) {
+        ClearDisplays();
+        QVDisplayInfo* listed = nullptr;
+        uint32_t count = 0;
+        if (DeviceListDisplays(effective, listed, count) && listed != nullptr && count != 0) {
+            displays_ = listed;
+            display_count_ = count;
+            displays_effective_ = effective;
+        } else {
+            delete[] listed;
+        }
+    }
+    r_displays = displays_;
+    return display_count_;
+}
+
+void QVDisplay::DisplaysChanged(bool& r_changed) {
+    QVDisplayInfo* old = std::exchange(displays_, nullptr);
+    uint32_t old_count = std::exchange(display_count_, 0);
+    const QVDisplayInfo* listed = nullptr;
+    uint32_t count = GetDisplays(listed, displays_effective_);
+    r_changed = count != old_count ||
+                (count != 0 && std::memcmp(listed, old, count * sizeof(QVDisplayInfo)) != 0);
+    delete[] old;
+}
+
+void QVDisplay::ClearDisplays() {
+    delete[] displays_;
+    displays_ = nullptr;
+    display_count_ = 0;
+}
+
+bool QVDisplay::GetMaxPixelScale(float& r_scale) {
+    const QVDisplayInfo* displays = nullptr;
+    uint32_t count = GetDisplays(displays, false);
+    float scale = count != 0 ? displays[0].pixel_scale : 1.0f;
+    for (uint32_t i = 1; i < count; ++i)
+        scale = std::max(scale, displays[i].pixel_scale);
+    r_scale = scale;
+    return true;
+}
+
+QVDisplayInfo QVDisplay::GetNearestDisplay(const QVRectangle& rectangle) {
+    const QVDisplayInfo* displays = nullptr;
+    uint32_t count = GetDisplays(displays, false);
+    if (count == 0) return QVDisplayInfo{0, {0, 0, 0, 0}, {0, 0, 0, 0}, 1.0f};
+    auto centre = [](const QVRectangle& r) {
+        return std::pair<int64_t, int64_t>(r.x + r.width / 2, r.y + r.height / 2);
+    };
+    uint32_t best_overlap = 0, best_distance = 0;
+    int64_t largest_overlap = 0, smallest_distance = -1;
+    for (uint32_t i = 0; i < count; ++i) {
+        const QVRectangle& area = displays[i].work_area;
+        int64_t left = std::max<int64_t>(area.x, rectangle.x);
+        int64_t top = std::max<int64_t>(area.y, rectangle.y);
+        int64_t right = std::min<int64_t>(area.x + area.width, rectangle.x + rectangle.width);
+        int64_t bottom = std::min<int64_t>(area.y + area.height, rectangle.y + rectangle.height);
+        int64_t overlap = right > left && bottom > top ? (right - left) * (bottom - top) : 0;
+        if (overlap > largest_overlap) {
+            largest_overlap = overlap;
+            best_overlap = i;
+        }
+        auto [ax, ay] = centre(area);
+        auto [rx, ry] = centre(rectangle);
+        int64_t distance = (ax - rx) * (ax - rx) + (ay - ry) * (ay - ry);
+        if (smallest_distance < 0 || distance < smallest_distance) {
+            smallest_distance = distance;
+            best_distance = i;
+        }
+    }
+    return displays[largest_overlap > 0 ? best_overlap : best_distance];
+}
+
+// ---- Mouse and click stacks -------------------------------------------------------------------
+
+namespace {
+
+void SetStack(QVObjectHandle*& x_handle, QVPoint& r_point, QVObject* stack, QVPoint window_point) {
+    QVObjectHandle* handle = stack != nullptr ? gQVDisplayObjectCalls.get_handle(stack) : nullptr;
+    if (handle != nullptr) gQVDisplayObjectCalls.retain(handle);
+    if (x_handle != nullptr) gQVDisplayObjectCalls.release(x_handle);
+    x_handle = handle;
+    r_point = stack != nullptr ? gQVDisplayObjectCalls.window_to_stack(stack, window_point)
+                               : window_point;
+}
+
+QVObject* GetStack(QVObjectHandle* handle, QVPoint point, QVPoint& r_window_point) {
+    QVObject* stack = handle != nullptr ? gQVDisplayObjectCalls.get_object(handle) : nullptr;
+    r_window_point = stack != nullptr ? gQVDisplayObjectCalls.stack_to_window(stack, point) : point;
+    return stack;
+}
+
+}  // namespace
+
+void QVDisplay::SetMouseStackAndLocation(QVObject* stack, QVPoint window_point) {
+    SetStack(mouse_stack_, mouse_position_, stack, window_point);
+}
+
+QVObject* QVDisplay::GetMouseStackAndLocation(QVPoint& r_window_point) {
+    return GetStack(mouse_stack_, mouse_position_, r_window_point);
+}
+
+void QVDisplay::SetClickStackAndLocation(QVObject* stack, QVPoint window_point) {
+    SetStack(click_stack_, click_position_, stack, window_point);
+}
+
+QVObject* QVDisplay::GetClickStackAndLocation(QVPoint& r_window_point) {
+    return GetStack(click_stack_, click_position_, r_window_point);
+}
+
+void QVDisplay::BreakWaits() {
+    for (WaitBreakObserver* observer = wait_break_observers_; observer != nullptr;
+         observer = observer->next) {
+        observer->callback(observer->context);
+        observer->broken = true;
+    }
+}
+
+// ---- Colours ----------------------------------------------------------------------------------
+
+void QVDisplay::PickScreenColor(QVWindow* window, int16_t x, int16_t y, QVColor* r_color) {
+    QVRectangle area{x, y, 1, 1};
+    if (window != nullptr) {
+        QVRectangle frame;
+        if (GetWindowGeometry(window, frame)) {
+            area.x = int16_t(area.x + frame.x);
+            area.y = int16_t(area.y + frame.y);
+        }
+    }
+    QVColor color{0, 0, 0};
+    if (uint32_t* pixels = Snapshot(area, window, nullptr, QVPoint{1, 1})) {
+        uint32_t pixel = pixels[0];
+        color = QVColor{uint16_t(((pixel >> 16) & 0xFF) * 257),
+                        uint16_t(((pixel >> 8) & 0xFF) * 257), uint16_t((pixel & 0xFF) * 257)};
+        delete[] pixels;
+    }
+    if (r_color != nullptr)
+        *r_color = color;
+    else if ((gQVModifierState & 2) != 0)
+        gQVBrushColor = color;
+    else
+        gQVPenColor = color;
 }
 
 // The key press is looked for only when the periodic timer has asked for a check.

@@ -1,14 +1,20 @@
-// The platform-neutral display, used without a user interface: it keeps the pending timed
-// messages and runs the event loop of a wait. The messages' objects are opaque here; the object
-// model fills gQVDisplayObjectCalls so the display can hold their handles and deliver to them.
+// The platform-neutral display services: timed messages and run-loop actions, movers, the
+// monitor cache, the mouse and click stacks, and every virtual operation a windowing display
+// overrides. The messages' objects are opaque here; the object model fills gQVDisplayObjectCalls
+// so the display can hold their handles and deliver to them.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 
+#include "engine/platform/geometry.h"
 #include "foundation/value.h"
 
+class QVExecContext;
 class QVObject;
 class QVObjectHandle;
+class QVPrinter;
 
 // Filled by the object model.
 struct QVDisplayObjectCalls {
@@ -18,16 +24,64 @@ struct QVDisplayObjectCalls {
     void (*release)(QVObjectHandle* handle);
     // The handle's object, none once it is gone.
     QVObject* (*get_object)(QVObjectHandle* handle);
-    // Hands a due message with its parameters (either may be none) to the object.
+    // Hands a due message with its parameters (either may be none) to the object's Timer, the
+    // execution globals saved, reset and restored around it.
     void (*deliver)(QVObject* object, QVNameRef message, QVValueRef first, QVValueRef second);
     // A wait that dispatches brackets itself in a deletion pool.
     void (*push_deletion_pool)(bool enabled);
     void (*pop_deletion_pool)(bool enabled);
+    // The object's long id, and a number in the context's number format.
+    bool (*copy_long_id)(QVObject* object, QVStringRef& r_id);
+    bool (*format_number)(QVExecContext* context, double number, QVStringRef& r_text);
+    // Sends the message to the object (a value: its one parameter); the handling status.
+    uint32_t (*send_message)(QVObject* object, QVNameRef message, QVValueRef value);
+    // The current card of the default stack, none without one.
+    QVObject* (*get_current_card)(void);
+    bool (*messages_locked)(void);
+    // Delivers one queued engine event; false when none is queued.
+    bool (*dispatch_next_event)(void);
+    // A stack (kind below 48) takes the rectangle at once; a control redraws it later.
+    bool (*is_stack)(QVObject* object);
+    QVRectangle (*get_rect)(QVObject* object);
+    void (*apply_rect)(QVObject* object, const QVRectangle& rectangle);
+    // Runs the deferred redraw when it is pending.
+    void (*run_deferred_redraw)(void);
+    // Points between a stack's window and the stack.
+    QVPoint (*window_to_stack)(QVObject* stack, QVPoint point);
+    QVPoint (*stack_to_window)(QVObject* stack, QVPoint point);
+    // Makes the menus of the menubar group ready.
+    void (*update_menubar)(void);
 };
+
+// A callback run on every wait turn.
+typedef void (*QVRunloopCallback)(void* context);
+struct QVRunloopAction;
 
 extern "C" {
 
 extern QVDisplayObjectCalls gQVDisplayObjectCalls;
+
+// Set when the engine is to stop; a wait then returns.
+extern uint32_t gQVQuitting;
+// The modifier keys at the last input event: shift 1, control 2, alt 4, caps lock 128.
+extern uint16_t gQVModifierState;
+// "idlerate" (milliseconds) and "movespeed" (pixels a second, 0 counting as 1).
+extern uint32_t gQVIdleRate;
+extern uint16_t gQVMoveSpeed;
+// The engine colours the display sets up.
+extern QVColor gQVPenColor;
+extern QVColor gQVBrushColor;
+extern QVColor gQVSelectionHandleColor;
+extern QVColor gQVHiliteColor;
+extern QVColor gQVAccentColor;
+// Operating-system signals of kind 1 and 2 not yet passed on as "signal" messages.
+extern std::atomic<uint32_t> gQVPendingSignals[2];
+
+// Counts SIGUSR1 and SIGUSR2 into the pending signals; nothing where no such signals exist.
+void QVSignalsInstall(void);
+
+// The engine key code lowered for shortcut matching.
+uint32_t QVKeyCodeToLower(uint32_t code);
 
 }  // extern "C"
 
@@ -38,50 +92,316 @@ struct QVPendingMessage {
     QVNameRef message;
     QVValueRef first;
     QVValueRef second;
+    // What scripts see; 0 for engine-internal messages.
+    uint32_t id;
 };
+
+// One object being moved along a path.
+struct QVMover {
+    QVMover* next = nullptr;
+    QVObjectHandle* target = nullptr;
+    QVPoint* points = nullptr;
+    uint16_t last_index = 0;
+    uint16_t segment = 0;
+    int16_t target_left = 0;
+    int16_t target_top = 0;
+    double dx = 0;
+    double dy = 0;
+    double start_time = 0;
+    double segment_duration = 0;
+    double speed = 0;
+    bool silent = false;
+};
+
+// One monitor.
+struct QVDisplayInfo {
+    uint32_t index;
+    QVRectangle viewport;
+    QVRectangle work_area;
+    float pixel_scale;
+};
+
+// Opaque platform records.
+struct QVWindow;
+struct QVCursor;
+struct QVColorTransform;
+struct QVImageRaster;
+struct QVScriptEnvironment;
 
 class QVDisplay {
 public:
     // The most messages pending at once.
     static constexpr uint32_t kPendingLimit = 65535;
+    // Movers are stepped at most this often (seconds).
+    static constexpr double kMoverPeriod = 0.020;
 
-    QVDisplay() = default;
+    QVDisplay();
     virtual ~QVDisplay();
     QVDisplay(const QVDisplay&) = delete;
     QVDisplay& operator=(const QVDisplay&) = delete;
 
-    // Queues the message to be delivered at once. False when the list is full or memory runs out.
-    bool QueueMessage(QVObject* object, QVNameRef message, QVValueRef first, QVValueRef second);
-    // Queues the message to be delivered after the delay in milliseconds.
-    bool AddPendingMessage(QVObject* object, QVNameRef message, double delay_ms, QVValueRef first,
-                           QVValueRef second);
-    // Cancels the object's messages of that name (all of them for none) and adds the message
-    // again after the delay.
-    bool ReplacePendingMessage(QVObject* object, QVNameRef message, double delay_ms);
-    // Removes the object's messages, only those of the name when one is given, and every
-    // message whose object is gone.
-    void CancelPendingMessages(QVObject* object, QVNameRef message);
-    // Runs the event loop for the seconds: each message as it falls due goes to its object.
-    // With any event the wait ends after the first delivery. True when the abort key ended it.
-    virtual bool Wait(double seconds, bool dispatch, bool any_event);
+    // ---- Virtual operations, in slot order ----
+    virtual bool SetBeepSound(QVStringRef sound);
+    virtual QVStringRef GetBeepSound();
+    virtual bool HasPlatformFeature(uint32_t feature);
+    virtual void Reserved0();
+    virtual bool Open();
+    virtual bool Close();
+    virtual QVNameRef GetDisplayName();
+    virtual void ResetCursors();
+    virtual void ApplyCursor(QVWindow* window, QVCursor* cursor);
+    virtual void GrabPointer(QVWindow* window);
+    virtual void UngrabPointer();
+    virtual uint16_t GetWidthMM();
+    virtual uint16_t GetHeightMM();
+    virtual uint16_t GetMaxPoints();
+    virtual uint16_t GetVisualClass();
+    virtual uint16_t GetDepth();
+    virtual uint16_t Reserved1();
+    virtual QVPoint LogicalToScreenPoint(QVPoint point);
+    virtual QVPoint ScreenToLogicalPoint(QVPoint point);
+    virtual QVRectangle LogicalToScreenRect(QVRectangle rectangle);
+    virtual QVRectangle ScreenToLogicalRect(QVRectangle rectangle);
+    virtual bool DeviceCanCacheDisplays();
+    virtual uint16_t DeviceGetWidth();
+    virtual uint16_t DeviceGetHeight();
+    // The monitors, in a new[] array the caller owns.
+    virtual bool DeviceListDisplays(bool effective, QVDisplayInfo*& r_displays, uint32_t& r_count);
+    virtual bool GetWindowGeometry(QVWindow* window, QVRectangle& r_rectangle);
+    virtual void BoundRect(QVRectangle& x_rectangle, uint32_t title_margin, uint32_t window_mode,
+                           bool resizable);
+    virtual bool DeviceQueryMouse(int16_t& r_x, int16_t& r_y);
+    virtual void DeviceSetMouse(int16_t x, int16_t y);
+    virtual QVObject* DeviceGetStackAtPoint(int16_t x, int16_t y);
+    virtual bool GetNativeDisplay(void*& r_handle);
+    virtual bool IsFullScreenForced();
+    virtual QVRectangle GetDisplayViewport(const QVDisplayInfo& display);
+    virtual void OpenWindow(QVWindow* window, bool do_not_activate);
+    virtual void HideWindow(QVWindow* window);
+    virtual void DeleteWindow(QVWindow*& x_window);
+    virtual void RaiseWindow(QVWindow* window);
+    virtual void IconifyWindow(QVWindow* window);
+    virtual void UniconifyWindow(QVWindow* window);
+    virtual void SetWindowTitle(QVWindow* window, QVStringRef title);
+    virtual void PrepareStackWindow(QVObject* stack);
+    virtual void Flush(QVWindow* window);
+    virtual void NoteMessageWindow(QVWindow* window);
+    virtual void PlayBeep();
+    virtual void SetInputFocus(QVWindow* window);
+    virtual void Reserved2(int32_t value);
+    virtual void CopyArea(QVWindow* source, QVWindow* destination, const QVRectangle& rectangle,
+                          int16_t x, int16_t y);
+    virtual QVColorTransform* CreateColorTransform(const void* description);
+    virtual void DestroyColorTransform(QVColorTransform* transform);
+    virtual bool TransformImageColors(QVColorTransform* transform, QVImageRaster* raster);
+    virtual QVCursor* MakeCursor(QVImageRaster* image, int16_t hot_x, int16_t hot_y);
+    virtual void FreeCursor(QVCursor* cursor);
+    virtual uintptr_t GetWindowId(QVWindow* window);
+    virtual QVWindow* MakeWindowFromId(uintptr_t id);
+    virtual void* GetNativeWindowHandle(QVWindow* window);
+    virtual int32_t GetBeepAttribute(uint32_t property);
+    virtual void SetBeepAttribute(uint32_t property, int32_t value);
+    virtual QVNameRef GetVendorName();
+    virtual uint16_t GetImageDepth();
+    virtual QVWindow* GetRootWindow();
+    // A snapshot as a raster of 0xAARRGGBB words the caller frees with delete[].
+    virtual uint32_t* Snapshot(const QVRectangle& rectangle, QVWindow* window,
+                               QVStringRef display_name, QVPoint size);
+    virtual void EnableBackdrop();
+    virtual void DisableBackdrop();
+    virtual void ConfigureBackdrop(const QVColor& color, void* pattern, void* image);
+    virtual void NoteWindowId(uintptr_t id, QVWindow* window);
+    virtual void HideMenubar();
+    virtual void HideTaskbar();
+    virtual void ShowMenubar();
+    virtual void ShowTaskbar();
+    virtual const QVColor* GetFocusColor();
+    virtual void ProcessPendingPaints();
     // The abort key (Control-Break or Control-period) was pressed; none exists here.
     virtual bool AbortKeyPressed();
+    virtual void NoteWindowRaised(QVWindow* window);
+    virtual void NoteWindowShown(QVWindow* window);
+    virtual void NoteWindowActivated();
+    virtual uint16_t QueryModifiers();
+    virtual bool GetMouseButtonState(uint16_t button);
+    virtual bool GetMouseClick(uint16_t button);
+    // Inserts the message with the next id.
+    virtual bool AddPendingMessage(QVObject* object, QVNameRef message, double fire_time,
+                                   QVValueRef first, QVValueRef second);
+    // Queues the message due now with the next id (the second value only with a first).
+    virtual bool QueueMessage(QVObject* object, QVNameRef message, QVValueRef first,
+                              QVValueRef second);
+    // Runs the event loop for the seconds. True when the engine is quitting.
+    virtual bool Wait(double seconds, bool dispatch, bool any_event);
+    // Ends a wait that sleeps.
+    virtual void PingWait();
+    virtual void FlushEvents(uint32_t kind);
+    virtual void UpdateMenubar();
+    virtual bool WasDoubleClick();
+    virtual QVStringRef GetKeysDown();
+    virtual uint8_t GetFontLanguage(QVStringRef font_name);
+    virtual void CancelComposition(QVWindow* window);
+    virtual void EndCompositionForAll(QVValueRef first, QVValueRef second);
+    virtual void Reserved3();
+    virtual void SetTextInputActive(bool active);
+    virtual void Reserved4();
+    virtual void SetApplicationIcon(QVValueRef value);
+    virtual void SetIconMenu(QVValueRef value);
+    virtual void ConfigureStatusIcon(uint32_t icon_id, QVStringRef menu, QVStringRef tool_tip);
+    virtual void SetRaiseWindows(bool raise);
+    virtual QVPrinter* CreatePrinter();
+    virtual QVStringRef ListPrinters();
+    virtual uint32_t Reserved5();
+    virtual void Reserved6();
+    virtual void Reserved7();
+    virtual void Reserved8();
+    virtual uint32_t RunDragDrop(QVValueRef data, void* image, QVPoint offset);
+    virtual QVScriptEnvironment* CreateScriptEnvironment(QVStringRef language);
+    virtual uint32_t Reserved9();
+    virtual bool Reserved10();
+    virtual bool LoadFont(QVStringRef path, bool globally);
+    virtual bool UnloadFont(QVStringRef path, bool globally);
+    virtual void NoteFocusIn(QVObject* control, uint32_t card_id);
+    virtual void NoteFocusOut(QVObject* control, uint32_t card_id);
+    virtual void NoteFieldTyping(QVValueRef value);
+    virtual void GetSystemAppearance(int32_t& r_appearance);
 
-    uint32_t GetPendingCount() const { return count_; }
-    const QVPendingMessage& GetPending(uint32_t index) const { return pending_[index]; }
+    // ---- Forwarders ----
+    uint16_t GetWidth() { return DeviceGetWidth(); }
+    uint16_t GetHeight() { return DeviceGetHeight(); }
+    bool QueryMouse(int16_t& r_x, int16_t& r_y) { return DeviceQueryMouse(r_x, r_y); }
+    void SetMouse(int16_t x, int16_t y) { DeviceSetMouse(x, y); }
+    QVObject* GetStackAtPoint(int16_t x, int16_t y) { return DeviceGetStackAtPoint(x, y); }
+
+    // ---- Monitors ----
+    // The cached list (the display keeps it), listed again when needed; 0 when there is none.
+    uint32_t GetDisplays(const QVDisplayInfo*& r_displays, bool effective);
+    // Lists again for the cached layout: whether the list differs.
+    void DisplaysChanged(bool& r_changed);
+    void ClearDisplays();
+    bool GetMaxPixelScale(float& r_scale);
+    // The monitor overlapping the rectangle most, else the one whose centre is nearest.
+    QVDisplayInfo GetNearestDisplay(const QVRectangle& rectangle);
+
+    // ---- Mouse and click stacks (points in window coordinates) ----
+    void SetMouseStackAndLocation(QVObject* stack, QVPoint window_point);
+    QVObject* GetMouseStackAndLocation(QVPoint& r_window_point);
+    void SetClickStackAndLocation(QVObject* stack, QVPoint window_point);
+    QVObject* GetClickStackAndLocation(QVPoint& r_window_point);
+    // The stored points in stack coordinates.
+    QVPoint GetMousePosition() const { return mouse_position_; }
+    void SetMousePosition(QVPoint point) { mouse_position_ = point; }
+    QVPoint GetClickPosition() const { return click_position_; }
+    void SetClickPosition(QVPoint point) { click_position_ = point; }
+
+    // ---- Wait-break observers ----
+    void BreakWaits();
+
+    // ---- Colours ----
+    // A 1 x 1 snapshot's colour (black without one); none: into the brush colour with Control
+    // down, else the pen colour.
+    void PickScreenColor(QVWindow* window, int16_t x, int16_t y, QVColor* r_color);
+
+    // ---- Timed messages ----
+    // Refused when the list is full; else the new id goes into the result.
+    bool AddTimedMessage(QVObject* object, QVNameRef message, double fire_time, QVValueRef first,
+                         QVValueRef second);
+    bool InsertPendingMessage(QVObject* object, QVNameRef message, double fire_time, uint32_t id,
+                              QVValueRef first, QVValueRef second);
+    uint32_t RepositionPendingMessage(uint32_t index, double fire_time);
+    void CancelPendingMessageById(uint32_t id);
+    // The object's messages (of that name, with that very first value when given), and every
+    // message whose object is gone.
+    void CancelPendingMessages(QVObject* object, QVNameRef message, QVValueRef value = nullptr);
+    bool ReplacePendingMessage(QVObject* object, QVNameRef message, double delay_ms);
+    bool ReplacePendingMessageWithValue(QVObject* object, QVValueRef value, QVNameRef message,
+                                        double delay_ms);
+    // "id,time,message,long id" lines for the script messages whose objects exist.
+    bool ListPendingMessages(QVExecContext* context, QVStringRef& r_list);
+    bool IsFirstMessageDue();
+    // One due message delivered (or, not dispatching, engine-internal ones), then movers and
+    // time-outs stepped; next comes in as the latest wake-up and goes out lowered.
+    bool DeliverDueMessage(double& x_now, double& x_next, bool dispatch);
+    uint32_t GetPendingCount();
+    QVPendingMessage GetPending(uint32_t index);
+
+    // ---- Run-loop actions ----
+    QVRunloopAction* AddRunloopAction(QVRunloopCallback callback, void* context);
+    void RemoveRunloopAction(QVRunloopAction* action);
+    void RunRunloopActions();
+    bool HasRunloopActions() const { return runloop_actions_ != nullptr; }
+    QVRunloopAction* FindRunloopAction(QVRunloopCallback callback, void* context);
+
+    void DeliverPendingSignals();
+
+    // ---- Movers ----
+    // Takes over the points (new[]); a duration of 0 runs at "movespeed" and is written back.
+    // False, with the points freed, for an empty list or when memory runs out.
+    bool StartMove(QVObject* object, QVPoint* points, uint32_t count, double& x_duration,
+                   bool silent);
+    void StepMovers(double now, double& r_next);
+    void StopMove(QVObject* object, bool finish);
+    bool ListMovingObjects(QVStringRef& r_list);
+    bool GetMovesPaused() const { return moves_paused_; }
+    void SetMovesPaused(bool paused);
+    bool HasMovers() const { return movers_ != nullptr; }
+
+    uint32_t GetWaitDepth() const { return wait_depth_; }
 
 protected:
-    // Delivers the first message if it is due; false when none is.
-    bool DeliverDue(double now);
+    QVColor white_{65535, 65535, 65535};
+    QVColor black_{0, 0, 0};
+    QVColor grey_{32896, 32896, 32896};
+    QVColor light_grey_{49344, 49344, 49344};
+    // How a 32-bit screen pixel holds its channels: {shift, bits}.
+    struct PixelChannel {
+        uint16_t shift;
+        uint16_t bits;
+    };
+    PixelChannel red_channel_{16, 8};
+    PixelChannel blue_channel_{0, 8};
+    PixelChannel green_channel_{8, 8};
 
 private:
     void RemoveAt(uint32_t index);
-    bool Insert(const QVPendingMessage& message);
+    // The entry at the index taken out, its references handed to the caller.
+    QVPendingMessage TakeAt(uint32_t index);
+    bool InsertLocked(const QVPendingMessage& message);
+    void FreeEntry(const QVPendingMessage& entry);
+    bool Deliver(uint32_t index);
 
-    // Sorted by due time, the earliest first.
+    void UnlinkMover(QVMover* mover);
+    void DeleteMover(QVMover* mover);
+    QVMover* FindMover(QVObject* object);
+    void PlaceCentre(QVObject* object, QVPoint point);
+    void AdvanceSegment(QVMover& mover, QVObject* object, double leftover);
+
+    // Guards the pending list, so a thread-safe adder can rely on it.
+    std::mutex pending_lock_;
+    // Sorted by due time, the earliest first; equal times in the order added.
     QVPendingMessage* pending_ = nullptr;
     uint32_t count_ = 0;
     uint32_t capacity_ = 0;
+    uint32_t next_id_ = 0;
+
+    QVMover* movers_ = nullptr;
+    bool moves_paused_ = false;
+    double pause_time_ = 0;
+
+    QVRunloopAction* runloop_actions_ = nullptr;
+    struct WaitBreakObserver;
+    WaitBreakObserver* wait_break_observers_ = nullptr;
+    const char* beep_sound_ = nullptr;
+    uint32_t wait_depth_ = 0;
+
+    QVDisplayInfo* displays_ = nullptr;
+    uint32_t display_count_ = 0;
+    bool displays_effective_ = false;
+
+    QVObjectHandle* mouse_stack_ = nullptr;
+    QVPoint mouse_position_{0, 0};
+    QVObjectHandle* click_stack_ = nullptr;
+    QVPoint click_position_{0, 0};
 };
 
 // The Windows display's neutral part: the abort key is raised by hand (tests) until a window

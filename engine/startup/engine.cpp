@@ -11,6 +11,7 @@
 #include "engine/exec/register_calls.h"
 #include "engine/objects/deletion_pool.h"
 #include "engine/objects/dispatcher.h"
+#include "engine/objects/event_queue.h"
 #include "engine/objects/font_table.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/register_calls.h"
@@ -69,6 +70,7 @@ bool QVEngineOpen(void) {
     // Stored integers are big-endian; the host is little-endian.
     gQVSwapBytes = true;
     if (!QVFontTableInitialize() || !QVDeletionPoolInitialize()) return false;
+    QVEventQueueInitialize();
     if (gQVDisplay == nullptr && (gQVDisplay = new (std::nothrow) QVDisplay) == nullptr)
         return false;
     if (!QVEngineNamesCreate() || !QVScriptErrorListsCreate()) return false;
@@ -91,6 +93,7 @@ void QVEngineClose(void) {
     // The stacks go first, while everything they may reach still exists.
     delete gQVDispatcher;
     gQVDispatcher = nullptr;
+    QVEventQueueFinalize();
     delete gQVDisplay;
     gQVDisplay = nullptr;
     QVDeletionPoolFinalize();

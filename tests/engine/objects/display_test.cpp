@@ -1,114 +1,185 @@
-// The neutral display's timed messages: order, replacement, cancelling, the limit, and the wait
-// that delivers them to the objects' Timer.
+// The neutral display over recording objects and a clock the tests set: timed messages, the wait,
+// run-loop actions, movers, the monitor cache and the base answers.
 #include "engine/platform/display.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/objects/deletion_pool.h"
 #include "engine/objects/globals.h"
+#include "engine/platform/notify.h"
+#include "engine/platform/printer.h"
+#include "engine/platform/system.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/handler.h"
 #include "engine/script/parameter.h"
+#include "engine/script/variable.h"
 #include "tests/engine/objects/object_fixture.h"
 
 namespace {
 
-// Records the timed messages it receives with their first parameter.
+double sNow = 1000;
+
+double FixedClock() {
+    return sNow;
+}
+
+std::string TextOf(QVValueRef value) {
+    std::string out;
+    QVStringRef text = QVValueGetTypeCode(value) == kQVValueTypeCodeName
+                           ? QVNameGetString(static_cast<QVNameRef>(value))
+                           : static_cast<QVStringRef>(value);
+    for (uint32_t i = 0; i < QVStringGetLength(text); ++i)
+        out += char(QVStringGetCharAtIndex(text, i));
+    return out;
+}
+
+// Records the timed messages and moveStopped messages it receives, and the rectangles it takes.
 class TimerObject : public KindObject {
 public:
-    explicit TimerObject(std::vector<std::string>* log, const char* name)
-        : KindObject(kQVObjectKindButton, name), log_(log) {}
+    explicit TimerObject(std::vector<std::string>* log, const char* name,
+                         uint32_t kind = kQVObjectKindButton)
+        : KindObject(kind, name), log_(log) {}
     void Timer(QVNameRef message, QVParameter* parameters) override {
-        std::string entry;
-        QVStringRef name = QVNameGetString(GetName());
-        for (uint32_t i = 0; i < QVStringGetLength(name); ++i)
-            entry += char(QVStringGetCharAtIndex(name, i));
-        entry += ":";
-        QVStringRef text = QVNameGetString(message);
-        for (uint32_t i = 0; i < QVStringGetLength(text); ++i)
-            entry += char(QVStringGetCharAtIndex(text, i));
+        std::string entry = TextOf(GetName()) + ":" + TextOf(message);
         if (parameters != nullptr) entry += "(" + std::to_string(parameters->next != nullptr) + ")";
         log_->push_back(entry);
         pool_during_delivery = QVDeletionPoolGetCurrent();
+        locked_during_delivery = gQVLockMessages;
+    }
+    uint32_t HandleMessage(uint32_t, QVNameRef name, QVParameter*, QVObject*) override {
+        log_->push_back(TextOf(GetName()) + ":" + TextOf(name));
+        return kQVExecStatusNormal;
     }
     QVDeletionPool* pool_during_delivery = nullptr;
+    bool locked_during_delivery = true;
 
 private:
     std::vector<std::string>* log_;
 };
 
-using DisplayTest = ObjectModelTest;
+class DisplayTest : public ObjectModelTest {
+protected:
+    // Engine open keeps a display that exists; engine close deletes it.
+    DisplayTest() : display(*(gQVDisplay = new QVDisplay)) {}
+    void SetUp() override {
+        ObjectModelTest::SetUp();
+        sNow = 1000;
+        QVSystemSetTestClock(FixedClock);
+    }
+    void TearDown() override {
+        QVSystemSetTestClock(nullptr);
+        ObjectModelTest::TearDown();
+    }
+    static std::string Result() {
+        QVValueRef value = gQVResultVariable->GetValueRef();
+        return value != nullptr ? TextOf(value) : "";
+    }
+    QVDisplay& display;
+};
 
-TEST_F(DisplayTest, WaitDeliversDueMessagesInOrder) {
+TEST_F(DisplayTest, DeliversInTimeOrderEqualTimesAsAdded) {
     std::vector<std::string> log;
     TimerObject a(&log, "a"), b(&log, "b");
-    QVDisplay& display = *gQVDisplay;
-    ASSERT_TRUE(display.AddPendingMessage(&a, QVNAME("later"), 30, nullptr, nullptr));
-    ASSERT_TRUE(display.QueueMessage(&b, QVNAME("now"), QVSTR("x"), QVSTR("y")));
-    ASSERT_TRUE(display.QueueMessage(&a, QVNAME("also"), QVSTR("x"), nullptr));
-    ASSERT_TRUE(display.AddPendingMessage(&b, QVNAME("never"), 60000, nullptr, nullptr));
-    EXPECT_EQ(display.GetPendingCount(), 4u);
+    ASSERT_TRUE(display.AddTimedMessage(&a, QVNAME("later"), sNow + 1, nullptr, nullptr));
+    EXPECT_EQ(Result(), "1");
+    ASSERT_TRUE(display.AddTimedMessage(&b, QVNAME("first"), sNow, QVSTR("x"), QVSTR("y")));
+    EXPECT_EQ(Result(), "2");
+    ASSERT_TRUE(display.AddTimedMessage(&a, QVNAME("second"), sNow, QVSTR("x"), nullptr));
+    ASSERT_TRUE(display.AddTimedMessage(&b, QVNAME("never"), sNow + 60, nullptr, nullptr));
+    EXPECT_EQ(display.GetPending(3).id, 4u);
     QVDeletionPool* outside = QVDeletionPoolGetCurrent();
-    EXPECT_FALSE(display.Wait(0.2, true, false));
-    EXPECT_EQ(log, (std::vector<std::string>{"b:now(1)", "a:also(0)", "a:later"}));
-    // A dispatching wait runs inside a pool of its own.
+    gQVLockMessages = true;
+    // One delivery a turn.
+    display.Wait(0, true, false);
+    display.Wait(0, true, false);
+    display.Wait(0, true, false);
+    EXPECT_EQ(log, (std::vector<std::string>{"b:first(1)", "a:second(0)"}));
+    // Delivered in a pool of its own, with the globals of a fresh run, restored afterwards.
     EXPECT_NE(a.pool_during_delivery, outside);
+    EXPECT_FALSE(a.locked_during_delivery);
+    EXPECT_TRUE(gQVLockMessages);
+    gQVLockMessages = false;
     EXPECT_EQ(QVDeletionPoolGetCurrent(), outside);
+    sNow += 1;
+    display.Wait(0, true, true);
+    EXPECT_EQ(log.back(), "a:later");
     EXPECT_EQ(display.GetPendingCount(), 1u);
-    // Without dispatch nothing is delivered.
-    ASSERT_TRUE(display.QueueMessage(&a, QVNAME("held"), nullptr, nullptr));
-    display.Wait(0, false, false);
-    EXPECT_EQ(log.size(), 3u);
-    // Any event: the wait ends at the first delivery.
-    display.Wait(10, true, true);
-    EXPECT_EQ(log.back(), "a:held");
-    display.CancelPendingMessages(&b, nullptr);
-    EXPECT_EQ(display.GetPendingCount(), 0u);
 }
 
-TEST_F(DisplayTest, ReplaceAndCancel) {
+TEST_F(DisplayTest, WaitWithoutDispatchKeepsScriptMessagesAndRearmsIdle) {
+    std::vector<std::string> log;
+    TimerObject a(&log, "a");
+    ASSERT_TRUE(display.QueueMessage(&a, QVNAME("held"), nullptr, nullptr));
+    ASSERT_TRUE(display.InsertPendingMessage(&a, QVNAME("idle"), sNow, 0, nullptr, nullptr));
+    ASSERT_TRUE(display.InsertPendingMessage(&a, QVNAME("internal"), sNow, 0, nullptr, nullptr));
+    double now = sNow, next = sNow + 10;
+    EXPECT_TRUE(display.DeliverDueMessage(now, next, false));
+    EXPECT_EQ(log, std::vector<std::string>{"a:internal"});
+    ASSERT_EQ(display.GetPendingCount(), 2u);
+    EXPECT_EQ(TextOf(display.GetPending(0).message), "held");
+    EXPECT_EQ(display.GetPending(1).due, sNow + 0.2);
+    // The first entry is the script's: it does not set the wake-up of a wait that cannot run it.
+    EXPECT_EQ(next, sNow + 10);
+    now = sNow;
+    next = sNow + 10;
+    EXPECT_FALSE(display.DeliverDueMessage(now, next, false));
+    EXPECT_EQ(display.GetPendingCount(), 2u);
+    // A dispatching wait runs the script's message.
+    display.Wait(0, true, false);
+    EXPECT_EQ(log.back(), "a:held");
+}
+
+TEST_F(DisplayTest, CancelReplaceAndList) {
     std::vector<std::string> log;
     TimerObject a(&log, "a"), b(&log, "b");
-    QVDisplay& display = *gQVDisplay;
+    QVStringRef value = QVSTR("v");
     for (const char* name : {"one", "two", "one"})
-        ASSERT_TRUE(display.AddPendingMessage(&a, QVNAME(name), 1000, nullptr, nullptr));
-    ASSERT_TRUE(display.AddPendingMessage(&b, QVNAME("one"), 1000, nullptr, nullptr));
+        ASSERT_TRUE(display.AddPendingMessage(&a, QVNAME(name), sNow + 1, nullptr, nullptr));
+    ASSERT_TRUE(display.AddPendingMessage(&a, QVNAME("one"), sNow + 1, value, nullptr));
+    // An equal text in another value is not that value.
+    QVStringRef other = nullptr;
+    ASSERT_TRUE(QVStringCreateWithCString("v", other));
+    ASSERT_TRUE(display.AddPendingMessage(&a, QVNAME("one"), sNow + 1, other, nullptr));
+    QVValueRelease(other);
+    ASSERT_TRUE(display.AddPendingMessage(&b, QVNAME("one"), sNow + 1, nullptr, nullptr));
+    display.CancelPendingMessages(&a, QVNAME("ONE"), value);
+    EXPECT_EQ(display.GetPendingCount(), 5u);
+    display.CancelPendingMessageById(2);
+    EXPECT_EQ(display.GetPendingCount(), 4u);
     ASSERT_TRUE(display.ReplacePendingMessage(&a, QVNAME("one"), 5000));
-    EXPECT_EQ(display.GetPendingCount(), 3u);
-    // Sorted by due time: the replaced message is last.
-    EXPECT_TRUE(QVNameIsEqualToCaseless(display.GetPending(2).message, QVNAME("one")));
-    display.CancelPendingMessages(&a, QVNAME("two"));
-    EXPECT_EQ(display.GetPendingCount(), 2u);
-    display.CancelPendingMessages(&a, nullptr);
-    EXPECT_EQ(display.GetPendingCount(), 1u);
+    ASSERT_EQ(display.GetPendingCount(), 2u);
+    EXPECT_EQ(display.GetPending(1).id, 0u);
+    EXPECT_EQ(display.GetPending(1).due, sNow + 5);
+    ASSERT_TRUE(display.ReplacePendingMessageWithValue(&b, value, QVNAME("tip"), 100));
+    EXPECT_EQ(display.GetPending(0).first, value);
 
-    // A message whose object went is dropped by any cancel, and never delivered.
+    // Only script messages of objects that exist are listed.
     auto* gone = new TimerObject(&log, "gone");
-    ASSERT_TRUE(display.QueueMessage(gone, QVNAME("tick"), nullptr, nullptr));
+    ASSERT_TRUE(display.AddPendingMessage(gone, QVNAME("tick"), sNow + 2, nullptr, nullptr));
     delete gone;
-    ASSERT_TRUE(display.QueueMessage(&a, QVNAME("tick"), nullptr, nullptr));
-    display.Wait(0.05, true, false);
-    EXPECT_EQ(log, std::vector<std::string>{"a:tick"});
-    ASSERT_TRUE(display.QueueMessage(&a, QVNAME("tick"), nullptr, nullptr));
-    auto* gone_again = new TimerObject(&log, "gone");
-    ASSERT_TRUE(display.QueueMessage(gone_again, QVNAME("tick"), nullptr, nullptr));
-    delete gone_again;
+    QVStringRef list = nullptr;
+    QVExecContext context;
+    ASSERT_TRUE(display.ListPendingMessages(&context, list));
+    std::string text = TextOf(list);
+    QVValueRelease(list);
+    EXPECT_EQ(text.substr(0, 11), "6,1001,one,") << text;
+    EXPECT_EQ(text.find('\n'), std::string::npos) << text;
+    // Any cancel drops the entries of objects that are gone.
     display.CancelPendingMessages(&b, QVNAME("nothing"));
-    EXPECT_EQ(display.GetPendingCount(), 2u);
-    display.CancelPendingMessages(&b, nullptr);
-    EXPECT_EQ(display.GetPendingCount(), 1u);
+    EXPECT_EQ(display.GetPendingCount(), 3u);
 }
 
 TEST_F(DisplayTest, PendingListIsLimited) {
     std::vector<std::string> log;
     TimerObject a(&log, "a");
-    QVDisplay& display = *gQVDisplay;
     for (uint32_t i = 0; i < QVDisplay::kPendingLimit; ++i)
-        ASSERT_TRUE(display.AddPendingMessage(&a, QVNAME("m"), 60000, nullptr, nullptr));
-    EXPECT_FALSE(display.AddPendingMessage(&a, QVNAME("m"), 60000, nullptr, nullptr));
+        ASSERT_TRUE(display.AddTimedMessage(&a, QVNAME("m"), sNow + 60, nullptr, nullptr));
+    EXPECT_EQ(Result(), "65535");
+    EXPECT_FALSE(display.AddTimedMessage(&a, QVNAME("m"), sNow + 60, nullptr, nullptr));
     EXPECT_EQ(display.GetPendingCount(), QVDisplay::kPendingLimit);
     a.ClearReferences();
     EXPECT_EQ(display.GetPendingCount(), 0u);
@@ -131,21 +202,240 @@ TEST_F(DisplayTest, BaseTimerSendsTheMessageToItsObject) {
         bool passed_along = false;
     } receiver;
     ASSERT_TRUE(gQVDisplay->QueueMessage(&receiver, QVNAME("ping"), QVSTR("1"), nullptr));
-    gQVDisplay->Wait(0.05, true, true);
+    gQVDisplay->Wait(0, true, true);
     EXPECT_EQ(receiver.got_kind, uint32_t(kQVHandlerKindMessage));
     EXPECT_TRUE(QVNameIsEqualToCaseless(receiver.got_name, QVNAME("ping")));
     EXPECT_TRUE(receiver.got_parameters);
     EXPECT_TRUE(receiver.passed_along);
 }
 
+TEST_F(DisplayTest, RunloopActionsCountedAndNewestFirst) {
+    static std::vector<int> calls;
+    calls.clear();
+    auto record = [](void* context) { calls.push_back(int(reinterpret_cast<intptr_t>(context))); };
+    QVRunloopAction* one = display.AddRunloopAction(record, reinterpret_cast<void*>(1));
+    QVRunloopAction* two = display.AddRunloopAction(record, reinterpret_cast<void*>(2));
+    EXPECT_EQ(display.AddRunloopAction(record, reinterpret_cast<void*>(1)), one);
+    display.RunRunloopActions();
+    EXPECT_EQ(calls, (std::vector<int>{2, 1}));
+    display.RemoveRunloopAction(one);
+    EXPECT_EQ(display.FindRunloopAction(record, reinterpret_cast<void*>(1)), one);
+    display.RemoveRunloopAction(one);
+    display.RemoveRunloopAction(two);
+    EXPECT_FALSE(display.HasRunloopActions());
+}
+
+TEST_F(DisplayTest, PostFromAnotherThreadEndsALongWait) {
+    QVSystemSetTestClock(nullptr);
+    static bool ran = false;
+    ran = false;
+    std::thread poster(
+        [] { QVNotifyPush([](void*) { ran = true; }, nullptr, false, false, false); });
+    // Returns at the post's first turn, long before the ten seconds.
+    display.Wait(10, false, true);
+    poster.join();
+    EXPECT_TRUE(ran);
+}
+
 TEST_F(DisplayTest, AbortKey) {
-    QVWindowsDisplay display;
-    EXPECT_FALSE(display.AbortKeyPressed());
-    display.RaiseAbortKey();
-    EXPECT_TRUE(display.AbortKeyPressed());
-    EXPECT_FALSE(display.AbortKeyPressed());
-    display.RaiseAbortKey();
-    EXPECT_TRUE(display.Wait(10, true, false));
+    QVWindowsDisplay windows;
+    EXPECT_FALSE(windows.AbortKeyPressed());
+    windows.RaiseAbortKey();
+    EXPECT_TRUE(windows.AbortKeyPressed());
+    EXPECT_FALSE(windows.AbortKeyPressed());
+    windows.RaiseAbortKey();
+    EXPECT_TRUE(windows.Wait(10, true, false));
+}
+
+// ---- Movers -----------------------------------------------------------------------------------
+
+QVPoint* Path(std::initializer_list<QVPoint> points) {
+    auto* copy = new QVPoint[points.size()];
+    std::copy(points.begin(), points.end(), copy);
+    return copy;
+}
+
+TEST_F(DisplayTest, MoveAtMoveSpeedSkippingPassedSegments) {
+    std::vector<std::string> log;
+    TimerObject a(&log, "a");
+    a.ApplyRect(QVRectangle{0, 0, 10, 20});
+    gQVMoveSpeed = 100;
+    double duration = 0;
+    // Three segments of 100 pixels: one second each at 100 pixels a second.
+    ASSERT_TRUE(
+        display.StartMove(&a, Path({{0, 0}, {100, 0}, {100, 100}, {0, 100}}), 4, duration, false));
+    EXPECT_EQ(duration, 3);
+    EXPECT_EQ(a.GetRect().x, -5);
+    EXPECT_EQ(a.GetRect().y, -10);
+    double next = 0;
+    sNow += 0.5;
+    display.StepMovers(sNow, next);
+    EXPECT_EQ(next, sNow + 0.020);
+    EXPECT_EQ(a.GetRect().x, 45);
+    // 1.75 s later: the second segment has passed; the third starts from its start point with
+    // the time left of it.
+    sNow += 1.75;
+    display.StepMovers(sNow, next);
+    EXPECT_EQ(a.GetRect().x, 95);
+    EXPECT_EQ(a.GetRect().y, -10);
+    sNow += 0.375;
+    display.StepMovers(sNow, next);
+    EXPECT_EQ(a.GetRect().x, 45);
+    EXPECT_TRUE(log.empty());
+    sNow += 1;
+    display.StepMovers(sNow, next);
+    EXPECT_EQ(a.GetRect().x, -5);
+    EXPECT_EQ(a.GetRect().y, 90);
+    EXPECT_EQ(log, std::vector<std::string>{"a:moveStopped"});
+    EXPECT_FALSE(display.HasMovers());
+    gQVMoveSpeed = 200;
+}
+
+TEST_F(DisplayTest, MoveReplacedPausedStoppedAndSilent) {
+    std::vector<std::string> log;
+    TimerObject a(&log, "a"), b(&log, "b");
+    a.ApplyRect(QVRectangle{0, 0, 10, 10});
+    b.ApplyRect(QVRectangle{0, 0, 10, 10});
+    double duration = 2;
+    ASSERT_TRUE(display.StartMove(&a, Path({{0, 0}, {200, 0}}), 2, duration, false));
+    // The new move replaces the old without "moveStopped".
+    ASSERT_TRUE(display.StartMove(&a, Path({{0, 0}, {100, 0}}), 2, duration, false));
+    ASSERT_TRUE(display.StartMove(&b, Path({{0, 0}, {100, 0}}), 2, duration, true));
+    QVStringRef list = nullptr;
+    ASSERT_TRUE(display.ListMovingObjects(list));
+    EXPECT_NE(TextOf(list).find('\n'), std::string::npos);
+    QVValueRelease(list);
+    display.SetMovesPaused(true);
+    sNow += 2;
+    double next = 0;
+    display.StepMovers(sNow, next);
+    EXPECT_EQ(a.GetRect().x, -5);
+    display.SetMovesPaused(false);
+    sNow += 1;
+    display.StepMovers(sNow, next);
+    EXPECT_EQ(a.GetRect().x, 45);
+    EXPECT_EQ(b.GetRect().x, 45);
+    sNow += 1;
+    // Messages locked: the "moveStopped" waits as a timed message.
+    gQVLockMessages = true;
+    display.StepMovers(sNow, next);
+    gQVLockMessages = false;
+    EXPECT_TRUE(log.empty());
+    ASSERT_EQ(display.GetPendingCount(), 1u);
+    EXPECT_EQ(TextOf(display.GetPending(0).message), "moveStopped");
+    // A stop puts the object on its last point and sends nothing.
+    ASSERT_TRUE(display.StartMove(&b, Path({{0, 0}, {50, 50}}), 2, duration, false));
+    display.StopMove(&b, true);
+    EXPECT_EQ(b.GetRect().x, 45);
+    EXPECT_EQ(b.GetRect().y, 45);
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(DisplayTest, MoveWithoutLength) {
+    std::vector<std::string> log;
+    TimerObject a(&log, "a");
+    a.ApplyRect(QVRectangle{0, 0, 10, 10});
+    double duration = 0;
+    EXPECT_FALSE(display.StartMove(&a, new QVPoint[1], 0, duration, false));
+    ASSERT_TRUE(display.StartMove(&a, Path({{30, 40}}), 1, duration, false));
+    EXPECT_EQ(a.GetRect().x, 25);
+    EXPECT_EQ(log, std::vector<std::string>{"a:moveStopped"});
+    ASSERT_TRUE(display.StartMove(&a, Path({{7, 7}, {7, 7}}), 2, duration, true));
+    EXPECT_EQ(a.GetRect().x, 2);
+    EXPECT_EQ(log.size(), 1u);
+    EXPECT_FALSE(display.HasMovers());
+}
+
+// ---- The base answers -------------------------------------------------------------------------
+
+TEST_F(DisplayTest, KeyCodesBeepAndColours) {
+    struct Case {
+        uint32_t code, lowered;
+    } cases[] = {
+        {65, 97},  {0x1000041, 0x1000061}, {0x1001241, 0x1000041}, {0xFF08, 0xFF08}, {97, 97},
+        {200, 200}};
+    for (const Case& c : cases)
+        EXPECT_EQ(QVKeyCodeToLower(c.code), c.lowered) << c.code;
+    EXPECT_EQ(TextOf(display.GetBeepSound()), "system");
+    EXPECT_TRUE(display.SetBeepSound(QVSTR("INTERNAL")));
+    EXPECT_EQ(TextOf(display.GetBeepSound()), "internal");
+    EXPECT_FALSE(display.SetBeepSound(QVSTR("loud")));
+    EXPECT_EQ(TextOf(display.GetBeepSound()), "internal");
+    EXPECT_EQ(gQVBrushColor.red, 65535);
+    EXPECT_EQ(gQVHiliteColor.blue, 32896);
+    // No snapshot here: black, into the pen colour, or the brush colour with Control down.
+    QVColor color{1, 1, 1};
+    display.PickScreenColor(nullptr, 0, 0, &color);
+    EXPECT_EQ(color.red + color.green + color.blue, 0);
+    gQVModifierState = 2;
+    display.PickScreenColor(nullptr, 0, 0, nullptr);
+    gQVModifierState = 0;
+    EXPECT_EQ(gQVBrushColor.red, 0);
+    QVRectangle frame;
+    EXPECT_TRUE(display.GetWindowGeometry(nullptr, frame));
+    EXPECT_EQ(frame.width, 32);
+    QVPrinter* printer = display.CreatePrinter();
+    EXPECT_NE(printer, nullptr);
+    delete printer;
+}
+
+// Monitors listed by a display that says what it has.
+class MonitorDisplay : public QVDisplay {
+public:
+    std::vector<QVDisplayInfo> monitors;
+    uint32_t listings = 0;
+    bool cacheable = true;
+    bool DeviceCanCacheDisplays() override { return cacheable; }
+    bool DeviceListDisplays(bool, QVDisplayInfo*& r_displays, uint32_t& r_count) override {
+        listings += 1;
+        r_displays = new QVDisplayInfo[monitors.size()];
+        std::copy(monitors.begin(), monitors.end(), r_displays);
+        r_count = uint32_t(monitors.size());
+        return true;
+    }
+};
+
+TEST_F(DisplayTest, MonitorCacheAndNearestDisplay) {
+    MonitorDisplay monitors;
+    float scale = 0;
+    EXPECT_TRUE(monitors.GetMaxPixelScale(scale));
+    EXPECT_EQ(scale, 1.0f);
+    monitors.monitors = {{0, {0, 0, 100, 100}, {0, 0, 100, 100}, 1.0f},
+                         {1, {100, 0, 100, 100}, {100, 0, 100, 100}, 2.0f},
+                         {2, {0, 300, 100, 100}, {0, 300, 100, 100}, 1.5f}};
+    bool changed = false;
+    monitors.DisplaysChanged(changed);
+    EXPECT_TRUE(changed);
+    EXPECT_TRUE(monitors.GetMaxPixelScale(scale));
+    EXPECT_EQ(scale, 2.0f);
+    uint32_t listed = monitors.listings;
+    monitors.GetMaxPixelScale(scale);
+    EXPECT_EQ(monitors.listings, listed);
+    monitors.DisplaysChanged(changed);
+    EXPECT_FALSE(changed);
+    struct Case {
+        QVRectangle rectangle;
+        uint32_t index;
+    } cases[] = {{{90, 10, 20, 10}, 0},   // equal overlaps: the first
+                 {{150, 10, 10, 10}, 1},  // inside the second
+                 {{95, 10, 30, 10}, 1},   // mostly the second
+                 {{10, 250, 10, 10}, 2},  // overlapping none: the nearest centre
+                 {{-500, -500, 5, 5}, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(monitors.GetNearestDisplay(c.rectangle).index, c.index) << c.rectangle.x;
+}
+
+TEST_F(DisplayTest, MouseAndClickStacks) {
+    std::vector<std::string> log;
+    auto* stack = new TimerObject(&log, "s", kQVObjectKindStack);
+    display.SetMouseStackAndLocation(stack, QVPoint{3, 4});
+    QVPoint at{0, 0};
+    EXPECT_EQ(display.GetMouseStackAndLocation(at), stack);
+    EXPECT_EQ(at.x, 3);
+    delete stack;
+    EXPECT_EQ(display.GetMouseStackAndLocation(at), nullptr);
+    EXPECT_EQ(at.y, 4);
+    EXPECT_EQ(display.GetClickStackAndLocation(at), nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,28 @@
+// Saving, resetting and restoring the per-execution globals.
+#include "engine/objects/execution_globals.h"
+
+#include "engine/objects/globals.h"
+#include "engine/script/debug_state.h"
+#include "engine/script/handler.h"
+
+extern "C" {
+
+void QVExecutionGlobalsReset(bool) {
+    QVResetExecutionGlobals();
+    gQVLockMessages = false;
+}
+
+}  // extern "C"
+
+void QVExecutionGlobals::Save() {
+    exit_all = gQVExitAll;
+    lock_messages = gQVLockMessages;
+    target.Assign(gQVTarget.GetObject(), gQVTarget.GetPartId());
+}
+
+void QVExecutionGlobals::Restore() {
+    gQVExitAll = exit_all;
+    gQVLockMessages = lock_messages;
+    gQVTarget.Swap(target);
+    target.Clear();
+}

@@ -1,0 +1,24 @@
+// The per-execution engine globals: what a top-level run starts from, kept aside around a run
+// that interrupts another (a timed message delivered inside a wait).
+#pragma once
+
+#include "engine/script/object_handle.h"
+
+extern "C" {
+
+// Clears the lock and exit flags of a run. The cursor is not kept here, so the flag is taken for
+// the windowing layer.
+void QVExecutionGlobalsReset(bool restore_cursor);
+
+}  // extern "C"
+
+struct QVExecutionGlobals {
+    bool exit_all = false;
+    bool lock_messages = false;
+    QVObjectPartRef target;
+
+    // Copies the globals in (the target's handle retained).
+    void Save();
+    // Writes them back.
+    void Restore();
+};

@@ -1,0 +1,19 @@
+// The wake-up object of the main thread's waits: set from any thread, it ends a wait at once and
+// stays set (once) until a wait or a reset takes it.
+#pragma once
+
+#include <cstdint>
+
+struct QVWakeEvent;
+
+extern "C" {
+
+QVWakeEvent* QVWakeEventCreate(void);
+void QVWakeEventDestroy(QVWakeEvent* event);
+void QVWakeEventSignal(QVWakeEvent* event);
+void QVWakeEventReset(QVWakeEvent* event);
+// Sleeps until the event is set or the seconds pass; true when the event ended it (and is
+// taken). None waits the time out.
+bool QVWakeEventWait(QVWakeEvent* event, double seconds);
+
+}  // extern "C"
