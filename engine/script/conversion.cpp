@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/script/colors.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/number_lists.h"
 #include "engine/script/services.h"

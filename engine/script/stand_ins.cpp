@@ -54,14 +54,3 @@ void QVExecContext::ReportWatchedVariable(QVNameRef name, QVValueRef value) {
 void QVExecContext::ReportMessageBoxChange(QVStringRef text) {
     if (gQVMessageBoxObserver != nullptr) gQVMessageBoxObserver(*this, text);
 }
-
-// ---- Display services --------------------------------------------------------------
-
-extern "C" {
-
-// STAND-IN(platform): no display, so no text is a colour.
-bool QVDisplayParseColor(QVStringRef, QVColor&) {
-    return false;
-}
-
-}  // extern "C"

@@ -1,6 +1,6 @@
 // Stand-ins for the parts of other subsystems, and of this one, that the execution context,
 // the variables and the conversions call but that are not built yet: behaviour uses, the
-// debugger, the display's colour parser and the path services. Each answers what the missing part
+// debugger and the path services. Each answers what the missing part
 // would answer when it has nothing to offer (not found, not handled, a failure), never a success it
 // did not earn, and its definition carries the marker "STAND-IN(subsystem)" naming what replaces
 // it (docs/design.md). A part built above the script core (behaviours, the debugger, the display)
@@ -57,9 +57,6 @@ extern uint16_t gQVBreakpointCount;
 // unset, a report goes nowhere.
 extern void (*gQVWatchReportObserver)(QVExecContext& context, QVNameRef name, QVValueRef value);
 extern void (*gQVMessageBoxObserver)(QVExecContext& context, QVStringRef text);
-
-// The display's colour parser (names and numeric forms): no display exists, so it fails.
-bool QVDisplayParseColor(QVStringRef text, QVColor& r_color);
 
 }  // extern "C"
 
