@@ -61,6 +61,7 @@ bench: build
 	build/bin/file_url_bench
 	build/bin/handler_bench
 	build/bin/property_bench
+	build/bin/display_bench
 	bench/chunk-ratios --scriptrun build/bin/scriptrun
 	bench/loop-ratios --scriptrun build/bin/scriptrun
 	bench/math-ratios --scriptrun build/bin/scriptrun
