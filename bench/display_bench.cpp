@@ -8,13 +8,13 @@
 #include <thread>
 #include <vector>
 
-#include "engine/startup/engine.h"
 #include "engine/objects/event_queue.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/object.h"
 #include "engine/objects/visitor.h"
 #include "engine/platform/display.h"
 #include "engine/platform/notify.h"
+#include "engine/startup/engine.h"
 #include "foundation/foundation.h"
 #include "foundation/name.h"
 

@@ -195,7 +195,7 @@ void DispatchMousePress(const QVEvent& event, QVObject* stack) {
         sLastReleaseTime = event.mouse.time;
     }
     gQVLastMessageTime = event.mouse.time;
-    gQVModifierState = uint16_t(event.mouse.modifiers);
+    gQVModifierState = event.mouse.modifiers & 0xFFFF;
     QVObject* mouse_stack = MouseStack();
     QVPoint click = gQVDisplay->GetClickPosition();
     gQVDisplay->SetClickStackAndLocation(mouse_stack, click);
@@ -229,7 +229,7 @@ void DispatchMousePress(const QVEvent& event, QVObject* stack) {
 void DispatchScroll(const QVEvent& event, QVObject* stack) {
     if (stack == nullptr || stack != MouseStack()) return;
     gQVLastMessageTime = event.mouse.time;
-    gQVModifierState = uint16_t(event.mouse.modifiers);
+    gQVModifierState = event.mouse.modifiers & 0xFFFF;
     int32_t horizontal = event.mouse.first, vertical = event.mouse.second;
     if (vertical != 0) {
         if (QVObject* target = gQVEventQueueCalls.get_mouse_target(stack))
@@ -244,7 +244,7 @@ void DispatchScroll(const QVEvent& event, QVObject* stack) {
 void DispatchPosition(const QVEvent& event, QVObject* stack) {
     if (stack != MouseStack() && MenuOwner() == nullptr) return;
     gQVLastMessageTime = event.mouse.time;
-    gQVModifierState = uint16_t(event.mouse.modifiers);
+    gQVModifierState = event.mouse.modifiers & 0xFFFF;
     QVPoint window{int16_t(event.mouse.first), int16_t(event.mouse.second)};
     QVObject* mouse_stack = MouseStack();
     QVPoint at =
@@ -256,7 +256,7 @@ void DispatchPosition(const QVEvent& event, QVObject* stack) {
 
 void DispatchKey(const QVEvent& event, QVObject* stack) {
     QVObject* target = MenuOwner() != nullptr ? MenuOwner() : stack;
-    gQVModifierState = uint16_t(event.key.modifiers);
+    gQVModifierState = event.key.modifiers & 0xFFFF;
     if (target == nullptr) return;
     QVAutoStringRef text;
     uint32_t character = event.key.character;
@@ -543,7 +543,7 @@ bool QVEventQueueTakeClick(uint32_t button) {
     while (release != nullptr && !matches(release, 0))
         release = release->next;
     if (release == nullptr) return false;
-    gQVModifierState = uint16_t(release->mouse.modifiers);
+    gQVModifierState = release->mouse.modifiers & 0xFFFF;
     if (gQVDisplay != nullptr) {
         QVObject* mouse_stack = MouseStack();
         QVPoint click = MousePosition();

@@ -19,7 +19,6 @@ QVObjectHandle* gQVPopupMenuOwner = nullptr;
 bool gQVLockMessages = false;
 bool gQVRelayerGroupedControls = false;
 uint32_t gQVLookAndFeel = 5;
-uint32_t gQVModifierState = 0;
 bool gQVShowInvisibles = false;
 bool gQVEngineChanged = false;
 bool gQVBehaviorsNeedResolving = false;

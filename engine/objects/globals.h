@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "engine/platform/display.h"
 #include "engine/script/object_handle.h"
 
 class QVDisplay;
@@ -34,8 +35,6 @@ extern bool gQVLockMessages;
 extern bool gQVRelayerGroupedControls;
 // The look and feel: 1 "Appearance Manager", 2 "Motif", 4 "Macintosh", 5 "Windows 95".
 extern uint32_t gQVLookAndFeel;
-// The modifier keys of the event being handled: 1 shift, 2 control, 4 alt.
-extern uint32_t gQVModifierState;
 // Whether stacks that leave it to the engine show invisible objects.
 extern bool gQVShowInvisibles;
 // Some object that tracks changes was changed since the flag was cleared.

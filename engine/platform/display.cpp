@@ -85,7 +85,7 @@ QVDisplayObjectCalls gQVDisplayObjectCalls = {NoHandle, NoCount,   NoCount,   No
                                               NoApply,  Nothing,   SamePoint, SamePoint, Nothing};
 
 uint32_t gQVQuitting = 0;
-uint16_t gQVModifierState = 0;
+uint32_t gQVModifierState = 0;
 uint32_t gQVIdleRate = 200;
 uint16_t gQVMoveSpeed = 200;
 QVColor gQVPenColor = {0, 0, 0};

@@ -64,7 +64,7 @@ extern QVDisplayObjectCalls gQVDisplayObjectCalls;
 // Set when the engine is to stop; a wait then returns.
 extern uint32_t gQVQuitting;
 // The modifier keys at the last input event: shift 1, control 2, alt 4, caps lock 128.
-extern uint16_t gQVModifierState;
+extern uint32_t gQVModifierState;
 // "idlerate" (milliseconds) and "movespeed" (pixels a second, 0 counting as 1).
 extern uint32_t gQVIdleRate;
 extern uint16_t gQVMoveSpeed;

@@ -23,8 +23,10 @@ namespace {
 
 double sNow = 1000;
 
-double FixedClock() {
-    return sNow;
+// Moves the engine's clock, which the tests fix.
+void SetNow(double now) {
+    sNow = now;
+    gQVSystemFixedTime = now;
 }
 
 std::string TextOf(QVValueRef value) {
@@ -67,11 +69,10 @@ protected:
     DisplayTest() : display(*(gQVDisplay = new QVDisplay)) {}
     void SetUp() override {
         ObjectModelTest::SetUp();
-        sNow = 1000;
-        QVSystemSetTestClock(FixedClock);
+        SetNow(1000);
     }
     void TearDown() override {
-        QVSystemSetTestClock(nullptr);
+        gQVSystemFixedTime = 0;
         ObjectModelTest::TearDown();
     }
     static std::string Result() {
@@ -104,7 +105,7 @@ TEST_F(DisplayTest, DeliversInTimeOrderEqualTimesAsAdded) {
     EXPECT_TRUE(gQVLockMessages);
     gQVLockMessages = false;
     EXPECT_EQ(QVDeletionPoolGetCurrent(), outside);
-    sNow += 1;
+    SetNow(sNow + 1);
     display.Wait(0, true, true);
     EXPECT_EQ(log.back(), "a:later");
     EXPECT_EQ(display.GetPendingCount(), 1u);
@@ -226,7 +227,7 @@ TEST_F(DisplayTest, RunloopActionsCountedAndNewestFirst) {
 }
 
 TEST_F(DisplayTest, PostFromAnotherThreadEndsALongWait) {
-    QVSystemSetTestClock(nullptr);
+    gQVSystemFixedTime = 0;
     static bool ran = false;
     ran = false;
     std::thread poster(
@@ -268,21 +269,21 @@ TEST_F(DisplayTest, MoveAtMoveSpeedSkippingPassedSegments) {
     EXPECT_EQ(a.GetRect().x, -5);
     EXPECT_EQ(a.GetRect().y, -10);
     double next = 0;
-    sNow += 0.5;
+    SetNow(sNow + 0.5);
     display.StepMovers(sNow, next);
     EXPECT_EQ(next, sNow + 0.020);
     EXPECT_EQ(a.GetRect().x, 45);
     // 1.75 s later: the second segment has passed; the third starts from its start point with
     // the time left of it.
-    sNow += 1.75;
+    SetNow(sNow + 1.75);
     display.StepMovers(sNow, next);
     EXPECT_EQ(a.GetRect().x, 95);
     EXPECT_EQ(a.GetRect().y, -10);
-    sNow += 0.375;
+    SetNow(sNow + 0.375);
     display.StepMovers(sNow, next);
     EXPECT_EQ(a.GetRect().x, 45);
     EXPECT_TRUE(log.empty());
-    sNow += 1;
+    SetNow(sNow + 1);
     display.StepMovers(sNow, next);
     EXPECT_EQ(a.GetRect().x, -5);
     EXPECT_EQ(a.GetRect().y, 90);
@@ -306,16 +307,16 @@ TEST_F(DisplayTest, MoveReplacedPausedStoppedAndSilent) {
     EXPECT_NE(TextOf(list).find('\n'), std::string::npos);
     QVValueRelease(list);
     display.SetMovesPaused(true);
-    sNow += 2;
+    SetNow(sNow + 2);
     double next = 0;
     display.StepMovers(sNow, next);
     EXPECT_EQ(a.GetRect().x, -5);
     display.SetMovesPaused(false);
-    sNow += 1;
+    SetNow(sNow + 1);
     display.StepMovers(sNow, next);
     EXPECT_EQ(a.GetRect().x, 45);
     EXPECT_EQ(b.GetRect().x, 45);
-    sNow += 1;
+    SetNow(sNow + 1);
     // Messages locked: the "moveStopped" waits as a timed message.
     gQVLockMessages = true;
     display.StepMovers(sNow, next);
