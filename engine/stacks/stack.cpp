@@ -579,7 +579,6 @@ bool QVStack::Delete() {
     if (window_ != nullptr) WindowDetached();
     window_ = nullptr;
     ClearReferences();
-    ScheduleDelete(false);
     return true;
 }
 

@@ -68,6 +68,9 @@ public:
 
     uint32_t GetType() const override;
     const char* GetTypeName() const override;
+    // The stack's own rows (the property with id 314, and the base rows a stack has not,
+    // hidden), then the base object's.
+    const QVPropertyTable* GetPropertyTable() const override;
     bool VisitSelf(QVObjectVisitor& visitor) override;
     bool VisitChildren(uint32_t options, uint32_t part_id, QVObjectVisitor& visitor) override;
     bool KeyDown(QVStringRef text, uint32_t key) override;
@@ -80,6 +83,9 @@ public:
     bool DoubleDown(uint16_t button) override;
     bool DoubleUp(uint16_t button) override;
     void Timer(QVNameRef message, QVParameter* parameters) override;
+    // Deletes the substacks (each then queued for deletion), tells the current card
+    // "deleteStack" and the observers code 0, and clears the references; queuing the stack is
+    // the caller's.
     bool Delete() override;
     void Paste() override;
     void ClearReferences() override;

@@ -4,7 +4,10 @@
 
 #include "engine/objects/screen_lock.h"
 #include "engine/objects/visitor.h"
+#include "engine/platform/display.h"
 #include "engine/platform/system.h"
+#include "engine/script/property.h"
+#include "engine/script/property_value.h"
 #include "foundation/data.h"
 #include "tests/engine/objects/card_fixture.h"
 
@@ -314,6 +317,7 @@ TEST_F(StackTest, DeletionAndPaste) {
     QVObjectHandleAssign(gQVPersistentDefaultStack, second);
     QVObjectHandleAssign(gQVTopStack, second);
     ASSERT_TRUE(second->Delete());
+    second->ScheduleDelete(false);
     EXPECT_FALSE(QVDispatcherGet()->IsMainStack(second));
     EXPECT_EQ(log.events.size(), 1u);
     EXPECT_EQ(log.events[0].second, uint32_t(kQVStackEventDeleted));
@@ -497,6 +501,48 @@ TEST(ScreenLockTest, Counts) {
     QVRedrawLockScreen();
     QVRedrawResetScreenLock();
     EXPECT_FALSE(QVRedrawIsScreenLocked());
+}
+
+int sIdleCalls = 0;
+
+TEST_F(StackTest, IdleRunsOnlyInAnOpenFocusedStack) {
+    sIdleCalls = 0;
+    stack->SetIdleCallback([](QVStack*) { sIdleCalls += 1; });
+    uint32_t pending = gQVDisplay->GetPendingCount();
+    EXPECT_GE(pending, 1u);
+    stack->Timer(QVNAME("idle"), nullptr);
+    EXPECT_EQ(sIdleCalls, 0);
+    stack->Open();
+    stack->Timer(QVNAME("idle"), nullptr);
+    EXPECT_EQ(sIdleCalls, 0);
+    stack->SetStateFlags(true, kQVStackStateKeyFocus);
+    stack->Timer(QVNAME("IDLE"), nullptr);
+    EXPECT_EQ(sIdleCalls, 1);
+    // It is queued again, replacing the one pending.
+    EXPECT_EQ(gQVDisplay->GetPendingCount(), pending);
+    stack->SetStateFlags(false, kQVStackStateKeyFocus);
+    stack->Close();
+}
+
+TEST_F(StackTest, PropertyTableHidesTheBaseRowsAStackHasNot) {
+    const QVPropertyTable* table = stack->GetPropertyTable();
+    ASSERT_NE(table, nullptr);
+    for (uint32_t hidden : {227u, 275u, 262u, 261u, 268u, 260u, 366u, 367u, 459u}) {
+        const QVPropertyEntry* entry = QVPropertyTableFindEntry(table, hidden, false, false, 0);
+        ASSERT_NE(entry, nullptr) << hidden;
+        EXPECT_EQ(entry->getter, nullptr) << hidden;
+        EXPECT_EQ(entry->setter, nullptr) << hidden;
+        // A card still has them.
+    }
+    QVExecContext context;
+    QVExecValue value;
+    ASSERT_TRUE(stack->GetProperty(context, 0, 314, nullptr, false, value));
+    EXPECT_EQ(value.kind, uint32_t(kQVExecValueKindBool));
+    EXPECT_TRUE(value.bool_value);
+    EXPECT_FALSE(stack->GetProperty(context, 0, 227, nullptr, false, value));
+    // The name comes from the base rows.
+    EXPECT_TRUE(stack->GetProperty(context, 0, kQVPropertyName, nullptr, false, value));
+    QVExecValueRelease(value);
 }
 
 }  // namespace
