@@ -1,15 +1,19 @@
 // Built-in properties of the base object: the table lookup, the typed helpers, the rows of the
 // base table with their accessors, and the virtual setters of those rows.
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <new>
 #include <string>
 
+#include "engine/objects/card.h"
+#include "engine/objects/control.h"
 #include "engine/objects/custom_properties.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/object.h"
 #include "engine/objects/property_access.h"
 #include "engine/objects/property_types.h"
+#include "engine/objects/screen_lock.h"
 #include "engine/objects/selection.h"
 #include "engine/script/chunk.h"
 #include "engine/script/error_list.h"
@@ -35,32 +39,41 @@ void Fail(QVExecContext& context) {
     if (!context.HasError()) context.SetStatus(kQVExecStatusError);
 }
 
-// Sends a notification with two parameters to the object alone, unless messages are locked.
-void Notify(QVObject* object, const char* message, QVValueRef first, QVValueRef second) {
-    if (gQVLockMessages) return;
-    QVParameter second_parameter;
-    QVParameter first_parameter;
-    second_parameter.SetValueRef(second);
-    first_parameter.SetValueRef(first);
-    first_parameter.next = &second_parameter;
-    // STAND-IN(objects): the message goes along the message path once sending does.
-    object->HandleMessage(kQVHandlerKindMessage, QVNAME(message), &first_parameter, object);
-    first_parameter.next = nullptr;
+// Sends a notification with two parameters to the object.
+void Notify(QVObject* object, const char* message, QVParameter& first, QVParameter& second) {
+    first.next = &second;
+    object->SendMessage(QVNAME(message), &first);
+    first.next = nullptr;
 }
 
-bool NotifyNumbers(QVObject* object, const char* message, uint32_t first, uint32_t second) {
-    QVAutoStringRef a, b;
-    if (!QVStringFormat(a.Out(), "%u", first) || !QVStringFormat(b.Out(), "%u", second))
-        return false;
+void NotifyNumbers(QVObject* object, const char* message, uint32_t first, uint32_t second) {
+    QVParameter a, b;
+    a.SetReal(first);
+    b.SetReal(second);
     Notify(object, message, a, b);
-    return true;
 }
 
-// The first card among the owners.
-QVObject* CardOf(QVObject* object) {
-    for (QVObject* at = object->GetOwner(); at != nullptr; at = at->GetOwner())
-        if (at->GetType() == kQVObjectKindCard) return at;
-    return nullptr;
+void NotifyValues(QVObject* object, const char* message, QVValueRef first, QVValueRef second) {
+    QVParameter a, b;
+    a.SetValueRef(first);
+    b.SetValueRef(second);
+    Notify(object, message, a, b);
+}
+
+// The card of the part in the object's stack: the stack's current card for part 0.
+QVCard* CardOfPart(QVObject* object, uint32_t part_id) {
+    QVObjectHandle* stack = object->GetStackHandle();
+    QVObject* card = nullptr;
+    if (stack != nullptr && stack->Get() != nullptr)
+        card = part_id == 0 ? gQVStackCalls.get_current_card(stack->Get())
+                            : gQVStackCalls.find_card_by_id(stack->Get(), part_id);
+    if (stack != nullptr) stack->Release();
+    return card != nullptr && card->GetType() == kQVObjectKindCard ? static_cast<QVCard*>(card)
+                                                                   : nullptr;
+}
+
+bool IsControl(const QVObject* object) {
+    return object->GetType() >= kQVObjectKindGroup;
 }
 
 }  // namespace
@@ -114,11 +127,38 @@ struct QVObjectPropertyAccess {
         Of(target)->alt_id_ = uint16_t(value);
     }
 
-    // STAND-IN(objects): cards keep the layer order of their controls; until cards exist no
-    // object is placed on one, so each is at layer 0 as an object without an owner is.
-    static void GetLayer(QVExecContext&, void*, void*) {}
-    static void SetLayer(QVExecContext& context, void*, const void*) {
-        context.Throw(kQVExecErrorLayerNotSet);
+    static void GetLayer(QVExecContext& context, void* target, void* r_storage) {
+        QVObject* object = Of(target);
+        if (object->GetOwner() == nullptr) return;
+        QVCard* card = CardOfPart(object, Target(target).part_id);
+        if (card == nullptr) return context.Throw(kQVExecErrorLayerNoCard);
+        uint32_t count = 0;
+        int32_t layer = 0;
+        if (card->CountObjects(kQVObjectKindAnyControl, 0, object, count, false))
+            layer = int32_t(count);
+        std::memcpy(r_storage, &layer, sizeof layer);
+    }
+    static void SetLayer(QVExecContext& context, void* target, const void* storage) {
+        QVObject* object = Of(target);
+        int32_t layer;
+        std::memcpy(&layer, storage, sizeof layer);
+        QVCard* card =
+            object->GetOwner() != nullptr ? CardOfPart(object, Target(target).part_id) : nullptr;
+        if (card == nullptr || !IsControl(object) || layer < 1 ||
+            !card->SetControlLayer(static_cast<QVControl*>(object), uint32_t(layer)))
+            context.Throw(kQVExecErrorLayerNotSet);
+    }
+
+    // STAND-IN(stacks): a stack editing its background counts only the background's controls
+    // (or only the card's, for a control owned by the card); no stack edits one yet.
+    static void GetNumber(QVExecContext&, void* target, uint32_t& r_value) {
+        QVObject* object = Of(target);
+        QVCard* card = CardOfPart(object, Target(target).part_id);
+        uint32_t count = 0;
+        r_value = card != nullptr && IsControl(object) &&
+                          card->CountObjects(object->GetType(), 0, object, count, false)
+                      ? count
+                      : 0;
     }
 
     static void GetScript(QVExecContext&, void* target, QVStringRef& r_value) {
@@ -460,6 +500,7 @@ const QVPropertyEntry kBaseEntries[] = {
     Row(kQVPropertyLayer, kQVPropertyTypeCustom, Of(A::GetLayer), Of(A::SetLayer), &kQVLayerType),
     Row(kQVPropertyScript, kQVPropertyTypeString, Of(A::GetScript), Of(A::SetScript)),
     Row(kQVPropertyBehavior, kQVPropertyTypeOptionalString, Of(A::GetBehavior), Of(A::SetBehavior)),
+    Row(kQVPropertyNumber, kQVPropertyTypeUInt32, Of(A::GetNumber), nullptr),
     Row(kQVPropertyOwner, kQVPropertyTypeOptionalString, Of(A::GetOwnerForm<kQVPropertyOwner>),
         nullptr),
     Row(kQVPropertyShortOwner, kQVPropertyTypeOptionalString,
@@ -597,7 +638,7 @@ void QVObjectPropertyAccess::SetProperties(QVExecContext& context, void* target,
         context.IgnoreErrors();
     };
     gQVSuppressErrors += 1;
-    // STAND-IN(objects): the screen is locked for the whole set once redraws exist.
+    QVRedrawLockScreen();
     for (size_t i = 0; i < std::size(kPriorityKeys); ++i) {
         QVNameRef key;
         if (!QVNameCreateWithNativeChars(kPriorityKeys[i],
@@ -625,6 +666,7 @@ void QVObjectPropertyAccess::SetProperties(QVExecContext& context, void* target,
             continue;
         set(id, element);
     }
+    QVRedrawUnlockScreen();
     gQVSuppressErrors -= 1;
 }
 
@@ -891,11 +933,14 @@ void QVObject::SetIdProperty(QVExecContext& context, uint32_t id) {
         context.ThrowWithNumber(kQVExecErrorIdInUse, id);
         return;
     }
-    // STAND-IN(objects): a card renumbers the per-card data of its stack's controls, and the
-    // card showing a control its object pointer, once cards and controls keep them.
     uint32_t old = id_;
+    // STAND-IN(objects): a card renumbers the per-card data of its stack's controls once
+    // controls keep per-card data.
+    QVObject* owner = GetOwner();
+    if (owner->GetType() == kQVObjectKindCard)
+        static_cast<QVCard*>(owner)->RenumberControl(old, id);
     id_ = id;
-    if (!NotifyNumbers(this, "idChanged", old, id)) Fail(context);
+    NotifyNumbers(this, "idChanged", old, id);
 }
 
 void QVObject::SetNameProperty(QVExecContext& context, QVStringRef value) {
@@ -908,7 +953,7 @@ void QVObject::SetNameProperty(QVExecContext& context, QVStringRef value) {
     if (name.Get() != name_) {
         QVAutoNameRef old = QVAutoNameRef::Retained(name_);
         SetName(name);
-        Notify(this, "nameChanged", QVNameGetString(old), QVNameGetString(name));
+        NotifyValues(this, "nameChanged", QVNameGetString(old), QVNameGetString(name));
     }
     RedrawAllIfControl();
 }
@@ -1018,7 +1063,7 @@ void QVObject::SetEnabled(QVExecContext& context, bool value) {
 void QVObject::SetDisabled(QVExecContext&, bool value) {
     bool changed = ChangeFlags(value, kQVObjectFlagDisabled);
     if (value && (state_ & kQVObjectStateFocused) != 0)
-        if (QVObject* card = CardOf(this)) card->KeyFocusOut();
+        if (QVCard* card = CardOfPart(this, 0)) card->KeyFocusOut();
     if (changed) RedrawAllIfControl();
 }
 

@@ -5,7 +5,6 @@
 
 #include "engine/objects/globals.h"
 #include "engine/objects/object.h"
-#include "engine/script/handler.h"
 #include "engine/script/object_handle.h"
 #include "foundation/name.h"
 
@@ -23,9 +22,7 @@ bool SameStack(QVObject* left, QVObject* right) {
 }
 
 void NotifyChanged(QVObject* object) {
-    if (gQVLockMessages) return;
-    // STAND-IN(objects): sent along the message path once sending does.
-    object->HandleMessage(kQVHandlerKindMessage, QVNAME("selectedObjectChanged"), nullptr, object);
+    object->SendMessage(QVNAME("selectedObjectChanged"), nullptr);
 }
 
 }  // namespace

@@ -123,6 +123,10 @@ bool NoIdUsed(QVObject*, uint32_t) {
     return true;
 }
 
+QVObject* NoCard(QVObject*, uint32_t) {
+    return nullptr;
+}
+
 constexpr QVSyntaxCalls kNoSyntax = {NoStatement, NoExpression, NoExpression};
 constexpr QVExecCalls kNoExec = {NoHandler, NoParameters, NotSent, NoProvider, NoProperty};
 constexpr QVObjectCalls kNoObjects = {NoHandle,         NotHandled,       NotRun,
@@ -132,7 +136,7 @@ constexpr QVObjectCalls kNoObjects = {NoHandle,         NotHandled,       NotRun
 constexpr QVStackCalls kNoStacks = {NoStackAnswer,   NoFileName,      NoStackAnswer,   NoObjectId,
                                     NoStackAnswer,   NoControlChange, NoControlChange, NoCardAdded,
                                     NoControlChange, NoControl,       NoObject,        NoObjectId,
-                                    NoIdUsed};
+                                    NoIdUsed,        NoCard};
 constexpr QVTextCalls kNoText = {NothingFound};
 constexpr QVControlCalls kNoControls = {NoObject,     NoControlChange, NoInsertion,
                                         NoRemoval,    NoRect,          NoGroupMessages,

@@ -121,6 +121,8 @@ struct QVStackCalls {
     // Takes an id for an object of the stack: false when a control or card of the stack has
     // it; an id above the stack's id counter raises the counter.
     bool (*claim_object_id)(QVObject* stack, uint32_t id);
+    // The stack's card of that id, or none.
+    QVObject* (*find_card_by_id)(QVObject* stack, uint32_t id);
 };
 
 // Filled by the text layer: what the object model and the stacks ask of a field.

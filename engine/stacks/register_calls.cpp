@@ -90,15 +90,20 @@ bool ClaimObjectId(QVObject* object, uint32_t id) {
            stack->LookupCardId(id) == nullptr;
 }
 
+QVObject* FindCardById(QVObject* object, uint32_t id) {
+    QVStack* stack = AsStack(object);
+    return stack != nullptr ? stack->FindCardById(id) : nullptr;
+}
+
 }  // namespace
 
 extern "C" {
 
 void QVStacksRegisterCalls(void) {
     gQVStackCalls = {
-        UsesHCAddressing, CopyFileName,  IsMainStack,  AllocateObjectId, ShowsInvisibleObjects,
-        AppendControl,    RemoveControl, AddCard,      RemoveCard,       FindControlById,
-        GetCurrentCard,   GetMode,       ClaimObjectId};
+        UsesHCAddressing, CopyFileName,  IsMainStack,   AllocateObjectId, ShowsInvisibleObjects,
+        AppendControl,    RemoveControl, AddCard,       RemoveCard,       FindControlById,
+        GetCurrentCard,   GetMode,       ClaimObjectId, FindCardById};
 }
 
 }  // extern "C"

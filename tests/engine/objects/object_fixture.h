@@ -121,6 +121,9 @@ protected:
             return ++static_cast<KindObject*>(stack)->next_id;
         };
         gQVStackCalls.shows_invisible_objects = [](QVObject*) { return false; };
+        // These stacks show no cards.
+        gQVStackCalls.get_current_card = [](QVObject*) -> QVObject* { return nullptr; };
+        gQVStackCalls.find_card_by_id = [](QVObject*, uint32_t) -> QVObject* { return nullptr; };
         gQVStackCalls.claim_object_id = [](QVObject* stack, uint32_t id) {
             auto owner = static_cast<KindObject*>(stack);
             if (owner->next_id < id) {

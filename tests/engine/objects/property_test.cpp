@@ -40,8 +40,11 @@ public:
             bool string = (value.kind == kQVExecValueKindValueRef ||
                            value.kind == kQVExecValueKindStringRef) &&
                           QVValueGetTypeCode(value.valueref_value) == kQVValueTypeCodeString;
-            text += " " + (string ? TextOf(static_cast<QVStringRef>(value.valueref_value))
-                                  : std::string("?"));
+            if (value.kind == kQVExecValueKindDouble)
+                text += " " + std::to_string(int64_t(value.double_value));
+            else
+                text += " " + (string ? TextOf(static_cast<QVStringRef>(value.valueref_value))
+                                      : std::string("?"));
         }
         messages.push_back(std::to_string(kind) + ":" + text);
         return kQVExecStatusNotHandled;
@@ -195,8 +198,9 @@ TEST_F(PropertyTest, BaseRows) {
         {"the effective themeClass", kQVPropertyThemeClass, true, nullptr, "checkbox", ""},
         {"selected", kQVPropertySelected, false, "true", "true", ""},
         {"deselected", kQVPropertySelected, false, "false", "false", ""},
-        {"the layer without cards", kQVPropertyLayer, false, nullptr, "0", ""},
-        {"a layer that is no number", kQVPropertyLayer, false, "middle", "0", "error 349"},
+        {"no card shows the button", kQVPropertyLayer, false, nullptr, "error 88", ""},
+        {"a layer that is no number", kQVPropertyLayer, false, "middle", "error 88", "error 349"},
+        {"no card to move it on", kQVPropertyLayer, false, "2", "error 88", "error 345"},
     };
     for (const Case& c : cases) {
         if (c.value != nullptr) {
@@ -281,9 +285,11 @@ TEST_F(PropertyTest, BehaviorWithoutRegistry) {
 // ---- The properties array ---------------------------------------------------------------------
 
 TEST_F(PropertyTest, PropertiesArrayByKind) {
+    // Without an owner, so that its layer reads 0.
+    KindObject notes(kQVObjectKindField, "Notes", 1005);
     QVExecContext context;
     QVExecValue value;
-    ASSERT_TRUE(field->GetProperty(context, 0, kQVPropertyProperties, nullptr, false, value));
+    ASSERT_TRUE(notes.GetProperty(context, 0, kQVPropertyProperties, nullptr, false, value));
     QVArrayRef array = nullptr;
     ASSERT_TRUE(context.ConvertExecValue(value, kQVExecValueKindArrayRef, &array));
     QVAutoArrayRef held(array);
@@ -296,6 +302,8 @@ TEST_F(PropertyTest, PropertiesArrayByKind) {
     QVAutoStringRef text;
     ASSERT_TRUE(context.ConvertToString(element, text.Out()));
     EXPECT_EQ(Text(text), "0");
+    // A property that fails fails the whole read.
+    EXPECT_EQ(Get(*field, kQVPropertyProperties), "error");
     // The base object's kind gives no array at all.
     KindObject base(kQVObjectKindBase);
     EXPECT_EQ(Get(base, kQVPropertyProperties), "");

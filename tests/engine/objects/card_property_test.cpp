@@ -1,0 +1,105 @@
+// Base properties that depend on the card an object is shown on: layer, number, and ids that
+// must stay unique in the stack.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/script/property.h"
+#include "engine/script/property_ids.h"
+#include "tests/engine/objects/card_fixture.h"
+
+namespace {
+
+class CardPropertyTest : public CardTest {
+protected:
+    void SetUp() override {
+        CardTest::SetUp();
+        card = AddCard(stack, "one");
+        b1 = Place(card, new QVButton, "b1");
+        f1 = Place(card, new QVField, "f1");
+        b2 = Place(card, new QVButton, "b2");
+        gQVExecErrors->Clear();
+    }
+
+    static std::string Codes() {
+        QVAutoStringRef text;
+        EXPECT_TRUE(gQVExecErrors->CopyText(text.Out()));
+        std::string all;
+        for (uint32_t i = 0; i < QVStringGetLength(text); ++i)
+            all += char(QVStringGetCharAtIndex(text, i));
+        gQVExecErrors->Clear();
+        return all.substr(0, all.find(','));
+    }
+
+    std::string Get(QVObject* object, uint32_t property, uint32_t part_id = 0) {
+        QVExecContext context;
+        QVExecValue value;
+        if (!object->GetProperty(context, part_id, property, nullptr, false, value))
+            return "error " + Codes();
+        QVStringRef string = nullptr;
+        EXPECT_TRUE(context.ConvertExecValue(value, kQVExecValueKindStringRef, &string));
+        std::string out;
+        for (uint32_t i = 0; i < QVStringGetLength(string); ++i)
+            out += char(QVStringGetCharAtIndex(string, i));
+        QVValueRelease(string);
+        return out;
+    }
+
+    std::string Set(QVObject* object, uint32_t property, const char* text, uint32_t part_id = 0) {
+        QVExecContext context;
+        QVExecValue value = QVExecValueEmpty();
+        value.valueref_value = QVValueRetain(QVSTR(text));
+        value.kind = kQVExecValueKindValueRef;
+        if (object->SetProperty(context, part_id, property, nullptr, false, value) &&
+            !context.HasError())
+            return "";
+        return "error " + Codes();
+    }
+
+    QVCard* card = nullptr;
+    QVControl *b1, *f1, *b2;
+};
+
+TEST_F(CardPropertyTest, LayerAndNumber) {
+    EXPECT_EQ(Get(b1, kQVPropertyLayer), "1");
+    EXPECT_EQ(Get(b2, kQVPropertyLayer), "3");
+    EXPECT_EQ(Get(b2, kQVPropertyNumber), "2");
+    EXPECT_EQ(Get(f1, kQVPropertyNumber), "1");
+    // The layer of the card named by the part.
+    EXPECT_EQ(Get(b2, kQVPropertyLayer, card->GetId()), "3");
+    EXPECT_EQ(Get(b2, kQVPropertyLayer, 4242), "error 88");
+
+    // Only an open card moves its controls.
+    EXPECT_EQ(Set(b1, kQVPropertyLayer, "top"), "error 345");
+    card->Open();
+    EXPECT_EQ(Set(b1, kQVPropertyLayer, "top"), "");
+    EXPECT_EQ(Layers(card), "f1 b2 b1");
+    EXPECT_EQ(Get(b1, kQVPropertyNumber), "2");
+    EXPECT_EQ(Set(b1, kQVPropertyLayer, "Bottom"), "");
+    EXPECT_EQ(Layers(card), "b1 f1 b2");
+    EXPECT_EQ(Set(b1, kQVPropertyLayer, "0"), "error 345");
+    EXPECT_EQ(Set(card, kQVPropertyLayer, "1"), "error 345");
+    card->Close();
+}
+
+TEST_F(CardPropertyTest, IdsStayUnique) {
+    uint32_t counter = stack->GetId();
+    EXPECT_EQ(Set(b1, kQVPropertyId, std::to_string(f1->GetId()).c_str()), "error 257");
+    EXPECT_EQ(Set(b1, kQVPropertyId, std::to_string(card->GetId()).c_str()), "error 257");
+    EXPECT_EQ(stack->GetId(), counter);
+
+    // Above the counter: the counter follows, and the card's pointer names the new id.
+    std::string high = std::to_string(counter + 10);
+    EXPECT_EQ(Set(b1, kQVPropertyId, high.c_str()), "");
+    EXPECT_EQ(b1->GetId(), counter + 10);
+    EXPECT_EQ(stack->GetId(), counter + 10);
+    EXPECT_TRUE(card->HasControlId(counter + 10));
+    EXPECT_EQ(Get(b1, kQVPropertyLayer), "1");
+
+    // A free id below the counter is taken as it is.
+    EXPECT_EQ(Set(b2, kQVPropertyId, std::to_string(counter + 5).c_str()), "");
+    EXPECT_EQ(stack->GetId(), counter + 10);
+    EXPECT_EQ(Get(b2, kQVPropertyNumber), "2");
+}
+
+}  // namespace
