@@ -3,6 +3,8 @@
 
 #include <initializer_list>
 
+#include "engine/objects/selection.h"
+
 extern "C" {
 
 QVObject* gQVDispatcher = nullptr;
@@ -32,6 +34,8 @@ void QVObjectGlobalsReset(void) {
           &gQVHoverControl, &gQVDragSource, &gQVDropTarget, &gQVOpenMenuObject, &gQVPopupMenuOwner})
         QVObjectHandleClear(*handle);
     gQVTarget.Clear();
+    // The selection keeps handles only; the objects it names are not told.
+    gQVSelection.Clear(false);
     gQVDispatcher = nullptr;
     gQVLockMessages = false;
     gQVRelayerGroupedControls = false;

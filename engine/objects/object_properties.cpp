@@ -39,25 +39,28 @@ void Fail(QVExecContext& context) {
     if (!context.HasError()) context.SetStatus(kQVExecStatusError);
 }
 
-// Sends a notification with two parameters to the object.
-void Notify(QVObject* object, const char* message, QVParameter& first, QVParameter& second) {
+// Sends a notification with two parameters to the object; false when its name cannot be made.
+bool Notify(QVObject* object, const char* message, QVParameter& first, QVParameter& second) {
+    QVNameRef name = QVNAME(message);
+    if (name == nullptr) return false;
     first.next = &second;
-    object->SendMessage(QVNAME(message), &first);
+    object->SendMessage(name, &first);
     first.next = nullptr;
+    return true;
 }
 
-void NotifyNumbers(QVObject* object, const char* message, uint32_t first, uint32_t second) {
+bool NotifyNumbers(QVObject* object, const char* message, uint32_t first, uint32_t second) {
     QVParameter a, b;
     a.SetReal(first);
     b.SetReal(second);
-    Notify(object, message, a, b);
+    return Notify(object, message, a, b);
 }
 
-void NotifyValues(QVObject* object, const char* message, QVValueRef first, QVValueRef second) {
+bool NotifyValues(QVObject* object, const char* message, QVValueRef first, QVValueRef second) {
     QVParameter a, b;
     a.SetValueRef(first);
     b.SetValueRef(second);
-    Notify(object, message, a, b);
+    return Notify(object, message, a, b);
 }
 
 // The card of the part in the object's stack: the stack's current card for part 0.
@@ -940,7 +943,7 @@ void QVObject::SetIdProperty(QVExecContext& context, uint32_t id) {
     if (owner->GetType() == kQVObjectKindCard)
         static_cast<QVCard*>(owner)->RenumberControl(old, id);
     id_ = id;
-    NotifyNumbers(this, "idChanged", old, id);
+    if (!NotifyNumbers(this, "idChanged", old, id)) Fail(context);
 }
 
 void QVObject::SetNameProperty(QVExecContext& context, QVStringRef value) {
@@ -953,7 +956,8 @@ void QVObject::SetNameProperty(QVExecContext& context, QVStringRef value) {
     if (name.Get() != name_) {
         QVAutoNameRef old = QVAutoNameRef::Retained(name_);
         SetName(name);
-        NotifyValues(this, "nameChanged", QVNameGetString(old), QVNameGetString(name));
+        if (!NotifyValues(this, "nameChanged", QVNameGetString(old), QVNameGetString(name)))
+            return Fail(context);
     }
     RedrawAllIfControl();
 }

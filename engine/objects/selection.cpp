@@ -21,8 +21,9 @@ bool SameStack(QVObject* left, QVObject* right) {
     return same;
 }
 
+// Not sent when memory runs out for the message's name.
 void NotifyChanged(QVObject* object) {
-    object->SendMessage(QVNAME("selectedObjectChanged"), nullptr);
+    if (QVNameRef name = QVNAME("selectedObjectChanged")) object->SendMessage(name, nullptr);
 }
 
 }  // namespace
