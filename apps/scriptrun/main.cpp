@@ -180,6 +180,8 @@ const Step* FindStep(const char* name) {
 }
 
 bool StartEngine() {
+    // A run has no user interface.
+    gQVNoUserInterface = true;
     if (QVInitialize() && QVSInitialize() && QVSystemServicesStart() && QVEngineOpen()) return true;
     std::fputs("scriptrun: the engine did not start\n", stderr);
     return false;

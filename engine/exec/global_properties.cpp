@@ -7,6 +7,8 @@
 
 #include "engine/exec/context_properties.h"
 #include "engine/exec/digests.h"
+#include "engine/exec/dates.h"
+#include "engine/exec/fonts.h"
 #include "engine/exec/math.h"
 #include "engine/exec/regex.h"
 #include "engine/exec/security.h"
@@ -303,6 +305,13 @@ void SetUserModify(QVExecContext&, void*, bool) {
     gQVUserModify = true;
 }
 
+void GetFontFilesInUse(QVExecContext& context, void*, QVStringRef& r_value) {
+    if (!QVFontsListFontFilesInUse(context, r_value)) {
+        r_value = nullptr;
+        Fail(context);
+    }
+}
+
 // ---- Compatibility rows -----------------------------------------------------------------
 
 void GetTrue(QVExecContext&, void*, bool& r_value) {
@@ -436,6 +445,10 @@ const QVPropertyEntry kGlobalProperties[] = {
     Row(kQVPropertySslCertificates, kQVPropertyTypeString, QVExecGetSslCertificates,
         QVExecSetSslCertificates),
     ReadOnlyRow(kQVPropertyNetworkInterfaces, kQVPropertyTypeString, QVExecGetNetworkInterfaces),
+
+    // Dates and fonts.
+    GlobalRow<&gQVTwelveHourTime>(kQVPropertyTwelveHourTime, kQVPropertyTypeBool),
+    ReadOnlyRow(kQVPropertyFontFilesInUse, kQVPropertyTypeString, GetFontFilesInUse),
 };
 
 }  // namespace
@@ -475,6 +488,7 @@ void QVEngineResetGlobalProperties(void) {
     gQVMultiple = false;
     gQVMultiSpace = 1;
     QVExecResetSslCertificates();
+    gQVTwelveHourTime = true;
     gQVObjectCalls.reset_globals();
 }
 

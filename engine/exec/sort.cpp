@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/exec/dates.h"
 #include "engine/script/chunk.h"
 #include "engine/script/container.h"
 #include "engine/script/error_list.h"
@@ -230,10 +231,8 @@ bool SortedOrder(uint32_t type, uint32_t direction, const std::vector<SortKey>& 
 
 extern "C" {
 
-bool QVSortDateTimeSeconds(QVExecContext& context, QVValueRef, double&) {
-    // STAND-IN(dates): no date parser yet; a dateTime sort fails rather than invent an order.
-    context.SetStatus(kQVExecStatusError);
-    return false;
+bool QVSortDateTimeSeconds(QVExecContext& context, QVValueRef value, double& r_seconds) {
+    return QVDateToSeconds(context, value, r_seconds);
 }
 
 bool QVSortValues(QVExecContext& context, uint32_t direction, uint32_t type,

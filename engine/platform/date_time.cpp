@@ -110,7 +110,90 @@ bool Universal(int64_t seconds, Fields& r_fields) {
     return true;
 }
 
+int64_t SecondsOfUniversal(const Fields& fields) {
+    int64_t year = fields.year;
+    int64_t month = fields.month - 1;
+    year += month / 12;
+    month %= 12;
+    if (month < 0) {
+        month += 12;
+        year -= 1;
+    }
+    month += 1;
+    year -= month <= 2 ? 1 : 0;
+    int64_t era = (year >= 0 ? year : year - 399) / 400;
+    int64_t year_of_era = year - era * 400;
+    int64_t day_of_year = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + fields.day - 1;
+    int64_t day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+    int64_t days = era * 146097 + day_of_era - 719468;
+    return days * 86400 + int64_t(fields.hour) * 3600 + int64_t(fields.minute) * 60 + fields.second;
+}
+
+bool FillEnglishLocale(QVDateTimeLocale& x_locale) {
+    QVStringRef* strings = &x_locale.weekday_names[0];
+    for (size_t i = 0; i < sizeof x_locale / sizeof(QVStringRef); ++i) {
+        QVStringRef text;
+        if (!QVStringCreateWithCString(kQVDateTimeEnglishTexts[i], text)) return false;
+        QVValueRelease(strings[i]);
+        strings[i] = text;
+    }
+    return true;
+}
+
 }  // namespace qv_date_time
+
+const char* const kQVDateTimeEnglishTexts[47] = {
+    "Sunday",
+    "Monday",
+    "Tuesday",
+    "Wednesday",
+    "Thursday",
+    "Friday",
+    "Saturday",
+    "Sun",
+    "Mon",
+    "Tue",
+    "Wed",
+    "Thu",
+    "Fri",
+    "Sat",
+    "January",
+    "February",
+    "March",
+    "April",
+    "May",
+    "June",
+    "July",
+    "August",
+    "September",
+    "October",
+    "November",
+    "December",
+    "Jan",
+    "Feb",
+    "Mar",
+    "Apr",
+    "May",
+    "Jun",
+    "Jul",
+    "Aug",
+    "Sep",
+    "Oct",
+    "Nov",
+    "Dec",
+    "^%#m/%#d/%y",
+    "%a, %b %#d, %#Y",
+    "%A, %B %#d, %#Y",
+    "!%#I:%M %p",
+    "!%#I:%M:%S %p",
+    "!%H:%M",
+    "!%H:%M:%S",
+    "AM",
+    "PM",
+};
+static_assert(sizeof(QVDateTimeLocale) ==
+                  sizeof kQVDateTimeEnglishTexts / sizeof(const char*) * sizeof(QVStringRef),
+              "one English text per string of the record");
 
 namespace {
 
@@ -167,6 +250,23 @@ bool QVDateTimeFromSecondsUniversal(double seconds, QVDateTime& r_time) {
     Fields fields = {1970, 1, 1, 0, 0, 0};
     qv_date_time::Universal(int64_t(rounded), fields);
     FromFields(fields, 0, r_time);
+    return true;
+}
+
+bool QVDateTimeUniversalToLocal(QVDateTime& x_time) {
+    Fields fields;
+    ToFields(x_time, fields);
+    int32_t offset;
+    if (!qv_date_time::Local(qv_date_time::SecondsOfUniversal(fields), fields, offset))
+        return false;
+    FromFields(fields, offset, x_time);
+    return true;
+}
+
+bool QVDateTimeUniversalToSeconds(const QVDateTime& time, double& r_seconds) {
+    Fields fields;
+    ToFields(time, fields);
+    r_seconds = double(qv_date_time::SecondsOfUniversal(fields));
     return true;
 }
 

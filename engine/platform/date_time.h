@@ -42,6 +42,11 @@ bool QVDateTimeNormalizeLocal(QVDateTime& x_time);
 bool QVDateTimeToSeconds(const QVDateTime& time, double& r_seconds);
 // Rounded to the nearest second, halves upward (also before 1970).
 bool QVDateTimeFromSecondsUniversal(double seconds, QVDateTime& r_time);
+// UTC fields (offset 0) as the local fields with their offset; false outside what the C
+// library converts.
+bool QVDateTimeUniversalToLocal(QVDateTime& x_time);
+// UTC fields (offset ignored) as seconds since 1970, by the civil calendar.
+bool QVDateTimeUniversalToSeconds(const QVDateTime& time, double& r_seconds);
 // Built on first use and kept for the life of the process.
 const QVDateTimeLocale& QVDateTimeGetSystemLocale(void);
 // The user's locale; engine start-up stops without one.
@@ -54,6 +59,9 @@ bool QVDateTimeConvertTimePicture(QVStringRef picture, QVStringRef& r_format);
 
 }  // extern "C"
 
+// The English names and formats, in the order of the locale record's 47 strings.
+extern const char* const kQVDateTimeEnglishTexts[47];
+
 // What each system gives: the conversions of its C library and its locale's texts.
 namespace qv_date_time {
 struct Fields {
@@ -62,6 +70,10 @@ struct Fields {
 // Local broken-down time of seconds since 1970, with its offset in minutes.
 bool Local(int64_t seconds, Fields& r_fields, int32_t& r_offset);
 bool Universal(int64_t seconds, Fields& r_fields);
+// UTC fields as seconds since 1970 (any field may be out of range).
+int64_t SecondsOfUniversal(const Fields& fields);
+// Fills the record with the English texts.
+bool FillEnglishLocale(QVDateTimeLocale& x_locale);
 // Local fields as seconds; is_dst < 0 lets the C library find daylight saving.
 bool MakeLocal(const Fields& fields, int32_t is_dst, int64_t& r_seconds);
 // Fills the record's 47 strings.

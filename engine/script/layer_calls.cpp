@@ -35,6 +35,10 @@ const QVPropertyEntry* NoProperty(uint32_t, bool, bool) {
     return nullptr;
 }
 
+bool NoModifiedFunction(QVExecContext&, uint16_t, uint32_t, QVExecValue&) {
+    return false;
+}
+
 QVObjectHandle* NoHandle(QVObject*) {
     return nullptr;
 }
@@ -128,7 +132,8 @@ QVObject* NoCard(QVObject*, uint32_t) {
 }
 
 constexpr QVSyntaxCalls kNoSyntax = {NoStatement, NoExpression, NoExpression};
-constexpr QVExecCalls kNoExec = {NoHandler, NoParameters, NotSent, NoProvider, NoProperty};
+constexpr QVExecCalls kNoExec = {NoHandler,  NoParameters, NotSent,
+                                 NoProvider, NoProperty,   NoModifiedFunction};
 constexpr QVObjectCalls kNoObjects = {NoHandle,         NotHandled,       NotRun,
                                       &kNothingPending, RunNothing,       ResetNothing,
                                       NoObjectProperty, NoObjectProperty, NoCustomProperty,

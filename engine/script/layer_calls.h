@@ -57,6 +57,10 @@ struct QVExecCalls {
     // The row of a global property, or none.
     const QVPropertyEntry* (*lookup_global_property)(uint32_t property_id, bool effective,
                                                      bool indexed);
+    // A function that an adjective modifies (*the long date*), by its function id and format
+    // code; false when the layer has no routine for it. The outcome is left in the status.
+    bool (*eval_modified_function)(QVExecContext& context, uint16_t function_id, uint32_t code,
+                                   QVExecValue& r_value);
 };
 
 // Filled by the object model.

@@ -768,11 +768,14 @@ void QVProperty::EvalCount(QVExecContext& context, QVExecValue& r_value) {
 
 void QVProperty::EvalModifiedFunction(QVExecContext& context, QVExecValue& r_value) {
     r_value = QVExecValueEmpty();
+    if (function_id_ != kScreenRectId &&
+        gQVExecCalls.eval_modified_function(context, function_id_, property_id_, r_value))
+        return;
     const char* name =
         function_id_ == kScreenRectId ? "screenRect" : AdjectiveFunctionName(function_id_);
     if (name != nullptr) {
-        // STAND-IN(exec): the date, time, file and screen routines; the run fails cleanly,
-        // as a node without its evaluator does.
+        // STAND-IN(exec): the file and screen routines; the run fails cleanly, as a node
+        // without its evaluator does.
         std::fprintf(stderr, "ERROR: eval method for function %s not implemented properly\n", name);
     } else {
         std::fputs("QVProperty: ERROR bad function in eval\n", stderr);

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "engine/controls/register_calls.h"
+#include "engine/exec/dates.h"
 #include "engine/exec/global_properties.h"
 #include "engine/exec/math.h"
 #include "engine/exec/regex.h"
@@ -75,6 +76,7 @@ bool QVEngineOpen(void) {
         return false;
     if (!QVEngineNamesCreate() || !QVScriptErrorListsCreate()) return false;
     QVMathInitialize();
+    if (!QVDateLocalesCreate()) return false;
     if (!CreateNamed(kQVEngineNameResult, gQVResultVariable) ||
         !CreateNamed(kQVEngineNameUrlResult, gQVUrlResultVariable) ||
         !CreateNamed(kQVEngineNameDialogData, gQVDialogDataVariable))
@@ -108,6 +110,7 @@ void QVEngineClose(void) {
         *variable = nullptr;
     }
     QVGFinalize();
+    QVDateLocalesDestroy();
     QVScriptErrorListsDestroy();
     QVEngineNamesDestroy();
     gQVSecureModeMask = 0;

@@ -7,6 +7,7 @@
 #include "engine/syntax/control.h"
 #include "engine/syntax/control_do.h"
 #include "engine/syntax/data_statements.h"
+#include "engine/syntax/dates.h"
 #include "engine/syntax/delete.h"
 #include "engine/syntax/functions.h"
 #include "engine/syntax/operators.h"
@@ -21,6 +22,7 @@ enum : uint16_t {
     kBreakId = 7,
     kCombineId = 15,
     kConstantId = 17,
+    kConvertId = 18,
     kDecryptId = 24,
     kDeleteId = 26,
     kDifferenceId = 27,
@@ -33,6 +35,7 @@ enum : uint16_t {
     kGlobalId = 46,
     kIfId = 52,
     kIntersectId = 57,
+    kLibraryId = 60,
     kLocalId = 61,
     kMultiplyId = 69,
     kNextId = 70,
@@ -45,6 +48,8 @@ enum : uint16_t {
     kSetId = 111,
     kSortId = 114,
     kSplitId = 115,
+    kStartId = 116,
+    kStopId = 117,
     kSubtractId = 118,
     kSymmetricId = 119,
     kSwitchId = 120,
@@ -118,6 +123,12 @@ QVStatement* QVNewStatement(uint16_t id) {
         case kSymmetricId:
             return new (std::nothrow)
                 QVSetOperationStatement(QVSetOperationStatement::kSymmetricDifference);
+        case kConvertId:
+            return new (std::nothrow) QVConvert;
+        case kStartId:
+        case kLibraryId:
+        case kStopId:
+            return new (std::nothrow) QVStartStop(id != kStopId, id == kLibraryId);
         default:
             // STAND-IN(syntax): commands whose classes are not built yet; the plain
             // statement fails cleanly when run.

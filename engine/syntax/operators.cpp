@@ -7,6 +7,7 @@
 
 #include "engine/exec/arithmetic.h"
 #include "engine/exec/comparison.h"
+#include "engine/exec/dates.h"
 #include "engine/exec/strings.h"
 #include "engine/script/chunk.h"
 #include "engine/script/error_list.h"
@@ -644,8 +645,11 @@ bool QVIsOperator::EvalTypeTest(QVExecContext& context, bool& r_answer) {
         case kTypeAscii:
             answer = IsAsciiString(context, value);
             break;
+        case kTypeDate:
+            answer = QVDateEvalIsADate(context, value);
+            if (!context.HasError()) break;
+            [[fallthrough]];
         default:
-            // STAND-IN(exec): dates need the date routines; the test fails with 268.
             QVValueRelease(value);
             context.Throw(268);
             return false;

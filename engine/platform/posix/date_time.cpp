@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
 #include <string>
 
 #include "engine/platform/date_time.h"
@@ -94,6 +95,19 @@ bool ConvertFormat(const char* format, const char* prefix, QVStringRef& r_string
     });
 }
 
+// The locale the environment names for LC_TIME, as newlocale reads it: the C locale answers the
+// engine's English texts.
+bool TimeLocaleIsC() {
+    const char* name = nullptr;
+    for (const char* variable : {"LC_ALL", "LC_TIME", "LANG"}) {
+        name = std::getenv(variable);
+        if (name != nullptr && *name != 0) break;
+        name = nullptr;
+    }
+    return name == nullptr || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0 ||
+           std::strncmp(name, "C.", 2) == 0;
+}
+
 }  // namespace
 
 namespace qv_date_time {
@@ -125,6 +139,7 @@ bool MakeLocal(const Fields& fields, int32_t is_dst, int64_t& r_seconds) {
 }
 
 bool FillSystemLocale(QVDateTimeLocale& x_locale) {
+    if (TimeLocaleIsC()) return FillEnglishLocale(x_locale);
     locale_t time_locale = newlocale(LC_TIME_MASK, "", nullptr);
     if (time_locale == nullptr) time_locale = newlocale(LC_TIME_MASK, "C", nullptr);
     if (time_locale == nullptr) return false;

@@ -11,6 +11,7 @@
 
 #include "engine/script/chunk.h"
 #include "foundation/auto_ref.h"
+#include "tests/engine/exec/zone_scope.h"
 #include "tests/engine/script/exec_fixture.h"
 
 namespace {
@@ -132,14 +133,32 @@ TEST_F(SortTest, KeyedItemsStableInBothDirections) {
     }
 }
 
-TEST_F(SortTest, DateTimeKeysFailUntilDatesAreRecognised) {
-    std::vector<QVAutoStringRef> values;
-    values.emplace_back(Utf8("1/2/2000"));
-    values.emplace_back(Utf8("1/1/2000"));
-    QVValueRef refs[] = {values[0].Get(), values[1].Get()}, sorted[2] = {};
-    EXPECT_FALSE(
-        QVSortValues(*context, kQVSortAscending, kQVSortTypeDateTime, refs, 2, nullptr, sorted));
-    EXPECT_TRUE(context->HasError());
+// Keys are recognised dates in seconds: forms mix, texts that are no date come first in their
+// order, and equal instants keep theirs.
+TEST_F(SortTest, DateTimeKeysOrderByInstant) {
+    std::vector<std::string> texts = {"3/2/2000",
+                                      "not a date",
+                                      "Wed, 1 Mar 2000 12:00:00 +0000",
+                                      "2000,3,1,0,0,0,1",
+                                      "",
+                                      "March 1, 2000",
+                                      "951868800",
+                                      "2/29/2000 23:59"};
+    std::vector<std::string> ascending = {"not a date",
+                                          "",
+                                          "2/29/2000 23:59",
+                                          "2000,3,1,0,0,0,1",
+                                          "March 1, 2000",
+                                          "951868800",
+                                          "Wed, 1 Mar 2000 12:00:00 +0000",
+                                          "3/2/2000"};
+    ZoneScope zone("UTC0");
+    EXPECT_EQ(Sort(texts, kQVSortAscending, kQVSortTypeDateTime), ascending);
+    std::vector<std::string> descending = {"3/2/2000",         "Wed, 1 Mar 2000 12:00:00 +0000",
+                                           "2000,3,1,0,0,0,1", "March 1, 2000",
+                                           "951868800",        "2/29/2000 23:59",
+                                           "not a date",       ""};
+    EXPECT_EQ(Sort(texts, kQVSortDescending, kQVSortTypeDateTime), descending);
 }
 
 }  // namespace

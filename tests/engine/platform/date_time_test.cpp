@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <initializer_list>
+#include <iterator>
 #include <string>
 
 #include "foundation/auto_ref.h"
@@ -79,9 +81,21 @@ TEST_F(SystemTest, SystemLocaleRecord) {
     EXPECT_EQ(Utf8Of(locale.time_formats[1]), "!%#I:%M:%S %p");
     EXPECT_EQ(Utf8Of(locale.time_suffixes[0]), "AM");
 #else
-    // The C library's data has no long date.
-    EXPECT_EQ(Utf8Of(locale.date_formats[1]), "%a, %b %d, %Y");
-    EXPECT_EQ(Utf8Of(locale.date_formats[2]), "%A, %B %d, %Y");
+    const char* name = nullptr;
+    for (const char* variable : {"LC_ALL", "LC_TIME", "LANG"})
+        if (name == nullptr && std::getenv(variable) != nullptr && *std::getenv(variable) != 0)
+            name = std::getenv(variable);
+    if (name == nullptr || std::string(name) == "C" || std::string(name) == "POSIX" ||
+        std::string(name).rfind("C.", 0) == 0) {
+        // The C locale is the engine's English record.
+        const QVStringRef* strings = &locale.weekday_names[0];
+        for (size_t i = 0; i < std::size(kQVDateTimeEnglishTexts); ++i)
+            EXPECT_EQ(Utf8Of(strings[i]), kQVDateTimeEnglishTexts[i]) << i;
+    } else {
+        // The C library's data has no long date.
+        EXPECT_EQ(Utf8Of(locale.date_formats[1]), "%a, %b %d, %Y");
+        EXPECT_EQ(Utf8Of(locale.date_formats[2]), "%A, %B %d, %Y");
+    }
 #endif
     QVLocale* user = QVSystemLocaleCreateForUser();
     EXPECT_NE(user, nullptr);

@@ -390,11 +390,10 @@ TEST_F(PropertyTest, SetClearsTheResult) {
 }
 
 TEST_F(PropertyTest, ModifiedFunctionsFailCleanly) {
-    // Their evaluators belong to the date and screen routines, not built yet.
+    // Their evaluators belong to the file and screen routines, not built yet.
     const Case cases[] = {
-        {" put the long date", "date"},
-        {" put the internet date", "date"},
-        {" put the long seconds", "seconds"},
+        {" put the long files", "files"},
+        {" put the short folders", "directories"},
         {" put the working screenRect", "screenRect"},
     };
     for (const Case& c : cases) {

@@ -141,7 +141,7 @@ TEST_F(FunctionTest, Forms) {
         {" put the paramCount && paramCount()", "0 0\n"},
         {" put date(1)", "parse 141 110 301 166 165"},
         {" put date", "parse 124 141 110 301 166 165"},
-        {" put the ticks", "error 465 241"},
+        {" put the alternatelanguages", "error 465 241"},
         // One argument: after "the" the operand is one factor.
         {" put the abs of -3 + 4 && abs(-3 + 4)", "7 1\n"},
         {" put the sqrt of 4 + 5", "7\n"},
@@ -201,7 +201,7 @@ TEST_F(FunctionTest, Forms) {
 TEST_F(FunctionTest, RowsWithoutRoutineParseAndFailWhenRun) {
     // Each reports on the standard error stream and fails without a code of its own.
     const Case cases[] = {
-        {" put the date", "error 465 241"},
+        {" put the alternatelanguages", "error 465 241"},
         {" put the selectedchunk of button 1", "error 465 241"},
         {" put intersect(button 1, button 2)", "error 465 241"},
         {" put measuretext(\"a\", button 1, \"width\")", "error 465 241"},
@@ -212,7 +212,8 @@ TEST_F(FunctionTest, RowsWithoutRoutineParseAndFailWhenRun) {
     testing::internal::CaptureStderr();
     Check(cases, std::size(cases));
     std::string printed = testing::internal::GetCapturedStderr();
-    EXPECT_NE(printed.find("ERROR: eval method for function date not implemented properly\n"),
+    EXPECT_NE(printed.find("ERROR: eval method for function alternatelanguages not implemented "
+                           "properly\n"),
               std::string::npos);
     EXPECT_NE(printed.find("ERROR: eval method for function clickchunk not implemented properly\n"),
               std::string::npos);

@@ -1,0 +1,29 @@
+// The font queries of scripts (fontNames, fontLanguage, fontSizes, fontStyles), loading and
+// unloading font files, and the font files in use.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/value.h"
+
+class QVExecContext;
+
+extern "C" {
+
+// The seven pseudo-names, then the system's families, one a line; empty without a user
+// interface. The kind is evaluated by the caller and not used.
+bool QVFontsEvalFontNames(QVExecContext& context, QVStringRef kind, QVStringRef& r_names);
+// The language name of the font's character set; the name is taken up to its first comma.
+bool QVFontsEvalFontLanguage(QVExecContext& context, QVStringRef font, QVNameRef& r_language);
+bool QVFontsEvalFontSizes(QVExecContext& context, QVStringRef font, QVStringRef& r_sizes);
+bool QVFontsEvalFontStyles(QVExecContext& context, QVStringRef font, uint32_t size,
+                           QVStringRef& r_styles);
+
+// "start using font file" and "stop using font file": the result is cleared, or says what
+// failed; forbidden disk access raises 679.
+void QVFontsExecStartUsingFont(QVExecContext& context, QVStringRef path, bool globally);
+void QVFontsExecStopUsingFont(QVExecContext& context, QVStringRef path);
+// The "fontFilesInUse" property: the loaded font files, one a line.
+bool QVFontsListFontFilesInUse(QVExecContext& context, QVStringRef& r_files);
+
+}  // extern "C"

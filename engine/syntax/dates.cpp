@@ -1,0 +1,192 @@
+#include "engine/syntax/dates.h"
+
+#include <new>
+
+#include "engine/exec/dates.h"
+#include "engine/exec/fonts.h"
+#include "engine/script/chunk.h"
+#include "engine/script/error_list.h"
+#include "engine/script/exec_context.h"
+#include "engine/script/expression.h"
+#include "engine/script/keywords.h"
+#include "engine/script/tokenizer.h"
+#include "engine/syntax/statements.h"
+#include "foundation/auto_ref.h"
+#include "foundation/string.h"
+
+namespace {
+
+// Ids of the date-format table.
+enum : uint16_t {
+    kModifierLast = 4,
+    kSecondsWord = 5,
+    kDateItemsWord = 6,
+    kTimeWord = 7,
+    kDateWord = 11,
+};
+
+// Codes 5 and above are whole formats; 1 to 4 are modifiers waiting for "date" or "time".
+bool IsComplete(uint32_t code) {
+    return code % 1000 >= kSecondsWord;
+}
+
+bool SkipWord(QVTokenizer& tokenizer, const char* word) {
+    uint32_t token_class;
+    if (tokenizer.NextToken(token_class) != kQVTokenStatusToken) return false;
+    if (token_class == kQVTokenClassWord && tokenizer.TokenIs(word)) return true;
+    tokenizer.Backup();
+    return false;
+}
+
+}  // namespace
+
+// ---- convert --------------------------------------------------------------------------------
+
+QVConvert::~QVConvert() {
+    delete container_;
+    delete value_;
+}
+
+// One or two formats joined by "and": modifiers, "english" and "system", then "date" or
+// "time"; "seconds" and "dateitems" stand alone and end the pair.
+uint32_t QVConvert::ParsePair(QVTokenizer& tokenizer, uint32_t (&r_pair)[2]) {
+    auto fail = [&](uint32_t code) {
+        gQVParseErrors->AddAtToken(code, tokenizer);
+        return 0u;
+    };
+    uint32_t slot = 0, offset = 0;
+    for (;;) {
+        uint32_t token_class;
+        uint32_t status = tokenizer.NextToken(token_class);
+        if (status != kQVTokenStatusToken) {
+            return IsComplete(r_pair[slot]) ? 1 : fail(kQVParseErrorConvertFormat);
+        }
+        if (token_class == kQVTokenClassWord && tokenizer.TokenIs("and")) {
+            if (!IsComplete(r_pair[slot])) return fail(kQVParseErrorConvertAnd);
+            if (slot == 1) {
+                tokenizer.Backup();
+                return 1;
+            }
+            slot = 1;
+            offset = 0;
+            continue;
+        }
+        const QVKeywordEntry* entry;
+        if (token_class != kQVTokenClassWord ||
+            tokenizer.LookupKeyword(kQVKeywordTableConvert, entry) != kQVTokenStatusToken) {
+            if (IsComplete(r_pair[slot])) {
+                tokenizer.Backup();
+                return 1;
+            }
+            return fail(r_pair[0] == 0 && slot == 0 ? kQVParseErrorConvertFormat
+                                                    : kQVParseErrorConvertWord);
+        }
+        uint32_t id = entry->id;
+        if (id == kQVDateFormatEnglish || id == kQVDateFormatSystem) {
+            offset = id;
+            continue;
+        }
+        if (IsComplete(r_pair[slot])) {
+            // A second format without "and".
+            if (slot == 1) {
+                tokenizer.Backup();
+                return 1;
+            }
+            slot = 1;
+        }
+        if (id >= 1 && id <= kModifierLast) {
+            r_pair[slot] = id;
+        } else if (id == kSecondsWord || id == kDateItemsWord) {
+            if (r_pair[slot] != 0) return fail(kQVParseErrorConvertFormat);
+            r_pair[slot] = id;
+            return 1;
+        } else if (id == kTimeWord || id == kDateWord) {
+            r_pair[slot] = id + (r_pair[slot] == 0 ? 1 : r_pair[slot]) + offset;
+        } else {
+            return fail(kQVParseErrorConvertWord);
+        }
+    }
+}
+
+uint32_t QVConvert::Parse(QVTokenizer& tokenizer) {
+    SetPosition(tokenizer);
+    auto fail = [&](uint32_t code) {
+        gQVParseErrors->AddAtToken(code, tokenizer);
+        return 0u;
+    };
+    // A container first, quietly; otherwise an expression.
+    QVTokenizer before;
+    before.Assign(tokenizer);
+    ++gQVSuppressErrors;
+    auto chunk = new (std::nothrow) QVChunk(true);
+    bool contained = chunk != nullptr && chunk->Parse(tokenizer, false) == 1;
+    --gQVSuppressErrors;
+    if (contained) {
+        container_ = chunk;
+    } else {
+        delete chunk;
+        tokenizer.Assign(before);
+        if (tokenizer.ParseExpression(false, false, value_) != kQVTokenStatusToken)
+            return fail(kQVParseErrorConvertValue);
+    }
+    if (tokenizer.SkipToken(kQVKeywordTableFactor, kQVKeywordClassFrom, 0) == kQVTokenStatusToken &&
+        ParsePair(tokenizer, from_) != 1)
+        return 0;
+    if (tokenizer.SkipToken(kQVKeywordTableFactor, kQVKeywordClassTo, 0) != kQVTokenStatusToken)
+        return fail(kQVParseErrorConvertTo);
+    return ParsePair(tokenizer, to_);
+}
+
+void QVConvert::Exec(QVExecContext& context) {
+    QVExpression* source = container_ != nullptr ? container_ : value_;
+    QVAutoStringRef text;
+    if (!context.EvalExprAsStringRef(source, kQVExecErrorConvertValue, text.Out())) return;
+    if (container_ == nullptr) {
+        QVDateExecConvertIntoIt(context, text, from_, to_);
+        return;
+    }
+    QVStringRef converted;
+    if (!QVDateExecConvert(context, text, from_, to_, converted)) return;
+    QVExecValue value = QVExecValueEmpty();
+    value.stringref_value = converted;
+    value.kind = kQVExecValueKindStringRef;
+    if (!container_->PutValue(context, kQVPutKindInto, value, false))
+        context.Throw(kQVExecErrorConvertStore);
+}
+
+// ---- start and stop using font file ---------------------------------------------------------
+
+QVStartStop::~QVStartStop() {
+    delete font_file_;
+}
+
+uint32_t QVStartStop::Parse(QVTokenizer& tokenizer) {
+    SetPosition(tokenizer);
+    QVTokenizer before;
+    before.Assign(tokenizer);
+    if ((!using_read_ && !SkipWord(tokenizer, "using")) || !SkipWord(tokenizer, "font") ||
+        !SkipWord(tokenizer, "file")) {
+        tokenizer.Assign(before);
+        return QVStatement::Parse(tokenizer);
+    }
+    if (tokenizer.ParseExpression(false, false, font_file_) != kQVTokenStatusToken) {
+        gQVParseErrors->AddAtToken(kQVParseErrorUsingClause, tokenizer);
+        return 0;
+    }
+    globally_ = start_ && SkipWord(tokenizer, "globally");
+    return 1;
+}
+
+void QVStartStop::Exec(QVExecContext& context) {
+    if (font_file_ == nullptr) {
+        QVStatement::Exec(context);
+        return;
+    }
+    QVAutoStringRef path;
+    if (!context.EvalExprAsStringRef(font_file_, kQVExecErrorFontFilePath, path.Out())) return;
+    context.SetTheResultToEmpty();
+    if (start_)
+        QVFontsExecStartUsingFont(context, path, globally_);
+    else
+        QVFontsExecStopUsingFont(context, path);
+}

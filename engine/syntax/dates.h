@@ -1,0 +1,57 @@
+// "convert" between date formats, and the font-file forms of "start using" and "stop using".
+#pragma once
+
+#include <cstdint>
+
+#include "engine/script/statement.h"
+
+class QVChunk;
+class QVExpression;
+
+// Parse errors of convert.
+enum : uint32_t {
+    kQVParseErrorConvertAnd = 58,
+    kQVParseErrorConvertValue = 59,
+    kQVParseErrorConvertFormat = 60,
+    kQVParseErrorConvertWord = 61,
+    kQVParseErrorConvertTo = 62,
+    kQVParseErrorUsingClause = 388,
+    kQVExecErrorFontFilePath = 798,
+};
+
+// "convert" <container or expression> ["from" <format pair>] "to" <format pair>.
+class QVConvert final : public QVStatement {
+public:
+    ~QVConvert() override;
+    uint32_t Parse(QVTokenizer& tokenizer) override;
+    void Exec(QVExecContext& context) override;
+
+    const uint32_t* GetFrom() const { return from_; }
+    const uint32_t* GetTo() const { return to_; }
+    bool HasContainer() const { return container_ != nullptr; }
+
+private:
+    uint32_t ParsePair(QVTokenizer& tokenizer, uint32_t (&r_pair)[2]);
+
+    QVChunk* container_ = nullptr;
+    QVExpression* value_ = nullptr;
+    uint32_t from_[2] = {};
+    uint32_t to_[2] = {};
+};
+
+// "start" and "stop": the font-file forms ("start using font file" <path> ["globally"], "stop
+// using font file" <path>); the other forms parse as before and fail when run.
+class QVStartStop final : public QVStatement {
+public:
+    // "library" is "start" with "using" already read.
+    QVStartStop(bool start, bool using_read) : start_(start), using_read_(using_read) {}
+    ~QVStartStop() override;
+    uint32_t Parse(QVTokenizer& tokenizer) override;
+    void Exec(QVExecContext& context) override;
+
+private:
+    QVExpression* font_file_ = nullptr;
+    bool start_;
+    bool using_read_;
+    bool globally_ = false;
+};
