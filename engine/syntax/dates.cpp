@@ -78,8 +78,7 @@ uint32_t QVConvert::ParsePair(QVTokenizer& tokenizer, uint32_t (&r_pair)[2]) {
                 tokenizer.Backup();
                 return 1;
             }
-            return fail(r_pair[0] == 0 && slot == 0 ? kQVParseErrorConvertFormat
-                                                    : kQVParseErrorConvertWord);
+            return fail(kQVParseErrorConvertWord);
         }
         uint32_t id = entry->id;
         if (id == kQVDateFormatEnglish || id == kQVDateFormatSystem) {

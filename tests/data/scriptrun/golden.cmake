@@ -113,6 +113,10 @@ set(ZQ_SCRIPTRUN_CASES
     "encodings_bad_namespace|encodings|badNamespace|1"
     "encodings_bad_kind|encodings|badKind|1"
     "encodings_not_gzip|encodings|notGzip|1"
+    # Dates that read the same in every zone; fonts without a user interface.
+    "dates_convert|dates|convertForms|0"
+    "dates_fonts|dates|fonts|0"
+    "dates_bad_pair|dates_bad_pair|badPair|2"
     # The tour that `make run` shows.
     "demo|${CMAKE_SOURCE_DIR}/examples/demo|demo|0"
     # Errors past line 65,536 report the last line a position holds; the scripts are written
