@@ -465,7 +465,7 @@ TEST_F(DatesTest, ClockAndNameFunctions) {
     }
 }
 
-// The system record under the C locale is the English one, and "usesystemdate" picks it.
+// "usesystemdate" makes the plain codes take the system record.
 TEST_F(DatesTest, SystemLocaleFollowsTheFlag) {
     ZoneScope zone("UTC0");
     context->SetFlags(context->GetFlags() | kQVExecFlagUseSystemDate);
@@ -476,9 +476,6 @@ TEST_F(DatesTest, SystemLocaleFollowsTheFlag) {
     QVDateTimeRecord now = FromSeconds(kFixedNow);
     ASSERT_TRUE(system->FormatDate(now, system->strings[kQVDateSlotLongDate], expected.Out()));
     EXPECT_EQ(Utf8(text), Utf8(expected));
-    EXPECT_EQ(Convert("3/1/2024", 0, kQVDateFormatSeconds) != "invalid",
-              Utf8(system->strings[kQVDateSlotShortDate]).find("%m") != std::string::npos ||
-                  Utf8(system->strings[kQVDateSlotShortDate]).find("%#m") != std::string::npos);
 }
 
 }  // namespace

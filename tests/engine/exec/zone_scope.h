@@ -20,7 +20,8 @@ public:
 private:
     static void Set(const char* zone) {
 #if defined(_WIN32)
-        _putenv_s("TZ", zone != nullptr ? zone : "");
+        std::string setting = std::string("TZ=") + (zone != nullptr ? zone : "");
+        _putenv(setting.c_str());
         _tzset();
 #else
         if (zone != nullptr)
