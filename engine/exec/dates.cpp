@@ -21,10 +21,6 @@ namespace {
 
 using Units = std::u16string;
 
-double SystemClock() {
-    return QVSystemGetCurrentTime();
-}
-
 // The last second of the year 3000: recognised numbers above it are no dates.
 constexpr double kLastRecognisedSecond = 32535244799.0;
 // Seconds whose years still fit in 32 bits.
@@ -398,7 +394,7 @@ const QVDateLocale* RenderingLocale(const QVDateLocale* locale, const char16_t* 
 }
 
 bool Now(QVDateTimeRecord& r_local) {
-    return QVDateTimeFromSecondsUniversal(gQVDateClock(), r_local) &&
+    return QVDateTimeFromSecondsUniversal(QVSystemGetCurrentTime(), r_local) &&
            QVDateTimeUniversalToLocal(r_local);
 }
 
@@ -679,7 +675,7 @@ bool RenderNow(QVExecContext& context, uint32_t code, const char16_t* format, QV
 }
 
 double Clock(uint32_t code, double scale) {
-    double product = gQVDateClock() * scale;
+    double product = QVSystemGetCurrentTime() * scale;
     return BaseOf(code) == kQVDateFormatLong ? product : std::floor(product);
 }
 
@@ -759,7 +755,6 @@ bool QVDateLocale::FormatDate(const QVDateTimeRecord& local, QVStringRef format,
 extern "C" {
 
 bool gQVTwelveHourTime = true;
-double (*gQVDateClock)(void) = SystemClock;
 QVDateLocale* gQVEnglishDateLocale = nullptr;
 
 bool QVDateLocalesCreate(void) {

@@ -93,8 +93,6 @@ extern "C" {
 
 // One engine global, true after start.
 extern bool gQVTwelveHourTime;
-// Seconds since 1970 by the platform's clock; tests fix it.
-extern double (*gQVDateClock)(void);
 // The English record, built at engine open and released at close.
 extern QVDateLocale* gQVEnglishDateLocale;
 

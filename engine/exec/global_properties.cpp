@@ -6,8 +6,8 @@
 #include <type_traits>
 
 #include "engine/exec/context_properties.h"
-#include "engine/exec/digests.h"
 #include "engine/exec/dates.h"
+#include "engine/exec/digests.h"
 #include "engine/exec/fonts.h"
 #include "engine/exec/math.h"
 #include "engine/exec/regex.h"

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/platform/system.h"
 #include "foundation/auto_ref.h"
 #include "foundation/number.h"
 #include "tests/engine/exec/zone_scope.h"
@@ -20,10 +21,6 @@ namespace {
 
 // 2024-06-15 12:00:00.25 UTC, a Saturday.
 constexpr double kFixedNow = 1718452800.25;
-
-double FixedClock() {
-    return kFixedNow;
-}
 
 QVStringRef Text(const std::string& text) {
     QVStringRef string = nullptr;
@@ -35,11 +32,10 @@ class DatesTest : public ExecTest {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(ExecTest::SetUp());
-        saved_clock_ = gQVDateClock;
-        gQVDateClock = FixedClock;
+        gQVSystemFixedTime = kFixedNow;
     }
     void TearDown() override {
-        gQVDateClock = saved_clock_;
+        gQVSystemFixedTime = 0;
         ExecTest::TearDown();
     }
 
@@ -65,9 +61,6 @@ protected:
         QVDateTimeFromSecondsUniversal(seconds, record);
         return record;
     }
-
-private:
-    double (*saved_clock_)(void) = nullptr;
 };
 
 TEST_F(DatesTest, WeekdayMatchesTheCalendar) {

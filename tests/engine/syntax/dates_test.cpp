@@ -18,19 +18,16 @@ struct Case {
 };
 
 // 2024-06-15 12:00:00.25 UTC.
-double FixedClock() {
-    return 1718452800.25;
-}
+constexpr double kFixedNow = 1718452800.25;
 
 class DateStatementTest : public SyntaxTest {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(SyntaxTest::SetUp());
-        saved_clock_ = gQVDateClock;
-        gQVDateClock = FixedClock;
+        gQVSystemFixedTime = kFixedNow;
     }
     void TearDown() override {
-        gQVDateClock = saved_clock_;
+        gQVSystemFixedTime = 0;
         gQVTwelveHourTime = true;
         SyntaxTest::TearDown();
     }
@@ -38,9 +35,6 @@ protected:
         for (size_t i = 0; i < count; ++i)
             EXPECT_EQ(Outcome(cases[i].lines), cases[i].outcome) << cases[i].lines;
     }
-
-private:
-    double (*saved_clock_)(void) = nullptr;
 };
 
 TEST_F(DateStatementTest, ConvertParsesItsFormatPairs) {
