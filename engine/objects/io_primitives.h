@@ -86,8 +86,8 @@ QVIOStatus QVIOReadValue(QVValueRef& r_value, QVIOHandle* handle);
 QVIOStatus QVIOWriteValue(QVValueRef value, QVIOHandle* handle);
 
 // The Mac OS Roman and native 8-bit sets: the native byte for each Mac byte, and back.
-extern const uint8_t QVMacToNativeTable[256];
-extern const uint8_t QVNativeToMacTable[256];
+extern const uint8_t* const QVMacToNativeTable;
+extern const uint8_t* const QVNativeToMacTable;
 void QVMapMacToNative(char* bytes, uint32_t length);
 
 // Whether the handle still holds count bytes after its position.
