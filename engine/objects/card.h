@@ -63,8 +63,23 @@ public:
     void RemoveChild(QVObject* child) override;
     void InsertChild(QVObject* child, QVObject* before) override;
     bool IsDeletable() override;
+    // The card record: the tag byte 4, the common record, the property sets and a pointer
+    // record for each control shown. Load starts after the tag byte.
+    QVIOStatus Save(QVIOHandle* stream, uint32_t part_id, bool force_extended,
+                    uint32_t version) override;
+    QVIOStatus SaveExtendedData(QVObjectOutputStream& stream, uint32_t part_id,
+                                uint32_t version) override;
+    QVIOStatus Load(QVIOHandle* stream, uint32_t version) override;
+    QVIOStatus LoadExtendedData(QVObjectInputStream& stream, uint32_t version,
+                                uint32_t length) override;
     uint32_t GetThemeControlType() const override;
     uint32_t GetThemeControlPart() const override;
+
+    // The records of the controls the pointers name, in ring order, after the card's (a card
+    // pickled with its controls). Loading makes a control of the registered class for each
+    // pointer and binds the pointer to it; the caller takes the controls over.
+    QVIOStatus SaveControls(QVIOHandle* stream, uint32_t version);
+    QVIOStatus LoadControls(QVIOHandle* stream, uint32_t version);
 
     // ---- Object pointers ----
     QVObjectPointer* GetObjectPointers() const { return pointers_; }

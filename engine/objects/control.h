@@ -51,6 +51,12 @@ public:
     int16_t GetTopMargin() const { return top_margin_; }
     int16_t GetBottomMargin() const { return bottom_margin_; }
     uint8_t GetLayerModeHint() const { return layer_mode_hint_; }
+    // The layer mode asked for (static 0, dynamic 1, scrolling 2, container 3), as a record
+    // stores it; the control's layer is worked out again.
+    void SetLayerModeHint(uint8_t mode) {
+        layer_mode_hint_ = uint8_t(mode & 7);
+        layer_changed_ = true;
+    }
     bool HasLayerClip() const { return has_layer_clip_; }
     const QVRectangle& GetLayerClipRect() const { return layer_clip_rect_; }
     // Every child (a group's controls, down the whole tree) gets its parent as owner.

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/objects/ring_list.h"
+#include "engine/platform/io_handle.h"
 
 class QVControl;
 class QVObject;
@@ -34,6 +35,9 @@ public:
     QVObjectHandle* GetHandle();
     // The control, resolving first; none when it does not exist (any more).
     QVControl* Get();
+    // The record of the pointer: the tag byte 7 and the id. Load reads the id after the tag.
+    QVIOStatus Save(QVIOHandle* stream) const;
+    QVIOStatus Load(QVIOHandle* stream);
     // Visits the control; true past a control that cannot be resolved.
     bool Visit(uint32_t options, uint32_t part_id, QVObjectVisitor& visitor);
 

@@ -6,6 +6,7 @@
 #include <bit>
 #include <memory>
 
+#include "engine/objects/control.h"
 #include "engine/objects/font_table.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/io_primitives.h"
@@ -80,6 +81,12 @@ uint32_t ParseControlType(QVStringRef name) {
     return 0;
 }
 
+// The layer mode a control asks for; 0 for every other object.
+uint8_t LayerModeOf(const QVObject* object) {
+    auto control = dynamic_cast<const QVControl*>(object);
+    return control != nullptr ? control->GetLayerModeHint() : 0;
+}
+
 // Runs the steps in order and answers the first status that is not ok.
 #define QV_TRY(step)                                  \
     do {                                              \
@@ -113,6 +120,40 @@ QVIOStatus ReadToolTip(QVStringRef& r_tip, QVIOHandle* stream, uint32_t version)
 }  // namespace
 
 extern "C" {
+
+namespace {
+
+QVObjectRecordClass gClasses[256];
+
+}  // namespace
+
+void QVObjectRecordRegisterClass(const QVObjectRecordClass& entry) {
+    gClasses[entry.tag] = entry;
+}
+
+void QVObjectRecordUnregisterClass(uint8_t tag) {
+    gClasses[tag] = QVObjectRecordClass{};
+}
+
+const QVObjectRecordClass* QVObjectRecordFindClass(uint8_t tag) {
+    return gClasses[tag].create != nullptr ? &gClasses[tag] : nullptr;
+}
+
+QVIOStatus QVObjectRecordLoadControl(uint8_t tag, QVIOHandle* stream, uint32_t version,
+                                     QVControl*& r_control) {
+    const QVObjectRecordClass* entry = QVObjectRecordFindClass(tag);
+    if (entry == nullptr || version < entry->minimum_version) return kQVIOStatusError;
+    QVControl* control = entry->create();
+    if (control == nullptr) return kQVIOStatusError;
+    QVIOStatus status = entry->load != nullptr ? entry->load(control, stream, version)
+                                               : control->Load(stream, version);
+    if (status != kQVIOStatusOk) {
+        delete control;
+        return status;
+    }
+    r_control = control;
+    return kQVIOStatusOk;
+}
 
 int16_t gQVRecordWriteOffsetX = 0;
 int16_t gQVRecordWriteOffsetY = 0;
@@ -199,6 +240,7 @@ bool QVObject::NeedsExtendedArea(bool force_extended, uint32_t version, bool tex
     if (behavior_ != nullptr) return true;
     if (version >= kCheckByteVersion && force_extended) return true;
     if (text_block && (text_bits_ & kQVObjectTextOwnAny) != kQVObjectTextOwnAny) return true;
+    if (LayerModeOf(this) != 0) return true;
     // The theme lives only in the base block: without an area it would be lost.
     return theme_ != 0 || theme_class_ != 0;
 }
@@ -301,6 +343,8 @@ QVIOStatus QVObject::SaveExtendedData(QVObjectOutputStream& stream, uint32_t, ui
     uint32_t length = 0;
     bool text_bits =
         NeedsTextAttributeBlock() && (text_bits_ & kQVObjectTextOwnAny) != kQVObjectTextOwnAny;
+    uint8_t layer_mode = LayerModeOf(this);
+    if (layer_mode != 0) kinds |= kQVBaseBlockLayerMode, length += 1;
     if (text_bits) kinds |= kQVBaseBlockTextBits, length += 1;
     QVAutoStringRef theme, theme_class;
     if (theme_ != 0 || theme_class_ != 0) {
@@ -316,6 +360,7 @@ QVIOStatus QVObject::SaveExtendedData(QVObjectOutputStream& stream, uint32_t, ui
     }
     if (kinds == 0) return kQVIOStatusOk;
     QV_TRY(stream.WriteTag(kinds, length));
+    if (layer_mode != 0) QV_TRY(stream.WriteUInt8(layer_mode));
     if (text_bits) QV_TRY(stream.WriteUInt8(text_bits_));
     if (theme) {
         QV_TRY(stream.WriteString(theme, unicode));
@@ -481,11 +526,15 @@ QVIOStatus QVObject::LoadExtendedData(QVObjectInputStream& stream, uint32_t vers
     QV_TRY(stream.ReadTag(kinds, size, header));
     stream.Mark();
     // STAND-IN(objects): legacy property sets, behaviour references and graphic effects need
-    // custom property sets, the behaviour registry and controls; a block holding them is refused
-    // rather than dropped.
-    if ((kinds & (kQVBaseBlockLegacySets | kQVBaseBlockBehavior | kQVBaseBlockGraphicEffects |
-                  kQVBaseBlockLayerMode)) != 0)
+    // custom property sets, the behaviour registry and the controls' effects; a block holding
+    // them is refused rather than read without them.
+    if ((kinds & (kQVBaseBlockLegacySets | kQVBaseBlockBehavior | kQVBaseBlockGraphicEffects)) != 0)
         return kQVIOStatusError;
+    if ((kinds & kQVBaseBlockLayerMode) != 0) {
+        uint8_t mode;
+        QV_TRY(stream.ReadUInt8(mode));
+        if (auto control = dynamic_cast<QVControl*>(this)) control->SetLayerModeHint(mode);
+    }
     if ((kinds & kQVBaseBlockTextBits) != 0) QV_TRY(stream.ReadUInt8(text_bits_));
     if ((kinds & kQVBaseBlockTheme) != 0) {
         QVAutoStringRef theme, theme_class;

@@ -4,7 +4,57 @@
 
 #include <cstdint>
 
+#include "engine/platform/io_handle.h"
+
+class QVControl;
+
+// Record tags of the objects a stack file, a pickle or a template holds.
+enum : uint8_t {
+    kQVRecordTagStack = 3,
+    kQVRecordTagCard = 4,
+    kQVRecordTagGroup = 5,
+    kQVRecordTagGroupEnd = 6,
+    kQVRecordTagObjectPointer = 7,
+    kQVRecordTagButton = 8,
+    kQVRecordTagField = 10,
+    kQVRecordTagImage = 14,
+    kQVRecordTagScrollbar = 15,
+    kQVRecordTagMagnifier = 16,
+    kQVRecordTagColorPalette = 17,
+    kQVRecordTagGraphic = 18,
+    kQVRecordTagEPS = 19,
+    kQVRecordTagAudioClip = 20,
+    kQVRecordTagVideoClip = 21,
+    kQVRecordTagProtectedStack = 22,
+    kQVRecordTagPlayer = 23,
+    kQVRecordTagPropertySet = 24,
+    kQVRecordTagStyledText = 25,
+    kQVRecordTagWidget = 28,
+};
+
+// A class of control whose records are read by their tag: the stack-file reader, the pickles
+// and the templates share one registry, which each control class joins when it is built.
+struct QVObjectRecordClass {
+    uint8_t tag;
+    // A new control of the class; none when memory runs out.
+    QVControl* (*create)();
+    // Reads the record after its tag byte; none reads it with the control's Load.
+    QVIOStatus (*load)(QVControl* control, QVIOHandle* stream, uint32_t version);
+    // The oldest file version that can hold the class.
+    uint32_t minimum_version;
+};
+
 extern "C" {
+
+// Registers a class for its tag, replacing the one registered before.
+void QVObjectRecordRegisterClass(const QVObjectRecordClass& entry);
+void QVObjectRecordUnregisterClass(uint8_t tag);
+// The class of a tag, none when no class reads it.
+const QVObjectRecordClass* QVObjectRecordFindClass(uint8_t tag);
+// Reads the record of a registered class after its tag byte: a new control, or status 2 for a
+// tag no class reads or a class newer than the version.
+QVIOStatus QVObjectRecordLoadControl(uint8_t tag, QVIOHandle* stream, uint32_t version,
+                                     QVControl*& r_control);
 
 // Bits of the additional flags word besides the pattern count (its low 4 bits).
 enum : uint16_t {

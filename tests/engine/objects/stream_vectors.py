@@ -262,6 +262,23 @@ RECORDS = [
 ]
 
 
+def pointers(*ids):
+    return b"".join(u8(7) + u32(i) for i in ids)
+
+
+# A card (tag 4) showing controls 9 and 10; a test group (tag 5, no children, the end byte 6)
+# asking for the dynamic layer mode.
+CARDS = [
+    ("card-%d" % v, u8(4) + record(v, ident=7, name="c", flags=0x920 | (0x40 if v < 2700 else 0),
+                                    rect=(0, 0, 400, 300)) + pointers(9, 10))
+    for v in (2400, 2700, 8100)
+] + [
+    ("group-layer-mode-%d" % v, u8(5) + record(v, ident=9, name="g", rect=(1, 2, 3, 4),
+                                                area=base_block(0x08, u8(1))) + u8(6))
+    for v in (5500, 8100)
+]
+
+
 def cases():
     rows = []
     for n in (0, 1, 16383, 16384, 32768, 100000, 0x7FFFFFFF):
@@ -301,6 +318,7 @@ def cases():
         rows.append(("capacity-%d" % end, u32(capacity(end)) + u32(capacity(end) >> 32)))
     for name, version, fields in RECORDS:
         rows.append((name, record(version, **fields)))
+    rows.extend(CARDS)
     return rows
 
 

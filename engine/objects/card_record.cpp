@@ -1,0 +1,121 @@
+// The card's record and its object pointers' records, and the records of a card's controls.
+#include <new>
+
+#include "engine/objects/card.h"
+#include "engine/objects/control.h"
+#include "engine/objects/io_primitives.h"
+#include "engine/objects/object_pointer.h"
+#include "engine/objects/object_record.h"
+
+namespace {
+
+// Files older than this keep no ink or transparency for cards.
+constexpr uint32_t kOpaqueCardsBefore = 2700;
+constexpr uint8_t kCopyInk = 3;
+
+}  // namespace
+
+QVIOStatus QVObjectPointer::Save(QVIOHandle* stream) const {
+    QVIOStatus status = QVIOWriteUInt8(kQVRecordTagObjectPointer, stream);
+    return status == kQVIOStatusOk ? QVIOWriteUInt32(id_, stream) : status;
+}
+
+QVIOStatus QVObjectPointer::Load(QVIOHandle* stream) {
+    uint32_t id;
+    QVIOStatus status = QVIOReadUInt32(id, stream);
+    if (status == kQVIOStatusOk) SetId(id);
+    return status;
+}
+
+QVIOStatus QVCard::Save(QVIOHandle* stream, uint32_t part_id, bool force_extended,
+                        uint32_t version) {
+    QVIOStatus status = QVIOWriteUInt8(kQVRecordTagCard, stream);
+    if (status != kQVIOStatusOk) return status;
+    bool old = version < kOpaqueCardsBefore;
+    bool was_opaque = (flags_ & kQVObjectFlagOpaque) != 0;
+    if (old) flags_ |= kQVObjectFlagOpaque;
+    status = QVObject::Save(stream, part_id, force_extended, version);
+    if (old) {
+        if (!was_opaque) flags_ &= ~kQVObjectFlagOpaque;
+        ink_ = kCopyInk;
+    }
+    if (status != kQVIOStatusOk) return status;
+    // STAND-IN(objects): no object holds custom property sets before they are built, so there
+    // are none to write.
+    QVObjectPointer* head = pointers_;
+    if (head == nullptr) return kQVIOStatusOk;
+    QVObjectPointer* pointer = head;
+    do {
+        if ((status = pointer->Save(stream)) != kQVIOStatusOk) return status;
+        pointer = pointer->Next();
+    } while (pointer != head);
+    return kQVIOStatusOk;
+}
+
+QVIOStatus QVCard::SaveExtendedData(QVObjectOutputStream& stream, uint32_t part_id,
+                                    uint32_t version) {
+    return SaveExtendedDataNoClassBlock(stream, part_id, version);
+}
+
+QVIOStatus QVCard::LoadExtendedData(QVObjectInputStream& stream, uint32_t version,
+                                    uint32_t length) {
+    return LoadExtendedDataNoClassBlock(stream, version, length);
+}
+
+QVIOStatus QVCard::Load(QVIOHandle* stream, uint32_t version) {
+    QVIOStatus status = QVObject::Load(stream, version);
+    if (status != kQVIOStatusOk) return status;
+    if (version < kOpaqueCardsBefore) {
+        flags_ |= kQVObjectFlagOpaque;
+        ink_ = kCopyInk;
+    }
+    rect_.y = 0;
+    for (;;) {
+        uint8_t tag;
+        if ((status = QVIOReadUInt8(tag, stream)) != kQVIOStatusOk) return status;
+        // STAND-IN(objects): custom property sets are not built; a card that has some is
+        // refused rather than read without them.
+        if (tag == kQVRecordTagPropertySet) return kQVIOStatusError;
+        if (tag != kQVRecordTagObjectPointer) return QVIOPutBack(tag, stream);
+        auto pointer = new (std::nothrow) QVObjectPointer;
+        if (pointer == nullptr) return kQVIOStatusError;
+        if ((status = pointer->Load(stream)) != kQVIOStatusOk) {
+            delete pointer;
+            return status;
+        }
+        pointer->SetOwner(this);
+        QVRingListAppend(pointer, pointers_);
+    }
+}
+
+QVIOStatus QVCard::SaveControls(QVIOHandle* stream, uint32_t version) {
+    QVObjectPointer* head = pointers_;
+    if (head == nullptr) return kQVIOStatusOk;
+    QVObjectPointer* pointer = head;
+    do {
+        QVControl* control = pointer->Get();
+        if (control != nullptr) {
+            QVIOStatus status = control->Save(stream, 0, false, version);
+            if (status != kQVIOStatusOk) return status;
+        }
+        pointer = pointer->Next();
+    } while (pointer != head);
+    return kQVIOStatusOk;
+}
+
+QVIOStatus QVCard::LoadControls(QVIOHandle* stream, uint32_t version) {
+    QVObjectPointer* head = pointers_;
+    if (head == nullptr) return kQVIOStatusOk;
+    QVObjectPointer* pointer = head;
+    do {
+        uint8_t tag;
+        QVIOStatus status = QVIOReadUInt8(tag, stream);
+        QVControl* control = nullptr;
+        if (status == kQVIOStatusOk)
+            status = QVObjectRecordLoadControl(tag, stream, version, control);
+        if (status != kQVIOStatusOk) return status;
+        pointer->SetObject(control);
+        pointer = pointer->Next();
+    } while (pointer != head);
+    return kQVIOStatusOk;
+}
