@@ -279,6 +279,51 @@ CARDS = [
 ]
 
 
+def legacy_array(entries, long_values=False):
+    """The legacy form of elements that are no arrays: (key, text) pairs."""
+    out = u32(len(entries) | (0x40000000 if long_values else 0))
+    for key, text in entries:
+        out += b"\x01\x00" if not key else prefixed(key.encode("cp1252"), 1, True)
+        out += prefixed(text.encode("cp1252"), 4 if long_values else 2, False)
+    return out
+
+
+def typed_element(key, value):
+    """One element of the typed form: None, a number, a text, or a dict (nested array)."""
+    k = key.encode("cp1252") + b"\0"
+    if value is None:
+        tag, payload = 1, b""
+    elif isinstance(value, float):
+        tag, payload = 3, struct.pack(">d", value)
+    elif isinstance(value, dict) and value:
+        tag, payload = 5, typed_array(value)
+    else:
+        text = "" if isinstance(value, dict) else value
+        tag, payload = 2, u32(len(text)) + text.encode("cp1252")
+    return u8(tag) + u32(4 + len(k) + len(payload)) + k + payload
+
+
+def typed_array(entries, nested_only=False):
+    out = u32(len(entries))
+    for key, value in entries.items():
+        if nested_only and not (isinstance(value, dict) and value):
+            continue
+        out += typed_element(key, value)
+    return out + u8(0)
+
+
+ARRAYS = [
+    ("legacy-one", legacy_array([("k", "v")])),
+    ("legacy-empty-key", legacy_array([("", "x")])),
+    ("legacy-long", legacy_array([("k", "y" * 70000)], True)),
+    ("typed-ab-1", typed_element("ab", 1.0)),
+    ("typed-ab-empty-array", typed_element("ab", {})),
+    ("typed-ab-empty", typed_element("ab", None)),
+    ("typed-nested", typed_array({"n": {"x": "y"}})),
+    ("typed-nested-only", typed_array({"n": {"x": "y"}, "s": "t"}, True)),
+]
+
+
 def cases():
     rows = []
     for n in (0, 1, 16383, 16384, 32768, 100000, 0x7FFFFFFF):
@@ -319,6 +364,7 @@ def cases():
     for name, version, fields in RECORDS:
         rows.append((name, record(version, **fields)))
     rows.extend(CARDS)
+    rows.extend(ARRAYS)
     return rows
 
 
