@@ -24,6 +24,12 @@ struct FailureHook {
 };
 FailureHook s_hook;
 uint64_t s_exhaustions = 0;
+// The largest block asked of the QVMemory functions since the last reset.
+size_t s_largest_request = 0;
+
+void NoteRequest(size_t size) {
+    if (size > s_largest_request) s_largest_request = size;
+}
 
 void ReadHookFromEnvironment() {
     s_hook.read = true;
@@ -59,6 +65,7 @@ bool CountedSize(uint32_t count, size_t element_size, size_t& r_size) {
 extern "C" {
 
 bool QVMemoryAllocate(size_t size, void*& r_block) {
+    NoteRequest(size);
     void* block = AllocationFails() ? nullptr : std::malloc(EffectiveSize(size));
     if (block == nullptr) return QVErrorThrowOutOfMemory();
     r_block = block;
@@ -74,6 +81,7 @@ bool QVMemoryAllocateCopy(const void* bytes, size_t size, void*& r_block) {
 }
 
 bool QVMemoryReallocate(void* block, size_t new_size, void*& r_block) {
+    NoteRequest(new_size);
     void* resized = AllocationFails() ? nullptr : std::realloc(block, EffectiveSize(new_size));
     if (resized == nullptr) return QVErrorThrowOutOfMemory();
     r_block = resized;
@@ -85,6 +93,7 @@ void QVMemoryDeallocate(void* block) {
 }
 
 bool QVMemoryNew(size_t size, void*& r_block) {
+    NoteRequest(size);
     void* block = AllocationFails() ? nullptr : std::calloc(1, EffectiveSize(size));
     if (block == nullptr) return QVErrorThrowOutOfMemory();
     r_block = block;
@@ -145,6 +154,14 @@ void QVMemoryFailAllocation(uint64_t n, bool and_later) {
 
 uint64_t QVMemoryAllocationCount(void) {
     return s_hook.count;
+}
+
+size_t QVMemoryLargestRequest(void) {
+    return s_largest_request;
+}
+
+void QVMemoryResetLargestRequest(void) {
+    s_largest_request = 0;
 }
 
 }  // extern "C"

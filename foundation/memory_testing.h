@@ -4,6 +4,7 @@
 // ("N+" for the Nth and every later allocation).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 extern "C" {
@@ -13,5 +14,9 @@ extern "C" {
 void QVMemoryFailAllocation(uint64_t n, bool and_later);
 // Allocations counted since the hook was last armed (0 while it is unarmed).
 uint64_t QVMemoryAllocationCount(void);
+// The largest block asked of the QVMemory functions since the last reset: readers of outside
+// data are checked never to size a block from a length the data cannot hold.
+size_t QVMemoryLargestRequest(void);
+void QVMemoryResetLargestRequest(void);
 
 }  // extern "C"

@@ -12,6 +12,7 @@
 #include "foundation/auto_ref.h"
 #include "foundation/data.h"
 #include "foundation/list.h"
+#include "foundation/memory_testing.h"
 #include "foundation/number.h"
 #include "foundation/proper_list.h"
 #include "foundation/string_convert.h"
@@ -284,9 +285,9 @@ TEST_F(IOPrimitivesTest, OversizedAndDeepInputsFailCleanly) {
     for (const std::string& bytes : cases) {
         MemoryReader in(bytes);
         QVAutoValueRef value;
-        uint64_t before = QVMemoryAllocationCount();
+        QVMemoryResetLargestRequest();
         EXPECT_EQ(QVIOReadValue(value.Out(), in.Get()), kQVIOStatusError) << Hex(bytes);
-        EXPECT_LT(QVMemoryAllocationCount() - before, 16u) << Hex(bytes);
+        EXPECT_LT(QVMemoryLargestRequest(), 1024u) << Hex(bytes);
     }
     for (uint32_t depth : {999u, 1000u, 1001u}) {
         std::string bytes;

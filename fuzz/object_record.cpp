@@ -1,0 +1,80 @@
+// The readers of stored objects over any bytes: the first byte chooses the reader (a common
+// record, a card with its pointers, a tagged value, the two array encodings, the font table),
+// the second the file version. What a record reader takes is written again and read back.
+#include "engine/objects/array_encoding.h"
+#include "engine/objects/card.h"
+#include "engine/objects/font_table.h"
+#include "engine/objects/io_primitives.h"
+#include "fuzz/fuzz_script.h"
+
+namespace {
+
+class FuzzObject : public QVObject {
+public:
+    bool VisitSelf(QVObjectVisitor& visitor) override { return visitor.OnObject(this); }
+    QVIOStatus SaveExtendedData(QVObjectOutputStream& stream, uint32_t part_id,
+                                uint32_t version) override {
+        return SaveExtendedDataNoClassBlock(stream, part_id, version);
+    }
+    QVIOStatus LoadExtendedData(QVObjectInputStream& stream, uint32_t version,
+                                uint32_t length) override {
+        return LoadExtendedDataNoClassBlock(stream, version, length);
+    }
+};
+
+const uint32_t kVersions[] = {1300, 2400, 2700, 5500, 7000, 8000, 8100};
+
+template <typename T>
+void ReadAndWriteAgain(QVIOHandle* in, uint32_t version) {
+    T object;
+    if (object.Load(in, version) != kQVIOStatusOk) return;
+    QVIOHandle* out = QVIOCreateMemoryWriter();
+    if (out == nullptr) return;
+    if (object.Save(out, 0, false, version) == kQVIOStatusOk && QVIOSeekSet(0, out) == 0) {
+        T back;
+        back.Load(out, version);
+    }
+    QVIOClose(out);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzStartEngine();
+    if (size < 2) return 0;
+    uint32_t version = kVersions[data[1] % std::size(kVersions)];
+    QVIOHandle* in = QVIOCreateMemoryReader(data + 2, size - 2);
+    if (in == nullptr) return 0;
+    switch (data[0] % 6) {
+        case 0:
+            ReadAndWriteAgain<FuzzObject>(in, version);
+            break;
+        case 1:
+            ReadAndWriteAgain<QVCard>(in, version);
+            break;
+        case 2: {
+            QVAutoValueRef value;
+            QVIOReadValue(value.Out(), in);
+            break;
+        }
+        case 3:
+        case 4: {
+            QVAutoArrayRef array;
+            if (!QVArrayCreateMutable(array.Out())) break;
+            if (data[0] % 6 == 3) {
+                QVArrayLoadLegacy(in, array);
+            } else {
+                QVObjectInputStream stream(in, uint32_t(size - 2), true);
+                QVArrayLoad(stream, array);
+            }
+            break;
+        }
+        default:
+            QVFontTableRead(in, version);
+            QVFontTableClear();
+            break;
+    }
+    QVIOClose(in);
+    QVErrorReset();
+    return 0;
+}
