@@ -62,6 +62,7 @@ bench: build
 	build/bin/handler_bench
 	build/bin/property_bench
 	build/bin/display_bench
+	build/bin/stream_bench
 	bench/chunk-ratios --scriptrun build/bin/scriptrun
 	bench/loop-ratios --scriptrun build/bin/scriptrun
 	bench/math-ratios --scriptrun build/bin/scriptrun
