@@ -40,8 +40,7 @@ QVIOStatus QVCard::Save(QVIOHandle* stream, uint32_t part_id, bool force_extende
         ink_ = kCopyInk;
     }
     if (status != kQVIOStatusOk) return status;
-    // STAND-IN(objects): no object holds custom property sets before they are built, so there
-    // are none to write.
+    if ((status = SavePropertySets(stream, version)) != kQVIOStatusOk) return status;
     QVObjectPointer* head = pointers_;
     if (head == nullptr) return kQVIOStatusOk;
     QVObjectPointer* pointer = head;
@@ -70,12 +69,10 @@ QVIOStatus QVCard::Load(QVIOHandle* stream, uint32_t version) {
         ink_ = kCopyInk;
     }
     rect_.y = 0;
+    if ((status = LoadPropertySets(stream, version)) != kQVIOStatusOk) return status;
     for (;;) {
         uint8_t tag;
         if ((status = QVIOReadUInt8(tag, stream)) != kQVIOStatusOk) return status;
-        // STAND-IN(objects): custom property sets are not built; a card that has some is
-        // refused rather than read without them.
-        if (tag == kQVRecordTagPropertySet) return kQVIOStatusError;
         if (tag != kQVRecordTagObjectPointer) return QVIOPutBack(tag, stream);
         auto pointer = new (std::nothrow) QVObjectPointer;
         if (pointer == nullptr) return kQVIOStatusError;

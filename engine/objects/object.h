@@ -343,6 +343,21 @@ public:
     // A deep copy of the source's list, leaving out sets that cannot be copied.
     void CopyCustomPropertySets(const QVObject& source);
     void FreeCustomPropertySets();
+    // The sets' records after the object's own: from 7000 every set (the byte 24, its name and
+    // its array as a tagged value); below 7000 the named sets with their arrays in the legacy
+    // form. Loading reads records while the next byte is 24 and gives the other byte back.
+    QVIOStatus SavePropertySets(QVIOHandle* stream, uint32_t version) const;
+    QVIOStatus LoadPropertySets(QVIOHandle* stream, uint32_t version);
+    // Below 7000: the default set inside the common record, in the legacy array form.
+    QVIOStatus SaveDefaultPropertySetLegacy(QVIOHandle* stream) const;
+    QVIOStatus LoadDefaultPropertySetLegacy(QVIOHandle* stream);
+    // Below 7000: the nested arrays of the sets in the extended data, as records of a set's
+    // number (1 the default set, then the named sets in order) and its nested arrays, ended by
+    // a 0.
+    bool HasNestedCustomProperties() const;
+    uint32_t MeasurePropertySetsExtended() const;
+    QVIOStatus SavePropertySetsExtended(QVObjectOutputStream& stream) const;
+    QVIOStatus LoadPropertySetsExtended(QVObjectInputStream& stream);
     // 1 handled, 8 passed, 10 not handled, 0 error; a handled getProp gives the value.
     uint32_t SendGetPropMessage(QVExecContext& context, QVNameRef set, QVNameRef property,
                                 QVValueRef& r_value);

@@ -241,6 +241,7 @@ bool QVObject::NeedsExtendedArea(bool force_extended, uint32_t version, bool tex
     if (version >= kCheckByteVersion && force_extended) return true;
     if (text_block && (text_bits_ & kQVObjectTextOwnAny) != kQVObjectTextOwnAny) return true;
     if (LayerModeOf(this) != 0) return true;
+    if (version < kUnicodeVersion && HasNestedCustomProperties()) return true;
     // The theme lives only in the base block: without an area it would be lost.
     return theme_ != 0 || theme_class_ != 0;
 }
@@ -301,6 +302,7 @@ QVIOStatus QVObject::Save(QVIOHandle* stream, uint32_t part_id, bool force_exten
     QV_TRY(QVIOWriteInt16(int16_t(rect_.y + gQVRecordWriteOffsetY), stream));
     QV_TRY(QVIOWriteUInt16(rect_.width, stream));
     QV_TRY(QVIOWriteUInt16(rect_.height, stream));
+    if (!unicode && property_sets_ != nullptr) QV_TRY(SaveDefaultPropertySetLegacy(stream));
     if ((additional & kQVRecordBorderWidth) != 0) QV_TRY(QVIOWriteUInt8(border_width_, stream));
     if ((additional & kQVRecordShadowOffset) != 0) QV_TRY(QVIOWriteInt8(shadow_offset_, stream));
     if ((additional & kQVRecordToolTip) != 0) QV_TRY(WriteToolTip(tool_tip_, stream, version));
@@ -343,6 +345,9 @@ QVIOStatus QVObject::SaveExtendedData(QVObjectOutputStream& stream, uint32_t, ui
     uint32_t length = 0;
     bool text_bits =
         NeedsTextAttributeBlock() && (text_bits_ & kQVObjectTextOwnAny) != kQVObjectTextOwnAny;
+    bool legacy_sets = version < kUnicodeVersion && HasNestedCustomProperties();
+    uint32_t sets_size = legacy_sets ? MeasurePropertySetsExtended() : 0;
+    if (legacy_sets) kinds |= kQVBaseBlockLegacySets, length += sets_size + 4;
     uint8_t layer_mode = LayerModeOf(this);
     if (layer_mode != 0) kinds |= kQVBaseBlockLayerMode, length += 1;
     if (text_bits) kinds |= kQVBaseBlockTextBits, length += 1;
@@ -360,6 +365,10 @@ QVIOStatus QVObject::SaveExtendedData(QVObjectOutputStream& stream, uint32_t, ui
     }
     if (kinds == 0) return kQVIOStatusOk;
     QV_TRY(stream.WriteTag(kinds, length));
+    if (legacy_sets) {
+        QV_TRY(stream.WriteUInt32(sets_size));
+        QV_TRY(SavePropertySetsExtended(stream));
+    }
     if (layer_mode != 0) QV_TRY(stream.WriteUInt8(layer_mode));
     if (text_bits) QV_TRY(stream.WriteUInt8(text_bits_));
     if (theme) {
@@ -450,8 +459,8 @@ QVIOStatus QVObject::Load(QVIOHandle* stream, uint32_t version) {
     QV_TRY(QVIOReadUInt16(rect_.height, stream));
     rect_.x = x;
     rect_.y = y;
-    // STAND-IN(objects): the legacy property sets inside the record need custom property sets.
-    if (!unicode && (additional & kQVRecordPropertySets) != 0) return kQVIOStatusError;
+    if (!unicode && (additional & kQVRecordPropertySets) != 0)
+        QV_TRY(LoadDefaultPropertySetLegacy(stream));
     if ((additional & kQVRecordBorderWidth) != 0) QV_TRY(QVIOReadUInt8(border_width_, stream));
     if ((additional & kQVRecordShadowOffset) != 0) QV_TRY(QVIOReadInt8(shadow_offset_, stream));
     if ((additional & kQVRecordToolTip) != 0) {
@@ -525,11 +534,14 @@ QVIOStatus QVObject::LoadExtendedData(QVObjectInputStream& stream, uint32_t vers
     uint32_t kinds, size, header;
     QV_TRY(stream.ReadTag(kinds, size, header));
     stream.Mark();
-    // STAND-IN(objects): legacy property sets, behaviour references and graphic effects need
-    // custom property sets, the behaviour registry and the controls' effects; a block holding
-    // them is refused rather than read without them.
-    if ((kinds & (kQVBaseBlockLegacySets | kQVBaseBlockBehavior | kQVBaseBlockGraphicEffects)) != 0)
-        return kQVIOStatusError;
+    if ((kinds & kQVBaseBlockLegacySets) != 0) {
+        uint32_t sets_size;
+        QV_TRY(stream.ReadUInt32(sets_size));
+        QV_TRY(LoadPropertySetsExtended(stream));
+    }
+    // STAND-IN(objects): behaviour references and graphic effects need the behaviour registry
+    // and the controls' effects; a block holding them is refused rather than read without them.
+    if ((kinds & (kQVBaseBlockBehavior | kQVBaseBlockGraphicEffects)) != 0) return kQVIOStatusError;
     if ((kinds & kQVBaseBlockLayerMode) != 0) {
         uint8_t mode;
         QV_TRY(stream.ReadUInt8(mode));

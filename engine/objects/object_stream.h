@@ -49,6 +49,8 @@ public:
     QVIOStatus SkipToRecordEnd(uint32_t length);
     // Reads the rest of the section off the handle, leaving it just after the section.
     QVIOStatus SkipRemaining();
+    // The handle the section is read from.
+    QVIOHandle* GetHandle() const { return handle_; }
 
 protected:
     // The section bytes not read yet, in the buffer and on the handle.

@@ -14,23 +14,11 @@ namespace {
 
 using ArrayEncodingTest = ObjectModelTest;
 
-QVAutoNameRef Key(const char* text) {
-    QVAutoNameRef name;
-    EXPECT_TRUE(QVNameCreateWithNativeChars(text, std::strlen(text), name.Out()));
-    return name;
-}
-
-QVAutoStringRef Native(const std::string& text) {
-    QVAutoStringRef string;
-    EXPECT_TRUE(QVStringCreateWithNativeChars(text.data(), text.size(), string.Out()));
-    return string;
-}
-
 QVAutoArrayRef ArrayOf(std::initializer_list<std::pair<const char*, QVValueRef>> elements) {
     QVAutoArrayRef array;
     EXPECT_TRUE(QVArrayCreateMutable(array.Out()));
     for (auto& [key, value] : elements)
-        EXPECT_TRUE(QVArrayStoreValue(array, true, Key(key), value));
+        EXPECT_TRUE(QVArrayStoreValue(array, true, NativeName(key), value));
     return array;
 }
 
@@ -50,7 +38,7 @@ std::string Legacy(QVArrayRef array) {
 
 std::string TextAt(QVArrayRef array, const char* key) {
     QVValueRef value = nullptr;
-    if (!QVArrayFetchValue(array, true, Key(key), value)) return "(none)";
+    if (!QVArrayFetchValue(array, true, NativeName(key), value)) return "(none)";
     if (QVValueGetTypeCode(value) != kQVValueTypeCodeString) return "(not text)";
     auto text = static_cast<QVStringRef>(value);
     std::string out;
@@ -67,9 +55,9 @@ TEST_F(ArrayEncodingTest, LegacyArraysHoldTheElementsThatAreNoArrays) {
         const char* key;
         std::string text;
     } cases[] = {
-        {"legacy-one", ArrayOf({{"k", Native("v")}, {"nested", inner}}), "k", "v"},
-        {"legacy-empty-key", ArrayOf({{"", Native("x")}}), "", "x"},
-        {"legacy-long", ArrayOf({{"k", Native(std::string(70000, 'y'))}}), "k",
+        {"legacy-one", ArrayOf({{"k", NativeString("v")}, {"nested", inner}}), "k", "v"},
+        {"legacy-empty-key", ArrayOf({{"", NativeString("x")}}), "", "x"},
+        {"legacy-long", ArrayOf({{"k", NativeString(std::string(70000, 'y'))}}), "k",
          std::string(70000, 'y')},
     };
     for (Case& c : cases) {
@@ -103,7 +91,7 @@ TEST_F(ArrayEncodingTest, TypedElementsAreMeasuredAsWritten) {
         {"typed-ab-empty", kQVNull, 8},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(QVArrayMeasureElement(Key("ab"), c.value), c.measure) << c.vector;
+        EXPECT_EQ(QVArrayMeasureElement(NativeName("ab"), c.value), c.measure) << c.vector;
         QVAutoArrayRef array = ArrayOf({{"ab", c.value}});
         std::string bytes = Typed(array, false);
         // The count, the element, the end byte.
@@ -117,14 +105,14 @@ TEST_F(ArrayEncodingTest, TypedElementsAreMeasuredAsWritten) {
 }
 
 TEST_F(ArrayEncodingTest, NestedArraysRoundTrip) {
-    QVAutoArrayRef inner = ArrayOf({{"x", Native("y")}});
+    QVAutoArrayRef inner = ArrayOf({{"x", NativeString("y")}});
     QVAutoArrayRef outer = ArrayOf({{"n", inner}});
-    QVAutoArrayRef mixed = ArrayOf({{"n", inner}, {"s", Native("t")}});
+    QVAutoArrayRef mixed = ArrayOf({{"n", inner}, {"s", NativeString("t")}});
     EXPECT_EQ(Hex(Typed(outer, false)), Hex(Vector("typed-nested")));
     std::string nested_only = Typed(mixed, true);
     EXPECT_EQ(Hex(nested_only), Hex(Vector("typed-nested-only")));
     EXPECT_EQ(QVArrayMeasureEncoding(mixed, true), nested_only.size());
-    QVAutoArrayRef flat = ArrayOf({{"s", Native("t")}});
+    QVAutoArrayRef flat = ArrayOf({{"s", NativeString("t")}});
     EXPECT_EQ(QVArrayMeasureEncoding(flat, true), 0u);
 
     MemoryReader in(nested_only);
@@ -133,7 +121,7 @@ TEST_F(ArrayEncodingTest, NestedArraysRoundTrip) {
     ASSERT_TRUE(QVArrayCreateMutable(back.Out()));
     ASSERT_EQ(QVArrayLoad(stream, back), kQVIOStatusOk);
     QVValueRef value = nullptr;
-    ASSERT_TRUE(QVArrayFetchValue(back, true, Key("n"), value));
+    ASSERT_TRUE(QVArrayFetchValue(back, true, NativeName("n"), value));
     ASSERT_EQ(QVValueGetTypeCode(value), kQVValueTypeCodeArray);
     EXPECT_EQ(TextAt(static_cast<QVArrayRef>(value), "x"), "y");
     EXPECT_EQ(QVArrayGetCount(back), 1u);

@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 
 #include "engine/platform/io_handle.h"
+#include "foundation/auto_ref.h"
+#include "foundation/name.h"
+#include "foundation/string.h"
 
 inline const std::map<std::string, std::string>& StreamVectors() {
     static const std::map<std::string, std::string> vectors = [] {
@@ -86,3 +90,16 @@ private:
     std::string bytes_;
     QVIOHandle* handle_;
 };
+
+// A name and a string of native characters, for the keys and values of stored arrays.
+inline QVAutoNameRef NativeName(const char* text) {
+    QVAutoNameRef name;
+    EXPECT_TRUE(QVNameCreateWithNativeChars(text, std::strlen(text), name.Out()));
+    return name;
+}
+
+inline QVAutoStringRef NativeString(const std::string& text) {
+    QVAutoStringRef string;
+    EXPECT_TRUE(QVStringCreateWithNativeChars(text.data(), text.size(), string.Out()));
+    return string;
+}

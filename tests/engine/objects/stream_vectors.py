@@ -143,7 +143,7 @@ def capacity(end):
 DEFAULTS = dict(ident=5, name="b", flags=0x960, script="", text_height=0, font_index=None,
                 colors=[], patterns=[], rect=(10, 20, 30, 40), border=2, shadow=4, tip="",
                 alt_id=0, ink=3, cant_select=False, hide_focus=False, opacity=100,
-                area=None)
+                area=None, legacy_sets=None)
 
 
 def record(version, **fields):
@@ -191,11 +191,15 @@ def record(version, **fields):
         additional |= 0x2000
     if o["border"] != 2:
         additional |= 0x4000
+    if o["legacy_sets"] is not None:
+        additional |= 0x8000
     out += u16(additional)
     for _, image in o["patterns"]:
         out += u32(image)
     x, y, w, h = o["rect"]
     out += i16(x) + i16(y) + u16(w) + u16(h)
+    if o["legacy_sets"] is not None and version < 7000:
+        out += o["legacy_sets"]
     if additional & 0x4000:
         out += u8(o["border"])
     if additional & 0x2000:
@@ -324,6 +328,30 @@ ARRAYS = [
 ]
 
 
+def set_record(name, array, version):
+    if version >= 7000:
+        return u8(24) + unicode(name) + tagged(array)
+    return u8(24) + native(name) + legacy_array(array)
+
+
+# A card with the default set {a: "1"} and the set "s": from 7000 both sets follow the card's
+# record (s holds {n: {x: "y"}}); below, s holds {k: true, n: {x: "y"}}, the default set is
+# inside the record, the nested array of "s" (number 2) in its extended data and the rest of "s"
+# after it.
+def card_with_sets(version):
+    nested = typed_array({"k": True, "n": {"x": "y"}}, True)
+    if version >= 7000:
+        sets = (set_record("", ("keys", [("a", "1")]), version) +
+                set_record("s", ("keys", [("n", ("keys", [("x", "y")]))]), version))
+        return u8(4) + record(version, ident=7, name="c", flags=0x920, rect=(0, 0, 400, 300),
+                              legacy_sets=b"") + sets
+    section = u32(2) + nested + u32(0)
+    block = base_block(0x01, u32(len(section)) + section)
+    return (u8(4) + record(version, ident=7, name="c", flags=0x920, rect=(0, 0, 400, 300),
+                           legacy_sets=legacy_array([("a", "1")]), area=block) +
+            set_record("s", [("k", "true")], version))
+
+
 def cases():
     rows = []
     for n in (0, 1, 16383, 16384, 32768, 100000, 0x7FFFFFFF):
@@ -364,6 +392,8 @@ def cases():
     for name, version, fields in RECORDS:
         rows.append((name, record(version, **fields)))
     rows.extend(CARDS)
+    rows.append(("card-sets-8100", card_with_sets(8100)))
+    rows.append(("card-sets-5500", card_with_sets(5500)))
     rows.extend(ARRAYS)
     return rows
 
