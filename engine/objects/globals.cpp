@@ -36,7 +36,6 @@ void QVObjectGlobalsReset(void) {
     gQVTarget.Clear();
     // The selection keeps handles only; the objects it names are not told.
     gQVSelection.Clear(false);
-    gQVDispatcher = nullptr;
     gQVLockMessages = false;
     gQVRelayerGroupedControls = false;
     gQVLookAndFeel = 5;

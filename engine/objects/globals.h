@@ -11,7 +11,7 @@ class QVObject;
 
 extern "C" {
 
-// The root dispatcher, once it exists.
+// The root dispatcher from engine open to engine close (which deletes it).
 extern QVObject* gQVDispatcher;
 // The display: the platform-neutral one unless a windowing display is installed.
 extern QVDisplay* gQVDisplay;

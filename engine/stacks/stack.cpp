@@ -22,7 +22,6 @@
 #include "foundation/auto_ref.h"
 #include "foundation/data.h"
 #include "foundation/string.h"
-#include "foundation/string_convert.h"
 
 namespace {
 
@@ -458,20 +457,14 @@ void QVStack::HideObjectScript(QVObject*) {}
 void QVStack::RevealObjectScript(QVObject*) {}
 
 bool QVStack::GetObjectScriptData(QVObject* object, QVDataRef& r_data) {
-    char16_t* units;
-    uint32_t count;
-    if (!QVStringConvertToUnicode(object->GetScript(), units, count)) return false;
-    auto terminated = new (std::nothrow) char16_t[count + 1];
-    if (terminated == nullptr) {
-        delete[] units;
-        return false;
-    }
-    for (uint32_t i = 0; i < count; ++i)
-        terminated[i] = units[i];
-    terminated[count] = 0;
+    QVStringRef script = object->GetScript();
+    uint32_t count = script != nullptr ? QVStringGetLength(script) : 0;
+    auto units = new (std::nothrow) char16_t[count + 1];
+    if (units == nullptr) return false;
+    if (count != 0) QVStringGetChars(script, QVRange{0, count}, units);
+    units[count] = 0;
+    bool made = QVDataCreateWithBytes(units, (count + 1) * sizeof(char16_t), r_data);
     delete[] units;
-    bool made = QVDataCreateWithBytes(terminated, (count + 1) * sizeof(char16_t), r_data);
-    delete[] terminated;
     return made;
 }
 
