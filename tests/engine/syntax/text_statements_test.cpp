@@ -83,6 +83,8 @@ TEST_F(TextStatementTest, Sort) {
         {" put \"aa,b,ccc\" into t\n sort items of t numeric by the length of each\n put t",
          "b,aa,ccc\n"},
         {" put \"B,a,C\" into t\n sort items of t binary\n put t", "B,C,a\n"},
+        {" put \"1/2/2001,5/6/1999,x,3/4/2000\" into t\n sort items of t dateTime\n put t",
+         "x,5/6/1999,3/4/2000,1/2/2001\n"},
         // Texts alike in their first eight characters, and a character past ASCII.
         {" put \"abcdefghj,abcdefghi,abcdefgh,abc,\" & numToCodepoint(233) & \",abd\" into t\n"
          " sort items of t\n put t",
