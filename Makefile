@@ -68,6 +68,7 @@ bench: build
 	bench/math-ratios --scriptrun build/bin/scriptrun
 	bench/case-ratios --scriptrun build/bin/scriptrun
 	bench/text-ratios --scriptrun build/bin/scriptrun
+	bench/digest-ratios --scriptrun build/bin/scriptrun
 
 format:
 	scripts/format
