@@ -157,6 +157,13 @@ const char* TakeReason() {
     return first != 0 ? gBindings.ERR_reason_error_string(first) : nullptr;
 }
 
+// Errors queued by earlier calls (or by a key form tried and given up) are no reason for what
+// fails next.
+void ClearErrors() {
+    while (gBindings.ERR_get_error() != 0) {
+    }
+}
+
 // The text followed by " (SSL error: %s)" when OpenSSL queued a reason.
 bool SetTextWithReason(const char* text, QVStringRef& r_error) {
     const char* reason = TakeReason();
@@ -289,6 +296,7 @@ bool QVSecurityCipher(bool decrypt, QVStringRef cipher_name, QVStringRef data, Q
     if (!QVSecurityLoad()) return SetText(kQVSecurityNotFound, r_error), false;
     // The library takes no longer keys; say so rather than fail without a word.
     if (key_bits > 2048) return SetText(kQVSecurityInvalidKey, r_error), false;
+    ClearErrors();
     SecretBytes name, input, secret, salt_bytes, iv_bytes;
     if (!name.Load(cipher_name) || !input.Load(data) || !secret.Load(key) ||
         !salt_bytes.Load(salt) || !iv_bytes.Load(iv)) {
@@ -409,6 +417,7 @@ bool QVSecurityRSA(bool encrypt, bool public_key, QVStringRef data, QVStringRef 
         r_out_of_memory = true;
         return false;
     }
+    ClearErrors();
     void* phrase_argument = const_cast<char*>(phrase.CString() != nullptr ? phrase.CString() : "");
     auto read = [&](auto reader) -> void* {
         void* bio = gBindings.BIO_new_mem_buf(pem.Bytes(), int(pem.Count()));
@@ -449,6 +458,7 @@ bool QVSecurityRSA(bool encrypt, bool public_key, QVStringRef data, QVStringRef 
         }
     }
     if (rsa == nullptr) return SetTextWithReason("error: invalid key", r_error), false;
+    ClearErrors();
     QVScopeExit free_rsa([&] { gBindings.RSA_free(rsa); });
     int size = gBindings.RSA_size(rsa);
     SecretBlock out(size_t(size > 0 ? size : 1));

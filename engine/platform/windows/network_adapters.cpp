@@ -1,8 +1,9 @@
 #include "engine/platform/network_adapters.h"
 
-#include <iphlpapi.h>
-#include <windows.h>
+// winsock2.h must come before windows.h, which iphlpapi.h includes.
 #include <winsock2.h>
+
+#include <iphlpapi.h>
 
 #include <cstring>
 

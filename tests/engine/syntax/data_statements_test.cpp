@@ -73,8 +73,8 @@ TEST_F(DataStatementTest, WithoutTheLibrary) {
     const Case cases[] = {
         {" encrypt \"x\" using \"aes-128-cbc\" with password \"p\"\n put it & \"|\" & the result",
          "|ssl library not found\n"},
-        {" encrypt \"x\" using rsa with public key \"k\"\n put the result",
-         "error: ssl library initialization failed\n"},
+        {" encrypt \"x\" using rsa with public key \"k\"\n put \"[\" & the result & \"]\"",
+         "[error: ssl library initialization failed]\n"},
         {" put the cipherNames & \"|\" & the result", "|ssl library not found\n"},
         {" put randomBytes(4)", "error 720\n"},
     };
