@@ -202,7 +202,9 @@ class SecretBlock {
 public:
     explicit SecretBlock(size_t size) : size_(size) {
         void* block;
-        if (QVMemoryAllocate(size, block)) bytes_ = static_cast<unsigned char*>(block);
+        if (!QVMemoryAllocate(size, block)) return;
+        bytes_ = static_cast<unsigned char*>(block);
+        std::memset(bytes_, 0, size);
     }
     SecretBlock(const SecretBlock&) = delete;
     SecretBlock& operator=(const SecretBlock&) = delete;

@@ -3,6 +3,8 @@
 #include <openssl/evp.h>
 #include <openssl/provider.h>
 
+#include <cstdlib>
+
 // OpenSSL 3 spells the old names as macros over the new ones.
 #undef EVP_CIPHER_key_length
 #undef EVP_CIPHER_CTX_key_length
@@ -24,11 +26,28 @@ __attribute__((visibility("default"))) int EVP_CIPHER_CTX_block_size(
     return EVP_CIPHER_CTX_get_block_size(context);
 }
 
-// Loads the default provider and, where it is installed, the legacy one; 1 when the default
-// one is there.
+namespace {
+
+OSSL_PROVIDER* s_default = nullptr;
+OSSL_PROVIDER* s_legacy = nullptr;
+
+// Registered after OpenSSL's own clean-up, so it runs first: OpenSSL then frees the rest.
+void UnloadProviders() {
+    if (s_legacy != nullptr) OSSL_PROVIDER_unload(s_legacy);
+    if (s_default != nullptr) OSSL_PROVIDER_unload(s_default);
+    s_legacy = s_default = nullptr;
+}
+
+}  // namespace
+
+// Loads the default provider and, where it is installed, the legacy one, once; 1 when the
+// default one is there.
 __attribute__((visibility("default"))) int zrqsecurity_load_providers(void) {
-    if (OSSL_PROVIDER_load(nullptr, "default") == nullptr) return 0;
-    OSSL_PROVIDER_load(nullptr, "legacy");
+    if (s_default != nullptr) return 1;
+    s_default = OSSL_PROVIDER_load(nullptr, "default");
+    if (s_default == nullptr) return 0;
+    s_legacy = OSSL_PROVIDER_load(nullptr, "legacy");
+    std::atexit(UnloadProviders);
     return 1;
 }
 
