@@ -63,6 +63,7 @@ bench: build
 	build/bin/property_bench
 	build/bin/display_bench
 	build/bin/stream_bench
+	build/bin/message_path_bench
 	bench/chunk-ratios --scriptrun build/bin/scriptrun
 	bench/loop-ratios --scriptrun build/bin/scriptrun
 	bench/math-ratios --scriptrun build/bin/scriptrun

@@ -38,7 +38,7 @@ public:
         QVHandler* handler;
         if (handlers.FindHandler(kind, name, handler) != kQVExecStatusNormal)
             return kQVExecStatusNotHandled;
-        return ExecHandler(handler, parameters);
+        return RunHandler(handler, parameters);
     }
     QVHandlerList handlers;
 };

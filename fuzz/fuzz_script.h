@@ -85,7 +85,7 @@ public:
         if (handlers->FindHandler(kind, name, handler) != kQVExecStatusNormal ||
             handler->IsPrivate())
             return kQVExecStatusNotHandled;
-        return ExecHandler(handler, parameters);
+        return RunHandler(handler, parameters);
     }
 
     QVHandlerList* handlers = new QVHandlerList;

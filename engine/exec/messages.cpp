@@ -94,8 +94,9 @@ void QVExecSendMessage(QVExecContext& context, QVHandler* handler, QVParameter* 
     } else {
         QVObject* object = context.GetObject();
         uint32_t kind = is_function ? kQVHandlerKindFunction : kQVHandlerKindMessage;
+        // The front scripts first, then the path of the running object ("me").
         result = object != nullptr
-                     ? gQVObjectCalls.handle_message(object, kind, name, parameters, object)
+                     ? gQVObjectCalls.send_handler_call(object, kind, name, parameters)
                      : uint32_t(kQVExecStatusNotHandled);
         // No provider answers yet (see QVExecProviderAnswers): asked, it handles nothing.
         if (use_providers && (result == kQVExecStatusNotHandled || result == kQVExecStatusNotFound))

@@ -29,8 +29,9 @@ QVHandler* QVExecFindHandler(QVExecContext& context, QVNameRef name, bool is_fun
 bool QVExecEvaluateParameters(QVExecContext& context, QVParameter* parameters,
                               QVContainer* containers, uint16_t line, uint16_t column,
                               bool is_function);
-// Runs a given private handler in the context's object, or sends the call along the object's
-// message path. The context's status becomes 1 for a handled or passed call, else the result.
+// Runs a given private handler in the context's object, or offers the call to the front
+// scripts and then along the object's message path. The context's status becomes 1 for a
+// handled or passed call, else the result.
 void QVExecSendMessage(QVExecContext& context, QVHandler* handler, QVParameter* parameters,
                        QVNameRef name, uint16_t line, uint16_t column, bool use_providers,
                        bool is_function);

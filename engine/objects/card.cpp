@@ -7,6 +7,7 @@
 #include "engine/exec/math.h"
 #include "engine/objects/control.h"
 #include "engine/objects/globals.h"
+#include "engine/objects/message_path.h"
 #include "engine/objects/object_pointer.h"
 #include "engine/objects/screen_lock.h"
 #include "engine/objects/selection.h"
@@ -1000,4 +1001,46 @@ uint32_t QVCard::GetThemeControlType() const {
 
 uint32_t QVCard::GetThemeControlPart() const {
     return 0;
+}
+
+// ---- The message path -------------------------------------------------------------------
+
+uint32_t QVCard::HandleMessage(uint32_t kind, QVNameRef name, QVParameter* parameters,
+                               QVObject* passing) {
+    // A closed card binds its pointers for the walk and lets them go afterwards.
+    bool closed = GetOpenCount() == 0;
+    if (closed) ResolveObjectPointers();
+    uint32_t status = HandleSelf(kind, name, parameters);
+    if (passing != nullptr && QVMessageStatusTravelsOn(status) && pointers_ != nullptr) {
+        // The groups with backgroundBehavior, topmost first, each alone; after a group's pass a
+        // later "not handled" stays a pass.
+        uint32_t count = 0;
+        QVObjectPointer* pointer = pointers_;
+        do {
+            ++count;
+            pointer = pointer->Next();
+        } while (pointer != pointers_);
+        pointer = pointers_->Prev();
+        for (uint32_t i = 0; i < count; ++i, pointer = pointer->Prev()) {
+            QVObject* group = pointer->Get();
+            if (group == nullptr || group->GetType() != kQVObjectKindGroup || group == passing ||
+                (group->GetFlags() & kQVObjectFlagNoBackgroundBehavior) != 0)
+                continue;
+            uint32_t answer = group->HandleMessage(kind, name, parameters, nullptr);
+            if (!QVMessageStatusTravelsOn(answer)) {
+                status = answer;
+                break;
+            }
+            status = QVMessageStatusFollow(status, answer);
+        }
+    }
+    if (closed) UnbindObjectPointers();
+    if (passing != nullptr && QVMessageStatusTravelsOn(status))
+        if (QVObject* stack = GetOwner())
+            status =
+                QVMessageStatusFollow(status, stack->HandleMessage(kind, name, parameters, this));
+    if (status == kQVExecStatusError &&
+        (gQVErrorObject == nullptr || gQVErrorObject->Get() == nullptr))
+        QVObjectHandleAssign(gQVErrorObject, this);
+    return status;
 }

@@ -72,6 +72,9 @@ public:
     QVIOStatus Load(QVIOHandle* stream, uint32_t version) override;
     QVIOStatus LoadExtendedData(QVObjectInputStream& stream, uint32_t version,
                                 uint32_t length) override;
+    // Its own script, then the background groups it shows, then the stack.
+    uint32_t HandleMessage(uint32_t kind, QVNameRef name, QVParameter* parameters,
+                           QVObject* passing) override;
     uint32_t GetThemeControlType() const override;
     uint32_t GetThemeControlPart() const override;
 

@@ -1,8 +1,12 @@
 // The root dispatcher's rings of stacks.
 #include "engine/objects/dispatcher.h"
 
+#include <new>
+
 #include "engine/objects/globals.h"
+#include "engine/objects/message_path.h"
 #include "engine/objects/visitor.h"
+#include "engine/vm/externals.h"
 
 namespace {
 
@@ -39,6 +43,26 @@ QVDispatcher::~QVDispatcher() {
         delete QVRingListRemove(main_stacks_, main_stacks_);
     UnlinkAll(menu_stacks_);
     UnlinkAll(internal_stacks_);
+    delete externals_;
+}
+
+uint32_t QVDispatcher::HandleMessage(uint32_t kind, QVNameRef name, QVParameter* parameters,
+                                     QVObject*) {
+    return QVMessageSendAtPathEnd(externals_, kind, name, parameters, main_stacks_);
+}
+
+bool QVDispatcher::LoadExternal(QVStringRef name) {
+    if (externals_ == nullptr && (externals_ = new (std::nothrow) QVExternalRegistry) == nullptr)
+        return false;
+    bool loaded = externals_->Load(name);
+    if (externals_->IsEmpty()) SetExternals(nullptr);
+    return loaded;
+}
+
+void QVDispatcher::SetExternals(QVExternalRegistry* externals) {
+    if (externals == externals_) return;
+    delete externals_;
+    externals_ = externals;
 }
 
 bool QVDispatcher::VisitSelf(QVObjectVisitor& visitor) {

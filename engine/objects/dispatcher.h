@@ -5,6 +5,8 @@
 
 #include "engine/objects/object.h"
 
+class QVExternalRegistry;
+
 class QVDispatcher : public QVObject {
 public:
     // Named "dispatch", with no flag set.
@@ -13,6 +15,18 @@ public:
     ~QVDispatcher() override;
 
     bool VisitSelf(QVObjectVisitor& visitor) override;
+    // The end of every path: library stacks, back scripts, the engine's externals and the
+    // builder extensions.
+    uint32_t HandleMessage(uint32_t kind, QVNameRef name, QVParameter* parameters,
+                           QVObject* passing) override;
+
+    // ---- Externals loaded for the whole engine ----
+    // Loads the external (making the registry on the first load); a registry left without
+    // handlers goes again.
+    bool LoadExternal(QVStringRef name);
+    QVExternalRegistry* GetExternals() const { return externals_; }
+    // Takes over a registry (a host's own answerer); none drops it.
+    void SetExternals(QVExternalRegistry* externals);
 
     // ---- The main stacks, in order ----
     void AppendStack(QVObject* stack);
@@ -38,6 +52,7 @@ private:
     QVObject* main_stacks_ = nullptr;
     QVObject* menu_stacks_ = nullptr;
     QVObject* internal_stacks_ = nullptr;
+    QVExternalRegistry* externals_ = nullptr;
 };
 
 // The engine's dispatcher, or none before engine open and after engine close.

@@ -22,6 +22,7 @@ bool gQVLockMessages = false;
 bool gQVRelayerGroupedControls = false;
 uint32_t gQVLookAndFeel = 5;
 bool gQVShowInvisibles = false;
+uint32_t gQVCurrentTool = 1;
 bool gQVEngineChanged = false;
 bool gQVBehaviorsNeedResolving = false;
 bool gQVSwapBytes = false;
@@ -41,6 +42,7 @@ void QVObjectGlobalsReset(void) {
     gQVLookAndFeel = 5;
     gQVModifierState = 0;
     gQVShowInvisibles = false;
+    gQVCurrentTool = 1;
     gQVEngineChanged = false;
     gQVBehaviorsNeedResolving = false;
     gQVSwapBytes = false;

@@ -37,6 +37,8 @@ extern bool gQVRelayerGroupedControls;
 extern uint32_t gQVLookAndFeel;
 // Whether stacks that leave it to the engine show invisible objects.
 extern bool gQVShowInvisibles;
+// The tool chosen (1 browse, 10 help, 16 pointer, ...).
+extern uint32_t gQVCurrentTool;
 // Some object that tracks changes was changed since the flag was cleared.
 extern bool gQVEngineChanged;
 // A behaviour reference was made and is not resolved yet.

@@ -11,6 +11,8 @@
 #include "engine/objects/deferred_actions.h"
 #include "engine/objects/deletion_pool.h"
 #include "engine/objects/globals.h"
+#include "engine/objects/message_path.h"
+#include "engine/objects/parent_script.h"
 #include "engine/platform/display.h"
 #include "engine/script/error_list.h"
 #include "engine/script/handler.h"
@@ -123,6 +125,8 @@ QVObject::QVObject(const QVObject& source)
         for (uint32_t i = 0; i < pattern_count_; ++i)
             patterns_[i].image_id = source.patterns_[i].image_id;
     }
+    // A behaviour that cannot be copied for want of memory is left out.
+    if (source.behavior_ != nullptr) behavior_ = source.behavior_->Clone(this);
     if ((text_bits_ & kQVObjectTextOwnAny) != 0 && source.text_attributes_ != nullptr) {
         text_attributes_ = new (std::nothrow) QVObjectTextAttributes{nullptr, 0, 0};
         if (text_attributes_ != nullptr) {
@@ -150,6 +154,7 @@ QVObject::~QVObject() {
         text_attributes_ = nullptr;
         text_bits_ &= uint8_t(~kQVObjectTextOwnAny);
     }
+    ReleaseBehavior();
     QVObjectHandleClearIfGoneOrObject(gQVErrorObject, this);
     state_ &= ~kQVObjectStateSelected;
     QVSocketsCloseForObject(this);
@@ -159,6 +164,7 @@ QVObject::~QVObject() {
     FreeCustomPropertySets();
     ReleaseIfAny(script_);
     ReleaseIfAny(tool_tip_);
+    if ((internal_ & kQVObjectInternalBehaviorScript) != 0) QVParentScriptFlushObject(this);
     ReleaseHandle();
     UnbindFromDeletionPool();
     ReleaseIfAny(name_);
@@ -524,6 +530,57 @@ void QVObject::SetScriptString(QVStringRef script) {
     QVStringRef old = script_;
     script_ = RetainIfAny(script != nullptr ? script : kQVEmptyString);
     ReleaseIfAny(old);
+    // A changed script is compiled on the next message, even one that failed before, into the
+    // same list so that its users' script locals follow.
+    handler_presence_ = 0;
+    script_changed_ = true;
+}
+
+// ---- Behaviour ----------------------------------------------------------------------------
+
+bool QVObject::SetBehaviorReference(uint32_t button_id, QVNameRef stack_name) {
+    QVParentScriptUse* use = QVParentScriptAcquire(this, button_id, stack_name);
+    if (use == nullptr) return false;
+    ReleaseBehavior();
+    behavior_ = use;
+    gQVBehaviorsNeedResolving = true;
+    return true;
+}
+
+QVParentScript* QVObject::GetBehaviorParentScript() const {
+    return behavior_ != nullptr ? behavior_->GetParentScript() : nullptr;
+}
+
+void QVObject::ReleaseBehavior() {
+    QVParentScriptUse* use = behavior_;
+    behavior_ = nullptr;
+    if (use != nullptr) use->Release();
+}
+
+bool QVObject::ResolveBehavior() {
+    // 1. and 2.
+    QVParentScript* entry = GetBehaviorParentScript();
+    if (entry == nullptr || entry->IsBlocked()) return true;
+    // Resolved already: also what ends a loop of behaviours naming each other.
+    if (entry->GetObject() != nullptr) return true;
+    // 3. Only buttons can be behaviours besides stacks.
+    QVObjectHandle* stack_handle = GetStackHandle();
+    QVObject* stack = stack_handle != nullptr ? stack_handle->Get() : nullptr;
+    QVObject* found =
+        stack != nullptr ? gQVStackCalls.find_stack_by_name(stack, entry->GetStackName()) : nullptr;
+    if (stack_handle != nullptr) stack_handle->Release();
+    if (found != nullptr && entry->GetObjectId() != 0)
+        found = gQVStackCalls.find_control_by_id(found, kQVObjectKindButton, entry->GetObjectId(),
+                                                 true);
+    // 5. A reference that leads nowhere, or back to the object, is blocked, not followed.
+    if (found == nullptr || found == this) {
+        entry->Block();
+        return true;
+    }
+    // 4.
+    entry->Resolve(found);
+    bool resolved = found->ResolveBehavior();
+    return behavior_->Inherit() && resolved;
 }
 
 // ---- Open and close -----------------------------------------------------------------------
@@ -562,7 +619,9 @@ void QVObject::Close() {
 
 void QVObject::ClearReferences() {
     if (gQVDisplay != nullptr) gQVDisplay->CancelPendingMessages(this, nullptr);
-    internal_ &= uint8_t(~kQVObjectInternalBehaviorScript);
+    QVMessagePathForgetObject(this);
+    QVLibraryStacksRemove(this);
+    if ((internal_ & kQVObjectInternalBehaviorScript) != 0) QVParentScriptFlushObject(this);
     ReleaseHandle();
     handle_cleared_ = true;
 }
@@ -807,11 +866,6 @@ void QVObject::InsertChild(QVObject*, QVObject*) {}
 
 QVRectangle QVObject::MapRectForNativeLayer(const QVRectangle& rectangle) const {
     return rectangle;
-}
-
-// No behaviour use record can be made yet, and without one there is nothing to resolve.
-bool QVObject::ResolveBehavior() {
-    return true;
 }
 
 bool QVObject::ImageSourceChanged(uint32_t) {

@@ -24,6 +24,7 @@ class QVObjectInputStream;
 class QVObjectOutputStream;
 class QVObjectVisitor;
 class QVParameter;
+class QVParentScript;
 class QVParentScriptUse;
 struct QVCustomPropertySet;
 struct QVShadowValue;
@@ -81,6 +82,19 @@ enum : uint8_t {
     kQVObjectInternalHiddenScript = 0x1,
     kQVObjectInternalBehaviorScript = 0x2,
     kQVObjectInternalOuterPool = 0x4,
+};
+
+// Handler-presence bits of the special messages, and the mark of a script that failed to
+// compile.
+enum : uint8_t {
+    kQVHandlerPresenceIdle = 0x01,
+    kQVHandlerPresenceMouseWithin = 0x02,
+    kQVHandlerPresenceMouseStillDown = 0x04,
+    kQVHandlerPresenceBadScript = 0x08,
+    kQVHandlerPresenceOpenControl = 0x10,
+    kQVHandlerPresencePreOpenControl = 0x20,
+    kQVHandlerPresenceResizeControl = 0x40,
+    kQVHandlerPresenceCloseControl = 0x80,
 };
 
 // Property ids of the name forms.
@@ -425,6 +439,9 @@ public:
     uint8_t GetInternalBits() const {
         return internal_;
     }
+    void SetInternalBits(bool set, uint8_t bits) {
+        internal_ = uint8_t(set ? internal_ | bits : internal_ & ~bits);
+    }
 
     // ---- Visibility and selection ----
     bool IsVisible(bool effective) const;
@@ -522,21 +539,73 @@ public:
     void EndScriptUse() {
         script_use_count_ -= 1;
     }
+    // Which of the special messages the compiled script handles (kQVHandlerPresence...).
+    uint8_t GetHandlerPresence() const {
+        return handler_presence_;
+    }
     // Runs one of the object's handlers in a new execution context made for the object, the
-    // handler's list and the handler, and answers its status.
-    uint32_t ExecHandler(QVHandler* handler, QVParameter* parameters);
+    // handler's list and the handler, and answers its status; nothing is reported.
+    uint32_t RunHandler(QVHandler* handler, QVParameter* parameters);
 
-    // ---- Sending messages ----
-    // Sends a message to the object: refused (10) while messages are locked, while the object
-    // takes no messages or when it has no live owner; otherwise the object's own handlers are
-    // offered it. 1 handled, 8 passed, 10 not handled, 0 error.
+    // ---- Messages (object_messages.cpp) ----
+    // Sends a message along the whole path: refused with 10 while messages are locked, to an
+    // object that takes none or has no owner, and to a disabled object in the browse tool
+    // unless from a script or even when disabled. A failure at the top is reported.
+    // 1 handled, 8 passed, 9 passed to the top, 10 not handled, 0 error.
     uint32_t SendMessage(QVNameRef name, QVParameter* parameters, bool make_target = true,
                          bool from_script = false, bool even_when_disabled = false);
-    // The same with one number as the parameter.
+    // Values as value parameters, numbers as real numbers; made the target, not from script.
+    uint32_t SendMessageWithValue(QVNameRef name, QVValueRef value);
+    uint32_t SendMessageWithTwoValues(QVNameRef name, QVValueRef first, QVValueRef second);
+    uint32_t SendMessageWithThreeValues(QVNameRef name, QVValueRef first, QVValueRef second,
+                                        QVValueRef third);
+    uint32_t SendMessageWithFourValues(QVNameRef name, QVValueRef first, QVValueRef second,
+                                       QVValueRef third, QVValueRef fourth);
     uint32_t SendMessageWithNumber(QVNameRef name, int32_t number);
-    // Sends only when the object's script handles the message (its handler-presence bit);
-    // 1 when nothing was sent.
+    uint32_t SendMessageWithTwoNumbers(QVNameRef name, int32_t first, int32_t second);
+    uint32_t SendMessageWithThreeNumbers(QVNameRef name, int32_t first, int32_t second,
+                                         int32_t third);
+    uint32_t SendMessageWithFourNumbers(QVNameRef name, int32_t first, int32_t second,
+                                        int32_t third, int32_t fourth);
+    // Sends only when the object or a behaviour of it has the presence bit; 1 otherwise.
     uint32_t SendIfHandled(uint8_t presence_bit, QVNameRef name);
+    // The light send of externals and the builder language: no refusal, report or abort check.
+    uint32_t DispatchMessage(uint32_t kind, QVNameRef name, QVParameter* parameters);
+    // The object's own script with its behaviours: "before" handlers, its handler, the
+    // behaviour's handler, "after" handlers.
+    uint32_t HandleSelf(uint32_t kind, QVNameRef name, QVParameter* parameters);
+    uint32_t RunBehaviorHandlers(uint32_t kind, QVNameRef name, QVParameter* parameters);
+    // Runs a handler of the object's script, or of a behaviour's script for the object, with
+    // the recursion check and the failure's report line.
+    uint32_t ExecHandler(QVHandler* handler, QVParameter* parameters);
+    uint32_t ExecBehaviorHandler(QVHandler* handler, QVParameter* parameters,
+                                 QVParentScriptUse* use);
+    // True when the object has a usable compiled script, or needs none.
+    bool ParseScript(bool report_errors, bool force);
+    // The compiled script's handler of the kind and name that is not private, or none.
+    QVHandler* FindHandler(uint32_t kind, QVNameRef name);
+    bool HasHandler(uint32_t kind, QVNameRef name);
+    // A message, before or after handler of the name here or along the behaviour chain.
+    bool HasMessageHandler(QVNameRef name);
+    // Runs text as the body of a handler of the object: 1, or 0.
+    uint32_t DoScript(QVStringRef text, QVParameter* parameters, bool clear_errors_on_failure);
+    // Evaluates an expression in the context as if in the object's script; false, with the
+    // text "Error parsing expression\n" as value, when it fails.
+    bool EvalScript(QVExecContext& context, QVStringRef expression, QVValueRef& r_value);
+    void PostErrorDialog();
+    void NotifyMessageWatcher(uint32_t kind, QVNameRef name, bool handled);
+    // Asks the current card of the object's stack to edit its script.
+    void EditScript(QVValueRef position);
+
+    // ---- Behaviour ----
+    // A reference to the button of that id (0: the stack itself) in the stack of that name.
+    bool SetBehaviorReference(uint32_t button_id, QVNameRef stack_name);
+    QVParentScript* GetBehaviorParentScript() const;
+    QVParentScriptUse* GetBehaviorUse() const {
+        return behavior_;
+    }
+    // Drops the reference, and with it the chain.
+    void ReleaseBehavior();
 
     // ---- Open and close ----
     uint32_t GetOpenCount() const {
@@ -637,12 +706,17 @@ private:
 
     // Set once the handle was cleared: none is made again.
     bool handle_cleared_ = false;
+    // The script changed since it was compiled.
+    bool script_changed_ = false;
 };
 
 extern "C" {
 
 // Pattern records, zero-filled (free them with delete[]); false when memory runs out.
 bool QVObjectAllocatePatternArray(uint32_t count, QVObjectPattern*& r_patterns);
+
+// Whether the list has a message, before or after handler of the name that is not private.
+bool QVHandlerListHasMessageHandler(QVHandlerList* list, QVNameRef name);
 
 // The integer rectangle covering a float rectangle, clamped to the 16-bit ranges; NaN counts as
 // 0. The first goes through the graphics library's integer bounds.

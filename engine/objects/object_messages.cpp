@@ -1,14 +1,409 @@
-// The object's side of messages: the base handles nothing, and runs a handler it is given.
+// The object's side of messages: sending along the path, offering a message to the object's
+// own script and its behaviours, running handlers, compiling the script, and running text in
+// the object's context.
+#include <cstdio>
+#include <new>
+
+#include "engine/exec/statement_runner.h"
+#include "engine/objects/deletion_pool.h"
+#include "engine/objects/globals.h"
+#include "engine/objects/message_path.h"
 #include "engine/objects/object.h"
+#include "engine/objects/parent_script.h"
+#include "engine/platform/display.h"
+#include "engine/platform/interface_mode.h"
+#include "engine/platform/system.h"
+#include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/handler.h"
+#include "engine/script/layer_calls.h"
+#include "engine/script/object_handle.h"
+#include "engine/script/parameter.h"
+#include "engine/script/variable.h"
+#include "foundation/auto_ref.h"
 #include "foundation/error.h"
+#include "foundation/name.h"
+#include "foundation/string.h"
 
-uint32_t QVObject::HandleMessage(uint32_t, QVNameRef, QVParameter*, QVObject*) {
-    return kQVExecStatusNotHandled;
+namespace {
+
+constexpr uint32_t kBrowseTool = 1;
+constexpr uint32_t kParseErrorBadScript = 1;
+constexpr double kAbortCheckPeriod = 0.5;
+
+const char* const kKindNames[] = {"undefined", "message", "function", "getprop",
+                                  "setprop",   "before",  "after",    "private"};
+
+// The special messages and their presence bits.
+struct PresenceMessage {
+    const char* name;
+    uint8_t bit;
+};
+constexpr PresenceMessage kPresenceMessages[] = {
+    {"idle", kQVHandlerPresenceIdle},
+    {"mouseWithin", kQVHandlerPresenceMouseWithin},
+    {"mouseStillDown", kQVHandlerPresenceMouseStillDown},
+    {"openControl", kQVHandlerPresenceOpenControl},
+    {"preOpenControl", kQVHandlerPresencePreOpenControl},
+    {"resizeControl", kQVHandlerPresenceResizeControl},
+    {"closeControl", kQVHandlerPresenceCloseControl},
+};
+
+// A handle held for a scope (none stays none).
+class HeldHandle {
+public:
+    explicit HeldHandle(QVObjectHandle* handle) : handle_(handle) {
+        if (handle_ != nullptr) handle_->Retain();
+    }
+    // Takes over a handle already retained for the holder.
+    static HeldHandle Adopt(QVObjectHandle* handle) {
+        HeldHandle held(nullptr);
+        held.handle_ = handle;
+        return held;
+    }
+    HeldHandle(HeldHandle&& other) : handle_(other.handle_) { other.handle_ = nullptr; }
+    HeldHandle(const HeldHandle&) = delete;
+    HeldHandle& operator=(const HeldHandle&) = delete;
+    ~HeldHandle() {
+        if (handle_ != nullptr) handle_->Release();
+    }
+    QVObject* Get() const { return handle_ != nullptr ? handle_->Get() : nullptr; }
+    bool IsLive() const { return Get() != nullptr; }
+
+private:
+    QVObjectHandle* handle_;
+};
+
+// A parameter list of values or real numbers, deleted with the list.
+class ParameterList {
+public:
+    ParameterList() = default;
+    ParameterList(const ParameterList&) = delete;
+    ParameterList& operator=(const ParameterList&) = delete;
+    ~ParameterList() { QVParameterListDelete(first_); }
+
+    bool AddValue(QVValueRef value) {
+        QVParameter* parameter = Append();
+        if (parameter == nullptr) return false;
+        parameter->SetValueRef(value != nullptr ? value : kQVEmptyString);
+        return true;
+    }
+    bool AddNumber(int32_t number) {
+        QVParameter* parameter = Append();
+        if (parameter == nullptr) return false;
+        parameter->SetReal(double(number));
+        return true;
+    }
+    QVParameter* Get() const { return first_; }
+
+private:
+    QVParameter* Append() {
+        auto parameter = new (std::nothrow) QVParameter;
+        if (parameter == nullptr) return nullptr;
+        *tail_ = parameter;
+        tail_ = &parameter->next;
+        return parameter;
+    }
+
+    QVParameter* first_ = nullptr;
+    QVParameter** tail_ = &first_;
+};
+
+bool TargetExists() {
+    return gQVTarget.GetObject() != nullptr;
 }
 
-uint32_t QVObject::ExecHandler(QVHandler* handler, QVParameter* parameters) {
+// The target with its part, put back however the scope ends.
+class TargetScope {
+public:
+    TargetScope() { saved_.Assign(gQVTarget.GetObject(), gQVTarget.GetPartId()); }
+    TargetScope(const TargetScope&) = delete;
+    TargetScope& operator=(const TargetScope&) = delete;
+    ~TargetScope() { gQVTarget.Swap(saved_); }
+
+private:
+    QVObjectPartRef saved_;
+};
+
+// The first error's position and the object's name on the standard error stream.
+void WriteErrorLine(QVObject* object) {
+    uint16_t line = 0;
+    uint16_t column = 0;
+    gQVExecErrors->GetFirstPosition(line, column);
+    QVAutoStringRef name;
+    char* owned = nullptr;
+    const char* text = nullptr;
+    if (object->FormatNameOrId(kQVNameFormName, name.Out())) text = QVStringGetCString(name, owned);
+    std::fprintf(stderr, "%s: Script execution error at line %d, column %d in %s\n", gQVProgramPath,
+                 int(line), int(column), text != nullptr ? text : "");
+    std::fflush(stderr);
+    QVMemoryDeallocate(owned);
+}
+
+// A handler of the list that the path may run: of the kind and name, not private.
+QVHandler* FindPublicHandler(QVHandlerList* list, uint32_t kind, QVNameRef name) {
+    QVHandler* handler;
+    if (list == nullptr || list->FindHandler(kind, name, handler) != kQVExecStatusNormal ||
+        handler->IsPrivate())
+        return nullptr;
+    return handler;
+}
+
+// A new handler list compiled from the text wrapped in the format.
+QVHandlerList* CompileWrapped(QVObject* object, const char* format, QVStringRef text) {
+    QVAutoStringRef script;
+    if (!QVStringFormat(script.Out(), format, text)) return nullptr;
+    auto list = new (std::nothrow) QVHandlerList;
+    if (list == nullptr) return nullptr;
+    if (!list->ParseString(object, script)) {
+        list->Release();
+        return nullptr;
+    }
+    return list;
+}
+
+}  // namespace
+
+extern "C" bool QVHandlerListHasMessageHandler(QVHandlerList* list, QVNameRef name) {
+    return FindPublicHandler(list, kQVHandlerKindMessage, name) != nullptr ||
+           FindPublicHandler(list, kQVHandlerKindBefore, name) != nullptr ||
+           FindPublicHandler(list, kQVHandlerKindAfter, name) != nullptr;
+}
+
+// ---- Sending ------------------------------------------------------------------------------
+
+uint32_t QVObject::SendMessage(QVNameRef name, QVParameter* parameters, bool make_target,
+                               bool from_script, bool even_when_disabled) {
+    // 1. and 2.
+    HeldHandle stack_handle = HeldHandle::Adopt(GetStackHandle());
+    QVObject* stack = stack_handle.Get();
+    if (gQVLockMessages || gQVAbortAll || (state_ & kQVObjectStateNoMessages) != 0 ||
+        GetOwner() == nullptr)
+        return kQVExecStatusNotHandled;
+    if ((flags_ & kQVObjectFlagDisabled) != 0 && !from_script && !even_when_disabled &&
+        gQVStackCalls.get_effective_tool(stack, this) == kBrowseTool)
+        return kQVExecStatusNotHandled;
+
+    // 4. and 5.
+    QVDeletionPool* saved_pool;
+    EnterOuterDeletionPool(saved_pool);
+    HeldHandle saved_default(gQVDefaultStack);
+    uint32_t status;
+    {
+        TargetScope target;
+        if (make_target) {
+            QVObjectHandleAssign(gQVDefaultStack, stack);
+            gQVTarget.Assign(this, 0);
+        }
+        // 6.
+        bool saved_dynamic = gQVDynamicPathActive;
+        gQVDynamicPathActive = false;
+
+        if (gQVDisplay != nullptr && gQVDisplay->AbortKeyPressed()) {
+            // 7.
+            QVObjectHandleAssign(gQVErrorObject, this);
+            status = kQVExecStatusError;
+        } else {
+            // 8. to 10.
+            HeldHandle self(GetHandle());
+            QVSystemSetPeriodicTimer(kAbortCheckPeriod);
+            status = QVMessageSendToFrontScripts(kQVHandlerKindMessage, name, parameters);
+            if (QVMessageStatusTravelsOn(status) && stack_handle.IsLive()) {
+                if (!self.IsLive())
+                    status = kQVExecStatusNormal;
+                else
+                    status = QVMessageStatusFollow(
+                        status, HandleMessage(kQVHandlerKindMessage, name, parameters, this));
+            }
+        }
+
+        // 11. A default stack that a handler set survives a send from a script.
+        QVObject* saved_stack = saved_default.Get();
+        QVObject* current = gQVDefaultStack != nullptr ? gQVDefaultStack->Get() : nullptr;
+        if (saved_stack != nullptr && saved_stack != current &&
+            (!from_script || !make_target || current == stack))
+            QVObjectHandleAssign(gQVDefaultStack, saved_stack);
+        // 12.
+        gQVDynamicPathActive = saved_dynamic;
+    }
+    LeaveOuterDeletionPool(saved_pool);
+
+    // 13. and 14. A send from a script leaves its failure to the calling script.
+    if (status == kQVExecStatusError) {
+        if (gQVSuppressErrors <= 0 && gQVTryDepth <= 0 && !from_script) {
+            if (gQVNoInterface)
+                WriteErrorLine(this);
+            else
+                PostErrorDialog();
+        }
+    } else if (!from_script && gQVResultVariable != nullptr) {
+        gQVResultVariable->ClearValue();
+    }
+    return status;
+}
+
+uint32_t QVObject::SendMessageWithValue(QVNameRef name, QVValueRef value) {
+    ParameterList list;
+    if (!list.AddValue(value)) return kQVExecStatusError;
+    return SendMessage(name, list.Get(), true, false, false);
+}
+
+uint32_t QVObject::SendMessageWithTwoValues(QVNameRef name, QVValueRef first, QVValueRef second) {
+    ParameterList list;
+    if (!list.AddValue(first) || !list.AddValue(second)) return kQVExecStatusError;
+    return SendMessage(name, list.Get(), true, false, false);
+}
+
+uint32_t QVObject::SendMessageWithThreeValues(QVNameRef name, QVValueRef first, QVValueRef second,
+                                              QVValueRef third) {
+    ParameterList list;
+    if (!list.AddValue(first) || !list.AddValue(second) || !list.AddValue(third))
+        return kQVExecStatusError;
+    return SendMessage(name, list.Get(), true, false, false);
+}
+
+uint32_t QVObject::SendMessageWithFourValues(QVNameRef name, QVValueRef first, QVValueRef second,
+                                             QVValueRef third, QVValueRef fourth) {
+    ParameterList list;
+    if (!list.AddValue(first) || !list.AddValue(second) || !list.AddValue(third) ||
+        !list.AddValue(fourth))
+        return kQVExecStatusError;
+    return SendMessage(name, list.Get(), true, false, false);
+}
+
+uint32_t QVObject::SendMessageWithNumber(QVNameRef name, int32_t number) {
+    ParameterList list;
+    if (!list.AddNumber(number)) return kQVExecStatusError;
+    return SendMessage(name, list.Get(), true, false, false);
+}
+
+uint32_t QVObject::SendMessageWithTwoNumbers(QVNameRef name, int32_t first, int32_t second) {
+    ParameterList list;
+    if (!list.AddNumber(first) || !list.AddNumber(second)) return kQVExecStatusError;
+    return SendMessage(name, list.Get(), true, false, false);
+}
+
+uint32_t QVObject::SendMessageWithThreeNumbers(QVNameRef name, int32_t first, int32_t second,
+                                               int32_t third) {
+    ParameterList list;
+    if (!list.AddNumber(first) || !list.AddNumber(second) || !list.AddNumber(third))
+        return kQVExecStatusError;
+    return SendMessage(name, list.Get(), true, false, false);
+}
+
+uint32_t QVObject::SendMessageWithFourNumbers(QVNameRef name, int32_t first, int32_t second,
+                                              int32_t third, int32_t fourth) {
+    ParameterList list;
+    if (!list.AddNumber(first) || !list.AddNumber(second) || !list.AddNumber(third) ||
+        !list.AddNumber(fourth))
+        return kQVExecStatusError;
+    return SendMessage(name, list.Get(), true, false, false);
+}
+
+uint32_t QVObject::SendIfHandled(uint8_t presence_bit, QVNameRef name) {
+    if (ParseScript(true, false) && (handler_presence_ & presence_bit) != 0)
+        return SendMessage(name, nullptr, true, false, false);
+    for (QVParentScriptUse* use = behavior_; use != nullptr; use = use->GetChained()) {
+        QVObject* behavior = use->GetParentScript()->GetObject();
+        if (behavior != nullptr && behavior->ParseScript(true, false) &&
+            (behavior->handler_presence_ & presence_bit) != 0)
+            return SendMessage(name, nullptr, true, false, false);
+    }
+    return kQVExecStatusNormal;
+}
+
+uint32_t QVObject::DispatchMessage(uint32_t kind, QVNameRef name, QVParameter* parameters) {
+    HeldHandle stack_handle = HeldHandle::Adopt(GetStackHandle());
+    QVObject* stack = stack_handle.Get();
+    HeldHandle saved_default(gQVDefaultStack);
+    TargetScope target;
+    QVObjectHandleAssign(gQVDefaultStack, stack);
+    gQVTarget.Assign(this, 0);
+    uint32_t status = QVMessageSendToFrontScripts(kind, name, parameters);
+    bool saved_dynamic = gQVDynamicPathActive;
+    if (gQVDynamicPathCard != nullptr && gQVDynamicPathCard->IsValid()) gQVDynamicPathActive = true;
+    if (QVMessageStatusTravelsOn(status))
+        status = TargetExists()
+                     ? QVMessageStatusFollow(status, HandleMessage(kind, name, parameters, this))
+                     : uint32_t(kQVExecStatusNormal);
+    QVObject* current = gQVDefaultStack != nullptr ? gQVDefaultStack->Get() : nullptr;
+    if (current == stack && saved_default.IsLive() && saved_default.Get() != current)
+        QVObjectHandleAssign(gQVDefaultStack, saved_default.Get());
+    gQVDynamicPathActive = saved_dynamic;
+    return status;
+}
+
+// ---- The object's own script ------------------------------------------------------------
+
+uint32_t QVObject::HandleMessage(uint32_t kind, QVNameRef name, QVParameter* parameters,
+                                 QVObject* passing) {
+    uint32_t status = HandleSelf(kind, name, parameters);
+    if (passing != nullptr && QVMessageStatusTravelsOn(status))
+        if (QVObject* owner = GetOwner())
+            status =
+                QVMessageStatusFollow(status, owner->HandleMessage(kind, name, parameters, this));
+    if (status == kQVExecStatusError &&
+        (gQVErrorObject == nullptr || gQVErrorObject->Get() == nullptr))
+        QVObjectHandleAssign(gQVErrorObject, this);
+    return status;
+}
+
+uint32_t QVObject::HandleSelf(uint32_t kind, QVNameRef name, QVParameter* parameters) {
+    // 1. and 2.
+    bool target_existed = TargetExists();
+    HeldHandle self(GetHandle());
+    BeginScriptUse();
+    QVScopeExit end_use([this] { EndScriptUse(); });
+    // 3.
+    ParseScript(true, false);
+    if (behavior_ != nullptr) {
+        QVParentScript* entry = behavior_->GetParentScript();
+        if (entry->GetObject() == nullptr && !entry->IsBlocked()) ResolveBehavior();
+    }
+    bool message = kind == kQVHandlerKindMessage && behavior_ != nullptr;
+    // 4.
+    if (message) {
+        uint32_t before = RunBehaviorHandlers(kQVHandlerKindBefore, name, parameters);
+        if (before == kQVExecStatusError || before == kQVExecStatusExitAll) return before;
+    }
+    // 5.
+    uint32_t result = kQVExecStatusNotHandled;
+    if (QVHandler* handler = FindHandler(kind, name)) {
+        result = ExecHandler(handler, parameters);
+        if (result == kQVExecStatusError) return result;
+    }
+    // 6. The own handler's pass holds when the behaviour has no handler either.
+    if (behavior_ != nullptr && QVMessageStatusTravelsOn(result)) {
+        result = QVMessageStatusFollow(result, RunBehaviorHandlers(kind, name, parameters));
+        if (result == kQVExecStatusError) return result;
+    }
+    // 7.
+    uint32_t after = kQVExecStatusNotHandled;
+    if (message) {
+        after = RunBehaviorHandlers(kQVHandlerKindAfter, name, parameters);
+        if (after == kQVExecStatusError || after == kQVExecStatusExitAll) return after;
+    }
+    // 8. A handler that deleted the target ended the message.
+    if (QVMessageStatusTravelsOn(after) && target_existed && !TargetExists())
+        result = kQVExecStatusNormal;
+    return result;
+}
+
+uint32_t QVObject::RunBehaviorHandlers(uint32_t kind, QVNameRef name, QVParameter* parameters) {
+    uint32_t status = kQVExecStatusNotHandled;
+    for (QVParentScriptUse* use = behavior_; use != nullptr; use = use->GetChained()) {
+        QVObject* behavior = use->GetParentScript()->GetObject();
+        if (behavior == nullptr) continue;
+        behavior->ParseScript(true, false);
+        QVHandler* handler = behavior->FindHandler(kind, name);
+        if (handler == nullptr) continue;
+        status = ExecBehaviorHandler(handler, parameters, use);
+        if (!QVMessageStatusTravelsOn(status)) break;
+    }
+    return status;
+}
+
+uint32_t QVObject::RunHandler(QVHandler* handler, QVParameter* parameters) {
     QVExecContext context;
     context.InitWithHandler(this, handler->GetHandlerList(), handler);
     // The context holds the object's handle, which may not have been made.
@@ -16,7 +411,270 @@ uint32_t QVObject::ExecHandler(QVHandler* handler, QVParameter* parameters) {
         QVErrorThrowOutOfMemory();
         return kQVExecStatusError;
     }
-    // The context of the innermost running handler, for those who ask for it.
+    // The context of the innermost running handler, for those who ask for it. A host may
+    // delete the object while its handler runs: nothing here touches it afterwards.
     QVCurrentExecContextScope current(&context);
     return handler->Exec(context, parameters);
+}
+
+namespace {
+
+// The native-stack guard, checked before a handler of the path runs: error 2 names the object.
+bool HasRecursionRoom(QVObject* object) {
+    if (!gQVRecursionCheck || QVRecursionHasRoom(0)) return true;
+    gQVExecErrors->Add(kQVExecErrorRecursionLimit, 0, 0);
+    QVObjectHandleAssign(gQVErrorObject, object);
+    return false;
+}
+
+void AddLongIdLine(QVObject* object) {
+    QVAutoStringRef id;
+    if (object->FormatNameOrId(kQVNameFormLongId, id.Out()))
+        gQVExecErrors->AddWithHint(kQVExecErrorHandlerFailedInObject, 0, 0, id);
+    else
+        gQVExecErrors->Add(kQVExecErrorHandlerFailedInObject, 0, 0);
+}
+
+}  // namespace
+
+uint32_t QVObject::ExecHandler(QVHandler* handler, QVParameter* parameters) {
+    if (!HasRecursionRoom(this)) return kQVExecStatusError;
+    if (gQVMessageMessages) NotifyMessageWatcher(handler->GetKind(), handler->GetName(), true);
+    BeginScriptUse();
+    uint32_t status = RunHandler(handler, parameters);
+    EndScriptUse();
+    if (status == kQVExecStatusError) {
+        if (handler->GetOrigin() != 0)
+            gQVExecErrors->AddWithNumber(kQVExecErrorHandlerFailedWithOrigin, 0, 0,
+                                         handler->GetOrigin());
+        else
+            AddLongIdLine(this);
+    }
+    return status;
+}
+
+uint32_t QVObject::ExecBehaviorHandler(QVHandler* handler, QVParameter* parameters,
+                                       QVParentScriptUse* use) {
+    QVObject* behavior = use->GetParentScript()->GetObject();
+    if (behavior == nullptr) return kQVExecStatusNotHandled;
+    if (!HasRecursionRoom(this)) return kQVExecStatusError;
+    if (gQVMessageMessages) NotifyMessageWatcher(handler->GetKind(), handler->GetName(), true);
+    HeldHandle held(behavior->GetHandle());
+    QVExecContext context;
+    context.InitWithHandler(this, handler->GetHandlerList(), handler);
+    if (context.GetObject() != this) {
+        QVErrorThrowOutOfMemory();
+        return kQVExecStatusError;
+    }
+    context.SetBehaviourUse(use);
+    behavior->BeginScriptUse();
+    uint32_t status;
+    {
+        QVCurrentExecContextScope current(&context);
+        status = handler->Exec(context, parameters);
+    }
+    behavior->EndScriptUse();
+    if (status == kQVExecStatusError) AddLongIdLine(behavior);
+    return status;
+}
+
+bool QVObject::ParseScript(bool report_errors, bool force) {
+    // 1. to 3.
+    if (!force && (handler_presence_ & kQVHandlerPresenceBadScript) != 0) return false;
+    force = force || script_changed_;
+    script_changed_ = false;
+    if (script_ == nullptr || QVStringIsEmpty(script_) || GetOwner() == nullptr) {
+        handler_presence_ = 0;
+        // A script emptied since it was compiled leaves no handlers behind.
+        if (handlers_ != nullptr && script_ != nullptr && QVStringIsEmpty(script_)) {
+            handlers_->Release();
+            handlers_ = nullptr;
+        }
+        return true;
+    }
+    // 7.
+    if (!force && handlers_ != nullptr) return true;
+
+    // 4. A list with running calls is not compiled again: a new one takes its place.
+    if (gQVDisplay != nullptr) gQVDisplay->CancelPendingMessages(this, QVNAME("idle"));
+    handler_presence_ = 0;
+    if (handlers_ != nullptr && handlers_->GetRunningCallCount() != 0) {
+        handlers_->Release();
+        handlers_ = nullptr;
+    }
+    if (handlers_ == nullptr && (handlers_ = new (std::nothrow) QVHandlerList) == nullptr)
+        return false;
+    HeldHandle stack_handle = HeldHandle::Adopt(GetStackHandle());
+    QVObject* stack = stack_handle.Get();
+    QVAutoDataRef data;
+    bool parsed = stack != nullptr && gQVStackCalls.copy_object_script(stack, this, data.Out())
+                      ? handlers_->Parse(this, data)
+                      : handlers_->ParseString(this, script_);
+
+    if (!parsed) {
+        // 5.
+        handler_presence_ |= kQVHandlerPresenceBadScript;
+        handlers_->Release();
+        handlers_ = nullptr;
+        if (report_errors && GetOwner() != nullptr) {
+            QVAutoStringRef id;
+            if (FormatNameOrId(kQVNameFormLongId, id.Out()))
+                gQVParseErrors->AddWithHint(kParseErrorBadScript, 0, 0, id);
+            QVAutoStringRef text;
+            bool copied = gQVParseErrors->CopyText(text.Out());
+            gQVParseErrors->Clear();
+            if (copied) SendMessageWithValue(QVNAME("scriptParsingError"), text);
+        }
+        return false;
+    }
+    // 6.
+    for (const PresenceMessage& special : kPresenceMessages)
+        if (QVHandlerListHasMessageHandler(handlers_, QVNAME(special.name)))
+            handler_presence_ |= special.bit;
+    if ((handler_presence_ & kQVHandlerPresenceIdle) != 0 && open_count_ != 0 &&
+        gQVDisplay != nullptr)
+        gQVDisplay->ReplacePendingMessage(this, QVNAME("idle"), double(gQVIdleRate));
+    return true;
+}
+
+QVHandler* QVObject::FindHandler(uint32_t kind, QVNameRef name) {
+    return FindPublicHandler(handlers_, kind, name);
+}
+
+bool QVObject::HasHandler(uint32_t kind, QVNameRef name) {
+    return FindHandler(kind, name) != nullptr;
+}
+
+bool QVObject::HasMessageHandler(QVNameRef name) {
+    if (ParseScript(false, false) && QVHandlerListHasMessageHandler(handlers_, name)) return true;
+    for (QVParentScriptUse* use = behavior_; use != nullptr; use = use->GetChained()) {
+        QVObject* behavior = use->GetParentScript()->GetObject();
+        if (behavior != nullptr && behavior->ParseScript(false, false) &&
+            QVHandlerListHasMessageHandler(behavior->handlers_, name))
+            return true;
+    }
+    return false;
+}
+
+// ---- Script text in the object's context ------------------------------------------------
+
+uint32_t QVObject::DoScript(QVStringRef text, QVParameter* parameters,
+                            bool clear_errors_on_failure) {
+    gQVSuppressErrors += 1;
+    QVHandlerList* list = CompileWrapped(this, "on message\n%@\nend message\n", text);
+    gQVSuppressErrors -= 1;
+    if (list == nullptr) return 0;
+    uint32_t status = kQVExecStatusNotHandled;
+    {
+        TargetScope target;
+        gQVTarget.Assign(this, 0);
+        QVHandler* handler = FindPublicHandler(list, kQVHandlerKindMessage, QVNAME("message"));
+        if (handler != nullptr) {
+            QVExecContext context;
+            context.InitWithHandler(this, list, handler);
+            bool saved_lock = gQVLockErrorDialogs;
+            gQVLockErrorDialogs = true;
+            {
+                QVCurrentExecContextScope current(&context);
+                status = handler->Exec(context, parameters);
+            }
+            gQVLockErrorDialogs = saved_lock;
+        }
+    }
+    list->Release();
+    if (status == kQVExecStatusNormal) return 1;
+    if (clear_errors_on_failure) gQVExecErrors->Clear();
+    return 0;
+}
+
+bool QVObject::EvalScript(QVExecContext& context, QVStringRef expression, QVValueRef& r_value) {
+    QVHandlerList* list = CompileWrapped(this, "on eval\nreturn %@\nend eval\n", expression);
+    uint32_t status = kQVExecStatusError;
+    if (list != nullptr) {
+        TargetScope target;
+        gQVTarget.Assign(this, 0);
+        QVHandler* handler = FindPublicHandler(list, kQVHandlerKindMessage, QVNAME("eval"));
+        if (handler != nullptr) {
+            QVHandlerList* saved_list = context.GetHandlerList();
+            QVHandler* saved_handler = context.GetHandler();
+            context.SetHandlerList(list);
+            context.SetHandler(handler);
+            bool saved_lock = gQVLockErrorDialogs;
+            gQVLockErrorDialogs = true;
+            BeginScriptUse();
+            status = handler->Exec(context, nullptr);
+            EndScriptUse();
+            gQVLockErrorDialogs = saved_lock;
+            context.SetHandlerList(saved_list);
+            context.SetHandler(saved_handler);
+        }
+        list->Release();
+    }
+    if (status == kQVExecStatusNormal && gQVResultVariable != nullptr &&
+        gQVResultVariable->CopyValue(r_value))
+        return true;
+    QVStringRef failure = QVSTR("Error parsing expression\n");
+    r_value = QVValueRetain(failure != nullptr ? failure : kQVEmptyString);
+    context.SetStatus(kQVExecStatusError);
+    return false;
+}
+
+// ---- Reports --------------------------------------------------------------------------------
+
+void QVObject::PostErrorDialog() {
+    // 1.
+    QVAutoStringRef parse_text;
+    if (gQVParseErrors->GetCount() != 0) {
+        QVObject* error_object = gQVErrorObject != nullptr ? gQVErrorObject->Get() : nullptr;
+        QVAutoStringRef id;
+        if (error_object != nullptr && error_object->FormatNameOrId(kQVNameFormLongId, id.Out()))
+            gQVParseErrors->AddWithHint(kParseErrorBadScript, 0, 0, id);
+        else
+            gQVParseErrors->Add(kParseErrorBadScript, 0, 0);
+        if (!gQVParseErrors->CopyText(parse_text.Out())) parse_text.Reset();
+        gQVParseErrors->Clear();
+    }
+    // 2. to 4.
+    if (gQVErrorObject == nullptr || gQVErrorObject->Get() == nullptr)
+        QVObjectHandleAssign(gQVErrorObject, this);
+    QVAutoStringRef exec_text;
+    if (!gQVExecErrors->CopyText(exec_text.Out())) exec_text.Reset();
+    QVObject* receiver = gQVErrorDialogObject != nullptr ? gQVErrorDialogObject->Get() : nullptr;
+    if (receiver == nullptr && gQVErrorObject != nullptr) receiver = gQVErrorObject->Get();
+    if (receiver != nullptr && gQVDisplay != nullptr)
+        gQVDisplay->QueueMessage(receiver, QVNAME("errorDialog"),
+                                 exec_text ? exec_text.Get() : kQVEmptyString,
+                                 parse_text ? parse_text.Get() : kQVEmptyString);
+    // 5.
+    gQVExecErrors->Clear();
+    QVObjectHandleClear(gQVErrorObject);
+}
+
+void QVObject::NotifyMessageWatcher(uint32_t kind, QVNameRef name, bool handled) {
+    gQVMessageMessages = false;
+    QVAutoValueRef saved;
+    if (gQVResultVariable != nullptr && !gQVResultVariable->CopyValue(saved.Out())) saved.Reset();
+    QVAutoStringRef kind_name;
+    if (QVStringCreateWithCString(kKindNames[kind < 8 ? kind : 0], kind_name.Out()))
+        SendMessageWithTwoValues(QVNAME(handled ? "messageHandled" : "messageNotHandled"),
+                                 kind_name, QVNameGetString(name));
+    if (gQVResultVariable != nullptr) {
+        if (saved)
+            gQVResultVariable->SetValue(saved);
+        else
+            gQVResultVariable->ClearValue();
+    }
+    gQVMessageMessages = true;
+}
+
+void QVObject::EditScript(QVValueRef position) {
+    HeldHandle stack_handle = HeldHandle::Adopt(GetStackHandle());
+    QVObject* stack = stack_handle.Get();
+    QVObject* card = stack != nullptr ? gQVStackCalls.get_current_card(stack) : nullptr;
+    QVAutoStringRef id;
+    if (card == nullptr || !FormatNameOrId(kQVNameFormLongId, id.Out())) return;
+    if (position != nullptr)
+        card->SendMessageWithTwoValues(QVNAME("editScript"), id, position);
+    else
+        card->SendMessageWithValue(QVNAME("editScript"), id);
 }

@@ -6,7 +6,9 @@
 #include "engine/objects/event_queue.h"
 #include "engine/objects/execution_globals.h"
 #include "engine/objects/globals.h"
+#include "engine/objects/message_path.h"
 #include "engine/objects/object.h"
+#include "engine/objects/parent_script.h"
 #include "engine/platform/display.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/handler.h"
@@ -26,8 +28,35 @@ uint32_t HandleMessage(QVObject* object, uint32_t kind, QVNameRef name, QVParame
     return object->HandleMessage(kind, name, parameters, passing);
 }
 
-uint32_t ExecHandler(QVObject* object, QVHandler* handler, QVParameter* parameters) {
-    return object->ExecHandler(handler, parameters);
+uint32_t RunHandler(QVObject* object, QVHandler* handler, QVParameter* parameters) {
+    return object->RunHandler(handler, parameters);
+}
+
+uint32_t SendHandlerCall(QVObject* object, uint32_t kind, QVNameRef name, QVParameter* parameters) {
+    uint32_t status = QVMessageSendToFrontScripts(kind, name, parameters);
+    if (!QVMessageStatusTravelsOn(status)) return status;
+    return QVMessageStatusFollow(status, object->HandleMessage(kind, name, parameters, object));
+}
+
+QVObject* GetOwner(QVObject* object) {
+    return object->GetOwner();
+}
+
+bool GetTarget(QVObject*& r_object, uint32_t& r_part_id) {
+    return gQVTarget.Get(r_object, r_part_id);
+}
+
+QVVariable* BehaviorVariable(QVParentScriptUse* use, uint16_t index) {
+    return use != nullptr ? use->GetVariable(index) : nullptr;
+}
+
+void ScriptLocalsChanged(QVObject* object, QVHandlerList* list, const uint32_t* mapping,
+                         uint16_t old_count) {
+    if ((object->GetInternalBits() & kQVObjectInternalBehaviorScript) == 0) return;
+    if (mapping == nullptr)
+        QVParentScriptClearVariables(object);
+    else
+        QVParentScriptRemapVariables(object, list, mapping, old_count);
 }
 
 bool GetProperty(QVExecContext& context, QVObject* object, uint32_t part_id, uint32_t property,
@@ -150,7 +179,7 @@ extern "C" {
 void QVObjectsRegisterCalls(void) {
     gQVObjectCalls = {GetHandle,
                       HandleMessage,
-                      ExecHandler,
+                      RunHandler,
                       &QVEnginePendingActions,
                       QVEngineRunDeferredActions,
                       QVObjectGlobalsReset,
@@ -158,7 +187,14 @@ void QVObjectsRegisterCalls(void) {
                       SetProperty,
                       GetCustomProperty,
                       SetCustomProperty,
-                      GetCustomPropertySetName};
+                      GetCustomPropertySetName,
+                      SendHandlerCall,
+                      QVCommandHookHandlesName,
+                      QVCommandHookExecute,
+                      GetOwner,
+                      GetTarget,
+                      BehaviorVariable,
+                      ScriptLocalsChanged};
     gQVDisplayObjectCalls = {GetHandle,
                              RetainHandle,
                              ReleaseHandle,

@@ -173,10 +173,18 @@ bool QVChunk::ResolveSpecial(QVExecContext& context, QVObjectRef& r_ref, bool re
                 context.Throw(kQVExecErrorChunkObjectReference);
                 return false;
             }
-            // STAND-IN(objects): the base object carries no owner; nothing is above it.
-            r_done = true;
-            return true;
+            r_ref.object = QVExecContext::GetOwnerObject(owned.object);
+            r_ref.part_id = owned.part_id;
+            // An object without an owner has nothing above it.
+            if (r_ref.object == nullptr) {
+                r_done = true;
+                return true;
+            }
+            break;
         }
+        case kQVChunkSourceTarget:
+            if (!gQVObjectCalls.get_target(r_ref.object, r_ref.part_id)) r_ref = QVObjectRef{};
+            break;
         default:
             // STAND-IN(objects): the menu object, the target, the templates, the selected
             // object, the stacks and the fields of the text functions.

@@ -6,6 +6,7 @@
 
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
+#include "engine/script/layer_calls.h"
 #include "engine/script/services.h"
 #include "engine/script/stand_ins.h"
 #include "engine/script/tokenizer.h"
@@ -273,7 +274,7 @@ QVVariable* QVVariableReference::GetVariable(QVExecContext& context) {
         return parameter != nullptr ? parameter->GetVariable() : nullptr;
     }
     if (behaviour_local_ && context.GetBehaviourUse() != nullptr)
-        return context.GetBehaviourUse()->GetScriptLocal(index_);
+        return gQVObjectCalls.behavior_variable(context.GetBehaviourUse(), index_);
     if (variable_ != nullptr) return variable_;
     return handler_ != nullptr ? handler_->GetRunningLocal(index_) : nullptr;
 }

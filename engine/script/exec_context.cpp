@@ -977,3 +977,7 @@ bool QVExecContext::CopyOptionalElementAsArray(QVArrayRef array, QVNameRef key, 
     }
     return ConvertToArray(element, false, r_value);
 }
+
+QVObject* QVExecContext::GetOwnerObject(QVObject* object) {
+    return object != nullptr ? gQVObjectCalls.get_owner(object) : nullptr;
+}

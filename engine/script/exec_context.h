@@ -136,6 +136,8 @@ public:
     // it still runs) the context has none.
     QVObject* GetObject() const { return object_ != nullptr ? object_->Get() : nullptr; }
     void SetObject(QVObject* object);
+    // The object's live owner ("the owner of"), or none.
+    static QVObject* GetOwnerObject(QVObject* object);
     // Not retained; none without an object.
     QVObjectHandle* GetObjectHandle() const { return object_; }
     uint32_t GetObjectTag() const { return object_tag_; }

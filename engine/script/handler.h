@@ -195,6 +195,9 @@ public:
     uint16_t GetEndLine() const { return end_line_; }
     uint16_t GetExecutionDepth() const { return execution_depth_; }
     uint16_t GetDeclaredParameterCount() const { return parameter_count_; }
+    // Where the handler came from, reported with a failure in it (0 for none).
+    uint16_t GetOrigin() const { return origin_; }
+    void SetOrigin(uint16_t origin) { origin_ = origin; }
     QVNameRef GetDeclaredParameterName(uint16_t index) const { return parameters_[index].name; }
     bool IsParameterByReference(uint16_t index) const {
         return (parameters_[index].flags & 1) != 0;
@@ -232,6 +235,7 @@ private:
     uint16_t execution_depth_ = 0;
     uint16_t first_line_ = 0;
     uint16_t end_line_ = 0;
+    uint16_t origin_ = 0;
     QVNameRef name_ = nullptr;
     uint32_t kind_;
     bool is_private_;
@@ -303,6 +307,10 @@ public:
     bool GetScriptGlobalNames(QVStringRef& r_names) const;
     uint16_t GetScriptLocalCount() const { return script_local_count_; }
     QVVariable* GetScriptLocal(uint16_t index) const { return script_locals_[index]; }
+    // The value the script local was declared with, or none.
+    QVValueRef GetScriptLocalInitialValue(uint16_t index) const {
+        return script_local_values_[index];
+    }
     uint16_t GetScriptGlobalCount() const { return script_global_count_; }
     QVVariable* GetScriptGlobal(uint16_t index) const { return script_globals_[index]; }
 
@@ -327,6 +335,9 @@ private:
         uint32_t count = 0;
     };
 
+    // Tells the objects using the script as a behaviour how its script locals moved.
+    void TellScriptLocalUsers(QVObject* object, bool parsed, QVNameRef* old_names,
+                              uint16_t old_count);
     // Places the handler in name order; false, inserting nothing, for a name already there
     // unless that is allowed, or when memory runs out.
     bool Insert(uint32_t kind, QVHandler* handler, bool allow_same_name);

@@ -13,6 +13,10 @@
 #include "engine/script/variable.h"
 #include "foundation/string.h"
 
+void QVHandlerCall::MarkHookCommand() {
+    if (gQVObjectCalls.command_hook_handles(name_)) flags_ |= kHookCommand;
+}
+
 QVHandlerCall::QVHandlerCall(QVNameRef name) : name_(static_cast<QVNameRef>(QVValueRetain(name))) {}
 
 QVHandlerCall::~QVHandlerCall() {
@@ -41,9 +45,21 @@ void QVHandlerCall::Run(QVExecContext& context, uint16_t line, uint16_t column, 
         }
     }
     if (gQVExecCalls.evaluate_parameters(context, parameters_, containers, line, column,
-                                         is_function))
+                                         is_function)) {
         gQVExecCalls.send_message(context, handler_, parameters_, name_, line, column,
                                   (flags_ & kProvided) != 0, is_function);
+        // A built-in command set takes only what no handler on the path took, not even one
+        // that passed.
+        uint32_t status = context.GetStatus();
+        uint32_t hook_status;
+        if ((flags_ & kHookCommand) != 0 &&
+            (status == kQVExecStatusNotHandled || status == kQVExecStatusNotFound) &&
+            gQVObjectCalls.command_hook_execute(name_, parameters_, hook_status))
+            context.SetStatus(hook_status == kQVExecStatusPass ||
+                                      hook_status == kQVExecStatusExitHandler
+                                  ? uint32_t(kQVExecStatusNormal)
+                                  : hook_status);
+    }
     QVParameterListClearValues(parameters_);
     delete[] containers;
 }
@@ -57,6 +73,7 @@ uint32_t QVHandlerCallStatement::Parse(QVTokenizer& tokenizer) {
         return 0;
     }
     call_.Prepare();
+    call_.MarkHookCommand();
     return 1;
 }
 

@@ -35,6 +35,8 @@ public:
     // Counts the parameters that refer to variables and asks the loaded providers whether
     // they answer the name.
     void Prepare();
+    // Remembers whether a built-in command set answers the name (asked once, when parsed).
+    void MarkHookCommand();
     // Finds the handler (once), evaluates the parameters and sends the call; the status is
     // left in the context.
     void Run(QVExecContext& context, uint16_t line, uint16_t column, bool is_function);
@@ -47,6 +49,7 @@ private:
     enum : uint8_t {
         kLookedUp = 1,
         kProvided = 2,
+        kHookCommand = 4,
     };
 
     QVNameRef name_;

@@ -11,6 +11,7 @@
 #include "engine/script/expression.h"
 #include "engine/script/handler.h"
 #include "engine/script/keywords.h"
+#include "engine/script/layer_calls.h"
 #include "engine/script/object_handle.h"
 #include "engine/script/script_arrays.h"
 #include "engine/script/tokenizer.h"
@@ -133,6 +134,18 @@ bool QVHandlerList::Parse(QVObject* object, QVDataRef script) {
     QVTokenizer tokenizer;
     if (!tokenizer.InitWithData(script, object, this)) return false;
 
+    // The old script locals by name, for the objects that use this script as a behaviour and
+    // keep locals of their own.
+    QVNameRef* old_names = nullptr;
+    uint16_t old_count = script_local_count_;
+    if (old_count > 0) {
+        void* block;
+        if (!QVMemoryAllocate(old_count * sizeof(QVNameRef), block)) return false;
+        old_names = static_cast<QVNameRef*>(block);
+        for (uint16_t i = 0; i < old_count; ++i)
+            old_names[i] = QVValueRetain(script_locals_[i]->GetName());
+    }
+
     // Script locals declared again take over their old values.
     DeletePreservedLocals();
     if (gQVPreserveVariables && script_local_count_ > 0) {
@@ -217,7 +230,29 @@ bool QVHandlerList::Parse(QVObject* object, QVDataRef script) {
     DeletePreservedLocals();
     QVMemoryDeallocate(gQVLocalMapping);
     gQVLocalMapping = nullptr;
+    TellScriptLocalUsers(object, parsed, old_names, old_count);
     return parsed;
+}
+
+void QVHandlerList::TellScriptLocalUsers(QVObject* object, bool parsed, QVNameRef* old_names,
+                                         uint16_t old_count) {
+    uint32_t* mapping = nullptr;
+    void* block;
+    if (parsed && old_count > 0 && QVMemoryAllocate(old_count * sizeof(uint32_t), block)) {
+        mapping = static_cast<uint32_t*>(block);
+        for (uint16_t i = 0; i < old_count; ++i) {
+            mapping[i] = 0xFFFFFFFF;
+            for (uint16_t j = 0; j < script_local_count_ && mapping[i] == 0xFFFFFFFF; ++j)
+                if (QVNameIsEqualToCaseless(script_locals_[j]->GetName(), old_names[i]))
+                    mapping[i] = j;
+        }
+    }
+    // Without a mapping (a failed compile, or no memory for it) the users start afresh.
+    if (object != nullptr) gQVObjectCalls.script_locals_changed(object, this, mapping, old_count);
+    QVMemoryDeallocate(mapping);
+    for (uint16_t i = 0; i < old_count; ++i)
+        QVValueRelease(old_names[i]);
+    QVMemoryDeallocate(old_names);
 }
 
 // The arrays stay sorted as handlers arrive, so a script of many handlers neither searches
@@ -333,7 +368,11 @@ uint32_t QVHandlerList::FindVariable(QVNameRef name, bool skip_own_name_locals,
     if (variable == nullptr) return kQVHandlerNotFound;
     QVVariableReference* reference = variable->CreateReference();
     if (reference == nullptr) return 0;
-    if (script_local) reference->SetSlot(nullptr, index);
+    if (script_local) {
+        reference->SetSlot(nullptr, index);
+        // Run as a behaviour, the script's locals are those of the object using it.
+        reference->SetBehaviourLocal(true);
+    }
     r_reference = reference;
     return kQVHandlerFound;
 }
@@ -373,6 +412,7 @@ uint32_t QVHandlerList::NewScriptLocal(QVNameRef name, QVValueRef initial_value,
     QVVariableReference* reference = variable->CreateReference();
     if (reference == nullptr) return 0;
     reference->SetSlot(nullptr, index);
+    reference->SetBehaviourLocal(true);
     r_reference = reference;
     return kQVHandlerFound;
 }

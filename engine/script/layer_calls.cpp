@@ -131,17 +131,58 @@ QVObject* NoCard(QVObject*, uint32_t) {
     return nullptr;
 }
 
+uint32_t NoHandlerCall(QVObject*, uint32_t, QVNameRef, QVParameter*) {
+    return kQVExecStatusNotHandled;
+}
+
+bool NoHook(QVNameRef) {
+    return false;
+}
+
+bool NoHookRun(QVNameRef, QVParameter*, uint32_t&) {
+    return false;
+}
+
+QVObject* NoOwner(QVObject*) {
+    return nullptr;
+}
+
+bool NoTarget(QVObject*&, uint32_t&) {
+    return false;
+}
+
+QVVariable* NoBehaviorVariable(QVParentScriptUse*, uint16_t) {
+    return nullptr;
+}
+
+void NoScriptLocalUsers(QVObject*, QVHandlerList*, const uint32_t*, uint16_t) {}
+
+bool NoScript(QVObject*, QVObject*, QVDataRef&) {
+    return false;
+}
+
+// Without stacks every object is in the browse tool.
+uint32_t BrowseTool(QVObject*, QVObject*) {
+    return 1;
+}
+
+QVObject* NoStack(QVObject*, QVNameRef) {
+    return nullptr;
+}
+
 constexpr QVSyntaxCalls kNoSyntax = {NoStatement, NoExpression, NoExpression};
 constexpr QVExecCalls kNoExec = {NoHandler,  NoParameters, NotSent,
                                  NoProvider, NoProperty,   NoModifiedFunction};
-constexpr QVObjectCalls kNoObjects = {NoHandle,         NotHandled,       NotRun,
-                                      &kNothingPending, RunNothing,       ResetNothing,
-                                      NoObjectProperty, NoObjectProperty, NoCustomProperty,
-                                      NoCustomProperty, NoSetName};
-constexpr QVStackCalls kNoStacks = {NoStackAnswer,   NoFileName,      NoStackAnswer,   NoObjectId,
-                                    NoStackAnswer,   NoControlChange, NoControlChange, NoCardAdded,
-                                    NoControlChange, NoControl,       NoObject,        NoObjectId,
-                                    NoIdUsed,        NoCard};
+constexpr QVObjectCalls kNoObjects = {NoHandle,         NotHandled,         NotRun,
+                                      &kNothingPending, RunNothing,         ResetNothing,
+                                      NoObjectProperty, NoObjectProperty,   NoCustomProperty,
+                                      NoCustomProperty, NoSetName,          NoHandlerCall,
+                                      NoHook,           NoHookRun,          NoOwner,
+                                      NoTarget,         NoBehaviorVariable, NoScriptLocalUsers};
+constexpr QVStackCalls kNoStacks = {
+    NoStackAnswer,   NoFileName,  NoStackAnswer,   NoObjectId, NoStackAnswer, NoControlChange,
+    NoControlChange, NoCardAdded, NoControlChange, NoControl,  NoObject,      NoObjectId,
+    NoIdUsed,        NoCard,      NoScript,        BrowseTool, NoStack};
 constexpr QVTextCalls kNoText = {NothingFound};
 constexpr QVControlCalls kNoControls = {NoObject,     NoControlChange, NoInsertion,
                                         NoRemoval,    NoRect,          NoGroupMessages,

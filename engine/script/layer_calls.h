@@ -22,9 +22,12 @@ class QVExpression;
 class QVHandler;
 class QVObject;
 class QVObjectHandle;
+class QVHandlerList;
 class QVParameter;
+class QVParentScriptUse;
 class QVStatement;
 struct QVExecValue;
+class QVVariable;
 struct QVPropertyEntry;
 
 // Filled by the syntax layer: the factories the handler, statement and expression parsers make
@@ -93,6 +96,24 @@ struct QVObjectCalls {
                                 QVNameRef property, QVProperListRef key_path, QVExecValue& x_value);
     // The name of the object's current custom property set (not retained).
     QVNameRef (*get_custom_property_set_name)(QVObject* object);
+    // Offers a script's own handler call to the front scripts, then along the path of the
+    // running object: the status of the path.
+    uint32_t (*send_handler_call)(QVObject* object, uint32_t kind, QVNameRef name,
+                                  QVParameter* parameters);
+    // Whether a built-in command set answers the command, and running it there: false when
+    // none ran it.
+    bool (*command_hook_handles)(QVNameRef name);
+    bool (*command_hook_execute)(QVNameRef name, QVParameter* parameters, uint32_t& r_status);
+    // The object's live owner, or none.
+    QVObject* (*get_owner)(QVObject* object);
+    // The message target and the card meant; false when there is none.
+    bool (*get_target)(QVObject*& r_object, uint32_t& r_part_id);
+    // The script local of a behaviour's script for the object using it, or none.
+    QVVariable* (*behavior_variable)(QVParentScriptUse* use, uint16_t index);
+    // The object's script was compiled again: the mapping gives each old script local its new
+    // index (0xFFFFFFFF when it went); none when the script did not compile.
+    void (*script_locals_changed)(QVObject* object, QVHandlerList* list, const uint32_t* mapping,
+                                  uint16_t old_count);
 };
 
 // Filled by the stacks layer: what the object model asks of an object that is a stack.
@@ -127,6 +148,13 @@ struct QVStackCalls {
     bool (*claim_object_id)(QVObject* stack, uint32_t id);
     // The stack's card of that id, or none.
     QVObject* (*find_card_by_id)(QVObject* stack, uint32_t id);
+    // The object's script as UTF-16 data ending in a zero unit (a protected stack gives hidden
+    // scripts this way); false when the stack gives none.
+    bool (*copy_object_script)(QVObject* stack, QVObject* object, QVDataRef& r_script);
+    // The tool in effect for the object in the stack (1 is the browse tool).
+    uint32_t (*get_effective_tool)(QVObject* stack, QVObject* object);
+    // The stack of that name found from the stack (its family, the open stacks, the disk).
+    QVObject* (*find_stack_by_name)(QVObject* stack, QVNameRef name);
 };
 
 // Filled by the text layer: what the object model and the stacks ask of a field.

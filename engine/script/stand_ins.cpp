@@ -16,13 +16,6 @@
 #include "foundation/string.h"
 #include "foundation/system/system.h"
 
-// ---- Behaviour uses ------------------------------------------------------------------------
-
-// STAND-IN(objects): behaviours come with the object model; a use holds no script locals.
-QVVariable* QVParentScriptUse::GetScriptLocal(uint16_t) {
-    return nullptr;
-}
-
 // ---- The debugger ---------------------------------------------------------------------------
 
 // STAND-IN(debugger): no debugger watches, traces or takes errors; the observers let a host

@@ -23,13 +23,6 @@ class QVObjectHandle;
 class QVVariable;
 class QVVariableReference;
 
-// An object's use of a behaviour script.
-class QVParentScriptUse {
-public:
-    // None.
-    QVVariable* GetScriptLocal(uint16_t index);
-};
-
 // One watched variable of the debugger; any field may be missing.
 struct QVWatchedVariable {
     QVObjectHandle* object;

@@ -95,15 +95,31 @@ QVObject* FindCardById(QVObject* object, uint32_t id) {
     return stack != nullptr ? stack->FindCardById(id) : nullptr;
 }
 
+bool CopyObjectScript(QVObject* object, QVObject* scripted, QVDataRef& r_script) {
+    QVStack* stack = AsStack(object);
+    return stack != nullptr && stack->GetObjectScriptData(scripted, r_script);
+}
+
+uint32_t GetEffectiveTool(QVObject* object, QVObject* target) {
+    QVStack* stack = AsStack(object);
+    return stack != nullptr ? stack->GetEffectiveTool(target) : 1;
+}
+
+QVObject* FindStackByName(QVObject* object, QVNameRef name) {
+    QVStack* stack = AsStack(object);
+    return stack != nullptr ? stack->FindStackByName(name) : QVStackFindOpenStackByName(name);
+}
+
 }  // namespace
 
 extern "C" {
 
 void QVStacksRegisterCalls(void) {
     gQVStackCalls = {
-        UsesHCAddressing, CopyFileName,  IsMainStack,   AllocateObjectId, ShowsInvisibleObjects,
-        AppendControl,    RemoveControl, AddCard,       RemoveCard,       FindControlById,
-        GetCurrentCard,   GetMode,       ClaimObjectId, FindCardById};
+        UsesHCAddressing, CopyFileName,   IsMainStack,   AllocateObjectId, ShowsInvisibleObjects,
+        AppendControl,    RemoveControl,  AddCard,       RemoveCard,       FindControlById,
+        GetCurrentCard,   GetMode,        ClaimObjectId, FindCardById,     CopyObjectScript,
+        GetEffectiveTool, FindStackByName};
 }
 
 }  // extern "C"

@@ -8,6 +8,11 @@
 
 class QVCard;
 class QVControl;
+class QVExternalRegistry;
+class QVStack;
+
+// The open stack of that name: each main stack or a substack of its family.
+QVStack* QVStackFindOpenStackByName(QVNameRef name);
 
 // Stack flags.
 enum : uint32_t {
@@ -101,6 +106,10 @@ public:
     bool IsDeletable() override;
     uint32_t GetThemeControlType() const override;
     uint32_t GetThemeControlPart() const override;
+    // Its own script and the externals attached to it, then its main stack (a main stack goes
+    // straight to the dispatcher), or the dynamic-path card's path.
+    uint32_t HandleMessage(uint32_t kind, QVNameRef name, QVParameter* parameters,
+                           QVObject* passing) override;
 
     // ---- Stack operations, in slot order ----
     virtual bool IsWindowOpaque() const;
@@ -142,6 +151,12 @@ public:
     bool IsMainStack() const;
     // The main stack of the stack's family.
     QVStack* GetMainStack();
+    // This stack's family, then the open stacks.
+    QVStack* FindStackByName(QVNameRef name);
+    QVStack* FindStackByString(QVStringRef text);
+    // The tool in effect for the object: help always, browse in a stack not open as an
+    // editable window, the pointer only for what can be selected.
+    uint32_t GetEffectiveTool(QVObject* object);
 
     // ---- Observers ----
     // False only when memory runs out; a pair already registered stays once.
@@ -154,6 +169,7 @@ public:
     // Stands for the display's window record (tests and the window layer set it).
     void SetWindow(void* window) { window_ = window; }
     bool HasExternals() const { return externals_registry_ != nullptr; }
+    QVExternalRegistry* GetExternalRegistry() const { return externals_registry_; }
     void SetIdleCallback(QVStackIdleCallback callback);
     void CallIdleCallback();
 
@@ -258,7 +274,7 @@ private:
     QVNameRef menubar_ = nullptr;
     QVStackIdleCallback idle_callback_ = nullptr;
     QVObjectHandle* parent_stack_ = nullptr;
-    void* externals_registry_ = nullptr;
+    QVExternalRegistry* externals_registry_ = nullptr;
     int32_t scroll_ = 0;
     uint32_t show_invisibles_ = 0;
     bool script_only_ = false;

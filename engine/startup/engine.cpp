@@ -15,6 +15,8 @@
 #include "engine/objects/event_queue.h"
 #include "engine/objects/font_table.h"
 #include "engine/objects/globals.h"
+#include "engine/objects/message_path.h"
+#include "engine/objects/parent_script.h"
 #include "engine/objects/register_calls.h"
 #include "engine/platform/display.h"
 #include "engine/script/engine_names.h"
@@ -100,6 +102,9 @@ void QVEngineClose(void) {
     gQVDisplay = nullptr;
     QVDeletionPoolFinalize();
     QVFontTableFinalize();
+    QVMessagePurgeRemovedScripts();
+    QVMessagePathReset();
+    QVParentScriptTableFree();
     QVObjectGlobalsReset();
     QVRegexCacheClear();
     QVVariableDeleteGlobals();

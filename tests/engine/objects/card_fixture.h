@@ -49,7 +49,12 @@ public:
         if (log != nullptr) log->push_back(text + " " + std::to_string(GetId()));
         return text == failing ? kQVExecStatusError : kQVExecStatusNormal;
     }
-    void HandleGroupMessages() { handler_presence_ = 16 | 32 | 128; }
+    // A script with the handlers whose presence bits the card asks for.
+    void HandleGroupMessages() {
+        SetScriptString(
+            QVSTR("on preOpenControl\nend preOpenControl\non openControl\n"
+                  "end openControl\non closeControl\nend closeControl\n"));
+    }
 
     std::vector<std::string>* log = nullptr;
     std::string failing;

@@ -233,7 +233,7 @@ public:
         QVHandler* handler;
         if (script->FindHandler(kind, name, handler) != kQVExecStatusNormal || handler->IsPrivate())
             return kQVExecStatusNotHandled;
-        return ExecHandler(handler, parameters);
+        return RunHandler(handler, parameters);
     }
 
     QVHandlerList* script = nullptr;

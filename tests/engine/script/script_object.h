@@ -37,7 +37,7 @@ public:
         QVHandler* handler;
         if (handlers.FindHandler(kind, name, handler) == kQVExecStatusNormal &&
             !handler->IsPrivate())
-            status = ExecHandler(handler, parameters);
+            status = RunHandler(handler, parameters);
         if (passing != nullptr && owner_ != nullptr &&
             (status == kQVExecStatusPass || status == kQVExecStatusNotHandled)) {
             uint32_t owner_status = owner_->HandleMessage(kind, name, parameters, passing);

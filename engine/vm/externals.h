@@ -1,0 +1,45 @@
+// The externals a stack or the engine loads, and the builder extensions: both answer messages
+// that reach them at the end of a stage of the message path. Neither can be loaded yet.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/value.h"
+
+class QVObject;
+class QVParameter;
+
+// Answers a message in place of a loaded external or extension (a host's or a test's own);
+// the status of a handler, or 10.
+typedef uint32_t (*QVMessageAnswerer)(QVObject* object, uint32_t kind, QVNameRef name,
+                                      QVParameter* parameters);
+
+class QVExternalRegistry {
+public:
+    QVExternalRegistry() = default;
+    ~QVExternalRegistry() = default;
+    QVExternalRegistry(const QVExternalRegistry&) = delete;
+    QVExternalRegistry& operator=(const QVExternalRegistry&) = delete;
+
+    // Loads the external library of that name and adds its handlers; false when it cannot.
+    bool Load(QVStringRef name);
+    bool IsEmpty() const { return answerer_ == nullptr; }
+    // Offers the message to the loaded externals: their status, 10 when none has a handler.
+    uint32_t Handle(QVObject* object, uint32_t kind, QVNameRef name, QVParameter* parameters);
+
+    void SetAnswerer(QVMessageAnswerer answerer) { answerer_ = answerer; }
+
+private:
+    QVMessageAnswerer answerer_ = nullptr;
+};
+
+extern "C" {
+
+// Answers in place of the builder extensions while set (none by default).
+extern QVMessageAnswerer gQVExtensionsAnswerer;
+
+// Offers a message to the builder extensions by name: 1 handled, 0 failed, 10 when none has a
+// handler.
+uint32_t QVExtensionsHandleMessage(QVNameRef name, QVParameter* parameters);
+
+}  // extern "C"

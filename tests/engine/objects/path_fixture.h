@@ -1,0 +1,130 @@
+// A small tree of objects for message-path tests: a root standing for the dispatcher (it offers
+// what reaches it to the end of the path), a main stack, a card, a group and a button, with
+// scripts that log into the global gLog, and a fake stack layer that finds stacks by name and
+// controls by id among the fixture's objects.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/objects/globals.h"
+#include "engine/objects/message_path.h"
+#include "engine/objects/parent_script.h"
+#include "engine/platform/display.h"
+#include "engine/script/error_list.h"
+#include "engine/script/handler.h"
+#include "engine/script/variable.h"
+#include "engine/vm/externals.h"
+#include "foundation/auto_ref.h"
+#include "tests/engine/objects/object_fixture.h"
+
+// A handler of the message that logs the word, then passes when asked.
+inline std::string LogHandler(const char* message, const char* word, bool pass = false,
+                              const char* kind = "on") {
+    std::string text =
+        std::string(kind) + " " + message + "\n  global gLog\n  put \"" + word + " \" after gLog\n";
+    if (pass) text += std::string("  pass ") + message + "\n";
+    return text + "end " + message + "\n";
+}
+
+class RootObject : public KindObject {
+public:
+    RootObject() : KindObject(kQVObjectKindBase, "dispatch") {}
+    uint32_t HandleMessage(uint32_t kind, QVNameRef name, QVParameter* parameters,
+                           QVObject*) override {
+        return QVMessageSendAtPathEnd(&externals, kind, name, parameters, first_stack);
+    }
+
+    QVExternalRegistry externals;
+    QVObject* first_stack = nullptr;
+};
+
+class PathTest : public ObjectModelTest {
+protected:
+    void SetUp() override {
+        ObjectModelTest::SetUp();
+        s_objects = &objects_;
+        // The fixture's stacks are plain objects: scripts come from the objects themselves, and
+        // every object is in the browse tool.
+        gQVStackCalls.copy_object_script = [](QVObject*, QVObject*, QVDataRef&) { return false; };
+        gQVStackCalls.get_effective_tool = [](QVObject*, QVObject*) { return uint32_t(1); };
+        gQVStackCalls.get_current_card = [](QVObject*) -> QVObject* { return nullptr; };
+        gQVStackCalls.find_stack_by_name = [](QVObject*, QVNameRef name) -> QVObject* {
+            for (KindObject* object : *s_objects)
+                if (object->GetType() == kQVObjectKindStack && object->HasName(name)) return object;
+            return nullptr;
+        };
+        gQVStackCalls.find_control_by_id = [](QVObject* stack, uint32_t kind, uint32_t id,
+                                              bool) -> QVObject* {
+            for (KindObject* object : *s_objects) {
+                QVObjectHandle* handle = object->GetStackHandle();
+                bool in_stack = handle != nullptr && handle->Get() == stack;
+                if (handle != nullptr) handle->Release();
+                if (in_stack && object->GetId() == id && object->GetType() == kind) return object;
+            }
+            return nullptr;
+        };
+        root_ = std::make_unique<RootObject>();
+        stack_ = Make(kQVObjectKindStack, "Main", 0, root_.get());
+        stack_->main_stack = true;
+        root_->first_stack = stack_;
+        card_ = Make(kQVObjectKindCard, "One", 1002, stack_);
+        group_ = Make(kQVObjectKindGroup, "Grp", 1003, card_);
+        button_ = Make(kQVObjectKindButton, "Go", 1004, group_);
+    }
+    void TearDown() override {
+        // Objects go while the engine is open.
+        for (size_t i = owned_.size(); i-- > 0;)
+            owned_[i].reset();
+        root_.reset();
+        gQVExtensionsAnswerer = nullptr;
+        ObjectModelTest::TearDown();
+    }
+
+    KindObject* Make(uint32_t kind, const char* name, uint32_t id, KindObject* owner) {
+        owned_.push_back(std::make_unique<KindObject>(kind, name, id, owner));
+        objects_.push_back(owned_.back().get());
+        return owned_.back().get();
+    }
+    // Deletes an object now, as a stack's destructor deletes its controls.
+    void Destroy(KindObject* object) {
+        for (auto& owned : owned_)
+            if (owned.get() == object) owned.reset();
+        std::erase(objects_, object);
+    }
+
+    static void SetScript(QVObject* object, const std::string& script) {
+        QVAutoStringRef text;
+        ASSERT_TRUE(QVStringCreateWithCString(script.c_str(), text.Out()));
+        object->SetScriptString(text);
+    }
+
+    static std::string Log() {
+        QVVariable* log;
+        if (!QVVariableEnsureGlobal(QVNAME("gLog"), log)) return "?";
+        QVValueRef value = log->GetValueRef();
+        if (value == nullptr || QVValueGetTypeCode(value) != kQVValueTypeCodeString) return "";
+        return Text(static_cast<QVStringRef>(value));
+    }
+    static void ClearLog() {
+        QVVariable* log;
+        if (QVVariableEnsureGlobal(QVNAME("gLog"), log)) log->ClearValue();
+    }
+    static std::string ExecErrors() {
+        QVAutoStringRef text;
+        if (!gQVExecErrors->CopyText(text.Out())) return "?";
+        return Text(text);
+    }
+
+    static std::vector<KindObject*>* s_objects;
+    std::unique_ptr<RootObject> root_;
+    std::vector<std::unique_ptr<KindObject>> owned_;
+    std::vector<KindObject*> objects_;
+    KindObject* stack_ = nullptr;
+    KindObject* card_ = nullptr;
+    KindObject* group_ = nullptr;
+    KindObject* button_ = nullptr;
+};
+
+inline std::vector<KindObject*>* PathTest::s_objects = nullptr;
