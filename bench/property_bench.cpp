@@ -104,7 +104,7 @@ void SetTenThousandCustomKeys(benchmark::State& state) {
         std::vector<QVNameRef> names(10000);
         for (size_t i = 0; i < names.size(); ++i) {
             char text[16];
-            int length = std::snprintf(text, sizeof text, "uKey%zu", i);
+            int length = std::snprintf(text, sizeof text, "uKey%u", unsigned(i));
             QVNameCreateWithNativeChars(text, size_t(length), names[i]);
         }
         QVExecContext context;
