@@ -147,7 +147,7 @@ const QVExecEnumEntry kControlType[] = {
     {"richtext", 16, 0},
     {"tooltip", 20, 0},
 };
-const char* const kInkNames[] = {
+constexpr const char* kInkNames[] = {
     "clear",
     "srcAnd",
     "srcAndReverse",
