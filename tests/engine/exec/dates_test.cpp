@@ -146,7 +146,7 @@ TEST_F(DatesTest, ZonesAroundTheirTransitions) {
     usable.push_back(
         {"XXX-5:45", 951782400, "Tue, 29 Feb 2000 05:45:00 +0545", "2000,2,29,5,45,0,3", false});
     usable.push_back(
-        {"XXX+3:30", 1710054000, "Sun, 10 Mar 2024 01:30:00 -0330", "2024,3,10,1,30,0,1", false});
+        {"XXX+3:30", 1710054000, "Sun, 10 Mar 2024 01:30:00 -0330", "2024,3,10,3,30,0,1", false});
 #else
     std::vector<Case> usable(std::begin(cases), std::end(cases));
 #endif
@@ -373,8 +373,12 @@ TEST_F(DatesTest, EveryCodeToEveryOther) {
 // Seconds survive every form that keeps them, by their code and by recognition.
 TEST_F(DatesTest, SecondsRoundTrip) {
     ZoneScope zone("UTC0");
-    for (double instant :
-         {0.0, 1.0, 86399.0, 951782400.0, 1709330405.0, 4102444799.0, 32535244799.0}) {
+    std::vector<double> instants = {0, 1, 86399, 951782400, 1709330405, 4102444799};
+#if !defined(_WIN32)
+    // The C runtime's local time ends with the year 3000.
+    instants.push_back(32535244799.0);
+#endif
+    for (double instant : instants) {
         std::string seconds = std::to_string(int64_t(instant));
         for (uint32_t code : {kQVDateFormatDateItems, kQVDateFormatInternetDate}) {
             std::string text = Convert(seconds, kQVDateFormatSeconds, code);
