@@ -8,6 +8,8 @@
 #include "engine/controls/group.h"
 #include "engine/objects/card.h"
 #include "engine/objects/dispatcher.h"
+#include "engine/objects/message_path.h"
+#include "engine/objects/object_pointer.h"
 #include "engine/stacks/stack.h"
 #include "engine/text/field.h"
 #include "foundation/auto_ref.h"
@@ -59,7 +61,9 @@ bool ParseDeclaration(const std::u16string& line, Declaration& r_declaration,
             at += 1;
             continue;
         }
-        size_t end = line.find(u' ', at);
+        // A quoted argument (the name of a behaviour) may hold blanks.
+        size_t end = line[at] == u'"' ? line.find(u'"', at + 1) : line.find(u' ', at);
+        if (end != std::u16string::npos && line[at] == u'"') end += 1;
         if (end == std::u16string::npos) end = line.size();
         if (end == closing + 1 || line[closing + 1] != u' ') {
             r_error = "attributes follow the name after a blank";
@@ -70,6 +74,18 @@ bool ParseDeclaration(const std::u16string& line, Declaration& r_declaration,
     }
     return true;
 }
+
+// What the attribute words of a declaration ask for.
+struct Attributes {
+    bool background = false;
+    bool hc_addressing = false;
+    bool library = false;
+    bool disabled = false;
+    bool front = false;
+    bool back = false;
+    bool has_behavior = false;
+    std::u16string behavior;
+};
 
 // One object of the outline and the depth it was declared at.
 struct Level {
@@ -113,6 +129,30 @@ public:
         for (QVStack* stack : stacks_)
             if (stack->GetCards() != nullptr)
                 stack->SetCurrentCard(stack->GetCards(), false, false);
+        // Behaviours are set and resolved once everything exists, as a loaded stack's are.
+        for (const Pending& pending : behaviors_) {
+            QVObject* target = FindButtonOrStack(pending.name);
+            if (target == nullptr) {
+                r_error = "no button or stack \"" + Narrow(pending.name) + "\" for a behavior";
+                return false;
+            }
+            QVStack* stack = StackOf(target);
+            bool is_stack = target->GetType() == kQVObjectKindStack;
+            if (!pending.object->SetBehaviorReference(is_stack ? 0 : target->GetId(),
+                                                      stack->GetName()) ||
+                !pending.object->ResolveBehavior())
+                return OutOfMemory(r_error);
+        }
+        for (const Pending& pending : inserted_)
+            if (!QVMessagePathInsertScript(pending.object, pending.front)) {
+                r_error = "the script of a front or back object does not compile";
+                return false;
+            }
+        for (QVStack* library : libraries_)
+            if (!QVLibraryStacksStart(library)) {
+                r_error = "a library stack did not start";
+                return false;
+            }
         return true;
     }
 
@@ -147,16 +187,53 @@ private:
             return false;
         }
         const std::u16string& kind = declaration.kind;
-        uint32_t parent_kind = parent != nullptr ? parent->GetType() : 0;
-        for (const std::u16string& attribute : declaration.attributes) {
-            bool known = (attribute == u"background" && kind == u"group") ||
-                         (attribute == u"hcaddressing" && kind == u"stack");
+        bool is_control = kind == u"group" || kind == u"button" || kind == u"field";
+        Attributes attributes;
+        for (size_t i = 0; i < declaration.attributes.size(); ++i) {
+            const std::u16string& attribute = declaration.attributes[i];
+            bool known = true;
+            if (attribute == u"background" && kind == u"group")
+                attributes.background = true;
+            else if (attribute == u"hcaddressing" && kind == u"stack")
+                attributes.hc_addressing = true;
+            else if (attribute == u"library" && kind == u"stack" && declaration.depth == 1)
+                attributes.library = true;
+            else if (attribute == u"disabled" && is_control)
+                attributes.disabled = true;
+            else if ((attribute == u"front" || attribute == u"back") && kind != u"place")
+                (attribute == u"front" ? attributes.front : attributes.back) = true;
+            else if (attribute == u"behavior" && kind != u"place") {
+                const std::u16string* quoted = i + 1 < declaration.attributes.size()
+                                                   ? &declaration.attributes[i + 1]
+                                                   : nullptr;
+                if (quoted == nullptr || quoted->size() < 2 || quoted->front() != u'"' ||
+                    quoted->back() != u'"') {
+                    r_error = "behavior is followed by a name in double quotes";
+                    return false;
+                }
+                attributes.behavior = quoted->substr(1, quoted->size() - 2);
+                attributes.has_behavior = true;
+                ++i;
+            } else
+                known = false;
             if (!known) {
                 r_error = "a " + Narrow(kind) + " takes no attribute \"" + Narrow(attribute) + "\"";
                 return false;
             }
         }
-        if (kind == u"stack") return DeclareStack(declaration, parent, name, r_made, r_error);
+        if (!DeclareObject(declaration, parent, name, name_text, attributes, r_made, r_error))
+            return false;
+        if (r_made != nullptr) Remember(r_made, attributes);
+        return true;
+    }
+
+    bool DeclareObject(const Declaration& declaration, QVObject* parent, QVNameRef name,
+                       QVStringRef name_text, const Attributes& attributes, QVObject*& r_made,
+                       std::string& r_error) {
+        const std::u16string& kind = declaration.kind;
+        uint32_t parent_kind = parent != nullptr ? parent->GetType() : 0;
+        if (kind == u"stack")
+            return DeclareStack(declaration, parent, name, attributes, r_made, r_error);
         if (kind == u"card") {
             if (parent_kind != kQVObjectKindStack) {
                 r_error = "a card is one level below its stack";
@@ -207,8 +284,8 @@ private:
             return false;
         }
         control->SetName(name);
-        if (!declaration.attributes.empty())
-            control->SetFlags(false, kQVObjectFlagNoBackgroundBehavior);
+        if (attributes.background) control->SetFlags(false, kQVObjectFlagNoBackgroundBehavior);
+        if (attributes.disabled) control->SetFlags(true, kQVObjectFlagDisabled);
         QVStack* stack = StackOf(parent);
         control->SetId(stack->AllocateObjectId());
         if (parent_kind == kQVObjectKindGroup) {
@@ -226,7 +303,7 @@ private:
     }
 
     bool DeclareStack(const Declaration& declaration, QVObject* parent, QVNameRef name,
-                      QVObject*& r_made, std::string& r_error) {
+                      const Attributes& attributes, QVObject*& r_made, std::string& r_error) {
         QVDispatcher* dispatcher = QVDispatcherGet();
         bool main = declaration.depth == 1;
         if (!main && (parent == nullptr || parent->GetType() != kQVObjectKindStack ||
@@ -237,7 +314,7 @@ private:
         QVStack* stack;
         if (!QVStackCreate(stack)) return OutOfMemory(r_error);
         stack->SetName(name);
-        if (!declaration.attributes.empty()) stack->SetFlags(true, kQVStackFlagHCAddressing);
+        if (attributes.hc_addressing) stack->SetFlags(true, kQVStackFlagHCAddressing);
         if (main) {
             QVObject* first = dispatcher->GetStacks();
             stack->SetOwner(first != nullptr ? first : dispatcher);
@@ -250,13 +327,44 @@ private:
         return true;
     }
 
+    // Behaviours, front and back scripts and libraries are taken up after the whole outline.
+    void Remember(QVObject* object, const Attributes& attributes) {
+        uint32_t type = object->GetType();
+        if (type == kQVObjectKindButton || type == kQVObjectKindStack) named_.push_back(object);
+        if (attributes.has_behavior) behaviors_.push_back({object, attributes.behavior, false});
+        if (attributes.front) inserted_.push_back({object, u"", true});
+        if (attributes.back) inserted_.push_back({object, u"", false});
+        if (attributes.library) libraries_.push_back(static_cast<QVStack*>(object));
+    }
+
+    QVObject* FindButtonOrStack(const std::u16string& name) const {
+        for (QVObject* object : named_) {
+            QVAutoStringRef text;
+            QVAutoNameRef key;
+            if (QVStringCreateWithChars(name.data(), name.size(), text.Out()) &&
+                QVNameCreate(text, key.Out()) && object->HasName(key))
+                return object;
+        }
+        return nullptr;
+    }
+
     static bool OutOfMemory(std::string& r_error) {
         r_error = "out of memory";
         return false;
     }
 
+    struct Pending {
+        QVObject* object;
+        std::u16string name;
+        bool front;
+    };
+
     std::vector<Level> levels_;
     std::vector<QVStack*> stacks_;
+    std::vector<QVObject*> named_;
+    std::vector<Pending> behaviors_;
+    std::vector<Pending> inserted_;
+    std::vector<QVStack*> libraries_;
     QVObject* last_ = nullptr;
     std::u16string script_;
     bool has_script_ = false;
@@ -309,6 +417,48 @@ bool PrintStack(QVStack* stack, void (*print)(QVStringRef line)) {
     return true;
 }
 
+// Each object of a ring (none for an empty one) until the visit answers false.
+template <typename Node, typename Visit>
+Node* FindInRing(Node* head, Visit visit) {
+    if (head == nullptr) return nullptr;
+    Node* node = head;
+    do {
+        if (visit(node)) return node;
+        node = static_cast<Node*>(node->next);
+    } while (node != head);
+    return nullptr;
+}
+
+QVObject* FindMainStack(QVDispatcher* dispatcher, QVNameRef name) {
+    if (dispatcher == nullptr) return nullptr;
+    return FindInRing(dispatcher->GetStacks(),
+                      [&](QVObject* stack) { return stack->HasName(name); });
+}
+
+// A stack's substack or card, a card's control, a group's child, by name.
+QVObject* FindChild(QVObject* parent, QVNameRef name) {
+    auto named = [&](QVObject* object) { return object->HasName(name); };
+    switch (parent->GetType()) {
+        case kQVObjectKindStack: {
+            auto stack = static_cast<QVStack*>(parent);
+            if (QVObject* substack = FindInRing(stack->GetSubstacks(), named)) return substack;
+            return FindInRing(stack->GetCards(), named);
+        }
+        case kQVObjectKindCard: {
+            QVObjectPointer* pointer = FindInRing(
+                static_cast<QVCard*>(parent)->GetObjectPointers(), [&](QVObjectPointer* at) {
+                    QVControl* control = at->Get();
+                    return control != nullptr && control->HasName(name);
+                });
+            return pointer != nullptr ? pointer->Get() : nullptr;
+        }
+        case kQVObjectKindGroup:
+            return FindInRing(static_cast<QVGroup*>(parent)->GetControls(), named);
+        default:
+            return nullptr;
+    }
+}
+
 }  // namespace
 
 bool BuildObjectOutline(const std::u16string& text, int& r_line, std::string& r_error) {
@@ -326,6 +476,25 @@ bool BuildObjectOutline(const std::u16string& text, int& r_line, std::string& r_
         start = end + 1;
     }
     return builder.Finish(r_error);
+}
+
+QVObject* FindOutlineObject(const std::string& path) {
+    QVDispatcher* dispatcher = QVDispatcherGet();
+    QVObject* current = nullptr;
+    for (size_t start = 0; start <= path.size();) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        QVAutoStringRef text;
+        QVAutoNameRef name;
+        if (!QVStringCreateWithBytes(path.data() + start, end - start, kQVStringEncodingUTF8, false,
+                                     text.Out()) ||
+            !QVNameCreate(text, name.Out()))
+            return nullptr;
+        current = current == nullptr ? FindMainStack(dispatcher, name) : FindChild(current, name);
+        if (current == nullptr) return nullptr;
+        start = end + 1;
+    }
+    return current;
 }
 
 bool ForEachOutlineLongId(void (*print)(QVStringRef line)) {

@@ -8,9 +8,15 @@
 
 #include "foundation/value.h"
 
+class QVObject;
+
 // Builds the objects of the outline text into the engine's dispatcher. False with the number
 // of the offending line and what is wrong with it.
 bool BuildObjectOutline(const std::u16string& text, int& r_line, std::string& r_error);
+
+// The object of a path of names from a main stack down, joined by "/" ("Main/One/Plain/Go"):
+// a stack's substack or card, a card's control, a group's child. None when a name is missing.
+QVObject* FindOutlineObject(const std::string& path);
 
 // Calls the function with the long id of every object of the dispatcher's stacks in outline
 // order: each main stack, its cards, its controls (a group followed by its children), then its

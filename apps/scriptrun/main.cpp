@@ -159,19 +159,65 @@ int OutOfMemoryStatus(int status) {
     return 1;
 }
 
-// The steps of the object form, in the order given; false when one failed.
+// The steps of the object form, in the order given, each with the arguments up to the next
+// word beginning with "--"; false when one failed.
 struct Step {
     const char* name;
-    bool (*run)();
+    int minimum_arguments;
+    bool (*run)(char** arguments, int count);
 };
 
-bool DumpStep() {
+bool DumpStep(char**, int) {
     return ForEachOutlineLongId(PrintLine);
 }
 
+// --to PATH MESSAGE [ARG...]: the message with the arguments as value parameters, sent to the
+// object as the engine sends one; its execution errors are printed and cleared after it.
+bool SendStep(char** arguments, int count) {
+    QVObject* object = FindOutlineObject(arguments[0]);
+    if (object == nullptr) {
+        std::fprintf(stderr, "scriptrun: no object %s\n", arguments[0]);
+        return false;
+    }
+    QVAutoStringRef message_text;
+    QVAutoNameRef message;
+    if (!CreateUtf8String(arguments[1], message_text) || !QVNameCreate(message_text, message.Out()))
+        return false;
+    ParameterList parameters;
+    QVParameter** tail = &parameters.first;
+    for (int i = 2; i < count; ++i) {
+        QVAutoStringRef argument;
+        if (!CreateUtf8String(arguments[i], argument)) return false;
+        auto parameter = new QVParameter;
+        parameter->SetValueRef(argument);
+        *tail = parameter;
+        tail = &parameter->next;
+    }
+    gQVMessageBoxObserver = ShowMessageBox;
+    uint32_t status = object->SendMessage(message, parameters.first, true, false, false);
+    gQVMessageBoxObserver = nullptr;
+    std::fflush(stdout);
+    PrintErrors(*gQVExecErrors);
+    gQVExecErrors->Clear();
+    if (status == kQVExecStatusNotHandled || status == kQVExecStatusNotFound) {
+        std::fprintf(stderr, "scriptrun: %s was not handled\n", arguments[1]);
+        return false;
+    }
+    return status != kQVExecStatusError;
+}
+
 constexpr Step kSteps[] = {
-    {"--dump", DumpStep},
+    {"--dump", 0, DumpStep},
+    {"--to", 2, SendStep},
 };
+
+// The end of a step's arguments.
+int StepEnd(int argc, char** argv, int at) {
+    int end = at + 1;
+    while (end < argc && std::string(argv[end]).rfind("--", 0) != 0)
+        ++end;
+    return end;
+}
 
 const Step* FindStep(const char* name) {
     for (const Step& step : kSteps)
@@ -182,6 +228,7 @@ const Step* FindStep(const char* name) {
 bool StartEngine() {
     // A run has no user interface.
     gQVNoUserInterface = true;
+    gQVProgramPath = "scriptrun";
     if (QVInitialize() && QVSInitialize() && QVSystemServicesStart() && QVEngineOpen()) return true;
     std::fputs("scriptrun: the engine did not start\n", stderr);
     return false;
@@ -200,11 +247,18 @@ int RunObjects(int argc, char** argv) {
         std::fputs("usage: scriptrun --objects FILE STEP...\n", stderr);
         return 2;
     }
-    for (int i = 3; i < argc; ++i)
-        if (FindStep(argv[i]) == nullptr) {
+    for (int i = 3; i < argc; i = StepEnd(argc, argv, i)) {
+        const Step* step = FindStep(argv[i]);
+        if (step == nullptr) {
             std::fprintf(stderr, "scriptrun: no step %s\n", argv[i]);
             return 2;
         }
+        if (StepEnd(argc, argv, i) - i - 1 < step->minimum_arguments) {
+            std::fprintf(stderr, "scriptrun: %s needs %d arguments\n", argv[i],
+                         step->minimum_arguments);
+            return 2;
+        }
+    }
     std::u16string outline;
     if (!ReadScriptFile(argv[2], outline)) {
         std::fprintf(stderr, "scriptrun: cannot read %s\n", argv[2]);
@@ -221,8 +275,9 @@ int RunObjects(int argc, char** argv) {
         std::fprintf(stderr, "scriptrun: %s:%d: %s\n", argv[2], line, error.c_str());
         status = 2;
     }
-    for (int i = 3; i < argc && status == 0; ++i)
-        if (!FindStep(argv[i])->run()) status = 1;
+    // Every step runs; the status says whether any failed.
+    for (int i = 3; i < argc && status != 2; i = StepEnd(argc, argv, i))
+        if (!FindStep(argv[i])->run(argv + i + 1, StepEnd(argc, argv, i) - i - 1)) status = 1;
     StopEngine();
     return OutOfMemoryStatus(status);
 }

@@ -11,7 +11,6 @@
 #include "engine/objects/object.h"
 #include "engine/objects/parent_script.h"
 #include "engine/platform/display.h"
-#include "engine/platform/interface_mode.h"
 #include "engine/platform/system.h"
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
@@ -231,7 +230,7 @@ uint32_t QVObject::SendMessage(QVNameRef name, QVParameter* parameters, bool mak
     // 13. and 14. A send from a script leaves its failure to the calling script.
     if (status == kQVExecStatusError) {
         if (gQVSuppressErrors <= 0 && gQVTryDepth <= 0 && !from_script) {
-            if (gQVNoInterface)
+            if (gQVNoUserInterface)
                 WriteErrorLine(this);
             else
                 PostErrorDialog();

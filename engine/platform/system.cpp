@@ -18,6 +18,7 @@ QVSystemInterface* gQVSystem = nullptr;
 std::atomic<bool> gQVSystemAbortCheck{false};
 bool gQVMemoryMapFiles = true;
 bool gQVNoUserInterface = false;
+const char* gQVProgramPath = "";
 QVStringRef gQVSerialControlString = nullptr;
 double gQVSystemLastTime = 0;
 QVStringRef gQVShellCommand = nullptr;

@@ -159,6 +159,8 @@ extern std::atomic<bool> gQVSystemAbortCheck;
 extern bool gQVMemoryMapFiles;
 // Without user interface ("-u") the periodic timer never runs.
 extern bool gQVNoUserInterface;
+// The program's path, which the lines written without a user interface begin with.
+extern const char* gQVProgramPath;
 // The serial settings a serial port gets when it opens; null means the default.
 extern QVStringRef gQVSerialControlString;
 // The last reading made from the tick count (the socket layer's current time).

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/exec/statement_runner.h"
-#include "engine/platform/interface_mode.h"
+#include "engine/platform/system.h"
 #include "engine/script/exec_context.h"
 #include "tests/engine/objects/path_fixture.h"
 
@@ -408,7 +408,7 @@ TEST_F(PathTest, ErrorLinesOfAFailingHandler) {
 }
 
 TEST_F(PathTest, WithoutAnInterfaceATopLevelFailureWritesOneLine) {
-    gQVNoInterface = true;
+    gQVNoUserInterface = true;
     gQVProgramPath = "prog";
     SetScript(button_, "on tap\n  put 1 / 0 into x\nend tap\n");
     testing::internal::CaptureStderr();
@@ -416,7 +416,7 @@ TEST_F(PathTest, WithoutAnInterfaceATopLevelFailureWritesOneLine) {
     // A send from a script leaves it to the caller.
     EXPECT_EQ(button_->SendMessage(QVNAME("tap"), nullptr, true, true, false), 0u);
     std::string line = testing::internal::GetCapturedStderr();
-    gQVNoInterface = false;
+    gQVNoUserInterface = false;
     gQVProgramPath = "";
     EXPECT_EQ(line, "prog: Script execution error at line 2, column 1 in button \"Go\"\n");
 }

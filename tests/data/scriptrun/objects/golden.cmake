@@ -22,7 +22,22 @@ set(ZQ_SCRIPTRUN_OBJECT_CASES
     "unterminated|unterminated|--dump|2"
     "deep_substack|deep_substack|--dump|2"
     "skipped_level|skipped_level|--dump|2"
-    "unquoted|unquoted|--dump|2")
+    "unquoted|unquoted|--dump|2"
+    # Messages sent with --to PATH MESSAGE [ARG...] along the whole path: front and back
+    # scripts, groups, the card's background groups, stacks, main stacks and libraries.
+    "path_through_groups|path|--to|0|Main/One/Upper/Go|tap"
+    "path_card_backgrounds|path|--to|0|Main/One|tap"
+    "path_disabled|path|--to|1|Main/One/Off|tap"
+    "path_substack|path|--to|0|Main/Sub/S1|tap"
+    "path_second_main_stack|path|--to|0|Second/Two|tap"
+    # Behaviours: before, own, behaviour and after handlers, script locals for each user, a
+    # reference to the object itself blocked.
+    "behaviors|behaviors|--to|0|Beh/C/Child|tap|--to|Beh/C/Child|tap|--to|Beh/C/Other|tap|--to|Beh/C/Self|tap"
+    # A failure's line and its errors; a script that does not compile reports once.
+    "failure_lines|failures|--to|1|Errs/C/Bad|tap"
+    "failure_parse_once|failures|--to|0|Errs/C/Broken|tap|--to|Errs/C/Broken|tap"
+    "to_no_object|path|--to|1|Main/Nope|tap"
+    "to_missing_message|path|--to|2|Main")
 zq_golden_tests_with(scriptrun_objects scriptrun ${CMAKE_CURRENT_LIST_DIR} --objects .outline
                      ${ZQ_SCRIPTRUN_OBJECT_CASES})
 # Without a file.
