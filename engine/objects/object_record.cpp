@@ -12,6 +12,7 @@
 #include "engine/objects/io_primitives.h"
 #include "engine/objects/object.h"
 #include "engine/objects/object_stream.h"
+#include "engine/objects/property_types.h"
 #include "engine/objects/script_key.h"
 #include "foundation/auto_ref.h"
 
@@ -26,58 +27,19 @@ constexpr uint32_t kLongScript = 65535;
 constexpr uint8_t kDefaultInk = 3;
 constexpr uint8_t kOldestInkLimit = 25;
 
-// The theme and control-type names the base block stores.
-const char* const kThemeNames[] = {"", "native", "legacy"};
-struct ControlTypeName {
-    const char* name;
-    uint32_t value;
-};
-const ControlTypeName kControlTypeNames[] = {
-    {"", 0},
-    {"button", 1},
-    {"checkbox", 2},
-    {"radiobutton", 3},
-    {"tabbutton", 4},
-    {"tabpane", 5},
-    {"label", 6},
-    {"inputfield", 7},
-    {"list", 8},
-    {"menu", 9},
-    {"menuitem", 10},
-    {"optionmenu", 11},
-    {"pulldownmenu", 12},
-    {"combobox", 13},
-    {"popupmenu", 14},
-    {"progressbar", 15},
-    {"scrollbar", 17},
-    {"slider", 18},
-    {"spinarrows", 19},
-    {"window", 21},
-    {"messagebox", 22},
-    {"richtext", 16},
-    {"tooltip", 20},
-};
-
-const char* ThemeName(uint32_t theme) {
-    return theme < std::size(kThemeNames) ? kThemeNames[theme] : nullptr;
-}
-
-const char* ControlTypeName(uint32_t type) {
-    for (const auto& entry : kControlTypeNames)
-        if (entry.value == type) return entry.name;
+// The base block stores the theme and themeClass by the names of their property types.
+const char* EnumName(const QVExecEnumDescriptor& type, uint32_t value) {
+    for (uint32_t i = 0; i < type.count; ++i)
+        if (type.entries[i].value == value) return type.entries[i].tag;
     return nullptr;
 }
 
-uint32_t ParseTheme(QVStringRef name) {
-    for (uint32_t i = 0; i < std::size(kThemeNames); ++i)
-        if (QVStringIsEqualToCString(name, kThemeNames[i], kQVStringCompareCaseless)) return i;
-    return 0;
-}
-
-uint32_t ParseControlType(QVStringRef name) {
-    for (const auto& entry : kControlTypeNames)
-        if (QVStringIsEqualToCString(name, entry.name, kQVStringCompareCaseless))
-            return entry.value;
+// A name that is not in the enumeration gives 0.
+uint32_t EnumValue(const QVExecEnumDescriptor& type, QVStringRef name) {
+    for (uint32_t i = 0; i < type.count; ++i)
+        if (!type.entries[i].hidden &&
+            QVStringIsEqualToCString(name, type.entries[i].tag, kQVStringCompareCaseless))
+            return type.entries[i].value;
     return 0;
 }
 
@@ -353,8 +315,8 @@ QVIOStatus QVObject::SaveExtendedData(QVObjectOutputStream& stream, uint32_t, ui
     if (text_bits) kinds |= kQVBaseBlockTextBits, length += 1;
     QVAutoStringRef theme, theme_class;
     if (theme_ != 0 || theme_class_ != 0) {
-        const char* theme_name = ThemeName(theme_);
-        const char* class_name = ControlTypeName(theme_class_);
+        const char* theme_name = EnumName(kQVThemeType, theme_);
+        const char* class_name = EnumName(kQVControlTypeType, theme_class_);
         if (theme_name == nullptr || class_name == nullptr ||
             !QVStringCreateWithCString(theme_name, theme.Out()) ||
             !QVStringCreateWithCString(class_name, theme_class.Out()))
@@ -552,8 +514,8 @@ QVIOStatus QVObject::LoadExtendedData(QVObjectInputStream& stream, uint32_t vers
         QVAutoStringRef theme, theme_class;
         QV_TRY(stream.ReadString(theme.Out(), unicode));
         QV_TRY(stream.ReadString(theme_class.Out(), unicode));
-        theme_ = ParseTheme(theme);
-        theme_class_ = ParseControlType(theme_class);
+        theme_ = EnumValue(kQVThemeType, theme);
+        theme_class_ = EnumValue(kQVControlTypeType, theme_class);
     }
     return stream.SkipToRecordEnd(size);
 }
