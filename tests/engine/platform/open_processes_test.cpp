@@ -1,0 +1,44 @@
+// The open-process table: ended processes go once their output is read; lookups find the newest.
+#include "engine/platform/open_processes.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/foundation/foundation_fixture.h"
+
+namespace {
+
+using OpenProcessesTest = FoundationTest;
+
+TEST_F(OpenProcessesTest, PurgeKeepsUnreadOutputAndFindsTheNewest) {
+    static const char kOutput[] = "left";
+    auto* unread = new QVMemoryIOHandle(kOutput, 4);
+    auto* read = new QVMemoryIOHandle(kOutput, 4);
+    char buffer[8];
+    uint32_t count = 0;
+    read->Read(buffer, 8, count);
+    QVOpenProcess table[] = {
+        {QVValueRetain(QVSTR("a")), 1, nullptr, nullptr, true},
+        {QVValueRetain(QVSTR("b")), 2, unread, nullptr, true},
+        {QVValueRetain(QVSTR("c")), 3, read, nullptr, true},
+        {QVValueRetain(QVSTR("B")), 4, nullptr, nullptr, false},
+    };
+    gQVOpenProcesses = table;
+    gQVOpenProcessCount = 4;
+    uint32_t index = 99;
+    // The ended one without output and the one read to the end go; the unread one stays.
+    EXPECT_FALSE(QVOpenProcessesFind(QVSTR("a"), index));
+    ASSERT_EQ(gQVOpenProcessCount, 2u);
+    ASSERT_TRUE(QVOpenProcessesFind(QVSTR("b"), index));
+    EXPECT_EQ(index, 1u);
+    EXPECT_EQ(table[index].process_id, 4);
+    // Reading the rest of its output lets it go.
+    table[0].read_handle->Read(buffer, 8, count);
+    QVOpenProcessesPurgeFinished();
+    ASSERT_EQ(gQVOpenProcessCount, 1u);
+    EXPECT_EQ(table[0].process_id, 4);
+    QVValueRelease(table[0].name);
+    gQVOpenProcesses = nullptr;
+    gQVOpenProcessCount = 0;
+}
+
+}  // namespace
