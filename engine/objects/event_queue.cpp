@@ -10,6 +10,7 @@
 #include "engine/script/debug_state.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/handler.h"
+#include "engine/script/layer_calls.h"
 #include "engine/script/object_handle.h"
 #include "engine/script/parameter.h"
 #include "foundation/auto_ref.h"
@@ -17,12 +18,8 @@
 
 namespace {
 
-// STAND-IN(stacks): no current card, window coordinates as stack coordinates, no pixel scale and
-// no mouse control until stacks have cards and windows.
-QVObject* NoCard() {
-    return nullptr;
-}
-
+// STAND-IN(stacks): window coordinates as stack coordinates and no pixel scale until stacks have
+// windows.
 QVPoint SamePoint(QVObject*, QVPoint point) {
     return point;
 }
@@ -31,8 +28,12 @@ void NoScale(QVObject*, float) {}
 
 void NoEnter(QVObject*) {}
 
-QVObject* StackItself(QVObject* stack) {
-    return stack;
+// STAND-IN(objects): cards keep no control under the mouse yet, so the stack's current card (or
+// the stack) takes the wheel.
+QVObject* MouseTarget(QVObject* stack) {
+    QVObject* card =
+        gQVStackCalls.get_current_card != nullptr ? gQVStackCalls.get_current_card(stack) : nullptr;
+    return card != nullptr ? card : stack;
 }
 
 // STAND-IN(objects): no active field until fields take typed text.
@@ -289,7 +290,8 @@ void DispatchCompose(const QVEvent& event) {
 
 extern "C" {
 
-QVEventQueueCalls gQVEventQueueCalls = {NoCard, SamePoint, NoScale, NoEnter, StackItself, NoField};
+QVEventQueueCalls gQVEventQueueCalls = {
+    QVDefaultStackCurrentCard, SamePoint, NoScale, NoEnter, MouseTarget, NoField};
 
 uint32_t gQVDoubleClickInterval = 250;
 uint32_t gQVDoubleClickDelta = 4;

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "engine/objects/selection.h"
+#include "engine/script/layer_calls.h"
 
 extern "C" {
 
@@ -28,6 +29,12 @@ bool gQVBehaviorsNeedResolving = false;
 bool gQVSwapBytes = false;
 bool gQVTranslateFromMac = false;
 uint16_t gQVLoadedStackFontIndex = 0;
+
+QVObject* QVDefaultStackCurrentCard(void) {
+    QVObject* stack = gQVDefaultStack != nullptr ? gQVDefaultStack->Get() : nullptr;
+    if (stack == nullptr || gQVStackCalls.get_current_card == nullptr) return nullptr;
+    return gQVStackCalls.get_current_card(stack);
+}
 
 void QVObjectGlobalsReset(void) {
     for (QVObjectHandle** handle :

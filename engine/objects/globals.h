@@ -57,6 +57,9 @@ extern uint16_t gQVLoadedStackFontIndex;
 // Every global back to its default, releasing the handles a previous run left.
 void QVObjectGlobalsReset(void);
 
+// The current card of the default stack; none without one.
+QVObject* QVDefaultStackCurrentCard(void);
+
 }  // extern "C"
 
 // The message target: an object and the card meant.

@@ -137,11 +137,6 @@ uint32_t SendMessage(QVObject* object, QVNameRef message, QVValueRef value) {
                                  value != nullptr ? &parameter : nullptr, object);
 }
 
-// STAND-IN(stacks): no current card until stacks have cards.
-QVObject* CurrentCard() {
-    return nullptr;
-}
-
 bool MessagesLocked() {
     return gQVLockMessages;
 }
@@ -205,7 +200,7 @@ void QVObjectsRegisterCalls(void) {
                              CopyLongId,
                              FormatNumber,
                              SendMessage,
-                             CurrentCard,
+                             QVDefaultStackCurrentCard,
                              MessagesLocked,
                              QVEventQueueDispatchNext,
                              IsStack,

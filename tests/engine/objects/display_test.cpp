@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <string>
 #include <thread>
 #include <vector>
@@ -236,6 +238,27 @@ TEST_F(DisplayTest, PostFromAnotherThreadEndsALongWait) {
     display.Wait(10, false, true);
     poster.join();
     EXPECT_TRUE(ran);
+}
+
+TEST_F(DisplayTest, SignalsGoToTheCurrentCard) {
+    std::vector<std::string> log;
+    TimerObject stack(&log, "s", kQVObjectKindStack);
+    static TimerObject* card = nullptr;
+    TimerObject current(&log, "c", kQVObjectKindCard);
+    card = &current;
+    QVObjectHandle::AssignFromObject(gQVDefaultStack, &stack);
+    gQVStackCalls.get_current_card = [](QVObject*) { return static_cast<QVObject*>(card); };
+    gQVPendingSignals[0] = 1;
+#ifdef _WIN32
+    gQVPendingSignals[1] = 1;
+#else
+    // The handler counts the operating system's signals.
+    raise(SIGUSR2);
+#endif
+    display.DeliverPendingSignals();
+    EXPECT_EQ(log, (std::vector<std::string>{"c:signal", "c:signal"}));
+    EXPECT_EQ(gQVPendingSignals[0] + gQVPendingSignals[1], 0u);
+    QVObjectHandle::AssignFromObject(gQVDefaultStack, nullptr);
 }
 
 TEST_F(DisplayTest, AbortKey) {
