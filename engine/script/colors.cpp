@@ -3,9 +3,11 @@
 
 #include <cctype>
 #include <cstring>
-#include <string>
+#include <memory>
+#include <new>
 
 #include "engine/script/number_scan.h"
+#include "foundation/error.h"
 #include "foundation/list.h"
 
 namespace {
@@ -612,16 +614,18 @@ uint16_t WidenGroup(const char* digits, uint32_t count) {
     }
 }
 
-bool LookupHex(const std::string& digits, QVColor& r_color) {
-    uint32_t count = uint32_t(digits.size());
+bool LookupHex(const char* digits, uint32_t count, QVColor& r_color) {
     if (count != 3 && count != 6 && count != 9 && count != 12) return false;
-    for (char c : digits)
-        if (HexDigit(c) < 0) return false;
+    for (uint32_t i = 0; i < count; ++i)
+        if (HexDigit(digits[i]) < 0) return false;
     uint32_t group = count / 3;
-    r_color = QVColor{WidenGroup(digits.data(), group), WidenGroup(digits.data() + group, group),
-                      WidenGroup(digits.data() + 2 * group, group)};
+    r_color = QVColor{WidenGroup(digits, group), WidenGroup(digits + group, group),
+                      WidenGroup(digits + 2 * group, group)};
     return true;
 }
+
+// Longer than any name or "#" form, after white space is removed.
+constexpr uint32_t kLongestColorText = 64;
 
 }  // namespace
 
@@ -662,19 +666,22 @@ void QVDisplayGetPaletteColor(uint32_t index, QVColor& r_color) {
 bool QVDisplayLookupColorName(QVStringRef text, QVColor& r_color) {
     if (text == nullptr) return false;
     uint32_t length = QVStringGetLength(text);
-    std::string lowered;
-    for (uint32_t i = 0; i < length; ++i) {
+    bool hex = length != 0 && QVStringGetNativeCharAtIndex(text, 0) == '#';
+    // Lower-cased, without white space (kept in a "#" form, where it fails).
+    char name[kLongestColorText + 1];
+    uint32_t used = 0;
+    for (uint32_t i = hex ? 1 : 0; i < length; ++i) {
         char c = QVStringGetNativeCharAtIndex(text, i);
-        lowered += char(c >= 'A' && c <= 'Z' ? c + 32 : c);
+        if (!hex && std::isspace(static_cast<unsigned char>(c))) continue;
+        if (used == kLongestColorText) return false;
+        name[used++] = char(c >= 'A' && c <= 'Z' ? c + 32 : c);
     }
-    if (!lowered.empty() && lowered[0] == '#') return LookupHex(lowered.substr(1), r_color);
-    std::string name;
-    for (char c : lowered)
-        if (!std::isspace(static_cast<unsigned char>(c))) name += c;
+    name[used] = 0;
+    if (hex) return LookupHex(name, used, r_color);
     uint32_t low = 0, high = kColorNameCount;
     while (low < high) {
         uint32_t middle = (low + high) / 2;
-        int order = CompareCaseless(kColorNames[middle].name, name.c_str());
+        int order = CompareCaseless(kColorNames[middle].name, name);
         if (order == 0) {
             const ColorName& row = kColorNames[middle];
             r_color = Widen(row.red, row.green, row.blue);
@@ -695,9 +702,10 @@ bool QVDisplayParseColorAndName(QVStringRef text, QVColor& r_color, QVStringRef*
     }
     if (text == nullptr) return false;
     uint32_t length = QVStringGetLength(text);
-    std::string native(length, '\0');
-    if (length != 0) QVStringGetNativeChars(text, QVRange{0, length}, native.data());
-    const char* cursor = native.data();
+    std::unique_ptr<char[]> native(new (std::nothrow) char[length + 1]);
+    if (native == nullptr) return QVErrorThrowOutOfMemory();
+    if (length != 0) QVStringGetNativeChars(text, QVRange{0, length}, native.get());
+    const char* cursor = native.get();
     uint32_t left = length;
     bool ok = false;
     int32_t first = QVTextScanInteger(cursor, left, ',', false, false, ok);

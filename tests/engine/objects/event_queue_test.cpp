@@ -77,6 +77,8 @@ protected:
         stack = new RecordingStack(&log, "s");
         other = new RecordingStack(&log, "o");
         gQVDisplay->SetMouseStackAndLocation(stack, QVPoint{0, 0});
+        // The recording stacks have no cards: the wheel goes to the stack.
+        gQVEventQueueCalls.get_mouse_target = [](QVObject* target) { return target; };
     }
     void TearDown() override {
         QVEventQueueFinalize();
