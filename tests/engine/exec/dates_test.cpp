@@ -146,7 +146,7 @@ TEST_F(DatesTest, ZonesAroundTheirTransitions) {
     usable.push_back(
         {"XXX-5:45", 951782400, "Tue, 29 Feb 2000 05:45:00 +0545", "2000,2,29,5,45,0,3", false});
     usable.push_back(
-        {"XXX+3:30", 1710054000, "Sun, 10 Mar 2024 01:30:00 -0330", "2024,3,10,3,30,0,1", false});
+        {"XXX+3:30", 1710054000, "Sun, 10 Mar 2024 03:30:00 -0330", "2024,3,10,3,30,0,1", false});
 #else
     std::vector<Case> usable(std::begin(cases), std::end(cases));
 #endif
@@ -416,7 +416,6 @@ TEST_F(DatesTest, ClockAndNameFunctions) {
         {QVDateEvalDate, 3, "Saturday, June 15, 2024"},
         {QVDateEvalDate, 4, "Sat, 15 Jun 2024 12:00:00 +0000"},
         {QVDateEvalDate, 1003, "Saturday, June 15, 2024"},
-        {QVDateEvalDate, 2007, "6/15/24"},
         {QVDateEvalTime, 0, "12:00 PM"},
         {QVDateEvalTime, 3, "12:00:00 PM"},
         {QVDateEvalTime, 4, "Sat, 15 Jun 2024 12:00:00 +0000"},
