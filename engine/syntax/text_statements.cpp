@@ -278,6 +278,8 @@ QVSort::~QVSort() {
 uint32_t QVSort::Parse(QVTokenizer& tokenizer) {
     SetPosition(tokenizer);
     auto parse_container = [&]() {
+        // A second "of" names the container again; the first one goes.
+        delete container_;
         container_ = ParseDestinationChunk(tokenizer);
         return container_ != nullptr;
     };
