@@ -7,9 +7,25 @@
 #include "fuzz/fuzz_input.h"
 #include "fuzz/fuzz_script.h"
 
+namespace {
+
+// Whether a count in the format has more than six digits: such a format asks for an output of
+// gigabytes, which the engine would try to make and the fuzzer's memory limit would report.
+bool NamesAHugeCount(const uint8_t* format, size_t size) {
+    size_t run = 0;
+    for (size_t i = 0; i < size; ++i) {
+        run = format[i] >= '0' && format[i] <= '9' ? run + 1 : 0;
+        if (run > 6) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzStartEngine();
     FuzzSplit parts(data, size, 0);
+    if (NamesAHugeCount(parts.head, parts.head_size)) return 0;
     QVExecContext context;
     QVAutoStringRef format;
     QVAutoDataRef input;
