@@ -1,8 +1,7 @@
 // Buttons, so far without their states and menus.
 #include "engine/controls/button.h"
 
-#include <new>
-
+#include "engine/controls/control_copy.h"
 #include "engine/objects/visitor.h"
 
 uint32_t QVButton::GetType() const {
@@ -18,11 +17,7 @@ bool QVButton::VisitSelf(QVObjectVisitor& visitor) {
 }
 
 QVControl* QVButton::Clone(QVObject* owner) {
-    auto clone = new (std::nothrow) QVButton(*this);
-    if (clone == nullptr) return nullptr;
-    clone->SetId(id_);
-    clone->SetOwner(owner);
-    return clone;
+    return QVControlCopyFor(*this, owner);
 }
 
 bool QVButton::Activate(QVStringRef) {

@@ -2,8 +2,8 @@
 #include "engine/controls/group.h"
 
 #include <algorithm>
-#include <new>
 
+#include "engine/controls/control_copy.h"
 #include "engine/objects/visitor.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/layer_calls.h"
@@ -98,11 +98,7 @@ bool QVGroup::IsOrContains(QVObject* object) {
 }
 
 QVControl* QVGroup::Clone(QVObject* owner) {
-    auto clone = new (std::nothrow) QVGroup(*this);
-    if (clone == nullptr) return nullptr;
-    clone->SetId(id_);
-    clone->SetOwner(owner);
-    return clone;
+    return QVControlCopyFor(*this, owner);
 }
 
 QVControl* QVGroup::FindByNumber(uint32_t kind, uint32_t& x_counter) {

@@ -166,6 +166,8 @@ uint32_t BrowseTool(QVObject*, QVObject*) {
     return 1;
 }
 
+void NoTooltip(QVStringRef) {}
+
 QVObject* NoStack(QVObject*, QVNameRef) {
     return nullptr;
 }
@@ -182,7 +184,7 @@ constexpr QVObjectCalls kNoObjects = {NoHandle,         NotHandled,         NotR
 constexpr QVStackCalls kNoStacks = {
     NoStackAnswer,   NoFileName,  NoStackAnswer,   NoObjectId, NoStackAnswer, NoControlChange,
     NoControlChange, NoCardAdded, NoControlChange, NoControl,  NoObject,      NoObjectId,
-    NoIdUsed,        NoCard,      NoScript,        BrowseTool, NoStack};
+    NoIdUsed,        NoCard,      NoScript,        BrowseTool, NoStack,       NoTooltip};
 constexpr QVTextCalls kNoText = {NothingFound};
 constexpr QVControlCalls kNoControls = {NoObject,     NoControlChange, NoInsertion,
                                         NoRemoval,    NoRect,          NoGroupMessages,

@@ -155,6 +155,8 @@ struct QVStackCalls {
     uint32_t (*get_effective_tool)(QVObject* stack, QVObject* object);
     // The stack of that name found from the stack (its family, the open stacks, the disk).
     QVObject* (*find_stack_by_name)(QVObject* stack, QVNameRef name);
+    // Hands the engine's tool tip its text (nothing without a tool tip).
+    void (*tooltip_set_text)(QVStringRef text);
 };
 
 // Filled by the text layer: what the object model and the stacks ask of a field.

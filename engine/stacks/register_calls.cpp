@@ -6,6 +6,7 @@
 #include "engine/script/layer_calls.h"
 #include "engine/script/object_handle.h"
 #include "engine/stacks/stack.h"
+#include "engine/stacks/tooltip.h"
 
 namespace {
 
@@ -110,16 +111,20 @@ QVObject* FindStackByName(QVObject* object, QVNameRef name) {
     return stack != nullptr ? stack->FindStackByName(name) : QVStackFindOpenStackByName(name);
 }
 
+void TooltipSetText(QVStringRef text) {
+    if (QVTooltip* tooltip = QVTooltipGet()) tooltip->SetText(text);
+}
+
 }  // namespace
 
 extern "C" {
 
 void QVStacksRegisterCalls(void) {
     gQVStackCalls = {
-        UsesHCAddressing, CopyFileName,   IsMainStack,   AllocateObjectId, ShowsInvisibleObjects,
-        AppendControl,    RemoveControl,  AddCard,       RemoveCard,       FindControlById,
-        GetCurrentCard,   GetMode,        ClaimObjectId, FindCardById,     CopyObjectScript,
-        GetEffectiveTool, FindStackByName};
+        UsesHCAddressing, CopyFileName,    IsMainStack,   AllocateObjectId, ShowsInvisibleObjects,
+        AppendControl,    RemoveControl,   AddCard,       RemoveCard,       FindControlById,
+        GetCurrentCard,   GetMode,         ClaimObjectId, FindCardById,     CopyObjectScript,
+        GetEffectiveTool, FindStackByName, TooltipSetText};
 }
 
 }  // extern "C"

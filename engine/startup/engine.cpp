@@ -27,6 +27,7 @@
 #include "engine/script/stand_ins.h"
 #include "engine/script/variable.h"
 #include "engine/stacks/register_calls.h"
+#include "engine/stacks/tooltip.h"
 #include "engine/syntax/register_calls.h"
 #include "engine/text/register_calls.h"
 #include "foundation/auto_ref.h"
@@ -90,10 +91,14 @@ bool QVEngineOpen(void) {
     if (!QVVariableEnsureGlobal(QVEngineName(kQVEngineNameEach), gQVEachVariable)) return false;
     if (gQVDispatcher == nullptr && (gQVDispatcher = new (std::nothrow) QVDispatcher) == nullptr)
         return false;
+    // The tool tip is the dispatcher's one internal stack.
+    if (QVTooltipGet() == nullptr && QVTooltipCreate())
+        QVDispatcherGet()->AppendInternalStack(QVTooltipGet());
     return ApplyNoFiles();
 }
 
 void QVEngineClose(void) {
+    QVTooltipDestroy();
     // The stacks go first, while everything they may reach still exists.
     delete gQVDispatcher;
     gQVDispatcher = nullptr;
