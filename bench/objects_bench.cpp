@@ -1,13 +1,17 @@
-// The object model's lists and walks: a visitor over a tree of 100,000 objects, and appending
-// and removing 100,000 ring-list nodes.
+// The object model's lists and walks: a visitor over a tree of 100,000 objects, appending and
+// removing 100,000 ring-list nodes, and finding the last of 10,000 controls by id with the
+// stack's id cache warm and with no cache.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <vector>
 
+#include "engine/controls/button.h"
+#include "engine/objects/card.h"
 #include "engine/objects/object.h"
 #include "engine/objects/ring_list.h"
 #include "engine/objects/visitor.h"
+#include "engine/stacks/stack.h"
 #include "engine/startup/engine.h"
 #include "foundation/foundation.h"
 
@@ -98,6 +102,47 @@ void RingAppendRemove(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kCount);
 }
 BENCHMARK(RingAppendRemove)->Unit(benchmark::kMicrosecond);
+
+// A stack whose one card shows 10,000 buttons; the stack goes with the engine.
+struct ButtonStack {
+    ButtonStack() {
+        QVStackCreate(stack);
+        auto card = new QVCard;
+        card->SetId(stack->AllocateObjectId());
+        stack->AppendCard(card);
+        for (int i = 0; i < 10000; ++i) {
+            auto button = new QVButton;
+            last_id = stack->AllocateObjectId();
+            button->SetId(last_id);
+            stack->AppendControl(button);
+            card->AppendControl(button);
+        }
+    }
+    ~ButtonStack() { delete stack; }
+    QVStack* stack = nullptr;
+    uint32_t last_id = 0;
+};
+
+void FindLastControlByIdCached(benchmark::State& state) {
+    OpenEngine engine;
+    ButtonStack made;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            made.stack->FindControlById(kQVObjectKindAnyControl, made.last_id, false));
+}
+BENCHMARK(FindLastControlByIdCached);
+
+// Each lookup walks the whole control ring (and enters its find in a new cache).
+void FindLastControlByIdUncached(benchmark::State& state) {
+    OpenEngine engine;
+    ButtonStack made;
+    for (auto _ : state) {
+        made.stack->DestroyIdCache();
+        benchmark::DoNotOptimize(
+            made.stack->FindControlById(kQVObjectKindAnyControl, made.last_id, false));
+    }
+}
+BENCHMARK(FindLastControlByIdUncached)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

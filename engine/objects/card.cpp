@@ -352,11 +352,31 @@ QVControl* QVCard::GetChildByOrdinal(uint32_t ordinal, uint32_t kind, uint32_t l
     return FindControlByNumber(number, kind, layer);
 }
 
+QVControl* QVCard::CachedChild(uint32_t id, uint32_t kind, uint32_t layer) {
+    QVObject* stack = GetStack();
+    QVObject* cached = stack != nullptr ? gQVStackCalls.lookup_cached_object(stack, id) : nullptr;
+    if (cached == nullptr || cached->GetType() <= kQVObjectKindCard) return nullptr;
+    if (kind != kQVObjectKindAnyControl && cached->GetType() != kind) return nullptr;
+    // The top-level control that holds it must be on this card and pass the layer.
+    QVObject* top = cached;
+    QVObject* owner = top->GetOwner();
+    while (owner != nullptr && owner->GetType() > kQVObjectKindCard) {
+        top = owner;
+        owner = top->GetOwner();
+    }
+    if (owner != this || !PassesLayer(static_cast<QVControl*>(top), kind, layer)) return nullptr;
+    return static_cast<QVControl*>(cached);
+}
+
 QVControl* QVCard::GetChildById(uint32_t id, uint32_t kind, uint32_t layer) {
     if (kind <= kQVObjectKindCard) return nullptr;
     layer = EffectiveLayer(kind, layer);
-    return WalkPassing(kind, layer,
-                       [&](QVControl* control) { return control->FindById(kind, id, true); });
+    if (QVControl* cached = CachedChild(id, kind, layer)) return cached;
+    QVControl* found = WalkPassing(
+        kind, layer, [&](QVControl* control) { return control->FindById(kind, id, true); });
+    if (found != nullptr)
+        if (QVObject* stack = GetStack()) gQVStackCalls.cache_object(stack, found);
+    return found;
 }
 
 QVControl* QVCard::GetChildByName(QVStringRef name, uint32_t kind, uint32_t layer) {

@@ -167,6 +167,9 @@ private:
     QVObject* GetStack() const;
     // The layer the lookups use: HyperCard's when none is given and the stack addresses so.
     uint32_t EffectiveLayer(uint32_t kind, uint32_t layer) const;
+    // The stack's cached control of the id when it is of the kind, on this card and in the
+    // layer; none otherwise.
+    QVControl* CachedChild(uint32_t id, uint32_t kind, uint32_t layer);
     // Asks each control that passes the layer filter, in ring order, until one answers.
     template <typename Ask>
     QVControl* WalkPassing(uint32_t kind, uint32_t layer, Ask ask);

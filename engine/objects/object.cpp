@@ -617,7 +617,16 @@ void QVObject::Close() {
 
 // ---- Deletion -----------------------------------------------------------------------------
 
+void QVObject::UncacheFromStack() {
+    if (!IsInIdCache()) return;
+    QVObjectHandle* stack = GetStackHandle();
+    if (stack == nullptr) return;
+    if (QVObject* object = stack->Get()) gQVStackCalls.uncache_object(object, this);
+    stack->Release();
+}
+
 void QVObject::ClearReferences() {
+    UncacheFromStack();
     if (gQVDisplay != nullptr) gQVDisplay->CancelPendingMessages(this, nullptr);
     QVMessagePathForgetObject(this);
     QVLibraryStacksRemove(this);

@@ -454,6 +454,16 @@ public:
     uint8_t GetChangeTracking() const {
         return change_tracking_;
     }
+    // Whether a slot of the stack's id cache holds the object's handle.
+    bool IsInIdCache() const {
+        return (change_tracking_ & kQVObjectInIdCache) != 0;
+    }
+    void SetInIdCache(bool in) {
+        change_tracking_ = uint8_t(in ? change_tracking_ | kQVObjectInIdCache
+                                      : change_tracking_ & ~kQVObjectInIdCache);
+    }
+    // Its stack's id cache forgets the object.
+    void UncacheFromStack();
 
     // ---- Appearance ----
     uint8_t GetBorderWidth() const {

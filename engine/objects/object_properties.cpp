@@ -942,6 +942,8 @@ void QVObject::SetIdProperty(QVExecContext& context, uint32_t id) {
     QVObject* owner = GetOwner();
     if (owner->GetType() == kQVObjectKindCard)
         static_cast<QVCard*>(owner)->RenumberControl(old, id);
+    // A lookup by the new id searches and enters it again.
+    UncacheFromStack();
     id_ = id;
     if (!NotifyNumbers(this, "idChanged", old, id)) Fail(context);
 }

@@ -182,9 +182,10 @@ constexpr QVObjectCalls kNoObjects = {NoHandle,         NotHandled,         NotR
                                       NoHook,           NoHookRun,          NoOwner,
                                       NoTarget,         NoBehaviorVariable, NoScriptLocalUsers};
 constexpr QVStackCalls kNoStacks = {
-    NoStackAnswer,   NoFileName,  NoStackAnswer,   NoObjectId, NoStackAnswer, NoControlChange,
-    NoControlChange, NoCardAdded, NoControlChange, NoControl,  NoObject,      NoObjectId,
-    NoIdUsed,        NoCard,      NoScript,        BrowseTool, NoStack,       NoTooltip};
+    NoStackAnswer,   NoFileName,      NoStackAnswer,   NoObjectId, NoStackAnswer, NoControlChange,
+    NoControlChange, NoCardAdded,     NoControlChange, NoControl,  NoObject,      NoObjectId,
+    NoIdUsed,        NoCard,          NoScript,        BrowseTool, NoStack,       NoTooltip,
+    NoCard,          NoControlChange, NoControlChange};
 constexpr QVTextCalls kNoText = {NothingFound};
 constexpr QVControlCalls kNoControls = {NoObject,     NoControlChange, NoInsertion,
                                         NoRemoval,    NoRect,          NoGroupMessages,

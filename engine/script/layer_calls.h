@@ -157,6 +157,11 @@ struct QVStackCalls {
     QVObject* (*find_stack_by_name)(QVObject* stack, QVNameRef name);
     // Hands the engine's tool tip its text (nothing without a tool tip).
     void (*tooltip_set_text)(QVStringRef text);
+    // The stack's id cache: the live object it knows for the id, or none; entering an object
+    // the id lookups found; forgetting an object (before it goes or changes its id).
+    QVObject* (*lookup_cached_object)(QVObject* stack, uint32_t id);
+    void (*cache_object)(QVObject* stack, QVObject* object);
+    void (*uncache_object)(QVObject* stack, QVObject* object);
 };
 
 // Filled by the text layer: what the object model and the stacks ask of a field.

@@ -115,16 +115,45 @@ void TooltipSetText(QVStringRef text) {
     if (QVTooltip* tooltip = QVTooltipGet()) tooltip->SetText(text);
 }
 
+QVObject* LookupCachedObject(QVObject* object, uint32_t id) {
+    QVStack* stack = AsStack(object);
+    return stack != nullptr ? stack->LookupCachedObject(id) : nullptr;
+}
+
+void CacheObject(QVObject* object, QVObject* found) {
+    if (QVStack* stack = AsStack(object)) stack->CacheObject(found);
+}
+
+void UncacheObject(QVObject* object, QVObject* gone) {
+    if (QVStack* stack = AsStack(object)) stack->UncacheObject(gone);
+}
+
 }  // namespace
 
 extern "C" {
 
 void QVStacksRegisterCalls(void) {
-    gQVStackCalls = {
-        UsesHCAddressing, CopyFileName,    IsMainStack,   AllocateObjectId, ShowsInvisibleObjects,
-        AppendControl,    RemoveControl,   AddCard,       RemoveCard,       FindControlById,
-        GetCurrentCard,   GetMode,         ClaimObjectId, FindCardById,     CopyObjectScript,
-        GetEffectiveTool, FindStackByName, TooltipSetText};
+    gQVStackCalls = {UsesHCAddressing,
+                     CopyFileName,
+                     IsMainStack,
+                     AllocateObjectId,
+                     ShowsInvisibleObjects,
+                     AppendControl,
+                     RemoveControl,
+                     AddCard,
+                     RemoveCard,
+                     FindControlById,
+                     GetCurrentCard,
+                     GetMode,
+                     ClaimObjectId,
+                     FindCardById,
+                     CopyObjectScript,
+                     GetEffectiveTool,
+                     FindStackByName,
+                     TooltipSetText,
+                     LookupCachedObject,
+                     CacheObject,
+                     UncacheObject};
 }
 
 }  // extern "C"

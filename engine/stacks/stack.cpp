@@ -9,6 +9,7 @@
 #include "engine/objects/control.h"
 #include "engine/objects/dispatcher.h"
 #include "engine/objects/globals.h"
+#include "engine/objects/id_cache.h"
 #include "engine/objects/selection.h"
 #include "engine/objects/visitor.h"
 #include "engine/platform/display.h"
@@ -172,6 +173,7 @@ QVStack::~QVStack() {
     accelerator_count_ = 0;
     ReleaseIfAny(title_);
     ReleaseIfAny(shown_title_);
+    DestroyIdCache();
     QVRingListDeleteAll(controls_);
     QVRingListDeleteAll(audio_clips_);
     QVRingListDeleteAll(video_clips_);
@@ -660,6 +662,8 @@ void QVStack::AppendControl(QVControl* control) {
 
 QVControl* QVStack::RemoveControl(QVControl* control) {
     if (!QVRingContains(controls_, control)) return control;
+    // What left the ring is no longer this stack's to find.
+    UncacheObject(control);
     return QVRingListRemove(control, controls_);
 }
 
@@ -740,12 +744,15 @@ bool QVStack::SetCurrentCard(QVCard* card, bool, bool) {
 }
 
 QVCard* QVStack::FindCardById(uint32_t id) {
-    // STAND-IN(objects): no object-id cache is kept yet; the ring is walked every time.
+    QVObject* cached = LookupCachedObject(id);
+    if (cached != nullptr && cached->GetType() == kQVObjectKindCard)
+        return static_cast<QVCard*>(cached);
     QVCard* found = nullptr;
     EachInRing(cards_, [&](QVCard* card) {
         if (card->GetId() == id) found = card;
         return found == nullptr;
     });
+    if (found != nullptr) CacheObject(found);
     return found;
 }
 
@@ -754,6 +761,15 @@ QVCard* QVStack::LookupCardId(uint32_t id) {
 }
 
 QVControl* QVStack::FindControlById(uint32_t kind, uint32_t id, bool inside_groups) {
+    if (controls_ == nullptr) return nullptr;
+    // A cached control inside a group answers only a search inside groups.
+    QVObject* cached = LookupCachedObject(id);
+    QVObject* owner = cached != nullptr ? cached->GetOwner() : nullptr;
+    if (cached != nullptr &&
+        (kind == kQVObjectKindAnyControl ? cached->GetType() > kQVObjectKindCard
+                                         : cached->GetType() == kind) &&
+        (inside_groups || owner == nullptr || owner->GetType() <= kQVObjectKindCard))
+        return static_cast<QVControl*>(cached);
     QVControl* found = nullptr;
     EachInRing(controls_, [&](QVControl* control) {
         if (inside_groups || control->GetType() != kQVObjectKindGroup)
@@ -763,7 +779,39 @@ QVControl* QVStack::FindControlById(uint32_t kind, uint32_t id, bool inside_grou
             found = control;
         return found == nullptr;
     });
+    if (found != nullptr) CacheObject(found);
     return found;
+}
+
+// ---- Id cache ------------------------------------------------------------------------------
+
+void QVStack::CacheObject(QVObject* object) {
+    if (id_cache_ == nullptr) {
+        id_cache_ = new (std::nothrow) QVObjectIdCache;
+        if (id_cache_ == nullptr) return;
+        if (!id_cache_->Rehash(1)) {
+            delete id_cache_;
+            id_cache_ = nullptr;
+            return;
+        }
+    }
+    if (QVObjectHandle* handle = object->GetHandle()) {
+        handle->Retain();
+        id_cache_->Add(handle);
+    }
+}
+
+void QVStack::UncacheObject(QVObject* object) {
+    if (id_cache_ != nullptr) id_cache_->Remove(object);
+}
+
+QVObject* QVStack::LookupCachedObject(uint32_t id) {
+    return id_cache_ != nullptr ? id_cache_->Find(id) : nullptr;
+}
+
+void QVStack::DestroyIdCache() {
+    delete id_cache_;
+    id_cache_ = nullptr;
 }
 
 QVControl* QVStack::FindControlByName(uint32_t kind, QVStringRef name) {

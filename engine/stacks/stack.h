@@ -9,6 +9,7 @@
 class QVCard;
 class QVControl;
 class QVExternalRegistry;
+class QVObjectIdCache;
 class QVStack;
 
 // The open stack of that name: each main stack or a substack of its family.
@@ -142,6 +143,16 @@ public:
     QVCard* LookupCardId(uint32_t id);
     QVControl* FindControlById(uint32_t kind, uint32_t id, bool inside_groups);
     QVControl* FindControlByName(uint32_t kind, QVStringRef name);
+
+    // ---- Id cache ----
+    // Enters an object an id lookup found (the cache is made on first use); nothing is lost
+    // but speed when memory runs out.
+    void CacheObject(QVObject* object);
+    void UncacheObject(QVObject* object);
+    // The live object the cache knows for the id, or none.
+    QVObject* LookupCachedObject(uint32_t id);
+    void DestroyIdCache();
+    QVObjectIdCache* GetIdCache() const { return id_cache_; }
     // This stack, or a substack of its family, by name or number.
     QVStack* FindSubstack(QVStringRef name);
     QVStack* FindSubstackById(uint32_t id);
@@ -281,6 +292,7 @@ private:
     QVStringRef document_file_name_ = nullptr;
     Observer* observers_ = nullptr;
     uint32_t flags2_ = 0;
+    QVObjectIdCache* id_cache_ = nullptr;
 };
 
 extern "C" {

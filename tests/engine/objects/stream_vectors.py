@@ -352,8 +352,20 @@ def card_with_sets(version):
             set_record("s", [("k", "true")], version))
 
 
+def id_hash(x):
+    """The home-slot hash of the object-id cache, in unsigned 32-bit arithmetic."""
+    h = x ^ (x >> 20) ^ (x >> 12)
+    return (h ^ (h >> 7) ^ (h >> 4)) & 0xFFFFFFFF
+
+
+ID_HASH_IDS = (0, 1, 2, 1001, 1002, 4095, 4096, 65535, 1048576, 123456789, 0x7FFFFFFF,
+               0x80000000, 0xFFFFFFFF)
+
+
 def cases():
     rows = []
+    for ident in ID_HASH_IDS:
+        rows.append(("id-hash-%d" % ident, u32(id_hash(ident))))
     for n in (0, 1, 16383, 16384, 32768, 100000, 0x7FFFFFFF):
         rows.append(("compact-%d" % n, compact(n)))
     text300 = bytes(ord("a") + i % 26 for i in range(300))

@@ -1,0 +1,220 @@
+// The stacks' object-id cache: growth, dead entries, uncaching, and the lookups that fill it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/objects/id_cache.h"
+#include "tests/engine/objects/card_fixture.h"
+#include "tests/engine/objects/stream_vectors.h"
+
+namespace {
+
+class IdCacheTest : public CardTest {
+protected:
+    void SetUp() override {
+        CardTest::SetUp();
+        card = AddCard(stack, "one");
+        for (const char* name : {"a", "b", "c", "d", "e"})
+            buttons.push_back(Place(card, new QVButton, name));
+    }
+
+    QVObjectIdCache* Cache() const { return stack->GetIdCache(); }
+
+    QVCard* card = nullptr;
+    std::vector<QVButton*> buttons;
+};
+
+TEST(ObjectIdHash, MatchesTheReferenceTable) {
+    for (uint32_t id : {0u, 1u, 2u, 1001u, 1002u, 4095u, 4096u, 65535u, 1048576u, 123456789u,
+                        0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu}) {
+        uint32_t hash = QVObjectIdHash(id);
+        std::string bytes = {char(hash >> 24), char(hash >> 16), char(hash >> 8), char(hash)};
+        EXPECT_EQ(bytes, Vector("id-hash-" + std::to_string(id))) << id;
+    }
+}
+
+// A rehash for one entry more than a full table holds always picks a larger table with room.
+TEST(ObjectIdCacheTables, EachLimitFitsItsCapacity) {
+    EXPECT_EQ(QVObjectIdCache::kCapacities[0], 0u);
+    EXPECT_EQ(QVObjectIdCache::kSizeLimits[0], 0u);
+    for (uint32_t i = 1; i < QVObjectIdCache::kTableSize; ++i) {
+        uint32_t capacity = QVObjectIdCache::kCapacities[i];
+        uint32_t limit = QVObjectIdCache::kSizeLimits[i];
+        EXPECT_LE(limit, capacity) << i;
+        EXPECT_GT(capacity, QVObjectIdCache::kCapacities[i - 1]) << i;
+        EXPECT_GT(limit, QVObjectIdCache::kSizeLimits[i - 1]) << i;
+        if (i >= 8) {
+            EXPECT_NEAR(double(limit) / capacity, 0.618, 0.001) << i;
+        }
+    }
+}
+
+TEST_F(IdCacheTest, GrowsFromThreeToSevenSlots) {
+    EXPECT_EQ(Cache(), nullptr);
+    struct Step {
+        uint32_t cached;
+        uint32_t capacity;
+    } steps[] = {{1, 3}, {2, 3}, {3, 3}, {4, 7}, {5, 7}};
+    for (const Step& step : steps) {
+        stack->CacheObject(buttons[step.cached - 1]);
+        ASSERT_NE(Cache(), nullptr);
+        EXPECT_EQ(Cache()->GetCapacity(), step.capacity) << step.cached;
+        EXPECT_EQ(Cache()->GetCount(), step.cached);
+    }
+    for (QVButton* button : buttons) {
+        EXPECT_TRUE(button->IsInIdCache());
+        EXPECT_EQ(stack->LookupCachedObject(button->GetId()), button);
+    }
+    EXPECT_EQ(stack->LookupCachedObject(999999), nullptr);
+}
+
+TEST_F(IdCacheTest, EnteringTwiceKeepsOneEntry) {
+    stack->CacheObject(buttons[0]);
+    stack->CacheObject(buttons[0]);
+    EXPECT_EQ(Cache()->GetCount(), 1u);
+    stack->UncacheObject(buttons[0]);
+    EXPECT_EQ(Cache()->GetCount(), 0u);
+    EXPECT_FALSE(buttons[0]->IsInIdCache());
+    // Uncaching what is not in is harmless.
+    stack->UncacheObject(buttons[0]);
+    EXPECT_EQ(Cache()->GetCount(), 0u);
+}
+
+// Buttons owned by nothing, entered into a cache of their own; one is freed without being
+// taken out, as a stack's destructor frees its controls.
+class IdCacheDeadEntryTest : public CardTest {
+protected:
+    void SetUp() override {
+        CardTest::SetUp();
+        ASSERT_TRUE(cache.Rehash(1));
+        for (uint32_t id : {101u, 102u, 103u}) {
+            auto button = new QVButton;
+            button->SetId(id);
+            buttons.push_back(button);
+            QVObjectHandle* handle = button->GetHandle();
+            handle->Retain();
+            cache.Add(handle);
+        }
+        delete buttons[1];
+        buttons[1] = nullptr;
+    }
+    void TearDown() override {
+        cache.Clear();
+        for (QVButton* button : buttons)
+            delete button;
+        CardTest::TearDown();
+    }
+
+    QVObjectIdCache cache;
+    std::vector<QVButton*> buttons;
+};
+
+TEST_F(IdCacheDeadEntryTest, ALookupMakesItATombstone) {
+    EXPECT_EQ(cache.GetCount(), 3u);
+    EXPECT_EQ(cache.Find(102), nullptr);
+    EXPECT_EQ(cache.GetCount(), 2u);
+    // The other probe chains stay whole, and the tombstone takes a new entry without growing.
+    EXPECT_EQ(cache.Find(101), buttons[0]);
+    EXPECT_EQ(cache.Find(103), buttons[2]);
+    auto fourth = new QVButton;
+    fourth->SetId(104);
+    buttons.push_back(fourth);
+    fourth->GetHandle()->Retain();
+    cache.Add(fourth->GetHandle());
+    EXPECT_EQ(cache.GetCapacity(), 3u);
+    EXPECT_EQ(cache.Find(104), fourth);
+    QVObjectHandle* handle = cache.Lookup(104);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(handle->Get(), fourth);
+    handle->Release();
+}
+
+TEST_F(IdCacheDeadEntryTest, ARehashDropsIt) {
+    ASSERT_TRUE(cache.Rehash(1));
+    EXPECT_EQ(cache.GetCapacity(), 7u);
+    EXPECT_EQ(cache.GetCount(), 2u);
+    EXPECT_EQ(cache.Find(101), buttons[0]);
+    EXPECT_EQ(cache.Find(103), buttons[2]);
+    EXPECT_EQ(cache.Find(102), nullptr);
+}
+
+TEST_F(IdCacheTest, LookupsByIdFillTheCache) {
+    QVButton* b = buttons[2];
+    EXPECT_EQ(stack->FindControlById(kQVObjectKindAnyControl, b->GetId(), false), b);
+    EXPECT_TRUE(b->IsInIdCache());
+    // A cached control of another kind is not accepted; the walk finds nothing either.
+    EXPECT_EQ(stack->FindControlById(kQVObjectKindField, b->GetId(), false), nullptr);
+    EXPECT_EQ(stack->FindControlById(kQVObjectKindButton, b->GetId(), false), b);
+    EXPECT_EQ(Cache()->GetCount(), 1u);
+
+    EXPECT_EQ(stack->FindCardById(card->GetId()), card);
+    EXPECT_TRUE(card->IsInIdCache());
+    // A control's id is no card.
+    EXPECT_EQ(stack->FindCardById(b->GetId()), nullptr);
+
+    QVButton* d = buttons[3];
+    EXPECT_EQ(card->GetChildById(d->GetId(), kQVObjectKindAnyControl, kQVCardLayerBoth), d);
+    EXPECT_TRUE(d->IsInIdCache());
+    EXPECT_EQ(card->GetChildById(d->GetId(), kQVObjectKindButton, kQVCardLayerBoth), d);
+    EXPECT_EQ(card->GetChildById(d->GetId(), kQVObjectKindField, kQVCardLayerBoth), nullptr);
+}
+
+TEST_F(IdCacheTest, ACardAcceptsOnlyItsOwnCachedControls) {
+    QVCard* other = AddCard(stack, "two");
+    QVButton* elsewhere = Place(other, new QVButton, "x");
+    QVGroup* group = Background(Place(card, new QVGroup, "bg"));
+    QVButton* inside = PlaceIn(group, new QVButton, "inside", stack);
+    stack->CacheObject(elsewhere);
+    stack->CacheObject(inside);
+    EXPECT_EQ(card->GetChildById(elsewhere->GetId(), kQVObjectKindAnyControl, 0), nullptr);
+    EXPECT_EQ(other->GetChildById(elsewhere->GetId(), kQVObjectKindAnyControl, 0), elsewhere);
+    // The background group holding it passes the background layer, not the card layer.
+    EXPECT_EQ(card->GetChildById(inside->GetId(), kQVObjectKindButton, kQVCardLayerBackground),
+              inside);
+    EXPECT_EQ(card->GetChildById(inside->GetId(), kQVObjectKindButton, kQVCardLayerCard), nullptr);
+}
+
+TEST_F(IdCacheTest, AnIdChangeUncaches) {
+    QVButton* b = buttons[0];
+    uint32_t old = b->GetId();
+    EXPECT_EQ(stack->FindControlById(kQVObjectKindAnyControl, old, false), b);
+    ASSERT_TRUE(b->IsInIdCache());
+    QVExecContext context;
+    b->SetIdProperty(context, 5000);
+    EXPECT_FALSE(context.HasError());
+    EXPECT_EQ(stack->LookupCachedObject(old), nullptr);
+    EXPECT_EQ(stack->FindControlById(kQVObjectKindAnyControl, old, false), nullptr);
+    // The new id is found by a search (the card's pointer may already have asked) and entered
+    // once.
+    EXPECT_EQ(stack->FindControlById(kQVObjectKindAnyControl, 5000, false), b);
+    EXPECT_EQ(stack->LookupCachedObject(5000), b);
+    EXPECT_EQ(Cache()->GetCount(), 1u);
+}
+
+TEST_F(IdCacheTest, ClearingReferencesUncaches) {
+    QVButton* b = buttons[4];
+    stack->CacheObject(b);
+    b->ClearReferences();
+    EXPECT_FALSE(b->IsInIdCache());
+    EXPECT_EQ(Cache()->GetCount(), 0u);
+}
+
+TEST_F(IdCacheTest, DestroyingTheCacheClearsTheFlags) {
+    for (QVButton* button : buttons)
+        stack->CacheObject(button);
+    stack->DestroyIdCache();
+    EXPECT_EQ(Cache(), nullptr);
+    for (QVButton* button : buttons)
+        EXPECT_FALSE(button->IsInIdCache());
+    EXPECT_EQ(stack->LookupCachedObject(buttons[0]->GetId()), nullptr);
+}
+
+TEST(ObjectIdCacheAlone, RehashFailsBeyondTheLargestTable) {
+    QVObjectIdCache cache;
+    EXPECT_FALSE(cache.Rehash(QVObjectIdCache::kSizeLimits[39] + 1));
+    EXPECT_EQ(cache.GetCapacity(), 0u);
+    EXPECT_EQ(cache.Find(1), nullptr);
+    EXPECT_EQ(cache.Lookup(1), nullptr);
+}
+
+}  // namespace
