@@ -8,10 +8,12 @@
 #include "engine/exec/context_properties.h"
 #include "engine/exec/dates.h"
 #include "engine/exec/digests.h"
+#include "engine/exec/engine_settings.h"
 #include "engine/exec/fonts.h"
 #include "engine/exec/math.h"
 #include "engine/exec/regex.h"
 #include "engine/exec/security.h"
+#include "engine/platform/display.h"
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/handler.h"
@@ -41,52 +43,9 @@ uint16_t gQVMultiSpace = 1;
 
 namespace {
 
-// ---- Texts of the engine ----------------------------------------------------------------
-// Held as plain UTF-16 units rather than string values: they live from one engine open to
-// the next, across foundation restarts.
-
-class EngineText {
-public:
-    EngineText() = default;
-    EngineText(const EngineText&) = delete;
-    EngineText& operator=(const EngineText&) = delete;
-    ~EngineText() { Clear(); }
-
-    // None clears; false when memory runs out, leaving the old text.
-    bool Set(QVStringRef text) {
-        uint32_t length = text == nullptr ? 0 : QVStringGetLength(text);
-        if (length == 0) {
-            Clear();
-            return true;
-        }
-        void* block;
-        if (!QVMemoryAllocate(size_t(length) * sizeof(char16_t), block)) return false;
-        auto units = static_cast<char16_t*>(block);
-        QVStringGetChars(text, QVRange{0, length}, units);
-        Clear();
-        units_ = units;
-        length_ = length;
-        return true;
-    }
-
-    bool Copy(QVStringRef& r_text) const {
-        return QVStringCreateWithChars(units_, length_, r_text);
-    }
-
-    void Clear() {
-        QVMemoryDeallocate(units_);
-        units_ = nullptr;
-        length_ = 0;
-    }
-
-private:
-    char16_t* units_ = nullptr;
-    uint32_t length_ = 0;
-};
-
-EngineText s_hc_import_stat;
-EngineText s_script_text_font;
-EngineText s_video_clip_player;
+QVEngineText s_hc_import_stat;
+QVEngineText s_script_text_font;
+QVEngineText s_video_clip_player;
 
 // ---- Accessor helpers -------------------------------------------------------------------
 
@@ -110,14 +69,14 @@ void GetEmptyText(QVExecContext&, void*, QVStringRef& r_value) {
 void IgnoreText(QVExecContext&, void*, QVStringRef) {}
 void IgnoreBool(QVExecContext&, void*, bool) {}
 
-void GetEngineText(QVExecContext& context, const EngineText& text, QVStringRef& r_value) {
+void GetEngineText(QVExecContext& context, const QVEngineText& text, QVStringRef& r_value) {
     if (!text.Copy(r_value)) {
         r_value = nullptr;
         Fail(context);
     }
 }
 
-void SetEngineText(QVExecContext& context, EngineText& text, QVStringRef value) {
+void SetEngineText(QVExecContext& context, QVEngineText& text, QVStringRef value) {
     if (!text.Set(value)) Fail(context);
 }
 
@@ -489,6 +448,14 @@ void QVEngineResetGlobalProperties(void) {
     gQVMultiSpace = 1;
     QVExecResetSslCertificates();
     gQVTwelveHourTime = true;
+    gQVRecursionCheck = 1;
+    gQVIdleRate = 200;
+    gQVMoveSpeed = 200;
+    gQVPenColor = gQVBrushColor = gQVAccentColor = gQVSelectionHandleColor = QVColor{0, 0, 0};
+    gQVHiliteColor = QVColor{0, 0, 0x8080};
+    gQVQuitting = 0;
+    QVRandomSetSeed(0);
+    QVEngineResetSettings();
     gQVObjectCalls.reset_globals();
 }
 

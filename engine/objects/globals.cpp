@@ -3,6 +3,8 @@
 
 #include <initializer_list>
 
+#include "engine/objects/deferred_actions.h"
+#include "engine/objects/event_queue.h"
 #include "engine/objects/selection.h"
 #include "engine/script/layer_calls.h"
 
@@ -21,7 +23,7 @@ QVObjectHandle* gQVOpenMenuObject = nullptr;
 QVObjectHandle* gQVPopupMenuOwner = nullptr;
 bool gQVLockMessages = false;
 bool gQVRelayerGroupedControls = false;
-uint32_t gQVLookAndFeel = 5;
+uint32_t gQVLookAndFeel = 2;
 bool gQVShowInvisibles = false;
 uint32_t gQVCurrentTool = 1;
 bool gQVEngineChanged = false;
@@ -46,10 +48,13 @@ void QVObjectGlobalsReset(void) {
     gQVSelection.Clear(false);
     gQVLockMessages = false;
     gQVRelayerGroupedControls = false;
-    gQVLookAndFeel = 5;
+    gQVLookAndFeel = 2;
     gQVModifierState = 0;
     gQVShowInvisibles = false;
     gQVCurrentTool = 1;
+    gQVDoubleClickInterval = 250;
+    gQVDoubleClickDelta = 4;
+    QVEnginePendingActions = 0;
     gQVEngineChanged = false;
     gQVBehaviorsNeedResolving = false;
     gQVSwapBytes = false;

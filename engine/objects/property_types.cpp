@@ -122,6 +122,30 @@ const QVExecEnumEntry kEncoding[] = {{"native", 0, 1}, {"unicode", 1, 1}};
 const QVExecEnumEntry kTheme[] = {{"", 0, 0}, {"native", 1, 0}, {"legacy", 2, 0}};
 const QVExecEnumEntry kScriptStatus[] = {
     {"compiled", 0, 0}, {"uncompiled", 1, 0}, {"warning", 2, 0}, {"error", 3, 0}};
+const QVExecEnumEntry kStackStyle[] = {{"modeless", 3, 0},  {"palette", 4, 0}, {"shadow", 4, 0},
+                                       {"roundrect", 4, 0}, {"modal", 5, 0},   {"dialog", 5, 0},
+                                       {"movable", 5, 0},   {"sheet", 6, 0},   {"drawer", 13, 0},
+                                       {"toplevel", 1, 0}};
+const QVExecEnumEntry kAcceleratorModifiers[] = {
+    {"shift", 0, 0}, {"control", 1, 0}, {"command", 4, 0}, {"alt", 2, 0}, {"option", 5, 0}};
+const QVExecEnumEntry kButtonMenuMode[] = {
+    {"tabbed", 1, 0},   {"pulldown", 7, 0},  {"popup", 8, 0}, {"option", 9, 0},
+    {"cascade", 10, 0}, {"combobox", 11, 0}, {"", 0, 0}};
+const QVExecEnumEntry kButtonStyle[] = {
+    {"standard", 0, 0},    {"", 0, 0},          {"menu", 5, 0},
+    {"popup", 8, 0},       {"checkbox", 3, 0},  {"radiobutton", 4, 0},
+    {"roundrect", 1, 0},   {"rectangle", 7, 0}, {"oval", 6, 0},
+    {"transparent", 9, 0}, {"shadow", 10, 0},   {"opaque", 11, 0}};
+const QVExecEnumEntry kGraphicStyle[] = {
+    {"rectangle", 0, 0}, {"roundrect", 1, 0}, {"polygon", 2, 0}, {"curve", 3, 0}, {"oval", 4, 0},
+    {"regular", 5, 0},   {"line", 6, 0},      {"text", 7, 0},    {"arc", 8, 0}};
+const QVExecEnumEntry kScrollbarStyle[] = {
+    {"scrollbar", 0, 0}, {"scale", 1, 0}, {"progress", 2, 0}};
+const QVExecEnumEntry kFieldStyle[] = {{"scrolling", 0, 0},
+                                       {"rectangle", 1, 0},
+                                       {"transparent", 2, 0},
+                                       {"shadow", 3, 0},
+                                       {"opaque", 4, 0}};
 const QVExecEnumEntry kControlType[] = {
     {"", 0, 0},
     {"button", 1, 0},
@@ -240,6 +264,20 @@ const QVPropertyCustomDescriptor kQVVisualEffectType = {
 const QVExecEnumDescriptor kQVTextAlignType = {"Interface.TextAlign", Count(kTextAlign),
                                                kTextAlign};
 const QVExecEnumDescriptor kQVEncodingType = {"Interface.Encoding", Count(kEncoding), kEncoding};
+const QVExecEnumDescriptor kQVStackStyleType = {"Interface.StackStyle", Count(kStackStyle),
+                                                kStackStyle};
+const QVExecEnumDescriptor kQVAcceleratorModifiersType = {
+    "Interface.AcceleratorModifiers", Count(kAcceleratorModifiers), kAcceleratorModifiers};
+const QVExecEnumDescriptor kQVButtonMenuModeType = {"Interface.ButtonMenuMode",
+                                                    Count(kButtonMenuMode), kButtonMenuMode};
+const QVExecEnumDescriptor kQVButtonStyleType = {"Interface.ButtonStyle", Count(kButtonStyle),
+                                                 kButtonStyle};
+const QVExecEnumDescriptor kQVGraphicStyleType = {"Interface.GraphicStyle", Count(kGraphicStyle),
+                                                  kGraphicStyle};
+const QVExecEnumDescriptor kQVScrollbarStyleType = {"Interface.ScrollbarStyle",
+                                                    Count(kScrollbarStyle), kScrollbarStyle};
+const QVExecEnumDescriptor kQVFieldStyleType = {"Interface.FieldStyle", Count(kFieldStyle),
+                                                kFieldStyle};
 const QVExecEnumDescriptor kQVThemeType = {"Interface.Theme", Count(kTheme), kTheme};
 const QVExecEnumDescriptor kQVScriptStatusType = {"Interface.ScriptStatus", Count(kScriptStatus),
                                                   kScriptStatus};

@@ -63,6 +63,15 @@ extern const QVPropertyCustomDescriptor kQVVisualEffectType;
 
 extern const QVExecEnumDescriptor kQVTextAlignType;
 extern const QVExecEnumDescriptor kQVEncodingType;
+// The enumerations of the stack, button, graphic, scrollbar and field styles and of the
+// accelerator modifiers, for the rows of those classes.
+extern const QVExecEnumDescriptor kQVStackStyleType;
+extern const QVExecEnumDescriptor kQVAcceleratorModifiersType;
+extern const QVExecEnumDescriptor kQVButtonMenuModeType;
+extern const QVExecEnumDescriptor kQVButtonStyleType;
+extern const QVExecEnumDescriptor kQVGraphicStyleType;
+extern const QVExecEnumDescriptor kQVScrollbarStyleType;
+extern const QVExecEnumDescriptor kQVFieldStyleType;
 extern const QVExecEnumDescriptor kQVThemeType;
 extern const QVExecEnumDescriptor kQVScriptStatusType;
 extern const QVExecEnumDescriptor kQVControlTypeType;

@@ -109,6 +109,10 @@ uint32_t QVKeyCodeToLower(uint32_t code) {
 QVDisplay::QVDisplay() {
     QVNotifyInitialize();
     QVSignalsInstall();
+    SetUpEngineColors();
+}
+
+void QVDisplay::SetUpEngineColors() {
     gQVPenColor = black_;
     gQVBrushColor = white_;
     gQVSelectionHandleColor = black_;

@@ -266,6 +266,16 @@ public:
     virtual void NoteFieldTyping(QVValueRef value);
     virtual void GetSystemAppearance(int32_t& r_appearance);
 
+    // ---- Colours ----
+    // The pen, brush, selection-handle, hilite and accent colours of the engine from the
+    // display's own (as it is made, and again when engine open keeps an existing display).
+    void SetUpEngineColors();
+    // The display's white, black, grey and background colours (index 0 to 3).
+    const QVColor& GetStandardColor(uint32_t index) const {
+        const QVColor* colors[] = {&white_, &black_, &grey_, &light_grey_};
+        return *colors[index < 4 ? index : 0];
+    }
+
     // ---- Forwarders ----
     uint16_t GetWidth() { return DeviceGetWidth(); }
     uint16_t GetHeight() { return DeviceGetHeight(); }

@@ -75,7 +75,9 @@ bool QVEngineOpen(void) {
     gQVSwapBytes = true;
     if (!QVFontTableInitialize() || !QVDeletionPoolInitialize()) return false;
     QVEventQueueInitialize();
-    if (gQVDisplay == nullptr && (gQVDisplay = new (std::nothrow) QVDisplay) == nullptr)
+    if (gQVDisplay != nullptr)
+        gQVDisplay->SetUpEngineColors();
+    else if ((gQVDisplay = new (std::nothrow) QVDisplay) == nullptr)
         return false;
     if (!QVEngineNamesCreate() || !QVScriptErrorListsCreate()) return false;
     QVMathInitialize();

@@ -160,6 +160,42 @@ TEST_F(PropertyTypeTest, Enumerations) {
     EXPECT_STREQ(kQVScriptStatusType.entries[2].tag, "warning");
 }
 
+// The style and modifier tables, whole and in order: the first entry of a value is the name a
+// read gives.
+TEST_F(PropertyTypeTest, StyleEnumerationsInOrder) {
+    struct Case {
+        const QVExecEnumDescriptor& type;
+        const char* name;
+        const char* entries;
+    } cases[] = {
+        {kQVStackStyleType, "Interface.StackStyle",
+         "modeless=3 palette=4 shadow=4 roundrect=4 modal=5 dialog=5 movable=5 sheet=6 drawer=13 "
+         "toplevel=1"},
+        {kQVAcceleratorModifiersType, "Interface.AcceleratorModifiers",
+         "shift=0 control=1 command=4 alt=2 option=5"},
+        {kQVButtonMenuModeType, "Interface.ButtonMenuMode",
+         "tabbed=1 pulldown=7 popup=8 option=9 cascade=10 combobox=11 =0"},
+        {kQVButtonStyleType, "Interface.ButtonStyle",
+         "standard=0 =0 menu=5 popup=8 checkbox=3 radiobutton=4 roundrect=1 rectangle=7 oval=6 "
+         "transparent=9 shadow=10 opaque=11"},
+        {kQVGraphicStyleType, "Interface.GraphicStyle",
+         "rectangle=0 roundrect=1 polygon=2 curve=3 oval=4 regular=5 line=6 text=7 arc=8"},
+        {kQVScrollbarStyleType, "Interface.ScrollbarStyle", "scrollbar=0 scale=1 progress=2"},
+        {kQVFieldStyleType, "Interface.FieldStyle",
+         "scrolling=0 rectangle=1 transparent=2 shadow=3 opaque=4"},
+    };
+    for (const Case& test : cases) {
+        EXPECT_STREQ(test.type.name, test.name);
+        std::string entries;
+        for (uint32_t i = 0; i < test.type.count; ++i) {
+            if (i != 0) entries += ' ';
+            entries += std::string(test.type.entries[i].tag) + "=" +
+                       std::to_string(test.type.entries[i].value);
+        }
+        EXPECT_EQ(entries, test.entries) << test.name;
+    }
+}
+
 TEST_F(PropertyTypeTest, FreeOperations) {
     QVImagePaletteSettings palette{};
     palette.kind = 3;

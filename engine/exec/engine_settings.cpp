@@ -1,0 +1,236 @@
+// The engine's settings and their defaults.
+#include "engine/exec/engine_settings.h"
+
+#include <initializer_list>
+
+#include "foundation/value.h"
+
+bool QVEngineText::Set(QVStringRef text) {
+    if (text == nullptr) {
+        Clear();
+        return true;
+    }
+    uint32_t length = QVStringGetLength(text);
+    char16_t* units = nullptr;
+    if (length != 0) {
+        void* block;
+        if (!QVMemoryAllocate(size_t(length) * sizeof(char16_t), block)) return false;
+        units = static_cast<char16_t*>(block);
+        QVStringGetChars(text, QVRange{0, length}, units);
+    }
+    Clear();
+    units_ = units;
+    length_ = length;
+    set_ = true;
+    return true;
+}
+
+bool QVEngineText::Copy(QVStringRef& r_text) const {
+    if (!set_) return QVStringCreateWithCString(fallback_, r_text);
+    return QVStringCreateWithChars(units_, length_, r_text);
+}
+
+void QVEngineText::Clear() {
+    QVMemoryDeallocate(units_);
+    units_ = nullptr;
+    length_ = 0;
+    set_ = false;
+}
+
+bool QVEngineText::IsEmpty() const {
+    return set_ ? length_ == 0 : *fallback_ == '\0';
+}
+
+extern "C" {
+
+QVEngineText gQVFileType;
+QVEngineText gQVStackFileType;
+QVEngineText gQVRecordCompression("raw ");
+QVEngineText gQVRecordInput("dflt");
+double gQVRecordRate = 22.05;
+uint32_t gQVRecordFormat = 0;
+uint16_t gQVRecordChannels = 1;
+uint16_t gQVRecordSampleSize = 8;
+double gQVSocketTimeout = 10;
+QVEngineText gQVFtpProxy;
+uint16_t gQVFtpProxyPort = 0;
+QVEngineText gQVHttpProxy;
+QVEngineText gQVHttpHeaders;
+QVEngineText gQVDefaultNetworkInterface;
+uint32_t gQVStackFileVersion = 8100;
+QVEngineText gQVLogMessage("log");
+
+QVEngineText gQVPenColorName;
+QVEngineText gQVBrushColorName;
+QVEngineText gQVAccentColorName;
+QVEngineText gQVHiliteColorName;
+QVEngineText gQVSelectionHandleColorName;
+QVColor gQVLinkColor = {0, 0, 0xefbe};
+QVColor gQVLinkHiliteColor = {0xffff, 0, 0};
+QVColor gQVLinkVisitedColor = {0x5144, 0x1861, 0x8038};
+QVEngineText gQVLinkColorName;
+QVEngineText gQVLinkHiliteColorName;
+QVEngineText gQVLinkVisitedColorName;
+bool gQVUnderlineLinks = true;
+double gQVScreenGamma = 2.2;
+
+uint32_t gQVPenPattern = 136;
+uint32_t gQVBrushPattern = 136;
+uint16_t gQVRoundRadius = 15;
+uint16_t gQVArcAngle = 360;
+uint16_t gQVStartAngle = 0;
+uint16_t gQVSlices = 16;
+uint16_t gQVBrush = 108;
+uint16_t gQVSpray = 134;
+uint16_t gQVEraser = 102;
+bool gQVCentered = false;
+bool gQVFilled = false;
+bool gQVRoundEnds = false;
+bool gQVGrid = true;
+uint16_t gQVGridSize = 4;
+uint16_t gQVLineSize = 0;
+uint16_t gQVPolySides = 4;
+uint8_t* gQVDashes = nullptr;
+uint16_t gQVDashCount = 0;
+uint16_t gQVJpegQuality = 100;
+uint32_t gQVPaintCompression = 6;
+uint32_t gQVPreviousTool = 1;
+
+uint16_t gQVExtendKey = 5;
+bool gQVEmacsKeyBindings = false;
+bool gQVHidePalettes = false;
+bool gQVDontUseNS = false;
+bool gQVScreenSharedMemory = false;
+bool gQVPointerFocus = true;
+bool gQVRaiseMenus = true;
+bool gQVRaisePalettes = true;
+bool gQVActivatePalettes = true;
+bool gQVDontUseQT = true;
+bool gQVDontUseQTEffects = true;
+bool gQVProportionalThumbs = true;
+bool gQVHideBackdrop = false;
+bool gQVRaiseWindows = false;
+bool gQVHideConsoleWindows = false;
+bool gQVBufferHiddenImages = false;
+QVRectangle gQVWindowBoundingRect = {0, 0, 0, 0};
+bool gQVSystemFileSelector = true;
+bool gQVSystemColorSelector = true;
+bool gQVSystemPrintSelector = true;
+uint16_t gQVQtIdleRate = 50;
+
+bool gQVSelectGroupedControls = false;
+uint32_t gQVSelectionMode = 1;
+uint32_t gQVDragAction = 0;
+uint32_t gQVAllowableDragActions = 0;
+uint32_t gQVDragImage = 0;
+QVPoint gQVDragImageOffset = {0, 0};
+uint16_t gQVDragDelta = 4;
+uint16_t gQVDragSpeed = 0;
+
+uint32_t gQVBlinkRate = 600;
+uint32_t gQVEffectRate = 2000;
+uint32_t gQVToolTipDelay = 500;
+uint32_t gQVRepeatRate = 50;
+uint32_t gQVRepeatDelay = 250;
+uint32_t gQVTypingRate = 100;
+uint32_t gQVSyncRate = 20;
+double gQVMaxWait = 60;
+
+bool gQVNavigationArrows = true;
+bool gQVAllowInlineInput = true;
+bool gQVLockCursor = false;
+bool gQVLockMenus = false;
+bool gQVLockRecent = false;
+
+QVEngineText gQVTooltipColor("255,255,207");
+QVEngineText gQVTooltipFont("Helvetica");
+uint16_t gQVTooltipFontSize = 12;
+uint32_t gQVTooltipDisplayTime = 5000;
+
+int32_t gQVExitCode = 0;
+
+void QVEngineResetSettings(void) {
+    for (QVEngineText* text :
+         {&gQVFileType, &gQVStackFileType, &gQVRecordCompression, &gQVRecordInput, &gQVFtpProxy,
+          &gQVHttpProxy, &gQVHttpHeaders, &gQVDefaultNetworkInterface, &gQVLogMessage,
+          &gQVPenColorName, &gQVBrushColorName, &gQVAccentColorName, &gQVHiliteColorName,
+          &gQVSelectionHandleColorName, &gQVLinkColorName, &gQVLinkHiliteColorName,
+          &gQVLinkVisitedColorName, &gQVTooltipColor, &gQVTooltipFont})
+        text->Clear();
+    gQVRecordRate = 22.05;
+    gQVRecordFormat = 0;
+    gQVRecordChannels = 1;
+    gQVRecordSampleSize = 8;
+    gQVSocketTimeout = 10;
+    gQVFtpProxyPort = 0;
+    gQVStackFileVersion = 8100;
+
+    gQVLinkColor = {0, 0, 0xefbe};
+    gQVLinkHiliteColor = {0xffff, 0, 0};
+    gQVLinkVisitedColor = {0x5144, 0x1861, 0x8038};
+    gQVUnderlineLinks = true;
+    gQVScreenGamma = 2.2;
+
+    gQVPenPattern = gQVBrushPattern = 136;
+    gQVRoundRadius = 15;
+    gQVArcAngle = 360;
+    gQVStartAngle = 0;
+    gQVSlices = 16;
+    gQVBrush = 108;
+    gQVSpray = 134;
+    gQVEraser = 102;
+    gQVCentered = gQVFilled = gQVRoundEnds = false;
+    gQVGrid = true;
+    gQVGridSize = 4;
+    gQVLineSize = 0;
+    gQVPolySides = 4;
+    QVMemoryDeallocate(gQVDashes);
+    gQVDashes = nullptr;
+    gQVDashCount = 0;
+    gQVJpegQuality = 100;
+    gQVPaintCompression = 6;
+    gQVPreviousTool = 1;
+
+    gQVExtendKey = 5;
+    gQVEmacsKeyBindings = gQVHidePalettes = gQVDontUseNS = gQVScreenSharedMemory = false;
+    gQVPointerFocus = gQVRaiseMenus = gQVRaisePalettes = gQVActivatePalettes = true;
+    gQVDontUseQT = gQVDontUseQTEffects = gQVProportionalThumbs = true;
+    gQVHideBackdrop = gQVRaiseWindows = false;
+    gQVHideConsoleWindows = gQVBufferHiddenImages = false;
+    gQVWindowBoundingRect = {0, 0, 0, 0};
+    gQVSystemFileSelector = gQVSystemColorSelector = gQVSystemPrintSelector = true;
+    gQVQtIdleRate = 50;
+
+    gQVSelectGroupedControls = false;
+    gQVSelectionMode = 1;
+    gQVDragAction = gQVAllowableDragActions = gQVDragImage = 0;
+    gQVDragImageOffset = {0, 0};
+    gQVDragDelta = 4;
+    gQVDragSpeed = 0;
+
+    gQVBlinkRate = 600;
+    gQVEffectRate = 2000;
+    gQVToolTipDelay = 500;
+    gQVRepeatRate = 50;
+    gQVRepeatDelay = 250;
+    gQVTypingRate = 100;
+    gQVSyncRate = 20;
+    gQVMaxWait = 60;
+
+    gQVNavigationArrows = gQVAllowInlineInput = true;
+    gQVLockCursor = gQVLockMenus = gQVLockRecent = false;
+
+    gQVTooltipFontSize = 12;
+    gQVTooltipDisplayTime = 5000;
+    gQVExitCode = 0;
+}
+
+void QVBackdropGlobalsReset(void) {
+    // STAND-IN(exec): no backdrop or notification icon is kept until the backdrop is built.
+}
+
+void QVBackdropGlobalsRelease(void) {
+    // STAND-IN(exec): nothing is held until the backdrop is built.
+}
+
+}  // extern "C"
