@@ -4,9 +4,11 @@
 #include <algorithm>
 
 #include "engine/controls/control_copy.h"
+#include "engine/exec/math.h"
 #include "engine/objects/visitor.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/layer_calls.h"
+#include "engine/script/number_scan.h"
 #include "engine/script/object_handle.h"
 
 namespace {
@@ -234,4 +236,71 @@ bool QVGroup::CloseNestedGroups() {
         return child->SendIfHandled(kPresenceCloseControl, QVNAME("closeControl")) !=
                kQVExecStatusError;
     });
+}
+
+// ---- Children by ordinal, number, id and name ----------------------------------------------
+
+namespace {
+
+enum : uint32_t {
+    kFirst = 11,
+    kTenth = 20,
+    kLast = 21,
+    kMiddle = 24,
+    kAny = 25,
+};
+
+}  // namespace
+
+uint32_t QVGroup::CountChildren(uint32_t kind) {
+    uint32_t count = 0;
+    EachChild(controls_, [&](QVControl* child) {
+        child->CountOfType(kind, nullptr, count);
+        return true;
+    });
+    return count;
+}
+
+QVControl* QVGroup::FindChildByNumber(uint32_t number, uint32_t kind) {
+    if (number < 1) return nullptr;
+    uint32_t counter = number - 1;
+    QVControl* found = nullptr;
+    EachChild(controls_, [&](QVControl* child) {
+        found = child->FindByNumber(kind, counter);
+        return found == nullptr;
+    });
+    return found;
+}
+
+QVControl* QVGroup::FindChildByOrdinal(uint32_t ordinal, uint32_t kind) {
+    if (ordinal >= kFirst && ordinal <= kTenth)
+        return FindChildByNumber(ordinal - kFirst + 1, kind);
+    if (ordinal != kLast && ordinal != kMiddle && ordinal != kAny) return nullptr;
+    uint32_t count = CountChildren(kind);
+    if (count == 0) return nullptr;
+    uint32_t number = ordinal == kLast     ? count
+                      : ordinal == kMiddle ? count / 2 + 1
+                                           : QVRandomInteger(count) + 1;
+    return FindChildByNumber(number, kind);
+}
+
+QVControl* QVGroup::FindChildById(uint32_t id, uint32_t kind) {
+    QVControl* found = nullptr;
+    EachChild(controls_, [&](QVControl* child) {
+        found = child->FindById(kind, id, true);
+        return found == nullptr;
+    });
+    return found;
+}
+
+QVControl* QVGroup::FindChildByName(QVStringRef name, uint32_t kind) {
+    if (name == nullptr) return nullptr;
+    uint16_t number;
+    if (QVStringToUInt16(name, number)) return FindChildByNumber(number, kind);
+    QVControl* found = nullptr;
+    EachChild(controls_, [&](QVControl* child) {
+        found = child->FindByName(kind, name);
+        return found == nullptr;
+    });
+    return found;
 }

@@ -54,6 +54,15 @@ public:
     bool OpenNestedGroups(bool pre);
     bool CloseNestedGroups();
 
+    // The children of the kind, their own children counted in and the group not: by first to
+    // tenth, last, middle or any (chunk ordinals 11 to 25), by number from 1, by id (the
+    // alternate id too) or by name (a whole number is a number); none when absent.
+    QVControl* FindChildByOrdinal(uint32_t ordinal, uint32_t kind);
+    QVControl* FindChildByNumber(uint32_t number, uint32_t kind);
+    QVControl* FindChildById(uint32_t id, uint32_t kind);
+    QVControl* FindChildByName(QVStringRef name, uint32_t kind);
+    uint32_t CountChildren(uint32_t kind);
+
 private:
     QVControl* controls_ = nullptr;
 };

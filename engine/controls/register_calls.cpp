@@ -4,8 +4,14 @@
 #include "engine/controls/button.h"
 #include "engine/controls/group.h"
 #include "engine/script/layer_calls.h"
+#include "engine/script/number_scan.h"
 
 namespace {
+
+enum : uint32_t {
+    kChunkById = 27,
+    kChunkByExpression = 28,
+};
 
 QVGroup* AsGroup(QVObject* object) {
     return object != nullptr && object->GetType() == kQVObjectKindGroup
@@ -62,13 +68,27 @@ bool IsHilitedInFamily(QVObject* object, uint16_t family, uint32_t card_id) {
     return button != nullptr && button->GetFamily() == family && button->IsHilited(card_id);
 }
 
+QVObject* FindChild(QVObject* object, uint32_t kind, uint32_t type, QVStringRef text) {
+    QVGroup* group = AsGroup(object);
+    if (group == nullptr) return nullptr;
+    if (type == kChunkById) {
+        int32_t id;
+        return text != nullptr && QVStringToInt32(text, id)
+                   ? group->FindChildById(uint32_t(id), kind)
+                   : nullptr;
+    }
+    if (type == kChunkByExpression) return group->FindChildByName(text, kind);
+    return group->FindChildByOrdinal(type, kind);
+}
+
 }  // namespace
 
 extern "C" {
 
 void QVControlsRegisterCalls(void) {
-    gQVControlCalls = {GetControls,  SetControls,   InsertControl, RemoveControl,    ComputeMinRect,
-                       OpenChildren, CloseChildren, Activate,      IsHilitedInFamily};
+    gQVControlCalls = {GetControls,       SetControls,  InsertControl, RemoveControl,
+                       ComputeMinRect,    OpenChildren, CloseChildren, Activate,
+                       IsHilitedInFamily, FindChild};
 }
 
 }  // extern "C"

@@ -6,6 +6,7 @@
 #include "engine/objects/globals.h"
 #include "engine/objects/message_path.h"
 #include "engine/objects/visitor.h"
+#include "engine/script/layer_calls.h"
 #include "engine/vm/externals.h"
 
 namespace {
@@ -79,6 +80,35 @@ QVObject* QVDispatcher::RemoveStack(QVObject* stack) {
 
 bool QVDispatcher::IsMainStack(const QVObject* object) const {
     return QVRingContains(main_stacks_, object);
+}
+
+template <typename Find>
+QVObject* QVDispatcher::FindInMainStacks(Find find) const {
+    QVObject* found = nullptr;
+    QVRingListEach(main_stacks_, [&](QVObject* stack) {
+        found = find(stack);
+        return found == nullptr;
+    });
+    return found;
+}
+
+QVObject* QVDispatcher::FindStackById(uint32_t id) const {
+    if (id == 0) return nullptr;
+    return FindInMainStacks(
+        [&](QVObject* stack) { return gQVStackCalls.find_substack_by_id(stack, id); });
+}
+
+QVObject* QVDispatcher::FindObjectById(uint32_t kind, uint32_t id) const {
+    return FindInMainStacks([&](QVObject* stack) {
+        return gQVStackCalls.find_object_by_id_in_family(stack, kind, id);
+    });
+}
+
+QVObject* QVDispatcher::FindObjectByName(uint32_t kind, QVStringRef name) const {
+    // STAND-IN(objects): images named by a url are made once the url image cache exists.
+    return FindInMainStacks([&](QVObject* stack) {
+        return gQVStackCalls.find_object_by_name_in_family(stack, kind, name);
+    });
 }
 
 void QVDispatcher::AppendInternalStack(QVObject* stack) {

@@ -35,6 +35,11 @@ public:
     // The first main stack, or none.
     QVObject* GetStacks() const { return main_stacks_; }
     bool IsMainStack(const QVObject* object) const;
+    // The open stacks in main-stack order, each main stack with its family; id 0 finds no
+    // stack.
+    QVObject* FindStackById(uint32_t id) const;
+    QVObject* FindObjectById(uint32_t kind, uint32_t id) const;
+    QVObject* FindObjectByName(uint32_t kind, QVStringRef name) const;
 
     // ---- Stacks the engine owns outside the main stacks ----
     void AppendInternalStack(QVObject* stack);
@@ -49,6 +54,10 @@ public:
     bool IsMenuStack(const QVObject* object) const;
 
 private:
+    // The first answer of a main stack, in ring order.
+    template <typename Find>
+    QVObject* FindInMainStacks(Find find) const;
+
     QVObject* main_stacks_ = nullptr;
     QVObject* menu_stacks_ = nullptr;
     QVObject* internal_stacks_ = nullptr;

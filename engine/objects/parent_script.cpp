@@ -7,6 +7,7 @@
 
 #include "engine/objects/object.h"
 #include "engine/script/handler.h"
+#include "engine/script/layer_calls.h"
 #include "engine/script/object_handle.h"
 #include "engine/script/variable.h"
 #include "foundation/array.h"
@@ -196,7 +197,13 @@ void QVParentScript::Resolve(QVObject* object) {
     if (object == GetObject()) return;
     QVObjectHandleAssign(object_, object);
     state_ = kNormal;
-    if (object != nullptr) object->SetInternalBits(true, kQVObjectInternalBehaviorScript);
+    if (object == nullptr) return;
+    object->SetInternalBits(true, kQVObjectInternalBehaviorScript);
+    // Its stack (and that stack's main stack) then holds a behaviour.
+    QVObjectHandle* stack = object->GetOwner() != nullptr ? object->GetStackHandle() : nullptr;
+    if (stack == nullptr) return;
+    if (stack->Get() != nullptr) gQVStackCalls.note_behavior_holder(stack->Get());
+    stack->Release();
 }
 
 void QVParentScript::Flush() {

@@ -1,6 +1,8 @@
 // The object model's entries in the tables of upward calls.
 #include "engine/objects/register_calls.h"
 
+#include "engine/objects/card.h"
+#include "engine/objects/control.h"
 #include "engine/objects/deferred_actions.h"
 #include "engine/objects/deletion_pool.h"
 #include "engine/objects/event_queue.h"
@@ -57,6 +59,52 @@ void ScriptLocalsChanged(QVObject* object, QVHandlerList* list, const uint32_t* 
         QVParentScriptClearVariables(object);
     else
         QVParentScriptRemapVariables(object, list, mapping, old_count);
+}
+
+uint32_t GetKind(QVObject* object) {
+    return object->GetType();
+}
+
+QVObject* GetDefaultStack() {
+    return gQVDefaultStack != nullptr ? gQVDefaultStack->Get() : nullptr;
+}
+
+QVObject* GetStack(QVObject* object) {
+    QVObjectHandle* handle = object->GetStackHandle();
+    if (handle == nullptr) return nullptr;
+    QVObject* stack = handle->Get();
+    handle->Release();
+    return stack;
+}
+
+QVObject* FindChild(QVObject* container, uint32_t kind, uint32_t layer, uint32_t type,
+                    QVStringRef text) {
+    switch (container->GetType()) {
+        case kQVObjectKindCard:
+            return static_cast<QVCard*>(container)->GetChild(type, text, kind, layer);
+        case kQVObjectKindGroup:
+            return gQVControlCalls.group_find_child(container, kind, type, text);
+        default:
+            return nullptr;
+    }
+}
+
+uint32_t CountChildren(QVObject* container, uint32_t kind, uint32_t layer) {
+    uint32_t count = 0;
+    switch (container->GetType()) {
+        case kQVObjectKindCard:
+            static_cast<QVCard*>(container)->CountObjects(kind, layer, nullptr, count, true);
+            break;
+        case kQVObjectKindGroup:
+            static_cast<QVControl*>(container)->CountOfType(kind, nullptr, count);
+            // The group counts itself among groups and controls.
+            if ((kind == kQVObjectKindGroup || kind == kQVObjectKindAnyControl) && count != 0)
+                count -= 1;
+            break;
+        default:
+            break;
+    }
+    return count;
 }
 
 bool GetProperty(QVExecContext& context, QVObject* object, uint32_t part_id, uint32_t property,
@@ -189,7 +237,12 @@ void QVObjectsRegisterCalls(void) {
                       GetOwner,
                       GetTarget,
                       BehaviorVariable,
-                      ScriptLocalsChanged};
+                      ScriptLocalsChanged,
+                      GetKind,
+                      GetDefaultStack,
+                      GetStack,
+                      FindChild,
+                      CountChildren};
     gQVDisplayObjectCalls = {GetHandle,
                              RetainHandle,
                              ReleaseHandle,

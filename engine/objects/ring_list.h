@@ -78,3 +78,17 @@ void QVRingListDeleteAll(Node*& x_head) {
     QVRingListDeleteAll(head);
     x_head = nullptr;
 }
+
+// Each node of a ring until the operation answers false; false then. The operation may take
+// its node out of the ring.
+template <typename Node, typename Operation>
+bool QVRingListEach(Node* head, Operation operation) {
+    if (head == nullptr) return true;
+    Node* node = head;
+    do {
+        Node* next = static_cast<Node*>(node->next);
+        if (!operation(node)) return false;
+        node = next;
+    } while (node != head);
+    return true;
+}

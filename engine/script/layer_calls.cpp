@@ -172,6 +172,56 @@ QVObject* NoStack(QVObject*, QVNameRef) {
     return nullptr;
 }
 
+uint32_t NoKind(QVObject*) {
+    return 0;
+}
+
+QVObject* NoDefaultStack() {
+    return nullptr;
+}
+
+QVObject* NoChild(QVObject*, uint32_t, uint32_t, uint32_t, QVStringRef) {
+    return nullptr;
+}
+
+uint32_t NoChildren(QVObject*, uint32_t, uint32_t) {
+    return 0;
+}
+
+QVObject* NoObjectById(QVObject*, uint32_t, uint32_t) {
+    return nullptr;
+}
+
+QVObject* NoObjectByName(QVObject*, uint32_t, QVStringRef) {
+    return nullptr;
+}
+
+QVObject* NoSubstack(QVObject*, QVStringRef) {
+    return nullptr;
+}
+
+QVObject* NoCardFound(QVObject*, uint32_t, QVStringRef, bool, QVObject*) {
+    return nullptr;
+}
+
+QVObject* NoBackground(QVObject*, uint32_t, QVStringRef) {
+    return nullptr;
+}
+
+QVObject* NoClip(QVObject*, uint32_t, uint32_t, QVStringRef) {
+    return nullptr;
+}
+
+uint32_t NoObjectsCounted(QVObject*, uint32_t, uint32_t, bool, QVObject*) {
+    return 0;
+}
+
+void NoNote(QVObject*) {}
+
+QVObject* NoGroupChild(QVObject*, uint32_t, uint32_t, QVStringRef) {
+    return nullptr;
+}
+
 constexpr QVSyntaxCalls kNoSyntax = {NoStatement, NoExpression, NoExpression};
 constexpr QVExecCalls kNoExec = {NoHandler,  NoParameters, NotSent,
                                  NoProvider, NoProperty,   NoModifiedFunction};
@@ -180,16 +230,21 @@ constexpr QVObjectCalls kNoObjects = {NoHandle,         NotHandled,         NotR
                                       NoObjectProperty, NoObjectProperty,   NoCustomProperty,
                                       NoCustomProperty, NoSetName,          NoHandlerCall,
                                       NoHook,           NoHookRun,          NoOwner,
-                                      NoTarget,         NoBehaviorVariable, NoScriptLocalUsers};
+                                      NoTarget,         NoBehaviorVariable, NoScriptLocalUsers,
+                                      NoKind,           NoDefaultStack,     NoObject,
+                                      NoChild,          NoChildren};
 constexpr QVStackCalls kNoStacks = {
-    NoStackAnswer,   NoFileName,      NoStackAnswer,   NoObjectId, NoStackAnswer, NoControlChange,
-    NoControlChange, NoCardAdded,     NoControlChange, NoControl,  NoObject,      NoObjectId,
-    NoIdUsed,        NoCard,          NoScript,        BrowseTool, NoStack,       NoTooltip,
-    NoCard,          NoControlChange, NoControlChange};
+    NoStackAnswer,   NoFileName,      NoStackAnswer, NoObjectId,      NoStackAnswer,
+    NoControlChange, NoControlChange, NoCardAdded,   NoControlChange, NoControl,
+    NoObject,        NoObjectId,      NoIdUsed,      NoCard,          NoScript,
+    BrowseTool,      NoStack,         NoTooltip,     NoCard,          NoControlChange,
+    NoControlChange, NoCard,          NoObjectById,  NoObjectByName,  NoCard,
+    NoSubstack,      NoCardFound,     NoBackground,  NoClip,          NoObjectsCounted,
+    NoNote};
 constexpr QVTextCalls kNoText = {NothingFound};
-constexpr QVControlCalls kNoControls = {NoObject,     NoControlChange, NoInsertion,
-                                        NoRemoval,    NoRect,          NoGroupMessages,
-                                        NoGroupClose, NoButton,        NoHilite};
+constexpr QVControlCalls kNoControls = {NoObject, NoControlChange, NoInsertion,  NoRemoval,
+                                        NoRect,   NoGroupMessages, NoGroupClose, NoButton,
+                                        NoHilite, NoGroupChild};
 
 }  // namespace
 

@@ -114,6 +114,18 @@ struct QVObjectCalls {
     // index (0xFFFFFFFF when it went); none when the script did not compile.
     void (*script_locals_changed)(QVObject* object, QVHandlerList* list, const uint32_t* mapping,
                                   uint16_t old_count);
+    // The object's kind (41 stack, 46 card, 48 group, 50 button ...).
+    uint32_t (*get_kind)(QVObject* object);
+    // The default stack, or none.
+    QVObject* (*get_default_stack)();
+    // The stack that holds the object (a stack is its own), or none.
+    QVObject* (*get_stack)(QVObject* object);
+    // A control of a card (in the layer: 0 both, 45 background, 46 card) or of a group, by
+    // chunk type (ordinals 11 to 25, 27 id, 28 number or name) and text; none when absent.
+    QVObject* (*find_child)(QVObject* container, uint32_t kind, uint32_t layer, uint32_t type,
+                            QVStringRef text);
+    // The controls of the kind on a card (in the layer) or inside a group (not the group).
+    uint32_t (*count_children)(QVObject* container, uint32_t kind, uint32_t layer);
 };
 
 // Filled by the stacks layer: what the object model asks of an object that is a stack.
@@ -162,6 +174,32 @@ struct QVStackCalls {
     QVObject* (*lookup_cached_object)(QVObject* stack, uint32_t id);
     void (*cache_object)(QVObject* stack, QVObject* object);
     void (*uncache_object)(QVObject* stack, QVObject* object);
+    // The stack of the stack's family whose alternate id it is, or none.
+    QVObject* (*find_substack_by_id)(QVObject* stack, uint32_t id);
+    // A control (a clip for kinds 43 and 44) of the stack's family by id or by name, or none.
+    QVObject* (*find_object_by_id_in_family)(QVObject* stack, uint32_t kind, uint32_t id);
+    QVObject* (*find_object_by_name_in_family)(QVObject* stack, uint32_t kind, QVStringRef name);
+    // The stack of that id found from the stack (its family, then the open stacks; from the
+    // open stacks alone for none); none for 0.
+    QVObject* (*find_stack_by_id)(QVObject* stack, uint32_t id);
+    // The stack itself or a substack of its family by name or number, or none.
+    QVObject* (*find_substack)(QVObject* stack, QVStringRef name);
+    // A card by chunk type (10 to 25, 27 id, 28 number or name) and text, among the marked
+    // cards only or the cards showing the background when asked; the filters last for this
+    // search only.
+    QVObject* (*find_card)(QVObject* stack, uint32_t type, QVStringRef text, bool marked,
+                           QVObject* background);
+    // A background group of the stack by chunk type and text, or none.
+    QVObject* (*find_background)(QVObject* stack, uint32_t type, QVStringRef text);
+    // An audio (43) or video (44) clip by chunk type and text; one asked by id that the stack
+    // has not is looked for in the other stacks.
+    QVObject* (*find_clip)(QVObject* stack, uint32_t kind, uint32_t type, QVStringRef text);
+    // The stack's substacks, clips, cards (marked only, or showing the background, when asked)
+    // or groups, else the controls of the kind on its current card in the layer.
+    uint32_t (*count_objects)(QVObject* stack, uint32_t kind, uint32_t layer, bool marked,
+                              QVObject* background);
+    // The stack holds an object that serves as a behaviour (its main stack then too).
+    void (*note_behavior_holder)(QVObject* stack);
 };
 
 // Filled by the text layer: what the object model and the stacks ask of a field.
@@ -192,6 +230,9 @@ struct QVControlCalls {
     bool (*button_activate)(QVObject* button, QVStringRef key);
     // Whether the button is of the family and hilited on the card.
     bool (*button_is_hilited_in_family)(QVObject* button, uint16_t family, uint32_t card_id);
+    // A control inside the group by chunk type (ordinals 11 to 25, 27 id, 28 number or name)
+    // and text, or none.
+    QVObject* (*group_find_child)(QVObject* group, uint32_t kind, uint32_t type, QVStringRef text);
 };
 
 extern "C" {

@@ -3,16 +3,21 @@
 
 #include "engine/objects/card.h"
 #include "engine/objects/control.h"
+#include "engine/objects/dispatcher.h"
 #include "engine/script/layer_calls.h"
+#include "engine/script/number_scan.h"
 #include "engine/script/object_handle.h"
 #include "engine/stacks/stack.h"
 #include "engine/stacks/tooltip.h"
 
 namespace {
 
+constexpr uint32_t kChunkById = 27;
+
+// Hosts and tests may give objects of kind 41 of their own.
 QVStack* AsStack(QVObject* object) {
     return object != nullptr && object->GetType() == kQVObjectKindStack
-               ? static_cast<QVStack*>(object)
+               ? dynamic_cast<QVStack*>(object)
                : nullptr;
 }
 
@@ -128,6 +133,97 @@ void UncacheObject(QVObject* object, QVObject* gone) {
     if (QVStack* stack = AsStack(object)) stack->UncacheObject(gone);
 }
 
+QVObject* FindSubstackById(QVObject* object, uint32_t id) {
+    QVStack* stack = AsStack(object);
+    return stack != nullptr ? stack->FindSubstackById(id) : nullptr;
+}
+
+QVObject* FindObjectByIdInFamily(QVObject* object, uint32_t kind, uint32_t id) {
+    QVStack* stack = AsStack(object);
+    return stack != nullptr ? stack->FindObjectByIdInFamily(kind, id) : nullptr;
+}
+
+QVObject* FindObjectByNameInFamily(QVObject* object, uint32_t kind, QVStringRef name) {
+    QVStack* stack = AsStack(object);
+    return stack != nullptr ? stack->FindObjectByNameInFamily(kind, name) : nullptr;
+}
+
+QVObject* FindStackById(QVObject* object, uint32_t id) {
+    if (QVStack* stack = AsStack(object)) return stack->FindStackById(id);
+    QVDispatcher* dispatcher = QVDispatcherGet();
+    return dispatcher != nullptr ? dispatcher->FindStackById(id) : nullptr;
+}
+
+QVObject* FindSubstack(QVObject* object, QVStringRef name) {
+    QVStack* stack = AsStack(object);
+    return stack != nullptr ? stack->FindSubstack(name) : nullptr;
+}
+
+// The card filters of one search; those set before come back afterwards.
+class SearchFilters {
+public:
+    SearchFilters(QVStack* stack, bool marked, QVObject* background)
+        : stack_(stack),
+          marked_((stack->GetState() & kQVStackStateMarkedCardsOnly) != 0),
+          background_(stack->GetBackgroundFilter()) {
+        if (marked) stack->SetMarkedCardsOnly();
+        stack->SetBackgroundFilter(background);
+    }
+    ~SearchFilters() {
+        if (!marked_) stack_->ClearMarkedCardsOnly();
+        stack_->SetBackgroundFilterId(background_);
+    }
+    SearchFilters(const SearchFilters&) = delete;
+    SearchFilters& operator=(const SearchFilters&) = delete;
+
+private:
+    QVStack* stack_;
+    bool marked_;
+    uint32_t background_;
+};
+
+QVObject* FindCard(QVObject* object, uint32_t type, QVStringRef text, bool marked,
+                   QVObject* background) {
+    QVStack* stack = AsStack(object);
+    if (stack == nullptr) return nullptr;
+    SearchFilters filters(stack, marked, background);
+    return stack->FindCard(type, text, kQVObjectKindCard);
+}
+
+QVObject* FindBackground(QVObject* object, uint32_t type, QVStringRef text) {
+    QVStack* stack = AsStack(object);
+    return stack != nullptr ? stack->FindBackground(type, text, kQVObjectKindGroup) : nullptr;
+}
+
+QVObject* FindClip(QVObject* object, uint32_t kind, uint32_t type, QVStringRef text) {
+    QVStack* stack = AsStack(object);
+    if (stack == nullptr) return nullptr;
+    if (QVObject* clip = stack->FindClip(type, text, kind)) return clip;
+    int32_t id;
+    if (type == kChunkById && text != nullptr && QVStringToInt32(text, id))
+        return stack->FindObjectById(kind, uint32_t(id));
+    // STAND-IN(objects): no clip plays and no list of video clips is kept yet, so a clip that
+    // is not in the stack is not found by name.
+    return nullptr;
+}
+
+uint32_t CountObjects(QVObject* object, uint32_t kind, uint32_t layer, bool marked,
+                      QVObject* background) {
+    QVStack* stack = AsStack(object);
+    if (stack == nullptr) return 0;
+    SearchFilters filters(stack, marked, background);
+    uint32_t count;
+    stack->CountObjects(kind, layer, nullptr, count);
+    return count;
+}
+
+void NoteBehaviorHolder(QVObject* object) {
+    QVStack* stack = AsStack(object);
+    if (stack == nullptr) return;
+    stack->SetFlags2Bit(kQVStackFlags2RegistersBehavior, true);
+    stack->GetMainStack()->SetFlags2Bit(kQVStackFlags2RegistersBehavior, true);
+}
+
 }  // namespace
 
 extern "C" {
@@ -153,7 +249,17 @@ void QVStacksRegisterCalls(void) {
                      TooltipSetText,
                      LookupCachedObject,
                      CacheObject,
-                     UncacheObject};
+                     UncacheObject,
+                     FindSubstackById,
+                     FindObjectByIdInFamily,
+                     FindObjectByNameInFamily,
+                     FindStackById,
+                     FindSubstack,
+                     FindCard,
+                     FindBackground,
+                     FindClip,
+                     CountObjects,
+                     NoteBehaviorHolder};
 }
 
 }  // extern "C"

@@ -235,39 +235,24 @@ bool QVStack::VisitSelf(QVObjectVisitor& visitor) {
     return visitor.OnStack(this);
 }
 
-namespace {
-
-// Each node of a ring until the operation answers false; false then.
-template <typename Node, typename Operation>
-bool EachInRing(Node* head, Operation operation) {
-    if (head == nullptr) return true;
-    Node* node = head;
-    do {
-        Node* next = static_cast<Node*>(node->next);
-        if (!operation(node)) return false;
-        node = next;
-    } while (node != head);
-    return true;
-}
-
-}  // namespace
-
 bool QVStack::VisitChildren(uint32_t options, uint32_t part_id, QVObjectVisitor& visitor) {
     if ((options & kQVVisitStackWalk) != 0) {
-        if (!EachInRing(cards_,
-                        [&](QVCard* card) { return card->Visit(options, part_id, visitor); }))
+        if (!QVRingListEach(cards_,
+                            [&](QVCard* card) { return card->Visit(options, part_id, visitor); }))
             return true;
-        if (!EachInRing(controls_, [&](QVControl* control) {
+        if (!QVRingListEach(controls_, [&](QVControl* control) {
                 return control->GetOwner() != this || control->Visit(options, part_id, visitor);
             }))
             return true;
-        EachInRing(substacks_,
-                   [&](QVStack* substack) { return substack->Visit(options, part_id, visitor); });
+        QVRingListEach(substacks_, [&](QVStack* substack) {
+            return substack->Visit(options, part_id, visitor);
+        });
         return true;
     }
-    if (!EachInRing(cards_, [&](QVCard* card) { return card->VisitSelf(visitor); })) return true;
-    EachInRing(controls_,
-               [&](QVControl* control) { return control->Visit(options, part_id, visitor); });
+    if (!QVRingListEach(cards_, [&](QVCard* card) { return card->VisitSelf(visitor); }))
+        return true;
+    QVRingListEach(controls_,
+                   [&](QVControl* control) { return control->Visit(options, part_id, visitor); });
     return true;
 }
 
@@ -545,9 +530,9 @@ bool QVStack::IsDeletable() {
     // Every part must be deletable too (cards and controls whatever their cantDelete).
     deletable =
         deletable &&
-        EachInRing(cards_, [](QVCard* card) { return card->IsDeletableHonouring(false); }) &&
-        EachInRing(controls_, [](QVControl* control) { return control->IsDeletable(); }) &&
-        EachInRing(substacks_, [](QVStack* substack) { return substack->IsDeletable(); });
+        QVRingListEach(cards_, [](QVCard* card) { return card->IsDeletableHonouring(false); }) &&
+        QVRingListEach(controls_, [](QVControl* control) { return control->IsDeletable(); }) &&
+        QVRingListEach(substacks_, [](QVStack* substack) { return substack->IsDeletable(); });
     if (!deletable) ReportInUse(kQVNameFormShortName);
     return deletable;
 }
@@ -593,19 +578,19 @@ void QVStack::Detach() {
 }
 
 void QVStack::ClearReferences() {
-    EachInRing(controls_, [](QVControl* control) {
+    QVRingListEach(controls_, [](QVControl* control) {
         control->ClearReferences();
         return true;
     });
-    EachInRing(audio_clips_, [](QVObject* clip) {
+    QVRingListEach(audio_clips_, [](QVObject* clip) {
         clip->ClearReferences();
         return true;
     });
-    EachInRing(video_clips_, [](QVObject* clip) {
+    QVRingListEach(video_clips_, [](QVObject* clip) {
         clip->ClearReferences();
         return true;
     });
-    EachInRing(cards_, [](QVCard* card) {
+    QVRingListEach(cards_, [](QVCard* card) {
         card->ClearReferences();
         return true;
     });
@@ -625,8 +610,8 @@ bool QVStack::NameTaken(QVNameRef name) {
     QVDispatcher* dispatcher = QVDispatcherGet();
     if (dispatcher == nullptr) return false;
     QVStringRef text = QVNameGetString(name);
-    return !EachInRing(static_cast<QVStack*>(dispatcher->GetStacks()),
-                       [&](QVStack* stack) { return stack->FindSubstack(text) == nullptr; });
+    return !QVRingListEach(static_cast<QVStack*>(dispatcher->GetStacks()),
+                           [&](QVStack* stack) { return stack->FindSubstack(text) == nullptr; });
 }
 
 void QVStack::Paste() {
@@ -704,6 +689,15 @@ QVCard* NewCard(QVStack* stack) {
 
 }  // namespace
 
+bool QVStack::EnsureCard() {
+    if (cards_ != nullptr) return true;
+    QVCard* card = NewCard(this);
+    if (card == nullptr) return false;
+    AppendCard(card);
+    current_card_ = card;
+    return true;
+}
+
 void QVStack::RemoveCard(QVCard* card) {
     if (!QVRingContains(cards_, card)) return;
     if ((state_ & kQVStackStateDeleted) != 0) {
@@ -748,7 +742,7 @@ QVCard* QVStack::FindCardById(uint32_t id) {
     if (cached != nullptr && cached->GetType() == kQVObjectKindCard)
         return static_cast<QVCard*>(cached);
     QVCard* found = nullptr;
-    EachInRing(cards_, [&](QVCard* card) {
+    QVRingListEach(cards_, [&](QVCard* card) {
         if (card->GetId() == id) found = card;
         return found == nullptr;
     });
@@ -771,7 +765,7 @@ QVControl* QVStack::FindControlById(uint32_t kind, uint32_t id, bool inside_grou
         (inside_groups || owner == nullptr || owner->GetType() <= kQVObjectKindCard))
         return static_cast<QVControl*>(cached);
     QVControl* found = nullptr;
-    EachInRing(controls_, [&](QVControl* control) {
+    QVRingListEach(controls_, [&](QVControl* control) {
         if (inside_groups || control->GetType() != kQVObjectKindGroup)
             found = control->FindById(kind, id, false);
         else if ((kind == kQVObjectKindGroup || kind == kQVObjectKindAnyControl) &&
@@ -816,7 +810,7 @@ void QVStack::DestroyIdCache() {
 
 QVControl* QVStack::FindControlByName(uint32_t kind, QVStringRef name) {
     QVControl* found = nullptr;
-    EachInRing(controls_, [&](QVControl* control) {
+    QVRingListEach(controls_, [&](QVControl* control) {
         found = control->FindByName(kind, name);
         return found == nullptr;
     });
@@ -855,7 +849,7 @@ QVStack* QVStack::FindSubstack(QVStringRef name) {
     if (main->substacks_ == nullptr) return nullptr;
     QVStack* found = nullptr;
     uint32_t index = 0;
-    EachInRing(main->substacks_, [&](QVStack* substack) {
+    QVRingListEach(main->substacks_, [&](QVStack* substack) {
         index += 1;
         if (is_number ? index == number
                       : QVNameMatchesObjectReference(QVNameGetString(substack->GetName()),
@@ -870,7 +864,7 @@ QVStack* QVStack::FindSubstackById(uint32_t id) {
     if (id == 0) return nullptr;
     if (alt_id_ == id) return this;
     QVStack* found = nullptr;
-    EachInRing(GetMainStack()->substacks_, [&](QVStack* substack) {
+    QVRingListEach(GetMainStack()->substacks_, [&](QVStack* substack) {
         if (substack->alt_id_ == id) found = substack;
         return found == nullptr;
     });
@@ -904,7 +898,7 @@ void QVStack::UnprepareAsMainStack(bool force) {
 }
 
 bool QVStack::ForEachDependentStack(QVStackVisitCallback callback, void* data) {
-    return EachInRing(substacks_, [&](QVStack* substack) {
+    return QVRingListEach(substacks_, [&](QVStack* substack) {
         if (substack->parent_stack_ != nullptr && substack->parent_stack_->Get() == nullptr)
             QVObjectHandleClear(substack->parent_stack_);
         if (substack->parent_stack_ == nullptr || substack->parent_stack_->Get() != this)
@@ -915,16 +909,16 @@ bool QVStack::ForEachDependentStack(QVStackVisitCallback callback, void* data) {
 
 bool QVStack::ForEachFamilyStack(QVStackVisitCallback callback, void* data) {
     if (!callback(this, data)) return false;
-    return EachInRing(substacks_, [&](QVStack* substack) { return callback(substack, data); });
+    return QVRingListEach(substacks_, [&](QVStack* substack) { return callback(substack, data); });
 }
 
 void QVStack::PurgeAllCardData() {
     // STAND-IN(stacks): no background is edited yet, so none ends here.
-    EachInRing(controls_, [](QVControl* control) {
+    QVRingListEach(controls_, [](QVControl* control) {
         control->PurgeCardData();
         return true;
     });
-    EachInRing(substacks_, [](QVStack* substack) {
+    QVRingListEach(substacks_, [](QVStack* substack) {
         substack->PurgeAllCardData();
         return true;
     });

@@ -34,6 +34,7 @@ enum : uint32_t {
 // Stack state bits.
 enum : uint32_t {
     kQVStackStateKeyFocus = 0x10,
+    kQVStackStateMarkedCardsOnly = 0x20000,
     kQVStackStateClosing = 0x400000,
     kQVStackStateDeleted = 0x1000000,
 };
@@ -165,6 +166,46 @@ public:
     // This stack's family, then the open stacks.
     QVStack* FindStackByName(QVNameRef name);
     QVStack* FindStackByString(QVStringRef text);
+    // Id 0 finds nothing; the family first, then every open main stack's family.
+    QVStack* FindStackById(uint32_t id);
+
+    // ---- Lookups of chunk expressions ----
+    // Types: 10 this, 11 to 20 first to tenth, 21 last, 22 next, 23 previous, 24 middle,
+    // 25 any, 27 by id, 28 by number or name. Cards pass the marked-only and background
+    // filters; a stack without cards is given one first.
+    QVCard* FindCard(uint32_t type, QVStringRef text, uint32_t kind);
+    QVCard* FindCardByIdFiltered(uint32_t id);
+    // A whole number is an ordinal.
+    QVCard* FindCardByNameFiltered(QVStringRef name);
+    // Background groups: the groups of the control ring (kind 48 only).
+    QVControl* FindBackground(uint32_t type, QVStringRef text, uint32_t kind);
+    QVControl* FindBackgroundByOrdinal(uint32_t type);
+    QVControl* FindBackgroundById(uint32_t id);
+    QVControl* FindBackgroundByName(QVStringRef name);
+    // Audio (43) and video (44) clips.
+    QVObject* FindClip(uint32_t type, QVStringRef text, uint32_t kind);
+    QVObject* FindClipById(uint32_t kind, uint32_t id);
+    // A whole number n is the n-th clip; false when none is found.
+    bool FindClipByName(uint32_t kind, QVStringRef name, QVObject*& r_clip);
+    // Substacks (41), clips (43, 44), passing cards (46) or groups (45) up to and including
+    // the stop object, else the current card's controls of the kind; always true.
+    bool CountObjects(uint32_t kind, uint32_t options, QVObject* stop, uint32_t& r_count);
+    // Whether the card of that id (the current card first) shows the object.
+    bool CardHasObject(uint32_t card_id, uint32_t object_id);
+    void SetMarkedCardsOnly() { state_ |= kQVStackStateMarkedCardsOnly; }
+    void ClearMarkedCardsOnly() { state_ &= ~kQVStackStateMarkedCardsOnly; }
+    void SetBackgroundFilter(QVObject* group);
+    void ClearBackgroundFilter() { background_filter_ = 0; }
+    uint32_t GetBackgroundFilter() const { return background_filter_; }
+    void SetBackgroundFilterId(uint32_t id) { background_filter_ = id; }
+    // Position 1 or less is first; past the end is last.
+    void MoveCard(QVCard* card, uint32_t position);
+    // A control (or a clip for 43 and 44) by id: this stack, its family, every open stack.
+    QVObject* FindObjectById(uint32_t kind, uint32_t id);
+    QVObject* FindObjectByIdInFamily(uint32_t kind, uint32_t id);
+    // A whole number is tried as an id first.
+    QVObject* FindObjectByName(uint32_t kind, QVStringRef name);
+    QVObject* FindObjectByNameInFamily(uint32_t kind, QVStringRef name);
     // The tool in effect for the object: help always, browse in a stack not open as an
     // editable window, the pointer only for what can be selected.
     uint32_t GetEffectiveTool(QVObject* object);
@@ -242,6 +283,19 @@ private:
         QVStackObserverCallback callback;
     };
 
+    // A stack without cards gets a card from the template, first and current; false when
+    // it still has none.
+    bool EnsureCard();
+    // Whether the card passes the marked-only and background filters.
+    bool PassesFilters(const QVCard* card) const;
+    // The n-th passing card from the first (from 0), or none.
+    QVCard* NthPassingCard(int64_t n);
+    uint32_t CountPassingCards();
+    // The n-th group of the control ring, groups inside groups counted (from 0), or none.
+    QVControl* NthGroup(int64_t n);
+    // The control or clip of this stack alone.
+    QVObject* FindOwnObjectById(uint32_t kind, uint32_t id);
+    QVObject* FindOwnObjectByName(uint32_t kind, QVStringRef name);
     // The stack's "Stack %d" name for a copy.
     void NameCopy();
     void FreeStackFiles();
