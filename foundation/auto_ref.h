@@ -53,6 +53,9 @@ public:
         Reset();
         return m_value;
     }
+    // The slot for an in-out parameter that may replace the value it is given (the list
+    // appends): what is held stays.
+    T& InOut() { return m_value; }
 
 private:
     T m_value = nullptr;

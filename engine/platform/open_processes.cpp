@@ -1,11 +1,15 @@
-// The open-process table's purge and lookup.
+// The open-process table's growth, purge and lookup.
 #include "engine/platform/open_processes.h"
 
+#include <new>
 #include <utility>
 
 #include "engine/platform/system.h"
+#include "foundation/error.h"
 
 namespace {
+
+uint32_t gCapacity = 0;
 
 void CloseHandle(QVIOHandle*& x_handle) {
     if (x_handle == nullptr) return;
@@ -20,16 +24,41 @@ extern "C" {
 QVOpenProcess* gQVOpenProcesses = nullptr;
 uint32_t gQVOpenProcessCount = 0;
 
+bool QVOpenProcessesAppend(QVStringRef name, uint32_t mode, uint32_t& r_index) {
+    if (gQVOpenProcessCount == gCapacity || gQVOpenProcesses == nullptr) {
+        uint32_t capacity = gCapacity < 8 ? 8 : gCapacity * 2;
+        auto* table = new (std::nothrow) QVOpenProcess[capacity];
+        if (table == nullptr) return QVErrorThrowOutOfMemory();
+        for (uint32_t i = 0; i < gQVOpenProcessCount; ++i)
+            table[i] = gQVOpenProcesses[i];
+        // Only a table this file made is freed: tests may lend one of their own.
+        if (gCapacity != 0) delete[] gQVOpenProcesses;
+        gQVOpenProcesses = table;
+        gCapacity = capacity;
+    }
+    QVOpenProcess& entry = gQVOpenProcesses[gQVOpenProcessCount];
+    entry = QVOpenProcess{QVValueRetain(name), 0, nullptr, nullptr, false};
+    entry.mode = mode;
+    r_index = gQVOpenProcessCount++;
+    return true;
+}
+
+void QVOpenProcessClosePipes(QVOpenProcess& x_entry) {
+    CloseHandle(x_entry.read_handle);
+    CloseHandle(x_entry.write_handle);
+}
+
 void QVOpenProcessesPurgeFinished(void) {
     if (gQVSystem != nullptr) gQVSystem->CheckProcesses();
     uint32_t kept = 0;
     for (uint32_t i = 0; i < gQVOpenProcessCount; ++i) {
         QVOpenProcess& entry = gQVOpenProcesses[i];
-        bool drained = entry.read_handle == nullptr || entry.read_handle->IsExhausted();
+        bool drained = (entry.read_handle == nullptr || entry.read_handle->IsExhausted()) &&
+                       (entry.held == nullptr || QVDataGetLength(entry.held) == 0);
         if (entry.ended && drained) {
-            CloseHandle(entry.read_handle);
-            CloseHandle(entry.write_handle);
+            QVOpenProcessClosePipes(entry);
             if (entry.name != nullptr) QVValueRelease(entry.name);
+            if (entry.held != nullptr) QVValueRelease(entry.held);
             continue;
         }
         if (kept != i) gQVOpenProcesses[kept] = entry;
@@ -43,7 +72,7 @@ bool QVOpenProcessesFind(QVStringRef name, uint32_t& r_index) {
     for (uint32_t i = gQVOpenProcessCount; i-- > 0;) {
         QVStringRef entry = gQVOpenProcesses[i].name;
         if (entry != nullptr && name != nullptr &&
-            QVStringIsEqualTo(entry, name, kQVStringCompareCaseless)) {
+            QVStringIsEqualTo(entry, name, kQVStringCompareExact)) {
             r_index = i;
             return true;
         }

@@ -98,6 +98,43 @@ bool SpecialFolderId(const std::u16string& name, int32_t& r_id) {
     return true;
 }
 
+bool SplitCommandLine(const std::u16string& line, std::vector<std::u16string>& r_arguments) {
+    return Guarded([&] {
+        r_arguments.clear();
+        size_t i = 0, length = line.size();
+        for (;;) {
+            while (i < length && (line[i] == u' ' || line[i] == u'\t'))
+                ++i;
+            if (i >= length) return true;
+            std::u16string argument;
+            bool quoted = false;
+            while (i < length && (quoted || (line[i] != u' ' && line[i] != u'\t'))) {
+                size_t slashes = 0;
+                while (i < length && line[i] == u'\\') {
+                    ++slashes;
+                    ++i;
+                }
+                if (i < length && line[i] == u'"') {
+                    argument.append(slashes / 2, u'\\');
+                    if (slashes % 2 == 1) {
+                        argument += u'"';
+                    } else if (quoted && i + 1 < length && line[i + 1] == u'"') {
+                        argument += u'"';
+                        ++i;
+                    } else {
+                        quoted = !quoted;
+                    }
+                    ++i;
+                    continue;
+                }
+                argument.append(slashes, u'\\');
+                if (slashes == 0 && i < length) argument += line[i++];
+            }
+            r_arguments.push_back(argument);
+        }
+    });
+}
+
 }  // namespace qv_system
 
 using qv_system::Guarded;
@@ -395,10 +432,15 @@ bool QVFileChangePermissions(QVStringRef path, uint16_t mode) {
 }
 
 uint16_t QVSystemGetUmask(void) {
-    if (!Ready()) return 0;
-    uint16_t mask = gQVSystem->SetUmask(0);
-    gQVSystem->SetUmask(mask);
-    return mask;
+    return Ready() ? gQVSystem->GetUmask() : 0;
+}
+
+uint32_t QVSystemNativeLineEnding(void) {
+#ifdef _WIN32
+    return kQVLineEndingCarriageReturnLineFeed;
+#else
+    return kQVLineEndingLineFeed;
+#endif
 }
 
 uint16_t QVSystemSetUmask(uint16_t mask) {

@@ -93,6 +93,12 @@ public:
     virtual bool ChangePermissions(QVStringRef path, uint16_t mode) = 0;
     // The previous mask.
     virtual uint16_t SetUmask(uint16_t mask) = 0;
+    // The mask now; by default set to 0 and back.
+    virtual uint16_t GetUmask() {
+        uint16_t mask = SetUmask(0);
+        SetUmask(mask);
+        return mask;
+    }
     virtual QVIOHandle* OpenFile(QVStringRef path, uint32_t mode) = 0;
     virtual QVIOHandle* OpenFileAllowingMap(QVStringRef path, uint32_t mode, bool may_map) = 0;
     virtual QVIOHandle* OpenStdFile(int32_t which) = 0;
@@ -225,6 +231,8 @@ bool QVPathExists(QVStringRef path, bool is_file);
 uint32_t QVSystemShell(QVStringRef command, QVStringRef& r_text);
 bool QVFileChangePermissions(QVStringRef path, uint16_t mode);
 uint16_t QVSystemGetUmask(void);
+// The line ending text files of this system use (kQVLineEnding...).
+uint32_t QVSystemNativeLineEnding(void);
 uint16_t QVSystemSetUmask(uint16_t mask);
 bool QVFolderCreate(QVStringRef path);
 bool QVFolderDelete(QVStringRef path);

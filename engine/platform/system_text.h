@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "foundation/error.h"
 #include "foundation/string.h"
@@ -52,5 +53,10 @@ extern const SpecialFolder kSpecialFolders[7];
 // The number a special-folder name stands for: its table entry, or its decimal value; false
 // for a name that is neither.
 bool SpecialFolderId(const std::u16string& name, int32_t& r_id);
+
+// The arguments of a command line by the rules of Windows command lines: blanks and tabs
+// separate, double quotes group (two inside quotes stand for one), and 2n backslashes before
+// a quote give n, 2n+1 give n and a literal quote; other backslashes are themselves.
+bool SplitCommandLine(const std::u16string& line, std::vector<std::u16string>& r_arguments);
 
 }  // namespace qv_system

@@ -251,7 +251,10 @@ bool QVExecContext::SetItToEmpty() {
 
 bool QVExecContext::SetItToValue(QVValueRef value) {
     QVVariableReference* it = GetItVariable();
-    return it != nullptr && it->SetContainerValue(*this, value, kQVPutModeReplace);
+    if (it == nullptr) return false;
+    // "it" holds its own name until something is stored into it.
+    it->ClearLiteralMark();
+    return it->SetContainerValue(*this, value, kQVPutModeReplace);
 }
 
 bool QVExecContext::SetItToExecValue(QVExecValue& x_value) {

@@ -9,6 +9,7 @@
 #include "engine/syntax/data_statements.h"
 #include "engine/syntax/dates.h"
 #include "engine/syntax/delete.h"
+#include "engine/syntax/file_statements.h"
 #include "engine/syntax/functions.h"
 #include "engine/syntax/operators.h"
 #include "engine/syntax/statements.h"
@@ -19,6 +20,12 @@ namespace {
 // Command ids.
 enum : uint16_t {
     kAddId = 2,
+    kCloseId = 14,
+    kKillId = 58,
+    kOpenId = 71,
+    kReadId = 87,
+    kSeekId = 108,
+    kWriteId = 136,
     kBreakId = 7,
     kCombineId = 15,
     kConstantId = 17,
@@ -102,6 +109,18 @@ QVStatement* QVNewStatement(uint16_t id) {
             return QVControlStatementCreate(id);
         case kDoId:
             return new (std::nothrow) QVDoStatement;
+        case kOpenId:
+            return new (std::nothrow) QVOpen;
+        case kCloseId:
+            return new (std::nothrow) QVClose;
+        case kReadId:
+            return new (std::nothrow) QVRead;
+        case kWriteId:
+            return new (std::nothrow) QVWrite;
+        case kSeekId:
+            return new (std::nothrow) QVSeek;
+        case kKillId:
+            return new (std::nothrow) QVKill;
         case kEncryptId:
         case kDecryptId:
             return new (std::nothrow) QVCipherStatement(id == kDecryptId);

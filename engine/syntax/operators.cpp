@@ -8,6 +8,7 @@
 #include "engine/exec/arithmetic.h"
 #include "engine/exec/comparison.h"
 #include "engine/exec/dates.h"
+#include "engine/exec/files.h"
 #include "engine/exec/strings.h"
 #include "engine/script/chunk.h"
 #include "engine/script/error_list.h"
@@ -840,10 +841,10 @@ void QVThereIsOperator::Eval(QVExecContext& context, QVExecValue& r_value) {
     QVStringRef path;
     if (!context.EvalExprAsStringRef(right, 591, path)) return;
     if (kind_ == 3) {
-        // STAND-IN(exec): the process test needs the process routines; until they exist it
-        // fails, as a node without its evaluator does, rather than answer.
+        bool found = false;
+        bool ok = QVExecThereIsProcess(context, path, found);
         QVValueRelease(path);
-        QVExpression::Eval(context, r_value);
+        if (ok) SetBool(r_value, negation_ == 5 ? !found : found);
         return;
     }
     bool exists = QVPathExists(path, kind_ == 2);

@@ -24,7 +24,9 @@
 #include <thread>
 
 #include "engine/platform/environment.h"
+#include "engine/platform/open_processes.h"
 #include "engine/platform/posix/file_handle.h"
+#include "engine/platform/posix/processes.h"
 #include "engine/platform/system.h"
 #include "engine/platform/system_text.h"
 #include "foundation/auto_ref.h"
@@ -523,6 +525,20 @@ public:
 
     uint16_t SetUmask(uint16_t mask) override { return uint16_t(umask(mode_t(mask & 0777))); }
 
+    // Read without changing it: setting it to 0 and back would race other threads' files.
+    uint16_t GetUmask() override {
+        if (FILE* stream = std::fopen("/proc/self/status", "r")) {
+            char line[256];
+            unsigned mask = 0;
+            bool found = false;
+            while (!found && std::fgets(line, sizeof line, stream) != nullptr)
+                found = std::sscanf(line, "Umask: %o", &mask) == 1;
+            std::fclose(stream);
+            if (found) return uint16_t(mask & 0777);
+        }
+        return QVSystemInterface::GetUmask();
+    }
+
     QVIOHandle* OpenFile(QVStringRef path, uint32_t mode) override {
         return OpenFileAllowingMap(path, mode, false);
     }
@@ -656,8 +672,13 @@ public:
         return LongFilePath(path, r_path);
     }
 
-    // STAND-IN(processes): child processes and the shell; nothing runs yet.
-    bool Shell(QVStringRef, QVDataRef&, int32_t&) override { return false; }
+    bool Shell(QVStringRef command, QVDataRef& r_output, int32_t& r_status) override {
+        if (QVStringIsEmpty(gQVShellCommand)) return false;
+        int error = 0;
+        if (QVPosixShell(gQVShellCommand, command, r_output, r_status, error)) return true;
+        errno_ = error;
+        return false;
+    }
 
     bool TextConvert(const void*, uint32_t, void*, uint32_t, uint32_t& r_written, uint8_t,
                      uint8_t) override {
@@ -671,16 +692,28 @@ public:
         return length == 0;
     }
 
-    // STAND-IN(processes): no child processes to look after.
-    void CheckProcesses() override {}
+    void CheckProcesses() override { QVPosixCheckProcesses(); }
 
     uint32_t GetSystemError() override { return uint32_t(errno_); }
 
-    // STAND-IN(processes): starting processes fails.
-    bool StartProcess(QVStringRef, QVStringRef, uint32_t, bool) override { return false; }
-    void CloseProcess(uint32_t) override {}
-    void Kill(int32_t, int32_t) override {}
-    void KillAll() override {}
+    // There is no elevated runner: an elevated start is a plain one.
+    bool StartProcess(QVStringRef name, QVStringRef document, uint32_t mode, bool) override {
+        int error = QVPosixStartProcess(name, document, mode);
+        if (error == 0) {
+            QVSystemSetResultText(nullptr);
+            return true;
+        }
+        errno_ = error;
+        QVSystemSetResultText("not opened");
+        return false;
+    }
+    void CloseProcess(uint32_t index) override {
+        if (index >= gQVOpenProcessCount) return;
+        QVOpenProcessClosePipes(gQVOpenProcesses[index]);
+        gQVOpenProcesses[index].mode = 1;
+    }
+    void Kill(int32_t process_id, int32_t signal) override { QVPosixKill(process_id, signal); }
+    void KillAll() override { QVPosixKillAll(); }
 
     bool Poll(double seconds, int32_t descriptor) override {
         if (descriptor < 0) {
@@ -699,7 +732,13 @@ public:
     int32_t GetErrno() override { return errno_; }
     void SetErrno(int32_t value) override { errno_ = value; }
 
-    void LaunchDocument(QVStringRef) override { QVSystemSetResultText("no association"); }
+    void LaunchDocument(QVStringRef document) override {
+        int code = QVPosixLaunch(document);
+        QVSystemSetResultText(code == 0               ? nullptr
+                              : code == 2             ? "can't open file"
+                              : code < 0 || code == 3 ? "no association"
+                                                      : "request failed");
+    }
     void LaunchUrl(QVStringRef url) override { LaunchDocument(url); }
 
     void DoAlternateLanguage(QVStringRef, QVStringRef) override {
@@ -717,7 +756,7 @@ public:
             while (std::fgets(line, sizeof line, stream) != nullptr) {
                 char address[256];
                 if (std::sscanf(line, " nameserver %255s", address) == 1 &&
-                    !QVListAppendNativeChars(list.Out(), address, std::strlen(address))) {
+                    !QVListAppendNativeChars(list.InOut(), address, std::strlen(address))) {
                     std::fclose(stream);
                     return false;
                 }

@@ -340,7 +340,7 @@ public:
         for (int i = 0; i < 26; ++i) {
             if ((drives & (1u << i)) == 0) continue;
             char name[3] = {char('A' + i), ':', 0};
-            if (!QVListAppendNativeChars(list.Out(), name, 2)) return false;
+            if (!QVListAppendNativeChars(list.InOut(), name, 2)) return false;
         }
         return QVListCopyAsString(list, r_drives);
     }

@@ -19,7 +19,7 @@ set(ZQ_SCRIPTRUN_CASES
     "unhandled_function_as_command|unhandled|asCommand|1"
     "division_by_zero|errors|division|1"
     "command_not_built|errors|unknown|1"
-    "process_not_built|errors|process|1"
+    "there_is_a_process|errors|process|0"
     "binding|errors|binding|1"
     "nested_failure|errors|nested|1"
     "parse_error|parse_error|good|2"

@@ -28,9 +28,12 @@ TEST_F(OpenProcessesTest, PurgeKeepsUnreadOutputAndFindsTheNewest) {
     // The ended one without output and the one read to the end go; the unread one stays.
     EXPECT_FALSE(QVOpenProcessesFind(QVSTR("a"), index));
     ASSERT_EQ(gQVOpenProcessCount, 2u);
+    // Names compare exactly: "B" is not "b".
     ASSERT_TRUE(QVOpenProcessesFind(QVSTR("b"), index));
+    EXPECT_EQ(index, 0u);
+    EXPECT_EQ(table[index].process_id, 2);
+    ASSERT_TRUE(QVOpenProcessesFind(QVSTR("B"), index));
     EXPECT_EQ(index, 1u);
-    EXPECT_EQ(table[index].process_id, 4);
     // Reading the rest of its output lets it go.
     table[0].read_handle->Read(buffer, 8, count);
     QVOpenProcessesPurgeFinished();

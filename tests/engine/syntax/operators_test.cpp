@@ -158,8 +158,7 @@ TEST_F(OperatorTest, ThereIs) {
         {" put (there is a file \"/no/such/file\") && (there is not a file \"/no/such/file\")",
          "false true\n"},
         {" put (there is a folder \"/\") && (there is no directory \"/\")", "true false\n"},
-        // No process routines yet: the test fails instead of answering.
-        {" put there is a process 1", "error 465\n"},
+        {" put there is a process 1 && there is not a process 1", "false true\n"},
         {" put there a file \"x\"", "parse 417\n"},
         {" put there is a button 1", "parse 418\n"},
     };

@@ -1,0 +1,607 @@
+#include "engine/syntax/file_statements.h"
+
+#include <cmath>
+
+#include "engine/exec/files.h"
+#include "engine/script/chunk.h"
+#include "engine/script/error_list.h"
+#include "engine/script/exec_context.h"
+#include "engine/script/expression.h"
+#include "engine/script/keywords.h"
+#include "engine/script/tokenizer.h"
+#include "engine/syntax/factories.h"
+#include "foundation/auto_ref.h"
+#include "foundation/name.h"
+
+namespace {
+
+enum : uint32_t {
+    kErrorName = 368,
+    kErrorEncoding = 842,
+    kErrorCloseName = 107,
+    kErrorReadPosition = 471,
+    kErrorReadForm = 472,
+    kErrorReadTimeout = 473,
+    kErrorReadSentinel = 476,
+    kErrorReadCount = 478,
+    kErrorWrite = 629,
+    kErrorSeekName = 521,
+    kErrorKillName = 278,
+    kErrorKillSignal = 279,
+};
+
+enum : uint16_t {
+    kFormFor = 2,
+    kFormUntil = 5,
+    kFormWith = 7,
+    kSeekFrom = 5,
+    kSeekRelative = 10,
+    kSeekTo = 11,
+    kGoId = 47,
+};
+
+enum : uint8_t {
+    kFlagDialog = 1 << 0,
+    kFlagDatagram = 1 << 1,
+    kFlagSheet = 1 << 2,
+    kFlagSecure = 1 << 3,
+    kFlagVerify = 1 << 4,
+    kFlagText = 1 << 5,
+    kFlagElevated = 1 << 6,
+};
+
+// Reads the next token when it is one of the words; otherwise leaves the tokenizer as it was.
+bool SkipWord(QVTokenizer& tokenizer, const char* word, const char* other = nullptr) {
+    QVTokenizer before;
+    before.Assign(tokenizer);
+    uint32_t token_class;
+    if (tokenizer.NextToken(token_class) == kQVTokenStatusToken &&
+        token_class != kQVTokenClassLiteral &&
+        (tokenizer.TokenIs(word) || (other != nullptr && tokenizer.TokenIs(other))))
+        return true;
+    tokenizer.Assign(before);
+    return false;
+}
+
+// The id of the next token in the table (and the token taken), or none (nothing taken).
+bool SkipTableWord(QVTokenizer& tokenizer, uint16_t table, uint16_t& r_id) {
+    QVTokenizer before;
+    before.Assign(tokenizer);
+    uint32_t token_class;
+    const QVKeywordEntry* entry;
+    if (tokenizer.NextToken(token_class) == kQVTokenStatusToken &&
+        tokenizer.LookupKeyword(table, entry) == kQVTokenStatusToken) {
+        r_id = entry->id;
+        return true;
+    }
+    tokenizer.Assign(before);
+    return false;
+}
+
+// Whether a token follows on the line, leaving it unread.
+bool TokenFollows(QVTokenizer& tokenizer) {
+    QVTokenizer before;
+    before.Assign(tokenizer);
+    uint32_t token_class;
+    bool found = tokenizer.NextToken(token_class) == kQVTokenStatusToken;
+    tokenizer.Assign(before);
+    return found;
+}
+
+uint32_t Fail(QVTokenizer& tokenizer, uint32_t code) {
+    gQVParseErrors->AddAtToken(code, tokenizer);
+    return 0;
+}
+
+bool ParseOperand(QVTokenizer& tokenizer, bool single_factor, QVExpression*& r_expression) {
+    QVExpression* expression = nullptr;
+    if (tokenizer.ParseExpression(single_factor, false, expression) != kQVTokenStatusToken) {
+        delete expression;
+        return false;
+    }
+    r_expression = expression;
+    return true;
+}
+
+// The words a message clause may begin with.
+void SkipMessageWord(QVTokenizer& tokenizer) {
+    static const char* const kWords[] = {"callback", "empty", "keyword", "message", "new"};
+    for (const char* word : kWords)
+        if (SkipWord(tokenizer, word)) return;
+}
+
+// A position text: the end ("eof" or one that starts with character 4), or a number.
+enum class Position { kEnd, kNumber, kBad };
+
+Position ParsePosition(QVExecContext& context, QVStringRef text, double& r_number) {
+    if (QVStringGetLength(text) > 0 && QVStringGetCharAtIndex(text, 0) == 4) return Position::kEnd;
+    QVAutoStringRef eof;
+    if (QVStringCreateWithCString("eof", eof.Out()) &&
+        QVStringIsEqualTo(text, eof, kQVStringCompareCaseless))
+        return Position::kEnd;
+    if (context.ConvertToReal(text, r_number)) return Position::kNumber;
+    QVErrorReset();
+    return Position::kBad;
+}
+
+}  // namespace
+
+// ---- open -----------------------------------------------------------------------------------
+
+QVOpen::~QVOpen() {
+    delete name_;
+    delete message_;
+    delete encoding_;
+    delete options_;
+    delete go_;
+    delete host_;
+    delete local_address_;
+    if (destination_ != nullptr) QVValueRelease(destination_);
+}
+
+uint32_t QVOpen::Parse(QVTokenizer& tokenizer) {
+    SetPosition(tokenizer);
+    if (SkipWord(tokenizer, "secure"))
+        flags_ |= kFlagSecure;
+    else if (SkipWord(tokenizer, "datagram"))
+        flags_ |= kFlagDatagram;
+    else if (SkipWord(tokenizer, "elevated"))
+        flags_ |= kFlagElevated;
+    if (!TokenFollows(tokenizer)) return Fail(tokenizer, kQVParseErrorOpenType);
+    uint16_t type;
+    if (!SkipTableWord(tokenizer, kQVKeywordTableOpenTarget, type)) {
+        // "open" with a stack is "go".
+        go_ = QVNewStatement(kGoId);
+        if (go_ == nullptr || go_->Parse(tokenizer) != 1)
+            return Fail(tokenizer, kQVParseErrorOpenGo);
+        return 1;
+    }
+    type_mode_ = uint8_t((type_mode_ & 0xF0) | type);
+    if (type == kQVOpenTypePrinting) {
+        if (SkipWord(tokenizer, "with")) {
+            if (!SkipWord(tokenizer, "dialog")) return Fail(tokenizer, kQVParseErrorOpenMalformed);
+            flags_ |= kFlagDialog;
+            if (SkipWord(tokenizer, "as")) {
+                if (!SkipWord(tokenizer, "sheet"))
+                    return Fail(tokenizer, kQVParseErrorOpenMalformed);
+                flags_ |= kFlagSheet;
+            }
+            return 1;
+        }
+        if (SkipWord(tokenizer, "to")) {
+            uint32_t token_class;
+            if (tokenizer.NextToken(token_class) != kQVTokenStatusToken)
+                return Fail(tokenizer, kQVParseErrorOpenMalformed);
+            destination_ = QVValueRetain(tokenizer.GetTokenString());
+            if (!ParseOperand(tokenizer, false, host_))
+                return Fail(tokenizer, kQVParseErrorOpenPrinting);
+            if (SkipWord(tokenizer, "with")) {
+                if (!SkipWord(tokenizer, "options") || !ParseOperand(tokenizer, false, options_))
+                    return Fail(tokenizer, kQVParseErrorOpenOptions);
+            }
+        }
+        return 1;
+    }
+    return ParseTarget(tokenizer);
+}
+
+uint32_t QVOpen::ParseTarget(QVTokenizer& tokenizer) {
+    if ((type_mode_ & 0x0F) == kQVOpenTypeSocket && SkipWord(tokenizer, "from") &&
+        !ParseOperand(tokenizer, true, local_address_))
+        return Fail(tokenizer, kQVParseErrorOpenFrom);
+    SkipWord(tokenizer, "to");
+    if (!ParseOperand(tokenizer, false, name_)) return Fail(tokenizer, kQVParseErrorOpenName);
+    if (SkipWord(tokenizer, "for")) {
+        uint16_t word;
+        if (!SkipTableWord(tokenizer, kQVKeywordTableOpenMode, word)) {
+            if (!ParseOperand(tokenizer, true, encoding_))
+                return Fail(tokenizer, kQVParseErrorOpenEncoding);
+            if (!TokenFollows(tokenizer)) return Fail(tokenizer, kQVParseErrorOpenModeEnd);
+            if (!SkipTableWord(tokenizer, kQVKeywordTableOpenMode, word))
+                return Fail(tokenizer, kQVParseErrorOpenMode);
+        }
+        if (word == 6 || word == 7) {
+            if (word == 7 && encoding_ != nullptr)
+                return Fail(tokenizer, kQVParseErrorOpenBinaryEncoding);
+            flags_ = uint8_t(word == 6 ? flags_ | kFlagText : flags_ & ~kFlagText);
+            if (!TokenFollows(tokenizer)) return Fail(tokenizer, kQVParseErrorOpenModeEnd);
+            if (!SkipTableWord(tokenizer, kQVKeywordTableOpenMode, word) || word == 6 || word == 7)
+                return Fail(tokenizer, kQVParseErrorOpenMode);
+        }
+        type_mode_ = uint8_t((type_mode_ & 0x0F) | (word << 4));
+    }
+    if (SkipWord(tokenizer, "with")) {
+        bool verification = SkipWord(tokenizer, "verification");
+        if (!verification) {
+            SkipMessageWord(tokenizer);
+            if (!ParseOperand(tokenizer, true, message_))
+                return Fail(tokenizer, kQVParseErrorOpenMessage);
+            if (SkipWord(tokenizer, "with")) {
+                if (!SkipWord(tokenizer, "verification"))
+                    return Fail(tokenizer, kQVParseErrorOpenMessage);
+                verification = true;
+            }
+        }
+        if (verification) {
+            flags_ |= kFlagVerify;
+            if (SkipWord(tokenizer, "for")) {
+                if (!SkipWord(tokenizer, "host")) return Fail(tokenizer, kQVParseErrorOpenNoHost);
+                if (!ParseOperand(tokenizer, false, host_))
+                    return Fail(tokenizer, kQVParseErrorOpenHost);
+            }
+        }
+    }
+    if (SkipWord(tokenizer, "without")) {
+        if (!SkipWord(tokenizer, "verification")) return Fail(tokenizer, kQVParseErrorOpenMessage);
+        flags_ = uint8_t(flags_ & ~kFlagVerify);
+    }
+    return 1;
+}
+
+void QVOpen::Exec(QVExecContext& context) {
+    context.SetStatus(kQVExecStatusNormal);
+    if (go_ != nullptr) {
+        go_->Exec(context);
+        return;
+    }
+    context.SetTheResultToEmpty();
+    uint8_t type = type_mode_ & 0x0F;
+    uint32_t mode = type_mode_ >> 4;
+    if (type == kQVOpenTypePrinting || type == kQVOpenTypeSocket) {
+        // STAND-IN(network): printing and sockets open with their own layers.
+        QVStatement::Exec(context);
+        return;
+    }
+    if (type != kQVOpenTypeDriver && type != kQVOpenTypeFile && type != kQVOpenTypeProcess) return;
+    QVAutoNameRef name;
+    if (!context.EvalExprAsNameRef(name_, kErrorName, name.Out())) return;
+    uint32_t encoding = (flags_ & kFlagText) != 0 ? kQVFileEncodingDecide : kQVFileEncodingBinary;
+    if (encoding_ != nullptr) {
+        QVAutoStringRef text, binary;
+        if (!context.EvalExprAsStringRef(encoding_, kErrorEncoding, text.Out())) return;
+        if (QVStringCreateWithCString("binary", binary.Out()) &&
+            QVStringIsEqualTo(text, binary, kQVStringCompareCaseless))
+            encoding = kQVFileEncodingBinary;
+        else if (!QVExecFileEncodingFromName(context, text, encoding))
+            return;
+    }
+    if (type == kQVOpenTypeDriver)
+        QVExecOpenDriver(context, name, mode, encoding);
+    else if (type == kQVOpenTypeFile)
+        QVExecOpenFile(context, name, mode, encoding);
+    else if ((flags_ & kFlagElevated) != 0)
+        QVExecOpenElevatedProcess(context, name, mode, encoding);
+    else
+        QVExecOpenProcess(context, name, mode, encoding);
+}
+
+// ---- close ----------------------------------------------------------------------------------
+
+QVClose::~QVClose() {
+    delete name_;
+    delete stack_;
+}
+
+uint32_t QVClose::Parse(QVTokenizer& tokenizer) {
+    SetPosition(tokenizer);
+    if (!TokenFollows(tokenizer)) return Fail(tokenizer, kQVParseErrorCloseNothing);
+    uint16_t id;
+    if (SkipTableWord(tokenizer, kQVKeywordTableOpenTarget, id)) {
+        type_ = uint8_t(id);
+        if (type_ == kQVOpenTypePrinting) return 1;
+        if (!ParseOperand(tokenizer, false, name_)) return Fail(tokenizer, kQVParseErrorCloseName);
+        return 1;
+    }
+    if (SkipTableWord(tokenizer, kQVKeywordTableVisualEffect, id)) {
+        SkipWord(tokenizer, "window");
+        return 1;
+    }
+    stack_ = new (std::nothrow) QVChunk(false);
+    if (stack_ == nullptr || stack_->Parse(tokenizer, false) != 1)
+        return Fail(tokenizer, kQVParseErrorCloseChunk);
+    return 1;
+}
+
+void QVClose::Exec(QVExecContext& context) {
+    context.SetStatus(kQVExecStatusNormal);
+    if (type_ == kQVOpenTypeStack || type_ == kQVOpenTypePrinting || type_ == kQVOpenTypeSocket) {
+        // STAND-IN(stacks): stacks, printing and sockets close with their own layers.
+        QVStatement::Exec(context);
+        return;
+    }
+    if (type_ != kQVOpenTypeDriver && type_ != kQVOpenTypeFile && type_ != kQVOpenTypeProcess)
+        return;
+    QVAutoNameRef name;
+    if (!context.EvalExprAsNameRef(name_, kErrorCloseName, name.Out())) return;
+    if (type_ == kQVOpenTypeDriver)
+        QVExecCloseDriver(context, name);
+    else if (type_ == kQVOpenTypeFile)
+        QVExecCloseFile(context, name);
+    else
+        QVExecCloseProcess(context, name);
+}
+
+// ---- read -----------------------------------------------------------------------------------
+
+QVRead::~QVRead() {
+    delete name_;
+    delete count_or_sentinel_;
+    delete timeout_;
+    delete position_or_message_;
+}
+
+uint32_t QVRead::Parse(QVTokenizer& tokenizer) {
+    SetPosition(tokenizer);
+    if (!SkipWord(tokenizer, "from")) return Fail(tokenizer, kQVParseErrorReadFrom);
+    if (!TokenFollows(tokenizer)) return Fail(tokenizer, kQVParseErrorReadNoType);
+    uint16_t id;
+    if (!SkipTableWord(tokenizer, kQVKeywordTableOpenTarget, id))
+        return Fail(tokenizer, kQVParseErrorReadType);
+    type_ = uint8_t(id);
+    if (type_ != kQVOpenTypeStdin && !ParseOperand(tokenizer, true, name_))
+        return Fail(tokenizer, kQVParseErrorReadName);
+    if (SkipWord(tokenizer, "at") && !ParseOperand(tokenizer, true, position_or_message_))
+        return Fail(tokenizer, kQVParseErrorReadPosition);
+    if (!TokenFollows(tokenizer)) return Fail(tokenizer, kQVParseErrorReadNoForm);
+    if (!SkipTableWord(tokenizer, kQVKeywordTableRepeat, form_))
+        return Fail(tokenizer, kQVParseErrorReadForm);
+    if (form_ == kFormWith) {
+        SkipWord(tokenizer, "message", "msg") || SkipWord(tokenizer, "box");
+        delete position_or_message_;
+        position_or_message_ = nullptr;
+        if (!ParseOperand(tokenizer, true, position_or_message_))
+            return Fail(tokenizer, kQVParseErrorReadMessage);
+    } else if (SkipWord(tokenizer, "not", "no")) {
+        SkipMessageWord(tokenizer);
+    } else if (!ParseOperand(tokenizer, true, count_or_sentinel_)) {
+        return Fail(tokenizer, kQVParseErrorReadCount);
+    }
+    if (form_ == kFormFor) {
+        uint16_t unit;
+        if (SkipTableWord(tokenizer, kQVKeywordTableUnit, unit)) unit_ = unit;
+    }
+    QVTokenizer before;
+    before.Assign(tokenizer);
+    if (SkipWord(tokenizer, "in")) {
+        tokenizer.Assign(before);
+        if (ParseDelayClause(tokenizer, timeout_, time_unit_) != 1)
+            return Fail(tokenizer, kQVParseErrorReadDelay);
+    }
+    if (SkipWord(tokenizer, "with")) {
+        SkipWord(tokenizer, "message", "msg") || SkipWord(tokenizer, "box");
+        delete position_or_message_;
+        position_or_message_ = nullptr;
+        if (!ParseOperand(tokenizer, true, position_or_message_))
+            return Fail(tokenizer, kQVParseErrorReadMessage);
+    }
+    return 1;
+}
+
+void QVRead::Exec(QVExecContext& context) {
+    context.SetStatus(kQVExecStatusNormal);
+    double timeout = 4294967295.0;
+    if (!context.EvalOptionalExprAsDouble(timeout_, 4294967295.0, kErrorReadTimeout, timeout))
+        return;
+    context.SetTheResultToEmpty();
+    bool file = type_ == kQVOpenTypeFile || type_ == kQVOpenTypeDriver;
+    if (type_ == kQVOpenTypeSocket) {
+        // STAND-IN(network): sockets read with the network layer.
+        QVStatement::Exec(context);
+        return;
+    }
+    if (!file && type_ != kQVOpenTypeProcess && type_ != kQVOpenTypeStdin) return;
+    QVAutoNameRef name;
+    if (type_ != kQVOpenTypeStdin && !context.EvalExprAsNameRef(name_, kErrorName, name.Out()))
+        return;
+    uint32_t position_kind = kQVFilePositionCurrent;
+    int64_t offset = 0;
+    if (file && position_or_message_ != nullptr) {
+        QVAutoStringRef text;
+        if (!context.EvalExprAsStringRef(position_or_message_, kErrorReadPosition, text.Out()))
+            return;
+        double number = 0;
+        Position position = ParsePosition(context, text, number);
+        if (position == Position::kBad) {
+            context.SetTheResultToStaticCString("error seeking in file");
+            return;
+        }
+        if (position == Position::kEnd) {
+            position_kind = kQVFilePositionFromEnd;
+        } else if (number < 0) {
+            position_kind = kQVFilePositionFromEnd;
+            offset = int64_t(std::trunc(number));
+        } else {
+            // Read positions count from 1.
+            position_kind = kQVFilePositionAbsolute;
+            offset = int64_t(std::trunc(number)) - 1;
+        }
+    }
+    if (form_ == kFormFor) {
+        uint32_t count;
+        if (!context.EvalExprAsUInt(count_or_sentinel_, kErrorReadCount, count)) return;
+        if (file)
+            QVExecReadFromFileFor(context, name, position_kind, offset, count, unit_, timeout,
+                                  time_unit_);
+        else if (type_ == kQVOpenTypeProcess)
+            QVExecReadFromProcessFor(context, name, count, unit_, timeout, time_unit_);
+        else
+            QVExecReadFromStdinFor(context, count, unit_, timeout, time_unit_);
+        return;
+    }
+    if (form_ != kFormUntil) {
+        context.Throw(kErrorReadForm);
+        return;
+    }
+    QVAutoStringRef sentinel;
+    if (!context.EvalOptionalExprAsNullableStringRef(count_or_sentinel_, kErrorReadSentinel,
+                                                     sentinel.Out()))
+        return;
+    if (file)
+        QVExecReadFromFileUntil(context, name, position_kind, offset, sentinel, unit_, timeout,
+                                time_unit_);
+    else if (type_ == kQVOpenTypeProcess)
+        QVExecReadFromProcessUntil(context, name, sentinel, unit_, timeout, time_unit_);
+    else
+        QVExecReadFromStdinUntil(context, sentinel, unit_, timeout, time_unit_);
+}
+
+// ---- write ----------------------------------------------------------------------------------
+
+QVWrite::~QVWrite() {
+    delete data_;
+    delete name_;
+    delete position_or_message_;
+}
+
+uint32_t QVWrite::Parse(QVTokenizer& tokenizer) {
+    SetPosition(tokenizer);
+    if (!ParseOperand(tokenizer, false, data_)) return Fail(tokenizer, kQVParseErrorWriteData);
+    if (!SkipWord(tokenizer, "to")) return Fail(tokenizer, kQVParseErrorWriteTo);
+    if (!TokenFollows(tokenizer)) return Fail(tokenizer, kQVParseErrorWriteNothing);
+    uint16_t id;
+    if (!SkipTableWord(tokenizer, kQVKeywordTableOpenTarget, id))
+        return Fail(tokenizer, kQVParseErrorWriteType);
+    type_ = uint8_t(id);
+    if (type_ != kQVOpenTypeStderr && type_ != kQVOpenTypeStdout &&
+        !ParseOperand(tokenizer, true, name_))
+        return Fail(tokenizer, kQVParseErrorWriteName);
+    bool at = SkipWord(tokenizer, "at");
+    if (at || SkipWord(tokenizer, "with")) {
+        if (!at) SkipWord(tokenizer, "message");
+        if (!ParseOperand(tokenizer, true, position_or_message_))
+            return Fail(tokenizer, kQVParseErrorWritePosition);
+    }
+    // A preposition and a unit word; without the unit only the preposition is read back.
+    QVTokenizer before;
+    before.Assign(tokenizer);
+    uint32_t token_class;
+    const QVKeywordEntry* entry;
+    if (tokenizer.NextToken(token_class) == kQVTokenStatusToken &&
+        tokenizer.LookupKeyword(kQVKeywordTableFactor, entry) == kQVTokenStatusToken &&
+        entry->keyword_class == kQVKeywordClassPreposition) {
+        uint16_t unit;
+        if (SkipTableWord(tokenizer, kQVKeywordTableUnit, unit))
+            unit_ = unit;
+        else
+            tokenizer.Assign(before);
+    } else {
+        tokenizer.Assign(before);
+    }
+    return 1;
+}
+
+void QVWrite::Exec(QVExecContext& context) {
+    context.SetStatus(kQVExecStatusNormal);
+    QVAutoStringRef data;
+    if (!context.EvalExprAsStringRef(data_, kErrorWrite, data.Out())) return;
+    if (type_ == kQVOpenTypeStderr) {
+        QVExecWriteToStandardError(context, data, unit_);
+        return;
+    }
+    if (type_ == kQVOpenTypeStdout) {
+        QVExecWriteToStandardOutput(context, data, unit_);
+        return;
+    }
+    if (type_ == kQVOpenTypeSocket) {
+        // STAND-IN(network): sockets write with the network layer.
+        QVStatement::Exec(context);
+        return;
+    }
+    QVAutoNameRef name;
+    if (!context.EvalExprAsNameRef(name_, kErrorWrite, name.Out())) return;
+    if (type_ == kQVOpenTypeProcess) {
+        QVExecWriteToProcess(context, name, data, unit_);
+        return;
+    }
+    if (type_ != kQVOpenTypeFile && type_ != kQVOpenTypeDriver) return;
+    uint32_t position_kind = kQVFilePositionCurrent;
+    int64_t offset = 0;
+    if (position_or_message_ != nullptr) {
+        QVAutoStringRef text;
+        if (!context.EvalExprAsStringRef(position_or_message_, kErrorWrite, text.Out())) return;
+        double number = 0;
+        Position position = ParsePosition(context, text, number);
+        if (position == Position::kBad) {
+            context.SetTheResultToStaticCString("error seeking in file");
+            return;
+        }
+        // Write positions are offsets from 0.
+        offset = position == Position::kEnd ? 0 : int64_t(std::trunc(number));
+        position_kind = position == Position::kEnd || offset < 0 ? kQVFilePositionFromEnd
+                                                                 : kQVFilePositionAbsolute;
+    }
+    QVExecWriteToFile(context, name, data, unit_, position_kind, offset);
+}
+
+// ---- seek -----------------------------------------------------------------------------------
+
+QVSeek::~QVSeek() {
+    delete position_;
+    delete file_;
+}
+
+uint32_t QVSeek::Parse(QVTokenizer& tokenizer) {
+    SetPosition(tokenizer);
+    if (!TokenFollows(tokenizer)) return Fail(tokenizer, kQVParseErrorSeekNothing);
+    if (SkipWord(tokenizer, "to"))
+        form_ = kSeekTo;
+    else if (SkipWord(tokenizer, "rel", "relative"))
+        form_ = kSeekRelative;
+    else if (SkipWord(tokenizer, "from"))
+        form_ = kSeekFrom;
+    else
+        return Fail(tokenizer, kQVParseErrorSeekForm);
+    if (!ParseOperand(tokenizer, false, position_))
+        return Fail(tokenizer, kQVParseErrorSeekPosition);
+    if (!SkipWord(tokenizer, "in")) return Fail(tokenizer, kQVParseErrorSeekIn);
+    if (!TokenFollows(tokenizer)) return Fail(tokenizer, kQVParseErrorSeekNoFile);
+    if (!SkipWord(tokenizer, "file")) return Fail(tokenizer, kQVParseErrorSeekNotFile);
+    if (!ParseOperand(tokenizer, false, file_)) return Fail(tokenizer, kQVParseErrorSeekFile);
+    return 1;
+}
+
+void QVSeek::Exec(QVExecContext& context) {
+    context.SetStatus(kQVExecStatusNormal);
+    QVAutoNameRef name;
+    QVAutoStringRef text;
+    if (!context.EvalExprAsNameRef(file_, kErrorSeekName, name.Out()) ||
+        !context.EvalExprAsStringRef(position_, kErrorSeekName, text.Out()))
+        return;
+    double number = 0;
+    Position position = ParsePosition(context, text, number);
+    if (position == Position::kEnd) {
+        QVExecSeekToEof(context, name);
+    } else if (position == Position::kBad) {
+        context.Throw(kQVExecErrorSeekFailed);
+    } else if (form_ == kSeekTo) {
+        QVExecSeekAbsolute(context, name, int64_t(std::trunc(number)));
+    } else {
+        QVExecSeekRelative(context, name, int64_t(std::trunc(number)));
+    }
+}
+
+// ---- kill -----------------------------------------------------------------------------------
+
+QVKill::~QVKill() {
+    delete signal_;
+    delete process_;
+}
+
+uint32_t QVKill::Parse(QVTokenizer& tokenizer) {
+    SetPosition(tokenizer);
+    if (!SkipWord(tokenizer, "process")) {
+        if (!ParseOperand(tokenizer, true, signal_) || !SkipWord(tokenizer, "process"))
+            return Fail(tokenizer, kQVParseErrorKillProcess);
+    }
+    if (!ParseOperand(tokenizer, false, process_)) return Fail(tokenizer, kQVParseErrorKillName);
+    return 1;
+}
+
+void QVKill::Exec(QVExecContext& context) {
+    context.SetStatus(kQVExecStatusNormal);
+    QVAutoStringRef signal, name;
+    if (!context.EvalOptionalExprAsNullableStringRef(signal_, kErrorKillSignal, signal.Out()) ||
+        !context.EvalExprAsStringRef(process_, kErrorKillName, name.Out()))
+        return;
+    QVExecKillProcess(context, signal, name);
+}
