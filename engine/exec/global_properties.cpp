@@ -14,11 +14,14 @@
 #include "engine/exec/regex.h"
 #include "engine/exec/security.h"
 #include "engine/platform/display.h"
+#include "engine/script/debugger.h"
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/handler.h"
 #include "engine/script/layer_calls.h"
+#include "engine/script/object_handle.h"
 #include "engine/script/security.h"
+#include "foundation/name.h"
 #include "foundation/string.h"
 
 extern "C" {
@@ -271,6 +274,56 @@ void GetFontFilesInUse(QVExecContext& context, void*, QVStringRef& r_value) {
     }
 }
 
+// ---- The debugger --------------------------------------------------------------------------
+
+// A list that cannot be made reads as empty.
+template <bool (*kGet)(QVStringRef&)>
+void GetDebuggerList(QVExecContext&, void*, QVStringRef& r_value) {
+    if (!kGet(r_value)) r_value = static_cast<QVStringRef>(QVValueRetain(kQVEmptyString));
+}
+
+template <bool (QVExecContext::*kSet)(QVStringRef)>
+void SetDebuggerList(QVExecContext& context, void*, QVStringRef value) {
+    if (!(context.*kSet)(value != nullptr ? value : kQVEmptyString)) Fail(context);
+}
+
+// The stack's short name while it exists.
+void GetTraceStack(QVExecContext& context, void*, QVStringRef& r_value) {
+    r_value = static_cast<QVStringRef>(QVValueRetain(kQVEmptyString));
+    QVObject* stack = gQVTraceStack != nullptr ? gQVTraceStack->Get() : nullptr;
+    if (stack == nullptr) return;
+    QVExecContext reader(context);
+    QVExecValue name = QVExecValueEmpty();
+    QVStringRef text;
+    if (!gQVObjectCalls.get_property(reader, stack, 0, kQVPropertyShortName, nullptr, false,
+                                     name) ||
+        !reader.ConvertExecValue(name, kQVExecValueKindStringRef, &text))
+        return;
+    QVValueRelease(r_value);
+    r_value = text;
+}
+
+// Empty stops tracing a stack; otherwise the stack is found from the default stack.
+void SetTraceStack(QVExecContext& context, void*, QVStringRef value) {
+    if (value == nullptr || QVStringIsEmpty(value)) {
+        QVObjectHandleAssign(gQVTraceStack, nullptr);
+        gQVTracing = 0;
+        return;
+    }
+    QVNameRef name;
+    if (!QVNameCreate(value, name)) {
+        Fail(context);
+        return;
+    }
+    QVObject* stack = gQVStackCalls.find_stack_by_name(gQVDebuggerCalls.get_default_stack(), name);
+    QVValueRelease(name);
+    if (stack == nullptr) {
+        context.Throw(kQVExecErrorNoTraceStack);
+        return;
+    }
+    QVObjectHandleAssign(gQVTraceStack, stack);
+}
+
 // ---- Compatibility rows -----------------------------------------------------------------
 
 void GetTrue(QVExecContext&, void*, bool& r_value) {
@@ -404,6 +457,17 @@ const QVPropertyEntry kGlobalProperties[] = {
     Row(kQVPropertySslCertificates, kQVPropertyTypeString, QVExecGetSslCertificates,
         QVExecSetSslCertificates),
     ReadOnlyRow(kQVPropertyNetworkInterfaces, kQVPropertyTypeString, QVExecGetNetworkInterfaces),
+
+    // The debugger.
+    GlobalRow<&gQVDebugAbort>(kQVPropertyTraceAbort, kQVPropertyTypeBool),
+    GlobalRow<&gQVTraceDelay>(kQVPropertyTraceDelay, kQVPropertyTypeUInt16),
+    GlobalRow<&gQVDebugContinue>(kQVPropertyTraceReturn, kQVPropertyTypeBool),
+    Row(kQVPropertyTraceStack, kQVPropertyTypeString, GetTraceStack, SetTraceStack),
+    GlobalRow<&gQVTraceUntil>(kQVPropertyTraceUntil, kQVPropertyTypeUInt32),
+    Row(kQVPropertyBreakpoints, kQVPropertyTypeString, GetDebuggerList<QVGetBreakpoints>,
+        SetDebuggerList<&QVExecContext::SetBreakpoints>),
+    Row(kQVPropertyWatchedVariables, kQVPropertyTypeString, GetDebuggerList<QVGetWatchedVariables>,
+        SetDebuggerList<&QVExecContext::SetWatchedVariables>),
 
     // Dates and fonts.
     GlobalRow<&gQVTwelveHourTime>(kQVPropertyTwelveHourTime, kQVPropertyTypeBool),

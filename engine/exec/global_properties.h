@@ -16,6 +16,8 @@
 enum : uint32_t {
     kQVExecErrorGlobalPropertySet = 448,
     kQVExecErrorGlobalPropertyGet = 456,
+    // "tracestack" names no stack.
+    kQVExecErrorNoTraceStack = 454,
 };
 
 // Defaults of the engine rows that other parts of the engine read.

@@ -3,6 +3,7 @@
 
 #include "engine/objects/globals.h"
 #include "engine/script/debug_state.h"
+#include "engine/script/error_list.h"
 #include "engine/script/handler.h"
 
 extern "C" {
@@ -17,12 +18,14 @@ void QVExecutionGlobalsReset(bool) {
 void QVExecutionGlobals::Save() {
     exit_all = gQVExitAll;
     lock_messages = gQVLockMessages;
+    suppress_errors = gQVSuppressErrors;
     target.Assign(gQVTarget.GetObject(), gQVTarget.GetPartId());
 }
 
 void QVExecutionGlobals::Restore() {
     gQVExitAll = exit_all;
     gQVLockMessages = lock_messages;
+    gQVSuppressErrors = suppress_errors;
     gQVTarget.Swap(target);
     target.Clear();
 }

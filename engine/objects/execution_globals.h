@@ -2,6 +2,8 @@
 // that interrupts another (a timed message delivered inside a wait).
 #pragma once
 
+#include <cstdint>
+
 #include "engine/script/object_handle.h"
 
 extern "C" {
@@ -15,6 +17,7 @@ void QVExecutionGlobalsReset(bool restore_cursor);
 struct QVExecutionGlobals {
     bool exit_all = false;
     bool lock_messages = false;
+    int32_t suppress_errors = 0;
     QVObjectPartRef target;
 
     // Copies the globals in (the target's handle retained).

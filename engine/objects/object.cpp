@@ -14,6 +14,7 @@
 #include "engine/objects/message_path.h"
 #include "engine/objects/parent_script.h"
 #include "engine/platform/display.h"
+#include "engine/script/debugger.h"
 #include "engine/script/error_list.h"
 #include "engine/script/handler.h"
 #include "engine/script/layer_calls.h"
@@ -630,6 +631,7 @@ void QVObject::ClearReferences() {
     if (gQVDisplay != nullptr) gQVDisplay->CancelPendingMessages(this, nullptr);
     QVMessagePathForgetObject(this);
     QVLibraryStacksRemove(this);
+    QVClearBreakpoints(this);
     if ((internal_ & kQVObjectInternalBehaviorScript) != 0) QVParentScriptFlushObject(this);
     ReleaseHandle();
     handle_cleared_ = true;

@@ -554,8 +554,9 @@ public:
         return handler_presence_;
     }
     // Runs one of the object's handlers in a new execution context made for the object, the
-    // handler's list and the handler, and answers its status; nothing is reported.
-    uint32_t RunHandler(QVHandler* handler, QVParameter* parameters);
+    // handler's list and the handler, and answers its status; nothing is reported. A traced
+    // run in the debugger's trace stack traces its statements.
+    uint32_t RunHandler(QVHandler* handler, QVParameter* parameters, bool traced = false);
 
     // ---- Messages (object_messages.cpp) ----
     // Sends a message along the whole path: refused with 10 while messages are locked, to an

@@ -12,6 +12,7 @@
 #include "engine/objects/parent_script.h"
 #include "engine/platform/display.h"
 #include "engine/platform/system.h"
+#include "engine/script/debugger.h"
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/handler.h"
@@ -71,41 +72,6 @@ public:
 
 private:
     QVObjectHandle* handle_;
-};
-
-// A parameter list of values or real numbers, deleted with the list.
-class ParameterList {
-public:
-    ParameterList() = default;
-    ParameterList(const ParameterList&) = delete;
-    ParameterList& operator=(const ParameterList&) = delete;
-    ~ParameterList() { QVParameterListDelete(first_); }
-
-    bool AddValue(QVValueRef value) {
-        QVParameter* parameter = Append();
-        if (parameter == nullptr) return false;
-        parameter->SetValueRef(value != nullptr ? value : kQVEmptyString);
-        return true;
-    }
-    bool AddNumber(int32_t number) {
-        QVParameter* parameter = Append();
-        if (parameter == nullptr) return false;
-        parameter->SetReal(double(number));
-        return true;
-    }
-    QVParameter* Get() const { return first_; }
-
-private:
-    QVParameter* Append() {
-        auto parameter = new (std::nothrow) QVParameter;
-        if (parameter == nullptr) return nullptr;
-        *tail_ = parameter;
-        tail_ = &parameter->next;
-        return parameter;
-    }
-
-    QVParameter* first_ = nullptr;
-    QVParameter** tail_ = &first_;
 };
 
 bool TargetExists() {
@@ -242,20 +208,20 @@ uint32_t QVObject::SendMessage(QVNameRef name, QVParameter* parameters, bool mak
 }
 
 uint32_t QVObject::SendMessageWithValue(QVNameRef name, QVValueRef value) {
-    ParameterList list;
+    QVParameterList list;
     if (!list.AddValue(value)) return kQVExecStatusError;
     return SendMessage(name, list.Get(), true, false, false);
 }
 
 uint32_t QVObject::SendMessageWithTwoValues(QVNameRef name, QVValueRef first, QVValueRef second) {
-    ParameterList list;
+    QVParameterList list;
     if (!list.AddValue(first) || !list.AddValue(second)) return kQVExecStatusError;
     return SendMessage(name, list.Get(), true, false, false);
 }
 
 uint32_t QVObject::SendMessageWithThreeValues(QVNameRef name, QVValueRef first, QVValueRef second,
                                               QVValueRef third) {
-    ParameterList list;
+    QVParameterList list;
     if (!list.AddValue(first) || !list.AddValue(second) || !list.AddValue(third))
         return kQVExecStatusError;
     return SendMessage(name, list.Get(), true, false, false);
@@ -263,7 +229,7 @@ uint32_t QVObject::SendMessageWithThreeValues(QVNameRef name, QVValueRef first, 
 
 uint32_t QVObject::SendMessageWithFourValues(QVNameRef name, QVValueRef first, QVValueRef second,
                                              QVValueRef third, QVValueRef fourth) {
-    ParameterList list;
+    QVParameterList list;
     if (!list.AddValue(first) || !list.AddValue(second) || !list.AddValue(third) ||
         !list.AddValue(fourth))
         return kQVExecStatusError;
@@ -271,20 +237,20 @@ uint32_t QVObject::SendMessageWithFourValues(QVNameRef name, QVValueRef first, Q
 }
 
 uint32_t QVObject::SendMessageWithNumber(QVNameRef name, int32_t number) {
-    ParameterList list;
+    QVParameterList list;
     if (!list.AddNumber(number)) return kQVExecStatusError;
     return SendMessage(name, list.Get(), true, false, false);
 }
 
 uint32_t QVObject::SendMessageWithTwoNumbers(QVNameRef name, int32_t first, int32_t second) {
-    ParameterList list;
+    QVParameterList list;
     if (!list.AddNumber(first) || !list.AddNumber(second)) return kQVExecStatusError;
     return SendMessage(name, list.Get(), true, false, false);
 }
 
 uint32_t QVObject::SendMessageWithThreeNumbers(QVNameRef name, int32_t first, int32_t second,
                                                int32_t third) {
-    ParameterList list;
+    QVParameterList list;
     if (!list.AddNumber(first) || !list.AddNumber(second) || !list.AddNumber(third))
         return kQVExecStatusError;
     return SendMessage(name, list.Get(), true, false, false);
@@ -292,7 +258,7 @@ uint32_t QVObject::SendMessageWithThreeNumbers(QVNameRef name, int32_t first, in
 
 uint32_t QVObject::SendMessageWithFourNumbers(QVNameRef name, int32_t first, int32_t second,
                                               int32_t third, int32_t fourth) {
-    ParameterList list;
+    QVParameterList list;
     if (!list.AddNumber(first) || !list.AddNumber(second) || !list.AddNumber(third) ||
         !list.AddNumber(fourth))
         return kQVExecStatusError;
@@ -402,7 +368,28 @@ uint32_t QVObject::RunBehaviorHandlers(uint32_t kind, QVNameRef name, QVParamete
     return status;
 }
 
-uint32_t QVObject::RunHandler(QVHandler* handler, QVParameter* parameters) {
+namespace {
+
+// Runs the handler in its context. While the debugger waits on a trace stack, a run in that
+// stack is traced and, when it turned tracing on, ends with "traceDone".
+uint32_t ExecWithTrace(QVObject* object, QVExecContext& context, QVHandler* handler,
+                       QVParameter* parameters, bool traced) {
+    if (!traced || gQVTraceStack == nullptr || !gQVDebugContinue || !gQVTraceStack->IsValid())
+        return handler->Exec(context, parameters);
+    uint8_t was_tracing = gQVTracing;
+    HeldHandle stack = HeldHandle::Adopt(object->GetStackHandle());
+    if (stack.Get() == gQVTraceStack->Get()) gQVTracing = 1;
+    uint32_t status = handler->Exec(context, parameters);
+    if (gQVTracing && !was_tracing) {
+        QVSendTraceDone(context);
+        gQVTracing = 0;
+    }
+    return status;
+}
+
+}  // namespace
+
+uint32_t QVObject::RunHandler(QVHandler* handler, QVParameter* parameters, bool traced) {
     QVExecContext context;
     context.InitWithHandler(this, handler->GetHandlerList(), handler);
     // The context holds the object's handle, which may not have been made.
@@ -413,7 +400,7 @@ uint32_t QVObject::RunHandler(QVHandler* handler, QVParameter* parameters) {
     // The context of the innermost running handler, for those who ask for it. A host may
     // delete the object while its handler runs: nothing here touches it afterwards.
     QVCurrentExecContextScope current(&context);
-    return handler->Exec(context, parameters);
+    return ExecWithTrace(this, context, handler, parameters, traced);
 }
 
 namespace {
@@ -440,7 +427,7 @@ uint32_t QVObject::ExecHandler(QVHandler* handler, QVParameter* parameters) {
     if (!HasRecursionRoom(this)) return kQVExecStatusError;
     if (gQVMessageMessages) NotifyMessageWatcher(handler->GetKind(), handler->GetName(), true);
     BeginScriptUse();
-    uint32_t status = RunHandler(handler, parameters);
+    uint32_t status = RunHandler(handler, parameters, true);
     EndScriptUse();
     if (status == kQVExecStatusError) {
         if (handler->GetOrigin() != 0)
@@ -470,7 +457,7 @@ uint32_t QVObject::ExecBehaviorHandler(QVHandler* handler, QVParameter* paramete
     uint32_t status;
     {
         QVCurrentExecContextScope current(&context);
-        status = handler->Exec(context, parameters);
+        status = ExecWithTrace(this, context, handler, parameters, true);
     }
     behavior->EndScriptUse();
     if (status == kQVExecStatusError) AddLongIdLine(behavior);

@@ -220,6 +220,7 @@ void NoMenubar() {}
 extern "C" {
 
 void QVObjectsRegisterCalls(void) {
+    QVObjectsRegisterDebuggerCalls();
     gQVObjectCalls = {GetHandle,
                       HandleMessage,
                       RunHandler,

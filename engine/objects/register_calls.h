@@ -5,5 +5,7 @@ extern "C" {
 
 // Handles of objects, and messages and handler runs in objects, come from this layer.
 void QVObjectsRegisterCalls(void);
+// The debugger's services (gQVDebuggerCalls); QVObjectsRegisterCalls calls it.
+void QVObjectsRegisterDebuggerCalls(void);
 
 }  // extern "C"

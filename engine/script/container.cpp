@@ -4,11 +4,13 @@
 #include <cstring>
 #include <new>
 
+#include "engine/platform/environment.h"
+#include "engine/platform/system.h"
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
+#include "engine/script/handler.h"
 #include "engine/script/layer_calls.h"
 #include "engine/script/services.h"
-#include "engine/script/stand_ins.h"
 #include "engine/script/tokenizer.h"
 #include "engine/script/variable.h"
 #include "foundation/array.h"

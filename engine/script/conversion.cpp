@@ -4,11 +4,12 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/platform/environment.h"
+#include "engine/platform/system.h"
 #include "engine/script/colors.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/number_lists.h"
 #include "engine/script/services.h"
-#include "engine/script/stand_ins.h"
 #include "foundation/array.h"
 #include "foundation/convert.h"
 #include "foundation/data.h"

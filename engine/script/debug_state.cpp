@@ -1,5 +1,6 @@
 #include "engine/script/debug_state.h"
 
+#include "engine/script/error_list.h"
 #include "engine/script/handler.h"
 
 extern "C" {
@@ -12,6 +13,7 @@ QVObjectHandle* gQVTraceTarget = nullptr;
 
 void QVResetExecutionGlobals(void) {
     gQVExitAll = false;
+    gQVSuppressErrors = 0;
 }
 
 }  // extern "C"

@@ -25,7 +25,7 @@ extern bool gQVDebugContinue;
 extern QVObjectHandle* gQVDebugObject;
 extern QVObjectHandle* gQVTraceTarget;
 
-// Clears what a run leaves behind: the exit-all flag.
+// Clears what a run leaves behind: the exit-all flag and the error suppression.
 void QVResetExecutionGlobals(void);
 
 }  // extern "C"

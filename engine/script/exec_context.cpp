@@ -7,7 +7,10 @@
 #include <cstring>
 #include <new>
 
+#include "engine/platform/environment.h"
+#include "engine/platform/system.h"
 #include "engine/script/container.h"
+#include "engine/script/debugger.h"
 #include "engine/script/error_list.h"
 #include "engine/script/expression.h"
 #include "engine/script/handler.h"
@@ -15,7 +18,6 @@
 #include "engine/script/number_format.h"
 #include "engine/script/object_handle.h"
 #include "engine/script/services.h"
-#include "engine/script/stand_ins.h"
 #include "engine/script/variable.h"
 #include "foundation/array.h"
 #include "foundation/auto_ref.h"

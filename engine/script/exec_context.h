@@ -16,6 +16,7 @@
 
 class QVObject;
 class QVObjectHandle;
+class QVParameter;
 class QVParentScriptUse;
 class QVHandlerList;
 class QVHandler;
@@ -528,6 +529,16 @@ public:
 
     // ---- Debugger reports -------------------------------------------------------------------
 
+    // The debugger's side lives in engine/script/debugger.cpp.
+    // Sends the message to the context's object and, when it was handled, waits until the
+    // debugger lets the script go on; the send status.
+    uint32_t SendDebuggerMessage(QVNameRef message, QVParameter* parameters);
+    // The handler's name, line, column and info (with an error code: the error list's text)
+    // as parameters, the context recorded on the debug context stack for the send.
+    uint32_t SendTraceMessage(QVNameRef message, uint16_t line, uint16_t column, uint32_t code,
+                              QVStringRef info);
+    // "traceBreak" now (the breakpoint command).
+    void BreakToDebugger(uint16_t line, uint16_t column);
     // True when the debugger handled the error.
     bool ReportErrorToDebugger(uint16_t line, uint16_t column, uint32_t code);
     // The debugger's check before a statement: "trace" while tracing, "traceBreak" at a
@@ -535,6 +546,9 @@ public:
     void CheckTraceAndBreakpoints(uint16_t line, uint16_t column);
     void ReportWatchedVariable(QVNameRef name, QVValueRef value);
     void ReportMessageBoxChange(QVStringRef text);
+    // Replace the lists from their text forms; false only when memory runs out.
+    bool SetBreakpoints(QVStringRef text);
+    bool SetWatchedVariables(QVStringRef text);
 
 private:
     void SettleTheError(uint32_t line, uint32_t column);

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "engine/script/container.h"
+#include "engine/script/debugger.h"
 #include "engine/script/engine_names.h"
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
@@ -13,7 +14,6 @@
 #include "engine/script/layer_calls.h"
 #include "engine/script/parameter.h"
 #include "engine/script/script_arrays.h"
-#include "engine/script/stand_ins.h"
 #include "engine/script/statement.h"
 #include "engine/script/tokenizer.h"
 #include "engine/script/variable.h"

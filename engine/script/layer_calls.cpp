@@ -1,6 +1,7 @@
 // The tables of upward calls and the stand-ins they start with.
 #include "engine/script/layer_calls.h"
 
+#include "engine/script/debugger.h"
 #include "engine/script/exec_context.h"
 #include "foundation/name.h"
 
@@ -264,6 +265,7 @@ void QVLayerCallsReset(void) {
     gQVStackCalls = kNoStacks;
     gQVTextCalls = kNoText;
     gQVControlCalls = kNoControls;
+    QVDebuggerCallsReset();
 }
 
 }  // extern "C"

@@ -6,8 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 
 #include "engine/script/exec_value.h"
+#include "foundation/string.h"
 #include "foundation/value.h"
 
 class QVTokenizer;
@@ -89,3 +91,40 @@ void QVParameterListDelete(QVParameter* first);
 void QVParameterListClearValues(QVParameter* first);
 
 }  // extern "C"
+
+// A parameter list of values or real numbers that callers outside a script build, deleted with
+// the list.
+class QVParameterList {
+public:
+    QVParameterList() = default;
+    QVParameterList(const QVParameterList&) = delete;
+    QVParameterList& operator=(const QVParameterList&) = delete;
+    ~QVParameterList() { QVParameterListDelete(first_); }
+
+    // False when memory runs out; none counts as the empty string.
+    bool AddValue(QVValueRef value) {
+        QVParameter* parameter = Append();
+        if (parameter == nullptr) return false;
+        parameter->SetValueRef(value != nullptr ? value : kQVEmptyString);
+        return true;
+    }
+    bool AddNumber(int32_t number) {
+        QVParameter* parameter = Append();
+        if (parameter == nullptr) return false;
+        parameter->SetReal(double(number));
+        return true;
+    }
+    QVParameter* Get() const { return first_; }
+
+private:
+    QVParameter* Append() {
+        auto parameter = new (std::nothrow) QVParameter;
+        if (parameter == nullptr) return nullptr;
+        *tail_ = parameter;
+        tail_ = &parameter->next;
+        return parameter;
+    }
+
+    QVParameter* first_ = nullptr;
+    QVParameter** tail_ = &first_;
+};

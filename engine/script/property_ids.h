@@ -67,6 +67,13 @@ enum : uint32_t {
     kQVPropertySecurityCategories = 622,
     kQVPropertyStackLimit = 623,
     kQVPropertyTextStyle = 661,
+    kQVPropertyTraceAbort = 79,
+    kQVPropertyTraceDelay = 80,
+    kQVPropertyTraceReturn = 81,
+    kQVPropertyTraceStack = 82,
+    kQVPropertyTraceUntil = 83,
+    kQVPropertyBreakpoints = 185,
+    kQVPropertyWatchedVariables = 189,
 };
 
 // Rows of the base object's table.

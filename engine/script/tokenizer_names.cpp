@@ -3,8 +3,10 @@
 #include <cstring>
 #include <new>
 
+#include "engine/platform/environment.h"
+#include "engine/platform/system.h"
 #include "engine/script/expression.h"
-#include "engine/script/stand_ins.h"
+#include "engine/script/handler.h"
 #include "engine/script/tokenizer.h"
 #include "foundation/name.h"
 #include "foundation/number.h"

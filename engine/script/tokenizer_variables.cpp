@@ -1,7 +1,9 @@
 // The tokenizer bound to an execution context, and the variable questions it passes on to the
 // handler being parsed or to the handler list.
+#include "engine/platform/environment.h"
+#include "engine/platform/system.h"
 #include "engine/script/exec_context.h"
-#include "engine/script/stand_ins.h"
+#include "engine/script/handler.h"
 #include "engine/script/tokenizer.h"
 
 bool QVTokenizer::InitForContext(const QVExecContext& context, QVStringRef string) {

@@ -5,10 +5,13 @@
 #include <cstring>
 #include <new>
 
+#include "engine/platform/environment.h"
+#include "engine/platform/system.h"
 #include "engine/script/container.h"
+#include "engine/script/debugger.h"
 #include "engine/script/exec_context.h"
+#include "engine/script/handler.h"
 #include "engine/script/object_handle.h"
-#include "engine/script/stand_ins.h"
 #include "foundation/array.h"
 #include "foundation/data.h"
 #include "foundation/error.h"

@@ -19,12 +19,14 @@
 #include "engine/objects/parent_script.h"
 #include "engine/objects/register_calls.h"
 #include "engine/platform/display.h"
+#include "engine/platform/environment.h"
+#include "engine/platform/system.h"
+#include "engine/script/debugger.h"
 #include "engine/script/engine_names.h"
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/file_urls.h"
 #include "engine/script/security.h"
-#include "engine/script/stand_ins.h"
 #include "engine/script/variable.h"
 #include "engine/stacks/register_calls.h"
 #include "engine/stacks/tooltip.h"
@@ -113,6 +115,7 @@ void QVEngineClose(void) {
     QVMessagePathReset();
     QVParentScriptTableFree();
     QVObjectGlobalsReset();
+    QVDebuggerReset();
     QVRegexCacheClear();
     QVVariableDeleteGlobals();
     gQVMessageBoxVariable = gQVEachVariable = nullptr;

@@ -5,13 +5,14 @@
 #include <new>
 
 #include "engine/exec/statement_runner.h"
+#include "engine/platform/environment.h"
+#include "engine/platform/system.h"
 #include "engine/script/container.h"
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/handler.h"
 #include "engine/script/handler_call.h"
 #include "engine/script/keywords.h"
-#include "engine/script/stand_ins.h"
 #include "engine/script/tokenizer.h"
 #include "engine/syntax/factories.h"
 #include "foundation/name.h"

@@ -6,7 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/script/stand_ins.h"
+#include "engine/platform/environment.h"
+#include "engine/platform/system.h"
 #include "engine/script/variable.h"
 #include "exec_fixture.h"
 #include "foundation/name.h"

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "engine/objects/object.h"
+#include "engine/script/debugger.h"
 #include "engine/script/handler.h"
 #include "engine/script/parameter.h"
-#include "engine/script/stand_ins.h"
 #include "exec_fixture.h"
 #include "tests/engine/objects/test_object.h"
 

@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "engine/objects/object.h"
+#include "engine/script/debugger.h"
 #include "engine/script/object_handle.h"
-#include "engine/script/stand_ins.h"
+#include "engine/script/parameter.h"
 #include "exec_fixture.h"
 #include "foundation/array.h"
 #include "foundation/data.h"
@@ -32,7 +33,7 @@ protected:
         delete variable;
         gQVWatchedVariables = nullptr;
         gQVWatchedVariableCount = 0;
-        gQVWatchReportObserver = nullptr;
+        QVDebuggerCallsReset();
         gQVMessageBoxObserver = nullptr;
         ExecTest::TearDown();
     }
@@ -304,17 +305,28 @@ struct Report {
 };
 std::vector<Report> s_reports;
 
-void RecordReport(QVExecContext&, QVNameRef name, QVValueRef value) {
-    s_reports.push_back({Utf8(QVNameGetString(name)), Utf8(static_cast<QVStringRef>(value))});
+// Stands for the object model: records each "updateVariable" (line, name, value) sent.
+uint32_t RecordReport(QVObject*, QVNameRef message, QVParameter* parameters) {
+    if (QVNameIsEqualToCaseless(message, QVNAME("updateVariable")) && parameters != nullptr &&
+        parameters->next != nullptr && parameters->next->next != nullptr) {
+        QVValueRef name = parameters->next->GetValueRefDefault();
+        QVValueRef value = parameters->next->next->GetValueRefDefault();
+        s_reports.push_back({Utf8(QVNameGetString(static_cast<QVNameRef>(name))),
+                             Utf8(static_cast<QVStringRef>(value))});
+    }
+    return kQVExecStatusNotHandled;
 }
 
 TEST_F(VariableTest, WatchWithOnlyAVariableNameAppliesToGlobals) {
     s_reports.clear();
-    gQVWatchReportObserver = RecordReport;
+    gQVDebuggerCalls.send_message = RecordReport;
     QVWatchedVariable watch{nullptr, nullptr, Name("counter"), nullptr};
     gQVWatchedVariables = &watch;
     gQVWatchedVariableCount = 1;
 
+    // The report goes to the running object.
+    TestObject sender;
+    context->SetObject(&sender);
     QVVariable* global;
     ASSERT_TRUE(QVVariableEnsureGlobal(Name("Counter"), global));
     QVVariable* local;
@@ -326,11 +338,12 @@ TEST_F(VariableTest, WatchWithOnlyAVariableNameAppliesToGlobals) {
     ASSERT_EQ(s_reports.size(), 1u);
     EXPECT_EQ(s_reports[0].name, "Counter");
     EXPECT_EQ(s_reports[0].value, "1");
+    context->SetObject(nullptr);
 }
 
 TEST_F(VariableTest, WatchOfAnObject) {
     s_reports.clear();
-    gQVWatchReportObserver = RecordReport;
+    gQVDebuggerCalls.send_message = RecordReport;
     TestObject watched, other;
     QVObjectHandle* handle = watched.GetHandle();
     QVWatchedVariable watches[] = {
@@ -353,7 +366,7 @@ TEST_F(VariableTest, WatchOfAnObject) {
 
 TEST_F(VariableTest, AFailingWatchConditionDoesNotFailTheStore) {
     s_reports.clear();
-    gQVWatchReportObserver = RecordReport;
+    gQVDebuggerCalls.send_message = RecordReport;
     Owned<QVStringRef> condition(Text("v > 1"));
     QVWatchedVariable watch{nullptr, nullptr, Name("g"), condition};
     gQVWatchedVariables = &watch;
