@@ -68,6 +68,27 @@ bool ArraysAreEqual(QVExecContext& context, QVArrayRef left, QVArrayRef right) {
     return true;
 }
 
+// NumericView of an execution value, for the kinds that evaluating gives most often; equality
+// takes no empty value but null for a number.
+bool ExecNumericView(QVExecContext& context, const QVExecValue& value, bool equality,
+                     double& r_number) {
+    switch (value.kind) {
+        case kQVExecValueKindDouble:
+            r_number = value.double_value;
+            return true;
+        case kQVExecValueKindValueRef:
+        case kQVExecValueKindStringRef:
+        case kQVExecValueKindNameRef:
+        case kQVExecValueKindNumberRef:
+            if (equality && QVValueGetTypeCode(value.valueref_value) != kQVValueTypeCodeNull &&
+                QVExecValueRefIsEmpty(value.valueref_value))
+                return false;
+            return NumericView(context, value.valueref_value, r_number);
+        default:
+            return false;
+    }
+}
+
 bool Compare(QVExecContext& context, QVValueRef left, QVValueRef right, int32_t& r_order) {
     if (QVValuesCompare(context, left, right, r_order)) return true;
     context.SetStatus(kQVExecStatusError);
@@ -134,6 +155,37 @@ bool QVValuesCompare(QVExecContext& context, QVValueRef left, QVValueRef right, 
     QVValueRelease(left_text);
     QVValueRelease(right_text);
     r_order = order < 0 ? -1 : order > 0 ? 1 : 0;
+    return true;
+}
+
+bool QVEvalCompareNumbers(QVExecContext& context, uint32_t test, const QVExecValue& left,
+                          const QVExecValue& right, bool& r_answer) {
+    bool equality = test == kQVComparisonEqual || test == kQVComparisonNotEqual;
+    double x, y;
+    if (!ExecNumericView(context, left, equality, x) ||
+        !ExecNumericView(context, right, equality, y) || std::isnan(x) || std::isnan(y))
+        return false;
+    int32_t order = NumbersAreEqual(x, y) ? 0 : x < y ? -1 : 1;
+    switch (test) {
+        case kQVComparisonEqual:
+            r_answer = order == 0;
+            break;
+        case kQVComparisonNotEqual:
+            r_answer = order != 0;
+            break;
+        case kQVComparisonLess:
+            r_answer = order < 0;
+            break;
+        case kQVComparisonLessOrEqual:
+            r_answer = order <= 0;
+            break;
+        case kQVComparisonGreater:
+            r_answer = order > 0;
+            break;
+        default:
+            r_answer = order >= 0;
+            break;
+    }
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "engine/script/exec_value.h"
 #include "foundation/value.h"
 
 class QVExecContext;
@@ -18,6 +19,20 @@ extern "C" {
 bool QVValuesAreEqual(QVExecContext& context, QVValueRef left, QVValueRef right, bool& r_equal);
 // -1, 0 or 1.
 bool QVValuesCompare(QVExecContext& context, QVValueRef left, QVValueRef right, int32_t& r_order);
+
+// The six comparisons of two execution values that both stand for numbers, answered as the
+// routines below answer them; false, deciding nothing, when either is no number (or NaN), for
+// the general routines to take.
+enum QVComparisonTest : uint32_t {
+    kQVComparisonEqual,
+    kQVComparisonNotEqual,
+    kQVComparisonLess,
+    kQVComparisonLessOrEqual,
+    kQVComparisonGreater,
+    kQVComparisonGreaterOrEqual,
+};
+bool QVEvalCompareNumbers(QVExecContext& context, uint32_t test, const QVExecValue& left,
+                          const QVExecValue& right, bool& r_answer);
 
 // On failure the context's status becomes error and the answer is false.
 bool QVEvalEqual(QVExecContext& context, QVValueRef left, QVValueRef right);

@@ -204,18 +204,25 @@ bool QVExecContext::ConvertToName(QVValueRef value, QVNameRef& r_name) {
 // The number cache of a string is trusted only while octals are off: it holds what the
 // decimal reading (or the formatting that made the text) gives, which a leading zero read as
 // octal would contradict. With octals on the text is always parsed and nothing is cached.
+bool QVExecContext::ConvertTextToReal(QVStringRef text, double& r_real) {
+    if (QVStringIsEmpty(text)) {
+        r_real = 0;
+        return true;
+    }
+    bool octals = GetConvertOctals();
+    if (!octals && QVStringGetNumericValue(text, r_real)) return true;
+    if (!QVTypeConvertStringToReal(text, r_real, octals)) return false;
+    if (!octals) QVStringSetNumericValue(text, r_real);
+    return true;
+}
+
 bool QVExecContext::ConvertTextToNumber(QVStringRef text, QVNumberRef& r_number) {
     if (QVStringIsEmpty(text)) {
         r_number = QVValueRetain(kQVZero);
         return true;
     }
-    bool octals = GetConvertOctals();
     double real;
-    if (!octals && QVStringGetNumericValue(text, real))
-        return QVNumberCreateWithReal(real, r_number);
-    if (!QVTypeConvertStringToReal(text, real, octals)) return false;
-    if (!octals) QVStringSetNumericValue(text, real);
-    return QVNumberCreateWithReal(real, r_number);
+    return ConvertTextToReal(text, real) && QVNumberCreateWithReal(real, r_number);
 }
 
 bool QVExecContext::ConvertToNumber(QVValueRef value, QVNumberRef& r_number) {
@@ -286,12 +293,25 @@ bool QVExecContext::ConvertToUnsignedInteger(QVValueRef value, uint32_t& r_integ
     return true;
 }
 
+// The same number as ConvertToNumber gives, without making a number value.
 bool QVExecContext::ConvertToReal(QVValueRef value, double& r_real) {
-    QVNumberRef number;
-    if (!ConvertToNumber(value, number)) return false;
-    r_real = QVNumberFetchAsReal(number);
-    QVValueRelease(number);
-    return true;
+    switch (QVValueGetTypeCode(value)) {
+        case kQVValueTypeCodeNull:
+            r_real = 0;
+            return true;
+        case kQVValueTypeCodeNumber:
+            r_real = QVNumberFetchAsReal(static_cast<QVNumberRef>(value));
+            return true;
+        case kQVValueTypeCodeName:
+            return ConvertTextToReal(QVNameGetString(static_cast<QVNameRef>(value)), r_real);
+        case kQVValueTypeCodeString:
+            return ConvertTextToReal(static_cast<QVStringRef>(value), r_real);
+        case kQVValueTypeCodeData:
+            return QVTypeConvertDataToReal(static_cast<QVDataRef>(value), r_real,
+                                           GetConvertOctals());
+        default:
+            return false;
+    }
 }
 
 bool QVExecContext::ConvertToChar(QVValueRef value, char& r_char) {
@@ -398,10 +418,8 @@ bool QVExecContext::ConvertToNumberOrArray(QVExecValue& x_value) {
         case kQVExecValueKindDataRef:
         case kQVExecValueKindNumberRef: {
             QVValueRef value = x_value.valueref_value;
-            QVNumberRef number;
-            if (ConvertToNumber(value, number)) {
-                double real = QVNumberFetchAsReal(number);
-                QVValueRelease(number);
+            double real;
+            if (ConvertToReal(value, real)) {
                 QVValueRelease(value);
                 x_value.bits = 0;
                 x_value.double_value = real;

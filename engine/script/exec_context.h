@@ -562,6 +562,7 @@ private:
     bool ConvertElementToResolvedPathLines(QVValueRef element, QVArrayRef& r_lines);
     bool ConvertElementToResolvedPath(QVValueRef element, QVStringRef& r_path);
     bool ConvertTextToNumber(QVStringRef text, QVNumberRef& r_number);
+    bool ConvertTextToReal(QVStringRef text, double& r_real);
     bool EvalOptionalReference(QVExpression* expression, QVValueRef default_value, uint32_t code,
                                uint32_t kind, void* r_storage);
 

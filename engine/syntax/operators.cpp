@@ -18,6 +18,7 @@
 #include "engine/script/handler.h"
 #include "engine/script/keywords.h"
 #include "engine/script/tokenizer.h"
+#include "foundation/auto_ref.h"
 #include "foundation/data.h"
 #include "foundation/name.h"
 #include "foundation/number.h"
@@ -404,47 +405,62 @@ public:
 class QVComparisonOperator : public QVOperatorNode {
 public:
     typedef bool (*Routine)(QVExecContext&, QVValueRef, QVValueRef);
-    explicit QVComparisonOperator(Routine routine) : routine_(routine) {}
+    QVComparisonOperator(Routine routine, uint32_t test) : routine_(routine), test_(test) {}
     void Eval(QVExecContext& context, QVExecValue& r_value) override {
-        QVValueRef a, b;
-        if (!HasRoom(context) || !context.EvalExprAsValueRef(left, 198, a)) return;
-        if (!context.EvalExprAsValueRef(right, 199, b)) {
-            QVValueRelease(a);
+        QVAutoExecValue a, b;
+        if (!HasRoom(context) || !context.EvalExpr(left, 198, a.Out()) ||
+            !context.EvalExpr(right, 199, b.Out()))
+            return;
+        // Two numbers are compared as they are, without making values of them.
+        bool answer;
+        if (QVEvalCompareNumbers(context, test_, a.Get(), b.Get(), answer)) {
+            SetBool(r_value, answer);
             return;
         }
-        bool answer = routine_(context, a, b);
-        QVValueRelease(a);
-        QVValueRelease(b);
+        QVExecValue left_value = a.Take(), right_value = b.Take();
+        QVAutoValueRef x, y;
+        if (!context.ExecValueToValueRef(left_value, x.Out())) {
+            QVExecValueRelease(right_value);
+            context.Throw(198);
+            return;
+        }
+        if (!context.ExecValueToValueRef(right_value, y.Out())) {
+            context.Throw(199);
+            return;
+        }
+        answer = routine_(context, x, y);
         if (!context.HasError()) SetBool(r_value, answer);
     }
 
 private:
     Routine routine_;
+    uint32_t test_;
 };
 
 class QVEqualOperator : public QVComparisonOperator {
 public:
-    QVEqualOperator() : QVComparisonOperator(QVEvalEqual) {}
+    QVEqualOperator() : QVComparisonOperator(QVEvalEqual, kQVComparisonEqual) {}
 };
 class QVNotEqualOperator : public QVComparisonOperator {
 public:
-    QVNotEqualOperator() : QVComparisonOperator(QVEvalNotEqual) {}
+    QVNotEqualOperator() : QVComparisonOperator(QVEvalNotEqual, kQVComparisonNotEqual) {}
 };
 class QVLessOperator : public QVComparisonOperator {
 public:
-    QVLessOperator() : QVComparisonOperator(QVEvalLess) {}
+    QVLessOperator() : QVComparisonOperator(QVEvalLess, kQVComparisonLess) {}
 };
 class QVLessOrEqualOperator : public QVComparisonOperator {
 public:
-    QVLessOrEqualOperator() : QVComparisonOperator(QVEvalLessOrEqual) {}
+    QVLessOrEqualOperator() : QVComparisonOperator(QVEvalLessOrEqual, kQVComparisonLessOrEqual) {}
 };
 class QVGreaterOperator : public QVComparisonOperator {
 public:
-    QVGreaterOperator() : QVComparisonOperator(QVEvalGreater) {}
+    QVGreaterOperator() : QVComparisonOperator(QVEvalGreater, kQVComparisonGreater) {}
 };
 class QVGreaterOrEqualOperator : public QVComparisonOperator {
 public:
-    QVGreaterOrEqualOperator() : QVComparisonOperator(QVEvalGreaterOrEqual) {}
+    QVGreaterOrEqualOperator()
+        : QVComparisonOperator(QVEvalGreaterOrEqual, kQVComparisonGreaterOrEqual) {}
 };
 
 }  // namespace
