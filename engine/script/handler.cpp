@@ -79,13 +79,16 @@ bool ListOfNames(size_t count, NameAt name_at, QVProperListRef& r_list) {
     return list.HandTo(QVProperListCopyAndRelease, r_list);
 }
 
+// A local starts with its declared value, or holds its own name as an unquoted literal.
+bool InitializeLocal(QVVariable* variable, QVValueRef initial_value) {
+    return initial_value != nullptr ? variable->SetValue(initial_value)
+                                    : variable->SetUnquotedLiteral();
+}
+
 QVVariable* NewLocalVariable(QVNameRef name, QVValueRef initial_value) {
     QVVariable* variable;
     if (!QVVariableCreateWithName(name, variable)) return nullptr;
-    if (initial_value != nullptr)
-        variable->SetValue(initial_value);
-    else
-        variable->SetUnquotedLiteral();
+    InitializeLocal(variable, initial_value);
     return variable;
 }
 
@@ -97,6 +100,7 @@ void TruncateNamedValues(QVNamedValue* items, uint16_t& x_count, uint16_t count)
     }
     x_count = count;
 }
+
 
 QVVariableReference* SlotReference(QVHandler* handler, uint16_t index, bool parameter) {
     auto reference = new (std::nothrow) QVVariableReference(nullptr);
@@ -367,6 +371,18 @@ uint32_t QVHandler::FindVariable(QVNameRef name, QVVariableReference*& r_referen
     return kQVHandlerNotFound;
 }
 
+// Room for one more local in a running call; the array leaves the frame arena for the heap.
+bool QVHandler::GrowFrameLocals(QVHandlerFrame& x_frame) {
+    if (x_frame.locals_on_heap_) return QVScriptArrayGrow(x_frame.locals_, x_frame.local_count_);
+    QVVariable** locals = nullptr;
+    if (!QVScriptArrayGrow(locals, x_frame.local_count_)) return false;
+    for (uint16_t i = 0; i < x_frame.local_count_; ++i)
+        locals[i] = x_frame.locals_[i];
+    x_frame.locals_ = locals;
+    x_frame.locals_on_heap_ = true;
+    return true;
+}
+
 uint32_t QVHandler::NewLocal(QVNameRef name, QVValueRef initial_value,
                              QVVariableReference*& r_reference) {
     QVVariableReference* reference = SlotReference(this, local_count_, false);
@@ -377,8 +393,7 @@ uint32_t QVHandler::NewLocal(QVNameRef name, QVValueRef initial_value,
     // The running call gets the new local at once.
     if (frame_ != nullptr) {
         QVVariable* variable;
-        if (!QVScriptArrayGrow(frame_->locals_, frame_->local_count_) ||
-            (variable = NewLocalVariable(name, initial_value)) == nullptr) {
+        if (!GrowFrameLocals(*frame_) || (variable = NewLocalVariable(name, initial_value)) == nullptr) {
             delete reference;
             return 0;
         }
@@ -435,15 +450,19 @@ bool QVHandler::NewGlobal(QVNameRef name) {
 
 QVHandlerFrame::~QVHandlerFrame() {
     if (handler_ != nullptr) handler_->LeaveFrame(*this);
-    for (uint16_t i = 0; i < slot_count_; ++i) {
-        if (!slots_[i].owned || slots_[i].container == nullptr) continue;
-        delete slots_[i].container->GetVariable();
-        delete slots_[i].container;
+    for (uint16_t i = 0; i < slot_count_; ++i)
+        if (slots_[i].owned) {
+            slots_[i].container->GetVariable()->~QVVariable();
+            slots_[i].container->~QVContainer();
+        }
+    for (uint16_t i = 0; i < local_count_; ++i) {
+        if (i < arena_local_count_)
+            locals_[i]->~QVVariable();
+        else
+            delete locals_[i];
     }
-    QVMemoryDeallocate(slots_);
-    for (uint16_t i = 0; i < local_count_; ++i)
-        delete locals_[i];
-    QVMemoryDeallocate(locals_);
+    if (locals_on_heap_) QVMemoryDeallocate(locals_);
+    gQVFrameArena.Release(mark_);
 }
 
 void QVHandler::EnterFrame(QVHandlerFrame& x_frame) {
@@ -465,13 +484,15 @@ void QVHandler::LeaveFrame(QVHandlerFrame& x_frame) {
 
 bool QVHandler::MakeLocals(QVHandlerFrame& x_frame) {
     if (local_count_ == 0) return true;
-    void* block;
-    if (!QVMemoryAllocate(local_count_ * sizeof(QVVariable*), block)) return false;
+    void* block = gQVFrameArena.Take(local_count_ * (sizeof(QVVariable*) + sizeof(QVVariable)));
+    if (block == nullptr) return false;
     x_frame.locals_ = static_cast<QVVariable**>(block);
+    auto variables = reinterpret_cast<QVVariable*>(x_frame.locals_ + local_count_);
     for (uint16_t i = 0; i < local_count_; ++i) {
-        QVVariable* variable = NewLocalVariable(locals_[i].name, locals_[i].value);
-        if (variable == nullptr) return false;
+        QVVariable* variable = new (&variables[i]) QVVariable(locals_[i].name);
         x_frame.locals_[x_frame.local_count_++] = variable;
+        x_frame.arena_local_count_ = x_frame.local_count_;
+        if (!InitializeLocal(variable, locals_[i].value)) return false;
     }
     return true;
 }
@@ -488,9 +509,16 @@ bool QVHandler::BindParameters(QVExecContext& context, QVParameter* parameters,
     x_frame.passed_count_ = uint16_t(passed);
     uint16_t count = parameter_count_ > passed ? parameter_count_ : uint16_t(passed);
     if (count == 0) return true;
-    void* block;
-    if (!QVMemoryNew(count * sizeof(QVHandlerFrame::Slot), block)) return false;
+    uint16_t owned = count;
+    for (uint16_t i = 0; i < parameter_count_; ++i)
+        if ((parameters_[i].flags & 1) != 0) --owned;
+    // The slots, then a container and a variable for each parameter not passed by reference.
+    void* block = gQVFrameArena.Take(count * sizeof(QVHandlerFrame::Slot) +
+                                     owned * (sizeof(QVContainer) + sizeof(QVVariable)));
+    if (block == nullptr) return false;
     x_frame.slots_ = static_cast<QVHandlerFrame::Slot*>(block);
+    auto containers = reinterpret_cast<QVContainer*>(x_frame.slots_ + count);
+    auto variables = reinterpret_cast<QVVariable*>(containers + owned);
 
     // One slot per parameter: the caller's container for a parameter passed by reference,
     // else a new variable of the parameter's name holding its value.
@@ -504,13 +532,9 @@ bool QVHandler::BindParameters(QVExecContext& context, QVParameter* parameters,
             p = p->next;
             continue;
         }
-        QVVariable* variable;
         QVNameRef name = i < parameter_count_ ? parameters_[i].name : kQVEmptyName;
-        auto container = new (std::nothrow) QVContainer;
-        if (container == nullptr || !QVVariableCreateWithName(name, variable)) {
-            delete container;
-            return false;
-        }
+        QVVariable* variable = new (variables++) QVVariable(name);
+        QVContainer* container = new (containers++) QVContainer;
         container->SetVariable(variable);
         slot = {container, true};
         ++x_frame.slot_count_;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "engine/script/frame_arena.h"
 #include "foundation/value.h"
 
 class QVTokenizer;
@@ -78,7 +79,7 @@ bool QVGlobalListAddOnce(QVVariable**& x_items, uint16_t& x_count, QVNameRef nam
 // each call's variables apart, and whatever ends the call takes down what the frame made.
 class QVHandlerFrame {
 public:
-    QVHandlerFrame() = default;
+    QVHandlerFrame() : mark_(gQVFrameArena.GetMark()) {}
     // Leaves the handler's running calls when it entered them, dropping the declarations made
     // while the call ran, and deletes the slots and locals the call made.
     ~QVHandlerFrame();
@@ -106,11 +107,17 @@ private:
 
     QVHandler* handler_ = nullptr;  // set once the call has entered the handler
     QVHandlerFrame* outer_ = nullptr;
+    // The slots, the parameters' containers and variables, the locals array and the locals
+    // live in the frame arena from this mark on, released when the frame goes; a local
+    // declared while the call runs moves the array to the heap and is made there itself.
+    QVFrameArena::Mark mark_;
     Slot* slots_ = nullptr;
     uint16_t slot_count_ = 0;
     uint16_t passed_count_ = 0;
     QVVariable** locals_ = nullptr;
     uint16_t local_count_ = 0;
+    uint16_t arena_local_count_ = 0;
+    bool locals_on_heap_ = false;
     // The handler's declaration counts when the call began.
     uint16_t declared_locals_ = 0;
     uint16_t declared_constants_ = 0;
@@ -216,6 +223,7 @@ private:
     bool AppendParameter(QVNameRef name, bool by_reference);
     bool BindParameters(QVExecContext& context, QVParameter* parameters, QVHandlerFrame& x_frame);
     bool MakeLocals(QVHandlerFrame& x_frame);
+    static bool GrowFrameLocals(QVHandlerFrame& x_frame);
     // The frame becomes the innermost running call; its destructor undoes this.
     void EnterFrame(QVHandlerFrame& x_frame);
     void LeaveFrame(QVHandlerFrame& x_frame);

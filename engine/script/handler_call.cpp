@@ -6,6 +6,7 @@
 #include "engine/script/container.h"
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
+#include "engine/script/frame_arena.h"
 #include "engine/script/keywords.h"
 #include "engine/script/layer_calls.h"
 #include "engine/script/parameter.h"
@@ -36,13 +37,18 @@ void QVHandlerCall::Run(QVExecContext& context, uint16_t line, uint16_t column, 
         handler_ = gQVExecCalls.find_handler(context, name_, is_function);
         flags_ |= kLookedUp;
     }
+    // The containers of the parameters passed by reference live as long as the call.
+    QVFrameArenaScope storage;
     QVContainer* containers = nullptr;
     if (variable_count_ > 0) {
-        containers = new (std::nothrow) QVContainer[variable_count_];
-        if (containers == nullptr) {
+        void* block = gQVFrameArena.Take(variable_count_ * sizeof(QVContainer));
+        if (block == nullptr) {
             context.Throw(kQVExecErrorNoMemory);
             return;
         }
+        containers = static_cast<QVContainer*>(block);
+        for (uint16_t i = 0; i < variable_count_; ++i)
+            new (&containers[i]) QVContainer;
     }
     if (gQVExecCalls.evaluate_parameters(context, parameters_, containers, line, column,
                                          is_function)) {
@@ -61,7 +67,8 @@ void QVHandlerCall::Run(QVExecContext& context, uint16_t line, uint16_t column, 
                                   : hook_status);
     }
     QVParameterListClearValues(parameters_);
-    delete[] containers;
+    for (uint16_t i = 0; i < variable_count_ && containers != nullptr; ++i)
+        containers[i].~QVContainer();
 }
 
 // ---- The statement form ---------------------------------------------------------------------

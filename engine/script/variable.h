@@ -35,6 +35,9 @@ inline constexpr QVSpan kQVEmptyKeyPath = {nullptr, 0};
 class QVVariable {
 public:
     QVVariable() = default;
+    // Retains the name (or none).
+    explicit QVVariable(QVNameRef name)
+        : name_(name != nullptr ? static_cast<QVNameRef>(QVValueRetain(name)) : nullptr) {}
     // Releases the value and the name; the owner frees the record.
     ~QVVariable();
     QVVariable(const QVVariable&) = delete;
