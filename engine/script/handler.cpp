@@ -101,7 +101,6 @@ void TruncateNamedValues(QVNamedValue* items, uint16_t& x_count, uint16_t count)
     x_count = count;
 }
 
-
 QVVariableReference* SlotReference(QVHandler* handler, uint16_t index, bool parameter) {
     auto reference = new (std::nothrow) QVVariableReference(nullptr);
     if (reference == nullptr) return nullptr;
@@ -393,7 +392,8 @@ uint32_t QVHandler::NewLocal(QVNameRef name, QVValueRef initial_value,
     // The running call gets the new local at once.
     if (frame_ != nullptr) {
         QVVariable* variable;
-        if (!GrowFrameLocals(*frame_) || (variable = NewLocalVariable(name, initial_value)) == nullptr) {
+        if (!GrowFrameLocals(*frame_) ||
+            (variable = NewLocalVariable(name, initial_value)) == nullptr) {
             delete reference;
             return 0;
         }

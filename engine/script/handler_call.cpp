@@ -145,6 +145,11 @@ void QVFunctionCall::Eval(QVExecContext& context, QVExecValue& r_value) {
     if (gQVResultMode == kQVResultModeReturnError || gQVResultVariable == nullptr) {
         gQVResultMode = kQVResultModePlain;
         value = QVValueRetain(kQVEmptyString);
+    } else if (gQVResultVariable->GetExecValue().kind == kQVExecValueKindDouble) {
+        // A returned number stays inline.
+        r_value = gQVResultVariable->GetExecValue();
+        if (gQVResultMode == kQVResultModeReturnValue) context.SetTheResultToEmpty();
+        return;
     } else {
         if (!gQVResultVariable->CopyValue(value)) {
             context.SetStatus(kQVExecStatusError);

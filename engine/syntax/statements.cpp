@@ -381,8 +381,19 @@ uint32_t QVReturn::Parse(QVTokenizer& tokenizer) {
 }
 
 void QVReturn::Exec(QVExecContext& context) {
+    QVExecValue returned;
+    if (!context.EvalExpr(value_, kQVExecErrorReturnValue, returned)) return;
+    // A number is returned as it is, without a value made of it.
+    if (form_ == kPlain && returned.kind == kQVExecValueKindDouble) {
+        context.SetTheResultToReal(returned.double_value);
+        context.SetStatus(kQVExecStatusReturnHandler);
+        return;
+    }
     QVValueRef value;
-    if (!context.EvalExprAsValueRef(value_, kQVExecErrorReturnValue, value)) return;
+    if (!context.ExecValueToValueRef(returned, value) || context.HasError()) {
+        context.Throw(kQVExecErrorReturnValue);
+        return;
+    }
     switch (form_) {
         case kForValue:
             QVEngineExecReturnValue(context, value);

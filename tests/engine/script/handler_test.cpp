@@ -303,12 +303,14 @@ TEST_F(HandlerTest, ItAndTheResult) {
     ScriptObject object;
     Compile(object,
             "on test\n plain\n put it & \"/\" & the result\n valued\n put it & \"/\" & the result\n"
-            " put oops() & \"/\" & the result\n put twice(4) & \"/\" & the result\nend test\n"
+            " put oops() & \"/\" & the result\n put twice(4) & \"/\" & the result\n"
+            " set the numberFormat to \"0.00\"\n put twice(1/6) & \"/\" & the result\nend test\n"
             "on plain\n return 1\nend plain\non valued\n return 2 for value\nend valued\n"
             "function oops\n return \"bad\" for error\nend oops\n"
             "function twice n\n return n * 2\nend twice\n");
     EXPECT_EQ(Send(object, "test"), kQVExecStatusNormal) << Errors();
-    EXPECT_EQ(Output(), "it/1\n2/\n/bad\n8/8\n");
+    // A returned number, and the result holding it, take the caller's number format.
+    EXPECT_EQ(Output(), "it/1\n2/\n/bad\n8/8\n0.33/0.33\n");
 }
 
 TEST_F(HandlerTest, PrivateHandlersRunOnlyFromTheirScript) {
