@@ -211,18 +211,10 @@ void QVExecContext::ExecRepeatWhile(QVExpression* condition, QVStatement* body, 
 
 namespace {
 
-// The variable a loop variable's reference stands for when it is the whole variable (no keys,
-// no parameter passed by reference, whose container may carry keys); none otherwise.
-QVVariable* WholeVariable(QVExecContext& context, QVVariableReference* variable) {
-    if (variable->GetKeyCount() != 0 || variable->GetParameterContainer() != nullptr)
-        return nullptr;
-    return variable->GetVariable(context);
-}
-
 // The loop variable's current value as a real: an inline number is read directly, anything
-// else through the conversions.
-bool ReadLoopVariable(QVExecContext& context, QVVariableReference* variable, double& r_value) {
-    QVVariable* target = WholeVariable(context, variable);
+// else through the conversions. The variable is the whole one the reference names, or none.
+bool ReadLoopVariable(QVExecContext& context, QVVariableReference* variable, QVVariable* target,
+                      double& r_value) {
     if (target != nullptr && target->GetExecValue().kind == kQVExecValueKindDouble) {
         r_value = target->GetExecValue().double_value;
         return true;
@@ -231,11 +223,11 @@ bool ReadLoopVariable(QVExecContext& context, QVVariableReference* variable, dou
 }
 
 // Stores an inline number, without a container when the reference is the whole variable.
-bool StoreLoopVariable(QVExecContext& context, QVVariableReference* variable, double number) {
+bool StoreLoopVariable(QVExecContext& context, QVVariableReference* variable, QVVariable* target,
+                       double number) {
     QVExecValue value = QVExecValueEmpty();
     value.double_value = number;
     value.kind = kQVExecValueKindDouble;
-    QVVariable* target = WholeVariable(context, variable);
     bool stored = target != nullptr
                       ? target->SetExecValue(context, value, kQVPutModeReplace)
                       : variable->SetContainerExecValue(context, value, kQVPutModeReplace);
@@ -271,18 +263,21 @@ void QVExecContext::ExecRepeatWith(QVVariableReference* variable, QVExpression* 
     if (!EvalExprAsDouble(start, kQVExecErrorRepeatWithBounds, first)) return;
     // A variable that held its own name as an unquoted literal holds numbers from now on.
     variable->ClearLiteralMark();
-    if (!StoreLoopVariable(*this, variable, first - step)) return;
+    if (!StoreLoopVariable(*this, variable, variable->GetWholeVariable(*this), first - step))
+        return;
     double last;
     if (!EvalExprAsDouble(finish, kQVExecErrorRepeatWithBounds, last)) return;
     for (;;) {
         SetLineAndColumn(line, column);
+        // Found once a pass: the body may free what it named (an environment global).
+        QVVariable* target = variable->GetWholeVariable(*this);
         double current;
-        if (!ReadLoopVariable(*this, variable, current)) return;
+        if (!ReadLoopVariable(*this, variable, target, current)) return;
         // The next value must not pass the end, so a step that does not land on the end
         // never runs a pass beyond it; a bound that is no number ends the loop.
         double next = current + step;
         if (step > 0.0 ? !(next <= last) : !(next >= last)) return;
-        if (!StoreLoopVariable(*this, variable, next)) return;
+        if (!StoreLoopVariable(*this, variable, target, next)) return;
         bool stop;
         RunLoopBody(body, line, column, stop);
         if (stop) return;

@@ -188,7 +188,13 @@ uint32_t QVVariableReference::ParseKeys(QVTokenizer& tokenizer) {
 }
 
 QVVariable* QVVariableReference::GetWholeVariable(QVExecContext& context) {
-    if (key_count_ != 0 || by_reference_scope_ != 0) return nullptr;
+    if (key_count_ != 0) return nullptr;
+    if (by_reference_scope_ != 0 && !(behaviour_local_ && context.GetBehaviourUse() != nullptr)) {
+        // A parameter's slot is whole while its container carries no keys.
+        QVContainer* parameter = GetParameterContainer();
+        return parameter != nullptr && parameter->GetKeyCount() == 0 ? parameter->GetVariable()
+                                                                     : nullptr;
+    }
     return GetVariable(context);
 }
 

@@ -88,8 +88,9 @@ public:
 
     // The variable chosen as EvalContainer chooses it, ignoring keys.
     QVVariable* GetVariable(QVExecContext& context);
-    // The variable itself when the reference names it whole (no keys, not a parameter passed by
-    // reference), which reads and stores without a container; otherwise none.
+    // The variable itself when the reference names it whole (no keys, and for a parameter a
+    // slot whose container has none), which reads and stores without a container; otherwise
+    // none.
     QVVariable* GetWholeVariable(QVExecContext& context);
     // The by-reference parameter's container in the running call, or none.
     QVContainer* GetParameterContainer();

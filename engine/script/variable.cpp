@@ -441,6 +441,9 @@ bool QVVariable::RemoveOnPath(QVExecContext& context, QVSpan path) {
 // ---- The change notification --------------------------------------------------------------
 
 void QVVariable::NotifyChanged(QVExecContext& context, bool with_watches) {
+    // Most stores have no one to tell.
+    if (!is_environment_ && !is_message_box_ && (!with_watches || gQVWatchedVariableCount == 0))
+        return;
     if (IsWrittenToEnvironment() || is_message_box_) {
         // The text of a copy of the value; a failed conversion does not fail the store.
         uint32_t status = context.GetStatus();

@@ -462,8 +462,20 @@ void QVArithmeticStatement::Exec(QVExecContext& context) {
     // A variable that still holds its own name counts as empty.
     QVVariableReference* root = destination_->GetRootVariable();
     if (root != nullptr) root->ClearLiteralMark();
+    // A whole variable is read and stored without looking for it again.
+    QVVariable* whole = root != nullptr && static_cast<QVExpression*>(root) == destination_ &&
+                                chunk_destination_ == nullptr
+                            ? root->GetWholeVariable(context)
+                            : nullptr;
     QVExecValue destination = QVExecValueEmpty();
-    if (!context.EvalExpr(destination_, codes_.destination, destination)) {
+    if (whole != nullptr) {
+        if (!whole->EvalOnPath(context.GetCompareOptions(), kQVEmptyKeyPath, destination)) {
+            QVExecValueRelease(destination);
+            QVExecValueRelease(source);
+            context.Throw(codes_.destination);
+            return;
+        }
+    } else if (!context.EvalExpr(destination_, codes_.destination, destination)) {
         QVExecValueRelease(source);
         return;
     }
@@ -509,7 +521,9 @@ void QVArithmeticStatement::Exec(QVExecContext& context) {
         if (!chunk->PutValue(context, kQVPutKindInto, result, false)) context.Throw(codes_.store);
         return;
     }
-    if (!destination_->SetContainerExecValue(context, result, kQVPutModeReplace)) {
+    if (whole != nullptr
+            ? !whole->SetExecValue(context, result, kQVPutModeReplace)
+            : !destination_->SetContainerExecValue(context, result, kQVPutModeReplace)) {
         QVExecValueRelease(result);
         context.Throw(codes_.store);
     }
