@@ -8,6 +8,7 @@
 
 #include "engine/script/exec_context.h"
 #include "engine/script/exec_value.h"
+#include "engine/script/expression.h"
 #include "foundation/value.h"
 
 struct QVObjectRef;
@@ -169,6 +170,7 @@ struct QVFunctionScalarResult {
         r_value.kind = kKind;
     }
     static void Discard(T) {}
+    static bool Missing(T) { return false; }
 };
 
 template <uint32_t kKind, typename T>
@@ -186,6 +188,8 @@ struct QVFunctionReferenceResult {
     static void Discard(T value) {
         if (value != nullptr) QVValueRelease(value);
     }
+    // A typed result that is no value at all.
+    static bool Missing(T value) { return kKind != kQVExecValueKindValueRef && value == nullptr; }
 };
 
 template <>
@@ -235,8 +239,10 @@ void QVFunctionInvoke(Routine routine, QVExecContext& context, QVExecValue& r_va
         routine(context, arguments..., result);
     else
         result = routine(context, arguments...);
-    if (context.HasError()) {
+    if (context.HasError() || Result::Missing(result)) {
         Result::Discard(result);
+        // A routine that made no value ran out of memory without saying so.
+        if (!context.HasError()) context.Throw(kQVExecErrorNoMemory);
         return;
     }
     Result::Store(r_value, result);

@@ -14,6 +14,7 @@
 
 #include "engine/script/keywords.h"
 #include "engine/syntax/factories.h"
+#include "engine/syntax/function_table.h"
 #include "syntax_fixture.h"
 
 namespace {
@@ -217,6 +218,22 @@ TEST_F(FunctionTest, RowsWithoutRoutineParseAndFailWhenRun) {
               std::string::npos);
     EXPECT_NE(printed.find("ERROR: eval method for function clickchunk not implemented properly\n"),
               std::string::npos);
+}
+
+TEST_F(FunctionTest, RoutineThatMakesNoValueFails) {
+    // A routine whose allocation failed without raising anything leaves no empty reference
+    // behind: the call fails as out of memory.
+    QVExecContext context;
+    QVExecValue value = QVExecValueEmpty();
+    QVFunctionInvoke<kQVExecValueKindStringRef>(
+        [](QVExecContext&, QVStringRef& r_text) {
+            r_text = nullptr;
+            return false;
+        },
+        context, value);
+    EXPECT_EQ(context.GetStatus(), uint32_t(kQVExecStatusError));
+    EXPECT_EQ(value.kind, uint32_t(kQVExecValueKindNone));
+    EXPECT_EQ(ErrorText(*gQVExecErrors), "1,0,0");
 }
 
 TEST_F(FunctionTest, ArgumentsInTheCatalogueOrder) {
