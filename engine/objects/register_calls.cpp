@@ -65,6 +65,10 @@ uint32_t GetKind(QVObject* object) {
     return object->GetType();
 }
 
+uint32_t GetId(QVObject* object) {
+    return object->GetId();
+}
+
 QVObject* GetDefaultStack() {
     return gQVDefaultStack != nullptr ? gQVDefaultStack->Get() : nullptr;
 }
@@ -240,6 +244,7 @@ void QVObjectsRegisterCalls(void) {
                       BehaviorVariable,
                       ScriptLocalsChanged,
                       GetKind,
+                      GetId,
                       GetDefaultStack,
                       GetStack,
                       FindChild,

@@ -382,6 +382,8 @@ private:
     bool EvalBase(QVExecContext& context, QVExecValue& r_base, bool& r_has_base);
     bool ResolveSpecial(QVExecContext& context, QVObjectRef& r_ref, bool recursion,
                         QVChunk** r_adopted, bool& r_done);
+    // The stack, background, card, group and control parts below the object found so far.
+    bool ResolveObjectParts(QVExecContext& context, QVObjectRef& x_ref);
     // The node's text parts, with those of an object reference read at run time in their
     // place.
     QVChunkTextParts GetTextPartsWith(const QVChunk* adopted) const;

@@ -12,6 +12,7 @@
 #include "engine/script/exec_context.h"
 #include "engine/script/layer_calls.h"
 #include "engine/script/object_handle.h"
+#include "engine/script/object_kinds.h"
 #include "engine/script/tokenizer.h"
 #include "engine/script/variable.h"
 #include "foundation/array.h"
@@ -125,9 +126,21 @@ bool QVChunk::ResolveSpecial(QVExecContext& context, QVObjectRef& r_ref, bool re
                 r_done = true;
                 return true;
             }
-            // STAND-IN(objects): object parts start from the default stack.
-            context.Throw(kQVExecErrorChunkNoStack);
-            return false;
+            if (url_ != nullptr) {
+                // STAND-IN(stacks): no stack is read from a url yet, so none starts there.
+                QVAutoStringRef url;
+                if (stacks_ != nullptr && stacks_->form == kQVChunkFormByExpression &&
+                    !context.EvalExprAsStringRef(url_->start, kQVExecErrorChunkStack, url.Out()))
+                    return false;
+                context.Throw(kQVExecErrorChunkNoStack);
+                return false;
+            }
+            r_ref.object = gQVObjectCalls.get_default_stack();
+            if (r_ref.object == nullptr) {
+                context.Throw(kQVExecErrorChunkNoStack);
+                return false;
+            }
+            return true;
         case kQVChunkSourceVariable:
         case kQVChunkSourceExpression: {
             r_done = true;
@@ -198,6 +211,184 @@ bool QVChunk::ResolveSpecial(QVExecContext& context, QVObjectRef& r_ref, bool re
     return true;
 }
 
+namespace {
+
+bool IsControlKind(uint32_t kind) {
+    return kind > kQVObjectKindAnyControl && kind <= kQVObjectKindField;
+}
+
+// The card a control is meant on: the card of the part id, else its stack's current card.
+QVObject* CardOf(QVObject* object, uint32_t part_id) {
+    QVObject* stack = gQVObjectCalls.get_stack(object);
+    if (stack == nullptr) return nullptr;
+    return part_id == 0 ? gQVStackCalls.get_current_card(stack)
+                        : gQVStackCalls.find_card_by_id(stack, part_id);
+}
+
+// What a part names an object by: nothing for an ordinal, the id (also as text) for form 27,
+// else its text.
+struct PartKey {
+    QVAutoStringRef text;
+    uint32_t id = 0;
+};
+
+bool EvalPartKey(QVExecContext& context, const QVChunkPart& part, uint32_t code, PartKey& r_key) {
+    if (part.form == kQVChunkFormById) {
+        if (!context.EvalExprAsNonEmptyUInt(part.start, code, r_key.id)) return false;
+        if (QVStringFormat(r_key.text.Out(), "%u", r_key.id)) return true;
+        context.Throw(code);
+        return false;
+    }
+    if (part.form != kQVChunkFormByExpression || part.start == nullptr) return true;
+    return context.EvalExprAsStringRef(part.start, code, r_key.text.Out());
+}
+
+// The stack a stack part names from the stack: the outermost part any stack, the next one a
+// substack of that stack.
+bool FindStackPart(QVExecContext& context, const QVChunkPart& part, bool outermost,
+                   QVObject*& x_stack) {
+    if (part.form == kQVChunkFormThis) return true;
+    if (part.form != kQVChunkFormById && part.form != kQVChunkFormByExpression) {
+        context.Throw(kQVExecErrorChunkStack);
+        return false;
+    }
+    PartKey key;
+    if (!EvalPartKey(context, part, kQVExecErrorChunkStack, key)) return false;
+    QVObject* found;
+    if (part.form == kQVChunkFormById) {
+        found = outermost ? gQVStackCalls.find_stack_by_id(x_stack, key.id)
+                          : gQVStackCalls.find_substack_by_id(x_stack, key.id);
+    } else if (outermost) {
+        QVAutoNameRef name;
+        if (!QVNameCreate(key.text, name.Out())) {
+            context.Throw(kQVExecErrorChunkStack);
+            return false;
+        }
+        found = gQVStackCalls.find_stack_by_name(x_stack, name);
+    } else {
+        found = gQVStackCalls.find_substack(x_stack, key.text);
+    }
+    if (found == nullptr) {
+        context.Throw(kQVExecErrorChunkNoStack);
+        return false;
+    }
+    x_stack = found;
+    return true;
+}
+
+// A group or control part inside the card or group found so far; with the stack fallback a
+// control asked by id that the card does not show may be any control of the stack.
+bool FindChildPart(QVExecContext& context, const QVChunkPart& part, bool is_group,
+                   bool stack_fallback, QVObject* stack, QVObjectRef& x_ref) {
+    uint32_t not_found = is_group ? kQVExecErrorChunkNoGroup : kQVExecErrorChunkNoControl;
+    if (part.kind == kQVChunkKindMenu) {
+        // STAND-IN(objects): no menubar group is kept until stacks hold groups of menus.
+        context.Throw(kQVExecErrorChunkNoGroup);
+        return false;
+    }
+    uint32_t container = gQVObjectCalls.get_kind(x_ref.object);
+    if (container != kQVObjectKindCard && container != kQVObjectKindGroup) {
+        context.Throw(is_group ? not_found : kQVExecErrorChunkNoText);
+        return false;
+    }
+    PartKey key;
+    if (!EvalPartKey(context, part,
+                     is_group ? kQVExecErrorChunkBackground : kQVExecErrorChunkObjectReference,
+                     key))
+        return false;
+    QVObject* child =
+        gQVObjectCalls.find_child(x_ref.object, part.kind, part.outer_kind, part.form, key.text);
+    if (child == nullptr && stack_fallback && container == kQVObjectKindCard &&
+        part.form == kQVChunkFormById) {
+        child = gQVStackCalls.find_control_by_id(stack, part.kind, key.id, true);
+        if (child != nullptr) x_ref.part_id = 0;
+    }
+    if (child == nullptr) {
+        context.Throw(not_found);
+        return false;
+    }
+    x_ref.object = child;
+    return true;
+}
+
+}  // namespace
+
+bool QVChunk::ResolveObjectParts(QVExecContext& context, QVObjectRef& x_ref) {
+    QVObject* stack = gQVObjectCalls.get_stack(x_ref.object);
+    if (stack == nullptr) {
+        context.Throw(kQVExecErrorChunkNoStack);
+        return false;
+    }
+    // Stack parts: a stack, then a substack of it.
+    if (stacks_ != nullptr) {
+        if (!FindStackPart(context, *stacks_, true, stack)) return false;
+        if (stacks_->next != nullptr && !FindStackPart(context, *stacks_->next, false, stack))
+            return false;
+        x_ref = QVObjectRef{stack, 0};
+    }
+    // A clip ends the lookup.
+    if (objects_ != nullptr &&
+        (objects_->kind == kQVChunkKindAudioClip || objects_->kind == kQVChunkKindVideoClip)) {
+        PartKey key;
+        if (!EvalPartKey(context, *objects_, kQVExecErrorChunkObjectReference, key)) return false;
+        QVObject* clip = gQVStackCalls.find_clip(stack, objects_->kind, objects_->form, key.text);
+        if (clip == nullptr) {
+            context.Throw(kQVExecErrorChunkNoControl);
+            return false;
+        }
+        x_ref = QVObjectRef{clip, 0};
+        return true;
+    }
+    // A background, or with a card part the background the card must show.
+    QVObject* background = nullptr;
+    if (background_ != nullptr) {
+        PartKey key;
+        if (!EvalPartKey(context, *background_, kQVExecErrorChunkBackground, key)) return false;
+        background = gQVStackCalls.find_background(stack, background_->form, key.text);
+        if (card_ == nullptr) {
+            if (background == nullptr) {
+                context.Throw(kQVExecErrorChunkNoGroup);
+                return false;
+            }
+            x_ref = QVObjectRef{background, 0};
+        }
+    }
+    uint32_t kind = gQVObjectCalls.get_kind(x_ref.object);
+    QVObject* card = nullptr;
+    if (card_ != nullptr) {
+        // A group found so far is the background the card must show.
+        if (background == nullptr && kind == kQVObjectKindGroup) background = x_ref.object;
+        // STAND-IN(stacks): no list of recent cards is kept yet, so no recent card is found.
+        if (card_->form != kQVChunkFormRecent) {
+            PartKey key;
+            if (!EvalPartKey(context, *card_, kQVExecErrorChunkCard, key)) return false;
+            card = gQVStackCalls.find_card(stack, card_->form, key.text,
+                                           (flags_ & kQVChunkFlagMarked) != 0, background);
+        }
+    } else if (groups_ != nullptr || objects_ != nullptr) {
+        card = kind == kQVObjectKindCard || kind == kQVObjectKindGroup
+                   ? x_ref.object
+                   : gQVStackCalls.get_current_card(stack);
+    }
+    if (card_ != nullptr || groups_ != nullptr || objects_ != nullptr) {
+        if (card == nullptr) {
+            context.Throw(kQVExecErrorChunkNoCard);
+            return false;
+        }
+        x_ref.object = card;
+        if (gQVObjectCalls.get_kind(card) == kQVObjectKindCard)
+            x_ref.part_id = gQVObjectCalls.get_id(card);
+    }
+    // Groups, then controls, outermost first.
+    for (const QVChunkPart* part = groups_; part != nullptr; part = part->next)
+        if (!FindChildPart(context, *part, true, stacks_ != nullptr && card_ == nullptr, stack,
+                           x_ref))
+            return false;
+    for (const QVChunkPart* part = objects_; part != nullptr; part = part->next)
+        if (!FindChildPart(context, *part, false, card_ == nullptr, stack, x_ref)) return false;
+    return true;
+}
+
 bool QVChunk::Resolve(QVExecContext& context, QVObjectRef& r_ref, bool recursion,
                       QVChunk** r_adopted) {
     r_ref = QVObjectRef{};
@@ -207,20 +398,23 @@ bool QVChunk::Resolve(QVExecContext& context, QVObjectRef& r_ref, bool recursion
         r_ref = QVObjectRef{};
         return false;
     }
-    if (done || !HasObjectPart()) return !context.HasError();
-    // STAND-IN(objects): object parts below a special object (stacks, cards, groups and
-    // controls) are not looked up yet.
-    uint32_t code = stacks_ != nullptr                             ? kQVExecErrorChunkNoStack
-                    : background_ != nullptr || groups_ != nullptr ? kQVExecErrorChunkNoGroup
-                    : card_ != nullptr                             ? kQVExecErrorChunkNoCard
-                                                                   : kQVExecErrorChunkNoText;
-    r_ref = QVObjectRef{};
-    if (r_adopted != nullptr && *r_adopted != nullptr) {
-        delete *r_adopted;
-        *r_adopted = nullptr;
+    if (done) return !context.HasError();
+    // A control is meant on a card: the part's, else the current card of its stack.
+    if (IsControlKind(gQVObjectCalls.get_kind(r_ref.object))) {
+        QVObject* card = CardOf(r_ref.object, r_ref.part_id);
+        r_ref = card != nullptr ? QVObjectRef{r_ref.object, gQVObjectCalls.get_id(card)}
+                                : QVObjectRef{};
+        return !context.HasError();
     }
-    context.Throw(code);
-    return false;
+    if (HasObjectPart() && !ResolveObjectParts(context, r_ref)) {
+        r_ref = QVObjectRef{};
+        return false;
+    }
+    if (context.HasError()) {
+        r_ref = QVObjectRef{};
+        return false;
+    }
+    return true;
 }
 
 bool QVChunk::GetObjectRef(QVExecContext& context, QVObjectRef& r_ref, bool recursion) {
@@ -679,7 +873,7 @@ bool QVChunk::PutString(QVExecContext& context, uint32_t preposition, QVStringRe
 
 // ---- Counting and element keys ----------------------------------------------------------------
 
-bool QVChunk::Count(QVExecContext& context, uint32_t kind, uint32_t, uint32_t& r_count) {
+bool QVChunk::Count(QVExecContext& context, uint32_t kind, uint32_t outer_kind, uint32_t& r_count) {
     r_count = 0;
     if (kind == kQVChunkKindElement) {
         QVExecValue value;
@@ -713,13 +907,31 @@ bool QVChunk::Count(QVExecContext& context, uint32_t kind, uint32_t, uint32_t& r
     }
     QVObjectRef ref;
     if (!Resolve(context, ref, true, nullptr)) return false;
-    if (ref.object == nullptr && stacks_ != nullptr) {
-        context.SetStatus(kQVExecStatusError);
-        return false;
+    if (ref.object == nullptr) {
+        if (stacks_ != nullptr) {
+            context.SetStatus(kQVExecStatusError);
+            return false;
+        }
+        ref.object = gQVObjectCalls.get_default_stack();
+        if (ref.object == nullptr) {
+            context.Throw(kQVExecErrorChunkNoStack);
+            return false;
+        }
     }
-    // STAND-IN(objects): objects are counted in stacks, cards and groups.
-    context.Throw(kQVExecErrorChunkNoStack);
-    return false;
+    uint32_t container = gQVObjectCalls.get_kind(ref.object);
+    if (kind == kQVChunkKindMarkedCards) {
+        // The marked cards of the stack, or those that show the group.
+        QVObject* stack = gQVObjectCalls.get_stack(ref.object);
+        QVObject* group = container == kQVObjectKindGroup ? ref.object : nullptr;
+        if (stack != nullptr)
+            r_count = gQVStackCalls.count_objects(stack, kQVChunkKindCard, 0, true, group);
+        return true;
+    }
+    if (container == kQVObjectKindStack)
+        r_count = gQVStackCalls.count_objects(ref.object, kind, outer_kind, false, nullptr);
+    else
+        r_count = gQVObjectCalls.count_children(ref.object, kind, outer_kind);
+    return true;
 }
 
 // ---- Properties -------------------------------------------------------------------------------

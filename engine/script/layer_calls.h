@@ -114,8 +114,9 @@ struct QVObjectCalls {
     // index (0xFFFFFFFF when it went); none when the script did not compile.
     void (*script_locals_changed)(QVObject* object, QVHandlerList* list, const uint32_t* mapping,
                                   uint16_t old_count);
-    // The object's kind (41 stack, 46 card, 48 group, 50 button ...).
+    // The object's kind (41 stack, 46 card, 48 group, 50 button ...) and id.
     uint32_t (*get_kind)(QVObject* object);
+    uint32_t (*get_id)(QVObject* object);
     // The default stack, or none.
     QVObject* (*get_default_stack)();
     // The stack that holds the object (a stack is its own), or none.

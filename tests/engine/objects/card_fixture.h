@@ -130,6 +130,17 @@ protected:
 
     static std::string Name(const QVObject* object) { return ObjectName(object); }
 
+    // The code of the first execution error, "" for none; the list is cleared.
+    static std::string FirstErrorCode() {
+        QVAutoStringRef text;
+        EXPECT_TRUE(gQVExecErrors->CopyText(text.Out()));
+        std::string all;
+        for (uint32_t i = 0; i < QVStringGetLength(text); ++i)
+            all += char(QVStringGetCharAtIndex(text, i));
+        gQVExecErrors->Clear();
+        return all.substr(0, all.find(','));
+    }
+
     static QVStringRef Text(const char* text) { return QVSTR(text); }
 
     // The names of the card's controls in layer order, groups followed by their children.

@@ -21,15 +21,7 @@ protected:
         gQVExecErrors->Clear();
     }
 
-    static std::string Codes() {
-        QVAutoStringRef text;
-        EXPECT_TRUE(gQVExecErrors->CopyText(text.Out()));
-        std::string all;
-        for (uint32_t i = 0; i < QVStringGetLength(text); ++i)
-            all += char(QVStringGetCharAtIndex(text, i));
-        gQVExecErrors->Clear();
-        return all.substr(0, all.find(','));
-    }
+    static std::string Codes() { return FirstErrorCode(); }
 
     std::string Get(QVObject* object, uint32_t property, uint32_t part_id = 0) {
         QVExecContext context;

@@ -37,6 +37,11 @@ set(ZQ_SCRIPTRUN_OBJECT_CASES
     "failure_lines|failures|--to|1|Errs/C/Bad|tap"
     "failure_parse_once|failures|--to|0|Errs/C/Broken|tap|--to|Errs/C/Broken|tap"
     "to_no_object|path|--to|1|Main/Nope|tap"
+    # Objects that chunk expressions name: counts, cards, backgrounds, groups, controls and
+    # stacks, and the errors of what is missing.
+    "chunks_counts|chunks|--to|0|Main/One|counts"
+    "chunks_names|chunks|--to|0|Main/One|names"
+    "chunks_failures|chunks|--to|0|Main/One|failures"
     "to_missing_message|path|--to|2|Main")
 zq_golden_tests_with(scriptrun_objects scriptrun ${CMAKE_CURRENT_LIST_DIR} --objects .outline
                      ${ZQ_SCRIPTRUN_OBJECT_CASES})
