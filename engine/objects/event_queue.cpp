@@ -6,6 +6,7 @@
 
 #include "engine/objects/globals.h"
 #include "engine/objects/object.h"
+#include "engine/objects/text_helpers.h"
 #include "engine/platform/display.h"
 #include "engine/script/debug_state.h"
 #include "engine/script/exec_context.h"
@@ -264,16 +265,10 @@ void DispatchKey(const QVEvent& event, QVObject* stack) {
     if (character == 0) {
         text.Out() = QVValueRetain(kQVEmptyString);
     } else {
-        char16_t units[2];
-        uint32_t count = 1;
-        if (character > 0xFFFF) {
-            units[0] = char16_t(0xD800 + ((character - 0x10000) >> 10));
-            units[1] = char16_t(0xDC00 + ((character - 0x10000) & 0x3FF));
-            count = 2;
-        } else {
-            units[0] = char16_t(character);
-        }
-        if (!QVStringCreateWithChars(units, count, text.Out())) return;
+        uint16_t lead, trail;
+        bool pair = QVCodepointToUTF16Pair(character, lead, trail);
+        const char16_t units[2] = {char16_t(lead), char16_t(trail)};
+        if (!QVStringCreateWithChars(units, pair ? 2 : 1, text.Out())) return;
     }
     int32_t state = event.key.state;
     if (state == 0 || state == 2) target->KeyDown(text.Get(), event.key.key);

@@ -3,6 +3,7 @@
 #include "engine/objects/object.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -13,7 +14,9 @@
 #include "engine/objects/globals.h"
 #include "engine/objects/message_path.h"
 #include "engine/objects/parent_script.h"
+#include "engine/objects/visitor.h"
 #include "engine/platform/display.h"
+#include "engine/platform/native_layer.h"
 #include "engine/script/debugger.h"
 #include "engine/script/error_list.h"
 #include "engine/script/handler.h"
@@ -149,6 +152,8 @@ QVObject::QVObject(const QVObject& source)
 QVObject::~QVObject() {
     while (open_count_ != 0)
         Close();
+    delete native_layer_;
+    native_layer_ = nullptr;
     if (text_attributes_ != nullptr) {
         if (text_attributes_->font_name != nullptr) QVValueRelease(text_attributes_->font_name);
         delete text_attributes_;
@@ -712,14 +717,69 @@ void QVObject::LeaveOuterDeletionPool(QVDeletionPool* saved) {
 // ---- Native layer -------------------------------------------------------------------------
 
 bool QVObject::SetNativeView(void* view) {
-    // STAND-IN(platform): no native layer can be made yet, so a view is refused.
-    if (view != nullptr) return false;
+    delete native_layer_;
     native_layer_ = nullptr;
+    if (view == nullptr) return true;
+    native_layer_ = QVNativeLayerCreate(this, view);
+    if (native_layer_ == nullptr) return false;
+    if (open_count_ != 0) native_layer_->OnOpen();
+    native_layer_->OnGeometryChanged(MapRectForNativeLayer(rect_));
+    // Only a group clips its controls.
+    QVObject* owner = GetOwner();
+    native_layer_->OnViewportGeometryChanged(
+        owner != nullptr && owner->GetType() == kQVObjectKindGroup
+            ? owner->GetRect()
+            : QVRectangle{INT16_MIN, INT16_MIN, UINT16_MAX, UINT16_MAX});
+    native_layer_->OnToolChanged();
+    native_layer_->OnVisibilityChanged(IsVisible(false));
     return true;
 }
 
-bool QVObject::GetNativeLayerView(void*&) const {
-    return false;
+bool QVObject::GetNativeLayerView(void*& r_view) const {
+    return native_layer_ != nullptr && native_layer_->GetNativeView(r_view);
+}
+
+namespace {
+
+// Walks the owner's children in layer order, noting the layered ones before and after one.
+class NativeNeighbours : public QVObjectVisitor {
+public:
+    explicit NativeNeighbours(QVObject* object) : object_(object) {}
+    bool OnObject(QVObject* child) override {
+        if (child == object_) {
+            passed_ = true;
+            return true;
+        }
+        if (child->GetNativeLayer() == nullptr) return true;
+        if (!passed_) {
+            previous = child;
+            return true;
+        }
+        next = child;
+        return false;
+    }
+    QVObject* previous = nullptr;
+    QVObject* next = nullptr;
+
+private:
+    QVObject* object_;
+    bool passed_ = false;
+};
+
+NativeNeighbours FindNeighbours(QVObject* object) {
+    NativeNeighbours neighbours(object);
+    if (QVObject* owner = object->GetOwner()) owner->VisitChildren(0, 0, neighbours);
+    return neighbours;
+}
+
+}  // namespace
+
+QVObject* QVObject::FindPreviousNativeLayerObject() {
+    return FindNeighbours(this).previous;
+}
+
+QVObject* QVObject::FindNextNativeLayerObject() {
+    return FindNeighbours(this).next;
 }
 
 // ---- Base behaviour of the virtual operations ---------------------------------------------
@@ -831,22 +891,38 @@ void QVObject::CloseMenu(bool, bool) {
 
 void QVObject::Recompute() {}
 
-// No native layer can exist yet (SetNativeView), so there is none to tell.
-void QVObject::ToolChanged(uint32_t) {}
+// The object's notifications reach its native layer.
+void QVObject::ToolChanged(uint32_t) {
+    if (native_layer_ != nullptr) native_layer_->OnToolChanged();
+}
 
-void QVObject::LayerOrderChanged() {}
+void QVObject::LayerOrderChanged() {
+    if (native_layer_ != nullptr) native_layer_->OnLayerOrderChanged();
+}
 
-void QVObject::VisibilityChanged(bool) {}
+void QVObject::VisibilityChanged(bool visible) {
+    if (native_layer_ != nullptr) native_layer_->OnVisibilityChanged(visible);
+}
 
-void QVObject::GeometryChanged(const QVRectangle&) {}
+void QVObject::GeometryChanged(const QVRectangle& rectangle) {
+    if (native_layer_ != nullptr) native_layer_->OnGeometryChanged(rectangle);
+}
 
-void QVObject::ViewportChanged(const QVRectangle&) {}
+void QVObject::ViewportChanged(const QVRectangle& viewport) {
+    if (native_layer_ != nullptr) native_layer_->OnViewportGeometryChanged(viewport);
+}
 
-void QVObject::ViewTransformChanged() {}
+void QVObject::ViewTransformChanged() {
+    if (native_layer_ != nullptr) native_layer_->OnViewTransformChanged();
+}
 
-void QVObject::NativeLayerOpen() {}
+void QVObject::NativeLayerOpen() {
+    if (native_layer_ != nullptr) native_layer_->OnOpen();
+}
 
-void QVObject::NativeLayerClose() {}
+void QVObject::NativeLayerClose() {
+    if (native_layer_ != nullptr) native_layer_->OnClose();
+}
 
 void QVObject::StackWindowCreated() {}
 

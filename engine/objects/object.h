@@ -30,7 +30,7 @@ struct QVCustomPropertySet;
 struct QVShadowValue;
 struct QVDeletionPool;
 struct QVExecValue;
-struct QVNativeLayer;
+class QVNativeLayer;
 struct QVPropertyTable;
 struct QVUndoRecord;
 struct QVFont;
@@ -639,12 +639,18 @@ public:
     void LeaveOuterDeletionPool(QVDeletionPool* saved);
 
     // ---- Native layer ----
-    // False, with nothing changed, when no native layer can be made for the view.
+    // The view gets a native layer in place of the old one, told the object's open state,
+    // rectangle, viewport, tool and visibility; none removes the layer. False when memory runs
+    // out, leaving no layer.
     bool SetNativeView(void* view);
     QVNativeLayer* GetNativeLayer() const {
         return native_layer_;
     }
     bool GetNativeLayerView(void*& r_view) const;
+    // The nearest sibling with a native layer below and above the object in its owner's
+    // layer order, or none; the platform places the window between them.
+    QVObject* FindPreviousNativeLayerObject();
+    QVObject* FindNextNativeLayerObject();
 
     // ---- Visitor ----
     uint32_t ComputeMinimumFileVersion();

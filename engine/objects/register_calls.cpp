@@ -12,6 +12,7 @@
 #include "engine/objects/object.h"
 #include "engine/objects/parent_script.h"
 #include "engine/platform/display.h"
+#include "engine/platform/native_layer.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/handler.h"
 #include "engine/script/layer_calls.h"
@@ -219,6 +220,18 @@ QVPoint SamePoint(QVObject*, QVPoint point) {
 // STAND-IN(objects): no menubar group is kept until stacks hold groups of menus.
 void NoMenubar() {}
 
+uint32_t EffectiveTool(QVObject* object) {
+    QVObjectHandle* handle = object->GetStackHandle();
+    QVObject* stack = handle != nullptr ? handle->Get() : nullptr;
+    uint32_t tool = gQVStackCalls.get_effective_tool(stack, object);
+    if (handle != nullptr) handle->Release();
+    return tool;
+}
+
+void Redraw(QVObject* object) {
+    object->RedrawAllIfControl();
+}
+
 }  // namespace
 
 extern "C" {
@@ -269,6 +282,7 @@ void QVObjectsRegisterCalls(void) {
                              SamePoint,
                              SamePoint,
                              NoMenubar};
+    gQVNativeLayerObjectCalls = {EffectiveTool, Redraw};
 }
 
 }  // extern "C"

@@ -324,6 +324,18 @@ uint32_t QVUtf16ToUtf8(const char16_t* units, uint32_t byte_count, uint8_t* buff
     return written;
 }
 
+bool QVCodepointToUTF16Pair(uint32_t codepoint, uint16_t& r_lead, uint16_t& r_trail) {
+    if (codepoint < 0x10000) {
+        r_lead = uint16_t(codepoint);
+        r_trail = 0;
+        return false;
+    }
+    uint32_t offset = codepoint - 0x10000;
+    r_lead = uint16_t(0xD800 + (offset >> 10));
+    r_trail = uint16_t(0xDC00 + (offset & 0x3FF));
+    return true;
+}
+
 bool QVUtf8CStringToWide(const char* text, char16_t*& r_units) {
     if (text == nullptr) return false;
     auto bytes = reinterpret_cast<const uint8_t*>(text);

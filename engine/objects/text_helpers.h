@@ -55,6 +55,10 @@ uint32_t QVUtf8ToUtf16(const uint8_t* bytes, uint32_t byte_count, char16_t* buff
 // surrogates are written as code points of their own.
 uint32_t QVUtf16ToUtf8(const char16_t* units, uint32_t byte_count, uint8_t* buffer,
                        uint32_t capacity);
+// The UTF-16 units of a code point: below 0x10000 the lead is the code point, the trail 0 and
+// the answer false; otherwise a surrogate pair (computed in 16 bits, so a value past 0x10FFFF
+// wraps) and true.
+bool QVCodepointToUTF16Pair(uint32_t codepoint, uint16_t& r_lead, uint16_t& r_trail);
 // Zero-terminated conversions into new blocks; null input fails.
 bool QVUtf8CStringToWide(const char* text, char16_t*& r_units);
 bool QVWideCharsToUtf8(const char16_t* units, uint32_t count, char*& r_text);

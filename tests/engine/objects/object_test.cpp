@@ -339,9 +339,10 @@ TEST_F(ObjectTest, NamesAndNativeViews) {
     object.SetName(nullptr);
     EXPECT_TRUE(QVNameIsEmpty(object.GetName()));
     int view = 0;
-    EXPECT_FALSE(object.SetNativeView(&view));
-    EXPECT_EQ(object.GetNativeLayer(), nullptr);
+    EXPECT_TRUE(object.SetNativeView(&view));
+    EXPECT_NE(object.GetNativeLayer(), nullptr);
     EXPECT_TRUE(object.SetNativeView(nullptr));
+    EXPECT_EQ(object.GetNativeLayer(), nullptr);
 }
 
 TEST_F(ObjectTest, FloatRectanglesCovered) {

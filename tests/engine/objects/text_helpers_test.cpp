@@ -96,6 +96,31 @@ TEST_F(TextHelpersTest, Utf16ToUtf8AgainstPython) {
     EXPECT_EQ(QVUtf16ToUtf8(a, 3, nullptr, 0), 1u);
 }
 
+TEST_F(TextHelpersTest, CodepointToUTF16Pair) {
+    struct Case {
+        uint32_t codepoint;
+        uint16_t lead;
+        uint16_t trail;
+        bool pair;
+    };
+    const Case cases[] = {
+        {0x41, 0x41, 0, false},
+        {0xFFFF, 0xFFFF, 0, false},
+        {0x10000, 0xD800, 0xDC00, true},
+        {0x1F600, 0xD83D, 0xDE00, true},
+        {0x10FFFF, 0xDBFF, 0xDFFF, true},
+        // Not rejected: the same arithmetic, in 16 bits.
+        {0x110000, 0xDC00, 0xDC00, true},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.codepoint);
+        uint16_t lead = 1, trail = 1;
+        EXPECT_EQ(QVCodepointToUTF16Pair(test.codepoint, lead, trail), test.pair);
+        EXPECT_EQ(lead, test.lead);
+        EXPECT_EQ(trail, test.trail);
+    }
+}
+
 TEST_F(TextHelpersTest, ZeroTerminatedConversions) {
     char16_t* wide = nullptr;
     ASSERT_TRUE(QVUtf8CStringToWide("h\xC3\xA9", wide));

@@ -1,0 +1,123 @@
+// The neutral decisions of a native layer.
+#include "engine/platform/native_layer.h"
+
+#include <new>
+
+#include "engine/platform/recording_native_layer.h"
+
+namespace {
+
+constexpr uint32_t kBrowseTool = 1;
+constexpr uint32_t kAlwaysShownTool = 10;
+
+uint32_t BrowseTool(QVObject*) {
+    return kBrowseTool;
+}
+
+void NoRedraw(QVObject*) {}
+
+}  // namespace
+
+extern "C" {
+
+QVNativeLayerObjectCalls gQVNativeLayerObjectCalls = {BrowseTool, NoRedraw};
+
+}  // extern "C"
+
+void QVNativeLayer::OnOpen() {
+    opened_ = true;
+    DoAttach();
+}
+
+void QVNativeLayer::OnClose() {
+    opened_ = false;
+    DoDetach();
+}
+
+void QVNativeLayer::OnPaint(QVGContext* context) {
+    if (GetCanRenderToContext() && deferring_) ApplyPending();
+    DoPaint(context);
+}
+
+void QVNativeLayer::OnGeometryChanged(const QVRectangle& rectangle) {
+    if (deferring_) {
+        pending_rect_ = rectangle;
+        return;
+    }
+    DoSetGeometry(rectangle);
+    rect_ = rectangle;
+}
+
+void QVNativeLayer::OnViewTransformChanged() {
+    DoSetGeometry(rect_);
+}
+
+void QVNativeLayer::OnViewportGeometryChanged(const QVRectangle& rectangle) {
+    if (deferring_) {
+        pending_viewport_rect_ = rectangle;
+        return;
+    }
+    DoSetViewportGeometry(rectangle);
+    viewport_rect_ = rectangle;
+}
+
+void QVNativeLayer::OnVisibilityChanged(bool visible) {
+    bool showed = ShouldShowLayer();
+    visible_ = visible;
+    if (ShouldShowLayer() != showed) UpdateLayer();
+}
+
+void QVNativeLayer::OnToolChanged() {
+    bool showed = ShouldShowLayer();
+    shown_for_tool_ = ComputeShownForTool();
+    if (ShouldShowLayer() != showed) UpdateLayer();
+    gQVNativeLayerObjectCalls.redraw(object_);
+}
+
+void QVNativeLayer::OnLayerOrderChanged() {
+    DoRelayer();
+}
+
+bool QVNativeLayer::GetCanRenderToContext() {
+    return can_render_to_context_;
+}
+
+bool QVNativeLayer::ShouldShowLayer() {
+    return shown_for_tool_ && visible_;
+}
+
+void QVNativeLayer::SetCanRenderToContext(bool can_render) {
+    if (can_render == can_render_to_context_) return;
+    can_render_to_context_ = can_render;
+    UpdateLayer();
+}
+
+void QVNativeLayer::UpdateLayer() {
+    bool show = ShouldShowLayer();
+    if (show || GetCanRenderToContext()) {
+        if (deferring_) ApplyPending();
+    } else if (!deferring_) {
+        // Hidden and not drawable: later changes are kept until the layer shows again.
+        pending_rect_ = rect_;
+        pending_viewport_rect_ = viewport_rect_;
+        deferring_ = true;
+    }
+    DoSetVisible(show);
+}
+
+void QVNativeLayer::ApplyPending() {
+    DoSetViewportGeometry(pending_viewport_rect_);
+    DoSetGeometry(pending_rect_);
+    viewport_rect_ = pending_viewport_rect_;
+    rect_ = pending_rect_;
+    deferring_ = false;
+}
+
+bool QVNativeLayer::ComputeShownForTool() {
+    uint32_t tool = gQVNativeLayerObjectCalls.effective_tool(object_);
+    return tool == kBrowseTool || tool == kAlwaysShownTool;
+}
+
+QVNativeLayer* QVNativeLayerCreate(QVObject* object, void* view) {
+    return new (std::nothrow) QVRecordingNativeLayer(object, view);
+}

@@ -1,0 +1,89 @@
+// The platform-neutral base of the object that hosts a platform child window for one control:
+// when the window shows (the control open, visible and in a tool that shows it), the rectangles
+// last applied, geometry kept back while the window is hidden and cannot be drawn into a
+// context, and the neighbouring layers the platform uses to keep windows in layer order. A
+// platform layer derives from it and supplies the operations that touch real windows.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/platform/geometry.h"
+
+class QVObject;
+struct QVGContext;
+
+// Filled by the object model: what a layer asks of its control.
+struct QVNativeLayerObjectCalls {
+    // The tool in effect for the control in its stack (1 browse).
+    uint32_t (*effective_tool)(QVObject* object);
+    // Invalidates the control when it is open.
+    void (*redraw)(QVObject* object);
+};
+
+extern "C" {
+
+extern QVNativeLayerObjectCalls gQVNativeLayerObjectCalls;
+
+}  // extern "C"
+
+class QVNativeLayer {
+public:
+    explicit QVNativeLayer(QVObject* object) : object_(object) {}
+    virtual ~QVNativeLayer() = default;
+    QVNativeLayer(const QVNativeLayer&) = delete;
+    QVNativeLayer& operator=(const QVNativeLayer&) = delete;
+
+    virtual void OnOpen();
+    virtual void OnClose();
+    virtual void OnPaint(QVGContext* context);
+    virtual void OnGeometryChanged(const QVRectangle& rectangle);
+    virtual void OnViewTransformChanged();
+    virtual void OnViewportGeometryChanged(const QVRectangle& rectangle);
+    virtual void OnVisibilityChanged(bool visible);
+    virtual void OnToolChanged();
+    virtual void OnLayerOrderChanged();
+    // The platform view the layer hosts.
+    virtual bool GetNativeView(void*& r_view) = 0;
+    virtual bool GetCanRenderToContext();
+
+    bool IsOpen() const { return opened_; }
+    // Stores the flag; a change updates the layer.
+    void SetCanRenderToContext(bool can_render);
+    // Applies or keeps back the geometry as the layer shows or hides, then shows or hides it.
+    void UpdateLayer();
+    QVObject* GetObject() const { return object_; }
+    const QVRectangle& GetRect() const { return rect_; }
+    const QVRectangle& GetViewportRect() const { return viewport_rect_; }
+    bool IsDeferring() const { return deferring_; }
+
+protected:
+    virtual void DoAttach() = 0;
+    virtual void DoDetach() = 0;
+    virtual void DoPaint(QVGContext* context) = 0;
+    virtual void DoSetVisible(bool show) = 0;
+    virtual void DoSetGeometry(const QVRectangle& rectangle) = 0;
+    virtual void DoSetViewportGeometry(const QVRectangle& rectangle) = 0;
+    virtual void DoRelayer() = 0;
+    // Shown for the tool and visible.
+    virtual bool ShouldShowLayer();
+
+private:
+    void ApplyPending();
+    bool ComputeShownForTool();
+
+    QVObject* object_;
+    bool opened_ = false;
+    bool visible_ = false;
+    bool shown_for_tool_ = false;
+    bool can_render_to_context_ = true;
+    bool deferring_ = true;
+    QVRectangle rect_ = {0, 0, 0, 0};
+    QVRectangle viewport_rect_ = {0, 0, 0, 0};
+    QVRectangle pending_rect_ = {0, 0, 0, 0};
+    QVRectangle pending_viewport_rect_ = {0, 0, 0, 0};
+};
+
+// STAND-IN(platform): the layer for a platform view until the Windows layer makes real child
+// windows: a recording layer (engine/platform/recording_native_layer.h). None when memory runs
+// out.
+QVNativeLayer* QVNativeLayerCreate(QVObject* object, void* view);
