@@ -1,19 +1,193 @@
 // The root dispatcher's rings of stacks.
 #include "engine/objects/dispatcher.h"
 
+#include <cstring>
+#include <iterator>
 #include <new>
 
+#include "engine/objects/card.h"
+#include "engine/objects/font.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/message_path.h"
+#include "engine/objects/property_access.h"
+#include "engine/objects/property_types.h"
 #include "engine/objects/visitor.h"
+#include "engine/platform/display.h"
+#include "engine/platform/fonts.h"
+#include "engine/script/exec_context.h"
 #include "engine/script/layer_calls.h"
+#include "engine/script/object_handle.h"
+#include "engine/script/property_ids.h"
+#include "engine/script/property_value.h"
 #include "engine/vm/externals.h"
+#include "foundation/array.h"
+#include "foundation/auto_ref.h"
+#include "foundation/name.h"
+#include "foundation/string.h"
 
 namespace {
 
 void UnlinkAll(QVObject*& x_head) {
     while (x_head != nullptr)
         QVRingListRemove(x_head, x_head);
+}
+
+// Each node of the ring until the visit answers false; false then.
+template <typename Visit>
+bool EachIn(QVObject* head, Visit visit) {
+    if (head == nullptr) return true;
+    QVObject* at = head;
+    do {
+        QVObject* next = static_cast<QVObject*>(at->next);
+        if (!visit(at)) return false;
+        at = next;
+    } while (at != head);
+    return true;
+}
+
+// ---- The property table ----
+
+enum : uint32_t {
+    kForePixel = 231,
+    kBackPixel = 232,
+    kTopPixel = 235,
+    kFocusPixel = 238,
+    kForeColor = 239,
+    kBackColor = 240,
+    kHiliteColor = 241,
+    kBorderColor = 242,
+    kFocusColor = 246,
+    kForePattern = 248,
+    kFocusPattern = 255,
+};
+
+constexpr uint16_t kDefaultTextSize = 14;
+constexpr uint16_t kDefaultTextHeight = 18;
+constexpr uint16_t kPlainTextStyle = 0x55;
+
+// A display colour as a pixel: the high bytes of its channels.
+uint32_t PixelOf(uint32_t index) {
+    if (gQVDisplay == nullptr) return 0;
+    const QVColor& color = gQVDisplay->GetStandardColor(index);
+    return uint32_t(color.red >> 8) << 16 | uint32_t(color.green >> 8) << 8 | (color.blue >> 8);
+}
+
+void GetTextFont(QVExecContext& context, void*, QVStringRef& r_value) {
+    if (!QVStringCreateWithCString("Helvetica", r_value)) {
+        r_value = nullptr;
+        context.SetStatus(kQVExecStatusError);
+    }
+}
+
+template <uint16_t kValue>
+void GetUInt16(QVExecContext&, void*, uint16_t& r_value) {
+    r_value = kValue;
+}
+
+void GetTextAlign(QVExecContext&, void*, uint32_t& r_value) {
+    r_value = 0;
+}
+
+void GetTextStyle(QVExecContext&, void*, void* r_storage) {
+    *static_cast<uint16_t*>(r_storage) = kPlainTextStyle;
+}
+
+// The white, black and background colours are the display's first, second and fourth.
+template <uint32_t kIndex>
+void GetPixel(QVExecContext&, void*, uint32_t& r_value) {
+    r_value = PixelOf(kIndex);
+}
+
+template <uint32_t kId>
+void GetColorName(QVExecContext& context, void*, QVStringRef& r_value) {
+    if (!QVStringCreateWithCString(QVDispatcherDefaultColorName(kId), r_value)) {
+        r_value = nullptr;
+        context.SetStatus(kQVExecStatusError);
+    }
+}
+
+void GetNoPattern(QVExecContext&, void*, uint32_t& r_value) {
+    r_value = 0;
+}
+
+constexpr QVPropertyEntry Row(uint32_t id, int32_t type, QVPropertyAccessor getter,
+                              const void* descriptor = nullptr) {
+    return {id, false, type, descriptor, getter, nullptr, false, false, 0};
+}
+
+template <typename F>
+constexpr QVPropertyAccessor Of(F function) {
+    return QVPropertyAccessorOf(function);
+}
+
+constexpr QVPropertyEntry Pixel(uint32_t id, QVPropertyAccessor getter) {
+    return Row(id, kQVPropertyTypeUInt32, getter);
+}
+
+constexpr QVPropertyEntry Color(uint32_t id, QVPropertyAccessor getter) {
+    return Row(id, kQVPropertyTypeString, getter);
+}
+
+constexpr QVPropertyEntry Pattern(uint32_t id) {
+    return Row(id, kQVPropertyTypeUInt32, Of(GetNoPattern));
+}
+
+const QVPropertyEntry kDispatcherEntries[] = {
+    Row(kQVPropertyTextFont, kQVPropertyTypeString, Of(GetTextFont)),
+    Row(kQVPropertyTextSize, kQVPropertyTypeUInt16, Of(GetUInt16<kDefaultTextSize>)),
+    Row(kQVPropertyTextAlign, kQVPropertyTypeEnum, Of(GetTextAlign), &kQVTextAlignType),
+    Row(kQVPropertyTextStyle, kQVPropertyTypeCustom, Of(GetTextStyle), &kQVTextStyleType),
+    Row(kQVPropertyTextHeight, kQVPropertyTypeUInt16, Of(GetUInt16<kDefaultTextHeight>)),
+    Pixel(kForePixel, Of(GetPixel<1>)),
+    Pixel(kBackPixel, Of(GetPixel<3>)),
+    Pixel(kForePixel + 2, Of(GetPixel<1>)),
+    Pixel(kForePixel + 3, Of(GetPixel<1>)),
+    Pixel(kTopPixel, Of(GetPixel<0>)),
+    Pixel(kTopPixel + 1, Of(GetPixel<1>)),
+    Pixel(kTopPixel + 2, Of(GetPixel<1>)),
+    Pixel(kFocusPixel, Of(GetPixel<1>)),
+    Color(kForeColor, Of(GetColorName<kForeColor>)),
+    Color(kBackColor, Of(GetColorName<kBackColor>)),
+    Color(kHiliteColor, Of(GetColorName<kHiliteColor>)),
+    Color(kBorderColor, Of(GetColorName<kBorderColor>)),
+    Color(kBorderColor + 1, Of(GetColorName<kBorderColor + 1>)),
+    Color(kBorderColor + 2, Of(GetColorName<kBorderColor + 2>)),
+    Color(kBorderColor + 3, Of(GetColorName<kBorderColor + 3>)),
+    Color(kFocusColor, Of(GetColorName<kFocusColor>)),
+    Pattern(kForePattern),
+    Pattern(kForePattern + 1),
+    Pattern(kForePattern + 2),
+    Pattern(kForePattern + 3),
+    Pattern(kForePattern + 4),
+    Pattern(kForePattern + 5),
+    Pattern(kForePattern + 6),
+    Pattern(kFocusPattern),
+};
+static_assert(std::size(kDispatcherEntries) == 29);
+
+const QVPropertyTable kDispatcherPropertyTable = {nullptr, uint32_t(std::size(kDispatcherEntries)),
+                                                  kDispatcherEntries};
+
+// The card an object's menu belongs to: its own card up the owners, or its stack's current one.
+QVObject* CardOf(QVObject* object) {
+    for (QVObject* at = object; at != nullptr; at = at->GetOwner()) {
+        if (at->GetType() == kQVObjectKindCard) return at;
+        if (at->GetType() == kQVObjectKindStack) return gQVStackCalls.get_current_card(at);
+    }
+    return nullptr;
+}
+
+char* CopyCString(const char* text) {
+    if (text == nullptr) return nullptr;
+    size_t length = std::strlen(text);
+    auto copy = new (std::nothrow) char[length + 1];
+    if (copy != nullptr) std::memcpy(copy, text, length + 1);
+    return copy;
+}
+
+bool IsDispatcherColorName(uint32_t id) {
+    return id == kForeColor || id == kBackColor || id == kHiliteColor ||
+           (id >= kBorderColor && id <= kFocusColor);
 }
 
 }  // namespace
@@ -44,7 +218,242 @@ QVDispatcher::~QVDispatcher() {
         delete QVRingListRemove(main_stacks_, main_stacks_);
     UnlinkAll(menu_stacks_);
     UnlinkAll(internal_stacks_);
+    FlushFonts();
+    delete[] current_folder_;
+    delete[] program_folder_;
     delete externals_;
+    if (library_mapping_ != nullptr) QVValueRelease(library_mapping_);
+}
+
+const QVPropertyTable* QVDispatcher::GetPropertyTable() const {
+    return &kDispatcherPropertyTable;
+}
+
+bool QVDispatcher::RecomputeFonts(QVFont*, bool force) {
+    QVObject::RecomputeFonts(nullptr, force);
+    EachIn(main_stacks_, [&](QVObject* stack) {
+        stack->RecomputeFonts(GetFont(), force);
+        return true;
+    });
+    return true;
+}
+
+void QVDispatcher::MakeFirstStack(QVObject* stack) {
+    if (IsMainStack(stack)) main_stacks_ = stack;
+}
+
+bool QVDispatcher::ListMainStackNames(QVStringRef& r_list) {
+    QVAutoStringRef list;
+    if (!QVStringMutableCopy(kQVEmptyString, list.Out())) return false;
+    bool first = true;
+    QVExecContext context;
+    bool listed = EachIn(main_stacks_, [&](QVObject* stack) {
+        QVAutoStringRef name;
+        if (!stack->GetPropertyString(context, 0, kQVPropertyShortName, false, name.Out()))
+            return false;
+        if (!first && !QVStringAppendNativeChars(list, "\n", 1)) return false;
+        first = false;
+        return QVStringAppend(list, name);
+    });
+    return listed && QVStringCopyAndRelease(list.Take(), r_list);
+}
+
+bool QVDispatcher::VisitStacks(QVDispatcherStackCallback callback, void* context) {
+    return EachIn(main_stacks_, [&](QVObject* stack) { return callback(stack, context); });
+}
+
+bool QVDispatcher::VisitStacksDeep(uint32_t options, QVObjectVisitor& visitor) {
+    return EachIn(main_stacks_, [&](QVObject* stack) { return stack->Visit(options, 0, visitor); });
+}
+
+void QVDispatcher::DestroyStack(QVObject* stack, bool with_substacks) {
+    if (stack == nullptr) return;
+    bool locked = gQVLockMessages;
+    gQVLockMessages = true;
+    auto names = [stack](QVObjectHandle* handle) {
+        return handle != nullptr && handle->Get() == stack;
+    };
+    // Noted first: the deletion step clears the handles that name the stack.
+    bool was_fallback = names(gQVPersistentDefaultStack);
+    bool was_default = names(gQVDefaultStack);
+    // The stack's deletion step deletes its substacks too.
+    if (with_substacks) stack->Delete();
+    if (was_fallback) {
+        QVObject* first = main_stacks_ != stack  ? main_stacks_
+                          : stack->next != stack ? static_cast<QVObject*>(stack->next)
+                                                 : nullptr;
+        QVObjectHandleClear(gQVPersistentDefaultStack);
+        if (first != nullptr) QVObjectHandleAssignObject(gQVPersistentDefaultStack, first);
+    }
+    if (was_default) {
+        QVObjectHandleClear(gQVDefaultStack);
+        if (gQVPersistentDefaultStack != nullptr)
+            QVObjectHandleAssignObject(gQVDefaultStack, gQVPersistentDefaultStack->Get());
+    }
+    // STAND-IN(objects): the clip now playing and its waiting object come with audio clips.
+    delete stack;
+    gQVLockMessages = locked;
+}
+
+QVObject* QVDispatcher::FindStackByName(QVNameRef name) {
+    if (name == nullptr || QVNameIsEmpty(name)) return nullptr;
+    return gQVStackCalls.find_stack_by_name(nullptr, name);
+}
+
+QVObject* QVDispatcher::FindStackByNativeWindow(void* handle) {
+    if (handle == nullptr) return nullptr;
+    QVObject* found = nullptr;
+    for (QVObject* ring : {main_stacks_, menu_stacks_, internal_stacks_}) {
+        EachIn(ring, [&](QVObject* stack) {
+            found = gQVStackCalls.find_stack_by_native_window(stack, handle);
+            return found == nullptr;
+        });
+        if (found != nullptr) return found;
+    }
+    return nullptr;
+}
+
+QVObject* QVDispatcher::FindStackByWindow(QVWindow* window) {
+    if (window == nullptr || gQVDisplay == nullptr) return nullptr;
+    return FindStackByNativeWindow(gQVDisplay->GetNativeWindowHandle(window));
+}
+
+uint32_t QVDispatcher::LoadStackFile(QVStringRef path, QVObject*& r_stack) {
+    return gQVStackCalls.load_stack_file(path, r_stack);
+}
+
+void QVDispatcher::ResetCursors() {
+    // STAND-IN(objects): no built-in cursor is kept and no stack applies one until stack cursors
+    // exist.
+}
+
+QVObject* QVDispatcher::SetMenuOwner(QVObject* object) {
+    QVObjectHandleAssignObject(gQVPopupMenuOwner, object);
+    QVObject* card = CardOf(object);
+    if (card != nullptr) static_cast<QVCard*>(card)->SetPressed(false);
+    return card;
+}
+
+void QVDispatcher::ClearMenuOwner() {
+    QVObjectHandleClear(gQVPopupMenuOwner);
+}
+
+QVObject* QVDispatcher::GetMenuOwner() const {
+    return gQVPopupMenuOwner != nullptr ? gQVPopupMenuOwner->Get() : nullptr;
+}
+
+void QVDispatcher::CloseMenu() {
+    QVObject* owner = GetMenuOwner();
+    if (owner == nullptr) return;
+    owner->CloseMenu(true, true);
+    if (gQVOpenMenuObject != nullptr && gQVOpenMenuObject->Get() == owner)
+        QVObjectHandleClear(gQVOpenMenuObject);
+}
+
+bool QVDispatcher::AddLibraryMapping(QVStringRef text) {
+    uint32_t colon;
+    if (text == nullptr || !QVStringFirstIndexOfChar(text, ':', 0, kQVStringCompareExact, colon))
+        return true;
+    uint32_t length = QVStringGetLength(text);
+    QVAutoStringRef key, value;
+    QVAutoNameRef name;
+    if (!QVStringCopySubstring(text, QVRange{0, colon}, key.Out()) ||
+        !QVStringCopySubstring(text, QVRange{colon + 1, length - colon - 1}, value.Out()) ||
+        !QVNameCreate(key, name.Out()))
+        return false;
+    if (library_mapping_ == nullptr && !QVArrayCreateMutable(library_mapping_)) return false;
+    return QVArrayStoreValue(library_mapping_, false, name, value);
+}
+
+bool QVDispatcher::FetchLibraryMapping(QVStringRef name, QVStringRef& r_value) {
+    QVAutoNameRef key;
+    QVValueRef value = nullptr;
+    if (library_mapping_ == nullptr || name == nullptr || !QVNameCreate(name, key.Out()) ||
+        !QVArrayFetchValue(library_mapping_, false, key, value) || value == nullptr)
+        return false;
+    auto string = static_cast<QVStringRef>(value);
+    if (QVStringIsEmpty(string)) return false;
+    r_value = QVValueRetain(string);
+    return true;
+}
+
+bool QVDispatcher::HasLibraryMapping(QVStringRef name) {
+    QVAutoStringRef value;
+    return FetchLibraryMapping(name, value.Out());
+}
+
+QVFont* QVDispatcher::FindFont(QVNameRef name, uint16_t size, uint16_t style, bool printer) {
+    if (name == nullptr) return nullptr;
+    auto matches = [&](const QVFont* font) {
+        return QVNameIsEqualToCaseless(font->name, name) && font->printer == printer &&
+               (size == 0 || (font->size == size && font->style == style));
+    };
+    for (uint32_t i = 0; i < font_count_; ++i)
+        if (matches(fonts_[i])) return fonts_[i];
+    auto font = new (std::nothrow) QVFont{QVValueRetain(name), size, style, printer};
+    auto grown = new (std::nothrow) QVFont*[font_count_ + 1];
+    if (font == nullptr || grown == nullptr) {
+        if (font != nullptr) QVValueRelease(font->name);
+        delete font;
+        delete[] grown;
+        return nullptr;
+    }
+    std::copy(fonts_, fonts_ + font_count_, grown);
+    grown[font_count_++] = font;
+    delete[] fonts_;
+    fonts_ = grown;
+    return matches(font) ? font : nullptr;
+}
+
+QVFont* QVDispatcher::GetDefaultFont() {
+    if (font_count_ == 0) {
+        QVAutoStringRef face;
+        uint16_t size = 0;
+        QVAutoNameRef name;
+        if (!QVWindowsGetThemeFont(0, 0, 0, 0, face.Out(), size) || !QVNameCreate(face, name.Out()))
+            return nullptr;
+        FindFont(name, size, kPlainTextStyle, false);
+    }
+    return font_count_ != 0 ? fonts_[0] : nullptr;
+}
+
+void QVDispatcher::FlushFonts() {
+    for (uint32_t i = 0; i < font_count_; ++i) {
+        QVValueRelease(fonts_[i]->name);
+        delete fonts_[i];
+    }
+    delete[] fonts_;
+    fonts_ = nullptr;
+    font_count_ = 0;
+}
+
+bool QVDispatcher::SetFolders(const char* current, const char* program) {
+    char* current_copy = CopyCString(current);
+    char* program_copy = CopyCString(program);
+    if ((current != nullptr && current_copy == nullptr) ||
+        (program != nullptr && program_copy == nullptr)) {
+        delete[] current_copy;
+        delete[] program_copy;
+        return false;
+    }
+    delete[] current_folder_;
+    delete[] program_folder_;
+    current_folder_ = current_copy;
+    program_folder_ = program_copy;
+    return true;
+}
+
+const char* QVDispatcherDefaultColorName(uint32_t property_id) {
+    if (!IsDispatcherColorName(property_id)) return "";
+    return property_id == kBackColor || property_id == kHiliteColor ? "white" : "black";
+}
+
+uint32_t QVDispatcherDefaultPattern(uint32_t) {
+    return 0;
+}
+
+uint16_t QVDispatcherDefaultTextStyle(void) {
+    return kPlainTextStyle;
 }
 
 uint32_t QVDispatcher::HandleMessage(uint32_t kind, QVNameRef name, QVParameter* parameters,

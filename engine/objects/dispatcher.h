@@ -6,6 +6,10 @@
 #include "engine/objects/object.h"
 
 class QVExternalRegistry;
+struct QVWindow;
+
+// A stack of the dispatcher's visit; false stops it.
+typedef bool (*QVDispatcherStackCallback)(QVObject* stack, void* context);
 
 class QVDispatcher : public QVObject {
 public:
@@ -14,7 +18,12 @@ public:
     // Deletes every main stack; the internal and menu stacks only leave their rings.
     ~QVDispatcher() override;
 
+    // 29 read-only rows: what an inherited text or colour property comes to when no object on
+    // the owner chain sets it.
+    const QVPropertyTable* GetPropertyTable() const override;
     bool VisitSelf(QVObjectVisitor& visitor) override;
+    // Its own fonts without an inherited one, then every main stack's from its font.
+    bool RecomputeFonts(QVFont* parent_font, bool force) override;
     // The end of every path: library stacks, back scripts, the engine's externals and the
     // builder extensions.
     uint32_t HandleMessage(uint32_t kind, QVNameRef name, QVParameter* parameters,
@@ -41,6 +50,63 @@ public:
     QVObject* FindObjectById(uint32_t kind, uint32_t id) const;
     QVObject* FindObjectByName(uint32_t kind, QVStringRef name) const;
 
+    // The main stack (already one) becomes the first.
+    void MakeFirstStack(QVObject* stack);
+    // The short names of the main stacks in order, one a line; false when one cannot be had.
+    bool ListMainStackNames(QVStringRef& r_list);
+    // Each main stack in order until the callback answers false; true when none did.
+    bool VisitStacks(QVDispatcherStackCallback callback, void* context);
+    // Each main stack's whole walk with the options, until one answers false.
+    bool VisitStacksDeep(uint32_t options, QVObjectVisitor& visitor);
+    // Deletes the stack while messages are locked; with substacks the stack goes through its
+    // deletion step first. The default stacks and the clip's waiting object forget it.
+    void DestroyStack(QVObject* stack, bool with_substacks);
+    // The stack of that name: the open stacks and their families, the stackFiles lists, then the
+    // disk search path.
+    QVObject* FindStackByName(QVNameRef name);
+    // The main, menu or internal stack (or a substack) with the native window; none for none.
+    QVObject* FindStackByNativeWindow(void* handle);
+    QVObject* FindStackByWindow(QVWindow* window);
+    // Reads the stack file found along the search path: 0 with the stack, else 2.
+    uint32_t LoadStackFile(QVStringRef path, QVObject*& r_stack);
+    // The main stacks' cursors go and come again as the display recreates the built-in ones.
+    void ResetCursors();
+
+    // ---- The object whose menu is open, which gets all window input first ----
+    // Answers the object's card, whose pressed state is cleared.
+    QVObject* SetMenuOwner(QVObject* object);
+    void ClearMenuOwner();
+    QVObject* GetMenuOwner() const;
+    // The owner closes its menu.
+    void CloseMenu();
+
+    // ---- Library mapping: names to the paths that "./" paths of libraries map to ----
+    // "name:value", split at the first ":"; text without ":" stores nothing. False when memory
+    // runs out.
+    bool AddLibraryMapping(QVStringRef text);
+    // A non-empty value stored under the name (caselessly), retained.
+    bool FetchLibraryMapping(QVStringRef name, QVStringRef& r_value);
+    bool HasLibraryMapping(QVStringRef name);
+
+    // ---- Fonts, shared by every object ----
+    // The first font of the name (caseless) and printer flag, and unless the size is 0 of the
+    // size and style; else a new one. None when memory runs out.
+    QVFont* FindFont(QVNameRef name, uint16_t size, uint16_t style, bool printer);
+    // The theme's default control font, the first of the list (made on first use).
+    QVFont* GetDefaultFont();
+    // Every font goes; they are made again on request.
+    void FlushFonts();
+    uint32_t GetFontCount() const { return font_count_; }
+
+    // ---- Folders the standalone start-up sets ----
+    bool SetFolders(const char* current, const char* program);
+    const char* GetCurrentFolder() const {
+        return current_folder_ != nullptr ? current_folder_ : "";
+    }
+    const char* GetProgramFolder() const {
+        return program_folder_ != nullptr ? program_folder_ : "";
+    }
+
     // ---- Stacks the engine owns outside the main stacks ----
     void AppendInternalStack(QVObject* stack);
     QVObject* RemoveInternalStack(QVObject* stack);
@@ -59,10 +125,26 @@ private:
     QVObject* FindInMainStacks(Find find) const;
 
     QVObject* main_stacks_ = nullptr;
+    QVFont** fonts_ = nullptr;
+    uint32_t font_count_ = 0;
+    uint8_t alt_down_ = 0;
     QVObject* menu_stacks_ = nullptr;
     QVObject* internal_stacks_ = nullptr;
     QVExternalRegistry* externals_ = nullptr;
+    char* current_folder_ = nullptr;
+    char* program_folder_ = nullptr;
+    uint8_t dragging_ = 0;
+    uint8_t drop_target_active_ = 0;
+    uint8_t drag_ended_ = 0;
+    QVArrayRef library_mapping_ = nullptr;
 };
+
+// The defaults the base object's colour, pattern and text-style getters give: "black" for the
+// fore colour and the border to focus colours, "white" for the back and hilite colours, empty
+// for any other id; no pattern; plain.
+const char* QVDispatcherDefaultColorName(uint32_t property_id);
+uint32_t QVDispatcherDefaultPattern(uint32_t property_id);
+uint16_t QVDispatcherDefaultTextStyle(void);
 
 // The engine's dispatcher, or none before engine open and after engine close.
 QVDispatcher* QVDispatcherGet();

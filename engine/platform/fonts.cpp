@@ -77,4 +77,10 @@ const char* QVFontCharsetName(uint32_t charset) {
     return "";
 }
 
+bool QVWindowsGetThemeFont(uint32_t, uint32_t, uint32_t, uint32_t, QVStringRef& r_name,
+                           uint16_t& r_size) {
+    r_size = 12;
+    return QVStringCreateWithCString("Segoe UI", r_name);
+}
+
 }  // extern "C"

@@ -19,4 +19,9 @@ uint32_t QVFontGetLanguage(QVStringRef family);
 // The engine's name of a character-set code; empty for a code it does not know.
 const char* QVFontCharsetName(uint32_t charset);
 
+// The theme font for a control type, part and state: the system's when it gives one, else
+// "Segoe UI" at 12 (the neutral platform has no system metrics).
+bool QVWindowsGetThemeFont(uint32_t control_type, uint32_t part, uint32_t state, uint32_t flags,
+                           QVStringRef& r_name, uint16_t& r_size);
+
 }  // extern "C"

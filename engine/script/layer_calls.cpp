@@ -169,6 +169,15 @@ uint32_t BrowseTool(QVObject*, QVObject*) {
 
 void NoTooltip(QVStringRef) {}
 
+QVObject* NoStackForWindow(QVObject*, void*) {
+    return nullptr;
+}
+
+uint32_t NoStackFile(QVStringRef, QVObject*& r_stack) {
+    r_stack = nullptr;
+    return 2;
+}
+
 QVObject* NoStack(QVObject*, QVNameRef) {
     return nullptr;
 }
@@ -251,13 +260,13 @@ constexpr QVObjectCalls kNoObjects = {NoHandle,
                                       NoChild,
                                       NoChildren};
 constexpr QVStackCalls kNoStacks = {
-    NoStackAnswer,   NoFileName,      NoStackAnswer, NoObjectId,      NoStackAnswer,
-    NoControlChange, NoControlChange, NoCardAdded,   NoControlChange, NoControl,
-    NoObject,        NoObjectId,      NoIdUsed,      NoCard,          NoScript,
-    BrowseTool,      NoStack,         NoTooltip,     NoCard,          NoControlChange,
-    NoControlChange, NoCard,          NoObjectById,  NoObjectByName,  NoCard,
-    NoSubstack,      NoCardFound,     NoBackground,  NoClip,          NoObjectsCounted,
-    NoNote};
+    NoStackAnswer,   NoFileName,       NoStackAnswer, NoObjectId,      NoStackAnswer,
+    NoControlChange, NoControlChange,  NoCardAdded,   NoControlChange, NoControl,
+    NoObject,        NoObjectId,       NoIdUsed,      NoCard,          NoScript,
+    BrowseTool,      NoStack,          NoTooltip,     NoCard,          NoControlChange,
+    NoControlChange, NoCard,           NoObjectById,  NoObjectByName,  NoCard,
+    NoSubstack,      NoCardFound,      NoBackground,  NoClip,          NoObjectsCounted,
+    NoNote,          NoStackForWindow, NoStackFile};
 constexpr QVTextCalls kNoText = {NothingFound};
 constexpr QVControlCalls kNoControls = {NoObject, NoControlChange, NoInsertion,  NoRemoval,
                                         NoRect,   NoGroupMessages, NoGroupClose, NoButton,

@@ -166,7 +166,8 @@ struct QVStackCalls {
     bool (*copy_object_script)(QVObject* stack, QVObject* object, QVDataRef& r_script);
     // The tool in effect for the object in the stack (1 is the browse tool).
     uint32_t (*get_effective_tool)(QVObject* stack, QVObject* object);
-    // The stack of that name found from the stack (its family, the open stacks, the disk).
+    // The stack of that name found from the stack (its family, the open stacks, the disk); from
+    // none, the open stacks and the disk.
     QVObject* (*find_stack_by_name)(QVObject* stack, QVNameRef name);
     // Hands the engine's tool tip its text (nothing without a tool tip).
     void (*tooltip_set_text)(QVStringRef text);
@@ -201,6 +202,10 @@ struct QVStackCalls {
                               QVObject* background);
     // The stack holds an object that serves as a behaviour (its main stack then too).
     void (*note_behavior_holder)(QVObject* stack);
+    // The stack or one of its substacks whose window has the native handle, or none.
+    QVObject* (*find_stack_by_native_window)(QVObject* stack, void* handle);
+    // Reads the stack file found along the search path: 0 with the stack, else 2.
+    uint32_t (*load_stack_file)(QVStringRef path, QVObject*& r_stack);
 };
 
 // Filled by the text layer: what the object model and the stacks ask of a field.

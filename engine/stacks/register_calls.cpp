@@ -8,6 +8,7 @@
 #include "engine/script/number_scan.h"
 #include "engine/script/object_handle.h"
 #include "engine/stacks/stack.h"
+#include "engine/stacks/stack_loading.h"
 #include "engine/stacks/tooltip.h"
 
 namespace {
@@ -113,7 +114,19 @@ uint32_t GetEffectiveTool(QVObject* object, QVObject* target) {
 
 QVObject* FindStackByName(QVObject* object, QVNameRef name) {
     QVStack* stack = AsStack(object);
-    return stack != nullptr ? stack->FindStackByName(name) : QVStackFindOpenStackByName(name);
+    return stack != nullptr ? stack->FindStackByName(name) : QVStackFindByName(name);
+}
+
+QVObject* FindStackByNativeWindow(QVObject* object, void* handle) {
+    QVStack* stack = AsStack(object);
+    return stack != nullptr ? stack->FindStackByNativeWindow(handle) : nullptr;
+}
+
+uint32_t LoadStackFile(QVStringRef path, QVObject*& r_stack) {
+    QVStack* stack = nullptr;
+    uint32_t status = QVStackLoadFile(path, stack);
+    r_stack = stack;
+    return status;
 }
 
 void TooltipSetText(QVStringRef text) {
@@ -259,7 +272,9 @@ void QVStacksRegisterCalls(void) {
                      FindBackground,
                      FindClip,
                      CountObjects,
-                     NoteBehaviorHolder};
+                     NoteBehaviorHolder,
+                     FindStackByNativeWindow,
+                     LoadStackFile};
 }
 
 }  // extern "C"

@@ -206,6 +206,8 @@ public:
     // A whole number is tried as an id first.
     QVObject* FindObjectByName(uint32_t kind, QVStringRef name);
     QVObject* FindObjectByNameInFamily(uint32_t kind, QVStringRef name);
+    // This stack or a substack whose window has the native handle; none for none.
+    QVStack* FindStackByNativeWindow(void* handle);
     // The tool in effect for the object: help always, browse in a stack not open as an
     // editable window, the pointer only for what can be selected.
     uint32_t GetEffectiveTool(QVObject* object);

@@ -6,6 +6,7 @@
 #include "engine/objects/message_path.h"
 #include "engine/script/object_handle.h"
 #include "engine/stacks/stack.h"
+#include "engine/stacks/stack_loading.h"
 #include "engine/vm/externals.h"
 #include "foundation/auto_ref.h"
 #include "foundation/name.h"
@@ -76,8 +77,26 @@ uint32_t QVStack::GetEffectiveTool(QVObject* object) {
 QVStack* QVStack::FindStackByName(QVNameRef name) {
     if (name == nullptr || QVNameIsEmpty(name)) return nullptr;
     if (QVStack* found = FindSubstack(QVNameGetString(name))) return found;
-    // STAND-IN(stacks): the stack files and the disk are searched once stack files are read.
-    return QVStackFindOpenStackByName(name);
+    return QVStackFindByName(name);
+}
+
+QVStack* QVStack::FindStackByNativeWindow(void* handle) {
+    if (handle == nullptr || gQVDisplay == nullptr) return nullptr;
+    struct Search {
+        void* handle;
+        QVStack* found;
+    } search = {handle, nullptr};
+    ForEachFamilyStack(
+        [](QVStack* stack, void* data) {
+            auto& search = *static_cast<Search*>(data);
+            if (!stack->HasWindow() || gQVDisplay->GetNativeWindowHandle(
+                                           static_cast<QVWindow*>(stack->window_)) != search.handle)
+                return true;
+            search.found = stack;
+            return false;
+        },
+        &search);
+    return search.found;
 }
 
 QVStack* QVStack::FindStackByString(QVStringRef text) {

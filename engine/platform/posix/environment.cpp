@@ -59,4 +59,8 @@ uint32_t QVSystemGetProcessId(void) {
     return uint32_t(getpid());
 }
 
+char QVSystemPathListSeparator(void) {
+    return ':';
+}
+
 }  // extern "C"

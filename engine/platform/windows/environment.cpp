@@ -76,4 +76,8 @@ uint32_t QVSystemGetProcessId(void) {
     return uint32_t(GetCurrentProcessId());
 }
 
+char QVSystemPathListSeparator(void) {
+    return ';';
+}
+
 }  // extern "C"

@@ -1,0 +1,269 @@
+// Finding stacks by name and reading them from the search path, streams and the project.
+#include "engine/stacks/stack_loading.h"
+
+#include <cstring>
+#include <initializer_list>
+
+#include "engine/objects/dispatcher.h"
+#include "engine/objects/font_table.h"
+#include "engine/objects/globals.h"
+#include "engine/platform/environment.h"
+#include "engine/platform/system.h"
+#include "engine/stacks/stack.h"
+#include "foundation/auto_ref.h"
+#include "foundation/string.h"
+
+namespace {
+
+uint32_t NoStackReader(QVIOHandle*, QVStringRef, QVStringRef, QVStack*& r_stack) {
+    // STAND-IN(stacks): no stack file is read until the stack-file reader exists.
+    r_stack = nullptr;
+    return kQVIOStatusError;
+}
+
+uint32_t NoScriptOnlyParser(QVStringRef, QVStack*& r_stack) {
+    // STAND-IN(stacks): no script-only stack is parsed until its parser exists.
+    r_stack = nullptr;
+    return kQVIOStatusError;
+}
+
+template <typename Visit>
+QVStack* EachMainStack(Visit visit) {
+    QVDispatcher* dispatcher = QVDispatcherGet();
+    QVObject* head = dispatcher != nullptr ? dispatcher->GetStacks() : nullptr;
+    if (head == nullptr) return nullptr;
+    QVObject* at = head;
+    do {
+        QVObject* next = static_cast<QVObject*>(at->next);
+        if (QVStack* found = visit(static_cast<QVStack*>(at))) return found;
+        at = next;
+    } while (at != head);
+    return nullptr;
+}
+
+// The stack of the name in the loaded family, else the loaded main stack.
+QVStack* InLoadedFamily(QVStack* loaded, QVStringRef name) {
+    if (loaded == nullptr) return nullptr;
+    QVStack* named = loaded->FindSubstack(name);
+    return named != nullptr ? named : loaded;
+}
+
+QVStack* LoadNamed(QVStringRef path) {
+    QVStack* loaded = nullptr;
+    return QVStackLoadFile(path, loaded) == kQVIOStatusOk ? loaded : nullptr;
+}
+
+// The candidate opens for reading and has an absolute engine path.
+QVIOHandle* OpenCandidate(QVStringRef path, QVAutoStringRef& r_resolved) {
+    if (path == nullptr || QVStringIsEmpty(path)) return nullptr;
+    if (!QVPathResolve(path, r_resolved.Out())) return nullptr;
+    return QVIOOpenFile(r_resolved, kQVOpenModeRead, false, false, 0);
+}
+
+// Tries "folder/leaf"; true (with the stream) when it opens.
+QVIOHandle* TryIn(QVStringRef folder, const char* middle, QVStringRef leaf,
+                  QVAutoStringRef& r_resolved) {
+    QVAutoStringRef candidate;
+    if (!QVStringFormat(candidate.Out(), "%@%s%@", folder, middle, leaf)) return nullptr;
+    return OpenCandidate(candidate, r_resolved);
+}
+
+QVIOHandle* TryInNative(const char* folder, QVStringRef leaf, QVAutoStringRef& r_resolved) {
+    QVAutoStringRef candidate;
+    if (!QVStringFormat(candidate.Out(), "%s/%@", folder, leaf)) return nullptr;
+    return OpenCandidate(candidate, r_resolved);
+}
+
+// Each folder of the variable's value in turn; an empty remainder ends the list.
+QVIOHandle* TryEachFolderOf(const char* variable, QVStringRef leaf, QVAutoStringRef& r_resolved) {
+    QVAutoStringRef value;
+    if (!QVSystemGetEnvironmentVariable(QVSTR(variable), value.Out())) return nullptr;
+    uint32_t separator = uint8_t(QVSystemPathListSeparator());
+    uint32_t length = QVStringGetLength(value);
+    uint32_t start = 0;
+    while (start < length) {
+        uint32_t end;
+        if (!QVStringFirstIndexOfChar(value, separator, start, kQVStringCompareExact, end))
+            end = length;
+        QVAutoStringRef folder;
+        if (!QVStringCopySubstring(value, QVRange{start, end - start}, folder.Out()))
+            return nullptr;
+        if (QVIOHandle* found = TryIn(folder, "/", leaf, r_resolved)) return found;
+        start = end + 1;
+    }
+    return nullptr;
+}
+
+QVIOHandle* TryHome(QVStringRef leaf, QVAutoStringRef& r_resolved) {
+    QVAutoStringRef home;
+    if (!QVSystemGetEnvironmentVariable(QVSTR("HOME"), home.Out()) || QVStringIsEmpty(home))
+        return nullptr;
+    uint32_t length = QVStringGetLength(home);
+    // One trailing "/" goes.
+    if (QVStringGetCharAtIndex(home, length - 1) == u'/') {
+        QVAutoStringRef trimmed;
+        if (!QVStringCopySubstring(home, QVRange{0, length - 1}, trimmed.Out())) return nullptr;
+        home.Reset(trimmed.Take());
+    }
+    for (const char* middle : {"/", "/stacks/", "/components/"})
+        if (QVIOHandle* found = TryIn(home, middle, leaf, r_resolved)) return found;
+    return nullptr;
+}
+
+QVIOHandle* FindOnSearchPath(QVStringRef path, QVAutoStringRef& r_resolved) {
+    if (QVIOHandle* found = OpenCandidate(path, r_resolved)) return found;
+    QVAutoStringRef leaf;
+    uint32_t slash;
+    uint32_t length = QVStringGetLength(path);
+    if (QVStringLastIndexOfChar(path, '/', length, kQVStringCompareExact, slash)) {
+        if (!QVStringCopySubstring(path, QVRange{slash + 1, length - slash - 1}, leaf.Out()))
+            return nullptr;
+    } else {
+        leaf.Reset(QVValueRetain(path));
+    }
+    if (QVIOHandle* found = OpenCandidate(leaf, r_resolved)) return found;
+    QVDispatcher* dispatcher = QVDispatcherGet();
+    if (dispatcher != nullptr && *dispatcher->GetProgramFolder() != '\0') {
+        if (QVIOHandle* found = TryInNative(dispatcher->GetCurrentFolder(), leaf, r_resolved))
+            return found;
+        if (QVIOHandle* found = TryInNative(dispatcher->GetProgramFolder(), leaf, r_resolved))
+            return found;
+    }
+    for (const char* variable : {"QVPATH", "PATH"})
+        if (QVIOHandle* found = TryEachFolderOf(variable, leaf, r_resolved)) return found;
+    return TryHome(leaf, r_resolved);
+}
+
+bool IsFileNameBreaker(char16_t c) {
+    for (char16_t breaker : u"\r\n\t *?<>/\\()[]{}|'`\"")
+        if (c == breaker && breaker != 0) return true;
+    return false;
+}
+
+// The stack becomes the head of the main stacks, marked when a behaviour was referred to.
+void MakeFirstMainStack(QVStack* stack) {
+    QVDispatcher* dispatcher = QVDispatcherGet();
+    if (dispatcher == nullptr) return;
+    if (!dispatcher->IsMainStack(stack)) dispatcher->AppendStack(stack);
+    dispatcher->MakeFirstStack(stack);
+    if (gQVBehaviorsNeedResolving) stack->SetFlags2Bit(kQVStackFlags2RegistersBehavior, true);
+}
+
+}  // namespace
+
+extern "C" {
+
+QVStackFileReader gQVStackFileReader = NoStackReader;
+QVScriptOnlyStackParser gQVScriptOnlyStackParser = NoScriptOnlyParser;
+
+QVStack* QVStackFindByName(QVNameRef name) {
+    if (name == nullptr || QVNameIsEmpty(name)) return nullptr;
+    QVStringRef text = QVNameGetString(name);
+    if (QVStack* found = EachMainStack([&](QVStack* stack) { return stack->FindSubstack(text); }))
+        return found;
+    QVStack* listed = EachMainStack([&](QVStack* stack) -> QVStack* {
+        QVAutoStringRef file;
+        if (!stack->GetStackFileFor(text, file.Out()) || QVStringIsEmpty(file)) return nullptr;
+        // STAND-IN(stacks): the watch cursor shows while the file loads once cursors exist.
+        return InLoadedFamily(LoadNamed(file), text);
+    });
+    if (listed != nullptr) return listed;
+    if (QVStack* found = LoadNamed(text)) return found;
+    for (const char* extension : {".qv", ".zrq"}) {
+        QVAutoStringRef file;
+        if (!QVStackFileNameFromName(text, extension, file.Out())) return nullptr;
+        if (QVStack* found = LoadNamed(file)) return found;
+    }
+    return nullptr;
+}
+
+bool QVStackFileNameFromName(QVStringRef name, const char* extension, QVStringRef& r_file) {
+    QVAutoStringRef lowered;
+    if (!QVStringMutableCopy(name, lowered.Out()) || !QVStringLowercase(lowered, nullptr))
+        return false;
+    uint32_t length = QVStringGetLength(lowered);
+    QVAutoStringRef file;
+    if (!QVStringMutableCopy(kQVEmptyString, file.Out())) return false;
+    for (uint32_t i = 0; i < length; ++i) {
+        char16_t c = QVStringGetCharAtIndex(lowered, i);
+        if (IsFileNameBreaker(c)) c = u'_';
+        if (!QVStringAppendChars(file, &c, 1)) return false;
+    }
+    if (!QVStringAppendNativeChars(file, extension, std::strlen(extension))) return false;
+    return QVStringCopyAndRelease(file.Take(), r_file);
+}
+
+uint32_t QVStackLoadFile(QVStringRef path, QVStack*& r_stack) {
+    r_stack = nullptr;
+    if (path == nullptr || QVStringIsEmpty(path)) return kQVIOStatusError;
+    QVAutoStringRef resolved;
+    QVIOHandle* stream = FindOnSearchPath(path, resolved);
+    if (stream == nullptr) return kQVIOStatusError;
+    uint32_t status = gQVStackFileReader(stream, resolved, path, r_stack);
+    QVFontTableClear();
+    stream->Close();
+    return status;
+}
+
+uint32_t QVStackLoadFromStream(QVStringRef name, QVStringRef file_name, QVIOHandle* stream,
+                               QVStack*& r_stack) {
+    r_stack = nullptr;
+    uint32_t status = gQVStackFileReader(stream, file_name != nullptr ? file_name : kQVEmptyString,
+                                         name != nullptr ? name : kQVEmptyString, r_stack);
+    QVFontTableClear();
+    return status;
+}
+
+uint32_t QVStackLoadMainStackFromProject(QVIOHandle* stream, QVStack*& r_stack) {
+    QVAutoStringRef program;
+    if (!QVStringCreateWithCString(gQVProgramPath, program.Out())) return kQVIOStatusError;
+    QVStack* stack = nullptr;
+    if (QVStackLoadFromStream(nullptr, program, stream, stack) != kQVIOStatusOk || stack == nullptr)
+        return kQVIOStatusError;
+    MakeFirstMainStack(stack);
+    r_stack = stack;
+    return kQVIOStatusOk;
+}
+
+uint32_t QVStackLoadScriptOnlyMainStackFromProject(QVIOHandle* stream, uint32_t length,
+                                                   QVStack*& r_stack) {
+    r_stack = nullptr;
+    void* bytes = nullptr;
+    if (!QVMemoryAllocate(length != 0 ? length : 1, bytes)) return kQVIOStatusError;
+    QVScopeExit free_bytes([&] { QVMemoryDeallocate(bytes); });
+    if (length != 0 && QVIOReadExact(bytes, length, stream) != kQVIOStatusOk)
+        return kQVIOStatusError;
+    uint32_t mark = 0;
+    uint32_t encoding = QVTextDetectByteOrderMark(bytes, length, mark);
+    QVStringEncoding as = kQVStringEncodingNative;
+    if (encoding == kQVFileEncodingUTF8)
+        as = kQVStringEncodingUTF8;
+    else if (encoding == kQVFileEncodingUTF16LE)
+        as = kQVStringEncodingUTF16LE;
+    else if (encoding == kQVFileEncodingUTF16BE)
+        as = kQVStringEncodingUTF16BE;
+    else
+        mark = 0;
+    QVAutoStringRef text;
+    if (!QVStringCreateWithBytes(static_cast<const uint8_t*>(bytes) + mark, length - mark, as,
+                                 false, text.Out()))
+        return kQVIOStatusError;
+    QVStack* stack = nullptr;
+    if (gQVScriptOnlyStackParser(text, stack) != kQVIOStatusOk || stack == nullptr)
+        return kQVIOStatusError;
+    QVAutoStringRef program;
+    if (QVStringCreateWithCString(gQVProgramPath, program.Out())) stack->SetFileName(program);
+    stack->SetFlags(false, kQVObjectFlagVisible);
+    stack->SetOwner(QVDispatcherGet());
+    MakeFirstMainStack(stack);
+    r_stack = stack;
+    return kQVIOStatusOk;
+}
+
+void QVDispatcherRestoreFromBackup(QVIOHandle* stream, QVStringRef path, QVStringRef backup) {
+    if (stream != nullptr) stream->Close();
+    QVFileDelete(path);
+    if (backup != nullptr) QVFileRename(backup, path);
+}
+
+}  // extern "C"
