@@ -897,7 +897,7 @@ bool QVCard::Delete() {
 
 // ---- Search -------------------------------------------------------------------------------
 
-bool QVCard::FindText(QVExecContext& context, uint32_t mode, QVStringRef text, bool,
+bool QVCard::FindText(QVExecContext& context, uint32_t mode, QVStringRef text, bool continuing,
                       uint32_t options) {
     if ((flags_ & kQVCardFlagDontSearch) != 0 || pointers_ == nullptr) return false;
     bool closed = open_count_ == 0;
@@ -912,16 +912,30 @@ bool QVCard::FindText(QVExecContext& context, uint32_t mode, QVStringRef text, b
             pointer = pointer->Next();
         } while (pointer != head);
     }
-    bool found = false;
-    for (uint32_t i = 0; i < fields && !found; ++i) {
-        QVControl* field = nullptr;
+    // Field i (from 0) in layer order, through groups.
+    auto field_at = [&](uint32_t i) -> QVControl* {
         uint32_t counter = i;
         QVObjectPointer* pointer = pointers_;
         do {
             if (QVControl* control = pointer->Get())
-                if ((field = control->FindByNumber(kQVObjectKindField, counter))) break;
+                if (QVControl* field = control->FindByNumber(kQVObjectKindField, counter))
+                    return field;
             pointer = pointer->Next();
         } while (pointer != pointers_);
+        return nullptr;
+    };
+    // Going on from the last find starts in the field that holds it, when the card shows it.
+    uint32_t first = 0;
+    QVObject* found_field = gQVFoundField != nullptr ? gQVFoundField->Get() : nullptr;
+    if (continuing && found_field != nullptr)
+        for (uint32_t i = 0; i < fields; ++i)
+            if (field_at(i) == found_field) {
+                first = i;
+                break;
+            }
+    bool found = false;
+    for (uint32_t i = first; i < fields && !found; ++i) {
+        QVControl* field = field_at(i);
         if (field == nullptr) continue;
         QVObject* group = field->GetOwner();
         if (IsGroup(group) && (group->GetFlags() & kQVGroupFlagDontSearch) != 0) continue;

@@ -17,6 +17,7 @@ QVObjectHandle* gQVPersistentDefaultStack = nullptr;
 QVObjectHandle* gQVTopStack = nullptr;
 QVObjectHandle* gQVErrorObject = nullptr;
 QVObjectHandle* gQVHoverControl = nullptr;
+QVObjectHandle* gQVFoundField = nullptr;
 QVObjectHandle* gQVDragSource = nullptr;
 QVObjectHandle* gQVDropTarget = nullptr;
 QVObjectHandle* gQVOpenMenuObject = nullptr;
@@ -41,7 +42,8 @@ QVObject* QVDefaultStackCurrentCard(void) {
 void QVObjectGlobalsReset(void) {
     for (QVObjectHandle** handle :
          {&gQVDefaultStack, &gQVPersistentDefaultStack, &gQVTopStack, &gQVErrorObject,
-          &gQVHoverControl, &gQVDragSource, &gQVDropTarget, &gQVOpenMenuObject, &gQVPopupMenuOwner})
+          &gQVHoverControl, &gQVFoundField, &gQVDragSource, &gQVDropTarget, &gQVOpenMenuObject,
+          &gQVPopupMenuOwner})
         QVObjectHandleClear(*handle);
     gQVTarget.Clear();
     // The selection keeps handles only; the objects it names are not told.

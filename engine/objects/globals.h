@@ -24,6 +24,8 @@ extern QVObjectHandle* gQVTopStack;
 extern QVObjectHandle* gQVErrorObject;
 // The control under the pointer.
 extern QVObjectHandle* gQVHoverControl;
+// The field holding the text the last find found.
+extern QVObjectHandle* gQVFoundField;
 // The object a drag started from and the one it is over.
 extern QVObjectHandle* gQVDragSource;
 extern QVObjectHandle* gQVDropTarget;

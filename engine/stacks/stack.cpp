@@ -10,6 +10,7 @@
 #include "engine/objects/dispatcher.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/id_cache.h"
+#include "engine/objects/parent_script.h"
 #include "engine/objects/selection.h"
 #include "engine/objects/visitor.h"
 #include "engine/platform/display.h"
@@ -20,9 +21,11 @@
 #include "engine/script/object_handle.h"
 #include "engine/script/parameter.h"
 #include "engine/script/security.h"
+#include "engine/vm/externals.h"
 #include "foundation/auto_ref.h"
 #include "foundation/data.h"
 #include "foundation/string.h"
+#include "foundation/string_split.h"
 
 namespace {
 
@@ -190,6 +193,7 @@ QVStack::~QVStack() {
     ReleaseIfAny(document_file_name_);
     // The externals go; only a stack with a window tells its observers the window goes.
     if (window_ != nullptr) WindowDetached();
+    delete externals_registry_;
     externals_registry_ = nullptr;
     if (gQVDisplay != nullptr) gQVDisplay->CancelPendingMessages(this, nullptr);
     while (observers_ != nullptr) {
@@ -495,12 +499,28 @@ void QVStack::WindowAttached() {
     if (QVStringIsEmpty(externals_) || externals_registry_ != nullptr ||
         (gQVSecureModeMask & kQVSecurityExternal) != 0)
         return;
-    // STAND-IN(externals): no external loads until externals exist, so the registry would end
-    // without handlers and is not kept.
+    auto registry = new (std::nothrow) QVExternalRegistry;
+    if (registry == nullptr) return;
+    // One external a line; those that do not load are left out.
+    QVRange* lines = nullptr;
+    uint32_t count = 0;
+    if (QVStringBreakIntoChunks(externals_, '\n', kQVStringCompareExact, lines, count)) {
+        for (uint32_t i = 0; i < count; ++i) {
+            if (lines[i].length == 0) continue;
+            QVAutoStringRef line;
+            if (QVStringCopySubstring(externals_, lines[i], line.Out())) registry->Load(line);
+        }
+        QVMemoryDeallocate(lines);
+    }
+    if (registry->IsEmpty())
+        delete registry;
+    else
+        externals_registry_ = registry;
 }
 
 void QVStack::WindowDetached() {
     NotifyObservers(kQVStackEventWindowDetached);
+    delete externals_registry_;
     externals_registry_ = nullptr;
 }
 
@@ -596,6 +616,8 @@ void QVStack::ClearReferences() {
     });
     Detach();
     ForgetGlobalHandles();
+    // Behaviours it held resolve again, elsewhere or not at all.
+    if ((flags2_ & kQVStackFlags2RegistersBehavior) != 0) QVParentScriptFlushStack(this);
     flags2_ &= ~kQVStackFlags2RegistersBehavior;
     // STAND-IN(controls): the buttons keep no menu stack yet, so there is nothing to tell.
     for (uint16_t i = menu_owner_count_; i-- != 0;)

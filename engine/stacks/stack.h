@@ -219,6 +219,8 @@ public:
     void NotifyObservers(uint32_t event);
     void WindowAttached();
     void WindowDetached();
+    // Computes the view and makes the stack's window.
+    void CreateWindow();
     bool HasWindow() const { return window_ != nullptr; }
     // Stands for the display's window record (tests and the window layer set it).
     void SetWindow(void* window) { window_ = window; }

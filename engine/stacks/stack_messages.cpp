@@ -26,7 +26,10 @@ bool TargetExists() {
 
 uint32_t QVStack::HandleMessage(uint32_t kind, QVNameRef name, QVParameter* parameters,
                                 QVObject* passing) {
-    // 1. STAND-IN(platform): a stack makes its window when it opens; no window exists yet.
+    // 1. A closed stack with externals makes its window first, which loads them.
+    if (open_count_ == 0 && window_ == nullptr && !QVStringIsEmpty(externals_) &&
+        (state_ & kQVStackStateDeleted) == 0 && !QVNameIsEqualToCaseless(name, QVNAME("startUp")))
+        CreateWindow();
     // 2. A message on the dynamic path goes to the dynamic-path card of another stack.
     QVObject* dynamic_card = gQVDynamicPathCard != nullptr ? gQVDynamicPathCard->Get() : nullptr;
     QVObject* dynamic_stack = dynamic_card != nullptr ? dynamic_card->GetOwner() : nullptr;
@@ -63,6 +66,11 @@ uint32_t QVStack::HandleMessage(uint32_t kind, QVNameRef name, QVParameter* para
         (gQVErrorObject == nullptr || gQVErrorObject->Get() == nullptr))
         QVObjectHandleAssign(gQVErrorObject, this);
     return status;
+}
+
+void QVStack::CreateWindow() {
+    // STAND-IN(platform): windows are made by the windowing display, which tells the stack
+    // (StackWindowCreated, WindowAttached); without one no window is made.
 }
 
 uint32_t QVStack::GetEffectiveTool(QVObject* object) {

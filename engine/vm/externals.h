@@ -14,26 +14,38 @@ class QVParameter;
 typedef uint32_t (*QVMessageAnswerer)(QVObject* object, uint32_t kind, QVNameRef name,
                                       QVParameter* parameters);
 
+// Loads an external in place of the builder-language machine (a host's or a test's own): the
+// answerer of its handlers, or none when it does not load.
+typedef QVMessageAnswerer (*QVExternalLoader)(QVStringRef name);
+
 class QVExternalRegistry {
 public:
     QVExternalRegistry() = default;
-    ~QVExternalRegistry() = default;
+    ~QVExternalRegistry();
     QVExternalRegistry(const QVExternalRegistry&) = delete;
     QVExternalRegistry& operator=(const QVExternalRegistry&) = delete;
 
     // Loads the external library of that name and adds its handlers; false when it cannot.
     bool Load(QVStringRef name);
-    bool IsEmpty() const { return answerer_ == nullptr; }
-    // Offers the message to the loaded externals: their status, 10 when none has a handler.
+    bool IsEmpty() const { return count_ == 0; }
+    // Offers the message to the loaded externals in load order: the first status other than
+    // 10, else 10.
     uint32_t Handle(QVObject* object, uint32_t kind, QVNameRef name, QVParameter* parameters);
 
-    void SetAnswerer(QVMessageAnswerer answerer) { answerer_ = answerer; }
+    // The answerer becomes the registry's only external (none: it has none).
+    void SetAnswerer(QVMessageAnswerer answerer);
 
 private:
-    QVMessageAnswerer answerer_ = nullptr;
+    bool Add(QVMessageAnswerer answerer);
+
+    QVMessageAnswerer* answerers_ = nullptr;
+    uint32_t count_ = 0;
 };
 
 extern "C" {
+
+// Loads externals while set (none by default).
+extern QVExternalLoader gQVExternalLoader;
 
 // Answers in place of the builder extensions while set (none by default).
 extern QVMessageAnswerer gQVExtensionsAnswerer;

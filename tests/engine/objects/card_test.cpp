@@ -1,6 +1,7 @@
 // Cards: lookups through the layer filter, counts, the ring of object pointers.
 #include <gtest/gtest.h>
 
+#include "engine/script/layer_calls.h"
 #include "tests/engine/objects/card_fixture.h"
 
 namespace {
@@ -183,6 +184,53 @@ TEST_F(CardLookupTest, AClosedCardKeepsNoControlHandles) {
     }
     // A control found on a closed card names the card as its owner.
     EXPECT_EQ(card->FindControlByNumber(1, kQVObjectKindButton, 0)->GetOwner(), card);
+}
+
+// The fields a search asks, in order; each finds nothing.
+std::vector<std::string>* gAskedFields = nullptr;
+
+bool RecordFieldFind(QVObject* field, QVExecContext&, uint32_t, uint32_t, QVStringRef, uint32_t) {
+    gAskedFields->push_back(ObjectName(field));
+    return false;
+}
+
+TEST_F(CardLookupTest, FindTextGoesOnInTheFieldOfTheLastFind) {
+    auto saved = gQVTextCalls.field_find;
+    gQVTextCalls.field_find = RecordFieldFind;
+    QVField elsewhere;
+    struct Case {
+        bool continuing;
+        QVObject* found_field;
+        const char* asked;
+    } cases[] = {
+        {false, nullptr, "f1 f2 f3 f4"},
+        {false, f3, "f1 f2 f3 f4"},
+        {true, f3, "f3 f4"},
+        {true, f1, "f1 f2 f3 f4"},
+        {true, nullptr, "f1 f2 f3 f4"},
+        // A found field the card does not show: the whole card.
+        {true, &elsewhere, "f1 f2 f3 f4"},
+    };
+    QVExecContext context;
+    for (const Case& c : cases) {
+        std::vector<std::string> asked;
+        gAskedFields = &asked;
+        QVObjectHandleAssign(gQVFoundField, c.found_field);
+        EXPECT_FALSE(card->FindText(context, 1, Text("x"), c.continuing, 0));
+        std::string names;
+        for (const std::string& name : asked)
+            names += (names.empty() ? "" : " ") + name;
+        EXPECT_EQ(names, c.asked) << c.continuing << " " << Name(c.found_field);
+    }
+    // A group that is not searched hides its fields.
+    pg->SetFlags(true, kQVGroupFlagDontSearch);
+    std::vector<std::string> asked;
+    gAskedFields = &asked;
+    QVObjectHandleClear(gQVFoundField);
+    card->FindText(context, 1, Text("x"), false, 0);
+    EXPECT_EQ(asked, (std::vector<std::string>{"f1", "f2", "f4"}));
+    gAskedFields = nullptr;
+    gQVTextCalls.field_find = saved;
 }
 
 TEST_F(CardTest, ACardWithoutControls) {

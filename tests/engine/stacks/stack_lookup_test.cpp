@@ -305,6 +305,11 @@ TEST_F(StackLookupTest, AResolvedBehaviourMarksItsStackAndMainStack) {
     EXPECT_NE(sub->GetFlags2() & kQVStackFlags2RegistersBehavior, 0u);
     EXPECT_NE(stack->GetFlags2() & kQVStackFlags2RegistersBehavior, 0u);
     EXPECT_EQ(other->GetFlags2() & kQVStackFlags2RegistersBehavior, 0u);
+    // A stack that goes leaves the behaviours it held to be resolved again.
+    sub->ClearReferences();
+    EXPECT_EQ(use->GetParentScript()->GetObject(), nullptr);
+    EXPECT_EQ(sub->GetFlags2() & kQVStackFlags2RegistersBehavior, 0u);
+    delete sub;
     use->Release();
 }
 

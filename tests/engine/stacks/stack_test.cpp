@@ -8,6 +8,8 @@
 #include "engine/platform/system.h"
 #include "engine/script/property.h"
 #include "engine/script/property_value.h"
+#include "engine/script/security.h"
+#include "engine/vm/externals.h"
 #include "foundation/data.h"
 #include "tests/engine/objects/card_fixture.h"
 
@@ -224,14 +226,48 @@ TEST_F(StackTest, Observers) {
     EXPECT_EQ(log.events.size(), 1u);
 }
 
+// An external "one" that handles "hello"; no other name loads.
+uint32_t HelloExternal(QVObject*, uint32_t, QVNameRef name, QVParameter*) {
+    return QVNameIsEqualToCaseless(name, QVNAME("hello")) ? kQVExecStatusNormal
+                                                          : kQVExecStatusNotHandled;
+}
+
+QVMessageAnswerer LoadOnlyOne(QVStringRef name) {
+    return QVStringIsEqualTo(name, QVSTR("one"), kQVStringCompareExact) ? HelloExternal : nullptr;
+}
+
 TEST_F(StackTest, ExternalsLoadOnlyWhereSecureModeAllowsThem) {
-    stack->SetExternals(Text("one\ntwo"));
-    stack->SetWindow(&stack);
-    stack->WindowAttached();
-    // No external loads, so no registry stays.
-    EXPECT_FALSE(stack->HasExternals());
-    stack->WindowDetached();
-    stack->SetWindow(nullptr);
+    QVExternalLoader saved_loader = gQVExternalLoader;
+    uint32_t saved_mask = gQVSecureModeMask;
+    gQVExternalLoader = LoadOnlyOne;
+    struct Case {
+        const char* externals;
+        bool forbidden;
+        bool loaded;
+    } cases[] = {
+        {"one", false, true}, {"two\n\none", false, true}, {"two\nthree", false, false},
+        {"", false, false},   {"one", true, false},
+    };
+    for (const Case& c : cases) {
+        stack->SetExternals(Text(c.externals));
+        gQVSecureModeMask = c.forbidden ? uint32_t(kQVSecurityExternal) : 0u;
+        stack->SetWindow(&stack);
+        stack->WindowAttached();
+        // An empty registry is not kept.
+        EXPECT_EQ(stack->HasExternals(), c.loaded) << c.externals << " " << c.forbidden;
+        if (c.loaded) {
+            // The stack's messages reach its externals after its own script.
+            EXPECT_EQ(stack->HandleMessage(1, QVNAME("hello"), nullptr, nullptr),
+                      uint32_t(kQVExecStatusNormal));
+            EXPECT_EQ(stack->HandleMessage(1, QVNAME("other"), nullptr, nullptr),
+                      uint32_t(kQVExecStatusNotHandled));
+        }
+        stack->WindowDetached();
+        EXPECT_FALSE(stack->HasExternals());
+        stack->SetWindow(nullptr);
+    }
+    gQVSecureModeMask = saved_mask;
+    gQVExternalLoader = saved_loader;
 }
 
 // Records the names of the objects visited.
