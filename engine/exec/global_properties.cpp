@@ -9,6 +9,7 @@
 #include "engine/exec/dates.h"
 #include "engine/exec/digests.h"
 #include "engine/exec/engine_settings.h"
+#include "engine/exec/folders.h"
 #include "engine/exec/fonts.h"
 #include "engine/exec/math.h"
 #include "engine/exec/regex.h"
@@ -20,6 +21,7 @@
 #include "engine/script/handler.h"
 #include "engine/script/layer_calls.h"
 #include "engine/script/object_handle.h"
+#include "engine/script/property.h"
 #include "engine/script/security.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
@@ -47,6 +49,17 @@ uint16_t gQVMultiSpace = 1;
 namespace {
 
 QVEngineText s_hc_import_stat;
+
+constexpr char kEngineFolder[] = "engine";
+constexpr char kHomeFolder[] = "home";
+constexpr char kDocumentsFolder[] = "documents";
+constexpr char kDesktopFolder[] = "desktop";
+constexpr char kTemporaryFolder[] = "temporary";
+
+template <const char* kName>
+void GetNamedFolder(QVExecContext& context, void*, QVStringRef& r_value) {
+    QVExecGetNamedFolder(context, kName, r_value);
+}
 QVEngineText s_script_text_font;
 QVEngineText s_video_clip_player;
 
@@ -81,6 +94,14 @@ void GetEngineText(QVExecContext& context, const QVEngineText& text, QVStringRef
 
 void SetEngineText(QVExecContext& context, QVEngineText& text, QVStringRef value) {
     if (!text.Set(value)) Fail(context);
+}
+
+void GetFileType(QVExecContext& context, void*, QVStringRef& r_value) {
+    GetEngineText(context, gQVFileType, r_value);
+}
+
+void SetFileType(QVExecContext& context, void*, QVStringRef value) {
+    SetEngineText(context, gQVFileType, value);
 }
 
 // A delimiter is kept unchanged (any length, empty too); the context holds its own copy so a
@@ -468,6 +489,24 @@ const QVPropertyEntry kGlobalProperties[] = {
         SetDebuggerList<&QVExecContext::SetBreakpoints>),
     Row(kQVPropertyWatchedVariables, kQVPropertyTypeString, GetDebuggerList<QVGetWatchedVariables>,
         SetDebuggerList<&QVExecContext::SetWatchedVariables>),
+
+    // Files, folders and the shell.
+    Row(kQVPropertyUmask, kQVPropertyTypeUInt16, QVExecGetUmask, QVExecSetUmask),
+    Row(kQVPropertyFileType, kQVPropertyTypeString, GetFileType, SetFileType),
+    Row(kQVPropertySerialControlString, kQVPropertyTypeString, QVExecGetSerialControlString,
+        QVExecSetSerialControlString),
+    GlobalRow<&gQVHideConsoleWindows>(kQVPropertyHideConsoleWindows, kQVPropertyTypeBool),
+    Row(kQVPropertyShellCommand, kQVPropertyTypeString, QVExecGetShellCommand,
+        QVExecSetShellCommand),
+    Row(kQVPropertyDefaultFolder, kQVPropertyTypeString, QVExecGetDefaultFolder,
+        QVExecSetDefaultFolder),
+    ReadOnlyRow(kQVPropertyEngineFolder, kQVPropertyTypeString, GetNamedFolder<kEngineFolder>),
+    ReadOnlyRow(kQVPropertyHomeFolder, kQVPropertyTypeString, GetNamedFolder<kHomeFolder>),
+    ReadOnlyRow(kQVPropertyDocumentsFolder, kQVPropertyTypeString,
+                GetNamedFolder<kDocumentsFolder>),
+    ReadOnlyRow(kQVPropertyDesktopFolder, kQVPropertyTypeString, GetNamedFolder<kDesktopFolder>),
+    ReadOnlyRow(kQVPropertyTemporaryFolder, kQVPropertyTypeString,
+                GetNamedFolder<kTemporaryFolder>),
 
     // Dates and fonts.
     GlobalRow<&gQVTwelveHourTime>(kQVPropertyTwelveHourTime, kQVPropertyTypeBool),

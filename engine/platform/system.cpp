@@ -10,6 +10,7 @@
 #include "engine/platform/environment.h"
 #include "engine/platform/system_text.h"
 #include "foundation/auto_ref.h"
+#include "foundation/convert.h"
 #include "foundation/list.h"
 #include "foundation/string_convert.h"
 #include "foundation/system/system.h"
@@ -338,19 +339,14 @@ bool QVFolderListLineBuilder(void* context, const QVSystemFolderEntry& entry) {
         state->ok = QVListAppend(state->list, entry.name);
         return state->ok;
     }
-    // The name in the form the caller asked for: as it is, or its UTF-8 bytes as native text.
-    QVAutoStringRef name = QVAutoStringRef::Retained(entry.name);
-    if (state->encoding == kQVFileEncodingUTF8) {
-        QVAutoDataRef bytes;
-        state->ok =
-            QVStringEncode(entry.name, kQVStringEncodingUTF8, false, bytes.Out()) &&
-            QVStringCreateWithNativeChars(reinterpret_cast<const char*>(QVDataGetBytePtr(bytes)),
-                                          QVDataGetLength(bytes), name.Out());
-        if (!state->ok) return false;
-    }
-    state->ok = QVListAppendFormat(state->list, "%@,%I64d,,%ld,%ld,%ld,,,,%03o,", name.Get(),
-                                   int64_t(entry.data_size), long(entry.creation_time),
-                                   long(entry.modification_time), long(entry.access_time),
+    // The NFC name URL-encoded from its UTF-8 or native bytes, so no comma splits the line.
+    QVAutoStringRef normal, name;
+    state->ok = QVStringNormalizedCopyNFC(entry.name, normal.Out()) &&
+                QVStringUrlEncode(normal, state->encoding == kQVFileEncodingUTF8, name.Out());
+    if (!state->ok) return false;
+    state->ok = QVListAppendFormat(state->list, "%@,%lld,,%lld,%lld,%lld,,,,%03o,", name.Get(),
+                                   (long long)entry.data_size, (long long)entry.creation_time,
+                                   (long long)entry.modification_time, (long long)entry.access_time,
                                    unsigned(entry.permissions));
     return state->ok;
 }
@@ -484,6 +480,76 @@ bool QVSystemQueryRegistry(QVStringRef path, QVValueRef& r_value, QVStringRef& r
     r_value = nullptr;
     r_type = nullptr;
     return QVStringCreateWithCString("not supported", r_error);
+}
+
+namespace {
+
+QVWindowsSystemServices* WindowsServices() {
+    if (!Ready()) return nullptr;
+    return static_cast<QVWindowsSystemServices*>(gQVSystem->QueryService(kQVSystemServiceWindows));
+}
+
+bool NotSupported(QVStringRef& r_error) {
+    return QVStringCreateWithCString("not supported", r_error);
+}
+
+struct RegistryType {
+    const char* name;
+    uint32_t type;
+};
+
+const RegistryType kRegistryTypes[] = {
+    {"binary", 3},
+    {"dword", 4},
+    {"dwordlittleendian", 4},
+    {"dwordbigendian", 5},
+    {"expandsz", 2},
+    {"link", 6},
+    {"multisz", 7},
+    {"none", 0},
+    {"resourcelist", 8},
+    {"string", 1},
+    {"sz", 1},
+    {"qword", 11},
+    {"qwordlittleendian", 11},
+};
+
+}  // namespace
+
+bool QVSystemSetRegistry(QVStringRef path, QVValueRef value, uint32_t type, QVStringRef& r_error) {
+    if (QVWindowsSystemServices* services = WindowsServices())
+        return services->SetRegistry(path, value, type, r_error);
+    return NotSupported(r_error);
+}
+
+bool QVSystemListRegistry(QVStringRef path, QVStringRef& r_list, QVStringRef& r_error) {
+    r_list = nullptr;
+    if (QVWindowsSystemServices* services = WindowsServices())
+        return services->ListRegistry(path, r_list, r_error);
+    return NotSupported(r_error);
+}
+
+bool QVSystemDeleteRegistry(QVStringRef path, QVStringRef& r_error) {
+    if (QVWindowsSystemServices* services = WindowsServices())
+        return services->DeleteRegistry(path, r_error);
+    return NotSupported(r_error);
+}
+
+uint32_t QVRegistryTypeFromName(QVStringRef name) {
+    if (name == nullptr) return 1;
+    for (const RegistryType& row : kRegistryTypes) {
+        QVAutoStringRef text;
+        if (QVStringCreateWithCString(row.name, text.Out()) &&
+            QVStringIsEqualTo(name, text, kQVStringCompareCaseless))
+            return row.type;
+    }
+    return 1;
+}
+
+const char* QVRegistryTypeName(uint32_t type) {
+    for (const RegistryType& row : kRegistryTypes)
+        if (row.type == type) return row.name;
+    return "none";
 }
 
 bool QVSystemLaunchDocument(QVStringRef document) {

@@ -1,6 +1,7 @@
 // The delete statement.
 #include "engine/syntax/delete.h"
 
+#include "engine/exec/folders.h"
 #include "engine/script/chunk.h"
 #include "engine/script/chunk_variables.h"
 #include "engine/script/container.h"
@@ -74,9 +75,10 @@ void QVDelete::Exec(QVExecContext& context) {
     if (path_ != nullptr) {
         QVStringRef path;
         if (!context.EvalExprAsStringRef(path_, kQVExecErrorDeletePath, path)) return;
+        if (url_ == 0) QVExecDeleteFileOrFolder(context, path);
         QVValueRelease(path);
-        // STAND-IN(platform): files, folders and urls; the delete fails cleanly.
-        QVStatement::Exec(context);
+        // STAND-IN(network): urls are deleted by the network layer; the delete fails cleanly.
+        if (url_ != 0) QVStatement::Exec(context);
         return;
     }
     if (chunks_ != nullptr && chunks_->IsVariableTextChunk()) {

@@ -6,6 +6,7 @@
 #include "engine/script/declarations.h"
 #include "engine/syntax/control.h"
 #include "engine/syntax/control_do.h"
+#include "engine/syntax/create.h"
 #include "engine/syntax/data_statements.h"
 #include "engine/syntax/dates.h"
 #include "engine/syntax/delete.h"
@@ -21,6 +22,9 @@ namespace {
 enum : uint16_t {
     kAddId = 2,
     kCloseId = 14,
+    kCreateId = 20,
+    kLaunchId = 59,
+    kRenameId = 93,
     kKillId = 58,
     kOpenId = 71,
     kReadId = 87,
@@ -109,6 +113,12 @@ QVStatement* QVNewStatement(uint16_t id) {
             return QVControlStatementCreate(id);
         case kDoId:
             return new (std::nothrow) QVDoStatement;
+        case kCreateId:
+            return new (std::nothrow) QVCreate;
+        case kLaunchId:
+            return new (std::nothrow) QVLaunch;
+        case kRenameId:
+            return new (std::nothrow) QVRename;
         case kOpenId:
             return new (std::nothrow) QVOpen;
         case kCloseId:

@@ -10,6 +10,7 @@
 #include "engine/script/keywords.h"
 #include "engine/script/tokenizer.h"
 #include "engine/syntax/factories.h"
+#include "engine/syntax/parse_words.h"
 #include "foundation/auto_ref.h"
 #include "foundation/name.h"
 
@@ -50,64 +51,11 @@ enum : uint8_t {
     kFlagElevated = 1 << 6,
 };
 
-// Reads the next token when it is one of the words; otherwise leaves the tokenizer as it was.
-bool SkipWord(QVTokenizer& tokenizer, const char* word, const char* other = nullptr) {
-    QVTokenizer before;
-    before.Assign(tokenizer);
-    uint32_t token_class;
-    if (tokenizer.NextToken(token_class) == kQVTokenStatusToken &&
-        token_class != kQVTokenClassLiteral &&
-        (tokenizer.TokenIs(word) || (other != nullptr && tokenizer.TokenIs(other))))
-        return true;
-    tokenizer.Assign(before);
-    return false;
-}
-
-// The id of the next token in the table (and the token taken), or none (nothing taken).
-bool SkipTableWord(QVTokenizer& tokenizer, uint16_t table, uint16_t& r_id) {
-    QVTokenizer before;
-    before.Assign(tokenizer);
-    uint32_t token_class;
-    const QVKeywordEntry* entry;
-    if (tokenizer.NextToken(token_class) == kQVTokenStatusToken &&
-        tokenizer.LookupKeyword(table, entry) == kQVTokenStatusToken) {
-        r_id = entry->id;
-        return true;
-    }
-    tokenizer.Assign(before);
-    return false;
-}
-
-// Whether a token follows on the line, leaving it unread.
-bool TokenFollows(QVTokenizer& tokenizer) {
-    QVTokenizer before;
-    before.Assign(tokenizer);
-    uint32_t token_class;
-    bool found = tokenizer.NextToken(token_class) == kQVTokenStatusToken;
-    tokenizer.Assign(before);
-    return found;
-}
-
-uint32_t Fail(QVTokenizer& tokenizer, uint32_t code) {
-    gQVParseErrors->AddAtToken(code, tokenizer);
-    return 0;
-}
-
-bool ParseOperand(QVTokenizer& tokenizer, bool single_factor, QVExpression*& r_expression) {
-    QVExpression* expression = nullptr;
-    if (tokenizer.ParseExpression(single_factor, false, expression) != kQVTokenStatusToken) {
-        delete expression;
-        return false;
-    }
-    r_expression = expression;
-    return true;
-}
-
 // The words a message clause may begin with.
 void SkipMessageWord(QVTokenizer& tokenizer) {
     static const char* const kWords[] = {"callback", "empty", "keyword", "message", "new"};
     for (const char* word : kWords)
-        if (SkipWord(tokenizer, word)) return;
+        if (QVSyntaxSkipWord(tokenizer, word)) return;
 }
 
 // A position text: the end ("eof" or one that starts with character 4), or a number.
@@ -141,43 +89,45 @@ QVOpen::~QVOpen() {
 
 uint32_t QVOpen::Parse(QVTokenizer& tokenizer) {
     SetPosition(tokenizer);
-    if (SkipWord(tokenizer, "secure"))
+    if (QVSyntaxSkipWord(tokenizer, "secure"))
         flags_ |= kFlagSecure;
-    else if (SkipWord(tokenizer, "datagram"))
+    else if (QVSyntaxSkipWord(tokenizer, "datagram"))
         flags_ |= kFlagDatagram;
-    else if (SkipWord(tokenizer, "elevated"))
+    else if (QVSyntaxSkipWord(tokenizer, "elevated"))
         flags_ |= kFlagElevated;
-    if (!TokenFollows(tokenizer)) return Fail(tokenizer, kQVParseErrorOpenType);
+    if (!QVSyntaxTokenFollows(tokenizer)) return QVSyntaxFail(tokenizer, kQVParseErrorOpenType);
     uint16_t type;
-    if (!SkipTableWord(tokenizer, kQVKeywordTableOpenTarget, type)) {
+    if (!QVSyntaxSkipTableWord(tokenizer, kQVKeywordTableOpenTarget, type)) {
         // "open" with a stack is "go".
         go_ = QVNewStatement(kGoId);
         if (go_ == nullptr || go_->Parse(tokenizer) != 1)
-            return Fail(tokenizer, kQVParseErrorOpenGo);
+            return QVSyntaxFail(tokenizer, kQVParseErrorOpenGo);
         return 1;
     }
     type_mode_ = uint8_t((type_mode_ & 0xF0) | type);
     if (type == kQVOpenTypePrinting) {
-        if (SkipWord(tokenizer, "with")) {
-            if (!SkipWord(tokenizer, "dialog")) return Fail(tokenizer, kQVParseErrorOpenMalformed);
+        if (QVSyntaxSkipWord(tokenizer, "with")) {
+            if (!QVSyntaxSkipWord(tokenizer, "dialog"))
+                return QVSyntaxFail(tokenizer, kQVParseErrorOpenMalformed);
             flags_ |= kFlagDialog;
-            if (SkipWord(tokenizer, "as")) {
-                if (!SkipWord(tokenizer, "sheet"))
-                    return Fail(tokenizer, kQVParseErrorOpenMalformed);
+            if (QVSyntaxSkipWord(tokenizer, "as")) {
+                if (!QVSyntaxSkipWord(tokenizer, "sheet"))
+                    return QVSyntaxFail(tokenizer, kQVParseErrorOpenMalformed);
                 flags_ |= kFlagSheet;
             }
             return 1;
         }
-        if (SkipWord(tokenizer, "to")) {
+        if (QVSyntaxSkipWord(tokenizer, "to")) {
             uint32_t token_class;
             if (tokenizer.NextToken(token_class) != kQVTokenStatusToken)
-                return Fail(tokenizer, kQVParseErrorOpenMalformed);
+                return QVSyntaxFail(tokenizer, kQVParseErrorOpenMalformed);
             destination_ = QVValueRetain(tokenizer.GetTokenString());
-            if (!ParseOperand(tokenizer, false, host_))
-                return Fail(tokenizer, kQVParseErrorOpenPrinting);
-            if (SkipWord(tokenizer, "with")) {
-                if (!SkipWord(tokenizer, "options") || !ParseOperand(tokenizer, false, options_))
-                    return Fail(tokenizer, kQVParseErrorOpenOptions);
+            if (!QVSyntaxParseOperand(tokenizer, false, host_))
+                return QVSyntaxFail(tokenizer, kQVParseErrorOpenPrinting);
+            if (QVSyntaxSkipWord(tokenizer, "with")) {
+                if (!QVSyntaxSkipWord(tokenizer, "options") ||
+                    !QVSyntaxParseOperand(tokenizer, false, options_))
+                    return QVSyntaxFail(tokenizer, kQVParseErrorOpenOptions);
             }
         }
         return 1;
@@ -186,53 +136,59 @@ uint32_t QVOpen::Parse(QVTokenizer& tokenizer) {
 }
 
 uint32_t QVOpen::ParseTarget(QVTokenizer& tokenizer) {
-    if ((type_mode_ & 0x0F) == kQVOpenTypeSocket && SkipWord(tokenizer, "from") &&
-        !ParseOperand(tokenizer, true, local_address_))
-        return Fail(tokenizer, kQVParseErrorOpenFrom);
-    SkipWord(tokenizer, "to");
-    if (!ParseOperand(tokenizer, false, name_)) return Fail(tokenizer, kQVParseErrorOpenName);
-    if (SkipWord(tokenizer, "for")) {
+    if ((type_mode_ & 0x0F) == kQVOpenTypeSocket && QVSyntaxSkipWord(tokenizer, "from") &&
+        !QVSyntaxParseOperand(tokenizer, true, local_address_))
+        return QVSyntaxFail(tokenizer, kQVParseErrorOpenFrom);
+    QVSyntaxSkipWord(tokenizer, "to");
+    if (!QVSyntaxParseOperand(tokenizer, false, name_))
+        return QVSyntaxFail(tokenizer, kQVParseErrorOpenName);
+    if (QVSyntaxSkipWord(tokenizer, "for")) {
         uint16_t word;
-        if (!SkipTableWord(tokenizer, kQVKeywordTableOpenMode, word)) {
-            if (!ParseOperand(tokenizer, true, encoding_))
-                return Fail(tokenizer, kQVParseErrorOpenEncoding);
-            if (!TokenFollows(tokenizer)) return Fail(tokenizer, kQVParseErrorOpenModeEnd);
-            if (!SkipTableWord(tokenizer, kQVKeywordTableOpenMode, word))
-                return Fail(tokenizer, kQVParseErrorOpenMode);
+        if (!QVSyntaxSkipTableWord(tokenizer, kQVKeywordTableOpenMode, word)) {
+            if (!QVSyntaxParseOperand(tokenizer, true, encoding_))
+                return QVSyntaxFail(tokenizer, kQVParseErrorOpenEncoding);
+            if (!QVSyntaxTokenFollows(tokenizer))
+                return QVSyntaxFail(tokenizer, kQVParseErrorOpenModeEnd);
+            if (!QVSyntaxSkipTableWord(tokenizer, kQVKeywordTableOpenMode, word))
+                return QVSyntaxFail(tokenizer, kQVParseErrorOpenMode);
         }
         if (word == 6 || word == 7) {
             if (word == 7 && encoding_ != nullptr)
-                return Fail(tokenizer, kQVParseErrorOpenBinaryEncoding);
+                return QVSyntaxFail(tokenizer, kQVParseErrorOpenBinaryEncoding);
             flags_ = uint8_t(word == 6 ? flags_ | kFlagText : flags_ & ~kFlagText);
-            if (!TokenFollows(tokenizer)) return Fail(tokenizer, kQVParseErrorOpenModeEnd);
-            if (!SkipTableWord(tokenizer, kQVKeywordTableOpenMode, word) || word == 6 || word == 7)
-                return Fail(tokenizer, kQVParseErrorOpenMode);
+            if (!QVSyntaxTokenFollows(tokenizer))
+                return QVSyntaxFail(tokenizer, kQVParseErrorOpenModeEnd);
+            if (!QVSyntaxSkipTableWord(tokenizer, kQVKeywordTableOpenMode, word) || word == 6 ||
+                word == 7)
+                return QVSyntaxFail(tokenizer, kQVParseErrorOpenMode);
         }
         type_mode_ = uint8_t((type_mode_ & 0x0F) | (word << 4));
     }
-    if (SkipWord(tokenizer, "with")) {
-        bool verification = SkipWord(tokenizer, "verification");
+    if (QVSyntaxSkipWord(tokenizer, "with")) {
+        bool verification = QVSyntaxSkipWord(tokenizer, "verification");
         if (!verification) {
             SkipMessageWord(tokenizer);
-            if (!ParseOperand(tokenizer, true, message_))
-                return Fail(tokenizer, kQVParseErrorOpenMessage);
-            if (SkipWord(tokenizer, "with")) {
-                if (!SkipWord(tokenizer, "verification"))
-                    return Fail(tokenizer, kQVParseErrorOpenMessage);
+            if (!QVSyntaxParseOperand(tokenizer, true, message_))
+                return QVSyntaxFail(tokenizer, kQVParseErrorOpenMessage);
+            if (QVSyntaxSkipWord(tokenizer, "with")) {
+                if (!QVSyntaxSkipWord(tokenizer, "verification"))
+                    return QVSyntaxFail(tokenizer, kQVParseErrorOpenMessage);
                 verification = true;
             }
         }
         if (verification) {
             flags_ |= kFlagVerify;
-            if (SkipWord(tokenizer, "for")) {
-                if (!SkipWord(tokenizer, "host")) return Fail(tokenizer, kQVParseErrorOpenNoHost);
-                if (!ParseOperand(tokenizer, false, host_))
-                    return Fail(tokenizer, kQVParseErrorOpenHost);
+            if (QVSyntaxSkipWord(tokenizer, "for")) {
+                if (!QVSyntaxSkipWord(tokenizer, "host"))
+                    return QVSyntaxFail(tokenizer, kQVParseErrorOpenNoHost);
+                if (!QVSyntaxParseOperand(tokenizer, false, host_))
+                    return QVSyntaxFail(tokenizer, kQVParseErrorOpenHost);
             }
         }
     }
-    if (SkipWord(tokenizer, "without")) {
-        if (!SkipWord(tokenizer, "verification")) return Fail(tokenizer, kQVParseErrorOpenMessage);
+    if (QVSyntaxSkipWord(tokenizer, "without")) {
+        if (!QVSyntaxSkipWord(tokenizer, "verification"))
+            return QVSyntaxFail(tokenizer, kQVParseErrorOpenMessage);
         flags_ = uint8_t(flags_ & ~kFlagVerify);
     }
     return 1;
@@ -284,21 +240,22 @@ QVClose::~QVClose() {
 
 uint32_t QVClose::Parse(QVTokenizer& tokenizer) {
     SetPosition(tokenizer);
-    if (!TokenFollows(tokenizer)) return Fail(tokenizer, kQVParseErrorCloseNothing);
+    if (!QVSyntaxTokenFollows(tokenizer)) return QVSyntaxFail(tokenizer, kQVParseErrorCloseNothing);
     uint16_t id;
-    if (SkipTableWord(tokenizer, kQVKeywordTableOpenTarget, id)) {
+    if (QVSyntaxSkipTableWord(tokenizer, kQVKeywordTableOpenTarget, id)) {
         type_ = uint8_t(id);
         if (type_ == kQVOpenTypePrinting) return 1;
-        if (!ParseOperand(tokenizer, false, name_)) return Fail(tokenizer, kQVParseErrorCloseName);
+        if (!QVSyntaxParseOperand(tokenizer, false, name_))
+            return QVSyntaxFail(tokenizer, kQVParseErrorCloseName);
         return 1;
     }
-    if (SkipTableWord(tokenizer, kQVKeywordTableVisualEffect, id)) {
-        SkipWord(tokenizer, "window");
+    if (QVSyntaxSkipTableWord(tokenizer, kQVKeywordTableVisualEffect, id)) {
+        QVSyntaxSkipWord(tokenizer, "window");
         return 1;
     }
     stack_ = new (std::nothrow) QVChunk(false);
     if (stack_ == nullptr || stack_->Parse(tokenizer, false) != 1)
-        return Fail(tokenizer, kQVParseErrorCloseChunk);
+        return QVSyntaxFail(tokenizer, kQVParseErrorCloseChunk);
     return 1;
 }
 
@@ -332,47 +289,48 @@ QVRead::~QVRead() {
 
 uint32_t QVRead::Parse(QVTokenizer& tokenizer) {
     SetPosition(tokenizer);
-    if (!SkipWord(tokenizer, "from")) return Fail(tokenizer, kQVParseErrorReadFrom);
-    if (!TokenFollows(tokenizer)) return Fail(tokenizer, kQVParseErrorReadNoType);
+    if (!QVSyntaxSkipWord(tokenizer, "from")) return QVSyntaxFail(tokenizer, kQVParseErrorReadFrom);
+    if (!QVSyntaxTokenFollows(tokenizer)) return QVSyntaxFail(tokenizer, kQVParseErrorReadNoType);
     uint16_t id;
-    if (!SkipTableWord(tokenizer, kQVKeywordTableOpenTarget, id))
-        return Fail(tokenizer, kQVParseErrorReadType);
+    if (!QVSyntaxSkipTableWord(tokenizer, kQVKeywordTableOpenTarget, id))
+        return QVSyntaxFail(tokenizer, kQVParseErrorReadType);
     type_ = uint8_t(id);
-    if (type_ != kQVOpenTypeStdin && !ParseOperand(tokenizer, true, name_))
-        return Fail(tokenizer, kQVParseErrorReadName);
-    if (SkipWord(tokenizer, "at") && !ParseOperand(tokenizer, true, position_or_message_))
-        return Fail(tokenizer, kQVParseErrorReadPosition);
-    if (!TokenFollows(tokenizer)) return Fail(tokenizer, kQVParseErrorReadNoForm);
-    if (!SkipTableWord(tokenizer, kQVKeywordTableRepeat, form_))
-        return Fail(tokenizer, kQVParseErrorReadForm);
+    if (type_ != kQVOpenTypeStdin && !QVSyntaxParseOperand(tokenizer, true, name_))
+        return QVSyntaxFail(tokenizer, kQVParseErrorReadName);
+    if (QVSyntaxSkipWord(tokenizer, "at") &&
+        !QVSyntaxParseOperand(tokenizer, true, position_or_message_))
+        return QVSyntaxFail(tokenizer, kQVParseErrorReadPosition);
+    if (!QVSyntaxTokenFollows(tokenizer)) return QVSyntaxFail(tokenizer, kQVParseErrorReadNoForm);
+    if (!QVSyntaxSkipTableWord(tokenizer, kQVKeywordTableRepeat, form_))
+        return QVSyntaxFail(tokenizer, kQVParseErrorReadForm);
     if (form_ == kFormWith) {
-        SkipWord(tokenizer, "message", "msg") || SkipWord(tokenizer, "box");
+        QVSyntaxSkipWord(tokenizer, "message", "msg") || QVSyntaxSkipWord(tokenizer, "box");
         delete position_or_message_;
         position_or_message_ = nullptr;
-        if (!ParseOperand(tokenizer, true, position_or_message_))
-            return Fail(tokenizer, kQVParseErrorReadMessage);
-    } else if (SkipWord(tokenizer, "not", "no")) {
+        if (!QVSyntaxParseOperand(tokenizer, true, position_or_message_))
+            return QVSyntaxFail(tokenizer, kQVParseErrorReadMessage);
+    } else if (QVSyntaxSkipWord(tokenizer, "not", "no")) {
         SkipMessageWord(tokenizer);
-    } else if (!ParseOperand(tokenizer, true, count_or_sentinel_)) {
-        return Fail(tokenizer, kQVParseErrorReadCount);
+    } else if (!QVSyntaxParseOperand(tokenizer, true, count_or_sentinel_)) {
+        return QVSyntaxFail(tokenizer, kQVParseErrorReadCount);
     }
     if (form_ == kFormFor) {
         uint16_t unit;
-        if (SkipTableWord(tokenizer, kQVKeywordTableUnit, unit)) unit_ = unit;
+        if (QVSyntaxSkipTableWord(tokenizer, kQVKeywordTableUnit, unit)) unit_ = unit;
     }
     QVTokenizer before;
     before.Assign(tokenizer);
-    if (SkipWord(tokenizer, "in")) {
+    if (QVSyntaxSkipWord(tokenizer, "in")) {
         tokenizer.Assign(before);
         if (ParseDelayClause(tokenizer, timeout_, time_unit_) != 1)
-            return Fail(tokenizer, kQVParseErrorReadDelay);
+            return QVSyntaxFail(tokenizer, kQVParseErrorReadDelay);
     }
-    if (SkipWord(tokenizer, "with")) {
-        SkipWord(tokenizer, "message", "msg") || SkipWord(tokenizer, "box");
+    if (QVSyntaxSkipWord(tokenizer, "with")) {
+        QVSyntaxSkipWord(tokenizer, "message", "msg") || QVSyntaxSkipWord(tokenizer, "box");
         delete position_or_message_;
         position_or_message_ = nullptr;
-        if (!ParseOperand(tokenizer, true, position_or_message_))
-            return Fail(tokenizer, kQVParseErrorReadMessage);
+        if (!QVSyntaxParseOperand(tokenizer, true, position_or_message_))
+            return QVSyntaxFail(tokenizer, kQVParseErrorReadMessage);
     }
     return 1;
 }
@@ -455,21 +413,22 @@ QVWrite::~QVWrite() {
 
 uint32_t QVWrite::Parse(QVTokenizer& tokenizer) {
     SetPosition(tokenizer);
-    if (!ParseOperand(tokenizer, false, data_)) return Fail(tokenizer, kQVParseErrorWriteData);
-    if (!SkipWord(tokenizer, "to")) return Fail(tokenizer, kQVParseErrorWriteTo);
-    if (!TokenFollows(tokenizer)) return Fail(tokenizer, kQVParseErrorWriteNothing);
+    if (!QVSyntaxParseOperand(tokenizer, false, data_))
+        return QVSyntaxFail(tokenizer, kQVParseErrorWriteData);
+    if (!QVSyntaxSkipWord(tokenizer, "to")) return QVSyntaxFail(tokenizer, kQVParseErrorWriteTo);
+    if (!QVSyntaxTokenFollows(tokenizer)) return QVSyntaxFail(tokenizer, kQVParseErrorWriteNothing);
     uint16_t id;
-    if (!SkipTableWord(tokenizer, kQVKeywordTableOpenTarget, id))
-        return Fail(tokenizer, kQVParseErrorWriteType);
+    if (!QVSyntaxSkipTableWord(tokenizer, kQVKeywordTableOpenTarget, id))
+        return QVSyntaxFail(tokenizer, kQVParseErrorWriteType);
     type_ = uint8_t(id);
     if (type_ != kQVOpenTypeStderr && type_ != kQVOpenTypeStdout &&
-        !ParseOperand(tokenizer, true, name_))
-        return Fail(tokenizer, kQVParseErrorWriteName);
-    bool at = SkipWord(tokenizer, "at");
-    if (at || SkipWord(tokenizer, "with")) {
-        if (!at) SkipWord(tokenizer, "message");
-        if (!ParseOperand(tokenizer, true, position_or_message_))
-            return Fail(tokenizer, kQVParseErrorWritePosition);
+        !QVSyntaxParseOperand(tokenizer, true, name_))
+        return QVSyntaxFail(tokenizer, kQVParseErrorWriteName);
+    bool at = QVSyntaxSkipWord(tokenizer, "at");
+    if (at || QVSyntaxSkipWord(tokenizer, "with")) {
+        if (!at) QVSyntaxSkipWord(tokenizer, "message");
+        if (!QVSyntaxParseOperand(tokenizer, true, position_or_message_))
+            return QVSyntaxFail(tokenizer, kQVParseErrorWritePosition);
     }
     // A preposition and a unit word; without the unit only the preposition is read back.
     QVTokenizer before;
@@ -480,7 +439,7 @@ uint32_t QVWrite::Parse(QVTokenizer& tokenizer) {
         tokenizer.LookupKeyword(kQVKeywordTableFactor, entry) == kQVTokenStatusToken &&
         entry->keyword_class == kQVKeywordClassPreposition) {
         uint16_t unit;
-        if (SkipTableWord(tokenizer, kQVKeywordTableUnit, unit))
+        if (QVSyntaxSkipTableWord(tokenizer, kQVKeywordTableUnit, unit))
             unit_ = unit;
         else
             tokenizer.Assign(before);
@@ -542,21 +501,23 @@ QVSeek::~QVSeek() {
 
 uint32_t QVSeek::Parse(QVTokenizer& tokenizer) {
     SetPosition(tokenizer);
-    if (!TokenFollows(tokenizer)) return Fail(tokenizer, kQVParseErrorSeekNothing);
-    if (SkipWord(tokenizer, "to"))
+    if (!QVSyntaxTokenFollows(tokenizer)) return QVSyntaxFail(tokenizer, kQVParseErrorSeekNothing);
+    if (QVSyntaxSkipWord(tokenizer, "to"))
         form_ = kSeekTo;
-    else if (SkipWord(tokenizer, "rel", "relative"))
+    else if (QVSyntaxSkipWord(tokenizer, "rel", "relative"))
         form_ = kSeekRelative;
-    else if (SkipWord(tokenizer, "from"))
+    else if (QVSyntaxSkipWord(tokenizer, "from"))
         form_ = kSeekFrom;
     else
-        return Fail(tokenizer, kQVParseErrorSeekForm);
-    if (!ParseOperand(tokenizer, false, position_))
-        return Fail(tokenizer, kQVParseErrorSeekPosition);
-    if (!SkipWord(tokenizer, "in")) return Fail(tokenizer, kQVParseErrorSeekIn);
-    if (!TokenFollows(tokenizer)) return Fail(tokenizer, kQVParseErrorSeekNoFile);
-    if (!SkipWord(tokenizer, "file")) return Fail(tokenizer, kQVParseErrorSeekNotFile);
-    if (!ParseOperand(tokenizer, false, file_)) return Fail(tokenizer, kQVParseErrorSeekFile);
+        return QVSyntaxFail(tokenizer, kQVParseErrorSeekForm);
+    if (!QVSyntaxParseOperand(tokenizer, false, position_))
+        return QVSyntaxFail(tokenizer, kQVParseErrorSeekPosition);
+    if (!QVSyntaxSkipWord(tokenizer, "in")) return QVSyntaxFail(tokenizer, kQVParseErrorSeekIn);
+    if (!QVSyntaxTokenFollows(tokenizer)) return QVSyntaxFail(tokenizer, kQVParseErrorSeekNoFile);
+    if (!QVSyntaxSkipWord(tokenizer, "file"))
+        return QVSyntaxFail(tokenizer, kQVParseErrorSeekNotFile);
+    if (!QVSyntaxParseOperand(tokenizer, false, file_))
+        return QVSyntaxFail(tokenizer, kQVParseErrorSeekFile);
     return 1;
 }
 
@@ -589,11 +550,13 @@ QVKill::~QVKill() {
 
 uint32_t QVKill::Parse(QVTokenizer& tokenizer) {
     SetPosition(tokenizer);
-    if (!SkipWord(tokenizer, "process")) {
-        if (!ParseOperand(tokenizer, true, signal_) || !SkipWord(tokenizer, "process"))
-            return Fail(tokenizer, kQVParseErrorKillProcess);
+    if (!QVSyntaxSkipWord(tokenizer, "process")) {
+        if (!QVSyntaxParseOperand(tokenizer, true, signal_) ||
+            !QVSyntaxSkipWord(tokenizer, "process"))
+            return QVSyntaxFail(tokenizer, kQVParseErrorKillProcess);
     }
-    if (!ParseOperand(tokenizer, false, process_)) return Fail(tokenizer, kQVParseErrorKillName);
+    if (!QVSyntaxParseOperand(tokenizer, false, process_))
+        return QVSyntaxFail(tokenizer, kQVParseErrorKillName);
     return 1;
 }
 

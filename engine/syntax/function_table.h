@@ -116,11 +116,14 @@ public:
     QVDataRef Data(uint32_t i) const { return values[i].dataref_value; }
     QVArrayRef Array(uint32_t i) const { return values[i].arrayref_value; }
     const QVObjectRef* Object(uint32_t i) const { return objects[i]; }
+    // A container argument's own expression (a variable to store into), none when absent.
+    QVExpression* Expression(uint32_t i) const { return expressions[i]; }
     const double* Numbers() const { return numbers; }
     uint32_t NumberCount() const { return number_count; }
 
     QVExecValue values[kQVFunctionArgumentLimit];
     QVObjectRef* objects[kQVFunctionArgumentLimit] = {};  // new, for object arguments
+    QVExpression* expressions[kQVFunctionArgumentLimit] = {};
     bool present[kQVFunctionArgumentLimit] = {};
     double* numbers = nullptr;  // QVMemoryAllocate
     uint32_t number_count = 0;

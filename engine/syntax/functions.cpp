@@ -245,7 +245,11 @@ bool QVFunction::EvalArgument(QVExecContext& context, const QVFunctionArgument& 
             break;
         default: {
             uint32_t kind = ExecKindOf(argument.kind);
-            if (kind == kQVExecValueKindNone) return true;  // evaluated by the node
+            if (kind == kQVExecValueKindNone) {
+                // Evaluated by the node, or a container the routine stores into.
+                r_arguments.expressions[position] = expression;
+                return true;
+            }
             evaluated = context.EvalExprAsKind(expression, code, kind, &slot.bits);
             break;
         }

@@ -9,6 +9,7 @@
 #include "engine/exec/comparison.h"
 #include "engine/exec/dates.h"
 #include "engine/exec/files.h"
+#include "engine/exec/folders.h"
 #include "engine/exec/strings.h"
 #include "engine/platform/environment.h"
 #include "engine/platform/system.h"
@@ -864,9 +865,10 @@ void QVThereIsOperator::Eval(QVExecContext& context, QVExecValue& r_value) {
         if (ok) SetBool(r_value, negation_ == 5 ? !found : found);
         return;
     }
-    bool exists = QVPathExists(path, kind_ == 2);
+    bool exists = false;
+    bool ok = QVExecThereIsFile(context, path, kind_ == 2, exists);
     QVValueRelease(path);
-    SetBool(r_value, negation_ == 5 ? !exists : exists);
+    if (ok) SetBool(r_value, negation_ == 5 ? !exists : exists);
 }
 
 // ---- The nodes by id ------------------------------------------------------------------------

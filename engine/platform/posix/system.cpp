@@ -438,10 +438,14 @@ public:
         return from.Make(target) && to.Make(alias) && Check(symlink(from.text, to.text) == 0);
     }
 
+    // Aliases are symbolic links: anything else resolves to nothing.
     bool ResolveAlias(QVStringRef alias, QVStringRef& r_target) override {
         QVAutoStringRef resolved;
         Utf8 bytes;
-        if (!ResolvePath(alias, resolved.Out()) || !bytes.Make(resolved)) return false;
+        struct stat info;
+        if (!ResolvePath(alias, resolved.Out()) || !bytes.Make(resolved) ||
+            lstat(bytes.text, &info) != 0 || !S_ISLNK(info.st_mode))
+            return false;
         char* target = realpath(bytes.text, nullptr);
         if (target == nullptr) {
             errno_ = errno;
@@ -496,7 +500,7 @@ public:
     }
 
     bool GetDevices(QVStringRef& r_devices) override { return Empty(r_devices); }
-    bool GetDrives(QVStringRef& r_drives) override { return Empty(r_drives); }
+    bool GetDrives(QVStringRef& r_drives) override { return QVStringFormat(r_drives, "/"); }
 
     bool FileExists(QVStringRef path) override {
         struct stat info;

@@ -390,10 +390,8 @@ TEST_F(PropertyTest, SetClearsTheResult) {
 }
 
 TEST_F(PropertyTest, ModifiedFunctionsFailCleanly) {
-    // Their evaluators belong to the file and screen routines, not built yet.
+    // Its evaluator belongs to the screen routines, not built yet.
     const Case cases[] = {
-        {" put the long files", "files"},
-        {" put the short folders", "directories"},
         {" put the working screenRect", "screenRect"},
     };
     for (const Case& c : cases) {

@@ -2,64 +2,19 @@
 // files and child processes in a folder of their own.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-
-#include "engine/exec/files.h"
-#include "engine/platform/open_processes.h"
-#include "engine/platform/system.h"
-#include "engine/script/security.h"
-#include "syntax_fixture.h"
+#include "temp_folder_fixture.h"
 
 namespace {
 
-struct Case {
-    const char* lines;
-    const char* outcome;
-};
-
-class FileStatementTest : public SyntaxTest {
+// The path of the file "f" quoted, in place of every "@".
+class FileStatementTest : public TempFolderTest {
 protected:
-    void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(SyntaxTest::SetUp());
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("zq-files-" + std::to_string(reinterpret_cast<uintptr_t>(this)));
-        std::filesystem::remove_all(folder_);
-        std::filesystem::create_directories(folder_);
-    }
-    void TearDown() override {
-        QVOpenFilesClose();
-        EndProcesses();
-        gQVSecureModeMask = 0;
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-        SyntaxTest::TearDown();
-    }
-
-    // The engine path of a file in the folder.
-    std::string Path(const std::string& name) const { return (folder_ / name).generic_string(); }
-    void Make(const std::string& name, const std::string& bytes) const {
-        std::ofstream(folder_ / name, std::ios::binary) << bytes;
-    }
-    std::string Bytes(const std::string& name) const {
-        std::ifstream stream(folder_ / name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(stream), {});
-    }
-    // The lines with every "@" replaced by the quoted path of the file "f".
     std::string With(const std::string& lines) const {
         std::string out;
         for (char c : lines)
             out += c == '@' ? "\"" + Path("f") + "\"" : std::string(1, c);
         return out;
     }
-
-    static void EndProcesses() {
-        if (gQVSystem != nullptr) gQVSystem->KillAll();
-        QVOpenProcessesPurgeFinished();
-    }
-
-    std::filesystem::path folder_;
 };
 
 TEST_F(FileStatementTest, ParseErrors) {
@@ -111,11 +66,8 @@ TEST_F(FileStatementTest, ParseErrors) {
         " close printing",
         " close file \"f\"",
     };
-    for (const char* form : forms) {
-        ScriptObject object;
-        std::string script = std::string("on test\n") + form + "\nend test\n";
-        EXPECT_TRUE(object.Compile(script.c_str())) << form << ErrorText(*gQVParseErrors);
-    }
+    for (const char* form : forms)
+        EXPECT_TRUE(Parses(form)) << form << ErrorText(*gQVParseErrors);
 }
 
 TEST_F(FileStatementTest, OpensReadsWritesAndCloses) {
@@ -164,7 +116,12 @@ TEST_F(FileStatementTest, WritesAtOffsetsAndSeeks) {
     EXPECT_EQ(Bytes("f"), "0ab3456789Z");
     EXPECT_EQ(Outcome(With(" open file @ for append\n write \"!\" & return & \"?\" to file @")),
               "");
+    // Text goes out with the system's own line endings.
+#ifdef _WIN32
+    EXPECT_EQ(Bytes("f"), "0ab3456789Z!\r\n?");
+#else
     EXPECT_EQ(Bytes("f"), "0ab3456789Z!\n?");
+#endif
     EXPECT_EQ(Outcome(" seek to 1 in file \"nowhere\""), "error 523\n");
     EXPECT_EQ(Outcome(With(" open file @ for read\n seek to \"x\" in file @")), "error 522\n");
 }

@@ -1,0 +1,22 @@
+// Small parsing steps the statement classes share: optional words, table words, operands.
+#pragma once
+
+#include <cstdint>
+
+class QVChunk;
+class QVExpression;
+class QVTokenizer;
+
+// Takes the next token when it is one of the words (never a quoted literal); otherwise leaves
+// the tokenizer as it was.
+bool QVSyntaxSkipWord(QVTokenizer& tokenizer, const char* word, const char* other = nullptr);
+// The id of the next token in the keyword table (the token taken), or false with nothing taken.
+bool QVSyntaxSkipTableWord(QVTokenizer& tokenizer, uint16_t table, uint16_t& r_id);
+// Whether a token follows on the line; nothing is taken.
+bool QVSyntaxTokenFollows(QVTokenizer& tokenizer);
+// Adds the parse error at the current token and answers 0, the failed parse.
+uint32_t QVSyntaxFail(QVTokenizer& tokenizer, uint32_t code);
+// An expression (one factor when asked), or false with nothing kept.
+bool QVSyntaxParseOperand(QVTokenizer& tokenizer, bool single_factor, QVExpression*& r_operand);
+// A chunk in its plain form, or false with nothing kept.
+bool QVSyntaxParseChunk(QVTokenizer& tokenizer, QVChunk*& r_chunk);

@@ -1,0 +1,69 @@
+// Syntax tests over real files: a folder of their own, removed afterwards with the engine's open
+// files, the secure mode and the current folder put back.
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "engine/exec/files.h"
+#include "engine/platform/open_processes.h"
+#include "engine/platform/system.h"
+#include "engine/script/security.h"
+#include "syntax_fixture.h"
+
+struct Case {
+    const char* lines;
+    const char* outcome;
+};
+
+class TempFolderTest : public SyntaxTest {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(SyntaxTest::SetUp());
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("zq-test-" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(folder_);
+        current_ = std::filesystem::current_path();
+    }
+    void TearDown() override {
+        std::filesystem::current_path(current_);
+        QVOpenFilesClose();
+        EndProcesses();
+        gQVSecureModeMask = 0;
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+        SyntaxTest::TearDown();
+    }
+
+    static void EndProcesses() {
+        if (gQVSystem != nullptr) gQVSystem->KillAll();
+        QVOpenProcessesPurgeFinished();
+    }
+    // The engine path of a file in the folder ("" the folder itself, with a "/").
+    std::string Path(const std::string& name) const { return (folder_ / name).generic_string(); }
+    void Make(const std::string& name, const std::string& bytes) const {
+        std::ofstream(folder_ / name, std::ios::binary) << bytes;
+    }
+    std::string Bytes(const std::string& name) const {
+        std::ifstream stream(folder_ / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(stream), {});
+    }
+    // Whether the script compiles.
+    static bool Parses(const std::string& lines) {
+        ScriptObject object;
+        std::string script = "on test\n" + lines + "\nend test\n";
+        return object.Compile(script.c_str());
+    }
+    // Whether the parse failed with the code among its errors (after the expression parser's).
+    bool FailsWith(const std::string& lines, const std::string& code) {
+        std::string result = Run(lines);
+        return result.rfind("parse:", 0) == 0 &&
+               result.find("\n" + code + ",") != std::string::npos;
+    }
+
+    std::filesystem::path folder_;
+    std::filesystem::path current_;
+};
