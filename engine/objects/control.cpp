@@ -1,11 +1,14 @@
-// The control base: construction, copying, opening and closing, and the lookups.
+// The control base: construction, copying, opening and closing, focus and keys, the lookups, and
+// the defaults that the control classes override.
 #include "engine/objects/control.h"
 
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/images/bitmap_effects.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/visitor.h"
+#include "engine/platform/display.h"
 #include "engine/script/layer_calls.h"
 #include "engine/script/number_scan.h"
 #include "engine/script/object_handle.h"
@@ -14,6 +17,13 @@ namespace {
 
 // The engine's size unit: new controls are 16 by 4 of them.
 constexpr uint16_t kSizeUnit = 8;
+constexpr uint16_t kFocusBorderWidth = 2;
+constexpr uint32_t kLookAndFeelMotif = 2;
+
+// Key codes that click a focused control.
+constexpr uint32_t kKeySpace = 32;
+constexpr uint32_t kKeyReturn = 65293;
+constexpr uint32_t kKeyKeypadEnter = 65421;
 
 // Gives each direct child the parent as owner, and each child's children the child.
 class ReownVisitor : public QVObjectVisitor {
@@ -46,20 +56,28 @@ QVControl::QVControl(const QVControl& source)
       layer_mode_hint_(source.layer_mode_hint_),
       has_layer_clip_(source.has_layer_clip_),
       layer_clip_rect_(source.layer_clip_rect_) {
+    // A copy that cannot have the effects goes without them.
+    if (!QVBitmapEffectsCopy(source.effects_, effects_)) effects_ = nullptr;
     state_ &= ~kQVObjectStateFocused;
     ResetLayer();
 }
 
 QVControl::~QVControl() {
     QVObjectHandleClearIfGoneOrObject(gQVHoverControl, this);
+    if (gQVDisplay != nullptr) gQVDisplay->StopMove(this, false);
     // Closed here, while the control is still a control.
     while (open_count_ != 0)
         Close();
+    QVBitmapEffectsFree(effects_);
+    effects_ = nullptr;
 }
 
 void QVControl::ResetLayer() {
-    layer_mode_ = layer_mode_hint_;
+    layer_mode_ = kQVLayerModeStatic;
+    layer_opaque_ = false;
+    layer_sprite_ = false;
     layer_changed_ = true;
+    layer_id_ = 0;
 }
 
 uint32_t QVControl::Open() {
@@ -77,8 +95,51 @@ void QVControl::Close() {
     QVObject::Close();
 }
 
+// ---- Focus and keys -------------------------------------------------------------------------
+
+void QVControl::KeyFocusIn() {
+    if ((flags_ & kQVObjectFlagTraversalOn) == 0) return;
+    state_ |= kQVObjectStateFocused;
+    RedrawWithMargin(GetFocusBorderWidth());
+    SendMessage(QVNAME("focusIn"), nullptr);
+}
+
+void QVControl::KeyFocusOut() {
+    if ((state_ & kQVObjectStateFocused) == 0) return;
+    uint16_t width = GetFocusBorderWidth();
+    state_ &= ~kQVObjectStateFocused;
+    RedrawWithMargin(width);
+    SendMessage(QVNAME("focusOut"), nullptr);
+}
+
+uint16_t QVControl::GetFocusBorderWidth() const {
+    if ((state_ & kQVObjectStateFocused) == 0 || gQVLookAndFeel != kLookAndFeelMotif ||
+        (extra_flags_ & kQVObjectExtraHideFocusBorder) != 0)
+        return 0;
+    return kFocusBorderWidth;
+}
+
+bool QVControl::KeyDown(QVStringRef text, uint32_t key) {
+    if (QVObject::KeyDown(text, key)) return true;
+    if (key != kKeySpace && key != kKeyReturn && key != kKeyKeypadEnter) return false;
+    SendMessageWithNumber(QVNAME("mouseUp"), 1);
+    return true;
+}
+
+// ---- Lookups and hit tests ------------------------------------------------------------------
+
 bool QVControl::IsOfKind(uint32_t kind) const {
     return kind == kQVObjectKindAnyControl || kind == GetType();
+}
+
+uint32_t QVControl::GetEffectiveTool() {
+    QVHeldObjectHandle stack = QVHeldObjectHandle::Adopt(GetStackHandle());
+    return stack.Get() != nullptr ? gQVStackCalls.get_effective_tool(stack.Get(), this)
+                                  : kQVToolBrowse;
+}
+
+bool QVControl::IsShownForHitTest() {
+    return (flags_ & kQVObjectFlagVisible) != 0 || gQVStackCalls.shows_invisible_objects(this);
 }
 
 bool QVControl::IsOrContains(QVObject* object) {
@@ -112,8 +173,7 @@ bool QVControl::CountOfType(uint32_t kind, QVObject* stop, uint32_t& x_counter) 
 }
 
 bool QVControl::HitTest(const QVRectangle& rectangle) {
-    if ((flags_ & kQVObjectFlagVisible) == 0 && !gQVStackCalls.shows_invisible_objects(this))
-        return false;
+    if (!IsShownForHitTest()) return false;
     int32_t left = std::max<int32_t>(rectangle.x, rect_.x);
     int32_t top = std::max<int32_t>(rectangle.y, rect_.y);
     int32_t right = std::min<int32_t>(rectangle.x + rectangle.width, rect_.x + rect_.width);
@@ -121,18 +181,127 @@ bool QVControl::HitTest(const QVRectangle& rectangle) {
     return right > left && bottom > top;
 }
 
-void QVControl::PurgeCardData() {}
-
 QVControl* QVControl::FindControlAt(int16_t x, int16_t y) {
-    if ((flags_ & kQVObjectFlagVisible) == 0 && !gQVStackCalls.shows_invisible_objects(this))
+    if (!IsShownForHitTest()) return nullptr;
+    if ((flags_ & kQVObjectFlagDisabled) != 0 && GetEffectiveTool() == kQVToolBrowse)
         return nullptr;
-    // STAND-IN(objects): the browse tool is always in effect until tools exist.
-    if ((flags_ & kQVObjectFlagDisabled) != 0) return nullptr;
     return HitTest(QVRectangle{x, y, 1, 1}) ? this : nullptr;
 }
+
+QVRectangle QVControl::GetDrawnRect() {
+    int32_t grow = GetFocusBorderWidth();
+    QVRectangle drawn = {int16_t(rect_.x - grow), int16_t(rect_.y - grow),
+                         uint16_t(rect_.width + 2 * grow), uint16_t(rect_.height + 2 * grow)};
+    return effects_ != nullptr ? effects_->GetEffectiveRect(drawn) : drawn;
+}
+
+void QVControl::FillThemeInfo(QVThemeDrawInfo& x_info) {
+    if ((flags_ & kQVObjectFlagDisabled) != 0)
+        x_info.state = 1;
+    else if ((state_ & kQVControlStatePressed) != 0 && (state_ & kQVObjectStateSelected) == 0 &&
+             HitTest(QVRectangle{mouse_x_, mouse_y_, 1, 1}))
+        x_info.state = 2;
+    else
+        x_info.state = 0;
+    x_info.part = 0;
+    x_info.data_kind = 0;
+    x_info.data = nullptr;
+    x_info.control = this;
+}
+
+// ---- Defaults the control classes override --------------------------------------------------
+
+void QVControl::InstallAccelerator(QVObject*) {}
+void QVControl::RemoveAccelerator(QVObject*) {}
+
+void* QVControl::GetCardData(uint32_t, bool) {
+    return nullptr;
+}
+
+void QVControl::SetCardData(uint32_t, void*) {}
+void QVControl::PurgeCardData() {}
+void QVControl::CollapseCardData() {}
+
+bool QVControl::ScrollHorizontally(int32_t, bool) {
+    return true;
+}
+
+bool QVControl::ScrollVertically(int32_t, bool) {
+    return true;
+}
+
+void QVControl::ApplyScrollbars() {}
+void QVControl::LayoutScrollbars() {}
+void QVControl::UpdateScrollbarRanges() {}
+void QVControl::FlipHorizontally() {}
+void QVControl::FlipVertically() {}
+void QVControl::ForgetObject(QVObject*) {}
+
+// ---- Setters that change the layer ----------------------------------------------------------
+
+void QVControl::SetShowBorder(QVExecContext& context, bool value) {
+    QVObject::SetShowBorder(context, value);
+    layer_changed_ = true;
+}
+
+void QVControl::SetShowFocusBorder(QVExecContext& context, bool value) {
+    QVObject::SetShowFocusBorder(context, value);
+    layer_changed_ = true;
+}
+
+void QVControl::SetOpaque(QVExecContext& context, bool value) {
+    QVObject::SetOpaque(context, value);
+    layer_changed_ = true;
+}
+
+void QVControl::SetShadow(QVExecContext& context, const QVShadowValue& value) {
+    QVObject::SetShadow(context, value);
+    layer_changed_ = true;
+}
+
+void QVControl::SetInk(QVExecContext& context, uint32_t value) {
+    QVObject::SetInk(context, value);
+    layer_changed_ = true;
+}
+
+// ---- Structure ------------------------------------------------------------------------------
 
 void QVControl::ReownChildren() {
     if (GetHandle() == nullptr) return;
     ReownVisitor visitor(this);
     VisitChildren(0, 0, visitor);
+}
+
+void QVControl::ResizeParentGroup() {
+    QVObject* owner = GetOwner();
+    if (owner != nullptr && owner->GetType() == kQVObjectKindGroup)
+        gQVControlCalls.group_compute_min_rect(owner, false);
+}
+
+// ---- Redraw requests and pointer-tool steps -------------------------------------------------
+
+// STAND-IN(objects): the redraw requests come with layering and the tile cache; nothing is
+// drawn yet, so a request only does what changes the control.
+void QVControl::RedrawAll() {}
+
+void QVControl::RedrawWithMargin(uint16_t) {}
+
+void QVControl::SetRectAndRedraw(const QVRectangle& rectangle, bool) {
+    ApplyRect(rectangle);
+}
+
+void QVControl::RedrawOldRect(const QVRectangle&) {}
+
+void QVControl::UpdateTileCacheLayer(QVCard*, const QVRectangle&) {}
+
+// STAND-IN(objects): selection handles, resizing and ending a move with the pointer tool come
+// with control editing; until then no handle is hit and nothing is being moved or resized.
+uint32_t QVControl::HitTestHandles(int16_t, int16_t) {
+    return 0;
+}
+
+void QVControl::DragResize(int16_t, int16_t) {}
+
+bool QVControl::EditMouseUp(uint16_t, bool) {
+    return false;
 }

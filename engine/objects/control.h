@@ -1,10 +1,15 @@
-// The base of every object that sits on a card: margins, the last mouse position it saw, and
-// the lookups by number, name and id that groups extend to their children.
+// The base of every object that sits on a card: margins, graphic effects, the layer attributes
+// the tile cache uses and the last mouse position it saw; the browse-tool mouse protocol, focus
+// messages, idle polling, grabbing, deletion, paste, placing and undo that all controls share;
+// and the lookups by number, name and id that groups extend to their children.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/objects/object.h"
+
+class QVBitmapEffects;
+class QVCard;
 
 // Group flags the object model reads (the group class gives them meaning).
 enum : uint32_t {
@@ -12,16 +17,102 @@ enum : uint32_t {
     kQVGroupFlagShared = 0x40000000,
 };
 
+// Run-time state bits the control base gives meaning to.
+enum : uint32_t {
+    kQVControlStateJustDrawn = 0x4,
+    kQVControlStatePressed = 0x20,
+    kQVControlStateMovingSelection = 0x80,
+    kQVControlStateResizing = 0xF00,
+    kQVControlStateTextDrop = 0x100000,
+    // Keeps the layer attributes on the next first open.
+    kQVControlStateKeepLayer = 0x20000000,
+    kQVControlStateGrabbed = 0x40000000,
+};
+
+// Tools the control base tells apart.
+enum : uint32_t {
+    kQVToolBrowse = 1,
+    kQVToolButton = 4,
+    kQVToolField = 8,
+    kQVToolGraphic = 9,
+    kQVToolHelp = 10,
+    kQVToolImage = 11,
+    kQVToolPointer = 16,
+    kQVToolScrollbar = 21,
+    kQVToolPlayer = 22,
+};
+
+// Layer modes: the hint a script asks for and the mode a control is rendered with.
+enum : uint8_t {
+    kQVLayerModeStatic = 0,
+    kQVLayerModeDynamic = 1,
+    kQVLayerModeScrolling = 2,
+    kQVLayerModeContainer = 3,
+};
+
+// What a control tells the native theme about the part to draw.
+struct QVThemeDrawInfo {
+    uint32_t type;
+    // 1 disabled, 2 pressed, 4 hilited, 8 default button, 0x10 hot part, 0x20 focused, 0x40 hot.
+    uint32_t state;
+    uint32_t attributes;
+    uint32_t part;
+    uint32_t data_kind;
+    void* data;
+    QVObject* control;
+};
+
+// A control's margins as the margins property takes them: one number for all four, or four.
+struct QVMarginsValue {
+    uint32_t form;  // 0 one number (left), 1 four
+    int16_t left;
+    int16_t top;
+    int16_t right;
+    int16_t bottom;
+};
+
 class QVControl : public QVObject {
 public:
+    // Unplaced (left and top -1), 128 by 32, margins 4, no effects, layer hint static.
     QVControl();
-    // The copy keeps the margins, the layer mode hint and the layer clip; the focus, the mouse
-    // position and the layer attributes start afresh.
+    // The copy keeps the margins, effects, the layer mode hint and the layer clip; the focus,
+    // the mouse position and the layer attributes start afresh.
     QVControl(const QVControl& source);
+    // Clears the hover handle when it names the control and stops a running move.
     ~QVControl() override;
 
+    const QVPropertyTable* GetPropertyTable() const override;
     uint32_t Open() override;
     void Close() override;
+    // Only with traversalOn: the focus bit, a redraw and "focusIn".
+    void KeyFocusIn() override;
+    void KeyFocusOut() override;
+    // After the base key handling: space, Return and keypad Enter send "mouseUp" with 1.
+    bool KeyDown(QVStringRef text, uint32_t key) override;
+    // Whether the control takes the mouse: grabbed, moving or resizing, or hit by the point.
+    bool MouseMove(int16_t x, int16_t y) override;
+    // A press held on the hovered control ends with "mouseRelease"; otherwise the hover ends.
+    void LoseMouseFocus() override;
+    bool DoubleDown(uint16_t button) override;
+    bool DoubleUp(uint16_t button) override;
+    // "idle": "mouseWithin", "mouseStillDown" and the script's "idle", re-armed while wanted.
+    void Timer(QVNameRef message, QVParameter* parameters) override;
+    // 2 while focused with lookAndFeel 2 and showFocusBorder, else 0.
+    uint16_t GetFocusBorderWidth() const override;
+    void Select() override;
+    void Deselect() override;
+    // The kind's delete message, then out of the card or group and the stack's controls.
+    bool Delete() override;
+    // Onto the current card of the default stack when it is open as an editable window.
+    void Paste() override;
+    // Moves, resizes, deletions and re-creations (kinds 0 to 3) undone and redone in turn.
+    void Undo(QVUndoRecord* record) override;
+    // The base setters, and the layer attributes are worked out again.
+    void SetShowBorder(QVExecContext& context, bool value) override;
+    void SetShowFocusBorder(QVExecContext& context, bool value) override;
+    void SetOpaque(QVExecContext& context, bool value) override;
+    void SetShadow(QVExecContext& context, const QVShadowValue& value) override;
+    void SetInk(QVExecContext& context, uint32_t value) override;
 
     // ---- Control operations, in slot order ----
     // Whether the control is the object (a group: or holds it).
@@ -39,17 +130,85 @@ public:
     virtual bool CountOfType(uint32_t kind, QVObject* stop, uint32_t& x_counter);
     // Whether the control shows in the rectangle.
     virtual bool HitTest(const QVRectangle& rectangle);
-    // The control's per-card data goes (buttons and fields keep some).
+    // Buttons register their accelerator keys with the stack.
+    virtual void InstallAccelerator(QVObject* stack);
+    virtual void RemoveAccelerator(QVObject* stack);
+    // Per-card data (buttons and fields keep some): the base keeps none.
+    virtual void* GetCardData(uint32_t card_id, bool take);
+    virtual void SetCardData(uint32_t card_id, void* data);
+    // The control's per-card data goes.
     virtual void PurgeCardData();
+    virtual void CollapseCardData();
+    // Nothing scrolls in the base; true.
+    virtual bool ScrollHorizontally(int32_t amount, bool redraw);
+    virtual bool ScrollVertically(int32_t amount, bool redraw);
+    virtual void ApplyScrollbars();
+    virtual void LayoutScrollbars();
+    virtual void UpdateScrollbarRanges();
+    virtual void FlipHorizontally();
+    virtual void FlipVertically();
+    // State 1 disabled, 2 pressed inside while not selected, else 0; the part fields 0.
+    virtual void FillThemeInfo(QVThemeDrawInfo& x_info);
+    // A field forgets its own scroll bars.
+    virtual void ForgetObject(QVObject* object);
     // The control under the point, or none.
     virtual QVControl* FindControlAt(int16_t x, int16_t y);
+    // The rectangle grown by the focus border and the graphic effects.
+    virtual QVRectangle GetDrawnRect();
+    // Store the margin and redraw an open control.
+    virtual void SetLeftMargin(QVExecContext& context, int16_t value);
+    virtual void SetRightMargin(QVExecContext& context, int16_t value);
+    virtual void SetTopMargin(QVExecContext& context, int16_t value);
+    virtual void SetBottomMargin(QVExecContext& context, int16_t value);
+    virtual void SetMargins(QVExecContext& context, const QVMarginsValue& value);
 
+    // ---- The hover protocol, grabbing, placing ----
+    // The mouse now hovers the control: the previous hover ends, "mouseEnter" (or "dragEnter"),
+    // idle polling for "mouseWithin", the tool tip.
+    void Enter();
+    // The hovered control gets "mouseLeave" (or "dragLeave"); the hover handle is cleared.
+    void Leave();
+    // While a press is held the control follows the mouse.
+    void StartGrab();
+    void EndGrab(uint16_t button);
+    // Mode 3 centres an unplaced control on the card, mode 11 offsets it by 32; the control
+    // gets ids, joins its group or its stack and card, and is sent its "new" messages.
+    void PlaceNew(uint32_t mode, bool invisible);
+    // "new" and the kind name ("newButton"); a group also "newBackground".
+    void SendNewMessage();
+    // Every child (a group's controls, down the whole tree) gets its parent as owner.
+    void ReownChildren();
+    // False while lockLocation is set.
+    bool CanMove() const { return (flags_ & kQVObjectFlagLockLocation) == 0; }
+
+    // ---- Pointer-tool entry points ----
+    // Which selection handle lies under the point (0 none).
+    uint32_t HitTestHandles(int16_t x, int16_t y);
+    // One step of a resize with the pointer tool.
+    void DragResize(int16_t x, int16_t y);
+    // Ends a move or resize in progress; true when one ended.
+    bool EditMouseUp(uint16_t button, bool released_outside);
+
+    // ---- Redraw requests ----
+    void RedrawAll();
+    void RedrawWithMargin(uint16_t margin);
+    void SetRectAndRedraw(const QVRectangle& rectangle, bool size_changed);
+    void RedrawOldRect(const QVRectangle& old_drawn);
+    // The area of the selection handles around the rectangle on the card.
+    void UpdateTileCacheLayer(QVCard* card, const QVRectangle& rectangle);
+
+    // ---- Fields ----
     int16_t GetMouseX() const { return mouse_x_; }
     int16_t GetMouseY() const { return mouse_y_; }
+    void SetMousePosition(int16_t x, int16_t y) {
+        mouse_x_ = x;
+        mouse_y_ = y;
+    }
     int16_t GetLeftMargin() const { return left_margin_; }
     int16_t GetRightMargin() const { return right_margin_; }
     int16_t GetTopMargin() const { return top_margin_; }
     int16_t GetBottomMargin() const { return bottom_margin_; }
+    QVBitmapEffects* GetEffects() const { return effects_; }
     uint8_t GetLayerModeHint() const { return layer_mode_hint_; }
     // The layer mode asked for (static 0, dynamic 1, scrolling 2, container 3), as a record
     // stores it; the control's layer is worked out again.
@@ -57,16 +216,26 @@ public:
         layer_mode_hint_ = uint8_t(mode & 7);
         layer_changed_ = true;
     }
+    uint8_t GetLayerMode() const { return layer_mode_; }
+    bool HasLayerChanged() const { return layer_changed_; }
+    bool IsLayerOpaque() const { return layer_opaque_; }
+    bool IsLayerSprite() const { return layer_sprite_; }
+    uint32_t GetLayerId() const { return layer_id_; }
     bool HasLayerClip() const { return has_layer_clip_; }
     const QVRectangle& GetLayerClipRect() const { return layer_clip_rect_; }
-    // Every child (a group's controls, down the whole tree) gets its parent as owner.
-    void ReownChildren();
+    // The effective mode, opaque and sprite bits and the layer id start again; the hint and the
+    // clip stay.
+    void ResetLayer();
 
 protected:
     // Whether the kind asked for is the control's kind or any control.
     bool IsOfKind(uint32_t kind) const;
-    // The layer attributes start again (the tile cache has not seen the control).
-    void ResetLayer();
+    // The tool in effect for the control in its stack (browse without one).
+    uint32_t GetEffectiveTool();
+    // Visible, or its stack shows invisible objects.
+    bool IsShownForHitTest();
+    // The owning group's rectangle follows its children.
+    void ResizeParentGroup();
 
     int16_t mouse_x_ = 0;
     int16_t mouse_y_ = 0;
@@ -74,12 +243,24 @@ protected:
     int16_t right_margin_ = 4;
     int16_t top_margin_ = 4;
     int16_t bottom_margin_ = 4;
-    uint8_t layer_mode_hint_ = 0;
-    uint8_t layer_mode_ = 0;
-    bool layer_changed_ = false;
+    QVBitmapEffects* effects_ = nullptr;
+    uint8_t layer_mode_hint_ = kQVLayerModeStatic;
+    uint8_t layer_mode_ = kQVLayerModeStatic;
+    bool layer_changed_ = true;
+    bool layer_opaque_ = false;
+    bool layer_sprite_ = false;
     bool has_layer_clip_ = false;
     QVRectangle layer_clip_rect_ = {0, 0, 0, 0};
+    uint32_t layer_id_ = 0;
+
+private:
+    // The accessors of the control property table.
+    friend struct QVControlPropertyAccess;
 };
 
-// The state bit that keeps the layer attributes on the next first open.
-constexpr uint32_t kQVControlStateKeepLayer = 0x20000000;
+extern "C" {
+
+// The control table: the rows of every control, parent of the control classes' tables.
+extern const QVPropertyTable kQVControlPropertyTable;
+
+}  // extern "C"

@@ -404,6 +404,11 @@ public:
     // The object's own handle (no new reference); none once its references were cleared, or
     // when memory runs out.
     QVObjectHandle* GetHandle();
+    // An object brought back after its references were cleared (an undone deletion) may take
+    // a new handle.
+    void RestoreReferences() {
+        handle_cleared_ = false;
+    }
 
     // ---- Geometry ----
     const QVRectangle& GetRect() const {

@@ -49,30 +49,7 @@ constexpr PresenceMessage kPresenceMessages[] = {
     {"closeControl", kQVHandlerPresenceCloseControl},
 };
 
-// A handle held for a scope (none stays none).
-class HeldHandle {
-public:
-    explicit HeldHandle(QVObjectHandle* handle) : handle_(handle) {
-        if (handle_ != nullptr) handle_->Retain();
-    }
-    // Takes over a handle already retained for the holder.
-    static HeldHandle Adopt(QVObjectHandle* handle) {
-        HeldHandle held(nullptr);
-        held.handle_ = handle;
-        return held;
-    }
-    HeldHandle(HeldHandle&& other) : handle_(other.handle_) { other.handle_ = nullptr; }
-    HeldHandle(const HeldHandle&) = delete;
-    HeldHandle& operator=(const HeldHandle&) = delete;
-    ~HeldHandle() {
-        if (handle_ != nullptr) handle_->Release();
-    }
-    QVObject* Get() const { return handle_ != nullptr ? handle_->Get() : nullptr; }
-    bool IsLive() const { return Get() != nullptr; }
-
-private:
-    QVObjectHandle* handle_;
-};
+using HeldHandle = QVHeldObjectHandle;
 
 bool TargetExists() {
     return gQVTarget.GetObject() != nullptr;

@@ -5,8 +5,28 @@
 
 #include <cstdint>
 
+#include "engine/script/geometry.h"
+
 class QVObject;
 class QVObjectHandle;
+
+// Kinds of undo steps.
+enum : uint32_t {
+    kQVUndoMove = 0,
+    kQVUndoResize = 1,
+    kQVUndoDeleted = 2,
+    kQVUndoRecreated = 3,
+};
+
+// One undo step. Moves keep the offset moved by, resizes the other rectangle, deleted and
+// re-created controls their layer on the card.
+struct QVUndoRecord {
+    uint32_t kind;
+    int16_t dx;
+    int16_t dy;
+    QVRectangle rectangle;
+    uint16_t layer;
+};
 
 class QVSelectionList {
 public:
@@ -29,6 +49,10 @@ public:
     uint32_t GetCount() const { return count_; }
     // The object of a node, none when it is gone.
     QVObject* Get(uint32_t index) const;
+
+    // STAND-IN(objects): dragging the selected objects comes with the undo list and the
+    // pointer tool; until then nothing moves.
+    void DragTo(int16_t, int16_t) {}
 
     // STAND-IN(objects): copying, cutting and deleting the selected objects come with the
     // pasteboard and the undo list; until then each finds nothing to do.

@@ -20,6 +20,7 @@ enum : uint32_t {
     kQVExecErrorTextStyleWord = 346,
     kQVExecErrorLayerValue = 349,
     kQVExecErrorTriStateValue = 352,
+    kQVExecErrorMarginsValue = 351,
 
     // Rules of the base object's properties.
     kQVExecErrorLayerNoCard = 88,

@@ -48,6 +48,34 @@ void QVObjectHandleAssign(QVObjectHandle*& x_handle, QVObject* object);
 
 }  // extern "C"
 
+// A handle held for a scope (none stays none): an object a handler may delete is checked
+// through it after each send.
+class QVHeldObjectHandle {
+public:
+    explicit QVHeldObjectHandle(QVObjectHandle* handle) : handle_(handle) {
+        if (handle_ != nullptr) handle_->Retain();
+    }
+    // Takes over a handle already retained for the holder.
+    static QVHeldObjectHandle Adopt(QVObjectHandle* handle) {
+        QVHeldObjectHandle held(nullptr);
+        held.handle_ = handle;
+        return held;
+    }
+    QVHeldObjectHandle(QVHeldObjectHandle&& other) : handle_(other.handle_) {
+        other.handle_ = nullptr;
+    }
+    QVHeldObjectHandle(const QVHeldObjectHandle&) = delete;
+    QVHeldObjectHandle& operator=(const QVHeldObjectHandle&) = delete;
+    ~QVHeldObjectHandle() {
+        if (handle_ != nullptr) handle_->Release();
+    }
+    QVObject* Get() const { return handle_ != nullptr ? handle_->Get() : nullptr; }
+    bool IsLive() const { return Get() != nullptr; }
+
+private:
+    QVObjectHandle* handle_;
+};
+
 // An object together with the part of it that is meant: the id of the card whose per-card data
 // is meant, 0 for the current one. Holds a reference to the object's handle.
 class QVObjectPartRef {

@@ -135,3 +135,21 @@ enum : uint32_t {
     kQVPropertyThemeClass = 741,
     kQVPropertyScriptStatus = 742,
 };
+
+// Rows of the control table.
+enum : uint32_t {
+    kQVPropertyToolTip = 366,
+    kQVPropertyUnicodeToolTip = 367,
+    kQVPropertyMargins = 491,
+    kQVPropertyLeftMargin = 492,
+    kQVPropertyRightMargin = 493,
+    kQVPropertyTopMargin = 494,
+    kQVPropertyBottomMargin = 495,
+    kQVPropertyLayerMode = 624,
+    kQVPropertyDropShadow = 656,
+    kQVPropertyInnerShadow = 657,
+    kQVPropertyOuterGlow = 658,
+    kQVPropertyInnerGlow = 659,
+    kQVPropertyColorOverlay = 660,
+    kQVPropertyLayerClipRect = 747,
+};

@@ -141,6 +141,36 @@ protected:
         return all.substr(0, all.find(','));
     }
 
+    // A property as text, or "error" and the code.
+    static std::string Get(QVObject* object, uint32_t property, uint32_t part_id = 0,
+                           bool effective = false) {
+        QVExecContext context;
+        QVExecValue value;
+        if (!object->GetProperty(context, part_id, property, nullptr, effective, value) ||
+            context.HasError())
+            return "error " + FirstErrorCode();
+        QVStringRef string = nullptr;
+        EXPECT_TRUE(context.ConvertExecValue(value, kQVExecValueKindStringRef, &string));
+        std::string out;
+        for (uint32_t i = 0; i < QVStringGetLength(string); ++i)
+            out += char(QVStringGetCharAtIndex(string, i));
+        QVValueRelease(string);
+        return out;
+    }
+
+    // Sets a property from text: empty, or "error" and the code.
+    static std::string Set(QVObject* object, uint32_t property, const char* text,
+                           uint32_t part_id = 0) {
+        QVExecContext context;
+        QVExecValue value = QVExecValueEmpty();
+        value.valueref_value = QVValueRetain(QVSTR(text));
+        value.kind = kQVExecValueKindValueRef;
+        if (object->SetProperty(context, part_id, property, nullptr, false, value) &&
+            !context.HasError())
+            return "";
+        return "error " + FirstErrorCode();
+    }
+
     static QVStringRef Text(const char* text) { return QVSTR(text); }
 
     // The names of the card's controls in layer order, groups followed by their children.

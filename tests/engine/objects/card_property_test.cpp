@@ -21,33 +21,6 @@ protected:
         gQVExecErrors->Clear();
     }
 
-    static std::string Codes() { return FirstErrorCode(); }
-
-    std::string Get(QVObject* object, uint32_t property, uint32_t part_id = 0) {
-        QVExecContext context;
-        QVExecValue value;
-        if (!object->GetProperty(context, part_id, property, nullptr, false, value))
-            return "error " + Codes();
-        QVStringRef string = nullptr;
-        EXPECT_TRUE(context.ConvertExecValue(value, kQVExecValueKindStringRef, &string));
-        std::string out;
-        for (uint32_t i = 0; i < QVStringGetLength(string); ++i)
-            out += char(QVStringGetCharAtIndex(string, i));
-        QVValueRelease(string);
-        return out;
-    }
-
-    std::string Set(QVObject* object, uint32_t property, const char* text, uint32_t part_id = 0) {
-        QVExecContext context;
-        QVExecValue value = QVExecValueEmpty();
-        value.valueref_value = QVValueRetain(QVSTR(text));
-        value.kind = kQVExecValueKindValueRef;
-        if (object->SetProperty(context, part_id, property, nullptr, false, value) &&
-            !context.HasError())
-            return "";
-        return "error " + Codes();
-    }
-
     QVCard* card = nullptr;
     QVControl *b1, *f1, *b2;
 };

@@ -1,0 +1,251 @@
+// The control base's editing operations: selecting, deleting, pasting, placing a new control and
+// undoing moves, resizes and deletions.
+#include <cstdio>
+
+#include "engine/objects/card.h"
+#include "engine/objects/control.h"
+#include "engine/objects/globals.h"
+#include "engine/objects/selection.h"
+#include "engine/objects/visitor.h"
+#include "engine/platform/display.h"
+#include "engine/script/layer_calls.h"
+#include "engine/script/object_handle.h"
+#include "foundation/auto_ref.h"
+#include "foundation/string.h"
+
+namespace {
+
+constexpr uint32_t kNewObjectOffset = 32;
+constexpr uint32_t kCentreHorizontally = 3;
+constexpr uint32_t kCentreVertically = 8;
+// Selected, just drawn, moving and resizing.
+constexpr uint32_t kEditingStates = 0xF8C;
+
+// The message a control of the kind is sent before it is deleted, or none.
+const char* DeleteMessageOf(uint32_t kind) {
+    switch (kind) {
+        case kQVObjectKindGroup:
+            return "deleteGroup";
+        case kQVObjectKindButton:
+            return "deleteButton";
+        case kQVObjectKindScrollbar:
+            return "deleteScrollbar";
+        case kQVObjectKindPlayer:
+            return "deletePlayer";
+        case kQVObjectKindImage:
+            return "deleteImage";
+        case kQVObjectKindGraphic:
+            return "deleteGraphic";
+        case kQVObjectKindEPS:
+            return "deleteEPS";
+        case kQVObjectKindWidget:
+            return "deleteWidget";
+        case kQVObjectKindField:
+            return "deleteField";
+        default:
+            return nullptr;
+    }
+}
+
+// The stack of the object, held for the caller's scope.
+QVHeldObjectHandle StackOf(QVObject* object) {
+    return QVHeldObjectHandle::Adopt(object->GetStackHandle());
+}
+
+QVCard* AsCard(QVObject* object) {
+    return object != nullptr && object->GetType() == kQVObjectKindCard
+               ? static_cast<QVCard*>(object)
+               : nullptr;
+}
+
+QVCard* CurrentCardOf(QVObject* stack) {
+    return stack != nullptr ? AsCard(gQVStackCalls.get_current_card(stack)) : nullptr;
+}
+
+// Gives every control inside, at any depth, whose id is 0 a new id of the stack.
+class NewIdVisitor : public QVObjectVisitor {
+public:
+    explicit NewIdVisitor(QVObject* stack) : stack_(stack) {}
+    bool OnObject(QVObject* object) override {
+        if (object->GetId() == 0) object->SetId(gQVStackCalls.allocate_object_id(stack_));
+        return true;
+    }
+
+private:
+    QVObject* stack_;
+};
+
+bool Contains(const QVRectangle& rectangle, int32_t x, int32_t y) {
+    return x >= rectangle.x && x < rectangle.x + rectangle.width && y >= rectangle.y &&
+           y < rectangle.y + rectangle.height;
+}
+
+}  // namespace
+
+void QVControl::Select() {
+    state_ |= kQVObjectStateSelected;
+    KeyFocusOut();
+    QVHeldObjectHandle stack = StackOf(this);
+    UpdateTileCacheLayer(CurrentCardOf(stack.Get()), rect_);
+}
+
+void QVControl::Deselect() {
+    if ((state_ & kQVObjectStateSelected) == 0) return;
+    QVHeldObjectHandle stack = StackOf(this);
+    UpdateTileCacheLayer(CurrentCardOf(stack.Get()), rect_);
+    state_ &= ~kEditingStates;
+}
+
+bool QVControl::Delete() {
+    if (!IsDeletable()) return false;
+    QVHeldObjectHandle self(GetHandle());
+    uint32_t kind = GetType();
+    if (const char* message = DeleteMessageOf(kind)) SendMessage(QVNAME(message), nullptr);
+    if (kind == kQVObjectKindGroup && self.IsLive())
+        SendMessage(QVNAME("deleteBackground"), nullptr);
+    if (!self.IsLive()) return false;
+    QVHeldObjectHandle stack = StackOf(this);
+    if ((state_ & kQVObjectStateSelected) != 0)
+        UpdateTileCacheLayer(CurrentCardOf(stack.Get()), rect_);
+    if (gQVDropTarget != nullptr && gQVDropTarget->Get() == this)
+        QVObjectHandleClear(gQVDropTarget);
+    if (gQVDragSource != nullptr && gQVDragSource->Get() == this)
+        QVObjectHandleClear(gQVDragSource);
+    QVObject* owner = GetOwner();
+    if (owner == nullptr) return false;
+    switch (owner->GetType()) {
+        case kQVObjectKindStack:
+            ClearReferences();
+            gQVStackCalls.remove_control(owner, this);
+            break;
+        case kQVObjectKindCard:
+            if (!static_cast<QVCard*>(owner)->RemoveControl(this, true)) return false;
+            ClearReferences();
+            if (stack.Get() != nullptr) gQVStackCalls.remove_control(stack.Get(), this);
+            break;
+        default:
+            gQVControlCalls.group_remove_control(owner, this, true);
+            ClearReferences();
+            break;
+    }
+    return QVObject::Delete();
+}
+
+void QVControl::Paste() {
+    QVObject* stack = gQVDefaultStack != nullptr ? gQVDefaultStack->Get() : nullptr;
+    if (stack == nullptr || gQVStackCalls.get_mode(stack) != 1) return;
+    QVCard* card = CurrentCardOf(stack);
+    if (card == nullptr) return;
+    SetOwner(card);
+    id_ = 0;
+    const QVRectangle& area = card->GetRect();
+    if (!Contains(area, rect_.x + rect_.width / 2, rect_.y + rect_.height / 2)) {
+        QVRectangle centred = rect_;
+        centred.x = int16_t(area.x + (int32_t(area.width) - rect_.width) / 2);
+        centred.y = int16_t(area.y + (int32_t(area.height) - rect_.height) / 2);
+        ApplyRect(centred);
+    }
+    QVHeldObjectHandle self(GetHandle());
+    PlaceNew(0, false);
+    if (!self.IsLive()) return;
+    if (GetEffectiveTool() == kQVToolPointer && open_count_ != 0) {
+        state_ |= kQVObjectStateSelected;
+        gQVSelection.Clear(false);
+        gQVSelection.Add(this, true);
+        RedrawAll();
+    }
+}
+
+void QVControl::PlaceNew(uint32_t mode, bool invisible) {
+    QVHeldObjectHandle stack = StackOf(this);
+    if (mode == 3 && rect_.x == -1 && rect_.y == -1) {
+        if (QVCard* card = CurrentCardOf(stack.Get()))
+            PlaceRelativeToRect(card->GetRect(), kCentreHorizontally, kCentreVertically);
+    } else if (mode == 11) {
+        ApplyRect(QVRectangle{int16_t(rect_.x + kNewObjectOffset),
+                              int16_t(rect_.y + kNewObjectOffset), rect_.width, rect_.height});
+    }
+    QVObject* owner = GetOwner();
+    uint32_t card_id = AsCard(owner) != nullptr ? owner->GetId() : 0;
+    if (id_ == 0 && stack.Get() != nullptr) {
+        id_ = gQVStackCalls.allocate_object_id(stack.Get());
+        if (GetType() == kQVObjectKindGroup) {
+            NewIdVisitor visitor(stack.Get());
+            VisitChildren(1, 0, visitor);
+        }
+    }
+    if (invisible) flags_ &= ~kQVObjectFlagVisible;
+    if (owner != nullptr && owner->GetType() > kQVObjectKindCard) {
+        QVObject* first = gQVControlCalls.group_get_controls(owner);
+        QVObject* last = first != nullptr ? static_cast<QVObject*>(first->prev) : nullptr;
+        gQVControlCalls.group_insert_control(owner, this, last);
+    } else if (stack.Get() != nullptr) {
+        gQVStackCalls.append_control(stack.Get(), this);
+        QVCard* card = card_id != 0 ? AsCard(gQVStackCalls.find_card_by_id(stack.Get(), card_id))
+                                    : CurrentCardOf(stack.Get());
+        if (card != nullptr) card->AppendControl(this);
+    }
+    SendNewMessage();
+}
+
+void QVControl::SendNewMessage() {
+    QVHeldObjectHandle self(GetHandle());
+    QVAutoStringRef text;
+    QVAutoNameRef name;
+    if (QVStringFormat(text.Out(), "new%s", GetTypeName()) && QVNameCreate(text, name.Out()))
+        SendMessage(name, nullptr);
+    if (GetType() == kQVObjectKindGroup && self.IsLive())
+        SendMessage(QVNAME("newBackground"), nullptr);
+}
+
+void QVControl::Undo(QVUndoRecord* record) {
+    switch (record->kind) {
+        case kQVUndoMove: {
+            QVRectangle moved = rect_;
+            if (CanMove()) {
+                moved.x = int16_t(moved.x - record->dx);
+                moved.y = int16_t(moved.y - record->dy);
+                record->dx = int16_t(-record->dx);
+                record->dy = int16_t(-record->dy);
+            }
+            SetRectAndRedraw(moved, false);
+            ResizeParentGroup();
+            break;
+        }
+        case kQVUndoResize: {
+            QVRectangle current = rect_;
+            SetRectAndRedraw(record->rectangle, true);
+            record->rectangle = current;
+            ResizeParentGroup();
+            break;
+        }
+        case kQVUndoDeleted: {
+            QVHeldObjectHandle stack = StackOf(this);
+            QVCard* card = CurrentCardOf(stack.Get());
+            if (card == nullptr) break;
+            RestoreReferences();
+            gQVStackCalls.append_control(stack.Get(), this);
+            ReownChildren();
+            card->AppendControl(this);
+            bool relayer = gQVRelayerGroupedControls;
+            gQVRelayerGroupedControls = true;
+            card->SetControlLayer(this, record->layer);
+            gQVRelayerGroupedControls = relayer;
+            bool locked = gQVLockMessages;
+            gQVLockMessages = true;
+            gQVSelection.Add(this, true);
+            gQVLockMessages = locked;
+            if (gQVDisplay != nullptr)
+                gQVDisplay->QueueMessage(this, QVNAME("selectedObjectChanged"), nullptr, nullptr);
+            record->kind = kQVUndoRecreated;
+            break;
+        }
+        case kQVUndoRecreated:
+            // Deleted again: the record owns the control until the next undo.
+            Delete();
+            record->kind = kQVUndoDeleted;
+            break;
+        default:
+            break;
+    }
+}

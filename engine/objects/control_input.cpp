@@ -1,0 +1,208 @@
+// The control base's browse-tool mouse protocol: moves, the hover (enter and leave), losing the
+// mouse, double clicks, idle polling and grabbing.
+#include "engine/objects/control.h"
+
+#include "engine/objects/globals.h"
+#include "engine/objects/selection.h"
+#include "engine/platform/display.h"
+#include "engine/script/exec_context.h"
+#include "engine/script/layer_calls.h"
+#include "engine/script/object_handle.h"
+
+namespace {
+
+// The mouse position minus the grabbed control's left and top when the grab began.
+int16_t sGrabOffsetX = 0;
+int16_t sGrabOffsetY = 0;
+
+// Property ids the moves mark changed.
+constexpr uint32_t kPropertyLocation = 259;
+constexpr uint32_t kPropertyRectangle = 264;
+
+bool IsControlTool(uint32_t tool) {
+    return tool == kQVToolButton || tool == kQVToolField || tool == kQVToolGraphic ||
+           tool == kQVToolImage || tool == kQVToolScrollbar || tool == kQVToolPlayer;
+}
+
+bool IsEditingTool(uint32_t tool) {
+    return tool == kQVToolPointer || IsControlTool(tool);
+}
+
+// STAND-IN(objects): drag and drop between windows comes with the window input routing; until
+// then no drag is ever over a stack window.
+bool IsDropTargetActive() {
+    return false;
+}
+
+bool IsHovered(const QVObject* object) {
+    return gQVHoverControl != nullptr && gQVHoverControl->Get() == object;
+}
+
+void ArmIdle(QVObject* object) {
+    if (gQVDisplay != nullptr)
+        gQVDisplay->ReplacePendingMessage(object, QVNAME("idle"), double(gQVIdleRate));
+}
+
+}  // namespace
+
+bool QVControl::MouseMove(int16_t x, int16_t y) {
+    if ((state_ & kQVObjectStateMenuOpen) != 0) return QVObject::MouseMove(x, y);
+    uint32_t tool = GetEffectiveTool();
+    if (!IsShownForHitTest()) return false;
+    if ((flags_ & kQVObjectFlagDisabled) != 0 && tool == kQVToolBrowse) return false;
+    mouse_x_ = x;
+    mouse_y_ = y;
+    if ((state_ & kQVControlStateGrabbed) != 0) {
+        QVRectangle moved = rect_;
+        moved.x = int16_t(x - sGrabOffsetX);
+        moved.y = int16_t(y - sGrabOffsetY);
+        if (moved.x != rect_.x || moved.y != rect_.y) SetRectAndRedraw(moved, false);
+        SendMessageWithTwoNumbers(QVNAME("mouseMove"), x, y);
+        return true;
+    }
+    if ((state_ & kQVControlStateMovingSelection) != 0) {
+        gQVSelection.DragTo(x, y);
+        SignalChanged(kPropertyLocation);
+        SendMessageWithTwoNumbers(QVNAME("mouseMove"), x, y);
+        return true;
+    }
+    if ((state_ & kQVControlStateResizing) != 0) {
+        DragResize(x, y);
+        SignalChanged(kPropertyRectangle);
+        SendMessageWithTwoNumbers(QVNAME("mouseMove"), x, y);
+        return true;
+    }
+    bool selected = (state_ & kQVObjectStateSelected) != 0;
+    bool hit = HitTest(QVRectangle{x, y, 1, 1});
+    if (!hit && selected) {
+        QVRectangle drawn = GetDrawnRect();
+        hit = x >= drawn.x && x < drawn.x + drawn.width && y >= drawn.y &&
+              y < drawn.y + drawn.height && HitTestHandles(x, y) != 0;
+    }
+    bool pressed = (state_ & kQVControlStatePressed) != 0;
+    if ((hit || pressed) && (IsHovered(this) || tool == kQVToolPointer))
+        SendMessageWithTwoNumbers(QVNAME(IsDropTargetActive() ? "dragMove" : "mouseMove"), x, y);
+    if (tool == kQVToolBrowse || tool == kQVToolHelp || tool == kQVToolPointer)
+        return pressed || hit;
+    if (IsControlTool(tool)) return pressed || (hit && selected);
+    return false;
+}
+
+void QVControl::Enter() {
+    QVHeldObjectHandle self(GetHandle());
+    if (!self.IsLive()) return;
+    if (gQVHoverControl != nullptr && gQVHoverControl->Get() != nullptr &&
+        gQVHoverControl->Get() != this)
+        Leave();
+    if (!self.IsLive()) return;
+    if (IsDropTargetActive()) {
+        QVObjectHandleAssign(gQVDropTarget, this);
+        SendMessage(QVNAME("dragEnter"), nullptr);
+    } else {
+        SendMessage(QVNAME("mouseEnter"), nullptr);
+    }
+    if (!self.IsLive()) return;
+    if ((handler_presence_ & kQVHandlerPresenceIdle) == 0 &&
+        HasMessageHandler(QVNAME("mouseWithin")))
+        ArmIdle(this);
+    if (GetEffectiveTool() == kQVToolBrowse)
+        gQVStackCalls.tooltip_set_text(tool_tip_ != nullptr ? tool_tip_ : kQVEmptyString);
+    QVObjectHandleAssign(gQVHoverControl, this);
+}
+
+void QVControl::Leave() {
+    QVHeldObjectHandle hover(gQVHoverControl);
+    QVObjectHandle* left = gQVHoverControl;
+    if (QVObject* hovered = hover.Get()) {
+        if (IsDropTargetActive()) {
+            hovered->SendMessage(QVNAME("dragLeave"), nullptr);
+            QVObjectHandleClear(gQVDropTarget);
+        } else {
+            hovered->SendMessage(QVNAME("mouseLeave"), nullptr);
+        }
+    }
+    // A handler that entered another control keeps that hover.
+    if (gQVHoverControl == left) QVObjectHandleClear(gQVHoverControl);
+}
+
+void QVControl::LoseMouseFocus() {
+    QVHeldObjectHandle self(GetHandle());
+    if (IsHovered(this)) {
+        if ((state_ & kQVControlStatePressed) != 0) {
+            MouseMove(mouse_x_, mouse_y_);
+            if (!self.IsLive()) return;
+            state_ &= ~(kQVControlStatePressed | kQVControlStateGrabbed);
+            SendMessage(QVNAME("mouseRelease"), nullptr);
+        } else {
+            Leave();
+        }
+        if (!self.IsLive()) return;
+    }
+    mouse_x_ = int16_t(rect_.x - 1);
+    mouse_y_ = int16_t(rect_.y - 1);
+}
+
+bool QVControl::DoubleDown(uint16_t button) {
+    if (button == 1) {
+        uint32_t tool = GetEffectiveTool();
+        if (tool != kQVToolBrowse && !IsEditingTool(tool)) return false;
+        SendMessageWithNumber(QVNAME("mouseDoubleDown"), 1);
+    } else if (button == 2 || button == 3) {
+        SendMessageWithNumber(QVNAME("mouseDoubleDown"), button);
+    }
+    return true;
+}
+
+bool QVControl::DoubleUp(uint16_t button) {
+    if (button == 1) {
+        uint32_t tool = GetEffectiveTool();
+        if (IsEditingTool(tool))
+            EditMouseUp(0, false);
+        else if (tool != kQVToolBrowse)
+            return false;
+        SendMessageWithNumber(QVNAME("mouseDoubleUp"), 1);
+    } else if (button == 2 || button == 3) {
+        SendMessageWithNumber(QVNAME("mouseDoubleUp"), button);
+    }
+    return true;
+}
+
+void QVControl::Timer(QVNameRef message, QVParameter* parameters) {
+    if (!QVNameIsEqualToCaseless(message, QVNAME("idle")))
+        return QVObject::Timer(message, parameters);
+    if (open_count_ == 0 || GetEffectiveTool() != kQVToolBrowse) return;
+    QVHeldObjectHandle self(GetHandle());
+    bool rearm = false;
+    // A failing handler asks for no other turn; its send has posted the error dialog (or
+    // written the error line) already, so it is not posted twice.
+    auto poll = [&](uint8_t presence, const char* name) {
+        if (SendIfHandled(presence, QVNAME(name)) != kQVExecStatusError) rearm = true;
+    };
+    if (HitTest(QVRectangle{mouse_x_, mouse_y_, 1, 1}))
+        poll(kQVHandlerPresenceMouseWithin, "mouseWithin");
+    if (!self.IsLive()) return;
+    if ((state_ & kQVControlStatePressed) != 0)
+        poll(kQVHandlerPresenceMouseStillDown, "mouseStillDown");
+    if (!self.IsLive()) return;
+    if ((handler_presence_ & kQVHandlerPresenceIdle) != 0) {
+        if (SendMessage(QVNAME("idle"), nullptr) != kQVExecStatusError) {
+            if (self.IsLive()) ArmIdle(this);
+            return;
+        }
+        if (!self.IsLive()) return;
+    }
+    if (rearm) ArmIdle(this);
+}
+
+void QVControl::StartGrab() {
+    if ((state_ & kQVControlStatePressed) == 0) return;
+    state_ |= kQVControlStateGrabbed;
+    sGrabOffsetX = int16_t(mouse_x_ - rect_.x);
+    sGrabOffsetY = int16_t(mouse_y_ - rect_.y);
+}
+
+void QVControl::EndGrab(uint16_t button) {
+    state_ &= ~kQVControlStateGrabbed;
+    RedrawAll();
+    SendMessageWithNumber(QVNAME("mouseUp"), button);
+}
