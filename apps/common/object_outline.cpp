@@ -95,6 +95,12 @@ struct Level {
 
 class Builder {
 public:
+    Builder() = default;
+    Builder(const Builder&) = delete;
+    Builder& operator=(const Builder&) = delete;
+    // A control of a build that failed before it was placed belongs to nothing.
+    ~Builder() { delete unplaced_; }
+
     bool Line(const std::u16string& line, std::string& r_error) {
         if (line.empty() || line[0] != u'%') {
             if (last_ == nullptr) {
@@ -157,17 +163,34 @@ public:
     }
 
 private:
+    // The script of the object declared last; a control is placed once it has its script, so
+    // that its "new" messages reach it.
     bool FlushScript(std::string& r_error) {
-        if (last_ == nullptr || !has_script_) return true;
-        QVAutoStringRef script;
-        if (!QVStringCreateWithChars(script_.data(), script_.size(), script.Out())) {
-            r_error = "out of memory";
-            return false;
+        if (last_ != nullptr && has_script_) {
+            QVAutoStringRef script;
+            if (!QVStringCreateWithChars(script_.data(), script_.size(), script.Out()))
+                return OutOfMemory(r_error);
+            last_->SetScriptString(script);
+            script_.clear();
+            has_script_ = false;
         }
-        last_->SetScriptString(script);
-        script_.clear();
-        has_script_ = false;
-        return true;
+        return PlaceDeclaredControl(r_error);
+    }
+
+    bool PlaceDeclaredControl(std::string& r_error) {
+        QVControl* control = unplaced_;
+        if (control == nullptr) return true;
+        unplaced_ = nullptr;
+        QVObject* owner = control->GetOwner();
+        control->PlaceNew(0, false);
+        if (owner->GetType() != kQVObjectKindCard ||
+            static_cast<QVCard*>(owner)->FindObjectPointer(control) != nullptr)
+            return true;
+        StackOf(owner)->RemoveControl(control);
+        delete control;
+        last_ = nullptr;
+        levels_.clear();
+        return OutOfMemory(r_error);
     }
 
     static QVStack* StackOf(QVObject* object) {
@@ -286,18 +309,9 @@ private:
         control->SetName(name);
         if (attributes.background) control->SetFlags(false, kQVObjectFlagNoBackgroundBehavior);
         if (attributes.disabled) control->SetFlags(true, kQVObjectFlagDisabled);
-        QVStack* stack = StackOf(parent);
-        control->SetId(stack->AllocateObjectId());
-        if (parent_kind == kQVObjectKindGroup) {
-            static_cast<QVGroup*>(parent)->AppendControl(control);
-        } else {
-            stack->AppendControl(control);
-            if (static_cast<QVCard*>(parent)->AppendControl(control) == nullptr) {
-                stack->RemoveControl(control);
-                delete control;
-                return OutOfMemory(r_error);
-            }
-        }
+        // Placed on the card or in the group, with its id, once its script is read.
+        control->SetOwner(parent);
+        unplaced_ = control;
         r_made = control;
         return true;
     }
@@ -366,6 +380,7 @@ private:
     std::vector<Pending> inserted_;
     std::vector<QVStack*> libraries_;
     QVObject* last_ = nullptr;
+    QVControl* unplaced_ = nullptr;
     std::u16string script_;
     bool has_script_ = false;
 };

@@ -10,8 +10,9 @@
 
 class QVObject;
 
-// Builds the objects of the outline text into the engine's dispatcher. False with the number
-// of the offending line and what is wrong with it.
+// Builds the objects of the outline text into the engine's dispatcher. Each control is placed
+// (on its card or in its group, with a new id) once its script is read, and is sent its "new"
+// messages then. False with the number of the offending line and what is wrong with it.
 bool BuildObjectOutline(const std::u16string& text, int& r_line, std::string& r_error);
 
 // The object of a path of names from a main stack down, joined by "/" ("Main/One/Plain/Go"):

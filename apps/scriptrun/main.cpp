@@ -7,9 +7,10 @@
 // that byte-order mark.
 //
 // scriptrun --objects FILE STEP...: builds the stacks, cards and controls of an object outline
-// (apps/common/object_outline.h) and runs the steps from left to right. --dump prints the long
-// id of every object built, one per line. A bad command line or outline exits with status 2, a
-// failing step with 1.
+// (apps/common/object_outline.h) and runs the steps from left to right; each control is placed
+// once its script is read, and what its "new" messages put is printed as the steps' is. --dump
+// prints the long id of every object built, one per line. A bad command line or outline exits with
+// status 2, a failing step with 1.
 #include <cstdio>
 #include <string>
 
@@ -271,7 +272,11 @@ int RunObjects(int argc, char** argv) {
     int line;
     std::string error;
     int status = 0;
-    if (!BuildObjectOutline(outline, line, error)) {
+    // The "new" messages of controls run their handlers while the outline is built.
+    gQVMessageBoxObserver = ShowMessageBox;
+    bool built = BuildObjectOutline(outline, line, error);
+    gQVMessageBoxObserver = nullptr;
+    if (!built) {
         std::fprintf(stderr, "scriptrun: %s:%d: %s\n", argv[2], line, error.c_str());
         status = 2;
     }

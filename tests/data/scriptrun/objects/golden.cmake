@@ -7,6 +7,9 @@ set(ZQ_SCRIPTRUN_OBJECT_CASES
     "families|families|--dump|0"
     "scripts|scripts|--dump|0"
     "scripts_twice|scripts|--dump|0|--dump"
+    # Each control is placed once its script is read: its "new" messages (a group's with
+    # "newBackground") run its handlers and travel its path while the outline is built.
+    "new_messages|new_messages|--dump|0"
     "empty|empty|--dump|0"
     "no_step|empty||0"
     "unknown_step|families|--undump|2"
