@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <new>
 
+#include "engine/exec/engine_settings.h"
 #include "engine/objects/card.h"
 #include "engine/objects/control.h"
 #include "engine/objects/dispatcher.h"
@@ -39,6 +40,8 @@ enum : uint32_t {
     kKeyBackSpace = 0xFF08,
     kKeyReturn = 0xFF0D,
     kKeyEnter = 0xFF8D,
+    kKeyLeft = 0xFF51,
+    kKeyRight = 0xFF53,
     kKeyInsert = 0xFF63,
     kKeyDelete = 0xFFFF,
     kKeyCopy = 0x1004FF02,
@@ -46,6 +49,17 @@ enum : uint32_t {
     kKeyPaste = 0x1004FF04,
     kKeyUndo = 0x1004FF65,
 };
+
+// Card types of the lookups.
+enum : uint32_t {
+    kChunkFirst = 11,
+    kChunkLast = 21,
+    kChunkNext = 22,
+    kChunkPrevious = 23,
+};
+
+// Window modes from 7 on are menus.
+constexpr uint32_t kFirstMenuMode = 7;
 
 enum : uint32_t {
     kModifierShift = 1,
@@ -302,8 +316,16 @@ bool QVStack::KeyDown(QVStringRef text, uint32_t key) {
             gQVControlCalls.button_activate(button, text);
             return true;
         }
-    // STAND-IN(stacks): the arrow keys move between cards once cards can be looked up and
-    // changed.
+    // The side arrows go to the previous or next card, with control to the first or last, in
+    // a stack shown as a window.
+    if ((key == kKeyLeft || key == kKeyRight) && mode_ < kFirstMenuMode && gQVNavigationArrows) {
+        uint32_t type = key == kKeyLeft ? (control ? kChunkFirst : kChunkPrevious)
+                                        : (control ? kChunkLast : kChunkNext);
+        if (QVCard* card = FindCard(type, nullptr, kQVObjectKindCard))
+            SetCurrentCard(card, true, false);
+        return true;
+    }
+    // STAND-IN(stacks): no list of recent cards is kept yet, so Up and Down go nowhere.
     if (control && gQVLookAndFeel != 2) {
         switch (KeyCodeToLower(key)) {
             case 'c':

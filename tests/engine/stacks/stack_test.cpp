@@ -2,6 +2,7 @@
 // orders, deletion and paste, and the family lookups.
 #include <gtest/gtest.h>
 
+#include "engine/exec/engine_settings.h"
 #include "engine/objects/screen_lock.h"
 #include "engine/objects/visitor.h"
 #include "engine/platform/display.h"
@@ -517,6 +518,38 @@ TEST_F(StackTest, KeysReachTheAcceleratorsOfVisibleEnabledButtons) {
     stack->AddMenuOwner(hidden);
     stack->RemoveMenuOwner(shown);
     EXPECT_EQ(stack->GetMenuOwnerCount(), 1);
+    stack->Close();
+}
+
+TEST_F(StackTest, SideArrowsGoBetweenCards) {
+    QVCard* cards[] = {AddCard(stack, "a"), AddCard(stack, "b"), AddCard(stack, "c")};
+    stack->SetCurrentCard(cards[0], false, false);
+    stack->Open();
+    constexpr uint32_t kLeft = 0xFF51, kRight = 0xFF53;
+    struct Case {
+        uint32_t key;
+        uint16_t modifiers;
+        const char* card;
+    } cases[] = {
+        {kRight, 0, "b"}, {kRight, 0, "c"}, {kRight, 0, "a"}, {kLeft, 0, "c"},
+        {kLeft, 2, "a"},  {kRight, 2, "c"}, {kLeft, 0, "b"},
+    };
+    uint32_t saved = gQVModifierState;
+    for (const Case& c : cases) {
+        gQVModifierState = c.modifiers;
+        EXPECT_TRUE(stack->KeyDown(kQVEmptyString, c.key));
+        EXPECT_EQ(Name(stack->GetCurrentCard()), c.card) << c.key << " " << c.modifiers;
+    }
+    gQVModifierState = 0;
+    // Not in a menu, and not without navigation arrows.
+    stack->SetMode(8);
+    EXPECT_FALSE(stack->KeyDown(kQVEmptyString, kRight));
+    stack->SetMode(1);
+    gQVNavigationArrows = false;
+    EXPECT_FALSE(stack->KeyDown(kQVEmptyString, kRight));
+    gQVNavigationArrows = true;
+    EXPECT_EQ(Name(stack->GetCurrentCard()), "b");
+    gQVModifierState = saved;
     stack->Close();
 }
 
