@@ -69,7 +69,7 @@ void Send(ScriptObject& object, const char* handler) {
 
 void RunHandler(benchmark::State& state, const char* handler) {
     QVInitialize();
-    QVEngineOpen();
+    QVEngineOpen(0, nullptr, nullptr);
     {
         ScriptObject object;
         QVStringRef script;

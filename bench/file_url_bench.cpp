@@ -37,8 +37,8 @@ const std::string& TestFile() {
 }
 
 bool Started() {
-    static const bool started =
-        QVInitialize() && QVSInitialize() && QVSystemServicesStart() && QVEngineOpen();
+    static const bool started = QVInitialize() && QVSInitialize() && QVSystemServicesStart() &&
+                                QVEngineOpen(0, nullptr, nullptr);
     return started;
 }
 

@@ -21,7 +21,7 @@ namespace {
 struct OpenEngine {
     OpenEngine() {
         QVInitialize();
-        QVEngineOpen();
+        QVEngineOpen(0, nullptr, nullptr);
     }
     ~OpenEngine() {
         QVEngineClose();

@@ -22,7 +22,7 @@ constexpr int kCount = 100000;
 struct OpenEngine {
     OpenEngine() {
         QVInitialize();
-        QVEngineOpen();
+        QVEngineOpen(0, nullptr, nullptr);
     }
     ~OpenEngine() {
         QVEngineClose();

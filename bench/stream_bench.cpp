@@ -21,7 +21,7 @@ constexpr uint32_t kSection = 10 * 1024 * 1024;
 struct OpenEngine {
     OpenEngine() {
         QVInitialize();
-        QVEngineOpen();
+        QVEngineOpen(0, nullptr, nullptr);
     }
     ~OpenEngine() {
         QVEngineClose();

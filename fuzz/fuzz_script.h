@@ -26,7 +26,8 @@
 
 inline void FuzzStartEngine() {
     FuzzStartFoundation();
-    static const bool started = QVSInitialize() && QVSystemServicesStart() && QVEngineOpen();
+    static const bool started =
+        QVSInitialize() && QVSystemServicesStart() && QVEngineOpen(0, nullptr, nullptr);
     if (!started) std::abort();
     QVSecurityForbidAll();
 }

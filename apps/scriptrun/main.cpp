@@ -9,21 +9,25 @@
 // scriptrun --objects FILE STEP...: builds the stacks, cards and controls of an object outline
 // (apps/common/object_outline.h) and runs the steps from left to right; each control is placed
 // once its script is read, and what its "new" messages put is printed as the steps' is. --dump
-// prints the long id of every object built, one per line. A bad command line or outline exits with
-// status 2, a failing step with 1.
+// prints the long id of every object built, one per line; --find NAME prints the long name of the
+// stack that name finds (the open stacks, then the stack search path), or "not found". A bad
+// command line or outline exits with status 2, a failing step with 1.
 #include <cstdio>
 #include <string>
 
 #include "apps/common/object_outline.h"
 #include "apps/common/script_file.h"
+#include "engine/objects/dispatcher.h"
 #include "engine/objects/object.h"
 #include "engine/objects/visitor.h"
+#include "engine/platform/environment.h"
 #include "engine/platform/system.h"
 #include "engine/script/debugger.h"
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/handler.h"
 #include "engine/script/parameter.h"
+#include "engine/script/property_ids.h"
 #include "engine/script/variable.h"
 #include "engine/startup/engine.h"
 #include "foundation/auto_ref.h"
@@ -207,9 +211,28 @@ bool SendStep(char** arguments, int count) {
     return status != kQVExecStatusError;
 }
 
+// --find NAME: the long name of the stack found by that name, or "not found".
+bool FindStackStep(char** arguments, int) {
+    QVAutoStringRef text;
+    QVAutoNameRef name;
+    if (!CreateUtf8String(arguments[0], text) || !QVNameCreate(text, name.Out())) return false;
+    QVObject* found = QVDispatcherGet()->FindStackByName(name);
+    if (found == nullptr) {
+        std::puts("not found");
+        return true;
+    }
+    QVExecContext context;
+    QVAutoStringRef long_name;
+    if (!found->GetPropertyString(context, 0, kQVPropertyLongName, false, long_name.Out()))
+        return false;
+    PrintLine(long_name);
+    return true;
+}
+
 constexpr Step kSteps[] = {
     {"--dump", 0, DumpStep},
     {"--to", 2, SendStep},
+    {"--find", 1, FindStackStep},
 };
 
 // The end of a step's arguments.
@@ -226,11 +249,13 @@ const Step* FindStep(const char* name) {
     return nullptr;
 }
 
-bool StartEngine() {
+bool StartEngine(int argc, char** argv) {
     // A run has no user interface.
     gQVNoUserInterface = true;
     gQVProgramPath = "scriptrun";
-    if (QVInitialize() && QVSInitialize() && QVSystemServicesStart() && QVEngineOpen()) return true;
+    if (QVInitialize() && QVSInitialize() && QVSystemServicesStart() &&
+        QVEngineOpen(argc, argv, QVSystemEnvironmentStrings()))
+        return true;
     std::fputs("scriptrun: the engine did not start\n", stderr);
     return false;
 }
@@ -265,7 +290,7 @@ int RunObjects(int argc, char** argv) {
         std::fprintf(stderr, "scriptrun: cannot read %s\n", argv[2]);
         return 2;
     }
-    if (!StartEngine()) {
+    if (!StartEngine(argc, argv)) {
         StopEngine();
         return OutOfMemoryStatus(1);
     }
@@ -302,7 +327,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     // The system services start as the engine's do, so scripts can read and write files.
-    if (!StartEngine()) {
+    if (!StartEngine(argc, argv)) {
         StopEngine();
         return OutOfMemoryStatus(1);
     }

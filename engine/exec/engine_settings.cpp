@@ -1,6 +1,7 @@
 // The engine's settings and their defaults.
 #include "engine/exec/engine_settings.h"
 
+#include <cmath>
 #include <initializer_list>
 
 #include "foundation/value.h"
@@ -223,6 +224,16 @@ void QVEngineResetSettings(void) {
     gQVTooltipFontSize = 12;
     gQVTooltipDisplayTime = 5000;
     gQVExitCode = 0;
+}
+
+int16_t gQVArcTable[91][2] = {};
+
+void QVEngineFillArcTable(void) {
+    for (int degree = 0; degree <= 90; ++degree) {
+        double radians = degree * 3.14159265358979323846 / 180.0;
+        gQVArcTable[degree][0] = int16_t(std::sin(radians) * 32767);
+        gQVArcTable[degree][1] = int16_t(32767 - std::cos(radians) * 32767);
+    }
 }
 
 void QVBackdropGlobalsReset(void) {

@@ -157,6 +157,11 @@ extern int32_t gQVExitCode;
 // Every setting above to its default.
 void QVEngineResetSettings(void);
 
+// The quarter circle arcs and rounded corners are drawn with: for each whole degree 0 to 90 the
+// sine times 32767 and 32767 minus the cosine times 32767, truncated.
+extern int16_t gQVArcTable[91][2];
+void QVEngineFillArcTable(void);
+
 // The backdrop and notification-icon globals: reset at engine open, their values released at
 // engine close.
 void QVBackdropGlobalsReset(void);

@@ -6,7 +6,12 @@
 #include "engine/objects/deferred_actions.h"
 #include "engine/objects/event_queue.h"
 #include "engine/objects/selection.h"
+#include "engine/objects/templates.h"
 #include "engine/script/layer_calls.h"
+
+extern "C" {
+QVObject* gQVTemplates[kQVTemplateCount] = {};
+}
 
 extern "C" {
 

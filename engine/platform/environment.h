@@ -14,6 +14,9 @@ bool QVSystemGetEnvironmentVariable(QVStringRef name, QVStringRef& r_value);
 // Sets the variable; a null value removes it from the process environment.
 bool QVSystemSetEnvironmentVariable(QVStringRef name, QVStringRef value);
 
+// The process environment as "name=value" strings, ending with none.
+const char* const* QVSystemEnvironmentStrings(void);
+
 // The character between the folders of a search-path variable such as PATH.
 char QVSystemPathListSeparator(void);
 

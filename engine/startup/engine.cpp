@@ -1,15 +1,26 @@
 // Opening and closing the engine, and the registration of every layer's upward calls.
 #include "engine/startup/engine.h"
 
+#include <cstring>
 #include <initializer_list>
 #include <new>
 
+#include "engine/controls/button.h"
+#include "engine/controls/eps.h"
+#include "engine/controls/graphic.h"
+#include "engine/controls/group.h"
 #include "engine/controls/register_calls.h"
+#include "engine/controls/scrollbar.h"
+#include "engine/controls/widget_event_manager.h"
 #include "engine/exec/dates.h"
+#include "engine/exec/engine_settings.h"
+#include "engine/exec/environment.h"
+#include "engine/exec/files.h"
 #include "engine/exec/global_properties.h"
 #include "engine/exec/math.h"
 #include "engine/exec/regex.h"
 #include "engine/exec/register_calls.h"
+#include "engine/objects/card.h"
 #include "engine/objects/deletion_pool.h"
 #include "engine/objects/dispatcher.h"
 #include "engine/objects/event_queue.h"
@@ -18,20 +29,28 @@
 #include "engine/objects/message_path.h"
 #include "engine/objects/parent_script.h"
 #include "engine/objects/register_calls.h"
+#include "engine/objects/selection.h"
+#include "engine/objects/templates.h"
+#include "engine/platform/clipboard.h"
 #include "engine/platform/display.h"
-#include "engine/platform/environment.h"
+#include "engine/platform/engine_services.h"
+#include "engine/platform/printer.h"
 #include "engine/platform/system.h"
-#include "engine/script/debugger.h"
 #include "engine/script/engine_names.h"
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/file_urls.h"
 #include "engine/script/security.h"
+#include "engine/script/static_names.h"
 #include "engine/script/variable.h"
 #include "engine/stacks/register_calls.h"
+#include "engine/stacks/stack.h"
 #include "engine/stacks/tooltip.h"
 #include "engine/syntax/register_calls.h"
+#include "engine/text/field.h"
 #include "engine/text/register_calls.h"
+#include "engine/vm/externals.h"
+#include "foundation/array.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "foundation/name.h"
@@ -40,25 +59,90 @@
 
 namespace {
 
+QVPrinter* gPrinter = nullptr;
+QVWindowsTheme* gTheme = nullptr;
+
 bool CreateNamed(QVEngineNameIndex name, QVVariable*& r_variable) {
     return r_variable != nullptr || QVVariableCreateWithName(QVEngineName(name), r_variable);
 }
 
-// A value of QVNOFILES not beginning with "0" turns file and process access off. False when
-// memory runs out before the setting is known.
-bool ApplyNoFiles() {
-    QVStringRef key = QVSTR("QVNOFILES");
-    if (key == nullptr) return false;
-    QVErrorReset();
-    QVAutoStringRef value;
-    if (!QVSystemGetEnvironmentVariable(key, value.Out())) return !QVErrorIsPending();
-    if (QVStringIsEmpty(value) || QVStringGetCharAtIndex(value, 0) != u'0') QVSecurityForbidAll();
+// A value of QVNOFILES in the environment array not beginning with "0" forbids every
+// secure-mode category, as "-f" does.
+void ApplyNoFiles() {
+    if (gQVEnvironment == nullptr) return;
+    QVAutoNameRef key;
+    QVValueRef value = nullptr;
+    if (!QVNameCreateWithNativeChars("QVNOFILES", 9, key.Out()) ||
+        !QVArrayFetchValue(gQVEnvironment, false, key, value) || value == nullptr)
+        return;
+    auto text = static_cast<QVStringRef>(value);
+    if (QVStringIsEmpty(text) || QVStringGetCharAtIndex(text, 0) != u'0') QVSecurityForbidAll();
+}
+
+template <typename Object>
+void MakeTemplate(QVTemplateKind kind) {
+    if (gQVTemplates[kind] != nullptr) return;
+    // A template that cannot be made stays empty; the open goes on.
+    gQVTemplates[kind] = new (std::nothrow) Object;
+}
+
+void MakeStackTemplate() {
+    if (gQVTemplates[kQVTemplateStack] != nullptr) return;
+    QVStack* stack = nullptr;
+    if (QVStackCreate(stack)) gQVTemplates[kQVTemplateStack] = stack;
+}
+
+void DeleteTemplate(QVTemplateKind kind) {
+    delete gQVTemplates[kind];
+    gQVTemplates[kind] = nullptr;
+}
+
+// The templates live from engine open to engine close, never through a deletion pool.
+void UnbindTemplates() {
+    for (QVObject* object : gQVTemplates)
+        if (object != nullptr) object->UnbindFromDeletionPool();
+}
+
+void MakeClipboard(QVClipboard*& r_clipboard) {
+    if (r_clipboard == nullptr) r_clipboard = new (std::nothrow) QVClipboard;
+}
+
+void ReleaseClipboard(QVClipboard*& x_clipboard) {
+    if (x_clipboard != nullptr) x_clipboard->Release();
+    x_clipboard = nullptr;
+}
+
+bool SetSerialControlString() {
+    QVStringRef text;
+    if (!QVStringCreateWithCString("baud=9600 parity=N data=8 stop=1", text)) return false;
+    if (gQVSerialControlString != nullptr) QVValueRelease(gQVSerialControlString);
+    gQVSerialControlString = text;
     return true;
+}
+
+void ReleaseSerialControlString() {
+    if (gQVSerialControlString != nullptr) QVValueRelease(gQVSerialControlString);
+    gQVSerialControlString = nullptr;
+}
+
+bool SetFileTypes(const char* const* arguments, int32_t count) {
+    const char* program = count > 0 && arguments != nullptr && arguments[0] != nullptr
+                              ? arguments[0]
+                              : gQVProgramPath;
+    return gQVFileType.Set(QVSTR("ttxtTEXT")) &&
+           gQVStackFileType.Set(QVSTR(QVEngineStackFileTypeFor(program)));
+}
+
+void DeleteVariable(QVVariable*& x_variable) {
+    delete x_variable;
+    x_variable = nullptr;
 }
 
 }  // namespace
 
 extern "C" {
+
+QVEngineStartupFunction gQVEngineStartup = nullptr;
 
 void QVEngineRegisterLayers(void) {
     QVExecRegisterCalls();
@@ -69,68 +153,183 @@ void QVEngineRegisterLayers(void) {
     QVControlsRegisterCalls();
 }
 
-bool QVEngineOpen(void) {
+const char* QVEngineStackFileTypeFor(const char* program_path) {
+    const char* leaf = program_path != nullptr ? std::strrchr(program_path, '/') : nullptr;
+    leaf = leaf != nullptr ? leaf + 1 : program_path;
+    return leaf != nullptr && std::strncmp(leaf, "zrq", 3) == 0 ? "QVRDMSTK" : "ZorqRSTK";
+}
+
+bool QVEngineOpen(int32_t argument_count, const char* const* arguments,
+                  const char* const* environment) {
     QVEngineRegisterLayers();
     QVFileUrlsInstallResultSetter();
     QVEngineResetGlobalProperties();
     // Stored integers are big-endian; the host is little-endian.
     gQVSwapBytes = true;
-    if (!QVFontTableInitialize() || !QVDeletionPoolInitialize()) return false;
-    QVEventQueueInitialize();
-    if (gQVDisplay != nullptr)
-        gQVDisplay->SetUpEngineColors();
-    else if ((gQVDisplay = new (std::nothrow) QVDisplay) == nullptr)
-        return false;
-    if (!QVEngineNamesCreate() || !QVScriptErrorListsCreate()) return false;
-    QVMathInitialize();
-    if (!QVDateLocalesCreate()) return false;
+    if (!QVEngineCreateStaticNames() || !QVEngineNamesCreate()) return false;
+    // 1-2: the error lists and the engine's variables.
+    if (!QVScriptErrorListsCreate()) return false;
     if (!CreateNamed(kQVEngineNameResult, gQVResultVariable) ||
         !CreateNamed(kQVEngineNameUrlResult, gQVUrlResultVariable) ||
         !CreateNamed(kQVEngineNameDialogData, gQVDialogDataVariable))
         return false;
-    if (!QVGInitialize()) return false;
+    gQVResultMode = kQVResultModePlain;
+    // 3-5: the arc table, the graphics library and the crypto globals.
+    QVEngineFillArcTable();
+    if (!QVGInitialize() || !QVCryptoGlobalsInitialize()) return false;
+    QVMathInitialize();
+    if (!QVDateLocalesCreate()) return false;
+    // 6: "msg" and "each".
     if (!QVVariableEnsureGlobal(QVEngineName(kQVEngineNameMsg), gQVMessageBoxVariable))
         return false;
     gQVMessageBoxVariable->SetMessageBox(true);
     if (!QVVariableEnsureGlobal(QVEngineName(kQVEngineNameEach), gQVEachVariable)) return false;
-    if (gQVDispatcher == nullptr && (gQVDispatcher = new (std::nothrow) QVDispatcher) == nullptr)
-        return false;
-    // The tool tip is the dispatcher's one internal stack.
-    if (QVTooltipGet() == nullptr && QVTooltipCreate())
+    // 7-9: the environment, QVNOFILES and the command line.
+    if (!QVEngineLoadEnvironment(environment)) return false;
+    ApplyNoFiles();
+    if (!QVEngineStoreArguments(argument_count, arguments)) return false;
+    // 10: the deletion pools, with the font table and the event queue.
+    if (!QVFontTableInitialize() || !QVDeletionPoolInitialize()) return false;
+    QVEventQueueInitialize();
+    // 11: the templates there are classes for.
+    MakeStackTemplate();
+    MakeTemplate<QVGroup>(kQVTemplateGroup);
+    MakeTemplate<QVCard>(kQVTemplateCard);
+    MakeTemplate<QVButton>(kQVTemplateButton);
+    MakeTemplate<QVGraphic>(kQVTemplateGraphic);
+    MakeTemplate<QVScrollbar>(kQVTemplateScrollbar);
+    MakeTemplate<QVField>(kQVTemplateField);
+    // 12-13: the tool tip and the clipboards.
+    if (!QVTooltipCreate()) return false;
+    MakeClipboard(gQVClipboard);
+    MakeClipboard(gQVDragBoard);
+    MakeClipboard(gQVSelectionClipboard);
+    gQVClipboardLockDepth = 0;
+    // 15-17: the file types and the serial settings.
+    if (!SetFileTypes(arguments, argument_count) || !SetSerialControlString()) return false;
+    // 18: the dispatcher, with the tool tip its one internal stack.
+    if (gQVDispatcher == nullptr) {
+        if ((gQVDispatcher = new (std::nothrow) QVDispatcher) == nullptr) return false;
         QVDispatcherGet()->AppendInternalStack(QVTooltipGet());
-    return ApplyNoFiles();
+    }
+    // 19-21: pixel scaling and the display (a display installed before the open is kept).
+    QVPixelScalingInitialize();
+    if (gQVDisplay != nullptr)
+        gQVDisplay->SetUpEngineColors();
+    else if ((gQVDisplay = new (std::nothrow) QVDisplay) == nullptr)
+        return false;
+    QVBackdropGlobalsReset();
+    QVPixelScalingInitialize();
+    // 22-24: the dispatcher opens; the EPS template needs the display's resolution.
+    if (gQVDispatcher->GetOpenCount() == 0) gQVDispatcher->Open();
+    MakeTemplate<QVEPS>(kQVTemplateEPS);
+    UnbindTemplates();
+    gQVSystemFileSelector = gQVDisplay->HasPlatformFeature(1);
+    gQVSystemColorSelector = gQVDisplay->HasPlatformFeature(2);
+    gQVSystemPrintSelector = gQVDisplay->HasPlatformFeature(3);
+    // 25: the visual-styles theme decides the look and feel.
+    if (gTheme == nullptr && (gTheme = QVWindowsTheme::Create()) != nullptr) {
+        if (gTheme->Load()) {
+            gQVLookAndFeel = gTheme->GetLookAndFeel();
+        } else {
+            if (gTheme->GetLookAndFeel() == 5) gQVLookAndFeel = 5;
+            delete gTheme;
+            gTheme = nullptr;
+        }
+    }
+    // 26-27: the printer and the widget event manager.
+    if (gPrinter == nullptr) gPrinter = gQVDisplay->CreatePrinter();
+    if (gQVWidgetEventManager == nullptr)
+        gQVWidgetEventManager = new (std::nothrow) QVWidgetEventManager;
+    // 28: the builder extensions, then the start-up.
+    if (!QVExtensionsInitialize()) return false;
+    gQVResultVariable->ClearValue();
+    return gQVEngineStartup == nullptr || gQVEngineStartup(gQVDispatcher) == 0;
 }
 
-void QVEngineClose(void) {
+int32_t QVEngineClose(void) {
+    // 1-3: the backdrop, the pending messages, the extensions and the selection.
+    if (!gQVNoUserInterface && gQVDisplay != nullptr) gQVDisplay->DisableBackdrop();
+    QVBackdropGlobalsRelease();
+    QVExtensionsFinalize();
+    gQVSelection.Clear(false);
+    QVUndoListClear();
+    // 4-5: from here on no message is sent; the tool tip goes.
+    gQVLockMessages = true;
+    for (QVClipboard* clipboard : {gQVClipboard, gQVDragBoard, gQVSelectionClipboard})
+        if (clipboard != nullptr) clipboard->ReleaseSystemData();
     QVTooltipDestroy();
-    // The stacks go first, while everything they may reach still exists.
-    delete gQVDispatcher;
-    gQVDispatcher = nullptr;
+    // 6-7: the proxy and colour names, the open files.
+    for (QVEngineText* text :
+         {&gQVHttpProxy, &gQVPenColorName, &gQVBrushColorName, &gQVAccentColorName,
+          &gQVHiliteColorName, &gQVSelectionHandleColorName})
+        text->Clear();
+    QVOpenFilesClose();
+    // 8: the dispatcher with every main stack, while everything they may reach still exists.
+    if (gQVDispatcher != nullptr) {
+        while (gQVDispatcher->GetOpenCount() != 0)
+            gQVDispatcher->Close();
+        delete gQVDispatcher;
+        gQVDispatcher = nullptr;
+    }
     QVEventQueueFinalize();
-    delete gQVDisplay;
-    gQVDisplay = nullptr;
+    // 9: the templates, the display closing before the image and field templates go.
+    for (QVTemplateKind kind :
+         {kQVTemplateStack, kQVTemplateAudioClip, kQVTemplateVideoClip, kQVTemplateGroup,
+          kQVTemplateCard, kQVTemplateButton, kQVTemplateGraphic, kQVTemplateEPS,
+          kQVTemplateScrollbar, kQVTemplatePlayer})
+        DeleteTemplate(kind);
+    if (gQVDisplay != nullptr) gQVDisplay->Close();
+    DeleteTemplate(kQVTemplateImage);
+    DeleteTemplate(kQVTemplateField);
+    // 10: the lists and pools, the engine variables and the texts.
     QVDeletionPoolFinalize();
     QVFontTableFinalize();
+    for (QVVariable** variable :
+         {&gQVResultVariable, &gQVUrlResultVariable, &gQVDialogDataVariable})
+        DeleteVariable(*variable);
+    for (QVEngineText* text :
+         {&gQVHttpHeaders, &gQVLinkColorName, &gQVLinkHiliteColorName, &gQVLinkVisitedColorName})
+        text->Clear();
+    // 11: the removed scripts (their entries hold handles, so the stacks' deletion left them
+    // safe), the globals, the caches and tables, the clipboards and the rest.
     QVMessagePurgeRemovedScripts();
     QVMessagePathReset();
-    QVParentScriptTableFree();
-    QVObjectGlobalsReset();
-    QVDebuggerReset();
-    QVRegexCacheClear();
     QVVariableDeleteGlobals();
     gQVMessageBoxVariable = gQVEachVariable = nullptr;
-    for (QVVariable** variable :
-         {&gQVResultVariable, &gQVUrlResultVariable, &gQVDialogDataVariable}) {
-        delete *variable;
-        *variable = nullptr;
-    }
+    QVRegexCacheClear();
+    QVParentScriptTableFree();
+    QVScriptErrorListsDestroy();
+    ReleaseClipboard(gQVClipboard);
+    ReleaseClipboard(gQVDragBoard);
+    ReleaseClipboard(gQVSelectionClipboard);
+    gQVFileType.Clear();
+    gQVStackFileType.Clear();
+    ReleaseSerialControlString();
+    delete gPrinter;
+    gPrinter = nullptr;
+    delete gQVWidgetEventManager;
+    gQVWidgetEventManager = nullptr;
+    QVCryptoGlobalsRelease();
+    delete gTheme;
+    gTheme = nullptr;
+    QVEngineReleaseEnvironment();
+    QVObjectGlobalsReset();
+    // 12: the display.
+    delete gQVDisplay;
+    gQVDisplay = nullptr;
+    // 13: the graphics library, the static names and the locales.
     QVGFinalize();
     QVDateLocalesDestroy();
-    QVScriptErrorListsDestroy();
     QVEngineNamesDestroy();
+    QVEngineReleaseStaticNames();
     gQVSecureModeMask = 0;
     gQVNoFiles = false;
     gQVResultMode = kQVResultModePlain;
+    // 14: the exit code.
+    int32_t exit_code = gQVExitCode;
+    gQVExitCode = 0;
+    return exit_code;
 }
 
 }  // extern "C"

@@ -1,21 +1,39 @@
-// Opening and closing the engine: the script-level state every script relies on, the root
-// dispatcher, and the registration of every layer's upward calls.
+// Opening and closing the engine: the run-time world every script relies on (error lists, the
+// engine variables, the environment, templates, clipboards, the root dispatcher, the display,
+// printer and widget event manager), and the registration of every layer's upward calls.
 #pragma once
 
+#include <cstdint>
+
+class QVObject;
+
+// The start-up that engine open runs last with the dispatcher (the standalone's); 0 lets the
+// open succeed.
+typedef int32_t (*QVEngineStartupFunction)(QVObject* dispatcher);
+
 extern "C" {
+
+// The start-up engine open runs; none for programs that build their own stacks (the
+// developer programs and the tests).
+extern QVEngineStartupFunction gQVEngineStartup;
 
 // Registers every layer above the script core, lowest first. QVEngineOpen does it; so must a
 // program or test that parses or runs scripts without an open engine.
 void QVEngineRegisterLayers(void);
 
-// Makes the two error lists, the result, URL-result and dialog-data variables, the globals
-// "msg" (the message box) and "each", one global per environment variable (named "$" and the
-// variable's name), the root dispatcher, and forbids every secure-mode category when the
-// environment variable QVNOFILES exists and does not begin with "0". False when memory runs
-// out; what was made stays for QVEngineClose.
-bool QVEngineOpen(void);
-// Deletes what QVEngineOpen made (the dispatcher with its stacks first) and clears the
-// secure-mode mask and the result mode.
-void QVEngineClose(void);
+// Builds the run-time world from the command line and the environment strings ("name=value",
+// ending with none; none for no environment), then runs the start-up. False when the
+// environment or the arguments cannot be kept, the display does not open, the builder
+// extensions cannot be prepared or the start-up answers non-zero; what was made stays for
+// QVEngineClose.
+bool QVEngineOpen(int32_t argument_count, const char* const* arguments,
+                  const char* const* environment);
+// Releases what QVEngineOpen made (also after a failed open) and answers the exit code (0
+// unless the quit command set one). The engine may open again afterwards.
+int32_t QVEngineClose(void);
+
+// The stack file type for the program: "QVRDMSTK" exactly when the three characters after the
+// last "/" of its path are "zrq", else "ZorqRSTK".
+const char* QVEngineStackFileTypeFor(const char* program_path);
 
 }  // extern "C"

@@ -58,4 +58,13 @@ uint32_t QVExtensionsHandleMessage(QVNameRef name, QVParameter* parameters) {
     return gQVExtensionsAnswerer(nullptr, 0, name, parameters);
 }
 
+bool QVExtensionsInitialize(void) {
+    // STAND-IN(vm): there are no builder extensions to prepare until the machine exists.
+    return true;
+}
+
+void QVExtensionsFinalize(void) {
+    // STAND-IN(vm): nothing was prepared.
+}
+
 }  // extern "C"

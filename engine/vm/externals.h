@@ -50,6 +50,11 @@ extern QVExternalLoader gQVExternalLoader;
 // Answers in place of the builder extensions while set (none by default).
 extern QVMessageAnswerer gQVExtensionsAnswerer;
 
+// Prepares the builder extensions at engine open (false stops the open) and releases them at
+// engine close.
+bool QVExtensionsInitialize(void);
+void QVExtensionsFinalize(void);
+
 // Offers a message to the builder extensions by name: 1 handled, 0 failed, 10 when none has a
 // handler.
 uint32_t QVExtensionsHandleMessage(QVNameRef name, QVParameter* parameters);

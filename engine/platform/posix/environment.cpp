@@ -63,4 +63,8 @@ char QVSystemPathListSeparator(void) {
     return ':';
 }
 
+const char* const* QVSystemEnvironmentStrings(void) {
+    return environ;
+}
+
 }  // extern "C"

@@ -80,4 +80,8 @@ char QVSystemPathListSeparator(void) {
     return ';';
 }
 
+const char* const* QVSystemEnvironmentStrings(void) {
+    return _environ;
+}
+
 }  // extern "C"

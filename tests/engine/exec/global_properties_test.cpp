@@ -373,7 +373,7 @@ TEST_F(GlobalPropertiesTest, EngineOpenResetsTheEngineRows) {
     gQVUserLevel = 2;
     gQVPreserveVariables = 1;
     QVEngineClose();
-    ASSERT_TRUE(QVEngineOpen());
+    ASSERT_TRUE(QVEngineOpen(0, nullptr, nullptr));
     EXPECT_EQ(gQVStackLimit, kQVDefaultStackLimit);
     EXPECT_EQ(gQVUserLevel, 8);
     EXPECT_EQ(gQVPreserveVariables, 0);

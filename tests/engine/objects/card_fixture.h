@@ -74,7 +74,7 @@ class CardTest : public FoundationTest {
 protected:
     void SetUp() override {
         FoundationTest::SetUp();
-        ASSERT_TRUE(QVEngineOpen());
+        ASSERT_TRUE(QVEngineOpen(0, nullptr, nullptr));
         stack = NewMainStack("Main");
     }
     void TearDown() override {

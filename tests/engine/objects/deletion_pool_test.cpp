@@ -167,7 +167,7 @@ TEST_F(DeletionPoolTest, TheBottomPoolSurvivesToEngineClose) {
     QVEngineClose();
     EXPECT_EQ(deleted, 1);
     EXPECT_EQ(QVDeletionPoolGetCurrent(), nullptr);
-    ASSERT_TRUE(QVEngineOpen());
+    ASSERT_TRUE(QVEngineOpen(0, nullptr, nullptr));
 }
 
 TEST_F(DeletionPoolTest, HandlesAndTimedMessagesOfDeletedObjects) {

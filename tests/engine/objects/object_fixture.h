@@ -105,7 +105,7 @@ class ObjectModelTest : public FoundationTest {
 protected:
     void SetUp() override {
         FoundationTest::SetUp();
-        ASSERT_TRUE(QVEngineOpen());
+        ASSERT_TRUE(QVEngineOpen(0, nullptr, nullptr));
         gQVStackCalls.uses_hc_addressing = [](QVObject* stack) {
             return static_cast<KindObject*>(stack)->hc_addressing;
         };

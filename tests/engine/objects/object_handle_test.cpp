@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "engine/objects/object.h"
+#include "engine/platform/environment.h"
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/security.h"
@@ -62,7 +63,7 @@ TEST_F(ObjectsTest, AssignHandleFromObject) {
 }
 
 TEST_F(ObjectsTest, EngineOpenMakesTheScriptState) {
-    ASSERT_TRUE(QVEngineOpen());
+    ASSERT_TRUE(QVEngineOpen(0, nullptr, nullptr));
     if (std::getenv("QVNOFILES") == nullptr) {
         EXPECT_EQ(gQVSecureModeMask, 0u);
     }
@@ -91,7 +92,7 @@ TEST_F(ObjectsTest, NoFilesAtEngineOpen) {
     const char* expected = std::getenv("ZQ_EXPECT_SECURE_MODE");
     if (std::getenv("QVNOFILES") == nullptr || expected == nullptr)
         GTEST_SKIP() << "runs with QVNOFILES set";
-    ASSERT_TRUE(QVEngineOpen());
+    ASSERT_TRUE(QVEngineOpen(0, nullptr, QVSystemEnvironmentStrings()));
     EXPECT_EQ(gQVSecureModeMask, expected[0] == '1' ? uint32_t(kQVSecurityAll) : 0u);
     QVEngineClose();
     EXPECT_EQ(gQVSecureModeMask, 0u);

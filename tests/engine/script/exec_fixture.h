@@ -20,7 +20,7 @@ protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(ScriptTest::SetUp());
         ASSERT_TRUE(QVSInitialize());
-        ASSERT_TRUE(QVEngineOpen());
+        ASSERT_TRUE(QVEngineOpen(0, nullptr, nullptr));
         context = new QVExecContext;
     }
     void TearDown() override {

@@ -37,7 +37,7 @@ TEST_F(TooltipTest, EngineCloseDeletesIt) {
     EXPECT_EQ(QVTooltipGet(), nullptr);
     // Without a tool tip the text goes nowhere.
     gQVStackCalls.tooltip_set_text(Text("nobody"));
-    ASSERT_TRUE(QVEngineOpen());
+    ASSERT_TRUE(QVEngineOpen(0, nullptr, nullptr));
     EXPECT_NE(QVTooltipGet(), nullptr);
 }
 

@@ -13,6 +13,8 @@ set(ZQ_SCRIPTRUN_OBJECT_CASES
     "empty|empty|--dump|0"
     "no_step|empty||0"
     "unknown_step|families|--undump|2"
+    # --find NAME: a substack by name, main stacks, and a name that no stack or file has.
+    "find|find|--find|0|tools|--find|Other|--find|MAIN|--find|Nowhere"
     # Outline errors name the line.
     "text_first|text_first|--dump|2"
     "card_alone|card_alone|--dump|2"

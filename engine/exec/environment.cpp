@@ -1,0 +1,119 @@
+// The environment array, its "$" globals, and the command line.
+#include "engine/exec/environment.h"
+
+#include <cstring>
+#include <vector>
+
+#include "engine/script/tokenizer.h"
+#include "engine/script/variable.h"
+#include "foundation/array.h"
+#include "foundation/auto_ref.h"
+#include "foundation/name.h"
+#include "foundation/string.h"
+
+namespace {
+
+// The name reads as exactly one token whose text is the whole name.
+bool IsOneToken(QVStringRef name) {
+    QVTokenizer tokenizer;
+    if (!tokenizer.InitWithString(name)) return false;
+    uint32_t token_class;
+    if (tokenizer.NextToken(token_class) != kQVTokenStatusToken) return false;
+    QVStringRef token = tokenizer.GetTokenString();
+    if (token == nullptr || !QVStringIsEqualTo(token, name, kQVStringCompareExact)) return false;
+    return tokenizer.NextToken(token_class) == kQVTokenStatusEndOfScript;
+}
+
+bool MayNameAGlobal(QVStringRef name) {
+    if (QVStringIsEmpty(name)) return false;
+    char16_t first = QVStringGetCharAtIndex(name, 0);
+    if (first == u'#' || (first >= u'0' && first <= u'9')) return false;
+    return IsOneToken(name);
+}
+
+template <typename T>
+void ReleaseIfAny(T& x_value) {
+    if (x_value != nullptr) QVValueRelease(x_value);
+    x_value = nullptr;
+}
+
+}  // namespace
+
+extern "C" {
+
+QVArrayRef gQVEnvironment = nullptr;
+QVStringRef gQVCommandName = nullptr;
+QVArrayRef gQVArguments = nullptr;
+
+bool QVEnvironmentStoreVariable(QVArrayRef array, QVStringRef name, QVStringRef value,
+                                bool make_global) {
+    QVAutoNameRef key;
+    if (!QVNameCreate(name, key.Out())) return false;
+    QVValueRef existing = nullptr;
+    if (QVArrayFetchValue(array, false, key, existing) && existing != nullptr) return true;
+    if (!QVArrayStoreValue(array, false, key, value)) return false;
+    if (!make_global || !MayNameAGlobal(name)) return true;
+    QVAutoStringRef global_text;
+    QVAutoNameRef global_name;
+    QVVariable* global;
+    if (!QVStringFormat(global_text.Out(), "$%@", name) ||
+        !QVNameCreate(global_text, global_name.Out()) ||
+        !QVVariableEnsureGlobal(global_name, global))
+        return false;
+    return global->SetValue(value);
+}
+
+bool QVEngineLoadEnvironment(const char* const* strings) {
+    ReleaseIfAny(gQVEnvironment);
+    if (strings == nullptr) return true;
+    QVAutoRef<QVArrayRef> array;
+    if (!QVArrayCreateMutable(array.Out())) return false;
+    std::vector<const char*> without_value;
+    for (const char* const* at = strings; *at != nullptr; ++at) {
+        const char* equals = std::strchr(*at, '=');
+        if (equals == nullptr) {
+            without_value.push_back(*at);
+            continue;
+        }
+        QVAutoStringRef name, value;
+        if (!QVStringCreateWithNativeChars(*at, size_t(equals - *at), name.Out()) ||
+            !QVStringCreateWithCString(equals + 1, value.Out()) ||
+            !QVEnvironmentStoreVariable(array, name, value, true))
+            return false;
+    }
+    for (const char* text : without_value) {
+        QVAutoStringRef name;
+        if (!QVStringCreateWithCString(text, name.Out()) ||
+            !QVEnvironmentStoreVariable(array, name, kQVEmptyString, false))
+            return false;
+    }
+    gQVEnvironment = array.Take();
+    return true;
+}
+
+bool QVEngineStoreArguments(int32_t count, const char* const* arguments) {
+    ReleaseIfAny(gQVCommandName);
+    ReleaseIfAny(gQVArguments);
+    if (count > 0 && arguments != nullptr && arguments[0] != nullptr &&
+        !QVStringCreateWithCString(arguments[0], gQVCommandName))
+        return false;
+    QVAutoRef<QVArrayRef> array;
+    if (!QVArrayCreateMutable(array.Out())) return false;
+    for (int32_t i = 1; i < count && arguments != nullptr; ++i) {
+        QVAutoStringRef argument;
+        if (!QVStringCreateWithCString(arguments[i] != nullptr ? arguments[i] : "",
+                                       argument.Out()) ||
+            !QVArrayStoreValueAtIndex(array, i, argument))
+            return false;
+    }
+    gQVArguments = array.Take();
+    return true;
+}
+
+void QVEngineReleaseEnvironment(void) {
+    ReleaseIfAny(gQVEnvironment);
+    ReleaseIfAny(gQVCommandName);
+    ReleaseIfAny(gQVArguments);
+}
+
+}  // extern "C"

@@ -1,0 +1,242 @@
+// Engine open and close: the environment and its "$" globals, QVNOFILES, the stack file type,
+// what the open makes and the close releases (twice in one process), failed opens, and the exit
+// code.
+#include "engine/startup/engine.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <string>
+#include <vector>
+
+#include "engine/controls/widget_event_manager.h"
+#include "engine/exec/engine_settings.h"
+#include "engine/exec/environment.h"
+#include "engine/objects/dispatcher.h"
+#include "engine/objects/event_queue.h"
+#include "engine/objects/globals.h"
+#include "engine/objects/message_path.h"
+#include "engine/objects/templates.h"
+#include "engine/platform/clipboard.h"
+#include "engine/platform/system.h"
+#include "engine/script/exec_context.h"
+#include "engine/script/security.h"
+#include "engine/script/variable.h"
+#include "engine/stacks/stack.h"
+#include "engine/stacks/tooltip.h"
+#include "foundation/array.h"
+#include "foundation/auto_ref.h"
+#include "foundation/name.h"
+#include "tests/foundation/foundation_fixture.h"
+
+namespace {
+
+std::string Text(QVStringRef string) {
+    std::string text;
+    for (uint32_t i = 0; i < QVStringGetLength(string); ++i)
+        text += char(QVStringGetCharAtIndex(string, i));
+    return text;
+}
+
+class EngineTest : public FoundationTest {
+protected:
+    void TearDown() override {
+        if (open_) QVEngineClose();
+        gQVEngineStartup = nullptr;
+        FoundationTest::TearDown();
+    }
+
+    bool Open(std::vector<const char*> environment, std::vector<const char*> arguments = {}) {
+        environment.push_back(nullptr);
+        open_ = true;
+        return QVEngineOpen(int32_t(arguments.size()), arguments.data(), environment.data());
+    }
+    int32_t Close() {
+        open_ = false;
+        return QVEngineClose();
+    }
+
+    // The environment array's value for the name, or "(none)".
+    static std::string Entry(const char* name) {
+        QVValueRef value = nullptr;
+        if (gQVEnvironment == nullptr ||
+            !QVArrayFetchValue(gQVEnvironment, false, QVNAME(name), value) || value == nullptr)
+            return "(none)";
+        return Text(static_cast<QVStringRef>(value));
+    }
+    // The "$" global's value, or "(none)" when there is no such global.
+    static std::string Global(const char* name) {
+        QVVariable* global = QVVariableFindGlobal(QVNAME((std::string("$") + name).c_str()));
+        if (global == nullptr) return "(none)";
+        QVValueRef value = global->GetValueRef();
+        return value != nullptr ? Text(static_cast<QVStringRef>(value)) : "";
+    }
+
+    bool open_ = false;
+};
+
+TEST_F(EngineTest, TheEnvironmentAndItsGlobals) {
+    ASSERT_TRUE(Open({"ZQ_TWICE=first", "ZQ_TWICE=second", "9X=digit", "#X=hash", "PATH=/zq/bin",
+                      "ZQ_BARE", "ZQ_TWICE", "ZQ EQ=two words", "ZQ_EMPTY=", "ZQ_VALUE=a=b"}));
+    struct Case {
+        const char* name;
+        const char* entry;
+        const char* global;
+    } cases[] = {
+        {"ZQ_TWICE", "first", "first"},  // the first value wins for both
+        {"9X", "digit", "(none)"},       // a digit begins it
+        {"#X", "hash", "(none)"},        // so does "#"
+        {"PATH", "/zq/bin", "/zq/bin"},
+        {"ZQ_BARE", "", "(none)"},         // no "=": an empty entry, no global
+        {"ZQ EQ", "two words", "(none)"},  // not one token
+        {"ZQ_EMPTY", "", ""},
+        {"ZQ_VALUE", "a=b", "a=b"},  // split at the first "="
+    };
+    for (const Case& test : cases) {
+        EXPECT_EQ(Entry(test.name), test.entry) << test.name;
+        EXPECT_EQ(Global(test.name), test.global) << test.name;
+    }
+    EXPECT_EQ(QVArrayGetCount(gQVEnvironment), 8u);
+}
+
+TEST_F(EngineTest, NoEnvironmentIsNoArray) {
+    ASSERT_TRUE(QVEngineOpen(0, nullptr, nullptr));
+    open_ = true;
+    EXPECT_EQ(gQVEnvironment, nullptr);
+}
+
+TEST_F(EngineTest, QVNOFILESTurnsFileAccessOff) {
+    struct Case {
+        const char* variable;
+        bool secure;
+    } cases[] = {{"QVNOFILES=0", false},
+                 {"QVNOFILES=1", true},
+                 {"QVNOFILES=yes", true},
+                 {"QVNOFILES=", true},
+                 {"OTHER=1", false}};
+    for (const Case& test : cases) {
+        ASSERT_TRUE(Open({test.variable}));
+        EXPECT_EQ(gQVSecureModeMask, test.secure ? uint32_t(kQVSecurityAll) : 0u) << test.variable;
+        EXPECT_EQ(gQVNoFiles, test.secure) << test.variable;
+        Close();
+        EXPECT_EQ(gQVSecureModeMask, 0u);
+    }
+}
+
+TEST_F(EngineTest, TheStackFileTypeFollowsTheProgramName) {
+    struct Case {
+        const char* program;
+        const char* type;
+    } cases[] = {{"zrqapp", "QVRDMSTK"}, {"/opt/zq/zrqapp", "QVRDMSTK"}, {"Zrqapp", "ZorqRSTK"},
+                 {"app", "ZorqRSTK"},    {"/opt/zrq/app", "ZorqRSTK"},   {"zr", "ZorqRSTK"}};
+    for (const Case& test : cases)
+        EXPECT_STREQ(QVEngineStackFileTypeFor(test.program), test.type) << test.program;
+    ASSERT_TRUE(Open({}, {"/opt/zq/zrqapp", "-u", "file.qv"}));
+    QVAutoStringRef type, file_type;
+    ASSERT_TRUE(gQVStackFileType.Copy(type.Out()));
+    ASSERT_TRUE(gQVFileType.Copy(file_type.Out()));
+    EXPECT_EQ(Text(type), "QVRDMSTK");
+    EXPECT_EQ(Text(file_type), "ttxtTEXT");
+    EXPECT_EQ(Text(gQVCommandName), "/opt/zq/zrqapp");
+    EXPECT_EQ(QVArrayGetCount(gQVArguments), 2u);
+    QVValueRef second = nullptr;
+    ASSERT_TRUE(QVArrayFetchValueAtIndex(gQVArguments, 2, second));
+    EXPECT_EQ(Text(static_cast<QVStringRef>(second)), "file.qv");
+}
+
+TEST_F(EngineTest, OpenMakesTheWorldAndCloseReleasesItTwice) {
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_TRUE(Open({}));
+        QVDispatcher* dispatcher = QVDispatcherGet();
+        ASSERT_NE(dispatcher, nullptr);
+        // The tool tip is its one internal stack.
+        ASSERT_NE(dispatcher->GetInternalStacks(), nullptr);
+        EXPECT_EQ(dispatcher->GetInternalStacks(), QVTooltipGet());
+        EXPECT_EQ(dispatcher->GetInternalStacks()->next, dispatcher->GetInternalStacks());
+        EXPECT_EQ(dispatcher->GetStacks(), nullptr);
+        for (QVTemplateKind kind :
+             {kQVTemplateStack, kQVTemplateGroup, kQVTemplateCard, kQVTemplateButton,
+              kQVTemplateGraphic, kQVTemplateEPS, kQVTemplateScrollbar, kQVTemplateField})
+            EXPECT_NE(QVTemplateGet(kind), nullptr) << kind;
+        EXPECT_NE(gQVClipboard, nullptr);
+        EXPECT_NE(gQVDragBoard, nullptr);
+        EXPECT_NE(gQVSelectionClipboard, nullptr);
+        EXPECT_EQ(Text(gQVSerialControlString), "baud=9600 parity=N data=8 stop=1");
+        // The arc table's quarter circle.
+        EXPECT_EQ(gQVArcTable[0][0], 0);
+        EXPECT_EQ(gQVArcTable[0][1], 0);
+        EXPECT_EQ(gQVArcTable[90][0], 32767);
+        EXPECT_EQ(gQVArcTable[60][1], 16383);
+        // No theme on this platform: the look and feel stays Motif.
+        EXPECT_EQ(gQVLookAndFeel, 2u);
+        // The widget event manager's first positions are never near a press, and it keeps its
+        // own copies of the double-click settings.
+        ASSERT_NE(gQVWidgetEventManager, nullptr);
+        EXPECT_EQ(gQVWidgetEventManager->GetLastMouseX(), FLT_MIN);
+        EXPECT_EQ(gQVWidgetEventManager->GetLastClickY(), FLT_MAX);
+        EXPECT_EQ(gQVWidgetEventManager->GetDoubleClickInterval(), 250u);
+        EXPECT_EQ(gQVWidgetEventManager->GetDoubleClickDistance(), 4.0f);
+        gQVDoubleClickInterval = 900;
+        EXPECT_EQ(gQVWidgetEventManager->GetDoubleClickInterval(), 250u);
+        EXPECT_EQ(Close(), 0);
+        EXPECT_EQ(gQVDispatcher, nullptr);
+        EXPECT_EQ(QVTooltipGet(), nullptr);
+        EXPECT_EQ(gQVClipboard, nullptr);
+        EXPECT_EQ(gQVWidgetEventManager, nullptr);
+        EXPECT_EQ(gQVEnvironment, nullptr);
+        for (QVObject* object : gQVTemplates)
+            EXPECT_EQ(object, nullptr);
+    }
+}
+
+TEST_F(EngineTest, CloseAnswersTheExitCode) {
+    ASSERT_TRUE(Open({}));
+    gQVExitCode = 3;
+    EXPECT_EQ(Close(), 3);
+    ASSERT_TRUE(Open({}));
+    EXPECT_EQ(Close(), 0);
+}
+
+// The back script's entry holds a handle: the stack deleted with the dispatcher leaves it
+// empty, and purging it afterwards touches nothing freed (AddressSanitizer checks).
+TEST_F(EngineTest, ABackScriptOfAStackClosedWithTheEngine) {
+    ASSERT_TRUE(Open({}));
+    QVStack* stack = nullptr;
+    ASSERT_TRUE(QVStackCreate(stack));
+    stack->SetNameCString("Library");
+    stack->SetOwner(QVDispatcherGet());
+    QVDispatcherGet()->AppendStack(stack);
+    ASSERT_TRUE(QVMessagePathInsertScript(stack, false));
+    // Inserted again: the first entry is marked removed, to be purged at close.
+    ASSERT_TRUE(QVMessagePathInsertScript(stack, false));
+    EXPECT_EQ(Close(), 0);
+    EXPECT_EQ(gQVBackScripts, nullptr);
+}
+
+int32_t FailingStartup(QVObject*) {
+    return 1;
+}
+
+int32_t StartupThatMakesAStack(QVObject* dispatcher) {
+    QVStack* stack = nullptr;
+    if (!QVStackCreate(stack)) return 1;
+    stack->SetOwner(dispatcher);
+    static_cast<QVDispatcher*>(dispatcher)->AppendStack(stack);
+    return 0;
+}
+
+TEST_F(EngineTest, AFailedOpenIsClosedAndTheEngineOpensAgain) {
+    gQVEngineStartup = FailingStartup;
+    EXPECT_FALSE(Open({"A=1"}));
+    EXPECT_EQ(Close(), 0);
+    EXPECT_EQ(gQVDispatcher, nullptr);
+    gQVEngineStartup = StartupThatMakesAStack;
+    ASSERT_TRUE(Open({}));
+    EXPECT_NE(QVDispatcherGet()->GetStacks(), nullptr);
+    // Closing twice touches nothing that is gone.
+    Close();
+    EXPECT_EQ(QVEngineClose(), 0);
+}
+
+}  // namespace
