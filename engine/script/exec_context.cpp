@@ -17,6 +17,7 @@
 #include "engine/script/layer_calls.h"
 #include "engine/script/number_format.h"
 #include "engine/script/object_handle.h"
+#include "engine/script/parameter.h"
 #include "engine/script/services.h"
 #include "engine/script/variable.h"
 #include "foundation/array.h"
@@ -745,6 +746,17 @@ bool QVExecContext::EvalExprAsValueRefWithDebugRetry(QVExpression* expression, u
                                                      QVValueRef& r_value) {
     return WithDebugRetry(*this, line, column, code, [&] {
         return EvalAndConvert(expression, kQVExecValueKindValueRef, &r_value);
+    });
+}
+
+bool QVExecContext::EvalParameterWithDebugRetry(QVParameter* parameter, uint16_t line,
+                                                uint16_t column, uint32_t code,
+                                                QVExecValue& r_value) {
+    r_value = QVExecValueEmpty();
+    return WithDebugRetry(*this, line, column, code, [&] {
+        if (parameter->EvalExpression(*this, r_value) && !HasError()) return true;
+        QVExecValueRelease(r_value);
+        return false;
     });
 }
 

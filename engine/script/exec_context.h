@@ -339,6 +339,8 @@ public:
     // debugger handles it; the code is raised when trying stops.
     bool EvalExprAsValueRefWithDebugRetry(QVExpression* expression, uint16_t line, uint16_t column,
                                           uint32_t code, QVValueRef& r_value);
+    bool EvalParameterWithDebugRetry(QVParameter* parameter, uint16_t line, uint16_t column,
+                                     uint32_t code, QVExecValue& r_value);
     bool EvalExprAsDoubleWithDebugRetry(QVExpression* expression, uint16_t line, uint16_t column,
                                         uint32_t code, double& r_value);
     bool EvalExprAsBoolNonStrictWithDebugRetry(QVExpression* expression, uint16_t line,

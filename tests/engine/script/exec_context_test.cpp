@@ -10,7 +10,9 @@
 
 #include "engine/objects/object.h"
 #include "engine/script/container.h"
+#include "engine/script/debugger.h"
 #include "engine/script/object_handle.h"
+#include "engine/script/parameter.h"
 #include "engine/script/variable.h"
 #include "exec_fixture.h"
 #include "foundation/array.h"
@@ -337,6 +339,90 @@ TEST_F(ExecContextTest, DebugRetryWithoutADebuggerRaisesOnce) {
     ASSERT_TRUE(context->EvalExprAsDoubleWithDebugRetry(number.get(), 9, 9, 31, real));
     EXPECT_EQ(real, 2.25);
     EXPECT_EQ(number->evaluations, 1);
+}
+
+// Fails until the debugger has seen one failure.
+class RepairedNode : public QVExpression {
+public:
+    void Eval(QVExecContext& context, QVExecValue& r_value) override {
+        r_value = QVExecValueEmpty();
+        if (++evaluations == 1) {
+            context.Throw(30);
+            return;
+        }
+        QVExecValueAdoptValueRef(r_value, QVValueRetain(kQVOne));
+    }
+    int evaluations = 0;
+};
+
+// A debugger that answers each message with the status and lets the script go on.
+struct FakeDebugger {
+    static uint32_t Send(QVObject*, QVNameRef message, QVParameter* parameters) {
+        messages += Utf8(QVNameGetString(message));
+        uint32_t count = 0;
+        for (QVParameter* p = parameters; p != nullptr; p = p->next)
+            count += 1;
+        messages += "/" + std::to_string(count) + " ";
+        gQVDebugContinue = true;
+        return status;
+    }
+    static inline std::string messages;
+    static inline uint32_t status = kQVExecStatusNormal;
+};
+
+TEST_F(ExecContextTest, DebugRetryRunsAgainWhileTheDebuggerHandlesTheFailure) {
+    QVTestObject object;
+    context->SetObject(&object);
+    gQVDebuggerCalls.send_message = FakeDebugger::Send;
+    struct Case {
+        uint32_t answer;
+        bool evaluated;
+        int evaluations;
+        const char* errors;
+    };
+    // Handled: the second try works. Not handled: the code is raised.
+    const Case cases[] = {{kQVExecStatusNormal, true, 2, ""},
+                          {kQVExecStatusNotHandled, false, 1, "31,4,1"}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.answer);
+        FakeDebugger::messages.clear();
+        FakeDebugger::status = test.answer;
+        gQVTracing = 1;
+        QVParameter parameter;
+        auto node = new RepairedNode;
+        parameter.SetExpression(node);
+        context->SetLineAndColumn(4, 1);
+        QVExecValue value;
+        EXPECT_EQ(context->EvalParameterWithDebugRetry(&parameter, 9, 9, 31, value),
+                  test.evaluated);
+        EXPECT_EQ(node->evaluations, test.evaluations);
+        EXPECT_EQ(FakeDebugger::messages, "traceError/4 ");
+        // Tracing stays off without a trace stack; errors wait for the next event.
+        EXPECT_EQ(gQVTracing, 0);
+        EXPECT_EQ(Errors(), "");
+        QVExecValueRelease(value);
+        QVResetExecutionGlobals();
+        gQVExecErrors->Clear();
+        context->SetStatus(kQVExecStatusNormal);
+    }
+    context->SetObject(nullptr);
+}
+
+TEST_F(ExecContextTest, ASecondFailureWhileTraceErrorIsHandledIsNotReported) {
+    QVTestObject object;
+    context->SetObject(&object);
+    gQVDebuggerCalls.send_message = FakeDebugger::Send;
+    FakeDebugger::messages.clear();
+    FakeDebugger::status = kQVExecStatusNormal;
+    gQVInTraceError = 1;
+    EXPECT_FALSE(context->ReportErrorToDebugger(3, 1, 241));
+    EXPECT_EQ(FakeDebugger::messages, "");
+    gQVInTraceError = 0;
+    EXPECT_TRUE(context->ReportErrorToDebugger(3, 1, 241));
+    EXPECT_EQ(FakeDebugger::messages, "traceError/4 ");
+    EXPECT_EQ(gQVInTraceError, 0);
+    QVResetExecutionGlobals();
+    context->SetObject(nullptr);
 }
 
 TEST_F(ExecContextTest, PutIntoContainerWithDebugRetry) {
