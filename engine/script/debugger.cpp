@@ -276,9 +276,11 @@ bool QVGetWatchedVariables(QVStringRef& r_text) {
         QVValueRef handler = watch.handler_name != nullptr
                                  ? static_cast<QVValueRef>(watch.handler_name)
                                  : kQVEmptyString;
+        QVValueRef variable = watch.variable_name != nullptr
+                                  ? static_cast<QVValueRef>(watch.variable_name)
+                                  : kQVEmptyString;
         QVValueRef condition = watch.condition != nullptr ? watch.condition : kQVEmptyString;
-        if (!QVListAppendFormat(list, "%@,%@,%@,%@", id.Get(), handler, watch.variable_name,
-                                condition))
+        if (!QVListAppendFormat(list, "%@,%@,%@,%@", id.Get(), handler, variable, condition))
             return false;
     }
     return QVListCopyAsString(list, r_text);

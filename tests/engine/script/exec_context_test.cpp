@@ -341,6 +341,8 @@ TEST_F(ExecContextTest, DebugRetryWithoutADebuggerRaisesOnce) {
     EXPECT_EQ(number->evaluations, 1);
 }
 
+uint16_t s_depth_seen = 0;
+
 // Fails until the debugger has seen one failure.
 class RepairedNode : public QVExpression {
 public:
@@ -422,6 +424,35 @@ TEST_F(ExecContextTest, ASecondFailureWhileTraceErrorIsHandledIsNotReported) {
     EXPECT_EQ(FakeDebugger::messages, "traceError/4 ");
     EXPECT_EQ(gQVInTraceError, 0);
     QVResetExecutionGlobals();
+    context->SetObject(nullptr);
+}
+
+TEST_F(ExecContextTest, AFullDebugContextStackStillSendsButRecordsNothing) {
+    QVTestObject object;
+    context->SetObject(&object);
+    gQVDebuggerCalls.send_message = [](QVObject*, QVNameRef, QVParameter*) -> uint32_t {
+        s_depth_seen = gQVExecContextStack.count;
+        gQVDebugContinue = true;
+        return kQVExecStatusNormal;
+    };
+    struct Case {
+        uint16_t held;
+        uint16_t seen;
+        uint16_t line;
+    };
+    // Room: the context is pushed at the given position. Full: it is sent as it stands.
+    const Case cases[] = {{0, 1, 7}, {99, 100, 7}, {100, 100, 2}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.held);
+        gQVExecContextStack.count = test.held;
+        context->SetLineAndColumn(2, 1);
+        EXPECT_EQ(context->SendTraceMessage(QVNAME("trace"), 7, 3, 0, nullptr),
+                  uint32_t(kQVExecStatusNormal));
+        EXPECT_EQ(s_depth_seen, test.seen);
+        EXPECT_EQ(gQVExecContextStack.count, test.held);
+        EXPECT_EQ(context->GetLine(), test.line);
+    }
+    gQVExecContextStack.count = 0;
     context->SetObject(nullptr);
 }
 
