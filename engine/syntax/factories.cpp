@@ -9,6 +9,7 @@
 #include "engine/syntax/create.h"
 #include "engine/syntax/data_statements.h"
 #include "engine/syntax/dates.h"
+#include "engine/syntax/debugging.h"
 #include "engine/syntax/delete.h"
 #include "engine/syntax/file_statements.h"
 #include "engine/syntax/functions.h"
@@ -31,6 +32,7 @@ enum : uint16_t {
     kSeekId = 108,
     kWriteId = 136,
     kBreakId = 7,
+    kBreakpointId = 8,
     kCombineId = 15,
     kConstantId = 17,
     kConvertId = 18,
@@ -119,6 +121,8 @@ QVStatement* QVNewStatement(uint16_t id) {
             return new (std::nothrow) QVLaunch;
         case kRenameId:
             return new (std::nothrow) QVRename;
+        case kBreakpointId:
+            return new (std::nothrow) QVBreakpointStatement;
         case kOpenId:
             return new (std::nothrow) QVOpen;
         case kCloseId:

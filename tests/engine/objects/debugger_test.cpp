@@ -169,6 +169,12 @@ TEST_F(DebuggerTest, ABreakpointSendsTraceBreakWithItsCondition) {
     EXPECT_TRUE(QVStringIsEmpty(text));
 }
 
+TEST_F(DebuggerTest, TheBreakpointCommandStopsInTheDebugger) {
+    SetScript(go, "on tap\n  put 1 into x\n  breakpoint\n  put 2 into x\nend tap\n");
+    EXPECT_EQ(Tap(), 1u);
+    EXPECT_EQ(Log(), "traceBreak tap 3 |");
+}
+
 TEST_F(DebuggerTest, BreakpointLines) {
     struct Case {
         const char* line;
