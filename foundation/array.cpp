@@ -8,6 +8,8 @@
 // until its first change, when it takes the table over or copies it.
 #include "foundation/array.h"
 
+#include <array>
+
 #include "foundation/error.h"
 #include "foundation/init_steps.h"
 #include "foundation/name.h"
@@ -88,33 +90,49 @@ bool IsArray(QVValueRef value) {
     return QVValueTypeCodeOf(value) == kQVValueTypeCodeArray;
 }
 
-bool KeysMatch(QVNameRef stored, QVNameRef key, bool case_sensitive) {
-    if (case_sensitive) return stored == key;
-    return QVNameIsEqualTo(stored, key, kQVStringCompareCaselessNormalized);
-}
-
 constexpr int64_t kNoSlot = -1;
+// How many slots ahead walks over a whole table ask for the memory they will touch.
+constexpr uint32_t kLookAhead = 8;
 
 struct Search {
     bool found;
     int64_t slot;  // the key's slot, or where it would go; kNoSlot when there is none
 };
 
+// Multipliers that give n mod capacity without a division (exact for 32-bit n and divisors).
+constexpr auto kModuloMultipliers = [] {
+    std::array<uint64_t, kQVValueLastCapacityIndex + 1> multipliers{};
+    for (uint32_t i = 1; i <= kQVValueLastCapacityIndex; ++i)
+        multipliers[i] = ~uint64_t(0) / kQVValueCapacityTable[i][0] + 1;
+    return multipliers;
+}();
+
+uint32_t FirstSlot(uint32_t hash, uint32_t index) {
+    uint64_t low = kModuloMultipliers[index] * hash;
+    return uint32_t((static_cast<unsigned __int128>(low) * Capacity(index)) >> 64);
+}
+
 Search Find(const ArrayRecord* record, QVNameRef key, bool case_sensitive) {
-    uint32_t capacity = Capacity(IndexOf(record));
+    uint32_t index = IndexOf(record);
+    uint32_t capacity = Capacity(index);
     Slot* table = TableOf(record);
     if (capacity == 0 || table == nullptr) return Search{false, kNoSlot};
-    uint32_t i = QVNameGetHash(key) % capacity;
+    // Caselessly a stored key matches when it shares the key's group key; a key alone in its
+    // group matches only itself, which spares looking at the stored names.
+    QVNameRef group =
+        case_sensitive || QVNameIsAloneInGroup(key) ? nullptr : QVNameGetCaselessSearchKey(key);
+    uint32_t i = FirstSlot(QVNameGetHash(key), index);
     int64_t removed = kNoSlot;
     for (uint32_t probes = 0; probes < capacity; ++probes) {
         const Slot& slot = table[i];
         if (slot.value == nullptr) return Search{false, i};
         if (slot.value == kRemoved) {
             if (removed == kNoSlot) removed = i;
-        } else if (KeysMatch(slot.key, key, case_sensitive)) {
+        } else if (slot.key == key ||
+                   (group != nullptr && QVNameGetCaselessSearchKey(slot.key) == group)) {
             return Search{true, i};
         }
-        i = (i + 1) % capacity;
+        if (++i == capacity) i = 0;
     }
     return Search{false, removed};
 }
@@ -137,7 +155,14 @@ bool Rehash(ArrayRecord* record, int32_t n) {
     record->storage = table;
     record->removed = 0;
     SetIndex(record, index);
+    // Each move reads its key's hash and writes a slot far from the last: asking for both a
+    // few moves ahead lets those cache misses overlap.
     for (uint32_t i = 0; i < old_capacity; ++i) {
+        if (i + 2 * kLookAhead < old_capacity && IsLive(old_table[i + 2 * kLookAhead]))
+            __builtin_prefetch(old_table[i + 2 * kLookAhead].key);
+        if (i + kLookAhead < old_capacity && IsLive(old_table[i + kLookAhead]))
+            __builtin_prefetch(
+                &table[FirstSlot(QVNameGetHash(old_table[i + kLookAhead].key), index)], 1);
         if (!IsLive(old_table[i])) continue;
         Search search = Find(record, old_table[i].key, true);
         table[search.slot] = old_table[i];
@@ -387,7 +412,15 @@ void Destroy(QVValueRef value) {
     Slot* table = TableOf(record);
     if (table == nullptr) return;
     uint32_t capacity = Capacity(IndexOf(record));
+    // The keys and values lie anywhere in memory: they are asked for ahead of their release,
+    // and a key's text once the key has arrived.
     for (uint32_t i = 0; i < capacity; ++i) {
+        if (i + 2 * kLookAhead < capacity && IsLive(table[i + 2 * kLookAhead])) {
+            __builtin_prefetch(table[i + 2 * kLookAhead].key, 1);
+            __builtin_prefetch(table[i + 2 * kLookAhead].value, 1);
+        }
+        if (i + kLookAhead < capacity && IsLive(table[i + kLookAhead]))
+            __builtin_prefetch(QVNameGetString(table[i + kLookAhead].key), 1);
         if (!IsLive(table[i])) continue;
         QVValueRelease(table[i].key);
         QVValueRelease(table[i].value);

@@ -3,11 +3,20 @@
 //
 // A name's 32-bit caseless hash is spread over its record: bits 0-27 in the flags word, bits
 // 28-29 in the low bits of the next pointer and bits 30-31 in the low bits of the key pointer.
+// Bit 2 of a group key's key pointer is set while the group has other members, so a caseless
+// comparison with a name alone in its group needs no look at the other name.
+//
+// The names of the integers 0 ... n - 1 (the keys of script arrays) are kept apart in a table
+// indexed by the integer, so they are found and made without walking a chain and destroyed
+// without unlinking. Digits have no other case, so each such name is a group of its own; it is
+// in no chain and counts as no group of the chained table. Its next field holds its integer
+// above bit 2, which marks it.
 #include <cstring>
 
 #include "foundation/error.h"
 #include "foundation/init_steps.h"
 #include "foundation/name.h"
+#include "foundation/string_private.h"
 #include "foundation/value_private.h"
 
 extern "C" {
@@ -24,11 +33,15 @@ struct NameRecord {
     uintptr_t key;   // NameRecord*, hash bits 30-31 below it
     QVStringRef text;
 };
-static_assert(alignof(NameRecord) >= 4, "the pointer bits hold hash bits");
+static_assert(alignof(NameRecord) >= 8, "the pointer bits hold hash bits and flags");
 
 constexpr uintptr_t kLowBits = 3;
+constexpr uintptr_t kHasMembers = 4;    // in the key field
+constexpr uintptr_t kInIndexTable = 4;  // in the next field
+constexpr uintptr_t kKeyBits = kLowBits | kHasMembers;
 constexpr uint32_t kFlagHashMask = 0x0FFFFFFF;
 constexpr uint32_t kMinimumCapacity = 1024;
+constexpr uint32_t kIndexTableMinimum = 1024;
 
 NameRecord* Record(QVNameRef name) {
     return QVValueRecord<NameRecord>(name);
@@ -41,7 +54,10 @@ NameRecord* NextOf(const NameRecord* record) {
     return reinterpret_cast<NameRecord*>(record->next & ~kLowBits);
 }
 NameRecord* KeyOf(const NameRecord* record) {
-    return reinterpret_cast<NameRecord*>(record->key & ~kLowBits);
+    return reinterpret_cast<NameRecord*>(record->key & ~kKeyBits);
+}
+void SetHasMembers(NameRecord* key, bool has_members) {
+    key->key = (key->key & ~kHasMembers) | (has_members ? kHasMembers : 0);
 }
 void SetNext(NameRecord* record, NameRecord* next) {
     record->next = reinterpret_cast<uintptr_t>(next) | (record->next & kLowBits);
@@ -66,6 +82,15 @@ struct NameTable {
 };
 
 NameTable s_table = {nullptr, 0, 0};
+
+// names[i] is the name of the decimal text of i, or null, for every i below the capacity.
+struct IndexTable {
+    NameRecord** names;
+    uint32_t capacity;  // a power of two, or 0 before the first index name
+    uint32_t count;
+};
+
+IndexTable s_index = {nullptr, 0, 0};
 // Set while the names shut down: shrinking then would only move records about to go.
 bool s_finalizing = false;
 
@@ -113,6 +138,21 @@ bool Grow(void) {
     return true;
 }
 
+// Runs a step whose failure is only housekeeping: the error pending before stays pending and
+// the step's own error is dropped.
+template <typename Step>
+void WithoutNewError(Step&& step) {
+    QVErrorRef pending = QVErrorPeek();
+    if (pending != nullptr) QVValueRetain(pending);
+    if (!step()) {
+        if (pending != nullptr)
+            QVErrorThrow(pending);
+        else
+            QVErrorReset();
+    }
+    QVValueRelease(pending);
+}
+
 // Halves the bucket array. If the smaller block cannot be had, the larger one stays in use at
 // the smaller capacity, which keeps every chain reachable; the error that was pending before
 // is left pending.
@@ -120,23 +160,38 @@ void Shrink(void) {
     uint32_t half = s_table.capacity / 2;
     Redistribute(half, s_table.capacity, half);
     s_table.capacity = half;
-    QVErrorRef pending = QVErrorPeek();
-    if (pending != nullptr) QVValueRetain(pending);
-    void* block = s_table.buckets;
-    uint32_t count = half * 2;
-    if (QVMemoryResizeArray(half, sizeof(NameRecord*), block, count)) {
+    WithoutNewError([half] {
+        void* block = s_table.buckets;
+        uint32_t count = half * 2;
+        if (!QVMemoryResizeArray(half, sizeof(NameRecord*), block, count)) return false;
         s_table.buckets = static_cast<NameRecord**>(block);
-    } else if (pending != nullptr) {
-        QVErrorThrow(pending);
-    } else {
-        QVErrorReset();
-    }
-    QVValueRelease(pending);
+        return true;
+    });
 }
 
-// A new record for the text, linked into the table: after `group` when it joins that group,
-// else as a new group at the head of its bucket.
-bool Insert(QVStringRef string, uint32_t hash, NameRecord* group, QVNameRef& r_name) {
+// Pushes a record that starts a group onto the head of its bucket.
+void LinkGroup(NameRecord* record, uint32_t hash) {
+    // A failed doubling is no failure of the creation: the table still works as it is.
+    if (s_table.groups == s_table.capacity) (void)Grow();
+    s_table.groups += 1;
+    NameRecord** bucket = BucketOf(hash);
+    record->next = reinterpret_cast<uintptr_t>(*bucket);
+    StoreHash(record, hash);
+    *bucket = record;
+}
+
+bool InIndexTable(const NameRecord* record) {
+    return (record->next & kInIndexTable) != 0;
+}
+
+void PlaceInIndexTable(NameRecord* record, uint32_t index) {
+    record->next = (uintptr_t(index) << 3) | kInIndexTable | (record->next & kLowBits);
+    s_index.names[index] = record;
+    s_index.count += 1;
+}
+
+// A new record for the text with the hash, its key itself, in no chain yet.
+bool MakeRecord(QVStringRef string, uint32_t hash, NameRecord*& r_record) {
     QVStringRef text;
     if (!QVStringCopy(string, text)) return false;
     QVValueRef value;
@@ -146,21 +201,36 @@ bool Insert(QVStringRef string, uint32_t hash, NameRecord* group, QVNameRef& r_n
     }
     NameRecord* record = QVValueRecord<NameRecord>(value);
     record->text = text;
+    record->key = reinterpret_cast<uintptr_t>(record);
+    StoreHash(record, hash);
+    r_record = record;
+    return true;
+}
+
+// A new record for the text, linked into the table: after `group` when it joins that group,
+// else as a new group at the head of its bucket.
+bool Insert(QVStringRef string, uint32_t hash, NameRecord* group, QVNameRef& r_name) {
+    NameRecord* record;
+    if (!MakeRecord(string, hash, record)) return false;
     if (group != nullptr) {
         record->next = reinterpret_cast<uintptr_t>(NextOf(group));
         SetNext(group, record);
         record->key = reinterpret_cast<uintptr_t>(group);
+        SetHasMembers(group, true);
         QVValueRetain(Ref(group));
+        StoreHash(record, hash);
     } else {
-        // A failed doubling is no failure of the creation: the table still works as it is.
-        if (s_table.groups == s_table.capacity) (void)Grow();
-        s_table.groups += 1;
-        NameRecord** bucket = BucketOf(hash);
-        record->next = reinterpret_cast<uintptr_t>(*bucket);
-        *bucket = record;
-        record->key = reinterpret_cast<uintptr_t>(record);
+        LinkGroup(record, hash);
     }
-    StoreHash(record, hash);
+    r_name = Ref(record);
+    return true;
+}
+
+// A new name for the text of an index below the index table's capacity.
+bool InsertIndex(QVStringRef string, uint32_t hash, uint32_t index, QVNameRef& r_name) {
+    NameRecord* record;
+    if (!MakeRecord(string, hash, record)) return false;
+    PlaceInIndexTable(record, index);
     r_name = Ref(record);
     return true;
 }
@@ -229,8 +299,98 @@ void Unlink(NameRecord* record) {
     }
 }
 
+// The integer whose decimal text (no sign, no leading zero) the text is, up to 2^31 - 1.
+template <typename Char>
+bool ParseIndex(const Char* chars, uint32_t length, uint32_t& r_index) {
+    if (length == 0 || length > 10 || (chars[0] == '0' && length > 1)) return false;
+    uint64_t value = 0;
+    for (uint32_t i = 0; i < length; ++i) {
+        if (chars[i] < '0' || chars[i] > '9') return false;
+        value = value * 10 + uint32_t(chars[i] - '0');
+    }
+    if (value > uint64_t(INT32_MAX)) return false;
+    r_index = uint32_t(value);
+    return true;
+}
+
+// Whether the string is the text of an index that belongs to the index table.
+bool IsTableIndex(QVStringRef string, uint32_t& r_index) {
+    if (s_index.capacity == 0) return false;
+    QVStringText text = QVStringGetText(string, QVRange{0, kQVStringMaximumLength});
+    bool parsed = text.native
+                      ? ParseIndex(static_cast<const char*>(text.chars), text.length, r_index)
+                      : ParseIndex(static_cast<const char16_t*>(text.chars), text.length, r_index);
+    return parsed && r_index < s_index.capacity;
+}
+
+// Widens the index table to `capacity` and moves the names of the new indices out of their
+// chains. On failure nothing changes.
+bool GrowIndexTable(uint32_t capacity) {
+    void* block = s_index.names;
+    uint32_t count = s_index.capacity;
+    if (!QVMemoryResizeArray(capacity, sizeof(NameRecord*), block, count)) return false;
+    uint32_t begin = s_index.capacity;
+    s_index.names = static_cast<NameRecord**>(block);
+    s_index.capacity = capacity;
+    for (uint32_t index = begin; index < capacity; ++index) {
+        char buffer[12];
+        const char* digits = FormatIndex(int32_t(index), buffer + sizeof buffer);
+        size_t length = size_t(buffer + sizeof buffer - digits);
+        NameRecord* record = FindIndex(digits, length, QVHashNativeChars(digits, length));
+        if (record == nullptr) continue;
+        Unlink(record);
+        s_table.groups -= 1;
+        PlaceInIndexTable(record, index);
+    }
+    return true;
+}
+
+// Makes room in the index table for a new name of the index when its names are dense enough:
+// an index within twice the table's reach (or the first tables'), in a table at least a
+// quarter full.
+void MaybeGrowIndexTable(int32_t index) {
+    uint32_t reach = s_index.capacity > kIndexTableMinimum ? s_index.capacity : kIndexTableMinimum;
+    if (index < 0 || uint32_t(index) < s_index.capacity || uint32_t(index) >= 2 * reach) return;
+    if (s_index.capacity != 0 && s_index.count < s_index.capacity / 4) return;
+    uint32_t capacity = s_index.capacity == 0 ? kIndexTableMinimum : s_index.capacity;
+    while (capacity <= uint32_t(index))
+        capacity *= 2;
+    WithoutNewError([capacity] { return GrowIndexTable(capacity); });
+}
+
+// Halves the index table while it is less than a sixteenth full, moving the names of the upper
+// half into chains. Run when an index name is made, so that dropping the elements of a large
+// array never moves names about.
+void MaybeShrinkIndexTable(void) {
+    while (s_index.capacity > kIndexTableMinimum && s_index.count < s_index.capacity / 16) {
+        uint32_t half = s_index.capacity / 2;
+        for (uint32_t index = half; index < s_index.capacity; ++index) {
+            NameRecord* record = s_index.names[index];
+            if (record == nullptr) continue;
+            s_index.names[index] = nullptr;
+            s_index.count -= 1;
+            record->next &= kLowBits;
+            LinkGroup(record, HashOf(record));
+        }
+        s_index.capacity = half;
+        WithoutNewError([half] {
+            void* block = s_index.names;
+            uint32_t count = half * 2;
+            if (!QVMemoryResizeArray(half, sizeof(NameRecord*), block, count)) return false;
+            s_index.names = static_cast<NameRecord**>(block);
+            return true;
+        });
+    }
+}
+
 void Destroy(QVValueRef value) {
     NameRecord* record = QVValueRecord<NameRecord>(value);
+    if (InIndexTable(record)) {
+        s_index.names[record->next >> 3] = nullptr;
+        s_index.count -= 1;
+        QVValueRelease(record->text);
+        return;
+    }
     Unlink(record);
     if (KeyOf(record) == record) {
         s_table.groups -= 1;
@@ -238,7 +398,11 @@ void Destroy(QVValueRef value) {
             (uint64_t(s_table.groups) * 16) / s_table.capacity < 5)
             Shrink();
     } else {
-        QVValueRelease(Ref(KeyOf(record)));
+        NameRecord* key = KeyOf(record);
+        // Members follow their key, so the one after it tells whether any is left.
+        NameRecord* after = NextOf(key);
+        SetHasMembers(key, after != nullptr && KeyOf(after) == key);
+        QVValueRelease(Ref(key));
     }
     QVValueRelease(record->text);
 }
@@ -259,6 +423,11 @@ uint32_t QVNameGetHash(QVNameRef name) {
     return HashOf(Record(name));
 }
 
+bool QVNameIsAloneInGroup(QVNameRef name) {
+    NameRecord* record = Record(name);
+    return (record->key & ~kLowBits) == reinterpret_cast<uintptr_t>(record);
+}
+
 uint32_t QVNameTableCapacity(void) {
     return s_table.capacity;
 }
@@ -273,6 +442,7 @@ bool QVNameInitialize(void) {
     void* block;
     if (!QVMemoryNewArrayNoCount(kMinimumCapacity, sizeof(NameRecord*), block)) return false;
     s_table = NameTable{static_cast<NameRecord**>(block), kMinimumCapacity, 0};
+    s_index = IndexTable{nullptr, 0, 0};
     s_finalizing = false;
     if (!QVNameCreate(kQVEmptyString, kQVEmptyName) || !QVNameCreate(kQVTrueString, kQVTrueName) ||
         !QVNameCreate(kQVFalseString, kQVFalseName))
@@ -291,6 +461,8 @@ void QVNameFinalize(void) {
     kQVEmptyName = kQVTrueName = kQVFalseName = nullptr;
     QVMemoryDeleteArray(s_table.buckets);
     s_table = NameTable{nullptr, 0, 0};
+    QVMemoryDeleteArray(s_index.names);
+    s_index = IndexTable{nullptr, 0, 0};
 }
 
 bool QVNameCreate(QVStringRef string, QVNameRef& r_name) {
@@ -299,6 +471,13 @@ bool QVNameCreate(QVStringRef string, QVNameRef& r_name) {
         return true;
     }
     uint32_t hash = QVStringHash(string, kQVStringCompareCaselessNormalized);
+    if (uint32_t index; IsTableIndex(string, index)) {
+        if (NameRecord* found = s_index.names[index]; found != nullptr) {
+            r_name = QVValueRetain(Ref(found));
+            return true;
+        }
+        return InsertIndex(string, hash, index, r_name);
+    }
     NameRecord* group = FindGroup(string, hash);
     if (group != nullptr) {
         for (NameRecord* member = group; member != nullptr && KeyOf(member) == group;
@@ -335,27 +514,38 @@ bool QVNameCreateAndRelease(QVStringRef string, QVNameRef& r_name) {
 }
 
 bool QVNameCreateWithIndex(int32_t index, QVNameRef& r_name) {
+    bool tabled = index >= 0 && uint32_t(index) < s_index.capacity;
+    if (tabled && s_index.names[index] != nullptr) {
+        r_name = QVValueRetain(Ref(s_index.names[index]));
+        return true;
+    }
     char buffer[12];
     const char* digits = FormatIndex(index, buffer + sizeof buffer);
     size_t count = size_t(buffer + sizeof buffer - digits);
     uint32_t hash = QVHashNativeChars(digits, count);
-    if (NameRecord* found = FindIndex(digits, count, hash); found != nullptr) {
+    if (NameRecord* found = tabled ? nullptr : FindIndex(digits, count, hash); found != nullptr) {
         r_name = QVValueRetain(Ref(found));
         return true;
     }
+    MaybeShrinkIndexTable();
+    MaybeGrowIndexTable(index);
     QVStringRef string;
     if (!QVStringCreateWithNativeChars(digits, count, string)) return false;
-    bool created = Insert(string, hash, nullptr, r_name);
+    bool created = index >= 0 && uint32_t(index) < s_index.capacity
+                       ? InsertIndex(string, hash, uint32_t(index), r_name)
+                       : Insert(string, hash, nullptr, r_name);
     QVValueRelease(string);
     return created;
 }
 
 QVNameRef QVNameLookupCaseless(QVStringRef string) {
     if (QVStringGetLength(string) == 0 && kQVEmptyName != nullptr) return kQVEmptyName;
+    if (uint32_t index; IsTableIndex(string, index)) return Ref(s_index.names[index]);
     return Ref(FindGroup(string, QVStringHash(string, kQVStringCompareCaselessNormalized)));
 }
 
 QVNameRef QVNameLookupIndex(int32_t index) {
+    if (index >= 0 && uint32_t(index) < s_index.capacity) return Ref(s_index.names[index]);
     char buffer[12];
     const char* digits = FormatIndex(index, buffer + sizeof buffer);
     size_t count = size_t(buffer + sizeof buffer - digits);

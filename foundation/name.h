@@ -43,6 +43,9 @@ QVNameRef QVNAME(const char* literal);
 
 // The stored caseless hash of a name (what QVValueHash answers), without the kind dispatch.
 uint32_t QVNameGetHash(QVNameRef name);
+// True when the name is its group's key and no other name shares its group: then only the
+// name itself is caselessly equal to it.
+bool QVNameIsAloneInGroup(QVNameRef name);
 
 // Introspection for tests of the name table.
 uint32_t QVNameTableCapacity(void);

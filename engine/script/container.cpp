@@ -18,6 +18,45 @@
 #include "foundation/name.h"
 #include "foundation/number.h"
 
+namespace {
+
+// The integer a numeric execution value holds when a number of it would be an index
+// (QVNumberStrictFetchAsIndex): an integer, or a real without fraction within 32 bits.
+bool ExecValueIndex(const QVExecValue& value, int32_t& r_index) {
+    double real;
+    switch (value.kind) {
+        case kQVExecValueKindInt:
+            r_index = value.int_value;
+            return true;
+        case kQVExecValueKindUInt:
+            if (value.uint_value > uint32_t(INT32_MAX)) return false;
+            r_index = int32_t(value.uint_value);
+            return true;
+        case kQVExecValueKindDouble:
+            real = value.double_value;
+            break;
+        case kQVExecValueKindFloat:
+            real = double(value.float_value);
+            break;
+        case kQVExecValueKindNumberRef: {
+            uint32_t index;
+            if (!QVNumberStrictFetchAsIndex(value.numberref_value, index)) return false;
+            r_index = int32_t(index);
+            return true;
+        }
+        default:
+            return false;
+    }
+    // The range test comes first: converting a NaN or an out-of-range real is undefined.
+    if (!(real >= -2147483648.0 && real <= 2147483647.0)) return false;
+    int32_t truncated = int32_t(real);
+    if (double(truncated) != real) return false;
+    r_index = truncated;
+    return true;
+}
+
+}  // namespace
+
 // ---- Containers ---------------------------------------------------------------------------
 
 QVContainer::~QVContainer() {
@@ -250,6 +289,39 @@ bool QVVariableReference::AppendKeyValue(QVExecContext& context, QVContainer& co
     return true;
 }
 
+bool QVVariableReference::AppendKeyOf(QVExecContext& context, QVContainer& container,
+                                      QVExpression* expression) {
+    QVExecValue value = QVExecValueEmpty();
+    expression->Eval(context, value);
+    if (context.HasError()) {
+        QVExecValueRelease(value);
+        context.Throw(kQVExecErrorBadKey);
+        return false;
+    }
+    // A number that is an index names its element directly, as the number value would.
+    int32_t index;
+    if (ExecValueIndex(value, index)) {
+        QVExecValueRelease(value);
+        QVNameRef name;
+        bool ok = QVNameCreateWithIndex(index, name);
+        if (ok) {
+            ok = container.AppendKey(name);
+            QVValueRelease(name);
+        }
+        if (!ok) context.Throw(kQVExecErrorBadKey);
+        return ok;
+    }
+    QVValueRef key;
+    if (!context.ConvertExecValue(value, kQVExecValueKindValueRef, &key)) {
+        context.SetStatus(kQVExecStatusError);
+        context.Throw(kQVExecErrorBadKey);
+        return false;
+    }
+    bool ok = AppendKeyValue(context, container, key);
+    QVValueRelease(key);
+    return ok;
+}
+
 bool QVVariableReference::EvalContainer(QVExecContext& context, QVContainer& r_container) {
     QVVariable* variable = nullptr;
     bool by_reference =
@@ -263,13 +335,8 @@ bool QVVariableReference::EvalContainer(QVExecContext& context, QVContainer& r_c
             if (!r_container.AppendKey(keys[i])) return false;
         variable = parameter->GetVariable();
     }
-    for (uint32_t i = 0; i < key_count_; ++i) {
-        QVValueRef key;
-        if (!context.EvalExprAsValueRef(KeyAt(i), kQVExecErrorBadKey, key)) return false;
-        bool ok = AppendKeyValue(context, r_container, key);
-        QVValueRelease(key);
-        if (!ok) return false;
-    }
+    for (uint32_t i = 0; i < key_count_; ++i)
+        if (!AppendKeyOf(context, r_container, KeyAt(i))) return false;
     if (!by_reference) variable = GetVariable(context);
     if (variable == nullptr) return false;
     r_container.SetVariable(variable);

@@ -112,6 +112,8 @@ public:
 private:
     QVExpression* KeyAt(uint32_t index) const;
     bool AppendKeyValue(QVExecContext& context, QVContainer& container, QVValueRef key);
+    // Evaluates a key expression and appends the key it gives (errors raise the bad-key code).
+    bool AppendKeyOf(QVExecContext& context, QVContainer& container, QVExpression* expression);
 
     QVVariable* variable_;
     QVHandler* handler_ = nullptr;

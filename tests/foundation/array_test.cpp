@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -83,6 +84,36 @@ TEST_F(ArrayTest, KeysDifferingInCaseAreSeparateElements) {
     EXPECT_EQ(FetchNumber(array, kCaseSensitive, "Name"), 3);
     ASSERT_TRUE(QVArrayRemoveValue(array, kCaseless, Key("name")));
     EXPECT_EQ(FetchNumber(array, kCaseless, "name"), 2);
+}
+
+// A caseless search compares groups: the first name of a group finds an element stored under
+// a case variant made after it, for as long as any variant is left.
+TEST_F(ArrayTest, CaselessSearchesFollowGroupsMadeAfterTheKey) {
+    auto make = [](const char* text) {
+        QVNameRef name = nullptr;
+        EXPECT_TRUE(QVNameCreateWithNativeChars(text, std::strlen(text), name));
+        return name;
+    };
+    Owned<QVNameRef> first(make("Latecomer"));
+    QVValueRef value;
+    {
+        Owned<QVArrayRef> array(Mutable());
+        Owned<QVNameRef> upper(make("LATECOMER"));
+        Owned<QVNumberRef> one(Number(1));
+        ASSERT_TRUE(QVArrayStoreValue(array, kCaseless, upper, one));
+        EXPECT_TRUE(QVArrayFetchValue(array, kCaseless, first, value));
+        EXPECT_FALSE(QVArrayFetchValue(array, kCaseSensitive, first, value));
+        // The newest variant follows the first name; losing it leaves the older one.
+        QVValueRelease(make("latecomer"));
+        EXPECT_TRUE(QVArrayFetchValue(array, kCaseless, first, value));
+        EXPECT_EQ(FetchNumber(array, kCaseless, "LaTeCoMeR"), 1);
+    }
+    // With every variant gone the first name matches only itself.
+    Owned<QVArrayRef> array(Mutable());
+    Owned<QVNumberRef> two(Number(2));
+    ASSERT_TRUE(QVArrayStoreValue(array, kCaseless, first, two));
+    EXPECT_TRUE(QVArrayFetchValue(array, kCaseless, first, value));
+    EXPECT_EQ(FetchNumber(array, kCaseless, "LATECOMER"), 2);
 }
 
 TEST_F(ArrayTest, CreateStoresThePairsInOrder) {

@@ -130,6 +130,58 @@ TEST_F(NameTest, IndexNamesFindTextStoredAsUTF16) {
     EXPECT_EQ(by_index.get(), by_text.get());
 }
 
+// The names of small integers live in a table of their own that grows as they are made and
+// shrinks once most are gone; every way of reaching a name finds the same record throughout.
+TEST_F(NameTest, IndexNamesStayFindableAsTheirTableGrowsAndShrinks) {
+    auto make_index = [](int32_t index) {
+        QVNameRef name = nullptr;
+        EXPECT_TRUE(QVNameCreateWithIndex(index, name));
+        return name;
+    };
+    auto expect_found = [](QVNameRef name) {
+        std::string digits = Text(QVNameGetString(name));
+        ASSERT_EQ(QVNameLookupIndex(std::stoi(digits)), name) << digits;
+        Owned<QVStringRef> native(MakeString(digits.c_str()));
+        ASSERT_EQ(QVNameLookupCaseless(native), name) << digits;
+        std::u16string units(digits.begin(), digits.end());
+        Owned<QVStringRef> utf16;
+        ASSERT_TRUE(QVStringCreateUnicodeWithChars(units.data(), units.size(), utf16.out()));
+        Owned<QVNameRef> by_text;
+        ASSERT_TRUE(QVNameCreate(utf16, by_text.out()));
+        ASSERT_EQ(by_text.get(), name) << digits;
+    };
+    // Made before any table reaches them: far beyond, and the text of 42 with a leading zero.
+    Owned<QVNameRef> early(make_index(3000)), sparse(make_index(1000000000));
+    Owned<QVNameRef> padded(MakeName("0042"));
+    std::vector<QVNameRef> dense;
+    for (int32_t i = 0; i < 5000; ++i)
+        dense.push_back(make_index(i));
+    EXPECT_EQ(dense[3000], early.get());
+    for (QVNameRef name : dense)
+        expect_found(name);
+    expect_found(sparse);
+    EXPECT_NE(padded.get(), dense[42]);
+    Owned<QVStringRef> padded_text(MakeString("0042"));
+    EXPECT_EQ(QVNameLookupCaseless(padded_text), padded.get());
+
+    // Keep a few, drop the rest; the next new index name shrinks the table.
+    std::vector<QVNameRef> kept;
+    for (int32_t i : {0, 7, 1023, 1024, 3000, 4999})
+        kept.push_back(QVValueRetain(dense[size_t(i)]));
+    for (QVNameRef name : dense)
+        QVValueRelease(name);
+    for (QVNameRef name : kept)
+        expect_found(name);
+    EXPECT_EQ(QVNameLookupIndex(2000), nullptr);
+    Owned<QVNameRef> fresh(make_index(2000));
+    expect_found(fresh);
+    for (QVNameRef name : kept)
+        expect_found(name);
+    EXPECT_EQ(QVNameLookupIndex(4998), nullptr);
+    for (QVNameRef name : kept)
+        QVValueRelease(name);
+}
+
 TEST_F(NameTest, EmptyTextGivesTheEmptyName) {
     Owned<QVNameRef> empty;
     ASSERT_TRUE(QVNameCreate(kQVEmptyString, empty.out()));
