@@ -161,17 +161,24 @@ constexpr uint32_t kQVMarkToEnd = 2147483647;
 
 // Where a line or item part last found its chunk when evaluated: the next evaluation in the
 // same text, with the same delimiter and compare options, walks on from there instead of from
-// the start (*line i of t* for i = 1, 2, ...). Only immutable text is remembered, retained, so
-// the positions can never go stale: a changed variable yields another text.
+// the start (*line i of t* for i = 1, 2, ...). Walks that go back or jump about start from the
+// nearest of the marks, the offsets of every kQVChunkMarkStride-th chunk, gathered as far as
+// the walks have reached. Only immutable text is remembered, retained, so the positions can
+// never go stale: a changed variable yields another text.
+constexpr uint32_t kQVChunkMarkStride = 32;
+
 struct QVChunkPartCache {
     QVChunkPartCache() = default;
     ~QVChunkPartCache();
     QVChunkPartCache(const QVChunkPartCache&) = delete;
     QVChunkPartCache& operator=(const QVChunkPartCache&) = delete;
 
-    // Retains both strings and forgets what was remembered before.
-    void Remember(QVStringRef text, QVStringRef delimiter, uint32_t option, QVRange range,
-                  uint32_t index, uint32_t offset);
+    bool Holds(QVStringRef text, QVStringRef delimiter, uint32_t option, QVRange range) const;
+    // Retains both strings and forgets every position remembered before.
+    void Reset(QVStringRef text, QVStringRef delimiter, uint32_t option, QVRange range);
+    // Notes where chunk number mark_count * kQVChunkMarkStride starts; a mark that cannot be
+    // stored is simply not kept.
+    void AddMark(uint32_t offset);
 
     QVStringRef text = nullptr;
     QVStringRef delimiter = nullptr;
@@ -179,6 +186,11 @@ struct QVChunkPartCache {
     QVRange range = {0, 0};
     uint32_t index = 0;  // the 0-based number of the chunk that starts at the offset
     uint32_t offset = 0;
+    bool found = false;         // whether index and offset hold a position
+    uint32_t* marks = nullptr;  // marks[k]: where chunk k * kQVChunkMarkStride starts
+    uint32_t mark_count = 0;
+    uint32_t mark_capacity = 0;
+    bool marks_complete = false;  // the last chunk lies before the next mark
 };
 
 // One chunk word of a chunk expression.

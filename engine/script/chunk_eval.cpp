@@ -447,8 +447,30 @@ bool QVChunk::GetObjectQuietly(QVExecContext& context, QVObject*& r_object, uint
 
 namespace {
 
+// Extends the cache's marks until mark `wanted` is known or the last chunk lies before the
+// next mark. False only when the search fails.
+bool ExtendMarks(QVChunkPartCache& cache, uint32_t start, uint32_t end, uint32_t wanted) {
+    if (cache.mark_count == 0) cache.AddMark(start);
+    while (cache.mark_count != 0 && cache.mark_count <= wanted && !cache.marks_complete) {
+        uint32_t from = cache.marks[cache.mark_count - 1];
+        QVRange region;
+        if (!QVStringForwardDelimitedRegion(cache.text, QVRange{from, end - from}, cache.delimiter,
+                                            QVRange{kQVChunkMarkStride, 1},
+                                            QVStringCompareOption(cache.option), region))
+            return false;
+        if (region.offset >= end && region.length == 0) {
+            cache.marks_complete = true;
+        } else {
+            uint32_t count = cache.mark_count;
+            cache.AddMark(region.offset);
+            if (cache.mark_count == count) break;
+        }
+    }
+    return true;
+}
+
 // Lines and items with bounds of 0 or more, walking on from where the part found its chunk
-// the last time when the text is the same.
+// the last time, or from the nearest mark, when the text is the same.
 bool MarkDelimitedRangeFromCache(QVExecContext& context, const QVChunkPart& part, int32_t first,
                                  int32_t last, QVMarkedText& x_mark) {
     auto text = static_cast<QVStringRef>(x_mark.text);
@@ -464,12 +486,25 @@ bool MarkDelimitedRangeFromCache(QVExecContext& context, const QVChunkPart& part
     uint32_t option = context.GetCompareOptions();
     uint32_t skip = uint32_t(first - 1), count = uint32_t(last - first) + 1;
     QVChunkPartCache& cache = part.cache;
+    if (!cache.Holds(text, delimiter, option, range)) cache.Reset(text, delimiter, option, range);
     uint32_t from_index = 0, from_offset = start;
-    if (cache.text == text && cache.delimiter == delimiter && cache.option == option &&
-        cache.range.offset == range.offset && cache.range.length == range.length &&
-        cache.index <= skip) {
+    if (cache.found && cache.index <= skip) {
         from_index = cache.index;
         from_offset = cache.offset;
+    }
+    if (skip - from_index >= kQVChunkMarkStride) {
+        if (!ExtendMarks(cache, start, end, skip / kQVChunkMarkStride)) {
+            context.SetStatus(kQVExecStatusError);
+            return false;
+        }
+        if (cache.mark_count != 0) {
+            uint32_t mark = skip / kQVChunkMarkStride;
+            if (mark >= cache.mark_count) mark = cache.mark_count - 1;
+            if (mark * kQVChunkMarkStride > from_index) {
+                from_index = mark * kQVChunkMarkStride;
+                from_offset = cache.marks[mark];
+            }
+        }
     }
     QVRange region;
     if (!QVStringForwardDelimitedRegion(text, QVRange{from_offset, end - from_offset}, delimiter,
@@ -481,8 +516,11 @@ bool MarkDelimitedRangeFromCache(QVExecContext& context, const QVChunkPart& part
     x_mark.start = region.offset;
     x_mark.finish = region.offset + region.length;
     // A chunk that exists starts where it was found; past the last one nothing is kept.
-    if (region.offset < end || region.length != 0)
-        cache.Remember(text, delimiter, option, range, skip, region.offset);
+    if (region.offset < end || region.length != 0) {
+        cache.index = skip;
+        cache.offset = region.offset;
+        cache.found = true;
+    }
     return true;
 }
 

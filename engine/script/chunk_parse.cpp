@@ -11,6 +11,7 @@
 #include "engine/script/object_handle.h"
 #include "engine/script/statement.h"
 #include "engine/script/tokenizer.h"
+#include "foundation/error.h"
 #include "foundation/name.h"
 
 namespace {
@@ -85,11 +86,17 @@ void DeletePartList(QVChunkPart* part) {
 QVChunkPartCache::~QVChunkPartCache() {
     if (text != nullptr) QVValueRelease(text);
     if (delimiter != nullptr) QVValueRelease(delimiter);
+    QVMemoryDeallocate(marks);
 }
 
-void QVChunkPartCache::Remember(QVStringRef new_text, QVStringRef new_delimiter,
-                                uint32_t new_option, QVRange new_range, uint32_t new_index,
-                                uint32_t new_offset) {
+bool QVChunkPartCache::Holds(QVStringRef a_text, QVStringRef a_delimiter, uint32_t an_option,
+                             QVRange a_range) const {
+    return text == a_text && delimiter == a_delimiter && option == an_option &&
+           range.offset == a_range.offset && range.length == a_range.length;
+}
+
+void QVChunkPartCache::Reset(QVStringRef new_text, QVStringRef new_delimiter, uint32_t new_option,
+                             QVRange new_range) {
     if (new_text != text) {
         QVValueRetain(new_text);
         if (text != nullptr) QVValueRelease(text);
@@ -102,8 +109,33 @@ void QVChunkPartCache::Remember(QVStringRef new_text, QVStringRef new_delimiter,
     }
     option = new_option;
     range = new_range;
-    index = new_index;
-    offset = new_offset;
+    index = 0;
+    offset = new_range.offset;
+    found = false;
+    mark_count = 0;
+    marks_complete = false;
+}
+
+void QVChunkPartCache::AddMark(uint32_t mark) {
+    if (mark_count == mark_capacity) {
+        // The marks only save walking: running out of memory leaves them as they are, and
+        // the error pending before (if any) pending.
+        QVErrorRef pending = QVErrorPeek();
+        if (pending != nullptr) QVValueRetain(pending);
+        uint32_t capacity = mark_capacity == 0 ? 64 : mark_capacity * 2;
+        void* block = marks;
+        bool grown = QVMemoryResizeArray(capacity, sizeof(uint32_t), block, mark_capacity);
+        if (grown) {
+            marks = static_cast<uint32_t*>(block);
+        } else if (pending != nullptr) {
+            QVErrorThrow(pending);
+        } else {
+            QVErrorReset();
+        }
+        QVValueRelease(pending);
+        if (!grown) return;
+    }
+    marks[mark_count++] = mark;
 }
 
 QVChunkPart::~QVChunkPart() {

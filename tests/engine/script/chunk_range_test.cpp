@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/script/chunk.h"
 #include "engine/script/container.h"
@@ -375,6 +376,37 @@ TEST_F(ChunkRangeTest, RepeatedLookupsAgreeWithFreshOnes) {
     SetDelimiters("y");
     EXPECT_EQ(cached(5), fresh(second_text, 5));
     EXPECT_EQ(cached(6), fresh(second_text, 6));
+    // Long texts walked backwards and about start from the marks of every few lines; empty
+    // lines, a text without a last delimiter and a delimiter matched caselessly included.
+    SetDelimiters(",");
+    std::string long_text;
+    for (int i = 1; i <= 500; ++i)
+        long_text += i % 7 == 0 ? std::string("\n")
+                                : "p" + std::to_string(i) + ",q" + std::to_string(i) + "\n";
+    std::vector<int32_t> walk;
+    for (int32_t line = 503; line >= 0; --line)
+        walk.push_back(line);
+    for (int32_t i = 0; i < 300; ++i)
+        walk.push_back(int32_t((i * 7919) % 509));
+    for (const std::string& body : {long_text, long_text + "last,one", std::string("")}) {
+        Owned<QVStringRef> long_value(Text(body.c_str()));
+        t->SetValue(long_value);
+        for (int32_t line : walk)
+            ASSERT_EQ(cached(line), fresh(long_value, line)) << line;
+    }
+    std::string shouting;
+    for (int i = 1; i <= 200; ++i)
+        shouting += "a" + std::to_string(i) + (i % 2 == 0 ? ",b--" : ",B--");
+    Owned<QVStringRef> shouting_value(Text(shouting.c_str()));
+    t->SetValue(shouting_value);
+    SetDelimiters(",", "b--");
+    context->SetCompareOptions(kQVStringCompareCaseless);
+    for (int32_t line : walk)
+        ASSERT_EQ(cached(line), fresh(shouting_value, line)) << line;
+    context->SetCompareOptions(kQVStringCompareExact);
+    for (int32_t line : walk)
+        ASSERT_EQ(cached(line), fresh(shouting_value, line)) << line;
+    SetDelimiters(",");
     // A text edited in place is never remembered.
     SetDelimiters(",");
     Owned<QVStringRef> mutable_text;
