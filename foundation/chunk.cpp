@@ -92,7 +92,18 @@ uint32_t CountElements(void* context, const QVRange* range) {
 // ---- Text -----------------------------------------------------------------------------------
 
 bool IsWhiteSpace(char16_t unit) {
+    // ASCII, nearly every unit words are made of, without a call.
+    if (unit < 0x80) return unit == ' ' || (unit >= '\t' && unit <= '\r');
     return QVUnicodeIsWhitespace(unit);
+}
+
+// What the delimited chunks of a type are split at: lines at the line delimiter, paragraphs at
+// a line feed, items at the item delimiter or a comma.
+QVStringRef DelimiterOf(uint32_t type, QVStringRef line_delimiter, QVStringRef item_delimiter) {
+    if (type == kQVTextChunkParagraph) return kQVLineEndString;
+    if (type == kQVTextChunkItem)
+        return item_delimiter != nullptr ? item_delimiter : kQVCommaString;
+    return line_delimiter;
 }
 
 // The end of the word that starts at `start` (< end): a quoted run reaches its closing quote
@@ -595,6 +606,34 @@ bool QVCodeunitChunkIterator::IsAmong(QVStringRef needle) {
 
 extern "C" {
 
+uint32_t QVTextChunkCount(QVStringRef string, const QVRange* range, uint32_t type,
+                          QVStringRef line_delimiter, QVStringRef item_delimiter,
+                          QVStringCompareOption option) {
+    // Lines, items and words are counted by a walk on the stack: nothing to allocate, and
+    // nothing runs during the count that could edit the string.
+    switch (type) {
+        case kQVTextChunkLine:
+        case kQVTextChunkParagraph:
+        case kQVTextChunkItem: {
+            QVDelimitedChunkIterator iterator(
+                string, range, DelimiterOf(type, line_delimiter, item_delimiter), option, type);
+            return iterator.CountChunks();
+        }
+        case kQVTextChunkWord: {
+            QVWordChunkIterator iterator(string, range, line_delimiter, option);
+            return iterator.CountChunks();
+        }
+        default: {
+            QVTextChunkIterator* iterator = QVTextChunkIteratorCreate(
+                string, range, type, line_delimiter, item_delimiter, option);
+            if (iterator == nullptr) return 0;
+            uint32_t count = iterator->CountChunks();
+            delete iterator;
+            return count;
+        }
+    }
+}
+
 QVTextChunkIterator* QVTextChunkIteratorCreate(QVStringRef string, const QVRange* range,
                                                uint32_t type, QVStringRef line_delimiter,
                                                QVStringRef item_delimiter,
@@ -607,17 +646,10 @@ QVTextChunkIterator* QVTextChunkIteratorCreate(QVStringRef string, const QVRange
     QVTextChunkIterator* iterator = nullptr;
     switch (type) {
         case kQVTextChunkLine:
-            iterator = new (std::nothrow)
-                QVDelimitedChunkIterator(text, range, line_delimiter, option, type);
-            break;
         case kQVTextChunkParagraph:
-            iterator = new (std::nothrow)
-                QVDelimitedChunkIterator(text, range, kQVLineEndString, option, type);
-            break;
         case kQVTextChunkItem:
             iterator = new (std::nothrow) QVDelimitedChunkIterator(
-                text, range, item_delimiter != nullptr ? item_delimiter : kQVCommaString, option,
-                type);
+                text, range, DelimiterOf(type, line_delimiter, item_delimiter), option, type);
             break;
         case kQVTextChunkWord:
             iterator = new (std::nothrow) QVWordChunkIterator(text, range, line_delimiter, option);

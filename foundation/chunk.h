@@ -217,6 +217,12 @@ QVTextChunkIterator* QVTextChunkIteratorCreate(QVStringRef string, const QVRange
                                                QVStringRef item_delimiter,
                                                QVStringCompareOption option);
 
+// The number of chunks of the type in the string (within the range when given), found as an
+// iterator made by QVTextChunkIteratorCreate would find them; 0 when memory runs out.
+uint32_t QVTextChunkCount(QVStringRef string, const QVRange* range, uint32_t type,
+                          QVStringRef line_delimiter, QVStringRef item_delimiter,
+                          QVStringCompareOption option);
+
 // Characters become code units when every character of the string is one code unit, code
 // points when the string holds no surrogate pair; other types are unchanged.
 uint32_t QVTextChunkTypeForString(QVStringRef string, uint32_t type);

@@ -66,7 +66,10 @@ inline const char16_t* QVStringRecordUnits(const QVStringRecord* record) {
 }
 inline char16_t QVStringRecordUnitAt(const QVStringRecord* record, uint32_t index) {
     if (QVStringRecordIsUnicode(record)) return QVStringRecordUnits(record)[index];
-    return QVNativeCharToUnicode(QVStringRecordNative(record)[index]);
+    char native = QVStringRecordNative(record)[index];
+    // The native set agrees with Unicode below 0x80.
+    if (static_cast<unsigned char>(native) < 0x80) return char16_t(native);
+    return QVNativeCharToUnicode(native);
 }
 
 // The clamped form of a range over a text of `length` units.

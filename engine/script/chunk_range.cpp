@@ -496,11 +496,18 @@ uint32_t QVExecContext::CountTextChunksInRange(uint32_t kind, QVStringRef string
     if ((kind == kQVChunkKindChar || kind == kQVChunkKindCodepoint) &&
         (QVStringIsNative(string) || QVStringIsTrivial(string)))
         return std::min(range.length, length - range.offset);
-    QVTextChunkIterator* iterator = CreateTextChunkIteratorInRange(string, range, kind);
-    if (iterator == nullptr) return 0;
-    uint32_t count = iterator->CountChunks();
-    delete iterator;
-    return count;
+    if (!QVChunkKindIsText(kind) || kind == kQVChunkKindByte) return 0;
+    if (kind == kQVChunkKindToken) {
+        QVTextChunkIterator* iterator =
+            QVTokenChunkIteratorCreate(string, &range, compare_options_);
+        if (iterator == nullptr) return 0;
+        uint32_t count = iterator->CountChunks();
+        delete iterator;
+        return count;
+    }
+    return QVTextChunkCount(string, &range,
+                            QVTextChunkTypeForString(string, QVChunkTypeToTextChunkType(kind)),
+                            line_delimiter_, item_delimiter_, compare_options_);
 }
 
 uint32_t QVExecContext::CountTextChunks(uint32_t kind, QVStringRef string) {
