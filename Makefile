@@ -65,6 +65,8 @@ bench: build
 	build/bin/stream_bench
 	build/bin/message_path_bench
 	bench/chunk-ratios --scriptrun build/bin/scriptrun
+	bench/chunkindex-ratios --scriptrun build/bin/scriptrun
+	bench/array-ratios --scriptrun build/bin/scriptrun --instructions 100000
 	bench/loop-ratios --scriptrun build/bin/scriptrun
 	bench/math-ratios --scriptrun build/bin/scriptrun
 	bench/case-ratios --scriptrun build/bin/scriptrun
