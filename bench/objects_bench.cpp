@@ -1,6 +1,6 @@
 // The object model's lists and walks: a visitor over a tree of 100,000 objects, appending and
 // removing 100,000 ring-list nodes, and finding the last of 10,000 controls by id with the
-// stack's id cache warm and with no cache.
+// stack's id cache warm and with no cache, and by a numeric name.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -14,6 +14,7 @@
 #include "engine/stacks/stack.h"
 #include "engine/startup/engine.h"
 #include "foundation/foundation.h"
+#include "foundation/string.h"
 
 namespace {
 
@@ -143,6 +144,18 @@ void FindLastControlByIdUncached(benchmark::State& state) {
     }
 }
 BENCHMARK(FindLastControlByIdUncached)->Unit(benchmark::kMicrosecond);
+
+// A name that reads as a number is looked up as an id first, through the cache.
+void FindObjectByNumericName(benchmark::State& state) {
+    OpenEngine engine;
+    ButtonStack made;
+    QVStringRef name = nullptr;
+    QVStringFormat(name, "%u", unsigned(made.last_id));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(made.stack->FindObjectByName(kQVObjectKindButton, name));
+    QVValueRelease(name);
+}
+BENCHMARK(FindObjectByNumericName);
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 // mouse, double clicks, idle polling and grabbing.
 #include "engine/objects/control.h"
 
+#include "engine/exec/engine_settings.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/selection.h"
 #include "engine/platform/display.h"
@@ -28,11 +29,16 @@ bool IsEditingTool(uint32_t tool) {
     return tool == kQVToolPointer || IsControlTool(tool);
 }
 
-// STAND-IN(objects): drag and drop between windows comes with the window input routing; until
-// then no drag is ever over a stack window.
+// STAND-IN(objects): drag and drop between windows comes with the window input routing (with
+// the drag board, and a field showing where dropped text goes); until then no drag is ever over
+// a stack window.
 bool IsDropTargetActive() {
     return false;
 }
+
+constexpr uint32_t kDragActionNone = 0;
+// A field's state while it shows where dropped text goes.
+constexpr uint32_t kFieldDropStates = kQVControlStateTextDrop | 0x10000;
 
 bool IsHovered(const QVObject* object) {
     return gQVHoverControl != nullptr && gQVHoverControl->Get() == object;
@@ -96,6 +102,7 @@ void QVControl::Enter() {
         Leave();
     if (!self.IsLive()) return;
     if (IsDropTargetActive()) {
+        gQVDragAction = kDragActionNone;
         QVObjectHandleAssign(gQVDropTarget, this);
         SendMessage(QVNAME("dragEnter"), nullptr);
     } else {
@@ -113,13 +120,16 @@ void QVControl::Enter() {
 void QVControl::Leave() {
     QVHeldObjectHandle hover(gQVHoverControl);
     QVObjectHandle* left = gQVHoverControl;
-    if (QVObject* hovered = hover.Get()) {
-        if (IsDropTargetActive()) {
-            hovered->SendMessage(QVNAME("dragLeave"), nullptr);
-            QVObjectHandleClear(gQVDropTarget);
-        } else {
-            hovered->SendMessage(QVNAME("mouseLeave"), nullptr);
-        }
+    if (IsDropTargetActive()) {
+        QVObject* hovered = hover.Get();
+        if (hovered != nullptr && hovered->GetType() == kQVObjectKindField &&
+            (hovered->GetState() & kQVControlStateTextDrop) != 0)
+            hovered->SetStateFlags(false, kFieldDropStates);
+        if ((hovered = hover.Get()) != nullptr) hovered->SendMessage(QVNAME("dragLeave"), nullptr);
+        gQVDragAction = kDragActionNone;
+        QVObjectHandleClear(gQVDropTarget);
+    } else if (QVObject* hovered = hover.Get()) {
+        hovered->SendMessage(QVNAME("mouseLeave"), nullptr);
     }
     // A handler that entered another control keeps that hover.
     if (gQVHoverControl == left) QVObjectHandleClear(gQVHoverControl);
