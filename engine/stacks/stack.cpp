@@ -744,6 +744,7 @@ bool QVStack::EnsureCard() {
 
 void QVStack::RemoveCard(QVCard* card) {
     if (!QVRingContains(cards_, card)) return;
+    UncacheObject(card);
     if ((state_ & kQVStackStateDeleted) != 0) {
         if (current_card_ == card) current_card_ = static_cast<QVCard*>(card->next);
         while (card->GetOpenCount() != 0)

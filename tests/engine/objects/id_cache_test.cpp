@@ -191,6 +191,22 @@ TEST_F(IdCacheTest, AnIdChangeUncaches) {
     EXPECT_EQ(Cache()->GetCount(), 1u);
 }
 
+TEST_F(IdCacheTest, LeavingTheStackUncaches) {
+    QVCard* other = AddCard(stack, "two");
+    QVButton* b = buttons[1];
+    ASSERT_EQ(stack->FindCardById(other->GetId()), other);
+    ASSERT_EQ(stack->FindControlById(kQVObjectKindAnyControl, b->GetId(), false), b);
+    stack->RemoveCard(other);
+    card->RemoveControl(b, false);
+    stack->RemoveControl(b);
+    EXPECT_FALSE(other->IsInIdCache());
+    EXPECT_FALSE(b->IsInIdCache());
+    EXPECT_EQ(stack->FindCardById(other->GetId()), nullptr);
+    EXPECT_EQ(stack->FindControlById(kQVObjectKindAnyControl, b->GetId(), false), nullptr);
+    delete other;
+    delete b;
+}
+
 TEST_F(IdCacheTest, ClearingReferencesUncaches) {
     QVButton* b = buttons[4];
     stack->CacheObject(b);
