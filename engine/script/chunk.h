@@ -286,7 +286,7 @@ public:
     // Any text part other than byte.
     bool HasTextPart() const;
     // Any text part at all, byte included.
-    bool HasAnyTextPart() const;
+    bool HasAnyTextPart() const { return text_mask_ != 0; }
     // Byte, codeunit, codepoint, char, item, trueword, word, token, sentence, paragraph, line:
     // the first one present in that order, else 0.
     uint32_t GetInnermostTextKind() const;
@@ -412,6 +412,8 @@ private:
     QVChunkPart* objects_ = nullptr;
     QVChunkPart* elements_ = nullptr;
     QVChunkPart* text_[kQVChunkTextKindCount] = {};
+    // Bit i set while text_[i] holds a part: every put asks whether there is any.
+    uint32_t text_mask_ = 0;
     QVExpression* source_ = nullptr;  // an expression, or an inner QVChunk for "owner"
     QVVariableReference* variable_ = nullptr;
     // The object whose script holds the chunk, for "me": a handle (retained), so that a chunk

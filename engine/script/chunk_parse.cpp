@@ -212,12 +212,6 @@ QVChunkTextParts QVChunk::GetTextParts() const {
     return parts;
 }
 
-bool QVChunk::HasAnyTextPart() const {
-    for (const QVChunkPart* part : text_)
-        if (part != nullptr) return true;
-    return false;
-}
-
 bool QVChunk::HasTextPart() const {
     for (uint32_t i = 0; i + 1 < kQVChunkTextKindCount; ++i)
         if (text_[i] != nullptr) return true;
@@ -285,7 +279,9 @@ void QVChunk::AdoptTextParts(QVChunk& other) {
         delete text_[i];
         text_[i] = other.text_[i];
         other.text_[i] = nullptr;
+        text_mask_ |= 1u << i;
     }
+    other.text_mask_ = 0;
     flags_ |= kQVChunkFlagTextPartsAdopted;
 }
 
@@ -534,6 +530,7 @@ bool QVChunkParser::FilePart(QVChunkPart* part) {
     if (QVChunkKindIsText(kind)) {
         delete chunk_.text_[kind - kQVChunkFirstTextKind];
         chunk_.text_[kind - kQVChunkFirstTextKind] = part;
+        if (part != nullptr) chunk_.text_mask_ |= 1u << (kind - kQVChunkFirstTextKind);
         return true;
     }
     std::fprintf(stderr, "QVChunk: ERROR bad chunk type %d\n", int(kind));

@@ -281,34 +281,6 @@ bool QVVariable::AppendOrPrependValue(QVExecContext& context, QVValueRef value, 
     return true;
 }
 
-bool QVVariable::AppendOrPrependExecValue(QVExecContext& context, QVExecValue& x_value, QVSpan path,
-                                          uint32_t mode) {
-    QVValueRef value;
-    if (!context.ExecValueToValueRef(x_value, value)) {
-        context.IgnoreErrors();
-        return false;
-    }
-    if (QVValueGetTypeCode(value) != kQVValueTypeCodeData) {
-        QVStringRef text;
-        bool ok = context.ConvertToString(value, text);
-        QVValueRelease(value);
-        if (!ok) {
-            context.IgnoreErrors();
-            return false;
-        }
-        value = text;
-    }
-    bool ok = AppendOrPrependValue(context, value, path, mode);
-    QVValueRelease(value);
-    return ok;
-}
-
-bool QVVariable::StoreTextOrData(QVExecContext& context, QVValueRef value, QVSpan path,
-                                 uint32_t mode, bool as_data) {
-    if (IsEmptyPath(path)) return EditWhole(context, value, mode, nullptr, as_data);
-    return EditElement(context, value, path, mode, nullptr, as_data);
-}
-
 namespace {
 
 // The edit itself, on a mutable string or mutable data: a range replaced, or the addition
@@ -325,6 +297,42 @@ bool EditData(QVDataRef data, QVDataRef addition, uint32_t mode, const QVRange* 
 }
 
 }  // namespace
+
+bool QVVariable::AppendOrPrependExecValue(QVExecContext& context, QVExecValue& x_value, QVSpan path,
+                                          uint32_t mode) {
+    QVValueRef value;
+    if (!context.ExecValueToValueRef(x_value, value)) {
+        context.IgnoreErrors();
+        return false;
+    }
+    if (QVValueGetTypeCode(value) != kQVValueTypeCodeData) {
+        QVStringRef text;
+        bool ok = context.ConvertToString(value, text);
+        QVValueRelease(value);
+        if (!ok) {
+            context.IgnoreErrors();
+            return false;
+        }
+        // Text added to the whole value is edited in at once, converted only the once.
+        if (IsEmptyPath(path)) {
+            ok = EnsureMutableString(context) &&
+                 EditText(value_.stringref_value, text, mode, nullptr);
+            QVValueRelease(text);
+            if (ok) NotifyChanged(context, true);
+            return ok;
+        }
+        value = text;
+    }
+    bool ok = AppendOrPrependValue(context, value, path, mode);
+    QVValueRelease(value);
+    return ok;
+}
+
+bool QVVariable::StoreTextOrData(QVExecContext& context, QVValueRef value, QVSpan path,
+                                 uint32_t mode, bool as_data) {
+    if (IsEmptyPath(path)) return EditWhole(context, value, mode, nullptr, as_data);
+    return EditElement(context, value, path, mode, nullptr, as_data);
+}
 
 bool QVVariable::EditWhole(QVExecContext& context, QVValueRef value, uint32_t mode,
                            const QVRange* range, bool as_data) {
