@@ -36,7 +36,7 @@ bool IsFailure(uint32_t status) {
 uint32_t RunStatement(QVExecContext& context, QVStatement* statement) {
     context.SetLineAndColumn(statement->line, statement->column);
     // Blocks run nested as deep as they are written.
-    if (!QVRecursionHasRoom(kQVRecursionRunMargin)) {
+    if (!QVRecursionHasRoomHere(kQVRecursionRunMargin)) {
         context.Throw(kQVExecErrorRecursionLimit);
         context.SetStatus(kQVExecStatusNormal);
         return kQVExecStatusError;

@@ -24,6 +24,8 @@
 #include "foundation/system/system.h"
 
 extern "C" {
+uintptr_t gQVRecursionBase = 0;
+uint32_t gQVRecursionNesting = 0;
 uint8_t gQVMessagePassed = 0;
 bool gQVExitAll = false;
 uint32_t gQVRecursionLimit = 400000;
@@ -35,10 +37,7 @@ namespace {
 constexpr uint16_t kLogCommandId = 64;
 
 // Handler calls and nested parses recurse on the native stack: the guard measures the stack
-// used since the outermost of them began. The frame address is the machine's own stack even
-// where a sanitizer keeps locals elsewhere.
-uintptr_t s_stack_base = 0;
-uint32_t s_nesting = 0;
+// used since the outermost of them began (gQVRecursionBase).
 // However little stack each level takes, they never nest deeper than this.
 constexpr uint32_t kDepthLimit = 10000;
 
@@ -49,12 +48,7 @@ bool IsFailure(uint32_t status) {
 }
 
 inline uintptr_t StackPosition() {
-#if defined(__GNUC__)
-    return reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-#else
-    volatile char marker = 0;
-    return reinterpret_cast<uintptr_t>(&marker);
-#endif
+    return QVRecursionStackPosition();
 }
 
 bool NameStartsWithDollar(QVNameRef name) {
@@ -114,36 +108,36 @@ QVVariableReference* SlotReference(QVHandler* handler, uint16_t index, bool para
 extern "C" {
 
 uintptr_t QVRecursionStackInUse(void) {
-    if (s_nesting == 0) return 0;
+    if (gQVRecursionNesting == 0) return 0;
     uintptr_t here = StackPosition();
-    return here > s_stack_base ? here - s_stack_base : s_stack_base - here;
+    return here > gQVRecursionBase ? here - gQVRecursionBase : gQVRecursionBase - here;
 }
 
 uintptr_t QVRecursionStackAvailable(void) {
     uintptr_t low, high;
     if (!QVSThreadStackBounds(low, high)) return 0;
-    uintptr_t base = s_nesting == 0 ? StackPosition() : s_stack_base;
+    uintptr_t base = gQVRecursionNesting == 0 ? StackPosition() : gQVRecursionBase;
     // Stacks grow down on every host the engine runs on.
     return base > low && base <= high ? base - low : 0;
 }
 
 bool QVRecursionHasRoom(uint32_t margin) {
-    if (!gQVRecursionCheck || s_nesting == 0) return true;
-    return QVRecursionStackInUse() <= uintptr_t(gQVRecursionLimit) + margin;
+    return QVRecursionHasRoomHere(margin);
 }
 
 bool QVRecursionEnter(void) {
-    if (s_nesting == 0) {
-        s_stack_base = StackPosition();
-    } else if (gQVRecursionCheck && (s_nesting >= kDepthLimit || !QVRecursionHasRoom(0))) {
+    if (gQVRecursionNesting == 0) {
+        gQVRecursionBase = StackPosition();
+    } else if (gQVRecursionCheck &&
+               (gQVRecursionNesting >= kDepthLimit || !QVRecursionHasRoom(0))) {
         return false;
     }
-    ++s_nesting;
+    ++gQVRecursionNesting;
     return true;
 }
 
 void QVRecursionLeave(void) {
-    --s_nesting;
+    --gQVRecursionNesting;
 }
 
 }  // extern "C"

@@ -399,11 +399,33 @@ bool QVRecursionHasRoom(uint32_t margin);
 enum : uint32_t { kQVRecursionRunMargin = 256 * 1024 };
 // The native stack used since the outermost level began; 0 outside levels.
 uintptr_t QVRecursionStackInUse(void);
+// Where the outermost level began, and the levels entered.
+extern uintptr_t gQVRecursionBase;
+extern uint32_t gQVRecursionNesting;
 // The native stack the levels may use at most: from where the outermost level began (here,
 // outside levels) to the end of the thread's stack; 0 when the system does not say.
 uintptr_t QVRecursionStackAvailable(void);
 
 }  // extern "C"
+
+// The caller's place on the native stack. The frame address is the machine's own stack even
+// where a sanitizer keeps locals elsewhere.
+inline uintptr_t QVRecursionStackPosition() {
+#if defined(__GNUC__)
+    return reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+#else
+    volatile char marker = 0;
+    return reinterpret_cast<uintptr_t>(&marker);
+#endif
+}
+
+// QVRecursionHasRoom without a call, for the checks every statement and operator makes.
+inline bool QVRecursionHasRoomHere(uint32_t margin) {
+    if (!gQVRecursionCheck || gQVRecursionNesting == 0) return true;
+    uintptr_t here = QVRecursionStackPosition();
+    uintptr_t used = here > gQVRecursionBase ? here - gQVRecursionBase : gQVRecursionBase - here;
+    return used <= uintptr_t(gQVRecursionLimit) + margin;
+}
 
 // Enters a level of the stack guard for a scope and leaves it when the scope ends, however it
 // ends.

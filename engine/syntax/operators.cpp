@@ -90,7 +90,7 @@ void SetReference(QVExecValue& r_value, QVValueRef value, uint32_t kind) {
 // Evaluating nests as deep as an expression is long: the native stack is watched as for
 // handler calls.
 bool HasRoom(QVExecContext& context) {
-    if (QVRecursionHasRoom(kQVRecursionRunMargin)) return true;
+    if (QVRecursionHasRoomHere(kQVRecursionRunMargin)) return true;
     context.Throw(kQVExecErrorRecursionLimit);
     return false;
 }
