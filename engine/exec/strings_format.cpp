@@ -44,7 +44,7 @@ public:
             else if (c == u'%')
                 ok = Directive();
             else
-                ok = Append(QVStringAppendChar(output_, c), 1);
+                ok = Plain();
             if (!ok) return false;
         }
         return true;
@@ -52,6 +52,29 @@ public:
 
 private:
     char16_t At(uint32_t index) const { return QVStringGetCharAtIndex(format_, index); }
+
+    // A run of plain characters, copied at once.
+    bool Plain() {
+        uint32_t end = position_ + 1;
+        while (end < length_ && At(end) != u'\\' && At(end) != u'%')
+            ++end;
+        return Append(
+            QVStringAppendSubstring(output_, format_, QVRange{position_, end - position_}),
+            end - position_);
+    }
+
+    // The C library's text of one numeric directive, the directive written out in full.
+    template <typename T>
+    bool Print(const char* spec, T value) {
+        char small[256];
+        int length = std::snprintf(small, sizeof small, spec, value);
+        if (length < 0) return Append(false, 0);
+        if (size_t(length) < sizeof small)
+            return Append(QVStringAppendNativeChars(output_, small, size_t(length)), 0);
+        std::string large(size_t(length) + 1, '\0');
+        std::snprintf(large.data(), large.size(), spec, value);
+        return Append(QVStringAppendNativeChars(output_, large.data(), size_t(length)), 0);
+    }
 
     bool Append(bool made, uint32_t advance) {
         position_ += advance;
@@ -208,7 +231,7 @@ private:
                 if (!NextArgument(argument)) return false;
                 if (!context_.ConvertToReal(argument, real)) return Fail(argument);
                 spec += static_cast<char>(letter);
-                return Append(QVStringAppendFormat(output_, spec.c_str(), real), 0);
+                return Print(spec.c_str(), real);
             }
             case u'd':
             case u'i':
@@ -237,7 +260,8 @@ private:
                     return Append(QVStringAppendNativeChars(output_, padded.data(), padded.size()),
                                   0);
                 }
-                return Append(QVStringAppendFormat(output_, spec.c_str(), integer), 0);
+                if (is_signed) return Print(spec.c_str(), integer);
+                return Print(spec.c_str(), static_cast<uint32_t>(integer));
             }
             case u's':
                 return Text(flags, last_flag, has_width, width_in_digits, width);
@@ -266,6 +290,13 @@ private:
         bool zeros = width_in_digits && last_flag == '0';
         if (zeros && left) pad = 0;
         if (pad == 0) return Append(QVStringAppend(output_, text), 0);
+        static const char kSpaces[] = "                                ";
+        if (left && !zeros && pad < sizeof kSpaces) {
+            // A few spaces after the text, appended in place.
+            return Append(
+                QVStringAppend(output_, text) && QVStringAppendNativeChars(output_, kSpaces, pad),
+                0);
+        }
         QVAutoStringRef filler;
         if (!QVStringCreateWithNativeChars(zeros ? "0" : " ", 1, filler.Out()))
             return Append(false, 0);

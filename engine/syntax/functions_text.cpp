@@ -59,22 +59,35 @@ void QVFormatFunction::Eval(QVExecContext& context, QVExecValue& r_value) {
     if (!context.EvalExprAsStringRef(parameters_->GetExpression(), row_.arguments[0].code,
                                      format.Out()))
         return;
-    std::vector<QVAutoValueRef> values;
+    // The arguments' values, on the stack for the usual few.
+    uint32_t count = 0;
+    for (QVParameter* p = parameters_->next; p != nullptr; p = p->next)
+        ++count;
+    QVValueRef few[8];
+    QVValueRef* arguments = few;
+    if (count > std::size(few)) {
+        void* block;
+        if (!QVMemoryAllocate(count * sizeof(QVValueRef), block)) {
+            context.Throw(kQVExecErrorNoMemory);
+            return;
+        }
+        arguments = static_cast<QVValueRef*>(block);
+    }
+    uint32_t evaluated = 0;
+    QVScopeExit release([&] {
+        for (uint32_t i = 0; i < evaluated; ++i)
+            QVValueRelease(arguments[i]);
+        if (arguments != few) QVMemoryDeallocate(arguments);
+    });
     for (QVParameter* p = parameters_->next; p != nullptr; p = p->next) {
-        QVAutoValueRef value;
-        if (!p->EvalExpressionToValueRef(context, value.Out())) {
+        if (!p->EvalExpressionToValueRef(context, arguments[evaluated])) {
             context.Throw(row_.arguments[1].code);
             return;
         }
-        values.push_back(std::move(value));
+        ++evaluated;
     }
-    std::vector<QVValueRef> arguments;
-    for (const QVAutoValueRef& value : values)
-        arguments.push_back(value.Get());
     QVStringRef result;
-    if (!QVStringsEvalFormat(context, format, arguments.data(),
-                             static_cast<uint32_t>(arguments.size()), result))
-        return;
+    if (!QVStringsEvalFormat(context, format, arguments, count, result)) return;
     QVExecValueAdoptValueRef(r_value, result);
 }
 
