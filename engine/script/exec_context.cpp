@@ -529,19 +529,35 @@ bool QVExecContext::EvalExprAsBool(QVExpression* expression, uint32_t code, bool
     return EvalExprAsKind(expression, code, kQVExecValueKindBool, &r_value);
 }
 
+namespace {
+
+// Whether an evaluated value is the text "true" under compare option 3, consuming it; a value
+// without text is not "true", which is no error. Booleans, what conditions mostly give, answer
+// without their text.
+bool NonStrictTruth(QVExecContext& context, QVExecValue& x_value) {
+    if (x_value.kind == kQVExecValueKindBool) return x_value.bool_value;
+    if (x_value.kind == kQVExecValueKindBooleanRef) {
+        bool truth = x_value.booleanref_value == kQVTrue;
+        QVExecValueRelease(x_value);
+        return truth;
+    }
+    QVStringRef text;
+    if (!context.ConvertExecValue(x_value, kQVExecValueKindStringRef, &text)) {
+        context.SetStatus(kQVExecStatusNormal);
+        return false;
+    }
+    bool truth = QVStringIsEqualTo(text, kQVTrueString, kQVStringCompareCaselessNormalized);
+    QVValueRelease(text);
+    return truth;
+}
+
+}  // namespace
+
 bool QVExecContext::EvalExprAsBoolNonStrict(QVExpression* expression, uint32_t code,
                                             bool& r_value) {
     QVExecValue value;
     if (!EvalExpr(expression, code, value)) return false;
-    QVStringRef text;
-    if (!ConvertExecValue(value, kQVExecValueKindStringRef, &text)) {
-        // A value without text is not "true"; that is no error.
-        status_ = kQVExecStatusNormal;
-        r_value = false;
-        return true;
-    }
-    r_value = QVStringIsEqualTo(text, kQVTrueString, kQVStringCompareCaselessNormalized);
-    QVValueRelease(text);
+    r_value = NonStrictTruth(*this, value);
     return true;
 }
 
@@ -779,14 +795,7 @@ bool QVExecContext::EvalExprAsBoolNonStrictWithDebugRetry(QVExpression* expressi
             QVExecValueRelease(value);
             return false;
         }
-        QVStringRef text;
-        if (!ConvertExecValue(value, kQVExecValueKindStringRef, &text)) {
-            status_ = kQVExecStatusNormal;
-            r_value = false;
-            return true;
-        }
-        r_value = QVStringIsEqualTo(text, kQVTrueString, kQVStringCompareCaselessNormalized);
-        QVValueRelease(text);
+        r_value = NonStrictTruth(*this, value);
         return true;
     });
 }
