@@ -72,6 +72,7 @@ bench: build
 	bench/case-ratios --scriptrun build/bin/scriptrun
 	bench/text-ratios --scriptrun build/bin/scriptrun
 	bench/digest-ratios --scriptrun build/bin/scriptrun
+	bench/instruction-counts --scriptrun build/bin/scriptrun
 
 format:
 	scripts/format
