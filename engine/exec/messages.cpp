@@ -20,14 +20,20 @@ bool IsHandled(uint32_t status) {
            status == kQVExecStatusPass;
 }
 
-// A handler run directly: in the context's object, or on its own when there is none.
-uint32_t RunHandler(QVExecContext& context, QVHandler* handler, QVParameter* parameters) {
-    QVObject* object = context.GetObject();
-    if (object != nullptr) return gQVObjectCalls.exec_handler(object, handler, parameters);
+// A handler run on its own, in a context of its own. Kept out of line: the context would
+// otherwise take room on the native stack in every send.
+[[gnu::noinline]] uint32_t RunHandlerAlone(QVHandler* handler, QVParameter* parameters) {
     QVExecContext callee;
     callee.InitWithHandler(nullptr, handler->GetHandlerList(), handler);
     QVCurrentExecContextScope current(&callee);
     return handler->Exec(callee, parameters);
+}
+
+// A handler run directly: in the context's object, or on its own when there is none.
+uint32_t RunHandler(QVExecContext& context, QVHandler* handler, QVParameter* parameters) {
+    QVObject* object = context.GetObject();
+    if (object != nullptr) return gQVObjectCalls.exec_handler(object, handler, parameters);
+    return RunHandlerAlone(handler, parameters);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "engine/script/debugger.h"
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
+#include "engine/script/frame_arena.h"
 #include "engine/script/handler.h"
 #include "engine/script/layer_calls.h"
 #include "engine/script/object_handle.h"
@@ -367,7 +368,13 @@ uint32_t ExecWithTrace(QVObject* object, QVExecContext& context, QVHandler* hand
 }  // namespace
 
 uint32_t QVObject::RunHandler(QVHandler* handler, QVParameter* parameters, bool traced) {
-    QVExecContext context;
+    // The context lives in the frame arena for the call, which leaves more of the native stack
+    // to calls that nest.
+    QVFrameArenaScope storage;
+    void* block = gQVFrameArena.Take(sizeof(QVExecContext));
+    if (block == nullptr) return kQVExecStatusError;
+    QVExecContext& context = *new (block) QVExecContext;
+    QVScopeExit destroy([&context] { context.~QVExecContext(); });
     context.InitWithHandler(this, handler->GetHandlerList(), handler);
     // The context holds the object's handle, which may not have been made.
     if (context.GetObject() != this) {
