@@ -254,15 +254,16 @@ bool QVVariable::PutExecValueOnPath(QVExecContext& context, QVExecValue& x_value
 bool QVVariable::SetExecValue(QVExecContext& context, QVExecValue& x_value, uint32_t mode) {
     if (mode == kQVPutModeAppend || mode == kQVPutModePrepend)
         return AppendOrPrependExecValue(context, x_value, kQVEmptyKeyPath, mode);
-    if (QVExecValueKindIsReference(x_value.kind)) {
+    if (x_value.kind >= kQVExecValueKindValueRef && x_value.kind <= kQVExecValueKindNumberRef) {
         QVValueRef copy;
         bool ok = QVValueCopy(x_value.valueref_value, copy);
         QVExecValueRelease(x_value);
         if (!ok) return false;
         Adopt(copy);
     } else {
-        // Inline kinds (and no value) are taken over as they are.
-        QVExecValueRelease(value_);
+        // Inline kinds (and no value) are taken over as they are; an inline number replaced
+        // by another holds nothing to release.
+        if (value_.kind <= kQVExecValueKindNumberRef) QVExecValueRelease(value_);
         value_ = x_value;
         x_value = QVExecValueEmpty();
     }
@@ -449,9 +450,12 @@ bool QVVariable::RemoveOnPath(QVExecContext& context, QVSpan path) {
 // ---- The change notification --------------------------------------------------------------
 
 void QVVariable::NotifyChanged(QVExecContext& context, bool with_watches) {
-    // Most stores have no one to tell.
-    if (!is_environment_ && !is_message_box_ && (!with_watches || gQVWatchedVariableCount == 0))
-        return;
+    // Most stores have no one to tell: this much is small enough to be inlined here.
+    if (is_environment_ || is_message_box_ || (with_watches && gQVWatchedVariableCount != 0))
+        NotifyListeners(context, with_watches);
+}
+
+void QVVariable::NotifyListeners(QVExecContext& context, bool with_watches) {
     if (IsWrittenToEnvironment() || is_message_box_) {
         // The text of a copy of the value; a failed conversion does not fail the store.
         uint32_t status = context.GetStatus();

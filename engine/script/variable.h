@@ -152,6 +152,8 @@ private:
                    bool as_data);
     bool ReplaceOrDeleteRange(QVExecContext& context, QVValueRef value, QVRange range, QVSpan path);
     void ReportToWatches(QVExecContext& context);
+    // NotifyChanged for a variable that someone listens to.
+    [[gnu::noinline]] void NotifyListeners(QVExecContext& context, bool with_watches);
 
     QVNameRef name_ = nullptr;
     QVExecValue value_ = QVExecValueEmpty();
