@@ -313,6 +313,17 @@ TEST_F(HandlerTest, ItAndTheResult) {
     EXPECT_EQ(Output(), "it/1\n2/\n/bad\n8/8\n0.33/0.33\n");
 }
 
+TEST_F(HandlerTest, LocalsDeclaredWhileCallsNestStayApart) {
+    // The outer call declares y while it runs; the calls inside it make their own y with
+    // their frames.
+    ScriptObject object;
+    Compile(object,
+            "on test\n step 1\nend test\n"
+            "on step n\n do \"put n * 10 into y\"\n if n < 3 then step n + 1\n put y\nend step\n");
+    EXPECT_EQ(Send(object, "test"), kQVExecStatusNormal) << Errors();
+    EXPECT_EQ(Output(), "30\n20\n10\n");
+}
+
 TEST_F(HandlerTest, PrivateHandlersRunOnlyFromTheirScript) {
     ScriptObject object;
     Compile(object,
