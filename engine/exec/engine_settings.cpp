@@ -111,7 +111,6 @@ bool gQVDontUseQTEffects = true;
 bool gQVProportionalThumbs = true;
 bool gQVHideBackdrop = false;
 bool gQVRaiseWindows = false;
-bool gQVHideConsoleWindows = false;
 bool gQVBufferHiddenImages = false;
 QVRectangle gQVWindowBoundingRect = {0, 0, 0, 0};
 bool gQVSystemFileSelector = true;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/platform/geometry.h"
+#include "engine/platform/system.h"
 #include "foundation/string.h"
 
 // A text of the engine, held as plain UTF-16 units rather than a string value: it lives from one
@@ -108,7 +109,6 @@ extern bool gQVDontUseQTEffects;
 extern bool gQVProportionalThumbs;
 extern bool gQVHideBackdrop;
 extern bool gQVRaiseWindows;
-extern bool gQVHideConsoleWindows;
 extern bool gQVBufferHiddenImages;
 extern QVRectangle gQVWindowBoundingRect;
 extern bool gQVSystemFileSelector;

@@ -7,6 +7,7 @@
 #include "engine/exec/files.h"
 #include "engine/platform/open_processes.h"
 #include "engine/platform/system.h"
+#include "engine/script/container.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/exec_value.h"
 #include "engine/script/expression.h"
@@ -249,6 +250,9 @@ bool QVExecQueryRegistry(QVExecContext& context, QVStringRef path, QVExpression*
     QVAutoStringRef type_name, error;
     if (!QVSystemQueryRegistry(path, value.Out(), type_name.Out(), error.Out())) QVErrorReset();
     RegistryOutcome(context, error);
+    // A variable holds its own name until something is stored into it.
+    if (type != nullptr)
+        if (QVVariableReference* variable = type->GetRootVariable()) variable->ClearLiteralMark();
     if (type != nullptr &&
         !type->SetContainerValue(context, type_name != nullptr ? type_name.Get() : kQVEmptyString,
                                  kQVPutModeReplace))

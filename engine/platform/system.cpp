@@ -23,6 +23,7 @@ const char* gQVProgramPath = "";
 QVStringRef gQVSerialControlString = nullptr;
 double gQVSystemLastTime = 0;
 QVStringRef gQVShellCommand = nullptr;
+bool gQVHideConsoleWindows = false;
 QVSystemResultSetter gQVSystemSetResult = nullptr;
 
 void QVSystemSetResultText(const char* text) {

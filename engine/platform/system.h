@@ -173,6 +173,8 @@ extern QVStringRef gQVSerialControlString;
 extern double gQVSystemLastTime;
 // The shell the shell function runs its command with.
 extern QVStringRef gQVShellCommand;
+// Whether child processes and shell commands get a hidden console.
+extern "C" bool gQVHideConsoleWindows;
 
 // "the result" as the platform layer sets it: the script core installs the setter; a null text
 // clears it. Without a setter nothing is recorded.

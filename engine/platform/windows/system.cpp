@@ -21,9 +21,11 @@
 #include <string>
 
 #include "engine/platform/environment.h"
+#include "engine/platform/open_processes.h"
 #include "engine/platform/system.h"
 #include "engine/platform/system_text.h"
 #include "engine/platform/windows/file_handle.h"
+#include "engine/platform/windows/processes.h"
 #include "foundation/auto_ref.h"
 #include "foundation/list.h"
 #include "foundation/string_convert.h"
@@ -546,8 +548,11 @@ public:
         });
     }
 
-    // STAND-IN(processes): child processes and the shell; nothing runs yet.
-    bool Shell(QVStringRef, QVDataRef&, int32_t&) override {
+    bool Shell(QVStringRef command, QVDataRef& r_output, int32_t& r_status) override {
+        if (QVStringIsEmpty(gQVShellCommand)) return false;
+        DWORD error = 0;
+        if (QVWindowsShell(command, r_output, r_status, error)) return true;
+        errno_ = int32_t(error);
         return false;
     }
 
@@ -563,18 +568,34 @@ public:
         return length == 0;
     }
 
-    // STAND-IN(processes): no child processes to look after.
-    void CheckProcesses() override {}
+    void CheckProcesses() override {
+        QVWindowsCheckProcesses();
+    }
     uint32_t GetSystemError() override {
         return uint32_t(GetLastError());
     }
-    // STAND-IN(processes): starting processes fails.
-    bool StartProcess(QVStringRef, QVStringRef, uint32_t, bool) override {
+    // STAND-IN(platform): the elevated runner; an elevated start is a plain one.
+    bool StartProcess(QVStringRef name, QVStringRef document, uint32_t mode, bool) override {
+        DWORD error = QVWindowsStartProcess(name, document, mode);
+        if (error == 0) {
+            QVSystemSetResultText(nullptr);
+            return true;
+        }
+        errno_ = int32_t(error);
+        QVSystemSetResultText("not opened");
         return false;
     }
-    void CloseProcess(uint32_t) override {}
-    void Kill(int32_t, int32_t) override {}
-    void KillAll() override {}
+    void CloseProcess(uint32_t index) override {
+        if (index >= gQVOpenProcessCount) return;
+        QVOpenProcessClosePipes(gQVOpenProcesses[index]);
+        gQVOpenProcesses[index].mode = 1;
+    }
+    void Kill(int32_t process_id, int32_t) override {
+        QVWindowsKill(process_id);
+    }
+    void KillAll() override {
+        QVWindowsKillAll();
+    }
 
     bool Poll(double seconds, int32_t) override {
         Sleep(seconds);
@@ -593,9 +614,8 @@ public:
         errno_ = value;
     }
 
-    // STAND-IN(platform): launching documents comes with the Windows services.
-    void LaunchDocument(QVStringRef) override {
-        QVSystemSetResultText("no association");
+    void LaunchDocument(QVStringRef document) override {
+        QVSystemSetResultText(QVWindowsShellOpen(document));
     }
     void LaunchUrl(QVStringRef url) override {
         LaunchDocument(url);
@@ -640,26 +660,24 @@ public:
 
     // ---- Windows services ----
 
-    // STAND-IN(platform): media control and the registry come with the Windows services.
+    // STAND-IN(platform): media control comes with the Windows services.
     bool SendMediaControlString(QVStringRef, QVStringRef& r_answer, bool& r_error) override {
         r_error = true;
         return QVStringFormat(r_answer, "not supported");
     }
-    bool QueryRegistry(QVStringRef, QVValueRef& r_value, QVStringRef& r_type,
+    bool QueryRegistry(QVStringRef path, QVValueRef& r_value, QVStringRef& r_type,
                        QVStringRef& r_error) override {
-        r_value = nullptr;
-        r_type = nullptr;
-        return QVStringCreateWithCString("not supported", r_error);
+        return QVWindowsQueryRegistry(path, r_value, r_type, r_error);
     }
-    bool SetRegistry(QVStringRef, QVValueRef, uint32_t, QVStringRef& r_error) override {
-        return QVStringCreateWithCString("not supported", r_error);
+    bool SetRegistry(QVStringRef path, QVValueRef value, uint32_t type,
+                     QVStringRef& r_error) override {
+        return QVWindowsSetRegistry(path, value, type, r_error);
     }
-    bool DeleteRegistry(QVStringRef, QVStringRef& r_error) override {
-        return QVStringCreateWithCString("not supported", r_error);
+    bool DeleteRegistry(QVStringRef path, QVStringRef& r_error) override {
+        return QVWindowsDeleteRegistry(path, r_error);
     }
-    bool ListRegistry(QVStringRef, QVStringRef& r_list, QVStringRef& r_error) override {
-        r_list = nullptr;
-        return QVStringCreateWithCString("not supported", r_error);
+    bool ListRegistry(QVStringRef path, QVStringRef& r_list, QVStringRef& r_error) override {
+        return QVWindowsListRegistry(path, r_list, r_error);
     }
 
     void ResetTime() override {

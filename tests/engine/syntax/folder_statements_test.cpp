@@ -159,6 +159,49 @@ TEST_F(FolderStatementTest, ShellAndLaunch) {
 }
 #endif
 
+#ifdef _WIN32
+TEST_F(FolderStatementTest, ShellAndRegistryOfWindows) {
+    ASSERT_EQ(Outcome(" set the hideConsoleWindows to true\n set the shellCommand to"
+                      " \"cmd.exe\"\n put shell(\"echo hi\") & \"|\" & the result"),
+              "hi\n|\n");
+    EXPECT_EQ(Outcome(" get shell(\"exit 3\")\n put the result"), "3\n");
+    // Every type, a key's default value, a deleted value, and a key deleted with its subkeys.
+    EXPECT_EQ(Outcome(" put \"HKEY_CURRENT_USER\\Software\\ZorquineTest\\\" into k\n"
+                      " get deleteRegistry(k)\n"
+                      " put setRegistry(k & \"sub\\text\", \"hello\") && the result\n"
+                      " put queryRegistry(k & \"sub\\text\", t) & \"|\" & t\n"
+                      " get setRegistry(k & \"sub\\path\", \"%x%\", \"expandsz\")\n"
+                      " put queryRegistry(k & \"sub\\path\", t) & \"|\" & t\n"
+                      " get setRegistry(k & \"sub\\bytes\", \"abcd\", \"binary\")\n"
+                      " put queryRegistry(k & \"sub\\bytes\", t) & \"|\" & t\n"
+                      " get setRegistry(k & \"sub\\number\", \"abcd\", \"dword\")\n"
+                      " put queryRegistry(k & \"sub\\number\", t) & \"|\" & t\n"
+                      " get setRegistry(k & \"sub\\big\", \"abcdefgh\", \"qword\")\n"
+                      " put queryRegistry(k & \"sub\\big\", t) & \"|\" & t\n"
+                      " get setRegistry(k & \"sub\\deep\\x\", \"y\")\n"
+                      " put listRegistry(k & \"sub\")\n"
+                      " put queryRegistry(k & \"sub\\\", t) & \"|\" & t\n"
+                      " get setRegistry(k & \"sub\\text\", empty)\n"
+                      " put queryRegistry(k & \"sub\\text\") & \"|\" & the result\n"
+                      " put deleteRegistry(k & \"sub\") && the result\n"
+                      " put listRegistry(k & \"sub\") & \"|\" & the result\n"
+                      " put queryRegistry(\"HKEY_NOWHERE\\x\") & \"|\" & the result\n"
+                      " put setRegistry(\"HKEY_CURRENT_USER\\x\", \"v\") && the result\n"
+                      " put deleteRegistry(\"HKEY_CURRENT_USER\") && the result"),
+              "true \nhello|string\n%x%|expandsz\nabcd|binary\nabcd|dword\nabcdefgh|qword\ndeep\n"
+              "|none\n|can't find key\ntrue \n|can't find key\n|bad key\nfalse bad key specified\n"
+              "false no key\n");
+}
+
+TEST_F(FolderStatementTest, ProcessesOfWindows) {
+    EXPECT_EQ(Outcome(" set the hideConsoleWindows to true\n"
+                      " open process \"cmd /C echo hi\" for read\n"
+                      " read from process \"cmd /C echo hi\" until eof in 10 seconds\n"
+                      " put it & the result"),
+              "hi\neof\n");
+}
+#endif
+
 TEST_F(FolderStatementTest, SecureModeRefuses) {
     gQVSecureModeMask = kQVSecurityDisk;
     const Case disk[] = {

@@ -44,8 +44,12 @@ protected:
     }
     // The engine path of a file in the folder ("" the folder itself, with a "/").
     std::string Path(const std::string& name) const { return (folder_ / name).generic_string(); }
+    // The name is UTF-8.
     void Make(const std::string& name, const std::string& bytes) const {
-        std::ofstream(folder_ / name, std::ios::binary) << bytes;
+        std::ofstream(
+            folder_ / std::filesystem::path(reinterpret_cast<const char8_t*>(name.c_str())),
+            std::ios::binary)
+            << bytes;
     }
     std::string Bytes(const std::string& name) const {
         std::ifstream stream(folder_ / name, std::ios::binary);

@@ -1,0 +1,480 @@
+// Child processes, the shell, shell open and the registry of the Windows system object.
+#include "engine/platform/windows/processes.h"
+
+#include <shellapi.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/platform/open_processes.h"
+#include "engine/platform/system.h"
+#include "engine/platform/system_text.h"
+#include "engine/platform/windows/file_handle.h"
+#include "foundation/auto_ref.h"
+#include "foundation/list.h"
+#include "foundation/string_convert.h"
+
+namespace {
+
+bool Wide(QVStringRef string, std::wstring& r_text) {
+    std::u16string units;
+    if (!qv_system::Units(string, units)) return false;
+    return qv_system::Guarded([&] {
+        r_text.assign(units.begin(), units.end());
+        return true;
+    });
+}
+
+bool FromWide(const wchar_t* text, size_t length, QVStringRef& r_string) {
+    return QVStringCreateWithChars(reinterpret_cast<const char16_t*>(text), length, r_string);
+}
+
+struct Pipe {
+    HANDLE read = nullptr;
+    HANDLE write = nullptr;
+    // Both ends inheritable at first; the engine's end is made private afterwards.
+    bool Make() {
+        SECURITY_ATTRIBUTES attributes = {sizeof attributes, nullptr, TRUE};
+        return CreatePipe(&read, &write, &attributes, 0) != 0;
+    }
+    static void Close(HANDLE& x_handle) {
+        if (x_handle != nullptr) CloseHandle(x_handle);
+        x_handle = nullptr;
+    }
+    ~Pipe() {
+        Close(read);
+        Close(write);
+    }
+};
+
+// Starts the command line with the three standard handles; the child's ends are closed after.
+bool Spawn(std::wstring& x_line, HANDLE input, HANDLE output, HANDLE error,
+           PROCESS_INFORMATION& r_info) {
+    STARTUPINFOW start = {};
+    start.cb = sizeof start;
+    start.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
+    start.hStdInput = input;
+    start.hStdOutput = output;
+    start.hStdError = error;
+    start.wShowWindow = gQVHideConsoleWindows ? SW_HIDE : SW_SHOW;
+    DWORD flags = gQVHideConsoleWindows ? CREATE_NO_WINDOW : CREATE_NEW_CONSOLE;
+    return CreateProcessW(nullptr, x_line.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
+                          &start, &r_info) != 0;
+}
+
+bool PipeHoldsData(const QVOpenProcess& entry) {
+    if (entry.held != nullptr && QVDataGetLength(entry.held) != 0) return true;
+    if (entry.read_handle == nullptr) return false;
+    DWORD waiting = 0;
+    return PeekNamedPipe(HANDLE(entry.read_handle->GetBuffer()), nullptr, 0, nullptr, &waiting,
+                         nullptr) &&
+           waiting > 0;
+}
+
+}  // namespace
+
+DWORD QVWindowsStartProcess(QVStringRef name, QVStringRef document, uint32_t mode) {
+    std::wstring line, extra;
+    if (!Wide(name, line)) return ERROR_NOT_ENOUGH_MEMORY;
+    if (document != nullptr && !QVStringIsEmpty(document)) {
+        if (!Wide(document, extra)) return ERROR_NOT_ENOUGH_MEMORY;
+        line += L" \"" + extra + L"\"";
+    }
+    bool reads = mode == 3 || mode == 5;
+    bool writes = mode == 0 || mode == 4 || mode == 5;
+    Pipe input, output;
+    HANDLE error_copy = nullptr;
+    if (!input.Make() || !output.Make() ||
+        !SetHandleInformation(input.write, HANDLE_FLAG_INHERIT, 0) ||
+        !SetHandleInformation(output.read, HANDLE_FLAG_INHERIT, 0) ||
+        !DuplicateHandle(GetCurrentProcess(), output.write, GetCurrentProcess(), &error_copy, 0,
+                         TRUE, DUPLICATE_SAME_ACCESS))
+        return GetLastError();
+    PROCESS_INFORMATION info = {};
+    bool started = Spawn(line, input.read, output.write, error_copy, info);
+    DWORD error = started ? 0 : GetLastError();
+    CloseHandle(error_copy);
+    Pipe::Close(input.read);
+    Pipe::Close(output.write);
+    if (!started) return error;
+    CloseHandle(info.hThread);
+    uint32_t index;
+    if (!QVOpenProcessesAppend(name, mode, index)) {
+        TerminateProcess(info.hProcess, 0);
+        CloseHandle(info.hProcess);
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
+    QVOpenProcess& entry = gQVOpenProcesses[index];
+    entry.process_id = int32_t(info.dwProcessId);
+    entry.native = info.hProcess;
+    // The side the mode does not use closes now: the child sees the end of its input at once.
+    if (writes) {
+        entry.write_handle = new (std::nothrow) QVWindowsFileHandle(input.write, true, false, true);
+        if (entry.write_handle != nullptr) input.write = nullptr;
+    }
+    if (reads) {
+        entry.read_handle = new (std::nothrow) QVWindowsFileHandle(output.read, true, false, true);
+        if (entry.read_handle != nullptr) output.read = nullptr;
+    }
+    return 0;
+}
+
+void QVWindowsCheckProcesses(void) {
+    for (uint32_t i = 0; i < gQVOpenProcessCount; ++i) {
+        QVOpenProcess& entry = gQVOpenProcesses[i];
+        if (entry.native == nullptr) continue;
+        if (WaitForSingleObject(HANDLE(entry.native), 0) == WAIT_TIMEOUT) continue;
+        // Output still waiting: this entry and the later ones are looked at next time.
+        if (PipeHoldsData(entry)) return;
+        DWORD code = 0;
+        GetExitCodeProcess(HANDLE(entry.native), &code);
+        entry.exit_code = int32_t(code);
+        CloseHandle(HANDLE(entry.native));
+        entry.native = nullptr;
+        entry.process_id = 0;
+        entry.ended = true;
+    }
+}
+
+void QVWindowsKill(int32_t process_id) {
+    for (uint32_t i = 0; i < gQVOpenProcessCount; ++i) {
+        QVOpenProcess& entry = gQVOpenProcesses[i];
+        if (entry.process_id != process_id || entry.native == nullptr) continue;
+        TerminateProcess(HANDLE(entry.native), 0);
+        CloseHandle(HANDLE(entry.native));
+        entry.native = nullptr;
+        entry.process_id = 0;
+        entry.ended = true;
+        return;
+    }
+}
+
+void QVWindowsKillAll(void) {
+    for (uint32_t i = 0; i < gQVOpenProcessCount; ++i) {
+        QVOpenProcess& entry = gQVOpenProcesses[i];
+        if (entry.native == nullptr) continue;
+        if (entry.read_handle != nullptr || entry.write_handle != nullptr)
+            TerminateProcess(HANDLE(entry.native), 0);
+        QVOpenProcessClosePipes(entry);
+        CloseHandle(HANDLE(entry.native));
+        entry.native = nullptr;
+        entry.process_id = 0;
+        entry.ended = true;
+    }
+}
+
+bool QVWindowsShell(QVStringRef command, QVDataRef& r_output, int32_t& r_status, DWORD& r_error) {
+    r_error = 0;
+    std::wstring shell, text;
+    if (!Wide(gQVShellCommand, shell) || !Wide(command, text)) {
+        r_error = ERROR_NOT_ENOUGH_MEMORY;
+        return false;
+    }
+    std::wstring line = shell + L" /C \"" + text + L"\"";
+    Pipe input, output;
+    HANDLE error_copy = nullptr;
+    if (!input.Make() || !output.Make() ||
+        !SetHandleInformation(output.read, HANDLE_FLAG_INHERIT, 0) ||
+        !DuplicateHandle(GetCurrentProcess(), output.write, GetCurrentProcess(), &error_copy, 0,
+                         TRUE, DUPLICATE_SAME_ACCESS)) {
+        r_error = GetLastError();
+        return false;
+    }
+    PROCESS_INFORMATION info = {};
+    bool started = Spawn(line, input.read, output.write, error_copy, info);
+    if (!started) r_error = GetLastError();
+    CloseHandle(error_copy);
+    // The child gets the end of its input at once.
+    Pipe::Close(input.read);
+    Pipe::Close(input.write);
+    Pipe::Close(output.write);
+    if (!started) return false;
+    CloseHandle(info.hThread);
+    QVDataRef data = nullptr;
+    if (!QVDataCreateMutable(0, data)) {
+        TerminateProcess(info.hProcess, 0);
+        CloseHandle(info.hProcess);
+        r_error = ERROR_NOT_ENOUGH_MEMORY;
+        return false;
+    }
+    char buffer[16384];
+    for (;;) {
+        if (gQVAbortRequested.load()) {
+            TerminateProcess(info.hProcess, 0);
+            CloseHandle(info.hProcess);
+            QVValueRelease(data);
+            r_error = ERROR_CANCELLED;
+            return false;
+        }
+        DWORD waiting = 0;
+        if (!PeekNamedPipe(output.read, nullptr, 0, nullptr, &waiting, nullptr)) break;
+        if (waiting == 0) {
+            // Output still in the pipe when the child ends is read before the loop stops.
+            if (WaitForSingleObject(info.hProcess, 100) != WAIT_TIMEOUT &&
+                PeekNamedPipe(output.read, nullptr, 0, nullptr, &waiting, nullptr) && waiting == 0)
+                break;
+            continue;
+        }
+        DWORD got = 0;
+        if (!ReadFile(output.read, buffer, waiting < sizeof buffer ? waiting : sizeof buffer, &got,
+                      nullptr) ||
+            got == 0)
+            break;
+        if (!QVDataAppendBytes(data, buffer, got)) {
+            TerminateProcess(info.hProcess, 0);
+            CloseHandle(info.hProcess);
+            QVValueRelease(data);
+            r_error = ERROR_NOT_ENOUGH_MEMORY;
+            return false;
+        }
+    }
+    WaitForSingleObject(info.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(info.hProcess, &code);
+    CloseHandle(info.hProcess);
+    r_status = int32_t(code);
+    r_output = data;
+    return true;
+}
+
+const char* QVWindowsShellOpen(QVStringRef target) {
+    std::wstring wide;
+    if (!Wide(target, wide)) return "no memory";
+    auto code = reinterpret_cast<INT_PTR>(
+        ShellExecuteW(nullptr, L"open", wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    if (code > 32) return nullptr;
+    switch (code) {
+        case 0:
+        case SE_ERR_OOM:
+            return "no memory";
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_BAD_FORMAT:
+            return "can't open file";
+        case SE_ERR_ASSOCINCOMPLETE:
+        case SE_ERR_NOASSOC:
+            return "no association";
+        default:
+            return "request failed";
+    }
+}
+
+// ---- Registry -------------------------------------------------------------------------------
+
+namespace {
+
+struct RegistryRoot {
+    const wchar_t* name;
+    HKEY key;
+    REGSAM view;
+};
+
+const RegistryRoot kRoots[] = {
+    {L"HKEY_CLASSES_ROOT", HKEY_CLASSES_ROOT, 0},
+    {L"HKEY_CURRENT_USER", HKEY_CURRENT_USER, 0},
+    {L"HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE, 0},
+    {L"HKEY_LOCAL_MACHINE_32", HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY},
+    {L"HKEY_LOCAL_MACHINE_64", HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY},
+    {L"HKEY_USERS", HKEY_USERS, 0},
+    {L"HKEY_PERFORMANCE_DATA", HKEY_PERFORMANCE_DATA, 0},
+    {L"HKEY_CURRENT_CONFIG", HKEY_CURRENT_CONFIG, 0},
+    {L"HKEY_DYN_DATA", HKEY_DYN_DATA, 0},
+};
+
+// A registry path: the root, the subkey between the first and last backslash, the value name.
+struct KeyPath {
+    const RegistryRoot* root = nullptr;
+    std::wstring subkey;
+    std::wstring value;
+    std::wstring whole;  // everything after the root
+    bool has_subkey = false;
+};
+
+bool SplitKeyPath(QVStringRef path, KeyPath& r_path) {
+    std::wstring text;
+    if (!Wide(path, text)) return false;
+    size_t first = text.find(L'\\');
+    std::wstring root = text.substr(0, first);
+    for (const RegistryRoot& row : kRoots)
+        if (_wcsicmp(row.name, root.c_str()) == 0) r_path.root = &row;
+    if (r_path.root == nullptr || first == std::wstring::npos) return true;
+    size_t last = text.rfind(L'\\');
+    r_path.whole = text.substr(first + 1);
+    while (!r_path.whole.empty() && r_path.whole.back() == L'\\')
+        r_path.whole.pop_back();
+    r_path.value = text.substr(last + 1);
+    r_path.has_subkey = last > first;
+    if (r_path.has_subkey) r_path.subkey = text.substr(first + 1, last - first - 1);
+    return true;
+}
+
+bool Error(const char* text, QVStringRef& r_error) {
+    return QVStringCreateWithCString(text, r_error);
+}
+
+bool TextOfUnits(const wchar_t* units, size_t count, QVStringRef& r_text) {
+    return FromWide(units, count, r_text);
+}
+
+bool DeleteTree(HKEY root, REGSAM view, const std::wstring& subkey) {
+    HKEY key;
+    if (RegOpenKeyExW(root, subkey.c_str(), 0, KEY_ALL_ACCESS | view, &key) != ERROR_SUCCESS)
+        return false;
+    // Its subkeys first, each with its own.
+    for (;;) {
+        wchar_t name[256];
+        DWORD length = 256;
+        if (RegEnumKeyExW(key, 0, name, &length, nullptr, nullptr, nullptr, nullptr) !=
+            ERROR_SUCCESS)
+            break;
+        if (!DeleteTree(key, view, name)) {
+            RegCloseKey(key);
+            return false;
+        }
+    }
+    RegCloseKey(key);
+    return RegDeleteKeyExW(root, subkey.c_str(), view, 0) == ERROR_SUCCESS;
+}
+
+}  // namespace
+
+bool QVWindowsQueryRegistry(QVStringRef path, QVValueRef& r_value, QVStringRef& r_type,
+                            QVStringRef& r_error) {
+    r_value = nullptr;
+    r_type = nullptr;
+    r_error = nullptr;
+    KeyPath key_path;
+    if (!SplitKeyPath(path, key_path)) return false;
+    if (key_path.root == nullptr) return Error("bad key", r_error);
+    HKEY key;
+    DWORD type = 0, size = 0;
+    bool found = RegOpenKeyExW(key_path.root->key, key_path.subkey.c_str(), 0,
+                               KEY_READ | key_path.root->view, &key) == ERROR_SUCCESS;
+    if (found) {
+        found = RegQueryValueExW(key, key_path.value.c_str(), nullptr, &type, nullptr, &size) ==
+                ERROR_SUCCESS;
+        if (!found) RegCloseKey(key);
+    }
+    if (!found) {
+        // A whole path that names a key: its missing value is empty, of type none.
+        HKEY whole;
+        if (RegOpenKeyExW(key_path.root->key, key_path.whole.c_str(), 0,
+                          KEY_READ | key_path.root->view, &whole) == ERROR_SUCCESS) {
+            RegCloseKey(whole);
+            return QVStringCreateWithCString("none", r_type) &&
+                   QVStringCreateWithChars(nullptr, 0, reinterpret_cast<QVStringRef&>(r_value));
+        }
+        return Error("can't find key", r_error);
+    }
+    std::vector<BYTE> bytes(size_t(size) + 4, 0);
+    DWORD got = size;
+    LONG status = RegQueryValueExW(key, key_path.value.c_str(), nullptr, &type, bytes.data(), &got);
+    RegCloseKey(key);
+    if (status != ERROR_SUCCESS) return Error("can't find key", r_error);
+    if (!QVStringCreateWithCString(QVRegistryTypeName(type), r_type)) return false;
+    auto units = reinterpret_cast<const wchar_t*>(bytes.data());
+    size_t count = got / sizeof(wchar_t);
+    QVStringRef text = nullptr;
+    bool ok;
+    if (type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ) {
+        while (count > 0 && units[count - 1] == 0)
+            --count;
+        // A multi-string keeps the zero that ends its last string.
+        if (type == REG_MULTI_SZ && count > 0) ++count;
+        ok = TextOfUnits(units, count, text);
+    } else if (type == REG_LINK) {
+        ok = TextOfUnits(units, count, text);
+    } else if (type == REG_NONE) {
+        ok = QVStringCreateWithChars(nullptr, 0, text);
+    } else {
+        QVDataRef data;
+        ok = QVDataCreateWithBytes(bytes.data(), got, data);
+        r_value = data;
+        return ok;
+    }
+    r_value = text;
+    return ok;
+}
+
+bool QVWindowsSetRegistry(QVStringRef path, QVValueRef value, uint32_t type, QVStringRef& r_error) {
+    r_error = nullptr;
+    KeyPath key_path;
+    if (!SplitKeyPath(path, key_path)) return false;
+    if (key_path.root == nullptr) return Error("bad key", r_error);
+    if (!key_path.has_subkey) return Error("bad key specified", r_error);
+    HKEY key;
+    if (RegCreateKeyExW(key_path.root->key, key_path.subkey.c_str(), 0, nullptr, 0,
+                        KEY_WRITE | key_path.root->view, nullptr, &key, nullptr) != ERROR_SUCCESS)
+        return Error("can't create key", r_error);
+    auto text = static_cast<QVStringRef>(value);
+    if (text == nullptr || QVStringIsEmpty(text)) {
+        // An empty value deletes the value.
+        LONG status = RegDeleteValueW(key, key_path.value.c_str());
+        RegCloseKey(key);
+        return status == ERROR_SUCCESS || Error("can't delete value", r_error);
+    }
+    std::vector<BYTE> bytes;
+    if (type == REG_SZ || type == REG_EXPAND_SZ || type == REG_LINK || type == REG_MULTI_SZ) {
+        std::wstring wide;
+        if (!Wide(text, wide)) {
+            RegCloseKey(key);
+            return false;
+        }
+        wide.push_back(L'\0');
+        auto start = reinterpret_cast<const BYTE*>(wide.data());
+        bytes.assign(start, start + wide.size() * sizeof(wchar_t));
+    } else if (type != REG_NONE) {
+        char* native = nullptr;
+        uint32_t count = 0;
+        if (!QVStringConvertToNative(text, native, count)) {
+            RegCloseKey(key);
+            return false;
+        }
+        bytes.assign(native, native + count);
+        QVMemoryDeallocate(native);
+    }
+    LONG status =
+        RegSetValueExW(key, key_path.value.c_str(), 0, type, bytes.data(), DWORD(bytes.size()));
+    RegCloseKey(key);
+    return status == ERROR_SUCCESS || Error("can't set value", r_error);
+}
+
+bool QVWindowsListRegistry(QVStringRef path, QVStringRef& r_list, QVStringRef& r_error) {
+    r_list = nullptr;
+    r_error = nullptr;
+    KeyPath key_path;
+    if (!SplitKeyPath(path, key_path)) return false;
+    if (key_path.root == nullptr) return Error("bad key", r_error);
+    HKEY key;
+    if (RegOpenKeyExW(key_path.root->key, key_path.whole.c_str(), 0, KEY_READ | key_path.root->view,
+                      &key) != ERROR_SUCCESS)
+        return Error("can't find key", r_error);
+    QVListRef list = nullptr;
+    bool ok = QVListCreateMutable('\n', list);
+    for (DWORD index = 0; ok; ++index) {
+        wchar_t name[256];
+        DWORD length = 256;
+        if (RegEnumKeyExW(key, index, name, &length, nullptr, nullptr, nullptr, nullptr) !=
+            ERROR_SUCCESS)
+            break;
+        QVAutoStringRef text;
+        ok = FromWide(name, length, text.Out()) && QVListAppend(list, text);
+    }
+    RegCloseKey(key);
+    if (!ok) {
+        if (list != nullptr) QVValueRelease(list);
+        return false;
+    }
+    return QVListCopyAsStringAndRelease(list, r_list);
+}
+
+bool QVWindowsDeleteRegistry(QVStringRef path, QVStringRef& r_error) {
+    r_error = nullptr;
+    KeyPath key_path;
+    if (!SplitKeyPath(path, key_path)) return false;
+    if (key_path.root == nullptr) return Error("bad key", r_error);
+    if (key_path.whole.empty()) return Error("no key", r_error);
+    if (DeleteTree(key_path.root->key, key_path.root->view, key_path.whole)) return true;
+    return Error("could not delete key", r_error);
+}
