@@ -295,6 +295,7 @@ int32_t QVEngineClose(void) {
     // safe), the globals, the caches and tables, the clipboards and the rest.
     QVMessagePurgeRemovedScripts();
     QVMessagePathReset();
+    QVOpenFilesClose();
     QVVariableDeleteGlobals();
     gQVMessageBoxVariable = gQVEachVariable = nullptr;
     QVRegexCacheClear();
