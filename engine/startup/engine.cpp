@@ -295,7 +295,6 @@ int32_t QVEngineClose(void) {
     // safe), the globals, the caches and tables, the clipboards and the rest.
     QVMessagePurgeRemovedScripts();
     QVMessagePathReset();
-    QVOpenFilesClose();
     QVVariableDeleteGlobals();
     gQVMessageBoxVariable = gQVEachVariable = nullptr;
     QVRegexCacheClear();
