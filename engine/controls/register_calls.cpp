@@ -1,10 +1,15 @@
 // The controls layer's entries in the tables of upward calls.
 #include "engine/controls/register_calls.h"
 
+#include <new>
+
 #include "engine/controls/button.h"
 #include "engine/controls/group.h"
+#include "engine/controls/image_control.h"
 #include "engine/script/layer_calls.h"
 #include "engine/script/number_scan.h"
+#include "foundation/auto_ref.h"
+#include "foundation/name.h"
 
 namespace {
 
@@ -81,14 +86,29 @@ QVObject* FindChild(QVObject* object, uint32_t kind, uint32_t type, QVStringRef 
     return group->FindChildByOrdinal(type, kind);
 }
 
+QVObject* NewImageWithData(QVDataRef data, QVStringRef name) {
+    auto image = new (std::nothrow) QVImageControl;
+    if (image == nullptr) {
+        if (data != nullptr) QVValueRelease(data);
+        return nullptr;
+    }
+    QVAutoNameRef image_name;
+    if (!image->SetImageData(data) || !QVNameCreate(name, image_name.Out())) {
+        delete image;
+        return nullptr;
+    }
+    image->SetName(image_name);
+    return image;
+}
+
 }  // namespace
 
 extern "C" {
 
 void QVControlsRegisterCalls(void) {
-    gQVControlCalls = {GetControls,       SetControls,  InsertControl, RemoveControl,
-                       ComputeMinRect,    OpenChildren, CloseChildren, Activate,
-                       IsHilitedInFamily, FindChild};
+    gQVControlCalls = {GetControls,       SetControls,  InsertControl,   RemoveControl,
+                       ComputeMinRect,    OpenChildren, CloseChildren,   Activate,
+                       IsHilitedInFamily, FindChild,    NewImageWithData};
 }
 
 }  // extern "C"

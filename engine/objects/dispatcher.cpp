@@ -19,9 +19,11 @@
 #include "engine/script/object_handle.h"
 #include "engine/script/property_ids.h"
 #include "engine/script/property_value.h"
+#include "engine/script/variable.h"
 #include "engine/vm/externals.h"
 #include "foundation/array.h"
 #include "foundation/auto_ref.h"
+#include "foundation/data.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
 
@@ -32,17 +34,26 @@ void UnlinkAll(QVObject*& x_head) {
         QVRingListRemove(x_head, x_head);
 }
 
-// Each node of the ring until the visit answers false; false then.
-template <typename Visit>
-bool EachIn(QVObject* head, Visit visit) {
-    if (head == nullptr) return true;
-    QVObject* at = head;
-    do {
-        QVObject* next = static_cast<QVObject*>(at->next);
-        if (!visit(at)) return false;
-        at = next;
-    } while (at != head);
-    return true;
+// The images made from url names, each named by its url.
+QVObject* gUrlImages = nullptr;
+
+// The url's value as bytes: data as it is, text as its characters (native ones a byte each,
+// UTF-16 units two bytes each).
+bool UrlBytes(QVExecContext& context, QVValueRef value, QVDataRef& r_data) {
+    if (value != nullptr && QVValueGetTypeCode(value) == kQVValueTypeCodeData) {
+        r_data = QVValueRetain(static_cast<QVDataRef>(value));
+        return true;
+    }
+    QVAutoStringRef text;
+    if (!context.ConvertToString(value, text.Out())) return false;
+    uint32_t length = QVStringGetLength(text);
+    if (const char* native = QVStringGetNativeCharPtr(text))
+        return QVDataCreateWithBytes(native, length, r_data);
+    char16_t* owned = nullptr;
+    const char16_t* units = QVStringGetCharPtr(text, owned);
+    bool made = units != nullptr && QVDataCreateWithBytes(units, length * 2, r_data);
+    QVMemoryDeallocate(owned);
+    return made;
 }
 
 // ---- The property table ----
@@ -216,6 +227,7 @@ QVDispatcher::QVDispatcher() {
 QVDispatcher::~QVDispatcher() {
     while (main_stacks_ != nullptr)
         delete QVRingListRemove(main_stacks_, main_stacks_);
+    QVDispatcherDeleteUrlImages();
     UnlinkAll(menu_stacks_);
     UnlinkAll(internal_stacks_);
     FlushFonts();
@@ -231,7 +243,7 @@ const QVPropertyTable* QVDispatcher::GetPropertyTable() const {
 
 bool QVDispatcher::RecomputeFonts(QVFont*, bool force) {
     QVObject::RecomputeFonts(nullptr, force);
-    EachIn(main_stacks_, [&](QVObject* stack) {
+    QVRingListEach(main_stacks_, [&](QVObject* stack) {
         stack->RecomputeFonts(GetFont(), force);
         return true;
     });
@@ -247,7 +259,7 @@ bool QVDispatcher::ListMainStackNames(QVStringRef& r_list) {
     if (!QVStringMutableCopy(kQVEmptyString, list.Out())) return false;
     bool first = true;
     QVExecContext context;
-    bool listed = EachIn(main_stacks_, [&](QVObject* stack) {
+    bool listed = QVRingListEach(main_stacks_, [&](QVObject* stack) {
         QVAutoStringRef name;
         if (!stack->GetPropertyString(context, 0, kQVPropertyShortName, false, name.Out()))
             return false;
@@ -259,11 +271,12 @@ bool QVDispatcher::ListMainStackNames(QVStringRef& r_list) {
 }
 
 bool QVDispatcher::VisitStacks(QVDispatcherStackCallback callback, void* context) {
-    return EachIn(main_stacks_, [&](QVObject* stack) { return callback(stack, context); });
+    return QVRingListEach(main_stacks_, [&](QVObject* stack) { return callback(stack, context); });
 }
 
 bool QVDispatcher::VisitStacksDeep(uint32_t options, QVObjectVisitor& visitor) {
-    return EachIn(main_stacks_, [&](QVObject* stack) { return stack->Visit(options, 0, visitor); });
+    return QVRingListEach(main_stacks_,
+                          [&](QVObject* stack) { return stack->Visit(options, 0, visitor); });
 }
 
 void QVDispatcher::DestroyStack(QVObject* stack, bool with_substacks) {
@@ -276,6 +289,7 @@ void QVDispatcher::DestroyStack(QVObject* stack, bool with_substacks) {
     // Noted first: the deletion step clears the handles that name the stack.
     bool was_fallback = names(gQVPersistentDefaultStack);
     bool was_default = names(gQVDefaultStack);
+    bool was_waiting = names(gQVPlayStoppedObject);
     // The stack's deletion step deletes its substacks too.
     if (with_substacks) stack->Delete();
     if (was_fallback) {
@@ -290,7 +304,7 @@ void QVDispatcher::DestroyStack(QVObject* stack, bool with_substacks) {
         if (gQVPersistentDefaultStack != nullptr)
             QVObjectHandleAssignObject(gQVDefaultStack, gQVPersistentDefaultStack->Get());
     }
-    // STAND-IN(objects): the clip now playing and its waiting object come with audio clips.
+    if (was_waiting) QVObjectHandleClear(gQVPlayStoppedObject);
     delete stack;
     gQVLockMessages = locked;
 }
@@ -304,7 +318,7 @@ QVObject* QVDispatcher::FindStackByNativeWindow(void* handle) {
     if (handle == nullptr) return nullptr;
     QVObject* found = nullptr;
     for (QVObject* ring : {main_stacks_, menu_stacks_, internal_stacks_}) {
-        EachIn(ring, [&](QVObject* stack) {
+        QVRingListEach(ring, [&](QVObject* stack) {
             found = gQVStackCalls.find_stack_by_native_window(stack, handle);
             return found == nullptr;
         });
@@ -443,6 +457,10 @@ bool QVDispatcher::SetFolders(const char* current, const char* program) {
     return true;
 }
 
+extern "C" {
+
+QVDispatcherUrlFetcher gQVDispatcherUrlFetcher = nullptr;
+
 const char* QVDispatcherDefaultColorName(uint32_t property_id) {
     if (!IsDispatcherColorName(property_id)) return "";
     return property_id == kBackColor || property_id == kHiliteColor ? "white" : "black";
@@ -455,6 +473,8 @@ uint32_t QVDispatcherDefaultPattern(uint32_t) {
 uint16_t QVDispatcherDefaultTextStyle(void) {
     return kPlainTextStyle;
 }
+
+}  // extern "C"
 
 uint32_t QVDispatcher::HandleMessage(uint32_t kind, QVNameRef name, QVParameter* parameters,
                                      QVObject*) {
@@ -514,10 +534,51 @@ QVObject* QVDispatcher::FindObjectById(uint32_t kind, uint32_t id) const {
 }
 
 QVObject* QVDispatcher::FindObjectByName(uint32_t kind, QVStringRef name) const {
-    // STAND-IN(objects): images named by a url are made once the url image cache exists.
-    return FindInMainStacks([&](QVObject* stack) {
+    QVObject* found = FindInMainStacks([&](QVObject* stack) {
         return gQVStackCalls.find_object_by_name_in_family(stack, kind, name);
     });
+    if (found != nullptr || kind != kQVObjectKindImage || name == nullptr) return found;
+    uint32_t colon;
+    if (!QVStringFirstIndexOfChar(name, ':', 0, kQVStringCompareExact, colon)) return nullptr;
+    return FindUrlImage(name);
+}
+
+QVObject* QVDispatcher::FindUrlImage(QVStringRef url) {
+    // On the way every image no longer open goes.
+    QVObject* found = nullptr;
+    QVRingListEach(gUrlImages, [&](QVObject* image) {
+        if (found == nullptr &&
+            QVStringIsEqualTo(QVNameGetString(image->GetName()), url, kQVStringCompareCaseless)) {
+            found = image;
+        } else if (image->GetOpenCount() == 0) {
+            delete QVRingListRemove(image, gUrlImages);
+        }
+        return true;
+    });
+    if (found != nullptr || gQVDispatcherUrlFetcher == nullptr) return found;
+    // The fetch runs in the running context, or in one of the default stack.
+    QVExecContext own;
+    QVExecContext* context = gQVCurrentExecContext;
+    if (context == nullptr) {
+        context = &own;
+        QVObject* stack = gQVDefaultStack != nullptr ? gQVDefaultStack->Get() : nullptr;
+        if (stack != nullptr) own.SetObject(stack);
+    }
+    gQVResultVariable->ClearValue();
+    QVAutoRef<QVValueRef> value;
+    if (!gQVDispatcherUrlFetcher(*context, url, value.Out()) ||
+        !(gQVResultVariable->HasNoValue() || gQVResultVariable->IsEmpty()))
+        return nullptr;
+    QVDataRef bytes = nullptr;
+    if (!UrlBytes(*context, value, bytes)) return nullptr;
+    QVObject* image = gQVControlCalls.new_image_with_data(bytes, url);
+    if (image != nullptr) QVRingListAppend(image, gUrlImages);
+    return image;
+}
+
+extern "C" void QVDispatcherDeleteUrlImages(void) {
+    while (gUrlImages != nullptr)
+        delete QVRingListRemove(gUrlImages, gUrlImages);
 }
 
 void QVDispatcher::AppendInternalStack(QVObject* stack) {

@@ -5,6 +5,7 @@
 
 #include "engine/objects/object.h"
 
+class QVExecContext;
 class QVExternalRegistry;
 struct QVWindow;
 
@@ -48,6 +49,8 @@ public:
     // stack.
     QVObject* FindStackById(uint32_t id) const;
     QVObject* FindObjectById(uint32_t kind, uint32_t id) const;
+    // Images (kind 54) named by a url (a name with ":") come from the url image cache, fetched
+    // and made when it has none of that url; the cache drops the images no longer open.
     QVObject* FindObjectByName(uint32_t kind, QVStringRef name) const;
 
     // The main stack (already one) becomes the first.
@@ -123,6 +126,8 @@ private:
     // The first answer of a main stack, in ring order.
     template <typename Find>
     QVObject* FindInMainStacks(Find find) const;
+    // The cached image of the url, else one fetched and made.
+    static QVObject* FindUrlImage(QVStringRef url);
 
     QVObject* main_stacks_ = nullptr;
     QVFont** fonts_ = nullptr;
@@ -139,12 +144,26 @@ private:
     QVArrayRef library_mapping_ = nullptr;
 };
 
+// Fetches a url's value for the url image cache: false, or the result set, when it cannot.
+typedef bool (*QVDispatcherUrlFetcher)(QVExecContext& context, QVStringRef url,
+                                       QVValueRef& r_value);
+
+extern "C" {
+
+// STAND-IN(objects): none until the url fetch exists; images named by urls are then never
+// made. Whoever builds it routes it through the secure-mode checks of the url commands.
+extern QVDispatcherUrlFetcher gQVDispatcherUrlFetcher;
+// Deletes every image of the url image cache.
+void QVDispatcherDeleteUrlImages(void);
+
 // The defaults the base object's colour, pattern and text-style getters give: "black" for the
 // fore colour and the border to focus colours, "white" for the back and hilite colours, empty
 // for any other id; no pattern; plain.
 const char* QVDispatcherDefaultColorName(uint32_t property_id);
 uint32_t QVDispatcherDefaultPattern(uint32_t property_id);
 uint16_t QVDispatcherDefaultTextStyle(void);
+
+}  // extern "C"
 
 // The engine's dispatcher, or none before engine open and after engine close.
 QVDispatcher* QVDispatcherGet();

@@ -11,6 +11,8 @@
 
 extern "C" {
 QVObject* gQVTemplates[kQVTemplateCount] = {};
+QVObject* gQVCurrentAudioClip = nullptr;
+QVObjectHandle* gQVPlayStoppedObject = nullptr;
 }
 
 extern "C" {
@@ -50,6 +52,8 @@ void QVObjectGlobalsReset(void) {
           &gQVHoverControl, &gQVFoundField, &gQVDragSource, &gQVDropTarget, &gQVOpenMenuObject,
           &gQVPopupMenuOwner})
         QVObjectHandleClear(*handle);
+    QVObjectHandleClear(gQVPlayStoppedObject);
+    gQVCurrentAudioClip = nullptr;
     gQVTarget.Clear();
     // The selection keeps handles only; the objects it names are not told.
     gQVSelection.Clear(false);

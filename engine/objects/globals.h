@@ -33,6 +33,9 @@ extern QVObjectHandle* gQVDropTarget;
 extern QVObjectHandle* gQVOpenMenuObject;
 extern QVObjectHandle* gQVPopupMenuOwner;
 extern bool gQVLockMessages;
+// The audio clip now playing, and the object to be told "playStopped" when it ends.
+extern QVObject* gQVCurrentAudioClip;
+extern QVObjectHandle* gQVPlayStoppedObject;
 // Setting a control's layer may move it into or out of a group.
 extern bool gQVRelayerGroupedControls;
 // The look and feel: 1 "Appearance Manager", 2 "Motif", 4 "Macintosh", 5 "Windows 95".

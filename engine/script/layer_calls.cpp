@@ -169,6 +169,11 @@ uint32_t BrowseTool(QVObject*, QVObject*) {
 
 void NoTooltip(QVStringRef) {}
 
+QVObject* NoImage(QVDataRef data, QVStringRef) {
+    if (data != nullptr) QVValueRelease(data);
+    return nullptr;
+}
+
 QVObject* NoStackForWindow(QVObject*, void*) {
     return nullptr;
 }
@@ -270,7 +275,7 @@ constexpr QVStackCalls kNoStacks = {
 constexpr QVTextCalls kNoText = {NothingFound};
 constexpr QVControlCalls kNoControls = {NoObject, NoControlChange, NoInsertion,  NoRemoval,
                                         NoRect,   NoGroupMessages, NoGroupClose, NoButton,
-                                        NoHilite, NoGroupChild};
+                                        NoHilite, NoGroupChild,    NoImage};
 
 }  // namespace
 

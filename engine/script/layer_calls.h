@@ -239,6 +239,9 @@ struct QVControlCalls {
     // A control inside the group by chunk type (ordinals 11 to 25, 27 id, 28 number or name)
     // and text, or none.
     QVObject* (*group_find_child)(QVObject* group, uint32_t kind, uint32_t type, QVStringRef text);
+    // A new image object named by the name, holding the encoded bytes (taken); none when
+    // memory runs out or the bytes hold no image.
+    QVObject* (*new_image_with_data)(QVDataRef data, QVStringRef name);
 };
 
 extern "C" {

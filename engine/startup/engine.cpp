@@ -9,6 +9,7 @@
 #include "engine/controls/eps.h"
 #include "engine/controls/graphic.h"
 #include "engine/controls/group.h"
+#include "engine/controls/image_control.h"
 #include "engine/controls/register_calls.h"
 #include "engine/controls/scrollbar.h"
 #include "engine/controls/widget_event_manager.h"
@@ -20,6 +21,7 @@
 #include "engine/exec/math.h"
 #include "engine/exec/regex.h"
 #include "engine/exec/register_calls.h"
+#include "engine/media/media.h"
 #include "engine/objects/card.h"
 #include "engine/objects/deletion_pool.h"
 #include "engine/objects/dispatcher.h"
@@ -193,11 +195,15 @@ bool QVEngineOpen(int32_t argument_count, const char* const* arguments,
     QVEventQueueInitialize();
     // 11: the templates there are classes for.
     MakeStackTemplate();
+    MakeTemplate<QVAudioClip>(kQVTemplateAudioClip);
+    MakeTemplate<QVVideoClip>(kQVTemplateVideoClip);
     MakeTemplate<QVGroup>(kQVTemplateGroup);
     MakeTemplate<QVCard>(kQVTemplateCard);
     MakeTemplate<QVButton>(kQVTemplateButton);
     MakeTemplate<QVGraphic>(kQVTemplateGraphic);
     MakeTemplate<QVScrollbar>(kQVTemplateScrollbar);
+    MakeTemplate<QVPlayer>(kQVTemplatePlayer);
+    MakeTemplate<QVImageControl>(kQVTemplateImage);
     MakeTemplate<QVField>(kQVTemplateField);
     // 12-13: the tool tip and the clipboards.
     if (!QVTooltipCreate()) return false;
@@ -254,6 +260,7 @@ int32_t QVEngineClose(void) {
     QVExtensionsFinalize();
     gQVSelection.Clear(false);
     QVUndoListClear();
+    QVAudioClipStopCurrent();
     // 4-5: from here on no message is sent; the tool tip goes.
     gQVLockMessages = true;
     for (QVClipboard* clipboard : {gQVClipboard, gQVDragBoard, gQVSelectionClipboard})

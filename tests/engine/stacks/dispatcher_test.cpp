@@ -12,6 +12,7 @@
 #include "engine/platform/environment.h"
 #include "engine/platform/system.h"
 #include "engine/script/property_ids.h"
+#include "engine/script/variable.h"
 #include "engine/stacks/stack_loading.h"
 #include "engine/stacks/tooltip.h"
 #include "foundation/name.h"
@@ -178,6 +179,44 @@ TEST_F(DispatcherTest, StacksByNativeWindow) {
     stack->SetWindow(nullptr);
     substack->SetWindow(nullptr);
     QVTooltipGet()->SetWindow(nullptr);
+}
+
+// A fetcher that counts its fetches and answers text, or fails through the result.
+int sFetches = 0;
+bool FetchText(QVExecContext&, QVStringRef url, QVValueRef& r_value) {
+    sFetches += 1;
+    if (Str(url) == "http://x/fails.png") return gQVResultVariable->SetValue(QVSTR("error"));
+    r_value = QVValueRetain(QVSTR("PNG bytes"));
+    return true;
+}
+
+TEST_F(DispatcherTest, UrlImagesAreCachedWhileOpen) {
+    QVDispatcherUrlFetcher saved = gQVDispatcherUrlFetcher;
+    gQVDispatcherUrlFetcher = FetchText;
+    sFetches = 0;
+    QVObject* image = Dispatcher()->FindObjectByName(kQVObjectKindImage, Text("http://x/a.png"));
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->GetType(), uint32_t(kQVObjectKindImage));
+    EXPECT_EQ(ObjectName(image), "http://x/a.png");
+    image->Open();
+    // The same open image, caselessly, without a second fetch.
+    EXPECT_EQ(Dispatcher()->FindObjectByName(kQVObjectKindImage, Text("HTTP://X/A.PNG")), image);
+    EXPECT_EQ(sFetches, 1);
+    // A name without ":" and other kinds are no urls.
+    EXPECT_EQ(Dispatcher()->FindObjectByName(kQVObjectKindImage, Text("a.png")), nullptr);
+    EXPECT_EQ(Dispatcher()->FindObjectByName(kQVObjectKindButton, Text("http://x/b")), nullptr);
+    EXPECT_EQ(sFetches, 1);
+    // A fetch that leaves a result makes nothing.
+    EXPECT_EQ(Dispatcher()->FindObjectByName(kQVObjectKindImage, Text("http://x/fails.png")),
+              nullptr);
+    EXPECT_EQ(sFetches, 2);
+    // Closed, the image goes at the next lookup of any url, and is fetched anew.
+    image->Close();
+    QVObject* again = Dispatcher()->FindObjectByName(kQVObjectKindImage, Text("http://x/c.png"));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(sFetches, 3);
+    EXPECT_EQ(again->next, again);
+    gQVDispatcherUrlFetcher = saved;
 }
 
 // Finding stacks on the disk: a folder tree, the environment pointed into it, and a reader that

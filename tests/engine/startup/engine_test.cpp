@@ -155,10 +155,8 @@ TEST_F(EngineTest, OpenMakesTheWorldAndCloseReleasesItTwice) {
         EXPECT_EQ(dispatcher->GetInternalStacks(), QVTooltipGet());
         EXPECT_EQ(dispatcher->GetInternalStacks()->next, dispatcher->GetInternalStacks());
         EXPECT_EQ(dispatcher->GetStacks(), nullptr);
-        for (QVTemplateKind kind :
-             {kQVTemplateStack, kQVTemplateGroup, kQVTemplateCard, kQVTemplateButton,
-              kQVTemplateGraphic, kQVTemplateEPS, kQVTemplateScrollbar, kQVTemplateField})
-            EXPECT_NE(QVTemplateGet(kind), nullptr) << kind;
+        for (QVObject* object : gQVTemplates)
+            EXPECT_NE(object, nullptr);
         EXPECT_NE(gQVClipboard, nullptr);
         EXPECT_NE(gQVDragBoard, nullptr);
         EXPECT_NE(gQVSelectionClipboard, nullptr);

@@ -1,0 +1,29 @@
+// An image on a card: a control that shows an image of the images layer. So far it holds the
+// image made from its encoded data.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/images/image.h"
+#include "engine/objects/control.h"
+
+class QVImageControl : public QVControl {
+public:
+    QVImageControl() : image_(0) {}
+    // The copy holds no image data yet.
+    QVImageControl(const QVImageControl& source) : QVControl(source), image_(0) {}
+
+    uint32_t GetType() const override;
+    const char* GetTypeName() const override;
+    bool VisitSelf(QVObjectVisitor& visitor) override;
+    QVControl* Clone(QVObject* owner) override;
+
+    // Takes the encoded bytes (one reference) and decodes the first frame; false when they hold
+    // no image.
+    bool SetImageData(QVDataRef data);
+    // The stored encoded bytes, or the bitmap as PNG.
+    bool GetImageData(QVDataRef& r_data) { return image_.GetImageData(r_data); }
+
+private:
+    QVImage image_;
+};
