@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 
 #include "engine/exec/files.h"
@@ -22,10 +23,13 @@ class TempFolderTest : public SyntaxTest {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(SyntaxTest::SetUp());
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("zq-test-" + std::to_string(reinterpret_cast<uintptr_t>(this)));
-        std::filesystem::remove_all(folder_);
-        std::filesystem::create_directories(folder_);
+        // Test programs run side by side and the sanitizer's allocator hands each the same
+        // addresses, so the name is random and a folder that already exists is never reused.
+        std::random_device random;
+        do {
+            folder_ = std::filesystem::temp_directory_path() /
+                      ("zq-test-" + std::to_string(random()) + "-" + std::to_string(random()));
+        } while (!std::filesystem::create_directories(folder_));
         current_ = std::filesystem::current_path();
     }
     void TearDown() override {
