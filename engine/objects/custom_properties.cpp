@@ -4,7 +4,9 @@
 #include <new>
 
 #include "engine/objects/globals.h"
+#include "engine/objects/message_path.h"
 #include "engine/objects/object.h"
+#include "engine/script/debug_state.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/handler.h"
 #include "engine/script/object_handle.h"
@@ -220,13 +222,17 @@ uint32_t SendPropMessage(QVObject& object, QVExecContext& context, uint32_t kind
     gQVTarget.Assign(&object, 0);
     QVObjectHandle* handle = object.GetHandle();
     if (handle != nullptr) handle->Retain();
-    // STAND-IN(objects): the front scripts see the message first once the message path
-    // offers it to them.
-    uint32_t status = kQVExecStatusNotHandled;
-    if (handle != nullptr && handle->Get() != nullptr)
-        status = object.HandleMessage(kind, message, &key_parameter, &object);
-    else
-        status = kQVExecStatusNormal;
+    uint32_t status;
+    {
+        QVExecContextStackScope running_context(context);
+        status = QVMessageSendToFrontScripts(kind, message, &key_parameter);
+        // A target that a front script deleted has taken the message.
+        if (QVMessageStatusTravelsOn(status))
+            status = handle != nullptr && handle->Get() != nullptr
+                         ? QVMessageStatusFollow(
+                               status, object.HandleMessage(kind, message, &key_parameter, &object))
+                         : uint32_t(kQVExecStatusNormal);
+    }
     if (handle != nullptr) handle->Release();
     key_parameter.next = nullptr;
     gQVTarget.Swap(saved_target);

@@ -337,6 +337,10 @@ public:
     // The script setter: refused while a handler of the object runs; the text ends in a line
     // feed, is compiled at once where the mode says so, and the parse errors go to the result.
     void SetScriptProperty(QVExecContext& context, QVStringRef script);
+    // The behavior setter: the empty text drops the behaviour; other text names a button or a
+    // stack (673 otherwise) whose chain does not lead back here (678), refused while the
+    // current behaviour runs (898).
+    void SetBehaviorProperty(QVExecContext& context, QVStringRef text);
 
     // ---- Custom property sets ----
     // The first set is the current one; a list that is not empty holds the default set (the
@@ -705,8 +709,6 @@ protected:
 private:
     // The accessors of the property tables.
     friend struct QVObjectPropertyAccess;
-    // Compiles the script into the object's handlers; false when it does not compile.
-    bool CompileScript();
     // After the theme or themeClass changed: fonts resolved again, then a redraw.
     void ThemeChanged();
 

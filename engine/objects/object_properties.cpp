@@ -11,10 +11,12 @@
 #include "engine/objects/custom_properties.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/object.h"
+#include "engine/objects/parent_script.h"
 #include "engine/objects/property_access.h"
 #include "engine/objects/property_types.h"
 #include "engine/objects/screen_lock.h"
 #include "engine/objects/selection.h"
+#include "engine/objects/visitor.h"
 #include "engine/script/chunk.h"
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
@@ -73,6 +75,19 @@ QVCard* CardOfPart(QVObject* object, uint32_t part_id) {
     if (stack != nullptr) stack->Release();
     return card != nullptr && card->GetType() == kQVObjectKindCard ? static_cast<QVCard*>(card)
                                                                    : nullptr;
+}
+
+// The object's stack; it outlives the property step that asks.
+QVObject* StackOf(QVObject* object) {
+    QVObjectHandle* stack = object->GetStackHandle();
+    QVObject* stack_object = stack != nullptr ? stack->Get() : nullptr;
+    if (stack != nullptr) stack->Release();
+    return stack_object;
+}
+
+bool IsEditingBackground(QVObject* object) {
+    QVObject* stack = StackOf(object);
+    return stack != nullptr && gQVStackCalls.is_editing_background(stack);
 }
 
 bool IsControl(const QVObject* object) {
@@ -152,33 +167,53 @@ struct QVObjectPropertyAccess {
             context.Throw(kQVExecErrorLayerNotSet);
     }
 
-    // STAND-IN(stacks): a stack editing its background counts only the background's controls
-    // (or only the card's, for a control owned by the card); no stack edits one yet.
     static void GetNumber(QVExecContext&, void* target, uint32_t& r_value) {
         QVObject* object = Of(target);
         QVCard* card = CardOfPart(object, Target(target).part_id);
+        // While a background is edited, a control owned by the card counts among the card's
+        // own controls and any other among the background's.
+        uint32_t layers = 0;
+        if (IsEditingBackground(object))
+            layers = object->GetOwner() == card ? kQVCardLayerCard : kQVCardLayerBackground;
         uint32_t count = 0;
         r_value = card != nullptr && IsControl(object) &&
-                          card->CountObjects(object->GetType(), 0, object, count, false)
+                          card->CountObjects(object->GetType(), layers, object, count, false)
                       ? count
                       : 0;
     }
 
-    static void GetScript(QVExecContext&, void* target, QVStringRef& r_value) {
-        r_value = QVValueRetain(Of(target)->script_);
+    static void GetScript(QVExecContext& context, void* target, QVStringRef& r_value) {
+        QVObject* object = Of(target);
+        QVObject* stack = StackOf(object);
+        if (stack != nullptr && !gQVStackCalls.is_unlocked(stack)) {
+            r_value = nullptr;
+            return context.Throw(kQVExecErrorScriptLocked);
+        }
+        if (stack != nullptr) gQVStackCalls.show_object_script(stack, object, true);
+        r_value = QVValueRetain(object->script_);
+        if (stack != nullptr) gQVStackCalls.show_object_script(stack, object, false);
     }
     static void SetScript(QVExecContext& context, void* target, QVStringRef value) {
         Of(target)->SetScriptProperty(context, value);
     }
 
-    // STAND-IN(objects): behaviour references come with the behaviour registry; no object has
-    // one yet, and a reference that names no button or stack is refused.
-    static void GetBehavior(QVExecContext&, void* target, QVStringRef*& x_value) {
-        if (Of(target)->behavior_ == nullptr) x_value = nullptr;
+    static void GetBehavior(QVExecContext& context, void* target, QVStringRef*& x_value) {
+        QVParentScript* entry = Of(target)->GetBehaviorParentScript();
+        if (entry == nullptr) {
+            x_value = nullptr;
+            return;
+        }
+        bool made = entry->GetObjectId() != 0
+                        ? QVStringFormat(*x_value, "button id %u of stack \"%@\"",
+                                         entry->GetObjectId(), entry->GetStackName())
+                        : QVStringFormat(*x_value, "stack \"%@\"", entry->GetStackName());
+        if (!made) {
+            x_value = nullptr;
+            Fail(context);
+        }
     }
-    static void SetBehavior(QVExecContext& context, void*, QVStringRef* value) {
-        if (value == nullptr || QVStringIsEmpty(*value)) return;
-        context.Throw(kQVExecErrorBehaviorNoObject);
+    static void SetBehavior(QVExecContext& context, void* target, QVStringRef* value) {
+        Of(target)->SetBehaviorProperty(context, value != nullptr ? *value : kQVEmptyString);
     }
 
     // ---- The properties array --------------------------------------------------------------
@@ -450,7 +485,7 @@ struct QVObjectPropertyAccess {
     }
     static void GetScriptStatus(QVExecContext&, void* target, uint32_t& r_value) {
         QVObject* object = Of(target);
-        if ((object->handler_presence_ & kQVObjectScriptBad) != 0)
+        if ((object->handler_presence_ & kQVHandlerPresenceBadScript) != 0)
             r_value = 3;
         else if (!QVStringIsEmpty(object->script_) && object->handlers_ == nullptr)
             r_value = 1;
@@ -926,19 +961,36 @@ void QVObject::RedrawAllIfControl() {}
 
 // ---- The virtual setters of this table's rows ---------------------------------------------
 
+namespace {
+
+// Gives every control's entry for a card the card's new id.
+class CardDataRenumbering : public QVObjectVisitor {
+public:
+    CardDataRenumbering(uint32_t old_id, uint32_t new_id) : old_id_(old_id), new_id_(new_id) {}
+    bool OnControl(QVObject* control) override {
+        static_cast<QVControl*>(control)->RenumberCardData(old_id_, new_id_);
+        return true;
+    }
+
+private:
+    uint32_t old_id_;
+    uint32_t new_id_;
+};
+
+}  // namespace
+
 void QVObject::SetIdProperty(QVExecContext& context, uint32_t id) {
     if (id == 0 || id == id_ || GetOwner() == nullptr) return;
-    QVObjectHandle* stack = GetStackHandle();
-    QVObject* stack_object = stack != nullptr ? stack->Get() : nullptr;
-    bool free = stack_object == nullptr || gQVStackCalls.claim_object_id(stack_object, id);
-    if (stack != nullptr) stack->Release();
-    if (!free) {
-        context.ThrowWithNumber(kQVExecErrorIdInUse, id);
-        return;
-    }
+    QVObject* stack = StackOf(this);
+    if (stack != nullptr && gQVStackCalls.is_editing_background(stack))
+        return context.Throw(kQVExecErrorIdEditingBackground);
+    if (stack != nullptr && !gQVStackCalls.claim_object_id(stack, id))
+        return context.ThrowWithNumber(kQVExecErrorIdInUse, id);
     uint32_t old = id_;
-    // STAND-IN(objects): a card renumbers the per-card data of its stack's controls once
-    // controls keep per-card data.
+    if (GetType() == kQVObjectKindCard && stack != nullptr) {
+        CardDataRenumbering renumbering(old, id);
+        stack->Visit(kQVVisitRecurse | kQVVisitStackWalk, 0, renumbering);
+    }
     QVObject* owner = GetOwner();
     if (owner->GetType() == kQVObjectKindCard)
         static_cast<QVCard*>(owner)->RenumberControl(old, id);
@@ -965,6 +1017,9 @@ void QVObject::SetNameProperty(QVExecContext& context, QVStringRef value) {
 }
 
 void QVObject::SetScriptProperty(QVExecContext& context, QVStringRef value) {
+    QVObject* stack = StackOf(this);
+    if (stack != nullptr && !gQVStackCalls.is_unlocked(stack))
+        return context.Throw(kQVExecErrorScriptLocked);
     if (script_use_count_ != 0) return context.Throw(kQVExecErrorScriptWhileRunning);
     if (QVStringIsEmpty(value)) {
         if (handlers_ != nullptr) handlers_->Release();
@@ -985,10 +1040,11 @@ void QVObject::SetScriptProperty(QVExecContext& context, QVStringRef value) {
     }
     SetScriptString(text);
     internal_ &= uint8_t(~kQVObjectInternalHiddenScript);
+    if (stack != nullptr) gQVStackCalls.show_object_script(stack, this, false);
     if (QVModeCompilesScriptOnSet(id_)) {
         handler_presence_ = 0;
         if (gQVParseErrors != nullptr) gQVParseErrors->Clear();
-        CompileScript();
+        ParseScript(false, true);
     }
     if (gQVParseErrors == nullptr || gQVParseErrors->GetCount() == 0) {
         context.SetTheResultToEmpty();
@@ -1000,21 +1056,57 @@ void QVObject::SetScriptProperty(QVExecContext& context, QVStringRef value) {
     gQVParseErrors->Clear();
 }
 
-// STAND-IN(objects): compiles as the message path's script parsing will (which also gives the
-// presence bits and schedules idle); until then the handlers are made here.
-bool QVObject::CompileScript() {
-    if (handlers_ != nullptr && handlers_->GetRunningCallCount() != 0) {
-        handlers_->Release();
-        handlers_ = nullptr;
+void QVObject::SetBehaviorProperty(QVExecContext& context, QVStringRef text) {
+    ResolveBehavior();
+    QVParentScript* entry = GetBehaviorParentScript();
+    QVObject* current = entry != nullptr ? entry->GetObject() : nullptr;
+    bool running = current != nullptr && current->script_use_count_ != 0;
+    if (QVStringIsEmpty(text)) {
+        if (running) return context.Throw(kQVExecErrorBehaviorRunning);
+        ReleaseBehavior();
+        return;
     }
-    if (handlers_ == nullptr) handlers_ = new (std::nothrow) QVHandlerList();
-    if (handlers_ == nullptr) return false;
-    handlers_->Clear();
-    if (handlers_->ParseString(this, script_)) return true;
-    handler_presence_ |= kQVObjectScriptBad;
-    handlers_->Release();
-    handlers_ = nullptr;
-    return false;
+    QVObjectRef ref;
+    gQVSuppressErrors += 1;
+    bool found = QVChunkResolveObjectReference(context, text, ref);
+    gQVSuppressErrors -= 1;
+    // Naming nothing is reported below.
+    context.SetStatus(kQVExecStatusNormal);
+    QVObject* behavior = found ? ref.object : nullptr;
+    // A text naming nothing is refused even without a behaviour, so a typo does not pass.
+    if (behavior != nullptr && behavior == current) return;
+    if (running) return context.Throw(kQVExecErrorBehaviorRunning);
+    if (behavior == nullptr ||
+        (behavior->GetType() != kQVObjectKindButton && behavior->GetType() != kQVObjectKindStack))
+        return context.Throw(kQVExecErrorBehaviorNoObject);
+    // A chain longer than the registry has entries goes round a loop without this object.
+    uint32_t steps = QVParentScriptTableGetCount() + 1;
+    for (QVObject* at = behavior; at != nullptr && steps-- > 0;) {
+        if (at == this) return context.Throw(kQVExecErrorBehaviorCycle);
+        at->ResolveBehavior();
+        QVParentScript* link = at->GetBehaviorParentScript();
+        at = link != nullptr ? link->GetObject() : nullptr;
+    }
+    QVObjectHandle* stack = behavior->GetStackHandle();
+    QVObject* stack_object = stack != nullptr ? stack->Get() : nullptr;
+    QVAutoNameRef stack_name =
+        QVAutoNameRef::Retained(stack_object != nullptr ? stack_object->GetName() : kQVEmptyName);
+    if (stack != nullptr) stack->Release();
+    QVParentScriptUse* use = QVParentScriptAcquire(
+        this, behavior->GetType() == kQVObjectKindButton ? behavior->GetId() : 0, stack_name);
+    if (use == nullptr) return Fail(context);
+    use->GetParentScript()->Resolve(behavior);
+    bool resolved = behavior->ResolveBehavior();
+    if (!use->Inherit() || !resolved) {
+        use->Release();
+        return Fail(context);
+    }
+    ReleaseBehavior();
+    behavior_ = use;
+    // Objects using this one as their behaviour see its new chain.
+    if ((internal_ & kQVObjectInternalBehaviorScript) != 0)
+        if (QVParentScript* mine = QVParentScriptFindForObject(this))
+            if (!mine->ReinheritAll()) Fail(context);
 }
 
 void QVObject::SetShowBorder(QVExecContext&, bool value) {

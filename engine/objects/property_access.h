@@ -17,9 +17,6 @@ struct QVPropertyTarget {
     QVNameRef key;
 };
 
-// Script status bit: the script failed to compile.
-constexpr uint8_t kQVObjectScriptBad = 0x08;
-
 extern "C" {
 
 extern const QVPropertyTable kQVObjectPropertyTable;

@@ -128,6 +128,13 @@ bool NoIdUsed(QVObject*, uint32_t) {
     return true;
 }
 
+// Without stacks nothing is protected.
+bool NothingLocked(QVObject*) {
+    return true;
+}
+
+void NoScriptShown(QVObject*, QVObject*, bool) {}
+
 QVObject* NoCard(QVObject*, uint32_t) {
     return nullptr;
 }
@@ -271,7 +278,8 @@ constexpr QVStackCalls kNoStacks = {
     BrowseTool,      NoStack,          NoTooltip,     NoCard,          NoControlChange,
     NoControlChange, NoCard,           NoObjectById,  NoObjectByName,  NoCard,
     NoSubstack,      NoCardFound,      NoBackground,  NoClip,          NoObjectsCounted,
-    NoNote,          NoStackForWindow, NoStackFile};
+    NoNote,          NoStackForWindow, NoStackFile,   NothingLocked,   NoScriptShown,
+    NoStackAnswer};
 constexpr QVTextCalls kNoText = {NothingFound};
 constexpr QVControlCalls kNoControls = {NoObject, NoControlChange, NoInsertion,  NoRemoval,
                                         NoRect,   NoGroupMessages, NoGroupClose, NoButton,

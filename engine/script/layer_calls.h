@@ -206,6 +206,13 @@ struct QVStackCalls {
     QVObject* (*find_stack_by_native_window)(QVObject* stack, void* handle);
     // Reads the stack file found along the search path: 0 with the stack, else 2.
     uint32_t (*load_stack_file)(QVStringRef path, QVObject*& r_stack);
+    // Whether scripts of the stack's objects may be read and set (a locked protected stack
+    // refuses).
+    bool (*is_unlocked)(QVObject* stack);
+    // The stack shows the object's script in the clear for a read or hides it again.
+    void (*show_object_script)(QVObject* stack, QVObject* object, bool shown);
+    // Whether the stack is editing a background.
+    bool (*is_editing_background)(QVObject* stack);
 };
 
 // Filled by the text layer: what the object model and the stacks ask of a field.

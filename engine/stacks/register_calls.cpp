@@ -237,6 +237,25 @@ void NoteBehaviorHolder(QVObject* object) {
     stack->GetMainStack()->SetFlags2Bit(kQVStackFlags2RegistersBehavior, true);
 }
 
+bool IsUnlocked(QVObject* object) {
+    QVStack* stack = AsStack(object);
+    return stack == nullptr || stack->IsUnlocked();
+}
+
+void ShowObjectScript(QVObject* object, QVObject* scripted, bool shown) {
+    QVStack* stack = AsStack(object);
+    if (stack == nullptr) return;
+    if (shown)
+        stack->RevealObjectScript(scripted);
+    else
+        stack->HideObjectScript(scripted);
+}
+
+bool IsEditingBackground(QVObject* object) {
+    QVStack* stack = AsStack(object);
+    return stack != nullptr && stack->IsEditingBackground();
+}
+
 }  // namespace
 
 extern "C" {
@@ -274,7 +293,11 @@ void QVStacksRegisterCalls(void) {
                      CountObjects,
                      NoteBehaviorHolder,
                      FindStackByNativeWindow,
-                     LoadStackFile};
+                     LoadStackFile,
+
+                     IsUnlocked,
+                     ShowObjectScript,
+                     IsEditingBackground};
 }
 
 }  // extern "C"

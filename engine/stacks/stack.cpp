@@ -465,6 +465,11 @@ bool QVStack::IsUnlocked() const {
     return true;
 }
 
+// STAND-IN(stacks): no stack edits a background until background editing is built.
+bool QVStack::IsEditingBackground() const {
+    return false;
+}
+
 void QVStack::HideObjectScript(QVObject*) {}
 
 void QVStack::RevealObjectScript(QVObject*) {}

@@ -123,6 +123,9 @@ public:
     virtual bool GetObjectScriptData(QVObject* object, QVDataRef& r_data);
     virtual void ReleaseObjectScriptData(QVDataRef data);
 
+    // Whether the stack edits a background rather than its cards.
+    bool IsEditingBackground() const;
+
     // ---- Cards, controls and substacks ----
     // The next object id: the counter goes up by one.
     uint32_t AllocateObjectId();

@@ -10,6 +10,15 @@
 
 namespace {
 
+// A button that records each renumbering of its per-card data.
+class CardDataButton : public QVButton {
+public:
+    void RenumberCardData(uint32_t old_id, uint32_t new_id) override {
+        renumbered += std::to_string(old_id) + ">" + std::to_string(new_id) + " ";
+    }
+    std::string renumbered;
+};
+
 class CardPropertyTest : public CardTest {
 protected:
     void SetUp() override {
@@ -65,6 +74,22 @@ TEST_F(CardPropertyTest, IdsStayUnique) {
     EXPECT_EQ(Set(b2, kQVPropertyId, std::to_string(counter + 5).c_str()), "");
     EXPECT_EQ(stack->GetId(), counter + 10);
     EXPECT_EQ(Get(b2, kQVPropertyNumber), "2");
+}
+
+// A card's new id reaches the per-card data of every control of the stack, on any card.
+TEST_F(CardPropertyTest, ACardsNewIdRenumbersPerCardData) {
+    QVCard* other = AddCard(stack, "two");
+    CardDataButton* here = Place(card, new CardDataButton, "here");
+    CardDataButton* there = Place(other, new CardDataButton, "there");
+    uint32_t old = card->GetId();
+    std::string high = std::to_string(stack->GetId() + 1);
+    ASSERT_EQ(Set(card, kQVPropertyId, high.c_str()), "");
+    std::string expected = std::to_string(old) + ">" + high + " ";
+    EXPECT_EQ(here->renumbered, expected);
+    EXPECT_EQ(there->renumbered, expected);
+    // A control's new id renumbers no card data.
+    ASSERT_EQ(Set(here, kQVPropertyId, std::to_string(stack->GetId() + 1).c_str()), "");
+    EXPECT_EQ(there->renumbered, expected);
 }
 
 }  // namespace

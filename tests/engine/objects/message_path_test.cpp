@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/exec/statement_runner.h"
+#include "engine/objects/custom_properties.h"
 #include "engine/platform/system.h"
 #include "engine/script/exec_context.h"
 #include "tests/engine/objects/path_fixture.h"
@@ -148,6 +149,50 @@ TEST_F(PathTest, FrontScriptsComeFirstAndBackScriptsLast) {
     ClearLog();
     EXPECT_EQ(button_->SendMessage(QVNAME("tap"), nullptr, true, false, false), 1u);
     EXPECT_EQ(Log(), "front ");
+}
+
+// getProp and setProp go to the front scripts before the object; what they pass reaches it.
+TEST_F(PathTest, CustomPropertiesAskTheFrontScriptsFirst) {
+    KindObject* front = Make(kQVObjectKindButton, "Front", 1010, card_);
+    SetScript(front,
+              "getProp tint\n  return \"front\"\nend tint\n"
+              "setProp tint pNew\n  global gLog\n  put \"front:\" & pNew after gLog\nend tint\n");
+    SetScript(button_, "getProp tint\n  return \"own\"\nend tint\n");
+    ASSERT_TRUE(QVMessagePathInsertScript(front, true));
+    auto read = [&]() {
+        QVExecContext context;
+        QVExecValue value;
+        if (!button_->GetCustomProperty(context, kQVEmptyName, QVNAME("tint"), nullptr, value))
+            return std::string("error");
+        QVStringRef text = nullptr;
+        if (!context.ConvertExecValue(value, kQVExecValueKindStringRef, &text))
+            return std::string("?");
+        std::string out = Text(text);
+        QVValueRelease(text);
+        return out;
+    };
+    auto write = [&](const char* text) {
+        QVExecContext context;
+        QVExecValue value = QVExecValueEmpty();
+        value.valueref_value = QVValueRetain(QVSTR(text));
+        value.kind = kQVExecValueKindValueRef;
+        return button_->SetCustomProperty(context, kQVEmptyName, QVNAME("tint"), nullptr, value);
+    };
+    EXPECT_EQ(read(), "front");
+    ClearLog();
+    // The front script takes the set: nothing is stored.
+    EXPECT_TRUE(write("red"));
+    EXPECT_EQ(Log(), "front:red");
+    QVCustomPropertySet* set = nullptr;
+    EXPECT_FALSE(button_->FindCustomPropertySet(kQVEmptyName, false, set));
+
+    // Passing front scripts leave the message to the object.
+    SetScript(front,
+              "getProp tint\n  pass tint\nend tint\nsetProp tint pNew\n  pass tint\nend tint\n");
+    EXPECT_EQ(read(), "own");
+    EXPECT_TRUE(write("blue"));
+    EXPECT_TRUE(button_->FindCustomPropertySet(kQVEmptyName, false, set));
+    QVMessagePathRemoveScript(front, true);
 }
 
 TEST_F(PathTest, TwoPassingFrontScriptsAndNoHandlerGiveAPass) {

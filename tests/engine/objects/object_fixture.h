@@ -91,6 +91,8 @@ public:
     bool main_stack = false;
     const char* file_name = nullptr;
     uint32_t next_id = 0;
+    bool scripts_locked = false;
+    bool editing_background = false;
 
     std::vector<KindObject*> children;
     uint32_t version = kQVFileVersionOldest;
@@ -124,6 +126,15 @@ protected:
         // These stacks show no cards.
         gQVStackCalls.get_current_card = [](QVObject*) -> QVObject* { return nullptr; };
         gQVStackCalls.find_card_by_id = [](QVObject*, uint32_t) -> QVObject* { return nullptr; };
+        gQVStackCalls.is_unlocked = [](QVObject* stack) {
+            return !static_cast<KindObject*>(stack)->scripts_locked;
+        };
+        gQVStackCalls.show_object_script = [](QVObject*, QVObject*, bool) {};
+        // Scripts come from the objects themselves.
+        gQVStackCalls.copy_object_script = [](QVObject*, QVObject*, QVDataRef&) { return false; };
+        gQVStackCalls.is_editing_background = [](QVObject* stack) {
+            return static_cast<KindObject*>(stack)->editing_background;
+        };
         gQVStackCalls.claim_object_id = [](QVObject* stack, uint32_t id) {
             auto owner = static_cast<KindObject*>(stack);
             if (owner->next_id < id) {

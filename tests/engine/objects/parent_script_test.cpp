@@ -2,6 +2,8 @@
 // handlers, chains and the script locals each user keeps.
 #include <gtest/gtest.h>
 
+#include "engine/script/exec_context.h"
+#include "engine/script/property_ids.h"
 #include "tests/engine/objects/path_fixture.h"
 
 namespace {
@@ -145,6 +147,116 @@ TEST_F(BehaviorTest, AReferenceToItselfOrToNothingIsBlocked) {
     ASSERT_TRUE(user_->SetBehaviorReference(1010, QVNAME("No such stack")));
     EXPECT_TRUE(user_->ResolveBehavior());
     EXPECT_TRUE(user_->GetBehaviorParentScript()->IsBlocked());
+}
+
+// ---- The behavior property ------------------------------------------------------------------
+
+class BehaviorPropertyTest : public BehaviorTest {
+protected:
+    // "" when set, else "error" and the codes recorded. The text is read as a script of `me`
+    // would read it.
+    std::string Set(QVObject* object, QVObject* me, const char* text) {
+        QVExecContext context;
+        context.SetObject(me);
+        QVExecValue value = QVExecValueEmpty();
+        EXPECT_TRUE(
+            QVStringCreateWithCString(text, reinterpret_cast<QVStringRef&>(value.valueref_value)));
+        value.kind = kQVExecValueKindValueRef;
+        gQVExecErrors->Clear();
+        bool set = object->SetProperty(context, 0, kQVPropertyBehavior, nullptr, false, value) &&
+                   !context.HasError();
+        std::string codes;
+        std::string errors = ExecErrors();
+        for (size_t at = 0; at < errors.size(); at = errors.find('\n', at) + 1) {
+            codes += " " + errors.substr(at, errors.find(',', at) - at);
+            if (errors.find('\n', at) == std::string::npos) break;
+        }
+        gQVExecErrors->Clear();
+        return set ? codes : "error" + codes;
+    }
+    std::string Get(QVObject* object) {
+        QVExecContext context;
+        QVExecValue value;
+        if (!object->GetProperty(context, 0, kQVPropertyBehavior, nullptr, false, value))
+            return "error";
+        QVStringRef text = nullptr;
+        if (!context.ConvertExecValue(value, kQVExecValueKindStringRef, &text)) return "error";
+        std::string out = Text(text);
+        QVValueRelease(text);
+        return out;
+    }
+};
+
+TEST_F(BehaviorPropertyTest, SetReadAndCleared) {
+    SetScript(behavior_, LogHandler("tap", "behaviour"));
+    SetScript(stack_, LogHandler("tap", "stack"));
+    struct Case {
+        const char* what;
+        KindObject** object;
+        KindObject** me;
+        const char* text;
+        const char* result;
+        const char* read;
+    };
+    const Case cases[] = {
+        {"none yet", &user_, &user_, "", "", ""},
+        {"a button", &user_, &behavior_, "me", "", "button id 1010 of stack \"Main\""},
+        {"the same again", &user_, &behavior_, "me", "", "button id 1010 of stack \"Main\""},
+        {"a stack", &user_, &stack_, "me", "", "stack \"Main\""},
+        {"a card is no behaviour", &user_, &card_, "me", "error 673", "stack \"Main\""},
+        {"a text naming nothing", &user_, &user_, "button 99", "error 673", "stack \"Main\""},
+        {"no chunk at all", &user_, &user_, "me me", "error 673", "stack \"Main\""},
+        {"itself", &user_, &user_, "me", "error 678", "stack \"Main\""},
+        {"cleared", &user_, &user_, "", "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Set(*c.object, *c.me, c.text), c.result) << c.what;
+        EXPECT_EQ(Get(*c.object), c.read) << c.what;
+    }
+}
+
+TEST_F(BehaviorPropertyTest, TheNewBehaviourServesAtOnce) {
+    SetScript(behavior_, LogHandler("tap", "behaviour"));
+    ASSERT_EQ(Set(user_, behavior_, "me"), "");
+    ClearLog();
+    EXPECT_EQ(user_->SendMessage(QVNAME("tap"), nullptr, true, false, false), 1u);
+    EXPECT_EQ(Log(), "behaviour ");
+    EXPECT_EQ(user_->GetBehaviorParentScript()->GetObject(), behavior_);
+}
+
+TEST_F(BehaviorPropertyTest, AChainLeadingBackIsACycle) {
+    KindObject* base = Make(kQVObjectKindButton, "Base", 1013, card_);
+    ASSERT_EQ(Set(user_, behavior_, "me"), "");
+    ASSERT_EQ(Set(behavior_, base, "me"), "");
+    // base -> user -> behaviour -> base
+    EXPECT_EQ(Set(base, user_, "me"), "error 678");
+    EXPECT_EQ(Get(base), "");
+    // Loops that do not reach the object end the walk.
+    KindObject* loose = Make(kQVObjectKindButton, "Loose", 1014, card_);
+    ASSERT_TRUE(base->SetBehaviorReference(1011, QVNAME("Main")));
+    EXPECT_EQ(Set(loose, base, "me"), "");
+}
+
+TEST_F(BehaviorPropertyTest, ABehaviourGivenABehaviourChangesItsUsersChains) {
+    KindObject* base = Make(kQVObjectKindButton, "Base", 1013, card_);
+    SetScript(base, LogHandler("tap", "base"));
+    SetScript(behavior_, LogHandler("tap", "middle", true));
+    ASSERT_EQ(Set(user_, behavior_, "me"), "");
+    ASSERT_EQ(Set(behavior_, base, "me"), "");
+    ClearLog();
+    EXPECT_EQ(user_->SendMessage(QVNAME("tap"), nullptr, true, false, false), 1u);
+    EXPECT_EQ(Log(), "middle base ");
+}
+
+TEST_F(BehaviorPropertyTest, NotChangedWhileTheBehaviourRuns) {
+    ASSERT_EQ(Set(user_, behavior_, "me"), "");
+    behavior_->BeginScriptUse();
+    EXPECT_EQ(Set(user_, user_, ""), "error 898");
+    EXPECT_EQ(Set(user_, stack_, "me"), "error 898");
+    // Naming the running behaviour again changes nothing, so it is no error.
+    EXPECT_EQ(Set(user_, behavior_, "me"), "");
+    behavior_->EndScriptUse();
+    EXPECT_EQ(Get(user_), "button id 1010 of stack \"Main\"");
 }
 
 TEST_F(BehaviorTest, ACopyUsesTheSameEntryWithoutVariables) {

@@ -282,6 +282,23 @@ TEST_F(PropertyTest, BehaviorWithoutRegistry) {
     EXPECT_EQ(Set(*button, kQVPropertyBehavior, "button 1"), "error 673");
 }
 
+// What the stack allows: scripts of a locked stack, ids while a background is edited.
+TEST_F(PropertyTest, TheStackRefuses) {
+    ASSERT_EQ(Set(*button, kQVPropertyScript, "on a\nend a"), "");
+    stack->scripts_locked = true;
+    EXPECT_EQ(Get(*button, kQVPropertyScript), "error 564");
+    EXPECT_EQ(Set(*button, kQVPropertyScript, ""), "error 564");
+    stack->scripts_locked = false;
+    EXPECT_EQ(Get(*button, kQVPropertyScript), "on a\nend a\n");
+
+    stack->editing_background = true;
+    EXPECT_EQ(Set(*button, kQVPropertyId, "2000"), "error 710");
+    EXPECT_EQ(Get(*button, kQVPropertyId), "1004");
+    // The same id changes nothing, so it is no error.
+    EXPECT_EQ(Set(*button, kQVPropertyId, "1004"), "");
+    stack->editing_background = false;
+}
+
 // ---- The properties array ---------------------------------------------------------------------
 
 TEST_F(PropertyTest, PropertiesArrayByKind) {

@@ -38,6 +38,10 @@ set(ZQ_SCRIPTRUN_OBJECT_CASES
     # Behaviours: before, own, behaviour and after handlers, script locals for each user, a
     # reference to the object itself blocked.
     "behaviors|behaviors|--to|0|Beh/C/Child|tap|--to|Beh/C/Child|tap|--to|Beh/C/Other|tap|--to|Beh/C/Self|tap"
+    # Built-in and custom properties: the behaviour read, set to a stack and cleared, getProp
+    # seen by a front script first, setProp passing to the stored value, line feeds in a name,
+    # and the errors of the behavior, id, number and layer rows.
+    "properties|properties|--to|1|Props/C/Child|tap|--to|Props/C/Kid_Two|retarget|--to|Props/C/Kid_Two|ping|--to|Props/C/Kid_Two|unset|--to|Props/C/Kid_Two|ping|--to|Props/C/Kid_Two|refused"
     # A failure's line and its errors; a script that does not compile reports once.
     "failure_lines|failures|--to|1|Errs/C/Bad|tap"
     "failure_parse_once|failures|--to|0|Errs/C/Broken|tap|--to|Errs/C/Broken|tap"
