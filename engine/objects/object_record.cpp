@@ -12,8 +12,11 @@
 #include "engine/objects/io_primitives.h"
 #include "engine/objects/object.h"
 #include "engine/objects/object_stream.h"
+#include "engine/objects/parent_script.h"
 #include "engine/objects/property_types.h"
 #include "engine/objects/script_key.h"
+#include "engine/script/layer_calls.h"
+#include "engine/script/object_handle.h"
 #include "foundation/auto_ref.h"
 
 namespace {
@@ -26,6 +29,9 @@ constexpr uint32_t kFontIndexVersion = 1301;
 constexpr uint32_t kLongScript = 65535;
 constexpr uint8_t kDefaultInk = 3;
 constexpr uint8_t kOldestInkLimit = 25;
+// The two bytes before a behaviour reference's button id.
+constexpr uint8_t kBehaviorRecordKind = 1;
+constexpr uint8_t kBehaviorRecordForm = 128;
 
 // The base block stores the theme and themeClass by the names of their property types.
 const char* EnumName(const QVExecEnumDescriptor& type, uint32_t value) {
@@ -77,6 +83,39 @@ QVIOStatus ReadToolTip(QVStringRef& r_tip, QVIOHandle* stream, uint32_t version)
     if (version >= kUnicodeVersion) return QVIOReadString(r_tip, stream, true, 2);
     if (version >= kToolTipUTF8Version) return QVIOReadUTF8CString(r_tip, stream, 2);
     return QVIOReadString(r_tip, stream, false, 2);
+}
+
+// The object's stack, which a protected stack keeps its scripts hidden in; none for an object
+// outside a stack.
+QVObject* StackOf(QVObject* object) {
+    QVObjectHandle* handle = object->GetStackHandle();
+    QVObject* stack = handle != nullptr ? handle->Get() : nullptr;
+    if (handle != nullptr) handle->Release();
+    return stack;
+}
+
+// The stack shows the object's script in the clear while a record is written, however the
+// write ends.
+class ScriptShown {
+public:
+    explicit ScriptShown(QVObject* object) : object_(object), stack_(StackOf(object)) {
+        if (stack_ != nullptr) gQVStackCalls.show_object_script(stack_, object_, true);
+    }
+    ~ScriptShown() {
+        if (stack_ != nullptr) gQVStackCalls.show_object_script(stack_, object_, false);
+    }
+    ScriptShown(const ScriptShown&) = delete;
+    ScriptShown& operator=(const ScriptShown&) = delete;
+
+private:
+    QVObject* object_;
+    QVObject* stack_;
+};
+
+// A script read from a record is hidden by the stack at once.
+void HideScript(QVObject* object) {
+    if (QVStringIsEmpty(object->GetScript())) return;
+    if (QVObject* stack = StackOf(object)) gQVStackCalls.show_object_script(stack, object, false);
 }
 
 }  // namespace
@@ -224,6 +263,7 @@ QVIOStatus QVObject::Save(QVIOHandle* stream, uint32_t part_id, bool force_exten
     bool text_block = NeedsTextAttributeBlock();
     bool extended = NeedsExtendedArea(force_extended, version, text_block);
     uint32_t id = part_id != 0 ? 0 : id_;
+    ScriptShown shown(this);
     QV_TRY(QVIOWriteUInt32(id, stream));
     QV_TRY(QVIOWriteName(name_, stream, unicode, 2));
 
@@ -241,8 +281,6 @@ QVIOStatus QVObject::Save(QVIOHandle* stream, uint32_t part_id, bool force_exten
         QV_TRY(QVIOWriteUInt16(GetFontTableIndex(), stream));
         QV_TRY(QVIOWriteUInt16(text_height_, stream));
     }
-    // STAND-IN(stacks): scripts are never held hidden before password-protected stacks, so the
-    // script is written as it is, without the stack revealing it.
     if ((flags & kQVObjectFlagWritingScript) != 0)
         QV_TRY(QVIOWriteString(script_, stream, unicode, 2));
     QV_TRY(SaveAppearance(stream, unicode));
@@ -310,6 +348,13 @@ QVIOStatus QVObject::SaveExtendedData(QVObjectOutputStream& stream, uint32_t, ui
     bool legacy_sets = version < kUnicodeVersion && HasNestedCustomProperties();
     uint32_t sets_size = legacy_sets ? MeasurePropertySetsExtended() : 0;
     if (legacy_sets) kinds |= kQVBaseBlockLegacySets, length += sets_size + 4;
+    QVParentScript* behavior = GetBehaviorParentScript();
+    if (behavior != nullptr)
+        kinds |= kQVBaseBlockBehavior,
+            length += 6 +
+                      QVObjectOutputStream::MeasureString(QVNameGetString(behavior->GetStackName()),
+                                                          unicode) +
+                      QVObjectOutputStream::MeasureString(kQVEmptyString, unicode);
     uint8_t layer_mode = LayerModeOf(this);
     if (layer_mode != 0) kinds |= kQVBaseBlockLayerMode, length += 1;
     if (text_bits) kinds |= kQVBaseBlockTextBits, length += 1;
@@ -330,6 +375,13 @@ QVIOStatus QVObject::SaveExtendedData(QVObjectOutputStream& stream, uint32_t, ui
     if (legacy_sets) {
         QV_TRY(stream.WriteUInt32(sets_size));
         QV_TRY(SavePropertySetsExtended(stream));
+    }
+    if (behavior != nullptr) {
+        QV_TRY(stream.WriteUInt8(kBehaviorRecordKind));
+        QV_TRY(stream.WriteUInt8(kBehaviorRecordForm));
+        QV_TRY(stream.WriteUInt32(behavior->GetObjectId()));
+        QV_TRY(stream.WriteName(behavior->GetStackName(), unicode));
+        QV_TRY(stream.WriteString(kQVEmptyString, unicode));
     }
     if (layer_mode != 0) QV_TRY(stream.WriteUInt8(layer_mode));
     if (text_bits) QV_TRY(stream.WriteUInt8(text_bits_));
@@ -411,6 +463,7 @@ QVIOStatus QVObject::Load(QVIOHandle* stream, uint32_t version) {
         QV_TRY(QVIOReadString(script.Out(), stream, unicode, 2));
         if (QVStringIsEmpty(script)) flags_ &= ~kQVObjectFlagWritingScript;
         SetScriptString(script);
+        HideScript(this);
     }
     uint16_t additional;
     QV_TRY(LoadAppearance(stream, unicode, additional));
@@ -443,6 +496,7 @@ QVIOStatus QVObject::Load(QVIOHandle* stream, uint32_t version) {
         QVAutoStringRef script;
         QV_TRY(QVIOReadString(script.Out(), stream, false, 4));
         SetScriptString(script);
+        HideScript(this);
     }
     if ((additional & kQVRecordOpacity) != 0) QV_TRY(QVIOReadUInt8(opacity_, stream));
     if (version >= kCheckByteVersion) {
@@ -481,7 +535,10 @@ QVIOStatus QVObject::LoadExtendedArea(QVIOHandle* stream, uint32_t version) {
     // A script longer than the area would leave a negative length for the rest.
     if (taken > left) return kQVIOStatusError;
     left -= taken;
-    if (!QVStringIsEmpty(script)) SetScriptString(script);
+    if (!QVStringIsEmpty(script)) {
+        SetScriptString(script);
+        HideScript(this);
+    }
     if (left != 0) QV_TRY(LoadExtendedData(*area, version, left));
     uint8_t end;
     QV_TRY(area->ReadUInt8(end));
@@ -501,9 +558,21 @@ QVIOStatus QVObject::LoadExtendedData(QVObjectInputStream& stream, uint32_t vers
         QV_TRY(stream.ReadUInt32(sets_size));
         QV_TRY(LoadPropertySetsExtended(stream));
     }
-    // STAND-IN(objects): behaviour references and graphic effects need the behaviour registry
-    // and the controls' effects; a block holding them is refused rather than read without them.
-    if ((kinds & (kQVBaseBlockBehavior | kQVBaseBlockGraphicEffects)) != 0) return kQVIOStatusError;
+    if ((kinds & kQVBaseBlockBehavior) != 0) {
+        uint8_t kind, form;
+        uint32_t button_id;
+        QVAutoNameRef stack_name;
+        QVAutoStringRef unused;
+        QV_TRY(stream.ReadUInt8(kind));
+        QV_TRY(stream.ReadUInt8(form));
+        QV_TRY(stream.ReadUInt32(button_id));
+        QV_TRY(stream.ReadName(stack_name.Out(), unicode));
+        QV_TRY(stream.ReadString(unused.Out(), unicode));
+        if (!SetBehaviorReference(button_id, stack_name)) return kQVIOStatusError;
+    }
+    // STAND-IN(objects): graphic effects come with the control base's effects; a block holding them
+    // is refused rather than read without them.
+    if ((kinds & kQVBaseBlockGraphicEffects) != 0) return kQVIOStatusError;
     if ((kinds & kQVBaseBlockLayerMode) != 0) {
         uint8_t mode;
         QV_TRY(stream.ReadUInt8(mode));

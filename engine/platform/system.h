@@ -256,7 +256,9 @@ const char* QVRegistryTypeName(uint32_t type);
 bool QVSystemLaunchDocument(QVStringRef document);
 bool QVSystemLaunchUrl(QVStringRef url);
 // Resolves the engine path and opens it: as a device, or as a file (mapped only when asked and
-// mapping is on); append mode goes to the end, a non-zero offset seeks from the start.
+// mapping is on); append mode goes to the end, a non-zero offset seeks from the start. The
+// fourth argument is the device flag, where callers pass it, rather than a flag forcing a
+// mapped open: nothing needs a file mapped against the mapping setting.
 QVIOHandle* QVIOOpenFile(QVStringRef path, uint32_t mode, bool may_map, bool is_device,
                          uint64_t offset);
 // The detailed line or name of each entry of the kind asked for (the listing callback).

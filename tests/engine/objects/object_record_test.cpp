@@ -10,6 +10,7 @@
 #include "engine/objects/globals.h"
 #include "engine/objects/io_primitives.h"
 #include "engine/objects/object_stream.h"
+#include "engine/objects/parent_script.h"
 #include "foundation/auto_ref.h"
 #include "tests/engine/objects/object_fixture.h"
 #include "tests/engine/objects/stream_vectors.h"
@@ -102,6 +103,12 @@ std::vector<RecordCase> Cases() {
                          Plain(o);
                          o.SetTheme(2, 0);
                      }});
+    for (uint32_t v : {5500u, 8100u}) {
+        cases.push_back({"record-behavior-" + std::to_string(v), v, [](RecordObject& o) {
+                             Plain(o);
+                             EXPECT_TRUE(o.SetBehaviorReference(1004, QVNAME("Main")));
+                         }});
+    }
     for (uint32_t v : {2400u, 2700u, 5500u, 7000u, 8100u}) {
         cases.push_back({"record-options-" + std::to_string(v), v, [](RecordObject& o) {
                              Plain(o);
@@ -170,6 +177,14 @@ protected:
         EXPECT_EQ(read.GetThemeClass(), made.GetThemeClass()) << name;
         EXPECT_EQ(read.GetTextHeight(), made.GetTextHeight()) << name;
         EXPECT_EQ(read.GetTextAttributeBits(), made.GetTextAttributeBits()) << name;
+        QVParentScript* read_behavior = read.GetBehaviorParentScript();
+        QVParentScript* made_behavior = made.GetBehaviorParentScript();
+        ASSERT_EQ(read_behavior != nullptr, made_behavior != nullptr) << name;
+        if (made_behavior != nullptr) {
+            // One registry entry serves both.
+            EXPECT_EQ(read_behavior, made_behavior) << name;
+            EXPECT_TRUE(gQVBehaviorsNeedResolving) << name;
+        }
     }
 };
 

@@ -258,6 +258,12 @@ RECORDS = [
      dict(area=base_block(0x20, stream_string("legacy", False) +
                           stream_string("", False)))),
 ] + [
+    # A behaviour: the bytes 1 and 128, the button id, the stack name and an empty string.
+    ("record-behavior-%d" % v, v,
+     dict(area=base_block(0x02, u8(1) + u8(128) + u32(1004) + stream_string("Main", v >= 7000) +
+                          stream_string("", v >= 7000))))
+    for v in (5500, 8100)
+] + [
     ("record-options-%d" % v, v,
      dict(name="caf\u00e9", colors=[(0, (0xFFFF, 0, 0), "red"), (3, (1, 2, 3), "")],
           patterns=[(1, 1001), (6, 1006)], rect=(-5, 7, 300, 65535), border=1, shadow=-2,
