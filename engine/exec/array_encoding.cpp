@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/exec/arrays.h"
+#include "engine/exec/tagged_values.h"
 #include "engine/script/exec_context.h"
 #include "foundation/array.h"
 #include "foundation/auto_ref.h"
@@ -16,28 +17,6 @@
 #include "foundation/string_convert.h"
 
 namespace {
-
-// Nested arrays and lists deeper than this fail the decode rather than the native stack.
-constexpr uint32_t kMaximumDepth = 1000;
-
-enum : uint8_t {
-    kTagNull = 0,
-    kTagFalse = 1,
-    kTagTrue = 2,
-    kTagInteger = 3,
-    kTagReal = 4,
-    kTagEmptyName = 5,
-    kTagName = 6,
-    kTagEmptyString = 7,
-    kTagString = 8,
-    kTagEmptyData = 9,
-    kTagData = 10,
-    kTagEmptyArray = 11,
-    kTagSequence = 12,
-    kTagArray = 13,
-    kTagEmptyList = 14,
-    kTagList = 15,
-};
 
 enum : uint8_t {
     kLegacyEnd = 0,
@@ -112,18 +91,18 @@ bool PutTagged(Bytes& out, QVValueRef value);
 bool PutArray(Bytes& out, QVArrayRef array) {
     uint32_t count = QVArrayGetCount(array);
     if (count == 0) {
-        out += static_cast<char>(kTagEmptyArray);
+        out += static_cast<char>(kQVTaggedEmptyArray);
         return true;
     }
     std::vector<QVValueRef> sequence;
     if (SequenceOf(array, sequence)) {
-        out += static_cast<char>(kTagSequence);
+        out += static_cast<char>(kQVTaggedSequence);
         PutU32(out, count);
         for (QVValueRef element : sequence)
             if (!PutTagged(out, element)) return false;
         return true;
     }
-    out += static_cast<char>(kTagArray);
+    out += static_cast<char>(kQVTaggedArray);
     PutU32(out, count);
     uintptr_t position = 0;
     QVNameRef key;
@@ -136,21 +115,21 @@ bool PutArray(Bytes& out, QVArrayRef array) {
 bool PutTagged(Bytes& out, QVValueRef value) {
     switch (QVValueGetTypeCode(value)) {
         case kQVValueTypeCodeNull:
-            out += static_cast<char>(kTagNull);
+            out += static_cast<char>(kQVTaggedNull);
             return true;
         case kQVValueTypeCodeBoolean:
-            out += static_cast<char>(value == kQVTrue ? kTagTrue : kTagFalse);
+            out += static_cast<char>(value == kQVTrue ? kQVTaggedTrue : kQVTaggedFalse);
             return true;
         case kQVValueTypeCodeNumber: {
             auto number = static_cast<QVNumberRef>(value);
             if (QVNumberIsInteger(number)) {
-                out += static_cast<char>(kTagInteger);
+                out += static_cast<char>(kQVTaggedInteger);
                 PutU32(out, static_cast<uint32_t>(QVNumberFetchAsInteger(number)));
             } else {
                 double real = QVNumberFetchAsReal(number);
                 char bytes[8];
                 std::memcpy(bytes, &real, 8);  // the host is little-endian
-                out += static_cast<char>(kTagReal);
+                out += static_cast<char>(kQVTaggedReal);
                 out.append(bytes, 8);
             }
             return true;
@@ -161,20 +140,20 @@ bool PutTagged(Bytes& out, QVValueRef value) {
             QVStringRef text = name ? QVNameGetString(static_cast<QVNameRef>(value))
                                     : static_cast<QVStringRef>(value);
             if (QVStringIsEmpty(text)) {
-                out += static_cast<char>(name ? kTagEmptyName : kTagEmptyString);
+                out += static_cast<char>(name ? kQVTaggedEmptyName : kQVTaggedEmptyString);
                 return true;
             }
-            out += static_cast<char>(name ? kTagName : kTagString);
+            out += static_cast<char>(name ? kQVTaggedName : kQVTaggedString);
             return PutUtf8(out, text);
         }
         case kQVValueTypeCodeData: {
             auto data = static_cast<QVDataRef>(value);
             uint32_t length = QVDataGetLength(data);
             if (length == 0) {
-                out += static_cast<char>(kTagEmptyData);
+                out += static_cast<char>(kQVTaggedEmptyData);
                 return true;
             }
-            out += static_cast<char>(kTagData);
+            out += static_cast<char>(kQVTaggedData);
             PutU32(out, length);
             out.append(reinterpret_cast<const char*>(QVDataGetBytePtr(data)), length);
             return true;
@@ -185,10 +164,10 @@ bool PutTagged(Bytes& out, QVValueRef value) {
             auto list = static_cast<QVProperListRef>(value);
             uint32_t length = QVProperListGetLength(list);
             if (length == 0) {
-                out += static_cast<char>(kTagEmptyList);
+                out += static_cast<char>(kQVTaggedEmptyList);
                 return true;
             }
-            out += static_cast<char>(kTagList);
+            out += static_cast<char>(kQVTaggedList);
             PutU32(out, length);
             for (uint32_t i = 0; i < length; ++i)
                 if (!PutTagged(out, QVProperListFetchElementAtIndex(list, i))) return false;
@@ -333,8 +312,8 @@ bool ReadElements(Reader& in, uint32_t depth, uint8_t tag, QVValueRef& r_value) 
     // Each element takes at least one byte (a key at least two more): a count the rest cannot
     // hold fails before anything is made.
     if (count > in.Left()) return false;
-    if (depth >= kMaximumDepth) return false;
-    if (tag == kTagList) {
+    if (depth >= kQVTaggedMaximumNesting) return false;
+    if (tag == kQVTaggedList) {
         std::vector<QVAutoValueRef> elements;
         for (uint32_t i = 0; i < count; ++i) {
             QVAutoValueRef element;
@@ -353,7 +332,7 @@ bool ReadElements(Reader& in, uint32_t depth, uint8_t tag, QVValueRef& r_value) 
     if (!CreateMutableArray(array)) return false;
     for (uint32_t i = 0; i < count; ++i) {
         QVAutoNameRef key;
-        if (tag == kTagSequence) {
+        if (tag == kQVTaggedSequence) {
             if (!QVNameCreateWithIndex(static_cast<int32_t>(i + 1), key.Out())) return false;
         } else {
             QVAutoStringRef text;
@@ -371,14 +350,14 @@ bool ReadTagged(Reader& in, uint32_t depth, QVValueRef& r_value) {
     uint8_t tag;
     if (!in.Byte(tag)) return false;
     switch (tag) {
-        case kTagNull:
+        case kQVTaggedNull:
             r_value = QVValueRetain(kQVNull);
             return true;
-        case kTagFalse:
-        case kTagTrue:
-            r_value = QVValueRetain(tag == kTagTrue ? kQVTrue : kQVFalse);
+        case kQVTaggedFalse:
+        case kQVTaggedTrue:
+            r_value = QVValueRetain(tag == kQVTaggedTrue ? kQVTrue : kQVFalse);
             return true;
-        case kTagInteger: {
+        case kQVTaggedInteger: {
             uint32_t bits;
             QVNumberRef number;
             if (!in.U32(bits) || !QVNumberCreateWithInteger(static_cast<int32_t>(bits), number))
@@ -386,7 +365,7 @@ bool ReadTagged(Reader& in, uint32_t depth, QVValueRef& r_value) {
             r_value = number;
             return true;
         }
-        case kTagReal: {
+        case kQVTaggedReal: {
             const uint8_t* bytes;
             double real;
             QVNumberRef number;
@@ -396,16 +375,17 @@ bool ReadTagged(Reader& in, uint32_t depth, QVValueRef& r_value) {
             r_value = number;
             return true;
         }
-        case kTagEmptyName:
-        case kTagEmptyString:
-            r_value = QVValueRetain(tag == kTagEmptyName ? static_cast<QVValueRef>(kQVEmptyName)
-                                                         : static_cast<QVValueRef>(kQVEmptyString));
+        case kQVTaggedEmptyName:
+        case kQVTaggedEmptyString:
+            r_value =
+                QVValueRetain(tag == kQVTaggedEmptyName ? static_cast<QVValueRef>(kQVEmptyName)
+                                                        : static_cast<QVValueRef>(kQVEmptyString));
             return true;
-        case kTagName:
-        case kTagString: {
+        case kQVTaggedName:
+        case kQVTaggedString: {
             QVAutoStringRef text;
             if (!in.Utf8(text.Out())) return false;
-            if (tag == kTagString) {
+            if (tag == kQVTaggedString) {
                 r_value = text.Take();
                 return true;
             }
@@ -414,31 +394,31 @@ bool ReadTagged(Reader& in, uint32_t depth, QVValueRef& r_value) {
             r_value = name;
             return true;
         }
-        case kTagEmptyData:
-        case kTagData: {
+        case kQVTaggedEmptyData:
+        case kQVTaggedData: {
             uint32_t length = 0;
             const uint8_t* bytes = nullptr;
-            if (tag == kTagData && (!in.U32(length) || !in.Run(length, bytes))) return false;
+            if (tag == kQVTaggedData && (!in.U32(length) || !in.Run(length, bytes))) return false;
             QVDataRef data;
             if (!QVDataCreateWithBytes(bytes, length, data)) return false;
             r_value = data;
             return true;
         }
-        case kTagEmptyArray: {
+        case kQVTaggedEmptyArray: {
             QVArrayRef array;
             if (!QVArrayCreateMutable(array)) return false;
             r_value = array;
             return true;
         }
-        case kTagEmptyList: {
+        case kQVTaggedEmptyList: {
             QVProperListRef list;
             if (!QVProperListCreate(nullptr, 0, list)) return false;
             r_value = list;
             return true;
         }
-        case kTagSequence:
-        case kTagArray:
-        case kTagList:
+        case kQVTaggedSequence:
+        case kQVTaggedArray:
+        case kQVTaggedList:
             return ReadElements(in, depth, tag, r_value);
         default:
             return false;
@@ -457,7 +437,7 @@ bool ReadNativeKey(Reader& in, QVNameRef& r_key) {
 }
 
 bool ReadLegacyRecord(Reader& in, uint32_t depth, QVArrayRef& r_array) {
-    if (depth >= kMaximumDepth) return false;
+    if (depth >= kQVTaggedMaximumNesting) return false;
     uint32_t unused;
     if (!in.U32(unused)) return false;
     QVAutoArrayRef array;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/exec/encodings.h"
+#include "engine/exec/tagged_values.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/script_key.h"
 #include "engine/objects/text_helpers.h"
@@ -16,25 +17,6 @@
 #include "foundation/string_convert.h"
 
 namespace {
-
-enum : uint8_t {
-    kTagNull = 0,
-    kTagFalse = 1,
-    kTagTrue = 2,
-    kTagInteger = 3,
-    kTagReal = 4,
-    kTagEmptyName = 5,
-    kTagName = 6,
-    kTagEmptyString = 7,
-    kTagString = 8,
-    kTagEmptyData = 9,
-    kTagData = 10,
-    kTagEmptyArray = 11,
-    kTagSequence = 12,
-    kTagArray = 13,
-    kTagEmptyList = 14,
-    kTagList = 15,
-};
 
 template <typename T>
 T Swapped(T value) {
@@ -101,9 +83,9 @@ QVIOStatus ReadElements(uint8_t tag, QVValueRef& r_value, QVIOHandle* handle, ui
     // Every element takes a byte at least, a keyed one three: a count the rest of the data
     // cannot hold fails before anything is made.
     if (depth >= kQVIOMaximumNesting ||
-        !QVIOHolds(handle, uint64_t(count) * (tag == kTagArray ? 3 : 1)))
+        !QVIOHolds(handle, uint64_t(count) * (tag == kQVTaggedArray ? 3 : 1)))
         return kQVIOStatusError;
-    if (tag == kTagList) {
+    if (tag == kQVTaggedList) {
         QVAutoProperListRef list;
         if (!QVProperListCreateMutable(list.Out())) return kQVIOStatusError;
         for (uint32_t i = 0; i < count; ++i) {
@@ -121,7 +103,7 @@ QVIOStatus ReadElements(uint8_t tag, QVValueRef& r_value, QVIOHandle* handle, ui
     if (!QVArrayCreateMutable(array.Out())) return kQVIOStatusError;
     for (uint32_t i = 0; i < count; ++i) {
         QVAutoNameRef key;
-        if (tag == kTagSequence) {
+        if (tag == kQVTaggedSequence) {
             if (!QVNameCreateWithIndex(int32_t(i + 1), key.Out())) return kQVIOStatusError;
         } else {
             QVAutoStringRef text;
@@ -148,13 +130,13 @@ QVIOStatus ReadValue(QVValueRef& r_value, QVIOHandle* handle, uint32_t depth) {
     QVIOStatus status = QVIOReadUInt8(tag, handle);
     if (status != kQVIOStatusOk) return status;
     switch (tag) {
-        case kTagNull:
+        case kQVTaggedNull:
             return Constant(kQVNull, r_value);
-        case kTagFalse:
+        case kQVTaggedFalse:
             return Constant(kQVFalse, r_value);
-        case kTagTrue:
+        case kQVTaggedTrue:
             return Constant(kQVTrue, r_value);
-        case kTagInteger: {
+        case kQVTaggedInteger: {
             int32_t integer;
             QVNumberRef number;
             if ((status = QVIOReadInt32(integer, handle)) != kQVIOStatusOk) return status;
@@ -162,7 +144,7 @@ QVIOStatus ReadValue(QVValueRef& r_value, QVIOHandle* handle, uint32_t depth) {
             r_value = number;
             return kQVIOStatusOk;
         }
-        case kTagReal: {
+        case kQVTaggedReal: {
             double real;
             QVNumberRef number;
             if ((status = QVIOReadFloat64(real, handle)) != kQVIOStatusOk) return status;
@@ -170,21 +152,21 @@ QVIOStatus ReadValue(QVValueRef& r_value, QVIOHandle* handle, uint32_t depth) {
             r_value = number;
             return kQVIOStatusOk;
         }
-        case kTagEmptyName:
+        case kQVTaggedEmptyName:
             return Constant(kQVEmptyName, r_value);
-        case kTagEmptyString:
+        case kQVTaggedEmptyString:
             return Constant(kQVEmptyString, r_value);
-        case kTagEmptyData:
+        case kQVTaggedEmptyData:
             return Constant(kQVEmptyData, r_value);
-        case kTagEmptyArray:
+        case kQVTaggedEmptyArray:
             return Constant(kQVEmptyArray, r_value);
-        case kTagEmptyList:
+        case kQVTaggedEmptyList:
             return Constant(kQVEmptyProperList, r_value);
-        case kTagName:
-        case kTagString: {
+        case kQVTaggedName:
+        case kQVTaggedString: {
             QVAutoStringRef text;
             if ((status = ReadUTF8(text.Out(), handle)) != kQVIOStatusOk) return status;
-            if (tag == kTagString) {
+            if (tag == kQVTaggedString) {
                 r_value = text.Take();
                 return kQVIOStatusOk;
             }
@@ -193,7 +175,7 @@ QVIOStatus ReadValue(QVValueRef& r_value, QVIOHandle* handle, uint32_t depth) {
             r_value = name;
             return kQVIOStatusOk;
         }
-        case kTagData: {
+        case kQVTaggedData: {
             uint32_t length;
             if ((status = QVIOReadUInt32(length, handle)) != kQVIOStatusOk) return status;
             if (!QVIOHolds(handle, length)) return kQVIOStatusError;
@@ -208,9 +190,9 @@ QVIOStatus ReadValue(QVValueRef& r_value, QVIOHandle* handle, uint32_t depth) {
             r_value = data;
             return kQVIOStatusOk;
         }
-        case kTagSequence:
-        case kTagArray:
-        case kTagList:
+        case kQVTaggedSequence:
+        case kQVTaggedArray:
+        case kQVTaggedList:
             return ReadElements(tag, r_value, handle, depth);
         default:
             return kQVIOStatusError;
@@ -224,10 +206,11 @@ QVIOStatus WriteElements(uint8_t tag, uint32_t count, QVIOHandle* handle) {
 
 QVIOStatus WriteArray(QVArrayRef array, QVIOHandle* handle) {
     uint32_t count = QVArrayGetCount(array);
-    if (count == 0) return WriteByte(kTagEmptyArray, handle);
+    if (count == 0) return WriteByte(kQVTaggedEmptyArray, handle);
     QVIOStatus status;
     if (QVArrayIsSequence(array)) {
-        if ((status = WriteElements(kTagSequence, count, handle)) != kQVIOStatusOk) return status;
+        if ((status = WriteElements(kQVTaggedSequence, count, handle)) != kQVIOStatusOk)
+            return status;
         for (uint32_t i = 1; i <= count; ++i) {
             QVValueRef element;
             if (!QVArrayFetchValueAtIndex(array, int32_t(i), element)) return kQVIOStatusError;
@@ -235,7 +218,7 @@ QVIOStatus WriteArray(QVArrayRef array, QVIOHandle* handle) {
         }
         return kQVIOStatusOk;
     }
-    if ((status = WriteElements(kTagArray, count, handle)) != kQVIOStatusOk) return status;
+    if ((status = WriteElements(kQVTaggedArray, count, handle)) != kQVIOStatusOk) return status;
     uintptr_t position = 0;
     QVNameRef key;
     QVValueRef element;
@@ -578,13 +561,13 @@ QVIOStatus QVIOReadValue(QVValueRef& r_value, QVIOHandle* handle) {
 QVIOStatus QVIOWriteValue(QVValueRef value, QVIOHandle* handle) {
     switch (QVValueGetTypeCode(value)) {
         case kQVValueTypeCodeNull:
-            return WriteByte(kTagNull, handle);
+            return WriteByte(kQVTaggedNull, handle);
         case kQVValueTypeCodeBoolean:
-            return WriteByte(value == kQVFalse ? kTagFalse : kTagTrue, handle);
+            return WriteByte(value == kQVFalse ? kQVTaggedFalse : kQVTaggedTrue, handle);
         case kQVValueTypeCodeNumber: {
             auto number = static_cast<QVNumberRef>(value);
             QVIOStatus status =
-                WriteByte(QVNumberIsInteger(number) ? kTagInteger : kTagReal, handle);
+                WriteByte(QVNumberIsInteger(number) ? kQVTaggedInteger : kQVTaggedReal, handle);
             if (status != kQVIOStatusOk) return status;
             if (QVNumberIsInteger(number))
                 return QVIOWriteInt32(QVNumberFetchAsInteger(number), handle);
@@ -596,15 +579,15 @@ QVIOStatus QVIOWriteValue(QVValueRef value, QVIOHandle* handle) {
             QVStringRef text = name ? QVNameGetString(static_cast<QVNameRef>(value))
                                     : static_cast<QVStringRef>(value);
             if (QVStringIsEmpty(text))
-                return WriteByte(name ? kTagEmptyName : kTagEmptyString, handle);
-            QVIOStatus status = WriteByte(name ? kTagName : kTagString, handle);
+                return WriteByte(name ? kQVTaggedEmptyName : kQVTaggedEmptyString, handle);
+            QVIOStatus status = WriteByte(name ? kQVTaggedName : kQVTaggedString, handle);
             return status == kQVIOStatusOk ? WriteUTF8(text, handle) : status;
         }
         case kQVValueTypeCodeData: {
             auto data = static_cast<QVDataRef>(value);
             uint32_t length = QVDataGetLength(data);
-            if (length == 0) return WriteByte(kTagEmptyData, handle);
-            QVIOStatus status = WriteElements(kTagData, length, handle);
+            if (length == 0) return WriteByte(kQVTaggedEmptyData, handle);
+            QVIOStatus status = WriteElements(kQVTaggedData, length, handle);
             return status == kQVIOStatusOk
                        ? QVIOWriteScrambled(QVDataGetBytePtr(data), length, handle)
                        : status;
@@ -614,8 +597,8 @@ QVIOStatus QVIOWriteValue(QVValueRef value, QVIOHandle* handle) {
         case kQVValueTypeCodeProperList: {
             auto list = static_cast<QVProperListRef>(value);
             uint32_t length = QVProperListGetLength(list);
-            if (length == 0) return WriteByte(kTagEmptyList, handle);
-            QVIOStatus status = WriteElements(kTagList, length, handle);
+            if (length == 0) return WriteByte(kQVTaggedEmptyList, handle);
+            QVIOStatus status = WriteElements(kQVTaggedList, length, handle);
             for (uint32_t i = 0; status == kQVIOStatusOk && i < length; ++i)
                 status = QVIOWriteValue(QVProperListFetchElementAtIndex(list, i), handle);
             return status;

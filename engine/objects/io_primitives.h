@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "engine/exec/tagged_values.h"
 #include "engine/platform/io_handle.h"
 #include "engine/script/geometry.h"
 #include "foundation/name.h"
@@ -14,7 +15,7 @@
 extern "C" {
 
 // Nested arrays and lists read deeper than this fail the read rather than the native stack.
-constexpr uint32_t kQVIOMaximumNesting = 1000;
+constexpr uint32_t kQVIOMaximumNesting = kQVTaggedMaximumNesting;
 
 // Integers (big-endian while gQVSwapBytes is on, as engine open leaves it).
 QVIOStatus QVIOReadUInt8(uint8_t& r_value, QVIOHandle* handle);
