@@ -119,6 +119,36 @@ QVEvent* FindLast(QVObject* stack, Test test, QVEvent*& r_previous) {
     return found;
 }
 
+// Drops the last queued event of the stack that the test picks when `replaced` says so of it.
+template <typename Test, typename Replaced>
+void DropLast(QVObject* stack, Test test, Replaced replaced) {
+    QVEvent* previous = nullptr;
+    QVEvent* last = FindLast(stack, test, previous);
+    if (last == nullptr || !replaced(*last)) return;
+    Unlink(previous, last);
+    QVEvent::Free(last);
+}
+
+// A mouse event of the stack with its two values (the button and its state, the scroll
+// steps, or the position).
+QVEvent* NewMouseEvent(uint32_t kind, QVObject* stack, uint32_t time, uint32_t modifiers,
+                       int32_t first, int32_t second) {
+    QVEvent* event = NewWindowEvent(kind, stack);
+    if (event == nullptr) return nullptr;
+    event->mouse.time = time;
+    event->mouse.modifiers = modifiers;
+    event->mouse.first = first;
+    event->mouse.second = second;
+    return event;
+}
+
+// Queues a made event; false when it could not be made.
+bool Queue(QVEvent* event) {
+    if (event == nullptr) return false;
+    Append(event);
+    return true;
+}
+
 QVObject* MenuOwner() {
     return gQVOpenMenuObject != nullptr ? gQVOpenMenuObject->Get() : nullptr;
 }
@@ -324,12 +354,9 @@ bool QVEventQueuePostWindowReshape(QVObject* stack, float scale) {
     QVEvent* event = NewWindowEvent(kQVEventWindowReshape, stack);
     if (event == nullptr) return false;
     event->reshape.scale = scale;
-    QVEvent* previous = nullptr;
-    if (QVEvent* old = FindLast(
-            stack, [](uint32_t kind) { return kind == kQVEventWindowReshape; }, previous)) {
-        Unlink(previous, old);
-        QVEvent::Free(old);
-    }
+    DropLast(
+        stack, [](uint32_t kind) { return kind == kQVEventWindowReshape; },
+        [](const QVEvent&) { return true; });
     Append(event);
     return true;
 }
@@ -345,43 +372,21 @@ bool QVEventQueuePostMouseFocus(QVObject* stack, uint32_t time, bool entered) {
 
 bool QVEventQueuePostMousePress(QVObject* stack, uint32_t time, uint32_t modifiers, int32_t state,
                                 int32_t button) {
-    QVEvent* event = NewWindowEvent(kQVEventMousePress, stack);
-    if (event == nullptr) return false;
-    event->mouse.time = time;
-    event->mouse.modifiers = modifiers;
-    event->mouse.first = state;
-    event->mouse.second = button;
-    Append(event);
-    return true;
+    return Queue(NewMouseEvent(kQVEventMousePress, stack, time, modifiers, state, button));
 }
 
 bool QVEventQueuePostMouseScroll(QVObject* stack, uint32_t time, uint32_t modifiers,
                                  int32_t horizontal, int32_t vertical) {
-    QVEvent* event = NewWindowEvent(kQVEventMouseScroll, stack);
-    if (event == nullptr) return false;
-    event->mouse.time = time;
-    event->mouse.modifiers = modifiers;
-    event->mouse.first = horizontal;
-    event->mouse.second = vertical;
-    Append(event);
-    return true;
+    return Queue(NewMouseEvent(kQVEventMouseScroll, stack, time, modifiers, horizontal, vertical));
 }
 
 bool QVEventQueuePostMousePosition(QVObject* stack, uint32_t time, uint32_t modifiers, int32_t x,
                                    int32_t y) {
-    QVEvent* event = NewWindowEvent(kQVEventMousePosition, stack);
+    QVEvent* event = NewMouseEvent(kQVEventMousePosition, stack, time, modifiers, x, y);
     if (event == nullptr) return false;
-    event->mouse.time = time;
-    event->mouse.modifiers = modifiers;
-    event->mouse.first = x;
-    event->mouse.second = y;
     // Replaced only by the next position, when no other mouse event of the stack came between.
-    QVEvent* previous = nullptr;
-    QVEvent* last = FindLast(stack, IsMouseEvent, previous);
-    if (last != nullptr && last->kind == kQVEventMousePosition) {
-        Unlink(previous, last);
-        QVEvent::Free(last);
-    }
+    DropLast(stack, IsMouseEvent,
+             [](const QVEvent& last) { return last.kind == kQVEventMousePosition; });
     Append(event);
     return true;
 }
