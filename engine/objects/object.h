@@ -139,38 +139,39 @@ struct QVObjectShape {
 // The property setters every object has, in slot order, with the value each takes: the
 // representation of its row's value type, optional types as a pointer that may be none (the
 // colour setters take the colour type's record). The base raises nothing of its own for those
-// it refuses.
-#define QV_OBJECT_SETTERS(X)                 \
+// it refuses; R marks those whose rows come with the colour, pattern, text and geometry
+// properties, which the base refuses until then.
+#define QV_OBJECT_SETTERS(X, R)              \
     X(SetIdProperty, uint32_t)               \
     X(SetNameProperty, QVStringRef)          \
-    X(SetForePixel, const uint32_t*)         \
-    X(SetBackPixel, const uint32_t*)         \
-    X(SetHilitePixel, const uint32_t*)       \
-    X(SetBorderPixel, const uint32_t*)       \
-    X(SetTopPixel, const uint32_t*)          \
-    X(SetBottomPixel, const uint32_t*)       \
-    X(SetShadowPixel, const uint32_t*)       \
-    X(SetFocusPixel, const uint32_t*)        \
-    X(SetForeColor, const void*)             \
-    X(SetBackColor, const void*)             \
-    X(SetHiliteColor, const void*)           \
-    X(SetBorderColor, const void*)           \
-    X(SetTopColor, const void*)              \
-    X(SetBottomColor, const void*)           \
-    X(SetShadowColor, const void*)           \
-    X(SetFocusColor, const void*)            \
-    X(SetForePattern, const uint32_t*)       \
-    X(SetBackPattern, const uint32_t*)       \
-    X(SetHilitePattern, const uint32_t*)     \
-    X(SetBorderPattern, const uint32_t*)     \
-    X(SetTopPattern, const uint32_t*)        \
-    X(SetBottomPattern, const uint32_t*)     \
-    X(SetShadowPattern, const uint32_t*)     \
-    X(SetFocusPattern, const uint32_t*)      \
-    X(SetTextHeight, const uint16_t*)        \
-    X(SetTextFont, const QVStringRef*)       \
-    X(SetTextSize, const uint16_t*)          \
-    X(SetTextStyle, uint16_t)                \
+    R(SetForePixel, const uint32_t*)         \
+    R(SetBackPixel, const uint32_t*)         \
+    R(SetHilitePixel, const uint32_t*)       \
+    R(SetBorderPixel, const uint32_t*)       \
+    R(SetTopPixel, const uint32_t*)          \
+    R(SetBottomPixel, const uint32_t*)       \
+    R(SetShadowPixel, const uint32_t*)       \
+    R(SetFocusPixel, const uint32_t*)        \
+    R(SetForeColor, const void*)             \
+    R(SetBackColor, const void*)             \
+    R(SetHiliteColor, const void*)           \
+    R(SetBorderColor, const void*)           \
+    R(SetTopColor, const void*)              \
+    R(SetBottomColor, const void*)           \
+    R(SetShadowColor, const void*)           \
+    R(SetFocusColor, const void*)            \
+    R(SetForePattern, const uint32_t*)       \
+    R(SetBackPattern, const uint32_t*)       \
+    R(SetHilitePattern, const uint32_t*)     \
+    R(SetBorderPattern, const uint32_t*)     \
+    R(SetTopPattern, const uint32_t*)        \
+    R(SetBottomPattern, const uint32_t*)     \
+    R(SetShadowPattern, const uint32_t*)     \
+    R(SetFocusPattern, const uint32_t*)      \
+    R(SetTextHeight, const uint16_t*)        \
+    R(SetTextFont, const QVStringRef*)       \
+    R(SetTextSize, const uint16_t*)          \
+    R(SetTextStyle, uint16_t)                \
     X(SetShowBorder, bool)                   \
     X(SetShowFocusBorder, bool)              \
     X(SetBorderWidth, uint16_t)              \
@@ -184,12 +185,12 @@ struct QVObjectShape {
     X(SetInk, uint32_t)                      \
     X(SetCantSelect, bool)                   \
     X(SetBlendLevel, uint16_t)               \
-    X(SetWidth, uint16_t)                    \
-    X(SetEffectiveWidth, uint16_t)           \
-    X(SetHeight, uint16_t)                   \
-    X(SetEffectiveHeight, uint16_t)          \
-    X(SetRectProperty, QVRectangle)          \
-    X(SetEffectiveRectProperty, QVRectangle) \
+    R(SetWidth, uint16_t)                    \
+    R(SetEffectiveWidth, uint16_t)           \
+    R(SetHeight, uint16_t)                   \
+    R(SetEffectiveHeight, uint16_t)          \
+    R(SetRectProperty, QVRectangle)          \
+    R(SetEffectiveRectProperty, QVRectangle) \
     X(SetTheme, uint32_t)
 
 class QVObject : public QVRingListNode {
@@ -299,7 +300,7 @@ public:
     virtual bool ImageSourceChanged(uint32_t image_id);
     virtual uint32_t GetMinimumFileVersion() const;
 #define QV_OBJECT_SETTER(name, type) virtual void name(QVExecContext& context, type value);
-    QV_OBJECT_SETTERS(QV_OBJECT_SETTER)
+    QV_OBJECT_SETTERS(QV_OBJECT_SETTER, QV_OBJECT_SETTER)
 #undef QV_OBJECT_SETTER
     virtual uint32_t GetThemeControlType() const;
     virtual uint32_t GetThemeControlPart() const;

@@ -1194,50 +1194,13 @@ void QVObject::ThemeChanged() {
     RedrawAllIfControl();
 }
 
-// The setters whose rows come with the colour, pattern, text and geometry properties.
-// clang-format off
-#define QV_OBJECT_REFUSED_SETTERS(X) \
-    X(SetForePixel, const uint32_t*) \
-    X(SetBackPixel, const uint32_t*) \
-    X(SetHilitePixel, const uint32_t*) \
-    X(SetBorderPixel, const uint32_t*) \
-    X(SetTopPixel, const uint32_t*) \
-    X(SetBottomPixel, const uint32_t*) \
-    X(SetShadowPixel, const uint32_t*) \
-    X(SetFocusPixel, const uint32_t*) \
-    X(SetForeColor, const void*) \
-    X(SetBackColor, const void*) \
-    X(SetHiliteColor, const void*) \
-    X(SetBorderColor, const void*) \
-    X(SetTopColor, const void*) \
-    X(SetBottomColor, const void*) \
-    X(SetShadowColor, const void*) \
-    X(SetFocusColor, const void*) \
-    X(SetForePattern, const uint32_t*) \
-    X(SetBackPattern, const uint32_t*) \
-    X(SetHilitePattern, const uint32_t*) \
-    X(SetBorderPattern, const uint32_t*) \
-    X(SetTopPattern, const uint32_t*) \
-    X(SetBottomPattern, const uint32_t*) \
-    X(SetShadowPattern, const uint32_t*) \
-    X(SetFocusPattern, const uint32_t*) \
-    X(SetTextHeight, const uint16_t*) \
-    X(SetTextFont, const QVStringRef*) \
-    X(SetTextSize, const uint16_t*) \
-    X(SetTextStyle, uint16_t) \
-    X(SetWidth, uint16_t) \
-    X(SetEffectiveWidth, uint16_t) \
-    X(SetHeight, uint16_t) \
-    X(SetEffectiveHeight, uint16_t) \
-    X(SetRectProperty, QVRectangle) \
-    X(SetEffectiveRectProperty, QVRectangle)
-// clang-format on
-
-// STAND-IN(objects): these setters get their bodies with their rows; no row reaches them yet.
+// STAND-IN(objects): the setters whose rows come with the colour, pattern, text and geometry
+// properties get their bodies with their rows; no row reaches them yet.
+#define QV_OBJECT_SETTER_WITH_BODY(name, type)
 #define QV_OBJECT_REFUSED_SETTER(name, type)            \
     void QVObject::name(QVExecContext& context, type) { \
         Fail(context);                                  \
     }
-QV_OBJECT_REFUSED_SETTERS(QV_OBJECT_REFUSED_SETTER)
+QV_OBJECT_SETTERS(QV_OBJECT_SETTER_WITH_BODY, QV_OBJECT_REFUSED_SETTER)
 #undef QV_OBJECT_REFUSED_SETTER
-#undef QV_OBJECT_REFUSED_SETTERS
+#undef QV_OBJECT_SETTER_WITH_BODY
