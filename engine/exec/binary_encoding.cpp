@@ -36,6 +36,14 @@ public:
         length_ += uint32_t(count);
         return true;
     }
+    // The pattern of size bytes, times times over.
+    bool AppendPattern(const uint8_t* pattern, uint32_t size, uint64_t times) {
+        uint8_t* at;
+        if (!Extend(uint64_t(size) * times, at)) return false;
+        for (uint64_t i = 0; i < times; ++i, at += size)
+            std::memcpy(at, pattern, size);
+        return true;
+    }
     // Room for count more bytes, zeroed, at r_at.
     bool Extend(uint64_t count, uint8_t*& r_at) {
         if (!AppendRepeated(0, count)) return false;
@@ -297,8 +305,10 @@ bool EncodeUnicodeText(const Directive& d, QVStringRef text, QVByteBuffer& out) 
         QVAutoDataRef space;
         if (!EncodeInEncoding(QVSTR(" "), d.encoding, space)) return false;
         uint32_t size = QVDataGetLength(space);
-        while (size != 0 && uint64_t(out.GetLength() - start) + size <= d.count)
-            if (!out.Append(QVDataGetBytePtr(space), size)) return false;
+        uint64_t used = out.GetLength() - start;
+        if (size != 0 && used < d.count &&
+            !out.AppendPattern(QVDataGetBytePtr(space), size, (d.count - used) / size))
+            return false;
     }
     return out.AppendRepeated(0, d.count - (out.GetLength() - start));
 }
