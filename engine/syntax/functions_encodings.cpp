@@ -7,6 +7,7 @@
 #include "engine/script/exec_context.h"
 #include "engine/script/expression.h"
 #include "engine/script/parameter.h"
+#include "engine/syntax/function_arguments.h"
 #include "engine/syntax/functions.h"
 #include "foundation/auto_ref.h"
 
@@ -15,21 +16,10 @@ void QVBinaryEncodeFunction::Eval(QVExecContext& context, QVExecValue& r_value) 
     if (!context.EvalExprAsStringRef(parameters_->GetExpression(), row_.arguments[0].code,
                                      format.Out()))
         return;
-    std::vector<QVAutoValueRef> values;
-    for (QVParameter* p = parameters_->next; p != nullptr; p = p->next) {
-        QVAutoValueRef value;
-        if (!p->EvalExpressionToValueRef(context, value.Out())) {
-            context.Throw(row_.arguments[1].code);
-            return;
-        }
-        values.push_back(std::move(value));
-    }
-    std::vector<QVValueRef> arguments;
-    for (const QVAutoValueRef& value : values)
-        arguments.push_back(value.Get());
+    QVArgumentValues arguments;
+    if (!arguments.Eval(context, parameters_->next, row_.arguments[1].code)) return;
     QVDataRef data;
-    if (!QVStringsEvalBinaryEncode(context, format, arguments.data(),
-                                   static_cast<uint32_t>(arguments.size()), data))
+    if (!QVStringsEvalBinaryEncode(context, format, arguments.Get(), arguments.GetCount(), data))
         return;
     r_value.bits = 0;
     r_value.dataref_value = data;
@@ -51,14 +41,9 @@ void QVBinaryDecodeFunction::Eval(QVExecContext& context, QVExecValue& r_value) 
                                    data.Out()))
         return;
     std::vector<std::unique_ptr<QVContainer>> containers;
-    for (QVParameter* p = data_parameter->next; p != nullptr; p = p->next) {
-        QVContainer* container = nullptr;
-        if (!p->EvalContainer(context, container)) {
-            context.Throw(row_.arguments[2].code);
-            return;
-        }
-        containers.emplace_back(container);
-    }
+    if (!QVEvalArgumentContainers(context, data_parameter->next, row_.arguments[2].code,
+                                  containers))
+        return;
     uint32_t count = static_cast<uint32_t>(containers.size());
     std::vector<QVValueRef> slots(count, nullptr);
     uint32_t produced = 0, skipped = 0;

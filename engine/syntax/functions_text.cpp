@@ -8,6 +8,7 @@
 #include "engine/script/exec_context.h"
 #include "engine/script/expression.h"
 #include "engine/script/parameter.h"
+#include "engine/syntax/function_arguments.h"
 #include "engine/syntax/functions.h"
 #include "foundation/auto_ref.h"
 
@@ -21,14 +22,9 @@ void QVMatchFunction::Eval(QVExecContext& context, QVExecValue& r_value) {
                                      pattern.Out()))
         return;
     std::vector<std::unique_ptr<QVContainer>> containers;
-    for (QVParameter* p = pattern_parameter->next; p != nullptr; p = p->next) {
-        QVContainer* container = nullptr;
-        if (!p->EvalContainer(context, container)) {
-            context.Throw(row_.arguments[2].code);
-            return;
-        }
-        containers.emplace_back(container);
-    }
+    if (!QVEvalArgumentContainers(context, pattern_parameter->next, row_.arguments[2].code,
+                                  containers))
+        return;
     uint32_t count = static_cast<uint32_t>(containers.size());
     std::vector<QVStringRef> outputs(count, nullptr);
     bool matched = false;
@@ -59,35 +55,11 @@ void QVFormatFunction::Eval(QVExecContext& context, QVExecValue& r_value) {
     if (!context.EvalExprAsStringRef(parameters_->GetExpression(), row_.arguments[0].code,
                                      format.Out()))
         return;
-    // The arguments' values, on the stack for the usual few.
-    uint32_t count = 0;
-    for (QVParameter* p = parameters_->next; p != nullptr; p = p->next)
-        ++count;
-    QVValueRef few[8];
-    QVValueRef* arguments = few;
-    if (count > std::size(few)) {
-        void* block;
-        if (!QVMemoryAllocate(count * sizeof(QVValueRef), block)) {
-            context.Throw(kQVExecErrorNoMemory);
-            return;
-        }
-        arguments = static_cast<QVValueRef*>(block);
-    }
-    uint32_t evaluated = 0;
-    QVScopeExit release([&] {
-        for (uint32_t i = 0; i < evaluated; ++i)
-            QVValueRelease(arguments[i]);
-        if (arguments != few) QVMemoryDeallocate(arguments);
-    });
-    for (QVParameter* p = parameters_->next; p != nullptr; p = p->next) {
-        if (!p->EvalExpressionToValueRef(context, arguments[evaluated])) {
-            context.Throw(row_.arguments[1].code);
-            return;
-        }
-        ++evaluated;
-    }
+    QVArgumentValues arguments;
+    if (!arguments.Eval(context, parameters_->next, row_.arguments[1].code)) return;
     QVStringRef result;
-    if (!QVStringsEvalFormat(context, format, arguments, count, result)) return;
+    if (!QVStringsEvalFormat(context, format, arguments.Get(), arguments.GetCount(), result))
+        return;
     QVExecValueAdoptValueRef(r_value, result);
 }
 
