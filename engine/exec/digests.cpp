@@ -14,12 +14,6 @@ namespace {
 uint32_t Rotl32(uint32_t x, int n) {
     return (x << n) | (x >> (32 - n));
 }
-uint32_t Rotr32(uint32_t x, int n) {
-    return (x >> n) | (x << (32 - n));
-}
-uint64_t Rotr64(uint64_t x, int n) {
-    return (x >> n) | (x << (64 - n));
-}
 uint64_t Rotl64(uint64_t x, int n) {
     return n == 0 ? x : (x << n) | (x >> (64 - n));
 }
@@ -29,9 +23,6 @@ uint32_t Load32Le(const uint8_t* p) {
 }
 uint32_t Load32Be(const uint8_t* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
-uint64_t Load64Be(const uint8_t* p) {
-    return uint64_t(Load32Be(p)) << 32 | Load32Be(p + 4);
 }
 uint64_t Load64Le(const uint8_t* p) {
     return uint64_t(Load32Le(p)) | uint64_t(Load32Le(p + 4)) << 32;
@@ -43,10 +34,6 @@ void Store32Le(uint8_t* p, uint32_t x) {
 void Store32Be(uint8_t* p, uint32_t x) {
     for (int i = 0; i < 4; ++i)
         p[i] = uint8_t(x >> (24 - 8 * i));
-}
-void Store64Be(uint8_t* p, uint64_t x) {
-    Store32Be(p, uint32_t(x >> 32));
-    Store32Be(p + 4, uint32_t(x));
 }
 
 // Feeds a block-buffered context: fills the partial block, then compresses whole blocks
@@ -116,54 +103,116 @@ const uint64_t kSha512Rounds[80] = {
     0x28db77f523047d84, 0x32caab7b40c72493, 0x3c9ebe0a15c9bebc, 0x431d67c49c100d4c,
     0x4cc5d4becb3e42b6, 0x597f299cfc657e2a, 0x5fcb6fab3ad6faec, 0x6c44198c4a475817};
 
-void Sha256Compress(uint32_t state[8], const uint8_t block[64]) {
-    uint32_t w[64];
+template <typename Word>
+Word RotateRight(Word x, int n) {
+    return (x >> n) | (x << (8 * sizeof(Word) - n));
+}
+template <typename Word>
+Word LoadBe(const uint8_t* p) {
+    Word x = 0;
+    for (size_t i = 0; i < sizeof(Word); ++i)
+        x = Word(x << 8) | p[i];
+    return x;
+}
+template <typename Word>
+void StoreBe(uint8_t* p, Word x) {
+    for (size_t i = 0; i < sizeof(Word); ++i)
+        p[i] = uint8_t(x >> (8 * (sizeof(Word) - 1 - i)));
+}
+
+// What sets the two word sizes of SHA-2 apart besides their constants: the rotations (the last
+// of a sigma is a shift) of the message schedule's two sigmas and of the rounds' two sums.
+struct Sha2Rotations {
+    int sigma0[3], sigma1[3], sum0[3], sum1[3];
+};
+constexpr Sha2Rotations kSha256Rotations = {{7, 18, 3}, {17, 19, 10}, {2, 13, 22}, {6, 11, 25}};
+constexpr Sha2Rotations kSha512Rotations = {{1, 8, 7}, {19, 61, 6}, {28, 34, 39}, {14, 18, 41}};
+
+template <typename Word, int kRounds, const Sha2Rotations& kShape,
+          const Word (&kConstants)[kRounds]>
+void Sha2Compress(Word state[8], const uint8_t* block) {
+    auto sigma = [](Word x, const int(&r)[3]) {
+        return RotateRight(x, r[0]) ^ RotateRight(x, r[1]) ^ (x >> r[2]);
+    };
+    auto sum = [](Word x, const int(&r)[3]) {
+        return RotateRight(x, r[0]) ^ RotateRight(x, r[1]) ^ RotateRight(x, r[2]);
+    };
+    Word w[kRounds];
     for (int i = 0; i < 16; ++i)
-        w[i] = Load32Be(block + 4 * i);
-    for (int i = 16; i < 64; ++i) {
-        uint32_t s0 = Rotr32(w[i - 15], 7) ^ Rotr32(w[i - 15], 18) ^ (w[i - 15] >> 3);
-        uint32_t s1 = Rotr32(w[i - 2], 17) ^ Rotr32(w[i - 2], 19) ^ (w[i - 2] >> 10);
-        w[i] = w[i - 16] + s0 + w[i - 7] + s1;
-    }
-    uint32_t v[8];
+        w[i] = LoadBe<Word>(block + sizeof(Word) * i);
+    for (int i = 16; i < kRounds; ++i)
+        w[i] =
+            w[i - 16] + sigma(w[i - 15], kShape.sigma0) + w[i - 7] + sigma(w[i - 2], kShape.sigma1);
+    Word v[8];
     std::memcpy(v, state, sizeof v);
-    for (int i = 0; i < 64; ++i) {
-        uint32_t s1 = Rotr32(v[4], 6) ^ Rotr32(v[4], 11) ^ Rotr32(v[4], 25);
-        uint32_t ch = (v[4] & v[5]) ^ (~v[4] & v[6]);
-        uint32_t t1 = v[7] + s1 + ch + kSha256Rounds[i] + w[i];
-        uint32_t s0 = Rotr32(v[0], 2) ^ Rotr32(v[0], 13) ^ Rotr32(v[0], 22);
-        uint32_t maj = (v[0] & v[1]) ^ (v[0] & v[2]) ^ (v[1] & v[2]);
-        std::memmove(v + 1, v, 7 * sizeof(uint32_t));
+    for (int i = 0; i < kRounds; ++i) {
+        Word ch = (v[4] & v[5]) ^ (~v[4] & v[6]);
+        Word t1 = v[7] + sum(v[4], kShape.sum1) + ch + kConstants[i] + w[i];
+        Word maj = (v[0] & v[1]) ^ (v[0] & v[2]) ^ (v[1] & v[2]);
+        std::memmove(v + 1, v, 7 * sizeof(Word));
         v[4] += t1;
-        v[0] = t1 + s0 + maj;
+        v[0] = t1 + sum(v[1], kShape.sum0) + maj;
     }
     for (int i = 0; i < 8; ++i)
         state[i] += v[i];
 }
 
-void Sha512Compress(uint64_t state[8], const uint8_t block[128]) {
-    uint64_t w[80];
-    for (int i = 0; i < 16; ++i)
-        w[i] = Load64Be(block + 8 * i);
-    for (int i = 16; i < 80; ++i) {
-        uint64_t s0 = Rotr64(w[i - 15], 1) ^ Rotr64(w[i - 15], 8) ^ (w[i - 15] >> 7);
-        uint64_t s1 = Rotr64(w[i - 2], 19) ^ Rotr64(w[i - 2], 61) ^ (w[i - 2] >> 6);
-        w[i] = w[i - 16] + s0 + w[i - 7] + s1;
+// The word, block size and compression of each SHA-2 context.
+template <typename Context>
+struct Sha2;
+template <>
+struct Sha2<QVSha256Context> {
+    using Word = uint32_t;
+    static constexpr uint32_t kBlock = 64;
+    static void Compress(Word state[8], const uint8_t* block) {
+        Sha2Compress<Word, 64, kSha256Rotations, kSha256Rounds>(state, block);
     }
-    uint64_t v[8];
-    std::memcpy(v, state, sizeof v);
-    for (int i = 0; i < 80; ++i) {
-        uint64_t s1 = Rotr64(v[4], 14) ^ Rotr64(v[4], 18) ^ Rotr64(v[4], 41);
-        uint64_t ch = (v[4] & v[5]) ^ (~v[4] & v[6]);
-        uint64_t t1 = v[7] + s1 + ch + kSha512Rounds[i] + w[i];
-        uint64_t s0 = Rotr64(v[0], 28) ^ Rotr64(v[0], 34) ^ Rotr64(v[0], 39);
-        uint64_t maj = (v[0] & v[1]) ^ (v[0] & v[2]) ^ (v[1] & v[2]);
-        std::memmove(v + 1, v, 7 * sizeof(uint64_t));
-        v[4] += t1;
-        v[0] = t1 + s0 + maj;
+};
+template <>
+struct Sha2<QVSha512Context> {
+    using Word = uint64_t;
+    static constexpr uint32_t kBlock = 128;
+    static void Compress(Word state[8], const uint8_t* block) {
+        Sha2Compress<Word, 80, kSha512Rotations, kSha512Rounds>(state, block);
     }
+};
+
+template <typename Context>
+void Sha2Start(Context& context, const typename Sha2<Context>::Word (&initial)[8],
+               uint32_t digest_length) {
+    std::memcpy(context.state, initial, sizeof initial);
+    context.byte_count = 0;
+    context.digest_length = digest_length;
+}
+
+template <typename Context>
+void Sha2Update(Context& context, const void* bytes, uint32_t count) {
+    constexpr uint32_t kBlock = Sha2<Context>::kBlock;
+    uint32_t used = uint32_t(context.byte_count & (kBlock - 1));
+    context.byte_count += count;
+    FeedBlocks<kBlock>(
+        context.block, used, static_cast<const uint8_t*>(bytes), count,
+        [&](const uint8_t* block) { Sha2<Context>::Compress(context.state, block); });
+}
+
+template <typename Context>
+void Sha2Final(Context& context, uint8_t* r_digest) {
+    using Word = typename Sha2<Context>::Word;
+    constexpr uint32_t kBlock = Sha2<Context>::kBlock;
+    // The bit count in two words; the high one is 0 below 2^61 bytes.
+    constexpr uint32_t kLengthBytes = 2 * sizeof(Word);
+    uint8_t length[kLengthBytes] = {};
+    StoreBe<uint64_t>(length + kLengthBytes - 8, context.byte_count << 3);
+    if (kLengthBytes == 16) StoreBe<uint64_t>(length, context.byte_count >> 61);
+    static const uint8_t kPadding[kBlock] = {0x80};
+    uint32_t used = uint32_t(context.byte_count & (kBlock - 1));
+    constexpr uint32_t kEnd = kBlock - kLengthBytes;
+    Sha2Update(context, kPadding, used < kEnd ? kEnd - used : kBlock + kEnd - used);
+    Sha2Update(context, length, kLengthBytes);
+    uint8_t digest[8 * sizeof(Word)];
     for (int i = 0; i < 8; ++i)
-        state[i] += v[i];
+        StoreBe<Word>(digest + sizeof(Word) * i, context.state[i]);
+    std::memcpy(r_digest, digest, context.digest_length);
 }
 
 // ---- SHA-3 (FIPS 202) ------------------------------------------------------------------------
@@ -388,84 +437,48 @@ void QVMd5Digest(const void* bytes, uint32_t count, uint8_t r_digest[16]) {
     QVMd5Final(context, r_digest);
 }
 
-// ---- SHA-224 and SHA-256 -----------------------------------------------------------------------
+// ---- SHA-224, SHA-256, SHA-384 and SHA-512 ---------------------------------------------------
 
 void QVSha256Init(QVSha256Context& context) {
     static const uint32_t kInitial[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
                                          0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
-    std::memcpy(context.state, kInitial, sizeof kInitial);
-    context.byte_count = 0;
-    context.digest_length = 32;
+    Sha2Start(context, kInitial, 32);
 }
 
 void QVSha224Init(QVSha256Context& context) {
     static const uint32_t kInitial[8] = {0xc1059ed8, 0x367cd507, 0x3070dd17, 0xf70e5939,
                                          0xffc00b31, 0x68581511, 0x64f98fa7, 0xbefa4fa4};
-    std::memcpy(context.state, kInitial, sizeof kInitial);
-    context.byte_count = 0;
-    context.digest_length = 28;
+    Sha2Start(context, kInitial, 28);
 }
 
 void QVSha256Update(QVSha256Context& context, const void* bytes, uint32_t count) {
-    uint32_t used = uint32_t(context.byte_count & 63);
-    context.byte_count += count;
-    FeedBlocks<64>(context.block, used, static_cast<const uint8_t*>(bytes), count,
-                   [&](const uint8_t* block) { Sha256Compress(context.state, block); });
+    Sha2Update(context, bytes, count);
 }
 
 void QVSha256Final(QVSha256Context& context, uint8_t* r_digest) {
-    uint8_t length[8];
-    Store64Be(length, context.byte_count << 3);
-    static const uint8_t kPadding[64] = {0x80};
-    uint32_t used = uint32_t(context.byte_count & 63);
-    QVSha256Update(context, kPadding, used < 56 ? 56 - used : 120 - used);
-    QVSha256Update(context, length, 8);
-    uint8_t digest[32];
-    for (int i = 0; i < 8; ++i)
-        Store32Be(digest + 4 * i, context.state[i]);
-    std::memcpy(r_digest, digest, context.digest_length);
+    Sha2Final(context, r_digest);
 }
-
-// ---- SHA-384 and SHA-512 -----------------------------------------------------------------------
 
 void QVSha512Init(QVSha512Context& context) {
     static const uint64_t kInitial[8] = {0x6a09e667f3bcc908, 0xbb67ae8584caa73b, 0x3c6ef372fe94f82b,
                                          0xa54ff53a5f1d36f1, 0x510e527fade682d1, 0x9b05688c2b3e6c1f,
                                          0x1f83d9abfb41bd6b, 0x5be0cd19137e2179};
-    std::memcpy(context.state, kInitial, sizeof kInitial);
-    context.byte_count = 0;
-    context.digest_length = 64;
+    Sha2Start(context, kInitial, 64);
 }
 
 void QVSha384Init(QVSha512Context& context) {
     static const uint64_t kInitial[8] = {0xcbbb9d5dc1059ed8, 0x629a292a367cd507, 0x9159015a3070dd17,
                                          0x152fecd8f70e5939, 0x67332667ffc00b31, 0x8eb44a8768581511,
                                          0xdb0c2e0d64f98fa7, 0x47b5481dbefa4fa4};
-    std::memcpy(context.state, kInitial, sizeof kInitial);
-    context.byte_count = 0;
-    context.digest_length = 48;
+    Sha2Start(context, kInitial, 48);
 }
 
 void QVSha512Update(QVSha512Context& context, const void* bytes, uint32_t count) {
-    uint32_t used = uint32_t(context.byte_count & 127);
-    context.byte_count += count;
-    FeedBlocks<128>(context.block, used, static_cast<const uint8_t*>(bytes), count,
-                    [&](const uint8_t* block) { Sha512Compress(context.state, block); });
+    Sha2Update(context, bytes, count);
 }
 
 void QVSha512Final(QVSha512Context& context, uint8_t* r_digest) {
-    // The 128-bit length: the high word is 0 for any count of bytes that fits 64 bits less 3.
-    uint8_t length[16] = {};
-    Store64Be(length + 8, context.byte_count << 3);
-    Store64Be(length, context.byte_count >> 61);
-    static const uint8_t kPadding[128] = {0x80};
-    uint32_t used = uint32_t(context.byte_count & 127);
-    QVSha512Update(context, kPadding, used < 112 ? 112 - used : 240 - used);
-    QVSha512Update(context, length, 16);
-    uint8_t digest[64];
-    for (int i = 0; i < 8; ++i)
-        Store64Be(digest + 8 * i, context.state[i]);
-    std::memcpy(r_digest, digest, context.digest_length);
+    Sha2Final(context, r_digest);
 }
 
 // ---- SHA-3
