@@ -294,7 +294,6 @@ void QVStacksRegisterCalls(void) {
                      NoteBehaviorHolder,
                      FindStackByNativeWindow,
                      LoadStackFile,
-
                      IsUnlocked,
                      ShowObjectScript,
                      IsEditingBackground};
