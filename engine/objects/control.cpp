@@ -221,7 +221,6 @@ void* QVControl::GetCardData(uint32_t, bool) {
 void QVControl::SetCardData(uint32_t, void*) {}
 void QVControl::PurgeCardData() {}
 void QVControl::CollapseCardData() {}
-void QVControl::RenumberCardData(uint32_t, uint32_t) {}
 
 bool QVControl::ScrollHorizontally(int32_t, bool) {
     return true;

@@ -139,8 +139,6 @@ public:
     // The control's per-card data goes.
     virtual void PurgeCardData();
     virtual void CollapseCardData();
-    // The entry kept for a card takes the card's new id.
-    virtual void RenumberCardData(uint32_t old_id, uint32_t new_id);
     // Nothing scrolls in the base; true.
     virtual bool ScrollHorizontally(int32_t amount, bool redraw);
     virtual bool ScrollVertically(int32_t amount, bool redraw);

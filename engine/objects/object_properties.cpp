@@ -967,8 +967,9 @@ namespace {
 class CardDataRenumbering : public QVObjectVisitor {
 public:
     CardDataRenumbering(uint32_t old_id, uint32_t new_id) : old_id_(old_id), new_id_(new_id) {}
-    bool OnControl(QVObject* control) override {
-        static_cast<QVControl*>(control)->RenumberCardData(old_id_, new_id_);
+    bool OnControl(QVObject* object) override {
+        auto control = static_cast<QVControl*>(object);
+        if (void* data = control->GetCardData(old_id_, true)) control->SetCardData(new_id_, data);
         return true;
     }
 

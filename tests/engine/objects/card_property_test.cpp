@@ -10,12 +10,20 @@
 
 namespace {
 
-// A button that records each renumbering of its per-card data.
+// A button keeping one piece of per-card data, which records where it moves.
 class CardDataButton : public QVButton {
 public:
-    void RenumberCardData(uint32_t old_id, uint32_t new_id) override {
-        renumbered += std::to_string(old_id) + ">" + std::to_string(new_id) + " ";
+    void* GetCardData(uint32_t card_id, bool take) override {
+        if (card_id != card || !take) return nullptr;
+        moved_from = card_id;
+        return &card;
     }
+    void SetCardData(uint32_t card_id, void*) override {
+        renumbered += std::to_string(moved_from) + ">" + std::to_string(card_id) + " ";
+        card = card_id;
+    }
+    uint32_t card = 0;
+    uint32_t moved_from = 0;
     std::string renumbered;
 };
 
@@ -82,6 +90,8 @@ TEST_F(CardPropertyTest, ACardsNewIdRenumbersPerCardData) {
     CardDataButton* here = Place(card, new CardDataButton, "here");
     CardDataButton* there = Place(other, new CardDataButton, "there");
     uint32_t old = card->GetId();
+    here->card = old;
+    there->card = old;
     std::string high = std::to_string(stack->GetId() + 1);
     ASSERT_EQ(Set(card, kQVPropertyId, high.c_str()), "");
     std::string expected = std::to_string(old) + ">" + high + " ";
