@@ -171,6 +171,7 @@ void QVStack::NameCopy() {
 }
 
 QVStack::~QVStack() {
+    FreeLinkColors();
     state_ |= kQVStackStateDeleted;
     flags_ &= ~kQVStackFlagDestroyStack;
     while (open_count_ != 0)

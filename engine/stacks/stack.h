@@ -53,6 +53,14 @@ enum : uint32_t {
     kQVStackEventToolChanged = 3,
 };
 
+// The link, hilite and visited colours with their names (none when empty), and whether links
+// are underlined.
+struct QVStackLinkColors {
+    QVColor colors[3] = {};
+    QVStringRef names[3] = {};
+    bool underline = false;
+};
+
 // One entry of the stack-file list: where a stack of that name is found.
 struct QVStackFile {
     QVStringRef name;
@@ -113,6 +121,15 @@ public:
     uint32_t HandleMessage(uint32_t kind, QVNameRef name, QVParameter* parameters,
                            QVObject* passing) override;
 
+    // The tag byte (3) and the stack record: the common record, two empty password strings and
+    // the body, whose last records are the substacks.
+    QVIOStatus Save(QVIOHandle* stream, uint32_t part_id, bool force_extended,
+                    uint32_t version) override;
+    QVIOStatus SaveExtendedData(QVObjectOutputStream& stream, uint32_t part_id,
+                                uint32_t version) override;
+    QVIOStatus LoadExtendedData(QVObjectInputStream& stream, uint32_t version,
+                                uint32_t length) override;
+
     // ---- Stack operations, in slot order ----
     virtual bool IsWindowOpaque() const;
     virtual bool IsPasswordProtected() const;
@@ -125,6 +142,23 @@ public:
 
     // Whether the stack edits a background rather than its cards.
     bool IsEditingBackground() const;
+
+    // ---- Stack files ----
+    // Reads the record after its tag byte (3; 22 is the password-protected form).
+    virtual QVIOStatus LoadStackRecord(QVIOHandle* stream, uint32_t version, uint8_t tag);
+    // The body after the common record and the password strings: optional rows, the font
+    // table, the property sets and the child records (cards, controls and clips).
+    QVIOStatus SaveBody(QVIOHandle* stream, uint32_t part_id, bool force_extended,
+                        uint32_t version);
+    QVIOStatus LoadBody(QVIOHandle* stream, uint32_t version);
+    // Stack records until another byte, which stays unread.
+    QVIOStatus LoadSubstacks(QVIOHandle* stream, uint32_t version);
+    // Groups placed on no card or on several become shared.
+    void MarkSharedGroups();
+    // The behaviours of the stack, its cards, its controls and its substacks; false at the
+    // first that cannot be resolved.
+    bool ResolveAllBehaviors();
+    const QVStackLinkColors* GetLinkColors() const { return link_colors_; }
 
     // ---- Cards, controls and substacks ----
     // The next object id: the counter goes up by one.
@@ -306,6 +340,7 @@ private:
     // The stack's "Stack %d" name for a copy.
     void NameCopy();
     void FreeStackFiles();
+    void FreeLinkColors();
     // The folder of the stack's file (or its main stack's) up to its last "/".
     bool GetBaseFolder(QVStringRef& r_folder);
     // The stack leaves the dispatcher or its main stack.
@@ -341,6 +376,7 @@ private:
     uint16_t stack_file_count_ = 0;
     uint8_t applied_opacity_ = 100;
     QVStackFile* stack_files_ = nullptr;
+    QVStackLinkColors* link_colors_ = nullptr;
     QVStringRef externals_ = nullptr;
     QVStringRef file_name_ = nullptr;
     QVNameRef menubar_ = nullptr;

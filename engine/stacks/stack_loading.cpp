@@ -10,16 +10,11 @@
 #include "engine/platform/environment.h"
 #include "engine/platform/system.h"
 #include "engine/stacks/stack.h"
+#include "engine/stacks/stack_file.h"
 #include "foundation/auto_ref.h"
 #include "foundation/string.h"
 
 namespace {
-
-uint32_t NoStackReader(QVIOHandle*, QVStringRef, QVStringRef, QVStack*& r_stack) {
-    // STAND-IN(stacks): no stack file is read until the stack-file reader exists.
-    r_stack = nullptr;
-    return kQVIOStatusError;
-}
 
 uint32_t NoScriptOnlyParser(QVStringRef, QVStack*& r_stack) {
     // STAND-IN(stacks): no script-only stack is parsed until its parser exists.
@@ -153,7 +148,7 @@ void MakeFirstMainStack(QVStack* stack) {
 
 extern "C" {
 
-QVStackFileReader gQVStackFileReader = NoStackReader;
+QVStackFileReader gQVStackFileReader = QVStackFileReadFromHandle;
 QVScriptOnlyStackParser gQVScriptOnlyStackParser = NoScriptOnlyParser;
 
 QVStack* QVStackFindByName(QVNameRef name) {

@@ -1,0 +1,643 @@
+// Binary stack files: the header, the stack record and body, and reading and writing whole files.
+#include "engine/stacks/stack_file.h"
+
+#include <cstring>
+#include <new>
+
+#include "engine/objects/card.h"
+#include "engine/objects/control.h"
+#include "engine/objects/dispatcher.h"
+#include "engine/objects/font_table.h"
+#include "engine/objects/globals.h"
+#include "engine/objects/io_primitives.h"
+#include "engine/objects/object_record.h"
+#include "engine/platform/system.h"
+#include "engine/script/exec_context.h"
+#include "engine/script/variable.h"
+#include "engine/stacks/stack.h"
+#include "engine/stacks/stack_loading.h"
+#include "foundation/auto_ref.h"
+#include "foundation/string.h"
+
+namespace {
+
+#define QV_TRY_IO(expression)                                 \
+    do {                                                      \
+        QVIOStatus try_status_ = (expression);                \
+        if (try_status_ != kQVIOStatusOk) return try_status_; \
+    } while (false)
+
+constexpr char kCorrupted[] = "stack is corrupted, check for ~ backup file";
+constexpr char kLegacyHeader[] =
+    "#!/bin/sh\n# Quovane 2.4 stack\n# The following is not ASCII text,\n# so now would be a good "
+    "time to q out of more\f\nexec qv $0 \"$@\"\n";
+
+// Thresholds of the stack record.
+constexpr uint32_t kTitlesFrom = 1001;
+constexpr uint32_t kFontTableFrom = 1301;
+constexpr uint32_t kNewFlagsFrom = 2300;
+constexpr uint32_t kShortHeaderFrom = 2700;
+constexpr uint32_t kUTF8TitleFrom = 5500;
+constexpr uint32_t kUnicodeFrom = 7000;
+
+// Stack flag bits that announce rows of the body.
+enum : uint32_t {
+    kFlagOwnTextFont = 0x8,
+    kFlagLinkColors = 0x20,
+    kFlagLegacy = 0x40,
+    kFlagMenubar = 0x20000,
+    kFlagTitle = 0x2000000,
+    kFlagSharedBehavior = 0x40000000,
+    kFlagsClearedBefore2300 = 0x20 | 0x40 | 0x100 | 0x8000000,
+    kStateMacText = 0x10000000,
+    kDecorationsShape = 0x20,
+    kDecorationsNoShape = 0x8000,
+};
+
+void SetResult(const char* message) {
+    if (gQVResultVariable == nullptr) return;
+    QVAutoStringRef text;
+    if (QVStringCreateWithCString(message, text.Out())) gQVResultVariable->SetValue(text);
+}
+
+void ClearResult() {
+    if (gQVResultVariable != nullptr) gQVResultVariable->ClearValue();
+}
+
+bool ResultIsEmpty() {
+    if (gQVResultVariable == nullptr || gQVResultVariable->HasNoValue()) return true;
+    QVAutoValueRef value;
+    return !gQVResultVariable->CopyValue(value.Out()) ||
+           (QVValueGetTypeCode(value) == kQVValueTypeCodeString &&
+            QVStringIsEmpty(static_cast<QVStringRef>(value.Get())));
+}
+
+int32_t VersionDigit(uint8_t c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'z') return c - 'a' + 36;
+    return -1;
+}
+
+// The record tag of a control kind; 0 for a kind that has none.
+uint8_t TagOfKind(uint32_t kind) {
+    switch (kind) {
+        case kQVObjectKindGroup:
+            return kQVRecordTagGroup;
+        case kQVObjectKindButton:
+            return kQVRecordTagButton;
+        case kQVObjectKindField:
+            return kQVRecordTagField;
+        case kQVObjectKindImage:
+            return kQVRecordTagImage;
+        case kQVObjectKindScrollbar:
+            return kQVRecordTagScrollbar;
+        case kQVObjectKindMagnifier:
+            return kQVRecordTagMagnifier;
+        case kQVObjectKindColorPalette:
+            return kQVRecordTagColorPalette;
+        case kQVObjectKindGraphic:
+            return kQVRecordTagGraphic;
+        case kQVObjectKindEPS:
+            return kQVRecordTagEPS;
+        case kQVObjectKindPlayer:
+            return kQVRecordTagPlayer;
+        case kQVObjectKindWidget:
+            return kQVRecordTagWidget;
+        default:
+            return 0;
+    }
+}
+
+// The tags of the controls and clips a stack body holds.
+bool IsChildTag(uint8_t tag) {
+    switch (tag) {
+        case kQVRecordTagGroup:
+        case kQVRecordTagButton:
+        case kQVRecordTagField:
+        case kQVRecordTagImage:
+        case kQVRecordTagScrollbar:
+        case kQVRecordTagMagnifier:
+        case kQVRecordTagColorPalette:
+        case kQVRecordTagGraphic:
+        case kQVRecordTagEPS:
+        case kQVRecordTagAudioClip:
+        case kQVRecordTagVideoClip:
+        case kQVRecordTagPlayer:
+        case kQVRecordTagWidget:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// A stack string: the Unicode form from 7000, else native with a 2-byte prefix.
+QVIOStatus ReadBodyString(QVStringRef& r_string, QVIOHandle* handle, uint32_t version) {
+    return QVIOReadString(r_string, handle, version >= kUnicodeFrom, 2);
+}
+
+QVIOStatus WriteBodyString(QVStringRef string, QVIOHandle* handle, uint32_t version) {
+    return QVIOWriteString(string, handle, version >= kUnicodeFrom, 2);
+}
+
+template <typename T, typename Visit>
+QVIOStatus EachInRing(T* head, Visit visit) {
+    if (head == nullptr) return kQVIOStatusOk;
+    T* at = head;
+    do {
+        T* next = static_cast<T*>(at->next);
+        QV_TRY_IO(visit(at));
+        at = next;
+    } while (at != head);
+    return kQVIOStatusOk;
+}
+
+void DeleteStack(QVStack* stack) {
+    QVDispatcher* dispatcher = QVDispatcherGet();
+    if (dispatcher != nullptr)
+        dispatcher->DestroyStack(stack, true);
+    else
+        delete stack;
+}
+
+}  // namespace
+
+// ---- The stack record ------------------------------------------------------------------------
+
+QVIOStatus QVStack::Save(QVIOHandle* stream, uint32_t part_id, bool force_extended,
+                         uint32_t version) {
+    if (!QVFontTableBuild(this)) return kQVIOStatusError;
+    SetFlags(link_colors_ != nullptr, kFlagLinkColors);
+    SetFlags(!QVStringIsEmpty(title_), kFlagTitle);
+    flags_ &= ~kFlagSharedBehavior;
+    bool had_legacy = (flags_ & kFlagLegacy) != 0;
+    if (version < kShortHeaderFrom) flags_ |= kFlagLegacy;
+    QVIOStatus status = QVIOWriteUInt8(kQVRecordTagStack, stream);
+    if (status == kQVIOStatusOk) {
+        // The height stored takes the menu bar's scroll in.
+        uint16_t height = rect_.height;
+        rect_.height = uint16_t(height + scroll_);
+        status = QVObject::Save(stream, part_id, force_extended, version);
+        rect_.height = height;
+    }
+    if (!had_legacy) flags_ &= ~kFlagLegacy;
+    if (status != kQVIOStatusOk) return status;
+    QV_TRY_IO(QVIOWritePrefixedBytes(nullptr, 0, stream, 2, false));
+    QV_TRY_IO(QVIOWritePrefixedBytes(nullptr, 0, stream, 2, false));
+    return SaveBody(stream, part_id, force_extended, version);
+}
+
+QVIOStatus QVStack::SaveBody(QVIOHandle* stream, uint32_t part_id, bool force_extended,
+                             uint32_t version) {
+    QV_TRY_IO(QVIOWriteUInt32(icon_, stream));
+    if (version >= kTitlesFrom) {
+        if ((flags_ & kFlagTitle) != 0) {
+            if (version >= kUnicodeFrom)
+                QV_TRY_IO(QVIOWriteString(title_, stream, true, 2));
+            else if (version >= kUTF8TitleFrom)
+                QV_TRY_IO(QVIOWriteUTF8CString(title_, stream, 2));
+            else
+                QV_TRY_IO(QVIOWriteString(title_, stream, false, 2));
+        }
+        if ((flags_ & kQVStackFlagDecorationsSet) != 0) {
+            QV_TRY_IO(QVIOWriteUInt16(decorations_, stream));
+            if ((decorations_ & kDecorationsShape) != 0 &&
+                (decorations_ & kDecorationsNoShape) == 0)
+                QV_TRY_IO(QVIOWriteUInt32(window_shape_, stream));
+        }
+    }
+    if ((flags_ & kQVStackFlagResizable) != 0) {
+        QV_TRY_IO(QVIOWriteUInt16(min_width_, stream));
+        QV_TRY_IO(QVIOWriteUInt16(min_height_, stream));
+        QV_TRY_IO(QVIOWriteUInt16(max_width_, stream));
+        QV_TRY_IO(QVIOWriteUInt16(max_height_, stream));
+    }
+    QV_TRY_IO(WriteBodyString(externals_, stream, version));
+    if (version >= kFontTableFrom) QV_TRY_IO(QVFontTableWrite(stream, version));
+    if ((flags_ & kQVStackFlagHasStackFiles) != 0) {
+        QVAutoStringRef files;
+        if (!GetStackFiles(files.Out())) return kQVIOStatusError;
+        QV_TRY_IO(WriteBodyString(files, stream, version));
+    }
+    if ((flags_ & kFlagMenubar) != 0)
+        QV_TRY_IO(QVIOWriteName(menubar_, stream, version >= kUnicodeFrom, 2));
+    if ((flags_ & kFlagLinkColors) != 0) {
+        for (uint32_t i = 0; i < 3; ++i) {
+            QV_TRY_IO(QVIOWriteColor(link_colors_->colors[i], stream));
+            QV_TRY_IO(WriteBodyString(link_colors_->names[i], stream, version));
+        }
+        QV_TRY_IO(QVIOWriteUInt8(link_colors_->underline ? 1 : 0, stream));
+    }
+    QV_TRY_IO(SavePropertySets(stream, version));
+    QV_TRY_IO(EachInRing(cards_, [&](QVCard* card) {
+        return card->Save(stream, part_id, force_extended, version);
+    }));
+    QV_TRY_IO(EachInRing(controls_, [&](QVControl* control) -> QVIOStatus {
+        uint8_t tag = TagOfKind(control->GetType());
+        if (tag == 0 || QVObjectRecordFindClass(tag) == nullptr) {
+            // Until its class writes records the stack cannot be saved whole.
+            QVAutoStringRef message;
+            if (QVStringFormat(message.Out(), "can't save a %s yet", control->GetTypeName()) &&
+                gQVResultVariable != nullptr)
+                gQVResultVariable->SetValue(message);
+            return kQVIOStatusError;
+        }
+        return control->Save(stream, 0, false, version);
+    }));
+    if (audio_clips_ != nullptr || video_clips_ != nullptr) {
+        SetResult("can't save audio or video clips yet");
+        return kQVIOStatusError;
+    }
+    return EachInRing(substacks_, [&](QVStack* substack) {
+        return substack->Save(stream, part_id, force_extended, version);
+    });
+}
+
+QVIOStatus QVStack::SaveExtendedData(QVObjectOutputStream& stream, uint32_t part_id,
+                                     uint32_t version) {
+    return SaveExtendedDataNoClassBlock(stream, part_id, version);
+}
+
+QVIOStatus QVStack::LoadExtendedData(QVObjectInputStream& stream, uint32_t version,
+                                     uint32_t length) {
+    return LoadExtendedDataNoClassBlock(stream, version, length);
+}
+
+QVIOStatus QVStack::LoadStackRecord(QVIOHandle* stream, uint32_t version, uint8_t tag) {
+    // STAND-IN(stacks): password-protected stack records are read once protected stacks exist.
+    if (tag != kQVRecordTagStack) return kQVIOStatusError;
+    QV_TRY_IO(QVObject::Load(stream, version));
+    QV_TRY_IO(QVIOSkipCString(stream, 2));
+    QV_TRY_IO(QVIOSkipCString(stream, 2));
+    // The height read took the menu bar's scroll in.
+    rect_.height = uint16_t(rect_.height - scroll_);
+    return LoadBody(stream, version);
+}
+
+QVIOStatus QVStack::LoadBody(QVIOHandle* stream, uint32_t version) {
+    if (version < kShortHeaderFrom) flags_ |= kFlagLegacy;
+    if (gQVTranslateFromMac) state_ |= kStateMacText;
+    QV_TRY_IO(QVIOReadUInt32(icon_, stream));
+    if (version < kTitlesFrom) {
+        flags_ &= ~(uint32_t(kFlagTitle) | kQVStackFlagDecorationsSet);
+    } else {
+        if ((flags_ & kFlagTitle) != 0) {
+            QVAutoStringRef title;
+            if (version >= kUnicodeFrom)
+                QV_TRY_IO(QVIOReadString(title.Out(), stream, true, 2));
+            else if (version >= kUTF8TitleFrom)
+                QV_TRY_IO(QVIOReadUTF8CString(title.Out(), stream, 2));
+            else
+                QV_TRY_IO(QVIOReadString(title.Out(), stream, false, 2));
+            if (title_ != nullptr) QVValueRelease(title_);
+            title_ = title.Take();
+        }
+        if ((flags_ & kQVStackFlagDecorationsSet) != 0) {
+            QV_TRY_IO(QVIOReadUInt16(decorations_, stream));
+            if ((decorations_ & kDecorationsShape) != 0 &&
+                (decorations_ & kDecorationsNoShape) == 0)
+                QV_TRY_IO(QVIOReadUInt32(window_shape_, stream));
+        }
+    }
+    if (version < kNewFlagsFrom) flags_ &= ~kFlagsClearedBefore2300;
+    if ((flags_ & kQVStackFlagResizable) != 0) {
+        QV_TRY_IO(QVIOReadUInt16(min_width_, stream));
+        QV_TRY_IO(QVIOReadUInt16(min_height_, stream));
+        QV_TRY_IO(QVIOReadUInt16(max_width_, stream));
+        QV_TRY_IO(QVIOReadUInt16(max_height_, stream));
+        // The old default limit stands for none.
+        if (max_width_ == 1280 && max_height_ == 1024) max_width_ = max_height_ = 65535;
+    }
+    QVAutoStringRef externals;
+    QV_TRY_IO(ReadBodyString(externals.Out(), stream, version));
+    SetExternals(externals);
+    if (version >= kFontTableFrom) {
+        QV_TRY_IO(QVFontTableRead(stream, version));
+        if ((flags_ & kFlagOwnTextFont) != 0) {
+            flags_ &= ~kFlagOwnTextFont;
+            if (!SetTextAttributesFromFontIndex(gQVLoadedStackFontIndex)) return kQVIOStatusError;
+        }
+    }
+    if ((flags_ & kQVStackFlagHasStackFiles) != 0) {
+        QVAutoStringRef files;
+        QV_TRY_IO(ReadBodyString(files.Out(), stream, version));
+        if (!SetStackFiles(files)) return kQVIOStatusError;
+    }
+    if ((flags_ & kFlagMenubar) != 0) {
+        QVAutoNameRef menubar;
+        QV_TRY_IO(QVIOReadName(menubar.Out(), stream, version >= kUnicodeFrom, 2));
+        if (menubar_ != nullptr) QVValueRelease(menubar_);
+        menubar_ = menubar.Take();
+    }
+    if ((flags_ & kFlagLinkColors) != 0) {
+        auto colors = new (std::nothrow) QVStackLinkColors;
+        if (colors == nullptr) return kQVIOStatusError;
+        FreeLinkColors();
+        link_colors_ = colors;
+        for (uint32_t i = 0; i < 3; ++i) {
+            QV_TRY_IO(QVIOReadColor(colors->colors[i], stream));
+            QVAutoStringRef name;
+            QV_TRY_IO(ReadBodyString(name.Out(), stream, version));
+            if (!QVStringIsEmpty(name)) colors->names[i] = name.Take();
+        }
+        uint8_t underline;
+        QV_TRY_IO(QVIOReadUInt8(underline, stream));
+        colors->underline = underline != 0;
+    }
+    QV_TRY_IO(LoadPropertySets(stream, version));
+    for (;;) {
+        uint8_t tag;
+        QV_TRY_IO(QVIOReadUInt8(tag, stream));
+        if (tag == kQVRecordTagCard) {
+            auto card = new (std::nothrow) QVCard;
+            if (card == nullptr) return kQVIOStatusError;
+            card->SetOwner(this);
+            QVIOStatus status = card->Load(stream, version);
+            if (status != kQVIOStatusOk) {
+                delete card;
+                return status;
+            }
+            AppendCard(card);
+        } else if (QVObjectRecordFindClass(tag) != nullptr) {
+            QVControl* control = nullptr;
+            QV_TRY_IO(QVObjectRecordLoadControl(tag, stream, version, control));
+            control->SetOwner(this);
+            AppendControl(control);
+        } else if (IsChildTag(tag)) {
+            // STAND-IN(stacks): clips and unregistered controls are read once their classes
+            // register.
+            return kQVIOStatusError;
+        } else {
+            return QVIOPutBack(tag, stream);
+        }
+    }
+}
+
+QVIOStatus QVStack::LoadSubstacks(QVIOHandle* stream, uint32_t version) {
+    for (;;) {
+        uint8_t tag;
+        QV_TRY_IO(QVIOReadUInt8(tag, stream));
+        if (tag != kQVRecordTagStack && tag != kQVRecordTagProtectedStack)
+            return QVIOPutBack(tag, stream);
+        QVStack* substack = nullptr;
+        if (!QVStackCreate(substack)) return kQVIOStatusError;
+        substack->SetOwner(this);
+        QVIOStatus status = substack->LoadStackRecord(stream, version, tag);
+        if (status != kQVIOStatusOk) {
+            delete substack;
+            return status;
+        }
+        AppendSubstack(substack);
+        substack->MarkSharedGroups();
+    }
+}
+
+void QVStack::MarkSharedGroups() {
+    // STAND-IN(stacks): groups on other than exactly one card become shared once groups write
+    // records.
+}
+
+bool QVStack::ResolveAllBehaviors() {
+    if (!ResolveBehavior()) return false;
+    auto each = [](QVObject* object) -> QVIOStatus {
+        return object->ResolveBehavior() ? kQVIOStatusOk : kQVIOStatusError;
+    };
+    if (EachInRing(cards_, each) != kQVIOStatusOk || EachInRing(controls_, each) != kQVIOStatusOk)
+        return false;
+    return EachInRing(substacks_, [](QVStack* substack) -> QVIOStatus {
+               return substack->ResolveAllBehaviors() ? kQVIOStatusOk : kQVIOStatusError;
+           }) == kQVIOStatusOk;
+}
+
+void QVStack::FreeLinkColors() {
+    if (link_colors_ == nullptr) return;
+    for (QVStringRef name : link_colors_->names)
+        if (name != nullptr) QVValueRelease(name);
+    delete link_colors_;
+    link_colors_ = nullptr;
+}
+
+extern "C" {
+
+// ---- Headers ---------------------------------------------------------------------------------
+
+bool QVStackFileParseHeader(const uint8_t bytes[8], uint32_t& r_version) {
+    if (std::memcmp(bytes, "ZORQ", 4) != 0) return false;
+    uint32_t version = 0;
+    for (uint32_t i = 4; i < 8; ++i) {
+        int32_t digit = VersionDigit(bytes[i]);
+        if (digit < 0) return false;
+        version = version * 10 + uint32_t(digit);
+    }
+    r_version = version;
+    return true;
+}
+
+QVIOStatus QVStackFileCheckHeader(QVIOHandle* handle, uint32_t& r_version) {
+    char header[kQVStackFileLegacyHeaderSize + 1] = {};
+    QV_TRY_IO(QVIOReadExact(header, 8, handle));
+    if (QVStackFileParseHeader(reinterpret_cast<const uint8_t*>(header), r_version))
+        return kQVIOStatusOk;
+    QV_TRY_IO(QVIOReadExact(header + 8, kQVStackFileLegacyHeaderSize - 8, handle));
+    const char* found = std::strstr(header, "# Quovane ");
+    if (found == nullptr || found == header || found[-1] != '\n') return kQVIOStatusError;
+    if (found - header >= 2 && found[-2] == '\r') {
+        SetResult("stack was corrupted by a non-binary file transfer");
+        return kQVIOStatusError;
+    }
+    char major = found[10];
+    char minor = found[10] != '\0' && found[11] != '\0' ? found[12] : '\0';
+    if (major < '0' || major > '9' || minor < '0' || minor > '9') return kQVIOStatusError;
+    r_version = uint32_t(major - '0') * 1000 + uint32_t(minor - '0') * 100;
+    return kQVIOStatusOk;
+}
+
+void QVStackFileHeaderForVersion(uint32_t version, const uint8_t*& r_bytes, uint32_t& r_length) {
+    static uint8_t legacy[kQVStackFileLegacyHeaderSize];
+    static bool made = false;
+    const char* header = version >= 8100   ? "ZORQ8100"
+                         : version >= 8000 ? "ZORQ8000"
+                         : version >= 7000 ? "ZORQ7000"
+                         : version >= 5500 ? "ZORQ5500"
+                         : version >= 2700 ? "ZORQ2700"
+                                           : nullptr;
+    if (header != nullptr) {
+        r_bytes = reinterpret_cast<const uint8_t*>(header);
+        r_length = 8;
+        return;
+    }
+    if (!made) {
+        std::memcpy(legacy, kLegacyHeader, sizeof kLegacyHeader - 1);
+        made = true;
+    }
+    r_bytes = legacy;
+    r_length = kQVStackFileLegacyHeaderSize;
+}
+
+// ---- Reading ---------------------------------------------------------------------------------
+
+QVIOStatus QVStackFileReadStack(QVIOHandle* handle, QVStringRef file_name, QVObject* parent,
+                                QVStack*& r_stack, const char*& r_message) {
+    r_stack = nullptr;
+    r_message = nullptr;
+    uint32_t version;
+    if (QVStackFileCheckHeader(handle, version) != kQVIOStatusOk) return kQVIOStatusOk;
+    if (version > kQVStackFileNewestVersion) {
+        r_message = "stack was produced by a newer version";
+        return kQVIOStatusError;
+    }
+    gQVBehaviorsNeedResolving = false;
+    uint8_t charset, second;
+    if (QVIOReadUInt8(charset, handle) != kQVIOStatusOk ||
+        QVIOReadUInt8(second, handle) != kQVIOStatusOk ||
+        QVIOSkipCString(handle, 2) != kQVIOStatusOk) {
+        r_message = kCorrupted;
+        return kQVIOStatusError;
+    }
+    gQVTranslateFromMac = charset != 0;
+    QVStack* stack = nullptr;
+    if (!QVStackCreate(stack)) {
+        r_message = "couldn't create stack";
+        return kQVIOStatusError;
+    }
+    QVDispatcher* dispatcher = QVDispatcherGet();
+    QVObject* owner = parent;
+    if (owner == nullptr && dispatcher != nullptr) owner = dispatcher->GetStacks();
+    if (owner == nullptr) owner = dispatcher;
+    stack->SetOwner(owner);
+    uint8_t tag = 0;
+    QVIOStatus status = stack->SetFileName(file_name != nullptr ? file_name : kQVEmptyString)
+                            ? QVIOReadUInt8(tag, handle)
+                            : kQVIOStatusError;
+    if (status == kQVIOStatusOk && tag != kQVRecordTagStack && tag != kQVRecordTagProtectedStack)
+        status = kQVIOStatusError;
+    if (status == kQVIOStatusOk) status = stack->LoadStackRecord(handle, version, tag);
+    if (status == kQVIOStatusOk) {
+        stack->MarkSharedGroups();
+        status = stack->LoadSubstacks(handle, version);
+    }
+    uint8_t end = 1;
+    if (status == kQVIOStatusOk) status = QVIOReadUInt8(end, handle);
+    gQVTranslateFromMac = false;
+    if (status != kQVIOStatusOk || end != 0) {
+        DeleteStack(stack);
+        r_message = kCorrupted;
+        return kQVIOStatusError;
+    }
+    r_stack = stack;
+    return kQVIOStatusOk;
+}
+
+QVStack* QVStackAdoptLoaded(QVStringRef file_name, QVStack* stack) {
+    QVDispatcher* dispatcher = QVDispatcherGet();
+    if (dispatcher == nullptr) return stack;
+    QVObject* head = dispatcher->GetStacks();
+    QVObject* same = nullptr;
+    if (head != nullptr) {
+        QVObject* at = head;
+        do {
+            if (at != stack && QVNameIsEqualToCaseless(at->GetName(), stack->GetName())) same = at;
+            at = static_cast<QVObject*>(at->next);
+        } while (same == nullptr && at != head);
+    }
+    if (same != nullptr) {
+        // STAND-IN(stacks): "reloadStack" goes to the default stack's current card when the
+        // paths differ once the card messages of loading exist.
+        (void)file_name;
+        DeleteStack(stack);
+        return static_cast<QVStack*>(same);
+    }
+    dispatcher->AppendStack(stack);
+    stack->PrepareAsMainStack(false);
+    if (gQVBehaviorsNeedResolving) {
+        stack->ResolveAllBehaviors();
+        stack->SetFlags2Bit(kQVStackFlags2RegistersBehavior, true);
+    }
+    return stack;
+}
+
+uint32_t QVStackFileReadFromHandle(QVIOHandle* handle, QVStringRef file_name, QVStringRef,
+                                   QVStack*& r_stack) {
+    r_stack = nullptr;
+    ClearResult();
+    QVStack* stack = nullptr;
+    const char* message = nullptr;
+    if (QVStackFileReadStack(handle, file_name, nullptr, stack, message) != kQVIOStatusOk) {
+        SetResult(message);
+        return kQVIOStatusError;
+    }
+    if (stack == nullptr) {
+        // STAND-IN(stacks): script-only stacks, the importer and a process started on a text
+        // file come with their readers; no other file is a stack.
+        SetResult("file is not a stack");
+        return kQVIOStatusError;
+    }
+    r_stack = QVStackAdoptLoaded(file_name, stack);
+    return r_stack != nullptr ? kQVIOStatusOk : kQVIOStatusError;
+}
+
+// ---- Writing ---------------------------------------------------------------------------------
+
+uint32_t QVStackFileSave(QVStack* stack, QVStringRef path, int32_t requested) {
+    stack = stack->GetMainStack();
+    uint32_t version = requested < 0 ? kQVStackFileNewestVersion : uint32_t(requested);
+    if (version > kUnicodeFrom && stack->ComputeMinimumFileVersion() <= kUnicodeFrom)
+        version = kUnicodeFrom;
+    QVStringRef target = path != nullptr && !QVStringIsEmpty(path) ? path : stack->GetFileName();
+    if (target == nullptr || QVStringIsEmpty(target)) {
+        SetResult("stack does not have a filename");
+        return kQVIOStatusError;
+    }
+    QVAutoStringRef target_ref(QVValueRetain(target));
+    if (QVFileIsReadOnly(target)) {
+        SetResult("can't open stack file, no permission");
+        return kQVIOStatusError;
+    }
+    QVAutoStringRef backup;
+    if (!QVStringFormat(backup.Out(), "%@~", target)) return kQVIOStatusError;
+    QVFileDelete(backup);
+    bool had_file = QVPathExists(target, true);
+    if (had_file && !QVFileRename(target, backup)) {
+        SetResult("can't open stack backup file");
+        return kQVIOStatusError;
+    }
+    QVStringRef kept = had_file ? backup.Get() : nullptr;
+    QVIOHandle* handle = QVIOOpenFile(target, kQVOpenModeWrite, false, false, 0);
+    if (handle == nullptr) {
+        SetResult("can't open stack file");
+        QVDispatcherRestoreFromBackup(nullptr, target, kept);
+        return kQVIOStatusError;
+    }
+    const uint8_t* header;
+    uint32_t header_length;
+    QVStackFileHeaderForVersion(version, header, header_length);
+    if (QVIOWrite(header, 1, header_length, handle) != kQVIOStatusOk ||
+        QVIOWriteUInt8(0, handle) != kQVIOStatusOk || QVIOWriteUInt8(2, handle) != kQVIOStatusOk ||
+        QVIOWritePrefixedBytes(nullptr, 0, handle, 2, false) != kQVIOStatusOk) {
+        SetResult("Error writing stack (disk full?)");
+        QVDispatcherRestoreFromBackup(handle, target, kept);
+        QVFontTableClear();
+        return kQVIOStatusError;
+    }
+    gQVRecordWriteOffsetX = gQVRecordWriteOffsetY = 0;
+    ClearResult();
+    QVIOStatus status = stack->Save(handle, 0, false, version);
+    if (status == kQVIOStatusOk) status = QVIOWriteUInt8(0, handle);
+    if (status == kQVIOStatusOk && QVIOFlush(handle) != kQVIOStatusOk) status = kQVIOStatusError;
+    QVFontTableClear();
+    if (status != kQVIOStatusOk) {
+        if (ResultIsEmpty()) SetResult("Error writing stack (disk full?)");
+        QVDispatcherRestoreFromBackup(handle, target, kept);
+        return kQVIOStatusError;
+    }
+    handle->Close();
+    // Read and write for everyone less the creation mask; the legacy form is a shell script.
+    uint16_t mask = QVSystemGetUmask();
+    uint16_t mode = version < kShortHeaderFrom ? 0777 : 0666;
+    QVFileChangePermissions(target, uint16_t(mode & ~mask));
+    if (!stack->SetFileName(target)) return kQVIOStatusError;
+    if (kept != nullptr) QVFileDelete(backup);
+    return kQVIOStatusOk;
+}
+
+}  // extern "C"
