@@ -3,6 +3,7 @@
 
 #include "engine/controls/control_copy.h"
 #include "engine/objects/visitor.h"
+#include "engine/script/exec_context.h"
 
 uint32_t QVButton::GetType() const {
     return kQVObjectKindButton;
@@ -21,8 +22,8 @@ QVControl* QVButton::Clone(QVObject* owner) {
 }
 
 bool QVButton::Activate(QVStringRef) {
-    // STAND-IN(controls): a button does nothing when activated until buttons are built.
-    return false;
+    // STAND-IN(controls): activating only sends the click until buttons keep their states.
+    return SendMessageWithNumber(QVNAME("mouseUp"), 1) != kQVExecStatusError;
 }
 
 bool QVButton::IsHilited(uint32_t) const {

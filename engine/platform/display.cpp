@@ -225,7 +225,22 @@ bool QVDisplay::GetWindowGeometry(QVWindow*, QVRectangle& r_rectangle) {
     r_rectangle = QVRectangle{0, 0, 32, 32};
     return true;
 }
-void QVDisplay::BoundRect(QVRectangle&, uint32_t, uint32_t, bool) {}
+void QVDisplay::BoundRect(QVRectangle& x_rectangle, uint32_t title_margin, uint32_t, bool) {
+    // Onto the screen, leaving room for a title bar when there is one.
+    QVRectangle screen = GetScreenRectAt(int16_t(x_rectangle.x + x_rectangle.width / 2),
+                                         int16_t(x_rectangle.y + x_rectangle.height / 2));
+    int32_t top = screen.y + int32_t(title_margin);
+    int32_t right = screen.x + screen.width;
+    int32_t bottom = screen.y + screen.height;
+    int32_t x = x_rectangle.x;
+    int32_t y = x_rectangle.y;
+    if (x + x_rectangle.width > right) x = right - x_rectangle.width;
+    if (y + x_rectangle.height > bottom) y = bottom - x_rectangle.height;
+    if (x < screen.x) x = screen.x;
+    if (y < top) y = top;
+    x_rectangle.x = int16_t(x);
+    x_rectangle.y = int16_t(y);
+}
 bool QVDisplay::DeviceQueryMouse(int16_t& r_x, int16_t& r_y) {
     r_x = r_y = 0;
     return false;
@@ -243,18 +258,47 @@ bool QVDisplay::IsFullScreenForced() {
 QVRectangle QVDisplay::GetDisplayViewport(const QVDisplayInfo& display) {
     return display.viewport;
 }
-void QVDisplay::OpenWindow(QVWindow*, bool) {}
-void QVDisplay::HideWindow(QVWindow*) {}
-void QVDisplay::DeleteWindow(QVWindow*&) {}
-void QVDisplay::RaiseWindow(QVWindow*) {}
-void QVDisplay::IconifyWindow(QVWindow*) {}
-void QVDisplay::UniconifyWindow(QVWindow*) {}
-void QVDisplay::SetWindowTitle(QVWindow*, QVStringRef) {}
+void QVDisplay::OpenWindow(QVWindow* window, bool do_not_activate) {
+    if (window == nullptr) return;
+    window->shown = true;
+    window->activated = !do_not_activate;
+}
+void QVDisplay::HideWindow(QVWindow* window) {
+    if (window == nullptr) return;
+    window->shown = false;
+    window->activated = false;
+    if (focused_window_ == window) focused_window_ = nullptr;
+}
+void QVDisplay::DeleteWindow(QVWindow*& x_window) {
+    if (x_window == nullptr) return;
+    if (focused_window_ == x_window) focused_window_ = nullptr;
+    if (x_window->title != nullptr) QVValueRelease(x_window->title);
+    delete x_window;
+    x_window = nullptr;
+}
+void QVDisplay::RaiseWindow(QVWindow* window) {
+    if (window != nullptr) window->raise_count += 1;
+}
+void QVDisplay::IconifyWindow(QVWindow* window) {
+    if (window != nullptr) window->iconic = true;
+}
+void QVDisplay::UniconifyWindow(QVWindow* window) {
+    if (window != nullptr) window->iconic = false;
+}
+void QVDisplay::SetWindowTitle(QVWindow* window, QVStringRef title) {
+    if (window == nullptr) return;
+    QVStringRef copy = nullptr;
+    if (title != nullptr && !QVStringCopy(title, copy)) return;
+    if (window->title != nullptr) QVValueRelease(window->title);
+    window->title = copy;
+}
 void QVDisplay::PrepareStackWindow(QVObject*) {}
 void QVDisplay::Flush(QVWindow*) {}
 void QVDisplay::NoteMessageWindow(QVWindow*) {}
 void QVDisplay::PlayBeep() {}
-void QVDisplay::SetInputFocus(QVWindow*) {}
+void QVDisplay::SetInputFocus(QVWindow* window) {
+    focused_window_ = window;
+}
 void QVDisplay::Reserved2(int32_t) {}
 void QVDisplay::CopyArea(QVWindow*, QVWindow*, const QVRectangle&, int16_t, int16_t) {}
 QVColorTransform* QVDisplay::CreateColorTransform(const void*) {
@@ -268,8 +312,27 @@ QVCursor* QVDisplay::MakeCursor(QVImageRaster*, int16_t, int16_t) {
     return nullptr;
 }
 void QVDisplay::FreeCursor(QVCursor*) {}
-uintptr_t QVDisplay::GetWindowId(QVWindow*) {
-    return 0;
+uintptr_t QVDisplay::GetWindowId(QVWindow* window) {
+    return reinterpret_cast<uintptr_t>(window);
+}
+
+QVWindow* QVDisplay::CreateWindow(const QVRectangle& rectangle, uint32_t mode) {
+    auto window = new (std::nothrow) QVWindow;
+    if (window == nullptr) return nullptr;
+    window->rect = rectangle;
+    window->mode = mode;
+    return window;
+}
+
+QVRectangle QVDisplay::GetScreenRectAt(int16_t x, int16_t y) {
+    const QVDisplayInfo* displays = nullptr;
+    uint32_t count = GetDisplays(displays, true);
+    for (uint32_t i = 0; i < count; ++i) {
+        const QVRectangle& area = displays[i].work_area;
+        if (x >= area.x && y >= area.y && x < area.x + area.width && y < area.y + area.height)
+            return area;
+    }
+    return count != 0 ? displays[0].work_area : kQVNeutralScreenRect;
 }
 QVWindow* QVDisplay::MakeWindowFromId(uintptr_t) {
     return nullptr;

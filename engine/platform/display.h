@@ -121,8 +121,25 @@ struct QVDisplayInfo {
     float pixel_scale;
 };
 
+// The neutral platform's window: a record of what was asked of it, without pixels, so that
+// opening and closing stacks can be followed without a screen.
+struct QVWindow {
+    QVRectangle rect = {0, 0, 0, 0};
+    QVStringRef title = nullptr;
+    QVWindow* owner = nullptr;
+    uint32_t mode = 0;
+    uint32_t raise_count = 0;
+    uint8_t alpha = 255;
+    bool shown = false;
+    bool activated = false;
+    bool iconic = false;
+    bool enabled = true;
+};
+
+// The one screen of the neutral platform.
+constexpr QVRectangle kQVNeutralScreenRect = {0, 0, 1024, 768};
+
 // Opaque platform records.
-struct QVWindow;
 struct QVCursor;
 struct QVColorTransform;
 struct QVImageRaster;
@@ -238,6 +255,8 @@ public:
     virtual void FlushEvents(uint32_t kind);
     virtual void UpdateMenubar();
     virtual bool WasDoubleClick();
+    // A new window record for a stack opened in the mode, or none when memory runs out.
+    virtual QVWindow* CreateWindow(const QVRectangle& rectangle, uint32_t mode);
     virtual QVStringRef GetKeysDown();
     virtual uint8_t GetFontLanguage(QVStringRef font_name);
     virtual void CancelComposition(QVWindow* window);
@@ -310,6 +329,10 @@ public:
     // ---- Colours ----
     // A 1 x 1 snapshot's colour (black without one); none: into the brush colour with Control
     // down, else the pen colour.
+    // The screen area under the point: the display's monitors, else the neutral screen.
+    QVRectangle GetScreenRectAt(int16_t x, int16_t y);
+    // The window given the input focus last.
+    QVWindow* GetFocusedWindow() const { return focused_window_; }
     void PickScreenColor(QVWindow* window, int16_t x, int16_t y, QVColor* r_color);
 
     // ---- Timed messages ----
@@ -399,6 +422,7 @@ private:
     double pause_time_ = 0;
 
     QVRunloopAction* runloop_actions_ = nullptr;
+    QVWindow* focused_window_ = nullptr;
     struct WaitBreakObserver;
     WaitBreakObserver* wait_break_observers_ = nullptr;
     const char* beep_sound_ = nullptr;

@@ -1,6 +1,7 @@
 // The stack: construction, copying and destruction, its virtual operations, deletion and paste,
 // observers, the keyboard shortcuts and the idle timer.
 #include "engine/stacks/stack.h"
+#include "engine/stacks/stack_list.h"
 
 #include <cstdio>
 #include <new>
@@ -216,12 +217,20 @@ QVStack::~QVStack() {
         observers_ = observer->next;
         delete observer;
     }
+    FreeWindowRecord();
+}
+
+void QVStack::FreeWindowRecord() {
+    auto window = static_cast<QVWindow*>(window_);
     window_ = nullptr;
+    if (window != nullptr && gQVDisplay != nullptr) gQVDisplay->DeleteWindow(window);
 }
 
 void QVStack::ForgetGlobalHandles() {
+    QVObjectHandleClearIfGoneOrObject(gQVFocusedStack, this);
+    if (gQVStacksToDestroy != nullptr) gQVStacksToDestroy->Remove(this);
+    if (gQVOpenStacks != nullptr) gQVOpenStacks->Remove(this);
     QVObjectHandleClearIfGoneOrObject(gQVTopStack, this);
-    // STAND-IN(stacks): the open-stacks list is not kept yet, so no other top stack is found.
     if (gQVPersistentDefaultStack != nullptr &&
         (gQVPersistentDefaultStack->Get() == nullptr || gQVPersistentDefaultStack->Get() == this)) {
         QVObjectHandleClear(gQVPersistentDefaultStack);
@@ -605,7 +614,7 @@ bool QVStack::Delete() {
     if (card != nullptr) card->SendMessage(QVNAME("deleteStack"), nullptr);
     NotifyObservers(kQVStackEventDeleted);
     if (window_ != nullptr) WindowDetached();
-    window_ = nullptr;
+    FreeWindowRecord();
     ClearReferences();
     return true;
 }
@@ -771,21 +780,6 @@ void QVStack::RemoveCard(QVCard* card) {
     }
     QVRingListRemove(card, cards_);
     if (current_card_ == card) current_card_ = cards_;
-}
-
-bool QVStack::SetCurrentCard(QVCard* card, bool, bool) {
-    if ((state_ & kQVStackStateDeleted) != 0 || card == nullptr) return true;
-    if (open_count_ == 0 || card == current_card_) {
-        current_card_ = card;
-        return true;
-    }
-    // STAND-IN(stacks): an open stack changes its card without the card messages until
-    // opening and closing stacks are built.
-    QVCard* old = current_card_;
-    current_card_ = card;
-    card->Open();
-    if (old != nullptr) old->Close();
-    return true;
 }
 
 QVCard* QVStack::FindCardById(uint32_t id) {

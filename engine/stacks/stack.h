@@ -34,10 +34,30 @@ enum : uint32_t {
 // Stack state bits.
 enum : uint32_t {
     kQVStackStateKeyFocus = 0x10,
+    kQVStackStateRectChanged = 0x2000,
+    kQVStackStateOpening = 0x8000,
+    kQVStackStateSuspended = 0x10000,
     kQVStackStateMarkedCardsOnly = 0x20000,
+    kQVStackStateIconic = 0x40000,
     kQVStackStateClosing = 0x400000,
+    kQVStackStateReplaceWindow = 0x800000,
     kQVStackStateDeleted = 0x1000000,
+    kQVStackStateTitleInvalid = 0x4000000,
+    kQVStackStateApplyingRect = 0x40000000,
 };
+
+// The mode asked of OpenInMode for the stack's own: its style when closed, its mode when open.
+constexpr uint32_t kQVStackModeOwn = 16;
+
+extern "C" {
+
+// The engine's count of iconic stacks.
+extern uint32_t gQVIconicStacks;
+
+// Queues the stack's main stack for destruction after the event when it is closed for good.
+void QVStackQueueDestroyIfClosed(QVStack* stack);
+
+}  // extern "C"
 
 // Bits of the second flags word.
 enum : uint32_t {
@@ -102,6 +122,11 @@ public:
     // "deleteStack" and the observers code 0, and clears the references; queuing the stack is
     // the caller's.
     bool Delete() override;
+    // Sends the close messages, hides the window and leaves the open stacks; a stack opened
+    // only as an object just lowers its open count.
+    void Close() override;
+    void KeyFocusIn() override;
+    void KeyFocusOut() override;
     void Paste() override;
     void ClearReferences() override;
     QVObjectHandle* GetStackHandle() override;
@@ -256,8 +281,33 @@ public:
     void NotifyObservers(uint32_t event);
     void WindowAttached();
     void WindowDetached();
-    // Computes the view and makes the stack's window.
+    // ---- Opening and the window ----
+    // Opens (or raises) the stack in the window mode placed against the rectangle: 1 opened,
+    // 0 when an open message failed or a modal wait was aborted.
+    uint32_t OpenInMode(QVRectangle rectangle, uint32_t mode, QVStack* parent,
+                        uint32_t position_kind, uint32_t position_value);
+    // Makes the stack's window record.
     void CreateWindow();
+    bool EnsureWindow();
+    void DestroyWindow();
+    void ShowWindow();
+    void ApplyRectToWindow();
+    void SetOwnerWindowLink();
+    void SetWindowEnabled(bool enabled);
+    bool IsWindowDisabled() const { return window_disabled_; }
+    void ApplyWindowOpacity(uint8_t alpha);
+    void SetIconic(bool iconic);
+    void UpdateWindowTitle();
+    void InvalidateTitle();
+    void ApplyUpdates();
+    QVStringRef GetShownTitle() const { return shown_title_; }
+    void SetParentStack(QVStack* parent);
+    QVStack* GetParentStack();
+    // The window of an open, not iconic stack.
+    void* GetWindow() const;
+    void* GetWindowRecord() const { return window_; }
+    QVRectangle GetCardRect() const;
+    void ApplyCardRect();
     bool HasWindow() const { return window_ != nullptr; }
     // Stands for the display's window record (tests and the window layer set it).
     void SetWindow(void* window) { window_ = window; }
@@ -324,6 +374,16 @@ private:
         QVStackObserverCallback callback;
     };
 
+    uint32_t ResolveMode(uint32_t mode) const;
+    void PlaceForMode(uint32_t mode, const QVRectangle& given, uint32_t position_kind);
+    // Keeps a menu 8 pixels inside the screen, shortened when taller.
+    void KeepMenuOnScreen(uint32_t mode, const QVRectangle& given);
+    // The pre-open or open messages while the card stays current; false when one failed.
+    bool SendOpenMessages(QVCard* card, bool pre);
+    // Waits for a modal or sheet stack to close; false when the wait was aborted.
+    bool WaitWhileModal();
+    bool TitleText(QVStringRef& r_text);
+
     // A stack without cards gets a card from the template, first and current; false when
     // it still has none.
     bool EnsureCard();
@@ -345,6 +405,7 @@ private:
     bool GetBaseFolder(QVStringRef& r_folder);
     // The stack leaves the dispatcher or its main stack.
     void Detach();
+    void FreeWindowRecord();
     // Clears the engine's stack handles that name this stack.
     void ForgetGlobalHandles();
     // Whether a stack of the name exists among the open ones.
@@ -390,6 +451,9 @@ private:
     Observer* observers_ = nullptr;
     uint32_t flags2_ = 0;
     QVObjectIdCache* id_cache_ = nullptr;
+    uint32_t position_kind_ = 0;
+    uint32_t position_value_ = 0;
+    bool window_disabled_ = false;
 };
 
 extern "C" {

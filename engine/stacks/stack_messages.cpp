@@ -68,11 +68,6 @@ uint32_t QVStack::HandleMessage(uint32_t kind, QVNameRef name, QVParameter* para
     return status;
 }
 
-void QVStack::CreateWindow() {
-    // STAND-IN(platform): windows are made by the windowing display, which tells the stack
-    // (StackWindowCreated, WindowAttached); without one no window is made.
-}
-
 uint32_t QVStack::GetEffectiveTool(QVObject* object) {
     uint32_t tool = gQVCurrentTool;
     if (tool == kHelpTool) return tool;

@@ -47,6 +47,7 @@
 #include "engine/script/variable.h"
 #include "engine/stacks/register_calls.h"
 #include "engine/stacks/stack.h"
+#include "engine/stacks/stack_list.h"
 #include "engine/stacks/tooltip.h"
 #include "engine/syntax/register_calls.h"
 #include "engine/text/field.h"
@@ -211,6 +212,8 @@ bool QVEngineOpen(int32_t argument_count, const char* const* arguments,
     MakeClipboard(gQVDragBoard);
     MakeClipboard(gQVSelectionClipboard);
     gQVClipboardLockDepth = 0;
+    // 14: the open-stacks list, the stacks waiting for destruction and the card lists.
+    if (!QVStackListsCreate()) return false;
     // 15-17: the file types and the serial settings.
     if (!SetFileTypes(arguments, argument_count) || !SetSerialControlString()) return false;
     // 18: the dispatcher, with the tool tip its one internal stack.
@@ -257,6 +260,7 @@ int32_t QVEngineClose(void) {
     // 1-3: the backdrop, the pending messages, the extensions and the selection.
     if (!gQVNoUserInterface && gQVDisplay != nullptr) gQVDisplay->DisableBackdrop();
     QVBackdropGlobalsRelease();
+    QVStackListsCloseStacks();
     QVExtensionsFinalize();
     gQVSelection.Clear(false);
     QVUndoListClear();
@@ -290,6 +294,7 @@ int32_t QVEngineClose(void) {
     DeleteTemplate(kQVTemplateImage);
     DeleteTemplate(kQVTemplateField);
     // 10: the lists and pools, the engine variables and the texts.
+    QVStackListsDestroy();
     QVDeletionPoolFinalize();
     QVFontTableFinalize();
     for (QVVariable** variable :

@@ -1,0 +1,239 @@
+// The open-stacks list (its order, the top stack, palettes, modal windows, accelerators) and
+// the recent and pushed cards.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/exec/engine_settings.h"
+#include "engine/platform/display.h"
+#include "engine/stacks/stack_list.h"
+#include "tests/engine/objects/card_fixture.h"
+
+namespace {
+
+// A button that counts the clicks it is sent.
+class CountingButton : public QVButton {
+public:
+    uint32_t HandleMessage(uint32_t, QVNameRef name, QVParameter*, QVObject*) override {
+        if (QVNameIsEqualToCaseless(name, QVNAME("mouseUp"))) clicks += 1;
+        return kQVExecStatusNormal;
+    }
+    uint32_t clicks = 0;
+};
+
+class StackListTest : public CardTest {
+protected:
+    void TearDown() override {
+        gQVRaisePalettes = true;
+        gQVModifierState = 0;
+        gQVLockRecent = false;
+        CardTest::TearDown();
+    }
+
+    // A stack listed as open in the mode, without its messages.
+    QVStack* Listed(const char* name, uint32_t mode) {
+        QVStack* made = NewMainStack(name);
+        AddCard(made, "card");
+        made->QVObject::Open();
+        made->SetMode(mode);
+        EXPECT_TRUE(gQVOpenStacks->Add(made));
+        return made;
+    }
+
+    static std::string Order() {
+        std::string order;
+        QVRingListEach(gQVOpenStacks->GetNodes(), [&](QVStackListNode* node) {
+            if (!order.empty()) order += " ";
+            order += Name(node->stack);
+            return true;
+        });
+        return order;
+    }
+
+    static std::string Top() { return Name(gQVTopStack != nullptr ? gQVTopStack->Get() : nullptr); }
+};
+
+TEST_F(StackListTest, OrderAndTopStack) {
+    struct Opening {
+        const char* name;
+        uint32_t mode;
+    };
+    struct Case {
+        const char* what;
+        bool raise_palettes;
+        std::vector<Opening> openings;
+        const char* order;
+        const char* top;
+    };
+    const Case cases[] = {
+        {"a toplevel stack behind a raised palette", true, {{"p", 4}, {"t", 1}}, "p t", "t"},
+        {"a toplevel stack in front without raised palettes",
+         false,
+         {{"p", 4}, {"t", 1}},
+         "t p",
+         "t"},
+        {"a modal dialog before a sheet", true, {{"m", 5}, {"s", 6}}, "m s", "m"},
+        {"a sheet before a modal dialog", true, {{"s", 6}, {"m", 5}}, "m s", "m"},
+        {"a modeless stack and a palette", true, {{"ml", 3}, {"p", 4}}, "p ml", "ml"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gQVRaisePalettes = c.raise_palettes;
+        std::vector<QVStack*> made;
+        for (const Opening& opening : c.openings)
+            made.push_back(Listed(opening.name, opening.mode));
+        EXPECT_EQ(Order(), c.order);
+        EXPECT_EQ(Top(), c.top);
+        for (QVStack* each : made)
+            gQVOpenStacks->Remove(each);
+        EXPECT_TRUE(gQVOpenStacks->IsEmpty());
+        EXPECT_EQ(gQVTopStack, nullptr);
+    }
+}
+
+TEST_F(StackListTest, AStackBeingDestroyedIsNeverTheTop) {
+    QVStack* first = Listed("first", 1);
+    Listed("second", 3);
+    EXPECT_EQ(Top(), "first");
+    first->SetStateFlags(true, kQVStackStateDeleted);
+    gQVOpenStacks->BringToFront(nullptr);
+    EXPECT_EQ(Top(), "second");
+    first->SetStateFlags(false, kQVStackStateDeleted);
+}
+
+TEST_F(StackListTest, NumbersAndPropertyLists) {
+    Listed("back", 1);
+    Listed("front", 1);
+    EXPECT_EQ(Name(gQVOpenStacks->GetStackByNumber(1)), "front");
+    EXPECT_EQ(Name(gQVOpenStacks->GetStackByNumber(2)), "back");
+    EXPECT_EQ(gQVOpenStacks->GetStackByNumber(3), nullptr);
+    EXPECT_EQ(gQVOpenStacks->GetStackByNumber(0), nullptr);
+    QVExecContext context;
+    QVAutoStringRef list;
+    ASSERT_TRUE(gQVOpenStacks->GetPropertyList(context, 218, list.Out()));
+    EXPECT_TRUE(QVStringIsEqualToCString(list, "front\nback", kQVStringCompareExact));
+}
+
+TEST_F(StackListTest, ModalDialogsDisableTheWindowsBehindThem) {
+    QVStack* document = Listed("document", 1);
+    QVStack* dialog = Listed("dialog", 5);
+    document->CreateWindow();
+    dialog->CreateWindow();
+    gQVOpenStacks->UpdateWindowsEnabled(nullptr, false);
+    EXPECT_TRUE(document->IsWindowDisabled());
+    EXPECT_FALSE(dialog->IsWindowDisabled());
+    // The dialog hiding its window no longer counts.
+    gQVOpenStacks->UpdateWindowsEnabled(dialog, true);
+    EXPECT_FALSE(document->IsWindowDisabled());
+}
+
+TEST_F(StackListTest, Accelerators) {
+    QVStack* open = Listed("open", 1);
+    QVCard* card = open->GetCurrentCard();
+    auto with_shift = Place(card, new CountingButton, "shifted");
+    auto without = Place(card, new CountingButton, "plain");
+    auto digit = Place(card, new CountingButton, "digit");
+    constexpr uint16_t kShift = 1;
+    constexpr uint16_t kControl = 2;
+    ASSERT_TRUE(gQVOpenStacks->AddAccelerator(with_shift, open, 'a', kControl | kShift));
+    ASSERT_TRUE(gQVOpenStacks->AddAccelerator(without, open, 'a', kControl));
+    ASSERT_TRUE(gQVOpenStacks->AddAccelerator(digit, open, '1', kControl));
+    struct Case {
+        const char* what;
+        uint32_t key;
+        uint32_t modifiers;
+        bool handled;
+        CountingButton* clicked;
+    };
+    const Case cases[] = {
+        {"control shift a", 'A', kControl | kShift, true, with_shift},
+        {"control a", 'a', kControl, true, without},
+        {"control 1", '1', kControl, true, digit},
+        {"control shift 1: shift not compared", '1', kControl | kShift, true, digit},
+        {"a alone", 'a', 0, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        uint32_t before[] = {with_shift->clicks, without->clicks, digit->clicks};
+        gQVModifierState = c.modifiers;
+        EXPECT_EQ(gQVOpenStacks->HandleAccelerator(c.key), c.handled);
+        CountingButton* buttons[] = {with_shift, without, digit};
+        for (uint32_t i = 0; i < 3; ++i)
+            EXPECT_EQ(buttons[i]->clicks, before[i] + (buttons[i] == c.clicked ? 1 : 0));
+    }
+    gQVOpenStacks->RemoveAccelerator(without, nullptr);
+    EXPECT_EQ(gQVOpenStacks->GetAcceleratorCount(), 2u);
+    ASSERT_TRUE(gQVOpenStacks->AddMnemonic(digit, 'd'));
+    EXPECT_EQ(gQVOpenStacks->FindMnemonic('d'), digit);
+    gQVOpenStacks->RemoveMnemonic(digit);
+    EXPECT_EQ(gQVOpenStacks->FindMnemonic('d'), nullptr);
+}
+
+class RecentCardsTest : public StackListTest {
+protected:
+    void SetUp() override {
+        StackListTest::SetUp();
+        for (int i = 0; i < 40; ++i)
+            cards.push_back(AddCard(stack, ("c" + std::to_string(i)).c_str()));
+    }
+    std::vector<QVCard*> cards;
+};
+
+TEST_F(RecentCardsTest, Recording) {
+    QVRecentCardList list;
+    list.Record(cards[0]);
+    list.Record(cards[0]);
+    EXPECT_EQ(list.GetCount(), 1u);
+    gQVLockRecent = true;
+    list.Record(cards[1]);
+    EXPECT_EQ(list.GetCount(), 1u);
+    gQVLockRecent = false;
+    for (QVCard* card : cards)
+        list.Record(card);
+    EXPECT_EQ(list.GetCount(), 32u);
+    EXPECT_EQ(list.GetCurrentCard(), cards[39]);
+    EXPECT_EQ(list.GetRelative(-31), cards[8]);
+    // A card that goes leaves the list.
+    list.RemoveCard(cards[39]);
+    EXPECT_EQ(list.GetCount(), 31u);
+    EXPECT_EQ(list.GetCurrentCard(), cards[38]);
+    list.RemoveStack(stack);
+    EXPECT_EQ(list.GetCount(), 0u);
+    EXPECT_EQ(list.GetCurrentCard(), nullptr);
+}
+
+TEST_F(RecentCardsTest, GoingBackAndForth) {
+    QVRecentCardList list;
+    for (int i = 0; i < 3; ++i)
+        list.Record(cards[i]);
+    // Back from the newest, then back from the oldest wraps to the newest.
+    list.GoRelative(-2);
+    EXPECT_EQ(list.GetCurrentCard(), cards[0]);
+    EXPECT_EQ(stack->GetCurrentCard(), cards[0]);
+    list.GoRelative(-1);
+    EXPECT_EQ(list.GetCurrentCard(), cards[2]);
+    EXPECT_EQ(stack->GetCurrentCard(), cards[2]);
+    list.GoToFirstOrLast(true);
+    EXPECT_EQ(stack->GetCurrentCard(), cards[0]);
+    list.GoToFirstOrLast(false);
+    EXPECT_EQ(stack->GetCurrentCard(), cards[2]);
+    EXPECT_EQ(list.GetRelative(1), cards[0]);
+    QVExecContext context;
+    QVAutoStringRef names;
+    ASSERT_TRUE(list.GetList(context, nullptr, 218, names.Out()));
+    EXPECT_TRUE(QVStringIsEqualToCString(names, "c2\nc1\nc0", kQVStringCompareExact));
+}
+
+TEST_F(RecentCardsTest, PushAndPop) {
+    QVRecentCardList pushed;
+    // An empty list gives the first main stack's current card.
+    EXPECT_EQ(pushed.Pop(), stack->GetCurrentCard());
+    pushed.Push(cards[1]);
+    pushed.Push(cards[2]);
+    EXPECT_EQ(pushed.Pop(), cards[2]);
+    EXPECT_EQ(pushed.Pop(), cards[1]);
+    EXPECT_EQ(pushed.GetCount(), 0u);
+}
+
+}  // namespace

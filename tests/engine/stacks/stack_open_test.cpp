@@ -1,0 +1,416 @@
+// Opening and closing stacks and going from card to card: the order of the messages, the
+// modes and their placement, the window records and the destruction after the event.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/objects/deletion_pool.h"
+#include "engine/objects/screen_lock.h"
+#include "engine/platform/display.h"
+#include "engine/stacks/stack_list.h"
+#include "tests/engine/objects/card_fixture.h"
+
+namespace {
+
+std::string Plain(QVStringRef string) {
+    std::string text;
+    if (string == nullptr) return text;
+    for (uint32_t i = 0; i < QVStringGetLength(string); ++i)
+        text += char(QVStringGetCharAtIndex(string, i));
+    return text;
+}
+
+// A card that logs "message card" into a shared log; it can fail a message or go to another
+// card while handling one.
+class LogCard : public QVCard {
+public:
+    uint32_t HandleMessage(uint32_t, QVNameRef name, QVParameter*, QVObject*) override {
+        std::string text = Plain(QVNameGetString(name));
+        if (log != nullptr) log->push_back(text + " " + ObjectName(this));
+        if (text == failing) return kQVExecStatusError;
+        if (text == going_on && going_to != nullptr) {
+            going_on.clear();
+            static_cast<QVStack*>(GetOwner())->SetCurrentCard(going_to, false, false);
+        }
+        if (text == closing_on) static_cast<QVStack*>(GetOwner())->Close();
+        return kQVExecStatusNotHandled;
+    }
+
+    std::vector<std::string>* log = nullptr;
+    std::string failing;
+    std::string going_on;
+    QVCard* going_to = nullptr;
+    std::string closing_on;
+};
+
+// A group with the group handlers, logging "message group".
+class LogGroup : public QVGroup {
+public:
+    uint32_t HandleMessage(uint32_t, QVNameRef name, QVParameter*, QVObject*) override {
+        if (log != nullptr) log->push_back(Plain(QVNameGetString(name)) + " " + ObjectName(this));
+        return kQVExecStatusNormal;
+    }
+    std::vector<std::string>* log = nullptr;
+};
+
+class StackOpenTest : public CardTest {
+protected:
+    void SetUp() override {
+        CardTest::SetUp();
+        two = NewMainStack("Two");
+        one = Card("one");
+        second = Card("two");
+        third = Card("three");
+        bg = Group(one, "bg", true);
+        LogGroup* bg_inner = Nested(bg, "bgin");
+        (void)bg_inner;
+        plain = Group(one, "plain", false);
+        Nested(plain, "plainin");
+        // The second card shares the background and has one of its own.
+        second->AppendControl(bg);
+        Group(second, "bg2", true);
+        two->SetCurrentCard(one, false, false);
+        log.clear();
+    }
+
+    LogCard* Card(const char* name) {
+        auto card = AddCard<LogCard>(two, name);
+        card->log = &log;
+        return card;
+    }
+
+    LogGroup* Group(QVCard* card, const char* name, bool background) {
+        auto group = Place(card, new LogGroup, name);
+        group->log = &log;
+        group->SetScriptString(
+            QVSTR("on preOpenControl\nend preOpenControl\non openControl\n"
+                  "end openControl\non closeControl\nend closeControl\n"));
+        group->SetFlags(!background, kQVObjectFlagNoBackgroundBehavior);
+        return group;
+    }
+
+    LogGroup* Nested(QVGroup* in, const char* name) {
+        auto group = PlaceIn(in, new LogGroup, name, two);
+        group->log = &log;
+        group->SetScriptString(
+            QVSTR("on preOpenControl\nend preOpenControl\non openControl\n"
+                  "end openControl\non closeControl\nend closeControl\n"));
+        group->SetFlags(false, kQVObjectFlagNoBackgroundBehavior);
+        return group;
+    }
+
+    uint32_t Open(QVStack* which, uint32_t mode = 1, QVRectangle at = {0, 0, 0, 0}) {
+        return which->OpenInMode(at, mode, nullptr, 0, 0);
+    }
+
+    static QVWindow* Window(QVStack* which) {
+        return static_cast<QVWindow*>(which->GetWindowRecord());
+    }
+
+    std::vector<std::string> log;
+    QVStack* two = nullptr;
+    LogCard* one = nullptr;
+    LogCard* second = nullptr;
+    LogCard* third = nullptr;
+    LogGroup* bg = nullptr;
+    LogGroup* plain = nullptr;
+};
+
+using Lines = std::vector<std::string>;
+
+const Lines kOpenOne = {"preOpenStack one",       "preOpenBackground one", "preOpenControl bg",
+                        "preOpenControl bgin",    "preOpenCard one",       "preOpenControl plain",
+                        "preOpenControl plainin", "openStack one",         "openBackground one",
+                        "openControl bg",         "openControl bgin",      "openCard one",
+                        "openControl plain",      "openControl plainin"};
+
+TEST_F(StackOpenTest, MessageOrder) {
+    struct Case {
+        const char* what;
+        bool open_first;
+        std::function<void()> operation;
+        Lines expected;
+    };
+    const Case cases[] = {
+        {"a full open", false, [this] { EXPECT_EQ(Open(two), 1u); }, kOpenOne},
+        {"a full close",
+         true,
+         [this] { two->Close(); },
+         {"closeControl plainin", "closeControl plain", "closeCard one", "closeControl bgin",
+          "closeControl bg", "closeBackground one", "closeStack one"}},
+        {"to a card sharing the background",
+         true,
+         [this] { EXPECT_TRUE(two->SetCurrentCard(second, true, false)); },
+         {"closeControl plainin", "closeControl plain", "closeCard one", "preOpenBackground two",
+          "preOpenControl bg2", "preOpenCard two", "openBackground two", "openControl bg2",
+          "openCard two"}},
+        {"to a card of other backgrounds",
+         true,
+         [this] { EXPECT_TRUE(two->SetCurrentCard(third, true, false)); },
+         {"closeControl plainin", "closeControl plain", "closeCard one", "closeControl bgin",
+          "closeControl bg", "closeBackground one", "preOpenCard three", "openCard three"}},
+        {"to the current card",
+         true,
+         [this] { EXPECT_TRUE(two->SetCurrentCard(one, true, false)); },
+         {}},
+        {"on a closed stack",
+         false,
+         [this] {
+             EXPECT_TRUE(two->SetCurrentCard(third, true, false));
+             EXPECT_EQ(two->GetCurrentCard(), third);
+         },
+         {}},
+        {"reopening in another mode",
+         true,
+         [this] {
+             EXPECT_EQ(Open(two, 2), 1u);
+             EXPECT_EQ(two->GetMode(), 2u);
+             EXPECT_EQ(Window(two)->mode, 2u);
+         },
+         {}},
+        {"reopening in the same mode",
+         true,
+         [this] {
+             uint32_t raised = Window(two)->raise_count;
+             EXPECT_EQ(Open(two), 1u);
+             EXPECT_EQ(Window(two)->raise_count, raised + 1);
+         },
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.open_first) {
+            ASSERT_EQ(Open(two), 1u);
+        }
+        log.clear();
+        c.operation();
+        EXPECT_EQ(log, c.expected);
+        EXPECT_FALSE(gQVLockMessages);
+        EXPECT_EQ(gQVScreenLockCount, 0u);
+        two->Close();
+        two->SetCurrentCard(one, false, false);
+    }
+}
+
+TEST_F(StackOpenTest, AFailingPreOpenCardEndsTheOpen) {
+    one->failing = "preOpenCard";
+    EXPECT_EQ(Open(two), 0u);
+    EXPECT_EQ(log, (Lines{"preOpenStack one", "preOpenBackground one", "preOpenControl bg",
+                          "preOpenControl bgin", "preOpenCard one"}));
+    // The stack stays open with its window shown, and nothing stays locked.
+    EXPECT_NE(two->GetOpenCount(), 0u);
+    EXPECT_TRUE(Window(two)->shown);
+    EXPECT_FALSE(gQVLockMessages);
+    EXPECT_EQ(gQVScreenLockCount, 0u);
+}
+
+TEST_F(StackOpenTest, AFailedReopenPutsBackLockMessagesAndTheGlobals) {
+    ASSERT_EQ(Open(two), 1u);
+    one->failing = "preOpenCard";
+    gQVSuppressErrors = 0;
+    // As a modeless stack the reopen resets the per-execution globals, so its messages run.
+    EXPECT_EQ(Open(two, 3), 0u);
+    EXPECT_FALSE(gQVLockMessages);
+    EXPECT_EQ(gQVScreenLockCount, 0u);
+    one->failing.clear();
+    log.clear();
+    // Later messages still reach scripts.
+    EXPECT_TRUE(two->SetCurrentCard(third, false, false));
+    EXPECT_FALSE(log.empty());
+}
+
+TEST_F(StackOpenTest, AHandlerThatGoesElsewhere) {
+    // During the pre-open messages: the open goes on with the new card.
+    one->going_on = "preOpenStack";
+    one->going_to = third;
+    EXPECT_EQ(Open(two), 1u);
+    EXPECT_EQ(two->GetCurrentCard(), third);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), "preOpenStack one");
+    EXPECT_EQ(log.back(), "openCard three");
+    EXPECT_EQ(std::count(log.begin(), log.end(), "preOpenCard one"), 0);
+
+    // During "closeCard" of a switch: the switch ends with true on that card.
+    third->going_on = "closeCard";
+    third->going_to = one;
+    log.clear();
+    EXPECT_TRUE(two->SetCurrentCard(second, false, false));
+    EXPECT_EQ(two->GetCurrentCard(), one);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "preOpenCard two"), 0);
+}
+
+TEST_F(StackOpenTest, AFailingCloseCardKeepsTheCard) {
+    ASSERT_EQ(Open(two), 1u);
+    one->failing = "closeCard";
+    log.clear();
+    EXPECT_FALSE(two->SetCurrentCard(second, false, false));
+    EXPECT_EQ(two->GetCurrentCard(), one);
+    EXPECT_EQ(log.back(), "closeCard one");
+    EXPECT_FALSE(gQVLockMessages);
+}
+
+TEST_F(StackOpenTest, ModesAndPlacement) {
+    struct Case {
+        const char* what;
+        uint32_t mode;
+        uint32_t position_kind;
+        QVRectangle stack_rect;
+        QVRectangle given;
+        QVRectangle expected;
+        uint32_t expected_mode;
+    };
+    const Case cases[] = {
+        {"modal, centred", 5, 0, {0, 0, 200, 100}, {0, 0, 1024, 768}, {412, 334, 200, 100}, 0},
+        {"popup at the given rectangle",
+         8,
+         1,
+         {0, 0, 100, 50},
+         {300, 300, 120, 60},
+         {300, 300, 120, 60},
+         8},
+        {"popup at the mouse", 8, 0, {500, 500, 100, 50}, {300, 300, 120, 60}, {8, 16, 100, 50}, 8},
+        {"option", 9, 0, {0, 0, 100, 50}, {100, 200, 80, 20}, {90, 210, 100, 50}, 9},
+        {"pulldown", 7, 0, {0, 0, 100, 50}, {100, 100, 80, 20}, {100, 120, 100, 50}, 7},
+        {"pulldown taller than the screen",
+         7,
+         0,
+         {0, 0, 100, 900},
+         {100, 100, 80, 20},
+         {100, 8, 100, 752},
+         7},
+        {"cascade", 10, 0, {0, 0, 100, 50}, {100, 100, 80, 20}, {176, 96, 100, 50}, 10},
+        {"drawer to the right",
+         13,
+         5,
+         {0, 0, 100, 50},
+         {100, 100, 300, 200},
+         {418, 175, 100, 50},
+         13},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVStack* placed = NewMainStack("placed");
+        AddCard(placed, "only");
+        placed->SetRect(c.stack_rect);
+        if (c.mode == 5) {
+            // The modal wait ends when a timed message closes the stack.
+            auto card = AddCard<LogCard>(placed, "closer");
+            placed->SetCurrentCard(card, false, false);
+            card->closing_on = "closeIt";
+            ASSERT_TRUE(gQVDisplay->ReplacePendingMessage(card, QVNAME("closeIt"), 0));
+        }
+        QVStack* parent = c.mode == 13 ? stack : nullptr;
+        if (parent != nullptr) parent->SetRect(c.given);
+        EXPECT_EQ(placed->OpenInMode(c.given, c.mode, parent, c.position_kind, 0), 1u);
+        QVRectangle r = placed->GetRect();
+        EXPECT_EQ(r.x, c.expected.x);
+        EXPECT_EQ(r.y, c.expected.y);
+        EXPECT_EQ(r.width, c.expected.width);
+        EXPECT_EQ(r.height, c.expected.height);
+        EXPECT_EQ(placed->GetMode(), c.expected_mode);
+        placed->Close();
+    }
+}
+
+TEST_F(StackOpenTest, CantModifyOpensLocked) {
+    two->SetFlags(true, kQVStackFlagCantModify);
+    ASSERT_EQ(Open(two, 1), 1u);
+    EXPECT_EQ(two->GetMode(), 2u);
+    two->Close();
+    // Asked for its own mode, a closed stack of style 2 opens as a palette.
+    two->SetFlags(true, 2);
+    ASSERT_EQ(Open(two, kQVStackModeOwn), 1u);
+    EXPECT_EQ(two->GetMode(), 4u);
+}
+
+TEST_F(StackOpenTest, TheWindowAcrossCloseAndReopen) {
+    ASSERT_EQ(Open(two), 1u);
+    EXPECT_TRUE(Window(two)->shown);
+    two->Close();
+    // Without destroyWindow the hidden window waits for the next open.
+    ASSERT_TRUE(two->HasWindow());
+    EXPECT_FALSE(Window(two)->shown);
+    EXPECT_FALSE(gQVOpenStacks->Contains(two));
+    ASSERT_EQ(Open(two), 1u);
+    EXPECT_TRUE(Window(two)->shown);
+    two->SetFlags(true, kQVStackFlagDestroyWindow);
+    two->Close();
+    EXPECT_FALSE(two->HasWindow());
+    // The first main stack keeps its window whatever destroyWindow says.
+    AddCard(stack, "main card");
+    stack->SetFlags(true, kQVStackFlagDestroyWindow);
+    ASSERT_EQ(Open(stack), 1u);
+    stack->Close();
+    EXPECT_TRUE(stack->HasWindow());
+}
+
+TEST_F(StackOpenTest, Titles) {
+    struct Case {
+        const char* what;
+        uint32_t mode;
+        bool one_card;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"editable, second of three cards", 1, false, "Two (2) *"},
+        {"locked, second of three cards", 2, false, "Two (2)"},
+        {"editable, one card", 1, true, "Single *"},
+        {"locked, one card", 2, true, "Single"},
+    };
+    QVStack* single = NewMainStack("Single");
+    AddCard(single, "only");
+    two->SetCurrentCard(second, false, false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVStack* which = c.one_card ? single : two;
+        ASSERT_EQ(Open(which, c.mode), 1u);
+        which->UpdateWindowTitle();
+        EXPECT_EQ(Plain(which->GetShownTitle()), c.expected);
+        EXPECT_EQ(Plain(Window(which)->title), c.expected);
+        which->Close();
+    }
+}
+
+TEST_F(StackOpenTest, BlendLevelAsAlpha) {
+    ASSERT_EQ(Open(two), 1u);
+    QVExecContext context;
+    two->SetBlendLevel(context, 50);
+    two->ApplyUpdates();
+    EXPECT_EQ(Window(two)->alpha, 127);
+    EXPECT_EQ(two->GetAppliedOpacity(), 50);
+}
+
+TEST_F(StackOpenTest, QueueingForDestruction) {
+    two->SetFlags(true, kQVStackFlagDestroyStack);
+    QVStack* sub = nullptr;
+    ASSERT_TRUE(QVStackCreate(sub));
+    sub->SetNameCString("Sub");
+    two->AppendSubstack(sub);
+    AddCard(sub, "sub card");
+    // While the substack is open nothing is queued.
+    ASSERT_EQ(Open(sub), 1u);
+    QVStackQueueDestroyIfClosed(sub);
+    EXPECT_FALSE(gQVStacksToDestroy->Contains(two));
+    sub->Close();
+    // Closed, the substack queues its main stack, once.
+    QVStackQueueDestroyIfClosed(sub);
+    QVStackQueueDestroyIfClosed(sub);
+    EXPECT_TRUE(gQVStacksToDestroy->Contains(two));
+    EXPECT_FALSE(gQVStacksToDestroy->Contains(sub));
+    // The first main stack is never queued.
+    stack->SetFlags(true, kQVStackFlagDestroyStack);
+    QVStackQueueDestroyIfClosed(stack);
+    EXPECT_FALSE(gQVStacksToDestroy->Contains(stack));
+    QVObjectHandle* handle = two->GetHandle();
+    handle->Retain();
+    gQVStacksToDestroy->DestroyAll();
+    EXPECT_TRUE(gQVStacksToDestroy->IsEmpty());
+    QVDeletionPoolDrain();
+    EXPECT_FALSE(handle->IsValid());
+    handle->Release();
+}
+
+}  // namespace
