@@ -10,9 +10,13 @@
 // (apps/common/object_outline.h) and runs the steps from left to right; each control is placed
 // once its script is read, and what its "new" messages put is printed as the steps' is. --dump
 // prints the long id of every object built, one per line; --find NAME prints the long name of the
-// stack that name finds (the open stacks, then the stack search path), or "not found". A bad
+// stack that name finds (the open stacks, then the stack search path), or "not found"; --stack
+// NAME does the same but a stack not found prints the reason and exits with status 2; --save PATH
+// FILE [--version N] writes the stack of the outline path (or the stack of that name) to the
+// file in format version N (8100 by default), exiting with status 2 when it fails. A bad
 // command line or outline exits with status 2, a failing step with 1.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "apps/common/object_outline.h"
@@ -29,6 +33,8 @@
 #include "engine/script/parameter.h"
 #include "engine/script/property_ids.h"
 #include "engine/script/variable.h"
+#include "engine/stacks/stack.h"
+#include "engine/stacks/stack_file.h"
 #include "engine/startup/engine.h"
 #include "foundation/auto_ref.h"
 #include "foundation/foundation.h"
@@ -169,30 +175,31 @@ int OutOfMemoryStatus(int status) {
 struct Step {
     const char* name;
     int minimum_arguments;
-    bool (*run)(char** arguments, int count);
+    // 0, 1 for a failing step, 2 for one that ends the run.
+    int (*run)(char** arguments, int count);
 };
 
-bool DumpStep(char**, int) {
-    return ForEachOutlineLongId(PrintLine);
+int DumpStep(char**, int) {
+    return ForEachOutlineLongId(PrintLine) ? 0 : 1;
 }
 
 // --to PATH MESSAGE [ARG...]: the message with the arguments as value parameters, sent to the
 // object as the engine sends one; its execution errors are printed and cleared after it.
-bool SendStep(char** arguments, int count) {
+int SendStep(char** arguments, int count) {
     QVObject* object = FindOutlineObject(arguments[0]);
     if (object == nullptr) {
         std::fprintf(stderr, "scriptrun: no object %s\n", arguments[0]);
-        return false;
+        return 1;
     }
     QVAutoStringRef message_text;
     QVAutoNameRef message;
     if (!CreateUtf8String(arguments[1], message_text) || !QVNameCreate(message_text, message.Out()))
-        return false;
+        return 1;
     ParameterList parameters;
     QVParameter** tail = &parameters.first;
     for (int i = 2; i < count; ++i) {
         QVAutoStringRef argument;
-        if (!CreateUtf8String(arguments[i], argument)) return false;
+        if (!CreateUtf8String(arguments[i], argument)) return 1;
         auto parameter = new QVParameter;
         parameter->SetValueRef(argument);
         *tail = parameter;
@@ -206,40 +213,94 @@ bool SendStep(char** arguments, int count) {
     gQVExecErrors->Clear();
     if (status == kQVExecStatusNotHandled || status == kQVExecStatusNotFound) {
         std::fprintf(stderr, "scriptrun: %s was not handled\n", arguments[1]);
-        return false;
+        return 1;
     }
-    return status != kQVExecStatusError;
+    return status != kQVExecStatusError ? 0 : 1;
+}
+
+// The stack found by that name (the open stacks, then the search path), or none.
+QVObject* FindStack(const char* text_name) {
+    QVAutoStringRef text;
+    QVAutoNameRef name;
+    if (!CreateUtf8String(text_name, text) || !QVNameCreate(text, name.Out())) return nullptr;
+    return QVDispatcherGet()->FindStackByName(name);
+}
+
+int PrintLongName(QVObject* object) {
+    QVExecContext context;
+    QVAutoStringRef long_name;
+    if (!object->GetPropertyString(context, 0, kQVPropertyLongName, false, long_name.Out()))
+        return 1;
+    PrintLine(long_name);
+    return 0;
+}
+
+// "scriptrun: " and the text of the result, or the fallback when the result is empty.
+void PrintResult(const std::string& fallback) {
+    QVExecContext context;
+    QVAutoStringRef text;
+    if (gQVResultVariable != nullptr && !gQVResultVariable->HasNoValue() &&
+        context.ConvertToString(gQVResultVariable->GetValueRef(), text.Out()) &&
+        !QVStringIsEmpty(text)) {
+        std::fprintf(stderr, "scriptrun: %s\n", Utf8(text).c_str());
+        return;
+    }
+    std::fprintf(stderr, "scriptrun: %s\n", fallback.c_str());
 }
 
 // --find NAME: the long name of the stack found by that name, or "not found".
-bool FindStackStep(char** arguments, int) {
-    QVAutoStringRef text;
-    QVAutoNameRef name;
-    if (!CreateUtf8String(arguments[0], text) || !QVNameCreate(text, name.Out())) return false;
-    QVObject* found = QVDispatcherGet()->FindStackByName(name);
+int FindStackStep(char** arguments, int) {
+    QVObject* found = FindStack(arguments[0]);
     if (found == nullptr) {
         std::puts("not found");
-        return true;
+        return 0;
     }
-    QVExecContext context;
-    QVAutoStringRef long_name;
-    if (!found->GetPropertyString(context, 0, kQVPropertyLongName, false, long_name.Out()))
-        return false;
-    PrintLine(long_name);
-    return true;
+    return PrintLongName(found);
+}
+
+// --stack NAME: the long name of the stack found by that name; why it was not found ends the
+// run.
+int StackStep(char** arguments, int) {
+    if (gQVResultVariable != nullptr) gQVResultVariable->ClearValue();
+    QVObject* found = FindStack(arguments[0]);
+    if (found == nullptr) {
+        PrintResult(std::string("stack ") + arguments[0] + " not found");
+        return 2;
+    }
+    return PrintLongName(found);
+}
+
+// --save PATH FILE [--version N]: the stack of the outline path, or of that name, written to
+// the file.
+int SaveStep(char** arguments, int count) {
+    QVObject* object = FindOutlineObject(arguments[0]);
+    if (object == nullptr) object = FindStack(arguments[0]);
+    if (object == nullptr || object->GetType() != kQVObjectKindStack) {
+        std::fprintf(stderr, "scriptrun: no stack %s\n", arguments[0]);
+        return 2;
+    }
+    int32_t version = kQVStackFileNewestVersion;
+    if (count >= 4 && std::string(arguments[2]) == "--version") version = std::atoi(arguments[3]);
+    QVAutoStringRef file;
+    if (!CreateUtf8String(arguments[1], file)) return 1;
+    if (QVStackFileSave(static_cast<QVStack*>(object), file, version) != 0) {
+        PrintResult("the stack was not saved");
+        return 2;
+    }
+    return 0;
 }
 
 constexpr Step kSteps[] = {
-    {"--dump", 0, DumpStep},
-    {"--to", 2, SendStep},
-    {"--find", 1, FindStackStep},
+    {"--dump", 0, DumpStep},   {"--to", 2, SendStep},   {"--find", 1, FindStackStep},
+    {"--stack", 1, StackStep}, {"--save", 2, SaveStep},
 };
 
-// The end of a step's arguments.
+// The end of a step's arguments; a "--version" and its number belong to the step before.
 int StepEnd(int argc, char** argv, int at) {
     int end = at + 1;
-    while (end < argc && std::string(argv[end]).rfind("--", 0) != 0)
-        ++end;
+    while (end < argc && (std::string(argv[end]).rfind("--", 0) != 0 ||
+                          (std::string(argv[end]) == "--version" && end + 1 < argc)))
+        end += std::string(argv[end]) == "--version" ? 2 : 1;
     return end;
 }
 
@@ -305,9 +366,11 @@ int RunObjects(int argc, char** argv) {
         std::fprintf(stderr, "scriptrun: %s:%d: %s\n", argv[2], line, error.c_str());
         status = 2;
     }
-    // Every step runs; the status says whether any failed.
-    for (int i = 3; i < argc && status != 2; i = StepEnd(argc, argv, i))
-        if (!FindStep(argv[i])->run(argv + i + 1, StepEnd(argc, argv, i) - i - 1)) status = 1;
+    // Every step runs unless one ends the run; the status says whether any failed.
+    for (int i = 3; i < argc && status != 2; i = StepEnd(argc, argv, i)) {
+        int step = FindStep(argv[i])->run(argv + i + 1, StepEnd(argc, argv, i) - i - 1);
+        if (step != 0) status = step;
+    }
     StopEngine();
     return OutOfMemoryStatus(status);
 }

@@ -15,6 +15,11 @@ set(ZQ_SCRIPTRUN_OBJECT_CASES
     "unknown_step|families|--undump|2"
     # --find NAME: a substack by name, main stacks, and a name that no stack or file has.
     "find|find|--find|0|tools|--find|Other|--find|MAIN|--find|Nowhere"
+    # --save writes a stack file that --stack reads back (the open stack of its name); a stack
+    # that is not found, or a file that cannot be written, ends the run.
+    "save_and_read|saved|--save|0|Saved|zq-golden-saved.qv|--version|2700|--stack|zq-golden-saved.qv|--stack|Sub"
+    "stack_not_found|saved|--stack|2|zq-no-such-stack.qv"
+    "save_no_folder|saved|--save|2|Saved|zq-no-such-folder/saved.qv"
     # Outline errors name the line.
     "text_first|text_first|--dump|2"
     "card_alone|card_alone|--dump|2"
