@@ -186,20 +186,6 @@ void Take(ArrayRecord* record, int64_t slot, Slot element) {
     record->count += 1;
 }
 
-// Keeps the error that was pending across a step whose failure is not reported.
-template <typename Step>
-void WithoutNewError(Step&& step) {
-    QVErrorRef pending = QVErrorPeek();
-    if (pending != nullptr) QVValueRetain(pending);
-    if (!step()) {
-        if (pending != nullptr)
-            QVErrorThrow(pending);
-        else
-            QVErrorReset();
-    }
-    QVValueRelease(pending);
-}
-
 // Gives an indirect mutable array a table of its own: its target's, when nothing else holds
 // the target, otherwise a copy.
 bool Materialise(ArrayRecord* record) {
@@ -396,7 +382,7 @@ bool RemoveOnPath(ArrayRecord* record, bool case_sensitive, const QVNameRef* key
         uint32_t index = IndexOf(record);
         // Shrinking is only housekeeping: if it fails, the removal stands as it is.
         if (index > 2 && record->count < Limit(index - 2))
-            WithoutNewError([record] { return Rehash(record, -1); });
+            QVErrorWithoutNewError([record] { return Rehash(record, -1); });
     }
     return true;
 }

@@ -63,3 +63,18 @@ bool QVErrorIsPending(void);
 QVErrorRef QVErrorPeek(void);
 
 }  // extern "C"
+
+// Runs a step whose failure is only housekeeping (a table that could not shrink, a cache that
+// could not grow): the error pending before the step stays pending, the step's own is dropped.
+template <typename Step>
+void QVErrorWithoutNewError(Step&& step) {
+    QVErrorRef pending = QVErrorPeek();
+    if (pending != nullptr) QVValueRetain(pending);
+    if (!step()) {
+        if (pending != nullptr)
+            QVErrorThrow(pending);
+        else
+            QVErrorReset();
+    }
+    QVValueRelease(pending);
+}

@@ -138,21 +138,6 @@ bool Grow(void) {
     return true;
 }
 
-// Runs a step whose failure is only housekeeping: the error pending before stays pending and
-// the step's own error is dropped.
-template <typename Step>
-void WithoutNewError(Step&& step) {
-    QVErrorRef pending = QVErrorPeek();
-    if (pending != nullptr) QVValueRetain(pending);
-    if (!step()) {
-        if (pending != nullptr)
-            QVErrorThrow(pending);
-        else
-            QVErrorReset();
-    }
-    QVValueRelease(pending);
-}
-
 // Halves the bucket array. If the smaller block cannot be had, the larger one stays in use at
 // the smaller capacity, which keeps every chain reachable; the error that was pending before
 // is left pending.
@@ -160,7 +145,7 @@ void Shrink(void) {
     uint32_t half = s_table.capacity / 2;
     Redistribute(half, s_table.capacity, half);
     s_table.capacity = half;
-    WithoutNewError([half] {
+    QVErrorWithoutNewError([half] {
         void* block = s_table.buckets;
         uint32_t count = half * 2;
         if (!QVMemoryResizeArray(half, sizeof(NameRecord*), block, count)) return false;
@@ -355,7 +340,7 @@ void MaybeGrowIndexTable(int32_t index) {
     uint32_t capacity = s_index.capacity == 0 ? kIndexTableMinimum : s_index.capacity;
     while (capacity <= uint32_t(index))
         capacity *= 2;
-    WithoutNewError([capacity] { return GrowIndexTable(capacity); });
+    QVErrorWithoutNewError([capacity] { return GrowIndexTable(capacity); });
 }
 
 // Halves the index table while it is less than a sixteenth full, moving the names of the upper
@@ -373,7 +358,7 @@ void MaybeShrinkIndexTable(void) {
             LinkGroup(record, HashOf(record));
         }
         s_index.capacity = half;
-        WithoutNewError([half] {
+        QVErrorWithoutNewError([half] {
             void* block = s_index.names;
             uint32_t count = half * 2;
             if (!QVMemoryResizeArray(half, sizeof(NameRecord*), block, count)) return false;

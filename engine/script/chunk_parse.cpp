@@ -118,21 +118,15 @@ void QVChunkPartCache::Reset(QVStringRef new_text, QVStringRef new_delimiter, ui
 
 void QVChunkPartCache::AddMark(uint32_t mark) {
     if (mark_count == mark_capacity) {
-        // The marks only save walking: running out of memory leaves them as they are, and
-        // the error pending before (if any) pending.
-        QVErrorRef pending = QVErrorPeek();
-        if (pending != nullptr) QVValueRetain(pending);
-        uint32_t capacity = mark_capacity == 0 ? 64 : mark_capacity * 2;
-        void* block = marks;
-        bool grown = QVMemoryResizeArray(capacity, sizeof(uint32_t), block, mark_capacity);
-        if (grown) {
-            marks = static_cast<uint32_t*>(block);
-        } else if (pending != nullptr) {
-            QVErrorThrow(pending);
-        } else {
-            QVErrorReset();
-        }
-        QVValueRelease(pending);
+        // The marks only save walking: running out of memory leaves them as they are.
+        bool grown = false;
+        QVErrorWithoutNewError([&] {
+            void* block = marks;
+            uint32_t capacity = mark_capacity == 0 ? 64 : mark_capacity * 2;
+            grown = QVMemoryResizeArray(capacity, sizeof(uint32_t), block, mark_capacity);
+            if (grown) marks = static_cast<uint32_t*>(block);
+            return grown;
+        });
         if (!grown) return;
     }
     marks[mark_count++] = mark;
