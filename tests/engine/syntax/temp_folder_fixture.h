@@ -22,22 +22,24 @@ struct Case {
 class TempFolderTest : public SyntaxTest {
 protected:
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(SyntaxTest::SetUp());
+        std::error_code ignored;
+        current_ = std::filesystem::current_path(ignored);
         // Test programs run side by side and the sanitizer's allocator hands each the same
         // addresses, so the name is random and a folder that already exists is never reused.
         std::random_device random;
         do {
-            folder_ = std::filesystem::temp_directory_path() /
+            folder_ = std::filesystem::temp_directory_path(ignored) /
                       ("zq-test-" + std::to_string(random()) + "-" + std::to_string(random()));
-        } while (!std::filesystem::create_directories(folder_));
-        current_ = std::filesystem::current_path();
+        } while (!std::filesystem::create_directories(folder_, ignored) && !ignored);
+        ASSERT_NO_FATAL_FAILURE(SyntaxTest::SetUp());
     }
+    // Never throws: the base's tear-down must run, even after a failed set-up.
     void TearDown() override {
-        std::filesystem::current_path(current_);
+        std::error_code ignored;
+        if (!current_.empty()) std::filesystem::current_path(current_, ignored);
         QVOpenFilesClose();
         EndProcesses();
         gQVSecureModeMask = 0;
-        std::error_code ignored;
         std::filesystem::remove_all(folder_, ignored);
         SyntaxTest::TearDown();
     }
