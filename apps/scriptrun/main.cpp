@@ -13,7 +13,9 @@
 // stack that name finds (the open stacks, then the stack search path), or "not found"; --stack
 // NAME does the same but a stack not found prints the reason and exits with status 2; --save PATH
 // FILE [--version N] writes the stack of the outline path (or the stack of that name) to the
-// file in format version N (8100 by default), exiting with status 2 when it fails. A bad
+// file in format version N (8100 by default), exiting with status 2 when it fails; --open
+// PATH opens a stack in its own mode, --close PATH closes it and --go PATH makes a card its
+// stack's current card, each printing what its messages put. A bad
 // command line or outline exits with status 2, a failing step with 1.
 #include <cstdio>
 #include <cstdlib>
@@ -21,7 +23,10 @@
 
 #include "apps/common/object_outline.h"
 #include "apps/common/script_file.h"
+#include "engine/objects/card.h"
 #include "engine/objects/dispatcher.h"
+#include "engine/objects/globals.h"
+#include "engine/objects/message_path.h"
 #include "engine/objects/object.h"
 #include "engine/objects/visitor.h"
 #include "engine/platform/environment.h"
@@ -30,11 +35,13 @@
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/handler.h"
+#include "engine/script/layer_calls.h"
 #include "engine/script/parameter.h"
 #include "engine/script/property_ids.h"
 #include "engine/script/variable.h"
 #include "engine/stacks/stack.h"
 #include "engine/stacks/stack_file.h"
+#include "engine/stacks/stack_list.h"
 #include "engine/startup/engine.h"
 #include "foundation/auto_ref.h"
 #include "foundation/foundation.h"
@@ -290,9 +297,71 @@ int SaveStep(char** arguments, int count) {
     return 0;
 }
 
+// The stack or card of a path, or none after saying what is missing.
+template <typename Kind>
+Kind* FindOutlineKind(const char* path, uint32_t kind) {
+    QVObject* object = FindOutlineObject(path);
+    if (object == nullptr || object->GetType() != kind) {
+        std::fprintf(stderr, "scriptrun: no %s %s\n", kind == kQVObjectKindCard ? "card" : "stack",
+                     path);
+        return nullptr;
+    }
+    return static_cast<Kind*>(object);
+}
+
+// What the main loop does after each event: the deferred actions, the closed stacks destroyed,
+// the removed scripts purged and the default stack back to the persistent one.
+void EndEvent() {
+    QVEngineRunPendingActions();
+    if (gQVStacksToDestroy != nullptr) gQVStacksToDestroy->DestroyAll();
+    QVEngineRunPendingActions();
+    QVMessagePurgeRemovedScripts();
+    if (gQVPersistentDefaultStack != nullptr && gQVPersistentDefaultStack->Get() != nullptr)
+        QVObjectHandleAssign(gQVDefaultStack, gQVPersistentDefaultStack->Get());
+}
+
+// Runs a step that sends messages with what they put printed and their errors after them.
+template <typename Operation>
+int AsEvent(Operation operation) {
+    gQVMessageBoxObserver = ShowMessageBox;
+    bool ok = operation();
+    gQVMessageBoxObserver = nullptr;
+    std::fflush(stdout);
+    PrintErrors(*gQVExecErrors);
+    gQVExecErrors->Clear();
+    return ok ? 0 : 1;
+}
+
+// --open PATH: the stack opens in its own mode.
+int OpenStep(char** arguments, int) {
+    auto stack = FindOutlineKind<QVStack>(arguments[0], kQVObjectKindStack);
+    if (stack == nullptr) return 1;
+    return AsEvent(
+        [&] { return stack->OpenInMode(stack->GetRect(), kQVStackModeOwn, nullptr, 0, 0) != 0; });
+}
+
+// --close PATH: the stack closes.
+int CloseStep(char** arguments, int) {
+    auto stack = FindOutlineKind<QVStack>(arguments[0], kQVObjectKindStack);
+    if (stack == nullptr) return 1;
+    return AsEvent([&] {
+        stack->Close();
+        return true;
+    });
+}
+
+// --go PATH: the card becomes its stack's current card, recorded as recent.
+int GoStep(char** arguments, int) {
+    auto card = FindOutlineKind<QVCard>(arguments[0], kQVObjectKindCard);
+    if (card == nullptr) return 1;
+    auto stack = static_cast<QVStack*>(card->GetOwner());
+    return AsEvent([&] { return stack->SetCurrentCard(card, true, false); });
+}
+
 constexpr Step kSteps[] = {
     {"--dump", 0, DumpStep},   {"--to", 2, SendStep},   {"--find", 1, FindStackStep},
-    {"--stack", 1, StackStep}, {"--save", 2, SaveStep},
+    {"--stack", 1, StackStep}, {"--save", 2, SaveStep}, {"--open", 1, OpenStep},
+    {"--close", 1, CloseStep}, {"--go", 1, GoStep},
 };
 
 // The end of a step's arguments; a "--version" and its number belong to the step before.
@@ -370,6 +439,7 @@ int RunObjects(int argc, char** argv) {
     for (int i = 3; i < argc && status != 2; i = StepEnd(argc, argv, i)) {
         int step = FindStep(argv[i])->run(argv + i + 1, StepEnd(argc, argv, i) - i - 1);
         if (step != 0) status = step;
+        EndEvent();
     }
     StopEngine();
     return OutOfMemoryStatus(status);

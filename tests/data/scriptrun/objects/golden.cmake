@@ -56,7 +56,13 @@ set(ZQ_SCRIPTRUN_OBJECT_CASES
     "chunks_counts|chunks|--to|0|Main/One|counts"
     "chunks_names|chunks|--to|0|Main/One|names"
     "chunks_failures|chunks|--to|0|Main/One|failures"
-    "to_missing_message|path|--to|2|Main")
+    "to_missing_message|path|--to|2|Main"
+    # Opening, going from card to card (a shared background gets no messages, the same card
+    # none at all) and closing; an open whose preOpenCard fails sends no open messages, and a
+    # failing closeCard keeps the card.
+    "open_close|open_close|--open|0|Doc|--go|Doc/two|--go|Doc/two|--go|Doc/three|--close|Doc"
+    "open_failing|open_failing|--open|1|Doc|--go|Doc/two|--go|Doc/one|--close|Doc"
+    "open_no_stack|open_close|--go|1|Doc/nope|--open|Doc/one")
 zq_golden_tests_with(scriptrun_objects scriptrun ${CMAKE_CURRENT_LIST_DIR} --objects .outline
                      ${ZQ_SCRIPTRUN_OBJECT_CASES})
 # Without a file.
