@@ -1,13 +1,15 @@
 // The object model's lists and walks: a visitor over a tree of 100,000 objects, appending and
 // removing 100,000 ring-list nodes, and finding the last of 10,000 controls by id with the
-// stack's id cache warm and with no cache, and by a numeric name.
+// stack's id cache warm and with no cache, and by a numeric name; going from card to card.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <vector>
 
 #include "engine/controls/button.h"
+#include "engine/controls/group.h"
 #include "engine/objects/card.h"
+#include "engine/objects/dispatcher.h"
 #include "engine/objects/object.h"
 #include "engine/objects/ring_list.h"
 #include "engine/objects/visitor.h"
@@ -156,6 +158,43 @@ void FindObjectByNumericName(benchmark::State& state) {
     QVValueRelease(name);
 }
 BENCHMARK(FindObjectByNumericName);
+
+// Back and forth between two cards that share one background group and have one of their own
+// each, no handlers anywhere: the switch with its close and open messages.
+void SwitchCards(benchmark::State& state) {
+    OpenEngine engine;
+    QVStack* stack = nullptr;
+    QVStackCreate(stack);
+    stack->SetNameCString("Switch");
+    QVDispatcher* dispatcher = QVDispatcherGet();
+    stack->SetOwner(dispatcher);
+    dispatcher->AppendStack(stack);
+    QVCard* cards[2];
+    auto background = [&](QVCard* card) {
+        auto group = new QVGroup;
+        group->SetId(stack->AllocateObjectId());
+        group->SetFlags(false, kQVObjectFlagNoBackgroundBehavior);
+        stack->AppendControl(group);
+        card->AppendControl(group);
+        return group;
+    };
+    for (QVCard*& card : cards) {
+        card = new QVCard;
+        card->SetId(stack->AllocateObjectId());
+        stack->AppendCard(card);
+    }
+    QVGroup* shared = background(cards[0]);
+    cards[1]->AppendControl(shared);
+    background(cards[0]);
+    background(cards[1]);
+    stack->OpenInMode(stack->GetRect(), 1, nullptr, 0, 0);
+    uint32_t at = 0;
+    for (auto _ : state) {
+        at ^= 1;
+        benchmark::DoNotOptimize(stack->SetCurrentCard(cards[at], false, false));
+    }
+}
+BENCHMARK(SwitchCards);
 
 }  // namespace
 
