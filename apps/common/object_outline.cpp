@@ -13,6 +13,7 @@
 #include "engine/stacks/stack.h"
 #include "engine/text/field.h"
 #include "foundation/auto_ref.h"
+#include "foundation/error.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
 
@@ -477,20 +478,29 @@ QVObject* FindChild(QVObject* parent, QVNameRef name) {
 }  // namespace
 
 bool BuildObjectOutline(const std::u16string& text, int& r_line, std::string& r_error) {
-    Builder builder;
     r_line = 0;
-    for (size_t start = 0; start <= text.size();) {
-        size_t end = text.find(u'\n', start);
-        if (end == std::u16string::npos) end = text.size();
-        std::u16string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == u'\r') line.pop_back();
-        r_line += 1;
-        // A final line feed ends the last line; it starts no empty one.
-        if (end == text.size() && line.empty() && start == text.size() && start != 0) break;
-        if (!builder.Line(line, r_error)) return false;
-        start = end + 1;
+    // The builder keeps its own lists in standard containers. Running out of memory there ends
+    // the build as it does in the engine; what was made already belongs to its stacks.
+    try {
+        Builder builder;
+        for (size_t start = 0; start <= text.size();) {
+            size_t end = text.find(u'\n', start);
+            if (end == std::u16string::npos) end = text.size();
+            std::u16string line = text.substr(start, end - start);
+            if (!line.empty() && line.back() == u'\r') line.pop_back();
+            r_line += 1;
+            // A final line feed ends the last line; it starts no empty one.
+            if (end == text.size() && line.empty() && start == text.size() && start != 0) break;
+            if (!builder.Line(line, r_error)) return false;
+            start = end + 1;
+        }
+        return builder.Finish(r_error);
+    } catch (const std::bad_alloc&) {
+        QVErrorThrowOutOfMemory();
+        QVErrorReset();
+        r_error = "out of memory";
+        return false;
     }
-    return builder.Finish(r_error);
 }
 
 QVObject* FindOutlineObject(const std::string& path) {

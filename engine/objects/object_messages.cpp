@@ -86,8 +86,9 @@ void WriteErrorLine(QVObject* object) {
 // A handler of the list that the path may run: of the kind and name, not private.
 QVHandler* FindPublicHandler(QVHandlerList* list, uint32_t kind, QVNameRef name) {
     QVHandler* handler;
-    if (list == nullptr || list->FindHandler(kind, name, handler) != kQVExecStatusNormal ||
-        handler->IsPrivate())
+    // A name that memory ran out for has no handler.
+    if (list == nullptr || name == nullptr ||
+        list->FindHandler(kind, name, handler) != kQVExecStatusNormal || handler->IsPrivate())
         return nullptr;
     return handler;
 }
@@ -117,6 +118,8 @@ extern "C" bool QVHandlerListHasMessageHandler(QVHandlerList* list, QVNameRef na
 
 uint32_t QVObject::SendMessage(QVNameRef name, QVParameter* parameters, bool make_target,
                                bool from_script, bool even_when_disabled) {
+    // A message whose name memory ran out for goes nowhere.
+    if (name == nullptr) return kQVExecStatusNotHandled;
     // 1. and 2.
     HeldHandle stack_handle = HeldHandle::Adopt(GetStackHandle());
     QVObject* stack = stack_handle.Get();
@@ -466,7 +469,9 @@ bool QVObject::ParseScript(bool report_errors, bool force) {
     if (!force && handlers_ != nullptr) return true;
 
     // 4. A list with running calls is not compiled again: a new one takes its place.
-    if (gQVDisplay != nullptr) gQVDisplay->CancelPendingMessages(this, QVNAME("idle"));
+    QVNameRef idle = QVNAME("idle");
+    // Without the name none is cancelled: no name would cancel them all.
+    if (gQVDisplay != nullptr && idle != nullptr) gQVDisplay->CancelPendingMessages(this, idle);
     handler_presence_ = 0;
     if (handlers_ != nullptr && handlers_->GetRunningCallCount() != 0) {
         handlers_->Release();
@@ -498,12 +503,15 @@ bool QVObject::ParseScript(bool report_errors, bool force) {
         return false;
     }
     // 6.
-    for (const PresenceMessage& special : kPresenceMessages)
-        if (QVHandlerListHasMessageHandler(handlers_, QVNAME(special.name)))
+    for (const PresenceMessage& special : kPresenceMessages) {
+        // Without memory for the name the bit is set: the message is sent and finds out then.
+        QVNameRef name = QVNAME(special.name);
+        if (name == nullptr || QVHandlerListHasMessageHandler(handlers_, name))
             handler_presence_ |= special.bit;
+    }
     if ((handler_presence_ & kQVHandlerPresenceIdle) != 0 && open_count_ != 0 &&
-        gQVDisplay != nullptr)
-        gQVDisplay->ReplacePendingMessage(this, QVNAME("idle"), double(gQVIdleRate));
+        gQVDisplay != nullptr && idle != nullptr)
+        gQVDisplay->ReplacePendingMessage(this, idle, double(gQVIdleRate));
     return true;
 }
 
@@ -611,9 +619,9 @@ void QVObject::PostErrorDialog() {
     if (!gQVExecErrors->CopyText(exec_text.Out())) exec_text.Reset();
     QVObject* receiver = gQVErrorDialogObject != nullptr ? gQVErrorDialogObject->Get() : nullptr;
     if (receiver == nullptr && gQVErrorObject != nullptr) receiver = gQVErrorObject->Get();
-    if (receiver != nullptr && gQVDisplay != nullptr)
-        gQVDisplay->QueueMessage(receiver, QVNAME("errorDialog"),
-                                 exec_text ? exec_text.Get() : kQVEmptyString,
+    QVNameRef dialog = QVNAME("errorDialog");
+    if (receiver != nullptr && gQVDisplay != nullptr && dialog != nullptr)
+        gQVDisplay->QueueMessage(receiver, dialog, exec_text ? exec_text.Get() : kQVEmptyString,
                                  parse_text ? parse_text.Get() : kQVEmptyString);
     // 5.
     gQVExecErrors->Clear();

@@ -25,6 +25,16 @@ foreach(row ${ZQ_SCRIPTRUN_CASES})
     set_tests_properties(scriptrun_out_of_memory_${name} PROPERTIES LABELS out_of_memory)
 endforeach()
 
+# The object outline cases the same way: the outline is built, then the steps run.
+foreach(row ${ZQ_SCRIPTRUN_OBJECT_CASES})
+    string(REPLACE "|" ";" fields "${row}")
+    list(POP_FRONT fields name outline step status)
+    add_test(NAME scriptrun_objects_out_of_memory_${name}
+             COMMAND ${ZQ_OOM_CHECK} --runs ${ZQ_OOM_RUNS} -- $<TARGET_FILE:scriptrun> --objects
+                     ${CMAKE_CURRENT_LIST_DIR}/objects/${outline}.outline ${step} ${fields})
+    set_tests_properties(scriptrun_objects_out_of_memory_${name} PROPERTIES LABELS out_of_memory)
+endforeach()
+
 math(EXPR zq_last_shard "${ZQ_OOM_START_SHARDS} - 1")
 foreach(shard RANGE ${zq_last_shard})
     add_test(NAME scriptrun_out_of_memory_start_${shard}
