@@ -228,6 +228,46 @@ void SetRecursionLimit(QVExecContext&, void*, uint32_t value) {
     gQVRecursionLimit = uint32_t(limit);
 }
 
+// "%d.%d.%d" (the patch only when it is not 0), as major * 1000 + minor * 100 + patch * 10.
+void GetStackFileVersion(QVExecContext& context, void*, QVStringRef& r_value) {
+    uint32_t v = gQVStackFileVersion;
+    bool made = v % 100 / 10 == 0
+                    ? QVStringFormat(r_value, "%u.%u", v / 1000, v % 1000 / 100)
+                    : QVStringFormat(r_value, "%u.%u.%u", v / 1000, v % 1000 / 100, v % 100 / 10);
+    if (!made) {
+        r_value = nullptr;
+        Fail(context);
+    }
+}
+
+// At least major and minor; only the versions a writer has are taken.
+void SetStackFileVersion(QVExecContext& context, void*, QVStringRef value) {
+    uint32_t parts[3] = {0, 0, 0};
+    uint32_t count = 0;
+    uint32_t length = QVStringGetLength(value);
+    bool digits = false;
+    bool valid = length != 0;
+    for (uint32_t i = 0; i < length && valid; ++i) {
+        char16_t c = QVStringGetCharAtIndex(value, i);
+        if (c >= u'0' && c <= u'9') {
+            parts[count] = parts[count] * 10 + uint32_t(c - u'0');
+            valid = parts[count] < 100000;
+            digits = true;
+        } else if (c == u'.' && digits && count < 2) {
+            count += 1;
+            digits = false;
+        } else {
+            valid = false;
+        }
+    }
+    uint64_t version = uint64_t(parts[0]) * 1000 + parts[1] * 100 + parts[2] * 10;
+    if (!valid || !digits || count < 1 || version < 2400 || (version > 8098 && version != 8100)) {
+        context.Throw(kQVExecErrorStackFileVersion);
+        return;
+    }
+    gQVStackFileVersion = uint32_t(version);
+}
+
 void GetSecureMode(QVExecContext&, void*, bool& r_value) {
     r_value = (gQVSecureModeMask & kQVSecurityAll) == kQVSecurityAll;
 }
@@ -463,6 +503,8 @@ const QVPropertyEntry kGlobalProperties[] = {
         SetSecurityPermissions, &kQVSecurityCategoriesDescriptor),
     Row(kQVPropertyRandomSeed, kQVPropertyTypeInt32, GetRandomSeed, SetRandomSeed),
     Row(kQVPropertyRecursionLimit, kQVPropertyTypeUInt32, GetRecursionLimit, SetRecursionLimit),
+    Row(kQVPropertyStackFileVersion, kQVPropertyTypeString, GetStackFileVersion,
+        SetStackFileVersion),
     GlobalRow<&gQVLongWindowTitles>(kQVPropertyLongWindowTitles, kQVPropertyTypeBool),
     GlobalRow<&gQVBlindTyping>(kQVPropertyBlindTyping, kQVPropertyTypeBool),
     GlobalRow<&gQVPowerKeys>(kQVPropertyPowerKeys, kQVPropertyTypeBool),

@@ -32,4 +32,7 @@ enum : uint32_t {
     kQVExecErrorBehaviorCycle = 678,
     kQVExecErrorIdEditingBackground = 710,
     kQVExecErrorBehaviorRunning = 898,
+
+    // A stack-file version no writer has.
+    kQVExecErrorStackFileVersion = 632,
 };

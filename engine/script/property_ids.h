@@ -24,6 +24,7 @@ enum : uint32_t {
     kQVPropertyShellCommand = 84,
     kQVPropertyUmask = 130,
     kQVPropertyFileType = 141,
+    kQVPropertyStackFileVersion = 143,
     kQVPropertySerialControlString = 146,
     kQVPropertyHideConsoleWindows = 155,
     kQVPropertyTemporaryFolder = 626,

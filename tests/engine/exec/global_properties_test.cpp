@@ -1,6 +1,7 @@
 // The global property table: lookups by id and form, each row's default and round trip through
 // its accessors, the engine reset, and the rows with rules of their own (secure mode, security
-// permissions, userModify, the recursion limit, delimiters, the number format).
+// permissions, userModify, the recursion limit, delimiters, the number format, the stack-file
+// version).
 #include "engine/exec/global_properties.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "engine/exec/context_properties.h"
+#include "engine/exec/engine_settings.h"
 #include "engine/script/handler.h"
 #include "engine/script/keywords.h"
 #include "engine/script/property_value.h"
@@ -233,6 +235,7 @@ const RowCase kRowCases[] = {
     {"securitycategories", kAllCategories, nullptr, nullptr},
     {"securitypermissions", kAllCategories, "disk,network", "disk,network"},
     {"recursionlimit", "400000", "200000", "200000"},
+    {"stackfileversion", "8.1", "5.5", "5.5"},
     {"longwindowtitles", "false", "true", "true"},
     {"blindtyping", "true", "false", "false"},
     {"powerkeys", "true", "false", "false"},
@@ -313,6 +316,16 @@ TEST_F(GlobalPropertiesTest, AValueOfTheWrongTypeLeavesThePropertyUnchanged) {
         {"casesensitive", "maybe", nullptr, "false"},
         {"allowinterrupts", "", nullptr, "true"},
         {"numberformat", too_wide.c_str(), "453", "0.######"},
+        // Only versions a writer has, given as at least major and minor.
+        {"stackfileversion", "8.2", "632", "8.1"},
+        {"stackfileversion", "8.0.99", "632", "8.1"},
+        {"stackfileversion", "2.3.9", "632", "8.1"},
+        {"stackfileversion", "8", "632", "8.1"},
+        {"stackfileversion", "8.1.", "632", "8.1"},
+        {"stackfileversion", "8.1.0.0", "632", "8.1"},
+        {"stackfileversion", "v8.1", "632", "8.1"},
+        {"stackfileversion", "", "632", "8.1"},
+        {"stackfileversion", "99999999.1", "632", "8.1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.word) + " " + std::string(c.value).substr(0, 12));
@@ -441,6 +454,27 @@ TEST_F(GlobalPropertiesTest, RowsCarryTheIdsOfTheirWordsInTableOrder) {
     // The cases follow the table order.
     for (size_t i = 1; i < rows.size(); ++i)
         EXPECT_LT(rows[i - 1], rows[i]) << i;
+}
+
+// Versions are stored as major * 1000 + minor * 100 + patch * 10 and read back without a zero
+// patch.
+TEST_F(GlobalPropertiesTest, StackFileVersionTexts) {
+    const struct {
+        const char* text;
+        uint32_t stored;
+        const char* read_back;
+    } cases[] = {
+        {"8.1.0", 8100, "8.1"},   {"8.1", 8100, "8.1"},     {"2.4", 2400, "2.4"},
+        {"8.0.9", 8090, "8.0.9"}, {"7.0.5", 7050, "7.0.5"}, {"5.5", 5500, "5.5"},
+        {"2.7.1", 2710, "2.7.1"},
+    };
+    const QVPropertyEntry& row = *Plain("stackfileversion");
+    for (const auto& c : cases) {
+        Store(row, c.text);
+        EXPECT_EQ(context->GetStatus(), kQVExecStatusNormal) << c.text;
+        EXPECT_EQ(gQVStackFileVersion, c.stored) << c.text;
+        EXPECT_EQ(Fetch(row), c.read_back) << c.text;
+    }
 }
 
 TEST_F(GlobalPropertiesTest, SecureModeCanOnlyBeTurnedOn) {
