@@ -35,6 +35,7 @@ protected:
         fs::create_directories(root_);
     }
     void TearDown() override {
+        paths_.clear();
         CardTest::TearDown();
         fs::remove_all(root_);
     }
