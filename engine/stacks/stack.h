@@ -306,6 +306,9 @@ public:
     // The window of an open, not iconic stack.
     void* GetWindow() const;
     void* GetWindowRecord() const { return window_; }
+    // Goes through the next count cards (only marked ones while marked-only is set); false
+    // with 488 when the abort key stops it.
+    bool ShowCards(uint32_t count);
     QVRectangle GetCardRect() const;
     void ApplyCardRect();
     bool HasWindow() const { return window_ != nullptr; }

@@ -46,6 +46,7 @@ constexpr uint32_t kModeTooltip = 14;
 constexpr uint32_t kModeCentred = 15;
 constexpr int32_t kMenuMargin = 8;
 constexpr uint32_t kAbortedModalWait = 624;
+constexpr uint32_t kAbortedShowCards = 488;
 
 bool Failed(uint32_t status) {
     return status == kQVExecStatusError;
@@ -723,6 +724,43 @@ bool QVStack::SetCurrentCard(QVCard* card, bool record_recent, bool dynamic_path
     if (!on_new()) return true;
     if (give_focus_back) KeyFocusIn();
     return true;
+}
+
+// ---- Card walks ---------------------------------------------------------------------------
+
+bool QVStack::ShowCards(uint32_t count) {
+    if (count == 0 || cards_ == nullptr) return true;
+    bool marked_only = (state_ & kQVStackStateMarkedCardsOnly) != 0;
+    state_ &= ~kQVStackStateMarkedCardsOnly;
+    QVHeldObjectHandle self(GetHandle());
+    bool ok = true;
+    // The walk keeps its own place, so handlers that change the card do not change its order.
+    QVCard* at = current_card_ != nullptr ? current_card_ : cards_;
+    QVObjectHandle* place = at->GetHandle();
+    if (place != nullptr) place->Retain();
+    uint32_t passed = 0;
+    while (count != 0 && self.IsLive() && place != nullptr && place->IsValid()) {
+        at = static_cast<QVCard*>(static_cast<QVCard*>(place->Get())->next);
+        QVObjectHandle* next = at->GetHandle();
+        if (next != nullptr) next->Retain();
+        place->Release();
+        place = next;
+        if (!marked_only || at->HasObjectId(0, true)) {
+            SetCurrentCard(at, true, false);
+            count -= 1;
+            passed = 0;
+        } else if (++passed > 65536) {
+            break;  // no marked card to show
+        }
+        if (gQVDisplay != nullptr && gQVDisplay->AbortKeyPressed()) {
+            if (gQVExecErrors != nullptr) gQVExecErrors->Add(kAbortedShowCards, 0, 0);
+            ok = false;
+            break;
+        }
+    }
+    if (place != nullptr) place->Release();
+    if (self.IsLive() && marked_only) state_ |= kQVStackStateMarkedCardsOnly;
+    return ok;
 }
 
 // ---- Activation ---------------------------------------------------------------------------

@@ -413,4 +413,20 @@ TEST_F(StackOpenTest, QueueingForDestruction) {
     handle->Release();
 }
 
+TEST_F(StackOpenTest, ShowingCards) {
+    ASSERT_EQ(Open(two), 1u);
+    // A count of 0 goes nowhere; the walk wraps around the cards.
+    EXPECT_TRUE(two->ShowCards(0));
+    EXPECT_EQ(two->GetCurrentCard(), one);
+    EXPECT_TRUE(two->ShowCards(4));
+    EXPECT_EQ(two->GetCurrentCard(), second);
+    // Only marked cards count while marked-only is set, which the walk keeps.
+    third->SetFlags(true, kQVCardFlagMarked);
+    two->SetMarkedCardsOnly();
+    EXPECT_TRUE(two->ShowCards(2));
+    EXPECT_EQ(two->GetCurrentCard(), third);
+    EXPECT_NE(two->GetState() & kQVStackStateMarkedCardsOnly, 0u);
+    two->ClearMarkedCardsOnly();
+}
+
 }  // namespace
