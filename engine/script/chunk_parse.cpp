@@ -71,6 +71,29 @@ bool IsTextFunction(uint16_t id) {
     }
 }
 
+// The source kind a function word gives a chunk, 0 for none (the owner has its own form).
+uint32_t SourceOfFunction(uint16_t id) {
+    switch (id) {
+        case kClickStackId:
+            return kQVChunkSourceClickStack;
+        case kMeId:
+            return kQVChunkSourceMe;
+        case kMenuObjectId:
+            return kQVChunkSourceMenuObject;
+        case kMouseStackId:
+            return kQVChunkSourceMouseStack;
+        case kSelectedObjectId:
+            return kQVChunkSourceSelectedObject;
+        case kTargetId:
+            return kQVChunkSourceTarget;
+        case kTopStackId:
+            return kQVChunkSourceTopStack;
+        default:
+            if (id >= kFirstTemplateId && id <= kLastTemplateId) return id - kTemplateIdOffset;
+            return 0;
+    }
+}
+
 void DeletePartList(QVChunkPart* part) {
     while (part != nullptr) {
         QVChunkPart* next = part->next;
@@ -308,6 +331,8 @@ private:
     // Back before the current token, and before "the" when it came just before.
     void StepBackOverThe() { tokenizer_.Assign(the_seen_ ? before_the_ : before_token_); }
     Step ParseSource(bool single_factor, uint32_t source_kind);
+    // Whether the next word begins the parts of a chunk, so a "the" before it is only a word.
+    bool PartFollows();
 
     Step NotWord();
     Step Word(const QVKeywordEntry* entry);
@@ -380,6 +405,26 @@ QVChunkParser::Step QVChunkParser::ParseSource(bool single_factor, uint32_t sour
     return kFinish;
 }
 
+bool QVChunkParser::PartFollows() {
+    QVTokenizer after;
+    after.Assign(tokenizer_);
+    uint32_t token_class;
+    const QVKeywordEntry* entry;
+    bool follows = false;
+    if (tokenizer_.NextToken(token_class) == kQVTokenStatusToken &&
+        token_class == kQVTokenClassWord &&
+        tokenizer_.LookupKeyword(kQVKeywordTableFactor, entry) == kQVTokenStatusToken) {
+        if (entry->keyword_class == kQVKeywordClassChunk)
+            // "the url" is the url property.
+            follows = entry->id != kQVChunkKindUrl && entry->id != kQVChunkKindUrlHeader;
+        else if (entry->keyword_class == kQVKeywordClassFunction)
+            follows = entry->id == kOwnerId || IsTextFunction(entry->id) ||
+                      SourceOfFunction(entry->id) != 0;
+    }
+    tokenizer_.Assign(after);
+    return follows;
+}
+
 QVChunkParser::Step QVChunkParser::NotWord() {
     if (!open_) return StepBack();
     if (chunk_.objects_ != nullptr) return Fail(kQVParseErrorChunkUnexpected);
@@ -425,7 +470,7 @@ QVChunkParser::Step QVChunkParser::Word(const QVKeywordEntry* entry) {
     switch (entry->keyword_class) {
         case kQVKeywordClassThe:
             if (!IsDestination() && !chunk_.HasAnyTextPart() && !chunk_.HasObjectPart() &&
-                chunk_.url_ == nullptr && chunk_.elements_ == nullptr) {
+                chunk_.url_ == nullptr && chunk_.elements_ == nullptr && !PartFollows()) {
                 tokenizer_.Assign(before_token_);
                 return ParseSource(true, kQVChunkSourceParts);
             }
@@ -643,23 +688,7 @@ QVChunkParser::Step QVChunkParser::Function(uint16_t id) {
         StepBackOverThe();
         return ParseSource(true, kQVChunkSourceExpression);
     }
-    uint32_t source = 0;
-    if (id == kClickStackId)
-        source = kQVChunkSourceClickStack;
-    else if (id == kMeId)
-        source = kQVChunkSourceMe;
-    else if (id == kMenuObjectId)
-        source = kQVChunkSourceMenuObject;
-    else if (id == kMouseStackId)
-        source = kQVChunkSourceMouseStack;
-    else if (id == kSelectedObjectId)
-        source = kQVChunkSourceSelectedObject;
-    else if (id == kTargetId)
-        source = kQVChunkSourceTarget;
-    else if (id >= kFirstTemplateId && id <= kLastTemplateId)
-        source = id - kTemplateIdOffset;
-    else if (id == kTopStackId)
-        source = kQVChunkSourceTopStack;
+    uint32_t source = SourceOfFunction(id);
     if (id == kOwnerId) {
         QVTokenizer after;
         after.Assign(tokenizer_);

@@ -317,6 +317,32 @@ TEST_F(ChunkParseTest, Destinations) {
     gQVExplicitVariables = 0;
 }
 
+// A chunk that starts with "the" is read as parts when a chunk word or an object the chunk
+// names follows, and as one operand otherwise.
+TEST_F(ChunkParseTest, TheBeforeTheParts) {
+    const Case cases[] = {
+        {"the next card", "card 22; source 0"},
+        {"the last button of the next card", "button 21, card 22; source 0"},
+        {"the second bg button", "button 12 in background; source 0"},
+        {"the first marked card", "card 11; source 0 flags 1"},
+        {"the this card", "card 10; source 0"},
+        {"the button 2", "button 28 2; source 0"},
+        {"the last line of x", "line 21; source 3 x"},
+        {"the owner of me", "; source 26 {; source 4}"},
+        {"the owner of the first button", "; source 26 {button 11; source 0}"},
+        {"the me", "; source 4"},
+        {"the target", "; source 6"},
+        {"the templatebutton", "; source 7"},
+        {"the length of \"abc\"", "; source 0 3"},
+        {"the itemdelimiter", "; source 0 ,"},
+        {"the number of lines of x", "; source 0 1"},
+        {"the next", "error:41"},
+        {"the owner", "error:41 290"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ParseChunk(c.text, false), c.parts) << c.text;
+}
+
 TEST_F(ChunkParseTest, BadChunkWordsAreSkipped) {
     testing::internal::CaptureStderr();
     std::string parts = Parse("line 1 of alias 2 of x");
@@ -370,8 +396,7 @@ TEST_F(ChunkParseTest, NumberOf) {
     } cases[] = {
         {"the number of lines of x", kQVChunkKindLine, 0, "; source 3 x"},
         {"the number of items in line 2 of x", kQVChunkKindItem, 0, "line 28 2; source 3 x"},
-        {"the number of words of the last line of x", kQVChunkKindWord, 0,
-         "; source 0 {line 21; source 3 x}"},
+        {"the number of words of the last line of x", kQVChunkKindWord, 0, "line 21; source 3 x"},
         {"the number of card buttons", kQVChunkKindButton, kQVChunkKindCard, "; source 0"},
         {"the number of bg fields of card 2", kQVChunkKindField, kQVChunkKindBackground,
          "card 28 2; source 0"},

@@ -107,6 +107,16 @@ TEST_F(ChunkObjectsTest, ResolvesObjectsAndTheirCards) {
         {"button \"Far\" of card 1 of stack \"Other\"", far, o1},
         {"me", one, nullptr},
         {"button 1 of me", inner, one},
+        // "the" before the parts.
+        {"the next card", two, two},
+        {"the last card", three, three},
+        {"the second button", b1, one},
+        {"the last button of the next card", inner, two},
+        {"the first marked card", three, three},
+        {"the me", one, nullptr},
+        {"the owner of me", stack, nullptr},
+        {"the owner of the first button", bg, one},
+        {"the owner of the owner of button 1 of the last card", stack, three},
         // A control no card shows is found in its stack, meant on no card.
         {"button id " + IdOf(third1), third1, nullptr},
     };

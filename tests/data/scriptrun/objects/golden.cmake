@@ -56,6 +56,8 @@ set(ZQ_SCRIPTRUN_OBJECT_CASES
     "chunks_counts|chunks|--to|0|Main/One|counts"
     "chunks_names|chunks|--to|0|Main/One|names"
     "chunks_failures|chunks|--to|0|Main/One|failures"
+    # "the" before ordinals, objects and the owner, beside properties and functions.
+    "chunks_the|chunks|--to|0|Main/One|theParts"
     "to_missing_message|path|--to|2|Main"
     # Opening, going from card to card (a shared background gets no messages, the same card
     # none at all) and closing; an open whose preOpenCard fails sends no open messages, and a
