@@ -252,7 +252,8 @@ TEST_F(SystemTest, ClockAndServices) {
     QVValueRef value = nullptr;
     QVStringRef type = nullptr, error = nullptr;
     ASSERT_TRUE(QVSystemQueryRegistry(QVSTR("HKEY_CURRENT_USER\\x"), value, type, error));
-    EXPECT_EQ(Utf8Of(error), "not supported");
+    // Only Windows has a registry; there a missing value is reported as such.
+    EXPECT_EQ(Utf8Of(error), kWindows ? "can't find key" : "not supported");
     QVValueRelease(value);
     QVValueRelease(type);
     QVValueRelease(error);
