@@ -195,8 +195,11 @@ TEST_F(StackFileTest, RoundTripsAtEveryVersion) {
                                                               : "#!/bin/sh";
         EXPECT_EQ(bytes.substr(0, expected.size()), expected);
         EXPECT_FALSE(fs::exists(root_ / "first.qv~"));
+#ifndef _WIN32
+        // Windows files have no execute bits.
         auto permissions = fs::status(root_ / "first.qv").permissions();
         EXPECT_EQ((permissions & fs::perms::owner_exec) != fs::perms::none, version == 2400);
+#endif
         std::string message;
         QVStack* read = Read(bytes, &message);
         ASSERT_NE(read, nullptr) << message;
