@@ -105,8 +105,10 @@ QVCard* QVStack::NthPassingCard(int64_t n) {
 
 QVCard* QVStack::FindCard(uint32_t type, QVStringRef text, uint32_t kind) {
     if (kind != kQVObjectKindCard || !EnsureCard()) return nullptr;
-    if (type == kByExpression && text != nullptr &&
-        QVStringIsEqualTo(text, QVSTR("window"), kQVStringCompareCaseless))
+    // The literal is made on first use and may not be made when memory runs out.
+    QVStringRef window = QVSTR("window");
+    if (type == kByExpression && text != nullptr && window != nullptr &&
+        QVStringIsEqualTo(text, window, kQVStringCompareCaseless))
         type = kThis;
     if (type == kThis) return current_card_ != nullptr ? current_card_ : cards_;
     if (IsOrdinal(type)) {
