@@ -102,6 +102,8 @@ bool NothingFound(QVObject*, QVExecContext&, uint32_t, uint32_t, QVStringRef, ui
     return false;
 }
 
+void NoFieldChange(QVObject*) {}
+
 void NoInsertion(QVObject*, QVObject*, QVObject*) {}
 
 void NoRemoval(QVObject*, QVObject*, bool) {}
@@ -280,7 +282,7 @@ constexpr QVStackCalls kNoStacks = {
     NoSubstack,      NoCardFound,      NoBackground,  NoClip,          NoObjectsCounted,
     NoNote,          NoStackForWindow, NoStackFile,   NothingLocked,   NoScriptShown,
     NoStackAnswer};
-constexpr QVTextCalls kNoText = {NothingFound};
+constexpr QVTextCalls kNoText = {NothingFound, NoFieldChange, NoFieldChange, NoFieldChange};
 constexpr QVControlCalls kNoControls = {NoObject, NoControlChange, NoInsertion,  NoRemoval,
                                         NoRect,   NoGroupMessages, NoGroupClose, NoButton,
                                         NoHilite, NoGroupChild,    NoImage};

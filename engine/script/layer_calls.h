@@ -220,6 +220,11 @@ struct QVTextCalls {
     // Searches the field's text on the card for the text; true when found.
     bool (*field_find)(QVObject* field, QVExecContext& context, uint32_t card_id, uint32_t mode,
                        QVStringRef text, uint32_t options);
+    // The field forgets its found text (and the engine its found field), shows it, or gives up
+    // its text selection.
+    void (*field_clear_found)(QVObject* field);
+    void (*field_show_found)(QVObject* field);
+    void (*field_unselect)(QVObject* field);
 };
 
 // Filled by the controls layer: what the object model and the stacks ask of a group or a

@@ -42,7 +42,9 @@ enum : uint32_t {
     kKeyReturn = 0xFF0D,
     kKeyEnter = 0xFF8D,
     kKeyLeft = 0xFF51,
+    kKeyUp = 0xFF52,
     kKeyRight = 0xFF53,
+    kKeyDown = 0xFF54,
     kKeyInsert = 0xFF63,
     kKeyDelete = 0xFFFF,
     kKeyCopy = 0x1004FF02,
@@ -335,7 +337,17 @@ bool QVStack::KeyDown(QVStringRef text, uint32_t key) {
             SetCurrentCard(card, true, false);
         return true;
     }
-    // STAND-IN(stacks): no list of recent cards is kept yet, so Up and Down go nowhere.
+    // Up and Down go back and forth through the recent cards, with control to the oldest or
+    // newest.
+    if ((key == kKeyUp || key == kKeyDown) && mode_ < kFirstMenuMode && gQVNavigationArrows) {
+        if (gQVRecentCards != nullptr) {
+            if (control)
+                gQVRecentCards->GoToFirstOrLast(key == kKeyUp);
+            else
+                gQVRecentCards->GoRelative(key == kKeyUp ? -1 : 1);
+        }
+        return true;
+    }
     if (control && gQVLookAndFeel != 2) {
         switch (KeyCodeToLower(key)) {
             case 'c':

@@ -8,6 +8,8 @@
 
 class QVCard;
 class QVControl;
+class QVExecContext;
+class QVExpression;
 class QVExternalRegistry;
 class QVObjectIdCache;
 class QVStack;
@@ -85,6 +87,20 @@ struct QVStackLinkColors {
 struct QVStackFile {
     QVStringRef name;
     QVStringRef file;
+};
+
+// The words (or the whole text) a find looks for, each held.
+struct QVFindItems {
+    QVFindItems() = default;
+    ~QVFindItems();
+    QVFindItems(const QVFindItems&) = delete;
+    QVFindItems& operator=(const QVFindItems&) = delete;
+    void Clear();
+    // Takes the item over, releasing it when memory runs out.
+    bool Append(QVStringRef item);
+    bool IsEmpty() const { return count == 0; }
+    QVStringRef* items = nullptr;
+    uint32_t count = 0;
 };
 
 class QVStack;
@@ -309,6 +325,20 @@ public:
     // Goes through the next count cards (only marked ones while marked-only is set); false
     // with 488 when the abort key stops it.
     bool ShowCards(uint32_t count);
+    // Orders the cards by the key (12 ascending, 13 descending), stably from the current card;
+    // false without a key or when memory runs out.
+    bool SortCards(QVExecContext& context, uint32_t direction, uint32_t type, QVExpression* key,
+                   bool marked_only);
+    // Finds the text (modes 1 normal, 2 whole, 3 words, 4 characters, 5 string) from the
+    // current card on, in the field the expression names when one is given, and goes to the
+    // card; the result is "not found" when no card holds it, empty otherwise.
+    void Find(QVExecContext& context, uint32_t mode, QVStringRef text,
+              QVExpression* field_expression);
+    // Every card that holds the text takes the mark.
+    void MarkCardsByFinding(QVExecContext& context, uint32_t mode, QVStringRef text,
+                            QVExpression* field_expression, bool mark);
+    // Modes 1, 3 and 4 look for each word; the others, or a text without words, for the text.
+    static bool SplitFindText(uint32_t mode, QVStringRef text, QVFindItems& r_items);
     QVRectangle GetCardRect() const;
     void ApplyCardRect();
     bool HasWindow() const { return window_ != nullptr; }
@@ -386,6 +416,11 @@ private:
     // Waits for a modal or sheet stack to close; false when the wait was aborted.
     bool WaitWhileModal();
     bool TitleText(QVStringRef& r_text);
+    // Whether the mouse is over this stack's window.
+    bool IsMouseStack() const;
+    // Whether the card (or the field the expression names on it) holds every item.
+    bool FindInCard(QVExecContext& context, QVCard* card, uint32_t mode, const QVFindItems& items,
+                    QVExpression* field_expression, bool continuing);
 
     // A stack without cards gets a card from the template, first and current; false when
     // it still has none.

@@ -680,6 +680,9 @@ bool QVStack::SetCurrentCard(QVCard* card, bool record_recent, bool dynamic_path
             QVRedrawUnlockScreen();
             return false;
         };
+        if (gQVFoundField != nullptr && gQVFoundField->Get() != nullptr)
+            gQVTextCalls.field_clear_found(gQVFoundField->Get());
+        if (IsMouseStack()) old->LoseMouseFocus();
         if ((state_ & kQVStackStateKeyFocus) != 0) {
             old->KeyFocusOut();
             give_focus_back = true;
@@ -723,7 +726,17 @@ bool QVStack::SetCurrentCard(QVCard* card, bool record_recent, bool dynamic_path
     if (!card->OpenControlGroups(false)) return !on_new();
     if (!on_new()) return true;
     if (give_focus_back) KeyFocusIn();
+    if (self.IsLive() && IsMouseStack() && current_card_ != nullptr) {
+        QVPoint at = gQVDisplay->GetMousePosition();
+        if (!MouseMove(at.x, at.y) && current_card_ != nullptr)
+            current_card_->SendMessage(QVNAME("mouseEnter"), nullptr);
+    }
     return true;
+}
+
+bool QVStack::IsMouseStack() const {
+    QVPoint point;
+    return gQVDisplay != nullptr && gQVDisplay->GetMouseStackAndLocation(point) == this;
 }
 
 // ---- Card walks ---------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "engine/objects/globals.h"
 #include "engine/objects/visitor.h"
 
 uint32_t QVField::GetType() const {
@@ -28,4 +29,17 @@ QVControl* QVField::Clone(QVObject* owner) {
 bool QVField::Find(QVExecContext&, uint32_t, uint32_t, QVStringRef, uint32_t) {
     // STAND-IN(text): fields hold no text until styled text exists, so nothing is found.
     return false;
+}
+
+void QVField::ClearFound() {
+    if (gQVFoundField != nullptr && gQVFoundField->Get() == this)
+        QVObjectHandleClear(gQVFoundField);
+}
+
+void QVField::ShowFound() {
+    // STAND-IN(text): no text is shown, so there is nothing to scroll to.
+}
+
+void QVField::Unselect() {
+    // STAND-IN(text): fields hold no selection until styled text exists.
 }

@@ -18,4 +18,10 @@ public:
     // Searches the field's text on the card; true when found.
     bool Find(QVExecContext& context, uint32_t card_id, uint32_t mode, QVStringRef text,
               uint32_t options);
+    // Forgets the found text; the engine forgets the field as the one found.
+    void ClearFound();
+    // Scrolls the found text into view and marks it.
+    void ShowFound();
+    // Gives up the text selection.
+    void Unselect();
 };

@@ -12,12 +12,20 @@ bool FieldFind(QVObject* object, QVExecContext& context, uint32_t card_id, uint3
            static_cast<QVField*>(object)->Find(context, card_id, mode, text, options);
 }
 
+// The field operations that need nothing but the field.
+template <void (QVField::*operation)()>
+void OnField(QVObject* object) {
+    if (object != nullptr && object->GetType() == kQVObjectKindField)
+        (static_cast<QVField*>(object)->*operation)();
+}
+
 }  // namespace
 
 extern "C" {
 
 void QVTextRegisterCalls(void) {
-    gQVTextCalls = {FieldFind};
+    gQVTextCalls = {FieldFind, OnField<&QVField::ClearFound>, OnField<&QVField::ShowFound>,
+                    OnField<&QVField::Unselect>};
 }
 
 }  // extern "C"

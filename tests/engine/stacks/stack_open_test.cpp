@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/exec/engine_settings.h"
 #include "engine/objects/deletion_pool.h"
 #include "engine/objects/screen_lock.h"
 #include "engine/platform/display.h"
@@ -427,6 +428,47 @@ TEST_F(StackOpenTest, ShowingCards) {
     EXPECT_EQ(two->GetCurrentCard(), third);
     EXPECT_NE(two->GetState() & kQVStackStateMarkedCardsOnly, 0u);
     two->ClearMarkedCardsOnly();
+}
+
+TEST_F(StackOpenTest, UnderTheMouseTheNewCardIsEntered) {
+    ASSERT_EQ(Open(two), 1u);
+    gQVDisplay->SetMouseStackAndLocation(two, {5, 5});
+    log.clear();
+    EXPECT_TRUE(two->SetCurrentCard(third, true, false));
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "mouseEnter three");
+    gQVDisplay->SetMouseStackAndLocation(nullptr, {0, 0});
+    log.clear();
+    EXPECT_TRUE(two->SetCurrentCard(one, true, false));
+    EXPECT_EQ(std::count(log.begin(), log.end(), "mouseEnter one"), 0);
+}
+
+TEST_F(StackOpenTest, UpAndDownGoThroughTheRecentCards) {
+    ASSERT_EQ(Open(two), 1u);
+    ASSERT_TRUE(two->SetCurrentCard(second, true, false));
+    ASSERT_TRUE(two->SetCurrentCard(third, true, false));
+    constexpr uint32_t kUp = 0xFF52, kDown = 0xFF54;
+    struct Case {
+        uint32_t key;
+        uint16_t modifiers;
+        QVCard* card;
+    } cases[] = {
+        {kUp, 0, second},  {kUp, 0, one}, {kDown, 0, second},
+        {kDown, 2, third}, {kUp, 2, one}, {kUp, 0, third},
+    };
+    uint32_t saved = gQVModifierState;
+    for (const Case& c : cases) {
+        gQVModifierState = c.modifiers;
+        EXPECT_TRUE(two->KeyDown(kQVEmptyString, c.key));
+        EXPECT_EQ(two->GetCurrentCard(), c.card) << c.key << " " << c.modifiers;
+    }
+    gQVModifierState = 0;
+    // Neither in a menu nor without navigation arrows.
+    gQVNavigationArrows = false;
+    EXPECT_FALSE(two->KeyDown(kQVEmptyString, kUp));
+    gQVNavigationArrows = true;
+    EXPECT_EQ(two->GetCurrentCard(), third);
+    gQVModifierState = saved;
 }
 
 }  // namespace
