@@ -1,7 +1,14 @@
 // The neutral printer's fixed answers.
 #include "engine/platform/printer.h"
 
+QVPrinter* gQVSystemPrinter = nullptr;
+QVPrinter* gQVPrinter = nullptr;
+
 QVPrinter::~QVPrinter() = default;
+
+void QVPrinter::Initialize() {
+    settings_ = Settings{};
+}
 
 bool QVPrinter::DeviceChoose(bool) {
     return false;

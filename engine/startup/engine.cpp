@@ -21,6 +21,7 @@
 #include "engine/exec/math.h"
 #include "engine/exec/regex.h"
 #include "engine/exec/register_calls.h"
+#include "engine/images/pattern_cache.h"
 #include "engine/media/media.h"
 #include "engine/objects/card.h"
 #include "engine/objects/deletion_pool.h"
@@ -62,7 +63,6 @@
 
 namespace {
 
-QVPrinter* gPrinter = nullptr;
 QVWindowsTheme* gTheme = nullptr;
 
 bool CreateNamed(QVEngineNameIndex name, QVVariable*& r_variable) {
@@ -179,7 +179,7 @@ bool QVEngineOpen(int32_t argument_count, const char* const* arguments,
     gQVResultMode = kQVResultModePlain;
     // 3-5: the arc table, the graphics library and the crypto globals.
     QVEngineFillArcTable();
-    if (!QVGInitialize() || !QVCryptoGlobalsInitialize()) return false;
+    if (!QVGInitialize() || !QVCryptoGlobalsInitialize() || !QVPatternCacheInit()) return false;
     QVMathInitialize();
     if (!QVDateLocalesCreate()) return false;
     // 6: "msg" and "each".
@@ -247,7 +247,9 @@ bool QVEngineOpen(int32_t argument_count, const char* const* arguments,
         }
     }
     // 26-27: the printer and the widget event manager.
-    if (gPrinter == nullptr) gPrinter = gQVDisplay->CreatePrinter();
+    if (gQVSystemPrinter == nullptr && (gQVSystemPrinter = gQVDisplay->CreatePrinter()) != nullptr)
+        gQVSystemPrinter->Initialize();
+    gQVPrinter = gQVSystemPrinter;
     if (gQVWidgetEventManager == nullptr)
         gQVWidgetEventManager = new (std::nothrow) QVWidgetEventManager;
     // 28: the builder extensions, then the start-up.
@@ -297,6 +299,7 @@ int32_t QVEngineClose(void) {
     QVStackListsDestroy();
     QVDeletionPoolFinalize();
     QVFontTableFinalize();
+    QVPatternCacheFinalize();
     for (QVVariable** variable :
          {&gQVResultVariable, &gQVUrlResultVariable, &gQVDialogDataVariable})
         DeleteVariable(*variable);
@@ -318,8 +321,8 @@ int32_t QVEngineClose(void) {
     gQVFileType.Clear();
     gQVStackFileType.Clear();
     ReleaseSerialControlString();
-    delete gPrinter;
-    gPrinter = nullptr;
+    delete gQVSystemPrinter;
+    gQVSystemPrinter = gQVPrinter = nullptr;
     delete gQVWidgetEventManager;
     gQVWidgetEventManager = nullptr;
     QVCryptoGlobalsRelease();

@@ -12,12 +12,14 @@
 #include "engine/controls/widget_event_manager.h"
 #include "engine/exec/engine_settings.h"
 #include "engine/exec/environment.h"
+#include "engine/images/pattern_cache.h"
 #include "engine/objects/dispatcher.h"
 #include "engine/objects/event_queue.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/message_path.h"
 #include "engine/objects/templates.h"
 #include "engine/platform/clipboard.h"
+#include "engine/platform/printer.h"
 #include "engine/platform/system.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/security.h"
@@ -177,7 +179,24 @@ TEST_F(EngineTest, OpenMakesTheWorldAndCloseReleasesItTwice) {
         EXPECT_EQ(gQVWidgetEventManager->GetDoubleClickDistance(), 4.0f);
         gQVDoubleClickInterval = 900;
         EXPECT_EQ(gQVWidgetEventManager->GetDoubleClickInterval(), 250u);
+        // Printing starts on the display's printer with letter paper and inch margins.
+        ASSERT_NE(gQVSystemPrinter, nullptr);
+        EXPECT_EQ(gQVPrinter, gQVSystemPrinter);
+        const QVPrinter::Settings& paper = gQVPrinter->GetSettings();
+        EXPECT_EQ(paper.paper_width, 612);
+        EXPECT_EQ(paper.paper_height, 792);
+        EXPECT_EQ(paper.device_rect.width, 612u);
+        EXPECT_EQ(paper.device_rect.height, 792u);
+        EXPECT_EQ(paper.margin_left, 72);
+        EXPECT_EQ(paper.margin_bottom, 72);
+        EXPECT_EQ(paper.copies, 1);
+        EXPECT_TRUE(paper.rows_first);
+        ASSERT_NE(gQVPatternCache, nullptr);
+        EXPECT_TRUE(QVPatternCacheIsEmpty(gQVPatternCache));
         EXPECT_EQ(Close(), 0);
+        EXPECT_EQ(gQVSystemPrinter, nullptr);
+        EXPECT_EQ(gQVPrinter, nullptr);
+        EXPECT_EQ(gQVPatternCache, nullptr);
         EXPECT_EQ(gQVDispatcher, nullptr);
         EXPECT_EQ(QVTooltipGet(), nullptr);
         EXPECT_EQ(gQVClipboard, nullptr);
