@@ -1,6 +1,7 @@
 // Saving, resetting and restoring the per-execution globals.
 #include "engine/objects/execution_globals.h"
 
+#include "engine/exec/watch_cursor.h"
 #include "engine/objects/globals.h"
 #include "engine/script/debug_state.h"
 #include "engine/script/error_list.h"
@@ -20,6 +21,8 @@ void QVExecutionGlobals::Save() {
     lock_messages = gQVLockMessages;
     suppress_errors = gQVSuppressErrors;
     target.Assign(gQVTarget.GetObject(), gQVTarget.GetPartId());
+    watch_cursor = gQVWatchCursor;
+    gQVWatchCursor = false;
 }
 
 void QVExecutionGlobals::Restore() {
@@ -28,4 +31,5 @@ void QVExecutionGlobals::Restore() {
     gQVSuppressErrors = suppress_errors;
     gQVTarget.Swap(target);
     target.Clear();
+    gQVWatchCursor = watch_cursor;
 }

@@ -18,9 +18,10 @@ struct QVExecutionGlobals {
     bool exit_all = false;
     bool lock_messages = false;
     int32_t suppress_errors = 0;
+    bool watch_cursor = false;
     QVObjectPartRef target;
 
-    // Copies the globals in (the target's handle retained).
+    // Copies the globals in (the target's handle retained) and clears the watch cursor.
     void Save();
     // Writes them back.
     void Restore();

@@ -361,6 +361,25 @@ public:
     QVStack* MatchesNameOrFile(uint32_t kind, QVStringRef name);
 
     // ---- Family ----
+    // The stack named becomes this stack's main stack (this stack's own name makes it a main
+    // stack again): 565 when there is none, 566 when it is no main stack, 560 when this stack
+    // cannot move; "mainStackChanged" follows.
+    bool SetMainStack(QVExecContext& context, QVStringRef name);
+    // The substacks named one a line: those kept, copies of other stacks (559 for a name that
+    // names none); the substacks left out are deleted. 566 for a stack that is no main stack.
+    bool SetSubstacks(QVExecContext& context, QVStringRef text);
+    // The clip (audio 43 or video 44) joins its ring with a new id and is sent "newAudioclip"
+    // or "newVideoclip"; the send's status is the answer.
+    uint32_t AddClip(QVObject* clip);
+    // "deleteAudioclip" or "deleteVideoclip" first, then the clip leaves its ring; none when
+    // the handler deleted it.
+    QVObject* RemoveClip(QVObject* clip);
+    // The stack the stackFiles list names for the name, read from its file; none when the list
+    // names none or the file cannot be read.
+    QVStack* FindStackInStackFiles(QVStringRef name);
+    // The script of a script-only stack: false, with a line on the standard error stream, when
+    // it does not compile or has no handlers.
+    bool SetScriptReportingErrors(QVStringRef script);
     void PrepareAsMainStack(bool force);
     void UnprepareAsMainStack(bool force);
     bool ForEachDependentStack(QVStackVisitCallback callback, void* data);

@@ -36,13 +36,6 @@ QVStack* EachMainStack(Visit visit) {
     return nullptr;
 }
 
-// The stack of the name in the loaded family, else the loaded main stack.
-QVStack* InLoadedFamily(QVStack* loaded, QVStringRef name) {
-    if (loaded == nullptr) return nullptr;
-    QVStack* named = loaded->FindSubstack(name);
-    return named != nullptr ? named : loaded;
-}
-
 QVStack* LoadNamed(QVStringRef path) {
     QVStack* loaded = nullptr;
     return QVStackLoadFile(path, loaded) == kQVIOStatusOk ? loaded : nullptr;
@@ -156,12 +149,8 @@ QVStack* QVStackFindByName(QVNameRef name) {
     QVStringRef text = QVNameGetString(name);
     if (QVStack* found = EachMainStack([&](QVStack* stack) { return stack->FindSubstack(text); }))
         return found;
-    QVStack* listed = EachMainStack([&](QVStack* stack) -> QVStack* {
-        QVAutoStringRef file;
-        if (!stack->GetStackFileFor(text, file.Out()) || QVStringIsEmpty(file)) return nullptr;
-        // STAND-IN(stacks): the watch cursor shows while the file loads once cursors exist.
-        return InLoadedFamily(LoadNamed(file), text);
-    });
+    QVStack* listed =
+        EachMainStack([&](QVStack* stack) { return stack->FindStackInStackFiles(text); });
     if (listed != nullptr) return listed;
     if (QVStack* found = LoadNamed(text)) return found;
     for (const char* extension : {".qv", ".zrq"}) {
