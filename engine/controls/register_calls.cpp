@@ -6,6 +6,8 @@
 #include "engine/controls/button.h"
 #include "engine/controls/group.h"
 #include "engine/controls/image_control.h"
+#include "engine/controls/interface.h"
+#include "engine/script/interface_calls.h"
 #include "engine/script/layer_calls.h"
 #include "engine/script/number_scan.h"
 #include "foundation/auto_ref.h"
@@ -109,6 +111,9 @@ void QVControlsRegisterCalls(void) {
     gQVControlCalls = {GetControls,       SetControls,  InsertControl,   RemoveControl,
                        ComputeMinRect,    OpenChildren, CloseChildren,   Activate,
                        IsHilitedInFamily, FindChild,    NewImageWithData};
+    QVInterfaceRegisterReferenceCalls(gQVInterfaceCalls);
+    QVInterfaceRegisterCreateCalls(gQVInterfaceCalls);
+    QVInterfaceRegisterScreenCalls(gQVInterfaceCalls);
 }
 
 }  // extern "C"

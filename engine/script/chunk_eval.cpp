@@ -10,9 +10,11 @@
 #include "engine/script/container.h"
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
+#include "engine/script/interface_calls.h"
 #include "engine/script/layer_calls.h"
 #include "engine/script/object_handle.h"
 #include "engine/script/object_kinds.h"
+#include "engine/script/property.h"
 #include "engine/script/tokenizer.h"
 #include "engine/script/variable.h"
 #include "foundation/array.h"
@@ -74,12 +76,42 @@ bool IsTextValueFunction(uint32_t id) {
     }
 }
 
-// STAND-IN(objects): the whole text of an object; every object is one without text.
-bool GetObjectText(QVExecContext& context, const QVObjectRef&, QVMarkedText& r_mark) {
+// The "text" property of the objects that hold text.
+constexpr uint32_t kTextProperty = 572;
+
+bool HoldsText(uint32_t kind) {
+    switch (kind) {
+        case kQVObjectKindField:
+        case kQVObjectKindButton:
+        case kQVObjectKindAudioClip:
+        case kQVObjectKindVideoClip:
+        case kQVObjectKindImage:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The whole text of an object: a field's or button's text on the reference's card, a clip's
+// or image's text; anything else has none (94).
+bool GetObjectText(QVExecContext& context, const QVObjectRef& ref, QVMarkedText& r_mark) {
     r_mark.Reset();
     r_mark.SetText(kQVEmptyString);
-    context.Throw(kQVExecErrorChunkNoText);
-    return false;
+    if (!HoldsText(gQVObjectCalls.get_kind(ref.object))) {
+        context.Throw(kQVExecErrorChunkNoText);
+        return false;
+    }
+    QVExecValue value = QVExecValueEmpty();
+    QVAutoStringRef text;
+    if (!gQVObjectCalls.get_property(context, ref.object, ref.part_id, kTextProperty, kQVEmptyName,
+                                     false, value) ||
+        !context.ConvertExecValue(value, kQVExecValueKindStringRef, &text.Out())) {
+        context.Throw(kQVExecErrorChunkNoText);
+        return false;
+    }
+    r_mark.SetText(text);
+    r_mark.finish = QVStringGetLength(text);
+    return true;
 }
 
 // The content of a url: the engine's file urls read here, failures in "the result".
@@ -186,23 +218,18 @@ bool QVChunk::ResolveSpecial(QVExecContext& context, QVObjectRef& r_ref, bool re
                 context.Throw(kQVExecErrorChunkObjectReference);
                 return false;
             }
-            r_ref.object = QVExecContext::GetOwnerObject(owned.object);
-            r_ref.part_id = owned.part_id;
-            // An object without an owner has nothing above it.
-            if (r_ref.object == nullptr) {
-                r_done = true;
-                return true;
-            }
+            if (!gQVInterfaceCalls.resolve_owner(context, owned, r_ref)) return false;
             break;
         }
         case kQVChunkSourceTarget:
             if (!gQVObjectCalls.get_target(r_ref.object, r_ref.part_id)) r_ref = QVObjectRef{};
             break;
         default:
-            // STAND-IN(objects): the menu object, the target, the templates, the selected
-            // object, the stacks and the fields of the text functions.
-            context.Throw(kQVExecErrorChunkNoSpecialObject);
-            return false;
+            // The engine's special objects: the stacks, the selected object, the menu object,
+            // the templates and the objects of the text functions.
+            if (!gQVInterfaceCalls.resolve_special(context, source_kind_, function_id_, r_ref))
+                return false;
+            break;
     }
     if (r_ref.object == nullptr) {
         context.Throw(kQVExecErrorChunkNoSpecialObject);
@@ -258,6 +285,9 @@ bool FindStackPart(QVExecContext& context, const QVChunkPart& part, bool outermo
     if (part.form == kQVChunkFormById) {
         found = outermost ? gQVStackCalls.find_stack_by_id(x_stack, key.id)
                           : gQVStackCalls.find_substack_by_id(x_stack, key.id);
+    } else if (outermost && QVInterfaceTextIsStackFile(key.text)) {
+        // Stack data rather than a name: it loads as a new stack.
+        found = gQVInterfaceCalls.load_stack_from_text(key.text);
     } else if (outermost) {
         QVAutoNameRef name;
         if (!QVNameCreate(key.text, name.Out())) {
@@ -282,9 +312,22 @@ bool FindChildPart(QVExecContext& context, const QVChunkPart& part, bool is_grou
                    bool stack_fallback, QVObject* stack, QVObjectRef& x_ref) {
     uint32_t not_found = is_group ? kQVExecErrorChunkNoGroup : kQVExecErrorChunkNoControl;
     if (part.kind == kQVChunkKindMenu) {
-        // STAND-IN(objects): no menubar group is kept until stacks hold groups of menus.
-        context.Throw(kQVExecErrorChunkNoGroup);
-        return false;
+        // A menu is a button of the menubar group in use.
+        QVObject* menubar = gQVInterfaceCalls.menubar();
+        if (menubar == nullptr) {
+            context.Throw(kQVExecErrorChunkNoGroup);
+            return false;
+        }
+        PartKey key;
+        if (!EvalPartKey(context, part, kQVExecErrorChunkObjectReference, key)) return false;
+        QVObject* menu =
+            gQVControlCalls.group_find_child(menubar, kQVChunkKindButton, part.form, key.text);
+        if (menu == nullptr) {
+            context.Throw(kQVExecErrorChunkNoControl);
+            return false;
+        }
+        x_ref = QVObjectRef{menu, 0};
+        return true;
     }
     uint32_t container = gQVObjectCalls.get_kind(x_ref.object);
     if (container != kQVObjectKindCard && container != kQVObjectKindGroup) {
@@ -332,6 +375,8 @@ bool QVChunk::ResolveObjectParts(QVExecContext& context, QVObjectRef& x_ref) {
         PartKey key;
         if (!EvalPartKey(context, *objects_, kQVExecErrorChunkObjectReference, key)) return false;
         QVObject* clip = gQVStackCalls.find_clip(stack, objects_->kind, objects_->form, key.text);
+        if (clip == nullptr && objects_->form == kQVChunkFormByExpression)
+            clip = gQVInterfaceCalls.playing_clip(objects_->kind, key.text);
         if (clip == nullptr) {
             context.Throw(kQVExecErrorChunkNoControl);
             return false;
@@ -358,12 +403,18 @@ bool QVChunk::ResolveObjectParts(QVExecContext& context, QVObjectRef& x_ref) {
     if (card_ != nullptr) {
         // A group found so far is the background the card must show.
         if (background == nullptr && kind == kQVObjectKindGroup) background = x_ref.object;
-        // STAND-IN(stacks): no list of recent cards is kept yet, so no recent card is found.
-        if (card_->form != kQVChunkFormRecent) {
+        if (card_->form == kQVChunkFormRecent) {
+            card = gQVInterfaceCalls.recent_card(stack);
+        } else {
             PartKey key;
             if (!EvalPartKey(context, *card_, kQVExecErrorChunkCard, key)) return false;
-            card = gQVStackCalls.find_card(stack, card_->form, key.text,
-                                           (flags_ & kQVChunkFlagMarked) != 0, background);
+            // The card named "window" is the one the stack shows.
+            if (card_->form == kQVChunkFormByExpression && key.text.Get() != nullptr &&
+                QVStringIsEqualToCString(key.text, "window", kQVStringCompareCaseless))
+                card = gQVStackCalls.get_current_card(stack);
+            else
+                card = gQVStackCalls.find_card(stack, card_->form, key.text,
+                                               (flags_ & kQVChunkFlagMarked) != 0, background);
         }
     } else if (groups_ != nullptr || objects_ != nullptr) {
         card = kind == kQVObjectKindCard || kind == kQVObjectKindGroup
@@ -381,9 +432,7 @@ bool QVChunk::ResolveObjectParts(QVExecContext& context, QVObjectRef& x_ref) {
     }
     // Groups, then controls, outermost first.
     for (const QVChunkPart* part = groups_; part != nullptr; part = part->next)
-        if (!FindChildPart(context, *part, true, stacks_ != nullptr && card_ == nullptr, stack,
-                           x_ref))
-            return false;
+        if (!FindChildPart(context, *part, true, true, stack, x_ref)) return false;
     for (const QVChunkPart* part = objects_; part != nullptr; part = part->next)
         if (!FindChildPart(context, *part, false, card_ == nullptr, stack, x_ref)) return false;
     return true;
@@ -763,9 +812,12 @@ bool QVChunk::EvalBase(QVExecContext& context, QVExecValue& r_base, bool& r_has_
             context.Throw(kQVExecErrorChunkObjectReference);
             return false;
         }
-        // STAND-IN(objects): the owner property; the base object has none.
-        context.Throw(kQVExecErrorChunkNoSpecialObject);
-        return false;
+        // The owner as a value is the owner's name.
+        if (!gQVObjectCalls.get_property(context, ref.object, ref.part_id, kQVPropertyOwner,
+                                         kQVEmptyName, false, r_base))
+            return false;
+        r_has_base = true;
+        return true;
     }
     if (!context.EvalExpr(source_, kQVExecErrorChunkSource, r_base)) return false;
     r_has_base = true;

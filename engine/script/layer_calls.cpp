@@ -3,6 +3,7 @@
 
 #include "engine/script/debugger.h"
 #include "engine/script/exec_context.h"
+#include "engine/script/interface_calls.h"
 #include "foundation/name.h"
 
 namespace {
@@ -306,6 +307,7 @@ void QVLayerCallsReset(void) {
     gQVTextCalls = kNoText;
     gQVControlCalls = kNoControls;
     QVDebuggerCallsReset();
+    QVInterfaceCallsReset();
 }
 
 }  // extern "C"

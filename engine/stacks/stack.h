@@ -7,6 +7,8 @@
 #include "engine/objects/object.h"
 
 class QVCard;
+class QVExecContext;
+class QVExpression;
 class QVControl;
 class QVExecContext;
 class QVExpression;
@@ -270,6 +272,11 @@ public:
     bool CountObjects(uint32_t kind, uint32_t options, QVObject* stop, uint32_t& r_count);
     // Whether the card of that id (the current card first) shows the object.
     bool CardHasObject(uint32_t card_id, uint32_t object_id);
+    // Every card takes the mark, or (with a condition) each card for which the condition is
+    // true while the card is the current one; false with 298 when the condition fails.
+    bool MarkCards(QVExecContext& context, QVExpression* condition, bool mark);
+    // The stack becomes a script-only stack with an empty script.
+    void SetupScriptOnly();
     void SetMarkedCardsOnly() { state_ |= kQVStackStateMarkedCardsOnly; }
     void ClearMarkedCardsOnly() { state_ &= ~kQVStackStateMarkedCardsOnly; }
     void SetBackgroundFilter(QVObject* group);

@@ -7,7 +7,9 @@
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/expression.h"
+#include "engine/script/interface_calls.h"
 #include "engine/script/keywords.h"
+#include "engine/script/layer_calls.h"
 #include "engine/script/object_kinds.h"
 #include "engine/script/tokenizer.h"
 #include "engine/syntax/parse_words.h"
@@ -140,8 +142,47 @@ void QVCreate::Exec(QVExecContext& context) {
         QVExecCreateAlias(context, target, alias);
         return;
     }
-    // STAND-IN(objects): stacks, cards, controls and widgets are made by the object model.
-    QVStatement::Exec(context);
+    QVAutoStringRef name;
+    if (!context.EvalOptionalExprAsNullableStringRef(name_, kErrorCreateName, name.Out())) return;
+    bool invisible = (flags_ & kVisible) == 0;
+    if ((flags_ & kScriptOnlyStack) != 0) {
+        gQVInterfaceCalls.create_script_only_stack(context, name);
+        return;
+    }
+    // A container must resolve to an object of a kind the new one can go into.
+    QVObjectRef container;
+    if (container_ != nullptr) {
+        uint32_t container_kind = 0;
+        if (container_->GetObjectRef(context, container, true))
+            container_kind = gQVObjectCalls.get_kind(container.object);
+        bool fits;
+        if (kind_ == kQVObjectKindStack)
+            fits = container_kind == kQVObjectKindGroup || container_kind == kQVObjectKindStack;
+        else if (kind_ == kQVObjectKindCard)
+            fits = container_kind == kQVObjectKindStack;
+        else
+            fits = container_kind == kQVObjectKindGroup || container_kind == kQVObjectKindCard;
+        if (!fits) {
+            context.SetStatus(kQVExecStatusNormal);
+            context.Throw(kQVExecErrorCreateContainer);
+            return;
+        }
+    }
+    switch (kind_) {
+        case kQVObjectKindStack:
+            gQVInterfaceCalls.create_stack(context, container.object, name, invisible);
+            break;
+        case kQVObjectKindCard:
+            gQVInterfaceCalls.create_card(context, name, container.object);
+            break;
+        case kQVObjectKindWidget:
+            // STAND-IN(controls): widgets are bound to their modules by the widgets.
+            QVStatement::Exec(context);
+            break;
+        default:
+            gQVInterfaceCalls.create_control(context, name, kind_, container.object, invisible);
+            break;
+    }
 }
 
 // ---- launch ---------------------------------------------------------------------------------

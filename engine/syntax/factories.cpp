@@ -13,6 +13,7 @@
 #include "engine/syntax/delete.h"
 #include "engine/syntax/file_statements.h"
 #include "engine/syntax/functions.h"
+#include "engine/syntax/object_statements.h"
 #include "engine/syntax/operators.h"
 #include "engine/syntax/statements.h"
 #include "engine/syntax/text_statements.h"
@@ -25,6 +26,10 @@ enum : uint16_t {
     kCloseId = 14,
     kCreateId = 20,
     kLaunchId = 59,
+    kMarkId = 65,
+    kRelayerId = 90,
+    kResolveId = 100,
+    kUnmarkId = 133,
     kRenameId = 93,
     kKillId = 58,
     kOpenId = 71,
@@ -121,6 +126,13 @@ QVStatement* QVNewStatement(uint16_t id) {
             return new (std::nothrow) QVLaunch;
         case kRenameId:
             return new (std::nothrow) QVRename;
+        case kMarkId:
+        case kUnmarkId:
+            return new (std::nothrow) QVMark(id == kMarkId);
+        case kRelayerId:
+            return new (std::nothrow) QVRelayer;
+        case kResolveId:
+            return new (std::nothrow) QVResolve;
         case kBreakpointId:
             return new (std::nothrow) QVBreakpointStatement;
         case kOpenId:

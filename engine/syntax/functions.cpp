@@ -9,6 +9,7 @@
 #include "engine/script/chunk.h"
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
+#include "engine/script/interface_calls.h"
 #include "engine/script/keywords.h"
 #include "engine/script/parameter.h"
 #include "engine/script/tokenizer.h"
@@ -643,11 +644,8 @@ QVFunction* QVFunctionCreate(const QVFunctionRow& row) {
 
 bool QVFunctionEvalValue(QVExecContext& context, QVStringRef text, const QVObjectRef* object,
                          QVValueRef& r_value) {
-    if (object != nullptr) {
-        // Evaluating in another object's context needs that object's script and handlers.
-        context.Throw(kQVExecErrorValueObject);
-        return false;
-    }
+    if (object != nullptr)
+        return gQVInterfaceCalls.eval_value_of_object(context, text, object->object, r_value);
     return QVEngineEvalValue(context, text, r_value);
 }
 

@@ -242,8 +242,7 @@ extern "C" {
 // A new node of the row's form; none when memory runs out.
 QVFunction* QVFunctionCreate(const QVFunctionRow& row);
 
-// The text evaluated as an expression.
-// STAND-IN(objects): in an object's context it raises 619 until the object model exists.
+// The text evaluated as an expression, with the object (when given) as "me".
 bool QVFunctionEvalValue(QVExecContext& context, QVStringRef text, const QVObjectRef* object,
                          QVValueRef& r_value);
 

@@ -19,6 +19,7 @@
 #include "engine/script/handler.h"
 #include "engine/script/keywords.h"
 #include "engine/script/tokenizer.h"
+#include "engine/syntax/functions_interface.h"
 #include "foundation/auto_ref.h"
 #include "foundation/data.h"
 #include "foundation/name.h"
@@ -830,8 +831,10 @@ uint32_t QVThereIsOperator::Parse(QVTokenizer& tokenizer, bool) {
     if (tokenizer.SkipToken(kQVKeywordTableFactor, kQVKeywordClassBinaryOperator, kQVOperatorIs) !=
         kQVTokenStatusToken)
         return fail(kQVParseErrorThereNoIs);
-    if (SkipNot(tokenizer)) negation_ = 5;
+    if (SkipNot(tokenizer) || SkipWord(tokenizer, "no")) negation_ = 5;
     if (!SkipWord(tokenizer, "a")) SkipWord(tokenizer, "an");
+    QVTokenizer before;
+    before.Assign(tokenizer);
     uint32_t token_class;
     if (tokenizer.NextToken(token_class) != kQVTokenStatusToken)
         return fail(kQVParseErrorThereNothing);
@@ -851,11 +854,27 @@ uint32_t QVThereIsOperator::Parse(QVTokenizer& tokenizer, bool) {
         operand->root = this;
         return kParseTookOperand;
     }
-    // STAND-IN(objects): the object form needs object references; it does not parse yet.
-    return fail(kQVParseErrorThereNothing);
+    // Otherwise an object reference.
+    tokenizer.Assign(before);
+    auto chunk = new (std::nothrow) QVChunk(false);
+    if (chunk == nullptr) return fail(kQVParseErrorThereNothing);
+    if (chunk->Parse(tokenizer, false) != 1) {
+        delete chunk;
+        return fail(kQVParseErrorThereOperand);
+    }
+    kind_ = kObjectKind;
+    right = chunk;
+    chunk->root = this;
+    return kParseTookOperand;
 }
 
 void QVThereIsOperator::Eval(QVExecContext& context, QVExecValue& r_value) {
+    if (kind_ == kObjectKind) {
+        bool found = false;
+        QVEvalThereIs(context, right, found);
+        SetBool(r_value, negation_ == 5 ? !found : found);
+        return;
+    }
     QVStringRef path;
     if (!context.EvalExprAsStringRef(right, 591, path)) return;
     if (kind_ == 3) {

@@ -111,6 +111,8 @@ public:
     void Eval(QVExecContext& context, QVExecValue& r_value) override;
 
 private:
+    // Kinds 1 to 4 are folders, files, processes and urls.
+    static constexpr uint32_t kObjectKind = 5;
     uint32_t negation_ = 3;
     uint32_t kind_ = 0;
 };

@@ -204,7 +204,7 @@ TEST_F(FunctionTest, RowsWithoutRoutineParseAndFailWhenRun) {
     const Case cases[] = {
         {" put the alternatelanguages", "error 465 241"},
         {" put the selectedchunk of button 1", "error 465 241"},
-        {" put intersect(button 1, button 2)", "error 465 241"},
+        {" put the cachedurls", "error 465 241"},
         {" put measuretext(\"a\", button 1, \"width\")", "error 465 241"},
         {" put the selectedbutton of card family 1", "error 465 241"},
         {" put the keys of the dragdata", "error 465 241"},

@@ -160,7 +160,9 @@ TEST_F(OperatorTest, ThereIs) {
         {" put (there is a folder \"/\") && (there is no directory \"/\")", "true false\n"},
         {" put there is a process 1 && there is not a process 1", "false true\n"},
         {" put there a file \"x\"", "parse 417\n"},
-        {" put there is a button 1", "parse 418\n"},
+        {" put there is a", "parse 418\n"},
+        // Without a stack no object is there, and that is no error.
+        {" put there is a button 1 && there is no button 1", "false true\n"},
     };
     Check(*this, cases, sizeof cases / sizeof *cases);
 }

@@ -1,0 +1,470 @@
+// The interface routines of object references: the engine's special objects and owners, stack
+// data, marking cards, relayering controls, resolving images and evaluating text as an object.
+#include "engine/controls/interface.h"
+
+#include <new>
+
+#include "engine/controls/group.h"
+#include "engine/objects/card.h"
+#include "engine/objects/control.h"
+#include "engine/objects/dispatcher.h"
+#include "engine/objects/globals.h"
+#include "engine/objects/object_pointer.h"
+#include "engine/objects/selection.h"
+#include "engine/objects/templates.h"
+#include "engine/platform/display.h"
+#include "engine/platform/io_handle.h"
+#include "engine/script/chunk.h"
+#include "engine/script/exec_context.h"
+#include "engine/script/expression.h"
+#include "engine/script/interface_calls.h"
+#include "engine/script/layer_calls.h"
+#include "engine/script/object_kinds.h"
+#include "engine/script/property_ids.h"
+#include "engine/script/variable.h"
+#include "engine/stacks/stack.h"
+#include "engine/stacks/stack_list.h"
+#include "engine/stacks/stack_loading.h"
+#include "foundation/auto_ref.h"
+#include "foundation/string.h"
+
+namespace {
+
+// Function ids of the object-valued text functions and the text functions whose field they
+// name.
+enum : uint32_t {
+    kClickChunk = 27,
+    kClickCharChunk = 28,
+    kClickField = 29,
+    kClickLine = 31,
+    kClickText = 34,
+    kFocusedObject = 73,
+    kFoundChunk = 79,
+    kFoundField = 80,
+    kFoundLine = 81,
+    kFoundText = 83,
+    kMouseControl = 138,
+    kSelectedField = 195,
+    kSelectedImage = 196,
+};
+
+QVObject* Live(QVObjectHandle* handle) {
+    return handle != nullptr ? handle->Get() : nullptr;
+}
+
+QVStack* AsStack(QVObject* object) {
+    return object != nullptr && object->GetType() == kQVObjectKindStack
+               ? static_cast<QVStack*>(object)
+               : nullptr;
+}
+
+QVCard* AsCard(QVObject* object) {
+    return object != nullptr && object->GetType() == kQVObjectKindCard
+               ? static_cast<QVCard*>(object)
+               : nullptr;
+}
+
+bool IsControl(QVObject* object) {
+    return object != nullptr && object->GetType() >= kQVObjectKindGroup;
+}
+
+QVStack* StackOf(QVObject* object) {
+    return AsStack(gQVObjectCalls.get_stack(object));
+}
+
+QVCard* CurrentCardOf(QVObject* stack) {
+    QVStack* s = AsStack(stack);
+    return s != nullptr ? s->GetCurrentCard() : nullptr;
+}
+
+// The card a control is meant on: the part's, else its stack's current card.
+QVCard* CardOfRef(QVObject* object, uint32_t part_id) {
+    if (QVCard* card = AsCard(object)) return card;
+    QVStack* stack = StackOf(object);
+    if (stack == nullptr) return nullptr;
+    if (part_id != 0)
+        if (QVCard* card = stack->FindCardById(part_id)) return card;
+    return stack->GetCurrentCard();
+}
+
+// The control of a card's focus or mouse pointer, or none.
+QVObject* PointerControl(QVObjectPointer* pointer) {
+    return pointer != nullptr ? pointer->Get() : nullptr;
+}
+
+// The template object a chunk source of 7 to 18 names.
+QVObject* TemplateOfSource(uint32_t source) {
+    static constexpr QVTemplateKind kKinds[] = {
+        kQVTemplateButton,    kQVTemplateCard,      kQVTemplateField,  kQVTemplateGroup,
+        kQVTemplateImage,     kQVTemplateGraphic,   kQVTemplateEPS,    kQVTemplateScrollbar,
+        kQVTemplateAudioClip, kQVTemplateVideoClip, kQVTemplatePlayer, kQVTemplateStack,
+    };
+    return QVTemplateGet(kKinds[source - kQVChunkSourceFirstTemplate]);
+}
+
+QVObject* FunctionObject(uint32_t function_id) {
+    switch (function_id) {
+        case kFocusedObject: {
+            QVObject* stack = Live(gQVFocusedStack);
+            if (stack == nullptr) stack = Live(gQVDefaultStack);
+            QVCard* card = CurrentCardOf(stack);
+            if (card == nullptr) return nullptr;
+            QVObject* focused = PointerControl(card->GetFocusedPointer());
+            return focused != nullptr ? focused : card;
+        }
+        case kMouseControl: {
+            QVPoint where;
+            QVObject* stack =
+                gQVDisplay != nullptr ? gQVDisplay->GetMouseStackAndLocation(where) : nullptr;
+            QVCard* card = CurrentCardOf(stack);
+            return card != nullptr ? PointerControl(card->GetMousePointer()) : nullptr;
+        }
+        case kFoundChunk:
+        case kFoundField:
+        case kFoundLine:
+        case kFoundText:
+            return Live(gQVFoundField);
+        default:
+            // No field keeps a click or a text selection, and no image is edited, yet.
+            return nullptr;
+    }
+}
+
+bool ResolveSpecial(QVExecContext& context, uint32_t source, uint32_t function_id,
+                    QVObjectRef& r_ref) {
+    r_ref = QVObjectRef{};
+    QVObject* found = nullptr;
+    QVPoint where;
+    switch (source) {
+        case kQVChunkSourceMenuObject:
+            found = Live(gQVOpenMenuObject);
+            break;
+        case kQVChunkSourceSelectedObject:
+            gQVSelection.RemoveDead();
+            found = gQVSelection.IsEmpty() ? nullptr : gQVSelection.Get(0);
+            break;
+        case kQVChunkSourceTopStack:
+            found = Live(gQVTopStack);
+            break;
+        case kQVChunkSourceClickStack:
+            found = gQVDisplay != nullptr ? gQVDisplay->GetClickStackAndLocation(where) : nullptr;
+            break;
+        case kQVChunkSourceMouseStack:
+            found = gQVDisplay != nullptr ? gQVDisplay->GetMouseStackAndLocation(where) : nullptr;
+            break;
+        case kQVChunkSourceTextFunction:
+            found = FunctionObject(function_id);
+            break;
+        default:
+            if (source >= kQVChunkSourceFirstTemplate && source <= kQVChunkSourceLastTemplate)
+                found = TemplateOfSource(source);
+            break;
+    }
+    if (found == nullptr) {
+        context.Throw(kQVExecErrorChunkNoSpecialObject);
+        return false;
+    }
+    r_ref.object = found;
+    return true;
+}
+
+bool ResolveOwner(QVExecContext& context, const QVObjectRef& object, QVObjectRef& r_ref) {
+    r_ref = QVObjectRef{};
+    QVObject* owner = object.object != nullptr ? object.object->GetOwner() : nullptr;
+    // A main stack has nobody above it but the dispatcher.
+    if (owner == nullptr || owner == QVDispatcherGet() ||
+        (AsStack(object.object) != nullptr && AsStack(object.object)->IsMainStack())) {
+        context.Throw(kQVExecErrorChunkNoSpecialObject);
+        return false;
+    }
+    r_ref.object = owner;
+    r_ref.part_id = object.part_id;
+    return true;
+}
+
+QVObject* RecentCard(QVObject* stack) {
+    if (gQVRecentCards == nullptr || gQVRecentCards->GetCount() < 2) return nullptr;
+    QVObject* card = gQVRecentCards->GetRelative(-1);
+    if (card == nullptr || (stack != nullptr && gQVObjectCalls.get_stack(card) != stack))
+        return nullptr;
+    return card;
+}
+
+QVObject* Menubar() {
+    QVObject* group = Live(gQVMenubar);
+    return group != nullptr ? group : Live(gQVDefaultMenubar);
+}
+
+QVObject* PlayingClip(uint32_t kind, QVStringRef name) {
+    if (kind != kQVObjectKindAudioClip || gQVCurrentAudioClip == nullptr) return nullptr;
+    QVStringRef playing = QVNameGetString(gQVCurrentAudioClip->GetName());
+    return QVStringIsEqualTo(playing, name, kQVStringCompareCaseless) ? gQVCurrentAudioClip
+                                                                      : nullptr;
+}
+
+QVObject* LoadStackFromText(QVStringRef text) {
+    // The text's characters are the file's bytes.
+    uint32_t length = 0;
+    char* owned = nullptr;
+    const char* chars = QVStringGetNativeCharPtrAndLength(text, length, owned);
+    if (chars == nullptr) return nullptr;
+    QVScopeExit free_owned([&] { QVMemoryDeallocate(owned); });
+    QVMemoryIOHandle stream(chars, length);
+    QVStack* stack = nullptr;
+    if (QVStackLoadFromStream(nullptr, nullptr, &stream, stack) != 0) return nullptr;
+    return stack;
+}
+
+// ---- Marking ------------------------------------------------------------------------------
+
+void MarkCard(QVExecContext& context, const QVObjectRef& ref, bool mark) {
+    QVCard* card = AsCard(ref.object);
+    if (card == nullptr) {
+        context.Throw(kQVExecErrorMarkNotCard);
+        return;
+    }
+    if (card->ChangeFlags(mark, kQVCardFlagMarked)) card->SignalChanged(0);
+}
+
+void MarkCards(QVExecContext& context, QVExpression* condition, bool mark) {
+    QVStack* stack = AsStack(Live(gQVDefaultStack));
+    if (stack == nullptr) return;
+    stack->MarkCards(context, condition, mark);
+}
+
+// ---- Relayering ---------------------------------------------------------------------------
+
+// The first child of a card or group, or none.
+QVObject* FirstChild(QVObject* owner) {
+    if (QVCard* card = AsCard(owner)) {
+        QVObjectPointer* head = card->GetObjectPointers();
+        return head != nullptr ? PointerControl(head) : nullptr;
+    }
+    return gQVControlCalls.group_get_controls(owner);
+}
+
+// The child after the control in its owner, or none at the end.
+QVObject* ChildAfter(QVObject* owner, QVObject* control) {
+    if (QVCard* card = AsCard(owner)) {
+        QVObjectPointer* node = card->FindObjectPointer(static_cast<QVControl*>(control));
+        if (node == nullptr || node->Next() == card->GetObjectPointers()) return nullptr;
+        return PointerControl(node->Next());
+    }
+    QVObject* first = gQVControlCalls.group_get_controls(owner);
+    auto next = static_cast<QVObject*>(control->next);
+    return next == first ? nullptr : next;
+}
+
+// Whether the control is among the owner's children.
+bool OwnsChild(QVObject* owner, QVObject* control) {
+    if (QVCard* card = AsCard(owner))
+        return card->FindObjectPointer(static_cast<QVControl*>(control)) != nullptr;
+    return control->GetOwner() == owner;
+}
+
+// Puts the control into the group just before the child (at the end for none).
+void InsertIntoGroup(QVObject* group, QVObject* control, QVObject* before) {
+    QVObject* first = gQVControlCalls.group_get_controls(group);
+    QVObject* after;
+    if (before == nullptr)
+        after = first != nullptr ? static_cast<QVObject*>(first->prev) : nullptr;
+    else
+        after = before == first ? nullptr : static_cast<QVObject*>(before->prev);
+    gQVControlCalls.group_insert_control(group, control, after);
+}
+
+void TakeOut(QVObject* owner, QVObject* control) {
+    if (AsCard(owner) != nullptr)
+        owner->RemoveChild(control);
+    else
+        gQVControlCalls.group_remove_control(owner, control, false);
+}
+
+void PutIn(QVObject* owner, QVObject* control, QVObject* before) {
+    if (AsCard(owner) != nullptr)
+        owner->InsertChild(control, before);
+    else
+        InsertIntoGroup(owner, control, before);
+}
+
+// The mouse move the pointer's position gives again, so the control under it is worked out
+// anew.
+void ReplayMouse(QVObject* stack) {
+    QVPoint where;
+    if (gQVDisplay == nullptr || gQVDisplay->GetMouseStackAndLocation(where) != stack) return;
+    stack->MouseMove(where.x, where.y);
+}
+
+void Relayer(QVExecContext& context, uint32_t relation, const QVObjectRef& control,
+             const QVObjectRef* target_ref, uint32_t layer) {
+    QVObject* object = control.object;
+    if (!IsControl(object)) {
+        context.Throw(kQVExecErrorRelayerNotControl);
+        return;
+    }
+    if (relation == kQVRelayerNone) relation = kQVRelayerBefore;
+    QVCard* card = CardOfRef(object, control.part_id);
+    QVObjectRef target{};
+    if (layer != kQVRelayerNoLayer) {
+        QVControl* at = card != nullptr && layer >= 1 && layer <= 65535
+                            ? card->GetControlByLayer(layer)
+                            : nullptr;
+        if (at == nullptr) {
+            context.Throw(kQVExecErrorRelayerNoLayer);
+            return;
+        }
+        target = QVObjectRef{at, control.part_id};
+    } else if (target_ref != nullptr) {
+        target = *target_ref;
+    } else {
+        target = QVObjectRef{object->GetOwner(), control.part_id};
+    }
+    bool to_owner = relation == kQVRelayerFront || relation == kQVRelayerBack;
+    uint32_t kind = target.object != nullptr ? target.object->GetType() : 0;
+    if (to_owner && kind != kQVObjectKindCard && kind != kQVObjectKindGroup) {
+        context.Throw(kQVExecErrorRelayerNotOwner);
+        return;
+    }
+    if (!to_owner && !IsControl(target.object)) {
+        context.Throw(kQVExecErrorRelayerTargetNotControl);
+        return;
+    }
+    QVCard* target_card = CardOfRef(target.object, target.part_id);
+    if (card == nullptr || target_card != card || StackOf(target.object) != StackOf(object)) {
+        context.Throw(kQVExecErrorRelayerNotSameCard);
+        return;
+    }
+    QVObject* owner;
+    QVObject* before;
+    if (to_owner) {
+        owner = target.object;
+        before = relation == kQVRelayerBack ? FirstChild(owner) : nullptr;
+    } else {
+        owner = target.object->GetOwner();
+        before = relation == kQVRelayerBefore ? target.object : ChildAfter(owner, target.object);
+    }
+    // A group cannot go into itself or into one of its own groups.
+    for (QVObject* at = owner; at != nullptr && at->GetType() == kQVObjectKindGroup;
+         at = at->GetOwner())
+        if (at == object) {
+            context.Throw(kQVExecErrorRelayerIntoItself);
+            return;
+        }
+    QVObject* stack = StackOf(object);
+    if (before == object) before = ChildAfter(owner, object);
+    if (owner == object->GetOwner()) {
+        if (AsCard(owner) != nullptr) {
+            owner->RelayerChild(object, before);
+        } else {
+            gQVControlCalls.group_remove_control(owner, object, false);
+            InsertIntoGroup(owner, object, before);
+        }
+        object->SignalChanged(0);
+        ReplayMouse(stack);
+        return;
+    }
+    // Between owners: the card's focus is set aside and given back afterwards.
+    QVHeldObjectHandle held(object->GetHandle());
+    QVHeldObjectHandle held_owner(owner->GetHandle());
+    QVHeldObjectHandle held_before(before != nullptr ? before->GetHandle() : nullptr);
+    QVObject* focused_control = PointerControl(card->GetFocusedPointer());
+    QVHeldObjectHandle focused(focused_control != nullptr ? focused_control->GetHandle() : nullptr);
+    bool had_mouse = PointerControl(card->GetMousePointer()) == object;
+    if (had_mouse) object->LoseMouseFocus();
+    if (!held.IsLive() || !held_owner.IsLive() ||
+        (before != nullptr && (!held_before.IsLive() || !OwnsChild(owner, before)))) {
+        context.Throw(kQVExecErrorRelayerGone);
+        return;
+    }
+    TakeOut(object->GetOwner(), object);
+    PutIn(owner, object, before);
+    object->SignalChanged(0);
+    if (auto kept = static_cast<QVControl*>(focused.Get())) {
+        QVObjectPointer* node = card->FindObjectPointer(kept);
+        if (node != nullptr && card->GetFocusedPointer() == nullptr)
+            card->SetFocusPointers(node, card->GetPreviousFocusedPointer(),
+                                   card->GetMousePointer());
+    }
+    if (had_mouse) ReplayMouse(stack);
+}
+
+// ---- Images and values --------------------------------------------------------------------
+
+// The image of that id or name for the object: its card, its stack and the stack's family.
+QVObject* FindImage(QVObject* object, bool by_id, uint32_t id, QVStringRef name) {
+    QVStack* stack = StackOf(object);
+    if (stack == nullptr) return nullptr;
+    if (by_id) {
+        QVObject* found = stack->FindObjectByIdInFamily(kQVObjectKindImage, id);
+        if (found == nullptr && QVDispatcherGet() != nullptr)
+            found = QVDispatcherGet()->FindObjectById(kQVObjectKindImage, id);
+        return found;
+    }
+    QVObject* found = stack->FindObjectByNameInFamily(kQVObjectKindImage, name);
+    if (found == nullptr && QVDispatcherGet() != nullptr)
+        found = QVDispatcherGet()->FindObjectByName(kQVObjectKindImage, name);
+    return found;
+}
+
+void ResolveImage(QVExecContext& context, QVObject* object, bool by_id, uint32_t id,
+                  QVStringRef name) {
+    QVObject* image = object != nullptr ? FindImage(object, by_id, id, name) : nullptr;
+    if (image == nullptr) {
+        context.SetItToEmpty();
+        return;
+    }
+    QVAutoStringRef long_id;
+    if (!image->GetPropertyString(context, 0, kQVPropertyLongId, false, long_id.Out())) return;
+    context.SetItToValue(long_id);
+}
+
+bool EvalValueOfObject(QVExecContext& context, QVStringRef text, QVObject* object,
+                       QVValueRef& r_value) {
+    r_value = nullptr;
+    if (QVStringIsEmpty(text)) {
+        r_value = QVValueRetain(kQVEmptyString);
+        return true;
+    }
+    // A copy of the context with the object as "me" and no handler; the evaluation's return
+    // leaves "the result" as it was.
+    QVExecContext copy(context, object);
+    copy.SetHandlerList(nullptr);
+    copy.SetHandler(nullptr);
+    QVAutoValueRef result;
+    uint32_t mode = gQVResultMode;
+    bool saved = gQVResultVariable != nullptr && gQVResultVariable->CopyValue(result.Out());
+    bool ok = object != nullptr && object->EvalScript(copy, text, r_value);
+    if (saved) gQVResultVariable->SetValue(result);
+    gQVResultMode = mode;
+    if (!ok) {
+        if (r_value != nullptr) QVValueRelease(r_value);
+        r_value = nullptr;
+        context.Throw(kQVExecErrorValueOfObject, text);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void QVInterfaceRegisterReferenceCalls(QVInterfaceCalls& x_calls) {
+    x_calls.resolve_special = ResolveSpecial;
+    x_calls.resolve_owner = ResolveOwner;
+    x_calls.recent_card = RecentCard;
+    x_calls.menubar = Menubar;
+    x_calls.playing_clip = PlayingClip;
+    x_calls.load_stack_from_text = LoadStackFromText;
+    x_calls.mark_card = MarkCard;
+    x_calls.mark_cards = MarkCards;
+    x_calls.relayer = Relayer;
+    x_calls.resolve_image = ResolveImage;
+    x_calls.eval_value_of_object = EvalValueOfObject;
+}
+
+extern "C" {
+
+QVObject* QVInterfaceLoadStackFromText(QVStringRef text) {
+    return LoadStackFromText(text);
+}
+
+}  // extern "C"

@@ -1,0 +1,264 @@
+// Creating stacks, script-only stacks, cards and controls from the template objects. Each new
+// object gets its new-object message before its name, and its long id goes into "it".
+#include <new>
+
+#include "engine/controls/interface.h"
+#include "engine/objects/card.h"
+#include "engine/objects/control.h"
+#include "engine/objects/dispatcher.h"
+#include "engine/objects/globals.h"
+#include "engine/objects/object_pointer.h"
+#include "engine/objects/templates.h"
+#include "engine/script/exec_context.h"
+#include "engine/script/expression.h"
+#include "engine/script/interface_calls.h"
+#include "engine/script/layer_calls.h"
+#include "engine/script/object_kinds.h"
+#include "engine/script/property.h"
+#include "engine/script/property_ids.h"
+#include "engine/stacks/stack.h"
+#include "foundation/auto_ref.h"
+#include "foundation/name.h"
+
+namespace {
+
+enum : uint32_t {
+    kBackgroundKind = 45,
+    kMenuKind = 51,
+    kMainStackProperty = 332,
+    // New stacks and copies of controls move by this much right and down.
+    kCloneOffset = 32,
+    // The flags of a button made as a menu of the menubar.
+    kMenuButtonFlags = 0x20142947,
+};
+
+QVObject* DefaultStack() {
+    return gQVDefaultStack != nullptr ? gQVDefaultStack->Get() : nullptr;
+}
+
+QVStack* AsStack(QVObject* object) {
+    return object != nullptr && object->GetType() == kQVObjectKindStack
+               ? static_cast<QVStack*>(object)
+               : nullptr;
+}
+
+bool CantModify(QVObject* stack) {
+    return stack != nullptr && (stack->GetFlags() & kQVStackFlagCantModify) != 0;
+}
+
+// The name (when given) after the new-object message, then the long id into "it".
+void Finish(QVExecContext& context, QVObject* object, QVStringRef name) {
+    QVHeldObjectHandle held(object->GetHandle());
+    if (name != nullptr && !object->SetPropertyToValue(context, 0, kQVPropertyName, false, name))
+        return;
+    if (!held.IsLive()) {
+        context.SetItToEmpty();
+        return;
+    }
+    QVAutoStringRef long_id;
+    if (!object->GetPropertyString(context, 0, kQVPropertyLongId, false, long_id.Out())) return;
+    context.SetItToValue(long_id);
+}
+
+// The stack joins the dispatcher's main stacks as the paste of a stack does.
+void JoinMainStacks(QVStack* stack) {
+    QVDispatcher* dispatcher = QVDispatcherGet();
+    if (dispatcher == nullptr) return;
+    stack->SetOwner(dispatcher->GetStacks());
+    dispatcher->AppendStack(stack);
+}
+
+// Puts the default stack back when it still exists.
+class DefaultStackScope {
+public:
+    DefaultStackScope()
+        : held_(DefaultStack() != nullptr ? DefaultStack()->GetHandle() : nullptr) {}
+    ~DefaultStackScope() {
+        if (held_.IsLive()) QVObjectHandleAssign(gQVDefaultStack, held_.Get());
+    }
+    DefaultStackScope(const DefaultStackScope&) = delete;
+    DefaultStackScope& operator=(const DefaultStackScope&) = delete;
+
+private:
+    QVHeldObjectHandle held_;
+};
+
+void CreateStack(QVExecContext& context, QVObject* container, QVStringRef name, bool invisible) {
+    DefaultStackScope keep_default;
+    QVObject* group =
+        container != nullptr && container->GetType() == kQVObjectKindGroup ? container : nullptr;
+    QVAutoStringRef main_name;
+    if (group == nullptr && container != nullptr &&
+        !container->GetPropertyString(context, 0, kQVPropertyName, false, main_name.Out()))
+        return;
+    QVStack* source = AsStack(QVTemplateGet(kQVTemplateStack));
+    if (source == nullptr) {
+        context.SetStatus(kQVExecStatusError);
+        return;
+    }
+    bool template_visible = (source->GetFlags() & kQVObjectFlagVisible) != 0;
+    if (invisible) source->SetFlags(false, kQVObjectFlagVisible);
+    QVStack* stack = nullptr;
+    bool made = QVStackCreateCopy(*source, stack);
+    source->SetFlags(template_visible, kQVObjectFlagVisible);
+    if (!made) {
+        context.Throw(kQVExecErrorNoMemory);
+        return;
+    }
+    JoinMainStacks(stack);
+    // Centred on the default stack and moved by the offset.
+    if (QVObject* over = DefaultStack()) {
+        QVRectangle area = over->GetRect(), rect = stack->GetRect();
+        rect.x = int16_t(area.x + (int32_t(area.width) - rect.width) / 2 + kCloneOffset);
+        rect.y = int16_t(area.y + (int32_t(area.height) - rect.height) / 2 + kCloneOffset);
+        stack->ApplyRect(rect);
+    }
+    QVHeldObjectHandle held(stack->GetHandle());
+    stack->SendMessage(QVNAME("newStack"), nullptr);
+    if (!held.IsLive()) return;
+    QVObjectHandleAssign(gQVDefaultStack, stack);
+    stack->OpenInMode(stack->GetRect(), kQVStackModeOwn, nullptr, 0, 0);
+    if (!held.IsLive()) return;
+    if (group != nullptr) {
+        // The new stack takes a copy of the group, at the group's stack's size.
+        if (QVObject* from = gQVObjectCalls.get_stack(group)) {
+            QVRectangle rect = stack->GetRect(), size = from->GetRect();
+            rect.width = size.width;
+            rect.height = size.height;
+            stack->ApplyRect(rect);
+        }
+        QVCard* card = stack->GetCurrentCard();
+        QVControl* copy = static_cast<QVControl*>(group)->Clone(card);
+        if (copy != nullptr) {
+            copy->SetId(0);
+            copy->CollapseCardData();
+            copy->PlaceNew(0, false);
+        }
+    } else if (container != nullptr) {
+        // A substack of the container; one that cannot become so is not kept.
+        if (!stack->SetPropertyToValue(context, 0, kMainStackProperty, false, main_name)) {
+            if (QVDispatcher* dispatcher = QVDispatcherGet()) dispatcher->DestroyStack(stack, true);
+            context.SetStatus(kQVExecStatusNormal);
+            context.Throw(kQVExecErrorCreateContainer);
+            return;
+        }
+    }
+    if (!held.IsLive()) return;
+    Finish(context, stack, name);
+}
+
+void CreateScriptOnlyStack(QVExecContext& context, QVStringRef name) {
+    QVStack* stack = nullptr;
+    if (!QVStackCreate(stack)) {
+        context.Throw(kQVExecErrorNoMemory);
+        return;
+    }
+    JoinMainStacks(stack);
+    QVHeldObjectHandle held(stack->GetHandle());
+    stack->SendMessage(QVNAME("newStack"), nullptr);
+    if (!held.IsLive()) return;
+    stack->SetFlags(false, kQVObjectFlagVisible);
+    stack->SetupScriptOnly();
+    if (name != nullptr && !stack->SetPropertyToValue(context, 0, kQVPropertyName, false, name))
+        return;
+    stack->OpenInMode(stack->GetRect(), kQVStackModeOwn, nullptr, 0, 0);
+    if (!held.IsLive()) return;
+    Finish(context, stack, nullptr);
+}
+
+void CreateCard(QVExecContext& context, QVStringRef name, QVObject* target) {
+    QVStack* stack = AsStack(target != nullptr ? target : DefaultStack());
+    if (stack == nullptr) {
+        context.Throw(kQVExecErrorCreateContainer);
+        return;
+    }
+    if (CantModify(stack)) {
+        context.Throw(kQVExecErrorCreateCantModify);
+        return;
+    }
+    auto source = static_cast<QVCard*>(QVTemplateGet(kQVTemplateCard));
+    if (source == nullptr) {
+        context.SetStatus(kQVExecStatusError);
+        return;
+    }
+    // The copy joins the stack after its current card with the background groups, becomes
+    // current and gets "newCard".
+    QVCard* card = source->Clone(true, false, stack);
+    if (card == nullptr) {
+        context.Throw(kQVExecErrorNoMemory);
+        return;
+    }
+    Finish(context, card, name);
+}
+
+QVObject* TemplateOfKind(uint32_t kind) {
+    switch (kind) {
+        case kBackgroundKind:
+        case kQVObjectKindGroup:
+            return QVTemplateGet(kQVTemplateGroup);
+        case kQVObjectKindButton:
+        case kMenuKind:
+            return QVTemplateGet(kQVTemplateButton);
+        case kQVObjectKindScrollbar:
+            return QVTemplateGet(kQVTemplateScrollbar);
+        case kQVObjectKindPlayer:
+            return QVTemplateGet(kQVTemplatePlayer);
+        case kQVObjectKindImage:
+            return QVTemplateGet(kQVTemplateImage);
+        case kQVObjectKindGraphic:
+            return QVTemplateGet(kQVTemplateGraphic);
+        case kQVObjectKindEPS:
+            return QVTemplateGet(kQVTemplateEPS);
+        case kQVObjectKindField:
+            return QVTemplateGet(kQVTemplateField);
+        default:
+            return nullptr;
+    }
+}
+
+void CreateControl(QVExecContext& context, QVStringRef name, uint32_t kind, QVObject* container,
+                   bool invisible) {
+    QVObject* stack = container != nullptr ? gQVObjectCalls.get_stack(container) : DefaultStack();
+    if (CantModify(stack)) {
+        context.Throw(kQVExecErrorCreateCantModify);
+        return;
+    }
+    auto source = static_cast<QVControl*>(TemplateOfKind(kind));
+    if (source == nullptr) return;
+    // A menu goes into the menubar group in use, whatever the container.
+    if (kind == kMenuKind) container = gQVInterfaceCalls.menubar();
+    QVObject* owner = container;
+    if (owner == nullptr && AsStack(stack) != nullptr) owner = AsStack(stack)->GetCurrentCard();
+    if (owner == nullptr) {
+        context.Throw(kQVExecErrorCreateContainer);
+        return;
+    }
+    bool template_visible = (source->GetFlags() & kQVObjectFlagVisible) != 0;
+    if (invisible) source->SetFlags(false, kQVObjectFlagVisible);
+    source->SetOwner(owner);
+    QVControl* control = source->Clone(owner);
+    source->SetOwner(nullptr);
+    source->SetFlags(template_visible, kQVObjectFlagVisible);
+    if (control == nullptr) {
+        context.Throw(kQVExecErrorNoMemory);
+        return;
+    }
+    QVHeldObjectHandle held(control->GetHandle());
+    control->SetId(0);
+    control->PlaceNew(3, false);
+    if (!held.IsLive()) return;
+    if (kind == kMenuKind) {
+        control->SetFlags(false, ~uint32_t(kMenuButtonFlags));
+        control->SetFlags(true, kMenuButtonFlags);
+    }
+    Finish(context, control, name);
+}
+
+}  // namespace
+
+void QVInterfaceRegisterCreateCalls(QVInterfaceCalls& x_calls) {
+    x_calls.create_stack = CreateStack;
+    x_calls.create_script_only_stack = CreateScriptOnlyStack;
+    x_calls.create_card = CreateCard;
+    x_calls.create_control = CreateControl;
+}

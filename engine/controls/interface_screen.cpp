@@ -1,0 +1,240 @@
+// The screen and stack queries: the display's screens, depth and name, the main and open
+// stacks, the focus, the moving objects, flushing events, mapping points and the hit tests.
+#include "engine/controls/interface.h"
+#include "engine/objects/card.h"
+#include "engine/objects/control.h"
+#include "engine/objects/dispatcher.h"
+#include "engine/objects/globals.h"
+#include "engine/objects/object_pointer.h"
+#include "engine/platform/display.h"
+#include "engine/script/colors.h"
+#include "engine/script/exec_context.h"
+#include "engine/script/expression.h"
+#include "engine/script/interface_calls.h"
+#include "engine/script/object_kinds.h"
+#include "engine/script/property_ids.h"
+#include "engine/stacks/stack.h"
+#include "engine/stacks/stack_list.h"
+#include "foundation/auto_ref.h"
+#include "foundation/name.h"
+#include "foundation/string.h"
+
+namespace {
+
+enum : uint32_t {
+    kColorNames = 39,
+    kFocusedObject = 73,
+    kMainStacks = 117,
+    kMovingControls = 146,
+    kOpenStacks = 157,
+    kScreenLoc = 185,
+    kScreenName = 186,
+    kScreenRect = 187,
+    kScreenRects = 188,
+    kStacks = 213,
+};
+
+QVStack* AsStack(QVObject* object) {
+    return object != nullptr && object->GetType() == kQVObjectKindStack
+               ? static_cast<QVStack*>(object)
+               : nullptr;
+}
+
+QVStack* DefaultStack() {
+    return AsStack(gQVDefaultStack != nullptr ? gQVDefaultStack->Get() : nullptr);
+}
+
+bool Empty(QVStringRef& r_text) {
+    r_text = QVValueRetain(kQVEmptyString);
+    return true;
+}
+
+bool FormatRect(const QVRectangle& rect, QVStringRef& r_text) {
+    return QVStringFormat(r_text, "%d,%d,%d,%d", int(rect.x), int(rect.y),
+                          int(rect.x) + int(rect.width), int(rect.y) + int(rect.height));
+}
+
+bool LongId(QVExecContext& context, QVObject* object, QVStringRef& r_text) {
+    return object->GetPropertyString(context, 0, kQVPropertyLongId, false, r_text);
+}
+
+// The display's screens; without any, the one neutral screen.
+uint32_t Screens(const QVDisplayInfo*& r_displays) {
+    static const QVDisplayInfo kNeutral = {0, kQVNeutralScreenRect, kQVNeutralScreenRect, 1.0f};
+    uint32_t count = gQVDisplay != nullptr ? gQVDisplay->GetDisplays(r_displays, false) : 0;
+    if (count != 0) return count;
+    r_displays = &kNeutral;
+    return 1;
+}
+
+// The viewport of the first screen, or of every screen one a line.
+bool ScreenRects(bool all, QVStringRef& r_text) {
+    const QVDisplayInfo* displays = nullptr;
+    uint32_t count = Screens(displays);
+    if (!all) return FormatRect(displays[0].viewport, r_text);
+    QVAutoStringRef list;
+    if (!QVStringCreateMutable(0, list.Out())) return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        QVAutoStringRef line;
+        if (!FormatRect(displays[i].viewport, line.Out()) ||
+            (i != 0 && !QVStringAppendNativeChar(list, '\n')) || !QVStringAppend(list, line))
+            return false;
+    }
+    return QVStringCopyAndRelease(list.Take(), r_text);
+}
+
+bool ScreenLoc(QVStringRef& r_text) {
+    const QVDisplayInfo* displays = nullptr;
+    Screens(displays);
+    const QVRectangle& rect = displays[0].viewport;
+    return QVStringFormat(r_text, "%d,%d", int(rect.x) + rect.width / 2,
+                          int(rect.y) + rect.height / 2);
+}
+
+bool FocusedObject(QVExecContext& context, QVStringRef& r_text) {
+    QVStack* stack = AsStack(gQVFocusedStack != nullptr ? gQVFocusedStack->Get() : nullptr);
+    QVCard* card = stack != nullptr ? stack->GetCurrentCard() : nullptr;
+    if (card == nullptr) return Empty(r_text);
+    QVObjectPointer* focused = card->GetFocusedPointer();
+    QVObject* control = focused != nullptr ? focused->Get() : nullptr;
+    return LongId(context, control != nullptr ? control : card, r_text);
+}
+
+bool TextQuery(QVExecContext& context, uint32_t function_id, QVStringRef& r_text) {
+    bool ok;
+    switch (function_id) {
+        case kScreenRect:
+        case kScreenRects:
+            ok = ScreenRects(function_id == kScreenRects, r_text);
+            break;
+        case kScreenLoc:
+            ok = ScreenLoc(r_text);
+            break;
+        case kScreenName:
+            r_text =
+                QVValueRetain(gQVDisplay != nullptr ? QVNameGetString(gQVDisplay->GetDisplayName())
+                                                    : kQVEmptyString);
+            ok = true;
+            break;
+        case kMainStacks:
+            ok = QVDispatcherGet() != nullptr ? QVDispatcherGet()->ListMainStackNames(r_text)
+                                              : Empty(r_text);
+            break;
+        case kOpenStacks:
+        case kStacks:
+            ok = gQVOpenStacks != nullptr
+                     ? gQVOpenStacks->GetPropertyList(
+                           context,
+                           function_id == kStacks ? kQVPropertyFileName : kQVPropertyShortName,
+                           r_text)
+                     : Empty(r_text);
+            break;
+        case kFocusedObject:
+            ok = FocusedObject(context, r_text);
+            break;
+        case kColorNames:
+            ok = QVDisplayListColorNames(r_text);
+            break;
+        case kMovingControls:
+            ok = gQVDisplay != nullptr ? gQVDisplay->ListMovingObjects(r_text) : Empty(r_text);
+            break;
+        default:
+            ok = Empty(r_text);
+            break;
+    }
+    if (!ok && !context.HasError()) context.Throw(kQVExecErrorNoMemory);
+    return ok;
+}
+
+uint32_t ScreenDepth() {
+    return gQVDisplay != nullptr ? gQVDisplay->GetDepth() : 0;
+}
+
+uint32_t WaitDepth() {
+    return gQVDisplay != nullptr ? gQVDisplay->GetWaitDepth() : 0;
+}
+
+bool TopStack(QVExecContext& context, uint32_t number, QVStringRef& r_text) {
+    QVObject* stack = nullptr;
+    if (number == 0)
+        stack = gQVTopStack != nullptr ? gQVTopStack->Get() : nullptr;
+    else if (gQVOpenStacks != nullptr)
+        stack = gQVOpenStacks->GetStackByNumber(number);
+    if (stack == nullptr) return Empty(r_text);
+    return stack->GetPropertyString(context, 0, kQVPropertyLongName, false, r_text);
+}
+
+void FlushEvents(QVStringRef name) {
+    static const char* const kNames[] = {"all",     "mouseDown", "mouseUp",  "keyDown",   "keyUp",
+                                         "autokey", "disk",      "activate", "highlevel", "system"};
+    for (uint32_t i = 0; i < sizeof kNames / sizeof kNames[0]; ++i)
+        if (QVStringIsEqualToCString(name, kNames[i], kQVStringCompareCaseless)) {
+            if (gQVDisplay != nullptr) gQVDisplay->FlushEvents(i);
+            return;
+        }
+}
+
+// Stack points are window points; the window's place on the screen is the stack's rectangle.
+bool MapPoint(QVExecContext&, bool to_screen, QVPoint& x_point) {
+    QVStack* stack = DefaultStack();
+    if (stack == nullptr) return true;
+    const QVRectangle& rect = stack->GetRect();
+    int32_t sign = to_screen ? 1 : -1;
+    x_point.x = int16_t(x_point.x + sign * rect.x);
+    x_point.y = int16_t(x_point.y + sign * rect.y);
+    return true;
+}
+
+bool Overlap(const QVRectangle& a, const QVRectangle& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
+           b.y < a.y + a.height;
+}
+
+// Without pixels to compare, every threshold tests the rectangles.
+bool Intersects(QVObject* first, QVObject* second, uint32_t threshold) {
+    if (first == nullptr || second == nullptr || threshold > 255) return false;
+    return Overlap(first->GetEffectiveRect(true), second->GetEffectiveRect(true));
+}
+
+bool Within(QVObject* object, int16_t x, int16_t y) {
+    if (object == nullptr) return false;
+    if (object->GetType() >= kQVObjectKindGroup)
+        return static_cast<QVControl*>(object)->HitTest(QVRectangle{x, y, 1, 1});
+    const QVRectangle& rect = object->GetRect();
+    return x >= rect.x && y >= rect.y && x < rect.x + rect.width && y < rect.y + rect.height;
+}
+
+bool ControlAt(QVExecContext& context, bool screen, int16_t x, int16_t y, QVStringRef& r_text) {
+    QVStack* stack = nullptr;
+    if (screen) {
+        stack = AsStack(gQVDisplay != nullptr ? gQVDisplay->GetStackAtPoint(x, y) : nullptr);
+        if (stack == nullptr) return Empty(r_text);
+        x = int16_t(x - stack->GetRect().x);
+        y = int16_t(y - stack->GetRect().y);
+    } else {
+        stack = DefaultStack();
+    }
+    QVCard* card = stack != nullptr ? stack->GetCurrentCard() : nullptr;
+    if (card == nullptr) return Empty(r_text);
+    QVObject* found = card->FindControlAt(x, y);
+    if (screen) return LongId(context, found != nullptr ? found : card, r_text);
+    if (found == nullptr || found == card) return Empty(r_text);
+    uint32_t layer = 0;
+    if (!found->GetPropertyUnsigned(context, card->GetId(), kQVPropertyLayer, false, layer))
+        return false;
+    return QVStringFormat(r_text, "control %u", layer);
+}
+
+}  // namespace
+
+void QVInterfaceRegisterScreenCalls(QVInterfaceCalls& x_calls) {
+    x_calls.eval_text_query = TextQuery;
+    x_calls.screen_depth = ScreenDepth;
+    x_calls.wait_depth = WaitDepth;
+    x_calls.eval_top_stack = TopStack;
+    x_calls.flush_events = FlushEvents;
+    x_calls.map_point = MapPoint;
+    x_calls.intersects = Intersects;
+    x_calls.within = Within;
+    x_calls.control_at = ControlAt;
+}

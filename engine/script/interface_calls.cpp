@@ -1,0 +1,175 @@
+// The interface table's stand-ins and the test for stack data, which needs only the tokenizer.
+#include "engine/script/interface_calls.h"
+
+#include "engine/script/chunk.h"
+#include "engine/script/exec_context.h"
+#include "engine/script/keywords.h"
+#include "engine/script/tokenizer.h"
+#include "foundation/auto_ref.h"
+#include "foundation/string.h"
+
+namespace {
+
+constexpr uint16_t kScriptProperty = 319;
+// Files older than version 2700 begin with a shell header of this many characters at most.
+constexpr uint32_t kLegacyHeaderLength = 255;
+
+bool NoSpecial(QVExecContext& context, uint32_t, uint32_t, QVObjectRef& r_ref) {
+    r_ref = QVObjectRef{};
+    context.Throw(kQVExecErrorChunkNoSpecialObject);
+    return false;
+}
+
+bool NoOwner(QVExecContext& context, const QVObjectRef&, QVObjectRef& r_ref) {
+    r_ref = QVObjectRef{};
+    context.Throw(kQVExecErrorChunkNoSpecialObject);
+    return false;
+}
+
+QVObject* NoStackObject(QVObject*) {
+    return nullptr;
+}
+
+QVObject* NoObject() {
+    return nullptr;
+}
+
+QVObject* NoClip(uint32_t, QVStringRef) {
+    return nullptr;
+}
+
+QVObject* NoStackFromText(QVStringRef) {
+    return nullptr;
+}
+
+void Unbuilt(QVExecContext& context) {
+    context.SetStatus(kQVExecStatusError);
+}
+
+void NoMarkCard(QVExecContext& context, const QVObjectRef&, bool) {
+    context.Throw(kQVExecErrorMarkNotCard);
+}
+
+void NoMarkCards(QVExecContext& context, QVExpression*, bool) {
+    Unbuilt(context);
+}
+
+void NoRelayer(QVExecContext& context, uint32_t, const QVObjectRef&, const QVObjectRef*, uint32_t) {
+    context.Throw(kQVExecErrorRelayerNotControl);
+}
+
+void NoImage(QVExecContext& context, QVObject*, bool, uint32_t, QVStringRef) {
+    context.SetItToEmpty();
+}
+
+void NoStackMade(QVExecContext& context, QVObject*, QVStringRef, bool) {
+    Unbuilt(context);
+}
+
+void NoScriptOnlyStack(QVExecContext& context, QVStringRef) {
+    Unbuilt(context);
+}
+
+void NoCard(QVExecContext& context, QVStringRef, QVObject*) {
+    Unbuilt(context);
+}
+
+void NoControl(QVExecContext& context, QVStringRef, uint32_t, QVObject*, bool) {
+    Unbuilt(context);
+}
+
+bool NoValue(QVExecContext& context, QVStringRef text, QVObject*, QVValueRef&) {
+    context.Throw(kQVExecErrorValueOfObject, text);
+    return false;
+}
+
+bool NoQuery(QVExecContext& context, uint32_t, QVStringRef& r_text) {
+    r_text = QVValueRetain(kQVEmptyString);
+    (void)context;
+    return true;
+}
+
+uint32_t NoDepth() {
+    return 0;
+}
+
+bool NoTopStack(QVExecContext&, uint32_t, QVStringRef& r_text) {
+    r_text = QVValueRetain(kQVEmptyString);
+    return true;
+}
+
+void NoFlush(QVStringRef) {}
+
+bool NoMapping(QVExecContext&, bool, QVPoint&) {
+    return true;
+}
+
+bool NoOverlap(QVObject*, QVObject*, uint32_t) {
+    return false;
+}
+
+bool NotWithin(QVObject*, int16_t, int16_t) {
+    return false;
+}
+
+bool NoControlAt(QVExecContext&, bool, int16_t, int16_t, QVStringRef& r_text) {
+    r_text = QVValueRetain(kQVEmptyString);
+    return true;
+}
+
+constexpr QVInterfaceCalls kNoInterface = {
+    NoSpecial,  NoOwner,     NoStackObject, NoObject,  NoClip,      NoStackFromText,
+    NoMarkCard, NoMarkCards, NoRelayer,     NoImage,   NoStackMade, NoScriptOnlyStack,
+    NoCard,     NoControl,   NoValue,       NoQuery,   NoDepth,     NoDepth,
+    NoTopStack, NoFlush,     NoMapping,     NoOverlap, NotWithin,   NoControlAt,
+};
+
+// The text's first token is the property word "script", the second a quoted literal, and
+// nothing but a line end or the end of the text follows.
+bool IsScriptOnlyText(QVStringRef text) {
+    QVTokenizer tokenizer;
+    if (!tokenizer.InitWithString(text)) return false;
+    uint32_t token_class;
+    const QVKeywordEntry* entry;
+    if (tokenizer.NextTokenSkippingLineEnds(token_class) != kQVTokenStatusToken ||
+        tokenizer.LookupKeyword(kQVKeywordTableFactor, entry) != kQVTokenStatusToken ||
+        entry->keyword_class != kQVKeywordClassProperty || entry->id != kScriptProperty)
+        return false;
+    if (tokenizer.NextToken(token_class) != kQVTokenStatusToken ||
+        token_class != kQVTokenClassLiteral)
+        return false;
+    uint32_t status = tokenizer.NextToken(token_class);
+    return status == kQVTokenStatusLineEnd || status == kQVTokenStatusEndOfScript;
+}
+
+}  // namespace
+
+extern "C" {
+
+QVInterfaceCalls gQVInterfaceCalls = kNoInterface;
+
+void QVInterfaceCallsReset(void) {
+    gQVInterfaceCalls = kNoInterface;
+}
+
+bool QVInterfaceTextIsStackFile(QVStringRef text) {
+    uint32_t length = QVStringGetLength(text);
+    // The legacy marker counts only inside the "#!" header those files begin with: anywhere
+    // else it is ordinary text that must not be loaded and run as a stack.
+    if (QVStringBeginsWithCString(text, "#!", kQVStringCompareExact)) {
+        QVAutoStringRef marker;
+        uint32_t at;
+        uint32_t header = length < kLegacyHeaderLength ? length : kLegacyHeaderLength;
+        if (QVStringCreateWithCString("# Quovane ", marker.Out()) &&
+            QVStringFirstIndexOfStringInRange(text, marker, QVRange{0, header},
+                                              kQVStringCompareExact, at))
+            return true;
+    }
+    if (length > 8 && QVStringBeginsWithCString(text, "ZORQ", kQVStringCompareExact)) return true;
+    if (length >= 13 &&
+        QVStringBeginsWithCString(text, "\xEF\xBB\xBFscript \"", kQVStringCompareExact))
+        return true;
+    return IsScriptOnlyText(text);
+}
+
+}  // extern "C"

@@ -1,0 +1,126 @@
+// The interface routines: what chunk expressions, statements and functions ask of objects,
+// stacks and the screen once an object part or a whole object is involved (the engine's special
+// objects, stack data, marking, relayering, creating objects, the screen and stack queries).
+// The object model and the layers above it answer them; the table starts with stand-ins that
+// answer as if there were no objects (no such object, nothing made) and is filled by
+// QVControlsRegisterCalls.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/value.h"
+
+class QVExecContext;
+class QVExpression;
+class QVObject;
+struct QVObjectRef;
+struct QVPoint;
+
+// The relations of relayer: before or after a control, to the front or back of an owner.
+enum : uint32_t {
+    kQVRelayerNone = 0,
+    kQVRelayerBefore = 1,
+    kQVRelayerAfter = 2,
+    kQVRelayerFront = 3,
+    kQVRelayerBack = 4,
+};
+// The layer argument of relayer when the target is not given by its layer.
+constexpr uint32_t kQVRelayerNoLayer = 0xFFFFFFFF;
+
+// The execution errors of the interface routines.
+enum : uint32_t {
+    kQVExecErrorMarkNotCard = 297,
+    kQVExecErrorMarkCondition = 298,
+    kQVExecErrorCreateContainer = 131,
+    kQVExecErrorCreateCantModify = 134,
+    kQVExecErrorRelayerNotOwner = 767,
+    kQVExecErrorRelayerNoLayer = 768,
+    kQVExecErrorRelayerNoObject = 769,
+    kQVExecErrorRelayerNotControl = 770,
+    kQVExecErrorRelayerNotSameCard = 771,
+    kQVExecErrorRelayerLayer = 773,
+    kQVExecErrorRelayerTargetNotControl = 774,
+    kQVExecErrorRelayerIntoItself = 775,
+    kQVExecErrorRelayerGone = 776,
+    kQVExecErrorResolveValue = 813,
+    kQVExecErrorValueOfObject = 618,
+    kQVExecErrorIntersectThreshold = 748,
+};
+
+struct QVInterfaceCalls {
+    // ---- Steps of object references ----
+    // The special object of a chunk source (top, click or mouse stack, selected object, menu
+    // object, a template, an object-valued text function by its id); false with 92 raised when
+    // there is none.
+    bool (*resolve_special)(QVExecContext& context, uint32_t source, uint32_t function_id,
+                            QVObjectRef& r_ref);
+    // The owner of a resolved object with its part; false with 92 raised for a main stack.
+    bool (*resolve_owner)(QVExecContext& context, const QVObjectRef& object, QVObjectRef& r_ref);
+    // The previous card of the recent list in the stack, or none.
+    QVObject* (*recent_card)(QVObject* stack);
+    // The menubar group in use, or none.
+    QVObject* (*menubar)();
+    // A clip of the kind (43 audio, 44 video) by name that the stack does not hold: the one
+    // playing, or a player of that name; none otherwise.
+    QVObject* (*playing_clip)(uint32_t kind, QVStringRef name);
+    // Stack data loaded as a new stack, or none.
+    QVObject* (*load_stack_from_text)(QVStringRef text);
+
+    // ---- Statements ----
+    // Sets the card's mark; 297 for anything but a card.
+    void (*mark_card)(QVExecContext& context, const QVObjectRef& card, bool mark);
+    // Every card of the default stack, or those for which the condition is true.
+    void (*mark_cards)(QVExecContext& context, QVExpression* condition, bool mark);
+    // The control before or after the target or to the front or back of it (relation), the
+    // target given as an object, as the control of that layer (kQVRelayerNoLayer: not so), or
+    // (neither) the control's own owner.
+    void (*relayer)(QVExecContext& context, uint32_t relation, const QVObjectRef& control,
+                    const QVObjectRef* target, uint32_t layer);
+    // "it" becomes the long id of the image found for the object, or empty.
+    void (*resolve_image)(QVExecContext& context, QVObject* object, bool by_id, uint32_t id,
+                          QVStringRef name);
+    // Each leaves the long id of what it made in "it".
+    void (*create_stack)(QVExecContext& context, QVObject* container, QVStringRef name,
+                         bool invisible);
+    void (*create_script_only_stack)(QVExecContext& context, QVStringRef name);
+    void (*create_card)(QVExecContext& context, QVStringRef name, QVObject* stack);
+    void (*create_control)(QVExecContext& context, QVStringRef name, uint32_t kind,
+                           QVObject* container, bool invisible);
+
+    // ---- Functions ----
+    // The text evaluated as an expression with the object as "me"; false with 618 raised.
+    bool (*eval_value_of_object)(QVExecContext& context, QVStringRef text, QVObject* object,
+                                 QVValueRef& r_value);
+    // A query without arguments that answers text, by its function id; false when it failed.
+    bool (*eval_text_query)(QVExecContext& context, uint32_t function_id, QVStringRef& r_text);
+    // The screen's depth in bits and the number of waits running.
+    uint32_t (*screen_depth)();
+    uint32_t (*wait_depth)();
+    // The long name of the top stack, or of that entry of the open stacks (0: the top one).
+    bool (*eval_top_stack)(QVExecContext& context, uint32_t number, QVStringRef& r_text);
+    // Flushes pending events of the kind named (one of ten names; others do nothing).
+    void (*flush_events)(QVStringRef name);
+    // A point of the default stack on the screen (to the screen) or back.
+    bool (*map_point)(QVExecContext& context, bool to_screen, QVPoint& x_point);
+    // Whether the objects overlap (threshold 0 to 255) and whether the point lies in one.
+    bool (*intersects)(QVObject* first, QVObject* second, uint32_t threshold);
+    bool (*within)(QVObject* object, int16_t x, int16_t y);
+    // The control at a point of the default stack's current card ("control %d", or empty), or
+    // at a screen point (its long id, the card's, or empty).
+    bool (*control_at)(QVExecContext& context, bool screen, int16_t x, int16_t y,
+                       QVStringRef& r_text);
+};
+
+extern "C" {
+
+extern QVInterfaceCalls gQVInterfaceCalls;
+
+// Puts the stand-ins back.
+void QVInterfaceCallsReset(void);
+
+// Whether the text holds stack-file data: the legacy header's marker inside the "#!" header
+// that begins it, a "ZORQ" text longer than 8 characters, or a script-only stack's text (with
+// or without its byte-order mark).
+bool QVInterfaceTextIsStackFile(QVStringRef text);
+
+}  // extern "C"

@@ -1,0 +1,170 @@
+#include "engine/syntax/functions_interface.h"
+
+#include "engine/script/chunk.h"
+#include "engine/script/error_list.h"
+#include "engine/script/exec_context.h"
+#include "engine/script/interface_calls.h"
+#include "engine/script/layer_calls.h"
+#include "engine/script/number_scan.h"
+#include "engine/script/property.h"
+#include "foundation/auto_ref.h"
+#include "foundation/name.h"
+#include "foundation/string.h"
+
+namespace {
+
+// Function ids of the queries that answer text.
+enum : uint32_t {
+    kColorNames = 39,
+    kFocusedObject = 73,
+    kMainStacks = 117,
+    kMovingControls = 146,
+    kOpenStacks = 157,
+    kScreenLoc = 185,
+    kScreenName = 186,
+    kScreenRect = 187,
+    kScreenRects = 188,
+    kStacks = 213,
+};
+
+bool Query(QVExecContext& context, uint32_t id, QVStringRef& r_value) {
+    return gQVInterfaceCalls.eval_text_query(context, id, r_value);
+}
+
+}  // namespace
+
+extern "C" {
+
+bool QVEvalScreenColors(QVExecContext&, double& r_value) {
+    uint32_t depth = gQVInterfaceCalls.screen_depth();
+    r_value = depth >= 64 ? 1.8446744073709552e19 : double(uint64_t(1) << depth);
+    return true;
+}
+
+bool QVEvalScreenDepth(QVExecContext&, int32_t& r_value) {
+    r_value = int32_t(gQVInterfaceCalls.screen_depth());
+    return true;
+}
+
+bool QVEvalScreenName(QVExecContext& context, QVNameRef& r_value) {
+    QVAutoStringRef text;
+    if (!Query(context, kScreenName, text.Out())) return false;
+    return QVNameCreate(text, r_value);
+}
+
+bool QVEvalScreenRect(QVExecContext& context, QVStringRef& r_value) {
+    return Query(context, kScreenRect, r_value);
+}
+
+bool QVEvalScreenRects(QVExecContext& context, QVStringRef& r_value) {
+    return Query(context, kScreenRects, r_value);
+}
+
+bool QVEvalScreenLoc(QVExecContext& context, QVStringRef& r_value) {
+    return Query(context, kScreenLoc, r_value);
+}
+
+bool QVEvalMainStacks(QVExecContext& context, QVStringRef& r_value) {
+    return Query(context, kMainStacks, r_value);
+}
+
+bool QVEvalOpenStacks(QVExecContext& context, QVStringRef& r_value) {
+    return Query(context, kOpenStacks, r_value);
+}
+
+bool QVEvalStacks(QVExecContext& context, QVStringRef& r_value) {
+    return Query(context, kStacks, r_value);
+}
+
+bool QVEvalTopStack(QVExecContext& context, const uint32_t* number, QVStringRef& r_value) {
+    return gQVInterfaceCalls.eval_top_stack(context, number != nullptr ? *number : 0, r_value);
+}
+
+bool QVEvalFocusedObject(QVExecContext& context, QVStringRef& r_value) {
+    return Query(context, kFocusedObject, r_value);
+}
+
+bool QVEvalColorNames(QVExecContext& context, QVStringRef& r_value) {
+    return Query(context, kColorNames, r_value);
+}
+
+bool QVEvalMovingControls(QVExecContext& context, QVStringRef& r_value) {
+    return Query(context, kMovingControls, r_value);
+}
+
+bool QVExecFlushEvents(QVExecContext&, QVNameRef name, QVStringRef& r_value) {
+    gQVInterfaceCalls.flush_events(QVNameGetString(name));
+    r_value = QVValueRetain(kQVEmptyString);
+    return true;
+}
+
+bool QVEvalGlobalLoc(QVExecContext& context, QVPoint point, QVPoint& r_value) {
+    r_value = point;
+    return gQVInterfaceCalls.map_point(context, true, r_value);
+}
+
+bool QVEvalLocalLoc(QVExecContext& context, QVPoint point, QVPoint& r_value) {
+    r_value = point;
+    return gQVInterfaceCalls.map_point(context, false, r_value);
+}
+
+bool QVEvalWaitDepth(QVExecContext&, int32_t& r_value) {
+    r_value = int32_t(gQVInterfaceCalls.wait_depth());
+    return true;
+}
+
+bool QVEvalIntersect(QVExecContext& context, const QVObjectRef* first, const QVObjectRef* second,
+                     QVStringRef threshold, bool& r_value) {
+    uint32_t level = 0;
+    if (threshold != nullptr && !QVStringIsEmpty(threshold)) {
+        int32_t number;
+        if (QVStringToInt32(threshold, number) && number >= 0) {
+            level = uint32_t(number);
+        } else if (QVStringIsEqualToCString(threshold, "bounds", kQVStringCompareCaseless)) {
+            level = 0;
+        } else if (QVStringIsEqualToCString(threshold, "pixels", kQVStringCompareCaseless)) {
+            level = 1;
+        } else if (QVStringIsEqualToCString(threshold, "opaque pixels", kQVStringCompareCaseless)) {
+            level = 255;
+        } else {
+            context.Throw(kQVExecErrorIntersectThreshold, threshold);
+            return false;
+        }
+    }
+    r_value = level < 256 && gQVInterfaceCalls.intersects(first->object, second->object, level);
+    return true;
+}
+
+bool QVEvalWithin(QVExecContext&, const QVObjectRef* object, QVPoint point, bool& r_value) {
+    r_value = gQVInterfaceCalls.within(object->object, point.x, point.y);
+    return true;
+}
+
+bool QVEvalThereIs(QVExecContext& context, QVExpression* chunk, bool& r_value) {
+    QVObject* object = nullptr;
+    uint32_t part_id = 0;
+    gQVSuppressErrors += 1;
+    r_value = static_cast<QVChunk*>(chunk)->GetObjectQuietly(context, object, part_id, true) &&
+              object != nullptr;
+    gQVSuppressErrors -= 1;
+    context.SetStatus(kQVExecStatusNormal);
+    return true;
+}
+
+bool QVEvalOwner(QVExecContext& context, const QVObjectRef* object, QVStringRef& r_value) {
+    QVExecValue value = QVExecValueEmpty();
+    if (!gQVObjectCalls.get_property(context, object->object, object->part_id, kQVPropertyOwner,
+                                     kQVEmptyName, false, value))
+        return false;
+    return context.ConvertExecValue(value, kQVExecValueKindStringRef, &r_value);
+}
+
+bool QVEvalControlAtLoc(QVExecContext& context, QVPoint point, QVStringRef& r_value) {
+    return gQVInterfaceCalls.control_at(context, false, point.x, point.y, r_value);
+}
+
+bool QVEvalControlAtScreenLoc(QVExecContext& context, QVPoint point, QVStringRef& r_value) {
+    return gQVInterfaceCalls.control_at(context, true, point.x, point.y, r_value);
+}
+
+}  // extern "C"

@@ -1,0 +1,45 @@
+// The functions that ask about objects, stacks and the screen: each hands its evaluated
+// arguments to the interface routines, which the object model answers.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/platform/geometry.h"
+#include "foundation/value.h"
+
+class QVExecContext;
+class QVExpression;
+struct QVObjectRef;
+
+extern "C" {
+
+bool QVEvalScreenColors(QVExecContext& context, double& r_value);
+bool QVEvalScreenDepth(QVExecContext& context, int32_t& r_value);
+bool QVEvalScreenName(QVExecContext& context, QVNameRef& r_value);
+bool QVEvalScreenRect(QVExecContext& context, QVStringRef& r_value);
+bool QVEvalScreenRects(QVExecContext& context, QVStringRef& r_value);
+bool QVEvalScreenLoc(QVExecContext& context, QVStringRef& r_value);
+bool QVEvalMainStacks(QVExecContext& context, QVStringRef& r_value);
+bool QVEvalOpenStacks(QVExecContext& context, QVStringRef& r_value);
+bool QVEvalStacks(QVExecContext& context, QVStringRef& r_value);
+bool QVEvalTopStack(QVExecContext& context, const uint32_t* number, QVStringRef& r_value);
+bool QVEvalFocusedObject(QVExecContext& context, QVStringRef& r_value);
+bool QVEvalColorNames(QVExecContext& context, QVStringRef& r_value);
+bool QVEvalMovingControls(QVExecContext& context, QVStringRef& r_value);
+bool QVExecFlushEvents(QVExecContext& context, QVNameRef name, QVStringRef& r_value);
+bool QVEvalGlobalLoc(QVExecContext& context, QVPoint point, QVPoint& r_value);
+bool QVEvalLocalLoc(QVExecContext& context, QVPoint point, QVPoint& r_value);
+bool QVEvalWaitDepth(QVExecContext& context, int32_t& r_value);
+// The threshold is a number from 0 to 255 or "bounds", "pixels" or "opaque pixels" (748
+// otherwise); none is 0.
+bool QVEvalIntersect(QVExecContext& context, const QVObjectRef* first, const QVObjectRef* second,
+                     QVStringRef threshold, bool& r_value);
+bool QVEvalWithin(QVExecContext& context, const QVObjectRef* object, QVPoint point, bool& r_value);
+// Whether the chunk names an object; a reference that does not resolve is false, no error.
+bool QVEvalThereIs(QVExecContext& context, QVExpression* chunk, bool& r_value);
+// The name of the object's owner.
+bool QVEvalOwner(QVExecContext& context, const QVObjectRef* object, QVStringRef& r_value);
+bool QVEvalControlAtLoc(QVExecContext& context, QVPoint point, QVStringRef& r_value);
+bool QVEvalControlAtScreenLoc(QVExecContext& context, QVPoint point, QVStringRef& r_value);
+
+}  // extern "C"
