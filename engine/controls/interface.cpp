@@ -232,6 +232,13 @@ void MarkCards(QVExecContext& context, QVExpression* condition, bool mark) {
     stack->MarkCards(context, condition, mark);
 }
 
+void MarkCardsByFinding(QVExecContext& context, uint32_t mode, QVStringRef text,
+                        QVExpression* field, bool mark) {
+    QVStack* stack = AsStack(Live(gQVDefaultStack));
+    if (stack == nullptr) return;
+    stack->MarkCardsByFinding(context, mode, text, field, mark);
+}
+
 // ---- Relayering ---------------------------------------------------------------------------
 
 // The first child of a card or group, or none.
@@ -456,6 +463,7 @@ void QVInterfaceRegisterReferenceCalls(QVInterfaceCalls& x_calls) {
     x_calls.load_stack_from_text = LoadStackFromText;
     x_calls.mark_card = MarkCard;
     x_calls.mark_cards = MarkCards;
+    x_calls.mark_cards_by_finding = MarkCardsByFinding;
     x_calls.relayer = Relayer;
     x_calls.resolve_image = ResolveImage;
     x_calls.eval_value_of_object = EvalValueOfObject;

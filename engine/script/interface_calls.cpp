@@ -54,6 +54,10 @@ void NoMarkCards(QVExecContext& context, QVExpression*, bool) {
     Unbuilt(context);
 }
 
+void NoMarkByFinding(QVExecContext& context, uint32_t, QVStringRef, QVExpression*, bool) {
+    Unbuilt(context);
+}
+
 void NoRelayer(QVExecContext& context, uint32_t, const QVObjectRef&, const QVObjectRef*, uint32_t) {
     context.Throw(kQVExecErrorRelayerNotControl);
 }
@@ -118,10 +122,11 @@ bool NoControlAt(QVExecContext&, bool, int16_t, int16_t, QVStringRef& r_text) {
 }
 
 constexpr QVInterfaceCalls kNoInterface = {
-    NoSpecial,  NoOwner,     NoStackObject, NoObject,  NoClip,      NoStackFromText,
-    NoMarkCard, NoMarkCards, NoRelayer,     NoImage,   NoStackMade, NoScriptOnlyStack,
-    NoCard,     NoControl,   NoValue,       NoQuery,   NoDepth,     NoDepth,
-    NoTopStack, NoFlush,     NoMapping,     NoOverlap, NotWithin,   NoControlAt,
+    NoSpecial,       NoOwner,     NoStackObject,     NoObject,        NoClip,
+    NoStackFromText, NoMarkCard,  NoMarkCards,       NoMarkByFinding, NoRelayer,
+    NoImage,         NoStackMade, NoScriptOnlyStack, NoCard,          NoControl,
+    NoValue,         NoQuery,     NoDepth,           NoDepth,         NoTopStack,
+    NoFlush,         NoMapping,   NoOverlap,         NotWithin,       NoControlAt,
 };
 
 // The text's first token is the property word "script", the second a quoted literal, and

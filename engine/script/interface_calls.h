@@ -71,6 +71,10 @@ struct QVInterfaceCalls {
     void (*mark_card)(QVExecContext& context, const QVObjectRef& card, bool mark);
     // Every card of the default stack, or those for which the condition is true.
     void (*mark_cards)(QVExecContext& context, QVExpression* condition, bool mark);
+    // The cards of the default stack that hold the text (find modes 1 to 5), in the field the
+    // expression names when one is given.
+    void (*mark_cards_by_finding)(QVExecContext& context, uint32_t mode, QVStringRef text,
+                                  QVExpression* field, bool mark);
     // The control before or after the target or to the front or back of it (relation), the
     // target given as an object, as the control of that layer (kQVRelayerNoLayer: not so), or
     // (neither) the control's own owner.

@@ -81,11 +81,13 @@ void QVMark::Exec(QVExecContext& context) {
         return;
     }
     if (by_finding_) {
-        // STAND-IN(text): marking by finding searches the fields' text.
-        QVStatement::Exec(context);
-        return;
+        QVAutoStringRef text;
+        if (!context.EvalExprAsStringRef(find_text_, kQVExecErrorMarkCondition, text.Out())) return;
+        gQVInterfaceCalls.mark_cards_by_finding(context, find_mode_, text, field_, mark_ != 0);
+        context.SetStatus(kQVExecStatusNormal);
+    } else {
+        gQVInterfaceCalls.mark_cards(context, all_ ? nullptr : where_, mark_ != 0);
     }
-    gQVInterfaceCalls.mark_cards(context, all_ ? nullptr : where_, mark_ != 0);
 }
 
 // ---- relayer --------------------------------------------------------------------------------
