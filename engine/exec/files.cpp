@@ -30,8 +30,8 @@ enum : uint32_t {
     kErrorEncodingNoFile = 843,
 };
 
-// STAND-IN(objects): the display's wait; until the object model installs it the thread sleeps
-// and only the abort flag ends the wait early.
+// Before the object model installs the display's wait the thread sleeps and only the abort flag
+// ends the wait early.
 bool SleepWait(double seconds) {
     QVSystemSleep(seconds);
     return QVExecAbortRequested();

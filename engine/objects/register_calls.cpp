@@ -1,6 +1,7 @@
 // The object model's entries in the tables of upward calls.
 #include "engine/objects/register_calls.h"
 
+#include "engine/exec/files.h"
 #include "engine/objects/card.h"
 #include "engine/objects/control.h"
 #include "engine/objects/deferred_actions.h"
@@ -13,14 +14,25 @@
 #include "engine/objects/parent_script.h"
 #include "engine/platform/display.h"
 #include "engine/platform/native_layer.h"
+#include "engine/platform/system.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/handler.h"
 #include "engine/script/layer_calls.h"
 #include "engine/script/object_handle.h"
 #include "engine/script/parameter.h"
 #include "engine/script/property.h"
+#include "engine/script/statement.h"
 
 namespace {
+
+// Readers and kill wait in the display, so events and timed messages are served meanwhile.
+bool DisplayWait(double seconds) {
+    if (gQVDisplay == nullptr) {
+        QVSystemSleep(seconds);
+        return QVExecAbortRequested();
+    }
+    return gQVDisplay->Wait(seconds, true, false) || QVExecAbortRequested();
+}
 
 QVObjectHandle* GetHandle(QVObject* object) {
     return object->GetHandle();
@@ -238,6 +250,7 @@ extern "C" {
 
 void QVObjectsRegisterCalls(void) {
     QVObjectsRegisterDebuggerCalls();
+    gQVExecWait = DisplayWait;
     gQVObjectCalls = {GetHandle,
                       HandleMessage,
                       RunHandler,

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/exec/files.h"
 #include "engine/objects/deletion_pool.h"
 #include "engine/objects/globals.h"
 #include "engine/platform/notify.h"
@@ -463,3 +464,16 @@ TEST_F(DisplayTest, MouseAndClickStacks) {
 }
 
 }  // namespace
+
+// Readers and kill wait through the display: a due timed message is served during the wait, and
+// quitting ends it like an abort.
+TEST_F(DisplayTest, FileReadersWaitInTheDisplay) {
+    std::vector<std::string> log;
+    TimerObject a(&log, "a");
+    ASSERT_TRUE(display.AddTimedMessage(&a, QVNAME("tick"), sNow, nullptr, nullptr));
+    EXPECT_FALSE(gQVExecWait(0));
+    EXPECT_EQ(log, (std::vector<std::string>{"a:tick"}));
+    gQVQuitting = 1;
+    EXPECT_TRUE(gQVExecWait(0));
+    gQVQuitting = 0;
+}
