@@ -437,6 +437,18 @@ void QVMd5Digest(const void* bytes, uint32_t count, uint8_t r_digest[16]) {
     QVMd5Final(context, r_digest);
 }
 
+void QVMD5Init(QVMd5Context& context) {
+    QVMd5Init(context);
+}
+
+void QVMD5Update(QVMd5Context& context, const void* bytes, int32_t count) {
+    if (count > 0) QVMd5Update(context, bytes, uint32_t(count));
+}
+
+void QVMD5Snapshot(const QVMd5Context& context, uint8_t r_digest[16]) {
+    QVMd5PeekDigest(context, r_digest);
+}
+
 // ---- SHA-224, SHA-256, SHA-384 and SHA-512 ---------------------------------------------------
 
 void QVSha256Init(QVSha256Context& context) {

@@ -73,6 +73,11 @@ void QVMd5Transform(uint32_t state[4], const uint8_t block[64]);
 // The digest of what the context has taken so far; the context can take more.
 void QVMd5PeekDigest(const QVMd5Context& context, uint8_t r_digest[16]);
 void QVMd5Digest(const void* bytes, uint32_t count, uint8_t r_digest[16]);
+// The running digest of a stream: a count of 0 or less adds nothing, and a snapshot digests a
+// copy, so updating goes on afterwards.
+void QVMD5Init(QVMd5Context& context);
+void QVMD5Update(QVMd5Context& context, const void* bytes, int32_t count);
+void QVMD5Snapshot(const QVMd5Context& context, uint8_t r_digest[16]);
 
 void QVSha256Init(QVSha256Context& context);
 void QVSha224Init(QVSha256Context& context);

@@ -74,6 +74,9 @@ public:
     uint32_t LoadStackFile(QVStringRef path, QVObject*& r_stack);
     // The main stacks' cursors go and come again as the display recreates the built-in ones.
     void ResetCursors();
+    // Resolves again the behaviours of the main stacks marked while they loaded, once every
+    // stack of a standalone is loaded (the stacks layer defines it).
+    void ResolveLoadedBehaviors();
 
     // ---- The object whose menu is open, which gets all window input first ----
     // Answers the object's card, whose pressed state is cleared.

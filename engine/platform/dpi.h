@@ -13,7 +13,4 @@ bool QVWindowsIsProcessDpiAware(bool& r_result);
 // The effective DPI of a monitor (a native monitor handle).
 bool QVWindowsGetDpiForMonitor(void* monitor, uint32_t& r_x, uint32_t& r_y, int32_t& r_result);
 
-// The standalone-mode set-up, run at the end of the system services' start.
-void QVStandaloneModeInitialize(void);
-
 }  // extern "C"

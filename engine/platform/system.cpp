@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "engine/platform/dpi.h"
 #include "engine/platform/environment.h"
 #include "engine/platform/system_text.h"
 #include "foundation/auto_ref.h"
@@ -171,12 +170,8 @@ bool QVSystemCreate(void) {
 bool QVSystemServicesStart(void) {
     if (!QVSystemCreate() || !gQVSystem->Initialize()) return false;
     gQVSystem->SetErrno(errno);
-    QVStandaloneModeInitialize();
     return true;
 }
-
-// STAND-IN(stacks): the standalone-mode set-up has nothing to prepare without stacks.
-void QVStandaloneModeInitialize(void) {}
 
 void QVSystemShutdown(void) {
     if (gQVSystem == nullptr) return;

@@ -1,17 +1,47 @@
 #include "engine/script/standalone_mode.h"
 
+#include "engine/platform/dpi.h"
 #include "engine/platform/system.h"
+#include "engine/script/error_list.h"
 #include "engine/script/security.h"
+
+namespace {
+
+constexpr uint32_t kNoDebugger = 702;
+
+}  // namespace
 
 extern "C" {
 
-QVNameRef QVGetEnvironmentName(void) {
+QVNameRef QVModeGetEnvironment(void) {
     if (gQVNoUserInterface) return QVNAME("command line");
     if (gQVNoFiles) return QVNAME("helper application");
     return QVNAME("standalone application");
 }
 
-bool QVModeAllowsRandomEvents(void) {
+bool QVModeMakesArgumentGlobals(void) {
+    return true;
+}
+
+bool QVModeOpensCommandLineStacks(void) {
+    return false;
+}
+
+bool QVModeKeepsCommandArguments(void) {
+    return true;
+}
+
+bool QVModeLoadsEnvironment(void) {
+    return true;
+}
+
+void QVModeWinMainHook(void) {}
+
+bool QVModeReadsStackFileExtras(void) {
+    return false;
+}
+
+bool QVModeFeedsRandomPool(void) {
     return true;
 }
 
@@ -19,27 +49,65 @@ bool QVModeHasPlatformWindows(void) {
     return true;
 }
 
+bool QVModeRunsModalLoops(void) {
+    return true;
+}
+
+void QVModeModalLoopEnded(void) {}
+
+bool QVModePassesToOwnerStack(void) {
+    return false;
+}
+
 bool QVModeIsHostAllowed(QVStringRef) {
     return false;
 }
 
-bool QVModeShouldDeclareDpiAware(void) {
-    return true;
+bool QVModeIsDpiAware(void) {
+    return QVManifestIsDpiAware();
 }
 
-// STAND-IN(stacks): no default stack, so none handles "relaunch".
-bool QVModeShouldRelaunch(QVStringRef& r_name) {
-    r_name = nullptr;
-    return false;
-}
-
-// STAND-IN(stacks): no stack has a window yet.
-void* QVDialogGetParentWindow(void) {
-    return nullptr;
+bool QVModeSetsDpiAwareness(void) {
+    return QVManifestIsDpiAware();
 }
 
 bool QVModeCompilesScriptOnSet(uint32_t object_id) {
     return object_id != 0;
+}
+
+QVStatement* QVModeCreateStatement(uint32_t) {
+    return nullptr;
+}
+
+QVExpression* QVModeCreateFunction(uint32_t) {
+    return nullptr;
+}
+
+uint32_t QVModeDebugDo(QVExecContext&, QVStringRef, uint32_t, uint32_t) {
+    if (gQVExecErrors != nullptr) gQVExecErrors->Add(kNoDebugger, 0, 0);
+    return 0;
+}
+
+void QVModeWaitHook(void) {}
+void QVModeWindowRectApplied(void) {}
+void QVModeMenuStackOpened(void) {}
+void QVModeMenuStackClosed(void) {}
+void QVModeEngineClosing(void) {}
+
+bool QVModeFileDialog(QVStringRef&) {
+    return false;
+}
+
+bool QVModeFolderDialog(QVStringRef&) {
+    return false;
+}
+
+bool QVModePrintDialog(QVStringRef&) {
+    return false;
+}
+
+bool QVModePageSetupDialog(QVStringRef&) {
+    return false;
 }
 
 }  // extern "C"

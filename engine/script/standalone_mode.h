@@ -1,4 +1,6 @@
 // What this program answers about the mode it runs in: a standalone runtime with real windows.
+// The answers that need no stack live here, below every layer that asks them; the stack-side
+// answers are in engine/stacks/mode_answers.h.
 #pragma once
 
 #include <cstdint>
@@ -6,23 +8,59 @@
 #include "foundation/name.h"
 #include "foundation/string.h"
 
+class QVExecContext;
+class QVExpression;
+class QVStatement;
+
 extern "C" {
 
-// "command line" without user interface, else "helper application" with file access off,
-// else "standalone application".
-QVNameRef QVGetEnvironmentName(void);
-// Window messages may feed the security library's random pool.
-bool QVModeAllowsRandomEvents(void);
+// "command line" without user interface, else "helper application" with file and process
+// access off, else "standalone application".
+QVNameRef QVModeGetEnvironment(void);
+// Engine start: the "$0", "$1", ... and "$#" globals are made, stack files named on the
+// command line are not opened, the command line is kept for the properties that report it and
+// environment variables become "$" globals.
+bool QVModeMakesArgumentGlobals(void);
+bool QVModeOpensCommandLineStacks(void);
+bool QVModeKeepsCommandArguments(void);
+bool QVModeLoadsEnvironment(void);
+// The program entry's hook: nothing.
+void QVModeWinMainHook(void);
+// A stack file's second byte means nothing to a standalone.
+bool QVModeReadsStackFileExtras(void);
+// Window messages feed the security library's random pool.
+bool QVModeFeedsRandomPool(void);
 bool QVModeHasPlatformWindows(void);
+// Opening a stack modal runs the engine's own wait until it closes; its end needs nothing.
+bool QVModeRunsModalLoops(void);
+void QVModeModalLoopEnded(void);
+// Unhandled messages of a stack follow its ordinary path.
+bool QVModePassesToOwnerStack(void);
 // No host is exempt from secure mode.
 bool QVModeIsHostAllowed(QVStringRef host);
-bool QVModeShouldDeclareDpiAware(void);
-// True when the default stack's script handles "relaunch", with that stack's name.
-bool QVModeShouldRelaunch(QVStringRef& r_name);
+// The process is made DPI-aware when the program's manifest says "dpiAware" is "true".
+bool QVModeIsDpiAware(void);
+bool QVModeSetsDpiAwareness(void);
 // Whether a script set on the object of that id is compiled at once: for every object with an
 // id.
 bool QVModeCompilesScriptOnSet(uint32_t object_id);
-// The window that owns system dialogs: the default stack's, else the top stack's.
-void* QVDialogGetParentWindow(void);
+// The factories' last resort for ids they do not know: none.
+QVStatement* QVModeCreateStatement(uint32_t id);
+QVExpression* QVModeCreateFunction(uint32_t id);
+// The debugger form of "debugdo": a standalone has no debugger, so execution error 702 at line
+// 0, column 0 and the error status (0).
+uint32_t QVModeDebugDo(QVExecContext& context, QVStringRef script, uint32_t line,
+                       uint32_t position);
+// The display's wait turns, window and menu changes and engine close: nothing to do.
+void QVModeWaitHook(void);
+void QVModeWindowRectApplied(void);
+void QVModeMenuStackOpened(void);
+void QVModeMenuStackClosed(void);
+void QVModeEngineClosing(void);
+// The system dialogs' hooks produce no value: false.
+bool QVModeFileDialog(QVStringRef& r_value);
+bool QVModeFolderDialog(QVStringRef& r_value);
+bool QVModePrintDialog(QVStringRef& r_value);
+bool QVModePageSetupDialog(QVStringRef& r_value);
 
 }  // extern "C"

@@ -65,8 +65,12 @@ void QVStackQueueDestroyIfClosed(QVStack* stack);
 
 // Bits of the second flags word.
 enum : uint32_t {
+    // Loaded while behaviours were referred to: resolved again once a standalone is loaded.
+    kQVStackFlags2ResolveAfterLoad = 0x40000,
     kQVStackFlags2PreparedAsMain = 0x400000,
     kQVStackFlags2RegistersBehavior = 0x800000,
+    // Set while "startUp" goes to the stack.
+    kQVStackFlags2StartingUp = 0x4000000,
 };
 
 // Events the observers of a stack are told.
@@ -421,6 +425,16 @@ public:
     uint16_t GetDecorations() const { return decorations_; }
     uint8_t GetAppliedOpacity() const { return applied_opacity_; }
     uint16_t GetStackFileCount() const { return stack_file_count_; }
+
+    // ---- What a standalone asks of its windows (engine/stacks/mode_answers.cpp) ----
+    // The display's geometry of the window; false without a window.
+    bool QueryWindowRect(QVRectangle& r_rectangle);
+    void FocusWindow();
+    // The native handle of the window record (none without one).
+    void* GetNativeWindowHandle();
+    void ActivateTextInput(bool active);
+    // With the flag the display-wide composition ends, else the window's is cancelled.
+    void EndTextComposition(bool everywhere);
 
 private:
     struct Accelerator {

@@ -551,7 +551,7 @@ QVStack* QVStackAdoptLoaded(QVStringRef file_name, QVStack* stack) {
     stack->PrepareAsMainStack(false);
     if (gQVBehaviorsNeedResolving) {
         stack->ResolveAllBehaviors();
-        stack->SetFlags2Bit(kQVStackFlags2RegistersBehavior, true);
+        stack->SetFlags2Bit(kQVStackFlags2ResolveAfterLoad, true);
     }
     return stack;
 }

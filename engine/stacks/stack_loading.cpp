@@ -134,7 +134,7 @@ void MakeFirstMainStack(QVStack* stack) {
     if (dispatcher == nullptr) return;
     if (!dispatcher->IsMainStack(stack)) dispatcher->AppendStack(stack);
     dispatcher->MakeFirstStack(stack);
-    if (gQVBehaviorsNeedResolving) stack->SetFlags2Bit(kQVStackFlags2RegistersBehavior, true);
+    if (gQVBehaviorsNeedResolving) stack->SetFlags2Bit(kQVStackFlags2ResolveAfterLoad, true);
 }
 
 }  // namespace
@@ -209,14 +209,29 @@ uint32_t QVStackLoadMainStackFromProject(QVIOHandle* stream, QVStack*& r_stack) 
     return kQVIOStatusOk;
 }
 
-uint32_t QVStackLoadScriptOnlyMainStackFromProject(QVIOHandle* stream, uint32_t length,
-                                                   QVStack*& r_stack) {
-    r_stack = nullptr;
-    void* bytes = nullptr;
-    if (!QVMemoryAllocate(length != 0 ? length : 1, bytes)) return kQVIOStatusError;
+bool QVStackReadProjectBody(QVIOHandle* stream, uint32_t length, QVDataRef& r_data) {
+    // Grown as bytes arrive, so a length the project cannot hold is never allocated.
+    constexpr uint32_t kStep = 65536;
+    uint8_t* bytes = nullptr;
+    uint32_t have = 0;
     QVScopeExit free_bytes([&] { QVMemoryDeallocate(bytes); });
-    if (length != 0 && QVIOReadExact(bytes, length, stream) != kQVIOStatusOk)
-        return kQVIOStatusError;
+    while (have < length) {
+        uint64_t want = have < kStep ? kStep : uint64_t(have) * 2;
+        uint32_t grown = uint32_t(want < length ? want : length);
+        void* block = nullptr;
+        if (!QVMemoryReallocate(bytes, grown, block)) return false;
+        bytes = static_cast<uint8_t*>(block);
+        if (QVIOReadExact(bytes + have, grown - have, stream) != kQVIOStatusOk) return false;
+        have = grown;
+    }
+    return QVDataCreateWithBytes(bytes, have, r_data);
+}
+
+uint32_t QVStackReadScriptOnlyFromProject(QVIOHandle* stream, uint32_t length, QVStack*& r_stack) {
+    r_stack = nullptr;
+    QVAutoRef<QVDataRef> data;
+    if (!QVStackReadProjectBody(stream, length, data.Out())) return kQVIOStatusError;
+    const uint8_t* bytes = QVDataGetBytePtr(data);
     uint32_t mark = 0;
     uint32_t encoding = QVTextDetectByteOrderMark(bytes, length, mark);
     QVStringEncoding as = kQVStringEncodingNative;
@@ -229,8 +244,7 @@ uint32_t QVStackLoadScriptOnlyMainStackFromProject(QVIOHandle* stream, uint32_t 
     else
         mark = 0;
     QVAutoStringRef text;
-    if (!QVStringCreateWithBytes(static_cast<const uint8_t*>(bytes) + mark, length - mark, as,
-                                 false, text.Out()))
+    if (!QVStringCreateWithBytes(bytes + mark, length - mark, as, false, text.Out()))
         return kQVIOStatusError;
     QVStack* stack = nullptr;
     if (gQVScriptOnlyStackParser(text, stack) != kQVIOStatusOk || stack == nullptr)
@@ -239,6 +253,18 @@ uint32_t QVStackLoadScriptOnlyMainStackFromProject(QVIOHandle* stream, uint32_t 
     if (QVStringCreateWithCString(gQVProgramPath, program.Out())) stack->SetFileName(program);
     stack->SetFlags(false, kQVObjectFlagVisible);
     stack->SetOwner(QVDispatcherGet());
+    r_stack = stack;
+    return kQVIOStatusOk;
+}
+
+uint32_t QVStackLoadScriptOnlyMainStackFromProject(QVIOHandle* stream, uint32_t length,
+                                                   QVStack*& r_stack) {
+    QVStack* stack = nullptr;
+    uint32_t status = QVStackReadScriptOnlyFromProject(stream, length, stack);
+    if (status != kQVIOStatusOk) {
+        r_stack = nullptr;
+        return status;
+    }
     MakeFirstMainStack(stack);
     r_stack = stack;
     return kQVIOStatusOk;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/platform/io_handle.h"
+#include "foundation/data.h"
 #include "foundation/value.h"
 
 class QVStack;
@@ -39,6 +40,12 @@ uint32_t QVStackLoadFromStream(QVStringRef name, QVStringRef file_name, QVIOHand
 uint32_t QVStackLoadMainStackFromProject(QVIOHandle* stream, QVStack*& r_stack);
 uint32_t QVStackLoadScriptOnlyMainStackFromProject(QVIOHandle* stream, uint32_t length,
                                                    QVStack*& r_stack);
+// A script-only stack of the project of that length, owned by the dispatcher but not yet one
+// of its main stacks: 0 with the stack, or 2.
+uint32_t QVStackReadScriptOnlyFromProject(QVIOHandle* stream, uint32_t length, QVStack*& r_stack);
+// Exactly length bytes of a project section; false when they are not there or memory runs
+// out.
+bool QVStackReadProjectBody(QVIOHandle* stream, uint32_t length, QVDataRef& r_data);
 // After a failed save: closes the stream (when there is one), deletes the file and puts the
 // backup (when there is one) back in its place.
 void QVDispatcherRestoreFromBackup(QVIOHandle* stream, QVStringRef path, QVStringRef backup);

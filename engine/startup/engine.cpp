@@ -165,6 +165,7 @@ const char* QVEngineStackFileTypeFor(const char* program_path) {
 bool QVEngineOpen(int32_t argument_count, const char* const* arguments,
                   const char* const* environment) {
     QVEngineRegisterLayers();
+    QVStandaloneModeInitialize();
     QVFileUrlsInstallResultSetter();
     QVEngineResetGlobalProperties();
     // Stored integers are big-endian; the host is little-endian.

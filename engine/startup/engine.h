@@ -21,6 +21,10 @@ extern QVEngineStartupFunction gQVEngineStartup;
 // program or test that parses or runs scripts without an open engine.
 void QVEngineRegisterLayers(void);
 
+// The standalone mode's set-up, once a process (the first engine open runs it): the empty
+// script key with unscrambling on, and the camera-control commands as a command hook.
+void QVStandaloneModeInitialize(void);
+
 // Builds the run-time world from the command line and the environment strings ("name=value",
 // ending with none; none for no environment), then runs the start-up. False when the
 // environment or the arguments cannot be kept, the display does not open, the builder

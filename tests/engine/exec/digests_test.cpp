@@ -199,6 +199,23 @@ TEST_F(DigestsTest, Md5PeekLeavesTheContextGoing) {
     EXPECT_EQ(Hex(peeked, 16), Hex(one_shot, 16));
 }
 
+// The stream form snapshots as it goes and takes no bytes for a count of 0 or less.
+TEST_F(DigestsTest, Md5SnapshotsOfAStream) {
+    QVMd5Context context;
+    QVMD5Init(context);
+    uint8_t snapshot[16];
+    QVMD5Snapshot(context, snapshot);
+    EXPECT_EQ(Hex(snapshot, 16), "d41d8cd98f00b204e9800998ecf8427e");
+    QVMD5Update(context, "ab", 2);
+    QVMD5Update(context, "zz", 0);
+    QVMD5Update(context, "zz", -1);
+    QVMD5Update(context, "c", 1);
+    QVMD5Snapshot(context, snapshot);
+    EXPECT_EQ(Hex(snapshot, 16), "900150983cd24fb0d6963f7d28e17f72");
+    QVMD5Snapshot(context, snapshot);
+    EXPECT_EQ(Hex(snapshot, 16), "900150983cd24fb0d6963f7d28e17f72");
+}
+
 TEST_F(DigestsTest, FinishedSha3RefusesInput) {
     QVSha3Context context;
     QVSha3Init256(context);

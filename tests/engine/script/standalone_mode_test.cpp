@@ -7,9 +7,11 @@
 
 #include "engine/platform/system.h"
 #include "engine/script/debug_state.h"
+#include "engine/script/error_list.h"
 #include "engine/script/handler.h"
 #include "engine/script/security.h"
 #include "exec_fixture.h"
+#include "foundation/auto_ref.h"
 
 TEST_F(ExecTest, EnvironmentNameFollowsTheMode) {
     const struct {
@@ -23,12 +25,20 @@ TEST_F(ExecTest, EnvironmentNameFollowsTheMode) {
     for (const auto& c : cases) {
         gQVNoUserInterface = c.no_user_interface;
         gQVNoFiles = c.no_files;
-        EXPECT_EQ(Utf8(QVNameGetString(QVGetEnvironmentName())), c.name);
+        EXPECT_EQ(Utf8(QVNameGetString(QVModeGetEnvironment())), c.name);
     }
     gQVNoUserInterface = gQVNoFiles = false;
     EXPECT_FALSE(QVModeIsHostAllowed(kQVEmptyString));
-    QVStringRef name = nullptr;
-    EXPECT_FALSE(QVModeShouldRelaunch(name));
+}
+
+// A standalone has no debugger: "debugdo" fails with 702 at the start.
+TEST_F(ExecTest, DebugDoAddsErrorSevenHundredTwo) {
+    gQVExecErrors->Clear();
+    EXPECT_EQ(QVModeDebugDo(*context, kQVEmptyString, 3, 4), 0u);
+    QVAutoStringRef errors;
+    ASSERT_TRUE(gQVExecErrors->CopyText(errors.Out()));
+    EXPECT_EQ(Utf8(errors), "702,0,0");
+    gQVExecErrors->Clear();
 }
 
 TEST_F(ExecTest, ContextStackRecordsAtMostOneHundredSenders) {
