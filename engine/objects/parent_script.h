@@ -34,6 +34,8 @@ public:
     void Resolve(QVObject* object);
     // The last resolution found nothing usable: none is tried until the entry is resolved.
     void Block() { state_ = kBlocked; }
+    // Lets the entry be tried again (stacks loaded since it was blocked may hold its object).
+    void Unblock() { state_ = kNormal; }
     // Every use builds its chain again (the behaviour object's behaviour changed).
     bool ReinheritAll();
     // The long ids of the objects using the entry, newest first, under keys 1, 2, ...

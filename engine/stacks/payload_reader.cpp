@@ -169,9 +169,13 @@ bool QVPayloadReader::Refill() {
     input_fill_ = kept + count;
     // Each word takes the exclusive-or of the one after it; the new last word is held back.
     uint32_t held = kept >= 4 ? kept - 4 : 0;
-    for (uint32_t at = held; at + 8 <= input_fill_; at += 4)
-        for (uint32_t i = 0; i < 4; ++i)
-            input_[at + i] ^= input_[at + 4 + i];
+    for (uint32_t at = held; at + 8 <= input_fill_; at += 4) {
+        uint32_t word, next;
+        std::memcpy(&word, input_ + at, 4);
+        std::memcpy(&next, input_ + at + 4, 4);
+        word ^= next;
+        std::memcpy(input_ + at, &word, 4);
+    }
     inflater_.next_in = input_;
     inflater_.avail_in = input_fill_ >= 4 ? input_fill_ - 4 : 0;
     return true;

@@ -204,7 +204,8 @@ public:
     void MarkSharedGroups();
     // The behaviours of the stack, its cards, its controls and its substacks; false at the
     // first that cannot be resolved.
-    bool ResolveAllBehaviors();
+    // With retry_blocked, behaviours that found nothing before are tried again.
+    bool ResolveAllBehaviors(bool retry_blocked = false);
     const QVStackLinkColors* GetLinkColors() const { return link_colors_; }
 
     // ---- Cards, controls and substacks ----

@@ -11,6 +11,7 @@
 #include "engine/objects/globals.h"
 #include "engine/objects/io_primitives.h"
 #include "engine/objects/object_record.h"
+#include "engine/objects/parent_script.h"
 #include "engine/platform/system.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/variable.h"
@@ -397,15 +398,21 @@ void QVStack::MarkSharedGroups() {
     // records.
 }
 
-bool QVStack::ResolveAllBehaviors() {
-    if (!ResolveBehavior()) return false;
-    auto each = [](QVObject* object) -> QVIOStatus {
-        return object->ResolveBehavior() ? kQVIOStatusOk : kQVIOStatusError;
+bool QVStack::ResolveAllBehaviors(bool retry_blocked) {
+    auto resolve = [retry_blocked](QVObject* object) {
+        QVParentScript* entry = object->GetBehaviorParentScript();
+        if (retry_blocked && entry != nullptr && entry->IsBlocked()) entry->Unblock();
+        return object->ResolveBehavior();
+    };
+    if (!resolve(this)) return false;
+    auto each = [&](QVObject* object) -> QVIOStatus {
+        return resolve(object) ? kQVIOStatusOk : kQVIOStatusError;
     };
     if (EachInRing(cards_, each) != kQVIOStatusOk || EachInRing(controls_, each) != kQVIOStatusOk)
         return false;
-    return EachInRing(substacks_, [](QVStack* substack) -> QVIOStatus {
-               return substack->ResolveAllBehaviors() ? kQVIOStatusOk : kQVIOStatusError;
+    return EachInRing(substacks_, [&](QVStack* substack) -> QVIOStatus {
+               return substack->ResolveAllBehaviors(retry_blocked) ? kQVIOStatusOk
+                                                                   : kQVIOStatusError;
            }) == kQVIOStatusOk;
 }
 

@@ -76,7 +76,8 @@ void QVDispatcher::ResolveLoadedBehaviors() {
         auto stack = static_cast<QVStack*>(at);
         if ((stack->GetFlags2() & kQVStackFlags2ResolveAfterLoad) != 0) {
             stack->SetFlags2Bit(kQVStackFlags2ResolveAfterLoad, false);
-            stack->ResolveAllBehaviors();
+            // What the load could not find may be in a stack loaded after it.
+            stack->ResolveAllBehaviors(true);
         }
         at = static_cast<QVObject*>(at->next);
     } while (at != head);

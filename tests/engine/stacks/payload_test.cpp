@@ -15,6 +15,7 @@
 
 #include "engine/exec/global_properties.h"
 #include "engine/objects/dispatcher.h"
+#include "engine/objects/parent_script.h"
 #include "engine/platform/display.h"
 #include "engine/script/variable.h"
 #include "engine/stacks/stack_file.h"
@@ -528,6 +529,39 @@ TEST_F(StartupTest, AQuitRequestedMeanwhileOpensNoStack) {
         auto main = static_cast<QVStack*>(QVDispatcherGet()->GetStacks());
         EXPECT_EQ(main->GetOpenCount(), 0u) << test.name;
     }
+}
+
+// A behaviour in a stack loaded later is resolved once every stack is in.
+TEST_F(StartupTest, BehavioursResolveOnceTheStacksAreLoaded) {
+    QVStack* library = nullptr;
+    ASSERT_TRUE(QVStackCreate(library));
+    library->SetNameCString("Lib");
+    library->SetOwner(QVDispatcherGet());
+    QVDispatcherGet()->AppendStack(library);
+    AddCard(library, "One");
+    QVAutoStringRef path;
+    ASSERT_TRUE(QVStringCreateWithCString((root_ / "lib.qv").string().c_str(), path.Out()));
+    ASSERT_EQ(QVStackFileSave(library, path, -1), kQVIOStatusOk) << Result();
+    QVDispatcherGet()->DestroyStack(library, true);
+    QVStack* made = nullptr;
+    ASSERT_TRUE(QVStackCreate(made));
+    made->SetNameCString("Prog");
+    made->SetOwner(QVDispatcherGet());
+    QVDispatcherGet()->AppendStack(made);
+    AddCard(made, "First");
+    // The stack "Lib" itself is the behaviour.
+    ASSERT_TRUE(made->SetBehaviorReference(0, QVNAME("Lib")));
+    ASSERT_TRUE(QVStringCreateWithCString((root_ / "main.qv").string().c_str(), path.Out()));
+    ASSERT_EQ(QVStackFileSave(made, path, -1), kQVIOStatusOk) << Result();
+    QVDispatcherGet()->DestroyStack(made, true);
+
+    ASSERT_TRUE(OpenWith(Make("main=main.qv aux=lib.qv"))) << Result();
+    auto main = static_cast<QVStack*>(QVDispatcherGet()->GetStacks());
+    ASSERT_EQ(ObjectName(main), "Prog");
+    EXPECT_EQ(main->GetFlags2() & kQVStackFlags2ResolveAfterLoad, 0u);
+    ASSERT_NE(main->GetBehaviorParentScript(), nullptr);
+    QVObject* resolved = main->GetBehaviorParentScript()->GetObject();
+    EXPECT_EQ(ObjectName(resolved), "Lib");
 }
 
 TEST_F(StartupTest, FailuresFailEngineOpen) {
