@@ -30,3 +30,25 @@ bool QVButton::IsHilited(uint32_t) const {
     // STAND-IN(controls): no button is hilited until buttons keep their states.
     return false;
 }
+
+bool QVButton::GetLabel(QVStringRef& r_label) const {
+    // STAND-IN(controls): no menu label is kept until buttons have menus, so the name stands.
+    return QVStringCopy(QVNameGetString(GetName()), r_label);
+}
+
+QVObject* QVButton::GetMenuStack() const {
+    // STAND-IN(controls): no button shows its menu in a stack until buttons have menus.
+    return nullptr;
+}
+
+bool QVButton::GetMenuItem(QVButtonMenuItem& r_item) const {
+    QVStringRef label = nullptr;
+    if (!GetLabel(label)) return false;
+    r_item = QVButtonMenuItem{};
+    r_item.label = label;
+    r_item.menu_stack = GetMenuStack();
+    r_item.hilited = IsHilited(0);
+    // STAND-IN(controls): no menu mode, accelerator or menu built from text until buttons have
+    // menus.
+    return true;
+}

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "engine/objects/control.h"
+#include "engine/script/layer_calls.h"
 
 class QVButton : public QVControl {
 public:
@@ -20,6 +21,12 @@ public:
     uint16_t GetFamily() const { return family_; }
     // Whether the button is hilited on the card.
     bool IsHilited(uint32_t card_id) const;
+    // The menu label when one is set, else the name; false when memory runs out.
+    bool GetLabel(QVStringRef& r_label) const;
+    // The stack the button's menu shows, or none.
+    QVObject* GetMenuStack() const;
+    // What a menu stack asks of its items.
+    bool GetMenuItem(QVButtonMenuItem& r_item) const;
 
 private:
     uint16_t family_ = 0;

@@ -103,14 +103,19 @@ QVObject* NewImageWithData(QVDataRef data, QVStringRef name) {
     return image;
 }
 
+bool GetMenuItem(QVObject* object, QVButtonMenuItem& r_item) {
+    QVButton* button = AsButton(object);
+    return button != nullptr && button->GetMenuItem(r_item);
+}
+
 }  // namespace
 
 extern "C" {
 
 void QVControlsRegisterCalls(void) {
-    gQVControlCalls = {GetControls,       SetControls,  InsertControl,   RemoveControl,
-                       ComputeMinRect,    OpenChildren, CloseChildren,   Activate,
-                       IsHilitedInFamily, FindChild,    NewImageWithData};
+    gQVControlCalls = {GetControls,       SetControls,  InsertControl,    RemoveControl,
+                       ComputeMinRect,    OpenChildren, CloseChildren,    Activate,
+                       IsHilitedInFamily, FindChild,    NewImageWithData, GetMenuItem};
     QVInterfaceRegisterReferenceCalls(gQVInterfaceCalls);
     QVInterfaceRegisterCreateCalls(gQVInterfaceCalls);
     QVInterfaceRegisterScreenCalls(gQVInterfaceCalls);

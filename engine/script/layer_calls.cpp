@@ -105,6 +105,18 @@ bool NothingFound(QVObject*, QVExecContext&, uint32_t, uint32_t, QVStringRef, ui
 
 void NoFieldChange(QVObject*) {}
 
+bool NoSelectedText(QVObject*, QVStringRef&) {
+    return false;
+}
+
+uint32_t NoHilitedLine(QVObject*) {
+    return 0;
+}
+
+bool NoMenuItem(QVObject*, QVButtonMenuItem&) {
+    return false;
+}
+
 void NoInsertion(QVObject*, QVObject*, QVObject*) {}
 
 void NoRemoval(QVObject*, QVObject*, bool) {}
@@ -283,10 +295,11 @@ constexpr QVStackCalls kNoStacks = {
     NoSubstack,      NoCardFound,      NoBackground,  NoClip,          NoObjectsCounted,
     NoNote,          NoStackForWindow, NoStackFile,   NothingLocked,   NoScriptShown,
     NoStackAnswer};
-constexpr QVTextCalls kNoText = {NothingFound, NoFieldChange, NoFieldChange, NoFieldChange};
+constexpr QVTextCalls kNoText = {NothingFound,  NoFieldChange,  NoFieldChange,
+                                 NoFieldChange, NoSelectedText, NoHilitedLine};
 constexpr QVControlCalls kNoControls = {NoObject, NoControlChange, NoInsertion,  NoRemoval,
                                         NoRect,   NoGroupMessages, NoGroupClose, NoButton,
-                                        NoHilite, NoGroupChild,    NoImage};
+                                        NoHilite, NoGroupChild,    NoImage,      NoMenuItem};
 
 }  // namespace
 

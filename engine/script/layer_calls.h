@@ -225,6 +225,21 @@ struct QVTextCalls {
     void (*field_clear_found)(QVObject* field);
     void (*field_show_found)(QVObject* field);
     void (*field_unselect)(QVObject* field);
+    // The field's selected text (a list field's hilited lines) and its first hilited line
+    // (from 1; the line count when none is).
+    bool (*field_copy_selected_text)(QVObject* field, QVStringRef& r_text);
+    uint32_t (*field_get_first_hilited_line)(QVObject* field);
+};
+
+// What a menu stack asks of one of its buttons.
+struct QVButtonMenuItem {
+    QVStringRef label = nullptr;  // the effective label, owned by the asker once answered
+    QVObject* menu_stack = nullptr;
+    uint32_t menu_mode = 0;
+    int32_t accelerator_key = 0;
+    uint16_t accelerator_modifiers = 0;
+    bool pick_is_name = false;
+    bool hilited = false;
 };
 
 // Filled by the controls layer: what the object model and the stacks ask of a group or a
@@ -254,6 +269,8 @@ struct QVControlCalls {
     // A new image object named by the name, holding the encoded bytes (taken); none when
     // memory runs out or the bytes hold no image.
     QVObject* (*new_image_with_data)(QVDataRef data, QVStringRef name);
+    // The button's menu facts; false when it is no button or memory runs out.
+    bool (*button_get_menu_item)(QVObject* button, QVButtonMenuItem& r_item);
 };
 
 extern "C" {

@@ -408,6 +408,25 @@ public:
     uint16_t GetAcceleratorCount() const { return accelerator_count_; }
     uint16_t GetMenuOwnerCount() const { return menu_owner_count_; }
 
+    // ---- Menus shown as stacks ----
+    // The stack shows the ring of controls as a menu of the size on one card; neither it, its
+    // card nor the controls get script messages.
+    void MakeMenu(QVControl* controls, uint16_t width, uint16_t height);
+    bool IsMenuStack() const { return menu_stack_; }
+    // The item under the mouse (else the one with the key focus): its text, or its name when
+    // picked by name, and its number; the release then goes to the card. False when memory
+    // runs out.
+    bool MenuMouseUp(uint16_t button, QVStringRef& r_text, uint16_t& r_number);
+    // The item with the key focus, then the key goes to the card, which loses the key focus.
+    bool MenuKeyDown(QVStringRef text, uint32_t key, QVStringRef& r_text, uint16_t& r_number);
+    // The text of the button whose accelerator the key and the modifiers in force are, through
+    // cascades ("item|subitem"); empty for none.
+    bool FindMenuItemByKey(int32_t key, QVStringRef& r_text, bool& r_hilite);
+    // The vertical centre of the n-th button of the card, else the fallback, for an option
+    // menu placed over its button.
+    void SetMenuItemCentre(uint16_t number, int16_t fallback);
+    int16_t GetMenuItemCentre() const { return option_menu_offset_; }
+
     // ---- Settings ----
     bool ShowsInvisibleObjects() const;
     void SetShowInvisiblesSetting(uint32_t setting);
@@ -457,6 +476,7 @@ private:
     // Waits for a modal or sheet stack to close; false when the wait was aborted.
     bool WaitWhileModal();
     bool TitleText(QVStringRef& r_text);
+    bool FindMenuItemByKeyAt(int32_t key, QVStringRef& r_text, bool& r_hilite, uint32_t depth);
     // Whether the mouse is over this stack's window.
     bool IsMouseStack() const;
     // Whether the card (or the field the expression names on it) holds every item.
@@ -533,6 +553,7 @@ private:
     uint32_t position_kind_ = 0;
     uint32_t position_value_ = 0;
     bool window_disabled_ = false;
+    bool menu_stack_ = false;
 };
 
 extern "C" {

@@ -43,3 +43,14 @@ void QVField::ShowFound() {
 void QVField::Unselect() {
     // STAND-IN(text): fields hold no selection until styled text exists.
 }
+
+bool QVField::CopySelectedText(QVStringRef& r_text) const {
+    // STAND-IN(text): fields hold no text, so nothing is selected.
+    r_text = QVValueRetain(kQVEmptyString);
+    return true;
+}
+
+uint32_t QVField::GetFirstHilitedLine() const {
+    // STAND-IN(text): fields hold no lines, so none is hilited and the count is 0.
+    return 0;
+}

@@ -24,4 +24,8 @@ public:
     void ShowFound();
     // Gives up the text selection.
     void Unselect();
+    // The selected text (a list field's hilited lines), false when memory runs out.
+    bool CopySelectedText(QVStringRef& r_text) const;
+    // The first hilited line from 1; the line count when none is.
+    uint32_t GetFirstHilitedLine() const;
 };

@@ -19,13 +19,28 @@ void OnField(QVObject* object) {
         (static_cast<QVField*>(object)->*operation)();
 }
 
+bool CopySelectedText(QVObject* object, QVStringRef& r_text) {
+    return object != nullptr && object->GetType() == kQVObjectKindField &&
+           static_cast<QVField*>(object)->CopySelectedText(r_text);
+}
+
+uint32_t GetFirstHilitedLine(QVObject* object) {
+    return object != nullptr && object->GetType() == kQVObjectKindField
+               ? static_cast<QVField*>(object)->GetFirstHilitedLine()
+               : 0;
+}
+
 }  // namespace
 
 extern "C" {
 
 void QVTextRegisterCalls(void) {
-    gQVTextCalls = {FieldFind, OnField<&QVField::ClearFound>, OnField<&QVField::ShowFound>,
-                    OnField<&QVField::Unselect>};
+    gQVTextCalls = {FieldFind,
+                    OnField<&QVField::ClearFound>,
+                    OnField<&QVField::ShowFound>,
+                    OnField<&QVField::Unselect>,
+                    CopySelectedText,
+                    GetFirstHilitedLine};
 }
 
 }  // extern "C"
