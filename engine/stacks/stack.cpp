@@ -10,6 +10,7 @@
 #include "engine/objects/card.h"
 #include "engine/objects/control.h"
 #include "engine/objects/dispatcher.h"
+#include "engine/objects/event_queue.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/id_cache.h"
 #include "engine/objects/parent_script.h"
@@ -214,6 +215,7 @@ QVStack::~QVStack() {
     delete externals_registry_;
     externals_registry_ = nullptr;
     if (gQVDisplay != nullptr) gQVDisplay->CancelPendingMessages(this, nullptr);
+    QVEventQueueRemoveForStack(this);
     while (observers_ != nullptr) {
         Observer* observer = observers_;
         observers_ = observer->next;

@@ -23,6 +23,7 @@ QVStack* QVStackFindOpenStackByName(QVNameRef name);
 enum : uint32_t {
     kQVStackFlagWindowStyle = 0x7,
     kQVStackFlagCantDelete = 0x4000,
+    kQVStackFlagAlwaysBuffer = 0x8000,
     kQVStackFlagCantModify = 0x40000,
     kQVStackFlagDynamicPaths = 0x80000,
     kQVStackFlagDecorationsSet = 0x200000,
@@ -47,6 +48,7 @@ enum : uint32_t {
     kQVStackStateReplaceWindow = 0x800000,
     kQVStackStateDeleted = 0x1000000,
     kQVStackStateTitleInvalid = 0x4000000,
+    kQVStackStateEditMenus = 0x8000000,
     kQVStackStateApplyingRect = 0x40000000,
 };
 
@@ -325,6 +327,21 @@ public:
     bool IsWindowDisabled() const { return window_disabled_; }
     void ApplyWindowOpacity(uint8_t alpha);
     void SetIconic(bool iconic);
+    // The window was minimised or restored: "iconifyStack" or "uniconifyStack" to the card.
+    void Iconify();
+    void Uniconify();
+    // The stack's menubar group becomes the engine's menu bar when the stack has focus.
+    void UpdateMenubar();
+    // An object of the current card takes the keyboard focus, the window the input focus.
+    void FocusObject(QVObject* object);
+    // "mouseEnter" to the current card; its status.
+    uint32_t MouseEnterWindow();
+    void RaiseWindow();
+    // Makes the window again after a change of style or decorations.
+    void RecreateWindow();
+    // Takes the window of the other stack, which is sent its close messages first; false
+    // when one of them fails.
+    bool TakeOverWindow(QVStack* other);
     void UpdateWindowTitle();
     void InvalidateTitle();
     void ApplyUpdates();
@@ -438,6 +455,8 @@ public:
     QVStringRef GetExternals() const { return externals_; }
     void SetExternals(QVStringRef externals);
     QVNameRef GetMenubar() const { return menubar_; }
+    // The name of the group that is the stack's menu bar (retained); none clears it.
+    void SetMenubarName(QVNameRef name);
     uint16_t GetMinWidth() const { return min_width_; }
     uint16_t GetMinHeight() const { return min_height_; }
     uint16_t GetMaxWidth() const { return max_width_; }

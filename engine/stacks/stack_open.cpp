@@ -793,6 +793,13 @@ void QVStack::KeyFocusIn() {
     if ((state_ & kQVStackStateKeyFocus) != 0) return;
     state_ |= kQVStackStateKeyFocus;
     if (current_card_ != nullptr && gQVCurrentTool == 1) current_card_->KeyFocusIn();
+    if (!self.IsLive()) return;
+    UpdateMenubar();
+    if (gQVDisplay == nullptr) return;
+    QVNameRef idle = QVNAME("idle");
+    for (QVObject* idler : {static_cast<QVObject*>(this), static_cast<QVObject*>(current_card_)})
+        if (idler != nullptr && idle != nullptr && idler->HasMessageHandler(idle))
+            gQVDisplay->ReplacePendingMessage(idler, idle, double(gQVIdleRate));
 }
 
 void QVStack::KeyFocusOut() {

@@ -9,6 +9,7 @@
 
 #include "engine/exec/engine_settings.h"
 #include "engine/objects/deletion_pool.h"
+#include "engine/objects/object_pointer.h"
 #include "engine/objects/screen_lock.h"
 #include "engine/platform/display.h"
 #include "engine/stacks/stack_list.h"
@@ -469,6 +470,153 @@ TEST_F(StackOpenTest, UpAndDownGoThroughTheRecentCards) {
     gQVNavigationArrows = true;
     EXPECT_EQ(two->GetCurrentCard(), third);
     gQVModifierState = saved;
+}
+
+TEST_F(StackOpenTest, ActivationIconsAndTheMouse) {
+    ASSERT_EQ(Open(two), 1u);
+    one->SetScriptString(QVSTR("on idle\nend idle\n"));
+    uint32_t pending = gQVDisplay->GetPendingCount();
+    struct Case {
+        const char* what;
+        std::function<void()> operation;
+        Lines expected;
+    } cases[] = {
+        {"focus", [this] { two->KeyFocusIn(); }, {}},
+        {"focus again", [this] { two->KeyFocusIn(); }, {}},
+        {"suspended", [this] { two->KeyFocusOut(); }, {"suspendStack one"}},
+        {"resumed", [this] { two->KeyFocusIn(); }, {"resumeStack one"}},
+        {"iconified", [this] { two->Iconify(); }, {"iconifyStack one"}},
+        {"iconified again", [this] { two->Iconify(); }, {}},
+        {"uniconified", [this] { two->Uniconify(); }, {"uniconifyStack one"}},
+        {"uniconified again", [this] { two->Uniconify(); }, {}},
+        {"the mouse enters",
+         [this] { EXPECT_EQ(two->MouseEnterWindow(), kQVExecStatusNotHandled); },
+         {"mouseEnter one"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        log.clear();
+        c.operation();
+        EXPECT_EQ(log, c.expected);
+    }
+    EXPECT_EQ(gQVIconicStacks, 0u);
+    EXPECT_NE(two->GetState() & kQVStackStateTitleInvalid, 0u);
+    // The card's idle handler was queued once for it when the stack took the focus.
+    uint32_t idles = 0;
+    for (uint32_t i = 0; i < gQVDisplay->GetPendingCount(); ++i) {
+        QVPendingMessage message = gQVDisplay->GetPending(i);
+        if (message.object != nullptr && message.object->Get() == one &&
+            message.message == QVNAME("idle"))
+            idles += 1;
+    }
+    EXPECT_EQ(idles, 1u);
+    EXPECT_GE(gQVDisplay->GetPendingCount(), pending + 1);
+    uint32_t raised = Window(two)->raise_count;
+    two->RaiseWindow();
+    EXPECT_EQ(Window(two)->raise_count, raised + 1);
+}
+
+TEST_F(StackOpenTest, TheMenubarOfTheFocusedStack) {
+    ASSERT_EQ(Open(two), 1u);
+    two->SetMenubarName(QVNAME("bg"));
+    two->KeyFocusIn();
+    ASSERT_NE(gQVMenubar, nullptr);
+    EXPECT_EQ(gQVMenubar->Get(), bg);
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::function<void()> undo;
+        bool kept;
+    } cases[] = {
+        {"no name", [this] { two->SetMenubarName(nullptr); },
+         [this] { two->SetMenubarName(QVNAME("bg")); }, false},
+        {"a name of no group", [this] { two->SetMenubarName(QVNAME("nothing")); },
+         [this] { two->SetMenubarName(QVNAME("bg")); }, false},
+        {"menus edited", [this] { two->SetStateFlags(true, kQVStackStateEditMenus); },
+         [this] { two->SetStateFlags(false, kQVStackStateEditMenus); }, false},
+        {"another tool with a default menubar",
+         [this] {
+             gQVCurrentTool = 16;
+             QVObjectHandleAssign(gQVDefaultMenubar, plain);
+         },
+         [] {
+             gQVCurrentTool = 1;
+             QVObjectHandleClear(gQVDefaultMenubar);
+         },
+         false},
+        {"another tool alone", [] { gQVCurrentTool = 16; }, [] { gQVCurrentTool = 1; }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        two->UpdateMenubar();
+        EXPECT_EQ(gQVMenubar != nullptr && gQVMenubar->Get() == bg, c.kept);
+        c.undo();
+        two->UpdateMenubar();
+        EXPECT_EQ(gQVMenubar->Get(), bg);
+    }
+    // Locked menus and a stack without focus change nothing.
+    gQVLockMenus = true;
+    two->SetMenubarName(nullptr);
+    two->UpdateMenubar();
+    EXPECT_EQ(gQVMenubar->Get(), bg);
+    gQVLockMenus = false;
+    two->KeyFocusOut();
+    two->UpdateMenubar();
+    EXPECT_EQ(gQVMenubar->Get(), bg);
+}
+
+TEST_F(StackOpenTest, FocusingAnObject) {
+    ASSERT_EQ(Open(two), 1u);
+    two->FocusObject(plain);
+    QVObjectPointer* focused = one->GetFocusedPointer();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->Get(), plain);
+    EXPECT_EQ(gQVDisplay->GetFocusedWindow(), Window(two));
+    // An object the card does not show takes no focus.
+    QVGroup* elsewhere = Group(third, "elsewhere", false);
+    two->FocusObject(elsewhere);
+    EXPECT_EQ(one->GetFocusedPointer()->Get(), plain);
+    one->SetFocusPointers(nullptr, nullptr, nullptr);
+}
+
+TEST_F(StackOpenTest, RecreatingTheWindow) {
+    ASSERT_EQ(Open(two), 1u);
+    two->SetFlags(true, 1);  // modeless
+    two->RecreateWindow();
+    ASSERT_TRUE(two->HasWindow());
+    EXPECT_EQ(two->GetMode(), 3u);
+    EXPECT_TRUE(Window(two)->shown);
+    EXPECT_NE(two->GetState() & kQVStackStateTitleInvalid, 0u);
+    EXPECT_EQ(gQVScreenLockCount, 0u);
+    two->SetFlags(false, 1);
+}
+
+TEST_F(StackOpenTest, TakingOverAWindow) {
+    QVStack* other = NewMainStack("Other");
+    auto card = AddCard<LogCard>(other, "o");
+    card->log = &log;
+    ASSERT_EQ(Open(two), 1u);
+    QVWindow* window = Window(two);
+    QVRectangle rect = two->GetRect();
+    // A failing close message keeps the window where it is.
+    one->failing = "closeCard";
+    log.clear();
+    EXPECT_FALSE(other->TakeOverWindow(two));
+    EXPECT_EQ(Window(two), window);
+    one->failing.clear();
+    log.clear();
+    EXPECT_TRUE(other->TakeOverWindow(two));
+    EXPECT_EQ(log, (Lines{"closeControl plainin", "closeControl plain", "closeCard one",
+                          "closeControl bgin", "closeControl bg", "closeBackground one",
+                          "closeStack one"}));
+    EXPECT_EQ(Window(other), window);
+    EXPECT_FALSE(two->HasWindow());
+    EXPECT_EQ(other->GetMode(), 1u);
+    EXPECT_EQ(two->GetMode(), 0u);
+    EXPECT_EQ(other->GetRect().width, rect.width);
+    other->SetWindow(nullptr);
+    gQVDisplay->DeleteWindow(window);
 }
 
 }  // namespace
