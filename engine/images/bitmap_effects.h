@@ -30,6 +30,8 @@ public:
 
     // The rectangle grown to cover the moved and grown drop shadow and the grown outer glow.
     QVRectangle GetEffectiveRect(QVRectangle rectangle) const { return rectangle; }
+    // Whether the effects reach outside the object (a drop shadow or an outer glow).
+    bool HasDropShadowOrOuterGlow() const { return false; }
 };
 
 extern "C" {

@@ -14,17 +14,6 @@ void PutU32(uint8_t* to, uint32_t value) {
 
 }  // namespace
 
-QVContext::QVContext(QVGContextRef context) : m_context(QVGContextRetain(context)) {}
-
-QVContext::~QVContext() {
-    QVGContextRelease(m_context);
-}
-
-void QVContext::SetOpacity(uint8_t opacity) {
-    m_opacity = opacity;
-    QVGContextSetOpacity(m_context, opacity / 255.0f);
-}
-
 QVImage::~QVImage() {
     QVImageRepRelease(m_rep);
     QVImageBitmapDestroy(m_bitmap);
@@ -176,6 +165,7 @@ bool QVImage::CopyDragImageDIB(uint32_t windows_version, QVDataRef& r_data) {
 
 void QVImage::DrawAt(QVContext& context, int32_t sx, int32_t sy, uint32_t sw, uint32_t sh,
                      int32_t dx, int32_t dy, uint32_t dw, uint32_t dh) {
+    if (context.GetGraphicsContext() == nullptr) return;
     QVImageBitmap* bitmap = nullptr;
     if (!LockBitmap(false, bitmap)) return;
     QVGRaster raster;

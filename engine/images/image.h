@@ -1,35 +1,14 @@
 // The image object as the platform and graphics layers meet it: an id, the current bitmap, the
-// encoded data it was made from and a hot spot; and the control drawing context over a graphics
-// context, with its ink and opacity.
+// encoded data it was made from and a hot spot.
 #pragma once
 
 #include <cstdint>
 
+#include "engine/images/context.h"
 #include "engine/images/image_bitmap.h"
 #include "engine/images/image_rep.h"
 #include "foundation/value.h"
 #include "graphics/context.h"
-
-class QVContext {
-public:
-    // Takes a reference to the graphics context.
-    explicit QVContext(QVGContextRef context);
-    ~QVContext();
-    QVContext(const QVContext&) = delete;
-    QVContext& operator=(const QVContext&) = delete;
-
-    QVGContextRef GetGraphicsContext() const { return m_context; }
-    void SetFunction(uint32_t ink) { m_function = ink; }
-    uint32_t GetFunction() const { return m_function; }
-    // 0 to 255: the graphics context draws at opacity / 255.
-    void SetOpacity(uint8_t opacity);
-    uint8_t GetOpacity() const { return m_opacity; }
-
-private:
-    QVGContextRef m_context;
-    uint32_t m_function = 0;
-    uint8_t m_opacity = 255;
-};
 
 // Windows versions as major × 65536 + minor × 256.
 constexpr uint32_t kQVWindowsVersionXP = 0x50100;

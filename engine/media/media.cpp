@@ -55,4 +55,8 @@ void QVAudioClipStopCurrent(void) {
     if (clip != nullptr && clip->IsDisposable()) delete clip;
 }
 
+// STAND-IN(platform): players have no platform player or native view yet, so there is nothing
+// to show, hide or hand the context to.
+void QVPlayerListSyncVisibility(QVObject*, QVContext*) {}
+
 }  // extern "C"

@@ -7,6 +7,8 @@
 #include "engine/objects/control.h"
 #include "engine/objects/object.h"
 
+class QVContext;
+
 class QVAudioClip : public QVObject {
 public:
     // No samples: format 0, one channel of 1-byte samples at 8000 a second, loudness 100.
@@ -62,5 +64,8 @@ extern "C" {
 // Stops the audio clip now playing: the object waiting for its "playStopped" is forgotten and
 // a temporary clip is deleted.
 void QVAudioClipStopCurrent(void);
+// Each player of the stack (every player for none) learns whether its native view may show and
+// gets the drawing context for its platform player.
+void QVPlayerListSyncVisibility(QVObject* stack, QVContext* context);
 
 }  // extern "C"

@@ -144,7 +144,12 @@ QVObjectPointer* QVCard::LinkControl(QVControl* control, QVObjectPointer* before
 
 QVObjectPointer* QVCard::AppendControl(QVControl* control) {
     QVObjectPointer* node = LinkControl(control, nullptr);
-    if (node != nullptr && open_count_ != 0) control->Open();
+    if (node == nullptr) return nullptr;
+    QVControl* below;
+    QVControl* above;
+    PaintNeighbours(node, below, above);
+    LayerInserted(control, below, above);
+    if (open_count_ != 0) control->Open();
     return node;
 }
 
@@ -165,8 +170,12 @@ bool QVCard::RemoveControl(QVControl* control, bool deleting) {
         ForgetNode(node);
     else
         sPendingRelayerNode = node;
+    QVControl* below;
+    QVControl* above;
+    PaintNeighbours(node, below, above);
     QVRingListRemove(node, pointers_);
     delete node;
+    LayerRemoved(control, below, above);
     if (open_count_ != 0) {
         control->Close();
         control->SetOwner(GetStack());
@@ -618,8 +627,13 @@ void QVCard::InsertChild(QVObject* child, QVObject* before) {
     auto control = static_cast<QVControl*>(child);
     QVObjectPointer* before_node =
         before != nullptr ? FindObjectPointer(static_cast<QVControl*>(before)) : nullptr;
-    if (LinkControl(control, before_node) == nullptr) return;
+    QVObjectPointer* node = LinkControl(control, before_node);
+    if (node == nullptr) return;
     if (QVObject* stack = GetStack()) gQVStackCalls.append_control(stack, control);
+    QVControl* below;
+    QVControl* above;
+    PaintNeighbours(node, below, above);
+    LayerInserted(control, below, above);
     control->LayerOrderChanged();
 }
 
@@ -627,10 +641,14 @@ void QVCard::RemoveChild(QVObject* child) {
     auto control = static_cast<QVControl*>(child);
     QVObjectPointer* node = FindObjectPointer(control);
     if (node == nullptr) return;
+    QVControl* below;
+    QVControl* above;
+    PaintNeighbours(node, below, above);
     QVRingListRemove(node, pointers_);
     ForgetNode(node);
     delete node;
     if (QVObject* stack = GetStack()) gQVStackCalls.remove_control(stack, control);
+    LayerRemoved(control, below, above);
 }
 
 void QVCard::RelayerChild(QVObject* child, QVObject* before) {
@@ -643,13 +661,19 @@ void QVCard::RelayerChild(QVObject* child, QVObject* before) {
     if (before_node == nullptr ? node->Next() == pointers_
                                : node->Next() == before_node && before_node != pointers_)
         return;
+    QVControl* below;
+    QVControl* above;
+    PaintNeighbours(node, below, above);
     QVRingListRemove(node, pointers_);
+    LayerRemoved(control, below, above);
     if (before_node == nullptr || pointers_ == nullptr)
         QVRingListAppend(node, pointers_);
     else if (before_node == pointers_)
         QVRingListInsertAtFront(node, pointers_);
     else
         QVRingListInsertBefore(node, before_node);
+    PaintNeighbours(node, below, above);
+    LayerInserted(control, below, above);
     control->LayerOrderChanged();
 }
 
@@ -721,6 +745,12 @@ bool QVCard::SetControlLayer(QVControl* control, uint32_t layer) {
         }
         new_node = LinkControl(control, before);
         if (stack != nullptr) gQVStackCalls.append_control(stack, control);
+        if (new_node != nullptr) {
+            QVControl* below;
+            QVControl* above;
+            PaintNeighbours(new_node, below, above);
+            LayerInserted(control, below, above);
+        }
     }
 
     if (!from_group)

@@ -5,9 +5,13 @@
 #include <cstdint>
 
 #include "engine/objects/object.h"
+#include "graphics/context.h"
+#include "graphics/geometry.h"
 
+class QVContext;
 class QVControl;
 class QVObjectPointer;
+class QVTileCache;
 
 // Layers of the card lookups: both, the background groups, the card layer.
 enum : uint32_t {
@@ -139,6 +143,33 @@ public:
     // Moves the control to the layer; false when it cannot be moved there.
     bool SetControlLayer(QVControl* control, uint32_t layer);
 
+    // ---- Layering and drawing ----
+    // After the control joined or left the layer order, between the controls painted just
+    // before and after it (taken before it left).
+    void LayerInserted(QVControl* control, QVControl* below, QVControl* above);
+    void LayerRemoved(QVControl* control, QVControl* below, QVControl* above);
+    // The card rectangle becomes {0, 0, width, height}; only what it uncovers is redrawn.
+    void SetSizeAndRedraw(uint16_t width, uint16_t height);
+    // The control's layer attributes, and those of every control inside it, start again.
+    void ResetControlLayers(QVControl* control);
+    // Hands every layer of the card to its stack's tile cache, front to back.
+    void RenderLayers();
+    void RenderControlLayer(QVTileCache* cache, QVControl* control, const QVRectangle& parent_clip,
+                            const QVGAffineTransform& transform, bool visible);
+    // The card and its controls for the dirty area: background, controls, border, selection.
+    void Draw(QVContext& context, const QVRectangle& dirty);
+    void DrawBackground(QVContext& context, const QVRectangle& dirty);
+    void DrawBorder(QVContext& context, const QVRectangle& dirty);
+    void DrawSelection(QVContext& context, const QVRectangle& dirty);
+    bool DrawForegroundLayer(QVContext& context, const QVRectangle& dirty);
+    bool DrawBackgroundLayer(QVContext& context, const QVRectangle& dirty);
+    static bool ForegroundLayerCallback(void* context, QVGContextRef graphics,
+                                        const QVGIntegerRectangle& region);
+    static bool BackgroundLayerCallback(void* context, QVGContextRef graphics,
+                                        const QVGIntegerRectangle& region);
+    uint32_t GetForegroundLayerId() const { return foreground_layer_id_; }
+    uint32_t GetBackgroundLayerId() const { return background_layer_id_; }
+
     // ---- Copies, deletion, search ----
     // A copy owned by the target stack (the default stack for none); with insert it joins the
     // stack with a new id, with controls it shows copies of the card's controls.
@@ -177,6 +208,8 @@ private:
     void ForgetNode(QVObjectPointer* node);
     // Shows the control at the node's place: before it, or on top for none.
     QVObjectPointer* LinkControl(QVControl* control, QVObjectPointer* before);
+    // The controls painted just before and just after the node's control.
+    void PaintNeighbours(QVObjectPointer* node, QVControl*& r_below, QVControl*& r_above);
 
     QVObjectPointer* pointers_ = nullptr;
     QVObjectPointer* focused_ = nullptr;
@@ -185,6 +218,8 @@ private:
     QVObjectHandle* default_button_ = nullptr;
     QVObjectHandle* remembered_default_button_ = nullptr;
     uint8_t pressed_ = 0;
+    uint32_t foreground_layer_id_ = 0;
+    uint32_t background_layer_id_ = 0;
 };
 
 // Whether the control is a group that is a background (its not-a-background flag clear).

@@ -280,20 +280,6 @@ void QVControl::ResizeParentGroup() {
 
 // ---- Redraw requests and pointer-tool steps -------------------------------------------------
 
-// STAND-IN(objects): the redraw requests come with layering and the tile cache; nothing is
-// drawn yet, so a request only does what changes the control.
-void QVControl::RedrawAll() {}
-
-void QVControl::RedrawWithMargin(uint16_t) {}
-
-void QVControl::SetRectAndRedraw(const QVRectangle& rectangle, bool) {
-    ApplyRect(rectangle);
-}
-
-void QVControl::RedrawOldRect(const QVRectangle&) {}
-
-void QVControl::UpdateTileCacheLayer(QVCard*, const QVRectangle&) {}
-
 // STAND-IN(objects): selection handles, resizing and ending a move with the pointer tool come
 // with control editing; until then no handle is hit and nothing is being moved or resized.
 uint32_t QVControl::HitTestHandles(int16_t, int16_t) {

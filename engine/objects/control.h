@@ -7,9 +7,12 @@
 #include <cstdint>
 
 #include "engine/objects/object.h"
+#include "graphics/context.h"
+#include "graphics/geometry.h"
 
 class QVBitmapEffects;
 class QVCard;
+class QVContext;
 
 // Group flags the object model reads (the group class gives them meaning).
 enum : uint32_t {
@@ -190,12 +193,65 @@ public:
     bool EditMouseUp(uint16_t button, bool released_outside);
 
     // ---- Redraw requests ----
+    // Each does nothing for a closed control, or an open one neither shown nor a sprite; the
+    // areas end in the update region of the control's stack and in its tile cache.
     void RedrawAll();
+    // A rectangle of the control (stack coordinates).
+    void RedrawRect(const QVRectangle& rectangle);
+    // The rectangle grown by the margin, as when a focus border comes or goes.
     void RedrawWithMargin(uint16_t margin);
+    // Sets the rectangle and redraws the old and the new area.
     void SetRectAndRedraw(const QVRectangle& rectangle, bool size_changed);
+    // Before the caller sets the rectangle: the current and the coming area.
+    void RedrawForNewRect(const QVRectangle& rectangle, bool size_changed);
+    // After a change of the drawn area: the former area and the current one.
     void RedrawOldRect(const QVRectangle& old_drawn);
+    // After the visible flag changed; the former drawn area counts when now hidden.
+    void RedrawAfterVisibilityChange(const QVRectangle& former_drawn);
+    // The content changed: a scrolling group's sprite stays valid.
+    void RedrawContent();
+    // A scrolling group's content moves by the amount (stack units).
+    void ScrollLayer(int32_t dx, int32_t dy);
+    // Invalidates a rectangle on the layer that holds the control; dirty also marks it in the
+    // stack's update region.
+    void InvalidateLayerRect(QVRectangle rectangle, bool dirty);
+    void InvalidateScrollingLayerRect(const QVRectangle& rectangle, bool dirty);
+    void RedrawOldAndNew(const QVRectangle& old_drawn, bool size_changed, bool dirty);
     // The area of the selection handles around the rectangle on the card.
     void UpdateTileCacheLayer(QVCard* card, const QVRectangle& rectangle);
+    // Visible with its groups, or its stack shows invisible objects.
+    bool IsShownForRedraw();
+    // What a scrolling group's sprite holds.
+    QVRectangle GetContentRect();
+
+    // ---- Layers ----
+    // Works out the effective mode, opaque and sprite bits when they changed; commit stores
+    // them. Answers the stored effective mode.
+    uint8_t ComputeLayerAttributes(bool commit);
+    // The controls painted just before and just after, or none.
+    QVControl* PreviousInPaintOrder();
+    QVControl* NextInPaintOrder();
+    // The last child of the last child ... of a group; the control itself otherwise.
+    QVControl* GetTopmostDescendant();
+    void SetLayerId(uint32_t id) { layer_id_ = id; }
+
+    // ---- Drawing ----
+    // The control's look for the dirty area (stack coordinates); isolated draws it alone, sprite
+    // into its own surface. STAND-IN(controls): each control class draws itself; the base draws
+    // nothing.
+    virtual void Draw(QVContext& context, const QVRectangle& dirty, bool isolated, bool sprite);
+    // Draw clipped to the dirty part of the drawn area, at full opacity with "srcCopy".
+    void DrawClipped(QVContext& context, const QVRectangle& dirty);
+    void DrawFocusBorder(QVContext& context, const QVRectangle& dirty);
+    // The selection handles of a selected control.
+    void DrawSelection(QVContext& context);
+    // The layer callbacks a tile cache calls to draw a control's scenery or sprite layer.
+    static bool SceneryLayerCallback(void* context, QVGContextRef graphics,
+                                     const QVGIntegerRectangle& region);
+    static bool SpriteLayerCallback(void* context, QVGContextRef graphics,
+                                    const QVGIntegerRectangle& region);
+    bool DrawSceneryLayer(QVContext& context, const QVRectangle& dirty);
+    bool DrawSpriteLayer(QVContext& context, const QVRectangle& dirty);
 
     // ---- Fields ----
     int16_t GetMouseX() const { return mouse_x_; }
@@ -228,6 +284,11 @@ public:
     void ResetLayer();
 
 protected:
+    // The current card of the stack, or none.
+    static QVCard* AsCurrentCard(QVObject* stack);
+    // The old area and the new one, as RedrawOldAndNew does once both are known.
+    void InvalidateOldAndNew(const QVRectangle& old_drawn, const QVRectangle& now,
+                             bool size_changed, bool dirty);
     // Whether the kind asked for is the control's kind or any control.
     bool IsOfKind(uint32_t kind) const;
     // The tool in effect for the control in its stack (browse without one).

@@ -170,15 +170,8 @@ struct QVControlPropertyAccess {
         r_value = Of(target)->layer_mode_hint_;
     }
     static void GetEffectiveLayerMode(QVExecContext&, void* target, uint32_t& r_value) {
-        QVControl* control = Of(target);
-        // STAND-IN(objects): the effective mode is worked out with layering; a control that
-        // has no layer yet renders as static.
-        if (control->layer_changed_ && control->layer_id_ == 0) {
-            control->layer_mode_ = kQVLayerModeStatic;
-            control->layer_opaque_ = false;
-            control->layer_sprite_ = false;
-        }
-        r_value = control->layer_mode_;
+        // Worked out without storing: the stored mode is what the control renders with.
+        r_value = Of(target)->ComputeLayerAttributes(false);
     }
     static void SetLayerMode(QVExecContext&, void* target, uint32_t value) {
         QVControl* control = Of(target);

@@ -2,6 +2,7 @@
 #include "engine/objects/deferred_actions.h"
 
 #include "engine/objects/deletion_pool.h"
+#include "engine/objects/screen_lock.h"
 
 extern "C" {
 
@@ -13,9 +14,10 @@ void QVEngineRunDeferredActions(uint32_t mask) {
         QVEnginePendingActions &= ~kQVEngineActionDeletions;
         QVDeletionPoolDrain();
     }
-    // STAND-IN(stacks): no stack has updates to apply, so the redraw only clears its bit.
-    if ((mask & pending & kQVEngineActionRedraw) != 0)
+    if ((mask & pending & kQVEngineActionRedraw) != 0) {
         QVEnginePendingActions &= ~kQVEngineActionRedraw;
+        QVRedrawUpdateStacks();
+    }
 }
 
 }  // extern "C"

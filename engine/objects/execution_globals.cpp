@@ -3,6 +3,7 @@
 
 #include "engine/exec/watch_cursor.h"
 #include "engine/objects/globals.h"
+#include "engine/objects/screen_lock.h"
 #include "engine/script/debug_state.h"
 #include "engine/script/error_list.h"
 #include "engine/script/handler.h"
@@ -12,6 +13,7 @@ extern "C" {
 void QVExecutionGlobalsReset(bool) {
     QVResetExecutionGlobals();
     gQVLockMessages = false;
+    QVRedrawResetScreenLock();
 }
 
 }  // extern "C"
@@ -20,6 +22,7 @@ void QVExecutionGlobals::Save() {
     exit_all = gQVExitAll;
     lock_messages = gQVLockMessages;
     suppress_errors = gQVSuppressErrors;
+    QVRedrawSaveScreenLock(*this);
     target.Assign(gQVTarget.GetObject(), gQVTarget.GetPartId());
     watch_cursor = gQVWatchCursor;
     gQVWatchCursor = false;
@@ -29,6 +32,7 @@ void QVExecutionGlobals::Restore() {
     gQVExitAll = exit_all;
     gQVLockMessages = lock_messages;
     gQVSuppressErrors = suppress_errors;
+    QVRedrawRestoreScreenLock(*this);
     gQVTarget.Swap(target);
     target.Clear();
     gQVWatchCursor = watch_cursor;

@@ -19,6 +19,7 @@ struct QVExecutionGlobals {
     bool lock_messages = false;
     int32_t suppress_errors = 0;
     bool watch_cursor = false;
+    uint16_t screen_lock_count = 0;
     QVObjectPartRef target;
 
     // Copies the globals in (the target's handle retained) and clears the watch cursor.

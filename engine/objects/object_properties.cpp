@@ -955,9 +955,9 @@ bool QVObject::SetPropertyInNewContext(uint32_t part_id, uint32_t property, bool
     return SetPropertyToAnyValue(context, part_id, property, effective, value);
 }
 
-// STAND-IN(objects): the redraw request of an open control comes with the redraw requests;
-// until then nothing is drawn, so there is nothing to ask for.
-void QVObject::RedrawAllIfControl() {}
+void QVObject::RedrawAllIfControl() {
+    if (auto control = dynamic_cast<QVControl*>(this)) control->RedrawAll();
+}
 
 // ---- The virtual setters of this table's rows ---------------------------------------------
 
@@ -1115,10 +1115,13 @@ void QVObject::SetShowBorder(QVExecContext&, bool value) {
 }
 
 void QVObject::SetShowFocusBorder(QVExecContext&, bool value) {
-    GetFocusBorderWidth();
-    ChangeExtraFlags(!value, kQVObjectExtraHideFocusBorder);
-    // STAND-IN(objects): an open control invalidates its area grown by the focus border once
-    // redraws exist.
+    uint16_t margin = GetFocusBorderWidth();
+    if (!ChangeExtraFlags(!value, kQVObjectExtraHideFocusBorder)) return;
+    // The area the focus border covered, or covers now.
+    if (auto control = dynamic_cast<QVControl*>(this)) {
+        uint16_t now = GetFocusBorderWidth();
+        control->RedrawWithMargin(now > margin ? now : margin);
+    }
 }
 
 void QVObject::SetBorderWidth(QVExecContext&, uint16_t value) {
@@ -1144,11 +1147,14 @@ void QVObject::SetThreeD(QVExecContext&, bool value) {
 }
 
 void QVObject::SetVisible(QVExecContext&, bool value) {
+    auto control = dynamic_cast<QVControl*>(this);
+    QVRectangle former = control != nullptr ? control->GetDrawnRect() : rect_;
     if (!ChangeFlags(value, kQVObjectFlagVisible)) return;
     SignalChanged(kQVPropertyVisible);
     VisibilityChanged(value);
-    // STAND-IN(objects): the redraw of the area the control covered, and the focus and parent
-    // group updates after a visibility change, come with redraws and groups.
+    if (control != nullptr) control->RedrawAfterVisibilityChange(former);
+    // STAND-IN(objects): the focus and parent group updates after a visibility change come
+    // with groups.
 }
 
 void QVObject::SetInvisible(QVExecContext& context, bool value) {

@@ -1,7 +1,9 @@
-// The screen-lock counter.
+// The screen-lock counter and the deferred redraw of the stacks.
 #include "engine/objects/screen_lock.h"
 
 #include "engine/objects/deferred_actions.h"
+#include "engine/objects/execution_globals.h"
+#include "engine/objects/redraw.h"
 
 namespace {
 
@@ -18,8 +20,7 @@ uint16_t gQVScreenLockCount = 0;
 bool gQVScreenDirty = false;
 
 void QVRedrawLockScreen(void) {
-    gQVScreenLockCount = uint16_t(gQVScreenLockCount + 1);
-    RequestRedrawWhenUnlocked();
+    if (gQVScreenLockCount != UINT16_MAX) gQVScreenLockCount += 1;
 }
 
 uint16_t QVRedrawUnlockScreen(void) {
@@ -29,6 +30,12 @@ uint16_t QVRedrawUnlockScreen(void) {
     return gQVScreenLockCount;
 }
 
+uint16_t QVRedrawUnlockScreenWithEffect(void) {
+    // STAND-IN(syntax): no visual effect can be queued until the effect commands exist, so
+    // there is nothing to play before the updates are pushed.
+    return QVRedrawUnlockScreen();
+}
+
 bool QVRedrawIsScreenLocked(void) {
     return gQVScreenLockCount != 0;
 }
@@ -36,6 +43,46 @@ bool QVRedrawIsScreenLocked(void) {
 void QVRedrawResetScreenLock(void) {
     gQVScreenLockCount = 0;
     RequestRedrawWhenUnlocked();
+}
+
+void QVRedrawSaveScreenLock(QVExecutionGlobals& x_globals) {
+    x_globals.screen_lock_count = gQVScreenLockCount;
+}
+
+void QVRedrawRestoreScreenLock(const QVExecutionGlobals& globals) {
+    gQVScreenLockCount = globals.screen_lock_count;
+    RequestRedrawWhenUnlocked();
+}
+
+void QVRedrawRequestUpdate(void) {
+    gQVScreenDirty = true;
+    RequestRedrawWhenUnlocked();
+}
+
+void QVRedrawUpdateStacks(void) {
+    if (gQVScreenLockCount != 0 || !gQVScreenDirty) return;
+    for (QVObject* stack = gQVRedrawStackCalls.next_open_stack(nullptr); stack != nullptr;
+         stack = gQVRedrawStackCalls.next_open_stack(stack)) {
+        if (gQVRedrawStackCalls.reshow_deferred_window(stack)) {
+            // Showing the window again may have grown update regions: start over.
+            RequestRedrawWhenUnlocked();
+            if ((QVEnginePendingActions & kQVEngineActionRedraw) != 0)
+                QVEngineRunDeferredActions(kQVEngineActionRedraw);
+            return;
+        }
+        gQVRedrawStackCalls.apply_updates(stack);
+    }
+    gQVScreenDirty = false;
+}
+
+void QVRedrawAllStacks(void) {
+    for (QVObject* stack = gQVRedrawStackCalls.next_open_stack(nullptr); stack != nullptr;
+         stack = gQVRedrawStackCalls.next_open_stack(stack))
+        gQVRedrawStackCalls.dirty_all(stack);
+}
+
+bool QVRedrawIsEnabled(void) {
+    return true;
 }
 
 }  // extern "C"

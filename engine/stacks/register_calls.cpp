@@ -1,6 +1,8 @@
 // The stacks layer's entries in the tables of upward calls.
 #include "engine/stacks/register_calls.h"
 
+#include "engine/objects/redraw.h"
+
 #include "engine/objects/card.h"
 #include "engine/objects/control.h"
 #include "engine/objects/dispatcher.h"
@@ -8,6 +10,7 @@
 #include "engine/script/number_scan.h"
 #include "engine/script/object_handle.h"
 #include "engine/stacks/stack.h"
+#include "engine/stacks/stack_list.h"
 #include "engine/stacks/stack_loading.h"
 #include "engine/stacks/tooltip.h"
 
@@ -256,11 +259,61 @@ bool IsEditingBackground(QVObject* object) {
     return stack != nullptr && stack->IsEditingBackground();
 }
 
+void DirtyRect(QVObject* object, const QVRectangle& rectangle) {
+    if (QVStack* stack = AsStack(object)) stack->DirtyRect(rectangle);
+}
+
+// STAND-IN(stacks): the whole card area stands for the whole window until stacks keep their
+// window contents.
+void DirtyAll(QVObject* object) {
+    if (QVStack* stack = AsStack(object)) stack->DirtyRect(stack->GetCardRect());
+}
+
+QVTileCache* GetTileCache(QVObject* object) {
+    QVStack* stack = AsStack(object);
+    return stack != nullptr ? stack->GetTileCache() : nullptr;
+}
+
+// STAND-IN(stacks): no view transform, scroll or pixel scale until stacks have coordinates.
+QVGAffineTransform StackToDevice(QVObject*) {
+    return QVGAffineTransformMakeIdentity();
+}
+
+QVRectangle VisibleRect(QVObject* object) {
+    QVStack* stack = AsStack(object);
+    return stack != nullptr ? stack->GetCardRect() : QVRectangle{0, 0, 0, 0};
+}
+
+QVObject* NextOpenStack(QVObject* after) {
+    if (gQVOpenStacks == nullptr) return nullptr;
+    QVStackListNode* head = gQVOpenStacks->GetNodes();
+    if (head == nullptr) return nullptr;
+    if (after == nullptr) return head->stack;
+    QVStackListNode* node = head;
+    do {
+        auto next = static_cast<QVStackListNode*>(node->next);
+        if (node->stack == after) return next != head ? next->stack : nullptr;
+        node = next;
+    } while (node != head);
+    return nullptr;
+}
+
+bool ReshowDeferredWindow(QVObject* object) {
+    QVStack* stack = AsStack(object);
+    return stack != nullptr && stack->ReshowDeferredWindow();
+}
+
+void ApplyUpdates(QVObject* object) {
+    if (QVStack* stack = AsStack(object)) stack->ApplyUpdates();
+}
+
 }  // namespace
 
 extern "C" {
 
 void QVStacksRegisterCalls(void) {
+    gQVRedrawStackCalls = {DirtyRect,   DirtyAll,      GetTileCache,         StackToDevice,
+                           VisibleRect, NextOpenStack, ReshowDeferredWindow, ApplyUpdates};
     gQVStackCalls = {UsesHCAddressing,
                      CopyFileName,
                      IsMainStack,

@@ -201,6 +201,8 @@ QVStack::~QVStack() {
     QVRingListDeleteAll(video_clips_);
     current_card_ = nullptr;
     QVRingListDeleteAll(cards_);
+    QVGRegionDestroy(update_region_);
+    update_region_ = nullptr;
     ReleaseIfAny(externals_);
     ForgetGlobalHandles();
     for (uint16_t i = 0; i < menu_owner_count_; ++i)

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/objects/object.h"
+#include "graphics/region.h"
 
 class QVCard;
 class QVExecContext;
@@ -15,6 +16,7 @@ class QVExpression;
 class QVExternalRegistry;
 class QVObjectIdCache;
 class QVStack;
+class QVTileCache;
 
 // The open stack of that name: each main stack or a substack of its family.
 QVStack* QVStackFindOpenStackByName(QVNameRef name);
@@ -345,6 +347,17 @@ public:
     void UpdateWindowTitle();
     void InvalidateTitle();
     void ApplyUpdates();
+    // Adds the rectangle (stack coordinates) to the window's update region and asks for the
+    // deferred redraw; nothing without a window.
+    void DirtyRect(const QVRectangle& rectangle);
+    // What waits to be pushed to the window, or none.
+    QVGRegionRef GetUpdateRegion() const { return update_region_; }
+    // The tile cache the stack renders through, or none.
+    QVTileCache* GetTileCache() const { return tile_cache_; }
+    // Stands for the window layer's tile cache (tests set one); the stack does not own it.
+    void SetTileCache(QVTileCache* cache) { tile_cache_ = cache; }
+    // A window change deferred while the screen was locked is made now: true when there was one.
+    bool ReshowDeferredWindow();
     QVStringRef GetShownTitle() const { return shown_title_; }
     void SetParentStack(QVStack* parent);
     QVStack* GetParentStack();
@@ -530,6 +543,8 @@ private:
     static bool NameTaken(QVNameRef name);
 
     void* window_ = nullptr;
+    QVGRegionRef update_region_ = nullptr;
+    QVTileCache* tile_cache_ = nullptr;
     QVStack* substacks_ = nullptr;
     QVCard* cards_ = nullptr;
     QVCard* current_card_ = nullptr;

@@ -563,10 +563,11 @@ TEST(ScreenLockTest, Counts) {
     EXPECT_TRUE(QVRedrawIsScreenLocked());
     EXPECT_EQ(QVRedrawUnlockScreen(), 0);
     EXPECT_FALSE(QVRedrawIsScreenLocked());
-    // The count wraps at 16 bits, and 0 is unlocked.
+    // The count stops at 16 bits instead of wrapping to unlocked.
     gQVScreenLockCount = 65535;
     QVRedrawLockScreen();
-    EXPECT_FALSE(QVRedrawIsScreenLocked());
+    EXPECT_TRUE(QVRedrawIsScreenLocked());
+    EXPECT_EQ(gQVScreenLockCount, 65535);
     QVRedrawLockScreen();
     QVRedrawResetScreenLock();
     EXPECT_FALSE(QVRedrawIsScreenLocked());

@@ -1,0 +1,177 @@
+#include "engine/images/context.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <new>
+
+namespace {
+
+QVGRectangle ToGRectangle(const QVRectangle& rectangle) {
+    return {float(rectangle.x), float(rectangle.y), float(rectangle.width),
+            float(rectangle.height)};
+}
+
+}  // namespace
+
+QVContext::QVContext(QVGContextRef context)
+    : m_context(context != nullptr ? QVGContextRetain(context) : nullptr) {}
+
+QVContext::QVContext(QVContextRecorder recorder, void* user_data)
+    : m_context(nullptr), m_recorder(recorder), m_recorder_data(user_data) {}
+
+QVContext::~QVContext() {
+    while (m_saved != nullptr) {
+        SavedState* next = m_saved->next;
+        delete m_saved;
+        m_saved = next;
+    }
+    if (m_context != nullptr) QVGContextRelease(m_context);
+}
+
+void QVContext::Record(const char* format, ...) {
+    if (m_recorder == nullptr) return;
+    char line[160];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(line, sizeof line, format, arguments);
+    va_end(arguments);
+    m_recorder(m_recorder_data, line);
+}
+
+void QVContext::Save() {
+    Record("Save");
+    if (m_context != nullptr) QVGContextSave(m_context);
+    auto saved = new (std::nothrow) SavedState{m_saved, m_state};
+    if (saved == nullptr) {
+        m_unkept_saves += 1;
+        return;
+    }
+    m_saved = saved;
+}
+
+void QVContext::Restore() {
+    Record("Restore");
+    if (m_unkept_saves > 0) {
+        m_unkept_saves -= 1;
+    } else if (m_saved != nullptr) {
+        SavedState* saved = m_saved;
+        m_saved = saved->next;
+        m_state = saved->state;
+        delete saved;
+    } else {
+        return;
+    }
+    if (m_context != nullptr) {
+        QVGContextRestore(m_context);
+        ApplyColor();
+    }
+}
+
+void QVContext::SetFunction(uint32_t ink) {
+    Record("SetFunction %u", unsigned(ink));
+    m_state.function = ink;
+}
+
+void QVContext::SetOpacity(uint8_t opacity) {
+    Record("SetOpacity %u", unsigned(opacity));
+    m_state.opacity = opacity;
+    if (m_context != nullptr) QVGContextSetOpacity(m_context, opacity / 255.0f);
+}
+
+void QVContext::SetForeground(const QVColor& color) {
+    Record("SetForeground %u,%u,%u", unsigned(color.red), unsigned(color.green),
+           unsigned(color.blue));
+    m_state.foreground = color;
+    ApplyColor();
+}
+
+void QVContext::ApplyColor() {
+    if (m_context == nullptr) return;
+    const QVColor& color = m_state.foreground;
+    float red = color.red / 65535.0f;
+    float green = color.green / 65535.0f;
+    float blue = color.blue / 65535.0f;
+    QVGContextSetFillRGBAColor(m_context, red, green, blue, 1.0f);
+    QVGContextSetStrokeRGBAColor(m_context, red, green, blue, 1.0f);
+}
+
+void QVContext::SetFillStyle(uint32_t style) {
+    Record("SetFillStyle %u", unsigned(style));
+    m_state.fill_style = style;
+}
+
+void QVContext::SetLineAttributes(uint16_t width, uint32_t style, uint32_t cap, uint32_t join) {
+    Record("SetLineAttributes %u,%u,%u,%u", unsigned(width), unsigned(style), unsigned(cap),
+           unsigned(join));
+    m_state.line_width = width;
+    m_state.line_style = style;
+    m_state.line_cap = cap;
+    m_state.line_join = join;
+    if (m_context != nullptr) QVGContextSetStrokeWidth(m_context, width == 0 ? 1.0f : width);
+}
+
+void QVContext::GetLineAttributes(uint16_t& r_width, uint32_t& r_style, uint32_t& r_cap,
+                                  uint32_t& r_join) const {
+    r_width = m_state.line_width;
+    r_style = m_state.line_style;
+    r_cap = m_state.line_cap;
+    r_join = m_state.line_join;
+}
+
+void QVContext::SetDashes(uint16_t offset, const uint8_t* lengths, uint32_t count) {
+    char text[64] = "";
+    size_t used = 0;
+    for (uint32_t i = 0; i < count && used + 8 < sizeof text; ++i)
+        used += size_t(std::snprintf(text + used, sizeof text - used, i == 0 ? "%u" : ",%u",
+                                     unsigned(lengths[i])));
+    Record("SetDashes %u %s", unsigned(offset), text);
+    if (m_context == nullptr) return;
+    float floats[16];
+    uint32_t kept = count < 16 ? count : 16;
+    for (uint32_t i = 0; i < kept; ++i)
+        floats[i] = lengths[i];
+    QVGContextSetStrokeDashes(m_context, offset, kept == 0 ? nullptr : floats, kept);
+}
+
+void QVContext::ClipToRect(const QVRectangle& rectangle) {
+    Record("ClipToRect %d,%d,%u,%u", rectangle.x, rectangle.y, unsigned(rectangle.width),
+           unsigned(rectangle.height));
+    if (m_context != nullptr) QVGContextClipToRect(m_context, ToGRectangle(rectangle));
+}
+
+void QVContext::SetClipToRect(const QVRectangle& rectangle) {
+    Record("SetClipToRect %d,%d,%u,%u", rectangle.x, rectangle.y, unsigned(rectangle.width),
+           unsigned(rectangle.height));
+    if (m_context != nullptr) QVGContextSetClipToRect(m_context, ToGRectangle(rectangle));
+}
+
+void QVContext::SetOrigin(int32_t x, int32_t y) {
+    Record("SetOrigin %d,%d", int(x), int(y));
+    if (m_context != nullptr) QVGContextTranslateCTM(m_context, float(x), float(y));
+}
+
+void QVContext::DrawRect(const QVRectangle& rectangle, bool inset) {
+    Record("DrawRect %d,%d,%u,%u%s", rectangle.x, rectangle.y, unsigned(rectangle.width),
+           unsigned(rectangle.height), inset ? " inset" : "");
+    if (m_context == nullptr || rectangle.width == 0 || rectangle.height == 0) return;
+    float width = m_state.line_width == 0 ? 1.0f : m_state.line_width;
+    QVGRectangle outline = ToGRectangle(rectangle);
+    if (inset) {
+        // The stroke is centred on the outline: half the line inside keeps it all inside.
+        outline = {outline.x + width / 2, outline.y + width / 2, outline.width - width,
+                   outline.height - width};
+        if (outline.width < 0 || outline.height < 0) return;
+    }
+    QVGContextBeginPath(m_context);
+    QVGContextAddRectangle(m_context, outline);
+    QVGContextStroke(m_context);
+}
+
+void QVContext::FillRect(const QVRectangle& rectangle) {
+    Record("FillRect %d,%d,%u,%u", rectangle.x, rectangle.y, unsigned(rectangle.width),
+           unsigned(rectangle.height));
+    if (m_context == nullptr || rectangle.width == 0 || rectangle.height == 0) return;
+    QVGContextBeginPath(m_context);
+    QVGContextAddRectangle(m_context, ToGRectangle(rectangle));
+    QVGContextFill(m_context);
+}
