@@ -1,6 +1,7 @@
 // The object model's lists and walks: a visitor over a tree of 100,000 objects, appending and
 // removing 100,000 ring-list nodes, and finding the last of 10,000 controls by id with the
-// stack's id cache warm and with no cache, and by a numeric name; going from card to card.
+// stack's id cache warm and with no cache, and by a numeric name; going from card to card; a
+// burst of redraw requests.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -12,6 +13,7 @@
 #include "engine/objects/dispatcher.h"
 #include "engine/objects/object.h"
 #include "engine/objects/ring_list.h"
+#include "engine/objects/screen_lock.h"
 #include "engine/objects/visitor.h"
 #include "engine/stacks/stack.h"
 #include "engine/startup/engine.h"
@@ -195,6 +197,36 @@ void SwitchCards(benchmark::State& state) {
     }
 }
 BENCHMARK(SwitchCards);
+
+// A burst of 10,000 redraw requests, one a button of a 100 by 100 grid, with the screen
+// locked: the update region grows by each button's area; the push empties it.
+void RedrawBurst(benchmark::State& state) {
+    OpenEngine engine;
+    ButtonStack made;
+    QVCard* card = made.stack->GetCurrentCard();
+    int window = 0;
+    made.stack->SetWindow(&window);
+    uint32_t index = 0;
+    for (QVControl* button = made.stack->GetControls(); index < 10000; ++index) {
+        button->ApplyRect({int16_t(index % 100 * 20), int16_t(index / 100 * 10), 16, 8});
+        button = static_cast<QVControl*>(button->next);
+    }
+    card->Open();
+    QVRedrawLockScreen();
+    for (auto _ : state) {
+        QVControl* button = made.stack->GetControls();
+        for (int i = 0; i < 10000; ++i) {
+            button->RedrawAll();
+            button = static_cast<QVControl*>(button->next);
+        }
+        made.stack->ApplyUpdates();
+    }
+    QVRedrawResetScreenLock();
+    card->Close();
+    made.stack->SetWindow(nullptr);
+    state.SetItemsProcessed(state.iterations() * 10000);
+}
+BENCHMARK(RedrawBurst)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

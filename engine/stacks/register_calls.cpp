@@ -1,11 +1,10 @@
 // The stacks layer's entries in the tables of upward calls.
 #include "engine/stacks/register_calls.h"
 
-#include "engine/objects/redraw.h"
-
 #include "engine/objects/card.h"
 #include "engine/objects/control.h"
 #include "engine/objects/dispatcher.h"
+#include "engine/objects/redraw.h"
 #include "engine/script/layer_calls.h"
 #include "engine/script/number_scan.h"
 #include "engine/script/object_handle.h"

@@ -1,6 +1,7 @@
 // The stack: construction, copying and destruction, its virtual operations, deletion and paste,
 // observers, the keyboard shortcuts and the idle timer.
 #include "engine/stacks/stack.h"
+
 #include "engine/stacks/stack_list.h"
 
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "engine/objects/globals.h"
 #include "engine/objects/id_cache.h"
 #include "engine/objects/parent_script.h"
+#include "engine/objects/redraw.h"
 #include "engine/objects/selection.h"
 #include "engine/objects/visitor.h"
 #include "engine/platform/display.h"
@@ -1075,8 +1077,9 @@ bool QVStack::ShowsInvisibleObjects() const {
 }
 
 void QVStack::SetShowInvisiblesSetting(uint32_t setting) {
-    // STAND-IN(stacks): nothing is drawn yet, so a changed answer redraws nothing.
+    bool shown = ShowsInvisibleObjects();
     show_invisibles_ = setting;
+    if (ShowsInvisibleObjects() != shown) gQVRedrawStackCalls.dirty_all(this);
 }
 
 bool QVStack::SetFlags2Bit(uint32_t bit, bool set) {

@@ -454,6 +454,98 @@ TEST_F(RedrawTest, LayerOrderChangesTellTheTileCache) {
     delete b;
 }
 
+TEST_F(RedrawTest, AContainerHandsItsChildrenOverClippedToItself) {
+    sCache = &cache;
+    auto group = Place(card, new QVGroup, "G");
+    auto inner = PlaceIn(group, new DrawnButton, "g1", stack);
+    auto sprite = PlaceIn(group, new DrawnButton, "g2", stack);
+    inner->ApplyRect({0, 0, 40, 40});
+    sprite->ApplyRect({50, 0, 40, 40});
+    group->ApplyRect({10, 10, 60, 30});
+    group->SetFlags(false, kQVObjectFlagShowBorder | kQVObjectFlagOpaque);
+    group->SetLayerModeHint(kQVLayerModeContainer);
+    sprite->SetLayerModeHint(kQVLayerModeDynamic);
+    card->Open();
+    card->RenderLayers();
+    // The group is no layer; each child is one, its visible part cut to the group.
+    EXPECT_EQ(Join(cache.calls),
+              "RenderScenery Card 1 0,0,400,300; RenderSprite g2 2 50,0,40,40; "
+              "RenderScenery g1 3 10,10,30,30; RenderScenery Card 4 0,0,400,300");
+    EXPECT_EQ(group->GetLayerId(), 0u);
+
+    // A child of a container is its own top-level layer: a move reshapes its scenery.
+    Clear();
+    inner->SetRectAndRedraw({5, 0, 40, 40}, false);
+    EXPECT_EQ(Join(cache.calls), "ReshapeScenery 3 0,0,40,40 5,0,40,40");
+}
+
+TEST_F(RedrawTest, RemovingSceneryRelabelsTheLayersThatSharedIt) {
+    sCache = &cache;
+    DrawnButton* a = Button("A", {0, 0, 10, 10});
+    DrawnButton* x = Button("X", {0, 0, 10, 10});
+    DrawnButton* b = Button("B", {0, 0, 10, 10});
+    DrawnButton* c = Button("C", {0, 0, 10, 10});
+    card->Open();
+    MakeLayer(a, kQVLayerModeStatic, 3);
+    MakeLayer(x, kQVLayerModeStatic, 5);
+    MakeLayer(b, kQVLayerModeStatic, 5);
+    MakeLayer(c, kQVLayerModeStatic, 6);
+    Clear();
+    card->RemoveChild(x);
+    EXPECT_EQ(Join(cache.calls), "UpdateScenery 5 0,0,10,10");
+    EXPECT_EQ(b->GetLayerId(), 3u);
+    EXPECT_EQ(c->GetLayerId(), 6u);
+    delete x;
+}
+
+TEST_F(RedrawTest, HandlesAndInvisibleObjectsRedraw) {
+    sCache = &cache;
+    DrawnButton* button = Button("B", {10, 10, 20, 20});
+    auto group = Place(card, new QVGroup, "G");
+    auto child = PlaceIn(group, new DrawnButton, "g", stack);
+    card->Open();
+    card->RenderLayers();
+    Clear();
+    // Selecting draws handles on the card's foreground layer.
+    button->Select();
+    EXPECT_EQ(Join(cache.calls), "UpdateScenery 1 5,5,30,30");
+    EXPECT_EQ(Join(dirty), "5,5,30,30");
+
+    // Showing invisible objects redraws the stack once the answer changes.
+    gQVRedrawStackCalls.dirty_all = [](QVObject*) { sDirtyLog->push_back("all"); };
+    Clear();
+    stack->SetShowInvisiblesSetting(1);
+    stack->SetShowInvisiblesSetting(1);
+    EXPECT_EQ(Join(dirty), "all");
+
+    // Nothing in a hidden group is redrawn when it comes or goes.
+    stack->SetShowInvisiblesSetting(2);
+    group->SetFlags(false, kQVObjectFlagVisible);
+    Clear();
+    child->RedrawAfterVisibilityChange(child->GetDrawnRect());
+    EXPECT_EQ(Join(dirty), "");
+}
+
+TEST_F(RedrawTest, DeviceRectanglesCoverTheMappedArea) {
+    struct Case {
+        QVRectangle rectangle;
+        QVGAffineTransform transform;
+        const char* device;
+    } cases[] = {
+        {{10, 20, 30, 40}, QVGAffineTransformMakeIdentity(), "10,20,30,40"},
+        {{1, 1, 3, 3}, QVGAffineTransformMakeScale(1.5f, 1.5f), "1,1,5,5"},
+        {{-3, 0, 2, 2}, QVGAffineTransformMakeScale(0.5f, 0.5f), "-2,0,2,1"},
+        {{0, 0, 0, 9}, QVGAffineTransformMakeIdentity(), "0,0,0,0"},
+        // The far edges stop at the largest 32-bit extent.
+        {{-32768, 0, 65535, 1},
+         QVGAffineTransformMakeScale(1e6f, 1.0f),
+         "-2147483648,0,2147483647,1"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DeviceText(QVRectToDeviceRect(c.rectangle, c.transform)), c.device)
+            << RectText(c.rectangle);
+}
+
 TEST_F(RedrawTest, CardResizeMarksOnlyTheUncoveredStrips) {
     struct Case {
         uint16_t width;
