@@ -15,6 +15,7 @@
 #include "engine/objects/ring_list.h"
 #include "engine/objects/screen_lock.h"
 #include "engine/objects/visitor.h"
+#include "engine/platform/display.h"
 #include "engine/stacks/stack.h"
 #include "engine/startup/engine.h"
 #include "foundation/foundation.h"
@@ -204,7 +205,7 @@ void RedrawBurst(benchmark::State& state) {
     OpenEngine engine;
     ButtonStack made;
     QVCard* card = made.stack->GetCurrentCard();
-    int window = 0;
+    QVWindow window;
     made.stack->SetWindow(&window);
     uint32_t index = 0;
     for (QVControl* button = made.stack->GetControls(); index < 10000; ++index) {

@@ -208,7 +208,8 @@ private:
     void ForgetNode(QVObjectPointer* node);
     // Shows the control at the node's place: before it, or on top for none.
     QVObjectPointer* LinkControl(QVControl* control, QVObjectPointer* before);
-    // The controls painted just before and just after the node's control.
+    // The controls painted just before and just after the node's control, when the stack
+    // renders through a tile cache (none otherwise).
     void PaintNeighbours(QVObjectPointer* node, QVControl*& r_below, QVControl*& r_above);
 
     QVObjectPointer* pointers_ = nullptr;

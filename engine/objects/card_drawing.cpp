@@ -85,6 +85,8 @@ void FillEdges(QVContext& context, const QVRectangle& rectangle, int32_t inset, 
 void QVCard::PaintNeighbours(QVObjectPointer* node, QVControl*& r_below, QVControl*& r_above) {
     r_below = nullptr;
     r_above = nullptr;
+    // Only a tile cache asks for them.
+    if (CacheOf(GetStack()) == nullptr) return;
     if (node != pointers_)
         if (QVControl* previous = node->Prev()->Get()) r_below = previous->GetTopmostDescendant();
     QVControl* control = node->Get();

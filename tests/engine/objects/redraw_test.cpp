@@ -11,6 +11,7 @@
 #include "engine/objects/execution_globals.h"
 #include "engine/objects/redraw.h"
 #include "engine/objects/screen_lock.h"
+#include "engine/platform/display.h"
 #include "engine/script/layer_calls.h"
 #include "engine/script/property_ids.h"
 #include "tests/engine/objects/card_fixture.h"
@@ -659,7 +660,7 @@ TEST_F(RedrawTest, TheStackKeepsTheUpdateRegionOfItsWindow) {
     // Without a window nothing waits.
     button->RedrawAll();
     EXPECT_EQ(stack->GetUpdateRegion(), nullptr);
-    int window = 0;
+    QVWindow window;
     stack->SetWindow(&window);
     QVRedrawLockScreen();
     button->RedrawAll();
