@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -56,6 +57,17 @@ private:
 
     uint64_t failing_allocation_ = 0;
 };
+
+// What a fixture could not make because memory ran out ends the test as failed, with its
+// tear-down, instead of letting it go on with nothing.
+template <typename T>
+T* Made(T* made) {
+    if (made == nullptr) throw std::bad_alloc();
+    return made;
+}
+inline void Made(bool made) {
+    if (!made) throw std::bad_alloc();
+}
 
 // QVNAME of the literal; when memory runs out the test fails and goes on with the empty name.
 inline QVNameRef Name(const char* literal) {

@@ -11,6 +11,7 @@ class CardCopyTest : public CardTest {
 protected:
     void SetUp() override {
         CardTest::SetUp();
+        if (HasFatalFailure()) return;
         first = AddCard(stack, "first");
         shared = Background(Place(first, new QVGroup, "shared"));
         shared->SetFlags(true, kQVGroupFlagShared);

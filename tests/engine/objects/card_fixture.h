@@ -74,6 +74,7 @@ class CardTest : public FoundationTest {
 protected:
     void SetUp() override {
         FoundationTest::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(QVEngineOpen(0, nullptr, nullptr));
         stack = NewMainStack("Main");
     }
@@ -86,7 +87,7 @@ protected:
     // first.
     QVStack* NewMainStack(const char* name) {
         QVStack* made = nullptr;
-        EXPECT_TRUE(QVStackCreate(made));
+        Made(QVStackCreate(made));
         made->SetNameCString(name);
         QVDispatcher* dispatcher = QVDispatcherGet();
         made->SetOwner(dispatcher->GetStacks() != nullptr ? dispatcher->GetStacks() : dispatcher);

@@ -31,6 +31,7 @@ class CardPropertyTest : public CardTest {
 protected:
     void SetUp() override {
         CardTest::SetUp();
+        if (HasFatalFailure()) return;
         card = AddCard(stack, "one");
         b1 = Place(card, new QVButton, "b1");
         f1 = Place(card, new QVField, "f1");

@@ -66,6 +66,7 @@ class CardRecordTest : public ObjectModelTest {
 protected:
     void SetUp() override {
         ObjectModelTest::SetUp();
+        if (HasFatalFailure()) return;
         QVObjectRecordRegisterClass(
             {kQVRecordTagGroup, TestGroup::Create, TestGroup::LoadRecord, kQVFileVersionOldest});
     }

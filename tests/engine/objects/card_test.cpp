@@ -12,6 +12,7 @@ class CardLookupTest : public CardTest {
 protected:
     void SetUp() override {
         CardTest::SetUp();
+        if (HasFatalFailure()) return;
         card = AddCard(stack, "one");
         b1 = Place(card, new QVButton, "b1");
         bg1 = Background(Place(card, new QVGroup, "bg1"));

@@ -75,6 +75,7 @@ class ControlTest : public CardTest {
 protected:
     void SetUp() override {
         CardTest::SetUp();
+        if (HasFatalFailure()) return;
         card = AddCard(stack, "one");
         card->SetSize(400, 300);
     }

@@ -12,6 +12,7 @@ class ControlInputTest : public ControlTest {
 protected:
     void SetUp() override {
         ControlTest::SetUp();
+        if (HasFatalFailure()) return;
         gQVSystemFixedTime = now;
         a = Add("a", {10, 10, 100, 20});
         b = Add("b", {10, 50, 100, 20});

@@ -156,6 +156,7 @@ class ControlPropertyTest : public ControlTest {
 protected:
     void SetUp() override {
         ControlTest::SetUp();
+        if (HasFatalFailure()) return;
         control = Add("b");
     }
 

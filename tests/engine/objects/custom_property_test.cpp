@@ -57,6 +57,7 @@ class CustomPropertyTest : public ObjectModelTest {
 protected:
     void SetUp() override {
         ObjectModelTest::SetUp();
+        if (HasFatalFailure()) return;
         context_ = std::make_unique<QVExecContext>();
     }
     static QVNameRef Name(const char* text) {

@@ -72,6 +72,7 @@ protected:
     DisplayTest() : display(*(gQVDisplay = new QVDisplay)) {}
     void SetUp() override {
         ObjectModelTest::SetUp();
+        if (HasFatalFailure()) return;
         SetNow(1000);
     }
     void TearDown() override {

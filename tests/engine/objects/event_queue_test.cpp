@@ -74,6 +74,7 @@ class EventQueueTest : public ObjectModelTest {
 protected:
     void SetUp() override {
         ObjectModelTest::SetUp();
+        if (HasFatalFailure()) return;
         stack = new RecordingStack(&log, "s");
         other = new RecordingStack(&log, "o");
         gQVDisplay->SetMouseStackAndLocation(stack, QVPoint{0, 0});

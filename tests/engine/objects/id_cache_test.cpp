@@ -13,6 +13,7 @@ class IdCacheTest : public CardTest {
 protected:
     void SetUp() override {
         CardTest::SetUp();
+        if (HasFatalFailure()) return;
         card = AddCard(stack, "one");
         for (const char* name : {"a", "b", "c", "d", "e"})
             buttons.push_back(Place(card, new QVButton, name));
@@ -86,6 +87,7 @@ class IdCacheDeadEntryTest : public CardTest {
 protected:
     void SetUp() override {
         CardTest::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(cache.Rehash(1));
         for (uint32_t id : {101u, 102u, 103u}) {
             auto button = new QVButton;

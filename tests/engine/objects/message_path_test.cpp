@@ -271,6 +271,7 @@ class EndOfPathTest : public PathTest {
 protected:
     void SetUp() override {
         PathTest::SetUp();
+        if (HasFatalFailure()) return;
         library_ = Make(kQVObjectKindStack, "Lib", 0, root_.get());
         second_ = Make(kQVObjectKindStack, "Lib2", 0, root_.get());
     }

@@ -107,6 +107,7 @@ class ObjectModelTest : public FoundationTest {
 protected:
     void SetUp() override {
         FoundationTest::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(QVEngineOpen(0, nullptr, nullptr));
         gQVStackCalls.uses_hc_addressing = [](QVObject* stack) {
             return static_cast<KindObject*>(stack)->hc_addressing;

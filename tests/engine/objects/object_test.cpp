@@ -52,6 +52,7 @@ class NameFormTest : public ObjectModelTest {
 protected:
     void SetUp() override {
         ObjectModelTest::SetUp();
+        if (HasFatalFailure()) return;
         stack = std::make_unique<KindObject>(kQVObjectKindStack, "Main", 1);
         stack->main_stack = true;
         card = std::make_unique<KindObject>(kQVObjectKindCard, "Home", 1002, stack.get());

@@ -34,6 +34,7 @@ class BehaviorTest : public PathTest {
 protected:
     void SetUp() override {
         PathTest::SetUp();
+        if (HasFatalFailure()) return;
         behavior_ = Make(kQVObjectKindButton, "Beh", 1010, card_);
         user_ = Make(kQVObjectKindButton, "User", 1011, card_);
     }
@@ -155,6 +156,7 @@ class BehaviorPropertyTest : public BehaviorTest {
 protected:
     void SetUp() override {
         BehaviorTest::SetUp();
+        if (HasFatalFailure()) return;
         // Controls named by a text are meant on the current card.
         s_card = card_;
         gQVStackCalls.get_current_card = [](QVObject*) -> QVObject* { return s_card; };

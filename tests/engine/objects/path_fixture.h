@@ -44,6 +44,7 @@ class PathTest : public ObjectModelTest {
 protected:
     void SetUp() override {
         ObjectModelTest::SetUp();
+        if (HasFatalFailure()) return;
         s_objects = &objects_;
         // The fixture's stacks are plain objects: scripts come from the objects themselves, and
         // every object is in the browse tool.

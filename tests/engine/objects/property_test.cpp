@@ -56,6 +56,7 @@ class PropertyTest : public ObjectModelTest {
 protected:
     void SetUp() override {
         ObjectModelTest::SetUp();
+        if (HasFatalFailure()) return;
         stack = std::make_unique<KindObject>(kQVObjectKindStack, "Main", 1000);
         stack->next_id = 1010;
         stack->main_stack = true;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/auto_ref.h"
 #include "tests/foundation/foundation_fixture.h"
 
 namespace {
@@ -123,13 +124,15 @@ TEST_F(TextHelpersTest, CodepointToUTF16Pair) {
 
 TEST_F(TextHelpersTest, ZeroTerminatedConversions) {
     char16_t* wide = nullptr;
+    char* text = nullptr;
+    QVScopeExit free_both([&] {
+        QVMemoryDeallocate(wide);
+        QVMemoryDeallocate(text);
+    });
     ASSERT_TRUE(QVUtf8CStringToWide("h\xC3\xA9", wide));
     EXPECT_EQ(std::u16string(wide), u"h\u00E9");
-    char* text = nullptr;
     ASSERT_TRUE(QVWideCStringToUtf8(wide, text));
     EXPECT_STREQ(text, "h\xC3\xA9");
-    QVMemoryDeallocate(wide);
-    QVMemoryDeallocate(text);
     EXPECT_FALSE(QVUtf8CStringToWide(nullptr, wide));
     EXPECT_FALSE(QVWideCharsToUtf8(nullptr, 0, text));
 }
@@ -241,6 +244,7 @@ TEST_F(TextHelpersTest, ClonesAndFormats) {
 
 TEST_F(TextHelpersTest, ByteBuffer) {
     QVByteBuffer buffer;
+    QVScopeExit free_buffer([&] { QVMemoryDeallocate(buffer.block); });
     ASSERT_TRUE(QVByteBufferAppendBlock(buffer, "hello", 5));
     ASSERT_TRUE(QVByteBufferAppend(buffer, "xy", 0));
     ASSERT_TRUE(QVByteBufferAppendBlock(buffer, nullptr, 0));
@@ -271,7 +275,6 @@ TEST_F(TextHelpersTest, ByteBuffer) {
         QVByteBufferReadBlock(buffer.block, buffer.position, position, destination, small_size));
     EXPECT_FALSE(QVByteBufferReadBlock(buffer.block, 7, position, block, size));
     EXPECT_EQ(position, 0u);
-    QVMemoryDeallocate(buffer.block);
 }
 
 TEST_F(TextHelpersTest, LinkedList) {

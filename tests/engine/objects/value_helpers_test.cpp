@@ -23,22 +23,21 @@ namespace {
 class ValueHelpersTest : public FoundationTest {
 protected:
     QVStringRef Str(const char* text) {
-        QVStringRef string;
-        EXPECT_TRUE(QVStringCreateWithNativeChars(text, std::strlen(text), string));
+        QVStringRef string = nullptr;
+        Made(QVStringCreateWithNativeChars(text, std::strlen(text), string));
         return string;
     }
 
     QVArrayRef ArrayWithKeys(std::initializer_list<const char*> keys) {
-        QVArrayRef array;
-        EXPECT_TRUE(QVArrayCreateMutable(array));
+        Owned<QVArrayRef> array;
+        Made(QVArrayCreateMutable(array.out()));
         for (const char* key : keys) {
-            QVNameRef name;
-            EXPECT_TRUE(QVNameCreateWithNativeChars(key, std::strlen(key), name));
+            Owned<QVNameRef> name;
+            Made(QVNameCreateWithNativeChars(key, std::strlen(key), name.out()));
             Owned<QVStringRef> value(Str(key));
-            EXPECT_TRUE(QVArrayStoreValue(array, false, name, value));
-            QVValueRelease(name);
+            Made(QVArrayStoreValue(array, false, name, value));
         }
-        return array;
+        return QVValueRetain(array.get());
     }
 
     std::string Text(QVStringRef string) {

@@ -37,6 +37,7 @@ class VisitorTest : public ObjectModelTest {
 protected:
     void SetUp() override {
         ObjectModelTest::SetUp();
+        if (HasFatalFailure()) return;
         Make(kQVObjectKindStack, "S", nullptr);
         KindObject* c1 = Make(kQVObjectKindCard, "C1", objects_[0].get());
         Make(kQVObjectKindButton, "B1", c1);
