@@ -228,15 +228,18 @@ TEST_F(TextHelpersTest, ClonesAndFormats) {
     QVDeleteBlock(standard);
     EXPECT_EQ(QVCStringDuplicate(nullptr), nullptr);
     char* text = nullptr;
+    char* grown = nullptr;
+    QVScopeExit free_texts([&] {
+        QVMemoryDeallocate(text);
+        QVMemoryDeallocate(grown);
+    });
     ASSERT_TRUE(QVCStringFormat(text, "%s-%d", "id", 7));
     ASSERT_TRUE(QVCStringAppendFormat(text, ":%u", 9u));
     EXPECT_STREQ(text, "id-7:9");
-    QVMemoryDeallocate(text);
-    char* grown = nullptr;
     ASSERT_TRUE(QVCStringAppendFormat(grown, "%s", "new"));
     EXPECT_STREQ(grown, "new");
-    QVMemoryDeallocate(grown);
     void* clone = QVMemoryClone("ab", 2);
+    ASSERT_NE(clone, nullptr);
     EXPECT_EQ(std::memcmp(clone, "ab", 2), 0);
     QVDeleteAndClear(clone);
     EXPECT_EQ(clone, nullptr);

@@ -43,6 +43,10 @@ protected:
     std::string Text(QVStringRef string) {
         uint32_t length = 0;
         std::unique_ptr<char[]> text = QVStringCopyNativeText(string, length);
+        if (text == nullptr) {
+            ADD_FAILURE() << "no memory for the text";
+            return "";
+        }
         return std::string(text.get(), length);
     }
 };
@@ -89,10 +93,9 @@ TEST_F(ValueHelpersTest, CopyAsString) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        QVStringRef string = nullptr;
-        ASSERT_TRUE(QVValueCopyAsString(c.value, string));
+        Owned<QVStringRef> string;
+        ASSERT_TRUE(QVValueCopyAsString(c.value, string.out()));
         EXPECT_EQ(Text(string), c.text);
-        QVValueRelease(string);
     }
 }
 
@@ -182,14 +185,15 @@ TEST_F(ValueHelpersTest, NestedAndCombined) {
 }
 
 TEST_F(ValueHelpersTest, ListAppends) {
-    QVListRef list;
-    ASSERT_TRUE(QVListCreateMutable(',', list));
-    ASSERT_TRUE(QVListAppendCString(list, "a"));
-    ASSERT_TRUE(QVListAppendCString(list, nullptr));
-    ASSERT_TRUE(QVListAppendInteger(list, -5));
-    ASSERT_TRUE(QVListAppendUnsigned(list, 4000000000u));
+    Owned<QVListRef> list;
+    ASSERT_TRUE(QVListCreateMutable(',', list.out()));
+    ASSERT_TRUE(QVListAppendCString(list.out(), "a"));
+    ASSERT_TRUE(QVListAppendCString(list.out(), nullptr));
+    ASSERT_TRUE(QVListAppendInteger(list.out(), -5));
+    ASSERT_TRUE(QVListAppendUnsigned(list.out(), 4000000000u));
     Owned<QVStringRef> text;
     ASSERT_TRUE(QVListCopyAsStringAndRelease(list, text.out()));
+    list.out() = nullptr;  // released with the copy
     EXPECT_EQ(Text(text), "a,,-5,4000000000");
 }
 
