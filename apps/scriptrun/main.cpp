@@ -14,9 +14,9 @@
 // NAME does the same but a stack not found prints the reason and exits with status 2; --save PATH
 // FILE [--version N] writes the stack of the outline path (or the stack of that name) to the
 // file in format version N (8100 by default), exiting with status 2 when it fails; --open
-// PATH opens a stack in its own mode, --close PATH closes it and --go PATH makes a card its
-// stack's current card, each printing what its messages put. A bad
-// command line or outline exits with status 2, a failing step with 1.
+// PATH opens a stack (of the outline path, else of that name or file) in its own mode, --close PATH
+// closes it and --go PATH makes a card its stack's current card, each printing what its messages
+// put. A bad command line or outline exits with status 2, a failing step with 1.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -332,10 +332,16 @@ int AsEvent(Operation operation) {
     return ok ? 0 : 1;
 }
 
-// --open PATH: the stack opens in its own mode.
+// --open PATH: the stack of the outline path, else of that name or file, opens in its own
+// mode.
 int OpenStep(char** arguments, int) {
-    auto stack = FindOutlineKind<QVStack>(arguments[0], kQVObjectKindStack);
-    if (stack == nullptr) return 1;
+    QVObject* object = FindOutlineObject(arguments[0]);
+    if (object == nullptr) object = FindStack(arguments[0]);
+    if (object == nullptr || object->GetType() != kQVObjectKindStack) {
+        std::fprintf(stderr, "scriptrun: no stack %s\n", arguments[0]);
+        return 1;
+    }
+    auto stack = static_cast<QVStack*>(object);
     return AsEvent(
         [&] { return stack->OpenInMode(stack->GetRect(), kQVStackModeOwn, nullptr, 0, 0) != 0; });
 }

@@ -158,7 +158,8 @@ void CreateScriptOnlyStack(QVExecContext& context, QVStringRef name) {
     stack->SendMessage(QVNAME("newStack"), nullptr);
     if (!held.IsLive()) return;
     stack->SetFlags(false, kQVObjectFlagVisible);
-    stack->SetupScriptOnly();
+    // Without memory for its card the stack is given one when it opens.
+    stack->SetupScriptOnly(kQVEmptyString);
     if (name != nullptr && !stack->SetPropertyToValue(context, 0, kQVPropertyName, false, name))
         return;
     stack->OpenInMode(stack->GetRect(), kQVStackModeOwn, nullptr, 0, 0);

@@ -10,6 +10,8 @@
 #include "engine/platform/system_text.h"
 #include "foundation/auto_ref.h"
 #include "foundation/convert.h"
+#include "foundation/data.h"
+#include "foundation/error.h"
 #include "foundation/list.h"
 #include "foundation/string_convert.h"
 #include "foundation/system/system.h"
@@ -290,6 +292,18 @@ bool QVFileUnbackup(QVStringRef old_path, QVStringRef new_path) {
 
 bool QVFileDelete(QVStringRef path) {
     return OnResolved(path, [](QVStringRef native) { return gQVSystem->DeleteFile(native); });
+}
+
+bool QVFileReplaceContents(QVStringRef path, const void* bytes, uint32_t count) {
+    QVAutoStringRef native, system_path;
+    QVAutoDataRef data;
+    bool written = QVPathResolveNative(path, native.Out()) &&
+                   QVSFilePathFromNative(native, system_path.Out()) &&
+                   QVDataCreateWithBytes(bytes, count, data.Out()) &&
+                   QVSFileSetContents(system_path, data);
+    // The caller reports the failure in its own words.
+    if (!written) QVErrorReset();
+    return written;
 }
 
 bool QVFileDeleteCString(const char* path) {

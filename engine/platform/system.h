@@ -215,6 +215,10 @@ bool QVFileRename(QVStringRef old_path, QVStringRef new_path);
 bool QVFileBackup(QVStringRef old_path, QVStringRef new_path);
 bool QVFileUnbackup(QVStringRef old_path, QVStringRef new_path);
 bool QVFileDelete(QVStringRef path);
+// Replaces the file's contents whole: the bytes are written beside it and moved over it only
+// once all of them are on the disk, so a failure leaves the old file as it was. False on
+// failure, with no error left pending.
+bool QVFileReplaceContents(QVStringRef path, const void* bytes, uint32_t count);
 bool QVFileDeleteCString(const char* path);
 bool QVSystemGetTempFileName(QVStringRef& r_path);
 // The current folder in engine form; the empty string when it cannot be read.

@@ -212,6 +212,18 @@ public:
     bool ResolveAllBehaviors(bool retry_blocked = false);
     const QVStackLinkColors* GetLinkColors() const { return link_colors_; }
 
+    // ---- Script-only stacks ----
+    // The script becomes the text and the stack script-only, with a first card when it has
+    // none; false when memory runs out for the card.
+    bool SetupScriptOnly(QVStringRef script);
+    bool IsScriptOnly() const { return script_only_; }
+    // The line endings of the stack's text file (kQVLineEnding...), which its writer restores.
+    uint32_t GetLineEndingStyle() const { return line_ending_style_; }
+    void SetLineEndingStyle(uint32_t style) { line_ending_style_ = uint8_t(style & 7); }
+    // The script becomes the text and is compiled; false, with a line on the standard error
+    // stream, when it does not compile or has no handlers.
+    bool SetScriptReportingErrors(QVStringRef script);
+
     // ---- Cards, controls and substacks ----
     // The next object id: the counter goes up by one.
     uint32_t AllocateObjectId();
@@ -284,8 +296,6 @@ public:
     // Every card takes the mark, or (with a condition) each card for which the condition is
     // true while the card is the current one; false with 298 when the condition fails.
     bool MarkCards(QVExecContext& context, QVExpression* condition, bool mark);
-    // The stack becomes a script-only stack with an empty script.
-    void SetupScriptOnly();
     void SetMarkedCardsOnly() { state_ |= kQVStackStateMarkedCardsOnly; }
     void ClearMarkedCardsOnly() { state_ &= ~kQVStackStateMarkedCardsOnly; }
     void SetBackgroundFilter(QVObject* group);
@@ -580,6 +590,7 @@ private:
     int32_t scroll_ = 0;
     uint32_t show_invisibles_ = 0;
     bool script_only_ = false;
+    uint8_t line_ending_style_ = 0;
     QVStringRef document_file_name_ = nullptr;
     Observer* observers_ = nullptr;
     uint32_t flags2_ = 0;

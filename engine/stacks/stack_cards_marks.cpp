@@ -61,8 +61,3 @@ bool QVStack::MarkCards(QVExecContext& context, QVExpression* condition, bool ma
     }
     return ok;
 }
-
-void QVStack::SetupScriptOnly() {
-    script_only_ = true;
-    SetScriptString(kQVEmptyString);
-}

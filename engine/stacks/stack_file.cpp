@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/exec/engine_settings.h"
 #include "engine/objects/card.h"
 #include "engine/objects/control.h"
 #include "engine/objects/dispatcher.h"
@@ -14,11 +15,15 @@
 #include "engine/objects/parent_script.h"
 #include "engine/platform/system.h"
 #include "engine/script/exec_context.h"
+#include "engine/script/object_handle.h"
 #include "engine/script/variable.h"
+#include "engine/stacks/mode_answers.h"
+#include "engine/stacks/script_only.h"
 #include "engine/stacks/stack.h"
 #include "engine/stacks/stack_loading.h"
 #include "foundation/auto_ref.h"
 #include "foundation/string.h"
+#include "foundation/string_convert.h"
 
 namespace {
 
@@ -159,6 +164,137 @@ void DeleteStack(QVStack* stack) {
         dispatcher->DestroyStack(stack, true);
     else
         delete stack;
+}
+
+// The whole stream from its start; false when it cannot be read.
+bool ReadWhole(QVIOHandle* handle, void*& r_bytes, uint32_t& r_count) {
+    if (QVIOSeekSet(0, handle) != kQVIOStatusOk) return false;
+    uint64_t length = QVIOGetLength(handle);
+    if (length > UINT32_MAX - 1) return false;
+    void* bytes = nullptr;
+    if (!QVMemoryAllocate(uint32_t(length) + 1, bytes)) return false;
+    if (length != 0 && QVIOReadExact(bytes, uint32_t(length), handle) != kQVIOStatusOk) {
+        QVMemoryDeallocate(bytes);
+        return false;
+    }
+    r_bytes = bytes;
+    r_count = uint32_t(length);
+    return true;
+}
+
+QVIOStatus ImportHyperCardStack(QVIOHandle*, QVStringRef, QVStack*& r_stack) {
+    // STAND-IN(stacks): the HyperCard importer reads no stack until it is built.
+    r_stack = nullptr;
+    return kQVIOStatusError;
+}
+
+// A process started on a text file runs it as the script of its one main stack.
+uint32_t RunAsScript(QVDispatcher* dispatcher, QVStringRef text) {
+    // STAND-IN(platform): the Windows display gives way to the neutral one once it exists;
+    // until then the neutral display already serves, and only the user interface goes.
+    gQVNoUserInterface = true;
+    QVAutoStringRef lines, script;
+    if (!QVStringNormalizeLineEndings(
+            text, kQVLineEndingLineFeed,
+            kQVLineEndingParagraphSeparatorToLineFeed | kQVLineEndingLineSeparatorToVerticalTab,
+            lines.Out(), nullptr) ||
+        !QVStringFormat(script.Out(), "%@\n", lines.Get()))
+        return kQVIOStatusError;
+    QVStack* stack = nullptr;
+    if (!QVStackCreate(stack)) return kQVIOStatusError;
+    stack->SetOwner(dispatcher);
+    if (!stack->SetNameCString("zrqScript")) {
+        delete stack;
+        return kQVIOStatusError;
+    }
+    dispatcher->AppendStack(stack);
+    dispatcher->MakeFirstStack(stack);
+    QVObjectHandleAssign(gQVDefaultStack, stack);
+    QVObjectHandleAssign(gQVPersistentDefaultStack, stack);
+    if (!stack->SetScriptReportingErrors(script)) {
+        DeleteStack(stack);
+        return kQVIOStatusError;
+    }
+    return kQVIOStatusOk;
+}
+
+// A file without a stack header: a script-only stack, else a HyperCard stack while main stacks
+// are open, else the script of a process started on it. Ok with no stack for the last.
+uint32_t ReadWithoutHeader(QVIOHandle* handle, QVStringRef file_name, QVStack*& r_stack) {
+    r_stack = nullptr;
+    void* bytes = nullptr;
+    uint32_t count = 0;
+    if (!ReadWhole(handle, bytes, count)) {
+        SetResult("failed to load script only stack");
+        return kQVIOStatusError;
+    }
+    QVScopeExit free_bytes([&] { QVMemoryDeallocate(bytes); });
+    QVAutoStringRef text;
+    if (!QVScriptOnlyTextFromBytes(bytes, count, text.Out())) return kQVIOStatusError;
+    QVStack* stack = nullptr;
+    if (QVScriptOnlyStackParseText(text, stack) == kQVIOStatusOk) {
+        if (!QVScriptOnlyStackAttach(stack, file_name, nullptr)) {
+            delete stack;
+            return kQVIOStatusError;
+        }
+        r_stack = stack;
+        return kQVIOStatusOk;
+    }
+    if (QVIOSeekSet(0, handle) != kQVIOStatusOk) return kQVIOStatusError;
+    QVDispatcher* dispatcher = QVDispatcherGet();
+    if (dispatcher == nullptr) {
+        SetResult("file is not a stack");
+        return kQVIOStatusError;
+    }
+    if (dispatcher->GetStacks() != nullptr) {
+        if (ImportHyperCardStack(handle, file_name, stack) != kQVIOStatusOk) {
+            SetResult("file is not a stack");
+            return kQVIOStatusError;
+        }
+        r_stack = stack;
+        return kQVIOStatusOk;
+    }
+    return RunAsScript(dispatcher, text);
+}
+
+// The main stack of the name other than the one left out, or none.
+QVStack* FindMainStackNamed(QVDispatcher* dispatcher, QVNameRef name, QVStack* left_out) {
+    QVObject* head = dispatcher->GetStacks();
+    if (head == nullptr || name == nullptr) return nullptr;
+    QVObject* at = head;
+    do {
+        if (at != left_out && QVNameIsEqualToCaseless(at->GetName(), name))
+            return static_cast<QVStack*>(at);
+        at = static_cast<QVObject*>(at->next);
+    } while (at != head);
+    return nullptr;
+}
+
+// "reloadStack" with the stack's name and the other path, to the default stack's current card.
+void SendReloadStack(QVNameRef name, QVStringRef path) {
+    QVObject* object = gQVDefaultStack != nullptr ? gQVDefaultStack->Get() : nullptr;
+    if (object == nullptr || object->GetType() != kQVObjectKindStack) return;
+    QVCard* card = static_cast<QVStack*>(object)->GetCurrentCard();
+    if (card == nullptr) return;
+    card->SendMessageWithTwoValues(QVNAME("reloadStack"), QVNameGetString(name),
+                                   path != nullptr ? path : kQVEmptyString);
+}
+
+// The file being created has the stack file type as its file type.
+QVIOHandle* OpenWithStackFileType(QVStringRef path) {
+    QVAutoStringRef file_type, stack_file_type;
+    if (!gQVFileType.Copy(file_type.Out()) || !gQVStackFileType.Copy(stack_file_type.Out()) ||
+        !gQVFileType.Set(stack_file_type))
+        return nullptr;
+    QVIOHandle* handle = QVIOOpenFile(path, kQVOpenModeWrite, false, false, 0);
+    gQVFileType.Set(file_type);
+    return handle;
+}
+
+// Whether a stack is already open from this file.
+bool SameFile(QVStringRef open, QVStringRef read) {
+    if (open == nullptr || read == nullptr) return open == read;
+    return QVStringIsEqualTo(open, read, kQVStringCompareCaseless);
 }
 
 }  // namespace
@@ -538,21 +674,17 @@ QVIOStatus QVStackFileReadStack(QVIOHandle* handle, QVStringRef file_name, QVObj
 QVStack* QVStackAdoptLoaded(QVStringRef file_name, QVStack* stack) {
     QVDispatcher* dispatcher = QVDispatcherGet();
     if (dispatcher == nullptr) return stack;
-    QVObject* head = dispatcher->GetStacks();
-    QVObject* same = nullptr;
-    if (head != nullptr) {
-        QVObject* at = head;
-        do {
-            if (at != stack && QVNameIsEqualToCaseless(at->GetName(), stack->GetName())) same = at;
-            at = static_cast<QVObject*>(at->next);
-        } while (same == nullptr && at != head);
-    }
+    QVStack* same = FindMainStackNamed(dispatcher, stack->GetName(), stack);
     if (same != nullptr) {
-        // STAND-IN(stacks): "reloadStack" goes to the default stack's current card when the
-        // paths differ once the card messages of loading exist.
-        (void)file_name;
+        QVAutoNameRef name(QVValueRetain(stack->GetName()));
+        QVStringRef open_file = static_cast<QVStack*>(same)->GetFileName();
+        bool moved = !SameFile(open_file != nullptr ? open_file : kQVEmptyString,
+                               file_name != nullptr ? file_name : kQVEmptyString);
         DeleteStack(stack);
-        return static_cast<QVStack*>(same);
+        if (!moved) return static_cast<QVStack*>(same);
+        // The handler may close the open stack or open the other file in its place.
+        SendReloadStack(name, file_name);
+        return FindMainStackNamed(dispatcher, name, nullptr);
     }
     dispatcher->AppendStack(stack);
     stack->PrepareAsMainStack(false);
@@ -574,10 +706,8 @@ uint32_t QVStackFileReadFromHandle(QVIOHandle* handle, QVStringRef file_name, QV
         return kQVIOStatusError;
     }
     if (stack == nullptr) {
-        // STAND-IN(stacks): script-only stacks, the importer and a process started on a text
-        // file come with their readers; no other file is a stack.
-        SetResult("file is not a stack");
-        return kQVIOStatusError;
+        uint32_t status = ReadWithoutHeader(handle, file_name, stack);
+        if (status != kQVIOStatusOk || stack == nullptr) return status;
     }
     r_stack = QVStackAdoptLoaded(file_name, stack);
     return r_stack != nullptr ? kQVIOStatusOk : kQVIOStatusError;
@@ -587,9 +717,11 @@ uint32_t QVStackFileReadFromHandle(QVIOHandle* handle, QVStringRef file_name, QV
 
 uint32_t QVStackFileSave(QVStack* stack, QVStringRef path, int32_t requested) {
     stack = stack->GetMainStack();
+    if (stack->IsScriptOnly()) return QVDispatcherWriteScriptOnlyStack(stack, path);
     uint32_t version = requested < 0 ? kQVStackFileNewestVersion : uint32_t(requested);
     if (version > kUnicodeFrom && stack->ComputeMinimumFileVersion() <= kUnicodeFrom)
         version = kUnicodeFrom;
+    if (QVModeRefuseSaveIntoStandalone(stack) != kQVIOStatusOk) return kQVIOStatusError;
     QVStringRef target = path != nullptr && !QVStringIsEmpty(path) ? path : stack->GetFileName();
     if (target == nullptr || QVStringIsEmpty(target)) {
         SetResult("stack does not have a filename");
@@ -609,7 +741,7 @@ uint32_t QVStackFileSave(QVStack* stack, QVStringRef path, int32_t requested) {
         return kQVIOStatusError;
     }
     QVStringRef kept = had_file ? backup.Get() : nullptr;
-    QVIOHandle* handle = QVIOOpenFile(target, kQVOpenModeWrite, false, false, 0);
+    QVIOHandle* handle = OpenWithStackFileType(target);
     if (handle == nullptr) {
         SetResult("can't open stack file");
         QVDispatcherRestoreFromBackup(nullptr, target, kept);

@@ -9,18 +9,13 @@
 #include "engine/objects/globals.h"
 #include "engine/platform/environment.h"
 #include "engine/platform/system.h"
+#include "engine/stacks/script_only.h"
 #include "engine/stacks/stack.h"
 #include "engine/stacks/stack_file.h"
 #include "foundation/auto_ref.h"
 #include "foundation/string.h"
 
 namespace {
-
-uint32_t NoScriptOnlyParser(QVStringRef, QVStack*& r_stack) {
-    // STAND-IN(stacks): no script-only stack is parsed until its parser exists.
-    r_stack = nullptr;
-    return kQVIOStatusError;
-}
 
 template <typename Visit>
 QVStack* EachMainStack(Visit visit) {
@@ -142,7 +137,7 @@ void MakeFirstMainStack(QVStack* stack) {
 extern "C" {
 
 QVStackFileReader gQVStackFileReader = QVStackFileReadFromHandle;
-QVScriptOnlyStackParser gQVScriptOnlyStackParser = NoScriptOnlyParser;
+QVScriptOnlyStackParser gQVScriptOnlyStackParser = QVScriptOnlyStackParseText;
 
 QVStack* QVStackFindByName(QVNameRef name) {
     if (name == nullptr || QVNameIsEmpty(name)) return nullptr;
@@ -232,20 +227,8 @@ uint32_t QVStackReadScriptOnlyFromProject(QVIOHandle* stream, uint32_t length, Q
     QVAutoRef<QVDataRef> data;
     if (!QVStackReadProjectBody(stream, length, data.Out())) return kQVIOStatusError;
     const uint8_t* bytes = QVDataGetBytePtr(data);
-    uint32_t mark = 0;
-    uint32_t encoding = QVTextDetectByteOrderMark(bytes, length, mark);
-    QVStringEncoding as = kQVStringEncodingNative;
-    if (encoding == kQVFileEncodingUTF8)
-        as = kQVStringEncodingUTF8;
-    else if (encoding == kQVFileEncodingUTF16LE)
-        as = kQVStringEncodingUTF16LE;
-    else if (encoding == kQVFileEncodingUTF16BE)
-        as = kQVStringEncodingUTF16BE;
-    else
-        mark = 0;
     QVAutoStringRef text;
-    if (!QVStringCreateWithBytes(bytes + mark, length - mark, as, false, text.Out()))
-        return kQVIOStatusError;
+    if (!QVScriptOnlyTextFromBytes(bytes, length, text.Out())) return kQVIOStatusError;
     QVStack* stack = nullptr;
     if (gQVScriptOnlyStackParser(text, stack) != kQVIOStatusOk || stack == nullptr)
         return kQVIOStatusError;

@@ -14,50 +14,18 @@
 #include "engine/script/variable.h"
 #include "tests/engine/objects/card_fixture.h"
 #include "tests/engine/objects/stream_vectors.h"
+#include "tests/engine/stacks/stack_file_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 std::string Bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return FileBytes(path);
 }
 
-class StackFileTest : public CardTest {
+class StackFileTest : public StackFileFixture {
 protected:
-    void SetUp() override {
-        CardTest::SetUp();
-        root_ = fs::temp_directory_path() /
-                ("zq-stackfile-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
-        fs::create_directories(root_);
-    }
-    void TearDown() override {
-        paths_.clear();
-        CardTest::TearDown();
-        fs::remove_all(root_);
-    }
-
-    QVStringRef Path(const std::string& leaf) {
-        paths_.emplace_back();
-        EXPECT_TRUE(
-            QVStringCreateWithCString((root_ / leaf).string().c_str(), paths_.back().Out()));
-        return paths_.back();
-    }
-
-    static std::string Result() {
-        QVExecContext context;
-        QVAutoStringRef text;
-        if (gQVResultVariable->HasNoValue()) return "";
-        if (!context.ConvertToString(gQVResultVariable->GetValueRef(), text.Out())) return "?";
-        std::string out;
-        for (uint32_t i = 0; i < QVStringGetLength(text); ++i)
-            out += char(QVStringGetCharAtIndex(text, i));
-        return out;
-    }
-
     // Reads the bytes as a file without making the stack a main stack (it belongs to the
     // dispatcher, so it saves as a main stack).
     QVStack* Read(const std::string& bytes, std::string* message = nullptr) {
@@ -99,9 +67,6 @@ protected:
         saved->AppendSubstack(sub);
         return saved;
     }
-
-    fs::path root_;
-    std::vector<QVAutoStringRef> paths_;
 };
 
 // Headers: the 8-byte form and its version characters, and the header written for each

@@ -64,7 +64,12 @@ set(ZQ_SCRIPTRUN_OBJECT_CASES
     # failing closeCard keeps the card.
     "open_close|open_close|--open|0|Doc|--go|Doc/two|--go|Doc/two|--go|Doc/three|--close|Doc"
     "open_failing|open_failing|--open|1|Doc|--go|Doc/two|--go|Doc/one|--close|Doc"
-    "open_no_stack|open_close|--go|1|Doc/nope|--open|Doc/one")
+    "open_no_stack|open_close|--go|1|Doc/nope|--open|Doc/one"
+    # A script-only file opens hidden; saved, it keeps its line endings behind a UTF-8 mark, and
+    # read again from its old path it has the open stack told "reloadStack". A save into a
+    # folder that is not there fails.
+    "script_only|script_only|--open|0|${CMAKE_CURRENT_LIST_DIR}/script_only.zrq|--save|Lib|zq-golden-lib.zrq|--to|Home/one|showSaved|--open|${CMAKE_CURRENT_LIST_DIR}/script_only.zrq"
+    "script_only_save_no_folder|script_only|--open|2|${CMAKE_CURRENT_LIST_DIR}/script_only.zrq|--save|Lib|zq-no-such-folder/lib.zrq")
 zq_golden_tests_with(scriptrun_objects scriptrun ${CMAKE_CURRENT_LIST_DIR} --objects .outline
                      ${ZQ_SCRIPTRUN_OBJECT_CASES})
 # Without a file.

@@ -1,0 +1,71 @@
+// The script-only stack reader over any bytes: the first byte chooses the encoding (0: the
+// byte-order mark decides, as for a file). A stack it makes is written as its text and read
+// again, and must come back with the same name, behaviour, script and line endings.
+#include <cstdlib>
+
+#include "engine/objects/parent_script.h"
+#include "engine/stacks/script_only.h"
+#include "engine/stacks/stack.h"
+#include "foundation/string_convert.h"
+#include "fuzz/fuzz_script.h"
+
+namespace {
+
+const QVStringEncoding kEncodings[] = {kQVStringEncodingNative, kQVStringEncodingUTF8,
+                                       kQVStringEncodingUTF16LE, kQVStringEncodingUTF16BE};
+
+QVStack* ReadAsFile(const uint8_t* data, size_t size) {
+    QVAutoStringRef text;
+    QVStack* stack = nullptr;
+    if (QVScriptOnlyTextFromBytes(data, uint32_t(size), text.Out()))
+        QVScriptOnlyStackParseText(text, stack);
+    return stack;
+}
+
+QVNameRef BehaviorName(QVStack* stack) {
+    QVParentScript* behavior = stack->GetBehaviorParentScript();
+    return behavior != nullptr ? behavior->GetStackName() : nullptr;
+}
+
+bool SameString(QVStringRef left, QVStringRef right) {
+    if (left == nullptr || right == nullptr) return left == right;
+    return QVStringIsEqualTo(left, right, kQVStringCompareExact);
+}
+
+// The text written reads back as the same stack; memory running out proves nothing.
+void CheckRoundTrip(QVStack* stack) {
+    QVAutoStringRef text;
+    char* bytes = nullptr;
+    size_t length = 0;
+    if (!QVScriptOnlyStackCopyText(stack, text.Out()) ||
+        !QVStringConvertToUTF8(text, bytes, length))
+        return;
+    QVStack* again = QVScriptOnlyStackParse(bytes, uint32_t(length), kQVStringEncodingUTF8);
+    QVMemoryDeallocate(bytes);
+    if (again == nullptr) std::abort();
+    QVNameRef behavior = BehaviorName(stack), behavior_again = BehaviorName(again);
+    if (!QVNameIsEqualTo(stack->GetName(), again->GetName(), kQVStringCompareExact) ||
+        !SameString(stack->GetScript(), again->GetScript()) ||
+        stack->GetLineEndingStyle() != again->GetLineEndingStyle() ||
+        (behavior == nullptr) != (behavior_again == nullptr) ||
+        (behavior != nullptr && !QVNameIsEqualTo(behavior, behavior_again, kQVStringCompareExact)))
+        std::abort();
+    delete again;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzStartEngine();
+    if (size < 1 || size > UINT32_MAX) return 0;
+    uint8_t selector = data[0] % (std::size(kEncodings) + 1);
+    QVStack* stack = selector == 0 ? ReadAsFile(data + 1, size - 1)
+                                   : QVScriptOnlyStackParse(data + 1, uint32_t(size - 1),
+                                                            kEncodings[selector - 1]);
+    if (stack != nullptr) {
+        CheckRoundTrip(stack);
+        delete stack;
+    }
+    QVErrorReset();
+    return 0;
+}
