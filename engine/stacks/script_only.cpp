@@ -2,15 +2,12 @@
 // with the line endings it was read with.
 #include "engine/stacks/script_only.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "engine/objects/dispatcher.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/parent_script.h"
 #include "engine/platform/system.h"
-#include "engine/script/error_list.h"
-#include "engine/script/handler.h"
 #include "engine/script/keywords.h"
 #include "engine/script/property_ids.h"
 #include "engine/script/tokenizer.h"
@@ -65,22 +62,6 @@ bool ParseHeader(QVStringRef line, QVAutoStringRef& r_name, QVAutoStringRef& r_b
     }
 }
 
-void WriteStartupError(const char* format, uint16_t line, uint16_t column, bool position) {
-    if (position)
-        std::fprintf(stderr, format, gQVProgramPath, int(line), int(column));
-    else
-        std::fprintf(stderr, format, gQVProgramPath);
-    std::fflush(stderr);
-}
-
-bool HasHandlers(QVObject* object) {
-    QVHandlerList* list = object->GetHandlers();
-    if (list == nullptr) return false;
-    for (uint32_t kind = 1; kind <= kQVHandlerKindCount; ++kind)
-        if (list->GetHandlerCount(kind) != 0) return true;
-    return false;
-}
-
 // The folder part of a path (up to its last "/"), or none.
 bool FolderOf(QVStringRef path, QVAutoStringRef& r_folder) {
     uint32_t slash;
@@ -116,23 +97,6 @@ bool QVStack::SetupScriptOnly(QVStringRef script) {
     SetScriptString(script);
     script_only_ = true;
     return EnsureCard();
-}
-
-bool QVStack::SetScriptReportingErrors(QVStringRef script) {
-    SetScriptString(script);
-    gQVParseErrors->Clear();
-    if (!ParseScript(false, true)) {
-        uint16_t line = 0, column = 0;
-        gQVParseErrors->GetFirstPosition(line, column);
-        gQVParseErrors->Clear();
-        WriteStartupError("%s: Script parsing error at line %d, column %d\n", line, column, true);
-        return false;
-    }
-    if (!HasHandlers(this)) {
-        WriteStartupError("%s: Script has no handlers\n", 0, 0, false);
-        return false;
-    }
-    return true;
 }
 
 extern "C" {

@@ -220,9 +220,6 @@ public:
     // The line endings of the stack's text file (kQVLineEnding...), which its writer restores.
     uint32_t GetLineEndingStyle() const { return line_ending_style_; }
     void SetLineEndingStyle(uint32_t style) { line_ending_style_ = uint8_t(style & 7); }
-    // The script becomes the text and is compiled; false, with a line on the standard error
-    // stream, when it does not compile or has no handlers.
-    bool SetScriptReportingErrors(QVStringRef script);
 
     // ---- Cards, controls and substacks ----
     // The next object id: the counter goes up by one.

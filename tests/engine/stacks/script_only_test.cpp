@@ -274,9 +274,9 @@ TEST_F(ScriptOnlyTest, RefusesToSaveIntoTheStandalone) {
     EXPECT_FALSE(fs::exists(root_ / "elsewhere.qv"));
     MemoryReader in(std::string("script \"App\"\non startUp\nend startUp\n"));
     QVStack* main = nullptr;
-    ASSERT_EQ(QVStackLoadScriptOnlyMainStackFromProject(in.Get(), uint32_t(in.Get()->GetLength()),
-                                                        main),
-              0u);
+    ASSERT_EQ(
+        QVStackLoadScriptOnlyMainStackFromProject(in.Get(), uint32_t(in.Get()->GetLength()), main),
+        0u);
     ASSERT_EQ(QVDispatcherGet()->GetStacks(), main);
     for (QVStringRef path : {static_cast<QVStringRef>(nullptr), Path("elsewhere.zrq")}) {
         EXPECT_EQ(QVDispatcherWriteScriptOnlyStack(main, path), 2u);
