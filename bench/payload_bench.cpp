@@ -3,6 +3,7 @@
 // project that holds the main stack and those 20 MB.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdio>

@@ -19,6 +19,10 @@ QVNameRef QVModeGetEnvironment(void) {
     return QVNAME("standalone application");
 }
 
+bool QVModeGetResourcesFolder(QVStringRef& r_folder) {
+    return gQVSystem != nullptr && gQVSystem->GetSpecialFolder(QVSTR("resources"), r_folder);
+}
+
 bool QVModeMakesArgumentGlobals(void) {
     return true;
 }

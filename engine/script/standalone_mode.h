@@ -17,6 +17,8 @@ extern "C" {
 // "command line" without user interface, else "helper application" with file and process
 // access off, else "standalone application".
 QVNameRef QVModeGetEnvironment(void);
+// The special folder "resources": the engine's own folder.
+bool QVModeGetResourcesFolder(QVStringRef& r_folder);
 // Engine start: the "$0", "$1", ... and "$#" globals are made, stack files named on the
 // command line are not opened, the command line is kept for the properties that report it and
 // environment variables become "$" globals.

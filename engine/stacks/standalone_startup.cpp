@@ -109,6 +109,8 @@ int32_t QVStandaloneStartup(QVObject* root) {
     QVObjectHandleAssign(gQVDefaultStack, main);
     QVObjectHandleAssign(gQVPersistentDefaultStack, main);
     QVModeResetCursors();
+    // STAND-IN(images): the paint tools keep the display's cursors until images make cursors
+    // of the loaded stacks' own.
     gQVAllowInterrupts = false;
     main->PrepareAsMainStack(false);
     dispatcher->ResolveLoadedBehaviors();

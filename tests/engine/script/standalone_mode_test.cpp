@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/platform/dpi.h"
 #include "engine/platform/system.h"
 #include "engine/script/debug_state.h"
 #include "engine/script/error_list.h"
@@ -29,6 +30,30 @@ TEST_F(ExecTest, EnvironmentNameFollowsTheMode) {
     }
     gQVNoUserInterface = gQVNoFiles = false;
     EXPECT_FALSE(QVModeIsHostAllowed(kQVEmptyString));
+}
+
+// The answers that are the same whatever the engine does.
+TEST_F(ExecTest, FixedModeAnswers) {
+    EXPECT_TRUE(QVModeMakesArgumentGlobals());
+    EXPECT_FALSE(QVModeOpensCommandLineStacks());
+    EXPECT_TRUE(QVModeKeepsCommandArguments());
+    EXPECT_TRUE(QVModeLoadsEnvironment());
+    EXPECT_FALSE(QVModeReadsStackFileExtras());
+    EXPECT_TRUE(QVModeRunsModalLoops());
+    EXPECT_FALSE(QVModePassesToOwnerStack());
+    EXPECT_TRUE(QVModeFeedsRandomPool());
+    EXPECT_EQ(QVModeIsDpiAware(), QVManifestIsDpiAware());
+    EXPECT_EQ(QVModeCreateStatement(1), nullptr);
+    EXPECT_EQ(QVModeCreateFunction(1), nullptr);
+    QVStringRef none = nullptr;
+    EXPECT_FALSE(QVModeFileDialog(none));
+    EXPECT_FALSE(QVModePageSetupDialog(none));
+    EXPECT_EQ(none, nullptr);
+    QVAutoStringRef resources, engine;
+    ASSERT_TRUE(QVSystemCreate());
+    ASSERT_TRUE(QVModeGetResourcesFolder(resources.Out()));
+    ASSERT_TRUE(gQVSystem->GetSpecialFolder(QVSTR("engine"), engine.Out()));
+    EXPECT_EQ(Utf8(resources), Utf8(engine));
 }
 
 // A standalone has no debugger: "debugdo" fails with 702 at the start.
