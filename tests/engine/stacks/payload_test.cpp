@@ -277,6 +277,20 @@ TEST_F(PayloadTest, TheStoredWordsAroundTheStream) {
         EXPECT_EQ(Read(test.payload), test.outcome) << test.name;
 }
 
+// Running out of memory at any allocation fails the read cleanly; with enough it succeeds.
+TEST_F(PayloadTest, RunningOutOfMemoryFailsCleanly) {
+    File("five", "hello");
+    std::string payload = Make("prologue=1,2 mapping=a:b raw=9:five");
+    std::string outcome;
+    for (uint64_t n = 1; n < 200 && outcome != "ok"; ++n) {
+        QVMemoryFailAllocation(n, false);
+        outcome = Read(payload);
+        QVMemoryFailAllocation(0, false);
+        QVErrorReset();
+    }
+    EXPECT_EQ(outcome, "ok");
+}
+
 // Payloads of lengths around the 4096-byte input blocks, from a word below to a word above.
 TEST_F(PayloadTest, PayloadLengthsAroundTheInputBlocks) {
     std::mt19937 random(7);
