@@ -201,7 +201,9 @@ void QVControl::InvalidateLayerRect(QVRectangle rectangle, bool dirty) {
     QVControl* layer = this;
     for (;;) {
         QVObject* owner = layer->GetOwner();
-        if (owner == nullptr || owner->GetType() == kQVObjectKindCard) break;
+        // A control on no card (its owner a stack, or gone) shows nowhere.
+        if (owner == nullptr) return;
+        if (owner->GetType() == kQVObjectKindCard) break;
         if (cache != nullptr && layer->layer_id_ != 0) break;
         if (!IsGroup(owner)) return;
         auto group = static_cast<QVControl*>(owner);
