@@ -219,6 +219,8 @@ public:
     void RedrawOldAndNew(const QVRectangle& old_drawn, bool size_changed, bool dirty);
     // The area of the selection handles around the rectangle on the card.
     void UpdateTileCacheLayer(QVCard* card, const QVRectangle& rectangle);
+    // The area of a selected open control's handles on the current card of its stack.
+    void RedrawSelectionHandles();
     // Visible with its groups, or its stack shows invisible objects.
     bool IsShownForRedraw();
     // What a scrolling group's sprite holds.

@@ -300,6 +300,11 @@ void QVControl::UpdateTileCacheLayer(QVCard* card, const QVRectangle& rectangle)
     Dirty(stack, grown);
 }
 
+void QVControl::RedrawSelectionHandles() {
+    if (open_count_ == 0 || (state_ & kQVObjectStateSelected) == 0) return;
+    UpdateTileCacheLayer(AsCurrentCard(QVRedrawStackOf(this)), rect_);
+}
+
 QVCard* QVControl::AsCurrentCard(QVObject* stack) {
     if (stack == nullptr) return nullptr;
     QVObject* card = gQVStackCalls.get_current_card(stack);

@@ -1152,7 +1152,10 @@ void QVObject::SetVisible(QVExecContext&, bool value) {
     if (!ChangeFlags(value, kQVObjectFlagVisible)) return;
     SignalChanged(kQVPropertyVisible);
     VisibilityChanged(value);
-    if (control != nullptr) control->RedrawAfterVisibilityChange(former);
+    if (control != nullptr) {
+        control->RedrawAfterVisibilityChange(former);
+        control->RedrawSelectionHandles();
+    }
     // STAND-IN(objects): the focus and parent group updates after a visibility change come
     // with groups.
 }

@@ -339,6 +339,13 @@ TEST_F(RedrawTest, VisibilityChangesRedrawTheAreaOnce) {
     EXPECT_EQ(Join(dirty), "");
     EXPECT_EQ(Set(button, kQVPropertyVisible, "true"), "");
     EXPECT_EQ(Join(dirty), "10,10,100,50");
+    // A selected control's handles go with it.
+    button->SetStateFlags(true, kQVObjectStateSelected);
+    Clear();
+    EXPECT_EQ(Set(button, kQVPropertyVisible, "false"), "");
+    EXPECT_EQ(Join(dirty), "10,10,100,50; 5,5,110,60");
+    EXPECT_EQ(Set(button, kQVPropertyVisible, "true"), "");
+    button->SetStateFlags(false, kQVObjectStateSelected);
     // A property setter reaches the request too.
     Clear();
     EXPECT_EQ(Set(button, kQVPropertyShowBorder, "false"), "");
