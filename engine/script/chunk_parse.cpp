@@ -333,6 +333,22 @@ private:
     Step ParseSource(bool single_factor, uint32_t source_kind);
     // Whether the next word begins the parts of a chunk, so a "the" before it is only a word.
     bool PartFollows();
+    // Reads the next token and keeps it read when it is a factor keyword that accept takes
+    // (a word, with words_only); otherwise leaves it unread. The entry kept, or null.
+    template <typename Accept>
+    const QVKeywordEntry* TakeFactorKeyword(Accept accept, bool words_only = false) {
+        QVTokenizer after;
+        after.Assign(tokenizer_);
+        uint32_t token_class;
+        const QVKeywordEntry* entry;
+        if (tokenizer_.NextToken(token_class) == kQVTokenStatusToken &&
+            (!words_only || token_class == kQVTokenClassWord) &&
+            tokenizer_.LookupKeyword(kQVKeywordTableFactor, entry) == kQVTokenStatusToken &&
+            accept(*entry))
+            return entry;
+        tokenizer_.Assign(after);
+        return nullptr;
+    }
 
     Step NotWord();
     Step Word(const QVKeywordEntry* entry);
@@ -408,19 +424,18 @@ QVChunkParser::Step QVChunkParser::ParseSource(bool single_factor, uint32_t sour
 bool QVChunkParser::PartFollows() {
     QVTokenizer after;
     after.Assign(tokenizer_);
-    uint32_t token_class;
-    const QVKeywordEntry* entry;
-    bool follows = false;
-    if (tokenizer_.NextToken(token_class) == kQVTokenStatusToken &&
-        token_class == kQVTokenClassWord &&
-        tokenizer_.LookupKeyword(kQVKeywordTableFactor, entry) == kQVTokenStatusToken) {
-        if (entry->keyword_class == kQVKeywordClassChunk)
-            // "the url" is the url property.
-            follows = entry->id != kQVChunkKindUrl && entry->id != kQVChunkKindUrlHeader;
-        else if (entry->keyword_class == kQVKeywordClassFunction)
-            follows = entry->id == kOwnerId || IsTextFunction(entry->id) ||
-                      SourceOfFunction(entry->id) != 0;
-    }
+    bool follows =
+        TakeFactorKeyword(
+            [](const QVKeywordEntry& entry) {
+                if (entry.keyword_class == kQVKeywordClassChunk)
+                    // "the url" is the url property.
+                    return entry.id != kQVChunkKindUrl && entry.id != kQVChunkKindUrlHeader;
+                if (entry.keyword_class == kQVKeywordClassFunction)
+                    return entry.id == kOwnerId || IsTextFunction(entry.id) ||
+                           SourceOfFunction(entry.id) != 0;
+                return false;
+            },
+            true) != nullptr;
     tokenizer_.Assign(after);
     return follows;
 }
@@ -581,18 +596,13 @@ QVChunkParser::Step QVChunkParser::ChunkWord(uint16_t id) {
     uint32_t kind = id;
     if (kind == kQVChunkFormThis) {
         // "this me": the object whose script is being parsed, even inside a behaviour.
-        QVTokenizer after;
-        after.Assign(tokenizer_);
-        uint32_t token_class;
-        const QVKeywordEntry* entry;
-        if (tokenizer_.NextToken(token_class) == kQVTokenStatusToken &&
-            tokenizer_.LookupKeyword(kQVKeywordTableFactor, entry) == kQVTokenStatusToken &&
-            entry->keyword_class == kQVKeywordClassFunction && entry->id == kMeId) {
+        if (TakeFactorKeyword([](const QVKeywordEntry& entry) {
+                return entry.keyword_class == kQVKeywordClassFunction && entry.id == kMeId;
+            })) {
             chunk_.source_kind_ = kQVChunkSourceThisMe;
             QVObjectHandle::AssignFromObject(chunk_.me_, tokenizer_.GetObject());
             return kFinish;
         }
-        tokenizer_.Assign(after);
     }
     if (kind <= 7 || kind == kQVChunkFormById || kind == kQVChunkFormByExpression)
         return Fail(kQVParseErrorChunkBadOrdinal);
@@ -604,18 +614,13 @@ QVChunkParser::Step QVChunkParser::ChunkWord(uint16_t id) {
     if (part == nullptr) return Fail(0);
     part->kind = kind;
     if (kind == kQVChunkKindBackground || kind == kQVChunkKindCard) {
-        QVTokenizer after;
-        after.Assign(tokenizer_);
-        uint32_t token_class;
-        const QVKeywordEntry* entry;
-        if (tokenizer_.NextToken(token_class) == kQVTokenStatusToken &&
-            tokenizer_.LookupKeyword(kQVKeywordTableFactor, entry) == kQVTokenStatusToken &&
-            entry->keyword_class == kQVKeywordClassChunk && entry->id >= kQVChunkKindControl &&
-            entry->id <= kQVChunkKindField) {
+        // "card button", "background field": a control of that layer.
+        if (const QVKeywordEntry* entry = TakeFactorKeyword([](const QVKeywordEntry& entry) {
+                return entry.keyword_class == kQVKeywordClassChunk &&
+                       entry.id >= kQVChunkKindControl && entry.id <= kQVChunkKindField;
+            })) {
             part->outer_kind = kind;
             part->kind = entry->id;
-        } else {
-            tokenizer_.Assign(after);
         }
     }
     uint32_t final_kind = part->kind;
@@ -632,17 +637,11 @@ QVChunkParser::Step QVChunkParser::ChunkWord(uint16_t id) {
         part->form = pending_ordinal_;
         pending_ordinal_ = 0;
     } else {
-        QVTokenizer after;
-        after.Assign(tokenizer_);
-        uint32_t token_class;
-        const QVKeywordEntry* entry;
-        part->form = kQVChunkFormByExpression;
-        if (tokenizer_.NextToken(token_class) == kQVTokenStatusToken &&
-            tokenizer_.LookupKeyword(kQVKeywordTableFactor, entry) == kQVTokenStatusToken &&
-            entry->keyword_class == kQVKeywordClassProperty)
-            part->form = kQVChunkFormById;
-        else
-            tokenizer_.Assign(after);
+        part->form = TakeFactorKeyword([](const QVKeywordEntry& entry) {
+            return entry.keyword_class == kQVKeywordClassProperty;
+        })
+                         ? kQVChunkFormById
+                         : kQVChunkFormByExpression;
         QVExpression* start = nullptr;
         bool single = final_kind <= kQVChunkKindField;
         if (tokenizer_.ParseExpression(single, false, start) != 1) {
@@ -690,17 +689,10 @@ QVChunkParser::Step QVChunkParser::Function(uint16_t id) {
     }
     uint32_t source = SourceOfFunction(id);
     if (id == kOwnerId) {
-        QVTokenizer after;
-        after.Assign(tokenizer_);
-        uint32_t token_class;
-        const QVKeywordEntry* entry;
-        bool of = tokenizer_.NextToken(token_class) == kQVTokenStatusToken &&
-                  tokenizer_.LookupKeyword(kQVKeywordTableFactor, entry) == kQVTokenStatusToken &&
-                  entry->keyword_class == kQVKeywordClassOf;
-        if (!of) {
-            tokenizer_.Assign(after);
-            if (!the_seen_) return Fail(kQVParseErrorChunkOwnerWithoutOf);
-        }
+        bool of = TakeFactorKeyword([](const QVKeywordEntry& entry) {
+                      return entry.keyword_class == kQVKeywordClassOf;
+                  }) != nullptr;
+        if (!of && !the_seen_) return Fail(kQVParseErrorChunkOwnerWithoutOf);
         auto inner = new (std::nothrow) QVChunk(false);
         if (inner == nullptr) return Fail(0);
         if (inner->Parse(tokenizer_, false) != 1) {
