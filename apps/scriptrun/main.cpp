@@ -4,7 +4,9 @@
 // the standard output, one line per put. Parse errors are printed one per line with exit
 // status 2; a run that fails prints its execution errors one per line with exit status 1.
 // The file is UTF-8 (a byte-order mark is skipped), or UTF-16 little-endian when it starts with
-// that byte-order mark.
+// that byte-order mark. The script is also the script of the default stack, a script-only stack
+// named "scriptrun" with one card, so objects the script creates land on that card and their
+// messages reach the script.
 //
 // scriptrun --objects FILE STEP...: builds the stacks, cards and controls of an object outline
 // (apps/common/object_outline.h) and runs the steps from left to right; each control is placed
@@ -19,6 +21,7 @@
 // put. A bad command line or outline exits with status 2, a failing step with 1.
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 
 #include "apps/common/object_outline.h"
@@ -108,6 +111,29 @@ bool CreateUtf8String(const char* text, QVAutoStringRef& r_string) {
                                    kQVStringEncodingUTF8, false, r_string.Out());
 }
 
+// The file's script also becomes the script of a script-only stack with one card, the default
+// stack, so the objects a script makes have a stack and a card, and their messages reach the
+// script.
+bool MakeDefaultStack(QVStringRef script) {
+    QVStack* stack = nullptr;
+    if (!QVStackCreate(stack)) return false;
+    QVDispatcher* dispatcher = QVDispatcherGet();
+    stack->SetOwner(dispatcher->GetStacks() != nullptr ? dispatcher->GetStacks() : dispatcher);
+    dispatcher->AppendStack(stack);
+    auto card = new (std::nothrow) QVCard;
+    if (!stack->SetNameCString("scriptrun") || card == nullptr) {
+        delete card;
+        return false;
+    }
+    card->SetId(stack->AllocateObjectId());
+    stack->AppendCard(card);
+    stack->SetupScriptOnly();
+    stack->SetScriptString(script);
+    QVObjectHandleAssign(gQVDefaultStack, stack);
+    QVObjectHandleAssign(gQVPersistentDefaultStack, stack);
+    return gQVDefaultStack != nullptr && gQVDefaultStack->Get() == stack;
+}
+
 int Run(const std::u16string& text, const char* handler_text, int argc, char** argv) {
     ScriptObject object;
     {
@@ -117,6 +143,7 @@ int Run(const std::u16string& text, const char* handler_text, int argc, char** a
             PrintErrors(*gQVParseErrors);
             return 2;
         }
+        if (!MakeDefaultStack(script)) return 1;
     }
 
     QVAutoStringRef handler_string;

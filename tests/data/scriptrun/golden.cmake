@@ -25,6 +25,9 @@ set(ZQ_SCRIPTRUN_CASES
     "parse_error|parse_error|good|2"
     "recursion|recursion|forever|1|1"
     "recursion_raised_limit|recursion|raisedLimit|1"
+    # Objects the script makes on its default stack.
+    "objects_made|objects_made|make|0"
+    "objects_made_failures|objects_made|failures|0"
     # Control structures and "do".
     "control_nested|control_loops|nested|0"
     "control_forms|control_loops|forms|0"
