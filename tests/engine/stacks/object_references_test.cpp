@@ -1,8 +1,10 @@
-// Object references over a stack: the special objects, the card named
+// Object references over a stack read back from its file: the special objects, the card named
 // "window", recent and marked cards, groups found stack-wide by id; stack data; marking,
 // relayering and creating objects with the messages they send.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+#include <filesystem>
 #include <string>
 
 #include "engine/objects/templates.h"
@@ -11,10 +13,14 @@
 #include "engine/script/interface_calls.h"
 #include "engine/script/tokenizer.h"
 #include "engine/script/variable.h"
+#include "engine/stacks/stack_file.h"
 #include "engine/stacks/stack_list.h"
+#include "engine/stacks/stack_loading.h"
 #include "tests/engine/objects/card_fixture.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 std::string Plain(QVStringRef string) {
     std::string text;
@@ -54,41 +60,56 @@ TEST(StackDataTest, TellsStackDataFromText) {
     QVFinalize();
 }
 
-// Fix: card One (background Bg holding Inner, then B1 and B2), Two (showing Bg), Three
-// (marked, holding the group Far with Deep), and the substack Kid, with One current and Fix the
-// default stack.
+// Fix, read back from its file: card One (background Bg holding Inner, then B1 and B2), Two
+// (showing Bg), Three (marked, holding the group Far with Deep), and the substack Kid, with One
+// current and Fix the default stack.
 class ObjectReferencesTest : public CardTest {
 protected:
     void SetUp() override {
         CardTest::SetUp();
-        QVCard* one = AddCard(stack, "One");
+        // The cards, marks and substack go through the stack-file writer and reader; the
+        // controls, whose records come with their classes, are placed afterwards.
+        stack->SetNameCString("Fix");
+        AddCard(stack, "One");
+        AddCard(stack, "Two");
+        AddCard(stack, "Three")->SetFlags(true, kQVCardFlagMarked);
+        QVStack* kid = nullptr;
+        ASSERT_TRUE(QVStackCreate(kid));
+        kid->SetNameCString("Kid");
+        kid->SetId(stack->AllocateObjectId());
+        stack->AppendSubstack(kid);
+        AddCard(kid, "K1");
+        root_ = fs::temp_directory_path() /
+                ("zq-references-" + std::to_string(::getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root_);
+        fs::create_directories(root_);
+        QVAutoStringRef path;
+        ASSERT_TRUE(QVStringCreateWithCString((root_ / "fix.qv").string().c_str(), path.Out()));
+        ASSERT_EQ(QVStackFileSave(stack, path, 8100), 0u);
+        QVDispatcherGet()->DestroyStack(stack, true);
+        stack = nullptr;
+        ASSERT_EQ(QVStackLoadFile(path, stack), 0u);
+        ASSERT_EQ(Name(stack), "Fix");
+
+        QVCard* one = Card(1);
         QVGroup* bg = Background(Place(one, new QVGroup, "Bg"));
         PlaceIn(bg, new QVButton, "Inner", stack);
         Place(one, new QVButton, "B1");
         Place(one, new QVButton, "B2");
-        QVCard* two = AddCard(stack, "Two");
-        two->AppendControl(bg);
-        QVCard* three = AddCard(stack, "Three");
-        three->SetFlags(true, kQVCardFlagMarked);
-        QVGroup* far = Place(three, new QVGroup, "Far");
+        Card(2)->AppendControl(bg);
+        QVGroup* far = Place(Card(3), new QVGroup, "Far");
         PlaceIn(far, new QVButton, "Deep", stack);
-        QVStack* kid = nullptr;
-        ASSERT_TRUE(QVStackCreate(kid));
-        kid->SetNameCString("Kid");
-        stack->AppendSubstack(kid);
-        AddCard(kid, "K1");
-        stack->SetNameCString("Fix");
         stack->SetCurrentCard(one, false, false);
-
-        stack->SetCurrentCard(stack->GetCards(), false, false);
         QVObjectHandleAssign(gQVDefaultStack, stack);
         context = new QVExecContext;
-        context->SetObject(stack->GetCurrentCard());
+        context->SetObject(one);
         gQVExecErrors->Clear();
     }
     void TearDown() override {
         delete context;
         CardTest::TearDown();
+        fs::remove_all(root_);
     }
 
     QVChunk* Parse(const std::string& text) {
@@ -172,6 +193,7 @@ protected:
     }
 
     QVExecContext* context = nullptr;
+    fs::path root_;
 };
 
 TEST_F(ObjectReferencesTest, ResolvesEachStepOrFailsWithItsCode) {
@@ -378,10 +400,10 @@ TEST_F(ObjectReferencesTest, CreatesObjectsWithTheirMessagesInOrder) {
         const char* log;
         const char* it;  // the start of the long id in "it"
     } cases[] = {
-        {"create button \"Go\"", "newButton button id 1011", "button id 1011 of card id 1002"},
-        {"create invisible field", "newField ", "field id 1012 of card id 1002"},
-        {"create group in card 2", "newGroup newBackground ", "group id 1013 of card id 1007"},
-        {"create card \"Four\"", "newCard card id 1014", "card id 1014 of stack"},
+        {"create button \"Go\"", "newButton button id 1012", "button id 1012 of card id 1002"},
+        {"create invisible field", "newField ", "field id 1013 of card id 1002"},
+        {"create group in card 2", "newGroup newBackground ", "group id 1014 of card id 1003"},
+        {"create card \"Four\"", "newCard card id 1015", "card id 1015 of stack"},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(Run(std::string("global gLog\nput empty into gLog\n") + c.statement), "")
