@@ -25,7 +25,6 @@ namespace {
 enum : uint32_t {
     kBackgroundKind = 45,
     kMenuKind = 51,
-    kMainStackProperty = 332,
     // New stacks and copies of controls move by this much right and down.
     kCloneOffset = 32,
     // The flags of a button made as a menu of the menubar.
@@ -136,7 +135,7 @@ void CreateStack(QVExecContext& context, QVObject* container, QVStringRef name, 
         }
     } else if (container != nullptr) {
         // A substack of the container; one that cannot become so is not kept.
-        if (!stack->SetPropertyToValue(context, 0, kMainStackProperty, false, main_name)) {
+        if (!stack->SetMainStack(context, main_name)) {
             if (QVDispatcher* dispatcher = QVDispatcherGet()) dispatcher->DestroyStack(stack, true);
             context.SetStatus(kQVExecStatusNormal);
             context.Throw(kQVExecErrorCreateContainer);

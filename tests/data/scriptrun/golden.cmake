@@ -28,6 +28,7 @@ set(ZQ_SCRIPTRUN_CASES
     # Objects the script makes on its default stack.
     "objects_made|objects_made|make|0"
     "objects_made_failures|objects_made|failures|0"
+    "objects_made_stacks|objects_made|makeStacks|0"
     # Control structures and "do".
     "control_nested|control_loops|nested|0"
     "control_forms|control_loops|forms|0"
