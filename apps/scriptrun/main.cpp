@@ -21,7 +21,6 @@
 // put. A bad command line or outline exits with status 2, a failing step with 1.
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 #include <string>
 
 #include "apps/common/object_outline.h"
@@ -120,15 +119,7 @@ bool MakeDefaultStack(QVStringRef script) {
     QVDispatcher* dispatcher = QVDispatcherGet();
     stack->SetOwner(dispatcher->GetStacks() != nullptr ? dispatcher->GetStacks() : dispatcher);
     dispatcher->AppendStack(stack);
-    auto card = new (std::nothrow) QVCard;
-    if (!stack->SetNameCString("scriptrun") || card == nullptr) {
-        delete card;
-        return false;
-    }
-    card->SetId(stack->AllocateObjectId());
-    stack->AppendCard(card);
-    stack->SetupScriptOnly();
-    stack->SetScriptString(script);
+    if (!stack->SetNameCString("scriptrun") || !stack->SetupScriptOnly(script)) return false;
     QVObjectHandleAssign(gQVDefaultStack, stack);
     QVObjectHandleAssign(gQVPersistentDefaultStack, stack);
     return gQVDefaultStack != nullptr && gQVDefaultStack->Get() == stack;

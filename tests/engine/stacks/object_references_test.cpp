@@ -69,7 +69,8 @@ protected:
         CardTest::SetUp();
         // The cards, marks and substack go through the stack-file writer and reader; the
         // controls, whose records come with their classes, are placed afterwards.
-        stack->SetNameCString("Fix");
+        // The first main stack is the program's own and is never saved.
+        stack = NewMainStack("Fix");
         AddCard(stack, "One");
         AddCard(stack, "Two");
         AddCard(stack, "Three")->SetFlags(true, kQVCardFlagMarked);
@@ -441,7 +442,7 @@ TEST_F(ObjectReferencesTest, CreatesStacksAndScriptOnlyStacks) {
     EXPECT_EQ(Run("create script only stack \"Lib\""), "");
     EXPECT_EQ(It(), "stack \"Lib\"");
     EXPECT_EQ(Run("get the mainStacks"), "");
-    EXPECT_EQ(It(), "Fix\nMade\nLib");
+    EXPECT_EQ(It(), "Main\nFix\nMade\nLib");
     EXPECT_EQ(Run("get the visible of stack \"Lib\""), "");
     EXPECT_EQ(It(), "false");
 }
@@ -454,7 +455,7 @@ TEST_F(ObjectReferencesTest, ScreenAndStackQueries) {
         {"the screenRect", "0,0,1024,768"},
         {"the screenRects", "0,0,1024,768"},
         {"the screenLoc", "512,384"},
-        {"the mainStacks", "Fix"},
+        {"the mainStacks", "Main\nFix"},
         {"line 1 of the colorNames", "AliceBlue"},
         {"the number of lines of the colorNames", "552"},
         {"the waitDepth", "0"},
