@@ -105,6 +105,10 @@ bool NothingFound(QVObject*, QVExecContext&, uint32_t, uint32_t, QVStringRef, ui
 
 void NoFieldChange(QVObject*) {}
 
+bool NoCardsSorted(QVObject*, QVExecContext&, uint32_t, uint32_t, QVExpression*, bool) {
+    return false;
+}
+
 bool NoSelectedText(QVObject*, QVStringRef&) {
     return false;
 }
@@ -294,7 +298,7 @@ constexpr QVStackCalls kNoStacks = {
     NoControlChange, NoCard,           NoObjectById,  NoObjectByName,  NoCard,
     NoSubstack,      NoCardFound,      NoBackground,  NoClip,          NoObjectsCounted,
     NoNote,          NoStackForWindow, NoStackFile,   NothingLocked,   NoScriptShown,
-    NoStackAnswer};
+    NoStackAnswer,   NoCardsSorted};
 constexpr QVTextCalls kNoText = {NothingFound,  NoFieldChange,  NoFieldChange,
                                  NoFieldChange, NoSelectedText, NoHilitedLine};
 constexpr QVControlCalls kNoControls = {NoObject, NoControlChange, NoInsertion,  NoRemoval,

@@ -213,6 +213,10 @@ struct QVStackCalls {
     void (*show_object_script)(QVObject* stack, QVObject* object, bool shown);
     // Whether the stack is editing a background.
     bool (*is_editing_background)(QVObject* stack);
+    // Sorts the stack's cards by the key (12 ascending, 13 descending); false without a key or
+    // when the sort could not be made.
+    bool (*sort_cards)(QVObject* stack, QVExecContext& context, uint32_t direction, uint32_t type,
+                       QVExpression* key, bool marked_only);
 };
 
 // Filled by the text layer: what the object model and the stacks ask of a field.

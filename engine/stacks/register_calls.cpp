@@ -306,6 +306,12 @@ void ApplyUpdates(QVObject* object) {
     if (QVStack* stack = AsStack(object)) stack->ApplyUpdates();
 }
 
+bool SortCards(QVObject* object, QVExecContext& context, uint32_t direction, uint32_t type,
+               QVExpression* key, bool marked_only) {
+    QVStack* stack = AsStack(object);
+    return stack != nullptr && stack->SortCards(context, direction, type, key, marked_only);
+}
+
 }  // namespace
 
 extern "C" {
@@ -348,7 +354,8 @@ void QVStacksRegisterCalls(void) {
                      LoadStackFile,
                      IsUnlocked,
                      ShowObjectScript,
-                     IsEditingBackground};
+                     IsEditingBackground,
+                     SortCards};
 }
 
 }  // extern "C"

@@ -14,6 +14,8 @@
 #include "engine/script/expression.h"
 #include "engine/script/handler.h"
 #include "engine/script/keywords.h"
+#include "engine/script/layer_calls.h"
+#include "engine/script/object_kinds.h"
 #include "engine/script/tokenizer.h"
 #include "engine/syntax/statements.h"
 #include "foundation/auto_ref.h"
@@ -343,7 +345,11 @@ uint32_t QVSort::Parse(QVTokenizer& tokenizer) {
 }
 
 void QVSort::Exec(QVExecContext& context) {
-    // The cards of a stack and the lines of a field belong to the object model.
+    if (chunk_kind_ == kChunkKindCards || chunk_kind_ == kChunkKindMarkedCards) {
+        SortCards(context);
+        return;
+    }
+    // The lines of a field belong to the object model.
     if (container_ == nullptr || NamesObject(context, container_)) {
         ObjectsNotBuilt(context);
         return;
@@ -363,6 +369,22 @@ void QVSort::Exec(QVExecContext& context) {
     if (!QVSortText(context, text, kind, direction_, type_, key_, sorted.Out()) ||
         (!QVStringIsEqualTo(text, sorted, kQVStringCompareExact) &&
          !container_->PutString(context, kQVPutKindInto, sorted, false)))
+        context.Throw(kQVExecErrorSortContainer);
+}
+
+void QVSort::SortCards(QVExecContext& context) {
+    // The cards of the stack named, else of the default stack.
+    QVObject* stack = nullptr;
+    if (container_ == nullptr) {
+        stack = gQVObjectCalls.get_default_stack();
+    } else {
+        QVObjectRef ref;
+        if (!container_->Resolve(context, ref, false)) return;
+        stack = ref.object;
+    }
+    if (stack == nullptr || gQVObjectCalls.get_kind(stack) != kQVObjectKindStack ||
+        !gQVStackCalls.sort_cards(stack, context, direction_, type_, key_,
+                                  chunk_kind_ == kChunkKindMarkedCards))
         context.Throw(kQVExecErrorSortContainer);
 }
 

@@ -67,6 +67,9 @@ public:
     uint32_t GetType() const { return type_; }
 
 private:
+    // The cards of the stack named (the default stack without one); 551 when they cannot be.
+    void SortCards(QVExecContext& context);
+
     QVChunk* container_ = nullptr;
     uint32_t chunk_kind_ = 60;  // 60 not given, 61 lines, 64 items, 46 cards, 47 marked cards
     uint32_t direction_ = 12;

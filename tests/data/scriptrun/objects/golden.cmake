@@ -69,7 +69,10 @@ set(ZQ_SCRIPTRUN_OBJECT_CASES
     # read again from its old path it has the open stack told "reloadStack". A save into a
     # folder that is not there fails.
     "script_only|script_only|--open|0|${CMAKE_CURRENT_LIST_DIR}/script_only.zrq|--save|Lib|zq-golden-lib.zrq|--to|Home/one|showSaved|--open|${CMAKE_CURRENT_LIST_DIR}/script_only.zrq"
-    "script_only_save_no_folder|script_only|--open|2|${CMAKE_CURRENT_LIST_DIR}/script_only.zrq|--save|Lib|zq-no-such-folder/lib.zrq")
+    "script_only_save_no_folder|script_only|--open|2|${CMAKE_CURRENT_LIST_DIR}/script_only.zrq|--save|Lib|zq-no-such-folder/lib.zrq"
+    # Sorting cards: stable from the current card, unmarked cards lowest in a marked-only
+    # numeric sort, keys that fail keeping the order, and a stack that does not exist.
+    "sort_cards|sort_cards|--open|1|Deck|--to|Deck|byName|--to|Deck|byNumberDescending|--to|Deck|markedFirst|--to|Deck|failingKey|--to|Deck|noStack")
 zq_golden_tests_with(scriptrun_objects scriptrun ${CMAKE_CURRENT_LIST_DIR} --objects .outline
                      ${ZQ_SCRIPTRUN_OBJECT_CASES})
 # Without a file.
