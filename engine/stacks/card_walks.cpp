@@ -54,6 +54,21 @@ bool UnmarkedKey(uint32_t type, QVValueRef& r_key) {
     return true;
 }
 
+// The object the expression names: a chunk directly, any other expression through its text.
+bool FieldOfExpression(QVExecContext& context, QVExpression* expression, QVObject*& r_object,
+                       uint32_t& r_part_id) {
+    if (auto chunk = dynamic_cast<QVChunk*>(expression))
+        return chunk->GetObjectQuietly(context, r_object, r_part_id, false);
+    QVAutoStringRef text;
+    QVObjectRef ref;
+    bool named = context.EvalExprAsStringRef(expression, 0, text.Out()) &&
+                 QVChunkResolveObjectReference(context, text, ref);
+    context.SetStatus(kQVExecStatusNormal);
+    r_object = ref.object;
+    r_part_id = ref.part_id;
+    return named;
+}
+
 }  // namespace
 
 // ---- Sorting ------------------------------------------------------------------------------
@@ -160,8 +175,7 @@ bool QVStack::FindInCard(QVExecContext& context, QVCard* card, uint32_t mode,
     QVExecContext copy(context);
     QVObject* field = nullptr;
     uint32_t part_id = 0;
-    auto chunk = static_cast<QVChunk*>(field_expression);
-    if (!chunk->GetObjectQuietly(copy, field, part_id, false) || field == nullptr ||
+    if (!FieldOfExpression(copy, field_expression, field, part_id) || field == nullptr ||
         field->GetType() != kQVObjectKindField || (part_id != 0 && part_id != card->GetId()))
         return false;
     for (uint32_t i = 0; i < items.count; ++i)

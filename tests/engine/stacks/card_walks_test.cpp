@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/exec/sort.h"
+#include "engine/script/chunk.h"
 #include "engine/script/expression.h"
 #include "engine/script/handler.h"
 #include "engine/script/tokenizer.h"
@@ -248,8 +249,8 @@ TEST_F(CardWalksTest, FindWithoutMatchesStaysAndSaysNotFound) {
     stack->Find(context, 1, text, nullptr);
     EXPECT_EQ(Result(context), "not found");
     EXPECT_EQ(stack->GetCurrentCard(), b);
-    // With a field named, and with a field that does not exist.
-    for (const char* field : {"field \"notes\"", "field \"none\""}) {
+    // With a field named, by a chunk or by a text, and with a field that does not exist.
+    for (const char* field : {"field \"notes\"", "\"field 1\"", "field \"none\"", "\"no field\""}) {
         auto expression = Parse(field);
         context.SetTheResultToEmpty();
         stack->Find(context, 2, text, expression.get());
