@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/exec/quit.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/object.h"
 #include "engine/objects/text_helpers.h"
@@ -176,15 +177,7 @@ void SendToCurrentCard(const char* message, uint32_t* r_status) {
 }
 
 void DispatchQuit() {
-    uint32_t status;
-    SendToCurrentCard("shutDownRequest", &status);
-    if (status != kQVExecStatusPass && status != kQVExecStatusNotHandled) return;
-    SendToCurrentCard("shutDown", nullptr);
-    gQVQuitting = 1;
-    gQVExitAll = true;
-    QVObjectHandleClear(gQVDebugObject);
-    gQVDebugAbort = true;
-    gQVDebugContinue = true;
+    QVEngineQuit(gQVEventQueueCalls.current_card(), false, 0);
 }
 
 void DispatchMouseFocus(const QVEvent& event, QVObject* stack) {

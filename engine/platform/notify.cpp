@@ -143,6 +143,11 @@ bool QVNotifyInitialize(void) {
     return true;
 }
 
+void QVNotifyAdoptCurrentThread(void) {
+    std::lock_guard<std::mutex> guard(Lock());
+    sMainThread = std::this_thread::get_id();
+}
+
 void QVNotifyFinalize(void) {
     std::lock_guard<std::mutex> guard(Lock());
     if (!sInitialized) return;

@@ -19,6 +19,9 @@ inline QVNotifyCallback QVNotifyFlagCallbackCast(QVNotifyFlagCallback callback) 
 
 // Starts the queue on the calling thread, which becomes the main thread; nothing while running.
 bool QVNotifyInitialize(void);
+// The calling thread becomes the main thread, the one whose blocking posts run at once: the
+// program entry runs the engine on threads of its own.
+void QVNotifyAdoptCurrentThread(void);
 // Every later post fails; queued callbacks that take the flag are called with true, the others
 // dropped, and blocking posters are released.
 void QVNotifyFinalize(void);

@@ -14,6 +14,8 @@ public:
     // STAND-IN(stacks): the tip is stored only; showing and hiding it come with the window.
     void SetText(QVStringRef text);
     QVStringRef GetText() const { return text_; }
+    // STAND-IN(stacks): nothing is shown, so there is nothing to hide.
+    void Hide() {}
 
 private:
     QVStringRef text_ = nullptr;

@@ -86,20 +86,8 @@ uint32_t QVCreate::Parse(QVTokenizer& tokenizer) {
         flags_ |= kFolder;
     }
     // The name is optional: a failed parse leaves it out, unless a path must follow.
-    QVTokenizer before;
-    before.Assign(tokenizer);
-    QVExpression* name = nullptr;
-    ++gQVSuppressErrors;
-    uint32_t status = tokenizer.ParseExpression(false, false, name);
-    --gQVSuppressErrors;
-    if (status == kQVTokenStatusToken) {
-        name_ = name;
-    } else {
-        delete name;
-        if ((flags_ & (kFolder | kAlias)) != 0)
-            return QVSyntaxFail(tokenizer, kQVParseErrorCreatePath);
-        tokenizer.Assign(before);
-    }
+    if (!QVSyntaxParseOptionalExpression(tokenizer, name_) && (flags_ & (kFolder | kAlias)) != 0)
+        return QVSyntaxFail(tokenizer, kQVParseErrorCreatePath);
     if ((flags_ & kAlias) != 0) {
         if (!QVSyntaxSkipWord(tokenizer, "to"))
             return QVSyntaxFail(tokenizer, kQVParseErrorCreateTo);

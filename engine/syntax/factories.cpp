@@ -15,6 +15,7 @@
 #include "engine/syntax/functions.h"
 #include "engine/syntax/object_statements.h"
 #include "engine/syntax/operators.h"
+#include "engine/syntax/quit.h"
 #include "engine/syntax/statements.h"
 #include "engine/syntax/text_statements.h"
 
@@ -59,6 +60,7 @@ enum : uint16_t {
     kNextId = 70,
     kPassId = 74,
     kPutId = 85,
+    kQuitId = 86,
     kReplaceId = 95,
     kRepeatId = 94,
     kReturnId = 101,
@@ -170,6 +172,8 @@ QVStatement* QVNewStatement(uint16_t id) {
                 QVSetOperationStatement(QVSetOperationStatement::kSymmetricDifference);
         case kConvertId:
             return new (std::nothrow) QVConvert;
+        case kQuitId:
+            return new (std::nothrow) QVQuit;
         case kStartId:
         case kLibraryId:
         case kStopId:

@@ -58,6 +58,16 @@ bool QVSyntaxParseOperand(QVTokenizer& tokenizer, bool single_factor, QVExpressi
     return true;
 }
 
+bool QVSyntaxParseOptionalExpression(QVTokenizer& tokenizer, QVExpression*& r_expression) {
+    QVTokenizer before;
+    before.Assign(tokenizer);
+    ++gQVSuppressErrors;
+    bool parsed = QVSyntaxParseOperand(tokenizer, false, r_expression);
+    --gQVSuppressErrors;
+    if (!parsed) tokenizer.Assign(before);
+    return parsed;
+}
+
 bool QVSyntaxParseChunk(QVTokenizer& tokenizer, QVChunk*& r_chunk) {
     auto chunk = new (std::nothrow) QVChunk(false);
     if (chunk == nullptr || chunk->Parse(tokenizer, false) != 1) {

@@ -18,5 +18,8 @@ bool QVSyntaxTokenFollows(QVTokenizer& tokenizer);
 uint32_t QVSyntaxFail(QVTokenizer& tokenizer, uint32_t code);
 // An expression (one factor when asked), or false with nothing kept.
 bool QVSyntaxParseOperand(QVTokenizer& tokenizer, bool single_factor, QVExpression*& r_operand);
+// An expression that may be left out, tried without reporting its parse errors: false with the
+// tokenizer where it was when none parses.
+bool QVSyntaxParseOptionalExpression(QVTokenizer& tokenizer, QVExpression*& r_expression);
 // A chunk in its plain form, or false with nothing kept.
 bool QVSyntaxParseChunk(QVTokenizer& tokenizer, QVChunk*& r_chunk);

@@ -1,0 +1,36 @@
+// Quitting: the default stack's card may refuse, then every running handler unwinds.
+#include "engine/exec/quit.h"
+
+#include "engine/exec/engine_settings.h"
+#include "engine/platform/display.h"
+#include "engine/script/debug_state.h"
+#include "engine/script/exec_context.h"
+#include "engine/script/handler.h"
+#include "engine/script/object_handle.h"
+#include "foundation/name.h"
+
+extern "C" {
+
+bool QVEngineQuit(QVObject* card, bool record_code, int32_t exit_code) {
+    if (card != nullptr) {
+        uint32_t status =
+            gQVDisplayObjectCalls.send_message(card, QVNAME("shutDownRequest"), nullptr);
+        if (status != kQVExecStatusPass && status != kQVExecStatusNotHandled) return false;
+        gQVDisplayObjectCalls.send_message(card, QVNAME("shutDown"), nullptr);
+    }
+    if (record_code) gQVExitCode = exit_code;
+    gQVQuitting = 1;
+    gQVExitAll = true;
+    if (gQVDebugObject != nullptr) gQVDebugObject->Release();
+    gQVDebugObject = nullptr;
+    gQVDebugAbort = true;
+    gQVDebugContinue = true;
+    return true;
+}
+
+void QVExecQuit(QVExecContext& context, int32_t exit_code) {
+    QVEngineQuit(gQVDisplayObjectCalls.get_current_card(), true, exit_code);
+    context.SetStatus(kQVExecStatusNormal);
+}
+
+}  // extern "C"
