@@ -1,10 +1,10 @@
 // The engine's stacks are fibers of the first thread, which becomes a fiber itself.
 #include "engine/platform/neutral/program_entry.h"
 
-#include <shellapi.h>
 #include <windows.h>
 
 #include <io.h>
+#include <shellapi.h>
 
 #include <cstdio>
 #include <cstring>
@@ -54,12 +54,9 @@ bool Connected(FILE* stream) {
 extern "C" {
 
 bool QVPlatformRunOnStack(uint32_t reserve, QVStackBody body, void* context) {
-    if (sMainFiber == nullptr) {
-        sMainFiber = ConvertThreadToFiber(nullptr);
-        if (sMainFiber == nullptr && GetLastError() == ERROR_ALREADY_FIBER)
-            sMainFiber = GetCurrentFiber();
-        if (sMainFiber == nullptr) return false;
-    }
+    // The first call makes the thread a fiber; it stays one.
+    if (sMainFiber == nullptr && (sMainFiber = ConvertThreadToFiber(nullptr)) == nullptr)
+        return false;
     Start start{body, context};
     LPVOID fiber = CreateFiberEx(65536, reserve, 0, Run, &start);
     if (fiber == nullptr) return false;

@@ -1,0 +1,27 @@
+script "Main"
+on startUp
+  global gStartUp
+  put "startUp"
+  do gStartUp
+end startUp
+on preOpenStack
+  put "preOpenStack"
+end preOpenStack
+on preOpenCard
+  put "preOpenCard"
+end preOpenCard
+on openStack
+  put "openStack"
+end openStack
+on openCard
+  global gThen
+  put "openCard"
+  do gThen
+end openCard
+on shutDownRequest
+  put "shutDownRequest"
+  pass shutDownRequest
+end shutDownRequest
+on shutDown
+  put "shutDown"
+end shutDown
