@@ -29,7 +29,7 @@ struct Section {
 // the sections say about themselves; the file is `length` bytes.
 std::string Elf(bool wide, const std::vector<Section>& sections, size_t length = 0x400,
                 uint8_t byte_order = 1) {
-    std::string bytes(length, '\0');
+    std::string bytes(0x400, '\0');
     std::memcpy(bytes.data(),
                 "\x7f"
                 "ELF",
@@ -69,7 +69,7 @@ std::string Elf(bool wide, const std::vector<Section>& sections, size_t length =
 // A PE file: the MS-DOS stub's pointer, the signature at 0x80, an optional header of 0xF0 bytes
 // and the section table after it.
 std::string Pe(const std::vector<Section>& sections, size_t length = 0x600) {
-    std::string bytes(length, '\0');
+    std::string bytes(0x600, '\0');
     bytes[0] = 'M';
     bytes[1] = 'Z';
     Put(bytes, 0x3C, 0x80, 4);
