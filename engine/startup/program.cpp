@@ -16,6 +16,8 @@
 #include "engine/script/exec_context.h"
 #include "engine/script/security.h"
 #include "engine/script/variable.h"
+#include "engine/stacks/mode_answers.h"
+#include "engine/stacks/standalone_startup.h"
 #include "engine/startup/engine.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
@@ -138,16 +140,6 @@ bool ReadOptions(int32_t count, const char* const* arguments) {
     return true;
 }
 
-bool SetResult(const char* text) {
-    return gQVResultVariable != nullptr && gQVResultVariable->SetValue(QVSTR(text));
-}
-
-// STAND-IN(stacks): the embedded project is not read yet; a program without one says so.
-int32_t ReadProject(QVObject*) {
-    if (gQVProjectLocation.source == kQVProjectNone) SetResult("no stackfile to run");
-    return 2;
-}
-
 bool MakeArgumentGlobals() {
     QVAutoStringRef path;
     if (!QVStringCreateWithCString(sEnginePath.c_str(), path.Out()) ||
@@ -171,7 +163,7 @@ int32_t StartProgram(QVObject* dispatcher) {
     if (sSettings.no_pixmaps) gQVScreenNoPixmaps = true;
     gQVArgumentCount = 0;
     if (!MakeArgumentGlobals()) return 2;
-    return ReadProject(dispatcher);
+    return QVStandaloneStartup(dispatcher);
 }
 
 bool FindEnginePath() {
@@ -248,8 +240,13 @@ bool QVEngineInitialize(int32_t count, const char* const* arguments,
         return false;
     }
     if (!ReadOptions(count, arguments) || !HandArgumentsToSystem()) return false;
-    if (!QVProjectLocate(gQVEnginePath, gQVProjectLocation))
-        gQVProjectLocation.source = kQVProjectUnreadable;
+    // The start-up reads the project from where the program's own file says it is.
+    QVProjectLocation location;
+    if (!QVProjectLocate(gQVEnginePath, location)) location.source = kQVProjectUnreadable;
+    gQVStandaloneProject = QVStandaloneProject();
+    gQVStandaloneProject.source = uint32_t(location.source);
+    gQVStandaloneProject.offset = location.offset;
+    gQVStandaloneProject.length = location.length;
     if (gQVEngineStartup != StartProgram) sOuterStartup = gQVEngineStartup;
     gQVEngineStartup = StartProgram;
     bool opened = QVEngineOpen(count, arguments, environment);
@@ -258,18 +255,19 @@ bool QVEngineInitialize(int32_t count, const char* const* arguments,
 }
 
 void QVFatalStartupError(void) {
-    const char* reason = "unknown reason";
-    char* owned = nullptr;
-    QVValueRef result = gQVResultVariable != nullptr ? gQVResultVariable->GetValueRef() : nullptr;
-    if (result != nullptr && QVValueGetTypeCode(result) == kQVValueTypeCodeString &&
-        !QVStringIsEmpty(static_cast<QVStringRef>(result))) {
-        const char* text = QVStringGetCString(static_cast<QVStringRef>(result), owned);
-        if (text != nullptr) reason = text;
+    QVAutoStringRef caption, reason;
+    char* owned_caption = nullptr;
+    char* owned_reason = nullptr;
+    const char* caption_text = "Initialization Error";
+    const char* reason_text = "unknown reason";
+    if (QVModeGetStartupErrorText(caption.Out(), reason.Out())) {
+        if (const char* text = QVStringGetCString(caption, owned_caption)) caption_text = text;
+        if (const char* text = QVStringGetCString(reason, owned_reason)) reason_text = text;
     }
     if (gQVNoUserInterface)
-        std::fprintf(stderr, "ERROR: %s: %s\n", "Initialization Error", reason);
+        std::fprintf(stderr, "ERROR: %s: %s\n", caption_text, reason_text);
     else
-        QVPlatformShowStartupError("Initialization Error", reason);
+        QVPlatformShowStartupError(caption_text, reason_text);
     std::fflush(stderr);
     std::fflush(stdout);
     std::exit(-1);

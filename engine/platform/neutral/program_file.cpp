@@ -125,8 +125,6 @@ bool ReadHandle(void* context, uint64_t offset, void* buffer, uint32_t count) {
 
 extern "C" {
 
-QVProjectLocation gQVProjectLocation;
-
 bool QVProgramFindSection(QVProgramFileReader read, void* context, uint64_t file_length,
                           const char* name, QVProgramSection& r_section) {
     Image image{read, context, file_length};

@@ -48,7 +48,4 @@ bool QVProjectLocate(QVStringRef program_path, QVProjectLocation& r_location);
 QVProjectLocation QVProjectLocationFromSection(const QVProgramSection& section,
                                                const uint8_t size_field[4]);
 
-// Set by the program entry before the engine opens; the standalone start-up reads it.
-extern QVProjectLocation gQVProjectLocation;
-
 }  // extern "C"
