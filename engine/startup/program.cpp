@@ -72,8 +72,6 @@ struct Settings {
 
 Settings sSettings;
 std::string sEnginePath;
-// The start-up engine open ran before the program's own took its place.
-QVEngineStartupFunction sOuterStartup = nullptr;
 
 const Option* FindOption(const char* text) {
     for (const Option& option : kOptions)
@@ -247,10 +245,10 @@ bool QVEngineInitialize(int32_t count, const char* const* arguments,
     gQVStandaloneProject.source = uint32_t(location.source);
     gQVStandaloneProject.offset = location.offset;
     gQVStandaloneProject.length = location.length;
-    if (gQVEngineStartup != StartProgram) sOuterStartup = gQVEngineStartup;
+    QVEngineStartupFunction outer = gQVEngineStartup;
     gQVEngineStartup = StartProgram;
     bool opened = QVEngineOpen(count, arguments, environment);
-    gQVEngineStartup = sOuterStartup;
+    gQVEngineStartup = outer;
     return opened;
 }
 

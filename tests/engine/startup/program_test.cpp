@@ -264,7 +264,9 @@ TEST_F(InitializeTest, OptionsAndArgumentGlobals) {
             ASSERT_NE(count, nullptr) << what;
             EXPECT_EQ(gQVArgumentCount, test.globals.size() + 1) << what;
         }
+        // Each initialisation starts the system services.
         QVEngineClose();
+        QVSystemShutdown();
     }
 }
 
