@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/exec/encodings.h"
+#include "engine/exec/scrambler.h"
 #include "engine/exec/tagged_values.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/script_key.h"
@@ -543,15 +544,21 @@ QVIOStatus QVIOReadUTF8String(QVStringRef& r_string, uint32_t byte_count, QVIOHa
     return made ? kQVIOStatusOk : kQVIOStatusError;
 }
 
-// STAND-IN(stacks): no script key can be set until the scrambler exists, so both steps are the
-// plain read and write.
 QVIOStatus QVIOWriteScrambled(const void* bytes, uint32_t count, QVIOHandle* handle) {
-    return QVIOWriteItems(bytes, 1, count, handle);
+    if (count == 0 || !QVScriptKeyIsSet()) return QVIOWriteItems(bytes, 1, count, handle);
+    void* copy = nullptr;
+    if (!QVScrambleBytes(bytes, count, QVScriptKeyGet(), copy)) return kQVIOStatusError;
+    QVIOStatus status = QVIOWriteItems(copy, 1, count, handle);
+    FreeWiped(copy, count);
+    return status;
 }
 
 QVIOStatus QVIOReadScrambled(void* buffer, uint32_t count, QVIOHandle* handle) {
     if (count == 0) return handle != nullptr ? kQVIOStatusOk : kQVIOStatusError;
-    return QVIOReadExact(buffer, count, handle);
+    QVIOStatus status = QVIOReadExact(buffer, count, handle);
+    if (status == kQVIOStatusOk && QVScriptKeyIsSet() && QVScriptUnscrambleIsOn())
+        QVUnscrambleBytes(buffer, QVScriptKeyGet(), count);
+    return status;
 }
 
 QVIOStatus QVIOReadValue(QVValueRef& r_value, QVIOHandle* handle) {

@@ -542,6 +542,13 @@ void QVObject::SetScriptString(QVStringRef script) {
     script_changed_ = true;
 }
 
+void QVObject::ReplaceScriptForm(QVStringRef script, bool hidden) {
+    QVStringRef old = script_;
+    script_ = script;
+    ReleaseIfAny(old);
+    SetInternalBits(hidden, kQVObjectInternalHiddenScript);
+}
+
 // ---- Behaviour ----------------------------------------------------------------------------
 
 bool QVObject::SetBehaviorReference(uint32_t button_id, QVNameRef stack_name) {

@@ -547,6 +547,9 @@ public:
         return script_;
     }
     void SetScriptString(QVStringRef script);
+    // Puts another form of the same script in place (hidden or shown) without marking it
+    // changed; the object takes over the reference.
+    void ReplaceScriptForm(QVStringRef script, bool hidden);
     QVHandlerList* GetHandlers() const {
         return handlers_;
     }

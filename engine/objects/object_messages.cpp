@@ -485,6 +485,9 @@ bool QVObject::ParseScript(bool report_errors, bool force) {
     bool parsed = stack != nullptr && gQVStackCalls.copy_object_script(stack, this, data.Out())
                       ? handlers_->Parse(this, data)
                       : handlers_->ParseString(this, script_);
+    // The text shown for the parse goes with no trace.
+    if (data.Get() != nullptr && QVValueGetRetainCount(data) == 1)
+        QVMemoryClearSecure(QVDataGetBytePtr(data), QVDataGetLength(data));
 
     if (!parsed) {
         // 5.

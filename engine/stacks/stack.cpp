@@ -26,6 +26,7 @@
 #include "engine/script/object_handle.h"
 #include "engine/script/parameter.h"
 #include "engine/script/security.h"
+#include "engine/stacks/protected_stack.h"
 #include "engine/vm/externals.h"
 #include "foundation/auto_ref.h"
 #include "foundation/data.h"
@@ -1099,14 +1100,16 @@ void QVStack::SetExternals(QVStringRef externals) {
 extern "C" {
 
 bool QVStackCreate(QVStack*& r_stack) {
-    // STAND-IN(stacks): every stack is a plain stack until protected stacks exist.
-    r_stack = new (std::nothrow) QVStack;
+    r_stack = new (std::nothrow) QVProtectedStack;
     return r_stack != nullptr;
 }
 
 bool QVStackCreateCopy(const QVStack& source, QVStack*& r_stack) {
-    // STAND-IN(stacks): every copy is a plain stack until protected stacks exist.
-    r_stack = new (std::nothrow) QVStack(source);
+    auto protected_source = dynamic_cast<const QVProtectedStack*>(&source);
+    if (protected_source != nullptr)
+        r_stack = new (std::nothrow) QVProtectedStack(*protected_source);
+    else
+        r_stack = new (std::nothrow) QVProtectedStack(source);
     return r_stack != nullptr;
 }
 

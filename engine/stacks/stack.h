@@ -197,13 +197,15 @@ public:
     // ---- Stack files ----
     // Reads the record after its tag byte (3; 22 is the password-protected form).
     virtual QVIOStatus LoadStackRecord(QVIOHandle* stream, uint32_t version, uint8_t tag);
+    // Reads the common record, taking the menu bar's scroll out of the height.
+    QVIOStatus LoadCommonRecord(QVIOHandle* stream, uint32_t version);
     // The body after the common record and the password strings: optional rows, the font
     // table, the property sets and the child records (cards, controls and clips).
     QVIOStatus SaveBody(QVIOHandle* stream, uint32_t part_id, bool force_extended,
                         uint32_t version);
     QVIOStatus LoadBody(QVIOHandle* stream, uint32_t version);
     // Stack records until another byte, which stays unread.
-    QVIOStatus LoadSubstacks(QVIOHandle* stream, uint32_t version);
+    virtual QVIOStatus LoadSubstacks(QVIOHandle* stream, uint32_t version);
     // Groups placed on no card or on several become shared.
     void MarkSharedGroups();
     // The behaviours of the stack, its cards, its controls and its substacks; false at the
@@ -494,6 +496,12 @@ public:
     void ActivateTextInput(bool active);
     // With the flag the display-wide composition ends, else the window's is cancelled.
     void EndTextComposition(bool everywhere);
+
+protected:
+    // The record with its tag: 3 with two empty password strings, or with a digest 22 with the
+    // digest text and digest first and the rest scrambled with the digest.
+    QVIOStatus SaveStackRecord(QVIOHandle* stream, uint32_t part_id, bool force_extended,
+                               uint32_t version, QVStringRef digest_text, QVDataRef digest);
 
 private:
     struct Accelerator {

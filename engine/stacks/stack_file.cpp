@@ -13,11 +13,13 @@
 #include "engine/objects/io_primitives.h"
 #include "engine/objects/object_record.h"
 #include "engine/objects/parent_script.h"
+#include "engine/objects/script_key.h"
 #include "engine/platform/system.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/object_handle.h"
 #include "engine/script/variable.h"
 #include "engine/stacks/mode_answers.h"
+#include "engine/stacks/protected_stack.h"
 #include "engine/stacks/script_only.h"
 #include "engine/stacks/stack.h"
 #include "engine/stacks/stack_loading.h"
@@ -303,13 +305,24 @@ bool SameFile(QVStringRef open, QVStringRef read) {
 
 QVIOStatus QVStack::Save(QVIOHandle* stream, uint32_t part_id, bool force_extended,
                          uint32_t version) {
+    return SaveStackRecord(stream, part_id, force_extended, version, nullptr, nullptr);
+}
+
+QVIOStatus QVStack::SaveStackRecord(QVIOHandle* stream, uint32_t part_id, bool force_extended,
+                                    uint32_t version, QVStringRef digest_text, QVDataRef digest) {
+    bool protect = digest != nullptr && QVDataGetLength(digest) != 0;
     if (!QVFontTableBuild(this)) return kQVIOStatusError;
     SetFlags(link_colors_ != nullptr, kFlagLinkColors);
     SetFlags(!QVStringIsEmpty(title_), kFlagTitle);
     flags_ &= ~kFlagSharedBehavior;
     bool had_legacy = (flags_ & kFlagLegacy) != 0;
     if (version < kShortHeaderFrom) flags_ |= kFlagLegacy;
-    QVIOStatus status = QVIOWriteUInt8(kQVRecordTagStack, stream);
+    QVIOStatus status =
+        QVIOWriteUInt8(protect ? kQVRecordTagProtectedStack : kQVRecordTagStack, stream);
+    if (status == kQVIOStatusOk && protect)
+        status = QVProtectedStackWriteDigests(digest_text, digest, stream);
+    // The rest of a protected record is scrambled with its digest.
+    QVScriptKeyScope key(protect ? digest : QVScriptKeyGet());
     if (status == kQVIOStatusOk) {
         // The height stored takes the menu bar's scroll in.
         uint16_t height = rect_.height;
@@ -319,8 +332,10 @@ QVIOStatus QVStack::Save(QVIOHandle* stream, uint32_t part_id, bool force_extend
     }
     if (!had_legacy) flags_ &= ~kFlagLegacy;
     if (status != kQVIOStatusOk) return status;
-    QV_TRY_IO(QVIOWritePrefixedBytes(nullptr, 0, stream, 2, false));
-    QV_TRY_IO(QVIOWritePrefixedBytes(nullptr, 0, stream, 2, false));
+    if (!protect) {
+        QV_TRY_IO(QVIOWritePrefixedBytes(nullptr, 0, stream, 2, false));
+        QV_TRY_IO(QVIOWritePrefixedBytes(nullptr, 0, stream, 2, false));
+    }
     return SaveBody(stream, part_id, force_extended, version);
 }
 
@@ -401,14 +416,18 @@ QVIOStatus QVStack::LoadExtendedData(QVObjectInputStream& stream, uint32_t versi
 }
 
 QVIOStatus QVStack::LoadStackRecord(QVIOHandle* stream, uint32_t version, uint8_t tag) {
-    // STAND-IN(stacks): password-protected stack records are read once protected stacks exist.
     if (tag != kQVRecordTagStack) return kQVIOStatusError;
+    QV_TRY_IO(LoadCommonRecord(stream, version));
+    QV_TRY_IO(QVIOSkipCString(stream, 2));
+    QV_TRY_IO(QVIOSkipCString(stream, 2));
+    return LoadBody(stream, version);
+}
+
+QVIOStatus QVStack::LoadCommonRecord(QVIOHandle* stream, uint32_t version) {
     QV_TRY_IO(QVObject::Load(stream, version));
-    QV_TRY_IO(QVIOSkipCString(stream, 2));
-    QV_TRY_IO(QVIOSkipCString(stream, 2));
     // The height read took the menu bar's scroll in.
     rect_.height = uint16_t(rect_.height - scroll_);
-    return LoadBody(stream, version);
+    return kQVIOStatusOk;
 }
 
 QVIOStatus QVStack::LoadBody(QVIOHandle* stream, uint32_t version) {

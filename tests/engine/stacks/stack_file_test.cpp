@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,7 +12,10 @@
 
 #include "engine/objects/font_table.h"
 #include "engine/objects/io_primitives.h"
+#include "engine/objects/object_record.h"
+#include "engine/script/error_list.h"
 #include "engine/script/variable.h"
+#include "engine/stacks/protected_stack.h"
 #include "tests/engine/objects/card_fixture.h"
 #include "tests/engine/objects/stream_vectors.h"
 #include "tests/engine/stacks/stack_file_fixture.h"
@@ -285,6 +289,140 @@ TEST_F(StackFileTest, WriteFailuresKeepThePreviousFile) {
     EXPECT_EQ(QVStackFileSave(unnamed, Path("missing/deeper.qv"), 8100), 2u);
     EXPECT_EQ(Result(), "can't open stack file");
     EXPECT_FALSE(fs::exists(root_ / "missing"));
+}
+
+// ---- Passwords --------------------------------------------------------------------------------
+
+class ProtectedStackTest : public StackFileTest {
+protected:
+    static QVProtectedStack* Protected(QVStack* stack) {
+        return dynamic_cast<QVProtectedStack*>(stack);
+    }
+    // Sets the password or passkey; the execution error raised, or 0.
+    static uint32_t Set(QVStack* stack, bool password, const char* text) {
+        QVExecContext context;
+        gQVExecErrors->Clear();
+        QVAutoStringRef value;
+        EXPECT_TRUE(QVStringCreateWithCString(text, value.Out()));
+        if (password)
+            Protected(stack)->SetPassword(context, value);
+        else
+            Protected(stack)->SetPasskey(context, value);
+        if (!context.HasError()) return 0;
+        QVAutoStringRef errors;
+        if (!gQVExecErrors->CopyText(errors.Out()) || QVStringIsEmpty(errors)) return 1;
+        std::string text;
+        for (uint32_t i = 0; i < QVStringGetLength(errors); ++i)
+            text += char(QVStringGetCharAtIndex(errors, i));
+        return uint32_t(std::stoul(text));
+    }
+    static std::string ScriptOf(QVStack* stack, QVObject* object) {
+        QVAutoDataRef data;
+        EXPECT_TRUE(stack->GetObjectScriptData(object, data.Out()));
+        std::string text;
+        auto units = reinterpret_cast<const char16_t*>(QVDataGetBytePtr(data));
+        for (uint32_t i = 0; i + 1 < QVDataGetLength(data) / 2; ++i)
+            text += char(units[i]);
+        return text;
+    }
+};
+
+// A stack saved with a password is scrambled in the file, opens locked with its scripts hidden
+// yet compiled, and the passkey unlocks it; saved again it gives the same bytes.
+TEST_F(ProtectedStackTest, PasswordLocksAndPasskeyUnlocks) {
+    QVStack* saved = MakeSaved();
+    saved->GetSubstacks()->GetCards()->SetScriptString(
+        QVSTR("on openCard\n  pass openCard\nend openCard\n"));
+    ASSERT_NE(Protected(saved), nullptr);
+    EXPECT_FALSE(saved->IsPasswordProtected());
+    ASSERT_EQ(Set(saved, true, "secret"), 0u);
+    EXPECT_TRUE(saved->IsPasswordProtected());
+    EXPECT_TRUE(saved->IsUnlocked());
+    for (int32_t version : {2400, 7000, 8100}) {
+        SCOPED_TRACE(version);
+        ASSERT_EQ(QVStackFileSave(saved, Path("locked.qv"), version), 0u) << Result();
+        std::string bytes = Bytes(root_ / "locked.qv");
+        size_t header = version < 2700 ? 255 : 8;
+        EXPECT_EQ(uint8_t(bytes[header + 4]), kQVRecordTagProtectedStack);
+        for (const char* hidden : {"mouseUp", "beep", "openCard", "Sub", "inner", "blue"})
+            EXPECT_EQ(bytes.find(hidden), std::string::npos) << hidden;
+
+        QVStack* read = Read(bytes);
+        ASSERT_NE(read, nullptr);
+        EXPECT_TRUE(read->IsPasswordProtected());
+        EXPECT_FALSE(read->IsUnlocked());
+        EXPECT_EQ(Name(read), "Saved");
+        QVCard* first = read->GetCards();
+        EXPECT_EQ(ScriptOf(read, first), "on mouseUp\n  beep\nend mouseUp\n");
+        std::string in_memory;
+        for (uint32_t i = 0; i < QVStringGetLength(first->GetScript()); ++i)
+            in_memory += QVStringGetNativeCharAtIndex(first->GetScript(), i);
+        EXPECT_EQ(in_memory.find("mouseUp"), std::string::npos);
+        EXPECT_TRUE(first->HasMessageHandler(QVNAME("mouseUp")));
+        ASSERT_NE(read->GetSubstacks(), nullptr);
+        EXPECT_EQ(Name(read->GetSubstacks()), "Sub");
+        EXPECT_EQ(ScriptOf(read, read->GetSubstacks()->GetCards()),
+                  "on openCard\n  pass openCard\nend openCard\n");
+        // Locked, the password cannot change.
+        EXPECT_EQ(Set(read, true, "other"), uint32_t(kQVExecErrorPasswordLocked));
+
+        ASSERT_EQ(QVStackFileSave(read, Path("again.qv"), version), 0u) << Result();
+        EXPECT_TRUE(Bytes(root_ / "again.qv") == bytes);
+        QVDispatcherGet()->DestroyStack(read, true);
+    }
+
+    QVStack* read = Read(Bytes(root_ / "locked.qv"));
+    ASSERT_NE(read, nullptr);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Set(read, false, "wrong"), uint32_t(kQVExecErrorWrongPasskey));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(990));
+    EXPECT_FALSE(read->IsUnlocked());
+    EXPECT_EQ(Set(read, false, "secret"), 0u);
+    EXPECT_TRUE(read->IsUnlocked());
+    // Unlocked, an empty password removes the protection: tag 3 with empty digests.
+    EXPECT_EQ(Set(read, true, ""), 0u);
+    EXPECT_FALSE(read->IsPasswordProtected());
+    ASSERT_EQ(QVStackFileSave(read, Path("open.qv"), 8100), 0u) << Result();
+    std::string open = Bytes(root_ / "open.qv");
+    EXPECT_EQ(uint8_t(open[12]), kQVRecordTagStack);
+    EXPECT_NE(open.find("mouseUp"), std::string::npos);
+    QVDispatcherGet()->DestroyStack(read, true);
+}
+
+// A substack with a password of its own inside a protected main stack reads back locked with
+// its own key; one without keeps the main stack's.
+TEST_F(ProtectedStackTest, SubstackWithItsOwnPassword) {
+    QVStack* saved = MakeSaved();
+    ASSERT_EQ(Set(saved, true, "main"), 0u);
+    ASSERT_EQ(Set(saved->GetSubstacks(), true, "sub"), 0u);
+    ASSERT_EQ(QVStackFileSave(saved, Path("both.qv"), 8100), 0u) << Result();
+    QVStack* read = Read(Bytes(root_ / "both.qv"));
+    ASSERT_NE(read, nullptr);
+    QVStack* sub = read->GetSubstacks();
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(Name(sub), "Sub");
+    EXPECT_EQ(Name(sub->GetCards()), "inner");
+    EXPECT_FALSE(sub->IsUnlocked());
+    EXPECT_EQ(Set(sub, false, "main"), uint32_t(kQVExecErrorWrongPasskey));
+    EXPECT_EQ(Set(sub, false, "sub"), 0u);
+    EXPECT_FALSE(read->IsUnlocked());
+    QVDispatcherGet()->DestroyStack(read, true);
+}
+
+// Cut and changed protected files fail cleanly.
+TEST_F(ProtectedStackTest, DamagedProtectedFilesFail) {
+    QVStack* saved = MakeSaved();
+    ASSERT_EQ(Set(saved, true, "secret"), 0u);
+    ASSERT_EQ(QVStackFileSave(saved, Path("cut.qv"), 8100), 0u);
+    std::string good = Bytes(root_ / "cut.qv");
+    for (size_t cut = 0; cut < good.size(); ++cut)
+        EXPECT_EQ(Read(good.substr(0, cut)), nullptr) << cut;
+    for (size_t at = 12; at < good.size(); at += 7) {
+        std::string changed = good;
+        changed[at] = char(changed[at] ^ 0x5A);
+        QVStack* read = Read(changed);
+        if (read != nullptr) QVDispatcherGet()->DestroyStack(read, true);
+    }
 }
 
 }  // namespace
