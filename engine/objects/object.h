@@ -49,6 +49,8 @@ enum : uint32_t {
     kQVObjectFlagTraversalOn = 0x2000,
     kQVObjectFlagNoBackgroundBehavior = 0x1000000,
     kQVObjectFlagLockLocation = 0x8000000,
+    // A group that several cards may show.
+    kQVObjectFlagSharedBehavior = 0x40000000,
     kQVObjectDefaultFlags = 0x960,
 };
 

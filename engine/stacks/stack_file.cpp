@@ -1,6 +1,7 @@
 // Binary stack files: the header, the stack record and body, and reading and writing whole files.
 #include "engine/stacks/stack_file.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -11,6 +12,7 @@
 #include "engine/objects/font_table.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/io_primitives.h"
+#include "engine/objects/object_pointer.h"
 #include "engine/objects/object_record.h"
 #include "engine/objects/parent_script.h"
 #include "engine/objects/script_key.h"
@@ -549,8 +551,59 @@ QVIOStatus QVStack::LoadSubstacks(QVIOHandle* stream, uint32_t version) {
 }
 
 void QVStack::MarkSharedGroups() {
-    // STAND-IN(stacks): groups on other than exactly one card become shared once groups write
-    // records.
+    if (cards_ == nullptr || controls_ == nullptr) return;
+    auto unshared_group = [](QVControl* control) {
+        return control->GetType() == kQVObjectKindGroup &&
+               (control->GetFlags() & kQVObjectFlagSharedBehavior) == 0;
+    };
+    struct Counted {
+        uint32_t id;
+        uint32_t count;
+        QVControl* group;
+    };
+    uint32_t groups = 0;
+    EachInRing(controls_, [&](QVControl* control) {
+        if (unshared_group(control)) ++groups;
+        return kQVIOStatusOk;
+    });
+    if (groups == 0) return;
+    void* block = nullptr;
+    if (QVMemoryAllocate(size_t(groups) * sizeof(Counted), block)) {
+        auto counted = static_cast<Counted*>(block);
+        uint32_t filled = 0;
+        EachInRing(controls_, [&](QVControl* control) {
+            if (unshared_group(control)) counted[filled++] = {control->GetId(), 0, control};
+            return kQVIOStatusOk;
+        });
+        std::sort(counted, counted + filled,
+                  [](const Counted& a, const Counted& b) { return a.id < b.id; });
+        EachInRing(cards_, [&](QVCard* card) {
+            return EachInRing(card->GetObjectPointers(), [&](QVObjectPointer* pointer) {
+                auto found = std::lower_bound(
+                    counted, counted + filled, pointer->GetId(),
+                    [](const Counted& entry, uint32_t id) { return entry.id < id; });
+                if (found != counted + filled && found->id == pointer->GetId()) ++found->count;
+                return kQVIOStatusOk;
+            });
+        });
+        for (uint32_t i = 0; i < filled; ++i)
+            if (counted[i].count != 1)
+                counted[i].group->SetFlags(true, kQVObjectFlagSharedBehavior);
+        QVMemoryDeallocate(block);
+        return;
+    }
+    // Without memory for the table, each group counts its cards, stopping at the second.
+    EachInRing(controls_, [&](QVControl* control) {
+        if (!unshared_group(control)) return kQVIOStatusOk;
+        uint32_t count = 0;
+        QVCard* card = cards_;
+        do {
+            if (card->HasControlId(control->GetId())) ++count;
+            card = static_cast<QVCard*>(card->next);
+        } while (count < 2 && card != cards_);
+        if (count != 1) control->SetFlags(true, kQVObjectFlagSharedBehavior);
+        return kQVIOStatusOk;
+    });
 }
 
 bool QVStack::ResolveAllBehaviors(bool retry_blocked) {

@@ -16,6 +16,7 @@
 #include "engine/script/error_list.h"
 #include "engine/script/variable.h"
 #include "engine/stacks/protected_stack.h"
+#include "foundation/memory_testing.h"
 #include "tests/engine/objects/card_fixture.h"
 #include "tests/engine/objects/stream_vectors.h"
 #include "tests/engine/stacks/stack_file_fixture.h"
@@ -289,6 +290,39 @@ TEST_F(StackFileTest, WriteFailuresKeepThePreviousFile) {
     EXPECT_EQ(QVStackFileSave(unnamed, Path("missing/deeper.qv"), 8100), 2u);
     EXPECT_EQ(Result(), "can't open stack file");
     EXPECT_FALSE(fs::exists(root_ / "missing"));
+}
+
+// After loading, a group on no card or on two becomes shared and one on exactly one card stays
+// unshared, with the table and group by group when memory for the table runs out.
+TEST_F(StackFileTest, MarksSharedGroups) {
+    for (bool fallback : {false, true}) {
+        SCOPED_TRACE(fallback);
+        QVStack* groups = NewMainStack(fallback ? "Fallback" : "Table");
+        QVCard* one = AddCard(groups, "one");
+        QVCard* two = AddCard(groups, "two");
+        AddCard(groups, "three");
+        QVGroup* nowhere = new QVGroup;
+        nowhere->SetNameCString("nowhere");
+        nowhere->SetId(groups->AllocateObjectId());
+        groups->AppendControl(nowhere);
+        QVGroup* single = Place(one, new QVGroup, "single");
+        QVGroup* twice = Place(one, new QVGroup, "twice");
+        two->AppendControl(twice);
+        QVGroup* already = Place(two, new QVGroup, "already");
+        already->SetFlags(true, kQVObjectFlagSharedBehavior);
+        QVButton* button = Place(two, new QVButton, "button");
+        if (fallback) QVMemoryFailAllocation(1, false);
+        groups->MarkSharedGroups();
+        QVMemoryFailAllocation(0, false);
+        auto shared = [](QVObject* object) {
+            return (object->GetFlags() & kQVObjectFlagSharedBehavior) != 0;
+        };
+        EXPECT_TRUE(shared(nowhere));
+        EXPECT_FALSE(shared(single));
+        EXPECT_TRUE(shared(twice));
+        EXPECT_TRUE(shared(already));
+        EXPECT_FALSE(shared(button));
+    }
 }
 
 // ---- Passwords --------------------------------------------------------------------------------
