@@ -1,9 +1,83 @@
 // Audio clips, video clips and players.
 #include "engine/media/media.h"
 
+#include <cstring>
+#include <new>
+
 #include "engine/controls/control_copy.h"
 #include "engine/objects/globals.h"
+#include "engine/objects/io_primitives.h"
+#include "engine/objects/object_record.h"
 #include "engine/objects/visitor.h"
+#include "engine/stacks/stack_file.h"
+
+namespace {
+
+#define QV_TRY_IO(expression)                                 \
+    do {                                                      \
+        QVIOStatus try_status_ = (expression);                \
+        if (try_status_ != kQVIOStatusOk) return try_status_; \
+    } while (false)
+
+// A copy of the bytes in r_copy (none for none); false when memory runs out.
+bool CopyBytes(const void* bytes, uint32_t size, uint8_t*& r_copy) {
+    r_copy = nullptr;
+    if (size == 0) return true;
+    void* block = nullptr;
+    if (!QVMemoryAllocate(size, block)) return false;
+    std::memcpy(block, bytes, size);
+    r_copy = static_cast<uint8_t*>(block);
+    return true;
+}
+
+// A 32-bit size and that many bytes; a size the handle cannot hold fails before anything is
+// allocated.
+QVIOStatus ReadSizedBytes(QVIOHandle* stream, uint8_t*& x_bytes, uint32_t& x_size) {
+    uint32_t size;
+    QV_TRY_IO(QVIOReadUInt32(size, stream));
+    if (!QVIOHolds(stream, size)) return kQVIOStatusError;
+    void* block = nullptr;
+    if (size != 0) {
+        if (!QVMemoryAllocate(size, block)) return kQVIOStatusError;
+        QVIOStatus status = QVIOReadExact(block, size, stream);
+        if (status != kQVIOStatusOk) {
+            QVMemoryDeallocate(block);
+            return status;
+        }
+    }
+    QVMemoryDeallocate(x_bytes);
+    x_bytes = static_cast<uint8_t*>(block);
+    x_size = size;
+    return kQVIOStatusOk;
+}
+
+QVIOStatus WriteSizedBytes(QVIOHandle* stream, const uint8_t* bytes, uint32_t size) {
+    QV_TRY_IO(QVIOWriteUInt32(size, stream));
+    return size != 0 ? QVIOWrite(bytes, 1, size, stream) : kQVIOStatusOk;
+}
+
+QVObject* CreateClip(uint8_t tag) {
+    if (tag == kQVRecordTagAudioClip) return new (std::nothrow) QVAudioClip;
+    if (tag == kQVRecordTagVideoClip) return new (std::nothrow) QVVideoClip;
+    return nullptr;
+}
+
+}  // namespace
+
+QVAudioClip::QVAudioClip(const QVAudioClip& source)
+    : QVObject(source),
+      format_(source.format_),
+      channels_(source.channels_),
+      sample_size_(source.sample_size_),
+      rate_(source.rate_),
+      loudness_(source.loudness_),
+      disposable_(source.disposable_) {
+    if (CopyBytes(source.samples_, source.size_, samples_)) size_ = source.size_;
+}
+
+QVAudioClip::~QVAudioClip() {
+    QVMemoryDeallocate(samples_);
+}
 
 uint32_t QVAudioClip::GetType() const {
     return kQVObjectKindAudioClip;
@@ -15,6 +89,106 @@ const char* QVAudioClip::GetTypeName() const {
 
 bool QVAudioClip::VisitSelf(QVObjectVisitor& visitor) {
     return visitor.OnAudioClip(this);
+}
+
+QVIOStatus QVAudioClip::Save(QVIOHandle* stream, uint32_t part_id, bool force_extended,
+                             uint32_t version) {
+    SetFlags(loudness_ != 100, kQVAudioClipFlagLoudness);
+    QV_TRY_IO(QVIOWriteUInt8(kQVRecordTagAudioClip, stream));
+    QV_TRY_IO(QVObject::Save(stream, part_id, force_extended, version));
+    QV_TRY_IO(WriteSizedBytes(stream, samples_, size_));
+    QV_TRY_IO(QVIOWriteUInt16(uint16_t(format_), stream));
+    QV_TRY_IO(QVIOWriteUInt16(channels_, stream));
+    QV_TRY_IO(QVIOWriteUInt16(sample_size_, stream));
+    QV_TRY_IO(QVIOWriteUInt16(uint16_t(rate_), stream));
+    if ((flags_ & kQVAudioClipFlagLoudness) != 0) QV_TRY_IO(QVIOWriteUInt16(loudness_, stream));
+    return SavePropertySets(stream, version);
+}
+
+QVIOStatus QVAudioClip::Load(QVIOHandle* stream, uint32_t version) {
+    QV_TRY_IO(QVObject::Load(stream, version));
+    QV_TRY_IO(ReadSizedBytes(stream, samples_, size_));
+    uint16_t format, rate;
+    QV_TRY_IO(QVIOReadUInt16(format, stream));
+    QV_TRY_IO(QVIOReadUInt16(channels_, stream));
+    QV_TRY_IO(QVIOReadUInt16(sample_size_, stream));
+    QV_TRY_IO(QVIOReadUInt16(rate, stream));
+    format_ = format;
+    rate_ = rate;
+    if ((flags_ & kQVAudioClipFlagLoudness) != 0) QV_TRY_IO(QVIOReadUInt16(loudness_, stream));
+    return LoadPropertySets(stream, version);
+}
+
+bool QVAudioClip::SetSamples(const void* bytes, uint32_t size, uint32_t format, uint16_t channels,
+                             uint16_t sample_size, uint32_t rate) {
+    uint8_t* copy = nullptr;
+    if (!CopyBytes(bytes, size, copy)) return false;
+    QVMemoryDeallocate(samples_);
+    samples_ = copy;
+    size_ = size;
+    format_ = format;
+    channels_ = channels;
+    sample_size_ = sample_size;
+    rate_ = rate;
+    return true;
+}
+
+void QVAudioClip::SetLoudness(uint16_t loudness) {
+    loudness_ = loudness > 100 ? 100 : loudness;
+    SetFlags(loudness_ != 100, kQVAudioClipFlagLoudness);
+}
+
+QVVideoClip::QVVideoClip(const QVVideoClip& source)
+    : QVObject(source), scale_(source.scale_), frame_rate_(source.frame_rate_) {
+    if (CopyBytes(source.data_, source.size_, data_)) size_ = source.size_;
+}
+
+QVVideoClip::~QVVideoClip() {
+    QVMemoryDeallocate(data_);
+}
+
+QVIOStatus QVVideoClip::Save(QVIOHandle* stream, uint32_t part_id, bool force_extended,
+                             uint32_t version) {
+    QV_TRY_IO(QVIOWriteUInt8(kQVRecordTagVideoClip, stream));
+    QV_TRY_IO(QVObject::Save(stream, part_id, force_extended, version));
+    QV_TRY_IO(WriteSizedBytes(stream, data_, size_));
+    if ((flags_ & kQVVideoClipFlagFrameRate) != 0) QV_TRY_IO(QVIOWriteUInt16(frame_rate_, stream));
+    if ((flags_ & kQVVideoClipFlagScale) != 0)
+        QV_TRY_IO(QVIOWriteInt32(int32_t(scale_ * 65535.0), stream));
+    return SavePropertySets(stream, version);
+}
+
+QVIOStatus QVVideoClip::Load(QVIOHandle* stream, uint32_t version) {
+    QV_TRY_IO(QVObject::Load(stream, version));
+    QV_TRY_IO(ReadSizedBytes(stream, data_, size_));
+    if ((flags_ & kQVVideoClipFlagFrameRate) != 0) QV_TRY_IO(QVIOReadUInt16(frame_rate_, stream));
+    if ((flags_ & kQVVideoClipFlagScale) != 0) {
+        int32_t scale;
+        QV_TRY_IO(QVIOReadInt32(scale, stream));
+        scale_ = scale / 65535.0;
+    }
+    return LoadPropertySets(stream, version);
+}
+
+bool QVVideoClip::SetData(const void* bytes, uint32_t size) {
+    uint8_t* copy = nullptr;
+    if (!CopyBytes(bytes, size, copy)) return false;
+    QVMemoryDeallocate(data_);
+    data_ = copy;
+    size_ = size;
+    return true;
+}
+
+void QVVideoClip::SetFrameRate(uint16_t rate) {
+    frame_rate_ = rate;
+    SetFlags(true, kQVVideoClipFlagFrameRate);
+}
+
+void QVVideoClip::SetScale(double scale) {
+    // The record holds the scale times 65535 in 32 bits.
+    if (!(scale >= -32767.0 && scale <= 32767.0)) scale = 1.0;
+    scale_ = scale;
+    SetFlags(true, kQVVideoClipFlagScale);
 }
 
 uint32_t QVVideoClip::GetType() const {
@@ -46,6 +220,10 @@ QVControl* QVPlayer::Clone(QVObject* owner) {
 }
 
 extern "C" {
+
+void QVMediaRegisterCalls(void) {
+    gQVStackCreateClip = CreateClip;
+}
 
 void QVAudioClipStopCurrent(void) {
     QVObjectHandleClear(gQVPlayStoppedObject);

@@ -9,15 +9,34 @@
 
 class QVContext;
 
+// The flag word bit of a clip whose loudness is not 100 (the record holds it then).
+constexpr uint32_t kQVAudioClipFlagLoudness = 0x4000;
+// Video clip flag word bits: a frame rate is set, a scale is set.
+constexpr uint32_t kQVVideoClipFlagFrameRate = 0x4000;
+constexpr uint32_t kQVVideoClipFlagScale = 0x8000;
+
 class QVAudioClip : public QVObject {
 public:
     // No samples: format 0, one channel of 1-byte samples at 8000 a second, loudness 100.
     QVAudioClip() = default;
-    QVAudioClip(const QVAudioClip& source) = default;
+    QVAudioClip(const QVAudioClip& source);
+    ~QVAudioClip() override;
 
     uint32_t GetType() const override;
     const char* GetTypeName() const override;
     bool VisitSelf(QVObjectVisitor& visitor) override;
+    // Tag 20, the common record, the samples and their form, the loudness when it is not 100
+    // and the property sets.
+    QVIOStatus Save(QVIOHandle* stream, uint32_t part_id, bool force_extended,
+                    uint32_t version) override;
+    QVIOStatus Load(QVIOHandle* stream, uint32_t version) override;
+
+    // Takes a copy of the samples; false when memory runs out.
+    bool SetSamples(const void* bytes, uint32_t size, uint32_t format, uint16_t channels,
+                    uint16_t sample_size, uint32_t rate);
+    void SetLoudness(uint16_t loudness);
+    const uint8_t* GetSamples() const { return samples_; }
+    uint32_t GetSize() const { return size_; }
 
     // A temporary clip, deleted when it stops.
     void SetDisposable() { disposable_ = true; }
@@ -29,6 +48,7 @@ public:
     uint16_t GetLoudness() const { return loudness_; }
 
 private:
+    uint8_t* samples_ = nullptr;
     uint32_t size_ = 0;
     uint32_t format_ = 0;
     uint16_t channels_ = 1;
@@ -41,11 +61,32 @@ private:
 class QVVideoClip : public QVObject {
 public:
     QVVideoClip() = default;
-    QVVideoClip(const QVVideoClip& source) = default;
+    QVVideoClip(const QVVideoClip& source);
+    ~QVVideoClip() override;
 
     uint32_t GetType() const override;
     const char* GetTypeName() const override;
     bool VisitSelf(QVObjectVisitor& visitor) override;
+    // Tag 21, the common record, the movie's bytes, the frame rate and scale when set (the
+    // scale times 65535) and the property sets.
+    QVIOStatus Save(QVIOHandle* stream, uint32_t part_id, bool force_extended,
+                    uint32_t version) override;
+    QVIOStatus Load(QVIOHandle* stream, uint32_t version) override;
+
+    // Takes a copy of the movie's bytes; false when memory runs out.
+    bool SetData(const void* bytes, uint32_t size);
+    void SetFrameRate(uint16_t rate);
+    void SetScale(double scale);
+    const uint8_t* GetData() const { return data_; }
+    uint32_t GetSize() const { return size_; }
+    uint16_t GetFrameRate() const { return frame_rate_; }
+    double GetScale() const { return scale_; }
+
+private:
+    double scale_ = 1.0;
+    uint16_t frame_rate_ = 0;
+    uint8_t* data_ = nullptr;
+    uint32_t size_ = 0;
 };
 
 class QVPlayer : public QVControl {
@@ -60,6 +101,9 @@ public:
 };
 
 extern "C" {
+
+// Gives the stacks the clips' factory.
+void QVMediaRegisterCalls(void);
 
 // Stops the audio clip now playing: the object waiting for its "playStopped" is forgotten and
 // a temporary clip is deleted.

@@ -900,6 +900,11 @@ void QVStack::AppendSubstack(QVStack* substack) {
     if (first) PrepareAsMainStack(false);
 }
 
+void QVStack::AppendClip(QVObject* clip) {
+    clip->SetOwner(this);
+    QVRingListAppend(clip, clip->GetType() == kQVObjectKindAudioClip ? audio_clips_ : video_clips_);
+}
+
 QVStack* QVStack::FindSubstack(QVStringRef name) {
     if (name == nullptr) return nullptr;
     if (MatchesNameOrFile(kQVObjectKindStack, name) != nullptr) return this;

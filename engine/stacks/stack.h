@@ -258,6 +258,10 @@ public:
     QVStack* FindSubstack(QVStringRef name);
     QVStack* FindSubstackById(uint32_t id);
     QVStack* GetSubstacks() const { return substacks_; }
+    // An audio or video clip joins the end of its ring.
+    void AppendClip(QVObject* clip);
+    QVObject* GetAudioClips() const { return audio_clips_; }
+    QVObject* GetVideoClips() const { return video_clips_; }
     void AppendSubstack(QVStack* substack);
     // Whether the stack is one of the dispatcher's main stacks.
     bool IsMainStack() const;

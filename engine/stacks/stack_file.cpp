@@ -398,10 +398,9 @@ QVIOStatus QVStack::SaveBody(QVIOHandle* stream, uint32_t part_id, bool force_ex
         }
         return control->Save(stream, 0, false, version);
     }));
-    if (audio_clips_ != nullptr || video_clips_ != nullptr) {
-        SetResult("can't save audio or video clips yet");
-        return kQVIOStatusError;
-    }
+    auto save_clip = [&](QVObject* clip) { return clip->Save(stream, 0, false, version); };
+    QV_TRY_IO(EachInRing(audio_clips_, save_clip));
+    QV_TRY_IO(EachInRing(video_clips_, save_clip));
     return EachInRing(substacks_, [&](QVStack* substack) {
         return substack->Save(stream, part_id, force_extended, version);
     });
@@ -516,14 +515,24 @@ QVIOStatus QVStack::LoadBody(QVIOHandle* stream, uint32_t version) {
                 return status;
             }
             AppendCard(card);
+        } else if (tag == kQVRecordTagAudioClip || tag == kQVRecordTagVideoClip) {
+            QVObject* clip = gQVStackCreateClip != nullptr ? gQVStackCreateClip(tag) : nullptr;
+            if (clip == nullptr) return kQVIOStatusError;
+            clip->SetOwner(this);
+            QVIOStatus status = clip->Load(stream, version);
+            if (status != kQVIOStatusOk) {
+                delete clip;
+                return status;
+            }
+            AppendClip(clip);
         } else if (QVObjectRecordFindClass(tag) != nullptr) {
             QVControl* control = nullptr;
             QV_TRY_IO(QVObjectRecordLoadControl(tag, stream, version, control));
             control->SetOwner(this);
             AppendControl(control);
         } else if (IsChildTag(tag)) {
-            // STAND-IN(stacks): clips and unregistered controls are read once their classes
-            // register.
+            // STAND-IN(stacks): controls of classes that register no record yet are read once
+            // they do.
             return kQVIOStatusError;
         } else {
             return QVIOPutBack(tag, stream);
@@ -633,6 +642,8 @@ void QVStack::FreeLinkColors() {
 }
 
 extern "C" {
+
+QVObject* (*gQVStackCreateClip)(uint8_t tag) = nullptr;
 
 // ---- Headers ---------------------------------------------------------------------------------
 

@@ -19,6 +19,10 @@ constexpr int32_t kQVStackFileVersionNewest = -1;
 
 extern "C" {
 
+// A new audio clip (tag 20) or video clip (tag 21), none for another tag or when memory runs
+// out; the media layer fills it in.
+extern QVObject* (*gQVStackCreateClip)(uint8_t tag);
+
 // "ZORQ" and four version characters (0-9, A-Z, a-z as 0 to 61); false for anything else.
 bool QVStackFileParseHeader(const uint8_t bytes[8], uint32_t& r_version);
 // Reads the 8-byte header, or the 255-byte legacy one; error (with a message in the result for a

@@ -154,6 +154,7 @@ void QVEngineRegisterLayers(void) {
     QVStacksRegisterCalls();
     QVTextRegisterCalls();
     QVControlsRegisterCalls();
+    QVMediaRegisterCalls();
 }
 
 const char* QVEngineStackFileTypeFor(const char* program_path) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -143,10 +144,10 @@ TEST_F(ScramblerTest, UnscrambleUndoesScramble) {
         ASSERT_TRUE(QVScrambleBytes(input.data(), length, key, copy));
         auto bytes = static_cast<uint8_t*>(copy);
         if (length >= 16) {
-            EXPECT_NE(std::memcmp(bytes, input.data(), length), 0) << length;
+            EXPECT_FALSE(std::equal(input.begin(), input.end(), bytes)) << length;
         }
         QVUnscrambleBytes(bytes, key, length);
-        EXPECT_EQ(std::memcmp(bytes, input.data(), length), 0) << "keyed, length " << length;
+        EXPECT_TRUE(std::equal(input.begin(), input.end(), bytes)) << "keyed, length " << length;
         QVMemoryDeallocate(copy);
 
         // Printable mode keeps printable text printable and gives it back.
@@ -158,7 +159,7 @@ TEST_F(ScramblerTest, UnscrambleUndoesScramble) {
         for (uint32_t i = 0; i < length; ++i)
             EXPECT_TRUE(bytes[i] >= 32 && bytes[i] <= 126) << length;
         QVUnscrambleBytes(bytes, nullptr, length);
-        EXPECT_EQ(std::memcmp(bytes, text.data(), length), 0) << "printable, length " << length;
+        EXPECT_TRUE(std::equal(text.begin(), text.end(), bytes)) << "printable, length " << length;
         QVMemoryDeallocate(copy);
     }
 }

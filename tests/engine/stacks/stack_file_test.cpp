@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 
+#include "engine/media/media.h"
 #include "engine/objects/font_table.h"
 #include "engine/objects/io_primitives.h"
 #include "engine/objects/object_record.h"
@@ -322,6 +323,61 @@ TEST_F(StackFileTest, MarksSharedGroups) {
         EXPECT_TRUE(shared(twice));
         EXPECT_TRUE(shared(already));
         EXPECT_FALSE(shared(button));
+    }
+}
+
+// Audio and video clips are written after the controls and read back with their data; saved
+// again the file is the same.
+TEST_F(StackFileTest, RoundTripsClips) {
+    QVStack* saved = MakeSaved();
+    auto loud = new QVAudioClip;
+    loud->SetNameCString("beep");
+    loud->SetId(saved->AllocateObjectId());
+    ASSERT_TRUE(loud->SetSamples("\x01\x02\x03\x04", 4, 2, 2, 1, 22050));
+    loud->SetLoudness(40);
+    saved->AppendClip(loud);
+    auto quiet = new QVAudioClip;
+    quiet->SetNameCString("silence");
+    quiet->SetId(saved->AllocateObjectId());
+    saved->AppendClip(quiet);
+    auto movie = new QVVideoClip;
+    movie->SetNameCString("movie");
+    movie->SetId(saved->AllocateObjectId());
+    ASSERT_TRUE(movie->SetData("MOVIEDATA", 9));
+    movie->SetFrameRate(25);
+    movie->SetScale(1.5);
+    saved->AppendClip(movie);
+    for (int32_t version : {2400, 7000, 8100}) {
+        SCOPED_TRACE(version);
+        ASSERT_EQ(QVStackFileSave(saved, Path("clips.qv"), version), 0u) << Result();
+        std::string bytes = Bytes(root_ / "clips.qv");
+        QVStack* read = Read(bytes);
+        ASSERT_NE(read, nullptr);
+        auto audio = static_cast<QVAudioClip*>(read->GetAudioClips());
+        ASSERT_NE(audio, nullptr);
+        EXPECT_EQ(Name(audio), "beep");
+        ASSERT_EQ(audio->GetSize(), 4u);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(audio->GetSamples()), 4),
+                  "\x01\x02\x03\x04");
+        EXPECT_EQ(audio->GetFormat(), 2u);
+        EXPECT_EQ(audio->GetChannels(), 2);
+        EXPECT_EQ(audio->GetRate(), 22050u);
+        EXPECT_EQ(audio->GetLoudness(), 40);
+        auto second = static_cast<QVAudioClip*>(audio->next);
+        EXPECT_EQ(Name(second), "silence");
+        EXPECT_EQ(second->GetLoudness(), 100);
+        auto video = static_cast<QVVideoClip*>(read->GetVideoClips());
+        ASSERT_NE(video, nullptr);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(video->GetData()), video->GetSize()),
+                  "MOVIEDATA");
+        EXPECT_EQ(video->GetFrameRate(), 25);
+        EXPECT_NEAR(video->GetScale(), 1.5, 1e-4);
+        ASSERT_EQ(QVStackFileSave(read, Path("again.qv"), version), 0u) << Result();
+        EXPECT_TRUE(Bytes(root_ / "again.qv") == bytes);
+        // Every cut fails cleanly.
+        for (size_t cut = 0; cut < bytes.size(); cut += 3)
+            EXPECT_EQ(Read(bytes.substr(0, cut)), nullptr) << cut;
+        QVDispatcherGet()->DestroyStack(read, true);
     }
 }
 
