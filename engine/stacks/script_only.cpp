@@ -13,7 +13,9 @@
 #include "engine/script/tokenizer.h"
 #include "engine/stacks/mode_answers.h"
 #include "engine/stacks/stack.h"
+#include "engine/stacks/stack_loading.h"
 #include "foundation/auto_ref.h"
+#include "foundation/data.h"
 #include "foundation/name.h"
 #include "foundation/string_convert.h"
 
@@ -182,22 +184,13 @@ QVIOStatus QVStackFileReadScriptOnly(QVIOHandle* handle, QVStringRef file_name, 
                                      QVObject* parent, QVStack*& r_stack, const char*& r_message) {
     r_stack = nullptr;
     r_message = nullptr;
-    constexpr const char* kFailed = "failed to load script only stack";
-    // The handle must hold the bytes before a buffer of that size is made.
-    if (handle == nullptr || QVIOGetLength(handle) - handle->Tell() < count) {
-        r_message = kFailed;
+    // Read as the bytes arrive: a count the handle cannot hold is never allocated.
+    QVAutoDataRef data;
+    if (handle == nullptr || !QVStackReadProjectBody(handle, count, data.Out())) {
+        r_message = "failed to load script only stack";
         return kQVIOStatusError;
     }
-    void* bytes = nullptr;
-    if (!QVMemoryAllocate(count != 0 ? count : 1, bytes)) {
-        r_message = kFailed;
-        return kQVIOStatusError;
-    }
-    QVScopeExit free_bytes([&] { QVMemoryDeallocate(bytes); });
-    if (count != 0 && QVIOReadExact(bytes, count, handle) != kQVIOStatusOk) {
-        r_message = kFailed;
-        return kQVIOStatusError;
-    }
+    const uint8_t* bytes = QVDataGetBytePtr(data);
     QVAutoStringRef text;
     QVStack* stack = nullptr;
     if (!QVScriptOnlyTextFromBytes(bytes, count, text.Out()) ||
@@ -205,7 +198,7 @@ QVIOStatus QVStackFileReadScriptOnly(QVIOHandle* handle, QVStringRef file_name, 
         return kQVIOStatusOk;
     if (!QVScriptOnlyStackAttach(stack, file_name, parent)) {
         delete stack;
-        r_message = kFailed;
+        r_message = "failed to load script only stack";
         return kQVIOStatusError;
     }
     r_stack = stack;

@@ -4,7 +4,6 @@
 #include "engine/stacks/script_only.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -243,6 +242,8 @@ TEST_F(ScriptOnlyTest, WriterRefusals) {
     fs::create_directories(root_ / "folder.zrq");
     WriteBytes(root_ / "locked.zrq", "kept");
     fs::permissions(root_ / "locked.zrq", fs::perms::owner_read);
+    // A privileged user writes into read-only files.
+    bool locked = !std::ofstream(root_ / "locked.zrq", std::ios::app).is_open();
     struct Case {
         const char* leaf;
         const char* message;
@@ -255,13 +256,14 @@ TEST_F(ScriptOnlyTest, WriterRefusals) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
-        // A privileged user writes into read-only files.
-        if (c.needs_permissions && ::geteuid() == 0) continue;
+        if (c.needs_permissions && !locked) continue;
         EXPECT_EQ(
             QVDispatcherWriteScriptOnlyStack(read, c.leaf != nullptr ? Path(c.leaf) : nullptr), 2u);
         EXPECT_EQ(Result(), c.message);
     }
     EXPECT_EQ(Bytes(root_ / "locked.zrq"), "kept");
+    // Windows deletes no read-only file.
+    fs::permissions(root_ / "locked.zrq", fs::perms::owner_all);
     EXPECT_FALSE(fs::exists(root_ / "missing"));
     delete read;
 }
