@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 
+#include "engine/exec/engine_settings.h"
 #include "engine/objects/parent_script.h"
 #include "engine/platform/system.h"
 #include "engine/script/parameter.h"
@@ -287,8 +288,13 @@ TEST_F(ScriptOnlyTest, RefusesToSaveIntoTheStandalone) {
         EXPECT_EQ(Result(), "can't save into standalone");
     }
     EXPECT_FALSE(fs::exists(root_ / "elsewhere.zrq"));
-    // The stack that is no longer the first main stack saves.
+    // The stack that is no longer the first main stack saves, the file type put back after
+    // the file is made.
+    ASSERT_TRUE(gQVFileType.Set(QVSTR("ttxtTEXT")));
     EXPECT_EQ(QVStackFileSave(stack, Path("other.qv"), 8100), 0u) << Result();
+    QVAutoStringRef file_type;
+    ASSERT_TRUE(gQVFileType.Copy(file_type.Out()));
+    EXPECT_EQ(Utf8(file_type), "ttxtTEXT");
 }
 
 // A file without a stack header while main stacks are open and the importer refuses it.
