@@ -145,8 +145,10 @@ uint32_t QVScriptOnlyStackParseText(QVStringRef text, QVStack*& r_stack) {
                      : QVStringCopy(kQVEmptyString, script.Out())))
         return kQVIOStatusError;
     QVAutoNameRef stack_name, behavior_name;
+    // An empty behaviour name names no stack, and is not written back.
     if (!QVNameCreate(name, stack_name.Out()) ||
-        (behavior.Get() != nullptr && !QVNameCreate(behavior, behavior_name.Out())))
+        (behavior.Get() != nullptr && !QVStringIsEmpty(behavior) &&
+         !QVNameCreate(behavior, behavior_name.Out())))
         return kQVIOStatusError;
     QVStack* stack = nullptr;
     if (!QVStackCreate(stack)) return kQVIOStatusError;

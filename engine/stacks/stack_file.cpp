@@ -279,8 +279,9 @@ void SendReloadStack(QVNameRef name, QVStringRef path) {
     QVObject* object = gQVDefaultStack != nullptr ? gQVDefaultStack->Get() : nullptr;
     if (object == nullptr || object->GetType() != kQVObjectKindStack) return;
     QVCard* card = static_cast<QVStack*>(object)->GetCurrentCard();
-    if (card == nullptr) return;
-    card->SendMessageWithTwoValues(QVNAME("reloadStack"), QVNameGetString(name),
+    QVNameRef message = QVNAME("reloadStack");
+    if (card == nullptr || message == nullptr) return;
+    card->SendMessageWithTwoValues(message, QVNameGetString(name),
                                    path != nullptr ? path : kQVEmptyString);
 }
 

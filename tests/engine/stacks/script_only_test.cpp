@@ -117,6 +117,7 @@ TEST_F(ScriptOnlyTest, ParsesHeadersUnderEveryMarkAndLineEnding) {
         {"script \"A\" with behavior \"Lib\"\non a\nend a\n", true, "A", "Lib", "on a\nend a\n",
          kQVLineEndingLineFeed},
         {"SCRIPT \"A\" With ParentScript \"Lib\"\n", true, "A", "Lib", "", kQVLineEndingLineFeed},
+        {"script \"A\" with behavior \"\"\n", true, "A", "", "", kQVLineEndingLineFeed},
         // A header without a line feed has an empty script; a comment may end the line.
         {"script \"Alone\"", true, "Alone", "", "", kQVLineEndingLineFeed},
         {"script \"A\" -- a note\nx", true, "A", "", "x", kQVLineEndingLineFeed},
