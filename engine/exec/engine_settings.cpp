@@ -4,6 +4,7 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "engine/platform/cursors.h"
 #include "foundation/value.h"
 
 bool QVEngineText::Set(QVStringRef text) {
@@ -219,6 +220,7 @@ void QVEngineResetSettings(void) {
 
     gQVNavigationArrows = gQVAllowInlineInput = true;
     gQVLockCursor = gQVLockMenus = gQVLockRecent = false;
+    QVCursorStateReset();
 
     gQVTooltipFontSize = 12;
     gQVTooltipDisplayTime = 5000;

@@ -752,5 +752,9 @@ bool QVHandlerListHasMessageHandler(QVHandlerList* list, QVNameRef name);
 // 0. The first goes through the graphics library's integer bounds.
 QVRectangle QVRectFromGRectangle(QVGRectangle rectangle);
 QVRectangle QVRectCoveringGRectangle(QVGRectangle rectangle);
+// The smallest rectangle covering the four mapped corners.
+QVRectangle QVRectApplyAffineTransform(QVRectangle rectangle, QVGAffineTransform transform);
+// Both corners scaled, then covered.
+QVRectangle QVRectScale(QVRectangle rectangle, float factor);
 
 }  // extern "C"

@@ -2,6 +2,7 @@
 // monitor cache, the mouse and click stacks and key codes.
 #include "engine/platform/display.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -107,6 +108,8 @@ uint32_t QVKeyCodeToLower(uint32_t code) {
 }  // extern "C"
 
 QVDisplay::QVDisplay() {
+    for (uint32_t i = 0; i < kQVStandardCursorCount; ++i)
+        standard_cursors_[i] = {i, true};
     QVNotifyInitialize();
     QVSignalsInstall();
     SetUpEngineColors();
@@ -176,7 +179,11 @@ QVNameRef QVDisplay::GetDisplayName() {
     return kQVEmptyName;
 }
 void QVDisplay::ResetCursors() {}
-void QVDisplay::ApplyCursor(QVWindow*, QVCursor*) {}
+void QVDisplay::ApplyCursor(QVWindow* window, QVCursor* cursor) {
+    if (window == nullptr) return;
+    window->cursor = cursor;
+    window->cursor_applications += 1;
+}
 void QVDisplay::GrabPointer(QVWindow*) {}
 void QVDisplay::UngrabPointer() {}
 uint16_t QVDisplay::GetWidthMM() {
@@ -311,7 +318,34 @@ bool QVDisplay::TransformImageColors(QVColorTransform*, QVImageRaster*) {
 QVCursor* QVDisplay::MakeCursor(QVImageRaster*, int16_t, int16_t) {
     return nullptr;
 }
-void QVDisplay::FreeCursor(QVCursor*) {}
+// The standard cursors belong to the display; a made one is the caller's to free here.
+void QVDisplay::FreeCursor(QVCursor* cursor) {
+    if (cursor != nullptr && !IsStandardCursor(cursor)) delete cursor;
+}
+
+QVCursor* QVDisplay::GetStandardCursor(uint32_t index) {
+    return index < kQVStandardCursorCount ? &standard_cursors_[index] : nullptr;
+}
+
+bool QVDisplay::IsStandardCursor(const QVCursor* cursor) const {
+    return cursor >= standard_cursors_ && cursor < standard_cursors_ + kQVStandardCursorCount;
+}
+
+void QVDisplay::InvalidateWindowArea(QVWindow* window, const QVRectangle& area) {
+    if (window == nullptr || area.width == 0 || area.height == 0) return;
+    QVRectangle& invalid = window->invalid;
+    if (invalid.width == 0 || invalid.height == 0) {
+        invalid = area;
+    } else {
+        int32_t left = std::min<int32_t>(invalid.x, area.x);
+        int32_t top = std::min<int32_t>(invalid.y, area.y);
+        int32_t right = std::max<int32_t>(invalid.x + invalid.width, area.x + area.width);
+        int32_t bottom = std::max<int32_t>(invalid.y + invalid.height, area.y + area.height);
+        invalid = {int16_t(left), int16_t(top), uint16_t(std::min(right - left, 65535)),
+                   uint16_t(std::min(bottom - top, 65535))};
+    }
+    window->invalidations += 1;
+}
 uintptr_t QVDisplay::GetWindowId(QVWindow* window) {
     return reinterpret_cast<uintptr_t>(window);
 }

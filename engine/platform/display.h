@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "engine/platform/cursors.h"
 #include "engine/platform/geometry.h"
 #include "foundation/value.h"
 
@@ -134,13 +135,18 @@ struct QVWindow {
     bool activated = false;
     bool iconic = false;
     bool enabled = true;
+    // The cursor applied last and how often one was applied.
+    QVCursor* cursor = nullptr;
+    uint32_t cursor_applications = 0;
+    // The bounds of what was marked invalid (device pixels), and how often.
+    QVRectangle invalid = {0, 0, 0, 0};
+    uint32_t invalidations = 0;
 };
 
 // The one screen of the neutral platform.
 constexpr QVRectangle kQVNeutralScreenRect = {0, 0, 1024, 768};
 
 // Opaque platform records.
-struct QVCursor;
 struct QVColorTransform;
 struct QVImageRaster;
 struct QVScriptEnvironment;
@@ -295,6 +301,13 @@ public:
         return *colors[index < 4 ? index : 0];
     }
 
+    // ---- Cursors ----
+    // The standard cursor of the index (0 to 28), none past the table.
+    QVCursor* GetStandardCursor(uint32_t index);
+    bool IsStandardCursor(const QVCursor* cursor) const;
+    // Marks the area (device pixels) of the window invalid for the next paint.
+    void InvalidateWindowArea(QVWindow* window, const QVRectangle& area);
+
     // ---- Forwarders ----
     uint16_t GetWidth() { return DeviceGetWidth(); }
     uint16_t GetHeight() { return DeviceGetHeight(); }
@@ -436,6 +449,8 @@ private:
     QVPoint mouse_position_{0, 0};
     QVObjectHandle* click_stack_ = nullptr;
     QVPoint click_position_{0, 0};
+
+    QVCursor standard_cursors_[kQVStandardCursorCount];
 };
 
 // The Windows display's neutral part: the abort key is raised by hand (tests) until a window

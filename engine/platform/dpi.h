@@ -1,16 +1,35 @@
-// The DPI settings of the process, through system functions looked up by name on first use.
-// Each lookup reports whether the function exists; its answer goes into the out-parameter.
+// The DPI settings of the process, through system functions bound by name on first use and
+// remembered, missing ones too. Each service answers whether its function exists (false where
+// there is none: then it does nothing); the function's own answers go into the out-parameters.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+#include "foundation/value.h"
 
 extern "C" {
 
-// Whether the program's manifest declares "dpiAware" as exactly "true".
+// The activation context's setting into the buffer (size and written in UTF-16 units).
+bool QVWinQueryActCtxSettings(uint32_t flags, void* context, const char16_t* source,
+                              const char16_t* setting, char16_t* buffer, size_t size,
+                              size_t* r_written, bool& r_result);
+bool QVWinSetProcessDPIAware(bool& r_result);
+bool QVWinIsProcessDPIAware(bool& r_result);
+// The current process's awareness and the call's result code.
+bool QVWinGetProcessDpiAwareness(int32_t& r_result, int32_t& r_awareness);
+// The effective DPI of a monitor (a native monitor handle) and the call's result code.
+bool QVWinGetDpiForMonitor(void* monitor, int32_t& r_result, uint32_t& r_x, uint32_t& r_y);
+// The setting of the process's activation context as text; false when there is none.
+bool QVWinQueryActCtxSetting(const char16_t* name, QVStringRef& r_text);
+
+// Whether the manifest's "dpiAware" is exactly "true".
 bool QVManifestIsDpiAware(void);
-bool QVWindowsSetProcessDpiAware(bool& r_result);
-bool QVWindowsIsProcessDpiAware(bool& r_result);
-// The effective DPI of a monitor (a native monitor handle).
-bool QVWindowsGetDpiForMonitor(void* monitor, uint32_t& r_x, uint32_t& r_y, int32_t& r_result);
+// Declares the process DPI-aware when the manifest asks for it (at start-up).
+void QVDpiAwarenessInitialize(void);
+// The process is DPI-aware and its manifest says so.
+bool QVEngineIsDpiAware(void);
+// A monitor's pixel scale: its larger DPI over 96, else the system DPI over 96.
+float QVMonitorPixelScale(void* monitor, uint32_t system_dpi);
 
 }  // extern "C"

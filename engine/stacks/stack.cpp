@@ -227,6 +227,9 @@ QVStack::~QVStack() {
         delete observer;
     }
     FreeWindowRecord();
+    ReleaseSnapshot();
+    FreeWindowShape();
+    QVGRegionDestroy(update_region_);
 }
 
 void QVStack::FreeWindowRecord() {

@@ -5,11 +5,12 @@
 #include <cstdint>
 
 #include "engine/objects/object.h"
+#include "graphics/image.h"
 #include "graphics/region.h"
 
 class QVCard;
-class QVExecContext;
-class QVExpression;
+class QVContext;
+struct QVCursor;
 class QVControl;
 class QVExecContext;
 class QVExpression;
@@ -52,6 +53,24 @@ enum : uint32_t {
     kQVStackStateTitleInvalid = 0x4000000,
     kQVStackStateEditMenus = 0x8000000,
     kQVStackStateApplyingRect = 0x40000000,
+};
+
+// A window surface the window layer paints through: a drawing context over an area of device
+// pixels, and the end of that drawing.
+class QVStackSurface {
+public:
+    virtual ~QVStackSurface() = default;
+    // False when the surface cannot draw there now.
+    virtual bool LockGraphics(QVGIntegerRectangle area, QVContext*& r_context) = 0;
+    virtual void UnlockGraphics(QVContext* context) = 0;
+};
+
+// A window shape: a mask of the window's device size, or none.
+struct QVStackWindowShape {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    // One byte a pixel, 0 outside the shape.
+    uint8_t* mask = nullptr;
 };
 
 // The mode asked of OpenInMode for the stack's own: its style when closed, its mode when open.
@@ -190,6 +209,8 @@ public:
     // The object's script as UTF-16 data ending in a two-byte 0; false when memory runs out.
     virtual bool GetObjectScriptData(QVObject* object, QVDataRef& r_data);
     virtual void ReleaseObjectScriptData(QVDataRef data);
+    // Draws the current card's area (card coordinates) into the context.
+    virtual void Render(QVContext* context, const QVRectangle& rectangle);
 
     // Whether the stack edits a background rather than its cards.
     bool IsEditingBackground() const;
@@ -404,6 +425,109 @@ public:
     void SetIdleCallback(QVStackIdleCallback callback);
     void CallIdleCallback();
 
+    // ---- Coordinates ----
+    int32_t GetScroll() const { return scroll_; }
+    void SetScroll(int32_t scroll) { scroll_ = scroll; }
+    // The menu bar's height, which moves the card up; 0 here.
+    int32_t ComputeScroll() const { return 0; }
+    QVGAffineTransform GetScrollTransform() const;
+    QVGAffineTransform GetViewTransform() const;
+    QVGAffineTransform GetStackToWindowTransform() const;
+    float GetPixelScale() const { return pixel_scale_; }
+    // A window on a screen of another density: the window shape follows.
+    void SetPixelScale(float scale);
+    QVGAffineTransform GetStackToDeviceTransform() const;
+    // A translation by the window's left and top (the stack's without a window).
+    QVGAffineTransform GetWindowOriginTransform() const;
+    QVGAffineTransform GetStackToScreenTransform() const;
+    // The larger diagonal term of the stack-to-device transform (for image resolutions).
+    float GetDeviceScale() const;
+    // Each coordinate clamped to 16 bits and truncated toward zero.
+    QVPoint StackToWindowPoint(QVPoint point) const;
+    QVPoint WindowToStackPoint(QVPoint point) const;
+    QVPoint StackToScreenPoint(QVPoint point) const;
+    QVPoint ScreenToStackPoint(QVPoint point) const;
+    QVRectangle StackToScreenRect(QVRectangle rectangle) const;
+    QVRectangle StackToScreenRectInline(QVRectangle rectangle) const {
+        return StackToScreenRect(rectangle);
+    }
+    // The part of the stack the window shows, in stack coordinates.
+    QVRectangle GetVisibleRect() const;
+    // The visible rectangle moved down by the scroll (card coordinates).
+    QVRectangle GetVisibleCardRect() const;
+    // A resizable stack's size limited to its maximum size.
+    QVRectangle ClampToMaxSize(QVRectangle rectangle) const;
+    // Each clamped to the maximum, then raised to the minimum.
+    void ConstrainSize(uint16_t& x_width, uint16_t& x_height) const;
+    // From this stack through the screen into the other's coordinates.
+    void MapPointToStack(QVStack* other, int16_t& x_x, int16_t& x_y) const;
+
+    // ---- Rectangle changes ----
+    void SetRect(const QVRectangle& rectangle) override;
+    // The current card takes the card rectangle and is sent "resizeStack" when its size changes.
+    void NotifyResize(uint16_t old_width, uint16_t old_height);
+    // Takes the window's rectangle back: a new size, then a new position ("moveStack" with
+    // notify); stacks opened over this one follow.
+    void UpdateRectFromWindow(bool notify);
+    void UpdateChildRectsFromWindows();
+    void SetMinMaxHeights(uint16_t height);
+    int16_t GetMenuScrollOffset() const { return menu_scroll_offset_; }
+    uint16_t GetMenuFullHeight() const { return menu_full_height_; }
+
+    // ---- Damage and painting ----
+    void DirtyAll();
+    // A rectangle in stack coordinates joins the window's update region.
+    void DirtyRect(const QVRectangle& rectangle);
+    // A rectangle in window coordinates joins the update region, cut to what is visible.
+    void AddDirtyWindowRect(const QVRectangle& rectangle);
+    // The region waiting to be pushed to the window (window coordinates), none before the
+    // first damage.
+    QVGRegionRef GetUpdateRegion() const { return update_region_; }
+    void ApplyPendingViewUpdates();
+    // The stack has updates to push after the statement or event.
+    static void RequestStackUpdate();
+    // Marks the region (window coordinates) invalid on the window, in device pixels.
+    void InvalidateWindowRegion(QVGRegionRef region);
+    // The damaged region (device pixels) painted onto the surface.
+    void UpdateWindowContents(QVStackSurface* surface, QVGRegionRef region);
+    // The dirty area (window coordinates) drawn through the view.
+    void RenderView(QVContext* context, const QVRectangle& rectangle);
+    // Moved up by the scroll, then the current card.
+    void RenderContent(QVContext* context, const QVRectangle& rectangle);
+    // An image of the stack area for visual effects; none while no context can be made.
+    void TakeSnapshot(const QVRectangle& rectangle);
+    // Takes the other stack's snapshot, leaving it without one.
+    void TakeSnapshotFrom(QVStack* other);
+    QVGImageRef GetSnapshot() const { return snapshot_; }
+    void ReleaseSnapshot();
+    uint32_t GetWindowShapeId() const { return window_shape_; }
+    void SetWindowShapeId(uint32_t id) { window_shape_ = id; }
+    // The shape from the image named by the window shape id; none without the image.
+    void LoadWindowShape();
+    // Takes over the record (none for no shape).
+    void SetWindowShape(QVStackWindowShape* shape);
+    void FreeWindowShape();
+    const QVStackWindowShape* GetWindowShape() const { return window_shape_record_; }
+
+    // ---- Cursors ----
+    // The cursor of the tool in effect: a standard one, or the defaultCursor.
+    QVCursor* GetToolCursor();
+    // The watch cursor, a cursor set by script, or the one given; applied when it changed.
+    void SetCursor(QVCursor* cursor, bool force);
+    void ResetCursor(bool force);
+    void RaiseTextCursorCount();
+    void RefreshCursor();
+    // The display is about to rebuild its standard cursors.
+    void ForgetStandardCursor();
+    QVCursor* GetCursor() const { return cursor_; }
+
+    // ---- State ----
+    uint32_t GetStyle() const { return flags_ & kQVStackFlagWindowStyle; }
+    bool GetHcAddressing() const { return (flags_ & kQVStackFlagHCAddressing) != 0; }
+    bool GetHcStack() const { return (flags_ & kQVStackFlagHCStack) != 0; }
+    bool GetCantModify() const { return (flags_ & kQVStackFlagCantModify) != 0; }
+    bool IsIconic() const { return (state_ & kQVStackStateIconic) != 0; }
+
     // ---- Stack files and paths ----
     QVStringRef GetFileName() const { return file_name_; }
     bool SetFileName(QVStringRef path);
@@ -608,6 +732,14 @@ private:
     uint32_t position_value_ = 0;
     bool window_disabled_ = false;
     bool menu_stack_ = false;
+    float pixel_scale_ = 1;
+    int16_t menu_scroll_offset_ = 0;
+    uint16_t menu_full_height_ = 0;
+    QVGRegionRef update_region_ = nullptr;
+    bool region_pending_ = false;
+    QVGImageRef snapshot_ = nullptr;
+    QVStackWindowShape* window_shape_record_ = nullptr;
+    QVCursor* cursor_ = nullptr;
 };
 
 extern "C" {

@@ -155,6 +155,8 @@ void QVStack::DestroyWindow() {
     QVWindow* window = WindowOf(window_);
     if (gQVDisplay != nullptr) gQVDisplay->DeleteWindow(window);
     window_ = nullptr;
+    FreeWindowShape();
+    cursor_ = nullptr;
     ReleaseIfAny(shown_title_);
 }
 

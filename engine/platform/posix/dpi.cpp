@@ -3,23 +3,37 @@
 
 extern "C" {
 
-bool QVManifestIsDpiAware(void) {
-    return false;
-}
-
-bool QVWindowsSetProcessDpiAware(bool& r_result) {
+bool QVWinQueryActCtxSettings(uint32_t, void*, const char16_t*, const char16_t*, char16_t*, size_t,
+                              size_t* r_written, bool& r_result) {
+    if (r_written != nullptr) *r_written = 0;
     r_result = false;
     return false;
 }
 
-bool QVWindowsIsProcessDpiAware(bool& r_result) {
+bool QVWinSetProcessDPIAware(bool& r_result) {
     r_result = false;
     return false;
 }
 
-bool QVWindowsGetDpiForMonitor(void*, uint32_t& r_x, uint32_t& r_y, int32_t& r_result) {
-    r_x = r_y = 96;
+bool QVWinIsProcessDPIAware(bool& r_result) {
+    r_result = false;
+    return false;
+}
+
+bool QVWinGetProcessDpiAwareness(int32_t& r_result, int32_t& r_awareness) {
     r_result = -1;
+    r_awareness = 0;
+    return false;
+}
+
+bool QVWinGetDpiForMonitor(void*, int32_t& r_result, uint32_t& r_x, uint32_t& r_y) {
+    r_result = -1;
+    r_x = r_y = 0;
+    return false;
+}
+
+bool QVWinQueryActCtxSetting(const char16_t*, QVStringRef& r_text) {
+    r_text = nullptr;
     return false;
 }
 

@@ -296,7 +296,8 @@ TEST_F(StackOpenTest, ModesAndPlacement) {
         SCOPED_TRACE(c.what);
         QVStack* placed = NewMainStack("placed");
         AddCard(placed, "only");
-        placed->SetRect(c.stack_rect);
+        // The rectangle as a stack file gives it: not one set since a window was made.
+        placed->QVObject::SetRect(c.stack_rect);
         if (c.mode == 5) {
             // The modal wait ends when a timed message closes the stack.
             auto card = AddCard<LogCard>(placed, "closer");

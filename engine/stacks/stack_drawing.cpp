@@ -1,0 +1,209 @@
+// Damage and painting of a stack's window: the update region, the window's invalid area, the
+// paint of a damaged region, snapshots for visual effects and the window shape.
+#include <algorithm>
+
+#include "engine/exec/rectangles.h"
+#include "engine/images/image.h"
+#include "engine/objects/card.h"
+#include "engine/objects/control.h"
+#include "engine/objects/deferred_actions.h"
+#include "engine/objects/globals.h"
+#include "engine/objects/object_pointer.h"
+#include "engine/objects/screen_lock.h"
+#include "engine/platform/display.h"
+#include "engine/stacks/stack.h"
+#include "graphics/context.h"
+
+namespace {
+
+QVWindow* WindowOf(void* window) {
+    return static_cast<QVWindow*>(window);
+}
+
+bool IsEmpty(const QVRectangle& rectangle) {
+    return rectangle.width == 0 || rectangle.height == 0;
+}
+
+QVGIntegerRectangle ToIntegerRect(const QVRectangle& rectangle) {
+    return {rectangle.x, rectangle.y, rectangle.width, rectangle.height};
+}
+
+QVGRectangle ToGRect(const QVRectangle& rectangle) {
+    return {float(rectangle.x), float(rectangle.y), float(rectangle.width),
+            float(rectangle.height)};
+}
+
+}  // namespace
+
+// STAND-IN(objects): the deferred update of the redraw requests is raised by hand until the
+// screen-lock update exists.
+void QVStack::RequestStackUpdate() {
+    gQVScreenDirty = true;
+    QVEnginePendingActions |= kQVEngineActionRedraw;
+}
+
+// ---- Damage -----------------------------------------------------------------------------------
+
+void QVStack::DirtyAll() {
+    if (open_count_ == 0 || !IsVisible(false) || current_card_ == nullptr) return;
+    QVRingListEach(current_card_->GetObjectPointers(), [](QVObjectPointer* pointer) {
+        if (QVControl* control = pointer->Get()) control->ResetLayer();
+        return true;
+    });
+    QVRectangle visible = GetVisibleRect();
+    AddDirtyWindowRect(QVRectApplyAffineTransform(visible, GetViewTransform()));
+}
+
+void QVStack::DirtyRect(const QVRectangle& rectangle) {
+    if (open_count_ == 0 || !IsVisible(false) || current_card_ == nullptr) return;
+    QVRectangle area =
+        QVRectSet(rectangle.x, int32_t(rectangle.y) - scroll_, rectangle.width, rectangle.height);
+    area = QVRectIntersect(area, GetVisibleRect());
+    if (window_shape_record_ != nullptr && window_shape_record_->mask != nullptr) {
+        QVRectangle shape =
+            QVRectScale({0, 0, uint16_t(std::min<uint32_t>(window_shape_record_->width, 65535)),
+                         uint16_t(std::min<uint32_t>(window_shape_record_->height, 65535))},
+                        1 / pixel_scale_);
+        area = QVRectIntersect(area, shape);
+    }
+    if (IsEmpty(area)) return;
+    AddDirtyWindowRect(QVRectApplyAffineTransform(area, GetViewTransform()));
+}
+
+void QVStack::AddDirtyWindowRect(const QVRectangle& rectangle) {
+    QVRectangle visible = QVRectApplyAffineTransform(GetVisibleRect(), GetViewTransform());
+    QVRectangle area = QVRectIntersect(visible, rectangle);
+    if (IsEmpty(area)) return;
+    if (update_region_ == nullptr && !QVGRegionCreate(update_region_)) return;
+    if (!QVGRegionAddRect(update_region_, ToIntegerRect(area))) return;
+    region_pending_ = true;
+    RequestStackUpdate();
+}
+
+void QVStack::ApplyPendingViewUpdates() {
+    if ((state_ & kQVStackStateReplaceWindow) != 0 && window_ != nullptr) {
+        ApplyRectToWindow();
+        region_pending_ = true;
+    }
+    state_ &= ~kQVStackStateReplaceWindow;
+    if (!region_pending_) return;
+    region_pending_ = false;
+    if (window_ == nullptr || update_region_ == nullptr) return;
+    InvalidateWindowRegion(update_region_);
+    QVGRegionSetEmpty(update_region_);
+}
+
+void QVStack::InvalidateWindowRegion(QVGRegionRef region) {
+    if (window_ == nullptr || gQVDisplay == nullptr || QVGRegionIsEmpty(region)) return;
+    QVGIntegerRectangle bounds = QVGRegionGetBounds(region);
+    QVRectangle area = QVRectScale(
+        QVRectSet(bounds.x, bounds.y, int32_t(bounds.width), int32_t(bounds.height)), pixel_scale_);
+    gQVDisplay->InvalidateWindowArea(WindowOf(window_), area);
+}
+
+// ---- Painting ---------------------------------------------------------------------------------
+
+void QVStack::UpdateWindowContents(QVStackSurface* surface, QVGRegionRef region) {
+    // STAND-IN(images): no stack has a tile cache, so every paint draws the card.
+    if (surface == nullptr || QVGRegionIsEmpty(region)) return;
+    QVGIntegerRectangle bounds = QVGRegionGetBounds(region);
+    QVContext* context = nullptr;
+    if (!surface->LockGraphics(bounds, context) || context == nullptr) return;
+    QVRectangle window_area = QVRectFromGRectangle(
+        {float(bounds.x) / pixel_scale_, float(bounds.y) / pixel_scale_,
+         float(bounds.width) / pixel_scale_, float(bounds.height) / pixel_scale_});
+    QVGContextRef graphics = context->GetGraphicsContext();
+    QVGContextSave(graphics);
+    QVGContextScaleCTM(graphics, pixel_scale_, pixel_scale_);
+    RenderView(context, window_area);
+    QVGContextRestore(graphics);
+    surface->UnlockGraphics(context);
+}
+
+void QVStack::RenderView(QVContext* context, const QVRectangle& rectangle) {
+    QVGAffineTransform view = GetViewTransform();
+    QVRectangle dirty = QVRectApplyAffineTransform(rectangle, QVGAffineTransformInvert(view));
+    QVGContextRef graphics = context->GetGraphicsContext();
+    QVGContextSave(graphics);
+    QVGContextConcatCTM(graphics, view);
+    RenderContent(context, dirty);
+    QVGContextRestore(graphics);
+}
+
+void QVStack::RenderContent(QVContext* context, const QVRectangle& rectangle) {
+    QVGContextRef graphics = context->GetGraphicsContext();
+    QVGContextSave(graphics);
+    QVGContextTranslateCTM(graphics, 0, -float(scroll_));
+    Render(context, QVRectSet(rectangle.x, int32_t(rectangle.y) + scroll_, rectangle.width,
+                              rectangle.height));
+    QVGContextRestore(graphics);
+}
+
+// STAND-IN(objects): a card draws nothing until card drawing exists.
+void QVStack::Render(QVContext*, const QVRectangle&) {}
+
+// ---- Snapshots --------------------------------------------------------------------------------
+
+void QVStack::ReleaseSnapshot() {
+    if (snapshot_ != nullptr) QVGImageRelease(snapshot_);
+    snapshot_ = nullptr;
+}
+
+void QVStack::TakeSnapshot(const QVRectangle& rectangle) {
+    ReleaseSnapshot();
+    if (open_count_ == 0 || window_ == nullptr || !IsVisible(true) || current_card_ == nullptr)
+        return;
+    const QVRectangle& card = current_card_->GetRect();
+    QVRectangle below_scroll =
+        QVRectSet(card.x, scroll_, card.width, int32_t(card.height) - scroll_);
+    QVRectangle area = QVRectIntersect(below_scroll, rectangle);
+    if (IsEmpty(area)) return;
+    // STAND-IN(images): no tile cache can make the snapshot, so it is drawn.
+    const QVRectangle& window = WindowOf(window_)->rect;
+    QVRectangle in_window =
+        QVRectIntersect(QVRectApplyAffineTransform(area, GetStackToWindowTransform()),
+                        {0, 0, window.width, window.height});
+    QVRectangle device = QVRectScale(in_window, pixel_scale_);
+    if (IsEmpty(device)) return;
+    QVGContextRef graphics = nullptr;
+    if (!QVGContextCreate(device.width, device.height, true, graphics)) return;
+    QVGContextTranslateCTM(graphics, -float(device.x), -float(device.y));
+    QVGContextConcatCTM(graphics, GetStackToDeviceTransform());
+    {
+        QVContext context(graphics);
+        QVGContextClipToRect(graphics, ToGRect(area));
+        Render(&context, area);
+    }
+    QVGImageRef image = nullptr;
+    if (QVGContextCreateImage(graphics, image)) snapshot_ = image;
+    QVGContextRelease(graphics);
+}
+
+void QVStack::TakeSnapshotFrom(QVStack* other) {
+    ReleaseSnapshot();
+    if (other == nullptr || other == this) return;
+    snapshot_ = other->snapshot_;
+    other->snapshot_ = nullptr;
+}
+
+// ---- Window shape -----------------------------------------------------------------------------
+
+void QVStack::LoadWindowShape() {
+    if (window_shape_ == 0) return;
+    SetWindowShape(nullptr);
+    // STAND-IN(controls): no image control can be looked up by id yet, so no mask is made.
+}
+
+void QVStack::SetWindowShape(QVStackWindowShape* shape) {
+    if (window_shape_record_ == shape) return;
+    FreeWindowShape();
+    window_shape_record_ = shape;
+    DirtyAll();
+}
+
+void QVStack::FreeWindowShape() {
+    if (window_shape_record_ == nullptr) return;
+    delete[] window_shape_record_->mask;
+    delete window_shape_record_;
+    window_shape_record_ = nullptr;
+}
