@@ -18,7 +18,9 @@
 // file in format version N (8100 by default), exiting with status 2 when it fails; --open
 // PATH opens a stack (of the outline path, else of that name or file) in its own mode, --close PATH
 // closes it and --go PATH makes a card its stack's current card, each printing what its messages
-// put. A bad command line or outline exits with status 2, a failing step with 1.
+// put; --window-rect PATH LEFT,TOP,WIDTH,HEIGHT gives the stack's window that content rectangle
+// as a user's move or resize would, and --title PATH prints the title its window shows (an empty
+// line without one). A bad command line or outline exits with status 2, a failing step with 1.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -31,6 +33,7 @@
 #include "engine/objects/message_path.h"
 #include "engine/objects/object.h"
 #include "engine/objects/visitor.h"
+#include "engine/platform/display.h"
 #include "engine/platform/environment.h"
 #include "engine/platform/system.h"
 #include "engine/script/debugger.h"
@@ -382,10 +385,59 @@ int GoStep(char** arguments, int) {
     return AsEvent([&] { return stack->SetCurrentCard(card, true, false); });
 }
 
+// LEFT,TOP,WIDTH,HEIGHT as whole numbers in their 16-bit ranges.
+bool ParseRectangle(const char* text, QVRectangle& r_rect) {
+    int64_t values[4];
+    const char* at = text;
+    for (int i = 0; i < 4; ++i) {
+        char* end = nullptr;
+        values[i] = std::strtoll(at, &end, 10);
+        if (end == at || (i < 3 ? *end != ',' : *end != '\0')) return false;
+        bool coordinate = i < 2;
+        if (values[i] < (coordinate ? -32768 : 0) || values[i] > (coordinate ? 32767 : 65535))
+            return false;
+        at = end + 1;
+    }
+    r_rect = {int16_t(values[0]), int16_t(values[1]), uint16_t(values[2]), uint16_t(values[3])};
+    return true;
+}
+
+// --window-rect PATH LEFT,TOP,WIDTH,HEIGHT: the stack's window now has that content rectangle,
+// as after a user's move or resize, and the stack follows it with its messages.
+int WindowRectStep(char** arguments, int) {
+    auto stack = FindOutlineKind<QVStack>(arguments[0], kQVObjectKindStack);
+    if (stack == nullptr) return 1;
+    QVRectangle rect;
+    if (!ParseRectangle(arguments[1], rect)) {
+        std::fprintf(stderr, "scriptrun: bad rectangle %s\n", arguments[1]);
+        return 2;
+    }
+    auto window = static_cast<QVWindow*>(stack->GetWindowRecord());
+    if (window == nullptr) {
+        std::fprintf(stderr, "scriptrun: stack %s has no window\n", arguments[0]);
+        return 1;
+    }
+    window->rect = rect;
+    return AsEvent([&] {
+        stack->SyncWindowRect(true);
+        return true;
+    });
+}
+
+// --title PATH: the title the stack's window shows, an empty line without a window.
+int TitleStep(char** arguments, int) {
+    auto stack = FindOutlineKind<QVStack>(arguments[0], kQVObjectKindStack);
+    if (stack == nullptr) return 1;
+    auto window = static_cast<QVWindow*>(stack->GetWindowRecord());
+    PrintLine(window != nullptr && window->title != nullptr ? window->title : kQVEmptyString);
+    return 0;
+}
+
 constexpr Step kSteps[] = {
     {"--dump", 0, DumpStep},   {"--to", 2, SendStep},   {"--find", 1, FindStackStep},
     {"--stack", 1, StackStep}, {"--save", 2, SaveStep}, {"--open", 1, OpenStep},
-    {"--close", 1, CloseStep}, {"--go", 1, GoStep},
+    {"--close", 1, CloseStep}, {"--go", 1, GoStep},     {"--window-rect", 2, WindowRectStep},
+    {"--title", 1, TitleStep},
 };
 
 // The end of a step's arguments; a "--version" and its number belong to the step before.

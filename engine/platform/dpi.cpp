@@ -15,11 +15,14 @@ constexpr float kBaseDpi = 96;
 
 extern "C" {
 
+// "True" or "true/pm" do not count.
+bool QVDpiAwareValueCounts(QVStringRef value) {
+    return value != nullptr && QVStringIsEqualToCString(value, "true", kQVStringCompareExact);
+}
+
 bool QVManifestIsDpiAware(void) {
     QVAutoStringRef value;
-    if (!QVWinQueryActCtxSetting(u"dpiAware", value.Out())) return false;
-    // "True" or "true/pm" do not count.
-    return QVStringIsEqualToCString(value, "true", kQVStringCompareExact);
+    return QVWinQueryActCtxSetting(u"dpiAware", value.Out()) && QVDpiAwareValueCounts(value);
 }
 
 void QVDpiAwarenessInitialize(void) {

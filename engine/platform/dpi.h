@@ -23,7 +23,8 @@ bool QVWinGetDpiForMonitor(void* monitor, int32_t& r_result, uint32_t& r_x, uint
 // The setting of the process's activation context as text; false when there is none.
 bool QVWinQueryActCtxSetting(const char16_t* name, QVStringRef& r_text);
 
-// Whether the manifest's "dpiAware" is exactly "true".
+// Whether a manifest's "dpiAware" value counts: exactly "true".
+bool QVDpiAwareValueCounts(QVStringRef value);
 bool QVManifestIsDpiAware(void);
 // Declares the process DPI-aware when the manifest asks for it (at start-up).
 void QVDpiAwarenessInitialize(void);

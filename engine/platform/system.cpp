@@ -172,6 +172,7 @@ bool QVSystemCreate(void) {
 bool QVSystemServicesStart(void) {
     if (!QVSystemCreate() || !gQVSystem->Initialize()) return false;
     gQVSystem->SetErrno(errno);
+    QVDpiAwarenessInitialize();
     return true;
 }
 

@@ -470,6 +470,8 @@ public:
     // notify); stacks opened over this one follow.
     void UpdateRectFromWindow(bool notify);
     void UpdateChildRectsFromWindows();
+    // The window was moved or resized (or the stack opened): the stack follows it.
+    void SyncWindowRect(bool report);
     void SetMinMaxHeights(uint16_t height);
     int16_t GetMenuScrollOffset() const { return menu_scroll_offset_; }
     uint16_t GetMenuFullHeight() const { return menu_full_height_; }

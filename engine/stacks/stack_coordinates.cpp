@@ -174,6 +174,13 @@ void QVStack::NotifyResize(uint16_t old_width, uint16_t old_height) {
     QVRedrawUnlockScreen();
 }
 
+// STAND-IN(stacks): the view is the identity, so the stack takes the window's rectangle as it
+// is.
+void QVStack::SyncWindowRect(bool report) {
+    state_ &= ~kQVStackStateReplaceWindow;
+    UpdateRectFromWindow(report);
+}
+
 void QVStack::UpdateRectFromWindow(bool notify) {
     if (QVRedrawIsScreenLocked() || (state_ & kQVStackStateApplyingRect) != 0 || open_count_ == 0 ||
         window_ == nullptr)

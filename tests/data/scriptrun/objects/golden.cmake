@@ -72,7 +72,13 @@ set(ZQ_SCRIPTRUN_OBJECT_CASES
     "script_only_save_no_folder|script_only|--open|2|${CMAKE_CURRENT_LIST_DIR}/script_only.zrq|--save|Lib|zq-no-such-folder/lib.zrq"
     # Sorting cards: stable from the current card, unmarked cards lowest in a marked-only
     # numeric sort, keys that fail keeping the order, and a stack that does not exist.
-    "sort_cards|sort_cards|--open|1|Deck|--to|Deck|byName|--to|Deck|byNumberDescending|--to|Deck|markedFirst|--to|Deck|failingKey|--to|Deck|noStack")
+    "sort_cards|sort_cards|--open|1|Deck|--to|Deck|byName|--to|Deck|byNumberDescending|--to|Deck|markedFirst|--to|Deck|failingKey|--to|Deck|noStack"
+    # The window reports a new rectangle: the size first ("resizeStack" with the old size),
+    # then the position ("moveStack"); a position of -1,-1 is no position. The title the
+    # window shows, and none without a window.
+    "window_rect|window|--title|0|Doc|--open|Doc|--window-rect|Doc|150,160,450,320|--window-rect|Doc|-1,-1,300,200|--window-rect|Doc|150,160,300,200|--title|Doc"
+    "window_rect_closed|window|--window-rect|1|Doc|1,2,300,200"
+    "window_rect_bad|window|--open|2|Doc|--window-rect|Doc|1,2,3")
 zq_golden_tests_with(scriptrun_objects scriptrun ${CMAKE_CURRENT_LIST_DIR} --objects .outline
                      ${ZQ_SCRIPTRUN_OBJECT_CASES})
 # Without a file.
