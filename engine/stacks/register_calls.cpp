@@ -5,6 +5,8 @@
 #include "engine/objects/control.h"
 #include "engine/objects/dispatcher.h"
 #include "engine/objects/redraw.h"
+#include "engine/objects/event_queue.h"
+#include "engine/platform/display.h"
 #include "engine/script/layer_calls.h"
 #include "engine/script/number_scan.h"
 #include "engine/script/object_handle.h"
@@ -262,10 +264,8 @@ void DirtyRect(QVObject* object, const QVRectangle& rectangle) {
     if (QVStack* stack = AsStack(object)) stack->DirtyRect(rectangle);
 }
 
-// STAND-IN(stacks): the whole card area stands for the whole window until stacks keep their
-// window contents.
 void DirtyAll(QVObject* object) {
-    if (QVStack* stack = AsStack(object)) stack->DirtyRect(stack->GetCardRect());
+    if (QVStack* stack = AsStack(object)) stack->DirtyAll();
 }
 
 QVTileCache* GetTileCache(QVObject* object) {
@@ -273,14 +273,14 @@ QVTileCache* GetTileCache(QVObject* object) {
     return stack != nullptr ? stack->GetTileCache() : nullptr;
 }
 
-// STAND-IN(stacks): no view transform, scroll or pixel scale until stacks have coordinates.
-QVGAffineTransform StackToDevice(QVObject*) {
-    return QVGAffineTransformMakeIdentity();
+QVGAffineTransform StackToDevice(QVObject* object) {
+    QVStack* stack = AsStack(object);
+    return stack != nullptr ? stack->GetStackToDeviceTransform() : QVGAffineTransformMakeIdentity();
 }
 
 QVRectangle VisibleRect(QVObject* object) {
     QVStack* stack = AsStack(object);
-    return stack != nullptr ? stack->GetCardRect() : QVRectangle{0, 0, 0, 0};
+    return stack != nullptr ? stack->GetVisibleCardRect() : QVRectangle{0, 0, 0, 0};
 }
 
 QVObject* NextOpenStack(QVObject* after) {
@@ -312,6 +312,16 @@ bool SortCards(QVObject* object, QVExecContext& context, uint32_t direction, uin
     return stack != nullptr && stack->SortCards(context, direction, type, key, marked_only);
 }
 
+QVPoint WindowToStack(QVObject* object, QVPoint point) {
+    QVStack* stack = AsStack(object);
+    return stack != nullptr ? stack->WindowToStackPoint(point) : point;
+}
+
+QVPoint StackToWindow(QVObject* object, QVPoint point) {
+    QVStack* stack = AsStack(object);
+    return stack != nullptr ? stack->StackToWindowPoint(point) : point;
+}
+
 }  // namespace
 
 extern "C" {
@@ -319,6 +329,10 @@ extern "C" {
 void QVStacksRegisterCalls(void) {
     gQVRedrawStackCalls = {DirtyRect,   DirtyAll,      GetTileCache,         StackToDevice,
                            VisibleRect, NextOpenStack, ReshowDeferredWindow, ApplyUpdates};
+    // The display's and the event queue's points between a window and its stack.
+    gQVDisplayObjectCalls.window_to_stack = WindowToStack;
+    gQVDisplayObjectCalls.stack_to_window = StackToWindow;
+    gQVEventQueueCalls.window_to_stack = WindowToStack;
     gQVStackCalls = {UsesHCAddressing,
                      CopyFileName,
                      IsMainStack,

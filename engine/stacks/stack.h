@@ -10,7 +10,9 @@
 
 class QVCard;
 class QVContext;
+struct QVColorTransform;
 struct QVCursor;
+struct QVImageRaster;
 class QVControl;
 class QVExecContext;
 class QVExpression;
@@ -751,6 +753,10 @@ extern "C" {
 // (free them with QVStackFilesFree).
 bool QVStackFilesParse(QVStringRef text, QVStackFile*& r_list, uint16_t& r_count);
 void QVStackFilesFree(QVStackFile* list, uint16_t count);
+
+// The display's colour transform applied to the image's pixels; false without a display or
+// when the display cannot.
+bool QVDisplayTransformImageColors(QVColorTransform* transform, QVImageRaster* image);
 
 // A new plain stack, or a copy of one; false when memory runs out.
 bool QVStackCreate(QVStack*& r_stack);

@@ -207,3 +207,11 @@ void QVStack::FreeWindowShape() {
     delete window_shape_record_;
     window_shape_record_ = nullptr;
 }
+
+extern "C" {
+
+bool QVDisplayTransformImageColors(QVColorTransform* transform, QVImageRaster* image) {
+    return gQVDisplay != nullptr && gQVDisplay->TransformImageColors(transform, image);
+}
+
+}  // extern "C"

@@ -112,6 +112,17 @@ TEST_F(StackCoordinatesTest, PointsThroughTheTransforms) {
     EXPECT_EQ(Describe(doc->StackToScreenRect({0, 20, 10, 10})), "100,50,10,10");
 }
 
+TEST_F(StackCoordinatesTest, TheDisplayKeepsTheMouseInStackCoordinates) {
+    Open(doc, {100, 50, 400, 300});
+    doc->SetScroll(20);
+    gQVDisplay->SetMouseStackAndLocation(doc, {10, 10});
+    EXPECT_EQ(Describe(gQVDisplay->GetMousePosition()), "10,30");
+    QVPoint window_point{0, 0};
+    EXPECT_EQ(gQVDisplay->GetMouseStackAndLocation(window_point), doc);
+    EXPECT_EQ(Describe(window_point), "10,10");
+    gQVDisplay->SetMouseStackAndLocation(nullptr, {0, 0});
+}
+
 TEST_F(StackCoordinatesTest, ClosedStackMapsThroughItsOwnRectangle) {
     doc->SetRect({30, 40, 200, 100});
     EXPECT_EQ(Describe(doc->StackToScreenPoint({1, 2})), "31,42");
