@@ -138,6 +138,7 @@ bool WhileCurrent(QVStack* stack, QVCard* card, bool& x_going, Send send) {
 void QVStack::CreateWindow() {
     if (window_ != nullptr || gQVDisplay == nullptr) return;
     window_ = gQVDisplay->CreateWindow(rect_, mode_);
+    if (window_ != nullptr) LoadWindowShape();
 }
 
 bool QVStack::EnsureWindow() {
