@@ -2,14 +2,12 @@
 
 extern "C" {
 
-bool gQVWatchCursor = false;
 QVCursor* gQVScriptCursor = nullptr;
 QVCursor* gQVDefaultCursor = nullptr;
 bool gQVDefaultCursorSet = false;
 int16_t gQVTextCursorCount = 0;
 
 void QVCursorStateReset(void) {
-    gQVWatchCursor = false;
     gQVScriptCursor = nullptr;
     gQVDefaultCursor = nullptr;
     gQVDefaultCursorSet = false;

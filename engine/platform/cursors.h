@@ -32,8 +32,6 @@ struct QVCursor {
 
 extern "C" {
 
-// The watch cursor shows over every other.
-extern bool gQVWatchCursor;
 // The cursor a script set, none when not set.
 extern QVCursor* gQVScriptCursor;
 // The defaultCursor, counting only while set.
@@ -42,7 +40,7 @@ extern bool gQVDefaultCursorSet;
 // Fields under the mouse that want the I-beam; never below 0.
 extern int16_t gQVTextCursorCount;
 
-// Back to no watch, script or default cursor and no text-cursor requests.
+// Back to no script or default cursor and no text-cursor requests.
 void QVCursorStateReset(void);
 
 }  // extern "C"

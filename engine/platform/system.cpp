@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "engine/platform/dpi.h"
 #include "engine/platform/environment.h"
 #include "engine/platform/system_text.h"
 #include "foundation/auto_ref.h"

@@ -144,7 +144,7 @@ void QVStack::SetRect(const QVRectangle& requested) {
     menu_scroll_offset_ = 0;
     if (open_count_ != 0 && window_ != nullptr) {
         // A menu panel stays where it opened.
-        if (mode_ == kModePulldown || mode_ == kModeOption) {
+        if (menu_stack_ && (mode_ == kModePulldown || mode_ == kModeOption)) {
             rect_.x = old.x;
             rect_.y = old.y;
             SetMinMaxHeights(rect_.height);

@@ -1,5 +1,6 @@
 // The cursor of a stack's window: the tool's cursor, the watch and script cursors over it, and
 // the I-beam requests of fields under the mouse.
+#include "engine/exec/watch_cursor.h"
 #include "engine/objects/control.h"
 #include "engine/objects/globals.h"
 #include "engine/platform/cursors.h"

@@ -234,7 +234,7 @@ TEST_F(StackCoordinatesTest, MenuPanelKeepsItsPlace) {
     for (uint32_t mode : {7u, 9u}) {
         SCOPED_TRACE(mode);
         QVStack* menu = NewMainStack("Menu");
-        AddCard(menu, "items");
+        menu->MakeMenu(nullptr, 80, 40);
         ASSERT_EQ(menu->OpenInMode({100, 100, 80, 20}, mode, nullptr, 0, 0), 1u);
         QVRectangle placed = menu->GetRect();
         menu->SetRect({300, 300, 120, 90});
@@ -246,6 +246,13 @@ TEST_F(StackCoordinatesTest, MenuPanelKeepsItsPlace) {
         EXPECT_EQ(menu->GetMenuFullHeight(), 90);
         menu->Close();
     }
+    // A stack that is no menu moves in those modes too.
+    QVStack* plain = NewMainStack("Plain");
+    AddCard(plain, "only");
+    ASSERT_EQ(plain->OpenInMode({100, 100, 80, 20}, 7, nullptr, 0, 0), 1u);
+    plain->SetRect({300, 310, 120, 90});
+    EXPECT_EQ(plain->GetRect().x, 300);
+    EXPECT_EQ(plain->GetRect().y, 310);
 }
 
 TEST_F(StackCoordinatesTest, ReadingTheWindowBack) {

@@ -1,6 +1,7 @@
 // The tool in effect and the cursor of a stack's window.
 #include <gtest/gtest.h>
 
+#include "engine/exec/watch_cursor.h"
 #include "engine/platform/cursors.h"
 #include "engine/platform/display.h"
 #include "tests/engine/objects/card_fixture.h"
@@ -16,6 +17,7 @@ protected:
     }
     void TearDown() override {
         gQVCurrentTool = 1;
+        gQVWatchCursor = false;
         QVCursorStateReset();
         CardTest::TearDown();
     }
