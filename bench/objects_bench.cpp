@@ -206,7 +206,10 @@ void RedrawBurst(benchmark::State& state) {
     ButtonStack made;
     QVCard* card = made.stack->GetCurrentCard();
     QVWindow window;
+    // An open stack whose window shows the whole grid.
+    made.stack->SetRect({0, 0, 2000, 1000});
     made.stack->SetWindow(&window);
+    made.stack->QVObject::Open();
     uint32_t index = 0;
     for (QVControl* button = made.stack->GetControls(); index < 10000; ++index) {
         button->ApplyRect({int16_t(index % 100 * 20), int16_t(index / 100 * 10), 16, 8});
@@ -224,6 +227,7 @@ void RedrawBurst(benchmark::State& state) {
     }
     QVRedrawResetScreenLock();
     card->Close();
+    made.stack->QVObject::Close();
     made.stack->SetWindow(nullptr);
     state.SetItemsProcessed(state.iterations() * 10000);
 }

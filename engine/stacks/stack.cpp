@@ -229,7 +229,6 @@ QVStack::~QVStack() {
     FreeWindowRecord();
     ReleaseSnapshot();
     FreeWindowShape();
-    QVGRegionDestroy(update_region_);
 }
 
 void QVStack::FreeWindowRecord() {

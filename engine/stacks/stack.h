@@ -383,11 +383,6 @@ public:
     void UpdateWindowTitle();
     void InvalidateTitle();
     void ApplyUpdates();
-    // Adds the rectangle (stack coordinates) to the window's update region and asks for the
-    // deferred redraw; nothing without a window.
-    void DirtyRect(const QVRectangle& rectangle);
-    // What waits to be pushed to the window, or none.
-    QVGRegionRef GetUpdateRegion() const { return update_region_; }
     // The tile cache the stack renders through, or none.
     QVTileCache* GetTileCache() const { return tile_cache_; }
     // Stands for the window layer's tile cache (tests set one); the stack does not own it.
@@ -488,8 +483,6 @@ public:
     // first damage.
     QVGRegionRef GetUpdateRegion() const { return update_region_; }
     void ApplyPendingViewUpdates();
-    // The stack has updates to push after the statement or event.
-    static void RequestStackUpdate();
     // Marks the region (window coordinates) invalid on the window, in device pixels.
     void InvalidateWindowRegion(QVGRegionRef region);
     // The damaged region (device pixels) painted onto the surface.
@@ -690,7 +683,6 @@ private:
     static bool NameTaken(QVNameRef name);
 
     void* window_ = nullptr;
-    QVGRegionRef update_region_ = nullptr;
     QVTileCache* tile_cache_ = nullptr;
     QVStack* substacks_ = nullptr;
     QVCard* cards_ = nullptr;

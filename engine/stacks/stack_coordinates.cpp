@@ -151,7 +151,7 @@ void QVStack::SetRect(const QVRectangle& requested) {
         }
         if (QVRedrawIsScreenLocked()) {
             state_ |= kQVStackStateReplaceWindow;
-            RequestStackUpdate();
+            QVRedrawRequestUpdate();
         } else {
             ApplyRectToWindow();
         }

@@ -6,7 +6,6 @@
 #include "engine/images/image.h"
 #include "engine/objects/card.h"
 #include "engine/objects/control.h"
-#include "engine/objects/deferred_actions.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/object_pointer.h"
 #include "engine/objects/screen_lock.h"
@@ -34,13 +33,6 @@ QVGRectangle ToGRect(const QVRectangle& rectangle) {
 }
 
 }  // namespace
-
-// STAND-IN(objects): the deferred update of the redraw requests is raised by hand until the
-// screen-lock update exists.
-void QVStack::RequestStackUpdate() {
-    gQVScreenDirty = true;
-    QVEnginePendingActions |= kQVEngineActionRedraw;
-}
 
 // ---- Damage -----------------------------------------------------------------------------------
 
@@ -75,9 +67,23 @@ void QVStack::AddDirtyWindowRect(const QVRectangle& rectangle) {
     QVRectangle area = QVRectIntersect(visible, rectangle);
     if (IsEmpty(area)) return;
     if (update_region_ == nullptr && !QVGRegionCreate(update_region_)) return;
-    if (!QVGRegionAddRect(update_region_, ToIntegerRect(area))) return;
+    QVGIntegerRectangle added = ToIntegerRect(area);
+    QVGIntegerRectangle before = QVGRegionGetBounds(update_region_);
+    if (!QVGRegionAddRect(update_region_, added)) {
+        // Memory ran out: one rectangle over both still covers every area that waits.
+        if (before.width != 0 && before.height != 0) {
+            int64_t left = std::min<int64_t>(before.x, added.x);
+            int64_t top = std::min<int64_t>(before.y, added.y);
+            int64_t right =
+                std::max<int64_t>(int64_t(before.x) + before.width, int64_t(added.x) + added.width);
+            int64_t bottom = std::max<int64_t>(int64_t(before.y) + before.height,
+                                               int64_t(added.y) + added.height);
+            added = {int32_t(left), int32_t(top), uint32_t(right - left), uint32_t(bottom - top)};
+        }
+        QVGRegionSetRect(update_region_, added);
+    }
     region_pending_ = true;
-    RequestStackUpdate();
+    QVRedrawRequestUpdate();
 }
 
 void QVStack::ApplyPendingViewUpdates() {

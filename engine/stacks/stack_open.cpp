@@ -265,8 +265,7 @@ void QVStack::ApplyUpdates() {
         ApplyWindowOpacity(uint8_t(uint32_t(GetBlendLevel()) * 255 / 100));
         applied_opacity_ = GetBlendLevel();
     }
-    // STAND-IN(platform): no window repaints yet, so the pushed region is only emptied.
-    if (update_region_ != nullptr) QVGRegionSetEmpty(update_region_);
+    ApplyPendingViewUpdates();
 }
 
 // ---- Opening ------------------------------------------------------------------------------

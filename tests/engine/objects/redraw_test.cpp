@@ -667,8 +667,10 @@ TEST_F(RedrawTest, TheStackKeepsTheUpdateRegionOfItsWindow) {
     // Without a window nothing waits.
     button->RedrawAll();
     EXPECT_EQ(stack->GetUpdateRegion(), nullptr);
+    // An open stack with a window keeps what waits.
     QVWindow window;
     stack->SetWindow(&window);
+    stack->QVObject::Open();
     QVRedrawLockScreen();
     button->RedrawAll();
     button->RedrawRect({200, 100, 10, 10});
@@ -678,6 +680,7 @@ TEST_F(RedrawTest, TheStackKeepsTheUpdateRegionOfItsWindow) {
     EXPECT_EQ(QVEnginePendingActions & kQVEngineActionRedraw, 0u);
     stack->ApplyUpdates();
     EXPECT_TRUE(QVGRegionIsEmpty(stack->GetUpdateRegion()));
+    stack->QVObject::Close();
     stack->SetWindow(nullptr);
 }
 
