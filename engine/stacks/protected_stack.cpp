@@ -107,8 +107,8 @@ void SetPassword(QVExecContext& context, void* target, QVValueRef value) {
     Of(target)->SetPassword(context, value);
 }
 
-void GetPasskey(QVExecContext&, void* target, bool& r_value) {
-    r_value = Of(target)->IsUnlocked();
+void GetPasskey(QVExecContext&, void* target, QVValueRef& r_value) {
+    r_value = QVValueRetain(Of(target)->IsUnlocked() ? kQVTrue : kQVFalse);
 }
 
 void SetPasskey(QVExecContext& context, void* target, QVValueRef value) {

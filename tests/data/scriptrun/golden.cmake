@@ -26,6 +26,8 @@ set(ZQ_SCRIPTRUN_CASES
     "recursion|recursion|forever|1|1"
     "recursion_raised_limit|recursion|raisedLimit|1"
     # Objects the script makes on its default stack.
+    "passwords_scramble|passwords|scramble|0"
+    "passwords_script_only|passwords|scriptOnlyPassword|0"
     "objects_made|objects_made|make|0"
     "objects_made_failures|objects_made|failures|0"
     "objects_made_stacks|objects_made|makeStacks|0"
