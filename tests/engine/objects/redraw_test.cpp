@@ -112,7 +112,9 @@ class RedrawTest : public CardTest {
 protected:
     void SetUp() override {
         CardTest::SetUp();
+        if (HasFatalFailure()) return;
         sOriginalCalls = gQVRedrawStackCalls;
+        calls_saved = true;
         gQVRedrawStackCalls.dirty_rect = RecordDirty;
         gQVRedrawStackCalls.get_tile_cache = TestCache;
         sDirtyLog = &dirty;
@@ -124,12 +126,14 @@ protected:
     void TearDown() override {
         sDirtyLog = nullptr;
         sCache = nullptr;
-        gQVRedrawStackCalls = sOriginalCalls;
+        if (calls_saved) gQVRedrawStackCalls = sOriginalCalls;
         gQVScreenLockCount = 0;
         gQVScreenDirty = false;
         QVEnginePendingActions &= ~kQVEngineActionRedraw;
         CardTest::TearDown();
     }
+
+    bool calls_saved = false;
 
     DrawnButton* Button(const char* name, QVRectangle rect, QVCard* on = nullptr) {
         auto button = Place(on != nullptr ? on : card, new DrawnButton, name);
