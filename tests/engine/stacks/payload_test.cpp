@@ -144,6 +144,8 @@ const std::string kCompiledModule = std::string("XJ\x02\x00", 4) + "body";
 TEST_F(PayloadTest, SectionsOfEachKind) {
     StackFile("main.qv", "Prog", "");
     StackFile("aux.qv", "Helper", "");
+    File("main.zrq", "script \"Prog\"\non a\nend a\n");
+    File("aux.zrq", "script \"Helper2\"\non b\nend b\n");
     File("startup.txt", "put 1 into tStarted");
     File("five", "hello");
     File("module.bin", kCompiledModule);
@@ -157,6 +159,7 @@ TEST_F(PayloadTest, SectionsOfEachKind) {
     } cases[] = {
         {"prologue=1,2", "1:8 0:0 ", "ok"},
         {"main=main.qv aux=aux.qv", nullptr, "ok"},
+        {"main=main.zrq aux=aux.zrq", "4:25 8:28 0:0 ", "ok"},
         {"main=main.qv startup=startup.txt", "3:* 10:19 0:0 ", "ok"},
         // The start-up script has no stack to run in before the main stack.
         {"startup=startup.txt main=main.qv", "10:19 ", "failed to read startup script"},
@@ -202,7 +205,8 @@ TEST_F(PayloadTest, SectionsChangeTheEngine) {
     StackFile("main.qv", "Prog", "");
     StackFile("aux.qv", "Helper", "");
     File("startup.txt", "global gStarted\nput the short name of me into gStarted");
-    ASSERT_EQ(Read(Make("main=main.qv aux=aux.qv mapping=lib/resources:./res "
+    File("aux.zrq", "script \"Helper2\"\non b\nend b\n");
+    ASSERT_EQ(Read(Make("main=main.qv aux=aux.qv aux=aux.zrq mapping=lib/resources:./res "
                         "startup=startup.txt")),
               "ok");
     QVObject* first = QVDispatcherGet()->GetStacks();
@@ -210,6 +214,7 @@ TEST_F(PayloadTest, SectionsChangeTheEngine) {
     EXPECT_EQ(ObjectName(gQVDefaultStack->Get()), "Prog");
     EXPECT_EQ(ObjectName(gQVPersistentDefaultStack->Get()), "Prog");
     EXPECT_EQ(ObjectName(QVStackFindByName(QVNAME("Helper"))), "Helper");
+    EXPECT_EQ(ObjectName(QVStackFindByName(QVNAME("Helper2"))), "Helper2");
     QVAutoStringRef mapping;
     EXPECT_TRUE(QVDispatcherGet()->FetchLibraryMapping(QVSTR("lib/resources"), mapping.Out()));
     EXPECT_EQ(Plain(mapping), "./res");
@@ -496,16 +501,24 @@ QVMessageAnswerer LoadQuittingExternal(QVStringRef name) {
     return Plain(name) == "./quitter" ? QuittingExternal : nullptr;
 }
 
+// A main stack from a stack file and a script-only one (with a byte-order mark) start alike.
 TEST_F(StartupTest, TheMessagesInOrder) {
-    StackFile("main.qv", "Prog", kLoggingScript);
     File("startup.txt", "global gLog\nput \"script,\" after gLog");
-    ASSERT_TRUE(OpenWith(Make("main=main.qv startup=startup.txt"))) << Result();
-    EXPECT_EQ(Global("gLog"), "script,startUp,preOpenStack,preOpenCard,openStack,openCard,");
-    auto main = static_cast<QVStack*>(QVDispatcherGet()->GetStacks());
-    EXPECT_EQ(ObjectName(main), "Prog");
-    EXPECT_NE(main->GetOpenCount(), 0u);
-    EXPECT_EQ(main->GetFlags2() & kQVStackFlags2StartingUp, 0u);
-    EXPECT_FALSE(gQVAllowInterrupts);
+    for (const char* main_file : {"main.qv", "main.zrq"}) {
+        if (std::string(main_file) == "main.qv")
+            StackFile(main_file, "Prog", kLoggingScript);
+        else
+            File(main_file, "\xEF\xBB\xBFscript \"Prog\"\n" + std::string(kLoggingScript));
+        ASSERT_TRUE(OpenWith(Make(std::string("main=") + main_file + " startup=startup.txt")))
+            << main_file << ": " << Result();
+        EXPECT_EQ(Global("gLog"), "script,startUp,preOpenStack,preOpenCard,openStack,openCard,")
+            << main_file;
+        auto main = static_cast<QVStack*>(QVDispatcherGet()->GetStacks());
+        EXPECT_EQ(ObjectName(main), "Prog") << main_file;
+        EXPECT_NE(main->GetOpenCount(), 0u) << main_file;
+        EXPECT_EQ(main->GetFlags2() & kQVStackFlags2StartingUp, 0u) << main_file;
+        EXPECT_FALSE(gQVAllowInterrupts);
+    }
 }
 
 // "startUp" sees its stack marked, and the mark goes afterwards.
