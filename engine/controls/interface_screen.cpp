@@ -59,24 +59,24 @@ bool LongId(QVExecContext& context, QVObject* object, QVStringRef& r_text) {
 }
 
 // The display's screens; without any, the one neutral screen.
-uint32_t Screens(const QVDisplayInfo*& r_displays) {
+uint32_t Screens(const QVDisplayInfo*& r_displays, bool effective = false) {
     static const QVDisplayInfo kNeutral = {0, kQVNeutralScreenRect, kQVNeutralScreenRect, 1.0f};
-    uint32_t count = gQVDisplay != nullptr ? gQVDisplay->GetDisplays(r_displays, false) : 0;
+    uint32_t count = gQVDisplay != nullptr ? gQVDisplay->GetDisplays(r_displays, effective) : 0;
     if (count != 0) return count;
     r_displays = &kNeutral;
     return 1;
 }
 
-// The viewport of the first screen, or of every screen one a line.
-bool ScreenRects(bool all, QVStringRef& r_text) {
+// The viewport (or working area) of the first screen, or of every screen one a line.
+bool ScreenRects(bool all, bool working, bool effective, QVStringRef& r_text) {
     const QVDisplayInfo* displays = nullptr;
-    uint32_t count = Screens(displays);
-    if (!all) return FormatRect(displays[0].viewport, r_text);
+    uint32_t count = Screens(displays, effective);
+    if (!all) return FormatRect(working ? displays[0].work_area : displays[0].viewport, r_text);
     QVAutoStringRef list;
     if (!QVStringCreateMutable(0, list.Out())) return false;
     for (uint32_t i = 0; i < count; ++i) {
         QVAutoStringRef line;
-        if (!FormatRect(displays[i].viewport, line.Out()) ||
+        if (!FormatRect(working ? displays[i].work_area : displays[i].viewport, line.Out()) ||
             (i != 0 && !QVStringAppendNativeChar(list, '\n')) || !QVStringAppend(list, line))
             return false;
     }
@@ -105,7 +105,7 @@ bool TextQuery(QVExecContext& context, uint32_t function_id, QVStringRef& r_text
     switch (function_id) {
         case kScreenRect:
         case kScreenRects:
-            ok = ScreenRects(function_id == kScreenRects, r_text);
+            ok = ScreenRects(function_id == kScreenRects, false, false, r_text);
             break;
         case kScreenLoc:
             ok = ScreenLoc(r_text);
@@ -144,6 +144,13 @@ bool TextQuery(QVExecContext& context, uint32_t function_id, QVStringRef& r_text
     }
     if (!ok && !context.HasError()) context.Throw(kQVExecErrorNoMemory);
     return ok;
+}
+
+bool ScreenRectsOf(QVExecContext& context, bool all, bool working, bool effective,
+                   QVStringRef& r_text) {
+    if (ScreenRects(all, working, effective, r_text)) return true;
+    context.Throw(kQVExecErrorNoMemory);
+    return false;
 }
 
 uint32_t ScreenDepth() {
@@ -231,6 +238,7 @@ void QVInterfaceRegisterScreenCalls(QVInterfaceCalls& x_calls) {
     x_calls.eval_text_query = TextQuery;
     x_calls.screen_depth = ScreenDepth;
     x_calls.wait_depth = WaitDepth;
+    x_calls.screen_rects = ScreenRectsOf;
     x_calls.eval_top_stack = TopStack;
     x_calls.flush_events = FlushEvents;
     x_calls.map_point = MapPoint;

@@ -1,6 +1,8 @@
 // The interface table's stand-ins and the test for stack data, which needs only the tokenizer.
 #include "engine/script/interface_calls.h"
 
+#include <cstdio>
+
 #include "engine/script/chunk.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/keywords.h"
@@ -93,6 +95,13 @@ bool NoQuery(QVExecContext& context, uint32_t, QVStringRef& r_text) {
     return true;
 }
 
+// As a node without its evaluator fails.
+bool NoScreenRects(QVExecContext& context, bool, bool, bool, QVStringRef&) {
+    std::fputs("ERROR: eval method for function screenRect not implemented properly\n", stderr);
+    context.SetStatus(kQVExecStatusError);
+    return false;
+}
+
 uint32_t NoDepth() {
     return 0;
 }
@@ -122,11 +131,11 @@ bool NoControlAt(QVExecContext&, bool, int16_t, int16_t, QVStringRef& r_text) {
 }
 
 constexpr QVInterfaceCalls kNoInterface = {
-    NoSpecial,       NoOwner,     NoStackObject,     NoObject,        NoClip,
-    NoStackFromText, NoMarkCard,  NoMarkCards,       NoMarkByFinding, NoRelayer,
-    NoImage,         NoStackMade, NoScriptOnlyStack, NoCard,          NoControl,
-    NoValue,         NoQuery,     NoDepth,           NoDepth,         NoTopStack,
-    NoFlush,         NoMapping,   NoOverlap,         NotWithin,       NoControlAt,
+    NoSpecial,         NoOwner,       NoStackObject,   NoObject,  NoClip,    NoStackFromText,
+    NoMarkCard,        NoMarkCards,   NoMarkByFinding, NoRelayer, NoImage,   NoStackMade,
+    NoScriptOnlyStack, NoCard,        NoControl,       NoValue,   NoQuery,   NoDepth,
+    NoDepth,           NoScreenRects, NoTopStack,      NoFlush,   NoMapping, NoOverlap,
+    NotWithin,         NoControlAt,
 };
 
 // The text's first token is the property word "script", the second a quoted literal, and

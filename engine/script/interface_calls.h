@@ -100,6 +100,10 @@ struct QVInterfaceCalls {
     // The screen's depth in bits and the number of waits running.
     uint32_t (*screen_depth)();
     uint32_t (*wait_depth)();
+    // The viewports, or with working the working areas, of the first screen or (all) of every
+    // screen, from the effective layout when asked; "%d,%d,%d,%d" lines.
+    bool (*screen_rects)(QVExecContext& context, bool all, bool working, bool effective,
+                         QVStringRef& r_text);
     // The long name of the top stack, or of that entry of the open stacks (0: the top one).
     bool (*eval_top_stack)(QVExecContext& context, uint32_t number, QVStringRef& r_text);
     // Flushes pending events of the kind named (one of ten names; others do nothing).

@@ -13,6 +13,7 @@
 #include "engine/script/exec_context.h"
 #include "engine/script/exec_value.h"
 #include "engine/script/handler.h"
+#include "engine/script/interface_calls.h"
 #include "engine/script/keywords.h"
 #include "engine/script/layer_calls.h"
 #include "engine/script/property_value.h"
@@ -768,14 +769,21 @@ void QVProperty::EvalCount(QVExecContext& context, QVExecValue& r_value) {
 
 void QVProperty::EvalModifiedFunction(QVExecContext& context, QVExecValue& r_value) {
     r_value = QVExecValueEmpty();
-    if (function_id_ != kScreenRectId &&
-        gQVExecCalls.eval_modified_function(context, function_id_, property_id_, r_value))
+    if (function_id_ == kScreenRectId) {
+        // The working areas: of every screen for screenRects, from the effective layout after
+        // "effective".
+        QVStringRef text = nullptr;
+        bool effective = property_id_ == kQVPropertyEffective + kQVPropertyEnglishOffset;
+        if (gQVInterfaceCalls.screen_rects(context, property_id_ == kQVPropertyScreenRects, true,
+                                           effective, text))
+            QVExecValueAdoptValueRef(r_value, text);
         return;
-    const char* name =
-        function_id_ == kScreenRectId ? "screenRect" : AdjectiveFunctionName(function_id_);
+    }
+    if (gQVExecCalls.eval_modified_function(context, function_id_, property_id_, r_value)) return;
+    const char* name = AdjectiveFunctionName(function_id_);
     if (name != nullptr) {
-        // STAND-IN(exec): the file and screen routines; the run fails cleanly, as a node
-        // without its evaluator does.
+        // STAND-IN(exec): the file routines; the run fails cleanly, as a node without its
+        // evaluator does.
         std::fprintf(stderr, "ERROR: eval method for function %s not implemented properly\n", name);
     } else {
         std::fputs("QVProperty: ERROR bad function in eval\n", stderr);

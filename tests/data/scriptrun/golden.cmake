@@ -62,7 +62,7 @@ set(ZQ_SCRIPTRUN_CASES
     "property_set_custom_of_me|properties|setCustomOfMe|0"
     "property_custom_of_text|properties|customOfText|1"
     "property_bad_value|properties|badValue|1"
-    "property_working_screenrect|properties|workingScreenRect|1"
+    "property_working_screenrect|properties|workingScreenRect|0"
     # Built-in and custom properties of the script's object.
     "object_properties_built_in|object_properties|builtIns|0"
     "object_properties_no_row|object_properties|badBuiltIn|1"

@@ -389,19 +389,15 @@ TEST_F(PropertyTest, SetClearsTheResult) {
     EXPECT_EQ(Output(), "1\n|\n");
 }
 
-TEST_F(PropertyTest, ModifiedFunctionsFailCleanly) {
-    // Its evaluator belongs to the screen routines, not built yet.
+TEST_F(PropertyTest, WorkingScreenRectsAreTheScreensWorkingAreas) {
+    // Without screens of its own the display answers for its one neutral screen.
     const Case cases[] = {
-        {" put the working screenRect", "screenRect"},
+        {" put the working screenRect", "0,0,1024,768\n"},
+        {" put the working screenRects", "0,0,1024,768\n"},
+        {" put the effective working screenRect", "0,0,1024,768\n"},
     };
-    for (const Case& c : cases) {
-        testing::internal::CaptureStderr();
-        EXPECT_EQ(Outcome(c.text), "error 465 241") << c.text;
-        EXPECT_EQ(testing::internal::GetCapturedStderr(),
-                  std::string("ERROR: eval method for function ") + c.outcome +
-                      " not implemented properly\n")
-            << c.text;
-    }
+    for (const Case& c : cases)
+        EXPECT_EQ(Outcome(c.text), c.outcome) << c.text;
 }
 
 TEST_F(PropertyTest, ErrorsAtTheReferencesPosition) {
