@@ -26,6 +26,8 @@ protected:
     void TearDown() override {
         QVScriptKeySet(nullptr);
         QVScriptUnscrambleSetOn(true);
+        // Released before the engine and the foundation go.
+        if (key_.Get() != nullptr) QVValueRelease(key_.Take());
         ObjectModelTest::TearDown();
     }
 
