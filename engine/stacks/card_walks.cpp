@@ -239,7 +239,7 @@ void QVStack::MarkCardsByFinding(QVExecContext& context, uint32_t mode, QVString
             current_card_ = card;
             if (FindInCard(context, card, mode, items, field_expression, false)) {
                 ForgetFound(FoundField());
-                card->SetFlags(mark, kQVCardFlagMarked);
+                if (card->ChangeFlags(mark, kQVCardFlagMarked)) card->SignalChanged(0);
             }
             card = static_cast<QVCard*>(card->next);
         } while (card != start);
