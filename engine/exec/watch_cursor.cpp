@@ -10,13 +10,15 @@ bool gQVWatchCursor = false;
 void QVShowWatchCursor(QVObject*) {
     if (gQVLockCursor) return;
     gQVWatchCursor = true;
-    // STAND-IN(platform): no stack applies a cursor to its window until cursors exist.
+    // STAND-IN(exec): the stack shows the watch at its next cursor change; nothing here asks it
+    // to show it at once.
 }
 
 void QVHideWatchCursor(QVObject*) {
     if (gQVLockCursor) return;
     gQVWatchCursor = false;
-    // STAND-IN(platform): no stack applies a cursor to its window until cursors exist.
+    // STAND-IN(exec): the stack shows the watch at its next cursor change; nothing here asks it
+    // to show it at once.
 }
 
 }  // extern "C"

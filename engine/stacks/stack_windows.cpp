@@ -27,7 +27,7 @@ QVWindow* WindowOf(void* window) {
 }  // namespace
 
 uint32_t QVStack::MouseEnterWindow() {
-    // STAND-IN(stacks): the stack takes the tool's cursor once stacks keep cursors.
+    SetCursor(GetToolCursor(), false);
     if (current_card_ == nullptr) return kQVExecStatusNotHandled;
     return current_card_->SendMessage(QVNAME("mouseEnter"), nullptr);
 }

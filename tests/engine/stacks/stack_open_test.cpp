@@ -502,6 +502,9 @@ TEST_F(StackOpenTest, ActivationIconsAndTheMouse) {
     }
     EXPECT_EQ(gQVIconicStacks, 0u);
     EXPECT_NE(two->GetState() & kQVStackStateTitleInvalid, 0u);
+    // The mouse entering gave the window the tool's cursor.
+    EXPECT_EQ(Window(two)->cursor, two->GetToolCursor());
+    EXPECT_NE(Window(two)->cursor, nullptr);
     // The card's idle handler was queued once for it when the stack took the focus.
     uint32_t idles = 0;
     for (uint32_t i = 0; i < gQVDisplay->GetPendingCount(); ++i) {
