@@ -21,6 +21,7 @@ class ScriptKeyTest : public ObjectModelTest {
 protected:
     void SetUp() override {
         ObjectModelTest::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(QVDataCreateWithBytes("k3y\x01\x02\x03\x04\x05", 8, key_.Out()));
     }
     void TearDown() override {
