@@ -21,19 +21,6 @@
 
 namespace {
 
-enum : uint32_t {
-    kColorNames = 39,
-    kFocusedObject = 73,
-    kMainStacks = 117,
-    kMovingControls = 146,
-    kOpenStacks = 157,
-    kScreenLoc = 185,
-    kScreenName = 186,
-    kScreenRect = 187,
-    kScreenRects = 188,
-    kStacks = 213,
-};
-
 QVStack* AsStack(QVObject* object) {
     return object != nullptr && object->GetType() == kQVObjectKindStack
                ? static_cast<QVStack*>(object)
@@ -103,39 +90,40 @@ bool FocusedObject(QVExecContext& context, QVStringRef& r_text) {
 bool TextQuery(QVExecContext& context, uint32_t function_id, QVStringRef& r_text) {
     bool ok;
     switch (function_id) {
-        case kScreenRect:
-        case kScreenRects:
-            ok = ScreenRects(function_id == kScreenRects, false, false, r_text);
+        case kQVInterfaceQueryScreenRect:
+        case kQVInterfaceQueryScreenRects:
+            ok = ScreenRects(function_id == kQVInterfaceQueryScreenRects, false, false, r_text);
             break;
-        case kScreenLoc:
+        case kQVInterfaceQueryScreenLoc:
             ok = ScreenLoc(r_text);
             break;
-        case kScreenName:
+        case kQVInterfaceQueryScreenName:
             r_text =
                 QVValueRetain(gQVDisplay != nullptr ? QVNameGetString(gQVDisplay->GetDisplayName())
                                                     : kQVEmptyString);
             ok = true;
             break;
-        case kMainStacks:
+        case kQVInterfaceQueryMainStacks:
             ok = QVDispatcherGet() != nullptr ? QVDispatcherGet()->ListMainStackNames(r_text)
                                               : Empty(r_text);
             break;
-        case kOpenStacks:
-        case kStacks:
+        case kQVInterfaceQueryOpenStacks:
+        case kQVInterfaceQueryStacks:
             ok = gQVOpenStacks != nullptr
-                     ? gQVOpenStacks->GetPropertyList(
-                           context,
-                           function_id == kStacks ? kQVPropertyFileName : kQVPropertyShortName,
-                           r_text)
+                     ? gQVOpenStacks->GetPropertyList(context,
+                                                      function_id == kQVInterfaceQueryStacks
+                                                          ? kQVPropertyFileName
+                                                          : kQVPropertyShortName,
+                                                      r_text)
                      : Empty(r_text);
             break;
-        case kFocusedObject:
+        case kQVInterfaceQueryFocusedObject:
             ok = FocusedObject(context, r_text);
             break;
-        case kColorNames:
+        case kQVInterfaceQueryColorNames:
             ok = QVDisplayListColorNames(r_text);
             break;
-        case kMovingControls:
+        case kQVInterfaceQueryMovingControls:
             ok = gQVDisplay != nullptr ? gQVDisplay->ListMovingObjects(r_text) : Empty(r_text);
             break;
         default:

@@ -217,6 +217,9 @@ public:
     void InvalidateLayerRect(QVRectangle rectangle, bool dirty);
     void InvalidateScrollingLayerRect(const QVRectangle& rectangle, bool dirty);
     void RedrawOldAndNew(const QVRectangle& old_drawn, bool size_changed, bool dirty);
+    // Before a new rectangle of a shown control: whether its size counts as changed (a
+    // scrolling layer's never does), and the selection handles' tiles at both places.
+    bool PrepareForNewRect(const QVRectangle& rectangle, bool size_changed);
     // The area of the selection handles around the rectangle on the card.
     void UpdateTileCacheLayer(QVCard* card, const QVRectangle& rectangle);
     // The area of a selected open control's handles on the current card of its stack.

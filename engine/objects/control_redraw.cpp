@@ -115,12 +115,7 @@ void QVControl::RedrawWithMargin(uint16_t margin) {
     RedrawOldAndNew(GrowByEffects(effects_, QVRectInset(rect_, -int32_t(margin))), true, shown);
 }
 
-void QVControl::SetRectAndRedraw(const QVRectangle& rectangle, bool size_changed) {
-    bool shown = open_count_ != 0 && IsShownForRedraw();
-    if (open_count_ == 0 || (!shown && !layer_sprite_)) {
-        ApplyRect(rectangle);
-        return;
-    }
+bool QVControl::PrepareForNewRect(const QVRectangle& rectangle, bool size_changed) {
     if (layer_mode_ != kQVLayerModeScrolling &&
         (rectangle.width != rect_.width || rectangle.height != rect_.height))
         size_changed = true;
@@ -129,6 +124,16 @@ void QVControl::SetRectAndRedraw(const QVRectangle& rectangle, bool size_changed
         UpdateTileCacheLayer(card, rect_);
         UpdateTileCacheLayer(card, rectangle);
     }
+    return size_changed;
+}
+
+void QVControl::SetRectAndRedraw(const QVRectangle& rectangle, bool size_changed) {
+    bool shown = open_count_ != 0 && IsShownForRedraw();
+    if (open_count_ == 0 || (!shown && !layer_sprite_)) {
+        ApplyRect(rectangle);
+        return;
+    }
+    size_changed = PrepareForNewRect(rectangle, size_changed);
     QVRectangle old_drawn = GetDrawnRect();
     ApplyRect(rectangle);
     RedrawOldAndNew(old_drawn, size_changed, shown);
@@ -138,14 +143,7 @@ void QVControl::RedrawForNewRect(const QVRectangle& rectangle, bool size_changed
     if (open_count_ == 0) return;
     bool shown = IsShownForRedraw();
     if (!shown && !layer_sprite_) return;
-    if (layer_mode_ != kQVLayerModeScrolling &&
-        (rectangle.width != rect_.width || rectangle.height != rect_.height))
-        size_changed = true;
-    if ((state_ & kQVObjectStateSelected) != 0) {
-        QVCard* card = AsCurrentCard(QVRedrawStackOf(this));
-        UpdateTileCacheLayer(card, rect_);
-        UpdateTileCacheLayer(card, rectangle);
-    }
+    size_changed = PrepareForNewRect(rectangle, size_changed);
     QVRectangle current = GetDrawnRect();
     // The coming area with the new rectangle in place for a moment.
     QVRectangle kept = rect_;

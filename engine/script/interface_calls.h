@@ -47,6 +47,20 @@ enum : uint32_t {
     kQVExecErrorIntersectThreshold = 748,
 };
 
+// Function ids of the text queries that eval_text_query answers.
+enum : uint32_t {
+    kQVInterfaceQueryColorNames = 39,
+    kQVInterfaceQueryFocusedObject = 73,
+    kQVInterfaceQueryMainStacks = 117,
+    kQVInterfaceQueryMovingControls = 146,
+    kQVInterfaceQueryOpenStacks = 157,
+    kQVInterfaceQueryScreenLoc = 185,
+    kQVInterfaceQueryScreenName = 186,
+    kQVInterfaceQueryScreenRect = 187,
+    kQVInterfaceQueryScreenRects = 188,
+    kQVInterfaceQueryStacks = 213,
+};
+
 struct QVInterfaceCalls {
     // ---- Steps of object references ----
     // The special object of a chunk source (top, click or mouse stack, selected object, menu

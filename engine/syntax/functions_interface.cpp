@@ -13,20 +13,6 @@
 
 namespace {
 
-// Function ids of the queries that answer text.
-enum : uint32_t {
-    kColorNames = 39,
-    kFocusedObject = 73,
-    kMainStacks = 117,
-    kMovingControls = 146,
-    kOpenStacks = 157,
-    kScreenLoc = 185,
-    kScreenName = 186,
-    kScreenRect = 187,
-    kScreenRects = 188,
-    kStacks = 213,
-};
-
 bool Query(QVExecContext& context, uint32_t id, QVStringRef& r_value) {
     return gQVInterfaceCalls.eval_text_query(context, id, r_value);
 }
@@ -48,32 +34,32 @@ bool QVEvalScreenDepth(QVExecContext&, int32_t& r_value) {
 
 bool QVEvalScreenName(QVExecContext& context, QVNameRef& r_value) {
     QVAutoStringRef text;
-    if (!Query(context, kScreenName, text.Out())) return false;
+    if (!Query(context, kQVInterfaceQueryScreenName, text.Out())) return false;
     return QVNameCreate(text, r_value);
 }
 
 bool QVEvalScreenRect(QVExecContext& context, QVStringRef& r_value) {
-    return Query(context, kScreenRect, r_value);
+    return Query(context, kQVInterfaceQueryScreenRect, r_value);
 }
 
 bool QVEvalScreenRects(QVExecContext& context, QVStringRef& r_value) {
-    return Query(context, kScreenRects, r_value);
+    return Query(context, kQVInterfaceQueryScreenRects, r_value);
 }
 
 bool QVEvalScreenLoc(QVExecContext& context, QVStringRef& r_value) {
-    return Query(context, kScreenLoc, r_value);
+    return Query(context, kQVInterfaceQueryScreenLoc, r_value);
 }
 
 bool QVEvalMainStacks(QVExecContext& context, QVStringRef& r_value) {
-    return Query(context, kMainStacks, r_value);
+    return Query(context, kQVInterfaceQueryMainStacks, r_value);
 }
 
 bool QVEvalOpenStacks(QVExecContext& context, QVStringRef& r_value) {
-    return Query(context, kOpenStacks, r_value);
+    return Query(context, kQVInterfaceQueryOpenStacks, r_value);
 }
 
 bool QVEvalStacks(QVExecContext& context, QVStringRef& r_value) {
-    return Query(context, kStacks, r_value);
+    return Query(context, kQVInterfaceQueryStacks, r_value);
 }
 
 bool QVEvalTopStack(QVExecContext& context, const uint32_t* number, QVStringRef& r_value) {
@@ -81,15 +67,15 @@ bool QVEvalTopStack(QVExecContext& context, const uint32_t* number, QVStringRef&
 }
 
 bool QVEvalFocusedObject(QVExecContext& context, QVStringRef& r_value) {
-    return Query(context, kFocusedObject, r_value);
+    return Query(context, kQVInterfaceQueryFocusedObject, r_value);
 }
 
 bool QVEvalColorNames(QVExecContext& context, QVStringRef& r_value) {
-    return Query(context, kColorNames, r_value);
+    return Query(context, kQVInterfaceQueryColorNames, r_value);
 }
 
 bool QVEvalMovingControls(QVExecContext& context, QVStringRef& r_value) {
-    return Query(context, kMovingControls, r_value);
+    return Query(context, kQVInterfaceQueryMovingControls, r_value);
 }
 
 bool QVExecFlushEvents(QVExecContext&, QVNameRef name, QVStringRef& r_value) {
