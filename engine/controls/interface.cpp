@@ -102,7 +102,9 @@ QVObject* TemplateOfSource(uint32_t source) {
     return QVTemplateGet(kKinds[source - kQVChunkSourceFirstTemplate]);
 }
 
-QVObject* FunctionObject(uint32_t function_id) {
+}  // namespace
+
+QVObject* QVInterfaceFunctionObject(uint32_t function_id) {
     switch (function_id) {
         case kFocusedObject: {
             QVObject* stack = Live(gQVFocusedStack);
@@ -130,6 +132,8 @@ QVObject* FunctionObject(uint32_t function_id) {
     }
 }
 
+namespace {
+
 bool ResolveSpecial(QVExecContext& context, uint32_t source, uint32_t function_id,
                     QVObjectRef& r_ref) {
     r_ref = QVObjectRef{};
@@ -153,7 +157,7 @@ bool ResolveSpecial(QVExecContext& context, uint32_t source, uint32_t function_i
             found = gQVDisplay != nullptr ? gQVDisplay->GetMouseStackAndLocation(where) : nullptr;
             break;
         case kQVChunkSourceTextFunction:
-            found = FunctionObject(function_id);
+            found = QVInterfaceFunctionObject(function_id);
             break;
         default:
             if (source >= kQVChunkSourceFirstTemplate && source <= kQVChunkSourceLastTemplate)

@@ -1,6 +1,8 @@
 // The controls layer's answers to the interface routines (engine/script/interface_calls.h).
 #pragma once
 
+#include <cstdint>
+
 #include "foundation/value.h"
 
 class QVObject;
@@ -10,6 +12,10 @@ struct QVInterfaceCalls;
 void QVInterfaceRegisterReferenceCalls(QVInterfaceCalls& x_calls);
 void QVInterfaceRegisterCreateCalls(QVInterfaceCalls& x_calls);
 void QVInterfaceRegisterScreenCalls(QVInterfaceCalls& x_calls);
+
+// The object an object-valued text function names (the mouse control, the found field...), by
+// the function's id; none when there is none.
+QVObject* QVInterfaceFunctionObject(uint32_t function_id);
 
 extern "C" {
 

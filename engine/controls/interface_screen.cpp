@@ -11,7 +11,9 @@
 #include "engine/script/exec_context.h"
 #include "engine/script/expression.h"
 #include "engine/script/interface_calls.h"
+#include "engine/script/layer_calls.h"
 #include "engine/script/object_kinds.h"
+#include "engine/script/property.h"
 #include "engine/script/property_ids.h"
 #include "engine/stacks/stack.h"
 #include "engine/stacks/stack_list.h"
@@ -87,6 +89,38 @@ bool FocusedObject(QVExecContext& context, QVStringRef& r_text) {
     return LongId(context, control != nullptr ? control : card, r_text);
 }
 
+// The object a function names as "<kind> <number>", by its "number" (or for a control under
+// the mouse its "layer"); empty when there is none.
+bool NumberedObject(QVExecContext& context, uint32_t function_id, const char* kind,
+                    uint32_t property, QVStringRef& r_text) {
+    QVObject* object = QVInterfaceFunctionObject(function_id);
+    if (object == nullptr) return Empty(r_text);
+    QVAutoStringRef number;
+    if (!object->GetPropertyString(context, 0, property, false, number.Out())) return false;
+    return QVStringFormat(r_text, "%s %@", kind, number.Get());
+}
+
+// A click field directly on a card of a stack with HyperCard addressing is a card field.
+const char* ClickFieldKind() {
+    QVObject* field = QVInterfaceFunctionObject(kQVInterfaceQueryClickField);
+    QVObject* owner = field != nullptr ? field->GetOwner() : nullptr;
+    QVStack* stack = field != nullptr ? AsStack(gQVObjectCalls.get_stack(field)) : nullptr;
+    bool on_card = owner != nullptr && owner->GetType() == kQVObjectKindCard;
+    return on_card && stack != nullptr && stack->GetHcAddressing() ? "card field" : "field";
+}
+
+// The name of the click or mouse stack, empty without one.
+bool StackUnderPointer(QVExecContext& context, bool click, QVStringRef& r_text) {
+    QVPoint where;
+    QVObject* stack = nullptr;
+    if (gQVDisplay != nullptr)
+        stack = click ? gQVDisplay->GetClickStackAndLocation(where)
+                      : gQVDisplay->GetMouseStackAndLocation(where);
+    if (stack == nullptr) return Empty(r_text);
+    return stack->GetPropertyString(context, 0, click ? kQVPropertyLongName : kQVPropertyShortName,
+                                    false, r_text);
+}
+
 bool TextQuery(QVExecContext& context, uint32_t function_id, QVStringRef& r_text) {
     bool ok;
     switch (function_id) {
@@ -122,6 +156,23 @@ bool TextQuery(QVExecContext& context, uint32_t function_id, QVStringRef& r_text
             break;
         case kQVInterfaceQueryColorNames:
             ok = QVDisplayListColorNames(r_text);
+            break;
+        case kQVInterfaceQueryClickField:
+            ok = NumberedObject(context, function_id, ClickFieldKind(), kQVPropertyNumber, r_text);
+            break;
+        case kQVInterfaceQueryFoundField:
+        case kQVInterfaceQuerySelectedField:
+            ok = NumberedObject(context, function_id, "field", kQVPropertyNumber, r_text);
+            break;
+        case kQVInterfaceQuerySelectedImage:
+            ok = NumberedObject(context, function_id, "image", kQVPropertyNumber, r_text);
+            break;
+        case kQVInterfaceQueryMouseControl:
+            ok = NumberedObject(context, function_id, "control", kQVPropertyLayer, r_text);
+            break;
+        case kQVInterfaceQueryClickStack:
+        case kQVInterfaceQueryMouseStack:
+            ok = StackUnderPointer(context, function_id == kQVInterfaceQueryClickStack, r_text);
             break;
         case kQVInterfaceQueryMovingControls:
             ok = gQVDisplay != nullptr ? gQVDisplay->ListMovingObjects(r_text) : Empty(r_text);

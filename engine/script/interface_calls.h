@@ -49,15 +49,22 @@ enum : uint32_t {
 
 // Function ids of the text queries that eval_text_query answers.
 enum : uint32_t {
+    kQVInterfaceQueryClickField = 29,
+    kQVInterfaceQueryClickStack = 33,
     kQVInterfaceQueryColorNames = 39,
     kQVInterfaceQueryFocusedObject = 73,
+    kQVInterfaceQueryFoundField = 80,
     kQVInterfaceQueryMainStacks = 117,
+    kQVInterfaceQueryMouseControl = 138,
+    kQVInterfaceQueryMouseStack = 142,
     kQVInterfaceQueryMovingControls = 146,
     kQVInterfaceQueryOpenStacks = 157,
     kQVInterfaceQueryScreenLoc = 185,
     kQVInterfaceQueryScreenName = 186,
     kQVInterfaceQueryScreenRect = 187,
     kQVInterfaceQueryScreenRects = 188,
+    kQVInterfaceQuerySelectedField = 195,
+    kQVInterfaceQuerySelectedImage = 196,
     kQVInterfaceQueryStacks = 213,
 };
 

@@ -70,6 +70,34 @@ bool QVEvalFocusedObject(QVExecContext& context, QVStringRef& r_value) {
     return Query(context, kQVInterfaceQueryFocusedObject, r_value);
 }
 
+bool QVEvalClickField(QVExecContext& context, QVStringRef& r_value) {
+    return Query(context, kQVInterfaceQueryClickField, r_value);
+}
+
+bool QVEvalClickStack(QVExecContext& context, QVStringRef& r_value) {
+    return Query(context, kQVInterfaceQueryClickStack, r_value);
+}
+
+bool QVEvalFoundField(QVExecContext& context, QVStringRef& r_value) {
+    return Query(context, kQVInterfaceQueryFoundField, r_value);
+}
+
+bool QVEvalMouseControl(QVExecContext& context, QVStringRef& r_value) {
+    return Query(context, kQVInterfaceQueryMouseControl, r_value);
+}
+
+bool QVEvalMouseStack(QVExecContext& context, QVStringRef& r_value) {
+    return Query(context, kQVInterfaceQueryMouseStack, r_value);
+}
+
+bool QVEvalSelectedField(QVExecContext& context, QVStringRef& r_value) {
+    return Query(context, kQVInterfaceQuerySelectedField, r_value);
+}
+
+bool QVEvalSelectedImage(QVExecContext& context, QVStringRef& r_value) {
+    return Query(context, kQVInterfaceQuerySelectedImage, r_value);
+}
+
 bool QVEvalColorNames(QVExecContext& context, QVStringRef& r_value) {
     return Query(context, kQVInterfaceQueryColorNames, r_value);
 }

@@ -24,6 +24,15 @@ bool QVEvalOpenStacks(QVExecContext& context, QVStringRef& r_value);
 bool QVEvalStacks(QVExecContext& context, QVStringRef& r_value);
 bool QVEvalTopStack(QVExecContext& context, const uint32_t* number, QVStringRef& r_value);
 bool QVEvalFocusedObject(QVExecContext& context, QVStringRef& r_value);
+// The objects under the pointer, found or selected: "field 2", "control 3", a stack's name;
+// empty when there is none.
+bool QVEvalClickField(QVExecContext& context, QVStringRef& r_value);
+bool QVEvalClickStack(QVExecContext& context, QVStringRef& r_value);
+bool QVEvalFoundField(QVExecContext& context, QVStringRef& r_value);
+bool QVEvalMouseControl(QVExecContext& context, QVStringRef& r_value);
+bool QVEvalMouseStack(QVExecContext& context, QVStringRef& r_value);
+bool QVEvalSelectedField(QVExecContext& context, QVStringRef& r_value);
+bool QVEvalSelectedImage(QVExecContext& context, QVStringRef& r_value);
 bool QVEvalColorNames(QVExecContext& context, QVStringRef& r_value);
 bool QVEvalMovingControls(QVExecContext& context, QVStringRef& r_value);
 bool QVExecFlushEvents(QVExecContext& context, QVNameRef name, QVStringRef& r_value);

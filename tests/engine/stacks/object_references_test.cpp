@@ -177,6 +177,17 @@ protected:
         return Plain(text);
     }
 
+    // The object the text names, or none.
+    QVObject* Resolved(const std::string& text) {
+        QVChunk* chunk = Parse(text);
+        QVObjectRef ref;
+        bool resolved = chunk->Resolve(*context, ref, true);
+        delete chunk;
+        context->SetStatus(kQVExecStatusNormal);
+        gQVExecErrors->Clear();
+        return resolved ? ref.object : nullptr;
+    }
+
     QVCard* Card(uint32_t number) {
         QVCard* card = stack->GetCards();
         while (--number != 0)
@@ -475,6 +486,46 @@ TEST_F(ObjectReferencesTest, ScreenAndStackQueries) {
     EXPECT_EQ(Run("resolve image \"nothing\" relative to card 1"), "");
     EXPECT_EQ(It(), "");
     EXPECT_EQ(Run("resolve image id \"x\" relative to card 1"), "813");
+}
+
+TEST_F(ObjectReferencesTest, FunctionsNamingTheObjectsUnderThePointer) {
+    const char* const queries[] = {"the mouseControl", "the mouseStack", "the clickStack",
+                                   "the clickField",   "the foundField", "the selectedField",
+                                   "the selectedImage"};
+    // Nothing under the pointer, found or selected: each is empty, and naming it fails.
+    for (const char* query : queries) {
+        EXPECT_EQ(Run(std::string("get ") + query), "") << query;
+        EXPECT_EQ(It(), "") << query;
+    }
+    EXPECT_EQ(Run("get the name of the mouseControl"), "69");
+
+    QVCard* one = Card(1);
+    QVButton* b2 = static_cast<QVButton*>(Resolved("button \"B2\""));
+    ASSERT_NE(b2, nullptr);
+    one->SetFocusPointers(one->GetFocusedPointer(), nullptr, one->FindObjectPointer(b2));
+    gQVDisplay->SetMouseStackAndLocation(stack, QVPoint{5, 5});
+    gQVDisplay->SetClickStackAndLocation(stack, QVPoint{5, 5});
+    const struct Case {
+        const char* expression;
+        const char* value;
+    } cases[] = {
+        {"the mouseControl", "control 4"},
+        {"the name of the mouseControl", "button \"B2\""},
+        {"the mouseStack", "Fix"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Run(std::string("get ") + c.expression), "") << c.expression;
+        EXPECT_EQ(It(), c.value) << c.expression;
+    }
+    // The click stack by its long name, which for a stack read from a file names the file.
+    EXPECT_EQ(Run("get the long name of stack \"Fix\""), "");
+    std::string long_name = It();
+    EXPECT_NE(long_name.find("fix.qv"), std::string::npos) << long_name;
+    EXPECT_EQ(Run("get the clickStack"), "");
+    EXPECT_EQ(It(), long_name);
+    one->SetFocusPointers(one->GetFocusedPointer(), nullptr, nullptr);
+    gQVDisplay->SetMouseStackAndLocation(nullptr, QVPoint{0, 0});
+    gQVDisplay->SetClickStackAndLocation(nullptr, QVPoint{0, 0});
 }
 
 }  // namespace
