@@ -4,6 +4,7 @@
 #include "engine/controls/control_copy.h"
 #include "engine/objects/visitor.h"
 #include "engine/script/exec_context.h"
+#include "engine/script/static_names.h"
 
 uint32_t QVButton::GetType() const {
     return kQVObjectKindButton;
@@ -23,7 +24,7 @@ QVControl* QVButton::Clone(QVObject* owner) {
 
 bool QVButton::Activate(QVStringRef) {
     // STAND-IN(controls): activating only sends the click until buttons keep their states.
-    return SendMessageWithNumber(QVNAME("mouseUp"), 1) != kQVExecStatusError;
+    return SendMessageWithNumber(gQVNameMouseUp, 1) != kQVExecStatusError;
 }
 
 bool QVButton::IsHilited(uint32_t) const {

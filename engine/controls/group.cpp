@@ -10,6 +10,7 @@
 #include "engine/script/layer_calls.h"
 #include "engine/script/number_scan.h"
 #include "engine/script/object_handle.h"
+#include "engine/script/static_names.h"
 
 namespace {
 
@@ -222,7 +223,7 @@ bool QVGroup::OpenNestedGroups(bool pre) {
     return EachChild(controls_, [&](QVControl* child) {
         if (!IsGroup(child)) return true;
         if (child->SendIfHandled(pre ? kPresencePreOpenControl : kPresenceOpenControl,
-                                 QVNAME(pre ? "preOpenControl" : "openControl")) ==
+                                 (pre ? gQVNamePreOpenControl : gQVNameOpenControl)) ==
             kQVExecStatusError)
             return false;
         return static_cast<QVGroup*>(child)->OpenNestedGroups(pre);
@@ -233,7 +234,7 @@ bool QVGroup::CloseNestedGroups() {
     return EachChild(controls_, [&](QVControl* child) {
         if (!IsGroup(child)) return true;
         if (!static_cast<QVGroup*>(child)->CloseNestedGroups()) return false;
-        return child->SendIfHandled(kPresenceCloseControl, QVNAME("closeControl")) !=
+        return child->SendIfHandled(kPresenceCloseControl, gQVNameCloseControl) !=
                kQVExecStatusError;
     });
 }

@@ -16,6 +16,7 @@
 #include "engine/script/object_kinds.h"
 #include "engine/script/property.h"
 #include "engine/script/property_ids.h"
+#include "engine/script/static_names.h"
 #include "engine/stacks/stack.h"
 #include "foundation/auto_ref.h"
 #include "foundation/name.h"
@@ -113,7 +114,7 @@ void CreateStack(QVExecContext& context, QVObject* container, QVStringRef name, 
         stack->ApplyRect(rect);
     }
     QVHeldObjectHandle held(stack->GetHandle());
-    stack->SendMessage(QVNAME("newStack"), nullptr);
+    stack->SendMessage(gQVNameNewStack, nullptr);
     if (!held.IsLive()) return;
     QVObjectHandleAssign(gQVDefaultStack, stack);
     stack->OpenInMode(stack->GetRect(), kQVStackModeOwn, nullptr, 0, 0);
@@ -154,7 +155,7 @@ void CreateScriptOnlyStack(QVExecContext& context, QVStringRef name) {
     }
     JoinMainStacks(stack);
     QVHeldObjectHandle held(stack->GetHandle());
-    stack->SendMessage(QVNAME("newStack"), nullptr);
+    stack->SendMessage(gQVNameNewStack, nullptr);
     if (!held.IsLive()) return;
     stack->SetFlags(false, kQVObjectFlagVisible);
     // Without memory for its card the stack is given one when it opens.

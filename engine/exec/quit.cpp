@@ -7,16 +7,16 @@
 #include "engine/script/exec_context.h"
 #include "engine/script/handler.h"
 #include "engine/script/object_handle.h"
+#include "engine/script/static_names.h"
 #include "foundation/name.h"
 
 extern "C" {
 
 bool QVEngineQuit(QVObject* card, bool record_code, int32_t exit_code) {
     if (card != nullptr) {
-        uint32_t status =
-            gQVDisplayObjectCalls.send_message(card, QVNAME("shutDownRequest"), nullptr);
+        uint32_t status = gQVDisplayObjectCalls.send_message(card, gQVNameShutDownRequest, nullptr);
         if (status != kQVExecStatusPass && status != kQVExecStatusNotHandled) return false;
-        gQVDisplayObjectCalls.send_message(card, QVNAME("shutDown"), nullptr);
+        gQVDisplayObjectCalls.send_message(card, gQVNameShutDown, nullptr);
     }
     if (record_code) gQVExitCode = exit_code;
     gQVQuitting = 1;

@@ -16,6 +16,7 @@
 #include "engine/script/layer_calls.h"
 #include "engine/script/number_scan.h"
 #include "engine/script/object_handle.h"
+#include "engine/script/static_names.h"
 #include "foundation/string.h"
 
 namespace {
@@ -555,14 +556,14 @@ bool QVCard::OpenBackgrounds(bool pre, QVCard* other) {
         QVControl* group = ControlAt(pointers_, index, past_end);
         if (!QVControlIsBackgroundGroup(group)) continue;
         if (other != nullptr && other->HasControlId(group->GetId())) continue;
-        if (SendMessageWithNumber(QVNAME(pre ? "preOpenBackground" : "openBackground"),
+        if (SendMessageWithNumber((pre ? gQVNamePreOpenBackground : gQVNameOpenBackground),
                                   int32_t(group->GetId())) == kQVExecStatusError)
             return false;
         // The group may have gone while the message ran.
         group = ControlAt(pointers_, index, past_end);
         if (!QVControlIsBackgroundGroup(group)) continue;
         if (group->SendIfHandled(pre ? kPresencePreOpenControl : kPresenceOpenControl,
-                                 QVNAME(pre ? "preOpenControl" : "openControl")) ==
+                                 (pre ? gQVNamePreOpenControl : gQVNameOpenControl)) ==
             kQVExecStatusError)
             return false;
         group = ControlAt(pointers_, index, past_end);
@@ -582,10 +583,9 @@ bool QVCard::CloseBackgrounds(QVCard* other) {
         if (!gQVControlCalls.group_close_children(group)) return false;
         group = ControlAt(pointers_, index, past_end);
         if (QVControlIsBackgroundGroup(group) &&
-            group->SendIfHandled(kPresenceCloseControl, QVNAME("closeControl")) ==
-                kQVExecStatusError)
+            group->SendIfHandled(kPresenceCloseControl, gQVNameCloseControl) == kQVExecStatusError)
             return false;
-        if (SendMessageWithNumber(QVNAME("closeBackground"), int32_t(id)) == kQVExecStatusError)
+        if (SendMessageWithNumber(gQVNameCloseBackground, int32_t(id)) == kQVExecStatusError)
             return false;
     }
     return true;
@@ -597,7 +597,7 @@ bool QVCard::OpenControlGroups(bool pre) {
         QVControl* group = ControlAt(pointers_, index, past_end);
         if (!IsPlainGroup(group)) continue;
         if (group->SendIfHandled(pre ? kPresencePreOpenControl : kPresenceOpenControl,
-                                 QVNAME(pre ? "preOpenControl" : "openControl")) ==
+                                 (pre ? gQVNamePreOpenControl : gQVNameOpenControl)) ==
             kQVExecStatusError)
             return false;
         group = ControlAt(pointers_, index, past_end);
@@ -614,8 +614,7 @@ bool QVCard::CloseControlGroups() {
         if (!gQVControlCalls.group_close_children(group)) return false;
         group = ControlAt(pointers_, index, past_end);
         if (IsPlainGroup(group) &&
-            group->SendIfHandled(kPresenceCloseControl, QVNAME("closeControl")) ==
-                kQVExecStatusError)
+            group->SendIfHandled(kPresenceCloseControl, gQVNameCloseControl) == kQVExecStatusError)
             return false;
     }
     return true;
@@ -894,8 +893,8 @@ bool QVCard::Delete() {
     PurgeObjectPointers();
     gQVSelection.Remove(this, true);
     CloseControlGroups();
-    SendMessage(QVNAME("closeCard"), nullptr);
-    SendMessage(QVNAME("deleteCard"), nullptr);
+    SendMessage(gQVNameCloseCard, nullptr);
+    SendMessage(gQVNameDeleteCard, nullptr);
     QVUndoListClear();
 
     QVObject* stack = GetStack();

@@ -12,6 +12,7 @@
 #include "engine/script/layer_calls.h"
 #include "engine/script/number_scan.h"
 #include "engine/script/object_handle.h"
+#include "engine/script/static_names.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ void QVControl::KeyFocusIn() {
     if ((flags_ & kQVObjectFlagTraversalOn) == 0) return;
     state_ |= kQVObjectStateFocused;
     RedrawWithMargin(GetFocusBorderWidth());
-    SendMessage(QVNAME("focusIn"), nullptr);
+    SendMessage(gQVNameFocusIn, nullptr);
 }
 
 void QVControl::KeyFocusOut() {
@@ -109,7 +110,7 @@ void QVControl::KeyFocusOut() {
     uint16_t width = GetFocusBorderWidth();
     state_ &= ~kQVObjectStateFocused;
     RedrawWithMargin(width);
-    SendMessage(QVNAME("focusOut"), nullptr);
+    SendMessage(gQVNameFocusOut, nullptr);
 }
 
 uint16_t QVControl::GetFocusBorderWidth() const {
@@ -122,7 +123,7 @@ uint16_t QVControl::GetFocusBorderWidth() const {
 bool QVControl::KeyDown(QVStringRef text, uint32_t key) {
     if (QVObject::KeyDown(text, key)) return true;
     if (key != kKeySpace && key != kKeyReturn && key != kKeyKeypadEnter) return false;
-    SendMessageWithNumber(QVNAME("mouseUp"), 1);
+    SendMessageWithNumber(gQVNameMouseUp, 1);
     return true;
 }
 

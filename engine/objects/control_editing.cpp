@@ -10,6 +10,7 @@
 #include "engine/platform/display.h"
 #include "engine/script/layer_calls.h"
 #include "engine/script/object_handle.h"
+#include "engine/script/static_names.h"
 #include "foundation/auto_ref.h"
 #include "foundation/string.h"
 
@@ -22,26 +23,26 @@ constexpr uint32_t kCentreVertically = 8;
 constexpr uint32_t kEditingStates = 0xF8C;
 
 // The message a control of the kind is sent before it is deleted, or none.
-const char* DeleteMessageOf(uint32_t kind) {
+QVNameRef DeleteMessageOf(uint32_t kind) {
     switch (kind) {
         case kQVObjectKindGroup:
-            return "deleteGroup";
+            return gQVNameDeleteGroup;
         case kQVObjectKindButton:
-            return "deleteButton";
+            return gQVNameDeleteButton;
         case kQVObjectKindScrollbar:
-            return "deleteScrollbar";
+            return gQVNameDeleteScrollbar;
         case kQVObjectKindPlayer:
-            return "deletePlayer";
+            return gQVNameDeletePlayer;
         case kQVObjectKindImage:
-            return "deleteImage";
+            return gQVNameDeleteImage;
         case kQVObjectKindGraphic:
-            return "deleteGraphic";
+            return gQVNameDeleteGraphic;
         case kQVObjectKindEPS:
-            return "deleteEPS";
+            return gQVNameDeleteEPS;
         case kQVObjectKindWidget:
-            return "deleteWidget";
+            return gQVNameDeleteWidget;
         case kQVObjectKindField:
-            return "deleteField";
+            return gQVNameDeleteField;
         default:
             return nullptr;
     }
@@ -100,9 +101,8 @@ bool QVControl::Delete() {
     if (!IsDeletable()) return false;
     QVHeldObjectHandle self(GetHandle());
     uint32_t kind = GetType();
-    if (const char* message = DeleteMessageOf(kind)) SendMessage(QVNAME(message), nullptr);
-    if (kind == kQVObjectKindGroup && self.IsLive())
-        SendMessage(QVNAME("deleteBackground"), nullptr);
+    if (QVNameRef message = DeleteMessageOf(kind)) SendMessage(message, nullptr);
+    if (kind == kQVObjectKindGroup && self.IsLive()) SendMessage(gQVNameDeleteBackground, nullptr);
     if (!self.IsLive()) return false;
     QVHeldObjectHandle stack = StackOf(this);
     if ((state_ & kQVObjectStateSelected) != 0)
@@ -195,7 +195,7 @@ void QVControl::SendNewMessage() {
     if (QVStringFormat(text.Out(), "new%s", GetTypeName()) && QVNameCreate(text, name.Out()))
         SendMessage(name, nullptr);
     if (GetType() == kQVObjectKindGroup && self.IsLive())
-        SendMessage(QVNAME("newBackground"), nullptr);
+        SendMessage(gQVNameNewBackground, nullptr);
 }
 
 void QVControl::Undo(QVUndoRecord* record) {
@@ -236,7 +236,7 @@ void QVControl::Undo(QVUndoRecord* record) {
             gQVSelection.Add(this, true);
             gQVLockMessages = locked;
             if (gQVDisplay != nullptr)
-                gQVDisplay->QueueMessage(this, QVNAME("selectedObjectChanged"), nullptr, nullptr);
+                gQVDisplay->QueueMessage(this, gQVNameSelectedObjectChanged, nullptr, nullptr);
             record->kind = kQVUndoRecreated;
             break;
         }

@@ -9,6 +9,7 @@
 #include "engine/script/exec_context.h"
 #include "engine/script/layer_calls.h"
 #include "engine/script/object_handle.h"
+#include "engine/script/static_names.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ bool IsHovered(const QVObject* object) {
 
 void ArmIdle(QVObject* object) {
     if (gQVDisplay != nullptr)
-        gQVDisplay->ReplacePendingMessage(object, QVNAME("idle"), double(gQVIdleRate));
+        gQVDisplay->ReplacePendingMessage(object, gQVNameIdle, double(gQVIdleRate));
 }
 
 }  // namespace
@@ -63,19 +64,19 @@ bool QVControl::MouseMove(int16_t x, int16_t y) {
         moved.x = int16_t(x - sGrabOffsetX);
         moved.y = int16_t(y - sGrabOffsetY);
         if (moved.x != rect_.x || moved.y != rect_.y) SetRectAndRedraw(moved, false);
-        SendMessageWithTwoNumbers(QVNAME("mouseMove"), x, y);
+        SendMessageWithTwoNumbers(gQVNameMouseMove, x, y);
         return true;
     }
     if ((state_ & kQVControlStateMovingSelection) != 0) {
         gQVSelection.DragTo(x, y);
         SignalChanged(kPropertyLocation);
-        SendMessageWithTwoNumbers(QVNAME("mouseMove"), x, y);
+        SendMessageWithTwoNumbers(gQVNameMouseMove, x, y);
         return true;
     }
     if ((state_ & kQVControlStateResizing) != 0) {
         DragResize(x, y);
         SignalChanged(kPropertyRectangle);
-        SendMessageWithTwoNumbers(QVNAME("mouseMove"), x, y);
+        SendMessageWithTwoNumbers(gQVNameMouseMove, x, y);
         return true;
     }
     bool selected = (state_ & kQVObjectStateSelected) != 0;
@@ -87,7 +88,7 @@ bool QVControl::MouseMove(int16_t x, int16_t y) {
     }
     bool pressed = (state_ & kQVControlStatePressed) != 0;
     if ((hit || pressed) && (IsHovered(this) || tool == kQVToolPointer))
-        SendMessageWithTwoNumbers(QVNAME(IsDropTargetActive() ? "dragMove" : "mouseMove"), x, y);
+        SendMessageWithTwoNumbers(IsDropTargetActive() ? gQVNameDragMove : gQVNameMouseMove, x, y);
     if (tool == kQVToolBrowse || tool == kQVToolHelp || tool == kQVToolPointer)
         return pressed || hit;
     if (IsControlTool(tool)) return pressed || (hit && selected);
@@ -104,13 +105,12 @@ void QVControl::Enter() {
     if (IsDropTargetActive()) {
         gQVDragAction = kDragActionNone;
         QVObjectHandleAssign(gQVDropTarget, this);
-        SendMessage(QVNAME("dragEnter"), nullptr);
+        SendMessage(gQVNameDragEnter, nullptr);
     } else {
-        SendMessage(QVNAME("mouseEnter"), nullptr);
+        SendMessage(gQVNameMouseEnter, nullptr);
     }
     if (!self.IsLive()) return;
-    if ((handler_presence_ & kQVHandlerPresenceIdle) == 0 &&
-        HasMessageHandler(QVNAME("mouseWithin")))
+    if ((handler_presence_ & kQVHandlerPresenceIdle) == 0 && HasMessageHandler(gQVNameMouseWithin))
         ArmIdle(this);
     if (GetEffectiveTool() == kQVToolBrowse)
         gQVStackCalls.tooltip_set_text(tool_tip_ != nullptr ? tool_tip_ : kQVEmptyString);
@@ -125,11 +125,11 @@ void QVControl::Leave() {
         if (hovered != nullptr && hovered->GetType() == kQVObjectKindField &&
             (hovered->GetState() & kQVControlStateTextDrop) != 0)
             hovered->SetStateFlags(false, kFieldDropStates);
-        if ((hovered = hover.Get()) != nullptr) hovered->SendMessage(QVNAME("dragLeave"), nullptr);
+        if ((hovered = hover.Get()) != nullptr) hovered->SendMessage(gQVNameDragLeave, nullptr);
         gQVDragAction = kDragActionNone;
         QVObjectHandleClear(gQVDropTarget);
     } else if (QVObject* hovered = hover.Get()) {
-        hovered->SendMessage(QVNAME("mouseLeave"), nullptr);
+        hovered->SendMessage(gQVNameMouseLeave, nullptr);
     }
     // A handler that entered another control keeps that hover.
     if (gQVHoverControl == left) QVObjectHandleClear(gQVHoverControl);
@@ -142,7 +142,7 @@ void QVControl::LoseMouseFocus() {
             MouseMove(mouse_x_, mouse_y_);
             if (!self.IsLive()) return;
             state_ &= ~(kQVControlStatePressed | kQVControlStateGrabbed);
-            SendMessage(QVNAME("mouseRelease"), nullptr);
+            SendMessage(gQVNameMouseRelease, nullptr);
         } else {
             Leave();
         }
@@ -156,9 +156,9 @@ bool QVControl::DoubleDown(uint16_t button) {
     if (button == 1) {
         uint32_t tool = GetEffectiveTool();
         if (tool != kQVToolBrowse && !IsEditingTool(tool)) return false;
-        SendMessageWithNumber(QVNAME("mouseDoubleDown"), 1);
+        SendMessageWithNumber(gQVNameMouseDoubleDown, 1);
     } else if (button == 2 || button == 3) {
-        SendMessageWithNumber(QVNAME("mouseDoubleDown"), button);
+        SendMessageWithNumber(gQVNameMouseDoubleDown, button);
     }
     return true;
 }
@@ -170,32 +170,31 @@ bool QVControl::DoubleUp(uint16_t button) {
             EditMouseUp(0, false);
         else if (tool != kQVToolBrowse)
             return false;
-        SendMessageWithNumber(QVNAME("mouseDoubleUp"), 1);
+        SendMessageWithNumber(gQVNameMouseDoubleUp, 1);
     } else if (button == 2 || button == 3) {
-        SendMessageWithNumber(QVNAME("mouseDoubleUp"), button);
+        SendMessageWithNumber(gQVNameMouseDoubleUp, button);
     }
     return true;
 }
 
 void QVControl::Timer(QVNameRef message, QVParameter* parameters) {
-    if (!QVNameIsEqualToCaseless(message, QVNAME("idle")))
-        return QVObject::Timer(message, parameters);
+    if (!QVNameIsEqualToCaseless(message, gQVNameIdle)) return QVObject::Timer(message, parameters);
     if (open_count_ == 0 || GetEffectiveTool() != kQVToolBrowse) return;
     QVHeldObjectHandle self(GetHandle());
     bool rearm = false;
     // A failing handler asks for no other turn; its send has posted the error dialog (or
     // written the error line) already, so it is not posted twice.
-    auto poll = [&](uint8_t presence, const char* name) {
-        if (SendIfHandled(presence, QVNAME(name)) != kQVExecStatusError) rearm = true;
+    auto poll = [&](uint8_t presence, QVNameRef name) {
+        if (SendIfHandled(presence, name) != kQVExecStatusError) rearm = true;
     };
     if (HitTest(QVRectangle{mouse_x_, mouse_y_, 1, 1}))
-        poll(kQVHandlerPresenceMouseWithin, "mouseWithin");
+        poll(kQVHandlerPresenceMouseWithin, gQVNameMouseWithin);
     if (!self.IsLive()) return;
     if ((state_ & kQVControlStatePressed) != 0)
-        poll(kQVHandlerPresenceMouseStillDown, "mouseStillDown");
+        poll(kQVHandlerPresenceMouseStillDown, gQVNameMouseStillDown);
     if (!self.IsLive()) return;
     if ((handler_presence_ & kQVHandlerPresenceIdle) != 0) {
-        if (SendMessage(QVNAME("idle"), nullptr) != kQVExecStatusError) {
+        if (SendMessage(gQVNameIdle, nullptr) != kQVExecStatusError) {
             if (self.IsLive()) ArmIdle(this);
             return;
         }
@@ -214,5 +213,5 @@ void QVControl::StartGrab() {
 void QVControl::EndGrab(uint16_t button) {
     state_ &= ~kQVControlStateGrabbed;
     RedrawAll();
-    SendMessageWithNumber(QVNAME("mouseUp"), button);
+    SendMessageWithNumber(gQVNameMouseUp, button);
 }

@@ -15,6 +15,7 @@
 #include "engine/script/layer_calls.h"
 #include "engine/script/object_handle.h"
 #include "engine/script/parameter.h"
+#include "engine/script/static_names.h"
 #include "foundation/auto_ref.h"
 #include "foundation/name.h"
 
@@ -163,14 +164,14 @@ QVPoint MousePosition() {
     return gQVDisplay != nullptr ? gQVDisplay->GetMousePosition() : QVPoint{0, 0};
 }
 
-uint32_t Send(QVObject* object, const char* message, QVValueRef value) {
+uint32_t Send(QVObject* object, QVNameRef message, QVValueRef value) {
     QVParameter parameter;
     if (value != nullptr) parameter.SetValueRef(value);
-    return object->HandleMessage(kQVHandlerKindMessage, QVNAME(message),
+    return object->HandleMessage(kQVHandlerKindMessage, message,
                                  value != nullptr ? &parameter : nullptr, object);
 }
 
-void SendToCurrentCard(const char* message, uint32_t* r_status) {
+void SendToCurrentCard(QVNameRef message, uint32_t* r_status) {
     QVObject* card = gQVEventQueueCalls.current_card();
     uint32_t status = card != nullptr ? Send(card, message, nullptr) : kQVExecStatusNotHandled;
     if (r_status != nullptr) *r_status = status;
@@ -247,7 +248,7 @@ void DispatchMousePress(const QVEvent& event, QVObject* stack) {
         gQVLockMessages = locked;
         QVAutoStringRef number;
         if (QVStringFormat(number.Out(), "%u", unsigned(button)))
-            Send(target, "mouseRelease", number.Get());
+            Send(target, gQVNameMouseRelease, number.Get());
     }
 }
 
@@ -583,19 +584,19 @@ void QVEvent::Dispatch(QVEvent* event) {
             DispatchQuit();
             break;
         case kQVEventSuspend:
-            SendToCurrentCard("suspend", nullptr);
+            SendToCurrentCard(gQVNameSuspend, nullptr);
             break;
         case kQVEventResume:
-            SendToCurrentCard("resume", nullptr);
+            SendToCurrentCard(gQVNameResume, nullptr);
             break;
         case kQVEventMouseDownToObject:
         case kQVEventMenuPick:
             if (QVObject* object =
                     event->object.object != nullptr ? event->object.object->Get() : nullptr) {
                 if (event->kind == kQVEventMouseDownToObject)
-                    Send(object, "mouseDown", kQVEmptyString);
+                    Send(object, gQVNameMouseDown, kQVEmptyString);
                 else
-                    Send(object, "menuPick", event->object.text);
+                    Send(object, gQVNameMenuPick, event->object.text);
             }
             break;
         case kQVEventWindowReshape:

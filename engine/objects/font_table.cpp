@@ -7,6 +7,7 @@
 #include "engine/objects/io_primitives.h"
 #include "engine/objects/object.h"
 #include "engine/objects/visitor.h"
+#include "engine/script/static_names.h"
 #include "foundation/auto_ref.h"
 #include "foundation/string.h"
 
@@ -175,7 +176,7 @@ bool QVFontTableBuild(QVObject* object) {
 }
 
 QVNameRef QVFontTableDefaultName(void) {
-    return QVNAME("Helvetica");
+    return gQVNameHelvetica;
 }
 
 }  // extern "C"

@@ -8,6 +8,7 @@
 #include "engine/script/error_list.h"
 #include "engine/script/handler.h"
 #include "engine/script/object_handle.h"
+#include "engine/script/static_names.h"
 #include "engine/vm/externals.h"
 #include "foundation/auto_ref.h"
 #include "foundation/name.h"
@@ -252,7 +253,7 @@ bool QVLibraryStacksStart(QVObject* stack) {
     QVObjectHandleAssign(handle, stack);
     if (handle == nullptr) return false;
     s_libraries[s_library_count++] = handle;
-    return stack->SendMessage(QVNAME("libraryStack"), nullptr, true, true, false) !=
+    return stack->SendMessage(gQVNameLibraryStack, nullptr, true, true, false) !=
            kQVExecStatusError;
 }
 
@@ -260,7 +261,7 @@ void QVLibraryStacksStop(QVObject* stack) {
     int32_t at = FindLibrary(stack);
     if (at < 0) return;
     RemoveLibraryAt(uint16_t(at));
-    stack->SendMessage(QVNAME("releaseStack"), nullptr, true, true, false);
+    stack->SendMessage(gQVNameReleaseStack, nullptr, true, true, false);
 }
 
 void QVLibraryStacksRemove(QVObject* stack) {

@@ -22,6 +22,7 @@
 #include "engine/script/handler.h"
 #include "engine/script/layer_calls.h"
 #include "engine/script/object_handle.h"
+#include "engine/script/static_names.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
 
@@ -836,7 +837,7 @@ void QVObject::LoseMouseFocus() {}
 
 void QVObject::DragStart() {
     QVObjectHandleAssign(gQVDragSource, this);
-    HandleMessage(kQVHandlerKindMessage, QVNAME("dragStart"), nullptr, this);
+    HandleMessage(kQVHandlerKindMessage, gQVNameDragStart, nullptr, this);
 }
 
 bool QVObject::MouseDown(uint16_t) {

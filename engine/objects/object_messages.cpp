@@ -20,6 +20,7 @@
 #include "engine/script/layer_calls.h"
 #include "engine/script/object_handle.h"
 #include "engine/script/parameter.h"
+#include "engine/script/static_names.h"
 #include "engine/script/variable.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
@@ -37,17 +38,17 @@ const char* const kKindNames[] = {"undefined", "message", "function", "getprop",
 
 // The special messages and their presence bits.
 struct PresenceMessage {
-    const char* name;
+    QVNameRef* name;
     uint8_t bit;
 };
 constexpr PresenceMessage kPresenceMessages[] = {
-    {"idle", kQVHandlerPresenceIdle},
-    {"mouseWithin", kQVHandlerPresenceMouseWithin},
-    {"mouseStillDown", kQVHandlerPresenceMouseStillDown},
-    {"openControl", kQVHandlerPresenceOpenControl},
-    {"preOpenControl", kQVHandlerPresencePreOpenControl},
-    {"resizeControl", kQVHandlerPresenceResizeControl},
-    {"closeControl", kQVHandlerPresenceCloseControl},
+    {&gQVNameIdle, kQVHandlerPresenceIdle},
+    {&gQVNameMouseWithin, kQVHandlerPresenceMouseWithin},
+    {&gQVNameMouseStillDown, kQVHandlerPresenceMouseStillDown},
+    {&gQVNameOpenControl, kQVHandlerPresenceOpenControl},
+    {&gQVNamePreOpenControl, kQVHandlerPresencePreOpenControl},
+    {&gQVNameResizeControl, kQVHandlerPresenceResizeControl},
+    {&gQVNameCloseControl, kQVHandlerPresenceCloseControl},
 };
 
 using HeldHandle = QVHeldObjectHandle;
@@ -469,7 +470,7 @@ bool QVObject::ParseScript(bool report_errors, bool force) {
     if (!force && handlers_ != nullptr) return true;
 
     // 4. A list with running calls is not compiled again: a new one takes its place.
-    QVNameRef idle = QVNAME("idle");
+    QVNameRef idle = gQVNameIdle;
     // Without the name none is cancelled: no name would cancel them all.
     if (gQVDisplay != nullptr && idle != nullptr) gQVDisplay->CancelPendingMessages(this, idle);
     handler_presence_ = 0;
@@ -501,14 +502,14 @@ bool QVObject::ParseScript(bool report_errors, bool force) {
             QVAutoStringRef text;
             bool copied = gQVParseErrors->CopyText(text.Out());
             gQVParseErrors->Clear();
-            if (copied) SendMessageWithValue(QVNAME("scriptParsingError"), text);
+            if (copied) SendMessageWithValue(gQVNameScriptParsingError, text);
         }
         return false;
     }
     // 6.
     for (const PresenceMessage& special : kPresenceMessages) {
-        // Without memory for the name the bit is set: the message is sent and finds out then.
-        QVNameRef name = QVNAME(special.name);
+        // Without the name the bit is set: the message is sent and finds out then.
+        QVNameRef name = *special.name;
         if (name == nullptr || QVHandlerListHasMessageHandler(handlers_, name))
             handler_presence_ |= special.bit;
     }
@@ -549,7 +550,7 @@ uint32_t QVObject::DoScript(QVStringRef text, QVParameter* parameters,
     {
         TargetScope target;
         gQVTarget.Assign(this, 0);
-        QVHandler* handler = FindPublicHandler(list, kQVHandlerKindMessage, QVNAME("message"));
+        QVHandler* handler = FindPublicHandler(list, kQVHandlerKindMessage, gQVNameMessage);
         if (handler != nullptr) {
             QVExecContext context;
             context.InitWithHandler(this, list, handler);
@@ -574,7 +575,7 @@ bool QVObject::EvalScript(QVExecContext& context, QVStringRef expression, QVValu
     if (list != nullptr) {
         TargetScope target;
         gQVTarget.Assign(this, 0);
-        QVHandler* handler = FindPublicHandler(list, kQVHandlerKindMessage, QVNAME("eval"));
+        QVHandler* handler = FindPublicHandler(list, kQVHandlerKindMessage, gQVNameEval);
         if (handler != nullptr) {
             QVHandlerList* saved_list = context.GetHandlerList();
             QVHandler* saved_handler = context.GetHandler();
@@ -622,7 +623,7 @@ void QVObject::PostErrorDialog() {
     if (!gQVExecErrors->CopyText(exec_text.Out())) exec_text.Reset();
     QVObject* receiver = gQVErrorDialogObject != nullptr ? gQVErrorDialogObject->Get() : nullptr;
     if (receiver == nullptr && gQVErrorObject != nullptr) receiver = gQVErrorObject->Get();
-    QVNameRef dialog = QVNAME("errorDialog");
+    QVNameRef dialog = gQVNameErrorDialog;
     if (receiver != nullptr && gQVDisplay != nullptr && dialog != nullptr)
         gQVDisplay->QueueMessage(receiver, dialog, exec_text ? exec_text.Get() : kQVEmptyString,
                                  parse_text ? parse_text.Get() : kQVEmptyString);
@@ -637,7 +638,7 @@ void QVObject::NotifyMessageWatcher(uint32_t kind, QVNameRef name, bool handled)
     if (gQVResultVariable != nullptr && !gQVResultVariable->CopyValue(saved.Out())) saved.Reset();
     QVAutoStringRef kind_name;
     if (QVStringCreateWithCString(kKindNames[kind < 8 ? kind : 0], kind_name.Out()))
-        SendMessageWithTwoValues(QVNAME(handled ? "messageHandled" : "messageNotHandled"),
+        SendMessageWithTwoValues((handled ? gQVNameMessageHandled : gQVNameMessageNotHandled),
                                  kind_name, QVNameGetString(name));
     if (gQVResultVariable != nullptr) {
         if (saved)
@@ -655,7 +656,7 @@ void QVObject::EditScript(QVValueRef position) {
     QVAutoStringRef id;
     if (card == nullptr || !FormatNameOrId(kQVNameFormLongId, id.Out())) return;
     if (position != nullptr)
-        card->SendMessageWithTwoValues(QVNAME("editScript"), id, position);
+        card->SendMessageWithTwoValues(gQVNameEditScript, id, position);
     else
-        card->SendMessageWithValue(QVNAME("editScript"), id);
+        card->SendMessageWithValue(gQVNameEditScript, id);
 }

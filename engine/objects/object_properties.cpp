@@ -27,6 +27,7 @@
 #include "engine/script/property.h"
 #include "engine/script/property_ids.h"
 #include "engine/script/standalone_mode.h"
+#include "engine/script/static_names.h"
 #include "foundation/array.h"
 #include "foundation/auto_ref.h"
 #include "foundation/name.h"
@@ -42,23 +43,21 @@ void Fail(QVExecContext& context) {
 }
 
 // Sends a notification with two parameters to the object; false when its name cannot be made.
-bool Notify(QVObject* object, const char* message, QVParameter& first, QVParameter& second) {
-    QVNameRef name = QVNAME(message);
-    if (name == nullptr) return false;
+bool Notify(QVObject* object, QVNameRef name, QVParameter& first, QVParameter& second) {
     first.next = &second;
     object->SendMessage(name, &first);
     first.next = nullptr;
     return true;
 }
 
-bool NotifyNumbers(QVObject* object, const char* message, uint32_t first, uint32_t second) {
+bool NotifyNumbers(QVObject* object, QVNameRef message, uint32_t first, uint32_t second) {
     QVParameter a, b;
     a.SetReal(first);
     b.SetReal(second);
     return Notify(object, message, a, b);
 }
 
-bool NotifyValues(QVObject* object, const char* message, QVValueRef first, QVValueRef second) {
+bool NotifyValues(QVObject* object, QVNameRef message, QVValueRef first, QVValueRef second) {
     QVParameter a, b;
     a.SetValueRef(first);
     b.SetValueRef(second);
@@ -998,7 +997,7 @@ void QVObject::SetIdProperty(QVExecContext& context, uint32_t id) {
     // A lookup by the new id searches and enters it again.
     UncacheFromStack();
     id_ = id;
-    if (!NotifyNumbers(this, "idChanged", old, id)) Fail(context);
+    if (!NotifyNumbers(this, gQVNameIdChanged, old, id)) Fail(context);
 }
 
 void QVObject::SetNameProperty(QVExecContext& context, QVStringRef value) {
@@ -1011,7 +1010,7 @@ void QVObject::SetNameProperty(QVExecContext& context, QVStringRef value) {
     if (name.Get() != name_) {
         QVAutoNameRef old = QVAutoNameRef::Retained(name_);
         SetName(name);
-        if (!NotifyValues(this, "nameChanged", QVNameGetString(old), QVNameGetString(name)))
+        if (!NotifyValues(this, gQVNameNameChanged, QVNameGetString(old), QVNameGetString(name)))
             return Fail(context);
     }
     RedrawAllIfControl();

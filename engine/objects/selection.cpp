@@ -6,6 +6,7 @@
 #include "engine/objects/globals.h"
 #include "engine/objects/object.h"
 #include "engine/script/object_handle.h"
+#include "engine/script/static_names.h"
 #include "foundation/name.h"
 
 QVSelectionList gQVSelection;
@@ -23,7 +24,7 @@ bool SameStack(QVObject* left, QVObject* right) {
 
 // Not sent when memory runs out for the message's name.
 void NotifyChanged(QVObject* object) {
-    if (QVNameRef name = QVNAME("selectedObjectChanged")) object->SendMessage(name, nullptr);
+    if (QVNameRef name = gQVNameSelectedObjectChanged) object->SendMessage(name, nullptr);
 }
 
 }  // namespace

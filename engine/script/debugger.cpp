@@ -12,6 +12,7 @@
 #include "engine/script/handler.h"
 #include "engine/script/object_handle.h"
 #include "engine/script/parameter.h"
+#include "engine/script/static_names.h"
 #include "engine/script/variable.h"
 #include "foundation/auto_ref.h"
 #include "foundation/list.h"
@@ -203,7 +204,7 @@ bool QVDebuggerTakesErrors(void) {
 }
 
 uint32_t QVSendTraceDone(QVExecContext& context) {
-    return context.SendDebuggerMessage(QVNAME("traceDone"), nullptr);
+    return context.SendDebuggerMessage(gQVNameTraceDone, nullptr);
 }
 
 bool QVDebuggerSplitBreakpointLine(QVStringRef line, QVStringRef& r_reference,
@@ -380,18 +381,17 @@ uint32_t QVExecContext::SendTraceMessage(QVNameRef message, uint16_t line, uint1
 
 void QVExecContext::BreakToDebugger(uint16_t line, uint16_t column) {
     gQVDebuggerCalls.break_modal_loops();
-    SendTraceMessage(QVNAME("traceBreak"), line, column, 0, nullptr);
+    SendTraceMessage(gQVNameTraceBreak, line, column, 0, nullptr);
 }
 
 void QVExecContext::CheckTraceAndBreakpoints(uint16_t line, uint16_t column) {
     // 1. The wrapper that runs typed-in scripts is never traced.
-    if (handler_ != nullptr && QVNameIsEqualToCaseless(handler_->GetName(), QVNAME("message")))
-        return;
+    if (handler_ != nullptr && QVNameIsEqualToCaseless(handler_->GetName(), gQVNameMessage)) return;
     // 2.
     if (gQVTracing) {
         if (gQVTraceUntil == kAnyDepth || gQVTraceUntil == gQVExecContextStack.count) {
             gQVTraceUntil = kAnyDepth;
-            SendTraceMessage(QVNAME("trace"), line, column, 0, nullptr);
+            SendTraceMessage(gQVNameTrace, line, column, 0, nullptr);
         }
         return;
     }
@@ -404,7 +404,7 @@ void QVExecContext::CheckTraceAndBreakpoints(uint16_t line, uint16_t column) {
         QVObject* object = breakpoint.object->Get();
         if (object != GetObject() && (behaviour == nullptr || object != behaviour)) continue;
         QVAutoStringRef condition = QVAutoStringRef::Retained(breakpoint.condition);
-        SendTraceMessage(QVNAME("traceBreak"), line, column, 0, condition);
+        SendTraceMessage(gQVNameTraceBreak, line, column, 0, condition);
     }
 }
 
@@ -412,7 +412,7 @@ bool QVExecContext::ReportErrorToDebugger(uint16_t line, uint16_t column, uint32
     gQVDebuggerCalls.break_modal_loops();
     if (gQVInTraceError) return false;
     gQVInTraceError = 1;
-    uint32_t status = SendTraceMessage(QVNAME("traceError"), line, column, code, nullptr);
+    uint32_t status = SendTraceMessage(gQVNameTraceError, line, column, code, nullptr);
     gQVInTraceError = 0;
     gQVSuppressErrors += 1;
     return status == kQVExecStatusNormal;
@@ -424,7 +424,7 @@ void QVExecContext::ReportWatchedVariable(QVNameRef name, QVValueRef value) {
     if (!parameters.AddNumber(GetLine()) || !parameters.AddValue(name) ||
         !parameters.AddValue(value))
         return;
-    SendDebuggerMessage(QVNAME("updateVariable"), parameters.Get());
+    SendDebuggerMessage(gQVNameUpdateVariable, parameters.Get());
 }
 
 void QVExecContext::ReportMessageBoxChange(QVStringRef text) {
@@ -436,7 +436,7 @@ void QVExecContext::ReportMessageBoxChange(QVStringRef text) {
         if (!parameters.AddValue(HandlerName(*this)) || !parameters.AddNumber(GetLine())) return;
         bool locked = gQVDebuggerCalls.set_messages_locked(false);
         QVExecContextStackScope recorded(*this);
-        status = gQVDebuggerCalls.send_message(target, QVNAME("msgchanged"), parameters.Get());
+        status = gQVDebuggerCalls.send_message(target, gQVNameMsgchanged, parameters.Get());
         gQVDebuggerCalls.set_messages_locked(locked);
     }
     if (status != kQVExecStatusPass && status != kQVExecStatusNotHandled) return;

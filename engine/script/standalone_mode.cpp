@@ -4,6 +4,7 @@
 #include "engine/platform/system.h"
 #include "engine/script/error_list.h"
 #include "engine/script/security.h"
+#include "engine/script/static_names.h"
 
 namespace {
 
@@ -14,9 +15,9 @@ constexpr uint32_t kNoDebugger = 702;
 extern "C" {
 
 QVNameRef QVModeGetEnvironment(void) {
-    if (gQVNoUserInterface) return QVNAME("command line");
-    if (gQVNoFiles) return QVNAME("helper application");
-    return QVNAME("standalone application");
+    if (gQVNoUserInterface) return gQVNameCommandLine;
+    if (gQVNoFiles) return gQVNameHelperApplication;
+    return gQVNameStandaloneApplication;
 }
 
 bool QVModeGetResourcesFolder(QVStringRef& r_folder) {

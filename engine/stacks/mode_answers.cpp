@@ -4,6 +4,7 @@
 #include "engine/objects/globals.h"
 #include "engine/platform/display.h"
 #include "engine/script/exec_context.h"
+#include "engine/script/static_names.h"
 #include "engine/script/variable.h"
 #include "engine/stacks/stack.h"
 #include "foundation/auto_ref.h"
@@ -53,7 +54,7 @@ extern "C" {
 bool QVModeShouldRelaunch(QVStringRef& r_name) {
     r_name = nullptr;
     QVStack* stack = StackOf(gQVDefaultStack);
-    if (stack == nullptr || !stack->HasMessageHandler(QVNAME("relaunch"))) return false;
+    if (stack == nullptr || !stack->HasMessageHandler(gQVNameRelaunch)) return false;
     return QVStringCopy(QVNameGetString(stack->GetName()), r_name);
 }
 

@@ -2,6 +2,7 @@
 // observers, the keyboard shortcuts and the idle timer.
 #include "engine/stacks/stack.h"
 
+#include "engine/script/static_names.h"
 #include "engine/stacks/stack_list.h"
 
 #include <cstdio>
@@ -416,7 +417,7 @@ bool QVStack::DoubleUp(uint16_t button) {
 }
 
 void QVStack::Timer(QVNameRef message, QVParameter* parameters) {
-    if (!QVNameIsEqualToCaseless(message, QVNAME("idle"))) {
+    if (!QVNameIsEqualToCaseless(message, gQVNameIdle)) {
         QVObject::Timer(message, parameters);
         return;
     }
@@ -427,8 +428,8 @@ void QVStack::Timer(QVNameRef message, QVParameter* parameters) {
     CallIdleCallback();
     // STAND-IN(objects): a failing "idle" is not reported until the error dialog exists; it
     // is not queued again.
-    if (SendMessage(QVNAME("idle"), nullptr) == kQVExecStatusError) return;
-    if (gQVDisplay != nullptr) gQVDisplay->ReplacePendingMessage(this, QVNAME("idle"), kIdleRate);
+    if (SendMessage(gQVNameIdle, nullptr) == kQVExecStatusError) return;
+    if (gQVDisplay != nullptr) gQVDisplay->ReplacePendingMessage(this, gQVNameIdle, kIdleRate);
 }
 
 namespace {
@@ -585,7 +586,7 @@ void QVStack::WindowDetached() {
 void QVStack::SetIdleCallback(QVStackIdleCallback callback) {
     idle_callback_ = callback;
     handler_presence_ |= kPresenceIdle;
-    if (gQVDisplay != nullptr) gQVDisplay->ReplacePendingMessage(this, QVNAME("idle"), kIdleRate);
+    if (gQVDisplay != nullptr) gQVDisplay->ReplacePendingMessage(this, gQVNameIdle, kIdleRate);
 }
 
 void QVStack::CallIdleCallback() {
@@ -632,7 +633,7 @@ bool QVStack::Delete() {
             Close();
     }
     QVCard* card = current_card_ != nullptr ? current_card_ : cards_;
-    if (card != nullptr) card->SendMessage(QVNAME("deleteStack"), nullptr);
+    if (card != nullptr) card->SendMessage(gQVNameDeleteStack, nullptr);
     NotifyObservers(kQVStackEventDeleted);
     if (window_ != nullptr) WindowDetached();
     FreeWindowRecord();
@@ -746,7 +747,7 @@ uint32_t QVStack::AddCard(QVCard* card) {
             QVRingListInsertBefore(card, after->next);
         SetCurrentCard(card, true, false);
     }
-    return card->SendMessage(QVNAME("newCard"), nullptr);
+    return card->SendMessage(gQVNameNewCard, nullptr);
 }
 
 void QVStack::AppendCard(QVCard* card) {

@@ -10,6 +10,7 @@
 #include "engine/objects/screen_lock.h"
 #include "engine/platform/display.h"
 #include "engine/script/property_ids.h"
+#include "engine/script/static_names.h"
 #include "engine/stacks/stack.h"
 #include "engine/stacks/stack_list.h"
 
@@ -168,7 +169,7 @@ void QVStack::NotifyResize(uint16_t old_width, uint16_t old_height) {
         card->SetSize(card_rect.width, card_rect.height);
         card->SignalChanged(kQVPropertyRectangle);
         SignalChanged(kQVPropertyRectangle);
-        card->SendMessageWithFourNumbers(QVNAME("resizeStack"), rect_.width,
+        card->SendMessageWithFourNumbers(gQVNameResizeStack, rect_.width,
                                          int32_t(rect_.height) + scroll_, old_width, old_height);
     }
     QVRedrawUnlockScreen();
@@ -207,7 +208,7 @@ void QVStack::UpdateRectFromWindow(bool notify) {
             state_ |= kQVStackStateRectChanged;
             SignalChanged(kQVPropertyRectangle);
             if (current_card_ != nullptr)
-                current_card_->SendMessageWithTwoNumbers(QVNAME("moveStack"), rect_.x, rect_.y);
+                current_card_->SendMessageWithTwoNumbers(gQVNameMoveStack, rect_.x, rect_.y);
         }
     }
     if (changed) UpdateChildRectsFromWindows();

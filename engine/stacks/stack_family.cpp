@@ -8,6 +8,7 @@
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/handler.h"
+#include "engine/script/static_names.h"
 #include "engine/stacks/stack.h"
 #include "foundation/auto_ref.h"
 #include "foundation/string.h"
@@ -29,7 +30,7 @@ QVStack* FindByText(QVStringRef text) {
 }
 
 void SendMainStackChanged(QVStack* stack, QVStack* former, QVStack* main) {
-    stack->SendMessageWithTwoValues(QVNAME("mainStackChanged"), QVNameGetString(former->GetName()),
+    stack->SendMessageWithTwoValues(gQVNameMainStackChanged, QVNameGetString(former->GetName()),
                                     QVNameGetString(main->GetName()));
 }
 
@@ -140,14 +141,14 @@ uint32_t QVStack::AddClip(QVObject* clip) {
     clip->SetId(AllocateObjectId());
     clip->SetOwner(this);
     return clip->SendMessage(
-        QVNAME(clip->GetType() == kQVObjectKindAudioClip ? "newAudioclip" : "newVideoclip"),
+        clip->GetType() == kQVObjectKindAudioClip ? gQVNameNewAudioclip : gQVNameNewVideoclip,
         nullptr);
 }
 
 QVObject* QVStack::RemoveClip(QVObject* clip) {
     bool audio = clip->GetType() == kQVObjectKindAudioClip;
     QVHeldObjectHandle held(clip->GetHandle());
-    clip->SendMessage(QVNAME(audio ? "deleteAudioclip" : "deleteVideoclip"), nullptr);
+    clip->SendMessage((audio ? gQVNameDeleteAudioclip : gQVNameDeleteVideoclip), nullptr);
     if (!held.IsLive()) return nullptr;
     QVObject*& ring = audio ? audio_clips_ : video_clips_;
     if (QVRingContains(ring, clip)) QVRingListRemove(clip, ring);

@@ -19,6 +19,7 @@
 #include "engine/platform/system.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/object_handle.h"
+#include "engine/script/static_names.h"
 #include "engine/script/variable.h"
 #include "engine/stacks/mode_answers.h"
 #include "engine/stacks/protected_stack.h"
@@ -279,7 +280,7 @@ void SendReloadStack(QVNameRef name, QVStringRef path) {
     QVObject* object = gQVDefaultStack != nullptr ? gQVDefaultStack->Get() : nullptr;
     if (object == nullptr || object->GetType() != kQVObjectKindStack) return;
     QVCard* card = static_cast<QVStack*>(object)->GetCurrentCard();
-    QVNameRef message = QVNAME("reloadStack");
+    QVNameRef message = gQVNameReloadStack;
     if (card == nullptr || message == nullptr) return;
     card->SendMessageWithTwoValues(message, QVNameGetString(name),
                                    path != nullptr ? path : kQVEmptyString);

@@ -13,6 +13,7 @@
 #include "engine/script/exec_context.h"
 #include "engine/script/exec_value.h"
 #include "engine/script/layer_calls.h"
+#include "engine/script/static_names.h"
 #include "engine/stacks/stack.h"
 #include "foundation/auto_ref.h"
 #include "foundation/string.h"
@@ -247,8 +248,8 @@ void QVStackList::RestartIdle() {
         QVObject* targets[] = {node->stack, node->stack->GetCurrentCard()};
         for (QVObject* target : targets) {
             if (target == nullptr) continue;
-            gQVDisplay->CancelPendingMessages(target, QVNAME("idle"));
-            gQVDisplay->ReplacePendingMessage(target, QVNAME("idle"), double(gQVIdleRate));
+            gQVDisplay->CancelPendingMessages(target, gQVNameIdle);
+            gQVDisplay->ReplacePendingMessage(target, gQVNameIdle, double(gQVIdleRate));
         }
         return true;
     });
@@ -372,7 +373,7 @@ bool QVStackList::HandleAccelerator(uint32_t key) {
         QVRedrawLockScreen();
         if (FindAccelerator(lowered, mask, menubar) >= 0) {
             QVHeldObjectHandle held(menubar->GetHandle());
-            menubar->SendMessageWithValue(QVNAME("mouseDown"), kQVEmptyString);
+            menubar->SendMessageWithValue(gQVNameMouseDown, kQVEmptyString);
             // The handler may have changed the entries.
             int32_t index = held.IsLive() ? FindAccelerator(lowered, mask, menubar) : -1;
             if (index >= 0) {

@@ -5,6 +5,7 @@
 #include "engine/objects/globals.h"
 #include "engine/objects/message_path.h"
 #include "engine/script/object_handle.h"
+#include "engine/script/static_names.h"
 #include "engine/stacks/stack.h"
 #include "engine/stacks/stack_loading.h"
 #include "engine/vm/externals.h"
@@ -28,7 +29,7 @@ uint32_t QVStack::HandleMessage(uint32_t kind, QVNameRef name, QVParameter* para
                                 QVObject* passing) {
     // 1. A closed stack with externals makes its window first, which loads them.
     if (open_count_ == 0 && window_ == nullptr && !QVStringIsEmpty(externals_) &&
-        (state_ & kQVStackStateDeleted) == 0 && !QVNameIsEqualToCaseless(name, QVNAME("startUp")))
+        (state_ & kQVStackStateDeleted) == 0 && !QVNameIsEqualToCaseless(name, gQVNameStartUp))
         CreateWindow();
     // 2. A message on the dynamic path goes to the dynamic-path card of another stack.
     QVObject* dynamic_card = gQVDynamicPathCard != nullptr ? gQVDynamicPathCard->Get() : nullptr;

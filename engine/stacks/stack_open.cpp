@@ -13,6 +13,7 @@
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/layer_calls.h"
+#include "engine/script/static_names.h"
 #include "engine/stacks/stack.h"
 #include "engine/stacks/stack_list.h"
 #include "foundation/auto_ref.h"
@@ -425,7 +426,8 @@ bool QVStack::SendOpenMessages(QVCard* card, bool pre) {
     QVHeldObjectHandle held(card->GetHandle());
     auto alive = [&] { return held.IsLive(); };
     if (!WhileCurrent(this, card, going, [&] {
-            return !Failed(card->SendMessage(QVNAME(pre ? "preOpenStack" : "openStack"), nullptr));
+            return !Failed(
+                card->SendMessage((pre ? gQVNamePreOpenStack : gQVNameOpenStack), nullptr));
         }))
         return false;
     if (!going || !alive()) return true;
@@ -433,7 +435,8 @@ bool QVStack::SendOpenMessages(QVCard* card, bool pre) {
         return false;
     if (!going || !alive()) return true;
     if (!WhileCurrent(this, card, going, [&] {
-            return !Failed(card->SendMessage(QVNAME(pre ? "preOpenCard" : "openCard"), nullptr));
+            return !Failed(
+                card->SendMessage((pre ? gQVNamePreOpenCard : gQVNameOpenCard), nullptr));
         }))
         return false;
     if (!going || !alive()) return true;
@@ -614,9 +617,9 @@ void QVStack::Close() {
     if (QVCard* card = current_card_) {
         QVHeldObjectHandle held(card->GetHandle());
         card->CloseControlGroups();
-        if (held.IsLive()) card->SendMessage(QVNAME("closeCard"), nullptr);
+        if (held.IsLive()) card->SendMessage(gQVNameCloseCard, nullptr);
         if (held.IsLive()) card->CloseBackgrounds(nullptr);
-        if (held.IsLive()) card->SendMessage(QVNAME("closeStack"), nullptr);
+        if (held.IsLive()) card->SendMessage(gQVNameCloseStack, nullptr);
     }
     if (!self.IsLive()) {
         QVRedrawUnlockScreen();
@@ -692,11 +695,11 @@ bool QVStack::SetCurrentCard(QVCard* card, bool record_recent, bool dynamic_path
             give_focus_back = true;
         }
         if (!leave(old->CloseControlGroups())) return !on_old();
-        if (!leave(!Failed(old->SendMessage(QVNAME("closeCard"), nullptr)))) return !on_old();
+        if (!leave(!Failed(old->SendMessage(gQVNameCloseCard, nullptr)))) return !on_old();
         if (!leave(old->CloseBackgrounds(card))) return !on_old();
         if (dynamic_path && (flags_ & kQVStackFlagDynamicPaths) != 0)
             QVObjectHandleAssign(gQVDynamicPathCard, card);
-        if (gQVDisplay != nullptr) gQVDisplay->CancelPendingMessages(old, QVNAME("idle"));
+        if (gQVDisplay != nullptr) gQVDisplay->CancelPendingMessages(old, gQVNameIdle);
     }
     if (card != old) {
         current_card_ = card;
@@ -711,7 +714,7 @@ bool QVStack::SetCurrentCard(QVCard* card, bool record_recent, bool dynamic_path
             return false;
         };
         if (!enter(card->OpenBackgrounds(true, old))) return !on_new();
-        if (!enter(!Failed(card->SendMessage(QVNAME("preOpenCard"), nullptr)))) return !on_new();
+        if (!enter(!Failed(card->SendMessage(gQVNamePreOpenCard, nullptr)))) return !on_new();
         if (!enter(card->OpenControlGroups(true))) return !on_new();
         gQVLockMessages = true;
         if (mode_ == kModeEditable || mode_ == kModeLocked) {
@@ -725,7 +728,7 @@ bool QVStack::SetCurrentCard(QVCard* card, bool record_recent, bool dynamic_path
     auto on_new = [&] { return open() && new_held.IsLive() && current_card_ == card; };
     if (!card->OpenBackgrounds(false, old)) return !on_new();
     if (!on_new()) return true;
-    if (Failed(card->SendMessage(QVNAME("openCard"), nullptr))) return !on_new();
+    if (Failed(card->SendMessage(gQVNameOpenCard, nullptr))) return !on_new();
     if (!on_new()) return true;
     if (!card->OpenControlGroups(false)) return !on_new();
     if (!on_new()) return true;
@@ -733,7 +736,7 @@ bool QVStack::SetCurrentCard(QVCard* card, bool record_recent, bool dynamic_path
     if (self.IsLive() && IsMouseStack() && current_card_ != nullptr) {
         QVPoint at = gQVDisplay->GetMousePosition();
         if (!MouseMove(at.x, at.y) && current_card_ != nullptr)
-            current_card_->SendMessage(QVNAME("mouseEnter"), nullptr);
+            current_card_->SendMessage(gQVNameMouseEnter, nullptr);
     }
     return true;
 }
@@ -790,7 +793,7 @@ void QVStack::KeyFocusIn() {
         gQVRecentCards->Record(current_card_);
     QVHeldObjectHandle self(GetHandle());
     if ((state_ & kQVStackStateSuspended) != 0 && current_card_ != nullptr) {
-        current_card_->SendMessage(QVNAME("resumeStack"), nullptr);
+        current_card_->SendMessage(gQVNameResumeStack, nullptr);
         if (!self.IsLive() || gQVFocusedStack == nullptr || gQVFocusedStack->Get() != this) return;
         state_ &= ~kQVStackStateSuspended;
     }
@@ -800,7 +803,7 @@ void QVStack::KeyFocusIn() {
     if (!self.IsLive()) return;
     UpdateMenubar();
     if (gQVDisplay == nullptr) return;
-    QVNameRef idle = QVNAME("idle");
+    QVNameRef idle = gQVNameIdle;
     for (QVObject* idler : {static_cast<QVObject*>(this), static_cast<QVObject*>(current_card_)})
         if (idler != nullptr && idle != nullptr && idler->HasMessageHandler(idle))
             gQVDisplay->ReplacePendingMessage(idler, idle, double(gQVIdleRate));
@@ -812,7 +815,7 @@ void QVStack::KeyFocusOut() {
     state_ &= ~kQVStackStateKeyFocus;
     QVHeldObjectHandle self(GetHandle());
     if (open_count_ != 0 && current_card_ != nullptr)
-        current_card_->SendMessage(QVNAME("suspendStack"), nullptr);
+        current_card_->SendMessage(gQVNameSuspendStack, nullptr);
     if (!self.IsLive()) return;
     if (gQVFocusedStack != nullptr && gQVFocusedStack->Get() == this) return;
     state_ |= kQVStackStateSuspended;

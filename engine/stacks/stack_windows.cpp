@@ -10,6 +10,7 @@
 #include "engine/objects/screen_lock.h"
 #include "engine/platform/display.h"
 #include "engine/script/exec_context.h"
+#include "engine/script/static_names.h"
 #include "engine/stacks/stack.h"
 #include "engine/stacks/stack_list.h"
 #include "engine/stacks/tooltip.h"
@@ -29,7 +30,7 @@ QVWindow* WindowOf(void* window) {
 uint32_t QVStack::MouseEnterWindow() {
     SetCursor(GetToolCursor(), false);
     if (current_card_ == nullptr) return kQVExecStatusNotHandled;
-    return current_card_->SendMessage(QVNAME("mouseEnter"), nullptr);
+    return current_card_->SendMessage(gQVNameMouseEnter, nullptr);
 }
 
 void QVStack::RaiseWindow() {
@@ -45,7 +46,7 @@ void QVStack::Iconify() {
     // STAND-IN(stacks): the tool tip is never shown, so there is none to hide.
     SetIconic(true);
     if (gQVOpenStacks != nullptr) gQVOpenStacks->BringToFront(nullptr);
-    if (current_card_ != nullptr) current_card_->SendMessage(QVNAME("iconifyStack"), nullptr);
+    if (current_card_ != nullptr) current_card_->SendMessage(gQVNameIconifyStack, nullptr);
 }
 
 void QVStack::Uniconify() {
@@ -53,7 +54,7 @@ void QVStack::Uniconify() {
     SetIconic(false);
     if (gQVOpenStacks != nullptr) gQVOpenStacks->BringToFront(this);
     QVHeldObjectHandle self(GetHandle());
-    if (current_card_ != nullptr) current_card_->SendMessage(QVNAME("uniconifyStack"), nullptr);
+    if (current_card_ != nullptr) current_card_->SendMessage(gQVNameUniconifyStack, nullptr);
     if (self.IsLive()) InvalidateTitle();
 }
 
@@ -128,9 +129,9 @@ bool QVStack::TakeOverWindow(QVStack* other) {
     if (QVCard* card = other->current_card_) {
         QVHeldObjectHandle card_held(card->GetHandle());
         bool ok = card->CloseControlGroups() && card_held.IsLive() &&
-                  card->SendMessage(QVNAME("closeCard"), nullptr) != kQVExecStatusError &&
+                  card->SendMessage(gQVNameCloseCard, nullptr) != kQVExecStatusError &&
                   card_held.IsLive() && card->CloseBackgrounds(nullptr) && card_held.IsLive() &&
-                  card->SendMessage(QVNAME("closeStack"), nullptr) != kQVExecStatusError;
+                  card->SendMessage(gQVNameCloseStack, nullptr) != kQVExecStatusError;
         if (!ok || !held.IsLive()) return false;
     }
     DestroyWindow();

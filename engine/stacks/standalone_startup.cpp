@@ -12,6 +12,7 @@
 #include "engine/platform/neutral/single_instance.h"
 #include "engine/platform/system.h"
 #include "engine/script/exec_context.h"
+#include "engine/script/static_names.h"
 #include "engine/script/variable.h"
 #include "engine/stacks/mode_answers.h"
 #include "engine/stacks/payload_reader.h"
@@ -130,7 +131,7 @@ QVStack* QVEngineSendStartUp(bool relaunch_check) {
     }
     QVHeldObjectHandle held(stack->GetHandle());
     stack->SetFlags2Bit(kQVStackFlags2StartingUp, true);
-    if (QVCard* card = stack->GetCurrentCard()) card->SendMessage(QVNAME("startUp"), nullptr);
+    if (QVCard* card = stack->GetCurrentCard()) card->SendMessage(gQVNameStartUp, nullptr);
     if (!held.IsLive()) return DefaultStack();
     stack->SetFlags2Bit(kQVStackFlags2StartingUp, false);
     return DefaultStack();

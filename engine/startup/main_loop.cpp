@@ -13,6 +13,7 @@
 #include "engine/platform/system.h"
 #include "engine/script/debug_state.h"
 #include "engine/script/handler.h"
+#include "engine/script/static_names.h"
 #include "engine/stacks/stack.h"
 #include "engine/stacks/stack_list.h"
 #include "engine/stacks/tooltip.h"
@@ -32,8 +33,8 @@ bool NothingLeftToRun() {
            (gQVOpenStacks == nullptr || gQVOpenStacks->IsEmpty()) && gQVOpenSocketCount == 0;
 }
 
-void SendToDefaultCard(const char* message) {
-    if (QVObject* card = QVDefaultStackCurrentCard()) card->SendMessage(QVNAME(message), nullptr);
+void SendToDefaultCard(QVNameRef message) {
+    if (QVObject* card = QVDefaultStackCurrentCard()) card->SendMessage(message, nullptr);
 }
 
 void RunTurns(void*) {
@@ -55,7 +56,7 @@ bool QVEngineRunLoopIteration(void) {
     // Counted as the turn starts: a timed message, an iconified stack or an open socket keeps
     // the engine alive without a window.
     if (NothingLeftToRun()) {
-        SendToDefaultCard("shutDown");
+        SendToDefaultCard(gQVNameShutDown);
         gQVQuitting = 1;
         return false;
     }
@@ -66,7 +67,7 @@ bool QVEngineRunLoopIteration(void) {
     gQVAbortRequested.store(false);
     if (gQVTraceTarget != nullptr && gQVTraceTarget->Get() != nullptr) {
         QVObject* target = gQVTraceTarget->Get();
-        target->SendMessage(QVNAME("traceDone"), nullptr);
+        target->SendMessage(gQVNameTraceDone, nullptr);
         QVObjectHandleClear(gQVTraceTarget);
     }
     if (gQVStacksToDestroy != nullptr && !gQVStacksToDestroy->IsEmpty()) {
