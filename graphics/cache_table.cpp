@@ -136,8 +136,13 @@ bool QVGCacheTableCreate(uint32_t slot_count, uint32_t max_entries, uint32_t max
 
 void QVGCacheTableDestroy(QVGCacheTableRef table) {
     if (table == nullptr) return;
-    for (uint32_t i = 0; i < table->slot_count; ++i)
-        QVMemoryDeallocate(table->slots[i].key);
+    // The walk ends with the last entry: a large table that kept little is freed at once.
+    uint32_t left = table->entry_count;
+    for (uint32_t i = 0; i < table->slot_count && left > 0; ++i)
+        if (table->slots[i].key != nullptr) {
+            QVMemoryDeallocate(table->slots[i].key);
+            --left;
+        }
     QVMemoryDelete(table->slots);
     QVMemoryDelete(table);
 }
