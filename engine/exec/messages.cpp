@@ -23,8 +23,7 @@ bool IsHandled(uint32_t status) {
 // A handler run on its own, in a context of its own. Kept out of line: the context would
 // otherwise take room on the native stack in every send.
 [[gnu::noinline]] uint32_t RunHandlerAlone(QVHandler* handler, QVParameter* parameters) {
-    QVExecContext callee;
-    callee.InitWithHandler(nullptr, handler->GetHandlerList(), handler);
+    QVExecContext callee(nullptr, handler->GetHandlerList(), handler);
     QVCurrentExecContextScope current(&callee);
     return handler->Exec(callee, parameters);
 }

@@ -377,9 +377,8 @@ uint32_t QVObject::RunHandler(QVHandler* handler, QVParameter* parameters, bool 
     QVFrameArenaScope storage;
     void* block = gQVFrameArena.Take(sizeof(QVExecContext));
     if (block == nullptr) return kQVExecStatusError;
-    QVExecContext& context = *new (block) QVExecContext;
+    QVExecContext& context = *new (block) QVExecContext(this, handler->GetHandlerList(), handler);
     QVScopeExit destroy([&context] { context.~QVExecContext(); });
-    context.InitWithHandler(this, handler->GetHandlerList(), handler);
     // The context holds the object's handle, which may not have been made.
     if (context.GetObject() != this) {
         QVErrorThrowOutOfMemory();
@@ -434,8 +433,7 @@ uint32_t QVObject::ExecBehaviorHandler(QVHandler* handler, QVParameter* paramete
     if (!HasRecursionRoom(this)) return kQVExecStatusError;
     if (gQVMessageMessages) NotifyMessageWatcher(handler->GetKind(), handler->GetName(), true);
     HeldHandle held(behavior->GetHandle());
-    QVExecContext context;
-    context.InitWithHandler(this, handler->GetHandlerList(), handler);
+    QVExecContext context(this, handler->GetHandlerList(), handler);
     if (context.GetObject() != this) {
         QVErrorThrowOutOfMemory();
         return kQVExecStatusError;

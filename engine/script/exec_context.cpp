@@ -71,6 +71,14 @@ QVExecContext::QVExecContext() : object_(nullptr) {
     SetDefaults();
 }
 
+QVExecContext::QVExecContext(QVObject* object, QVHandlerList* handler_list, QVHandler* handler)
+    : object_(nullptr) {
+    SetDefaults();
+    SetObject(object);
+    handler_list_ = handler_list;
+    handler_ = handler;
+}
+
 QVExecContext::QVExecContext(const QVExecContext& other)
     : status_(other.status_),
       object_(other.object_ != nullptr ? RetainedHandle(other.object_) : nullptr),

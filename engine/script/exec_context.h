@@ -110,6 +110,8 @@ public:
     // The defaults: delimiters ",", tab, line feed and line feed (retained), number format 8, 6
     // and 0, century cutoff 35, compare options 3, no flags, status normal.
     QVExecContext();
+    // The defaults for a handler of the object, as InitWithHandler on a new context leaves it.
+    QVExecContext(QVObject* object, QVHandlerList* handler_list, QVHandler* handler);
     // A derived context: every field copied, the delimiters retained once more, the flags in
     // their four defined bits. Its status never flows back to the other on its own.
     QVExecContext(const QVExecContext& other);

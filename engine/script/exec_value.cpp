@@ -5,13 +5,6 @@
 
 extern "C" {
 
-void QVExecValueRelease(QVExecValue& x_value) {
-    if (x_value.kind <= kQVExecValueKindNumberRef && x_value.valueref_value != nullptr)
-        QVValueRelease(x_value.valueref_value);
-    x_value.bits = 0;
-    x_value.kind = kQVExecValueKindNone;
-}
-
 void QVExecValueAdoptValueRef(QVExecValue& r_value, QVValueRef value) {
     r_value.bits = 0;
     r_value.valueref_value = value;
@@ -52,12 +45,7 @@ bool QVExecValueKindIsNumeric(uint32_t kind) {
            kind == kQVExecValueKindDouble || kind == kQVExecValueKindFloat;
 }
 
-bool QVExecValueCopy(const QVExecValue& value, QVExecValue& r_copy) {
-    bool owns = value.kind <= kQVExecValueKindNumberRef && value.valueref_value != nullptr;
-    if (!owns) {
-        r_copy = value;
-        return true;
-    }
+bool QVExecValueCopyReference(const QVExecValue& value, QVExecValue& r_copy) {
     QVValueRef copy;
     if (!QVValueCopy(value.valueref_value, copy)) {
         r_copy = QVExecValueEmpty();

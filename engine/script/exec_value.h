@@ -66,8 +66,14 @@ inline QVExecValue QVExecValueEmpty() {
 
 extern "C" {
 
-// Releases the reference of kinds 0 to 7, then clears payload and kind.
-void QVExecValueRelease(QVExecValue& x_value);
+// Releases the reference of kinds 0 to 7, then clears payload and kind. Inline, since nearly
+// every operand passes through it and most hold a number with nothing to release.
+inline void QVExecValueRelease(QVExecValue& x_value) {
+    if (x_value.kind <= kQVExecValueKindNumberRef && x_value.valueref_value != nullptr)
+        QVValueRelease(x_value.valueref_value);
+    x_value.bits = 0;
+    x_value.kind = kQVExecValueKindNone;
+}
 // Takes the reference without retaining it; the kind follows the value's type: null 0,
 // boolean 2, number 7, name 4, string 3, data 5, array 6, any other 1.
 void QVExecValueAdoptValueRef(QVExecValue& r_value, QVValueRef value);
@@ -76,7 +82,13 @@ bool QVExecValueKindIsReference(uint32_t kind);
 bool QVExecValueKindIsNumeric(uint32_t kind);
 // Reference kinds (and kind 0 with a payload) take a copy (QVValueCopy); false only when that
 // copy fails, leaving r_copy empty.
-bool QVExecValueCopy(const QVExecValue& value, QVExecValue& r_copy);
+bool QVExecValueCopyReference(const QVExecValue& value, QVExecValue& r_copy);
+inline bool QVExecValueCopy(const QVExecValue& value, QVExecValue& r_copy) {
+    if (value.kind <= kQVExecValueKindNumberRef && value.valueref_value != nullptr)
+        return QVExecValueCopyReference(value, r_copy);
+    r_copy = value;
+    return true;
+}
 // Moves the payload of a value of that kind into the storage of the kind, without retaining:
 // kind 0 writes kQVNull (the storage then owns one reference to it, the source's or a new
 // one); kinds above 16 write nothing.

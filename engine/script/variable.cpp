@@ -211,7 +211,10 @@ void QVVariable::SetReal(double number) {
 
 bool QVVariable::SetUnquotedLiteral() {
     if (name_ == nullptr) return false;
-    Adopt(QVValueRetain(name_));
+    // Every call makes its "it" so: the name's kind is known without asking.
+    QVExecValueRelease(value_);
+    value_.nameref_value = static_cast<QVNameRef>(QVValueRetain(name_));
+    value_.kind = kQVExecValueKindNameRef;
     is_unquoted_literal_ = true;
     return true;
 }
