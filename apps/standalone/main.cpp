@@ -16,21 +16,32 @@ asm(".pushsection .project,\"\",@progbits\n.fill 16,1,0\n.popsection\n");
 
 #if defined(_WIN32)
 
-extern "C" int __stdcall WinMain(void*, void*, char*, int) {
+extern "C" int __stdcall WinMain(void* instance, void* previous, char* line, int show) {
+    if (QVPlatformIsElevatedRunnerLine(line))
+        return QVElevatedRunnerMain(instance, previous, line, show);
     QVAttachParentConsole();
+    QVPlatformProcessStart(instance);
     std::vector<std::string> words;
-    if (!QVPlatformCopyArguments(words)) return -1;
+    std::string tail;
+    if (!QVPlatformCopyArguments(words, tail)) return -1;
     std::vector<const char*> arguments;
     for (const std::string& word : words)
         arguments.push_back(word.c_str());
     arguments.push_back(nullptr);
-    return QVProgramMain(int32_t(words.size()), arguments.data(), QVSystemEnvironmentStrings());
+    int32_t exit_code = QVProgramMain(int32_t(words.size()), arguments.data(),
+                                      QVSystemEnvironmentStrings(), tail.c_str());
+    QVPlatformProcessFinish();
+    return exit_code;
 }
 
 #else
 
 int main(int argc, char** argv) {
-    return QVProgramMain(argc, argv, QVSystemEnvironmentStrings());
+    // What follows the program's name, as one line.
+    std::string tail;
+    for (int i = 1; i < argc; ++i)
+        tail += (i > 1 ? " " : "") + std::string(argv[i]);
+    return QVProgramMain(argc, argv, QVSystemEnvironmentStrings(), tail.c_str());
 }
 
 #endif

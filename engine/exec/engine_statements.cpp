@@ -12,33 +12,6 @@
 #include "foundation/string.h"
 #include "foundation/string_convert.h"
 
-namespace {
-
-using NameBasedGenerator = void (*)(const QVUuid&, const char*, uint32_t, QVUuid&);
-
-bool NameBasedUuid(QVExecContext& context, QVStringRef name_space, QVStringRef name,
-                   NameBasedGenerator generate, QVStringRef& r_text) {
-    QVUuid space;
-    if (!QVUuidParse(name_space, space)) {
-        context.Throw(kQVExecErrorUuidNamespace);
-        return false;
-    }
-    char* chars;
-    uint32_t count;
-    if (!QVStringConvertToNative(name, chars, count)) {
-        context.Throw(kQVExecErrorNoMemory);
-        return false;
-    }
-    QVUuid uuid;
-    generate(space, chars, count, uuid);
-    QVMemoryDeallocate(chars);
-    if (QVUuidFormat(uuid, r_text)) return true;
-    context.Throw(kQVExecErrorNoMemory);
-    return false;
-}
-
-}  // namespace
-
 extern "C" {
 
 void QVEngineExecGet(QVExecContext& context, QVExecValue& x_value) {
@@ -111,14 +84,35 @@ bool QVEngineEvalRandomUuid(QVExecContext& context, QVStringRef& r_text) {
     return false;
 }
 
+bool QVUuidNamed(QVExecContext& context, QVStringRef name_space, QVStringRef name, bool md5,
+                 QVStringRef& r_text) {
+    QVUuid space;
+    if (!QVUuidParse(name_space, space)) {
+        context.Throw(kQVExecErrorUuidNamespace);
+        return false;
+    }
+    char* chars;
+    uint32_t count;
+    if (!QVStringConvertToNative(name, chars, count)) {
+        context.Throw(kQVExecErrorNoMemory);
+        return false;
+    }
+    QVUuid uuid;
+    (md5 ? QVUuidGenerateMd5 : QVUuidGenerateSha1)(space, chars, count, uuid);
+    QVMemoryDeallocate(chars);
+    if (QVUuidFormat(uuid, r_text)) return true;
+    context.Throw(kQVExecErrorNoMemory);
+    return false;
+}
+
 bool QVEngineEvalMD5Uuid(QVExecContext& context, QVStringRef name_space, QVStringRef name,
                          QVStringRef& r_text) {
-    return NameBasedUuid(context, name_space, name, QVUuidGenerateMd5, r_text);
+    return QVUuidNamed(context, name_space, name, true, r_text);
 }
 
 bool QVEngineEvalSHA1Uuid(QVExecContext& context, QVStringRef name_space, QVStringRef name,
                           QVStringRef& r_text) {
-    return NameBasedUuid(context, name_space, name, QVUuidGenerateSha1, r_text);
+    return QVUuidNamed(context, name_space, name, false, r_text);
 }
 
 bool QVEngineEvalUuid(QVExecContext& context, QVStringRef kind, QVStringRef name_space,

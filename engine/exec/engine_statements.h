@@ -44,6 +44,9 @@ bool QVEngineEvalResult(QVExecContext& context, QVValueRef& r_value);
 // UUID text: random (version 4, 789 without random bytes) or name-based from a namespace in
 // UUID text (787 otherwise) and a name digested as native text (versions 3 and 5).
 bool QVEngineEvalRandomUuid(QVExecContext& context, QVStringRef& r_text);
+// The name-based UUID of the name in the namespace: MD5 (version 3) or SHA-1 (version 5).
+bool QVUuidNamed(QVExecContext& context, QVStringRef name_space, QVStringRef name, bool md5,
+                 QVStringRef& r_text);
 bool QVEngineEvalMD5Uuid(QVExecContext& context, QVStringRef name_space, QVStringRef name,
                          QVStringRef& r_text);
 bool QVEngineEvalSHA1Uuid(QVExecContext& context, QVStringRef name_space, QVStringRef name,

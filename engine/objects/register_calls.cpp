@@ -250,6 +250,7 @@ extern "C" {
 
 void QVObjectsRegisterCalls(void) {
     QVObjectsRegisterDebuggerCalls();
+    QVObjectsRegisterMessageSend();
     gQVExecWait = DisplayWait;
     gQVObjectCalls = {GetHandle,
                       HandleMessage,

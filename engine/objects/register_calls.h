@@ -7,5 +7,7 @@ extern "C" {
 void QVObjectsRegisterCalls(void);
 // The debugger's services (gQVDebuggerCalls); QVObjectsRegisterCalls calls it.
 void QVObjectsRegisterDebuggerCalls(void);
+// The send and dispatch commands (gQVMessageSendCalls); QVObjectsRegisterCalls calls it.
+void QVObjectsRegisterMessageSend(void);
 
 }  // extern "C"

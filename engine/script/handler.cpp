@@ -25,6 +25,7 @@
 
 extern "C" {
 uintptr_t gQVRecursionBase = 0;
+uintptr_t gQVStackBase = 0;
 uint32_t gQVRecursionNesting = 0;
 uint8_t gQVMessagePassed = 0;
 bool gQVExitAll = false;
@@ -127,7 +128,9 @@ bool QVRecursionHasRoom(uint32_t margin) {
 
 bool QVRecursionEnter(void) {
     if (gQVRecursionNesting == 0) {
-        gQVRecursionBase = StackPosition();
+        uintptr_t here = StackPosition();
+        bool above = gQVStackBase >= here && gQVStackBase - here < gQVRecursionLimit;
+        gQVRecursionBase = above ? gQVStackBase : here;
     } else if (gQVRecursionCheck &&
                (gQVRecursionNesting >= kDepthLimit || !QVRecursionHasRoom(0))) {
         return false;

@@ -401,6 +401,10 @@ enum : uint32_t { kQVRecursionRunMargin = 256 * 1024 };
 uintptr_t QVRecursionStackInUse(void);
 // Where the outermost level began, and the levels entered.
 extern uintptr_t gQVRecursionBase;
+// A place near the top of the stack the engine runs on, which the program records as it starts
+// and at each turn of its main loop: an outermost level that begins below it, within the
+// limit, measures from there. 0 when no program records it.
+extern uintptr_t gQVStackBase;
 extern uint32_t gQVRecursionNesting;
 // The native stack the levels may use at most: from where the outermost level began (here,
 // outside levels) to the end of the thread's stack; 0 when the system does not say.

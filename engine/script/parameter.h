@@ -115,6 +115,13 @@ public:
         return true;
     }
     QVParameter* Get() const { return first_; }
+    // Hands the parameters over; the list is empty afterwards.
+    QVParameter* Take() {
+        QVParameter* first = first_;
+        first_ = nullptr;
+        tail_ = &first_;
+        return first;
+    }
 
 private:
     QVParameter* Append() {

@@ -7,8 +7,10 @@
 
 #include "foundation/value.h"
 
-// The release number of the build, which the version function answers.
-constexpr const char* kQVEngineVersionText = "1.0.0";
+// The release of the build (major, minor and patch, then the stage) and its build number,
+// which the version and buildnumber functions answer.
+constexpr const char* kQVEngineVersionText = "1.0.0-alpha-1";
+constexpr int32_t kQVEngineBuildNumber = 1000;
 
 // One row of the table: the text and the variable that holds its name.
 struct QVStaticNameEntry {

@@ -38,6 +38,7 @@ void SendToDefaultCard(QVNameRef message) {
 }
 
 void RunTurns(void*) {
+    gQVStackBase = QVRecursionStackPosition();
     gQVScriptStackSize = gQVStackLimit;
     // The deepest handler call stays 64 KiB short of the stack's end even when an expression
     // it evaluates goes the evaluation margin further.
@@ -53,6 +54,7 @@ void RunTurns(void*) {
 extern "C" {
 
 bool QVEngineRunLoopIteration(void) {
+    gQVStackBase = QVRecursionStackPosition();
     // Counted as the turn starts: a timed message, an iconified stack or an open socket keeps
     // the engine alive without a window.
     if (NothingLeftToRun()) {

@@ -14,6 +14,7 @@
 #include "engine/platform/neutral/program_file.h"
 #include "engine/platform/system.h"
 #include "engine/script/exec_context.h"
+#include "engine/script/handler.h"
 #include "engine/script/security.h"
 #include "engine/script/variable.h"
 #include "engine/stacks/mode_answers.h"
@@ -201,6 +202,18 @@ bool HandArgumentsToSystem() {
     return QVSCommandLineSetName(gQVEnginePath) && QVSCommandLineSetArguments(list);
 }
 
+// The "en_US" locale, and the user's, which start-up cannot go without.
+bool MakeLocales() {
+    QVLocale* english = nullptr;
+    QVLocale* user = nullptr;
+    if (!QVLocaleCreate(QVSTR("en_US"), english)) return false;
+    QVLocaleRelease(english);
+    if (!QVLocaleCreateSystem(user)) return false;
+    if (gQVSystemLocale != nullptr) QVLocaleRelease(gQVSystemLocale);
+    gQVSystemLocale = user;
+    return true;
+}
+
 struct InitRecord {
     int32_t count;
     const char* const* arguments;
@@ -220,6 +233,8 @@ extern "C" {
 uint16_t gQVArgumentCount = 0;
 QVStringRef gQVEnginePath = nullptr;
 QVStringRef gQVEngineFolder = nullptr;
+QVStringRef gQVCommandLineTail = nullptr;
+QVLocale* gQVSystemLocale = nullptr;
 
 bool QVEngineAddArgumentGlobal(QVStringRef value) {
     char name[16];
@@ -233,7 +248,8 @@ bool QVEngineAddArgumentGlobal(QVStringRef value) {
 
 bool QVEngineInitialize(int32_t count, const char* const* arguments,
                         const char* const* environment) {
-    if (!QVSystemServicesStart() || !FindEnginePath()) {
+    gQVStackBase = QVRecursionStackPosition();
+    if (!QVSystemServicesStart() || !FindEnginePath() || !MakeLocales()) {
         QVErrorReset();
         return false;
     }
@@ -271,21 +287,28 @@ void QVFatalStartupError(void) {
     std::exit(-1);
 }
 
-int32_t QVProgramMain(int32_t count, const char* const* arguments, const char* const* environment) {
+int32_t QVProgramMain(int32_t count, const char* const* arguments, const char* const* environment,
+                      const char* command_line_tail) {
     if (!QVInitialize() || !QVSInitialize() || !QVScriptInitialize()) return -1;
+    if (!QVStringCreateWithCString(command_line_tail != nullptr ? command_line_tail : "",
+                                   gQVCommandLineTail))
+        return -1;
     InitRecord record{count, arguments, environment, false};
     if (gQVStackLimit < 65536) gQVStackLimit = 65536;
     gQVScriptStackSize = gQVStackLimit;
     if (!QVPlatformRunOnStack(gQVScriptStackSize, RunInitialize, &record)) return -1;
     if (!record.succeeded) QVFatalStartupError();
     if (!QVEngineRunMainLoop()) return -1;
+    gQVStackBase = QVRecursionStackPosition();
     int32_t exit_code = QVEngineClose();
     std::fflush(stdout);
     QVSystemShutdown();
-    for (QVStringRef* text : {&gQVEnginePath, &gQVEngineFolder}) {
+    for (QVStringRef* text : {&gQVEnginePath, &gQVEngineFolder, &gQVCommandLineTail}) {
         if (*text != nullptr) QVValueRelease(*text);
         *text = nullptr;
     }
+    if (gQVSystemLocale != nullptr) QVLocaleRelease(gQVSystemLocale);
+    gQVSystemLocale = nullptr;
     QVScriptFinalize();
     QVSFinalize();
     QVFinalize();

@@ -5,12 +5,17 @@
 
 #include <cstdint>
 
+#include "foundation/locale.h"
 #include "foundation/value.h"
 
 extern "C" {
 
 // The argument globals made so far: "$0" and on.
 extern uint16_t gQVArgumentCount;
+// The command line after the program's name ("\" turned into "/"), from start to exit.
+extern QVStringRef gQVCommandLineTail;
+// The user's own locale, read as the engine starts.
+extern QVLocale* gQVSystemLocale;
 // The running program's own file, "/"-separated, and its folder; none outside a program run.
 extern QVStringRef gQVEnginePath;
 extern QVStringRef gQVEngineFolder;
@@ -18,7 +23,8 @@ extern QVStringRef gQVEngineFolder;
 // From the program's start to its end: the foundation, engine initialisation on a stack of
 // the "stacklimit" reserve, the main loop, engine close. Answers the exit code: -1 when the
 // foundation or the stacks cannot be made; a failed initialisation does not return.
-int32_t QVProgramMain(int32_t count, const char* const* arguments, const char* const* environment);
+int32_t QVProgramMain(int32_t count, const char* const* arguments, const char* const* environment,
+                      const char* command_line_tail);
 // The program path, the options and the argument globals, then engine open with the
 // standalone start-up. False, with the option's message on the standard error stream, when an
 // option lacks its value; false when the engine does not open.

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <io.h>
+#include <msctf.h>
 #include <shellapi.h>
 
 #include <cstdio>
@@ -15,6 +16,7 @@
 namespace {
 
 LPVOID sMainFiber = nullptr;
+ITfThreadMgr* sTextServices = nullptr;
 
 struct Start {
     QVStackBody body;
@@ -66,7 +68,7 @@ bool QVPlatformRunOnStack(uint32_t reserve, QVStackBody body, void* context) {
 }
 
 void QVAttachParentConsole(void) {
-    HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+    HMODULE kernel = LoadLibraryW(L"kernel32.dll");
     if (kernel == nullptr) return;
     auto attach = reinterpret_cast<BOOL(WINAPI*)(DWORD)>(
         reinterpret_cast<void*>(GetProcAddress(kernel, "AttachConsole")));
@@ -80,13 +82,35 @@ void QVAttachParentConsole(void) {
     if (!errors) freopen_s(&reopened, "CONOUT$", "w", stderr);
 }
 
+void QVPlatformProcessStart(void*) {
+    SetErrorMode(SEM_FAILCRITICALERRORS);
+    // Neither is needed to run: a failure leaves the program without them.
+    OleInitialize(nullptr);
+    void* manager = nullptr;
+    if (SUCCEEDED(CoCreateInstance(CLSID_TF_ThreadMgr, nullptr, CLSCTX_INPROC_SERVER,
+                                   IID_ITfThreadMgr, &manager)))
+        sTextServices = static_cast<ITfThreadMgr*>(manager);
+}
+
+void QVPlatformProcessFinish(void) {
+    if (sTextServices != nullptr) sTextServices->Release();
+    sTextServices = nullptr;
+}
+
+// STAND-IN(processes): the elevated runner; until it exists the hand-over fails and says so.
+int32_t QVElevatedRunnerMain(void*, void*, char*, int32_t) {
+    std::fprintf(stderr, "elevated runner not available\n");
+    std::fflush(stderr);
+    return -1;
+}
+
 void QVPlatformShowStartupError(const char* caption, const char* text) {
     MessageBoxW(nullptr, Wide(text).c_str(), Wide(caption).c_str(), MB_OK);
 }
 
 }  // extern "C"
 
-bool QVPlatformCopyArguments(std::vector<std::string>& r_arguments) {
+bool QVPlatformCopyArguments(std::vector<std::string>& r_arguments, std::string& r_tail) {
     wchar_t path[261];
     DWORD length = GetModuleFileNameW(nullptr, path, 261);
     if (length == 0 || length >= 261) return false;
@@ -104,6 +128,7 @@ bool QVPlatformCopyArguments(std::vector<std::string>& r_arguments) {
     for (int i = 1; i < count; ++i)
         arguments.push_back(Native(words[i]));
     LocalFree(words);
+    r_tail = Native(line.c_str() + QVCommandLineTailOffset(line.c_str(), line.size()));
     r_arguments.swap(arguments);
     return true;
 }
