@@ -4,6 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+#include <sys/resource.h>
+#endif
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+
 #include <string>
 #include <vector>
 
@@ -163,6 +171,54 @@ TEST_F(LoopTest, AChangedStackLimitMakesANewLoopStack) {
     EXPECT_LE(std::stoul(GlobalText("gRecursion")), 2097152u - 65536u);
     EXPECT_EQ(GlobalText("gCaught"), "2");
 }
+
+TEST_F(LoopTest, AOneMebibyteFiberCapsTheRecursionLimit) {
+    card->SetScriptString(QVSTR(
+        "on deep\n global gCaught, gRecursion\n"
+        " put the recursionLimit & empty into gRecursion\n"
+        " try\n  descend\n catch failure\n  put item 1 of failure into gCaught\n end try\n"
+        "end deep\n"
+        "on descend\n descend\nend descend\n"));
+    gQVStackLimit = 1048576;
+    gQVRecursionLimit = 8000000;
+    SendSoon(card, "deep");
+    EXPECT_TRUE(QVEngineRunMainLoop());
+    EXPECT_EQ(gQVScriptStackSize, 1048576u);
+    EXPECT_LE(std::stoul(GlobalText("gRecursion")), 983040u);
+    EXPECT_EQ(GlobalText("gCaught"), "2");
+}
+
+#if !defined(_WIN32)
+// A reserve the address space cannot hold is lowered a mebibyte at a time; "stacklimit" then
+// reads the size that was made.
+TEST_F(LoopTest, AReserveTooLargeIsLoweredUntilItFits) {
+    card->SetScriptString(QVSTR("on note\n global gEffective\n"
+                                " put the effective stackLimit & empty into gEffective\nend note\n"));
+    auto run = [this] {
+        constexpr uint64_t kAsked = uint64_t(1) << 31;
+        // What the process maps now, and room beyond it for less than the reserve asked for.
+        uint64_t mapped = 0;
+        if (FILE* status = std::fopen("/proc/self/status", "r")) {
+            char line[256];
+            while (std::fgets(line, sizeof line, status) != nullptr)
+                if (std::sscanf(line, "VmSize: %" SCNu64 " kB", &mapped) == 1) break;
+            std::fclose(status);
+        }
+        if (mapped == 0) std::_Exit(3);
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = rlim_t(mapped * 1024 + (uint64_t(512) << 20));
+        if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(4);
+        gQVStackLimit = uint32_t(kAsked);
+        SendSoon(card, "note");
+        if (!QVEngineRunMainLoop()) std::_Exit(5);
+        uint32_t made = gQVScriptStackSize;
+        bool lowered = made < kAsked && made >= (uint32_t(1) << 20) && (kAsked - made) % 1048576 == 0;
+        bool read = GlobalText("gEffective") == std::to_string(made);
+        std::_Exit(lowered && read ? 0 : 6);
+    };
+    EXPECT_EXIT(run(), testing::ExitedWithCode(0), "");
+}
+#endif
 
 TEST_F(LoopTest, QuitAsksTheDefaultStackFirst) {
     struct Case {
