@@ -173,12 +173,12 @@ TEST_F(LoopTest, AChangedStackLimitMakesANewLoopStack) {
 }
 
 TEST_F(LoopTest, AOneMebibyteFiberCapsTheRecursionLimit) {
-    card->SetScriptString(QVSTR(
-        "on deep\n global gCaught, gRecursion\n"
-        " put the recursionLimit & empty into gRecursion\n"
-        " try\n  descend\n catch failure\n  put item 1 of failure into gCaught\n end try\n"
-        "end deep\n"
-        "on descend\n descend\nend descend\n"));
+    card->SetScriptString(
+        QVSTR("on deep\n global gCaught, gRecursion\n"
+              " put the recursionLimit & empty into gRecursion\n"
+              " try\n  descend\n catch failure\n  put item 1 of failure into gCaught\n end try\n"
+              "end deep\n"
+              "on descend\n descend\nend descend\n"));
     gQVStackLimit = 1048576;
     gQVRecursionLimit = 8000000;
     SendSoon(card, "deep");
@@ -192,8 +192,9 @@ TEST_F(LoopTest, AOneMebibyteFiberCapsTheRecursionLimit) {
 // A reserve the address space cannot hold is lowered a mebibyte at a time; "stacklimit" then
 // reads the size that was made.
 TEST_F(LoopTest, AReserveTooLargeIsLoweredUntilItFits) {
-    card->SetScriptString(QVSTR("on note\n global gEffective\n"
-                                " put the effective stackLimit & empty into gEffective\nend note\n"));
+    card->SetScriptString(
+        QVSTR("on note\n global gEffective\n"
+              " put the effective stackLimit & empty into gEffective\nend note\n"));
     auto run = [this] {
         constexpr uint64_t kAsked = uint64_t(1) << 31;
         // What the process maps now, and room beyond it for less than the reserve asked for.
@@ -212,7 +213,8 @@ TEST_F(LoopTest, AReserveTooLargeIsLoweredUntilItFits) {
         SendSoon(card, "note");
         if (!QVEngineRunMainLoop()) std::_Exit(5);
         uint32_t made = gQVScriptStackSize;
-        bool lowered = made < kAsked && made >= (uint32_t(1) << 20) && (kAsked - made) % 1048576 == 0;
+        bool lowered =
+            made < kAsked && made >= (uint32_t(1) << 20) && (kAsked - made) % 1048576 == 0;
         bool read = GlobalText("gEffective") == std::to_string(made);
         std::_Exit(lowered && read ? 0 : 6);
     };
