@@ -439,6 +439,18 @@ bool QVFileChangePermissions(QVStringRef path, uint16_t mode) {
         path, [mode](QVStringRef native) { return gQVSystem->ChangePermissions(native, mode); });
 }
 
+bool QVFileIsReadOnlyOrFolder(QVStringRef path) {
+    return QVPathExists(path, false) || QVFileIsReadOnly(path);
+}
+
+bool QVFileRenameToBackup(QVStringRef path, QVStringRef backup_path) {
+    return QVFileBackup(path, backup_path);
+}
+
+bool QVFileSetPermissions(QVStringRef path, uint16_t mode) {
+    return QVFileChangePermissions(path, mode);
+}
+
 uint16_t QVSystemGetUmask(void) {
     return Ready() ? gQVSystem->GetUmask() : 0;
 }

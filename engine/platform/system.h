@@ -236,6 +236,12 @@ bool QVPathExists(QVStringRef path, bool is_file);
 // exit status in "the result" when it is not 0.
 uint32_t QVSystemShell(QVStringRef command, QVStringRef& r_text);
 bool QVFileChangePermissions(QVStringRef path, uint16_t mode);
+// What the stack-file writer asks before and around a save: whether the path is a folder or a
+// read-only file, the old file moved to its backup path (across volumes on Windows, written
+// through), and Unix permission bits applied (on Windows only the read-only attribute).
+bool QVFileIsReadOnlyOrFolder(QVStringRef path);
+bool QVFileRenameToBackup(QVStringRef path, QVStringRef backup_path);
+bool QVFileSetPermissions(QVStringRef path, uint16_t mode);
 uint16_t QVSystemGetUmask(void);
 // The line ending text files of this system use (kQVLineEnding...).
 uint32_t QVSystemNativeLineEnding(void);

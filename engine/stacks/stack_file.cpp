@@ -780,8 +780,8 @@ QVStack* QVStackAdoptLoaded(QVStringRef file_name, QVStack* stack) {
     return stack;
 }
 
-uint32_t QVStackFileReadFromHandle(QVIOHandle* handle, QVStringRef file_name, QVStringRef,
-                                   QVStack*& r_stack) {
+uint32_t QVDispatcherReadStackFromHandle(QVIOHandle* handle, QVStringRef file_name, QVStringRef,
+                                         QVStack*& r_stack) {
     r_stack = nullptr;
     ClearResult();
     QVStack* stack = nullptr;
@@ -813,7 +813,7 @@ uint32_t QVStackFileSave(QVStack* stack, QVStringRef path, int32_t requested) {
         return kQVIOStatusError;
     }
     QVAutoStringRef target_ref(QVValueRetain(target));
-    if (QVFileIsReadOnly(target)) {
+    if (QVFileIsReadOnlyOrFolder(target)) {
         SetResult("can't open stack file, no permission");
         return kQVIOStatusError;
     }
@@ -821,7 +821,7 @@ uint32_t QVStackFileSave(QVStack* stack, QVStringRef path, int32_t requested) {
     if (!QVStringFormat(backup.Out(), "%@~", target)) return kQVIOStatusError;
     QVFileDelete(backup);
     bool had_file = QVPathExists(target, true);
-    if (had_file && !QVFileRename(target, backup)) {
+    if (had_file && !QVFileRenameToBackup(target, backup)) {
         SetResult("can't open stack backup file");
         return kQVIOStatusError;
     }
@@ -858,7 +858,7 @@ uint32_t QVStackFileSave(QVStack* stack, QVStringRef path, int32_t requested) {
     // Read and write for everyone less the creation mask; the legacy form is a shell script.
     uint16_t mask = QVSystemGetUmask();
     uint16_t mode = version < kShortHeaderFrom ? 0777 : 0666;
-    QVFileChangePermissions(target, uint16_t(mode & ~mask));
+    QVFileSetPermissions(target, uint16_t(mode & ~mask));
     if (!stack->SetFileName(target)) return kQVIOStatusError;
     if (kept != nullptr) QVFileDelete(backup);
     return kQVIOStatusOk;

@@ -37,8 +37,8 @@ QVIOStatus QVStackFileReadStack(QVIOHandle* handle, QVStringRef file_name, QVObj
                                 QVStack*& r_stack, const char*& r_message);
 // Reads a stack from an open handle, binary or script-only, and makes it a main stack (or gives
 // back the open one of its name): 0 with the stack, or 2 with the message in the result.
-uint32_t QVStackFileReadFromHandle(QVIOHandle* handle, QVStringRef file_name, QVStringRef name,
-                                   QVStack*& r_stack);
+uint32_t QVDispatcherReadStackFromHandle(QVIOHandle* handle, QVStringRef file_name,
+                                         QVStringRef name, QVStack*& r_stack);
 // Makes a newly read stack a main stack, or deletes it and gives back the open main stack of
 // its name.
 QVStack* QVStackAdoptLoaded(QVStringRef file_name, QVStack* stack);

@@ -136,7 +136,7 @@ void MakeFirstMainStack(QVStack* stack) {
 
 extern "C" {
 
-QVStackFileReader gQVStackFileReader = QVStackFileReadFromHandle;
+QVStackFileReader gQVStackFileReader = QVDispatcherReadStackFromHandle;
 QVScriptOnlyStackParser gQVScriptOnlyStackParser = QVScriptOnlyStackParseText;
 
 QVStack* QVStackFindByName(QVNameRef name) {

@@ -225,7 +225,7 @@ TEST_F(ScriptOnlyTest, SavesAndReadsThroughTheStackFile) {
     WriteBytes(root_ / "lib.zrq", "script \"Lib\"\r\non a\r\nend a\r\n");
     MemoryReader in(Bytes(root_ / "lib.zrq"));
     QVStack* read = nullptr;
-    ASSERT_EQ(QVStackFileReadFromHandle(in.Get(), Path("lib.zrq"), nullptr, read), 0u);
+    ASSERT_EQ(QVDispatcherReadStackFromHandle(in.Get(), Path("lib.zrq"), nullptr, read), 0u);
     ASSERT_NE(read, nullptr);
     EXPECT_TRUE(QVDispatcherGet()->IsMainStack(read));
     EXPECT_EQ(read->GetFlags() & kQVObjectFlagVisible, 0u);
@@ -302,7 +302,7 @@ TEST_F(ScriptOnlyTest, RefusesToSaveIntoTheStandalone) {
 TEST_F(ScriptOnlyTest, TextIsNoStackWhileStacksAreOpen) {
     MemoryReader in(std::string("on mouseUp\nend mouseUp\n"));
     QVStack* read = nullptr;
-    EXPECT_EQ(QVStackFileReadFromHandle(in.Get(), Path("text.txt"), nullptr, read), 2u);
+    EXPECT_EQ(QVDispatcherReadStackFromHandle(in.Get(), Path("text.txt"), nullptr, read), 2u);
     EXPECT_EQ(read, nullptr);
     EXPECT_EQ(Result(), "file is not a stack");
 }
@@ -328,7 +328,8 @@ TEST_F(ScriptOnlyTest, TextBecomesTheScriptOfAProcessWithoutStacks) {
         MemoryReader in(c.bytes);
         QVStack* read = nullptr;
         testing::internal::CaptureStderr();
-        EXPECT_EQ(QVStackFileReadFromHandle(in.Get(), Path("run.txt"), nullptr, read), c.status);
+        EXPECT_EQ(QVDispatcherReadStackFromHandle(in.Get(), Path("run.txt"), nullptr, read),
+                  c.status);
         std::string errors = testing::internal::GetCapturedStderr();
         EXPECT_EQ(read, nullptr);
         EXPECT_TRUE(gQVNoUserInterface);
@@ -377,15 +378,15 @@ TEST_F(ScriptOnlyTest, SameNameFromAnotherFileSendsReloadStack) {
     std::string text = "script \"Lib\"\n";
     MemoryReader first(text);
     QVStack* open = nullptr;
-    ASSERT_EQ(QVStackFileReadFromHandle(first.Get(), Path("a/lib.zrq"), nullptr, open), 0u);
+    ASSERT_EQ(QVDispatcherReadStackFromHandle(first.Get(), Path("a/lib.zrq"), nullptr, open), 0u);
     MemoryReader again(text);
     QVStack* same = nullptr;
-    ASSERT_EQ(QVStackFileReadFromHandle(again.Get(), Path("A/LIB.zrq"), nullptr, same), 0u);
+    ASSERT_EQ(QVDispatcherReadStackFromHandle(again.Get(), Path("A/LIB.zrq"), nullptr, same), 0u);
     EXPECT_EQ(same, open);
     EXPECT_TRUE(card->reloads.empty());
     MemoryReader moved(text);
     QVStack* other = nullptr;
-    ASSERT_EQ(QVStackFileReadFromHandle(moved.Get(), Path("b/lib.zrq"), nullptr, other), 0u);
+    ASSERT_EQ(QVDispatcherReadStackFromHandle(moved.Get(), Path("b/lib.zrq"), nullptr, other), 0u);
     EXPECT_EQ(other, open);
     ASSERT_EQ(card->reloads.size(), 1u);
     EXPECT_EQ(card->reloads[0], "Lib|" + (root_ / "b/lib.zrq").string());

@@ -234,7 +234,7 @@ TEST_F(StackFileTest, ReadFailuresLeaveNoStack) {
         EXPECT_EQ(message, c.message);
         MemoryReader in(c.bytes);
         QVStack* read = nullptr;
-        EXPECT_EQ(QVStackFileReadFromHandle(in.Get(), Path("bad.qv"), nullptr, read), 2u);
+        EXPECT_EQ(QVDispatcherReadStackFromHandle(in.Get(), Path("bad.qv"), nullptr, read), 2u);
         EXPECT_EQ(Result(), c.message);
     }
     // Every cut of a good file fails cleanly.
@@ -246,7 +246,7 @@ TEST_F(StackFileTest, ReadFailuresLeaveNoStack) {
     EXPECT_EQ(after, stacks);
     MemoryReader text(std::string("on mouseUp\nend mouseUp\n"));
     QVStack* read = nullptr;
-    EXPECT_EQ(QVStackFileReadFromHandle(text.Get(), Path("text.qv"), nullptr, read), 2u);
+    EXPECT_EQ(QVDispatcherReadStackFromHandle(text.Get(), Path("text.qv"), nullptr, read), 2u);
     EXPECT_EQ(Result(), "file is not a stack");
 }
 
@@ -258,11 +258,11 @@ TEST_F(StackFileTest, ReadingAdoptsMainStacks) {
     QVDispatcherGet()->DestroyStack(saved, true);
     MemoryReader in(bytes);
     QVStack* read = nullptr;
-    ASSERT_EQ(QVStackFileReadFromHandle(in.Get(), Path("adopt.qv"), nullptr, read), 0u);
+    ASSERT_EQ(QVDispatcherReadStackFromHandle(in.Get(), Path("adopt.qv"), nullptr, read), 0u);
     EXPECT_TRUE(QVDispatcherGet()->IsMainStack(read));
     MemoryReader again(bytes);
     QVStack* second = nullptr;
-    ASSERT_EQ(QVStackFileReadFromHandle(again.Get(), Path("adopt.qv"), nullptr, second), 0u);
+    ASSERT_EQ(QVDispatcherReadStackFromHandle(again.Get(), Path("adopt.qv"), nullptr, second), 0u);
     EXPECT_EQ(second, read);
 }
 
