@@ -2,23 +2,30 @@
 #include "engine/exec/watch_cursor.h"
 
 #include "engine/exec/engine_settings.h"
+#include "engine/script/layer_calls.h"
+
+namespace {
+
+// The stack given, else the one under the mouse, else the default stack, shows the change at
+// once.
+void SetWatchCursor(QVObject* stack, bool shown) {
+    if (gQVLockCursor) return;
+    gQVWatchCursor = shown;
+    gQVStackCalls.reset_cursor(stack, false);
+}
+
+}  // namespace
 
 extern "C" {
 
 bool gQVWatchCursor = false;
 
-void QVShowWatchCursor(QVObject*) {
-    if (gQVLockCursor) return;
-    gQVWatchCursor = true;
-    // STAND-IN(exec): the stack shows the watch at its next cursor change; nothing here asks it
-    // to show it at once.
+void QVShowWatchCursor(QVObject* stack) {
+    SetWatchCursor(stack, true);
 }
 
-void QVHideWatchCursor(QVObject*) {
-    if (gQVLockCursor) return;
-    gQVWatchCursor = false;
-    // STAND-IN(exec): the stack shows the watch at its next cursor change; nothing here asks it
-    // to show it at once.
+void QVHideWatchCursor(QVObject* stack) {
+    SetWatchCursor(stack, false);
 }
 
 }  // extern "C"

@@ -12,6 +12,7 @@
 #include "engine/objects/property_access.h"
 #include "engine/objects/property_types.h"
 #include "engine/objects/visitor.h"
+#include "engine/platform/cursors.h"
 #include "engine/platform/display.h"
 #include "engine/platform/fonts.h"
 #include "engine/script/exec_context.h"
@@ -337,8 +338,18 @@ uint32_t QVDispatcher::LoadStackFile(QVStringRef path, QVObject*& r_stack) {
 }
 
 void QVDispatcher::ResetCursors() {
-    // STAND-IN(objects): no built-in cursor is kept and no stack applies one until stack cursors
-    // exist.
+    // The display is making its built-in cursors again: none of the old ones may stay in use.
+    if (gQVDisplay != nullptr) {
+        if (gQVDisplay->IsStandardCursor(gQVScriptCursor)) gQVScriptCursor = nullptr;
+        if (gQVDisplay->IsStandardCursor(gQVDefaultCursor)) {
+            gQVDefaultCursor = nullptr;
+            gQVDefaultCursorSet = false;
+        }
+    }
+    QVRingListEach(main_stacks_, [](QVObject* stack) {
+        gQVStackCalls.reset_cursor(stack, true);
+        return true;
+    });
 }
 
 QVObject* QVDispatcher::SetMenuOwner(QVObject* object) {

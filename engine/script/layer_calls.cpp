@@ -105,6 +105,8 @@ bool NothingFound(QVObject*, QVExecContext&, uint32_t, uint32_t, QVStringRef, ui
 
 void NoFieldChange(QVObject*) {}
 
+void NoCursorReset(QVObject*, bool) {}
+
 bool NoCardsSorted(QVObject*, QVExecContext&, uint32_t, uint32_t, QVExpression*, bool) {
     return false;
 }
@@ -298,7 +300,7 @@ constexpr QVStackCalls kNoStacks = {
     NoControlChange, NoCard,           NoObjectById,  NoObjectByName,  NoCard,
     NoSubstack,      NoCardFound,      NoBackground,  NoClip,          NoObjectsCounted,
     NoNote,          NoStackForWindow, NoStackFile,   NothingLocked,   NoScriptShown,
-    NoStackAnswer,   NoCardsSorted};
+    NoStackAnswer,   NoCardsSorted,    NoCursorReset};
 constexpr QVTextCalls kNoText = {NothingFound,  NoFieldChange,  NoFieldChange,
                                  NoFieldChange, NoSelectedText, NoHilitedLine};
 constexpr QVControlCalls kNoControls = {NoObject, NoControlChange, NoInsertion,  NoRemoval,

@@ -217,6 +217,9 @@ struct QVStackCalls {
     // when the sort could not be made.
     bool (*sort_cards)(QVObject* stack, QVExecContext& context, uint32_t direction, uint32_t type,
                        QVExpression* key, bool marked_only);
+    // Applies the stack's tool cursor anew (none: the stack under the mouse, else the default
+    // stack), after forgetting a built-in cursor it shows when the display is making them again.
+    void (*reset_cursor)(QVObject* stack, bool forget_built_in);
 };
 
 // Filled by the text layer: what the object model and the stacks ask of a field.

@@ -5,6 +5,7 @@
 #include "engine/objects/control.h"
 #include "engine/objects/dispatcher.h"
 #include "engine/objects/event_queue.h"
+#include "engine/objects/globals.h"
 #include "engine/objects/redraw.h"
 #include "engine/platform/display.h"
 #include "engine/script/layer_calls.h"
@@ -312,6 +313,17 @@ bool SortCards(QVObject* object, QVExecContext& context, uint32_t direction, uin
     return stack != nullptr && stack->SortCards(context, direction, type, key, marked_only);
 }
 
+void ResetCursor(QVObject* object, bool forget_built_in) {
+    QVPoint where;
+    if (object == nullptr && gQVDisplay != nullptr)
+        object = gQVDisplay->GetMouseStackAndLocation(where);
+    if (object == nullptr && gQVDefaultStack != nullptr) object = gQVDefaultStack->Get();
+    QVStack* stack = AsStack(object);
+    if (stack == nullptr) return;
+    if (forget_built_in) stack->ForgetStandardCursor();
+    stack->ResetCursor(forget_built_in);
+}
+
 QVPoint WindowToStack(QVObject* object, QVPoint point) {
     QVStack* stack = AsStack(object);
     return stack != nullptr ? stack->WindowToStackPoint(point) : point;
@@ -369,7 +381,8 @@ void QVStacksRegisterCalls(void) {
                      IsUnlocked,
                      ShowObjectScript,
                      IsEditingBackground,
-                     SortCards};
+                     SortCards,
+                     ResetCursor};
 }
 
 }  // extern "C"

@@ -1,7 +1,10 @@
 // The tool in effect and the cursor of a stack's window.
 #include <gtest/gtest.h>
 
+#include "engine/exec/engine_settings.h"
 #include "engine/exec/watch_cursor.h"
+#include "engine/objects/dispatcher.h"
+#include "engine/objects/globals.h"
 #include "engine/platform/cursors.h"
 #include "engine/platform/display.h"
 #include "tests/engine/objects/card_fixture.h"
@@ -160,6 +163,46 @@ TEST_F(StackCursorsTest, ForgettingAStandardCursor) {
     EXPECT_EQ(doc->GetCursor(), &made);
     doc->SetCursor(gQVDisplay->GetStandardCursor(kQVCursorArrow), true);
     EXPECT_EQ(gQVDisplay->GetStandardCursor(kQVStandardCursorCount), nullptr);
+}
+
+// The watch shows and goes at once on the stack given, else on the default stack; a locked
+// cursor changes nothing.
+TEST_F(StackCursorsTest, WatchCursorShowsAtOnce) {
+    Open(1);
+    QVObjectHandleAssign(gQVDefaultStack, doc);
+    QVShowWatchCursor(doc);
+    EXPECT_EQ(Window()->cursor->index, uint32_t(kQVCursorWatch));
+    QVHideWatchCursor(nullptr);
+    EXPECT_FALSE(gQVWatchCursor);
+    EXPECT_EQ(Window()->cursor, doc->GetToolCursor());
+    gQVLockCursor = true;
+    QVShowWatchCursor(doc);
+    gQVLockCursor = false;
+    EXPECT_FALSE(gQVWatchCursor);
+    EXPECT_EQ(Window()->cursor, doc->GetToolCursor());
+}
+
+// The display makes its built-in cursors again: the script and default cursors that were
+// built-in ones are forgotten, made ones stay, and every open stack applies its cursor anew.
+TEST_F(StackCursorsTest, DispatcherResetsCursors) {
+    Open(1);
+    uint32_t applied = Window()->cursor_applications;
+    QVCursor made{300, false};
+    for (bool built_in : {true, false}) {
+        SCOPED_TRACE(built_in);
+        QVCursor* cursor = built_in ? gQVDisplay->GetStandardCursor(kQVCursorCross) : &made;
+        gQVScriptCursor = cursor;
+        gQVDefaultCursor = cursor;
+        gQVDefaultCursorSet = true;
+        QVDispatcherGet()->ResetCursors();
+        EXPECT_EQ(gQVScriptCursor, built_in ? nullptr : &made);
+        EXPECT_EQ(gQVDefaultCursor, built_in ? nullptr : &made);
+        EXPECT_EQ(gQVDefaultCursorSet, !built_in);
+        EXPECT_GT(Window()->cursor_applications, applied);
+        applied = Window()->cursor_applications;
+        EXPECT_EQ(Window()->cursor, built_in ? doc->GetToolCursor() : &made);
+    }
+    QVCursorStateReset();
 }
 
 }  // namespace
