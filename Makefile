@@ -52,8 +52,9 @@ fuzz: fuzz-build
 test-fuzz: fuzz-build
 	scripts/run-fuzz --build build-fuzz --regress --runs $(FUZZ_RUNS) --jobs $(JOBS)
 
+# The demo stack packed into a standalone at build time (apps/CMakeLists.txt).
 run: build
-	build/bin/scriptrun examples/demo.script demo
+	build/bin/demo -u
 
 bench: build
 	build/bin/foundation_bench
@@ -112,7 +113,8 @@ windows: windows-deps
 
 # Under a heavy parallel load Wine now and then fails to start a test program (it ends at once
 # with no output), so a failing test gets two more runs; one that really fails fails every time.
-test-windows: windows
+# The Windows-packed standalone runs pack with the native packer (build/bin/packstandalone).
+test-windows: build windows
 	scripts/wine-run --prefix $(WINDOWS_PREFIX) --init
 	ctest --test-dir $(WINDOWS_DIR) $(CTEST_FLAGS) --repeat until-pass:3; status=$$?; \
 		scripts/wine-run --prefix $(WINDOWS_PREFIX) --stop; exit $$status

@@ -5,9 +5,7 @@
 
 #include "foundation/native.h"
 
-namespace {
-
-bool ReadFile(const char* path, std::string& r_bytes) {
+bool ReadFileBytes(const char* path, std::string& r_bytes) {
     std::FILE* file = std::fopen(path, "rb");
     if (file == nullptr) return false;
     char buffer[65536];
@@ -18,6 +16,8 @@ bool ReadFile(const char* path, std::string& r_bytes) {
     std::fclose(file);
     return ok;
 }
+
+namespace {
 
 std::u16string Decode(const std::string& bytes) {
     if (bytes.size() >= 2 && uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xFE) {
@@ -38,7 +38,7 @@ std::u16string Decode(const std::string& bytes) {
 
 bool ReadScriptFile(const char* path, std::u16string& r_units) {
     std::string bytes;
-    if (!ReadFile(path, bytes)) return false;
+    if (!ReadFileBytes(path, bytes)) return false;
     r_units = Decode(bytes);
     return true;
 }

@@ -4,4 +4,6 @@
 
 #include <string>
 
+// The file's bytes whole; false when it cannot be read.
+bool ReadFileBytes(const char* path, std::string& r_bytes);
 bool ReadScriptFile(const char* path, std::u16string& r_units);

@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "apps/common/engine_session.h"
 #include "apps/common/object_outline.h"
 #include "apps/common/script_file.h"
 #include "engine/objects/card.h"
@@ -54,33 +55,6 @@
 
 namespace {
 
-// A string as UTF-8 for the terminal.
-std::string Utf8(QVStringRef string) {
-    std::u16string units(QVStringGetLength(string), u'\0');
-    QVStringGetChars(string, QVRange{0, uint32_t(units.size())}, units.data());
-    std::string bytes(units.size() * 3, '\0');
-    bytes.resize(QVUTF16UnitsToUTF8(units.data(), units.size(), bytes.data(), bytes.size()));
-    return bytes;
-}
-
-void PrintLine(QVStringRef text) {
-    std::string bytes = Utf8(text);
-    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-    std::fputc('\n', stdout);
-}
-
-void PrintErrors(const QVScriptErrorList& list) {
-    QVAutoStringRef text;
-    // Text thrown by a script replaces the list's text without counting an entry.
-    if (!list.CopyText(text.Out())) return;
-    if (!QVStringIsEmpty(text)) PrintLine(text);
-}
-
-void ShowMessageBox(QVExecContext&, QVStringRef text) {
-    PrintLine(text);
-    std::fflush(stdout);
-}
-
 // The script's one object: it holds the compiled script and has no owner, so a message its
 // script does not handle goes no further.
 class ScriptObject : public QVObject {
@@ -97,21 +71,6 @@ public:
 
     QVHandlerList handlers;
 };
-
-// The parameters of one call, deleted with the list.
-struct ParameterList {
-    ParameterList() = default;
-    ParameterList(const ParameterList&) = delete;
-    ParameterList& operator=(const ParameterList&) = delete;
-    ~ParameterList() { QVParameterListDelete(first); }
-
-    QVParameter* first = nullptr;
-};
-
-bool CreateUtf8String(const char* text, QVAutoStringRef& r_string) {
-    return QVStringCreateWithBytes(text, std::char_traits<char>::length(text),
-                                   kQVStringEncodingUTF8, false, r_string.Out());
-}
 
 // The file's script also becomes the script of a script-only stack with one card, the default
 // stack, so the objects a script makes have a stack and a card, and their messages reach the
@@ -148,15 +107,7 @@ int Run(const std::u16string& text, const char* handler_text, int argc, char** a
 
     // The arguments as value parameters, in order.
     ParameterList parameters;
-    QVParameter** tail = &parameters.first;
-    for (int i = 0; i < argc; ++i) {
-        QVAutoStringRef argument;
-        if (!CreateUtf8String(argv[i], argument)) return 1;
-        auto parameter = new QVParameter;
-        parameter->SetValueRef(argument);
-        *tail = parameter;
-        tail = &parameter->next;
-    }
+    if (!parameters.Append(argv, argc)) return 1;
 
     QVHandler* handler;
     bool is_function =
@@ -169,33 +120,7 @@ int Run(const std::u16string& text, const char* handler_text, int argc, char** a
                              parameters.first, &object);
     gQVMessageBoxObserver = nullptr;
 
-    int exit_status = 0;
-    if (status == kQVExecStatusNotHandled || status == kQVExecStatusNotFound) {
-        std::fprintf(stderr, "scriptrun: %s was not handled\n", handler_text);
-        exit_status = 1;
-    } else if (status == kQVExecStatusError) {
-        exit_status = 1;
-    } else if (is_function) {
-        // The function's value: what it returned, or empty for an error it returned.
-        QVExecContext context;
-        QVAutoStringRef value;
-        if (gQVResultMode == kQVResultModeReturnError)
-            value = QVAutoStringRef::Retained(kQVEmptyString);
-        else if (!context.ConvertToString(gQVResultVariable->GetValueRef(), value.Out()))
-            value.Reset();
-        if (value) PrintLine(value);
-    }
-    PrintErrors(*gQVExecErrors);
-    if (gQVExecErrors->GetCount() != 0 && exit_status == 0) exit_status = 1;
-    return exit_status;
-}
-
-// A run during which memory ran out may be incomplete whatever it printed: it says so and
-// fails.
-int OutOfMemoryStatus(int status) {
-    if (QVMemoryExhaustionCount() == 0) return status;
-    std::fputs("scriptrun: out of memory\n", stderr);
-    return 1;
+    return HandlerCallStatus(status, handler_text, is_function);
 }
 
 // The steps of the object form, in the order given, each with the arguments up to the next
@@ -224,15 +149,7 @@ int SendStep(char** arguments, int count) {
     if (!CreateUtf8String(arguments[1], message_text) || !QVNameCreate(message_text, message.Out()))
         return 1;
     ParameterList parameters;
-    QVParameter** tail = &parameters.first;
-    for (int i = 2; i < count; ++i) {
-        QVAutoStringRef argument;
-        if (!CreateUtf8String(arguments[i], argument)) return 1;
-        auto parameter = new QVParameter;
-        parameter->SetValueRef(argument);
-        *tail = parameter;
-        tail = &parameter->next;
-    }
+    if (!parameters.Append(arguments + 2, count - 2)) return 1;
     gQVMessageBoxObserver = ShowMessageBox;
     uint32_t status = object->SendMessage(message, parameters.first, true, false, false);
     gQVMessageBoxObserver = nullptr;
@@ -261,19 +178,6 @@ int PrintLongName(QVObject* object) {
         return 1;
     PrintLine(long_name);
     return 0;
-}
-
-// "scriptrun: " and the text of the result, or the fallback when the result is empty.
-void PrintResult(const std::string& fallback) {
-    QVExecContext context;
-    QVAutoStringRef text;
-    if (gQVResultVariable != nullptr && !gQVResultVariable->HasNoValue() &&
-        context.ConvertToString(gQVResultVariable->GetValueRef(), text.Out()) &&
-        !QVStringIsEmpty(text)) {
-        std::fprintf(stderr, "scriptrun: %s\n", Utf8(text).c_str());
-        return;
-    }
-    std::fprintf(stderr, "scriptrun: %s\n", fallback.c_str());
 }
 
 // --find NAME: the long name of the stack found by that name, or "not found".
@@ -328,17 +232,6 @@ Kind* FindOutlineKind(const char* path, uint32_t kind) {
         return nullptr;
     }
     return static_cast<Kind*>(object);
-}
-
-// What the main loop does after each event: the deferred actions, the closed stacks destroyed,
-// the removed scripts purged and the default stack back to the persistent one.
-void EndEvent() {
-    QVEngineRunPendingActions();
-    if (gQVStacksToDestroy != nullptr) gQVStacksToDestroy->DestroyAll();
-    QVEngineRunPendingActions();
-    QVMessagePurgeRemovedScripts();
-    if (gQVPersistentDefaultStack != nullptr && gQVPersistentDefaultStack->Get() != nullptr)
-        QVObjectHandleAssign(gQVDefaultStack, gQVPersistentDefaultStack->Get());
 }
 
 // Runs a step that sends messages with what they put printed and their errors after them.
@@ -455,25 +348,6 @@ const Step* FindStep(const char* name) {
     return nullptr;
 }
 
-bool StartEngine(int argc, char** argv) {
-    // A run has no user interface.
-    gQVNoUserInterface = true;
-    gQVProgramPath = "scriptrun";
-    if (QVInitialize() && QVSInitialize() && QVSystemServicesStart() &&
-        QVEngineOpen(argc, argv, QVSystemEnvironmentStrings()))
-        return true;
-    std::fputs("scriptrun: the engine did not start\n", stderr);
-    return false;
-}
-
-void StopEngine() {
-    std::fflush(stdout);
-    QVEngineClose();
-    QVSystemShutdown();
-    QVSFinalize();
-    QVFinalize();
-}
-
 int RunObjects(int argc, char** argv) {
     if (argc < 3) {
         std::fputs("usage: scriptrun --objects FILE STEP...\n", stderr);
@@ -524,6 +398,7 @@ int RunObjects(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    gAppProgramName = "scriptrun";
     if (argc >= 2 && std::string(argv[1]) == "--objects") return RunObjects(argc, argv);
     if (argc < 3) {
         std::fputs("usage: scriptrun FILE HANDLER [ARG...]\n", stderr);

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "engine/platform/system.h"
+#include "engine/stacks/payload_format.h"
 #include "foundation/value.h"
 
 namespace {
@@ -12,11 +13,6 @@ namespace {
 constexpr uint32_t kInputSize = 4096;
 constexpr uint32_t kOutputStep = 4096;
 constexpr uint32_t kSkipChunk = 4096;
-
-uint32_t BigEndianWord(const uint8_t* bytes) {
-    return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 |
-           uint32_t(bytes[3]);
-}
 
 }  // namespace
 
@@ -169,13 +165,7 @@ bool QVPayloadReader::Refill() {
     input_fill_ = kept + count;
     // Each word takes the exclusive-or of the one after it; the new last word is held back.
     uint32_t held = kept >= 4 ? kept - 4 : 0;
-    for (uint32_t at = held; at + 8 <= input_fill_; at += 4) {
-        uint32_t word, next;
-        std::memcpy(&word, input_ + at, 4);
-        std::memcpy(&next, input_ + at + 4, 4);
-        word ^= next;
-        std::memcpy(input_ + at, &word, 4);
-    }
+    QVPayloadChainWords(input_ + held, (input_fill_ - held) / 4, QVPayloadChaining::kUnchain);
     inflater_.next_in = input_;
     inflater_.avail_in = input_fill_ >= 4 ? input_fill_ - 4 : 0;
     return true;
@@ -280,17 +270,13 @@ bool QVPayloadReader::ReadSections() {
     while (true) {
         if (!MakeAvailable(4)) return false;
         if (output_fill_ < 4) break;
-        uint32_t first = BigEndianWord(output_);
-        uint32_t type = (first >> 24) & 0x7F;
-        uint32_t length = first & 0xFFFFFF;
-        uint32_t header = 4;
-        if ((first & 0x80000000) != 0) {
-            if (!MakeAvailable(8) || output_fill_ < 8) return false;
-            uint32_t second = BigEndianWord(output_ + 4);
-            type |= (second >> 8) << 7;
-            length |= (second & 0xFF) << 24;
-            header = 8;
+        uint32_t header = kQVPayloadShortHeaderSize;
+        if (QVPayloadHeaderIsLong(output_)) {
+            header = kQVPayloadLongHeaderSize;
+            if (!MakeAvailable(header) || output_fill_ < header) return false;
         }
+        uint32_t type, length;
+        QVPayloadDecodeSectionHeader(output_, output_ + 4, type, length);
         output_fill_ -= header;
         std::memmove(output_, output_ + header, output_fill_);
         length_ = length;

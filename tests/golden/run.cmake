@@ -1,8 +1,8 @@
 # Runs one golden case and compares its standard output, standard error and exit status.
 # -DPROGRAM=... [-DLEADING=a|b] -DSCRIPT=... -DARGUMENTS=a|b -DSTATUS=n -DEXPECTED=...
 # -DERRORS=... -DMODE=whole|head -DACTUAL=prefix [-DEMULATOR=a|b]
-# The expected standard error is empty when the ERRORS file does not exist; the file's path in it
-# reads as the file's name. What the program
+# The expected standard error is empty when the ERRORS file does not exist; the file's path in
+# either output reads as the file's name. What the program
 # wrote goes into ACTUAL.stdout and ACTUAL.stderr when a comparison fails. Reading the output
 # drops the carriage return of each CR LF pair, so a Windows program's lines compare equal.
 string(REPLACE "|" ";" emulator "${EMULATOR}")
@@ -15,6 +15,7 @@ execute_process(COMMAND ${emulator} ${PROGRAM} ${leading} ${SCRIPT} ${arguments}
 # The file's path in a message is compared as its name alone, wherever the tree is.
 get_filename_component(script_name ${SCRIPT} NAME)
 string(REPLACE "${SCRIPT}" "${script_name}" actual_errors "${actual_errors}")
+string(REPLACE "${SCRIPT}" "${script_name}" actual "${actual}")
 file(READ ${EXPECTED} expected)
 set(expected_errors "")
 if(EXISTS ${ERRORS})

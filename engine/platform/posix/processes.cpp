@@ -17,6 +17,7 @@
 
 #include "engine/platform/open_processes.h"
 #include "engine/platform/posix/file_handle.h"
+#include "engine/platform/run_program.h"
 #include "engine/platform/system.h"
 #include "engine/platform/system_text.h"
 #include "foundation/string_convert.h"
@@ -268,4 +269,32 @@ int QVPosixLaunch(QVStringRef target) {
         usleep(50000);
     }
     return 0;
+}
+
+bool QVRunProgram(const std::vector<std::string>& arguments, QVProgramRun& r_run) {
+    r_run = QVProgramRun();
+    Pipe output;
+    if (!output.Make()) {
+        r_run.failure = std::strerror(errno);
+        return false;
+    }
+    pid_t pid = 0;
+    int status = Spawn(arguments, -1, output.ends[1], pid);
+    output.Close(1);
+    if (status != 0) {
+        r_run.failure = std::strerror(status);
+        return false;
+    }
+    char buffer[16384];
+    for (;;) {
+        ssize_t got = read(output.ends[0], buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        r_run.output.append(buffer, size_t(got));
+    }
+    int wait_status = 0;
+    while (waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
+    }
+    r_run.exit_status = ExitCode(wait_status);
+    return true;
 }

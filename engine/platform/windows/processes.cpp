@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/platform/open_processes.h"
+#include "engine/platform/run_program.h"
 #include "engine/platform/system.h"
 #include "engine/platform/system_text.h"
 #include "engine/platform/windows/file_handle.h"
@@ -61,6 +62,28 @@ bool Spawn(std::wstring& x_line, HANDLE input, HANDLE output, HANDLE error,
     DWORD flags = gQVHideConsoleWindows ? CREATE_NO_WINDOW : CREATE_NEW_CONSOLE;
     return CreateProcessW(nullptr, x_line.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
                           &start, &r_info) != 0;
+}
+
+// Starts the command line with its input ended at once and its output and error into one pipe,
+// whose reading end stays for the caller; false with the Windows error.
+bool SpawnCollecting(std::wstring& x_line, Pipe& r_output, PROCESS_INFORMATION& r_info,
+                     DWORD& r_error) {
+    Pipe input;
+    HANDLE error_copy = nullptr;
+    if (!input.Make() || !r_output.Make() ||
+        !SetHandleInformation(r_output.read, HANDLE_FLAG_INHERIT, 0) ||
+        !DuplicateHandle(GetCurrentProcess(), r_output.write, GetCurrentProcess(), &error_copy, 0,
+                         TRUE, DUPLICATE_SAME_ACCESS)) {
+        r_error = GetLastError();
+        return false;
+    }
+    bool started = Spawn(x_line, input.read, r_output.write, error_copy, r_info);
+    if (!started) r_error = GetLastError();
+    CloseHandle(error_copy);
+    Pipe::Close(r_output.write);
+    if (!started) return false;
+    CloseHandle(r_info.hThread);
+    return true;
 }
 
 bool PipeHoldsData(const QVOpenProcess& entry) {
@@ -172,25 +195,9 @@ bool QVWindowsShell(QVStringRef command, QVDataRef& r_output, int32_t& r_status,
         return false;
     }
     std::wstring line = shell + L" /C \"" + text + L"\"";
-    Pipe input, output;
-    HANDLE error_copy = nullptr;
-    if (!input.Make() || !output.Make() ||
-        !SetHandleInformation(output.read, HANDLE_FLAG_INHERIT, 0) ||
-        !DuplicateHandle(GetCurrentProcess(), output.write, GetCurrentProcess(), &error_copy, 0,
-                         TRUE, DUPLICATE_SAME_ACCESS)) {
-        r_error = GetLastError();
-        return false;
-    }
+    Pipe output;
     PROCESS_INFORMATION info = {};
-    bool started = Spawn(line, input.read, output.write, error_copy, info);
-    if (!started) r_error = GetLastError();
-    CloseHandle(error_copy);
-    // The child gets the end of its input at once.
-    Pipe::Close(input.read);
-    Pipe::Close(input.write);
-    Pipe::Close(output.write);
-    if (!started) return false;
-    CloseHandle(info.hThread);
+    if (!SpawnCollecting(line, output, info, r_error)) return false;
     QVDataRef data = nullptr;
     if (!QVDataCreateMutable(0, data)) {
         TerminateProcess(info.hProcess, 0);
@@ -477,4 +484,77 @@ bool QVWindowsDeleteRegistry(QVStringRef path, QVStringRef& r_error) {
     if (key_path.whole.empty()) return Error("no key", r_error);
     if (DeleteTree(key_path.root->key, key_path.root->view, key_path.whole)) return true;
     return Error("could not delete key", r_error);
+}
+
+namespace {
+
+std::wstring WideOfUtf8(const std::string& text) {
+    if (text.empty()) return std::wstring();
+    int count = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
+    std::wstring wide(size_t(count > 0 ? count : 0), L'\0');
+    if (count > 0)
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), wide.data(), count);
+    return wide;
+}
+
+// One argument quoted so that the child's command-line parsing gives it back unchanged:
+// backslashes are doubled only before a quote or the closing quote.
+void AppendQuoted(const std::wstring& argument, std::wstring& x_line) {
+    if (!x_line.empty()) x_line += L' ';
+    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+        x_line += argument;
+        return;
+    }
+    x_line += L'"';
+    size_t backslashes = 0;
+    for (wchar_t unit : argument) {
+        if (unit == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        x_line.append(unit == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        x_line += unit;
+    }
+    x_line.append(backslashes * 2, L'\\');
+    x_line += L'"';
+}
+
+std::string ErrorText(DWORD code) {
+    wchar_t* text = nullptr;
+    DWORD count = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string result;
+    for (DWORD i = 0; i < count; ++i)
+        if (text[i] != L'\r' && text[i] != L'\n') result += text[i] < 0x80 ? char(text[i]) : '?';
+    if (text != nullptr) LocalFree(text);
+    if (result.empty()) result = "error " + std::to_string(code);
+    return result;
+}
+
+}  // namespace
+
+bool QVRunProgram(const std::vector<std::string>& arguments, QVProgramRun& r_run) {
+    r_run = QVProgramRun();
+    std::wstring line;
+    for (const std::string& argument : arguments)
+        AppendQuoted(WideOfUtf8(argument), line);
+    Pipe output;
+    PROCESS_INFORMATION info = {};
+    DWORD error = ERROR_FILE_NOT_FOUND;
+    if (arguments.empty() || !SpawnCollecting(line, output, info, error)) {
+        r_run.failure = ErrorText(error);
+        return false;
+    }
+    char buffer[16384];
+    DWORD got = 0;
+    while (ReadFile(output.read, buffer, sizeof buffer, &got, nullptr) && got != 0)
+        r_run.output.append(buffer, got);
+    WaitForSingleObject(info.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(info.hProcess, &code);
+    CloseHandle(info.hProcess);
+    r_run.exit_status = int32_t(code);
+    return true;
 }

@@ -1,0 +1,145 @@
+#include "apps/common/engine_session.h"
+
+#include <cstdio>
+
+#include "engine/objects/globals.h"
+#include "engine/objects/message_path.h"
+#include "engine/platform/environment.h"
+#include "engine/platform/system.h"
+#include "engine/script/error_list.h"
+#include "engine/script/exec_context.h"
+#include "engine/script/layer_calls.h"
+#include "engine/script/parameter.h"
+#include "engine/script/variable.h"
+#include "engine/stacks/stack_list.h"
+#include "engine/startup/engine.h"
+#include "foundation/foundation.h"
+#include "foundation/system/system.h"
+
+const char* gAppProgramName = "";
+
+std::string Utf8(QVStringRef string) {
+    std::u16string units(QVStringGetLength(string), u'\0');
+    QVStringGetChars(string, QVRange{0, uint32_t(units.size())}, units.data());
+    std::string bytes(units.size() * 3, '\0');
+    bytes.resize(QVUTF16UnitsToUTF8(units.data(), units.size(), bytes.data(), bytes.size()));
+    return bytes;
+}
+
+void PrintLine(QVStringRef text) {
+    std::string bytes = Utf8(text);
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    std::fputc('\n', stdout);
+}
+
+void PrintErrors(const QVScriptErrorList& list) {
+    QVAutoStringRef text;
+    // Text thrown by a script replaces the list's text without counting an entry.
+    if (!list.CopyText(text.Out())) return;
+    if (!QVStringIsEmpty(text)) PrintLine(text);
+}
+
+void ShowMessageBox(QVExecContext&, QVStringRef text) {
+    PrintLine(text);
+    std::fflush(stdout);
+}
+
+bool CreateUtf8String(const char* text, QVAutoStringRef& r_string) {
+    return QVStringCreateWithBytes(text, std::char_traits<char>::length(text),
+                                   kQVStringEncodingUTF8, false, r_string.Out());
+}
+
+void PrintResult(const std::string& fallback) {
+    QVExecContext context;
+    QVAutoStringRef text;
+    if (gQVResultVariable != nullptr && !gQVResultVariable->HasNoValue() &&
+        context.ConvertToString(gQVResultVariable->GetValueRef(), text.Out()) &&
+        !QVStringIsEmpty(text)) {
+        std::fprintf(stderr, "%s: %s\n", gAppProgramName, Utf8(text).c_str());
+        return;
+    }
+    std::fprintf(stderr, "%s: %s\n", gAppProgramName, fallback.c_str());
+}
+
+ParameterList::~ParameterList() {
+    QVParameterListDelete(first);
+}
+
+bool ParameterList::Append(char** texts, int count) {
+    QVParameter** tail = &first;
+    while (*tail != nullptr)
+        tail = &(*tail)->next;
+    for (int i = 0; i < count; ++i) {
+        QVAutoStringRef argument;
+        if (!CreateUtf8String(texts[i], argument)) return false;
+        auto parameter = new QVParameter;
+        parameter->SetValueRef(argument);
+        *tail = parameter;
+        tail = &parameter->next;
+    }
+    return true;
+}
+
+namespace {
+
+// The value the last function call returned (empty for an error it returned).
+void PrintFunctionValue() {
+    QVExecContext context;
+    QVAutoStringRef value;
+    if (gQVResultMode == kQVResultModeReturnError)
+        value = QVAutoStringRef::Retained(kQVEmptyString);
+    else if (!context.ConvertToString(gQVResultVariable->GetValueRef(), value.Out()))
+        value.Reset();
+    if (value) PrintLine(value);
+}
+
+}  // namespace
+
+int HandlerCallStatus(uint32_t status, const char* handler, bool is_function) {
+    int exit_status = 0;
+    if (status == kQVExecStatusNotHandled || status == kQVExecStatusNotFound) {
+        std::fprintf(stderr, "%s: %s was not handled\n", gAppProgramName, handler);
+        exit_status = 1;
+    } else if (status == kQVExecStatusError) {
+        exit_status = 1;
+    } else if (is_function) {
+        PrintFunctionValue();
+    }
+    PrintErrors(*gQVExecErrors);
+    if (gQVExecErrors->GetCount() != 0 && exit_status == 0) exit_status = 1;
+    return exit_status;
+}
+
+bool StartEngine(int argc, char** argv) {
+    // A run has no user interface.
+    gQVNoUserInterface = true;
+    gQVProgramPath = gAppProgramName;
+    if (QVInitialize() && QVSInitialize() && QVSystemServicesStart() &&
+        QVEngineOpen(argc, argv, QVSystemEnvironmentStrings()))
+        return true;
+    std::fprintf(stderr, "%s: the engine did not start\n", gAppProgramName);
+    return false;
+}
+
+void StopEngine() {
+    std::fflush(stdout);
+    QVEngineClose();
+    QVSystemShutdown();
+    QVSFinalize();
+    QVFinalize();
+}
+
+int OutOfMemoryStatus(int status) {
+    if (QVMemoryExhaustionCount() == 0) return status;
+    std::fprintf(stderr, "%s: out of memory\n", gAppProgramName);
+    return 1;
+}
+
+void EndEvent() {
+    QVEngineRunPendingActions();
+    if (gQVStacksToDestroy != nullptr) gQVStacksToDestroy->DestroyAll();
+    QVEngineRunPendingActions();
+    QVMessagePurgeRemovedScripts();
+    if (gQVPersistentDefaultStack != nullptr && gQVPersistentDefaultStack->Get() != nullptr)
+        QVObjectHandleAssign(gQVDefaultStack, gQVPersistentDefaultStack->Get());
+}

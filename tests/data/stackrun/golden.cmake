@@ -1,0 +1,22 @@
+# Golden tests of the stackrun program over the script-only stacks of this folder, one case a
+# row (tests/golden/golden.cmake describes the rows and the files of a case):
+#   NAME|STACK|HANDLER|EXIT STATUS[|ARGUMENT...]
+zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR} "" .txt
+    "handler|runner|greet|0|world|!"
+    "function|runner|twice|0|21"
+    "open_only|runner||0"
+    "failing_handler|runner|fails|1"
+    "not_handled|runner|missing|1"
+    "quit_in_handler|runner|quitting|0"
+    # An error in an open message is reported and the run goes on.
+    "open_message_fails|opening_fails|after|0"
+    "parse_error|parse_error|good|2"
+    "not_a_stack|not_a_stack||2"
+    "missing_file|no_such_stack||2")
+# Statements run in the card's context before the handler; each case has its own -e texts.
+zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
+    "-e|put the short name of this card|-e|put twice(4)" .txt "statements|runner|greet|0|you")
+zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
+    "-e|put 1 +" .txt "statements_parse_error|runner||2")
+zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
+    "-e|put 1 / 0|-e|put \"not reached\"" .txt "statements_failing|runner|greet|1|you")
