@@ -124,6 +124,7 @@ void QVDisplay::SetUpEngineColors() {
 }
 
 QVDisplay::~QVDisplay() {
+    delete[] neutral_screens_;
     QVNotifyFinalize();
     {
         std::lock_guard<std::mutex> guard(pending_lock_);
@@ -225,8 +226,16 @@ uint16_t QVDisplay::DeviceGetWidth() {
 uint16_t QVDisplay::DeviceGetHeight() {
     return 1;
 }
-bool QVDisplay::DeviceListDisplays(bool, QVDisplayInfo*&, uint32_t&) {
-    return false;
+bool QVDisplay::DeviceListDisplays(bool, QVDisplayInfo*& r_displays, uint32_t& r_count) {
+    const QVDisplayInfo* source =
+        neutral_screens_ != nullptr ? neutral_screens_ : &kQVNeutralScreen;
+    uint32_t count = neutral_screens_ != nullptr ? neutral_screen_count_ : 1;
+    auto copy = new (std::nothrow) QVDisplayInfo[count];
+    if (copy == nullptr) return false;
+    std::copy(source, source + count, copy);
+    r_displays = copy;
+    r_count = count;
+    return true;
 }
 bool QVDisplay::GetWindowGeometry(QVWindow*, QVRectangle& r_rectangle) {
     r_rectangle = QVRectangle{0, 0, 32, 32};
@@ -553,6 +562,26 @@ QVDisplayInfo QVDisplay::GetNearestDisplay(const QVRectangle& rectangle) {
         }
     }
     return displays[largest_overlap > 0 ? best_overlap : best_distance];
+}
+
+QVDisplayInfo QVDisplay::FindScreenForRect(const QVRectangle& rectangle) {
+    const QVDisplayInfo* displays = nullptr;
+    if (GetDisplays(displays, false) == 0) return kQVNeutralScreen;
+    return GetNearestDisplay(rectangle);
+}
+
+bool QVDisplay::SetNeutralScreens(const QVDisplayInfo* screens, uint32_t count) {
+    QVDisplayInfo* copy = nullptr;
+    if (screens != nullptr && count != 0) {
+        copy = new (std::nothrow) QVDisplayInfo[count];
+        if (copy == nullptr) return false;
+        std::copy(screens, screens + count, copy);
+    }
+    delete[] neutral_screens_;
+    neutral_screens_ = copy;
+    neutral_screen_count_ = copy != nullptr ? count : 0;
+    ClearDisplays();
+    return true;
 }
 
 // ---- Mouse and click stacks -------------------------------------------------------------------

@@ -143,8 +143,9 @@ struct QVWindow {
     uint32_t invalidations = 0;
 };
 
-// The one screen of the neutral platform.
+// The one screen of the neutral platform unless others are set.
 constexpr QVRectangle kQVNeutralScreenRect = {0, 0, 1024, 768};
+constexpr QVDisplayInfo kQVNeutralScreen = {0, kQVNeutralScreenRect, kQVNeutralScreenRect, 1.0f};
 
 // Opaque platform records.
 struct QVColorTransform;
@@ -324,6 +325,11 @@ public:
     bool GetMaxPixelScale(float& r_scale);
     // The monitor overlapping the rectangle most, else the one whose centre is nearest.
     QVDisplayInfo GetNearestDisplay(const QVRectangle& rectangle);
+    // The same among the screens, the neutral screen when there are none.
+    QVDisplayInfo FindScreenForRect(const QVRectangle& rectangle);
+    // The screens the neutral display lists (a copy is kept; none or an empty list restores
+    // the one neutral screen); false when memory runs out. Windowing displays list their own.
+    bool SetNeutralScreens(const QVDisplayInfo* screens, uint32_t count);
 
     // ---- Mouse and click stacks (points in window coordinates) ----
     void SetMouseStackAndLocation(QVObject* stack, QVPoint window_point);
@@ -443,6 +449,8 @@ private:
 
     QVDisplayInfo* displays_ = nullptr;
     uint32_t display_count_ = 0;
+    QVDisplayInfo* neutral_screens_ = nullptr;
+    uint32_t neutral_screen_count_ = 0;
     bool displays_effective_ = false;
 
     QVObjectHandle* mouse_stack_ = nullptr;

@@ -159,6 +159,7 @@ QVStack::QVStack(const QVStack& source)
         } while (card != head);
     }
     current_card_ = cards_;
+    CopyView(source);
     if (QVNameIsEmpty(GetName())) NameCopy();
 }
 
@@ -207,6 +208,7 @@ QVStack::~QVStack() {
     QVRingListDeleteAll(cards_);
     QVGRegionDestroy(update_region_);
     update_region_ = nullptr;
+    SetTileCache(nullptr);
     ReleaseIfAny(externals_);
     ForgetGlobalHandles();
     for (uint16_t i = 0; i < menu_owner_count_; ++i)

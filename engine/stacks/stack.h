@@ -94,6 +94,7 @@ enum : uint32_t {
     kQVStackFlags2ResolveAfterLoad = 0x40000,
     kQVStackFlags2PreparedAsMain = 0x400000,
     kQVStackFlags2RegistersBehavior = 0x800000,
+    kQVStackFlags2Fullscreen = 0x1000000,
     // Set while "startUp" goes to the stack.
     kQVStackFlags2StartingUp = 0x4000000,
 };
@@ -385,8 +386,8 @@ public:
     void ApplyUpdates();
     // The tile cache the stack renders through, or none.
     QVTileCache* GetTileCache() const { return tile_cache_; }
-    // Stands for the window layer's tile cache (tests set one); the stack does not own it.
-    void SetTileCache(QVTileCache* cache) { tile_cache_ = cache; }
+    // The stack takes the cache over, deleting the one it had.
+    void SetTileCache(QVTileCache* cache);
     // A window change deferred while the screen was locked is made now: true when there was one.
     bool ReshowDeferredWindow();
     QVStringRef GetShownTitle() const { return shown_title_; }
@@ -428,11 +429,70 @@ public:
     // The menu bar's height, which moves the card up; 0 here.
     int32_t ComputeScroll() const { return 0; }
     QVGAffineTransform GetScrollTransform() const;
+    // Stack coordinates to window coordinates: the scale factor, then the full-screen fit.
     QVGAffineTransform GetViewTransform() const;
     QVGAffineTransform GetStackToWindowTransform() const;
     float GetPixelScale() const { return pixel_scale_; }
-    // A window on a screen of another density: the window shape follows.
+    // A window on a screen of another density: the tile cache and the window shape follow.
     void SetPixelScale(float scale);
+
+    // ---- View (engine/stacks/stack_view.cpp) ----
+    // What the view makes of a requested rectangle.
+    struct View {
+        QVRectangle effective;
+        // The window's rectangle: the screen's viewport in full screen.
+        QVRectangle screen;
+        uint32_t mode;
+        QVGAffineTransform transform;
+    };
+    View ComputeView(const QVRectangle& requested) const;
+    // Stores the rectangle, recomputes the view without moving onto the screen and answers
+    // the effective rectangle.
+    QVRectangle SetRequestedRect(const QVRectangle& rectangle);
+    QVRectangle GetRequestedRect() const { return requested_rect_; }
+    QVRectangle GetWindowRect() const { return window_rect_; }
+    void RecomputeView(bool move_onto_screen);
+    // The full-screen flag or a display that shows every stack full screen.
+    bool IsEffectiveFullscreen() const;
+    bool IsFullscreen() const { return (flags2_ & kQVStackFlags2Fullscreen) != 0; }
+    void SetFullscreen(bool fullscreen);
+    uint32_t GetFullscreenMode() const { return fullscreen_mode_; }
+    void SetFullscreenMode(uint32_t mode);
+    float GetScaleFactor() const { return scale_factor_; }
+    void SetScaleFactor(float factor);
+    // Whether text is laid out with printer fonts: formatForPrinting, or a scaling full screen.
+    bool UsesPrinterFonts() const;
+    // Nothing when unchanged; deferred while the screen is locked.
+    void SetWindowRect(const QVRectangle& rectangle);
+    bool IsWindowRectPending() const { return (state_ & kQVStackStateReplaceWindow) != 0; }
+    // The platform window's rectangle (the stored one without a window).
+    QVRectangle GetPlatformWindowRect() const;
+    // The region (stack coordinates) marked invalid on the window.
+    void InvalidateRegion(QVGRegionRef region);
+    void ApplyPendingWindowRect();
+    bool HasTileCache() const { return tile_cache_ != nullptr; }
+    void SetAcceleratedRendering(bool accelerated);
+    uint32_t GetCompositorType() const;
+    // Type 0 frees the tile cache; another makes one when there is none. False for a type
+    // the cache cannot composite.
+    bool SetCompositorType(uint32_t type);
+    // Without a tile cache the getters answer false and the setters do nothing.
+    bool GetCompositorCacheLimit(uint32_t& r_bytes) const;
+    void SetCompositorCacheLimit(uint32_t bytes);
+    bool GetCompositorTileSize(uint32_t& r_pixels) const;
+    void SetCompositorTileSize(uint32_t pixels);
+    // A power of two from 16 to 256.
+    static bool IsValidTileSize(uint32_t pixels);
+    void UpdateTileCacheViewport();
+    // The current card's layers, then the black backdrop below them.
+    void RenderTileCacheFrame();
+    uint32_t GetBackdropLayerId() const { return backdrop_layer_id_; }
+    // The stack area (stack coordinates) as the tile cache composites it; false without one.
+    bool SnapshotTileCache(const QVRectangle& rectangle, QVGImageRef& r_image);
+    void FlushTileCache();
+    void DeactivateTileCache();
+    bool GetDeferScreenUpdates() const { return defer_screen_updates_; }
+    void SetDeferScreenUpdates(bool defer) { defer_screen_updates_ = defer; }
     QVGAffineTransform GetStackToDeviceTransform() const;
     // A translation by the window's left and top (the stack's without a window).
     QVGAffineTransform GetWindowOriginTransform() const;
@@ -467,7 +527,8 @@ public:
     // notify); stacks opened over this one follow.
     void UpdateRectFromWindow(bool notify);
     void UpdateChildRectsFromWindows();
-    // The window was moved or resized (or the stack opened): the stack follows it.
+    // The window was moved or resized (or the stack opened): the stack follows it, or in full
+    // screen the view is computed again.
     void SyncWindowRect(bool report);
     void SetMinMaxHeights(uint16_t height);
     int16_t GetMenuScrollOffset() const { return menu_scroll_offset_; }
@@ -681,6 +742,14 @@ private:
     void ForgetGlobalHandles();
     // Whether a stack of the name exists among the open ones.
     static bool NameTaken(QVNameRef name);
+    // Whether the view maps the stack one to one: no scale factor, not full screen.
+    bool HasIdentityView() const;
+    // The visible rectangle and transform of the view stored, the stack redrawn when either
+    // changed; the window rectangle the view asks for.
+    QVRectangle TakeView(const View& view);
+    // The window's rectangle taken back into stack coordinates.
+    QVRectangle StackRectFromWindow(const QVRectangle& window) const;
+    void CopyView(const QVStack& source);
 
     void* window_ = nullptr;
     QVTileCache* tile_cache_ = nullptr;
@@ -729,6 +798,14 @@ private:
     bool window_disabled_ = false;
     bool menu_stack_ = false;
     float pixel_scale_ = 1;
+    float scale_factor_ = 1;
+    uint32_t fullscreen_mode_ = 1;
+    QVRectangle requested_rect_ = {0, 0, 0, 0};
+    QVRectangle window_rect_ = {0, 0, 0, 0};
+    QVRectangle visible_rect_ = {0, 0, 0, 0};
+    QVGAffineTransform view_transform_ = {1, 0, 0, 1, 0, 0};
+    uint32_t backdrop_layer_id_ = 0;
+    bool defer_screen_updates_ = false;
     int16_t menu_scroll_offset_ = 0;
     uint16_t menu_full_height_ = 0;
     QVGRegionRef update_region_ = nullptr;

@@ -44,19 +44,8 @@ QVGAffineTransform QVStack::GetScrollTransform() const {
     return QVGAffineTransformMakeTranslation(0, -float(scroll_));
 }
 
-// STAND-IN(stacks): no scale factor or full-screen mode changes the view yet.
-QVGAffineTransform QVStack::GetViewTransform() const {
-    return QVGAffineTransformMakeIdentity();
-}
-
 QVGAffineTransform QVStack::GetStackToWindowTransform() const {
     return QVGAffineTransformConcat(GetViewTransform(), GetScrollTransform());
-}
-
-void QVStack::SetPixelScale(float scale) {
-    if (scale == pixel_scale_) return;
-    pixel_scale_ = scale;
-    LoadWindowShape();
 }
 
 QVGAffineTransform QVStack::GetStackToDeviceTransform() const {
@@ -107,11 +96,6 @@ void QVStack::MapPointToStack(QVStack* other, int16_t& x_x, int16_t& x_y) const 
 
 // ---- Derived rectangles -----------------------------------------------------------------------
 
-// STAND-IN(stacks): without scale factor or full screen the window shows the whole stack.
-QVRectangle QVStack::GetVisibleRect() const {
-    return {0, 0, rect_.width, rect_.height};
-}
-
 QVRectangle QVStack::GetVisibleCardRect() const {
     QVRectangle visible = GetVisibleRect();
     return QVRectSet(visible.x, visible.y + scroll_, visible.width, visible.height);
@@ -137,9 +121,8 @@ void QVStack::SetMinMaxHeights(uint16_t height) {
 
 void QVStack::SetRect(const QVRectangle& requested) {
     QVRectangle old = rect_;
-    // STAND-IN(stacks): the view is the identity, so the effective rectangle is the requested
-    // one within the size limits.
-    QVRectangle effective = ClampToMaxSize(requested);
+    requested_rect_ = requested;
+    QVRectangle effective = ComputeView(requested).effective;
     if (effective.x != old.x || effective.y != old.y) state_ |= kQVStackStateRectChanged;
     rect_ = effective;
     menu_scroll_offset_ = 0;
@@ -157,6 +140,7 @@ void QVStack::SetRect(const QVRectangle& requested) {
             ApplyRectToWindow();
         }
     }
+    window_rect_ = TakeView(ComputeView(rect_));
     if (current_card_ != nullptr) NotifyResize(old.width, old.height);
 }
 
@@ -175,19 +159,12 @@ void QVStack::NotifyResize(uint16_t old_width, uint16_t old_height) {
     QVRedrawUnlockScreen();
 }
 
-// STAND-IN(stacks): the view is the identity, so the stack takes the window's rectangle as it
-// is.
-void QVStack::SyncWindowRect(bool report) {
-    state_ &= ~kQVStackStateReplaceWindow;
-    UpdateRectFromWindow(report);
-}
-
 void QVStack::UpdateRectFromWindow(bool notify) {
     if (QVRedrawIsScreenLocked() || (state_ & kQVStackStateApplyingRect) != 0 || open_count_ == 0 ||
         window_ == nullptr)
         return;
-    // STAND-IN(stacks): the view is the identity, so the window's rectangle is the stack's.
-    QVRectangle from = WindowOf(window_)->rect;
+    QVRectangle window = WindowOf(window_)->rect;
+    QVRectangle from = StackRectFromWindow(window);
     bool changed = false;
     if (from.width != 0 && from.height != 0 &&
         (from.width != rect_.width || from.height != rect_.height)) {
@@ -199,7 +176,7 @@ void QVStack::UpdateRectFromWindow(bool notify) {
         changed = true;
     }
     // (-1, -1): the window reported no position.
-    bool placed = from.x != -1 || from.y != -1;
+    bool placed = window.x != -1 || window.y != -1;
     if (placed && (from.x != rect_.x || from.y != rect_.y)) {
         rect_.x = from.x;
         rect_.y = from.y;

@@ -94,7 +94,9 @@ void QVStack::ApplyPendingViewUpdates() {
     state_ &= ~kQVStackStateReplaceWindow;
     if (!region_pending_) return;
     region_pending_ = false;
-    if (window_ == nullptr || update_region_ == nullptr) return;
+    if (window_ == nullptr) return;
+    RenderTileCacheFrame();
+    if (update_region_ == nullptr) return;
     InvalidateWindowRegion(update_region_);
     QVGRegionSetEmpty(update_region_);
 }
@@ -110,7 +112,7 @@ void QVStack::InvalidateWindowRegion(QVGRegionRef region) {
 // ---- Painting ---------------------------------------------------------------------------------
 
 void QVStack::UpdateWindowContents(QVStackSurface* surface, QVGRegionRef region) {
-    // STAND-IN(images): no stack has a tile cache, so every paint draws the card.
+    // STAND-IN(images): the tile cache composites no tiles, so every paint draws the card.
     if (surface == nullptr || QVGRegionIsEmpty(region)) return;
     QVGIntegerRectangle bounds = QVGRegionGetBounds(region);
     QVContext* context = nullptr;
@@ -124,16 +126,6 @@ void QVStack::UpdateWindowContents(QVStackSurface* surface, QVGRegionRef region)
     RenderView(context, window_area);
     QVGContextRestore(graphics);
     surface->UnlockGraphics(context);
-}
-
-void QVStack::RenderView(QVContext* context, const QVRectangle& rectangle) {
-    QVGAffineTransform view = GetViewTransform();
-    QVRectangle dirty = QVRectApplyAffineTransform(rectangle, QVGAffineTransformInvert(view));
-    QVGContextRef graphics = context->GetGraphicsContext();
-    QVGContextSave(graphics);
-    QVGContextConcatCTM(graphics, view);
-    RenderContent(context, dirty);
-    QVGContextRestore(graphics);
 }
 
 void QVStack::RenderContent(QVContext* context, const QVRectangle& rectangle) {

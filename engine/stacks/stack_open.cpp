@@ -163,7 +163,9 @@ void QVStack::DestroyWindow() {
 }
 
 void QVStack::ApplyRectToWindow() {
-    if (QVWindow* window = WindowOf(window_)) window->rect = rect_;
+    requested_rect_ = rect_;
+    window_rect_ = TakeView(ComputeView(rect_));
+    if (QVWindow* window = WindowOf(window_)) window->rect = window_rect_;
 }
 
 void QVStack::SetOwnerWindowLink() {
