@@ -9,6 +9,7 @@
 #include "engine/objects/io_primitives.h"
 #include "engine/objects/object_record.h"
 #include "engine/objects/visitor.h"
+#include "engine/stacks/stack.h"
 #include "engine/stacks/stack_file.h"
 
 namespace {
@@ -223,6 +224,9 @@ extern "C" {
 
 void QVMediaRegisterCalls(void) {
     gQVStackCreateClip = CreateClip;
+    gQVStackPlayerViews = [](QVObject* stack, bool attach) {
+        attach ? QVPlayerListAttachViews(stack) : QVPlayerListDetachViews(stack);
+    };
 }
 
 void QVAudioClipStopCurrent(void) {
@@ -236,5 +240,7 @@ void QVAudioClipStopCurrent(void) {
 // STAND-IN(platform): players have no platform player or native view yet, so there is nothing
 // to show, hide or hand the context to.
 void QVPlayerListSyncVisibility(QVObject*, QVContext*) {}
+void QVPlayerListDetachViews(QVObject*) {}
+void QVPlayerListAttachViews(QVObject*) {}
 
 }  // extern "C"

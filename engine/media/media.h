@@ -111,5 +111,9 @@ void QVAudioClipStopCurrent(void);
 // Each player of the stack (every player for none) learns whether its native view may show and
 // gets the drawing context for its platform player.
 void QVPlayerListSyncVisibility(QVObject* stack, QVContext* context);
+// Every player of the stack gives up its native view layer; or every player with a platform
+// player that is not hidden takes it again.
+void QVPlayerListDetachViews(QVObject* stack);
+void QVPlayerListAttachViews(QVObject* stack);
 
 }  // extern "C"

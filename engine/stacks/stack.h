@@ -86,6 +86,10 @@ extern uint32_t gQVIconicStacks;
 // Queues the stack's main stack for destruction after the event when it is closed for good.
 void QVStackQueueDestroyIfClosed(QVStack* stack);
 
+// The media layer's players of the stack giving up (attach false) or taking again their native
+// views while a card is entered; none until media registers.
+extern void (*gQVStackPlayerViews)(QVObject* stack, bool attach);
+
 }  // extern "C"
 
 // Bits of the second flags word.

@@ -22,6 +22,7 @@
 extern "C" {
 // The engine's count of iconic stacks.
 uint32_t gQVIconicStacks = 0;
+void (*gQVStackPlayerViews)(QVObject* stack, bool attach) = nullptr;
 }
 
 namespace {
@@ -716,8 +717,13 @@ bool QVStack::SetCurrentCard(QVCard* card, bool record_recent, bool dynamic_path
             return false;
         };
         if (!enter(card->OpenBackgrounds(true, old))) return !on_new();
-        if (!enter(!Failed(card->SendMessage(gQVNamePreOpenCard, nullptr)))) return !on_new();
-        if (!enter(card->OpenControlGroups(true))) return !on_new();
+        // The players' views come back even when a pre-open handler failed.
+        if (gQVStackPlayerViews != nullptr) gQVStackPlayerViews(this, false);
+        bool card_opened = !Failed(card->SendMessage(gQVNamePreOpenCard, nullptr));
+        bool groups_opened = card_opened && on_new() && card->OpenControlGroups(true);
+        if (gQVStackPlayerViews != nullptr && self.IsLive()) gQVStackPlayerViews(this, true);
+        if (!enter(card_opened)) return !on_new();
+        if (!enter(groups_opened)) return !on_new();
         gQVLockMessages = true;
         if (mode_ == kModeEditable || mode_ == kModeLocked) {
             InvalidateTitle();

@@ -209,6 +209,33 @@ TEST_F(StackOpenTest, AFailingPreOpenCardEndsTheOpen) {
     EXPECT_EQ(gQVScreenLockCount, 0u);
 }
 
+// Entering a card, the players' native views go before "preOpenCard" and come back after the
+// groups' pre-open messages, also when "preOpenCard" fails.
+TEST_F(StackOpenTest, PlayersGiveUpTheirViewsWhileACardIsEntered) {
+    static std::vector<std::string>* views_log = nullptr;
+    views_log = &log;
+    gQVStackPlayerViews = [](QVObject*, bool attach) {
+        views_log->push_back(attach ? "attach views" : "detach views");
+    };
+    ASSERT_EQ(Open(two), 1u);
+    for (bool failing : {false, true}) {
+        SCOPED_TRACE(failing);
+        two->SetCurrentCard(third, false, false);
+        second->failing = failing ? "preOpenCard" : "";
+        log.clear();
+        EXPECT_EQ(two->SetCurrentCard(second, false, false), !failing);
+        auto at = [&](const char* line) {
+            return std::find(log.begin(), log.end(), line) - log.begin();
+        };
+        EXPECT_LT(at("preOpenControl bg2"), at("detach views"));
+        EXPECT_LT(at("detach views"), at("preOpenCard two"));
+        EXPECT_LT(at("preOpenCard two"), at("attach views"));
+        EXPECT_NE(at("attach views"), ptrdiff_t(log.size()));
+    }
+    gQVStackPlayerViews = nullptr;
+    second->failing.clear();
+}
+
 TEST_F(StackOpenTest, AFailedReopenPutsBackLockMessagesAndTheGlobals) {
     ASSERT_EQ(Open(two), 1u);
     one->failing = "preOpenCard";
