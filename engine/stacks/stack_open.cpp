@@ -567,8 +567,11 @@ uint32_t QVStack::OpenInMode(QVRectangle given, uint32_t mode, QVStack* parent,
     if ((flags_ & kQVStackFlagDynamicPaths) != 0) QVObjectHandleAssign(gQVDynamicPathCard, card);
 
     QVHeldObjectHandle self(GetHandle());
+    if (gQVStackPlayerViews != nullptr) gQVStackPlayerViews(this, false);
     bool pre_ok = SendOpenMessages(card, true);
     if (!self.IsLive()) return finish(0);
+    // A failed pre-open gives the views back as well: no player stays without its view.
+    if (gQVStackPlayerViews != nullptr) gQVStackPlayerViews(this, true);
     if (!pre_ok && current_card_ == card) {
         ApplyRectToWindow();
         state_ &= ~(kQVStackStateKeyFocus | kQVStackStateOpening);

@@ -209,14 +209,28 @@ TEST_F(StackOpenTest, AFailingPreOpenCardEndsTheOpen) {
     EXPECT_EQ(gQVScreenLockCount, 0u);
 }
 
-// Entering a card, the players' native views go before "preOpenCard" and come back after the
-// groups' pre-open messages, also when "preOpenCard" fails.
+// Opening and entering a card, the players' native views go before the pre-open messages and come
+// back after them, also when "preOpenCard" fails.
 TEST_F(StackOpenTest, PlayersGiveUpTheirViewsWhileACardIsEntered) {
     static std::vector<std::string>* views_log = nullptr;
     views_log = &log;
     gQVStackPlayerViews = [](QVObject*, bool attach) {
         views_log->push_back(attach ? "attach views" : "detach views");
     };
+    // Opening: around the pre-open messages, also when they fail.
+    for (bool failing : {false, true}) {
+        SCOPED_TRACE(failing);
+        one->failing = failing ? "preOpenCard" : "";
+        log.clear();
+        Open(two);
+        Lines expected = {"detach views", "preOpenStack one"};
+        EXPECT_EQ(Lines(log.begin(), log.begin() + 2), expected);
+        auto attached = std::find(log.begin(), log.end(), "attach views");
+        ASSERT_NE(attached, log.end());
+        EXPECT_EQ(*(attached - 1), failing ? "preOpenCard one" : "preOpenControl plainin");
+        two->Close();
+    }
+    one->failing.clear();
     ASSERT_EQ(Open(two), 1u);
     for (bool failing : {false, true}) {
         SCOPED_TRACE(failing);
