@@ -7,6 +7,7 @@
 #include "engine/controls/group.h"
 #include "engine/controls/image_control.h"
 #include "engine/controls/interface.h"
+#include "engine/objects/selection.h"
 #include "engine/script/interface_calls.h"
 #include "engine/script/layer_calls.h"
 #include "engine/script/number_scan.h"
@@ -108,11 +109,18 @@ bool GetMenuItem(QVObject* object, QVButtonMenuItem& r_item) {
     return button != nullptr && button->GetMenuItem(r_item);
 }
 
+bool GetImageData(QVObject* object, QVDataRef& r_data) {
+    if (object == nullptr || object->GetType() != kQVObjectKindImage) return false;
+    auto image = dynamic_cast<QVImageControl*>(object);
+    return image != nullptr && image->GetImageData(r_data);
+}
+
 }  // namespace
 
 extern "C" {
 
 void QVControlsRegisterCalls(void) {
+    gQVSelectionCalls.get_image_data = GetImageData;
     gQVControlCalls = {GetControls,       SetControls,  InsertControl,    RemoveControl,
                        ComputeMinRect,    OpenChildren, CloseChildren,    Activate,
                        IsHilitedInFamily, FindChild,    NewImageWithData, GetMenuItem};

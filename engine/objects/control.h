@@ -181,6 +181,8 @@ public:
     void SendNewMessage();
     // Every child (a group's controls, down the whole tree) gets its parent as owner.
     void ReownChildren();
+    // The owning group's rectangle follows its children.
+    void ResizeParentGroup();
     // False while lockLocation is set.
     bool CanMove() const { return (flags_ & kQVObjectFlagLockLocation) == 0; }
 
@@ -300,8 +302,6 @@ protected:
     uint32_t GetEffectiveTool();
     // Visible, or its stack shows invisible objects.
     bool IsShownForHitTest();
-    // The owning group's rectangle follows its children.
-    void ResizeParentGroup();
 
     int16_t mouse_x_ = 0;
     int16_t mouse_y_ = 0;

@@ -1,6 +1,7 @@
 // The base object: construction, copying, destruction, open and close, names, flags and the base
 // behaviour of the virtual operations.
 #include "engine/objects/object.h"
+#include "engine/objects/selection.h"
 
 #include <cmath>
 #include <cstdint>
@@ -164,6 +165,7 @@ QVObject::~QVObject() {
     ReleaseBehavior();
     QVObjectHandleClearIfGoneOrObject(gQVErrorObject, this);
     state_ &= ~kQVObjectStateSelected;
+    QVUndoListRemoveObject(gQVUndoList, this);
     QVSocketsCloseForObject(this);
     if (handlers_ != nullptr) handlers_->Release();
     handlers_ = nullptr;

@@ -1,14 +1,18 @@
 // The selected objects and the undo list. The selection holds the objects selected in the
 // pointer tool, in the order they were added; each node holds the object's handle, so a
-// deleted object drops out.
+// deleted object drops out. The undo list holds the steps the next undo reverts, each with a
+// plain pointer to its object, which takes its steps out when it is destroyed.
 #pragma once
 
 #include <cstdint>
 
+#include "engine/objects/ring_list.h"
 #include "engine/script/geometry.h"
+#include "foundation/value.h"
 
 class QVObject;
 class QVObjectHandle;
+class QVObjectPickle;
 
 // Kinds of undo steps.
 enum : uint32_t {
@@ -16,16 +20,58 @@ enum : uint32_t {
     kQVUndoResize = 1,
     kQVUndoDeleted = 2,
     kQVUndoRecreated = 3,
+    kQVUndoTextRemoved = 4,
+    kQVUndoTextRestored = 5,
+    kQVUndoTextInserted = 6,
+    kQVUndoTextMoved = 7,
+    kQVUndoPaint = 8,
 };
 
 // One undo step. Moves keep the offset moved by, resizes the other rectangle, deleted and
-// re-created controls their layer on the card.
+// re-created controls their layer on the card; the text steps of fields keep offsets, a length
+// and the paragraphs they took out (owned by the record).
 struct QVUndoRecord {
     uint32_t kind;
     int16_t dx;
     int16_t dy;
     QVRectangle rectangle;
     uint16_t layer;
+    int32_t offset = 0;
+    int32_t second_offset = 0;
+    uint8_t flag = 0;
+    int32_t length = 0;
+    QVRingListNode* paragraphs = nullptr;
+};
+
+// One step of the undo list; owns its record and, while its control is deleted, the control.
+class QVUndoNode : public QVRingListNode {
+public:
+    QVUndoNode(QVObject* object, QVUndoRecord* record) : object(object), record(record) {}
+    QVUndoNode(const QVUndoNode&) = delete;
+    QVUndoNode& operator=(const QVUndoNode&) = delete;
+    // The object frees what it keeps for the step; a deleted control goes with its step.
+    ~QVUndoNode() override;
+
+    QVObject* object;
+    QVUndoRecord* record;
+};
+
+struct QVUndoList {
+    QVUndoNode* nodes = nullptr;
+};
+
+// What the selection asks of the layers above it for copying and cutting.
+struct QVSelectionCalls {
+    // A new pickle, none when memory runs out.
+    QVObjectPickle* (*pickle_create)(bool old_format);
+    // Appends the object with the per-card content of the card id.
+    void (*pickle_add_object)(QVObjectPickle* pickle, QVObject* object, uint32_t part_id);
+    // The bytes written (none when nothing was); frees the pickle.
+    void (*pickle_finish)(QVObjectPickle* pickle, QVDataRef& r_data);
+    // A stack that is cut leaves the stacks waiting to be destroyed.
+    void (*forget_stack)(QVObject* stack);
+    // An image object's encoded data; false for any other object.
+    bool (*get_image_data)(QVObject* image, QVDataRef& r_data);
 };
 
 class QVSelectionList {
@@ -33,48 +79,105 @@ public:
     QVSelectionList() = default;
     QVSelectionList(const QVSelectionList&) = delete;
     QVSelectionList& operator=(const QVSelectionList&) = delete;
-    ~QVSelectionList() { Clear(false); }
+    ~QVSelectionList();
 
     // Selects the object and appends it; a selection whose first object is a card or stack,
     // or lies in another stack, is cleared first without notification. With notify the object
     // receives "selectedObjectChanged".
     void Add(QVObject* object, bool notify);
+    // The object alone is selected, and told so.
+    void Replace(QVObject* object);
     // Deselects the object and takes it out; with notify it receives "selectedObjectChanged".
     // False when it was not selected.
     bool Remove(QVObject* object, bool notify);
+    // Unless locked: deselects everything; with notify the last object taken out is told.
     void Clear(bool notify);
+    // Whether a selected object leads.
+    bool MoveToFront(QVObject* object);
+    // The first object's handle, retained; none for an empty selection.
+    QVObjectHandle* GetFirst();
+    // The long ids of the selected objects, one per line; false when memory runs out.
+    bool GetIdList(QVStringRef& r_list);
+    // True for a selection whose every object may be deleted; false for an empty one.
+    bool AllDeletable();
     // Drops the nodes of objects that are gone.
     void RemoveDead();
+    // In layer order on the current card of the first object's stack, ties kept in order.
+    void SortByLayer();
+    // Replaces every selected control by a copy beside it; answers the copy of the object.
+    QVObject* Duplicate(QVObject* object);
+    // Moves the selected controls into a new group, which becomes the selection; no group
+    // when nothing is selected or it is no control. False with error 723 for a shared group
+    // and 782 for controls of different owners.
+    bool Group(uint32_t line, uint32_t column, QVObject*& r_group);
+    // Puts a pickle of the selected objects on the clipboard; a cut deletes them afterwards.
+    bool Copy() { return CopyOrCut(false); }
+    bool Cut() { return CopyOrCut(true); }
+    bool CopyOrCut(bool cut);
+    // Deletes every selected control (a card or stack is only deselected), each undoable.
+    bool Delete();
+    // The same with errors suppressed for the call.
+    bool CopySilently();
+    bool CutSilently();
+    bool DeleteSilently();
+    // The pointer tool's move of the selection: pressed at the point, moved, released.
+    void BeginDrag(int16_t x, int16_t y, bool duplicate);
+    void DragTo(int16_t x, int16_t y);
+    bool EndDrag();
+    // Redraws the selected controls, and a selected card's or stack's whole stack.
+    void RedrawAll();
+
     bool IsEmpty() const { return count_ == 0; }
     uint32_t GetCount() const { return count_; }
     // The object of a node, none when it is gone.
     QVObject* Get(uint32_t index) const;
-
-    // STAND-IN(objects): dragging the selected objects comes with the undo list and the
-    // pointer tool; until then nothing moves.
-    void DragTo(int16_t, int16_t) {}
-
-    // STAND-IN(objects): copying, cutting and deleting the selected objects come with the
-    // pasteboard and the undo list; until then each finds nothing to do.
-    bool Copy() { return false; }
-    bool Cut() { return false; }
-    bool Delete() { return false; }
+    // While locked, Clear does nothing (pasted objects stay selected together).
+    void SetLocked(bool locked) { locked_ = locked; }
+    bool IsLocked() const { return locked_; }
 
 private:
     bool Grow();
+    // Takes the node out without telling the object; answers its handle, still retained.
+    QVObjectHandle* TakeAt(uint32_t index);
+    // Deselects every object without telling any, even while locked.
+    void DropAll();
 
     QVObjectHandle** handles_ = nullptr;
     uint32_t count_ = 0;
     uint32_t capacity_ = 0;
+    uint32_t cursor_ = 0;
+    int16_t start_x_ = 0;
+    int16_t start_y_ = 0;
+    int16_t current_x_ = 0;
+    int16_t current_y_ = 0;
+    bool locked_ = false;
+    bool duplicate_on_drag_ = false;
 };
 
 extern QVSelectionList gQVSelection;
+extern QVSelectionCalls gQVSelectionCalls;
 
 extern "C" {
 
-// Undoes every recorded step; false for an empty list.
-bool QVUndoListUndoAll(void);
-// Forgets every recorded step.
+// Made at engine open, emptied and freed at engine close.
+extern QVUndoList* gQVUndoList;
+
+bool QVUndoListCreate(QVUndoList*& r_list);
+void QVUndoListDestroy(QVUndoList*& x_list);
+// Appends a step (taking the record; a record that cannot be held is freed as its node would
+// be) and sends "undoChanged" to the current card of the default stack.
+bool QVUndoListPush(QVUndoList* list, QVObject* object, QVUndoRecord* record);
+// Undoes every step from the first; the list is reversed, so the next call redoes them. False
+// for an empty list.
+bool QVUndoListUndoAll(QVUndoList* list);
+// Forgets the first step of the object.
+void QVUndoListRemoveObject(QVUndoList* list, QVObject* object);
+// The first step's object and record, or none.
+QVObject* QVUndoListGetFirstObject(QVUndoList* list);
+QVUndoRecord* QVUndoListGetFirstRecord(QVUndoList* list);
+// Forgets every step of the engine's list.
 void QVUndoListClear(void);
+// Rounds the coordinate to the nearest multiple of the grid size while the grid is on.
+void QVSnapToGrid(int16_t& x_coordinate);
 
 }  // extern "C"

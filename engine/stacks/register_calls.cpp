@@ -7,10 +7,12 @@
 #include "engine/objects/event_queue.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/redraw.h"
+#include "engine/objects/selection.h"
 #include "engine/platform/display.h"
 #include "engine/script/layer_calls.h"
 #include "engine/script/number_scan.h"
 #include "engine/script/object_handle.h"
+#include "engine/stacks/object_pickle.h"
 #include "engine/stacks/stack.h"
 #include "engine/stacks/stack_list.h"
 #include "engine/stacks/stack_loading.h"
@@ -334,6 +336,12 @@ QVPoint StackToWindow(QVObject* object, QVPoint point) {
     return stack != nullptr ? stack->StackToWindowPoint(point) : point;
 }
 
+// A stack that is cut is no longer waiting to be destroyed.
+void ForgetStack(QVObject* object) {
+    if (QVStack* stack = AsStack(object); stack != nullptr && gQVStacksToDestroy != nullptr)
+        gQVStacksToDestroy->Remove(stack);
+}
+
 }  // namespace
 
 extern "C" {
@@ -345,6 +353,11 @@ void QVStacksRegisterCalls(void) {
     gQVDisplayObjectCalls.window_to_stack = WindowToStack;
     gQVDisplayObjectCalls.stack_to_window = StackToWindow;
     gQVEventQueueCalls.window_to_stack = WindowToStack;
+    // The selection's copy and cut.
+    gQVSelectionCalls.pickle_create = QVObjectPickleCreate;
+    gQVSelectionCalls.pickle_add_object = QVObjectPickleAddObject;
+    gQVSelectionCalls.pickle_finish = QVObjectPickleFinish;
+    gQVSelectionCalls.forget_stack = ForgetStack;
     gQVStackCalls = {UsesHCAddressing,
                      CopyFileName,
                      IsMainStack,

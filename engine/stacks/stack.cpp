@@ -327,11 +327,11 @@ bool QVStack::KeyDown(QVStringRef text, uint32_t key) {
         // STAND-IN(objects): the dispatcher's paste pastes nothing until it is built.
         return false;
     };
-    if (key == kKeyUndo || (key == kKeyBackSpace && alt)) return QVUndoListUndoAll();
+    if (key == kKeyUndo || (key == kKeyBackSpace && alt)) return QVUndoListUndoAll(gQVUndoList);
     if ((key == kKeyBackSpace && !alt) || (key == kKeyDelete && !shift && !alt))
         return gQVSelection.Delete();
     if ((key == kKeyDelete && shift) || key == kKeyCut) return gQVSelection.Cut();
-    if (key == kKeyDelete && alt) return QVUndoListUndoAll();
+    if (key == kKeyDelete && alt) return QVUndoListUndoAll(gQVUndoList);
     if (key == kKeyCopy || (key == kKeyInsert && control)) return gQVSelection.Copy();
     if ((key == kKeyInsert && shift) || key == kKeyPaste) return paste();
     if (key == kKeyInsert) return gQVSelection.Copy();
@@ -369,7 +369,7 @@ bool QVStack::KeyDown(QVStringRef text, uint32_t key) {
             case 'x':
                 return gQVSelection.Cut();
             case 'z':
-                return QVUndoListUndoAll();
+                return QVUndoListUndoAll(gQVUndoList);
             default:
                 break;
         }

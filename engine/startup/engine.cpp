@@ -210,6 +210,7 @@ bool QVEngineOpen(int32_t argument_count, const char* const* arguments,
     MakeTemplate<QVField>(kQVTemplateField);
     // 12-13: the tool tip and the clipboards.
     if (!QVTooltipCreate()) return false;
+    if (!QVUndoListCreate(gQVUndoList)) return false;
     MakeClipboard(gQVClipboard);
     MakeClipboard(gQVDragBoard);
     MakeClipboard(gQVSelectionClipboard);
@@ -267,7 +268,7 @@ int32_t QVEngineClose(void) {
     QVStackListsCloseStacks();
     QVExtensionsFinalize();
     gQVSelection.Clear(false);
-    QVUndoListClear();
+    QVUndoListDestroy(gQVUndoList);
     QVAudioClipStopCurrent();
     // 4-5: from here on no message is sent; the tool tip goes.
     gQVLockMessages = true;
