@@ -12,6 +12,7 @@
 #include "engine/exec/folders.h"
 #include "engine/exec/fonts.h"
 #include "engine/exec/math.h"
+#include "engine/exec/message_sending.h"
 #include "engine/exec/regex.h"
 #include "engine/exec/security.h"
 #include "engine/platform/display.h"
@@ -337,6 +338,21 @@ void GetFontFilesInUse(QVExecContext& context, void*, QVStringRef& r_value) {
 
 // ---- The debugger --------------------------------------------------------------------------
 
+void GetLogMessage(QVExecContext& context, void*, QVStringRef& r_value) {
+    GetEngineText(context, gQVLogMessage, r_value);
+}
+
+void SetLogMessage(QVExecContext& context, void*, QVStringRef value) {
+    SetEngineText(context, gQVLogMessage, value);
+}
+
+void GetStacksInUse(QVExecContext& context, void*, QVStringRef& r_value) {
+    if (!QVEngineEvalStacksInUse(context, r_value)) {
+        r_value = nullptr;
+        Fail(context);
+    }
+}
+
 // A list that cannot be made reads as empty.
 template <bool (*kGet)(QVStringRef&)>
 void GetDebuggerList(QVExecContext&, void*, QVStringRef& r_value) {
@@ -531,6 +547,8 @@ const QVPropertyEntry kGlobalProperties[] = {
         SetDebuggerList<&QVExecContext::SetBreakpoints>),
     Row(kQVPropertyWatchedVariables, kQVPropertyTypeString, GetDebuggerList<QVGetWatchedVariables>,
         SetDebuggerList<&QVExecContext::SetWatchedVariables>),
+    Row(kQVPropertyLogMessage, kQVPropertyTypeString, GetLogMessage, SetLogMessage),
+    ReadOnlyRow(kQVPropertyStacksInUse, kQVPropertyTypeString, GetStacksInUse),
 
     // Files, folders and the shell.
     Row(kQVPropertyUmask, kQVPropertyTypeUInt16, QVExecGetUmask, QVExecSetUmask),

@@ -270,8 +270,12 @@ void QVLibraryStacksRemove(QVObject* stack) {
 }
 
 bool QVLibraryStacksList(QVStringRef& r_list) {
+    return QVLibraryStacksListInForm(kQVNameFormShortName, r_list);
+}
+
+bool QVLibraryStacksListInForm(uint32_t form, QVStringRef& r_list) {
     return ListNames(
-        kQVNameFormShortName,
+        form,
         [&](auto add) {
             for (uint16_t i = s_library_count; i-- > 0;)
                 if (QVObject* stack = s_libraries[i]->Get()) add(stack);

@@ -121,8 +121,9 @@ bool QVLibraryStacksStart(QVObject* stack);
 void QVLibraryStacksStop(QVObject* stack);
 // Takes the stack out without a message (its deletion).
 void QVLibraryStacksRemove(QVObject* stack);
-// The short names, the one started last first, one a line.
+// The short names (or the name form given), the one started last first, one a line.
 bool QVLibraryStacksList(QVStringRef& r_list);
+bool QVLibraryStacksListInForm(uint32_t form, QVStringRef& r_list);
 // Offers the message to each library stack alone, the one started last first.
 uint32_t QVLibraryStacksSend(uint32_t kind, QVNameRef name, QVParameter* parameters,
                              QVMessagePassTally& x_tally);

@@ -22,6 +22,7 @@
 #include "engine/script/parameter.h"
 #include "engine/script/property.h"
 #include "engine/script/statement.h"
+#include "foundation/proper_list.h"
 
 namespace {
 
@@ -164,9 +165,32 @@ QVObject* GetObject(QVObjectHandle* handle) {
     return handle->Get();
 }
 
+void RunTimer(QVObject* object, QVNameRef message, QVParameter* parameters) {
+    QVExecutionGlobals saved;
+    saved.Save();
+    QVExecutionGlobalsReset(false);
+    object->Timer(message, parameters);
+    saved.Restore();
+}
+
+// A script's message with more than two values holds them in one proper list.
+void DeliverValues(QVObject* object, QVNameRef message, QVProperListRef values) {
+    QVParameterList parameters;
+    uintptr_t position = 0;
+    QVValueRef element;
+    while (QVProperListIterate(values, position, element))
+        if (!parameters.AddValue(element)) return;
+    RunTimer(object, message, parameters.Get());
+}
+
 // A timed message's parameters become the parameters of the object's Timer, which runs with
 // the execution globals of a fresh top-level run.
 void Deliver(QVObject* object, QVNameRef message, QVValueRef first, QVValueRef second) {
+    if (first != nullptr && second == nullptr &&
+        QVValueGetTypeCode(first) == kQVValueTypeCodeProperList) {
+        DeliverValues(object, message, static_cast<QVProperListRef>(first));
+        return;
+    }
     QVParameter second_parameter;
     QVParameter first_parameter;
     QVParameter* parameters = nullptr;
@@ -178,11 +202,7 @@ void Deliver(QVObject* object, QVNameRef message, QVValueRef first, QVValueRef s
         first_parameter.SetValueRef(first != nullptr ? first : kQVNull);
         parameters = &first_parameter;
     }
-    QVExecutionGlobals saved;
-    saved.Save();
-    QVExecutionGlobalsReset(false);
-    object->Timer(message, parameters);
-    saved.Restore();
+    RunTimer(object, message, parameters);
 }
 
 bool CopyLongId(QVObject* object, QVStringRef& r_id) {
@@ -251,6 +271,7 @@ extern "C" {
 void QVObjectsRegisterCalls(void) {
     QVObjectsRegisterDebuggerCalls();
     QVObjectsRegisterMessageSend();
+    QVObjectsRegisterMessageCalls();
     gQVExecWait = DisplayWait;
     gQVObjectCalls = {GetHandle,
                       HandleMessage,

@@ -9,5 +9,7 @@ void QVObjectsRegisterCalls(void);
 void QVObjectsRegisterDebuggerCalls(void);
 // The send and dispatch commands (gQVMessageSendCalls); QVObjectsRegisterCalls calls it.
 void QVObjectsRegisterMessageSend(void);
+// Waiting, timed messages and the message path's scripts (gQVMessageCalls); likewise.
+void QVObjectsRegisterMessageCalls(void);
 
 }  // extern "C"

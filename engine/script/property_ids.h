@@ -84,6 +84,8 @@ enum : uint32_t {
     kQVPropertyTraceUntil = 83,
     kQVPropertyBreakpoints = 185,
     kQVPropertyWatchedVariables = 189,
+    kQVPropertyLogMessage = 190,
+    kQVPropertyStacksInUse = 214,
 };
 
 // Rows of the base object's table.

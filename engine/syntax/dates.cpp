@@ -4,12 +4,16 @@
 
 #include "engine/exec/dates.h"
 #include "engine/exec/fonts.h"
+#include "engine/exec/message_sending.h"
 #include "engine/script/chunk.h"
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/expression.h"
 #include "engine/script/keywords.h"
+#include "engine/script/layer_calls.h"
+#include "engine/script/object_kinds.h"
 #include "engine/script/tokenizer.h"
+#include "engine/syntax/parse_words.h"
 #include "engine/syntax/statements.h"
 #include "foundation/auto_ref.h"
 #include "foundation/string.h"
@@ -28,14 +32,6 @@ enum : uint16_t {
 // Codes 5 and above are whole formats; 1 to 4 are modifiers waiting for "date" or "time".
 bool IsComplete(uint32_t code) {
     return code % 1000 >= kSecondsWord;
-}
-
-bool SkipWord(QVTokenizer& tokenizer, const char* word) {
-    uint32_t token_class;
-    if (tokenizer.NextToken(token_class) != kQVTokenStatusToken) return false;
-    if (token_class == kQVTokenClassWord && tokenizer.TokenIs(word)) return true;
-    tokenizer.Backup();
-    return false;
 }
 
 }  // namespace
@@ -157,26 +153,96 @@ void QVConvert::Exec(QVExecContext& context) {
 
 QVStartStop::~QVStartStop() {
     delete font_file_;
+    delete stack_;
+    delete stack_name_;
 }
+
+namespace {
+
+// Words of the start and stop table.
+enum : uint16_t {
+    kStartSession = 7,
+    kStartUsing = 8,
+};
+
+}  // namespace
 
 uint32_t QVStartStop::Parse(QVTokenizer& tokenizer) {
     SetPosition(tokenizer);
+    if (using_read_) return ParseUsing(tokenizer);
+    if (!QVSyntaxTokenFollows(tokenizer))
+        return QVSyntaxFail(tokenizer, start_ ? uint32_t(kQVParseErrorStartNothing)
+                                              : uint32_t(kQVParseErrorStopNothing));
     QVTokenizer before;
     before.Assign(tokenizer);
-    if ((!using_read_ && !SkipWord(tokenizer, "using")) || !SkipWord(tokenizer, "font") ||
-        !SkipWord(tokenizer, "file")) {
-        tokenizer.Assign(before);
-        return QVStatement::Parse(tokenizer);
+    uint16_t word;
+    if (!QVSyntaxSkipTableWord(tokenizer, kQVKeywordTableStart, word))
+        return QVSyntaxFail(
+            tokenizer, start_ ? uint32_t(kQVParseErrorStartWord) : uint32_t(kQVParseErrorStopWord));
+    if (word == kStartSession) {
+        session_ = true;
+        return 1;
     }
-    if (tokenizer.ParseExpression(false, false, font_file_) != kQVTokenStatusToken) {
-        gQVParseErrors->AddAtToken(kQVParseErrorUsingClause, tokenizer);
-        return 0;
+    if (word == kStartUsing) return ParseUsing(tokenizer);
+    // STAND-IN(controls, media): editing, moving, players and recording come with those.
+    tokenizer.Assign(before);
+    return QVStatement::Parse(tokenizer);
+}
+
+uint32_t QVStartStop::ParseUsing(QVTokenizer& tokenizer) {
+    if (QVSyntaxSkipWord(tokenizer, "font")) {
+        if (!QVSyntaxSkipWord(tokenizer, "file") ||
+            tokenizer.ParseExpression(false, false, font_file_) != kQVTokenStatusToken)
+            return QVSyntaxFail(tokenizer, kQVParseErrorUsingClause);
+        globally_ = start_ && QVSyntaxSkipWord(tokenizer, "globally");
+        return 1;
     }
-    globally_ = start_ && SkipWord(tokenizer, "globally");
+    // A chunk that begins with "stack" or "this" names the stack; anything else is its name.
+    if (QVSyntaxSkipWord(tokenizer, "stack", "this")) {
+        tokenizer.Backup();
+        if (!QVSyntaxParseChunk(tokenizer, stack_))
+            return QVSyntaxFail(tokenizer, kQVParseErrorUsingClause);
+        return 1;
+    }
+    if (!QVSyntaxParseOperand(tokenizer, false, stack_name_))
+        return QVSyntaxFail(tokenizer, kQVParseErrorUsingClause);
     return 1;
 }
 
+void QVStartStop::ExecUsingStack(QVExecContext& context) {
+    if (stack_name_ != nullptr) {
+        QVAutoStringRef name;
+        if (!context.EvalExprAsStringRef(stack_name_, kQVExecErrorNoSuchLibrary, name.Out()))
+            return;
+        if (start_)
+            QVEngineExecStartUsingStackByName(context, name);
+        else
+            QVEngineExecStopUsingStackByName(context, name);
+        return;
+    }
+    uint32_t code =
+        start_ ? uint32_t(kQVExecErrorNoSuchLibrary) : uint32_t(kQVExecErrorStopUsingStack);
+    QVObjectRef stack;
+    if (!stack_->GetObjectRef(context, stack, true) || stack.object == nullptr ||
+        gQVObjectCalls.get_kind(stack.object) != kQVObjectKindStack) {
+        context.Throw(code);
+        return;
+    }
+    if (start_)
+        QVExecStartUsingStack(context, stack.object);
+    else
+        QVExecStopUsingStack(context, stack.object);
+}
+
 void QVStartStop::Exec(QVExecContext& context) {
+    if (session_) {
+        context.Throw(kQVExecErrorSessionNotAvailable);
+        return;
+    }
+    if (stack_ != nullptr || stack_name_ != nullptr) {
+        ExecUsingStack(context);
+        return;
+    }
     if (font_file_ == nullptr) {
         QVStatement::Exec(context);
         return;

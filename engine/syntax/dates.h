@@ -1,4 +1,4 @@
-// "convert" between date formats, and the font-file forms of "start using" and "stop using".
+// "convert" between date formats, and "start" and "stop" with their using and session forms.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,11 @@ enum : uint32_t {
     kQVParseErrorConvertWord = 61,
     kQVParseErrorConvertTo = 62,
     kQVParseErrorUsingClause = 388,
+    kQVParseErrorStartWord = 389,
+    kQVParseErrorStartNothing = 390,
+    kQVParseErrorStopWord = 402,
+    kQVParseErrorStopNothing = 403,
+    kQVExecErrorStopUsingStack = 575,
     kQVExecErrorFontFilePath = 798,
 };
 
@@ -50,8 +55,15 @@ public:
     void Exec(QVExecContext& context) override;
 
 private:
+    uint32_t ParseUsing(QVTokenizer& tokenizer);
+    void ExecUsingStack(QVExecContext& context);
+
     QVExpression* font_file_ = nullptr;
+    // A stack chunk, or an expression that names the stack.
+    QVChunk* stack_ = nullptr;
+    QVExpression* stack_name_ = nullptr;
     bool start_;
     bool using_read_;
     bool globally_ = false;
+    bool session_ = false;
 };

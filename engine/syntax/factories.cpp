@@ -13,6 +13,7 @@
 #include "engine/syntax/delete.h"
 #include "engine/syntax/file_statements.h"
 #include "engine/syntax/functions.h"
+#include "engine/syntax/messaging.h"
 #include "engine/syntax/object_statements.h"
 #include "engine/syntax/operators.h"
 #include "engine/syntax/quit.h"
@@ -76,6 +77,14 @@ enum : uint16_t {
     kThrowId = 121,
     kTryId = 124,
     kUnionId = 130,
+    kCallId = 9,
+    kCancelId = 10,
+    kDispatchId = 29,
+    kInsertId = 55,
+    kLogId = 64,
+    kRemoveId = 92,
+    kSendId = 110,
+    kWaitId = 135,
 };
 
 }  // namespace
@@ -178,6 +187,20 @@ QVStatement* QVNewStatement(uint16_t id) {
         case kLibraryId:
         case kStopId:
             return new (std::nothrow) QVStartStop(id != kStopId, id == kLibraryId);
+        case kWaitId:
+            return new (std::nothrow) QVWait;
+        case kSendId:
+        case kCallId:
+            return new (std::nothrow) QVSend(id == kSendId);
+        case kCancelId:
+            return new (std::nothrow) QVCancel;
+        case kDispatchId:
+            return new (std::nothrow) QVDispatch;
+        case kLogId:
+            return new (std::nothrow) QVLog;
+        case kInsertId:
+        case kRemoveId:
+            return new (std::nothrow) QVScriptLayerStatement(id == kInsertId);
         default:
             // STAND-IN(syntax): commands whose classes are not built yet; the plain
             // statement fails cleanly when run.

@@ -123,6 +123,21 @@ set(ZQ_SCRIPTRUN_CASES
     "dates_convert|dates|convertForms|0"
     "dates_fonts|dates|fonts|0"
     "dates_bad_pair|dates_bad_pair|badPair|2"
+    # Waiting, timed messages, sending, dispatching and the scripts of the message path.
+    "sending_timer_order|sending|timerOrder|0"
+    "sending_timer_values|sending|timerValues|0"
+    "sending_cancel|sending|cancelling|0"
+    "sending_waits|sending|waits|0"
+    "sending_bad_condition|sending|badCondition|1"
+    "sending_dispatch|sending|dispatching|0"
+    "sending_libraries|sending|libraries|0"
+    "sending_no_library|sending|noLibrary|1"
+    "sending_session|sending|session|1"
+    "sending_script_layers|sending|scriptLayers|0"
+    "sending_log|sending|logging|0"
+    "sending_script|sending|sendScript|0"
+    "sending_program_event|sending|toProgram|1"
+    "sending_program|sending|toProgramPlain|0"
     # The tour that `make run` shows.
     "demo|${CMAKE_SOURCE_DIR}/examples/demo|demo|0"
     # Errors past line 65,536 report the last line a position holds; the scripts are written

@@ -427,14 +427,15 @@ TEST_F(GlobalPropertiesTest, LookupTakesTheFormOfTheReference) {
     for (auto [a, b] : {std::pair{"itemdel", "itemdelimiter"},
                         {"vcplayer", "videoclipplayer"},
                         {"explicitvars", "explicitvariables"},
-                        {"linedel", "linedelimiter"}}) {
+                        {"linedel", "linedelimiter"},
+                        {"libraries", "stacksinuse"}}) {
         EXPECT_EQ(Plain(a), Plain(b)) << a;
         EXPECT_NE(Plain(a), nullptr) << a;
     }
     // Rows whose accessors live elsewhere are not here yet, so their references raise 456 or
-    // 448: printerFeatures, address, zrqLibraryMapping, stacksInUse, lookAndFeel, errorMode.
-    for (const char* word : {"printerfeatures", "address", "zrqlibrarymapping", "stacksinuse",
-                             "libraries", "lookandfeel", "errormode", "lockscreen"}) {
+    // 448: printerFeatures, address, zrqLibraryMapping, lookAndFeel, errorMode.
+    for (const char* word : {"printerfeatures", "address", "zrqlibrarymapping", "lookandfeel",
+                             "errormode", "lockscreen"}) {
         ASSERT_NE(PropertyId(word), 0u) << word;
         for (bool indexed : {false, true})
             EXPECT_EQ(QVGlobalPropertyLookup(PropertyId(word), false, indexed), nullptr) << word;

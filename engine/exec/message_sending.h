@@ -1,0 +1,113 @@
+// Waiting, sending messages now or later, dispatching, and the front, back and library scripts
+// of the message path. The object model answers what these need of the display and the path
+// through gQVMessageCalls.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/value.h"
+
+class QVExecContext;
+class QVExpression;
+class QVObject;
+class QVParameter;
+
+// Execution errors raised here.
+enum : uint32_t {
+    kQVExecErrorInsertScript = 265,
+    kQVExecErrorNoSuchLibrary = 568,
+    kQVExecErrorWaitAborted = 624,
+    kQVExecErrorWaitCondition = 625,
+    kQVExecErrorDispatchMessage = 674,
+    kQVExecErrorDispatchTarget = 676,
+    kQVExecErrorSessionNotAvailable = 749,
+    kQVExecErrorTooManyPending = 807,
+    kQVExecErrorLibraryScript = 845,
+};
+
+// The longest wait of a bare "wait with messages" (seconds).
+constexpr double kQVExecMaximumWait = 60.0;
+
+struct QVMessageCalls {
+    // The display's wait; true when the engine is quitting (or, without a display, aborting).
+    bool (*wait)(double seconds, bool dispatch, bool any_event);
+    // Queues the message with its values (a proper list, taken as it is), due at the time;
+    // false when 65535 messages are pending or memory runs out. The new id goes into the
+    // result.
+    bool (*add_timed_message)(QVObject* object, QVNameRef name, double fire_time,
+                              QVProperListRef values);
+    void (*cancel_message)(uint32_t id);
+    // "id,time,message,long id" lines of the pending script messages.
+    bool (*list_pending_messages)(QVExecContext& context, QVStringRef& r_list);
+    // The engine's lockMessages.
+    bool* lock_messages;
+    // Runs the text as statements in the object's context; the status.
+    uint32_t (*do_script)(QVObject* object, QVStringRef text);
+    // Compiles the object's script; false when it does not compile.
+    bool (*compile_script)(QVObject* object);
+    // Front (or back) scripts; insert raises nothing of its own.
+    bool (*insert_script)(QVObject* object, bool front);
+    void (*remove_script)(QVObject* object, bool front);
+    void (*remove_all_scripts)(bool front);
+    bool (*list_scripts)(bool front, QVStringRef& r_list);
+    // Library stacks: start sends "libraryStack" (false when that failed), stop "releaseStack"
+    // whether the stack was in use or not.
+    bool (*start_using)(QVObject* stack);
+    void (*stop_using)(QVObject* stack);
+    bool (*list_libraries)(QVStringRef& r_list);
+    // A stack named by the text, relative to the default stack; none when there is none.
+    QVObject* (*find_stack)(QVStringRef name);
+};
+
+extern "C" {
+
+extern QVMessageCalls gQVMessageCalls;
+
+// Puts the stand-ins back: no display, no path, nothing pending.
+void QVMessageCallsReset(void);
+
+// ---- Waiting ----
+// The duration in the unit (129 milliseconds, 192 seconds, 237 ticks; 0: none was given, a
+// bare wait for the first event of at most 60 seconds). 624 when the engine quits or aborts.
+void QVExecWaitFor(QVExecContext& context, double duration, uint16_t unit, bool with_messages);
+// Until the condition is true (or, with until false, while it is true), tested every quarter
+// second and after each event; 625 when it does not evaluate.
+void QVExecWaitUntil(QVExecContext& context, QVExpression* condition, bool until,
+                     bool with_messages);
+
+// ---- Messages ----
+// The message text split at its first white space into a name and the rest, cut at commas
+// outside double quotes; each piece is evaluated in the context, one that does not evaluate
+// passes as its text.
+bool QVExecSplitMessage(QVExecContext& context, QVStringRef text, QVNameRef& r_name,
+                        QVProperListRef& r_values);
+// Queued for the target after the delay in the unit; the new id goes into the result. 807
+// with the name as hint when the queue is full.
+void QVExecSendInTime(QVExecContext& context, QVStringRef message, QVObject* target, double delay,
+                      uint16_t unit);
+// Sent (or called) now to the target (none: the context's object), lockMessages cleared for
+// the send.
+void QVEngineExecSend(QVExecContext& context, QVStringRef message, QVObject* target);
+void QVEngineExecCall(QVExecContext& context, QVStringRef message, QVObject* target);
+void QVEngineExecSendScript(QVExecContext& context, QVStringRef script, QVObject* target);
+// The message of the kind (1 command, 2 function) to the target; "it" becomes "handled",
+// "passed", "unhandled" or empty.
+void QVEngineExecDispatch(QVExecContext& context, uint32_t kind, QVNameRef message,
+                          QVObject* target, QVParameter* parameters);
+// Removes the pending message with the id; 0 and unknown ids do nothing.
+void QVEngineExecCancelMessage(QVExecContext& context, int32_t id);
+bool QVEngineEvalPendingMessages(QVExecContext& context, QVStringRef& r_text);
+
+// ---- Front, back and library scripts ----
+void QVEngineExecInsertScript(QVExecContext& context, QVObject* object, bool into_back);
+void QVEngineExecRemoveScript(QVExecContext& context, QVObject* object, bool from_back);
+void QVEngineExecRemoveAllScripts(QVExecContext& context, bool from_back);
+bool QVEngineEvalFrontScripts(QVExecContext& context, QVStringRef& r_text);
+bool QVEngineEvalBackScripts(QVExecContext& context, QVStringRef& r_text);
+void QVExecStartUsingStack(QVExecContext& context, QVObject* stack);
+void QVEngineExecStartUsingStackByName(QVExecContext& context, QVStringRef name);
+void QVExecStopUsingStack(QVExecContext& context, QVObject* stack);
+void QVEngineExecStopUsingStackByName(QVExecContext& context, QVStringRef name);
+bool QVEngineEvalStacksInUse(QVExecContext& context, QVStringRef& r_text);
+
+}  // extern "C"

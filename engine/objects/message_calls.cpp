@@ -1,0 +1,93 @@
+// The object model's answers to waiting, timed messages and the scripts of the message path.
+#include "engine/exec/message_sending.h"
+#include "engine/objects/dispatcher.h"
+#include "engine/objects/globals.h"
+#include "engine/objects/message_path.h"
+#include "engine/objects/object.h"
+#include "engine/objects/register_calls.h"
+#include "engine/platform/display.h"
+#include "engine/platform/system.h"
+#include "engine/script/statement.h"
+#include "foundation/auto_ref.h"
+#include "foundation/name.h"
+#include "foundation/proper_list.h"
+
+namespace {
+
+bool Wait(double seconds, bool dispatch, bool any_event) {
+    if (gQVDisplay == nullptr) {
+        QVSystemSleep(seconds);
+        return QVExecAbortRequested();
+    }
+    return gQVDisplay->Wait(seconds, dispatch, any_event) || QVExecAbortRequested();
+}
+
+// Up to two values travel as they are; more travel as one proper list that delivery spreads
+// out again.
+bool AddTimedMessage(QVObject* object, QVNameRef name, double fire_time, QVProperListRef values) {
+    if (gQVDisplay == nullptr) return false;
+    uint32_t count = QVProperListGetLength(values);
+    QVValueRef first = count == 0   ? nullptr
+                       : count <= 2 ? QVProperListFetchElementAtIndex(values, 0)
+                                    : static_cast<QVValueRef>(values);
+    QVValueRef second = count == 2 ? QVProperListFetchElementAtIndex(values, 1) : nullptr;
+    return gQVDisplay->AddTimedMessage(object, name, fire_time, first, second);
+}
+
+void CancelMessage(uint32_t id) {
+    if (gQVDisplay != nullptr) gQVDisplay->CancelPendingMessageById(id);
+}
+
+bool ListPendingMessages(QVExecContext& context, QVStringRef& r_list) {
+    if (gQVDisplay == nullptr) {
+        r_list = static_cast<QVStringRef>(QVValueRetain(kQVEmptyString));
+        return true;
+    }
+    return gQVDisplay->ListPendingMessages(&context, r_list);
+}
+
+uint32_t DoScript(QVObject* object, QVStringRef text) {
+    return object->DoScript(text, nullptr, false);
+}
+
+bool CompileScript(QVObject* object) {
+    return object->ParseScript(false, false);
+}
+
+bool ListLibraries(QVStringRef& r_list) {
+    return QVLibraryStacksListInForm(kQVNameFormLongId, r_list);
+}
+
+// "releaseStack" goes to the stack whether it was in use or not.
+void StopUsing(QVObject* stack) {
+    uint32_t before = QVLibraryStacksCount();
+    QVLibraryStacksStop(stack);
+    if (QVLibraryStacksCount() == before)
+        stack->SendMessage(QVNAME("releaseStack"), nullptr, true, true, false);
+}
+
+QVObject* FindStack(QVStringRef text) {
+    QVAutoNameRef name;
+    if (!QVNameCreate(text, name.Out())) return nullptr;
+    return QVDispatcherGet()->FindStackByName(name);
+}
+
+}  // namespace
+
+extern "C" void QVObjectsRegisterMessageCalls(void) {
+    gQVMessageCalls = {Wait,
+                       AddTimedMessage,
+                       CancelMessage,
+                       ListPendingMessages,
+                       &gQVLockMessages,
+                       DoScript,
+                       CompileScript,
+                       QVMessagePathInsertScript,
+                       QVMessagePathRemoveScript,
+                       QVMessagePathRemoveAll,
+                       QVMessagePathListScripts,
+                       QVLibraryStacksStart,
+                       StopUsing,
+                       ListLibraries,
+                       FindStack};
+}

@@ -1,0 +1,403 @@
+#include "engine/syntax/messaging.h"
+
+#include <memory>
+#include <new>
+
+#include "engine/exec/engine_settings.h"
+#include "engine/exec/message_sending.h"
+#include "engine/exec/messages.h"
+#include "engine/script/chunk.h"
+#include "engine/script/container.h"
+#include "engine/script/error_list.h"
+#include "engine/script/exec_context.h"
+#include "engine/script/expression.h"
+#include "engine/script/handler.h"
+#include "engine/script/keywords.h"
+#include "engine/script/parameter.h"
+#include "engine/script/tokenizer.h"
+#include "engine/script/variable.h"
+#include "engine/syntax/parse_words.h"
+#include "foundation/auto_ref.h"
+#include "foundation/name.h"
+#include "foundation/string.h"
+
+namespace {
+
+// Words of the repeat table that begin a wait.
+enum : uint16_t {
+    kWaitFor = 2,
+    kWaitUntil = 5,
+    kWaitWhile = 6,
+};
+// The "messages" word of the wait table.
+constexpr uint16_t kWaitMessages = 1;
+constexpr uint16_t kSecondOrdinalId = 12;
+
+// Errors of remove, in the same enumeration as those of insert.
+enum : uint32_t {
+    kParseErrorRemoveChunk = 315,
+    kParseErrorRemoveFrom = 316,
+    kParseErrorRemoveLayer = 317,
+    kExecErrorRemoveObject = 483,
+    kExecErrorDispatchNoMemory = 1,
+};
+
+// A unit word after a time (none: ticks); a word that is none is left unread.
+uint16_t ParseUnit(QVTokenizer& tokenizer) {
+    uint32_t token_class;
+    if (tokenizer.NextToken(token_class) != kQVTokenStatusToken) return kQVDelayUnitTicks;
+    const QVKeywordEntry* entry;
+    if (tokenizer.LookupKeyword(kQVKeywordTableFactor, entry) == kQVTokenStatusToken) {
+        if (entry->keyword_class == kQVKeywordClassFunction &&
+            (entry->id == kQVDelayUnitMilliseconds || entry->id == kQVDelayUnitSeconds ||
+             entry->id == kQVDelayUnitTicks))
+            return entry->id;
+        if (entry->keyword_class == kQVKeywordClassChunk && entry->id == kSecondOrdinalId)
+            return kQVDelayUnitSeconds;
+    }
+    tokenizer.Backup();
+    return kQVDelayUnitTicks;
+}
+
+// The object a chunk names, or the context's object without one; false with the code raised.
+bool ResolveTarget(QVExecContext& context, QVChunk* chunk, uint32_t code, QVObject*& r_object) {
+    r_object = nullptr;
+    if (chunk == nullptr) return true;
+    QVObjectRef ref;
+    if (!chunk->GetObjectRef(context, ref, true) || ref.object == nullptr) {
+        context.Throw(code);
+        return false;
+    }
+    r_object = ref.object;
+    return true;
+}
+
+// The parameters evaluated with their containers, which live as long as the holder.
+class EvaluatedParameters {
+public:
+    EvaluatedParameters(QVParameter* parameters) : parameters_(parameters) {}
+    ~EvaluatedParameters() { QVParameterListClearValues(parameters_); }
+    EvaluatedParameters(const EvaluatedParameters&) = delete;
+    EvaluatedParameters& operator=(const EvaluatedParameters&) = delete;
+
+    bool Evaluate(QVExecContext& context, uint16_t line, uint16_t column) {
+        uint32_t count = QVParameterListCountVariables(parameters_);
+        if (count != 0) {
+            containers_.reset(new (std::nothrow) QVContainer[count]);
+            if (containers_ == nullptr) {
+                context.Throw(kExecErrorDispatchNoMemory);
+                return false;
+            }
+        }
+        return QVExecEvaluateParameters(context, parameters_, containers_.get(), line, column,
+                                        false);
+    }
+
+private:
+    QVParameter* parameters_;
+    std::unique_ptr<QVContainer[]> containers_;
+};
+
+}  // namespace
+
+// ---- wait -----------------------------------------------------------------------------------
+
+QVWait::~QVWait() {
+    delete expression_;
+}
+
+uint32_t QVWait::Parse(QVTokenizer& tokenizer) {
+    SetPosition(tokenizer);
+    if (!QVSyntaxTokenFollows(tokenizer)) return QVSyntaxFail(tokenizer, kQVParseErrorWaitNothing);
+    uint16_t word;
+    if (QVSyntaxSkipTableWord(tokenizer, kQVKeywordTableRepeat, word)) form_ = word;
+    if (QVSyntaxSkipTableWord(tokenizer, kQVKeywordTableWait, word)) {
+        if (word != kWaitMessages) return QVSyntaxFail(tokenizer, kQVParseErrorWaitExpression);
+        with_messages_ = true;
+        return 1;
+    }
+    if (!QVSyntaxParseOperand(tokenizer, false, expression_))
+        return QVSyntaxFail(tokenizer, kQVParseErrorWaitExpression);
+    if (form_ == kWaitFor) unit_ = ParseUnit(tokenizer);
+    if (QVSyntaxSkipWord(tokenizer, "with")) {
+        with_messages_ = true;
+        QVSyntaxSkipTableWord(tokenizer, kQVKeywordTableWait, word);
+    }
+    return 1;
+}
+
+void QVWait::Exec(QVExecContext& context) {
+    if (expression_ == nullptr) {
+        QVExecWaitFor(context, 0, 0, with_messages_);
+        return;
+    }
+    switch (form_) {
+        case kWaitUntil:
+        case kWaitWhile:
+            QVExecWaitUntil(context, expression_, form_ == kWaitUntil, with_messages_);
+            return;
+        case kWaitFor: {
+            double duration;
+            if (!context.EvalExprAsDouble(expression_, kQVExecErrorWaitCondition, duration)) return;
+            QVExecWaitFor(context, duration, unit_, with_messages_);
+            return;
+        }
+        default:
+            context.SetStatus(kQVExecStatusNormal);
+            return;
+    }
+}
+
+// ---- send and call --------------------------------------------------------------------------
+
+QVSend::~QVSend() {
+    delete message_;
+    delete target_;
+    delete program_;
+    delete event_type_;
+    delete delay_;
+}
+
+uint32_t QVSend::Parse(QVTokenizer& tokenizer) {
+    SetPosition(tokenizer);
+    QVTokenizer before;
+    before.Assign(tokenizer);
+    if (is_send_ && QVSyntaxSkipWord(tokenizer, "script")) {
+        // Tried quietly: "script" may begin the message itself.
+        gQVSuppressErrors += 1;
+        script_ = QVSyntaxParseOperand(tokenizer, false, message_);
+        gQVSuppressErrors -= 1;
+        if (!script_) tokenizer.Assign(before);
+    }
+    if (message_ == nullptr && !QVSyntaxParseOperand(tokenizer, false, message_))
+        return QVSyntaxFail(tokenizer, kQVParseErrorSendMessage);
+    if (QVSyntaxSkipWord(tokenizer, "to", "of")) {
+        if (!script_ && QVSyntaxSkipWord(tokenizer, "program")) {
+            if (!QVSyntaxParseOperand(tokenizer, false, program_))
+                return QVSyntaxFail(tokenizer, kQVParseErrorSendTarget);
+            if (QVSyntaxSkipWord(tokenizer, "with")) {
+                if (!QVSyntaxSkipWord(tokenizer, "reply") &&
+                    !QVSyntaxParseOperand(tokenizer, false, event_type_))
+                    return QVSyntaxFail(tokenizer, kQVParseErrorSendEventType);
+            }
+            if (QVSyntaxSkipWord(tokenizer, "without")) {
+                if (QVSyntaxSkipWord(tokenizer, "reply")) reply_ = false;
+                QVSyntaxSkipWord(tokenizer, "waiting");
+            }
+            return 1;
+        }
+        if (!QVSyntaxParseChunk(tokenizer, target_))
+            return QVSyntaxFail(tokenizer, kQVParseErrorSendTarget);
+    }
+    if (script_) return 1;
+    return ParseDelayClause(tokenizer, delay_, unit_);
+}
+
+void QVSend::ExecToProgram(QVExecContext& context) {
+    QVAutoStringRef message, program, event_type;
+    if (!context.EvalExprAsStringRef(message_, kQVExecErrorSendProgramMessage, message.Out()) ||
+        !context.EvalExprAsStringRef(program_, kQVExecErrorSendProgram, program.Out()))
+        return;
+    if (event_type_ != nullptr) {
+        if (!context.EvalExprAsStringRef(event_type_, kQVExecErrorSendProgramMessage,
+                                         event_type.Out()))
+            return;
+        // An event class and id of four characters each.
+        if (QVStringGetLength(event_type) != 8) {
+            context.Throw(kQVExecErrorSendProgramMessage);
+            return;
+        }
+    }
+    if (!context.EnsureProcessAccessIsAllowed()) return;
+    // No service carries messages between programs here.
+    context.SetTheResultToStaticCString("not supported");
+    context.SetStatus(kQVExecStatusNormal);
+}
+
+void QVSend::Exec(QVExecContext& context) {
+    if (program_ != nullptr) {
+        ExecToProgram(context);
+        return;
+    }
+    QVAutoStringRef message;
+    if (!context.EvalExprAsStringRef(message_, kQVExecErrorSendProgramMessage, message.Out()))
+        return;
+    QVObject* target;
+    if (!ResolveTarget(context, target_, kQVExecErrorSendTarget, target)) return;
+    if (delay_ != nullptr) {
+        double delay;
+        if (!context.EvalExprAsDouble(delay_, kQVExecErrorSendDelay, delay)) return;
+        QVExecSendInTime(context, message, target, delay, unit_);
+        return;
+    }
+    context.SetLineAndColumn(line, column);
+    if (script_)
+        QVEngineExecSendScript(context, message, target);
+    else if (is_send_)
+        QVEngineExecSend(context, message, target);
+    else
+        QVEngineExecCall(context, message, target);
+}
+
+// ---- cancel ---------------------------------------------------------------------------------
+
+QVCancel::~QVCancel() {
+    delete id_;
+}
+
+uint32_t QVCancel::Parse(QVTokenizer& tokenizer) {
+    SetPosition(tokenizer);
+    if (QVSyntaxSkipWord(tokenizer, "printing")) {
+        printing_ = true;
+        return 1;
+    }
+    if (!QVSyntaxParseOperand(tokenizer, false, id_))
+        return QVSyntaxFail(tokenizer, kQVParseErrorCancelId);
+    return 1;
+}
+
+void QVCancel::Exec(QVExecContext& context) {
+    if (printing_) {
+        // STAND-IN(printing): nothing prints, so there is nothing to cancel.
+        context.SetStatus(kQVExecStatusNormal);
+        return;
+    }
+    int32_t id;
+    if (!context.EvalExprAsInt(id_, kQVExecErrorCancelId, id)) return;
+    QVEngineExecCancelMessage(context, id);
+}
+
+// ---- dispatch -------------------------------------------------------------------------------
+
+QVDispatch::~QVDispatch() {
+    delete message_;
+    delete target_;
+    QVParameterListDelete(parameters_);
+}
+
+uint32_t QVDispatch::Parse(QVTokenizer& tokenizer) {
+    SetPosition(tokenizer);
+    if (QVSyntaxSkipWord(tokenizer, "function"))
+        is_function_ = true;
+    else
+        QVSyntaxSkipWord(tokenizer, "command");
+    if (!QVSyntaxParseOperand(tokenizer, false, message_))
+        return QVSyntaxFail(tokenizer, kQVParseErrorDispatchMessage);
+    if (QVSyntaxSkipWord(tokenizer, "to") && !QVSyntaxParseChunk(tokenizer, target_))
+        return QVSyntaxFail(tokenizer, kQVParseErrorDispatchTarget);
+    if (QVSyntaxSkipWord(tokenizer, "with")) {
+        if (!QVSyntaxTokenFollows(tokenizer) || ParseParameterList(tokenizer, parameters_) != 1)
+            return QVSyntaxFail(tokenizer, kQVParseErrorDispatchParameters);
+    }
+    return 1;
+}
+
+void QVDispatch::Exec(QVExecContext& context) {
+    QVAutoNameRef message;
+    if (!context.EvalExprAsNameRef(message_, kQVExecErrorDispatchMessage, message.Out())) return;
+    QVObject* target;
+    if (!ResolveTarget(context, target_, kQVExecErrorDispatchTarget, target)) return;
+    EvaluatedParameters evaluated(parameters_);
+    if (!evaluated.Evaluate(context, line, column)) return;
+    context.SetLineAndColumn(line, column);
+    QVEngineExecDispatch(context, is_function_ ? kQVHandlerKindFunction : kQVHandlerKindMessage,
+                         message, target, parameters_);
+}
+
+// ---- log ------------------------------------------------------------------------------------
+
+QVLog::~QVLog() {
+    QVParameterListDelete(parameters_);
+}
+
+uint32_t QVLog::Parse(QVTokenizer& tokenizer) {
+    SetPosition(tokenizer);
+    if (ParseParameterList(tokenizer, parameters_) != 1)
+        return QVSyntaxFail(tokenizer, kQVParseErrorLogParameters);
+    return 1;
+}
+
+void QVLog::Exec(QVExecContext& context) {
+    context.SetStatus(kQVExecStatusNormal);
+    if (gQVLogMessage.IsEmpty()) return;
+    QVAutoStringRef text;
+    QVAutoNameRef name;
+    if (!gQVLogMessage.Copy(text.Out()) || !QVNameCreate(text, name.Out())) {
+        context.SetStatus(kQVExecStatusError);
+        return;
+    }
+    EvaluatedParameters evaluated(parameters_);
+    if (!evaluated.Evaluate(context, line, column)) return;
+    QVHandler* handler = QVExecFindHandler(context, name, false);
+    uint32_t mode_before = gQVResultMode;
+    gQVResultMode = kQVResultModePlain;
+    QVExecSendMessage(context, handler, parameters_, name, line, column, true, false);
+    if (context.HasError() && context.GetStatus() == kQVExecStatusError) return;
+    context.SetStatus(kQVExecStatusNormal);
+    // What the handler returned for the caller goes into "it".
+    if (gQVResultMode == kQVResultModeReturnValue) {
+        context.SetItToValue(gQVResultVariable->GetValueRef());
+        context.SetTheResultToEmpty();
+        gQVResultMode = kQVResultModePlain;
+    } else if (gQVResultMode == kQVResultModeReturnError) {
+        context.SetItToEmpty();
+        gQVResultMode = kQVResultModePlain;
+    } else {
+        gQVResultMode = mode_before;
+    }
+}
+
+// ---- insert and remove scripts --------------------------------------------------------------
+
+QVScriptLayerStatement::~QVScriptLayerStatement() {
+    delete object_;
+}
+
+uint32_t QVScriptLayerStatement::Parse(QVTokenizer& tokenizer) {
+    SetPosition(tokenizer);
+    uint32_t chunk_code = insert_ ? uint32_t(kQVParseErrorInsertObject) : kParseErrorRemoveChunk;
+    uint32_t preposition_code = insert_ ? uint32_t(kQVParseErrorInsertInto) : kParseErrorRemoveFrom;
+    uint32_t layer_code = insert_ ? uint32_t(kQVParseErrorInsertLayer) : kParseErrorRemoveLayer;
+    if (!insert_ && QVSyntaxSkipWord(tokenizer, "all")) {
+        all_ = true;
+        // The word after "all" is read whatever it is.
+        uint32_t token_class;
+        if (tokenizer.NextToken(token_class) != kQVTokenStatusToken)
+            return QVSyntaxFail(tokenizer, preposition_code);
+    } else {
+        QVSyntaxSkipWord(tokenizer, "the");
+        if (!QVSyntaxSkipWord(tokenizer, "script")) {
+            // STAND-IN(objects): removing a group from a card comes with object editing.
+            if (!insert_) return QVStatement::Parse(tokenizer);
+            return QVSyntaxFail(tokenizer, kQVParseErrorInsertScript);
+        }
+        if (!QVSyntaxSkipWord(tokenizer, "of", insert_ ? nullptr : "on") && insert_)
+            return QVSyntaxFail(tokenizer, kQVParseErrorInsertScript);
+        if (!QVSyntaxParseChunk(tokenizer, object_)) return QVSyntaxFail(tokenizer, chunk_code);
+    }
+    if (!QVSyntaxSkipWord(tokenizer, insert_ ? "into" : "from"))
+        return QVSyntaxFail(tokenizer, preposition_code);
+    uint16_t layer;
+    if (!QVSyntaxSkipTableWord(tokenizer, kQVKeywordTableInsert, layer))
+        return QVSyntaxFail(tokenizer, layer_code);
+    back_ = layer == 0;
+    return 1;
+}
+
+void QVScriptLayerStatement::Exec(QVExecContext& context) {
+    if (all_) {
+        QVEngineExecRemoveAllScripts(context, back_);
+        return;
+    }
+    if (object_ == nullptr) {
+        QVStatement::Exec(context);
+        return;
+    }
+    QVObject* object;
+    uint32_t code = insert_ ? uint32_t(kQVExecErrorInsertObject) : kExecErrorRemoveObject;
+    if (!ResolveTarget(context, object_, code, object)) return;
+    if (insert_)
+        QVEngineExecInsertScript(context, object, back_);
+    else
+        QVEngineExecRemoveScript(context, object, back_);
+}
