@@ -2,6 +2,7 @@
 #include "engine/exec/message_sending.h"
 
 #include <new>
+#include "engine/exec/message_send.h"
 
 #include "engine/platform/system.h"
 #include "engine/script/debug_state.h"
@@ -81,21 +82,6 @@ double SecondsOf(double duration, uint16_t unit) {
     return duration;
 }
 
-bool IsSpace(char16_t c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-// One piece of the message's parameters: its value, or its own text when it does not evaluate.
-bool EvalPiece(QVExecContext& context, QVStringRef piece, QVValueRef& r_value) {
-    gQVSuppressErrors += 1;
-    QVValueRef value = nullptr;
-    bool evaluated = !QVStringIsEmpty(piece) && context.EvalExpressionText(piece, value);
-    gQVSuppressErrors -= 1;
-    context.IgnoreErrors();
-    r_value = evaluated ? value : QVValueRetain(piece);
-    return true;
-}
-
 // lockMessages cleared for a send and restored after it.
 class MessagesUnlocked {
 public:
@@ -110,37 +96,20 @@ private:
     bool saved_;
 };
 
+// The message's name and its parameters' values, for the queue.
 bool Split(QVExecContext& context, QVStringRef message, QVAutoNameRef& r_name,
            QVAutoProperListRef& r_values) {
-    if (QVExecSplitMessage(context, message, r_name.Out(), r_values.Out())) return true;
-    context.SetStatus(kQVExecStatusError);
-    return false;
-}
-
-// The message split and sent now: handled or not, the sender goes on.
-void SendNow(QVExecContext& context, QVStringRef message, QVObject* target) {
-    if (target == nullptr) target = context.GetObject();
-    QVAutoNameRef name;
-    QVAutoProperListRef values;
-    if (!Split(context, message, name, values)) return;
-    QVParameterList parameters;
-    uintptr_t position = 0;
-    QVValueRef element;
-    while (QVProperListIterate(values, position, element)) {
-        if (!parameters.AddValue(element)) {
-            context.SetStatus(kQVExecStatusError);
-            return;
-        }
+    QVParameter* parameters = nullptr;
+    bool made = QVMessageParse(context, message, r_name.Out(), parameters) &&
+                QVProperListCreateMutable(r_values.Out());
+    for (QVParameter* p = parameters; made && p != nullptr; p = p->next) {
+        QVAutoValueRef value;
+        made =
+            p->CopyValue(context, value.Out()) && QVProperListPushElementOntoBack(r_values, value);
     }
-    uint32_t status = kQVExecStatusNotHandled;
-    if (target != nullptr) {
-        MessagesUnlocked unlocked;
-        QVExecContextStackScope recorded(context);
-        status =
-            gQVObjectCalls.send_handler_call(target, kQVHandlerKindMessage, name, parameters.Get());
-    }
-    context.SetStatus(status == kQVExecStatusError ? uint32_t(kQVExecStatusError)
-                                                   : uint32_t(kQVExecStatusNormal));
+    QVParameterListDelete(parameters);
+    if (!made) context.SetStatus(kQVExecStatusError);
+    return made;
 }
 
 bool StackByName(QVExecContext& context, QVStringRef name, QVObject*& r_stack) {
@@ -192,44 +161,6 @@ void QVExecWaitUntil(QVExecContext& context, QVExpression* condition, bool until
 
 // ---- Messages -----------------------------------------------------------------------------------
 
-bool QVExecSplitMessage(QVExecContext& context, QVStringRef text, QVNameRef& r_name,
-                        QVProperListRef& r_values) {
-    uint32_t length = QVStringGetLength(text);
-    uint32_t start = 0;
-    while (start < length && IsSpace(QVStringGetCharAtIndex(text, start)))
-        start += 1;
-    uint32_t end = start;
-    while (end < length && !IsSpace(QVStringGetCharAtIndex(text, end)))
-        end += 1;
-    QVAutoStringRef name_text;
-    QVAutoProperListRef values;
-    if (!QVStringCopySubstring(text, QVRange{start, end - start}, name_text.Out()) ||
-        !QVProperListCreateMutable(values.Out()))
-        return false;
-    while (end < length && IsSpace(QVStringGetCharAtIndex(text, end)))
-        end += 1;
-    // The pieces are cut at commas outside double quotes.
-    for (uint32_t piece = end; end < length; piece += 1) {
-        uint32_t at = piece;
-        for (bool quoted = false; at < length; ++at) {
-            char16_t c = QVStringGetCharAtIndex(text, at);
-            if (c == '"') quoted = !quoted;
-            if (c == ',' && !quoted) break;
-        }
-        QVAutoStringRef piece_text;
-        QVAutoValueRef value;
-        if (!QVStringCopySubstring(text, QVRange{piece, at - piece}, piece_text.Out()) ||
-            !EvalPiece(context, piece_text, value.Out()) ||
-            !QVProperListPushElementOntoBack(values, value))
-            return false;
-        if (at >= length) break;
-        piece = at;
-    }
-    if (!QVNameCreate(name_text, r_name)) return false;
-    r_values = values.Take();
-    return true;
-}
-
 void QVExecSendInTime(QVExecContext& context, QVStringRef message, QVObject* target, double delay,
                       uint16_t unit) {
     if (target == nullptr) target = context.GetObject();
@@ -246,13 +177,12 @@ void QVExecSendInTime(QVExecContext& context, QVStringRef message, QVObject* tar
 }
 
 void QVEngineExecSend(QVExecContext& context, QVStringRef message, QVObject* target) {
-    SendNow(context, message, target);
+    QVMessageSend(context, message, target, true);
 }
 
-// STAND-IN(exec): "call" runs through the target's path as "send" does until the shared
-// message routine keeps the caller as "me".
+// A call runs the handler without making the target the message's target.
 void QVEngineExecCall(QVExecContext& context, QVStringRef message, QVObject* target) {
-    SendNow(context, message, target);
+    QVMessageSend(context, message, target, false);
 }
 
 void QVEngineExecSendScript(QVExecContext& context, QVStringRef script, QVObject* target) {
@@ -269,11 +199,10 @@ void QVEngineExecSendScript(QVExecContext& context, QVStringRef script, QVObject
 
 void QVEngineExecDispatch(QVExecContext& context, uint32_t kind, QVNameRef message,
                           QVObject* target, QVParameter* parameters) {
-    if (target == nullptr) target = context.GetObject();
-    uint32_t status = kQVExecStatusNotHandled;
-    if (target != nullptr) {
-        QVExecContextStackScope recorded(context);
-        status = gQVObjectCalls.send_handler_call(target, kind, message, parameters);
+    uint32_t status = QVMessageDispatch(context, kind, message, target, 0, parameters);
+    if (status == kQVExecStatusError) {
+        context.SetStatus(kQVExecStatusError);
+        return;
     }
     const char* word = "";
     if (status == kQVExecStatusNormal || status == kQVExecStatusExitHandler)
@@ -283,12 +212,9 @@ void QVEngineExecDispatch(QVExecContext& context, uint32_t kind, QVNameRef messa
     else if (status == kQVExecStatusNotHandled || status == kQVExecStatusNotFound)
         word = "unhandled";
     QVAutoStringRef text;
-    if (!QVStringCreateWithCString(word, text.Out()) || !context.SetItToValue(text)) {
-        context.SetStatus(kQVExecStatusError);
-        return;
-    }
-    context.SetStatus(status == kQVExecStatusError ? uint32_t(kQVExecStatusError)
-                                                   : uint32_t(kQVExecStatusNormal));
+    context.SetStatus(QVStringCreateWithCString(word, text.Out()) && context.SetItToValue(text)
+                          ? uint32_t(kQVExecStatusNormal)
+                          : uint32_t(kQVExecStatusError));
 }
 
 void QVEngineExecCancelMessage(QVExecContext& context, int32_t id) {

@@ -76,11 +76,6 @@ void QVExecWaitUntil(QVExecContext& context, QVExpression* condition, bool until
                      bool with_messages);
 
 // ---- Messages ----
-// The message text split at its first white space into a name and the rest, cut at commas
-// outside double quotes; each piece is evaluated in the context, one that does not evaluate
-// passes as its text.
-bool QVExecSplitMessage(QVExecContext& context, QVStringRef text, QVNameRef& r_name,
-                        QVProperListRef& r_values);
 // Queued for the target after the delay in the unit; the new id goes into the result. 807
 // with the name as hint when the queue is full.
 void QVExecSendInTime(QVExecContext& context, QVStringRef message, QVObject* target, double delay,
