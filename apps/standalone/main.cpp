@@ -28,10 +28,8 @@ extern "C" int __stdcall WinMain(void* instance, void* previous, char* line, int
     for (const std::string& word : words)
         arguments.push_back(word.c_str());
     arguments.push_back(nullptr);
-    int32_t exit_code = QVProgramMain(int32_t(words.size()), arguments.data(),
-                                      QVSystemEnvironmentStrings(), tail.c_str());
-    QVPlatformProcessFinish();
-    return exit_code;
+    return QVProgramMain(int32_t(words.size()), arguments.data(), QVSystemEnvironmentStrings(),
+                         tail.c_str());
 }
 
 #else

@@ -293,6 +293,7 @@ int32_t QVProgramMain(int32_t count, const char* const* arguments, const char* c
     if (!QVStringCreateWithCString(command_line_tail != nullptr ? command_line_tail : "",
                                    gQVCommandLineTail))
         return -1;
+    QVPlatformServicesStart();
     InitRecord record{count, arguments, environment, false};
     if (gQVStackLimit < 65536) gQVStackLimit = 65536;
     gQVScriptStackSize = gQVStackLimit;
@@ -312,6 +313,7 @@ int32_t QVProgramMain(int32_t count, const char* const* arguments, const char* c
     QVScriptFinalize();
     QVSFinalize();
     QVFinalize();
+    QVPlatformServicesFinish();
     return exit_code;
 }
 

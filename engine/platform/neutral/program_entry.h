@@ -22,11 +22,14 @@ void QVAttachParentConsole(void);
 // Shows the start-up error where there are no standard streams (a message box on Windows;
 // the standard error stream elsewhere).
 void QVPlatformShowStartupError(const char* caption, const char* text);
-// What the process needs before the engine starts and gives back after it closed: no system
-// error boxes for missing drives, the thread's OLE and its text-services manager (Windows;
-// their failures are ignored).
+// The program's instance (Windows), for window classes and resources.
+extern void* gQVInstance;
+// Before anything else runs: the instance kept, and no system error boxes for missing drives.
 void QVPlatformProcessStart(void* instance);
-void QVPlatformProcessFinish(void);
+// Once the foundation runs, and after it finished: the thread's OLE and its text-services
+// manager (Windows; their failures are ignored).
+void QVPlatformServicesStart(void);
+void QVPlatformServicesFinish(void);
 
 // Whether the 8-bit command line hands the process to the elevated runner: "-elevated-slave"
 // and the eight hexadecimal digits of the requesting thread's id, nothing more.

@@ -97,9 +97,15 @@ bool QVPlatformRunOnStack(uint32_t reserve, QVStackBody body, void* context) {
 
 void QVAttachParentConsole(void) {}
 
-void QVPlatformProcessStart(void*) {}
+void* gQVInstance = nullptr;
 
-void QVPlatformProcessFinish(void) {}
+void QVPlatformProcessStart(void* instance) {
+    gQVInstance = instance;
+}
+
+void QVPlatformServicesStart(void) {}
+
+void QVPlatformServicesFinish(void) {}
 
 void QVPlatformShowStartupError(const char* caption, const char* text) {
     std::fprintf(stderr, "ERROR: %s: %s\n", caption, text);

@@ -82,8 +82,14 @@ void QVAttachParentConsole(void) {
     if (!errors) freopen_s(&reopened, "CONOUT$", "w", stderr);
 }
 
-void QVPlatformProcessStart(void*) {
+void* gQVInstance = nullptr;
+
+void QVPlatformProcessStart(void* instance) {
     SetErrorMode(SEM_FAILCRITICALERRORS);
+    gQVInstance = instance;
+}
+
+void QVPlatformServicesStart(void) {
     // Neither is needed to run: a failure leaves the program without them.
     OleInitialize(nullptr);
     void* manager = nullptr;
@@ -92,7 +98,7 @@ void QVPlatformProcessStart(void*) {
         sTextServices = static_cast<ITfThreadMgr*>(manager);
 }
 
-void QVPlatformProcessFinish(void) {
+void QVPlatformServicesFinish(void) {
     if (sTextServices != nullptr) sTextServices->Release();
     sTextServices = nullptr;
 }
