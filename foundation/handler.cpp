@@ -294,7 +294,9 @@ bool QVHandlerCopyDescription(QVValueRef value, QVStringRef& r_description) {
     const QVHandlerCallbacks* callbacks = Rec(handler)->callbacks;
     if (callbacks->describe != nullptr)
         return callbacks->describe(ContextOf(handler), r_description);
-    r_description = QVValueRetain(QVSTR("<handler>"));
+    QVStringRef text = QVSTR("<handler>");
+    if (text == nullptr) return false;
+    r_description = QVValueRetain(text);
     return true;
 }
 

@@ -210,8 +210,9 @@ bool NativeOfWide(const wchar_t* wide, bool limited, int32_t limit, char*& r_cha
 bool AppendValue(Output& out, const QVRange* range, QVValueRef value) {
     QVStringRef text;
     if (value == nullptr) {
-        text = QVValueRetain(QVSTR("(null)"));
+        text = QVSTR("(null)");
         if (text == nullptr) return false;
+        QVValueRetain(text);
     } else if (QVValueGetTypeCode(value) == kQVValueTypeCodeString) {
         text = QVValueRetain(static_cast<QVStringRef>(value));
     } else if (!QVValueCopyDescription(value, text)) {

@@ -468,7 +468,7 @@ bool QVValueCopyDescription(QVValueRef value, QVStringRef& r_description) {
         case kQVValueTypeCodeNull:
             return DescribeWithFormat("<null>", nullptr, r_description);
         case kQVValueTypeCodeBoolean:
-            r_description = QVValueRetain(QVSTR(value == kQVTrue ? "true" : "false"));
+            r_description = QVValueRetain(value == kQVTrue ? kQVTrueString : kQVFalseString);
             return true;
         case kQVValueTypeCodeCustom: {
             auto callbacks = CustomCallbacks(value);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/array.h"
+#include "foundation/auto_ref.h"
 #include "foundation/name.h"
 #include "foundation/proper_list.h"
 #include "foundation/value_private.h"
@@ -18,6 +19,7 @@ constexpr bool kCaseSensitive = true;
 constexpr bool kCaseless = false;
 
 std::string Text(QVStringRef string) {
+    if (Missing(string)) return {};
     std::string text;
     for (uint32_t i = 0; i < QVStringGetLength(string); ++i)
         text.push_back(QVNativeCharFromUnicodeLossy(QVStringGetCharAtIndex(string, i)));
@@ -25,30 +27,31 @@ std::string Text(QVStringRef string) {
 }
 
 std::string Description(QVValueRef value) {
+    if (Missing(value)) return {};
     Owned<QVStringRef> description;
     EXPECT_TRUE(QVValueCopyDescription(value, description.out()));
     return Text(description);
 }
 
 QVNameRef Key(const char* text) {
-    return QVNAME(text);
+    return MadeName(text);
 }
 
 QVNumberRef Number(int32_t value) {
     QVNumberRef number = nullptr;
-    EXPECT_TRUE(QVNumberCreateWithInteger(value, number));
+    Made(QVNumberCreateWithInteger(value, number));
     return number;
 }
 
 QVStringRef String(const char* text) {
     QVStringRef string = nullptr;
-    EXPECT_TRUE(QVStringCreateWithCString(text, string));
+    Made(QVStringCreateWithCString(text, string));
     return string;
 }
 
 QVArrayRef Mutable() {
     QVArrayRef array = nullptr;
-    EXPECT_TRUE(QVArrayCreateMutable(array));
+    Made(QVArrayCreateMutable(array));
     return array;
 }
 
@@ -91,7 +94,7 @@ TEST_F(ArrayTest, KeysDifferingInCaseAreSeparateElements) {
 TEST_F(ArrayTest, CaselessSearchesFollowGroupsMadeAfterTheKey) {
     auto make = [](const char* text) {
         QVNameRef name = nullptr;
-        EXPECT_TRUE(QVNameCreateWithNativeChars(text, std::strlen(text), name));
+        Made(QVNameCreateWithNativeChars(text, std::strlen(text), name));
         return name;
     };
     Owned<QVNameRef> first(make("Latecomer"));
@@ -355,7 +358,7 @@ TEST_F(ArrayTest, SlotOrderFollowsTheProbingRules) {
     SlotModel model;
     std::vector<QVNameRef> keys;
     for (int i = 0; i < 60; ++i)
-        keys.push_back(QVNAME(("key" + std::to_string(i * 7919 % 1000)).c_str()));
+        keys.push_back(Key(("key" + std::to_string(i * 7919 % 1000)).c_str()));
     Owned<QVNumberRef> zero(Number(0));
     auto check = [&] { ExpectSlotOrder(array, model); };
     for (QVNameRef key : keys) {
@@ -389,10 +392,14 @@ TEST_F(ArrayTest, ChurnKeepsEveryElementFindable) {
         Owned<QVArrayRef> array(Mutable());
         SlotModel model;
         std::vector<QVNameRef> keys;
+        QVScopeExit release_keys([&] {
+            for (QVNameRef name : keys)
+                QVValueRelease(name);
+        });
         auto key = [&](uint32_t i) {
             while (keys.size() <= i) {
                 QVNameRef name;
-                EXPECT_TRUE(QVNameCreateWithIndex(int32_t(keys.size()), name));
+                Made(QVNameCreateWithIndex(int32_t(keys.size()), name));
                 keys.push_back(name);
             }
             return keys[i];
@@ -433,8 +440,6 @@ TEST_F(ArrayTest, ChurnKeepsEveryElementFindable) {
             copied = model;
         }
         ExpectSlotOrder(copy, copied);
-        for (QVNameRef name : keys)
-            QVValueRelease(name);
     }
 }
 
@@ -480,35 +485,34 @@ TEST_F(ArrayTest, MutableCopiesShareUntilChanged) {
 
 TEST_F(ArrayTest, CopiesThatConsumeTheirArgument) {
     // A sole reference changes mutability in place.
-    QVArrayRef array = Mutable();
+    Owned<QVArrayRef> array(Mutable());
     StoreNumber(array, "a", 1);
-    QVArrayRef frozen;
-    ASSERT_TRUE(QVArrayCopyAndRelease(array, frozen));
-    EXPECT_EQ(frozen, array);
+    QVArrayRef made = array;
+    Owned<QVArrayRef> frozen;
+    ASSERT_TRUE(array.HandTo(QVArrayCopyAndRelease, frozen.out()));
+    EXPECT_EQ(frozen.get(), made);
     EXPECT_FALSE(QVArrayIsMutable(frozen));
-    QVArrayRef thawed;
-    ASSERT_TRUE(QVArrayMutableCopyAndRelease(frozen, thawed));
-    EXPECT_EQ(thawed, frozen);
+    Owned<QVArrayRef> thawed;
+    ASSERT_TRUE(frozen.HandTo(QVArrayMutableCopyAndRelease, thawed.out()));
+    EXPECT_EQ(thawed.get(), made);
     EXPECT_TRUE(QVArrayIsMutable(thawed));
 
     // Shared ones are copied and the given reference dropped.
-    Owned<QVArrayRef> other(QVValueRetain(thawed));
-    QVArrayRef copy;
-    ASSERT_TRUE(QVArrayCopyAndRelease(thawed, copy));
-    EXPECT_NE(copy, other.get());
+    Owned<QVArrayRef> other(QVValueRetain(thawed.get()));
+    Owned<QVArrayRef> copy;
+    ASSERT_TRUE(thawed.HandTo(QVArrayCopyAndRelease, copy.out()));
+    EXPECT_NE(copy.get(), other.get());
     EXPECT_EQ(QVValueGetRetainCount(other), 1u);
     StoreNumber(other, "a", 5);
     EXPECT_EQ(FetchNumber(copy, kCaseSensitive, "a"), 1);
-    QVValueRelease(copy);
 
     // An emptied mutable array freezes into the empty constant.
-    QVArrayRef emptied = Mutable();
+    Owned<QVArrayRef> emptied(Mutable());
     StoreNumber(emptied, "x", 1);
     ASSERT_TRUE(QVArrayRemoveValue(emptied, kCaseSensitive, Key("x")));
-    QVArrayRef empty;
-    ASSERT_TRUE(QVArrayCopyAndRelease(emptied, empty));
-    EXPECT_EQ(empty, kQVEmptyArray);
-    QVValueRelease(empty);
+    Owned<QVArrayRef> empty;
+    ASSERT_TRUE(emptied.HandTo(QVArrayCopyAndRelease, empty.out()));
+    EXPECT_EQ(empty.get(), kQVEmptyArray);
 }
 
 // An interned array is never changed in place: the uniquing table relies on it.
@@ -516,21 +520,23 @@ TEST_F(ArrayTest, InternedArraysStayAsTheyAre) {
     Owned<QVNumberRef> one(Number(1));
     const QVNameRef keys[] = {Key("interned")};
     const QVValueRef values[] = {one};
-    QVArrayRef array;
-    ASSERT_TRUE(QVArrayCreate(kCaseSensitive, keys, values, 1, array));
-    QVValueRef unique;
-    ASSERT_TRUE(QVValueInterAndRelease(array, unique));
-    QVArrayRef thawed;
-    ASSERT_TRUE(QVArrayMutableCopyAndRelease(static_cast<QVArrayRef>(unique), thawed));
-    EXPECT_NE(static_cast<QVValueRef>(thawed), unique);
-    Owned<QVArrayRef> owned(thawed);
+    Owned<QVArrayRef> array;
+    ASSERT_TRUE(QVArrayCreate(kCaseSensitive, keys, values, 1, array.out()));
+    Owned<QVValueRef> unique;
+    ASSERT_TRUE(array.HandTo(QVValueInterAndRelease, unique.out()));
+    QVValueRef interned = unique;
+    Owned<QVArrayRef> thawed;
+    bool thawed_made =
+        QVArrayMutableCopyAndRelease(static_cast<QVArrayRef>(interned), thawed.out());
+    if (thawed_made) unique.out() = nullptr;  // the copy took it over
+    ASSERT_TRUE(thawed_made);
+    EXPECT_NE(static_cast<QVValueRef>(thawed.get()), interned);
     StoreNumber(thawed, "interned", 2);
-    QVArrayRef probe;
-    ASSERT_TRUE(QVArrayCreate(kCaseSensitive, keys, values, 1, probe));
-    QVValueRef again;
-    ASSERT_TRUE(QVValueInterAndRelease(probe, again));
-    Owned<QVValueRef> owned_again(again);
-    EXPECT_EQ(FetchNumber(static_cast<QVArrayRef>(again), kCaseSensitive, "interned"), 1);
+    Owned<QVArrayRef> probe;
+    ASSERT_TRUE(QVArrayCreate(kCaseSensitive, keys, values, 1, probe.out()));
+    Owned<QVValueRef> again;
+    ASSERT_TRUE(probe.HandTo(QVValueInterAndRelease, again.out()));
+    EXPECT_EQ(FetchNumber(static_cast<QVArrayRef>(again.get()), kCaseSensitive, "interned"), 1);
 }
 
 TEST_F(ArrayTest, IndexKeysAreDecimalNames) {

@@ -21,7 +21,7 @@ class BidiTest : public FoundationTest {};
 
 QVStringRef Make(const std::u16string& text) {
     QVStringRef string = nullptr;
-    EXPECT_TRUE(QVStringCreateWithChars(text.data(), text.size(), string));
+    Made(QVStringCreateWithChars(text.data(), text.size(), string));
     return string;
 }
 
@@ -29,7 +29,10 @@ std::vector<int> Levels(const std::u16string& text, int32_t paragraph_level) {
     Owned<QVStringRef> string(Make(text));
     uint8_t* levels = nullptr;
     uint32_t count = 99;
-    EXPECT_TRUE(QVBidiResolveLevels(string, paragraph_level, levels, count));
+    if (!QVBidiResolveLevels(string, paragraph_level, levels, count)) {
+        ADD_FAILURE() << "no levels";
+        return {};
+    }
     std::vector<int> result(levels, levels + count);
     QVMemoryDeallocate(levels);
     return result;

@@ -193,17 +193,18 @@ using Iterator = std::unique_ptr<QVTextChunkIterator>;
 
 QVStringRef Text(const std::u16string& text) {
     QVStringRef string = nullptr;
-    EXPECT_TRUE(QVStringCreateWithChars(text.data(), text.size(), string));
+    Made(QVStringCreateWithChars(text.data(), text.size(), string));
     return string;
 }
 
 Iterator Make(QVStringRef string, uint32_t type, const QVRange* range = nullptr,
               QVStringRef line = nullptr, QVStringRef item = nullptr,
               QVStringCompareOption option = kQVStringCompareExact) {
-    return Iterator(QVTextChunkIteratorCreate(string, range, type, line, item, option));
+    return Iterator(Made(QVTextChunkIteratorCreate(string, range, type, line, item, option)));
 }
 
 std::string Narrow(QVStringRef string, QVRange range) {
+    if (Missing(string)) return {};
     std::string text;
     for (uint32_t i = range.offset; i < range.offset + range.length; ++i) {
         char16_t unit = QVStringGetCharAtIndex(string, i);

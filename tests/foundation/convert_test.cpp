@@ -19,34 +19,37 @@ using FilterToolOutputTest = FoundationTest;
 
 QVStringRef Native(const std::string& text) {
     QVStringRef string = nullptr;
-    EXPECT_TRUE(QVStringCreateWithNativeChars(text.data(), text.size(), string));
+    Made(QVStringCreateWithNativeChars(text.data(), text.size(), string));
     return string;
 }
 
 QVStringRef Unicode(const std::u16string& text) {
     QVStringRef string = nullptr;
-    EXPECT_TRUE(QVStringCreateUnicodeWithChars(text.data(), text.size(), string));
+    Made(QVStringCreateUnicodeWithChars(text.data(), text.size(), string));
     return string;
 }
 
 QVDataRef Data(const std::string& bytes) {
     QVDataRef data = nullptr;
-    EXPECT_TRUE(QVDataCreateWithBytes(bytes.data(), uint32_t(bytes.size()), data));
+    Made(QVDataCreateWithBytes(bytes.data(), uint32_t(bytes.size()), data));
     return data;
 }
 
 std::string Bytes(QVDataRef data) {
+    if (Missing(data)) return {};
     return std::string(reinterpret_cast<const char*>(QVDataGetBytePtr(data)),
                        QVDataGetLength(data));
 }
 
 std::string NativeText(QVStringRef string) {
+    if (Missing(string)) return {};
     std::string text(QVStringGetLength(string), '\0');
     QVStringGetNativeChars(string, QVRange{0, uint32_t(text.size())}, text.data());
     return text;
 }
 
 std::u16string Units(QVStringRef string) {
+    if (Missing(string)) return {};
     std::u16string units(QVStringGetLength(string), u'\0');
     QVStringGetChars(string, QVRange{0, uint32_t(units.size())}, units.data());
     return units;
@@ -314,7 +317,10 @@ TEST_F(ConvertTest, IntegersInABase) {
 std::string Base64(const std::string& bytes) {
     Owned<QVDataRef> data(Data(bytes));
     Owned<QVStringRef> text;
-    EXPECT_TRUE(QVFiltersBase64Encode(data, text.out()));
+    if (!QVFiltersBase64Encode(data, text.out())) {
+        ADD_FAILURE() << "no encoding";
+        return {};
+    }
     EXPECT_TRUE(QVStringIsNative(text));
     return NativeText(text);
 }
@@ -396,7 +402,7 @@ TEST_F(FilterTest, Base64MatchesTheSystemTool) {
 std::string Gzip(const std::string& bytes) {
     Owned<QVDataRef> data(Data(bytes));
     Owned<QVDataRef> member;
-    EXPECT_TRUE(QVFiltersCompressGzip(data, member.out()));
+    Made(QVFiltersCompressGzip(data, member.out()));
     return Bytes(member);
 }
 
@@ -596,8 +602,7 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
 
 QVStringRef FromUTF8(const std::string& bytes) {
     QVStringRef string = nullptr;
-    EXPECT_TRUE(
-        QVStringCreateWithBytes(bytes.data(), bytes.size(), kQVStringEncodingUTF8, false, string));
+    Made(QVStringCreateWithBytes(bytes.data(), bytes.size(), kQVStringEncodingUTF8, false, string));
     return string;
 }
 

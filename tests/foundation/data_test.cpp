@@ -11,23 +11,25 @@ using DataTest = FoundationTest;
 
 QVDataRef Make(const std::string& bytes) {
     QVDataRef data = nullptr;
-    EXPECT_TRUE(QVDataCreateWithBytes(bytes.data(), uint32_t(bytes.size()), data));
+    Made(QVDataCreateWithBytes(bytes.data(), uint32_t(bytes.size()), data));
     return data;
 }
 
 QVDataRef MakeMutable(const std::string& bytes) {
-    QVDataRef data = nullptr;
-    EXPECT_TRUE(QVDataCreateMutable(0, data));
-    EXPECT_TRUE(QVDataAppendBytes(data, bytes.data(), uint32_t(bytes.size())));
-    return data;
+    Owned<QVDataRef> data;
+    Made(QVDataCreateMutable(0, data.out()));
+    Made(QVDataAppendBytes(data.out(), bytes.data(), uint32_t(bytes.size())));
+    return data.take();
 }
 
 std::string Bytes(QVDataRef data) {
+    if (Missing(data)) return {};
     return std::string(reinterpret_cast<const char*>(QVDataGetBytePtr(data)),
                        QVDataGetLength(data));
 }
 
 std::string Text(QVStringRef string) {
+    if (Missing(string)) return {};
     std::string text(QVStringGetLength(string), '\0');
     QVStringGetNativeChars(string, QVRange{0, uint32_t(text.size())}, text.data());
     return text;
@@ -41,10 +43,11 @@ TEST_F(DataTest, EmptyCreationSharesTheConstantOnlyWhenCopying) {
     ASSERT_TRUE(QVDataCreateWithBytes(nullptr, 5, none.out()));
     EXPECT_EQ(none.get(), kQVEmptyData);
 
-    void* block;
-    ASSERT_TRUE(QVMemoryAllocate(0, block));
+    OwnedBlock block;
+    ASSERT_TRUE(QVMemoryAllocate(0, block.out()));
     Owned<QVDataRef> adopted;
-    ASSERT_TRUE(QVDataCreateWithBytesAndRelease(block, 0, adopted.out()));
+    ASSERT_TRUE(block.HandTo(
+        [&](void* bytes) { return QVDataCreateWithBytesAndRelease(bytes, 0, adopted.out()); }));
     EXPECT_NE(adopted.get(), kQVEmptyData);
     EXPECT_TRUE(QVDataIsEmpty(adopted));
     EXPECT_TRUE(QVValueIsEqualTo(adopted, kQVEmptyData));
@@ -99,9 +102,9 @@ TEST_F(DataTest, CopyRangeClampsAndSharesSingleBytes) {
     EXPECT_EQ(one.get(), again.get());
     EXPECT_EQ(Bytes(one), "7");
 
-    QVDataRef held = QVValueRetain(data.get());
+    Owned<QVDataRef> held(QVValueRetain(data.get()));
     Owned<QVDataRef> tail;
-    ASSERT_TRUE(QVDataCopyRangeAndRelease(held, QVRange{9, 1}, tail.out()));
+    ASSERT_TRUE(held.HandTo(QVDataCopyRangeAndRelease, QVRange{9, 1}, tail.out()));
     EXPECT_EQ(QVValueGetRetainCount(data), 1u);
 }
 
@@ -163,45 +166,45 @@ TEST_F(DataTest, CopiesOfMutableValuesShareUntilChanged) {
 }
 
 TEST_F(DataTest, AndReleaseCopiesConvertInPlaceWhenUnshared) {
-    QVDataRef data = MakeMutable("xyz");
-    QVDataRef frozen;
-    ASSERT_TRUE(QVDataCopyAndRelease(data, frozen));
-    EXPECT_EQ(frozen, data);
+    Owned<QVDataRef> data(MakeMutable("xyz"));
+    QVDataRef made = data;
+    Owned<QVDataRef> frozen;
+    ASSERT_TRUE(data.HandTo(QVDataCopyAndRelease, frozen.out()));
+    EXPECT_EQ(frozen.get(), made);
     EXPECT_FALSE(QVDataIsMutable(frozen));
-    QVDataRef thawed;
-    ASSERT_TRUE(QVDataMutableCopyAndRelease(frozen, thawed));
-    EXPECT_EQ(thawed, frozen);
+    Owned<QVDataRef> thawed;
+    ASSERT_TRUE(frozen.HandTo(QVDataMutableCopyAndRelease, thawed.out()));
+    EXPECT_EQ(thawed.get(), made);
     EXPECT_TRUE(QVDataIsMutable(thawed));
     ASSERT_TRUE(QVDataAppendByte(thawed, '!'));
     EXPECT_EQ(Bytes(thawed), "xyz!");
 
     // Shared: the other holder keeps what it had.
-    QVDataRef other = QVValueRetain(thawed);
-    QVDataRef copy;
-    ASSERT_TRUE(QVDataCopyAndRelease(thawed, copy));
-    EXPECT_NE(copy, other);
+    Owned<QVDataRef> other(QVValueRetain(thawed.get()));
+    Owned<QVDataRef> copy;
+    ASSERT_TRUE(thawed.HandTo(QVDataCopyAndRelease, copy.out()));
+    EXPECT_NE(copy.get(), other.get());
     EXPECT_TRUE(QVDataIsMutable(other));
     EXPECT_EQ(QVValueGetRetainCount(other), 1u);
     ASSERT_TRUE(QVDataAppendByte(other, '?'));
     EXPECT_EQ(Bytes(copy), "xyz!");
-    QVValueRelease(copy);
-    QVValueRelease(other);
 }
 
 TEST_F(DataTest, InternedValuesAreNeverMadeMutableInPlace) {
-    QVValueRef unique;
-    ASSERT_TRUE(QVValueInterAndRelease(Make("interned"), unique));
-    QVDataRef data = static_cast<QVDataRef>(unique);
+    Owned<QVDataRef> made(Make("interned"));
+    Owned<QVValueRef> unique;
+    ASSERT_TRUE(made.HandTo(QVValueInterAndRelease, unique.out()));
+    Owned<QVDataRef> data(static_cast<QVDataRef>(unique.take()));
     ASSERT_EQ(QVValueGetRetainCount(data), 1u);
-    QVDataRef changing;
-    ASSERT_TRUE(QVDataMutableCopyAndRelease(data, changing));
+    Owned<QVDataRef> changing;
+    ASSERT_TRUE(data.HandTo(QVDataMutableCopyAndRelease, changing.out()));
     ASSERT_TRUE(QVDataAppendByte(changing, '+'));
     EXPECT_EQ(Bytes(changing), "interned+");
     // The table lost the old value cleanly: interning the text again finds a live record.
+    Owned<QVDataRef> remade(Make("interned"));
     Owned<QVValueRef> again;
-    ASSERT_TRUE(QVValueInterAndRelease(Make("interned"), again.out()));
+    ASSERT_TRUE(remade.HandTo(QVValueInterAndRelease, again.out()));
     EXPECT_EQ(Bytes(static_cast<QVDataRef>(again.get())), "interned");
-    QVValueRelease(changing);
 }
 
 TEST_F(DataTest, ValueTakingMutationsOfItself) {

@@ -9,6 +9,11 @@ namespace {
 using ErrorTest = FoundationTest;
 
 std::string Text(QVStringRef string) {
+    if (Missing(string)) return {};
+    if (string == nullptr) {
+        ADD_FAILURE() << "no string";
+        return "";
+    }
     std::string text;
     for (uint32_t i = 0; i < QVStringGetLength(string); ++i)
         text.push_back(QVNativeCharFromUnicodeLossy(QVStringGetCharAtIndex(string, i)));
@@ -17,13 +22,13 @@ std::string Text(QVStringRef string) {
 
 QVStringRef String(const char* text) {
     QVStringRef string = nullptr;
-    EXPECT_TRUE(QVStringCreateWithCString(text, string));
+    Made(QVStringCreateWithCString(text, string));
     return string;
 }
 
 QVNumberRef Number(int32_t value) {
     QVNumberRef number = nullptr;
-    EXPECT_TRUE(QVNumberCreateWithInteger(value, number));
+    Made(QVNumberCreateWithInteger(value, number));
     return number;
 }
 
@@ -45,7 +50,7 @@ TEST_F(ErrorTest, BuiltinErrorTypes) {
         ASSERT_TRUE(QVTypeInfoIsNamed(c.type));
         EXPECT_EQ(Text(QVNameGetString(QVNamedTypeInfoGetName(c.type))), c.name);
         EXPECT_TRUE(QVTypeInfoIsError(QVTypeInfoSkipNamed(c.type)));
-        EXPECT_EQ(QVErrorTypeInfoGetDomain(c.type), QVNAME("runtime"));
+        EXPECT_EQ(QVErrorTypeInfoGetDomain(c.type), MadeName("runtime"));
         EXPECT_EQ(Text(QVErrorTypeInfoGetMessage(c.type)), c.message);
     }
     EXPECT_FALSE(QVValueIsEqualTo(kQVGenericErrorTypeInfo, kQVUnimplementedErrorTypeInfo));
@@ -56,11 +61,11 @@ TEST_F(ErrorTest, ThrowGenericThenCatch) {
     EXPECT_FALSE(QVErrorThrowGeneric(reason));
     ASSERT_TRUE(QVErrorIsPending());
     QVErrorRef pending = QVErrorPeek();
+    ASSERT_EQ(QVValueGetTypeInfo(pending), kQVGenericErrorTypeInfo);
     EXPECT_EQ(Text(QVErrorGetMessage(pending)), "disk on fire");
-    EXPECT_EQ(QVErrorGetDomain(pending), QVNAME("runtime"));
-    EXPECT_EQ(QVValueGetTypeInfo(pending), kQVGenericErrorTypeInfo);
+    EXPECT_EQ(QVErrorGetDomain(pending), MadeName("runtime"));
     QVValueRef stored;
-    ASSERT_TRUE(QVArrayFetchValue(QVErrorGetInfo(pending), true, QVNAME("reason"), stored));
+    ASSERT_TRUE(QVArrayFetchValue(QVErrorGetInfo(pending), true, MadeName("reason"), stored));
     EXPECT_EQ(stored, static_cast<QVValueRef>(reason.get()));
 
     QVErrorRef caught;
@@ -94,6 +99,7 @@ TEST_F(ErrorTest, AThrowReplacesThePendingError) {
 TEST_F(ErrorTest, ANullReasonGivesAnEmptyMessage) {
     QVErrorThrowGeneric(nullptr);
     ASSERT_TRUE(QVErrorIsPending());
+    ASSERT_EQ(QVValueGetTypeInfo(QVErrorPeek()), kQVGenericErrorTypeInfo);
     EXPECT_EQ(Text(QVErrorGetMessage(QVErrorPeek())), "");
     EXPECT_TRUE(QVArrayIsEmpty(QVErrorGetInfo(QVErrorPeek())));
 }
@@ -128,22 +134,21 @@ TEST_F(ErrorTest, MessageTemplates) {
         {"plain", "plain"},
     };
     for (const Case& c : cases) {
-        QVErrorRef error = nullptr;
-        ASSERT_TRUE(QVErrorCreateWithMessageS(
-            error, kQVGenericErrorTypeInfo, QVSTR(c.message_template), "a", one.get(), "b", x.get(),
-            "reason", reason.get(), "r", real.get(), "name", QVNAME("Bob"), nullptr));
+        Owned<QVErrorRef> error;
+        ASSERT_TRUE(QVErrorCreateWithMessageS(error.out(), kQVGenericErrorTypeInfo,
+                                              MadeString(c.message_template), "a", one.get(), "b",
+                                              x.get(), "reason", reason.get(), "r", real.get(),
+                                              "name", MadeName("Bob"), nullptr));
         EXPECT_EQ(Text(QVErrorGetMessage(error)), c.expected) << c.message_template;
-        QVValueRelease(error);
     }
 }
 
 TEST_F(ErrorTest, TemplatesWithoutInformation) {
-    QVErrorRef error = nullptr;
-    ASSERT_TRUE(QVErrorCreateWithMessage(kQVGenericErrorTypeInfo, QVSTR("lost %{it} here"), nullptr,
-                                         error));
+    Owned<QVErrorRef> error;
+    ASSERT_TRUE(QVErrorCreateWithMessage(kQVGenericErrorTypeInfo, MadeString("lost %{it} here"),
+                                         nullptr, error.out()));
     EXPECT_EQ(Text(QVErrorGetMessage(error)), "lost  here");
     EXPECT_EQ(QVErrorGetInfo(error), nullptr);
-    QVValueRelease(error);
 }
 
 TEST_F(ErrorTest, TemplatesInUTF16KeepTheirText) {
@@ -152,9 +157,10 @@ TEST_F(ErrorTest, TemplatesInUTF16KeepTheirText) {
     ASSERT_TRUE(QVStringCreateWithChars(units, 11, message_template.out()));
     Owned<QVNumberRef> one(Number(1));
     Owned<QVStringRef> x(String("x"));
-    QVErrorRef error = nullptr;
-    ASSERT_TRUE(QVErrorCreateWithMessageS(error, kQVGenericErrorTypeInfo, message_template.get(),
-                                          "a", one.get(), "b", x.get(), nullptr));
+    Owned<QVErrorRef> error;
+    ASSERT_TRUE(QVErrorCreateWithMessageS(error.out(), kQVGenericErrorTypeInfo,
+                                          message_template.get(), "a", one.get(), "b", x.get(),
+                                          nullptr));
     QVStringRef message = QVErrorGetMessage(error);
     ASSERT_EQ(QVStringGetLength(message), 5u);
     EXPECT_EQ(QVStringGetCharAtIndex(message, 0), u'\u00AB');
@@ -162,57 +168,56 @@ TEST_F(ErrorTest, TemplatesInUTF16KeepTheirText) {
     EXPECT_EQ(QVStringGetCharAtIndex(message, 2), u'\u2192');
     EXPECT_EQ(QVStringGetCharAtIndex(message, 3), u'x');
     EXPECT_EQ(QVStringGetCharAtIndex(message, 4), u'\u00BB');
-    QVValueRelease(error);
 }
 
 TEST_F(ErrorTest, InformationFromPairs) {
     Owned<QVNumberRef> code(Number(5));
-    QVErrorRef error = nullptr;
-    ASSERT_TRUE(QVErrorCreateS(error, kQVGenericErrorTypeInfo, "error_code", code.get(), "path",
-                               nullptr, "Reason", QVSTR("because"), nullptr));
+    Owned<QVErrorRef> error;
+    ASSERT_TRUE(QVErrorCreateS(error.out(), kQVGenericErrorTypeInfo, "error_code", code.get(),
+                               "path", nullptr, "Reason", MadeString("because"), nullptr));
     QVArrayRef info = QVErrorGetInfo(error);
     EXPECT_EQ(QVArrayGetCount(info), 2u);  // the null value was skipped
     QVValueRef value;
-    EXPECT_TRUE(QVArrayFetchValue(info, true, QVNAME("error_code"), value));
-    EXPECT_FALSE(QVArrayFetchValue(info, true, QVNAME("path"), value));
-    EXPECT_FALSE(QVArrayFetchValue(info, true, QVNAME("reason"), value));  // stored as "Reason"
+    EXPECT_TRUE(QVArrayFetchValue(info, true, MadeName("error_code"), value));
+    EXPECT_FALSE(QVArrayFetchValue(info, true, MadeName("path"), value));
+    EXPECT_FALSE(QVArrayFetchValue(info, true, MadeName("reason"), value));  // stored as "Reason"
     EXPECT_EQ(Text(QVErrorGetMessage(error)), "because");
-    QVValueRelease(error);
 }
 
 TEST_F(ErrorTest, AnErrorKeepsItsInformationAsGiven) {
     Owned<QVArrayRef> info;
     ASSERT_TRUE(QVArrayCreateMutable(info.out()));
     Owned<QVStringRef> reason(String("original"));
-    ASSERT_TRUE(QVArrayStoreValue(info, true, QVNAME("reason"), reason));
+    ASSERT_TRUE(QVArrayStoreValue(info, true, MadeName("reason"), reason));
     Owned<QVErrorRef> error;
     ASSERT_TRUE(QVErrorCreate(kQVGenericErrorTypeInfo, info, error.out()));
     Owned<QVStringRef> changed(String("changed"));
-    ASSERT_TRUE(QVArrayStoreValue(info, true, QVNAME("reason"), changed));
+    ASSERT_TRUE(QVArrayStoreValue(info, true, MadeName("reason"), changed));
     QVValueRef value;
-    ASSERT_TRUE(QVArrayFetchValue(QVErrorGetInfo(error), true, QVNAME("reason"), value));
+    ASSERT_TRUE(QVArrayFetchValue(QVErrorGetInfo(error), true, MadeName("reason"), value));
     EXPECT_EQ(value, static_cast<QVValueRef>(reason.get()));
     EXPECT_FALSE(QVArrayIsMutable(QVErrorGetInfo(error)));
     EXPECT_EQ(Text(QVErrorGetMessage(error)), "original");
 }
 
 TEST_F(ErrorTest, ThrowFunctionsWithMessagesAndTypes) {
-    EXPECT_FALSE(QVErrorThrowGenericWithMessage(QVSTR("unknown module '%{module}'"), "module",
-                                                QVSTR("com.example.x"), nullptr));
+    EXPECT_FALSE(QVErrorThrowGenericWithMessage(MadeString("unknown module '%{module}'"), "module",
+                                                MadeString("com.example.x"), nullptr));
     EXPECT_EQ(Text(QVErrorGetMessage(QVErrorPeek())), "unknown module 'com.example.x'");
     EXPECT_EQ(QVValueGetTypeInfo(QVErrorPeek()), kQVGenericErrorTypeInfo);
 
-    EXPECT_FALSE(
-        QVErrorCreateAndThrow(kQVUnimplementedErrorTypeInfo, "reason", QVSTR("not yet"), nullptr));
+    EXPECT_FALSE(QVErrorCreateAndThrow(kQVUnimplementedErrorTypeInfo, "reason",
+                                       MadeString("not yet"), nullptr));
     EXPECT_EQ(Text(QVErrorGetMessage(QVErrorPeek())), "not yet");
 
-    EXPECT_FALSE(QVErrorCreateAndThrowWithMessage(
-        kQVUnimplementedErrorTypeInfo, QVSTR("%{what} is missing"), "what", QVSTR("it"), nullptr));
+    EXPECT_FALSE(QVErrorCreateAndThrowWithMessage(kQVUnimplementedErrorTypeInfo,
+                                                  MadeString("%{what} is missing"), "what",
+                                                  MadeString("it"), nullptr));
     EXPECT_EQ(Text(QVErrorGetMessage(QVErrorPeek())), "it is missing");
     EXPECT_EQ(QVValueGetTypeInfo(QVErrorPeek()), kQVUnimplementedErrorTypeInfo);
 
     Owned<QVTypeInfoRef> point;
-    ASSERT_TRUE(QVNamedTypeInfoCreate(QVNAME("Point"), point.out()));
+    ASSERT_TRUE(QVNamedTypeInfoCreate(MadeName("Point"), point.out()));
     EXPECT_FALSE(QVErrorThrowUnboundType(point));
     EXPECT_EQ(Text(QVErrorGetMessage(QVErrorPeek())), "attempt to use unbound named type Point");
     EXPECT_EQ(QVValueGetTypeInfo(QVErrorPeek()), kQVUnboundTypeErrorTypeInfo);

@@ -47,13 +47,13 @@ QVValueRef Import(QVTypeInfoRef type, Contents contents) {
 
 QVNumberRef Real(double value) {
     QVNumberRef number = nullptr;
-    EXPECT_TRUE(QVNumberCreateWithReal(value, number));
+    Made(QVNumberCreateWithReal(value, number));
     return number;
 }
 
 QVStringRef String(const char* text) {
     QVStringRef string = nullptr;
-    EXPECT_TRUE(QVStringCreateWithCString(text, string));
+    Made(QVStringCreateWithCString(text, string));
     return string;
 }
 
@@ -66,7 +66,7 @@ QVTypeInfoRef Aggregate(const char* layout) {
 
 QVProperListRef List(std::initializer_list<QVValueRef> values) {
     QVProperListRef list = nullptr;
-    EXPECT_TRUE(QVProperListCreate(values.begin(), uint32_t(values.size()), list));
+    Made(QVProperListCreate(values.begin(), uint32_t(values.size()), list));
     return list;
 }
 
@@ -450,6 +450,7 @@ TEST_F(ForeignTest, AggregatesHaveTheCLayout) {
 
 TEST_F(ForeignTest, AggregatesImportAndExportLists) {
     Owned<QVTypeInfoRef> type(Aggregate("qar"));
+    ASSERT_NE(type.get(), nullptr);
     const QVForeignTypeDescriptor* descriptor = QVForeignTypeInfoGetDescriptor(type);
     ASSERT_EQ(descriptor->size, 24u);
     struct {
@@ -491,6 +492,7 @@ TEST_F(ForeignTest, AggregatesImportAndExportLists) {
 
 TEST_F(ForeignTest, AggregateExportFailures) {
     Owned<QVTypeInfoRef> type(Aggregate("qe"));
+    ASSERT_NE(type.get(), nullptr);
     const QVForeignTypeDescriptor* descriptor = QVForeignTypeInfoGetDescriptor(type);
     unsigned char target[16] = {};
 
@@ -520,6 +522,7 @@ TEST_F(ForeignTest, AggregateExportFailures) {
 
     // A pointer field takes null as a null pointer.
     Owned<QVTypeInfoRef> pointers(Aggregate("r"));
+    ASSERT_NE(pointers.get(), nullptr);
     descriptor = QVForeignTypeInfoGetDescriptor(pointers);
     void* slot = &slot;
     Owned<QVProperListRef> null_list(List({kQVNull}));

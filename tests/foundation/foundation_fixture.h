@@ -6,11 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <utility>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include "foundation/auto_ref.h"
 #include "foundation/foundation.h"
 #include "foundation/memory_testing.h"
 
@@ -69,6 +71,22 @@ inline void Made(bool made) {
     if (!made) throw std::bad_alloc();
 }
 
+// A helper that reads a value fails the test softly when it was given none, because memory ran
+// out making it.
+inline bool Missing(const void* value) {
+    if (value != nullptr) return false;
+    ADD_FAILURE() << "no value: memory ran out making it";
+    return true;
+}
+
+// QVNAME and QVSTR of a literal, for a test that cannot go on without them.
+inline QVNameRef MadeName(const char* literal) {
+    return Made(QVNAME(literal));
+}
+inline QVStringRef MadeString(const char* literal) {
+    return Made(QVSTR(literal));
+}
+
 // QVNAME of the literal; when memory runs out the test fails and goes on with the empty name.
 inline QVNameRef Name(const char* literal) {
     QVNameRef name = QVNAME(literal);
@@ -88,8 +106,39 @@ public:
     Owned& operator=(const Owned&) = delete;
     T& out() { return value_; }
     T get() const { return value_; }
+    // Calls an "AndRelease" function with the value: it takes the value over only when it
+    // succeeds, so the holder lets go of it only then.
+    template <typename F, typename... Args>
+    bool HandTo(F consume, Args&&... args) {
+        if (!consume(value_, std::forward<Args>(args)...)) return false;
+        value_ = nullptr;
+        return true;
+    }
     operator T() const { return value_; }
+    // Hands the value to the caller.
+    T take() { return std::exchange(value_, nullptr); }
 
 private:
     T value_ = nullptr;
+};
+
+// Frees a memory block when the scope ends, unless a function that takes it over got it.
+class OwnedBlock {
+public:
+    OwnedBlock() = default;
+    ~OwnedBlock() { QVMemoryDeallocate(block_); }
+    OwnedBlock(const OwnedBlock&) = delete;
+    OwnedBlock& operator=(const OwnedBlock&) = delete;
+    void*& out() { return block_; }
+    void* get() const { return block_; }
+    // Calls consume(block): a function that takes the block over only when it succeeds.
+    template <typename F>
+    bool HandTo(F consume) {
+        if (!consume(block_)) return false;
+        block_ = nullptr;
+        return true;
+    }
+
+private:
+    void* block_ = nullptr;
 };

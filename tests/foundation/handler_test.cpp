@@ -14,7 +14,7 @@ using HandlerTest = FoundationTest;
 
 QVTypeInfoRef Signature(std::vector<QVHandlerTypeFieldInfo> fields, QVTypeInfoRef result) {
     QVTypeInfoRef type = nullptr;
-    EXPECT_TRUE(QVHandlerTypeInfoCreate(fields.data(), int32_t(fields.size()), result, type));
+    Made(QVHandlerTypeInfoCreate(fields.data(), int32_t(fields.size()), result, type));
     return type;
 }
 
@@ -44,7 +44,9 @@ bool ProbeInvoke(void* context, QVValueRef* arguments, uint32_t count, QVValueRe
 }
 
 bool ProbeDescribe(void*, QVStringRef& r_description) {
-    r_description = QVValueRetain(QVSTR("<probe>"));
+    QVStringRef description = QVSTR("<probe>");
+    if (description == nullptr) return QVErrorThrowOutOfMemory();
+    r_description = QVValueRetain(description);
     return true;
 }
 
@@ -55,13 +57,13 @@ const QVHandlerCallbacks kDescribedCallbacks = {sizeof(Probe*), nullptr, ProbeIn
 QVHandlerRef MakeHandler(QVTypeInfoRef signature, Probe* probe,
                          const QVHandlerCallbacks* callbacks = &kProbeCallbacks) {
     QVHandlerRef handler = nullptr;
-    EXPECT_TRUE(QVHandlerCreate(signature, callbacks, &probe, handler));
+    Made(QVHandlerCreate(signature, callbacks, &probe, handler));
     return handler;
 }
 
 QVNumberRef Integer(int32_t value) {
     QVNumberRef number = nullptr;
-    EXPECT_TRUE(QVNumberCreateWithInteger(value, number));
+    Made(QVNumberCreateWithInteger(value, number));
     return number;
 }
 
@@ -90,6 +92,26 @@ TEST_F(HandlerTest, CreationContextAndIdentity) {
     EXPECT_EQ(Description(described), "<probe>");
 }
 
+// Each allocation that the description of a handler without its own needs fails in turn: the
+// description is either made or fails with the error pending, never crashes.
+TEST_F(HandlerTest, ADescriptionFailsCleanlyWhenMemoryRunsOut) {
+    Owned<QVTypeInfoRef> signature(Signature({}, kQVNullTypeInfo));
+    Probe probe;
+    Owned<QVHandlerRef> handler(MakeHandler(signature, &probe));
+    for (uint64_t n = 1; n <= 4; ++n) {
+        QVMemoryFailAllocation(n, false);
+        Owned<QVStringRef> description;
+        bool made = QVValueCopyDescription(handler, description.out());
+        QVMemoryFailAllocation(0, false);
+        if (made) {
+            EXPECT_EQ(Text(description), "<handler>") << n;
+        } else {
+            EXPECT_TRUE(QVErrorIsPending()) << n;
+            QVErrorReset();
+        }
+    }
+}
+
 TEST_F(HandlerTest, InvokeWithAList) {
     Owned<QVTypeInfoRef> signature(Signature({{kQVAnyTypeInfo, kQVHandlerTypeFieldModeInOut},
                                               {kQVAnyTypeInfo, kQVHandlerTypeFieldModeIn}},
@@ -101,41 +123,39 @@ TEST_F(HandlerTest, InvokeWithAList) {
     Owned<QVHandlerRef> handler(MakeHandler(signature, &probe));
 
     QVValueRef elements[] = {kQVTrue, kQVFalse};
-    QVProperListRef list = nullptr;
-    ASSERT_TRUE(QVProperListCreate(elements, 2, list));
-    QVProperListRef before = list;
-    QVValueRetain(before);
+    Owned<QVProperListRef> list;
+    ASSERT_TRUE(QVProperListCreate(elements, 2, list.out()));
+    Owned<QVProperListRef> before(QVValueRetain(list.get()));
     Owned<QVValueRef> result;
-    EXPECT_EQ(QVHandlerTryToInvokeWithList(handler, list, result.out()), nullptr);
+    Owned<QVErrorRef> invoked(QVHandlerTryToInvokeWithList(handler, list.out(), result.out()));
+    ASSERT_EQ(invoked.get(), nullptr);
     EXPECT_EQ(result.get(), seven.get());
     EXPECT_EQ(probe.arguments, (std::vector<std::string>{"true", "false"}));
     // The inout argument comes back through the new list; the old one is left alone.
-    EXPECT_NE(list, before);
+    EXPECT_NE(list.get(), before.get());
     EXPECT_EQ(QVProperListFetchElementAtIndex(list, 0), eight.get());
     EXPECT_EQ(QVProperListFetchElementAtIndex(before, 0), kQVTrue);
     EXPECT_EQ(QVValueGetRetainCount(list), 1u);
-    QVValueRelease(before);
 
     // A failing call leaves the list and returns the caught error.
     probe.result = nullptr;
     QVProperListRef kept = list;
     QVValueRef failed = kQVTrue;
-    Owned<QVErrorRef> error(QVHandlerTryToExternalInvokeWithList(handler, list, failed));
+    Owned<QVErrorRef> error(QVHandlerTryToExternalInvokeWithList(handler, list.out(), failed));
     ASSERT_NE(error.get(), nullptr);
     EXPECT_EQ(Text(QVErrorGetMessage(error)), "probe refused");
     EXPECT_EQ(failed, nullptr);
-    EXPECT_EQ(list, kept);
+    EXPECT_EQ(list.get(), kept);
     EXPECT_FALSE(QVErrorIsPending());
-    QVValueRelease(list);
 
     // An empty list calls with no arguments and leaves an empty list.
     probe.result = kQVNull;
-    QVProperListRef empty = QVValueRetain(kQVEmptyProperList);
+    Owned<QVProperListRef> empty(QVValueRetain(kQVEmptyProperList));
     Owned<QVValueRef> none;
-    EXPECT_EQ(QVHandlerTryToInvokeWithList(handler, empty, none.out()), nullptr);
+    Owned<QVErrorRef> emptied(QVHandlerTryToInvokeWithList(handler, empty.out(), none.out()));
+    EXPECT_EQ(emptied.get(), nullptr);
     EXPECT_EQ(probe.last_count, 0u);
     EXPECT_TRUE(QVProperListIsEmpty(empty));
-    QVValueRelease(empty);
 }
 
 // ---- Closures -------------------------------------------------------------------------------
@@ -216,13 +236,13 @@ TEST_F(HandlerTest, ClosuresConvertArgumentsAndResults) {
     void* function = nullptr;
     ASSERT_TRUE(QVHandlerGetFunctionPtr(handler, function));
     auto call = reinterpret_cast<uint32_t (*)(QVStringRef, int16_t, void*)>(function);
-    EXPECT_EQ(call(QVSTR("abc"), -12, nullptr), 4000000000u);
+    EXPECT_EQ(call(MadeString("abc"), -12, nullptr), 4000000000u);
     EXPECT_EQ(probe.arguments, (std::vector<std::string>{"\"abc\"", "-12", "<null>"}));
 
     // A result that does not fit leaves the export error pending.
     Owned<QVNumberRef> negative(Integer(-1));
     probe.result = negative;
-    call(QVSTR("x"), 1, &probe);
+    call(MadeString("x"), 1, &probe);
     EXPECT_EQ(PendingErrorType(), kQVForeignExportErrorTypeInfo);
     QVErrorReset();
     EXPECT_EQ(probe.arguments[2].rfind("<foreign pointer ", 0), 0u);
@@ -298,7 +318,7 @@ TEST_F(HandlerTest, ClosuresTakeAtMostSixteenInParameters) {
 
 TEST_F(HandlerTest, FunctionPointersNeedResolvableSignatures) {
     QVTypeInfoRef unbound = nullptr;
-    ASSERT_TRUE(QVNamedTypeInfoCreate(QVNAME("com.example.Later"), unbound));
+    ASSERT_TRUE(QVNamedTypeInfoCreate(MadeName("com.example.Later"), unbound));
     Owned<QVTypeInfoRef> later(unbound);
     Owned<QVTypeInfoRef> signature(
         Signature({{later, kQVHandlerTypeFieldModeIn}}, kQVNullTypeInfo));

@@ -13,7 +13,7 @@ using JavaTest = FoundationTest;
 
 QVStringRef String(const char* text) {
     QVStringRef string = nullptr;
-    EXPECT_TRUE(QVStringCreateWithCString(text, string));
+    Made(QVStringCreateWithCString(text, string));
     return string;
 }
 

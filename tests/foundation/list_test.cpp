@@ -11,12 +11,18 @@ namespace {
 using ListTest = FoundationTest;
 
 std::u16string Units(QVStringRef string) {
+    if (Missing(string)) return {};
+    if (string == nullptr) {
+        ADD_FAILURE() << "no string";
+        return u"";
+    }
     std::u16string units(QVStringGetLength(string), u'\0');
     QVStringGetChars(string, QVRange{0, UINT32_MAX}, units.data());
     return units;
 }
 
 std::u16string ListText(QVListRef list) {
+    if (Missing(list)) return {};
     Owned<QVStringRef> text;
     EXPECT_TRUE(QVListCopyAsString(list, text.out()));
     return Units(text);
@@ -24,7 +30,7 @@ std::u16string ListText(QVListRef list) {
 
 QVStringRef Native(const char* text) {
     QVStringRef string = nullptr;
-    EXPECT_TRUE(QVStringCreateWithCString(text, string));
+    Made(QVStringCreateWithCString(text, string));
     return string;
 }
 
@@ -36,7 +42,7 @@ TEST_F(ListTest, ElementsOfEveryKind) {
     Owned<QVNumberRef> three;
     ASSERT_TRUE(QVNumberCreateWithInteger(3, three.out()));
     ASSERT_TRUE(QVListAppend(list.out(), a));
-    ASSERT_TRUE(QVListAppend(list.out(), QVNAME("b")));
+    ASSERT_TRUE(QVListAppend(list.out(), MadeName("b")));
     ASSERT_TRUE(QVListAppend(list.out(), three));
     ASSERT_TRUE(QVListAppend(list.out(), kQVTrue));
     EXPECT_EQ(ListText(list), u"a,b,3,true");
@@ -90,47 +96,52 @@ TEST_F(ListTest, SharedListsAreCopiedBeforeAnAppend) {
     Owned<QVListRef> first;
     ASSERT_TRUE(QVListCreateMutable(',', first.out()));
     ASSERT_TRUE(QVListAppendNativeChars(first.out(), "a", 1));
-    QVListRef second;
-    ASSERT_TRUE(QVListCopy(first, second));
-    EXPECT_EQ(second, first.get());
+    Owned<QVListRef> second;
+    ASSERT_TRUE(QVListCopy(first, second.out()));
+    EXPECT_EQ(second.get(), first.get());
     // The holder that appends gets its own list; the other keeps its text.
-    ASSERT_TRUE(QVListAppendNativeChars(second, "b", 1));
-    EXPECT_NE(second, first.get());
+    ASSERT_TRUE(QVListAppendNativeChars(second.out(), "b", 1));
+    EXPECT_NE(second.get(), first.get());
     EXPECT_EQ(ListText(first), u"a");
     EXPECT_EQ(ListText(second), u"a,b");
     EXPECT_EQ(QVValueGetRetainCount(first), 1u);
-    QVValueRelease(second);
 
     // The empty list constant stays empty, whether it was retained or only borrowed.
-    QVListRef retained = QVValueRetain(kQVEmptyList);
-    ASSERT_TRUE(QVListAppendNativeChars(retained, "x", 1));
-    EXPECT_NE(retained, kQVEmptyList);
-    EXPECT_EQ(ListText(retained), u"x");
-    QVValueRelease(retained);
+    {
+        Owned<QVListRef> retained(QVValueRetain(kQVEmptyList));
+        ASSERT_TRUE(QVListAppendNativeChars(retained.out(), "x", 1));
+        EXPECT_NE(retained.get(), kQVEmptyList);
+        EXPECT_EQ(ListText(retained), u"x");
+    }
     QVListRef borrowed = kQVEmptyList;
     uint32_t references = QVValueGetRetainCount(kQVEmptyList);
-    ASSERT_TRUE(QVListAppend(borrowed, QVNAME("y")));
-    EXPECT_EQ(ListText(borrowed), u"y");
-    QVValueRelease(borrowed);
+    {
+        bool appended = QVListAppend(borrowed, MadeName("y"));
+        // The list is the variable's own once it is no longer the constant, even when the
+        // append failed after that.
+        Owned<QVListRef> own(borrowed != kQVEmptyList ? borrowed : nullptr);
+        ASSERT_TRUE(appended);
+        EXPECT_EQ(ListText(borrowed), u"y");
+    }
     EXPECT_TRUE(QVListIsEmpty(kQVEmptyList));
     EXPECT_EQ(QVValueGetRetainCount(kQVEmptyList), references);
     EXPECT_EQ(ListText(kQVEmptyList), u"");
 }
 
 TEST_F(ListTest, CopiesAsString) {
-    QVListRef list;
-    ASSERT_TRUE(QVListCreateMutable(' ', list));
-    ASSERT_TRUE(QVListAppendNativeChars(list, "one", 3));
-    ASSERT_TRUE(QVListAppendNativeChars(list, "two", 3));
+    Owned<QVListRef> list;
+    ASSERT_TRUE(QVListCreateMutable(' ', list.out()));
+    ASSERT_TRUE(QVListAppendNativeChars(list.out(), "one", 3));
+    ASSERT_TRUE(QVListAppendNativeChars(list.out(), "two", 3));
     Owned<QVStringRef> snapshot;
     ASSERT_TRUE(QVListCopyAsString(list, snapshot.out()));
     EXPECT_FALSE(QVStringIsMutable(snapshot));
-    ASSERT_TRUE(QVListAppendNativeChars(list, "three", 5));
+    ASSERT_TRUE(QVListAppendNativeChars(list.out(), "three", 5));
     EXPECT_EQ(Units(snapshot), u"one two");
-    QVListRef moved;
-    ASSERT_TRUE(QVListCopyAndRelease(list, moved));
+    Owned<QVListRef> moved;
+    ASSERT_TRUE(list.HandTo(QVListCopyAndRelease, moved.out()));
     Owned<QVStringRef> text;
-    ASSERT_TRUE(QVListCopyAsStringAndRelease(moved, text.out()));
+    ASSERT_TRUE(moved.HandTo(QVListCopyAsStringAndRelease, text.out()));
     EXPECT_EQ(Units(text), u"one two three");
 }
 

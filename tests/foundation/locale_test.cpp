@@ -19,17 +19,18 @@ class LocaleTest : public FoundationTest {};
 
 QVStringRef Text(const char16_t* units) {
     QVStringRef string = nullptr;
-    EXPECT_TRUE(QVStringCreateWithChars(units, std::char_traits<char16_t>::length(units), string));
+    Made(QVStringCreateWithChars(units, std::char_traits<char16_t>::length(units), string));
     return string;
 }
 
 QVStringRef Native(const char* chars) {
     QVStringRef string = nullptr;
-    EXPECT_TRUE(QVStringCreateWithCString(chars, string));
+    Made(QVStringCreateWithCString(chars, string));
     return string;
 }
 
 std::u16string UnitsOf(QVStringRef string) {
+    if (Missing(string)) return {};
     std::u16string units(QVStringGetLength(string), u'\0');
     QVStringGetChars(string, QVRange{0, uint32_t(units.size())}, units.data());
     return units;
@@ -40,7 +41,7 @@ class LocaleHolder {
 public:
     explicit LocaleHolder(const char* name) {
         Owned<QVStringRef> text(Native(name));
-        EXPECT_TRUE(QVLocaleCreate(text, locale_));
+        Made(QVLocaleCreate(text, locale_));
     }
     ~LocaleHolder() { QVLocaleRelease(locale_); }
     LocaleHolder(const LocaleHolder&) = delete;
@@ -54,7 +55,7 @@ private:
 class IteratorHolder {
 public:
     IteratorHolder(QVLocale* locale, uint32_t kind) {
-        EXPECT_TRUE(QVLocaleCreateBreakIterator(locale, kind, iterator_));
+        Made(QVLocaleCreateBreakIterator(locale, kind, iterator_));
     }
     ~IteratorHolder() { QVBreakIteratorRelease(iterator_); }
     IteratorHolder(const IteratorHolder&) = delete;
@@ -75,8 +76,11 @@ std::vector<int32_t> AllBoundaries(QVBreakIterator* iterator) {
 
 std::vector<std::pair<uint32_t, uint32_t>> TrueWords(QVStringRef string) {
     IteratorHolder iterator(QVBasicLocale, kQVBreakIteratorWord);
-    EXPECT_TRUE(QVBreakIteratorSetText(iterator, string));
     std::vector<std::pair<uint32_t, uint32_t>> words;
+    if (!QVBreakIteratorSetText(iterator, string)) {
+        ADD_FAILURE() << "no text for the iterator";
+        return words;
+    }
     QVRange range = {0, 0};
     while (QVBreakIteratorNextTrueWord(string, iterator, range))
         words.emplace_back(range.offset, range.length);
@@ -427,7 +431,11 @@ TEST_F(LocaleTest, CompareCharsFollowsTheFlags) {
             QVLocaleCompareChars(QVBasicLocale, c.flags, c.left, left_count, c.right, right_count),
             c.expected);
         // A sort key orders bytewise as the comparison does.
-        uint8_t *left_key, *right_key;
+        uint8_t *left_key = nullptr, *right_key = nullptr;
+        QVScopeExit free_keys([&] {
+            QVMemoryDeallocate(left_key);
+            QVMemoryDeallocate(right_key);
+        });
         uint32_t left_length, right_length;
         ASSERT_TRUE(QVLocaleCreateSortKey(QVBasicLocale, c.flags, c.left, left_count, left_key,
                                           left_length));
@@ -436,8 +444,6 @@ TEST_F(LocaleTest, CompareCharsFollowsTheFlags) {
         int order = std::memcmp(left_key, right_key, std::min(left_length, right_length));
         if (order == 0) order = int(left_length) - int(right_length);
         EXPECT_EQ((order > 0) - (order < 0), c.expected);
-        QVMemoryDeallocate(left_key);
-        QVMemoryDeallocate(right_key);
     }
 }
 
@@ -527,10 +533,9 @@ std::vector<std::string> BreakTestMismatches(const char* file, QVLocale* locale,
                 }
             }
         }
-        QVStringRef text;
-        EXPECT_TRUE(QVStringCreateWithChars(units.data(), units.size(), text));
-        EXPECT_TRUE(QVBreakIteratorSetText(iterator, text));
-        QVValueRelease(text);
+        Owned<QVStringRef> text;
+        Made(QVStringCreateWithChars(units.data(), units.size(), text.out()));
+        Made(QVBreakIteratorSetText(iterator, text));
         if (AllBoundaries(iterator) != expected) mismatches.push_back(rule);
     }
     return mismatches;

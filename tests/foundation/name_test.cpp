@@ -10,6 +10,7 @@ namespace {
 using NameTest = FoundationTest;
 
 std::string Text(QVStringRef string) {
+    if (Missing(string)) return {};
     std::string text;
     for (uint32_t i = 0; i < QVStringGetLength(string); ++i)
         text.push_back(QVNativeCharFromUnicodeLossy(QVStringGetCharAtIndex(string, i)));
@@ -18,13 +19,13 @@ std::string Text(QVStringRef string) {
 
 QVNameRef MakeName(const char* text) {
     QVNameRef name = nullptr;
-    EXPECT_TRUE(QVNameCreateWithNativeChars(text, std::char_traits<char>::length(text), name));
+    Made(QVNameCreateWithNativeChars(text, std::char_traits<char>::length(text), name));
     return name;
 }
 
 QVStringRef MakeString(const char* text) {
     QVStringRef string = nullptr;
-    EXPECT_TRUE(QVStringCreateWithCString(text, string));
+    Made(QVStringCreateWithCString(text, string));
     return string;
 }
 
@@ -86,17 +87,16 @@ TEST_F(NameTest, LookupCaselessFindsTheKeyWithoutAReference) {
 
 // A member holds its key, so the key outlives every member of its group.
 TEST_F(NameTest, AGroupKeyLivesUntilItsLastMemberGoes) {
-    QVNameRef foo = MakeName("Zebra");
-    QVNameRef lower = MakeName("zebra");
-    QVNameRef upper = MakeName("ZEBRA");
+    Owned<QVNameRef> foo(MakeName("Zebra")), lower(MakeName("zebra")), upper(MakeName("ZEBRA"));
     Owned<QVStringRef> probe(MakeString("zEbRa"));
-    QVValueRelease(foo);
-    EXPECT_EQ(QVNameLookupCaseless(probe), foo);
-    EXPECT_EQ(Text(QVNameGetString(foo)), "Zebra");
-    EXPECT_EQ(QVNameGetCaselessSearchKey(upper), foo);
-    QVValueRelease(lower);
-    EXPECT_EQ(QVNameLookupCaseless(probe), foo);
-    QVValueRelease(upper);
+    QVNameRef key = foo;
+    QVValueRelease(foo.take());
+    EXPECT_EQ(QVNameLookupCaseless(probe), key);
+    EXPECT_EQ(Text(QVNameGetString(key)), "Zebra");
+    EXPECT_EQ(QVNameGetCaselessSearchKey(upper), key);
+    QVValueRelease(lower.take());
+    EXPECT_EQ(QVNameLookupCaseless(probe), key);
+    QVValueRelease(upper.take());
     EXPECT_EQ(QVNameLookupCaseless(probe), nullptr);
     // A new name of the group starts a group of its own.
     Owned<QVNameRef> again(MakeName("zebra"));
@@ -135,7 +135,7 @@ TEST_F(NameTest, IndexNamesFindTextStoredAsUTF16) {
 TEST_F(NameTest, IndexNamesStayFindableAsTheirTableGrowsAndShrinks) {
     auto make_index = [](int32_t index) {
         QVNameRef name = nullptr;
-        EXPECT_TRUE(QVNameCreateWithIndex(index, name));
+        Made(QVNameCreateWithIndex(index, name));
         return name;
     };
     auto expect_found = [](QVNameRef name) {
@@ -153,7 +153,13 @@ TEST_F(NameTest, IndexNamesStayFindableAsTheirTableGrowsAndShrinks) {
     // Made before any table reaches them: far beyond, and the text of 42 with a leading zero.
     Owned<QVNameRef> early(make_index(3000)), sparse(make_index(1000000000));
     Owned<QVNameRef> padded(MakeName("0042"));
-    std::vector<QVNameRef> dense;
+    std::vector<QVNameRef> dense, kept;
+    QVScopeExit release_all([&] {
+        for (QVNameRef name : dense)
+            QVValueRelease(name);
+        for (QVNameRef name : kept)
+            QVValueRelease(name);
+    });
     for (int32_t i = 0; i < 5000; ++i)
         dense.push_back(make_index(i));
     EXPECT_EQ(dense[3000], early.get());
@@ -165,11 +171,11 @@ TEST_F(NameTest, IndexNamesStayFindableAsTheirTableGrowsAndShrinks) {
     EXPECT_EQ(QVNameLookupCaseless(padded_text), padded.get());
 
     // Keep a few, drop the rest; the next new index name shrinks the table.
-    std::vector<QVNameRef> kept;
     for (int32_t i : {0, 7, 1023, 1024, 3000, 4999})
         kept.push_back(QVValueRetain(dense[size_t(i)]));
     for (QVNameRef name : dense)
         QVValueRelease(name);
+    dense.clear();
     for (QVNameRef name : kept)
         expect_found(name);
     EXPECT_EQ(QVNameLookupIndex(2000), nullptr);
@@ -178,8 +184,6 @@ TEST_F(NameTest, IndexNamesStayFindableAsTheirTableGrowsAndShrinks) {
     for (QVNameRef name : kept)
         expect_found(name);
     EXPECT_EQ(QVNameLookupIndex(4998), nullptr);
-    for (QVNameRef name : kept)
-        QVValueRelease(name);
 }
 
 TEST_F(NameTest, EmptyTextGivesTheEmptyName) {
@@ -215,12 +219,11 @@ TEST_F(NameTest, ANameKeepsItsTextWhenTheSourceStringChanges) {
 }
 
 TEST_F(NameTest, CreateAndReleaseConsumesTheString) {
-    QVStringRef text = MakeString("Consumed");
-    QVValueRetain(text);
+    Owned<QVStringRef> text(MakeString("Consumed"));
+    Owned<QVStringRef> given(QVValueRetain(text.get()));
     Owned<QVNameRef> name;
-    ASSERT_TRUE(QVNameCreateAndRelease(text, name.out()));
+    ASSERT_TRUE(given.HandTo(QVNameCreateAndRelease, name.out()));
     EXPECT_EQ(QVValueGetRetainCount(text), 2u);  // the caller's and the name's
-    QVValueRelease(text);
 }
 
 TEST_F(NameTest, AnswersToTheValueCore) {
@@ -239,6 +242,7 @@ TEST_F(NameTest, AnswersToTheValueCore) {
 
 TEST_F(NameTest, LiteralNamesAreKeptOnce) {
     QVNameRef first = QVNAME("literal-name");
+    ASSERT_NE(first, nullptr);
     uint32_t count = QVValueGetRetainCount(first);
     QVNameRef second = QVNAME("literal-name");
     EXPECT_EQ(first, second);
@@ -252,6 +256,12 @@ TEST_F(NameTest, LiteralNamesAreKeptOnce) {
 TEST_F(NameTest, TheTableGrowsAndShrinksWithTheGroups) {
     ASSERT_EQ(QVNameTableCapacity(), 1024u);
     std::vector<QVNameRef> keys, members;
+    QVScopeExit release_all([&] {
+        for (QVNameRef name : keys)
+            QVValueRelease(name);
+        for (QVNameRef name : members)
+            QVValueRelease(name);
+    });
     int serial = 0;
     auto add_group = [&] {
         std::string text = "Group" + std::to_string(serial++);
@@ -269,10 +279,9 @@ TEST_F(NameTest, TheTableGrowsAndShrinksWithTheGroups) {
         for (size_t i = 0; i < keys.size(); ++i) {
             ASSERT_EQ(QVNameGetCaselessSearchKey(members[i]), keys[i]);
             ASSERT_EQ(QVNameLookupCaseless(QVNameGetString(members[i])), keys[i]);
-            QVNameRef again = nullptr;
-            ASSERT_TRUE(QVNameCreate(QVNameGetString(members[i]), again));
-            ASSERT_EQ(again, members[i]);
-            QVValueRelease(again);
+            Owned<QVNameRef> again;
+            ASSERT_TRUE(QVNameCreate(QVNameGetString(members[i]), again.out()));
+            ASSERT_EQ(again.get(), members[i]);
         }
     };
     check_all();

@@ -14,6 +14,7 @@ namespace {
 using NumberTest = FoundationTest;
 
 std::string Text(QVStringRef string) {
+    if (Missing(string)) return {};
     std::string text;
     for (uint32_t i = 0; i < QVStringGetLength(string); ++i)
         text.push_back(QVNativeCharFromUnicodeLossy(QVStringGetCharAtIndex(string, i)));
@@ -21,6 +22,7 @@ std::string Text(QVStringRef string) {
 }
 
 std::string Description(QVValueRef value) {
+    if (Missing(value)) return {};
     Owned<QVStringRef> description;
     EXPECT_TRUE(QVValueCopyDescription(value, description.out()));
     return Text(description);
@@ -28,26 +30,26 @@ std::string Description(QVValueRef value) {
 
 QVNumberRef Integer(int32_t value) {
     QVNumberRef number = nullptr;
-    EXPECT_TRUE(QVNumberCreateWithInteger(value, number));
+    Made(QVNumberCreateWithInteger(value, number));
     return number;
 }
 
 QVNumberRef Real(double value) {
     QVNumberRef number = nullptr;
-    EXPECT_TRUE(QVNumberCreateWithReal(value, number));
+    Made(QVNumberCreateWithReal(value, number));
     return number;
 }
 
 QVStringRef Native(const char* text) {
     QVStringRef string = nullptr;
-    EXPECT_TRUE(QVStringCreateWithCString(text, string));
+    Made(QVStringCreateWithCString(text, string));
     return string;
 }
 
 QVStringRef Unicode(const char* text) {
     std::u16string units(text, text + std::strlen(text));
     QVStringRef string = nullptr;
-    EXPECT_TRUE(QVStringCreateUnicodeWithChars(units.data(), units.size(), string));
+    Made(QVStringCreateUnicodeWithChars(units.data(), units.size(), string));
     return string;
 }
 

@@ -38,9 +38,9 @@ const QVStreamCallbacks kOpaqueCallbacks = {OpaqueDestroy, nullptr, nullptr, Opa
 QVStreamRef Input(const Bytes& bytes, bool can_tell = true) {
     QVStreamRef stream = nullptr;
     if (can_tell) {
-        EXPECT_TRUE(QVMemoryInputStreamCreate(bytes.data(), bytes.size(), stream));
+        Made(QVMemoryInputStreamCreate(bytes.data(), bytes.size(), stream));
     } else {
-        EXPECT_TRUE(QVStreamCreate(&kOpaqueCallbacks, sizeof(Opaque), stream));
+        Made(QVStreamCreate(&kOpaqueCallbacks, sizeof(Opaque), stream));
         *static_cast<Opaque*>(QVStreamGetExtraBytesPtr(stream)) = {bytes.data(), bytes.size(), 0};
     }
     return stream;
@@ -58,11 +58,11 @@ bool Read(const QVPickleRecordInfo& info, const Bytes& bytes, Record& r_record,
 template <typename Record>
 Bytes Write(const QVPickleRecordInfo& info, Record& record) {
     Owned<QVStreamRef> stream;
-    EXPECT_TRUE(QVMemoryOutputStreamCreate(stream.out()));
+    if (!QVMemoryOutputStreamCreate(stream.out())) return {0xEE};
     if (!QVPickleWrite(stream, &info, &record)) return {0xEE};
     void* block;
     size_t length;
-    EXPECT_TRUE(QVMemoryOutputStreamFinish(stream, block, length));
+    if (!QVMemoryOutputStreamFinish(stream, block, length)) return {0xEE};
     Bytes bytes(static_cast<uint8_t*>(block), static_cast<uint8_t*>(block) + length);
     QVMemoryDeallocate(block);
     return bytes;

@@ -13,29 +13,32 @@ using ProperListTest = FoundationTest;
 
 QVNumberRef Number(int32_t value) {
     QVNumberRef number = nullptr;
-    EXPECT_TRUE(QVNumberCreateWithInteger(value, number));
+    Made(QVNumberCreateWithInteger(value, number));
     return number;
 }
 
 // A list of numbers; the values are released once the list holds them.
 QVProperListRef Numbers(std::initializer_list<int32_t> values, bool mutable_list = false) {
     std::vector<QVValueRef> numbers;
+    QVScopeExit release_numbers([&] {
+        for (QVValueRef number : numbers)
+            QVValueRelease(number);
+    });
     for (int32_t value : values)
         numbers.push_back(Number(value));
-    QVProperListRef list = nullptr;
+    Owned<QVProperListRef> list;
     if (mutable_list) {
-        EXPECT_TRUE(QVProperListCreateMutable(list));
-        EXPECT_TRUE(
-            QVProperListPushElementsOntoBack(list, numbers.data(), uint32_t(numbers.size())));
+        Made(QVProperListCreateMutable(list.out()));
+        Made(
+            QVProperListPushElementsOntoBack(list.out(), numbers.data(), uint32_t(numbers.size())));
     } else {
-        EXPECT_TRUE(QVProperListCreate(numbers.data(), uint32_t(numbers.size()), list));
+        Made(QVProperListCreate(numbers.data(), uint32_t(numbers.size()), list.out()));
     }
-    for (QVValueRef number : numbers)
-        QVValueRelease(number);
-    return list;
+    return list.take();
 }
 
 std::vector<int32_t> Values(QVProperListRef list) {
+    if (Missing(list)) return {};
     std::vector<int32_t> values;
     uintptr_t position = 0;
     QVValueRef element;
@@ -45,6 +48,7 @@ std::vector<int32_t> Values(QVProperListRef list) {
 }
 
 std::string Text(QVStringRef string) {
+    if (Missing(string)) return {};
     std::string text(QVStringGetLength(string), '\0');
     QVStringGetNativeChars(string, QVRange{0, uint32_t(text.size())}, text.data());
     return text;
@@ -61,13 +65,21 @@ TEST_F(ProperListTest, CreationAndFetches) {
     EXPECT_EQ(QVProperListFetchTail(kQVEmptyProperList), kQVNull);
     EXPECT_TRUE(QVProperListIsEmpty(kQVEmptyProperList));
 
-    void* block;
-    ASSERT_TRUE(QVMemoryAllocate(2 * sizeof(QVValueRef), block));
-    auto values = static_cast<QVValueRef*>(block);
-    values[0] = Number(1);
+    Owned<QVNumberRef> one(Number(1));
+    OwnedBlock block;
+    ASSERT_TRUE(QVMemoryAllocate(2 * sizeof(QVValueRef), block.out()));
+    auto values = static_cast<QVValueRef*>(block.get());
+    values[0] = one.take();
     values[1] = QVValueRetain(kQVTrue);
     Owned<QVProperListRef> adopted;
-    ASSERT_TRUE(QVProperListCreateWithValuesAndRelease(values, 2, adopted.out()));
+    bool made = QVProperListCreateWithValuesAndRelease(values, 2, adopted.out());
+    if (made) {
+        block.out() = nullptr;  // the list took the block and its values over
+    } else {
+        QVValueRelease(values[0]);
+        QVValueRelease(values[1]);
+    }
+    ASSERT_TRUE(made);
     EXPECT_EQ(QVProperListFetchElementAtIndex(adopted, 1), kQVTrue);
 }
 
@@ -278,17 +290,17 @@ TEST_F(ProperListTest, CopiesShareUntilChanged) {
     ASSERT_TRUE(QVStringAppendNativeChars(text, "c", 1));
     EXPECT_EQ(Text(element), "ab");
 
-    QVProperListRef alone = Numbers({4}, true);
-    QVProperListRef result;
-    ASSERT_TRUE(QVProperListCopyAndRelease(alone, result));
-    EXPECT_EQ(result, alone);
+    Owned<QVProperListRef> alone(Numbers({4}, true));
+    QVProperListRef made = alone;
+    Owned<QVProperListRef> result;
+    ASSERT_TRUE(alone.HandTo(QVProperListCopyAndRelease, result.out()));
+    EXPECT_EQ(result.get(), made);
     EXPECT_FALSE(QVProperListIsMutable(result));
-    QVProperListRef thawed;
-    ASSERT_TRUE(QVProperListMutableCopyAndRelease(result, thawed));
-    EXPECT_EQ(thawed, result);
+    Owned<QVProperListRef> thawed;
+    ASSERT_TRUE(result.HandTo(QVProperListMutableCopyAndRelease, thawed.out()));
+    EXPECT_EQ(thawed.get(), made);
     ASSERT_TRUE(QVProperListPushElementOntoBack(thawed, three));
     EXPECT_EQ(Values(thawed), (std::vector<int32_t>{4, 3}));
-    QVValueRelease(thawed);
 }
 
 struct Keyed {
@@ -369,7 +381,10 @@ struct MapState {
 bool Double(void* context, QVValueRef element, QVValueRef& r_value) {
     auto state = static_cast<MapState*>(context);
     if (state->calls++ == state->fail_at) return false;
-    QVNumberRef number = Number(2 * QVNumberFetchAsInteger(static_cast<QVNumberRef>(element)));
+    QVNumberRef number;
+    if (!QVNumberCreateWithInteger(2 * QVNumberFetchAsInteger(static_cast<QVNumberRef>(element)),
+                                   number))
+        return false;
     state->made.push_back(QVValueRetain(number));
     r_value = number;
     return true;
@@ -379,22 +394,26 @@ TEST_F(ProperListTest, MapAndApply) {
     Owned<QVProperListRef> list(Numbers({1, 2, 3, 4}));
     MapState state;
     Owned<QVProperListRef> doubled;
+    QVScopeExit release_made([&] {
+        for (QVNumberRef number : state.made)
+            QVValueRelease(number);
+    });
     ASSERT_TRUE(QVProperListMap(list, Double, doubled.out(), &state));
     EXPECT_EQ(Values(doubled), (std::vector<int32_t>{2, 4, 6, 8}));
-    for (QVNumberRef number : state.made)
-        QVValueRelease(number);
 
     // A failure on the third element leaves no list and releases the two values made.
     MapState failing;
     failing.fail_at = 2;
+    QVScopeExit release_failed([&] {
+        for (QVNumberRef number : failing.made)
+            QVValueRelease(number);
+    });
     QVProperListRef none = nullptr;
     EXPECT_FALSE(QVProperListMap(list, Double, none, &failing));
     EXPECT_EQ(none, nullptr);
     ASSERT_EQ(failing.made.size(), 2u);
-    for (QVNumberRef number : failing.made) {
+    for (QVNumberRef number : failing.made)
         EXPECT_EQ(QVValueGetRetainCount(number), 1u);
-        QVValueRelease(number);
-    }
 
     int32_t sum = 0;
     auto add = [](void* context, QVValueRef element) {
@@ -414,60 +433,63 @@ TEST_F(ProperListTest, MapAndApply) {
 
 TEST_F(ProperListTest, ListsFromAndToForeignContents) {
     const int16_t numbers[] = {-3, 0, 300};
-    QVProperListRef list = nullptr;
-    ASSERT_TRUE(QVProperListCreateWithForeignValues(kQVSInt16TypeInfo, numbers, 3, list));
+    Owned<QVProperListRef> list;
+    ASSERT_TRUE(QVProperListCreateWithForeignValues(kQVSInt16TypeInfo, numbers, 3, list.out()));
     EXPECT_EQ(Values(list), (std::vector<int32_t>{-3, 0, 300}));
     EXPECT_FALSE(QVProperListIsMutable(list));
 
     // Numbers export; a foreign value of the type itself is copied.
     const int16_t seven = 7;
-    QVValueRef foreign = nullptr;
-    ASSERT_TRUE(QVForeignValueCreate(kQVSInt16TypeInfo, const_cast<int16_t*>(&seven), foreign));
-    QVProperListRef mixed = nullptr;
-    ASSERT_TRUE(QVProperListMutableCopy(list, mixed));
+    Owned<QVValueRef> foreign;
+    ASSERT_TRUE(
+        QVForeignValueCreate(kQVSInt16TypeInfo, const_cast<int16_t*>(&seven), foreign.out()));
+    Owned<QVProperListRef> mixed;
+    ASSERT_TRUE(QVProperListMutableCopy(list, mixed.out()));
     ASSERT_TRUE(QVProperListPushElementOntoBack(mixed, foreign));
-    void* block = nullptr;
     uint32_t count = 0;
-    ASSERT_TRUE(QVProperListConvertToForeignValues(mixed, kQVSInt16TypeInfo, block, count));
-    ASSERT_EQ(count, 4u);
-    const int16_t expected[] = {-3, 0, 300, 7};
-    EXPECT_EQ(std::memcmp(block, expected, sizeof expected), 0);
-    QVMemoryDelete(block);
+    {
+        OwnedBlock block;
+        ASSERT_TRUE(
+            QVProperListConvertToForeignValues(mixed, kQVSInt16TypeInfo, block.out(), count));
+        ASSERT_EQ(count, 4u);
+        const int16_t expected[] = {-3, 0, 300, 7};
+        EXPECT_EQ(std::memcmp(block.get(), expected, sizeof expected), 0);
+    }
 
     // A type without an import gives foreign values; null pointers stay null.
     void* pointers[] = {&count, nullptr};
-    QVProperListRef foreign_list = nullptr;
-    ASSERT_TRUE(QVProperListCreateWithForeignValues(kQVPointerTypeInfo, pointers, 2, foreign_list));
+    Owned<QVProperListRef> foreign_list;
+    ASSERT_TRUE(
+        QVProperListCreateWithForeignValues(kQVPointerTypeInfo, pointers, 2, foreign_list.out()));
     EXPECT_EQ(QVValueGetTypeInfo(QVProperListFetchElementAtIndex(foreign_list, 0)),
               kQVPointerTypeInfo);
-    QVProperListRef with_null = nullptr;
-    ASSERT_TRUE(QVProperListMutableCopy(foreign_list, with_null));
+    Owned<QVProperListRef> with_null;
+    ASSERT_TRUE(QVProperListMutableCopy(foreign_list, with_null.out()));
     ASSERT_TRUE(QVProperListPushElementOntoBack(with_null, kQVNull));
-    ASSERT_TRUE(QVProperListConvertToForeignValues(with_null, kQVPointerTypeInfo, block, count));
-    ASSERT_EQ(count, 3u);
-    EXPECT_EQ(static_cast<void**>(block)[0], &count);
-    EXPECT_EQ(static_cast<void**>(block)[2], nullptr);
-    QVMemoryDelete(block);
+    {
+        OwnedBlock block;
+        ASSERT_TRUE(
+            QVProperListConvertToForeignValues(with_null, kQVPointerTypeInfo, block.out(), count));
+        ASSERT_EQ(count, 3u);
+        EXPECT_EQ(static_cast<void**>(block.get())[0], &count);
+        EXPECT_EQ(static_cast<void**>(block.get())[2], nullptr);
+    }
 
     // Elements of another kind, or a number out of range, fail and leave nothing.
-    block = nullptr;
-    EXPECT_FALSE(QVProperListConvertToForeignValues(with_null, kQVSInt16TypeInfo, block, count));
-    EXPECT_EQ(block, nullptr);
-    QVProperListRef big = Numbers({1, 40000});
-    EXPECT_FALSE(QVProperListConvertToForeignValues(big, kQVSInt16TypeInfo, block, count));
+    OwnedBlock block;
+    EXPECT_FALSE(
+        QVProperListConvertToForeignValues(with_null, kQVSInt16TypeInfo, block.out(), count));
+    EXPECT_EQ(block.get(), nullptr);
+    Owned<QVProperListRef> big(Numbers({1, 40000}));
+    EXPECT_FALSE(QVProperListConvertToForeignValues(big, kQVSInt16TypeInfo, block.out(), count));
     EXPECT_TRUE(QVErrorIsPending());
     QVErrorReset();
 
     // The empty list gives a block and a count of 0.
-    ASSERT_TRUE(
-        QVProperListConvertToForeignValues(kQVEmptyProperList, kQVDoubleTypeInfo, block, count));
+    ASSERT_TRUE(QVProperListConvertToForeignValues(kQVEmptyProperList, kQVDoubleTypeInfo,
+                                                   block.out(), count));
     EXPECT_EQ(count, 0u);
-    EXPECT_NE(block, nullptr);
-    QVMemoryDelete(block);
-
-    for (QVValueRef value : {QVValueRef(list), QVValueRef(mixed), foreign, QVValueRef(foreign_list),
-                             QVValueRef(with_null), QVValueRef(big)})
-        QVValueRelease(value);
+    EXPECT_NE(block.get(), nullptr);
 }
 
 }  // namespace

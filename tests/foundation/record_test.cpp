@@ -11,6 +11,7 @@
 namespace {
 
 std::string Text(QVStringRef string) {
+    if (Missing(string)) return {};
     std::string text(QVStringGetLength(string), '\0');
     QVStringGetNativeChars(string, QVRange{0, uint32_t(text.size())}, text.data());
     return text;
@@ -18,7 +19,7 @@ std::string Text(QVStringRef string) {
 
 QVNameRef Name(const char* text) {
     QVNameRef name = nullptr;
-    EXPECT_TRUE(QVNameCreateWithNativeChars(text, std::strlen(text), name));
+    Made(QVNameCreateWithNativeChars(text, std::strlen(text), name));
     return name;
 }
 
@@ -51,14 +52,14 @@ protected:
 
     QVTypeInfoRef MakeType(std::vector<QVRecordTypeFieldInfo> fields) {
         QVTypeInfoRef type = nullptr;
-        EXPECT_TRUE(QVRecordTypeInfoCreate(fields.data(), int32_t(fields.size()), type));
+        Made(QVRecordTypeInfoCreate(fields.data(), int32_t(fields.size()), type));
         return type;
     }
 
     QVRecordRef MakeRecord(QVTypeInfoRef type) {
         QVValueRef values[] = {seven_, text_};
         QVRecordRef record = nullptr;
-        EXPECT_TRUE(QVRecordCreate(type, values, 2, record));
+        Made(QVRecordCreate(type, values, 2, record));
         return record;
     }
 
@@ -167,44 +168,42 @@ TEST_F(RecordTest, StoresIntoMutableRecords) {
 }
 
 TEST_F(RecordTest, Copies) {
-    QVRecordRef record;
-    ASSERT_TRUE(QVRecordCreateMutable(two_, record));
-    QVRecordRef frozen;
-    ASSERT_TRUE(QVRecordCopyAndRelease(record, frozen));
-    EXPECT_EQ(frozen, record);
+    Owned<QVRecordRef> record;
+    ASSERT_TRUE(QVRecordCreateMutable(two_, record.out()));
+    QVRecordRef made = record;
+    Owned<QVRecordRef> frozen;
+    ASSERT_TRUE(record.HandTo(QVRecordCopyAndRelease, frozen.out()));
+    EXPECT_EQ(frozen.get(), made);
     EXPECT_FALSE(QVRecordIsMutable(frozen));
     QVValueRef value = nullptr;
     ASSERT_TRUE(QVRecordFetchValue(frozen, b_, value));
     EXPECT_EQ(value, kQVNull);
 
-    QVRecordRef thawed;
-    ASSERT_TRUE(QVRecordMutableCopyAndRelease(frozen, thawed));
-    EXPECT_EQ(thawed, frozen);
+    Owned<QVRecordRef> thawed;
+    ASSERT_TRUE(frozen.HandTo(QVRecordMutableCopyAndRelease, thawed.out()));
+    EXPECT_EQ(thawed.get(), made);
     ASSERT_TRUE(QVRecordStoreValue(thawed, a_, seven_));
     ASSERT_TRUE(QVRecordStoreValue(thawed, b_, text_));
 
     // Shared: a new immutable record, the given reference released.
-    QVRecordRef other = QVValueRetain(thawed);
-    QVRecordRef copy;
-    ASSERT_TRUE(QVRecordCopyAndRelease(thawed, copy));
-    EXPECT_NE(copy, other);
+    Owned<QVRecordRef> other(QVValueRetain(thawed.get()));
+    Owned<QVRecordRef> copy;
+    ASSERT_TRUE(thawed.HandTo(QVRecordCopyAndRelease, copy.out()));
+    EXPECT_NE(copy.get(), other.get());
     EXPECT_EQ(QVValueGetRetainCount(other), 1u);
     EXPECT_TRUE(QVValueIsEqualTo(copy, other));
     EXPECT_EQ(QVValueHash(copy), QVValueHash(other));
-    QVValueRelease(copy);
 
     // A shared mutable record whose fields do not conform yet cannot become immutable; the
     // caller keeps its reference.
-    QVRecordRef fresh;
-    ASSERT_TRUE(QVRecordCreateMutable(two_, fresh));
-    QVRecordRef held = QVValueRetain(fresh);
-    EXPECT_FALSE(QVRecordCopyAndRelease(fresh, copy));
+    Owned<QVRecordRef> fresh;
+    ASSERT_TRUE(QVRecordCreateMutable(two_, fresh.out()));
+    Owned<QVRecordRef> held(QVValueRetain(fresh.get()));
+    Owned<QVRecordRef> none;
+    EXPECT_FALSE(fresh.HandTo(QVRecordCopyAndRelease, none.out()));
     EXPECT_TRUE(QVErrorIsPending());
     QVErrorReset();
     EXPECT_EQ(QVValueGetRetainCount(held), 2u);
-    QVValueRelease(held);
-    QVValueRelease(fresh);
-    QVValueRelease(other);
 }
 
 TEST_F(RecordTest, ImmutableRecordsFreezeMutableValues) {

@@ -12,19 +12,20 @@ using SetTest = FoundationTest;
 QVSetRef Make(std::initializer_list<uint32_t> indices) {
     std::vector<uint32_t> list(indices);
     QVSetRef set = nullptr;
-    EXPECT_TRUE(QVSetCreateWithIndices(list.data(), uint32_t(list.size()), set));
+    Made(QVSetCreateWithIndices(list.data(), uint32_t(list.size()), set));
     return set;
 }
 
 QVSetRef MakeMutable(std::initializer_list<uint32_t> indices) {
-    QVSetRef set = nullptr;
-    EXPECT_TRUE(QVSetCreateMutable(set));
+    Owned<QVSetRef> set;
+    Made(QVSetCreateMutable(set.out()));
     for (uint32_t index : indices)
-        EXPECT_TRUE(QVSetIncludeIndex(set, index));
-    return set;
+        Made(QVSetIncludeIndex(set.out(), index));
+    return set.take();
 }
 
 std::vector<uint32_t> Members(QVSetRef set) {
+    if (Missing(set)) return {};
     std::vector<uint32_t> members;
     uint32_t position = 0, index;
     while (QVSetIterate(set, position, index))
@@ -33,8 +34,12 @@ std::vector<uint32_t> Members(QVSetRef set) {
 }
 
 std::string Describe(QVValueRef value) {
+    if (Missing(value)) return {};
     Owned<QVStringRef> description;
-    EXPECT_TRUE(QVValueCopyDescription(value, description.out()));
+    if (!QVValueCopyDescription(value, description.out())) {
+        ADD_FAILURE() << "no description";
+        return {};
+    }
     std::string text(QVStringGetLength(description), '\0');
     QVStringGetNativeChars(description, QVRange{0, uint32_t(text.size())}, text.data());
     return text;
@@ -64,13 +69,15 @@ TEST_F(SetTest, MembersLimbsAndIteration) {
 }
 
 TEST_F(SetTest, CreationFromLimbs) {
-    void* block;
-    ASSERT_TRUE(QVMemoryAllocate(2 * sizeof(uint32_t), block));
-    auto limbs = static_cast<uint32_t*>(block);
+    OwnedBlock block;
+    ASSERT_TRUE(QVMemoryAllocate(2 * sizeof(uint32_t), block.out()));
+    auto limbs = static_cast<uint32_t*>(block.get());
     limbs[0] = 0x80000001u;
     limbs[1] = 0x4u;
     Owned<QVSetRef> set;
-    ASSERT_TRUE(QVSetCreateWithLimbsAndRelease(limbs, 2, set.out()));
+    ASSERT_TRUE(block.HandTo([&](void* adopted) {
+        return QVSetCreateWithLimbsAndRelease(static_cast<uint32_t*>(adopted), 2, set.out());
+    }));
     EXPECT_EQ(Members(set), (std::vector<uint32_t>{0, 31, 34}));
 }
 
@@ -148,24 +155,23 @@ TEST_F(SetTest, Copies) {
     ASSERT_TRUE(QVSetCopy(frozen, same.out()));
     EXPECT_EQ(same.get(), frozen.get());
 
-    QVSetRef alone = MakeMutable({4});
-    QVSetRef result;
-    ASSERT_TRUE(QVSetCopyAndRelease(alone, result));
-    EXPECT_EQ(result, alone);
+    Owned<QVSetRef> alone(MakeMutable({4}));
+    QVSetRef made = alone;
+    Owned<QVSetRef> result;
+    ASSERT_TRUE(alone.HandTo(QVSetCopyAndRelease, result.out()));
+    EXPECT_EQ(result.get(), made);
     EXPECT_FALSE(QVSetIsMutable(result));
-    QVSetRef thawed;
-    ASSERT_TRUE(QVSetMutableCopyAndRelease(result, thawed));
-    EXPECT_EQ(thawed, result);
+    Owned<QVSetRef> thawed;
+    ASSERT_TRUE(result.HandTo(QVSetMutableCopyAndRelease, thawed.out()));
+    EXPECT_EQ(thawed.get(), made);
     EXPECT_TRUE(QVSetIsMutable(thawed));
 
-    QVSetRef other = QVValueRetain(thawed);
-    QVSetRef copy;
-    ASSERT_TRUE(QVSetCopyAndRelease(thawed, copy));
-    EXPECT_NE(copy, other);
+    Owned<QVSetRef> other(QVValueRetain(thawed.get()));
+    Owned<QVSetRef> copy;
+    ASSERT_TRUE(thawed.HandTo(QVSetCopyAndRelease, copy.out()));
+    EXPECT_NE(copy.get(), other.get());
     ASSERT_TRUE(QVSetIncludeIndex(other, 8));
     EXPECT_EQ(Members(copy), (std::vector<uint32_t>{4}));
-    QVValueRelease(copy);
-    QVValueRelease(other);
 }
 
 TEST_F(SetTest, Description) {

@@ -59,23 +59,24 @@ std::string Finish(QVStreamRef stream) {
 
 QVStreamRef Input(const std::string& bytes) {
     QVStreamRef stream = nullptr;
-    EXPECT_TRUE(QVMemoryInputStreamCreate(bytes.data(), bytes.size(), stream));
+    Made(QVMemoryInputStreamCreate(bytes.data(), bytes.size(), stream));
     return stream;
 }
 
 uint64_t Tell(QVStreamRef stream) {
     uint64_t position = UINT64_MAX;
-    EXPECT_TRUE(QVStreamTell(stream, position));
+    Made(QVStreamTell(stream, position));
     return position;
 }
 
 bool IsFinished(QVStreamRef stream) {
     bool finished = false;
-    EXPECT_TRUE(QVStreamGetCallbacks(stream)->is_finished(stream, finished));
+    Made(QVStreamGetCallbacks(stream)->is_finished(stream, finished));
     return finished;
 }
 
 std::string Text(QVStringRef string) {
+    if (Missing(string)) return {};
     std::string text(QVStringGetLength(string), '\0');
     QVStringGetNativeChars(string, {0, uint32_t(text.size())}, text.data());
     return text;
@@ -173,25 +174,25 @@ bool ReadWith(Reader reader, QVStreamRef stream, QVValueRef& r_value) {
 
 QVValueRef String(const char* native) {
     QVStringRef string = nullptr;
-    EXPECT_TRUE(QVStringCreateWithNativeChars(native, std::strlen(native), string));
+    Made(QVStringCreateWithNativeChars(native, std::strlen(native), string));
     return string;
 }
 
 QVValueRef Integer(int32_t value) {
     QVNumberRef number = nullptr;
-    EXPECT_TRUE(QVNumberCreateWithInteger(value, number));
+    Made(QVNumberCreateWithInteger(value, number));
     return number;
 }
 
 QVValueRef Real(double value) {
     QVNumberRef number = nullptr;
-    EXPECT_TRUE(QVNumberCreateWithReal(value, number));
+    Made(QVNumberCreateWithReal(value, number));
     return number;
 }
 
 QVValueRef Set(std::vector<uint32_t> indices) {
     QVSetRef set = nullptr;
-    EXPECT_TRUE(QVSetCreateWithIndices(indices.data(), uint32_t(indices.size()), set));
+    Made(QVSetCreateWithIndices(indices.data(), uint32_t(indices.size()), set));
     return set;
 }
 
@@ -214,7 +215,7 @@ TEST_F(StreamTest, TypedValuesReadBackAndTruncationsFailCleanly) {
          false},
         {"empty string", kString, Bytes("00 00 00 00"), [] { return Retained(kQVEmptyString); },
          true},
-        {"name", kName, Bytes("00 00 00 03 4b 65 79"), [] { return Retained(QVNAME("Key")); },
+        {"name", kName, Bytes("00 00 00 03 4b 65 79"), [] { return Retained(MadeName("Key")); },
          true},
         {"false", kBoolean, Bytes("00"), [] { return Retained(kQVFalse); }, true},
         {"true", kBoolean, Bytes("01"), [] { return Retained(kQVTrue); }, true},
@@ -235,11 +236,11 @@ TEST_F(StreamTest, TypedValuesReadBackAndTruncationsFailCleanly) {
         {"tagged false", kValue, Bytes("02"), [] { return Retained(kQVFalse); }, true},
         {"tagged integer", kValue, Bytes("03 00 00 01 00"), [] { return Integer(256); }, false},
         {"tagged string", kValue, Bytes("04 00 00 00 01 78"), [] { return String("x"); }, false},
-        {"tagged name", kValue, Bytes("05 00 00 00 01 78"), [] { return Retained(QVNAME("x")); },
+        {"tagged name", kValue, Bytes("05 00 00 00 01 78"), [] { return Retained(MadeName("x")); },
          true},
         {"tagged set", kValue, Bytes("06 00 00 00 01 01 00 00 00"), [] { return Set({0}); }, false},
     };
-    QVValueRef sentinel = String("untouched");
+    Owned<QVValueRef> sentinel(String("untouched"));
     for (const ValueCase& c : cases) {
         Owned<QVStreamRef> input(Input(c.bytes));
         Owned<QVValueRef> got;
@@ -257,11 +258,10 @@ TEST_F(StreamTest, TypedValuesReadBackAndTruncationsFailCleanly) {
             Owned<QVStreamRef> truncated(Input(prefix));
             QVValueRef value = sentinel;
             EXPECT_FALSE(ReadWith(c.reader, truncated, value)) << c.what << " of " << length;
-            EXPECT_EQ(value, sentinel) << c.what << " of " << length;
+            EXPECT_EQ(value, sentinel.get()) << c.what << " of " << length;
             EXPECT_FALSE(QVErrorIsPending()) << c.what << " of " << length;
         }
     }
-    QVValueRelease(sentinel);
 }
 
 TEST_F(StreamTest, EmptyStringConsumesOnlyItsCount) {
@@ -286,11 +286,11 @@ TEST_F(StreamTest, ArraysKeepKeysCaseSensitiveAndAreImmutable) {
     EXPECT_FALSE(QVArrayIsMutable(array));
     EXPECT_EQ(QVArrayGetCount(array), 3u);
     QVValueRef value = nullptr;
-    ASSERT_TRUE(QVArrayFetchValue(array, true, QVNAME("a"), value));
+    ASSERT_TRUE(QVArrayFetchValue(array, true, MadeName("a"), value));
     EXPECT_EQ(QVNumberFetchAsInteger(static_cast<QVNumberRef>(value)), 1);
-    ASSERT_TRUE(QVArrayFetchValue(array, true, QVNAME("A"), value));
+    ASSERT_TRUE(QVArrayFetchValue(array, true, MadeName("A"), value));
     EXPECT_EQ(Text(static_cast<QVStringRef>(value)), "x");
-    ASSERT_TRUE(QVArrayFetchValue(array, true, QVNAME("nn"), value));
+    ASSERT_TRUE(QVArrayFetchValue(array, true, MadeName("nn"), value));
     EXPECT_EQ(value, kQVNull);
 
     // Every truncation, and a bad tag in the last entry, fail and leave nothing behind.
@@ -522,7 +522,7 @@ TEST_F(StreamTest, StreamsAreCustomValuesOfTheStreamType) {
     EXPECT_NE(kQVStreamTypeInfo, nullptr);
     EXPECT_EQ(QVStreamTypeInfo(), kQVStreamTypeInfo);
     ASSERT_TRUE(QVTypeInfoIsNamed(kQVStreamTypeInfo));
-    EXPECT_EQ(QVNamedTypeInfoGetName(kQVStreamTypeInfo), QVNAME("tessaly.lang.Stream"));
+    EXPECT_EQ(QVNamedTypeInfoGetName(kQVStreamTypeInfo), MadeName("tessaly.lang.Stream"));
     QVTypeInfoRef bound = QVNamedTypeInfoGetBoundTypeInfo(kQVStreamTypeInfo);
     ASSERT_TRUE(QVTypeInfoIsCustom(bound));
     EXPECT_EQ(QVCustomTypeInfoGetBaseTypeInfo(bound), kQVNullTypeInfo);

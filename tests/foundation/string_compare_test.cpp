@@ -18,13 +18,13 @@ constexpr QVStringCompareOption kOptions[] = {kQVStringCompareExact, kQVStringCo
 // Text in the storage it can have: native when every unit has a native form.
 QVStringRef Text(const std::u16string& units) {
     QVStringRef string = nullptr;
-    EXPECT_TRUE(QVStringCreateWithChars(units.data(), units.size(), string));
+    Made(QVStringCreateWithChars(units.data(), units.size(), string));
     return string;
 }
 
 QVStringRef Wide(const std::u16string& units) {
     QVStringRef string = nullptr;
-    EXPECT_TRUE(QVStringCreateUnicodeWithChars(units.data(), units.size(), string));
+    Made(QVStringCreateUnicodeWithChars(units.data(), units.size(), string));
     return string;
 }
 

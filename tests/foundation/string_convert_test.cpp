@@ -15,23 +15,24 @@ using Bytes = std::vector<uint8_t>;
 
 QVStringRef Text(const std::u16string& units) {
     QVStringRef string = nullptr;
-    EXPECT_TRUE(QVStringCreateWithChars(units.data(), units.size(), string));
+    Made(QVStringCreateWithChars(units.data(), units.size(), string));
     return string;
 }
 
 QVStringRef UnicodeText(const std::u16string& units) {
     QVStringRef string = nullptr;
-    EXPECT_TRUE(QVStringCreateUnicodeWithChars(units.data(), units.size(), string));
+    Made(QVStringCreateUnicodeWithChars(units.data(), units.size(), string));
     return string;
 }
 
 QVStringRef Native(const std::string& chars) {
     QVStringRef string = nullptr;
-    EXPECT_TRUE(QVStringCreateWithNativeChars(chars.data(), chars.size(), string));
+    Made(QVStringCreateWithNativeChars(chars.data(), chars.size(), string));
     return string;
 }
 
 std::u16string UnitsOf(QVStringRef string) {
+    if (Missing(string)) return {};
     std::u16string units(QVStringGetLength(string), u'\0');
     QVStringGetChars(string, QVRange{0, uint32_t(units.size())}, units.data());
     return units;
@@ -266,6 +267,7 @@ TEST_F(StringConvertTest, BSTREndsAtTheFirstNul) {
         Owned<QVStringRef> text(Text(c.units));
         char16_t* bstr = nullptr;
         ASSERT_TRUE(QVStringConvertToBSTR(text, bstr));
+        QVScopeExit free_bstr([&] { QVSBSTRFree(bstr); });
         uint32_t byte_length;
         std::memcpy(&byte_length, reinterpret_cast<char*>(bstr) - 4, 4);
         EXPECT_EQ(byte_length, c.bstr.size() * 2);
@@ -274,7 +276,6 @@ TEST_F(StringConvertTest, BSTREndsAtTheFirstNul) {
         Owned<QVStringRef> back;
         ASSERT_TRUE(QVStringCreateWithBSTR(bstr, back.out()));
         EXPECT_EQ(UnitsOf(back), c.bstr);
-        QVSBSTRFree(bstr);
     }
 }
 
@@ -339,21 +340,20 @@ TEST_F(StringConvertTest, DataConversions) {
 
 // The AndRelease forms give up their argument only when they succeed.
 TEST_F(StringConvertTest, AndReleaseOnlyOnSuccess) {
-    QVStringRef text = Native("abc");
-    QVDataRef data = nullptr;
-    EXPECT_FALSE(QVStringEncodeAndRelease(text, kQVStringEncodingMacRoman, false, data));
+    Owned<QVStringRef> text(Native("abc"));
+    Owned<QVDataRef> data;
+    EXPECT_FALSE(
+        text.HandTo(QVStringEncodeAndRelease, kQVStringEncodingMacRoman, false, data.out()));
     EXPECT_EQ(QVValueGetRetainCount(text), 1u);
-    ASSERT_TRUE(QVStringEncodeAndRelease(text, kQVStringEncodingUTF8, false, data));
+    ASSERT_TRUE(text.HandTo(QVStringEncodeAndRelease, kQVStringEncodingUTF8, false, data.out()));
 
-    QVValueRetain(data);
-    QVStringRef back = nullptr;
-    EXPECT_FALSE(QVStringDecodeAndRelease(data, QVStringEncoding(42), false, back));
+    Owned<QVDataRef> given(QVValueRetain(data.get()));
+    Owned<QVStringRef> back;
+    EXPECT_FALSE(given.HandTo(QVStringDecodeAndRelease, QVStringEncoding(42), false, back.out()));
     EXPECT_EQ(QVValueGetRetainCount(data), 2u);
-    ASSERT_TRUE(QVStringDecodeAndRelease(data, kQVStringEncodingUTF8, false, back));
+    ASSERT_TRUE(given.HandTo(QVStringDecodeAndRelease, kQVStringEncodingUTF8, false, back.out()));
     EXPECT_EQ(QVValueGetRetainCount(data), 1u);
     EXPECT_TRUE(QVStringIsEqualToCString(back, "abc", kQVStringCompareExact));
-    QVValueRelease(back);
-    QVValueRelease(data);
 }
 
 // ---- Normalisation --------------------------------------------------------------------------

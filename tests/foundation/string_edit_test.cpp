@@ -11,6 +11,7 @@ namespace {
 using StringEditTest = FoundationTest;
 
 std::u16string Units(QVStringRef string) {
+    if (Missing(string)) return {};
     std::u16string units(QVStringGetLength(string), u'\0');
     QVStringGetChars(string, QVRange{0, UINT32_MAX}, units.data());
     return units;
@@ -18,21 +19,21 @@ std::u16string Units(QVStringRef string) {
 
 QVStringRef Text(const std::u16string& units) {
     QVStringRef string = nullptr;
-    EXPECT_TRUE(QVStringCreateWithChars(units.data(), units.size(), string));
+    Made(QVStringCreateWithChars(units.data(), units.size(), string));
     return string;
 }
 
 QVStringRef UnicodeText(const std::u16string& units) {
     QVStringRef string = nullptr;
-    EXPECT_TRUE(QVStringCreateUnicodeWithChars(units.data(), units.size(), string));
+    Made(QVStringCreateUnicodeWithChars(units.data(), units.size(), string));
     return string;
 }
 
 QVStringRef Builder(const std::u16string& units) {
-    QVStringRef string = nullptr;
-    EXPECT_TRUE(QVStringCreateMutable(0, string));
-    EXPECT_TRUE(QVStringAppendChars(string, units.data(), units.size()));
-    return string;
+    Owned<QVStringRef> string;
+    Made(QVStringCreateMutable(0, string.out()));
+    Made(QVStringAppendChars(string.out(), units.data(), units.size()));
+    return string.take();
 }
 
 uint32_t Capacity(QVStringRef string) {

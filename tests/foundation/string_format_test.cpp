@@ -11,12 +11,14 @@ namespace {
 using StringFormatTest = FoundationTest;
 
 std::u16string Units(QVStringRef string) {
+    if (Missing(string)) return {};
     std::u16string units(QVStringGetLength(string), u'\0');
     QVStringGetChars(string, QVRange{0, UINT32_MAX}, units.data());
     return units;
 }
 
 std::string NativeText(QVStringRef string) {
+    if (Missing(string)) return {};
     std::string text(QVStringGetLength(string), '\0');
     QVStringGetNativeChars(string, QVRange{0, UINT32_MAX}, text.data());
     return text;
@@ -127,6 +129,23 @@ TEST_F(StringFormatTest, ValueDirectives) {
     ASSERT_TRUE(QVStringFormat(wide.out(), "<%@>", static_cast<QVValueRef>(greek.get())));
     EXPECT_FALSE(QVStringIsNative(wide));
     EXPECT_EQ(Units(wide), u"<\u03B1\u03B2>");
+}
+
+// Each allocation that formatting a null value needs fails in turn: the text is either made or
+// fails with the error pending, never crashes.
+TEST_F(StringFormatTest, ANullValueFailsCleanlyWhenMemoryRunsOut) {
+    for (uint64_t n = 1; n <= 4; ++n) {
+        QVMemoryFailAllocation(n, false);
+        Owned<QVStringRef> string;
+        bool made = QVStringFormat(string.out(), "%@", static_cast<QVValueRef>(nullptr));
+        QVMemoryFailAllocation(0, false);
+        if (made) {
+            EXPECT_EQ(NativeText(string), "(null)") << n;
+        } else {
+            EXPECT_TRUE(QVErrorIsPending()) << n;
+            QVErrorReset();
+        }
+    }
 }
 
 TEST_F(StringFormatTest, UnknownDirectivesFail) {

@@ -18,13 +18,13 @@ constexpr uint32_t kAll = UINT32_MAX;
 // UTF-16 storage whatever the text (the walks only run over UTF-16 text).
 QVStringRef Unicode(const std::u16string& text) {
     QVStringRef string = nullptr;
-    EXPECT_TRUE(QVStringCreateUnicodeWithChars(text.data(), text.size(), string));
+    Made(QVStringCreateUnicodeWithChars(text.data(), text.size(), string));
     return string;
 }
 
 QVStringRef Native(const char* text) {
     QVStringRef string = nullptr;
-    EXPECT_TRUE(QVStringCreateWithCString(text, string));
+    Made(QVStringCreateWithCString(text, string));
     return string;
 }
 

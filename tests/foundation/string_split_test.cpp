@@ -15,13 +15,14 @@ class StringSplitTest : public FoundationTest {};
 QVStringRef Text(const std::u16string& units, bool unicode = false) {
     QVStringRef string = nullptr;
     if (unicode)
-        EXPECT_TRUE(QVStringCreateUnicodeWithChars(units.data(), units.size(), string));
+        Made(QVStringCreateUnicodeWithChars(units.data(), units.size(), string));
     else
-        EXPECT_TRUE(QVStringCreateWithChars(units.data(), units.size(), string));
+        Made(QVStringCreateWithChars(units.data(), units.size(), string));
     return string;
 }
 
 std::u16string UnitsOf(QVValueRef value) {
+    if (Missing(value)) return {};
     QVStringRef string = static_cast<QVStringRef>(value);
     std::u16string units(QVStringGetLength(string), u'\0');
     QVStringGetChars(string, QVRange{0, uint32_t(units.size())}, units.data());

@@ -1,5 +1,6 @@
 // String storage, creation, copies and accessors.
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@ namespace {
 using StringStorageTest = FoundationTest;
 
 std::u16string Units(QVStringRef string) {
+    if (Missing(string)) return {};
     std::u16string units(QVStringGetLength(string), u'\0');
     QVStringGetChars(string, QVRange{0, UINT32_MAX}, units.data());
     return units;
@@ -18,21 +20,21 @@ std::u16string Units(QVStringRef string) {
 
 QVStringRef Native(const char* text) {
     QVStringRef string = nullptr;
-    EXPECT_TRUE(QVStringCreateWithCString(text, string));
+    Made(QVStringCreateWithCString(text, string));
     return string;
 }
 
 QVStringRef Unicode(const std::u16string& units) {
     QVStringRef string = nullptr;
-    EXPECT_TRUE(QVStringCreateUnicodeWithChars(units.data(), units.size(), string));
+    Made(QVStringCreateUnicodeWithChars(units.data(), units.size(), string));
     return string;
 }
 
 QVStringRef Mutable(const char* text) {
-    QVStringRef string = nullptr;
-    EXPECT_TRUE(QVStringCreateMutable(0, string));
-    EXPECT_TRUE(QVStringAppendNativeChars(string, text, std::strlen(text)));
-    return string;
+    Owned<QVStringRef> string;
+    Made(QVStringCreateMutable(0, string.out()));
+    Made(QVStringAppendNativeChars(string.out(), text, std::strlen(text)));
+    return string.take();
 }
 
 uint32_t Capacity(QVStringRef string) {
@@ -93,16 +95,20 @@ TEST_F(StringStorageTest, CreationFromBytesEdges) {
         EXPECT_FALSE(QVErrorIsPending()) << code;
     }
     // A buffer of native bytes becomes the storage itself.
-    void* block;
-    ASSERT_TRUE(QVMemoryAllocateCopy("hello", 5, block));
+    OwnedBlock block;
+    ASSERT_TRUE(QVMemoryAllocateCopy("hello", 5, block.out()));
     Owned<QVStringRef> adopted;
-    ASSERT_TRUE(
-        QVStringCreateWithBytesAndRelease(block, 5, kQVStringEncodingNative, false, adopted.out()));
+    ASSERT_TRUE(block.HandTo([&](void* bytes) {
+        return QVStringCreateWithBytesAndRelease(bytes, 5, kQVStringEncodingNative, false,
+                                                 adopted.out());
+    }));
     EXPECT_EQ(Units(adopted), u"hello");
-    ASSERT_TRUE(QVMemoryAllocateCopy("\xC3\xA9", 2, block));
+    ASSERT_TRUE(QVMemoryAllocateCopy("\xC3\xA9", 2, block.out()));
     Owned<QVStringRef> converted;
-    ASSERT_TRUE(
-        QVStringCreateWithBytesAndRelease(block, 2, kQVStringEncodingUTF8, false, converted.out()));
+    ASSERT_TRUE(block.HandTo([&](void* bytes) {
+        return QVStringCreateWithBytesAndRelease(bytes, 2, kQVStringEncodingUTF8, false,
+                                                 converted.out());
+    }));
     EXPECT_EQ(Units(converted), u"\u00E9");
 }
 
@@ -170,9 +176,11 @@ TEST_F(StringStorageTest, OtherCreators) {
     ASSERT_TRUE(QVStringCreateWithBSTR(bstr.units, from_bstr.out()));
     EXPECT_EQ(Units(from_bstr), u"a\u03B1b");
 
-    char* cstring = new char[3]{'h', 'i', 0};
+    std::unique_ptr<char[]> cstring(new char[3]{'h', 'i', 0});
     Owned<QVStringRef> from_cstring;
-    ASSERT_TRUE(QVStringCreateWithCStringAndRelease(cstring, from_cstring.out()));
+    bool adopted = QVStringCreateWithCStringAndRelease(cstring.get(), from_cstring.out());
+    if (adopted) static_cast<void>(cstring.release());  // the string took it over
+    ASSERT_TRUE(adopted);
     EXPECT_EQ(Units(from_cstring), u"hi");
 
     Owned<QVStringRef> left(Native("ab")), right(Unicode(u"c\u03B1"));
@@ -209,25 +217,33 @@ TEST_F(StringStorageTest, CopySubstring) {
 }
 
 TEST_F(StringStorageTest, ReleasingCreatorsTakeTheirBuffers) {
-    void* block;
-    ASSERT_TRUE(QVMemoryAllocateCopy(u"a\u03B1", 4, block));
+    OwnedBlock block;
+    ASSERT_TRUE(QVMemoryAllocateCopy(u"a\u03B1", 4, block.out()));
     Owned<QVStringRef> units;
-    ASSERT_TRUE(QVStringCreateWithCharsAndRelease(static_cast<char16_t*>(block), 2, units.out()));
+    ASSERT_TRUE(block.HandTo([&](void* given) {
+        return QVStringCreateWithCharsAndRelease(static_cast<char16_t*>(given), 2, units.out());
+    }));
     EXPECT_EQ(Units(units), u"a\u03B1");
-    ASSERT_TRUE(QVMemoryAllocateCopy(u"wide", 10, block));
+    ASSERT_TRUE(QVMemoryAllocateCopy(u"wide", 10, block.out()));
     Owned<QVStringRef> wide;
-    ASSERT_TRUE(QVStringCreateWithWStringAndRelease(static_cast<char16_t*>(block), wide.out()));
+    ASSERT_TRUE(block.HandTo([&](void* given) {
+        return QVStringCreateWithWStringAndRelease(static_cast<char16_t*>(given), wide.out());
+    }));
     EXPECT_EQ(Units(wide), u"wide");
     EXPECT_TRUE(QVStringIsNative(wide));
-    ASSERT_TRUE(QVMemoryAllocateCopy("bytes!", 6, block));
+    ASSERT_TRUE(QVMemoryAllocateCopy("bytes!", 6, block.out()));
     Owned<QVStringRef> bytes;
-    ASSERT_TRUE(QVStringCreateWithNativeCharsAndRelease(static_cast<char*>(block), 5, bytes.out()));
+    ASSERT_TRUE(block.HandTo([&](void* given) {
+        return QVStringCreateWithNativeCharsAndRelease(static_cast<char*>(given), 5, bytes.out());
+    }));
     EXPECT_EQ(Units(bytes), u"bytes");
     EXPECT_STREQ(QVStringGetNativeCharPtr(bytes), "bytes");
-    ASSERT_TRUE(QVMemoryAllocate(16, block));
+    ASSERT_TRUE(QVMemoryAllocate(16, block.out()));
     Owned<QVStringRef> none;
-    ASSERT_TRUE(
-        QVStringCreateWithNativeCharBufferAndRelease(static_cast<char*>(block), 0, 16, none.out()));
+    ASSERT_TRUE(block.HandTo([&](void* given) {
+        return QVStringCreateWithNativeCharBufferAndRelease(static_cast<char*>(given), 0, 16,
+                                                            none.out());
+    }));
     EXPECT_EQ(none.get(), kQVEmptyString);
 }
 
@@ -244,18 +260,19 @@ TEST_F(StringStorageTest, MutableSubstrings) {
     ASSERT_TRUE(QVStringAppendNativeChars(a, "!", 1));
     EXPECT_EQ(Units(a), u"bcd!");
     EXPECT_EQ(Units(native), u"abcdef");
-    QVStringRef source = Native("released");
+    Owned<QVStringRef> source(Native("released"));
     Owned<QVStringRef> part;
-    ASSERT_TRUE(QVStringCopySubstringAndRelease(source, QVRange{0, 4}, part.out()));
+    ASSERT_TRUE(source.HandTo(QVStringCopySubstringAndRelease, QVRange{0, 4}, part.out()));
     EXPECT_EQ(Units(part), u"rele");
 }
 
 TEST_F(StringStorageTest, CopiesOfMutableStrings) {
-    QVStringRef builder = Mutable("abc");
+    Owned<QVStringRef> builder(Mutable("abc"));
+    QVStringRef made = builder;
     // A sole mutable reference becomes the immutable string itself.
-    QVStringRef frozen;
-    ASSERT_TRUE(QVStringCopyAndRelease(builder, frozen));
-    EXPECT_EQ(frozen, builder);
+    Owned<QVStringRef> frozen;
+    ASSERT_TRUE(builder.HandTo(QVStringCopyAndRelease, frozen.out()));
+    EXPECT_EQ(frozen.get(), made);
     EXPECT_FALSE(QVStringIsMutable(frozen));
     EXPECT_EQ(Units(frozen), u"abc");
 
@@ -267,7 +284,7 @@ TEST_F(StringStorageTest, CopiesOfMutableStrings) {
     EXPECT_EQ(Units(first), u"abc");
     EXPECT_EQ(Units(second), u"abcd");
     EXPECT_EQ(Units(frozen), u"abc");
-    QVValueRelease(frozen);
+    QVValueRelease(frozen.take());
 
     // Copying a mutable string is cheap and the copy keeps its text after later edits.
     Owned<QVStringRef> copy;
@@ -286,37 +303,41 @@ TEST_F(StringStorageTest, CopiesOfMutableStrings) {
 
 TEST_F(StringStorageTest, MutableCopyAndRelease) {
     // With one reference an immutable string becomes mutable in place...
-    QVStringRef own = Native("own");
-    QVStringRef made;
-    ASSERT_TRUE(QVStringMutableCopyAndRelease(own, made));
-    EXPECT_EQ(made, own);
-    EXPECT_TRUE(QVStringIsMutable(made));
-    ASSERT_TRUE(QVStringAppendNativeChars(made, "er", 2));
-    EXPECT_EQ(Units(made), u"owner");
-    QVValueRelease(made);
+    {
+        Owned<QVStringRef> own(Native("own"));
+        QVStringRef given = own;
+        Owned<QVStringRef> made;
+        ASSERT_TRUE(own.HandTo(QVStringMutableCopyAndRelease, made.out()));
+        EXPECT_EQ(made.get(), given);
+        EXPECT_TRUE(QVStringIsMutable(made));
+        ASSERT_TRUE(QVStringAppendNativeChars(made, "er", 2));
+        EXPECT_EQ(Units(made), u"owner");
+    }
     // ...but an interned one stays immutable in the uniquing table.
-    QVValueRef unique;
-    ASSERT_TRUE(QVValueInterAndRelease(Native("interned text"), unique));
-    QVStringRef copy;
-    ASSERT_TRUE(QVStringMutableCopyAndRelease(static_cast<QVStringRef>(unique), copy));
-    EXPECT_NE(copy, unique);
+    Owned<QVStringRef> text(Native("interned text"));
+    Owned<QVValueRef> unique;
+    ASSERT_TRUE(text.HandTo(QVValueInterAndRelease, unique.out()));
+    Owned<QVStringRef> interned(static_cast<QVStringRef>(unique.take()));
+    QVStringRef given = interned;
+    Owned<QVStringRef> copy;
+    ASSERT_TRUE(interned.HandTo(QVStringMutableCopyAndRelease, copy.out()));
+    EXPECT_NE(copy.get(), given);
     ASSERT_TRUE(QVStringAppendNativeChars(copy, "!", 1));
-    QVValueRef again;
-    ASSERT_TRUE(QVValueInterAndRelease(Native("interned text"), again));
-    QVValueRelease(again);
-    QVValueRelease(copy);
+    Owned<QVStringRef> again_text(Native("interned text"));
+    Owned<QVValueRef> again;
+    ASSERT_TRUE(again_text.HandTo(QVValueInterAndRelease, again.out()));
 }
 
 TEST_F(StringStorageTest, EditingKeepsOtherHoldersText) {
     // The immutable copy of a builder is shared by another holder who reads its bytes; the
     // builder's next edit must neither change nor move them.
-    QVStringRef builder = Mutable("shared text");
+    Owned<QVStringRef> builder(Mutable("shared text"));
     Owned<QVStringRef> copy;
     ASSERT_TRUE(QVStringCopy(builder, copy.out()));
     const char* seen = QVStringGetNativeCharPtr(copy);
     ASSERT_NE(seen, nullptr);
     ASSERT_TRUE(QVStringAppendNativeChars(builder, " grows", 6));
-    QVValueRelease(builder);
+    QVValueRelease(builder.take());
     EXPECT_STREQ(seen, "shared text");
     EXPECT_EQ(QVStringGetNativeCharPtr(copy), seen);
 }
@@ -333,34 +354,37 @@ TEST_F(StringStorageTest, ViewsLeaveSharedStringsAlone) {
 
     // Two holders: the other's view stays valid and the units come in a new buffer.
     Owned<QVStringRef> shared(Native("xyz"));
-    QVStringRef other = QVValueRetain(shared.get());
-    const char* bytes = QVStringGetNativeCharPtr(other);
-    units = QVStringGetCharPtr(shared, owned16);
-    ASSERT_NE(units, nullptr);
-    EXPECT_EQ(units, owned16);
-    EXPECT_EQ(std::u16string(units), u"xyz");
-    EXPECT_TRUE(QVStringIsNative(shared));
-    EXPECT_STREQ(bytes, "xyz");
-    QVMemoryDeallocate(owned16);
-    QVValueRelease(other);
+    {
+        Owned<QVStringRef> other(QVValueRetain(shared.get()));
+        const char* bytes = QVStringGetNativeCharPtr(other);
+        units = QVStringGetCharPtr(shared, owned16);
+        QVScopeExit free_units([&] { QVMemoryDeallocate(owned16); });
+        ASSERT_NE(units, nullptr);
+        EXPECT_EQ(units, owned16);
+        EXPECT_EQ(std::u16string(units), u"xyz");
+        EXPECT_TRUE(QVStringIsNative(shared));
+        EXPECT_STREQ(bytes, "xyz");
+    }
 
     // A literal is shared by everyone who uses it.
-    QVStringRef literal = QVSTR("literal view");
+    QVStringRef literal = MadeString("literal view");
     units = QVStringGetCharPtr(literal, owned16);
-    EXPECT_NE(owned16, nullptr);
+    ASSERT_NE(owned16, nullptr);
     EXPECT_TRUE(QVStringIsNative(literal));
     QVMemoryDeallocate(owned16);
 
     // The lossy native view of shared UTF-16 text keeps the text itself intact.
     Owned<QVStringRef> greek(Unicode(u"a\u03B1"));
-    QVStringRef holder = QVValueRetain(greek.get());
     char* owned = nullptr;
-    const char* cstring = QVStringGetCString(greek, owned);
-    EXPECT_STREQ(cstring, "a?");
-    EXPECT_EQ(cstring, owned);
-    EXPECT_EQ(Units(holder), u"a\u03B1");
-    QVMemoryDeallocate(owned);
-    QVValueRelease(holder);
+    const char* cstring;
+    {
+        Owned<QVStringRef> holder(QVValueRetain(greek.get()));
+        cstring = QVStringGetCString(greek, owned);
+        QVScopeExit free_owned([&] { QVMemoryDeallocate(owned); });
+        ASSERT_STREQ(cstring, "a?");
+        EXPECT_EQ(cstring, owned);
+        EXPECT_EQ(Units(holder), u"a\u03B1");
+    }
     // Alone, it is made native in place.
     cstring = QVStringGetCString(greek, owned);
     EXPECT_EQ(owned, nullptr);

@@ -15,6 +15,7 @@ namespace {
 using TypeInfoTest = FoundationTest;
 
 std::string Text(QVStringRef string) {
+    if (Missing(string)) return {};
     std::string text;
     for (uint32_t i = 0; i < QVStringGetLength(string); ++i)
         text.push_back(QVNativeCharFromUnicodeLossy(QVStringGetCharAtIndex(string, i)));
@@ -22,6 +23,7 @@ std::string Text(QVStringRef string) {
 }
 
 std::string Description(QVValueRef value) {
+    if (Missing(value)) return {};
     Owned<QVStringRef> description;
     EXPECT_TRUE(QVValueCopyDescription(value, description.out()));
     return Text(description);
@@ -38,31 +40,31 @@ std::string CaughtMessage() {
 
 QVTypeInfoRef Named(const char* name) {
     QVTypeInfoRef type = nullptr;
-    EXPECT_TRUE(QVNamedTypeInfoCreate(QVNAME(name), type));
+    Made(QVNamedTypeInfoCreate(MadeName(name), type));
     return type;
 }
 
 QVTypeInfoRef Optional(QVTypeInfoRef base) {
     QVTypeInfoRef type = nullptr;
-    EXPECT_TRUE(QVOptionalTypeInfoCreate(base, type));
+    Made(QVOptionalTypeInfoCreate(base, type));
     return type;
 }
 
 QVTypeInfoRef Alias(const char* name, QVTypeInfoRef target) {
     QVTypeInfoRef type = nullptr;
-    EXPECT_TRUE(QVAliasTypeInfoCreate(QVNAME(name), target, type));
+    Made(QVAliasTypeInfoCreate(MadeName(name), target, type));
     return type;
 }
 
 QVTypeInfoRef Handler(std::initializer_list<QVHandlerTypeFieldInfo> fields, QVTypeInfoRef result) {
     QVTypeInfoRef type = nullptr;
-    EXPECT_TRUE(QVHandlerTypeInfoCreate(fields.begin(), int32_t(fields.size()), result, type));
+    Made(QVHandlerTypeInfoCreate(fields.begin(), int32_t(fields.size()), result, type));
     return type;
 }
 
 QVTypeInfoRef Record(std::initializer_list<QVRecordTypeFieldInfo> fields) {
     QVTypeInfoRef type = nullptr;
-    EXPECT_TRUE(QVRecordTypeInfoCreate(fields.begin(), int32_t(fields.size()), type));
+    Made(QVRecordTypeInfoCreate(fields.begin(), int32_t(fields.size()), type));
     return type;
 }
 
@@ -202,25 +204,25 @@ TEST_F(TypeInfoTest, OptionalsAliasesAndErrorTypesAreInterned) {
     EXPECT_EQ(alias.get(), alias_again.get());
     EXPECT_NE(alias.get(), other_target.get());
     EXPECT_EQ(QVAliasTypeInfoGetTarget(alias), kQVNumberTypeInfo);
-    EXPECT_EQ(QVAliasTypeInfoGetName(alias), QVNAME("Count"));
+    EXPECT_EQ(QVAliasTypeInfoGetName(alias), MadeName("Count"));
 
-    QVStringRef message = QVSTR("bad %{thing}");
+    QVStringRef message = MadeString("bad %{thing}");
     Owned<QVTypeInfoRef> error, error_again, other_domain;
-    ASSERT_TRUE(QVErrorTypeInfoCreate(QVNAME("runtime"), message, error.out()));
-    ASSERT_TRUE(QVErrorTypeInfoCreate(QVNAME("runtime"), message, error_again.out()));
-    ASSERT_TRUE(QVErrorTypeInfoCreate(QVNAME("io"), message, other_domain.out()));
+    ASSERT_TRUE(QVErrorTypeInfoCreate(MadeName("runtime"), message, error.out()));
+    ASSERT_TRUE(QVErrorTypeInfoCreate(MadeName("runtime"), message, error_again.out()));
+    ASSERT_TRUE(QVErrorTypeInfoCreate(MadeName("io"), message, other_domain.out()));
     EXPECT_EQ(error.get(), error_again.get());
     EXPECT_NE(error.get(), other_domain.get());
     EXPECT_TRUE(QVTypeInfoIsError(error));
     EXPECT_EQ(QVErrorTypeInfoGetMessage(error), message);
-    EXPECT_EQ(QVErrorTypeInfoGetDomain(error), QVNAME("runtime"));
+    EXPECT_EQ(QVErrorTypeInfoGetDomain(error), MadeName("runtime"));
 
     Owned<QVTypeInfoRef> named_error;
-    ASSERT_TRUE(QVNamedErrorTypeInfoCreate(QVNAME("com.example.BadThing"), QVNAME("runtime"),
+    ASSERT_TRUE(QVNamedErrorTypeInfoCreate(MadeName("com.example.BadThing"), MadeName("runtime"),
                                            message, named_error.out()));
     EXPECT_EQ(QVErrorTypeInfoGetMessage(named_error), message);
     QVTypeInfoRef twice = nullptr;
-    EXPECT_FALSE(QVNamedErrorTypeInfoCreate(QVNAME("com.example.BadThing"), QVNAME("runtime"),
+    EXPECT_FALSE(QVNamedErrorTypeInfoCreate(MadeName("com.example.BadThing"), MadeName("runtime"),
                                             message, twice));
     EXPECT_EQ(twice, nullptr);
     EXPECT_EQ(CaughtMessage(),
@@ -228,7 +230,7 @@ TEST_F(TypeInfoTest, OptionalsAliasesAndErrorTypesAreInterned) {
 }
 
 TEST_F(TypeInfoTest, RecordsAreDistinct) {
-    QVNameRef x = QVNAME("x"), y = QVNAME("y");
+    QVNameRef x = MadeName("x"), y = MadeName("y");
     Owned<QVTypeInfoRef> first(Record({{x, kQVNumberTypeInfo}, {y, kQVStringTypeInfo}}));
     Owned<QVTypeInfoRef> second(Record({{x, kQVNumberTypeInfo}, {y, kQVStringTypeInfo}}));
     EXPECT_NE(first.get(), second.get());
@@ -395,15 +397,18 @@ TEST_F(TypeInfoTest, ForeignConformanceThroughBridgesAndBases) {
     QVForeignTypeDescriptor number_like =
         Descriptor(kDoubleLayout, 1, kQVNumberTypeInfo, kQVNullTypeInfo);
     Owned<QVTypeInfoRef> real, other_real;
-    ASSERT_TRUE(QVNamedForeignTypeInfoCreate(QVNAME("com.example.real"), &number_like, real.out()));
-    ASSERT_TRUE(QVNamedForeignTypeInfoCreate(QVNAME("com.example.otherreal"), &number_like,
+    ASSERT_TRUE(
+        QVNamedForeignTypeInfoCreate(MadeName("com.example.real"), &number_like, real.out()));
+    ASSERT_TRUE(QVNamedForeignTypeInfoCreate(MadeName("com.example.otherreal"), &number_like,
                                              other_real.out()));
     QVForeignTypeDescriptor refined = Descriptor(kDoubleLayout, 1, kQVNullTypeInfo, real);
     Owned<QVTypeInfoRef> narrow;
-    ASSERT_TRUE(QVNamedForeignTypeInfoCreate(QVNAME("com.example.narrow"), &refined, narrow.out()));
+    ASSERT_TRUE(
+        QVNamedForeignTypeInfoCreate(MadeName("com.example.narrow"), &refined, narrow.out()));
     QVForeignTypeDescriptor opaque = Descriptor(kDoubleLayout, 1, kQVNullTypeInfo, kQVNullTypeInfo);
     Owned<QVTypeInfoRef> handle;
-    ASSERT_TRUE(QVNamedForeignTypeInfoCreate(QVNAME("com.example.handle"), &opaque, handle.out()));
+    ASSERT_TRUE(
+        QVNamedForeignTypeInfoCreate(MadeName("com.example.handle"), &opaque, handle.out()));
     struct Case {
         QVTypeInfoRef source;
         QVTypeInfoRef target;
@@ -429,11 +434,11 @@ TEST_F(TypeInfoTest, ForeignConformanceThroughBridgesAndBases) {
 TEST_F(TypeInfoTest, CustomConformanceAlongTheBaseChain) {
     static const QVValueCustomCallbacks callbacks = {};
     Owned<QVTypeInfoRef> shape, circle, unrelated;
-    ASSERT_TRUE(QVNamedCustomTypeInfoCreate(QVNAME("com.example.Shape"), kQVNullTypeInfo,
+    ASSERT_TRUE(QVNamedCustomTypeInfoCreate(MadeName("com.example.Shape"), kQVNullTypeInfo,
                                             &callbacks, shape.out()));
-    ASSERT_TRUE(
-        QVNamedCustomTypeInfoCreate(QVNAME("com.example.Circle"), shape, &callbacks, circle.out()));
-    ASSERT_TRUE(QVNamedCustomTypeInfoCreate(QVNAME("com.example.Other"), kQVNullTypeInfo,
+    ASSERT_TRUE(QVNamedCustomTypeInfoCreate(MadeName("com.example.Circle"), shape, &callbacks,
+                                            circle.out()));
+    ASSERT_TRUE(QVNamedCustomTypeInfoCreate(MadeName("com.example.Other"), kQVNullTypeInfo,
                                             &callbacks, unrelated.out()));
     EXPECT_TRUE(QVTypeInfoConforms(circle, shape));
     EXPECT_FALSE(QVTypeInfoConforms(shape, circle));
@@ -542,8 +547,8 @@ TEST_F(TypeInfoTest, CallInterfacesAreMadeOncePerABI) {
     QVForeignTypeDescriptor real_descriptor =
         Descriptor(kDoubleLayout, 1, kQVNumberTypeInfo, kQVNullTypeInfo);
     Owned<QVTypeInfoRef> real;
-    ASSERT_TRUE(
-        QVNamedForeignTypeInfoCreate(QVNAME("com.example.cdouble"), &real_descriptor, real.out()));
+    ASSERT_TRUE(QVNamedForeignTypeInfoCreate(MadeName("com.example.cdouble"), &real_descriptor,
+                                             real.out()));
     Owned<QVTypeInfoRef> signature(Handler({{real, kQVHandlerTypeFieldModeIn},
                                             {real, kQVHandlerTypeFieldModeOut},
                                             {kQVStringTypeInfo, kQVHandlerTypeFieldModeIn}},

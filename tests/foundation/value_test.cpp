@@ -12,11 +12,12 @@ using ValueCoreTest = FoundationTest;
 
 QVStringRef MakeString(const char* text) {
     QVStringRef string = nullptr;
-    EXPECT_TRUE(QVStringCreateWithCString(text, string));
+    Made(QVStringCreateWithCString(text, string));
     return string;
 }
 
 std::string Text(QVStringRef string) {
+    if (Missing(string)) return {};
     std::string text;
     for (uint32_t i = 0; i < QVStringGetLength(string); ++i)
         text.push_back(QVNativeCharFromUnicodeLossy(QVStringGetCharAtIndex(string, i)));
@@ -24,6 +25,7 @@ std::string Text(QVStringRef string) {
 }
 
 std::string Description(QVValueRef value) {
+    if (Missing(value)) return {};
     Owned<QVStringRef> description;
     EXPECT_TRUE(QVValueCopyDescription(value, description.out()));
     return Text(description);
@@ -125,6 +127,20 @@ TEST_F(ValueCoreTest, ConstantsAndBooleans) {
         EXPECT_TRUE(QVValueIsUnique(v));
 }
 
+// The booleans describe themselves with the strings made at start-up, so describing one cannot
+// fail once memory has run out.
+TEST_F(ValueCoreTest, BooleansDescribeThemselvesWithoutMemory) {
+    QVMemoryFailAllocation(1, true);
+    QVScopeExit restore([] { QVMemoryFailAllocation(0, false); });
+    for (QVBooleanRef value : {kQVTrue, kQVFalse}) {
+        Owned<QVStringRef> description;
+        ASSERT_TRUE(QVValueCopyDescription(value, description.out()));
+        QVMemoryFailAllocation(0, false);
+        EXPECT_EQ(Text(description), value == kQVTrue ? "true" : "false");
+        QVMemoryFailAllocation(1, true);
+    }
+}
+
 TEST_F(ValueCoreTest, ReleaseOfNullDoesNothing) {
     QVValueRelease(nullptr);
 }
@@ -215,19 +231,18 @@ TEST_F(ValueCoreTest, InterningAMutableStringMakesAnImmutableRecord) {
 }
 
 TEST_F(ValueCoreTest, InterAndReleaseConsumesTheReference) {
-    QVStringRef made = MakeString("consumed");
-    QVValueRef unique;
-    ASSERT_TRUE(QVValueInterAndRelease(made, unique));
+    Owned<QVStringRef> made(MakeString("consumed"));
+    QVValueRef given = made.get();
+    Owned<QVValueRef> unique;
+    ASSERT_TRUE(made.HandTo(QVValueInterAndRelease, unique.out()));
     // An immutable value becomes the interned value itself, with no new reference.
-    EXPECT_EQ(unique, static_cast<QVValueRef>(made));
+    EXPECT_EQ(unique.get(), given);
     EXPECT_EQ(QVValueGetRetainCount(unique), 1u);
-    QVStringRef again = MakeString("consumed");
-    QVValueRef second;
-    ASSERT_TRUE(QVValueInterAndRelease(again, second));
-    EXPECT_EQ(second, unique);
+    Owned<QVStringRef> again(MakeString("consumed"));
+    Owned<QVValueRef> second;
+    ASSERT_TRUE(again.HandTo(QVValueInterAndRelease, second.out()));
+    EXPECT_EQ(second.get(), unique.get());
     EXPECT_EQ(QVValueGetRetainCount(unique), 2u);
-    QVValueRelease(second);
-    QVValueRelease(unique);
 }
 
 TEST_F(ValueCoreTest, DestroyingAnInternedValueRemovesIt) {
@@ -342,6 +357,10 @@ TEST(UniqueTableTest, ChurnKeepsEveryValueFindable) {
 TEST_F(ValueCoreTest, FreeListKeepsAtMostThirtyTwoRecords) {
     // Draining the list first: fresh numbers then come from the heap.
     std::vector<QVNumberRef> numbers;
+    QVScopeExit release_numbers([&] {
+        for (QVNumberRef number : numbers)
+            QVValueRelease(number);
+    });
     for (int n = 0; n < 40; ++n) {
         QVNumberRef number;
         ASSERT_TRUE(QVNumberCreateWithInteger(n, number));
@@ -350,6 +369,7 @@ TEST_F(ValueCoreTest, FreeListKeepsAtMostThirtyTwoRecords) {
     EXPECT_EQ(QVValueFreeListCount(kQVValueTypeCodeNumber), 0u);
     for (QVNumberRef number : numbers)
         QVValueRelease(number);
+    numbers.clear();
     EXPECT_EQ(QVValueFreeListCount(kQVValueTypeCodeNumber), 32u);
     // The next number reuses a record from the list.
     Owned<QVNumberRef> reused;
@@ -468,9 +488,11 @@ TEST_F(ValueCoreTest, HugeCustomPayloadIsRefused) {
 
 TEST_F(ValueCoreTest, MemoryBlocks) {
     void* block = nullptr;
+    QVScopeExit free_block([&] { QVMemoryDeallocate(block); });
     ASSERT_TRUE(QVMemoryNew(0, block));
     ASSERT_NE(block, nullptr);
     QVMemoryDelete(block);
+    block = nullptr;
 
     ASSERT_TRUE(QVMemoryAllocateCopy("abcdef", 6, block));
     EXPECT_EQ(std::memcmp(block, "abcdef", 6), 0);
@@ -479,6 +501,7 @@ TEST_F(ValueCoreTest, MemoryBlocks) {
     QVMemoryClearSecure(block, 3);
     EXPECT_EQ(std::memcmp(block, "\0\0\0", 3), 0);
     QVMemoryDeallocate(block);
+    block = nullptr;
 
     uint32_t count = 0;
     ASSERT_TRUE(QVMemoryNewArray(2, sizeof(int32_t), block, count));
@@ -490,6 +513,7 @@ TEST_F(ValueCoreTest, MemoryBlocks) {
     const int32_t expected[] = {11, 22, 0, 0, 0};
     EXPECT_EQ(std::memcmp(block, expected, sizeof expected), 0);
     QVMemoryDeleteArray(block);
+    block = nullptr;
 }
 
 TEST_F(ValueCoreTest, ExhaustedMemoryLeavesOutParametersAlone) {
@@ -500,6 +524,7 @@ TEST_F(ValueCoreTest, ExhaustedMemoryLeavesOutParametersAlone) {
     QVErrorReset();
 
     void* array = nullptr;
+    QVScopeExit free_array([&] { QVMemoryDeleteArray(array); });
     uint32_t count = 0;
     ASSERT_TRUE(QVMemoryNewArray(4, 8, array, count));
     void* kept = array;
@@ -510,7 +535,6 @@ TEST_F(ValueCoreTest, ExhaustedMemoryLeavesOutParametersAlone) {
     ASSERT_TRUE(QVErrorCatch(error));
     EXPECT_FALSE(QVErrorIsPending());
     QVValueRelease(error);
-    QVMemoryDeleteArray(array);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "foundation_fixture.h"
 
 inline std::string Text(QVStringRef string) {
+    if (Missing(string)) return {};
     std::string text;
     for (uint32_t i = 0; i < QVStringGetLength(string); ++i)
         text.push_back(QVNativeCharFromUnicodeLossy(QVStringGetCharAtIndex(string, i)));
@@ -13,6 +14,7 @@ inline std::string Text(QVStringRef string) {
 }
 
 inline std::string Description(QVValueRef value) {
+    if (Missing(value)) return {};
     Owned<QVStringRef> description;
     EXPECT_TRUE(QVValueCopyDescription(value, description.out()));
     return Text(description);
