@@ -197,6 +197,12 @@ QVStringRef Text(const std::u16string& text) {
     return string;
 }
 
+Iterator Create(QVStringRef string, uint32_t type) {
+    return Iterator(
+        QVTextChunkIteratorCreate(string, nullptr, type, nullptr, nullptr, kQVStringCompareExact));
+}
+
+// An iterator the test walks; without one (memory ran out) the test ends.
 Iterator Make(QVStringRef string, uint32_t type, const QVRange* range = nullptr,
               QVStringRef line = nullptr, QVStringRef item = nullptr,
               QVStringCompareOption option = kQVStringCompareExact) {
@@ -424,8 +430,8 @@ TEST_F(ChunkTest, TypesNarrowToCodeUnits) {
     EXPECT_EQ(chars->GetType(), uint32_t(kQVTextChunkCodeunit));
     EXPECT_EQ(chars->CountChunks(), 4u);
 
-    EXPECT_EQ(Make(native, kQVTextChunkToken), nullptr);
-    EXPECT_EQ(Make(native, 10), nullptr);
+    EXPECT_EQ(Create(native, kQVTextChunkToken), nullptr);
+    EXPECT_EQ(Create(native, 10), nullptr);
 }
 
 TEST_F(ChunkTest, Counting) {
