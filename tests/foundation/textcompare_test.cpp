@@ -73,6 +73,7 @@ int Sign(int32_t value) {
 }
 
 std::vector<uint32_t> Walk(QVCodepointFilter* filter) {
+    if (Missing(filter)) return {};
     std::vector<uint32_t> out;
     for (; filter->HasMore(); filter->Advance())
         out.push_back(filter->Current());

@@ -62,7 +62,9 @@ using Checker = bool (*)(const char16_t*, uint32_t);
 std::u16string Normalized(Normalizer normalize, const std::u16string& text) {
     char16_t* units = nullptr;
     uint32_t count = 0;
-    if (!normalize(text.data(), uint32_t(text.size()), units, count)) return u"<failed>";
+    // A normalisation that fails (memory ran out) ends the test rather than failing again for
+    // every code point after it.
+    Made(normalize(text.data(), uint32_t(text.size()), units, count));
     std::u16string result(units, count);
     QVMemoryDeallocate(units);
     return result;
