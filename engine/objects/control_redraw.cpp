@@ -295,7 +295,7 @@ void QVControl::UpdateTileCacheLayer(QVCard* card, const QVRectangle& rectangle)
     if (QVTileCache* cache = CacheOf(stack))
         cache->UpdateScenery(card->GetForegroundLayerId(),
                              QVRectToDeviceRect(grown, DeviceTransformOf(stack)));
-    Dirty(stack, grown);
+    DirtyStackRect(grown);
 }
 
 void QVControl::RedrawSelectionHandles() {

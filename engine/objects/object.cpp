@@ -15,6 +15,7 @@
 #include "engine/objects/globals.h"
 #include "engine/objects/message_path.h"
 #include "engine/objects/parent_script.h"
+#include "engine/objects/redraw.h"
 #include "engine/objects/visitor.h"
 #include "engine/platform/display.h"
 #include "engine/platform/native_layer.h"
@@ -892,6 +893,13 @@ QVObjectHandle* QVObject::GetStackHandle() {
     if (QVObject* owner = GetOwner()) return owner->GetStackHandle();
     if (gQVDefaultStack != nullptr) gQVDefaultStack->Retain();
     return gQVDefaultStack;
+}
+
+void QVObject::DirtyStackRect(const QVRectangle& rectangle) {
+    QVObjectHandle* handle = GetStackHandle();
+    if (handle == nullptr) return;
+    if (QVObject* stack = handle->Get()) gQVRedrawStackCalls.dirty_rect(stack, rectangle);
+    handle->Release();
 }
 
 // STAND-IN(objects): pop-up menus come with the input handling of the object model.

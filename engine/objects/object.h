@@ -254,6 +254,9 @@ public:
     // handle), while it is still whole.
     virtual void ClearReferences();
     // The handle of the object's stack, retained for the caller; none without any.
+    // Marks the rectangle (stack coordinates) for redraw on the object's stack, the default
+    // stack for an object without an owner.
+    void DirtyStackRect(const QVRectangle& rectangle);
     virtual QVObjectHandle* GetStackHandle();
     // Offers a message (a handler kind and name with its parameters) to the object and, with
     // a passing object, along its owners: 1 handled, 8 passed, 10 not handled, 0 error. The

@@ -1189,6 +1189,14 @@ void QVObject::SetBlendLevel(QVExecContext&, uint16_t value) {
     uint8_t opacity = value <= 100 ? uint8_t(100 - value) : 0;
     if (opacity == opacity_) return;
     opacity_ = opacity;
+    // A layer of its own is only composited again: its stack redraws where it is drawn.
+    if (open_count_ != 0 && GetType() >= kQVObjectKindGroup && GetOwner() != nullptr) {
+        auto control = static_cast<QVControl*>(this);
+        if (control->GetLayerMode() == kQVLayerModeDynamic) {
+            GetOwner()->DirtyStackRect(control->GetDrawnRect());
+            return;
+        }
+    }
     RedrawAllIfControl();
 }
 

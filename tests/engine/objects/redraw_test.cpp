@@ -538,6 +538,35 @@ TEST_F(RedrawTest, HandlesAndInvisibleObjectsRedraw) {
     EXPECT_EQ(Join(dirty), "");
 }
 
+// An object asks its stack for a redraw; one without an owner asks the default stack. A blend
+// level on a layer of its own redraws only where the control is drawn.
+TEST_F(RedrawTest, ObjectsDirtyTheirStackAndBlendLevelsRedrawTheDrawnArea) {
+    DrawnButton* button = Button("B", {10, 10, 20, 20});
+    card->Open();
+    Clear();
+    button->DirtyStackRect({1, 2, 3, 4});
+    EXPECT_EQ(Join(dirty), "1,2,3,4");
+
+    QVObjectHandleAssign(gQVDefaultStack, stack);
+    QVButton loose;
+    Clear();
+    loose.DirtyStackRect({5, 6, 7, 8});
+    EXPECT_EQ(Join(dirty), "5,6,7,8");
+    QVObjectHandleClear(gQVDefaultStack);
+    Clear();
+    loose.DirtyStackRect({5, 6, 7, 8});
+    EXPECT_EQ(Join(dirty), "");
+
+    QVExecContext context;
+    MakeLayer(button, kQVLayerModeDynamic, 7);
+    Clear();
+    button->SetBlendLevel(context, 50);
+    EXPECT_EQ(Join(dirty), RectText(button->GetDrawnRect()));
+    Clear();
+    button->SetBlendLevel(context, 50);
+    EXPECT_EQ(Join(dirty), "");
+}
+
 TEST_F(RedrawTest, DeviceRectanglesCoverTheMappedArea) {
     struct Case {
         QVRectangle rectangle;
