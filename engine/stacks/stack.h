@@ -145,7 +145,42 @@ typedef void (*QVStackObserverCallback)(void* user_data, QVStack* stack, uint32_
 typedef void (*QVStackIdleCallback)(QVStack* stack);
 typedef bool (*QVStackVisitCallback)(QVStack* stack, void* data);
 
+// The base setters of colours, patterns, text attributes and theme that a stack follows with
+// a redraw of every open stack.
+#define QV_STACK_APPEARANCE_SETTERS(X)   \
+    X(SetForePixel, const uint32_t*)     \
+    X(SetBackPixel, const uint32_t*)     \
+    X(SetHilitePixel, const uint32_t*)   \
+    X(SetBorderPixel, const uint32_t*)   \
+    X(SetTopPixel, const uint32_t*)      \
+    X(SetBottomPixel, const uint32_t*)   \
+    X(SetShadowPixel, const uint32_t*)   \
+    X(SetFocusPixel, const uint32_t*)    \
+    X(SetForeColor, const void*)         \
+    X(SetBackColor, const void*)         \
+    X(SetHiliteColor, const void*)       \
+    X(SetBorderColor, const void*)       \
+    X(SetTopColor, const void*)          \
+    X(SetBottomColor, const void*)       \
+    X(SetShadowColor, const void*)       \
+    X(SetFocusColor, const void*)        \
+    X(SetForePattern, const uint32_t*)   \
+    X(SetBackPattern, const uint32_t*)   \
+    X(SetHilitePattern, const uint32_t*) \
+    X(SetBorderPattern, const uint32_t*) \
+    X(SetTopPattern, const uint32_t*)    \
+    X(SetBottomPattern, const uint32_t*) \
+    X(SetShadowPattern, const uint32_t*) \
+    X(SetFocusPattern, const uint32_t*)  \
+    X(SetTextHeight, const uint16_t*)    \
+    X(SetTextFont, const QVStringRef*)   \
+    X(SetTextSize, const uint16_t*)      \
+    X(SetTextStyle, uint16_t)            \
+    X(SetTheme, uint32_t)
+
 class QVStack : public QVObject {
+    friend struct QVStackPropertyAccess;
+
 public:
     QVStack();
     // The settings, cards, controls and clips of the source, with their ids; a copy without a
@@ -158,6 +193,17 @@ public:
     // The stack's own rows (the property with id 314, and the base rows a stack has not,
     // hidden), then the base object's.
     const QVPropertyTable* GetPropertyTable() const override;
+    // The stack's forms of the base setters: its id is its id counter ("idChanged" follows a
+    // larger one), its name has no commas and is never empty, and the appearance setters
+    // redraw every open stack, whose contents inherit them.
+    void SetIdProperty(QVExecContext& context, uint32_t id) override;
+    void SetNameProperty(QVExecContext& context, QVStringRef value) override;
+    void SetVisible(QVExecContext& context, bool visible) override;
+    void SetBlendLevel(QVExecContext& context, uint16_t level) override;
+#define QV_STACK_APPEARANCE_SETTER(name, type) \
+    void name(QVExecContext& context, type value) override;
+    QV_STACK_APPEARANCE_SETTERS(QV_STACK_APPEARANCE_SETTER)
+#undef QV_STACK_APPEARANCE_SETTER
     bool VisitSelf(QVObjectVisitor& visitor) override;
     bool VisitChildren(uint32_t options, uint32_t part_id, QVObjectVisitor& visitor) override;
     bool KeyDown(QVStringRef text, uint32_t key) override;
@@ -240,23 +286,33 @@ public:
     // first that cannot be resolved.
     // With retry_blocked, behaviours that found nothing before are tried again.
     bool ResolveAllBehaviors(bool retry_blocked = false);
-    const QVStackLinkColors* GetLinkColors() const { return link_colors_; }
+    const QVStackLinkColors* GetLinkColors() const {
+        return link_colors_;
+    }
 
     // ---- Script-only stacks ----
     // The script becomes the text and the stack script-only, with a first card when it has
     // none; false when memory runs out for the card.
     bool SetupScriptOnly(QVStringRef script);
-    bool IsScriptOnly() const { return script_only_; }
+    bool IsScriptOnly() const {
+        return script_only_;
+    }
     // The line endings of the stack's text file (kQVLineEnding...), which its writer restores.
-    uint32_t GetLineEndingStyle() const { return line_ending_style_; }
-    void SetLineEndingStyle(uint32_t style) { line_ending_style_ = uint8_t(style & 7); }
+    uint32_t GetLineEndingStyle() const {
+        return line_ending_style_;
+    }
+    void SetLineEndingStyle(uint32_t style) {
+        line_ending_style_ = uint8_t(style & 7);
+    }
 
     // ---- Cards, controls and substacks ----
     // The next object id: the counter goes up by one.
     uint32_t AllocateObjectId();
     void AppendControl(QVControl* control);
     QVControl* RemoveControl(QVControl* control);
-    QVControl* GetControls() const { return controls_; }
+    QVControl* GetControls() const {
+        return controls_;
+    }
     // The card joins after the current card (becoming current) and is sent "newCard".
     uint32_t AddCard(QVCard* card);
     // The card joins the end of the cards without a message (a stack being built); the first
@@ -264,8 +320,12 @@ public:
     void AppendCard(QVCard* card);
     // The card leaves; a stack never stays without a card.
     void RemoveCard(QVCard* card);
-    QVCard* GetCards() const { return cards_; }
-    QVCard* GetCurrentCard() const { return current_card_; }
+    QVCard* GetCards() const {
+        return cards_;
+    }
+    QVCard* GetCurrentCard() const {
+        return current_card_;
+    }
     // A stack that is not open only records the card.
     bool SetCurrentCard(QVCard* card, bool record_recent, bool dynamic_path);
     QVCard* FindCardById(uint32_t id);
@@ -281,15 +341,23 @@ public:
     // The live object the cache knows for the id, or none.
     QVObject* LookupCachedObject(uint32_t id);
     void DestroyIdCache();
-    QVObjectIdCache* GetIdCache() const { return id_cache_; }
+    QVObjectIdCache* GetIdCache() const {
+        return id_cache_;
+    }
     // This stack, or a substack of its family, by name or number.
     QVStack* FindSubstack(QVStringRef name);
     QVStack* FindSubstackById(uint32_t id);
-    QVStack* GetSubstacks() const { return substacks_; }
+    QVStack* GetSubstacks() const {
+        return substacks_;
+    }
     // An audio or video clip joins the end of its ring.
     void AppendClip(QVObject* clip);
-    QVObject* GetAudioClips() const { return audio_clips_; }
-    QVObject* GetVideoClips() const { return video_clips_; }
+    QVObject* GetAudioClips() const {
+        return audio_clips_;
+    }
+    QVObject* GetVideoClips() const {
+        return video_clips_;
+    }
     void AppendSubstack(QVStack* substack);
     // Whether the stack is one of the dispatcher's main stacks.
     bool IsMainStack() const;
@@ -327,12 +395,22 @@ public:
     // Every card takes the mark, or (with a condition) each card for which the condition is
     // true while the card is the current one; false with 298 when the condition fails.
     bool MarkCards(QVExecContext& context, QVExpression* condition, bool mark);
-    void SetMarkedCardsOnly() { state_ |= kQVStackStateMarkedCardsOnly; }
-    void ClearMarkedCardsOnly() { state_ &= ~kQVStackStateMarkedCardsOnly; }
+    void SetMarkedCardsOnly() {
+        state_ |= kQVStackStateMarkedCardsOnly;
+    }
+    void ClearMarkedCardsOnly() {
+        state_ &= ~kQVStackStateMarkedCardsOnly;
+    }
     void SetBackgroundFilter(QVObject* group);
-    void ClearBackgroundFilter() { background_filter_ = 0; }
-    uint32_t GetBackgroundFilter() const { return background_filter_; }
-    void SetBackgroundFilterId(uint32_t id) { background_filter_ = id; }
+    void ClearBackgroundFilter() {
+        background_filter_ = 0;
+    }
+    uint32_t GetBackgroundFilter() const {
+        return background_filter_;
+    }
+    void SetBackgroundFilterId(uint32_t id) {
+        background_filter_ = id;
+    }
     // Position 1 or less is first; past the end is last.
     void MoveCard(QVCard* card, uint32_t position);
     // A control (or a clip for 43 and 44) by id: this stack, its family, every open stack.
@@ -367,7 +445,9 @@ public:
     void ApplyRectToWindow();
     void SetOwnerWindowLink();
     void SetWindowEnabled(bool enabled);
-    bool IsWindowDisabled() const { return window_disabled_; }
+    bool IsWindowDisabled() const {
+        return window_disabled_;
+    }
     void ApplyWindowOpacity(uint8_t alpha);
     void SetIconic(bool iconic);
     // The window was minimised or restored: "iconifyStack" or "uniconifyStack" to the card.
@@ -389,17 +469,23 @@ public:
     void InvalidateTitle();
     void ApplyUpdates();
     // The tile cache the stack renders through, or none.
-    QVTileCache* GetTileCache() const { return tile_cache_; }
+    QVTileCache* GetTileCache() const {
+        return tile_cache_;
+    }
     // The stack takes the cache over, deleting the one it had.
     void SetTileCache(QVTileCache* cache);
     // A window change deferred while the screen was locked is made now: true when there was one.
     bool ReshowDeferredWindow();
-    QVStringRef GetShownTitle() const { return shown_title_; }
+    QVStringRef GetShownTitle() const {
+        return shown_title_;
+    }
     void SetParentStack(QVStack* parent);
     QVStack* GetParentStack();
     // The window of an open, not iconic stack.
     void* GetWindow() const;
-    void* GetWindowRecord() const { return window_; }
+    void* GetWindowRecord() const {
+        return window_;
+    }
     // Goes through the next count cards (only marked ones while marked-only is set); false
     // with 488 when the abort key stops it.
     bool ShowCards(uint32_t count);
@@ -419,24 +505,40 @@ public:
     static bool SplitFindText(uint32_t mode, QVStringRef text, QVFindItems& r_items);
     QVRectangle GetCardRect() const;
     void ApplyCardRect();
-    bool HasWindow() const { return window_ != nullptr; }
+    bool HasWindow() const {
+        return window_ != nullptr;
+    }
     // Stands for the display's window record (tests and the window layer set it).
-    void SetWindow(void* window) { window_ = window; }
-    bool HasExternals() const { return externals_registry_ != nullptr; }
-    QVExternalRegistry* GetExternalRegistry() const { return externals_registry_; }
+    void SetWindow(void* window) {
+        window_ = window;
+    }
+    bool HasExternals() const {
+        return externals_registry_ != nullptr;
+    }
+    QVExternalRegistry* GetExternalRegistry() const {
+        return externals_registry_;
+    }
     void SetIdleCallback(QVStackIdleCallback callback);
     void CallIdleCallback();
 
     // ---- Coordinates ----
-    int32_t GetScroll() const { return scroll_; }
-    void SetScroll(int32_t scroll) { scroll_ = scroll; }
+    int32_t GetScroll() const {
+        return scroll_;
+    }
+    void SetScroll(int32_t scroll) {
+        scroll_ = scroll;
+    }
     // The menu bar's height, which moves the card up; 0 here.
-    int32_t ComputeScroll() const { return 0; }
+    int32_t ComputeScroll() const {
+        return 0;
+    }
     QVGAffineTransform GetScrollTransform() const;
     // Stack coordinates to window coordinates: the scale factor, then the full-screen fit.
     QVGAffineTransform GetViewTransform() const;
     QVGAffineTransform GetStackToWindowTransform() const;
-    float GetPixelScale() const { return pixel_scale_; }
+    float GetPixelScale() const {
+        return pixel_scale_;
+    }
     // A window on a screen of another density: the tile cache and the window shape follow.
     void SetPixelScale(float scale);
 
@@ -453,28 +555,42 @@ public:
     // Stores the rectangle, recomputes the view without moving onto the screen and answers
     // the effective rectangle.
     QVRectangle SetRequestedRect(const QVRectangle& rectangle);
-    QVRectangle GetRequestedRect() const { return requested_rect_; }
-    QVRectangle GetWindowRect() const { return window_rect_; }
+    QVRectangle GetRequestedRect() const {
+        return requested_rect_;
+    }
+    QVRectangle GetWindowRect() const {
+        return window_rect_;
+    }
     void RecomputeView(bool move_onto_screen);
     // The full-screen flag or a display that shows every stack full screen.
     bool IsEffectiveFullscreen() const;
-    bool IsFullscreen() const { return (flags2_ & kQVStackFlags2Fullscreen) != 0; }
+    bool IsFullscreen() const {
+        return (flags2_ & kQVStackFlags2Fullscreen) != 0;
+    }
     void SetFullscreen(bool fullscreen);
-    uint32_t GetFullscreenMode() const { return fullscreen_mode_; }
+    uint32_t GetFullscreenMode() const {
+        return fullscreen_mode_;
+    }
     void SetFullscreenMode(uint32_t mode);
-    float GetScaleFactor() const { return scale_factor_; }
+    float GetScaleFactor() const {
+        return scale_factor_;
+    }
     void SetScaleFactor(float factor);
     // Whether text is laid out with printer fonts: formatForPrinting, or a scaling full screen.
     bool UsesPrinterFonts() const;
     // Nothing when unchanged; deferred while the screen is locked.
     void SetWindowRect(const QVRectangle& rectangle);
-    bool IsWindowRectPending() const { return (state_ & kQVStackStateReplaceWindow) != 0; }
+    bool IsWindowRectPending() const {
+        return (state_ & kQVStackStateReplaceWindow) != 0;
+    }
     // The platform window's rectangle (the stored one without a window).
     QVRectangle GetPlatformWindowRect() const;
     // The region (stack coordinates) marked invalid on the window.
     void InvalidateRegion(QVGRegionRef region);
     void ApplyPendingWindowRect();
-    bool HasTileCache() const { return tile_cache_ != nullptr; }
+    bool HasTileCache() const {
+        return tile_cache_ != nullptr;
+    }
     void SetAcceleratedRendering(bool accelerated);
     uint32_t GetCompositorType() const;
     // Type 0 frees the tile cache; another makes one when there is none. False for a type
@@ -490,13 +606,19 @@ public:
     void UpdateTileCacheViewport();
     // The current card's layers, then the black backdrop below them.
     void RenderTileCacheFrame();
-    uint32_t GetBackdropLayerId() const { return backdrop_layer_id_; }
+    uint32_t GetBackdropLayerId() const {
+        return backdrop_layer_id_;
+    }
     // The stack area (stack coordinates) as the tile cache composites it; false without one.
     bool SnapshotTileCache(const QVRectangle& rectangle, QVGImageRef& r_image);
     void FlushTileCache();
     void DeactivateTileCache();
-    bool GetDeferScreenUpdates() const { return defer_screen_updates_; }
-    void SetDeferScreenUpdates(bool defer) { defer_screen_updates_ = defer; }
+    bool GetDeferScreenUpdates() const {
+        return defer_screen_updates_;
+    }
+    void SetDeferScreenUpdates(bool defer) {
+        defer_screen_updates_ = defer;
+    }
     QVGAffineTransform GetStackToDeviceTransform() const;
     // A translation by the window's left and top (the stack's without a window).
     QVGAffineTransform GetWindowOriginTransform() const;
@@ -535,8 +657,12 @@ public:
     // screen the view is computed again.
     void SyncWindowRect(bool report);
     void SetMinMaxHeights(uint16_t height);
-    int16_t GetMenuScrollOffset() const { return menu_scroll_offset_; }
-    uint16_t GetMenuFullHeight() const { return menu_full_height_; }
+    int16_t GetMenuScrollOffset() const {
+        return menu_scroll_offset_;
+    }
+    uint16_t GetMenuFullHeight() const {
+        return menu_full_height_;
+    }
 
     // ---- Damage and painting ----
     void DirtyAll();
@@ -546,7 +672,9 @@ public:
     void AddDirtyWindowRect(const QVRectangle& rectangle);
     // The region waiting to be pushed to the window (window coordinates), none before the
     // first damage.
-    QVGRegionRef GetUpdateRegion() const { return update_region_; }
+    QVGRegionRef GetUpdateRegion() const {
+        return update_region_;
+    }
     void ApplyPendingViewUpdates();
     // Marks the region (window coordinates) invalid on the window, in device pixels.
     void InvalidateWindowRegion(QVGRegionRef region);
@@ -560,16 +688,24 @@ public:
     void TakeSnapshot(const QVRectangle& rectangle);
     // Takes the other stack's snapshot, leaving it without one.
     void TakeSnapshotFrom(QVStack* other);
-    QVGImageRef GetSnapshot() const { return snapshot_; }
+    QVGImageRef GetSnapshot() const {
+        return snapshot_;
+    }
     void ReleaseSnapshot();
-    uint32_t GetWindowShapeId() const { return window_shape_; }
-    void SetWindowShapeId(uint32_t id) { window_shape_ = id; }
+    uint32_t GetWindowShapeId() const {
+        return window_shape_;
+    }
+    void SetWindowShapeId(uint32_t id) {
+        window_shape_ = id;
+    }
     // The shape from the image named by the window shape id; none without the image.
     void LoadWindowShape();
     // Takes over the record (none for no shape).
     void SetWindowShape(QVStackWindowShape* shape);
     void FreeWindowShape();
-    const QVStackWindowShape* GetWindowShape() const { return window_shape_record_; }
+    const QVStackWindowShape* GetWindowShape() const {
+        return window_shape_record_;
+    }
 
     // ---- Cursors ----
     // The cursor of the tool in effect: a standard one, or the defaultCursor.
@@ -581,17 +717,31 @@ public:
     void RefreshCursor();
     // The display is about to rebuild its standard cursors.
     void ForgetStandardCursor();
-    QVCursor* GetCursor() const { return cursor_; }
+    QVCursor* GetCursor() const {
+        return cursor_;
+    }
 
     // ---- State ----
-    uint32_t GetStyle() const { return flags_ & kQVStackFlagWindowStyle; }
-    bool GetHcAddressing() const { return (flags_ & kQVStackFlagHCAddressing) != 0; }
-    bool GetHcStack() const { return (flags_ & kQVStackFlagHCStack) != 0; }
-    bool GetCantModify() const { return (flags_ & kQVStackFlagCantModify) != 0; }
-    bool IsIconic() const { return (state_ & kQVStackStateIconic) != 0; }
+    uint32_t GetStyle() const {
+        return flags_ & kQVStackFlagWindowStyle;
+    }
+    bool GetHcAddressing() const {
+        return (flags_ & kQVStackFlagHCAddressing) != 0;
+    }
+    bool GetHcStack() const {
+        return (flags_ & kQVStackFlagHCStack) != 0;
+    }
+    bool GetCantModify() const {
+        return (flags_ & kQVStackFlagCantModify) != 0;
+    }
+    bool IsIconic() const {
+        return (state_ & kQVStackStateIconic) != 0;
+    }
 
     // ---- Stack files and paths ----
-    QVStringRef GetFileName() const { return file_name_; }
+    QVStringRef GetFileName() const {
+        return file_name_;
+    }
     bool SetFileName(QVStringRef path);
     bool GetStackFiles(QVStringRef& r_text) const;
     bool SetStackFiles(QVStringRef text);
@@ -634,14 +784,20 @@ public:
     void AddAccelerator(QVObject* button, uint32_t key);
     void RemoveAccelerator(QVObject* button);
     QVObject* FindMnemonicButton(uint32_t key) const;
-    uint16_t GetAcceleratorCount() const { return accelerator_count_; }
-    uint16_t GetMenuOwnerCount() const { return menu_owner_count_; }
+    uint16_t GetAcceleratorCount() const {
+        return accelerator_count_;
+    }
+    uint16_t GetMenuOwnerCount() const {
+        return menu_owner_count_;
+    }
 
     // ---- Menus shown as stacks ----
     // The stack shows the ring of controls as a menu of the size on one card; neither it, its
     // card nor the controls get script messages.
     void MakeMenu(QVControl* controls, uint16_t width, uint16_t height);
-    bool IsMenuStack() const { return menu_stack_; }
+    bool IsMenuStack() const {
+        return menu_stack_;
+    }
     // The item under the mouse (else the one with the key focus): its text, or its name when
     // picked by name, and its number; the release then goes to the card. False when memory
     // runs out.
@@ -654,28 +810,56 @@ public:
     // The vertical centre of the n-th button of the card, else the fallback, for an option
     // menu placed over its button.
     void SetMenuItemCentre(uint16_t number, int16_t fallback);
-    int16_t GetMenuItemCentre() const { return option_menu_offset_; }
+    int16_t GetMenuItemCentre() const {
+        return option_menu_offset_;
+    }
 
     // ---- Settings ----
     bool ShowsInvisibleObjects() const;
     void SetShowInvisiblesSetting(uint32_t setting);
-    uint32_t GetMode() const { return mode_; }
-    void SetMode(uint32_t mode) { mode_ = mode; }
-    uint32_t GetFlags2() const { return flags2_; }
+    uint32_t GetMode() const {
+        return mode_;
+    }
+    void SetMode(uint32_t mode) {
+        mode_ = mode;
+    }
+    uint32_t GetFlags2() const {
+        return flags2_;
+    }
     bool SetFlags2Bit(uint32_t bit, bool set);
-    QVStringRef GetTitle() const { return title_; }
-    QVStringRef GetExternals() const { return externals_; }
+    QVStringRef GetTitle() const {
+        return title_;
+    }
+    QVStringRef GetExternals() const {
+        return externals_;
+    }
     void SetExternals(QVStringRef externals);
-    QVNameRef GetMenubar() const { return menubar_; }
+    QVNameRef GetMenubar() const {
+        return menubar_;
+    }
     // The name of the group that is the stack's menu bar (retained); none clears it.
     void SetMenubarName(QVNameRef name);
-    uint16_t GetMinWidth() const { return min_width_; }
-    uint16_t GetMinHeight() const { return min_height_; }
-    uint16_t GetMaxWidth() const { return max_width_; }
-    uint16_t GetMaxHeight() const { return max_height_; }
-    uint16_t GetDecorations() const { return decorations_; }
-    uint8_t GetAppliedOpacity() const { return applied_opacity_; }
-    uint16_t GetStackFileCount() const { return stack_file_count_; }
+    uint16_t GetMinWidth() const {
+        return min_width_;
+    }
+    uint16_t GetMinHeight() const {
+        return min_height_;
+    }
+    uint16_t GetMaxWidth() const {
+        return max_width_;
+    }
+    uint16_t GetMaxHeight() const {
+        return max_height_;
+    }
+    uint16_t GetDecorations() const {
+        return decorations_;
+    }
+    uint8_t GetAppliedOpacity() const {
+        return applied_opacity_;
+    }
+    uint16_t GetStackFileCount() const {
+        return stack_file_count_;
+    }
 
     // ---- What a standalone asks of its windows (engine/stacks/mode_answers.cpp) ----
     // The display's geometry of the window; false without a window.
@@ -805,6 +989,8 @@ private:
     float scale_factor_ = 1;
     uint32_t fullscreen_mode_ = 1;
     QVRectangle requested_rect_ = {0, 0, 0, 0};
+    // The rectangle before full screen, given back when it ends.
+    QVRectangle saved_fullscreen_rect_ = {0, 0, 0, 0};
     QVRectangle window_rect_ = {0, 0, 0, 0};
     QVRectangle visible_rect_ = {0, 0, 0, 0};
     QVGAffineTransform view_transform_ = {1, 0, 0, 1, 0, 0};
