@@ -842,6 +842,10 @@ public:
     uint16_t GetMinWidth() const {
         return min_width_;
     }
+    void SetMinimumSize(uint16_t width, uint16_t height) {
+        min_width_ = width;
+        min_height_ = height;
+    }
     uint16_t GetMinHeight() const {
         return min_height_;
     }

@@ -1,11 +1,22 @@
-// The tool-tip stack, so far holding its text only.
+// The tool-tip stack: its text, the target and position the mouse gives it, and showing,
+// sizing, hiding and drawing the tip.
 #include "engine/stacks/tooltip.h"
 
+#include <algorithm>
+#include <cmath>
 #include <new>
 
+#include "engine/exec/engine_settings.h"
+#include "engine/exec/rectangles.h"
+#include "engine/images/context.h"
 #include "engine/objects/card.h"
 #include "engine/objects/dispatcher.h"
+#include "engine/objects/globals.h"
+#include "engine/platform/display.h"
+#include "engine/script/colors.h"
 #include "engine/script/object_handle.h"
+#include "foundation/auto_ref.h"
+#include "foundation/name.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
 
@@ -13,7 +24,30 @@ namespace {
 
 QVObjectHandle* gTooltip = nullptr;
 
+constexpr uint32_t kModePalette = 4;
+constexpr uint32_t kModeTooltip = 14;
+constexpr uint32_t kThemeTooltip = 20;
+constexpr uint16_t kAnchorSize = 16;
+constexpr uint16_t kTextInset = 4;
+constexpr uint16_t kLineGap = 3;
+
+// STAND-IN(text): without the text layer's fonts a line has no extent.
+bool NoMetrics(QVNameRef, uint16_t, float& r_ascent, float& r_descent) {
+    r_ascent = r_descent = 0;
+    return true;
+}
+
+float NoWidth(QVStringRef, QVNameRef, uint16_t) {
+    return 0;
+}
+
 }  // namespace
+
+extern "C" {
+
+QVTooltipFontCalls gQVTooltipFontCalls = {NoMetrics, NoWidth};
+
+}  // extern "C"
 
 QVTooltip::QVTooltip() : text_(QVValueRetain(kQVEmptyString)) {
     SetNameCString("Tool Tip");
@@ -29,15 +63,163 @@ QVTooltip::QVTooltip() : text_(QVValueRetain(kQVEmptyString)) {
 }
 
 QVTooltip::~QVTooltip() {
+    if (gQVDisplay != nullptr) gQVDisplay->CancelPendingMessages(this, nullptr);
+    QVObjectHandleClear(target_);
+    if (font_name_ != nullptr) QVValueRelease(font_name_);
     QVValueRelease(text_);
+}
+
+uint32_t QVTooltip::GetThemeControlType() const {
+    uint32_t type = QVObject::GetThemeControlType();
+    return type != 0 ? type : kThemeTooltip;
+}
+
+QVObject* QVTooltip::GetTarget() const {
+    return target_ != nullptr ? target_->Get() : nullptr;
+}
+
+bool QVTooltip::IsUp() const {
+    return open_count_ != 0 && (state_ & kQVStackStateClosing) == 0;
+}
+
+void QVTooltip::Queue(QVNameRef message, uint32_t delay) {
+    if (gQVDisplay != nullptr && message != nullptr)
+        gQVDisplay->ReplacePendingMessage(this, message, double(delay));
+}
+
+void QVTooltip::Timer(QVNameRef message, QVParameter*) {
+    if (QVNameIsEqualTo(message, QVNAME("internal"), kQVStringCompareCaseless)) {
+        Show();
+    } else if (open_count_ != 0) {
+        Close();
+    }
 }
 
 void QVTooltip::SetText(QVStringRef text) {
     if (text == nullptr) text = kQVEmptyString;
-    QVStringRef copy;
+    if (QVStringIsEqualTo(text, text_, kQVStringCompareExact)) return;
+    if (QVStringIsEmpty(text)) return Hide();
+    QVStringRef copy = nullptr;
     if (!QVStringCopy(text, copy)) return;
     QVValueRelease(text_);
     text_ = copy;
+    shown_ = false;
+    if (IsUp()) {
+        Close();
+        Show();
+    } else if (gQVToolTipDelay != 0) {
+        Queue(QVNAME("internal"), gQVToolTipDelay);
+    }
+}
+
+void QVTooltip::SetPosition(int16_t x, int16_t y, QVObject* target) {
+    if (gQVDisplay != nullptr) gQVDisplay->CancelPendingMessages(this, nullptr);
+    x_ = x;
+    y_ = y;
+    QVObjectHandleAssign(target_, target);
+    if (QVStringIsEmpty(text_)) return;
+    if (open_count_ != 0) {
+        Queue(QVNAME("internal2"), gQVTooltipDisplayTime);
+    } else if (!shown_ && gQVToolTipDelay != 0) {
+        Queue(QVNAME("internal"), gQVToolTipDelay);
+    }
+}
+
+template <typename F>
+void QVTooltip::EachLine(F f) const {
+    uint32_t length = QVStringGetLength(text_);
+    uint32_t start = 0;
+    while (start <= length) {
+        uint32_t end = start;
+        while (end < length && QVStringGetCharAtIndex(text_, end) != '\n')
+            end += 1;
+        QVAutoStringRef line;
+        if (!QVStringCopySubstring(text_, QVRange{start, end - start}, line.Out())) return;
+        if (!f(line.Get())) return;
+        start = end + 1;
+    }
+}
+
+void QVTooltip::Show() {
+    if (QVStringIsEmpty(text_)) return;
+    QVObject* target = GetTarget();
+    // The control went while its tip waited: nothing is left to show a tip for.
+    if (target == nullptr) return Hide();
+    if (!QVRectContainsPoint(target->GetRect(), {x_, y_})) return;
+    QVObjectHandle* stack_handle = target->GetStackHandle();
+    QVObject* owner = stack_handle != nullptr ? stack_handle->Get() : nullptr;
+    if (owner == nullptr || owner->GetType() != kQVObjectKindStack) return;
+    auto stack = static_cast<QVStack*>(owner);
+    bool focused = (stack->GetState() & kQVStackStateKeyFocus) != 0;
+    if (stack->GetMode() != kModePalette && !focused) return;
+
+    QVRectangle anchor = stack->StackToScreenRect({x_, y_, kAnchorSize, kAnchorSize});
+    if (QVDispatcher* dispatcher = QVDispatcherGet()) SetOwner(dispatcher);
+    SetMinimumSize(1, 1);
+
+    // STAND-IN(platform): no native theme gives a tip colour or font, so the engine's apply.
+    QVAutoStringRef colour;
+    QVColor back = {0xFFFF, 0xFFFF, 0xCFCF};
+    if (gQVTooltipColor.Copy(colour.Out()) && QVDisplayParseColor(colour, back)) back_color_ = back;
+    QVAutoStringRef font_text;
+    QVAutoNameRef font;
+    if (gQVTooltipFont.Copy(font_text.Out()) && QVNameCreate(font_text, font.Out())) {
+        if (font_name_ != nullptr) QVValueRelease(font_name_);
+        font_name_ = font.Take();
+    }
+    font_size_ = gQVTooltipFontSize;
+
+    float ascent = 0, descent = 0;
+    if (!gQVTooltipFontCalls.metrics(font_name_, font_size_, ascent, descent)) return;
+    line_height_ = uint16_t(std::clamp(std::trunc(ascent + descent), 0.0f, 4096.0f));
+    uint32_t width = 0, height = 0;
+    EachLine([&](QVStringRef line) {
+        float measured = gQVTooltipFontCalls.measure(line, font_name_, font_size_);
+        width = std::max<uint32_t>(width, uint32_t(std::clamp(measured, 0.0f, 60000.0f)) + 8);
+        height += line_height_ + kLineGap;
+        return true;
+    });
+    rect_.width = uint16_t(std::min<uint32_t>(width, 65535));
+    rect_.height = uint16_t(std::min<uint32_t>(height, 65535));
+    OpenInMode(anchor, kModeTooltip, nullptr, 0, 0);
+    shown_ = true;
+}
+
+void QVTooltip::Hide() {
+    if (!QVStringIsEmpty(text_)) {
+        shown_ = false;
+        if (IsUp()) Close();
+        if (gQVDisplay != nullptr) gQVDisplay->CancelPendingMessages(this, nullptr);
+    }
+    QVValueRelease(text_);
+    text_ = QVValueRetain(kQVEmptyString);
+}
+
+void QVTooltip::ForgetTarget(QVObject* target) {
+    if (target != nullptr && GetTarget() == target) QVObjectHandleClear(target_);
+}
+
+void QVTooltip::Reset() {
+    if (font_name_ != nullptr) QVValueRelease(font_name_);
+    font_name_ = nullptr;
+    if (gQVDisplay != nullptr) gQVDisplay->CancelPendingMessages(this, nullptr);
+    if (open_count_ != 0) Close();
+}
+
+uint16_t QVTooltip::GetLineBaseline(uint32_t line) const {
+    return uint16_t(line_height_ + line * (kLineGap + line_height_));
+}
+
+void QVTooltip::Render(QVContext* context, const QVRectangle&) {
+    if (open_count_ == 0 || context == nullptr) return;
+    QVRectangle whole = {0, 0, rect_.width, rect_.height};
+    context->SetForeground(back_color_);
+    context->FillRect(whole);
+    // STAND-IN(text): the lines are laid out at x 4 on their baselines once the text layer
+    // draws text; only the border is drawn here.
+    context->SetForeground(QVContext::GetBlackColor());
+    context->SetLineAttributes(1, 0, 0, 0);
+    context->DrawRect(whole, true);
 }
 
 QVTooltip* QVTooltipGet() {

@@ -1,6 +1,8 @@
 // The tool-tip stack: made with the engine as its one internal stack, and its text.
 #include <gtest/gtest.h>
 
+#include "engine/exec/engine_settings.h"
+#include "engine/platform/display.h"
 #include "engine/script/layer_calls.h"
 #include "engine/stacks/tooltip.h"
 #include "tests/engine/objects/card_fixture.h"
@@ -39,6 +41,145 @@ TEST_F(TooltipTest, EngineCloseDeletesIt) {
     gQVStackCalls.tooltip_set_text(Text("nobody"));
     ASSERT_TRUE(QVEngineOpen(0, nullptr, nullptr));
     EXPECT_NE(QVTooltipGet(), nullptr);
+}
+
+// A font whose lines are 10 above and 3 below the baseline, and 6 points a character.
+bool TenAndThree(QVNameRef, uint16_t, float& r_ascent, float& r_descent) {
+    r_ascent = 10;
+    r_descent = 3;
+    return true;
+}
+
+float SixEach(QVStringRef line, QVNameRef, uint16_t) {
+    return 6.0f * float(QVStringGetLength(line));
+}
+
+class TooltipShowTest : public CardTest {
+protected:
+    void SetUp() override {
+        CardTest::SetUp();
+        if (HasFatalFailure()) return;
+        saved_calls = gQVTooltipFontCalls;
+        gQVTooltipFontCalls = {TenAndThree, SixEach};
+        doc = NewMainStack("Doc");
+        QVCard* card = AddCard(doc, "one");
+        button = Place(card, new QVButton, "b");
+        button->SetRect({10, 10, 100, 40});
+        ASSERT_EQ(doc->OpenInMode({100, 100, 400, 300}, 4, nullptr, 0, 0), 1u);
+        tip = QVTooltipGet();
+        ASSERT_NE(tip, nullptr);
+    }
+    void TearDown() override {
+        gQVTooltipFontCalls = saved_calls;
+        CardTest::TearDown();
+    }
+    uint32_t TipMessages() {
+        uint32_t count = 0;
+        for (uint32_t i = 0; i < gQVDisplay->GetPendingCount(); ++i)
+            if (gQVDisplay->GetPending(i).object != nullptr &&
+                gQVDisplay->GetPending(i).object->Get() == tip)
+                count += 1;
+        return count;
+    }
+
+    QVTooltipFontCalls saved_calls;
+    QVStack* doc = nullptr;
+    QVButton* button = nullptr;
+    QVTooltip* tip = nullptr;
+};
+
+TEST_F(TooltipShowTest, TwoLinesSizeTheTip) {
+    tip->SetText(Text("ab\nwxyz"));
+    tip->SetPosition(20, 20, button);
+    EXPECT_EQ(TipMessages(), 1u);
+    tip->Show();
+    ASSERT_TRUE(tip->IsShown());
+    EXPECT_EQ(tip->GetMode(), 14u);
+    // Twice 13 + 3; the wider line plus 8.
+    EXPECT_EQ(tip->GetRect().height, 32);
+    EXPECT_EQ(tip->GetRect().width, 32);
+    EXPECT_EQ(tip->GetLineBaseline(0), 13);
+    EXPECT_EQ(tip->GetLineBaseline(1), 29);
+    // Below the 16-point anchor at the mouse, in screen coordinates.
+    QVRectangle anchor = doc->StackToScreenRect({20, 20, 16, 16});
+    EXPECT_EQ(tip->GetRect().y, anchor.y + 16);
+    EXPECT_EQ(tip->GetRect().x, anchor.x);
+    // While it is up a new position closes it after the display time.
+    tip->SetPosition(30, 20, button);
+    EXPECT_EQ(TipMessages(), 1u);
+    // A different text shows again at once; the same text changes nothing.
+    tip->SetText(Text("a much longer tip"));
+    EXPECT_TRUE(tip->IsShown());
+    EXPECT_EQ(tip->GetRect().height, 16);
+    tip->SetText(Text("a much longer tip"));
+    EXPECT_TRUE(tip->IsShown());
+    tip->Hide();
+    EXPECT_FALSE(tip->IsShown());
+    EXPECT_TRUE(QVStringIsEmpty(tip->GetText()));
+    EXPECT_EQ(TipMessages(), 0u);
+}
+
+TEST_F(TooltipShowTest, WhenNoTipShows) {
+    struct Case {
+        const char* what;
+        QVPoint position;
+        bool palette;
+        bool focused;
+    } cases[] = {
+        {"outside the target", {200, 200}, true, false},
+        {"neither palette nor focused", {20, 20}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        doc->SetMode(c.palette ? 4 : 1);
+        doc->SetStateFlags(c.focused, kQVStackStateKeyFocus);
+        tip->SetText(Text("tip"));
+        tip->SetPosition(c.position.x, c.position.y, button);
+        tip->Show();
+        EXPECT_FALSE(tip->IsShown());
+        tip->Hide();
+    }
+    // A focused stack in any mode shows it.
+    doc->SetStateFlags(true, kQVStackStateKeyFocus);
+    tip->SetText(Text("tip"));
+    tip->SetPosition(20, 20, button);
+    tip->Show();
+    EXPECT_TRUE(tip->IsShown());
+    tip->Hide();
+    doc->SetStateFlags(false, kQVStackStateKeyFocus);
+
+    // No delay: nothing is ever queued.
+    gQVToolTipDelay = 0;
+    tip->SetText(Text("tip"));
+    tip->SetPosition(20, 20, button);
+    EXPECT_EQ(TipMessages(), 0u);
+    EXPECT_FALSE(tip->IsShown());
+    tip->Hide();
+}
+
+TEST_F(TooltipShowTest, ATargetThatGoesHidesTheTip) {
+    tip->SetText(Text("tip"));
+    tip->SetPosition(20, 20, button);
+    // The control goes while the tip waits for its delay.
+    QVCard* card = doc->GetCurrentCard();
+    card->RemoveControl(button, true);
+    delete doc->RemoveControl(button);
+    button = nullptr;
+    EXPECT_EQ(tip->GetTarget(), nullptr);
+    tip->Timer(QVNAME("internal"), nullptr);
+    EXPECT_FALSE(tip->IsShown());
+    EXPECT_TRUE(QVStringIsEmpty(tip->GetText()));
+
+    // Forgetting another control keeps the target.
+    QVButton* other = Place(card, new QVButton, "other");
+    other->SetRect({10, 10, 100, 40});
+    tip->SetText(Text("tip"));
+    tip->SetPosition(20, 20, other);
+    tip->ForgetTarget(doc);
+    EXPECT_EQ(tip->GetTarget(), other);
+    tip->ForgetTarget(other);
+    EXPECT_EQ(tip->GetTarget(), nullptr);
+    tip->Reset();
 }
 
 }  // namespace
