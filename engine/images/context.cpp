@@ -95,9 +95,60 @@ void QVContext::ApplyColor() {
     QVGContextSetStrokeRGBAColor(m_context, red, green, blue, 1.0f);
 }
 
-void QVContext::SetFillStyle(uint32_t style) {
-    Record("SetFillStyle %u", unsigned(style));
+void QVContext::SetFillStyle(uint32_t style, QVPatternRef pattern, int32_t origin_x,
+                             int32_t origin_y) {
+    if (pattern == nullptr && origin_x == 0 && origin_y == 0)
+        Record("SetFillStyle %u", unsigned(style));
+    else
+        Record("SetFillStyle %u pattern %d,%d", unsigned(style), int(origin_x), int(origin_y));
     m_state.fill_style = style;
+    // STAND-IN(images): tiling with a pattern image comes with the image subsystem's drawing;
+    // the graphics context keeps filling with the colour.
+    m_state.pattern = pattern;
+}
+
+void QVContext::SetMiterLimit(float limit) {
+    Record("SetMiterLimit %g", double(limit));
+    m_state.miter_limit = limit;
+}
+
+namespace {
+
+// "x,y x,y ..." of the points, as much as the line holds.
+void FormatPoints(const QVPoint* points, uint32_t count, char* text, size_t size) {
+    size_t used = 0;
+    text[0] = '\0';
+    for (uint32_t i = 0; i < count && used + 16 < size; ++i)
+        used += size_t(std::snprintf(text + used, size - used, i == 0 ? "%d,%d" : " %d,%d",
+                                     int(points[i].x), int(points[i].y)));
+}
+
+void AddPath(QVGContextRef context, const QVPoint* points, uint32_t count, bool closed) {
+    QVGContextBeginPath(context);
+    QVGContextMoveTo(context, QVGPoint{float(points[0].x), float(points[0].y)});
+    for (uint32_t i = 1; i < count; ++i)
+        QVGContextLineTo(context, QVGPoint{float(points[i].x), float(points[i].y)});
+    if (closed) QVGContextCloseSubpath(context);
+}
+
+}  // namespace
+
+void QVContext::FillPolygon(const QVPoint* points, uint32_t count) {
+    char text[128];
+    FormatPoints(points, count, text, sizeof text);
+    Record("FillPolygon %s", text);
+    if (m_context == nullptr || count < 3) return;
+    AddPath(m_context, points, count, true);
+    QVGContextFill(m_context);
+}
+
+void QVContext::DrawLines(const QVPoint* points, uint32_t count, bool closed) {
+    char text[128];
+    FormatPoints(points, count, text, sizeof text);
+    Record("DrawLines %s%s", text, closed ? " closed" : "");
+    if (m_context == nullptr || count < 2) return;
+    AddPath(m_context, points, count, closed);
+    QVGContextStroke(m_context);
 }
 
 void QVContext::SetLineAttributes(uint16_t width, uint32_t style, uint32_t cap, uint32_t join) {

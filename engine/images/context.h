@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "engine/images/pattern_cache.h"
 #include "engine/platform/geometry.h"
 #include "graphics/context.h"
 
@@ -18,6 +19,8 @@ enum : uint32_t {
 enum : uint32_t {
     kQVFillStyleSolid = 0,
     kQVFillStyleTiled = 1,
+    // Nothing to fill with: an unresolved pattern.
+    kQVFillStyleNone = 2,
 };
 
 // Receives one line for each call, such as "FillRect 0,0,10,10".
@@ -40,8 +43,9 @@ public:
     }
     uint32_t GetKind() const { return m_kind; }
     void SetKind(uint32_t kind) { m_kind = kind; }
-    // 32 for every context the engine draws into.
-    uint32_t GetDepth() const { return 32; }
+    // 32 for every context the engine draws into; a recording context may stand for another.
+    uint32_t GetDepth() const { return m_depth; }
+    void SetDepth(uint32_t depth) { m_depth = depth; }
 
     // Saves and restores the clip, the origin, the ink, the opacity, the colour and the lines.
     void Save();
@@ -53,11 +57,16 @@ public:
     uint8_t GetOpacity() const { return m_state.opacity; }
     void SetForeground(const QVColor& color);
     const QVColor& GetForeground() const { return m_state.foreground; }
-    void SetFillStyle(uint32_t style);
+    // A tiled style fills with the pattern placed at the origin.
+    void SetFillStyle(uint32_t style, QVPatternRef pattern = nullptr, int32_t origin_x = 0,
+                      int32_t origin_y = 0);
+    uint32_t GetFillStyle() const { return m_state.fill_style; }
     // Width in pixels; style, cap and join as the line properties number them.
     void SetLineAttributes(uint16_t width, uint32_t style, uint32_t cap, uint32_t join);
     void GetLineAttributes(uint16_t& r_width, uint32_t& r_style, uint32_t& r_cap,
                            uint32_t& r_join) const;
+    float GetMiterLimit() const { return m_state.miter_limit; }
+    void SetMiterLimit(float limit);
     // No lengths draw solid lines.
     void SetDashes(uint16_t offset, const uint8_t* lengths, uint32_t count);
     // Narrows the clip to the rectangle, or replaces it.
@@ -68,6 +77,9 @@ public:
     // The outline at the line width; inset keeps it inside the rectangle.
     void DrawRect(const QVRectangle& rectangle, bool inset);
     void FillRect(const QVRectangle& rectangle);
+    void FillPolygon(const QVPoint* points, uint32_t count);
+    // The lines through the points, back to the first when closed.
+    void DrawLines(const QVPoint* points, uint32_t count, bool closed);
     // The display's colours.
     static QVColor GetBlackColor() { return {0, 0, 0}; }
     static QVColor GetWhiteColor() { return {0xFFFF, 0xFFFF, 0xFFFF}; }
@@ -83,6 +95,8 @@ private:
         uint32_t line_style = 0;
         uint32_t line_cap = 0;
         uint32_t line_join = 0;
+        float miter_limit = 10.0f;
+        QVPatternRef pattern = nullptr;
     };
     struct SavedState {
         SavedState* next;
@@ -97,6 +111,7 @@ private:
     QVContextRecorder m_recorder = nullptr;
     void* m_recorder_data = nullptr;
     uint32_t m_kind = kQVContextKindOrdinary;
+    uint32_t m_depth = 32;
     State m_state;
     SavedState* m_saved = nullptr;
     // Saves whose state could not be kept (memory ran out); their restores change nothing.

@@ -38,6 +38,34 @@ enum : uint32_t {
     kQVCardFlagDontSearch = 0x10000,
 };
 
+// The setters a card overrides to redraw its whole stack after the base object's work.
+#define QV_CARD_REDRAWING_SETTERS(X)     \
+    X(SetForePixel, const uint32_t*)     \
+    X(SetBackPixel, const uint32_t*)     \
+    X(SetHilitePixel, const uint32_t*)   \
+    X(SetBorderPixel, const uint32_t*)   \
+    X(SetTopPixel, const uint32_t*)      \
+    X(SetBottomPixel, const uint32_t*)   \
+    X(SetShadowPixel, const uint32_t*)   \
+    X(SetFocusPixel, const uint32_t*)    \
+    X(SetForeColor, const void*)         \
+    X(SetBackColor, const void*)         \
+    X(SetHiliteColor, const void*)       \
+    X(SetBorderColor, const void*)       \
+    X(SetTopColor, const void*)          \
+    X(SetBottomColor, const void*)       \
+    X(SetShadowColor, const void*)       \
+    X(SetFocusColor, const void*)        \
+    X(SetForePattern, const uint32_t*)   \
+    X(SetBackPattern, const uint32_t*)   \
+    X(SetHilitePattern, const uint32_t*) \
+    X(SetBorderPattern, const uint32_t*) \
+    X(SetTopPattern, const uint32_t*)    \
+    X(SetBottomPattern, const uint32_t*) \
+    X(SetShadowPattern, const uint32_t*) \
+    X(SetFocusPattern, const uint32_t*)  \
+    X(SetTheme, uint32_t)
+
 class QVCard : public QVObject {
 public:
     QVCard();
@@ -81,6 +109,17 @@ public:
                            QVObject* passing) override;
     uint32_t GetThemeControlType() const override;
     uint32_t GetThemeControlPart() const override;
+    const QVPropertyTable* GetPropertyTable() const override;
+#define QV_CARD_SETTER(name, type) void name(QVExecContext& context, type value) override;
+    QV_CARD_REDRAWING_SETTERS(QV_CARD_SETTER)
+#undef QV_CARD_SETTER
+
+    // ---- Properties (card_properties.cpp) ----
+    // The smallest rectangle holding every visible control, or the empty one at the centre.
+    QVRectangle GetFormattedRect();
+    // The ids or short names of the controls of a list (0 backgrounds, 1 shared groups, 2
+    // groups, 3 the card's own, 4 all with the groups' descendants), one a line.
+    bool CopyControlList(uint32_t list, bool names, QVStringRef& r_lines);
 
     // The records of the controls the pointers name, in ring order, after the card's (a card
     // pickled with its controls). Loading makes a control of the registered class for each
@@ -89,7 +128,9 @@ public:
     QVIOStatus LoadControls(QVIOHandle* stream, uint32_t version);
 
     // ---- Object pointers ----
-    QVObjectPointer* GetObjectPointers() const { return pointers_; }
+    QVObjectPointer* GetObjectPointers() const {
+        return pointers_;
+    }
     // Shows the control on top of the card (the card becomes its owner); answers the new
     // pointer, none when memory runs out.
     QVObjectPointer* AppendControl(QVControl* control);
@@ -167,8 +208,12 @@ public:
                                         const QVGIntegerRectangle& region);
     static bool BackgroundLayerCallback(void* context, QVGContextRef graphics,
                                         const QVGIntegerRectangle& region);
-    uint32_t GetForegroundLayerId() const { return foreground_layer_id_; }
-    uint32_t GetBackgroundLayerId() const { return background_layer_id_; }
+    uint32_t GetForegroundLayerId() const {
+        return foreground_layer_id_;
+    }
+    uint32_t GetBackgroundLayerId() const {
+        return background_layer_id_;
+    }
 
     // ---- Copies, deletion, search ----
     // A copy owned by the target stack (the default stack for none); with insert it joins the
@@ -185,13 +230,23 @@ public:
     QVObject* GetDefaultButton() const;
     QVObject* GetRememberedDefaultButton() const;
     void SetDefaultButton(QVObject* button);
-    QVObjectPointer* GetFocusedPointer() const { return focused_; }
-    QVObjectPointer* GetPreviousFocusedPointer() const { return previous_focused_; }
-    QVObjectPointer* GetMousePointer() const { return mouse_pointer_; }
+    QVObjectPointer* GetFocusedPointer() const {
+        return focused_;
+    }
+    QVObjectPointer* GetPreviousFocusedPointer() const {
+        return previous_focused_;
+    }
+    QVObjectPointer* GetMousePointer() const {
+        return mouse_pointer_;
+    }
     void SetFocusPointers(QVObjectPointer* focused, QVObjectPointer* previous,
                           QVObjectPointer* mouse);
-    bool IsPressed() const { return pressed_ != 0; }
-    void SetPressed(bool pressed) { pressed_ = pressed ? 1 : 0; }
+    bool IsPressed() const {
+        return pressed_ != 0;
+    }
+    void SetPressed(bool pressed) {
+        pressed_ = pressed ? 1 : 0;
+    }
 
 private:
     // The stack the card belongs to (its owner), or none.

@@ -204,6 +204,8 @@ public:
     void RedrawWithMargin(uint16_t margin);
     // Sets the rectangle and redraws the old and the new area.
     void SetRectAndRedraw(const QVRectangle& rectangle, bool size_changed);
+    // A rectangle a geometry property set: redrawn, and the owning group following.
+    void SetRectFromGeometry(const QVRectangle& rectangle);
     // Before the caller sets the rectangle: the current and the coming area.
     void RedrawForNewRect(const QVRectangle& rectangle, bool size_changed);
     // After a change of the drawn area: the former area and the current one.

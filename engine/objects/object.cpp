@@ -504,17 +504,8 @@ QVPatternRef QVObject::GetPattern(uint32_t index) const {
 
 bool QVObject::SetPatternId(uint32_t index, uint32_t image_id) {
     if (index >= kColorIndexCount) return false;
-    uint32_t slot = PatternSlot(index);
-    if ((color_mask_ & (0x100u << index)) == 0) {
-        QVObjectPattern* patterns;
-        if (!QVObjectAllocatePatternArray(pattern_count_ + 1u, patterns)) return false;
-        for (uint32_t i = 0, j = 0; i <= pattern_count_; ++i)
-            if (i != slot) patterns[i] = patterns_[j++];
-        delete[] patterns_;
-        patterns_ = patterns;
-        pattern_count_ += 1;
-        color_mask_ |= uint16_t(0x100u << index);
-    }
+    uint32_t slot;
+    if (!AddPattern(index, slot)) return false;
     QVObjectPattern& record = patterns_[slot];
     QVPatternCacheRelease(gQVPatternCache, record.pattern);
     record.image_id = image_id;
@@ -986,11 +977,6 @@ uint32_t QVObject::GetThemeControlType() const {
 }
 
 uint32_t QVObject::GetThemeControlPart() const {
-    return 0;
-}
-
-// STAND-IN(objects): the native-theme state comes with the object colours and themes.
-uint32_t QVObject::GetThemeState() const {
     return 0;
 }
 

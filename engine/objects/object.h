@@ -34,6 +34,8 @@ class QVNativeLayer;
 struct QVPropertyTable;
 struct QVUndoRecord;
 struct QVFont;
+struct QVNamedColor;
+class QVContext;
 
 // Saved flags the base uses.
 enum : uint32_t {
@@ -132,6 +134,32 @@ struct QVObjectTextAttributes {
     uint16_t text_size;
 };
 
+// The key of a native-theme lookup: the control type, part and state, and which colour, font or
+// size (kind 1, 0 or 2) of it.
+struct QVThemePropertyInfo {
+    uint32_t control_type;
+    uint32_t part;
+    uint32_t state;
+    uint32_t property_index;
+    uint32_t property_kind;
+};
+
+// Theme state bits.
+enum : uint32_t {
+    kQVThemeStateDisabled = 0x1,
+    kQVThemeStateHover = 0x4,
+    kQVThemeStateMouseControl = 0x8,
+    kQVThemeStateHilited = 0x100,
+    kQVThemeStateFocused = 0x200,
+    kQVThemeStateLegacy = 0x80000000,
+};
+
+// The legacy theme, and the native one every object without a theme falls back to.
+enum : uint32_t {
+    kQVThemeNative = 1,
+    kQVThemeLegacy = 2,
+};
+
 // An object's outline: kind 3 is its rectangle.
 struct QVObjectShape {
     uint32_t kind;
@@ -141,35 +169,35 @@ struct QVObjectShape {
 // The property setters every object has, in slot order, with the value each takes: the
 // representation of its row's value type, optional types as a pointer that may be none (the
 // colour setters take the colour type's record). The base raises nothing of its own for those
-// it refuses; R marks those whose rows come with the colour, pattern, text and geometry
-// properties, which the base refuses until then.
+// it refuses; R marks those whose rows come with the text properties, which the base refuses
+// until then.
 #define QV_OBJECT_SETTERS(X, R)              \
     X(SetIdProperty, uint32_t)               \
     X(SetNameProperty, QVStringRef)          \
-    R(SetForePixel, const uint32_t*)         \
-    R(SetBackPixel, const uint32_t*)         \
-    R(SetHilitePixel, const uint32_t*)       \
-    R(SetBorderPixel, const uint32_t*)       \
-    R(SetTopPixel, const uint32_t*)          \
-    R(SetBottomPixel, const uint32_t*)       \
-    R(SetShadowPixel, const uint32_t*)       \
-    R(SetFocusPixel, const uint32_t*)        \
-    R(SetForeColor, const void*)             \
-    R(SetBackColor, const void*)             \
-    R(SetHiliteColor, const void*)           \
-    R(SetBorderColor, const void*)           \
-    R(SetTopColor, const void*)              \
-    R(SetBottomColor, const void*)           \
-    R(SetShadowColor, const void*)           \
-    R(SetFocusColor, const void*)            \
-    R(SetForePattern, const uint32_t*)       \
-    R(SetBackPattern, const uint32_t*)       \
-    R(SetHilitePattern, const uint32_t*)     \
-    R(SetBorderPattern, const uint32_t*)     \
-    R(SetTopPattern, const uint32_t*)        \
-    R(SetBottomPattern, const uint32_t*)     \
-    R(SetShadowPattern, const uint32_t*)     \
-    R(SetFocusPattern, const uint32_t*)      \
+    X(SetForePixel, const uint32_t*)         \
+    X(SetBackPixel, const uint32_t*)         \
+    X(SetHilitePixel, const uint32_t*)       \
+    X(SetBorderPixel, const uint32_t*)       \
+    X(SetTopPixel, const uint32_t*)          \
+    X(SetBottomPixel, const uint32_t*)       \
+    X(SetShadowPixel, const uint32_t*)       \
+    X(SetFocusPixel, const uint32_t*)        \
+    X(SetForeColor, const void*)             \
+    X(SetBackColor, const void*)             \
+    X(SetHiliteColor, const void*)           \
+    X(SetBorderColor, const void*)           \
+    X(SetTopColor, const void*)              \
+    X(SetBottomColor, const void*)           \
+    X(SetShadowColor, const void*)           \
+    X(SetFocusColor, const void*)            \
+    X(SetForePattern, const uint32_t*)       \
+    X(SetBackPattern, const uint32_t*)       \
+    X(SetHilitePattern, const uint32_t*)     \
+    X(SetBorderPattern, const uint32_t*)     \
+    X(SetTopPattern, const uint32_t*)        \
+    X(SetBottomPattern, const uint32_t*)     \
+    X(SetShadowPattern, const uint32_t*)     \
+    X(SetFocusPattern, const uint32_t*)      \
     R(SetTextHeight, const uint16_t*)        \
     R(SetTextFont, const QVStringRef*)       \
     R(SetTextSize, const uint16_t*)          \
@@ -187,12 +215,12 @@ struct QVObjectShape {
     X(SetInk, uint32_t)                      \
     X(SetCantSelect, bool)                   \
     X(SetBlendLevel, uint16_t)               \
-    R(SetWidth, uint16_t)                    \
-    R(SetEffectiveWidth, uint16_t)           \
-    R(SetHeight, uint16_t)                   \
-    R(SetEffectiveHeight, uint16_t)          \
-    R(SetRectProperty, QVRectangle)          \
-    R(SetEffectiveRectProperty, QVRectangle) \
+    X(SetWidth, uint16_t)                    \
+    X(SetEffectiveWidth, uint16_t)           \
+    X(SetHeight, uint16_t)                   \
+    X(SetEffectiveHeight, uint16_t)          \
+    X(SetRectProperty, QVRectangle)          \
+    X(SetEffectiveRectProperty, QVRectangle) \
     X(SetTheme, uint32_t)
 
 class QVObject : public QVRingListNode {
@@ -527,6 +555,56 @@ public:
     // Sets the own text font (none clears it).
     bool SetTextFontName(QVNameRef font);
 
+    // ---- Colour and pattern storage, inheritance and drawing (object_colors.cpp) ----
+    // Whether the object owns a colour (pattern) of the index; the slot is its place in the
+    // array.
+    bool FindColor(uint32_t index, uint32_t& r_slot) const;
+    bool FindPattern(uint32_t index, uint32_t& r_slot) const;
+    // An empty slot for the index; false when memory runs out.
+    bool AddColor(uint32_t index, uint32_t& r_slot);
+    bool AddPattern(uint32_t index, uint32_t& r_slot);
+    void RemoveColor(uint32_t index, uint32_t slot);
+    // The shared fill pattern of the slot is released first.
+    void RemovePattern(uint32_t index, uint32_t slot);
+    // The own colour with its name (retained), or the empty colour.
+    bool CopyOwnColor(uint32_t index, QVNamedColor& r_color) const;
+    // The own colour, an owner's, the theme's for this object, else the engine default.
+    bool CopyEffectiveColor(uint32_t index, QVNamedColor& r_color) const;
+    // The own pattern id as scripts read it, or an owner's; false for none.
+    bool GetEffectivePatternId(uint32_t index, uint32_t& r_id) const;
+    // 0xFFRRGGBB of the nearest own colour up the live owners, else the engine's default.
+    uint32_t GetInheritedColorPixel(uint32_t index) const;
+    // Setting or removing the own colour or pattern, as the properties do; false when memory
+    // runs out.
+    bool SetOwnColor(uint32_t index, const QVColor& color, QVStringRef name);
+    void RemoveOwnColor(uint32_t index);
+    bool SetOwnPattern(uint32_t index, uint32_t stored_id);
+    void RemoveOwnPattern(uint32_t index);
+    bool GetThemePropertyInfo(uint32_t property, QVThemePropertyInfo& r_info) const;
+    // The object's theme, the first of its live owners', else native.
+    uint32_t GetEffectiveTheme() const;
+    // The colour (true) or fill pattern (false; possibly none) the object draws with for a
+    // drawing index 0 to 14; the asking object is the one being drawn.
+    bool GetColorOrPattern(uint32_t index, bool native_background, QVColor& r_color,
+                           QVPatternRef& r_pattern, int32_t& r_origin_x, int32_t& r_origin_y,
+                           const QVObject* asking, bool hilited) const;
+    void SetForeground(QVContext& context, uint32_t index, bool swap, bool native_background,
+                       bool hilited) const;
+    // The shared drawings of every control.
+    void Draw3DBorder(QVContext& context, const QVRectangle& rectangle, uint32_t style,
+                      uint32_t width) const;
+    void DrawBorder(QVContext& context, const QVRectangle& rectangle, uint32_t width) const;
+    void DrawDropShadow(QVContext& context, const QVRectangle& rectangle, int32_t depth) const;
+    static void DrawMarqueeRect(QVContext& context, const QVRectangle& rectangle);
+
+    // ---- Geometry properties (geometry_properties.cpp) ----
+    // The rectangle the geometry properties read: the effective one for the effective form.
+    QVRectangle GetGeometryRect(bool effective) const;
+    // A rectangle a geometry setter computed (in 32 bits, clamped when stored); the effective
+    // form keeps the decoration around the object. Nothing happens for an equal rectangle.
+    void SetRectFromProperty(QVExecContext& context, bool effective, int32_t x, int32_t y,
+                             int32_t width, int32_t height);
+
     // ---- Text attributes and the font table ----
     // The own attribute bits (1 font, 2 style, 4 size) found on the object or up its chain; the
     // attributes nothing owns are the root's defaults.
@@ -718,6 +796,7 @@ protected:
 private:
     // The accessors of the property tables.
     friend struct QVObjectPropertyAccess;
+    friend struct QVObjectAppearanceAccess;
     // After the theme or themeClass changed: fonts resolved again, then a redraw.
     void ThemeChanged();
 

@@ -460,13 +460,7 @@ struct QVObjectPropertyAccess {
         r_value = Of(target)->theme_;
     }
     static void GetEffectiveTheme(QVExecContext&, void* target, uint32_t& r_value) {
-        for (QVObject* at = Of(target); at != nullptr; at = at->GetOwner()) {
-            if (at->theme_ != 0) {
-                r_value = at->theme_;
-                return;
-            }
-        }
-        r_value = 1;
+        r_value = Of(target)->GetEffectiveTheme();
     }
     static void SetTheme(QVExecContext& context, void* target, uint32_t value) {
         Of(target)->SetTheme(context, value);
@@ -647,8 +641,9 @@ const char* const kPriorityKeys[] = {
 
 extern "C" {
 
-const QVPropertyTable kQVObjectPropertyTable = {nullptr, uint32_t(std::size(kBaseEntries)),
-                                                kBaseEntries};
+// The appearance rows follow the base rows in a table of their own.
+const QVPropertyTable kQVObjectPropertyTable = {&kQVObjectAppearancePropertyTable,
+                                                uint32_t(std::size(kBaseEntries)), kBaseEntries};
 const QVPropertyTable kQVObjectSecondaryPropertyTable = {nullptr, 0, nullptr};
 
 }  // extern "C"
@@ -1211,8 +1206,8 @@ void QVObject::ThemeChanged() {
     RedrawAllIfControl();
 }
 
-// STAND-IN(objects): the setters whose rows come with the colour, pattern, text and geometry
-// properties get their bodies with their rows; no row reaches them yet.
+// STAND-IN(objects): the text-attribute setters get their bodies with their rows; no row
+// reaches them yet.
 #define QV_OBJECT_SETTER_WITH_BODY(name, type)
 #define QV_OBJECT_REFUSED_SETTER(name, type)            \
     void QVObject::name(QVExecContext& context, type) { \

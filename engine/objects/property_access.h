@@ -20,6 +20,10 @@ struct QVPropertyTarget {
 extern "C" {
 
 extern const QVPropertyTable kQVObjectPropertyTable;
+// The base object's colour, pattern, text and geometry rows: the base table's parent.
+extern const QVPropertyTable kQVObjectAppearancePropertyTable;
+// The geometry rows of a card: read as the base object's, never set; the card table's parent.
+extern const QVPropertyTable kQVCardGeometryPropertyTable;
 // The secondary table every class answers: empty.
 extern const QVPropertyTable kQVObjectSecondaryPropertyTable;
 

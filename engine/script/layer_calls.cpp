@@ -111,6 +111,12 @@ bool NoCardsSorted(QVObject*, QVExecContext&, uint32_t, uint32_t, QVExpression*,
     return false;
 }
 
+uint32_t NoCardNumber(QVObject*, QVObject*) {
+    return 0;
+}
+
+void NoCardMoved(QVObject*, QVObject*, uint32_t) {}
+
 bool NoSelectedText(QVObject*, QVStringRef&) {
     return false;
 }
@@ -300,7 +306,7 @@ constexpr QVStackCalls kNoStacks = {
     NoControlChange, NoCard,           NoObjectById,  NoObjectByName,  NoCard,
     NoSubstack,      NoCardFound,      NoBackground,  NoClip,          NoObjectsCounted,
     NoNote,          NoStackForWindow, NoStackFile,   NothingLocked,   NoScriptShown,
-    NoStackAnswer,   NoCardsSorted,    NoCursorReset};
+    NoStackAnswer,   NoCardsSorted,    NoCursorReset, NoCardNumber,    NoCardMoved};
 constexpr QVTextCalls kNoText = {NothingFound,  NoFieldChange,  NoFieldChange,
                                  NoFieldChange, NoSelectedText, NoHilitedLine};
 constexpr QVControlCalls kNoControls = {NoObject, NoControlChange, NoInsertion,  NoRemoval,

@@ -220,6 +220,10 @@ struct QVStackCalls {
     // Applies the stack's tool cursor anew (none: the stack under the mouse, else the default
     // stack), after forgetting a built-in cursor it shows when the display is making them again.
     void (*reset_cursor)(QVObject* stack, bool forget_built_in);
+    // The card's position among the stack's cards (1 the first), 0 when it is none of them.
+    uint32_t (*card_number)(QVObject* stack, QVObject* card);
+    // Moves the card to the position: first for 1 or less, last past the end.
+    void (*move_card)(QVObject* stack, QVObject* card, uint32_t position);
 };
 
 // Filled by the text layer: what the object model and the stacks ask of a field.

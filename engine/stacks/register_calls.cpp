@@ -326,6 +326,20 @@ void ResetCursor(QVObject* object, bool forget_built_in) {
     stack->ResetCursor(forget_built_in);
 }
 
+uint32_t CardNumber(QVObject* object, QVObject* card) {
+    QVStack* stack = AsStack(object);
+    if (stack == nullptr || card == nullptr || card->GetType() != kQVObjectKindCard) return 0;
+    uint32_t count = 0;
+    stack->CountObjects(kQVObjectKindCard, 0, card, count);
+    return count;
+}
+
+void MoveCard(QVObject* object, QVObject* card, uint32_t position) {
+    QVStack* stack = AsStack(object);
+    if (stack != nullptr && card != nullptr && card->GetType() == kQVObjectKindCard)
+        stack->MoveCard(static_cast<QVCard*>(card), position);
+}
+
 QVPoint WindowToStack(QVObject* object, QVPoint point) {
     QVStack* stack = AsStack(object);
     return stack != nullptr ? stack->WindowToStackPoint(point) : point;
@@ -395,7 +409,9 @@ void QVStacksRegisterCalls(void) {
                      ShowObjectScript,
                      IsEditingBackground,
                      SortCards,
-                     ResetCursor};
+                     ResetCursor,
+                     CardNumber,
+                     MoveCard};
 }
 
 }  // extern "C"
