@@ -7,6 +7,7 @@
 #include "engine/objects/object.h"
 #include "engine/objects/property_access.h"
 #include "engine/objects/property_types.h"
+#include "engine/objects/text_style.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/number_scan.h"
 #include "foundation/auto_ref.h"
@@ -42,6 +43,17 @@ enum : uint32_t {
     kTopRight = 271,
     kWidth = 274,
 };
+
+enum : uint32_t {
+    kTextAlign = 297,
+    kTextFont = 298,
+    kTextHeight = 299,
+    kTextSize = 300,
+    kTextStyle = 661,
+};
+
+// The alignment bits of the flags word.
+constexpr uint32_t kTextAlignBits = 0x600;
 
 enum Edge { kEdgeLeft, kEdgeRight, kEdgeTop, kEdgeBottom };
 enum Corner { kCornerTopLeft, kCornerTopRight, kCornerBottomLeft, kCornerBottomRight, kCentre };
@@ -317,6 +329,102 @@ struct QVObjectAppearanceAccess {
         object->RedrawAllIfControl();
     }
 
+    // ---- Text attributes ----
+    static void GetTextFont(QVExecContext&, void* target, QVStringRef*& x_value) {
+        const QVObjectTextAttributes* own = Of(target)->GetTextAttributes();
+        if ((Of(target)->GetTextAttributeBits() & kQVObjectTextOwnFont) == 0 || own == nullptr ||
+            own->font_name == nullptr) {
+            x_value = nullptr;
+            return;
+        }
+        *x_value = QVValueRetain(QVNameGetString(own->font_name));
+    }
+    static void GetEffectiveTextFont(QVExecContext&, void* target, QVStringRef& r_value) {
+        QVNameRef name;
+        uint16_t size, style;
+        Of(target)->GetEffectiveTextAttributes(name, size, style);
+        r_value = QVValueRetain(QVNameGetString(name));
+    }
+    static void SetTextFont(QVExecContext& context, void* target, QVStringRef* value) {
+        Of(target)->SetTextFont(context, value);
+    }
+    static void GetTextSize(QVExecContext&, void* target, uint16_t*& x_value) {
+        const QVObjectTextAttributes* own = Of(target)->GetTextAttributes();
+        if ((Of(target)->GetTextAttributeBits() & kQVObjectTextOwnSize) == 0 || own == nullptr)
+            x_value = nullptr;
+        else
+            *x_value = own->text_size;
+    }
+    static void GetEffectiveTextSize(QVExecContext&, void* target, uint16_t& r_value) {
+        QVNameRef name;
+        uint16_t style;
+        Of(target)->GetEffectiveTextAttributes(name, r_value, style);
+    }
+    static void SetTextSize(QVExecContext& context, void* target, uint16_t* value) {
+        Of(target)->SetTextSize(context, value);
+    }
+    static void GetTextHeight(QVExecContext&, void* target, uint16_t*& x_value) {
+        uint16_t height = Of(target)->GetTextHeight();
+        if (height == 0)
+            x_value = nullptr;
+        else
+            *x_value = height;
+    }
+    static void GetEffectiveTextHeight(QVExecContext&, void* target, uint16_t& r_value) {
+        r_value = Of(target)->GetEffectiveTextHeight();
+    }
+    static void SetTextHeight(QVExecContext& context, void* target, uint16_t* value) {
+        Of(target)->SetTextHeight(context, value);
+    }
+    static void GetTextStyle(QVExecContext&, void* target, void* r_storage) {
+        const QVObjectTextAttributes* own = Of(target)->GetTextAttributes();
+        bool has =
+            (Of(target)->GetTextAttributeBits() & kQVObjectTextOwnStyle) != 0 && own != nullptr;
+        *static_cast<uint16_t*>(r_storage) = has ? own->text_style : 0;
+    }
+    static void GetEffectiveTextStyle(QVExecContext&, void* target, void* r_storage) {
+        *static_cast<uint16_t*>(r_storage) = Of(target)->GetEffectiveTextStyle();
+    }
+    static void SetTextStyle(QVExecContext& context, void* target, const void* storage) {
+        Of(target)->SetTextStyle(context, *static_cast<const uint16_t*>(storage));
+    }
+    // The style word of the key: 0, with 346 raised, for a key that is none.
+    static uint32_t StyleWordOfKey(QVExecContext& context, void* target) {
+        QVNameRef key = static_cast<QVPropertyTarget*>(target)->key;
+        uint32_t word = key != nullptr ? QVTextStyleParseWord(QVNameGetString(key)) : 0;
+        if (word == kQVTextStyleWordNone)
+            context.Throw(kQVExecErrorTextStyleWord,
+                          key != nullptr ? QVNameGetString(key) : kQVEmptyString);
+        return word;
+    }
+    static uint16_t OwnOrPlainStyle(QVObject* object) {
+        return (object->GetTextAttributeBits() & kQVObjectTextOwnStyle) != 0
+                   ? object->GetEffectiveTextStyle()
+                   : uint16_t(kQVTextStylePlain);
+    }
+    static void GetTextStyleWord(QVExecContext& context, void* target, bool& r_value) {
+        r_value = false;
+        uint32_t word = StyleWordOfKey(context, target);
+        if (word != kQVTextStyleWordNone)
+            r_value = QVTextStyleHasWord(OwnOrPlainStyle(Of(target)), word);
+    }
+    static void SetTextStyleWord(QVExecContext& context, void* target, bool value) {
+        uint32_t word = StyleWordOfKey(context, target);
+        if (word == kQVTextStyleWordNone) return;
+        uint16_t style = OwnOrPlainStyle(Of(target));
+        QVTextStyleSetWord(style, word, value);
+        Of(target)->SetTextStyle(context, style);
+    }
+    static void GetTextAlign(QVExecContext&, void* target, uint32_t*& x_value) {
+        *x_value = Of(target)->GetFlags() & kTextAlignBits;
+    }
+    static void SetTextAlign(QVExecContext&, void* target, uint32_t* value) {
+        QVObject* object = Of(target);
+        object->ChangeFlags(false, kTextAlignBits);
+        if (value != nullptr) object->ChangeFlags(true, *value & kTextAlignBits);
+        object->RedrawAllIfControl();
+    }
+
     // ---- Geometry ----
     template <Edge kEdge, bool kEffective>
     static void GetEdge(QVExecContext&, void* target, int16_t& r_value) {
@@ -495,7 +603,7 @@ constexpr QVPropertyEntry Effective(uint32_t id, int32_t type, QVPropertyAccesso
     Plain(kLocation, kQVPropertyTypePoint, Of(A::GetCorner<kCentre, false>),        \
           Of(A::SetCorner<kCentre, false>)),                                        \
         Effective(kLocation, kQVPropertyTypePoint, Of(A::GetCorner<kCentre, true>), \
-                  Of(A::SetCorner<kCentre, true>)),
+                  Of(A::SetCorner<kCentre, true>))
 
 const QVPropertyEntry kAppearanceEntries[] = {
     QV_PIXEL_ROWS(0),
@@ -536,8 +644,23 @@ const QVPropertyEntry kAppearanceEntries[] = {
     Plain(ID, TYPE, Of(GET), Of(SET)), Effective(ID, TYPE, Of(GET_EFFECTIVE), Of(SET_EFFECTIVE)),
     QV_GEOMETRY_ROWS(false)
 #undef QV_GEOMETRY_PAIR
-        QV_GEOMETRY_PAIR_CENTRE Row(kLockLocation, kQVPropertyTypeBool, Of(A::GetLockLocation),
-                                    Of(A::SetLockLocation)),
+        QV_GEOMETRY_PAIR_CENTRE,
+    Row(kLockLocation, kQVPropertyTypeBool, Of(A::GetLockLocation), Of(A::SetLockLocation)),
+    Plain(kTextHeight, kQVPropertyTypeOptionalUInt16, Of(A::GetTextHeight), Of(A::SetTextHeight)),
+    Effective(kTextHeight, kQVPropertyTypeUInt16, Of(A::GetEffectiveTextHeight),
+              Of(A::SetTextHeight)),
+    Row(kTextAlign, kQVPropertyTypeOptionalEnum, Of(A::GetTextAlign), Of(A::SetTextAlign),
+        &kQVTextAlignType),
+    Plain(kTextFont, kQVPropertyTypeOptionalString, Of(A::GetTextFont), Of(A::SetTextFont)),
+    Effective(kTextFont, kQVPropertyTypeString, Of(A::GetEffectiveTextFont), Of(A::SetTextFont)),
+    Plain(kTextSize, kQVPropertyTypeOptionalUInt16, Of(A::GetTextSize), Of(A::SetTextSize)),
+    Effective(kTextSize, kQVPropertyTypeUInt16, Of(A::GetEffectiveTextSize), Of(A::SetTextSize)),
+    Plain(kTextStyle, kQVPropertyTypeCustom, Of(A::GetTextStyle), Of(A::SetTextStyle),
+          &kQVTextStyleType),
+    Effective(kTextStyle, kQVPropertyTypeCustom, Of(A::GetEffectiveTextStyle), Of(A::SetTextStyle),
+              &kQVTextStyleType),
+    {kTextStyle, false, kQVPropertyTypeBool, nullptr, Of(A::GetTextStyleWord),
+     Of(A::SetTextStyleWord), false, true, 0},
 };
 
 #undef QV_GEOMETRY_PAIR_CENTRE

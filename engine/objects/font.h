@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "foundation/string.h"
 #include "foundation/value.h"
 
 struct QVFont {
@@ -12,3 +13,13 @@ struct QVFont {
     uint16_t style;
     bool printer;
 };
+
+extern "C" {
+
+// In pixels; 0 without a font.
+float QVFontGetAscent(const QVFont* font);
+float QVFontGetDescent(const QVFont* font);
+// The width of the whole text, rounded down; 0 without a font.
+uint32_t QVFontMeasureText(const QVFont* font, QVStringRef text);
+
+}  // extern "C"

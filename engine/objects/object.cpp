@@ -945,11 +945,6 @@ bool QVObject::GetShape(QVObjectShape& r_shape) {
 
 void QVObject::ReleaseShape(QVObjectShape&) {}
 
-// STAND-IN(objects): fonts come with the drawing attributes of the object model.
-bool QVObject::RecomputeFonts(QVFont*, bool) {
-    return false;
-}
-
 QVRectangle QVObject::GetEffectiveRect(bool) const {
     return rect_;
 }

@@ -169,8 +169,7 @@ struct QVObjectShape {
 // The property setters every object has, in slot order, with the value each takes: the
 // representation of its row's value type, optional types as a pointer that may be none (the
 // colour setters take the colour type's record). The base raises nothing of its own for those
-// it refuses; R marks those whose rows come with the text properties, which the base refuses
-// until then.
+// it refuses; R would mark those the base refuses.
 #define QV_OBJECT_SETTERS(X, R)              \
     X(SetIdProperty, uint32_t)               \
     X(SetNameProperty, QVStringRef)          \
@@ -198,10 +197,10 @@ struct QVObjectShape {
     X(SetBottomPattern, const uint32_t*)     \
     X(SetShadowPattern, const uint32_t*)     \
     X(SetFocusPattern, const uint32_t*)      \
-    R(SetTextHeight, const uint16_t*)        \
-    R(SetTextFont, const QVStringRef*)       \
-    R(SetTextSize, const uint16_t*)          \
-    R(SetTextStyle, uint16_t)                \
+    X(SetTextHeight, const uint16_t*)        \
+    X(SetTextFont, const QVStringRef*)       \
+    X(SetTextSize, const uint16_t*)          \
+    X(SetTextStyle, uint16_t)                \
     X(SetShowBorder, bool)                   \
     X(SetShowFocusBorder, bool)              \
     X(SetBorderWidth, uint16_t)              \
@@ -617,6 +616,24 @@ public:
     uint16_t GetFontTableIndex() const;
     // Whether the record carries a text-attribute block.
     bool NeedsTextAttributeBlock() const;
+    // The own text height, else the effective size times 4 / 3.
+    uint16_t GetEffectiveTextHeight() const;
+    // The style of the nearest object up the live owners that has its own, else plain.
+    uint16_t GetEffectiveTextStyle() const;
+    // Mask bit 1 sets the font name, 4 the size, 2 the style (empty, 0 clear the attribute); a
+    // mask of 0 frees the record. False when memory runs out.
+    bool UpdateTextAttributes(uint8_t mask, QVNameRef name, uint16_t size, uint16_t style);
+
+    // ---- Fonts (text_attributes.cpp) ----
+    // Whether the object draws with its owner's font: it owns no text attribute and no theme,
+    // and its effective theme is legacy.
+    bool SharesOwnerFont() const;
+    // Gives an object without a font one, resolving its owners' as needed; false when none
+    // could be given (a nested call meeting "(Default)").
+    bool EnsureFont(bool nested);
+    void ReleaseFont();
+    // {0, -ascent, width, ascent + descent} of the text in the object's font.
+    QVRectangle MeasureText(QVStringRef text);
 
     // ---- Records ----
     // The extended data of a class without a block of its own: an empty block, then the base.

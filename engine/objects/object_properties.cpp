@@ -1205,14 +1205,3 @@ void QVObject::ThemeChanged() {
     if (RecomputeFonts(owner != nullptr ? owner->GetFont() : nullptr, true)) Recompute();
     RedrawAllIfControl();
 }
-
-// STAND-IN(objects): the text-attribute setters get their bodies with their rows; no row
-// reaches them yet.
-#define QV_OBJECT_SETTER_WITH_BODY(name, type)
-#define QV_OBJECT_REFUSED_SETTER(name, type)            \
-    void QVObject::name(QVExecContext& context, type) { \
-        Fail(context);                                  \
-    }
-QV_OBJECT_SETTERS(QV_OBJECT_SETTER_WITH_BODY, QV_OBJECT_REFUSED_SETTER)
-#undef QV_OBJECT_REFUSED_SETTER
-#undef QV_OBJECT_SETTER_WITH_BODY

@@ -174,27 +174,6 @@ uint8_t QVObjectRecordCheckByte(uint32_t id, uint32_t flags) {
 
 // ---- Text attributes and the font table -----------------------------------------------------
 
-uint8_t QVObject::GetEffectiveTextAttributes(QVNameRef& r_name, uint16_t& r_size,
-                                             uint16_t& r_style) const {
-    uint8_t found = 0;
-    r_name = QVFontTableDefaultName();
-    r_size = kQVFontTableDefaultSize;
-    r_style = kQVFontTableDefaultStyle;
-    for (const QVObject* object = this; object != nullptr && found != kQVObjectTextOwnAny;
-         object = object->GetOwner()) {
-        const QVObjectTextAttributes* own = object->text_attributes_;
-        uint8_t bits = uint8_t(object->text_bits_ & ~found);
-        if (own == nullptr) continue;
-        if ((bits & kQVObjectTextOwnFont) != 0 && own->font_name != nullptr)
-            r_name = own->font_name, found |= kQVObjectTextOwnFont;
-        if ((bits & kQVObjectTextOwnSize) != 0)
-            r_size = own->text_size, found |= kQVObjectTextOwnSize;
-        if ((bits & kQVObjectTextOwnStyle) != 0)
-            r_style = own->text_style, found |= kQVObjectTextOwnStyle;
-    }
-    return found;
-}
-
 bool QVObject::SetTextAttributes(QVNameRef font, uint16_t size, uint16_t style) {
     if (text_attributes_ == nullptr) {
         text_attributes_ = new (std::nothrow) QVObjectTextAttributes{nullptr, 0, 0};

@@ -61,7 +61,9 @@ TEST_F(CardPropertyTest, LayerAndNumber) {
     EXPECT_EQ(Set(b1, kQVPropertyLayer, "Bottom"), "");
     EXPECT_EQ(Layers(card), "b1 f1 b2");
     EXPECT_EQ(Set(b1, kQVPropertyLayer, "0"), "error 345");
-    EXPECT_EQ(Set(card, kQVPropertyLayer, "1"), "error 345");
+    // A card's layer is its number among the stack's cards.
+    EXPECT_EQ(Set(card, kQVPropertyLayer, "1"), "");
+    EXPECT_EQ(Get(card, kQVPropertyLayer), "1");
     card->Close();
 }
 

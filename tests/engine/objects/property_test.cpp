@@ -438,7 +438,7 @@ public:
 const QVExecEnumEntry kBitEntries[] = {{"a", 0, 0}, {"b", 1, 0}};
 const QVExecEnumDescriptor kBits = {"Test.Bits", 2, kBitEntries};
 
-constexpr uint32_t kNumberRow = 9001, kOptionalRow = 9002, kBitsRow = 9003;
+constexpr uint32_t kNumberRow = 9001, kOptionalRow = 9002, kBitsRow = 9003, kChunkRow = 9004;
 
 #define ACCESSOR(f) QVPropertyAccessorOf(LookupObject::f)
 const QVPropertyEntry LookupObject::kRows[] = {
@@ -460,8 +460,8 @@ const QVPropertyEntry LookupObject::kRows[] = {
     {kBitsRow, false, kQVPropertyTypeSet, &kBits, ACCESSOR(GetBits), ACCESSOR(SetBits), false,
      false, 0},
     // A chunk row is never reached through the object.
-    {kQVPropertyTextSize, false, kQVPropertyTypeString, nullptr, ACCESSOR(GetFont),
-     ACCESSOR(SetFont), false, false, 1},
+    {kChunkRow, false, kQVPropertyTypeString, nullptr, ACCESSOR(GetFont), ACCESSOR(SetFont), false,
+     false, 1},
 };
 #undef ACCESSOR
 const QVPropertyTable LookupObject::kTable = {&kQVObjectPropertyTable, 10, kRows};
@@ -492,8 +492,7 @@ TEST_F(PropertyTest, LookupRule) {
         {"the effective row has no setter", kQVPropertyTextFont, true, nullptr, "Times", "",
          "error 361"},
         {"the plain row has one", kQVPropertyTextFont, false, nullptr, "Times", "", ""},
-        {"no row serves a chunk kind", kQVPropertyTextSize, false, nullptr, nullptr, "error 348",
-         ""},
+        {"no row serves a chunk kind", kChunkRow, false, nullptr, nullptr, "error 348", ""},
         {"Int16 upper bound", kNumberRow, false, nullptr, "32767", "32767", ""},
         {"Int16 lower bound", kNumberRow, false, nullptr, "-32768", "-32768", ""},
         {"Int16 overflow", kNumberRow, false, nullptr, "32768", "-32768", "error 453"},
@@ -525,9 +524,9 @@ TEST_F(PropertyTest, TypedHelpers) {
     QVAutoStringRef name;
     EXPECT_TRUE(button->GetPropertyString(context, 0, kQVPropertyShortName, false, name.Out()));
     EXPECT_EQ(Text(name), "OK");
-    // A failed read leaves the out-parameter alone.
+    // A failed read leaves the out-parameter alone; no table has a row of this id.
     uint32_t untouched = 77;
-    EXPECT_FALSE(button->GetPropertyUnsigned(context, 0, kQVPropertyTextFont, false, untouched));
+    EXPECT_FALSE(button->GetPropertyUnsigned(context, 0, 9004, false, untouched));
     EXPECT_EQ(untouched, 77u);
     EXPECT_EQ(Codes(), "348");
 

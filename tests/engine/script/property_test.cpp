@@ -338,10 +338,10 @@ TEST_F(PropertyTest, ReadingAndSetting) {
          "5\n"},
         {" put the uCount of line 1 of me", "error 90 456 465 241"},
         {" set the uCount of line 1 of me to 1", "error 90 449 535 241"},
-        // Properties of the object, and of text inside an object without text.
-        {" put the textFont of me", "error 348 456 465 241"},
+        // Properties the object has no row for, and of text inside an object without text.
+        {" put the hilite of me", "error 348 456 465 241"},
         {" put the textFont of line 1 of me", "error 94 83 456 465 241"},
-        {" set the textFont of me to 1", "error 361 449 535 241"},
+        {" set the hilite of me to 1", "error 361 449 535 241"},
         // A property of a chunk that names no object.
         {" put the textFont of field 1", "error 91 456 465 241"},
         {" put \"textFont\" into tProp\n put the tProp of line 1 of me", "error 94 83 456 465 241"},
@@ -403,7 +403,7 @@ TEST_F(PropertyTest, WorkingScreenRectsAreTheScreensWorkingAreas) {
 TEST_F(PropertyTest, ErrorsAtTheReferencesPosition) {
     gQVExecErrors->Clear();
     ScriptObject script;
-    Compile(script, "on test\n put 1 & the textFont of me\nend test\n");
+    Compile(script, "on test\n put 1 & the hilite of me\nend test\n");
     EXPECT_EQ(Send(script, "test"), kQVExecStatusError);
     // The object's table reports at line 0; the reference at its own position, the operator
     // and the statement at the statement's again.
