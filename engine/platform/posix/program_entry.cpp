@@ -33,6 +33,8 @@ struct Fiber {
     // The caller's stack, for the sanitizer's switch back.
     const void* caller_bottom;
     size_t caller_size;
+    // The sanitizer's own stack of the caller while the fiber runs.
+    void* fake_stack;
 };
 
 // The sanitizer keeps its own stacks beside each fiber's: every switch is announced to it.
@@ -75,7 +77,7 @@ bool QVPlatformRunOnStack(uint32_t reserve, QVStackBody body, void* context) {
                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
     if (mapped == MAP_FAILED) return false;
     auto low = static_cast<char*>(mapped);
-    Fiber fiber{body, context, {}, {}, nullptr, 0};
+    Fiber fiber{body, context, {}, {}, nullptr, 0, nullptr};
     if (mprotect(low, page, PROT_NONE) != 0 || getcontext(&fiber.own) != 0) {
         munmap(mapped, size + page);
         return false;
@@ -87,10 +89,16 @@ bool QVPlatformRunOnStack(uint32_t reserve, QVStackBody body, void* context) {
     makecontext(&fiber.own, reinterpret_cast<void (*)()>(Run), 2, unsigned(address >> 32),
                 unsigned(address & 0xFFFFFFFFu));
     QVNotifyAdoptCurrentThread();
-    void* fake_stack = nullptr;
-    StartSwitch(&fake_stack, low + page, size);
-    swapcontext(&fiber.caller, &fiber.own);
-    FinishSwitch(fake_stack, nullptr, nullptr);
+    // getcontext returns a second time when the fiber has ended. (A swap of contexts would do
+    // the same, but the sanitizer warns of it however well it is told of the switch.)
+    volatile bool started = false;
+    getcontext(&fiber.caller);
+    if (!started) {
+        started = true;
+        StartSwitch(&fiber.fake_stack, low + page, size);
+        setcontext(&fiber.own);
+    }
+    FinishSwitch(fiber.fake_stack, nullptr, nullptr);
     munmap(mapped, size + page);
     return true;
 }
