@@ -28,6 +28,7 @@
 #include "apps/common/engine_session.h"
 #include "apps/common/object_outline.h"
 #include "apps/common/script_file.h"
+#include "engine/exec/engine_settings.h"
 #include "engine/objects/card.h"
 #include "engine/objects/dispatcher.h"
 #include "engine/objects/globals.h"
@@ -120,7 +121,9 @@ int Run(const std::u16string& text, const char* handler_text, int argc, char** a
                              parameters.first, &object);
     gQVMessageBoxObserver = nullptr;
 
-    return HandlerCallStatus(status, handler_text, is_function);
+    int exit_status = HandlerCallStatus(status, handler_text, is_function);
+    // A script that quit gives the exit code it asked for.
+    return gQVQuitting != 0 ? gQVExitCode : exit_status;
 }
 
 // The steps of the object form, in the order given, each with the arguments up to the next

@@ -7,6 +7,7 @@
 
 #include "engine/exec/context_properties.h"
 #include "engine/exec/dates.h"
+#include "engine/exec/debugger_support.h"
 #include "engine/exec/digests.h"
 #include "engine/exec/engine_settings.h"
 #include "engine/exec/folders.h"
@@ -24,6 +25,7 @@
 #include "engine/script/object_handle.h"
 #include "engine/script/property.h"
 #include "engine/script/security.h"
+#include "engine/script/variable.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
 
@@ -346,6 +348,41 @@ void SetLogMessage(QVExecContext& context, void*, QVStringRef value) {
     SetEngineText(context, gQVLogMessage, value);
 }
 
+void GetDebugContext(QVExecContext& context, void*, QVStringRef& r_value) {
+    if (!QVExecGetDebugContext(context, r_value)) {
+        r_value = nullptr;
+        Fail(context);
+    }
+}
+
+void SetDebugContext(QVExecContext& context, void*, QVStringRef value) {
+    QVExecSetDebugContext(context, value);
+}
+
+void GetExecutionContexts(QVExecContext& context, void*, QVStringRef& r_value) {
+    if (!QVExecGetExecutionContexts(context, r_value)) {
+        r_value = nullptr;
+        Fail(context);
+    }
+}
+
+void GetDialogData(QVExecContext& context, void*, QVValueRef& r_value) {
+    r_value = QVValueRetain(gQVDialogDataVariable->GetValueRef());
+    (void)context;
+}
+
+void SetDialogData(QVExecContext& context, void*, QVValueRef value) {
+    if (!gQVDialogDataVariable->PutValue(context, value, kQVPutModeReplace)) Fail(context);
+}
+
+// The session and output settings of a server run mode read fixed values here.
+template <int32_t kValue>
+void GetFixedNumber(QVExecContext&, void*, int32_t& r_value) {
+    r_value = kValue;
+}
+
+void IgnoreNumber(QVExecContext&, void*, int32_t) {}
+
 void GetStacksInUse(QVExecContext& context, void*, QVStringRef& r_value) {
     if (!QVEngineEvalStacksInUse(context, r_value)) {
         r_value = nullptr;
@@ -549,6 +586,18 @@ const QVPropertyEntry kGlobalProperties[] = {
         SetDebuggerList<&QVExecContext::SetWatchedVariables>),
     Row(kQVPropertyLogMessage, kQVPropertyTypeString, GetLogMessage, SetLogMessage),
     ReadOnlyRow(kQVPropertyStacksInUse, kQVPropertyTypeString, GetStacksInUse),
+    Row(kQVPropertyDebugContext, kQVPropertyTypeString, GetDebugContext, SetDebugContext),
+    ReadOnlyRow(kQVPropertyExecutionContexts, kQVPropertyTypeString, GetExecutionContexts),
+    Row(kQVPropertyDialogData, kQVPropertyTypeAny, GetDialogData, SetDialogData),
+
+    // What a server run mode sets; fixed here.
+    Row(kQVPropertyErrorMode, kQVPropertyTypeInt32, GetFixedNumber<0>, IgnoreNumber),
+    Row(kQVPropertyOutputLineEndings, kQVPropertyTypeInt32, GetFixedNumber<2>, IgnoreNumber),
+    Row(kQVPropertyOutputTextEncoding, kQVPropertyTypeInt32, GetFixedNumber<0>, IgnoreNumber),
+    Row(kQVPropertySessionLifetime, kQVPropertyTypeInt32, GetFixedNumber<0>, IgnoreNumber),
+    Row(kQVPropertySessionSavePath, kQVPropertyTypeString, GetEmptyText, IgnoreText),
+    Row(kQVPropertySessionCookieName, kQVPropertyTypeString, GetEmptyText, IgnoreText),
+    Row(kQVPropertySessionId, kQVPropertyTypeString, GetEmptyText, IgnoreText),
 
     // Files, folders and the shell.
     Row(kQVPropertyUmask, kQVPropertyTypeUInt16, QVExecGetUmask, QVExecSetUmask),

@@ -84,7 +84,17 @@ enum : uint32_t {
     kQVPropertyTraceUntil = 83,
     kQVPropertyBreakpoints = 185,
     kQVPropertyWatchedVariables = 189,
+    kQVPropertyDialogData = 115,
+    kQVPropertyDebugContext = 186,
+    kQVPropertyExecutionContexts = 187,
     kQVPropertyLogMessage = 190,
+    kQVPropertyErrorMode = 197,
+    kQVPropertyOutputTextEncoding = 202,
+    kQVPropertyOutputLineEndings = 203,
+    kQVPropertySessionSavePath = 204,
+    kQVPropertySessionLifetime = 205,
+    kQVPropertySessionCookieName = 206,
+    kQVPropertySessionId = 207,
     kQVPropertyStacksInUse = 214,
 };
 

@@ -1,10 +1,14 @@
 // The do command.
 #include "engine/syntax/control_do.h"
 
+#include "engine/exec/debugger_support.h"
+#include "engine/script/chunk.h"
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/keywords.h"
 #include "engine/script/tokenizer.h"
+#include "engine/syntax/parse_words.h"
+#include "foundation/auto_ref.h"
 #include "foundation/value.h"
 
 namespace {
@@ -14,12 +18,16 @@ enum : uint32_t {
     kParseErrorDoLanguage = 84,
     kParseErrorDoTarget = 481,
     kExecErrorDoScript = 163,
+    kExecErrorDoLanguage = 164,
+    kExecErrorDoNotWidget = 881,
 };
 
 }  // namespace
 
 QVDoStatement::~QVDoStatement() {
     delete script;
+    delete language_;
+    delete target_;
 }
 
 uint32_t QVDoStatement::Parse(QVTokenizer& tokenizer) {
@@ -37,18 +45,48 @@ uint32_t QVDoStatement::Parse(QVTokenizer& tokenizer) {
         tokenizer.Backup();
         return 1;
     }
-    // The forms that name a language or a target have nothing to run the text here.
-    uint32_t code = tokenizer.TokenIs("as")   ? kParseErrorDoLanguage
-                    : tokenizer.TokenIs("in") ? kParseErrorDoTarget
-                                              : kParseErrorDoScript;
-    gQVParseErrors->AddAtToken(code, tokenizer);
-    return 0;
+    if (tokenizer.TokenIs("as")) {
+        if (!QVSyntaxParseOperand(tokenizer, false, language_))
+            return QVSyntaxFail(tokenizer, kParseErrorDoLanguage);
+        return 1;
+    }
+    if (!tokenizer.TokenIs("in")) return QVSyntaxFail(tokenizer, kParseErrorDoScript);
+    if (QVSyntaxSkipWord(tokenizer, "browser")) {
+        in_browser_ = true;
+    } else if (QVSyntaxSkipWord(tokenizer, "caller")) {
+        in_caller_ = true;
+    } else if (!QVSyntaxParseChunk(tokenizer, target_)) {
+        return QVSyntaxFail(tokenizer, kParseErrorDoTarget);
+    }
+    return 1;
 }
 
 void QVDoStatement::Exec(QVExecContext& context) {
-    QVStringRef text;
-    if (!context.EvalExprAsStringRef(script, kExecErrorDoScript, text)) return;
+    QVAutoStringRef text;
+    if (!context.EvalExprAsStringRef(script, kExecErrorDoScript, text.Out())) return;
+    if (target_ != nullptr) {
+        // STAND-IN(widgets): only a widget runs the text ("OnDo"), and none exists yet.
+        context.Throw(kExecErrorDoNotWidget);
+        return;
+    }
+    if (in_browser_) {
+        QVExecDoInBrowser(context);
+        return;
+    }
+    if (language_ != nullptr) {
+        QVAutoStringRef language;
+        if (!context.EvalExprAsStringRef(language_, kExecErrorDoLanguage, language.Out())) return;
+        QVScriptingExecDoAs(context, text, language);
+        return;
+    }
+    if (debug_) {
+        QVExecDebugDo(context, text, line, column);
+        return;
+    }
+    if (in_caller_) {
+        QVExecDoInCaller(context, text, line, column);
+        return;
+    }
     context.SetLineAndColumn(line, column);
     context.DoStatementsText(text, line, column);
-    QVValueRelease(text);
 }

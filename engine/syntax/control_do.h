@@ -1,4 +1,5 @@
-// The do command: text computed by the script runs as statements of the running handler.
+// The do command: text computed by the script runs as statements of the running handler, of
+// its caller or of the debugger's context, or is refused in the forms this run mode lacks.
 #pragma once
 
 #include <cstdint>
@@ -6,14 +7,23 @@
 #include "engine/script/expression.h"
 #include "engine/script/statement.h"
 
+class QVChunk;
+
 class QVDoStatement final : public QVStatement {
 public:
+    // "debugdo" runs the text in the debugger's selected context.
+    explicit QVDoStatement(bool debug = false) : debug_(debug) {}
     ~QVDoStatement() override;
-    // The script expression. The forms that run the text elsewhere ("in", "as") are not
-    // available here and fail to parse.
+    // The script expression, then "in" ("browser", "caller" or an object) or "as" a language.
     uint32_t Parse(QVTokenizer& tokenizer) override;
-    // Evaluates the text and runs it in the running context at the statement's position.
     void Exec(QVExecContext& context) override;
 
     QVExpression* script = nullptr;
+
+private:
+    QVExpression* language_ = nullptr;
+    QVChunk* target_ = nullptr;
+    bool debug_;
+    bool in_browser_ = false;
+    bool in_caller_ = false;
 };

@@ -85,6 +85,11 @@ enum : uint16_t {
     kRemoveId = 92,
     kSendId = 110,
     kWaitId = 135,
+    kAssertId = 5,
+    kDebugDoId = 23,
+    kEditId = 36,
+    kIncludeId = 54,
+    kRequireId = 98,
 };
 
 }  // namespace
@@ -130,7 +135,15 @@ QVStatement* QVNewStatement(uint16_t id) {
         case kTryId:
             return QVControlStatementCreate(id);
         case kDoId:
-            return new (std::nothrow) QVDoStatement;
+        case kDebugDoId:
+            return new (std::nothrow) QVDoStatement(id == kDebugDoId);
+        case kAssertId:
+            return new (std::nothrow) QVAssert;
+        case kEditId:
+            return new (std::nothrow) QVEdit;
+        case kIncludeId:
+        case kRequireId:
+            return new (std::nothrow) QVInclude(id == kRequireId);
         case kCreateId:
             return new (std::nothrow) QVCreate;
         case kLaunchId:

@@ -138,6 +138,18 @@ set(ZQ_SCRIPTRUN_CASES
     "sending_script|sending|sendScript|0"
     "sending_program_event|sending|toProgram|1"
     "sending_program|sending|toProgramPlain|0"
+    "sending_quit|sending|quitting|3"
+    # The other forms of do, include and require, the name lists and params.
+    "debugging_do_in_caller|debugging|doCaller|0"
+    "debugging_no_caller|debugging|doCallerTop|1"
+    "debugging_do_in_browser|debugging|doBrowser|1"
+    "debugging_do_as|debugging|doAs|0"
+    "debugging_include|debugging|includes|1"
+    "debugging_require|debugging|requires|1"
+    "debugging_assert_stops|debugging|assertStops|1"
+    "debugging_names|debugging|names|0"
+    "debugging_params|debugging|paramsOf|0"
+    "debugging_contexts|debugging|contexts|0"
     # The tour that `make run` shows.
     "demo|${CMAKE_SOURCE_DIR}/examples/demo|demo|0"
     # Errors past line 65,536 report the last line a position holds; the scripts are written

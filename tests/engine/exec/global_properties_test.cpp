@@ -433,9 +433,9 @@ TEST_F(GlobalPropertiesTest, LookupTakesTheFormOfTheReference) {
         EXPECT_NE(Plain(a), nullptr) << a;
     }
     // Rows whose accessors live elsewhere are not here yet, so their references raise 456 or
-    // 448: printerFeatures, address, zrqLibraryMapping, lookAndFeel, errorMode.
-    for (const char* word : {"printerfeatures", "address", "zrqlibrarymapping", "lookandfeel",
-                             "errormode", "lockscreen"}) {
+    // 448: printerFeatures, address, zrqLibraryMapping, lookAndFeel.
+    for (const char* word :
+         {"printerfeatures", "address", "zrqlibrarymapping", "lookandfeel", "lockscreen"}) {
         ASSERT_NE(PropertyId(word), 0u) << word;
         for (bool indexed : {false, true})
             EXPECT_EQ(QVGlobalPropertyLookup(PropertyId(word), false, indexed), nullptr) << word;

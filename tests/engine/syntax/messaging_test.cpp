@@ -16,16 +16,7 @@ struct Case {
     uint32_t code;
 };
 
-class MessagingTest : public SyntaxTest {
-protected:
-    // Whether the lines fail to parse with the code among the errors.
-    bool FailsToParseWith(const char* lines, uint32_t code) {
-        std::string result = Run(lines);
-        if (result.rfind("parse:", 0) != 0) return false;
-        std::string listed = "\n" + result.substr(6);
-        return listed.find("\n" + std::to_string(code) + ",") != std::string::npos;
-    }
-};
+class MessagingTest : public SyntaxTest {};
 
 TEST_F(MessagingTest, ParseErrors) {
     const Case cases[] = {

@@ -19,4 +19,13 @@ public:
         }
         return result;
     }
+
+    // Whether the lines fail to parse with the code among the errors (the expression parser's
+    // own code may come first).
+    bool FailsToParseWith(const std::string& lines, uint32_t code) {
+        std::string result = Run(lines);
+        if (result.rfind("parse:", 0) != 0) return false;
+        std::string listed = "\n" + result.substr(6);
+        return listed.find("\n" + std::to_string(code) + ",") != std::string::npos;
+    }
 };

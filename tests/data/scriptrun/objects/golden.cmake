@@ -35,6 +35,8 @@ set(ZQ_SCRIPTRUN_OBJECT_CASES
     "unquoted|unquoted|--dump|2"
     # Messages sent with --to PATH MESSAGE [ARG...] along the whole path: front and back
     # scripts, groups, the card's background groups, stacks, main stacks and libraries.
+    # Assertions in each mode, the script-editing request, and the contexts a debugger reads.
+    "debugging|debugging|--to|0|Debug|asserts|--to|Debug|editing|--to|Debug|contexts"
     "path_through_groups|path|--to|0|Main/One/Upper/Go|tap"
     "path_card_backgrounds|path|--to|0|Main/One|tap"
     "path_disabled|path|--to|1|Main/One/Off|tap"

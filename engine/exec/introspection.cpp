@@ -1,0 +1,100 @@
+#include "engine/exec/introspection.h"
+
+#include <cstring>
+
+#include "engine/script/exec_context.h"
+#include "engine/script/handler.h"
+#include "engine/script/keywords.h"
+#include "foundation/auto_ref.h"
+#include "foundation/list.h"
+#include "foundation/name.h"
+#include "foundation/string.h"
+#include "foundation/system/system.h"
+
+namespace {
+
+// The texts of a keyword table's rows of the class, one a line.
+bool ListKeywords(uint16_t table, uint32_t keyword_class, QVStringRef& r_text) {
+    QVListRef list = nullptr;
+    if (!QVListCreateMutable('\n', list)) return false;
+    QVScopeExit release([&] { QVValueRelease(list); });
+    const QVKeywordEntry* rows = kQVKeywordTables[table];
+    for (uint16_t i = 0; i < kQVKeywordTableCounts[table]; ++i)
+        if (rows[i].keyword_class == keyword_class &&
+            !QVListAppendNativeChars(list, rows[i].text, std::strlen(rows[i].text)))
+            return false;
+    return QVListCopyAsString(list, r_text);
+}
+
+bool EmptyText(QVStringRef& r_text) {
+    r_text = static_cast<QVStringRef>(QVValueRetain(kQVEmptyString));
+    return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+bool QVEngineEvalCommandNames(QVExecContext&, QVStringRef& r_text) {
+    return ListKeywords(kQVKeywordTableCommand, kQVKeywordClassCommand, r_text);
+}
+
+bool QVEngineEvalFunctionNames(QVExecContext&, QVStringRef& r_text) {
+    return ListKeywords(kQVKeywordTableFactor, kQVKeywordClassFunction, r_text);
+}
+
+bool QVEngineEvalPropertyNames(QVExecContext&, QVStringRef& r_text) {
+    return ListKeywords(kQVKeywordTableFactor, kQVKeywordClassProperty, r_text);
+}
+
+bool QVEngineEvalConstantNames(QVExecContext&, QVStringRef& r_text) {
+    QVListRef list = nullptr;
+    if (!QVListCreateMutable('\n', list)) return false;
+    QVScopeExit release([&] { QVValueRelease(list); });
+    for (uint16_t i = 0; i < kQVConstantTableCount; ++i) {
+        const char* name = kQVConstantTable[i].name;
+        if (!QVListAppendNativeChars(list, name, std::strlen(name))) return false;
+    }
+    return QVListCopyAsString(list, r_text);
+}
+
+bool QVEngineEvalLocalNames(QVExecContext& context, QVStringRef& r_text) {
+    QVHandler* handler = context.GetHandler();
+    if (handler == nullptr) return EmptyText(r_text);
+    return handler->GetVariableNames(false, r_text);
+}
+
+bool QVEngineEvalVariableNames(QVExecContext& context, QVStringRef& r_text) {
+    QVHandler* handler = context.GetHandler();
+    if (handler == nullptr) return EmptyText(r_text);
+    return handler->GetVariableNames(true, r_text);
+}
+
+bool QVEngineEvalParams(QVExecContext& context, QVStringRef& r_text) {
+    QVHandler* handler = context.GetHandler();
+    if (handler == nullptr) return EmptyText(r_text);
+    bool function = handler->GetKind() == kQVHandlerKindFunction;
+    QVAutoStringRef text;
+    if (!QVStringMutableCopy(QVNameGetString(handler->GetName()), text.Out()) ||
+        !QVStringAppendChar(text, function ? u'(' : u' '))
+        return false;
+    uint16_t count = handler->GetParameterCount();
+    for (uint16_t i = 1; i <= count; ++i) {
+        QVAutoValueRef value;
+        QVAutoStringRef value_text;
+        if (!handler->GetParameter(context, i, value.Out()) ||
+            !context.ConvertToString(value, value_text.Out()) ||
+            (i > 1 && !QVStringAppendChar(text, u',')) || !QVStringAppendChar(text, u'"') ||
+            !QVStringAppend(text, value_text) || !QVStringAppendChar(text, u'"'))
+            return false;
+    }
+    if (function && !QVStringAppendChar(text, u')')) return false;
+    return text.HandTo(QVStringCopyAndRelease, r_text);
+}
+
+bool QVEngineEvalSysError(QVExecContext&, uint32_t& r_code) {
+    r_code = QVSErrorGetCode();
+    return true;
+}
+
+}  // extern "C"

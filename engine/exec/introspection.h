@@ -1,0 +1,28 @@
+// The functions about the engine's own names and the running handler: the command, function,
+// property and constant names, the variable names, params, sysError.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/value.h"
+
+class QVExecContext;
+
+extern "C" {
+
+// One name a line, in the keyword tables' order, every synonym its own line.
+bool QVEngineEvalCommandNames(QVExecContext& context, QVStringRef& r_text);
+bool QVEngineEvalFunctionNames(QVExecContext& context, QVStringRef& r_text);
+bool QVEngineEvalPropertyNames(QVExecContext& context, QVStringRef& r_text);
+bool QVEngineEvalConstantNames(QVExecContext& context, QVStringRef& r_text);
+// The running handler's variable names (lines of comma lists), without or with its globals;
+// empty outside a handler.
+bool QVEngineEvalLocalNames(QVExecContext& context, QVStringRef& r_text);
+bool QVEngineEvalVariableNames(QVExecContext& context, QVStringRef& r_text);
+// The running handler's name and its parameters quoted: f("a","1") for a function, f "a","1"
+// for any other handler; empty outside a handler.
+bool QVEngineEvalParams(QVExecContext& context, QVStringRef& r_text);
+// The last operating-system error code.
+bool QVEngineEvalSysError(QVExecContext& context, uint32_t& r_code);
+
+}  // extern "C"
