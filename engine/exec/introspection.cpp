@@ -2,9 +2,11 @@
 
 #include <cstring>
 
+#include "engine/exec/environment.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/handler.h"
 #include "engine/script/keywords.h"
+#include "foundation/array.h"
 #include "foundation/auto_ref.h"
 #include "foundation/list.h"
 #include "foundation/name.h"
@@ -90,6 +92,31 @@ bool QVEngineEvalParams(QVExecContext& context, QVStringRef& r_text) {
     }
     if (function && !QVStringAppendChar(text, u')')) return false;
     return text.HandTo(QVStringCopyAndRelease, r_text);
+}
+
+bool QVEngineEvalCommandName(QVExecContext&, QVStringRef& r_text) {
+    if (gQVCommandName == nullptr) return EmptyText(r_text);
+    r_text = static_cast<QVStringRef>(QVValueRetain(gQVCommandName));
+    return true;
+}
+
+bool QVEngineEvalCommandArguments(QVExecContext& context, const uint32_t* index,
+                                  QVValueRef& r_value) {
+    if (index == nullptr) {
+        r_value = QVValueRetain(gQVArguments != nullptr ? static_cast<QVValueRef>(gQVArguments)
+                                                        : static_cast<QVValueRef>(kQVEmptyArray));
+        return true;
+    }
+    if (*index == 0) {
+        context.Throw(kQVExecErrorCommandArgumentIndex);
+        return false;
+    }
+    QVValueRef element = nullptr;
+    if (gQVArguments == nullptr || *index > INT32_MAX ||
+        !QVArrayFetchValueAtIndex(gQVArguments, int32_t(*index), element))
+        element = kQVEmptyString;
+    r_value = QVValueRetain(element);
+    return true;
 }
 
 bool QVEngineEvalSysError(QVExecContext&, uint32_t& r_code) {

@@ -8,6 +8,9 @@
 
 class QVExecContext;
 
+// commandArguments with the index 0.
+constexpr uint32_t kQVExecErrorCommandArgumentIndex = 862;
+
 extern "C" {
 
 // One name a line, in the keyword tables' order, every synonym its own line.
@@ -22,6 +25,11 @@ bool QVEngineEvalVariableNames(QVExecContext& context, QVStringRef& r_text);
 // The running handler's name and its parameters quoted: f("a","1") for a function, f "a","1"
 // for any other handler; empty outside a handler.
 bool QVEngineEvalParams(QVExecContext& context, QVStringRef& r_text);
+// The program name given at start-up (empty when none), and the start-up arguments: the whole
+// array, or the one at the index (empty when absent); index 0 raises 862.
+bool QVEngineEvalCommandName(QVExecContext& context, QVStringRef& r_text);
+bool QVEngineEvalCommandArguments(QVExecContext& context, const uint32_t* index,
+                                  QVValueRef& r_value);
 // The last operating-system error code.
 bool QVEngineEvalSysError(QVExecContext& context, uint32_t& r_code);
 

@@ -226,6 +226,31 @@ bool QVEngineEvalPendingMessages(QVExecContext& context, QVStringRef& r_text) {
     return gQVMessageCalls.list_pending_messages(context, r_text);
 }
 
+// ---- Other programs -----------------------------------------------------------------------------
+
+void QVAppMessagesExecSend(QVExecContext& context, QVStringRef, QVStringRef, QVStringRef event_type,
+                           bool) {
+    // An event class and id of four characters each.
+    if (event_type != nullptr && QVStringGetLength(event_type) != 8) {
+        context.Throw(kQVExecErrorEventClass);
+        return;
+    }
+    if (!context.EnsureProcessAccessIsAllowed()) return;
+    context.SetTheResultToStaticCString("not supported");
+    context.SetStatus(kQVExecStatusNormal);
+}
+
+void QVAppMessagesExecReply(QVExecContext& context, bool, QVStringRef, QVStringRef) {
+    context.SetTheResultToStaticCString("not supported");
+    context.SetStatus(kQVExecStatusNormal);
+}
+
+void QVAppMessagesExecRequest(QVExecContext& context, uint32_t, QVStringRef, QVStringRef) {
+    context.SetItToEmpty();
+    context.SetTheResultToStaticCString("not supported");
+    context.SetStatus(kQVExecStatusNormal);
+}
+
 // ---- Front, back and library scripts ------------------------------------------------------------
 
 void QVEngineExecInsertScript(QVExecContext& context, QVObject* object, bool into_back) {

@@ -15,6 +15,7 @@ class QVParameter;
 // Execution errors raised here.
 enum : uint32_t {
     kQVExecErrorInsertScript = 265,
+    kQVExecErrorEventClass = 529,
     kQVExecErrorNoSuchLibrary = 568,
     kQVExecErrorWaitAborted = 624,
     kQVExecErrorWaitCondition = 625,
@@ -92,6 +93,17 @@ void QVEngineExecDispatch(QVExecContext& context, uint32_t kind, QVNameRef messa
 // Removes the pending message with the id; 0 and unknown ids do nothing.
 void QVEngineExecCancelMessage(QVExecContext& context, int32_t id);
 bool QVEngineEvalPendingMessages(QVExecContext& context, QVStringRef& r_text);
+
+// ---- Other programs ----
+// No service carries messages between programs here: each answers "not supported" in the
+// result (a request empties "it"). The send checks the event class (8 characters, else 529)
+// and process access (681) first.
+void QVAppMessagesExecSend(QVExecContext& context, QVStringRef message, QVStringRef program,
+                           QVStringRef event_type, bool reply);
+void QVAppMessagesExecReply(QVExecContext& context, bool error, QVStringRef reply,
+                            QVStringRef keyword);
+void QVAppMessagesExecRequest(QVExecContext& context, uint32_t word, QVStringRef text,
+                              QVStringRef program);
 
 // ---- Front, back and library scripts ----
 void QVEngineExecInsertScript(QVExecContext& context, QVObject* object, bool into_back);

@@ -11,6 +11,7 @@
 #include "engine/syntax/dates.h"
 #include "engine/syntax/debugging.h"
 #include "engine/syntax/delete.h"
+#include "engine/syntax/dialogs.h"
 #include "engine/syntax/file_statements.h"
 #include "engine/syntax/functions.h"
 #include "engine/syntax/messaging.h"
@@ -90,6 +91,10 @@ enum : uint16_t {
     kEditId = 36,
     kIncludeId = 54,
     kRequireId = 98,
+    kAnswerId = 3,
+    kAskId = 4,
+    kReplyId = 96,
+    kRequestId = 97,
 };
 
 }  // namespace
@@ -137,6 +142,14 @@ QVStatement* QVNewStatement(uint16_t id) {
         case kDoId:
         case kDebugDoId:
             return new (std::nothrow) QVDoStatement(id == kDebugDoId);
+        case kAnswerId:
+            return new (std::nothrow) QVAnswer;
+        case kAskId:
+            return new (std::nothrow) QVAsk;
+        case kReplyId:
+            return new (std::nothrow) QVReply;
+        case kRequestId:
+            return new (std::nothrow) QVRequest;
         case kAssertId:
             return new (std::nothrow) QVAssert;
         case kEditId:

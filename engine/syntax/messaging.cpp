@@ -196,22 +196,11 @@ uint32_t QVSend::Parse(QVTokenizer& tokenizer) {
 void QVSend::ExecToProgram(QVExecContext& context) {
     QVAutoStringRef message, program, event_type;
     if (!context.EvalExprAsStringRef(message_, kQVExecErrorSendProgramMessage, message.Out()) ||
-        !context.EvalExprAsStringRef(program_, kQVExecErrorSendProgram, program.Out()))
+        !context.EvalExprAsStringRef(program_, kQVExecErrorSendProgram, program.Out()) ||
+        !context.EvalOptionalExprAsNullableStringRef(event_type_, kQVExecErrorSendProgramMessage,
+                                                     event_type.Out()))
         return;
-    if (event_type_ != nullptr) {
-        if (!context.EvalExprAsStringRef(event_type_, kQVExecErrorSendProgramMessage,
-                                         event_type.Out()))
-            return;
-        // An event class and id of four characters each.
-        if (QVStringGetLength(event_type) != 8) {
-            context.Throw(kQVExecErrorSendProgramMessage);
-            return;
-        }
-    }
-    if (!context.EnsureProcessAccessIsAllowed()) return;
-    // No service carries messages between programs here.
-    context.SetTheResultToStaticCString("not supported");
-    context.SetStatus(kQVExecStatusNormal);
+    QVAppMessagesExecSend(context, message, program, event_type, reply_);
 }
 
 void QVSend::Exec(QVExecContext& context) {
@@ -400,4 +389,79 @@ void QVScriptLayerStatement::Exec(QVExecContext& context) {
         QVEngineExecInsertScript(context, object, back_);
     else
         QVEngineExecRemoveScript(context, object, back_);
+}
+
+// ---- reply and request ----------------------------------------------------------------------
+
+QVReply::~QVReply() {
+    delete reply_;
+    delete keyword_;
+}
+
+uint32_t QVReply::Parse(QVTokenizer& tokenizer) {
+    SetPosition(tokenizer);
+    error_ = QVSyntaxSkipWord(tokenizer, "error");
+    if (!QVSyntaxParseOperand(tokenizer, false, reply_))
+        return QVSyntaxFail(tokenizer, kParseErrorReply);
+    if (QVSyntaxSkipWord(tokenizer, "with")) {
+        QVSyntaxSkipWord(tokenizer, "keyword");
+        if (!QVSyntaxParseOperand(tokenizer, false, keyword_))
+            return QVSyntaxFail(tokenizer, kParseErrorReplyKeyword);
+    }
+    return 1;
+}
+
+void QVReply::Exec(QVExecContext& context) {
+    QVAutoStringRef reply, keyword;
+    if (!context.EvalExprAsStringRef(reply_, kExecErrorReply, reply.Out()) ||
+        !context.EvalOptionalExprAsNullableStringRef(keyword_, kExecErrorReplyKeyword,
+                                                     keyword.Out()))
+        return;
+    QVAppMessagesExecReply(context, error_, reply, keyword);
+}
+
+QVRequest::~QVRequest() {
+    delete expression_;
+    delete program_;
+    delete keyword_;
+}
+
+uint32_t QVRequest::Parse(QVTokenizer& tokenizer) {
+    SetPosition(tokenizer);
+    if (QVSyntaxSkipWord(tokenizer, "appleevent", "ae")) {
+        if (!QVSyntaxTokenFollows(tokenizer))
+            return QVSyntaxFail(tokenizer, kParseErrorRequestNothing);
+        if (!QVSyntaxSkipTableWord(tokenizer, kQVKeywordTableRequest, word_))
+            return QVSyntaxFail(tokenizer, kParseErrorRequestWord);
+        if (QVSyntaxSkipWord(tokenizer, "with")) {
+            QVSyntaxSkipWord(tokenizer, "keyword");
+            if (!QVSyntaxParseOperand(tokenizer, false, keyword_))
+                return QVSyntaxFail(tokenizer, kParseErrorRequestEvent);
+        }
+        return 1;
+    }
+    if (!QVSyntaxParseOperand(tokenizer, false, expression_))
+        return QVSyntaxFail(tokenizer, kParseErrorRequestProgram);
+    QVSyntaxSkipWord(tokenizer, "from");
+    QVSyntaxSkipWord(tokenizer, "of");
+    QVSyntaxSkipWord(tokenizer, "program");
+    if (!QVSyntaxParseOperand(tokenizer, false, program_))
+        return QVSyntaxFail(tokenizer, kParseErrorRequestProgram);
+    return 1;
+}
+
+void QVRequest::Exec(QVExecContext& context) {
+    if (expression_ == nullptr) {
+        QVAutoStringRef keyword;
+        if (!context.EvalOptionalExprAsNullableStringRef(keyword_, kExecErrorRequestKeyword,
+                                                         keyword.Out()))
+            return;
+        QVAppMessagesExecRequest(context, word_, keyword, nullptr);
+        return;
+    }
+    QVAutoStringRef expression, program;
+    if (!context.EvalExprAsStringRef(expression_, kExecErrorRequestExpression, expression.Out()) ||
+        !context.EvalExprAsStringRef(program_, kExecErrorRequestProgram, program.Out()))
+        return;
+    QVAppMessagesExecRequest(context, 0, expression, program);
 }

@@ -1,5 +1,5 @@
-// The commands that wait and send messages: wait, send and call, cancel, dispatch, log, and the
-// script forms of insert and remove.
+// The commands that wait and send messages: wait, send and call, cancel, dispatch, log, reply
+// and request, and the script forms of insert and remove.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +32,21 @@ enum : uint32_t {
     kQVExecErrorSendDelay = 530,
     kQVExecErrorSendProgram = 531,
     kQVExecErrorSendTarget = 532,
+};
+
+// Parse and execution errors of reply and request.
+enum : uint32_t {
+    kParseErrorReply = 343,
+    kParseErrorReplyKeyword = 344,
+    kParseErrorRequestEvent = 345,
+    kParseErrorRequestProgram = 346,
+    kParseErrorRequestNothing = 347,
+    kParseErrorRequestWord = 348,
+    kExecErrorReplyKeyword = 503,
+    kExecErrorReply = 504,
+    kExecErrorRequestKeyword = 505,
+    kExecErrorRequestExpression = 506,
+    kExecErrorRequestProgram = 507,
 };
 
 // "wait" [for | until | while] <time [unit] | condition> [with [messages]], or "wait" [with]
@@ -123,4 +138,32 @@ private:
     bool insert_;
     bool all_ = false;
     bool back_ = false;
+};
+
+// "reply" [error] <text> [with <keyword>]: the answer to another program's message.
+class QVReply final : public QVStatement {
+public:
+    ~QVReply() override;
+    uint32_t Parse(QVTokenizer& tokenizer) override;
+    void Exec(QVExecContext& context) override;
+
+private:
+    QVExpression* reply_ = nullptr;
+    QVExpression* keyword_ = nullptr;
+    bool error_ = false;
+};
+
+// "request" appleEvent <word> [with <keyword>], or "request" <expression> [from] [of]
+// [program] <program>: what another program's message holds, or asks it.
+class QVRequest final : public QVStatement {
+public:
+    ~QVRequest() override;
+    uint32_t Parse(QVTokenizer& tokenizer) override;
+    void Exec(QVExecContext& context) override;
+
+private:
+    QVExpression* expression_ = nullptr;
+    QVExpression* program_ = nullptr;
+    QVExpression* keyword_ = nullptr;
+    uint16_t word_ = 0;
 };

@@ -47,6 +47,12 @@ TEST_F(MessagingTest, ParseErrors) {
         {" stop", 403},
         {" stop nonsense", 402},
         {" library font", 388},
+        {" reply", 343},
+        {" reply \"x\" with", 344},
+        {" request appleEvent", 347},
+        {" request appleEvent nonsense", 348},
+        {" request appleEvent data with", 345},
+        {" request \"x\" from", 346},
     };
     for (const Case& c : cases)
         EXPECT_TRUE(FailsToParseWith(c.lines, c.code)) << c.lines << "\n" << Run(c.lines);
@@ -66,6 +72,23 @@ TEST_F(MessagingTest, RunErrors) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(Outcome(c.lines), "error " + std::to_string(c.code) + "\n") << c.lines;
+}
+
+TEST_F(MessagingTest, OtherProgramsAreNotReached) {
+    const struct {
+        const char* lines;
+        const char* outcome;
+    } cases[] = {
+        {" send \"x\" to program \"p\" with \"aevtodoc\"\n put the result", "not supported\n"},
+        {" reply error \"x\" with keyword \"k\"\n put the result", "not supported\n"},
+        {" put 1 into it\n request \"x\" from program \"p\"\n put \"[\" & it & \"]\" & the result",
+         "[]not supported\n"},
+        {" request appleEvent data\n put \"[\" & it & \"]\" & the result", "[]not supported\n"},
+        {" put commandArguments(0)", "error 862\n"},
+        {" put \"[\" & commandArguments(99) & \"]\"", "[]\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Outcome(c.lines), c.outcome) << c.lines;
 }
 
 TEST_F(MessagingTest, WaitsEndOnQuitAbortAndTheFirstEvent) {
