@@ -23,6 +23,10 @@ public:
     bool SetImageData(QVDataRef data);
     // The stored encoded bytes, or the bitmap as PNG.
     bool GetImageData(QVDataRef& r_data) { return image_.GetImageData(r_data); }
+    // The fill pattern objects draw with when a pattern names this image.
+    bool MakePattern(QVPatternRef& r_pattern) {
+        return image_.MakePattern(rect_.width, rect_.height, 0, r_pattern);
+    }
 
 private:
     QVImage image_;

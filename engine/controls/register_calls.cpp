@@ -7,10 +7,12 @@
 #include "engine/controls/group.h"
 #include "engine/controls/image_control.h"
 #include "engine/controls/interface.h"
+#include "engine/images/pattern_cache.h"
 #include "engine/objects/selection.h"
 #include "engine/script/interface_calls.h"
 #include "engine/script/layer_calls.h"
 #include "engine/script/number_scan.h"
+#include "engine/script/object_handle.h"
 #include "foundation/auto_ref.h"
 #include "foundation/name.h"
 
@@ -115,11 +117,27 @@ bool GetImageData(QVObject* object, QVDataRef& r_data) {
     return image != nullptr && image->GetImageData(r_data);
 }
 
+// The image of the id in the object's stack.
+QVObject* FindPatternImage(QVObject* object, uint32_t image_id) {
+    QVObjectHandle* stack = object != nullptr ? object->GetStackHandle() : nullptr;
+    QVObject* found = nullptr;
+    if (stack != nullptr && stack->Get() != nullptr)
+        found = gQVStackCalls.find_control_by_id(stack->Get(), kQVObjectKindImage, image_id, true);
+    if (stack != nullptr) stack->Release();
+    return found;
+}
+
+bool MakeImagePattern(QVObject* object, QVPatternRef& r_pattern) {
+    auto image = dynamic_cast<QVImageControl*>(object);
+    return image != nullptr && image->MakePattern(r_pattern);
+}
+
 }  // namespace
 
 extern "C" {
 
 void QVControlsRegisterCalls(void) {
+    gQVPatternImageCalls = {FindPatternImage, MakeImagePattern};
     gQVSelectionCalls.get_image_data = GetImageData;
     gQVControlCalls = {GetControls,       SetControls,  InsertControl,    RemoveControl,
                        ComputeMinRect,    OpenChildren, CloseChildren,    Activate,

@@ -53,6 +53,30 @@ void QVImage::CloseRep() {
     if (m_opened > 0) --m_opened;
 }
 
+bool QVImage::MakePattern(uint32_t width, uint32_t height, uint32_t resize_quality,
+                          QVPatternRef& r_pattern) {
+    int32_t filter = resize_quality == 1 ? 2 : resize_quality == 2 ? 3 : 0;
+    OpenRep();
+    bool made;
+    if (m_rep != nullptr) {
+        made =
+            QVPatternCreateWithImageRep(m_rep, QVGAffineTransformMakeIdentity(), filter, r_pattern);
+    } else {
+        QVImageBitmap* bitmap = nullptr;
+        made = QVImageBitmapCreate(width != 0 ? width : 1, height != 0 ? height : 1, bitmap);
+        if (made) {
+            // Made cleared: every pixel transparent.
+            QVImageBitmapCheckTransparency(bitmap);
+            QVGRaster raster;
+            QVImageBitmapGetRaster(bitmap, raster);
+            made = QVPatternCreateWithRaster(raster, 1, filter, r_pattern);
+            QVImageBitmapDestroy(bitmap);
+        }
+    }
+    CloseRep();
+    return made;
+}
+
 bool QVImage::LockBitmap(bool, QVImageBitmap*& r_bitmap) {
     if (m_bitmap != nullptr) {
         r_bitmap = m_bitmap;

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "engine/images/pattern.h"
+
 #include "engine/images/context.h"
 #include "engine/images/image_bitmap.h"
 #include "engine/images/image_rep.h"
@@ -40,6 +42,10 @@ public:
     void UnlockBitmap(QVImageBitmap* bitmap);
     // The stored encoded bytes, or the bitmap encoded as PNG.
     bool GetImageData(QVDataRef& r_data);
+    // The fill pattern of an image of the size: over the representation when there is one,
+    // else over a cleared bitmap; resize quality 1 filters with 2, 2 with 3, others 0.
+    bool MakePattern(uint32_t width, uint32_t height, uint32_t resize_quality,
+                     QVPatternRef& r_pattern);
     // The bitmap as the DIB of a drag image for that Windows version.
     bool CopyDragImageDIB(uint32_t windows_version, QVDataRef& r_data);
     void DrawAt(QVContext& context, int32_t sx, int32_t sy, uint32_t sw, uint32_t sh, int32_t dx,

@@ -3,10 +3,33 @@
 
 #include <new>
 
-// One entry per image with users; the ring is kept as a singly linked list in order of first use.
+#include "engine/script/object_handle.h"
+
+namespace {
+
+QVObject* NoImage(QVObject*, uint32_t) {
+    return nullptr;
+}
+
+bool NoPattern(QVObject*, QVPatternRef&) {
+    return false;
+}
+
+}  // namespace
+
+// One entry per image with users, kept in order of first use. The image is held by its handle,
+// so an image deleted while its pattern is in use is never reached again.
 struct QVPatternCacheEntry {
+    QVPatternCacheEntry() = default;
+    QVPatternCacheEntry(const QVPatternCacheEntry&) = delete;
+    QVPatternCacheEntry& operator=(const QVPatternCacheEntry&) = delete;
+    ~QVPatternCacheEntry() {
+        QVPatternRelease(pattern);
+        if (image != nullptr) image->Release();
+    }
+
     QVPatternCacheEntry* next = nullptr;
-    QVObject* image = nullptr;
+    QVObjectHandle* image = nullptr;
     QVPatternRef pattern = nullptr;
     uint32_t users = 0;
 };
@@ -16,6 +39,12 @@ struct QVPatternCache {
 };
 
 extern "C" {
+
+QVPatternImageCalls gQVPatternImageCalls = {NoImage, NoPattern};
+
+void QVPatternImageCallsReset(void) {
+    gQVPatternImageCalls = {NoImage, NoPattern};
+}
 
 QVPatternCache* gQVPatternCache = nullptr;
 
@@ -40,13 +69,50 @@ bool QVPatternCacheIsEmpty(const QVPatternCache* cache) {
     return cache == nullptr || cache->first == nullptr;
 }
 
-// STAND-IN(objects): no image objects exist to resolve an id, so no pattern is made.
-QVPatternRef QVPatternCacheAcquire(QVPatternCache*, uint32_t, QVObject*) {
-    return nullptr;
+QVPatternRef QVPatternCacheAcquire(QVPatternCache* cache, uint32_t image_id, QVObject* object) {
+    if (cache == nullptr) return nullptr;
+    QVObject* image = gQVPatternImageCalls.find_image(object, image_id);
+    if (image == nullptr) return nullptr;
+    QVPatternCacheEntry** link = &cache->first;
+    while (*link != nullptr && ((*link)->image == nullptr || (*link)->image->Get() != image))
+        link = &(*link)->next;
+    QVPatternCacheEntry* entry = *link;
+    if (entry == nullptr) {
+        entry = new (std::nothrow) QVPatternCacheEntry;
+        if (entry == nullptr) return nullptr;
+        QVObjectHandleAssign(entry->image, image);
+        if (entry->image == nullptr) {
+            delete entry;
+            return nullptr;
+        }
+        *link = entry;
+    }
+    if (entry->users == 0 && entry->pattern == nullptr &&
+        !gQVPatternImageCalls.make_pattern(image, entry->pattern)) {
+        entry->pattern = nullptr;
+        // Nobody uses it: an entry without a pattern is not kept.
+        *link = entry->next;
+        delete entry;
+        return nullptr;
+    }
+    entry->users += 1;
+    return entry->pattern;
 }
 
-void QVPatternCacheRelease(QVPatternCache*, QVPatternRef& x_pattern) {
+void QVPatternCacheRelease(QVPatternCache* cache, QVPatternRef& x_pattern) {
+    QVPatternRef pattern = x_pattern;
     x_pattern = nullptr;
+    if (cache == nullptr || pattern == nullptr) return;
+    for (QVPatternCacheEntry** link = &cache->first; *link != nullptr; link = &(*link)->next) {
+        QVPatternCacheEntry* entry = *link;
+        if (entry->pattern != pattern) continue;
+        if (entry->users > 0) entry->users -= 1;
+        if (entry->users == 0) {
+            *link = entry->next;
+            delete entry;
+        }
+        return;
+    }
 }
 
 }  // extern "C"

@@ -204,6 +204,10 @@ public:
     void RedrawWithMargin(uint16_t margin);
     // Sets the rectangle and redraws the old and the new area.
     void SetRectAndRedraw(const QVRectangle& rectangle, bool size_changed);
+    // The arrow glyph (direction 0 up, 1 down, 2 left, 3 right) in the s x s box at x, y, in the
+    // control's colours and the look and feel in effect; boxed, the box is filled and bordered.
+    void DrawArrow(QVContext& context, int32_t x, int32_t y, uint32_t size, uint32_t direction,
+                   bool boxed, bool pressed);
     // A rectangle a geometry property set: redrawn, and the owning group following.
     void SetRectFromGeometry(const QVRectangle& rectangle);
     // Before the caller sets the rectangle: the current and the coming area.

@@ -301,4 +301,54 @@ TEST_F(ObjectColorsTest, ShadowsOutlinesAndPlainBorders) {
               "DrawRect 0,0,8,8 inset; SetLineAttributes 0,0,0,0; SetMiterLimit 10");
 }
 
+TEST_F(ObjectColorsTest, ArrowGlyphs) {
+    uint32_t saved = gQVLookAndFeel;
+    QVScopeExit restored([&] { gQVLookAndFeel = saved; });
+    struct Case {
+        uint32_t look;
+        uint32_t size;
+        uint32_t direction;
+        std::string glyph;
+    };
+    // Windows 95, down: the base f = 12 / 2 - 2 = 4 long, the apex 2 below it.
+    for (const Case& c : std::vector<Case>{{5, 12, 1, "FillPolygon 3,4 7,4 5,6"},
+                                           // The Macintosh look draws a larger glyph.
+                                           {4, 12, 0, "FillPolygon 3,7 9,7 6,4"},
+                                           // An odd base gives a two-pixel apex.
+                                           {5, 14, 3, "FillPolygon 5,3 5,8 7,6 7,5"},
+                                           {5, 14, 2, "FillPolygon 7,3 7,8 5,6 5,5"}}) {
+        gQVLookAndFeel = c.look;
+        Recorder arrow;
+        button->DrawArrow(arrow.context, 0, 0, c.size, c.direction, false, false);
+        EXPECT_EQ(arrow.Only("FillPolygon"), c.glyph) << c.look << " " << c.direction;
+        EXPECT_EQ(arrow.Only("SetForeground"), "SetForeground 0,0,0");
+    }
+
+    // Pressed in a box: the glyph moves down and right by one and the box gets a plain border.
+    gQVLookAndFeel = 5;
+    Recorder pressed;
+    button->DrawArrow(pressed.context, 0, 0, 12, 1, true, true);
+    EXPECT_EQ(pressed.Only("FillPolygon"), "FillPolygon 4,5 8,5 6,7");
+    EXPECT_EQ(pressed.Only("FillRect"), "FillRect 0,0,12,12");
+    EXPECT_EQ(pressed.Only("DrawRect"), "DrawRect 0,0,12,12 inset");
+
+    // Disabled draws grey, a transparent control its fore colour.
+    button->SetFlags(true, kQVObjectFlagDisabled);
+    Recorder disabled;
+    button->DrawArrow(disabled.context, 0, 0, 12, 1, false, false);
+    EXPECT_EQ(disabled.Only("SetForeground"), "SetForeground 32896,32896,32896");
+    button->SetFlags(false, kQVObjectFlagOpaque);
+    EXPECT_EQ(Set(button, kForeColor, "0,0,255"), "");
+    Recorder transparent;
+    button->DrawArrow(transparent.context, 0, 0, 12, 1, false, false);
+    EXPECT_EQ(transparent.Only("SetForeground"), "SetForeground 0,0,65535");
+
+    // Motif: a filled three-dimensional triangle first, stroked twice.
+    gQVLookAndFeel = 2;
+    Recorder motif;
+    button->DrawArrow(motif.context, 0, 0, 12, 0, false, false);
+    EXPECT_EQ(motif.Only("FillPolygon").substr(0, 28), "FillPolygon 6,1 11,10 1,10; ");
+    EXPECT_EQ(motif.Only("DrawLines").substr(0, 33), "DrawLines 6,1 11,10 1,10; DrawLin");
+}
+
 }  // namespace
