@@ -16,6 +16,7 @@ class ChunkObjectsTest : public CardTest {
 protected:
     void SetUp() override {
         CardTest::SetUp();
+        if (HasFatalFailure()) return;
         one = AddCard(stack, "One");
         bg = Background(Place(one, new QVGroup, "Bg"));
         inner = PlaceIn(bg, new QVButton, "Inner", stack);

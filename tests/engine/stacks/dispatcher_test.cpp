@@ -225,6 +225,7 @@ class StackSearchTest : public DispatcherTest {
 protected:
     void SetUp() override {
         DispatcherTest::SetUp();
+        if (HasFatalFailure()) return;
         root_ = std::filesystem::temp_directory_path() /
                 ("zq-stack-search-" + std::to_string(QVSystemGetProcessId()));
         std::filesystem::remove_all(root_);
@@ -249,7 +250,8 @@ protected:
     }
     void TearDown() override {
         gQVStackFileReader = saved_reader_;
-        QVFolderSetCurrent(saved_folder_);
+        if (saved_folder_) QVFolderSetCurrent(saved_folder_);
+        saved_folder_.Reset();  // before the foundation shuts down
         const char* variables[] = {"QVPATH", "PATH", "HOME"};
         for (size_t i = 0; i < saved_.size(); ++i)
             if (saved_[i] == "\x01")

@@ -67,6 +67,7 @@ class ObjectReferencesTest : public CardTest {
 protected:
     void SetUp() override {
         CardTest::SetUp();
+        if (HasFatalFailure()) return;
         // The cards, marks and substack go through the stack-file writer and reader; the
         // controls, whose records come with their classes, are placed afterwards.
         // The first main stack is the program's own and is never saved.

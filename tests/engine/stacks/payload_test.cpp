@@ -74,6 +74,7 @@ class PayloadTest : public CardTest {
 protected:
     void SetUp() override {
         CardTest::SetUp();
+        if (HasFatalFailure()) return;
         root_ = fs::temp_directory_path() /
                 ("zq-payload-" + std::to_string(::getpid()) + "-" +
                  ::testing::UnitTest::GetInstance()->current_test_info()->name());

@@ -55,6 +55,7 @@ class StackCoordinatesTest : public CardTest {
 protected:
     void SetUp() override {
         CardTest::SetUp();
+        if (HasFatalFailure()) return;
         doc = NewMainStack("Doc");
         card = AddCard<ParameterCard>(doc, "one");
     }

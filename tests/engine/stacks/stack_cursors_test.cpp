@@ -15,6 +15,7 @@ class StackCursorsTest : public CardTest {
 protected:
     void SetUp() override {
         CardTest::SetUp();
+        if (HasFatalFailure()) return;
         doc = NewMainStack("Doc");
         card = AddCard(doc, "one");
     }

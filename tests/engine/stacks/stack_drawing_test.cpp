@@ -46,6 +46,7 @@ class StackDrawingTest : public CardTest {
 protected:
     void SetUp() override {
         CardTest::SetUp();
+        if (HasFatalFailure()) return;
         doc = NewMainStack("Doc");
         AddCard(doc, "one");
     }

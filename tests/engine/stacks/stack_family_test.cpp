@@ -52,6 +52,7 @@ class StackFamilyTest : public CardTest {
 protected:
     void SetUp() override {
         CardTest::SetUp();
+        if (HasFatalFailure()) return;
         sLog.clear();
         a = Main("A");
         b = Main("B");

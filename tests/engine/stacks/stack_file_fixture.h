@@ -34,6 +34,7 @@ class StackFileFixture : public CardTest {
 protected:
     void SetUp() override {
         CardTest::SetUp();
+        if (HasFatalFailure()) return;
         root_ = std::filesystem::temp_directory_path() /
                 ("zq-stackfile-" + std::to_string(::getpid()) + "-" +
                  ::testing::UnitTest::GetInstance()->current_test_info()->name());

@@ -174,6 +174,7 @@ class RecentCardsTest : public StackListTest {
 protected:
     void SetUp() override {
         StackListTest::SetUp();
+        if (HasFatalFailure()) return;
         for (int i = 0; i < 40; ++i)
             cards.push_back(AddCard(stack, ("c" + std::to_string(i)).c_str()));
     }

@@ -29,6 +29,7 @@ class StackLookupTest : public CardTest {
 protected:
     void SetUp() override {
         CardTest::SetUp();
+        if (HasFatalFailure()) return;
         const char* names[] = {"c1", "c2", "c3", "c4", "c5"};
         for (int i = 0; i < 5; ++i)
             cards[i] = AddCard(stack, names[i]);

@@ -48,6 +48,7 @@ class StackMenusTest : public CardTest {
 protected:
     void SetUp() override {
         CardTest::SetUp();
+        if (HasFatalFailure()) return;
         saved_ = gQVControlCalls.button_get_menu_item;
         gQVControlCalls.button_get_menu_item = TestMenuItem;
         sFacts.clear();

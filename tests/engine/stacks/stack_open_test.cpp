@@ -62,6 +62,7 @@ class StackOpenTest : public CardTest {
 protected:
     void SetUp() override {
         CardTest::SetUp();
+        if (HasFatalFailure()) return;
         two = NewMainStack("Two");
         one = Card("one");
         second = Card("two");
