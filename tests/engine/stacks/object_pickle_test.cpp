@@ -242,6 +242,18 @@ TEST_F(ObjectPickleTest, DamagedPicklesAreRefusedWhole) {
     EXPECT_EQ(QVObjectUnpickle(nullptr, stack), nullptr);
 }
 
+TEST_F(ObjectPickleTest, TheFuzzSeedsReadBack) {
+    const std::filesystem::path seeds =
+        std::filesystem::path(ZQ_TEST_DATA_DIR) / "fuzz" / "seeds" / "object_pickle";
+    uint32_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(seeds)) {
+        SCOPED_TRACE(entry.path().filename().string());
+        EXPECT_NE(Unpickle(FileBytes(entry.path())), "(none)");
+        count += 1;
+    }
+    EXPECT_NE(count, 0u) << seeds;
+}
+
 TEST_F(ObjectPickleTest, CopyAndCutGoThroughTheClipboard) {
     PickledButton* a = Button("a");
     PickledButton* b = Button("b");
