@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/controls/image_control.h"
 #include "engine/objects/font_table.h"
 #include "engine/objects/io_primitives.h"
 #include "engine/objects/object_record.h"
@@ -268,6 +269,27 @@ TEST_F(ObjectPickleTest, CopyAndCutGoThroughTheClipboard) {
     EXPECT_EQ(ClipboardObjects(), "a b");
     EXPECT_EQ(Layers(card), "") << "cut";
     EXPECT_TRUE(gQVSelection.IsEmpty());
+}
+
+TEST_F(ObjectPickleTest, ALoneImageGoesAlongAsAnImage) {
+    std::string png = FileBytes(std::filesystem::path(ZQ_TEST_DATA_DIR) / "images" / "rgba8.png");
+    ASSERT_FALSE(png.empty());
+    auto image = Place(card, Made(new (std::nothrow) QVImageControl), "picture");
+    QVDataRef encoded = nullptr;
+    Made(QVDataCreateWithBytes(png.data(), uint32_t(png.size()), encoded));
+    ASSERT_TRUE(image->SetImageData(encoded));
+    gQVSelection.Add(image, false);
+    ASSERT_TRUE(gQVSelection.Copy());
+    QVAutoDataRef fetched;
+    QVClipboardImageFormat format = kQVClipboardImageBMP;
+    ASSERT_TRUE(gQVClipboard->FetchImage(fetched.Out(), format));
+    EXPECT_EQ(format, kQVClipboardImagePNG);
+    EXPECT_EQ(Bytes(fetched), png);
+
+    // With a second object selected only the objects go.
+    gQVSelection.Add(Button("b"), false);
+    ASSERT_TRUE(gQVSelection.Copy());
+    EXPECT_FALSE(gQVClipboard->HasImage());
 }
 
 TEST_F(ObjectPickleTest, CopyRefusals) {
