@@ -328,11 +328,13 @@ QVIOStatus QVStack::SaveStackRecord(QVIOHandle* stream, uint32_t part_id, bool f
     // The rest of a protected record is scrambled with its digest.
     QVScriptKeyScope key(protect ? digest : QVScriptKeyGet());
     if (status == kQVIOStatusOk) {
-        // The height stored takes the menu bar's scroll in.
-        uint16_t height = rect_.height;
-        rect_.height = uint16_t(height + scroll_);
+        // A stack shown full screen stores its normal rectangle; the height stored takes the
+        // menu bar's scroll in.
+        QVRectangle shown = rect_;
+        if (IsFullscreen()) rect_ = saved_fullscreen_rect_;
+        rect_.height = uint16_t(rect_.height + scroll_);
         status = QVObject::Save(stream, part_id, force_extended, version);
-        rect_.height = height;
+        rect_ = shown;
     }
     if (!had_legacy) flags_ &= ~kFlagLegacy;
     if (status != kQVIOStatusOk) return status;

@@ -188,6 +188,29 @@ TEST_F(StackFileTest, RoundTripsAtEveryVersion) {
     }
 }
 
+// A stack shown full screen is stored with the rectangle it has out of full screen.
+TEST_F(StackFileTest, FullScreenStacksStoreTheirNormalRectangle) {
+    QVStack* saved = MakeSaved();
+    saved->SetRect({40, 50, 300, 200});
+    QVExecContext context;
+    QVExecValue value = QVExecValueEmpty();
+    value.kind = kQVExecValueKindBool;
+    value.bool_value = true;
+    ASSERT_TRUE(saved->SetProperty(context, 0, 306, nullptr, false, value));
+    ASSERT_TRUE(saved->IsFullscreen());
+    ASSERT_NE(saved->GetRect().width, 300);
+    ASSERT_EQ(QVStackFileSave(saved, Path("full.qv"), 8100), 0u) << Result();
+    // Saving left the full-screen rectangle in place.
+    EXPECT_NE(saved->GetRect().width, 300);
+    QVStack* read = Read(Bytes(root_ / "full.qv"));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->GetRect().x, 40);
+    EXPECT_EQ(read->GetRect().y, 50);
+    EXPECT_EQ(read->GetRect().width, 300);
+    EXPECT_EQ(read->GetRect().height, 200);
+    QVDispatcherGet()->DestroyStack(read, true);
+}
+
 // A stored maximum of 1280 by 1024 is no limit; one less stays.
 TEST_F(StackFileTest, OldSizeLimitMeansNone) {
     QVStack* saved = MakeSaved();
