@@ -59,7 +59,6 @@ protected:
     void SetUp() override {
         CardTest::SetUp();
         if (HasFatalFailure()) return;
-        saved_calls = gQVTooltipFontCalls;
         gQVTooltipFontCalls = {TenAndThree, SixEach};
         doc = NewMainStack("Doc");
         QVCard* card = AddCard(doc, "one");
@@ -82,7 +81,8 @@ protected:
         return count;
     }
 
-    QVTooltipFontCalls saved_calls;
+    // Kept before the base set-up, which may end the test early.
+    QVTooltipFontCalls saved_calls = gQVTooltipFontCalls;
     QVStack* doc = nullptr;
     QVButton* button = nullptr;
     QVTooltip* tip = nullptr;
