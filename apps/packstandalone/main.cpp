@@ -86,6 +86,5 @@ int main(int argc, char** argv) {
     }
     bool packed = PackStandalone(options, error);
     StopEngine();
-    if (OutOfMemoryStatus(0) != 0) return 1;
     return packed ? 0 : Fail(error);
 }

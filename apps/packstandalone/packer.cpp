@@ -209,24 +209,29 @@ bool FindPeRoom(const std::string& image, uint64_t project_size, PeRoom& r_room)
     if (alignment == 0) return false;
     size_t table = optional + optional_size;
     if (table + uint64_t(count) * 40 > image.size()) return false;
-    uint64_t project_start = 0, next_start = UINT64_MAX, end = 0;
-    bool found = false;
+    auto is_project = [&](uint32_t index) {
+        return std::memcmp(image.data() + table + index * 40, kSectionName, 8) == 0;
+    };
+    uint32_t project = 0;
+    while (project < count && !is_project(project))
+        ++project;
+    if (project == count) return false;
+    uint64_t project_start = Little(image, table + project * 40 + 12, 4);
+    uint64_t next_start = UINT64_MAX, end = 0;
     for (uint32_t index = 0; index < count; ++index) {
-        size_t entry = table + index * 40;
-        uint64_t start = Little(image, entry + 12, 4);
-        uint64_t size = Little(image, entry + 8, 4);
-        if (std::memcmp(image.data() + entry, kSectionName, 8) == 0) {
-            project_start = start;
-            found = true;
-            continue;
-        }
-        end = std::max(end, start + size);
-        if (found && start > project_start) next_start = std::min(next_start, start);
+        if (index == project) continue;
+        uint64_t start = Little(image, table + index * 40 + 12, 4);
+        end = std::max(end, start + Little(image, table + index * 40 + 8, 4));
+        if (start > project_start) next_start = std::min(next_start, start);
     }
-    if (!found) return false;
     r_room.in_place = next_start != UINT64_MAX && project_size <= next_start - project_start;
     r_room.address = base + (end + alignment - 1) / alignment * alignment;
     return true;
+}
+
+// A path as an argument of a tool: never one that the tool could take for an option.
+std::string AsOperand(const std::string& path) {
+    return !path.empty() && path[0] == '-' ? "./" + path : path;
 }
 
 // The objcopy command that puts the section file into the program.
@@ -240,10 +245,11 @@ bool SectionCommand(const std::string& image, const std::string& section_file,
         return false;
     }
     std::string update = std::string(kSectionName) + "=" + section_file;
+    const std::string operand = AsOperand(program);
     if (image.compare(0, 4,
                       "\x7f"
                       "ELF") == 0) {
-        r_command = {"objcopy", "--update-section", update, program};
+        r_command = {"objcopy", "--update-section", update, operand};
         return true;
     }
     PeRoom room;
@@ -253,7 +259,7 @@ bool SectionCommand(const std::string& image, const std::string& section_file,
     }
     const std::string tool = "x86_64-w64-mingw32-objcopy";
     if (room.in_place) {
-        r_command = {tool, "--update-section", update, program};
+        r_command = {tool, "--update-section", update, operand};
         return true;
     }
     char address[32];
@@ -267,7 +273,7 @@ bool SectionCommand(const std::string& image, const std::string& section_file,
                  std::string(kSectionName) + "=contents,alloc,load,readonly,data",
                  "--change-section-address",
                  std::string(kSectionName) + "=" + address,
-                 program};
+                 operand};
     return true;
 }
 
@@ -408,6 +414,11 @@ bool PackStandalone(const PackOptions& options, std::string& r_error) {
         !QVFileChangePermissions(program_path, 0755)) {
         QVErrorReset();
         r_error = cannot_write;
+        return false;
+    }
+    // Memory that ran out on the way may have cost something the checks did not see.
+    if (QVMemoryExhaustionCount() != 0) {
+        r_error = "out of memory";
         return false;
     }
     const std::string dat_output = options.output + ".dat";
