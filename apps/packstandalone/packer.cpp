@@ -194,6 +194,8 @@ bool ReadRuntime(void* context, uint64_t offset, void* buffer, uint32_t count) {
 struct PeRoom {
     bool in_place = false;
     uint64_t address = 0;
+    // Where the section's entry lies in the section table.
+    uint64_t entry = 0;
 };
 
 bool FindPeRoom(const std::string& image, uint64_t project_size, PeRoom& r_room) {
@@ -216,7 +218,8 @@ bool FindPeRoom(const std::string& image, uint64_t project_size, PeRoom& r_room)
     while (project < count && !is_project(project))
         ++project;
     if (project == count) return false;
-    uint64_t project_start = Little(image, table + project * 40 + 12, 4);
+    r_room.entry = table + project * 40;
+    uint64_t project_start = Little(image, r_room.entry + 12, 4);
     uint64_t next_start = UINT64_MAX, end = 0;
     for (uint32_t index = 0; index < count; ++index) {
         if (index == project) continue;
@@ -235,9 +238,12 @@ std::string AsOperand(const std::string& path) {
 }
 
 // The objcopy command that puts the section file into the program.
+// A PE section replaced in place keeps the virtual size it had; r_grown says it must be given
+// the new one.
 bool SectionCommand(const std::string& image, const std::string& section_file,
                     uint64_t section_size, const std::string& program,
-                    std::vector<std::string>& r_command, std::string& r_error) {
+                    std::vector<std::string>& r_command, bool& r_grown, std::string& r_error) {
+    r_grown = false;
     QVProgramSection section;
     if (!QVProgramFindSection(ReadRuntime, const_cast<std::string*>(&image), image.size(),
                               kSectionName, section)) {
@@ -260,6 +266,7 @@ bool SectionCommand(const std::string& image, const std::string& section_file,
     const std::string tool = "x86_64-w64-mingw32-objcopy";
     if (room.in_place) {
         r_command = {tool, "--update-section", update, operand};
+        r_grown = true;
         return true;
     }
     char address[32];
@@ -275,6 +282,25 @@ bool SectionCommand(const std::string& image, const std::string& section_file,
                  std::string(kSectionName) + "=" + address,
                  operand};
     return true;
+}
+
+// The virtual size of the program's ".project" section becomes the size of its content, so
+// that the image describes the section as it now is.
+bool SetPeVirtualSize(const std::string& path, uint32_t size) {
+    std::string image;
+    PeRoom room;
+    if (!ReadFileBytes(path.c_str(), image) || !FindPeRoom(image, size, room) || !room.in_place)
+        return false;
+    QVAutoStringRef engine_path;
+    if (!EngineString(path, engine_path)) return false;
+    QVIOHandle* file = QVIOOpenFile(engine_path, kQVOpenModeUpdate, false, false, 0);
+    if (file == nullptr) return false;
+    uint8_t bytes[4] = {uint8_t(size), uint8_t(size >> 8), uint8_t(size >> 16),
+                        uint8_t(size >> 24)};
+    bool written = QVIOWriteAt(bytes, 4, room.entry + 8, file) == kQVIOStatusOk &&
+                   QVIOFlush(file) == kQVIOStatusOk;
+    QVIOClose(file);
+    return written;
 }
 
 // The standalone beside this program.
@@ -399,8 +425,10 @@ bool PackStandalone(const PackOptions& options, std::string& r_error) {
 
     TemporaryFiles files(options.output);
     std::vector<std::string> command;
+    bool grown = false;
     const std::string cannot_write = "cannot write " + options.output;
-    if (!SectionCommand(image, files.section, section.size(), files.program, command, r_error))
+    if (!SectionCommand(image, files.section, section.size(), files.program, command, grown,
+                        r_error))
         return false;
     if (!WriteWhole(files.program, image.data(), image.size()) ||
         !WriteWhole(files.section, section.data(), section.size()) ||
@@ -409,6 +437,10 @@ bool PackStandalone(const PackOptions& options, std::string& r_error) {
         return false;
     }
     if (!RunTool(command, r_error)) return false;
+    if (grown && !SetPeVirtualSize(files.program, uint32_t(section.size()))) {
+        r_error = cannot_write;
+        return false;
+    }
     QVAutoStringRef program_path;
     if (!EngineString(files.program, program_path) ||
         !QVFileChangePermissions(program_path, 0755)) {

@@ -14,8 +14,11 @@ execute_process(COMMAND ${emulator} ${PROGRAM} ${leading} ${SCRIPT} ${arguments}
                 RESULT_VARIABLE status)
 # The file's path in a message is compared as its name alone, wherever the tree is.
 get_filename_component(script_name ${SCRIPT} NAME)
-string(REPLACE "${SCRIPT}" "${script_name}" actual_errors "${actual_errors}")
-string(REPLACE "${SCRIPT}" "${script_name}" actual "${actual}")
+# Under Wine the host's paths lie on drive Z:.
+foreach(path "Z:${SCRIPT}" "${SCRIPT}")
+    string(REPLACE "${path}" "${script_name}" actual_errors "${actual_errors}")
+    string(REPLACE "${path}" "${script_name}" actual "${actual}")
+endforeach()
 file(READ ${EXPECTED} expected)
 set(expected_errors "")
 if(EXISTS ${ERRORS})
