@@ -1,6 +1,7 @@
 // The embedded project: the payload reader's rate over a generated 20 MB project (zlib's own
-// inflate rate beside it), and the time engine open takes from the start to "openCard" for a
-// project that holds the main stack and those 20 MB.
+// inflate rate beside it), the writer's over the same 20 MB (zlib's deflate beside it), and the
+// time engine open takes from the start to "openCard" for a project that holds the main stack
+// and those 20 MB.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include "engine/objects/card.h"
 #include "engine/objects/dispatcher.h"
 #include "engine/stacks/payload_reader.h"
+#include "engine/stacks/payload_writer.h"
 #include "engine/stacks/stack.h"
 #include "engine/stacks/stack_file.h"
 #include "engine/stacks/standalone_startup.h"
@@ -135,6 +137,40 @@ void ZlibInflateRate(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations() * project.inflated));
 }
 BENCHMARK(ZlibInflateRate)->Unit(benchmark::kMillisecond);
+
+// The writer over 20 MB of text-like bytes in one section: framing, deflate and chaining.
+void PayloadWriterRate(benchmark::State& state) {
+    static const std::string filler = Filler(kProjectBytes);
+    QVInitialize();
+    for (auto _ : state) {
+        QVPayloadWriter* writer = nullptr;
+        QVPayloadWriterCreate(writer);
+        writer->AddSection(11, filler.data(), uint32_t(filler.size()));
+        benchmark::DoNotOptimize(writer->Finish());
+        QVPayloadWriterDestroy(writer);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * filler.size()));
+    QVFinalize();
+}
+BENCHMARK(PayloadWriterRate)->Unit(benchmark::kMillisecond);
+
+// zlib's raw deflate alone at the writer's level over the same bytes.
+void ZlibDeflateRate(benchmark::State& state) {
+    static const std::string filler = Filler(kProjectBytes);
+    std::string out(compressBound(uLong(filler.size())), '\0');
+    for (auto _ : state) {
+        z_stream stream = {};
+        deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(filler.data()));
+        stream.avail_in = uInt(filler.size());
+        stream.next_out = reinterpret_cast<Bytef*>(out.data());
+        stream.avail_out = uInt(out.size());
+        benchmark::DoNotOptimize(deflate(&stream, Z_FINISH));
+        deflateEnd(&stream);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * filler.size()));
+}
+BENCHMARK(ZlibDeflateRate)->Unit(benchmark::kMillisecond);
 
 // Engine open with the project as the standalone's: the sections, "startUp" and the main
 // stack's open messages up to "openCard".
