@@ -102,19 +102,23 @@ void SwapEach(T* values, size_t count) {
     }
 }
 
-// The text in an ICU converter's code page, composed first, "?" where it has no form.
-bool ConvertWithCodePage(uint32_t code_page, const char16_t* units, uint32_t count, char*& r_bytes,
-                         size_t& r_count) {
-    UConverter* converter = nullptr;
+// ICU's converter of a Windows code page number, or none.
+UConverter* OpenCodePage(uint32_t code_page) {
     for (const char* pattern : {"cp%u", "windows-%u", "ibm-%u"}) {
         char name[32];
         std::snprintf(name, sizeof name, pattern, unsigned(code_page));
         UErrorCode status = U_ZERO_ERROR;
-        converter = ucnv_open(name, &status);
-        if (U_SUCCESS(status) && converter != nullptr) break;
+        UConverter* converter = ucnv_open(name, &status);
+        if (U_SUCCESS(status) && converter != nullptr) return converter;
         if (converter != nullptr) ucnv_close(converter);
-        converter = nullptr;
     }
+    return nullptr;
+}
+
+// The text in an ICU converter's code page, composed first, "?" where it has no form.
+bool ConvertWithCodePage(uint32_t code_page, const char16_t* units, uint32_t count, char*& r_bytes,
+                         size_t& r_count) {
+    UConverter* converter = OpenCodePage(code_page);
     if (converter == nullptr) return false;
     UErrorCode status = U_ZERO_ERROR;
     ucnv_setSubstChars(converter, "?", 1, &status);
@@ -513,6 +517,43 @@ bool QVStringNormalizeLineEndings(QVStringRef string, uint32_t target_kind, uint
     if (!made) return false;
     if (r_detected != nullptr) *r_detected = detected;
     return true;
+}
+
+bool QVCodePageBytesToUnicode(uint32_t code_page, const char* bytes, uint32_t count,
+                              char16_t* units, uint32_t capacity, uint32_t& r_count) {
+    r_count = 0;
+    if (count == 0) return true;
+    if (count > uint32_t(INT32_MAX)) return false;
+    UConverter* converter = OpenCodePage(code_page);
+    if (converter == nullptr) return false;
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t made = ucnv_toUChars(converter, units, units != nullptr ? int32_t(capacity) : 0, bytes,
+                                 int32_t(count), &status);
+    ucnv_close(converter);
+    if (made < 0) return false;
+    r_count = uint32_t(made);
+    if (units == nullptr) return status == U_BUFFER_OVERFLOW_ERROR || U_SUCCESS(status);
+    return U_SUCCESS(status);
+}
+
+bool QVUnicodeToCodePageBytes(uint32_t code_page, const char16_t* units, uint32_t count,
+                              char* bytes, uint32_t capacity, uint32_t& r_count) {
+    r_count = 0;
+    if (count == 0) return true;
+    if (count > uint32_t(INT32_MAX)) return false;
+    UConverter* converter = OpenCodePage(code_page);
+    if (converter == nullptr) return false;
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_setSubstChars(converter, "?", 1, &status);
+    ucnv_setFallback(converter, false);
+    status = U_ZERO_ERROR;
+    int32_t made = ucnv_fromUChars(converter, bytes, bytes != nullptr ? int32_t(capacity) : 0,
+                                   units, int32_t(count), &status);
+    ucnv_close(converter);
+    if (made < 0) return false;
+    r_count = uint32_t(made);
+    if (bytes == nullptr) return status == U_BUFFER_OVERFLOW_ERROR || U_SUCCESS(status);
+    return U_SUCCESS(status);
 }
 
 }  // extern "C"

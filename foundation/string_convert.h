@@ -57,6 +57,13 @@ bool QVStringConvertToSysString(QVStringRef string, char*& r_bytes, size_t& r_by
 // The same for a given code page number; false for a code page without a converter.
 bool QVStringConvertToCodePage(QVStringRef string, uint32_t code_page, char*& r_bytes,
                                size_t& r_byte_count);
+// Bytes of a Windows code page to UTF-16 units and back, into the caller's buffer; without one
+// only the count is given. False for a code page without a converter or a buffer too small
+// (the count is then what is needed); characters without a form become "?".
+bool QVCodePageBytesToUnicode(uint32_t code_page, const char* bytes, uint32_t count,
+                              char16_t* units, uint32_t capacity, uint32_t& r_count);
+bool QVUnicodeToCodePageBytes(uint32_t code_page, const char16_t* units, uint32_t count,
+                              char* bytes, uint32_t capacity, uint32_t& r_count);
 
 // ---- Data -----------------------------------------------------------------------------------
 

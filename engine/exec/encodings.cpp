@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "engine/exec/strings.h"
+#include "engine/platform/system.h"
 #include "engine/script/exec_context.h"
 #include "foundation/auto_ref.h"
 #include "foundation/convert.h"
@@ -114,8 +115,7 @@ bool CharsetEncoding(uint8_t charset, QVStringEncoding& r_encoding) {
             r_encoding = kQVStringEncodingUTF8;
             return true;
         default:
-            // STAND-IN(platform): the code pages of the other languages convert through the
-            // system's character-set conversion, not built yet; the conversion fails.
+            // The code pages of the other languages are the system's.
             return false;
     }
 }
@@ -157,14 +157,16 @@ uint8_t QVCharsetFromString(QVStringRef name) {
 
 bool QVCharsetConvertToUnicode(QVDataRef data, uint8_t charset, QVDataRef& r_data) {
     QVStringEncoding encoding;
-    return CharsetEncoding(charset, encoding) &&
-           Recode(data, encoding, kQVStringEncodingUTF16, r_data);
+    if (!CharsetEncoding(charset, encoding))
+        return QVSystemConvertCharset(data, charset, true, r_data);
+    return Recode(data, encoding, kQVStringEncodingUTF16, r_data);
 }
 
 bool QVCharsetConvertFromUnicode(QVDataRef data, uint8_t charset, QVDataRef& r_data) {
     QVStringEncoding encoding;
-    return CharsetEncoding(charset, encoding) &&
-           Recode(data, kQVStringEncodingUTF16, encoding, r_data);
+    if (!CharsetEncoding(charset, encoding))
+        return QVSystemConvertCharset(data, charset, false, r_data);
+    return Recode(data, kQVStringEncodingUTF16, encoding, r_data);
 }
 
 bool QVStringsEvalUniEncode(QVExecContext& context, QVValueRef value, QVNameRef language,

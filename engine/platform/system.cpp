@@ -9,6 +9,7 @@
 #include "engine/platform/dpi.h"
 #include "engine/platform/environment.h"
 #include "engine/platform/system_text.h"
+#include "engine/platform/text_convert.h"
 #include "foundation/auto_ref.h"
 #include "foundation/convert.h"
 #include "foundation/data.h"
@@ -437,6 +438,26 @@ uint32_t QVSystemShell(QVStringRef command, QVStringRef& r_text) {
 bool QVFileChangePermissions(QVStringRef path, uint16_t mode) {
     return OnResolved(
         path, [mode](QVStringRef native) { return gQVSystem->ChangePermissions(native, mode); });
+}
+
+bool QVSystemConvertCharset(QVDataRef data, uint8_t charset, bool to_unicode, QVDataRef& r_data) {
+    if (!Ready()) return false;
+    const uint8_t* bytes = QVDataGetBytePtr(data);
+    uint32_t length = QVDataGetLength(data);
+    uint8_t source = to_unicode ? charset : kQVTextConvertUnicode;
+    // The size first, then the conversion into a block of that size.
+    uint32_t needed = 0;
+    if (length != 0 && !gQVSystem->TextConvert(bytes, length, nullptr, 0, needed, source, charset))
+        return false;
+    uint8_t* block = nullptr;
+    if (needed != 0 && !QVMemoryAllocate(needed, reinterpret_cast<void*&>(block))) return false;
+    uint32_t written = 0;
+    if (needed != 0 &&
+        !gQVSystem->TextConvert(bytes, length, block, needed, written, source, charset)) {
+        QVMemoryDeallocate(block);
+        return false;
+    }
+    return QVDataCreateWithBytesAndRelease(block, written, r_data);
 }
 
 bool QVFileIsReadOnlyOrFolder(QVStringRef path) {

@@ -240,6 +240,9 @@ bool QVFileChangePermissions(QVStringRef path, uint16_t mode);
 // read-only file, the old file moved to its backup path (across volumes on Windows, written
 // through), and Unix permission bits applied (on Windows only the read-only attribute).
 bool QVFileIsReadOnlyOrFolder(QVStringRef path);
+// Bytes of a character set to UTF-16 units (to_unicode) or back, through the system's code page
+// of that set's language; false when the system cannot convert them.
+bool QVSystemConvertCharset(QVDataRef data, uint8_t charset, bool to_unicode, QVDataRef& r_data);
 bool QVFileRenameToBackup(QVStringRef path, QVStringRef backup_path);
 bool QVFileSetPermissions(QVStringRef path, uint16_t mode);
 uint16_t QVSystemGetUmask(void);

@@ -29,6 +29,7 @@
 #include "engine/platform/posix/processes.h"
 #include "engine/platform/system.h"
 #include "engine/platform/system_text.h"
+#include "engine/platform/text_convert.h"
 #include "foundation/auto_ref.h"
 #include "foundation/list.h"
 #include "foundation/string_convert.h"
@@ -684,16 +685,36 @@ public:
         return false;
     }
 
-    bool TextConvert(const void*, uint32_t, void*, uint32_t, uint32_t& r_written, uint8_t,
-                     uint8_t) override {
+    bool TextConvert(const void* source, uint32_t source_length, void* destination,
+                     uint32_t capacity, uint32_t& r_written, uint8_t source_charset,
+                     uint8_t other_charset) override {
         r_written = 0;
-        return false;
+        uint32_t code_page = QVLanguageAnsiCodePage(QVCharsetToKeyboardLanguage(other_charset));
+        if (source_charset == kQVTextConvertUnicode)
+            return QVUnicodeToCodePageBytes(code_page, static_cast<const char16_t*>(source),
+                                            source_length / 2, static_cast<char*>(destination),
+                                            capacity, r_written);
+        uint32_t units = 0;
+        bool converted =
+            QVCodePageBytesToUnicode(code_page, static_cast<const char*>(source), source_length,
+                                     static_cast<char16_t*>(destination), capacity / 2, units);
+        r_written = units * 2;
+        return converted;
     }
 
-    bool ConvertToUnicode(uint32_t, const void*, uint32_t length, void*, uint32_t&,
-                          uint32_t& r_written) override {
+    bool ConvertToUnicode(uint32_t code, const void* bytes, uint32_t length, void* destination,
+                          uint32_t& x_capacity, uint32_t& r_written) override {
         r_written = 0;
-        return length == 0;
+        uint32_t code_page = QVConversionCodePage(code);
+        if (length == 0 || code_page == 0) return true;
+        uint32_t units = 0;
+        if (!QVCodePageBytesToUnicode(code_page, static_cast<const char*>(bytes), length,
+                                      static_cast<char16_t*>(destination), x_capacity / 2, units)) {
+            x_capacity = units * 2;
+            return false;
+        }
+        r_written = units * 2;
+        return true;
     }
 
     void CheckProcesses() override { QVPosixCheckProcesses(); }

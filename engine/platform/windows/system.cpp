@@ -24,6 +24,7 @@
 #include "engine/platform/open_processes.h"
 #include "engine/platform/system.h"
 #include "engine/platform/system_text.h"
+#include "engine/platform/text_convert.h"
 #include "engine/platform/windows/file_handle.h"
 #include "engine/platform/windows/processes.h"
 #include "foundation/auto_ref.h"
@@ -556,16 +557,48 @@ public:
         return false;
     }
 
-    // STAND-IN(platform): the character-set conversions come with the Windows services.
-    bool TextConvert(const void*, uint32_t, void*, uint32_t, uint32_t& r_written, uint8_t,
-                     uint8_t) override {
+    bool TextConvert(const void* source, uint32_t source_length, void* destination,
+                     uint32_t capacity, uint32_t& r_written, uint8_t source_charset,
+                     uint8_t other_charset) override {
         r_written = 0;
-        return false;
+        LCID locale = MAKELCID(QVCharsetToKeyboardLanguage(other_charset), SORT_DEFAULT);
+        DWORD code_page = 0;
+        if (GetLocaleInfoW(locale, LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER,
+                           reinterpret_cast<LPWSTR>(&code_page),
+                           sizeof code_page / sizeof(WCHAR)) == 0)
+            return false;
+        if (source_length == 0) return true;
+        if (source_charset == kQVTextConvertUnicode) {
+            int made =
+                WideCharToMultiByte(code_page, 0, static_cast<const wchar_t*>(source),
+                                    int(source_length / 2), static_cast<char*>(destination),
+                                    destination != nullptr ? int(capacity) : 0, nullptr, nullptr);
+            r_written = made > 0 ? uint32_t(made) : 0;
+            return made > 0;
+        }
+        int made = MultiByteToWideChar(code_page, 0, static_cast<const char*>(source),
+                                       int(source_length), static_cast<wchar_t*>(destination),
+                                       destination != nullptr ? int(capacity / 2) : 0);
+        r_written = made > 0 ? uint32_t(made) * 2 : 0;
+        return made > 0;
     }
-    bool ConvertToUnicode(uint32_t, const void*, uint32_t length, void*, uint32_t&,
-                          uint32_t& r_written) override {
+    bool ConvertToUnicode(uint32_t code, const void* bytes, uint32_t length, void* destination,
+                          uint32_t& x_capacity, uint32_t& r_written) override {
         r_written = 0;
-        return length == 0;
+        UINT code_page = QVConversionCodePage(code);
+        if (length == 0 || code_page == 0) return true;
+        DWORD flags = code_page == 65001 ? 0 : MB_PRECOMPOSED;
+        const char* text = static_cast<const char*>(bytes);
+        int needed = MultiByteToWideChar(code_page, flags, text, int(length), nullptr, 0);
+        if (needed <= 0) return false;
+        if (destination == nullptr || x_capacity / 2 < uint32_t(needed)) {
+            x_capacity = uint32_t(needed) * 2;
+            return false;
+        }
+        int made = MultiByteToWideChar(code_page, flags, text, int(length),
+                                       static_cast<wchar_t*>(destination), needed);
+        r_written = made > 0 ? uint32_t(made) * 2 : 0;
+        return made > 0;
     }
 
     void CheckProcesses() override {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/exec/encodings.h"
+#include "engine/platform/text_convert.h"
 #include "foundation/auto_ref.h"
 #include "foundation/convert.h"
 #include "foundation/number.h"
@@ -284,6 +285,65 @@ TEST_F(EncodingsTest, UnicodeAndLanguages) {
     }
     EXPECT_EQ(QVCharsetFromString(static_cast<QVStringRef>(Text("W").Get())), 17);
     EXPECT_EQ(QVCharsetFromString(static_cast<QVStringRef>(Text("klingon").Get())), 0);
+}
+
+// The other languages go through the code page of their language.
+TEST_F(EncodingsTest, LanguagesOfTheSystemCodePages) {
+    struct Case {
+        const char* language;
+        std::vector<uint8_t> utf16;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"japanese", {0xe5, 0x65, 0x2c, 0x67}, {0x93, 0xfa, 0x96, 0x7b}},
+        {"chinese", {0x2d, 0x4e}, {0xa4, 0xa4}},
+        {"simpleChinese", {0x2d, 0x4e}, {0xd6, 0xd0}},
+        {"korean", {0x5c, 0xd5}, {0xc7, 0xd1}},
+        {"russian", {0x16, 0x04, 'a', 0}, {0xc6, 'a'}},
+        {"ukrainian", {0x54, 0x04}, {0xba}},
+        {"bulgarian", {0x16, 0x04}, {0xc6}},
+        {"greek", {0xa9, 0x03}, {0xd9}},
+        {"arabic", {0x39, 0x06}, {0xda}},
+        {"hebrew", {0xd0, 0x05}, {0xe0}},
+        {"turkish", {0x5f, 0x01}, {0xfe}},
+        {"polish", {0x42, 0x01}, {0xb3}},
+        {"thai", {0x01, 0x0e}, {0xa1}},
+        {"greek", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        QVAutoNameRef language;
+        ASSERT_TRUE(QVNameCreateWithNativeChars(c.language, strlen(c.language), language.Out()));
+        QVAutoDataRef bytes = Data(c.bytes), utf16 = Data(c.utf16), converted;
+        ASSERT_TRUE(QVStringsEvalUniEncode(*context, QVAutoValueRef(bytes.Take()).Get(), language,
+                                           converted.Out()));
+        EXPECT_EQ(Bytes(converted), c.utf16);
+        QVAutoValueRef back;
+        ASSERT_TRUE(QVStringsEvalUniDecode(*context, utf16, language, back.Out()));
+        EXPECT_EQ(Bytes(static_cast<QVDataRef>(back.Get())), c.bytes);
+    }
+    // A character the code page lacks becomes "?".
+    QVAutoNameRef greek;
+    ASSERT_TRUE(QVNameCreateWithNativeChars("greek", 5, greek.Out()));
+    QVAutoDataRef japanese = Data({0xe5, 0x65});
+    QVAutoValueRef lacking;
+    ASSERT_TRUE(QVStringsEvalUniDecode(*context, japanese, greek, lacking.Out()));
+    EXPECT_EQ(Bytes(static_cast<QVDataRef>(lacking.Get())), (std::vector<uint8_t>{'?'}));
+}
+
+// Language ids and character-set codes: the first row with the key wins.
+TEST(KeyboardLanguageTest, LanguagesAndCharsets) {
+    EXPECT_EQ(QVKeyboardLanguageToCharset(0x409), 0);
+    EXPECT_EQ(QVKeyboardLanguageToCharset(0x411), 2);
+    EXPECT_EQ(QVKeyboardLanguageToCharset(0x400), 17);
+    EXPECT_EQ(QVKeyboardLanguageToCharset(0x40C), 0);
+    EXPECT_EQ(QVCharsetToKeyboardLanguage(1), 0x409);
+    EXPECT_EQ(QVCharsetToKeyboardLanguage(13), 0x804);
+    EXPECT_EQ(QVCharsetToKeyboardLanguage(16), 0);
+    EXPECT_EQ(QVConversionCodePage(0), 0u);
+    EXPECT_EQ(QVConversionCodePage(1023), 0u);
+    EXPECT_EQ(QVConversionCodePage(1024), 10000u);
+    EXPECT_EQ(QVConversionCodePage(1025), 10001u);
+    EXPECT_EQ(QVConversionCodePage(65536 + 932), 932u);
 }
 
 TEST_F(EncodingsTest, GzipErrors) {
