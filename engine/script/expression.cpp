@@ -14,6 +14,7 @@
 #include "engine/script/parameter.h"
 #include "engine/script/statement.h"
 #include "engine/script/tokenizer.h"
+#include "foundation/name.h"
 #include "foundation/string.h"
 
 // An operand tree is as deep as its expression is long, so it is taken apart without
@@ -291,7 +292,15 @@ uint32_t QVExpression::ParseParameterList(QVTokenizer& tokenizer, QVParameter*& 
 
 // ---- Literals and comma lists ---------------------------------------------------------------
 
-QVLiteral::QVLiteral(QVValueRef value) : value_(QVValueRetain(value)) {}
+QVLiteral::QVLiteral(QVValueRef value) : value_(QVValueRetain(value)) {
+    // A number as written keeps the number the parse cached on its text.
+    uint32_t type = QVValueGetTypeCode(value);
+    QVStringRef text = type == kQVValueTypeCodeName ? QVNameGetString(static_cast<QVNameRef>(value))
+                       : type == kQVValueTypeCodeString ? static_cast<QVStringRef>(value)
+                                                        : nullptr;
+    has_number_ =
+        text != nullptr && !QVStringIsEmpty(text) && QVStringGetNumericValue(text, number_);
+}
 
 QVLiteral::~QVLiteral() {
     QVValueRelease(value_);

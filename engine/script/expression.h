@@ -118,9 +118,37 @@ public:
     void Eval(QVExecContext& context, QVExecValue& r_value) override;
 
     QVValueRef GetValue() const { return value_; }
+    // Whether the literal is text that reads as a number, and the number it converts to while
+    // octals are not converted (then the text's own rules apply).
+    bool HasNumber() const { return has_number_; }
+    bool GetNumber(bool convert_octals, double& r_number) const {
+        if (!has_number_ || convert_octals) return false;
+        r_number = number_;
+        return true;
+    }
 
 private:
     QVValueRef value_;
+    double number_ = 0;
+    bool has_number_ = false;
+};
+
+// An operand written as a number gives its number without being evaluated and converted each
+// time; which operands are so is found once, at their first use.
+class QVNumberLiteralOperand {
+public:
+    bool Get(bool convert_octals, QVExpression* operand, double& r_number) {
+        if (!resolved_) {
+            literal_ = dynamic_cast<QVLiteral*>(operand);
+            if (literal_ != nullptr && !literal_->HasNumber()) literal_ = nullptr;
+            resolved_ = true;
+        }
+        return literal_ != nullptr && literal_->GetNumber(convert_octals, r_number);
+    }
+
+private:
+    QVLiteral* literal_ = nullptr;
+    bool resolved_ = false;
 };
 
 // Execution errors of comma lists.

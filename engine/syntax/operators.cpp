@@ -207,10 +207,10 @@ public:
         // A prefix "+" or "-" has no left operand: it counts from 0.
         if (left == nullptr) {
             SetDouble(a, 0);
-        } else if (!Operand(context, left, codes_.left, a)) {
+        } else if (!Operand(context, left, codes_.left, left_number_, a)) {
             return;
         }
-        if (!Operand(context, right, codes_.right, b)) {
+        if (!Operand(context, right, codes_.right, right_number_, b)) {
             QVExecValueRelease(a);
             return;
         }
@@ -243,7 +243,11 @@ public:
 
 private:
     static bool Operand(QVExecContext& context, QVExpression* operand, uint32_t code,
-                        QVExecValue& r_value) {
+                        QVNumberLiteralOperand& x_number, QVExecValue& r_value) {
+        if (x_number.Get(context.GetConvertOctals(), operand, r_value.double_value)) {
+            r_value.kind = kQVExecValueKindDouble;
+            return true;
+        }
         if (!context.EvalExpr(operand, code, r_value)) return false;
         if (context.ConvertToNumberOrArray(r_value)) return true;
         QVExecValueRelease(r_value);
@@ -253,6 +257,7 @@ private:
 
     uint32_t op_;
     Codes codes_;
+    QVNumberLiteralOperand left_number_, right_number_;
 };
 
 class QVPlusOperator : public QVArithmeticOperatorNode {

@@ -453,8 +453,11 @@ uint32_t QVArithmeticStatement::Parse(QVTokenizer& tokenizer) {
 
 void QVArithmeticStatement::Exec(QVExecContext& context) {
     QVExecValue source = QVExecValueEmpty();
-    if (!context.EvalExpr(source_, codes_.source, source)) return;
-    if (!context.ConvertToNumberOrArray(source)) {
+    if (source_number_.Get(context.GetConvertOctals(), source_, source.double_value)) {
+        source.kind = kQVExecValueKindDouble;
+    } else if (!context.EvalExpr(source_, codes_.source, source)) {
+        return;
+    } else if (!context.ConvertToNumberOrArray(source)) {
         QVExecValueRelease(source);
         context.Throw(codes_.source);
         return;

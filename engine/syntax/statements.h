@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "engine/script/expression.h"
 #include "engine/script/statement.h"
 
 class QVExpression;
@@ -144,6 +145,7 @@ private:
     QVExpression* destination_ = nullptr;
     // The destination when it is a chunk, found once at parse time.
     QVChunk* chunk_destination_ = nullptr;
+    QVNumberLiteralOperand source_number_;
     uint32_t op_;
     uint32_t preposition_;
     bool destination_first_;

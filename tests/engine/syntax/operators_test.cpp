@@ -48,6 +48,23 @@ TEST_F(OperatorTest, Arithmetic) {
     Check(*this, cases, sizeof cases / sizeof *cases);
 }
 
+// Numbers written in the script are read once, and still as the settings of each run say.
+TEST_F(OperatorTest, NumberLiteralsInArithmetic) {
+    const Case cases[] = {
+        {" put 1.50 into x\n put x && x + 0 && 2.50 * 2", "1.50 1.5 5\n"},
+        {" put 5 - 010 && 010 + 0", "-5 10\n"},
+        // The same nodes before and after octals are converted.
+        {" repeat with i = 1 to 2\n  if i = 2 then set the convertOctals to true\n"
+         "  put 010 + 1 & \",\" after s\n  add 010 to t\n end repeat\n put s && t",
+         "11,9, 18\n"},
+        {" put 0 into s\n repeat 3 times\n  add 0.5 to s\n  subtract 1 from s\n end repeat\n"
+         " put s",
+         "-1.5\n"},
+        {" put \"abc\" into x\n add 1 to x", "error 9\n"},
+    };
+    Check(*this, cases, sizeof cases / sizeof *cases);
+}
+
 TEST_F(OperatorTest, ArithmeticOnArrays) {
     const Case cases[] = {
         {" put 1 into a[1]\n put 2 into a[2]\n put a + 1 into b\n put b[1] & b[2]", "23\n"},
