@@ -18,15 +18,40 @@ public:
     QVFrameArena(const QVFrameArena&) = delete;
     QVFrameArena& operator=(const QVFrameArena&) = delete;
 
-    Mark GetMark() const;
+    Mark GetMark() const { return Mark{top_, top_ != nullptr ? top_->used : 0}; }
     // A block of the size, aligned for any record; none (with the out-of-memory error pending)
-    // when memory runs out.
-    void* Take(size_t size);
+    // when memory runs out. Inline while the top chunk has room, as for nearly every call.
+    void* Take(size_t size) {
+        size = Aligned(size == 0 ? 1 : size);
+        if (top_ == nullptr || top_->size - top_->used < size) return TakeInNewChunk(size);
+        void* block = top_->Bytes() + top_->used;
+        top_->used += size;
+        return block;
+    }
     // Gives back every block taken since the mark.
-    void Release(const Mark& mark);
+    void Release(const Mark& mark) {
+        if (top_ != mark.chunk) {
+            ReleaseChunks(mark);
+            return;
+        }
+        if (top_ != nullptr) top_->used = mark.used;
+    }
 
 private:
-    struct Chunk;
+    static constexpr size_t kAlignment = alignof(std::max_align_t);
+    static size_t Aligned(size_t size) { return (size + kAlignment - 1) & ~(kAlignment - 1); }
+
+    struct Chunk {
+        Chunk* previous;
+        size_t size;
+        size_t used;
+
+        char* Bytes() { return reinterpret_cast<char*>(this) + Aligned(sizeof(Chunk)); }
+    };
+
+    void* TakeInNewChunk(size_t size);
+    void ReleaseChunks(const Mark& mark);
+
     Chunk* top_ = nullptr;
     // The last chunk emptied, kept so a call crossing a chunk's end does not allocate each time.
     Chunk* spare_ = nullptr;
