@@ -162,9 +162,12 @@ bool QVEvalCompareNumbers(QVExecContext& context, uint32_t test, const QVExecVal
                           const QVExecValue& right, bool& r_answer) {
     bool equality = test == kQVComparisonEqual || test == kQVComparisonNotEqual;
     double x, y;
-    if (!ExecNumericView(context, left, equality, x) ||
-        !ExecNumericView(context, right, equality, y) || std::isnan(x) || std::isnan(y))
-        return false;
+    return ExecNumericView(context, left, equality, x) &&
+           ExecNumericView(context, right, equality, y) && QVEvalCompareReals(test, x, y, r_answer);
+}
+
+bool QVEvalCompareReals(uint32_t test, double x, double y, bool& r_answer) {
+    if (std::isnan(x) || std::isnan(y)) return false;
     int32_t order = NumbersAreEqual(x, y) ? 0 : x < y ? -1 : 1;
     switch (test) {
         case kQVComparisonEqual:

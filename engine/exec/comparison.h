@@ -33,6 +33,8 @@ enum QVComparisonTest : uint32_t {
 };
 bool QVEvalCompareNumbers(QVExecContext& context, uint32_t test, const QVExecValue& left,
                           const QVExecValue& right, bool& r_answer);
+// The same for two numbers, with the same tolerance; false when either is not a number (NaN).
+bool QVEvalCompareReals(uint32_t test, double x, double y, bool& r_answer);
 
 // On failure the context's status becomes error and the answer is false.
 bool QVEvalEqual(QVExecContext& context, QVValueRef left, QVValueRef right);

@@ -432,13 +432,9 @@ bool QVExecContext::EvalAndConvert(QVExpression* expression, uint32_t kind, void
     return !HasError();
 }
 
-bool QVExecContext::EvalExpr(QVExpression* expression, uint32_t code, QVExecValue& r_value) {
-    r_value = QVExecValueEmpty();
-    expression->Eval(*this, r_value);
-    if (!HasError()) return true;
-    QVExecValueRelease(r_value);
+void QVExecContext::EvalExprFailed(uint32_t code, QVExecValue& x_value) {
+    QVExecValueRelease(x_value);
     Throw(code);
-    return false;
 }
 
 bool QVExecContext::EvalExprAsKind(QVExpression* expression, uint32_t code, uint32_t kind,

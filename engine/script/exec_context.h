@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "engine/script/exec_value.h"
+#include "engine/script/expression.h"
 #include "engine/script/geometry.h"
 #include "engine/script/object_handle.h"
 #include "foundation/error.h"
@@ -195,6 +196,8 @@ public:
     // Adds the code at the context's line and column (with the hint, which may be none) to
     // gQVExecErrors and sets status error.
     void Throw(uint32_t code, QVValueRef hint = nullptr);
+    // Releases what a failed evaluation left and raises the code.
+    void EvalExprFailed(uint32_t code, QVExecValue& x_value);
     void ThrowWithNumber(uint32_t code, uint32_t number);
     // Replaces the whole execution error text and freezes the list; status error.
     void ThrowText(QVStringRef text);
@@ -259,8 +262,15 @@ public:
     // Each evaluates, converts to the kind and, when either failed, raises the code on top of
     // the entries the nested operations added, answering false.
 
-    // The execution value as evaluated.
-    bool EvalExpr(QVExpression* expression, uint32_t code, QVExecValue& r_value);
+    // The execution value as evaluated. Inline, so that nested expressions take no frame of
+    // their own on the native stack.
+    bool EvalExpr(QVExpression* expression, uint32_t code, QVExecValue& r_value) {
+        r_value = QVExecValueEmpty();
+        expression->Eval(*this, r_value);
+        if (!HasError()) return true;
+        EvalExprFailed(code, r_value);
+        return false;
+    }
     // r_storage is the storage of the wanted kind (a reference for kinds 1 to 7).
     bool EvalExprAsKind(QVExpression* expression, uint32_t code, uint32_t kind, void* r_storage);
     // Also fails with the code when the value evaluated is a reference to an empty value.

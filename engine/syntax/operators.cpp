@@ -415,11 +415,18 @@ public:
     QVComparisonOperator(Routine routine, uint32_t test) : routine_(routine), test_(test) {}
     void Eval(QVExecContext& context, QVExecValue& r_value) override {
         QVAutoExecValue a, b;
-        if (!HasRoom(context) || !context.EvalExpr(left, 198, a.Out()) ||
-            !context.EvalExpr(right, 199, b.Out()))
-            return;
-        // Two numbers are compared as they are, without making values of them.
+        if (!HasRoom(context) || !context.EvalExpr(left, 198, a.Out())) return;
+        // A number compared with a number written in the script needs nothing of the text.
         bool answer;
+        double literal;
+        if (a.Get().kind == kQVExecValueKindDouble &&
+            right_number_.Get(context.GetConvertOctals(), right, literal) &&
+            QVEvalCompareReals(test_, a.Get().double_value, literal, answer)) {
+            SetBool(r_value, answer);
+            return;
+        }
+        if (!context.EvalExpr(right, 199, b.Out())) return;
+        // Two numbers are compared as they are, without making values of them.
         if (QVEvalCompareNumbers(context, test_, a.Get(), b.Get(), answer)) {
             SetBool(r_value, answer);
             return;
@@ -442,6 +449,7 @@ public:
 private:
     Routine routine_;
     uint32_t test_;
+    QVNumberLiteralOperand right_number_;
 };
 
 class QVEqualOperator : public QVComparisonOperator {
