@@ -33,7 +33,9 @@ bool IsFailure(uint32_t status) {
 }
 
 // Runs one statement at its own position; answers its status and leaves the context normal.
-uint32_t RunStatement(QVExecContext& context, QVStatement* statement) {
+// It and the walk below are inlined into every list they run: a loop pays no call for them.
+[[gnu::always_inline]] inline uint32_t RunStatement(QVExecContext& context,
+                                                    QVStatement* statement) {
     context.SetLineAndColumn(statement->line, statement->column);
     // Blocks run nested as deep as they are written.
     if (!QVRecursionHasRoomHere(kQVRecursionRunMargin)) {
@@ -65,8 +67,8 @@ uint32_t RetryWithDebugger(QVExecContext& context, QVStatement* statement, uint3
 // Walks a list and answers the first status other than normal (r_failed then names the
 // statement), or normal at its end or when the exit-all flag stops it. With a code, failures
 // are offered to the debugger under it.
-uint32_t RunList(QVExecContext& context, QVStatement* list, uint32_t debugger_code,
-                 QVStatement*& r_failed) {
+[[gnu::always_inline]] inline uint32_t RunList(QVExecContext& context, QVStatement* list,
+                                               uint32_t debugger_code, QVStatement*& r_failed) {
     r_failed = nullptr;
     for (QVStatement* statement = list; statement != nullptr; statement = statement->next) {
         if (QVDebuggerIsActive()) {
@@ -85,6 +87,18 @@ uint32_t RunList(QVExecContext& context, QVStatement* list, uint32_t debugger_co
     return kQVExecStatusNormal;
 }
 
+// RunStatementList, inlined into the loops that run a body each pass.
+[[gnu::always_inline]] inline uint32_t RunListRaising(QVExecContext& context, QVStatement* list,
+                                                      uint32_t code) {
+    QVStatement* failed;
+    uint32_t status = RunList(context, list, code, failed);
+    if (!IsFailure(status)) return status;
+    context.SetLineAndColumn(failed->line, failed->column);
+    context.Throw(code);
+    context.IgnoreErrors();
+    return gQVExitAll ? kQVExecStatusNormal : kQVExecStatusError;
+}
+
 QVStatement* StatementAt(QVStatement* list, uint32_t index) {
     while (list != nullptr && index > 0) {
         list = list->next;
@@ -98,13 +112,7 @@ QVStatement* StatementAt(QVStatement* list, uint32_t index) {
 // ---- Statement lists and if -------------------------------------------------------------------
 
 uint32_t QVExecContext::RunStatementList(QVStatement* list, uint32_t code) {
-    QVStatement* failed;
-    uint32_t status = RunList(*this, list, code, failed);
-    if (!IsFailure(status)) return status;
-    SetLineAndColumn(failed->line, failed->column);
-    Throw(code);
-    status_ = kQVExecStatusNormal;
-    return gQVExitAll ? kQVExecStatusNormal : kQVExecStatusError;
+    return RunListRaising(*this, list, code);
 }
 
 void QVExecContext::ExecIf(QVExpression* condition, QVStatement* then_list, QVStatement* else_list,
@@ -121,7 +129,7 @@ void QVExecContext::ExecIf(QVExpression* condition, QVStatement* then_list, QVSt
 
 void QVExecContext::RunLoopBody(QVStatement* body, uint16_t line, uint16_t column, bool& r_stop) {
     r_stop = true;
-    uint32_t status = RunStatementList(body, kQVExecErrorRepeatStatement);
+    uint32_t status = RunListRaising(*this, body, kQVExecErrorRepeatStatement);
     switch (status) {
         case kQVExecStatusNormal:
         case kQVExecStatusNextRepeat:

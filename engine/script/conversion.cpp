@@ -404,7 +404,7 @@ bool QVExecContext::TryToConvertToRectangle(QVValueRef value, bool& r_converted,
 
 // ---- Execution values ---------------------------------------------------------------------
 
-bool QVExecContext::ConvertToNumberOrArray(QVExecValue& x_value) {
+bool QVExecContext::ConvertOtherToNumberOrArray(QVExecValue& x_value) {
     switch (x_value.kind) {
         case kQVExecValueKindNone:
             QVExecValueRelease(x_value);

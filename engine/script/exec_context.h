@@ -432,7 +432,13 @@ public:
     // Each consumes its source: afterwards the source is empty.
 
     // In place, for arithmetic that also works on arrays: a double (kind 11) or an array.
-    bool ConvertToNumberOrArray(QVExecValue& x_value);
+    bool ConvertToNumberOrArray(QVExecValue& x_value) {
+        // Nearly every operand is a number or an array already.
+        if (x_value.kind == kQVExecValueKindDouble || x_value.kind == kQVExecValueKindArrayRef)
+            return true;
+        return ConvertOtherToNumberOrArray(x_value);
+    }
+    bool ConvertOtherToNumberOrArray(QVExecValue& x_value);
     bool ExecValueToValueRef(QVExecValue& x_source, QVValueRef& r_value);
     // Consumes the value reference.
     bool ValueRefToExecValue(QVValueRef value, uint32_t kind, void* r_storage);
