@@ -68,12 +68,12 @@ TEST_F(OperatorTest, NumberLiteralsInArithmetic) {
 // A number compared with a number written in the script, with the settings of each run.
 TEST_F(OperatorTest, NumbersComparedWithNumberLiterals) {
     const Case cases[] = {
-        {" put 1 + 1 = 2 && 2 * 3 > 5.5 && 7 - 1 <= 6 && 0.1 + 0.2 <> 0.3",
+        {" put (1 + 1 = 2) && (2 * 3 > 5.5) && (7 - 1 <= 6) && (0.1 + 0.2 <> 0.3)",
          "true true true false\n"},
         {" repeat with i = 1 to 2\n  if i = 2 then set the convertOctals to true\n"
          "  put (4 + 4 = 010) & \",\" after s\n end repeat\n put s",
          "false,true,\n"},
-        {" put 1 + 1 < \"abc\" && 1 + 1 = \"2.0\"", "true true\n"},
+        {" put (1 + 1 < \"abc\") && (1 + 1 = \"2.0\")", "true true\n"},
     };
     Check(*this, cases, sizeof cases / sizeof *cases);
 }
