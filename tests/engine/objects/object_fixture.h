@@ -10,6 +10,7 @@
 
 #include "engine/objects/object.h"
 #include "engine/objects/visitor.h"
+#include "engine/script/error_list.h"
 #include "engine/script/layer_calls.h"
 #include "engine/script/object_handle.h"
 #include "engine/startup/engine.h"
@@ -148,6 +149,9 @@ protected:
     void TearDown() override {
         QVEngineClose();
         QVLayerCallsReset();
+        // A reported error keeps later errors quiet until the next event; no event comes
+        // between tests.
+        gQVSuppressErrors = 0;
         FoundationTest::TearDown();
     }
 
