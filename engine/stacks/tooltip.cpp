@@ -147,6 +147,10 @@ void QVTooltip::Show() {
     if (target == nullptr) return Hide();
     if (!QVRectContainsPoint(target->GetRect(), {x_, y_})) return;
     QVObjectHandle* stack_handle = target->GetStackHandle();
+    // The handle comes retained.
+    QVScopeExit release_stack([&] {
+        if (stack_handle != nullptr) stack_handle->Release();
+    });
     QVObject* owner = stack_handle != nullptr ? stack_handle->Get() : nullptr;
     if (owner == nullptr || owner->GetType() != kQVObjectKindStack) return;
     auto stack = static_cast<QVStack*>(owner);
