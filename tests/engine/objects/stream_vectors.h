@@ -16,29 +16,35 @@
 #include "foundation/name.h"
 #include "foundation/string.h"
 
+// The cases of a byte-vector table: each line a name and its bytes as hex pairs, or XX*N for N
+// copies of byte XX.
+inline std::map<std::string, std::string> ReadByteVectors(const std::string& path) {
+    std::map<std::string, std::string> table;
+    std::ifstream file(path);
+    std::string line;
+    while (std::getline(file, line)) {
+        std::istringstream words(line);
+        std::string name, token, bytes;
+        words >> name;
+        while (words >> token) {
+            size_t star = token.find('*');
+            if (star != std::string::npos) {
+                char byte = char(std::strtoul(token.substr(0, 2).c_str(), nullptr, 16));
+                bytes.append(std::strtoul(token.c_str() + star + 1, nullptr, 10), byte);
+                continue;
+            }
+            for (size_t i = 0; i + 1 < token.size(); i += 2)
+                bytes += char(std::strtoul(token.substr(i, 2).c_str(), nullptr, 16));
+        }
+        table[name] = bytes;
+    }
+    return table;
+}
+
 inline const std::map<std::string, std::string>& StreamVectors() {
     static const std::map<std::string, std::string> vectors = [] {
-        std::map<std::string, std::string> table;
         std::string here = __FILE__;
-        std::ifstream file(here.substr(0, here.find_last_of("/\\") + 1) + "stream_vectors.txt");
-        std::string line;
-        while (std::getline(file, line)) {
-            std::istringstream words(line);
-            std::string name, token, bytes;
-            words >> name;
-            while (words >> token) {
-                size_t star = token.find('*');
-                if (star != std::string::npos) {
-                    char byte = char(std::strtoul(token.substr(0, 2).c_str(), nullptr, 16));
-                    bytes.append(std::strtoul(token.c_str() + star + 1, nullptr, 10), byte);
-                    continue;
-                }
-                for (size_t i = 0; i + 1 < token.size(); i += 2)
-                    bytes += char(std::strtoul(token.substr(i, 2).c_str(), nullptr, 16));
-            }
-            table[name] = bytes;
-        }
-        return table;
+        return ReadByteVectors(here.substr(0, here.find_last_of("/\\") + 1) + "stream_vectors.txt");
     }();
     return vectors;
 }

@@ -10,9 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/objects/font_table.h"
 #include "engine/script/variable.h"
+#include "engine/stacks/stack_file.h"
 #include "foundation/string_convert.h"
 #include "tests/engine/objects/card_fixture.h"
+#include "tests/engine/objects/stream_vectors.h"
 
 inline std::string FileBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -32,6 +35,8 @@ inline std::string Utf8Text(QVStringRef string) {
 
 class StackFileFixture : public CardTest {
 protected:
+    static constexpr uint32_t kStackTitle = 497;
+
     void SetUp() override {
         CardTest::SetUp();
         if (HasFatalFailure()) return;
@@ -61,6 +66,49 @@ protected:
         if (gQVResultVariable->HasNoValue()) return "";
         if (!context.ConvertToString(gQVResultVariable->GetValueRef(), text.Out())) return "?";
         return Utf8Text(text);
+    }
+
+    // Reads the bytes as a file without making the stack a main stack (it belongs to the
+    // dispatcher, so it saves as a main stack).
+    QVStack* Read(const std::string& bytes, std::string* message = nullptr) {
+        MemoryReader in(bytes);
+        QVStack* read = nullptr;
+        const char* text = nullptr;
+        QVIOStatus status =
+            QVStackFileReadStack(in.Get(), Path("read.qv"), QVDispatcherGet(), read, text);
+        QVFontTableClear();
+        if (message != nullptr) *message = text != nullptr ? text : "";
+        EXPECT_EQ(status == kQVIOStatusOk, text == nullptr);
+        return read;
+    }
+
+    bool SetCustom(QVObject& object, const char* set, const char* property, const char* text) {
+        QVExecContext context;
+        QVStringRef string;
+        EXPECT_TRUE(QVStringCreateWithCString(text, string));
+        QVExecValue value = QVExecValueEmpty();
+        value.valueref_value = string;
+        value.kind = kQVExecValueKindValueRef;
+        return object.SetCustomProperty(context, QVNAME(set), QVNAME(property), nullptr, value);
+    }
+
+    // A main stack "Saved" of two cards (one scripted, one with custom properties), a title,
+    // stack custom properties and a substack of one card.
+    QVStack* MakeSaved() {
+        QVStack* saved = NewMainStack("Saved");
+        QVCard* first = AddCard(saved, "one");
+        first->SetScriptString(QVSTR("on mouseUp\n  beep\nend mouseUp\n"));
+        QVCard* second = AddCard(saved, "two");
+        EXPECT_TRUE(SetCustom(*second, "", "colour", "blue"));
+        EXPECT_TRUE(SetCustom(*saved, "prefs", "size", "12"));
+        EXPECT_EQ(Set(saved, kStackTitle, "Caf\xE9 list"), "");
+        QVStack* sub = nullptr;
+        EXPECT_TRUE(QVStackCreate(sub));
+        sub->SetNameCString("Sub");
+        sub->SetId(saved->AllocateObjectId());
+        AddCard(sub, "inner");
+        saved->AppendSubstack(sub);
+        return saved;
     }
 
     std::filesystem::path root_;

@@ -30,50 +30,7 @@ std::string Bytes(const fs::path& path) {
     return FileBytes(path);
 }
 
-class StackFileTest : public StackFileFixture {
-protected:
-    // Reads the bytes as a file without making the stack a main stack (it belongs to the
-    // dispatcher, so it saves as a main stack).
-    QVStack* Read(const std::string& bytes, std::string* message = nullptr) {
-        MemoryReader in(bytes);
-        QVStack* read = nullptr;
-        const char* text = nullptr;
-        QVIOStatus status =
-            QVStackFileReadStack(in.Get(), Path("read.qv"), QVDispatcherGet(), read, text);
-        QVFontTableClear();
-        if (message != nullptr) *message = text != nullptr ? text : "";
-        EXPECT_EQ(status == kQVIOStatusOk, text == nullptr);
-        return read;
-    }
-
-    bool SetCustom(QVObject& object, const char* set, const char* property, const char* text) {
-        QVExecContext context;
-        QVStringRef string;
-        EXPECT_TRUE(QVStringCreateWithCString(text, string));
-        QVExecValue value = QVExecValueEmpty();
-        value.valueref_value = string;
-        value.kind = kQVExecValueKindValueRef;
-        return object.SetCustomProperty(context, QVNAME(set), QVNAME(property), nullptr, value);
-    }
-
-    // A main stack "Saved" of two cards (one scripted, one with custom properties), a title,
-    // stack custom properties and a substack of one card.
-    QVStack* MakeSaved() {
-        QVStack* saved = NewMainStack("Saved");
-        QVCard* first = AddCard(saved, "one");
-        first->SetScriptString(QVSTR("on mouseUp\n  beep\nend mouseUp\n"));
-        QVCard* second = AddCard(saved, "two");
-        EXPECT_TRUE(SetCustom(*second, "", "colour", "blue"));
-        EXPECT_TRUE(SetCustom(*saved, "prefs", "size", "12"));
-        QVStack* sub = nullptr;
-        EXPECT_TRUE(QVStackCreate(sub));
-        sub->SetNameCString("Sub");
-        sub->SetId(saved->AllocateObjectId());
-        AddCard(sub, "inner");
-        saved->AppendSubstack(sub);
-        return saved;
-    }
-};
+using StackFileTest = StackFileFixture;
 
 // Headers: the 8-byte form and its version characters, and the header written for each
 // requested version.
