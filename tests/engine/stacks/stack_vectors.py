@@ -172,6 +172,9 @@ def cases():
     # the record says which attributes are the card's own (font 0x1, size 0x4).
     rows.append(("font-written", file(8100, lambda v: font_stack(v, style=85, own=0x5))))
     new = file(8100, new_stack)
+    # Nothing here needs more than 7000, so these headers are never written; readers take them.
+    for newer in (b"ZORQ8000", b"ZORQ8100"):
+        rows.append(("new-header-%s" % newer[4:].decode(), newer + new[8:]))
     rows.append(("header-bang", b"ZORQ81!0" + new[8:]))
     rows.append(("header-81A0", b"ZORQ81A0" + new[8:]))
     crlf = LEGACY_TEXT.replace("\n", "\r\n").encode("ascii")

@@ -115,6 +115,22 @@ TEST_F(StackVectorsTest, TheReaderReadsTheStoredFiles) {
     }
 }
 
+// Every header form reads; nothing in a new stack needs more than 7000, so the two newest are
+// never written but read.
+TEST_F(StackVectorsTest, EveryHeaderFormReads) {
+    for (const char* vector :
+         {"new-2400", "new-2700", "new-5500", "new-7000", "new-header-8000", "new-header-8100"}) {
+        SCOPED_TRACE(vector);
+        std::string message;
+        QVStack* read = Read(StackVector(vector), &message);
+        ASSERT_NE(read, nullptr) << message;
+        EXPECT_EQ(Name(read), "S");
+        EXPECT_EQ(Name(read->GetCards()), "c");
+        EXPECT_EQ(read->GetId(), 1002u);
+        QVDispatcherGet()->DestroyStack(read, true);
+    }
+}
+
 // A header with a character outside the version digits is no stack header; "81A0" is 8200,
 // newer than any readable version; a legacy header whose lines end in carriage returns was
 // damaged in transfer.
