@@ -154,6 +154,25 @@ TEST_F(StackVectorsTest, HeadersThatAreRefused) {
     }
 }
 
+// Every cut of a file fails; every byte changed either reads or fails, never anything worse (the
+// sanitizer build watches the reads and that a failed read keeps nothing).
+TEST_F(StackVectorsTest, DamagedFilesFailCleanly) {
+    for (const char* vector : {"saved-2400", "saved-5500", "saved-8100"}) {
+        SCOPED_TRACE(vector);
+        std::string bytes = StackVector(vector);
+        for (size_t cut = 0; cut < bytes.size(); ++cut) {
+            QVStack* read = Read(bytes.substr(0, cut));
+            EXPECT_EQ(read, nullptr) << cut;
+            if (read != nullptr) QVDispatcherGet()->DestroyStack(read, true);
+        }
+        for (size_t at = 0; at < bytes.size(); ++at) {
+            std::string mutated = bytes;
+            mutated[at] = char(mutated[at] ^ 0xA5);
+            if (QVStack* read = Read(mutated)) QVDispatcherGet()->DestroyStack(read, true);
+        }
+    }
+}
+
 // A stored maximum of 1280 by 1024 is the old form of no limit; one pixel less stays a limit.
 TEST_F(StackVectorsTest, OldMaximumSizeReadsAsNoLimit) {
     struct Case {
