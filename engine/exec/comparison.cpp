@@ -271,6 +271,52 @@ bool QVEvalIsNotInteger(QVExecContext& context, QVValueRef value) {
     return !QVEvalIsInteger(context, value);
 }
 
+bool QVEvalIsAColor(QVExecContext& context, QVValueRef value, bool& r_answer) {
+    QVColor color;
+    return context.TryToConvertToColor(value, r_answer, color);
+}
+
+bool QVEvalIsNotAColor(QVExecContext& context, QVValueRef value, bool& r_answer) {
+    bool status = QVEvalIsAColor(context, value, r_answer);
+    r_answer = !r_answer;
+    return status;
+}
+
+bool QVEvalIsAPoint(QVExecContext& context, QVValueRef value, bool& r_answer) {
+    QVPoint point;
+    return context.TryToConvertToPoint(value, r_answer, point);
+}
+
+bool QVEvalIsNotAPoint(QVExecContext& context, QVValueRef value, bool& r_answer) {
+    bool status = QVEvalIsAPoint(context, value, r_answer);
+    r_answer = !r_answer;
+    return status;
+}
+
+bool QVEvalIsARectangle(QVExecContext& context, QVValueRef value, bool& r_answer) {
+    QVRectangle rectangle;
+    return context.TryToConvertToRectangle(value, r_answer, rectangle);
+}
+
+bool QVEvalIsNotARectangle(QVExecContext& context, QVValueRef value, bool& r_answer) {
+    bool status = QVEvalIsARectangle(context, value, r_answer);
+    r_answer = !r_answer;
+    return status;
+}
+
+bool QVEvalIsWithin(QVExecContext&, QVPoint point, QVRectangle rectangle, bool& r_answer) {
+    r_answer = point.x >= rectangle.x && point.x < int32_t(rectangle.x) + rectangle.width &&
+               point.y >= rectangle.y && point.y < int32_t(rectangle.y) + rectangle.height;
+    return true;
+}
+
+bool QVEvalIsNotWithin(QVExecContext& context, QVPoint point, QVRectangle rectangle,
+                       bool& r_answer) {
+    QVEvalIsWithin(context, point, rectangle, r_answer);
+    r_answer = !r_answer;
+    return true;
+}
+
 bool QVEvalIsArray(QVValueRef value) {
     return IsNonEmptyArray(value);
 }

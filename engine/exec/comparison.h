@@ -55,6 +55,18 @@ bool QVEvalIsNumber(QVExecContext& context, QVValueRef value);
 bool QVEvalIsNotNumber(QVExecContext& context, QVValueRef value);
 bool QVEvalIsInteger(QVExecContext& context, QVValueRef value);
 bool QVEvalIsNotInteger(QVExecContext& context, QVValueRef value);
+// Whether the value converts to a colour, a point or a rectangle; a value of another kind is a
+// plain false. The status (the result) is false only when the conversion itself fails.
+bool QVEvalIsAColor(QVExecContext& context, QVValueRef value, bool& r_answer);
+bool QVEvalIsNotAColor(QVExecContext& context, QVValueRef value, bool& r_answer);
+bool QVEvalIsAPoint(QVExecContext& context, QVValueRef value, bool& r_answer);
+bool QVEvalIsNotAPoint(QVExecContext& context, QVValueRef value, bool& r_answer);
+bool QVEvalIsARectangle(QVExecContext& context, QVValueRef value, bool& r_answer);
+bool QVEvalIsNotARectangle(QVExecContext& context, QVValueRef value, bool& r_answer);
+// Right and bottom edges outside.
+bool QVEvalIsWithin(QVExecContext& context, QVPoint point, QVRectangle rectangle, bool& r_answer);
+bool QVEvalIsNotWithin(QVExecContext& context, QVPoint point, QVRectangle rectangle,
+                       bool& r_answer);
 // An array with at least one element.
 bool QVEvalIsArray(QVValueRef value);
 bool QVEvalIsNotArray(QVValueRef value);

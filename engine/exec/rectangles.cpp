@@ -47,12 +47,11 @@ QVRectangle QVRectInset(QVRectangle r, int32_t amount) {
 QVRectangle QVRectIntersect(QVRectangle first, QVRectangle second) {
     if (IsEmpty(first)) return first;
     if (IsEmpty(second)) return second;
+    // Each axis on its own: one that does not meet gets extent 0, the other keeps its overlap.
     int64_t left = std::max<int64_t>(first.x, second.x);
     int64_t top = std::max<int64_t>(first.y, second.y);
-    int64_t right = std::min(Right(first), Right(second));
-    int64_t bottom = std::min(Bottom(first), Bottom(second));
-    if (right <= left || bottom <= top) return {Coordinate(left), Coordinate(top), 0, 0};
-    return FromEdges(left, top, right, bottom);
+    return FromEdges(left, top, std::min(Right(first), Right(second)),
+                     std::min(Bottom(first), Bottom(second)));
 }
 
 QVRectangle QVRectUnion(QVRectangle first, QVRectangle second) {
@@ -78,6 +77,31 @@ QVRectangle QVRectCenterSize(QVRectangle outer, uint32_t width, uint32_t height)
     return {Coordinate(outer.x + ((int64_t(outer.width) - width) >> 1)),
             Coordinate(outer.y + ((int64_t(outer.height) - height) >> 1)), Extent(width),
             Extent(height)};
+}
+
+bool QVRectIsInside(QVRectangle inner, QVRectangle outer) {
+    return inner.x >= outer.x && Right(inner) <= Right(outer) && inner.y >= outer.y &&
+           Bottom(inner) <= Bottom(outer);
+}
+
+bool QVRectOverlapsWidened(QVRectangle first, QVRectangle second) {
+    int64_t x = first.x, y = first.y;
+    int64_t width = first.width == 0 ? 1 : first.width;
+    int64_t height = first.height == 0 ? 1 : first.height;
+    if (x < second.x) --x;
+    if (y < second.y) --y;
+    return x < Right(second) && x + width > second.x && y < Bottom(second) && y + height > second.y;
+}
+
+QVRectangle QVRectClipTo(QVRectangle r, int32_t x, int32_t y, int32_t width, int32_t height) {
+    int64_t left = std::max<int64_t>(r.x, x);
+    int64_t top = std::max<int64_t>(r.y, y);
+    return FromEdges(left, top, std::max(left, std::min(Right(r), int64_t(x) + width)),
+                     std::max(top, std::min(Bottom(r), int64_t(y) + height)));
+}
+
+QVRectangle QVRectOffset(QVRectangle r, int32_t dx, int32_t dy) {
+    return {Coordinate(int64_t(r.x) + dx), Coordinate(int64_t(r.y) + dy), r.width, r.height};
 }
 
 QVRectangle QVRectMoveInside(QVRectangle r, QVRectangle bounds) {

@@ -21,6 +21,15 @@ bool QVRectContainsPoint(QVRectangle rectangle, QVPoint point);
 QVRectangle QVRectFromPoints(QVPoint first, QVPoint second);
 // A rectangle of the size centred in the other.
 QVRectangle QVRectCenterSize(QVRectangle outer, uint32_t width, uint32_t height);
+// Whether the first lies wholly inside the second.
+bool QVRectIsInside(QVRectangle inner, QVRectangle outer);
+// Whether the two overlap, a zero extent of the first counting as 1 and the first moved back one
+// pixel on an axis where it starts before the second.
+bool QVRectOverlapsWidened(QVRectangle first, QVRectangle second);
+// Cut to the bounds; an axis on which the two do not meet gets extent 0.
+QVRectangle QVRectClipTo(QVRectangle rectangle, int32_t x, int32_t y, int32_t width,
+                         int32_t height);
+QVRectangle QVRectOffset(QVRectangle rectangle, int32_t dx, int32_t dy);
 // Moves the rectangle, keeping its size, to lie within the bounds as far as it can (the left and
 // top edges win when it is larger).
 QVRectangle QVRectMoveInside(QVRectangle rectangle, QVRectangle bounds);

@@ -643,26 +643,17 @@ uint32_t QVIsOperator::Parse(QVTokenizer& tokenizer, bool) {
 bool QVIsOperator::EvalTypeTest(QVExecContext& context, bool& r_answer) {
     QVValueRef value;
     if (!context.EvalExprAsValueRef(right, 268, value)) return false;
-    bool answer = false, converted = false;
+    bool answer = false, converted = true;
     switch (type_) {
-        case kTypeColor: {
-            QVColor color;
-            context.TryToConvertToColor(value, converted, color);
-            answer = converted;
+        case kTypeColor:
+            converted = QVEvalIsAColor(context, value, answer);
             break;
-        }
-        case kTypePoint: {
-            QVPoint point;
-            context.TryToConvertToPoint(value, converted, point);
-            answer = converted;
+        case kTypePoint:
+            converted = QVEvalIsAPoint(context, value, answer);
             break;
-        }
-        case kTypeRect: {
-            QVRectangle rectangle;
-            context.TryToConvertToRectangle(value, converted, rectangle);
-            answer = converted;
+        case kTypeRect:
+            converted = QVEvalIsARectangle(context, value, answer);
             break;
-        }
         case kTypeInteger:
             answer = QVEvalIsInteger(context, value);
             break;
@@ -683,11 +674,15 @@ bool QVIsOperator::EvalTypeTest(QVExecContext& context, bool& r_answer) {
             if (!context.HasError()) break;
             [[fallthrough]];
         default:
-            QVValueRelease(value);
-            context.Throw(268);
-            return false;
+            converted = false;
+            break;
     }
     QVValueRelease(value);
+    // Only a conversion that could not run (no memory) is an error; another type is false.
+    if (!converted) {
+        context.Throw(268);
+        return false;
+    }
     r_answer = form_ == kIsNot ? !answer : answer;
     return true;
 }
@@ -807,9 +802,10 @@ void QVIsOperator::Eval(QVExecContext& context, QVExecValue& r_value) {
             if (!context.EvalExprAsPoint(left, 268, point) ||
                 !context.EvalExprAsRectangle(right, 269, rectangle))
                 return;
-            answer = point.x >= rectangle.x && point.x < rectangle.x + rectangle.width &&
-                     point.y >= rectangle.y && point.y < rectangle.y + rectangle.height;
-            if (form_ == kNotWithin) answer = !answer;
+            if (form_ == kNotWithin)
+                QVEvalIsNotWithin(context, point, rectangle, answer);
+            else
+                QVEvalIsWithin(context, point, rectangle, answer);
             break;
         }
         case kStrictly:

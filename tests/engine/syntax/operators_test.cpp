@@ -178,6 +178,13 @@ TEST_F(OperatorTest, TypeTests) {
         {" put 5 is strictly a binary thing", "parse 563\n"},
         {" put (\"1,2\" is within \"0,0,5,5\") && (\"5,5\" is within \"0,0,5,5\")", "true false\n"},
         {" put \"9,9\" is not within \"0,0,5,5\"", "true\n"},
+        // Right and bottom edges are outside.
+        {" put (\"10,10\" is within \"10,10,20,20\") && (\"19,19\" is within \"10,10,20,20\") && "
+         "(\"20,20\" is within \"10,10,20,20\")",
+         "true true false\n"},
+        {" put (\"red\" is a color) && (\"1,2\" is a rect) && (\"1,2,3,4\" is a point) && "
+         "(\"1,2,3,4\" is not a rectangle) && (\"nocolour\" is not a color)",
+         "true false false false true\n"},
         {" put \"x\" is among the keys of the dragdata", "false\n"},
     };
     Check(*this, cases, sizeof cases / sizeof *cases);
