@@ -104,7 +104,8 @@ bool QVStringToPointList(QVStringRef string, uint32_t& r_count, QVPoint*& r_poin
         QVPoint point = kBreakPoint;
         int32_t values[2];
         if (end == offset) {
-            // An empty line: a break between segments.
+            // An empty line: a break between segments, which the move command refuses.
+            all_good = false;
         } else if (ReadIntegers(chars.get() + offset, end - offset, 2, values) &&
                    FitsInt16(values[0]) && FitsInt16(values[1])) {
             point = QVPoint{int16_t(values[0]), int16_t(values[1])};

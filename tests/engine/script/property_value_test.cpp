@@ -1318,9 +1318,10 @@ TEST_F(PropertyValueTest, StringToPointList) {
         const char* points;
     } cases[] = {
         {"", true, "[]"},
-        {"1,2\n\n3,4", true, "[1,2|break|3,4]"},
+        {"1,2\n\n3,4", false, "[1,2|break|3,4]"},
+        {"10,20\n30,40\n\n50,60", false, "[10,20|30,40|break|50,60]"},
         {"1,2\n", true, "[1,2]"},
-        {"\n", true, "[break]"},
+        {"\n", false, "[break]"},
         {" 5 , -6 \n7,8", true, "[5,-6|7,8]"},
         {"1,2\nbad\n3,4", false, "[1,2|break|3,4]"},
         {"40000,0", false, "[break]"},
