@@ -21,9 +21,9 @@ bool QVStringToInt32Quad(QVStringRef string, int32_t& r_a, int32_t& r_b, int32_t
                          int32_t& r_d);
 // One point of two comma-separated 16-bit integers a line, into a heap array (QVMemoryAllocate;
 // none for an empty text) handed to the caller. An empty line or a bad one gives the break point
-// {-32768, -32768} and makes the answer false; the lines after
-// it are still read, so the caller gets every point either way. A final line feed ends the last
-// line. When memory runs out the answer is false with no points.
+// {-32768, -32768} and makes the answer false; the lines after it are still read, so the caller
+// gets every point either way. A final line feed ends the last line. When memory runs out the
+// answer is false with no points.
 bool QVStringToPointList(QVStringRef string, uint32_t& r_count, QVPoint*& r_points);
 
 }  // extern "C"
