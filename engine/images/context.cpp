@@ -22,9 +22,11 @@ QVContext::QVContext(QVContextRecorder recorder, void* user_data)
 QVContext::~QVContext() {
     while (m_saved != nullptr) {
         SavedState* next = m_saved->next;
+        QVPatternRelease(m_saved->state.pattern);
         delete m_saved;
         m_saved = next;
     }
+    QVPatternRelease(m_state.pattern);
     if (m_context != nullptr) QVGContextRelease(m_context);
 }
 
@@ -46,6 +48,7 @@ void QVContext::Save() {
         m_unkept_saves += 1;
         return;
     }
+    QVPatternRetain(m_state.pattern);
     m_saved = saved;
 }
 
@@ -56,6 +59,7 @@ void QVContext::Restore() {
     } else if (m_saved != nullptr) {
         SavedState* saved = m_saved;
         m_saved = saved->next;
+        QVPatternRelease(m_state.pattern);
         m_state = saved->state;
         delete saved;
     } else {
@@ -64,6 +68,7 @@ void QVContext::Restore() {
     if (m_context != nullptr) {
         QVGContextRestore(m_context);
         ApplyColor();
+        ApplyPattern();
     }
 }
 
@@ -102,9 +107,32 @@ void QVContext::SetFillStyle(uint32_t style, QVPatternRef pattern, int32_t origi
     else
         Record("SetFillStyle %u pattern %d,%d", unsigned(style), int(origin_x), int(origin_y));
     m_state.fill_style = style;
-    // STAND-IN(images): tiling with a pattern image comes with the image subsystem's drawing;
-    // the graphics context keeps filling with the colour.
-    m_state.pattern = pattern;
+    QVPatternRef held = m_state.pattern;
+    m_state.pattern = QVPatternRetain(pattern);
+    QVPatternRelease(held);
+    m_state.pattern_x = origin_x;
+    m_state.pattern_y = origin_y;
+    ApplyPattern();
+}
+
+void QVContext::ApplyPattern() {
+    if (m_context == nullptr || m_state.fill_style != kQVFillStyleTiled ||
+        m_state.pattern == nullptr)
+        return;
+    QVGImageRef image = nullptr;
+    QVGAffineTransform transform;
+    if (!QVPatternLockImage(m_state.pattern, QVGContextGetDeviceTransform(m_context), image,
+                            transform))
+        return;
+    // The tiles start at the pattern's origin.
+    transform = QVGAffineTransformConcat(
+        QVGAffineTransformMakeTranslation(float(m_state.pattern_x), float(m_state.pattern_y)),
+        transform);
+    int32_t filter = 0;
+    QVPatternGetFilter(m_state.pattern, filter);
+    QVGContextSetFillPattern(m_context, image, transform, filter);
+    QVGContextSetStrokePattern(m_context, image, transform, filter);
+    QVPatternUnlockImage(m_state.pattern, image);
 }
 
 void QVContext::SetMiterLimit(float limit) {

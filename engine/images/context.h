@@ -96,7 +96,10 @@ private:
         uint32_t line_cap = 0;
         uint32_t line_join = 0;
         float miter_limit = 10.0f;
+        // Held with a reference of the state's own.
         QVPatternRef pattern = nullptr;
+        int32_t pattern_x = 0;
+        int32_t pattern_y = 0;
     };
     struct SavedState {
         SavedState* next;
@@ -106,6 +109,8 @@ private:
     // Tells the recorder one formatted line, when there is a recorder.
     void Record(const char* format, ...);
     void ApplyColor();
+    // Makes a tiled pattern the fill and stroke paint of the graphics context.
+    void ApplyPattern();
 
     QVGContextRef m_context;
     QVContextRecorder m_recorder = nullptr;

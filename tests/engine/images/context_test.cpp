@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/images/pattern.h"
 #include "foundation/foundation.h"
 #include "graphics/library.h"
 
@@ -92,6 +93,39 @@ TEST_F(ContextTest, DrawsIntoAGraphicsContextWithinTheClip) {
     EXPECT_EQ(pixels[6 * stride + 6] & 0xFFFFFF, 0xFF0000u);
     EXPECT_EQ(pixels[5 * stride + 5], 0u);
     QVGContextRelease(graphics);
+}
+
+// A tiled fill repeats the pattern from its origin; the context holds the pattern while the style
+// (or a saved state) keeps it, and gives it back after.
+TEST_F(ContextTest, TiledFillsRepeatThePatternFromItsOrigin) {
+    // Two pixels: green then blue.
+    uint32_t tile[2] = {0xFF00FF00u, 0xFF0000FFu};
+    QVGRaster raster{kQVGRasterFormatOpaque, 2, 1, 8, tile};
+    QVPatternRef pattern = nullptr;
+    ASSERT_TRUE(QVPatternCreateWithRaster(raster, 1, 0, pattern));
+    QVGContextRef graphics = nullptr;
+    ASSERT_TRUE(QVGContextCreate(6, 1, true, graphics));
+    {
+        QVContext context(graphics);
+        context.Save();
+        context.SetFillStyle(kQVFillStyleTiled, pattern, 1, 0);
+        EXPECT_EQ(pattern->references, 2);
+        context.Save();
+        EXPECT_EQ(pattern->references, 3);
+        context.FillRect({0, 0, 6, 1});
+        context.Restore();
+        context.Restore();
+        EXPECT_EQ(pattern->references, 1);
+        context.SetFillStyle(kQVFillStyleTiled, pattern, 0, 0);
+    }
+    EXPECT_EQ(pattern->references, 1);
+    auto pixels = static_cast<const uint32_t*>(QVGContextGetPixels(graphics));
+    std::vector<uint32_t> row(pixels, pixels + 6);
+    for (uint32_t& pixel : row)
+        pixel &= 0xFFFFFF;
+    EXPECT_EQ(row, (std::vector<uint32_t>{0xFF, 0xFF00, 0xFF, 0xFF00, 0xFF, 0xFF00}));
+    QVGContextRelease(graphics);
+    QVPatternRelease(pattern);
 }
 
 }  // namespace
