@@ -290,10 +290,12 @@ void QVCard::Draw(QVContext& context, const QVRectangle& dirty) {
 }
 
 void QVCard::DrawBackground(QVContext& context, const QVRectangle& dirty) {
-    // STAND-IN(objects): background patterns come with the drawing colours and patterns; the
-    // back colour fills the dirty area.
-    context.SetForeground(QVObjectResolveColor(this, kBackColorIndex));
+    // The effective back colour or pattern, from the card or else its stack.
+    SetForeground(context, kBackColorIndex, false, false, false);
     context.FillRect(dirty);
+    // What is drawn over the background is not tiled with its pattern.
+    if (context.GetFillStyle() != kQVFillStyleSolid)
+        context.SetFillStyle(kQVFillStyleSolid, nullptr, 0, 0);
 }
 
 void QVCard::DrawBorder(QVContext& context, const QVRectangle& dirty) {

@@ -732,9 +732,10 @@ TEST_F(RedrawTest, CardDrawingOrder) {
     card->Open();
     QVContext context(RecordContextCall, &calls);
     card->Draw(context, {0, 0, 400, 300});
-    // The background, each shown control clipped to its area, the border, the handles.
+    // The background (the display's background colour: neither card nor stack has one), each
+    // shown control clipped to its area, the border, the handles.
     EXPECT_EQ(Join(calls),
-              "SetForeground 65535,65535,65535; FillRect 0,0,400,300; "
+              "SetForeground 49344,49344,49344; SetFillStyle 0; FillRect 0,0,400,300; "
               "Save; SetOpacity 255; SetFunction 3; ClipToRect 10,10,50,20; "
               "Draw A 10,10,50,20; Restore; "
               "Save; SetOpacity 255; SetFunction 3; ClipToRect 10,100,20,20; "
