@@ -170,6 +170,30 @@ void QVContext::FillPolygon(const QVPoint* points, uint32_t count) {
     QVGContextFill(m_context);
 }
 
+void QVContext::FillArc(const QVRectangle& rectangle, uint16_t start, uint16_t angle) {
+    Record("FillArc %d,%d,%u,%u %u,%u", rectangle.x, rectangle.y, unsigned(rectangle.width),
+           unsigned(rectangle.height), unsigned(start), unsigned(angle));
+    if (m_context == nullptr || rectangle.width == 0 || rectangle.height == 0 || angle == 0) return;
+    QVGSize radii = {rectangle.width / 2.0f, rectangle.height / 2.0f};
+    QVGPoint centre = {rectangle.x + radii.width, rectangle.y + radii.height};
+    QVGContextBeginPath(m_context);
+    if (angle >= 360) {
+        QVGContextAddEllipse(m_context, centre, radii, 0);
+    } else {
+        constexpr float kRadians = 3.14159265358979f / 180.0f;
+        QVGContextMoveTo(m_context, centre);
+        QVGContextAddArc(m_context, centre, radii, 0, -start * kRadians,
+                         -(start + angle) * kRadians);
+        QVGContextCloseSubpath(m_context);
+    }
+    QVGContextFill(m_context);
+}
+
+void QVContext::SetAntialias(bool antialias) {
+    Record("SetAntialias %d", antialias ? 1 : 0);
+    if (m_context != nullptr) QVGContextSetShouldAntialias(m_context, antialias);
+}
+
 void QVContext::DrawLines(const QVPoint* points, uint32_t count, bool closed) {
     char text[128];
     FormatPoints(points, count, text, sizeof text);

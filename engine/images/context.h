@@ -78,6 +78,10 @@ public:
     void DrawRect(const QVRectangle& rectangle, bool inset);
     void FillRect(const QVRectangle& rectangle);
     void FillPolygon(const QVPoint* points, uint32_t count);
+    // The arc of the ellipse inscribed in the rectangle from the start angle through the angle
+    // (degrees, counter-clockwise from three o'clock), filled as a pie.
+    void FillArc(const QVRectangle& rectangle, uint16_t start, uint16_t angle);
+    void SetAntialias(bool antialias);
     // The lines through the points, back to the first when closed.
     void DrawLines(const QVPoint* points, uint32_t count, bool closed);
     // The display's colours.

@@ -95,6 +95,38 @@ public:
     void RemoveChild(QVObject* child) override;
     void InsertChild(QVObject* child, QVObject* before) override;
     bool IsDeletable() override;
+    // ---- Input (card_input.cpp) ----
+    // The card picks the control that gets each event and sends the card's own messages when
+    // none takes it.
+    void KeyFocusIn() override;
+    bool FocusNext(bool restart) override;
+    bool FocusPrevious(bool restart) override;
+    void KeyFocusOut() override;
+    bool KeyDown(QVStringRef text, uint32_t key) override;
+    bool KeyUp(QVStringRef text, uint32_t key) override;
+    bool MouseMove(int16_t x, int16_t y) override;
+    void TakeMouseFocus() override;
+    void LoseMouseFocus() override;
+    void DragStart() override;
+    bool MouseDown(uint16_t button) override;
+    bool MouseUp(uint16_t button, bool release) override;
+    bool DoubleDown(uint16_t button) override;
+    bool DoubleUp(uint16_t button) override;
+    void Timer(QVNameRef message, QVParameter* parameters) override;
+    // The first control (in ring order) that is or holds the object takes the focus.
+    void SetFocus(QVObject* object);
+    // The innermost control with the focus, or under the mouse, down through groups.
+    QVControl* GetFocusedControl();
+    QVControl* GetMouseControl();
+    // The control takes the mouse: true when its move took it.
+    bool TakeMouseFocusOf(QVControl* control);
+    // Which control is under the point, the selection handles first in the handles pass.
+    bool FindMouseControl(int16_t x, int16_t y, bool handles_pass);
+    // The control joins or leaves the selection as the rubber band moves over it.
+    void SelectInRect(QVControl* control, const QVRectangle& old_band, const QVRectangle& new_band,
+                      QVRectangle& x_changed);
+    // A new image the size of the card, on top of it and under the mouse.
+    QVControl* CreatePaintImage();
     // The card record: the tag byte 4, the common record, the property sets and a pointer
     // record for each control shown. Load starts after the tag byte.
     QVIOStatus Save(QVIOHandle* stream, uint32_t part_id, bool force_extended,
@@ -274,6 +306,8 @@ private:
     QVObjectHandle* default_button_ = nullptr;
     QVObjectHandle* remembered_default_button_ = nullptr;
     uint8_t pressed_ = 0;
+    // The rubber band began a selection that has not ended.
+    bool selection_started_ = false;
     uint32_t foreground_layer_id_ = 0;
     uint32_t background_layer_id_ = 0;
 };

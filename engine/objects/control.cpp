@@ -278,17 +278,3 @@ void QVControl::ResizeParentGroup() {
     if (owner != nullptr && owner->GetType() == kQVObjectKindGroup)
         gQVControlCalls.group_compute_min_rect(owner, false);
 }
-
-// ---- Redraw requests and pointer-tool steps -------------------------------------------------
-
-// STAND-IN(objects): selection handles, resizing and ending a move with the pointer tool come
-// with control editing; until then no handle is hit and nothing is being moved or resized.
-uint32_t QVControl::HitTestHandles(int16_t, int16_t) {
-    return 0;
-}
-
-void QVControl::DragResize(int16_t, int16_t) {}
-
-bool QVControl::EditMouseUp(uint16_t, bool) {
-    return false;
-}

@@ -17,6 +17,8 @@ class QVContext;
 // Group flags the object model reads (the group class gives them meaning).
 enum : uint32_t {
     kQVGroupFlagDontSearch = 0x20000,
+    // The rubber band leaves the group's children alone.
+    kQVGroupFlagNoGroupedSelection = 0x4000000,
     kQVGroupFlagShared = 0x40000000,
 };
 
@@ -27,6 +29,8 @@ enum : uint32_t {
     kQVControlStateMovingSelection = 0x80,
     kQVControlStateResizing = 0xF00,
     kQVControlStateTextDrop = 0x100000,
+    // A field's selected text is being dragged.
+    kQVControlStateTextDrag = 0x200000,
     // Keeps the layer attributes on the next first open.
     kQVControlStateKeepLayer = 0x20000000,
     kQVControlStateGrabbed = 0x40000000,
@@ -44,6 +48,9 @@ enum : uint32_t {
     kQVToolScrollbar = 21,
     kQVToolPlayer = 22,
 };
+
+// The side of a square selection handle.
+constexpr int32_t kQVSelectionHandleSize = 8;
 
 // Layer modes: the hint a script asks for and the mode a control is rendered with.
 enum : uint8_t {
@@ -96,6 +103,10 @@ public:
     bool MouseMove(int16_t x, int16_t y) override;
     // A press held on the hovered control ends with "mouseRelease"; otherwise the hover ends.
     void LoseMouseFocus() override;
+    // In the editing tools a press selects and a release ends the edit; in browse the press is
+    // the control's "mouseDown" and the release its "mouseUp" or "mouseRelease".
+    bool MouseDown(uint16_t button) override;
+    bool MouseUp(uint16_t button, bool release) override;
     bool DoubleDown(uint16_t button) override;
     bool DoubleUp(uint16_t button) override;
     // "idle": "mouseWithin", "mouseStillDown" and the script's "idle", re-armed while wanted.
@@ -191,8 +202,12 @@ public:
     uint32_t HitTestHandles(int16_t x, int16_t y);
     // One step of a resize with the pointer tool.
     void DragResize(int16_t x, int16_t y);
-    // Ends a move or resize in progress; true when one ended.
-    bool EditMouseUp(uint16_t button, bool released_outside);
+    // A press on the control in an editing tool: selects it and begins a move or resize.
+    void EditMouseDown(bool start_drag);
+    // Ends a move or resize in progress; with send_message "mouseUp" or "mouseRelease" follows.
+    void EditMouseUp(bool send_message, bool released_outside);
+    // A control just made by a creation tool is drawn out from the point.
+    void StartNewControl(int16_t x, int16_t y);
 
     // ---- Redraw requests ----
     // Each does nothing for a closed control, or an open one neither shown nor a sprite; the
@@ -258,6 +273,8 @@ public:
     void DrawFocusBorder(QVContext& context, const QVRectangle& dirty);
     // The selection handles of a selected control.
     void DrawSelection(QVContext& context);
+    // The eight handles around the rectangle: the corners and side middles, top-left first.
+    static void GetSelectionHandles(const QVRectangle& rectangle, QVRectangle r_handles[8]);
     // The layer callbacks a tile cache calls to draw a control's scenery or sprite layer.
     static bool SceneryLayerCallback(void* context, QVGContextRef graphics,
                                      const QVGIntegerRectangle& region);

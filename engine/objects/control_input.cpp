@@ -152,6 +152,33 @@ void QVControl::LoseMouseFocus() {
     mouse_y_ = int16_t(rect_.y - 1);
 }
 
+// STAND-IN(controls): each control class operates itself on a press and a release; until they
+// all do, the base sends the browse messages and edits in the editing tools.
+bool QVControl::MouseDown(uint16_t button) {
+    if ((state_ & kQVObjectStateMenuOpen) != 0) return QVObject::MouseDown(button);
+    uint32_t tool = GetEffectiveTool();
+    if (tool != kQVToolBrowse && !IsEditingTool(tool)) return false;
+    state_ |= kQVControlStatePressed;
+    if (button == 1 && IsEditingTool(tool))
+        EditMouseDown(true);
+    else
+        SendMessageWithNumber(gQVNameMouseDown, button);
+    return true;
+}
+
+bool QVControl::MouseUp(uint16_t button, bool release) {
+    if ((state_ & kQVObjectStateMenuOpen) != 0) return QVObject::MouseUp(button, release);
+    uint32_t tool = GetEffectiveTool();
+    if (tool != kQVToolBrowse && !IsEditingTool(tool)) return false;
+    bool outside = release || !HitTest(QVRectangle{mouse_x_, mouse_y_, 1, 1});
+    state_ &= ~kQVControlStatePressed;
+    if (button == 1 && IsEditingTool(tool))
+        EditMouseUp(true, outside);
+    else
+        SendMessageWithNumber(outside ? gQVNameMouseRelease : gQVNameMouseUp, button);
+    return true;
+}
+
 bool QVControl::DoubleDown(uint16_t button) {
     if (button == 1) {
         uint32_t tool = GetEffectiveTool();
@@ -167,7 +194,7 @@ bool QVControl::DoubleUp(uint16_t button) {
     if (button == 1) {
         uint32_t tool = GetEffectiveTool();
         if (IsEditingTool(tool))
-            EditMouseUp(0, false);
+            EditMouseUp(false, false);
         else if (tool != kQVToolBrowse)
             return false;
         SendMessageWithNumber(gQVNameMouseDoubleUp, 1);

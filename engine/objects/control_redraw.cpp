@@ -19,7 +19,7 @@ constexpr uint32_t kInkBlendSrcOver = 29;
 constexpr uint32_t kLookAndFeelMacintosh = 4;
 constexpr uint32_t kLookAndFeelWindows95 = 5;
 constexpr int32_t kFocusOutlineWidth = 2;
-constexpr int32_t kSelectionHandleSize = 8;
+constexpr int32_t kSelectionHandleSize = kQVSelectionHandleSize;
 constexpr uint32_t kFocusColorIndex = 7;
 
 // Border, the group flag and both scroll bars: what keeps a group from being plain.
@@ -462,21 +462,6 @@ void QVControl::DrawFocusBorder(QVContext& context, const QVRectangle&) {
     if (gQVLookAndFeel == kLookAndFeelMacintosh) outline = QVRectInset(outline, 1);
     context.SetLineAttributes(kFocusOutlineWidth, 0, 0, 0);
     context.DrawRect(outline, true);
-}
-
-void QVControl::DrawSelection(QVContext& context) {
-    if ((state_ & kQVObjectStateSelected) == 0) return;
-    // STAND-IN(objects): the handles' own look comes with control editing; until then a
-    // square at each corner and at the middle of each side.
-    context.SetForeground(QVContext::GetBlackColor());
-    int32_t half = kSelectionHandleSize / 2;
-    int32_t xs[3] = {rect_.x, rect_.x + rect_.width / 2, rect_.x + rect_.width};
-    int32_t ys[3] = {rect_.y, rect_.y + rect_.height / 2, rect_.y + rect_.height};
-    for (int32_t row = 0; row < 3; ++row)
-        for (int32_t column = 0; column < 3; ++column)
-            if (row != 1 || column != 1)
-                context.FillRect(QVRectSet(xs[column] - half, ys[row] - half, kSelectionHandleSize,
-                                           kSelectionHandleSize));
 }
 
 bool QVControl::DrawSceneryLayer(QVContext& context, const QVRectangle& dirty) {

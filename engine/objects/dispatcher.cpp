@@ -8,6 +8,7 @@
 #include "engine/objects/card.h"
 #include "engine/objects/font.h"
 #include "engine/objects/globals.h"
+#include "engine/objects/input_calls.h"
 #include "engine/objects/message_path.h"
 #include "engine/objects/property_access.h"
 #include "engine/objects/property_types.h"
@@ -330,7 +331,18 @@ QVObject* QVDispatcher::FindStackByNativeWindow(void* handle) {
 
 QVObject* QVDispatcher::FindStackByWindow(QVWindow* window) {
     if (window == nullptr || gQVDisplay == nullptr) return nullptr;
-    return FindStackByNativeWindow(gQVDisplay->GetNativeWindowHandle(window));
+    if (QVObject* found = FindStackByNativeWindow(gQVDisplay->GetNativeWindowHandle(window)))
+        return found;
+    // A window without a platform handle (the neutral display's records) is its own key.
+    QVObject* found = nullptr;
+    for (QVObject* ring : {main_stacks_, menu_stacks_, internal_stacks_}) {
+        QVRingListEach(ring, [&](QVObject* stack) {
+            found = gQVInputCalls.find_stack_by_window(stack, window);
+            return found == nullptr;
+        });
+        if (found != nullptr) return found;
+    }
+    return nullptr;
 }
 
 uint32_t QVDispatcher::LoadStackFile(QVStringRef path, QVObject*& r_stack) {

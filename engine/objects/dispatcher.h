@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/objects/object.h"
+#include "engine/platform/geometry.h"
 
 class QVExecContext;
 class QVExternalRegistry;
@@ -86,6 +87,43 @@ public:
     // The owner closes its menu.
     void CloseMenu();
 
+    // ---- Window input (dispatcher_input.cpp) ----
+    // Each finds the stack that owns the window and hands it the event, unless an object with
+    // an open menu takes every event first; events of windows no stack owns are dropped.
+    void Configure(QVWindow* window);
+    // "closeStackRequest" to the current card; passed or not handled closes the stack.
+    void CloseRequest(QVWindow* window);
+    void FocusIn(QVWindow* window);
+    void FocusOut(QVWindow* window);
+    // Whether the key was used.
+    bool KeyDown(QVWindow* window, QVStringRef text, uint32_t key);
+    void KeyUp(QVWindow* window, QVStringRef text, uint32_t key);
+    // The point in window coordinates.
+    void MouseMove(QVWindow* window, int16_t x, int16_t y);
+    void MouseDown(QVWindow* window, uint16_t button);
+    void MouseUp(QVWindow* window, uint16_t button);
+    void DoubleDown(QVWindow* window, uint16_t button);
+    void DoubleUp(QVWindow* window, uint16_t button);
+    // The same with the stack given (none: only a menu owner takes it), the point in stack
+    // coordinates.
+    void MouseMoveInStack(QVObject* stack, int16_t x, int16_t y);
+    void MouseDownInStack(QVObject* stack, uint16_t button);
+    void MouseUpInStack(QVObject* stack, uint16_t button);
+    // Starts a drag from the stack under the pointer.
+    void DoDragDrop(QVWindow* window, uint16_t button);
+    // A drag over a stack window: the drag action is answered.
+    void DragEnter(QVWindow* window);
+    uint32_t DragMove(QVWindow* window, int16_t x, int16_t y);
+    void DragLeave(QVWindow* window);
+    uint32_t DragDrop(QVWindow* window);
+    bool IsDragging() const { return dragging_ != 0; }
+    bool IsDropTargetActive() const { return drop_target_active_ != 0; }
+    // The end of a drop, from the source's side or the target's.
+    void FinishDrop(bool source_side);
+    // The clipboard into the focused field, the edited image or, in the pointer tool (or
+    // forced), new objects on the default stack's current card; the last pasted object goes out.
+    bool Paste(QVObject*& r_object, bool force);
+
     // ---- Library mapping: names to the paths that "./" paths of libraries map to ----
     // "name:value", split at the first ":"; text without ":" stores nothing. False when memory
     // runs out.
@@ -144,6 +182,9 @@ private:
     uint8_t dragging_ = 0;
     uint8_t drop_target_active_ = 0;
     uint8_t drag_ended_ = 0;
+    // The last point and modifiers a drag over a window moved with.
+    QVPoint drag_point_ = {0, 0};
+    uint32_t drag_modifiers_ = 0;
     QVArrayRef library_mapping_ = nullptr;
 };
 

@@ -5,6 +5,7 @@
 
 #include "engine/objects/deferred_actions.h"
 #include "engine/objects/event_queue.h"
+#include "engine/objects/input_state.h"
 #include "engine/objects/selection.h"
 #include "engine/objects/templates.h"
 #include "engine/script/layer_calls.h"
@@ -71,6 +72,7 @@ void QVObjectGlobalsReset(void) {
     gQVSwapBytes = false;
     gQVTranslateFromMac = false;
     gQVLoadedStackFontIndex = 0;
+    QVInputStateReset();
 }
 
 }  // extern "C"

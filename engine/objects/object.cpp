@@ -797,31 +797,17 @@ const char* QVObject::GetTypeName() const {
 // STAND-IN(stacks): the record streams and the stack file come with the stacks.
 void QVObject::KeyFocusIn() {}
 
-bool QVObject::FocusNext() {
+bool QVObject::FocusNext(bool) {
     return (flags_ & kQVObjectFlagTraversalOn) != 0 && (state_ & kQVObjectStateFocused) == 0 &&
            ((flags_ & kQVObjectFlagVisible) != 0 || gQVStackCalls.shows_invisible_objects(this)) &&
            (flags_ & kQVObjectFlagDisabled) == 0;
 }
 
-bool QVObject::FocusPrevious() {
-    return FocusNext();
+bool QVObject::FocusPrevious(bool restart) {
+    return FocusNext(restart);
 }
 
 void QVObject::KeyFocusOut() {}
-
-// STAND-IN(objects): default key, mouse and pop-up menu handling come with the input handling
-// of the object model; until then nothing takes the event.
-bool QVObject::KeyDown(QVStringRef, uint32_t) {
-    return false;
-}
-
-bool QVObject::KeyUp(QVStringRef, uint32_t) {
-    return false;
-}
-
-bool QVObject::MouseMove(int16_t, int16_t) {
-    return false;
-}
 
 void QVObject::TakeMouseFocus() {
     if (QVObject* owner = GetOwner()) owner->TakeMouseFocus();
@@ -829,29 +815,12 @@ void QVObject::TakeMouseFocus() {
 
 void QVObject::LoseMouseFocus() {}
 
-void QVObject::DragStart() {
-    QVObjectHandleAssign(gQVDragSource, this);
-    HandleMessage(kQVHandlerKindMessage, gQVNameDragStart, nullptr, this);
-}
-
-bool QVObject::MouseDown(uint16_t) {
-    return false;
-}
-
-bool QVObject::MouseUp(uint16_t, bool) {
-    return false;
-}
-
 bool QVObject::DoubleDown(uint16_t) {
     return false;
 }
 
 bool QVObject::DoubleUp(uint16_t) {
     return false;
-}
-
-void QVObject::Timer(QVNameRef message, QVParameter* parameters) {
-    HandleMessage(kQVHandlerKindMessage, message, parameters, this);
 }
 
 uint16_t QVObject::GetFocusBorderWidth() const {
@@ -891,11 +860,6 @@ void QVObject::DirtyStackRect(const QVRectangle& rectangle) {
     if (handle == nullptr) return;
     if (QVObject* stack = handle->Get()) gQVRedrawStackCalls.dirty_rect(stack, rectangle);
     handle->Release();
-}
-
-// STAND-IN(objects): pop-up menus come with the input handling of the object model.
-void QVObject::CloseMenu(bool, bool) {
-    state_ &= ~kQVObjectStateMenuOpen;
 }
 
 void QVObject::Recompute() {}

@@ -254,8 +254,10 @@ public:
     // Only the last close works.
     virtual void Close();
     virtual void KeyFocusIn();
-    virtual bool FocusNext();
-    virtual bool FocusPrevious();
+    // Whether the object takes the keyboard focus as the tab order reaches it (restart: a group
+    // starts again at its first or last child).
+    virtual bool FocusNext(bool restart);
+    virtual bool FocusPrevious(bool restart);
     virtual void KeyFocusOut();
     virtual bool KeyDown(QVStringRef text, uint32_t key);
     virtual bool KeyUp(QVStringRef text, uint32_t key);
@@ -290,7 +292,9 @@ public:
     // base has no script, so it handles nothing.
     virtual uint32_t HandleMessage(uint32_t kind, QVNameRef name, QVParameter* parameters,
                                    QVObject* passing);
-    virtual void CloseMenu(bool keep_focus, bool reset);
+    // Closes the object's open pop-up menu; with release focus the menu gives up the keyboard
+    // focus, reset goes on to a cascade button's pressed state.
+    virtual void CloseMenu(bool release_focus, bool reset);
     virtual void Recompute();
     virtual void ToolChanged(uint32_t tool);
     virtual void LayerOrderChanged();
@@ -718,6 +722,11 @@ public:
     bool EvalScript(QVExecContext& context, QVStringRef expression, QVValueRef& r_value);
     void PostErrorDialog();
     void NotifyMessageWatcher(uint32_t kind, QVNameRef name, bool handled);
+    // ---- Input (object_input.cpp) ----
+    // Records the menu stack as the object's open pop-up menu; false while a menu is open.
+    bool OpenPopupMenu(QVObject* menu_stack);
+    // The help tool's click: "help", then the previous tool again.
+    void SendHelp();
     // Asks the current card of the object's stack to edit its script.
     void EditScript(QVValueRef position);
 

@@ -487,6 +487,11 @@ public:
     void ExecTry(QVStatement* try_list, QVStatement* catch_list, QVStatement* finally_list,
                  QVVariableReference* catch_variable, uint16_t line, uint16_t column);
 
+    // ---- The tool (engine/objects/dispatcher_input.cpp) --------------------------------------
+    // The tool of the number, or with 0 of the name's first three letters; 61 when none
+    // matches. A new tool is announced to the stacks and with "newTool" to the object.
+    void ChooseTool(QVStringRef name, uint32_t number);
+
     // ---- Text chunk ranges (engine/script/chunk_range.cpp) ----------------------------------
     // Chunk kinds 61 line to 71 byte; ordinals 11 to 21, 24 and 25. Each reads the context's
     // line and item delimiters and compare options. Marks hold absolute offsets into their

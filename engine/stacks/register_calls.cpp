@@ -374,6 +374,7 @@ bool RunModalDialog(QVObject* dialog, QVObject* parent, bool as_sheet) {
 extern "C" {
 
 void QVStacksRegisterCalls(void) {
+    QVStacksRegisterInputCalls();
     gQVDialogCalls.run_modal = RunModalDialog;
     gQVRedrawStackCalls = {DirtyRect,   DirtyAll,      GetTileCache,         StackToDevice,
                            VisibleRect, NextOpenStack, ReshowDeferredWindow, ApplyUpdates};

@@ -215,7 +215,9 @@ TEST_F(ControlEditingTest, UndoMovesResizesAndDeletions) {
     EXPECT_NE(control->GetState() & kQVObjectStateSelected, 0u);
     EXPECT_TRUE(Take().empty()) << "selected with messages locked";
     gQVDisplay->Wait(0, true, false);
-    EXPECT_EQ(Take(), std::vector<std::string>{"c:selectedObjectChanged"});
+    // Nothing handles it, so the timed message runs once more as a command.
+    EXPECT_EQ(Take(),
+              (std::vector<std::string>{"c:selectedObjectChanged", "c:selectedObjectChanged"}));
     control->Undo(&deleted);
     EXPECT_EQ(deleted.kind, kQVUndoDeleted);
     EXPECT_EQ(Layers(card), "below above");

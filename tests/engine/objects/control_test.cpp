@@ -2,6 +2,8 @@
 // property table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/objects/property_access.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/property.h"
@@ -113,9 +115,11 @@ TEST_F(ControlTest, KeysThatClick) {
                  {65, false}, {13, false},   {65289, false}};
     for (const Case& c : cases) {
         EXPECT_EQ(control->KeyDown(QVSTR(""), c.key), c.clicks) << c.key;
-        EXPECT_EQ(Take(),
-                  c.clicks ? std::vector<std::string>{"b:mouseUp 1"} : std::vector<std::string>{})
-            << c.key;
+        // The key's own messages come first; only a click ends with the release.
+        std::vector<std::string> taken = Take();
+        ASSERT_FALSE(taken.empty()) << c.key;
+        EXPECT_EQ(taken.back() == "b:mouseUp 1", c.clicks) << c.key;
+        EXPECT_EQ(std::count(taken.begin(), taken.end(), "b:mouseUp 1"), c.clicks ? 1 : 0) << c.key;
     }
 }
 

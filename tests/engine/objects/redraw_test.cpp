@@ -743,9 +743,13 @@ TEST_F(RedrawTest, CardDrawingOrder) {
               "SetOpacity 255; SetFunction 3; "
               "Save; ClipToRect 0,0,400,300; SetForeground 0,0,0; SetLineAttributes 2,0,0,0; "
               "DrawRect 0,0,400,300 inset; Restore; "
-              "SetForeground 0,0,0; FillRect 6,96,8,8; FillRect 16,96,8,8; FillRect 26,96,8,8; "
-              "FillRect 6,106,8,8; FillRect 26,106,8,8; FillRect 6,116,8,8; "
-              "FillRect 16,116,8,8; FillRect 26,116,8,8");
+              "SetOpacity 255; SetAntialias 1; SetFunction 3; SetLineAttributes 0,1,1,0; "
+              "SetForeground 0,0,0; SetDashes 0 4,4; DrawRect 10,100,20,20; "
+              "SetForeground 65535,65535,65535; SetDashes 4 4,4; DrawRect 10,100,20,20; "
+              "SetLineAttributes 0,0,1,2; SetForeground 0,0,0; FillArc 6,96,8,8 0,360; "
+              "FillArc 16,96,8,8 0,360; FillArc 26,96,8,8 0,360; FillArc 6,106,8,8 0,360; "
+              "FillArc 26,106,8,8 0,360; FillArc 6,116,8,8 0,360; FillArc 16,116,8,8 0,360; "
+              "FillArc 26,116,8,8 0,360; SetAntialias 0");
 
     // Only what the dirty area meets is drawn.
     calls.clear();

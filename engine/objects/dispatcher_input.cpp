@@ -1,0 +1,496 @@
+// The dispatcher's window input: each event of a stack window goes to the stack that owns the
+// window, or to the object whose pop-up menu is open; drags from and onto stack windows, paste,
+// and the choice of the tool.
+#include "engine/exec/engine_settings.h"
+#include "engine/objects/card.h"
+#include "engine/objects/control.h"
+#include "engine/objects/deferred_actions.h"
+#include "engine/objects/dispatcher.h"
+#include "engine/objects/globals.h"
+#include "engine/objects/input_calls.h"
+#include "engine/objects/input_state.h"
+#include "engine/objects/redraw.h"
+#include "engine/objects/screen_lock.h"
+#include "engine/objects/selection.h"
+#include "engine/platform/clipboard.h"
+#include "engine/platform/display.h"
+#include "engine/script/exec_context.h"
+#include "engine/script/handler.h"
+#include "engine/script/layer_calls.h"
+#include "engine/script/object_handle.h"
+#include "engine/script/static_names.h"
+#include "foundation/auto_ref.h"
+
+namespace {
+
+constexpr uint32_t kModifierAlt = 0x4;
+constexpr uint32_t kDragActionNone = 0;
+constexpr uint32_t kDragActionMove = 1;
+constexpr uint32_t kDragActionsCopy = 0x2;
+constexpr uint32_t kExecErrorNoSuchTool = 61;
+constexpr uint32_t kToolSelect = 24;
+constexpr uint32_t kStackEventToolChanged = 3;
+
+// The tool names in the order the choice searches them, from 0.
+const char* const kToolNames[] = {"undefined",
+                                  "browse",
+                                  "brush",
+                                  "bucket",
+                                  "button",
+                                  "curve",
+                                  "dropper",
+                                  "eraser",
+                                  "field",
+                                  "graphic",
+                                  "help",
+                                  "image",
+                                  "lasso",
+                                  "line",
+                                  "oval",
+                                  "pencil",
+                                  "pointer",
+                                  "polygon",
+                                  "rectangle",
+                                  "regular polygon",
+                                  "rounded rectangle",
+                                  "scrollbar",
+                                  "player",
+                                  "browser",
+                                  "select",
+                                  "spray",
+                                  "text"};
+constexpr uint32_t kToolCount = sizeof kToolNames / sizeof kToolNames[0];
+
+constexpr uint32_t kDeferredRedraw = 0x1;
+
+// The card a control is shown on, or none.
+QVCard* CardOf(QVObject* object) {
+    while (object != nullptr && object->GetType() != kQVObjectKindCard)
+        object = object->GetOwner();
+    return static_cast<QVCard*>(object);
+}
+
+QVObject* Alive(QVObjectHandle* handle) {
+    return handle != nullptr ? handle->Get() : nullptr;
+}
+
+bool IsField(QVObject* object) {
+    return object != nullptr && object->GetType() == kQVObjectKindField;
+}
+
+void ResetCursorOf(QVObject* object) {
+    if (object == nullptr) return;
+    QVHeldObjectHandle stack = QVHeldObjectHandle::Adopt(object->GetStackHandle());
+    if (stack.Get() != nullptr) gQVStackCalls.reset_cursor(stack.Get(), false);
+}
+
+// The field with the keyboard focus on the current card of the focused stack, or none.
+QVObject* FocusedField() {
+    QVObject* stack = gQVInputCalls.get_focused_stack();
+    QVObject* card = stack != nullptr ? gQVStackCalls.get_current_card(stack) : nullptr;
+    if (card == nullptr || card->GetType() != kQVObjectKindCard) return nullptr;
+    QVObject* control = static_cast<QVCard*>(card)->GetFocusedControl();
+    return IsField(control) ? control : nullptr;
+}
+
+// The field stops showing where dropped text goes and stops dragging its text.
+void EndFieldDrop(QVObject* field) {
+    field->SetStateFlags(false, kQVControlStateTextDrop);
+    gQVInputCalls.field_end_text_drag(field);
+    ResetCursorOf(field);
+}
+
+// The drag board's text into the field at the index, selected when the field recorded it.
+void InsertDraggedText(QVObject* field, int32_t index, bool move) {
+    QVAutoDataRef text;
+    if (gQVDragBoard == nullptr || !gQVDragBoard->FetchStyledText(text.Out())) return;
+    QVRedrawLockScreen();
+    if (move) {
+        gQVInputCalls.field_move_selection(field, index);
+    } else {
+        gQVInputCalls.field_set_selection(field, index, index);
+        gQVInputCalls.field_replace_selection(field, text.Get());
+    }
+    // The field's newest undo step says where the text ended up.
+    QVUndoRecord* record = QVUndoListGetFirstRecord(gQVUndoList);
+    uint32_t kind = move ? kQVUndoTextMoved : kQVUndoTextInserted;
+    if (record != nullptr && record->kind == kind && QVUndoListGetFirstObject(gQVUndoList) == field)
+        gQVInputCalls.field_set_selection(field, record->offset, record->offset + record->length);
+    QVRedrawUnlockScreen();
+}
+
+}  // namespace
+
+// ---- Window events ------------------------------------------------------------------------
+
+void QVDispatcher::Configure(QVWindow* window) {
+    QVObject* stack = FindStackByWindow(window);
+    if (stack == nullptr) return;
+    gQVInputCalls.sync_window_rect(stack);
+    QVRedrawResetScreenLock();
+    QVEngineRunDeferredActions(kDeferredRedraw);
+}
+
+void QVDispatcher::CloseRequest(QVWindow* window) {
+    QVObject* stack = FindStackByWindow(window);
+    if (stack == nullptr || gQVInputCalls.is_window_disabled(stack)) return;
+    QVHeldObjectHandle held(stack->GetHandle());
+    QVObject* card = gQVStackCalls.get_current_card(stack);
+    uint32_t status = card != nullptr ? card->SendMessage(gQVNameCloseStackRequest, nullptr)
+                                      : kQVExecStatusNotHandled;
+    if (status != kQVExecStatusPass && status != kQVExecStatusNotHandled) return;
+    if ((stack = held.Get()) == nullptr) return;
+    stack->KeyFocusOut();
+    if ((stack = held.Get()) == nullptr) return;
+    stack->Close();
+    if ((stack = held.Get()) != nullptr) gQVInputCalls.queue_destroy_if_closed(stack);
+}
+
+void QVDispatcher::FocusIn(QVWindow* window) {
+    if (QVObject* stack = FindStackByWindow(window)) stack->KeyFocusIn();
+}
+
+void QVDispatcher::FocusOut(QVWindow* window) {
+    if (QVObject* stack = FindStackByWindow(window)) stack->KeyFocusOut();
+}
+
+bool QVDispatcher::KeyDown(QVWindow* window, QVStringRef text, uint32_t key) {
+    bool alt = (gQVModifierState & kModifierAlt) != 0;
+    if (alt && alt_down_ == 0) {
+        alt_down_ = 1;
+        QVRedrawAllStacks();
+    }
+    if (QVObject* owner = GetMenuOwner()) return owner->KeyDown(text, key);
+    QVObject* stack = FindStackByWindow(window);
+    if (stack != nullptr && stack->KeyDown(text, key)) return true;
+    return alt && gQVInputCalls.handle_accelerator(key);
+}
+
+void QVDispatcher::KeyUp(QVWindow* window, QVStringRef text, uint32_t key) {
+    if ((gQVModifierState & kModifierAlt) == 0 && alt_down_ != 0) {
+        alt_down_ = 0;
+        QVRedrawAllStacks();
+    }
+    if (QVObject* owner = GetMenuOwner()) {
+        owner->KeyUp(text, key);
+        return;
+    }
+    if (QVObject* stack = FindStackByWindow(window)) stack->KeyUp(text, key);
+}
+
+void QVDispatcher::MouseMove(QVWindow* window, int16_t x, int16_t y) {
+    QVObject* stack = FindStackByWindow(window);
+    QVPoint at = {x, y};
+    if (stack != nullptr) at = gQVDisplayObjectCalls.window_to_stack(stack, at);
+    MouseMoveInStack(stack, at.x, at.y);
+}
+
+void QVDispatcher::MouseMoveInStack(QVObject* stack, int16_t x, int16_t y) {
+    if (QVObject* owner = GetMenuOwner())
+        owner->MouseMove(x, y);
+    else if (stack != nullptr)
+        stack->MouseMove(x, y);
+}
+
+void QVDispatcher::MouseDown(QVWindow* window, uint16_t button) {
+    MouseDownInStack(FindStackByWindow(window), button);
+}
+
+void QVDispatcher::MouseDownInStack(QVObject* stack, uint16_t button) {
+    if (QVObject* owner = GetMenuOwner()) {
+        owner->MouseDown(button);
+        return;
+    }
+    if (dragging_ == 0) {
+        gQVDragAction = kDragActionNone;
+        gQVDragImage = 0;
+        gQVDragImageOffset = {0, 0};
+        gQVAllowableDragActions = kDragActionsCopy;
+        if (gQVDragBoard != nullptr) gQVDragBoard->Clear();
+    }
+    if (stack != nullptr) stack->MouseDown(button);
+}
+
+void QVDispatcher::MouseUp(QVWindow* window, uint16_t button) {
+    MouseUpInStack(FindStackByWindow(window), button);
+}
+
+void QVDispatcher::MouseUpInStack(QVObject* stack, uint16_t button) {
+    if (QVObject* owner = GetMenuOwner())
+        owner->MouseUp(button, false);
+    else if (stack != nullptr)
+        stack->MouseUp(button, false);
+}
+
+void QVDispatcher::DoubleDown(QVWindow* window, uint16_t button) {
+    if (QVObject* owner = GetMenuOwner())
+        owner->DoubleDown(button);
+    else if (QVObject* stack = FindStackByWindow(window))
+        stack->DoubleDown(button);
+}
+
+void QVDispatcher::DoubleUp(QVWindow* window, uint16_t button) {
+    if (QVObject* owner = GetMenuOwner())
+        owner->DoubleUp(button);
+    else if (QVObject* stack = FindStackByWindow(window))
+        stack->DoubleUp(button);
+}
+
+// ---- Drag and drop ------------------------------------------------------------------------
+
+void QVDispatcher::DoDragDrop(QVWindow* window, uint16_t) {
+    if (dragging_ != 0) return;
+    if (QVObject* stack = FindStackByWindow(window)) stack->DragStart();
+    QVObject* source = Alive(gQVDragSourceCandidate);
+    if (gQVDragBoard == nullptr || gQVDragBoard->IsEmpty() || source == nullptr) {
+        if (gQVDragBoard != nullptr) gQVDragBoard->Clear();
+        QVObjectHandleClear(gQVDragSourceCandidate);
+        return;
+    }
+    dragging_ = 1;
+    drag_ended_ = 0;
+    QVObject* image =
+        gQVDragImage != 0 ? gQVInputCalls.resolve_image_by_id(source, gQVDragImage) : nullptr;
+    QVObjectHandleAssign(gQVDragSource, source);
+    if (source->GetType() > kQVObjectKindCard) {
+        source->LoseMouseFocus();
+        if ((source = Alive(gQVDragSource)) != nullptr)
+            if (QVCard* card = CardOf(source)) card->SetPressed(false);
+    }
+    if ((source = Alive(gQVDragSource)) != nullptr) {
+        QVHeldObjectHandle stack = QVHeldObjectHandle::Adopt(source->GetStackHandle());
+        if (QVObject* owner = stack.Get()) {
+            gQVStackCalls.reset_cursor(owner, false);
+            owner->LoseMouseFocus();
+        }
+    }
+    if (gQVDragBoard != nullptr) gQVDragBoard->PushToSystem();
+    if (gQVDisplay != nullptr)
+        gQVDragAction = gQVDisplay->RunDragDrop(nullptr, image, gQVDragImageOffset);
+    FinishDrop(true);
+    if (gQVDragBoard != nullptr) {
+        gQVDragBoard->Clear();
+        gQVDragBoard->PushToSystem();
+    }
+    QVObjectHandleClear(gQVDragSource);
+    QVObjectHandleClear(gQVDropTarget);
+    QVObjectHandleClear(gQVDropField);
+    QVObjectHandleClear(gQVDragSourceCandidate);
+    dragging_ = 0;
+}
+
+void QVDispatcher::DragEnter(QVWindow* window) {
+    drop_target_active_ = 1;
+    if (gQVDragBoard != nullptr) gQVDragBoard->PullFromSystem();
+    QVObject* stack = FindStackByWindow(window);
+    QVPoint at;
+    QVObject* mouse_stack =
+        gQVDisplay != nullptr ? gQVDisplay->GetMouseStackAndLocation(at) : nullptr;
+    if (mouse_stack != nullptr && mouse_stack != stack) mouse_stack->LoseMouseFocus();
+    if (gQVDisplay != nullptr) gQVDisplay->SetMouseStackAndLocation(stack, at);
+}
+
+uint32_t QVDispatcher::DragMove(QVWindow* window, int16_t x, int16_t y) {
+    QVObject* stack = FindStackByWindow(window);
+    QVPoint at = {x, y};
+    if (stack != nullptr) at = gQVDisplayObjectCalls.window_to_stack(stack, at);
+    if (at.x == drag_point_.x && at.y == drag_point_.y && gQVModifierState == drag_modifiers_)
+        return gQVDragAction;
+    drag_point_ = at;
+    drag_modifiers_ = gQVModifierState;
+    if (gQVDisplay != nullptr) gQVDisplay->SetMousePosition(at);
+    if (stack != nullptr) stack->MouseMove(at.x, at.y);
+    return gQVDragAction;
+}
+
+void QVDispatcher::DragLeave(QVWindow* window) {
+    QVObject* stack = FindStackByWindow(window);
+    QVPoint at;
+    if (stack != nullptr && gQVDisplay != nullptr &&
+        gQVDisplay->GetMouseStackAndLocation(at) == stack) {
+        stack->LoseMouseFocus();
+        gQVDisplay->SetMouseStackAndLocation(nullptr, at);
+    }
+    if (gQVDragBoard != nullptr) {
+        gQVDragBoard->PushToSystem();
+        gQVDragBoard->ReleaseSystemData();
+    }
+    drop_target_active_ = 0;
+}
+
+uint32_t QVDispatcher::DragDrop(QVWindow* window) {
+    if (gQVDragAction != kDragActionNone) FinishDrop(false);
+    QVPoint at;
+    if (gQVDisplay != nullptr) {
+        gQVDisplay->GetMouseStackAndLocation(at);
+        gQVDisplay->SetMouseStackAndLocation(FindStackByWindow(window), at);
+    }
+    if (gQVDragBoard != nullptr) gQVDragBoard->Clear();
+    drop_target_active_ = 0;
+    return gQVDragAction;
+}
+
+void QVDispatcher::FinishDrop(bool source_side) {
+    QVObject* source = Alive(gQVDragSource);
+    QVObject* target = Alive(gQVDropTarget);
+    if (drag_ended_ == 0 && source != nullptr &&
+        (target == nullptr || gQVDragAction == kDragActionNone)) {
+        drag_ended_ = 1;
+        QVHeldObjectHandle held(source->GetHandle());
+        source->SendMessage(gQVNameDragEnd, nullptr);
+        if (IsField(held.Get())) EndFieldDrop(held.Get());
+        return;
+    }
+    if (source_side) return;
+    QVObjectHandleClear(gQVDropField);
+    gQVDropIndex = 0;
+    if (IsField(target)) {
+        QVObjectHandleAssign(gQVDropField, target);
+        if ((target->GetState() & kQVControlStateTextDrop) != 0)
+            gQVDropIndex = gQVInputCalls.field_index_at_mouse(target);
+    }
+    QVHeldObjectHandle held_source(gQVDragSource);
+    QVHeldObjectHandle held_target(gQVDropTarget);
+    bool text_source = IsField(source) && (source->GetState() & kQVControlStateTextDrag) != 0;
+    bool text_target = IsField(target) && (target->GetState() & kQVControlStateTextDrop) != 0;
+    int32_t start = 0, end = 0;
+    if (text_source && text_target && source == target) {
+        gQVInputCalls.field_get_selection(source, start, end);
+        if (gQVDropIndex < start || gQVDropIndex >= end) {
+            if (source->SendMessage(gQVNameDragDrop, nullptr) != kQVExecStatusNormal &&
+                held_source.IsLive())
+                InsertDraggedText(source, gQVDropIndex, gQVDragAction == kDragActionMove);
+            if (held_source.IsLive()) ResetCursorOf(source);
+        } else {
+            source->SendMessage(gQVNameDragDrop, nullptr);
+            if (held_source.IsLive()) source->SendMessage(gQVNameDragEnd, nullptr);
+            if (held_source.IsLive()) EndFieldDrop(source);
+        }
+        return;
+    }
+    if (text_source) gQVInputCalls.field_get_selection(source, start, end);
+    bool handled = false;
+    if (target != nullptr)
+        handled = target->SendMessage(gQVNameDragDrop, nullptr) == kQVExecStatusNormal;
+    QVObject* drop_field = Alive(gQVDropField);
+    if (text_target && !handled && gQVDragBoard != nullptr && drop_field != nullptr)
+        InsertDraggedText(drop_field, gQVDropIndex, false);
+    if ((source = held_source.Get()) == nullptr) return;
+    drag_ended_ = 1;
+    bool end_handled = source->SendMessage(gQVNameDragEnd, nullptr) == kQVExecStatusNormal;
+    if (text_source && !end_handled && (source = held_source.Get()) != nullptr &&
+        gQVDragAction == kDragActionMove) {
+        QVRedrawLockScreen();
+        gQVInputCalls.field_delete_range(source, start, end);
+        QVRedrawUnlockScreen();
+    }
+}
+
+// ---- Paste --------------------------------------------------------------------------------
+
+bool QVDispatcher::Paste(QVObject*& r_object, bool force) {
+    r_object = nullptr;
+    if (gQVClipboard == nullptr) return false;
+    QVObject* field = FocusedField();
+    QVAutoDataRef data;
+    if (field != nullptr && gQVClipboard->FetchStyledText(data.Out())) {
+        QVRedrawLockScreen();
+        gQVInputCalls.field_replace_selection(field, data.Get());
+        QVRedrawUnlockScreen();
+        gQVInputCalls.field_show_selection(field);
+        return true;
+    }
+    if (QVObject* image = gQVInputCalls.get_edited_image();
+        image != nullptr && gQVClipboard->HasImage()) {
+        QVClipboardImageFormat format;
+        if (!gQVClipboard->FetchImage(data.Out(), format)) return false;
+        return gQVInputCalls.image_paste(image, data.Get());
+    }
+    QVObject* stack = Alive(gQVDefaultStack);
+    if (stack == nullptr ||
+        (!force && gQVStackCalls.get_effective_tool(stack, stack) != kQVToolPointer))
+        return false;
+    QVObject* ring = nullptr;
+    gQVClipboard->Lock();
+    QVAutoDataRef pickles;
+    QVClipboardImageFormat format;
+    if (gQVClipboard->FetchObjects(pickles.Out())) {
+        ring = gQVInputCalls.unpickle(pickles.Get(), stack);
+    } else if (gQVClipboard->FetchImage(data.Out(), format)) {
+        ring = gQVControlCalls.new_image_with_data(data.Take(), kQVEmptyString);
+    }
+    gQVClipboard->Unlock();
+    if (ring == nullptr) return false;
+    gQVSelection.Clear(false);
+    gQVSelection.SetLocked(true);
+    QVObjectHandle* last = nullptr;
+    while (ring != nullptr) {
+        QVObject* object = QVRingListRemove(ring, ring);
+        object->Paste();
+        object->ResolveBehavior();
+        if (object->GetOwner() != nullptr)
+            QVObjectHandleAssign(last, object);
+        else
+            object->ScheduleDelete(false);
+    }
+    gQVSelection.SetLocked(false);
+    r_object = Alive(last);
+    QVObjectHandleClear(last);
+    return true;
+}
+
+// ---- The tool -----------------------------------------------------------------------------
+
+void QVExecContext::ChooseTool(QVStringRef name, uint32_t number) {
+    gQVPreviousTool = gQVCurrentTool;
+    if (number == 0) {
+        // The first entry whose first three letters are the name's, exactly; "undefined" is no
+        // tool to choose.
+        uint32_t found = kToolCount;
+        if (name != nullptr && QVStringGetLength(name) > 2)
+            for (uint32_t i = 0; i < kToolCount && found == kToolCount; ++i) {
+                const char* candidate = kToolNames[i];
+                bool same = true;
+                for (uint32_t at = 0; at < 3 && same; ++at)
+                    same = char16_t(uint8_t(candidate[at])) == QVStringGetCharAtIndex(name, at);
+                if (same) found = i;
+            }
+        if (found == 0 || found == kToolCount) {
+            Throw(kExecErrorNoSuchTool, name);
+            return;
+        }
+        number = found;
+    } else if (number >= kToolCount) {
+        ThrowWithNumber(kExecErrorNoSuchTool, number);
+        return;
+    }
+    if (number == gQVCurrentTool) return;
+    // STAND-IN(controls): no graphic's points are edited until graphics edit them.
+    gQVCurrentTool = number;
+    QVUndoListClear();
+    if (number != kQVToolPointer) gQVSelection.Clear(true);
+    if (number != kToolSelect) gQVInputCalls.image_end_selection();
+    if (QVObject* field = FocusedField()) {
+        QVHeldObjectHandle stack = QVHeldObjectHandle::Adopt(field->GetStackHandle());
+        if (stack.Get() != nullptr &&
+            gQVStackCalls.get_effective_tool(stack.Get(), field) != kQVToolBrowse)
+            stack.Get()->KeyFocusOut();
+    }
+    ResetCursorOf(GetObject());
+    if (number == kQVToolBrowse) gQVInputCalls.restart_idle();
+    for (QVObject* stack = gQVRedrawStackCalls.next_open_stack(nullptr); stack != nullptr;
+         stack = gQVRedrawStackCalls.next_open_stack(stack))
+        stack->ToolChanged(number);
+    if (QVDispatcher* dispatcher = QVDispatcherGet())
+        dispatcher->VisitStacks(
+            [](QVObject* stack, void*) {
+                gQVInputCalls.notify_tool_changed(stack);
+                return true;
+            },
+            nullptr);
+    QVObject* object = GetObject();
+    QVAutoStringRef tool_name;
+    if (object == nullptr || !QVStringCreateWithCString(kToolNames[number], tool_name.Out()))
+        return;
+    object->SendMessageWithValue(gQVNameNewTool, tool_name.Get());
+}

@@ -1,0 +1,96 @@
+// The answers of a layer that has no stacks, fields or images, and the engine-wide input state.
+#include "engine/objects/input_calls.h"
+
+#include "engine/objects/event_queue.h"
+#include "engine/objects/globals.h"
+#include "engine/objects/input_state.h"
+#include "engine/platform/display.h"
+
+namespace {
+
+constexpr QVInputCalls kNoStacks = {
+    [](QVObject*, QVWindow*) -> QVObject* { return nullptr; },
+    [](QVObject*) {},
+    [](QVObject*) -> QVWindow* { return nullptr; },
+    [](QVObject*) { return false; },
+    [](QVObject*) {},
+    [](uint32_t) { return false; },
+    [](QVObject*, QVObject*) {},
+    [](QVObject*, QVObject*, QVPoint point) { return point; },
+    [](QVObject*) {},
+    [] {},
+    [](QVObject*, QVStringRef, uint32_t) {},
+    [](QVObject*, uint16_t) {},
+    [](QVObject*, uint32_t) -> QVObject* { return nullptr; },
+    []() -> QVObject* { return nullptr; },
+    [](QVDataRef, QVObject*) -> QVObject* { return nullptr; },
+    [](QVObject*, uint32_t) -> QVObject* { return nullptr; },
+    [] {},
+    [](int16_t, int16_t, QVObject*) {},
+    [](QVObject*) -> QVObject* { return nullptr; },
+    [](QVObject*) -> QVObject* { return nullptr; },
+    [](QVObject*, int16_t, int16_t) { return false; },
+    [](QVObject*) {},
+    [](QVObject*, bool) {},
+    [](QVObject*) {},
+    [](QVObject*, int32_t& r_start, int32_t& r_end) { r_start = r_end = 0; },
+    [](QVObject*, int32_t, int32_t) {},
+    [](QVObject*, QVDataRef) {},
+    [](QVObject*, int32_t) {},
+    [](QVObject*, int32_t, int32_t) {},
+    [](QVObject*) { return int32_t(0); },
+    [](QVObject*) {},
+    [](QVObject*) {},
+    []() -> QVObject* { return nullptr; },
+    [](QVObject*, QVDataRef) { return false; },
+    [] {},
+};
+
+}  // namespace
+
+extern "C" {
+
+QVInputCalls gQVInputCalls = kNoStacks;
+
+void QVInputCallsReset(void) {
+    gQVInputCalls = kNoStacks;
+}
+
+QVObjectHandle* gQVDragSourceCandidate = nullptr;
+QVObjectHandle* gQVDropField = nullptr;
+int32_t gQVDropIndex = 0;
+QVObjectHandle* gQVOpenMenuStack = nullptr;
+uint8_t gQVMenuDepth = 0;
+QVPoint gQVMenuPressPoint = {0, 0};
+bool gQVMenuReleasing = false;
+QVRectangle gQVRubberBand = {0, 0, 0, 0};
+QVPoint gQVRubberBandStart = {0, 0};
+QVObjectHandle* gQVClickField = nullptr;
+bool gQVHideSelectionHandles = false;
+QVPoint gQVResizeOffset = {0, 0};
+double gQVResizeAspect = 1.0;
+
+void QVInputStateReset(void) {
+    for (QVObjectHandle** handle :
+         {&gQVDragSourceCandidate, &gQVDropField, &gQVOpenMenuStack, &gQVClickField})
+        QVObjectHandleClear(*handle);
+    gQVDropIndex = 0;
+    gQVMenuDepth = 0;
+    gQVMenuPressPoint = {0, 0};
+    gQVMenuReleasing = false;
+    gQVRubberBand = {0, 0, 0, 0};
+    gQVRubberBandStart = {0, 0};
+    gQVHideSelectionHandles = false;
+    gQVResizeOffset = {0, 0};
+    gQVResizeAspect = 1.0;
+}
+
+bool QVMouseButtonIsDown(uint16_t button) {
+    return button >= 1 && button <= 16 && (gQVButtonsDown & (1u << (button - 1))) != 0;
+}
+
+QVPoint QVMousePosition(void) {
+    return gQVDisplay != nullptr ? gQVDisplay->GetMousePosition() : QVPoint{0, 0};
+}
+
+}  // extern "C"
