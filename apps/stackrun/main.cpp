@@ -1,20 +1,24 @@
-// stackrun [-e STATEMENTS]... FILE [HANDLER [ARG...]]: runs a whole stack as a standalone would,
-// without a project. Engine open's start-up makes a blank main stack named "stackrun", reads
-// FILE as a stack file is read while a main stack is open (a binary stack file or a script-only
-// stack), makes its stack the default stack and opens it. Each STATEMENTS text then runs in the
-// context of that stack's current card, and HANDLER is sent to that card with the arguments as
-// parameters (as a function call when the stack's script defines HANDLER as a function, whose
-// value is printed). What goes into the message box is written to the standard output.
+// stackrun [--events EVENTS] [-e STATEMENTS]... FILE [HANDLER [ARG...]]: runs a whole stack as a
+// standalone would, without a project. Engine open's start-up makes a blank main stack named
+// "stackrun", reads FILE as a stack file is read while a main stack is open (a binary stack file
+// or a script-only stack), makes its stack the default stack and opens it. Each line of EVENTS
+// then becomes one window event on the stack's window (apps/stackrun/events.h), each STATEMENTS
+// text runs in the context of that stack's current card, and HANDLER is sent to that card with
+// the arguments as parameters (as a function call when the stack's script defines HANDLER as a
+// function, whose value is printed). What goes into the message box is written to the standard
+// output.
 //
 // Errors in the open messages print the engine's error line and leave the exit status alone; a
 // stack script or STATEMENTS that do not parse print the parse errors and exit with 2; a
-// failing statement or handler prints its execution errors and exits with 1; a FILE that
-// cannot be read prints the result and exits with 2.
+// failing statement, event or handler prints its execution errors and exits with 1; a FILE
+// that cannot be read prints the result and exits with 2, as does an EVENTS line that is no
+// event (with its number).
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "apps/common/engine_session.h"
+#include "apps/stackrun/events.h"
 #include "engine/objects/card.h"
 #include "engine/objects/dispatcher.h"
 #include "engine/objects/globals.h"
@@ -32,6 +36,7 @@ namespace {
 
 struct Options {
     std::vector<const char*> statements;
+    const char* events = nullptr;
     const char* file = nullptr;
     const char* handler = nullptr;
     char** arguments = nullptr;
@@ -40,9 +45,12 @@ struct Options {
 
 bool ParseOptions(int argc, char** argv, Options& r_options) {
     int at = 1;
-    while (at < argc && std::string(argv[at]) == "-e") {
+    while (at < argc && (std::string(argv[at]) == "-e" || std::string(argv[at]) == "--events")) {
         if (at + 1 >= argc) return false;
-        r_options.statements.push_back(argv[at + 1]);
+        if (std::string(argv[at]) == "-e")
+            r_options.statements.push_back(argv[at + 1]);
+        else
+            r_options.events = argv[at + 1];
         at += 2;
     }
     if (at >= argc) return false;
@@ -177,6 +185,8 @@ int SendHandler() {
 
 int Run() {
     if (gStartupStatus != 0) return gStartupStatus;
+    if (gOptions.events != nullptr && gQVQuitting == 0)
+        if (int status = ReplayEvents(gOptions.events, gStack); status != 0) return status;
     for (const char* text : gOptions.statements) {
         // A quit ends the run with what came before it.
         if (gQVQuitting != 0) return 0;
@@ -191,7 +201,8 @@ int Run() {
 int main(int argc, char** argv) {
     gAppProgramName = "stackrun";
     if (!ParseOptions(argc, argv, gOptions)) {
-        std::fputs("usage: stackrun [-e STATEMENTS]... FILE [HANDLER [ARG...]]\n", stderr);
+        std::fputs("usage: stackrun [--events EVENTS] [-e STATEMENTS]... FILE [HANDLER [ARG...]]\n",
+                   stderr);
         return 2;
     }
     gQVEngineStartup = StackrunStartup;

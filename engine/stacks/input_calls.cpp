@@ -29,7 +29,10 @@ QVObject* FindStackByWindow(QVObject* object, QVWindow* window) {
     stack->ForEachFamilyStack(
         [](QVStack* member, void* data) {
             auto& search = *static_cast<Search*>(data);
-            if (!member->HasWindow() || member->GetWindowRecord() != search.window) return true;
+            // A closed stack keeps its hidden window for the next open but takes no events.
+            if (!member->HasWindow() || member->GetOpenCount() == 0 ||
+                member->GetWindowRecord() != search.window)
+                return true;
             search.found = member;
             return false;
         },

@@ -423,9 +423,8 @@ void QVStack::Timer(QVNameRef message, QVParameter* parameters) {
         QVObject::Timer(message, parameters);
         return;
     }
-    // STAND-IN(objects): the browse tool is always in effect until tools exist.
     if (open_count_ == 0 || (handler_presence_ & kPresenceIdle) == 0 ||
-        (state_ & kQVStackStateKeyFocus) == 0)
+        (state_ & kQVStackStateKeyFocus) == 0 || GetEffectiveTool(this) != kQVToolBrowse)
         return;
     CallIdleCallback();
     // STAND-IN(objects): a failing "idle" is not reported until the error dialog exists; it

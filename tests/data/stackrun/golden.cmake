@@ -20,3 +20,20 @@ zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
     "-e|put 1 +" .txt "statements_parse_error|runner||2")
 zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
     "-e|put 1 / 0|-e|put \"not reached\"" .txt "statements_failing|runner|greet|1|you")
+# Window events replayed on the stack's window before the statements:
+#   NAME|STACK|EXIT STATUS, the events in NAME.events.
+foreach(zq_row "events_keys|events_keys|0" "events_presses|events_presses|0"
+               "events_close|events_close|0" "events_tools|events_tools|1"
+               "events_idle|events_idle|0" "events_bad_line|events_tools|2")
+    string(REPLACE "|" ";" zq_fields "${zq_row}")
+    list(GET zq_fields 0 zq_name)
+    list(GET zq_fields 1 zq_stack)
+    list(GET zq_fields 2 zq_status)
+    set(zq_leading "--events|${CMAKE_CURRENT_LIST_DIR}/${zq_name}.events")
+    # The closing case runs a statement after the window has gone.
+    if(zq_name STREQUAL "events_close")
+        string(APPEND zq_leading "|-e|put \"after\"")
+    endif()
+    zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR} "${zq_leading}" .txt
+        "${zq_name}|${zq_stack}||${zq_status}")
+endforeach()
