@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <new>
 #include <vector>
 
 #include "engine/images/image_rep.h"
 #include "foundation/foundation.h"
+#include "foundation/value.h"
 #include "graphics/library.h"
 
 namespace {
@@ -47,7 +49,10 @@ protected:
 
     // A pattern over a new scaled representation (the pattern holds the only reference).
     QVPatternRef Over(const QVGAffineTransform& transform, ScaledRep*& r_rep) {
-        r_rep = new ScaledRep;
+        // Representations come from the engine's allocator, which their release frees into.
+        void* block = nullptr;
+        EXPECT_TRUE(QVMemoryNew(sizeof(ScaledRep), block));
+        r_rep = new (block) ScaledRep;
         QVPatternRef pattern = nullptr;
         EXPECT_TRUE(QVPatternCreateWithImageRep(r_rep, transform, 2, pattern));
         r_rep->Release();
