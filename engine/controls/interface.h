@@ -3,15 +3,51 @@
 
 #include <cstdint>
 
+#include "engine/objects/globals.h"
+#include "engine/objects/object.h"
+#include "engine/script/object_handle.h"
 #include "foundation/value.h"
 
+class QVExecContext;
 class QVObject;
+class QVStack;
+struct QVEditCalls;
 struct QVInterfaceCalls;
 
 // Each fills its part of the table.
 void QVInterfaceRegisterReferenceCalls(QVInterfaceCalls& x_calls);
 void QVInterfaceRegisterCreateCalls(QVInterfaceCalls& x_calls);
 void QVInterfaceRegisterScreenCalls(QVInterfaceCalls& x_calls);
+void QVInterfaceRegisterEditCalls(QVEditCalls& x_calls);
+void QVInterfaceRegisterSaveCalls(QVEditCalls& x_calls);
+
+// The default stack, none without one; the object as a stack, none for anything else.
+QVObject* QVInterfaceDefaultStack();
+QVStack* QVInterfaceAsStack(QVObject* object);
+
+// Puts the default stack back at the end of a routine that changes it, when it still exists.
+class QVDefaultStackScope {
+public:
+    QVDefaultStackScope()
+        : held_(gQVDefaultStack != nullptr && gQVDefaultStack->Get() != nullptr
+                    ? gQVDefaultStack->Get()->GetHandle()
+                    : nullptr) {}
+    ~QVDefaultStackScope() {
+        if (held_.IsLive()) QVObjectHandleAssign(gQVDefaultStack, held_.Get());
+    }
+    QVDefaultStackScope(const QVDefaultStackScope&) = delete;
+    QVDefaultStackScope& operator=(const QVDefaultStackScope&) = delete;
+
+private:
+    QVHeldObjectHandle held_;
+};
+
+// A copy of the stack among the main stacks, centred on the default stack and moved by the
+// clone offset, sent "newStack", made the default stack and opened; none when it could not be
+// made or a handler deleted it.
+QVStack* QVInterfaceCopyStack(QVExecContext& context, QVStack& source, bool invisible);
+// The name (when given) after the new-object message, then the long id into "it".
+void QVInterfaceFinishNew(QVExecContext& context, QVObject* object, QVStringRef name);
 
 // The object an object-valued text function names (the mouse control, the found field...), by
 // the function's id; none when there is none.

@@ -32,22 +32,57 @@ enum : uint32_t {
     kMenuButtonFlags = 0x20142947,
 };
 
-QVObject* DefaultStack() {
+bool CantModify(QVObject* stack) {
+    return stack != nullptr && (stack->GetFlags() & kQVStackFlagCantModify) != 0;
+}
+
+// The stack joins the dispatcher's main stacks as the paste of a stack does.
+void JoinMainStacks(QVStack* stack) {
+    QVDispatcher* dispatcher = QVDispatcherGet();
+    if (dispatcher == nullptr) return;
+    stack->SetOwner(dispatcher->GetStacks());
+    dispatcher->AppendStack(stack);
+}
+
+}  // namespace
+
+QVObject* QVInterfaceDefaultStack() {
     return gQVDefaultStack != nullptr ? gQVDefaultStack->Get() : nullptr;
 }
 
-QVStack* AsStack(QVObject* object) {
+QVStack* QVInterfaceAsStack(QVObject* object) {
     return object != nullptr && object->GetType() == kQVObjectKindStack
                ? static_cast<QVStack*>(object)
                : nullptr;
 }
 
-bool CantModify(QVObject* stack) {
-    return stack != nullptr && (stack->GetFlags() & kQVStackFlagCantModify) != 0;
+QVStack* QVInterfaceCopyStack(QVExecContext& context, QVStack& source, bool invisible) {
+    bool source_visible = (source.GetFlags() & kQVObjectFlagVisible) != 0;
+    if (invisible) source.SetFlags(false, kQVObjectFlagVisible);
+    QVStack* stack = nullptr;
+    bool made = QVStackCreateCopy(source, stack);
+    source.SetFlags(source_visible, kQVObjectFlagVisible);
+    if (!made) {
+        context.Throw(kQVExecErrorNoMemory);
+        return nullptr;
+    }
+    JoinMainStacks(stack);
+    // Centred on the default stack and moved by the offset.
+    if (QVObject* over = QVInterfaceDefaultStack()) {
+        QVRectangle area = over->GetRect(), rect = stack->GetRect();
+        rect.x = int16_t(area.x + (int32_t(area.width) - rect.width) / 2 + kCloneOffset);
+        rect.y = int16_t(area.y + (int32_t(area.height) - rect.height) / 2 + kCloneOffset);
+        stack->ApplyRect(rect);
+    }
+    QVHeldObjectHandle held(stack->GetHandle());
+    stack->SendMessage(gQVNameNewStack, nullptr);
+    if (!held.IsLive()) return nullptr;
+    QVObjectHandleAssign(gQVDefaultStack, stack);
+    stack->OpenInMode(stack->GetRect(), kQVStackModeOwn, nullptr, 0, 0);
+    return held.IsLive() ? stack : nullptr;
 }
 
-// The name (when given) after the new-object message, then the long id into "it".
-void Finish(QVExecContext& context, QVObject* object, QVStringRef name) {
+void QVInterfaceFinishNew(QVExecContext& context, QVObject* object, QVStringRef name) {
     QVHeldObjectHandle held(object->GetHandle());
     if (name != nullptr && !object->SetPropertyToValue(context, 0, kQVPropertyName, false, name))
         return;
@@ -60,65 +95,24 @@ void Finish(QVExecContext& context, QVObject* object, QVStringRef name) {
     context.SetItToValue(long_id);
 }
 
-// The stack joins the dispatcher's main stacks as the paste of a stack does.
-void JoinMainStacks(QVStack* stack) {
-    QVDispatcher* dispatcher = QVDispatcherGet();
-    if (dispatcher == nullptr) return;
-    stack->SetOwner(dispatcher->GetStacks());
-    dispatcher->AppendStack(stack);
-}
-
-// Puts the default stack back when it still exists.
-class DefaultStackScope {
-public:
-    DefaultStackScope()
-        : held_(DefaultStack() != nullptr ? DefaultStack()->GetHandle() : nullptr) {}
-    ~DefaultStackScope() {
-        if (held_.IsLive()) QVObjectHandleAssign(gQVDefaultStack, held_.Get());
-    }
-    DefaultStackScope(const DefaultStackScope&) = delete;
-    DefaultStackScope& operator=(const DefaultStackScope&) = delete;
-
-private:
-    QVHeldObjectHandle held_;
-};
+namespace {
 
 void CreateStack(QVExecContext& context, QVObject* container, QVStringRef name, bool invisible) {
-    DefaultStackScope keep_default;
+    QVDefaultStackScope keep_default;
     QVObject* group =
         container != nullptr && container->GetType() == kQVObjectKindGroup ? container : nullptr;
     QVAutoStringRef main_name;
     if (group == nullptr && container != nullptr &&
         !container->GetPropertyString(context, 0, kQVPropertyName, false, main_name.Out()))
         return;
-    QVStack* source = AsStack(QVTemplateGet(kQVTemplateStack));
+    QVStack* source = QVInterfaceAsStack(QVTemplateGet(kQVTemplateStack));
     if (source == nullptr) {
         context.SetStatus(kQVExecStatusError);
         return;
     }
-    bool template_visible = (source->GetFlags() & kQVObjectFlagVisible) != 0;
-    if (invisible) source->SetFlags(false, kQVObjectFlagVisible);
-    QVStack* stack = nullptr;
-    bool made = QVStackCreateCopy(*source, stack);
-    source->SetFlags(template_visible, kQVObjectFlagVisible);
-    if (!made) {
-        context.Throw(kQVExecErrorNoMemory);
-        return;
-    }
-    JoinMainStacks(stack);
-    // Centred on the default stack and moved by the offset.
-    if (QVObject* over = DefaultStack()) {
-        QVRectangle area = over->GetRect(), rect = stack->GetRect();
-        rect.x = int16_t(area.x + (int32_t(area.width) - rect.width) / 2 + kCloneOffset);
-        rect.y = int16_t(area.y + (int32_t(area.height) - rect.height) / 2 + kCloneOffset);
-        stack->ApplyRect(rect);
-    }
+    QVStack* stack = QVInterfaceCopyStack(context, *source, invisible);
+    if (stack == nullptr) return;
     QVHeldObjectHandle held(stack->GetHandle());
-    stack->SendMessage(gQVNameNewStack, nullptr);
-    if (!held.IsLive()) return;
-    QVObjectHandleAssign(gQVDefaultStack, stack);
-    stack->OpenInMode(stack->GetRect(), kQVStackModeOwn, nullptr, 0, 0);
-    if (!held.IsLive()) return;
     if (group != nullptr) {
         // The new stack takes a copy of the group, at the group's stack's size.
         if (QVObject* from = gQVObjectCalls.get_stack(group)) {
@@ -144,7 +138,7 @@ void CreateStack(QVExecContext& context, QVObject* container, QVStringRef name, 
         }
     }
     if (!held.IsLive()) return;
-    Finish(context, stack, name);
+    QVInterfaceFinishNew(context, stack, name);
 }
 
 void CreateScriptOnlyStack(QVExecContext& context, QVStringRef name) {
@@ -164,11 +158,11 @@ void CreateScriptOnlyStack(QVExecContext& context, QVStringRef name) {
         return;
     stack->OpenInMode(stack->GetRect(), kQVStackModeOwn, nullptr, 0, 0);
     if (!held.IsLive()) return;
-    Finish(context, stack, nullptr);
+    QVInterfaceFinishNew(context, stack, nullptr);
 }
 
 void CreateCard(QVExecContext& context, QVStringRef name, QVObject* target) {
-    QVStack* stack = AsStack(target != nullptr ? target : DefaultStack());
+    QVStack* stack = QVInterfaceAsStack(target != nullptr ? target : QVInterfaceDefaultStack());
     if (stack == nullptr) {
         context.Throw(kQVExecErrorCreateContainer);
         return;
@@ -189,7 +183,7 @@ void CreateCard(QVExecContext& context, QVStringRef name, QVObject* target) {
         context.Throw(kQVExecErrorNoMemory);
         return;
     }
-    Finish(context, card, name);
+    QVInterfaceFinishNew(context, card, name);
 }
 
 QVObject* TemplateOfKind(uint32_t kind) {
@@ -219,7 +213,8 @@ QVObject* TemplateOfKind(uint32_t kind) {
 
 void CreateControl(QVExecContext& context, QVStringRef name, uint32_t kind, QVObject* container,
                    bool invisible) {
-    QVObject* stack = container != nullptr ? gQVObjectCalls.get_stack(container) : DefaultStack();
+    QVObject* stack =
+        container != nullptr ? gQVObjectCalls.get_stack(container) : QVInterfaceDefaultStack();
     if (CantModify(stack)) {
         context.Throw(kQVExecErrorCreateCantModify);
         return;
@@ -229,7 +224,8 @@ void CreateControl(QVExecContext& context, QVStringRef name, uint32_t kind, QVOb
     // A menu goes into the menubar group in use, whatever the container.
     if (kind == kMenuKind) container = gQVInterfaceCalls.menubar();
     QVObject* owner = container;
-    if (owner == nullptr && AsStack(stack) != nullptr) owner = AsStack(stack)->GetCurrentCard();
+    if (owner == nullptr && QVInterfaceAsStack(stack) != nullptr)
+        owner = QVInterfaceAsStack(stack)->GetCurrentCard();
     if (owner == nullptr) {
         context.Throw(kQVExecErrorCreateContainer);
         return;
@@ -252,7 +248,7 @@ void CreateControl(QVExecContext& context, QVStringRef name, uint32_t kind, QVOb
         control->SetFlags(false, ~uint32_t(kMenuButtonFlags));
         control->SetFlags(true, kMenuButtonFlags);
     }
-    Finish(context, control, name);
+    QVInterfaceFinishNew(context, control, name);
 }
 
 }  // namespace

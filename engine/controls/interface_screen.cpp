@@ -121,6 +121,14 @@ bool StackUnderPointer(QVExecContext& context, bool click, QVStringRef& r_text) 
                                     false, r_text);
 }
 
+// The long id of the object a drag started from or is over, empty without one.
+bool DragObject(QVExecContext& context, bool source, QVStringRef& r_text) {
+    QVObjectHandle* handle = source ? gQVDragSource : gQVDropTarget;
+    QVObject* object = handle != nullptr ? handle->Get() : nullptr;
+    if (object == nullptr) return Empty(r_text);
+    return object->GetPropertyString(context, 0, kQVPropertyLongId, false, r_text);
+}
+
 bool TextQuery(QVExecContext& context, uint32_t function_id, QVStringRef& r_text) {
     bool ok;
     switch (function_id) {
@@ -173,6 +181,10 @@ bool TextQuery(QVExecContext& context, uint32_t function_id, QVStringRef& r_text
         case kQVInterfaceQueryClickStack:
         case kQVInterfaceQueryMouseStack:
             ok = StackUnderPointer(context, function_id == kQVInterfaceQueryClickStack, r_text);
+            break;
+        case kQVInterfaceQueryDragSource:
+        case kQVInterfaceQueryDragDestination:
+            ok = DragObject(context, function_id == kQVInterfaceQueryDragSource, r_text);
             break;
         case kQVInterfaceQueryMovingControls:
             ok = gQVDisplay != nullptr ? gQVDisplay->ListMovingObjects(r_text) : Empty(r_text);

@@ -9,6 +9,7 @@
 #include "engine/controls/interface.h"
 #include "engine/images/pattern_cache.h"
 #include "engine/objects/selection.h"
+#include "engine/script/edit_calls.h"
 #include "engine/script/interface_calls.h"
 #include "engine/script/layer_calls.h"
 #include "engine/script/number_scan.h"
@@ -145,6 +146,7 @@ void QVControlsRegisterCalls(void) {
     QVInterfaceRegisterReferenceCalls(gQVInterfaceCalls);
     QVInterfaceRegisterCreateCalls(gQVInterfaceCalls);
     QVInterfaceRegisterScreenCalls(gQVInterfaceCalls);
+    QVInterfaceRegisterEditCalls(gQVEditCalls);
 }
 
 }  // extern "C"

@@ -245,4 +245,30 @@ void QVBackdropGlobalsRelease(void) {
     // STAND-IN(exec): nothing is held until the backdrop is built.
 }
 
+bool QVExecParseStackFileVersion(QVStringRef text, uint32_t& r_version) {
+    uint32_t parts[3] = {0, 0, 0};
+    uint32_t count = 0;
+    uint32_t length = QVStringGetLength(text);
+    bool digits = false;
+    bool valid = length != 0;
+    for (uint32_t i = 0; i < length && valid; ++i) {
+        char16_t c = QVStringGetCharAtIndex(text, i);
+        if (c >= u'0' && c <= u'9') {
+            parts[count] = parts[count] * 10 + uint32_t(c - u'0');
+            valid = parts[count] < 100000;
+            digits = true;
+        } else if (c == u'.' && digits && count < 2) {
+            count += 1;
+            digits = false;
+        } else {
+            valid = false;
+        }
+    }
+    uint64_t version = uint64_t(parts[0]) * 1000 + parts[1] * 100 + parts[2] * 10;
+    if (!valid || !digits || count < 1 || version < 2400 || (version > 8098 && version != 8100))
+        return false;
+    r_version = uint32_t(version);
+    return true;
+}
+
 }  // extern "C"

@@ -52,6 +52,10 @@ extern QVEngineText gQVHttpProxy;
 extern QVEngineText gQVHttpHeaders;
 extern QVEngineText gQVDefaultNetworkInterface;
 extern uint32_t gQVStackFileVersion;
+// A stack-file version written "major.minor[.patch]", as major * 1000 + minor * 100 +
+// patch * 10; false for other text and for versions no writer has (outside 2400 to 8098 and
+// 8100).
+bool QVExecParseStackFileVersion(QVStringRef text, uint32_t& r_version);
 extern QVEngineText gQVLogMessage;
 
 // ---- Colours and links; a colour name none means the channels were set ----

@@ -243,32 +243,13 @@ void GetStackFileVersion(QVExecContext& context, void*, QVStringRef& r_value) {
     }
 }
 
-// At least major and minor; only the versions a writer has are taken.
 void SetStackFileVersion(QVExecContext& context, void*, QVStringRef value) {
-    uint32_t parts[3] = {0, 0, 0};
-    uint32_t count = 0;
-    uint32_t length = QVStringGetLength(value);
-    bool digits = false;
-    bool valid = length != 0;
-    for (uint32_t i = 0; i < length && valid; ++i) {
-        char16_t c = QVStringGetCharAtIndex(value, i);
-        if (c >= u'0' && c <= u'9') {
-            parts[count] = parts[count] * 10 + uint32_t(c - u'0');
-            valid = parts[count] < 100000;
-            digits = true;
-        } else if (c == u'.' && digits && count < 2) {
-            count += 1;
-            digits = false;
-        } else {
-            valid = false;
-        }
-    }
-    uint64_t version = uint64_t(parts[0]) * 1000 + parts[1] * 100 + parts[2] * 10;
-    if (!valid || !digits || count < 1 || version < 2400 || (version > 8098 && version != 8100)) {
+    uint32_t version;
+    if (!QVExecParseStackFileVersion(value, version)) {
         context.Throw(kQVExecErrorStackFileVersion);
         return;
     }
-    gQVStackFileVersion = uint32_t(version);
+    gQVStackFileVersion = version;
 }
 
 void GetSecureMode(QVExecContext&, void*, bool& r_value) {

@@ -119,6 +119,9 @@ public:
     bool Delete() override;
     // Onto the current card of the default stack when it is open as an editable window.
     void Paste() override;
+    // Onto the card with a new id, centred when its centre lies off the card, and selected in
+    // the pointer tool.
+    void PasteOnto(QVCard* card);
     // Moves, resizes, deletions and re-creations (kinds 0 to 3) undone and redone in turn.
     void Undo(QVUndoRecord* record) override;
     // The base setters, and the layer attributes are worked out again.

@@ -136,6 +136,10 @@ void QVControl::Paste() {
     if (stack == nullptr || gQVStackCalls.get_mode(stack) != 1) return;
     QVCard* card = CurrentCardOf(stack);
     if (card == nullptr) return;
+    PasteOnto(card);
+}
+
+void QVControl::PasteOnto(QVCard* card) {
     SetOwner(card);
     id_ = 0;
     const QVRectangle& area = card->GetRect();

@@ -96,13 +96,7 @@ public:
 
 // A copy of the control at its place, with new ids, in the same card or group, told it is new.
 QVControl* CloneInPlace(QVControl* source) {
-    QVControl* clone = source->Clone(source->GetOwner());
-    if (clone == nullptr) return nullptr;
-    ZeroIdVisitor visitor;
-    clone->Visit(1, 0, visitor);
-    QVHeldObjectHandle held(clone->GetHandle());
-    clone->PlaceNew(0, false);
-    return held.IsLive() ? clone : nullptr;
+    return QVControlPlaceCopy(source, source->GetOwner(), 0, false, false);
 }
 
 // The image's data under its own format; false for data of no format the clipboard takes.
@@ -348,10 +342,10 @@ bool QVSelectionList::Group(uint32_t line, uint32_t column, QVObject*& r_group) 
         }
     }
     if (owner == nullptr) return false;
-    auto templated = static_cast<QVControl*>(QVTemplateGet(kQVTemplateGroup));
-    QVControl* group = templated != nullptr ? templated->Clone(owner) : nullptr;
-    if (group == nullptr) return false;
     QVObject* stack = StackOf(Get(0));
+    bool reused;
+    QVControl* group = QVGroupForControls(owner, stack, reused);
+    if (group == nullptr) return false;
     SortByLayer();
     QVControl* ring = nullptr;
     while (count_ != 0) {
@@ -368,14 +362,8 @@ bool QVSelectionList::Group(uint32_t line, uint32_t column, QVObject*& r_group) 
         }
         QVRingListAppend(control, ring);
     }
-    // The group takes the controls over, then its own place on top of the owner.
-    gQVControlCalls.group_set_controls(group, ring);
-    group->SetOwner(owner);
-    group->SetId(0);
     QVHeldObjectHandle held(group->GetHandle());
-    group->PlaceNew(0, false);
-    if (!held.IsLive()) return false;
-    gQVControlCalls.group_compute_min_rect(group, true);
+    if (!QVGroupAdoptRing(group, reused, owner, stack, ring)) return false;
     Add(group, false);
     NotifyChanged(group);
     r_group = held.Get();
@@ -401,16 +389,8 @@ bool QVSelectionList::CopyOrCut(bool cut) {
     QVAutoDataRef data;
     if (pickle != nullptr) gQVSelectionCalls.pickle_finish(pickle, data.Out());
     if (added == 0) return false;
-    bool written = false;
-    if (gQVClipboard != nullptr && gQVClipboard->Lock()) {
-        gQVClipboard->Clear();
-        written = data.Get() != nullptr && gQVClipboard->AddObjects(data);
-        if (written && count_ == 1 && Get(0)->GetType() == kQVObjectKindImage)
-            AddImageData(gQVClipboard, Get(0));
-        gQVClipboard->Unlock();
-    }
     // Nothing is deleted, and no success reported, unless the objects reached the clipboard.
-    if (!written) {
+    if (!QVClipboardPutObjects(data, count_ == 1 ? Get(0) : nullptr)) {
         SetResult("can't write to clipboard");
         return false;
     }
@@ -650,6 +630,81 @@ void QVSnapToGrid(int16_t& x_coordinate) {
     if (!gQVGrid || gQVGridSize == 0) return;
     int32_t size = gQVGridSize;
     x_coordinate = int16_t(size * ((x_coordinate + size / 2) / size));
+}
+
+QVControl* QVControlPlaceCopy(QVControl* source, QVObject* owner, uint32_t mode, bool invisible,
+                              bool collapse) {
+    QVControl* clone = source->Clone(owner);
+    if (clone == nullptr) return nullptr;
+    ZeroIdVisitor visitor;
+    clone->Visit(1, 0, visitor);
+    if (collapse) clone->CollapseCardData();
+    QVHeldObjectHandle held(clone->GetHandle());
+    clone->PlaceNew(mode, invisible);
+    return held.IsLive() ? clone : nullptr;
+}
+
+bool QVClipboardPutObjects(QVDataRef pickles, QVObject* single) {
+    if (pickles == nullptr || gQVClipboard == nullptr || !gQVClipboard->Lock()) return false;
+    gQVClipboard->Clear();
+    bool written = gQVClipboard->AddObjects(pickles);
+    if (written && single != nullptr && single->GetType() == kQVObjectKindImage)
+        AddImageData(gQVClipboard, single);
+    gQVClipboard->Unlock();
+    return written;
+}
+
+QVObject* gQVUngroupedGroups = nullptr;
+
+void QVUngroupedGroupsAppend(QVControl* group) {
+    QVRingListAppend(static_cast<QVObject*>(group), gQVUngroupedGroups);
+}
+
+QVControl* QVUngroupedGroupsTake(QVObject* stack) {
+    QVObject* head = gQVUngroupedGroups;
+    if (head == nullptr || stack == nullptr) return nullptr;
+    QVObject* group = head;
+    do {
+        if (StackOf(group) == stack) {
+            QVRingListRemove(group, gQVUngroupedGroups);
+            return static_cast<QVControl*>(group);
+        }
+        group = static_cast<QVObject*>(group->next);
+    } while (group != head);
+    return nullptr;
+}
+
+void QVUngroupedGroupsFree(void) {
+    QVRingListDeleteAll(gQVUngroupedGroups);
+}
+
+QVControl* QVGroupForControls(QVObject* owner, QVObject* stack, bool& r_reused) {
+    QVControl* group = QVUngroupedGroupsTake(stack);
+    r_reused = group != nullptr;
+    if (group != nullptr) return group;
+    auto templated = static_cast<QVControl*>(QVTemplateGet(kQVTemplateGroup));
+    return templated != nullptr ? templated->Clone(owner) : nullptr;
+}
+
+bool QVGroupAdoptRing(QVControl* group, bool reused, QVObject* owner, QVObject* stack,
+                      QVControl* ring) {
+    gQVControlCalls.group_set_controls(group, ring);
+    group->SetOwner(owner);
+    QVHeldObjectHandle held(group->GetHandle());
+    if (!reused) {
+        group->SetId(0);
+        group->PlaceNew(0, false);
+    } else if (owner->GetType() == kQVObjectKindCard) {
+        if (stack != nullptr) gQVStackCalls.append_control(stack, group);
+        static_cast<QVCard*>(owner)->AppendControl(group);
+    } else {
+        QVObject* first = gQVControlCalls.group_get_controls(owner);
+        QVObject* last = first != nullptr ? static_cast<QVObject*>(first->prev) : nullptr;
+        gQVControlCalls.group_insert_control(owner, group, last);
+    }
+    if (!held.IsLive()) return false;
+    gQVControlCalls.group_compute_min_rect(group, true);
+    return true;
 }
 
 }  // extern "C"

@@ -10,6 +10,7 @@
 #include "engine/script/geometry.h"
 #include "foundation/value.h"
 
+class QVControl;
 class QVObject;
 class QVObjectHandle;
 class QVObjectPickle;
@@ -179,5 +180,33 @@ QVUndoRecord* QVUndoListGetFirstRecord(QVUndoList* list);
 void QVUndoListClear(void);
 // Rounds the coordinate to the nearest multiple of the grid size while the grid is on.
 void QVSnapToGrid(int16_t& x_coordinate);
+
+// A copy of the control for the owner, with new ids for it and every control inside, its
+// per-card data collapsed when asked, placed in the mode (0 where it is, 3 centred when unset,
+// 11 moved by the clone offset) and sent its new-object messages; none when it could not be
+// made or a handler deleted it.
+QVControl* QVControlPlaceCopy(QVControl* source, QVObject* owner, uint32_t mode, bool invisible,
+                              bool collapse);
+
+// The pickled objects replace what the clipboard holds, with the image data of an image that
+// is the only object; false when the clipboard could not take them.
+bool QVClipboardPutObjects(QVDataRef pickles, QVObject* single);
+
+// The groups "ungroup" took apart (a ring the list owns), each kept with its id and properties
+// until grouping controls of its stack takes it back.
+extern QVObject* gQVUngroupedGroups;
+void QVUngroupedGroupsAppend(QVControl* group);
+// The first ungrouped group of the stack, off the list; none when the stack has none, so that
+// no group comes back into another stack with an id that stack may use.
+QVControl* QVUngroupedGroupsTake(QVObject* stack);
+void QVUngroupedGroupsFree(void);
+// The group for controls of the owner: an ungrouped group of the stack, else a copy of the
+// template group; none when neither can be had.
+QVControl* QVGroupForControls(QVObject* owner, QVObject* stack, bool& r_reused);
+// The group takes the ring of controls (off their owner, in order) and lies on top of the
+// owner; a copy of the template gets ids and its new messages, a reused group keeps its id.
+// False when the group was deleted by a handler meanwhile.
+bool QVGroupAdoptRing(QVControl* group, bool reused, QVObject* owner, QVObject* stack,
+                      QVControl* ring);
 
 }  // extern "C"

@@ -2,6 +2,7 @@
 #include "engine/script/layer_calls.h"
 
 #include "engine/script/debugger.h"
+#include "engine/script/edit_calls.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/interface_calls.h"
 #include "foundation/name.h"
@@ -333,6 +334,7 @@ void QVLayerCallsReset(void) {
     gQVControlCalls = kNoControls;
     QVDebuggerCallsReset();
     QVInterfaceCallsReset();
+    QVEditCallsReset();
 }
 
 }  // extern "C"

@@ -998,7 +998,7 @@ void QVStack::PurgeAllCardData() {
 }
 
 void QVStack::UngroupControls(QVControl* group) {
-    gQVSelection.Clear(false);
+    gQVSelection.Clear(true);
     if (current_card_ == nullptr || !current_card_->RemoveControl(group, true)) return;
     auto children = static_cast<QVControl*>(gQVControlCalls.group_get_controls(group));
     gQVControlCalls.group_set_controls(group, nullptr);
@@ -1015,13 +1015,13 @@ void QVStack::UngroupControls(QVControl* group) {
         // The children take the group's place in the control ring, in order.
         QVRingListInsertBefore(control, group);
         if (first == nullptr) first = control;
+        gQVSelection.Add(control, false);
     }
     if (group_first && first != nullptr) controls_ = first;
     RemoveControl(group);
     group->SetOwner(this);
-    // STAND-IN(objects): the global list of deleted objects is not kept yet; the group is
-    // queued for deletion instead.
-    group->ScheduleDelete(false);
+    // Kept whole for the next group of this stack's controls.
+    QVUngroupedGroupsAppend(group);
 }
 
 // ---- Buttons ------------------------------------------------------------------------------

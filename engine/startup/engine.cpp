@@ -272,6 +272,7 @@ int32_t QVEngineClose(void) {
     QVAudioClipStopCurrent();
     // 4-5: from here on no message is sent; the tool tip goes.
     gQVLockMessages = true;
+    QVUngroupedGroupsFree();
     for (QVClipboard* clipboard : {gQVClipboard, gQVDragBoard, gQVSelectionClipboard})
         if (clipboard != nullptr) clipboard->ReleaseSystemData();
     QVTooltipDestroy();

@@ -1,12 +1,17 @@
 // The delete statement.
 #include "engine/syntax/delete.h"
 
+#include <memory>
+#include <new>
+
 #include "engine/exec/folders.h"
 #include "engine/script/chunk.h"
 #include "engine/script/chunk_variables.h"
 #include "engine/script/container.h"
+#include "engine/script/edit_calls.h"
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
+#include "engine/script/expression.h"
 #include "engine/script/tokenizer.h"
 
 namespace {
@@ -90,8 +95,7 @@ void QVDelete::Exec(QVExecContext& context) {
             context.Throw(kQVExecErrorDeleteSession);
             return;
         }
-        // STAND-IN(objects): the selection; the delete fails cleanly.
-        QVStatement::Exec(context);
+        gQVEditCalls.delete_selection(context);
         return;
     }
     QVObjectRef first;
@@ -100,11 +104,36 @@ void QVDelete::Exec(QVExecContext& context) {
         return;
     }
     bool text = chunks_->DesignatesText();
-    for (QVChunk* chunk = chunks_; chunk != nullptr; chunk = chunk->next)
+    uint32_t count = 0;
+    for (QVChunk* chunk = chunks_; chunk != nullptr; chunk = chunk->next) {
         if (chunk->DesignatesText() != text) {
             context.Throw(kQVExecErrorDeleteMixedChunks);
             return;
         }
-    // STAND-IN(objects): text of objects and objects themselves; the delete fails cleanly.
-    QVStatement::Exec(context);
+        count += 1;
+    }
+    if (text) {
+        std::unique_ptr<QVEditTextRange[]> ranges(new (std::nothrow) QVEditTextRange[count]);
+        if (ranges == nullptr) {
+            context.Throw(kQVExecErrorNoMemory);
+            return;
+        }
+        uint32_t i = 0;
+        for (QVChunk* chunk = chunks_; chunk != nullptr; chunk = chunk->next, ++i) {
+            QVObjectChunk marked;
+            if (!chunk->MarkObjectText(context, true, false, marked)) return;
+            ranges[i] = {marked.object, marked.part_id, marked.mark.start, marked.mark.finish};
+        }
+        gQVEditCalls.delete_text(context, ranges.get(), count);
+        return;
+    }
+    std::unique_ptr<QVObjectRef[]> objects(new (std::nothrow) QVObjectRef[count]);
+    if (objects == nullptr) {
+        context.Throw(kQVExecErrorNoMemory);
+        return;
+    }
+    uint32_t i = 0;
+    for (QVChunk* chunk = chunks_; chunk != nullptr; chunk = chunk->next, ++i)
+        if (!chunk->GetObjectRef(context, objects[i], true)) return;
+    gQVEditCalls.delete_objects(context, objects.get(), count);
 }

@@ -12,6 +12,7 @@
 #include "engine/syntax/debugging.h"
 #include "engine/syntax/delete.h"
 #include "engine/syntax/dialogs.h"
+#include "engine/syntax/edit_statements.h"
 #include "engine/syntax/file_statements.h"
 #include "engine/syntax/functions.h"
 #include "engine/syntax/messaging.h"
@@ -95,7 +96,30 @@ enum : uint16_t {
     kAskId = 4,
     kReplyId = 96,
     kRequestId = 97,
+    kCloneId = 13,
+    kCompactId = 16,
+    kCopyId = 19,
+    kCutId = 22,
+    kDefineId = 25,
+    kDisableId = 28,
+    kEnableId = 37,
+    kGrabId = 48,
+    kGroupId = 49,
+    kHiliteId = 51,
+    kPasteId = 75,
+    kPlaceId = 76,
+    kRedoId = 89,
+    kRevertId = 102,
+    kSaveId = 105,
+    kUndefineId = 126,
+    kUndoId = 127,
+    kUngroupId = 128,
+    kUnhiliteId = 129,
 };
+
+// The properties the flag commands set.
+constexpr uint32_t kDisabledProperty = 261;
+constexpr uint32_t kHiliteProperty = 470;
 
 }  // namespace
 
@@ -227,6 +251,41 @@ QVStatement* QVNewStatement(uint16_t id) {
         case kInsertId:
         case kRemoveId:
             return new (std::nothrow) QVScriptLayerStatement(id == kInsertId);
+        case kCloneId:
+            return new (std::nothrow) QVClone;
+        case kCopyId:
+            return new (std::nothrow) QVCopy;
+        case kCutId:
+            return new (std::nothrow) QVCut;
+        case kPasteId:
+            return new (std::nothrow) QVPaste;
+        case kGroupId:
+            return new (std::nothrow) QVGroupStatement;
+        case kUngroupId:
+            return new (std::nothrow) QVUngroup;
+        case kPlaceId:
+            return new (std::nothrow) QVPlace;
+        case kDisableId:
+        case kEnableId:
+            return new (std::nothrow) QVSetFlag(kDisabledProperty, id == kDisableId);
+        case kHiliteId:
+        case kUnhiliteId:
+            return new (std::nothrow) QVSetFlag(kHiliteProperty, id == kHiliteId);
+        case kGrabId:
+            return new (std::nothrow) QVGrab;
+        case kUndoId:
+            return new (std::nothrow) QVUndo;
+        case kRedoId:
+            return new (std::nothrow) QVRedo;
+        case kRevertId:
+            return new (std::nothrow) QVRevert;
+        case kDefineId:
+        case kUndefineId:
+            return new (std::nothrow) QVDefine(id == kDefineId);
+        case kSaveId:
+            return new (std::nothrow) QVSave;
+        case kCompactId:
+            return new (std::nothrow) QVCompactStatement;
         default:
             // STAND-IN(syntax): commands whose classes are not built yet; the plain
             // statement fails cleanly when run.

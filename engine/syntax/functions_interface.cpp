@@ -54,6 +54,18 @@ bool QVEvalMainStacks(QVExecContext& context, QVStringRef& r_value) {
     return Query(context, kQVInterfaceQueryMainStacks, r_value);
 }
 
+bool QVEvalDragSource(QVExecContext& context, QVStringRef& r_value) {
+    return Query(context, kQVInterfaceQueryDragSource, r_value);
+}
+
+bool QVEvalDragDestination(QVExecContext& context, QVStringRef& r_value) {
+    return Query(context, kQVInterfaceQueryDragDestination, r_value);
+}
+
+bool QVEvalDropChunk(QVExecContext& context, QVStringRef& r_value) {
+    return Query(context, kQVInterfaceQueryDropChunk, r_value);
+}
+
 bool QVEvalOpenStacks(QVExecContext& context, QVStringRef& r_value) {
     return Query(context, kQVInterfaceQueryOpenStacks, r_value);
 }

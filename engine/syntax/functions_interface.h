@@ -20,6 +20,10 @@ bool QVEvalScreenRect(QVExecContext& context, QVStringRef& r_value);
 bool QVEvalScreenRects(QVExecContext& context, QVStringRef& r_value);
 bool QVEvalScreenLoc(QVExecContext& context, QVStringRef& r_value);
 bool QVEvalMainStacks(QVExecContext& context, QVStringRef& r_value);
+// The long ids of the drag source and destination and the chunk dropped on; empty for none.
+bool QVEvalDragSource(QVExecContext& context, QVStringRef& r_value);
+bool QVEvalDragDestination(QVExecContext& context, QVStringRef& r_value);
+bool QVEvalDropChunk(QVExecContext& context, QVStringRef& r_value);
 bool QVEvalOpenStacks(QVExecContext& context, QVStringRef& r_value);
 bool QVEvalStacks(QVExecContext& context, QVStringRef& r_value);
 bool QVEvalTopStack(QVExecContext& context, const uint32_t* number, QVStringRef& r_value);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/exec/strings.h"
+#include "engine/exec/transfer_data.h"
 #include "engine/script/container.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/expression.h"
@@ -65,11 +66,20 @@ void QVFormatFunction::Eval(QVExecContext& context, QVExecValue& r_value) {
 
 void QVKeysFunction::Eval(QVExecContext& context, QVExecValue& r_value) {
     if (data_property_ != 0) {
-        // STAND-IN(platform): the drag and clipboard data have no keys until the platform
-        // serves them; the run fails cleanly.
-        std::fprintf(stderr, "ERROR: eval method for function %s not implemented properly\n",
-                     row_.name);
-        context.SetStatus(kQVExecStatusError);
+        // The data properties by their property ids, as the key tests name them.
+        static const struct {
+            uint16_t property;
+            uint32_t data;
+        } kData[] = {{118, 9}, {123, 11}, {736, 13}, {737, 15}, {738, 17}, {739, 19}};
+        uint32_t data = 0;
+        for (const auto& row : kData)
+            if (row.property == data_property_) data = row.data;
+        QVStringRef keys;
+        if (!QVExecTransferDataKeys(context, data, keys)) {
+            if (!context.HasError()) context.Throw(kQVExecErrorNoMemory);
+            return;
+        }
+        QVExecValueAdoptValueRef(r_value, keys);
         return;
     }
     QVFunction::Eval(context, r_value);

@@ -8,11 +8,14 @@
 #include "engine/exec/messages.h"
 #include "engine/script/chunk.h"
 #include "engine/script/container.h"
+#include "engine/script/edit_calls.h"
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/expression.h"
 #include "engine/script/handler.h"
 #include "engine/script/keywords.h"
+#include "engine/script/layer_calls.h"
+#include "engine/script/object_kinds.h"
 #include "engine/script/parameter.h"
 #include "engine/script/tokenizer.h"
 #include "engine/script/variable.h"
@@ -39,6 +42,8 @@ enum : uint32_t {
     kParseErrorRemoveFrom = 316,
     kParseErrorRemoveLayer = 317,
     kExecErrorRemoveObject = 483,
+    kExecErrorRemoveNotGroup = 484,
+    kExecErrorRemoveNotCard = 485,
     kExecErrorDispatchNoMemory = 1,
 };
 
@@ -340,6 +345,7 @@ void QVLog::Exec(QVExecContext& context) {
 
 QVScriptLayerStatement::~QVScriptLayerStatement() {
     delete object_;
+    delete card_;
 }
 
 uint32_t QVScriptLayerStatement::Parse(QVTokenizer& tokenizer) {
@@ -354,11 +360,18 @@ uint32_t QVScriptLayerStatement::Parse(QVTokenizer& tokenizer) {
         if (tokenizer.NextToken(token_class) != kQVTokenStatusToken)
             return QVSyntaxFail(tokenizer, preposition_code);
     } else {
+        QVTokenizer before;
+        before.Assign(tokenizer);
         QVSyntaxSkipWord(tokenizer, "the");
         if (!QVSyntaxSkipWord(tokenizer, "script")) {
-            // STAND-IN(objects): removing a group from a card comes with object editing.
-            if (!insert_) return QVStatement::Parse(tokenizer);
-            return QVSyntaxFail(tokenizer, kQVParseErrorInsertScript);
+            if (insert_) return QVSyntaxFail(tokenizer, kQVParseErrorInsertScript);
+            // A group taken off a card: the group, any number of "from", the card.
+            tokenizer.Assign(before);
+            if (!QVSyntaxParseChunk(tokenizer, object_)) return QVSyntaxFail(tokenizer, chunk_code);
+            while (QVSyntaxSkipWord(tokenizer, "from")) {
+            }
+            if (!QVSyntaxParseChunk(tokenizer, card_)) return QVSyntaxFail(tokenizer, chunk_code);
+            return 1;
         }
         if (!QVSyntaxSkipWord(tokenizer, "of", insert_ ? nullptr : "on") && insert_)
             return QVSyntaxFail(tokenizer, kQVParseErrorInsertScript);
@@ -376,6 +389,27 @@ uint32_t QVScriptLayerStatement::Parse(QVTokenizer& tokenizer) {
 void QVScriptLayerStatement::Exec(QVExecContext& context) {
     if (all_) {
         QVEngineExecRemoveAllScripts(context, back_);
+        return;
+    }
+    if (card_ != nullptr) {
+        QVObjectRef group, card;
+        if (!object_->GetObjectRef(context, group, true)) {
+            context.Throw(kExecErrorRemoveObject);
+            return;
+        }
+        if (gQVObjectCalls.get_kind(group.object) != kQVObjectKindGroup) {
+            context.Throw(kExecErrorRemoveNotGroup);
+            return;
+        }
+        if (!card_->GetObjectRef(context, card, true)) {
+            context.Throw(kExecErrorRemoveObject);
+            return;
+        }
+        if (gQVObjectCalls.get_kind(card.object) != kQVObjectKindCard) {
+            context.Throw(kExecErrorRemoveNotCard);
+            return;
+        }
+        gQVEditCalls.remove_group(context, group, card.object);
         return;
     }
     if (object_ == nullptr) {

@@ -135,6 +135,8 @@ public:
 
 private:
     QVChunk* object_ = nullptr;
+    // The card a group is removed from.
+    QVChunk* card_ = nullptr;
     bool insert_;
     bool all_ = false;
     bool back_ = false;

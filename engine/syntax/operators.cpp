@@ -11,6 +11,7 @@
 #include "engine/exec/files.h"
 #include "engine/exec/folders.h"
 #include "engine/exec/strings.h"
+#include "engine/exec/transfer_data.h"
 #include "engine/platform/environment.h"
 #include "engine/platform/system.h"
 #include "engine/script/chunk.h"
@@ -813,12 +814,12 @@ void QVIsOperator::Eval(QVExecContext& context, QVExecValue& r_value) {
             if (!EvalStrictly(context, answer)) return;
             break;
         default: {
-            // STAND-IN(platform): the key tests on transfer data; no drag or clipboard data
-            // exists yet, so no name is among their keys.
-            QVNameRef key;
-            if (!context.EvalExprAsNameRef(right, 268, key)) return;
-            QVValueRelease(key);
-            answer = form_ % 2 == 0;
+            // The key tests on transfer data: the odd form asks whether the key is among them.
+            QVAutoNameRef key;
+            if (!context.EvalExprAsNameRef(right, 268, key.Out())) return;
+            uint32_t data = form_ % 2 == 0 ? form_ - 1 : form_;
+            if (!QVExecTransferDataHasKey(context, data, key, answer)) return;
+            if (form_ % 2 == 0) answer = !answer;
             break;
         }
     }

@@ -15,6 +15,7 @@
 #include "engine/objects/object_pointer.h"
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
+#include "engine/script/handler.h"
 #include "engine/stacks/stack.h"
 #include "engine/startup/engine.h"
 #include "engine/text/field.h"
@@ -173,6 +174,28 @@ protected:
     }
 
     static QVStringRef Text(const char* text) { return QVSTR(text); }
+
+    // The parse error codes of a handler holding the statement, each followed by a space; ""
+    // when it parses.
+    static std::string ParseErrors(const std::string& statement) {
+        std::string script = "on t\n" + statement + "\nend t\n";
+        QVAutoStringRef text;
+        EXPECT_TRUE(QVStringCreateWithNativeChars(script.c_str(), script.size(), text.Out()));
+        QVHandlerList list;
+        gQVParseErrors->Clear();
+        bool parsed = list.ParseString(nullptr, text);
+        QVAutoStringRef errors;
+        EXPECT_TRUE(gQVParseErrors->CopyText(errors.Out()));
+        gQVParseErrors->Clear();
+        std::string all, codes;
+        for (uint32_t i = 0; i < QVStringGetLength(errors); ++i)
+            all += char(QVStringGetCharAtIndex(errors, i));
+        for (size_t at = 0; at < all.size(); at = all.find('\n', at) + 1) {
+            codes += all.substr(at, all.find(',', at) - at) + " ";
+            if (all.find('\n', at) == std::string::npos) break;
+        }
+        return parsed ? "" : codes;
+    }
 
     // The names of the card's controls in layer order, groups followed by their children.
     static std::string Layers(QVCard* card) {

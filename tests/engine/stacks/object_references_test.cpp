@@ -150,25 +150,6 @@ protected:
         return code;
     }
 
-    // The parse errors of a handler holding the statement, each code followed by a space.
-    static std::string ParseErrors(const std::string& statement) {
-        std::string script = "on t\n" + statement + "\nend t\n";
-        QVAutoStringRef text;
-        EXPECT_TRUE(QVStringCreateWithNativeChars(script.c_str(), script.size(), text.Out()));
-        QVHandlerList list;
-        gQVParseErrors->Clear();
-        bool parsed = list.ParseString(nullptr, text);
-        QVAutoStringRef errors;
-        EXPECT_TRUE(gQVParseErrors->CopyText(errors.Out()));
-        gQVParseErrors->Clear();
-        std::string all = Plain(errors), codes;
-        for (size_t at = 0; at < all.size(); at = all.find('\n', at) + 1) {
-            codes += all.substr(at, all.find(',', at) - at) + " ";
-            if (all.find('\n', at) == std::string::npos) break;
-        }
-        return parsed ? "" : codes;
-    }
-
     // "it" at the end of the last run, or a global's value.
     std::string It(const char* global = "gOut") {
         QVVariable* variable = QVVariableFindGlobalByCString(global);

@@ -206,7 +206,7 @@ TEST_F(FunctionTest, RowsWithoutRoutineParseAndFailWhenRun) {
         {" put the cachedurls", "error 465 241"},
         {" put measuretext(\"a\", button 1, \"width\")", "error 465 241"},
         {" put the selectedbutton of card family 1", "error 465 241"},
-        {" put the keys of the dragdata", "error 465 241"},
+        {" put the foundline", "error 465 241"},
         {" put the clickchunk", "error 465 241"},
     };
     testing::internal::CaptureStderr();

@@ -1,0 +1,520 @@
+// Editing objects for the statements: cloning, copying and cutting into a container or onto the
+// clipboard, pasting, deleting objects and text, grouping, shared groups, the flag commands,
+// grabbing and undo.
+#include <memory>
+#include <new>
+
+#include "engine/controls/group.h"
+#include "engine/controls/interface.h"
+#include "engine/objects/card.h"
+#include "engine/objects/control.h"
+#include "engine/objects/dispatcher.h"
+#include "engine/objects/globals.h"
+#include "engine/objects/object_pointer.h"
+#include "engine/objects/screen_lock.h"
+#include "engine/objects/selection.h"
+#include "engine/platform/clipboard.h"
+#include "engine/script/chunk.h"
+#include "engine/script/edit_calls.h"
+#include "engine/script/error_list.h"
+#include "engine/script/exec_context.h"
+#include "engine/script/expression.h"
+#include "engine/script/layer_calls.h"
+#include "engine/script/object_kinds.h"
+#include "engine/script/property.h"
+#include "engine/script/property_ids.h"
+#include "engine/script/variable.h"
+#include "engine/stacks/object_pickle.h"
+#include "engine/stacks/stack.h"
+#include "engine/stacks/stack_list.h"
+#include "foundation/auto_ref.h"
+#include "foundation/name.h"
+#include "foundation/string.h"
+
+namespace {
+
+constexpr uint32_t kTextProperty = 572;
+
+// The stack that holds the object (a stack is its own).
+QVStack* StackOf(QVObject* object) {
+    return object != nullptr ? QVInterfaceAsStack(gQVObjectCalls.get_stack(object)) : nullptr;
+}
+
+bool CantModify(QVObject* stack) {
+    return stack != nullptr && (stack->GetFlags() & kQVStackFlagCantModify) != 0;
+}
+
+bool IsUnlocked(QVObject* stack) {
+    return QVInterfaceAsStack(stack) == nullptr || QVInterfaceAsStack(stack)->IsUnlocked();
+}
+
+// The kinds a clone or a copy into a container copies as controls.
+bool IsCopiedControl(uint32_t kind) {
+    return kind == kQVObjectKindGroup || kind == kQVObjectKindButton ||
+           (kind >= kQVObjectKindScrollbar && kind <= kQVObjectKindEPS) ||
+           (kind >= kQVObjectKindColorPalette && kind <= kQVObjectKindField);
+}
+
+bool IsClip(uint32_t kind) {
+    return kind == kQVObjectKindAudioClip || kind == kQVObjectKindVideoClip;
+}
+
+bool SetItToLongId(QVExecContext& context, QVObject* object) {
+    QVAutoStringRef long_id;
+    if (!object->GetPropertyString(context, 0, kQVPropertyLongId, false, long_id.Out()))
+        return false;
+    return context.SetItToValue(long_id);
+}
+
+// The object made last, held so that one a handler deleted reads as none.
+class LastMade {
+public:
+    LastMade() = default;
+    LastMade(const LastMade&) = delete;
+    LastMade& operator=(const LastMade&) = delete;
+    ~LastMade() {
+        if (handle_ != nullptr) handle_->Release();
+    }
+    void Set(QVObject* object) { QVObjectHandleAssign(handle_, object); }
+    QVObject* Get() const { return handle_ != nullptr ? handle_->Get() : nullptr; }
+
+private:
+    QVObjectHandle* handle_ = nullptr;
+};
+
+// ---- Clone ------------------------------------------------------------------------------------
+
+void Clone(QVExecContext& context, QVObject* object, QVStringRef name, bool invisible) {
+    QVDefaultStackScope keep_default;
+    QVObject* copy = nullptr;
+    QVAutoStringRef copy_name;
+    uint32_t kind = object->GetType();
+    if (kind == kQVObjectKindStack) {
+        QVAutoStringRef short_name;
+        if (name == nullptr) {
+            if (!object->GetPropertyString(context, 0, kQVPropertyShortName, false,
+                                           short_name.Out()) ||
+                !QVStringFormat(copy_name.Out(), "Copy of %@", short_name.Get())) {
+                if (!context.HasError()) context.Throw(kQVExecErrorNoMemory);
+                return;
+            }
+            name = copy_name;
+        }
+        copy = QVInterfaceCopyStack(context, *static_cast<QVStack*>(object), invisible);
+    } else if (kind == kQVObjectKindCard) {
+        QVStack* stack = StackOf(object);
+        QVObject* target = QVInterfaceDefaultStack();
+        if ((CantModify(stack) && stack == target) || (target != stack && CantModify(target))) {
+            context.Throw(kQVExecErrorCloneCantModify);
+            return;
+        }
+        if (target != stack && (!IsUnlocked(stack) || !IsUnlocked(target))) {
+            context.Throw(kQVExecErrorCloneFailed);
+            return;
+        }
+        copy = static_cast<QVCard*>(object)->Clone(true, true, target);
+    } else if (IsCopiedControl(kind)) {
+        if (CantModify(StackOf(object))) {
+            context.Throw(kQVExecErrorCloneCantModify);
+            return;
+        }
+        auto control = static_cast<QVControl*>(object);
+        copy = QVControlPlaceCopy(control, control->GetOwner(), 11, invisible, false);
+    }
+    if (copy == nullptr) {
+        if (!context.HasError()) context.Throw(kQVExecErrorCloneFailed);
+        return;
+    }
+    QVInterfaceFinishNew(context, copy, name);
+}
+
+// ---- Copying and cutting ------------------------------------------------------------------------
+
+// A copy of a clip for another stack, through its pickle; none when it cannot be made.
+QVObject* CopyClip(QVObject* clip, QVStack* target) {
+    QVAutoDataRef data;
+    if (!QVObjectPickleToData(clip, 0, data.Out())) return nullptr;
+    QVObject* ring = QVObjectUnpickle(data, target);
+    if (ring == nullptr) return nullptr;
+    QVObject* copy = ring;
+    QVRingListRemove(copy, ring);
+    QVObjectPickleDeleteObjects(ring);
+    return copy;
+}
+
+void CopyOrCutObjectsTo(QVExecContext& context, const QVObjectRef* objects, uint32_t count,
+                        const QVObjectRef& target, bool cut) {
+    uint32_t target_kind = target.object->GetType();
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t kind = objects[i].object->GetType();
+        bool fits = true;
+        if (kind > kQVObjectKindCard)
+            fits = target_kind == kQVObjectKindStack || target_kind == kQVObjectKindCard ||
+                   target_kind == kQVObjectKindGroup;
+        else if (kind == kQVObjectKindCard || IsClip(kind))
+            fits = target_kind == kQVObjectKindStack;
+        if (!fits) {
+            context.Throw(kQVExecErrorCopyTarget);
+            return;
+        }
+    }
+    QVHeldObjectHandle target_held(target.object->GetHandle());
+    LastMade made;
+    for (uint32_t i = 0; i < count && target_held.IsLive(); ++i) {
+        QVObject* object = objects[i].object;
+        uint32_t kind = object->GetType();
+        QVStack* stack = StackOf(object);
+        if (!IsUnlocked(stack)) {
+            context.SetTheResultToStaticCString("can't cut object (stack is password protected)");
+            continue;
+        }
+        QVObject* copy = nullptr;
+        if (IsClip(kind)) {
+            QVStack* into = QVInterfaceAsStack(target.object);
+            QVObject* clip = cut ? (stack != nullptr ? stack->RemoveClip(object) : nullptr)
+                                 : CopyClip(object, into);
+            if (clip != nullptr) {
+                QVHeldObjectHandle held(clip->GetHandle());
+                into->AddClip(clip);
+                if (held.IsLive()) copy = clip;
+            }
+        } else if (kind == kQVObjectKindCard) {
+            if (!cut) {
+                QVDefaultStackScope keep_default;
+                QVObjectHandleAssign(gQVDefaultStack, target.object);
+                copy = static_cast<QVCard*>(object)->Clone(true, true, target.object);
+            }
+        } else if (IsCopiedControl(kind) && kind != kQVObjectKindMagnifier) {
+            if (!cut) {
+                QVObject* into = target.object;
+                if (target_kind == kQVObjectKindStack)
+                    into = static_cast<QVStack*>(into)->GetCurrentCard();
+                if (into == nullptr) continue;
+                QVRedrawLockScreen();
+                // Per-card content of another stack's cards means nothing here.
+                bool collapse =
+                    StackOf(into) != (stack != nullptr ? stack : QVInterfaceDefaultStack());
+                copy =
+                    QVControlPlaceCopy(static_cast<QVControl*>(object), into, 0, false, collapse);
+                if (copy != nullptr) static_cast<QVControl*>(copy)->RedrawAll();
+                QVRedrawUnlockScreen();
+            }
+        } else {
+            context.Throw(kQVExecErrorCopyObject);
+            return;
+        }
+        if (copy != nullptr) made.Set(copy);
+    }
+    if (made.Get() != nullptr) SetItToLongId(context, made.Get());
+}
+
+// Deletes the object as the delete command does: false when it refused.
+bool DeleteObject(QVObject* object) {
+    if (!object->Delete()) return false;
+    if (QVStack* stack = QVInterfaceAsStack(object)) {
+        if (gQVOpenStacks != nullptr) gQVOpenStacks->Remove(stack);
+        gQVSelectionCalls.forget_stack(stack);
+    }
+    object->ScheduleDelete(false);
+    return true;
+}
+
+void CopyObjects(QVExecContext& context, const QVObjectRef* objects, uint32_t count, bool cut) {
+    QVObjectPickle* pickle = QVObjectPickleCreate(true);
+    if (pickle == nullptr) {
+        context.Throw(kQVExecErrorNoMemory);
+        return;
+    }
+    // A locked stack's objects would carry its scripts out in the clear.
+    uint32_t added = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!IsUnlocked(StackOf(objects[i].object))) {
+            context.SetTheResultToStaticCString("can't cut object (stack is password protected)");
+            continue;
+        }
+        QVObjectPickleAddObject(pickle, objects[i].object, objects[i].part_id);
+        added += 1;
+    }
+    if (added == 0) {
+        QVAutoDataRef nothing;
+        QVObjectPickleFinish(pickle, nothing.Out());
+        return;
+    }
+    QVAutoDataRef data;
+    QVObjectPickleFinish(pickle, data.Out());
+    if (data.Get() == nullptr) {
+        context.Throw(kQVExecErrorNoMemory);
+        return;
+    }
+    if (!QVClipboardPutObjects(data, count == 1 ? objects[0].object : nullptr)) {
+        context.SetTheResultToStaticCString("unable to write to clipboard");
+        return;
+    }
+    if (!cut) return;
+    // Each object is held, so one a handler deleted on the way is skipped.
+    std::unique_ptr<LastMade[]> held(new (std::nothrow) LastMade[count]);
+    if (held == nullptr) {
+        context.Throw(kQVExecErrorNoMemory);
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i)
+        held[i].Set(objects[i].object);
+    for (uint32_t i = 0; i < count; ++i) {
+        QVObject* object = held[i].Get();
+        if (object == nullptr || !IsUnlocked(StackOf(object))) continue;
+        if (!DeleteObject(object) && gQVResultVariable != nullptr &&
+            !gQVResultVariable->IsEmpty()) {
+            context.SetStatus(kQVExecStatusError);
+            return;
+        }
+    }
+}
+
+void CopySelection(QVExecContext& context, bool cut) {
+    // STAND-IN(text): the text selection of fields and the selection of an edited image are
+    // copied once fields hold text and images are edited; the selected objects are.
+    if (cut ? gQVSelection.Cut() : gQVSelection.Copy()) return;
+    if (gQVResultVariable != nullptr && !gQVResultVariable->IsEmpty())
+        context.SetStatus(kQVExecStatusError);
+}
+
+void CopyText(QVExecContext& context, const QVEditTextRange&, bool) {
+    // STAND-IN(text): fields hold no text yet, so no range of one reaches the clipboard; the
+    // statement fails cleanly.
+    context.SetStatus(kQVExecStatusError);
+}
+
+// ---- Paste ------------------------------------------------------------------------------------
+
+void Paste(QVExecContext& context) {
+    QVAutoDataRef data;
+    QVObject* ring = nullptr;
+    QVStack* stack = QVInterfaceAsStack(QVInterfaceDefaultStack());
+    QVCard* card = stack != nullptr ? stack->GetCurrentCard() : nullptr;
+    if (card != nullptr && !CantModify(stack) && gQVClipboard != nullptr && gQVClipboard->Lock()) {
+        if (gQVClipboard->FetchObjects(data.Out())) ring = QVObjectUnpickle(data, card);
+        gQVClipboard->Unlock();
+    }
+    LastMade made;
+    bool locked = gQVSelection.IsLocked();
+    if (ring != nullptr) gQVSelection.Clear(false);
+    gQVSelection.SetLocked(true);
+    while (ring != nullptr) {
+        QVObject* object = ring;
+        QVRingListRemove(object, ring);
+        QVHeldObjectHandle held(object->GetHandle());
+        uint32_t kind = object->GetType();
+        if (kind == kQVObjectKindStack || kind == kQVObjectKindCard) {
+            object->Paste();
+        } else if (kind > kQVObjectKindCard) {
+            // Into the stack that stays the default stack, even outside the pointer tool.
+            QVCard* onto = QVInterfaceAsStack(QVInterfaceDefaultStack()) != nullptr
+                               ? QVInterfaceAsStack(QVInterfaceDefaultStack())->GetCurrentCard()
+                               : nullptr;
+            if (onto != nullptr)
+                static_cast<QVControl*>(object)->PasteOnto(onto);
+            else
+                object->SetOwner(nullptr);
+        }
+        if (held.IsLive() && object->GetOwner() == nullptr) {
+            // Nothing took it.
+            delete object;
+            continue;
+        }
+        if (held.IsLive()) made.Set(object);
+    }
+    gQVSelection.SetLocked(locked);
+    if (made.Get() == nullptr) {
+        context.SetTheResultToStaticCString("can't paste (empty clipboard or locked destination)");
+        return;
+    }
+    SetItToLongId(context, made.Get());
+}
+
+// ---- Deleting ---------------------------------------------------------------------------------
+
+void DeleteSelection(QVExecContext& context) {
+    // STAND-IN(text): the selected text of the active field and the selection of the active
+    // image are deleted once fields hold text and images are edited; the selected objects are.
+    if (gQVSelection.Delete()) return;
+    if (gQVExecErrors != nullptr && gQVExecErrors->GetCount() != 0)
+        context.SetStatus(kQVExecStatusError);
+}
+
+void DeleteObjects(QVExecContext& context, const QVObjectRef* objects, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!DeleteObject(objects[i].object)) {
+            context.Throw(kQVExecErrorDeleteRefused);
+            return;
+        }
+    }
+}
+
+void DeleteText(QVExecContext& context, const QVEditTextRange* ranges, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) {
+        QVObject* object = ranges[i].object;
+        uint32_t kind = object->GetType();
+        if (kind == kQVObjectKindField) {
+            // STAND-IN(text): fields hold no text yet; the statement fails cleanly.
+            context.SetStatus(kQVExecStatusError);
+            return;
+        }
+        if (kind != kQVObjectKindButton || ranges[i].finish < ranges[i].start) continue;
+        QVAutoStringRef text;
+        if (!object->GetPropertyString(context, 0, kTextProperty, false, text.Out())) return;
+        uint32_t length = QVStringGetLength(text);
+        uint32_t start = ranges[i].start < length ? ranges[i].start : length;
+        uint32_t finish = ranges[i].finish < length ? ranges[i].finish : length;
+        QVRange before{0, start}, after{finish, length - finish};
+        QVAutoStringRef kept;
+        if (!QVStringFormat(kept.Out(), "%*@%*@", &before, text.Get(), &after, text.Get()) ||
+            !object->SetPropertyToValue(context, 0, kTextProperty, false, kept)) {
+            if (!context.HasError()) context.Throw(kQVExecErrorNoMemory);
+            return;
+        }
+    }
+}
+
+// ---- Groups -------------------------------------------------------------------------------------
+
+bool IsSharedGroup(QVObject* object) {
+    return object->GetType() == kQVObjectKindGroup &&
+           (object->GetFlags() & kQVGroupFlagShared) != 0;
+}
+
+void GroupControls(QVExecContext& context, const QVObjectRef* controls, uint32_t count) {
+    QVObject* card = nullptr;
+    for (uint32_t i = 0; i < count; ++i) {
+        QVObject* owner = controls[i].object->GetOwner();
+        uint32_t error = 0;
+        if (owner == nullptr || owner->GetType() != kQVObjectKindCard)
+            error = kQVExecErrorGroupOwner;
+        else if (IsSharedGroup(controls[i].object))
+            error = kQVExecErrorGroupShared;
+        else if (card != nullptr && owner != card)
+            error = kQVExecErrorGroupCards;
+        if (error != 0) {
+            context.Throw(error);
+            return;
+        }
+        card = owner;
+    }
+    if (card == nullptr) return;
+    QVStack* stack = StackOf(card);
+    bool reused;
+    QVControl* group = QVGroupForControls(card, stack, reused);
+    if (group == nullptr) {
+        context.Throw(kQVExecErrorNoMemory);
+        return;
+    }
+    QVControl* ring = nullptr;
+    for (uint32_t i = 0; i < count; ++i) {
+        auto control = static_cast<QVControl*>(controls[i].object);
+        // A control named twice is taken once.
+        bool taken = false;
+        for (uint32_t j = 0; j < i; ++j)
+            taken = taken || controls[j].object == control;
+        if (taken) continue;
+        control->Deselect();
+        static_cast<QVCard*>(card)->RemoveControl(control, false);
+        if (stack != nullptr) stack->RemoveControl(control);
+        QVRingListAppend(control, ring);
+    }
+    QVHeldObjectHandle held(group->GetHandle());
+    if (!QVGroupAdoptRing(group, reused, card, stack, ring) || !held.IsLive()) return;
+    SetItToLongId(context, group);
+}
+
+void GroupSelection(QVExecContext& context) {
+    QVObject* group = nullptr;
+    if (!gQVSelection.Group(context.GetLine(), context.GetColumn(), group)) {
+        context.SetStatus(kQVExecStatusError);
+        return;
+    }
+    if (group == nullptr) {
+        context.SetItToEmpty();
+        return;
+    }
+    SetItToLongId(context, group);
+}
+
+void Ungroup(QVExecContext&, QVObject* group) {
+    if (QVStack* stack = StackOf(group)) stack->UngroupControls(static_cast<QVControl*>(group));
+}
+
+void UngroupSelection(QVExecContext& context) {
+    if (gQVTopStack == nullptr || gQVTopStack->Get() == nullptr) return;
+    QVObject* first = gQVSelection.Get(0);
+    if (first == nullptr || first->GetType() != kQVObjectKindGroup) {
+        context.Throw(kQVExecErrorUngroupNotGroup);
+        return;
+    }
+    Ungroup(context, first);
+}
+
+void PlaceGroup(QVExecContext& context, QVObject* group, QVObject* card) {
+    QVObject* owner = group->GetOwner();
+    if (owner == nullptr ||
+        (owner->GetType() != kQVObjectKindCard && owner->GetType() != kQVObjectKindStack)) {
+        context.Throw(kQVExecErrorPlaceInGroup);
+        return;
+    }
+    auto on = static_cast<QVCard*>(card);
+    if (StackOf(card) != StackOf(group) ||
+        on->FindObjectPointer(static_cast<QVControl*>(group)) != nullptr) {
+        context.Throw(kQVExecErrorPlaceCard);
+        return;
+    }
+    if ((group->GetFlags() & kQVGroupFlagShared) == 0)
+        group->SetFlags(false, kQVObjectFlagNoBackgroundBehavior);
+    group->SetFlags(true, kQVGroupFlagShared);
+    on->AppendControl(static_cast<QVControl*>(group));
+}
+
+void RemoveGroup(QVExecContext& context, const QVObjectRef& group, QVObject* card) {
+    QVObject* owner = group.object->GetOwner();
+    if (owner != nullptr && owner->GetType() == kQVObjectKindGroup) {
+        context.Throw(kQVExecErrorRemoveInGroup);
+        return;
+    }
+    static_cast<QVCard*>(card)->RemoveControl(static_cast<QVControl*>(group.object), true);
+}
+
+// ---- Flags, grabbing, undo --------------------------------------------------------------------
+
+void SetFlag(QVExecContext& context, const QVObjectRef& object, uint32_t property, bool value) {
+    if (!object.object->SetPropertyToBoolean(context, 0, property, false, value))
+        context.SetStatus(kQVExecStatusError);
+}
+
+bool Undo(QVExecContext&) {
+    return QVUndoListUndoAll(gQVUndoList);
+}
+
+void Grab(QVExecContext&, QVObject* control) {
+    static_cast<QVControl*>(control)->StartGrab();
+}
+
+}  // namespace
+
+void QVInterfaceRegisterEditCalls(QVEditCalls& x_calls) {
+    x_calls.clone = Clone;
+    x_calls.copy_objects_to = CopyOrCutObjectsTo;
+    x_calls.copy_objects = CopyObjects;
+    x_calls.copy_selection = CopySelection;
+    x_calls.copy_text = CopyText;
+    x_calls.paste = Paste;
+    x_calls.delete_selection = DeleteSelection;
+    x_calls.delete_objects = DeleteObjects;
+    x_calls.delete_text = DeleteText;
+    x_calls.group_controls = GroupControls;
+    x_calls.group_selection = GroupSelection;
+    x_calls.ungroup = Ungroup;
+    x_calls.ungroup_selection = UngroupSelection;
+    x_calls.place_group = PlaceGroup;
+    x_calls.remove_group = RemoveGroup;
+    x_calls.set_flag = SetFlag;
+    x_calls.undo = Undo;
+    x_calls.grab = Grab;
+    QVInterfaceRegisterSaveCalls(x_calls);
+}

@@ -1,0 +1,95 @@
+// Saving a stack to its file, reverting it to what the file holds, and compacting it.
+#include "engine/controls/interface.h"
+#include "engine/objects/card.h"
+#include "engine/objects/dispatcher.h"
+#include "engine/objects/globals.h"
+#include "engine/objects/selection.h"
+#include "engine/platform/system.h"
+#include "engine/script/edit_calls.h"
+#include "engine/script/exec_context.h"
+#include "engine/script/object_kinds.h"
+#include "engine/script/static_names.h"
+#include "engine/stacks/stack.h"
+#include "engine/stacks/stack_file.h"
+#include "engine/stacks/stack_list.h"
+#include "foundation/auto_ref.h"
+#include "foundation/name.h"
+#include "foundation/string.h"
+
+namespace {
+
+void Revert(QVExecContext& context, QVObject* object) {
+    if (object == nullptr) {
+        object = gQVTopStack != nullptr ? gQVTopStack->Get() : nullptr;
+        if (object == nullptr) return;
+    }
+    QVStack* stack = QVInterfaceAsStack(object);
+    if (stack == nullptr) {
+        context.Throw(kQVExecErrorRevertNotStack);
+        return;
+    }
+    QVRectangle rect = stack->GetRect();
+    uint32_t mode = stack->GetMode();
+    stack = stack->GetMainStack();
+    QVDispatcher* dispatcher = QVDispatcherGet();
+    if (dispatcher == nullptr || dispatcher->GetStacks() == stack) {
+        context.Throw(kQVExecErrorRevertFirstStack);
+        return;
+    }
+    // A stack with no file to read back would only be lost.
+    QVStringRef file = stack->GetFileName();
+    if (file == nullptr || QVStringIsEmpty(file) || !QVPathExists(file, true)) {
+        context.SetTheResultToStaticCString("can't find stack");
+        return;
+    }
+    QVAutoNameRef name;
+    if (!QVNameCreate(file, name.Out())) {
+        context.Throw(kQVExecErrorNoMemory);
+        return;
+    }
+    // Reverting ignores cantDelete.
+    bool cant_delete = (stack->GetFlags() & kQVStackFlagCantDelete) != 0;
+    stack->SetFlags(false, kQVStackFlagCantDelete);
+    QVHeldObjectHandle held(stack->GetHandle());
+    bool deleted = stack->Delete();
+    if (!deleted) {
+        if (held.IsLive()) stack->SetFlags(cant_delete, kQVStackFlagCantDelete);
+        context.SetStatus(kQVExecStatusError);
+        return;
+    }
+    if (gQVOpenStacks != nullptr) gQVOpenStacks->Remove(stack);
+    gQVSelectionCalls.forget_stack(stack);
+    stack->ScheduleDelete(false);
+    QVStack* loaded = QVInterfaceAsStack(dispatcher->FindStackByName(name));
+    if (loaded == nullptr) {
+        context.SetTheResultToStaticCString("can't find stack");
+        return;
+    }
+    loaded->OpenInMode(rect, mode != 0 ? mode : kQVStackModeOwn, nullptr, 0, 0);
+}
+
+void Save(QVExecContext&, QVObject* object, QVStringRef file, int32_t version) {
+    auto stack = static_cast<QVStack*>(object);
+    QVHeldObjectHandle held(stack->GetHandle());
+    if (QVCard* card = stack->GetCurrentCard()) {
+        uint32_t status = card->SendMessage(gQVNameSaveStackRequest, nullptr);
+        // Only a request that was passed or that no handler took goes on to the save.
+        if (status != kQVExecStatusPass && status != kQVExecStatusPassAll &&
+            status != kQVExecStatusNotHandled && status != kQVExecStatusNotFound)
+            return;
+    }
+    if (!held.IsLive()) return;
+    QVStackFileSave(stack, file, version);
+}
+
+void Compact(QVExecContext&, QVObject* stack) {
+    static_cast<QVStack*>(stack)->PurgeAllCardData();
+}
+
+}  // namespace
+
+void QVInterfaceRegisterSaveCalls(QVEditCalls& x_calls) {
+    x_calls.revert = Revert;
+    x_calls.save = Save;
+    x_calls.compact = Compact;
+}
