@@ -176,6 +176,18 @@ void QVMemoryNoteExhaustion(void) {
     ++s_exhaustions;
 }
 
+bool QVMemoryAllocatePoolBlock(size_t size, void*& r_block) {
+    NoteRequest(size);
+    void* block = std::malloc(size);
+    if (block == nullptr) return false;
+    r_block = block;
+    return true;
+}
+
+bool QVMemoryCountAllocation(void) {
+    return !AllocationFails();
+}
+
 // The nothrow forms hand on to the ordinary ones, so every block still comes from (and goes
 // back to) the allocator that delete uses.
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {

@@ -35,6 +35,152 @@ FreeList s_free_lists[kFreeListKinds];
 
 constexpr size_t kMinimumRecordSize = sizeof(FreeRecord);
 
+// ---- Record pools -------------------------------------------------------------------------
+//
+// The records scripts make by the million (numbers, names, strings, arrays) come from chunks of
+// equal slots rather than from one heap block each, which takes and gives back a record in a
+// few steps. A slot holds its chunk before the record; a chunk goes back to the heap when its
+// last record does, unless it is the only one of its pool with room. Each record taken counts
+// for the allocation failure hook as a heap block did. Under AddressSanitizer every record
+// stays a heap block of its own, so that the sanitizer sees each one.
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZQ_POOL_RECORDS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZQ_POOL_RECORDS 0
+#endif
+#endif
+#ifndef ZQ_POOL_RECORDS
+#define ZQ_POOL_RECORDS 1
+#endif
+
+struct Pool;
+
+struct PoolSlot {
+    PoolSlot* next;  // while free
+};
+
+struct PoolChunk {
+    Pool* pool;
+    PoolChunk* previous;  // in the pool's list of chunks with room
+    PoolChunk* next;
+    PoolSlot* free;
+    uint32_t live;
+    uint32_t fresh;  // slots never used yet, at the end of the chunk
+    bool listed;
+};
+
+struct Pool {
+    PoolChunk* room;  // chunks with a free or fresh slot
+    size_t slot_size;
+    uint32_t slots;  // per chunk
+};
+
+constexpr size_t kChunkBytes = 64 * 1024;
+constexpr size_t kSlotPrefix = sizeof(PoolChunk*);
+constexpr size_t kChunkHeader = (sizeof(PoolChunk) + 15) & ~size_t(15);
+
+// The pooled kinds: every record of one of them has one size (its record type's).
+bool IsPooledKind(uint32_t type_code) {
+    return ZQ_POOL_RECORDS &&
+           (type_code == kQVValueTypeCodeNumber || type_code == kQVValueTypeCodeName ||
+            type_code == kQVValueTypeCodeString || type_code == kQVValueTypeCodeArray);
+}
+
+Pool s_pools[kQVValueTypeCodeArray + 1];
+
+void ListChunk(Pool& pool, PoolChunk* chunk) {
+    chunk->previous = nullptr;
+    chunk->next = pool.room;
+    if (pool.room != nullptr) pool.room->previous = chunk;
+    pool.room = chunk;
+    chunk->listed = true;
+}
+
+void UnlistChunk(Pool& pool, PoolChunk* chunk) {
+    if (chunk->previous != nullptr)
+        chunk->previous->next = chunk->next;
+    else
+        pool.room = chunk->next;
+    if (chunk->next != nullptr) chunk->next->previous = chunk->previous;
+    chunk->previous = chunk->next = nullptr;
+    chunk->listed = false;
+}
+
+PoolChunk*& ChunkOf(void* record) {
+    return *reinterpret_cast<PoolChunk**>(static_cast<char*>(record) - kSlotPrefix);
+}
+
+bool PoolTake(uint32_t type_code, size_t record_size, void*& r_record) {
+    Pool& pool = s_pools[type_code];
+    if (pool.slot_size == 0) {
+        pool.slot_size = (kSlotPrefix + record_size + 7) & ~size_t(7);
+        pool.slots = uint32_t((kChunkBytes - kChunkHeader) / pool.slot_size);
+    }
+    if (!QVMemoryCountAllocation()) return QVErrorThrowOutOfMemory();
+    PoolChunk* chunk = pool.room;
+    if (chunk == nullptr) {
+        void* block;
+        if (!QVMemoryAllocatePoolBlock(kChunkBytes, block)) return QVErrorThrowOutOfMemory();
+        chunk = static_cast<PoolChunk*>(block);
+        *chunk = PoolChunk{&pool, nullptr, nullptr, nullptr, 0, pool.slots, false};
+        ListChunk(pool, chunk);
+    }
+    void* slot;
+    if (chunk->free != nullptr) {
+        slot = chunk->free;
+        chunk->free = chunk->free->next;
+    } else {
+        slot = reinterpret_cast<char*>(chunk) + kChunkHeader +
+               size_t(pool.slots - chunk->fresh) * pool.slot_size;
+        chunk->fresh -= 1;
+    }
+    chunk->live += 1;
+    if (chunk->free == nullptr && chunk->fresh == 0) UnlistChunk(pool, chunk);
+    void* record = static_cast<char*>(slot) + kSlotPrefix;
+    ChunkOf(record) = chunk;
+    std::memset(record, 0, pool.slot_size - kSlotPrefix);
+    r_record = record;
+    return true;
+}
+
+void PoolGive(void* record) {
+    PoolChunk* chunk = ChunkOf(record);
+    Pool& pool = *chunk->pool;
+    auto slot = reinterpret_cast<PoolSlot*>(static_cast<char*>(record) - kSlotPrefix);
+    slot->next = chunk->free;
+    chunk->free = slot;
+    chunk->live -= 1;
+    if (!chunk->listed) ListChunk(pool, chunk);
+    if (chunk->live == 0 && (chunk->previous != nullptr || chunk->next != nullptr)) {
+        UnlistChunk(pool, chunk);
+        QVMemoryDeallocate(chunk);
+    }
+}
+
+// Gives the heap back the chunks that hold no record.
+void PoolTrim(void) {
+    for (Pool& pool : s_pools) {
+        PoolChunk* chunk = pool.room;
+        while (chunk != nullptr) {
+            PoolChunk* next = chunk->next;
+            if (chunk->live == 0) {
+                UnlistChunk(pool, chunk);
+                QVMemoryDeallocate(chunk);
+            }
+            chunk = next;
+        }
+    }
+}
+
+void FreeRecordBlock(uint32_t type_code, void* record) {
+    if (IsPooledKind(type_code))
+        PoolGive(record);
+    else
+        QVMemoryDelete(record);
+}
+
 // ---- Uniquing table -----------------------------------------------------------------------
 
 struct UniqueSlot {
@@ -256,14 +402,16 @@ void QVValueFinalize(void) {
     kQVNull = nullptr;
     QVMemoryDeleteArray(s_unique.slots);
     s_unique = UniqueTable{nullptr, 0, 0, 0};
-    for (FreeList& list : s_free_lists) {
+    for (uint32_t code = 0; code < kFreeListKinds; ++code) {
+        FreeList& list = s_free_lists[code];
         while (list.head != nullptr) {
             FreeRecord* next = list.head->next;
-            QVMemoryDelete(list.head);
+            FreeRecordBlock(code, list.head);
             list.head = next;
         }
         list.count = 0;
     }
+    PoolTrim();
 }
 
 // ---- Allocation and destruction -----------------------------------------------------------
@@ -277,6 +425,10 @@ bool QVValueAllocate(uint32_t type_code, size_t record_size, QVValueRef& r_value
         list.count -= 1;
         record = head;
         std::memset(record, 0, record_size);
+    } else if (IsPooledKind(type_code)) {
+        if (!PoolTake(type_code,
+                      record_size < kMinimumRecordSize ? kMinimumRecordSize : record_size, record))
+            return false;
     } else if (!QVMemoryNew(record_size < kMinimumRecordSize ? kMinimumRecordSize : record_size,
                             record)) {
         return false;
@@ -306,7 +458,7 @@ void QVValueDestroy(QVValueRef value) {
         s_free_lists[code].head = record;
         s_free_lists[code].count += 1;
     } else {
-        QVMemoryDelete(value);
+        FreeRecordBlock(code, value);
     }
 }
 

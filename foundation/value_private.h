@@ -152,6 +152,10 @@ void QVValueFinalize(void);
 
 // Counts one exhaustion for QVMemoryExhaustionCount; the out-of-memory error's throw calls it.
 void QVMemoryNoteExhaustion(void);
+// For the record pools: a block the allocation failure hook does not count, and the count of
+// one record taken from it (false when the hook fails that allocation). Neither sets an error.
+bool QVMemoryAllocatePoolBlock(size_t size, void*& r_block);
+bool QVMemoryCountAllocation(void);
 
 // Drop the references QVNAME holds (the name kind's shut-down step) and those QVSTR holds with
 // the whole table of literals (the string kind's).

@@ -379,6 +379,65 @@ TEST_F(ValueCoreTest, FreeListKeepsAtMostThirtyTwoRecords) {
     EXPECT_EQ(QVValueGetRetainCount(reused), 1u);
 }
 
+// Many records of each kind at once, given back out of order and taken again: every record
+// keeps its own contents while its neighbours come and go, and a record taken once memory has
+// run out fails with the out-of-memory error.
+TEST_F(ValueCoreTest, RecordsKeepTheirContentsThroughChurn) {
+    constexpr int kCount = 5000;
+    std::vector<QVNumberRef> numbers(kCount, nullptr);
+    std::vector<QVStringRef> strings(kCount, nullptr);
+    QVScopeExit release([&] {
+        for (int i = 0; i < kCount; ++i) {
+            QVValueRelease(numbers[i]);
+            QVValueRelease(strings[i]);
+        }
+    });
+    auto make = [&](int i) {
+        ASSERT_TRUE(QVNumberCreateWithInteger(i, numbers[i]));
+        strings[i] = MakeString(std::to_string(i * 7).c_str());
+    };
+    for (int i = 0; i < kCount; ++i)
+        make(i);
+    for (int round = 0; round < 3; ++round) {
+        // Every third, then every other record goes and comes back.
+        for (int i = round; i < kCount; i += 2 + round % 2) {
+            QVValueRelease(numbers[i]);
+            QVValueRelease(strings[i]);
+            numbers[i] = nullptr;
+            strings[i] = nullptr;
+        }
+        for (int i = 0; i < kCount; ++i)
+            if (numbers[i] == nullptr) make(i);
+        for (int i = 0; i < kCount; ++i) {
+            ASSERT_EQ(QVNumberFetchAsInteger(numbers[i]), i);
+            ASSERT_EQ(Text(strings[i]), std::to_string(i * 7));
+            ASSERT_EQ(QVValueGetRetainCount(numbers[i]), 1u);
+        }
+    }
+    // Past the free list, a new record comes from the pool, which counts for the hook.
+    for (int i = 0; i < 64; ++i) {
+        QVValueRelease(numbers[i]);
+        numbers[i] = nullptr;
+    }
+    std::vector<QVNumberRef> more;
+    QVScopeExit release_more([&] {
+        for (QVNumberRef number : more)
+            QVValueRelease(number);
+    });
+    for (int i = 0; i < 40; ++i) {
+        QVNumberRef number;
+        ASSERT_TRUE(QVNumberCreateWithInteger(i, number));
+        more.push_back(number);
+    }
+    QVMemoryFailAllocation(1, true);
+    QVNumberRef refused = nullptr;
+    EXPECT_FALSE(QVNumberCreateWithInteger(1, refused));
+    QVMemoryFailAllocation(0, false);
+    ASSERT_TRUE(QVErrorIsPending());
+    EXPECT_EQ(QVValueGetTypeInfo(QVErrorPeek()), kQVOutOfMemoryErrorTypeInfo);
+    QVErrorReset();
+}
+
 TEST_F(ValueCoreTest, LiteralsAreInternedOnce) {
     QVStringRef a = QVSTR("literal");
     QVStringRef b = QVSTR("literal");
