@@ -18,8 +18,9 @@ constexpr double kNegativeZeroLimit = -2.220446049250313e-15;
 constexpr size_t kBufferSize = 32767 * 2 + 320;
 
 // "%0*.*f" of a whole number below 2^63 in magnitude, written without the C library's general
-// conversion; -0 is left to it. The text is exact, as "%f" prints every double exactly.
-int PrintWholeFixed(double number, int field, int places, char* text) {
+// conversion and with its zero decimals already trimmed to the `kept` forced ones; -0 is left to
+// the general path. The text is exact, as "%f" prints every double exactly.
+int PrintWholeFixed(double number, int field, int places, int kept, char* text) {
     const bool negative = number < 0;
     uint64_t magnitude = uint64_t(negative ? -number : number);
     char digits[20];
@@ -37,10 +38,12 @@ int PrintWholeFixed(double number, int field, int places, char* text) {
     out += padding;
     while (count > 0)
         *out++ = digits[--count];
-    if (places > 0) {
+    // The padding counted every decimal; only the forced ones are written.
+    const int zeros = kept < places ? kept : places;
+    if (zeros > 0) {
         *out++ = '.';
-        std::memset(out, '0', size_t(places));
-        out += places;
+        std::memset(out, '0', size_t(zeros));
+        out += zeros;
     }
     *out = '\0';
     return int(out - text);
@@ -67,12 +70,15 @@ bool FormatAsString(double number, int16_t width, int16_t decimals, int16_t forc
         int field = width < 0 ? 0 : width;
         int places = decimals < 0 ? 0 : decimals;
         int kept = forced_decimals < 0 ? 0 : forced_decimals;
-        if (!general && IsWholeForFastPath(number))
-            length = PrintWholeFixed(number, field, places, text);
+        const bool whole = !general && IsWholeForFastPath(number);
+        if (whole)
+            length = PrintWholeFixed(number, field, places, kept, text);
         else
             length = std::snprintf(text, kBufferSize, "%0*.*f", field, places, number);
         if (length < 0 || size_t(length) >= kBufferSize) return false;
-        if (const char* point = static_cast<const char*>(std::memchr(text, '.', size_t(length)))) {
+        if (const char* point =
+                whole ? nullptr
+                      : static_cast<const char*>(std::memchr(text, '.', size_t(length)))) {
             int point_at = int(point - text);
             int minimum = point_at + 1 + kept;
             while (length > minimum && text[length - 1] == '0')
