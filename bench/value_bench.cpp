@@ -39,6 +39,24 @@ void BM_InterExisting(benchmark::State& state) {
 }
 BENCHMARK(BM_InterExisting);
 
+// Many records alive at once, then all freed: what building and dropping a large array costs
+// its elements, past what the free lists hold.
+void BM_ManyRecordsMadeAndFreed(benchmark::State& state) {
+    Foundation foundation;
+    std::vector<QVValueRef> records(size_t(state.range(0)));
+    for (auto _ : state) {
+        for (size_t i = 0; i < records.size(); ++i) {
+            QVNumberRef number = nullptr;
+            QVNumberCreateWithInteger(int32_t(i), number);
+            records[i] = number;
+        }
+        for (QVValueRef record : records)
+            QVValueRelease(record);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ManyRecordsMadeAndFreed)->Arg(1000)->Arg(100000);
+
 void BM_HashChars(benchmark::State& state) {
     std::vector<char16_t> text(1 << 20);
     for (size_t i = 0; i < text.size(); ++i)
