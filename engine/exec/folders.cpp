@@ -6,6 +6,7 @@
 #include "engine/exec/dates.h"
 #include "engine/exec/files.h"
 #include "engine/platform/open_processes.h"
+#include "engine/platform/shell.h"
 #include "engine/platform/system.h"
 #include "engine/script/container.h"
 #include "engine/script/exec_context.h"
@@ -218,9 +219,10 @@ bool QVExecShell(QVExecContext& context, QVStringRef command, QVStringRef& r_out
         return false;
     }
     QVOpenProcessesPurgeFinished();
-    if (QVSystemShell(command, r_output) == 0) return true;
+    uint32_t status = QVSystemShell(command, r_output);
+    if (status == 0) return true;
     QVErrorReset();
-    context.Throw(QVExecAbortRequested() ? kQVExecErrorShellAborted : kQVExecErrorNoShell, command);
+    context.Throw(status == kQVShellQuit ? kQVExecErrorShellAborted : kQVExecErrorNoShell, command);
     return false;
 }
 

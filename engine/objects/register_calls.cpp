@@ -14,6 +14,8 @@
 #include "engine/objects/parent_script.h"
 #include "engine/platform/display.h"
 #include "engine/platform/native_layer.h"
+#include "engine/platform/notify.h"
+#include "engine/platform/shell.h"
 #include "engine/platform/system.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/handler.h"
@@ -33,6 +35,16 @@ bool DisplayWait(double seconds) {
         return QVExecAbortRequested();
     }
     return gQVDisplay->Wait(seconds, true, false) || QVExecAbortRequested();
+}
+
+// A notification (the shell's reader ending) ends the slice at once.
+bool ShellWait(double seconds) {
+    if (gQVDisplay == nullptr) {
+        QVSystemSleep(0.01);
+        QVNotifyDispatch(false);
+        return QVExecAbortRequested();
+    }
+    return gQVDisplay->Wait(seconds, true, true) || QVExecAbortRequested();
 }
 
 QVObjectHandle* GetHandle(QVObject* object) {
@@ -273,6 +285,7 @@ void QVObjectsRegisterCalls(void) {
     QVObjectsRegisterMessageSend();
     QVObjectsRegisterMessageCalls();
     gQVExecWait = DisplayWait;
+    gQVShellWait = ShellWait;
     gQVObjectCalls = {GetHandle,
                       HandleMessage,
                       RunHandler,

@@ -17,6 +17,14 @@ void CloseHandle(QVIOHandle*& x_handle) {
     x_handle = nullptr;
 }
 
+void Release(QVOpenProcess& x_entry) {
+    QVOpenProcessClosePipes(x_entry);
+    if (x_entry.name != nullptr) QVValueRelease(x_entry.name);
+    if (x_entry.held != nullptr) QVValueRelease(x_entry.held);
+    x_entry.name = nullptr;
+    x_entry.held = nullptr;
+}
+
 }  // namespace
 
 extern "C" {
@@ -48,6 +56,14 @@ void QVOpenProcessClosePipes(QVOpenProcess& x_entry) {
     CloseHandle(x_entry.write_handle);
 }
 
+void QVOpenProcessesRemove(uint32_t index) {
+    if (index >= gQVOpenProcessCount) return;
+    Release(gQVOpenProcesses[index]);
+    for (uint32_t i = index + 1; i < gQVOpenProcessCount; ++i)
+        gQVOpenProcesses[i - 1] = gQVOpenProcesses[i];
+    gQVOpenProcessCount -= 1;
+}
+
 void QVOpenProcessesPurgeFinished(void) {
     if (gQVSystem != nullptr) gQVSystem->CheckProcesses();
     uint32_t kept = 0;
@@ -55,10 +71,9 @@ void QVOpenProcessesPurgeFinished(void) {
         QVOpenProcess& entry = gQVOpenProcesses[i];
         bool drained = (entry.read_handle == nullptr || entry.read_handle->IsExhausted()) &&
                        (entry.held == nullptr || QVDataGetLength(entry.held) == 0);
-        if (entry.ended && drained) {
-            QVOpenProcessClosePipes(entry);
-            if (entry.name != nullptr) QVValueRelease(entry.name);
-            if (entry.held != nullptr) QVValueRelease(entry.held);
+        // A shell command's entry goes when the command has taken its output.
+        if (entry.ended && drained && entry.reader == nullptr) {
+            Release(entry);
             continue;
         }
         if (kept != i) gQVOpenProcesses[kept] = entry;

@@ -24,6 +24,8 @@ struct QVOpenProcess {
     void* native = nullptr;
     // Bytes read ahead, given back to the next read.
     QVDataRef held = nullptr;
+    // The thread collecting a shell command's output (shell.h); the entry stays while it has one.
+    void* reader = nullptr;
 };
 
 extern "C" {
@@ -36,6 +38,8 @@ bool QVOpenProcessesAppend(QVStringRef name, uint32_t mode, uint32_t& r_index);
 // Lets the system collect ended children, then closes and removes every entry that ended and
 // whose output is absent or read to the end.
 void QVOpenProcessesPurgeFinished(void);
+// Closes the entry's pipes, releases it and closes up the gap.
+void QVOpenProcessesRemove(uint32_t index);
 // After the purge: the newest entry of exactly that name.
 bool QVOpenProcessesFind(QVStringRef name, uint32_t& r_index);
 // Closes both pipes of the entry.

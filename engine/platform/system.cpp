@@ -8,6 +8,7 @@
 
 #include "engine/platform/dpi.h"
 #include "engine/platform/environment.h"
+#include "engine/platform/shell.h"
 #include "engine/platform/system_text.h"
 #include "engine/platform/text_convert.h"
 #include "foundation/auto_ref.h"
@@ -412,7 +413,9 @@ bool QVPathExists(QVStringRef path, bool is_file) {
 uint32_t QVSystemShell(QVStringRef command, QVStringRef& r_text) {
     QVAutoDataRef output;
     int32_t status = 0;
-    if (!Ready() || !gQVSystem->Shell(command, output.Out(), status)) return 2;
+    gQVShellFailure = kQVShellNotStarted;
+    if (!Ready() || !gQVSystem->Shell(command, output.Out(), status))
+        return gQVShellFailure == kQVShellQuit ? kQVShellQuit : kQVShellNotStarted;
     if (status != 0) {
         char number[16];
         std::snprintf(number, sizeof number, "%d", int(status));

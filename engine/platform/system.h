@@ -232,8 +232,8 @@ bool QVSystemGetDevices(QVStringRef& r_devices);
 bool QVSystemGetDrives(QVStringRef& r_drives);
 bool QVFileIsReadOnly(QVStringRef path);
 bool QVPathExists(QVStringRef path, bool is_file);
-// Status 2 when the command could not run; else 0, the output text with line feeds, and the
-// exit status in "the result" when it is not 0.
+// Status 2 when the command could not run, 3 when the engine began quitting while it ran; else
+// 0, the output text with line feeds, and the exit status in "the result" when it is not 0.
 uint32_t QVSystemShell(QVStringRef command, QVStringRef& r_text);
 bool QVFileChangePermissions(QVStringRef path, uint16_t mode);
 // What the stack-file writer asks before and around a save: whether the path is a folder or a

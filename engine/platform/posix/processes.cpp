@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
@@ -18,6 +19,7 @@
 #include "engine/platform/open_processes.h"
 #include "engine/platform/posix/file_handle.h"
 #include "engine/platform/run_program.h"
+#include "engine/platform/shell.h"
 #include "engine/platform/system.h"
 #include "engine/platform/system_text.h"
 #include "foundation/string_convert.h"
@@ -146,18 +148,25 @@ int QVPosixStartProcess(QVStringRef name, QVStringRef document, uint32_t mode) {
     return 0;
 }
 
+bool QVPlatformCollectChild(QVOpenProcess& x_entry) {
+    if (x_entry.process_id == 0) return x_entry.ended;
+    int status = 0;
+    pid_t done = waitpid(pid_t(x_entry.process_id), &status, WNOHANG);
+    if (done == 0) return false;
+    x_entry.exit_code = done > 0 ? ExitCode(status) : 0;
+    x_entry.process_id = 0;
+    x_entry.ended = true;
+    return true;
+}
+
 void QVPosixCheckProcesses(void) {
     for (uint32_t i = 0; i < gQVOpenProcessCount; ++i) {
         QVOpenProcess& entry = gQVOpenProcesses[i];
-        if (entry.process_id == 0) continue;
-        // Its output is read first; the child is collected afterwards.
-        if (HoldsUnread(entry)) continue;
-        int status = 0;
-        pid_t done = waitpid(pid_t(entry.process_id), &status, WNOHANG);
-        if (done == 0) continue;
-        entry.exit_code = done > 0 ? ExitCode(status) : 0;
-        entry.process_id = 0;
-        entry.ended = true;
+        if (entry.process_id == 0 || !QVPlatformChildEnded(entry.process_id, nullptr)) continue;
+        // Its output is read first: this entry and the later ones wait for the next visit.
+        if (HoldsUnread(entry)) return;
+        QVPlatformCollectChild(entry);
+        sched_yield();
     }
 }
 
@@ -167,6 +176,7 @@ void QVPosixKill(int32_t process_id, int32_t signal_number) {
     for (uint32_t i = 0; i < gQVOpenProcessCount; ++i) {
         if (gQVOpenProcesses[i].process_id == process_id) {
             kill(pid_t(process_id), signal_number);
+            QVProcessReaderStop(gQVOpenProcesses[i]);
             return;
         }
     }
@@ -178,6 +188,7 @@ void QVPosixKillAll(void) {
         if (entry.process_id == 0) continue;
         if (entry.read_handle != nullptr || entry.write_handle != nullptr)
             kill(pid_t(entry.process_id), SIGTERM);
+        QVProcessReaderStop(entry);
         QVOpenProcessClosePipes(entry);
         int status = 0;
         // Collected when it went at once; otherwise it is left to the system.
@@ -186,68 +197,77 @@ void QVPosixKillAll(void) {
     }
 }
 
-bool QVPosixShell(QVStringRef shell, QVStringRef command, QVDataRef& r_output, int32_t& r_status,
-                  int& r_errno) {
-    r_errno = 0;
+bool QVPlatformStartShellChild(QVStringRef command, QVOpenProcess& x_entry, int32_t& r_error) {
+    r_error = 0;
     std::u16string shell_units, command_units;
     std::string shell_text, command_text;
-    if (!qv_system::Units(shell, shell_units) || !qv_system::Units(command, command_units) ||
-        !qv_system::Guarded([&] {
+    if (!qv_system::Units(gQVShellCommand, shell_units) ||
+        !qv_system::Units(command, command_units) || !qv_system::Guarded([&] {
             return Utf8Of(shell_units, shell_text) && Utf8Of(command_units, command_text);
         })) {
-        r_errno = ENOMEM;
+        r_error = ENOMEM;
         return false;
     }
     Pipe output;
     if (!output.Make()) {
-        r_errno = errno;
+        r_error = errno;
         return false;
     }
+    IgnoreBrokenPipes();
     pid_t pid = 0;
+    // The command is one argument of the shell's "-c": nothing needs quoting.
     std::vector<std::string> arguments = {shell_text, "-c", command_text};
     int status = Spawn(arguments, -1, output.ends[1], pid);
     output.Close(1);
     if (status != 0) {
-        r_errno = status;
+        r_error = status;
         return false;
     }
-    QVDataRef data = nullptr;
-    if (!QVDataCreateMutable(0, data)) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-        r_errno = ENOMEM;
+    x_entry.process_id = int32_t(pid);
+    x_entry.read_handle = new (std::nothrow) QVPosixFileHandle(output.ends[0], true, false, true);
+    if (x_entry.read_handle == nullptr) {
+        r_error = ENOMEM;
         return false;
     }
-    char buffer[16384];
-    for (;;) {
-        if (gQVAbortRequested.load()) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-            QVValueRelease(data);
-            r_errno = EINTR;
-            return false;
-        }
-        pollfd wait = {output.ends[0], POLLIN, 0};
-        int ready = poll(&wait, 1, 250);
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) continue;
-        ssize_t got = read(output.ends[0], buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        if (!QVDataAppendBytes(data, buffer, uint32_t(got))) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-            QVValueRelease(data);
-            r_errno = ENOMEM;
-            return false;
-        }
-    }
-    int wait_status = 0;
-    while (waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
-    }
-    r_status = ExitCode(wait_status);
-    r_output = data;
+    output.ends[0] = -1;
     return true;
+}
+
+int32_t QVPlatformPipeReadWaiting(void* pipe, void* buffer, uint32_t capacity) {
+    int descriptor = int(reinterpret_cast<intptr_t>(pipe));
+    int waiting = 0;
+    if (ioctl(descriptor, FIONREAD, &waiting) != 0) return -1;
+    if (waiting <= 0) {
+        // Nothing waits: a pipe every writer closed has ended.
+        pollfd check = {descriptor, POLLIN, 0};
+        if (poll(&check, 1, 0) > 0 && (check.revents & (POLLHUP | POLLERR)) != 0 &&
+            ioctl(descriptor, FIONREAD, &waiting) == 0 && waiting <= 0)
+            return -1;
+        return 0;
+    }
+    ssize_t got =
+        read(descriptor, buffer, uint32_t(waiting) < capacity ? size_t(waiting) : capacity);
+    return got > 0 ? int32_t(got) : -1;
+}
+
+bool QVPlatformChildEnded(int32_t process_id, void*) {
+    if (process_id <= 0) return true;
+    // WNOWAIT leaves the child to be collected by the table's scan.
+    siginfo_t info = {};
+    if (waitid(P_PID, id_t(process_id), &info, WEXITED | WNOHANG | WNOWAIT) != 0) return true;
+    return info.si_pid != 0;
+}
+
+void QVPlatformReaderPause(void* pipe, int32_t, void*) {
+    pollfd check = {int(reinterpret_cast<intptr_t>(pipe)), POLLIN, 0};
+    poll(&check, 1, 100);
+}
+
+void QVPlatformTerminateChild(int32_t process_id, void*) {
+    if (process_id <= 0) return;
+    kill(pid_t(process_id), SIGKILL);
+    while (waitpid(pid_t(process_id), nullptr, 0) < 0 && errno == EINTR) {
+    }
 }
 
 int QVPosixLaunch(QVStringRef target) {

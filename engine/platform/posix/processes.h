@@ -9,14 +9,10 @@
 // Starts the command line (with the document as one more argument) in the open mode and appends
 // its entry to the open-process table: 0, or an errno value.
 int QVPosixStartProcess(QVStringRef name, QVStringRef document, uint32_t mode);
-// Collects ended children whose output was read.
+// Collects ended children; one whose output is still unread stops the visit.
 void QVPosixCheckProcesses(void);
 // Signals a child of this engine; other ids are left alone.
 void QVPosixKill(int32_t process_id, int32_t signal_number);
 void QVPosixKillAll(void);
-// Runs the shell with "-c" and the command, collecting output and error until it ends; false
-// with an errno value when it could not run or the abort flag stopped it.
-bool QVPosixShell(QVStringRef shell, QVStringRef command, QVDataRef& r_output, int32_t& r_status,
-                  int& r_errno);
 // The opener's exit code for the document or URL; -1 when there is no opener.
 int QVPosixLaunch(QVStringRef target);

@@ -27,6 +27,7 @@
 #include "engine/platform/open_processes.h"
 #include "engine/platform/posix/file_handle.h"
 #include "engine/platform/posix/processes.h"
+#include "engine/platform/shell.h"
 #include "engine/platform/system.h"
 #include "engine/platform/system_text.h"
 #include "engine/platform/text_convert.h"
@@ -679,9 +680,9 @@ public:
 
     bool Shell(QVStringRef command, QVDataRef& r_output, int32_t& r_status) override {
         if (QVStringIsEmpty(gQVShellCommand)) return false;
-        int error = 0;
-        if (QVPosixShell(gQVShellCommand, command, r_output, r_status, error)) return true;
-        errno_ = error;
+        int32_t error = 0;
+        if (QVShellRun(command, r_output, r_status, error) == kQVShellDone) return true;
+        if (error != 0) errno_ = error;
         return false;
     }
 
@@ -734,6 +735,7 @@ public:
     }
     void CloseProcess(uint32_t index) override {
         if (index >= gQVOpenProcessCount) return;
+        QVProcessReaderStop(gQVOpenProcesses[index]);
         QVOpenProcessClosePipes(gQVOpenProcesses[index]);
         gQVOpenProcesses[index].mode = 1;
     }

@@ -9,6 +9,7 @@
 
 #include "engine/platform/open_processes.h"
 #include "engine/platform/run_program.h"
+#include "engine/platform/shell.h"
 #include "engine/platform/system.h"
 #include "engine/platform/system_text.h"
 #include "engine/platform/windows/file_handle.h"
@@ -97,7 +98,9 @@ bool PipeHoldsData(const QVOpenProcess& entry) {
 
 }  // namespace
 
-DWORD QVWindowsStartProcess(QVStringRef name, QVStringRef document, uint32_t mode) {
+DWORD QVWindowsStartProcess(QVStringRef name, QVStringRef document, uint32_t mode, bool elevate,
+                            bool& r_declined) {
+    r_declined = false;
     std::wstring line, extra;
     if (!Wide(name, line)) return ERROR_NOT_ENOUGH_MEMORY;
     if (document != nullptr && !QVStringIsEmpty(document)) {
@@ -106,22 +109,32 @@ DWORD QVWindowsStartProcess(QVStringRef name, QVStringRef document, uint32_t mod
     }
     bool reads = mode == 3 || mode == 5;
     bool writes = mode == 0 || mode == 4 || mode == 5;
+    // The engine's two ends: input.write and output.read.
     Pipe input, output;
-    HANDLE error_copy = nullptr;
-    if (!input.Make() || !output.Make() ||
-        !SetHandleInformation(input.write, HANDLE_FLAG_INHERIT, 0) ||
-        !SetHandleInformation(output.read, HANDLE_FLAG_INHERIT, 0) ||
-        !DuplicateHandle(GetCurrentProcess(), output.write, GetCurrentProcess(), &error_copy, 0,
-                         TRUE, DUPLICATE_SAME_ACCESS))
-        return GetLastError();
     PROCESS_INFORMATION info = {};
-    bool started = Spawn(line, input.read, output.write, error_copy, info);
-    DWORD error = started ? 0 : GetLastError();
-    CloseHandle(error_copy);
-    Pipe::Close(input.read);
-    Pipe::Close(output.write);
-    if (!started) return error;
-    CloseHandle(info.hThread);
+    if (elevate) {
+        HANDLE process = nullptr;
+        DWORD id = 0;
+        if (!QVElevatedStartProcess(line, input.write, output.read, process, id, r_declined))
+            return GetLastError() != 0 ? GetLastError() : ERROR_GEN_FAILURE;
+        info.hProcess = process;
+        info.dwProcessId = id;
+    } else {
+        HANDLE error_copy = nullptr;
+        if (!input.Make() || !output.Make() ||
+            !SetHandleInformation(input.write, HANDLE_FLAG_INHERIT, 0) ||
+            !SetHandleInformation(output.read, HANDLE_FLAG_INHERIT, 0) ||
+            !DuplicateHandle(GetCurrentProcess(), output.write, GetCurrentProcess(), &error_copy, 0,
+                             TRUE, DUPLICATE_SAME_ACCESS))
+            return GetLastError();
+        bool started = Spawn(line, input.read, output.write, error_copy, info);
+        DWORD error = started ? 0 : GetLastError();
+        CloseHandle(error_copy);
+        Pipe::Close(input.read);
+        Pipe::Close(output.write);
+        if (!started) return error;
+        CloseHandle(info.hThread);
+    }
     uint32_t index;
     if (!QVOpenProcessesAppend(name, mode, index)) {
         TerminateProcess(info.hProcess, 0);
@@ -143,6 +156,19 @@ DWORD QVWindowsStartProcess(QVStringRef name, QVStringRef document, uint32_t mod
     return 0;
 }
 
+bool QVPlatformCollectChild(QVOpenProcess& x_entry) {
+    if (x_entry.native == nullptr) return x_entry.ended;
+    if (WaitForSingleObject(HANDLE(x_entry.native), 0) == WAIT_TIMEOUT) return false;
+    DWORD code = 0;
+    GetExitCodeProcess(HANDLE(x_entry.native), &code);
+    x_entry.exit_code = int32_t(code);
+    CloseHandle(HANDLE(x_entry.native));
+    x_entry.native = nullptr;
+    x_entry.process_id = 0;
+    x_entry.ended = true;
+    return true;
+}
+
 void QVWindowsCheckProcesses(void) {
     for (uint32_t i = 0; i < gQVOpenProcessCount; ++i) {
         QVOpenProcess& entry = gQVOpenProcesses[i];
@@ -150,13 +176,8 @@ void QVWindowsCheckProcesses(void) {
         if (WaitForSingleObject(HANDLE(entry.native), 0) == WAIT_TIMEOUT) continue;
         // Output still waiting: this entry and the later ones are looked at next time.
         if (PipeHoldsData(entry)) return;
-        DWORD code = 0;
-        GetExitCodeProcess(HANDLE(entry.native), &code);
-        entry.exit_code = int32_t(code);
-        CloseHandle(HANDLE(entry.native));
-        entry.native = nullptr;
-        entry.process_id = 0;
-        entry.ended = true;
+        QVPlatformCollectChild(entry);
+        SwitchToThread();
     }
 }
 
@@ -164,6 +185,7 @@ void QVWindowsKill(int32_t process_id) {
     for (uint32_t i = 0; i < gQVOpenProcessCount; ++i) {
         QVOpenProcess& entry = gQVOpenProcesses[i];
         if (entry.process_id != process_id || entry.native == nullptr) continue;
+        QVProcessReaderStop(entry);
         TerminateProcess(HANDLE(entry.native), 0);
         CloseHandle(HANDLE(entry.native));
         entry.native = nullptr;
@@ -179,6 +201,7 @@ void QVWindowsKillAll(void) {
         if (entry.native == nullptr) continue;
         if (entry.read_handle != nullptr || entry.write_handle != nullptr)
             TerminateProcess(HANDLE(entry.native), 0);
+        QVProcessReaderStop(entry);
         QVOpenProcessClosePipes(entry);
         CloseHandle(HANDLE(entry.native));
         entry.native = nullptr;
@@ -187,7 +210,7 @@ void QVWindowsKillAll(void) {
     }
 }
 
-bool QVWindowsShell(QVStringRef command, QVDataRef& r_output, int32_t& r_status, DWORD& r_error) {
+bool QVPlatformStartShellChild(QVStringRef command, QVOpenProcess& x_entry, int32_t& r_error) {
     r_error = 0;
     std::wstring shell, text;
     if (!Wide(gQVShellCommand, shell) || !Wide(command, text)) {
@@ -197,52 +220,48 @@ bool QVWindowsShell(QVStringRef command, QVDataRef& r_output, int32_t& r_status,
     std::wstring line = shell + L" /C \"" + text + L"\"";
     Pipe output;
     PROCESS_INFORMATION info = {};
-    if (!SpawnCollecting(line, output, info, r_error)) return false;
-    QVDataRef data = nullptr;
-    if (!QVDataCreateMutable(0, data)) {
-        TerminateProcess(info.hProcess, 0);
-        CloseHandle(info.hProcess);
+    DWORD error = 0;
+    if (!SpawnCollecting(line, output, info, error)) {
+        r_error = int32_t(error);
+        return false;
+    }
+    x_entry.process_id = int32_t(info.dwProcessId);
+    x_entry.native = info.hProcess;
+    x_entry.read_handle = new (std::nothrow) QVWindowsFileHandle(output.read, true, false, true);
+    if (x_entry.read_handle == nullptr) {
         r_error = ERROR_NOT_ENOUGH_MEMORY;
         return false;
     }
-    char buffer[16384];
-    for (;;) {
-        if (gQVAbortRequested.load()) {
-            TerminateProcess(info.hProcess, 0);
-            CloseHandle(info.hProcess);
-            QVValueRelease(data);
-            r_error = ERROR_CANCELLED;
-            return false;
-        }
-        DWORD waiting = 0;
-        if (!PeekNamedPipe(output.read, nullptr, 0, nullptr, &waiting, nullptr)) break;
-        if (waiting == 0) {
-            // Output still in the pipe when the child ends is read before the loop stops.
-            if (WaitForSingleObject(info.hProcess, 100) != WAIT_TIMEOUT &&
-                PeekNamedPipe(output.read, nullptr, 0, nullptr, &waiting, nullptr) && waiting == 0)
-                break;
-            continue;
-        }
-        DWORD got = 0;
-        if (!ReadFile(output.read, buffer, waiting < sizeof buffer ? waiting : sizeof buffer, &got,
-                      nullptr) ||
-            got == 0)
-            break;
-        if (!QVDataAppendBytes(data, buffer, got)) {
-            TerminateProcess(info.hProcess, 0);
-            CloseHandle(info.hProcess);
-            QVValueRelease(data);
-            r_error = ERROR_NOT_ENOUGH_MEMORY;
-            return false;
-        }
-    }
-    WaitForSingleObject(info.hProcess, INFINITE);
-    DWORD code = 0;
-    GetExitCodeProcess(info.hProcess, &code);
-    CloseHandle(info.hProcess);
-    r_status = int32_t(code);
-    r_output = data;
+    output.read = nullptr;
     return true;
+}
+
+int32_t QVPlatformPipeReadWaiting(void* pipe, void* buffer, uint32_t capacity) {
+    DWORD waiting = 0;
+    if (!PeekNamedPipe(HANDLE(pipe), nullptr, 0, nullptr, &waiting, nullptr)) return -1;
+    if (waiting == 0) return 0;
+    DWORD got = 0;
+    if (!ReadFile(HANDLE(pipe), buffer, waiting < capacity ? waiting : capacity, &got, nullptr) ||
+        got == 0)
+        return -1;
+    return int32_t(got);
+}
+
+bool QVPlatformChildEnded(int32_t, void* native) {
+    return native == nullptr || WaitForSingleObject(HANDLE(native), 0) != WAIT_TIMEOUT;
+}
+
+void QVPlatformReaderPause(void*, int32_t, void* native) {
+    if (native != nullptr)
+        WaitForSingleObject(HANDLE(native), 100);
+    else
+        Sleep(100);
+}
+
+void QVPlatformTerminateChild(int32_t, void* native) {
+    if (native == nullptr) return;
+    TerminateProcess(HANDLE(native), 0);
+    CloseHandle(HANDLE(native));
 }
 
 const char* QVWindowsShellOpen(QVStringRef target) {

@@ -4,20 +4,28 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 
 #include "foundation/data.h"
 #include "foundation/string.h"
 
-// Starts the command line (with the document quoted after a blank) in the open mode and
-// appends its entry to the open-process table: 0 or the Windows error.
-DWORD QVWindowsStartProcess(QVStringRef name, QVStringRef document, uint32_t mode);
+// Starts the command line (with the document quoted after a blank) in the open mode, through
+// the elevated runner when asked, and appends its entry to the open-process table: 0 or the
+// Windows error; r_declined when the user refused the elevation.
+DWORD QVWindowsStartProcess(QVStringRef name, QVStringRef document, uint32_t mode, bool elevate,
+                            bool& r_declined);
+// The requesting side of the elevated runner: the child's pipes and process, created by a
+// second instance of the program started with raised rights.
+bool QVElevatedStartProcess(const std::wstring& line, HANDLE& r_write, HANDLE& r_read,
+                            HANDLE& r_process, DWORD& r_process_id, bool& r_declined);
+// The program the runner is started from; empty means this program's own file (tests name
+// another).
+extern std::wstring gQVElevatedRunnerProgram;
 // Collects ended children; one whose output is still unread stops the visit.
 void QVWindowsCheckProcesses(void);
 // Terminates a child of this engine, whatever the signal; other ids are left alone.
 void QVWindowsKill(int32_t process_id);
 void QVWindowsKillAll(void);
-// Runs the shell command with "/C" and the command quoted, collecting output and error.
-bool QVWindowsShell(QVStringRef command, QVDataRef& r_output, int32_t& r_status, DWORD& r_error);
 // Opens the document or URL through the shell: null, or the failure's text.
 const char* QVWindowsShellOpen(QVStringRef target);
 

@@ -103,13 +103,6 @@ void QVPlatformServicesFinish(void) {
     sTextServices = nullptr;
 }
 
-// STAND-IN(processes): the elevated runner; until it exists the hand-over fails and says so.
-int32_t QVElevatedRunnerMain(void*, void*, char*, int32_t) {
-    std::fprintf(stderr, "elevated runner not available\n");
-    std::fflush(stderr);
-    return -1;
-}
-
 void QVPlatformShowStartupError(const char* caption, const char* text) {
     MessageBoxW(nullptr, Wide(text).c_str(), Wide(caption).c_str(), MB_OK);
 }

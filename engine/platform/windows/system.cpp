@@ -22,6 +22,7 @@
 
 #include "engine/platform/environment.h"
 #include "engine/platform/open_processes.h"
+#include "engine/platform/shell.h"
 #include "engine/platform/system.h"
 #include "engine/platform/system_text.h"
 #include "engine/platform/text_convert.h"
@@ -551,9 +552,9 @@ public:
 
     bool Shell(QVStringRef command, QVDataRef& r_output, int32_t& r_status) override {
         if (QVStringIsEmpty(gQVShellCommand)) return false;
-        DWORD error = 0;
-        if (QVWindowsShell(command, r_output, r_status, error)) return true;
-        errno_ = int32_t(error);
+        int32_t error = 0;
+        if (QVShellRun(command, r_output, r_status, error) == kQVShellDone) return true;
+        if (error != 0) errno_ = error;
         return false;
     }
 
@@ -607,19 +608,23 @@ public:
     uint32_t GetSystemError() override {
         return uint32_t(GetLastError());
     }
-    // STAND-IN(platform): the elevated runner; an elevated start is a plain one.
-    bool StartProcess(QVStringRef name, QVStringRef document, uint32_t mode, bool) override {
-        DWORD error = QVWindowsStartProcess(name, document, mode);
+    // Elevation needs Windows 6.0; before it an elevated start is a plain one.
+    bool StartProcess(QVStringRef name, QVStringRef document, uint32_t mode,
+                      bool elevated) override {
+        bool declined = false;
+        DWORD error = QVWindowsStartProcess(name, document, mode,
+                                            elevated && version_code_ >= 0x60000, declined);
         if (error == 0) {
             QVSystemSetResultText(nullptr);
             return true;
         }
         errno_ = int32_t(error);
-        QVSystemSetResultText("not opened");
+        QVSystemSetResultText(declined ? "access denied" : "not opened");
         return false;
     }
     void CloseProcess(uint32_t index) override {
         if (index >= gQVOpenProcessCount) return;
+        QVProcessReaderStop(gQVOpenProcesses[index]);
         QVOpenProcessClosePipes(gQVOpenProcesses[index]);
         gQVOpenProcesses[index].mode = 1;
     }

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #endif
 
+#include "engine/platform/shell.h"
 #include "temp_folder_fixture.h"
 
 namespace {
@@ -156,6 +157,12 @@ TEST_F(FolderStatementTest, ShellAndLaunch) {
     EXPECT_EQ(Outcome(" set the shellCommand to empty\n get shell(\"echo\")"), "error 539\n");
     EXPECT_EQ(Outcome(" set the shellCommand to \"/no/such/shell\"\n get shell(\"echo\")"),
               "error 539\n");
+    // The engine quitting during the command ends it with 538.
+    QVShellWaitFunction wait = gQVShellWait;
+    gQVShellWait = [](double) { return true; };
+    EXPECT_EQ(Outcome(" set the shellCommand to \"/bin/sh\"\n get shell(\"sleep 30\")"),
+              "error 538\n");
+    gQVShellWait = wait;
 }
 #endif
 
