@@ -6,6 +6,7 @@
 #include "engine/exec/dates.h"
 #include "engine/exec/files.h"
 #include "engine/platform/open_processes.h"
+#include "engine/platform/registry.h"
 #include "engine/platform/shell.h"
 #include "engine/platform/system.h"
 #include "engine/script/container.h"
@@ -267,8 +268,20 @@ bool QVExecSetRegistry(QVExecContext& context, QVStringRef path, QVStringRef val
                        QVStringRef type, bool& r_done) {
     if (!Registry(context, kQVSecurityRegistryWrite)) return false;
     QVAutoStringRef error;
-    r_done = QVSystemSetRegistry(path, value, QVRegistryTypeFromName(type), error.Out()) &&
-             error == nullptr;
+    uint32_t kind = QVRegistryTypeFromName(type);
+    // The binary types store the value's bytes: a "dword" needs four of them.
+    QVAutoDataRef bytes;
+    if (kind != 0 && !QVRegistryTypeIsText(kind) && value != nullptr) {
+        char* native = nullptr;
+        uint32_t count = 0;
+        if (!QVStringConvertToNative(value, native, count)) return false;
+        if (!QVDataCreateWithBytesAndRelease(native, count, bytes.Out())) {
+            QVMemoryDeallocate(native);
+            return false;
+        }
+    }
+    QVValueRef stored = bytes != nullptr ? static_cast<QVValueRef>(bytes.Get()) : value;
+    r_done = QVSystemSetRegistry(path, stored, kind, error.Out()) && error == nullptr;
     QVErrorReset();
     RegistryOutcome(context, error);
     return true;

@@ -541,27 +541,6 @@ bool NotSupported(QVStringRef& r_error) {
     return QVStringCreateWithCString("not supported", r_error);
 }
 
-struct RegistryType {
-    const char* name;
-    uint32_t type;
-};
-
-const RegistryType kRegistryTypes[] = {
-    {"binary", 3},
-    {"dword", 4},
-    {"dwordlittleendian", 4},
-    {"dwordbigendian", 5},
-    {"expandsz", 2},
-    {"link", 6},
-    {"multisz", 7},
-    {"none", 0},
-    {"resourcelist", 8},
-    {"string", 1},
-    {"sz", 1},
-    {"qword", 11},
-    {"qwordlittleendian", 11},
-};
-
 }  // namespace
 
 bool QVSystemSetRegistry(QVStringRef path, QVValueRef value, uint32_t type, QVStringRef& r_error) {
@@ -581,23 +560,6 @@ bool QVSystemDeleteRegistry(QVStringRef path, QVStringRef& r_error) {
     if (QVWindowsSystemServices* services = WindowsServices())
         return services->DeleteRegistry(path, r_error);
     return NotSupported(r_error);
-}
-
-uint32_t QVRegistryTypeFromName(QVStringRef name) {
-    if (name == nullptr) return 1;
-    for (const RegistryType& row : kRegistryTypes) {
-        QVAutoStringRef text;
-        if (QVStringCreateWithCString(row.name, text.Out()) &&
-            QVStringIsEqualTo(name, text, kQVStringCompareCaseless))
-            return row.type;
-    }
-    return 1;
-}
-
-const char* QVRegistryTypeName(uint32_t type) {
-    for (const RegistryType& row : kRegistryTypes)
-        if (row.type == type) return row.name;
-    return "none";
 }
 
 bool QVSystemLaunchDocument(QVStringRef document) {

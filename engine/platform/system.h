@@ -262,10 +262,6 @@ bool QVSystemQueryRegistry(QVStringRef path, QVValueRef& r_value, QVStringRef& r
 bool QVSystemSetRegistry(QVStringRef path, QVValueRef value, uint32_t type, QVStringRef& r_error);
 bool QVSystemListRegistry(QVStringRef path, QVStringRef& r_list, QVStringRef& r_error);
 bool QVSystemDeleteRegistry(QVStringRef path, QVStringRef& r_error);
-// The registry value type a name stands for (first match, caseless); 1 (string) otherwise.
-uint32_t QVRegistryTypeFromName(QVStringRef name);
-// The first name of a registry value type; "none" for an unknown one.
-const char* QVRegistryTypeName(uint32_t type);
 bool QVSystemLaunchDocument(QVStringRef document);
 bool QVSystemLaunchUrl(QVStringRef url);
 // Resolves the engine path and opens it: as a device, or as a file (mapped only when asked and

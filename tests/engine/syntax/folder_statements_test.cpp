@@ -196,7 +196,7 @@ TEST_F(FolderStatementTest, ShellAndRegistryOfWindows) {
                       " put setRegistry(\"HKEY_CURRENT_USER\\x\", \"v\") && the result\n"
                       " put deleteRegistry(\"HKEY_CURRENT_USER\") && the result"),
               "true \nhello|string\n%x%|expandsz\nabcd|binary\nabcd|dword\nabcdefgh|qword\ndeep\n"
-              "|none\n|can't find key\ntrue \n|can't find key\n|bad key\nfalse bad key specified\n"
+              "|none\n|can't find key\ntrue \n|bad key\n|bad key\nfalse bad key specified\n"
               "false no key\n");
 }
 
