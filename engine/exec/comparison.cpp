@@ -271,15 +271,29 @@ bool QVEvalIsNotInteger(QVExecContext& context, QVValueRef value) {
     return !QVEvalIsInteger(context, value);
 }
 
+}  // extern "C"
+
+namespace {
+
+// The "not" form of a type test: the status as it is, the answer inverted.
+template <bool (*Test)(QVExecContext&, QVValueRef, bool&)>
+bool Negated(QVExecContext& context, QVValueRef value, bool& r_answer) {
+    bool status = Test(context, value, r_answer);
+    r_answer = !r_answer;
+    return status;
+}
+
+}  // namespace
+
+extern "C" {
+
 bool QVEvalIsAColor(QVExecContext& context, QVValueRef value, bool& r_answer) {
     QVColor color;
     return context.TryToConvertToColor(value, r_answer, color);
 }
 
 bool QVEvalIsNotAColor(QVExecContext& context, QVValueRef value, bool& r_answer) {
-    bool status = QVEvalIsAColor(context, value, r_answer);
-    r_answer = !r_answer;
-    return status;
+    return Negated<QVEvalIsAColor>(context, value, r_answer);
 }
 
 bool QVEvalIsAPoint(QVExecContext& context, QVValueRef value, bool& r_answer) {
@@ -288,9 +302,7 @@ bool QVEvalIsAPoint(QVExecContext& context, QVValueRef value, bool& r_answer) {
 }
 
 bool QVEvalIsNotAPoint(QVExecContext& context, QVValueRef value, bool& r_answer) {
-    bool status = QVEvalIsAPoint(context, value, r_answer);
-    r_answer = !r_answer;
-    return status;
+    return Negated<QVEvalIsAPoint>(context, value, r_answer);
 }
 
 bool QVEvalIsARectangle(QVExecContext& context, QVValueRef value, bool& r_answer) {
@@ -299,9 +311,7 @@ bool QVEvalIsARectangle(QVExecContext& context, QVValueRef value, bool& r_answer
 }
 
 bool QVEvalIsNotARectangle(QVExecContext& context, QVValueRef value, bool& r_answer) {
-    bool status = QVEvalIsARectangle(context, value, r_answer);
-    r_answer = !r_answer;
-    return status;
+    return Negated<QVEvalIsARectangle>(context, value, r_answer);
 }
 
 bool QVEvalIsWithin(QVExecContext&, QVPoint point, QVRectangle rectangle, bool& r_answer) {

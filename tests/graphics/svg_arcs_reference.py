@@ -11,6 +11,9 @@ import sys
 
 import svgelements
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import vector_table  # noqa: E402
+
 # start x, start y, rx, ry, rotation (degrees), large-arc flag, sweep flag, end x, end y
 ARCS = [
     (10, 20, 30, 40, 15, 1, 0, 50, 60),
@@ -43,15 +46,7 @@ def table():
 
 
 def main():
-    text = table()
-    if sys.argv[1:] == ["--check"]:
-        with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "svg_arcs.txt")) as f:
-            if f.read() != text:
-                print("svg_arcs.txt differs from svgelements' arcs; regenerate it")
-                return 1
-        return 0
-    sys.stdout.write(text)
-    return 0
+    return vector_table.run(table(), __file__, "svg_arcs.txt")
 
 
 if __name__ == "__main__":

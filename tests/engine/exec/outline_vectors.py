@@ -13,6 +13,9 @@ import math
 import os
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+import vector_table  # noqa: E402
+
 
 def sine_table():
     table = []
@@ -91,16 +94,7 @@ def table():
 
 
 def main():
-    text = table()
-    if len(sys.argv) > 1 and sys.argv[1] == "--check":
-        path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "outline_vectors.txt")
-        with open(path, encoding="utf-8") as stored:
-            if stored.read() != text:
-                print("outline_vectors.txt differs from what outline_vectors.py makes")
-                return 1
-        return 0
-    sys.stdout.write(text)
-    return 0
+    return vector_table.run(table(), __file__, "outline_vectors.txt")
 
 
 if __name__ == "__main__":

@@ -20,6 +20,9 @@ import struct
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+import vector_table  # noqa: E402
+
 
 def u8(v):
     return struct.pack(">B", v)
@@ -456,16 +459,7 @@ def table():
 
 
 def main():
-    text = table()
-    if len(sys.argv) > 1 and sys.argv[1] == "--check":
-        path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "stream_vectors.txt")
-        with open(path, encoding="utf-8") as stored:
-            if stored.read() != text:
-                print("stream_vectors.txt differs from what stream_vectors.py makes")
-                return 1
-        return 0
-    sys.stdout.write(text)
-    return 0
+    return vector_table.run(table(), __file__, "stream_vectors.txt")
 
 
 if __name__ == "__main__":

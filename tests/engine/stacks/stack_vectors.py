@@ -16,6 +16,9 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "objects"))
 
+sys.path.insert(0, os.path.join(HERE, "..", ".."))
+
+import vector_table  # noqa: E402
 from stream_vectors import (base_block, native, prefixed, record, string, tagged, tokens, u8, u16,  # noqa: E402
                             u32, unicode)
 
@@ -191,15 +194,7 @@ def table():
 
 
 def main():
-    text = table()
-    if len(sys.argv) > 1 and sys.argv[1] == "--check":
-        with open(os.path.join(HERE, "stack_vectors.txt"), encoding="utf-8") as stored:
-            if stored.read() != text:
-                print("stack_vectors.txt differs from what stack_vectors.py makes")
-                return 1
-        return 0
-    sys.stdout.write(text)
-    return 0
+    return vector_table.run(table(), __file__, "stack_vectors.txt")
 
 
 if __name__ == "__main__":
