@@ -170,6 +170,26 @@ public:
     virtual void ForgetObject(QVObject* object);
     // The control under the point, or none.
     virtual QVControl* FindControlAt(int16_t x, int16_t y);
+    // ---- Own scroll bars of fields and groups (control_scrollbars.cpp) ----
+    // Each answers whether the event belonged to one of the two bars (either may be none).
+    bool ScrollbarsMouseMove(int16_t x, int16_t y, QVControl* h, QVControl* v);
+    bool ScrollbarsMouseDown(uint16_t button, QVControl* h, QVControl* v);
+    bool ScrollbarsMouseUp(uint16_t button, QVControl* h, QVControl* v);
+    bool ScrollbarsDoubleDown(uint16_t button, QVControl* h, QVControl* v);
+    bool ScrollbarsDoubleUp(uint16_t button, QVControl* h, QVControl* v);
+    // Switches hScrollbar (566) or vScrollbar (567), making or deleting the bar; always true.
+    bool SetScrollbarFlag(uint32_t property, bool on, uint16_t& x_width, QVControl*& x_h,
+                          QVControl*& x_v, bool& r_changed);
+    // The bar made or deleted after the flag changed.
+    void UpdateHScrollbar(uint32_t& x_status, QVControl*& x_bar, uint16_t& x_width);
+    void UpdateVScrollbar(uint32_t& x_status, QVControl*& x_bar, uint16_t& x_width);
+    // An open control scrolls to the new offset (a refused scroll makes the status 0); a closed
+    // one leaves it to the field or group.
+    void SetHScroll(uint32_t& x_status, int32_t current, int32_t wanted);
+    void SetVScroll(uint32_t& x_status, int32_t current, int32_t wanted);
+    void SetScrollbarWidth(uint32_t& x_status, uint16_t& x_slot, uint16_t width);
+    void RedrawIfOpen();
+
     // The rectangle grown by the focus border and the graphic effects.
     virtual QVRectangle GetDrawnRect();
     // Store the margin and redraw an open control.
@@ -319,6 +339,13 @@ public:
 protected:
     // The current card of the stack, or none.
     static QVCard* AsCurrentCard(QVObject* stack);
+    // A scrollbar copied from the template, owned by the control and outside the message path.
+    QVControl* MakeOwnScrollbar();
+    void SetUpOwnScrollbar(bool horizontal, QVControl*& x_bar, uint16_t& x_width);
+    void RemoveOwnScrollbar(QVControl*& x_bar);
+    bool ScrollbarsPress(uint16_t button, QVControl* h, QVControl* v, bool twice);
+    bool ScrollbarsRelease(uint16_t button, QVControl* h, QVControl* v, bool twice);
+
     // The old area and the new one, as RedrawOldAndNew does once both are known.
     void InvalidateOldAndNew(const QVRectangle& old_drawn, const QVRectangle& now,
                              bool size_changed, bool dirty);
