@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "engine/objects/execution_globals.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/message_path.h"
 #include "engine/platform/environment.h"
@@ -136,6 +137,8 @@ int OutOfMemoryStatus(int status) {
 }
 
 void EndEvent() {
+    // Each step is a top-level run: its locks end with it, as at every turn of the main loop.
+    QVExecutionGlobalsReset(true);
     QVEngineRunPendingActions();
     if (gQVStacksToDestroy != nullptr) gQVStacksToDestroy->DestroyAll();
     QVEngineRunPendingActions();

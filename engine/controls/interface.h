@@ -5,6 +5,7 @@
 
 #include "engine/objects/globals.h"
 #include "engine/objects/object.h"
+#include "engine/script/geometry.h"
 #include "engine/script/object_handle.h"
 #include "foundation/value.h"
 
@@ -12,7 +13,9 @@ class QVExecContext;
 class QVObject;
 class QVStack;
 struct QVEditCalls;
+class QVCard;
 struct QVInterfaceCalls;
+struct QVNavigationCalls;
 
 // Each fills its part of the table.
 void QVInterfaceRegisterReferenceCalls(QVInterfaceCalls& x_calls);
@@ -48,6 +51,8 @@ private:
 QVStack* QVInterfaceCopyStack(QVExecContext& context, QVStack& source, bool invisible);
 // The name (when given) after the new-object message, then the long id into "it".
 void QVInterfaceFinishNew(QVExecContext& context, QVObject* object, QVStringRef name);
+void QVInterfaceRegisterNavigationCalls(QVNavigationCalls& x_calls);
+void QVInterfaceRegisterDisplayCalls(QVNavigationCalls& x_calls);
 
 // The object an object-valued text function names (the mouse control, the found field...), by
 // the function's id; none when there is none.
@@ -57,5 +62,19 @@ extern "C" {
 
 // Stack data read as a new stack, none when it does not load.
 QVObject* QVInterfaceLoadStackFromText(QVStringRef text);
+
+// Goes to the card in the window mode (16 the stack's own), in the window of another stack when
+// one is given; visibility 1 shows and 2 hides the stack first. "No such card" goes into an
+// empty result when there is no card.
+void QVExecGoToCard(QVExecContext& context, QVCard* card, QVStack* window_stack, uint32_t mode,
+                    uint32_t visibility);
+// Opens the stack in the mode against the rectangle, with the parent of a sheet or drawer and
+// a drawer's position and alignment; the default stack comes back afterwards for the modes
+// above toplevel.
+void QVExecOpenStackWindow(QVExecContext& context, QVStack* stack, uint32_t mode, QVRectangle at,
+                           QVStack* parent, uint32_t position, uint32_t alignment);
+
+// Set by lock colormap; nothing else reads it.
+extern bool gQVLockColormap;
 
 }  // extern "C"

@@ -12,6 +12,7 @@
 #include "engine/script/edit_calls.h"
 #include "engine/script/interface_calls.h"
 #include "engine/script/layer_calls.h"
+#include "engine/script/navigation_calls.h"
 #include "engine/script/number_scan.h"
 #include "engine/script/object_handle.h"
 #include "foundation/auto_ref.h"
@@ -147,6 +148,8 @@ void QVControlsRegisterCalls(void) {
     QVInterfaceRegisterCreateCalls(gQVInterfaceCalls);
     QVInterfaceRegisterScreenCalls(gQVInterfaceCalls);
     QVInterfaceRegisterEditCalls(gQVEditCalls);
+    QVInterfaceRegisterNavigationCalls(gQVNavigationCalls);
+    QVInterfaceRegisterDisplayCalls(gQVNavigationCalls);
 }
 
 }  // extern "C"

@@ -22,6 +22,7 @@
 #include "engine/script/exec_context.h"
 #include "engine/script/handler.h"
 #include "engine/script/layer_calls.h"
+#include "engine/script/navigation_calls.h"
 #include "engine/script/object_handle.h"
 #include "engine/script/property.h"
 #include "engine/script/security.h"
@@ -421,6 +422,33 @@ void SetTraceStack(QVExecContext& context, void*, QVStringRef value) {
 
 // ---- Compatibility rows -----------------------------------------------------------------
 
+// ---- Lock rows --------------------------------------------------------------------------
+
+// The locks the object model keeps are read and set through the navigation routines.
+template <uint32_t kWhich>
+void GetLock(QVExecContext&, void*, bool& r_value) {
+    r_value = gQVNavigationCalls.is_locked(kWhich);
+}
+
+template <uint32_t kWhich>
+void SetLock(QVExecContext& context, void*, bool value) {
+    gQVNavigationCalls.set_lock(context, kWhich, value);
+}
+
+void SetLockErrorDialogs(QVExecContext& context, void*, bool value) {
+    gQVNavigationCalls.set_lock(context, kQVLockErrorDialogs, true);
+    if (!value) gQVNavigationCalls.set_lock(context, kQVLockErrorDialogs, false);
+}
+
+void SetLockCursor(QVExecContext& context, void*, bool value) {
+    gQVLockCursor = value;
+    if (!value) {
+        QVObject* object = context.GetObject();
+        gQVStackCalls.reset_cursor(object != nullptr ? gQVObjectCalls.get_stack(object) : nullptr,
+                                   false);
+    }
+}
+
 void GetTrue(QVExecContext&, void*, bool& r_value) {
     r_value = true;
 }
@@ -597,6 +625,17 @@ const QVPropertyEntry kGlobalProperties[] = {
     ReadOnlyRow(kQVPropertyDesktopFolder, kQVPropertyTypeString, GetNamedFolder<kDesktopFolder>),
     ReadOnlyRow(kQVPropertyTemporaryFolder, kQVPropertyTypeString,
                 GetNamedFolder<kTemporaryFolder>),
+
+    // Locks.
+    Row(kQVPropertyLockScreen, kQVPropertyTypeBool, GetLock<kQVLockScreen>, SetLock<kQVLockScreen>),
+    Row(kQVPropertyLockCursor, kQVPropertyTypeBool, GetGlobal<&gQVLockCursor>, SetLockCursor),
+    Row(kQVPropertyLockErrorDialogs, kQVPropertyTypeBool, GetLock<kQVLockErrorDialogs>,
+        SetLockErrorDialogs),
+    Row(kQVPropertyLockMenus, kQVPropertyTypeBool, GetGlobal<&gQVLockMenus>, SetLock<kQVLockMenus>),
+    Row(kQVPropertyLockMessages, kQVPropertyTypeBool, GetLock<kQVLockMessages>,
+        SetLock<kQVLockMessages>),
+    Row(kQVPropertyLockMoves, kQVPropertyTypeBool, GetLock<kQVLockMoves>, SetLock<kQVLockMoves>),
+    GlobalRow<&gQVLockRecent>(kQVPropertyLockRecent, kQVPropertyTypeBool),
 
     // Dates and fonts.
     GlobalRow<&gQVTwelveHourTime>(kQVPropertyTwelveHourTime, kQVPropertyTypeBool),

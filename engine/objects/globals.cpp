@@ -8,6 +8,7 @@
 #include "engine/objects/input_state.h"
 #include "engine/objects/selection.h"
 #include "engine/objects/templates.h"
+#include "engine/objects/visual_effects.h"
 #include "engine/script/layer_calls.h"
 
 extern "C" {
@@ -73,6 +74,8 @@ void QVObjectGlobalsReset(void) {
     gQVTranslateFromMac = false;
     gQVLoadedStackFontIndex = 0;
     QVInputStateReset();
+    QVVisualEffectsClear();
+    gQVVisualEffectRect = QVRectangle{0, 0, 0, 0};
 }
 
 }  // extern "C"

@@ -3,7 +3,9 @@
 
 #include "engine/objects/deferred_actions.h"
 #include "engine/objects/execution_globals.h"
+#include "engine/objects/globals.h"
 #include "engine/objects/redraw.h"
+#include "engine/objects/visual_effects.h"
 
 namespace {
 
@@ -31,8 +33,12 @@ uint16_t QVRedrawUnlockScreen(void) {
 }
 
 uint16_t QVRedrawUnlockScreenWithEffect(void) {
-    // STAND-IN(syntax): no visual effect can be queued until the effect commands exist, so
-    // there is nothing to play before the updates are pushed.
+    if (gQVScreenLockCount == 0) return 0;
+    if (gQVScreenLockCount == 1 && QVVisualEffectsPending()) {
+        QVObject* stack = gQVDefaultStack != nullptr ? gQVDefaultStack->Get() : nullptr;
+        QVVisualEffectsPlay(stack, gQVVisualEffectRect);
+        gQVVisualEffectRect = QVRectangle{0, 0, 0, 0};
+    }
     return QVRedrawUnlockScreen();
 }
 

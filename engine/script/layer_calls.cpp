@@ -5,6 +5,7 @@
 #include "engine/script/edit_calls.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/interface_calls.h"
+#include "engine/script/navigation_calls.h"
 #include "foundation/name.h"
 
 namespace {
@@ -335,6 +336,7 @@ void QVLayerCallsReset(void) {
     QVDebuggerCallsReset();
     QVInterfaceCallsReset();
     QVEditCallsReset();
+    QVNavigationCallsReset();
 }
 
 }  // extern "C"

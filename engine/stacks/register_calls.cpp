@@ -10,6 +10,7 @@
 #include "engine/objects/globals.h"
 #include "engine/objects/redraw.h"
 #include "engine/objects/selection.h"
+#include "engine/objects/visual_effects.h"
 #include "engine/platform/display.h"
 #include "engine/script/layer_calls.h"
 #include "engine/script/number_scan.h"
@@ -311,6 +312,11 @@ void ApplyUpdates(QVObject* object) {
     if (QVStack* stack = AsStack(object)) stack->ApplyUpdates();
 }
 
+bool PlayVisualEffects(QVObject* object, QVRectangle area) {
+    QVStack* stack = AsStack(object);
+    return stack == nullptr || stack->PlayVisualEffects(area);
+}
+
 bool SortCards(QVObject* object, QVExecContext& context, uint32_t direction, uint32_t type,
                QVExpression* key, bool marked_only) {
     QVStack* stack = AsStack(object);
@@ -375,6 +381,7 @@ extern "C" {
 
 void QVStacksRegisterCalls(void) {
     QVStacksRegisterInputCalls();
+    gQVVisualEffectsPlayer = PlayVisualEffects;
     gQVDialogCalls.run_modal = RunModalDialog;
     gQVRedrawStackCalls = {DirtyRect,   DirtyAll,      GetTileCache,         StackToDevice,
                            VisibleRect, NextOpenStack, ReshowDeferredWindow, ApplyUpdates};

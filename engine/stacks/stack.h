@@ -692,6 +692,9 @@ public:
         return snapshot_;
     }
     void ReleaseSnapshot();
+    // Plays the queued visual effects over the area (the card's when empty) and empties the
+    // queue; false when the playing was interrupted.
+    bool PlayVisualEffects(const QVRectangle& area);
     uint32_t GetWindowShapeId() const {
         return window_shape_;
     }

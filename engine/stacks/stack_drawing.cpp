@@ -9,6 +9,7 @@
 #include "engine/objects/globals.h"
 #include "engine/objects/object_pointer.h"
 #include "engine/objects/screen_lock.h"
+#include "engine/objects/visual_effects.h"
 #include "engine/platform/display.h"
 #include "engine/stacks/stack.h"
 #include "graphics/context.h"
@@ -182,6 +183,14 @@ void QVStack::TakeSnapshotFrom(QVStack* other) {
     if (other == nullptr || other == this) return;
     snapshot_ = other->snapshot_;
     other->snapshot_ = nullptr;
+}
+
+bool QVStack::PlayVisualEffects(const QVRectangle&) {
+    // STAND-IN(images): no frames are rendered between the snapshot and the new content, so
+    // the effects are dropped and the new content shows at once.
+    ReleaseSnapshot();
+    QVVisualEffectsClear();
+    return true;
 }
 
 // ---- Window shape -----------------------------------------------------------------------------

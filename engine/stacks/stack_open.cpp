@@ -8,6 +8,7 @@
 #include "engine/objects/globals.h"
 #include "engine/objects/message_path.h"
 #include "engine/objects/screen_lock.h"
+#include "engine/objects/visual_effects.h"
 #include "engine/platform/display.h"
 #include "engine/platform/io_handle.h"
 #include "engine/script/error_list.h"
@@ -675,6 +676,8 @@ bool QVStack::SetCurrentCard(QVCard* card, bool record_recent, bool dynamic_path
         current_card_ = card;
         return true;
     }
+    if (!QVRedrawIsScreenLocked() && QVVisualEffectsPending() && current_card_ != nullptr)
+        TakeSnapshot(current_card_->GetRect());
     QVRedrawLockScreen();
     QVCard* old = current_card_;
     bool old_lock_messages = gQVLockMessages;
@@ -734,9 +737,16 @@ bool QVStack::SetCurrentCard(QVCard* card, bool record_recent, bool dynamic_path
         }
     }
     QVRedrawUnlockScreen();
+    // An outer lock drops the effects unplayed.
+    bool interrupted = false;
+    if (QVRedrawIsScreenLocked())
+        QVVisualEffectsClear();
+    else if (QVVisualEffectsPending() && self.IsLive() && current_card_ != nullptr)
+        interrupted = !PlayVisualEffects(current_card_->GetRect());
     gQVLockMessages = old_lock_messages;
     if (card == old || old == nullptr) return true;
     auto on_new = [&] { return open() && new_held.IsLive() && current_card_ == card; };
+    if (interrupted) return !on_new();
     if (!card->OpenBackgrounds(false, old)) return !on_new();
     if (!on_new()) return true;
     if (Failed(card->SendMessage(gQVNameOpenCard, nullptr))) return !on_new();

@@ -11,6 +11,7 @@
 #include "engine/script/expression.h"
 #include "engine/script/keywords.h"
 #include "engine/script/layer_calls.h"
+#include "engine/script/navigation_calls.h"
 #include "engine/script/object_kinds.h"
 #include "engine/script/tokenizer.h"
 #include "engine/syntax/parse_words.h"
@@ -152,6 +153,7 @@ void QVConvert::Exec(QVExecContext& context) {
 // ---- start and stop using font file ---------------------------------------------------------
 
 QVStartStop::~QVStartStop() {
+    delete object_;
     delete font_file_;
     delete stack_;
     delete stack_name_;
@@ -161,8 +163,15 @@ namespace {
 
 // Words of the start and stop table.
 enum : uint16_t {
+    kStartEditing = 2,
+    kStartMoving = 3,
     kStartSession = 7,
     kStartUsing = 8,
+};
+
+enum : uint32_t {
+    kExecErrorStartNotGroup = 570,
+    kExecErrorStopEditingNotGroup = 576,
 };
 
 }  // namespace
@@ -184,6 +193,15 @@ uint32_t QVStartStop::Parse(QVTokenizer& tokenizer) {
         return 1;
     }
     if (word == kStartUsing) return ParseUsing(tokenizer);
+    if (word == kStartEditing || word == kStartMoving) {
+        word_ = word;
+        // Only "stop editing" may leave its group out: the default stack's editing ends.
+        if (!start_ && word == kStartEditing && !QVSyntaxTokenFollows(tokenizer)) return 1;
+        if (!QVSyntaxParseChunk(tokenizer, object_))
+            return QVSyntaxFail(tokenizer, start_ ? uint32_t(kQVParseErrorStartObject)
+                                                  : uint32_t(kQVParseErrorStopObject));
+        return 1;
+    }
     // STAND-IN(controls, media): editing, moving, players and recording come with those.
     tokenizer.Assign(before);
     return QVStatement::Parse(tokenizer);
@@ -234,7 +252,41 @@ void QVStartStop::ExecUsingStack(QVExecContext& context) {
         QVExecStopUsingStack(context, stack.object);
 }
 
+void QVStartStop::ExecEditingOrMoving(QVExecContext& context) {
+    QVObjectRef object;
+    if (object_ != nullptr &&
+        (!object_->GetObjectRef(context, object, false) || object.object == nullptr)) {
+        context.Throw(start_ ? uint32_t(kQVExecErrorNoSuchLibrary)
+                             : uint32_t(kExecErrorStopEditingNotGroup));
+        return;
+    }
+    if (word_ == kStartMoving) {
+        if (!start_) gQVNavigationCalls.stop_moving(context, object.object);
+        return;
+    }
+    bool group =
+        object.object != nullptr && gQVObjectCalls.get_kind(object.object) == kQVObjectKindGroup;
+    if (start_) {
+        if (!group) {
+            context.Throw(kExecErrorStartNotGroup);
+            return;
+        }
+        gQVNavigationCalls.start_editing(context, object.object);
+        return;
+    }
+    if (object.object != nullptr && !group) {
+        context.Throw(kExecErrorStopEditingNotGroup);
+        return;
+    }
+    gQVNavigationCalls.stop_editing(context, object.object);
+}
+
 void QVStartStop::Exec(QVExecContext& context) {
+    context.SetStatus(kQVExecStatusNormal);
+    if (word_ != 0) {
+        ExecEditingOrMoving(context);
+        return;
+    }
     if (session_) {
         context.Throw(kQVExecErrorSessionNotAvailable);
         return;

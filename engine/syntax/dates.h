@@ -16,6 +16,8 @@ enum : uint32_t {
     kQVParseErrorConvertWord = 61,
     kQVParseErrorConvertTo = 62,
     kQVParseErrorUsingClause = 388,
+    kQVParseErrorStartObject = 388,
+    kQVParseErrorStopObject = 401,
     kQVParseErrorStartWord = 389,
     kQVParseErrorStartNothing = 390,
     kQVParseErrorStopWord = 402,
@@ -44,8 +46,8 @@ private:
     uint32_t to_[2] = {};
 };
 
-// "start" and "stop": the font-file forms ("start using font file" <path> ["globally"], "stop
-// using font file" <path>); the other forms parse as before and fail when run.
+// "start" and "stop": the font-file and library forms, editing a group and stop moving; the
+// other forms parse as before and fail when run.
 class QVStartStop final : public QVStatement {
 public:
     // "library" is "start" with "using" already read.
@@ -57,7 +59,11 @@ public:
 private:
     uint32_t ParseUsing(QVTokenizer& tokenizer);
     void ExecUsingStack(QVExecContext& context);
+    void ExecEditingOrMoving(QVExecContext& context);
 
+    // The group of editing or the object of moving.
+    QVChunk* object_ = nullptr;
+    uint16_t word_ = 0;
     QVExpression* font_file_ = nullptr;
     // A stack chunk, or an expression that names the stack.
     QVChunk* stack_ = nullptr;

@@ -16,11 +16,14 @@
 #include "engine/syntax/file_statements.h"
 #include "engine/syntax/functions.h"
 #include "engine/syntax/messaging.h"
+#include "engine/syntax/navigation.h"
 #include "engine/syntax/object_statements.h"
 #include "engine/syntax/operators.h"
 #include "engine/syntax/quit.h"
 #include "engine/syntax/statements.h"
 #include "engine/syntax/text_statements.h"
+#include "engine/syntax/visual_effect.h"
+#include "engine/syntax/windows.h"
 
 namespace {
 
@@ -115,11 +118,54 @@ enum : uint16_t {
     kUndoId = 127,
     kUngroupId = 128,
     kUnhiliteId = 129,
+    kGoId = 47,
+    kHideId = 50,
+    kLockId = 63,
+    kPopId = 78,
+    kPushId = 84,
+    kShowId = 113,
+    kUnlockId = 132,
+    kVisualId = 134,
+    kDrawerId = 34,
+    kFocusId = 44,
+    kModalId = 66,
+    kModelessId = 67,
+    kMoveId = 68,
+    kOptionId = 72,
+    kPaletteId = 73,
+    kPopupId = 79,
+    kPulldownId = 83,
+    kSheetId = 112,
+    kToplevelId = 122,
 };
 
 // The properties the flag commands set.
 constexpr uint32_t kDisabledProperty = 261;
 constexpr uint32_t kHiliteProperty = 470;
+
+// The window mode each window-mode command opens in.
+uint32_t WindowMode(uint16_t id) {
+    switch (id) {
+        case kToplevelId:
+            return kQVWindowModeToplevel;
+        case kModelessId:
+            return kQVWindowModeModeless;
+        case kPaletteId:
+            return kQVWindowModePalette;
+        case kModalId:
+            return kQVWindowModeModal;
+        case kSheetId:
+            return kQVWindowModeSheet;
+        case kPulldownId:
+            return kQVWindowModePulldown;
+        case kPopupId:
+            return kQVWindowModePopup;
+        case kOptionId:
+            return kQVWindowModeOption;
+        default:
+            return kQVWindowModeDrawer;
+    }
+}
 
 }  // namespace
 
@@ -286,6 +332,34 @@ QVStatement* QVNewStatement(uint16_t id) {
             return new (std::nothrow) QVSave;
         case kCompactId:
             return new (std::nothrow) QVCompactStatement;
+        case kGoId:
+            return new (std::nothrow) QVGo;
+        case kPushId:
+            return new (std::nothrow) QVPush;
+        case kPopId:
+            return new (std::nothrow) QVPop;
+        case kHideId:
+        case kShowId:
+            return new (std::nothrow) QVHideShow(id == kShowId);
+        case kLockId:
+        case kUnlockId:
+            return new (std::nothrow) QVLock(id == kLockId);
+        case kVisualId:
+            return new (std::nothrow) QVVisualEffectCommand;
+        case kToplevelId:
+        case kModelessId:
+        case kPaletteId:
+        case kModalId:
+        case kSheetId:
+        case kDrawerId:
+        case kPulldownId:
+        case kPopupId:
+        case kOptionId:
+            return new (std::nothrow) QVSubwindow(WindowMode(id));
+        case kMoveId:
+            return new (std::nothrow) QVMove;
+        case kFocusId:
+            return new (std::nothrow) QVFocus;
         default:
             // STAND-IN(syntax): commands whose classes are not built yet; the plain
             // statement fails cleanly when run.

@@ -8,6 +8,9 @@
 #include "engine/script/exec_context.h"
 #include "engine/script/expression.h"
 #include "engine/script/keywords.h"
+#include "engine/script/layer_calls.h"
+#include "engine/script/navigation_calls.h"
+#include "engine/script/object_kinds.h"
 #include "engine/script/tokenizer.h"
 #include "engine/syntax/factories.h"
 #include "engine/syntax/parse_words.h"
@@ -261,8 +264,12 @@ uint32_t QVClose::Parse(QVTokenizer& tokenizer) {
 
 void QVClose::Exec(QVExecContext& context) {
     context.SetStatus(kQVExecStatusNormal);
-    if (type_ == kQVOpenTypeStack || type_ == kQVOpenTypePrinting || type_ == kQVOpenTypeSocket) {
-        // STAND-IN(stacks): stacks, printing and sockets close with their own layers.
+    if (type_ == kQVOpenTypeStack) {
+        CloseStack(context);
+        return;
+    }
+    if (type_ == kQVOpenTypePrinting || type_ == kQVOpenTypeSocket) {
+        // STAND-IN(network): printing and sockets close with their own layers.
         QVStatement::Exec(context);
         return;
     }
@@ -276,6 +283,27 @@ void QVClose::Exec(QVExecContext& context) {
         QVExecCloseFile(context, name);
     else
         QVExecCloseProcess(context, name);
+}
+
+namespace {
+
+// A chunk of close that names no stack.
+constexpr uint32_t kQVExecErrorCloseNotStack = 108;
+
+}  // namespace
+
+void QVClose::CloseStack(QVExecContext& context) {
+    if (stack_ == nullptr) {
+        gQVNavigationCalls.close_stack(context, nullptr);
+        return;
+    }
+    QVObjectRef stack;
+    if (!stack_->GetObjectRef(context, stack, false) || stack.object == nullptr ||
+        gQVObjectCalls.get_kind(stack.object) != kQVObjectKindStack) {
+        context.Throw(kQVExecErrorCloseNotStack);
+        return;
+    }
+    gQVNavigationCalls.close_stack(context, stack.object);
 }
 
 // ---- read -----------------------------------------------------------------------------------

@@ -97,6 +97,8 @@ public:
     void Exec(QVExecContext& context) override;
 
 private:
+    void CloseStack(QVExecContext& context);
+
     uint8_t type_ = kQVOpenTypeStack;
     QVExpression* name_ = nullptr;
     QVChunk* stack_ = nullptr;

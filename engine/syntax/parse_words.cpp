@@ -58,6 +58,16 @@ bool QVSyntaxParseOperand(QVTokenizer& tokenizer, bool single_factor, QVExpressi
     return true;
 }
 
+bool QVSyntaxParseListOperand(QVTokenizer& tokenizer, QVExpression*& r_operand) {
+    QVExpression* expression = nullptr;
+    if (tokenizer.ParseExpression(false, true, expression) != kQVTokenStatusToken) {
+        delete expression;
+        return false;
+    }
+    r_operand = expression;
+    return true;
+}
+
 bool QVSyntaxParseOptionalExpression(QVTokenizer& tokenizer, QVExpression*& r_expression) {
     QVTokenizer before;
     before.Assign(tokenizer);

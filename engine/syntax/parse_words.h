@@ -18,6 +18,8 @@ bool QVSyntaxTokenFollows(QVTokenizer& tokenizer);
 uint32_t QVSyntaxFail(QVTokenizer& tokenizer, uint32_t code);
 // An expression (one factor when asked), or false with nothing kept.
 bool QVSyntaxParseOperand(QVTokenizer& tokenizer, bool single_factor, QVExpression*& r_operand);
+// An expression whose commas belong to it (a point or a rectangle), or false with nothing kept.
+bool QVSyntaxParseListOperand(QVTokenizer& tokenizer, QVExpression*& r_operand);
 // An expression that may be left out, tried without reporting its parse errors: false with the
 // tokenizer where it was when none parses.
 bool QVSyntaxParseOptionalExpression(QVTokenizer& tokenizer, QVExpression*& r_expression);

@@ -435,7 +435,7 @@ TEST_F(GlobalPropertiesTest, LookupTakesTheFormOfTheReference) {
     // Rows whose accessors live elsewhere are not here yet, so their references raise 456 or
     // 448: printerFeatures, address, zrqLibraryMapping, lookAndFeel.
     for (const char* word :
-         {"printerfeatures", "address", "zrqlibrarymapping", "lookandfeel", "lockscreen"}) {
+         {"printerfeatures", "address", "zrqlibrarymapping", "lookandfeel", "dragspeed"}) {
         ASSERT_NE(PropertyId(word), 0u) << word;
         for (bool indexed : {false, true})
             EXPECT_EQ(QVGlobalPropertyLookup(PropertyId(word), false, indexed), nullptr) << word;

@@ -80,7 +80,27 @@ set(ZQ_SCRIPTRUN_OBJECT_CASES
     # window shows, and none without a window.
     "window_rect|window|--title|0|Doc|--open|Doc|--window-rect|Doc|150,160,450,320|--window-rect|Doc|-1,-1,300,200|--window-rect|Doc|150,160,300,200|--title|Doc"
     "window_rect_closed|window|--window-rect|1|Doc|1,2,300,200"
-    "window_rect_bad|window|--open|2|Doc|--window-rect|Doc|1,2,3")
+    "window_rect_bad|window|--open|2|Doc|--window-rect|Doc|1,2,3"
+    # Going to cards by position, id, name and background, marked cards only, the result
+    # texts of cards and stacks not found (the filters cleared after a failed search), other
+    # stacks and substacks, the recent cards, window modes and another stack's window.
+    "go_forms|navigation|--open|0|Doc|--to|Doc|goForms"
+    "go_marked|navigation|--open|0|Doc|--to|Doc|goMarked"
+    "go_failures|navigation|--open|0|Doc|--to|Doc|goFailures"
+    "go_stacks|navigation|--open|0|Doc|--to|Doc|goStacks"
+    "go_recent|navigation|--open|0|Doc|--to|Doc|goRecent"
+    "go_modes|navigation|--open|0|Doc|--to|Doc|goModes"
+    # Pushed cards popped to go back, or into a container as a long id without going.
+    "push_pop|navigation|--open|0|Doc|--to|Doc|pushPop"
+    # The window-mode commands open, raise and reopen a stack; a button is no stack for
+    # modeless (583), a parent that is not open fails a sheet (582), close names a stack (108).
+    "window_modes|navigation|--open|0|Doc|--to|Doc|windowModes|--to|Doc|windowErrors"
+    # Hiding and showing objects, the forms that change nothing, and walking cards.
+    "hide_show|navigation|--open|0|Doc|--to|Doc|hideShow|--to|Doc|showCards"
+    # The screen lock counts; each top-level run ends every lock but the cursor's.
+    "locks_reset|navigation|--open|0|Doc|--to|Doc|locks|--to|Doc|lockedAfter"
+    "visual_effects|navigation|--open|0|Doc|--to|Doc|effects"
+    "moves_focus|navigation|--open|0|Doc|--to|Doc|moves|--to|Doc|focusing")
 zq_golden_tests_with(scriptrun_objects scriptrun ${CMAKE_CURRENT_LIST_DIR} --objects .outline
                      ${ZQ_SCRIPTRUN_OBJECT_CASES})
 # Without a file.

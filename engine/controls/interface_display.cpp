@@ -1,0 +1,396 @@
+// The locks, visual effects, showing and hiding, card walks, moves, focus, background editing
+// and closing stacks.
+#include <new>
+
+#include "engine/controls/interface.h"
+#include "engine/exec/engine_settings.h"
+#include "engine/objects/card.h"
+#include "engine/objects/control.h"
+#include "engine/objects/globals.h"
+#include "engine/objects/message_path.h"
+#include "engine/objects/screen_lock.h"
+#include "engine/objects/visual_effects.h"
+#include "engine/platform/clipboard.h"
+#include "engine/platform/display.h"
+#include "engine/script/exec_context.h"
+#include "engine/script/layer_calls.h"
+#include "engine/script/navigation_calls.h"
+#include "engine/script/object_kinds.h"
+#include "engine/script/property_ids.h"
+#include "engine/script/statement.h"
+#include "engine/stacks/stack.h"
+#include "engine/stacks/stack_list.h"
+#include "foundation/string.h"
+
+extern "C" {
+bool gQVLockColormap = false;
+}
+
+namespace {
+
+enum : uint32_t {
+    kPropertyLocation = 259,
+    kExecErrorStartEditingNotGroup = 570,
+};
+
+QVStack* AsStack(QVObject* object) {
+    return object != nullptr && object->GetType() == kQVObjectKindStack
+               ? static_cast<QVStack*>(object)
+               : nullptr;
+}
+
+QVStack* DefaultStack() {
+    return gQVDefaultStack != nullptr ? AsStack(gQVDefaultStack->Get()) : nullptr;
+}
+
+QVStack* StackOf(QVObject* object) {
+    return object != nullptr ? AsStack(gQVObjectCalls.get_stack(object)) : nullptr;
+}
+
+// ---- Locks ----------------------------------------------------------------------------------
+
+void SetLock(QVExecContext& context, uint32_t which, bool locked) {
+    switch (which) {
+        case kQVLockColormap:
+            gQVLockColormap = locked;
+            return;
+        case kQVLockCursor:
+            gQVLockCursor = locked;
+            if (!locked) gQVStackCalls.reset_cursor(DefaultStack(), false);
+            return;
+        case kQVLockErrorDialogs:
+            gQVLockErrorDialogs = locked;
+            if (locked) QVObjectHandleAssign(gQVErrorDialogObject, context.GetObject());
+            return;
+        case kQVLockMenus:
+            // The menubar is rebuilt at every change, so a lock shows at once too.
+            gQVLockMenus = locked;
+            if (gQVDisplay != nullptr) gQVDisplay->UpdateMenubar();
+            return;
+        case kQVLockMessages:
+            gQVLockMessages = locked;
+            return;
+        case kQVLockMoves:
+            if (gQVDisplay != nullptr) gQVDisplay->SetMovesPaused(locked);
+            return;
+        case kQVLockRecent:
+            gQVLockRecent = locked;
+            return;
+        case kQVLockScreen:
+            if (locked)
+                QVRedrawLockScreen();
+            else
+                QVRedrawUnlockScreenWithEffect();
+            return;
+        case kQVLockClipboard:
+            // Each lock a script takes is counted, so an unlock never drops one it did not take.
+            if (locked) {
+                if (gQVClipboard != nullptr && gQVClipboard->Lock()) gQVClipboardLockDepth += 1;
+            } else if (gQVClipboardLockDepth > 0) {
+                gQVClipboardLockDepth -= 1;
+                if (gQVClipboard != nullptr) gQVClipboard->Unlock();
+            }
+            return;
+        default:
+            return;
+    }
+}
+
+bool IsLocked(uint32_t which) {
+    switch (which) {
+        case kQVLockColormap:
+            return gQVLockColormap;
+        case kQVLockCursor:
+            return gQVLockCursor;
+        case kQVLockErrorDialogs:
+            return gQVLockErrorDialogs;
+        case kQVLockMenus:
+            return gQVLockMenus;
+        case kQVLockMessages:
+            return gQVLockMessages;
+        case kQVLockMoves:
+            return gQVDisplay != nullptr && gQVDisplay->GetMovesPaused();
+        case kQVLockRecent:
+            return gQVLockRecent;
+        case kQVLockScreen:
+            return QVRedrawIsScreenLocked();
+        case kQVLockClipboard:
+            return gQVClipboardLockDepth > 0;
+        default:
+            return false;
+    }
+}
+
+void LockScreenForEffect(QVExecContext&, const QVRectangle* rectangle) {
+    if (!QVRedrawIsScreenLocked()) {
+        QVStack* stack = DefaultStack();
+        QVRectangle area = {0, 0, 0, 0};
+        if (rectangle != nullptr)
+            area = *rectangle;
+        else if (stack != nullptr && stack->GetCurrentCard() != nullptr)
+            area = stack->GetCurrentCard()->GetRect();
+        gQVVisualEffectRect = area;
+        if (stack != nullptr) stack->TakeSnapshot(area);
+    }
+    QVRedrawLockScreen();
+}
+
+void UnlockScreenWithEffect(QVExecContext& context, QVStatement* effect) {
+    effect->Exec(context);
+    if (context.HasError()) {
+        context.Throw(kQVExecErrorUnlockEffect);
+        return;
+    }
+    QVRedrawUnlockScreenWithEffect();
+}
+
+void QueueVisualEffect(QVExecContext& context, const QVVisualEffectArgs& effect) {
+    if (!QVVisualEffectsQueue(effect)) context.SetStatus(kQVExecStatusError);
+}
+
+// ---- Visibility -----------------------------------------------------------------------------
+
+bool ChangeVisible(QVExecContext& context, QVObject* object, bool visible, const QVPoint* at) {
+    if (visible && at != nullptr &&
+        !object->SetPropertyToPoint(context, 0, kPropertyLocation, false, *at))
+        return false;
+    return object->SetPropertyToBoolean(context, 0, kQVPropertyVisible, false, visible);
+}
+
+void SetObjectVisible(QVExecContext& context, QVObject* object, bool visible, const QVPoint* at,
+                      QVStatement* effect) {
+    // A locked screen shows the change with the rest, without the effect.
+    if (effect == nullptr || QVRedrawIsScreenLocked()) {
+        ChangeVisible(context, object, visible, at);
+        return;
+    }
+    effect->Exec(context);
+    if (context.HasError()) {
+        context.Throw(visible ? kQVExecErrorShowEffect : kQVExecErrorHideEffect);
+        return;
+    }
+    QVStack* stack = StackOf(object);
+    QVRectangle area = object->GetType() == kQVObjectKindStack
+                           ? QVRectangle{0, 0, object->GetRect().width, object->GetRect().height}
+                           : object->GetRect();
+    if (stack != nullptr) stack->TakeSnapshot(area);
+    QVHeldObjectHandle held(stack != nullptr ? stack->GetHandle() : nullptr);
+    QVRedrawLockScreen();
+    bool changed = ChangeVisible(context, object, visible, at);
+    QVRedrawUnlockScreen();
+    if (!changed) {
+        QVVisualEffectsClear();
+        return;
+    }
+    bool played = held.IsLive() ? stack->PlayVisualEffects(area) : true;
+    QVVisualEffectsClear();
+    if (!played) context.Throw(kQVExecErrorEffectInterrupted);
+}
+
+QVStack* FindMessageBox(QVExecContext& context) {
+    QVStack* from = StackOf(context.GetObject());
+    if (from == nullptr) from = DefaultStack();
+    return from != nullptr ? from->FindStackByString(QVSTR("Message Box")) : nullptr;
+}
+
+void ShowScreenPart(QVExecContext& context, uint32_t which, bool visible) {
+    switch (which) {
+        case kQVShowGroups:
+            gQVUnderlineLinks = visible;
+            QVRedrawAllStacks();
+            return;
+        case kQVShowMenubar:
+            if (gQVDisplay == nullptr) return;
+            if (visible)
+                gQVDisplay->ShowMenubar();
+            else
+                gQVDisplay->HideMenubar();
+            return;
+        case kQVShowTaskbar:
+            if (gQVDisplay == nullptr) return;
+            if (visible)
+                gQVDisplay->ShowTaskbar();
+            else
+                gQVDisplay->HideTaskbar();
+            return;
+        case kQVShowMessageBox: {
+            QVStack* box = FindMessageBox(context);
+            if (box == nullptr) return;
+            if (!visible) {
+                box->Close();
+                return;
+            }
+            QVStack* own = StackOf(context.GetObject());
+            QVRectangle at = own != nullptr ? own->GetRect() : box->GetRect();
+            QVExecOpenStackWindow(context, box, kQVWindowModePalette, at, nullptr, 0, 0);
+            return;
+        }
+        default:
+            return;
+    }
+}
+
+void ShowCards(QVExecContext& context, uint32_t which, uint32_t count) {
+    QVStack* stack = DefaultStack();
+    if (stack == nullptr) return;
+    QVHeldObjectHandle held(stack->GetHandle());
+    bool marked = which == kQVShowMarkedCards;
+    if (marked) stack->SetMarkedCardsOnly();
+    if (which != kQVShowCount) stack->CountObjects(kQVObjectKindCard, 0, nullptr, count);
+    // No card to show asks for nothing.
+    bool shown = count == 0 || stack->ShowCards(count);
+    if (marked && held.IsLive()) stack->ClearMarkedCardsOnly();
+    if (!shown) context.SetStatus(kQVExecStatusError);
+}
+
+// ---- Moves ----------------------------------------------------------------------------------
+
+QVPoint CentreOf(QVObject* object) {
+    const QVRectangle& rect = object->GetRect();
+    return QVPoint{int16_t(rect.x + rect.width / 2), int16_t(rect.y + rect.height / 2)};
+}
+
+double DurationInSeconds(double duration, uint32_t unit) {
+    if (unit == kQVDelayUnitMilliseconds) return duration / 1000;
+    if (unit == kQVDelayUnitTicks) return duration / 60;
+    return duration;
+}
+
+uint32_t PathLength(const QVPoint* points, uint32_t count) {
+    uint32_t length = 0;
+    while (length < count && points[length].x != kQVMoveBreak)
+        length += 1;
+    return length;
+}
+
+void Move(QVExecContext& context, const QVMoveRequest& request) {
+    QVObject* object = request.object;
+    if (gQVDisplay == nullptr || object == nullptr) return;
+    QVPoint centre = CentreOf(object);
+    QVPoint single[2];
+    const QVPoint* points = request.points;
+    uint32_t count = request.count;
+    if (count == 1) {
+        single[0] = centre;
+        single[1] = points[0];
+        points = single;
+        count = 2;
+    }
+    // The paths between breaks go one after another, each for its share of the time.
+    uint32_t paths = 0, total = 0;
+    for (uint32_t at = 0; at < count;) {
+        uint32_t length = PathLength(points + at, count - at);
+        if (length >= 2) {
+            paths += 1;
+            total += length - 1;
+        }
+        at += length + 1;
+    }
+    if (paths == 0) return;
+    double duration = DurationInSeconds(request.duration, request.unit);
+    QVHeldObjectHandle held(gQVObjectCalls.get_handle(object));
+    uint32_t path = 0;
+    for (uint32_t at = 0; at < count && held.IsLive();) {
+        uint32_t length = PathLength(points + at, count - at);
+        if (length < 2) {
+            at += length + 1;
+            continue;
+        }
+        path += 1;
+        auto copy = new (std::nothrow) QVPoint[length];
+        if (copy == nullptr) {
+            context.SetStatus(kQVExecStatusError);
+            return;
+        }
+        for (uint32_t i = 0; i < length; ++i) {
+            copy[i] = points[at + i];
+            if (request.relative) {
+                copy[i].x = int16_t(copy[i].x + centre.x);
+                copy[i].y = int16_t(copy[i].y + centre.y);
+            }
+        }
+        if (request.relative && request.count == 1) copy[0] = centre;
+        double share = duration * double(length - 1) / double(total);
+        if (!gQVDisplay->StartMove(object, copy, length, share, !request.messages)) {
+            context.SetStatus(kQVExecStatusError);
+            return;
+        }
+        if (request.wait) {
+            if (gQVDisplay->Wait(share, request.messages, false)) {
+                context.Throw(kQVExecErrorMoveInterrupted);
+                return;
+            }
+            if (held.IsLive()) gQVDisplay->StopMove(object, true);
+        } else if (path < paths) {
+            gQVDisplay->StopMove(object, true);
+        }
+        at += length + 1;
+    }
+}
+
+void StopMoving(QVExecContext&, QVObject* object) {
+    if (gQVDisplay != nullptr && object != nullptr) gQVDisplay->StopMove(object, false);
+}
+
+// ---- Focus, editing and closing -------------------------------------------------------------
+
+void Focus(QVExecContext& context, QVObject* object) {
+    if (object == nullptr) {
+        QVStack* stack = gQVFocusedStack != nullptr ? AsStack(gQVFocusedStack->Get()) : nullptr;
+        if (stack != nullptr && stack->GetCurrentCard() != nullptr)
+            stack->GetCurrentCard()->KeyFocusOut();
+        return;
+    }
+    QVStack* stack = StackOf(object);
+    if ((object->GetFlags() & kQVObjectFlagTraversalOn) == 0 || stack == nullptr) {
+        context.Throw(kQVExecErrorFocusNotTraversable);
+        return;
+    }
+    stack->FocusObject(object);
+}
+
+void StartEditing(QVExecContext& context, QVObject* group) {
+    if (group == nullptr || group->GetType() != kQVObjectKindGroup) {
+        context.Throw(kExecErrorStartEditingNotGroup);
+        return;
+    }
+    QVStack* stack = StackOf(group);
+    if (stack == nullptr || (stack->GetFlags() & kQVStackFlagCantModify) != 0) {
+        context.Throw(kQVExecErrorEditingCantModify);
+        return;
+    }
+    // STAND-IN(stacks): background editing comes with the stacks' editing card; until then
+    // starting it fails cleanly.
+    context.SetStatus(kQVExecStatusError);
+}
+
+void StopEditing(QVExecContext&, QVObject*) {
+    // STAND-IN(stacks): no stack edits a background yet, so there is nothing to end.
+}
+
+void CloseStack(QVExecContext&, QVObject* object) {
+    QVStack* stack = object != nullptr ? AsStack(object) : DefaultStack();
+    if (stack == nullptr) return;
+    QVHeldObjectHandle held(stack->GetHandle());
+    stack->Close();
+    if (held.IsLive()) QVStackQueueDestroyIfClosed(stack);
+}
+
+}  // namespace
+
+void QVInterfaceRegisterDisplayCalls(QVNavigationCalls& x_calls) {
+    x_calls.set_object_visible = SetObjectVisible;
+    x_calls.show_screen_part = ShowScreenPart;
+    x_calls.show_cards = ShowCards;
+    x_calls.set_lock = SetLock;
+    x_calls.is_locked = IsLocked;
+    x_calls.lock_screen_for_effect = LockScreenForEffect;
+    x_calls.unlock_screen_with_effect = UnlockScreenWithEffect;
+    x_calls.queue_visual_effect = QueueVisualEffect;
+    x_calls.move = Move;
+    x_calls.stop_moving = StopMoving;
+    x_calls.focus = Focus;
+    x_calls.start_editing = StartEditing;
+    x_calls.stop_editing = StopEditing;
+    x_calls.close_stack = CloseStack;
+}

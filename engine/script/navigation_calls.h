@@ -1,0 +1,223 @@
+// The interface routines of going to cards and stacks, windows, visibility, the locks, visual
+// effects, moves, focus and closing stacks. The statements hand them what they parsed; the
+// controls layer answers them (QVControlsRegisterCalls). The table starts with stand-ins that
+// answer as if no stack existed: nothing to go to, nothing to show, the locks kept as flags.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/script/geometry.h"
+#include "foundation/value.h"
+
+class QVExecContext;
+class QVExpression;
+class QVObject;
+class QVStatement;
+
+// How a go destination names its object.
+enum : uint32_t {
+    kQVGoNone = 0,
+    kQVGoStart = 1,
+    kQVGoBack = 2,
+    kQVGoForth = 3,
+    kQVGoFinish = 4,
+    kQVGoHome = 5,
+    kQVGoHelp = 7,
+    kQVGoRecent = 9,
+    kQVGoThis = 10,
+    kQVGoFirst = 11,
+    kQVGoLast = 21,
+    kQVGoNext = 22,
+    kQVGoPrevious = 23,
+    kQVGoMiddle = 24,
+    kQVGoAny = 25,
+    kQVGoById = 27,
+    kQVGoByExpression = 28,
+};
+
+// The window modes of opening a stack.
+enum : uint32_t {
+    kQVWindowModeToplevel = 1,
+    kQVWindowModeToplevelLocked = 2,
+    kQVWindowModeModeless = 3,
+    kQVWindowModePalette = 4,
+    kQVWindowModeModal = 5,
+    kQVWindowModeSheet = 6,
+    kQVWindowModePulldown = 7,
+    kQVWindowModePopup = 8,
+    kQVWindowModeOption = 9,
+    kQVWindowModeDrawer = 13,
+    kQVWindowModeOwn = 16,
+};
+
+// The words of lock and unlock.
+enum : uint32_t {
+    kQVLockColormap = 1,
+    kQVLockCursor = 2,
+    kQVLockErrorDialogs = 3,
+    kQVLockMenus = 4,
+    kQVLockMessages = 5,
+    kQVLockMoves = 6,
+    kQVLockRecent = 7,
+    kQVLockScreen = 8,
+    kQVLockScreenForEffect = 9,
+    kQVLockClipboard = 10,
+};
+
+// What hide and show change besides objects.
+enum : uint32_t {
+    kQVShowGroups = 6,
+    kQVShowMenubar = 8,
+    kQVShowMessageBox = 9,
+    kQVShowTaskbar = 12,
+};
+
+// The card walks of show.
+enum : uint32_t {
+    kQVShowAllCards = 1,
+    kQVShowCount = 5,
+    kQVShowMarkedCards = 7,
+};
+
+// Execution errors of the routines.
+enum : uint32_t {
+    kQVExecErrorFocusNotTraversable = 213,
+    kQVExecErrorGoWindow = 229,
+    kQVExecErrorGoMenuMode = 230,
+    kQVExecErrorEffectInterrupted = 240,
+    kQVExecErrorHideEffect = 245,
+    kQVExecErrorMoveInterrupted = 324,
+    kQVExecErrorShowCardsAborted = 488,
+    kQVExecErrorShowEffect = 543,
+    kQVExecErrorEditingCantModify = 569,
+    kQVExecErrorWindowParent = 582,
+    kQVExecErrorUnlockEffect = 613,
+    kQVExecErrorMenuNoTarget = 894,
+};
+
+// One destination of go: a stack, background or card named by position, id or expression.
+struct QVGoDestination {
+    uint32_t how = kQVGoNone;
+    // 41 stack, 45 background, 46 card.
+    uint32_t kind = 0;
+    // The name, number or id; for back and forth the step count.
+    QVExpression* expression = nullptr;
+    QVGoDestination* next = nullptr;
+};
+
+// What a go statement parsed, for the routine that resolves and goes.
+struct QVGoRequest {
+    // Outermost first; each further one a substack of the one before.
+    const QVGoDestination* stacks;
+    const QVGoDestination* background;
+    const QVGoDestination* card;
+    QVExpression* window;
+    uint32_t mode;
+    // 0 as the stack is, 1 visible, 2 invisible.
+    uint32_t visibility;
+    bool marked_only;
+    bool this_stack_window;
+};
+
+// A window-mode command's evaluated request: the stack as an object or a name.
+struct QVWindowRequest {
+    QVObject* stack;
+    QVStringRef name;
+    uint32_t mode;
+    // A popup point or none.
+    const QVPoint* at;
+    // Sheets and drawers: the parent's name or none, and "in this stack".
+    QVStringRef parent;
+    bool this_stack;
+    // Drawers: 5 right, 6 left, 7 top, 8 bottom (0 default); alignment 1 left, 3 centre, 5
+    // right, 6 top, 10 bottom.
+    uint32_t position;
+    uint32_t alignment;
+};
+
+// One option of a visual effect, its value already formatted.
+struct QVVisualEffectParam {
+    QVStringRef key;
+    QVStringRef value;
+};
+
+// The effect a visual-effect statement queues.
+struct QVVisualEffectArgs {
+    QVStringRef name;
+    // The empty string when none.
+    QVStringRef sound;
+    const QVVisualEffectParam* params;
+    uint32_t param_count;
+    uint32_t effect;
+    uint32_t direction;
+    uint32_t speed;
+    uint32_t image;
+};
+
+// A move of an object along one or more paths (a break between paths is a point of
+// kQVMoveBreak), over the duration in the unit (129 ms, 237 ticks, else seconds).
+struct QVMoveRequest {
+    QVObject* object;
+    const QVPoint* points;
+    uint32_t count;
+    bool relative;
+    double duration;
+    uint32_t unit;
+    bool wait;
+    bool messages;
+};
+constexpr int16_t kQVMoveBreak = INT16_MIN;
+
+struct QVNavigationCalls {
+    // ---- Going to cards ----
+    void (*go)(QVExecContext& context, const QVGoRequest& request);
+    // Push the current card of the default stack (none), the recent card or the card given.
+    void (*push_card)(QVExecContext& context, bool recent, QVObject* card);
+    // Pop the last pushed card and go to it; with a destination its long id instead.
+    void (*pop_card)(QVExecContext& context, uint32_t preposition);
+    bool (*pop_card_into)(QVExecContext& context, uint32_t preposition, QVStringRef& r_long_id);
+
+    // ---- Windows ----
+    void (*open_stack_window)(QVExecContext& context, const QVWindowRequest& request);
+
+    // ---- Visibility ----
+    // Shows or hides the object, first moving it to the point when given; with the effect
+    // statement the change is played through it.
+    void (*set_object_visible)(QVExecContext& context, QVObject* object, bool visible,
+                               const QVPoint* at, QVStatement* effect);
+    // Groups, the menubar, the taskbar and the message box (kQVShow...).
+    void (*show_screen_part)(QVExecContext& context, uint32_t which, bool visible);
+    // Moves through the cards of the default stack (kQVShow... cards, the count for
+    // kQVShowCount).
+    void (*show_cards)(QVExecContext& context, uint32_t which, uint32_t count);
+
+    // ---- Locks and effects ----
+    void (*set_lock)(QVExecContext& context, uint32_t which, bool locked);
+    bool (*is_locked)(uint32_t which);
+    // Locks the screen for an effect over the rectangle (none: the default stack's card).
+    void (*lock_screen_for_effect)(QVExecContext& context, const QVRectangle* rectangle);
+    // Runs the effect statement and, when it queued, unlocks the screen playing it.
+    void (*unlock_screen_with_effect)(QVExecContext& context, QVStatement* effect);
+    // Queues the effect for the next card change or unlock.
+    void (*queue_visual_effect)(QVExecContext& context, const QVVisualEffectArgs& effect);
+
+    // ---- Moves, focus, editing and closing ----
+    void (*move)(QVExecContext& context, const QVMoveRequest& request);
+    void (*stop_moving)(QVExecContext& context, QVObject* object);
+    // None: the focused stack's card loses the focus.
+    void (*focus)(QVExecContext& context, QVObject* object);
+    void (*start_editing)(QVExecContext& context, QVObject* group);
+    // None: background editing of the default stack ends.
+    void (*stop_editing)(QVExecContext& context, QVObject* object);
+    // None: the default stack.
+    void (*close_stack)(QVExecContext& context, QVObject* stack);
+};
+
+extern "C" {
+
+extern QVNavigationCalls gQVNavigationCalls;
+
+// Puts the stand-ins back.
+void QVNavigationCallsReset(void);
+
+}  // extern "C"
