@@ -5,12 +5,15 @@
 #include <new>
 
 #include "engine/controls/control_copy.h"
+#include "engine/objects/execution_globals.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/io_primitives.h"
 #include "engine/objects/object_record.h"
 #include "engine/objects/visitor.h"
+#include "engine/script/static_names.h"
 #include "engine/stacks/stack.h"
 #include "engine/stacks/stack_file.h"
+#include "foundation/name.h"
 
 namespace {
 
@@ -220,21 +223,41 @@ QVControl* QVPlayer::Clone(QVObject* owner) {
     return QVControlCopyFor(*this, owner);
 }
 
+namespace {
+
+// The clip now playing ends: the object waiting for it is told "playStopped" with the clip's
+// name, and a clip made only for playing goes.
+void EndCurrentClip() {
+    auto clip = static_cast<QVAudioClip*>(gQVCurrentAudioClip);
+    gQVCurrentAudioClip = nullptr;
+    QVObject* waiter = gQVPlayStoppedObject != nullptr ? gQVPlayStoppedObject->Get() : nullptr;
+    QVHeldObjectHandle held(waiter != nullptr ? waiter->GetHandle() : nullptr);
+    QVObjectHandleClear(gQVPlayStoppedObject);
+    if (clip != nullptr && held.IsLive() && gQVNamePlayStopped != nullptr)
+        waiter->SendMessageWithValue(gQVNamePlayStopped, QVNameGetString(clip->GetName()));
+    if (clip != nullptr && clip->IsDisposable()) delete clip;
+}
+
+}  // namespace
+
 extern "C" {
 
 void QVMediaRegisterCalls(void) {
     gQVStackCreateClip = CreateClip;
+    gQVAudioClipCheck = QVAudioClipCheckCurrent;
     gQVStackPlayerViews = [](QVObject* stack, bool attach) {
         attach ? QVPlayerListAttachViews(stack) : QVPlayerListDetachViews(stack);
     };
 }
 
 void QVAudioClipStopCurrent(void) {
-    QVObjectHandleClear(gQVPlayStoppedObject);
-    auto clip = static_cast<QVAudioClip*>(gQVCurrentAudioClip);
-    gQVCurrentAudioClip = nullptr;
-    // STAND-IN(media): nothing plays, so there is no sound to stop.
-    if (clip != nullptr && clip->IsDisposable()) delete clip;
+    // STAND-IN(media): nothing plays, so there is no sound to stop before it ends.
+    EndCurrentClip();
+}
+
+void QVAudioClipCheckCurrent(void) {
+    // STAND-IN(media): nothing plays on this platform, so a current clip has finished.
+    if (gQVCurrentAudioClip != nullptr) EndCurrentClip();
 }
 
 // STAND-IN(platform): players have no platform player or native view yet, so there is nothing

@@ -105,9 +105,11 @@ extern "C" {
 // Gives the stacks the clips' factory.
 void QVMediaRegisterCalls(void);
 
-// Stops the audio clip now playing: the object waiting for its "playStopped" is forgotten and
-// a temporary clip is deleted.
+// Stops the audio clip now playing and ends it: the object waiting for it is sent
+// "playStopped" with the clip's name and forgotten, and a temporary clip is deleted.
 void QVAudioClipStopCurrent(void);
+// Ends the clip now playing once its playing has finished.
+void QVAudioClipCheckCurrent(void);
 // Each player of the stack (every player for none) learns whether its native view may show and
 // gets the drawing context for its platform player.
 void QVPlayerListSyncVisibility(QVObject* stack, QVContext* context);

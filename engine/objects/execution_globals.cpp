@@ -15,6 +15,8 @@
 
 extern "C" {
 
+void (*gQVAudioClipCheck)(void) = nullptr;
+
 void QVExecutionGlobalsReset(bool restore_cursor) {
     QVResetExecutionGlobals();
     if (restore_cursor) {

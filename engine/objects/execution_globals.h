@@ -13,6 +13,10 @@ extern "C" {
 // menu lock is given up, rebuilding the menubar.
 void QVExecutionGlobalsReset(bool restore_cursor);
 
+// Ends the audio clip now playing when it has finished; every wait asks first. The media
+// install it.
+extern void (*gQVAudioClipCheck)(void);
+
 }  // extern "C"
 
 struct QVExecutionGlobals {

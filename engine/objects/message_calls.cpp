@@ -1,6 +1,7 @@
 // The object model's answers to waiting, timed messages and the scripts of the message path.
 #include "engine/exec/message_sending.h"
 #include "engine/objects/dispatcher.h"
+#include "engine/objects/execution_globals.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/message_path.h"
 #include "engine/objects/object.h"
@@ -15,6 +16,7 @@
 namespace {
 
 bool Wait(double seconds, bool dispatch, bool any_event) {
+    if (gQVAudioClipCheck != nullptr) gQVAudioClipCheck();
     if (gQVDisplay == nullptr) {
         QVSystemSleep(seconds);
         return QVExecAbortRequested();

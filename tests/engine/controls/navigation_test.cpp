@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/exec/engine_settings.h"
+#include "engine/exec/message_sending.h"
 #include "engine/exec/watch_cursor.h"
+#include "engine/media/media.h"
 #include "engine/objects/execution_globals.h"
 #include "engine/objects/message_path.h"
 #include "engine/objects/screen_lock.h"
@@ -161,6 +163,26 @@ TEST_F(NavigationTest, TheLastUnlockPlaysTheQueuedEffects) {
     stack->SetCurrentCard(card, true, false);
     EXPECT_FALSE(QVVisualEffectsPending());
     EXPECT_EQ(stack->GetCurrentCard(), card);
+}
+
+TEST_F(NavigationTest, AFinishedClipTellsItsWaiter) {
+    auto waiter = AddCard<RecordingCard>(stack, "waiter");
+    auto clip = new QVAudioClip;
+    clip->SetNameCString("beep");
+    clip->SetDisposable();
+    gQVCurrentAudioClip = clip;
+    QVObjectHandleAssignObject(gQVPlayStoppedObject, waiter);
+    // Every wait asks first; nothing plays here, so the clip has finished.
+    waiter->messages.clear();
+    QVExecContext context;
+    QVExecWaitFor(context, 0, kQVDelayUnitSeconds, false);
+    EXPECT_EQ(gQVCurrentAudioClip, nullptr);
+    EXPECT_EQ(gQVPlayStoppedObject, nullptr);
+    EXPECT_EQ(waiter->messages, std::vector<std::string>{"playStopped"});
+    // Without a clip nothing is sent.
+    QVAudioClipCheckCurrent();
+    QVAudioClipStopCurrent();
+    EXPECT_EQ(waiter->messages.size(), 1u);
 }
 
 }  // namespace
