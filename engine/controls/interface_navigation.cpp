@@ -280,6 +280,9 @@ void QVExecGoToCard(QVExecContext& context, QVCard* card, QVStack* window_stack,
     }
     if (window_stack == stack) window_stack = nullptr;
     bool window_form = window_stack != nullptr;
+    // A stack with a window style of its own opens in it.
+    if (mode == kQVWindowModeOwn && !window_form && stack->GetStyle() != 0)
+        mode = stack->GetStyle() + 2;
     if (window_form) {
         if (!QVRedrawIsScreenLocked() && QVVisualEffectsPending() &&
             window_stack->GetCurrentCard() != nullptr)
