@@ -190,7 +190,8 @@ void SetObjectVisible(QVExecContext& context, QVObject* object, bool visible, co
 QVStack* FindMessageBox(QVExecContext& context) {
     QVStack* from = StackOf(context.GetObject());
     if (from == nullptr) from = DefaultStack();
-    return from != nullptr ? from->FindStackByString(QVSTR("Message Box")) : nullptr;
+    QVStringRef name = QVSTR("Message Box");
+    return from != nullptr && name != nullptr ? from->FindStackByString(name) : nullptr;
 }
 
 void ShowScreenPart(QVExecContext& context, uint32_t which, bool visible) {

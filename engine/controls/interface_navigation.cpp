@@ -151,9 +151,12 @@ bool FindGoStack(QVExecContext& context, const QVGoDestination* destination, QVS
             r_stack = dispatcher != nullptr ? AsStack(dispatcher->GetStacks()) : nullptr;
             break;
         }
-        case kQVGoHelp:
-            r_stack = from != nullptr ? from->FindStackByString(QVSTR("help")) : nullptr;
+        case kQVGoHelp: {
+            // The literal is made on first use and may not be made when memory runs out.
+            QVStringRef help = QVSTR("help");
+            r_stack = from != nullptr && help != nullptr ? from->FindStackByString(help) : nullptr;
             break;
+        }
         case kQVGoThis:
             r_stack = from;
             break;
