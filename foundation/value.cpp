@@ -665,6 +665,10 @@ bool QVValueCreateCustom(QVTypeInfoRef type, size_t payload_size, QVValueRef& r_
     return true;
 }
 
+void* QVValueGetCustomPayload(QVValueRef value) {
+    return reinterpret_cast<CustomRecord*>(value) + 1;
+}
+
 bool QVBooleanCreateWithBool(bool value, QVBooleanRef& r_boolean) {
     r_boolean = QVValueRetain(value ? kQVTrue : kQVFalse);
     return true;

@@ -149,6 +149,8 @@ bool QVValueIsUnique(QVValueRef value);
 bool QVValueInter(QVValueRef value, QVValueRef& r_unique);
 bool QVValueInterAndRelease(QVValueRef value, QVValueRef& r_unique);
 bool QVValueCreateCustom(QVTypeInfoRef type, size_t payload_size, QVValueRef& r_value);
+// The payload of a custom value, pointer-aligned.
+void* QVValueGetCustomPayload(QVValueRef value);
 void QVValueLog(QVValueRef value);
 
 bool QVBooleanCreateWithBool(bool value, QVBooleanRef& r_boolean);

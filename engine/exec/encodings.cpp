@@ -99,6 +99,15 @@ const struct {
     {"w", 17},      {"*", 0},
 };
 
+// The codes of the Windows font character sets; the first pair with the number counts.
+const struct {
+    uint8_t code;
+    uint8_t windows;
+} kWindowsCharsets[] = {
+    {0, 0},   {0, 1},   {2, 128},  {3, 136}, {5, 178},  {5, 179}, {5, 180},
+    {6, 177}, {6, 181}, {12, 161}, {4, 129}, {14, 222}, {7, 204}, {13, 134},
+};
+
 // The foundation's encoding of a character set; false for those only the system converts.
 bool CharsetEncoding(uint8_t charset, QVStringEncoding& r_encoding) {
     switch (charset) {
@@ -152,6 +161,23 @@ bool QVStringsEvalMacToIso(QVExecContext& context, QVDataRef data, QVDataRef& r_
 uint8_t QVCharsetFromString(QVStringRef name) {
     for (const auto& row : kCharsets)
         if (QVStringIsEqualToCString(name, row.word, kQVStringCompareCaseless)) return row.code;
+    return kQVCharsetAnsi;
+}
+
+uint8_t QVCharsetFromName(QVNameRef name) {
+    if (name == nullptr) return kQVCharsetAnsi;
+    return QVCharsetFromString(QVNameGetString(name));
+}
+
+QVNameRef QVCharsetToName(uint8_t charset) {
+    for (const auto& row : kCharsets)
+        if (row.code == charset) return QVNAME(row.word);
+    return kQVEmptyName;
+}
+
+uint8_t QVCharsetFromWindowsCharset(uint32_t windows_charset) {
+    for (const auto& pair : kWindowsCharsets)
+        if (pair.windows == windows_charset) return pair.code;
     return kQVCharsetAnsi;
 }
 

@@ -58,6 +58,12 @@ bool QVStringsEvalMacToIso(QVExecContext& context, QVDataRef data, QVDataRef& r_
 
 // The code of the first language word equal to the name caselessly, 0 for none.
 uint8_t QVCharsetFromString(QVStringRef name);
+uint8_t QVCharsetFromName(QVNameRef name);
+// The first word of the code ("ansi" for 0, "unicode" for 17), the empty name for none; not
+// retained.
+QVNameRef QVCharsetToName(uint8_t charset);
+// The code of a Windows font character-set number, 0 for one no pair holds.
+uint8_t QVCharsetFromWindowsCharset(uint32_t windows_charset);
 // Bytes in the character set to UTF-16 data in host order, and back.
 bool QVCharsetConvertToUnicode(QVDataRef data, uint8_t charset, QVDataRef& r_data);
 bool QVCharsetConvertFromUnicode(QVDataRef data, uint8_t charset, QVDataRef& r_data);

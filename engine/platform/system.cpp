@@ -6,6 +6,12 @@
 #include <cstdio>
 #include <vector>
 
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 #include "engine/platform/dpi.h"
 #include "engine/platform/environment.h"
 #include "engine/platform/shell.h"
@@ -235,33 +241,80 @@ bool QVPathNormalize(QVStringRef path, QVStringRef& r_path) {
     std::u16string text;
     if (!qv_system::Units(path, text)) return false;
     return Guarded([&] {
-        // The leading run of "/" stays: a network path keeps its two.
-        // A drive ("C:/") is a root too: nothing goes above it.
-        size_t lead = text.size() >= 3 && text[1] == u':' && text[2] == u'/' ? 3 : 0;
-        while (lead < text.size() && text[lead] == u'/')
-            ++lead;
+        // The root stays: "//" of a network path, "/", or a drive ("C:/"), so nothing goes
+        // above it; a relative path has none.
+        size_t root = 0;
+        if (text.size() >= 3 && text[1] == u':' && text[2] == u'/')
+            root = 3;
+        else if (text.size() >= 2 && text[0] == u'/' && text[1] == u'/')
+            root = 2;
+        else if (!text.empty() && text[0] == u'/')
+            root = 1;
         std::vector<std::u16string_view> segments;
-        for (size_t start = lead; start < text.size();) {
+        size_t start = root;
+        while (start < text.size()) {
             size_t end = text.find(u'/', start);
-            if (end == std::u16string::npos) end = text.size();
-            std::u16string_view part(text.data() + start, end - start);
+            std::u16string_view part(text.data() + start,
+                                     (end == std::u16string::npos ? text.size() : end) - start);
+            // "." and ".." count as segments only with a "/" after them.
+            if (end == std::u16string::npos) {
+                segments.push_back(part);
+                break;
+            }
             if (part == u"..") {
-                if (!segments.empty() && segments.back() != u"..")
+                if (segments.empty() || segments.back() == u"..") {
+                    if (root == 0) segments.push_back(part);
+                } else {
                     segments.pop_back();
-                else if (lead == 0)
-                    segments.push_back(part);  // a relative path cannot go up further
-            } else if (!part.empty() && part != u".") {
+                }
+            } else if (!part.empty() && (part != u"." || (root == 0 && start == 0))) {
                 segments.push_back(part);
             }
             start = end + 1;
         }
-        std::u16string out = text.substr(0, lead);
+        std::u16string out = text.substr(0, root);
         for (size_t i = 0; i < segments.size(); ++i) {
             if (i != 0) out += u'/';
             out += segments[i];
         }
-        if (!segments.empty() && text.back() == u'/') out += u'/';
+        if (!segments.empty() && !segments.back().empty() && text.back() == u'/') out += u'/';
         return qv_system::FromUnits(out, r_path);
+    });
+}
+
+bool QVPathSplit(QVStringRef path, QVStringRef* r_folder, QVStringRef* r_leaf, bool windows) {
+    std::u16string text;
+    if (!qv_system::Units(path, text)) return false;
+    return Guarded([&] {
+        constexpr size_t kNone = std::u16string::npos;
+        bool drive = windows && text.size() >= 2 && text[1] == u':';
+        size_t last = text.rfind(u'/');
+        std::u16string folder, leaf = text;
+        if (last == kNone) {
+            if (drive) {
+                folder = text.substr(0, 2);
+                leaf = text.substr(2);
+            }
+        } else {
+            leaf = text.substr(last + 1);
+            // Trailing "/" go down to the root at most.
+            size_t floor = 0;
+            if (windows && text.size() >= 2 && text[0] == u'/' && text[1] == u'/') {
+                size_t server_end = text.find(u'/', 2);
+                size_t share_end = server_end == kNone ? kNone : text.find(u'/', server_end + 1);
+                if (share_end != kNone && last >= share_end) floor = share_end;
+            } else if (drive) {
+                floor = 3;
+            }
+            size_t end = last;
+            while (end > floor && text[end - 1] == u'/')
+                end -= 1;
+            if (drive && end < 3 && last >= 2) end = 3;
+            if (end == 0 && text[0] == u'/') end = 1;
+            folder = text.substr(0, end);
+        }
+        return (r_folder == nullptr || qv_system::FromUnits(folder, *r_folder)) &&
+               (r_leaf == nullptr || qv_system::FromUnits(leaf, *r_leaf));
     });
 }
 
@@ -591,6 +644,59 @@ QVIOHandle* QVIOOpenFile(QVStringRef path, uint32_t mode, bool may_map, bool is_
 
 bool QVSystemWaitForSockets(double seconds) {
     return Ready() && gQVSystem->Poll(seconds, -1);
+}
+
+bool QVSystemSendMediaCommand(QVStringRef command, QVStringRef& r_result, bool& r_error) {
+    r_error = false;
+    if (QVWindowsSystemServices* services = WindowsServices())
+        return services->SendMediaControlString(command, r_result, r_error);
+    return NotSupported(r_result);
+}
+
+bool QVSystemHasResourceService(void) {
+    return Ready() && gQVSystem->QueryService(kQVSystemServiceResources) != nullptr;
+}
+
+void QVSystemResourceCopy(QVStringRef, QVStringRef, QVStringRef, QVStringRef) {
+    // No system form offers the resource service.
+    QVSystemSetResultText("not supported");
+}
+
+void QVSystemResourceDelete(QVStringRef, QVStringRef, QVStringRef) {
+    QVSystemSetResultText("not supported");
+}
+
+bool QVSystemResourceGet(QVStringRef, QVStringRef, QVStringRef, QVStringRef& r_value) {
+    QVSystemSetResultText("not supported");
+    return QVStringCreateWithChars(nullptr, 0, r_value);
+}
+
+bool QVSystemResourceList(QVStringRef, QVStringRef, bool, QVStringRef& r_list) {
+    QVSystemSetResultText("not supported");
+    return QVStringCreateWithChars(nullptr, 0, r_list);
+}
+
+void QVSystemResourceSet(QVStringRef, QVStringRef, QVStringRef, QVStringRef, QVDataRef) {
+    QVSystemSetResultText("not supported");
+}
+
+void QVSystemCopyFileResources(QVStringRef, QVStringRef) {
+    // Files here have no resources to carry over.
+}
+
+bool QVSystemResolveAndQuery(QVStringRef name, QVStringRef& r_path) {
+    QVAutoStringRef native;
+    if (!Ready() || !gQVSystem->GetSpecialFolder(name, native.Out())) return false;
+    if (QVStringGetLength(native) == 0) return QVStringCreateWithChars(nullptr, 0, r_path);
+    return QVPathFromNative(native, r_path);
+}
+
+bool QVSystemIsTerminal(int32_t descriptor) {
+#if defined(_WIN32)
+    return _isatty(descriptor) != 0;
+#else
+    return isatty(descriptor) != 0;
+#endif
 }
 
 }  // extern "C"

@@ -204,9 +204,14 @@ void QVSystemSleep(double seconds);
 bool QVSystemUnsetEnvironmentVariable(QVStringRef name);
 bool QVPathFromNative(QVStringRef native, QVStringRef& r_path);
 bool QVPathToNative(QVStringRef path, QVStringRef& r_native);
-// "." segments dropped, ".." segments removed with the one before, doubled "/" collapsed except
-// at the start.
+// "/./" becomes "/", "/../" goes with the segment before it (a ".." before it stays, and nothing
+// goes above the root: "/", "//" or a drive), doubled "/" collapse except at the start; "." and
+// ".." count only with a "/" after them, so a last ".." stays.
 bool QVPathNormalize(QVStringRef path, QVStringRef& r_path);
+// Splits at the last "/": the folder before it without trailing "/" ("/" for a path whose only
+// "/" is its first character, empty without any), the leaf after it. With Windows rules a share
+// root ("//server/share") and a drive root ("C:/" or "C:") stay whole. Either out may be null.
+bool QVPathSplit(QVStringRef path, QVStringRef* r_folder, QVStringRef* r_leaf, bool windows);
 // The absolute, normalised engine path.
 bool QVPathResolve(QVStringRef path, QVStringRef& r_path);
 // QVPathResolve, then the native form.
@@ -274,5 +279,25 @@ QVIOHandle* QVIOOpenFile(QVStringRef path, uint32_t mode, bool may_map, bool is_
 bool QVFolderListLineBuilder(void* context, const QVSystemFolderEntry& entry);
 // Waits up to that long for socket activity.
 bool QVSystemWaitForSockets(double seconds);
+// A media-control command string through the Windows services; "not supported" without them.
+bool QVSystemSendMediaCommand(QVStringRef command, QVStringRef& r_result, bool& r_error);
+// The resource service (file resources, types and creators, process type, application events)
+// that no system form here offers: its operations put "not supported" into the result, and
+// copying a file's resources does nothing.
+bool QVSystemHasResourceService(void);
+void QVSystemResourceCopy(QVStringRef source, QVStringRef destination, QVStringRef type,
+                          QVStringRef name);
+void QVSystemResourceDelete(QVStringRef path, QVStringRef type, QVStringRef name);
+bool QVSystemResourceGet(QVStringRef path, QVStringRef type, QVStringRef name,
+                         QVStringRef& r_value);
+bool QVSystemResourceList(QVStringRef path, QVStringRef type, bool names, QVStringRef& r_list);
+void QVSystemResourceSet(QVStringRef path, QVStringRef type, QVStringRef name, QVStringRef flags,
+                         QVDataRef data);
+void QVSystemCopyFileResources(QVStringRef old_path, QVStringRef new_path);
+// The special folder of the name as an engine path; empty for a name the system knows nothing
+// of, false when the lookup fails.
+bool QVSystemResolveAndQuery(QVStringRef name, QVStringRef& r_path);
+// Whether the descriptor is a terminal.
+bool QVSystemIsTerminal(int32_t descriptor);
 
 }  // extern "C"

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "engine/script/exec_context.h"
+#include "engine/vm/js_object.h"
 
 extern "C" {
 QVMessageAnswerer gQVExtensionsAnswerer = nullptr;
@@ -59,12 +60,13 @@ uint32_t QVExtensionsHandleMessage(QVNameRef name, QVParameter* parameters) {
 }
 
 bool QVExtensionsInitialize(void) {
-    // STAND-IN(vm): there are no builder extensions to prepare until the machine exists.
-    return true;
+    // STAND-IN(vm): the value types of the engine modules are all there is to prepare until the
+    // machine exists.
+    return QVJSObjectTypeInfoInitialize();
 }
 
 void QVExtensionsFinalize(void) {
-    // STAND-IN(vm): nothing was prepared.
+    QVJSObjectTypeInfoFinalize();
 }
 
 }  // extern "C"

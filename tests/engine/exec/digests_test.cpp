@@ -151,6 +151,13 @@ std::string TableDigest(const char* name, const std::string& input) {
 
 class DigestsTest : public ExecTest {};
 
+std::string Pattern(size_t length) {
+    std::string bytes(length, '\0');
+    for (size_t i = 0; i < length; ++i)
+        bytes[i] = char(uint8_t(i * 131 + 7));
+    return bytes;
+}
+
 TEST_F(DigestsTest, PublishedVectorsThroughTheTable) {
     std::vector<std::string> inputs = VectorInputs();
     ASSERT_EQ(Algorithms().size(), std::size(QVMessageDigestTable));
@@ -183,6 +190,39 @@ TEST_F(DigestsTest, PiecesFromUnalignedAddressesGiveTheWholeDigest) {
                     << algorithm.name << " length " << length << " step " << step;
             }
         }
+    }
+}
+
+// SHA-1 of the bytes i * 131 + 7 against sha1sum over files of those lengths, and of the
+// 896-bit FIPS 180-4 message, each fed whole and byte by byte.
+TEST_F(DigestsTest, Sha1AgainstSha1sumWholeAndByteByByte) {
+    const struct {
+        std::string input;
+        const char* digest;
+    } cases[] = {
+        {Pattern(0), "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
+        {Pattern(55), "9e5a20c2604688df0b1eecf4474b58bfe7227881"},
+        {Pattern(56), "bd367cf3b85dc2cac8f6b4827cb850e4c83c521c"},
+        {Pattern(64), "1abec92bfbde4197236cfba30b6b61c69d605d88"},
+        {Pattern(1000000), "9ac67a03b7f2f4f9118e3b6092f2232db93a02f7"},
+        {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrl"
+         "mnopqrsmnopqrstnopqrstu",
+         "a49b2446a02c645bf419f995b67091253a04a259"},
+    };
+    for (const auto& c : cases) {
+        auto bytes = reinterpret_cast<const uint8_t*>(c.input.data());
+        uint8_t digest[20];
+        QVSha1Context whole;
+        QVSha1Init(whole);
+        QVSha1Update(whole, bytes, uint32_t(c.input.size()));
+        QVSha1Final(whole, digest);
+        EXPECT_EQ(Hex(digest, 20), c.digest) << c.input.size() << " bytes whole";
+        QVSha1Context single;
+        QVSha1Init(single);
+        for (size_t i = 0; i < c.input.size(); ++i)
+            QVSha1Update(single, bytes + i, 1);
+        QVSha1Final(single, digest);
+        EXPECT_EQ(Hex(digest, 20), c.digest) << c.input.size() << " bytes one by one";
     }
 }
 

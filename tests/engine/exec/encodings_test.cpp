@@ -330,6 +330,53 @@ TEST_F(EncodingsTest, LanguagesOfTheSystemCodePages) {
     EXPECT_EQ(Bytes(static_cast<QVDataRef>(lacking.Get())), (std::vector<uint8_t>{'?'}));
 }
 
+// The language words: the first row with the word or the code counts.
+TEST_F(EncodingsTest, CharsetWordsAndWindowsNumbers) {
+    const struct {
+        const char* word;
+        uint8_t code;
+        const char* name;  // of the code
+    } words[] = {
+        {"ansi", 0, "ansi"},
+        {"English", 0, "ansi"},
+        {"*", 0, "ansi"},
+        {"klingon", 0, "ansi"},
+        {"roman", 1, "roman"},
+        {"JAPANESE", 2, "japanese"},
+        {"chinese", 3, "chinese"},
+        {"korean", 4, "korean"},
+        {"arabic", 5, "arabic"},
+        {"hebrew", 6, "hebrew"},
+        {"russian", 7, "russian"},
+        {"turkish", 8, "turkish"},
+        {"bulgarian", 9, "bulgarian"},
+        {"ukrainian", 10, "ukrainian"},
+        {"polish", 11, "polish"},
+        {"greek", 12, "greek"},
+        {"simplechinese", 13, "simpleChinese"},
+        {"thai", 14, "thai"},
+        {"vietnamese", 15, "vietnamese"},
+        {"lithuanian", 16, "lithuanian"},
+        {"w", 17, "unicode"},
+        {"unicode", 17, "unicode"},
+        {"utf8", 18, "utf8"},
+    };
+    for (const auto& w : words) {
+        QVAutoNameRef name;
+        ASSERT_TRUE(QVNameCreateWithNativeChars(w.word, strlen(w.word), name.Out()));
+        EXPECT_EQ(QVCharsetFromName(name), w.code) << w.word;
+        EXPECT_TRUE(QVStringIsEqualToCString(QVNameGetString(QVCharsetToName(w.code)), w.name,
+                                             kQVStringCompareExact))
+            << w.word;
+    }
+    EXPECT_EQ(QVCharsetToName(19), kQVEmptyName);
+    const uint32_t pairs[][2] = {{0, 0},   {1, 0},    {128, 2}, {136, 3},  {178, 5}, {179, 5},
+                                 {180, 5}, {177, 6},  {181, 6}, {161, 12}, {129, 4}, {222, 14},
+                                 {204, 7}, {134, 13}, {2, 0},   {255, 0},  {1000, 0}};
+    for (const auto& pair : pairs)
+        EXPECT_EQ(QVCharsetFromWindowsCharset(pair[0]), pair[1]) << pair[0];
+}
+
 // Language ids and character-set codes: the first row with the key wins.
 TEST(KeyboardLanguageTest, LanguagesAndCharsets) {
     EXPECT_EQ(QVKeyboardLanguageToCharset(0x409), 0);

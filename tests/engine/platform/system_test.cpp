@@ -129,9 +129,27 @@ TEST_F(SystemTest, EngineWrappersResolveAndNormalize) {
         const char* input;
         const char* normal;
     } cases[] = {
-        {"a/./b/../c", "a/c"}, {"/x//y/", "/x/y/"}, {"//srv/share/../s", "//srv/s"},
-        {"../a", "../a"},      {"/..", "/"},        {"a/b/../../..", ".."},
-        {"C:/../a", "C:/a"},   {"C:/x/..", "C:/"},
+        {"a/./b/../c", "a/c"},
+        {"/x//y/", "/x/y/"},
+        {"//srv/share/../s", "//srv/s"},
+        {"../a", "../a"},
+        {"/../a", "/a"},
+        {"a/b/../../..", ".."},
+        {"C:/../a", "C:/a"},
+        {"../../a/../b", "../../b"},
+        // "." and ".." count only with a "/" after them.
+        {"/..", "/.."},
+        {"C:/x/..", "C:/x/.."},
+        {"a/b/..", "a/b/.."},
+        {"a/.", "a/."},
+        {"a/../", ""},
+        {"/a/../", "/"},
+        {"a/..b/c", "a/..b/c"},
+        {"x/.../y", "x/.../y"},
+        {"///a//b", "//a/b"},
+        {"", ""},
+        {"./a/./b", "./a/b"},
+        {"/a/b/./", "/a/b/"},
     };
     for (const auto& c : cases) {
         QVAutoStringRef in(Str(c.input)), out;
@@ -146,6 +164,42 @@ TEST_F(SystemTest, EngineWrappersResolveAndNormalize) {
     EXPECT_EQ(Utf8Of(resolved), Utf8Of(current) + "/data/x.txt");
     EXPECT_TRUE(QVPathExists(relative, true));
     EXPECT_FALSE(QVPathExists(relative, false));
+}
+
+TEST_F(SystemTest, PathSplitKeepsRoots) {
+    struct Case {
+        const char* path;
+        bool windows;
+        const char* folder;
+        const char* leaf;
+    } cases[] = {
+        {"a/b/c", false, "a/b", "c"},
+        {"leaf", false, "", "leaf"},
+        {"/leaf", false, "/", "leaf"},
+        {"a//b", false, "a", "b"},
+        {"a/b/", false, "a/b", ""},
+        {"//leaf", false, "/", "leaf"},
+        {"//srv/share/leaf", false, "//srv/share", "leaf"},
+        {"//srv/share//leaf", true, "//srv/share", "leaf"},
+        {"//srv/share/leaf", true, "//srv/share", "leaf"},
+        {"//srv/share/dir/leaf", true, "//srv/share/dir", "leaf"},
+        {"//srv/share", true, "//srv", "share"},
+        {"C:/leaf", true, "C:/", "leaf"},
+        {"C:leaf", true, "C:", "leaf"},
+        {"C://leaf", true, "C:/", "leaf"},
+        {"C:/a//b", true, "C:/a", "b"},
+        {"C:/leaf", false, "C:", "leaf"},
+        {"C:leaf", false, "", "C:leaf"},
+    };
+    for (const auto& c : cases) {
+        QVAutoStringRef in(Str(c.path)), folder, leaf;
+        ASSERT_TRUE(QVPathSplit(in, &folder.Out(), &leaf.Out(), c.windows)) << c.path;
+        EXPECT_EQ(Utf8Of(folder), c.folder) << c.path << " " << c.windows;
+        EXPECT_EQ(Utf8Of(leaf), c.leaf) << c.path << " " << c.windows;
+    }
+    QVAutoStringRef in(Str("x/y")), leaf;
+    ASSERT_TRUE(QVPathSplit(in, nullptr, &leaf.Out(), false));
+    EXPECT_EQ(Utf8Of(leaf), "y");
 }
 
 TEST_F(SystemTest, SpecialFolders) {

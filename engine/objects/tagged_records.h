@@ -1,0 +1,42 @@
+// Binary records keyed by four-character codes, and their checksummed "QDCT" blob: the printer
+// settings are kept in one. Blob numbers are big-endian; records follow the 12-byte header in
+// list order (the record added last first), each a key, a length, the data and zero padding to
+// a multiple of 4.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct QVTaggedRecord {
+    QVTaggedRecord* next;
+    uint32_t key;
+    uint32_t length;
+    uint8_t* data;
+};
+
+// The record added last comes first; keys are unique.
+struct QVTaggedRecords {
+    QVTaggedRecord* first;
+};
+
+extern "C" {
+
+// Two sums modulo 2^32 reduced modulo 65521 only when they pass 0xFFFFFF00: Adler-32 for short
+// input, but not for long, and blobs are written and read with this one.
+uint32_t QVBlobChecksum(const uint8_t* bytes, size_t length);
+
+void QVTaggedRecordsInit(QVTaggedRecords& list);
+void QVTaggedRecordsFree(QVTaggedRecords& list);
+// Replaces the data of the key's record by a copy, or adds a record first; false when memory
+// runs out (the list unchanged).
+bool QVTaggedRecordsSet(QVTaggedRecords& list, uint32_t key, const void* bytes, uint32_t length);
+bool QVTaggedRecordsGet(const QVTaggedRecords& list, uint32_t key, const uint8_t*& r_bytes,
+                        uint32_t& r_length);
+// The records of a blob join the list; false for a blob that is not whole and sound. What was
+// read before a failure stays in the list.
+bool QVTaggedRecordsParse(QVTaggedRecords& list, const void* bytes, size_t length);
+// A new standard block (free()) with the blob; false when memory runs out or the list is too
+// large for its 32-bit lengths.
+bool QVTaggedRecordsSerialize(const QVTaggedRecords& list, void*& r_block, uint32_t& r_length);
+
+}  // extern "C"
