@@ -284,6 +284,7 @@ void QVObjectsRegisterCalls(void) {
     QVObjectsRegisterDebuggerCalls();
     QVObjectsRegisterMessageSend();
     QVObjectsRegisterMessageCalls();
+    QVObjectsRegisterScriptAccess();
     gQVExecWait = DisplayWait;
     gQVShellWait = ShellWait;
     gQVObjectCalls = {GetHandle,

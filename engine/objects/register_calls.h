@@ -11,5 +11,7 @@ void QVObjectsRegisterDebuggerCalls(void);
 void QVObjectsRegisterMessageSend(void);
 // Waiting, timed messages and the message path's scripts (gQVMessageCalls); likewise.
 void QVObjectsRegisterMessageCalls(void);
+// The "getURL" and "putURL" messages of urls the engine does not serve; likewise.
+void QVObjectsRegisterScriptAccess(void);
 
 }  // extern "C"

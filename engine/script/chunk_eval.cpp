@@ -114,12 +114,11 @@ bool GetObjectText(QVExecContext& context, const QVObjectRef& ref, QVMarkedText&
     return true;
 }
 
-// The content of a url: the engine's file urls read here, failures in "the result".
+// The content of a url; failures of the file and the fetch are in "the result".
 bool GetUrlText(QVExecContext& context, QVStringRef url, QVValueRef& r_text, uint32_t code) {
+    if (context.GetUrl(url, r_text)) return true;
+    QVValueRelease(r_text);
     r_text = nullptr;
-    bool handled = false;
-    if (context.GetUrl(url, r_text, handled)) return true;
-    // STAND-IN(platform): the urls of the network; nothing fetches them yet.
     context.Throw(code);
     return false;
 }
@@ -947,9 +946,7 @@ bool QVChunk::PutWholeUrl(QVExecContext& context, uint32_t preposition, QVExecVa
         }
         held.Reset(joined.Take());
     }
-    bool handled = false;
-    if (context.PutUrl(url, held, handled)) return true;
-    // STAND-IN(platform): the urls of the network; nothing stores into them yet.
+    if (context.PutUrl(url, held)) return true;
     context.Throw(kQVExecErrorChunkPut);
     return false;
 }

@@ -217,10 +217,13 @@ public:
     bool EnsurePrintingIsAllowed();
     bool EnsurePrivacyIsAllowed();
     bool EnsureAppleScriptIsAllowed();
-    // The content of a "file:", "binfile:" or "resfile:" url, or the write into one; failures
-    // of the file go into "the result". r_handled is false for the schemes of the network.
-    bool GetUrl(QVStringRef url, QVValueRef& r_value, bool& r_handled);
-    bool PutUrl(QVStringRef url, QVValueRef value, bool& r_handled);
+    // The content of a url, or the write into one. The engine serves "file:", "binfile:" and
+    // "resfile:" (679 in secure mode), failures of the file going into "the result"; another
+    // url goes to the scripts as "getURL" or "putURL", the value being the url result then;
+    // a text that is no url leaves "invalid URL: ..." in the result. The value is always set
+    // (empty when nothing was read); false when the context failed.
+    bool GetUrl(QVStringRef url, QVValueRef& r_value);
+    bool PutUrl(QVStringRef url, QVValueRef value);
     bool EnsureDoAlternateIsAllowed();
 
     // ---- "it" and variables -----------------------------------------------------------------

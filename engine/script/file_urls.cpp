@@ -161,7 +161,9 @@ namespace {
 // The scheme of a url the engine serves itself, and where its path starts.
 enum class FileScheme { None, Text, Binary, Resource };
 
-FileScheme SchemeOf(QVStringRef url, uint32_t& r_start) {
+// A read takes a scheme only with something after it ("file:" alone is no file url); a write
+// takes the scheme alone too.
+FileScheme SchemeOf(QVStringRef url, bool reading, uint32_t& r_start) {
     static const struct {
         const char* prefix;
         FileScheme scheme;
@@ -173,7 +175,7 @@ FileScheme SchemeOf(QVStringRef url, uint32_t& r_start) {
     uint32_t length = QVStringGetLength(url);
     for (const auto& entry : kSchemes) {
         uint32_t count = uint32_t(std::strlen(entry.prefix));
-        if (length < count) continue;
+        if (length < count || (reading && length == count)) continue;
         bool same = true;
         for (uint32_t i = 0; same && i < count; ++i) {
             char16_t unit = QVStringGetCharAtIndex(url, i);
@@ -188,47 +190,120 @@ FileScheme SchemeOf(QVStringRef url, uint32_t& r_start) {
     return FileScheme::None;
 }
 
-}  // namespace
-
-bool QVExecContext::GetUrl(QVStringRef url, QVValueRef& r_value, bool& r_handled) {
-    uint32_t start = 0;
-    FileScheme scheme = SchemeOf(url, start);
-    r_handled = scheme != FileScheme::None;
-    if (!r_handled) return false;
-    QVAutoStringRef path;
-    if (!QVStringCopySubstring(url, QVRange{start, QVStringGetLength(url) - start}, path.Out()))
-        return false;
-    switch (scheme) {
-        case FileScheme::Text:
-            return QVFileReadText(path, reinterpret_cast<QVStringRef&>(r_value));
-        case FileScheme::Binary:
-            return QVFileReadBinary(path, reinterpret_cast<QVDataRef&>(r_value));
-        default:
-            return QVFileReadResourceData(path, reinterpret_cast<QVDataRef&>(r_value));
-    }
+bool IsLetter(char16_t unit) {
+    return (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z');
 }
 
-bool QVExecContext::PutUrl(QVStringRef url, QVValueRef value, bool& r_handled) {
+bool IsSchemeUnit(char16_t unit) {
+    return IsLetter(unit) || (unit >= u'0' && unit <= u'9') || unit == u'+' || unit == u'-' ||
+           unit == u'.';
+}
+
+bool SetInvalidUrl(QVStringRef url) {
+    QVAutoStringRef text;
+    if (!QVStringFormat(text.Out(), "invalid URL: %@", url)) return false;
+    if (gQVResultVariable != nullptr) {
+        gQVResultMode = kQVResultModePlain;
+        return gQVResultVariable->SetValue(text);
+    }
+    return true;
+}
+
+// The path after the scheme; false only when memory runs out.
+bool PathOf(QVStringRef url, uint32_t start, QVStringRef& r_path) {
+    return QVStringCopySubstring(url, QVRange{start, QVStringGetLength(url) - start}, r_path);
+}
+
+uint32_t SendUrlMessage(QVExecContext& context, const char* message, QVValueRef first,
+                        QVValueRef second) {
+    QVObject* object = context.GetObject();
+    if (object == nullptr || gQVUrlMessageSend == nullptr) return kQVExecStatusNotHandled;
+    return gQVUrlMessageSend(object, QVNAME(message), first, second);
+}
+
+}  // namespace
+
+extern "C" {
+
+uint32_t (*gQVUrlMessageSend)(QVObject* object, QVNameRef message, QVValueRef first,
+                              QVValueRef second) = nullptr;
+
+bool QVIsUrl(QVStringRef text) {
+    uint32_t length = QVStringGetLength(text);
+    if (length == 0 || !IsLetter(QVStringGetCharAtIndex(text, 0))) return false;
+    uint32_t scheme = 1;
+    while (scheme < length && IsSchemeUnit(QVStringGetCharAtIndex(text, scheme)))
+        scheme += 1;
+    if (scheme == length) return true;
+    return QVStringGetCharAtIndex(text, scheme) == u':' && scheme >= 2 && scheme + 1 < length;
+}
+
+}  // extern "C"
+
+bool QVExecContext::GetUrl(QVStringRef url, QVValueRef& r_value) {
+    r_value = nullptr;
     uint32_t start = 0;
-    FileScheme scheme = SchemeOf(url, start);
-    r_handled = scheme != FileScheme::None;
-    if (!r_handled) return false;
-    QVAutoStringRef path;
-    if (!QVStringCopySubstring(url, QVRange{start, QVStringGetLength(url) - start}, path.Out()))
-        return false;
-    if (scheme == FileScheme::Text) {
-        QVAutoStringRef text;
-        if (!ConvertToString(value, text.Out())) return false;
-        QVFileWriteText(path, text);
+    FileScheme scheme = SchemeOf(url, true, start);
+    bool ok = true;
+    if (scheme != FileScheme::None) {
+        QVAutoStringRef path;
+        if (!EnsureDiskAccessIsAllowed()) {
+            ok = false;
+        } else if (!PathOf(url, start, path.Out())) {
+            SetStatus(kQVExecStatusError);
+            ok = false;
+        } else if (scheme == FileScheme::Text) {
+            ok = QVFileReadText(path, reinterpret_cast<QVStringRef&>(r_value));
+        } else if (scheme == FileScheme::Binary) {
+            ok = QVFileReadBinary(path, reinterpret_cast<QVDataRef&>(r_value));
+        } else {
+            ok = QVFileReadResourceData(path, reinterpret_cast<QVDataRef&>(r_value));
+        }
+    } else if (QVIsUrl(url)) {
+        // STAND-IN(platform): the engine's own fetcher does nothing with a url nobody handles;
+        // the value is what the url result holds then.
+        if (SendUrlMessage(*this, "getURL", url, nullptr) == kQVExecStatusError) {
+            SetStatus(kQVExecStatusError);
+            ok = false;
+        } else if (gQVUrlResultVariable != nullptr) {
+            ok = gQVUrlResultVariable->CopyValue(r_value);
+        }
+    } else {
+        ok = SetInvalidUrl(url);
+    }
+    if (r_value == nullptr) r_value = QVValueRetain(kQVEmptyString);
+    return ok;
+}
+
+bool QVExecContext::PutUrl(QVStringRef url, QVValueRef value) {
+    uint32_t start = 0;
+    FileScheme scheme = SchemeOf(url, false, start);
+    if (scheme != FileScheme::None) {
+        if (!EnsureDiskAccessIsAllowed()) return false;
+        QVAutoStringRef path;
+        if (!PathOf(url, start, path.Out())) {
+            SetStatus(kQVExecStatusError);
+            return false;
+        }
+        if (scheme == FileScheme::Text) {
+            QVAutoStringRef text;
+            if (!ConvertToString(value, text.Out())) return false;
+            QVFileWriteText(path, text);
+            return true;
+        }
+        QVAutoDataRef data;
+        if (!ConvertToData(value, data.Out())) return false;
+        if (scheme == FileScheme::Binary)
+            QVFileWriteBinary(path, data);
+        else
+            QVFileWriteResourceData(path, data);
         return true;
     }
-    QVAutoDataRef data;
-    if (!ConvertToData(value, data.Out())) return false;
-    if (scheme == FileScheme::Binary)
-        QVFileWriteBinary(path, data);
-    else
-        QVFileWriteResourceData(path, data);
-    return true;
+    if (!QVIsUrl(url)) return SetInvalidUrl(url);
+    // STAND-IN(platform): the engine's own uploader does nothing with a url nobody handles.
+    if (SendUrlMessage(*this, "putURL", value, url) != kQVExecStatusError) return true;
+    SetStatus(kQVExecStatusError);
+    return false;
 }
 
 extern "C" {

@@ -4,7 +4,10 @@
 #pragma once
 
 #include "foundation/data.h"
+#include "foundation/name.h"
 #include "foundation/string.h"
+
+class QVObject;
 
 extern "C" {
 
@@ -17,6 +20,16 @@ bool QVFileReadResourceData(QVStringRef path, QVDataRef& r_data);
 void QVFileWriteText(QVStringRef path, QVStringRef text);
 void QVFileWriteBinary(QVStringRef path, QVDataRef data);
 void QVFileWriteResourceData(QVStringRef path, QVDataRef data);
+
+// A text whose scheme of letters, digits, "+", "-" and "." runs to its end, or to a ":" after
+// two characters or more with something after it.
+bool QVIsUrl(QVStringRef text);
+
+// Sends "getURL" (the url) or "putURL" (the value, the url) to the object with lockMessages
+// cleared for the call, answering the send status; the object model installs it, and without
+// it nobody handles the message.
+extern uint32_t (*gQVUrlMessageSend)(QVObject* object, QVNameRef message, QVValueRef first,
+                                     QVValueRef second);
 
 // Routes "the result" of the platform layer to the result variable.
 void QVFileUrlsInstallResultSetter(void);

@@ -13,13 +13,38 @@ function textOf pUrl
    return the result & "|" & length(tText)
 end textOf
 
+-- Secure mode refuses file urls with the disk-access error, in every form that reaches them.
 function forbidden pUrl
    set the securemode to true
-   put url pUrl into tText
-   put the result into tRead
-   put "x" into url pUrl
-   return tRead & "|" & the result & "|" & length(tText)
+   try
+      put url pUrl into tText
+   catch tError
+      put item 1 of line 1 of tError into tRead
+   end try
+   try
+      put "x" into url pUrl
+   catch tError
+      put item 1 of line 1 of tError into tWrite
+   end try
+   try
+      put "x" after url pUrl
+   catch tError
+      put item 1 of line 1 of tError into tAfter
+   end try
+   try
+      put line 1 of url pUrl into tLine
+   catch tError
+      put item 1 of line 1 of tError into tChunk
+   end try
+   return tRead & "|" & tWrite & "|" & tAfter & "|" & tChunk & "|" & length(tText)
 end forbidden
+
+-- The result and the length read through urls that are no file urls.
+function notFile pUrl
+   put "before" into tText
+   put url pUrl into tText
+   return the result & "|" & length(tText)
+end notFile
 
 function resourceFile pPath
    put url ("resfile:" & pPath) into tText

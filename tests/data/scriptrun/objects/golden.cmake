@@ -42,6 +42,11 @@ set(ZQ_SCRIPTRUN_OBJECT_CASES
     "path_disabled|path|--to|1|Main/One/Off|tap"
     "path_substack|path|--to|0|Main/Sub/S1|tap"
     "path_second_main_stack|path|--to|0|Second/Two|tap"
+    # Urls the engine does not serve go to "getURL" and "putURL" handlers; the url result is
+    # the value, a passed fetch keeps the previous one, and a text that is no url is reported;
+    # a failing handler fails the read.
+    "urls|urls|--to|0|Urls/C/B|fetch"
+    "urls_failing|urls|--to|1|Urls/C/B|failing"
     # Behaviours: before, own, behaviour and after handlers, script locals for each user, a
     # reference to the object itself blocked.
     "behaviors|behaviors|--to|0|Beh/C/Child|tap|--to|Beh/C/Child|tap|--to|Beh/C/Other|tap|--to|Beh/C/Self|tap"
