@@ -296,6 +296,10 @@ uint32_t QVLibraryStacksSend(uint32_t kind, QVNameRef name, QVParameter* paramet
     return x_tally.Running();
 }
 
+QVObject* QVLibraryStacksGet(uint32_t index) {
+    return index < s_library_count ? s_libraries[s_library_count - 1 - index]->Get() : nullptr;
+}
+
 uint32_t QVLibraryStacksCount(void) {
     return s_library_count;
 }

@@ -128,6 +128,9 @@ bool QVLibraryStacksListInForm(uint32_t form, QVStringRef& r_list);
 uint32_t QVLibraryStacksSend(uint32_t kind, QVNameRef name, QVParameter* parameters,
                              QVMessagePassTally& x_tally);
 uint32_t QVLibraryStacksCount(void);
+// The library stack at the index in the order messages reach them (the one started last first),
+// or none when it is gone.
+QVObject* QVLibraryStacksGet(uint32_t index);
 
 // ---- Command hooks ----
 

@@ -10,6 +10,7 @@
 #include "engine/objects/control.h"
 #include "engine/objects/custom_properties.h"
 #include "engine/objects/globals.h"
+#include "engine/objects/message_path_set.h"
 #include "engine/objects/object.h"
 #include "engine/objects/parent_script.h"
 #include "engine/objects/property_access.h"
@@ -273,6 +274,29 @@ struct QVObjectPropertyAccess {
         const QVKeywordEntry* entry = QVKeywordTableLookup(
             kQVKeywordTableFactor, text, uint32_t(std::char_traits<char>::length(text)));
         return entry != nullptr && entry->keyword_class == kQVKeywordClassProperty ? entry->id : 0;
+    }
+
+    // ---- Introspection ---------------------------------------------------------------------
+
+    static void GetAvailableHandlers(QVExecContext& context, void* target, QVStringRef& r_value) {
+        QVObjectGetAvailableHandlers(context, Of(target), false, r_value);
+    }
+    static void GetEffectiveAvailableHandlers(QVExecContext& context, void* target,
+                                              QVStringRef& r_value) {
+        QVObjectGetAvailableHandlers(context, Of(target), true, r_value);
+    }
+    static void GetAvailableVariables(QVExecContext& context, void* target, QVStringRef& r_value) {
+        QVObjectGetAvailableVariables(context, Of(target), Target(target).key, r_value);
+    }
+    static void GetScriptDescription(QVExecContext& context, void* target, QVValueRef& r_value) {
+        QVObjectGetScriptDescription(context, Of(target), false, r_value);
+    }
+    static void GetEffectiveScriptDescription(QVExecContext& context, void* target,
+                                              QVValueRef& r_value) {
+        QVObjectGetScriptDescription(context, Of(target), true, r_value);
+    }
+    static void GetBehaviorUses(QVExecContext& context, void* target, QVArrayRef& r_value) {
+        QVObjectGetBehaviorUses(context, Of(target), r_value);
     }
 
     // ---- Custom property rows --------------------------------------------------------------
@@ -554,6 +578,21 @@ const QVPropertyEntry kBaseEntries[] = {
     Row(kQVPropertyCustomProperties, kQVPropertyTypeAny, Of(A::GetCustomProperties),
         Of(A::SetCustomProperties)),
     Row(kQVPropertyCustomKeys, kQVPropertyTypeString, Of(A::GetCustomKeys), Of(A::SetCustomKeys)),
+
+    // What development tools ask of scripts.
+    Plain(kQVPropertyZrqAvailableHandlers, kQVPropertyTypeString, Of(A::GetAvailableHandlers),
+          nullptr),
+    Effective(kQVPropertyZrqAvailableHandlers, kQVPropertyTypeString,
+              Of(A::GetEffectiveAvailableHandlers), nullptr),
+    Row(kQVPropertyZrqAvailableVariables, kQVPropertyTypeString, Of(A::GetAvailableVariables),
+        nullptr, nullptr, true),
+    Row(kQVPropertyZrqAvailableVariables, kQVPropertyTypeString, Of(A::GetAvailableVariables),
+        nullptr),
+    Plain(kQVPropertyZrqScriptDescription, kQVPropertyTypeAny, Of(A::GetScriptDescription),
+          nullptr),
+    Effective(kQVPropertyZrqScriptDescription, kQVPropertyTypeAny,
+              Of(A::GetEffectiveScriptDescription), nullptr),
+    Row(kQVPropertyZrqBehaviorUses, kQVPropertyTypeArray, Of(A::GetBehaviorUses), nullptr),
 
     // Appearance and state.
     Row(kQVPropertyShowBorder, kQVPropertyTypeBool, Of(A::GetFlag<kQVObjectFlagShowBorder>),

@@ -285,6 +285,7 @@ void QVObjectsRegisterCalls(void) {
     QVObjectsRegisterMessageSend();
     QVObjectsRegisterMessageCalls();
     QVObjectsRegisterScriptAccess();
+    QVObjectsRegisterIntrospection();
     gQVExecWait = DisplayWait;
     gQVShellWait = ShellWait;
     gQVObjectCalls = {GetHandle,

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "engine/script/exec_context.h"
+#include "engine/vm/engine_module.h"
 #include "engine/vm/js_object.h"
 
 extern "C" {
@@ -62,10 +63,11 @@ uint32_t QVExtensionsHandleMessage(QVNameRef name, QVParameter* parameters) {
 bool QVExtensionsInitialize(void) {
     // STAND-IN(vm): the value types of the engine modules are all there is to prepare until the
     // machine exists.
-    return QVJSObjectTypeInfoInitialize();
+    return QVJSObjectTypeInfoInitialize() && QVEngineScriptObjectTypeInfoInitialize();
 }
 
 void QVExtensionsFinalize(void) {
+    QVEngineScriptObjectTypeInfoFinalize();
     QVJSObjectTypeInfoFinalize();
 }
 

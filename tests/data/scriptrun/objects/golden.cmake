@@ -47,6 +47,10 @@ set(ZQ_SCRIPTRUN_OBJECT_CASES
     # a failing handler fails the read.
     "urls|urls|--to|0|Urls/C/B|fetch"
     "urls_failing|urls|--to|1|Urls/C/B|failing"
+    # What development tools read of scripts: the handler lines of an object and of its whole
+    # path (a behaviour shared by a control and its stack once), the variables of a script and
+    # of a handler by kind letter, the users of a behaviour and script descriptions.
+    "introspection|introspection|--to|0|Intro/C/User|inspect"
     # Behaviours: before, own, behaviour and after handlers, script locals for each user, a
     # reference to the object itself blocked.
     "behaviors|behaviors|--to|0|Beh/C/Child|tap|--to|Beh/C/Child|tap|--to|Beh/C/Other|tap|--to|Beh/C/Self|tap"
