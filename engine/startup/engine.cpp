@@ -39,6 +39,7 @@
 #include "engine/platform/engine_services.h"
 #include "engine/platform/printer.h"
 #include "engine/platform/system.h"
+#include "engine/script/debugger.h"
 #include "engine/script/engine_names.h"
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
@@ -314,6 +315,8 @@ int32_t QVEngineClose(void) {
     // safe), the globals, the caches and tables, the clipboards and the rest.
     QVMessagePurgeRemovedScripts();
     QVMessagePathReset();
+    // The breakpoints, watches and trace settings name objects that are gone now.
+    QVDebuggerReset();
     QVVariableDeleteGlobals();
     gQVMessageBoxVariable = gQVEachVariable = nullptr;
     QVRegexCacheClear();

@@ -21,6 +21,7 @@
 #include "engine/platform/clipboard.h"
 #include "engine/platform/printer.h"
 #include "engine/platform/system.h"
+#include "engine/script/debugger.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/security.h"
 #include "engine/script/variable.h"
@@ -229,6 +230,34 @@ TEST_F(EngineTest, ABackScriptOfAStackClosedWithTheEngine) {
     ASSERT_TRUE(QVMessagePathInsertScript(stack, false));
     EXPECT_EQ(Close(), 0);
     EXPECT_EQ(gQVBackScripts, nullptr);
+}
+
+// The debugger's lists and settings name objects of this engine: the close forgets them, so the
+// next engine runs untraced and with no breakpoint of a freed object.
+TEST_F(EngineTest, CloseForgetsTheDebuggerState) {
+    ASSERT_TRUE(Open({}));
+    QVStack* stack = nullptr;
+    ASSERT_TRUE(QVStackCreate(stack));
+    stack->SetNameCString("Traced");
+    stack->SetOwner(QVDispatcherGet());
+    QVDispatcherGet()->AppendStack(stack);
+    QVExecContext context;
+    context.SetObject(stack);
+    ASSERT_TRUE(context.SetBreakpoints(QVSTR("me,3")));
+    ASSERT_TRUE(context.SetWatchedVariables(QVSTR("me,tap,x,")));
+    context.SetObject(nullptr);
+    QVObjectHandleAssign(gQVTraceStack, stack);
+    gQVTracing = 1;
+    gQVTraceUntil = 2;
+    ASSERT_EQ(gQVBreakpointCount, 1u);
+    ASSERT_EQ(gQVWatchedVariableCount, 1u);
+    EXPECT_EQ(Close(), 0);
+    EXPECT_EQ(gQVBreakpointCount, 0u);
+    EXPECT_EQ(gQVWatchedVariableCount, 0u);
+    EXPECT_EQ(gQVTraceStack, nullptr);
+    EXPECT_EQ(gQVTracing, 0);
+    EXPECT_EQ(gQVTraceUntil, 65535u);
+    EXPECT_FALSE(QVDebuggerIsActive());
 }
 
 int32_t FailingStartup(QVObject*) {
