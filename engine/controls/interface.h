@@ -49,8 +49,10 @@ private:
 // clone offset, sent "newStack", made the default stack and opened; none when it could not be
 // made or a handler deleted it.
 QVStack* QVInterfaceCopyStack(QVExecContext& context, QVStack& source, bool invisible);
-// The name (when given) after the new-object message, then the long id into "it".
-void QVInterfaceFinishNew(QVExecContext& context, QVObject* object, QVStringRef name);
+// The name (when given) after the new-object message, for a new control the follow-up of its
+// visibility (the pointer may be over it), then the long id into "it".
+void QVInterfaceFinishNew(QVExecContext& context, QVObject* object, QVStringRef name,
+                          bool control = false);
 void QVInterfaceRegisterNavigationCalls(QVNavigationCalls& x_calls);
 void QVInterfaceRegisterDisplayCalls(QVNavigationCalls& x_calls);
 

@@ -82,10 +82,12 @@ QVStack* QVInterfaceCopyStack(QVExecContext& context, QVStack& source, bool invi
     return held.IsLive() ? stack : nullptr;
 }
 
-void QVInterfaceFinishNew(QVExecContext& context, QVObject* object, QVStringRef name) {
+void QVInterfaceFinishNew(QVExecContext& context, QVObject* object, QVStringRef name,
+                          bool control) {
     QVHeldObjectHandle held(object->GetHandle());
     if (name != nullptr && !object->SetPropertyToValue(context, 0, kQVPropertyName, false, name))
         return;
+    if (control && held.IsLive()) object->UpdateAfterVisibilityChange(true, true);
     if (!held.IsLive()) {
         context.SetItToEmpty();
         return;
@@ -248,7 +250,7 @@ void CreateControl(QVExecContext& context, QVStringRef name, uint32_t kind, QVOb
         control->SetFlags(false, ~uint32_t(kMenuButtonFlags));
         control->SetFlags(true, kMenuButtonFlags);
     }
-    QVInterfaceFinishNew(context, control, name);
+    QVInterfaceFinishNew(context, control, name, true);
 }
 
 }  // namespace

@@ -299,6 +299,10 @@ public:
     virtual void ToolChanged(uint32_t tool);
     virtual void LayerOrderChanged();
     virtual void VisibilityChanged(bool visible);
+    // After the object was shown or hidden: optionally takes the keyboard focus from it and
+    // fits its group around it; when the pointer is, or was, over it, the card under the
+    // pointer gets a mouse move so that the control under the pointer is worked out again.
+    void UpdateAfterVisibilityChange(bool drop_focus, bool resize_group);
     virtual void GeometryChanged(const QVRectangle& rectangle);
     virtual void ViewportChanged(const QVRectangle& viewport);
     virtual void ViewTransformChanged();

@@ -12,12 +12,14 @@
 #include "engine/objects/globals.h"
 #include "engine/objects/message_path_set.h"
 #include "engine/objects/object.h"
+#include "engine/objects/object_pointer.h"
 #include "engine/objects/parent_script.h"
 #include "engine/objects/property_access.h"
 #include "engine/objects/property_types.h"
 #include "engine/objects/screen_lock.h"
 #include "engine/objects/selection.h"
 #include "engine/objects/visitor.h"
+#include "engine/platform/display.h"
 #include "engine/script/chunk.h"
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
@@ -1189,8 +1191,35 @@ void QVObject::SetVisible(QVExecContext&, bool value) {
         control->RedrawAfterVisibilityChange(former);
         control->RedrawSelectionHandles();
     }
-    // STAND-IN(objects): the focus and parent group updates after a visibility change come
-    // with groups.
+    UpdateAfterVisibilityChange(true, true);
+}
+
+void QVObject::UpdateAfterVisibilityChange(bool drop_focus, bool resize_group) {
+    QVObject* stack = StackOf(this);
+    QVPoint where{};
+    QVObject* mouse_stack =
+        gQVDisplay != nullptr ? gQVDisplay->GetMouseStackAndLocation(where) : nullptr;
+    bool under_pointer = false;
+    if (open_count_ != 0 && stack != nullptr && mouse_stack == stack) {
+        if (IsVisible(false)) {
+            QVPoint mouse = gQVDisplay->GetMousePosition();
+            under_pointer = mouse.x >= rect_.x && mouse.x < rect_.x + int32_t(rect_.width) &&
+                            mouse.y >= rect_.y && mouse.y < rect_.y + int32_t(rect_.height);
+        } else if (QVCard* card = CardOfPart(this, 0)) {
+            // Hidden: it was under the pointer when the card's mouse control is it or inside it.
+            QVObjectPointer* pointer = card->GetMousePointer();
+            for (QVObject* inside = pointer != nullptr ? pointer->Get() : nullptr;
+                 inside != nullptr && !under_pointer; inside = inside->GetOwner())
+                under_pointer = inside == this;
+        }
+    }
+    auto control = dynamic_cast<QVControl*>(this);
+    if (drop_focus && (state_ & kQVObjectStateFocused) != 0) {
+        if (QVCard* card = CardOfPart(this, 0)) card->KeyFocusOut();
+        if (control != nullptr) state_ &= ~uint32_t(kQVControlStateGrabbed);
+    }
+    if (resize_group && control != nullptr) control->ResizeParentGroup();
+    if (under_pointer) mouse_stack->MouseMove(where.x, where.y);
 }
 
 void QVObject::SetInvisible(QVExecContext& context, bool value) {

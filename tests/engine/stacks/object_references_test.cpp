@@ -204,6 +204,9 @@ TEST_F(ObjectReferencesTest, ResolvesEachStepOrFailsWithItsCode) {
         {"card 1 of stack \"Kid\"", "K1"},
         {"the owner of card 1", "Fix"},
         {"the owner of stack \"Kid\"", "Fix"},
+        // A main stack has no owner to name.
+        {"the owner of stack \"Fix\"", "error 92"},
+        {"the owner of this stack", "error 92"},
         {"the owner of button \"Deep\" of card 3", "Far"},
         {"the selectedObject", "error 92"},
         {"the menuObject", "error 92"},
@@ -264,6 +267,13 @@ TEST_F(ObjectReferencesTest, ThereIsAndExistsLeaveNoError) {
         EXPECT_EQ(Run(std::string("get ") + c.expression), "") << c.expression;
         EXPECT_EQ(It(), c.value) << c.expression;
     }
+    // As a value the owner of a main stack is its empty owner property; as an object to look
+    // into it is missing, as the resolver says.
+    EXPECT_EQ(Run("get the owner of stack \"Fix\""), "");
+    EXPECT_EQ(It(), "");
+    EXPECT_EQ(Run("get the name of the owner of stack \"Fix\""), "92");
+    EXPECT_EQ(Run("get the name of the owner of stack \"Kid\""), "");
+    EXPECT_EQ(It(), "stack \"Fix\"");
     EXPECT_EQ(Run("get value(\"1 +\", card 1)"), "618");
     EXPECT_EQ(Run("get value(\"1\", card 9)"), "88");
 }
@@ -426,6 +436,22 @@ TEST_F(ObjectReferencesTest, CreatesObjectsWithTheirMessagesInOrder) {
     EXPECT_EQ(Run("create card"), "134");
     EXPECT_EQ(Run("create button"), "134");
     stack->SetFlags(false, kQVStackFlagCantModify);
+}
+
+// Showing or hiding a control fits its group around its controls again.
+TEST_F(ObjectReferencesTest, AVisibilityChangeFitsTheGroupAgain) {
+    auto far = static_cast<QVGroup*>(Resolved("group \"Far\" of card 3"));
+    QVObject* deep = Resolved("button \"Deep\" of card 3");
+    ASSERT_NE(far, nullptr);
+    ASSERT_NE(deep, nullptr);
+    deep->SetRect(QVRectangle{10, 20, 30, 40});
+    far->SetRect(QVRectangle{0, 0, 300, 300});
+    EXPECT_EQ(Run("set the visible of button \"Deep\" of card 3 to false"), "");
+    QVRectangle fitted = far->GetRect();
+    EXPECT_EQ(fitted.x, 10);
+    EXPECT_EQ(fitted.y, 20);
+    EXPECT_EQ(fitted.width, 30u);
+    EXPECT_EQ(fitted.height, 40u);
 }
 
 TEST_F(ObjectReferencesTest, CreatesStacksAndScriptOnlyStacks) {
