@@ -9,12 +9,15 @@
 class QVButton : public QVControl {
 public:
     QVButton() = default;
-    QVButton(const QVButton& source) = default;
+    QVButton(const QVButton& source);
+    ~QVButton() override;
+    QVButton& operator=(const QVButton&) = delete;
 
     uint32_t GetType() const override;
     const char* GetTypeName() const override;
     bool VisitSelf(QVObjectVisitor& visitor) override;
     QVControl* Clone(QVObject* owner) override;
+    const QVPropertyTable* GetPropertyTable() const override;
 
     // Acts as when clicked from the keyboard with the key; false when it does nothing.
     bool Activate(QVStringRef key);
@@ -28,6 +31,20 @@ public:
     // What a menu stack asks of its items.
     bool GetMenuItem(QVButtonMenuItem& r_item) const;
 
+    // The menu text, one item a line: the button's text as a container. Lent.
+    QVStringRef GetMenuText() const { return menu_text_ != nullptr ? menu_text_ : kQVEmptyString; }
+    // Keeps the text when it differs and redraws the open button.
+    void SetMenuText(QVStringRef text);
+
 private:
+    friend struct QVButtonPropertyAccess;
+
     uint16_t family_ = 0;
+    QVStringRef menu_text_ = nullptr;  // none until set
 };
+
+extern "C" {
+
+extern const QVPropertyTable kQVButtonPropertyTable;
+
+}  // extern "C"

@@ -566,24 +566,7 @@ struct QVObjectAppearanceAccess {
 namespace {
 
 using A = QVObjectAppearanceAccess;
-
-template <typename F>
-constexpr QVPropertyAccessor Of(F function) {
-    return QVPropertyAccessorOf(function);
-}
-
-constexpr QVPropertyEntry Row(uint32_t id, int32_t type, QVPropertyAccessor getter,
-                              QVPropertyAccessor setter, const void* descriptor = nullptr) {
-    return {id, false, type, descriptor, getter, setter, false, false, 0};
-}
-constexpr QVPropertyEntry Plain(uint32_t id, int32_t type, QVPropertyAccessor getter,
-                                QVPropertyAccessor setter, const void* descriptor = nullptr) {
-    return {id, false, type, descriptor, getter, setter, true, false, 0};
-}
-constexpr QVPropertyEntry Effective(uint32_t id, int32_t type, QVPropertyAccessor getter,
-                                    QVPropertyAccessor setter, const void* descriptor = nullptr) {
-    return {id, true, type, descriptor, getter, setter, true, false, 0};
-}
+using namespace QVPropertyRows;
 
 #define QV_PIXEL_ROWS(I)                                                                           \
     Plain(kFirstPixel + I, kQVPropertyTypeOptionalUInt32, Of(A::GetPixel<I>), Of(A::SetPixel<I>)), \

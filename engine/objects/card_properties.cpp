@@ -176,16 +176,7 @@ struct QVCardPropertyAccess {
 namespace {
 
 using A = QVCardPropertyAccess;
-
-template <typename F>
-constexpr QVPropertyAccessor Of(F function) {
-    return QVPropertyAccessorOf(function);
-}
-
-constexpr QVPropertyEntry Row(uint32_t id, int32_t type, QVPropertyAccessor getter,
-                              QVPropertyAccessor setter, const void* descriptor = nullptr) {
-    return {id, false, type, descriptor, getter, setter, false, false, 0};
-}
+using namespace QVPropertyRows;
 
 constexpr QVPropertyEntry Hidden(uint32_t id) {
     return Row(id, kQVPropertyTypeAny, nullptr, nullptr);

@@ -206,16 +206,7 @@ struct QVControlPropertyAccess {
 namespace {
 
 using A = QVControlPropertyAccess;
-
-template <typename F>
-constexpr QVPropertyAccessor Of(F function) {
-    return QVPropertyAccessorOf(function);
-}
-
-constexpr QVPropertyEntry Row(uint32_t id, int32_t type, QVPropertyAccessor getter,
-                              QVPropertyAccessor setter, const void* descriptor = nullptr) {
-    return {id, false, type, descriptor, getter, setter, false, false, 0};
-}
+using namespace QVPropertyRows;
 
 // The arrayed entry of an effect (one property of it by key), then the plain one (all of it).
 #define QV_EFFECT_ROWS(id)                                                      \

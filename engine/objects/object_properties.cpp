@@ -516,27 +516,7 @@ struct QVObjectPropertyAccess {
 namespace {
 
 using A = QVObjectPropertyAccess;
-
-constexpr QVPropertyEntry Row(uint32_t id, int32_t type, QVPropertyAccessor getter,
-                              QVPropertyAccessor setter, const void* descriptor = nullptr,
-                              bool arrayed = false) {
-    return {id, false, type, descriptor, getter, setter, false, arrayed, 0};
-}
-
-// The plain and the effective entries of a property whose effective value differs.
-constexpr QVPropertyEntry Plain(uint32_t id, int32_t type, QVPropertyAccessor getter,
-                                QVPropertyAccessor setter, const void* descriptor = nullptr) {
-    return {id, false, type, descriptor, getter, setter, true, false, 0};
-}
-constexpr QVPropertyEntry Effective(uint32_t id, int32_t type, QVPropertyAccessor getter,
-                                    QVPropertyAccessor setter, const void* descriptor = nullptr) {
-    return {id, true, type, descriptor, getter, setter, true, false, 0};
-}
-
-template <typename F>
-constexpr QVPropertyAccessor Of(F function) {
-    return QVPropertyAccessorOf(function);
-}
+using namespace QVPropertyRows;
 
 const QVPropertyEntry kBaseEntries[] = {
     // Identity, names and structure.

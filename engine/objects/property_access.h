@@ -32,3 +32,31 @@ extern const QVPropertyTable kQVObjectSecondaryPropertyTable;
 bool QVObjectGetPropertyKeys(uint32_t kind, const char* const*& r_keys, uint32_t& r_count);
 
 }  // extern "C"
+
+// The builders of the classes' property rows.
+namespace QVPropertyRows {
+
+template <typename F>
+constexpr QVPropertyAccessor Of(F function) {
+    return QVPropertyAccessorOf(function);
+}
+
+// A row that answers both the plain and the effective form.
+constexpr QVPropertyEntry Row(uint32_t id, int32_t type, QVPropertyAccessor getter,
+                              QVPropertyAccessor setter, const void* descriptor = nullptr,
+                              bool arrayed = false) {
+    return {id, false, type, descriptor, getter, setter, false, arrayed, 0};
+}
+
+// The plain and the effective rows of a property whose effective value differs.
+constexpr QVPropertyEntry Plain(uint32_t id, int32_t type, QVPropertyAccessor getter,
+                                QVPropertyAccessor setter, const void* descriptor = nullptr) {
+    return {id, false, type, descriptor, getter, setter, true, false, 0};
+}
+constexpr QVPropertyEntry Effective(uint32_t id, int32_t type, QVPropertyAccessor getter,
+                                    QVPropertyAccessor setter = nullptr,
+                                    const void* descriptor = nullptr) {
+    return {id, true, type, descriptor, getter, setter, true, false, 0};
+}
+
+}  // namespace QVPropertyRows

@@ -2,6 +2,7 @@
 // evaluate, put and count operations built on them. Objects, urls and the text-chunk
 // functions need the object model, the platform layer and fields: until those exist, a chunk
 // that names one fails with the error of the lookup that cannot find it.
+#include <algorithm>
 #include <new>
 
 #include "engine/script/chunk.h"
@@ -915,11 +916,53 @@ bool QVChunk::PutValue(QVExecContext& context, uint32_t preposition, QVExecValue
         return false;
     }
     QVObjectChunk chunk;
-    bool marked = MarkObjectText(context, false, true, chunk);
-    QVExecValueRelease(x_value);
-    // STAND-IN(objects): fields, buttons and clips take no text yet.
-    if (marked) context.Throw(as_data ? kQVExecErrorChunkPutData : kQVExecErrorChunkPutNoText);
-    return false;
+    if (!MarkObjectText(context, false, true, chunk)) {
+        QVExecValueRelease(x_value);
+        return false;
+    }
+    uint32_t kind = gQVObjectCalls.get_kind(chunk.object);
+    // STAND-IN(text): fields take no text yet.
+    if (as_data || kind == kQVObjectKindField || !HoldsText(kind)) {
+        QVExecValueRelease(x_value);
+        context.Throw(as_data ? kQVExecErrorChunkPutData : kQVExecErrorChunkPutNoText);
+        return false;
+    }
+    return context.PutIntoObjectText(x_value, preposition, chunk);
+}
+
+bool QVExecContext::PutIntoObjectText(QVExecValue& x_value, uint32_t preposition,
+                                      QVObjectChunk& x_chunk) {
+    auto fail = [&]() {
+        if (!HasError()) Throw(kQVExecErrorChunkPut);
+        return false;
+    };
+    if (x_chunk.kind == 0 && preposition == kIntoId)
+        return gQVObjectCalls.set_property(*this, x_chunk.object, x_chunk.part_id, kTextProperty,
+                                           kQVEmptyName, false, x_value) ||
+               fail();
+    QVMarkedText& mark = x_chunk.mark;
+    // Before or after the whole object: its whole text.
+    if (x_chunk.kind == 0 &&
+        !GetObjectText(*this, QVObjectRef{x_chunk.object, x_chunk.part_id}, mark)) {
+        QVExecValueRelease(x_value);
+        return false;
+    }
+    QVAutoStringRef addition, edited;
+    if (!ConvertExecValue(x_value, kQVExecValueKindStringRef, &addition.Out())) return fail();
+    uint32_t start = mark.start, finish = std::max(mark.start, mark.finish);
+    QVRange range = preposition == kAfterId    ? QVRange{finish, 0}
+                    : preposition == kBeforeId ? QVRange{start, 0}
+                                               : QVRange{start, finish - start};
+    if (mark.text == nullptr || IsData(mark.text) ||
+        !QVStringMutableCopy(static_cast<QVStringRef>(mark.text), edited.Out()) ||
+        !QVStringReplace(edited, range, addition))
+        return fail();
+    mark.Reset();
+    QVExecValue value = QVExecValueEmpty();
+    QVExecValueAdoptValueRef(value, edited.Take());
+    return gQVObjectCalls.set_property(*this, x_chunk.object, x_chunk.part_id, kTextProperty,
+                                       kQVEmptyName, false, value) ||
+           fail();
 }
 
 bool QVChunk::PutWholeUrl(QVExecContext& context, uint32_t preposition, QVExecValue& x_value) {

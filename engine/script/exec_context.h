@@ -29,6 +29,7 @@ class QVTextChunkIterator;
 struct QVMarkedText;
 struct QVChunkPart;
 struct QVVariableChunk;
+struct QVObjectChunk;
 
 enum QVExecStatus : uint32_t {
     kQVExecStatusError = 0,
@@ -546,6 +547,10 @@ public:
     bool PutIntoVariableChunk(QVExecValue& x_value, uint32_t preposition, QVVariableChunk& x_chunk);
     // Removes the marked range from the variable.
     bool DeleteVariableChunk(QVVariableChunk& x_chunk);
+    // A button, image or clip: "into" the whole object sets its text; otherwise its text (the
+    // mark's, delimiters added included) gets the marked range replaced or the value inserted
+    // and is stored back. The value is consumed; 85 when the text cannot be stored.
+    bool PutIntoObjectText(QVExecValue& x_value, uint32_t preposition, QVObjectChunk& x_chunk);
 
     // ---- Evaluating script text -------------------------------------------------------------
 

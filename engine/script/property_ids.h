@@ -177,3 +177,9 @@ enum : uint32_t {
     kQVPropertyColorOverlay = 660,
     kQVPropertyLayerClipRect = 747,
 };
+
+// Rows of the button table.
+enum : uint32_t {
+    kQVPropertyText = 572,
+    kQVPropertyUnicodeText = 573,
+};

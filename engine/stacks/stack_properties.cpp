@@ -1083,26 +1083,7 @@ struct QVStackPropertyAccess {
 namespace {
 
 using A = QVStackPropertyAccess;
-
-template <typename F>
-constexpr QVPropertyAccessor Of(F function) {
-    return QVPropertyAccessorOf(function);
-}
-
-constexpr QVPropertyEntry Row(uint32_t id, int32_t type, QVPropertyAccessor getter,
-                              QVPropertyAccessor setter, const void* descriptor = nullptr) {
-    return {id, false, type, descriptor, getter, setter, false, false, 0};
-}
-
-// The plain and the effective form of a property.
-constexpr QVPropertyEntry Plain(uint32_t id, int32_t type, QVPropertyAccessor getter,
-                                QVPropertyAccessor setter, const void* descriptor = nullptr) {
-    return {id, false, type, descriptor, getter, setter, true, false, 0};
-}
-constexpr QVPropertyEntry Effective(uint32_t id, int32_t type, QVPropertyAccessor getter,
-                                    const void* descriptor = nullptr) {
-    return {id, true, type, descriptor, getter, nullptr, true, false, 0};
-}
+using namespace QVPropertyRows;
 
 // A row without accessors hides the base row: neither reading nor setting it works.
 constexpr QVPropertyEntry Hidden(uint32_t id, int32_t type) {

@@ -31,6 +31,7 @@ set(ZQ_SCRIPTRUN_CASES
     "objects_made|objects_made|make|0"
     "objects_made_failures|objects_made|failures|0"
     "objects_made_stacks|objects_made|makeStacks|0"
+    "objects_made_button_text|objects_made|buttonText|0"
     # Clones, groups, copies and deletes, with the new-object messages before the names.
     "objects_edited|objects_edited|editing|0"
     # Control structures and "do".

@@ -3,10 +3,14 @@
 
 #include <memory>
 
+#include "engine/controls/button.h"
 #include "engine/controls/eps.h"
 #include "engine/controls/graphic.h"
 #include "engine/controls/scrollbar.h"
 #include "engine/objects/visitor.h"
+#include "engine/script/exec_context.h"
+#include "engine/script/property_ids.h"
+#include "foundation/string_convert.h"
 #include "tests/engine/objects/card_fixture.h"
 
 namespace {
@@ -100,6 +104,29 @@ TEST_F(ControlDefaultsTest, ANewEPSIsSizedForTheDisplay) {
     // border of 2 on each side.
     EXPECT_EQ(eps.GetRect().width, 107 + 4);
     EXPECT_EQ(eps.GetRect().height, 139 + 4);
+}
+
+// The button's text is its menu text: empty at first, set as text or as UTF-16, kept by copies.
+TEST_F(ControlDefaultsTest, AButtonKeepsItsTextThroughBothProperties) {
+    QVButton button;
+    QVExecContext context;
+    QVAutoStringRef text;
+    ASSERT_TRUE(button.GetPropertyString(context, 0, kQVPropertyText, false, text.Out()));
+    EXPECT_TRUE(QVStringIsEmpty(text));
+    ASSERT_TRUE(button.SetPropertyToValue(context, 0, kQVPropertyText, false, QVSTR("a\nb")));
+    QVAutoDataRef units;
+    ASSERT_TRUE(QVStringEncode(QVSTR("xy"), kQVStringEncodingUTF16, false, units.Out()));
+    std::unique_ptr<QVControl> before(button.Clone(stack));
+    ASSERT_TRUE(button.SetPropertyToData(context, 0, kQVPropertyUnicodeText, false, units.Take()));
+    const struct Case {
+        QVObject* object;
+        const char* text;
+    } cases[] = {{&button, "xy"}, {before.get(), "a\nb"}};
+    for (const Case& c : cases) {
+        QVAutoStringRef now;
+        ASSERT_TRUE(c.object->GetPropertyString(context, 0, kQVPropertyText, false, now.Out()));
+        EXPECT_TRUE(QVStringIsEqualToCString(now, c.text, kQVStringCompareExact)) << c.text;
+    }
 }
 
 }  // namespace

@@ -264,9 +264,11 @@ TEST_F(ControlPropertyTest, EffectsFailCleanly) {
 }
 
 TEST_F(ControlPropertyTest, EffectRowsAndTheBaseRows) {
+    // A button's own rows, then the control's, then the base object's.
     const QVPropertyTable* table = control->GetPropertyTable();
-    EXPECT_EQ(table, &kQVControlPropertyTable);
-    EXPECT_EQ(table->parent, &kQVObjectPropertyTable);
+    EXPECT_EQ(table, &kQVButtonPropertyTable);
+    ASSERT_EQ(table->parent, &kQVControlPropertyTable);
+    EXPECT_EQ(table->parent->parent, &kQVObjectPropertyTable);
     // Each effect answers the arrayed and the plain form.
     for (uint32_t effect : {kQVPropertyDropShadow, kQVPropertyInnerShadow}) {
         const QVPropertyEntry* arrayed = QVPropertyTableFindEntry(table, effect, false, true, 0);
