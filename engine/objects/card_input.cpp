@@ -127,14 +127,6 @@ bool IsPaintTool(uint32_t tool) {
     }
 }
 
-// Whether the control and every group and card holding it can be selected.
-bool CanSelect(QVObject* control) {
-    for (QVObject* at = control; at != nullptr && at->GetType() >= kQVObjectKindCard;
-         at = at->GetOwner())
-        if ((at->GetExtraFlags() & kQVObjectExtraCantSelect) != 0) return false;
-    return true;
-}
-
 bool Meets(const QVRectangle& a, const QVRectangle& b) {
     return a.width != 0 && a.height != 0 && b.width != 0 && b.height != 0 &&
            int32_t(a.x) < int32_t(b.x) + b.width && int32_t(b.x) < int32_t(a.x) + a.width &&
@@ -743,7 +735,7 @@ void QVCard::Timer(QVNameRef message, QVParameter* parameters) {
 void QVCard::SelectInRect(QVControl* control, const QVRectangle& old_band,
                           const QVRectangle& new_band, QVRectangle& x_changed) {
     bool group = IsGroup(control);
-    if (!CanSelect(control) && !(group && gQVSelectGroupedControls)) return;
+    if (!control->IsSelectable(false) && !(group && gQVSelectGroupedControls)) return;
     if (group && gQVSelectGroupedControls) {
         QVObject* children = gQVControlCalls.group_get_controls(control);
         if (children != nullptr && control->IsVisible(false) &&

@@ -281,6 +281,8 @@ void QVDispatcher::DoDragDrop(QVWindow* window, uint16_t) {
 
 void QVDispatcher::DragEnter(QVWindow* window) {
     drop_target_active_ = 1;
+    // A drag from outside starts afresh; one of ours cleared the flag when it began.
+    if (dragging_ == 0) drag_ended_ = 0;
     if (gQVDragBoard != nullptr) gQVDragBoard->PullFromSystem();
     QVObject* stack = FindStackByWindow(window);
     QVPoint at;
@@ -406,9 +408,11 @@ bool QVDispatcher::Paste(QVObject*& r_object, bool force) {
         if (!gQVClipboard->FetchImage(data.Out(), format)) return false;
         return gQVInputCalls.image_paste(image, data.Get());
     }
+    // The tool in effect for what the objects are pasted onto.
     QVObject* stack = Alive(gQVDefaultStack);
-    if (stack == nullptr ||
-        (!force && gQVStackCalls.get_effective_tool(stack, stack) != kQVToolPointer))
+    QVObject* card = stack != nullptr ? gQVStackCalls.get_current_card(stack) : nullptr;
+    if (stack == nullptr || (!force && (card == nullptr || gQVStackCalls.get_effective_tool(
+                                                               stack, card) != kQVToolPointer)))
         return false;
     QVObject* ring = nullptr;
     gQVClipboard->Lock();

@@ -16,6 +16,7 @@
 #include "engine/objects/visitor.h"
 #include "engine/platform/system.h"
 #include "engine/script/parameter.h"
+#include "foundation/number.h"
 #include "tests/engine/objects/card_fixture.h"
 
 inline std::string ParameterText(const QVParameter* parameter) {
@@ -25,7 +26,16 @@ inline std::string ParameterText(const QVParameter* parameter) {
         std::snprintf(buffer, sizeof buffer, "%g", value.double_value);
         return buffer;
     }
-    if (value.kind == kQVExecValueKindValueRef || value.kind == kQVExecValueKindStringRef) {
+    if (value.kind == kQVExecValueKindValueRef &&
+        QVValueGetTypeCode(value.valueref_value) == kQVValueTypeCodeNumber) {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%g",
+                      QVNumberFetchAsReal(static_cast<QVNumberRef>(value.valueref_value)));
+        return buffer;
+    }
+    if ((value.kind == kQVExecValueKindValueRef &&
+         QVValueGetTypeCode(value.valueref_value) == kQVValueTypeCodeString) ||
+        value.kind == kQVExecValueKindStringRef) {
         std::string text;
         QVStringRef string = static_cast<QVStringRef>(value.valueref_value);
         for (uint32_t i = 0; i < QVStringGetLength(string); ++i)

@@ -1,0 +1,246 @@
+// The dispatcher's drops and paste, with text targets that record what a field is asked, and
+// the tool choice.
+#include <gtest/gtest.h>
+
+#include "engine/exec/engine_settings.h"
+#include "engine/objects/input_calls.h"
+#include "engine/objects/input_state.h"
+#include "engine/objects/io_primitives.h"
+#include "engine/objects/object_record.h"
+#include "engine/objects/selection.h"
+#include "engine/platform/clipboard.h"
+#include "foundation/data.h"
+#include "tests/engine/objects/control_fixture.h"
+
+namespace {
+
+// What the drop asked of the text targets, one line a call.
+std::vector<std::string>* sFieldCalls = nullptr;
+int32_t sSelectionStart = 0;
+int32_t sSelectionEnd = 0;
+int32_t sIndexAtMouse = 0;
+
+void Note(QVObject* field, const std::string& call) {
+    if (sFieldCalls != nullptr) sFieldCalls->push_back(ObjectName(field) + "." + call);
+}
+
+constexpr uint32_t kNone = 0, kMove = 1, kCopy = 2;
+
+// A button that writes and reads the common record, as pickles carry it.
+class PickledButton : public QVButton {
+public:
+    QVIOStatus Save(QVIOHandle* stream, uint32_t part_id, bool force_extended,
+                    uint32_t version) override {
+        QVIOStatus status = QVIOWriteUInt8(kQVRecordTagButton, stream);
+        return status == kQVIOStatusOk ? QVObject::Save(stream, part_id, force_extended, version)
+                                       : status;
+    }
+    static QVControl* Create() { return new (std::nothrow) PickledButton; }
+    static QVIOStatus Load(QVControl* control, QVIOHandle* stream, uint32_t version) {
+        return control->Load(stream, version);
+    }
+};
+
+class DropTest : public ControlTest {
+protected:
+    void SetUp() override {
+        ControlTest::SetUp();
+        if (HasFatalFailure()) return;
+        sFieldCalls = &field_calls;
+        saved_ = gQVInputCalls;
+        gQVInputCalls.field_get_selection = [](QVObject*, int32_t& r_start, int32_t& r_end) {
+            r_start = sSelectionStart;
+            r_end = sSelectionEnd;
+        };
+        gQVInputCalls.field_set_selection = [](QVObject* field, int32_t start, int32_t end) {
+            Note(field, "select " + std::to_string(start) + "," + std::to_string(end));
+        };
+        gQVInputCalls.field_replace_selection = [](QVObject* field, QVDataRef) {
+            Note(field, "insert");
+        };
+        gQVInputCalls.field_move_selection = [](QVObject* field, int32_t index) {
+            Note(field, "move to " + std::to_string(index));
+        };
+        gQVInputCalls.field_delete_range = [](QVObject* field, int32_t start, int32_t end) {
+            Note(field, "delete " + std::to_string(start) + "," + std::to_string(end));
+        };
+        gQVInputCalls.field_index_at_mouse = [](QVObject*) { return sIndexAtMouse; };
+        gQVInputCalls.field_end_text_drag = [](QVObject* field) { Note(field, "end drag"); };
+        QVObjectRecordRegisterClass(
+            {kQVRecordTagButton, PickledButton::Create, PickledButton::Load, kQVFileVersionOldest});
+    }
+    void TearDown() override {
+        gQVInputCalls = saved_;
+        sFieldCalls = nullptr;
+        QVObjectHandleClear(gQVDragSource);
+        QVObjectHandleClear(gQVDropTarget);
+        QVObjectHandleClear(gQVDropField);
+        gQVDragAction = 0;
+        gQVSelection.Clear(false);
+        QVObjectRecordUnregisterClass(kQVRecordTagButton);
+        ControlTest::TearDown();
+    }
+    // A text target: a field that takes dropped text and whose selection may be dragged.
+    Recorded<KindControl>* AddField(const char* name) {
+        auto field = Place(card, new Recorded<KindControl>(kQVObjectKindField), name);
+        field->log = &log;
+        field->SetStateFlags(true, kQVControlStateTextDrop | kQVControlStateTextDrag);
+        return field;
+    }
+    // A drag from outside the engine over a window no stack owns, whose source and target
+    // the card and the controls named.
+    void Drop(QVObject* source, QVObject* target, uint32_t action) {
+        QVDispatcher* dispatcher = QVDispatcherGet();
+        dispatcher->DragEnter(nullptr);
+        // What the drag carries, once the drop target pulled it.
+        QVAutoDataRef text;
+        ASSERT_TRUE(QVDataCreateWithBytes("abc", 3, text.Out()));
+        ASSERT_TRUE(gQVDragBoard->AddStyledText(text.Get()));
+        QVObjectHandleAssign(gQVDragSource, source);
+        QVObjectHandleAssign(gQVDropTarget, target);
+        gQVDragAction = action;
+        dispatcher->DragDrop(nullptr);
+        EXPECT_FALSE(dispatcher->IsDropTargetActive());
+    }
+
+    std::vector<std::string> field_calls;
+
+private:
+    QVInputCalls saved_;
+};
+
+TEST_F(DropTest, WithinOneField) {
+    auto field = AddField("f");
+    card->Open();
+    struct Case {
+        const char* what;
+        int32_t index;
+        uint32_t action;
+        const char* script;
+        std::vector<std::string> messages;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"inside the selection changes nothing",
+         3,
+         kMove,
+         "",
+         {"f:dragDrop", "f:dragEnd"},
+         {"f.end drag"}},
+        {"moved", 8, kMove, "", {"f:dragDrop"}, {"f.move to 8"}},
+        {"copied", 8, kCopy, "", {"f:dragDrop"}, {"f.select 8,8", "f.insert"}},
+        {"a dragDrop handler takes it",
+         8,
+         kMove,
+         "on dragDrop\nend dragDrop\n",
+         {"f:dragDrop"},
+         {}},
+    };
+    sSelectionStart = 2;
+    sSelectionEnd = 5;
+    for (const Case& c : cases) {
+        field->SetScriptString(QVSTR(c.script));
+        field->SetStateFlags(true, kQVControlStateTextDrop | kQVControlStateTextDrag);
+        sIndexAtMouse = c.index;
+        Drop(field, field, c.action);
+        EXPECT_EQ(Take(), c.messages) << c.what;
+        EXPECT_EQ(field_calls, c.calls) << c.what;
+        field_calls.clear();
+    }
+}
+
+TEST_F(DropTest, BetweenTwoFields) {
+    auto source = AddField("s");
+    auto target = AddField("t");
+    card->Open();
+    struct Case {
+        const char* what;
+        uint32_t action;
+        const char* source_script;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"moved", kMove, "", {"t.select 4,4", "t.insert", "s.delete 2,5"}},
+        {"copied", kCopy, "", {"t.select 4,4", "t.insert"}},
+        // The source's dragEnd handler keeps its text.
+        {"moved, the source keeps it",
+         kMove,
+         "on dragEnd\nend dragEnd\n",
+         {"t.select 4,4", "t.insert"}},
+    };
+    sSelectionStart = 2;
+    sSelectionEnd = 5;
+    sIndexAtMouse = 4;
+    for (const Case& c : cases) {
+        source->SetScriptString(QVSTR(c.source_script));
+        for (QVObject* field : {static_cast<QVObject*>(source), static_cast<QVObject*>(target)})
+            field->SetStateFlags(true, kQVControlStateTextDrop | kQVControlStateTextDrag);
+        Drop(source, target, c.action);
+        EXPECT_EQ(Take(), (std::vector<std::string>{"t:dragDrop", "s:dragEnd"})) << c.what;
+        EXPECT_EQ(field_calls, c.calls) << c.what;
+        field_calls.clear();
+    }
+    // No action is a cancelled drop: only the source hears of it, as its side finishes.
+    QVDispatcherGet()->DragEnter(nullptr);
+    QVObjectHandleAssign(gQVDragSource, source);
+    QVObjectHandleAssign(gQVDropTarget, target);
+    gQVDragAction = kNone;
+    QVDispatcherGet()->FinishDrop(true);
+    EXPECT_EQ(Take(), std::vector<std::string>{"s:dragEnd"});
+    EXPECT_EQ(field_calls, std::vector<std::string>{"s.end drag"});
+}
+
+TEST_F(DropTest, PasteOfObjectsSelectsTheLastPasted) {
+    auto control = Place(card, new PickledButton, "copied");
+    UseTool(kQVToolPointer);
+    gQVSelection.Replace(control);
+    ASSERT_TRUE(gQVSelection.Copy());
+    gQVSelection.Clear(false);
+    QVObjectHandleAssign(gQVDefaultStack, stack);
+    QVObject* pasted = nullptr;
+    ASSERT_TRUE(QVDispatcherGet()->Paste(pasted, false));
+    ASSERT_NE(pasted, nullptr);
+    EXPECT_NE(pasted, control);
+    EXPECT_EQ(ObjectName(pasted), "copied");
+    EXPECT_EQ(pasted->GetOwner(), card);
+    EXPECT_FALSE(gQVSelection.IsLocked());
+    // In the browse tool only a forced paste pastes objects.
+    UseTool(kQVToolBrowse);
+    EXPECT_FALSE(QVDispatcherGet()->Paste(pasted, false));
+    EXPECT_EQ(pasted, nullptr);
+    EXPECT_TRUE(QVDispatcherGet()->Paste(pasted, true));
+    EXPECT_NE(pasted, nullptr);
+}
+
+TEST_F(DropTest, ChoosingTheTool) {
+    auto control = Add("b");
+    card->Open();
+    QVExecContext context(control, nullptr, nullptr);
+    struct Case {
+        const char* name;
+        uint32_t tool;
+        bool announced;
+    } cases[] = {
+        {"poi", 16, true},
+        {"pointer", 16, false},
+        // browse comes before browser in the table.
+        {"browser", 1, true},
+        {"scr", 21, true},
+        {"po", 21, false},
+        {"xyz", 21, false},
+        {"Bro", 21, false},
+    };
+    for (const Case& c : cases) {
+        gQVExecErrors->Clear();
+        Take();
+        context.SetStatus(kQVExecStatusNormal);
+        context.ChooseTool(Made(QVSTR(c.name)), 0);
+        EXPECT_EQ(gQVCurrentTool, c.tool) << c.name;
+        std::vector<std::string> taken = Take();
+        EXPECT_EQ(!taken.empty() && taken.back().rfind("b:newTool", 0) == 0, c.announced) << c.name;
+        bool failed = c.tool == 21 && !c.announced;
+        EXPECT_EQ(FirstErrorCode(), failed ? "61" : "") << c.name;
+    }
+    context.ChooseTool(nullptr, kQVToolBrowse);
+    EXPECT_EQ(gQVCurrentTool, 1u);
+}
+
+}  // namespace
