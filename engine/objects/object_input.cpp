@@ -184,7 +184,7 @@ bool QVObject::KeyDown(QVStringRef text, uint32_t key) {
             if (control || alt) {
                 QVNameRef name = control ? gQVNameCommandKeyDown : gQVNameOptionKeyDown;
                 if (key >= 256 && key < (1u << 24) && (key < kKeypadFirst || key > kKeypadLast))
-                    status = SendFormatted(this, name, "%ld", long(key));
+                    status = SendFormatted(this, name, "%d", int32_t(key));
                 else if (control)
                     status = SendFormatted(this, name, "%c", int(key & 0xFF));
                 else

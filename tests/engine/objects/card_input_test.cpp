@@ -90,6 +90,31 @@ TEST_F(CardInputTest, TabOrderWrapsAndSkipsWhatTakesNoFocus) {
     EXPECT_EQ(Take(), (std::vector<std::string>{"b:focusOut", "b:focusIn"}));
 }
 
+// A group stand-in whose children are used up after one step; asked to restart it takes the
+// focus again at its first child.
+class CyclingGroup : public Recorded<KindControl> {
+public:
+    CyclingGroup() : Recorded<KindControl>(kQVObjectKindGroup) {}
+    bool FocusNext(bool restart) override {
+        asked.push_back(restart);
+        return restart || asked.size() == 1;
+    }
+    std::vector<bool> asked;
+};
+
+TEST_F(CardInputTest, AFocusedGroupStartsAgainAtItsFirstChild) {
+    auto group = Place(card, new CyclingGroup, "g");
+    card->Open();
+    EXPECT_TRUE(card->FocusNext(false));
+    // The only control has no further child: it is asked once more to restart.
+    EXPECT_TRUE(card->FocusNext(false));
+    EXPECT_EQ(group->asked, (std::vector<bool>{false, false, true}));
+    EXPECT_EQ(card->GetFocusedPointer(), card->FindObjectPointer(group));
+    card->RemoveControl(group, true);
+    stack->RemoveControl(group);
+    delete group;
+}
+
 TEST_F(CardInputTest, NothingTakingTheFocus) {
     Add("off");
     card->Open();
