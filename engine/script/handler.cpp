@@ -252,10 +252,13 @@ uint32_t QVHandler::ParseStatements(QVTokenizer& tokenizer) {
                 return fail(kQVParseErrorBadHandlerLineEnd);
             continue;
         }
-        if (token_class != kQVTokenClassWord) return fail(kQVParseErrorNoEnd);
         QVStatement* statement = nullptr;
         const QVKeywordEntry* entry;
-        if (tokenizer.LookupKeyword(kQVKeywordTableCommand, entry) == kQVTokenStatusToken) {
+        if (token_class == kQVTokenClassLiteralText) {
+            statement = gQVSyntaxCalls.new_statement(kQVCommandLiteralText);
+        } else if (token_class != kQVTokenClassWord) {
+            return fail(kQVParseErrorNoEnd);
+        } else if (tokenizer.LookupKeyword(kQVKeywordTableCommand, entry) == kQVTokenStatusToken) {
             switch (entry->keyword_class) {
                 case kQVKeywordClassCommand:
                     statement = gQVSyntaxCalls.new_statement(entry->id);

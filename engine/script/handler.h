@@ -281,8 +281,9 @@ public:
     // errors in gQVParseErrors; the list then holds what was parsed before the error. False,
     // changing nothing, while a handler of the list runs: a script replaced then is compiled
     // into a new list.
-    bool Parse(QVObject* object, QVDataRef script);
-    bool ParseString(QVObject* object, QVStringRef script);
+    // In tag mode the text outside "<?" and "?>" is written out by literal-text statements.
+    bool Parse(QVObject* object, QVDataRef script, bool tag_mode = false);
+    bool ParseString(QVObject* object, QVStringRef script, bool tag_mode = false);
 
     // kQVExecStatusNormal and the handler, or kQVExecStatusNotFound.
     uint32_t FindHandler(uint32_t kind, QVNameRef name, QVHandler*& r_handler) const;

@@ -110,7 +110,7 @@ void QVHandlerList::Clear() {
 
 // ---- Compiling ------------------------------------------------------------------------------
 
-bool QVHandlerList::ParseString(QVObject* object, QVStringRef script) {
+bool QVHandlerList::ParseString(QVObject* object, QVStringRef script, bool tag_mode) {
     uint32_t length = QVStringGetLength(script);
     void* block;
     if (!QVMemoryAllocate((size_t(length) + 1) * sizeof(char16_t), block)) return false;
@@ -122,17 +122,18 @@ bool QVHandlerList::ParseString(QVObject* object, QVStringRef script) {
         QVMemoryDeallocate(units);
         return false;
     }
-    bool parsed = Parse(object, data);
+    bool parsed = Parse(object, data, tag_mode);
     QVValueRelease(data);
     return parsed;
 }
 
-bool QVHandlerList::Parse(QVObject* object, QVDataRef script) {
+bool QVHandlerList::Parse(QVObject* object, QVDataRef script, bool tag_mode) {
     // Clearing would delete handlers that are running.
     if (running_calls_ != 0) return false;
     if (gQVParseErrors->GetCount() != 0) gQVParseErrors->Clear();
     QVTokenizer tokenizer;
     if (!tokenizer.InitWithData(script, object, this)) return false;
+    tokenizer.SetTagMode(tag_mode);
 
     // The old script locals by name, for the objects that use this script as a behaviour and
     // keep locals of their own.

@@ -85,11 +85,13 @@ bool ParseStatements(QVTokenizer& tokenizer, QVStringRef text, uint16_t line, ui
                 return fail(kExecErrorDoBadLineEnd, text);
             continue;
         }
-        if (token_class != kQVTokenClassWord)
-            return fail(kExecErrorDoNotWord, tokenizer.GetTokenName());
         QVStatement* statement;
         const QVKeywordEntry* entry;
-        if (tokenizer.LookupKeyword(kQVKeywordTableCommand, entry) == kQVTokenStatusToken) {
+        if (token_class == kQVTokenClassLiteralText) {
+            statement = gQVSyntaxCalls.new_statement(kQVCommandLiteralText);
+        } else if (token_class != kQVTokenClassWord) {
+            return fail(kExecErrorDoNotWord, tokenizer.GetTokenName());
+        } else if (tokenizer.LookupKeyword(kQVKeywordTableCommand, entry) == kQVTokenStatusToken) {
             if (entry->keyword_class != kQVKeywordClassCommand)
                 return fail(kExecErrorDoNotCommand, tokenizer.GetTokenName());
             statement = gQVSyntaxCalls.new_statement(entry->id);

@@ -22,6 +22,9 @@ enum : uint32_t {
     kQVParseErrorAfterStatementParameter = 399,
 };
 
+// The command id of the literal text that tag mode reads outside the script tags.
+enum : uint16_t { kQVCommandLiteralText = 35 };
+
 // The units of delay clauses: the function ids of their words.
 enum : uint16_t {
     kQVDelayUnitMilliseconds = 129,

@@ -191,6 +191,9 @@ void QVTokenizer::Reset() {
     char_ = 0;
     char_width_ = 1;
     backslash_mode_ = false;
+    tag_mode_ = false;
+    literal_next_ = false;
+    literal_start_ = literal_end_ = kNoOffset;
     out_of_memory_ = false;
 }
 
@@ -303,6 +306,10 @@ void QVTokenizer::CopyState(const QVTokenizer& other) {
     char_ = other.char_;
     char_width_ = other.char_width_;
     backslash_mode_ = other.backslash_mode_;
+    tag_mode_ = other.tag_mode_;
+    literal_next_ = other.literal_next_;
+    literal_start_ = other.literal_start_;
+    literal_end_ = other.literal_end_;
 }
 
 void QVTokenizer::InitCopy(const QVTokenizer& other) {
@@ -408,6 +415,12 @@ uint32_t QVTokenizer::NoToken(uint32_t status, uint32_t& r_token_class) {
 }
 
 void QVTokenizer::SkipToLineEnd() {
+    // A comment ends at the close tag too.
+    if (tag_mode_) {
+        while (!AtEnd() && CurrentClass() != kQVCharClassLineEnd && !AtCloseTag())
+            Step();
+        return;
+    }
     for (;;) {
         uint32_t end = position_;
         while (end < length_ && units_[end] < 0x80 && units_[end] != '\n' && units_[end] != '\r' &&
@@ -467,6 +480,19 @@ void QVTokenizer::ReadWord() {
         Advance(2);
         return;
     }
+    ReadWordCharacters();
+    // "?" is a word character, but the "?" of a close tag is not part of the word.
+    if (!tag_mode_) return;
+    for (uint32_t at = token_offset_ + 1; at < position_; ++at) {
+        if (units_[at] == '?' && units_[at + 1] == '>') {
+            column_ = uint16_t(column_ - (position_ - at));
+            SetPosition(at);
+            return;
+        }
+    }
+}
+
+void QVTokenizer::ReadWordCharacters() {
     Step();
     for (;;) {
         uint32_t end = position_;
@@ -519,10 +545,44 @@ bool QVTokenizer::ReadLiteral() {
     }
 }
 
+// The text up to the next "<?" (or the end), line ends counted; the "<?" is passed over. An
+// empty text makes no token: the script goes on after the tags.
+uint32_t QVTokenizer::ReadLiteralText(uint32_t& r_token_class) {
+    literal_next_ = false;
+    Mark start{position_, line_, column_};
+    while (position_ < length_ && !(char_ == '<' && PeekChar() == '?')) {
+        if (char_ == '\r' || char_ == '\n') {
+            bool carriage_return = char_ == '\r';
+            Step();
+            if (carriage_return && char_ == '\n') Step();
+            NewLine();
+            continue;
+        }
+        Step();
+    }
+    uint32_t length = position_ - start.offset;
+    if (position_ < length_) Advance(2);
+    if (length == 0) return NextToken(r_token_class);
+    previous_token_start_ = token_start_;
+    token_start_ = start;
+    token_offset_ = start.offset;
+    token_length_ = length;
+    literal_start_ = start.offset;
+    literal_end_ = position_;
+    r_token_class = last_token_class_ = kQVTokenClassLiteralText;
+    return kQVTokenStatusToken;
+}
+
 uint32_t QVTokenizer::NextToken(uint32_t& r_token_class) {
     ResetTokenName();
     if (out_of_memory_) return NoToken(kQVTokenStatusError, r_token_class);
+    if (tag_mode_) {
+        if (literal_next_) return ReadLiteralText(r_token_class);
+        // A literal text ends its statement.
+        if (position_ == literal_end_) return NoToken(kQVTokenStatusLineEnd, r_token_class);
+    }
     for (;;) {
+        if (AtCloseTag()) return NoToken(kQVTokenStatusLineEnd, r_token_class);
         switch (CurrentClass()) {
             case kQVCharClassSpace:
                 Step();
@@ -559,6 +619,7 @@ uint32_t QVTokenizer::NextToken(uint32_t& r_token_class) {
             case kQVCharClassContinuation: {
                 SkipToLineEnd();
                 if (AtEnd()) return NoToken(kQVTokenStatusEndOfScript, r_token_class);
+                if (AtCloseTag()) continue;
                 bool carriage_return = char_ == '\r';
                 Step();
                 if (carriage_return && char_ == '\n') Step();
@@ -617,10 +678,21 @@ uint32_t QVTokenizer::NextTokenSkippingLineEnds(uint32_t& r_token_class) {
 }
 
 uint32_t QVTokenizer::SkipLineEnd() {
+    if (tag_mode_ && (literal_next_ || position_ == literal_end_)) {
+        literal_end_ = kNoOffset;
+        token_start_ = Mark{position_, line_, column_};
+        return kQVTokenStatusToken;
+    }
     bool in_quotes = false;
     for (;;) {
         uint8_t c = CurrentClass();
         if (c == kQVCharClassEnd) return kQVTokenStatusEndOfScript;
+        if (!in_quotes && AtCloseTag()) {
+            Advance(2);
+            literal_next_ = true;
+            token_start_ = Mark{position_, line_, column_};
+            return kQVTokenStatusToken;
+        }
         if (c == kQVCharClassQuote) in_quotes = !in_quotes;
         if (c == kQVCharClassLineEnd) {
             bool carriage_return = char_ == '\r';
@@ -639,6 +711,11 @@ void QVTokenizer::Backup() {
     const Mark& target = position_ == token_start_.offset ? previous_token_start_ : token_start_;
     line_ = target.line;
     column_ = target.column;
+    // Back at a literal text, it is read as one again.
+    if (tag_mode_ && target.offset == literal_start_) {
+        literal_next_ = true;
+        literal_end_ = kNoOffset;
+    }
     SetPosition(target.offset);
     ClearToken();
 }
@@ -658,7 +735,8 @@ bool QVTokenizer::TokenIs(const char* native) const {
 }
 
 bool QVTokenizer::NativeToken(char* r_bytes, uint32_t& r_length) const {
-    if (last_token_class_ == kQVTokenClassLiteral || token_length_ == 0 ||
+    if (last_token_class_ == kQVTokenClassLiteral ||
+        last_token_class_ == kQVTokenClassLiteralText || token_length_ == 0 ||
         token_length_ > kQVKeywordLongestText)
         return false;
     const char16_t* units = GetTokenChars();

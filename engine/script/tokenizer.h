@@ -41,6 +41,8 @@ enum QVTokenClass : uint32_t {
     kQVTokenClassLiteral = 17,
     kQVTokenClassOpenBrace = 18,
     kQVTokenClassCloseBrace = 19,
+    // In tag mode, the text outside the script tags.
+    kQVTokenClassLiteralText = 20,
 };
 
 // Character classes of the tokenizer.
@@ -185,6 +187,12 @@ public:
     bool GetBackslashMode() const { return backslash_mode_; }
     void SetBackslashMode(bool on) { backslash_mode_ = on; }
 
+    // Tag mode: "?>" ends the statement before it, and the text from there to the next "<?"
+    // (or the end) is one token of the literal-text class, a statement of its own. The script
+    // starts inside the tags; an empty text between the tags makes no token.
+    bool GetTagMode() const { return tag_mode_; }
+    void SetTagMode(bool on) { tag_mode_ = on; }
+
 private:
     // A place in the text with its line and column, so backing up restores both exactly.
     struct Mark {
@@ -223,7 +231,11 @@ private:
     uint32_t NoToken(uint32_t status, uint32_t& r_token_class);
     void ReadNumber();
     void ReadWord();
+    void ReadWordCharacters();
     bool ReadLiteral();
+    // At "?>" in tag mode.
+    bool AtCloseTag() const { return tag_mode_ && char_ == '?' && PeekChar() == '>'; }
+    uint32_t ReadLiteralText(uint32_t& r_token_class);
     void ResetTokenName();
     // The token as folded native bytes for a table search; false when it cannot match.
     bool NativeToken(char* r_bytes, uint32_t& r_length) const;
@@ -246,6 +258,14 @@ private:
     uint32_t char_ = 0;
     uint8_t char_width_ = 1;
     bool backslash_mode_ = false;
+    bool tag_mode_ = false;
+    // In tag mode: the position is where a literal text begins (just after "?>"); where the
+    // last literal text began; and just after its "<?", where it ends its statement until
+    // the line end is skipped. kNoOffset when none.
+    bool literal_next_ = false;
+    uint32_t literal_start_ = kNoOffset;
+    uint32_t literal_end_ = kNoOffset;
+    static constexpr uint32_t kNoOffset = 0xFFFFFFFF;
     // A token's name could not be made: every later token is an error, so that the parse
     // fails instead of going on with an empty name.
     bool out_of_memory_ = false;

@@ -78,7 +78,8 @@ bool CreateConstantValue(const QVConstantEntry& entry, QVValueRef& r_value) {
 // Constants the handler being parsed (or its script) declares come first; the table of
 // built-in constants answers the rest.
 uint32_t QVTokenizer::LookupConstant(QVExpression*& r_expression) {
-    if (last_token_class_ == kQVTokenClassLiteral) return kQVTokenStatusNoMatch;
+    if (last_token_class_ == kQVTokenClassLiteral || last_token_class_ == kQVTokenClassLiteralText)
+        return kQVTokenStatusNoMatch;
     if (handler_ != nullptr && token_length_ != 0 &&
         handler_->FindConstant(GetTokenName(), r_expression) == kQVTokenStatusToken)
         return kQVTokenStatusToken;

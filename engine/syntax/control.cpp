@@ -118,11 +118,12 @@ struct ListBuilder {
 };
 
 // What the token that starts a line of a nested list is, in the command table.
-enum class LineStart { kCommand, kEnd, kStructureWord, kOtherWord, kNotWord };
+enum class LineStart { kCommand, kEnd, kStructureWord, kOtherWord, kNotWord, kLiteralText };
 
 LineStart ClassifyLineStart(const QVTokenizer& tokenizer, uint32_t token_class,
                             const QVKeywordEntry*& r_entry) {
     r_entry = nullptr;
+    if (token_class == kQVTokenClassLiteralText) return LineStart::kLiteralText;
     if (tokenizer.LookupKeyword(kQVKeywordTableCommand, r_entry) == kQVTokenStatusToken) {
         if (r_entry->keyword_class == kQVKeywordClassCommand) return LineStart::kCommand;
         if (r_entry->keyword_class == kQVKeywordClassEnd) return LineStart::kEnd;
@@ -136,10 +137,11 @@ LineStart ClassifyLineStart(const QVTokenizer& tokenizer, uint32_t token_class,
 // fails (the statement is deleted) or memory runs out.
 QVStatement* ParseStatementAtToken(QVTokenizer& tokenizer, LineStart start,
                                    const QVKeywordEntry* entry) {
-    QVStatement* statement = start == LineStart::kCommand
-                                 ? QVNewStatement(entry->id)
-                                 : new (std::nothrow)
-                                       QVHandlerCallStatement(tokenizer.GetTokenName());
+    QVStatement* statement =
+        start == LineStart::kLiteralText ? QVNewStatement(kQVCommandLiteralText)
+        : start == LineStart::kCommand   ? QVNewStatement(entry->id)
+                                         : new (std::nothrow)
+                                             QVHandlerCallStatement(tokenizer.GetTokenName());
     if (statement == nullptr) return nullptr;
     // Blocks nest as deep as the script does: one too deep for the native stack is refused.
     QVRecursionScope recursion;
@@ -364,6 +366,7 @@ uint32_t ParseRepeatBody(QVTokenizer& tokenizer, QVStatement*& x_body) {
                 return 0;
             case LineStart::kCommand:
             case LineStart::kOtherWord:
+            case LineStart::kLiteralText:
                 break;
         }
         QVStatement* statement = ParseStatementAtToken(tokenizer, start, entry);

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "engine/script/declarations.h"
+#include "engine/script/statement.h"
 #include "engine/syntax/control.h"
 #include "engine/syntax/control_do.h"
 #include "engine/syntax/create.h"
@@ -183,6 +184,8 @@ QVStatement* QVNewStatement(uint16_t id) {
             return new (std::nothrow) QVDivideStatement;
         case kPutId:
             return new (std::nothrow) QVPut;
+        case kQVCommandLiteralText:
+            return new (std::nothrow) QVLiteralText;
         case kGetId:
             return new (std::nothrow) QVGet;
         case kReturnId:

@@ -211,6 +211,23 @@ uint32_t QVPut::Parse(QVTokenizer& tokenizer) {
     return 1;
 }
 
+QVLiteralText::~QVLiteralText() {
+    if (text_ != nullptr) QVValueRelease(text_);
+}
+
+uint32_t QVLiteralText::Parse(QVTokenizer& tokenizer) {
+    SetPosition(tokenizer);
+    QVStringRef text = tokenizer.GetTokenString();
+    if (text == nullptr) return 0;
+    text_ = QVValueRetain(text);
+    return 1;
+}
+
+void QVLiteralText::Exec(QVExecContext& context) {
+    // The text goes out as a page's text does; a box that takes nothing ends the whole run.
+    if (!QVExecPutIntoMessageBox(context, kQVMessageBoxPut, text_)) gQVExitAll = true;
+}
+
 void QVPut::Exec(QVExecContext& context) {
     QVExecValue value = QVExecValueEmpty();
     if (!context.EvalExpr(value_, kQVExecErrorPutValue, value)) return;

@@ -70,6 +70,17 @@ private:
     QVExpression* cookie_until_ = nullptr;
 };
 
+// The text outside the script tags: written to the message box as it stands.
+class QVLiteralText final : public QVStatement {
+public:
+    ~QVLiteralText() override;
+    uint32_t Parse(QVTokenizer& tokenizer) override;
+    void Exec(QVExecContext& context) override;
+
+private:
+    QVStringRef text_ = nullptr;
+};
+
 class QVGet : public QVStatement {
 public:
     ~QVGet() override;

@@ -20,12 +20,12 @@ class ScriptObject : public QVTestObject {
 public:
     explicit ScriptObject(QVObject* owner = nullptr) : owner_(owner) {}
 
-    bool Compile(const char* script) {
+    bool Compile(const char* script, bool tag_mode = false) {
         QVStringRef text = nullptr;
         if (!QVStringCreateWithBytes(script, std::char_traits<char>::length(script),
                                      kQVStringEncodingUTF8, false, text))
             return false;
-        bool parsed = handlers.ParseString(this, text);
+        bool parsed = handlers.ParseString(this, text, tag_mode);
         QVValueRelease(text);
         return parsed;
     }

@@ -740,4 +740,63 @@ TEST_F(ConstantTest, WordsThatNameNoConstant) {
     EXPECT_EQ(Constant(u"("), nullptr);
 }
 
+// Tag mode: "?>" ends a statement and the text up to the next "<?" is one literal-text token,
+// which ends its statement too; comments and words stop at the close tag.
+TEST_F(TokenizerTest, TagModeReadsTheTextOutsideTheTagsAsOneToken) {
+    const struct Case {
+        std::u16string script;
+        std::vector<Token> tokens;
+    } cases[] = {
+        {u"put 1?>Hello there<?put 2",
+         {{15, u"put", 1, 1},
+          {8, u"1", 1, 5},
+          {20, u"Hello there", 1, 8},
+          {15, u"put", 1, 21},
+          {8, u"2", 1, 25}}},
+        {u"x?>a", {{15, u"x", 1, 1}, {20, u"a", 1, 4}}},
+        {u"put \"?>\" -- note ?>b<?", {{15, u"put", 1, 1}, {17, u"?>", 1, 5}, {20, u"b", 1, 20}}},
+        // Nothing between the tags makes no token.
+        {u"a ?><? b", {{15, u"a", 1, 1}, {15, u"b", 1, 8}}},
+        {u"?>", {}},
+    };
+    for (const Case& c : cases) {
+        Open(c.script);
+        tokenizer.SetTagMode(true);
+        EXPECT_EQ(Tokens(tokenizer), c.tokens);
+    }
+    // The lines of the text count.
+    Open(u"a?>x\r\ny\n<?b");
+    tokenizer.SetTagMode(true);
+    EXPECT_EQ(Next(15), u"a");
+    uint32_t token_class;
+    EXPECT_EQ(tokenizer.NextTokenSkippingLineEnds(token_class), kQVTokenStatusToken);
+    EXPECT_EQ(Text(), u"x\r\ny\n");
+    EXPECT_EQ(tokenizer.GetLine(), 3);
+    EXPECT_EQ(tokenizer.NextTokenSkippingLineEnds(token_class), kQVTokenStatusToken);
+    EXPECT_EQ(Text(), u"b");
+    EXPECT_EQ(TokenPosition(), std::make_pair(3, 3));
+    // Outside tag mode the tags are plain characters.
+    Open(u"a?>b");
+    EXPECT_EQ(Next(15), u"a?");
+    EXPECT_EQ(Next(6), u">");
+}
+
+TEST_F(TokenizerTest, TagModeLiteralEndsItsStatementAndBacksUp) {
+    Open(u"?>text<?put");
+    tokenizer.SetTagMode(true);
+    EXPECT_EQ(Status(), kQVTokenStatusLineEnd);
+    EXPECT_EQ(tokenizer.SkipLineEnd(), kQVTokenStatusToken);
+    EXPECT_EQ(Next(20), u"text");
+    // Never a keyword, whatever its text.
+    const QVKeywordEntry* entry;
+    EXPECT_EQ(tokenizer.LookupKeyword(kQVKeywordTableCommand, entry), kQVTokenStatusNoMatch);
+    EXPECT_EQ(Status(), kQVTokenStatusLineEnd);
+    tokenizer.Backup();
+    EXPECT_EQ(Next(20), u"text");
+    EXPECT_EQ(Status(), kQVTokenStatusLineEnd);
+    EXPECT_EQ(tokenizer.SkipLineEnd(), kQVTokenStatusToken);
+    EXPECT_EQ(Next(15), u"put");
+    EXPECT_EQ(Status(), kQVTokenStatusEndOfScript);
+}
+
 }  // namespace
