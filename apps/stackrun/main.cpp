@@ -19,6 +19,7 @@
 
 #include "apps/common/engine_session.h"
 #include "apps/stackrun/events.h"
+#include "engine/exec/engine_settings.h"
 #include "engine/objects/card.h"
 #include "engine/objects/dispatcher.h"
 #include "engine/objects/globals.h"
@@ -211,6 +212,8 @@ int main(int argc, char** argv) {
         return OutOfMemoryStatus(1);
     }
     int status = Run();
+    // A stack that quit gives the exit code it asked for.
+    if (gQVQuitting != 0) status = gQVExitCode;
     StopEngine();
     return OutOfMemoryStatus(status);
 }

@@ -3,9 +3,11 @@
 #include <cstring>
 
 #include "engine/exec/environment.h"
+#include "engine/platform/display.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/handler.h"
 #include "engine/script/keywords.h"
+#include "engine/script/variable.h"
 #include "foundation/array.h"
 #include "foundation/auto_ref.h"
 #include "foundation/list.h"
@@ -57,6 +59,16 @@ bool QVEngineEvalConstantNames(QVExecContext&, QVStringRef& r_text) {
         const char* name = kQVConstantTable[i].name;
         if (!QVListAppendNativeChars(list, name, std::strlen(name))) return false;
     }
+    return QVListCopyAsString(list, r_text);
+}
+
+bool QVEngineEvalGlobalNames(QVExecContext&, QVStringRef& r_text) {
+    QVListRef list = nullptr;
+    if (!QVListCreateMutable(',', list)) return false;
+    QVScopeExit release([&] { QVValueRelease(list); });
+    for (QVVariable* global = QVVariableGetFirstGlobal(); global != nullptr; global = global->next)
+        if (!global->IsCleared() && !QVListAppend(list, QVNameGetString(global->GetName())))
+            return false;
     return QVListCopyAsString(list, r_text);
 }
 
@@ -121,6 +133,11 @@ bool QVEngineEvalCommandArguments(QVExecContext& context, const uint32_t* index,
 
 bool QVEngineEvalSysError(QVExecContext&, uint32_t& r_code) {
     r_code = QVSErrorGetCode();
+    return true;
+}
+
+bool QVEngineEvalInterrupt(QVExecContext&, bool& r_value) {
+    r_value = gQVInterruptPending;
     return true;
 }
 

@@ -20,6 +20,8 @@ bool QVEngineEvalPropertyNames(QVExecContext& context, QVStringRef& r_text);
 bool QVEngineEvalConstantNames(QVExecContext& context, QVStringRef& r_text);
 // The running handler's variable names (lines of comma lists), without or with its globals;
 // empty outside a handler.
+// The globals that hold a value, newest first, separated by commas.
+bool QVEngineEvalGlobalNames(QVExecContext& context, QVStringRef& r_text);
 bool QVEngineEvalLocalNames(QVExecContext& context, QVStringRef& r_text);
 bool QVEngineEvalVariableNames(QVExecContext& context, QVStringRef& r_text);
 // The running handler's name and its parameters quoted: f("a","1") for a function, f "a","1"
@@ -32,5 +34,7 @@ bool QVEngineEvalCommandArguments(QVExecContext& context, const uint32_t* index,
                                   QVValueRef& r_value);
 // The last operating-system error code.
 bool QVEngineEvalSysError(QVExecContext& context, uint32_t& r_code);
+// The abort key was pressed while aborting was not allowed, since the run began.
+bool QVEngineEvalInterrupt(QVExecContext& context, bool& r_value);
 
 }  // extern "C"

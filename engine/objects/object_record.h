@@ -32,6 +32,27 @@ enum : uint8_t {
     kQVRecordTagWidget = 28,
 };
 
+// The tags of the control classes, groups included: what a card, a group or a pickle holds.
+// A stack body holds the clips besides, a pickle a styled text.
+inline bool QVRecordTagIsControl(uint8_t tag) {
+    switch (tag) {
+        case kQVRecordTagGroup:
+        case kQVRecordTagButton:
+        case kQVRecordTagField:
+        case kQVRecordTagImage:
+        case kQVRecordTagScrollbar:
+        case kQVRecordTagMagnifier:
+        case kQVRecordTagColorPalette:
+        case kQVRecordTagGraphic:
+        case kQVRecordTagEPS:
+        case kQVRecordTagPlayer:
+        case kQVRecordTagWidget:
+            return true;
+        default:
+            return false;
+    }
+}
+
 // A class of control whose records are read by their tag: the stack-file reader, the pickles
 // and the templates share one registry, which each control class joins when it is built.
 struct QVObjectRecordClass {

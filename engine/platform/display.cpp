@@ -95,6 +95,7 @@ QVColor gQVSelectionHandleColor = {0, 0, 0};
 QVColor gQVHiliteColor = {0, 0, 32896};
 QVColor gQVAccentColor = {0, 0, 32896};
 std::atomic<uint32_t> gQVPendingSignals[2] = {0, 0};
+bool gQVInterruptPending = false;
 
 uint32_t QVKeyCodeToLower(uint32_t code) {
     auto lower = [](uint32_t byte) { return byte >= 'A' && byte <= 'Z' ? byte + 32 : byte; };

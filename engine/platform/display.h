@@ -60,6 +60,10 @@ struct QVRunloopAction;
 
 extern "C" {
 
+// The abort key was pressed while aborting was not allowed; the interrupt function reads it
+// and every top-level run clears it.
+extern bool gQVInterruptPending;
+
 extern QVDisplayObjectCalls gQVDisplayObjectCalls;
 
 // Set when the engine is to stop; a wait then returns.

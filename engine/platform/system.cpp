@@ -513,7 +513,12 @@ bool QVSystemConvertCharset(QVDataRef data, uint8_t charset, bool to_unicode, QV
         QVMemoryDeallocate(block);
         return false;
     }
-    return QVDataCreateWithBytesAndRelease(block, written, r_data);
+    // A data value that cannot be made leaves the block with us.
+    if (!QVDataCreateWithBytesAndRelease(block, written, r_data)) {
+        QVMemoryDeallocate(block);
+        return false;
+    }
+    return true;
 }
 
 bool QVFileIsReadOnlyOrFolder(QVStringRef path) {

@@ -1,5 +1,7 @@
 #include "engine/script/debug_state.h"
 
+#include "engine/platform/display.h"
+
 #include "engine/script/error_list.h"
 #include "engine/script/handler.h"
 
@@ -13,6 +15,7 @@ QVObjectHandle* gQVTraceTarget = nullptr;
 
 void QVResetExecutionGlobals(void) {
     gQVExitAll = false;
+    gQVInterruptPending = false;
     gQVSuppressErrors = 0;
 }
 

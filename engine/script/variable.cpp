@@ -680,6 +680,10 @@ bool QVVariableEnsureGlobal(QVNameRef name, QVVariable*& r_variable) {
     return true;
 }
 
+QVVariable* QVVariableGetFirstGlobal(void) {
+    return s_globals;
+}
+
 void QVVariableDeleteGlobals(void) {
     while (s_globals != nullptr) {
         QVVariable* variable = s_globals;

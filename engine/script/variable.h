@@ -132,6 +132,10 @@ public:
     void SetMessageBox(bool flag) { is_message_box_ = flag; }
     bool IsEnvironment() const { return is_environment_; }
     bool IsGlobal() const { return is_global_; }
+    // Holds no value at all (not even empty).
+    bool IsCleared() const {
+        return value_.kind == kQVExecValueKindNone && value_.valueref_value == nullptr;
+    }
 
     // A new reference expression bound to this variable; null when memory runs out.
     QVVariableReference* CreateReference();
@@ -185,5 +189,7 @@ QVVariable* QVVariableFindGlobalByCString(const char* text);
 bool QVVariableEnsureGlobal(QVNameRef name, QVVariable*& r_variable);
 // Deletes every global (engine close).
 void QVVariableDeleteGlobals(void);
+// The newest global; the others follow through next.
+QVVariable* QVVariableGetFirstGlobal(void);
 
 }  // extern "C"

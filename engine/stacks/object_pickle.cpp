@@ -68,23 +68,7 @@ QVIOStatus WriteHeader(uint32_t version, QVIOHandle* handle) {
 
 // The tags a pickle may hold besides stacks and cards.
 bool IsPickledTag(uint8_t tag) {
-    switch (tag) {
-        case kQVRecordTagGroup:
-        case kQVRecordTagButton:
-        case kQVRecordTagField:
-        case kQVRecordTagImage:
-        case kQVRecordTagScrollbar:
-        case kQVRecordTagMagnifier:
-        case kQVRecordTagColorPalette:
-        case kQVRecordTagGraphic:
-        case kQVRecordTagEPS:
-        case kQVRecordTagPlayer:
-        case kQVRecordTagStyledText:
-        case kQVRecordTagWidget:
-            return true;
-        default:
-            return false;
-    }
+    return QVRecordTagIsControl(tag) || tag == kQVRecordTagStyledText;
 }
 
 // The card whose id pasted per-card content takes.

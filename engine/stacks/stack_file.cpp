@@ -122,24 +122,8 @@ uint8_t TagOfKind(uint32_t kind) {
 
 // The tags of the controls and clips a stack body holds.
 bool IsChildTag(uint8_t tag) {
-    switch (tag) {
-        case kQVRecordTagGroup:
-        case kQVRecordTagButton:
-        case kQVRecordTagField:
-        case kQVRecordTagImage:
-        case kQVRecordTagScrollbar:
-        case kQVRecordTagMagnifier:
-        case kQVRecordTagColorPalette:
-        case kQVRecordTagGraphic:
-        case kQVRecordTagEPS:
-        case kQVRecordTagAudioClip:
-        case kQVRecordTagVideoClip:
-        case kQVRecordTagPlayer:
-        case kQVRecordTagWidget:
-            return true;
-        default:
-            return false;
-    }
+    return QVRecordTagIsControl(tag) || tag == kQVRecordTagAudioClip ||
+           tag == kQVRecordTagVideoClip;
 }
 
 // A stack string: the Unicode form from 7000, else native with a 2-byte prefix.

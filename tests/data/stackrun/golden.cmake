@@ -7,7 +7,7 @@ zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR} "" .txt
     "open_only|runner||0"
     "failing_handler|runner|fails|1"
     "not_handled|runner|missing|1"
-    "quit_in_handler|runner|quitting|0"
+    "quit_in_handler|runner|quitting|3"
     # An error in an open message is reported and the run goes on.
     "open_message_fails|opening_fails|after|0"
     "parse_error|parse_error|good|2"

@@ -9,6 +9,8 @@
 #include "engine/platform/text_convert.h"
 #include "foundation/auto_ref.h"
 #include "foundation/convert.h"
+#include "foundation/error.h"
+#include "foundation/memory_testing.h"
 #include "foundation/number.h"
 #include "tests/engine/script/exec_fixture.h"
 
@@ -375,6 +377,29 @@ TEST_F(EncodingsTest, CharsetWordsAndWindowsNumbers) {
                                  {204, 7}, {134, 13}, {2, 0},   {255, 0},  {1000, 0}};
     for (const auto& pair : pairs)
         EXPECT_EQ(QVCharsetFromWindowsCharset(pair[0]), pair[1]) << pair[0];
+}
+
+// With each allocation failing in turn, a conversion through the system either gives the
+// bytes or fails, and keeps nothing it made (the sanitizer build checks for leaks).
+TEST_F(EncodingsTest, SystemConversionsFailCleanlyWhenMemoryRunsOut) {
+    QVAutoNameRef greek;
+    ASSERT_TRUE(QVNameCreateWithNativeChars("greek", 5, greek.Out()));
+    QVAutoDataRef utf16 = Data({0xa9, 0x03});
+    for (uint64_t n = 1;; ++n) {
+        QVAutoValueRef back;
+        QVMemoryFailAllocation(n, false);
+        bool converted = QVStringsEvalUniDecode(*context, utf16, greek, back.Out());
+        bool failed_one = QVMemoryAllocationCount() >= n;
+        QVMemoryFailAllocation(0, false);
+        context->SetStatus(kQVExecStatusNormal);
+        if (!failed_one) {
+            ASSERT_TRUE(converted);
+            EXPECT_EQ(Bytes(static_cast<QVDataRef>(back.Get())), (std::vector<uint8_t>{0xd9}));
+            break;
+        }
+        ASSERT_LT(n, 100u);
+    }
+    QVErrorReset();
 }
 
 // Language ids and character-set codes: the first row with the key wins.

@@ -2,6 +2,10 @@
 // parameters, running statements, recursion, declarations and calls.
 #include <gtest/gtest.h>
 
+#include "engine/script/debug_state.h"
+
+#include "engine/platform/display.h"
+
 #include <memory>
 #include <string>
 
@@ -607,6 +611,49 @@ TEST_F(SharedParserTest, DelayClauses) {
     uint16_t unit;
     ASSERT_EQ(statement.ParseDelayClause(Over("to x"), delay, unit), 1u);
     EXPECT_EQ(delay, nullptr);
+}
+
+// Compiled in tag mode, the text outside the tags is a statement where it stands, in a handler
+// and in the blocks of its control structures; a message box that takes nothing ends the run.
+TEST_F(HandlerTest, TagModeWritesTheTextOutsideTheTags) {
+    ScriptObject object;
+    ASSERT_TRUE(
+        object.Compile("on test\n  global gCount\n  put 0 into gCount\n"
+                       "  repeat 2\n    add 1 to gCount?>Two<?\n  end repeat\n"
+                       "  if gCount is 2 then\n?>Done<?\n  end if\nend test\n",
+                       true))
+        << ErrorText(*gQVParseErrors);
+    ASSERT_EQ(Send(object, "test"), kQVExecStatusNormal) << Errors();
+    Owned<QVStringRef> text;
+    QVExecContext context;
+    ASSERT_TRUE(context.ConvertToString(gQVMessageBoxVariable->GetValueRef(), text.out()));
+    EXPECT_EQ(Utf8(text), "Done");
+    EXPECT_EQ(Run("global gCount\nput gCount"), "2\n");
+
+    // Without a message box the literal text stops everything after it.
+    ScriptObject stopped;
+    ASSERT_TRUE(stopped.Compile(
+        "on test\n  global gAfter\n  put empty into gAfter\n?>x<?\n  put 1 into gAfter\nend test\n",
+        true));
+    QVVariable* box = gQVMessageBoxVariable;
+    gQVMessageBoxVariable = nullptr;
+    Send(stopped, "test");
+    gQVMessageBoxVariable = box;
+    EXPECT_TRUE(gQVExitAll);
+    gQVExitAll = false;
+    EXPECT_EQ(Run("global gAfter\nput gAfter"), "\n");
+}
+
+// globalNames lists the globals holding a value, newest first; interrupt tells of an abort key
+// pressed while aborting was not allowed, until the next run begins.
+TEST_F(HandlerTest, GlobalNamesAndTheInterrupt) {
+    EXPECT_EQ(Run("global gZqSet, gZqCleared\nput 1 into gZqSet\nput item 1 of the globalNames\n"
+                  "put \",gZqCleared,\" is in (\",\" & the globalNames & \",\")"),
+              "gZqSet\nfalse\n");
+    gQVInterruptPending = true;
+    EXPECT_EQ(Run("put the interrupt"), "true\n");
+    QVResetExecutionGlobals();
+    EXPECT_EQ(Run("put the interrupt"), "false\n");
 }
 
 }  // namespace
