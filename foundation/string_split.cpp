@@ -3,6 +3,8 @@
 // occurrence covers (under folding or composing it may differ from the delimiter's length).
 #include "foundation/string_split.h"
 
+#include <cstring>
+
 #include "foundation/array.h"
 #include "foundation/error.h"
 #include "foundation/name.h"
@@ -66,6 +68,31 @@ bool CodepointString(uint32_t codepoint, QVStringRef& r_string) {
 bool FindNth(QVStringRef string, uint32_t from, uint32_t to, QVStringRef delimiter, uint32_t n,
              QVStringCompareOption option, QVRange& r_found) {
     if (from >= to || delimiter == nullptr || QVStringIsEmpty(delimiter)) return false;
+    // Native text split at one ASCII character that is no letter (a return, a comma), the
+    // common chunk: every compare option finds exactly its bytes, so they are counted here
+    // without the finder's general set-up.
+    const QVStringRecord* text = QVStringGetDirectRecord(string);
+    const QVStringRecord* mark = QVStringGetDirectRecord(delimiter);
+    if (n != 0 && !QVStringRecordIsUnicode(text) && !QVStringRecordIsUnicode(mark) &&
+        mark->direct.length == 1) {
+        const char byte = QVStringRecordNative(mark)[0];
+        const uint8_t folded = uint8_t(byte) | 0x20;
+        if (uint8_t(byte) < 0x80 && !(folded >= 'a' && folded <= 'z')) {
+            const char* chars = QVStringRecordNative(text);
+            const char* end = chars + (to < text->direct.length ? to : text->direct.length);
+            const char* p = chars + from;
+            while (p < end) {
+                auto hit = static_cast<const char*>(std::memchr(p, byte, size_t(end - p)));
+                if (hit == nullptr) return false;
+                if (--n == 0) {
+                    r_found = QVRange{uint32_t(hit - chars), 1};
+                    return true;
+                }
+                p = hit + 1;
+            }
+            return false;
+        }
+    }
     return QVStringFindNth(string, QVRange{from, to - from}, delimiter, n, option, r_found);
 }
 

@@ -452,17 +452,24 @@ TEST_F(StringSplitTest, ForwardDelimitedRegion) {
         {"longer delimiter", u"a<>bb<>c", all, u"<>", {1, 1}, {3, 2}},
         {"empty text", u"", all, u",", {0, 1}, {0, 0}},
         {"UTF-16", u"\u4E2D,\U0001F600,x", all, u",", {1, 1}, {2, 2}},
+        {"lines", u"1,a\n22,b\n333", all, u"\n", {1, 1}, {4, 4}},
+        {"lines, the last without a return", u"1\n22\n333", all, u"\n", {2, 1}, {5, 3}},
     };
+    // Delimiters without another case find the same chunks under every compare option.
     for (const Case& c : cases) {
         for (bool unicode : {false, true}) {
-            SCOPED_TRACE(testing::Message() << c.what << (unicode ? " (UTF-16)" : ""));
-            Owned<QVStringRef> text(Text(c.text, unicode));
-            Owned<QVStringRef> delimiter(Text(c.delimiter, unicode));
-            QVRange region = {99, 99};
-            ASSERT_TRUE(QVStringForwardDelimitedRegion(text, c.range, delimiter, c.span,
-                                                       kQVStringCompareExact, region));
-            EXPECT_EQ(std::make_pair(region.offset, region.length),
-                      std::make_pair(c.region.offset, c.region.length));
+            for (QVStringCompareOption option :
+                 {kQVStringCompareExact, kQVStringCompareCaselessNormalized}) {
+                SCOPED_TRACE(testing::Message() << c.what << (unicode ? " (UTF-16)" : "")
+                                                << " option " << int(option));
+                Owned<QVStringRef> text(Text(c.text, unicode));
+                Owned<QVStringRef> delimiter(Text(c.delimiter, unicode));
+                QVRange region = {99, 99};
+                ASSERT_TRUE(QVStringForwardDelimitedRegion(text, c.range, delimiter, c.span, option,
+                                                           region));
+                EXPECT_EQ(std::make_pair(region.offset, region.length),
+                          std::make_pair(c.region.offset, c.region.length));
+            }
         }
     }
     Owned<QVStringRef> text(Text(u"aXbxc"));
