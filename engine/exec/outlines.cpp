@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "foundation/value.h"
@@ -38,7 +39,7 @@ void QVSineTableInitialize(void) {
     for (int32_t d = 0; d <= 90; ++d) {
         QVSineTable[d].sine = int16_t(std::trunc(32767 * std::sin(angle)));
         QVSineTable[d].cosine = int16_t(32767 - int32_t(std::trunc(32767 * std::cos(angle))));
-        angle += M_PI / 180;
+        angle += std::numbers::pi / 180;
     }
 }
 

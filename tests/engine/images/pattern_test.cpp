@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <new>
+#include <numbers>
 #include <vector>
 
 #include "engine/images/image_rep.h"
@@ -136,7 +137,7 @@ TEST_F(PatternTest, RotatedPatternsRenderOncePerScale) {
     EXPECT_EQ(first, cached);
     // The device needs density cos 30 + sin 30 (about 1.37): the frame is 11 pixels a side, and
     // turned it needs 11 (cos 30 + sin 30), about 15.03, so 16. It is drawn back at 1 / 1.37.
-    const float density = std::cos(float(M_PI) / 6) + 0.5f;
+    const float density = std::cos(std::numbers::pi_v<float> / 6) + 0.5f;
     EXPECT_FLOAT_EQ(rep->densities.back(), density);
     EXPECT_EQ(QVGImageGetWidth(first), 16u);
     EXPECT_FLOAT_EQ(transform.a, 1 / density);
