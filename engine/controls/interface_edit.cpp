@@ -317,8 +317,8 @@ void Paste(QVExecContext& context) {
                 object->SetOwner(nullptr);
         }
         if (held.IsLive() && object->GetOwner() == nullptr) {
-            // Nothing took it.
-            delete object;
+            // Nothing took it; a card goes with the controls it carried.
+            QVObjectPickleDeleteObjects(object);
             continue;
         }
         if (held.IsLive()) made.Set(object);

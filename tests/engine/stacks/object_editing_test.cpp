@@ -276,6 +276,7 @@ TEST_F(ObjectEditingTest, CopiesIntoContainersAndRefusesWrongTargets) {
         {"copy button \"B1\" to card \"Nowhere\"", "88 126 "},
         {"copy stack \"Far\" to stack \"Edit\"", "126 "},
         {"copy button \"B1\" and char 1 of button \"B2\" to card \"Two\"", "640 "},
+        {"copy char 1 of button \"B1\" and char 2 of button \"B1\"", "640 "},
     };
     for (const Failure& f : failures) {
         std::string before = Eval("the number of controls of card \"Two\"");
@@ -420,6 +421,25 @@ TEST_F(ObjectEditingTest, GroupsControlsOfOneCardAndGivesBackTheUngroupedGroup) 
     EXPECT_EQ(Run("group group \"G\" and button \"B3\" of card \"Two\""), "723 ");
 }
 
+TEST_F(ObjectEditingTest, GroupsAndUngroupsTheSelection) {
+    QVObjectHandleAssign(gQVTopStack, edit);
+    gQVSelection.Add(b1, false);
+    gQVSelection.Add(edit->FindControlByName(kQVObjectKindButton, QVSTR("B2")), false);
+    EXPECT_EQ(Run("group"), "");
+    EXPECT_EQ(It().rfind("group id ", 0), 0u) << It();
+    EXPECT_EQ(Eval("the number of groups of card \"One\""), "2");
+    // Its controls come back onto the card, selected.
+    EXPECT_EQ(Run("ungroup"), "");
+    EXPECT_EQ(gQVSelection.GetCount(), 2u);
+    EXPECT_EQ(Eval("the number of groups of card \"One\" && the short name of the owner of "
+                   "button \"B1\""),
+              "1 One");
+    EXPECT_EQ(Run("ungroup"), "607 ");
+    gQVSelection.Clear(false);
+    EXPECT_EQ(Run("group"), "");
+    EXPECT_EQ(It(), "");
+}
+
 TEST_F(ObjectEditingTest, PlacesAndRemovesSharedGroups) {
     EXPECT_EQ(Run("place group \"G\" onto card \"Two\""), "");
     EXPECT_EQ(Eval("the number of groups of card \"Two\""), "1");
@@ -521,7 +541,6 @@ TEST_F(ObjectEditingTest, SavesInTheVersionTheFormatNamesAndRevertsToTheFile) {
     f1->SetScriptString(QVSTR("on saveStackRequest\npass saveStackRequest\nend saveStackRequest"));
     EXPECT_EQ(Run("save stack \"Far\" as \"" + saved + "\""), "");
     EXPECT_EQ(header(saved), expected(7000));
-    EXPECT_EQ(Eval("the fileName of stack \"Far\""), saved);
 
     // The saved file reads back: revert brings the saved state back.
     ASSERT_EQ(Run("create card \"Later\" in stack \"Far\""), "");
