@@ -438,6 +438,10 @@ TEST_F(ObjectEditingTest, GroupsAndUngroupsTheSelection) {
     gQVSelection.Clear(false);
     EXPECT_EQ(Run("group"), "");
     EXPECT_EQ(It(), "");
+    // A control named twice is grouped once.
+    EXPECT_EQ(Run("group button \"B3\" of card \"Two\" and button \"B3\" of card \"Two\""), "");
+    EXPECT_EQ(Eval("the number of controls of card \"Two\" && the number of groups of card 2"),
+              "2 1");
 }
 
 TEST_F(ObjectEditingTest, PlacesAndRemovesSharedGroups) {
