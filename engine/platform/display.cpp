@@ -9,6 +9,7 @@
 
 #include "engine/platform/notify.h"
 #include "engine/platform/printer.h"
+#include "engine/platform/script_environment.h"
 #include "engine/platform/system.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
@@ -467,8 +468,8 @@ void QVDisplay::Reserved8() {}
 uint32_t QVDisplay::RunDragDrop(QVValueRef, void*, QVPoint) {
     return 0;
 }
-QVScriptEnvironment* QVDisplay::CreateScriptEnvironment(QVStringRef) {
-    return nullptr;
+QVScriptEnvironment* QVDisplay::CreateScriptEnvironment(QVStringRef language) {
+    return QVPlatformCreateScriptEnvironment(language);
 }
 uint32_t QVDisplay::Reserved9() {
     return 0;

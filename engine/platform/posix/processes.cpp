@@ -19,6 +19,7 @@
 #include "engine/platform/open_processes.h"
 #include "engine/platform/posix/file_handle.h"
 #include "engine/platform/run_program.h"
+#include "engine/platform/script_environment.h"
 #include "engine/platform/shell.h"
 #include "engine/platform/system.h"
 #include "engine/platform/system_text.h"
@@ -317,4 +318,9 @@ bool QVRunProgram(const std::vector<std::string>& arguments, QVProgramRun& r_run
     }
     r_run.exit_status = ExitCode(wait_status);
     return true;
+}
+
+// No other scripting language is installed where this system runs.
+QVScriptEnvironment* QVPlatformCreateScriptEnvironment(QVStringRef) {
+    return nullptr;
 }

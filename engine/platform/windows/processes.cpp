@@ -260,25 +260,39 @@ void QVPlatformTerminateChild(int32_t, void* native) {
     CloseHandle(HANDLE(native));
 }
 
-const char* QVWindowsShellOpen(QVStringRef target) {
+bool QVWindowsShellOpen(QVStringRef target, const char*& r_text) {
+    r_text = nullptr;
     std::wstring wide;
-    if (!Wide(target, wide)) return "no memory";
+    if (!Wide(target, wide)) {
+        r_text = "no memory";
+        return true;
+    }
     auto code = reinterpret_cast<INT_PTR>(
         ShellExecuteW(nullptr, L"open", wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
-    if (code > 32) return nullptr;
+    if (code >= 32) return true;
     switch (code) {
         case 0:
         case SE_ERR_OOM:
-            return "no memory";
+            r_text = "no memory";
+            return true;
         case ERROR_FILE_NOT_FOUND:
         case ERROR_PATH_NOT_FOUND:
+        case SE_ERR_ACCESSDENIED:
         case ERROR_BAD_FORMAT:
-            return "can't open file";
+        case SE_ERR_SHARE:
+            r_text = "can't open file";
+            return true;
         case SE_ERR_ASSOCINCOMPLETE:
         case SE_ERR_NOASSOC:
-            return "no association";
+            r_text = "no association";
+            return true;
+        case SE_ERR_DDETIMEOUT:
+        case SE_ERR_DDEFAIL:
+        case SE_ERR_DDEBUSY:
+            r_text = "request failed";
+            return true;
         default:
-            return "request failed";
+            return false;
     }
 }
 

@@ -26,8 +26,11 @@ void QVWindowsCheckProcesses(void);
 // Terminates a child of this engine, whatever the signal; other ids are left alone.
 void QVWindowsKill(int32_t process_id);
 void QVWindowsKillAll(void);
-// Opens the document or URL through the shell: null, or the failure's text.
-const char* QVWindowsShellOpen(QVStringRef target);
+// Opens the document or URL through the shell: the text for "the result" (null to clear it);
+// false when the shell's answer leaves the result as it was.
+bool QVWindowsShellOpen(QVStringRef target, const char*& r_text);
+// The program ids of the installed scripting languages, one a line.
+bool QVWindowsAlternateLanguages(QVStringRef& r_list);
 
 bool QVWindowsQueryRegistry(QVStringRef path, QVValueRef& r_value, QVStringRef& r_type,
                             QVStringRef& r_error);

@@ -6,9 +6,11 @@
 #include <windows.h>
 
 #include <io.h>
+#include <iphlpapi.h>
 #include <mmsystem.h>
 #include <objbase.h>
 #include <shlobj.h>
+#include <shobjidl.h>
 
 #include <sys/timeb.h>
 #include <cerrno>
@@ -19,9 +21,11 @@
 #include <ctime>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 #include "engine/platform/environment.h"
 #include "engine/platform/open_processes.h"
+#include "engine/platform/script_environment.h"
 #include "engine/platform/shell.h"
 #include "engine/platform/system.h"
 #include "engine/platform/system_text.h"
@@ -260,13 +264,50 @@ public:
                QVFileRename(from, to);
     }
 
-    // STAND-IN(platform): shell links come with the Windows services.
-    bool CreateAlias(QVStringRef, QVStringRef) override {
-        return false;
+    // Aliases are shell links; their working folder is the target's.
+    bool CreateAlias(QVStringRef target, QVStringRef alias) override {
+        std::wstring to, at;
+        if (!Wide(target, to) || !Wide(alias, at)) return false;
+        IShellLinkW* link = nullptr;
+        IPersistFile* file = nullptr;
+        HRESULT status = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
+                                          IID_IShellLinkW, reinterpret_cast<void**>(&link));
+        if (SUCCEEDED(status)) status = link->SetPath(to.c_str());
+        size_t last = to.rfind(L'\\');
+        if (SUCCEEDED(status) && last != std::wstring::npos)
+            status = link->SetWorkingDirectory(to.substr(0, last).c_str());
+        if (SUCCEEDED(status))
+            status = link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file));
+        if (SUCCEEDED(status)) status = file->Save(at.c_str(), TRUE);
+        if (file != nullptr) file->Release();
+        if (link != nullptr) link->Release();
+        if (FAILED(status)) errno_ = int32_t(status);
+        return SUCCEEDED(status);
     }
-    bool ResolveAlias(QVStringRef, QVStringRef&) override {
-        QVSystemSetResultText("can't get");
-        return false;
+    // The target in native form.
+    bool ResolveAlias(QVStringRef alias, QVStringRef& r_target) override {
+        QVAutoStringRef resolved;
+        std::wstring at;
+        if (!ResolvePath(alias, resolved.Out()) || !Wide(resolved, at)) return false;
+        IShellLinkW* link = nullptr;
+        IPersistFile* file = nullptr;
+        wchar_t target[MAX_PATH] = {};
+        HRESULT status = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
+                                          IID_IShellLinkW, reinterpret_cast<void**>(&link));
+        if (SUCCEEDED(status))
+            status = link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file));
+        if (SUCCEEDED(status)) status = file->Load(at.c_str(), STGM_READ);
+        if (SUCCEEDED(status))
+            status = link->Resolve(nullptr, SLR_NO_UI | SLR_ANY_MATCH | SLR_UPDATE);
+        if (SUCCEEDED(status)) status = link->GetPath(target, MAX_PATH, nullptr, SLGP_SHORTPATH);
+        if (file != nullptr) file->Release();
+        if (link != nullptr) link->Release();
+        if (status != S_OK || target[0] == 0) {
+            errno_ = int32_t(status != S_OK ? status : E_FAIL);
+            QVSystemSetResultText("can't get");
+            return false;
+        }
+        return FromWide(target, wcslen(target), r_target);
     }
 
     bool GetCurrentFolder(QVStringRef& r_path) override {
@@ -653,19 +694,56 @@ public:
     }
 
     void LaunchDocument(QVStringRef document) override {
-        QVSystemSetResultText(QVWindowsShellOpen(document));
+        const char* text = nullptr;
+        if (QVWindowsShellOpen(document, text)) QVSystemSetResultText(text);
     }
     void LaunchUrl(QVStringRef url) override {
         LaunchDocument(url);
     }
-    void DoAlternateLanguage(QVStringRef, QVStringRef) override {
-        QVSystemSetResultText("alternate language not found");
+    void DoAlternateLanguage(QVStringRef script, QVStringRef language) override {
+        QVScriptEnvironment* environment = QVPlatformCreateScriptEnvironment(language);
+        if (environment == nullptr) {
+            QVSystemSetResultText("alternate language not found");
+            return;
+        }
+        QVAutoStringRef result;
+        environment->Run(script, result.Out());
+        environment->Release();
+        char* text = nullptr;
+        uint32_t count = 0;
+        if (result == nullptr || !QVStringConvertToNative(result, text, count)) {
+            QVErrorReset();
+            QVSystemSetResultText("execution error");
+            return;
+        }
+        QVSystemSetResultText(text);
+        QVMemoryDeallocate(text);
     }
     bool GetAlternateLanguages(QVStringRef& r_list) override {
-        return Empty(r_list);
+        return QVWindowsAlternateLanguages(r_list);
     }
     bool GetDNSServers(QVStringRef& r_list) override {
-        return Empty(r_list);
+        QVAutoListRef list;
+        if (!QVListCreateMutable('\n', list.Out())) return false;
+        ULONG size = 0;
+        DWORD status = GetNetworkParams(nullptr, &size);
+        std::vector<BYTE> block;
+        if (status == ERROR_BUFFER_OVERFLOW && Guarded([&] {
+                block.assign(size, 0);
+                return true;
+            }))
+            status = GetNetworkParams(reinterpret_cast<FIXED_INFO*>(block.data()), &size);
+        if (status == ERROR_SUCCESS && !block.empty()) {
+            auto* info = reinterpret_cast<FIXED_INFO*>(block.data());
+            for (IP_ADDR_STRING* server = &info->DnsServerList;
+                 server != nullptr && server->IpAddress.String[0] != '\0'; server = server->Next)
+                if (!QVListAppendNativeChars(list.InOut(), server->IpAddress.String,
+                                             std::strlen(server->IpAddress.String)))
+                    return false;
+        }
+        if (status != ERROR_NO_DATA && QVListIsEmpty(list) && !NameServersOfRegistry(list.InOut()))
+            return false;
+        return QVListCopyAsString(list, r_list);
     }
 
     void ShowMessageDialog(QVStringRef title, QVStringRef message) override {
@@ -698,10 +776,15 @@ public:
 
     // ---- Windows services ----
 
-    // STAND-IN(platform): media control comes with the Windows services.
-    bool SendMediaControlString(QVStringRef, QVStringRef& r_answer, bool& r_error) override {
-        r_error = true;
-        return QVStringFormat(r_answer, "not supported");
+    bool SendMediaControlString(QVStringRef command, QVStringRef& r_answer,
+                                bool& r_error) override {
+        std::wstring text;
+        if (!Wide(command, text)) return false;
+        wchar_t answer[256] = {};
+        MCIERROR code = mciSendStringW(text.c_str(), answer, 255, nullptr);
+        r_error = code != 0;
+        if (r_error && !mciGetErrorStringW(code, answer, 255)) answer[0] = 0;
+        return FromWide(answer, wcslen(answer), r_answer);
     }
     bool QueryRegistry(QVStringRef path, QVValueRef& r_value, QVStringRef& r_type,
                        QVStringRef& r_error) override {
@@ -726,6 +809,38 @@ public:
     }
 
 private:
+    // The name servers of the registry's network settings, split at line feeds, blanks and
+    // commas; none when it cannot be read.
+    bool NameServersOfRegistry(QVListRef& x_list) {
+        QVAutoValueRef value;
+        QVAutoStringRef type, error;
+        QVAutoStringRef path;
+        if (!qv_system::FromCString(
+                "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\Tcpip\\"
+                "Parameters\\NameServer",
+                path.Out()) ||
+            !QueryRegistry(path, value.Out(), type.Out(), error.Out()))
+            return false;
+        if (error != nullptr || value == nullptr ||
+            QVValueGetTypeCode(value) != kQVValueTypeCodeString)
+            return true;
+        std::u16string units;
+        if (!Units(static_cast<QVStringRef>(value.Get()), units)) return false;
+        std::u16string item;
+        for (size_t i = 0; i <= units.size(); ++i) {
+            char16_t unit = i < units.size() ? units[i] : u' ';
+            if (unit != u'\n' && unit != u' ' && unit != u',') {
+                item += unit;
+                continue;
+            }
+            if (item.empty()) continue;
+            QVAutoStringRef name;
+            if (!FromUnits(item, name.Out()) || !QVListAppend(x_list, name)) return false;
+            item.clear();
+        }
+        return true;
+    }
+
     bool Check(bool done) {
         if (!done) errno_ = int32_t(GetLastError());
         return done;
