@@ -224,6 +224,12 @@ TEST_F(ContainerTest, ReferencesWithoutAVariableFail) {
 
 class KeyParseTest : public ContainerTest {
 protected:
+    // The tokenizer's text goes before the engine and the foundation close.
+    void TearDown() override {
+        owner_.reset();
+        ContainerTest::TearDown();
+    }
+
     uint32_t Parse(const std::string& text) {
         Owned<QVStringRef> string;
         if (!QVStringCreateWithNativeChars(text.data(), text.size(), string.out())) return 99;
@@ -239,7 +245,8 @@ protected:
         return text.substr(0, text.find(','));
     }
 
-    QVTokenizer tokenizer;
+    std::unique_ptr<QVTokenizer> owner_ = std::make_unique<QVTokenizer>();
+    QVTokenizer& tokenizer = *owner_;
 };
 
 TEST_F(KeyParseTest, BracketedKeysAreKeptInOrder) {
