@@ -34,13 +34,11 @@ enum : uint32_t {
 };
 
 QVStack* AsStack(QVObject* object) {
-    return object != nullptr && object->GetType() == kQVObjectKindStack
-               ? static_cast<QVStack*>(object)
-               : nullptr;
+    return QVInterfaceAsStack(object);
 }
 
 QVStack* DefaultStack() {
-    return gQVDefaultStack != nullptr ? AsStack(gQVDefaultStack->Get()) : nullptr;
+    return AsStack(QVInterfaceDefaultStack());
 }
 
 QVStack* StackOf(QVObject* object) {

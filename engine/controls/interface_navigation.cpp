@@ -42,9 +42,7 @@ enum : uint32_t {
 };
 
 QVStack* AsStack(QVObject* object) {
-    return object != nullptr && object->GetType() == kQVObjectKindStack
-               ? static_cast<QVStack*>(object)
-               : nullptr;
+    return QVInterfaceAsStack(object);
 }
 
 QVStack* HandleStack(QVObjectHandle* handle) {
