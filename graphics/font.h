@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "foundation/value.h"
 #include "graphics/geometry.h"
 
 struct QVGFont {
@@ -29,5 +30,11 @@ void QVGPlatformTextInitialize(void);
 void QVGPlatformTextFinalize(void);
 // The width of a UTF-16 text (length in bytes) with trailing white space; 0 on any failure.
 float QVGMeasureTextUncached(const char16_t* text, uint32_t length, const QVGFont& font);
+
+// The font files loaded for this process only, which the font collection reads: a path added
+// twice is kept once; removing one not added fails.
+bool QVGFontAddFontFile(QVStringRef path);
+bool QVGFontRemoveFontFile(QVStringRef path);
+uint32_t QVGFontGetFontFileCount(void);
 
 }  // extern "C"

@@ -286,6 +286,7 @@ void QVObjectsRegisterCalls(void) {
     QVObjectsRegisterMessageCalls();
     QVObjectsRegisterScriptAccess();
     QVObjectsRegisterIntrospection();
+    QVObjectsRegisterWindowInputCalls();
     gQVExecWait = DisplayWait;
     gQVShellWait = ShellWait;
     gQVObjectCalls = {GetHandle,

@@ -656,9 +656,3 @@ void QVDisplay::PickScreenColor(QVWindow* window, int16_t x, int16_t y, QVColor*
     else
         gQVPenColor = color;
 }
-
-// The key press is looked for only when the periodic timer has asked for a check.
-bool QVWindowsDisplay::AbortKeyPressed() {
-    if (!gQVSystemAbortCheck.exchange(false) && !abort_raised_) return false;
-    return std::exchange(abort_raised_, false);
-}

@@ -12,6 +12,7 @@
 #include "engine/platform/geometry.h"
 #include "foundation/value.h"
 
+class QVDisplay;
 class QVExecContext;
 class QVObject;
 class QVObjectHandle;
@@ -82,6 +83,10 @@ extern QVColor gQVAccentColor;
 // Operating-system signals of kind 1 and 2 not yet passed on as "signal" messages.
 extern std::atomic<uint32_t> gQVPendingSignals[2];
 
+// The display of a program with a user interface: the windowing display where there is one,
+// else the neutral display. None when memory runs out.
+QVDisplay* QVPlatformCreateDisplay(void);
+
 // Counts SIGUSR1 and SIGUSR2 into the pending signals; nothing where no such signals exist.
 void QVSignalsInstall(void);
 
@@ -129,6 +134,8 @@ struct QVDisplayInfo {
 // The neutral platform's window: a record of what was asked of it, without pixels, so that
 // opening and closing stacks can be followed without a screen.
 struct QVWindow {
+    // A windowing display's own window, none for a record only.
+    void* native = nullptr;
     QVRectangle rect = {0, 0, 0, 0};
     QVStringRef title = nullptr;
     QVWindow* owner = nullptr;
@@ -155,6 +162,15 @@ constexpr QVDisplayInfo kQVNeutralScreen = {0, kQVNeutralScreenRect, kQVNeutralS
 struct QVColorTransform;
 struct QVImageRaster;
 struct QVScriptEnvironment;
+
+// What a windowing display read from the system when it opened, for engine open to copy into
+// the engine's settings.
+struct QVDisplaySystemSettings {
+    bool read = false;
+    uint32_t caret_blink_ms = 0;
+    uint32_t double_click_ms = 0;
+    uint16_t drag_threshold = 0;
+};
 
 class QVDisplay {
 public:
@@ -403,8 +419,14 @@ public:
     bool HasMovers() const { return movers_ != nullptr; }
 
     uint32_t GetWaitDepth() const { return wait_depth_; }
+    const QVDisplaySystemSettings& GetSystemSettings() const { return system_settings_; }
 
 protected:
+    // The wait's depth, which a windowing display's own wait keeps too.
+    void EnterWait() { wait_depth_ += 1; }
+    void LeaveWait() { wait_depth_ -= 1; }
+
+    QVDisplaySystemSettings system_settings_;
     QVColor white_{65535, 65535, 65535};
     QVColor black_{0, 0, 0};
     QVColor grey_{32896, 32896, 32896};
@@ -463,15 +485,4 @@ private:
     QVPoint click_position_{0, 0};
 
     QVCursor standard_cursors_[kQVStandardCursorCount];
-};
-
-// The Windows display's neutral part: the abort key is raised by hand (tests) until a window
-// layer reads the keyboard.
-class QVWindowsDisplay : public QVDisplay {
-public:
-    bool AbortKeyPressed() override;
-    void RaiseAbortKey() { abort_raised_ = true; }
-
-private:
-    bool abort_raised_ = false;
 };

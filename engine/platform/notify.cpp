@@ -237,4 +237,9 @@ bool QVNotifyWaitForWake(double seconds) {
     return QVWakeEventWait(wake, seconds);
 }
 
+void* QVNotifyGetWakeHandle(void) {
+    std::lock_guard<std::mutex> guard(Lock());
+    return QVWakeEventGetHandle(sWakeEvent);
+}
+
 }  // extern "C"

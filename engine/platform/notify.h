@@ -36,5 +36,8 @@ void QVNotifyWake(void);
 bool QVNotifyHasPending(void);
 // Sleeps until a post (or a wake) or the seconds pass; true when woken.
 bool QVNotifyWaitForWake(double seconds);
+// The wake-up object's system handle (QVWakeEventGetHandle), for a wait that sleeps on it with
+// other sources.
+void* QVNotifyGetWakeHandle(void);
 
 }  // extern "C"

@@ -382,6 +382,7 @@ extern "C" {
 void QVStacksRegisterCalls(void) {
     QVStacksRegisterInputCalls();
     gQVVisualEffectsPlayer = PlayVisualEffects;
+    QVStacksRegisterWindowInputCalls();
     gQVDialogCalls.run_modal = RunModalDialog;
     gQVRedrawStackCalls = {DirtyRect,   DirtyAll,      GetTileCache,         StackToDevice,
                            VisibleRect, NextOpenStack, ReshowDeferredWindow, ApplyUpdates};

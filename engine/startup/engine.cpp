@@ -137,6 +137,14 @@ bool SetFileTypes(const char* const* arguments, int32_t count) {
            gQVStackFileType.Set(QVSTR(QVEngineStackFileTypeFor(program)));
 }
 
+// The caret rate, double-click interval and drag threshold the system has.
+void CopyDisplaySettings(const QVDisplaySystemSettings& settings) {
+    if (!settings.read) return;
+    gQVBlinkRate = settings.caret_blink_ms;
+    gQVDoubleClickInterval = settings.double_click_ms;
+    gQVDragDelta = settings.drag_threshold;
+}
+
 void DeleteVariable(QVVariable*& x_variable) {
     delete x_variable;
     x_variable = nullptr;
@@ -227,10 +235,13 @@ bool QVEngineOpen(int32_t argument_count, const char* const* arguments,
     }
     // 19-21: pixel scaling and the display (a display installed before the open is kept).
     QVPixelScalingInitialize();
-    if (gQVDisplay != nullptr)
+    if (gQVDisplay != nullptr) {
         gQVDisplay->SetUpEngineColors();
-    else if ((gQVDisplay = new (std::nothrow) QVDisplay) == nullptr)
-        return false;
+    } else {
+        gQVDisplay = gQVNoUserInterface ? new (std::nothrow) QVDisplay : QVPlatformCreateDisplay();
+        if (gQVDisplay == nullptr || !gQVDisplay->Open()) return false;
+        CopyDisplaySettings(gQVDisplay->GetSystemSettings());
+    }
     QVBackdropGlobalsReset();
     QVPixelScalingInitialize();
     // 22-24: the dispatcher opens; the EPS template needs the display's resolution.

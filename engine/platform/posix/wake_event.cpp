@@ -56,4 +56,8 @@ bool QVWakeEventWait(QVWakeEvent* event, double seconds) {
     return true;
 }
 
+void* QVWakeEventGetHandle(QVWakeEvent* event) {
+    return event != nullptr ? reinterpret_cast<void*>(intptr_t(event->descriptor)) : nullptr;
+}
+
 }  // extern "C"

@@ -43,4 +43,8 @@ bool QVWakeEventWait(QVWakeEvent* event, double seconds) {
     return WaitForSingleObject(event->handle, timeout) == WAIT_OBJECT_0;
 }
 
+void* QVWakeEventGetHandle(QVWakeEvent* event) {
+    return event != nullptr ? event->handle : nullptr;
+}
+
 }  // extern "C"

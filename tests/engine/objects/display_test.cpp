@@ -8,6 +8,7 @@
 
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/exec/files.h"
@@ -263,8 +264,18 @@ TEST_F(DisplayTest, SignalsGoToTheCurrentCard) {
     QVObjectHandle::AssignFromObject(gQVDefaultStack, nullptr);
 }
 
-TEST_F(DisplayTest, AbortKey) {
-    QVWindowsDisplay windows;
+// A display whose abort key is pressed by hand, answering it once.
+class AbortKeyDisplay : public QVDisplay {
+public:
+    bool AbortKeyPressed() override { return std::exchange(raised_, false); }
+    void RaiseAbortKey() { raised_ = true; }
+
+private:
+    bool raised_ = false;
+};
+
+TEST_F(DisplayTest, AbortKeyEndsTheWait) {
+    AbortKeyDisplay windows;
     EXPECT_FALSE(windows.AbortKeyPressed());
     windows.RaiseAbortKey();
     EXPECT_TRUE(windows.AbortKeyPressed());

@@ -1,0 +1,178 @@
+// The input rules of the windowing display (key codes, AltGr, key repetition, clicks, drags,
+// flushing, the relaunch command line, window order) kept apart from the window calls, so both
+// builds test them, and the calls up through which window input reaches the stacks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/platform/geometry.h"
+#include "foundation/value.h"
+
+class QVObject;
+struct QVWindow;
+
+// The settings of the layers above that the window procedure follows.
+struct QVWindowInputSettings {
+    uint32_t double_click_interval = 250;
+    uint32_t double_click_delta = 4;
+    uint32_t drag_delta = 4;
+    bool allow_inline_input = true;
+    bool activate_palettes = true;
+    bool raise_windows = false;
+    bool hide_backdrop = false;
+    bool hide_palettes = false;
+    bool allow_interrupts = true;
+    // The default stack forbids aborting ("cantabort").
+    bool cant_abort = false;
+};
+
+// One engine window in open-stacks order, for keeping the windows stacked in that order.
+struct QVWindowOrderEntry {
+    void* window;
+    bool iconified;
+    bool visible;
+    bool topmost;
+};
+
+// Filled by the object model and the stacks; the starting entries answer as if no stack had a
+// window.
+struct QVWindowInputCalls {
+    // The stack with the native window, none for none.
+    QVObject* (*find_stack)(void* native_window);
+    // The dispatcher's input operations on a window; the key operations answer handled.
+    bool (*key_down)(QVWindow* window, QVStringRef text, uint32_t code);
+    bool (*key_up)(QVWindow* window, QVStringRef text, uint32_t code);
+    void (*mouse_move)(QVWindow* window, int16_t x, int16_t y);
+    void (*mouse_down)(QVWindow* window, uint16_t button);
+    void (*mouse_up)(QVWindow* window, uint16_t button);
+    void (*double_down)(QVWindow* window, uint16_t button);
+    void (*double_up)(QVWindow* window, uint16_t button);
+    void (*focus_in)(QVWindow* window);
+    void (*focus_out)(QVWindow* window);
+    void (*close_request)(QVWindow* window);
+    void (*configure)(QVWindow* window);
+    void (*start_drag)(QVWindow* window);
+    // What the window procedure asks of a stack.
+    void (*lose_mouse)(QVObject* stack);
+    void (*mouse_enter)(QVObject* stack);
+    void (*reset_cursor)(QVObject* stack);
+    void (*iconify)(QVObject* stack);
+    void (*uniconify)(QVObject* stack);
+    bool (*is_iconified)(QVObject* stack);
+    void (*paint)(QVObject* stack);
+    // A wheel step as a key press to the control under the mouse, else the current card.
+    void (*wheel)(QVObject* stack, uint32_t code);
+    // An object of the dispatcher holds the mouse.
+    bool (*mouse_grabbed)(void);
+    // The stack of the object the debugger stopped in, none without one.
+    QVObject* (*debugged_stack)(void);
+    // Locks messages, answering the lock as it was.
+    bool (*lock_messages)(bool locked);
+    // The open stacks follow the application's activation.
+    void (*set_application_active)(bool active);
+    // "relaunch" to the first open main stack with the arguments: whether it was handled, and
+    // whether the handler left the result "background".
+    bool (*relaunch)(const QVStringRef* arguments, uint32_t count, bool& r_background);
+    // The native window of the default stack, none without one.
+    void* (*default_stack_window)(void);
+    // The native window a stack shows in, none without one.
+    void* (*stack_window)(QVObject* stack);
+    // The engine windows in open-stacks order (at most `capacity`), the changing window's stack
+    // brought to the front first when the change activates it; `r_own` is its index, the count
+    // when it is none of them (or the engine keeps it outside the order).
+    uint32_t (*window_order)(void* window, bool activates, QVWindowOrderEntry* r_entries,
+                             uint32_t capacity, uint32_t& r_own);
+    void (*read_settings)(QVWindowInputSettings& r_settings);
+};
+
+extern "C" {
+
+extern QVWindowInputCalls gQVWindowInputCalls;
+// Set when the abort keys were pressed while aborting is not allowed.
+extern bool gQVInterruptPending;
+
+}  // extern "C"
+
+// Windows message numbers the rules look at.
+namespace qv_window_message {
+constexpr uint32_t kSetFocus = 0x0007;
+constexpr uint32_t kKeyDown = 0x0100;
+constexpr uint32_t kKeyUp = 0x0101;
+constexpr uint32_t kChar = 0x0102;
+constexpr uint32_t kDeadChar = 0x0103;
+constexpr uint32_t kSystemKeyDown = 0x0104;
+constexpr uint32_t kSystemKeyUp = 0x0105;
+constexpr uint32_t kSystemChar = 0x0106;
+constexpr uint32_t kSystemDeadChar = 0x0107;
+constexpr uint32_t kLeftDown = 0x0201;
+constexpr uint32_t kLeftUp = 0x0202;
+constexpr uint32_t kLeftDouble = 0x0203;
+constexpr uint32_t kRightDown = 0x0204;
+constexpr uint32_t kRightUp = 0x0205;
+constexpr uint32_t kRightDouble = 0x0206;
+constexpr uint32_t kMiddleDown = 0x0207;
+constexpr uint32_t kMiddleUp = 0x0208;
+constexpr uint32_t kMiddleDouble = 0x0209;
+constexpr uint32_t kImeChar = 0x0286;
+}  // namespace qv_window_message
+
+// The engine key code of a Windows virtual key, shifted with Shift or Caps Lock; 0 for none.
+uint32_t QVVirtualKeyCode(uint32_t virtual_key, bool shifted);
+
+// The AltGr detector (states 0 to 3): Control without the extended bit, then the extended Alt,
+// is AltGr, which is not Control+Alt.
+struct QVAltGr {
+    uint8_t state = 0;
+    // Steps on a key press (the extended-key bit of the message).
+    void Step(uint32_t virtual_key, bool extended);
+    // The modifiers with Control and Alt taken out while AltGr is held; any other state returns
+    // to 0.
+    uint32_t Filter(uint32_t modifiers);
+};
+
+// The key code of a key message (its second parameter), the modifiers as they are then (shift 1,
+// control 2, alt 4, caps lock 128) and AltGr stepped and applied to them.
+uint32_t QVTranslateKey(uint32_t virtual_key, uint64_t parameter, QVAltGr& x_altgr,
+                        uint32_t& x_modifiers);
+
+// Whether "flushevents" of the kind (0 all to 9 system) removes a saved message.
+bool QVFlushKindRemoves(uint32_t kind, uint32_t message);
+
+// Whether a keyUp follows repetition `index` of a press of `count` repetitions: every one but
+// the last of a first press (previous-state bit clear) with no dead key pending.
+bool QVKeyRepetitionReleases(uint32_t index, uint32_t count, bool was_down, bool dead_key);
+
+// A press after a double click is a third click when it comes within the interval and both
+// distances are below the delta.
+bool QVIsThirdClick(bool armed, uint32_t press_time, uint32_t last_click_time, QVPoint last_click,
+                    QVPoint point, const QVWindowInputSettings& settings);
+
+// A move of the pressed mouse starts a drag at "dragdelta" from the click either way.
+bool QVDragStarts(QVPoint click, QVPoint point, uint32_t drag_delta);
+
+// The hand-over's command line: "\" turned into "/", blanks between arguments, a double-quoted
+// run kept whole without its quotes. The strings go into a new[] array the caller frees with
+// QVRelaunchArgumentsFree; false when memory runs out.
+bool QVRelaunchArgumentsSplit(const char16_t* text, size_t length, QVStringRef*& r_arguments,
+                              uint32_t& r_count);
+void QVRelaunchArgumentsFree(QVStringRef* arguments, uint32_t count);
+// The hand-over's reply: 0 not handled, 1 for "background" or a default stack without a window,
+// else that window.
+uintptr_t QVRelaunchReply(bool handled, bool background, void* default_window);
+
+// One placement: the window goes just behind `after` (none: the top), activated or not.
+struct QVWindowPlacement {
+    void* window;
+    void* after;
+    bool activate;
+};
+
+// The placements that keep `window` and the windows of the list in order. Its stack is at `own`
+// (`count` for the backdrop, which has none); `after` is the change's own insert-after window
+// (none without a z-order change), `backdrop` the visible backdrop (none when hidden). `r_out`
+// holds count + 2 entries; `r_no_activate` tells whether the change loses its activation too.
+// Answers how many were written.
+uint32_t QVPlanWindowOrder(const QVWindowOrderEntry* list, uint32_t count, uint32_t own,
+                           void* window, void* after, bool activates, void* backdrop,
+                           bool raise_windows, QVWindowPlacement* r_out, bool& r_no_activate);

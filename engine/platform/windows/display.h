@@ -1,0 +1,189 @@
+// The display services of the Windows program: window classes and the hidden window, the
+// message wait with its saved input, and the window procedure of stack windows.
+#pragma once
+
+#include <windows.h>
+// The display's own CreateWindow is no Windows call.
+#undef CreateWindow
+
+#include <cstdint>
+
+#include "engine/platform/display.h"
+#include "engine/platform/window_input.h"
+
+// One message taken off the thread's queue and kept for a later dispatching wait.
+struct QVSavedInput {
+    virtual ~QVSavedInput() = default;
+    QVSavedInput* next = nullptr;
+    HWND window = nullptr;
+    uint32_t message = 0;
+    uint64_t first = 0;
+    uint64_t second = 0;
+    uint16_t modifiers = 0;
+    uint32_t time = 0;
+    uint32_t key_code = 0;
+};
+
+// What one HandleOneMessage knows of the message it handles.
+struct QVMessageContext {
+    bool dispatch = false;
+    bool abort = false;
+    bool input_handled = false;
+    bool handled = false;
+    bool live = true;
+    // 0 a key press, 1 a key release, 2 anything else.
+    uint32_t key_transition = 2;
+    uint32_t key_code = 0;
+};
+
+// The class names, in the order Open registers them.
+constexpr const char* kQVWindowClassNames[] = {
+    "QVWinClassW",     "QVWinClass",         "QVPopupWinClass",   "QVMenuWinClass",
+    "QVVideoWinClass", "QVSnapshotWinClass", "QVBackdropWinClass"};
+
+class QVWindowsDisplay : public QVDisplay {
+public:
+    QVWindowsDisplay();
+    ~QVWindowsDisplay() override;
+
+    // The one Windows display, none before it is made.
+    static QVWindowsDisplay* Get() { return sCurrent; }
+
+    bool HasPlatformFeature(uint32_t feature) override;
+    void Reserved0() override {}
+    bool Open() override;
+    bool Close() override;
+    QVNameRef GetDisplayName() override;
+    uint16_t GetWidthMM() override;
+    uint16_t GetHeightMM() override;
+    uint16_t GetMaxPoints() override { return 3500; }
+    uint16_t GetVisualClass() override { return 5; }
+    uint16_t GetDepth() override { return 32; }
+    void PrepareStackWindow(QVObject*) override {}
+    void Flush(QVWindow* window) override;
+    void PlayBeep() override;
+    // The tone is played for the beep sound "internal" and in a remote session.
+    static bool BeepPlaysTone(QVStringRef sound, bool remote);
+    void Reserved2(int32_t value) override { scroll_invalidates_ = value != 0; }
+    uintptr_t GetWindowId(QVWindow* window) override;
+    QVWindow* MakeWindowFromId(uintptr_t id) override;
+    void* GetNativeWindowHandle(QVWindow* window) override;
+    int32_t GetBeepAttribute(uint32_t property) override;
+    void SetBeepAttribute(uint32_t property, int32_t value) override;
+    QVNameRef GetVendorName() override;
+    uint16_t GetImageDepth() override { return 32; }
+    QVWindow* GetRootWindow() override;
+    void NoteWindowId(uintptr_t, QVWindow*) override {}
+    void ProcessPendingPaints() override;
+    bool AbortKeyPressed() override;
+    bool AddPendingMessage(QVObject* object, QVNameRef message, double fire_time, QVValueRef first,
+                           QVValueRef second) override;
+    bool Wait(double seconds, bool dispatch, bool any_event) override;
+    void FlushEvents(uint32_t kind) override;
+    bool WasDoubleClick() override { return was_double_click_; }
+    QVStringRef GetKeysDown() override;
+    void Reserved3() override {}
+    void SetTextInputActive(bool) override {}
+    void Reserved4() override {}
+    void SetApplicationIcon(QVValueRef) override {}
+    void SetIconMenu(QVValueRef) override {}
+    void SetRaiseWindows(bool) override {}
+    QVStringRef ListPrinters() override;
+    uint32_t Reserved5() override { return 0; }
+    void Reserved6() override {}
+    void Reserved7() override {}
+    void Reserved8() override {}
+    bool LoadFont(QVStringRef path, bool globally) override;
+    bool UnloadFont(QVStringRef path, bool globally) override;
+
+    // ---- The message wait ----
+    // Handles one message of the thread (or the oldest saved input when dispatching), waiting
+    // up to the seconds for one; whether an engine-relevant message was handled.
+    bool HandleOneMessage(double seconds, bool dispatch, bool any_event, bool& r_abort,
+                          bool& r_input);
+    // The context of the message being handled, the default one outside any.
+    static QVMessageContext& CurrentContext();
+    // Appends the message to the saved input with the modifiers of now.
+    void SaveInput(HWND window, uint32_t message, uint64_t first, uint64_t second,
+                   uint32_t key_code);
+    QVSavedInput* GetSavedInput() const { return saved_input_; }
+    uint32_t GetSavedInputCount() const;
+    void ClearSavedInput();
+
+    // ---- The window procedure's parts ----
+    void HandleWindowPosChanging(HWND window, WINDOWPOS* position);
+    void ShowBackdropForActivation(bool deactivating);
+    HWND GetHiddenWindow() const { return hidden_window_; }
+    UINT GetInputCodePage() const { return keyboard_code_page_; }
+    void SetInputCodePage(UINT code_page) { keyboard_code_page_ = code_page; }
+    void ReadCodePages();
+    bool IsTracking() const { return tracking_; }
+    void SetTracking(bool tracking) { tracking_ = tracking; }
+    bool IsTaskbarHidden() const { return taskbar_hidden_; }
+    void SetWasDoubleClick(bool value) { was_double_click_ = value; }
+    UINT GetMouseLeaveTimer() const { return mouse_leave_timer_; }
+    void SetMouseLeaveTimer(UINT id) { mouse_leave_timer_ = id; }
+    const RECT& GetPrimaryWorkArea() const { return primary_work_area_; }
+    const QVColor& GetMenuColor() const { return menu_color_; }
+    int32_t GetScreenDpiX() const { return dpi_x_; }
+    int32_t GetScreenDpiY() const { return dpi_y_; }
+    uint32_t GetOpenCount() const { return open_count_; }
+    HANDLE GetColorProfile() const { return color_profile_; }
+    bool IsBackdropVisible() const;
+    HWND GetBackdropWindow() const { return backdrop_window_; }
+
+private:
+    void ReadScreenMetrics();
+    bool PopSaved(MSG& r_message);
+    uint32_t ConvertMessageTime(uint32_t tick, double& x_time);
+
+    static QVWindowsDisplay* sCurrent;
+
+    uint16_t beep_pitch_ = 440;
+    uint16_t beep_duration_ = 100;
+    bool pointer_grabbed_ = false;
+    bool scroll_invalidates_ = false;
+    HANDLE mutex_ = nullptr;
+    uint32_t timer_id_ = 0;
+    bool backdrop_by_script_ = false;
+    bool backdrop_for_presentation_ = false;
+    HWND backdrop_window_ = nullptr;
+    HANDLE color_profile_ = INVALID_HANDLE_VALUE;
+    int32_t dpi_x_ = 96;
+    int32_t dpi_y_ = 96;
+    NONCLIENTMETRICSW metrics_ = {};
+    uint16_t open_count_ = 0;
+    bool status_icon_shown_ = false;
+    UINT ansi_code_page_ = 1252;
+    UINT keyboard_code_page_ = 1252;
+    HKL keyboard_layout_ = nullptr;
+    bool taskbar_hidden_ = false;
+    HDC draw_context_ = nullptr;
+    HDC source_context_ = nullptr;
+    HWND hidden_window_ = nullptr;
+    QVColor menu_color_{0xC0C0, 0xC0C0, 0xC0C0};
+    RECT primary_work_area_ = {0, 0, 0, 0};
+
+    // The saved input, oldest first.
+    QVSavedInput* saved_input_ = nullptr;
+    QVSavedInput** saved_input_end_ = &saved_input_;
+    // The tick count and engine time message times are measured from.
+    uint32_t reference_tick_ = 0xFFFFFFFF;
+    double reference_time_ = 0;
+    bool was_double_click_ = false;
+    bool tracking_ = false;
+    UINT mouse_leave_timer_ = 0;
+};
+
+// The window procedure of stack windows and the hidden window, and the plain one of the other
+// classes.
+LRESULT CALLBACK QVWindowsWindowProc(HWND window, UINT message, WPARAM first, LPARAM second);
+LRESULT CALLBACK QVWindowsPlainWindowProc(HWND window, UINT message, WPARAM first, LPARAM second);
+// The engine key code of a key message; refreshes gQVModifierState when the message is live.
+uint32_t QVWindowsKeyTranslate(uint32_t virtual_key, LPARAM second);
+// The modifier keys down now: shift 1, control 2, alt 4, caps lock (toggled on) 128.
+uint32_t QVWindowsReadModifiers(void);
+// The tick count of the message being handled.
+extern uint32_t gQVWindowsMessageTime;
+// The one-shot mouse-leave timer's callback: clears the timer and posts WM_APP.
+void CALLBACK QVWindowsMouseLeaveTimerFired(UINT id, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR);

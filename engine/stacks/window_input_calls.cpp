@@ -1,0 +1,124 @@
+// The stacks' entries in the window display's calls up: the window a stack shows in, its
+// iconified state, the mouse entering and leaving it, the open-stacks order of the windows and
+// the hand-over's "relaunch".
+#include "engine/objects/card.h"
+#include "engine/objects/dispatcher.h"
+#include "engine/objects/globals.h"
+#include "engine/platform/window_input.h"
+#include "engine/script/exec_context.h"
+#include "engine/script/parameter.h"
+#include "engine/script/variable.h"
+#include "engine/stacks/register_calls.h"
+#include "engine/stacks/stack.h"
+#include "engine/stacks/stack_list.h"
+#include "foundation/name.h"
+#include "foundation/string.h"
+
+namespace {
+
+QVStack* AsStack(QVObject* object) {
+    return object != nullptr && object->GetType() == kQVObjectKindStack
+               ? dynamic_cast<QVStack*>(object)
+               : nullptr;
+}
+
+void* StackWindow(QVObject* object) {
+    QVStack* stack = AsStack(object);
+    return stack != nullptr ? stack->GetNativeWindowHandle() : nullptr;
+}
+
+void* DefaultStackWindow() {
+    return StackWindow(gQVDefaultStack != nullptr ? gQVDefaultStack->Get() : nullptr);
+}
+
+void Iconify(QVObject* object) {
+    if (QVStack* stack = AsStack(object)) stack->Iconify();
+}
+
+void Uniconify(QVObject* object) {
+    if (QVStack* stack = AsStack(object)) stack->Uniconify();
+}
+
+bool IsIconified(QVObject* object) {
+    QVStack* stack = AsStack(object);
+    return stack != nullptr && stack->IsIconic();
+}
+
+void MouseEnter(QVObject* object) {
+    if (QVStack* stack = AsStack(object)) stack->MouseEnterWindow();
+}
+
+void ResetCursor(QVObject* object) {
+    if (QVStack* stack = AsStack(object)) stack->ResetCursor(false);
+}
+
+void LoseMouse(QVObject* object) {
+    if (object != nullptr) object->LoseMouseFocus();
+}
+
+// STAND-IN(objects): a wheel step goes to the current card until cards know the control under
+// the mouse.
+void Wheel(QVObject* object, uint32_t code) {
+    QVStack* stack = AsStack(object);
+    if (QVObject* card = stack != nullptr ? stack->GetCurrentCard() : nullptr)
+        card->KeyDown(kQVEmptyString, code);
+}
+
+uint32_t WindowOrder(void* window, bool activates, QVWindowOrderEntry* r_entries, uint32_t capacity,
+                     uint32_t& r_own) {
+    uint32_t count = 0;
+    r_own = 0;
+    if (gQVOpenStacks == nullptr) return 0;
+    QVStack* own = nullptr;
+    QVRingListEach(gQVOpenStacks->GetNodes(), [&](QVStackListNode* node) {
+        if (node->stack->GetNativeWindowHandle() == window) own = node->stack;
+        return own == nullptr;
+    });
+    if (own == nullptr) return 0;
+    if (activates) gQVOpenStacks->BringToFront(own);
+    r_own = capacity;
+    QVRingListEach(gQVOpenStacks->GetNodes(), [&](QVStackListNode* node) {
+        if (count == capacity) return false;
+        QVStack* stack = node->stack;
+        if (stack == own) r_own = count;
+        // Visible and topmost are the window's own, which the display reads.
+        r_entries[count++] = {stack->GetNativeWindowHandle(), stack->IsIconic(), true, false};
+        return true;
+    });
+    if (r_own == capacity) r_own = count;
+    return count;
+}
+
+bool Relaunch(const QVStringRef* arguments, uint32_t count, bool& r_background) {
+    auto* dispatcher = static_cast<QVDispatcher*>(gQVDispatcher);
+    QVObject* stack = dispatcher != nullptr ? dispatcher->GetStacks() : nullptr;
+    if (stack == nullptr) return false;
+    QVParameterList parameters;
+    for (uint32_t i = 0; i < count; ++i)
+        if (!parameters.AddValue(arguments[i])) return false;
+    uint32_t status = stack->SendMessage(QVNAME("relaunch"), parameters.Get(), true, false, false);
+    bool handled = status != kQVExecStatusNotHandled && status != kQVExecStatusNotFound &&
+                   status != kQVExecStatusPass && status != kQVExecStatusPassAll;
+    QVValueRef result = gQVResultVariable != nullptr ? gQVResultVariable->GetValueRef() : nullptr;
+    r_background = result != nullptr && QVValueGetTypeCode(result) == kQVValueTypeCodeString &&
+                   QVStringIsEqualToCString(static_cast<QVStringRef>(result), "background",
+                                            kQVStringCompareCaseless);
+    return handled;
+}
+
+}  // namespace
+
+extern "C" void QVStacksRegisterWindowInputCalls(void) {
+    QVWindowInputCalls& calls = gQVWindowInputCalls;
+    calls.stack_window = StackWindow;
+    calls.default_stack_window = DefaultStackWindow;
+    calls.iconify = Iconify;
+    calls.uniconify = Uniconify;
+    calls.is_iconified = IsIconified;
+    calls.mouse_enter = MouseEnter;
+    calls.reset_cursor = ResetCursor;
+    calls.lose_mouse = LoseMouse;
+    calls.wheel = Wheel;
+    calls.window_order = WindowOrder;
+    calls.relaunch = Relaunch;
+}
