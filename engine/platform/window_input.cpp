@@ -20,6 +20,9 @@ void NoStackCall(QVObject*) {}
 bool NotIconified(QVObject*) {
     return false;
 }
+uint32_t NoMode(QVObject*) {
+    return 0;
+}
 void NoWheel(QVObject*, uint32_t) {}
 bool NotGrabbed() {
     return false;
@@ -67,11 +70,12 @@ extern "C" {
 // open stacks' activation answer as with no stack until the object model has them; the
 // debugger's stopped stack is none until the debugger registers it.
 QVWindowInputCalls gQVWindowInputCalls = {
-    NoStack,      NoKey,       NoKey,        NoMove,        NoButton,        NoButton,
-    NoButton,     NoButton,    NoWindowCall, NoWindowCall,  NoWindowCall,    NoWindowCall,
-    NoWindowCall, NoStackCall, NoStackCall,  NoStackCall,   NoStackCall,     NoStackCall,
-    NotIconified, NoStackCall, NoWheel,      NotGrabbed,    NoDebuggedStack, NoLock,
-    NoActivation, NoRelaunch,  NoWindow,     NoStackWindow, NoOrder,         DefaultSettings};
+    NoStack,        NoKey,        NoKey,        NoMove,       NoButton,      NoButton,
+    NoButton,       NoButton,     NoWindowCall, NoWindowCall, NoWindowCall,  NoWindowCall,
+    NoWindowCall,   NoStackCall,  NoStackCall,  NoStackCall,  NoStackCall,   NoStackCall,
+    NotIconified,   NoMode,       NoStackCall,  NoWheel,      NotGrabbed,    NoDebuggedStack,
+    NoLock,         NoActivation, NoRelaunch,   NoWindow,     NoStackWindow, NoOrder,
+    DefaultSettings};
 
 bool gQVInterruptPending = false;
 

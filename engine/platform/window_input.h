@@ -60,6 +60,8 @@ struct QVWindowInputCalls {
     void (*iconify)(QVObject* stack);
     void (*uniconify)(QVObject* stack);
     bool (*is_iconified)(QVObject* stack);
+    // The stack's window mode (4 a palette).
+    uint32_t (*window_mode)(QVObject* stack);
     void (*paint)(QVObject* stack);
     // A wheel step as a key press to the control under the mouse, else the current card.
     void (*wheel)(QVObject* stack, uint32_t code);

@@ -44,6 +44,11 @@ bool IsIconified(QVObject* object) {
     return stack != nullptr && stack->IsIconic();
 }
 
+uint32_t WindowMode(QVObject* object) {
+    QVStack* stack = AsStack(object);
+    return stack != nullptr ? stack->GetMode() : 0;
+}
+
 void MouseEnter(QVObject* object) {
     if (QVStack* stack = AsStack(object)) stack->MouseEnterWindow();
 }
@@ -115,6 +120,7 @@ extern "C" void QVStacksRegisterWindowInputCalls(void) {
     calls.iconify = Iconify;
     calls.uniconify = Uniconify;
     calls.is_iconified = IsIconified;
+    calls.window_mode = WindowMode;
     calls.mouse_enter = MouseEnter;
     calls.reset_cursor = ResetCursor;
     calls.lose_mouse = LoseMouse;

@@ -56,6 +56,9 @@ public:
     QVNameRef GetDisplayName() override;
     uint16_t GetWidthMM() override;
     uint16_t GetHeightMM() override;
+    // The primary screen in device pixels.
+    uint16_t DeviceGetWidth() override { return uint16_t(GetSystemMetrics(SM_CXSCREEN)); }
+    uint16_t DeviceGetHeight() override { return uint16_t(GetSystemMetrics(SM_CYSCREEN)); }
     uint16_t GetMaxPoints() override { return 3500; }
     uint16_t GetVisualClass() override { return 5; }
     uint16_t GetDepth() override { return 32; }

@@ -527,6 +527,12 @@ LRESULT CALLBACK QVWindowsWindowProc(HWND window, UINT message, WPARAM first, LP
         case WM_INPUTLANGCHANGE:
             if (display != nullptr) display->ReadCodePages();
             break;
+        case WM_NCACTIVATE:
+            // A palette keeps an active title bar while the application is active.
+            if (stack != nullptr && first == FALSE && sState.application_active &&
+                Settings().activate_palettes && gQVWindowInputCalls.window_mode(stack) == 4)
+                return Default(window, message, TRUE, second);
+            break;
         case WM_NCMOUSEMOVE:
             return MouseMove(window, message, first, second, stack);
         case WM_KEYDOWN:

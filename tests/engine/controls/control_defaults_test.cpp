@@ -7,6 +7,7 @@
 #include "engine/controls/eps.h"
 #include "engine/controls/graphic.h"
 #include "engine/controls/scrollbar.h"
+#include "engine/objects/globals.h"
 #include "engine/objects/visitor.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/property_ids.h"
@@ -101,9 +102,16 @@ TEST_F(ControlDefaultsTest, ANewEPSIsSizedForTheDisplay) {
     EXPECT_EQ(eps.GetCurrentPage(), 1);
     EXPECT_EQ(eps.GetPageCount(), 0);
     // The neutral display is one pixel of one millimetre: 72 / 25.4 points a pixel, and the
-    // border of 2 on each side.
-    EXPECT_EQ(eps.GetRect().width, 107 + 4);
-    EXPECT_EQ(eps.GetRect().height, 139 + 4);
+    // border of 2 on each side. A windowing display has its screen's own size.
+    if (gQVDisplay->GetWidthMM() == 1 && gQVDisplay->GetWidth() == 1) {
+        EXPECT_EQ(eps.GetRect().width, 107 + 4);
+        EXPECT_EQ(eps.GetRect().height, 139 + 4);
+    } else {
+        double x_points = gQVDisplay->GetWidthMM() * 72.0 / (gQVDisplay->GetWidth() * 25.4);
+        double y_points = gQVDisplay->GetHeightMM() * 72.0 / (gQVDisplay->GetHeight() * 25.4);
+        EXPECT_EQ(eps.GetRect().width, uint32_t(612 * 0.5 / x_points) + 4);
+        EXPECT_EQ(eps.GetRect().height, uint32_t(792 * 0.5 / y_points) + 4);
+    }
 }
 
 // The button's text is its menu text: empty at first, set as text or as UTF-16, kept by copies.

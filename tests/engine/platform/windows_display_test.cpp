@@ -275,6 +275,7 @@ void InstallRecorder() {
     calls.double_up = [](QVWindow*, uint16_t b) { Record("doubleUp " + std::to_string(b)); };
     calls.start_drag = [](QVWindow*) { Record("startDrag"); };
     calls.lose_mouse = [](QVObject*) { Record("loseMouse"); };
+    calls.mouse_enter = [](QVObject*) { Record("mouseEnter"); };
     calls.wheel = [](QVObject*, uint32_t code) { Record("wheel " + Code(code)); };
     calls.lock_messages = [](bool locked) {
         Record(locked ? "lock" : "unlock");
@@ -548,6 +549,11 @@ protected:
             sDelivered += 1;
             if (sDelivered < 3) Record("timer " + Narrow(QVNameGetString(message)));
         };
+        gQVDisplayObjectCalls.get_current_card = []() { return kStack; };
+        gQVDisplayObjectCalls.send_message = [](QVObject*, QVNameRef message, QVValueRef) {
+            Record("send " + Narrow(QVNameGetString(message)));
+            return uint32_t(1);
+        };
         sDelivered = 0;
     }
     void TearDown() override {
@@ -601,6 +607,43 @@ TEST_F(TimedWindowTest, OtherThreadsAddWhileTheWaitDelivers) {
     EXPECT_EQ(refused.load(), 0u);
     EXPECT_EQ(sDelivered.load(), kThreads * kEach);
     EXPECT_EQ(display_.GetPendingCount(), 0u);
+}
+
+TEST_F(TimedWindowTest, ActivationSendsSuspendAndResume) {
+    // From an active application, whatever the earlier windows left.
+    SendMessageW(sTestWindow, WM_ACTIVATEAPP, TRUE, 0);
+    sLog.clear();
+    for (WPARAM active : {FALSE, FALSE, TRUE, TRUE})
+        SendMessageW(sTestWindow, WM_ACTIVATEAPP, active, 0);
+    EXPECT_EQ(Only({"send"}), (std::vector<std::string>{"send suspend", "send resume"}));
+}
+
+class PointerTest : public WindowsWindowTest {
+protected:
+    // Handles messages for the time, or until a line starting with the word is logged.
+    void RunFor(DWORD milliseconds, const char* until = nullptr) {
+        for (DWORD start = GetTickCount(); GetTickCount() - start < milliseconds;) {
+            if (until != nullptr && !Only({until}).empty()) return;
+            bool abort = false, input = false;
+            display_.HandleOneMessage(0.02, true, false, abort, input);
+        }
+    }
+};
+
+TEST_F(PointerTest, LeavingTheWindowLosesTheMouse) {
+    ShowAndFocus();
+    SetCursorPos(700, 600);
+    RunFor(800, "loseMouse");
+    sLog.clear();
+    SetCursorPos(120, 120);
+    RunFor(300);
+    EXPECT_EQ(Only({"mouseEnter"}).size(), 1u);
+    sLog.clear();
+    // Nothing tells the window the pointer left: the leave check finds it within about half a
+    // second.
+    SetCursorPos(700, 600);
+    RunFor(1500, "loseMouse");
+    EXPECT_EQ(Only({"loseMouse"}).size(), 1u);
 }
 
 TEST_F(WindowsWindowTest, RelaunchHandOverFromASecondProcess) {

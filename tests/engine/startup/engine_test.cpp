@@ -176,10 +176,13 @@ TEST_F(EngineTest, OpenMakesTheWorldAndCloseReleasesItTwice) {
         ASSERT_NE(gQVWidgetEventManager, nullptr);
         EXPECT_EQ(gQVWidgetEventManager->GetLastMouseX(), FLT_MIN);
         EXPECT_EQ(gQVWidgetEventManager->GetLastClickY(), FLT_MAX);
-        EXPECT_EQ(gQVWidgetEventManager->GetDoubleClickInterval(), 250u);
+        // A windowing display sets the interval from the system's when it opens.
+        const QVDisplaySystemSettings& system = gQVDisplay->GetSystemSettings();
+        uint32_t interval = system.read ? system.double_click_ms : 250u;
+        EXPECT_EQ(gQVWidgetEventManager->GetDoubleClickInterval(), interval);
         EXPECT_EQ(gQVWidgetEventManager->GetDoubleClickDistance(), 4.0f);
         gQVDoubleClickInterval = 900;
-        EXPECT_EQ(gQVWidgetEventManager->GetDoubleClickInterval(), 250u);
+        EXPECT_EQ(gQVWidgetEventManager->GetDoubleClickInterval(), interval);
         // Printing starts on the display's printer with letter paper and inch margins.
         ASSERT_NE(gQVSystemPrinter, nullptr);
         EXPECT_EQ(gQVPrinter, gQVSystemPrinter);
