@@ -15,6 +15,27 @@ QVObject* FindStack(void* native_window) {
     return dispatcher != nullptr ? dispatcher->FindStackByNativeWindow(native_window) : nullptr;
 }
 
+QVDispatcher* Dispatcher() {
+    return static_cast<QVDispatcher*>(gQVDispatcher);
+}
+
+// Each input operation goes to the dispatcher, dropped without one.
+template <typename... Arguments>
+void Forward(void (QVDispatcher::*operation)(QVWindow*, Arguments...), QVWindow* window,
+             Arguments... arguments) {
+    if (QVDispatcher* dispatcher = Dispatcher()) (dispatcher->*operation)(window, arguments...);
+}
+
+bool KeyDown(QVWindow* window, QVStringRef text, uint32_t code) {
+    QVDispatcher* dispatcher = Dispatcher();
+    return dispatcher != nullptr && dispatcher->KeyDown(window, text, code);
+}
+
+bool KeyUp(QVWindow* window, QVStringRef text, uint32_t code) {
+    Forward(&QVDispatcher::KeyUp, window, text, code);
+    return true;
+}
+
 bool LockMessages(bool locked) {
     bool was = gQVLockMessages;
     gQVLockMessages = locked;
@@ -38,9 +59,24 @@ void ReadSettings(QVWindowInputSettings& r_settings) {
 }  // namespace
 
 extern "C" void QVObjectsRegisterWindowInputCalls(void) {
-    gQVWindowInputCalls.find_stack = FindStack;
-    gQVWindowInputCalls.lock_messages = LockMessages;
-    gQVWindowInputCalls.read_settings = ReadSettings;
+    QVWindowInputCalls& calls = gQVWindowInputCalls;
+    calls.find_stack = FindStack;
+    calls.key_down = KeyDown;
+    calls.key_up = KeyUp;
+    calls.mouse_move = [](QVWindow* w, int16_t x, int16_t y) {
+        Forward(&QVDispatcher::MouseMove, w, x, y);
+    };
+    calls.mouse_down = [](QVWindow* w, uint16_t b) { Forward(&QVDispatcher::MouseDown, w, b); };
+    calls.mouse_up = [](QVWindow* w, uint16_t b) { Forward(&QVDispatcher::MouseUp, w, b); };
+    calls.double_down = [](QVWindow* w, uint16_t b) { Forward(&QVDispatcher::DoubleDown, w, b); };
+    calls.double_up = [](QVWindow* w, uint16_t b) { Forward(&QVDispatcher::DoubleUp, w, b); };
+    calls.focus_in = [](QVWindow* w) { Forward(&QVDispatcher::FocusIn, w); };
+    calls.focus_out = [](QVWindow* w) { Forward(&QVDispatcher::FocusOut, w); };
+    calls.close_request = [](QVWindow* w) { Forward(&QVDispatcher::CloseRequest, w); };
+    calls.configure = [](QVWindow* w) { Forward(&QVDispatcher::Configure, w); };
+    calls.start_drag = [](QVWindow* w, uint16_t b) { Forward(&QVDispatcher::DoDragDrop, w, b); };
+    calls.lock_messages = LockMessages;
+    calls.read_settings = ReadSettings;
 }
 
 extern "C" bool QVWaitFor(double seconds, bool flag) {

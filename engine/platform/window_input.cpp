@@ -16,6 +16,7 @@ bool NoKey(QVWindow*, QVStringRef, uint32_t) {
 void NoMove(QVWindow*, int16_t, int16_t) {}
 void NoButton(QVWindow*, uint16_t) {}
 void NoWindowCall(QVWindow*) {}
+void NoDrag(QVWindow*, uint16_t) {}
 void NoStackCall(QVObject*) {}
 bool NotIconified(QVObject*) {
     return false;
@@ -66,16 +67,42 @@ constexpr uint32_t kShiftedKeypad[] = {0xFF9E, 0xFF9C, 0xFF99, 0xFF9B, 0xFF96,
 
 extern "C" {
 
-// STAND-IN(objects): the dispatcher's window input operations, the grabbed mouse and the
-// open stacks' activation answer as with no stack until the object model has them; the
-// debugger's stopped stack is none until the debugger registers it.
+// STAND-IN(objects): the grabbed mouse and the open stacks' activation answer as with no stack
+// until the object model has them; the debugger's stopped stack is none until the debugger
+// registers it.
 QVWindowInputCalls gQVWindowInputCalls = {
-    NoStack,        NoKey,        NoKey,        NoMove,       NoButton,      NoButton,
-    NoButton,       NoButton,     NoWindowCall, NoWindowCall, NoWindowCall,  NoWindowCall,
-    NoWindowCall,   NoStackCall,  NoStackCall,  NoStackCall,  NoStackCall,   NoStackCall,
-    NotIconified,   NoMode,       NoStackCall,  NoWheel,      NotGrabbed,    NoDebuggedStack,
-    NoLock,         NoActivation, NoRelaunch,   NoWindow,     NoStackWindow, NoOrder,
-    DefaultSettings};
+    .find_stack = NoStack,
+    .key_down = NoKey,
+    .key_up = NoKey,
+    .mouse_move = NoMove,
+    .mouse_down = NoButton,
+    .mouse_up = NoButton,
+    .double_down = NoButton,
+    .double_up = NoButton,
+    .focus_in = NoWindowCall,
+    .focus_out = NoWindowCall,
+    .close_request = NoWindowCall,
+    .configure = NoWindowCall,
+    .start_drag = NoDrag,
+    .lose_mouse = NoStackCall,
+    .mouse_enter = NoStackCall,
+    .reset_cursor = NoStackCall,
+    .iconify = NoStackCall,
+    .uniconify = NoStackCall,
+    .is_iconified = NotIconified,
+    .window_mode = NoMode,
+    .paint = NoStackCall,
+    .wheel = NoWheel,
+    .mouse_grabbed = NotGrabbed,
+    .debugged_stack = NoDebuggedStack,
+    .lock_messages = NoLock,
+    .set_application_active = NoActivation,
+    .relaunch = NoRelaunch,
+    .default_stack_window = NoWindow,
+    .stack_window = NoStackWindow,
+    .window_order = NoOrder,
+    .read_settings = DefaultSettings,
+};
 
 bool gQVInterruptPending = false;
 

@@ -52,7 +52,7 @@ struct QVWindowInputCalls {
     void (*focus_out)(QVWindow* window);
     void (*close_request)(QVWindow* window);
     void (*configure)(QVWindow* window);
-    void (*start_drag)(QVWindow* window);
+    void (*start_drag)(QVWindow* window, uint16_t button);
     // What the window procedure asks of a stack.
     void (*lose_mouse)(QVObject* stack);
     void (*mouse_enter)(QVObject* stack);

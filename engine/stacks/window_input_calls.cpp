@@ -2,6 +2,7 @@
 // iconified state, the mouse entering and leaving it, the open-stacks order of the windows and
 // the hand-over's "relaunch".
 #include "engine/objects/card.h"
+#include "engine/objects/control.h"
 #include "engine/objects/dispatcher.h"
 #include "engine/objects/globals.h"
 #include "engine/platform/window_input.h"
@@ -61,11 +62,14 @@ void LoseMouse(QVObject* object) {
     if (object != nullptr) object->LoseMouseFocus();
 }
 
-// STAND-IN(objects): a wheel step goes to the current card until cards know the control under
-// the mouse.
+// A wheel step is a key press to the control under the mouse, else the current card.
 void Wheel(QVObject* object, uint32_t code) {
     QVStack* stack = AsStack(object);
-    if (QVObject* card = stack != nullptr ? stack->GetCurrentCard() : nullptr)
+    QVCard* card = stack != nullptr ? stack->GetCurrentCard() : nullptr;
+    if (card == nullptr) return;
+    if (QVControl* control = card->GetMouseControl())
+        control->KeyDown(kQVEmptyString, code);
+    else
         card->KeyDown(kQVEmptyString, code);
 }
 

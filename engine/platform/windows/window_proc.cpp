@@ -334,7 +334,7 @@ LRESULT MouseMove(HWND window, UINT message, WPARAM first, LPARAM second, QVObje
     if (sState.mouse_down_window != nullptr && sState.buttons_down != 0 && !sState.drag_started &&
         QVDragStarts(sState.click, point, Settings().drag_delta)) {
         sState.drag_started = true;
-        gQVWindowInputCalls.start_drag(&temporary);
+        gQVWindowInputCalls.start_drag(&temporary, sState.captured_button);
     }
     return 0;
 }

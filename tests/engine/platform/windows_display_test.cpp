@@ -273,7 +273,7 @@ void InstallRecorder() {
     calls.mouse_up = [](QVWindow*, uint16_t b) { Record("up " + std::to_string(b)); };
     calls.double_down = [](QVWindow*, uint16_t b) { Record("doubleDown " + std::to_string(b)); };
     calls.double_up = [](QVWindow*, uint16_t b) { Record("doubleUp " + std::to_string(b)); };
-    calls.start_drag = [](QVWindow*) { Record("startDrag"); };
+    calls.start_drag = [](QVWindow*, uint16_t b) { Record("startDrag " + std::to_string(b)); };
     calls.lose_mouse = [](QVObject*) { Record("loseMouse"); };
     calls.mouse_enter = [](QVObject*) { Record("mouseEnter"); };
     calls.wheel = [](QVObject*, uint32_t code) { Record("wheel " + Code(code)); };
@@ -479,7 +479,7 @@ TEST_F(WindowsWindowTest, ClicksDragsAndWheels) {
     PostMessageW(sTestWindow, WM_RBUTTONUP, 0, At(60, 50));
     Pump();
     EXPECT_EQ(Only({"startDrag", "down", "up"}),
-              (std::vector<std::string>{"down 3 0", "startDrag", "up 3"}));
+              (std::vector<std::string>{"down 3 0", "startDrag 3", "up 3"}));
     // One step a message, whatever its size, to the stack under the mouse.
     sLog.clear();
     PostMessageW(sTestWindow, WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(-240)), At(60, 60));
