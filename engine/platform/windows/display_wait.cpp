@@ -270,7 +270,7 @@ void QVWindowsDisplay::FlushEvents(uint32_t kind) {
 
 QVStringRef QVWindowsDisplay::GetKeysDown() {
     BYTE keys[256];
-    QVStringRef empty = kQVEmptyString;
+    auto empty = static_cast<QVStringRef>(QVValueRetain(kQVEmptyString));
     if (!GetKeyboardState(keys)) return empty;
     gQVModifierState = QVWindowsReadModifiers();
     bool shifted = (gQVModifierState & (1 | 128)) != 0;
@@ -288,5 +288,7 @@ QVStringRef QVWindowsDisplay::GetKeysDown() {
     QVStringRef text = nullptr;
     bool made = QVListCopyAsString(list, text);
     QVValueRelease(list);
-    return made ? text : empty;
+    if (!made) return empty;
+    QVValueRelease(empty);
+    return text;
 }

@@ -1,0 +1,67 @@
+// The answers of the multimedia features the platform lacks.
+#include "engine/platform/multimedia.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/platform/system.h"
+#include "foundation/string.h"
+#include "tests/foundation/foundation_fixture.h"
+
+namespace {
+
+std::string sResult;
+
+class MultimediaTest : public FoundationTest {
+protected:
+    void SetUp() override {
+        FoundationTest::SetUp();
+        saved_ = gQVSystemSetResult;
+        gQVSystemSetResult = [](const char* text) { sResult = text != nullptr ? text : ""; };
+        sResult = "untouched";
+    }
+    void TearDown() override {
+        gQVSystemSetResult = saved_;
+        FoundationTest::TearDown();
+    }
+    QVSystemResultSetter saved_ = nullptr;
+};
+
+TEST_F(MultimediaTest, ListsAreEmptyAndRecordingIsNotSupported) {
+    struct Case {
+        const char* name;
+        bool (*list)(QVStringRef&);
+        const char* result;
+    };
+    const Case cases[] = {
+        {"qteffects", QVPlatformListVisualEffects, "untouched"},
+        {"recordcompressiontypes", QVPlatformListRecordCompressionTypes, "not supported"},
+        {"recordformats", QVPlatformListRecordFormats, "not supported"},
+        {"answer effect", QVPlatformAnswerEffect, "untouched"},
+    };
+    for (const Case& c : cases) {
+        sResult = "untouched";
+        QVStringRef list = nullptr;
+        ASSERT_TRUE(c.list(list)) << c.name;
+        EXPECT_TRUE(QVStringIsEmpty(list)) << c.name;
+        QVValueRelease(list);
+        EXPECT_EQ(sResult, c.result) << c.name;
+    }
+    sResult = "untouched";
+    EXPECT_EQ(QVPlatformRecordLoudness(), 0);
+    EXPECT_EQ(sResult, "not supported");
+    sResult = "untouched";
+    QVPlatformRecordSound(kQVEmptyString);
+    EXPECT_EQ(sResult, "not supported");
+    uint32_t format = 7;
+    EXPECT_FALSE(QVPlatformParseRecordFormat(kQVEmptyString, format));
+    EXPECT_EQ(format, 7u);
+    QVStringRef text = nullptr;
+    ASSERT_TRUE(QVPlatformFormatRecordFormat(3, text));
+    EXPECT_TRUE(QVStringIsEmpty(text));
+    QVValueRelease(text);
+    EXPECT_STREQ(QVPlatformPlayerVersion(), "0.0");
+}
+
+}  // namespace
