@@ -422,8 +422,10 @@ LRESULT Relaunch(const COPYDATASTRUCT* data) {
     QVSystemSetResultText("");
     QVStringRef* arguments = nullptr;
     uint32_t count = 0;
-    if (!QVRelaunchArgumentsSplit(static_cast<const char16_t*>(data->lpData),
-                                  data->cbData / sizeof(char16_t), arguments, count))
+    // Another process fills the record: no data is an empty command line.
+    size_t length = data->lpData != nullptr ? data->cbData / sizeof(char16_t) : 0;
+    if (!QVRelaunchArgumentsSplit(static_cast<const char16_t*>(data->lpData), length, arguments,
+                                  count))
         return 0;
     bool background = false;
     bool handled = gQVWindowInputCalls.relaunch(arguments, count, background);
