@@ -259,6 +259,7 @@ bool QVWindowsDisplay::Close() {
     hidden_window_ = nullptr;
     if (mutex_ != nullptr) CloseHandle(mutex_);
     mutex_ = nullptr;
+    QVWindowsWindowProcReset();
     return true;
 }
 

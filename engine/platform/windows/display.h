@@ -184,6 +184,8 @@ LRESULT CALLBACK QVWindowsWindowProc(HWND window, UINT message, WPARAM first, LP
 LRESULT CALLBACK QVWindowsPlainWindowProc(HWND window, UINT message, WPARAM first, LPARAM second);
 // The engine key code of a key message; refreshes gQVModifierState when the message is live.
 uint32_t QVWindowsKeyTranslate(uint32_t virtual_key, LPARAM second);
+// The window procedure forgets the mouse, clicks and keys it followed (the display closed).
+void QVWindowsWindowProcReset(void);
 // The modifier keys down now: shift 1, control 2, alt 4, caps lock (toggled on) 128.
 uint32_t QVWindowsReadModifiers(void);
 // The tick count of the message being handled.

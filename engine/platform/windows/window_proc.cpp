@@ -438,6 +438,10 @@ LRESULT Relaunch(const COPYDATASTRUCT* data) {
 
 }  // namespace
 
+void QVWindowsWindowProcReset(void) {
+    sState = State{};
+}
+
 uint32_t QVWindowsReadModifiers(void) {
     uint32_t modifiers = 0;
     if (GetKeyState(VK_SHIFT) < 0) modifiers |= 1;
