@@ -104,8 +104,6 @@ QVWindowInputCalls gQVWindowInputCalls = {
     .read_settings = DefaultSettings,
 };
 
-bool gQVInterruptPending = false;
-
 }  // extern "C"
 
 uint32_t QVVirtualKeyCode(uint32_t key, bool shifted) {

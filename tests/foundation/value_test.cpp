@@ -392,12 +392,14 @@ TEST_F(ValueCoreTest, RecordsKeepTheirContentsThroughChurn) {
             QVValueRelease(strings[i]);
         }
     });
+    // False when memory runs out; the test then stops before reading what it did not get.
     auto make = [&](int i) {
-        ASSERT_TRUE(QVNumberCreateWithInteger(i, numbers[i]));
+        if (!QVNumberCreateWithInteger(i, numbers[i])) return false;
         strings[i] = MakeString(std::to_string(i * 7).c_str());
+        return strings[i] != nullptr;
     };
     for (int i = 0; i < kCount; ++i)
-        make(i);
+        ASSERT_TRUE(make(i));
     for (int round = 0; round < 3; ++round) {
         // Every third, then every other record goes and comes back.
         for (int i = round; i < kCount; i += 2 + round % 2) {
@@ -406,8 +408,11 @@ TEST_F(ValueCoreTest, RecordsKeepTheirContentsThroughChurn) {
             numbers[i] = nullptr;
             strings[i] = nullptr;
         }
-        for (int i = 0; i < kCount; ++i)
-            if (numbers[i] == nullptr) make(i);
+        for (int i = 0; i < kCount; ++i) {
+            if (numbers[i] == nullptr) {
+                ASSERT_TRUE(make(i));
+            }
+        }
         for (int i = 0; i < kCount; ++i) {
             ASSERT_EQ(QVNumberFetchAsInteger(numbers[i]), i);
             ASSERT_EQ(Text(strings[i]), std::to_string(i * 7));
