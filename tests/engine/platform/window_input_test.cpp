@@ -210,9 +210,9 @@ TEST(WindowInputTest, ThirdClicksAndDrags) {
     EXPECT_FALSE(QVDragStarts(QVPoint{10, 10}, QVPoint{7, 7}, 4));
 }
 
-class RelaunchTest : public FoundationTest {};
+class RelaunchArgumentsTest : public FoundationTest {};
 
-TEST_F(RelaunchTest, ArgumentsSplitAtBlanksKeepingQuotedRuns) {
+TEST_F(RelaunchArgumentsTest, ArgumentsSplitAtBlanksKeepingQuotedRuns) {
     struct Case {
         std::u16string line;
         std::vector<std::string> arguments;
