@@ -235,7 +235,11 @@ void QVObjectGetScriptDescription(QVExecContext& context, QVObject* object, bool
     }
     QVMessagePathSet* set = nullptr;
     QVAutoArrayRef members;
-    bool ok = QVArrayCreateMutable(members.Out()) && QVMessagePathSetCollect(object, set);
+    // The keys are looked up once; either can be missing when memory runs out.
+    QVNameRef object_key = QVNAME("object");
+    QVNameRef description_key = QVNAME("description");
+    bool ok = object_key != nullptr && description_key != nullptr &&
+              QVArrayCreateMutable(members.Out()) && QVMessagePathSetCollect(object, set);
     int32_t index = 1;
     for (uint32_t i = 0; ok && i < set->GetCount(); ++i) {
         QVObject* member = set->Get(i);
@@ -247,8 +251,8 @@ void QVObjectGetScriptDescription(QVExecContext& context, QVObject* object, bool
         QVAutoArrayRef held(description);
         ok = ok && QVArrayCreateMutable(entry.Out()) &&
              member->FormatNameOrId(kQVNameFormLongId, id.Out()) &&
-             QVArrayStoreValue(entry, false, QVNAME("object"), id) &&
-             QVArrayStoreValue(entry, false, QVNAME("description"), held) &&
+             QVArrayStoreValue(entry, false, object_key, id) &&
+             QVArrayStoreValue(entry, false, description_key, held) &&
              QVArrayStoreValueAtIndex(members, index++, entry);
     }
     delete set;
