@@ -303,6 +303,10 @@ bool MakeSlotArrayMutable(Slot& slot, ArrayRecord*& r_array) {
 
 bool StoreOnPath(ArrayRecord* record, bool case_sensitive, const QVNameRef* keys, uint32_t count,
                  QVValueRef value) {
+    // A key or value whose making ran out of memory arrives null: store nothing.
+    if (value == nullptr) return false;
+    for (uint32_t i = 0; i < count; i++)
+        if (keys[i] == nullptr) return false;
     if (IsIndirect(record) && !Materialise(record)) return false;
     Search search = Find(record, keys[0], case_sensitive);
     if (!search.found) {

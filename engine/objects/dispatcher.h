@@ -88,6 +88,16 @@ public:
     void CloseMenu();
 
     // ---- Window input (dispatcher_input.cpp) ----
+    // The object's own forms stay callable beside the window forms below.
+    using QVObject::CloseMenu;
+    using QVObject::DoubleDown;
+    using QVObject::DoubleUp;
+    using QVObject::KeyDown;
+    using QVObject::KeyUp;
+    using QVObject::MouseDown;
+    using QVObject::MouseMove;
+    using QVObject::MouseUp;
+    using QVObject::Paste;
     // Each finds the stack that owns the window and hands it the event, unless an object with
     // an open menu takes every event first; events of windows no stack owns are dropped.
     void Configure(QVWindow* window);

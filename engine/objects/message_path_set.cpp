@@ -105,10 +105,8 @@ bool QVMessagePathSet::AddFrontScripts(QVMessagePathEntry* list) {
     });
 }
 
-extern "C" {
-
-bool QVMessagePathSetCollect(QVObject* object, QVMessagePathSet*& r_set) {
-    auto* set = new (std::nothrow) QVMessagePathSet;
+bool QVMessagePathSetCollect(QVObject* object, std::unique_ptr<QVMessagePathSet>& r_set) {
+    std::unique_ptr<QVMessagePathSet> set(new (std::nothrow) QVMessagePathSet);
     bool ok = set != nullptr && set->AddFrontScripts(gQVFrontScripts);
     // The owners up to the stack's; the dispatcher has no script of its own.
     for (QVObject* at = object; ok && at != nullptr && at != gQVDispatcher; at = at->GetOwner())
@@ -118,13 +116,12 @@ bool QVMessagePathSetCollect(QVObject* object, QVMessagePathSet*& r_set) {
         QVObject* library = QVLibraryStacksGet(i);
         if (library != nullptr && library != object) ok = set->AddWithBehaviors(library);
     }
-    if (!ok) {
-        delete set;
-        return false;
-    }
-    r_set = set;
+    if (!ok) return false;
+    r_set = std::move(set);
     return true;
 }
+
+extern "C" {
 
 void QVObjectGetAvailableHandlers(QVExecContext& context, QVObject* object, bool effective,
                                   QVStringRef& r_lines) {
@@ -135,12 +132,11 @@ void QVObjectGetAvailableHandlers(QVExecContext& context, QVObject* object, bool
         object->ParseScript(false, false);
         ok = ok && AppendHandlerLines(object, true, lines);
     } else {
-        QVMessagePathSet* set = nullptr;
+        std::unique_ptr<QVMessagePathSet> set;
         ok = ok && QVMessagePathSetCollect(object, set);
         for (uint32_t i = 0; ok && i < set->GetCount(); ++i)
             if (MayReadScripts(set->Get(i)))
                 ok = AppendHandlerLines(set->Get(i), set->Get(i) == object, lines);
-        delete set;
     }
     if (!ok || !lines.HandTo(QVStringCopyAndRelease, r_lines)) {
         r_lines = nullptr;
@@ -233,7 +229,7 @@ void QVObjectGetScriptDescription(QVExecContext& context, QVObject* object, bool
         r_value = description;
         return;
     }
-    QVMessagePathSet* set = nullptr;
+    std::unique_ptr<QVMessagePathSet> set;
     QVAutoArrayRef members;
     // The keys are looked up once; either can be missing when memory runs out.
     QVNameRef object_key = QVNAME("object");
@@ -255,7 +251,6 @@ void QVObjectGetScriptDescription(QVExecContext& context, QVObject* object, bool
              QVArrayStoreValue(entry, false, description_key, held) &&
              QVArrayStoreValueAtIndex(members, index++, entry);
     }
-    delete set;
     QVArrayRef result = nullptr;
     if (!ok || !members.HandTo(QVArrayCopyAndRelease, result))
         return context.SetStatus(kStatusError);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "foundation/array.h"
 #include "foundation/string.h"
@@ -36,11 +37,11 @@ private:
     uint32_t capacity_ = 0;
 };
 
-extern "C" {
-
 // The front scripts, the object and its owners, the back scripts and the library stacks (but
 // the object), each with its behaviour chain; false, with no set, when memory runs out.
-bool QVMessagePathSetCollect(QVObject* object, QVMessagePathSet*& r_set);
+bool QVMessagePathSetCollect(QVObject* object, std::unique_ptr<QVMessagePathSet>& r_set);
+
+extern "C" {
 
 // The four read-only properties of every object: "zrqavailablehandlers" and
 // "zrqscriptdescription" plain and effective, "zrqavailablevariables" (with a key, the handler

@@ -196,6 +196,19 @@ TEST_F(ArrayTest, AStoreThroughANonArrayReplacesIt) {
     EXPECT_TRUE(QVErrorIsPending());
 }
 
+// Keys and values come from calls that answer null when memory runs out; a store of one
+// must fail and leave the array as it was.
+TEST_F(ArrayTest, AMissingKeyOrValueStoresNothing) {
+    Owned<QVArrayRef> array(Mutable());
+    Owned<QVNumberRef> one(Number(1));
+    EXPECT_FALSE(QVArrayStoreValue(array, kCaseSensitive, nullptr, one));
+    EXPECT_FALSE(QVArrayStoreValue(array, kCaseSensitive, Key("a"), nullptr));
+    const QVNameRef path[] = {Key("a"), nullptr, Key("c")};
+    EXPECT_FALSE(QVArrayStoreValueOnPath(array, kCaseSensitive, path, 3, one));
+    EXPECT_EQ(QVArrayGetCount(array), 0u);
+    EXPECT_EQ(QVValueGetRetainCount(one), 1u);
+}
+
 TEST_F(ArrayTest, RemovingWhatIsAbsentSucceeds) {
     Owned<QVArrayRef> array(Mutable());
     EXPECT_TRUE(QVArrayRemoveValue(array, kCaseSensitive, Key("absent")));

@@ -80,8 +80,11 @@ TEST_F(LibraryTest, DotSlashGoesThroughTheMappingOrTheEngineFolder) {
     QVAutoStringRef plain, mapped, engine;
     ASSERT_TRUE(QVPathResolveLibraryRelative(Text("a/b"), plain.Out()));
     EXPECT_TRUE(QVStringIsEqualToCString(plain, "a/b", kQVStringCompareExact));
+    // The mapped path is resolved as any other (on Windows a path without a drive gets one).
+    QVAutoStringRef target;
     ASSERT_TRUE(QVPathResolveLibraryRelative(Text("./elsewhere"), mapped.Out()));
-    EXPECT_TRUE(QVStringIsEqualTo(mapped, Text(folder_ + "/zqtestlibrary"), kQVStringCompareExact));
+    ASSERT_TRUE(QVPathResolve(Text(folder_ + "/zqtestlibrary"), target.Out()));
+    EXPECT_TRUE(QVStringIsEqualTo(mapped, target, kQVStringCompareExact));
     ASSERT_TRUE(QVSystemResolveAndQuery(QVSTR("engine"), engine.Out()));
     QVAutoStringRef inside, expected;
     ASSERT_TRUE(QVPathResolveLibraryRelative(Text("./inside"), inside.Out()));
