@@ -243,15 +243,8 @@ bool MapPoint(QVExecContext&, bool to_screen, QVPoint& x_point) {
     return true;
 }
 
-bool Overlap(const QVRectangle& a, const QVRectangle& b) {
-    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
-           b.y < a.y + a.height;
-}
-
-// Without pixels to compare, every threshold tests the rectangles.
 bool Intersects(QVObject* first, QVObject* second, uint32_t threshold) {
-    if (first == nullptr || second == nullptr || threshold > 255) return false;
-    return Overlap(first->GetEffectiveRect(true), second->GetEffectiveRect(true));
+    return QVObject::Intersects(first, second, threshold);
 }
 
 bool Within(QVObject* object, int16_t x, int16_t y) {

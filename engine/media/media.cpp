@@ -245,6 +245,7 @@ extern "C" {
 void QVMediaRegisterCalls(void) {
     gQVStackCreateClip = CreateClip;
     gQVAudioClipCheck = QVAudioClipCheckCurrent;
+    gQVStackPlayerSync = QVPlayerListSyncVisibility;
     gQVStackPlayerViews = [](QVObject* stack, bool attach) {
         attach ? QVPlayerListAttachViews(stack) : QVPlayerListDetachViews(stack);
     };

@@ -1041,8 +1041,10 @@ void QVCard::StackWindowDestroyed() {
 }
 
 bool QVCard::GetShape(QVObjectShape& r_shape) {
-    r_shape.kind = 1;
+    r_shape = QVObjectShape{};
+    r_shape.kind = kQVObjectShapeOpaqueRect;
     r_shape.rectangle = rect_;
+    r_shape.opaque_rectangle = rect_;
     return true;
 }
 

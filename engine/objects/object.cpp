@@ -902,7 +902,8 @@ void QVObject::StackWindowCreated() {}
 void QVObject::StackWindowDestroyed() {}
 
 bool QVObject::GetShape(QVObjectShape& r_shape) {
-    r_shape.kind = 3;
+    r_shape = QVObjectShape{};
+    r_shape.kind = kQVObjectShapeDrawnRect;
     r_shape.rectangle = rect_;
     return true;
 }

@@ -160,10 +160,42 @@ enum : uint32_t {
     kQVThemeLegacy = 2,
 };
 
-// An object's outline: kind 3 is its rectangle.
+struct QVImageBitmap;
+
+// An object's outline, in its stack's coordinates.
+enum : uint32_t {
+    kQVObjectShapeNone = 0,
+    kQVObjectShapeOpaqueRect = 1,
+    kQVObjectShapeMask = 2,
+    // The pixels are known only by drawing the object.
+    kQVObjectShapeDrawnRect = 3,
+};
 struct QVObjectShape {
     uint32_t kind;
     QVRectangle rectangle;
+    // Opaque rectangle: the covered part of the rectangle.
+    QVRectangle opaque_rectangle;
+    // Mask: the alpha mask (the object's, freed by ReleaseShape), where its top-left pixel lies
+    // and its pixels per stack unit (0 means 1).
+    QVImageBitmap* mask;
+    int16_t mask_x;
+    int16_t mask_y;
+    float mask_scale;
+};
+
+// The pixel size a snapshot is squeezed into.
+struct QVSnapshotSize {
+    uint32_t width;
+    uint32_t height;
+};
+
+// A mask made for an overlap test; the bitmap is freed after the test when the mask owns it.
+struct QVShapeMask {
+    QVImageBitmap* bitmap;
+    float scale;
+    int16_t x;
+    int16_t y;
+    bool owns_bitmap;
 };
 
 // The property setters every object has, in slot order, with the value each takes: the
@@ -312,6 +344,16 @@ public:
     virtual void StackWindowDestroyed();
     virtual bool GetShape(QVObjectShape& r_shape);
     virtual void ReleaseShape(QVObjectShape& x_shape);
+    // ---- Off-screen drawing (defined with the controls, which know stacks and drawing) ----
+    // A new bitmap (the caller's) of the object drawn over the area (none: its own), squeezed
+    // into the size (none: the area's) and scaled; none for a stack or an empty area.
+    QVImageBitmap* Snapshot(const QVRectangle* area, const QVSnapshotSize* size, float scale,
+                            bool with_effects);
+    // Whether the two objects touch on screen: by rectangles at threshold 0, else by pixels
+    // whose alpha passes the threshold; false at 256 or more.
+    static bool Intersects(QVObject* first, QVObject* second, uint32_t threshold);
+    // The shape's own mask, or the object drawn into a new one over the rectangle.
+    QVShapeMask MakeShapeMask(const QVObjectShape& shape, const QVRectangle& rectangle);
     virtual bool RecomputeFonts(QVFont* parent_font, bool force);
     // Reads a built-in property through the table row that serves the request (the key, when
     // not empty, selects the arrayed rows); without one, adds 348 at line 0 and answers false.
@@ -859,6 +901,10 @@ bool QVObjectAllocatePatternArray(uint32_t count, QVObjectPattern*& r_patterns);
 
 // Whether the list has a message, before or after handler of the name that is not private.
 bool QVHandlerListHasMessageHandler(QVHandlerList* list, QVNameRef name);
+
+// The part of the rectangle a shape can cover: none for no shape, the opaque part, the mask's
+// pixels (at its scale, rounded up) within the rectangle, or the rectangle.
+QVRectangle QVObjectShapeGetBounds(const QVObjectShape& shape);
 
 // The integer rectangle covering a float rectangle, clamped to the 16-bit ranges; NaN counts as
 // 0. The first goes through the graphics library's integer bounds.

@@ -463,7 +463,8 @@ void QVStack::StackWindowDestroyed() {
 }
 
 bool QVStack::GetShape(QVObjectShape& r_shape) {
-    r_shape.kind = 3;
+    r_shape = QVObjectShape{};
+    r_shape.kind = kQVObjectShapeDrawnRect;
     r_shape.rectangle = {0, int16_t(-scroll_), rect_.width, rect_.height};
     return true;
 }

@@ -89,6 +89,9 @@ void QVStackQueueDestroyIfClosed(QVStack* stack);
 // The media layer's players of the stack giving up (attach false) or taking again their native
 // views while a card is entered; none until media registers.
 extern void (*gQVStackPlayerViews)(QVObject* stack, bool attach);
+// The media layer's: each player of the stack (every player for none) learns whether it may show
+// and gets the drawing context (a snapshot's) for its platform player.
+extern void (*gQVStackPlayerSync)(QVObject* stack, QVContext* context);
 
 }  // extern "C"
 

@@ -24,6 +24,7 @@ extern "C" {
 // The engine's count of iconic stacks.
 uint32_t gQVIconicStacks = 0;
 void (*gQVStackPlayerViews)(QVObject* stack, bool attach) = nullptr;
+void (*gQVStackPlayerSync)(QVObject* stack, QVContext* context) = nullptr;
 }
 
 namespace {
