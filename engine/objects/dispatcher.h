@@ -204,8 +204,7 @@ typedef bool (*QVDispatcherUrlFetcher)(QVExecContext& context, QVStringRef url,
 
 extern "C" {
 
-// STAND-IN(objects): none until the url fetch exists; images named by urls are then never
-// made. Whoever builds it routes it through the secure-mode checks of the url commands.
+// Set at engine open to the url read of scripts (so the secure-mode checks hold).
 extern QVDispatcherUrlFetcher gQVDispatcherUrlFetcher;
 // Deletes every image of the url image cache.
 void QVDispatcherDeleteUrlImages(void);

@@ -10,6 +10,7 @@
 #include "engine/objects/register_calls.h"
 #include "engine/objects/text_helpers.h"
 #include "engine/platform/system.h"
+#include "engine/script/exec_context.h"
 #include "engine/script/file_urls.h"
 #include "engine/script/layer_calls.h"
 #include "engine/script/object_kinds.h"
@@ -67,6 +68,10 @@ extern "C" {
 
 void QVObjectsRegisterScriptAccess(void) {
     gQVUrlMessageSend = SendUrlMessage;
+    // Images named by urls read them as scripts do, with the same secure-mode checks.
+    gQVDispatcherUrlFetcher = [](QVExecContext& context, QVStringRef url, QVValueRef& r_value) {
+        return context.GetUrl(url, r_value);
+    };
 }
 
 bool QVPathResolveLibraryRelative(QVStringRef path, QVStringRef& r_path) {

@@ -12,6 +12,7 @@
 #include "engine/platform/environment.h"
 #include "engine/platform/system.h"
 #include "engine/script/property_ids.h"
+#include "engine/script/security.h"
 #include "engine/script/variable.h"
 #include "engine/stacks/stack_loading.h"
 #include "engine/stacks/tooltip.h"
@@ -217,6 +218,25 @@ TEST_F(DispatcherTest, UrlImagesAreCachedWhileOpen) {
     EXPECT_EQ(sFetches, 3);
     EXPECT_EQ(again->next, again);
     gQVDispatcherUrlFetcher = saved;
+}
+
+// Without a fetcher of its own the cache reads urls as scripts do, secure mode included.
+TEST_F(DispatcherTest, UrlImagesReadFileUrls) {
+    std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                 ("zq-url-image-" + std::to_string(QVSystemGetProcessId()));
+    std::ofstream(file, std::ios::binary) << "bytes";
+    QVAutoStringRef path, url;
+    ASSERT_TRUE(QVPathFromNative(Text(file.string().c_str()), path.Out()));
+    ASSERT_TRUE(QVStringFormat(url.Out(), "binfile:%@", path.Get()));
+    uint32_t saved_mask = gQVSecureModeMask;
+    gQVSecureModeMask = kQVSecurityAll;
+    EXPECT_EQ(Dispatcher()->FindObjectByName(kQVObjectKindImage, url), nullptr);
+    gQVSecureModeMask = saved_mask;
+    gQVExecErrors->Clear();
+    QVObject* image = Dispatcher()->FindObjectByName(kQVObjectKindImage, url);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->GetType(), uint32_t(kQVObjectKindImage));
+    std::filesystem::remove(file);
 }
 
 // Finding stacks on the disk: a folder tree, the environment pointed into it, and a reader that
