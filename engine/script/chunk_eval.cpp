@@ -573,6 +573,24 @@ bool MarkDelimitedRangeFromCache(QVExecContext& context, const QVChunkPart& part
     return true;
 }
 
+// The marked text with the value put into, before or after the marked part; consumes the value.
+bool EditMarkedText(QVExecContext& context, QVExecValue& x_value, uint32_t preposition,
+                    const QVMarkedText& mark, QVStringRef& r_edited) {
+    QVAutoStringRef addition, edited;
+    if (!context.ConvertExecValue(x_value, kQVExecValueKindStringRef, &addition.Out()))
+        return false;
+    uint32_t start = mark.start, finish = std::max(mark.start, mark.finish);
+    QVRange range = preposition == kAfterId    ? QVRange{finish, 0}
+                    : preposition == kBeforeId ? QVRange{start, 0}
+                                               : QVRange{start, finish - start};
+    if (mark.text == nullptr || IsData(mark.text) ||
+        !QVStringMutableCopy(static_cast<QVStringRef>(mark.text), edited.Out()) ||
+        !QVStringReplace(edited, range, addition))
+        return false;
+    r_edited = edited.Take();
+    return true;
+}
+
 }  // namespace
 
 bool QVExecContext::MarkTextChunkForEval(const QVChunkPart& part, QVMarkedText& x_mark) {
@@ -908,12 +926,19 @@ bool QVChunk::PutValue(QVExecContext& context, uint32_t preposition, QVExecValue
         (preposition == kIntoId || preposition == kAfterId || preposition == kBeforeId))
         return PutWholeUrl(context, preposition, x_value);
     if (url_ != nullptr && !HasObjectPart()) {
+        // The url's whole text is read, the chunk replaced in it, and the text written back.
         QVUrlChunk chunk;
-        bool marked = MarkUrlText(context, false, true, preposition, chunk);
-        QVExecValueRelease(x_value);
-        // Storing into urls belongs to the platform layer.
-        if (marked) context.Throw(kQVExecErrorChunkPut);
-        return false;
+        if (!MarkUrlText(context, false, true, preposition, chunk)) {
+            QVExecValueRelease(x_value);
+            return false;
+        }
+        QVAutoStringRef edited;
+        if (!EditMarkedText(context, x_value, preposition, chunk.mark, edited.Out()) ||
+            !context.PutUrl(chunk.url, edited)) {
+            if (!context.HasError()) context.Throw(kQVExecErrorChunkPut);
+            return false;
+        }
+        return true;
     }
     QVObjectChunk chunk;
     if (!MarkObjectText(context, false, true, chunk)) {
@@ -947,16 +972,8 @@ bool QVExecContext::PutIntoObjectText(QVExecValue& x_value, uint32_t preposition
         QVExecValueRelease(x_value);
         return false;
     }
-    QVAutoStringRef addition, edited;
-    if (!ConvertExecValue(x_value, kQVExecValueKindStringRef, &addition.Out())) return fail();
-    uint32_t start = mark.start, finish = std::max(mark.start, mark.finish);
-    QVRange range = preposition == kAfterId    ? QVRange{finish, 0}
-                    : preposition == kBeforeId ? QVRange{start, 0}
-                                               : QVRange{start, finish - start};
-    if (mark.text == nullptr || IsData(mark.text) ||
-        !QVStringMutableCopy(static_cast<QVStringRef>(mark.text), edited.Out()) ||
-        !QVStringReplace(edited, range, addition))
-        return fail();
+    QVAutoStringRef edited;
+    if (!EditMarkedText(*this, x_value, preposition, mark, edited.Out())) return fail();
     mark.Reset();
     QVExecValue value = QVExecValueEmpty();
     QVExecValueAdoptValueRef(value, edited.Take());
