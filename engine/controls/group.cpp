@@ -11,6 +11,7 @@
 #include "engine/script/number_scan.h"
 #include "engine/script/object_handle.h"
 #include "engine/script/static_names.h"
+#include "engine/stacks/stack.h"
 
 namespace {
 
@@ -190,6 +191,20 @@ void QVGroup::RemoveControl(QVControl* control, bool) {
     if (open_count_ != 0) control->Close();
     control->SetOwner(GetOwner());
     ComputeMinRect(false);
+}
+
+bool QVGroup::IsDeletable() {
+    QVObjectHandle* handle = GetStackHandle();
+    QVObject* stack = handle != nullptr ? handle->Get() : nullptr;
+    if (handle != nullptr) handle->Release();
+    QVControl* edited = stack != nullptr && stack->GetType() == kQVObjectKindStack
+                            ? static_cast<QVStack*>(stack)->GetEditedBackground()
+                            : nullptr;
+    if (edited != nullptr && IsOrContains(edited)) {
+        ReportInUse(kQVNameFormLongName);
+        return false;
+    }
+    return QVControl::IsDeletable();
 }
 
 void QVGroup::ComputeMinRect(bool forced) {

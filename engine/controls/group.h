@@ -26,6 +26,8 @@ public:
     void Close() override;
 
     bool IsOrContains(QVObject* object) override;
+    // Not while it is, or holds, the background its stack edits.
+    bool IsDeletable() override;
     QVControl* Clone(QVObject* owner) override;
     QVControl* FindByNumber(uint32_t kind, uint32_t& x_counter) override;
     QVControl* FindByName(uint32_t kind, QVStringRef name) override;

@@ -57,6 +57,8 @@ QVStack* QVInterfaceAsStack(QVObject* object) {
 }
 
 QVStack* QVInterfaceCopyStack(QVExecContext& context, QVStack& source, bool invisible) {
+    // The copy takes the stack's own cards and controls, not those of an edited background.
+    source.StopEditingBackground();
     bool source_visible = (source.GetFlags() & kQVObjectFlagVisible) != 0;
     if (invisible) source.SetFlags(false, kQVObjectFlagVisible);
     QVStack* stack = nullptr;
@@ -173,6 +175,7 @@ void CreateCard(QVExecContext& context, QVStringRef name, QVObject* target) {
         context.Throw(kQVExecErrorCreateCantModify);
         return;
     }
+    stack->StopEditingBackground();
     auto source = static_cast<QVCard*>(QVTemplateGet(kQVTemplateCard));
     if (source == nullptr) {
         context.SetStatus(kQVExecStatusError);

@@ -358,13 +358,12 @@ void StartEditing(QVExecContext& context, QVObject* group) {
         context.Throw(kQVExecErrorEditingCantModify);
         return;
     }
-    // STAND-IN(stacks): background editing comes with the stacks' editing card; until then
-    // starting it fails cleanly.
-    context.SetStatus(kQVExecStatusError);
+    stack->StartEditingBackground(static_cast<QVControl*>(group));
 }
 
-void StopEditing(QVExecContext&, QVObject*) {
-    // STAND-IN(stacks): no stack edits a background yet, so there is nothing to end.
+void StopEditing(QVExecContext&, QVObject* object) {
+    QVStack* stack = object != nullptr ? StackOf(object) : DefaultStack();
+    if (stack != nullptr) stack->StopEditingBackground();
 }
 
 void CloseStack(QVExecContext&, QVObject* object) {

@@ -112,7 +112,25 @@ void Clone(QVExecContext& context, QVObject* object, QVStringRef name, bool invi
             context.Throw(kQVExecErrorCloneFailed);
             return;
         }
-        copy = static_cast<QVCard*>(object)->Clone(true, true, target);
+        // The card of an edited background goes when the editing ends; the card it stands
+        // for is copied.
+        bool editing_card =
+            stack != nullptr && stack->IsEditingBackground() && stack->GetCurrentCard() == object;
+        QVHeldObjectHandle held(object->GetHandle());
+        QVHeldObjectHandle stack_held(stack != nullptr ? stack->GetHandle() : nullptr);
+        QVHeldObjectHandle target_held(target != nullptr ? target->GetHandle() : nullptr);
+        if (stack != nullptr) stack->StopEditingBackground();
+        if (QVStack* into = QVInterfaceAsStack(target_held.Get())) into->StopEditingBackground();
+        QVObject* card = editing_card && stack_held.IsLive() ? stack->GetCurrentCard() : held.Get();
+        if (card == nullptr || (target != nullptr && !target_held.IsLive())) {
+            context.Throw(kQVExecErrorCloneFailed);
+            return;
+        }
+        copy = static_cast<QVCard*>(card)->Clone(true, true, target);
+    } else if (kind == kQVObjectKindGroup && StackOf(object) != nullptr &&
+               StackOf(object)->GetEditedBackground() == object) {
+        context.Throw(kQVExecErrorCloneFailed);
+        return;
     } else if (IsCopiedControl(kind)) {
         if (CantModify(StackOf(object))) {
             context.Throw(kQVExecErrorCloneCantModify);
@@ -182,7 +200,10 @@ void CopyOrCutObjectsTo(QVExecContext& context, const QVObjectRef* objects, uint
             if (!cut) {
                 QVDefaultStackScope keep_default;
                 QVObjectHandleAssign(gQVDefaultStack, target.object);
-                copy = static_cast<QVCard*>(object)->Clone(true, true, target.object);
+                QVHeldObjectHandle held(object->GetHandle());
+                static_cast<QVStack*>(target.object)->StopEditingBackground();
+                if (held.IsLive() && target_held.IsLive())
+                    copy = static_cast<QVCard*>(object)->Clone(true, true, target.object);
             }
         } else if (IsCopiedControl(kind) && kind != kQVObjectKindMagnifier) {
             if (!cut) {
@@ -439,6 +460,7 @@ void GroupSelection(QVExecContext& context) {
 }
 
 void Ungroup(QVExecContext&, QVObject* group) {
+    // The stack ends an edited background before it ungroups.
     if (QVStack* stack = StackOf(group)) stack->UngroupControls(static_cast<QVControl*>(group));
 }
 

@@ -865,8 +865,10 @@ bool QVCard::IsDeletable() {
 }
 
 bool QVCard::IsDeletableHonouring(bool honour_cant_delete) {
+    QVObject* stack = GetStack();
     if (GetOwner() == nullptr || script_use_count_ != 0 ||
-        (honour_cant_delete && (flags_ & kQVCardFlagCantDelete) != 0)) {
+        (honour_cant_delete && (flags_ & kQVCardFlagCantDelete) != 0) ||
+        (stack != nullptr && gQVStackCalls.is_editing_background(stack))) {
         ReportInUse(kQVNameFormLongName);
         return false;
     }

@@ -75,7 +75,9 @@ bool FieldOfExpression(QVExecContext& context, QVExpression* expression, QVObjec
 
 bool QVStack::SortCards(QVExecContext& context, uint32_t direction, uint32_t type,
                         QVExpression* key, bool marked_only) {
-    if (key == nullptr || cards_ == nullptr) return key != nullptr;
+    if (key == nullptr) return false;
+    StopEditingBackground();
+    if (cards_ == nullptr) return true;
     QVHeldObjectHandle old_default(gQVDefaultStack);
     QVObjectHandleAssign(gQVDefaultStack, this);
     auto restore_default = [&] { QVObjectHandleAssign(gQVDefaultStack, old_default.Get()); };
@@ -187,6 +189,8 @@ bool QVStack::FindInCard(QVExecContext& context, QVCard* card, uint32_t mode,
 
 void QVStack::Find(QVExecContext& context, uint32_t mode, QVStringRef text,
                    QVExpression* field_expression) {
+    // The walks go through the stack's own cards, not the card of an edited background.
+    StopEditingBackground();
     QVFindItems items;
     if (cards_ == nullptr || !SplitFindText(mode, text, items)) {
         context.SetTheResultToStaticCString("not found");
@@ -231,6 +235,7 @@ void QVStack::Find(QVExecContext& context, uint32_t mode, QVStringRef text,
 void QVStack::MarkCardsByFinding(QVExecContext& context, uint32_t mode, QVStringRef text,
                                  QVExpression* field_expression, bool mark) {
     ForgetFound(FoundField());
+    StopEditingBackground();
     QVFindItems items;
     if (cards_ != nullptr && SplitFindText(mode, text, items)) {
         QVCard* start = current_card_ != nullptr ? current_card_ : cards_;

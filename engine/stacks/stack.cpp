@@ -180,6 +180,7 @@ void QVStack::NameCopy() {
 }
 
 QVStack::~QVStack() {
+    AbandonBackgroundEditing();
     FreeLinkColors();
     state_ |= kQVStackStateDeleted;
     flags_ &= ~kQVStackFlagDestroyStack;
@@ -499,11 +500,6 @@ bool QVStack::IsUnlocked() const {
     return true;
 }
 
-// STAND-IN(stacks): no stack edits a background until background editing is built.
-bool QVStack::IsEditingBackground() const {
-    return false;
-}
-
 void QVStack::HideObjectScript(QVObject*) {}
 
 void QVStack::RevealObjectScript(QVObject*) {}
@@ -600,7 +596,7 @@ void QVStack::CallIdleCallback() {
 bool QVStack::IsDeletable() {
     QVDispatcher* dispatcher = QVDispatcherGet();
     bool deletable = GetOwner() != nullptr && script_use_count_ == 0 &&
-                     (flags_ & kQVStackFlagCantDelete) == 0 &&
+                     edited_background_ == nullptr && (flags_ & kQVStackFlagCantDelete) == 0 &&
                      (dispatcher == nullptr || dispatcher->GetStacks() != this) &&
                      (gQVPopupMenuOwner == nullptr || gQVPopupMenuOwner->Get() != this);
     if (deletable && gQVOpenMenuObject != nullptr && gQVOpenMenuObject->Get() != nullptr) {
@@ -729,13 +725,17 @@ void QVStack::AppendControl(QVControl* control) {
 }
 
 QVControl* QVStack::RemoveControl(QVControl* control) {
-    if (!QVRingContains(controls_, control)) return control;
+    // While a background is edited a control of the cards set aside is in the saved ring.
+    QVControl*& ring = QVRingContains(controls_, control) ? controls_ : saved_controls_;
+    if (!QVRingContains(ring, control)) return control;
     // What left the ring is no longer this stack's to find.
     UncacheObject(control);
-    return QVRingListRemove(control, controls_);
+    return QVRingListRemove(control, ring);
 }
 
 uint32_t QVStack::AddCard(QVCard* card) {
+    // A card joins the stack's own cards, not the card of an edited background.
+    StopEditingBackground();
     card->SetOwner(this);
     if (cards_ == nullptr) {
         QVRingListAppend(card, cards_);
@@ -782,6 +782,7 @@ bool QVStack::EnsureCard() {
 }
 
 void QVStack::RemoveCard(QVCard* card) {
+    if ((state_ & kQVStackStateDeleted) == 0) StopEditingBackground();
     if (!QVRingContains(cards_, card)) return;
     UncacheObject(card);
     if ((state_ & kQVStackStateDeleted) != 0) {
@@ -811,10 +812,13 @@ QVCard* QVStack::FindCardById(uint32_t id) {
     if (cached != nullptr && cached->GetType() == kQVObjectKindCard)
         return static_cast<QVCard*>(cached);
     QVCard* found = nullptr;
-    QVRingListEach(cards_, [&](QVCard* card) {
+    auto walk = [&](QVCard* card) {
         if (card->GetId() == id) found = card;
         return found == nullptr;
-    });
+    };
+    // The card of an edited background answers its id before the cards set aside.
+    QVRingListEach(cards_, walk);
+    if (found == nullptr && edited_background_ != nullptr) QVRingListEach(saved_cards_, walk);
     if (found != nullptr) CacheObject(found);
     return found;
 }
@@ -824,7 +828,8 @@ QVCard* QVStack::LookupCardId(uint32_t id) {
 }
 
 QVControl* QVStack::FindControlById(uint32_t kind, uint32_t id, bool inside_groups) {
-    if (controls_ == nullptr) return nullptr;
+    if (controls_ == nullptr && (edited_background_ == nullptr || saved_controls_ == nullptr))
+        return nullptr;
     // A cached control inside a group answers only a search inside groups.
     QVObject* cached = LookupCachedObject(id);
     QVObject* owner = cached != nullptr ? cached->GetOwner() : nullptr;
@@ -842,6 +847,12 @@ QVControl* QVStack::FindControlById(uint32_t kind, uint32_t id, bool inside_grou
             found = control;
         return found == nullptr;
     });
+    // While a background is edited the controls of the cards set aside are found too.
+    if (found == nullptr && edited_background_ != nullptr)
+        QVRingListEach(saved_controls_, [&](QVControl* control) {
+            found = control->FindById(kind, id, false);
+            return found == nullptr;
+        });
     if (found != nullptr) CacheObject(found);
     return found;
 }
@@ -987,7 +998,7 @@ bool QVStack::ForEachFamilyStack(QVStackVisitCallback callback, void* data) {
 }
 
 void QVStack::PurgeAllCardData() {
-    // STAND-IN(stacks): no background is edited yet, so none ends here.
+    StopEditingBackground();
     QVRingListEach(controls_, [](QVControl* control) {
         control->PurgeCardData();
         return true;
@@ -999,6 +1010,9 @@ void QVStack::PurgeAllCardData() {
 }
 
 void QVStack::UngroupControls(QVControl* group) {
+    QVHeldObjectHandle held(group->GetHandle());
+    StopEditingBackground();
+    if (!held.IsLive()) return;
     gQVSelection.Clear(true);
     if (current_card_ == nullptr || !current_card_->RemoveControl(group, true)) return;
     auto children = static_cast<QVControl*>(gQVControlCalls.group_get_controls(group));

@@ -271,6 +271,23 @@ public:
     // Whether the stack edits a background rather than its cards.
     bool IsEditingBackground() const;
 
+    // ---- Background editing (engine/stacks/background_editing.cpp) ----
+    // An open stack shows the group's controls alone on a card of their own, with the id of
+    // the card that was current; stopping gives the group its controls back in their new
+    // layer order and the stack its cards and controls.
+    void StartEditingBackground(QVControl* group);
+    void StopEditingBackground();
+    QVControl* GetEditedBackground() const {
+        return edited_background_;
+    }
+    // The rings lookups walk: the stack's own ones, set aside while a background is edited.
+    QVCard* GetCardsInEffect() const {
+        return edited_background_ != nullptr ? saved_cards_ : cards_;
+    }
+    QVControl* GetControlsInEffect() const {
+        return edited_background_ != nullptr ? saved_controls_ : controls_;
+    }
+
     // ---- Stack files ----
     // Reads the record after its tag byte (3; 22 is the password-protected form).
     virtual QVIOStatus LoadStackRecord(QVIOHandle* stream, uint32_t version, uint8_t tag);
@@ -948,6 +965,8 @@ private:
     // The window's rectangle taken back into stack coordinates.
     QVRectangle StackRectFromWindow(const QVRectangle& window) const;
     void CopyView(const QVStack& source);
+    // A stack going away with a background still edited puts its rings back without a word.
+    void AbandonBackgroundEditing();
 
     void* window_ = nullptr;
     QVTileCache* tile_cache_ = nullptr;
@@ -1013,6 +1032,10 @@ private:
     QVGImageRef snapshot_ = nullptr;
     QVStackWindowShape* window_shape_record_ = nullptr;
     QVCursor* cursor_ = nullptr;
+    QVControl* edited_background_ = nullptr;
+    QVCard* saved_cards_ = nullptr;
+    QVCard* saved_current_card_ = nullptr;
+    QVControl* saved_controls_ = nullptr;
 };
 
 extern "C" {

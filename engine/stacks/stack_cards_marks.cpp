@@ -9,6 +9,7 @@
 #include "engine/stacks/stack.h"
 
 bool QVStack::MarkCards(QVExecContext& context, QVExpression* condition, bool mark) {
+    StopEditingBackground();
     if (cards_ == nullptr) return true;
     if (condition == nullptr) {
         QVCard* card = cards_;

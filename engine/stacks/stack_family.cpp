@@ -97,6 +97,7 @@ bool QVStack::SetSubstacks(QVExecContext& context, QVStringRef text) {
             QVRingListRemove(taken, aside);
         } else if (QVStack* found = FindByText(line)) {
             // The stack named stays where it is; a copy joins.
+            found->StopEditingBackground();
             if (!QVStackCreateCopy(*found, taken)) {
                 cut = false;
                 continue;

@@ -300,6 +300,8 @@ QVIOStatus QVStack::SaveStackRecord(QVIOHandle* stream, uint32_t part_id, bool f
                                     uint32_t version, QVStringRef digest_text, QVDataRef digest) {
     bool protect = digest != nullptr && QVDataGetLength(digest) != 0;
     if (!QVFontTableBuild(this)) return kQVIOStatusError;
+    // What is written is the stack's own cards and controls.
+    StopEditingBackground();
     SetFlags(link_colors_ != nullptr, kFlagLinkColors);
     SetFlags(!QVStringIsEmpty(title_), kFlagTitle);
     flags_ &= ~kFlagSharedBehavior;

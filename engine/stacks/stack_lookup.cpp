@@ -75,16 +75,13 @@ Node* RingNth(Node* head, int64_t n) {
 
 }  // namespace
 
-// STAND-IN(stacks): no background is edited yet, so the card and control rings in effect are
-// the stack's own.
-
 bool QVStack::PassesFilters(const QVCard* card) const {
     return card->HasObjectId(background_filter_, (state_ & kQVStackStateMarkedCardsOnly) != 0);
 }
 
 uint32_t QVStack::CountPassingCards() {
     uint32_t count = 0;
-    QVRingListEach(cards_, [&](QVCard* card) {
+    QVRingListEach(GetCardsInEffect(), [&](QVCard* card) {
         if (PassesFilters(card)) count += 1;
         return true;
     });
@@ -94,7 +91,7 @@ uint32_t QVStack::CountPassingCards() {
 QVCard* QVStack::NthPassingCard(int64_t n) {
     if (n < 0) return nullptr;
     QVCard* found = nullptr;
-    QVRingListEach(cards_, [&](QVCard* card) {
+    QVRingListEach(GetCardsInEffect(), [&](QVCard* card) {
         if (PassesFilters(card) && n-- == 0) found = card;
         return found == nullptr;
     });
@@ -116,7 +113,10 @@ QVCard* QVStack::FindCard(uint32_t type, QVStringRef text, uint32_t kind) {
         return NthPassingCard(OrdinalIndex(type, count));
     }
     if (type == kNext || type == kPrevious) {
-        QVCard* from = current_card_ != nullptr ? current_card_ : cards_;
+        // The card of an edited background stands for the card it was made over.
+        QVCard* from = edited_background_ != nullptr ? saved_current_card_
+                       : current_card_ != nullptr    ? current_card_
+                                                     : cards_;
         for (QVCard* card = static_cast<QVCard*>(type == kNext ? from->next : from->prev);
              card != from; card = static_cast<QVCard*>(type == kNext ? card->next : card->prev))
             if (PassesFilters(card)) return card;
@@ -133,10 +133,11 @@ QVCard* QVStack::FindCard(uint32_t type, QVStringRef text, uint32_t kind) {
 QVCard* QVStack::FindCardByIdFiltered(uint32_t id) {
     if (!EnsureCard()) return nullptr;
     // The current card answers its id whatever the filters.
-    if (current_card_ != nullptr && current_card_->MatchesId(kQVObjectKindCard, id, true))
+    if (edited_background_ == nullptr && current_card_ != nullptr &&
+        current_card_->MatchesId(kQVObjectKindCard, id, true))
         return current_card_;
     QVCard* found = nullptr;
-    QVRingListEach(cards_, [&](QVCard* card) {
+    QVRingListEach(GetCardsInEffect(), [&](QVCard* card) {
         if (card->MatchesId(kQVObjectKindCard, id, false) && PassesFilters(card)) found = card;
         return found == nullptr;
     });
@@ -148,7 +149,7 @@ QVCard* QVStack::FindCardByNameFiltered(QVStringRef name) {
     uint16_t number;
     if (QVStringToUInt16(name, number)) return number == 0 ? nullptr : NthPassingCard(number - 1);
     QVCard* found = nullptr;
-    QVRingListEach(cards_, [&](QVCard* card) {
+    QVRingListEach(GetCardsInEffect(), [&](QVCard* card) {
         if (card->MatchesName(kQVObjectKindCard, name) != nullptr && PassesFilters(card))
             found = card;
         return found == nullptr;
@@ -168,13 +169,14 @@ bool QVStack::CardHasObject(uint32_t card_id, uint32_t object_id) {
 }
 
 void QVStack::MoveCard(QVCard* card, uint32_t position) {
-    if (card == nullptr || !QVRingContains(cards_, card)) return;
-    QVRingListRemove(card, cards_);
-    QVCard* after = position <= 1 ? nullptr : RingNth(cards_, int64_t(position) - 2);
-    if (position > 1 && after == nullptr && cards_ != nullptr)
-        after = static_cast<QVCard*>(cards_->prev);
+    QVCard*& ring = edited_background_ != nullptr ? saved_cards_ : cards_;
+    if (card == nullptr || !QVRingContains(ring, card)) return;
+    QVRingListRemove(card, ring);
+    QVCard* after = position <= 1 ? nullptr : RingNth(ring, int64_t(position) - 2);
+    if (position > 1 && after == nullptr && ring != nullptr)
+        after = static_cast<QVCard*>(ring->prev);
     if (after == nullptr)
-        QVRingListInsertAtFront(card, cards_);
+        QVRingListInsertAtFront(card, ring);
     else
         QVRingListInsertBefore(card, after->next);
     // STAND-IN(stacks): the window title shows the card number once stacks have windows.
@@ -193,10 +195,12 @@ QVControl* QVStack::FindBackground(uint32_t type, QVStringRef text, uint32_t kin
 }
 
 QVControl* QVStack::FindBackgroundByOrdinal(uint32_t type) {
-    if (controls_ == nullptr || type < kThis || type > kAny) return nullptr;
-    QVControl* first = current_card_ != nullptr ? current_card_->GetChildByOrdinal(
-                                                      kFirst, kQVObjectKindGroup, kBackgroundKind)
-                                                : nullptr;
+    if (GetControlsInEffect() == nullptr || type < kThis || type > kAny) return nullptr;
+    // The card of an edited background stands for the card it was made over.
+    QVCard* card = edited_background_ != nullptr ? saved_current_card_ : current_card_;
+    QVControl* first = edited_background_;
+    if (first == nullptr && card != nullptr)
+        first = card->GetChildByOrdinal(kFirst, kQVObjectKindGroup, kBackgroundKind);
     if (type == kThis) return first;
     if (type == kNext || type == kPrevious) {
         if (first == nullptr) return nullptr;
@@ -208,8 +212,8 @@ QVControl* QVStack::FindBackgroundByOrdinal(uint32_t type) {
     }
     // Last, middle and any count the groups of the current card.
     uint32_t count = 0;
-    if (current_card_ != nullptr && type > kTenth)
-        current_card_->CountObjects(kQVObjectKindGroup, 0, nullptr, count, false);
+    if (card != nullptr && type > kTenth)
+        card->CountObjects(kQVObjectKindGroup, 0, nullptr, count, false);
     return NthGroup(OrdinalIndex(type, count));
 }
 
@@ -217,7 +221,7 @@ QVControl* QVStack::NthGroup(int64_t n) {
     if (n < 0) return nullptr;
     uint32_t counter = uint32_t(n);
     QVControl* found = nullptr;
-    QVRingListEach(controls_, [&](QVControl* control) {
+    QVRingListEach(GetControlsInEffect(), [&](QVControl* control) {
         found = control->FindByNumber(kQVObjectKindGroup, counter);
         return found == nullptr;
     });
@@ -226,7 +230,7 @@ QVControl* QVStack::NthGroup(int64_t n) {
 
 QVControl* QVStack::FindBackgroundById(uint32_t id) {
     QVControl* found = nullptr;
-    QVRingListEach(controls_, [&](QVControl* control) {
+    QVRingListEach(GetControlsInEffect(), [&](QVControl* control) {
         found = control->FindById(kQVObjectKindGroup, id, true);
         return found == nullptr;
     });
@@ -234,10 +238,15 @@ QVControl* QVStack::FindBackgroundById(uint32_t id) {
 }
 
 QVControl* QVStack::FindBackgroundByName(QVStringRef name) {
-    if (name == nullptr || controls_ == nullptr) return nullptr;
+    if (name == nullptr || GetControlsInEffect() == nullptr) return nullptr;
     uint16_t number;
     if (QVStringToUInt16(name, number)) return number == 0 ? nullptr : NthGroup(number - 1);
-    return FindControlByName(kQVObjectKindGroup, name);
+    QVControl* found = nullptr;
+    QVRingListEach(GetControlsInEffect(), [&](QVControl* control) {
+        found = control->FindByName(kQVObjectKindGroup, name);
+        return found == nullptr;
+    });
+    return found;
 }
 
 // ---- Clips --------------------------------------------------------------------------------
@@ -304,10 +313,10 @@ bool QVStack::CountObjects(uint32_t kind, uint32_t options, QVObject* stop, uint
             r_count = RingCount(video_clips_);
             break;
         case kQVObjectKindCard:
-            count_until(cards_, [&](QVCard* card) { return PassesFilters(card); });
+            count_until(GetCardsInEffect(), [&](QVCard* card) { return PassesFilters(card); });
             break;
         case kBackgroundKind:
-            count_until(controls_, [](QVControl* control) {
+            count_until(GetControlsInEffect(), [](QVControl* control) {
                 return control->GetType() == kQVObjectKindGroup;
             });
             break;

@@ -3,6 +3,7 @@
 
 #include "engine/exec/engine_settings.h"
 #include "engine/objects/card.h"
+#include "engine/objects/control.h"
 #include "engine/objects/dispatcher.h"
 #include "engine/objects/execution_globals.h"
 #include "engine/objects/globals.h"
@@ -251,6 +252,11 @@ bool QVStack::TitleText(QVStringRef& r_text) {
         card = static_cast<QVCard*>(card->next);
         if (card == cards_) break;
         number += 1;
+    }
+    if (edited_background_ != nullptr) {
+        QVAutoStringRef group;
+        if (!edited_background_->FormatNameOrId(kQVNameFormShortName, group.Out())) return false;
+        return QVStringFormat(r_text, "%@ (%s \"%@\")", base, "background", group.Get());
     }
     if (!titled && mode_ == kModeEditable)
         return count == 1 ? QVStringFormat(r_text, "%@ *", base)
@@ -622,6 +628,7 @@ void QVStack::Close() {
     }
     state_ |= kQVStackStateClosing;
     QVHeldObjectHandle self(GetHandle());
+    StopEditingBackground();
     if (QVCard* card = current_card_) {
         QVHeldObjectHandle held(card->GetHandle());
         card->CloseControlGroups();
@@ -673,6 +680,10 @@ void QVStack::SetIconic(bool iconic) {
 
 bool QVStack::SetCurrentCard(QVCard* card, bool record_recent, bool dynamic_path) {
     if ((state_ & kQVStackStateDeleted) != 0 || card == nullptr) return true;
+    if (edited_background_ != nullptr && card != current_card_) {
+        StopEditingBackground();
+        if (edited_background_ != nullptr) return false;
+    }
     if (open_count_ == 0) {
         current_card_ = card;
         return true;
@@ -811,7 +822,8 @@ void QVStack::KeyFocusIn() {
     if (open_count_ == 0 || mode_ == 0 || (state_ & kQVStackStateClosing) != 0) return;
     if (gQVOpenStacks != nullptr) gQVOpenStacks->BringToFront(this);
     QVObjectHandleAssign(gQVFocusedStack, this);
-    if ((mode_ == kModeEditable || mode_ == kModeLocked) && gQVRecentCards != nullptr)
+    if ((mode_ == kModeEditable || mode_ == kModeLocked) && edited_background_ == nullptr &&
+        gQVRecentCards != nullptr)
         gQVRecentCards->Record(current_card_);
     QVHeldObjectHandle self(GetHandle());
     if ((state_ & kQVStackStateSuspended) != 0 && current_card_ != nullptr) {

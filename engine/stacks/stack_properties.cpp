@@ -30,6 +30,9 @@
 
 namespace {
 
+// The chunk ordinal "first".
+constexpr uint32_t kFirstOrdinal = 11;
+
 // Property ids of the stack's rows (the keyword ids of the language).
 enum : uint32_t {
     kPropertyEditBackground = 25,
@@ -527,6 +530,7 @@ struct QVStackPropertyAccess {
         }
         if (stack->mode_ == kModeEditable || stack->mode_ == kModeLocked)
             stack->mode_ = value ? kModeLocked : kModeEditable;
+        stack->StopEditingBackground();
         stack->InvalidateTitle();
         stack->ResetCursor(true);
         if (gQVOpenStacks != nullptr) gQVOpenStacks->BringToFront(stack);
@@ -534,10 +538,20 @@ struct QVStackPropertyAccess {
     static void GetEditBackground(QVExecContext&, void* target, bool& r_value) {
         r_value = Of(target)->IsEditingBackground();
     }
-    // STAND-IN(stacks): no background is edited yet, so only the title follows.
-    static void SetEditBackground(QVExecContext& context, void* target, bool) {
+    // True edits the current card's first group, else the stack's first background.
+    static void SetEditBackground(QVExecContext& context, void* target, bool value) {
         QVStack* stack = Of(target);
         if (!IsOpen(stack)) return Fail(context);
+        if (!value) {
+            stack->StopEditingBackground();
+        } else if (!stack->IsEditingBackground()) {
+            QVCard* card = stack->GetCurrentCard();
+            QVControl* group = card != nullptr
+                                   ? card->GetChildByOrdinal(kFirstOrdinal, kQVObjectKindGroup, 0)
+                                   : nullptr;
+            if (group == nullptr) group = stack->FindBackgroundByOrdinal(kFirstOrdinal);
+            if (group != nullptr) stack->StartEditingBackground(group);
+        }
         stack->InvalidateTitle();
     }
     static void GetResizable(QVExecContext& context, void* target, bool& r_value) {

@@ -61,6 +61,38 @@ public:
     std::string failing;
 };
 
+// A string as 8-bit text, "" for none.
+inline std::string PlainText(QVStringRef string) {
+    std::string text;
+    for (uint32_t i = 0; string != nullptr && i < QVStringGetLength(string); ++i)
+        text += char(QVStringGetCharAtIndex(string, i));
+    return text;
+}
+
+// Runs the script text in the object: "" or the codes of the execution errors, each followed
+// by a space, without the 241 a failing run of text adds; "failed" for a failure without a
+// code. The error list is left empty.
+inline std::string RunForErrorCodes(QVObject* object, const std::string& script) {
+    QVAutoStringRef text;
+    EXPECT_TRUE(QVStringCreateWithNativeChars(script.c_str(), script.size(), text.Out()));
+    gQVExecErrors->Clear();
+    uint32_t status = object->DoScript(text, nullptr, false);
+    QVAutoStringRef errors;
+    EXPECT_TRUE(gQVExecErrors->CopyText(errors.Out()));
+    gQVExecErrors->Clear();
+    std::string all = PlainText(errors), codes;
+    for (size_t at = 0; at < all.size();) {
+        codes += all.substr(at, all.find(',', at) - at) + " ";
+        size_t end = all.find('\n', at);
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    if (codes.size() >= 4 && codes.compare(codes.size() - 4, 4, "241 ") == 0)
+        codes.erase(codes.size() - 4);
+    if (status == kQVExecStatusError && codes.empty()) return "failed";
+    return codes;
+}
+
 // An object's name as plain text, "(none)" for no object.
 inline std::string ObjectName(const QVObject* object) {
     if (object == nullptr) return "(none)";

@@ -23,13 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Plain(QVStringRef string) {
-    std::string text;
-    for (uint32_t i = 0; string != nullptr && i < QVStringGetLength(string); ++i)
-        text += char(QVStringGetCharAtIndex(string, i));
-    return text;
-}
-
 // A stack whose password was never given.
 class LockedStack : public QVStack {
 public:
@@ -94,27 +87,8 @@ protected:
     // followed by a space ("failed" for a failure without a code), without the 241 the run of
     // the text adds after a failure; "it" is kept in gIt.
     std::string Run(const std::string& statements) {
-        std::string script =
-            "global gLog, gIt\nput empty into gIt\n" + statements + "\nput it into gIt";
-        QVAutoStringRef text;
-        EXPECT_TRUE(QVStringCreateWithNativeChars(script.c_str(), script.size(), text.Out()));
-        gQVExecErrors->Clear();
-        QVObject* card = edit->GetCurrentCard();
-        uint32_t status = card->DoScript(text, nullptr, false);
-        QVAutoStringRef errors;
-        EXPECT_TRUE(gQVExecErrors->CopyText(errors.Out()));
-        gQVExecErrors->Clear();
-        std::string all = Plain(errors), codes;
-        for (size_t at = 0; at < all.size();) {
-            codes += all.substr(at, all.find(',', at) - at) + " ";
-            size_t end = all.find('\n', at);
-            if (end == std::string::npos) break;
-            at = end + 1;
-        }
-        if (codes.size() >= 4 && codes.compare(codes.size() - 4, 4, "241 ") == 0)
-            codes.erase(codes.size() - 4);
-        if (status == kQVExecStatusError && codes.empty()) return "failed";
-        return codes;
+        return RunForErrorCodes(edit->GetCurrentCard(), "global gLog, gIt\nput empty into gIt\n" +
+                                                            statements + "\nput it into gIt");
     }
 
     std::string It() { return Global("gIt"); }
@@ -132,7 +106,7 @@ protected:
         QVAutoStringRef text;
         if (variable == nullptr || !context.ConvertToString(variable->GetValueRef(), text.Out()))
             return "";
-        return Plain(text);
+        return PlainText(text);
     }
 
     // The log since the last call.

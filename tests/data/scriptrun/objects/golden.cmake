@@ -109,7 +109,8 @@ set(ZQ_SCRIPTRUN_OBJECT_CASES
     # The screen lock counts; each top-level run ends every lock but the cursor's.
     "locks_reset|navigation|--open|0|Doc|--to|Doc|locks|--to|Doc|lockedAfter"
     "visual_effects|navigation|--open|0|Doc|--to|Doc|effects"
-    "moves_focus|navigation|--open|0|Doc|--to|Doc|moves|--to|Doc|focusing")
+    "moves_focus|navigation|--open|0|Doc|--to|Doc|moves|--to|Doc|focusing"
+    "background_editing|navigation|--open|0|Doc|--to|Doc|editingBackground")
 zq_golden_tests_with(scriptrun_objects scriptrun ${CMAKE_CURRENT_LIST_DIR} --objects .outline
                      ${ZQ_SCRIPTRUN_OBJECT_CASES})
 # Without a file.
