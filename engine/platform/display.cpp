@@ -109,7 +109,16 @@ uint32_t QVKeyCodeToLower(uint32_t code) {
 
 }  // extern "C"
 
+namespace {
+QVDisplay* sCurrentDisplay = nullptr;
+}  // namespace
+
+QVDisplay* QVDisplay::GetCurrent() {
+    return sCurrentDisplay;
+}
+
 QVDisplay::QVDisplay() {
+    sCurrentDisplay = this;
     for (uint32_t i = 0; i < kQVStandardCursorCount; ++i)
         standard_cursors_[i] = {i, true};
     QVNotifyInitialize();
@@ -126,6 +135,7 @@ void QVDisplay::SetUpEngineColors() {
 }
 
 QVDisplay::~QVDisplay() {
+    if (sCurrentDisplay == this) sCurrentDisplay = nullptr;
     delete[] neutral_screens_;
     QVNotifyFinalize();
     {

@@ -184,6 +184,10 @@ public:
     QVDisplay(const QVDisplay&) = delete;
     QVDisplay& operator=(const QVDisplay&) = delete;
 
+    // The display made last and not yet deleted: where the platform's own services (the
+    // sockets) queue their messages and wait. None without one.
+    static QVDisplay* GetCurrent();
+
     // ---- Virtual operations, in slot order ----
     virtual bool SetBeepSound(QVStringRef sound);
     virtual QVStringRef GetBeepSound();

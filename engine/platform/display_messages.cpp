@@ -333,8 +333,9 @@ bool QVDisplay::Wait(double seconds, bool dispatch, bool any_event) {
         if (next > now) {
             // One sleep on the sockets and the wake-up object: a post ends it at once.
             activity = QVSocketPoll(handled ? 0 : next - now);
-            now = QVSystemGetCurrentTime();
         }
+        // Read again however the turn went, so a wake-up already past cannot hold the wait.
+        now = QVSystemGetCurrentTime();
         if (now >= deadline) break;
         if (any_event && (activity || handled)) break;
     }
