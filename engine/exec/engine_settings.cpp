@@ -59,6 +59,7 @@ uint16_t gQVFtpProxyPort = 0;
 QVEngineText gQVHttpProxy;
 QVEngineText gQVHttpHeaders;
 QVEngineText gQVDefaultNetworkInterface;
+bool gQVAllowDatagramBroadcasts = false;
 uint32_t gQVStackFileVersion = 8100;
 QVEngineText gQVLogMessage("log");
 
@@ -163,6 +164,7 @@ void QVEngineResetSettings(void) {
     gQVRecordChannels = 1;
     gQVRecordSampleSize = 8;
     gQVSocketTimeout = 10;
+    gQVAllowDatagramBroadcasts = false;
     gQVFtpProxyPort = 0;
     gQVStackFileVersion = 8100;
 

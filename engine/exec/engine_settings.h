@@ -51,6 +51,7 @@ extern uint16_t gQVFtpProxyPort;
 extern QVEngineText gQVHttpProxy;
 extern QVEngineText gQVHttpHeaders;
 extern QVEngineText gQVDefaultNetworkInterface;
+extern bool gQVAllowDatagramBroadcasts;
 extern uint32_t gQVStackFileVersion;
 // A stack-file version written "major.minor[.patch]", as major * 1000 + minor * 100 +
 // patch * 10; false for other text and for versions no writer has (outside 2400 to 8098 and

@@ -1,9 +1,12 @@
 // Sockets opened by scripts.
 #include "engine/exec/sockets.h"
 
+#include "engine/platform/sockets.h"
+
 extern "C" {
 
-// STAND-IN(exec): no script opens sockets yet, so none is open to close.
-void QVSocketsCloseForObject(QVObject*) {}
+void QVSocketsCloseForObject(QVObject* object) {
+    QVOpenSocketsCloseForObject(object);
+}
 
 }  // extern "C"

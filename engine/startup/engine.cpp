@@ -38,6 +38,7 @@
 #include "engine/platform/display.h"
 #include "engine/platform/engine_services.h"
 #include "engine/platform/printer.h"
+#include "engine/platform/sockets.h"
 #include "engine/platform/system.h"
 #include "engine/script/debugger.h"
 #include "engine/script/engine_names.h"
@@ -243,6 +244,7 @@ bool QVEngineOpen(int32_t argument_count, const char* const* arguments,
         CopyDisplaySettings(gQVDisplay->GetSystemSettings());
     }
     QVBackdropGlobalsReset();
+    QVSocketLayerInitialize();
     QVPixelScalingInitialize();
     // 22-24: the dispatcher opens; the EPS template needs the display's resolution.
     if (gQVDispatcher->GetOpenCount() == 0) gQVDispatcher->Open();
@@ -348,7 +350,9 @@ int32_t QVEngineClose(void) {
     gTheme = nullptr;
     QVEngineReleaseEnvironment();
     QVObjectGlobalsReset();
-    // 12: the display.
+    // 12: every socket (last first), then the display.
+    QVOpenSocketsDestroyAll();
+    QVSocketLayerFinalize();
     delete gQVDisplay;
     gQVDisplay = nullptr;
     // 13: the graphics library, the static names and the locales.
