@@ -462,7 +462,9 @@ QVHandlerFrame::~QVHandlerFrame() {
             delete locals_[i];
     }
     if (locals_on_heap_) QVMemoryDeallocate(locals_);
-    gQVFrameArena.Release(mark_);
+    // The mark lives in the frame, which the release may free.
+    QVFrameArena::Mark mark = mark_;
+    gQVFrameArena.Release(mark);
 }
 
 void QVHandler::EnterFrame(QVHandlerFrame& x_frame) {
@@ -565,7 +567,18 @@ uint32_t QVHandler::Exec(QVExecContext& context, QVParameter* parameters) {
         handler_list->Retain();
         ++handler_list->running_calls_;
     }
-    uint32_t result = Run(context, parameters);
+    uint32_t result = kQVExecStatusError;
+    {
+        // 1. to 4. The call's frame, in the arena: its parameters bound and its locals made.
+        // Whatever ends the call, the frame takes them down.
+        QVFrameArena::Mark mark = gQVFrameArena.GetMark();
+        void* block = gQVFrameArena.Take(sizeof(QVHandlerFrame));
+        if (block != nullptr) {
+            QVHandlerFrame* frame = new (block) QVHandlerFrame(mark);
+            QVScopeExit end_frame([frame] { frame->~QVHandlerFrame(); });
+            result = Run(context, parameters, *frame);
+        }
+    }
     if (handler_list != nullptr) {
         --handler_list->running_calls_;
         handler_list->Release();
@@ -573,10 +586,7 @@ uint32_t QVHandler::Exec(QVExecContext& context, QVParameter* parameters) {
     return result;
 }
 
-uint32_t QVHandler::Run(QVExecContext& context, QVParameter* parameters) {
-    // 1. to 4. The call's frame: its parameters bound and its locals made. Whatever ends the
-    // call, the frame takes them down.
-    QVHandlerFrame frame;
+uint32_t QVHandler::Run(QVExecContext& context, QVParameter* parameters, QVHandlerFrame& frame) {
     if (!BindParameters(context, parameters, frame)) {
         uint16_t line = first_line_ > 0 ? uint16_t(first_line_ - 1) : 0;
         gQVExecErrors->AddWithHint(kQVExecErrorBinding, line, 1, name_);

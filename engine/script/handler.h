@@ -76,10 +76,11 @@ bool QVGlobalListAddOnce(QVVariable**& x_items, uint16_t& x_count, QVNameRef nam
 // One running call of a handler: its parameter slots (a container each), the number of
 // parameters passed and its locals. The call owns its frame; while the call runs the frame
 // stands in front of the handler's other running calls, so a handler that calls itself keeps
-// each call's variables apart, and whatever ends the call takes down what the frame made.
+// each call's variables apart, and whatever ends the call takes down what the frame made. The
+// frame itself lives in the frame arena from the mark on, which keeps it off the native stack.
 class QVHandlerFrame {
 public:
-    QVHandlerFrame() : mark_(gQVFrameArena.GetMark()) {}
+    explicit QVHandlerFrame(const QVFrameArena::Mark& mark) : mark_(mark) {}
     // Leaves the handler's running calls when it entered them, dropping the declarations made
     // while the call ran, and deletes the slots and locals the call made.
     ~QVHandlerFrame();
@@ -107,8 +108,8 @@ private:
 
     QVHandler* handler_ = nullptr;  // set once the call has entered the handler
     QVHandlerFrame* outer_ = nullptr;
-    // The slots, the parameters' containers and variables, the locals array and the locals
-    // live in the frame arena from this mark on, released when the frame goes; a local
+    // The frame, the slots, the parameters' containers and variables, the locals array and the
+    // locals live in the frame arena from this mark on, released when the frame goes; a local
     // declared while the call runs moves the array to the heap and is made there itself.
     QVFrameArena::Mark mark_;
     Slot* slots_ = nullptr;
@@ -219,7 +220,7 @@ private:
     };
 
     uint32_t ParseStatements(QVTokenizer& tokenizer);
-    uint32_t Run(QVExecContext& context, QVParameter* parameters);
+    uint32_t Run(QVExecContext& context, QVParameter* parameters, QVHandlerFrame& x_frame);
     bool AppendParameter(QVNameRef name, bool by_reference);
     bool BindParameters(QVExecContext& context, QVParameter* parameters, QVHandlerFrame& x_frame);
     bool MakeLocals(QVHandlerFrame& x_frame);
@@ -342,6 +343,11 @@ private:
     struct HandlerArray {
         QVHandler** handlers = nullptr;
         uint32_t count = 0;
+        // A bit per caseless name hash of the handlers, so that a message the script does not
+        // handle is turned away without a search, as on most objects of a message path.
+        uint64_t name_bits = 0;
+        // The handler the last search found, which a call that repeats asks for again.
+        mutable QVHandler* recent = nullptr;
     };
 
     // Tells the objects using the script as a behaviour how its script locals moved.

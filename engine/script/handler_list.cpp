@@ -39,6 +39,10 @@ enum : uint16_t {
 
 const char kKindLetters[kQVHandlerKindCount + 1] = "MFGSBA";
 
+uint64_t NameBit(QVNameRef name) {
+    return uint64_t(1) << (QVNameGetHash(name) & 63);
+}
+
 // Handlers sort by the caseless text of their names; names equal caselessly share a key.
 int32_t CompareNames(QVNameRef left, QVNameRef right) {
     QVNameRef left_key = QVNameGetCaselessSearchKey(left);
@@ -90,6 +94,8 @@ void QVHandlerList::Clear() {
             delete array.handlers[i];
         QVScriptArrayFree(array.handlers);
         array.count = 0;
+        array.name_bits = 0;
+        array.recent = nullptr;
     }
     for (uint16_t i = 0; i < script_local_count_; ++i) {
         delete script_locals_[i];
@@ -275,6 +281,8 @@ bool QVHandlerList::Insert(uint32_t kind, QVHandler* handler, bool allow_same_na
                  (array.count - low) * sizeof(QVHandler*));
     array.handlers[low] = handler;
     ++array.count;
+    array.name_bits |= NameBit(handler->GetName());
+    array.recent = nullptr;
     return true;
 }
 
@@ -283,12 +291,18 @@ bool QVHandlerList::Insert(uint32_t kind, QVHandler* handler, bool allow_same_na
 uint32_t QVHandlerList::FindHandler(uint32_t kind, QVNameRef name, QVHandler*& r_handler) const {
     if (kind < 1 || kind > kQVHandlerKindCount) return kQVExecStatusNotFound;
     const HandlerArray& array = handlers_[kind - 1];
+    // A call that repeats names its handler with the same name record.
+    if (array.recent != nullptr && array.recent->GetName() == name) {
+        r_handler = array.recent;
+        return kQVExecStatusNormal;
+    }
+    if ((array.name_bits & NameBit(name)) == 0) return kQVExecStatusNotFound;
     uint32_t low = 0, high = array.count;
     while (low < high) {
         uint32_t middle = low + (high - low) / 2;
         int32_t order = CompareNames(array.handlers[middle]->GetName(), name);
         if (order == 0) {
-            r_handler = array.handlers[middle];
+            r_handler = array.recent = array.handlers[middle];
             return kQVExecStatusNormal;
         }
         if (order < 0)
@@ -302,6 +316,7 @@ uint32_t QVHandlerList::FindHandler(uint32_t kind, QVNameRef name, QVHandler*& r
 bool QVHandlerList::HasHandler(uint32_t kind, QVNameRef name) const {
     if (kind < 1 || kind > kQVHandlerKindCount) return false;
     const HandlerArray& array = handlers_[kind - 1];
+    if ((array.name_bits & NameBit(name)) == 0) return false;
     for (uint32_t i = 0; i < array.count; ++i)
         if (QVNameIsEqualToCaseless(array.handlers[i]->GetName(), name)) return true;
     return false;
