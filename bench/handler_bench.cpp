@@ -1,10 +1,15 @@
-// Compiling and running handlers: parsing a generated 1 MB script into its handler list, a
+// Compiling and running handlers: parsing a generated 1 MB script into its handler list (with
+// the heap the compiled list keeps per byte of script, where the C library says), a
 // script whose one line nests failing calls 10, 20 and 40 deep (the time must grow with the
 // depth, not double with each level), and a recursive fib(24) whose every step is a function
 // call through the interpreter loop.
 #include <benchmark/benchmark.h>
 
 #include <string>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "engine/objects/object.h"
 #include "engine/objects/visitor.h"
@@ -67,20 +72,36 @@ std::string GenerateScript(size_t size) {
     return script;
 }
 
+// The bytes the heap hands out now, or 0 where the C library does not say.
+double HeapInUse() {
+#if defined(__GLIBC__)
+    struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd);
+#else
+    return 0;
+#endif
+}
+
 void BM_ParseScript(benchmark::State& state) {
     OpenEngine engine;
     std::string text = GenerateScript(1024 * 1024);
     QVStringRef script;
     QVStringCreateWithNativeChars(text.data(), text.size(), script);
+    double held = 0;
     for (auto _ : state) {
+        double before = HeapInUse();
         ScriptObject object;
         if (!object.handlers.ParseString(&object, script)) {
             state.SkipWithError("the generated script does not compile");
             break;
         }
+        // The first parse also fills the value pools, which later parses reuse.
+        double now = HeapInUse() - before;
+        if (now > held) held = now;
         benchmark::DoNotOptimize(object.handlers.GetHandlerCount(kQVHandlerKindMessage));
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+    state.counters["held_per_script_byte"] = held / double(text.size());
     QVValueRelease(script);
 }
 BENCHMARK(BM_ParseScript)->Unit(benchmark::kMillisecond);
