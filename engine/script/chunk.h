@@ -282,7 +282,7 @@ public:
     bool IsLineChunk() const;
     bool IsWholeVariable() const;
     bool IsVariableTextChunk() const;
-    bool IsUrl() const { return url_ != nullptr; }
+    bool IsUrl() const { return Lists().url != nullptr; }
     // Any text part other than byte.
     bool HasTextPart() const;
     // Any text part at all, byte included.
@@ -292,7 +292,8 @@ public:
     uint32_t GetInnermostTextKind() const;
     // Moves every text part of the other chunk here, replacing the part of the same kind, and
     // sets flag bit 1.
-    void AdoptTextParts(QVChunk& other);
+    // False, moving nothing, when memory runs out.
+    bool AdoptTextParts(QVChunk& other);
 
     QVVariableReference* GetRootVariable() override;
 
@@ -302,15 +303,15 @@ public:
     QVExpression* GetSource() const { return source_; }
     QVVariableReference* GetVariable() const { return variable_; }
     const QVChunkPart* GetTextPart(uint32_t kind) const {
-        return QVChunkKindIsText(kind) ? text_[kind - kQVChunkFirstTextKind] : nullptr;
+        return QVChunkKindIsText(kind) ? Lists().text[kind - kQVChunkFirstTextKind] : nullptr;
     }
-    const QVChunkPart* GetUrlPart() const { return url_; }
-    const QVChunkPart* GetStackParts() const { return stacks_; }
-    const QVChunkPart* GetBackgroundPart() const { return background_; }
-    const QVChunkPart* GetCardPart() const { return card_; }
-    const QVChunkPart* GetGroupParts() const { return groups_; }
-    const QVChunkPart* GetObjectParts() const { return objects_; }
-    const QVChunkPart* GetElementParts() const { return elements_; }
+    const QVChunkPart* GetUrlPart() const { return Lists().url; }
+    const QVChunkPart* GetStackParts() const { return Lists().stacks; }
+    const QVChunkPart* GetBackgroundPart() const { return Lists().background; }
+    const QVChunkPart* GetCardPart() const { return Lists().card; }
+    const QVChunkPart* GetGroupParts() const { return Lists().groups; }
+    const QVChunkPart* GetObjectParts() const { return Lists().objects; }
+    const QVChunkPart* GetElementParts() const { return Lists().elements; }
     bool HasObjectPart() const;
 
     // ---- Running ----------------------------------------------------------------------------
@@ -404,15 +405,25 @@ private:
     bool GetOrSetCustomProperty(QVExecContext& context, QVNameRef name, QVNameRef key, bool setting,
                                 QVExecValue& x_value);
 
-    QVChunkPart* url_ = nullptr;
-    QVChunkPart* stacks_ = nullptr;
-    QVChunkPart* background_ = nullptr;
-    QVChunkPart* card_ = nullptr;
-    QVChunkPart* groups_ = nullptr;
-    QVChunkPart* objects_ = nullptr;
-    QVChunkPart* elements_ = nullptr;
-    QVChunkPart* text_[kQVChunkTextKindCount] = {};
-    // Bit i set while text_[i] holds a part: every put asks whether there is any.
+    // The part lists, kept apart from the node: most chunks (a whole variable a put writes)
+    // have none, and the node stays small.
+    struct PartLists {
+        QVChunkPart* url = nullptr;
+        QVChunkPart* stacks = nullptr;
+        QVChunkPart* background = nullptr;
+        QVChunkPart* card = nullptr;
+        QVChunkPart* groups = nullptr;
+        QVChunkPart* objects = nullptr;
+        QVChunkPart* elements = nullptr;
+        QVChunkPart* text[kQVChunkTextKindCount] = {};
+    };
+    static const PartLists kNoPartLists;
+    const PartLists& Lists() const { return lists_ != nullptr ? *lists_ : kNoPartLists; }
+    // The lists to fill, made when first needed; none when memory runs out.
+    PartLists* MakeLists();
+
+    PartLists* lists_ = nullptr;
+    // Bit i set while text part i is held: every put asks whether there is any.
     uint32_t text_mask_ = 0;
     QVExpression* source_ = nullptr;  // an expression, or an inner QVChunk for "owner"
     QVVariableReference* variable_ = nullptr;

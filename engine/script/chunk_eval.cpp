@@ -158,11 +158,12 @@ bool QVChunk::ResolveSpecial(QVExecContext& context, QVObjectRef& r_ref, bool re
                 r_done = true;
                 return true;
             }
-            if (url_ != nullptr) {
+            if (Lists().url != nullptr) {
                 // STAND-IN(stacks): no stack is read from a url yet, so none starts there.
                 QVAutoStringRef url;
-                if (stacks_ != nullptr && stacks_->form == kQVChunkFormByExpression &&
-                    !context.EvalExprAsStringRef(url_->start, kQVExecErrorChunkStack, url.Out()))
+                if (Lists().stacks != nullptr && Lists().stacks->form == kQVChunkFormByExpression &&
+                    !context.EvalExprAsStringRef(Lists().url->start, kQVExecErrorChunkStack,
+                                                 url.Out()))
                     return false;
                 context.Throw(kQVExecErrorChunkNoStack);
                 return false;
@@ -363,20 +364,23 @@ bool QVChunk::ResolveObjectParts(QVExecContext& context, QVObjectRef& x_ref) {
         return false;
     }
     // Stack parts: a stack, then a substack of it.
-    if (stacks_ != nullptr) {
-        if (!FindStackPart(context, *stacks_, true, stack)) return false;
-        if (stacks_->next != nullptr && !FindStackPart(context, *stacks_->next, false, stack))
+    if (Lists().stacks != nullptr) {
+        if (!FindStackPart(context, *Lists().stacks, true, stack)) return false;
+        if (Lists().stacks->next != nullptr &&
+            !FindStackPart(context, *Lists().stacks->next, false, stack))
             return false;
         x_ref = QVObjectRef{stack, 0};
     }
     // A clip ends the lookup.
-    if (objects_ != nullptr &&
-        (objects_->kind == kQVChunkKindAudioClip || objects_->kind == kQVChunkKindVideoClip)) {
+    if (Lists().objects != nullptr && (Lists().objects->kind == kQVChunkKindAudioClip ||
+                                       Lists().objects->kind == kQVChunkKindVideoClip)) {
         PartKey key;
-        if (!EvalPartKey(context, *objects_, kQVExecErrorChunkObjectReference, key)) return false;
-        QVObject* clip = gQVStackCalls.find_clip(stack, objects_->kind, objects_->form, key.text);
-        if (clip == nullptr && objects_->form == kQVChunkFormByExpression)
-            clip = gQVInterfaceCalls.playing_clip(objects_->kind, key.text);
+        if (!EvalPartKey(context, *Lists().objects, kQVExecErrorChunkObjectReference, key))
+            return false;
+        QVObject* clip =
+            gQVStackCalls.find_clip(stack, Lists().objects->kind, Lists().objects->form, key.text);
+        if (clip == nullptr && Lists().objects->form == kQVChunkFormByExpression)
+            clip = gQVInterfaceCalls.playing_clip(Lists().objects->kind, key.text);
         if (clip == nullptr) {
             context.Throw(kQVExecErrorChunkNoControl);
             return false;
@@ -386,11 +390,12 @@ bool QVChunk::ResolveObjectParts(QVExecContext& context, QVObjectRef& x_ref) {
     }
     // A background, or with a card part the background the card must show.
     QVObject* background = nullptr;
-    if (background_ != nullptr) {
+    if (Lists().background != nullptr) {
         PartKey key;
-        if (!EvalPartKey(context, *background_, kQVExecErrorChunkBackground, key)) return false;
-        background = gQVStackCalls.find_background(stack, background_->form, key.text);
-        if (card_ == nullptr) {
+        if (!EvalPartKey(context, *Lists().background, kQVExecErrorChunkBackground, key))
+            return false;
+        background = gQVStackCalls.find_background(stack, Lists().background->form, key.text);
+        if (Lists().card == nullptr) {
             if (background == nullptr) {
                 context.Throw(kQVExecErrorChunkNoGroup);
                 return false;
@@ -400,28 +405,28 @@ bool QVChunk::ResolveObjectParts(QVExecContext& context, QVObjectRef& x_ref) {
     }
     uint32_t kind = gQVObjectCalls.get_kind(x_ref.object);
     QVObject* card = nullptr;
-    if (card_ != nullptr) {
+    if (Lists().card != nullptr) {
         // A group found so far is the background the card must show.
         if (background == nullptr && kind == kQVObjectKindGroup) background = x_ref.object;
-        if (card_->form == kQVChunkFormRecent) {
+        if (Lists().card->form == kQVChunkFormRecent) {
             card = gQVInterfaceCalls.recent_card(stack);
         } else {
             PartKey key;
-            if (!EvalPartKey(context, *card_, kQVExecErrorChunkCard, key)) return false;
+            if (!EvalPartKey(context, *Lists().card, kQVExecErrorChunkCard, key)) return false;
             // The card named "window" is the one the stack shows.
-            if (card_->form == kQVChunkFormByExpression && key.text.Get() != nullptr &&
+            if (Lists().card->form == kQVChunkFormByExpression && key.text.Get() != nullptr &&
                 QVStringIsEqualToCString(key.text, "window", kQVStringCompareCaseless))
                 card = gQVStackCalls.get_current_card(stack);
             else
-                card = gQVStackCalls.find_card(stack, card_->form, key.text,
+                card = gQVStackCalls.find_card(stack, Lists().card->form, key.text,
                                                (flags_ & kQVChunkFlagMarked) != 0, background);
         }
-    } else if (groups_ != nullptr || objects_ != nullptr) {
+    } else if (Lists().groups != nullptr || Lists().objects != nullptr) {
         card = kind == kQVObjectKindCard || kind == kQVObjectKindGroup
                    ? x_ref.object
                    : gQVStackCalls.get_current_card(stack);
     }
-    if (card_ != nullptr || groups_ != nullptr || objects_ != nullptr) {
+    if (Lists().card != nullptr || Lists().groups != nullptr || Lists().objects != nullptr) {
         if (card == nullptr) {
             context.Throw(kQVExecErrorChunkNoCard);
             return false;
@@ -431,10 +436,11 @@ bool QVChunk::ResolveObjectParts(QVExecContext& context, QVObjectRef& x_ref) {
             x_ref.part_id = gQVObjectCalls.get_id(card);
     }
     // Groups, then controls, outermost first.
-    for (const QVChunkPart* part = groups_; part != nullptr; part = part->next)
+    for (const QVChunkPart* part = Lists().groups; part != nullptr; part = part->next)
         if (!FindChildPart(context, *part, true, true, stack, x_ref)) return false;
-    for (const QVChunkPart* part = objects_; part != nullptr; part = part->next)
-        if (!FindChildPart(context, *part, false, card_ == nullptr, stack, x_ref)) return false;
+    for (const QVChunkPart* part = Lists().objects; part != nullptr; part = part->next)
+        if (!FindChildPart(context, *part, false, Lists().card == nullptr, stack, x_ref))
+            return false;
     return true;
 }
 
@@ -712,7 +718,7 @@ QVChunkTextParts QVChunk::GetTextPartsWith(const QVChunk* adopted) const {
     QVChunkTextParts parts = GetTextParts();
     if (adopted != nullptr)
         for (uint32_t i = 0; i < kQVChunkTextKindCount; ++i)
-            if (adopted->text_[i] != nullptr) parts.parts[i] = adopted->text_[i];
+            if (adopted->Lists().text[i] != nullptr) parts.parts[i] = adopted->Lists().text[i];
     return parts;
 }
 
@@ -751,8 +757,8 @@ bool QVChunk::MarkUrlText(QVExecContext& context, bool take_delimiter, bool add_
                           uint32_t preposition, QVUrlChunk& r_chunk) {
     r_chunk.mark.Reset();
     r_chunk.kind = GetInnermostTextKind();
-    if (url_ == nullptr ||
-        !context.EvalExprAsStringRef(url_->start, kQVExecErrorChunkCount, r_chunk.url))
+    if (Lists().url == nullptr ||
+        !context.EvalExprAsStringRef(Lists().url->start, kQVExecErrorChunkCount, r_chunk.url))
         return false;
     QVChunkTextParts parts = GetTextParts();
     if (preposition == kIntoId && !parts.Any()) return true;
@@ -780,16 +786,16 @@ bool QVChunk::MarkUrlText(QVExecContext& context, bool take_delimiter, bool add_
 bool QVChunk::EvalBase(QVExecContext& context, QVExecValue& r_base, bool& r_has_base) {
     r_base = QVExecValueEmpty();
     r_has_base = false;
-    if (source_ == nullptr || url_ != nullptr || HasObjectPart()) {
+    if (source_ == nullptr || Lists().url != nullptr || HasObjectPart()) {
         if (variable_ != nullptr) {
             if (!context.EvalExpr(variable_, kQVExecErrorChunkVariable, r_base)) return false;
             r_has_base = true;
             return true;
         }
         QVValueRef url_text = nullptr;
-        if (url_ != nullptr) {
+        if (Lists().url != nullptr) {
             QVStringRef url;
-            if (!context.EvalExprAsStringRef(url_->start, kQVExecErrorChunkVariable, url))
+            if (!context.EvalExprAsStringRef(Lists().url->start, kQVExecErrorChunkVariable, url))
                 return false;
             bool fetched = GetUrlText(context, url, url_text, kQVExecErrorChunkVariable);
             QVValueRelease(url);
@@ -814,7 +820,7 @@ bool QVChunk::EvalBase(QVExecContext& context, QVExecValue& r_base, bool& r_has_
             r_has_base = true;
             return true;
         }
-        if (url_text != nullptr && objects_ == nullptr) {
+        if (url_text != nullptr && Lists().objects == nullptr) {
             QVExecValueAdoptValueRef(r_base, url_text);
             r_has_base = true;
             return true;
@@ -844,7 +850,7 @@ bool QVChunk::EvalBase(QVExecContext& context, QVExecValue& r_base, bool& r_has_
 
 void QVChunk::Eval(QVExecContext& context, QVExecValue& r_value) {
     r_value = QVExecValueEmpty();
-    if (elements_ != nullptr) {
+    if (Lists().elements != nullptr) {
         context.Throw(kQVExecErrorChunkNoText);
         return;
     }
@@ -901,7 +907,7 @@ void QVChunk::Eval(QVExecContext& context, QVExecValue& r_value) {
 
 bool QVChunk::PutValue(QVExecContext& context, uint32_t preposition, QVExecValue& x_value,
                        bool as_data) {
-    if (elements_ != nullptr) {
+    if (Lists().elements != nullptr) {
         QVExecValueRelease(x_value);
         context.Throw(kQVExecErrorChunkPutNoText);
         return false;
@@ -922,10 +928,10 @@ bool QVChunk::PutValue(QVExecContext& context, uint32_t preposition, QVExecValue
         context.PutIntoVariableChunk(x_value, preposition, chunk);
         return !context.HasError();
     }
-    if (url_ != nullptr && !HasObjectPart() && !HasAnyTextPart() &&
+    if (Lists().url != nullptr && !HasObjectPart() && !HasAnyTextPart() &&
         (preposition == kIntoId || preposition == kAfterId || preposition == kBeforeId))
         return PutWholeUrl(context, preposition, x_value);
-    if (url_ != nullptr && !HasObjectPart()) {
+    if (Lists().url != nullptr && !HasObjectPart()) {
         // The url's whole text is read, the chunk replaced in it, and the text written back.
         QVUrlChunk chunk;
         if (!MarkUrlText(context, false, true, preposition, chunk)) {
@@ -985,7 +991,7 @@ bool QVExecContext::PutIntoObjectText(QVExecValue& x_value, uint32_t preposition
 bool QVChunk::PutWholeUrl(QVExecContext& context, uint32_t preposition, QVExecValue& x_value) {
     QVAutoStringRef url;
     QVValueRef value = nullptr;
-    if (!context.EvalExprAsStringRef(url_->start, kQVExecErrorChunkPut, url.Out()) ||
+    if (!context.EvalExprAsStringRef(Lists().url->start, kQVExecErrorChunkPut, url.Out()) ||
         !context.ExecValueToValueRef(x_value, value)) {
         QVExecValueRelease(x_value);
         return false;
@@ -1055,7 +1061,7 @@ bool QVChunk::Count(QVExecContext& context, uint32_t kind, uint32_t outer_kind, 
     QVObjectRef ref;
     if (!Resolve(context, ref, true, nullptr)) return false;
     if (ref.object == nullptr) {
-        if (stacks_ != nullptr) {
+        if (Lists().stacks != nullptr) {
             context.SetStatus(kQVExecStatusError);
             return false;
         }
@@ -1166,7 +1172,7 @@ bool QVChunk::GetOrSetCustomProperty(QVExecContext& context, QVNameRef name, QVN
     if (!GetObjectForCustomProperty(context, object, part_id)) return fail();
     // Element parts name a path of keys inside the property's array value.
     QVAutoProperListRef path;
-    if (elements_ != nullptr && !EvalElementKeys(context, path.Out())) return fail();
+    if (Lists().elements != nullptr && !EvalElementKeys(context, path.Out())) return fail();
     // With a key the name is the set's and the key the property's; without one the property
     // is in the current set.
     bool keyed = key != nullptr && !QVNameIsEmpty(key);
@@ -1194,7 +1200,7 @@ bool QVChunk::EvalElementKeys(QVExecContext& context, QVProperListRef& r_keys) {
         context.SetStatus(kQVExecStatusError);
         return false;
     }
-    for (const QVChunkPart* part = elements_; part != nullptr; part = part->next) {
+    for (const QVChunkPart* part = Lists().elements; part != nullptr; part = part->next) {
         QVValueRef value;
         if (!context.EvalExprAsValueRef(part->start, kQVExecErrorChunkCount, value)) {
             QVValueRelease(keys);

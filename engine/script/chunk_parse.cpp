@@ -204,34 +204,45 @@ QVChunk::QVChunk(bool destination)
 
 QVChunk::~QVChunk() {
     if (me_ != nullptr) me_->Release();
-    DeletePartList(url_);
-    DeletePartList(stacks_);
-    DeletePartList(background_);
-    DeletePartList(card_);
-    DeletePartList(groups_);
-    DeletePartList(objects_);
-    DeletePartList(elements_);
-    for (QVChunkPart* part : text_)
-        delete part;
+    if (lists_ != nullptr) {
+        DeletePartList(lists_->url);
+        DeletePartList(lists_->stacks);
+        DeletePartList(lists_->background);
+        DeletePartList(lists_->card);
+        DeletePartList(lists_->groups);
+        DeletePartList(lists_->objects);
+        DeletePartList(lists_->elements);
+        for (QVChunkPart* part : lists_->text)
+            delete part;
+        delete lists_;
+    }
     delete source_;
     delete variable_;
 }
 
+const QVChunk::PartLists QVChunk::kNoPartLists;
+
+QVChunk::PartLists* QVChunk::MakeLists() {
+    if (lists_ == nullptr) lists_ = new (std::nothrow) PartLists;
+    return lists_;
+}
+
 bool QVChunk::HasObjectPart() const {
-    return stacks_ != nullptr || background_ != nullptr || card_ != nullptr || groups_ != nullptr ||
-           objects_ != nullptr;
+    const PartLists& lists = Lists();
+    return lists.stacks != nullptr || lists.background != nullptr || lists.card != nullptr ||
+           lists.groups != nullptr || lists.objects != nullptr;
 }
 
 QVChunkTextParts QVChunk::GetTextParts() const {
     QVChunkTextParts parts;
     for (uint32_t i = 0; i < kQVChunkTextKindCount; ++i)
-        parts.parts[i] = text_[i];
+        parts.parts[i] = Lists().text[i];
     return parts;
 }
 
 bool QVChunk::HasTextPart() const {
     for (uint32_t i = 0; i + 1 < kQVChunkTextKindCount; ++i)
-        if (text_[i] != nullptr) return true;
+        if (Lists().text[i] != nullptr) return true;
     return false;
 }
 
@@ -256,7 +267,8 @@ bool IsObjectFunction(uint32_t id) {
 }  // namespace
 
 bool QVChunk::DesignatesText() const {
-    if (HasTextPart() || text_[kQVChunkKindByte - kQVChunkFirstTextKind] != nullptr) return true;
+    if (HasTextPart() || Lists().text[kQVChunkKindByte - kQVChunkFirstTextKind] != nullptr)
+        return true;
     return source_kind_ == kQVChunkSourceTextFunction && !IsObjectFunction(function_id_);
 }
 
@@ -272,9 +284,9 @@ bool QVChunk::IsLineChunk() const {
                 break;
         }
     }
-    if (text_[0] == nullptr) return false;
+    if (Lists().text[0] == nullptr) return false;
     for (uint32_t i = 1; i < kQVChunkTextKindCount; ++i)
-        if (text_[i] != nullptr) return false;
+        if (Lists().text[i] != nullptr) return false;
     return true;
 }
 
@@ -290,16 +302,18 @@ uint32_t QVChunk::GetInnermostTextKind() const {
     return GetTextParts().InnermostKind();
 }
 
-void QVChunk::AdoptTextParts(QVChunk& other) {
-    for (uint32_t i = 0; i < kQVChunkTextKindCount; ++i) {
-        if (other.text_[i] == nullptr) continue;
-        delete text_[i];
-        text_[i] = other.text_[i];
-        other.text_[i] = nullptr;
+bool QVChunk::AdoptTextParts(QVChunk& other) {
+    if (other.text_mask_ != 0 && MakeLists() == nullptr) return false;
+    for (uint32_t i = 0; i < kQVChunkTextKindCount && other.text_mask_ != 0; ++i) {
+        if (other.lists_->text[i] == nullptr) continue;
+        delete lists_->text[i];
+        lists_->text[i] = other.lists_->text[i];
+        other.lists_->text[i] = nullptr;
         text_mask_ |= 1u << i;
     }
     other.text_mask_ = 0;
     flags_ |= kQVChunkFlagTextPartsAdopted;
+    return true;
 }
 
 QVVariableReference* QVChunk::GetRootVariable() {
@@ -442,7 +456,7 @@ bool QVChunkParser::PartFollows() {
 
 QVChunkParser::Step QVChunkParser::NotWord() {
     if (!open_) return StepBack();
-    if (chunk_.objects_ != nullptr) return Fail(kQVParseErrorChunkUnexpected);
+    if (chunk_.Lists().objects != nullptr) return Fail(kQVParseErrorChunkUnexpected);
     if (chunk_.source_kind_ != kQVChunkSourceParts) return Fail(kQVParseErrorChunkSourceSet);
     tokenizer_.Assign(before_token_);
     return ParseSource(true, kQVChunkSourceExpression);
@@ -485,7 +499,8 @@ QVChunkParser::Step QVChunkParser::Word(const QVKeywordEntry* entry) {
     switch (entry->keyword_class) {
         case kQVKeywordClassThe:
             if (!IsDestination() && !chunk_.HasAnyTextPart() && !chunk_.HasObjectPart() &&
-                chunk_.url_ == nullptr && chunk_.elements_ == nullptr && !PartFollows()) {
+                chunk_.Lists().url == nullptr && chunk_.Lists().elements == nullptr &&
+                !PartFollows()) {
                 tokenizer_.Assign(before_token_);
                 return ParseSource(true, kQVChunkSourceParts);
             }
@@ -540,36 +555,38 @@ QVChunkParser::Step QVChunkParser::To() {
 
 bool QVChunkParser::FilePart(QVChunkPart* part) {
     uint32_t kind = part->kind;
+    // The caller made the lists.
+    QVChunk::PartLists* lists = chunk_.lists_;
     switch (kind) {
         case kQVChunkKindUrl:
         case kQVChunkKindUrlHeader:
-            DeletePartList(chunk_.url_);
-            chunk_.url_ = part;
+            DeletePartList(lists->url);
+            lists->url = part;
             return true;
         case kQVChunkKindStack:
             // Parts come from the inside out; the lists hold the outermost first.
-            part->next = chunk_.stacks_;
-            chunk_.stacks_ = part;
+            part->next = lists->stacks;
+            lists->stacks = part;
             return true;
         case kQVChunkKindBackground:
-            DeletePartList(chunk_.background_);
-            chunk_.background_ = part;
+            DeletePartList(lists->background);
+            lists->background = part;
             return true;
         case kQVChunkKindCard:
-            DeletePartList(chunk_.card_);
-            chunk_.card_ = part;
+            DeletePartList(lists->card);
+            lists->card = part;
             return true;
         case kQVChunkKindGroup:
-            part->next = chunk_.groups_;
-            chunk_.groups_ = part;
+            part->next = lists->groups;
+            lists->groups = part;
             return true;
         case kQVChunkKindControl:
-            part->next = chunk_.objects_;
-            chunk_.objects_ = part;
+            part->next = lists->objects;
+            lists->objects = part;
             return true;
         case kQVChunkKindElement:
-            part->next = chunk_.elements_;
-            chunk_.elements_ = part;
+            part->next = lists->elements;
+            lists->elements = part;
             return true;
         default:
             break;
@@ -577,13 +594,13 @@ bool QVChunkParser::FilePart(QVChunkPart* part) {
     if (kind == kQVChunkKindAudioClip || kind == kQVChunkKindVideoClip ||
         (kind >= kQVChunkKindButton && kind <= kQVChunkKindField)) {
         // An outer object that is no control replaces whatever the list held.
-        DeletePartList(chunk_.objects_);
-        chunk_.objects_ = part;
+        DeletePartList(lists->objects);
+        lists->objects = part;
         return true;
     }
     if (QVChunkKindIsText(kind)) {
-        delete chunk_.text_[kind - kQVChunkFirstTextKind];
-        chunk_.text_[kind - kQVChunkFirstTextKind] = part;
+        delete lists->text[kind - kQVChunkFirstTextKind];
+        lists->text[kind - kQVChunkFirstTextKind] = part;
         if (part != nullptr) chunk_.text_mask_ |= 1u << (kind - kQVChunkFirstTextKind);
         return true;
     }
@@ -611,7 +628,10 @@ QVChunkParser::Step QVChunkParser::ChunkWord(uint16_t id) {
         return kNext;
     }
     auto part = new (std::nothrow) QVChunkPart;
-    if (part == nullptr) return Fail(0);
+    if (part == nullptr || chunk_.MakeLists() == nullptr) {
+        delete part;
+        return Fail(0);
+    }
     part->kind = kind;
     if (kind == kQVChunkKindBackground || kind == kQVChunkKindCard) {
         // "card button", "background field": a control of that layer.
