@@ -86,6 +86,35 @@ TEST_F(HandlerTest, FindsHandlersAmongMany) {
     EXPECT_EQ(Send(object, "h200"), kQVExecStatusNotHandled);
 }
 
+// Lookups remember the handler found last and the names a script has: each answer must follow
+// the script as it is compiled again.
+TEST_F(HandlerTest, LookupsFollowTheScriptCompiledAgain) {
+    ScriptObject object;
+    Compile(object, "on a\n put 1\nend a\non c\nend c\n");
+    QVHandler* first;
+    ASSERT_EQ(object.handlers.FindHandler(kQVHandlerKindMessage, QVNAME("a"), first),
+              kQVExecStatusNormal);
+    QVHandler* found = nullptr;
+    ASSERT_EQ(object.handlers.FindHandler(kQVHandlerKindMessage, QVNAME("A"), found),
+              kQVExecStatusNormal);
+    EXPECT_EQ(found, first);
+    EXPECT_EQ(object.handlers.FindHandler(kQVHandlerKindFunction, QVNAME("a"), found),
+              kQVExecStatusNotFound);
+
+    Compile(object, "on b\n put 2\nend b\n");
+    EXPECT_EQ(object.handlers.FindHandler(kQVHandlerKindMessage, QVNAME("a"), found),
+              kQVExecStatusNotFound);
+    EXPECT_FALSE(object.handlers.HasHandler(kQVHandlerKindMessage, QVNAME("c")));
+    EXPECT_EQ(Send(object, "b"), kQVExecStatusNormal);
+    EXPECT_EQ(Send(object, "a"), kQVExecStatusNotHandled);
+
+    Compile(object, "on a\n put 3\nend a\n");
+    s_output.clear();
+    EXPECT_EQ(Send(object, "a"), kQVExecStatusNormal);
+    EXPECT_EQ(Output(), "3\n");
+    EXPECT_TRUE(object.handlers.HasHandler(kQVHandlerKindMessage, QVNAME("A")));
+}
+
 TEST_F(HandlerTest, ParseErrors) {
     const struct {
         const char* script;
