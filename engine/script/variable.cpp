@@ -304,6 +304,22 @@ bool EditData(QVDataRef data, QVDataRef addition, uint32_t mode, const QVRange* 
 
 bool QVVariable::AppendOrPrependExecValue(QVExecContext& context, QVExecValue& x_value, QVSpan path,
                                           uint32_t mode) {
+    // Text or a name added to the whole value is edited in as it is: nothing to convert.
+    if (IsEmptyPath(path) && x_value.kind >= kQVExecValueKindValueRef &&
+        x_value.kind <= kQVExecValueKindNumberRef) {
+        QVValueRef held = x_value.valueref_value;
+        uint32_t code = QVValueGetTypeCode(held);
+        if (code == kQVValueTypeCodeString || code == kQVValueTypeCodeName) {
+            QVStringRef text = code == kQVValueTypeCodeName
+                                   ? QVNameGetString(static_cast<QVNameRef>(held))
+                                   : static_cast<QVStringRef>(held);
+            bool ok = EnsureMutableString(context) &&
+                      EditText(value_.stringref_value, text, mode, nullptr);
+            QVExecValueRelease(x_value);
+            if (ok) NotifyChanged(context, true);
+            return ok;
+        }
+    }
     QVValueRef value;
     if (!context.ExecValueToValueRef(x_value, value)) {
         context.IgnoreErrors();

@@ -25,6 +25,12 @@ TEST_F(StatementTest, Put) {
         {" put 1 into x[\"k\"]\n put \"2\" after x[\"k\"]\n put x[\"k\"] & x[\"K\"]", "1212\n"},
         // An undeclared variable is empty to what stores into it.
         {" put \"a\" after y\n put y", "a\n"},
+        // Text added to itself, names, numbers and text added to a number.
+        {" put \"ab\" into t\n put t after t\n put t after t\n put t before t\n put t",
+         "abababababababab\n"},
+        {" put \"x\" into t\n put abc after t\n put \"y\" & t before t\n put t", "yxabcxabc\n"},
+        {" put \"n\" into t\n put 1.5 after t\n put 2 before t\n put t", "2n1.5\n"},
+        {" put 3 into t\n put \"a\" after t\n put \"b\" before t\n put t", "b3a\n"},
         {" put \"a\"\n put \"b\" after msg\n put \"c\" before message box\n put \"d\" into msg box",
          "a\nab\ncab\nd\n"},
         {" put 1 to x", "parse 302\n"},
