@@ -166,8 +166,17 @@ void QVEngineExecPutExecValueIntoVariable(QVExecContext& context, QVExecValue& x
                                           uint32_t mode, QVExpression* target) {
     // A variable that still holds its own name is empty to whoever stores into it.
     QVVariableReference* root = target->GetRootVariable();
-    if (root != nullptr) root->ClearLiteralMark();
-    if (target->SetContainerExecValue(context, x_value, mode)) return;
+    bool stored;
+    if (root != nullptr && static_cast<QVExpression*>(root) == target) {
+        QVVariable* whole = root->ClearLiteralMarkOfWhole(context);
+        stored = whole != nullptr
+                     ? whole->PutExecValueOnPath(context, x_value, kQVEmptyKeyPath, mode)
+                     : target->SetContainerExecValue(context, x_value, mode);
+    } else {
+        if (root != nullptr) root->ClearLiteralMark();
+        stored = target->SetContainerExecValue(context, x_value, mode);
+    }
+    if (stored) return;
     QVExecValueRelease(x_value);
     if (!context.HasError())
         context.Throw(kQVExecErrorPutFailed);

@@ -375,6 +375,19 @@ bool QVVariableReference::Remove(QVExecContext& context) {
     return EvalContainer(context, container) && container.Remove(context);
 }
 
+QVVariable* QVVariableReference::ClearLiteralMarkOfWhole(QVExecContext& context) {
+    // A behaviour's local is read in the object's own copy, while the mark is cleared on the
+    // script's.
+    if (!(behaviour_local_ && context.GetBehaviourUse() != nullptr)) {
+        if (QVVariable* whole = GetWholeVariable(context)) {
+            whole->ClearLiteralMark();
+            return whole;
+        }
+    }
+    ClearLiteralMark();
+    return GetWholeVariable(context);
+}
+
 void QVVariableReference::ClearLiteralMark() {
     QVVariable* variable = variable_;
     if (by_reference_scope_ != 0) {

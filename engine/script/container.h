@@ -92,6 +92,9 @@ public:
     // slot whose container has none), which reads and stores without a container; otherwise
     // none.
     QVVariable* GetWholeVariable(QVExecContext& context);
+    // ClearLiteralMark and then GetWholeVariable, finding the variable once where both mean
+    // the same one.
+    QVVariable* ClearLiteralMarkOfWhole(QVExecContext& context);
     // The by-reference parameter's container in the running call, or none.
     QVContainer* GetParameterContainer();
     bool SetNativeText(QVExecContext& context, const char* chars, uint32_t length);

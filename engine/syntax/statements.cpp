@@ -479,14 +479,15 @@ void QVArithmeticStatement::Exec(QVExecContext& context) {
         context.Throw(codes_.source);
         return;
     }
-    // A variable that still holds its own name counts as empty.
+    // A variable that still holds its own name counts as empty. A whole variable is read and
+    // stored without looking for it again.
     QVVariableReference* root = destination_->GetRootVariable();
-    if (root != nullptr) root->ClearLiteralMark();
-    // A whole variable is read and stored without looking for it again.
-    QVVariable* whole = root != nullptr && static_cast<QVExpression*>(root) == destination_ &&
-                                chunk_destination_ == nullptr
-                            ? root->GetWholeVariable(context)
-                            : nullptr;
+    QVVariable* whole = nullptr;
+    if (root != nullptr && static_cast<QVExpression*>(root) == destination_ &&
+        chunk_destination_ == nullptr)
+        whole = root->ClearLiteralMarkOfWhole(context);
+    else if (root != nullptr)
+        root->ClearLiteralMark();
     QVExecValue destination = QVExecValueEmpty();
     if (whole != nullptr) {
         if (!whole->EvalOnPath(context.GetCompareOptions(), kQVEmptyKeyPath, destination)) {

@@ -176,6 +176,16 @@ TEST_F(HandlerTest, ParametersByReference) {
     EXPECT_EQ(Errors(), "242,8,1,h\n573,7,1,h\n241,7,1,test");
 }
 
+// A variable that still holds its own name is empty to a store through a parameter bound to it.
+TEST_F(HandlerTest, StoresThroughReferencesToUnquotedLiterals) {
+    ScriptObject object;
+    Compile(object,
+            "on test\n h u\n put u\n g w\n put w\nend test\n"
+            "on h @x\n add 2 to x\nend h\non g @y\n put \"a\" after y\nend g\n");
+    EXPECT_EQ(Send(object, "test"), kQVExecStatusNormal);
+    EXPECT_EQ(Output(), "2\na\n");
+}
+
 TEST_F(HandlerTest, ParametersBeyondAndShortOfTheDeclared) {
     ScriptObject object;
     Compile(object,
