@@ -379,6 +379,27 @@ QVWindow* QVDisplay::CreateWindow(const QVRectangle& rectangle, uint32_t mode) {
     return window;
 }
 
+QVWindow* QVDisplay::CreateStackWindow(const QVStackWindowRequest& request) {
+    return CreateWindow(request.rect, request.mode);
+}
+
+void QVDisplay::PlaceWindow(QVWindow* window, const QVRectangle& rectangle) {
+    if (window != nullptr) window->rect = rectangle;
+}
+
+void QVDisplay::SetWindowAlpha(QVWindow* window, uint8_t alpha) {
+    if (window != nullptr) window->alpha = alpha;
+}
+
+void QVDisplay::UpdateWindowRegion(QVWindow* window, QVGRegionRef region) {
+    if (window == nullptr || QVGRegionIsEmpty(region)) return;
+    QVGIntegerRectangle bounds = QVGRegionGetBounds(region);
+    InvalidateWindowArea(window, {int16_t(std::clamp<int32_t>(bounds.x, -32768, 32767)),
+                                  int16_t(std::clamp<int32_t>(bounds.y, -32768, 32767)),
+                                  uint16_t(std::min<uint32_t>(bounds.width, 65535)),
+                                  uint16_t(std::min<uint32_t>(bounds.height, 65535))});
+}
+
 QVRectangle QVDisplay::GetScreenRectAt(int16_t x, int16_t y) {
     const QVDisplayInfo* displays = nullptr;
     uint32_t count = GetDisplays(displays, true);

@@ -10,7 +10,9 @@
 
 #include "engine/platform/cursors.h"
 #include "engine/platform/geometry.h"
+#include "engine/platform/stack_window.h"
 #include "foundation/value.h"
+#include "graphics/region.h"
 
 class QVDisplay;
 class QVExecContext;
@@ -134,6 +136,8 @@ struct QVDisplayInfo {
 // The neutral platform's window: a record of what was asked of it, without pixels, so that
 // opening and closing stacks can be followed without a screen.
 struct QVWindow {
+    // A windowing display keeps more in a record of its own.
+    virtual ~QVWindow() = default;
     // A windowing display's own window, none for a record only.
     void* native = nullptr;
     QVRectangle rect = {0, 0, 0, 0};
@@ -315,6 +319,17 @@ public:
     virtual void NoteFocusOut(QVObject* control, uint32_t card_id);
     virtual void NoteFieldTyping(QVValueRef value);
     virtual void GetSystemAppearance(int32_t& r_appearance);
+
+    // ---- Stack windows ----
+    // The window a stack asks for (hidden), none when it cannot be made; the neutral display
+    // makes a record of its rectangle and mode.
+    virtual QVWindow* CreateStackWindow(const QVStackWindowRequest& request);
+    // Moves and sizes the window so that its content covers the logical rectangle.
+    virtual void PlaceWindow(QVWindow* window, const QVRectangle& rectangle);
+    // The window's alpha, 255 opaque.
+    virtual void SetWindowAlpha(QVWindow* window, uint8_t alpha);
+    // The region (device pixels of the window) is drawn again at once.
+    virtual void UpdateWindowRegion(QVWindow* window, QVGRegionRef region);
 
     // ---- Colours ----
     // The pen, brush, selection-handle, hilite and accent colours of the engine from the

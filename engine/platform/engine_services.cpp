@@ -1,6 +1,8 @@
 // The platform services of engine open.
 #include "engine/platform/engine_services.h"
 
+#include "engine/platform/dpi.h"
+
 extern "C" {
 
 bool gQVUsePixelScaling = false;
@@ -14,8 +16,9 @@ bool QVCryptoGlobalsInitialize(void) {
 void QVCryptoGlobalsRelease(void) {}
 
 void QVPixelScalingInitialize(void) {
-    // The neutral platform draws one logical pixel to one device pixel.
-    gQVUsePixelScaling = false;
+    // Only a process its manifest declares DPI-aware, and the system takes as such, scales;
+    // elsewhere one logical pixel is one device pixel.
+    gQVUsePixelScaling = QVEngineIsDpiAware();
     gQVPixelScale = 1;
 }
 

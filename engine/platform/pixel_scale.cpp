@@ -99,6 +99,23 @@ QVRectangle QVPixelScreenToLogicalRect(QVRectangle rectangle, float scale) {
     return QVRectFromGRectangleRoundUp(Over(rectangle, scale));
 }
 
+void QVDisplayListFromMonitors(const QVMonitorReading* monitors, uint32_t monitor_count,
+                               uint32_t count, bool taskbar_hidden, QVDisplayInfo* r_displays) {
+    for (uint32_t i = 0; i < count; ++i)
+        r_displays[i] = {0, {0, 0, 0, 0}, {0, 0, 0, 0}, 0};
+    uint32_t next = 1;
+    for (uint32_t i = 0; i < monitor_count; ++i) {
+        const QVMonitorReading& monitor = monitors[i];
+        if (!monitor.readable) continue;
+        uint32_t index = monitor.primary ? 0 : next++;
+        if (index >= count) continue;
+        r_displays[index] = {index, monitor.viewport, monitor.work_area, monitor.pixel_scale};
+    }
+    if (taskbar_hidden)
+        for (uint32_t i = 0; i < count; ++i)
+            r_displays[i].work_area = r_displays[i].viewport;
+}
+
 bool QVPlatformCanSetPixelScaling(void) {
     return false;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "engine/platform/display.h"
 #include "engine/platform/geometry.h"
 #include "graphics/geometry.h"
 
@@ -26,6 +27,21 @@ QVPoint QVPixelLogicalToScreenPoint(QVPoint point, float scale);
 QVPoint QVPixelScreenToLogicalPoint(QVPoint point, float scale);
 QVRectangle QVPixelLogicalToScreenRect(QVRectangle rectangle, float scale);
 QVRectangle QVPixelScreenToLogicalRect(QVRectangle rectangle, float scale);
+
+// One monitor as the system enumerates it; both rectangles already logical.
+struct QVMonitorReading {
+    bool readable;
+    bool primary;
+    QVRectangle viewport;
+    QVRectangle work_area;
+    float pixel_scale;
+};
+
+// The display records of the monitors, `count` of them zero-filled first: the primary monitor
+// at index 0 and the others from 1 in enumeration order, unreadable ones and those past the
+// count skipped; while the taskbar is hidden every work area is its viewport.
+void QVDisplayListFromMonitors(const QVMonitorReading* monitors, uint32_t monitor_count,
+                               uint32_t count, bool taskbar_hidden, QVDisplayInfo* r_displays);
 
 // Scripts cannot switch pixel scaling or set the scale on this platform.
 bool QVPlatformCanSetPixelScaling(void);

@@ -18,6 +18,7 @@ void NoButton(QVWindow*, uint16_t) {}
 void NoWindowCall(QVWindow*) {}
 void NoDrag(QVWindow*, uint16_t) {}
 void NoStackCall(QVObject*) {}
+void NoPaint(QVObject*, QVGContextRef, QVGRegionRef) {}
 bool NotIconified(QVObject*) {
     return false;
 }
@@ -91,7 +92,7 @@ QVWindowInputCalls gQVWindowInputCalls = {
     .uniconify = NoStackCall,
     .is_iconified = NotIconified,
     .window_mode = NoMode,
-    .paint = NoStackCall,
+    .paint = NoPaint,
     .wheel = NoWheel,
     .mouse_grabbed = NotGrabbed,
     .debugged_stack = NoDebuggedStack,
@@ -100,6 +101,7 @@ QVWindowInputCalls gQVWindowInputCalls = {
     .relaunch = NoRelaunch,
     .default_stack_window = NoWindow,
     .stack_window = NoStackWindow,
+    .successor_window = NoStackWindow,
     .window_order = NoOrder,
     .read_settings = DefaultSettings,
 };

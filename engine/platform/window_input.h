@@ -8,6 +8,8 @@
 
 #include "engine/platform/geometry.h"
 #include "foundation/value.h"
+#include "graphics/library.h"
+#include "graphics/region.h"
 
 class QVObject;
 struct QVWindow;
@@ -62,7 +64,9 @@ struct QVWindowInputCalls {
     bool (*is_iconified)(QVObject* stack);
     // The stack's window mode (4 a palette).
     uint32_t (*window_mode)(QVObject* stack);
-    void (*paint)(QVObject* stack);
+    // Renders the region (device pixels of the window) through the context, which maps window
+    // device pixels onto its surface and is clipped to the region.
+    void (*paint)(QVObject* stack, QVGContextRef graphics, QVGRegionRef region);
     // A wheel step as a key press to the control under the mouse, else the current card.
     void (*wheel)(QVObject* stack, uint32_t code);
     // An object of the dispatcher holds the mouse.
@@ -80,6 +84,10 @@ struct QVWindowInputCalls {
     void* (*default_stack_window)(void);
     // The native window a stack shows in, none without one.
     void* (*stack_window)(QVObject* stack);
+    // The native window to activate when the modal stack's window is hidden: its parent's
+    // when that is visible, else that of the first open stack leading up to a visible modal
+    // or top stack; none without one.
+    void* (*successor_window)(QVObject* stack);
     // The engine windows in open-stacks order (at most `capacity`), the changing window's stack
     // brought to the front first when the change activates it; `r_own` is its index, the count
     // when it is none of them (or the engine keeps it outside the order).

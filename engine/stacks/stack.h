@@ -6,6 +6,7 @@
 
 #include "engine/objects/object.h"
 #include "graphics/image.h"
+#include "graphics/library.h"
 #include "graphics/region.h"
 
 class QVCard;
@@ -700,6 +701,15 @@ public:
     void InvalidateWindowRegion(QVGRegionRef region);
     // The damaged region (device pixels) painted onto the surface.
     void UpdateWindowContents(QVStackSurface* surface, QVGRegionRef region);
+    // Draws in place of the stack (window coordinates) while a window update runs it.
+    typedef void (*RenderCallback)(void* context, QVContext* drawing, const QVRectangle& dirty);
+    // The region (stack coordinates) drawn again at once, by the callback instead of the stack;
+    // the callback is forgotten afterwards.
+    void UpdatePlatformWindowWithCallback(QVGRegionRef region, RenderCallback callback,
+                                          void* context);
+    // A paint of the window: the region (device pixels) through the context, which is clipped
+    // to it.
+    void PaintWindow(QVGContextRef graphics, QVGRegionRef region);
     // The dirty area (window coordinates) drawn through the view.
     void RenderView(QVContext* context, const QVRectangle& rectangle);
     // Moved up by the scroll, then the current card.
@@ -969,6 +979,8 @@ private:
     void AbandonBackgroundEditing();
 
     void* window_ = nullptr;
+    RenderCallback render_callback_ = nullptr;
+    void* render_callback_context_ = nullptr;
     QVTileCache* tile_cache_ = nullptr;
     QVStack* substacks_ = nullptr;
     QVCard* cards_ = nullptr;

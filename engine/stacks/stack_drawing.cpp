@@ -1,6 +1,7 @@
 // Damage and painting of a stack's window: the update region, the window's invalid area, the
 // paint of a damaged region, snapshots for visual effects and the window shape.
 #include <algorithm>
+#include <new>
 
 #include "engine/exec/rectangles.h"
 #include "engine/images/image.h"
@@ -15,6 +16,8 @@
 #include "graphics/context.h"
 
 namespace {
+
+constexpr uint32_t kInkSrcCopy = 3;
 
 QVWindow* WindowOf(void* window) {
     return static_cast<QVWindow*>(window);
@@ -104,10 +107,16 @@ void QVStack::ApplyPendingViewUpdates() {
 
 void QVStack::InvalidateWindowRegion(QVGRegionRef region) {
     if (window_ == nullptr || gQVDisplay == nullptr || QVGRegionIsEmpty(region)) return;
-    QVGIntegerRectangle bounds = QVGRegionGetBounds(region);
-    QVRectangle area = QVRectScale(
-        QVRectSet(bounds.x, bounds.y, int32_t(bounds.width), int32_t(bounds.height)), pixel_scale_);
-    gQVDisplay->InvalidateWindowArea(WindowOf(window_), area);
+    if (pixel_scale_ == 1) {
+        gQVDisplay->UpdateWindowRegion(WindowOf(window_), region);
+        return;
+    }
+    QVGRegionRef scaled = nullptr;
+    if (!QVGRegionCopyWithTransform(region, QVGAffineTransformMakeScale(pixel_scale_, pixel_scale_),
+                                    scaled))
+        return;
+    gQVDisplay->UpdateWindowRegion(WindowOf(window_), scaled);
+    QVGRegionDestroy(scaled);
 }
 
 // ---- Painting ---------------------------------------------------------------------------------
@@ -138,8 +147,61 @@ void QVStack::RenderContent(QVContext* context, const QVRectangle& rectangle) {
     QVGContextRestore(graphics);
 }
 
-// STAND-IN(objects): a card draws nothing until card drawing exists.
-void QVStack::Render(QVContext*, const QVRectangle&) {}
+void QVStack::Render(QVContext* context, const QVRectangle& rectangle) {
+    context->SetFunction(kInkSrcCopy);
+    context->SetOpacity(255);
+    // STAND-IN(controls): no menu panel draws its frame and scroll arrows yet.
+    if (current_card_ != nullptr) current_card_->Draw(*context, rectangle);
+}
+
+namespace {
+
+// The paint's context, lent to the stack's drawing.
+class PaintSurface : public QVStackSurface {
+public:
+    explicit PaintSurface(QVGContextRef graphics) : graphics_(graphics) {}
+    bool LockGraphics(QVGIntegerRectangle, QVContext*& r_context) override {
+        auto* context = new (std::nothrow) QVContext(graphics_);
+        if (context == nullptr) return false;
+        r_context = context;
+        return true;
+    }
+    void UnlockGraphics(QVContext* context) override { delete context; }
+
+private:
+    QVGContextRef graphics_;
+};
+
+}  // namespace
+
+void QVStack::PaintWindow(QVGContextRef graphics, QVGRegionRef region) {
+    if (graphics == nullptr || region == nullptr || QVGRegionIsEmpty(region)) return;
+    PaintSurface surface(graphics);
+    if (render_callback_ == nullptr) {
+        UpdateWindowContents(&surface, region);
+        return;
+    }
+    QVContext* context = nullptr;
+    QVGIntegerRectangle bounds = QVGRegionGetBounds(region);
+    if (!surface.LockGraphics(bounds, context)) return;
+    QVRectangle window_area = QVRectFromGRectangle(
+        {float(bounds.x) / pixel_scale_, float(bounds.y) / pixel_scale_,
+         float(bounds.width) / pixel_scale_, float(bounds.height) / pixel_scale_});
+    QVGContextSave(graphics);
+    QVGContextScaleCTM(graphics, pixel_scale_, pixel_scale_);
+    render_callback_(render_callback_context_, context, window_area);
+    QVGContextRestore(graphics);
+    surface.UnlockGraphics(context);
+}
+
+void QVStack::UpdatePlatformWindowWithCallback(QVGRegionRef region, RenderCallback callback,
+                                               void* context) {
+    render_callback_ = callback;
+    render_callback_context_ = context;
+    InvalidateRegion(region);
+    render_callback_ = nullptr;
+    render_callback_context_ = nullptr;
+}
 
 // ---- Snapshots --------------------------------------------------------------------------------
 

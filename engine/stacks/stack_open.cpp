@@ -142,7 +142,21 @@ bool WhileCurrent(QVStack* stack, QVCard* card, bool& x_going, Send send) {
 
 void QVStack::CreateWindow() {
     if (window_ != nullptr || gQVDisplay == nullptr) return;
-    window_ = gQVDisplay->CreateWindow(rect_, mode_);
+    QVStackWindowRequest request;
+    request.rect = rect_;
+    request.mode = mode_;
+    request.name = QVNameGetString(name_);
+    request.title = title_;
+    request.decorations = decorations_;
+    request.decorations_set = (flags_ & kQVStackFlagDecorationsSet) != 0;
+    request.resizable = (flags_ & kQVStackFlagResizable) != 0;
+    request.has_mask = window_shape_record_ != nullptr && window_shape_record_->mask != nullptr;
+    request.opacity = uint8_t(100 - GetBlendLevel());
+    request.min_width = min_width_;
+    request.min_height = min_height_;
+    request.max_width = max_width_;
+    request.max_height = max_height_;
+    window_ = gQVDisplay->CreateStackWindow(request);
     if (window_ != nullptr) LoadWindowShape();
 }
 
@@ -169,7 +183,8 @@ void QVStack::DestroyWindow() {
 void QVStack::ApplyRectToWindow() {
     requested_rect_ = rect_;
     window_rect_ = TakeView(ComputeView(rect_));
-    if (QVWindow* window = WindowOf(window_)) window->rect = window_rect_;
+    QVWindow* window = WindowOf(window_);
+    if (window != nullptr && gQVDisplay != nullptr) gQVDisplay->PlaceWindow(window, window_rect_);
 }
 
 void QVStack::SetOwnerWindowLink() {
@@ -189,7 +204,8 @@ void QVStack::SetWindowEnabled(bool enabled) {
 }
 
 void QVStack::ApplyWindowOpacity(uint8_t alpha) {
-    if (QVWindow* window = WindowOf(window_)) window->alpha = alpha;
+    QVWindow* window = WindowOf(window_);
+    if (window != nullptr && gQVDisplay != nullptr) gQVDisplay->SetWindowAlpha(window, alpha);
 }
 
 void QVStack::ShowWindow() {
@@ -274,7 +290,8 @@ void QVStack::InvalidateTitle() {
 void QVStack::ApplyUpdates() {
     if ((state_ & kQVStackStateTitleInvalid) != 0) UpdateWindowTitle();
     if (window_ != nullptr && GetBlendLevel() != applied_opacity_) {
-        ApplyWindowOpacity(uint8_t(uint32_t(GetBlendLevel()) * 255 / 100));
+        // The blend level is what the opacity leaves out.
+        ApplyWindowOpacity(QVOpacityToAlpha(100u - GetBlendLevel()));
         applied_opacity_ = GetBlendLevel();
     }
     ApplyPendingViewUpdates();

@@ -286,7 +286,7 @@ void QVStack::SetWindowRect(const QVRectangle& rectangle) {
             QVRedrawRequestUpdate();
         } else {
             DirtyAll();
-            window->rect = rectangle;
+            if (gQVDisplay != nullptr) gQVDisplay->PlaceWindow(window, rectangle);
         }
     }
     UpdateTileCacheViewport();
@@ -300,7 +300,9 @@ QVRectangle QVStack::GetPlatformWindowRect() const {
 
 void QVStack::ApplyPendingWindowRect() {
     if ((state_ & kQVStackStateReplaceWindow) != 0) {
-        if (QVWindow* window = WindowOf(window_)) window->rect = window_rect_;
+        QVWindow* window = WindowOf(window_);
+        if (window != nullptr && gQVDisplay != nullptr)
+            gQVDisplay->PlaceWindow(window, window_rect_);
     }
     state_ &= ~kQVStackStateReplaceWindow;
 }

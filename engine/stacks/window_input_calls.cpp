@@ -28,6 +28,35 @@ void* StackWindow(QVObject* object) {
     return stack != nullptr ? stack->GetNativeWindowHandle() : nullptr;
 }
 
+// A visible stack with a window, its own or the nearest of its parents.
+QVStack* ShownAncestor(QVStack* stack) {
+    for (uint32_t depth = 0; stack != nullptr && depth < 64; ++depth) {
+        if (stack->IsVisible(false) && stack->GetNativeWindowHandle() != nullptr) return stack;
+        stack = stack->GetParentStack();
+    }
+    return nullptr;
+}
+
+void* SuccessorWindow(QVObject* object) {
+    QVStack* stack = AsStack(object);
+    if (stack == nullptr) return nullptr;
+    QVStack* parent = stack->GetParentStack();
+    if (parent != nullptr && parent != stack && parent->IsVisible(false) &&
+        parent->GetNativeWindowHandle() != nullptr)
+        return parent->GetNativeWindowHandle();
+    if (gQVOpenStacks == nullptr) return nullptr;
+    QVObject* top = gQVTopStack != nullptr ? gQVTopStack->Get() : nullptr;
+    void* found = nullptr;
+    QVRingListEach(gQVOpenStacks->GetNodes(), [&](QVStackListNode* node) {
+        if (node->stack == stack) return true;
+        QVStack* shown = ShownAncestor(node->stack);
+        if (shown != nullptr && shown != stack && (shown->GetMode() == 5 || shown == top))
+            found = shown->GetNativeWindowHandle();
+        return found == nullptr;
+    });
+    return found;
+}
+
 void* DefaultStackWindow() {
     return StackWindow(gQVDefaultStack != nullptr ? gQVDefaultStack->Get() : nullptr);
 }
@@ -56,6 +85,10 @@ void MouseEnter(QVObject* object) {
 
 void ResetCursor(QVObject* object) {
     if (QVStack* stack = AsStack(object)) stack->ResetCursor(false);
+}
+
+void Paint(QVObject* object, QVGContextRef graphics, QVGRegionRef region) {
+    if (QVStack* stack = AsStack(object)) stack->PaintWindow(graphics, region);
 }
 
 void LoseMouse(QVObject* object) {
@@ -120,6 +153,7 @@ bool Relaunch(const QVStringRef* arguments, uint32_t count, bool& r_background) 
 extern "C" void QVStacksRegisterWindowInputCalls(void) {
     QVWindowInputCalls& calls = gQVWindowInputCalls;
     calls.stack_window = StackWindow;
+    calls.successor_window = SuccessorWindow;
     calls.default_stack_window = DefaultStackWindow;
     calls.iconify = Iconify;
     calls.uniconify = Uniconify;
@@ -129,6 +163,7 @@ extern "C" void QVStacksRegisterWindowInputCalls(void) {
     calls.reset_cursor = ResetCursor;
     calls.lose_mouse = LoseMouse;
     calls.wheel = Wheel;
+    calls.paint = Paint;
     calls.window_order = WindowOrder;
     calls.relaunch = Relaunch;
 }

@@ -56,9 +56,9 @@ public:
     QVNameRef GetDisplayName() override;
     uint16_t GetWidthMM() override;
     uint16_t GetHeightMM() override;
-    // The primary screen in device pixels.
-    uint16_t DeviceGetWidth() override { return uint16_t(GetSystemMetrics(SM_CXSCREEN)); }
-    uint16_t DeviceGetHeight() override { return uint16_t(GetSystemMetrics(SM_CYSCREEN)); }
+    // The primary screen in logical pixels.
+    uint16_t DeviceGetWidth() override;
+    uint16_t DeviceGetHeight() override;
     uint16_t GetMaxPoints() override { return 3500; }
     uint16_t GetVisualClass() override { return 5; }
     uint16_t GetDepth() override { return 32; }
@@ -98,6 +98,51 @@ public:
     void Reserved8() override {}
     bool LoadFont(QVStringRef path, bool globally) override;
     bool UnloadFont(QVStringRef path, bool globally) override;
+
+    // ---- Stack windows (stack_window.cpp) ----
+    QVWindow* CreateStackWindow(const QVStackWindowRequest& request) override;
+    void PlaceWindow(QVWindow* window, const QVRectangle& rectangle) override;
+    void SetWindowAlpha(QVWindow* window, uint8_t alpha) override;
+    void OpenWindow(QVWindow* window, bool do_not_activate) override;
+    void HideWindow(QVWindow* window) override;
+    void DeleteWindow(QVWindow*& x_window) override;
+    void RaiseWindow(QVWindow* window) override;
+    void IconifyWindow(QVWindow* window) override;
+    void UniconifyWindow(QVWindow* window) override;
+    void SetWindowTitle(QVWindow* window, QVStringRef title) override;
+    // The size limits of a stack window; false for any other window.
+    bool FillSizeLimits(HWND window, MINMAXINFO* r_limits);
+    // A stack window moved or sized: its record follows. False while the display moves it.
+    bool NoteWindowMoved(HWND window);
+
+    // ---- Monitors and pixel scaling (monitors.cpp) ----
+    QVPoint LogicalToScreenPoint(QVPoint point) override;
+    QVPoint ScreenToLogicalPoint(QVPoint point) override;
+    QVRectangle LogicalToScreenRect(QVRectangle rectangle) override;
+    QVRectangle ScreenToLogicalRect(QVRectangle rectangle) override;
+    bool DeviceCanCacheDisplays() override { return true; }
+    bool DeviceListDisplays(bool effective, QVDisplayInfo*& r_displays, uint32_t& r_count) override;
+    bool GetWindowGeometry(QVWindow* window, QVRectangle& r_rectangle) override;
+    void BoundRect(QVRectangle& x_rectangle, uint32_t title_margin, uint32_t window_mode,
+                   bool resizable) override;
+    QVObject* DeviceGetStackAtPoint(int16_t x, int16_t y) override;
+    // The larger screen DPI over 96 while pixel scaling is on, else 1.
+    float GetScreenPixelScale() const;
+    // The screen's DPI as if read from the system (the next read replaces it).
+    void SetScreenDpi(int32_t x, int32_t y) {
+        dpi_x_ = x;
+        dpi_y_ = y;
+    }
+    // The screen changed: metrics and monitors read again, "desktopChanged" when asked and the
+    // monitors changed.
+    void HandleDisplayChange(bool send_desktop_changed, bool recompute_fonts);
+
+    // ---- Drawing (stack_render.cpp) ----
+    void UpdateWindowRegion(QVWindow* window, QVGRegionRef region) override;
+    // Answers the system's paint request of a stack window.
+    void PaintStackWindow(HWND window, QVObject* stack);
+    void CopyArea(QVWindow* source, QVWindow* destination, const QVRectangle& rectangle, int16_t x,
+                  int16_t y) override;
 
     // ---- The message wait ----
     // Handles one message of the thread (or the oldest saved input when dispatching), waiting
@@ -161,6 +206,8 @@ private:
     UINT keyboard_code_page_ = 1252;
     HKL keyboard_layout_ = nullptr;
     bool taskbar_hidden_ = false;
+    // A paint holds its bitmap from lock to unlock.
+    bool paint_bitmap_held_ = false;
     HDC draw_context_ = nullptr;
     HDC source_context_ = nullptr;
     HWND hidden_window_ = nullptr;

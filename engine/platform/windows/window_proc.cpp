@@ -479,6 +479,8 @@ LRESULT CALLBACK QVWindowsWindowProc(HWND window, UINT message, WPARAM first, LP
         case WM_MOVE:
         case WM_SIZE:
             if (stack == nullptr) break;
+            // The display moving the window itself tells the stack nothing new.
+            if (display != nullptr && !display->NoteWindowMoved(window)) return 0;
             if (IsIconic(window) || (message == WM_SIZE && first == SIZE_MINIMIZED)) {
                 gQVWindowInputCalls.iconify(stack);
             } else if (message == WM_SIZE && gQVWindowInputCalls.is_iconified(stack)) {
@@ -502,10 +504,18 @@ LRESULT CALLBACK QVWindowsWindowProc(HWND window, UINT message, WPARAM first, LP
             return 0;
         case WM_PAINT:
             if (stack == nullptr) break;
-            gQVWindowInputCalls.paint(stack);
+            if (display != nullptr) display->PaintStackWindow(window, stack);
             // Whatever the stack drew, the window is valid now.
             ValidateRect(window, nullptr);
             return 0;
+        case WM_GETMINMAXINFO:
+            if (display != nullptr &&
+                display->FillSizeLimits(window, reinterpret_cast<MINMAXINFO*>(second)))
+                return 0;
+            break;
+        case WM_DISPLAYCHANGE:
+            if (hidden && display != nullptr) display->HandleDisplayChange(true, true);
+            break;
         case WM_CLOSE:
             if (stack != nullptr) gQVWindowInputCalls.close_request(&temporary);
             return 0;

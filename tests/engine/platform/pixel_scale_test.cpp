@@ -84,6 +84,39 @@ TEST(PixelScaleTest, FloatRectanglesRoundEachComponentAndClamp) {
     ExpectRect(QVRectScaleRoundDown({1, 1, 3, 3}, 1.5f), {1, 1, 4, 4});
 }
 
+TEST(PixelScaleTest, ThePrimaryMonitorComesFirst) {
+    const QVMonitorReading monitors[] = {
+        {true, false, {1024, 0, 800, 600}, {1024, 0, 800, 560}, 1.5f},
+        {false, false, {0, 0, 1, 1}, {0, 0, 1, 1}, 1},
+        {true, false, {-640, 0, 640, 480}, {-640, 0, 640, 440}, 1},
+        {true, true, {0, 0, 1024, 768}, {0, 0, 1024, 728}, 1.25f},
+    };
+    for (bool hidden : {false, true}) {
+        QVDisplayInfo displays[4];
+        QVDisplayListFromMonitors(monitors, 4, 4, hidden, displays);
+        EXPECT_EQ(displays[0].index, 0u);
+        EXPECT_EQ(displays[0].viewport.width, 1024);
+        EXPECT_FLOAT_EQ(displays[0].pixel_scale, 1.25f);
+        EXPECT_EQ(displays[1].index, 1u);
+        EXPECT_EQ(displays[1].viewport.x, 1024);
+        EXPECT_EQ(displays[2].index, 2u);
+        EXPECT_EQ(displays[2].viewport.x, -640);
+        // The unreadable monitor leaves its record zero-filled.
+        EXPECT_EQ(displays[3].viewport.width, 0);
+        EXPECT_EQ(displays[0].work_area.height, hidden ? 768 : 728);
+        EXPECT_EQ(displays[2].work_area.height, hidden ? 480 : 440);
+    }
+    // Without a primary monitor the last one is past the count and index 0 stays empty.
+    const QVMonitorReading two[] = {
+        {true, false, {10, 0, 5, 5}, {10, 0, 5, 5}, 1},
+        {true, false, {20, 0, 5, 5}, {20, 0, 5, 5}, 1},
+    };
+    QVDisplayInfo displays[2];
+    QVDisplayListFromMonitors(two, 2, 2, false, displays);
+    EXPECT_EQ(displays[1].viewport.x, 10);
+    EXPECT_EQ(displays[0].viewport.width, 0);
+}
+
 TEST(PixelScaleTest, ScriptsCannotChangeScaling) {
     EXPECT_FALSE(QVPlatformCanSetPixelScaling());
     EXPECT_FALSE(QVPlatformCanSetPixelScale());

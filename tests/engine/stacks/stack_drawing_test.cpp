@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/images/image.h"
 #include "engine/objects/screen_lock.h"
@@ -142,6 +143,27 @@ TEST_F(StackDrawingTest, PaintingThroughASurface) {
     doc->UpdateWindowContents(&surface, region);
     EXPECT_EQ(surface.unlocked, 1);
     QVGRegionDestroy(region);
+}
+
+TEST_F(StackDrawingTest, APaintDrawsTheCardIntoTheRegionOnly) {
+    Open();
+    ASSERT_TRUE(doc->SetColor(1, {0xFFFF, 0, 0}, nullptr));
+    std::vector<uint32_t> pixels(40 * 30, 0xFF00FF00);
+    QVGContextRef graphics = nullptr;
+    ASSERT_TRUE(QVGContextCreateWithPixels(40, 30, 40 * 4, pixels.data(), true, graphics));
+    QVGRegionRef region = nullptr;
+    ASSERT_TRUE(QVGRegionCreate(region));
+    QVGRegionAddRect(region, {0, 0, 10, 10});
+    QVGRegionAddRect(region, {20, 20, 5, 5});
+    QVGContextClipToRect(graphics, {0, 0, 10, 10});
+    doc->PaintWindow(graphics, region);
+    QVGContextRelease(graphics);
+    QVGRegionDestroy(region);
+    // The card's back colour over the clipped part, everything else as it was.
+    EXPECT_EQ(pixels[0], 0xFFFF0000u);
+    EXPECT_EQ(pixels[9 * 40 + 9], 0xFFFF0000u);
+    EXPECT_EQ(pixels[10 * 40 + 10], 0xFF00FF00u);
+    EXPECT_EQ(pixels[22 * 40 + 22], 0xFF00FF00u);
 }
 
 TEST_F(StackDrawingTest, Snapshots) {

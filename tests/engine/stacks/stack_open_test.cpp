@@ -428,6 +428,16 @@ TEST_F(StackOpenTest, BlendLevelAsAlpha) {
     two->ApplyUpdates();
     EXPECT_EQ(Window(two)->alpha, 127);
     EXPECT_EQ(two->GetAppliedOpacity(), 50);
+    // The alpha is what the blend level leaves of the opacity.
+    struct Case {
+        uint32_t blend;
+        uint8_t alpha;
+    };
+    for (const Case& c : {Case{20, 204}, Case{100, 0}, Case{0, 255}, Case{1, 252}}) {
+        two->SetBlendLevel(context, c.blend);
+        two->ApplyUpdates();
+        EXPECT_EQ(Window(two)->alpha, c.alpha) << c.blend;
+    }
 }
 
 TEST_F(StackOpenTest, QueueingForDestruction) {
