@@ -1,0 +1,46 @@
+// Colour spaces that image decoders describe, and the calibrated-RGB fields a colour transform
+// is made from: the RGB-to-XYZ matrix of the chromaticities (single precision, as the system's
+// colour space record holds it) and its fixed-point endpoints and gamma.
+#pragma once
+
+#include <cstdint>
+
+enum : uint32_t {
+    kQVColorSpaceCalibratedRGB = 1,
+    kQVColorSpaceEmbeddedProfile = 3,
+};
+
+// What a decoder read: chromaticities and gamma (kind 1), or the bytes of an embedded profile
+// (kind 3), which stay the decoder's.
+struct QVColorSpaceInfo {
+    uint32_t kind;
+    double white_x, white_y;
+    double red_x, red_y;
+    double green_x, green_y;
+    double blue_x, blue_y;
+    double gamma;
+    const void* profile;
+    uint32_t profile_size;
+};
+
+// The endpoints of red, green and blue (XYZ, each as 2.30 fixed point) and the gamma field
+// shared by the three channels (1/gamma as 16.16 with 8 fractional bits).
+struct QVCalibratedRGBFields {
+    int32_t red[3];
+    int32_t green[3];
+    int32_t blue[3];
+    uint32_t gamma;
+};
+
+extern "C" {
+
+// The inverse of a row-by-row 3×3 matrix by cofactors; false when the determinant is 0.
+bool QVColorMatrixInvert(const float matrix[9], float r_inverse[9]);
+// M = P · diag(P⁻¹ · W) of the chromaticities, row by row. False for a white point y of 0,
+// anything not finite, or primaries that give no inverse.
+bool QVColorMatrixFromChromaticities(const QVColorSpaceInfo& info, float r_matrix[9]);
+// The fields of the calibrated space; false when the matrix cannot be made, the gamma is not
+// above 0 or not finite, or a value does not fit its fixed-point field.
+bool QVColorCalibratedRGBFields(const QVColorSpaceInfo& info, QVCalibratedRGBFields& r_fields);
+
+}  // extern "C"

@@ -1,0 +1,92 @@
+// The calibrated-RGB fields of chromaticities and gamma: the matrix, the fixed-point endpoints
+// and gamma field, and the descriptions that give no transform.
+#include "engine/platform/color_space.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "tests/engine/platform/srgb_space.h"
+
+namespace {
+
+constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+TEST(ColorSpaceTest, SrgbChromaticitiesGiveTheFamiliarMatrix) {
+    float matrix[9];
+    ASSERT_TRUE(QVColorMatrixFromChromaticities(SrgbSpace(), matrix));
+    const float expected[9] = {0.4124f, 0.3576f, 0.1805f, 0.2126f, 0.7152f,
+                               0.0722f, 0.0193f, 0.1192f, 0.9505f};
+    for (int i = 0; i < 9; ++i)
+        EXPECT_NEAR(matrix[i], expected[i], 0.0001) << i;
+}
+
+TEST(ColorSpaceTest, FixedPointFields) {
+    QVCalibratedRGBFields fields;
+    ASSERT_TRUE(QVColorCalibratedRGBFields(SrgbSpace(), fields));
+    EXPECT_EQ(fields.gamma, 29696u);
+    // The red endpoint is the matrix's first column as 2.30 fixed point.
+    EXPECT_NEAR(fields.red[0] / 1073741824.0, 0.4124, 0.0001);
+    EXPECT_NEAR(fields.red[1] / 1073741824.0, 0.2126, 0.0001);
+    EXPECT_NEAR(fields.blue[2] / 1073741824.0, 0.9505, 0.0001);
+    struct Case {
+        double gamma;
+        uint32_t field;
+    };
+    const Case cases[] = {{1.0, 256u << 8}, {1.8, 142u << 8}, {256.0, 1u << 8}, {300.0, 0}};
+    for (const Case& c : cases) {
+        QVColorSpaceInfo info = SrgbSpace();
+        info.gamma = c.gamma;
+        ASSERT_TRUE(QVColorCalibratedRGBFields(info, fields)) << c.gamma;
+        EXPECT_EQ(fields.gamma, c.field) << c.gamma;
+    }
+}
+
+TEST(ColorSpaceTest, DescriptionsThatGiveNoTransform) {
+    struct Case {
+        const char* name;
+        void (*change)(QVColorSpaceInfo& info);
+    };
+    const Case cases[] = {
+        {"collinear primaries",
+         [](QVColorSpaceInfo& info) {
+             info.red_x = 0.1, info.red_y = 0.1;
+             info.green_x = 0.2, info.green_y = 0.2;
+             info.blue_x = 0.3, info.blue_y = 0.3;
+         }},
+        {"white point y of 0", [](QVColorSpaceInfo& info) { info.white_y = 0; }},
+        {"gamma of 0", [](QVColorSpaceInfo& info) { info.gamma = 0; }},
+        {"negative gamma", [](QVColorSpaceInfo& info) { info.gamma = -2.2; }},
+        {"tiny gamma", [](QVColorSpaceInfo& info) { info.gamma = 1e-30; }},
+        {"gamma not a number", [](QVColorSpaceInfo& info) { info.gamma = kNotANumber; }},
+        {"chromaticity not finite", [](QVColorSpaceInfo& info) { info.red_x = -kInfinity; }},
+        // Far from any real colour, the endpoints do not fit 2.30 fixed point.
+        {"endpoints out of range", [](QVColorSpaceInfo& info) { info.white_y = 0.0001; }},
+    };
+    for (const Case& c : cases) {
+        QVColorSpaceInfo info = SrgbSpace();
+        c.change(info);
+        QVCalibratedRGBFields fields;
+        EXPECT_FALSE(QVColorCalibratedRGBFields(info, fields)) << c.name;
+    }
+    float singular[9] = {1, 2, 3, 2, 4, 6, 0, 1, 0};
+    float inverse[9];
+    EXPECT_FALSE(QVColorMatrixInvert(singular, inverse));
+}
+
+TEST(ColorSpaceTest, InverseUndoesTheMatrix) {
+    const float matrix[9] = {2, 0, 1, 1, 3, 0, 0, 1, 4};
+    float inverse[9];
+    ASSERT_TRUE(QVColorMatrixInvert(matrix, inverse));
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column) {
+            float sum = 0;
+            for (int k = 0; k < 3; ++k)
+                sum += matrix[row * 3 + k] * inverse[k * 3 + column];
+            EXPECT_NEAR(sum, row == column ? 1.0f : 0.0f, 1e-6) << row << "," << column;
+        }
+}
+
+}  // namespace
