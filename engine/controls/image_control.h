@@ -28,6 +28,8 @@ public:
         return image_.MakePattern(rect_.width, rect_.height, 0, r_pattern);
     }
 
+    QVImage& GetImage() { return image_; }
+
 private:
     QVImage image_;
 };

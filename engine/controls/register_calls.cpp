@@ -7,8 +7,11 @@
 #include "engine/controls/group.h"
 #include "engine/controls/image_control.h"
 #include "engine/controls/interface.h"
+#include "engine/images/image_bitmap.h"
 #include "engine/images/pattern_cache.h"
+#include "engine/objects/dispatcher.h"
 #include "engine/objects/selection.h"
+#include "engine/platform/display.h"
 #include "engine/script/edit_calls.h"
 #include "engine/script/interface_calls.h"
 #include "engine/script/layer_calls.h"
@@ -134,6 +137,30 @@ bool MakeImagePattern(QVObject* object, QVPatternRef& r_pattern) {
     return image != nullptr && image->MakePattern(r_pattern);
 }
 
+// The bitmap of the image of the id in the open main stacks, locked while `use` runs.
+bool WithImageRaster(uint32_t image_id,
+                     void (*use)(const QVGRaster& raster, int32_t hot_x, int32_t hot_y,
+                                 void* context),
+                     void* context) {
+    QVDispatcher* dispatcher = QVDispatcherGet();
+    QVObject* found =
+        dispatcher != nullptr ? dispatcher->FindObjectById(kQVObjectKindImage, image_id) : nullptr;
+    auto image = dynamic_cast<QVImageControl*>(found);
+    if (image == nullptr) return false;
+    // Opened even when it holds nothing, so it is closed either way.
+    bool opened = image->GetImage().OpenRep();
+    QVImageBitmap* bitmap = nullptr;
+    bool locked = opened && image->GetImage().LockBitmap(false, bitmap) && bitmap != nullptr;
+    if (locked) {
+        QVGRaster raster;
+        QVImageBitmapGetRaster(bitmap, raster);
+        use(raster, image->GetImage().GetHotSpotX(), image->GetImage().GetHotSpotY(), context);
+        image->GetImage().UnlockBitmap(bitmap);
+    }
+    image->GetImage().CloseRep();
+    return locked;
+}
+
 }  // namespace
 
 extern "C" {
@@ -141,6 +168,7 @@ extern "C" {
 void QVControlsRegisterCalls(void) {
     gQVPatternImageCalls = {FindPatternImage, MakeImagePattern};
     gQVSelectionCalls.get_image_data = GetImageData;
+    gQVDisplayObjectCalls.with_image_raster = WithImageRaster;
     gQVControlCalls = {GetControls,       SetControls,  InsertControl,    RemoveControl,
                        ComputeMinRect,    OpenChildren, CloseChildren,    Activate,
                        IsHilitedInFamily, FindChild,    NewImageWithData, GetMenuItem};

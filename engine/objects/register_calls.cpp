@@ -6,17 +6,20 @@
 #include "engine/objects/control.h"
 #include "engine/objects/deferred_actions.h"
 #include "engine/objects/deletion_pool.h"
+#include "engine/objects/dispatcher.h"
 #include "engine/objects/event_queue.h"
 #include "engine/objects/execution_globals.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/message_path.h"
 #include "engine/objects/object.h"
 #include "engine/objects/parent_script.h"
+#include "engine/objects/redraw.h"
 #include "engine/platform/display.h"
 #include "engine/platform/native_layer.h"
 #include "engine/platform/notify.h"
 #include "engine/platform/shell.h"
 #include "engine/platform/system.h"
+#include "engine/platform/window_input.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/handler.h"
 #include "engine/script/layer_calls.h"
@@ -276,6 +279,50 @@ void Redraw(QVObject* object) {
     object->RedrawAllIfControl();
 }
 
+// The object's stack, held while the action runs; none answers the empty value.
+template <typename T, typename F>
+T WithStack(QVObject* object, T none, F action) {
+    QVObjectHandle* handle = object->GetStackHandle();
+    QVObject* stack = handle != nullptr ? handle->Get() : nullptr;
+    T answer = stack != nullptr ? action(stack) : none;
+    if (handle != nullptr) handle->Release();
+    return answer;
+}
+
+void* LayerStackWindow(QVObject* object) {
+    return WithStack<void*>(
+        object, nullptr, [](QVObject* stack) { return gQVWindowInputCalls.stack_window(stack); });
+}
+
+QVRectangle LayerToDevice(QVObject* object, const QVRectangle& rectangle) {
+    return WithStack<QVRectangle>(object, rectangle, [&](QVObject* stack) {
+        return QVRectApplyAffineTransform(rectangle,
+                                          gQVRedrawStackCalls.get_stack_to_device_transform(stack));
+    });
+}
+
+QVNativeLayer* LayerBelow(QVObject* object) {
+    QVObject* below = object->FindPreviousNativeLayerObject();
+    return below != nullptr ? below->GetNativeLayer() : nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+bool TakeClick(uint16_t button) {
+    return QVEventQueueTakeClick(button);
+}
+
+void ResetStackCursors() {
+    if (QVDispatcher* dispatcher = QVDispatcherGet()) dispatcher->ResetCursors();
+}
+
+// Images belong to the controls, which answer once they are registered.
+bool NoCursorImage(uint32_t, void (*)(const QVGRaster&, int32_t, int32_t, void*), void*) {
+    return false;
+}
+
 }  // namespace
 
 extern "C" {
@@ -332,8 +379,12 @@ void QVObjectsRegisterCalls(void) {
                              RunDeferredRedraw,
                              SamePoint,
                              SamePoint,
-                             NoMenubar};
-    gQVNativeLayerObjectCalls = {EffectiveTool, Redraw};
+                             NoMenubar,
+                             TakeClick,
+                             ResetStackCursors,
+                             NoCursorImage};
+    gQVNativeLayerObjectCalls = {EffectiveTool, Redraw, LayerStackWindow, LayerToDevice,
+                                 LayerBelow};
 }
 
 }  // extern "C"

@@ -70,6 +70,14 @@ QVPoint SamePoint(QVObject*, QVPoint point) {
     return point;
 }
 
+bool NoClick(uint16_t) {
+    return false;
+}
+
+bool NoImage(uint32_t, void (*)(const QVGRaster&, int32_t, int32_t, void*), void*) {
+    return false;
+}
+
 }  // namespace
 
 struct QVDisplay::WaitBreakObserver {
@@ -81,10 +89,10 @@ struct QVDisplay::WaitBreakObserver {
 
 extern "C" {
 
-QVDisplayObjectCalls gQVDisplayObjectCalls = {NoHandle, NoCount,   NoCount,   NoObject,  NoDelivery,
-                                              NoPool,   NoPool,    NoLongId,  NoNumber,  NoSend,
-                                              NoCard,   NotLocked, NoEvent,   NotStack,  NoRect,
-                                              NoApply,  Nothing,   SamePoint, SamePoint, Nothing};
+QVDisplayObjectCalls gQVDisplayObjectCalls = {
+    NoHandle, NoCount,   NoCount,   NoObject,  NoDelivery, NoPool,   NoPool, NoLongId,
+    NoNumber, NoSend,    NoCard,    NotLocked, NoEvent,    NotStack, NoRect, NoApply,
+    Nothing,  SamePoint, SamePoint, Nothing,   NoClick,    Nothing,  NoImage};
 
 uint32_t gQVQuitting = 0;
 uint32_t gQVModifierState = 0;
@@ -329,14 +337,14 @@ void QVDisplay::SetInputFocus(QVWindow* window) {
 }
 void QVDisplay::Reserved2(int32_t) {}
 void QVDisplay::CopyArea(QVWindow*, QVWindow*, const QVRectangle&, int16_t, int16_t) {}
-QVColorTransform* QVDisplay::CreateColorTransform(const void*) {
+QVColorTransform* QVDisplay::CreateColorTransform(const QVColorSpaceInfo*) {
     return nullptr;
 }
 void QVDisplay::DestroyColorTransform(QVColorTransform*) {}
-bool QVDisplay::TransformImageColors(QVColorTransform*, QVImageRaster*) {
+bool QVDisplay::TransformImageColors(QVColorTransform*, const QVGRaster*) {
     return false;
 }
-QVCursor* QVDisplay::MakeCursor(QVImageRaster*, int16_t, int16_t) {
+QVCursor* QVDisplay::MakeCursor(const QVGRaster*, int16_t, int16_t) {
     return nullptr;
 }
 // The standard cursors belong to the display; a made one is the caller's to free here.
@@ -429,12 +437,12 @@ uint16_t QVDisplay::GetImageDepth() {
 QVWindow* QVDisplay::GetRootWindow() {
     return nullptr;
 }
-uint32_t* QVDisplay::Snapshot(const QVRectangle&, QVWindow*, QVStringRef, QVPoint) {
+uint32_t* QVDisplay::Snapshot(QVRectangle&, QVWindow*, QVStringRef, QVPoint) {
     return nullptr;
 }
-void QVDisplay::EnableBackdrop() {}
-void QVDisplay::DisableBackdrop() {}
-void QVDisplay::ConfigureBackdrop(const QVColor&, void*, void*) {}
+void QVDisplay::EnableBackdrop(bool) {}
+void QVDisplay::DisableBackdrop(bool) {}
+void QVDisplay::ConfigureBackdrop(const QVColor&, QVGImageRef, QVGImageRef) {}
 void QVDisplay::NoteWindowId(uintptr_t, QVWindow*) {}
 void QVDisplay::HideMenubar() {}
 void QVDisplay::HideTaskbar() {}
@@ -453,11 +461,14 @@ void QVDisplay::NoteWindowActivated() {}
 uint16_t QVDisplay::QueryModifiers() {
     return 0;
 }
-bool QVDisplay::GetMouseButtonState(uint16_t) {
+bool QVDisplay::GetMouseButtonState(uint16_t, bool& r_aborted) {
+    r_aborted = false;
     return false;
 }
-bool QVDisplay::GetMouseClick(uint16_t) {
-    return false;
+bool QVDisplay::GetMouseClick(uint16_t button, bool& r_aborted) {
+    // Without windows the clicks are the engine queue's, filled by whatever plays the input.
+    r_aborted = Wait(0, false, false);
+    return !r_aborted && gQVDisplayObjectCalls.take_click(button);
 }
 void QVDisplay::PingWait() {
     QVNotifyWake();

@@ -8,11 +8,14 @@
 #include <cstdint>
 #include <mutex>
 
+#include "engine/platform/color_space.h"
 #include "engine/platform/cursors.h"
 #include "engine/platform/geometry.h"
 #include "engine/platform/stack_window.h"
 #include "foundation/value.h"
 #include "graphics/region.h"
+#include "graphics/image.h"
+#include "graphics/raster.h"
 
 class QVDisplay;
 class QVExecContext;
@@ -55,6 +58,17 @@ struct QVDisplayObjectCalls {
     QVPoint (*stack_to_window)(QVObject* stack, QVPoint point);
     // Makes the menus of the menubar group ready.
     void (*update_menubar)(void);
+    // Takes a press and its release of the button (1 to 3, 0 any) out of the engine's queue.
+    bool (*take_click)(uint16_t button);
+    // The standard cursors are made again: nothing may keep pointing into the old ones, and
+    // every open stack resolves its cursor again.
+    void (*reset_stack_cursors)(void);
+    // Calls `use` with the bitmap and hot spot of the image of the id in the open main stacks
+    // while its bitmap is locked; false when there is no such image or bitmap.
+    bool (*with_image_raster)(uint32_t image_id,
+                              void (*use)(const QVGRaster& raster, int32_t hot_x, int32_t hot_y,
+                                          void* context),
+                              void* context);
 };
 
 // A callback run on every wait turn.
@@ -164,7 +178,6 @@ constexpr QVDisplayInfo kQVNeutralScreen = {0, kQVNeutralScreenRect, kQVNeutralS
 
 // Opaque platform records.
 struct QVColorTransform;
-struct QVImageRaster;
 struct QVScriptEnvironment;
 
 // What a windowing display read from the system when it opened, for engine open to copy into
@@ -243,10 +256,13 @@ public:
     virtual void Reserved2(int32_t value);
     virtual void CopyArea(QVWindow* source, QVWindow* destination, const QVRectangle& rectangle,
                           int16_t x, int16_t y);
-    virtual QVColorTransform* CreateColorTransform(const void* description);
+    // A transform from the colour space a decoder described to the screen's; none when it
+    // cannot be made.
+    virtual QVColorTransform* CreateColorTransform(const QVColorSpaceInfo* description);
     virtual void DestroyColorTransform(QVColorTransform* transform);
-    virtual bool TransformImageColors(QVColorTransform* transform, QVImageRaster* raster);
-    virtual QVCursor* MakeCursor(QVImageRaster* image, int16_t hot_x, int16_t hot_y);
+    virtual bool TransformImageColors(QVColorTransform* transform, const QVGRaster* raster);
+    // A cursor of the bitmap's own size; none for no bitmap.
+    virtual QVCursor* MakeCursor(const QVGRaster* image, int16_t hot_x, int16_t hot_y);
     virtual void FreeCursor(QVCursor* cursor);
     virtual uintptr_t GetWindowId(QVWindow* window);
     virtual QVWindow* MakeWindowFromId(uintptr_t id);
@@ -256,12 +272,16 @@ public:
     virtual QVNameRef GetVendorName();
     virtual uint16_t GetImageDepth();
     virtual QVWindow* GetRootWindow();
-    // A snapshot as a raster of 0xAARRGGBB words the caller frees with delete[].
-    virtual uint32_t* Snapshot(const QVRectangle& rectangle, QVWindow* window,
-                               QVStringRef display_name, QVPoint size);
-    virtual void EnableBackdrop();
-    virtual void DisableBackdrop();
-    virtual void ConfigureBackdrop(const QVColor& color, void* pattern, void* image);
+    // A snapshot as a raster of 0xAARRGGBB words the caller frees with delete[]: the size
+    // asked (none when its width or height is 0), else the area's. The rectangle comes back as
+    // the area taken.
+    virtual uint32_t* Snapshot(QVRectangle& x_rectangle, QVWindow* window, QVStringRef display_name,
+                               QVPoint size);
+    // The backdrop shown for presentation or by a script: one window for both.
+    virtual void EnableBackdrop(bool for_presentation);
+    virtual void DisableBackdrop(bool for_presentation);
+    // The colour, else the pattern, and for presentation the image (each may be none).
+    virtual void ConfigureBackdrop(const QVColor& color, QVGImageRef pattern, QVGImageRef image);
     virtual void NoteWindowId(uintptr_t id, QVWindow* window);
     virtual void HideMenubar();
     virtual void HideTaskbar();
@@ -275,8 +295,11 @@ public:
     virtual void NoteWindowShown(QVWindow* window);
     virtual void NoteWindowActivated();
     virtual uint16_t QueryModifiers();
-    virtual bool GetMouseButtonState(uint16_t button);
-    virtual bool GetMouseClick(uint16_t button);
+    // Buttons: 0 any, 1 left, 2 middle, 3 right. r_aborted tells that a wait on the way ended
+    // for an abort (the answer is then false).
+    virtual bool GetMouseButtonState(uint16_t button, bool& r_aborted);
+    // Takes a queued click of the button.
+    virtual bool GetMouseClick(uint16_t button, bool& r_aborted);
     // Inserts the message with the next id.
     virtual bool AddPendingMessage(QVObject* object, QVNameRef message, double fire_time,
                                    QVValueRef first, QVValueRef second);

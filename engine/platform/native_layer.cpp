@@ -16,11 +16,24 @@ uint32_t BrowseTool(QVObject*) {
 
 void NoRedraw(QVObject*) {}
 
+void* NoWindow(QVObject*) {
+    return nullptr;
+}
+
+QVRectangle SameRect(QVObject*, const QVRectangle& rectangle) {
+    return rectangle;
+}
+
+QVNativeLayer* NoLayer(QVObject*) {
+    return nullptr;
+}
+
 }  // namespace
 
 extern "C" {
 
-QVNativeLayerObjectCalls gQVNativeLayerObjectCalls = {BrowseTool, NoRedraw};
+QVNativeLayerObjectCalls gQVNativeLayerObjectCalls = {BrowseTool, NoRedraw, NoWindow, SameRect,
+                                                      NoLayer};
 
 }  // extern "C"
 
@@ -118,6 +131,6 @@ bool QVNativeLayer::ComputeShownForTool() {
     return tool == kBrowseTool || tool == kAlwaysShownTool;
 }
 
-QVNativeLayer* QVNativeLayerCreate(QVObject* object, void* view) {
+QVNativeLayer* QVNativeLayerCreateRecording(QVObject* object, void* view) {
     return new (std::nothrow) QVRecordingNativeLayer(object, view);
 }

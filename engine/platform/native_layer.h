@@ -12,12 +12,21 @@
 class QVObject;
 struct QVGContext;
 
+class QVNativeLayer;
+
 // Filled by the object model: what a layer asks of its control.
 struct QVNativeLayerObjectCalls {
     // The tool in effect for the control in its stack (1 browse).
     uint32_t (*effective_tool)(QVObject* object);
     // Invalidates the control when it is open.
     void (*redraw)(QVObject* object);
+    // The platform window of the control's stack, none without one.
+    void* (*stack_window)(QVObject* object);
+    // The rectangle through the stack's stack-to-device transform, covered by whole pixels.
+    QVRectangle (*stack_to_device)(QVObject* object, const QVRectangle& rectangle);
+    // The layer of the nearest sibling below the control in its owner's layer order that has
+    // one.
+    QVNativeLayer* (*layer_below)(QVObject* object);
 };
 
 extern "C" {
@@ -83,7 +92,9 @@ private:
     QVRectangle pending_viewport_rect_ = {0, 0, 0, 0};
 };
 
-// STAND-IN(platform): the layer for a platform view until the Windows layer makes real child
-// windows: a recording layer (engine/platform/recording_native_layer.h). None when memory runs
-// out.
+// The layer for a platform view: on Windows one hosting the window in a child window of the
+// stack's (a view that is no window gets a recording layer); elsewhere a recording layer
+// (engine/platform/recording_native_layer.h). None when memory runs out.
 QVNativeLayer* QVNativeLayerCreate(QVObject* object, void* view);
+// The recording layer, for views no platform layer can host.
+QVNativeLayer* QVNativeLayerCreateRecording(QVObject* object, void* view);

@@ -13,7 +13,7 @@ class QVCard;
 class QVContext;
 struct QVColorTransform;
 struct QVCursor;
-struct QVImageRaster;
+struct QVGRaster;
 class QVControl;
 class QVExecContext;
 class QVExpression;
@@ -1060,7 +1060,7 @@ void QVStackFilesFree(QVStackFile* list, uint16_t count);
 
 // The display's colour transform applied to the image's pixels; false without a display or
 // when the display cannot.
-bool QVDisplayTransformImageColors(QVColorTransform* transform, QVImageRaster* image);
+bool QVDisplayTransformImageColors(QVColorTransform* transform, const QVGRaster* image);
 
 // A new plain stack, or a copy of one; false when memory runs out.
 bool QVStackCreate(QVStack*& r_stack);

@@ -279,7 +279,7 @@ void QVStack::FreeWindowShape() {
 
 extern "C" {
 
-bool QVDisplayTransformImageColors(QVColorTransform* transform, QVImageRaster* image) {
+bool QVDisplayTransformImageColors(QVColorTransform* transform, const QVGRaster* image) {
     return gQVDisplay != nullptr && gQVDisplay->TransformImageColors(transform, image);
 }
 

@@ -277,7 +277,10 @@ bool QVEngineOpen(int32_t argument_count, const char* const* arguments,
 
 int32_t QVEngineClose(void) {
     // 1-3: the backdrop, the pending messages, the extensions and the selection.
-    if (!gQVNoUserInterface && gQVDisplay != nullptr) gQVDisplay->DisableBackdrop();
+    if (!gQVNoUserInterface && gQVDisplay != nullptr) {
+        gQVDisplay->DisableBackdrop(false);
+        gQVDisplay->DisableBackdrop(true);
+    }
     QVBackdropGlobalsRelease();
     QVStackListsCloseStacks();
     QVExtensionsFinalize();

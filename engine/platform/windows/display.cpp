@@ -80,15 +80,9 @@ void ReadRegistryColor(const char* name, QVColor& x_color) {
     ParseChannels(text, x_color);
 }
 
-uint32_t SystemVersion() {
-    // GetVersion's low word is the major version, then the minor.
-    DWORD version = GetVersion();
-    return (uint32_t(LOBYTE(LOWORD(version))) << 16) | (uint32_t(HIBYTE(LOWORD(version))) << 8);
-}
-
 bool RegisterClassFor(uint32_t index, HINSTANCE instance, bool shadow) {
-    // STAND-IN(platform): the video, snapshot and backdrop windows pass everything to the
-    // system until their own window procedures exist.
+    // STAND-IN(platform): the video window passes everything to the system until its own
+    // window procedure exists.
     struct Row {
         UINT style;
         WNDPROC procedure;
@@ -100,8 +94,8 @@ bool RegisterClassFor(uint32_t index, HINSTANCE instance, bool shadow) {
         {double_clicks | CS_SAVEBITS, QVWindowsWindowProc},
         {double_clicks | CS_SAVEBITS | (shadow ? CS_DROPSHADOW : 0u), QVWindowsWindowProc},
         {CS_HREDRAW | CS_VREDRAW, QVWindowsPlainWindowProc},
-        {CS_OWNDC | double_clicks, QVWindowsPlainWindowProc},
-        {CS_OWNDC, QVWindowsPlainWindowProc},
+        {CS_OWNDC | double_clicks, QVWindowsSnapshotWindowProc},
+        {CS_OWNDC, QVWindowsBackdropWindowProc},
     };
     HICON icon = LoadIconW(instance, MAKEINTRESOURCEW(kProgramIcon));
     if (index == 0) {
@@ -128,6 +122,12 @@ bool RegisterClassFor(uint32_t index, HINSTANCE instance, bool shadow) {
 
 }  // namespace
 
+uint32_t QVWindowsSystemVersion(void) {
+    // GetVersion's low word is the major version, then the minor.
+    DWORD version = GetVersion();
+    return (uint32_t(LOBYTE(LOWORD(version))) << 16) | (uint32_t(HIBYTE(LOWORD(version))) << 8);
+}
+
 extern "C" QVDisplay* QVPlatformCreateDisplay(void) {
     return new (std::nothrow) QVWindowsDisplay;
 }
@@ -141,13 +141,15 @@ QVWindowsDisplay::~QVWindowsDisplay() {
     while (open_count_ != 0)
         Close();
     ClearSavedInput();
+    for (uint32_t number = 0; number < kQVStandardCursorCount; ++number)
+        FreeCursor(GetStandardCursor(number));
     if (sCurrent == this) sCurrent = nullptr;
 }
 
 bool QVWindowsDisplay::HasPlatformFeature(uint32_t feature) {
     switch (feature) {
         case 0:
-            return SystemVersion() >= 0x50000;
+            return QVWindowsSystemVersion() >= 0x50000;
         case 1:
         case 2:
         case 3:
@@ -178,7 +180,7 @@ bool QVWindowsDisplay::Open() {
     ReadRegistryColor("Hilight", hilite);
     gQVHiliteColor = hilite;
     menu_color_ = {0xC0C0, 0xC0C0, 0xC0C0};
-    ReadRegistryColor(SystemVersion() > 0x40000 ? "MenuBar" : "Menu", menu_color_);
+    ReadRegistryColor(QVWindowsSystemVersion() > 0x40000 ? "MenuBar" : "Menu", menu_color_);
     for (HDC context : {draw_context_, source_context_}) {
         if (context == nullptr) continue;
         SetBkMode(context, OPAQUE);
@@ -240,12 +242,12 @@ bool QVWindowsDisplay::Close() {
     if (color_profile_ != INVALID_HANDLE_VALUE) CloseHandle(color_profile_);
     color_profile_ = INVALID_HANDLE_VALUE;
     if (status_icon_shown_) ConfigureStatusIcon(0, nullptr, nullptr);
-    backdrop_for_presentation_ = false;
-    DisableBackdrop();
-    backdrop_by_script_ = false;
-    DisableBackdrop();
+    DisableBackdrop(true);
+    DisableBackdrop(false);
     if (backdrop_window_ != nullptr) DestroyWindow(backdrop_window_);
     backdrop_window_ = nullptr;
+    ReleaseBackdropImages();
+    CloseScreenProfile();
     for (HDC* context : {&draw_context_, &source_context_}) {
         if (*context != nullptr) DeleteDC(*context);
         *context = nullptr;

@@ -8,7 +8,11 @@
 
 #include <cstdint>
 
+#include <string>
+#include <vector>
+
 #include "engine/platform/display.h"
+#include "engine/platform/status_icon_menu.h"
 #include "engine/platform/window_input.h"
 
 // One message taken off the thread's queue and kept for a later dispatching wait.
@@ -143,6 +147,69 @@ public:
     void PaintStackWindow(HWND window, QVObject* stack);
     void CopyArea(QVWindow* source, QVWindow* destination, const QVRectangle& rectangle, int16_t x,
                   int16_t y) override;
+    // ---- Cursors, the mouse and the keyboard ----
+    void ResetCursors() override;
+    void ApplyCursor(QVWindow* window, QVCursor* cursor) override;
+    QVCursor* MakeCursor(const QVGRaster* image, int16_t hot_x, int16_t hot_y) override;
+    void FreeCursor(QVCursor* cursor) override;
+    void GrabPointer(QVWindow* window) override;
+    void UngrabPointer() override;
+    bool DeviceQueryMouse(int16_t& r_x, int16_t& r_y) override;
+    void DeviceSetMouse(int16_t x, int16_t y) override;
+    uint16_t QueryModifiers() override;
+    bool GetMouseButtonState(uint16_t button, bool& r_aborted) override;
+    bool GetMouseClick(uint16_t button, bool& r_aborted) override;
+    void SetInputFocus(QVWindow* window) override;
+    void CancelComposition(QVWindow* window) override;
+    // A cursor (with the hot spot) or an icon of the size from a bitmap; none when any step
+    // fails.
+    HICON MakeCursorOrIcon(const QVGRaster& raster, int32_t width, int32_t height, bool cursor,
+                           int32_t hot_x, int32_t hot_y);
+    // While a script simulates input, its event's modifiers are the ones answered.
+    void SetSimulatedInput(bool active, uint16_t modifiers) {
+        simulating_input_ = active;
+        simulated_modifiers_ = modifiers;
+    }
+    bool IsPointerGrabbed() const { return pointer_grabbed_; }
+    // The screen's bits per pixel as the cursors see it; 0 reads the screen (tests set others).
+    void SetScreenBitsForCursors(int32_t bits) { cursor_screen_bits_ = bits; }
+
+    // ---- The backdrop and the taskbar ----
+    void EnableBackdrop(bool for_presentation) override;
+    void DisableBackdrop(bool for_presentation) override;
+    void ConfigureBackdrop(const QVColor& color, QVGImageRef pattern, QVGImageRef image) override;
+    void HideTaskbar() override;
+    void ShowTaskbar() override;
+    void SetTaskbarVisible(bool visible);
+    // The backdrop window's erase request, and a press in it (1 left, others 2).
+    void PaintBackdrop(HWND window, HDC target);
+    void HandleBackdropPress(uint16_t button);
+    bool IsBackdropShownByScript() const { return backdrop_by_script_; }
+    bool IsBackdropShownForPresentation() const { return backdrop_for_presentation_; }
+
+    // ---- Colour management ----
+    QVColorTransform* CreateColorTransform(const QVColorSpaceInfo* description) override;
+    void DestroyColorTransform(QVColorTransform* transform) override;
+    bool TransformImageColors(QVColorTransform* transform, const QVGRaster* raster) override;
+    // The screen's sRGB profile, opened at the first need; none when it cannot be opened.
+    HANDLE GetScreenProfile();
+
+    // ---- Snapshots ----
+    uint32_t* Snapshot(QVRectangle& x_rectangle, QVWindow* window, QVStringRef display_name,
+                       QVPoint size) override;
+
+    // ---- The status icon ----
+    void ConfigureStatusIcon(uint32_t icon_id, QVStringRef menu, QVStringRef tool_tip) override;
+    // The hidden window's status-icon notification, by the mouse message it carries.
+    void HandleStatusIconMessage(HWND window, UINT message);
+    // Sends "statusIconMenuPick" with the path of the item of the id.
+    void SendStatusIconMenuPick(int32_t id);
+    bool IsStatusIconShown() const { return status_icon_shown_; }
+    const std::u16string& GetStatusIconTooltip() const { return status_icon_tip_; }
+    const std::vector<QVStatusIconMenuItem>& GetStatusIconMenu() const { return status_menu_; }
+    // The message to the current card of the default stack, when there is one.
+    void SendToCurrentCard(const char* message, QVValueRef value);
+    void SendButtonToCurrentCard(const char* message, int32_t button);
 
     // ---- The message wait ----
     // Handles one message of the thread (or the oldest saved input when dispatching), waiting
@@ -182,6 +249,17 @@ public:
 
 private:
     void ReadScreenMetrics();
+    void RemoveSavedInput(QVSavedInput* entry);
+    // The screen area (its context's pixel 0, 0 at the origin) stretched into opaque pixels of
+    // the size; none when nothing could be made.
+    uint32_t* CopyScreenArea(HDC screen, const RECT& area, POINT origin, int32_t width,
+                             int32_t height);
+    // The first display's area the backdrop covers (logical pixels); sets its pixel scale.
+    QVRectangle BackdropArea();
+    void ReleaseBackdropImages();
+    void CloseScreenProfile();
+    // The menu shown at the point; the id of the item chosen, 0 for none.
+    uint32_t TrackStatusIconMenu(int32_t x, int32_t y);
     bool PopSaved(MSG& r_message);
     uint32_t ConvertMessageTime(uint32_t tick, double& x_time);
 
@@ -223,18 +301,54 @@ private:
     bool was_double_click_ = false;
     bool tracking_ = false;
     UINT mouse_leave_timer_ = 0;
+    bool simulating_input_ = false;
+    uint16_t simulated_modifiers_ = 0;
+    double last_button_poll_ = 0;
+    int32_t cursor_screen_bits_ = 0;
+    QVColor backdrop_color_{0, 0, 0};
+    QVRectangle backdrop_rect_ = {0, 0, 0, 0};
+    float backdrop_scale_ = 1;
+    QVGImageRef backdrop_pattern_ = nullptr;
+    QVGImageRef backdrop_image_ = nullptr;
+    HANDLE screen_profile_ = nullptr;
+    bool screen_profile_tried_ = false;
+    HICON status_icon_ = nullptr;
+    std::u16string status_icon_tip_;
+    std::vector<QVStatusIconMenuItem> status_menu_;
+    bool status_icon_double_click_ = false;
 };
 
 // The window procedure of stack windows and the hidden window, and the plain one of the other
 // classes.
 LRESULT CALLBACK QVWindowsWindowProc(HWND window, UINT message, WPARAM first, LPARAM second);
 LRESULT CALLBACK QVWindowsPlainWindowProc(HWND window, UINT message, WPARAM first, LPARAM second);
+// The selection window of a snapshot and the backdrop window.
+LRESULT CALLBACK QVWindowsSnapshotWindowProc(HWND window, UINT message, WPARAM first,
+                                             LPARAM second);
+LRESULT CALLBACK QVWindowsBackdropWindowProc(HWND window, UINT message, WPARAM first,
+                                             LPARAM second);
 // The engine key code of a key message; refreshes gQVModifierState when the message is live.
 uint32_t QVWindowsKeyTranslate(uint32_t virtual_key, LPARAM second);
 // The window procedure forgets the mouse, clicks and keys it followed (the display closed).
 void QVWindowsWindowProcReset(void);
 // The modifier keys down now: shift 1, control 2, alt 4, caps lock (toggled on) 128.
 uint32_t QVWindowsReadModifiers(void);
+// The engine's mouse buttons held, as the window procedure follows them: bit 0 left, 1 middle,
+// 2 right.
+uint16_t& QVWindowsButtonsDown(void);
+// The header of a top-down bitmap of 32-bit pixels.
+inline BITMAPINFO QVWindowsTopDownHeader(int32_t width, int32_t height) {
+    BITMAPINFO header = {};
+    header.bmiHeader.biSize = sizeof header.bmiHeader;
+    header.bmiHeader.biWidth = width;
+    header.bmiHeader.biHeight = -height;
+    header.bmiHeader.biPlanes = 1;
+    header.bmiHeader.biBitCount = 32;
+    header.bmiHeader.biCompression = BI_RGB;
+    return header;
+}
+// The system version, major × 65536 + minor × 256.
+uint32_t QVWindowsSystemVersion(void);
 // The tick count of the message being handled.
 extern uint32_t gQVWindowsMessageTime;
 // The one-shot mouse-leave timer's callback: clears the timer and posts WM_APP.

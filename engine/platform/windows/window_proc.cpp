@@ -442,6 +442,10 @@ void QVWindowsWindowProcReset(void) {
     sState = State{};
 }
 
+uint16_t& QVWindowsButtonsDown(void) {
+    return sState.buttons_down;
+}
+
 uint32_t QVWindowsReadModifiers(void) {
     uint32_t modifiers = 0;
     if (GetKeyState(VK_SHIFT) < 0) modifiers |= 1;
@@ -613,7 +617,7 @@ LRESULT CALLBACK QVWindowsWindowProc(HWND window, UINT message, WPARAM first, LP
             QVSocketHandleNotification(int32_t(first), uint32_t(second));
             return 0;
         case WM_USER + 1:
-            // STAND-IN(platform): the status icon's notifications are dropped until it exists.
+            if (display != nullptr) display->HandleStatusIconMessage(window, UINT(second));
             return 0;
         case WM_APP:
             return LeaveCheck();

@@ -1,0 +1,216 @@
+// The Windows display's backdrop, a window behind the engine's windows painted with a colour or
+// a pattern (and for presentation an image), and the system taskbar hidden and shown.
+#include <windows.h>
+
+#include "engine/platform/windows/display.h"
+#include "graphics/context.h"
+
+QVRectangle QVWindowsDisplay::BackdropArea() {
+    const QVDisplayInfo* displays = nullptr;
+    QVDisplayInfo first = kQVNeutralScreen;
+    if (GetDisplays(displays, false) != 0) first = displays[0];
+    QVRectangle covered = first.work_area;
+    if (taskbar_hidden_) {
+        covered = first.viewport;
+    } else if (covered.height == first.viewport.height && covered.height > 2) {
+        // A work area as tall as the screen leaves room for a taskbar that shows itself.
+        covered.height = uint16_t(covered.height - 2);
+    }
+    backdrop_scale_ = first.pixel_scale;
+    return covered;
+}
+
+void QVWindowsDisplay::EnableBackdrop(bool for_presentation) {
+    if (hidden_window_ == nullptr) return;
+    bool& flag = for_presentation ? backdrop_for_presentation_ : backdrop_by_script_;
+    if (flag) return;
+    flag = true;
+    if (backdrop_window_ != nullptr) DestroyWindow(backdrop_window_);
+    backdrop_window_ = nullptr;
+    if (taskbar_hidden_) {
+        SetTaskbarVisible(true);
+        taskbar_hidden_ = false;
+    }
+    QVRectangle covered = BackdropArea();
+    backdrop_rect_ = {0, 0, covered.width, covered.height};
+    QVRectangle on_screen = LogicalToScreenRect(covered);
+    backdrop_window_ = CreateWindowExA(0, "QVBackdropWinClass", "", WS_POPUP, on_screen.x,
+                                       on_screen.y, on_screen.width, on_screen.height,
+                                       hidden_window_, nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (backdrop_window_ == nullptr) return;
+    InvalidateRect(backdrop_window_, nullptr, TRUE);
+    ShowWindow(backdrop_window_, SW_SHOWNA);
+}
+
+void QVWindowsDisplay::DisableBackdrop(bool for_presentation) {
+    if (hidden_window_ == nullptr) return;
+    bool& flag = for_presentation ? backdrop_for_presentation_ : backdrop_by_script_;
+    if (!flag) return;
+    flag = false;
+    if (backdrop_window_ == nullptr) return;
+    if (backdrop_for_presentation_ || backdrop_by_script_)
+        InvalidateRect(backdrop_window_, nullptr, TRUE);
+    else
+        ShowWindow(backdrop_window_, SW_HIDE);
+}
+
+void QVWindowsDisplay::ConfigureBackdrop(const QVColor& color, QVGImageRef pattern,
+                                         QVGImageRef image) {
+    if (pattern == backdrop_pattern_ && image == backdrop_image_ &&
+        color.red == backdrop_color_.red && color.green == backdrop_color_.green &&
+        color.blue == backdrop_color_.blue)
+        return;
+    backdrop_color_ = color;
+    if (pattern != nullptr) QVGImageRetain(pattern);
+    if (backdrop_pattern_ != nullptr) QVGImageRelease(backdrop_pattern_);
+    backdrop_pattern_ = pattern;
+    if (image != nullptr) QVGImageRetain(image);
+    if (backdrop_image_ != nullptr) QVGImageRelease(backdrop_image_);
+    backdrop_image_ = image;
+    if (backdrop_window_ != nullptr && (backdrop_by_script_ || backdrop_for_presentation_))
+        InvalidateRect(backdrop_window_, nullptr, TRUE);
+}
+
+void QVWindowsDisplay::ReleaseBackdropImages() {
+    if (backdrop_pattern_ != nullptr) QVGImageRelease(backdrop_pattern_);
+    if (backdrop_image_ != nullptr) QVGImageRelease(backdrop_image_);
+    backdrop_pattern_ = backdrop_image_ = nullptr;
+}
+
+void QVWindowsDisplay::PaintBackdrop(HWND window, HDC target) {
+    RECT client;
+    if (!GetClientRect(window, &client) || IsRectEmpty(&client)) return;
+    int32_t width = client.right, height = client.bottom;
+    BITMAPINFO header = QVWindowsTopDownHeader(width, height);
+    void* bits = nullptr;
+    HDC memory = CreateCompatibleDC(target);
+    HBITMAP bitmap = memory != nullptr
+                         ? CreateDIBSection(memory, &header, DIB_RGB_COLORS, &bits, nullptr, 0)
+                         : nullptr;
+    QVGContextRef context = nullptr;
+    if (bitmap != nullptr &&
+        QVGContextCreateWithPixels(uint32_t(width), uint32_t(height), uint32_t(width) * 4, bits,
+                                   false, context)) {
+        QVGContextScaleCTM(context, backdrop_scale_, backdrop_scale_);
+        QVGRectangle area = {float(backdrop_rect_.x), float(backdrop_rect_.y),
+                             float(backdrop_rect_.width), float(backdrop_rect_.height)};
+        if (backdrop_pattern_ != nullptr)
+            QVGContextSetFillPattern(context, backdrop_pattern_, QVGAffineTransformMakeIdentity(),
+                                     kQVGImageFilterNone);
+        else
+            QVGContextSetFillRGBAColor(context, backdrop_color_.red / 65535.0f,
+                                       backdrop_color_.green / 65535.0f,
+                                       backdrop_color_.blue / 65535.0f, 1);
+        QVGContextAddRectangle(context, area);
+        QVGContextFill(context);
+        if (backdrop_for_presentation_ && backdrop_image_ != nullptr) {
+            // The image at its own size, 32 pixels in from the bottom-left corner.
+            auto image_width = float(QVGImageGetWidth(backdrop_image_));
+            auto image_height = float(QVGImageGetHeight(backdrop_image_));
+            QVGContextDrawImage(
+                context, backdrop_image_,
+                {area.x + 32, area.y + area.height - 32 - image_height, image_width, image_height},
+                kQVGImageFilterMedium);
+        }
+        QVGContextRelease(context);
+        GdiFlush();
+        HGDIOBJ previous = SelectObject(memory, bitmap);
+        BitBlt(target, 0, 0, width, height, memory, 0, 0, SRCCOPY);
+        SelectObject(memory, previous);
+    }
+    if (bitmap != nullptr) DeleteObject(bitmap);
+    if (memory != nullptr) DeleteDC(memory);
+}
+
+void QVWindowsDisplay::HandleBackdropPress(uint16_t button) {
+    // The top engine window takes the activation, the first visible one in the open stacks.
+    constexpr uint32_t kMost = 256;
+    QVWindowOrderEntry entries[kMost];
+    uint32_t own = 0;
+    uint32_t count = gQVWindowInputCalls.window_order(nullptr, false, entries, kMost, own);
+    for (uint32_t i = 0; i < count; ++i) {
+        auto listed = static_cast<HWND>(entries[i].window);
+        if (listed != nullptr && IsWindow(listed) && IsWindowVisible(listed)) {
+            SetActiveWindow(listed);
+            break;
+        }
+    }
+    SendButtonToCurrentCard("mouseDownInBackdrop", button == 1 ? 1 : 2);
+}
+
+LRESULT CALLBACK QVWindowsBackdropWindowProc(HWND window, UINT message, WPARAM first,
+                                             LPARAM second) {
+    QVWindowsDisplay* display = QVWindowsDisplay::Get();
+    if (display == nullptr) return DefWindowProcW(window, message, first, second);
+    switch (message) {
+        case WM_ERASEBKGND:
+            display->PaintBackdrop(window, reinterpret_cast<HDC>(first));
+            return 1;
+        case WM_SETCURSOR: {
+            // The cursor a script locked, else the default cursor, else the arrow.
+            QVCursor* cursor = gQVScriptCursor;
+            if (cursor == nullptr && gQVDefaultCursorSet) cursor = gQVDefaultCursor;
+            if (cursor == nullptr) cursor = display->GetStandardCursor(kQVCursorArrow);
+            display->ApplyCursor(nullptr, cursor);
+            return TRUE;
+        }
+        case WM_WINDOWPOSCHANGING:
+            display->HandleWindowPosChanging(window, reinterpret_cast<WINDOWPOS*>(second));
+            break;
+        case WM_LBUTTONDOWN:
+            display->HandleBackdropPress(1);
+            return 0;
+        case WM_RBUTTONDOWN:
+        case WM_MBUTTONDOWN:
+            display->HandleBackdropPress(2);
+            return 0;
+        case WM_LBUTTONUP:
+            display->SendButtonToCurrentCard("mouseUpInBackdrop", 1);
+            return 0;
+        case WM_RBUTTONUP:
+        case WM_MBUTTONUP:
+            display->SendButtonToCurrentCard("mouseUpInBackdrop", 2);
+            return 0;
+        default:
+            break;
+    }
+    return DefWindowProcW(window, message, first, second);
+}
+
+void QVWindowsDisplay::SetTaskbarVisible(bool visible) {
+    int show = visible ? SW_SHOWNA : SW_HIDE;
+    if (HWND taskbar = FindWindowA("Shell_traywnd", "")) ShowWindow(taskbar, show);
+    if (QVWindowsSystemVersion() >= 0x60000) {
+        if (HWND start = FindWindowA("Button", "Start")) {
+            ShowWindow(start, show);
+            if (visible) {
+                InvalidateRect(start, nullptr, TRUE);
+                UpdateWindow(start);
+            }
+        }
+    }
+    ReadScreenMetrics();
+    bool changed = false;
+    DisplaysChanged(changed);
+    if (changed && backdrop_window_ != nullptr &&
+        (backdrop_by_script_ || backdrop_for_presentation_)) {
+        const QVDisplayInfo* displays = nullptr;
+        if (GetDisplays(displays, false) != 0) {
+            QVRectangle on_screen = LogicalToScreenRect(displays[0].work_area);
+            SetWindowPos(backdrop_window_, nullptr, on_screen.x, on_screen.y, on_screen.width,
+                         on_screen.height, SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+    }
+}
+
+void QVWindowsDisplay::HideTaskbar() {
+    bool backdrop = backdrop_by_script_ || backdrop_for_presentation_;
+    SetTaskbarVisible(false);
+    if (!taskbar_hidden_ || backdrop) taskbar_hidden_ = true;
+}
+
+void QVWindowsDisplay::ShowTaskbar() {
+    bool backdrop = backdrop_by_script_ || backdrop_for_presentation_;
+    SetTaskbarVisible(true);
+    if (taskbar_hidden_ || backdrop) taskbar_hidden_ = false;
+}

@@ -1,0 +1,113 @@
+// The Windows display's colour management: transforms from a decoder's colour space (calibrated
+// RGB or an embedded profile) towards the screen's profile, and decoded pixels converted in
+// place through them.
+#include <windows.h>
+// After windows.h, which the colour-management header needs.
+#include <icm.h>
+// The display's own CreateColorTransform is no system call.
+#undef CreateColorTransform
+
+#include <new>
+
+#include "engine/platform/color_space.h"
+#include "engine/platform/windows/display.h"
+
+struct QVColorTransform {
+    HTRANSFORM transform = nullptr;
+    bool cmyk_source = false;
+};
+
+namespace {
+
+constexpr DWORD kCmykSignature = 0x434D594B;  // "CMYK"
+// "COSP", which the system's header spells as a multi-character constant.
+constexpr DWORD kColorSpaceSignature = 0x50534F43;
+
+}  // namespace
+
+HANDLE QVWindowsDisplay::GetScreenProfile() {
+    if (screen_profile_ == nullptr && !screen_profile_tried_) {
+        screen_profile_tried_ = true;
+        wchar_t name[] = L"sRGB Color Space Profile.icm";
+        PROFILE profile = {PROFILE_FILENAME, name, DWORD(sizeof name)};
+        screen_profile_ = OpenColorProfileW(&profile, PROFILE_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    }
+    return screen_profile_;
+}
+
+void QVWindowsDisplay::CloseScreenProfile() {
+    if (screen_profile_ != nullptr) CloseColorProfile(screen_profile_);
+    screen_profile_ = nullptr;
+    screen_profile_tried_ = false;
+}
+
+QVColorTransform* QVWindowsDisplay::CreateColorTransform(const QVColorSpaceInfo* description) {
+    if (description == nullptr) return nullptr;
+    const QVColorSpaceInfo& info = *description;
+    HTRANSFORM transform = nullptr;
+    bool cmyk = false;
+    if (info.kind == kQVColorSpaceCalibratedRGB) {
+        QVCalibratedRGBFields fields;
+        if (!QVColorCalibratedRGBFields(info, fields)) return nullptr;
+        LOGCOLORSPACEW space = {};
+        space.lcsSignature = kColorSpaceSignature;
+        space.lcsVersion = 0x400;
+        space.lcsSize = sizeof space;
+        space.lcsCSType = LCS_CALIBRATED_RGB;
+        space.lcsIntent = LCS_GM_GRAPHICS;
+        CIEXYZ* endpoints[3] = {&space.lcsEndpoints.ciexyzRed, &space.lcsEndpoints.ciexyzGreen,
+                                &space.lcsEndpoints.ciexyzBlue};
+        const int32_t* columns[3] = {fields.red, fields.green, fields.blue};
+        for (int i = 0; i < 3; ++i) {
+            endpoints[i]->ciexyzX = columns[i][0];
+            endpoints[i]->ciexyzY = columns[i][1];
+            endpoints[i]->ciexyzZ = columns[i][2];
+        }
+        space.lcsGammaRed = space.lcsGammaGreen = space.lcsGammaBlue = fields.gamma;
+        transform = CreateColorTransformW(&space, GetScreenProfile(), nullptr, 0);
+    } else if (info.kind == kQVColorSpaceEmbeddedProfile) {
+        if (info.profile == nullptr || info.profile_size == 0) return nullptr;
+        PROFILE memory = {PROFILE_MEMBUFFER, const_cast<void*>(info.profile), info.profile_size};
+        HPROFILE embedded =
+            OpenColorProfileW(&memory, PROFILE_READ, FILE_SHARE_READ, OPEN_EXISTING);
+        if (embedded == nullptr) return nullptr;
+        PROFILEHEADER header = {};
+        HPROFILE screen = GetScreenProfile();
+        if (GetColorProfileHeader(embedded, &header) && screen != nullptr) {
+            HPROFILE profiles[2] = {embedded, screen};
+            DWORD intent = INTENT_RELATIVE_COLORIMETRIC;
+            transform = CreateMultiProfileTransform(profiles, 2, &intent, 1, 0, 0);
+            cmyk = header.phDataColorSpace == kCmykSignature;
+        }
+        CloseColorProfile(embedded);
+        if (transform == nullptr) return nullptr;
+    } else {
+        // Any other space: a record that converts nothing.
+        return new (std::nothrow) QVColorTransform;
+    }
+    if (transform == nullptr) return nullptr;
+    auto* record = new (std::nothrow) QVColorTransform;
+    if (record == nullptr) {
+        DeleteColorTransform(transform);
+        return nullptr;
+    }
+    record->transform = transform;
+    record->cmyk_source = cmyk;
+    return record;
+}
+
+void QVWindowsDisplay::DestroyColorTransform(QVColorTransform* transform) {
+    if (transform == nullptr) return;
+    if (transform->transform != nullptr) DeleteColorTransform(transform->transform);
+    delete transform;
+}
+
+bool QVWindowsDisplay::TransformImageColors(QVColorTransform* transform, const QVGRaster* raster) {
+    if (transform == nullptr || transform->transform == nullptr || raster == nullptr ||
+        raster->pixels == nullptr)
+        return false;
+    BMFORMAT source = transform->cmyk_source ? BM_CMYKQUADS : BM_xRGBQUADS;
+    return TranslateBitmapBits(transform->transform, raster->pixels, source, raster->width,
+                               raster->height, raster->stride, raster->pixels, BM_xRGBQUADS,
+                               raster->stride, nullptr, 0) != FALSE;
+}

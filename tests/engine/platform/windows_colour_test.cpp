@@ -1,0 +1,111 @@
+// The Windows display's colour transforms under Wine: calibrated RGB and embedded profiles
+// towards the screen's sRGB profile, pixels converted in place, and the descriptions that give
+// no transform.
+#ifdef _WIN32
+
+#include <windows.h>
+// After windows.h, which the colour-management header needs.
+#include <icm.h>
+// The display's own CreateColorTransform is no system call.
+#undef CreateColorTransform
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/platform/windows/display.h"
+#include "tests/engine/platform/srgb_space.h"
+#include "tests/engine/platform/system_fixture.h"
+
+namespace {
+
+// The bytes of the system's sRGB profile, empty when it has none.
+std::string SystemSrgbProfile() {
+    wchar_t folder[MAX_PATH] = {};
+    DWORD size = sizeof folder;
+    if (!GetColorDirectoryW(nullptr, folder, &size)) return "";
+    std::wstring path = std::wstring(folder) + L"\\sRGB Color Space Profile.icm";
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return "";
+    std::string bytes(GetFileSize(file, nullptr), '\0');
+    DWORD read = 0;
+    ReadFile(file, bytes.data(), DWORD(bytes.size()), &read, nullptr);
+    CloseHandle(file);
+    bytes.resize(read);
+    return bytes;
+}
+
+class WindowsColourTest : public SystemTest {
+protected:
+    QVWindowsDisplay display_;
+};
+
+TEST_F(WindowsColourTest, DescriptionsThatGiveNoTransform) {
+    QVColorSpaceInfo collinear = SrgbSpace();
+    collinear.red_x = collinear.red_y = 0.1;
+    collinear.green_x = collinear.green_y = 0.2;
+    collinear.blue_x = collinear.blue_y = 0.3;
+    QVColorSpaceInfo no_gamma = SrgbSpace();
+    no_gamma.gamma = 0;
+    QVColorSpaceInfo empty_profile = {};
+    empty_profile.kind = kQVColorSpaceEmbeddedProfile;
+    const char garbage[] = "not a colour profile at all";
+    QVColorSpaceInfo bad_profile = empty_profile;
+    bad_profile.profile = garbage;
+    bad_profile.profile_size = sizeof garbage;
+    for (const QVColorSpaceInfo* info : {&collinear, &no_gamma, &empty_profile, &bad_profile})
+        EXPECT_EQ(display_.CreateColorTransform(info), nullptr) << info->kind;
+    EXPECT_EQ(display_.CreateColorTransform(nullptr), nullptr);
+    // Another kind gives a record that converts nothing.
+    QVColorSpaceInfo other = {};
+    other.kind = 2;
+    QVColorTransform* record = display_.CreateColorTransform(&other);
+    ASSERT_NE(record, nullptr);
+    uint32_t pixel = 0x00102030;
+    QVGRaster raster = {kQVGRasterFormatOpaque, 1, 1, 4, &pixel};
+    EXPECT_FALSE(display_.TransformImageColors(record, &raster));
+    display_.DestroyColorTransform(record);
+    display_.DestroyColorTransform(nullptr);
+}
+
+TEST_F(WindowsColourTest, EmbeddedSrgbProfileKeepsSrgbPixels) {
+    ASSERT_NE(display_.GetScreenProfile(), nullptr) << "no sRGB profile in the prefix";
+    std::string bytes = SystemSrgbProfile();
+    ASSERT_FALSE(bytes.empty());
+    QVColorSpaceInfo info = {};
+    info.kind = kQVColorSpaceEmbeddedProfile;
+    info.profile = bytes.data();
+    info.profile_size = uint32_t(bytes.size());
+    QVColorTransform* transform = display_.CreateColorTransform(&info);
+    ASSERT_NE(transform, nullptr);
+    // sRGB into sRGB: every channel within one level of where it was.
+    uint32_t pixels[4] = {0x00FF0000, 0x0000FF00, 0x000000FF, 0x00806040};
+    const uint32_t before[4] = {pixels[0], pixels[1], pixels[2], pixels[3]};
+    QVGRaster raster = {kQVGRasterFormatOpaque, 2, 2, 8, pixels};
+    ASSERT_TRUE(display_.TransformImageColors(transform, &raster));
+    for (int i = 0; i < 4; ++i)
+        for (int shift : {0, 8, 16}) {
+            int was = int((before[i] >> shift) & 0xFF), now = int((pixels[i] >> shift) & 0xFF);
+            EXPECT_LE(std::abs(was - now), 1) << std::hex << before[i] << " -> " << pixels[i];
+        }
+    display_.DestroyColorTransform(transform);
+}
+
+TEST_F(WindowsColourTest, CalibratedRgbMakesATransform) {
+    QVColorSpaceInfo info = SrgbSpace();
+    QVColorTransform* transform = display_.CreateColorTransform(&info);
+    ASSERT_NE(transform, nullptr);
+    uint32_t pixel = 0x00808080;
+    QVGRaster raster = {kQVGRasterFormatOpaque, 1, 1, 4, &pixel};
+    EXPECT_TRUE(display_.TransformImageColors(transform, &raster));
+    display_.DestroyColorTransform(transform);
+}
+
+}  // namespace
+
+#endif  // _WIN32

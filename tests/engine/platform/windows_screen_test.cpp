@@ -1,0 +1,304 @@
+// The Windows display's screen services under Wine: snapshots of windows, rectangles, the window
+// under a point and dragged-out areas; the backdrop's one window, its paint and its messages;
+// the status icon's icon, tooltip, menu and notifications. They need windows, so they are skipped
+// without a screen; the display tests run them with one.
+#ifdef _WIN32
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/platform/windows/display.h"
+#include "foundation/number.h"
+#include "foundation/string.h"
+#include "tests/engine/platform/system_fixture.h"
+
+namespace {
+
+// What the stand-in of the current card received, one line a message.
+std::vector<std::string> sSent;
+char sCardObject;
+QVObject* const kCard = reinterpret_cast<QVObject*>(&sCardObject);
+std::vector<uint32_t> sIconPixels(32 * 32, 0xFF2040C0);
+
+std::string Text(QVValueRef value) {
+    if (value == nullptr) return "";
+    if (QVValueGetTypeCode(value) == kQVValueTypeCodeNumber)
+        return std::to_string(int(QVNumberFetchAsReal(static_cast<QVNumberRef>(value))));
+    std::string out;
+    auto string = static_cast<QVStringRef>(value);
+    for (uint32_t i = 0; i < QVStringGetLength(string); ++i)
+        out += char(QVStringGetCharAtIndex(string, i));
+    return out;
+}
+
+uint32_t RecordSent(QVObject* object, QVNameRef message, QVValueRef value) {
+    std::string line = object == kCard ? "" : "(no card) ";
+    line += Text(QVNameGetString(message));
+    if (value != nullptr) line += " " + Text(value);
+    sSent.push_back(line);
+    return 0;
+}
+
+bool AnswerIcon(uint32_t id, void (*use)(const QVGRaster&, int32_t, int32_t, void*),
+                void* context) {
+    if (id != 7) return false;
+    QVGRaster raster = {kQVGRasterFormatPremultiplied, 32, 32, 32 * 4, sIconPixels.data()};
+    use(raster, 0, 0, context);
+    return true;
+}
+
+// A plain window filled with one colour.
+LRESULT CALLBACK FilledWindowProc(HWND window, UINT message, WPARAM first, LPARAM second) {
+    if (message == WM_ERASEBKGND) {
+        RECT client;
+        GetClientRect(window, &client);
+        HBRUSH brush = CreateSolidBrush(RGB(200, 40, 90));
+        FillRect(reinterpret_cast<HDC>(first), &client, brush);
+        DeleteObject(brush);
+        return 1;
+    }
+    return DefWindowProcW(window, message, first, second);
+}
+
+class WindowsScreenTest : public SystemTest {
+protected:
+    void SetUp() override {
+        SystemTest::SetUp();
+        saved_calls_ = gQVDisplayObjectCalls;
+        gQVDisplayObjectCalls.get_current_card = [] { return kCard; };
+        gQVDisplayObjectCalls.send_message = RecordSent;
+        gQVDisplayObjectCalls.with_image_raster = AnswerIcon;
+        sSent.clear();
+        ASSERT_TRUE(display_.Open());
+        if (display_.GetHiddenWindow() == nullptr) {
+            ASSERT_EQ(std::getenv("ZQ_EXPECT_SCREEN"), nullptr) << "no window could be made";
+            GTEST_SKIP() << "no screen: Wine makes no windows without one";
+        }
+        WNDCLASSW filled = {};
+        filled.lpfnWndProc = FilledWindowProc;
+        filled.hInstance = GetModuleHandleW(nullptr);
+        filled.lpszClassName = L"ZQFilledWindow";
+        RegisterClassW(&filled);
+        window_ = CreateWindowExW(WS_EX_TOPMOST, L"ZQFilledWindow", L"", WS_POPUP, 100, 120, 160,
+                                  90, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+        ASSERT_NE(window_, nullptr);
+        ShowWindow(window_, SW_SHOWNA);
+        UpdateWindow(window_);
+        Pump();
+    }
+    void TearDown() override {
+        if (window_ != nullptr) DestroyWindow(window_);
+        gQVDisplayObjectCalls = saved_calls_;
+        SystemTest::TearDown();
+    }
+
+    static void Pump() {
+        MSG message;
+        for (int turn = 0; turn < 20; ++turn) {
+            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageW(&message);
+            Sleep(10);
+        }
+    }
+
+    // Posts the messages to the selection window once a snapshot has made it.
+    static std::thread DriveSelection(std::vector<MSG> messages) {
+        return std::thread([messages] {
+            HWND selection = nullptr;
+            for (int turn = 0; turn < 500 && selection == nullptr; ++turn) {
+                selection = FindWindowA("QVSnapshotWinClass", nullptr);
+                if (selection == nullptr) Sleep(10);
+            }
+            for (const MSG& message : messages)
+                PostMessageW(selection, message.message, message.wParam, message.lParam);
+        });
+    }
+
+    QVWindowsDisplay display_;
+    QVDisplayObjectCalls saved_calls_;
+    HWND window_ = nullptr;
+};
+
+TEST_F(WindowsScreenTest, SnapshotOfAWindowIsItsOpaquePixels) {
+    QVWindow record;
+    record.native = window_;
+    QVRectangle area = {-32768, 0, 0, 0};
+    uint32_t* pixels = display_.Snapshot(area, &record, nullptr, QVPoint{0, 0});
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(area.x, 100);
+    EXPECT_EQ(area.y, 120);
+    ASSERT_EQ(area.width, 160);
+    ASSERT_EQ(area.height, 90);
+    uint32_t wrong = 0;
+    for (uint32_t i = 0; i < 160u * 90u; ++i)
+        if (pixels[i] != 0xFFC8285A) wrong += 1;
+    EXPECT_EQ(wrong, 0u) << std::hex << pixels[0];
+    delete[] pixels;
+    // No selection window stays behind.
+    EXPECT_EQ(FindWindowA("QVSnapshotWinClass", nullptr), nullptr);
+}
+
+TEST_F(WindowsScreenTest, SnapshotOfARectangleAtAnotherSize) {
+    QVRectangle area = {110, 130, 100, 50};
+    uint32_t* pixels = display_.Snapshot(area, nullptr, nullptr, QVPoint{50, 25});
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(area.width, 100);
+    EXPECT_EQ(area.height, 50);
+    uint32_t wrong = 0;
+    for (uint32_t i = 0; i < 50u * 25u; ++i)
+        if (pixels[i] != 0xFFC8285A) wrong += 1;
+    EXPECT_EQ(wrong, 0u);
+    delete[] pixels;
+}
+
+TEST_F(WindowsScreenTest, SnapshotOfAPointTakesTheWindowUnderIt) {
+    QVRectangle area = {150, 150, 0, 0};
+    uint32_t* pixels = display_.Snapshot(area, nullptr, nullptr, QVPoint{0, 0});
+    ASSERT_NE(pixels, nullptr);
+    delete[] pixels;
+    EXPECT_EQ(area.x, 100);
+    EXPECT_EQ(area.y, 120);
+    EXPECT_EQ(area.width, 160);
+    EXPECT_EQ(area.height, 90);
+}
+
+TEST_F(WindowsScreenTest, InteractiveSnapshotsThatTakeNothing) {
+    struct Case {
+        const char* name;
+        std::vector<MSG> messages;
+    };
+    auto Message = [](UINT message, WPARAM first, int x, int y) {
+        MSG made = {};
+        made.message = message;
+        made.wParam = first;
+        made.lParam = MAKELPARAM(x, y);
+        return made;
+    };
+    const Case cases[] = {
+        {"escape", {Message(WM_KEYDOWN, VK_ESCAPE, 0, 0)}},
+        {"escape while dragging",
+         {Message(WM_LBUTTONDOWN, MK_LBUTTON, 10, 10), Message(WM_MOUSEMOVE, MK_LBUTTON, 40, 40),
+          Message(WM_KEYDOWN, VK_ESCAPE, 0, 0)}},
+        {"a 2 by 2 click",
+         {Message(WM_LBUTTONDOWN, MK_LBUTTON, 10, 10), Message(WM_MOUSEMOVE, MK_LBUTTON, 11, 11),
+          Message(WM_LBUTTONUP, 0, 11, 11)}},
+    };
+    for (const Case& c : cases) {
+        std::thread driver = DriveSelection(c.messages);
+        QVRectangle area = {-32768, 0, 0, 0};
+        uint32_t* pixels = display_.Snapshot(area, nullptr, nullptr, QVPoint{0, 0});
+        driver.join();
+        EXPECT_EQ(pixels, nullptr) << c.name;
+        delete[] pixels;
+        EXPECT_EQ(FindWindowA("QVSnapshotWinClass", nullptr), nullptr) << c.name;
+    }
+    // A real drag takes the area spanned, both corners included.
+    std::thread driver = DriveSelection({Message(WM_LBUTTONDOWN, MK_LBUTTON, 110, 130),
+                                         Message(WM_MOUSEMOVE, MK_LBUTTON, 150, 150),
+                                         Message(WM_LBUTTONUP, 0, 149, 139)});
+    QVRectangle area = {-32768, 0, 0, 0};
+    uint32_t* pixels = display_.Snapshot(area, nullptr, nullptr, QVPoint{0, 0});
+    driver.join();
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(pixels[0], 0xFFC8285A);
+    delete[] pixels;
+    EXPECT_EQ(area.x, 110);
+    EXPECT_EQ(area.y, 130);
+    EXPECT_EQ(area.width, 40);
+    EXPECT_EQ(area.height, 10);
+}
+
+uint32_t BackdropWindows() {
+    uint32_t count = 0;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM counter) {
+            char name[64] = {};
+            GetClassNameA(window, name, sizeof name);
+            if (std::string(name) == "QVBackdropWinClass" && IsWindowVisible(window))
+                *reinterpret_cast<uint32_t*>(counter) += 1;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&count));
+    return count;
+}
+
+TEST_F(WindowsScreenTest, BothBackdropsShareOneWindow) {
+    display_.EnableBackdrop(false);
+    EXPECT_TRUE(display_.IsBackdropVisible());
+    display_.EnableBackdrop(true);
+    EXPECT_EQ(BackdropWindows(), 1u);
+    display_.DisableBackdrop(true);
+    EXPECT_TRUE(display_.IsBackdropVisible());
+    // Disabling the one not shown changes nothing.
+    display_.DisableBackdrop(true);
+    EXPECT_TRUE(display_.IsBackdropVisible());
+    display_.DisableBackdrop(false);
+    EXPECT_FALSE(display_.IsBackdropVisible());
+    EXPECT_EQ(BackdropWindows(), 0u);
+}
+
+TEST_F(WindowsScreenTest, BackdropPaintsItsColourAndSendsItsMessages) {
+    display_.ConfigureBackdrop(QVColor{0x3030, 0xA0A0, 0x5050}, nullptr, nullptr);
+    display_.EnableBackdrop(false);
+    HWND backdrop = display_.GetBackdropWindow();
+    ASSERT_NE(backdrop, nullptr);
+    SetWindowPos(window_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    Pump();
+    // A point the test window does not cover.
+    QVRectangle area = {600, 500, 4, 4};
+    uint32_t* pixels = display_.Snapshot(area, nullptr, nullptr, QVPoint{0, 0});
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(pixels[5], 0xFF30A050) << std::hex << pixels[5];
+    delete[] pixels;
+
+    const UINT presses[] = {WM_LBUTTONDOWN, WM_LBUTTONUP,   WM_RBUTTONDOWN,
+                            WM_RBUTTONUP,   WM_MBUTTONDOWN, WM_MBUTTONUP};
+    for (UINT message : presses)
+        SendMessageW(backdrop, message, 0, MAKELPARAM(5, 5));
+    const std::vector<std::string> expected = {"mouseDownInBackdrop 1", "mouseUpInBackdrop 1",
+                                               "mouseDownInBackdrop 2", "mouseUpInBackdrop 2",
+                                               "mouseDownInBackdrop 2", "mouseUpInBackdrop 2"};
+    EXPECT_EQ(sSent, expected);
+    display_.DisableBackdrop(false);
+}
+
+TEST_F(WindowsScreenTest, StatusIconTooltipMenuAndNotifications) {
+    std::u16string long_tip(200, u'x');
+    QVStringRef tip = nullptr;
+    ASSERT_TRUE(QVStringCreateWithChars(long_tip.data(), long_tip.size(), tip));
+    QVStringRef menu = Str("File|f\n\tOpen|o\nQuit");
+    display_.ConfigureStatusIcon(7, menu, tip);
+    QVValueRelease(tip);
+    QVValueRelease(menu);
+    EXPECT_TRUE(display_.IsStatusIconShown());
+    EXPECT_EQ(display_.GetStatusIconTooltip().size(), 127u);
+    EXPECT_EQ(display_.GetStatusIconMenu().size(), 3u);
+
+    HWND hidden = display_.GetHiddenWindow();
+    const UINT notifications[] = {WM_LBUTTONUP,     WM_RBUTTONUP, WM_MBUTTONUP,     WM_USER + 5,
+                                  WM_LBUTTONDBLCLK, WM_LBUTTONUP, WM_RBUTTONDBLCLK, WM_RBUTTONUP,
+                                  WM_MBUTTONDBLCLK, WM_MOUSEMOVE};
+    for (UINT notification : notifications)
+        SendMessageW(hidden, WM_USER + 1, 1, LPARAM(notification));
+    display_.SendStatusIconMenuPick(2);
+    display_.SendStatusIconMenuPick(3);
+    const std::vector<std::string> expected = {
+        "statusIconClick 1",       "statusIconClick 2",       "statusIconClick 3",
+        "statusIconClick 3",       "statusIconDoubleClick 1", "statusIconDoubleClick 2",
+        "statusIconDoubleClick 3", "statusIconMenuPick f|o",  "statusIconMenuPick Quit"};
+    EXPECT_EQ(sSent, expected);
+
+    // Without an image the icon goes.
+    display_.ConfigureStatusIcon(99, nullptr, nullptr);
+    EXPECT_FALSE(display_.IsStatusIconShown());
+    EXPECT_TRUE(display_.GetStatusIconMenu().empty());
+}
+
+}  // namespace
+
+#endif  // _WIN32
