@@ -27,7 +27,7 @@ extern "C" {
 bool QVFontsEvalFontNames(QVExecContext& context, QVStringRef, QVStringRef& r_names) {
     if (gQVNoUserInterface) return Empty(r_names);
     QVAutoStringRef families;
-    if (!QVFontListNames(families.Out())) return Failed(context);
+    if (!QVFontListGetFontNames(families.Out())) return Failed(context);
     const char* pseudo = "(Default)\n(Styled Text)\n(Menu)\n(Text)\n(Message)\n(Tooltip)\n(System)";
     bool made = QVStringIsEmpty(families)
                     ? QVStringCreateWithCString(pseudo, r_names)
@@ -50,12 +50,12 @@ bool QVFontsEvalFontLanguage(QVExecContext& context, QVStringRef font, QVNameRef
 
 bool QVFontsEvalFontSizes(QVExecContext& context, QVStringRef, QVStringRef& r_sizes) {
     if (gQVNoUserInterface) return Empty(r_sizes);
-    return QVFontListSizes(r_sizes) || Failed(context);
+    return QVFontListGetFontSizes(r_sizes) || Failed(context);
 }
 
 bool QVFontsEvalFontStyles(QVExecContext& context, QVStringRef, uint32_t, QVStringRef& r_styles) {
     if (gQVNoUserInterface) return Empty(r_styles);
-    return QVFontListStyles(r_styles) || Failed(context);
+    return QVFontListGetFontStyles(r_styles) || Failed(context);
 }
 
 void QVFontsExecStartUsingFont(QVExecContext& context, QVStringRef, bool) {

@@ -419,31 +419,13 @@ bool QVDispatcher::HasLibraryMapping(QVStringRef name) {
     return FetchLibraryMapping(name, value.Out());
 }
 
-QVFont* QVDispatcher::FindFont(QVNameRef name, uint16_t size, uint16_t style, bool printer) {
-    if (name == nullptr) return nullptr;
-    auto matches = [&](const QVFont* font) {
-        return QVNameIsEqualToCaseless(font->name, name) && font->printer == printer &&
-               (size == 0 || (font->size == size && font->style == style));
-    };
-    for (uint32_t i = 0; i < font_count_; ++i)
-        if (matches(fonts_[i])) return fonts_[i];
-    auto font = new (std::nothrow) QVFont{QVValueRetain(name), size, style, printer};
-    auto grown = new (std::nothrow) QVFont*[font_count_ + 1];
-    if (font == nullptr || grown == nullptr) {
-        if (font != nullptr) QVValueRelease(font->name);
-        delete font;
-        delete[] grown;
-        return nullptr;
-    }
-    std::copy(fonts_, fonts_ + font_count_, grown);
-    grown[font_count_++] = font;
-    delete[] fonts_;
-    fonts_ = grown;
-    return matches(font) ? font : nullptr;
+QVPlatformFont* QVDispatcher::FindFont(QVNameRef name, uint16_t size, uint16_t style,
+                                       bool printer) {
+    return QVFontListFind(fonts_, name, size, style, printer);
 }
 
-QVFont* QVDispatcher::GetDefaultFont() {
-    if (font_count_ == 0) {
+QVPlatformFont* QVDispatcher::GetDefaultFont() {
+    if (fonts_.first == nullptr) {
         QVAutoStringRef face;
         uint16_t size = 0;
         QVAutoNameRef name;
@@ -451,17 +433,28 @@ QVFont* QVDispatcher::GetDefaultFont() {
             return nullptr;
         FindFont(name, size, kPlainTextStyle, false);
     }
-    return font_count_ != 0 ? fonts_[0] : nullptr;
+    return fonts_.first != nullptr ? &fonts_.first->font : nullptr;
 }
 
 void QVDispatcher::FlushFonts() {
-    for (uint32_t i = 0; i < font_count_; ++i) {
-        QVValueRelease(fonts_[i]->name);
-        delete fonts_[i];
+    QVFontForgetPlatformFonts();
+    QVFontListClear(fonts_);
+}
+
+void QVDispatcher::RemovePrinterFonts() {
+    QVFontListRemovePrinterFonts(fonts_);
+    QVFontRecreateAll();
+}
+
+uint32_t QVDispatcher::GetFontCount() const {
+    uint32_t count = 0;
+    if (const QVFontListEntry* at = fonts_.first) {
+        do {
+            ++count;
+            at = at->next;
+        } while (at != fonts_.first);
     }
-    delete[] fonts_;
-    fonts_ = nullptr;
-    font_count_ = 0;
+    return count;
 }
 
 bool QVDispatcher::SetFolders(const char* current, const char* program) {

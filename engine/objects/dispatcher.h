@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/objects/object.h"
+#include "engine/platform/font_list.h"
 #include "engine/platform/geometry.h"
 
 class QVExecContext;
@@ -142,15 +143,18 @@ public:
     bool FetchLibraryMapping(QVStringRef name, QVStringRef& r_value);
     bool HasLibraryMapping(QVStringRef name);
 
-    // ---- Fonts, shared by every object ----
-    // The first font of the name (caseless) and printer flag, and unless the size is 0 of the
-    // size and style; else a new one. None when memory runs out.
-    QVFont* FindFont(QVNameRef name, uint16_t size, uint16_t style, bool printer);
+    // ---- Native fonts, shared by every font record ----
+    // The first native font of the name (caseless) and printer flag, and unless the size is 0
+    // of the size and style; else a new one. None when memory runs out.
+    QVPlatformFont* FindFont(QVNameRef name, uint16_t size, uint16_t style, bool printer);
     // The theme's default control font, the first of the list (made on first use).
-    QVFont* GetDefaultFont();
-    // Every font goes; they are made again on request.
+    QVPlatformFont* GetDefaultFont();
+    // Every native font goes, the records keeping none; they are made again on request.
     void FlushFonts();
-    uint32_t GetFontCount() const { return font_count_; }
+    // Native fonts made for printing go.
+    void RemovePrinterFonts();
+    uint32_t GetFontCount() const;
+    const QVFontList& GetFonts() const { return fonts_; }
 
     // ---- Folders the standalone start-up sets ----
     bool SetFolders(const char* current, const char* program);
@@ -181,8 +185,7 @@ private:
     static QVObject* FindUrlImage(QVStringRef url);
 
     QVObject* main_stacks_ = nullptr;
-    QVFont** fonts_ = nullptr;
-    uint32_t font_count_ = 0;
+    QVFontList fonts_;
     uint8_t alt_down_ = 0;
     QVObject* menu_stacks_ = nullptr;
     QVObject* internal_stacks_ = nullptr;

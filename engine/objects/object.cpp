@@ -12,6 +12,7 @@
 #include "engine/exec/sockets.h"
 #include "engine/objects/deferred_actions.h"
 #include "engine/objects/deletion_pool.h"
+#include "engine/objects/font.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/message_path.h"
 #include "engine/objects/parent_script.h"
@@ -157,6 +158,7 @@ QVObject::~QVObject() {
         Close();
     delete native_layer_;
     native_layer_ = nullptr;
+    ReleaseFont();
     if (text_attributes_ != nullptr) {
         if (text_attributes_->font_name != nullptr) QVValueRelease(text_attributes_->font_name);
         delete text_attributes_;

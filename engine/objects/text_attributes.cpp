@@ -36,16 +36,17 @@ bool ThemeFont(const QVObject* object, QVNameRef& r_name, uint16_t& r_size) {
     return QVNameCreate(face, r_name) && (r_size = size, true);
 }
 
-QVFont* FindFont(QVNameRef name, uint16_t size, uint16_t style, bool printer) {
-    QVDispatcher* dispatcher = QVDispatcherGet();
-    return dispatcher != nullptr ? dispatcher->FindFont(name, size, style, printer) : nullptr;
+// A new reference to the shared record of the request, none when memory runs out.
+QVFont* CreateFont(QVNameRef name, uint16_t size, uint32_t flags) {
+    QVFont* font = nullptr;
+    return QVFontCreate(name, flags, size, font) ? font : nullptr;
 }
 
 QVFont* ThemeFontRecord(const QVObject* object) {
     QVAutoNameRef name;
     uint16_t size = 0;
     if (!ThemeFont(object, name.Out(), size)) return nullptr;
-    return FindFont(name, size, kQVTextStylePlain, false);
+    return CreateFont(name, size, 0);
 }
 
 }  // namespace
@@ -86,13 +87,20 @@ uint8_t QVObject::GetEffectiveTextAttributes(QVNameRef& r_name, uint16_t& r_size
     r_style = style != 0 ? style : kQVFontTableDefaultStyle;
     if (found != kQVObjectTextOwnAny && QVThemeIsActive()) {
         // Only a theme that draws controls gives them its font; the returned name is the
-        // dispatcher's shared record, which outlives the call.
+        // dispatcher's font list's, which outlives the call.
         QVAutoNameRef theme_name;
         uint16_t theme_size = 0;
-        if (ThemeFont(this, theme_name.Out(), theme_size)) {
-            if (QVFont* font = FindFont(theme_name, theme_size, kQVTextStylePlain, false)) {
-                if ((found & kQVObjectTextOwnFont) == 0) r_name = font->name;
-                if ((found & kQVObjectTextOwnSize) == 0) r_size = font->size;
+        QVDispatcher* dispatcher = QVDispatcherGet();
+        if (dispatcher != nullptr && ThemeFont(this, theme_name.Out(), theme_size)) {
+            QVNameRef listed = nullptr;
+            uint16_t listed_size = 0, listed_style = 0;
+            bool printer = false;
+            QVPlatformFont* font =
+                dispatcher->FindFont(theme_name, theme_size, kQVTextStylePlain, false);
+            if (QVFontListDescribe(dispatcher->GetFonts(), font, listed, listed_size, listed_style,
+                                   printer)) {
+                if ((found & kQVObjectTextOwnFont) == 0) r_name = listed;
+                if ((found & kQVObjectTextOwnSize) == 0) r_size = listed_size;
             }
         }
     }
@@ -159,10 +167,13 @@ bool QVObject::RecomputeFonts(QVFont* owner_font, bool force) {
         QVFont* old = font_;
         font_ = nullptr;
         EnsureFont(false);
-        return font_ != old || force;
+        bool changed = font_ != old;
+        QVFontRelease(old);
+        return changed || force;
     }
     if (owner_font == font_) return force;
-    font_ = owner_font;
+    QVFontRelease(font_);
+    font_ = QVFontRetain(owner_font);
     return true;
 }
 
@@ -184,7 +195,8 @@ bool QVObject::EnsureFont(bool nested) {
         QVNameRef name;
         uint16_t size, style;
         at->GetEffectiveTextAttributes(name, size, style);
-        bool printer = owner != nullptr && owner->font_ != nullptr && owner->font_->printer;
+        uint32_t flags = QVFontFlagsFromTextStyle(style);
+        if (owner != nullptr && QVFontIsPrinterFont(owner->font_)) flags |= kQVFontFlagPrinter;
         if (QVStringIsEqualToCString(QVNameGetString(name), "(Default)",
                                      kQVStringCompareCaseless)) {
             if (nested)
@@ -192,20 +204,21 @@ bool QVObject::EnsureFont(bool nested) {
             else
                 at->font_ = ThemeFontRecord(at);
         } else {
-            at->font_ = FindFont(name, size, style, printer);
+            at->font_ = CreateFont(name, size, flags);
         }
     } else if (owner != nullptr && resolved) {
-        at->font_ = owner->font_;
+        at->font_ = QVFontRetain(owner->font_);
     } else if (!nested) {
         at->font_ = ThemeFontRecord(at);
     } else {
         resolved = false;
     }
-    if (owner_had_none) owner->font_ = nullptr;
+    if (owner_had_none) owner->ReleaseFont();
     return resolved;
 }
 
 void QVObject::ReleaseFont() {
+    QVFontRelease(font_);
     font_ = nullptr;
 }
 
@@ -213,7 +226,7 @@ QVRectangle QVObject::MeasureText(QVStringRef text) {
     bool temporary = font_ == nullptr;
     if (temporary) EnsureFont(false);
     float ascent = QVFontGetAscent(font_), descent = QVFontGetDescent(font_);
-    uint32_t width = QVStringIsEmpty(text) ? 0 : QVFontMeasureText(font_, text);
+    uint32_t width = QVFontMeasureText(font_, text, QVGAffineTransformMakeIdentity());
     if (temporary) ReleaseFont();
     // STAND-IN(text): measured at the identity until fonts scale with the stack's device
     // transform.

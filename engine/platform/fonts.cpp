@@ -4,16 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/platform/fonts_native.h"
 #include "engine/platform/system.h"
 #include "engine/platform/system_text.h"
 #include "foundation/string.h"
-
-namespace qv_fonts {
-// The system's font families, in any order.
-bool Families(std::vector<std::u16string>& r_families);
-// The Windows character set of a family, as an engine code.
-uint32_t FamilyCharset(QVStringRef family);
-}  // namespace qv_fonts
 
 namespace {
 
@@ -31,25 +25,21 @@ const CharsetName kCharsetNames[] = {
     {"w", 17},      {"*", 0},
 };
 
-bool FoldedLess(const std::u16string& left, const std::u16string& right) {
-    size_t count = std::min(left.size(), right.size());
-    for (size_t i = 0; i < count; ++i) {
-        char16_t a = qv_system::Lower(left[i]), b = qv_system::Lower(right[i]);
-        if (a != b) return a < b;
-    }
-    return left.size() < right.size();
+bool Empty(QVStringRef& r_text) {
+    r_text = static_cast<QVStringRef>(QVValueRetain(kQVEmptyString));
+    return true;
 }
 
 }  // namespace
 
 extern "C" {
 
-bool QVFontListNames(QVStringRef& r_names) {
+bool QVFontListGetFontNames(QVStringRef& r_names) {
+    if (gQVNoUserInterface) return Empty(r_names);
     return qv_system::Guarded([&] {
         std::vector<std::u16string> families;
-        if (!gQVNoUserInterface && !qv_fonts::Families(families)) return false;
-        std::sort(families.begin(), families.end(), FoldedLess);
-        families.erase(std::unique(families.begin(), families.end()), families.end());
+        if (!qv_fonts::Families(families)) return false;
+        std::sort(families.begin(), families.end());
         std::u16string lines;
         for (const std::u16string& family : families) {
             if (!lines.empty()) lines += u'\n';
@@ -59,28 +49,27 @@ bool QVFontListNames(QVStringRef& r_names) {
     });
 }
 
-bool QVFontListSizes(QVStringRef& r_sizes) {
+bool QVFontListGetFontSizes(QVStringRef& r_sizes) {
+    if (gQVNoUserInterface) return Empty(r_sizes);
     return QVStringCreateWithCString("0", r_sizes);
 }
 
-bool QVFontListStyles(QVStringRef& r_styles) {
+bool QVFontListGetFontStyles(QVStringRef& r_styles) {
+    if (gQVNoUserInterface) return Empty(r_styles);
     return QVStringCreateWithCString("plain\nbold\nitalic\nbold-italic", r_styles);
 }
 
-uint32_t QVFontGetLanguage(QVStringRef family) {
-    return qv_fonts::FamilyCharset(family);
+uint8_t QVFontGetLanguage(QVStringRef face) {
+    std::u16string units;
+    if (!qv_system::Guarded([&] { return qv_system::Units(face, units); })) return 0;
+    if (units.size() >= kQVFontListFaceLimit) units.resize(kQVFontListFaceLimit - 1);
+    return QVFontListEngineCharset(qv_fonts::FaceCharset(units));
 }
 
 const char* QVFontCharsetName(uint32_t charset) {
     for (const CharsetName& row : kCharsetNames)
         if (row.code == charset) return row.name;
     return "";
-}
-
-bool QVWindowsGetThemeFont(uint32_t, uint32_t, uint32_t, uint32_t, QVStringRef& r_name,
-                           uint16_t& r_size) {
-    r_size = 12;
-    return QVStringCreateWithCString("Segoe UI", r_name);
 }
 
 }  // extern "C"

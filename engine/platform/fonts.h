@@ -1,5 +1,5 @@
 // The system's fonts as the engine sees them: the family names, their sizes and styles, the
-// character set of a family, and font files made available to the process.
+// character set of a family, and the native theme's fonts.
 #pragma once
 
 #include <cstdint>
@@ -8,20 +8,24 @@
 
 extern "C" {
 
-// The family names sorted, one a line; empty without a user interface.
-bool QVFontListNames(QVStringRef& r_names);
-// Every font is scalable: "0".
-bool QVFontListSizes(QVStringRef& r_sizes);
-// "plain", "bold", "italic" and "bold-italic", one a line.
-bool QVFontListStyles(QVStringRef& r_styles);
-// The engine's character-set code of the family (0, the ANSI set, when the system keeps none).
-uint32_t QVFontGetLanguage(QVStringRef family);
+// The family names sorted by exact comparison, one a line; empty without a user interface.
+bool QVFontListGetFontNames(QVStringRef& r_names);
+// Every font is scalable: "0"; empty without a user interface.
+bool QVFontListGetFontSizes(QVStringRef& r_sizes);
+// "plain", "bold", "italic" and "bold-italic", one a line; empty without a user interface.
+bool QVFontListGetFontStyles(QVStringRef& r_styles);
+// The engine's character-set number of a face (0, the ANSI set, when the system keeps none).
+uint8_t QVFontGetLanguage(QVStringRef face);
 // The engine's name of a character-set code; empty for a code it does not know.
 const char* QVFontCharsetName(uint32_t charset);
 
-// The theme font for a control type, part and state: the system's when it gives one, else
-// "Segoe UI" at 12 (the neutral platform has no system metrics).
-bool QVWindowsGetThemeFont(uint32_t control_type, uint32_t part, uint32_t state, uint32_t flags,
-                           QVStringRef& r_name, uint16_t& r_size);
+// The theme font of a control type, state and part: the face and size of the system's font
+// for it when its metrics are known, else "Segoe UI" at 12 ("Tahoma" at 11 before system
+// version 6.0). Nothing when the default is asked for (use_default).
+bool QVWindowsGetThemeFont(uint32_t control_type, uint32_t part, uint32_t state,
+                           uint32_t use_default, QVStringRef& r_name, uint16_t& r_size);
+// The theme font's size in points; only a which of 2 is answered.
+bool QVWindowsGetThemeFontSize(uint32_t control_type, uint32_t state, int32_t part, uint32_t which,
+                               uint16_t& r_size);
 
 }  // extern "C"

@@ -7,8 +7,4 @@ bool QVThemeIsActive(void) {
     return false;
 }
 
-bool QVWindowsGetThemeColor(uint32_t, uint32_t, uint32_t, uint32_t, QVColor&) {
-    return false;
-}
-
 }  // extern "C"

@@ -13,6 +13,7 @@
 
 #include "engine/platform/display.h"
 #include "engine/platform/status_icon_menu.h"
+#include "engine/platform/fonts.h"
 #include "engine/platform/window_input.h"
 
 // One message taken off the thread's queue and kept for a later dispatching wait.
@@ -102,6 +103,7 @@ public:
     void Reserved8() override {}
     bool LoadFont(QVStringRef path, bool globally) override;
     bool UnloadFont(QVStringRef path, bool globally) override;
+    uint8_t GetFontLanguage(QVStringRef face) override { return QVFontGetLanguage(face); }
 
     // ---- Stack windows (stack_window.cpp) ----
     QVWindow* CreateStackWindow(const QVStackWindowRequest& request) override;
@@ -242,6 +244,8 @@ public:
     const QVColor& GetMenuColor() const { return menu_color_; }
     int32_t GetScreenDpiX() const { return dpi_x_; }
     int32_t GetScreenDpiY() const { return dpi_y_; }
+    // The system's non-client metrics, all zero when it did not report them.
+    const NONCLIENTMETRICSW& GetNonClientMetrics() const { return metrics_; }
     uint32_t GetOpenCount() const { return open_count_; }
     HANDLE GetColorProfile() const { return color_profile_; }
     bool IsBackdropVisible() const;

@@ -159,13 +159,22 @@ TEST_F(TextAttributesTest, FontsAndMeasuring) {
     ASSERT_TRUE(button->EnsureFont(false));
     QVFont* font = button->GetFont();
     ASSERT_NE(font, nullptr);
-    EXPECT_EQ(Str(QVNameGetString(font->name)), "Helvetica");
-    EXPECT_EQ(font->size, 14);
+    EXPECT_EQ(Str(QVNameGetString(QVFontGetName(font))), "Helvetica");
+    EXPECT_EQ(QVFontGetSize(font), 14u);
+    EXPECT_EQ(font->references, 1u);
+    // The box of the text stands on the baseline with the font's ascent above it.
     QVRectangle measured = button->MeasureText(QVSTR("abcde"));
+    float ascent = QVFontGetAscent(font), descent = QVFontGetDescent(font);
     EXPECT_EQ(measured.x, 0);
-    EXPECT_EQ(measured.y, -11);
-    EXPECT_EQ(measured.width, 42);
-    EXPECT_EQ(measured.height, 14);
+    EXPECT_EQ(measured.y, -int32_t(ascent));
+    EXPECT_EQ(measured.width,
+              QVFontMeasureText(font, QVSTR("abcde"), QVGAffineTransformMakeIdentity()));
+    EXPECT_EQ(measured.height, int32_t(ascent + descent));
+#ifndef _WIN32
+    // Without a native font system text measures 0.
+    EXPECT_EQ(ascent, 0);
+    EXPECT_EQ(measured.width, 0);
+#endif
     EXPECT_EQ(button->MeasureText(kQVEmptyString).width, 0);
     button->ReleaseFont();
     EXPECT_EQ(button->GetFont(), nullptr);
@@ -174,7 +183,7 @@ TEST_F(TextAttributesTest, FontsAndMeasuring) {
     EXPECT_EQ(Set(card, kTextFont, "(Default)"), "");
     ASSERT_TRUE(card->EnsureFont(false));
     ASSERT_NE(card->GetFont(), nullptr);
-    EXPECT_NE(Str(QVNameGetString(card->GetFont()->name)), "(Default)");
+    EXPECT_NE(Str(QVNameGetString(QVFontGetName(card->GetFont()))), "(Default)");
     card->ReleaseFont();
     EXPECT_FALSE(card->EnsureFont(true));
     EXPECT_EQ(card->GetFont(), nullptr);
@@ -186,7 +195,10 @@ TEST_F(TextAttributesTest, FontsAndMeasuring) {
     ASSERT_TRUE(card->EnsureFont(false));
     EXPECT_TRUE(button->RecomputeFonts(card->GetFont(), false));
     EXPECT_EQ(button->GetFont(), card->GetFont());
+    // Each holder keeps a reference of its own.
+    EXPECT_EQ(card->GetFont()->references, 2u);
     EXPECT_FALSE(button->RecomputeFonts(card->GetFont(), false));
+    EXPECT_EQ(card->GetFont()->references, 2u);
     EXPECT_EQ(Set(button, kTextSize, "9"), "");
     EXPECT_FALSE(button->SharesOwnerFont());
 }

@@ -140,11 +140,17 @@ TEST_F(DispatcherTest, LibraryMapping) {
 }
 
 TEST_F(DispatcherTest, FontsAreSharedAndSizeZeroMatchesAny) {
-    QVFont* standard = Dispatcher()->GetDefaultFont();
+    QVPlatformFont* standard = Dispatcher()->GetDefaultFont();
     ASSERT_NE(standard, nullptr);
-    EXPECT_EQ(Str(QVNameGetString(standard->name)), "Segoe UI");
+    QVNameRef name = nullptr;
+    uint16_t size = 0, style = 0;
+    bool printer = true;
+    ASSERT_TRUE(QVFontListDescribe(Dispatcher()->GetFonts(), standard, name, size, style, printer));
+    EXPECT_EQ(Str(QVNameGetString(name)), "Segoe UI");
+    EXPECT_EQ(size, 12);
     EXPECT_EQ(standard->size, 12);
-    QVFont* helvetica = Dispatcher()->FindFont(QVNAME("Helvetica"), 14, 0x55, false);
+    EXPECT_FALSE(printer);
+    QVPlatformFont* helvetica = Dispatcher()->FindFont(QVNAME("Helvetica"), 14, 0x55, false);
     ASSERT_NE(helvetica, nullptr);
     EXPECT_EQ(Dispatcher()->FindFont(QVNAME("HELVETICA"), 14, 0x55, false), helvetica);
     EXPECT_EQ(Dispatcher()->FindFont(QVNAME("helvetica"), 0, 0, false), helvetica);
