@@ -67,3 +67,9 @@ bool QVGGradientShadeBitmap(const QVGGeneralizedGradientPaint& paint, QVGAffineT
 // cairo's matrix of a transform, and whether it can be handed to cairo (finite, invertible).
 cairo_matrix_t QVGTransformToRaster(QVGAffineTransform transform);
 bool QVGTransformIsDrawable(QVGAffineTransform transform);
+
+// Fills glyphs of a face at a size (positions in user space) with the context's fill paint, its
+// opacity and style; nothing without a fill paint.
+struct QVGContext;
+void QVGContextFillGlyphs(QVGContext* context, cairo_font_face_t* face, double size,
+                          const cairo_glyph_t* glyphs, int count);

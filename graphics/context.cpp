@@ -643,6 +643,25 @@ bool DrawShape(QVGContextRef context, const Shape& shape, QVGPaintRef paint, flo
     return cairo_status(cr) == CAIRO_STATUS_SUCCESS;
 }
 
+// Glyph outlines of a face at a size, filled like a path with the non-zero rule.
+struct GlyphShape : Shape {
+    bool Build(cairo_t* cr, QVGAffineTransform device) const override {
+        SetMatrix(cr, device);
+        ApplyAntialias(cr, antialias);
+        cairo_new_path(cr);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+        cairo_set_font_face(cr, face);
+        cairo_set_font_size(cr, size);
+        cairo_glyph_path(cr, glyphs, count);
+        return true;
+    }
+    void Draw(cairo_t* cr) const override { cairo_fill(cr); }
+    cairo_font_face_t* face = nullptr;
+    double size = 0;
+    const cairo_glyph_t* glyphs = nullptr;
+    int count = 0;
+};
+
 // --- Paths ---------------------------------------------------------------------------------
 
 // The current path, made when there is none.
@@ -1621,3 +1640,19 @@ bool QVGContextCreateImage(QVGContextRef context, QVGImageRef& r_image) {
 }
 
 }  // extern "C"
+
+void QVGContextFillGlyphs(QVGContextRef context, cairo_font_face_t* face, double size,
+                          const cairo_glyph_t* glyphs, int count) {
+    if (!Usable(context) || face == nullptr || count <= 0) return;
+    const QVGContextState* state = context->state;
+    if (state->fill_paint == nullptr) return;
+    GlyphShape shape;
+    shape.antialias = true;
+    shape.face = face;
+    shape.size = size;
+    shape.glyphs = glyphs;
+    shape.count = count;
+    if (!DrawShape(context, shape, state->fill_paint, state->fill_opacity, state->fill_paint_style))
+        Invalidate(context);
+    cairo_new_path(context->layer->cr);
+}

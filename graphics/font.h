@@ -44,10 +44,15 @@ void QVGContextDrawPlatformText(QVGContextRef context, const char16_t* text, uin
 // string list (duplicates kept); false on any failure.
 bool QVGFontListFamilies(QVProperListRef& r_families);
 
-// The font files loaded for this process only, which the font collection reads: a path added
-// twice is kept once; removing one not added fails.
+// The font files loaded for this process only, which the private font collection is made from:
+// a path added twice is kept once, removing one not added changes nothing; both true, and false
+// when the collection could not be made again (the files stay as they were).
 bool QVGFontAddFontFile(QVStringRef path);
 bool QVGFontRemoveFontFile(QVStringRef path);
 uint32_t QVGFontGetFontFileCount(void);
+// The font files are forgotten (the font system stops).
+void QVGFontForgetFontFiles(void);
+// Makes the private collection from the paths (a list of strings); false keeps the old one.
+bool QVGFontRebuildCollection(QVProperListRef files);
 
 }  // extern "C"

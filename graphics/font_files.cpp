@@ -1,19 +1,23 @@
-// The private font files of the process.
-#include <new>
-
-#include "foundation/string.h"
+// The font files loaded for this process only, from which the private font collection is made.
+#include "foundation/auto_ref.h"
+#include "foundation/proper_list.h"
 #include "graphics/font.h"
 
 namespace {
 
-QVStringRef* sFiles = nullptr;
-uint32_t sCount = 0;
-uint32_t sCapacity = 0;
+// None stands for the empty list.
+QVProperListRef sFiles = nullptr;
 
-uint32_t Find(QVStringRef path) {
-    for (uint32_t i = 0; i < sCount; ++i)
-        if (QVStringIsEqualTo(sFiles[i], path, kQVStringCompareExact)) return i;
-    return sCount;
+bool Contains(QVProperListRef list, QVStringRef path, uint32_t& r_index) {
+    return list != nullptr && QVProperListFirstIndexOfElement(list, path, 0, r_index);
+}
+
+// The list becomes the loaded files once the collection is made from it.
+bool Replace(QVProperListRef list) {
+    if (!QVGFontRebuildCollection(list)) return false;
+    if (sFiles != nullptr) QVValueRelease(sFiles);
+    sFiles = static_cast<QVProperListRef>(QVValueRetain(list));
+    return true;
 }
 
 }  // namespace
@@ -21,41 +25,30 @@ uint32_t Find(QVStringRef path) {
 extern "C" {
 
 bool QVGFontAddFontFile(QVStringRef path) {
+    uint32_t index = 0;
     if (path == nullptr) return false;
-    if (Find(path) != sCount) return true;
-    if (sCount == sCapacity) {
-        uint32_t capacity = sCapacity == 0 ? 4 : sCapacity * 2;
-        auto* grown = new (std::nothrow) QVStringRef[capacity];
-        if (grown == nullptr) return false;
-        for (uint32_t i = 0; i < sCount; ++i)
-            grown[i] = sFiles[i];
-        delete[] sFiles;
-        sFiles = grown;
-        sCapacity = capacity;
-    }
-    QVStringRef copy = nullptr;
-    if (!QVStringCopy(path, copy)) return false;
-    sFiles[sCount++] = copy;
-    return true;
+    if (Contains(sFiles, path, index)) return true;
+    QVAutoProperListRef copy;
+    bool made = sFiles != nullptr ? QVProperListMutableCopy(sFiles, copy.Out())
+                                  : QVProperListCreateMutable(copy.Out());
+    return made && QVProperListPushElementOntoBack(copy, path) && Replace(copy);
 }
 
 bool QVGFontRemoveFontFile(QVStringRef path) {
-    uint32_t index = path != nullptr ? Find(path) : sCount;
-    if (index == sCount) return false;
-    QVValueRelease(sFiles[index]);
-    for (uint32_t i = index + 1; i < sCount; ++i)
-        sFiles[i - 1] = sFiles[i];
-    sCount -= 1;
-    if (sCount == 0) {
-        delete[] sFiles;
-        sFiles = nullptr;
-        sCapacity = 0;
-    }
-    return true;
+    uint32_t index = 0;
+    if (path == nullptr || !Contains(sFiles, path, index)) return true;
+    QVAutoProperListRef copy;
+    return QVProperListMutableCopy(sFiles, copy.Out()) && QVProperListRemoveElement(copy, index) &&
+           Replace(copy);
 }
 
 uint32_t QVGFontGetFontFileCount(void) {
-    return sCount;
+    return sFiles != nullptr ? QVProperListGetLength(sFiles) : 0;
+}
+
+void QVGFontForgetFontFiles(void) {
+    if (sFiles != nullptr) QVValueRelease(sFiles);
+    sFiles = nullptr;
 }
 
 }  // extern "C"

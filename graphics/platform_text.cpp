@@ -7,7 +7,14 @@ extern "C" {
 
 void QVGPlatformTextInitialize(void) {}
 
-void QVGPlatformTextFinalize(void) {}
+void QVGPlatformTextFinalize(void) {
+    QVGFontForgetFontFiles();
+}
+
+// Nothing reads the files here.
+bool QVGFontRebuildCollection(QVProperListRef) {
+    return true;
+}
 
 float QVGMeasureTextUncached(const char16_t*, uint32_t, const QVGFont&) {
     return 0;

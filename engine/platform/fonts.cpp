@@ -7,7 +7,10 @@
 #include "engine/platform/fonts_native.h"
 #include "engine/platform/system.h"
 #include "engine/platform/system_text.h"
+#include "foundation/auto_ref.h"
+#include "foundation/proper_list.h"
 #include "foundation/string.h"
+#include "graphics/font.h"
 
 namespace {
 
@@ -36,9 +39,19 @@ extern "C" {
 
 bool QVFontListGetFontNames(QVStringRef& r_names) {
     if (gQVNoUserInterface) return Empty(r_names);
+    QVAutoProperListRef list;
+    if (!QVGFontListFamilies(list.Out())) return false;
     return qv_system::Guarded([&] {
         std::vector<std::u16string> families;
-        if (!qv_fonts::Families(families)) return false;
+        uint32_t count = QVProperListGetLength(list);
+        families.reserve(count);
+        for (uint32_t i = 0; i < count; ++i) {
+            std::u16string family;
+            if (!qv_system::Units(
+                    static_cast<QVStringRef>(QVProperListFetchElementAtIndex(list, i)), family))
+                return false;
+            families.push_back(std::move(family));
+        }
         std::sort(families.begin(), families.end());
         std::u16string lines;
         for (const std::u16string& family : families) {

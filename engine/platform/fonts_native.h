@@ -3,15 +3,12 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "engine/platform/font_list.h"
 #include "foundation/value.h"
 
 namespace qv_fonts {
 
-// The system's font families, in any order.
-bool Families(std::vector<std::u16string>& r_families);
 // The native character set of a face (at most 31 units), the default set when there is none.
 uint32_t FaceCharset(const std::u16string& face);
 // The face of one of the system's fonts, read once and kept; empty when the system gives none.

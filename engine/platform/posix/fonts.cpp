@@ -1,17 +1,11 @@
-// Fonts without a native font system: no families, no native fonts, and the default theme font.
+// Fonts without a native font system: no native fonts, and the default theme font.
 #include <string>
-#include <vector>
 
 #include "engine/platform/fonts.h"
 #include "engine/platform/fonts_native.h"
 #include "foundation/string.h"
 
 namespace qv_fonts {
-
-// STAND-IN(platform): no font families until a display serves them.
-bool Families(std::vector<std::u16string>&) {
-    return true;
-}
 
 // The default character set.
 uint32_t FaceCharset(const std::u16string&) {

@@ -1,28 +1,14 @@
-// Native fonts, font families and their character sets through GDI.
+// Native fonts and the character sets of faces through GDI.
 #include <windows.h>
 // The font list's CreateFont is no Windows call.
 #undef CreateFont
 
-#include <new>
 #include <string>
-#include <vector>
 
 #include "engine/platform/fonts_native.h"
 #include "engine/platform/system_text.h"
 
 namespace {
-
-int CALLBACK AddFamily(const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPARAM data) {
-    auto families = reinterpret_cast<std::vector<std::u16string>*>(data);
-    // Vertical forms ("@MS Gothic") are the same families.
-    if (font->lfFaceName[0] == L'@') return 1;
-    try {
-        families->push_back(reinterpret_cast<const char16_t*>(font->lfFaceName));
-    } catch (const std::bad_alloc&) {
-        return 0;
-    }
-    return 1;
-}
 
 // The memory device context fonts are selected into to read them back, kept for the process.
 HDC MemoryContext() {
@@ -52,16 +38,6 @@ bool EqualCaseless(const std::u16string& left, const std::u16string& right) {
 }  // namespace
 
 namespace qv_fonts {
-
-bool Families(std::vector<std::u16string>& r_families) {
-    HDC screen = GetDC(nullptr);
-    if (screen == nullptr) return true;
-    LOGFONTW font = {};
-    font.lfCharSet = DEFAULT_CHARSET;
-    EnumFontFamiliesExW(screen, &font, AddFamily, reinterpret_cast<LPARAM>(&r_families), 0);
-    ReleaseDC(nullptr, screen);
-    return true;
-}
 
 uint32_t FaceCharset(const std::u16string& face) {
     HDC context = MemoryContext();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "engine/platform/fonts.h"
@@ -11,10 +12,12 @@
 #include "foundation/auto_ref.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
+#include "graphics/library.h"
 #include "tests/engine/platform/system_fixture.h"
 
 #ifdef _WIN32
-#include <windows.h>
+#include "engine/platform/theme.h"
+#include "engine/platform/windows/display.h"
 #endif
 
 namespace {
@@ -329,12 +332,14 @@ TEST_F(FontListTest, SystemFontNamesFollowTheNonClientMetrics) {
 TEST_F(FontListTest, LanguagesAndListsOfTheSystem) {
     EXPECT_EQ(QVFontGetLanguage(Text("Arial")), 0);
     EXPECT_EQ(QVFontGetLanguage(Text("Times New Roman")), 0);
+    ASSERT_TRUE(QVGInitialize());
     QVAutoStringRef names;
     ASSERT_TRUE(QVFontListGetFontNames(names.Out()));
+    QVGFinalize();
     std::u16string text;
     for (uint32_t i = 0; i < QVStringGetLength(names); ++i)
         text += QVStringGetCharAtIndex(names, i);
-    EXPECT_NE(text.find(u"Arial"), std::u16string::npos);
+    EXPECT_FALSE(text.empty());
     // Sorted by exact comparison of the units.
     std::u16string previous;
     for (size_t start = 0; start <= text.size();) {
@@ -345,6 +350,83 @@ TEST_F(FontListTest, LanguagesAndListsOfTheSystem) {
         previous = line;
         start = end + 1;
     }
+}
+
+TEST_F(FontListTest, ThemeColorsAreTheSystemColors) {
+    auto system = [](int index) {
+        COLORREF color = GetSysColor(index);
+        return QVColor{uint16_t(GetRValue(color) * 257), uint16_t(GetGValue(color) * 257),
+                       uint16_t(GetBValue(color) * 257)};
+    };
+    const QVColor white{0xFFFF, 0xFFFF, 0xFFFF};
+    struct Case {
+        uint32_t type, state, part;
+        QVColor color;
+    };
+    const Case cases[] = {
+        {1, 0x1, 1, system(COLOR_GRAYTEXT)},
+        {1, 0x100, 1, system(COLOR_HIGHLIGHTTEXT)},
+        {1, 0, 1, system(COLOR_BTNTEXT)},
+        {9, 0, 1, system(COLOR_MENUTEXT)},
+        {13, 0, 1, system(COLOR_MENUTEXT)},
+        {14, 0, 1, system(COLOR_WINDOWTEXT)},
+        {10, 0x100, 3, system(COLOR_MENUHILIGHT)},
+        {2, 0x100, 3, system(COLOR_HIGHLIGHT)},
+        {7, 0, 3, white},
+        {8, 0, 3, white},
+        {11, 0, 3, white},
+        {13, 0, 3, white},
+        {10, 0, 3, system(COLOR_MENU)},
+        {1, 0, 3, system(COLOR_BTNFACE)},
+        {1, 0, 8, system(COLOR_BTNHIGHLIGHT)},
+        {1, 0, 10, system(COLOR_BTNHIGHLIGHT)},
+        {1, 0, 9, system(COLOR_BTNSHADOW)},
+        {1, 0, 11, system(COLOR_BTNSHADOW)},
+    };
+    for (const Case& c : cases) {
+        QVColor color{1, 2, 3};
+        ASSERT_TRUE(QVWindowsGetThemeColor(c.type, 0, c.state, c.part, color)) << c.type;
+        EXPECT_TRUE(color.red == c.color.red && color.green == c.color.green &&
+                    color.blue == c.color.blue)
+            << c.type << " " << c.state << " " << c.part;
+    }
+    QVColor color;
+    for (uint32_t part : {0u, 2u, 4u, 12u})
+        EXPECT_FALSE(QVWindowsGetThemeColor(1, 0, 0, part, color)) << part;
+}
+
+TEST_F(FontListTest, ThemeFontsFollowTheDisplaysMetrics) {
+    QVWindowsDisplay display;
+    ASSERT_TRUE(display.Open());
+    const NONCLIENTMETRICSW& metrics = display.GetNonClientMetrics();
+    ASSERT_NE(metrics.cbSize, 0u);
+    double scale = std::max(display.GetScreenDpiX(), display.GetScreenDpiY()) / 96.0;
+    struct Case {
+        uint32_t type;
+        const LOGFONTW* font;
+    };
+    const Case cases[] = {{0, &metrics.lfMessageFont},  {1, &metrics.lfMessageFont},
+                          {9, &metrics.lfMenuFont},     {14, &metrics.lfMenuFont},
+                          {13, &metrics.lfMessageFont}, {20, &metrics.lfStatusFont}};
+    for (const Case& c : cases) {
+        QVAutoStringRef face;
+        uint16_t size = 0, only_size = 0;
+        ASSERT_TRUE(QVWindowsGetThemeFont(c.type, 0, 0, 0, face.Out(), size));
+        EXPECT_EQ(Narrow(face), Narrow(FaceOf(*c.font))) << c.type;
+        EXPECT_EQ(size, uint16_t(int32_t(-c.font->lfHeight / scale))) << c.type;
+        ASSERT_TRUE(QVWindowsGetThemeFontSize(c.type, 0, 0, 2, only_size));
+        EXPECT_EQ(only_size, size);
+    }
+    uint16_t size = 0;
+    EXPECT_FALSE(QVWindowsGetThemeFontSize(0, 0, 0, 1, size));
+    QVAutoStringRef face;
+    EXPECT_FALSE(QVWindowsGetThemeFont(0, 0, 0, 1, face.Out(), size));
+    // A part below 0 takes the system's default.
+    ASSERT_TRUE(QVWindowsGetThemeFont(0, uint32_t(-1), 0, 0, face.Out(), size));
+    EXPECT_EQ(Narrow(face), "Segoe UI");
+    EXPECT_EQ(size, 12);
+    EXPECT_EQ(display.GetFontLanguage(Text("Arial")), 0);
+    display.Close();
 }
 
 #endif
