@@ -10,6 +10,7 @@
 #include "engine/objects/font.h"
 #include "engine/platform/display.h"
 #include "engine/platform/environment.h"
+#include "engine/platform/fonts.h"
 #include "engine/platform/system.h"
 #include "engine/script/property_ids.h"
 #include "engine/script/security.h"
@@ -146,9 +147,17 @@ TEST_F(DispatcherTest, FontsAreSharedAndSizeZeroMatchesAny) {
     uint16_t size = 0, style = 0;
     bool printer = true;
     ASSERT_TRUE(QVFontListDescribe(Dispatcher()->GetFonts(), standard, name, size, style, printer));
-    EXPECT_EQ(Str(QVNameGetString(name)), "Segoe UI");
-    EXPECT_EQ(size, 12);
-    EXPECT_EQ(standard->size, 12);
+    // The theme's font for controls: without system metrics "Segoe UI" at 12.
+    QVAutoStringRef theme_face;
+    uint16_t theme_size = 0;
+    ASSERT_TRUE(QVWindowsGetThemeFont(0, 0, 0, 0, theme_face.Out(), theme_size));
+#ifndef _WIN32
+    EXPECT_EQ(Str(theme_face), "Segoe UI");
+    EXPECT_EQ(theme_size, 12);
+#endif
+    EXPECT_EQ(Str(QVNameGetString(name)), Str(theme_face));
+    EXPECT_EQ(size, theme_size);
+    EXPECT_EQ(standard->size, theme_size);
     EXPECT_FALSE(printer);
     QVPlatformFont* helvetica = Dispatcher()->FindFont(QVNAME("Helvetica"), 14, 0x55, false);
     ASSERT_NE(helvetica, nullptr);
