@@ -13,9 +13,9 @@
 #include "engine/platform/geometry.h"
 #include "engine/platform/stack_window.h"
 #include "foundation/value.h"
-#include "graphics/region.h"
 #include "graphics/image.h"
 #include "graphics/raster.h"
+#include "graphics/region.h"
 
 class QVDisplay;
 class QVExecContext;

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "engine/platform/display.h"
-#include "engine/platform/status_icon_menu.h"
 #include "engine/platform/fonts.h"
+#include "engine/platform/status_icon_menu.h"
 #include "engine/platform/window_input.h"
 
 // One message taken off the thread's queue and kept for a later dispatching wait.
