@@ -66,6 +66,7 @@ bench: build
 	build/bin/stream_bench
 	build/bin/message_path_bench
 	build/bin/stack_file_bench
+	build/bin/socket_bench
 	bench/chunk-ratios --scriptrun build/bin/scriptrun
 	bench/chunkindex-ratios --scriptrun build/bin/scriptrun
 	bench/array-ratios --scriptrun build/bin/scriptrun --instructions 100000

@@ -99,33 +99,37 @@ protected:
     static void StartServers() {
         std::string host_file = HostFile("ports");
         std::filesystem::path file = TestPath(host_file);
-        std::filesystem::remove(file);
+        std::error_code ignored;
+        std::filesystem::remove(file, ignored);
         QVProgramRun run;
         QVRunProgram({"/usr/bin/python3", kServers, "serve", host_file}, run);
         for (int turn = 0; turn < 200 && !std::filesystem::exists(file); ++turn)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        std::ifstream in(file);
-        std::string line;
-        while (std::getline(in, line)) {
-            size_t equals = line.find('=');
-            if (equals != std::string::npos)
-                sPorts[line.substr(0, equals)] = uint16_t(std::stoi(line.substr(equals + 1)));
+        {
+            std::ifstream in(file);
+            std::string line;
+            while (std::getline(in, line)) {
+                size_t equals = line.find('=');
+                if (equals != std::string::npos)
+                    sPorts[line.substr(0, equals)] = uint16_t(std::stoi(line.substr(equals + 1)));
+            }
         }
-        std::filesystem::remove(file);
+        std::filesystem::remove(file, ignored);
     }
 
     // Runs a helper command of the server script and answers what it wrote.
     static std::string Helper(const std::string& command, const std::string& argument) {
         std::string host_file = HostFile("helper");
         std::filesystem::path file = TestPath(host_file);
-        std::filesystem::remove(file);
+        std::error_code ignored;
+        std::filesystem::remove(file, ignored);
         QVProgramRun run;
         QVRunProgram({"/usr/bin/python3", kServers, command, argument, host_file}, run);
         // Under Wine the helper runs on beside the test: its file is whole once it exists.
         for (int turn = 0; turn < 200 && !std::filesystem::exists(file); ++turn)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         std::string text = ReadFile(file);
-        std::filesystem::remove(file);
+        std::filesystem::remove(file, ignored);
         return text;
     }
 
