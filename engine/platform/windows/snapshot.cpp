@@ -16,6 +16,7 @@ struct SnapshotState {
     HDC screen = nullptr;
     // Where the context's pixel 0, 0 lies on the screen.
     POINT origin = {0, 0};
+    // Where the selection window's client area starts on the screen.
     POINT window_origin = {0, 0};
     POINT start = {0, 0};
     RECT band = {0, 0, 0, 0};
@@ -41,24 +42,6 @@ void DrawBand(const RECT& band) {
 POINT PointerOnScreen(LPARAM second) {
     return {GET_X_LPARAM(second) + sSnapshot->window_origin.x,
             GET_Y_LPARAM(second) + sSnapshot->window_origin.y};
-}
-
-bool CompositionEnabled() {
-    typedef HRESULT(WINAPI * Query)(BOOL*);
-    static bool sLooked = false;
-    static Query sQuery = nullptr;
-    if (QVWindowsSystemVersion() < 0x60000) return false;
-    if (!sLooked) {
-        sLooked = true;
-        // From the system folder only, so no planted library answers; kept loaded once bound.
-        if (HMODULE library = LoadLibraryExA("dwmapi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) {
-            sQuery = reinterpret_cast<Query>(
-                reinterpret_cast<void*>(GetProcAddress(library, "DwmIsCompositionEnabled")));
-            if (sQuery == nullptr) FreeLibrary(library);
-        }
-    }
-    BOOL enabled = FALSE;
-    return sQuery != nullptr && SUCCEEDED(sQuery(&enabled)) && enabled;
 }
 
 RECT ClientOnScreen(HWND window) {
@@ -120,7 +103,6 @@ LRESULT CALLBACK QVWindowsSnapshotWindowProc(HWND window, UINT message, WPARAM f
 uint32_t* QVWindowsDisplay::Snapshot(QVRectangle& x_rectangle, QVWindow* window, QVStringRef,
                                      QVPoint size) {
     if (hidden_window_ == nullptr || sSnapshot != nullptr) return nullptr;
-    bool composition = CompositionEnabled();
     ProcessPendingPaints();
     RECT virtual_screen = {0, 0, 0, 0};
     const QVDisplayInfo* displays = nullptr;
@@ -145,12 +127,9 @@ uint32_t* QVWindowsDisplay::Snapshot(QVRectangle& x_rectangle, QVWindow* window,
     SetWindowPos(selection, HWND_TOPMOST, 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_NOREDRAW);
     state.window_origin = {virtual_screen.left, virtual_screen.top};
-    if (composition) {
-        state.screen = GetDC(nullptr);
-    } else {
-        state.screen = GetDC(selection);
-        state.origin = state.window_origin;
-    }
+    // The whole screen's context, composed or not: a transparent window's own context reads
+    // back its own empty pixels where the system keeps a surface for each window.
+    state.screen = GetDC(nullptr);
     RECT area = {0, 0, 0, 0};
     bool found = true;
     if (interactive) {
@@ -198,6 +177,12 @@ uint32_t* QVWindowsDisplay::Snapshot(QVRectangle& x_rectangle, QVWindow* window,
         }
     }
     uint32_t* pixels = nullptr;
+    if (interactive) {
+        // The opaque selection window leaves the screen first, so the windows under it are
+        // what is copied.
+        ShowWindow(selection, SW_HIDE);
+        ProcessPendingPaints();
+    }
     if (found && !state.cancelled) {
         IntersectRect(&area, &area, &virtual_screen);
         QVRectangle reported = ScreenToLogicalRect(
@@ -212,7 +197,7 @@ uint32_t* QVWindowsDisplay::Snapshot(QVRectangle& x_rectangle, QVWindow* window,
                  virtual_screen.right - virtual_screen.left,
                  virtual_screen.bottom - virtual_screen.top,
                  SWP_HIDEWINDOW | SWP_NOZORDER | SWP_NOACTIVATE);
-    if (state.screen != nullptr) ReleaseDC(composition ? nullptr : selection, state.screen);
+    if (state.screen != nullptr) ReleaseDC(nullptr, state.screen);
     DestroyWindow(selection);
     sSnapshot = nullptr;
     return pixels;

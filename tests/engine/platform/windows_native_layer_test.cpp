@@ -69,9 +69,10 @@ protected:
 
     // A shown, open layer of a button at the rectangle, with no viewport limit.
     QVNativeLayerWin32* Make(int index, const QVRectangle& rectangle) {
+        // Made as a child of the stack's window, as a control's own window would be.
         buttons_[index] =
-            CreateWindowExW(0, L"BUTTON", L"Press", WS_POPUP | BS_PUSHBUTTON, 0, 0, 10, 10, nullptr,
-                            nullptr, GetModuleHandleW(nullptr), nullptr);
+            CreateWindowExW(0, L"BUTTON", L"Press", WS_CHILD | BS_PUSHBUTTON, 0, 0, 10, 10,
+                            sStackWindow, nullptr, GetModuleHandleW(nullptr), nullptr);
         QVNativeLayer* layer = QVNativeLayerCreate(Object(index), buttons_[index]);
         layers_[index] = layer;
         auto* hosted = dynamic_cast<QVNativeLayerWin32*>(layer);
