@@ -1,0 +1,57 @@
+// The bitmap and hot spot the display makes cursors and status icons from: the image of the id
+// in the open main stacks, with its bitmap locked while the display uses it.
+#include <gtest/gtest.h>
+
+#include "engine/controls/image_control.h"
+#include "engine/images/image_bitmap.h"
+#include "engine/platform/display.h"
+#include "tests/engine/objects/card_fixture.h"
+
+namespace {
+
+struct Seen {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t first_pixel = 0;
+    int32_t hot_x = -1;
+    int32_t hot_y = -1;
+};
+
+void Look(const QVGRaster& raster, int32_t hot_x, int32_t hot_y, void* context) {
+    auto* seen = static_cast<Seen*>(context);
+    seen->width = raster.width;
+    seen->height = raster.height;
+    seen->first_pixel = *static_cast<const uint32_t*>(raster.pixels);
+    seen->hot_x = hot_x;
+    seen->hot_y = hot_y;
+}
+
+class CursorImageTest : public CardTest {};
+
+TEST_F(CursorImageTest, TheImageOfTheIdGivesItsBitmapAndHotSpot) {
+    QVCard* card = AddCard(stack, "one");
+    auto* picture = Place(card, new QVImageControl, "help");
+    picture->SetId(15);
+    QVImageBitmap* bitmap = nullptr;
+    Made(QVImageBitmapCreate(3, 2, bitmap));
+    bitmap->data[0] = 0xFF102030;
+    picture->GetImage().SetBitmap(bitmap);
+    picture->GetImage().SetHotSpot(1, 2);
+
+    Seen seen;
+    ASSERT_TRUE(gQVDisplayObjectCalls.with_image_raster(15, Look, &seen));
+    EXPECT_EQ(seen.width, 3u);
+    EXPECT_EQ(seen.height, 2u);
+    EXPECT_EQ(seen.first_pixel, 0xFF102030u);
+    EXPECT_EQ(seen.hot_x, 1);
+    EXPECT_EQ(seen.hot_y, 2);
+
+    // No image of the id, or one without a bitmap, gives nothing.
+    Seen none;
+    EXPECT_FALSE(gQVDisplayObjectCalls.with_image_raster(16, Look, &none));
+    Place(card, new QVImageControl, "empty")->SetId(16);
+    EXPECT_FALSE(gQVDisplayObjectCalls.with_image_raster(16, Look, &none));
+    EXPECT_EQ(none.hot_x, -1);
+}
+
+}  // namespace
