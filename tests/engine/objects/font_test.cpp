@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/objects/dispatcher.h"
 #include "engine/platform/font_list.h"
 #include "graphics/context.h"
@@ -13,9 +15,22 @@ namespace {
 
 class FontRecordTest : public CardTest {
 protected:
+    void TearDown() override {
+        for (QVFont* font : held_)
+            QVFontRelease(font);
+        CardTest::TearDown();
+    }
+    // A reference the test gives back at its end.
     QVFont* Create(const char* name, uint32_t flags, uint32_t size) {
         QVFont* font = nullptr;
-        EXPECT_TRUE(QVFontCreate(QVNAME(name), flags, size, font));
+        Made(QVFontCreate(MadeName(name), flags, size, font));
+        held_.push_back(font);
+        return font;
+    }
+    QVFont* CreateWithNone(const char* name) {
+        QVFont* font = nullptr;
+        Made(QVFontCreateWithPlatformFont(MadeName(name), 0, 12, nullptr, font));
+        held_.push_back(font);
         return font;
     }
     // What the record's native font was asked for.
@@ -28,6 +43,8 @@ protected:
         if (r_printer != nullptr) *r_printer = printer;
         return style;
     }
+
+    std::vector<QVFont*> held_;
 };
 
 TEST(FontFlags, StyleWordsAndFlags) {
@@ -68,7 +85,6 @@ TEST_F(FontRecordTest, RecordsAreSharedAndCounted) {
     EXPECT_EQ(plain->references, 1u);
     EXPECT_EQ(Create("Helvetica", 0, 12), plain);
     EXPECT_EQ(plain->references, 2u);
-    QVFontRelease(plain);
 
     QVFont* bold = Create("Helvetica", kQVFontFlagBold, 12);
     QVFont* larger = Create("Helvetica", 0, 14);
@@ -82,6 +98,7 @@ TEST_F(FontRecordTest, RecordsAreSharedAndCounted) {
     QVFont* demibold = Create("Helvetica", kQVFontFlagBold | 0x40, 12);
     EXPECT_EQ(demibold, bold);
     EXPECT_EQ(bold->references, 2u);
+    EXPECT_EQ(plain->references, 2u);
 
     bool printer = false;
     QVFont* printed = Create("Helvetica", kQVFontFlagPrinter, 12);
@@ -98,15 +115,12 @@ TEST_F(FontRecordTest, RecordsAreSharedAndCounted) {
     QVDispatcherGet()->RemovePrinterFonts();
     EXPECT_TRUE(StyleAsked(printed, &printer) == 0x55 && printer);
 
-    for (QVFont* font : {plain, bold, bold, larger, printed})
-        QVFontRelease(font);
     QVFontRelease(nullptr);
     EXPECT_EQ(QVFontRetain(nullptr), nullptr);
 }
 
 TEST_F(FontRecordTest, WithoutANativeFontTextMeasuresAndDrawsNothing) {
-    QVFont* font = nullptr;
-    ASSERT_TRUE(QVFontCreateWithPlatformFont(QVNAME("Nothing"), 0, 12, nullptr, font));
+    QVFont* font = CreateWithNone("Nothing");
     QVGAffineTransform identity = QVGAffineTransformMakeIdentity();
     EXPECT_EQ(QVFontGetAscent(font), 0);
     EXPECT_EQ(QVFontGetDescent(font), 0);
@@ -118,15 +132,14 @@ TEST_F(FontRecordTest, WithoutANativeFontTextMeasuresAndDrawsNothing) {
     EXPECT_EQ(bounds.width, 0);
     EXPECT_EQ(bounds.height, 0);
     QVGContextRef context = nullptr;
-    ASSERT_TRUE(QVGContextCreate(8, 8, true, context));
+    Made(QVGContextCreate(8, 8, true, context));
     QVFontDrawText(context, 1, 6, QVSTR("text"), font, false, false);
+    const auto* pixels = static_cast<const uint32_t*>(QVGContextGetPixels(context));
+    for (uint32_t i = 0; i < 64; ++i)
+        EXPECT_EQ(pixels[i], 0u) << i;
     QVGContextRelease(context);
     // A record of no native font is never shared by another name.
-    QVFont* other = nullptr;
-    ASSERT_TRUE(QVFontCreateWithPlatformFont(QVNAME("Other"), 0, 12, nullptr, other));
-    EXPECT_NE(other, font);
-    QVFontRelease(other);
-    QVFontRelease(font);
+    EXPECT_NE(CreateWithNone("Other"), font);
 }
 
 }  // namespace

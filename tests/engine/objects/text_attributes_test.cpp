@@ -195,6 +195,7 @@ TEST_F(TextAttributesTest, FontsAndMeasuring) {
     ASSERT_TRUE(card->EnsureFont(false));
     EXPECT_TRUE(button->RecomputeFonts(card->GetFont(), false));
     EXPECT_EQ(button->GetFont(), card->GetFont());
+    ASSERT_NE(card->GetFont(), nullptr);
     // Each holder keeps a reference of its own.
     EXPECT_EQ(card->GetFont()->references, 2u);
     EXPECT_FALSE(button->RecomputeFonts(card->GetFont(), false));
