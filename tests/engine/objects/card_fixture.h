@@ -13,6 +13,7 @@
 #include "engine/objects/dispatcher.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/object_pointer.h"
+#include "engine/platform/theme.h"
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/handler.h"
@@ -101,6 +102,32 @@ inline std::string ObjectName(const QVObject* object) {
     for (uint32_t i = 0; i < QVStringGetLength(string); ++i)
         text += char(QVStringGetCharAtIndex(string, i));
     return text;
+}
+
+// The colour the native theme gives the object's colour property (hilited or not), or the
+// fallback where the platform has no theme colours.
+inline QVColor ThemeColorOr(const QVObject* object, uint32_t property, bool hilited,
+                            QVColor fallback) {
+    QVThemePropertyInfo info;
+    QVColor color = fallback;
+    if (!object->GetThemePropertyInfo(property, info)) return fallback;
+    if (hilited) info.state |= kQVThemeStateHilited;
+    if (!QVWindowsGetThemeColor(info.control_type, info.part, info.state, info.property_index,
+                                color))
+        return fallback;
+    return color;
+}
+
+// The same as a script sees an effective colour: "red,green,blue" in 8 bits, or the fallback's
+// name.
+inline std::string ThemeColorTextOr(const QVObject* object, uint32_t property,
+                                    const char* fallback) {
+    QVColor none{1, 2, 3};
+    QVColor color = ThemeColorOr(object, property, false, none);
+    if (color.red == none.red && color.green == none.green && color.blue == none.blue)
+        return fallback;
+    return std::to_string(color.red >> 8) + "," + std::to_string(color.green >> 8) + "," +
+           std::to_string(color.blue >> 8);
 }
 
 class CardTest : public FoundationTest {

@@ -47,9 +47,12 @@ protected:
 TEST_F(ObjectColorsTest, OwnAndEffectiveValues) {
     EXPECT_EQ(Get(button, kForePixel), "0");
     EXPECT_EQ(Get(button, kForeColor), "");
-    EXPECT_EQ(Effective(button, kForeColor), "black");
-    EXPECT_EQ(Effective(button, kBackColor), "white");
-    EXPECT_EQ(Effective(button, kBackPixel), "0");
+    // The theme's colours where the platform has them.
+    EXPECT_EQ(Effective(button, kForeColor), ThemeColorTextOr(button, kForeColor, "black"));
+    EXPECT_EQ(Effective(button, kBackColor), ThemeColorTextOr(button, kBackColor, "white"));
+    QVColor back = ThemeColorOr(button, kBackColor, false, QVColor{0, 0, 0});
+    EXPECT_EQ(Effective(button, kBackPixel),
+              std::to_string((back.red >> 8) << 16 | (back.green >> 8) << 8 | back.blue >> 8));
     EXPECT_EQ(Get(button, kForePattern), "");
 
     // The card's colour reaches the button's effective form only.
@@ -104,7 +107,11 @@ TEST_F(ObjectColorsTest, EightLineForms) {
     EXPECT_EQ(Set(button, kBackColor, "green"), "");
     EXPECT_EQ(Set(button, kColors, "red\n\nblue\n1,2,3"), "");
     EXPECT_EQ(Get(button, kColors), "red\n\nblue\n1,2,3\n\n\n\n");
-    EXPECT_EQ(Effective(button, kColors), "red\nwhite\nblue\n1,2,3\nblack\nblack\nblack\nblack");
+    std::string effective =
+        "red\n" + ThemeColorTextOr(button, kBackColor, "white") + "\nblue\n1,2,3";
+    for (uint32_t property = 243; property <= 246; ++property)
+        effective += "\n" + ThemeColorTextOr(button, property, "black");
+    EXPECT_EQ(Effective(button, kColors), effective);
 
     // The lines before one that is no colour stay applied, the later ones are not.
     EXPECT_EQ(Set(button, kColors, "yellow\nnocolour\ngray"), "error 415");
@@ -189,9 +196,11 @@ TEST_F(ObjectColorsTest, DrawingColours) {
         uint32_t index;
         std::string color;
     };
-    for (const Case& c : std::vector<Case>{{4, "65535,65535,65535"},
-                                           {6, "0,0,0"},
-                                           {14, ColorText(gQVDisplay->GetStandardColor(3))}}) {
+    const QVColor white{0xFFFF, 0xFFFF, 0xFFFF}, black{0, 0, 0};
+    for (const Case& c : std::vector<Case>{
+             {4, ColorText(ThemeColorOr(button, 243, false, white))},
+             {6, ColorText(ThemeColorOr(button, 245, false, black))},
+             {14, ColorText(ThemeColorOr(button, 239, true, gQVDisplay->GetStandardColor(3)))}}) {
         EXPECT_TRUE(button->GetColorOrPattern(c.index, false, color, pattern, x, y, button, false))
             << c.index;
         EXPECT_EQ(ColorText(color), c.color) << c.index;

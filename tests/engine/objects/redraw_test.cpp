@@ -734,22 +734,25 @@ TEST_F(RedrawTest, CardDrawingOrder) {
     card->Draw(context, {0, 0, 400, 300});
     // The background (the display's background colour: neither card nor stack has one), each
     // shown control clipped to its area, the border, the handles.
+    QVColor background = ThemeColorOr(card, 240, false, gQVDisplay->GetStandardColor(3));
     EXPECT_EQ(Join(calls),
-              "SetForeground 49344,49344,49344; SetFillStyle 0; FillRect 0,0,400,300; "
-              "Save; SetOpacity 255; SetFunction 3; ClipToRect 10,10,50,20; "
-              "Draw A 10,10,50,20; Restore; "
-              "Save; SetOpacity 255; SetFunction 3; ClipToRect 10,100,20,20; "
-              "Draw B 10,100,20,20; Restore; "
-              "SetOpacity 255; SetFunction 3; "
-              "Save; ClipToRect 0,0,400,300; SetForeground 0,0,0; SetLineAttributes 2,0,0,0; "
-              "DrawRect 0,0,400,300 inset; Restore; "
-              "SetOpacity 255; SetAntialias 1; SetFunction 3; SetLineAttributes 0,1,1,0; "
-              "SetForeground 0,0,0; SetDashes 0 4,4; DrawRect 10,100,20,20; "
-              "SetForeground 65535,65535,65535; SetDashes 4 4,4; DrawRect 10,100,20,20; "
-              "SetLineAttributes 0,0,1,2; SetForeground 0,0,0; FillArc 6,96,8,8 0,360; "
-              "FillArc 16,96,8,8 0,360; FillArc 26,96,8,8 0,360; FillArc 6,106,8,8 0,360; "
-              "FillArc 26,106,8,8 0,360; FillArc 6,116,8,8 0,360; FillArc 16,116,8,8 0,360; "
-              "FillArc 26,116,8,8 0,360; SetAntialias 0");
+              "SetForeground " + std::to_string(background.red) + "," +
+                  std::to_string(background.green) + "," + std::to_string(background.blue) +
+                  "; SetFillStyle 0; FillRect 0,0,400,300; "
+                  "Save; SetOpacity 255; SetFunction 3; ClipToRect 10,10,50,20; "
+                  "Draw A 10,10,50,20; Restore; "
+                  "Save; SetOpacity 255; SetFunction 3; ClipToRect 10,100,20,20; "
+                  "Draw B 10,100,20,20; Restore; "
+                  "SetOpacity 255; SetFunction 3; "
+                  "Save; ClipToRect 0,0,400,300; SetForeground 0,0,0; SetLineAttributes 2,0,0,0; "
+                  "DrawRect 0,0,400,300 inset; Restore; "
+                  "SetOpacity 255; SetAntialias 1; SetFunction 3; SetLineAttributes 0,1,1,0; "
+                  "SetForeground 0,0,0; SetDashes 0 4,4; DrawRect 10,100,20,20; "
+                  "SetForeground 65535,65535,65535; SetDashes 4 4,4; DrawRect 10,100,20,20; "
+                  "SetLineAttributes 0,0,1,2; SetForeground 0,0,0; FillArc 6,96,8,8 0,360; "
+                  "FillArc 16,96,8,8 0,360; FillArc 26,96,8,8 0,360; FillArc 6,106,8,8 0,360; "
+                  "FillArc 26,106,8,8 0,360; FillArc 6,116,8,8 0,360; FillArc 16,116,8,8 0,360; "
+                  "FillArc 26,116,8,8 0,360; SetAntialias 0");
 
     // Only what the dirty area meets is drawn.
     calls.clear();
