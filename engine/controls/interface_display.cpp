@@ -81,11 +81,14 @@ void SetLock(QVExecContext& context, uint32_t which, bool locked) {
                 QVRedrawUnlockScreenWithEffect();
             return;
         case kQVLockClipboard:
-            // Each lock a script takes is counted, so an unlock never drops one it did not take.
+            // Each lock a script takes is counted, whether or not it could pull, so an unlock
+            // balances it and never drops one it did not take.
             if (locked) {
-                if (gQVClipboard != nullptr && gQVClipboard->Lock()) gQVClipboardLockDepth += 1;
-            } else if (gQVClipboardLockDepth > 0) {
-                gQVClipboardLockDepth -= 1;
+                if (gQVClipboard == nullptr) return;
+                gQVClipboard->Lock();
+                gQVClipboardLockCount += 1;
+            } else if (gQVClipboardLockCount > 0) {
+                gQVClipboardLockCount -= 1;
                 if (gQVClipboard != nullptr) gQVClipboard->Unlock();
             }
             return;
@@ -113,7 +116,7 @@ bool IsLocked(uint32_t which) {
         case kQVLockScreen:
             return QVRedrawIsScreenLocked();
         case kQVLockClipboard:
-            return gQVClipboardLockDepth > 0;
+            return gQVClipboardLockCount > 0;
         default:
             return false;
     }

@@ -312,8 +312,9 @@ void Paste(QVExecContext& context) {
     QVObject* ring = nullptr;
     QVStack* stack = QVInterfaceAsStack(QVInterfaceDefaultStack());
     QVCard* card = stack != nullptr ? stack->GetCurrentCard() : nullptr;
-    if (card != nullptr && !CantModify(stack) && gQVClipboard != nullptr && gQVClipboard->Lock()) {
-        if (gQVClipboard->FetchObjects(data.Out())) ring = QVObjectUnpickle(data, card);
+    if (card != nullptr && !CantModify(stack) && gQVClipboard != nullptr) {
+        if (gQVClipboard->Lock() && gQVClipboard->CopyAsObjects(data.Out()))
+            ring = QVObjectUnpickle(data, card);
         gQVClipboard->Unlock();
     }
     LastMade made;

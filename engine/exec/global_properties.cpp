@@ -16,6 +16,7 @@
 #include "engine/exec/message_sending.h"
 #include "engine/exec/regex.h"
 #include "engine/exec/security.h"
+#include "engine/exec/transfer_data.h"
 #include "engine/platform/display.h"
 #include "engine/script/debugger.h"
 #include "engine/script/error_list.h"
@@ -490,6 +491,14 @@ QVPropertyEntry ReadOnlyRow(uint32_t id, QVPropertyType type, G getter,
     return MakeRow(id, type, QVPropertyAccessorOf(getter), nullptr, descriptor);
 }
 
+// A row of the indexed form name[key]; its accessors receive the key.
+template <typename G, typename S>
+QVPropertyEntry KeyedRow(uint32_t id, G getter, S setter) {
+    QVPropertyEntry entry = Row(id, kQVPropertyTypeAny, getter, setter);
+    entry.arrayed = true;
+    return entry;
+}
+
 template <auto* kGlobal>
 QVPropertyEntry GlobalRow(uint32_t id, QVPropertyType type) {
     return Row(id, type, GetGlobal<kGlobal>, SetGlobal<kGlobal>);
@@ -640,6 +649,31 @@ const QVPropertyEntry kGlobalProperties[] = {
     // Dates and fonts.
     GlobalRow<&gQVTwelveHourTime>(kQVPropertyTwelveHourTime, kQVPropertyTypeBool),
     ReadOnlyRow(kQVPropertyFontFilesInUse, kQVPropertyTypeString, GetFontFilesInUse),
+
+    // The clipboard and drags: each data row as a whole, then by key.
+    Row(kQVPropertyClipboardData, kQVPropertyTypeAny, QVGetLegacyClipboardData,
+        QVSetLegacyClipboardData),
+    KeyedRow(kQVPropertyClipboardData, QVGetLegacyClipboardData, QVSetLegacyClipboardData),
+    Row(kQVPropertyDragData, kQVPropertyTypeAny, QVGetLegacyDragData, QVSetLegacyDragData),
+    KeyedRow(kQVPropertyDragData, QVGetLegacyDragData, QVSetLegacyDragData),
+    Row(kQVPropertyFullClipboardData, kQVPropertyTypeAny, QVGetFullClipboardData,
+        QVSetFullClipboardData),
+    KeyedRow(kQVPropertyFullClipboardData, QVGetFullClipboardData, QVSetFullClipboardData),
+    Row(kQVPropertyFullDragData, kQVPropertyTypeAny, QVGetFullDragData, QVSetFullDragData),
+    KeyedRow(kQVPropertyFullDragData, QVGetFullDragData, QVSetFullDragData),
+    Row(kQVPropertyRawClipboardData, kQVPropertyTypeAny, QVGetRawClipboardData,
+        QVSetRawClipboardData),
+    KeyedRow(kQVPropertyRawClipboardData, QVGetRawClipboardData, QVSetRawClipboardData),
+    Row(kQVPropertyRawDragData, kQVPropertyTypeAny, QVGetRawDragData, QVSetRawDragData),
+    KeyedRow(kQVPropertyRawDragData, QVGetRawDragData, QVSetRawDragData),
+    Row(kQVPropertyDragAction, kQVPropertyTypeEnum, QVGetDragAction, QVSetDragAction,
+        &kQVDragActionDescriptor),
+    Row(kQVPropertyAcceptDrop, kQVPropertyTypeBool, QVGetAcceptDrop, QVSetAcceptDrop),
+    Row(kQVPropertyAllowableDragActions, kQVPropertyTypeSet, QVGetAllowableDragActions,
+        QVSetAllowableDragActions, &kQVAllowableDragActionsDescriptor),
+    Row(kQVPropertyDragImage, kQVPropertyTypeUInt32, QVGetDragImage, QVSetDragImage),
+    Row(kQVPropertyDragImageOffset, kQVPropertyTypeOptionalPoint, QVGetDragImageOffset,
+        QVSetDragImageOffset),
 };
 
 }  // namespace

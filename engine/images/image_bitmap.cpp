@@ -154,25 +154,6 @@ void QVImageBitmapBuildMask(const QVImageBitmap* bitmap, uint8_t* mask, uint32_t
     }
 }
 
-bool QVImageDataIsPNG(const uint8_t* bytes, uint32_t length) {
-    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    return bytes != nullptr && length > 7 && std::memcmp(bytes, kSignature, 8) == 0;
-}
-
-bool QVImageDataIsGIF(const uint8_t* bytes, uint32_t length) {
-    return bytes != nullptr && length > 5 &&
-           (std::memcmp(bytes, "GIF87a", 6) == 0 || std::memcmp(bytes, "GIF89a", 6) == 0);
-}
-
-bool QVImageDataIsJPEG(const uint8_t* bytes, uint32_t length) {
-    return bytes != nullptr && length > 8 && bytes[0] == 0xFF && bytes[1] == 0xD8 &&
-           bytes[2] == 0xFF && (bytes[3] == 0xDB || bytes[3] == 0xE0);
-}
-
-bool QVImageDataIsBMP(const uint8_t* bytes, uint32_t length) {
-    return bytes != nullptr && length > 1 && bytes[0] == 'B' && bytes[1] == 'M';
-}
-
 bool QVImageDecodeFrames(QVIOHandle* stream, QVImageFrame*& r_frames, uint32_t& r_count) {
     if (stream == nullptr) return false;
     uint8_t* bytes = nullptr;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "engine/platform/image_data.h"
 #include "graphics/raster.h"
 
 class QVIOHandle;
@@ -43,11 +44,6 @@ void QVImageBitmapCheckTransparency(QVImageBitmap* bitmap);
 // One bit per pixel, most significant first, set where the alpha is above the threshold.
 void QVImageBitmapBuildMask(const QVImageBitmap* bitmap, uint8_t* mask, uint32_t mask_stride,
                             uint8_t threshold);
-
-bool QVImageDataIsPNG(const uint8_t* bytes, uint32_t length);
-bool QVImageDataIsGIF(const uint8_t* bytes, uint32_t length);
-bool QVImageDataIsJPEG(const uint8_t* bytes, uint32_t length);
-bool QVImageDataIsBMP(const uint8_t* bytes, uint32_t length);
 
 // Every frame of the stream's image, by the loader for its format (PNG only so far).
 bool QVImageDecodeFrames(QVIOHandle* stream, QVImageFrame*& r_frames, uint32_t& r_count);

@@ -103,7 +103,7 @@ void EndFieldDrop(QVObject* field) {
 // The drag board's text into the field at the index, selected when the field recorded it.
 void InsertDraggedText(QVObject* field, int32_t index, bool move) {
     QVAutoDataRef text;
-    if (gQVDragBoard == nullptr || !gQVDragBoard->FetchStyledText(text.Out())) return;
+    if (gQVDragboard == nullptr || !gQVDragboard->CopyAsStyledText(text.Out())) return;
     QVRedrawLockScreen();
     if (move) {
         gQVInputCalls.field_move_selection(field, index);
@@ -206,7 +206,7 @@ void QVDispatcher::MouseDownInStack(QVObject* stack, uint16_t button) {
         gQVDragImage = 0;
         gQVDragImageOffset = {0, 0};
         gQVAllowableDragActions = kDragActionsCopy;
-        if (gQVDragBoard != nullptr) gQVDragBoard->Clear();
+        if (gQVDragboard != nullptr) gQVDragboard->Clear();
     }
     if (stack != nullptr) stack->MouseDown(button);
 }
@@ -242,8 +242,8 @@ void QVDispatcher::DoDragDrop(QVWindow* window, uint16_t) {
     if (dragging_ != 0) return;
     if (QVObject* stack = FindStackByWindow(window)) stack->DragStart();
     QVObject* source = Alive(gQVDragSourceCandidate);
-    if (gQVDragBoard == nullptr || gQVDragBoard->IsEmpty() || source == nullptr) {
-        if (gQVDragBoard != nullptr) gQVDragBoard->Clear();
+    if (gQVDragboard == nullptr || gQVDragboard->IsEmpty() || source == nullptr) {
+        if (gQVDragboard != nullptr) gQVDragboard->Clear();
         QVObjectHandleClear(gQVDragSourceCandidate);
         return;
     }
@@ -264,14 +264,10 @@ void QVDispatcher::DoDragDrop(QVWindow* window, uint16_t) {
             owner->LoseMouseFocus();
         }
     }
-    if (gQVDragBoard != nullptr) gQVDragBoard->PushToSystem();
     if (gQVDisplay != nullptr)
         gQVDragAction = gQVDisplay->RunDragDrop(nullptr, image, gQVDragImageOffset);
     FinishDrop(true);
-    if (gQVDragBoard != nullptr) {
-        gQVDragBoard->Clear();
-        gQVDragBoard->PushToSystem();
-    }
+    if (gQVDragboard != nullptr) gQVDragboard->Clear();
     QVObjectHandleClear(gQVDragSource);
     QVObjectHandleClear(gQVDropTarget);
     QVObjectHandleClear(gQVDropField);
@@ -283,7 +279,7 @@ void QVDispatcher::DragEnter(QVWindow* window) {
     drop_target_active_ = 1;
     // A drag from outside starts afresh; one of ours cleared the flag when it began.
     if (dragging_ == 0) drag_ended_ = 0;
-    if (gQVDragBoard != nullptr) gQVDragBoard->PullFromSystem();
+    if (gQVDragboard != nullptr) gQVDragboard->Refresh();
     QVObject* stack = FindStackByWindow(window);
     QVPoint at;
     QVObject* mouse_stack =
@@ -313,10 +309,8 @@ void QVDispatcher::DragLeave(QVWindow* window) {
         stack->LoseMouseFocus();
         gQVDisplay->SetMouseStackAndLocation(nullptr, at);
     }
-    if (gQVDragBoard != nullptr) {
-        gQVDragBoard->PushToSystem();
-        gQVDragBoard->ReleaseSystemData();
-    }
+    // Data that came with a drag from elsewhere goes with it.
+    if (gQVDragboard != nullptr) gQVDragboard->ClearIfForeign();
     drop_target_active_ = 0;
 }
 
@@ -327,7 +321,7 @@ uint32_t QVDispatcher::DragDrop(QVWindow* window) {
         gQVDisplay->GetMouseStackAndLocation(at);
         gQVDisplay->SetMouseStackAndLocation(FindStackByWindow(window), at);
     }
-    if (gQVDragBoard != nullptr) gQVDragBoard->Clear();
+    if (gQVDragboard != nullptr) gQVDragboard->Clear();
     drop_target_active_ = 0;
     return gQVDragAction;
 }
@@ -375,7 +369,7 @@ void QVDispatcher::FinishDrop(bool source_side) {
     if (target != nullptr)
         handled = target->SendMessage(gQVNameDragDrop, nullptr) == kQVExecStatusNormal;
     QVObject* drop_field = Alive(gQVDropField);
-    if (text_target && !handled && gQVDragBoard != nullptr && drop_field != nullptr)
+    if (text_target && !handled && gQVDragboard != nullptr && drop_field != nullptr)
         InsertDraggedText(drop_field, gQVDropIndex, false);
     if ((source = held_source.Get()) == nullptr) return;
     drag_ended_ = 1;
@@ -395,7 +389,7 @@ bool QVDispatcher::Paste(QVObject*& r_object, bool force) {
     if (gQVClipboard == nullptr) return false;
     QVObject* field = FocusedField();
     QVAutoDataRef data;
-    if (field != nullptr && gQVClipboard->FetchStyledText(data.Out())) {
+    if (field != nullptr && gQVClipboard->CopyAsStyledText(data.Out())) {
         QVRedrawLockScreen();
         gQVInputCalls.field_replace_selection(field, data.Get());
         QVRedrawUnlockScreen();
@@ -404,8 +398,7 @@ bool QVDispatcher::Paste(QVObject*& r_object, bool force) {
     }
     if (QVObject* image = gQVInputCalls.get_edited_image();
         image != nullptr && gQVClipboard->HasImage()) {
-        QVClipboardImageFormat format;
-        if (!gQVClipboard->FetchImage(data.Out(), format)) return false;
+        if (!gQVClipboard->CopyAsImage(data.Out())) return false;
         return gQVInputCalls.image_paste(image, data.Get());
     }
     // The tool in effect for what the objects are pasted onto.
@@ -417,10 +410,9 @@ bool QVDispatcher::Paste(QVObject*& r_object, bool force) {
     QVObject* ring = nullptr;
     gQVClipboard->Lock();
     QVAutoDataRef pickles;
-    QVClipboardImageFormat format;
-    if (gQVClipboard->FetchObjects(pickles.Out())) {
+    if (gQVClipboard->CopyAsObjects(pickles.Out())) {
         ring = gQVInputCalls.unpickle(pickles.Get(), stack);
-    } else if (gQVClipboard->FetchImage(data.Out(), format)) {
+    } else if (gQVClipboard->CopyAsImage(data.Out())) {
         ring = gQVControlCalls.new_image_with_data(data.Take(), kQVEmptyString);
     }
     gQVClipboard->Unlock();

@@ -34,8 +34,8 @@ void QVExecutionGlobalsReset(bool restore_cursor) {
     gQVLockErrorDialogs = false;
     QVObjectHandleClear(gQVErrorDialogObject);
     if (gQVDisplay != nullptr) gQVDisplay->SetMovesPaused(false);
-    while (gQVClipboardLockDepth > 0) {
-        gQVClipboardLockDepth -= 1;
+    while (gQVClipboardLockCount > 0) {
+        gQVClipboardLockCount -= 1;
         if (gQVClipboard != nullptr) gQVClipboard->Unlock();
     }
     QVRedrawResetScreenLock();
@@ -54,7 +54,7 @@ void QVExecutionGlobals::Save() {
     lock_menus = gQVLockMenus;
     lock_error_dialogs = gQVLockErrorDialogs;
     lock_moves = gQVDisplay != nullptr && gQVDisplay->GetMovesPaused();
-    clipboard_locks = gQVClipboardLockDepth;
+    clipboard_locks = gQVClipboardLockCount;
     suppress_errors = gQVSuppressErrors;
     QVRedrawSaveScreenLock(*this);
     target.Assign(gQVTarget.GetObject(), gQVTarget.GetPartId());
@@ -71,9 +71,10 @@ void QVExecutionGlobals::Restore() {
     gQVLockMenus = lock_menus;
     gQVLockErrorDialogs = lock_error_dialogs;
     if (gQVDisplay != nullptr) gQVDisplay->SetMovesPaused(lock_moves);
-    while (gQVClipboardLockDepth < clipboard_locks && gQVClipboard != nullptr &&
-           gQVClipboard->Lock())
-        gQVClipboardLockDepth += 1;
+    while (gQVClipboardLockCount < clipboard_locks && gQVClipboard != nullptr) {
+        gQVClipboard->Lock();
+        gQVClipboardLockCount += 1;
+    }
     gQVSuppressErrors = suppress_errors;
     QVRedrawRestoreScreenLock(*this);
     gQVTarget.Swap(target);

@@ -2,6 +2,7 @@
 #include "engine/objects/register_calls.h"
 
 #include "engine/exec/files.h"
+#include "engine/images/clipboard_dib.h"
 #include "engine/objects/card.h"
 #include "engine/objects/control.h"
 #include "engine/objects/deferred_actions.h"
@@ -14,6 +15,7 @@
 #include "engine/objects/object.h"
 #include "engine/objects/parent_script.h"
 #include "engine/objects/redraw.h"
+#include "engine/platform/clipboard.h"
 #include "engine/platform/display.h"
 #include "engine/platform/native_layer.h"
 #include "engine/platform/notify.h"
@@ -385,6 +387,7 @@ void QVObjectsRegisterCalls(void) {
                              NoCursorImage};
     gQVNativeLayerObjectCalls = {EffectiveTool, Redraw, LayerStackWindow, LayerToDevice,
                                  LayerBelow};
+    gQVClipboardImageCalls = {QVImageDataCopyDIB};
 }
 
 }  // extern "C"

@@ -99,24 +99,11 @@ QVControl* CloneInPlace(QVControl* source) {
     return QVControlPlaceCopy(source, source->GetOwner(), 0, false, false);
 }
 
-// The image's data under its own format; false for data of no format the clipboard takes.
+// The image's data, by its signature; false for data of no format the clipboard takes.
 bool AddImageData(QVClipboard* clipboard, QVObject* image) {
     QVAutoDataRef data;
     if (!gQVSelectionCalls.get_image_data(image, data.Out()) || data.Get() == nullptr) return false;
-    const uint8_t* bytes = QVDataGetBytePtr(data);
-    uint32_t length = QVDataGetLength(data);
-    QVClipboardImageFormat format;
-    if (QVImageDataIsPNG(bytes, length))
-        format = kQVClipboardImagePNG;
-    else if (QVImageDataIsGIF(bytes, length))
-        format = kQVClipboardImageGIF;
-    else if (QVImageDataIsJPEG(bytes, length))
-        format = kQVClipboardImageJPEG;
-    else if (QVImageDataIsBMP(bytes, length))
-        format = kQVClipboardImageBMP;
-    else
-        return false;
-    return clipboard->AddImage(format, data);
+    return clipboard->AddImage(data);
 }
 
 // Raises the error suppression for its scope.
@@ -645,13 +632,18 @@ QVControl* QVControlPlaceCopy(QVControl* source, QVObject* owner, uint32_t mode,
 }
 
 bool QVClipboardPutObjects(QVDataRef pickles, QVObject* single) {
-    if (pickles == nullptr || gQVClipboard == nullptr || !gQVClipboard->Lock()) return false;
+    if (pickles == nullptr || gQVClipboard == nullptr) return false;
+    // A lock that could not pull is given back all the same.
+    if (!gQVClipboard->Lock()) {
+        gQVClipboard->Unlock();
+        return false;
+    }
+    // A copy replaces what the clipboard held.
     gQVClipboard->Clear();
     bool written = gQVClipboard->AddObjects(pickles);
     if (written && single != nullptr && single->GetType() == kQVObjectKindImage)
         AddImageData(gQVClipboard, single);
-    gQVClipboard->Unlock();
-    return written;
+    return gQVClipboard->Unlock() && written;
 }
 
 QVObject* gQVUngroupedGroups = nullptr;

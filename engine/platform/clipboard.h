@@ -1,85 +1,334 @@
-// The clipboards: the clipboard, the drag board and the selection clipboard. Each keeps its
-// data in memory, one entry per format; a windowing platform derives its own clipboard that
-// pulls the system's contents on the first lock and pushes changed ones on the last unlock.
+// The engine's lockable clipboards over the platform's raw clipboards. A platform clipboard holds
+// items made of typed representations (a type string and its bytes); QVClipboard decides which
+// representations go together when something is put on a clipboard and in which order they are
+// read back. Locks nest: only the outermost lock pulls the system's contents and only the
+// outermost unlock publishes changed ones.
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "foundation/value.h"
 
-// The formats a clipboard holds.
-enum QVClipboardFormat : uint32_t {
-    kQVClipboardObjects,
-    kQVClipboardStyledText,
-    kQVClipboardImagePNG,
-    kQVClipboardImageGIF,
-    kQVClipboardImageJPEG,
-    kQVClipboardImageBMP,
-    kQVClipboardFormatCount,
+// The content types a clipboard knows; the platform names each it has a form for.
+enum QVClipboardTypeId : uint32_t {
+    kQVClipboardTypeUTF8Text = 0,
+    kQVClipboardTypeUTF16Text = 1,
+    kQVClipboardTypeLatin1Text = 2,
+    kQVClipboardTypeMacRomanText = 3,
+    kQVClipboardTypeNativeText = 4,
+    kQVClipboardTypeRTF = 5,
+    kQVClipboardTypeHTML = 6,
+    kQVClipboardTypePNG = 7,
+    kQVClipboardTypeGIF = 8,
+    kQVClipboardTypeJPEG = 9,
+    kQVClipboardTypeTIFF = 10,
+    kQVClipboardTypeWinMetafile = 11,
+    kQVClipboardTypeWinEnhMetafile = 12,
+    kQVClipboardTypeDIB = 13,
+    kQVClipboardTypeDIBV5 = 14,
+    kQVClipboardTypeObjects = 15,
+    kQVClipboardTypeStyledText = 16,
+    kQVClipboardTypeFile = 17,
+    kQVClipboardTypeFileList = 18,
+    kQVClipboardTypeCount = 21,
 };
-// The image formats in the order an image fetch prefers them.
-using QVClipboardImageFormat = QVClipboardFormat;
+
+// One representation of an item.
+class QVPlatformClipboardRep {
+public:
+    virtual ~QVPlatformClipboardRep() = default;
+    // A new reference to its type string; false when it has none.
+    virtual bool CopyTypeString(QVStringRef& r_type) = 0;
+    // A new reference to its bytes; false when they cannot be had.
+    virtual bool CopyData(QVDataRef& r_data) = 0;
+};
+
+// An item: a list of representations, reference counted.
+class QVPlatformClipboardItem {
+public:
+    QVPlatformClipboardItem() = default;
+    QVPlatformClipboardItem(const QVPlatformClipboardItem&) = delete;
+    QVPlatformClipboardItem& operator=(const QVPlatformClipboardItem&) = delete;
+
+    void Retain() { references_ += 1; }
+    void Release() {
+        if (--references_ == 0) delete this;
+    }
+
+    virtual uint32_t CountRepresentations() = 0;
+    // Lent; none beyond the count.
+    virtual QVPlatformClipboardRep* GetRepresentation(uint32_t index) = 0;
+    // A type equal caselessly to one held replaces that one's bytes.
+    virtual bool AddRepresentation(QVStringRef type, QVDataRef data) = 0;
+
+    // The first representation whose type string equals the type exactly; a type of none
+    // finds nothing.
+    QVPlatformClipboardRep* FindRepresentation(QVStringRef type);
+    bool HasRepresentation(QVStringRef type) { return FindRepresentation(type) != nullptr; }
+
+protected:
+    virtual ~QVPlatformClipboardItem() = default;
+
+private:
+    uint32_t references_ = 1;
+};
+
+// Holds one reference to an item (or none) and releases it with the scope.
+class QVHeldClipboardItem {
+public:
+    explicit QVHeldClipboardItem(QVPlatformClipboardItem* item) : item_(item) {}
+    ~QVHeldClipboardItem() {
+        if (item_ != nullptr) item_->Release();
+    }
+    QVHeldClipboardItem(const QVHeldClipboardItem&) = delete;
+    QVHeldClipboardItem& operator=(const QVHeldClipboardItem&) = delete;
+    QVPlatformClipboardItem* Get() const { return item_; }
+
+private:
+    QVPlatformClipboardItem* item_;
+};
+
+// The platform's raw clipboard, reference counted.
+class QVPlatformClipboard {
+public:
+    QVPlatformClipboard() = default;
+    QVPlatformClipboard(const QVPlatformClipboard&) = delete;
+    QVPlatformClipboard& operator=(const QVPlatformClipboard&) = delete;
+
+    void Retain() { references_ += 1; }
+    void Release() {
+        if (--references_ == 0) delete this;
+    }
+
+    virtual uint32_t CountItems() = 0;
+    // Retained; none beyond the count.
+    virtual QVPlatformClipboardItem* GetItem(uint32_t index) = 0;
+    virtual QVPlatformClipboardItem* GetItemForReading(uint32_t index) = 0;
+    // Removes every item and marks the clipboard changed.
+    virtual void Reset() = 0;
+    // Whether the system still holds this clipboard's own data.
+    virtual bool HoldsOwnData() = 0;
+    // Whether the item came from the system rather than from the engine.
+    virtual bool HoldsForeignData() = 0;
+    // A new empty item, retained, when there is none; none when one exists.
+    virtual QVPlatformClipboardItem* NewItem() = 0;
+    // Accepts the item NewItem made and marks the clipboard changed.
+    virtual bool AttachItem(QVPlatformClipboardItem* item) = 0;
+    virtual bool Publish() = 0;
+    // Pulls the system's contents when they are not this clipboard's own.
+    virtual bool Refresh() = 0;
+    // Makes the contents outlive the program.
+    virtual bool Persist() = 0;
+    virtual uint32_t GetMaxItems() = 0;
+    // The platform's interned type string for a content type (never released by the caller),
+    // or none when it has no form for it.
+    virtual QVStringRef GetTypeName(uint32_t type) = 0;
+    // A newline-separated list of paths to the transfer form and back (to engine paths).
+    virtual bool PackFileList(QVStringRef list, QVDataRef& r_data) = 0;
+    virtual bool UnpackFileList(QVDataRef data, QVStringRef& r_list) = 0;
+    // UTF-8 HTML bytes to the transfer form and back.
+    virtual bool PackHTML(QVDataRef data, QVDataRef& r_data) = 0;
+    virtual bool UnpackHTML(QVDataRef data, QVDataRef& r_data) = 0;
+    // A BMP file to the platform's bitmap form and back; unchanged unless the platform has one.
+    virtual bool PackBMP(QVDataRef data, QVDataRef& r_data);
+    virtual bool UnpackBMP(QVDataRef data, QVDataRef& r_data);
+
+protected:
+    virtual ~QVPlatformClipboard() = default;
+
+private:
+    uint32_t references_ = 1;
+};
 
 class QVClipboard {
 public:
-    // One reference, held by its maker.
-    QVClipboard() = default;
+    // One reference to the platform clipboard is taken over; the drag board holds one lock
+    // from its creation on.
+    static QVClipboard* Create(QVPlatformClipboard* platform, bool dragboard);
+    static QVClipboard* CreateSystemClipboard();
+    static QVClipboard* CreateSelectionClipboard();
+    static QVClipboard* CreateDragboard();
+
     QVClipboard(const QVClipboard&) = delete;
     QVClipboard& operator=(const QVClipboard&) = delete;
 
     void Retain() { references_ += 1; }
-    // The last reference deletes the clipboard.
     void Release();
 
-    // The first lock pulls the system's contents, the last unlock pushes changed ones back;
-    // false when the clipboard cannot be opened.
-    virtual bool Lock();
-    virtual void Unlock();
-    uint32_t GetLockDepth() const { return locks_; }
-    // Empties the clipboard and marks it changed.
-    virtual void Clear();
-    bool IsEmpty() const;
-    bool HasChanged() const { return changed_; }
-    // Data in the engine's private objects format (pickles); false when memory runs out.
-    virtual bool AddObjects(QVDataRef pickles);
-    // Image data in its own format (PNG, GIF, JPEG or BMP); false for another format.
-    virtual bool AddImage(QVClipboardImageFormat format, QVDataRef data);
-    // Styled text in the engine's private format.
-    virtual bool AddStyledText(QVDataRef data);
-    // The data of the format, retained; false when there is none.
-    bool Fetch(QVClipboardFormat format, QVDataRef& r_data) const;
-    bool FetchObjects(QVDataRef& r_pickles) const { return Fetch(kQVClipboardObjects, r_pickles); }
-    bool FetchStyledText(QVDataRef& r_data) const { return Fetch(kQVClipboardStyledText, r_data); }
-    // The first image it holds, PNG first, with its format.
-    bool FetchImage(QVDataRef& r_data, QVClipboardImageFormat& r_format) const;
-    bool HasImage() const;
-    // The system's contents replace the clipboard's, and changed ones go to the system.
-    virtual bool PullFromSystem();
-    virtual bool PushToSystem();
-    // The platform lets go of what it holds for the clipboard.
-    virtual void ReleaseSystemData();
+    // Raises the lock count; the outermost lock (unless told to skip the pull) drops private
+    // data the system no longer holds and pulls, answering whether the pull succeeded. Every
+    // lock is balanced by an Unlock, a failed one too.
+    bool Lock(bool skip_pull = false);
+    // The outermost unlock publishes a change; false when the publish failed.
+    bool Unlock();
+    bool IsLocked() const { return locks_ != 0; }
+    uint32_t GetLockCount() const { return locks_; }
+    bool IsOwned();
+    // No item and no private data.
+    bool IsEmpty();
+    QVPlatformClipboard* GetPlatformClipboard() const { return platform_; }
 
-protected:
-    virtual ~QVClipboard();
-    // Sets the data of a format (none takes it away).
-    bool Store(QVClipboardFormat format, QVDataRef data);
+    bool Clear();
+    // Empties data pulled from elsewhere (a drag leaving a window).
+    void ClearIfForeign();
+    // Pulls the system's contents (a drag entering a window).
+    void Refresh();
+    bool Publish(bool force);
+    void Persist();
+    // Changes made to the platform clipboard directly reach the system at the last unlock.
+    void MarkChanged() { changed_ = true; }
+
+    bool AddText(QVStringRef text);
+    bool AddFileList(QVStringRef list);
+    bool AddObjects(QVDataRef pickles);
+    bool AddStyledText(QVDataRef styled);
+    bool AddStyledTextArray(QVArrayRef array);
+    bool AddRTFText(QVDataRef rtf);
+    bool AddHTMLText(QVStringRef html);
+    bool AddRTF(QVDataRef rtf);
+    bool AddHTML(QVStringRef html);
+    bool AddPNG(QVDataRef data);
+    bool AddGIF(QVDataRef data);
+    bool AddJPEG(QVDataRef data);
+    bool AddBMP(QVDataRef data);
+    bool AddWinMetafile(QVDataRef data);
+    bool AddWinEnhMetafile(QVDataRef data);
+    // By signature: PNG, GIF, JPEG or BMP; anything else is refused.
+    bool AddImage(QVDataRef data);
+    // Held by the clipboard, never transferred; always true.
+    bool AddPrivateData(QVValueRef value);
+
+    bool HasText();
+    bool HasFileList();
+    bool HasObjects();
+    bool HasStyledText();
+    bool HasRTF();
+    bool HasHTML();
+    bool HasPNG();
+    bool HasGIF();
+    bool HasJPEG();
+    bool HasBMP();
+    bool HasWinMetafile();
+    bool HasWinEnhMetafile();
+    bool HasPrivateData() const { return private_data_ != nullptr; }
+    bool HasImage();
+    bool HasStyledTextOrCompatible();
+    bool HasTextOrCompatible();
+
+    // Line ends come back as line feeds (CR LF, CR and U+2029), U+2028 as a vertical tab.
+    bool CopyAsText(QVStringRef& r_text);
+    bool CopyAsFileList(QVStringRef& r_list);
+    bool CopyAsObjects(QVDataRef& r_pickles);
+    bool CopyAsStyledText(QVDataRef& r_styled);
+    bool CopyAsStyledTextArray(QVArrayRef& r_array);
+    bool CopyAsRTFText(QVDataRef& r_rtf);
+    bool CopyAsHTMLText(QVStringRef& r_html);
+    bool CopyAsRTF(QVDataRef& r_rtf);
+    bool CopyAsHTML(QVStringRef& r_html);
+    bool CopyAsPNG(QVDataRef& r_data);
+    bool CopyAsGIF(QVDataRef& r_data);
+    bool CopyAsJPEG(QVDataRef& r_data);
+    bool CopyAsBMP(QVDataRef& r_data);
+    bool CopyAsWinMetafile(QVDataRef& r_data);
+    bool CopyAsWinEnhMetafile(QVDataRef& r_data);
+    // PNG, else JPEG, else GIF, else a BMP file.
+    bool CopyAsImage(QVDataRef& r_data);
+    bool CopyPrivateData(QVValueRef& r_value);
+
+    // The bytes of item 0's representation of a type; false when absent or without bytes.
+    bool CopyRepresentation(uint32_t type, QVDataRef& r_data);
+    static bool CopyTextFromItem(QVPlatformClipboard* platform, QVPlatformClipboardItem* item,
+                                 uint32_t type, uint32_t encoding, QVStringRef& r_text);
+    bool AddTextToItem(QVPlatformClipboardItem* item, QVStringRef text);
+
+    // The script layer's principal format (10 objects, 8 files, 1 text or compatible, 7 image,
+    // 9 private, 0 nothing) and the legacy reads by it.
+    uint32_t GetLegacyFormat();
+    bool CopyLegacyData(uint32_t format, QVValueRef& r_value);
+    // The legacy keys of the principal format, one a line.
+    bool ListLegacyKeys(QVStringRef& r_keys);
 
 private:
+    QVClipboard(QVPlatformClipboard* platform, bool dragboard)
+        : platform_(platform), dragboard_(dragboard) {}
+    ~QVClipboard();
+
+    void DropPrivateDataUnlessOwned();
+    bool Has(uint32_t type);
+    bool HasAny(std::initializer_list<uint32_t> types);
+    // The common frame of every add: the lock, no mixing with pulled data, item 0, the
+    // changed flag; `reset_styled` empties a clipboard holding styled text first.
+    template <typename F>
+    bool Add(F add, bool reset_styled = false);
+    bool AddType(QVPlatformClipboardItem* item, uint32_t type, QVDataRef data);
+    bool AddTypeUnlocked(uint32_t type, QVDataRef data);
+    bool AddStyledTextToItem(QVPlatformClipboardItem* item, QVDataRef styled);
+    bool CopyTypeUnlocked(uint32_t type, QVDataRef& r_data);
+    bool CopyAsTextUnlocked(QVStringRef& r_text);
+    bool CopyAsFileListUnlocked(QVStringRef& r_list);
+    bool CopyAsHTMLUnlocked(QVStringRef& r_html);
+    bool CopyAsStyledTextUnlocked(QVDataRef& r_styled);
+    bool CopyAsBMPUnlocked(QVDataRef& r_data);
+
     uint32_t references_ = 1;
+    QVPlatformClipboard* platform_;
     uint32_t locks_ = 0;
+    QVValueRef private_data_ = nullptr;
     bool changed_ = false;
-    QVDataRef data_[kQVClipboardFormatCount] = {};
+    bool dragboard_;
+};
+
+// A lock of a clipboard for a scope; it is given back however the pull went.
+class QVClipboardLock {
+public:
+    explicit QVClipboardLock(QVClipboard* clipboard)
+        : clipboard_(clipboard), pulled_(clipboard->Lock()) {}
+    ~QVClipboardLock() { clipboard_->Unlock(); }
+    QVClipboardLock(const QVClipboardLock&) = delete;
+    QVClipboardLock& operator=(const QVClipboardLock&) = delete;
+    bool Pulled() const { return pulled_; }
+
+private:
+    QVClipboard* clipboard_;
+    bool pulled_;
+};
+
+// The conversions of styled text (the private type-16 pickles), which the fields make. Each
+// answers false when the conversion failed, and true with none when there is nothing to
+// convert with.
+struct QVClipboardStyledTextCalls {
+    bool (*to_text)(QVDataRef styled, QVStringRef& r_text);
+    bool (*to_rtf)(QVDataRef styled, QVDataRef& r_rtf);
+    bool (*to_html)(QVDataRef styled, QVStringRef& r_html);
+    bool (*to_array)(QVDataRef styled, QVArrayRef& r_array);
+    bool (*from_rtf)(QVDataRef rtf, QVDataRef& r_styled);
+    bool (*from_html)(QVStringRef html, QVDataRef& r_styled);
+    bool (*from_array)(QVArrayRef array, QVDataRef& r_styled);
+    bool (*from_text)(QVStringRef text, QVDataRef& r_styled);
+};
+
+// The images a clipboard converts, which the image layer decodes.
+struct QVClipboardImageCalls {
+    // The version-5 DIB of the first frame of encoded image data; false when it cannot be
+    // decoded.
+    bool (*make_dib)(QVDataRef encoded, QVDataRef& r_dib);
 };
 
 extern "C" {
 
-// The name a format goes by on the system's clipboard.
-const char* QVClipboardFormatName(QVClipboardFormat format);
+extern QVClipboardStyledTextCalls gQVClipboardStyledTextCalls;
+extern QVClipboardImageCalls gQVClipboardImageCalls;
 
 extern QVClipboard* gQVClipboard;
-extern QVClipboard* gQVDragBoard;
+extern QVClipboard* gQVDragboard;
 extern QVClipboard* gQVSelectionClipboard;
 // How many clipboard locks the running scripts hold.
-extern uint32_t gQVClipboardLockDepth;
+extern uint32_t gQVClipboardLockCount;
+
+// The platform clipboard behind the system clipboard (the local clipboard where the system
+// has none), and the in-process one behind the selection clipboard and the drag board.
+QVPlatformClipboard* QVPlatformCreateSystemClipboard(void);
+QVPlatformClipboard* QVPlatformCreateLocalClipboard(void);
 
 }  // extern "C"

@@ -108,8 +108,8 @@ void UnbindTemplates() {
         if (object != nullptr) object->UnbindFromDeletionPool();
 }
 
-void MakeClipboard(QVClipboard*& r_clipboard) {
-    if (r_clipboard == nullptr) r_clipboard = new (std::nothrow) QVClipboard;
+void MakeClipboard(QVClipboard*& r_clipboard, QVClipboard* (*create)()) {
+    if (r_clipboard == nullptr) r_clipboard = create();
 }
 
 void ReleaseClipboard(QVClipboard*& x_clipboard) {
@@ -221,10 +221,12 @@ bool QVEngineOpen(int32_t argument_count, const char* const* arguments,
     // 12-13: the tool tip and the clipboards.
     if (!QVTooltipCreate()) return false;
     if (!QVUndoListCreate(gQVUndoList)) return false;
-    MakeClipboard(gQVClipboard);
-    MakeClipboard(gQVDragBoard);
-    MakeClipboard(gQVSelectionClipboard);
-    gQVClipboardLockDepth = 0;
+    MakeClipboard(gQVClipboard, QVClipboard::CreateSystemClipboard);
+    MakeClipboard(gQVSelectionClipboard, QVClipboard::CreateSelectionClipboard);
+    MakeClipboard(gQVDragboard, QVClipboard::CreateDragboard);
+    if (gQVClipboard == nullptr || gQVSelectionClipboard == nullptr || gQVDragboard == nullptr)
+        return false;
+    gQVClipboardLockCount = 0;
     // 14: the open-stacks list, the stacks waiting for destruction and the card lists.
     if (!QVStackListsCreate()) return false;
     // 15-17: the file types and the serial settings.
@@ -290,8 +292,9 @@ int32_t QVEngineClose(void) {
     // 4-5: from here on no message is sent; the tool tip goes.
     gQVLockMessages = true;
     QVUngroupedGroupsFree();
-    for (QVClipboard* clipboard : {gQVClipboard, gQVDragBoard, gQVSelectionClipboard})
-        if (clipboard != nullptr) clipboard->ReleaseSystemData();
+    // What was copied last stays for other programs once the engine is gone.
+    for (QVClipboard* clipboard : {gQVClipboard, gQVDragboard, gQVSelectionClipboard})
+        if (clipboard != nullptr) clipboard->Persist();
     QVTooltipDestroy();
     // 6-7: the proxy and colour names, the open files.
     for (QVEngineText* text :
@@ -339,7 +342,7 @@ int32_t QVEngineClose(void) {
     QVParentScriptTableFree();
     QVScriptErrorListsDestroy();
     ReleaseClipboard(gQVClipboard);
-    ReleaseClipboard(gQVDragBoard);
+    ReleaseClipboard(gQVDragboard);
     ReleaseClipboard(gQVSelectionClipboard);
     gQVFileType.Clear();
     gQVStackFileType.Clear();

@@ -58,16 +58,16 @@ TEST_F(NavigationTest, ATopLevelRunEndsTheLocksButTheCursor) {
         Lock(which, true);
     Lock(kQVLockClipboard, true);
     EXPECT_EQ(Locks(), "11111111");
-    EXPECT_EQ(gQVClipboard->GetLockDepth(), 2u);
+    EXPECT_EQ(gQVClipboard->GetLockCount(), 2u);
     gQVWatchCursor = true;
     QVExecutionGlobalsReset(true);
     EXPECT_EQ(Locks(), "10000000");
     EXPECT_FALSE(gQVWatchCursor);
     EXPECT_EQ(gQVErrorDialogObject, nullptr);
     // Every clipboard lock the scripts took is given back, and no more.
-    EXPECT_EQ(gQVClipboard->GetLockDepth(), 0u);
+    EXPECT_EQ(gQVClipboard->GetLockCount(), 0u);
     Lock(kQVLockClipboard, false);
-    EXPECT_EQ(gQVClipboard->GetLockDepth(), 0u);
+    EXPECT_EQ(gQVClipboard->GetLockCount(), 0u);
     // Without the flag a menu lock stays.
     Lock(kQVLockMenus, true);
     QVExecutionGlobalsReset(false);
@@ -90,7 +90,7 @@ TEST_F(NavigationTest, ANestedRunGetsTheLocksBack) {
     saved.Restore();
     EXPECT_EQ(Locks(), "01001101");
     EXPECT_EQ(gQVErrorDialogObject->Get(), stack);
-    EXPECT_EQ(gQVClipboard->GetLockDepth(), 1u);
+    EXPECT_EQ(gQVClipboard->GetLockCount(), 1u);
 }
 
 TEST_F(NavigationTest, MovesFollowTheirPathsOnTheClock) {

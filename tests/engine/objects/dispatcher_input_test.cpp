@@ -95,7 +95,7 @@ protected:
         // What the drag carries, once the drop target pulled it.
         QVAutoDataRef text;
         ASSERT_TRUE(QVDataCreateWithBytes("abc", 3, text.Out()));
-        ASSERT_TRUE(gQVDragBoard->AddStyledText(text.Get()));
+        ASSERT_TRUE(gQVDragboard->AddStyledText(text.Get()));
         QVObjectHandleAssign(gQVDragSource, source);
         QVObjectHandleAssign(gQVDropTarget, target);
         gQVDragAction = action;

@@ -350,7 +350,7 @@ TEST_F(PropertyTest, ReadingAndSetting) {
         {" put the uSet[nothere()] of me", "error 219 422 456 465 241"},
         {" put the dragData[nothere()]", "error 219 422 465 241"},
         // Globals without a row, or without a setter.
-        {" put the dragData[\"text\"]", "error 456 465 241"},
+        {" put the zrqLibraryMapping[\"text\"]", "error 456 465 241"},
         {" set the scriptExecutionErrors to 1", "error 448 535 241"},
         // Functions modified by an adjective cannot be assigned.
         {" set the long date to 1", "error 448 535 241"},

@@ -284,7 +284,10 @@ TEST_F(ObjectEditingTest, CopiesAndCutsThroughTheClipboard) {
         {"\"objects\" is among the keys of the dragData", "false"},
         {"\"objects\" is not among the keys of the fullDragData", "true"},
         {"the keys of the rawClipboardData", "error 876 465 "},
-        {"\"x\" is among the keys of the rawDragData", "error 876 465 "},
+        {"\"x\" is among the keys of the rawClipboardData", "error 876 465 "},
+        // The drag board is always locked, so its raw view is always open.
+        {"\"x\" is among the keys of the rawDragData", "false"},
+        {"the keys of the rawDragData", ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Eval(c.expression), c.value) << c.expression;

@@ -13,6 +13,7 @@
 #include "engine/objects/object_record.h"
 #include "engine/objects/selection.h"
 #include "engine/platform/clipboard.h"
+#include "engine/platform/local_clipboard.h"
 #include "engine/stacks/object_pickle.h"
 #include "tests/engine/stacks/stack_file_fixture.h"
 
@@ -57,9 +58,14 @@ public:
 };
 
 // A clipboard that cannot take objects.
-class RefusingClipboard : public QVClipboard {
+class RefusingItem final : public QVLocalClipboardItem {
 public:
-    bool AddObjects(QVDataRef) override { return false; }
+    using QVLocalClipboardItem::QVLocalClipboardItem;
+    bool AddRepresentation(QVStringRef, QVDataRef) override { return false; }
+};
+class RefusingClipboard final : public QVLocalClipboard {
+protected:
+    QVPlatformClipboardItem* MakeItem() override { return new (std::nothrow) RefusingItem(this); }
 };
 
 // A stack whose password was never given.
@@ -141,7 +147,7 @@ protected:
 
     std::string ClipboardObjects() {
         QVAutoDataRef data;
-        if (!gQVClipboard->FetchObjects(data.Out())) return "(empty)";
+        if (!gQVClipboard->CopyAsObjects(data.Out())) return "(empty)";
         return Unpickle(Bytes(data));
     }
 
@@ -281,9 +287,9 @@ TEST_F(ObjectPickleTest, ALoneImageGoesAlongAsAnImage) {
     gQVSelection.Add(image, false);
     ASSERT_TRUE(gQVSelection.Copy());
     QVAutoDataRef fetched;
-    QVClipboardImageFormat format = kQVClipboardImageBMP;
-    ASSERT_TRUE(gQVClipboard->FetchImage(fetched.Out(), format));
-    EXPECT_EQ(format, kQVClipboardImagePNG);
+    ASSERT_TRUE(gQVClipboard->CopyAsPNG(fetched.Out()));
+    EXPECT_EQ(Bytes(fetched), png);
+    ASSERT_TRUE(gQVClipboard->CopyAsImage(fetched.Out()));
     EXPECT_EQ(Bytes(fetched), png);
 
     // With a second object selected only the objects go.
@@ -314,7 +320,7 @@ TEST_F(ObjectPickleTest, CopyRefusals) {
 
     // A clipboard that takes nothing: a cut fails and deletes nothing.
     QVClipboard* kept = gQVClipboard;
-    gQVClipboard = new RefusingClipboard;
+    gQVClipboard = QVClipboard::Create(new RefusingClipboard, false);
     QVScopeExit restore([&] {
         gQVClipboard->Release();
         gQVClipboard = kept;

@@ -161,7 +161,7 @@ TEST_F(EngineTest, OpenMakesTheWorldAndCloseReleasesItTwice) {
         for (QVObject* object : gQVTemplates)
             EXPECT_NE(object, nullptr);
         EXPECT_NE(gQVClipboard, nullptr);
-        EXPECT_NE(gQVDragBoard, nullptr);
+        EXPECT_NE(gQVDragboard, nullptr);
         EXPECT_NE(gQVSelectionClipboard, nullptr);
         EXPECT_EQ(Text(gQVSerialControlString), "baud=9600 parity=N data=8 stop=1");
         // The arc table's quarter circle.

@@ -1,0 +1,27 @@
+// The signature tests of encoded image data.
+#include "engine/platform/image_data.h"
+
+#include <cstring>
+
+extern "C" {
+
+bool QVImageDataIsPNG(const uint8_t* bytes, uint32_t length) {
+    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    return bytes != nullptr && length > 7 && std::memcmp(bytes, kSignature, 8) == 0;
+}
+
+bool QVImageDataIsGIF(const uint8_t* bytes, uint32_t length) {
+    return bytes != nullptr && length > 5 &&
+           (std::memcmp(bytes, "GIF87a", 6) == 0 || std::memcmp(bytes, "GIF89a", 6) == 0);
+}
+
+bool QVImageDataIsJPEG(const uint8_t* bytes, uint32_t length) {
+    return bytes != nullptr && length > 8 && bytes[0] == 0xFF && bytes[1] == 0xD8 &&
+           bytes[2] == 0xFF && (bytes[3] == 0xDB || bytes[3] == 0xE0);
+}
+
+bool QVImageDataIsBMP(const uint8_t* bytes, uint32_t length) {
+    return bytes != nullptr && length > 1 && bytes[0] == 'B' && bytes[1] == 'M';
+}
+
+}  // extern "C"

@@ -1,0 +1,15 @@
+// The signature tests of encoded image data, which the image layer and the clipboards share.
+#pragma once
+
+#include <cstdint>
+
+extern "C" {
+
+// PNG: more than 7 bytes and the 8-byte signature; GIF: more than 5 bytes beginning "GIF87a"
+// or "GIF89a"; JPEG: more than 8 bytes, FF D8 FF, then DB or E0; BMP: more than 1 byte, "BM".
+bool QVImageDataIsPNG(const uint8_t* bytes, uint32_t length);
+bool QVImageDataIsGIF(const uint8_t* bytes, uint32_t length);
+bool QVImageDataIsJPEG(const uint8_t* bytes, uint32_t length);
+bool QVImageDataIsBMP(const uint8_t* bytes, uint32_t length);
+
+}  // extern "C"
