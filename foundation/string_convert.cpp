@@ -103,8 +103,10 @@ void SwapEach(T* values, size_t count) {
 }
 
 // ICU's converter of a Windows code page number, or none.
+// The Windows table first: the library's "cp" names of some pages (874, 949) are IBM's tables,
+// which lack or move characters the Windows pages have.
 UConverter* OpenCodePage(uint32_t code_page) {
-    for (const char* pattern : {"cp%u", "windows-%u", "ibm-%u"}) {
+    for (const char* pattern : {"windows-%u", "cp%u", "ibm-%u"}) {
         char name[32];
         std::snprintf(name, sizeof name, pattern, unsigned(code_page));
         UErrorCode status = U_ZERO_ERROR;

@@ -12,6 +12,7 @@
 #include "foundation/error.h"
 #include "foundation/memory_testing.h"
 #include "foundation/number.h"
+#include "tests/engine/objects/stream_vectors.h"
 #include "tests/engine/script/exec_fixture.h"
 
 namespace {
@@ -333,6 +334,29 @@ TEST_F(EncodingsTest, LanguagesOfTheSystemCodePages) {
 }
 
 // The language words: the first row with the word or the code counts.
+// The code pages of the languages against Python's codecs (charset_vectors.py), both ways.
+TEST_F(EncodingsTest, CodePagesAgreeWithAnOutsideTable) {
+    std::string here = __FILE__;
+    auto table =
+        ReadByteVectors(here.substr(0, here.find_last_of("/\\") + 1) + "charset_vectors.txt");
+    ASSERT_FALSE(table.empty());
+    for (const char* word : {"english", "polish", "russian", "greek", "turkish", "hebrew", "arabic",
+                             "thai", "japanese", "chinese", "korean", "simpleChinese"}) {
+        const std::string& utf16 = table[std::string(word) + ".utf16"];
+        const std::string& bytes = table[std::string(word) + ".bytes"];
+        ASSERT_FALSE(utf16.empty()) << word;
+        uint8_t charset = QVCharsetFromString(static_cast<QVStringRef>(Text(word).Get()));
+        auto as_data = [](const std::string& text) {
+            return Data(std::vector<uint8_t>(text.begin(), text.end()));
+        };
+        QVAutoDataRef decoded, encoded;
+        ASSERT_TRUE(QVCharsetConvertToUnicode(as_data(bytes), charset, decoded.Out())) << word;
+        ASSERT_TRUE(QVCharsetConvertFromUnicode(as_data(utf16), charset, encoded.Out())) << word;
+        EXPECT_EQ(Bytes(decoded), std::vector<uint8_t>(utf16.begin(), utf16.end())) << word;
+        EXPECT_EQ(Bytes(encoded), std::vector<uint8_t>(bytes.begin(), bytes.end())) << word;
+    }
+}
+
 TEST_F(EncodingsTest, CharsetWordsAndWindowsNumbers) {
     const struct {
         const char* word;
