@@ -114,4 +114,14 @@ QVRectangle QVRectMoveInside(QVRectangle r, QVRectangle bounds) {
     return {Coordinate(x), Coordinate(y), r.width, r.height};
 }
 
+QVRectangle QVRectScaleInteger(QVRectangle r, int32_t factor) {
+    if (factor < 0) {
+        int64_t divisor = -int64_t(factor);
+        return {Coordinate(r.x / divisor), Coordinate(r.y / divisor), Extent(r.width / divisor),
+                Extent(r.height / divisor)};
+    }
+    return {Coordinate(int64_t(r.x) * factor), Coordinate(int64_t(r.y) * factor),
+            Extent(int64_t(r.width) * factor), Extent(int64_t(r.height) * factor)};
+}
+
 }  // extern "C"

@@ -33,5 +33,9 @@ QVRectangle QVRectOffset(QVRectangle rectangle, int32_t dx, int32_t dy);
 // Moves the rectangle, keeping its size, to lie within the bounds as far as it can (the left and
 // top edges win when it is larger).
 QVRectangle QVRectMoveInside(QVRectangle rectangle, QVRectangle bounds);
+// Every field times a positive factor (kept in the 16-bit ranges), or divided by -factor,
+// truncating, for a negative one. The float scaling of the stack view keeps the name
+// QVRectScale, so this integer form has one of its own.
+QVRectangle QVRectScaleInteger(QVRectangle rectangle, int32_t factor);
 
 }  // extern "C"

@@ -32,6 +32,12 @@ TEST(RectanglesTest, Arithmetic) {
         {"centre larger", QVRectCenterSize({0, 0, 10, 10}, 13, 13), {-2, -2, 13, 13}},
         {"move inside", QVRectMoveInside({95, -5, 10, 10}, {0, 0, 100, 100}), {90, 0, 10, 10}},
         {"move larger", QVRectMoveInside({5, 5, 200, 10}, {0, 0, 100, 100}), {0, 5, 200, 10}},
+        {"scale up", QVRectScaleInteger({-3, 4, 5, 6}, 3), {-9, 12, 15, 18}},
+        {"scale down", QVRectScaleInteger({-7, 7, 9, 10}, -2), {-3, 3, 4, 5}},
+        {"scale by 1", QVRectScaleInteger({1, 2, 3, 4}, 1), {1, 2, 3, 4}},
+        {"scale past the range",
+         QVRectScaleInteger({-20000, 20000, 40000, 1}, 2),
+         {-32768, 32767, 65535, 2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
