@@ -239,14 +239,6 @@ void QVEngineFillArcTable(void) {
     }
 }
 
-void QVBackdropGlobalsReset(void) {
-    // STAND-IN(exec): no backdrop or notification icon is kept until the backdrop is built.
-}
-
-void QVBackdropGlobalsRelease(void) {
-    // STAND-IN(exec): nothing is held until the backdrop is built.
-}
-
 bool QVExecParseStackFileVersion(QVStringRef text, uint32_t& r_version) {
     uint32_t parts[3] = {0, 0, 0};
     uint32_t count = 0;

@@ -167,9 +167,4 @@ void QVEngineResetSettings(void);
 extern int16_t gQVArcTable[91][2];
 void QVEngineFillArcTable(void);
 
-// The backdrop and notification-icon globals: reset at engine open, their values released at
-// engine close.
-void QVBackdropGlobalsReset(void);
-void QVBackdropGlobalsRelease(void);
-
 }  // extern "C"

@@ -32,6 +32,7 @@
 #include "foundation/string.h"
 
 extern "C" {
+const QVPropertyTable* gQVInterfacePropertyTable = nullptr;
 bool gQVAllowInterrupts = true;
 uint32_t gQVStackLimit = kQVDefaultStackLimit;
 uint32_t gQVScriptStackSize = kQVDefaultStackLimit;
@@ -683,7 +684,12 @@ extern "C" {
 const QVPropertyEntry* QVGlobalPropertyLookup(uint32_t property_id, bool effective, bool indexed) {
     static const QVPropertyTable table = {nullptr, uint32_t(std::size(kGlobalProperties)),
                                           kGlobalProperties};
-    return QVPropertyTableFindEntry(&table, property_id, effective, indexed, 0);
+    const QVPropertyEntry* entry =
+        QVPropertyTableFindEntry(&table, property_id, effective, indexed, 0);
+    if (entry == nullptr && gQVInterfacePropertyTable != nullptr)
+        entry =
+            QVPropertyTableFindEntry(gQVInterfacePropertyTable, property_id, effective, indexed, 0);
+    return entry;
 }
 
 void QVEngineResetGlobalProperties(void) {

@@ -30,7 +30,13 @@ extern "C" {
 
 // The first row, in table order, with the id and the form (indexed or plain; the effective
 // flag counts only for rows that set has_effective); none when the table has no such row.
+// Rows the table does not hold are looked for in the interface rows.
 const QVPropertyEntry* QVGlobalPropertyLookup(uint32_t property_id, bool effective, bool indexed);
+
+// The rows of the interface globals (tools, colours, cursors, timing, windows, the backdrop),
+// whose accessors need the object model and the display: the object model installs them when it
+// registers its calls; none until then.
+extern const QVPropertyTable* gQVInterfacePropertyTable;
 
 // Every engine global of the rows here back to its default (the secure-mode mask to nothing
 // forbidden): run as the engine opens, before anything forbids a category.

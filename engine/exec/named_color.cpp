@@ -71,6 +71,15 @@ bool QVNamedColorIsEmpty(const QVNamedColor& color) {
     return color.name != nullptr && QVStringIsEmpty(color.name);
 }
 
+bool QVNamedColorEqual(const QVNamedColor& first, const QVNamedColor& second) {
+    bool first_named = first.name != nullptr && !QVStringIsEmpty(first.name);
+    bool second_named = second.name != nullptr && !QVStringIsEmpty(second.name);
+    if (first_named != second_named) return false;
+    if (first_named) return QVStringIsEqualTo(first.name, second.name, kQVStringCompareCaseless);
+    return first.color.red == second.color.red && first.color.green == second.color.green &&
+           first.color.blue == second.color.blue;
+}
+
 void QVNamedColorSplit(const QVNamedColor& color, QVColor& r_color, QVStringRef& r_name) {
     r_color = color.color;
     r_name = color.name != nullptr ? QVValueRetain(color.name) : nullptr;

@@ -31,6 +31,8 @@ bool QVNamedColorFormat(const QVNamedColor& color, QVStringRef& r_text);
 void QVNamedColorFree(QVNamedColor& x_color);
 void QVNamedColorClear(QVNamedColor& x_color);
 bool QVNamedColorIsEmpty(const QVNamedColor& color);
+// Both named and the names equal in any case, or neither named and the channels equal.
+bool QVNamedColorEqual(const QVNamedColor& first, const QVNamedColor& second);
 // The channels and the name, retained (none gives none).
 void QVNamedColorSplit(const QVNamedColor& color, QVColor& r_color, QVStringRef& r_name);
 void QVNamedColorMake(const QVColor& color, QVStringRef name, QVNamedColor& r_color);

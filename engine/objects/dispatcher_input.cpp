@@ -9,6 +9,7 @@
 #include "engine/objects/globals.h"
 #include "engine/objects/input_calls.h"
 #include "engine/objects/input_state.h"
+#include "engine/objects/interface_properties.h"
 #include "engine/objects/redraw.h"
 #include "engine/objects/screen_lock.h"
 #include "engine/objects/selection.h"
@@ -436,6 +437,10 @@ bool QVDispatcher::Paste(QVObject*& r_object, bool force) {
 }
 
 // ---- The tool -----------------------------------------------------------------------------
+
+const char* QVToolGetName(uint32_t tool) {
+    return kToolNames[tool < kToolCount ? tool : 0];
+}
 
 void QVExecContext::ChooseTool(QVStringRef name, uint32_t number) {
     gQVPreviousTool = gQVCurrentTool;

@@ -11,6 +11,7 @@
 #include "engine/objects/event_queue.h"
 #include "engine/objects/execution_globals.h"
 #include "engine/objects/globals.h"
+#include "engine/objects/interface_properties.h"
 #include "engine/objects/message_path.h"
 #include "engine/objects/object.h"
 #include "engine/objects/parent_script.h"
@@ -336,6 +337,7 @@ void QVObjectsRegisterCalls(void) {
     QVObjectsRegisterScriptAccess();
     QVObjectsRegisterIntrospection();
     QVObjectsRegisterWindowInputCalls();
+    QVObjectsRegisterInterfaceProperties();
     gQVExecWait = DisplayWait;
     gQVShellWait = ShellWait;
     gQVObjectCalls = {GetHandle,

@@ -29,6 +29,7 @@
 #include "engine/objects/event_queue.h"
 #include "engine/objects/font_table.h"
 #include "engine/objects/globals.h"
+#include "engine/objects/interface_properties.h"
 #include "engine/objects/message_path.h"
 #include "engine/objects/parent_script.h"
 #include "engine/objects/register_calls.h"
@@ -245,7 +246,7 @@ bool QVEngineOpen(int32_t argument_count, const char* const* arguments,
         if (gQVDisplay == nullptr || !gQVDisplay->Open()) return false;
         CopyDisplaySettings(gQVDisplay->GetSystemSettings());
     }
-    QVBackdropGlobalsReset();
+    QVInterfaceInitialize();
     QVSocketLayerInitialize();
     QVPixelScalingInitialize();
     // 22-24: the dispatcher opens; the EPS template needs the display's resolution.
@@ -283,7 +284,7 @@ int32_t QVEngineClose(void) {
         gQVDisplay->DisableBackdrop(false);
         gQVDisplay->DisableBackdrop(true);
     }
-    QVBackdropGlobalsRelease();
+    QVInterfaceFinalize();
     QVStackListsCloseStacks();
     QVExtensionsFinalize();
     gQVSelection.Clear(false);
