@@ -377,6 +377,10 @@ void CloseStack(QVExecContext&, QVObject* object) {
     if (held.IsLive()) QVStackQueueDestroyIfClosed(stack);
 }
 
+void ChooseTool(QVExecContext& context, QVStringRef name, uint32_t number) {
+    context.ChooseTool(name, number);
+}
+
 }  // namespace
 
 void QVInterfaceRegisterDisplayCalls(QVNavigationCalls& x_calls) {
@@ -394,4 +398,5 @@ void QVInterfaceRegisterDisplayCalls(QVNavigationCalls& x_calls) {
     x_calls.start_editing = StartEditing;
     x_calls.stop_editing = StopEditing;
     x_calls.close_stack = CloseStack;
+    x_calls.choose_tool = ChooseTool;
 }

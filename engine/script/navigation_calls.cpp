@@ -71,11 +71,15 @@ void NoObjectCall(QVExecContext& context, QVObject*) {
     Unbuilt(context);
 }
 
+void NoTool(QVExecContext& context, QVStringRef, uint32_t) {
+    Unbuilt(context);
+}
+
 constexpr QVNavigationCalls kNoNavigation = {
     NoGo,         NoPush,      NoPop,        NoPopInto,    NoWindow,        NoVisible,
     NoScreenPart, NoShowCards, NoLock,       NotLocked,    NoLockForEffect, NoUnlockWithEffect,
     NoEffect,     NoMove,      NoObjectCall, NoObjectCall, NoObjectCall,    NoObjectCall,
-    NoObjectCall,
+    NoObjectCall, NoTool,
 };
 
 }  // namespace

@@ -211,6 +211,8 @@ struct QVNavigationCalls {
     void (*stop_editing)(QVExecContext& context, QVObject* object);
     // None: the default stack.
     void (*close_stack)(QVExecContext& context, QVObject* stack);
+    // The tool of the number, or with 0 of the name's first three letters (61 when none).
+    void (*choose_tool)(QVExecContext& context, QVStringRef name, uint32_t number);
 };
 
 extern "C" {

@@ -5,6 +5,7 @@
 
 #include "engine/script/declarations.h"
 #include "engine/script/statement.h"
+#include "engine/syntax/choose.h"
 #include "engine/syntax/control.h"
 #include "engine/syntax/control_do.h"
 #include "engine/syntax/create.h"
@@ -16,6 +17,7 @@
 #include "engine/syntax/edit_statements.h"
 #include "engine/syntax/file_statements.h"
 #include "engine/syntax/functions.h"
+#include "engine/syntax/internal_commands.h"
 #include "engine/syntax/messaging.h"
 #include "engine/syntax/navigation.h"
 #include "engine/syntax/object_statements.h"
@@ -98,6 +100,8 @@ enum : uint16_t {
     kRequireId = 98,
     kAnswerId = 3,
     kAskId = 4,
+    kInternalId = 56,
+    kChooseId = 11,
     kReplyId = 96,
     kRequestId = 97,
     kCloneId = 13,
@@ -219,6 +223,10 @@ QVStatement* QVNewStatement(uint16_t id) {
             return new (std::nothrow) QVAnswer;
         case kAskId:
             return new (std::nothrow) QVAsk;
+        case kInternalId:
+            return new (std::nothrow) QVInternal;
+        case kChooseId:
+            return new (std::nothrow) QVChoose;
         case kReplyId:
             return new (std::nothrow) QVReply;
         case kRequestId:

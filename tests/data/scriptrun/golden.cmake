@@ -23,6 +23,14 @@ set(ZQ_SCRIPTRUN_CASES
     "binding|errors|binding|1"
     "nested_failure|errors|nested|1"
     "parse_error|parse_error|good|2"
+    # Engine-internal sub-commands: the bounds of SVG path data.
+    "internal_getbbox|internal_commands|bbox|0"
+    "internal_unknown|internal_unknown|main|2"
+    "internal_extra|internal_extra|main|2"
+    # The tool and the interface globals.
+    "interface_choosing|interface_globals|choosing|0"
+    "interface_settings|interface_globals|settings|0"
+    "choose_nothing|choose_nothing|main|2"
     "recursion|recursion|forever|1|1"
     "recursion_raised_limit|recursion|raisedLimit|1"
     # Objects the script makes on its default stack.
