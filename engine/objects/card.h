@@ -64,6 +64,9 @@ enum : uint32_t {
     X(SetBottomPattern, const uint32_t*) \
     X(SetShadowPattern, const uint32_t*) \
     X(SetFocusPattern, const uint32_t*)  \
+    X(SetTextHeight, const uint16_t*)    \
+    X(SetTextSize, const uint16_t*)      \
+    X(SetTextStyle, uint16_t)            \
     X(SetTheme, uint32_t)
 
 class QVCard : public QVObject {
@@ -145,6 +148,8 @@ public:
 #define QV_CARD_SETTER(name, type) void name(QVExecContext& context, type value) override;
     QV_CARD_REDRAWING_SETTERS(QV_CARD_SETTER)
 #undef QV_CARD_SETTER
+    // Redraws only when the font was set.
+    void SetTextFont(QVExecContext& context, const QVStringRef* value) override;
 
     // ---- Properties (card_properties.cpp) ----
     // The smallest rectangle holding every visible control, or the empty one at the centre.

@@ -292,3 +292,8 @@ void DirtyStack(QVCard& card) {
     }
 QV_CARD_REDRAWING_SETTERS(QV_CARD_SETTER)
 #undef QV_CARD_SETTER
+
+void QVCard::SetTextFont(QVExecContext& context, const QVStringRef* value) {
+    QVObject::SetTextFont(context, value);
+    if (!context.HasError()) DirtyStack(*this);
+}

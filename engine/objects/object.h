@@ -682,6 +682,10 @@ public:
     // could be given (a nested call meeting "(Default)").
     bool EnsureFont(bool nested);
     void ReleaseFont();
+    // Whether the object lays its text out with printer fonts: only stacks may.
+    virtual bool UsesPrinterFonts() const {
+        return false;
+    }
     // {0, -ascent, width, ascent + descent} of the text in the object's font.
     QVRectangle MeasureText(QVStringRef text);
 

@@ -163,7 +163,7 @@ bool QVObject::SharesOwnerFont() const {
 }
 
 bool QVObject::RecomputeFonts(QVFont* owner_font, bool force) {
-    if (owner_font == nullptr || !SharesOwnerFont()) {
+    if (owner_font == nullptr || !SharesOwnerFont() || UsesPrinterFonts()) {
         QVFont* old = font_;
         font_ = nullptr;
         EnsureFont(false);
@@ -180,7 +180,7 @@ bool QVObject::RecomputeFonts(QVFont* owner_font, bool force) {
 bool QVObject::EnsureFont(bool nested) {
     QVObject* at = this;
     while (at->font_ != nullptr) {
-        if (!at->SharesOwnerFont()) return true;
+        if (!at->SharesOwnerFont() || at->UsesPrinterFonts()) return true;
         at = at->GetOwner();
         if (at == nullptr) return false;
         nested = true;
@@ -190,13 +190,14 @@ bool QVObject::EnsureFont(bool nested) {
     bool owner_had_none = owner != nullptr && owner->font_ == nullptr;
     bool resolved = false;
     if (owner != nullptr) resolved = owner->EnsureFont(nested);
-    if (!at->SharesOwnerFont()) {
+    if (!at->SharesOwnerFont() || at->UsesPrinterFonts()) {
         resolved = true;
         QVNameRef name;
         uint16_t size, style;
         at->GetEffectiveTextAttributes(name, size, style);
         uint32_t flags = QVFontFlagsFromTextStyle(style);
-        if (owner != nullptr && QVFontIsPrinterFont(owner->font_)) flags |= kQVFontFlagPrinter;
+        if ((owner != nullptr && QVFontIsPrinterFont(owner->font_)) || at->UsesPrinterFonts())
+            flags |= kQVFontFlagPrinter;
         if (QVStringIsEqualToCString(QVNameGetString(name), "(Default)",
                                      kQVStringCompareCaseless)) {
             if (nested)

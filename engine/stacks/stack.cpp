@@ -447,6 +447,26 @@ void QVStack::Recompute() {
     ForCurrentCard(current_card_, [](QVCard* card) { card->Recompute(); });
 }
 
+bool QVStack::RecomputeFonts(QVFont* owner_font, bool force) {
+    // A stack on printer fonts always has a font of its own to hand on.
+    if (!QVObject::RecomputeFonts(owner_font, force) && !UsesPrinterFonts()) return false;
+    if (open_count_ != 0) {
+        if (current_card_ != nullptr) current_card_->RecomputeFonts(GetFont(), force);
+        QVRingListEach(substacks_, [&](QVStack* substack) {
+            if (substack->GetOpenCount() != 0) substack->RecomputeFonts(GetFont(), force);
+            return true;
+        });
+    }
+    return true;
+}
+
+void QVStack::OwnerFontChanged() {
+    QVObject* owner = GetOwner();
+    RecomputeFonts(owner != nullptr ? owner->GetFont() : nullptr, true);
+    Recompute();
+    DirtyAll();
+}
+
 void QVStack::ToolChanged(uint32_t tool) {
     ForCurrentCard(current_card_, [tool](QVCard* card) { card->ToolChanged(tool); });
 }

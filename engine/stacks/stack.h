@@ -233,6 +233,8 @@ public:
     void ClearReferences() override;
     QVObjectHandle* GetStackHandle() override;
     void Recompute() override;
+    // Then the open stack's current card and open substacks take the stack's font.
+    bool RecomputeFonts(QVFont* owner_font, bool force) override;
     void ToolChanged(uint32_t tool) override;
     void ViewTransformChanged() override;
     void StackWindowCreated() override;
@@ -598,7 +600,9 @@ public:
     }
     void SetScaleFactor(float factor);
     // Whether text is laid out with printer fonts: formatForPrinting, or a scaling full screen.
-    bool UsesPrinterFonts() const;
+    bool UsesPrinterFonts() const override;
+    // The stack's font again from its owner's (forced), then its layout and a redraw.
+    void OwnerFontChanged();
     // Nothing when unchanged; deferred while the screen is locked.
     void SetWindowRect(const QVRectangle& rectangle);
     bool IsWindowRectPending() const {

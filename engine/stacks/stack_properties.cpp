@@ -356,7 +356,9 @@ struct QVStackPropertyAccess {
         } else {
             stack->requested_rect_ = stack->saved_fullscreen_rect_;
         }
+        bool printer_fonts = stack->UsesPrinterFonts();
         stack->SetFullscreen(value);
+        if (printer_fonts != stack->UsesPrinterFonts() && IsOpen(stack)) stack->OwnerFontChanged();
     }
     static void GetFullscreenMode(QVExecContext&, void* target, uint32_t& r_value) {
         r_value = Of(target)->GetFullscreenMode();
@@ -887,7 +889,7 @@ struct QVStackPropertyAccess {
         bool before = stack->UsesPrinterFonts();
         SetFlag<kFlagFormatForPrinting>(context, target, value);
         // The text is laid out again with the other fonts.
-        if (before != stack->UsesPrinterFonts() && IsOpen(stack)) stack->DirtyAll();
+        if (before != stack->UsesPrinterFonts() && IsOpen(stack)) stack->OwnerFontChanged();
     }
 
     // ---- Link colours ----

@@ -4,8 +4,12 @@
 
 #include <string>
 
+#include "engine/objects/redraw.h"
+#include "engine/script/exec_context.h"
 #include "engine/script/property.h"
 #include "engine/script/property_ids.h"
+#include "foundation/memory_testing.h"
+#include "foundation/string.h"
 #include "tests/engine/objects/card_fixture.h"
 
 namespace {
@@ -103,6 +107,47 @@ TEST_F(CardPropertyTest, ACardsNewIdRenumbersPerCardData) {
     // A control's new id renumbers no card data.
     ASSERT_EQ(Set(here, kQVPropertyId, std::to_string(stack->GetId() + 1).c_str()), "");
     EXPECT_EQ(there->renumbered, expected);
+}
+
+// Every control inherits the card's text attributes, so setting one redraws the whole stack;
+// a font that could not be set redraws nothing.
+TEST_F(CardPropertyTest, TextAttributeSettersRedrawTheStack) {
+    static int redraws;
+    redraws = 0;
+    auto dirty_all = gQVRedrawStackCalls.dirty_all;
+    gQVRedrawStackCalls.dirty_all = [](QVObject*) { redraws += 1; };
+    QVExecContext context;
+    const uint16_t size = 18, height = 22;
+    QVStringRef font = QVSTR("Courier");
+    const struct {
+        const char* what;
+        void (*set)(QVCard*, QVExecContext&, const uint16_t*, const uint16_t*, QVStringRef);
+    } cases[] = {
+        {"size", [](QVCard* c, QVExecContext& x, const uint16_t* s, const uint16_t*,
+                    QVStringRef) { c->SetTextSize(x, s); }},
+        {"height", [](QVCard* c, QVExecContext& x, const uint16_t*, const uint16_t* h,
+                      QVStringRef) { c->SetTextHeight(x, h); }},
+        {"style", [](QVCard* c, QVExecContext& x, const uint16_t*, const uint16_t*,
+                     QVStringRef) { c->SetTextStyle(x, 1); }},
+        {"font", [](QVCard* c, QVExecContext& x, const uint16_t*, const uint16_t*,
+                    QVStringRef f) { c->SetTextFont(x, &f); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        redraws = 0;
+        c.set(card, context, &size, &height, font);
+        EXPECT_EQ(context.GetStatus(), kQVExecStatusNormal);
+        EXPECT_EQ(redraws, 1);
+    }
+    // The font's name cannot be made: the set fails and nothing is redrawn.
+    redraws = 0;
+    QVStringRef other = QVSTR("Times");
+    QVMemoryFailAllocation(1, true);
+    card->SetTextFont(context, &other);
+    QVMemoryFailAllocation(0, false);
+    EXPECT_TRUE(context.HasError());
+    EXPECT_EQ(redraws, 0);
+    gQVRedrawStackCalls.dirty_all = dirty_all;
 }
 
 }  // namespace

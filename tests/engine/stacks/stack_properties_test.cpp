@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/exec/engine_settings.h"
+#include "engine/objects/font.h"
 #include "engine/script/property_ids.h"
 #include "tests/engine/objects/card_fixture.h"
 
@@ -23,6 +24,7 @@ enum : uint32_t {
     kId = 221,
     kNumber = 226,
     kFullscreen = 306,
+    kFormatForPrinting = 371,
     kFullscreenMode = 307,
     kScaleFactor = 308,
     kCantDelete = 315,
@@ -264,6 +266,24 @@ TEST_F(StackPropertiesTest, FullScreenKeepsTheRectangle) {
     ASSERT_EQ(Set(doc, kFullscreen, "false"), "");
     EXPECT_EQ(Describe(doc->GetRect()), "100,100,400,300");
     EXPECT_EQ(Get(doc, kFullscreenMode), "");
+}
+
+// An open stack formatted for printing lays its text out with printer fonts, and its card and
+// controls take the stack's font; turning it off gives screen fonts back.
+TEST_F(StackPropertiesTest, FormatForPrintingSwitchesToPrinterFonts) {
+    ASSERT_EQ(doc->OpenInMode({0, 0, 200, 100}, 1, nullptr, 0, 0), 1u);
+    QVCard* card = doc->GetCurrentCard();
+    ASSERT_NE(card, nullptr);
+    QVButton* button = Place(card, new QVButton, "b");
+    ASSERT_EQ(Set(doc, kFormatForPrinting, "true"), "");
+    ASSERT_NE(doc->GetFont(), nullptr);
+    EXPECT_TRUE(QVFontIsPrinterFont(doc->GetFont()));
+    EXPECT_EQ(card->GetFont(), doc->GetFont());
+    EXPECT_EQ(button->GetFont(), doc->GetFont());
+    ASSERT_EQ(Set(doc, kFormatForPrinting, "false"), "");
+    ASSERT_NE(doc->GetFont(), nullptr);
+    EXPECT_FALSE(QVFontIsPrinterFont(doc->GetFont()));
+    EXPECT_EQ(button->GetFont(), doc->GetFont());
 }
 
 }  // namespace
