@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "engine/platform/clipboard.h"
 #include "foundation/data.h"
 
 namespace {
@@ -135,6 +136,34 @@ bool QVImage::GetImageData(QVDataRef& r_data) {
     }
     UnlockBitmap(bitmap);
     return made;
+}
+
+// No part of an image is selected until images are edited, so the selection is the whole image.
+bool QVImage::CopySelection() {
+    QVDataRef data = nullptr;
+    if (gQVClipboard == nullptr || !GetImageData(data)) return false;
+    bool copied = false;
+    if (gQVClipboard->Lock()) {
+        gQVClipboard->Clear();
+        copied = data != nullptr && gQVClipboard->AddImage(data);
+        gQVClipboard->Unlock();
+    }
+    QVValueRelease(data);
+    return copied;
+}
+
+bool QVImage::CutSelection() {
+    if (!CopySelection()) return false;
+    QVImageBitmap* bitmap = nullptr;
+    if (!LockBitmap(false, bitmap)) return false;
+    // A new bitmap is transparent black throughout.
+    QVImageBitmap* cleared = nullptr;
+    bool made = QVImageBitmapCreate(bitmap->width, bitmap->height, cleared);
+    UnlockBitmap(bitmap);
+    if (!made) return false;
+    QVImageBitmapCheckTransparency(cleared);
+    SetBitmap(cleared);
+    return true;
 }
 
 bool QVImage::CopyDragImageDIB(uint32_t windows_version, QVDataRef& r_data) {

@@ -46,6 +46,11 @@ public:
     // else over a cleared bitmap; resize quality 1 filters with 2, 2 with 3, others 0.
     bool MakePattern(uint32_t width, uint32_t height, uint32_t resize_quality,
                      QVPatternRef& r_pattern);
+    // The selection, the whole image while no part is selected, onto the clipboard as encoded
+    // image data (the clipboard cleared first); false when it could not be put there. Cutting
+    // then clears the pixels.
+    bool CopySelection();
+    bool CutSelection();
     // The bitmap as the DIB of a drag image for that Windows version.
     bool CopyDragImageDIB(uint32_t windows_version, QVDataRef& r_data);
     void DrawAt(QVContext& context, int32_t sx, int32_t sy, uint32_t sw, uint32_t sh, int32_t dx,

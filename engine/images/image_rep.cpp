@@ -302,6 +302,16 @@ bool QVImageRepCreateWithStackPath(QVStringRef path, QVObject* stack, QVImageRep
     return CreateReferenced(resolved, r_rep);
 }
 
+bool QVImageRepCreateWithResourcePath(QVStringRef path, QVImageRepRef& r_rep) {
+    QVAutoStringRef folder;
+    if (path == nullptr || !QVSystemResolveAndQuery(QVSTR("resources"), folder.Out()) ||
+        QVStringIsEmpty(folder))
+        return false;
+    QVAutoStringRef joined;
+    if (!QVStringFormat(joined.Out(), "%@/%@", folder.Get(), path)) return false;
+    return CreateReferenced(joined, r_rep);
+}
+
 bool QVImageRepGetDensity(QVImageRepRef rep, float& r_density) {
     if (rep == nullptr || !rep->GetDensity(r_density)) r_density = 72;
     return true;

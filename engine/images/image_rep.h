@@ -57,6 +57,8 @@ bool QVImageRepCreateWithPixels(QVDataRef data, int32_t width, int32_t height, i
 // stack's file when such a file exists, else from the current folder. The file is read at the
 // first lock.
 bool QVImageRepCreateWithStackPath(QVStringRef path, QVObject* stack, QVImageRepRef& r_rep);
+// The image file at the path in the application's resources folder; false when there is none.
+bool QVImageRepCreateWithResourcePath(QVStringRef path, QVImageRepRef& r_rep);
 void QVImageRepRelease(QVImageRepRef rep);
 bool QVImageRepGetGeometry(QVImageRepRef rep, uint32_t& r_width, uint32_t& r_height);
 // The density the data gives, else 72.

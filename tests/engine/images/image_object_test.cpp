@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "engine/platform/clipboard.h"
 #include "engine/platform/io_handle.h"
 #include "foundation/data.h"
 #include "foundation/foundation.h"
@@ -80,6 +81,46 @@ TEST_F(ImageObjectTest, ImageDataIsTheBitmapAsPNG) {
     ASSERT_TRUE(other.GetImageData(again));
     EXPECT_EQ(again, data);
     QVValueRelease(again);
+}
+
+// With no part selected the whole image goes to the clipboard as PNG, replacing what it held;
+// a cut then leaves transparent pixels, and without a clipboard nothing is copied or cut.
+TEST_F(ImageObjectTest, CopyAndCutPutTheImageOnTheClipboard) {
+    QVClipboard* saved = gQVClipboard;
+    gQVClipboard = nullptr;
+    EXPECT_FALSE(m_image.CutSelection());
+    gQVClipboard = new QVClipboard;
+    ASSERT_TRUE(gQVClipboard->Lock());
+    QVDataRef pickles = nullptr;
+    ASSERT_TRUE(QVDataCreateWithBytes(reinterpret_cast<const uint8_t*>("x"), 1, pickles));
+    ASSERT_TRUE(gQVClipboard->AddObjects(pickles));
+    QVValueRelease(pickles);
+    gQVClipboard->Unlock();
+
+    ASSERT_TRUE(m_image.CopySelection());
+    QVDataRef data = nullptr;
+    QVClipboardImageFormat format;
+    ASSERT_TRUE(gQVClipboard->FetchImage(data, format));
+    EXPECT_EQ(format, kQVClipboardImagePNG);
+    EXPECT_FALSE(gQVClipboard->FetchObjects(pickles));
+    QVValueRelease(data);
+
+    ASSERT_TRUE(m_image.CutSelection());
+    ASSERT_TRUE(gQVClipboard->FetchImage(data, format));
+    QVMemoryIOHandle stream(QVDataGetBytePtr(data), QVDataGetLength(data));
+    QVImageFrame* frames = nullptr;
+    uint32_t count = 0;
+    ASSERT_TRUE(QVImageDecodeFrames(&stream, frames, count));
+    EXPECT_EQ(frames[0].image->data[0], 0xFFFF0000u);  // the pixels before the cut
+    QVImageFramesFree(frames, count);
+    QVValueRelease(data);
+    QVImageBitmap* bitmap = nullptr;
+    ASSERT_TRUE(m_image.LockBitmap(false, bitmap));
+    for (uint32_t i = 0; i < 6; ++i)
+        EXPECT_EQ(bitmap->data[i], 0u) << i;
+    m_image.UnlockBitmap(bitmap);
+    gQVClipboard->Release();
+    gQVClipboard = saved;
 }
 
 TEST_F(ImageObjectTest, DrawAtDrawsThroughTheControlContext) {

@@ -284,4 +284,30 @@ TEST_F(ImageFilesTest, PathsResolveBesideTheStackThenFromTheCurrentFolder) {
     QVImageRepRelease(rep);
 }
 
+// A resource path names a file in the program's folder, where the resources are.
+TEST_F(ImageFilesTest, ResourcePathsResolveInTheResourcesFolder) {
+    QVAutoStringRef folder;
+    ASSERT_TRUE(QVSystemResolveAndQuery(Str("resources"), folder.Out()));
+    std::string resources;
+    for (uint32_t i = 0; i < QVStringGetLength(folder); ++i)
+        resources += char(QVStringGetCharAtIndex(folder, i));
+    ASSERT_FALSE(resources.empty());
+    const std::string leaf = "zq-resource-image-test.png";
+    const std::filesystem::path file = std::filesystem::path(resources) / leaf;
+    Put(file, "rgba8.png");
+    QVAutoStringRef name(Str(leaf));
+    QVImageRepRef rep = nullptr;
+    ASSERT_TRUE(QVImageRepCreateWithResourcePath(name, rep));
+    uint32_t width = 0, height = 0;
+    EXPECT_TRUE(QVImageRepGetGeometry(rep, width, height));
+    EXPECT_EQ(width, 5u);
+    QVImageRepRelease(rep);
+    std::filesystem::remove(file);
+    // A file that is not there makes a representation that reads nothing.
+    ASSERT_TRUE(QVImageRepCreateWithResourcePath(name, rep));
+    EXPECT_FALSE(QVImageRepGetGeometry(rep, width, height));
+    QVImageRepRelease(rep);
+    EXPECT_FALSE(QVImageRepCreateWithResourcePath(nullptr, rep));
+}
+
 }  // namespace
