@@ -20,7 +20,10 @@
 #include "engine/script/exec_context.h"
 #include "engine/script/layer_calls.h"
 #include "engine/script/number_scan.h"
+#include "engine/script/object_handle.h"
+#include "engine/script/property_ids.h"
 #include "foundation/auto_ref.h"
+#include "foundation/name.h"
 #include "foundation/number.h"
 #include "foundation/string.h"
 
@@ -65,6 +68,8 @@ enum : uint32_t {
     kSystemFileSelector = 138,
     kSystemColorSelector = 139,
     kSystemPrintSelector = 140,
+    kEditBackground = 25,
+    kDefaultStack = 26,
     kStackFileType = 142,
     kTool = 147,
     kPenWidth = 151,
@@ -219,6 +224,67 @@ void GetTool(QVExecContext& context, void*, QVStringRef& r_value) {
 
 void SetTool(QVExecContext& context, void*, QVStringRef value) {
     context.ChooseTool(value != nullptr ? value : kQVEmptyString, 0);
+}
+
+// ---- The default stack ---------------------------------------------------------------------
+
+QVObject* DefaultStack() {
+    return gQVDefaultStack != nullptr ? gQVDefaultStack->Get() : nullptr;
+}
+
+// The stack's short name; empty without a default stack.
+void GetDefaultStack(QVExecContext& context, void*, QVStringRef& r_value) {
+    r_value = nullptr;
+    QVObject* stack = DefaultStack();
+    QVExecValue name = QVExecValueEmpty();
+    QVStringRef text = nullptr;
+    if (stack != nullptr &&
+        gQVObjectCalls.get_property(context, stack, 0, kQVPropertyShortName, nullptr, false,
+                                    name) &&
+        context.ConvertExecValue(name, kQVExecValueKindStringRef, &text)) {
+        r_value = text;
+        return;
+    }
+    if (context.HasError()) return;
+    r_value = static_cast<QVStringRef>(QVValueRetain(kQVEmptyString));
+}
+
+// The stack of that name, looked for from the default stack, becomes the default and the top
+// stack.
+void SetDefaultStack(QVExecContext& context, void*, QVStringRef value) {
+    QVAutoNameRef name;
+    if (!QVNameCreate(value != nullptr ? value : kQVEmptyString, name.Out())) {
+        Fail(context);
+        return;
+    }
+    QVObject* stack = gQVStackCalls.find_stack_by_name(DefaultStack(), name.Get());
+    if (stack == nullptr) {
+        context.Throw(kQVExecErrorNoDefaultStack, value);
+        return;
+    }
+    QVObjectHandleAssign(gQVDefaultStack, stack);
+    QVObjectHandleAssign(gQVTopStack, stack);
+}
+
+// The default stack's own editBackground.
+void GetEditBackground(QVExecContext& context, void*, bool& r_value) {
+    r_value = false;
+    QVObject* stack = DefaultStack();
+    QVExecValue value = QVExecValueEmpty();
+    bool flag = false;
+    if (stack != nullptr &&
+        gQVObjectCalls.get_property(context, stack, 0, kEditBackground, nullptr, false, value) &&
+        context.ConvertExecValue(value, kQVExecValueKindBool, &flag))
+        r_value = flag;
+}
+
+void SetEditBackground(QVExecContext& context, void*, bool value) {
+    QVObject* stack = DefaultStack();
+    if (stack == nullptr) return;
+    QVExecValue flag = QVExecValueEmpty();
+    flag.kind = kQVExecValueKindBool;
+    flag.bool_value = value;
+    gQVObjectCalls.set_property(context, stack, 0, kEditBackground, nullptr, false, flag);
 }
 
 // ---- Colours -------------------------------------------------------------------------------
@@ -773,6 +839,10 @@ const QVPropertyEntry kInterfaceProperties[] = {
     Row(kJpegQuality, kQVPropertyTypeUInt16, GetAs<&gQVJpegQuality, uint16_t>, SetJpegQuality),
     Row(kStackFileType, kQVPropertyTypeString, GetText<&gQVStackFileType>,
         SetText<&gQVStackFileType>),
+
+    // The default stack.
+    Row(kDefaultStack, kQVPropertyTypeString, GetDefaultStack, SetDefaultStack),
+    Row(kEditBackground, kQVPropertyTypeBool, GetEditBackground, SetEditBackground),
 
     // Cursors.
     Row(kCursor, kQVPropertyTypeOptionalUInt32, GetCursor, SetCursor),

@@ -17,6 +17,7 @@ class QVExecContext;
 enum : uint32_t {
     kQVExecErrorDashes = 233,
     kQVExecErrorNoSuchCursor = 451,
+    kQVExecErrorNoDefaultStack = 454,
     kQVExecErrorTabStop = 453,
     kQVExecErrorPixelScale = 801,
     kQVExecErrorPixelScaleFixed = 803,
