@@ -286,8 +286,8 @@ TEST_F(ImageFilesTest, PathsResolveBesideTheStackThenFromTheCurrentFolder) {
 
 // A resource path names a file in the program's folder, where the resources are.
 TEST_F(ImageFilesTest, ResourcePathsResolveInTheResourcesFolder) {
-    QVAutoStringRef folder;
-    ASSERT_TRUE(QVSystemResolveAndQuery(Str("resources"), folder.Out()));
+    QVAutoStringRef special(Str("resources")), folder;
+    ASSERT_TRUE(QVSystemResolveAndQuery(special, folder.Out()));
     std::string resources;
     for (uint32_t i = 0; i < QVStringGetLength(folder); ++i)
         resources += char(QVStringGetCharAtIndex(folder, i));
