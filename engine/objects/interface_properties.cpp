@@ -431,8 +431,9 @@ QVCursor* ResolveCursor(uint32_t id) {
     return nullptr;
 }
 
+// A cursor the engine let go of (the display made its cursors again) reads as none.
 void GetCursor(QVExecContext&, void*, uint32_t*& x_value) {
-    if (!s_cursor_set)
+    if (!s_cursor_set || gQVScriptCursor == nullptr)
         x_value = nullptr;
     else
         *x_value = s_cursor_id;
