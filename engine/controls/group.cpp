@@ -5,6 +5,9 @@
 
 #include "engine/controls/control_copy.h"
 #include "engine/exec/math.h"
+#include "engine/objects/io_primitives.h"
+#include "engine/objects/object_record.h"
+#include "engine/objects/object_stream.h"
 #include "engine/objects/visitor.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/layer_calls.h"
@@ -12,6 +15,7 @@
 #include "engine/script/object_handle.h"
 #include "engine/script/static_names.h"
 #include "engine/stacks/stack.h"
+#include "foundation/auto_ref.h"
 
 namespace {
 
@@ -47,7 +51,11 @@ QVGroup::QVGroup() {
     flags_ |= kQVObjectFlagNoBackgroundBehavior;
 }
 
-QVGroup::QVGroup(const QVGroup& source) : QVControl(source) {
+QVGroup::QVGroup(const QVGroup& source)
+    : QVControl(source),
+      label_(source.label_ != nullptr ? QVValueRetain(source.label_) : nullptr),
+      bounding_rect_(source.bounding_rect_),
+      clips_to_rect_(source.clips_to_rect_) {
     EachChild(source.controls_, [&](QVControl* child) {
         if (QVControl* clone = child->Clone(this)) QVRingListAppend(clone, controls_);
         return true;
@@ -59,6 +67,7 @@ QVGroup::~QVGroup() {
     while (open_count_ != 0)
         Close();
     QVRingListDeleteAll(controls_);
+    if (label_ != nullptr) QVValueRelease(label_);
 }
 
 uint32_t QVGroup::GetType() const {
@@ -319,4 +328,117 @@ QVControl* QVGroup::FindChildByName(QVStringRef name, uint32_t kind) {
         return found == nullptr;
     });
     return found;
+}
+
+// ---- The record --------------------------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t kGroupFlagMargins = 0x80000;
+constexpr uint32_t kGroupFlagLabel = 0x200000;
+constexpr uint32_t kGroupFlagRectLocked = 0x2000000;
+constexpr uint32_t kGroupUnicodeVersion = 7000;
+constexpr int16_t kGroupDefaultMargin = 4;
+
+}  // namespace
+
+QVIOStatus QVGroup::Save(QVIOHandle* stream, uint32_t part_id, bool force_extended,
+                         uint32_t version) {
+    // A child whose class writes no record yet would leave a record no reader can take.
+    if (!EachChild(controls_, [](QVControl* child) {
+            return QVObjectRecordFindClass(QVRecordTagOfKind(child->GetType())) != nullptr;
+        }))
+        return kQVIOStatusError;
+    bool unicode = version >= kGroupUnicodeVersion;
+    QV_TRY_IO(QVIOWriteUInt8(kQVRecordTagGroup, stream));
+    SetFlags(label_ != nullptr && !QVStringIsEmpty(label_), kGroupFlagLabel);
+    QV_TRY_IO(QVObject::Save(stream, part_id, force_extended || clips_to_rect_, version));
+    if ((flags_ & kGroupFlagLabel) != 0) QV_TRY_IO(QVIOWriteString(label_, stream, unicode, 2));
+    if ((flags_ & kGroupFlagMargins) != 0)
+        for (int16_t margin : {left_margin_, right_margin_, top_margin_, bottom_margin_})
+            QV_TRY_IO(QVIOWriteUInt16(uint16_t(margin), stream));
+    if ((flags_ & kGroupFlagRectLocked) != 0) {
+        QV_TRY_IO(QVIOWriteUInt16(uint16_t(bounding_rect_.x + gQVRecordWriteOffsetX), stream));
+        QV_TRY_IO(QVIOWriteUInt16(uint16_t(bounding_rect_.y + gQVRecordWriteOffsetY), stream));
+        QV_TRY_IO(QVIOWriteUInt16(bounding_rect_.width, stream));
+        QV_TRY_IO(QVIOWriteUInt16(bounding_rect_.height, stream));
+    }
+    QV_TRY_IO(SavePropertySets(stream, version));
+    QVIOStatus status = kQVIOStatusOk;
+    EachChild(controls_, [&](QVControl* child) {
+        status = child->Save(stream, part_id, false, version);
+        return status == kQVIOStatusOk;
+    });
+    if (status != kQVIOStatusOk) return status;
+    return QVIOWriteUInt8(kQVRecordTagGroupEnd, stream);
+}
+
+QVIOStatus QVGroup::SaveExtendedData(QVObjectOutputStream& stream, uint32_t part_id,
+                                     uint32_t version) {
+    QV_TRY_IO(stream.WriteTag(clips_to_rect_ ? 1 : 0, 0));
+    return QVObject::SaveExtendedData(stream, part_id, version);
+}
+
+QVIOStatus QVGroup::LoadExtendedData(QVObjectInputStream& stream, uint32_t version,
+                                     uint32_t length) {
+    if (length == 0) return kQVIOStatusOk;
+    uint32_t kind, size, header;
+    QV_TRY_IO(stream.ReadTag(kind, size, header));
+    if (uint64_t(header) + size > length) return kQVIOStatusError;
+    clips_to_rect_ = (kind & 1) != 0;
+    stream.Mark();
+    QV_TRY_IO(stream.SkipToRecordEnd(size));
+    return QVObject::LoadExtendedData(stream, version, length - header - size);
+}
+
+QVIOStatus QVGroup::Load(QVIOHandle* stream, uint32_t version) {
+    bool unicode = version >= kGroupUnicodeVersion;
+    QV_TRY_IO(QVObject::Load(stream, version));
+    if ((flags_ & kQVObjectFlagNoBackgroundBehavior) == 0) flags_ |= kQVObjectFlagSharedBehavior;
+    if ((flags_ & kGroupFlagLabel) != 0) {
+        QVAutoStringRef label;
+        QV_TRY_IO(QVIOReadString(label.Out(), stream, unicode, 2));
+        if (label_ != nullptr) QVValueRelease(label_);
+        label_ = label.Take();
+    }
+    if ((flags_ & kGroupFlagMargins) != 0) {
+        for (int16_t* margin : {&left_margin_, &right_margin_, &top_margin_, &bottom_margin_}) {
+            uint16_t value;
+            QV_TRY_IO(QVIOReadUInt16(value, stream));
+            *margin = int16_t(value);
+        }
+        if (left_margin_ == kGroupDefaultMargin && right_margin_ == kGroupDefaultMargin &&
+            top_margin_ == kGroupDefaultMargin && bottom_margin_ == kGroupDefaultMargin)
+            flags_ &= ~kGroupFlagMargins;
+    }
+    if ((flags_ & kGroupFlagRectLocked) != 0) {
+        uint16_t left, top, width, height;
+        QV_TRY_IO(QVIOReadUInt16(left, stream));
+        QV_TRY_IO(QVIOReadUInt16(top, stream));
+        QV_TRY_IO(QVIOReadUInt16(width, stream));
+        QV_TRY_IO(QVIOReadUInt16(height, stream));
+        bounding_rect_ = {int16_t(left), int16_t(top), width, height};
+    }
+    QV_TRY_IO(LoadPropertySets(stream, version));
+    for (;;) {
+        uint8_t tag;
+        QV_TRY_IO(QVIOReadUInt8(tag, stream));
+        if (tag == kQVRecordTagGroupEnd) return kQVIOStatusOk;
+        if (!QVRecordTagIsControl(tag) || QVObjectRecordFindClass(tag) == nullptr)
+            return QVIOPutBack(tag, stream);
+        QVControl* child = nullptr;
+        QV_TRY_IO(QVObjectRecordLoadControl(tag, stream, version, child));
+        // A nested group is never a background.
+        if (tag == kQVRecordTagGroup) {
+            child->SetFlags(true, kQVObjectFlagNoBackgroundBehavior);
+            child->SetFlags(false, kQVObjectFlagSharedBehavior);
+        }
+        child->SetOwner(this);
+        QVRingListAppend(child, controls_);
+    }
+}
+
+void QVGroupRegisterRecordClass() {
+    QVObjectRecordRegisterClass(QVObjectRecordClass{
+        kQVRecordTagGroup, []() -> QVControl* { return new (std::nothrow) QVGroup; }, nullptr, 0});
 }

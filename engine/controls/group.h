@@ -34,6 +34,15 @@ public:
     QVControl* FindById(uint32_t kind, uint32_t id, bool alternate) override;
     bool CountOfType(uint32_t kind, QVObject* stop, uint32_t& x_counter) override;
     void PurgeCardData() override;
+    // Tag 5, the common record, the label, margins and locked rectangle when the flags say so,
+    // the property sets, each child's record and the end byte 6.
+    QVIOStatus Save(QVIOHandle* stream, uint32_t part_id, bool force_extended,
+                    uint32_t version) override;
+    QVIOStatus SaveExtendedData(QVObjectOutputStream& stream, uint32_t part_id,
+                                uint32_t version) override;
+    QVIOStatus Load(QVIOHandle* stream, uint32_t version) override;
+    QVIOStatus LoadExtendedData(QVObjectInputStream& stream, uint32_t version,
+                                uint32_t length) override;
 
     // The first child, or none.
     QVControl* GetControls() const { return controls_; }
@@ -67,4 +76,12 @@ public:
 
 private:
     QVControl* controls_ = nullptr;
+    // Kept so that a group read is written the same: its label, the rectangle a script locked
+    // and whether it clips its children to it.
+    QVStringRef label_ = nullptr;
+    QVRectangle bounding_rect_ = {0, 0, 0, 0};
+    bool clips_to_rect_ = false;
 };
+
+// The group class in the registry of record classes.
+void QVGroupRegisterRecordClass();

@@ -510,6 +510,48 @@ void SetFlag(QVExecContext& context, const QVObjectRef& object, uint32_t propert
         context.SetStatus(kQVExecStatusError);
 }
 
+// The marks of a menu line: "(" first for a disabled item; the hilite mark two characters on
+// (three after "("), "c" or "r" for a hilited check or radio item, "n" or "u" when not.
+void SetMenuItemFlag(QVExecContext& context, const QVEditTextRange& item, uint32_t property,
+                     bool value) {
+    QVAutoStringRef text;
+    if (!item.object->GetPropertyString(context, item.part_id, kTextProperty, false, text.Out()))
+        return;
+    uint32_t length = QVStringGetLength(text);
+    // A line past the text is no item.
+    if (item.start >= length) return;
+    uint32_t start = item.start;
+    bool disabled = QVStringGetCharAtIndex(text, start) == '(';
+    QVAutoStringRef changed;
+    bool made = true;
+    if (property == kQVPropertyDisabled) {
+        if (disabled == value) return;
+        QVRange before{0, start}, after{value ? start : start + 1, 0};
+        after.length = length - after.offset;
+        made = QVStringFormat(changed.Out(), value ? "%*@(%*@" : "%*@%*@", &before, text.Get(),
+                              &after, text.Get());
+    } else {
+        uint32_t at = start + (disabled ? 3 : 2);
+        if (at >= length) return;
+        char16_t mark = QVStringGetCharAtIndex(text, at);
+        char16_t to = value ? (mark == 'n'   ? 'c'
+                               : mark == 'u' ? 'r'
+                                             : 0)
+                            : (mark == 'c'   ? 'n'
+                               : mark == 'r' ? 'u'
+                                             : 0);
+        if (to == 0) return;
+        QVRange before{0, at}, after{at + 1, length - at - 1};
+        char mark_text[2] = {char(to), 0};
+        made = QVStringFormat(changed.Out(), "%*@%s%*@", &before, text.Get(), mark_text, &after,
+                              text.Get());
+    }
+    if (!made ||
+        !item.object->SetPropertyToValue(context, item.part_id, kTextProperty, false, changed)) {
+        if (!context.HasError()) context.Throw(kQVExecErrorNoMemory);
+    }
+}
+
 bool Undo(QVExecContext&) {
     return QVUndoListUndoAll(gQVUndoList);
 }
@@ -537,6 +579,7 @@ void QVInterfaceRegisterEditCalls(QVEditCalls& x_calls) {
     x_calls.place_group = PlaceGroup;
     x_calls.remove_group = RemoveGroup;
     x_calls.set_flag = SetFlag;
+    x_calls.set_menu_item_flag = SetMenuItemFlag;
     x_calls.undo = Undo;
     x_calls.grab = Grab;
     QVInterfaceRegisterSaveCalls(x_calls);

@@ -178,6 +178,8 @@ void QVControlsRegisterCalls(void) {
     QVInterfaceRegisterEditCalls(gQVEditCalls);
     QVInterfaceRegisterNavigationCalls(gQVNavigationCalls);
     QVInterfaceRegisterDisplayCalls(gQVNavigationCalls);
+    QVButtonRegisterRecordClass();
+    QVGroupRegisterRecordClass();
 }
 
 }  // extern "C"

@@ -17,12 +17,6 @@
 
 namespace {
 
-#define QV_TRY_IO(expression)                                 \
-    do {                                                      \
-        QVIOStatus try_status_ = (expression);                \
-        if (try_status_ != kQVIOStatusOk) return try_status_; \
-    } while (false)
-
 // A copy of the bytes in r_copy (none for none); false when memory runs out.
 bool CopyBytes(const void* bytes, uint32_t size, uint8_t*& r_copy) {
     r_copy = nullptr;

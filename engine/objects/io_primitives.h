@@ -12,6 +12,13 @@
 #include "foundation/string.h"
 #include "foundation/value.h"
 
+// Returns the status of a step that failed.
+#define QV_TRY_IO(expression)                                 \
+    do {                                                      \
+        QVIOStatus try_status_ = (expression);                \
+        if (try_status_ != kQVIOStatusOk) return try_status_; \
+    } while (false)
+
 extern "C" {
 
 // Nested arrays and lists read deeper than this fail the read rather than the native stack.

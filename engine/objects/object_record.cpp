@@ -128,6 +128,35 @@ QVObjectRecordClass gClasses[256];
 
 }  // namespace
 
+uint8_t QVRecordTagOfKind(uint32_t kind) {
+    switch (kind) {
+        case kQVObjectKindGroup:
+            return kQVRecordTagGroup;
+        case kQVObjectKindButton:
+            return kQVRecordTagButton;
+        case kQVObjectKindField:
+            return kQVRecordTagField;
+        case kQVObjectKindImage:
+            return kQVRecordTagImage;
+        case kQVObjectKindScrollbar:
+            return kQVRecordTagScrollbar;
+        case kQVObjectKindMagnifier:
+            return kQVRecordTagMagnifier;
+        case kQVObjectKindColorPalette:
+            return kQVRecordTagColorPalette;
+        case kQVObjectKindGraphic:
+            return kQVRecordTagGraphic;
+        case kQVObjectKindEPS:
+            return kQVRecordTagEPS;
+        case kQVObjectKindPlayer:
+            return kQVRecordTagPlayer;
+        case kQVObjectKindWidget:
+            return kQVRecordTagWidget;
+        default:
+            return 0;
+    }
+}
+
 void QVObjectRecordRegisterClass(const QVObjectRecordClass& entry) {
     gClasses[entry.tag] = entry;
 }

@@ -67,6 +67,9 @@ struct QVObjectRecordClass {
 
 extern "C" {
 
+// The record tag of a control kind; 0 for a kind that has none.
+uint8_t QVRecordTagOfKind(uint32_t kind);
+
 // Registers a class for its tag, replacing the one registered before.
 void QVObjectRecordRegisterClass(const QVObjectRecordClass& entry);
 void QVObjectRecordUnregisterClass(uint8_t tag);

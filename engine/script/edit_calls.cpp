@@ -53,6 +53,10 @@ void NoFlag(QVExecContext& context, const QVObjectRef&, uint32_t, bool) {
     Unbuilt(context);
 }
 
+void NoMenuItemFlag(QVExecContext& context, const QVEditTextRange&, uint32_t, bool) {
+    Unbuilt(context);
+}
+
 bool NoUndo(QVExecContext&) {
     return false;
 }
@@ -62,9 +66,9 @@ void NoSave(QVExecContext& context, QVObject*, QVStringRef, int32_t) {
 }
 
 constexpr QVEditCalls kNoEdit = {
-    NoClone,   NoCopyTo, NoCopy,    NoSelectionCopy, NoTextCopy, Unbuilt, Unbuilt,
-    NoObjects, NoText,   NoObjects, Unbuilt,         NoObject,   Unbuilt, NoPair,
-    NoRemove,  NoFlag,   NoUndo,    NoObject,        NoObject,   NoSave,  NoObject,
+    NoClone,        NoCopyTo,  NoCopy,   NoSelectionCopy, NoTextCopy, Unbuilt,  Unbuilt,  NoObjects,
+    NoText,         NoObjects, Unbuilt,  NoObject,        Unbuilt,    NoPair,   NoRemove, NoFlag,
+    NoMenuItemFlag, NoUndo,    NoObject, NoObject,        NoSave,     NoObject,
 };
 
 }  // namespace

@@ -64,6 +64,10 @@ struct QVEditCalls {
     // Sets the boolean property (part 0, not effective) of the object.
     void (*set_flag)(QVExecContext& context, const QVObjectRef& object, uint32_t property,
                      bool value);
+    // Disables (property 261) or hilites (470) the menu item of the button whose line starts at
+    // the range's start, or enables or unhilites it, through the marks of its text.
+    void (*set_menu_item_flag)(QVExecContext& context, const QVEditTextRange& item,
+                               uint32_t property, bool value);
     // False when there was nothing to undo.
     bool (*undo)(QVExecContext& context);
     void (*grab)(QVExecContext& context, QVObject* control);

@@ -33,12 +33,6 @@ public:
 
 namespace {
 
-#define QV_TRY_IO(expression)                                 \
-    do {                                                      \
-        QVIOStatus try_status_ = (expression);                \
-        if (try_status_ != kQVIOStatusOk) return try_status_; \
-    } while (false)
-
 constexpr uint32_t kHeaderSize = 8;
 constexpr uint32_t kSectionPrefix = 12;
 constexpr uint32_t kOldestPickle = 2700;

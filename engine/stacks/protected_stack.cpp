@@ -22,12 +22,6 @@
 
 namespace {
 
-#define QV_TRY_IO(expression)                                 \
-    do {                                                      \
-        QVIOStatus try_status_ = (expression);                \
-        if (try_status_ != kQVIOStatusOk) return try_status_; \
-    } while (false)
-
 constexpr uint32_t kKeyedSubstacksFrom = 1001;
 // A digest text of this length is stored scrambled with "0" appended.
 constexpr uint32_t kScrambledDigestText = 9;

@@ -32,12 +32,6 @@
 
 namespace {
 
-#define QV_TRY_IO(expression)                                 \
-    do {                                                      \
-        QVIOStatus try_status_ = (expression);                \
-        if (try_status_ != kQVIOStatusOk) return try_status_; \
-    } while (false)
-
 constexpr char kCorrupted[] = "stack is corrupted, check for ~ backup file";
 constexpr char kLegacyHeader[] =
     "#!/bin/sh\n# Quovane 2.4 stack\n# The following is not ASCII text,\n# so now would be a good "
@@ -88,36 +82,6 @@ int32_t VersionDigit(uint8_t c) {
     if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
     if (c >= 'a' && c <= 'z') return c - 'a' + 36;
     return -1;
-}
-
-// The record tag of a control kind; 0 for a kind that has none.
-uint8_t TagOfKind(uint32_t kind) {
-    switch (kind) {
-        case kQVObjectKindGroup:
-            return kQVRecordTagGroup;
-        case kQVObjectKindButton:
-            return kQVRecordTagButton;
-        case kQVObjectKindField:
-            return kQVRecordTagField;
-        case kQVObjectKindImage:
-            return kQVRecordTagImage;
-        case kQVObjectKindScrollbar:
-            return kQVRecordTagScrollbar;
-        case kQVObjectKindMagnifier:
-            return kQVRecordTagMagnifier;
-        case kQVObjectKindColorPalette:
-            return kQVRecordTagColorPalette;
-        case kQVObjectKindGraphic:
-            return kQVRecordTagGraphic;
-        case kQVObjectKindEPS:
-            return kQVRecordTagEPS;
-        case kQVObjectKindPlayer:
-            return kQVRecordTagPlayer;
-        case kQVObjectKindWidget:
-            return kQVRecordTagWidget;
-        default:
-            return 0;
-    }
 }
 
 // The tags of the controls and clips a stack body holds.
@@ -377,7 +341,7 @@ QVIOStatus QVStack::SaveBody(QVIOHandle* stream, uint32_t part_id, bool force_ex
         return card->Save(stream, part_id, force_extended, version);
     }));
     QV_TRY_IO(EachInRing(controls_, [&](QVControl* control) -> QVIOStatus {
-        uint8_t tag = TagOfKind(control->GetType());
+        uint8_t tag = QVRecordTagOfKind(control->GetType());
         if (tag == 0 || QVObjectRecordFindClass(tag) == nullptr) {
             // Until its class writes records the stack cannot be saved whole.
             QVAutoStringRef message;

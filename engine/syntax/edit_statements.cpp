@@ -117,10 +117,11 @@ bool IsControlKind(uint32_t kind) {
     return kind >= kQVObjectKindGroup && kind <= kQVObjectKindField;
 }
 
-// The character range of a text chunk.
-bool ResolveTextRange(QVExecContext& context, QVChunk* chunk, QVEditTextRange& r_range) {
+// The character range of a text chunk, with the delimiter a deletion takes.
+bool ResolveTextRange(QVExecContext& context, QVChunk* chunk, QVEditTextRange& r_range,
+                      bool take_delimiter = true) {
     QVObjectChunk text;
-    if (!chunk->MarkObjectText(context, true, false, text)) return false;
+    if (!chunk->MarkObjectText(context, take_delimiter, false, text)) return false;
     r_range.object = text.object;
     r_range.part_id = text.part_id;
     r_range.start = text.mark.start;
@@ -338,9 +339,13 @@ void QVSetFlag::Exec(QVExecContext& context) {
     context.SetStatus(kQVExecStatusNormal);
     // Only the first object of the list.
     if (chunks_->DesignatesText()) {
-        // STAND-IN(controls): menu items of buttons are enabled and hilited with the
-        // selection routines; the statement fails cleanly.
-        QVStatement::Exec(context);
+        QVEditTextRange item;
+        if (!ResolveTextRange(context, chunks_, item, false) || item.object == nullptr ||
+            KindOf(item.object) != kQVObjectKindButton) {
+            context.Throw(kErrorSetFlagObject);
+            return;
+        }
+        gQVEditCalls.set_menu_item_flag(context, item, property_, value_ != 0);
         return;
     }
     QVObjectRef object;

@@ -26,15 +26,9 @@ void Note(QVObject* field, const std::string& call) {
 
 constexpr uint32_t kNone = 0, kMove = 1, kCopy = 2;
 
-// A button that writes and reads the common record, as pickles carry it.
+// A button read through its own record class, as pickles carry it.
 class PickledButton : public QVButton {
 public:
-    QVIOStatus Save(QVIOHandle* stream, uint32_t part_id, bool force_extended,
-                    uint32_t version) override {
-        QVIOStatus status = QVIOWriteUInt8(kQVRecordTagButton, stream);
-        return status == kQVIOStatusOk ? QVObject::Save(stream, part_id, force_extended, version)
-                                       : status;
-    }
     static QVControl* Create() { return new (std::nothrow) PickledButton; }
     static QVIOStatus Load(QVControl* control, QVIOHandle* stream, uint32_t version) {
         return control->Load(stream, version);

@@ -19,17 +19,10 @@
 
 namespace {
 
-// A button for the tests only, until the real one writes records: the tag 8 and the common
-// record. It keeps per-card data as numbers, reads card 0's as 1, says which format it was
+// A button that keeps per-card data as numbers, reads card 0's as 1, says which format it was
 // read in, and needs 8100 when asked to.
 class PickledButton : public QVButton {
 public:
-    QVIOStatus Save(QVIOHandle* stream, uint32_t part_id, bool force_extended,
-                    uint32_t version) override {
-        QVIOStatus status = QVIOWriteUInt8(kQVRecordTagButton, stream);
-        return status == kQVIOStatusOk ? QVObject::Save(stream, part_id, force_extended, version)
-                                       : status;
-    }
     uint32_t GetMinimumFileVersion() const override {
         return needs_newest ? 8100 : QVButton::GetMinimumFileVersion();
     }

@@ -255,9 +255,9 @@ TEST_F(StackFileTest, WriteFailuresKeepThePreviousFile) {
     EXPECT_TRUE(QVStringIsEqualTo(saved->GetFileName(), path, kQVStringCompareExact) ||
                 !QVStringIsEmpty(saved->GetFileName()));
     // A control whose class writes no record yet.
-    Place(saved->GetCards(), new QVButton, "b");
+    Place(saved->GetCards(), new QVField, "f");
     EXPECT_EQ(QVStackFileSave(saved, path, 8100), 2u);
-    EXPECT_EQ(Result(), "can't save a button yet");
+    EXPECT_EQ(Result(), "can't save a field yet");
     EXPECT_EQ(Bytes(root_ / "kept.qv"), before);
     EXPECT_FALSE(fs::exists(root_ / "kept.qv~"));
 
