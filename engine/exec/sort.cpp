@@ -11,6 +11,8 @@
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/expression.h"
+#include "engine/script/layer_calls.h"
+#include "engine/script/object_kinds.h"
 #include "engine/script/variable.h"
 #include "foundation/auto_ref.h"
 #include "foundation/convert.h"
@@ -334,6 +336,17 @@ bool QVSortText(QVExecContext& context, QVStringRef text, uint32_t chunk_kind, u
         return false;
     }
     (void)result.Take();
+    return true;
+}
+
+bool QVExecSortCards(QVExecContext& context, QVObject* stack, uint32_t direction, uint32_t type,
+                     QVExpression* key_expression, bool marked_only) {
+    if (stack == nullptr) stack = gQVObjectCalls.get_default_stack();
+    if (stack == nullptr || gQVObjectCalls.get_kind(stack) != kQVObjectKindStack ||
+        !gQVStackCalls.sort_cards(stack, context, direction, type, key_expression, marked_only)) {
+        context.Throw(kQVExecErrorSortContainer);
+        return false;
+    }
     return true;
 }
 

@@ -9,6 +9,7 @@
 
 class QVContainer;
 class QVExecContext;
+class QVObject;
 class QVExpression;
 
 enum : uint32_t {
@@ -61,6 +62,11 @@ bool QVSortText(QVExecContext& context, QVStringRef text, uint32_t chunk_kind, u
 // The container's text sorted and put back when it changed; 551 on a failure.
 bool QVExecSortContainer(QVExecContext& context, QVContainer& container, uint32_t chunk_kind,
                          uint32_t direction, uint32_t type, QVExpression* key_expression);
+
+// The cards of the stack (none: the default stack) ordered by the key (direction 12 ascending,
+// 13 descending), only the marked ones keyed when asked; 551 when there is no stack or key.
+bool QVExecSortCards(QVExecContext& context, QVObject* stack, uint32_t direction, uint32_t type,
+                     QVExpression* key_expression, bool marked_only);
 
 // The seconds of a date recognised in the text; false when it is none.
 bool QVSortDateTimeSeconds(QVExecContext& context, QVValueRef value, double& r_seconds);

@@ -375,17 +375,16 @@ void QVSort::Exec(QVExecContext& context) {
 void QVSort::SortCards(QVExecContext& context) {
     // The cards of the stack named, else of the default stack.
     QVObject* stack = nullptr;
-    if (container_ == nullptr) {
-        stack = gQVObjectCalls.get_default_stack();
-    } else {
+    if (container_ != nullptr) {
         QVObjectRef ref;
         if (!container_->Resolve(context, ref, false)) return;
+        if (ref.object == nullptr) {
+            context.Throw(kQVExecErrorSortContainer);
+            return;
+        }
         stack = ref.object;
     }
-    if (stack == nullptr || gQVObjectCalls.get_kind(stack) != kQVObjectKindStack ||
-        !gQVStackCalls.sort_cards(stack, context, direction_, type_, key_,
-                                  chunk_kind_ == kChunkKindMarkedCards))
-        context.Throw(kQVExecErrorSortContainer);
+    QVExecSortCards(context, stack, direction_, type_, key_, chunk_kind_ == kChunkKindMarkedCards);
 }
 
 // ---- replace --------------------------------------------------------------------------------

@@ -197,6 +197,32 @@ TEST_F(CardWalksTest, SortWithoutKeyFails) {
     EXPECT_EQ(Order(), "b a");
 }
 
+// The routine of the sort command: the default stack without one, 551 for no key or no stack.
+TEST_F(CardWalksTest, SortCardsOfTheDefaultStackOrNamed) {
+    MakeCards({"b", "a"});
+    QVObjectHandleAssign(gQVDefaultStack, stack);
+    auto key = Parse("the short name of this card");
+    struct Case {
+        QVObject* stack;
+        bool with_key;
+        bool sorted;
+        const char* order;
+    } cases[] = {
+        {stack->GetCards(), true, false, "b a"},
+        {nullptr, false, false, "b a"},
+        {nullptr, true, true, "a b"},
+        {stack, true, true, "a b"},
+    };
+    for (const Case& c : cases) {
+        QVExecContext context;
+        EXPECT_EQ(QVExecSortCards(context, c.stack, kQVSortAscending, kQVSortTypeText,
+                                  c.with_key ? key.get() : nullptr, false),
+                  c.sorted);
+        EXPECT_EQ(Order(), c.order);
+        EXPECT_EQ(FirstErrorCode(), c.sorted ? "" : "551");
+    }
+}
+
 TEST_F(CardWalksTest, SortKeepsTheDefaultStackAndSuppressesKeyErrors) {
     MakeCards({"b", "a"});
     QVStack* other = NewMainStack("Other");
