@@ -467,6 +467,24 @@ void GetColormap(QVExecContext& context, void*, QVStringRef& r_value) {
     GetConstantText(context, "fixed", r_value);
 }
 
+// The default stack's own editBackground; none to set it on is the error status.
+constexpr uint32_t kEditBackgroundProperty = 25;
+
+void GetEditBackground(QVExecContext&, void*, bool& r_value) {
+    QVObject* stack = gQVObjectCalls.get_default_stack();
+    r_value = stack != nullptr && gQVStackCalls.is_editing_background(stack);
+}
+
+void SetEditBackground(QVExecContext& context, void*, bool value) {
+    QVObject* stack = gQVObjectCalls.get_default_stack();
+    QVExecValue flag = QVExecValueEmpty();
+    flag.kind = kQVExecValueKindBool;
+    flag.bool_value = value;
+    if (stack == nullptr || !gQVObjectCalls.set_property(context, stack, 0, kEditBackgroundProperty,
+                                                         nullptr, false, flag))
+        if (!context.HasError()) context.SetStatus(kQVExecStatusError);
+}
+
 // STAND-IN(objects): the long name of the menubar group, which cannot exist yet.
 void GetMenubar(QVExecContext& context, void* target, QVStringRef& r_value) {
     GetEmptyText(context, target, r_value);
@@ -635,6 +653,8 @@ const QVPropertyEntry kGlobalProperties[] = {
     ReadOnlyRow(kQVPropertyDesktopFolder, kQVPropertyTypeString, GetNamedFolder<kDesktopFolder>),
     ReadOnlyRow(kQVPropertyTemporaryFolder, kQVPropertyTypeString,
                 GetNamedFolder<kTemporaryFolder>),
+
+    Row(kEditBackgroundProperty, kQVPropertyTypeBool, GetEditBackground, SetEditBackground),
 
     // Locks.
     Row(kQVPropertyLockScreen, kQVPropertyTypeBool, GetLock<kQVLockScreen>, SetLock<kQVLockScreen>),
