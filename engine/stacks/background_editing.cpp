@@ -43,15 +43,24 @@ void QVStack::StartEditingBackground(QVControl* group) {
             edited_background_ != nullptr)
             return;
     }
-    // Made first: a stack that cannot make the card stays as it was.
+    // The card and its controls come first: a stack that cannot make them stays as it was.
+    QVCard* current = current_card_;
     auto card = new (std::nothrow) QVCard;
     if (card == nullptr) return;
+    card->SetOwner(this);
+    card->SetId(current->GetId());
+    auto children = static_cast<QVControl*>(gQVControlCalls.group_get_controls(group));
+    bool placed = QVRingListEach(
+        children, [&](QVControl* control) { return card->AppendControl(control) != nullptr; });
     QVAutoStringRef script;
-    if (QVStringCreateWithNativeChars(kEditingCardScript, sizeof(kEditingCardScript) - 1,
-                                      script.Out()))
-        card->SetScriptString(script);
+    if (!placed || !QVStringCreateWithNativeChars(kEditingCardScript,
+                                                  sizeof(kEditingCardScript) - 1, script.Out())) {
+        delete card;
+        gQVControlCalls.group_set_controls(group, children);
+        return;
+    }
+    card->SetScriptString(script);
 
-    QVCard* current = current_card_;
     current->Close();
     if (gQVDisplay != nullptr) gQVDisplay->CancelPendingMessages(current, nullptr);
     saved_controls_ = controls_;
@@ -59,18 +68,11 @@ void QVStack::StartEditingBackground(QVControl* group) {
     saved_current_card_ = current;
     edited_background_ = group;
     UncacheObject(current);
-    controls_ = static_cast<QVControl*>(gQVControlCalls.group_get_controls(group));
+    controls_ = children;
     gQVControlCalls.group_set_controls(group, nullptr);
-
-    card->SetOwner(this);
-    card->SetId(current->GetId());
     cards_ = nullptr;
     QVRingListAppend(card, cards_);
     current_card_ = card;
-    QVRingListEach(controls_, [&](QVControl* control) {
-        card->AppendControl(control);
-        return true;
-    });
     card->Open();
     ApplyCardRect();
     DirtyAll();
@@ -102,7 +104,12 @@ void QVStack::StopEditingBackground() {
         } while (pointer != head);
     }
     card->UnbindObjectPointers();
-    QVControl* strays = controls_;
+    // What the card showed without a pointer found is the group's all the same.
+    QVControl* strays = nullptr;
+    while (controls_ != nullptr) {
+        QVControl* control = QVRingListRemove(controls_, controls_);
+        QVRingListAppend(control, control->GetOwner() == card ? children : strays);
+    }
     QVControl* group = edited_background_;
     gQVControlCalls.group_set_controls(group, children);
     gQVControlCalls.group_compute_min_rect(group, false);
