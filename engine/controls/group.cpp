@@ -10,6 +10,7 @@
 #include "engine/objects/object_stream.h"
 #include "engine/objects/visitor.h"
 #include "engine/script/exec_context.h"
+#include "engine/script/handler.h"
 #include "engine/script/layer_calls.h"
 #include "engine/script/number_scan.h"
 #include "engine/script/object_handle.h"
@@ -340,6 +341,9 @@ constexpr uint32_t kGroupFlagRectLocked = 0x2000000;
 constexpr uint32_t kGroupUnicodeVersion = 7000;
 constexpr int16_t kGroupDefaultMargin = 4;
 
+// How deep the group being read lies; outside data nests no deeper than the readers allow.
+uint32_t sLoadDepth = 0;
+
 }  // namespace
 
 QVIOStatus QVGroup::Save(QVIOHandle* stream, uint32_t part_id, bool force_extended,
@@ -392,6 +396,10 @@ QVIOStatus QVGroup::LoadExtendedData(QVObjectInputStream& stream, uint32_t versi
 }
 
 QVIOStatus QVGroup::Load(QVIOHandle* stream, uint32_t version) {
+    if (sLoadDepth >= kQVIOMaximumNesting || !QVRecursionHasRoom(kQVRecursionRunMargin))
+        return kQVIOStatusError;
+    sLoadDepth += 1;
+    QVScopeExit leave([] { sLoadDepth -= 1; });
     bool unicode = version >= kGroupUnicodeVersion;
     QV_TRY_IO(QVObject::Load(stream, version));
     if ((flags_ & kQVObjectFlagNoBackgroundBehavior) == 0) flags_ |= kQVObjectFlagSharedBehavior;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/objects/io_primitives.h"
 #include "engine/objects/object_record.h"
 #include "engine/platform/clipboard.h"
 #include "engine/script/exec_errors.h"
@@ -52,6 +53,12 @@ protected:
         return ring;
     }
 
+    void TearDown() override {
+        QVObjectPickleDeleteObjects(read_);
+        CardTest::TearDown();
+    }
+
+    QVObject* read_ = nullptr;
     QVCard* one = nullptr;
     QVCard* two = nullptr;
     QVGroup* bg = nullptr;
@@ -218,6 +225,30 @@ TEST_F(ButtonTest, ACutRecordReadsAsNothing) {
             EXPECT_EQ(ring, nullptr) << "cut at " << cut;
             QVObjectPickleDeleteObjects(ring);
         }
+    }
+}
+
+// Groups nested in groups read back, but no deeper than the readers allow.
+TEST_F(ButtonTest, GroupsNestNoDeeperThanTheReadersAllow) {
+    struct Case {
+        uint32_t depth;
+        bool reads;
+    } cases[] = {{10, true}, {kQVIOMaximumNesting + 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.depth);
+        auto outer = new QVGroup;
+        QVGroup* inner = outer;
+        for (uint32_t level = 1; level < c.depth; ++level) {
+            auto group = new QVGroup;
+            inner->AppendControl(group);
+            inner = group;
+        }
+        QVObjectPickleDeleteObjects(read_);
+        QVAutoDataRef data;
+        ASSERT_TRUE(QVObjectPickleToData(outer, 0, data.Out()));
+        delete outer;
+        read_ = QVObjectUnpickle(data, one);
+        EXPECT_EQ(read_ != nullptr, c.reads);
     }
 }
 
