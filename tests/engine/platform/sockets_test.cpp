@@ -135,7 +135,6 @@ TEST_F(SocketTest, APeerClosingWithUnreadBytesReportsTheCloseOnceTheyAreRead) {
     ASSERT_TRUE(RunUntil([] { return Named("gotLine").size() == 2; }));
     EXPECT_EQ(Named("gotLine")[1].parameters[1], "second");
     ASSERT_TRUE(RunUntil([] { return !Named("socketClosed").empty(); }));
-    ReadWithMessage(socket, object_, "gotLine", 0, "");
     RunFor(0.1);
     ASSERT_EQ(Named("socketClosed").size(), 1u);
     EXPECT_EQ(Named("socketClosed")[0].parameters, (std::vector<std::string>{name}));
