@@ -137,18 +137,32 @@ void QVExecContext::SetDefaults() {
     flags_ = 0;
 }
 
+namespace {
+
+// A delimiter that is its default is held without a reference: the defaults live as long as
+// the foundation, and every handler call starts with them.
+void HoldDelimiter(QVStringRef delimiter, QVStringRef default_delimiter) {
+    if (delimiter != default_delimiter) QVValueRetain(delimiter);
+}
+
+void DropDelimiter(QVStringRef delimiter, QVStringRef default_delimiter) {
+    if (delimiter != default_delimiter) QVValueRelease(delimiter);
+}
+
+}  // namespace
+
 void QVExecContext::RetainDelimiters() {
-    QVValueRetain(item_delimiter_);
-    QVValueRetain(column_delimiter_);
-    QVValueRetain(line_delimiter_);
-    QVValueRetain(row_delimiter_);
+    HoldDelimiter(item_delimiter_, kQVCommaString);
+    HoldDelimiter(column_delimiter_, kQVTabString);
+    HoldDelimiter(line_delimiter_, kQVLineEndString);
+    HoldDelimiter(row_delimiter_, kQVLineEndString);
 }
 
 void QVExecContext::ReleaseDelimiters() {
-    QVValueRelease(item_delimiter_);
-    QVValueRelease(column_delimiter_);
-    QVValueRelease(line_delimiter_);
-    QVValueRelease(row_delimiter_);
+    DropDelimiter(item_delimiter_, kQVCommaString);
+    DropDelimiter(column_delimiter_, kQVTabString);
+    DropDelimiter(line_delimiter_, kQVLineEndString);
+    DropDelimiter(row_delimiter_, kQVLineEndString);
     item_delimiter_ = column_delimiter_ = line_delimiter_ = row_delimiter_ = nullptr;
 }
 
@@ -163,28 +177,28 @@ void QVExecContext::InitWithHandler(QVObject* object, QVHandlerList* handler_lis
 
 namespace {
 
-void Replace(QVStringRef& x_slot, QVStringRef delimiter) {
-    QVValueRetain(delimiter);
-    QVValueRelease(x_slot);
+void Replace(QVStringRef& x_slot, QVStringRef delimiter, QVStringRef default_delimiter) {
+    HoldDelimiter(delimiter, default_delimiter);
+    DropDelimiter(x_slot, default_delimiter);
     x_slot = delimiter;
 }
 
 }  // namespace
 
 void QVExecContext::SetItemDelimiter(QVStringRef delimiter) {
-    Replace(item_delimiter_, delimiter);
+    Replace(item_delimiter_, delimiter, kQVCommaString);
 }
 
 void QVExecContext::SetColumnDelimiter(QVStringRef delimiter) {
-    Replace(column_delimiter_, delimiter);
+    Replace(column_delimiter_, delimiter, kQVTabString);
 }
 
 void QVExecContext::SetLineDelimiter(QVStringRef delimiter) {
-    Replace(line_delimiter_, delimiter);
+    Replace(line_delimiter_, delimiter, kQVLineEndString);
 }
 
 void QVExecContext::SetRowDelimiter(QVStringRef delimiter) {
-    Replace(row_delimiter_, delimiter);
+    Replace(row_delimiter_, delimiter, kQVLineEndString);
 }
 
 // ---- Errors -------------------------------------------------------------------------------
