@@ -127,39 +127,49 @@ void QVExecContext::ExecIf(QVExpression* condition, QVStatement* then_list, QVSt
 
 // ---- Loops ------------------------------------------------------------------------------------
 
-void QVExecContext::RunLoopBody(QVStatement* body, uint16_t line, uint16_t column, bool& r_stop) {
+namespace {
+
+// One pass of a loop's body, inlined into each loop form, so a pass makes no call of its own.
+[[gnu::always_inline]] inline void RunPass(QVExecContext& context, QVStatement* body, uint16_t line,
+                                           uint16_t column, bool& r_stop) {
     r_stop = true;
-    uint32_t status = RunListRaising(*this, body, kQVExecErrorRepeatStatement);
+    uint32_t status = RunListRaising(context, body, kQVExecErrorRepeatStatement);
     switch (status) {
         case kQVExecStatusNormal:
         case kQVExecStatusNextRepeat:
-            status_ = kQVExecStatusNormal;
+            context.SetStatus(kQVExecStatusNormal);
             if (gQVExitAll) return;
             break;
         case kQVExecStatusExitRepeat:
-            status_ = kQVExecStatusNormal;
+            context.SetStatus(kQVExecStatusNormal);
             return;
         default:
-            status_ = status;
+            context.SetStatus(status);
             return;
     }
     if (QVExecAbortRequested()) {
-        SetLineAndColumn(line, column);
-        Throw(kQVExecErrorRepeatAborted);
+        context.SetLineAndColumn(line, column);
+        context.Throw(kQVExecErrorRepeatAborted);
         return;
     }
     if (QVDebuggerIsActive()) {
-        CheckTraceAndBreakpoints(line, column);
+        context.CheckTraceAndBreakpoints(line, column);
         if (gQVExitAll) return;
     }
     r_stop = false;
+}
+
+}  // namespace
+
+void QVExecContext::RunLoopBody(QVStatement* body, uint16_t line, uint16_t column, bool& r_stop) {
+    RunPass(*this, body, line, column, r_stop);
 }
 
 void QVExecContext::ExecRepeatForever(QVStatement* body, uint16_t line, uint16_t column) {
     SetLineAndColumn(line, column);
     bool stop;
     do
-        RunLoopBody(body, line, column, stop);
+        RunPass(*this, body, line, column, stop);
     while (!stop);
 }
 
@@ -181,7 +191,7 @@ void QVExecContext::ExecRepeatCount(QVExpression* count, QVStatement* body, uint
     status_ = kQVExecStatusNormal;
     for (int32_t pass = 0; pass < passes; ++pass) {
         bool stop;
-        RunLoopBody(body, line, column, stop);
+        RunPass(*this, body, line, column, stop);
         if (stop) return;
     }
 }
@@ -197,7 +207,7 @@ void QVExecContext::ExecRepeatUntil(QVExpression* condition, QVStatement* body, 
             return;
         if (done) return;
         bool stop;
-        RunLoopBody(body, line, column, stop);
+        RunPass(*this, body, line, column, stop);
         if (stop) return;
     }
 }
@@ -212,7 +222,7 @@ void QVExecContext::ExecRepeatWhile(QVExpression* condition, QVStatement* body, 
             return;
         if (!going) return;
         bool stop;
-        RunLoopBody(body, line, column, stop);
+        RunPass(*this, body, line, column, stop);
         if (stop) return;
     }
 }
@@ -287,7 +297,7 @@ void QVExecContext::ExecRepeatWith(QVVariableReference* variable, QVExpression* 
         if (step > 0.0 ? !(next <= last) : !(next >= last)) return;
         if (!StoreLoopVariable(*this, variable, target, next)) return;
         bool stop;
-        RunLoopBody(body, line, column, stop);
+        RunPass(*this, body, line, column, stop);
         if (stop) return;
     }
 }
@@ -367,7 +377,7 @@ void QVExecContext::ExecRepeatForEach(uint32_t each_kind, QVVariableReference* v
                            !StoreLoopValue(*this, variable, element, line, column)) {
                     break;
                 }
-                RunLoopBody(body, line, column, stop);
+                RunPass(*this, body, line, column, stop);
             }
         } else {
             uintptr_t position = 0;
@@ -376,7 +386,7 @@ void QVExecContext::ExecRepeatForEach(uint32_t each_kind, QVVariableReference* v
             while (!stop && QVArrayIterate(array, position, key, element)) {
                 QVValueRef next = keys ? QVValueRef(key) : element;
                 if (!StoreLoopValue(*this, variable, next, line, column)) break;
-                RunLoopBody(body, line, column, stop);
+                RunPass(*this, body, line, column, stop);
             }
         }
         QVValueRelease(array);
@@ -397,7 +407,7 @@ void QVExecContext::ExecRepeatForEach(uint32_t each_kind, QVVariableReference* v
                 break;
             }
             bool stored = StoreLoopValue(*this, variable, byte, line, column);
-            if (stored) RunLoopBody(body, line, column, stop);
+            if (stored) RunPass(*this, body, line, column, stop);
             // The last byte stays in the variable whatever the body put there.
             if (stored && !stop && index + 1 == count)
                 StoreLoopValue(*this, variable, byte, line, column);
@@ -433,7 +443,7 @@ void QVExecContext::ExecRepeatForEach(uint32_t each_kind, QVVariableReference* v
             break;
         }
         bool stored = StoreLoopValue(*this, variable, chunk, line, column);
-        if (stored) RunLoopBody(body, line, column, stop);
+        if (stored) RunPass(*this, body, line, column, stop);
         bool last = iterator->IsLastChunk();
         if (stored && !stop && last) StoreLoopValue(*this, variable, chunk, line, column);
         QVValueRelease(chunk);
