@@ -343,7 +343,7 @@ bool QVVariableReference::EvalContainer(QVExecContext& context, QVContainer& r_c
     return true;
 }
 
-QVVariable* QVVariableReference::GetVariable(QVExecContext& context) {
+QVVariable* QVVariableReference::GetBoundVariable(QVExecContext& context) {
     if (by_reference_scope_ != 0 && !(behaviour_local_ && context.GetBehaviourUse() != nullptr)) {
         QVContainer* parameter = GetParameterContainer();
         return parameter != nullptr ? parameter->GetVariable() : nullptr;

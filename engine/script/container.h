@@ -7,6 +7,7 @@
 
 #include "engine/script/exec_value.h"
 #include "engine/script/expression.h"
+#include "engine/script/handler.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
 
@@ -86,8 +87,13 @@ public:
     // Clears the mark of the referenced variable, dropping a value equal to its own name.
     void ClearLiteralMark();
 
-    // The variable chosen as EvalContainer chooses it, ignoring keys.
-    QVVariable* GetVariable(QVExecContext& context);
+    // The variable chosen as EvalContainer chooses it, ignoring keys. A plain local or fixed
+    // variable, nearly every reference, is found inline.
+    QVVariable* GetVariable(QVExecContext& context) {
+        if (by_reference_scope_ != 0 || behaviour_local_) return GetBoundVariable(context);
+        if (variable_ != nullptr) return variable_;
+        return handler_ != nullptr ? handler_->GetRunningLocal(index_) : nullptr;
+    }
     // The variable itself when the reference names it whole (no keys, and for a parameter a
     // slot whose container has none), which reads and stores without a container; otherwise
     // none.
@@ -113,6 +119,8 @@ public:
     bool IsPlain() const { return plain_; }
 
 private:
+    // GetVariable for a parameter passed by reference or a behaviour's script local.
+    QVVariable* GetBoundVariable(QVExecContext& context);
     QVExpression* KeyAt(uint32_t index) const;
     bool AppendKeyValue(QVExecContext& context, QVContainer& container, QVValueRef key);
     // Evaluates a key expression and appends the key it gives (errors raise the bad-key code).
