@@ -114,7 +114,21 @@ const char* QVClipboardTypeString(uint32_t type) {
 }
 
 bool QVClipboardPackFileList(QVStringRef list, QVDataRef& r_data) {
-    uint32_t length = list != nullptr ? QVStringGetLength(list) : 0;
+    // Native paths, so that a list read back gives the engine paths it was made of.
+    QVAutoStringRef native;
+    if (!QVStringCreateMutable(0, native.Out())) return false;
+    uint32_t total = list != nullptr ? QVStringGetLength(list) : 0;
+    for (uint32_t start = 0, i = 0; i <= total; ++i) {
+        if (i < total && QVStringGetCharAtIndex(list, i) != u'\n') continue;
+        QVAutoStringRef path, converted;
+        if (!QVStringCopySubstring(list, QVRange{start, i - start}, path.Out())) return false;
+        if (!QVStringIsEmpty(path) && !QVPathToNative(path, converted.Out())) return false;
+        if ((start != 0 && !QVStringAppendChar(native, u'\n')) ||
+            (converted.Get() != nullptr && !QVStringAppend(native, converted)))
+            return false;
+        start = i + 1;
+    }
+    uint32_t length = QVStringGetLength(native);
     uint64_t bytes = kDropListHeader + (uint64_t(length) + 2) * 2;
     if (bytes > UINT32_MAX) return false;
     uint8_t* block = nullptr;
@@ -124,7 +138,7 @@ bool QVClipboardPackFileList(QVStringRef list, QVDataRef& r_data) {
     Write32(block + 16, 1);
     // Host order, which is little-endian on every system the engine runs on.
     for (uint32_t i = 0; i < length; ++i) {
-        char16_t unit = QVStringGetCharAtIndex(list, i);
+        char16_t unit = QVStringGetCharAtIndex(native, i);
         Write16(block + kDropListHeader + 2 * uint64_t(i), unit == u'\n' ? 0 : uint16_t(unit));
     }
     if (QVDataCreateWithBytesAndRelease(block, uint32_t(bytes), r_data)) return true;

@@ -13,7 +13,7 @@ extern "C" {
 // The type string of a content type (a QVClipboardTypeId), or null when it has none.
 const char* QVClipboardTypeString(uint32_t type);
 
-// The paths go in as they are, each ended by NUL, with one more NUL after the last.
+// The paths go in as native paths, each ended by NUL, with one more NUL after the last.
 bool QVClipboardPackFileList(QVStringRef list, QVDataRef& r_data);
 // The names of a drop list as engine paths, one a line. Outside data: a list is read only up
 // to the end of its bytes, whatever its offset and terminators say.

@@ -50,6 +50,12 @@ TEST_F(ClipboardFormatsTest, HTMLWrapsTheFragmentAtTheOffsetsItsHeaderGives) {
 }
 
 TEST_F(ClipboardFormatsTest, FileListsPackAsDropListsAndUnpackFromAnyBytes) {
+    // The engine's paths go as native ones.
+#if defined(_WIN32)
+    const char16_t* first = u"C:\\a";
+#else
+    const char16_t* first = u"C:/a";
+#endif
     QVAutoStringRef list(Str("C:/a\nb"));
     QVAutoDataRef packed;
     ASSERT_TRUE(QVClipboardPackFileList(list, packed.Out()));
@@ -61,7 +67,7 @@ TEST_F(ClipboardFormatsTest, FileListsPackAsDropListsAndUnpackFromAnyBytes) {
         "\x01\0\0\0",
         20);
     EXPECT_EQ(Bytes(packed),
-              header + Utf16(u"C:/a") + std::string(2, '\0') + Utf16(u"b") + std::string(4, '\0'));
+              header + Utf16(first) + std::string(2, '\0') + Utf16(u"b") + std::string(4, '\0'));
     QVAutoStringRef unpacked;
     ASSERT_TRUE(QVClipboardUnpackFileList(packed, unpacked.Out()));
     EXPECT_EQ(Utf8(unpacked), "C:/a\nb");

@@ -1,0 +1,260 @@
+// The OLE clipboard under Wine: the engine's data object and its format enumerator, what the
+// plain clipboard calls of other programs read, and data those programs leave read back.
+#ifdef _WIN32
+
+#include "engine/platform/windows/clipboard.h"
+
+#include <gtest/gtest.h>
+#include <shellapi.h>
+
+#include <cstring>
+#include <string>
+
+#include "engine/platform/clipboard.h"
+#include "tests/engine/platform/clipboard_bytes.h"
+#include "tests/engine/platform/system_fixture.h"
+
+namespace {
+
+FORMATETC Format(CLIPFORMAT format, LONG lindex = -1, DWORD tymed = TYMED_HGLOBAL) {
+    return FORMATETC{format, nullptr, DVASPECT_CONTENT, lindex, tymed};
+}
+
+// What another program puts on the clipboard with the plain calls.
+bool PutWithPlainCalls(UINT format, const std::string& bytes) {
+    if (!OpenClipboard(nullptr)) return false;
+    EmptyClipboard();
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+    if (block != nullptr) {
+        std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
+        GlobalUnlock(block);
+        if (SetClipboardData(format, block) == nullptr) GlobalFree(block);
+    }
+    CloseClipboard();
+    return block != nullptr;
+}
+
+// What another program reads with the plain calls; "(none)" without the format.
+std::string ReadWithPlainCalls(UINT format) {
+    if (!OpenClipboard(nullptr)) return "(closed)";
+    std::string bytes = "(none)";
+    if (HANDLE block = GetClipboardData(format)) {
+        const char* data = static_cast<const char*>(GlobalLock(block));
+        if (data != nullptr) bytes.assign(data, GlobalSize(block));
+        GlobalUnlock(block);
+    }
+    CloseClipboard();
+    return bytes;
+}
+
+class WindowsClipboardTest : public SystemTest {
+protected:
+    void SetUp() override {
+        SystemTest::SetUp();
+        if (HasFatalFailure()) return;
+        OleInitialize(nullptr);
+        clipboard_ = QVClipboard::CreateSystemClipboard();
+        ASSERT_NE(clipboard_, nullptr);
+        system_ = static_cast<QVWinSystemClipboard*>(clipboard_->GetPlatformClipboard());
+    }
+    void TearDown() override {
+        if (clipboard_ != nullptr) clipboard_->Release();
+        OleSetClipboard(nullptr);
+        OleUninitialize();
+        SystemTest::TearDown();
+    }
+
+    bool AddText(const std::string& text) {
+        QVAutoStringRef string(Str(text));
+        return clipboard_->AddText(string);
+    }
+
+    std::string Text() {
+        QVAutoStringRef text;
+        return clipboard_->CopyAsText(text.Out()) ? Utf8(text) : "(fails)";
+    }
+
+    QVClipboard* clipboard_ = nullptr;
+    QVWinSystemClipboard* system_ = nullptr;
+};
+
+TEST_F(WindowsClipboardTest, TheDataObjectRendersEachRepresentationIntoGlobalMemory) {
+    ASSERT_TRUE(AddText("abc"));
+    IDataObject* object = system_->GetOwnDataObject();
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(OleIsCurrentClipboard(object), S_OK);
+    EXPECT_TRUE(clipboard_->IsOwned());
+
+    // The formats in the order they were added.
+    IEnumFORMATETC* formats = nullptr;
+    ASSERT_EQ(object->EnumFormatEtc(DATADIR_GET, &formats), S_OK);
+    FORMATETC got[4] = {};
+    ULONG fetched = 0;
+    EXPECT_EQ(formats->Next(4, got, &fetched), S_FALSE);
+    ASSERT_EQ(fetched, 3u);
+    EXPECT_EQ(got[0].cfFormat, CF_UNICODETEXT);
+    EXPECT_EQ(got[1].cfFormat, CF_TEXT);
+    EXPECT_EQ(got[2].cfFormat, CF_LOCALE);
+    for (const FORMATETC& format : {got[0], got[1], got[2]}) {
+        EXPECT_EQ(format.ptd, nullptr);
+        EXPECT_EQ(format.dwAspect, DWORD(DVASPECT_CONTENT));
+        EXPECT_EQ(format.lindex, -1);
+        EXPECT_EQ(format.tymed, DWORD(TYMED_HGLOBAL));
+    }
+    EXPECT_EQ(formats->Next(1, got, nullptr), S_FALSE) << "nothing left";
+    EXPECT_EQ(formats->Reset(), S_OK);
+    EXPECT_EQ(formats->Next(2, got, nullptr), S_FALSE) << "two need a count pointer";
+    EXPECT_EQ(formats->Skip(4), S_FALSE);
+    EXPECT_EQ(formats->Skip(2), S_OK);
+    IEnumFORMATETC* clone = nullptr;
+    EXPECT_EQ(formats->Clone(nullptr), E_INVALIDARG);
+    ASSERT_EQ(formats->Clone(&clone), S_OK);
+    EXPECT_EQ(clone->Next(1, got, nullptr), S_OK) << "the clone starts where its original was";
+    EXPECT_EQ(got[0].cfFormat, CF_LOCALE);
+    clone->Release();
+    formats->Release();
+    EXPECT_EQ(object->EnumFormatEtc(DATADIR_SET, &formats), E_NOTIMPL);
+    EXPECT_EQ(formats, nullptr);
+
+    // Text with its terminator, the locale as it was added.
+    STGMEDIUM medium = {};
+    FORMATETC unicode = Format(CF_UNICODETEXT);
+    ASSERT_EQ(object->GetData(&unicode, &medium), S_OK);
+    EXPECT_EQ(medium.tymed, DWORD(TYMED_HGLOBAL));
+    ASSERT_GE(GlobalSize(medium.hGlobal), 8u);
+    EXPECT_EQ(std::string(static_cast<const char*>(GlobalLock(medium.hGlobal)), 8),
+              Utf16(u"abc") + std::string(2, '\0'));
+    GlobalUnlock(medium.hGlobal);
+    ReleaseStgMedium(&medium);
+    FORMATETC locale = Format(CF_LOCALE);
+    ASSERT_EQ(object->GetData(&locale, &medium), S_OK);
+    EXPECT_EQ(std::string(static_cast<const char*>(GlobalLock(medium.hGlobal)), 4), Le32(1033));
+    GlobalUnlock(medium.hGlobal);
+    ReleaseStgMedium(&medium);
+
+    // Requests it refuses.
+    const struct Refusal {
+        FORMATETC format;
+        HRESULT result;
+    } refusals[] = {
+        {Format(CF_UNICODETEXT, 0), DV_E_LINDEX},
+        {Format(CF_UNICODETEXT, -1, TYMED_ISTREAM), DV_E_TYMED},
+        {Format(CF_DIB), DV_E_FORMATETC},
+    };
+    for (const Refusal& r : refusals) {
+        FORMATETC format = r.format;
+        EXPECT_EQ(object->GetData(&format, &medium), r.result) << format.cfFormat;
+        EXPECT_EQ(object->QueryGetData(&format), r.result) << format.cfFormat;
+    }
+    EXPECT_EQ(object->QueryGetData(nullptr), E_INVALIDARG);
+    EXPECT_EQ(object->GetDataHere(&unicode, &medium), DV_E_TYMED);
+    EXPECT_EQ(object->SetData(&unicode, &medium, FALSE), E_NOTIMPL);
+    FORMATETC canonical = {};
+    unicode.dwAspect = DVASPECT_ICON;
+    EXPECT_EQ(object->GetCanonicalFormatEtc(&unicode, &canonical), DATA_S_SAMEFORMATETC);
+    EXPECT_EQ(canonical.cfFormat, CF_UNICODETEXT);
+    EXPECT_EQ(canonical.dwAspect, DWORD(DVASPECT_ICON));
+    DWORD connection = 0;
+    EXPECT_EQ(object->DAdvise(&unicode, 0, nullptr, &connection), OLE_E_ADVISENOTSUPPORTED);
+    IUnknown* unknown = nullptr;
+    EXPECT_EQ(object->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&unknown)), S_OK);
+    unknown->Release();
+    IDropTarget* wrong = reinterpret_cast<IDropTarget*>(1);
+    EXPECT_EQ(object->QueryInterface(IID_IDropTarget, reinterpret_cast<void**>(&wrong)),
+              E_NOINTERFACE);
+    EXPECT_EQ(wrong, nullptr);
+}
+
+TEST_F(WindowsClipboardTest, OtherProgramsReadWhatTheEngineCopied) {
+    ASSERT_TRUE(AddText("caf\xC3\xA9"));
+    EXPECT_EQ(ReadWithPlainCalls(CF_UNICODETEXT).substr(0, 10),
+              Utf16(u"caf\u00E9") + std::string(2, '\0'));
+    EXPECT_EQ(ReadWithPlainCalls(CF_TEXT).substr(0, 5), std::string("caf\xE9\0", 5));
+
+    QVAutoStringRef list(Str("C:/one.txt\nC:/two.txt"));
+    clipboard_->Clear();
+    ASSERT_TRUE(clipboard_->AddFileList(list));
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    HDROP drop = static_cast<HDROP>(GetClipboardData(CF_HDROP));
+    ASSERT_NE(drop, nullptr);
+    EXPECT_EQ(DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0), 2u);
+    wchar_t name[MAX_PATH];
+    ASSERT_GT(DragQueryFileW(drop, 1, name, MAX_PATH), 0u);
+    CloseClipboard();
+    EXPECT_EQ(std::wstring(name), L"C:\\two.txt") << "native paths";
+
+    QVAutoStringRef html(Str("<b>x</b>"));
+    clipboard_->Clear();
+    ASSERT_TRUE(clipboard_->AddHTML(html));
+    std::string block = ReadWithPlainCalls(RegisterClipboardFormatW(L"HTML Format"));
+    EXPECT_EQ(block.substr(0, 13), "Version:0.9\r\n");
+    EXPECT_NE(block.find("<!--StartFragment --><b>x</b><!--EndFragment -->"), std::string::npos);
+
+    // What was copied last stays once flushed.
+    clipboard_->Clear();
+    ASSERT_TRUE(AddText("kept"));
+    clipboard_->Persist();
+    EXPECT_EQ(ReadWithPlainCalls(CF_UNICODETEXT).substr(0, 8), Utf16(u"kept"));
+}
+
+TEST_F(WindowsClipboardTest, DataOtherProgramsLeaveIsReadBack) {
+    ASSERT_TRUE(PutWithPlainCalls(CF_UNICODETEXT, Utf16(u"a\r\nb\u2028c") + std::string(2, '\0')));
+    EXPECT_EQ(Text(), "a\nb\vc");
+    EXPECT_TRUE(system_->HoldsForeignData());
+    EXPECT_FALSE(clipboard_->IsOwned());
+
+    ASSERT_TRUE(PutWithPlainCalls(CF_UNICODETEXT, Utf16(u"abc") + std::string(4, '\0')));
+    QVAutoDataRef raw;
+    ASSERT_TRUE(clipboard_->CopyRepresentation(kQVClipboardTypeUTF16Text, raw.Out()));
+    EXPECT_EQ(Bytes(raw), Utf16(u"abc")) << "the terminator goes";
+
+    // Adding after another program copied first empties what was pulled.
+    QVAutoDataRef rtf(MakeData("{\\rtf1}"));
+    ASSERT_TRUE(clipboard_->AddRTF(rtf));
+    EXPECT_FALSE(clipboard_->HasText());
+    EXPECT_EQ(ReadWithPlainCalls(CF_UNICODETEXT), "(none)");
+    EXPECT_EQ(ReadWithPlainCalls(RegisterClipboardFormatW(L"Rich Text Format")).substr(0, 7),
+              "{\\rtf1}");
+}
+
+TEST_F(WindowsClipboardTest, PrivateDataLastsUntilAnotherProgramSetsTheClipboard) {
+    QVAutoDataRef value(MakeData("secret"));
+    ASSERT_TRUE(clipboard_->AddPrivateData(value));
+    EXPECT_TRUE(clipboard_->IsOwned()) << "the engine's empty data object is on the clipboard";
+    clipboard_->Lock();
+    clipboard_->Unlock();
+    EXPECT_TRUE(clipboard_->HasPrivateData());
+    ASSERT_TRUE(PutWithPlainCalls(CF_UNICODETEXT, Utf16(u"theirs") + std::string(2, '\0')));
+    clipboard_->Lock();
+    clipboard_->Unlock();
+    EXPECT_FALSE(clipboard_->HasPrivateData());
+    EXPECT_EQ(Text(), "theirs");
+}
+
+TEST_F(WindowsClipboardTest, FormatIdsAndNames) {
+    EXPECT_EQ(QVWinClipboardFormatFromName(QVSTR("cf_unicodetext")), UINT(CF_UNICODETEXT));
+    EXPECT_EQ(QVWinClipboardFormatFromName(QVSTR("CF_HDROP")), UINT(CF_HDROP));
+    EXPECT_EQ(QVWinClipboardFormatFromName(QVSTR("")), 0u);
+    UINT png = QVWinClipboardFormatFromName(QVSTR("PNG"));
+    EXPECT_EQ(png, RegisterClipboardFormatW(L"PNG"));
+    UINT theirs = RegisterClipboardFormatW(L"Their Own Format");
+    EXPECT_EQ(QVWinClipboardFormatFromName(QVSTR("Their Own Format")), theirs);
+    const struct Case {
+        UINT id;
+        const char* name;
+    } cases[] = {
+        {CF_TEXT, "CF_TEXT"}, {CF_LOCALE, "CF_LOCALE"},     {CF_WAVE, "CF_WAVE"},
+        {png, "PNG"},         {theirs, "Their Own Format"}, {0x200, "512"},
+    };
+    for (const Case& c : cases) {
+        QVAutoStringRef name;
+        ASSERT_TRUE(QVWinClipboardFormatName(c.id, name.Out())) << c.id;
+        EXPECT_EQ(Utf8(name), c.name);
+    }
+    QVAutoStringRef none;
+    EXPECT_FALSE(QVWinClipboardFormatName(0, none.Out()));
+}
+
+}  // namespace
+
+#endif  // _WIN32
