@@ -489,6 +489,8 @@ bool QVEvalClipboard(QVExecContext& context, QVNameRef& r_value) {
     }
     QVNameRef key =
         format == kQVClipboardFormatNone ? QVNAME("empty") : QVClipboardFormatToKey(format, true);
+    // The first use of a literal name may find memory gone.
+    if (key == nullptr) return false;
     r_value = QVValueRetain(key);
     return true;
 }
