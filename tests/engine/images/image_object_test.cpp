@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "engine/images/clipboard_dib.h"
 #include "engine/platform/clipboard.h"
 #include "engine/platform/io_handle.h"
 #include "foundation/data.h"
@@ -89,7 +90,11 @@ TEST_F(ImageObjectTest, CopyAndCutPutTheImageOnTheClipboard) {
     QVClipboard* saved = gQVClipboard;
     gQVClipboard = nullptr;
     EXPECT_FALSE(m_image.CutSelection());
-    gQVClipboard = new QVClipboard;
+    // Images go on with the DIB of their first frame, which the object model hands over.
+    QVClipboardImageCalls saved_calls = gQVClipboardImageCalls;
+    gQVClipboardImageCalls = {QVImageDataCopyDIB};
+    gQVClipboard = QVClipboard::CreateSelectionClipboard();
+    ASSERT_NE(gQVClipboard, nullptr);
     ASSERT_TRUE(gQVClipboard->Lock());
     QVDataRef pickles = nullptr;
     ASSERT_TRUE(QVDataCreateWithBytes(reinterpret_cast<const uint8_t*>("x"), 1, pickles));
@@ -99,14 +104,16 @@ TEST_F(ImageObjectTest, CopyAndCutPutTheImageOnTheClipboard) {
 
     ASSERT_TRUE(m_image.CopySelection());
     QVDataRef data = nullptr;
-    QVClipboardImageFormat format;
-    ASSERT_TRUE(gQVClipboard->FetchImage(data, format));
-    EXPECT_EQ(format, kQVClipboardImagePNG);
-    EXPECT_FALSE(gQVClipboard->FetchObjects(pickles));
-    QVValueRelease(data);
+    ASSERT_TRUE(gQVClipboard->Lock());
+    EXPECT_TRUE(gQVClipboard->HasPNG());
+    EXPECT_FALSE(gQVClipboard->HasObjects());
+    gQVClipboard->Unlock();
 
     ASSERT_TRUE(m_image.CutSelection());
-    ASSERT_TRUE(gQVClipboard->FetchImage(data, format));
+    ASSERT_TRUE(gQVClipboard->Lock());
+    bool fetched = gQVClipboard->CopyAsPNG(data);
+    gQVClipboard->Unlock();
+    ASSERT_TRUE(fetched);
     QVMemoryIOHandle stream(QVDataGetBytePtr(data), QVDataGetLength(data));
     QVImageFrame* frames = nullptr;
     uint32_t count = 0;
@@ -121,6 +128,7 @@ TEST_F(ImageObjectTest, CopyAndCutPutTheImageOnTheClipboard) {
     m_image.UnlockBitmap(bitmap);
     gQVClipboard->Release();
     gQVClipboard = saved;
+    gQVClipboardImageCalls = saved_calls;
 }
 
 TEST_F(ImageObjectTest, DrawAtDrawsThroughTheControlContext) {
