@@ -57,6 +57,11 @@ struct QVStackWindowRequest {
     // The shape: a mask of partial alpha, or a region of whole pixels (handed over, none).
     bool has_mask = false;
     void* region = nullptr;
+    // Lent: the mask's alpha bytes, one a pixel in rows of the stride (device pixels).
+    const uint8_t* mask = nullptr;
+    uint32_t mask_width = 0;
+    uint32_t mask_height = 0;
+    uint32_t mask_stride = 0;
     // Percent, 100 opaque.
     uint8_t opacity = 100;
     bool ignore_mouse_events = false;

@@ -151,6 +151,11 @@ void QVStack::CreateWindow() {
     request.decorations_set = (flags_ & kQVStackFlagDecorationsSet) != 0;
     request.resizable = (flags_ & kQVStackFlagResizable) != 0;
     request.has_mask = window_shape_record_ != nullptr && window_shape_record_->mask != nullptr;
+    if (request.has_mask) {
+        request.mask = window_shape_record_->mask;
+        request.mask_width = request.mask_stride = window_shape_record_->width;
+        request.mask_height = window_shape_record_->height;
+    }
     request.opacity = uint8_t(100 - GetBlendLevel());
     request.min_width = min_width_;
     request.min_height = min_height_;

@@ -147,6 +147,10 @@ public:
     void UpdateWindowRegion(QVWindow* window, QVGRegionRef region) override;
     // Answers the system's paint request of a stack window.
     void PaintStackWindow(HWND window, QVObject* stack);
+    // A stack window with a mask shape: the region drawn into its layered bitmap, the mask
+    // applied, and the bitmap put on the screen with the window's alpha.
+    void UpdateLayeredWindowRegion(QVWindow* window, QVGRegionRef region);
+    void PushLayeredBitmap(QVWindow* window);
     void CopyArea(QVWindow* source, QVWindow* destination, const QVRectangle& rectangle, int16_t x,
                   int16_t y) override;
     // ---- Cursors, the mouse and the keyboard ----

@@ -80,7 +80,11 @@ QVRectangle QVWindowsDisplay::ScreenToLogicalRect(QVRectangle rectangle) {
     return QVPixelScreenToLogicalRect(rectangle, GetScreenPixelScale());
 }
 
-bool QVWindowsDisplay::DeviceListDisplays(bool, QVDisplayInfo*& r_displays, uint32_t& r_count) {
+bool QVWindowsDisplay::DeviceListDisplays(bool effective, QVDisplayInfo*& r_displays,
+                                          uint32_t& r_count) {
+    // Without windows the engine runs on the neutral screens, as without a user interface.
+    if (hidden_window_ == nullptr)
+        return QVDisplay::DeviceListDisplays(effective, r_displays, r_count);
     uint32_t count = 0;
     QVDisplayInfo* displays = nullptr;
     if (EnumDisplayMonitors(nullptr, nullptr, CountMonitor, LPARAM(&count)) && count != 0)
@@ -128,7 +132,11 @@ bool QVWindowsDisplay::GetWindowGeometry(QVWindow* window, QVRectangle& r_rectan
 }
 
 void QVWindowsDisplay::BoundRect(QVRectangle& x_rectangle, uint32_t title_margin,
-                                 uint32_t window_mode, bool) {
+                                 uint32_t window_mode, bool resizable) {
+    if (hidden_window_ == nullptr) {
+        QVDisplay::BoundRect(x_rectangle, title_margin, window_mode, resizable);
+        return;
+    }
     QVRectangle bounds =
         window_mode < 5
             ? QVRectangle{int16_t(primary_work_area_.left), int16_t(primary_work_area_.top),

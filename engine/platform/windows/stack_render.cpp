@@ -3,6 +3,7 @@
 // through a drawing context, then copies it clipped to that region.
 #include <memory>
 
+#include "engine/platform/raster_mask.h"
 #include "engine/platform/stack_window.h"
 #include "engine/platform/window_input.h"
 #include "engine/platform/windows/bitmap_convert.h"
@@ -21,8 +22,13 @@ using RegionPointer = std::unique_ptr<QVGRegion, RegionOwner>;
 }  // namespace
 
 void QVWindowsDisplay::UpdateWindowRegion(QVWindow* window, QVGRegionRef region) {
-    if (QVWindowsStackWindowOf(window) == nullptr) {
+    QVWindowsStackWindow* record = QVWindowsStackWindowOf(window);
+    if (record == nullptr) {
         QVDisplay::UpdateWindowRegion(window, region);
+        return;
+    }
+    if (record->request.has_mask) {
+        UpdateLayeredWindowRegion(window, region);
         return;
     }
     HRGN system = nullptr;
@@ -31,6 +37,56 @@ void QVWindowsDisplay::UpdateWindowRegion(QVWindow* window, QVGRegionRef region)
     InvalidateRgn(handle, system, FALSE);
     UpdateWindow(handle);
     QVWinRegionDestroy(system);
+}
+
+void QVWindowsDisplay::UpdateLayeredWindowRegion(QVWindow* window, QVGRegionRef region) {
+    QVWindowsStackWindow* record = QVWindowsStackWindowOf(window);
+    if (record == nullptr || region == nullptr || record->mask.empty()) return;
+    const QVStackWindowRequest& shape = record->request;
+    // Made again only when the size changes.
+    if (record->layered_bitmap == nullptr || record->layered_width != shape.mask_width ||
+        record->layered_height != shape.mask_height) {
+        if (record->layered_bitmap != nullptr) DeleteObject(record->layered_bitmap);
+        record->layered_bitmap = QVBitmapCreateARGBSection(draw_context_, shape.mask_width,
+                                                           shape.mask_height, record->layered_bits);
+        record->layered_width = record->layered_bitmap != nullptr ? shape.mask_width : 0;
+        record->layered_height = record->layered_bitmap != nullptr ? shape.mask_height : 0;
+        if (record->layered_bitmap == nullptr) return;
+    }
+    QVGIntegerRectangle bounds = QVGIntegerRectangleIntersection(
+        QVGRegionGetBounds(region), {0, 0, record->layered_width, record->layered_height});
+    QVObject* stack = gQVWindowInputCalls.find_stack(window->native);
+    if (bounds.width == 0 || bounds.height == 0 || stack == nullptr) return;
+    uint32_t stride = record->layered_width * 4;
+    uint8_t* origin = static_cast<uint8_t*>(record->layered_bits) + size_t(bounds.y) * stride +
+                      size_t(bounds.x) * 4;
+    QVGRaster raster = {kQVGRasterFormatOpaque, bounds.width, bounds.height, stride, origin};
+    QVGContextRef graphics = nullptr;
+    if (!QVGContextCreateWithRaster(raster, graphics)) return;
+    QVGContextTranslateCTM(graphics, -float(bounds.x), -float(bounds.y));
+    QVGContextClipToRegion(graphics, region);
+    gQVWindowInputCalls.paint(stack, graphics, region);
+    QVGContextRelease(graphics);
+    GdiFlush();
+    QVRasterApplyMask(raster,
+                      {shape.mask_width, shape.mask_height, shape.mask_stride, record->mask.data()},
+                      -bounds.x, -bounds.y);
+    PushLayeredBitmap(window);
+}
+
+void QVWindowsDisplay::PushLayeredBitmap(QVWindow* window) {
+    QVWindowsStackWindow* record = QVWindowsStackWindowOf(window);
+    if (record == nullptr || record->layered_bitmap == nullptr) return;
+    HWND handle = static_cast<HWND>(window->native);
+    QVRectangle content = LogicalToScreenRect(record->rect);
+    POINT position = {content.x, content.y};
+    SIZE size = {LONG(record->layered_width), LONG(record->layered_height)};
+    POINT source = {0, 0};
+    BLENDFUNCTION blend = {AC_SRC_OVER, 0, window->alpha, AC_SRC_ALPHA};
+    HGDIOBJ old = SelectObject(source_context_, record->layered_bitmap);
+    UpdateLayeredWindow(handle, nullptr, &position, &size, source_context_, &source, 0, &blend,
+                        ULW_ALPHA);
+    SelectObject(source_context_, old);
 }
 
 void QVWindowsDisplay::PaintStackWindow(HWND window, QVObject* stack) {

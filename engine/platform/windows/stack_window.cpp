@@ -94,6 +94,17 @@ QVWindow* QVWindowsDisplay::CreateStackWindow(const QVStackWindowRequest& reques
     record->request = request;
     record->request.name = record->request.title = nullptr;
     record->request.region = nullptr;
+    record->request.mask = nullptr;
+    if (request.has_mask && request.mask != nullptr && request.mask_stride >= request.mask_width) {
+        size_t size = size_t(request.mask_stride) * request.mask_height;
+        if (!qv_system::Guarded([&] {
+                record->mask.assign(request.mask, request.mask + size);
+                return true;
+            })) {
+            delete record;
+            return nullptr;
+        }
+    }
     record->rect = request.rect;
     record->mode = request.mode;
     record->styles = QVStackWindowComputeStyles(request);
@@ -139,8 +150,12 @@ void QVWindowsDisplay::PlaceWindow(QVWindow* window, const QVRectangle& rectangl
 void QVWindowsDisplay::SetWindowAlpha(QVWindow* window, uint8_t alpha) {
     QVDisplay::SetWindowAlpha(window, alpha);
     QVWindowsStackWindow* record = QVWindowsStackWindowOf(window);
+    if (record == nullptr) return;
     // A masked window takes its alpha when its bitmap is pushed.
-    if (record == nullptr || record->request.has_mask) return;
+    if (record->request.has_mask) {
+        PushLayeredBitmap(record);
+        return;
+    }
     HWND old_window = HandleOf(record);
     uint32_t ex_style = uint32_t(GetWindowLongPtrW(old_window, GWL_EXSTYLE));
     uint32_t layered = qv_window_style::kExLayered;

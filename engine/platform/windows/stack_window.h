@@ -7,6 +7,7 @@
 #undef CreateWindow
 
 #include <string>
+#include <vector>
 
 #include "engine/platform/display.h"
 #include "engine/platform/stack_window.h"
@@ -20,6 +21,15 @@ struct QVWindowsStackWindow : QVWindow {
     float pixel_scale = 1;
     // Set while the display moves the window itself.
     bool engine_moving = false;
+    // A mask shape's alpha bytes (kept), and the layered bitmap drawn under it.
+    std::vector<uint8_t> mask;
+    HBITMAP layered_bitmap = nullptr;
+    void* layered_bits = nullptr;
+    uint32_t layered_width = 0;
+    uint32_t layered_height = 0;
+    ~QVWindowsStackWindow() override {
+        if (layered_bitmap != nullptr) DeleteObject(layered_bitmap);
+    }
 };
 
 // The display's record of one of its stack windows, none for any other window.

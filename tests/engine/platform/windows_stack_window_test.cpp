@@ -308,6 +308,53 @@ TEST_F(WindowsWindowStackTest, UpdatesPaintAtOnceOnlyWhatWasAsked) {
     EXPECT_EQ(centre, RGB(255, 0, 0));
 }
 
+TEST_F(WindowsWindowStackTest, AMaskShapeIsMultipliedIntoTheLayeredBitmap) {
+    // 8 by 4: the left half opaque, then half transparent, the last column fully transparent.
+    std::vector<uint8_t> mask(8 * 4, 255);
+    for (uint32_t y = 0; y < 4; ++y) {
+        for (uint32_t x = 4; x < 7; ++x)
+            mask[y * 8 + x] = 128;
+        mask[y * 8 + 7] = 0;
+    }
+    QVStackWindowRequest request;
+    request.rect = {50, 50, 8, 4};
+    request.has_mask = true;
+    request.mask = mask.data();
+    request.mask_width = request.mask_stride = 8;
+    request.mask_height = 4;
+    QVWindow* window = Make(request, &sWindow);
+    ASSERT_NE(sWindow, nullptr);
+    EXPECT_NE(GetWindowLongPtrW(sWindow, GWL_EXSTYLE) & WS_EX_LAYERED, 0);
+    EXPECT_NE(GetWindowLongPtrW(sWindow, GWL_STYLE) & WS_POPUP, 0);
+    display_.OpenWindow(window, true);
+    QVGRegionRef region = nullptr;
+    ASSERT_TRUE(QVGRegionCreate(region));
+    QVGRegionSetRect(region, {0, 0, 100, 100});
+    display_.SetWindowAlpha(window, QVOpacityToAlpha(50));
+    display_.UpdateWindowRegion(window, region);
+    QVGRegionDestroy(region);
+    QVWindowsStackWindow* record = QVWindowsStackWindowOf(window);
+    ASSERT_NE(record, nullptr);
+    ASSERT_NE(record->layered_bits, nullptr);
+    // Drawn only within the bitmap, which is the mask's size.
+    ASSERT_EQ(sPainted.size(), 1u);
+    EXPECT_EQ(sPainted[0].width, 100u);
+    const auto* pixels = static_cast<const uint32_t*>(record->layered_bits);
+    EXPECT_EQ(pixels[0], 0xFFFF0000u);
+    EXPECT_EQ(pixels[8 + 5], 0x80800000u);
+    EXPECT_EQ(pixels[3 * 8 + 7], 0u);
+    EXPECT_EQ(window->alpha, 127);
+    // The same size keeps the bitmap.
+    HBITMAP kept = record->layered_bitmap;
+    ASSERT_TRUE(QVGRegionCreate(region));
+    QVGRegionSetRect(region, {1, 1, 2, 2});
+    display_.UpdateWindowRegion(window, region);
+    QVGRegionDestroy(region);
+    EXPECT_EQ(record->layered_bitmap, kept);
+    ASSERT_EQ(sPainted.size(), 2u);
+    EXPECT_EQ(sPainted[1].width, 2u);
+}
+
 TEST_F(WindowsWindowStackTest, PixelScalingWithAnInjectedDpi) {
     bool scaling = gQVUsePixelScaling;
     gQVUsePixelScaling = true;
