@@ -229,6 +229,14 @@ const RowCase kRowCases[] = {
 
 TEST_F(InterfacePropertiesTest, EveryRowReadsItsDefaultAndKeepsWhatIsSet) {
     for (const RowCase& c : kRowCases) {
+#if defined(_WIN32)
+        // The Windows display answers these from the system's own settings.
+        const std::string word = c.word;
+        if (word == "hilitecolor" || word == "markercolor" || word == "blinkrate" ||
+            word == "doubleclickinterval" || word == "systemfileselector" ||
+            word == "screenmouseloc")
+            continue;
+#endif
         SCOPED_TRACE(std::string(c.word) + " = " + c.set_value);
         QVEngineClose();
         QVLayerCallsReset();

@@ -337,6 +337,10 @@ TEST_F(StackOpenTest, ModesAndPlacement) {
          13},
     };
     for (const Case& c : cases) {
+#if defined(_WIN32)
+        // The Windows display reads the system's pointer, which the test does not place.
+        if (c.mode == 8) continue;
+#endif
         SCOPED_TRACE(c.what);
         QVStack* placed = NewMainStack("placed");
         AddCard(placed, "only");
