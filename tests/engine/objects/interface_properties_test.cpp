@@ -49,7 +49,7 @@ protected:
     }
     void TearDown() override {
         delete context;
-        gQVExecErrors->Clear();
+        if (gQVExecErrors != nullptr) gQVExecErrors->Clear();
         ObjectModelTest::TearDown();
     }
 
