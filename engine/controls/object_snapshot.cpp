@@ -116,20 +116,21 @@ void FreeMask(QVShapeMask& mask) {
     mask.bitmap = nullptr;
 }
 
+// The rectangle covering the screen area mapped back into the object's stack.
+QVRectangle AreaInStack(QVObject* object, QVGRectangle screen_area) {
+    QVGAffineTransform back = QVGAffineTransformInvert(StackToScreen(object));
+    return QVRectCoveringGRectangle(QVGRectangleApplyAffineTransform(screen_area, back));
+}
+
 // The mask of the object over the screen area mapped back into its stack.
 QVShapeMask MaskOver(QVObject* object, const QVObjectShape& shape, QVGRectangle screen_area) {
-    QVGAffineTransform back = QVGAffineTransformInvert(StackToScreen(object));
-    QVRectangle area =
-        QVRectCoveringGRectangle(QVGRectangleApplyAffineTransform(screen_area, back));
-    return object->MakeShapeMask(shape, area);
+    return object->MakeShapeMask(shape, AreaInStack(object, screen_area));
 }
 
 // One object decides alone: a pixel of its mask over the area with alpha above the threshold.
 bool AnyAbove(QVObject* object, const QVObjectShape& shape, QVGRectangle screen_area,
               uint32_t threshold) {
-    QVGAffineTransform back = QVGAffineTransformInvert(StackToScreen(object));
-    QVRectangle area =
-        QVRectCoveringGRectangle(QVGRectangleApplyAffineTransform(screen_area, back));
+    QVRectangle area = AreaInStack(object, screen_area);
     QVShapeMask mask = object->MakeShapeMask(shape, area);
     bool found = false;
     if (mask.bitmap != nullptr) {
