@@ -65,6 +65,7 @@ bench: build
 	build/bin/display_bench
 	build/bin/stream_bench
 	build/bin/message_path_bench
+	build/bin/send_bench
 	build/bin/stack_file_bench
 	build/bin/socket_bench
 	bench/chunk-ratios --scriptrun build/bin/scriptrun
