@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 
+#include "engine/exec/debugger_support.h"
 #include "engine/media/media.h"
 #include "engine/objects/font_table.h"
 #include "engine/objects/io_primitives.h"
@@ -493,6 +494,60 @@ TEST_F(ProtectedStackTest, DamagedProtectedFilesFail) {
         QVStack* read = Read(changed);
         if (read != nullptr) QVDispatcherGet()->DestroyStack(read, true);
     }
+}
+
+// The debugger shows nothing of a locked stack's handlers: its contexts read "<protected>" and
+// line 0, and running statements in one is refused; unlocked by its passkey, they read as
+// usual.
+TEST_F(ProtectedStackTest, DebuggerSeesNoHandlerOfALockedStack) {
+    QVStack* saved = MakeSaved();
+    saved->GetCards()->SetScriptString(
+        QVSTR("function probe\n"
+              "  put \"probe's\" into tMine\n"
+              "  return inner()\n"
+              "end probe\n"
+              "function inner\n"
+              "  put the executionContexts into tOut\n"
+              "  set the debugContext to 1\n"
+              "  put return & \"selected\" && the debugContext after tOut\n"
+              "  try\n"
+              "    debugdo \"set the cRan of me to tMine\"\n"
+              "    put return & \"ran\" && the cRan of me after tOut\n"
+              "  catch tError\n"
+              "    put return & \"refused\" && item 1 of tError after tOut\n"
+              "  end try\n"
+              "  return tOut\n"
+              "end inner\n"));
+    ASSERT_EQ(Set(saved, true, "secret"), 0u);
+    ASSERT_EQ(QVStackFileSave(saved, Path("debugged.qv"), 8100), 0u) << Result();
+    QVStack* read = Read(Bytes(root_ / "debugged.qv"));
+    ASSERT_NE(read, nullptr);
+    auto probe = [&] {
+        QVCard* card = read->GetCards();
+        gQVExecErrors->Clear();
+        uint32_t status =
+            card->HandleMessage(kQVHandlerKindFunction, QVNAME("probe"), nullptr, card);
+        EXPECT_EQ(status, uint32_t(kQVExecStatusNormal));
+        std::string text;
+        QVValueRef value = gQVResultVariable->GetValueRef();
+        if (QVValueGetTypeCode(value) == kQVValueTypeCodeString)
+            for (uint32_t i = 0; i < QVStringGetLength(QVStringRef(value)); ++i)
+                text += QVStringGetNativeCharAtIndex(QVStringRef(value), i);
+        return text;
+    };
+    std::string locked = probe();
+    for (const char* hidden : {"probe", "inner"})
+        EXPECT_EQ(locked.find(hidden), std::string::npos) << locked;
+    for (std::string shown : {std::string(",<protected>,0\nselected "),
+                              ",<protected>,0\nrefused " + std::to_string(kQVExecErrorDebugLocked)})
+        EXPECT_NE(locked.find(shown), std::string::npos) << locked;
+
+    ASSERT_EQ(Set(read, false, "secret"), 0u);
+    std::string unlocked = probe();
+    for (const char* shown : {",probe,3\n", ",inner,6\nselected ", ",probe,3\nran probe's"})
+        EXPECT_NE(unlocked.find(shown), std::string::npos) << unlocked;
+    EXPECT_EQ(unlocked.find("refused"), std::string::npos) << unlocked;
+    QVDispatcherGet()->DestroyStack(read, true);
 }
 
 }  // namespace
