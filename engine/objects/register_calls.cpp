@@ -30,6 +30,7 @@
 #include "engine/script/parameter.h"
 #include "engine/script/property.h"
 #include "engine/script/statement.h"
+#include "engine/vm/widget_value.h"
 #include "foundation/proper_list.h"
 
 namespace {
@@ -55,6 +56,21 @@ bool ShellWait(double seconds) {
 
 QVObjectHandle* GetHandle(QVObject* object) {
     return object->GetHandle();
+}
+
+// A root widget shows in its control's rectangle, with its disabled flag and font.
+QVWidgetFrame WidgetHostFrame(QVObject* control) {
+    const QVRectangle& rect = control->GetRect();
+    return {float(rect.x), float(rect.y), float(rect.width), float(rect.height)};
+}
+
+bool WidgetHostDisabled(QVObject* control) {
+    return (control->GetFlags() & kQVObjectFlagDisabled) != 0;
+}
+
+bool WidgetHostFont(QVObject* control, QVFont*& r_font) {
+    r_font = control->GetFont();
+    return r_font != nullptr;
 }
 
 uint32_t HandleMessage(QVObject* object, uint32_t kind, QVNameRef name, QVParameter* parameters,
@@ -340,6 +356,7 @@ void QVObjectsRegisterCalls(void) {
     QVObjectsRegisterInterfaceProperties();
     gQVExecWait = DisplayWait;
     gQVShellWait = ShellWait;
+    gQVWidgetHostCalls = {WidgetHostFrame, WidgetHostDisabled, WidgetHostFont};
     gQVObjectCalls = {GetHandle,
                       HandleMessage,
                       RunHandler,

@@ -6,6 +6,7 @@
 #include "engine/script/exec_context.h"
 #include "engine/vm/engine_module.h"
 #include "engine/vm/js_object.h"
+#include "engine/vm/widget_value.h"
 
 extern "C" {
 QVMessageAnswerer gQVExtensionsAnswerer = nullptr;
@@ -63,10 +64,12 @@ uint32_t QVExtensionsHandleMessage(QVNameRef name, QVParameter* parameters) {
 bool QVExtensionsInitialize(void) {
     // STAND-IN(vm): the value types of the engine modules are all there is to prepare until the
     // machine exists.
-    return QVJSObjectTypeInfoInitialize() && QVEngineScriptObjectTypeInfoInitialize();
+    return QVJSObjectTypeInfoInitialize() && QVEngineScriptObjectTypeInfoInitialize() &&
+           QVWidgetTypeInfoInitialize();
 }
 
 void QVExtensionsFinalize(void) {
+    QVWidgetTypeInfoFinalize();
     QVEngineScriptObjectTypeInfoFinalize();
     QVJSObjectTypeInfoFinalize();
 }

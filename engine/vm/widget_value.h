@@ -1,0 +1,96 @@
+// Widget values: the custom values that hold a widget's implementation, either the root widget
+// of a widget control (with the control's handle) or a child placed inside another widget
+// (with its frame and owner). The implementation lives in the value's payload.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/array.h"
+#include "foundation/name.h"
+#include "foundation/proper_list.h"
+#include "foundation/typeinfo.h"
+#include "foundation/value.h"
+
+class QVFont;
+class QVObject;
+class QVObjectHandle;
+class QVWidgetImplementation;
+
+struct QVWidgetFrame {
+    float x, y, width, height;
+};
+
+// The seven operations of a form, in slot order.
+struct QVWidgetCallbacks {
+    // The destructor only: the storage is the value's.
+    void (*destroy)(QVWidgetImplementation* widget);
+    bool (*is_root)(const QVWidgetImplementation* widget);
+    QVObject* (*host)(const QVWidgetImplementation* widget);
+    // The owning widget value, not retained; none for a root.
+    QVValueRef (*owner)(const QVWidgetImplementation* widget);
+    QVWidgetFrame (*frame)(const QVWidgetImplementation* widget);
+    bool (*disabled)(const QVWidgetImplementation* widget);
+    bool (*font)(const QVWidgetImplementation* widget, QVFont*& r_font);
+};
+
+class QVWidgetImplementation {
+public:
+    // Binds a new implementation to the loaded module of that name; false with the error
+    // pending (the implementation keeps no instance then).
+    bool Create(QVNameRef kind);
+    // Gives back what a bound implementation holds; nothing without a module instance.
+    void Destroy();
+
+    const QVWidgetCallbacks* callbacks = nullptr;
+    void* module_instance = nullptr;
+    QVProperListRef children = nullptr;
+    QVArrayRef annotations = nullptr;
+    // Bit 0 a timer is scheduled; bit 1 a timer fell due while it could not be delivered.
+    uint8_t flags = 0;
+};
+
+class QVRootWidgetImplementation : public QVWidgetImplementation {
+public:
+    QVObjectHandle* host = nullptr;
+};
+
+class QVChildWidgetImplementation : public QVWidgetImplementation {
+public:
+    QVWidgetFrame frame = {0, 0, 0, 0};
+    // Not counted: the owner's teardown clears it.
+    QVValueRef owner = nullptr;
+    // Bit 0 disabled.
+    uint8_t child_flags = 0;
+};
+
+// What a root widget reads of its host control, filled by the object model at engine start.
+struct QVWidgetHostCalls {
+    QVWidgetFrame (*frame)(QVObject* control);
+    bool (*disabled)(QVObject* control);
+    bool (*font)(QVObject* control, QVFont*& r_font);
+};
+
+extern "C" {
+
+extern QVWidgetHostCalls gQVWidgetHostCalls;
+// "com.tessaly.widget.Widget", made with the extensions' value types.
+extern QVTypeInfoRef kQVWidgetTypeInfo;
+
+bool QVWidgetTypeInfoInitialize(void);
+void QVWidgetTypeInfoFinalize(void);
+
+// A new widget bound to the module named by the kind; the root one shows in the host control.
+// False with the error pending and the out argument untouched.
+bool QVWidgetCreateRoot(QVObject* host, QVNameRef kind, QVValueRef& r_widget);
+bool QVWidgetCreateChild(QVNameRef kind, QVValueRef& r_widget);
+
+// The implementation in a widget value's payload.
+QVWidgetImplementation* QVWidgetGetImplementation(QVValueRef widget);
+bool QVWidgetIsRoot(QVValueRef widget);
+QVObject* QVWidgetGetHost(QVValueRef widget);
+QVValueRef QVWidgetGetOwner(QVValueRef widget);
+QVWidgetFrame QVWidgetGetFrame(QVValueRef widget);
+bool QVWidgetIsDisabled(QVValueRef widget);
+bool QVWidgetGetFont(QVValueRef widget, QVFont*& r_font);
+
+}  // extern "C"
