@@ -93,6 +93,13 @@ QVObject* PointerControl(QVObjectPointer* pointer) {
 }
 
 // The template object a chunk source of 7 to 18 names.
+// A missing special object is error 92.
+bool Found(QVExecContext& context, const QVObjectRef& ref) {
+    if (ref.object != nullptr) return true;
+    context.Throw(kQVExecErrorChunkNoSpecialObject);
+    return false;
+}
+
 QVObject* TemplateOfSource(uint32_t source) {
     static constexpr QVTemplateKind kKinds[] = {
         kQVTemplateButton,    kQVTemplateCard,      kQVTemplateField,  kQVTemplateGroup,
@@ -141,8 +148,7 @@ bool ResolveSpecial(QVExecContext& context, uint32_t source, uint32_t function_i
     QVPoint where;
     switch (source) {
         case kQVChunkSourceMenuObject:
-            found = Live(gQVOpenMenuObject);
-            break;
+            return QVEngineResolveMenuObject(context, r_ref);
         case kQVChunkSourceSelectedObject:
             gQVSelection.RemoveDead();
             found = gQVSelection.IsEmpty() ? nullptr : gQVSelection.Get(0);
@@ -161,7 +167,7 @@ bool ResolveSpecial(QVExecContext& context, uint32_t source, uint32_t function_i
             break;
         default:
             if (source >= kQVChunkSourceFirstTemplate && source <= kQVChunkSourceLastTemplate)
-                found = TemplateOfSource(source);
+                return QVEngineResolveTemplate(context, source, r_ref);
             break;
     }
     if (found == nullptr) {
@@ -169,20 +175,6 @@ bool ResolveSpecial(QVExecContext& context, uint32_t source, uint32_t function_i
         return false;
     }
     r_ref.object = found;
-    return true;
-}
-
-bool ResolveOwner(QVExecContext& context, const QVObjectRef& object, QVObjectRef& r_ref) {
-    r_ref = QVObjectRef{};
-    QVObject* owner = object.object != nullptr ? object.object->GetOwner() : nullptr;
-    // A main stack has nobody above it but the dispatcher.
-    if (owner == nullptr || owner == QVDispatcherGet() ||
-        (AsStack(object.object) != nullptr && AsStack(object.object)->IsMainStack())) {
-        context.Throw(kQVExecErrorChunkNoSpecialObject);
-        return false;
-    }
-    r_ref.object = owner;
-    r_ref.part_id = object.part_id;
     return true;
 }
 
@@ -460,7 +452,7 @@ bool EvalValueOfObject(QVExecContext& context, QVStringRef text, QVObject* objec
 
 void QVInterfaceRegisterReferenceCalls(QVInterfaceCalls& x_calls) {
     x_calls.resolve_special = ResolveSpecial;
-    x_calls.resolve_owner = ResolveOwner;
+    x_calls.resolve_owner = QVEngineResolveOwner;
     x_calls.recent_card = RecentCard;
     x_calls.menubar = Menubar;
     x_calls.playing_clip = PlayingClip;
@@ -477,6 +469,49 @@ extern "C" {
 
 QVObject* QVInterfaceLoadStackFromText(QVStringRef text) {
     return LoadStackFromText(text);
+}
+
+}  // extern "C"
+
+extern "C" {
+
+bool QVEngineResolveOwner(QVExecContext& context, const QVObjectRef& object, QVObjectRef& r_ref) {
+    r_ref = QVObjectRef{};
+    QVObject* owner = object.object != nullptr ? object.object->GetOwner() : nullptr;
+    // A main stack has nobody above it but the dispatcher.
+    if (owner == nullptr || owner == QVDispatcherGet() ||
+        (AsStack(object.object) != nullptr && AsStack(object.object)->IsMainStack())) {
+        context.Throw(kQVExecErrorChunkNoSpecialObject);
+        return false;
+    }
+    r_ref.object = owner;
+    r_ref.part_id = object.part_id;
+    return true;
+}
+
+bool QVEngineResolveTemplate(QVExecContext& context, uint32_t chunk_kind, QVObjectRef& r_ref) {
+    r_ref = QVObjectRef{};
+    if (chunk_kind >= kQVChunkSourceFirstTemplate && chunk_kind <= kQVChunkSourceLastTemplate)
+        r_ref.object = TemplateOfSource(chunk_kind);
+    return Found(context, r_ref);
+}
+
+bool QVEngineResolveMenuObject(QVExecContext& context, QVObjectRef& r_ref) {
+    r_ref = QVObjectRef{};
+    r_ref.object = Live(gQVOpenMenuObject);
+    return Found(context, r_ref);
+}
+
+bool QVEngineResolveTarget(QVExecContext& context, QVObjectRef& r_ref) {
+    r_ref = QVObjectRef{};
+    if (!gQVObjectCalls.get_target(r_ref.object, r_ref.part_id)) r_ref = QVObjectRef{};
+    return Found(context, r_ref);
+}
+
+bool QVEngineResolveErrorObject(QVExecContext& context, QVObjectRef& r_ref) {
+    r_ref = QVObjectRef{};
+    r_ref.object = Live(gQVErrorObject);
+    return Found(context, r_ref);
 }
 
 }  // extern "C"

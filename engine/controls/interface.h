@@ -13,6 +13,7 @@ class QVExecContext;
 class QVObject;
 class QVStack;
 struct QVEditCalls;
+struct QVObjectRef;
 class QVCard;
 struct QVInterfaceCalls;
 struct QVNavigationCalls;
@@ -61,6 +62,16 @@ void QVInterfaceRegisterDisplayCalls(QVNavigationCalls& x_calls);
 QVObject* QVInterfaceFunctionObject(uint32_t function_id);
 
 extern "C" {
+
+// The engine's object references for the chunk resolver; each raises 92 (no such object) when
+// there is none. The owner of a resolved object keeps its part (a main stack has none); the
+// template of chunk kinds 7 to 18; the object whose menu is open; the message target with its
+// part; the object of the last script error.
+bool QVEngineResolveOwner(QVExecContext& context, const QVObjectRef& object, QVObjectRef& r_ref);
+bool QVEngineResolveTemplate(QVExecContext& context, uint32_t chunk_kind, QVObjectRef& r_ref);
+bool QVEngineResolveMenuObject(QVExecContext& context, QVObjectRef& r_ref);
+bool QVEngineResolveTarget(QVExecContext& context, QVObjectRef& r_ref);
+bool QVEngineResolveErrorObject(QVExecContext& context, QVObjectRef& r_ref);
 
 // Stack data read as a new stack, none when it does not load.
 QVObject* QVInterfaceLoadStackFromText(QVStringRef text);
