@@ -276,8 +276,12 @@ QVImageBitmap* QVObject::Snapshot(const QVRectangle* area_limit, const QVSnapsho
         context->SetFunction(kInkBlendSrcOver);
         if (gQVStackPlayerSync != nullptr) gQVStackPlayerSync(StackOf(this), context.get());
         QVWaitFor(0, true);
-        // STAND-IN(images): no control holds graphic effects yet, so no effect layer is begun.
+        auto control = dynamic_cast<QVControl*>(this);
+        const QVBitmapEffects* effects =
+            with_effects && control != nullptr ? control->GetEffects() : nullptr;
+        if (effects != nullptr) context->BeginWithEffects(*effects, rect_);
         DrawObject(this, *context, area);
+        if (effects != nullptr) context->End();
     }
 
     Close();

@@ -52,6 +52,29 @@ void QVContext::Save() {
     m_saved = saved;
 }
 
+void QVContext::Begin(bool force) {
+    Record("Begin %d", int(force));
+    if (m_context != nullptr) QVGContextBegin(m_context, force);
+}
+
+bool QVContext::BeginWithEffects(const QVBitmapEffects& effects, const QVRectangle& shape) {
+    Record("BeginWithEffects %u %d,%d,%u,%u", unsigned(effects.presence), int(shape.x),
+           int(shape.y), unsigned(shape.width), unsigned(shape.height));
+    if (m_context == nullptr) return true;
+    QVGLayerEffects layer;
+    QVBitmapEffectsGetLayerEffects(effects, layer);
+    QVGContextBeginWithEffects(
+        m_context,
+        QVGRectangle{float(shape.x), float(shape.y), float(shape.width), float(shape.height)},
+        layer);
+    return true;
+}
+
+void QVContext::End() {
+    Record("End");
+    if (m_context != nullptr) QVGContextEnd(m_context);
+}
+
 void QVContext::Restore() {
     Record("Restore");
     if (m_unkept_saves > 0) {

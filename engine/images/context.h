@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "engine/images/bitmap_effects.h"
 #include "engine/images/pattern_cache.h"
 #include "engine/platform/geometry.h"
 #include "graphics/context.h"
@@ -50,6 +51,12 @@ public:
     // Saves and restores the clip, the origin, the ink, the opacity, the colour and the lines.
     void Save();
     void Restore();
+    // A layer on the graphics context: a real one only when forced or when the opacity or the
+    // blend asks for one; with effects, one covering the shape grown by them. Always paired with
+    // End.
+    void Begin(bool force);
+    bool BeginWithEffects(const QVBitmapEffects& effects, const QVRectangle& shape);
+    void End();
     void SetFunction(uint32_t ink);
     uint32_t GetFunction() const { return m_state.function; }
     // 0 to 255: the graphics context draws at opacity / 255.

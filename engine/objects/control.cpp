@@ -73,6 +73,13 @@ QVControl::~QVControl() {
     effects_ = nullptr;
 }
 
+void QVControl::AdoptEffects(QVBitmapEffects* effects) {
+    if (effects == effects_) return;
+    QVBitmapEffectsFree(effects_);
+    effects_ = effects;
+    layer_changed_ = true;
+}
+
 void QVControl::ResetLayer() {
     layer_mode_ = kQVLayerModeStatic;
     layer_opaque_ = false;

@@ -318,6 +318,8 @@ public:
     int16_t GetTopMargin() const { return top_margin_; }
     int16_t GetBottomMargin() const { return bottom_margin_; }
     QVBitmapEffects* GetEffects() const { return effects_; }
+    // Takes the record (none for none) in place of the one it had.
+    void AdoptEffects(QVBitmapEffects* effects);
     uint8_t GetLayerModeHint() const { return layer_mode_hint_; }
     // The layer mode asked for (static 0, dynamic 1, scrolling 2, container 3), as a record
     // stores it; the control's layer is worked out again.

@@ -6,6 +6,7 @@
 #include <bit>
 #include <memory>
 
+#include "engine/images/bitmap_effects.h"
 #include "engine/objects/control.h"
 #include "engine/objects/font_table.h"
 #include "engine/objects/globals.h"
@@ -53,6 +54,12 @@ uint32_t EnumValue(const QVExecEnumDescriptor& type, QVStringRef name) {
 uint8_t LayerModeOf(const QVObject* object) {
     auto control = dynamic_cast<const QVControl*>(object);
     return control != nullptr ? control->GetLayerModeHint() : 0;
+}
+
+// A control's graphic effects; none for every other object.
+const QVBitmapEffects* EffectsOf(const QVObject* object) {
+    auto control = dynamic_cast<const QVControl*>(object);
+    return control != nullptr ? control->GetEffects() : nullptr;
 }
 
 // Runs the steps in order and answers the first status that is not ok.
@@ -249,7 +256,7 @@ bool QVObject::NeedsExtendedArea(bool force_extended, uint32_t version, bool tex
     if (behavior_ != nullptr) return true;
     if (version >= kCheckByteVersion && force_extended) return true;
     if (text_block && (text_bits_ & kQVObjectTextOwnAny) != kQVObjectTextOwnAny) return true;
-    if (LayerModeOf(this) != 0) return true;
+    if (LayerModeOf(this) != 0 || EffectsOf(this) != nullptr) return true;
     if (version < kUnicodeVersion && HasNestedCustomProperties()) return true;
     // The theme lives only in the base block: without an area it would be lost.
     return theme_ != 0 || theme_class_ != 0;
@@ -363,6 +370,9 @@ QVIOStatus QVObject::SaveExtendedData(QVObjectOutputStream& stream, uint32_t, ui
                       QVObjectOutputStream::MeasureString(QVNameGetString(behavior->GetStackName()),
                                                           unicode) +
                       QVObjectOutputStream::MeasureString(kQVEmptyString, unicode);
+    const QVBitmapEffects* effects = EffectsOf(this);
+    uint32_t effects_size = effects != nullptr ? QVBitmapEffectsGetSaveSize(effects) : 0;
+    if (effects != nullptr) kinds |= kQVBaseBlockGraphicEffects, length += effects_size;
     uint8_t layer_mode = LayerModeOf(this);
     if (layer_mode != 0) kinds |= kQVBaseBlockLayerMode, length += 1;
     if (text_bits) kinds |= kQVBaseBlockTextBits, length += 1;
@@ -390,6 +400,11 @@ QVIOStatus QVObject::SaveExtendedData(QVObjectOutputStream& stream, uint32_t, ui
         QV_TRY(stream.WriteUInt32(behavior->GetObjectId()));
         QV_TRY(stream.WriteName(behavior->GetStackName(), unicode));
         QV_TRY(stream.WriteString(kQVEmptyString, unicode));
+    }
+    if (effects != nullptr) {
+        uint8_t block[64];
+        QVBitmapEffectsSave(effects, block);
+        QV_TRY(stream.WriteBytes(block, effects_size));
     }
     if (layer_mode != 0) QV_TRY(stream.WriteUInt8(layer_mode));
     if (text_bits) QV_TRY(stream.WriteUInt8(text_bits_));
@@ -578,9 +593,27 @@ QVIOStatus QVObject::LoadExtendedData(QVObjectInputStream& stream, uint32_t vers
         QV_TRY(stream.ReadString(unused.Out(), unicode));
         if (!SetBehaviorReference(button_id, stack_name)) return kQVIOStatusError;
     }
-    // STAND-IN(objects): graphic effects come with the control base's effects; a block holding them
-    // is refused rather than read without them.
-    if ((kinds & kQVBaseBlockGraphicEffects) != 0) return kQVIOStatusError;
+    if ((kinds & kQVBaseBlockGraphicEffects) != 0) {
+        uint16_t block_length;
+        QV_TRY(stream.ReadUInt16(block_length));
+        if (block_length < 4) return kQVIOStatusError;
+        // The known entries fit the buffer; what follows them belongs to later fields.
+        uint8_t block[64];
+        uint32_t count = block_length - 2u, kept = count < sizeof block ? count : sizeof block;
+        QV_TRY(stream.ReadBytes(block, kept));
+        for (uint32_t left = count - kept; left != 0;) {
+            uint8_t skipped[64];
+            uint32_t step = left < sizeof skipped ? left : sizeof skipped;
+            QV_TRY(stream.ReadBytes(skipped, step));
+            left -= step;
+        }
+        QVBitmapEffects* effects = nullptr;
+        if (!QVBitmapEffectsLoad(block, kept, effects)) return kQVIOStatusError;
+        if (auto control = dynamic_cast<QVControl*>(this))
+            control->AdoptEffects(effects);
+        else
+            QVBitmapEffectsFree(effects);
+    }
     if ((kinds & kQVBaseBlockLayerMode) != 0) {
         uint8_t mode;
         QV_TRY(stream.ReadUInt8(mode));

@@ -115,6 +115,30 @@ TEST_F(ObjectSnapshotTest, SizesScaleAndSqueeze) {
     QVImageBitmapDestroy(limited);
 }
 
+// With effects the area grows to cover a drop shadow and the shadow is drawn there; without
+// them the snapshot is the control's rectangle alone.
+TEST_F(ObjectSnapshotTest, WithEffectsTheShadowIsDrawn) {
+    auto* button = Add<FillingButton>({20, 20, 40, 40}, "B");
+    auto* effects = new QVBitmapEffects;
+    effects->presence = 1;
+    // Opaque black, box3pass, size 2, angle 0, distance 10: the shadow lies to the right.
+    effects->effects[0] = QVBitmapEffect{0xFF000000u, (3u << 4) | (2u << 7), 10, 1, 0};
+    button->AdoptEffects(effects);
+    QVImageBitmap* plain = button->Snapshot(nullptr, nullptr, 1, false);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->width, 40u);
+    QVImageBitmapDestroy(plain);
+    QVImageBitmap* shadowed = button->Snapshot(nullptr, nullptr, 1, true);
+    ASSERT_NE(shadowed, nullptr);
+    // From 20 - 0 to 20 + 10 + 40 + 2, and 2 above and below.
+    EXPECT_EQ(shadowed->width, 52u);
+    EXPECT_EQ(shadowed->height, 44u);
+    // The control at its place, and its shadow right of it, beyond where it drew.
+    EXPECT_EQ(Alpha(shadowed, 10, 22), 255);
+    EXPECT_GT(Alpha(shadowed, 46, 22), 0);
+    QVImageBitmapDestroy(shadowed);
+}
+
 TEST_F(ObjectSnapshotTest, NothingToDraw) {
     auto* button = Add<FillingButton>({10, 10, 10, 5}, "B");
     const QVRectangle away = {100, 50, 5, 5};

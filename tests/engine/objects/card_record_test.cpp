@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/images/bitmap_effects.h"
 #include "engine/objects/card.h"
 #include "engine/objects/control.h"
 #include "engine/objects/io_primitives.h"
@@ -129,6 +130,24 @@ TEST_F(CardRecordTest, ControlsLoadThroughTheRegistry) {
                   kQVIOStatusOk);
         EXPECT_TRUE(in.AtEnd());
         EXPECT_EQ(control->GetLayerModeHint(), 1);
+        MemoryWriter out;
+        ASSERT_EQ(control->Save(out.Get(), 0, false, version), kQVIOStatusOk);
+        EXPECT_EQ(Hex(out.Bytes()), Hex(group)) << version;
+        delete control;
+    }
+
+    // Graphic effects come before the layer mode in the base block, and save back the same.
+    for (uint32_t version : {5500u, 8100u}) {
+        std::string group = Vector("group-effects-" + std::to_string(version));
+        QVControl* control = nullptr;
+        MemoryReader in(group.substr(1));
+        ASSERT_EQ(QVObjectRecordLoadControl(kQVRecordTagGroup, in.Get(), version, control),
+                  kQVIOStatusOk);
+        EXPECT_TRUE(in.AtEnd());
+        EXPECT_EQ(control->GetLayerModeHint(), 1);
+        const QVBitmapEffects* effects = control->GetEffects();
+        ASSERT_NE(effects, nullptr);
+        EXPECT_EQ(effects->presence, 0x11u);
         MemoryWriter out;
         ASSERT_EQ(control->Save(out.Get(), 0, false, version), kQVIOStatusOk);
         EXPECT_EQ(Hex(out.Bytes()), Hex(group)) << version;

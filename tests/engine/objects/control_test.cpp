@@ -4,11 +4,14 @@
 
 #include <algorithm>
 
+#include "engine/images/bitmap_effects.h"
 #include "engine/objects/property_access.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/property.h"
 #include "engine/script/property_ids.h"
 #include "engine/stacks/tooltip.h"
+#include "foundation/array.h"
+#include "foundation/auto_ref.h"
 #include "foundation/data.h"
 #include "tests/engine/objects/control_fixture.h"
 
@@ -253,13 +256,33 @@ TEST_F(ControlPropertyTest, LayerClipAndMode) {
     EXPECT_EQ(Get(kQVPropertyLayerMode), "static");
 }
 
-TEST_F(ControlPropertyTest, EffectsFailCleanly) {
+// Without effects every effect reads empty and a value that is no array removes nothing; a
+// whole effect set from an array makes the record and a drop shadow grows the drawn area.
+TEST_F(ControlPropertyTest, EffectsMadeFromAnArrayAndRemoved) {
     for (uint32_t effect : {kQVPropertyDropShadow, kQVPropertyOuterGlow, kQVPropertyInnerGlow,
                             kQVPropertyColorOverlay, kQVPropertyInnerShadow}) {
-        EXPECT_NE(Get(effect), "") << effect;
-        EXPECT_NE(Set(effect, "x"), "") << effect;
+        EXPECT_EQ(Get(effect), "") << effect;
+        EXPECT_EQ(Set(effect, "x"), "") << effect;
         EXPECT_EQ(control->GetEffects(), nullptr);
     }
+    control->SetRect(QVRectangle{0, 0, 100, 100});
+    QVRectangle plain = control->GetDrawnRect();
+    QVExecContext context;
+    QVAutoRef<QVArrayRef> shadow;
+    ASSERT_TRUE(QVArrayCreateMutable(shadow.Out()));
+    ASSERT_TRUE(QVArrayStoreValue(shadow, false, QVNAME("size"), QVSTR("9")));
+    QVExecValue value = QVExecValueEmpty();
+    value.kind = kQVExecValueKindArrayRef;
+    value.arrayref_value = QVArrayRef(QVValueRetain(shadow.Get()));
+    ASSERT_TRUE(control->SetProperty(context, 0, kQVPropertyDropShadow, nullptr, false, value));
+    ASSERT_NE(control->GetEffects(), nullptr);
+    EXPECT_FALSE(QVBitmapEffectsStayInside(control->GetEffects()));
+    QVRectangle grown = control->GetDrawnRect();
+    EXPECT_LT(grown.x, plain.x);
+    EXPECT_GT(grown.width, plain.width);
+    EXPECT_EQ(Set(kQVPropertyDropShadow, ""), "");
+    EXPECT_EQ(control->GetEffects(), nullptr);
+    EXPECT_EQ(control->GetDrawnRect().width, plain.width);
     gQVExecErrors->Clear();
 }
 

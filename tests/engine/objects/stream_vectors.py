@@ -289,6 +289,17 @@ CARDS = [
     ("group-layer-mode-%d" % v, u8(5) + record(v, ident=9, name="g", rect=(1, 2, 3, 4),
                                                 area=base_block(0x08, u8(1))) + u8(6))
     for v in (5500, 8100)
+] + [
+    # A default drop shadow (blend 0, filter 3 in bits 25-27, size 5 in 17-24, angle 60 in 0-8;
+    # distance 5 twice plus the knockout) and a red multiply colour overlay, with the dynamic
+    # layer mode after them.
+    ("group-effects-%d" % v, u8(5) + record(v, ident=9, name="g", rect=(1, 2, 3, 4),
+                                             area=base_block(0x04 | 0x08, u16(19) + u16(0x11) +
+                                                             u32(0xBF000000) +
+                                                             u32((3 << 25) | (5 << 17) | 60) +
+                                                             u16(5 * 2 + 1) + u32(0xBFFF0000) +
+                                                             u8(1 * 16) + u8(1))) + u8(6))
+    for v in (5500, 8100)
 ]
 
 
