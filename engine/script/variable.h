@@ -64,6 +64,8 @@ public:
     bool EvalOnPath(QVStringCompareOption options, QVSpan path, QVExecValue& r_value);
 
     bool HasNoValue() const { return value_.kind == kQVExecValueKindNone; }
+    // An inline number, which SetInlineNumber replaces in place.
+    bool HoldsInlineNumber() const { return value_.kind == kQVExecValueKindDouble; }
     bool IsArray() const { return value_.kind == kQVExecValueKindArrayRef; }
     bool IsEmpty() const;
     bool IsUnquotedLiteral() const { return is_unquoted_literal_; }
@@ -101,6 +103,11 @@ public:
     bool PutExecValueOnPath(QVExecContext& context, QVExecValue& x_value, QVSpan path,
                             uint32_t mode);
     bool SetExecValue(QVExecContext& context, QVExecValue& x_value, uint32_t mode);
+    // SetExecValue of a number into a variable that holds an inline number.
+    void SetInlineNumber(QVExecContext& context, double number) {
+        value_.double_value = number;
+        NotifyChanged(context, true);
+    }
     bool AppendOrPrependValue(QVExecContext& context, QVValueRef value, QVSpan path, uint32_t mode);
     bool AppendOrPrependExecValue(QVExecContext& context, QVExecValue& x_value, QVSpan path,
                                   uint32_t mode);

@@ -3,6 +3,7 @@
 
 #include <initializer_list>
 #include <new>
+#include <utility>
 
 #include "engine/exec/arithmetic.h"
 #include "engine/exec/engine_statements.h"
@@ -488,6 +489,17 @@ void QVArithmeticStatement::Exec(QVExecContext& context) {
         whole = root->ClearLiteralMarkOfWhole(context);
     else if (root != nullptr)
         root->ClearLiteralMark();
+    static const uint32_t kArrayErrors[] = {332, 374, 147, 593, 8, 311, 642};
+    QVExecValue result = QVExecValueEmpty();
+    bool computed;
+    if (whole != nullptr && source.kind == kQVExecValueKindDouble && whole->HoldsInlineNumber()) {
+        // A number into a variable holding a number: read and stored in place.
+        double a = whole->GetExecValue().double_value, b = source.double_value;
+        if (op_ == kQVArithmeticPlus) std::swap(a, b);
+        if (QVEvalArithmetic(context, op_, a, b, result.double_value))
+            whole->SetInlineNumber(context, result.double_value);
+        return;
+    }
     QVExecValue destination = QVExecValueEmpty();
     if (whole != nullptr) {
         if (!whole->EvalOnPath(context.GetCompareOptions(), kQVEmptyKeyPath, destination)) {
@@ -514,9 +526,6 @@ void QVArithmeticStatement::Exec(QVExecContext& context) {
         context.Throw(codes_.mixed);
         return;
     }
-    static const uint32_t kArrayErrors[] = {332, 374, 147, 593, 8, 311, 642};
-    QVExecValue result = QVExecValueEmpty();
-    bool computed;
     if (IsNumber(source) && IsNumber(destination)) {
         double a = destination.double_value, b = source.double_value;
         if (op_ == kQVArithmeticPlus) a = source.double_value, b = destination.double_value;

@@ -2,6 +2,8 @@
 // param, paramCount, length, value and the result.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "syntax_fixture.h"
 
 namespace {
@@ -160,10 +162,18 @@ TEST_F(StatementTest, Arithmetic) {
         {" put \"a,b\" into v\n add 1 to item 2 of v", "error 9\n"},
         // "relative" shares the keyword class of "to"; "into" that of "by".
         {" add 2 relative x\n multiply x into 3\n put x", "6\n"},
+        // A number computed in place still shows in the message box.
+        {" put 2\n add 3 to msg\n multiply msg by 2\n put 1 into x\n add x to x\n put x",
+         "2\n5\n10\n2\n"},
+        {" put 1e308 into x\n multiply x by 10", "error 152\n"},
     };
     Check(cases, sizeof cases / sizeof *cases);
     // A failed computation leaves the destination unchanged.
     EXPECT_EQ(Run(" put 10 into x\n try\n divide x by 0\n catch e\n end try\n put x"), "10\n");
+    // ... and reaches the environment.
+    EXPECT_EQ(Run(" put 2 into $ZQ_ARITHMETIC\n add 3 to $ZQ_ARITHMETIC"), "");
+    const char* written = std::getenv("ZQ_ARITHMETIC");
+    EXPECT_STREQ(written != nullptr ? written : "", "5");
 }
 
 TEST_F(StatementTest, ArithmeticWithArrays) {
