@@ -301,12 +301,9 @@ bool MakeSlotArrayMutable(Slot& slot, ArrayRecord*& r_array) {
     return true;
 }
 
-bool StoreOnPath(ArrayRecord* record, bool case_sensitive, const QVNameRef* keys, uint32_t count,
-                 QVValueRef value) {
-    // A key or value whose making ran out of memory arrives null: store nothing.
-    if (value == nullptr) return false;
-    for (uint32_t i = 0; i < count; i++)
-        if (keys[i] == nullptr) return false;
+// Stores along a path whose keys and value are all present (StoreOnPath checks them).
+bool StoreOnCheckedPath(ArrayRecord* record, bool case_sensitive, const QVNameRef* keys,
+                        uint32_t count, QVValueRef value) {
     if (IsIndirect(record) && !Materialise(record)) return false;
     Search search = Find(record, keys[0], case_sensitive);
     if (!search.found) {
@@ -329,13 +326,13 @@ bool StoreOnPath(ArrayRecord* record, bool case_sensitive, const QVNameRef* keys
         if (IsArray(slot.value)) {
             ArrayRecord* nested;
             if (!MakeSlotArrayMutable(slot, nested)) return false;
-            return StoreOnPath(nested, case_sensitive, keys + 1, count - 1, value);
+            return StoreOnCheckedPath(nested, case_sensitive, keys + 1, count - 1, value);
         }
     }
     // The rest of the path goes into a new array that takes the slot.
     ArrayRecord* nested;
     if (!CreateRecord(kFlagMutable, nested)) return false;
-    if (!StoreOnPath(nested, case_sensitive, keys + 1, count - 1, value)) {
+    if (!StoreOnCheckedPath(nested, case_sensitive, keys + 1, count - 1, value)) {
         QVValueRelease(Ref(nested));
         return false;
     }
@@ -348,6 +345,15 @@ bool StoreOnPath(ArrayRecord* record, bool case_sensitive, const QVNameRef* keys
         Take(record, search.slot, Slot{QVValueRetain(keys[0]), Ref(nested)});
     }
     return true;
+}
+
+bool StoreOnPath(ArrayRecord* record, bool case_sensitive, const QVNameRef* keys, uint32_t count,
+                 QVValueRef value) {
+    // A key or value whose making ran out of memory arrives null: store nothing.
+    if (value == nullptr) return false;
+    for (uint32_t i = 0; i < count; i++)
+        if (keys[i] == nullptr) return false;
+    return StoreOnCheckedPath(record, case_sensitive, keys, count, value);
 }
 
 bool FetchOnPath(QVArrayRef array, bool case_sensitive, const QVNameRef* keys, uint32_t count,
