@@ -26,8 +26,6 @@
 
 namespace {
 
-constexpr uint32_t kInkBlendSrcOver = 29;
-
 QVStack* StackOf(QVObject* object) {
     QVObjectHandle* handle = object->GetStackHandle();
     QVObject* stack = handle != nullptr ? handle->Get() : nullptr;
@@ -273,7 +271,7 @@ QVImageBitmap* QVObject::Snapshot(const QVRectangle* area_limit, const QVSnapsho
     } else {
         uint32_t opacity = 100u - GetBlendLevel();
         context->SetOpacity(uint8_t(opacity * 255u / 100u));
-        context->SetFunction(kInkBlendSrcOver);
+        context->SetFunction(kQVInkBlendSrcOver);
         if (gQVStackPlayerSync != nullptr) gQVStackPlayerSync(StackOf(this), context.get());
         QVWaitFor(0, true);
         auto control = dynamic_cast<QVControl*>(this);

@@ -16,6 +16,12 @@ enum : uint32_t {
     kQVContextKindSnapshot = 1,
 };
 
+// The inks of SetFunction that the engine draws with itself.
+enum : uint32_t {
+    kQVInkSrcCopy = 3,
+    kQVInkBlendSrcOver = 29,
+};
+
 // Fill styles of SetFillStyle.
 enum : uint32_t {
     kQVFillStyleSolid = 0,

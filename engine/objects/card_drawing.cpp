@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr uint32_t kInkSrcCopy = 3;
-constexpr uint32_t kInkBlendSrcOver = 29;
 constexpr uint32_t kContextKindNoBorder = 2;
 constexpr uint32_t kLookAndFeelMacintosh = 4;
 constexpr uint32_t kModePulldown = 7;
@@ -186,7 +184,7 @@ void QVCard::RenderLayers() {
                                    0,
                                    device_visible,
                                    255,
-                                   kInkBlendSrcOver,
+                                   kQVInkBlendSrcOver,
                                    ForegroundLayerCallback,
                                    this};
     cache->RenderScenery(foreground);
@@ -203,7 +201,7 @@ void QVCard::RenderLayers() {
 
     QVTileCacheLayer background = {
         background_layer_id_, device_visible,          1,   device_visible, 255,
-        kInkBlendSrcOver,     BackgroundLayerCallback, this};
+        kQVInkBlendSrcOver,   BackgroundLayerCallback, this};
     cache->RenderScenery(background);
     background_layer_id_ = background.id;
 }
@@ -284,7 +282,7 @@ void QVCard::Draw(QVContext& context, const QVRectangle& dirty) {
         } while (pointer != head);
     }
     context.SetOpacity(255);
-    context.SetFunction(kInkSrcCopy);
+    context.SetFunction(kQVInkSrcCopy);
     DrawBorder(context, dirty);
     DrawSelection(context, dirty);
 }
@@ -351,7 +349,7 @@ void QVCard::DrawSelection(QVContext& context, const QVRectangle&) {
 }
 
 bool QVCard::DrawForegroundLayer(QVContext& context, const QVRectangle& dirty) {
-    context.SetFunction(kInkSrcCopy);
+    context.SetFunction(kQVInkSrcCopy);
     context.SetOpacity(255);
     DrawBorder(context, dirty);
     DrawSelection(context, dirty);
@@ -360,7 +358,7 @@ bool QVCard::DrawForegroundLayer(QVContext& context, const QVRectangle& dirty) {
 
 bool QVCard::DrawBackgroundLayer(QVContext& context, const QVRectangle& dirty) {
     context.SetClipToRect(gQVRedrawStackCalls.get_visible_rect(GetStack()));
-    context.SetFunction(kInkSrcCopy);
+    context.SetFunction(kQVInkSrcCopy);
     context.SetOpacity(255);
     DrawBackground(context, dirty);
     return true;

@@ -30,7 +30,6 @@ constexpr uint32_t kEdgeBottom = 0x800;
 // Just drawn, moving and the four edges: what every release clears.
 constexpr uint32_t kEditBits = 0xF84;
 constexpr uint32_t kLookAndFeelMacintosh = 4;
-constexpr uint32_t kInkSrcCopy = 3;
 constexpr uint8_t kChangedSize = 2;
 constexpr uint8_t kChangedResized = 4;
 
@@ -258,7 +257,7 @@ void QVControl::DrawSelection(QVContext& context) {
     if ((state_ & kQVObjectStateSelected) == 0 || gQVHideSelectionHandles) return;
     context.SetOpacity(255);
     context.SetAntialias(true);
-    context.SetFunction(kInkSrcCopy);
+    context.SetFunction(kQVInkSrcCopy);
     DrawMarqueeRect(context, rect_);
     QVRectangle handles[8];
     GetSelectionHandles(rect_, handles);

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr uint32_t kInkSrcCopy = 3;
-constexpr uint32_t kInkBlendSrcOver = 29;
 constexpr uint32_t kLookAndFeelMacintosh = 4;
 constexpr uint32_t kLookAndFeelWindows95 = 5;
 constexpr int32_t kFocusOutlineWidth = 2;
@@ -358,7 +356,7 @@ uint8_t QVControl::ComputeLayerAttributes(bool commit) {
     bool sprite;
     switch (layer_mode_hint_) {
         case kQVLayerModeStatic:
-            sprite = ink_ != kInkSrcCopy && ink_ != kInkBlendSrcOver;
+            sprite = ink_ != kQVInkSrcCopy && ink_ != kQVInkBlendSrcOver;
             mode = sprite ? kQVLayerModeDynamic : kQVLayerModeStatic;
             break;
         case kQVLayerModeDynamic:
@@ -446,7 +444,7 @@ void QVControl::DrawClipped(QVContext& context, const QVRectangle& dirty) {
     if (IsEmpty(area)) return;
     context.Save();
     context.SetOpacity(255);
-    context.SetFunction(kInkSrcCopy);
+    context.SetFunction(kQVInkSrcCopy);
     if (has_layer_clip_) area = QVRectIntersect(area, layer_clip_rect_);
     context.ClipToRect(area);
     Draw(context, area, false, false);
@@ -469,7 +467,7 @@ bool QVControl::DrawSceneryLayer(QVContext& context, const QVRectangle& dirty) {
     QVRectangle area = QVRectIntersect(dirty, GetDrawnRect());
     if (has_layer_clip_) area = QVRectIntersect(area, layer_clip_rect_);
     context.ClipToRect(area);
-    context.SetFunction(kInkSrcCopy);
+    context.SetFunction(kQVInkSrcCopy);
     context.SetOpacity(255);
     Draw(context, area, false, false);
     return true;
@@ -481,7 +479,7 @@ bool QVControl::DrawSpriteLayer(QVContext& context, const QVRectangle& dirty) {
     if (IsEmpty(part)) return true;
     context.SetOrigin(-area.x, -area.y);
     context.ClipToRect(part);
-    context.SetFunction(kInkSrcCopy);
+    context.SetFunction(kQVInkSrcCopy);
     context.SetOpacity(255);
     Draw(context, part, false, true);
     return true;

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "engine/exec/rectangles.h"
+#include "engine/images/context.h"
 #include "engine/images/image.h"
 #include "engine/objects/card.h"
 #include "engine/objects/control.h"
@@ -16,8 +17,6 @@
 #include "graphics/context.h"
 
 namespace {
-
-constexpr uint32_t kInkSrcCopy = 3;
 
 QVWindow* WindowOf(void* window) {
     return static_cast<QVWindow*>(window);
@@ -148,7 +147,7 @@ void QVStack::RenderContent(QVContext* context, const QVRectangle& rectangle) {
 }
 
 void QVStack::Render(QVContext* context, const QVRectangle& rectangle) {
-    context->SetFunction(kInkSrcCopy);
+    context->SetFunction(kQVInkSrcCopy);
     context->SetOpacity(255);
     // STAND-IN(controls): no menu panel draws its frame and scroll arrows yet.
     if (current_card_ != nullptr) current_card_->Draw(*context, rectangle);

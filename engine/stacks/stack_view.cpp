@@ -28,7 +28,6 @@ enum : uint32_t {
 
 constexpr uint32_t kFlagFormatForPrinting = 0x8000000;
 constexpr uint32_t kBackdropSize = 8192;
-constexpr uint32_t kInkSourceOver = 29;
 constexpr uint32_t kAcceleratedCacheLimit = 33554432;
 constexpr uint32_t kCompositorCacheLimit = 4194304;
 constexpr uint32_t kDefaultTileSize = 32;
@@ -442,7 +441,7 @@ void QVStack::RenderTileCacheFrame() {
     backdrop.region = backdrop.clip = {0, 0, kBackdropSize, kBackdropSize};
     backdrop.opaque = 1;
     backdrop.opacity = 255;
-    backdrop.ink = kInkSourceOver;
+    backdrop.ink = kQVInkBlendSrcOver;
     backdrop.callback = BackdropCallback;
     backdrop.context = this;
     tile_cache_->RenderScenery(backdrop);
