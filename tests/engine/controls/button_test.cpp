@@ -20,21 +20,16 @@ constexpr uint32_t kFamily = 499;
 
 // Main: card One with the background BG holding the button In and the card buttons A and B;
 // card Two shows BG. One is current and Main is the default stack.
-class ButtonTest : public CardTest {
+class ButtonTest : public TwoCardTest {
 protected:
     void SetUp() override {
-        CardTest::SetUp();
+        TwoCardTest::SetUp();
         if (HasFatalFailure()) return;
-        one = AddCard(stack, "One");
-        two = AddCard(stack, "Two");
-        bg = Background(Place(one, new QVGroup, "BG"));
+        bg = AddSharedBackground("BG");
         in = PlaceIn(bg, new QVButton, "In", stack);
         a = Place(one, new QVButton, "A");
         b = Place(one, new QVButton, "B");
-        two->AppendControl(bg);
-        stack->SetCurrentCard(one, false, false);
-        QVObjectHandleAssign(gQVDefaultStack, stack);
-        gQVExecErrors->Clear();
+        StartOnOne();
     }
 
     std::string Run(const std::string& statements) {
@@ -55,12 +50,10 @@ protected:
 
     void TearDown() override {
         QVObjectPickleDeleteObjects(read_);
-        CardTest::TearDown();
+        TwoCardTest::TearDown();
     }
 
     QVObject* read_ = nullptr;
-    QVCard* one = nullptr;
-    QVCard* two = nullptr;
     QVGroup* bg = nullptr;
     QVButton* in = nullptr;
     QVButton* a = nullptr;

@@ -17,6 +17,7 @@
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/handler.h"
+#include "engine/script/variable.h"
 #include "engine/stacks/stack.h"
 #include "engine/startup/engine.h"
 #include "engine/text/field.h"
@@ -92,6 +93,16 @@ inline std::string RunForErrorCodes(QVObject* object, const std::string& script)
         codes.erase(codes.size() - 4);
     if (status == kQVExecStatusError && codes.empty()) return "failed";
     return codes;
+}
+
+// The text of a global variable, "" when it has none.
+inline std::string GlobalText(const char* name) {
+    QVVariable* variable = QVVariableFindGlobalByCString(name);
+    QVExecContext context;
+    QVAutoStringRef value;
+    if (variable == nullptr || !context.ConvertToString(variable->GetValueRef(), value.Out()))
+        return "";
+    return PlainText(value);
 }
 
 // An object's name as plain text, "(none)" for no object.
@@ -269,4 +280,31 @@ protected:
     }
 
     QVStack* stack = nullptr;
+};
+
+// Main with the cards One and Two. The backgrounds made with AddSharedBackground stand on One
+// and show on Two too; StartOnOne makes One current and Main the default stack.
+class TwoCardTest : public CardTest {
+protected:
+    void SetUp() override {
+        CardTest::SetUp();
+        if (HasFatalFailure()) return;
+        one = AddCard(stack, "One");
+        two = AddCard(stack, "Two");
+    }
+
+    QVGroup* AddSharedBackground(const char* name) {
+        QVGroup* group = Background(Place(one, new QVGroup, name));
+        two->AppendControl(group);
+        return group;
+    }
+
+    void StartOnOne() {
+        stack->SetCurrentCard(one, false, false);
+        QVObjectHandleAssign(gQVDefaultStack, stack);
+        gQVExecErrors->Clear();
+    }
+
+    QVCard* one = nullptr;
+    QVCard* two = nullptr;
 };

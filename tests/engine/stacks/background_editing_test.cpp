@@ -18,14 +18,12 @@ constexpr uint32_t kBrowseTool = 1;
 
 // Main: card One with the backgrounds BG1 (A1), BG2 (B1, B2, B3) and BG3 (C1) and the card
 // button Own; card Two shows BG1. Main is open on One and is the default stack.
-class BackgroundEditingTest : public CardTest {
+class BackgroundEditingTest : public TwoCardTest {
 protected:
     void SetUp() override {
-        CardTest::SetUp();
+        TwoCardTest::SetUp();
         if (HasFatalFailure()) return;
-        one = AddCard(stack, "One");
-        two = AddCard(stack, "Two");
-        bg1 = Background(Place(one, new QVGroup, "BG1"));
+        bg1 = AddSharedBackground("BG1");
         PlaceIn(bg1, new QVButton, "A1", stack);
         bg2 = Background(Place(one, new QVGroup, "BG2"));
         b1 = PlaceIn(bg2, new QVButton, "B1", stack);
@@ -35,15 +33,13 @@ protected:
         bg3 = Background(Place(one, new QVGroup, "BG3"));
         PlaceIn(bg3, new QVButton, "C1", stack);
         own = Place(one, new QVButton, "Own");
-        two->AppendControl(bg1);
-        stack->SetCurrentCard(one, false, false);
+        StartOnOne();
         ASSERT_EQ(stack->OpenInMode({100, 100, 300, 200}, 1, nullptr, 0, 0), 1u);
-        QVObjectHandleAssign(gQVDefaultStack, stack);
         gQVExecErrors->Clear();
     }
     void TearDown() override {
         gQVCurrentTool = kBrowseTool;
-        CardTest::TearDown();
+        TwoCardTest::TearDown();
     }
 
     // Runs the statements on the stack's current card: "" or the execution error codes, each
@@ -52,12 +48,7 @@ protected:
     std::string Run(const std::string& statements) {
         std::string codes = RunForErrorCodes(stack->GetCurrentCard(),
                                              "global gOut\nput empty into gOut\n" + statements);
-        QVVariable* variable = QVVariableFindGlobalByCString("gOut");
-        QVExecContext context;
-        QVAutoStringRef value;
-        out.clear();
-        if (variable != nullptr && context.ConvertToString(variable->GetValueRef(), value.Out()))
-            out = PlainText(value);
+        out = GlobalText("gOut");
         return codes;
     }
 
@@ -88,8 +79,6 @@ protected:
         return PlainText(stack->GetShownTitle());
     }
 
-    QVCard* one = nullptr;
-    QVCard* two = nullptr;
     QVGroup* bg1 = nullptr;
     QVGroup* bg2 = nullptr;
     QVGroup* bg3 = nullptr;
