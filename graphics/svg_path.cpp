@@ -1,6 +1,8 @@
 #include "graphics/svg_path.h"
 
 #include <cerrno>
+#include <cfloat>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -113,7 +115,8 @@ bool QVGPathCreateWithSvgData(const char* text, uint32_t length, QVGPathRef& r_p
             char* end = nullptr;
             errno = 0;
             double value = std::strtod(from, &end);
-            if (end == from || errno == ERANGE)
+            // Paths hold floats: a number beyond their range is no value a path can take.
+            if (end == from || errno == ERANGE || std::fabs(value) > FLT_MAX)
                 return fail("Expected number value", reader.position);
             reader.position += uint32_t(end - from);
             if (reader.position > data.size()) reader.position = uint32_t(data.size());

@@ -88,6 +88,9 @@ TEST_F(SvgPathTest, TextsThatAreNoPathData) {
         {"M 0 0 Z 5 5", "Path command character expected", 9},
         {"M 10,,20", "Expected number value", 6},
         {"M 1e999 0", "Expected number value", 2},
+        // Beyond a float's range, though within a double's.
+        {"M 0 0 L 1e39 0", "Expected number value", 8},
+        {"M 0 0 L 0 -4e38", "Expected number value", 11},
         {"M 0", "Expected number value", 4},
         {"M 0 0 X", "Expected number value", 7},
     };
