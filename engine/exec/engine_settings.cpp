@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "engine/platform/cursors.h"
+#include "foundation/string.h"
 #include "foundation/value.h"
 
 bool QVEngineText::Set(QVStringRef text) {
@@ -239,7 +240,7 @@ void QVEngineFillArcTable(void) {
     }
 }
 
-bool QVExecParseStackFileVersion(QVStringRef text, uint32_t& r_version) {
+bool QVStackFileVersionParse(QVStringRef text, uint32_t& r_version) {
     uint32_t parts[3] = {0, 0, 0};
     uint32_t count = 0;
     uint32_t length = QVStringGetLength(text);
@@ -263,6 +264,12 @@ bool QVExecParseStackFileVersion(QVStringRef text, uint32_t& r_version) {
         return false;
     r_version = uint32_t(version);
     return true;
+}
+
+bool QVStackFileVersionFormat(uint32_t version, QVStringRef& r_text) {
+    uint32_t major = version / 1000, minor = version % 1000 / 100, patch = version % 100 / 10;
+    return version % 100 == 0 ? QVStringFormat(r_text, "%u.%u", major, minor)
+                              : QVStringFormat(r_text, "%u.%u.%u", major, minor, patch);
 }
 
 }  // extern "C"

@@ -56,7 +56,9 @@ extern uint32_t gQVStackFileVersion;
 // A stack-file version written "major.minor[.patch]", as major * 1000 + minor * 100 +
 // patch * 10; false for other text and for versions no writer has (outside 2400 to 8098 and
 // 8100).
-bool QVExecParseStackFileVersion(QVStringRef text, uint32_t& r_version);
+bool QVStackFileVersionParse(QVStringRef text, uint32_t& r_version);
+// The text of a stored version: "major.minor", with ".patch" when it is not a multiple of 100.
+bool QVStackFileVersionFormat(uint32_t version, QVStringRef& r_text);
 extern QVEngineText gQVLogMessage;
 
 // ---- Colours and links; a colour name none means the channels were set ----

@@ -234,13 +234,8 @@ void SetRecursionLimit(QVExecContext&, void*, uint32_t value) {
     gQVRecursionLimit = uint32_t(limit);
 }
 
-// "%d.%d.%d" (the patch only when it is not 0), as major * 1000 + minor * 100 + patch * 10.
 void GetStackFileVersion(QVExecContext& context, void*, QVStringRef& r_value) {
-    uint32_t v = gQVStackFileVersion;
-    bool made = v % 100 / 10 == 0
-                    ? QVStringFormat(r_value, "%u.%u", v / 1000, v % 1000 / 100)
-                    : QVStringFormat(r_value, "%u.%u.%u", v / 1000, v % 1000 / 100, v % 100 / 10);
-    if (!made) {
+    if (!QVStackFileVersionFormat(gQVStackFileVersion, r_value)) {
         r_value = nullptr;
         Fail(context);
     }
@@ -248,7 +243,7 @@ void GetStackFileVersion(QVExecContext& context, void*, QVStringRef& r_value) {
 
 void SetStackFileVersion(QVExecContext& context, void*, QVStringRef value) {
     uint32_t version;
-    if (!QVExecParseStackFileVersion(value, version)) {
+    if (!QVStackFileVersionParse(value, version)) {
         context.Throw(kQVExecErrorStackFileVersion);
         return;
     }

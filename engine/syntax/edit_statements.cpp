@@ -479,7 +479,7 @@ void QVSave::Exec(QVExecContext& context) {
     int32_t version = newest_ ? -1 : int32_t(gQVStackFileVersion);
     if (format_ != nullptr) {
         uint32_t named;
-        if (!QVExecParseStackFileVersion(format, named)) {
+        if (!QVStackFileVersionParse(format, named)) {
             context.Throw(kQVExecErrorStackFileVersion);
             return;
         }

@@ -321,6 +321,8 @@ TEST_F(GlobalPropertiesTest, AValueOfTheWrongTypeLeavesThePropertyUnchanged) {
         {"stackfileversion", "8.0.99", "632", "8.1"},
         {"stackfileversion", "2.3.9", "632", "8.1"},
         {"stackfileversion", "8", "632", "8.1"},
+        {"stackfileversion", "8.1.1", "632", "8.1"},
+        {"stackfileversion", "9.0", "632", "8.1"},
         {"stackfileversion", "8.1.", "632", "8.1"},
         {"stackfileversion", "8.1.0.0", "632", "8.1"},
         {"stackfileversion", "v8.1", "632", "8.1"},
