@@ -147,9 +147,7 @@ extern "C" {
 
 bool QVExecEvalAliasReference(QVExecContext& context, QVStringRef path, QVStringRef& r_target) {
     if (!Disk(context)) return false;
-    QVAutoStringRef native, target;
-    if (!QVSystemCreate() || !QVPathResolveNative(path, native.Out()) ||
-        !gQVSystem->ResolveAlias(native, target.Out()) || !QVPathFromNative(target, r_target)) {
+    if (!QVSystemResolveAlias(path, r_target)) {
         QVErrorReset();
         return Empty(r_target);
     }
@@ -446,9 +444,7 @@ void QVExecCreateFolder(QVExecContext& context, QVStringRef path) {
 
 void QVExecCreateAlias(QVExecContext& context, QVStringRef target, QVStringRef alias) {
     if (!Disk(context)) return;
-    QVAutoStringRef from, to;
-    if (QVSystemCreate() && QVPathResolveNative(target, from.Out()) &&
-        QVPathResolveNative(alias, to.Out()) && gQVSystem->CreateAlias(from, to)) {
+    if (QVSystemCreateAlias(target, alias)) {
         context.SetTheResultToEmpty();
         return;
     }

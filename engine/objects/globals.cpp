@@ -31,6 +31,8 @@ QVObjectHandle* gQVDragSource = nullptr;
 QVObjectHandle* gQVDropTarget = nullptr;
 QVObjectHandle* gQVOpenMenuObject = nullptr;
 QVObjectHandle* gQVPopupMenuOwner = nullptr;
+QVObjectHandle* gQVMenubar = nullptr;
+QVObjectHandle* gQVDefaultMenubar = nullptr;
 bool gQVLockMessages = false;
 bool gQVRelayerGroupedControls = false;
 uint32_t gQVLookAndFeel = 2;
@@ -52,7 +54,7 @@ void QVObjectGlobalsReset(void) {
     for (QVObjectHandle** handle :
          {&gQVDefaultStack, &gQVPersistentDefaultStack, &gQVTopStack, &gQVErrorObject,
           &gQVHoverControl, &gQVFoundField, &gQVDragSource, &gQVDropTarget, &gQVOpenMenuObject,
-          &gQVPopupMenuOwner})
+          &gQVPopupMenuOwner, &gQVMenubar, &gQVDefaultMenubar})
         QVObjectHandleClear(*handle);
     QVObjectHandleClear(gQVPlayStoppedObject);
     gQVCurrentAudioClip = nullptr;

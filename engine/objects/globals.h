@@ -32,6 +32,9 @@ extern QVObjectHandle* gQVDropTarget;
 // The object whose pop-up menu is open, and the owner the dispatcher recorded for it.
 extern QVObjectHandle* gQVOpenMenuObject;
 extern QVObjectHandle* gQVPopupMenuOwner;
+// The groups the menubar and defaultMenubar properties name.
+extern QVObjectHandle* gQVMenubar;
+extern QVObjectHandle* gQVDefaultMenubar;
 extern bool gQVLockMessages;
 // The audio clip now playing, and the object to be told "playStopped" when it ends.
 extern QVObject* gQVCurrentAudioClip;

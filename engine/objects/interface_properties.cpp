@@ -16,11 +16,14 @@
 #include "engine/platform/cursors.h"
 #include "engine/platform/engine_services.h"
 #include "engine/platform/file_dialogs.h"
+#include "engine/platform/system.h"
+#include "engine/script/chunk.h"
 #include "engine/script/colors.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/layer_calls.h"
 #include "engine/script/number_scan.h"
 #include "engine/script/object_handle.h"
+#include "engine/script/object_kinds.h"
 #include "engine/script/property_ids.h"
 #include "foundation/auto_ref.h"
 #include "foundation/name.h"
@@ -70,6 +73,9 @@ enum : uint32_t {
     kSystemPrintSelector = 140,
     kEditBackground = 25,
     kDefaultStack = 26,
+    kDefaultMenubar = 162,
+    kRecentCards = 330,
+    kBackList = 331,
     kStackFileType = 142,
     kTool = 147,
     kPenWidth = 151,
@@ -92,6 +98,7 @@ enum : uint32_t {
     kAllowInlineInput = 191,
     kHideBackdrop = 193,
     kRaiseWindows = 195,
+    kProcessType = 196,
     kIconMenu = 198,
     kStatusIcon = 199,
     kStatusIconMenu = 200,
@@ -232,21 +239,24 @@ QVObject* DefaultStack() {
     return gQVDefaultStack != nullptr ? gQVDefaultStack->Get() : nullptr;
 }
 
-// The stack's short name; empty without a default stack.
-void GetDefaultStack(QVExecContext& context, void*, QVStringRef& r_value) {
+// The object's name in the form the property asks for; empty for none.
+void GetNameOf(QVExecContext& context, QVObject* object, uint32_t property, QVStringRef& r_value) {
     r_value = nullptr;
-    QVObject* stack = DefaultStack();
     QVExecValue name = QVExecValueEmpty();
     QVStringRef text = nullptr;
-    if (stack != nullptr &&
-        gQVObjectCalls.get_property(context, stack, 0, kQVPropertyShortName, nullptr, false,
-                                    name) &&
+    if (object != nullptr &&
+        gQVObjectCalls.get_property(context, object, 0, property, nullptr, false, name) &&
         context.ConvertExecValue(name, kQVExecValueKindStringRef, &text)) {
         r_value = text;
         return;
     }
     if (context.HasError()) return;
     r_value = static_cast<QVStringRef>(QVValueRetain(kQVEmptyString));
+}
+
+// The stack's short name; empty without a default stack.
+void GetDefaultStack(QVExecContext& context, void*, QVStringRef& r_value) {
+    GetNameOf(context, DefaultStack(), kQVPropertyShortName, r_value);
 }
 
 // The stack of that name, looked for from the default stack, becomes the default and the top
@@ -264,6 +274,38 @@ void SetDefaultStack(QVExecContext& context, void*, QVStringRef value) {
     }
     QVObjectHandleAssign(gQVDefaultStack, stack);
     QVObjectHandleAssign(gQVTopStack, stack);
+}
+
+// The long name of the default menubar group; empty when there is none or it is gone.
+void GetDefaultMenubar(QVExecContext& context, void*, QVStringRef& r_value) {
+    GetNameOf(context, gQVDefaultMenubar != nullptr ? gQVDefaultMenubar->Get() : nullptr,
+              kQVPropertyLongName, r_value);
+}
+
+// A group of that name in the default stack, else a group the text refers to.
+void SetDefaultMenubar(QVExecContext& context, void*, QVStringRef value) {
+    QVStringRef text = value != nullptr ? value : kQVEmptyString;
+    QVObject* group = gQVStackCalls.find_object_by_name(DefaultStack(), kQVObjectKindGroup, text);
+    QVObjectRef reference;
+    if (group == nullptr && QVChunkResolveObjectReference(context, text, reference) &&
+        reference.object != nullptr &&
+        gQVObjectCalls.get_kind(reference.object) == kQVObjectKindGroup)
+        group = reference.object;
+    if (group == nullptr) {
+        context.Throw(kQVExecErrorNoSuchMenubar, text);
+        return;
+    }
+    QVObjectHandleAssign(gQVDefaultMenubar, group);
+    if (gQVDisplay != nullptr) gQVDisplay->UpdateMenubar();
+}
+
+// The recent cards, newest first: long ids (recentCards) or short names (backList).
+template <uint32_t kForm>
+void GetRecentCards(QVExecContext& context, void*, QVStringRef& r_value) {
+    if (!gQVStackCalls.copy_recent_cards(context, kForm, r_value)) {
+        r_value = nullptr;
+        Fail(context);
+    }
 }
 
 // The default stack's own editBackground.
@@ -410,6 +452,11 @@ const QVExecEnumEntry kAppearances[] = {{"light", 0, 0}, {"dark", 1, 0}};
 const QVExecEnumDescriptor kAppearanceType = {"Interface.ProcessType",
                                               uint32_t(std::size(kAppearances)), kAppearances};
 
+const QVExecEnumEntry kProcessTypes[] = {{"background", kQVProcessTypeBackground, 0},
+                                         {"foreground", kQVProcessTypeForeground, 0}};
+const QVExecEnumDescriptor kProcessTypeType = {"Interface.ProcessType",
+                                               uint32_t(std::size(kProcessTypes)), kProcessTypes};
+
 const QVExecEnumEntry kLooks[] = {
     {"Appearance Manager", 1, 0},
     {"Motif", 2, 0},
@@ -519,6 +566,16 @@ void SetLookAndFeel(QVExecContext&, void*, uint32_t value) {
     if (value == kLookAndFeelNative || value == gQVLookAndFeel) return;
     gQVLookAndFeel = value;
     RedrawOpenStacks();
+}
+
+// ---- The process type ----------------------------------------------------------------------
+
+void GetProcessType(QVExecContext&, void*, uint32_t& r_value) {
+    if (!QVSystemGetProcessType(r_value)) r_value = kQVProcessTypeForeground;
+}
+
+void SetProcessType(QVExecContext& context, void*, uint32_t value) {
+    if (!QVSystemSetProcessType(value)) context.Throw(kQVExecErrorProcessType);
 }
 
 // ---- The backdrop --------------------------------------------------------------------------
@@ -844,6 +901,9 @@ const QVPropertyEntry kInterfaceProperties[] = {
     // The default stack.
     Row(kDefaultStack, kQVPropertyTypeString, GetDefaultStack, SetDefaultStack),
     Row(kEditBackground, kQVPropertyTypeBool, GetEditBackground, SetEditBackground),
+    Row(kDefaultMenubar, kQVPropertyTypeString, GetDefaultMenubar, SetDefaultMenubar),
+    ReadOnlyRow(kRecentCards, kQVPropertyTypeString, GetRecentCards<kQVPropertyLongId>),
+    ReadOnlyRow(kBackList, kQVPropertyTypeString, GetRecentCards<kQVPropertyShortName>),
 
     // Cursors.
     Row(kCursor, kQVPropertyTypeOptionalUInt32, GetCursor, SetCursor),
@@ -900,6 +960,7 @@ const QVPropertyEntry kInterfaceProperties[] = {
     Row(kScreenMouseLoc, kQVPropertyTypePoint, GetScreenMouseLoc, SetScreenMouseLoc),
     ReadOnlyRow(kSystemAppearance, kQVPropertyTypeEnum, GetSystemAppearance, &kAppearanceType),
     Row(kLookAndFeel, kQVPropertyTypeEnum, GetLookAndFeel, SetLookAndFeel, &kLookAndFeelType),
+    Row(kProcessType, kQVPropertyTypeEnum, GetProcessType, SetProcessType, &kProcessTypeType),
 
     // The backdrop and the icons.
     Row(kBackdrop, kQVPropertyTypeCustom, GetBackdrop, SetBackdrop, &kQVBackdropType),

@@ -22,6 +22,7 @@
 #include "foundation/data.h"
 #include "foundation/error.h"
 #include "foundation/list.h"
+#include "foundation/number.h"
 #include "foundation/string_convert.h"
 #include "foundation/system/system.h"
 
@@ -33,6 +34,7 @@ const char* gQVProgramPath = "";
 QVStringRef gQVSerialControlString = nullptr;
 double gQVSystemLastTime = 0;
 QVStringRef gQVShellCommand = nullptr;
+QVStringRef gQVSystemHttpProxy = nullptr;
 bool gQVHideConsoleWindows = false;
 QVSystemResultSetter gQVSystemSetResult = nullptr;
 
@@ -687,6 +689,47 @@ void QVSystemResourceSet(QVStringRef, QVStringRef, QVStringRef, QVStringRef, QVD
 
 void QVSystemCopyFileResources(QVStringRef, QVStringRef) {
     // Files here have no resources to carry over.
+}
+
+// Read as a number the way a script would read the text; a registry number arrives as data.
+bool QVSystemProxyIsEnabled(QVValueRef value) {
+    if (value == nullptr) return false;
+    if (QVValueGetTypeCode(value) == kQVValueTypeCodeData) {
+        auto data = static_cast<QVDataRef>(value);
+        const uint8_t* bytes = QVDataGetBytePtr(data);
+        return QVDataGetLength(data) == 4 && bytes[0] == 1 && bytes[1] == 0 && bytes[2] == 0 &&
+               bytes[3] == 0;
+    }
+    if (QVValueGetTypeCode(value) != kQVValueTypeCodeString) return false;
+    QVAutoNumberRef number;
+    if (!QVNumberParse(static_cast<QVStringRef>(value), number.Out())) {
+        QVErrorReset();
+        return false;
+    }
+    return QVNumberFetchAsReal(number) == 1;
+}
+
+bool QVSystemGetProcessType(uint32_t& r_type) {
+    // Without the resource service a process is never moved to the background.
+    r_type = kQVProcessTypeForeground;
+    QVSystemSetResultText("not supported");
+    return true;
+}
+
+bool QVSystemSetProcessType(uint32_t) {
+    return false;
+}
+
+bool QVSystemCreateAlias(QVStringRef target, QVStringRef alias) {
+    QVAutoStringRef from, to;
+    return Ready() && QVPathResolveNative(target, from.Out()) &&
+           QVPathResolveNative(alias, to.Out()) && gQVSystem->CreateAlias(from, to);
+}
+
+bool QVSystemResolveAlias(QVStringRef path, QVStringRef& r_target) {
+    QVAutoStringRef native, target;
+    return Ready() && QVPathResolveNative(path, native.Out()) &&
+           gQVSystem->ResolveAlias(native, target.Out()) && QVPathFromNative(target, r_target);
 }
 
 bool QVSystemResolveAndQuery(QVStringRef name, QVStringRef& r_path) {

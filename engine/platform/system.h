@@ -42,6 +42,12 @@ enum : uint32_t {
     kQVOpenModeReadWriteNew = 4,
 };
 
+// The process types of QVSystemGetProcessType.
+enum : uint32_t {
+    kQVProcessTypeBackground = 0,
+    kQVProcessTypeForeground = 1,
+};
+
 // The services of QueryService.
 enum : uint32_t {
     kQVSystemServiceResources = 0,
@@ -173,6 +179,9 @@ extern QVStringRef gQVSerialControlString;
 extern double gQVSystemLastTime;
 // The shell the shell function runs its command with.
 extern QVStringRef gQVShellCommand;
+// The HTTP proxy the user's settings named when the system started (null for none), which
+// engine open makes the httpProxy setting.
+extern QVStringRef gQVSystemHttpProxy;
 // Whether child processes and shell commands get a hidden console.
 extern "C" bool gQVHideConsoleWindows;
 
@@ -294,6 +303,17 @@ bool QVSystemResourceList(QVStringRef path, QVStringRef type, bool names, QVStri
 void QVSystemResourceSet(QVStringRef path, QVStringRef type, QVStringRef name, QVStringRef flags,
                          QVDataRef data);
 void QVSystemCopyFileResources(QVStringRef old_path, QVStringRef new_path);
+// The process type through the resource service: without it the type is foreground with "not
+// supported" in the result, and a set is refused (false).
+bool QVSystemGetProcessType(uint32_t& r_type);
+bool QVSystemSetProcessType(uint32_t type);
+// Whether a proxy-enable value of the system's settings turns the proxy on: the number 1, as
+// text or as the four little-endian bytes of a registry number.
+bool QVSystemProxyIsEnabled(QVValueRef value);
+// An alias (a shell link, a symbolic link) of the target, and the engine path an alias leads
+// to; both paths are engine paths, resolved first. False when the system makes or finds none.
+bool QVSystemCreateAlias(QVStringRef target, QVStringRef alias);
+bool QVSystemResolveAlias(QVStringRef path, QVStringRef& r_target);
 // The special folder of the name as an engine path; empty for a name the system knows nothing
 // of, false when the lookup fails.
 bool QVSystemResolveAndQuery(QVStringRef name, QVStringRef& r_path);

@@ -119,6 +119,11 @@ uint32_t NoCardNumber(QVObject*, QVObject*) {
 
 void NoCardMoved(QVObject*, QVObject*, uint32_t) {}
 
+bool NoRecentCards(QVExecContext&, uint32_t, QVStringRef& r_list) {
+    r_list = static_cast<QVStringRef>(QVValueRetain(kQVEmptyString));
+    return true;
+}
+
 bool NoSelectedText(QVObject*, QVStringRef&) {
     return false;
 }
@@ -308,7 +313,8 @@ constexpr QVStackCalls kNoStacks = {
     NoControlChange, NoCard,           NoObjectById,  NoObjectByName,  NoCard,
     NoSubstack,      NoCardFound,      NoBackground,  NoClip,          NoObjectsCounted,
     NoNote,          NoStackForWindow, NoStackFile,   NothingLocked,   NoScriptShown,
-    NoStackAnswer,   NoCardsSorted,    NoCursorReset, NoCardNumber,    NoCardMoved};
+    NoStackAnswer,   NoCardsSorted,    NoCursorReset, NoCardNumber,    NoCardMoved,
+    NoObjectByName,  NoRecentCards};
 constexpr QVTextCalls kNoText = {NothingFound,  NoFieldChange,  NoFieldChange,
                                  NoFieldChange, NoSelectedText, NoHilitedLine};
 constexpr QVControlCalls kNoControls = {NoObject, NoControlChange, NoInsertion,  NoRemoval,

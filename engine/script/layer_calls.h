@@ -224,6 +224,12 @@ struct QVStackCalls {
     uint32_t (*card_number)(QVObject* stack, QVObject* card);
     // Moves the card to the position: first for 1 or less, last past the end.
     void (*move_card)(QVObject* stack, QVObject* card, uint32_t position);
+    // An object of the kind that the stack finds by id or name (its own, its family's, then
+    // the dispatcher's), or none.
+    QVObject* (*find_object_by_name)(QVObject* stack, uint32_t kind, QVStringRef name);
+    // The recent cards from the newest, one a line, as their long ids (224) or short names
+    // (218).
+    bool (*copy_recent_cards)(QVExecContext& context, uint32_t property, QVStringRef& r_list);
 };
 
 // Filled by the text layer: what the object model and the stacks ask of a field.

@@ -342,6 +342,16 @@ uint32_t CardNumber(QVObject* object, QVObject* card) {
     return count;
 }
 
+QVObject* FindObjectByName(QVObject* object, uint32_t kind, QVStringRef name) {
+    QVStack* stack = AsStack(object);
+    return stack != nullptr ? stack->FindObjectByName(kind, name) : nullptr;
+}
+
+bool CopyRecentCards(QVExecContext& context, uint32_t property, QVStringRef& r_list) {
+    if (gQVRecentCards == nullptr) return QVStringCopy(kQVEmptyString, r_list);
+    return gQVRecentCards->GetList(context, nullptr, property, r_list);
+}
+
 void MoveCard(QVObject* object, QVObject* card, uint32_t position) {
     QVStack* stack = AsStack(object);
     if (stack != nullptr && card != nullptr && card->GetType() == kQVObjectKindCard)
@@ -434,7 +444,9 @@ void QVStacksRegisterCalls(void) {
                      SortCards,
                      ResetCursor,
                      CardNumber,
-                     MoveCard};
+                     MoveCard,
+                     FindObjectByName,
+                     CopyRecentCards};
 }
 
 }  // extern "C"

@@ -20,8 +20,6 @@
 
 extern "C" {
 QVObjectHandle* gQVFocusedStack = nullptr;
-QVObjectHandle* gQVMenubar = nullptr;
-QVObjectHandle* gQVDefaultMenubar = nullptr;
 QVStackList* gQVOpenStacks = nullptr;
 QVStackList* gQVStacksToDestroy = nullptr;
 QVRecentCardList* gQVRecentCards = nullptr;

@@ -145,9 +145,6 @@ extern "C" {
 
 // The stack with keyboard focus.
 extern QVObjectHandle* gQVFocusedStack;
-// The groups the menubar and defaultMenubar properties name.
-extern QVObjectHandle* gQVMenubar;
-extern QVObjectHandle* gQVDefaultMenubar;
 // From engine open to engine close.
 extern QVStackList* gQVOpenStacks;
 extern QVStackList* gQVStacksToDestroy;

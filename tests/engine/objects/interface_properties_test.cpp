@@ -213,6 +213,10 @@ const RowCase kRowCases[] = {
     {"backdrop", "none", "0", "none", 0},
     {"backdrop", "none", "NONE", "none", 0},
     {"backdrop", "none", "reddish", "none", 415},
+    // No system here moves a process to the background.
+    {"processtype", "foreground", "background", "foreground", 699},
+    {"processtype", "foreground", "foreground", "foreground", 699},
+    {"defaultmenubar", "", "no such group", "", 455},
     {"icon", "0", "5", "5", 0},
     {"iconmenu", "", "Open\nQuit", "Open\nQuit", 0},
     {"statusicon", "0", "7", "7", 0},
@@ -251,8 +255,8 @@ TEST_F(InterfacePropertiesTest, EveryRowReadsItsDefaultAndKeepsWhatIsSet) {
 }
 
 TEST_F(InterfacePropertiesTest, ReadOnlyRowsRefuseASet) {
-    for (const char* word :
-         {"systemappearance", "systempixelscale", "screenpixelscale", "screenpixelscales"}) {
+    for (const char* word : {"systemappearance", "systempixelscale", "screenpixelscale",
+                             "screenpixelscales", "recentcards", "backlist", "recentnames"}) {
         SCOPED_TRACE(word);
         const QVPropertyEntry* row = Row(word);
         ASSERT_NE(row, nullptr);
@@ -262,6 +266,9 @@ TEST_F(InterfacePropertiesTest, ReadOnlyRowsRefuseASet) {
     EXPECT_EQ(Get("systempixelscale"), "1");
     EXPECT_EQ(Get("screenpixelscale"), "1");
     EXPECT_EQ(Get("screenpixelscales"), "1.000000");
+    // Nothing was visited yet.
+    EXPECT_EQ(Get("recentcards"), "");
+    EXPECT_EQ(Get("backlist"), "");
 }
 
 TEST_F(InterfacePropertiesTest, SynonymsShareTheirRow) {

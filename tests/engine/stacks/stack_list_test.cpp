@@ -7,6 +7,7 @@
 
 #include "engine/exec/engine_settings.h"
 #include "engine/platform/display.h"
+#include "engine/script/property_ids.h"
 #include "engine/stacks/stack_list.h"
 #include "tests/engine/objects/card_fixture.h"
 
@@ -224,6 +225,23 @@ TEST_F(RecentCardsTest, GoingBackAndForth) {
     QVAutoStringRef names;
     ASSERT_TRUE(list.GetList(context, nullptr, 218, names.Out()));
     EXPECT_TRUE(QVStringIsEqualToCString(names, "c2\nc1\nc0", kQVStringCompareExact));
+}
+
+// The recentCards and backList properties read the engine's list, newest first.
+TEST_F(RecentCardsTest, ThePropertiesReadTheEnginesList) {
+    for (int i = 0; i < 3; ++i)
+        gQVRecentCards->Record(cards[i]);
+    std::string ids;
+    for (int i = 2; i >= 0; --i)
+        ids += Get(cards[i], kQVPropertyLongId) + (i > 0 ? "\n" : "");
+    for (auto [word, expected] : {std::pair<const char*, std::string>{"recentCards", ids},
+                                  {"backList", "c2\nc1\nc0"},
+                                  {"recentNames", "c2\nc1\nc0"}}) {
+        EXPECT_EQ(
+            RunForErrorCodes(stack, std::string("global gOut\nput the ") + word + " into gOut"), "")
+            << word;
+        EXPECT_EQ(GlobalText("gOut"), expected) << word;
+    }
 }
 
 TEST_F(RecentCardsTest, PushAndPop) {

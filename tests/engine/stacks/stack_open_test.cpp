@@ -12,6 +12,7 @@
 #include "engine/objects/object_pointer.h"
 #include "engine/objects/screen_lock.h"
 #include "engine/platform/display.h"
+#include "engine/script/property_ids.h"
 #include "engine/stacks/stack_list.h"
 #include "tests/engine/objects/card_fixture.h"
 
@@ -627,6 +628,40 @@ TEST_F(StackOpenTest, TheMenubarOfTheFocusedStack) {
     two->KeyFocusOut();
     two->UpdateMenubar();
     EXPECT_EQ(gQVMenubar->Get(), bg);
+}
+
+// A group of the default stack by name, or any group a reference names; anything else is 455
+// and keeps the group set before.
+TEST_F(StackOpenTest, TheDefaultMenubarIsAGroup) {
+    QVObjectHandleAssign(gQVDefaultStack, two);
+    QVObject* bg2 = nullptr;
+    for (uint32_t layer = 1; bg2 == nullptr && second->GetControlByLayer(layer) != nullptr; ++layer)
+        if (Name(second->GetControlByLayer(layer)) == "bg2") bg2 = second->GetControlByLayer(layer);
+    ASSERT_NE(bg2, nullptr);
+    // Each value as a script expression, then the group held afterwards.
+    const struct {
+        const char* value;
+        const char* errors;
+        QVObject* group;
+    } cases[] = {
+        {"\"plain\"", "", plain},
+        {"\"bg\"", "", bg},
+        {"\"no such group\"", "455 535 ", bg},
+        {"\"card\" && quote & \"two\" & quote", "455 535 ", bg},
+        {"\"group\" && quote & \"bg2\" & quote && \"of card\" && quote & \"two\" & quote", "", bg2},
+        {"empty", "455 535 ", bg2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        std::string script = std::string("global gOut\nset the defaultMenubar to ") + c.value +
+                             "\nput the defaultMenubar into gOut";
+        EXPECT_EQ(RunForErrorCodes(one, script), c.errors);
+        ASSERT_NE(gQVDefaultMenubar, nullptr);
+        EXPECT_EQ(gQVDefaultMenubar->Get(), c.group);
+        if (c.errors[0] == 0) {
+            EXPECT_EQ(GlobalText("gOut"), Get(c.group, kQVPropertyLongName));
+        }
+    }
 }
 
 TEST_F(StackOpenTest, FocusingAnObject) {
