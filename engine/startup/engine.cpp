@@ -180,6 +180,8 @@ bool QVEngineOpen(int32_t argument_count, const char* const* arguments,
     QVStandaloneModeInitialize();
     QVFileUrlsInstallResultSetter();
     QVEngineResetGlobalProperties();
+    // The proxy the system's settings named when it started.
+    if (gQVSystemHttpProxy != nullptr && !gQVHttpProxy.Set(gQVSystemHttpProxy)) return false;
     // Stored integers are big-endian; the host is little-endian.
     gQVSwapBytes = true;
     if (!QVEngineCreateStaticNames() || !QVEngineNamesCreate()) return false;

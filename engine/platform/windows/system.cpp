@@ -143,7 +143,7 @@ public:
             no_multimedia_clock_ = true;
         else
             ResetTime();
-        // No proxy is configured until the registry services can read it.
+        ReadProxySetting();
         QVAutoStringRef comspec;
         QVAutoStringRef comspec_name;
         if (!QVStringCreateWithCString("COMSPEC", comspec_name.Out())) return false;
@@ -179,6 +179,8 @@ public:
             QVIOClose(*handle);
         QVValueRelease(gQVShellCommand);
         gQVShellCommand = nullptr;
+        QVValueRelease(gQVSystemHttpProxy);
+        gQVSystemHttpProxy = nullptr;
     }
 
     void Debug(QVStringRef text) override {
@@ -809,6 +811,30 @@ public:
     }
 
 private:
+    // The proxy of the user's Internet settings, while they enable one.
+    void ReadProxySetting() {
+        constexpr char kSettings[] =
+            "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\";
+        QVAutoStringRef enable_path, server_path, type, error;
+        QVAutoValueRef enable, server;
+        if (!QVStringFormat(enable_path.Out(), "%sProxyEnable", kSettings) ||
+            !QVStringFormat(server_path.Out(), "%sProxyServer", kSettings) ||
+            !QueryRegistry(enable_path, enable.Out(), type.Out(), error.Out()) ||
+            error != nullptr || !QVSystemProxyIsEnabled(enable)) {
+            QVErrorReset();
+            return;
+        }
+        if (!QueryRegistry(server_path, server.Out(), type.Out(), error.Out()) ||
+            error != nullptr || server == nullptr ||
+            QVValueGetTypeCode(server) != kQVValueTypeCodeString ||
+            QVStringIsEmpty(static_cast<QVStringRef>(server.Get()))) {
+            QVErrorReset();
+            return;
+        }
+        QVValueRelease(gQVSystemHttpProxy);
+        gQVSystemHttpProxy = static_cast<QVStringRef>(server.Take());
+    }
+
     // The name servers of the registry's network settings, split at line feeds, blanks and
     // commas; none when it cannot be read.
     bool NameServersOfRegistry(QVListRef& x_list) {

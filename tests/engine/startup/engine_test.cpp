@@ -29,6 +29,7 @@
 #include "engine/stacks/tooltip.h"
 #include "foundation/array.h"
 #include "foundation/auto_ref.h"
+#include "foundation/data.h"
 #include "foundation/name.h"
 #include "tests/foundation/foundation_fixture.h"
 
@@ -145,6 +146,35 @@ TEST_F(EngineTest, TheStackFileTypeFollowsTheProgramName) {
     QVValueRef second = nullptr;
     ASSERT_TRUE(QVArrayFetchValueAtIndex(gQVArguments, 2, second));
     EXPECT_EQ(Text(static_cast<QVStringRef>(second)), "file.qv");
+}
+
+// The proxy the system's settings named at its start becomes httpProxy at each open, and what a
+// script set goes with the close.
+TEST_F(EngineTest, TheSystemsProxyIsTheHttpProxyAtOpen) {
+    QVStringRef kept = gQVSystemHttpProxy;
+    gQVSystemHttpProxy = QVSTR("proxy.example:8080");
+    QVScopeExit restore([&] { gQVSystemHttpProxy = kept; });
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(Open({}));
+        QVAutoStringRef proxy;
+        ASSERT_TRUE(gQVHttpProxy.Copy(proxy.Out()));
+        EXPECT_EQ(Text(proxy), "proxy.example:8080") << round;
+        ASSERT_TRUE(gQVHttpProxy.Set(QVSTR("other:1")));
+        Close();
+    }
+    // Whether the settings turn a proxy on: the number 1 as text or as a registry number.
+    QVAutoDataRef one, zero, short_one;
+    ASSERT_TRUE(QVDataCreateWithBytes("\x01\0\0\0", 4, one.Out()));
+    ASSERT_TRUE(QVDataCreateWithBytes("\0\0\0\0", 4, zero.Out()));
+    ASSERT_TRUE(QVDataCreateWithBytes("\x01", 1, short_one.Out()));
+    const struct {
+        QVValueRef value;
+        bool enabled;
+    } cases[] = {{one, true},           {zero, false},        {short_one, false},
+                 {QVSTR("1"), true},    {QVSTR("1.0"), true}, {QVSTR("0"), false},
+                 {QVSTR("yes"), false}, {QVSTR(""), false},   {nullptr, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(QVSystemProxyIsEnabled(c.value), c.enabled);
 }
 
 TEST_F(EngineTest, OpenMakesTheWorldAndCloseReleasesItTwice) {
