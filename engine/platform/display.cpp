@@ -89,6 +89,8 @@ struct QVDisplay::WaitBreakObserver {
 
 extern "C" {
 
+QVDisplayMessageNames gQVDisplayMessageNames;
+
 QVDisplayObjectCalls gQVDisplayObjectCalls = {
     NoHandle, NoCount,   NoCount,   NoObject,  NoDelivery, NoPool,   NoPool, NoLongId,
     NoNumber, NoSend,    NoCard,    NotLocked, NoEvent,    NotStack, NoRect, NoApply,

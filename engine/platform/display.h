@@ -83,6 +83,16 @@ extern bool gQVInterruptPending;
 
 extern QVDisplayObjectCalls gQVDisplayObjectCalls;
 
+// The names of the messages the display sends by itself. Engine open hands down the engine's
+// static names and engine close takes them back; without them the display makes each from its
+// text.
+struct QVDisplayMessageNames {
+    QVNameRef idle = nullptr;
+    QVNameRef signal = nullptr;
+    QVNameRef move_stopped = nullptr;
+};
+extern QVDisplayMessageNames gQVDisplayMessageNames;
+
 // Set when the engine is to stop; a wait then returns.
 extern uint32_t gQVQuitting;
 // The modifier keys at the last input event: shift 1, control 2, alt 4, caps lock 128.

@@ -239,7 +239,10 @@ bool QVDisplay::DeliverDueMessage(double& x_now, double& x_next, bool dispatch) 
                 index += 1;
                 continue;
             }
-            idle = !dispatch && QVNameIsEqualToCaseless(entry.message, QVNAME("idle"));
+            QVNameRef idle_name = gQVDisplayMessageNames.idle;
+            idle =
+                !dispatch && QVNameIsEqualToCaseless(
+                                 entry.message, idle_name != nullptr ? idle_name : QVNAME("idle"));
         }
         if (idle) {
             RepositionPendingMessage(index, x_now + gQVIdleRate / 1000.0);
@@ -305,8 +308,10 @@ void QVDisplay::DeliverPendingSignals() {
         std::atomic<uint32_t>& counter = gQVPendingSignals[kind];
         for (uint32_t pending = counter.load(); pending != 0; pending = counter.load()) {
             if (!counter.compare_exchange_weak(pending, pending - 1)) continue;
+            QVNameRef name = gQVDisplayMessageNames.signal;
             if (QVObject* card = gQVDisplayObjectCalls.get_current_card())
-                gQVDisplayObjectCalls.send_message(card, QVNAME("signal"), QVSTR(kKinds[kind]));
+                gQVDisplayObjectCalls.send_message(card, name != nullptr ? name : QVNAME("signal"),
+                                                   QVSTR(kKinds[kind]));
         }
     }
 }

@@ -22,10 +22,12 @@ QVRectangle CentredOn(const QVRectangle& rect, QVPoint point) {
 }
 
 void SendMoveStopped(QVDisplay& display, QVObject* object) {
+    QVNameRef name = gQVDisplayMessageNames.move_stopped;
+    if (name == nullptr) name = QVNAME("moveStopped");
     if (gQVDisplayObjectCalls.messages_locked())
-        display.QueueMessage(object, QVNAME("moveStopped"), nullptr, nullptr);
+        display.QueueMessage(object, name, nullptr, nullptr);
     else
-        gQVDisplayObjectCalls.send_message(object, QVNAME("moveStopped"), nullptr);
+        gQVDisplayObjectCalls.send_message(object, name, nullptr);
 }
 
 }  // namespace

@@ -185,6 +185,7 @@ bool QVEngineOpen(int32_t argument_count, const char* const* arguments,
     // Stored integers are big-endian; the host is little-endian.
     gQVSwapBytes = true;
     if (!QVEngineCreateStaticNames() || !QVEngineNamesCreate()) return false;
+    gQVDisplayMessageNames = {gQVNameIdle, gQVNameSignal, gQVNameMoveStopped};
     // 1-2: the error lists and the engine's variables.
     if (!QVScriptErrorListsCreate()) return false;
     if (!CreateNamed(kQVEngineNameResult, gQVResultVariable) ||
@@ -368,6 +369,7 @@ int32_t QVEngineClose(void) {
     QVGFinalize();
     QVDateLocalesDestroy();
     QVEngineNamesDestroy();
+    gQVDisplayMessageNames = {};
     QVEngineReleaseStaticNames();
     gQVSecureModeMask = 0;
     gQVNoFiles = false;

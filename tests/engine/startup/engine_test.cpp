@@ -19,11 +19,13 @@
 #include "engine/objects/message_path.h"
 #include "engine/objects/templates.h"
 #include "engine/platform/clipboard.h"
+#include "engine/platform/display.h"
 #include "engine/platform/printer.h"
 #include "engine/platform/system.h"
 #include "engine/script/debugger.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/security.h"
+#include "engine/script/static_names.h"
 #include "engine/script/variable.h"
 #include "engine/stacks/stack.h"
 #include "engine/stacks/tooltip.h"
@@ -216,6 +218,10 @@ TEST_F(EngineTest, OpenMakesTheWorldAndCloseReleasesItTwice) {
         // Printing starts on the display's printer with letter paper and inch margins.
         ASSERT_NE(gQVSystemPrinter, nullptr);
         EXPECT_EQ(gQVPrinter, gQVSystemPrinter);
+        // The display sends its own messages by the engine's names.
+        EXPECT_EQ(gQVDisplayMessageNames.idle, gQVNameIdle);
+        EXPECT_EQ(gQVDisplayMessageNames.signal, gQVNameSignal);
+        EXPECT_EQ(gQVDisplayMessageNames.move_stopped, gQVNameMoveStopped);
         const QVPrinter::Settings& paper = gQVPrinter->GetSettings();
         EXPECT_EQ(paper.paper_width, 612);
         EXPECT_EQ(paper.paper_height, 792);
@@ -229,6 +235,7 @@ TEST_F(EngineTest, OpenMakesTheWorldAndCloseReleasesItTwice) {
         EXPECT_TRUE(QVPatternCacheIsEmpty(gQVPatternCache));
         EXPECT_EQ(Close(), 0);
         EXPECT_EQ(gQVSystemPrinter, nullptr);
+        EXPECT_EQ(gQVDisplayMessageNames.idle, nullptr);
         EXPECT_EQ(gQVPrinter, nullptr);
         EXPECT_EQ(gQVPatternCache, nullptr);
         EXPECT_EQ(gQVDispatcher, nullptr);
