@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <ifaddrs.h>
 #include <net/if.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -17,26 +16,15 @@
 #include <new>
 
 #include "engine/platform/notify.h"
+#include "engine/platform/socket_addresses.h"
 #include "engine/platform/socket_system.h"
+
+using namespace QVSocketSystemInternal;
 
 namespace {
 
 int Descriptor(QVSocketHandle handle) {
     return int(handle);
-}
-
-sockaddr_in ToSystem(const QVSocketAddress& address) {
-    sockaddr_in system{};
-    std::memcpy(&system, &address, sizeof system);
-    system.sin_family = AF_INET;
-    return system;
-}
-
-QVSocketAddress FromSystem(const sockaddr_in& system) {
-    QVSocketAddress address{};
-    std::memcpy(&address, &system, sizeof address);
-    address.family = kQVAddressFamilyInet;
-    return address;
 }
 
 bool SetFlag(QVSocketHandle handle, int level, int option, bool on) {
@@ -172,40 +160,6 @@ uint32_t QVSocketSystemGetAvailable(QVSocketHandle handle) {
 bool QVSocketSystemIsReadable(QVSocketHandle handle) {
     pollfd entry = {Descriptor(handle), POLLIN, 0};
     return poll(&entry, 1, 0) > 0 && (entry.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
-}
-
-void* QVSocketSystemLookup(const char* host) {
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* list = nullptr;
-    int error = getaddrinfo(host, nullptr, &hints, &list);
-    if (error != 0) {
-        errno = error == EAI_SYSTEM ? errno : EHOSTUNREACH;
-        return nullptr;
-    }
-    return list;
-}
-
-bool QVSocketSystemLookupNext(void*& x_cursor, QVSocketAddress& r_address) {
-    for (auto* entry = static_cast<addrinfo*>(x_cursor); entry != nullptr; entry = entry->ai_next) {
-        if (entry->ai_family != AF_INET || entry->ai_addrlen < sizeof(sockaddr_in)) continue;
-        r_address = FromSystem(*reinterpret_cast<sockaddr_in*>(entry->ai_addr));
-        x_cursor = entry->ai_next;
-        return true;
-    }
-    x_cursor = nullptr;
-    return false;
-}
-
-void QVSocketSystemLookupFree(void* list) {
-    if (list != nullptr) freeaddrinfo(static_cast<addrinfo*>(list));
-}
-
-bool QVSocketSystemAddressToName(const QVSocketAddress& address, char* r_name, size_t size) {
-    sockaddr_in system = ToSystem(address);
-    return getnameinfo(reinterpret_cast<sockaddr*>(&system), sizeof system, r_name, socklen_t(size),
-                       nullptr, 0, 0) == 0;
 }
 
 bool QVSocketSystemGetHostName(char* r_name, size_t size) {
