@@ -5,6 +5,7 @@
 #include "engine/exec/folders.h"
 #include "engine/exec/global_properties.h"
 #include "engine/exec/messages.h"
+#include "engine/exec/security.h"
 #include "engine/platform/sockets.h"
 #include "engine/script/layer_calls.h"
 
@@ -31,5 +32,6 @@ bool AllowDatagramBroadcasts() {
 extern "C" void QVExecRegisterCalls(void) {
     gQVExecCalls = {QVExecFindHandler,     QVExecEvaluateParameters, QVExecSendMessage,
                     QVExecProviderAnswers, QVGlobalPropertyLookup,   QVExecEvalModifiedFunction};
-    gQVSocketSettingsCalls = {SocketTimeout, CopyDefaultInterface, AllowDatagramBroadcasts};
+    gQVSocketSettingsCalls = {SocketTimeout, CopyDefaultInterface, AllowDatagramBroadcasts,
+                              QVExecCopySslCertificates};
 }

@@ -155,6 +155,10 @@ void QVExecSetSslCertificates(QVExecContext& context, void*, QVStringRef value) 
     s_ssl_certificates_length = count;
 }
 
+bool QVExecCopySslCertificates(QVStringRef& r_text) {
+    return QVStringCreateWithNativeChars(s_ssl_certificates, s_ssl_certificates_length, r_text);
+}
+
 void QVExecResetSslCertificates(void) {
     QVMemoryDeallocate(s_ssl_certificates);
     s_ssl_certificates = nullptr;

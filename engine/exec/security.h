@@ -48,5 +48,7 @@ bool QVExecIsNumber(QVExecContext& context, QVStringRef text);
 void QVExecGetSslCertificates(QVExecContext& context, void*, QVStringRef& r_value);
 void QVExecSetSslCertificates(QVExecContext& context, void*, QVStringRef value);
 void QVExecResetSslCertificates(void);
+// The setting as text, for the socket layer.
+bool QVExecCopySslCertificates(QVStringRef& r_text);
 
 }  // extern "C"

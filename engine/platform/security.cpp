@@ -116,6 +116,7 @@ const struct {
 
 Bindings gBindings;
 bool gLoaded = false;
+uint32_t gLoadSerial = 0;
 // The library stays loaded once bound: OpenSSL keeps state that unloading would strand.
 QVSLibraryRef gLibrary = nullptr;
 
@@ -265,7 +266,16 @@ bool QVSecurityLoad(void) {
         gBindings.RAND_seed(kSeed, sizeof kSeed);
     }
     gLoaded = true;
+    ++gLoadSerial;
     return true;
+}
+
+void* QVSecurityLookupEntry(const char* name) {
+    return QVSecurityLoad() ? Lookup(gLibrary, name) : nullptr;
+}
+
+uint32_t QVSecurityLoadSerial(void) {
+    return gLoadSerial;
 }
 
 void QVSecurityUnload(void) {

@@ -21,6 +21,11 @@ bool QVSecurityLoad(void);
 // At engine close and open: the next operation binds again.
 void QVSecurityUnload(void);
 void QVSecurityReset(void);
+// The address of a named entry point of the library, loading it first; none when the library or
+// the name is missing. QVSecurityLoadSerial counts the loads, so a cache made after one load
+// knows when another made it stale.
+void* QVSecurityLookupEntry(const char* name);
+uint32_t QVSecurityLoadSerial(void);
 
 // One line "%s,%d" (name and key bits) per cipher name of the library that begins with a
 // lower-case letter, a bare name for one it cannot look up. Without the library the list is

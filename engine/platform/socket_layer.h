@@ -36,6 +36,11 @@ inline bool NoBroadcasts() {
     return false;
 }
 
+inline bool NoCertificateSetting(QVStringRef& r_text) {
+    r_text = nullptr;
+    return true;
+}
+
 inline double Now() {
     return QVSystemGetCurrentTime();
 }

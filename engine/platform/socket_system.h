@@ -54,6 +54,8 @@ bool QVSocketSystemIsWouldBlock(int32_t error);
 // The error means "not connected yet".
 bool QVSocketSystemIsNotConnected(int32_t error);
 bool QVSocketSystemIsInterrupted(int32_t error);
+// Sets the calling thread's socket error to "try again later".
+void QVSocketSystemSetWouldBlock(void);
 
 QVSocketHandle QVSocketSystemCreate(bool datagram);
 void QVSocketSystemClose(QVSocketHandle handle);

@@ -429,6 +429,10 @@ void QVSocket::WriteReady() {
         }
         connected = true;
     }
+    if (secure) {
+        StepTLS();
+        if (!HasHandle()) return;
+    }
     while (QVSocketWrite* write = writes) {
         int64_t sent = Send(write->data + write->sent, write->size - write->sent, write->secure);
         if (sent < 0) {
@@ -450,29 +454,18 @@ void QVSocket::WriteReady() {
     }
     if (closing && writes == nullptr && HasHandle()) {
         // The last queued write of a closed socket went out: the handle goes, unreported.
-        if (!shared) QVSocketSystemClose(handle);
-        handle = kQVNoSocket;
+        CloseHandle();
         return;
     }
     SelectEvents();
 }
 
 int64_t QVSocket::Send(const void* bytes, uint32_t count, bool secure_send) {
-    if (secure_send) {
-        // STAND-IN(platform): no TLS layer yet, so nothing goes out in the clear instead.
-        SetError("cannot load SSL library");
-        QVSocketSystemSetError(0);
-        return -1;
-    }
+    if (secure_send) return SendTLS(bytes, count);
     return QVSocketSystemSend(handle, bytes, count);
 }
 
 int64_t QVSocket::Receive(void* into, uint32_t size, bool secure_receive) {
-    if (secure_receive) {
-        // STAND-IN(platform): no TLS layer yet, so nothing is read in the clear instead.
-        SetError("cannot load SSL library");
-        QVSocketSystemSetError(0);
-        return -1;
-    }
+    if (secure_receive) return ReceiveTLS(into, size);
     return QVSocketSystemReceive(handle, into, size);
 }

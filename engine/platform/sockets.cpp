@@ -81,7 +81,8 @@ void ResolveCompleted(void* context, bool success, const QVSocketAddress* addres
 
 extern "C" {
 
-QVSocketSettingsCalls gQVSocketSettingsCalls = {DefaultTimeout, NoDefaultInterface, NoBroadcasts};
+QVSocketSettingsCalls gQVSocketSettingsCalls = {DefaultTimeout, NoDefaultInterface, NoBroadcasts,
+                                                NoCertificateSetting};
 
 QVSocket** gQVOpenSockets = nullptr;
 uint32_t gQVOpenSocketCount = 0;
@@ -156,17 +157,8 @@ QVSocket* QVSocketOpen(QVStringRef name, QVStringRef from_address, bool datagram
     if (message != nullptr) socket->message = QVValueRetain(message);
     socket->datagram = datagram;
     socket->connected = datagram;
-    socket->secure = secure;
     socket->SelectEvents();
-    if (secure) {
-        socket->tls_flags |= 4;
-        socket->verify = verify;
-        QVNameRef endpoint = nullptr;
-        if (verify && endpoint_name != nullptr && QVNameCreate(endpoint_name, endpoint)) {
-            ReleaseValue(socket->endpoint_name);
-            socket->endpoint_name = endpoint;
-        }
-    }
+    if (secure) socket->Secure(verify, endpoint_name);
     if (message == nullptr) {
         if (!socket->Connect(address)) {
             QVSystemSetResultText(socket->error != nullptr ? socket->error
@@ -211,6 +203,11 @@ QVSocket* QVSocketOpen(QVStringRef name, QVStringRef from_address, bool datagram
 
 QVSocket* QVSocketListen(uint16_t port, QVObject* object, QVNameRef message, bool datagram,
                          bool secure) {
+    // Nothing gives a server certificate: a listener that promised TLS would serve in the clear.
+    if (secure) {
+        QVSystemSetResultText("can't accept secure connections");
+        return nullptr;
+    }
     if (!QVSocketLayerStart()) return nullptr;
     if (ListIsFull()) {
         QVSystemSetResultText("can't create socket");
@@ -273,7 +270,6 @@ QVSocket* QVSocketListen(uint16_t port, QVObject* object, QVNameRef message, boo
     socket->datagram = datagram;
     // A listener never connects: it waits for connections or datagrams from the start.
     socket->connected = true;
-    socket->secure = secure;
     socket->address = local;
     socket->SelectEvents();
     return socket;
@@ -294,11 +290,11 @@ void QVSocketDestroy(QVSocket* socket) {
         socket->writes = write->next;
         DestroyWrite(write);
     }
-    if (socket->HasHandle() && !socket->shared) QVSocketSystemClose(socket->handle);
-    socket->handle = kQVNoSocket;
+    socket->CloseHandle();
     ReleaseHandle(socket->object);
     QVMemoryDeallocate(socket->buffer);
     delete[] socket->error;
+    delete[] socket->tls_error;
     delete socket;
 }
 
@@ -430,7 +426,7 @@ bool QVSocketPoll(double seconds) {
         if (want_read && !socket->listening && !socket->datagram && socket->reads == nullptr &&
             socket->length >= kUnrequestedLimit)
             want_read = false;
-        bool want_write = !socket->connected || socket->writes != nullptr;
+        bool want_write = socket->WantsWritable();
         if (!want_read && !want_write) continue;
         entries[used] = {socket->handle, want_read, want_write, false, false, false};
         sockets[used++] = socket;
@@ -527,8 +523,10 @@ void QVSocket::SelectEvents() {
         events |= datagram ? kQVSocketEventRead : kQVSocketEventAccept;
     } else {
         if (!connected) events |= kQVSocketEventConnect;
-        if (!connected || writes != nullptr) events |= kQVSocketEventWrite;
-        if (connected && !closing && (reads != nullptr || datagram)) events |= kQVSocketEventRead;
+        if (WantsWritable()) events |= kQVSocketEventWrite;
+        // A TLS session reads for itself too: the handshake and the peer's session records.
+        if (connected && !closing && (reads != nullptr || datagram || secure))
+            events |= kQVSocketEventRead;
     }
     QVSocketSystemSelectEvents(handle, events);
 }
@@ -610,11 +608,7 @@ void QVSocket::NotifyErrorOrClosed() {
         writes = write->next;
         DestroyWrite(write);
     }
-    if (HasHandle() && !shared) {
-        // STAND-IN(platform): secure sockets shut their TLS session down here once it exists.
-        QVSocketSystemClose(handle);
-    }
-    handle = kQVNoSocket;
+    CloseHandle();
     if (blocking) return;
     if (error != nullptr) {
         QVAutoStringRef text(MakeText(error));
@@ -636,10 +630,7 @@ void QVSocket::Close() {
     }
     length = 0;
     offset = 0;
-    if (writes == nullptr) {
-        if (HasHandle() && !shared) QVSocketSystemClose(handle);
-        handle = kQVNoSocket;
-    }
+    if (writes == nullptr) CloseHandle();
     closing = true;
     SelectEvents();
 }

@@ -16,13 +16,16 @@ class QVObject;
 class QVObjectHandle;
 
 // The settings the layer reads, from the global properties; the execution layer fills them
-// (until then the time-out is 10 s, no default interface, no broadcasts).
+// (until then the time-out is 10 s, no default interface, no broadcasts, the system's
+// certificate authorities).
 struct QVSocketSettingsCalls {
     // The socket time-out interval in seconds.
     double (*get_timeout)(void);
     // The default network interface, none when not set.
     bool (*copy_default_interface)(QVStringRef& r_text);
     bool (*get_allow_broadcasts)(void);
+    // The "sslcertificates" setting; empty or none for the system's authorities.
+    bool (*copy_ssl_certificates)(QVStringRef& r_text);
 };
 
 // One pending read, oldest first.
@@ -85,6 +88,8 @@ struct QVSocket {
     bool secure = false;
     void* tls_connection = nullptr;
     void* tls_context = nullptr;
+    // The text of the last TLS failure of this socket, until the layer takes it.
+    char* tls_error = nullptr;
     // The address a connection goes to (a datagram socket sends there).
     QVSocketAddress address{};
     // "socketClosed" went out once already.
@@ -120,6 +125,24 @@ struct QVSocket {
     // The first bytes of the completed oldest read as data; the carriage return before a
     // missing line feed dropped when the read takes at least the bytes given.
     bool TakeRead(QVSocketRead* read, uint32_t drop_return_from, QVDataRef& r_data);
+
+    // TLS (tls.cpp). Switches an open plain socket to TLS: the client handshake starts at the
+    // next readiness; the end-point name is kept only when verifying.
+    void Secure(bool verify_peer, QVStringRef endpoint);
+    bool InitTLSContext();
+    bool StartTLSClient();
+    // Before the handle closes: the session ends, the context and connection go.
+    void ShutdownTLS();
+    // A failed TLS operation: its text becomes the socket's error and the socket closes; the
+    // system error then says "try again", so the caller only stops.
+    void FailTLS();
+    // The handshake or a waiting read goes on when the socket became writable.
+    void StepTLS();
+    bool WantsWritable() const;
+    int64_t SendTLS(const void* bytes, uint32_t count);
+    int64_t ReceiveTLS(void* buffer, uint32_t size);
+    // The TLS session shut down, then the handle closed.
+    void CloseHandle();
 };
 
 extern "C" {

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <new>
 
@@ -37,6 +38,11 @@ bool SetFlag(QVSocketHandle handle, int level, int option, bool on) {
 extern "C" {
 
 bool QVSocketSystemStart(void) {
+    // OpenSSL writes a TLS session with plain writes: a peer that has gone must give an error,
+    // not the signal that ends the engine.
+    static bool started = false;
+    if (!started) signal(SIGPIPE, SIG_IGN);
+    started = true;
     return true;
 }
 
@@ -58,6 +64,10 @@ bool QVSocketSystemIsNotConnected(int32_t error) {
 
 bool QVSocketSystemIsInterrupted(int32_t error) {
     return error == EINTR;
+}
+
+void QVSocketSystemSetWouldBlock(void) {
+    errno = EAGAIN;
 }
 
 QVSocketHandle QVSocketSystemCreate(bool datagram) {

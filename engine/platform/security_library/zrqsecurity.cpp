@@ -2,6 +2,7 @@
 // the providers its ciphers need: the default one and the legacy one for the old ciphers.
 #include <openssl/evp.h>
 #include <openssl/provider.h>
+#include <openssl/ssl.h>
 
 #include <cstdlib>
 
@@ -9,6 +10,7 @@
 #undef EVP_CIPHER_key_length
 #undef EVP_CIPHER_CTX_key_length
 #undef EVP_CIPHER_CTX_block_size
+#undef SSL_get_peer_certificate
 
 extern "C" {
 
@@ -24,6 +26,11 @@ __attribute__((visibility("default"))) int EVP_CIPHER_CTX_key_length(
 __attribute__((visibility("default"))) int EVP_CIPHER_CTX_block_size(
     const EVP_CIPHER_CTX* context) {
     return EVP_CIPHER_CTX_get_block_size(context);
+}
+
+// The peer's certificate with a reference the caller releases, as OpenSSL 1.1 answered it.
+__attribute__((visibility("default"))) X509* SSL_get_peer_certificate(const SSL* connection) {
+    return SSL_get1_peer_certificate(connection);
 }
 
 namespace {

@@ -72,6 +72,10 @@ bool QVSocketSystemIsInterrupted(int32_t error) {
     return error == WSAEINTR;
 }
 
+void QVSocketSystemSetWouldBlock(void) {
+    WSASetLastError(WSAEWOULDBLOCK);
+}
+
 QVSocketHandle QVSocketSystemCreate(bool datagram) {
     SOCKET handle = socket(AF_INET, datagram ? SOCK_DGRAM : SOCK_STREAM, 0);
     if (handle == INVALID_SOCKET) return kQVNoSocket;
