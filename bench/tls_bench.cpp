@@ -1,0 +1,188 @@
+// TLS sockets against `openssl s_server` on loopback: full handshakes per second beside what
+// `openssl s_time -new` makes against the same server, and bulk reads of 100 MB. The
+// certificates come from the tests' server script; the host's openssl tool serves.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "engine/platform/display.h"
+#include "engine/platform/environment.h"
+#include "engine/platform/notify.h"
+#include "engine/platform/security.h"
+#include "engine/platform/sockets.h"
+#include "engine/platform/system.h"
+#include "engine/platform/tls.h"
+#include "foundation/data.h"
+#include "foundation/foundation.h"
+#include "foundation/system/system.h"
+
+namespace {
+
+constexpr uint32_t kBulkBytes = 100u * 1000 * 1000;
+
+std::string sFolder;
+std::string sAuthority;
+
+struct Layer {
+    Layer() {
+        QVInitialize();
+        QVSInitialize();
+        QVSystemServicesStart();
+        QVNotifyInitialize();
+        gQVNoUserInterface = true;
+        gQVSystemSetResult = [](const char* text) {
+            if (text != nullptr) std::fprintf(stderr, "tls_bench: %s\n", text);
+        };
+        gQVSocketSettingsCalls.copy_ssl_certificates = [](QVStringRef& r_text) {
+            return QVStringCreateWithCString(sAuthority.c_str(), r_text);
+        };
+    }
+    ~Layer() {
+        QVOpenSocketsDestroyAll();
+        QVNotifyFinalize();
+        QVSystemShutdown();
+        QVSFinalize();
+        QVFinalize();
+    }
+};
+
+// The port an s_server started in the background reports in its log; 0 when it does not.
+uint16_t StartServer(const std::string& name, const std::string& arguments) {
+    std::string log = sFolder + "/" + name + ".log";
+    std::string command = "cd " + sFolder + " && /usr/bin/openssl s_server -accept 127.0.0.1:0 " +
+                          arguments + " > " + log + " 2>&1 < /dev/null &";
+    if (std::system(command.c_str()) != 0) return 0;
+    for (int turn = 0; turn < 200; ++turn) {
+        std::ifstream in(log);
+        std::string line;
+        while (std::getline(in, line))
+            if (line.rfind("ACCEPT ", 0) == 0)
+                return uint16_t(std::stoi(line.substr(line.rfind(':') + 1)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return 0;
+}
+
+struct Servers {
+    uint16_t handshakes = 0;
+    uint16_t bulk = 0;
+    double reference = 0;
+
+    Servers() {
+#ifndef _WIN32
+        sFolder = "/tmp/zq-tls-bench-" + std::to_string(QVSystemGetProcessId());
+        sAuthority = sFolder + "/ca.pem";
+        std::string make = "/usr/bin/python3 " ZQ_SOURCE_DIR
+                           "/tests/engine/platform/tls_servers.py certificates " +
+                           sFolder;
+        if (std::system(make.c_str()) != 0) return;
+        std::string bulk_file =
+            "head -c " + std::to_string(kBulkBytes) + " /dev/zero > " + sFolder + "/bulk.bin";
+        if (std::system(bulk_file.c_str()) != 0) return;
+        handshakes =
+            StartServer("handshakes", "-cert good.pem -key good.key -rev -naccept 1000000");
+        bulk = StartServer("bulk", "-cert good.pem -key good.key -WWW -naccept 1000000");
+        // What the openssl tool's own client makes of the same server: new sessions, 3 s.
+        std::string time_file = sFolder + "/s_time.txt";
+        std::string time =
+            "/usr/bin/openssl s_time -connect 127.0.0.1:" + std::to_string(handshakes) +
+            " -new -time 3 -CAfile " + sAuthority + " -verify 9 > " + time_file + " 2>&1";
+        if (std::system(time.c_str()) == 0) {
+            std::ifstream in(time_file);
+            std::string line;
+            while (std::getline(in, line)) {
+                long connections = 0, seconds = 0;
+                if (std::sscanf(line.c_str(), "%ld connections in %ld real seconds", &connections,
+                                &seconds) == 2 &&
+                    seconds > 0) {
+                    reference = double(connections) / double(seconds);
+                    break;
+                }
+            }
+        }
+#endif
+    }
+    ~Servers() {
+#ifndef _WIN32
+        // The servers were started here: each openssl process of this folder is ended by its id.
+        std::string stop =
+            "for p in $(pgrep -x openssl); do [ \"$(readlink /proc/$p/cwd)\" = " + sFolder +
+            " ] && kill $p; done; rm -rf " + sFolder;
+        if (std::system(stop.c_str()) != 0) std::fprintf(stderr, "tls_bench: servers left\n");
+#endif
+    }
+};
+
+Servers& TheServers() {
+    static Servers servers;
+    return servers;
+}
+
+QVSocket* OpenSecure(uint16_t port) {
+    std::string text = "localhost:" + std::to_string(port);
+    QVStringRef name = nullptr;
+    QVStringCreateWithNativeChars(text.data(), text.size(), name);
+    QVSocket* socket = QVSocketOpen(name, nullptr, false, nullptr, nullptr, true, true, nullptr);
+    QVValueRelease(name);
+    if (socket != nullptr && !QVOpenSocketsAdd(socket)) {
+        QVSocketDestroy(socket);
+        return nullptr;
+    }
+    return socket;
+}
+
+void BM_TLSHandshakes(benchmark::State& state) {
+    Servers& servers = TheServers();
+    Layer layer;
+    if (servers.handshakes == 0 || !QVSecurityLoad()) return state.SkipWithError("no server");
+    for (auto _ : state) {
+        QVSocket* socket = OpenSecure(servers.handshakes);
+        if (socket == nullptr) return state.SkipWithError("not open");
+        for (int turn = 0;
+             turn < 100000 && socket->HasHandle() && (socket->tls_flags & kQVTLSHandshakeDone) == 0;
+             ++turn)
+            QVSocketPoll(0.01);
+        if ((socket->tls_flags & kQVTLSHandshakeDone) == 0)
+            return state.SkipWithError("no handshake");
+        QVOpenSocketsRemove(gQVOpenSocketCount - 1);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()));
+    state.counters["handshakes_per_second"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["s_time_per_second"] = servers.reference;
+}
+BENCHMARK(BM_TLSHandshakes)->UseRealTime()->MinTime(3);
+
+void BM_TLSBulkRead100MB(benchmark::State& state) {
+    Servers& servers = TheServers();
+    Layer layer;
+    if (servers.bulk == 0 || !QVSecurityLoad()) return state.SkipWithError("no server");
+    QVStringRef request = nullptr, end = nullptr;
+    QVStringCreateWithCString("GET /bulk.bin HTTP/1.0\r\n\r\n", request);
+    QVStringCreateWithCString("\r\n\r\n", end);
+    for (auto _ : state) {
+        QVSocket* socket = OpenSecure(servers.bulk);
+        if (socket == nullptr) return state.SkipWithError("not open");
+        socket->Write(request, nullptr, nullptr);
+        QVDataRef header = socket->Read(nullptr, 0, end, nullptr);
+        QVDataRef body = socket->Read(nullptr, kBulkBytes, nullptr, nullptr);
+        bool whole = header != nullptr && body != nullptr && QVDataGetLength(body) == kBulkBytes;
+        if (header != nullptr) QVValueRelease(header);
+        if (body != nullptr) QVValueRelease(body);
+        QVOpenSocketsRemove(gQVOpenSocketCount - 1);
+        if (!whole) return state.SkipWithError("short read");
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kBulkBytes);
+    QVValueRelease(request);
+    QVValueRelease(end);
+}
+BENCHMARK(BM_TLSBulkRead100MB)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();
