@@ -14,6 +14,7 @@
 #include "engine/exec/fonts.h"
 #include "engine/exec/math.h"
 #include "engine/exec/message_sending.h"
+#include "engine/exec/network.h"
 #include "engine/exec/regex.h"
 #include "engine/exec/security.h"
 #include "engine/exec/transfer_data.h"
@@ -606,6 +607,18 @@ const QVPropertyEntry kGlobalProperties[] = {
         QVExecSetSslCertificates),
     ReadOnlyRow(kQVPropertyNetworkInterfaces, kQVPropertyTypeString, QVExecGetNetworkInterfaces),
 
+    // The network.
+    Row(kQVPropertySocketTimeoutInterval, kQVPropertyTypeDouble, QVNetworkGetSocketTimeout,
+        QVNetworkSetSocketTimeout),
+    Row(kQVPropertyDefaultNetworkInterface, kQVPropertyTypeString, QVNetworkGetDefaultInterface,
+        QVNetworkSetDefaultInterface),
+    GlobalRow<&gQVAllowDatagramBroadcasts>(kQVPropertyAllowDatagramBroadcasts, kQVPropertyTypeBool),
+    Row(kQVPropertyHttpProxy, kQVPropertyTypeString, QVNetworkGetHttpProxy, QVNetworkSetHttpProxy),
+    Row(kQVPropertyHttpHeaders, kQVPropertyTypeString, QVNetworkGetHttpHeaders,
+        QVNetworkSetHttpHeaders),
+    Row(kQVPropertyFtpProxy, kQVPropertyTypeString, QVNetworkGetFtpProxy, QVNetworkSetFtpProxy),
+    ReadOnlyRow(kQVPropertyUrlResponse, kQVPropertyTypeString, QVNetworkGetUrlResponse),
+
     // The debugger.
     GlobalRow<&gQVDebugAbort>(kQVPropertyTraceAbort, kQVPropertyTypeBool),
     GlobalRow<&gQVTraceDelay>(kQVPropertyTraceDelay, kQVPropertyTypeUInt16),
@@ -734,6 +747,7 @@ void QVEngineResetGlobalProperties(void) {
     gQVMultiple = false;
     gQVMultiSpace = 1;
     QVExecResetSslCertificates();
+    QVNetworkReleaseProxyScript();
     gQVTwelveHourTime = true;
     gQVRecursionCheck = 1;
     gQVIdleRate = 200;

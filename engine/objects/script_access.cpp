@@ -14,17 +14,23 @@
 #include "engine/script/file_urls.h"
 #include "engine/script/layer_calls.h"
 #include "engine/script/object_kinds.h"
+#include "engine/script/parameter.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "foundation/string_convert.h"
 
 namespace {
 
+// Sent as from a script: the object becomes the target, and what its handler leaves in the
+// result and any failure are the calling command's.
 uint32_t SendUrlMessage(QVObject* object, QVNameRef message, QVValueRef first, QVValueRef second) {
+    QVParameterList list;
+    if ((first != nullptr && !list.AddValue(first)) ||
+        (second != nullptr && !list.AddValue(second)))
+        return kQVExecStatusError;
     bool locked = gQVLockMessages;
     gQVLockMessages = false;
-    uint32_t status = second == nullptr ? object->SendMessageWithValue(message, first)
-                                        : object->SendMessageWithTwoValues(message, first, second);
+    uint32_t status = object->SendMessage(message, list.Get(), true, true, false);
     gQVLockMessages = locked;
     return status;
 }

@@ -35,5 +35,9 @@ extern "C" {
 // The environment of the language named by its program id, made with one reference; null when
 // there is no such language (always, where the system has none).
 QVScriptEnvironment* QVPlatformCreateScriptEnvironment(QVStringRef language);
+// The same for text nobody vouches for (a downloaded proxy script): the language's engine runs
+// under its safety options, safe for untrusted callers and data, so the text can make no
+// objects; null as well when the language does not take those options.
+QVScriptEnvironment* QVPlatformCreateUntrustedScriptEnvironment(QVStringRef language);
 
 }  // extern "C"

@@ -25,9 +25,10 @@ void QVFileWriteResourceData(QVStringRef path, QVDataRef data);
 // two characters or more with something after it.
 bool QVIsUrl(QVStringRef text);
 
-// Sends "getURL" (the url) or "putURL" (the value, the url) to the object with lockMessages
-// cleared for the call, answering the send status; the object model installs it, and without
-// it nobody handles the message.
+// Sends a url message ("getURL" with the url, "putURL" with the value and the url, and the
+// network layer's) to the object with lockMessages cleared for the call, with the parameters
+// given (none, one or two), answering the send status; the object model installs it, and
+// without it nobody handles the message.
 extern uint32_t (*gQVUrlMessageSend)(QVObject* object, QVNameRef message, QVValueRef first,
                                      QVValueRef second);
 

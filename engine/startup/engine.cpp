@@ -19,6 +19,7 @@
 #include "engine/exec/files.h"
 #include "engine/exec/global_properties.h"
 #include "engine/exec/math.h"
+#include "engine/exec/network.h"
 #include "engine/exec/regex.h"
 #include "engine/exec/register_calls.h"
 #include "engine/images/pattern_cache.h"
@@ -360,7 +361,8 @@ int32_t QVEngineClose(void) {
     gTheme = nullptr;
     QVEngineReleaseEnvironment();
     QVObjectGlobalsReset();
-    // 12: every socket (last first), then the display.
+    // 12: the proxy script, every socket (last first), then the display.
+    QVNetworkReleaseProxyScript();
     QVOpenSocketsDestroyAll();
     QVSocketLayerFinalize();
     delete gQVDisplay;

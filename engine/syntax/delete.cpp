@@ -5,6 +5,7 @@
 #include <new>
 
 #include "engine/exec/folders.h"
+#include "engine/exec/network.h"
 #include "engine/script/chunk.h"
 #include "engine/script/chunk_variables.h"
 #include "engine/script/container.h"
@@ -80,10 +81,11 @@ void QVDelete::Exec(QVExecContext& context) {
     if (path_ != nullptr) {
         QVStringRef path;
         if (!context.EvalExprAsStringRef(path_, kQVExecErrorDeletePath, path)) return;
-        if (url_ == 0) QVExecDeleteFileOrFolder(context, path);
+        if (url_ == 0)
+            QVExecDeleteFileOrFolder(context, path);
+        else
+            QVNetworkExecDeleteUrl(context, path);
         QVValueRelease(path);
-        // STAND-IN(network): urls are deleted by the network layer; the delete fails cleanly.
-        if (url_ != 0) QVStatement::Exec(context);
         return;
     }
     if (chunks_ != nullptr && chunks_->IsVariableTextChunk()) {

@@ -20,6 +20,7 @@
 #include "engine/syntax/internal_commands.h"
 #include "engine/syntax/messaging.h"
 #include "engine/syntax/navigation.h"
+#include "engine/syntax/network_statements.h"
 #include "engine/syntax/object_statements.h"
 #include "engine/syntax/operators.h"
 #include "engine/syntax/quit.h"
@@ -32,6 +33,11 @@ namespace {
 
 // Command ids.
 enum : uint16_t {
+    kAcceptId = 1,
+    kLoadId = 62,
+    kPostId = 80,
+    kSecureId = 107,
+    kUnloadId = 131,
     kAddId = 2,
     kCloseId = 14,
     kCreateId = 20,
@@ -371,6 +377,16 @@ QVStatement* QVNewStatement(uint16_t id) {
             return new (std::nothrow) QVMove;
         case kFocusId:
             return new (std::nothrow) QVFocus;
+        case kAcceptId:
+            return new (std::nothrow) QVAccept;
+        case kSecureId:
+            return new (std::nothrow) QVSecure;
+        case kLoadId:
+            return new (std::nothrow) QVLoad;
+        case kUnloadId:
+            return new (std::nothrow) QVUnload;
+        case kPostId:
+            return new (std::nothrow) QVPost;
         default:
             // STAND-IN(syntax): commands whose classes are not built yet; the plain
             // statement fails cleanly when run.

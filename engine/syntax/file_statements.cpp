@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/exec/files.h"
+#include "engine/exec/network.h"
 #include "engine/script/chunk.h"
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
@@ -32,6 +33,9 @@ enum : uint32_t {
     kErrorSeekName = 521,
     kErrorKillName = 278,
     kErrorKillSignal = 279,
+    kErrorSocketMessage = 367,
+    kErrorSocketHost = 809,
+    kErrorSocketFrom = 900,
 };
 
 enum : uint16_t {
@@ -53,13 +57,6 @@ enum : uint8_t {
     kFlagText = 1 << 5,
     kFlagElevated = 1 << 6,
 };
-
-// The words a message clause may begin with.
-void SkipMessageWord(QVTokenizer& tokenizer) {
-    static const char* const kWords[] = {"callback", "empty", "keyword", "message", "new"};
-    for (const char* word : kWords)
-        if (QVSyntaxSkipWord(tokenizer, word)) return;
-}
 
 // A position text: the end ("eof" or one that starts with character 4), or a number.
 enum class Position { kEnd, kNumber, kBad };
@@ -170,7 +167,7 @@ uint32_t QVOpen::ParseTarget(QVTokenizer& tokenizer) {
     if (QVSyntaxSkipWord(tokenizer, "with")) {
         bool verification = QVSyntaxSkipWord(tokenizer, "verification");
         if (!verification) {
-            SkipMessageWord(tokenizer);
+            QVSyntaxSkipMessageWord(tokenizer);
             if (!QVSyntaxParseOperand(tokenizer, true, message_))
                 return QVSyntaxFail(tokenizer, kQVParseErrorOpenMessage);
             if (QVSyntaxSkipWord(tokenizer, "with")) {
@@ -206,14 +203,28 @@ void QVOpen::Exec(QVExecContext& context) {
     context.SetTheResultToEmpty();
     uint8_t type = type_mode_ & 0x0F;
     uint32_t mode = type_mode_ >> 4;
-    if (type == kQVOpenTypePrinting || type == kQVOpenTypeSocket) {
-        // STAND-IN(network): printing and sockets open with their own layers.
+    if (type == kQVOpenTypePrinting) {
+        // STAND-IN(platform): printing opens with its own layer.
         QVStatement::Exec(context);
         return;
     }
-    if (type != kQVOpenTypeDriver && type != kQVOpenTypeFile && type != kQVOpenTypeProcess) return;
+    if (type != kQVOpenTypeDriver && type != kQVOpenTypeFile && type != kQVOpenTypeProcess &&
+        type != kQVOpenTypeSocket)
+        return;
     QVAutoNameRef name;
     if (!context.EvalExprAsNameRef(name_, kErrorName, name.Out())) return;
+    if (type == kQVOpenTypeSocket) {
+        QVAutoNameRef message, from, host;
+        if (!context.EvalOptionalExprAsNullableNameRef(message_, kErrorSocketMessage,
+                                                       message.Out()) ||
+            !context.EvalOptionalExprAsNullableNameRef(local_address_, kErrorSocketFrom,
+                                                       from.Out()) ||
+            !context.EvalOptionalExprAsNullableNameRef(host_, kErrorSocketHost, host.Out()))
+            return;
+        QVNetworkExecOpenSocket(context, name, from, message, (flags_ & kFlagDatagram) != 0,
+                                (flags_ & kFlagSecure) != 0, (flags_ & kFlagVerify) != 0, host);
+        return;
+    }
     uint32_t encoding = (flags_ & kFlagText) != 0 ? kQVFileEncodingDecide : kQVFileEncodingBinary;
     if (encoding_ != nullptr) {
         QVAutoStringRef text, binary;
@@ -268,16 +279,19 @@ void QVClose::Exec(QVExecContext& context) {
         CloseStack(context);
         return;
     }
-    if (type_ == kQVOpenTypePrinting || type_ == kQVOpenTypeSocket) {
-        // STAND-IN(network): printing and sockets close with their own layers.
+    if (type_ == kQVOpenTypePrinting) {
+        // STAND-IN(platform): printing closes with its own layer.
         QVStatement::Exec(context);
         return;
     }
-    if (type_ != kQVOpenTypeDriver && type_ != kQVOpenTypeFile && type_ != kQVOpenTypeProcess)
+    if (type_ != kQVOpenTypeDriver && type_ != kQVOpenTypeFile && type_ != kQVOpenTypeProcess &&
+        type_ != kQVOpenTypeSocket)
         return;
     QVAutoNameRef name;
     if (!context.EvalExprAsNameRef(name_, kErrorCloseName, name.Out())) return;
-    if (type_ == kQVOpenTypeDriver)
+    if (type_ == kQVOpenTypeSocket)
+        QVNetworkExecCloseSocket(context, name);
+    else if (type_ == kQVOpenTypeDriver)
         QVExecCloseDriver(context, name);
     else if (type_ == kQVOpenTypeFile)
         QVExecCloseFile(context, name);
@@ -338,7 +352,7 @@ uint32_t QVRead::Parse(QVTokenizer& tokenizer) {
         if (!QVSyntaxParseOperand(tokenizer, true, position_or_message_))
             return QVSyntaxFail(tokenizer, kQVParseErrorReadMessage);
     } else if (QVSyntaxSkipWord(tokenizer, "not", "no")) {
-        SkipMessageWord(tokenizer);
+        QVSyntaxSkipMessageWord(tokenizer);
     } else if (!QVSyntaxParseOperand(tokenizer, true, count_or_sentinel_)) {
         return QVSyntaxFail(tokenizer, kQVParseErrorReadCount);
     }
@@ -370,15 +384,16 @@ void QVRead::Exec(QVExecContext& context) {
         return;
     context.SetTheResultToEmpty();
     bool file = type_ == kQVOpenTypeFile || type_ == kQVOpenTypeDriver;
-    if (type_ == kQVOpenTypeSocket) {
-        // STAND-IN(network): sockets read with the network layer.
-        QVStatement::Exec(context);
+    if (!file && type_ != kQVOpenTypeProcess && type_ != kQVOpenTypeStdin &&
+        type_ != kQVOpenTypeSocket)
         return;
-    }
-    if (!file && type_ != kQVOpenTypeProcess && type_ != kQVOpenTypeStdin) return;
     QVAutoNameRef name;
     if (type_ != kQVOpenTypeStdin && !context.EvalExprAsNameRef(name_, kErrorName, name.Out()))
         return;
+    if (type_ == kQVOpenTypeSocket) {
+        ReadFromSocket(context, name);
+        return;
+    }
     uint32_t position_kind = kQVFilePositionCurrent;
     int64_t offset = 0;
     if (file && position_or_message_ != nullptr) {
@@ -429,6 +444,28 @@ void QVRead::Exec(QVExecContext& context) {
         QVExecReadFromProcessUntil(context, name, sentinel, unit_, timeout, time_unit_);
     else
         QVExecReadFromStdinUntil(context, sentinel, unit_, timeout, time_unit_);
+}
+
+void QVRead::ReadFromSocket(QVExecContext& context, QVNameRef name) {
+    QVAutoNameRef message;
+    if (!context.EvalOptionalExprAsNullableNameRef(position_or_message_, kErrorWrite,
+                                                   message.Out()))
+        return;
+    if (form_ == kFormFor) {
+        uint32_t count;
+        if (!context.EvalExprAsUInt(count_or_sentinel_, kErrorReadCount, count)) return;
+        QVNetworkExecReadFromSocketFor(context, name, count, unit_, message);
+        return;
+    }
+    if (form_ != kFormUntil) {
+        context.Throw(kErrorReadForm);
+        return;
+    }
+    QVAutoStringRef sentinel;
+    if (!context.EvalOptionalExprAsNullableStringRef(count_or_sentinel_, kErrorReadSentinel,
+                                                     sentinel.Out()))
+        return;
+    QVNetworkExecReadFromSocketUntil(context, name, sentinel, message);
 }
 
 // ---- write ----------------------------------------------------------------------------------
@@ -489,13 +526,16 @@ void QVWrite::Exec(QVExecContext& context) {
         QVExecWriteToStandardOutput(context, data, unit_);
         return;
     }
-    if (type_ == kQVOpenTypeSocket) {
-        // STAND-IN(network): sockets write with the network layer.
-        QVStatement::Exec(context);
-        return;
-    }
     QVAutoNameRef name;
     if (!context.EvalExprAsNameRef(name_, kErrorWrite, name.Out())) return;
+    if (type_ == kQVOpenTypeSocket) {
+        QVAutoNameRef message;
+        if (!context.EvalOptionalExprAsNullableNameRef(position_or_message_, kErrorWrite,
+                                                       message.Out()))
+            return;
+        QVNetworkExecWriteToSocket(context, name, data, message);
+        return;
+    }
     if (type_ == kQVOpenTypeProcess) {
         QVExecWriteToProcess(context, name, data, unit_);
         return;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/script/statement.h"
+#include "foundation/name.h"
 
 class QVExpression;
 class QVChunk;
@@ -111,6 +112,8 @@ public:
     void Exec(QVExecContext& context) override;
 
 private:
+    void ReadFromSocket(QVExecContext& context, QVNameRef name);
+
     uint8_t type_ = 0;
     QVExpression* name_ = nullptr;
     uint16_t form_ = 0;  // 2 for, 5 until, 7 with

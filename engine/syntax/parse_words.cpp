@@ -20,6 +20,13 @@ bool QVSyntaxSkipWord(QVTokenizer& tokenizer, const char* word, const char* othe
     return false;
 }
 
+bool QVSyntaxSkipMessageWord(QVTokenizer& tokenizer) {
+    static const char* const kWords[] = {"callback", "empty", "keyword", "message", "new"};
+    for (const char* word : kWords)
+        if (QVSyntaxSkipWord(tokenizer, word)) return true;
+    return false;
+}
+
 bool QVSyntaxSkipTableWord(QVTokenizer& tokenizer, uint16_t table, uint16_t& r_id) {
     QVTokenizer before;
     before.Assign(tokenizer);

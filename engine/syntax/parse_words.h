@@ -12,6 +12,9 @@ class QVTokenizer;
 bool QVSyntaxSkipWord(QVTokenizer& tokenizer, const char* word, const char* other = nullptr);
 // The id of the next token in the keyword table (the token taken), or false with nothing taken.
 bool QVSyntaxSkipTableWord(QVTokenizer& tokenizer, uint16_t table, uint16_t& r_id);
+// Takes one of the words a message clause may begin with ("callback", "empty", "keyword",
+// "message", "new"); false with nothing taken.
+bool QVSyntaxSkipMessageWord(QVTokenizer& tokenizer);
 // Whether a token follows on the line; nothing is taken.
 bool QVSyntaxTokenFollows(QVTokenizer& tokenizer);
 // Adds the parse error at the current token and answers 0, the failed parse.

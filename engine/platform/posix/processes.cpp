@@ -324,3 +324,7 @@ bool QVRunProgram(const std::vector<std::string>& arguments, QVProgramRun& r_run
 QVScriptEnvironment* QVPlatformCreateScriptEnvironment(QVStringRef) {
     return nullptr;
 }
+
+QVScriptEnvironment* QVPlatformCreateUntrustedScriptEnvironment(QVStringRef) {
+    return nullptr;
+}

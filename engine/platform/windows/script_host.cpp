@@ -6,6 +6,7 @@
 
 #include <activscp.h>
 #include <comcat.h>
+#include <objsafe.h>
 #include <oleauto.h>
 
 #include <new>
@@ -225,7 +226,7 @@ private:
 class Environment final : public QVScriptEnvironment {
 public:
     // Null when the language is not installed or anything fails.
-    static Environment* Create(const std::wstring& language) {
+    static Environment* Create(const std::wstring& language, bool untrusted) {
         auto* host = new (std::nothrow) Host;
         if (host == nullptr) return nullptr;
         auto* site = new (std::nothrow) Site(host);
@@ -241,6 +242,7 @@ public:
                   SUCCEEDED(CoCreateInstance(language_class, nullptr, CLSCTX_INPROC_SERVER,
                                              IID_IActiveScript,
                                              reinterpret_cast<void**>(&environment->engine_))) &&
+                  (!untrusted || environment->MakeSafe()) &&
                   SUCCEEDED(environment->engine_->QueryInterface(
                       IID_IActiveScriptParse64, reinterpret_cast<void**>(&environment->parser_))) &&
                   SUCCEEDED(environment->engine_->SetScriptSite(site)) &&
@@ -339,6 +341,21 @@ private:
     explicit Environment(Host* host) : host_(host) { host_->AddRef(); }
     ~Environment() override = default;
 
+    // Before the engine is started: safe for untrusted callers and data, which a language
+    // honours by refusing to make objects for the text.
+    bool MakeSafe() {
+        IObjectSafety* safety = nullptr;
+        if (FAILED(engine_->QueryInterface(IID_IObjectSafety, reinterpret_cast<void**>(&safety))))
+            return false;
+        constexpr DWORD kOptions =
+            INTERFACESAFE_FOR_UNTRUSTED_CALLER | INTERFACESAFE_FOR_UNTRUSTED_DATA;
+        bool safe = true;
+        for (const IID* id : {&IID_IActiveScript, &IID_IActiveScriptParse, &IID_IDispatch})
+            safe = safe && SUCCEEDED(safety->SetInterfaceSafetyOptions(*id, kOptions, kOptions));
+        safety->Release();
+        return safe;
+    }
+
     static void FreeException(EXCEPINFO& x_exception) {
         SysFreeString(x_exception.bstrSource);
         SysFreeString(x_exception.bstrDescription);
@@ -353,14 +370,26 @@ private:
 
 }  // namespace
 
-extern "C" QVScriptEnvironment* QVPlatformCreateScriptEnvironment(QVStringRef language) {
+namespace {
+
+QVScriptEnvironment* CreateEnvironment(QVStringRef language, bool untrusted) {
     std::u16string units;
     if (!qv_system::Units(language, units)) return nullptr;
     try {
-        return Environment::Create(std::wstring(units.begin(), units.end()));
+        return Environment::Create(std::wstring(units.begin(), units.end()), untrusted);
     } catch (...) {
         return nullptr;
     }
+}
+
+}  // namespace
+
+extern "C" QVScriptEnvironment* QVPlatformCreateScriptEnvironment(QVStringRef language) {
+    return CreateEnvironment(language, false);
+}
+
+extern "C" QVScriptEnvironment* QVPlatformCreateUntrustedScriptEnvironment(QVStringRef language) {
+    return CreateEnvironment(language, true);
 }
 
 bool QVWindowsAlternateLanguages(QVStringRef& r_list) {

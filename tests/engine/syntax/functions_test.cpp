@@ -142,7 +142,7 @@ TEST_F(FunctionTest, Forms) {
         {" put the paramCount && paramCount()", "0 0\n"},
         {" put date(1)", "parse 141 110 301 166 165"},
         {" put date", "parse 124 141 110 301 166 165"},
-        {" put the cachedurls", "error 465 241"},
+        {" put the clickchar", "error 465 241"},
         // One argument: after "the" the operand is one factor.
         {" put the abs of -3 + 4 && abs(-3 + 4)", "7 1\n"},
         {" put the sqrt of 4 + 5", "7\n"},
@@ -203,7 +203,7 @@ TEST_F(FunctionTest, RowsWithoutRoutineParseAndFailWhenRun) {
     // Each reports on the standard error stream and fails without a code of its own.
     const Case cases[] = {
         {" put the selectedchunk of button 1", "error 465 241"},
-        {" put the cachedurls", "error 465 241"},
+        {" put the clickchar", "error 465 241"},
         {" put measuretext(\"a\", button 1, \"width\")", "error 465 241"},
         {" put the selectedbutton of card family 1", "error 465 241"},
         {" put the foundline", "error 465 241"},
@@ -212,7 +212,7 @@ TEST_F(FunctionTest, RowsWithoutRoutineParseAndFailWhenRun) {
     testing::internal::CaptureStderr();
     Check(cases, std::size(cases));
     std::string printed = testing::internal::GetCapturedStderr();
-    EXPECT_NE(printed.find("ERROR: eval method for function cachedurl not implemented "
+    EXPECT_NE(printed.find("ERROR: eval method for function clickchar not implemented "
                            "properly\n"),
               std::string::npos);
     EXPECT_NE(printed.find("ERROR: eval method for function clickchunk not implemented properly\n"),

@@ -42,6 +42,10 @@ set(ZQ_SCRIPTRUN_OBJECT_CASES
     "path_through_groups|path|--to|0|Main/One/Upper/Go|tap"
     "path_card_backgrounds|path|--to|0|Main/One|tap"
     "path_disabled|path|--to|1|Main/One/Off|tap"
+    # The network commands: url messages to the running object (its stack's handlers logging
+    # them), the network properties read back, file urls deleted and joined, sockets on a
+    # listener of the run's own, and the secure-mode refusals.
+    "network|network|--to|0|Net/C/Caller|urls|--to|Net/C/Caller|properties|--to|Net/C/Caller|fileUrls|--to|Net/C/Caller|sockets|--to|Net/C/Caller|forbidden"
     "path_substack|path|--to|0|Main/Sub/S1|tap"
     "path_second_main_stack|path|--to|0|Second/Two|tap"
     # Urls the engine does not serve go to "getURL" and "putURL" handlers; the url result is
