@@ -335,7 +335,8 @@ bool QVDisplay::Wait(double seconds, bool dispatch, bool any_event) {
         if ((ran || handled) && any_event) break;
         if (gQVQuitting != 0) break;
         bool activity = false;
-        if (next > now) {
+        // A notification that ran may have queued a message due now: no sleep before it goes.
+        if (next > now && !ran) {
             // One sleep on the sockets and the wake-up object: a post ends it at once.
             activity = QVSocketPoll(handled ? 0 : next - now);
         }

@@ -998,19 +998,37 @@ bool QVChunk::PutWholeUrl(QVExecContext& context, uint32_t preposition, QVExecVa
     }
     QVAutoValueRef held(value);
     if (preposition != kIntoId) {
-        // Before and after join the new text to what the url holds now.
+        // Before and after join the new value to what the url holds now: as bytes when either
+        // is data (a "binfile:" url), else as text.
         QVAutoValueRef old;
-        QVAutoStringRef old_text, new_text, joined;
-        if (!GetUrlText(context, url, old.Out(), kQVExecErrorChunkPut) ||
-            !context.ConvertToString(old, old_text.Out()) ||
-            !context.ConvertToString(held, new_text.Out()) ||
-            !QVStringFormat(joined.Out(), "%@%@",
-                            preposition == kAfterId ? old_text.Get() : new_text.Get(),
-                            preposition == kAfterId ? new_text.Get() : old_text.Get())) {
+        if (!GetUrlText(context, url, old.Out(), kQVExecErrorChunkPut)) {
             context.Throw(kQVExecErrorChunkPut);
             return false;
         }
-        held.Reset(joined.Take());
+        bool after = preposition == kAfterId;
+        bool joined_ok;
+        if (QVValueGetTypeCode(old) == kQVValueTypeCodeData ||
+            QVValueGetTypeCode(held) == kQVValueTypeCodeData) {
+            QVAutoDataRef old_data, new_data, joined;
+            joined_ok = context.ConvertToData(old, old_data.Out()) &&
+                        context.ConvertToData(held, new_data.Out()) &&
+                        QVDataCreateWithData(joined.Out(), after ? old_data.Get() : new_data.Get(),
+                                             after ? new_data.Get() : old_data.Get());
+            if (joined_ok) held.Reset(joined.Take());
+        } else {
+            QVAutoStringRef old_text, new_text, joined;
+            joined_ok =
+                context.ConvertToString(old, old_text.Out()) &&
+                context.ConvertToString(held, new_text.Out()) &&
+                QVStringFormat(joined.Out(), "%@%@", after ? old_text.Get() : new_text.Get(),
+                               after ? new_text.Get() : old_text.Get());
+            if (joined_ok) held.Reset(joined.Take());
+        }
+        if (!joined_ok) {
+            context.Throw(kQVExecErrorChunkPut);
+            return false;
+        }
+        context.SetTheResultToEmpty();
     }
     if (context.PutUrl(url, held)) return true;
     context.Throw(kQVExecErrorChunkPut);
