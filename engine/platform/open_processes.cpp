@@ -9,6 +9,9 @@
 
 namespace {
 
+// The table this file made and its capacity. A table someone else set (a test lends one) has no
+// room this file knows of: the next append moves its entries into a table of its own.
+QVOpenProcess* gTable = nullptr;
 uint32_t gCapacity = 0;
 
 void CloseHandle(QVIOHandle*& x_handle) {
@@ -33,15 +36,17 @@ QVOpenProcess* gQVOpenProcesses = nullptr;
 uint32_t gQVOpenProcessCount = 0;
 
 bool QVOpenProcessesAppend(QVStringRef name, uint32_t mode, uint32_t& r_index) {
-    if (gQVOpenProcessCount == gCapacity || gQVOpenProcesses == nullptr) {
-        uint32_t capacity = gCapacity < 8 ? 8 : gCapacity * 2;
+    bool own = gQVOpenProcesses != nullptr && gQVOpenProcesses == gTable;
+    if (!own || gQVOpenProcessCount == gCapacity) {
+        uint32_t capacity = gQVOpenProcessCount < 4 ? 8 : gQVOpenProcessCount * 2;
         auto* table = new (std::nothrow) QVOpenProcess[capacity];
         if (table == nullptr) return QVErrorThrowOutOfMemory();
         for (uint32_t i = 0; i < gQVOpenProcessCount; ++i)
             table[i] = gQVOpenProcesses[i];
-        // Only a table this file made is freed: tests may lend one of their own.
-        if (gCapacity != 0) delete[] gQVOpenProcesses;
+        // The table replaced is freed only when this file made it; a lent one is its lender's.
+        delete[] gTable;
         gQVOpenProcesses = table;
+        gTable = table;
         gCapacity = capacity;
     }
     QVOpenProcess& entry = gQVOpenProcesses[gQVOpenProcessCount];

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/platform/system.h"
+#include "foundation/auto_ref.h"
 #include "tests/foundation/foundation_fixture.h"
 
 namespace {
@@ -22,6 +24,16 @@ TEST_F(OpenProcessesTest, PurgeKeepsUnreadOutputAndFindsTheNewest) {
         {QVValueRetain(QVSTR("c")), 3, read, nullptr, true},
         {QVValueRetain(QVSTR("B")), 4, nullptr, nullptr, false},
     };
+    // The table is lent for this test alone, and its made-up ids reach no system's scan.
+    QVOpenProcess* saved_table = gQVOpenProcesses;
+    uint32_t saved_count = gQVOpenProcessCount;
+    QVSystemInterface* saved_system = gQVSystem;
+    QVScopeExit restore([&] {
+        gQVOpenProcesses = saved_table;
+        gQVOpenProcessCount = saved_count;
+        gQVSystem = saved_system;
+    });
+    gQVSystem = nullptr;
     gQVOpenProcesses = table;
     gQVOpenProcessCount = 4;
     uint32_t index = 99;
@@ -40,8 +52,33 @@ TEST_F(OpenProcessesTest, PurgeKeepsUnreadOutputAndFindsTheNewest) {
     ASSERT_EQ(gQVOpenProcessCount, 1u);
     EXPECT_EQ(table[0].process_id, 4);
     QVValueRelease(table[0].name);
+}
+
+TEST_F(OpenProcessesTest, AnAppendAfterALentTableMakesATableOfItsOwn) {
+    QVOpenProcess* saved_table = gQVOpenProcesses;
+    uint32_t saved_count = gQVOpenProcessCount;
+    QVScopeExit restore([&] {
+        gQVOpenProcesses = saved_table;
+        gQVOpenProcessCount = saved_count;
+    });
+    // A table of this file's making, then a lent one of one entry in its place.
+    uint32_t index = 0;
     gQVOpenProcesses = nullptr;
     gQVOpenProcessCount = 0;
+    ASSERT_TRUE(QVOpenProcessesAppend(QVSTR("made"), 1, index));
+    QVOpenProcess* made = gQVOpenProcesses;
+    QVOpenProcessesRemove(0);
+    QVOpenProcess lent[1] = {{QVValueRetain(QVSTR("lent")), 0, nullptr, nullptr, false}};
+    gQVOpenProcesses = lent;
+    gQVOpenProcessCount = 1;
+    // Appending writes nothing past the lent entry.
+    ASSERT_TRUE(QVOpenProcessesAppend(QVSTR("next"), 1, index));
+    EXPECT_EQ(index, 1u);
+    EXPECT_NE(gQVOpenProcesses, lent);
+    EXPECT_NE(gQVOpenProcesses, made);
+    EXPECT_TRUE(QVStringIsEqualToCString(gQVOpenProcesses[0].name, "lent", kQVStringCompareExact));
+    while (gQVOpenProcessCount > 0)
+        QVOpenProcessesRemove(0);
 }
 
 }  // namespace
