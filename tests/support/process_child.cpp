@@ -4,6 +4,8 @@
 //   eof         "eof" when the input ends at once, else "data"
 //   exit N      ends with status N
 //   sleep N     waits N seconds
+//   relaunch N  (Windows) offers a hand-over to window N from a window of its own and ends with
+//               the reply
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +15,7 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 #endif
 
 int main(int argc, char** argv) {
@@ -41,6 +44,17 @@ int main(int argc, char** argv) {
         return int(number);
     } else if (what == "sleep") {
         std::this_thread::sleep_for(std::chrono::seconds(number));
+#ifdef _WIN32
+    } else if (what == "relaunch") {
+        HWND target = reinterpret_cast<HWND>(uintptr_t(std::strtoull(argv[2], nullptr, 10)));
+        HWND own = CreateWindowExW(0, L"STATIC", L"child", WS_POPUP, 0, 0, 8, 8, nullptr, nullptr,
+                                   nullptr, nullptr);
+        wchar_t line[] = L"from another program";
+        COPYDATASTRUCT data = {1027, DWORD(sizeof line - sizeof(wchar_t)), line};
+        return int(SendMessageW(target, WM_COPYDATA, reinterpret_cast<WPARAM>(own),
+                                reinterpret_cast<LPARAM>(&data)) &
+                   0x7FFFFFFF);
+#endif
     } else {
         return 2;
     }

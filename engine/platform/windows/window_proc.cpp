@@ -8,13 +8,13 @@
 
 #include "engine/platform/sockets.h"
 #include "engine/platform/system.h"
+#include "engine/platform/windows/single_instance.h"
 #include "foundation/auto_ref.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
 
 namespace {
 
-constexpr UINT kRelaunchCode = 1027;
 constexpr uint32_t kWheelDown = 0xFF1C, kWheelUp = 0xFF1D, kWheelLeft = 0xFF1E,
                    kWheelRight = 0xFF1F, kEscapeCode = 0xFF1B;
 
@@ -417,8 +417,10 @@ void Activate(bool active) {
     }
 }
 
-LRESULT Relaunch(const COPYDATASTRUCT* data) {
-    if (data == nullptr || data->dwData != kRelaunchCode) return 0;
+LRESULT Relaunch(HWND sender, const COPYDATASTRUCT* data) {
+    if (data == nullptr || data->dwData != kQVRelaunchCode) return 0;
+    // Any program may send this: only an instance of this program file hands a launch over.
+    if (!QVRelaunchSenderAccepted(sender)) return 0;
     QVSystemSetResultText("");
     QVStringRef* arguments = nullptr;
     uint32_t count = 0;
@@ -543,7 +545,8 @@ LRESULT CALLBACK QVWindowsWindowProc(HWND window, UINT message, WPARAM first, LP
                 display->HandleWindowPosChanging(window, reinterpret_cast<WINDOWPOS*>(second));
             break;
         case WM_COPYDATA:
-            return Relaunch(reinterpret_cast<const COPYDATASTRUCT*>(second));
+            return Relaunch(reinterpret_cast<HWND>(first),
+                            reinterpret_cast<const COPYDATASTRUCT*>(second));
         case WM_INPUTLANGCHANGE:
             if (display != nullptr) display->ReadCodePages();
             break;

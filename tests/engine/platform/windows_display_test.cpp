@@ -649,15 +649,21 @@ TEST_F(PointerTest, LeavingTheWindowLosesTheMouse) {
 TEST_F(WindowsWindowTest, RelaunchHandOverFromASecondProcess) {
     const char* sender = std::getenv("ZQ_RELAUNCH_TARGET");
     if (sender != nullptr) GTEST_SKIP();
+    // The sender names its own window, none, or one of another program (the desktop's); only
+    // its own, a window of this same program file, is taken.
     struct Case {
+        const wchar_t* sender;
         bool handled;
         bool background;
         DWORD reply;
+        bool received;
     };
     const Case cases[] = {
-        {true, true, 1},
-        {false, false, 0},
-        {true, false, DWORD(reinterpret_cast<uintptr_t>(sTestWindow))},
+        {L"own", true, true, 1, true},
+        {L"own", false, false, 0, true},
+        {L"own", true, false, DWORD(reinterpret_cast<uintptr_t>(sTestWindow)), true},
+        {L"none", true, false, 0, false},
+        {L"desktop", true, false, 0, false},
     };
     wchar_t program[MAX_PATH];
     GetModuleFileNameW(nullptr, program, MAX_PATH);
@@ -670,12 +676,14 @@ TEST_F(WindowsWindowTest, RelaunchHandOverFromASecondProcess) {
         std::wstring target =
             std::to_wstring(reinterpret_cast<uintptr_t>(display_.GetHiddenWindow()));
         SetEnvironmentVariableW(L"ZQ_RELAUNCH_TARGET", target.c_str());
+        SetEnvironmentVariableW(L"ZQ_RELAUNCH_SENDER", c.sender);
         STARTUPINFOW startup = {};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION process = {};
         ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
                                    nullptr, &startup, &process));
         SetEnvironmentVariableW(L"ZQ_RELAUNCH_TARGET", nullptr);
+        SetEnvironmentVariableW(L"ZQ_RELAUNCH_SENDER", nullptr);
         // The hand-over is a sent message: it is handled while this process takes messages.
         while (WaitForSingleObject(process.hProcess, 10) == WAIT_TIMEOUT) {
             bool abort = false, input = false;
@@ -685,9 +693,11 @@ TEST_F(WindowsWindowTest, RelaunchHandOverFromASecondProcess) {
         GetExitCodeProcess(process.hProcess, &code);
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
-        EXPECT_EQ(code, c.reply & 0x7FFFFFFF);
+        EXPECT_EQ(code, c.reply & 0x7FFFFFFF) << c.sender;
         EXPECT_EQ(sRelaunchArguments,
-                  (std::vector<std::string>{"C:/My Stacks/one two.qv", "-x", "plain"}));
+                  c.received ? (std::vector<std::string>{"C:/My Stacks/one two.qv", "-x", "plain"})
+                             : std::vector<std::string>{})
+            << c.sender;
     }
 }
 
@@ -697,9 +707,18 @@ TEST(WindowsRelaunchSender, Send) {
     const char* target = std::getenv("ZQ_RELAUNCH_TARGET");
     if (target == nullptr) GTEST_SKIP();
     auto window = reinterpret_cast<HWND>(uintptr_t(std::strtoull(target, nullptr, 10)));
+    const char* sender_kind = std::getenv("ZQ_RELAUNCH_SENDER");
+    std::string named = sender_kind != nullptr ? sender_kind : "";
+    HWND sender = nullptr;
+    if (named == "own")
+        sender = CreateWindowExW(0, L"STATIC", L"sender", WS_POPUP, 0, 0, 8, 8, nullptr, nullptr,
+                                 nullptr, nullptr);
+    else if (named == "desktop")
+        sender = GetDesktopWindow();
     std::u16string line = u"\"C:\\My Stacks\\one two.qv\" -x plain";
     COPYDATASTRUCT data = {1027, DWORD(line.size() * sizeof(char16_t)), line.data()};
-    LRESULT reply = SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+    LRESULT reply = SendMessageW(window, WM_COPYDATA, reinterpret_cast<WPARAM>(sender),
+                                 reinterpret_cast<LPARAM>(&data));
     std::exit(int(reply & 0x7FFFFFFF));
 }
 
