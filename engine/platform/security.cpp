@@ -120,6 +120,12 @@ uint32_t gLoadSerial = 0;
 // The library stays loaded once bound: OpenSSL keeps state that unloading would strand.
 QVSLibraryRef gLibrary = nullptr;
 
+// The random pool's feed from window messages, taken from the same library: bound on the first
+// message, or known to be missing for the rest of the run.
+enum class RandEvent { kUnbound, kBound, kUnavailable };
+RandEvent gRandEventState = RandEvent::kUnbound;
+int (*gRandEvent)(unsigned int, uintptr_t, intptr_t) = nullptr;
+
 bool SetText(const char* text, QVStringRef& r_text) {
     return QVStringCreateWithNativeChars(text, std::strlen(text), r_text);
 }
@@ -142,6 +148,18 @@ bool OpenLibrary(QVAutoRef<QVSLibraryRef>& r_library) {
         !QVStringAppendNativeChars(library_path.Get(), kLibraryName, std::strlen(kLibraryName)))
         return false;
     return QVSLibraryCreateWithPath(library_path, r_library.Out());
+}
+
+// The library, opened once for the process.
+bool OpenLibraryOnce() {
+    if (gLibrary != nullptr) return true;
+    QVAutoRef<QVSLibraryRef> library;
+    if (!OpenLibrary(library)) {
+        QVErrorReset();
+        return false;
+    }
+    gLibrary = library.Take();
+    return true;
 }
 
 void* Lookup(QVSLibraryRef library, const char* name) {
@@ -243,23 +261,18 @@ extern "C" {
 
 bool QVSecurityLoad(void) {
     if (gLoaded) return true;
-    if (gLibrary == nullptr) {
-        QVAutoRef<QVSLibraryRef> library;
-        if (!OpenLibrary(library)) {
-            QVErrorReset();
-            return false;
-        }
+    if (gBindings.OPENSSL_init_ssl == nullptr) {
+        if (!OpenLibraryOnce()) return false;
         Bindings bindings = {};
         for (const auto& entry : kRequired) {
-            void* address = Lookup(library, entry.name);
+            void* address = Lookup(gLibrary, entry.name);
             if (address == nullptr) return false;
             std::memcpy(reinterpret_cast<char*>(&bindings) + entry.offset, &address,
                         sizeof address);
         }
-        void* providers = Lookup(library, "zrqsecurity_load_providers");
+        void* providers = Lookup(gLibrary, "zrqsecurity_load_providers");
         std::memcpy(&bindings.zrqsecurity_load_providers, &providers, sizeof providers);
         gBindings = bindings;
-        gLibrary = library.Take();
         gBindings.OPENSSL_init_ssl(0, nullptr);
         if (gBindings.zrqsecurity_load_providers != nullptr) gBindings.zrqsecurity_load_providers();
         static const unsigned char kSeed[16] = {};
@@ -270,12 +283,32 @@ bool QVSecurityLoad(void) {
     return true;
 }
 
-void* QVSecurityLookupEntry(const char* name) {
-    return QVSecurityLoad() ? Lookup(gLibrary, name) : nullptr;
-}
-
 uint32_t QVSecurityLoadSerial(void) {
     return gLoadSerial;
+}
+
+void* QVSecurityLookup(const char* name) {
+    if (name == nullptr || !QVSecurityLoad()) return nullptr;
+    return Lookup(gLibrary, name);
+}
+
+void QVSecurityFeedWindowMessage(uint32_t message, uintptr_t first, intptr_t second) {
+    if (gRandEventState == RandEvent::kUnavailable) return;
+    if (gRandEventState == RandEvent::kUnbound) {
+        // Messages arrive while a statement waits: an error it left pending stays.
+        void* address = nullptr;
+        QVErrorWithoutNewError([&] {
+            address = OpenLibraryOnce() ? Lookup(gLibrary, "RAND_event") : nullptr;
+            return address != nullptr;
+        });
+        if (address == nullptr) {
+            gRandEventState = RandEvent::kUnavailable;
+            return;
+        }
+        std::memcpy(&gRandEvent, &address, sizeof address);
+        gRandEventState = RandEvent::kBound;
+    }
+    gRandEvent(message, first, second);
 }
 
 void QVSecurityUnload(void) {

@@ -1,10 +1,20 @@
-// The OpenSSL 1.1 entry points of the security bridge that OpenSSL 3 keeps only as macros, and
-// the providers its ciphers need: the default one and the legacy one for the old ciphers.
+// The OpenSSL 1.1 entry points of the security bridge that OpenSSL 3 keeps only as macros or has
+// dropped, and the providers its ciphers need: the default one and the legacy one for the old
+// ciphers.
 #include <openssl/evp.h>
 #include <openssl/provider.h>
+#include <openssl/rand.h>
 #include <openssl/ssl.h>
 
+#include <cstdint>
 #include <cstdlib>
+
+// Linux exports what is marked; the Windows library exports what zrqsecurity.def names.
+#ifdef _WIN32
+#define ZRQ_EXPORT
+#else
+#define ZRQ_EXPORT __attribute__((visibility("default")))
+#endif
 
 // OpenSSL 3 spells the old names as macros over the new ones.
 #undef EVP_CIPHER_key_length
@@ -14,23 +24,34 @@
 
 extern "C" {
 
-__attribute__((visibility("default"))) int EVP_CIPHER_key_length(const EVP_CIPHER* cipher) {
+ZRQ_EXPORT int EVP_CIPHER_key_length(const EVP_CIPHER* cipher) {
     return EVP_CIPHER_get_key_length(cipher);
 }
 
-__attribute__((visibility("default"))) int EVP_CIPHER_CTX_key_length(
-    const EVP_CIPHER_CTX* context) {
+ZRQ_EXPORT int EVP_CIPHER_CTX_key_length(const EVP_CIPHER_CTX* context) {
     return EVP_CIPHER_CTX_get_key_length(context);
 }
 
-__attribute__((visibility("default"))) int EVP_CIPHER_CTX_block_size(
-    const EVP_CIPHER_CTX* context) {
+ZRQ_EXPORT int EVP_CIPHER_CTX_block_size(const EVP_CIPHER_CTX* context) {
     return EVP_CIPHER_CTX_get_block_size(context);
 }
 
-// The peer's certificate with a reference the caller releases, as OpenSSL 1.1 answered it.
-__attribute__((visibility("default"))) X509* SSL_get_peer_certificate(const SSL* connection) {
+// The caller frees the certificate, as with OpenSSL 1.1.
+ZRQ_EXPORT X509* SSL_get_peer_certificate(const SSL* connection) {
     return SSL_get1_peer_certificate(connection);
+}
+
+// A window message (its number and both parameters) mixed into the random pool; it is counted as
+// no entropy, only as more unpredictable input. The parameters are pointer-sized, as WPARAM and
+// LPARAM are.
+ZRQ_EXPORT int RAND_event(unsigned int message, uintptr_t first, intptr_t second) {
+    struct {
+        unsigned int message;
+        uintptr_t first;
+        intptr_t second;
+    } event = {message, first, second};
+    RAND_add(&event, int(sizeof event), 0.0);
+    return 1;
 }
 
 namespace {
@@ -49,7 +70,7 @@ void UnloadProviders() {
 
 // Loads the default provider and, where it is installed, the legacy one, once; 1 when the
 // default one is there.
-__attribute__((visibility("default"))) int zrqsecurity_load_providers(void) {
+ZRQ_EXPORT int zrqsecurity_load_providers(void) {
     if (s_default != nullptr) return 1;
     s_default = OSSL_PROVIDER_load(nullptr, "default");
     if (s_default == nullptr) return 0;

@@ -6,6 +6,7 @@
 #include <mmsystem.h>
 #include <windowsx.h>
 
+#include "engine/platform/security.h"
 #include "engine/platform/sockets.h"
 #include "engine/platform/system.h"
 #include "engine/platform/windows/single_instance.h"
@@ -477,6 +478,7 @@ LRESULT CALLBACK QVWindowsPlainWindowProc(HWND window, UINT message, WPARAM firs
 }
 
 LRESULT CALLBACK QVWindowsWindowProc(HWND window, UINT message, WPARAM first, LPARAM second) {
+    QVSecurityFeedWindowMessage(message, first, second);
     QVWindowsDisplay* display = Display();
     bool hidden = display != nullptr && window == display->GetHiddenWindow();
     QVObject* stack = gQVWindowInputCalls.find_stack(window);

@@ -101,3 +101,24 @@ on rsaHex pDirection, pWhich, pHex, pKeyFile, pPassphrase
    put hexOf(it)
    put tResult
 end rsaHex
+
+-- The cipher list after the result in brackets.
+on cipherList
+   put the cipherNames into tList
+   put "[" & the result & "]"
+   put tList
+end cipherList
+
+-- What the calls that need the library answer without it, one line each.
+on withoutLibrary
+   encrypt "x" using "aes-128-cbc" with password "p"
+   put "[" & it & "|" & the result & "]"
+   encrypt "x" using rsa with public key "k"
+   put "[" & it & "|" & the result & "]"
+   put "[" & the cipherNames & "|" & the result & "]"
+   try
+      get randomBytes(4)
+   catch tError
+      put item 1 of line 1 of tError
+   end try
+end withoutLibrary

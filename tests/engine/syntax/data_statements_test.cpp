@@ -44,7 +44,6 @@ TEST_F(DataStatementTest, ParseErrors) {
     }
 }
 
-#ifndef _WIN32
 TEST_F(DataStatementTest, RunsIntoItAndTheResult) {
     const Case cases[] = {
         {" encrypt \"secret text\" using \"aes-128-cbc\" with password \"p\" and salt \"12345678\""
@@ -63,25 +62,11 @@ TEST_F(DataStatementTest, RunsIntoItAndTheResult) {
         {" encrypt \"x\" using \"aes-128-cbc\" with password \"p\" at 70000 bit\n"
          " put it & \"|\" & the result",
          "|invalid keystring for specified keysize\n"},
+        {" put the length of randomBytes(4) && the length of randomBytes(0)", "4 0\n"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Outcome(c.lines), c.outcome) << c.lines;
 }
-#else
-// The Windows build has no security library yet.
-TEST_F(DataStatementTest, WithoutTheLibrary) {
-    const Case cases[] = {
-        {" encrypt \"x\" using \"aes-128-cbc\" with password \"p\"\n put it & \"|\" & the result",
-         "|ssl library not found\n"},
-        {" encrypt \"x\" using rsa with public key \"k\"\n put \"[\" & the result & \"]\"",
-         "[error: ssl library initialization failed]\n"},
-        {" put the cipherNames & \"|\" & the result", "|ssl library not found\n"},
-        {" put randomBytes(4)", "error 720\n"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(Outcome(c.lines), c.outcome) << c.lines;
-}
-#endif
 
 TEST_F(DataStatementTest, MemoryAndNumberFunctions) {
     const Case cases[] = {
