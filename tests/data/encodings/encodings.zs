@@ -122,3 +122,17 @@ on withoutLibrary
       put item 1 of line 1 of tError
    end try
 end withoutLibrary
+
+-- The calls a file lists, one a line: a handler's name and its arguments, separated by tabs.
+on batch pFile
+   put url ("file:" & pFile) into tCalls
+   set the itemDelimiter to tab
+   repeat for each line tCall in tCalls
+      put item 1 of tCall into tCommand
+      repeat with i = 2 to the number of items of tCall
+         if i > 2 then put "," after tCommand
+         put space & quote & item i of tCall & quote after tCommand
+      end repeat
+      do tCommand
+   end repeat
+end batch
