@@ -283,13 +283,12 @@ bool QVSecurityLoad(void) {
     return true;
 }
 
-uint32_t QVSecurityLoadSerial(void) {
-    return gLoadSerial;
+void* QVSecurityLookupEntry(const char* name) {
+    return QVSecurityLoad() ? Lookup(gLibrary, name) : nullptr;
 }
 
-void* QVSecurityLookup(const char* name) {
-    if (name == nullptr || !QVSecurityLoad()) return nullptr;
-    return Lookup(gLibrary, name);
+uint32_t QVSecurityLoadSerial(void) {
+    return gLoadSerial;
 }
 
 void QVSecurityFeedWindowMessage(uint32_t message, uintptr_t first, intptr_t second) {

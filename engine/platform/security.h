@@ -21,10 +21,10 @@ bool QVSecurityLoad(void);
 // At engine close and open: the next operation binds again.
 void QVSecurityUnload(void);
 void QVSecurityReset(void);
-// The address of an entry point of the library, binding it first; null when the library cannot
-// be loaded or has no such name. QVSecurityLoadSerial counts the loads, so a cache made after
-// one load knows when another made it stale.
-void* QVSecurityLookup(const char* name);
+// The address of a named entry point of the library, loading it first; none when the library or
+// the name is missing. QVSecurityLoadSerial counts the loads, so a cache made after one load
+// knows when another made it stale.
+void* QVSecurityLookupEntry(const char* name);
 uint32_t QVSecurityLoadSerial(void);
 
 // Mixes a window message into the random pool; the window procedure calls it for every message.

@@ -147,7 +147,7 @@ const Entries* Bind() {
     if (sBound) return &sEntries;
     Entries entries = {};
     for (const auto& entry : kEntries) {
-        void* address = QVSecurityLookup(entry.name);
+        void* address = QVSecurityLookupEntry(entry.name);
         if (address == nullptr) {
             QVErrorReset();
             return nullptr;

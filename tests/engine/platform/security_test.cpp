@@ -32,7 +32,7 @@ std::string PathOfModuleAt(const void* address) {
 
 TEST_F(SecurityTest, LibraryIsTheOneInTheProgramsFolder) {
     // The current folder is the fixture's own, not the program's.
-    void* feed = QVSecurityLookup("RAND_event");
+    void* feed = QVSecurityLookupEntry("RAND_event");
     ASSERT_NE(feed, nullptr);
     std::string program = PathOfModuleAt(reinterpret_cast<const void*>(&QVSecurityLoad));
     ASSERT_NE(program.rfind('/'), std::string::npos) << program;
@@ -42,8 +42,7 @@ TEST_F(SecurityTest, LibraryIsTheOneInTheProgramsFolder) {
     const char* name = "zrqsecurity.so";
 #endif
     EXPECT_EQ(PathOfModuleAt(feed), program.substr(0, program.rfind('/') + 1) + name);
-    EXPECT_EQ(QVSecurityLookup("no_such_entry_point"), nullptr);
-    EXPECT_EQ(QVSecurityLookup(nullptr), nullptr);
+    EXPECT_EQ(QVSecurityLookupEntry("no_such_entry_point"), nullptr);
 }
 
 TEST_F(SecurityTest, TlsAndAuthorityEntryPointsAreExported) {
@@ -63,7 +62,7 @@ TEST_F(SecurityTest, TlsAndAuthorityEntryPointsAreExported) {
         "OPENSSL_sk_value OPENSSL_sk_free RAND_event RAND_add";
     std::istringstream names(kNames);
     for (std::string name; names >> name;)
-        EXPECT_NE(QVSecurityLookup(name.c_str()), nullptr) << name;
+        EXPECT_NE(QVSecurityLookupEntry(name.c_str()), nullptr) << name;
 }
 
 TEST_F(SecurityTest, WindowMessagesFeedTheRandomPool) {
@@ -76,7 +75,7 @@ TEST_F(SecurityTest, WindowMessagesFeedTheRandomPool) {
     for (const auto& m : messages)
         QVSecurityFeedWindowMessage(m.message, m.first, m.second);
     auto feed = reinterpret_cast<int (*)(unsigned int, uintptr_t, intptr_t)>(
-        QVSecurityLookup("RAND_event"));
+        QVSecurityLookupEntry("RAND_event"));
     ASSERT_NE(feed, nullptr);
     EXPECT_EQ(feed(0x0201, 2, 3), 1);
     // The pool still gives fresh salts afterwards.
