@@ -161,6 +161,16 @@ bool WithImageRaster(uint32_t image_id,
     return locked;
 }
 
+// An image object's bitmap for a drag image; its representation opened for the copy.
+bool CopyDragImage(QVObject* object, uint32_t system_version, QVDataRef& r_dib) {
+    auto image = dynamic_cast<QVImageControl*>(object);
+    if (image == nullptr) return false;
+    bool copied =
+        image->GetImage().OpenRep() && image->GetImage().CopyDragImageDIB(system_version, r_dib);
+    image->GetImage().CloseRep();
+    return copied;
+}
+
 }  // namespace
 
 extern "C" {
@@ -169,6 +179,7 @@ void QVControlsRegisterCalls(void) {
     gQVPatternImageCalls = {FindPatternImage, MakeImagePattern};
     gQVSelectionCalls.get_image_data = GetImageData;
     gQVDisplayObjectCalls.with_image_raster = WithImageRaster;
+    gQVDisplayObjectCalls.copy_drag_image = CopyDragImage;
     gQVControlCalls = {GetControls,       SetControls,  InsertControl,    RemoveControl,
                        ComputeMinRect,    OpenChildren, CloseChildren,    Activate,
                        IsHilitedInFamily, FindChild,    NewImageWithData, GetMenuItem};

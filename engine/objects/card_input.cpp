@@ -59,8 +59,7 @@ bool IsGroup(const QVObject* object) {
 }
 
 bool DropTargetActive() {
-    QVObject* dispatcher = gQVDispatcher;
-    return dispatcher != nullptr && static_cast<QVDispatcher*>(dispatcher)->IsDropTargetActive();
+    return QVDispatcherDropTargetActive();
 }
 
 QVNameRef MoveMessage() {

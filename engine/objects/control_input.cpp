@@ -3,6 +3,7 @@
 #include "engine/objects/control.h"
 
 #include "engine/exec/engine_settings.h"
+#include "engine/objects/dispatcher.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/selection.h"
 #include "engine/platform/display.h"
@@ -30,11 +31,8 @@ bool IsEditingTool(uint32_t tool) {
     return tool == kQVToolPointer || IsControlTool(tool);
 }
 
-// STAND-IN(objects): drag and drop between windows comes with the window input routing (with
-// the drag board, and a field showing where dropped text goes); until then no drag is ever over
-// a stack window.
 bool IsDropTargetActive() {
-    return false;
+    return QVDispatcherDropTargetActive();
 }
 
 constexpr uint32_t kDragActionNone = 0;

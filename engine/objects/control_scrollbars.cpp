@@ -63,10 +63,7 @@ bool QVControl::ScrollbarsMouseMove(int16_t x, int16_t y, QVControl* h, QVContro
     }
     mouse_x_ = x;
     mouse_y_ = y;
-    QVDispatcher* dispatcher = QVDispatcherGet();
-    QVNameRef message = dispatcher != nullptr && dispatcher->IsDropTargetActive()
-                            ? gQVNameDragMove
-                            : gQVNameMouseMove;
+    QVNameRef message = QVDispatcherDropTargetActive() ? gQVNameDragMove : gQVNameMouseMove;
     QVObject* target = this;
     if (GetType() == kQVObjectKindGroup) {
         QVObject* card = AsCurrentCard(QVRedrawStackOf(this));

@@ -198,6 +198,8 @@ private:
     // The last point and modifiers a drag over a window moved with.
     QVPoint drag_point_ = {0, 0};
     uint32_t drag_modifiers_ = 0;
+    // Cleared when a drag enters, so that its first move always reaches the stack.
+    uint8_t drag_point_set_ = 0;
     QVArrayRef library_mapping_ = nullptr;
 };
 
@@ -223,5 +225,10 @@ uint16_t QVDispatcherDefaultTextStyle(void);
 
 // The engine's dispatcher, or none before engine open and after engine close.
 QVDispatcher* QVDispatcherGet();
+// A drag is over one of the engine's windows: the mouse messages are the drag messages.
+inline bool QVDispatcherDropTargetActive() {
+    QVDispatcher* dispatcher = QVDispatcherGet();
+    return dispatcher != nullptr && dispatcher->IsDropTargetActive();
+}
 // Whether the object is one of the nodes of the ring whose head is given.
 bool QVRingContains(const QVObject* head, const QVObject* object);

@@ -266,7 +266,8 @@ void QVDispatcher::DoDragDrop(QVWindow* window, uint16_t) {
         }
     }
     if (gQVDisplay != nullptr)
-        gQVDragAction = gQVDisplay->RunDragDrop(nullptr, image, gQVDragImageOffset);
+        gQVDragAction =
+            gQVDisplay->RunDragDrop(window, gQVAllowableDragActions, image, gQVDragImageOffset);
     FinishDrop(true);
     if (gQVDragboard != nullptr) gQVDragboard->Clear();
     QVObjectHandleClear(gQVDragSource);
@@ -280,6 +281,8 @@ void QVDispatcher::DragEnter(QVWindow* window) {
     drop_target_active_ = 1;
     // A drag from outside starts afresh; one of ours cleared the flag when it began.
     if (dragging_ == 0) drag_ended_ = 0;
+    // The last drag's point says nothing of this one.
+    drag_point_set_ = 0;
     if (gQVDragboard != nullptr) gQVDragboard->Refresh();
     QVObject* stack = FindStackByWindow(window);
     QVPoint at;
@@ -293,8 +296,10 @@ uint32_t QVDispatcher::DragMove(QVWindow* window, int16_t x, int16_t y) {
     QVObject* stack = FindStackByWindow(window);
     QVPoint at = {x, y};
     if (stack != nullptr) at = gQVDisplayObjectCalls.window_to_stack(stack, at);
-    if (at.x == drag_point_.x && at.y == drag_point_.y && gQVModifierState == drag_modifiers_)
+    if (drag_point_set_ != 0 && at.x == drag_point_.x && at.y == drag_point_.y &&
+        gQVModifierState == drag_modifiers_)
         return gQVDragAction;
+    drag_point_set_ = 1;
     drag_point_ = at;
     drag_modifiers_ = gQVModifierState;
     if (gQVDisplay != nullptr) gQVDisplay->SetMousePosition(at);

@@ -342,6 +342,11 @@ bool NoCursorImage(uint32_t, void (*)(const QVGRaster&, int32_t, int32_t, void*)
     return false;
 }
 
+// Image objects are the controls'.
+bool NoDragImage(QVObject*, uint32_t, QVDataRef&) {
+    return false;
+}
+
 }  // namespace
 
 extern "C" {
@@ -403,7 +408,8 @@ void QVObjectsRegisterCalls(void) {
                              NoMenubar,
                              TakeClick,
                              ResetStackCursors,
-                             NoCursorImage};
+                             NoCursorImage,
+                             NoDragImage};
     gQVNativeLayerObjectCalls = {EffectiveTool, Redraw, LayerStackWindow, LayerToDevice,
                                  LayerBelow};
     gQVClipboardImageCalls = {QVImageDataCopyDIB};

@@ -36,6 +36,16 @@ bool KeyUp(QVWindow* window, QVStringRef text, uint32_t code) {
     return true;
 }
 
+uint32_t DragMove(QVWindow* window, int16_t x, int16_t y) {
+    QVDispatcher* dispatcher = Dispatcher();
+    return dispatcher != nullptr ? dispatcher->DragMove(window, x, y) : 0;
+}
+
+uint32_t DragDrop(QVWindow* window) {
+    QVDispatcher* dispatcher = Dispatcher();
+    return dispatcher != nullptr ? dispatcher->DragDrop(window) : 0;
+}
+
 bool LockMessages(bool locked) {
     bool was = gQVLockMessages;
     gQVLockMessages = locked;
@@ -75,6 +85,10 @@ extern "C" void QVObjectsRegisterWindowInputCalls(void) {
     calls.close_request = [](QVWindow* w) { Forward(&QVDispatcher::CloseRequest, w); };
     calls.configure = [](QVWindow* w) { Forward(&QVDispatcher::Configure, w); };
     calls.start_drag = [](QVWindow* w, uint16_t b) { Forward(&QVDispatcher::DoDragDrop, w, b); };
+    calls.drag_enter = [](QVWindow* w) { Forward(&QVDispatcher::DragEnter, w); };
+    calls.drag_move = DragMove;
+    calls.drag_leave = [](QVWindow* w) { Forward(&QVDispatcher::DragLeave, w); };
+    calls.drag_drop = DragDrop;
     calls.lock_messages = LockMessages;
     calls.read_settings = ReadSettings;
 }

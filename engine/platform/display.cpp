@@ -78,6 +78,10 @@ bool NoImage(uint32_t, void (*)(const QVGRaster&, int32_t, int32_t, void*), void
     return false;
 }
 
+bool NoDragImage(QVObject*, uint32_t, QVDataRef&) {
+    return false;
+}
+
 }  // namespace
 
 struct QVDisplay::WaitBreakObserver {
@@ -92,9 +96,9 @@ extern "C" {
 QVDisplayMessageNames gQVDisplayMessageNames;
 
 QVDisplayObjectCalls gQVDisplayObjectCalls = {
-    NoHandle, NoCount,   NoCount,   NoObject,  NoDelivery, NoPool,   NoPool, NoLongId,
-    NoNumber, NoSend,    NoCard,    NotLocked, NoEvent,    NotStack, NoRect, NoApply,
-    Nothing,  SamePoint, SamePoint, Nothing,   NoClick,    Nothing,  NoImage};
+    NoHandle, NoCount,   NoCount,   NoObject,  NoDelivery, NoPool,   NoPool,  NoLongId,
+    NoNumber, NoSend,    NoCard,    NotLocked, NoEvent,    NotStack, NoRect,  NoApply,
+    Nothing,  SamePoint, SamePoint, Nothing,   NoClick,    Nothing,  NoImage, NoDragImage};
 
 uint32_t gQVQuitting = 0;
 uint32_t gQVModifierState = 0;
@@ -509,7 +513,7 @@ uint32_t QVDisplay::Reserved5() {
 void QVDisplay::Reserved6() {}
 void QVDisplay::Reserved7() {}
 void QVDisplay::Reserved8() {}
-uint32_t QVDisplay::RunDragDrop(QVValueRef, void*, QVPoint) {
+uint32_t QVDisplay::RunDragDrop(QVWindow*, uint32_t, QVObject*, QVPoint) {
     return 0;
 }
 QVScriptEnvironment* QVDisplay::CreateScriptEnvironment(QVStringRef language) {

@@ -69,6 +69,9 @@ struct QVDisplayObjectCalls {
                               void (*use)(const QVGRaster& raster, int32_t hot_x, int32_t hot_y,
                                           void* context),
                               void* context);
+    // The bitmap of an image object as the DIB of a drag image for the system version (major
+    // 65536 + minor 256); false without one.
+    bool (*copy_drag_image)(QVObject* image, uint32_t system_version, QVDataRef& r_dib);
 };
 
 // A callback run on every wait turn.
@@ -342,7 +345,11 @@ public:
     virtual void Reserved6();
     virtual void Reserved7();
     virtual void Reserved8();
-    virtual uint32_t RunDragDrop(QVValueRef data, void* image, QVPoint offset);
+    // Drags the drag board's data from the window with the allowed actions (move 1, copy 2,
+    // link 4) and the image object (none for none) at the offset; the action performed, none
+    // without a drag.
+    virtual uint32_t RunDragDrop(QVWindow* window, uint32_t allowed, QVObject* image,
+                                 QVPoint offset);
     virtual QVScriptEnvironment* CreateScriptEnvironment(QVStringRef language);
     virtual uint32_t Reserved9();
     virtual bool Reserved10();

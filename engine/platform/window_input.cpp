@@ -17,6 +17,12 @@ void NoMove(QVWindow*, int16_t, int16_t) {}
 void NoButton(QVWindow*, uint16_t) {}
 void NoWindowCall(QVWindow*) {}
 void NoDrag(QVWindow*, uint16_t) {}
+uint32_t NoDragMove(QVWindow*, int16_t, int16_t) {
+    return 0;
+}
+uint32_t NoDrop(QVWindow*) {
+    return 0;
+}
 void NoStackCall(QVObject*) {}
 void NoPaint(QVObject*, QVGContextRef, QVGRegionRef) {}
 bool NotIconified(QVObject*) {
@@ -85,6 +91,10 @@ QVWindowInputCalls gQVWindowInputCalls = {
     .close_request = NoWindowCall,
     .configure = NoWindowCall,
     .start_drag = NoDrag,
+    .drag_enter = NoWindowCall,
+    .drag_move = NoDragMove,
+    .drag_leave = NoWindowCall,
+    .drag_drop = NoDrop,
     .lose_mouse = NoStackCall,
     .mouse_enter = NoStackCall,
     .reset_cursor = NoStackCall,

@@ -55,6 +55,12 @@ struct QVWindowInputCalls {
     void (*close_request)(QVWindow* window);
     void (*configure)(QVWindow* window);
     void (*start_drag)(QVWindow* window, uint16_t button);
+    // A drag over the window: entering it, moving in it (window coordinates) and dropping, each
+    // answering the drag action then; leaving it.
+    void (*drag_enter)(QVWindow* window);
+    uint32_t (*drag_move)(QVWindow* window, int16_t x, int16_t y);
+    void (*drag_leave)(QVWindow* window);
+    uint32_t (*drag_drop)(QVWindow* window);
     // What the window procedure asks of a stack.
     void (*lose_mouse)(QVObject* stack);
     void (*mouse_enter)(QVObject* stack);

@@ -399,6 +399,17 @@ void QVStack::TakeMouseFocus() {
     if (!Closed(this) && current_card_ != nullptr) current_card_->TakeMouseFocus();
 }
 
+void QVStack::LoseMouseFocus() {
+    constexpr uint32_t kSelectTool = 24;
+    if (gQVDisplay != nullptr) {
+        QVPoint at;
+        if (gQVDisplay->GetMouseStackAndLocation(at) == this)
+            gQVDisplay->SetMouseStackAndLocation(nullptr, at);
+    }
+    if (current_card_ != nullptr && GetEffectiveTool(nullptr) != kSelectTool)
+        current_card_->LoseMouseFocus();
+}
+
 void QVStack::DragStart() {
     if (!Closed(this) && current_card_ != nullptr) current_card_->DragStart();
 }

@@ -214,6 +214,9 @@ public:
     bool KeyUp(QVStringRef text, uint32_t key) override;
     bool MouseMove(int16_t x, int16_t y) override;
     void TakeMouseFocus() override;
+    // The mouse left the stack's window: it is no longer the mouse stack, and its card (and the
+    // control under the mouse) hear of it.
+    void LoseMouseFocus() override;
     void DragStart() override;
     bool MouseDown(uint16_t button) override;
     bool MouseUp(uint16_t button, bool release) override;

@@ -9,6 +9,7 @@
 #include "engine/objects/object_record.h"
 #include "engine/objects/selection.h"
 #include "engine/platform/clipboard.h"
+#include "engine/platform/display.h"
 #include "foundation/data.h"
 #include "tests/engine/objects/control_fixture.h"
 
@@ -180,6 +181,105 @@ TEST_F(DropTest, BetweenTwoFields) {
     QVDispatcherGet()->FinishDrop(true);
     EXPECT_EQ(Take(), std::vector<std::string>{"s:dragEnd"});
     EXPECT_EQ(field_calls, std::vector<std::string>{"s.end drag"});
+}
+
+// A display whose system drag answers an action of the test's choice and keeps what it was
+// handed.
+class DragDisplay : public QVDisplay {
+public:
+    uint32_t RunDragDrop(QVWindow* window, uint32_t allowed, QVObject* image,
+                         QVPoint offset) override {
+        runs += 1;
+        got_window = window;
+        got_allowed = allowed;
+        got_image = image;
+        got_offset = offset;
+        board_empty = gQVDragboard->IsEmpty();
+        return answer;
+    }
+    int runs = 0;
+    QVWindow* got_window = nullptr;
+    uint32_t got_allowed = 0;
+    QVObject* got_image = nullptr;
+    QVPoint got_offset = {0, 0};
+    bool board_empty = true;
+    uint32_t answer = 0;
+};
+
+TEST_F(DropTest, AnEngineDragRunsThroughTheDisplay) {
+    auto source = AddField("s");
+    card->Open();
+    struct Case {
+        const char* what;
+        bool with_data;
+        bool with_source;
+        uint32_t answer;
+        int runs;
+        uint32_t action;
+    } cases[] = {
+        {"dropped as a copy", true, true, kCopy, 1, kCopy},
+        {"refused everywhere", true, true, kNone, 1, kNone},
+        {"nothing to drag", false, true, kCopy, 0, kNone},
+        {"no source", true, false, kCopy, 0, kNone},
+    };
+    QVDisplay* neutral = gQVDisplay;
+    QVWindow window;
+    const uint32_t saved_actions = gQVAllowableDragActions;
+    const QVPoint saved_offset = gQVDragImageOffset;
+    for (const Case& c : cases) {
+        auto* display = new DragDisplay;
+        gQVDisplay = display;
+        display->answer = c.answer;
+        gQVDragAction = kNone;
+        gQVAllowableDragActions = 3;
+        gQVDragImage = 0;
+        gQVDragImageOffset = {4, 5};
+        if (c.with_data) {
+            ASSERT_TRUE(gQVDragboard->AddText(QVSTR("abc")));
+        }
+        if (c.with_source) QVObjectHandleAssign(gQVDragSourceCandidate, source);
+        QVDispatcherGet()->DoDragDrop(&window, 1);
+        EXPECT_EQ(display->runs, c.runs) << c.what;
+        EXPECT_EQ(gQVDragAction, c.action) << c.what;
+        if (c.runs != 0) {
+            EXPECT_EQ(display->got_window, &window) << c.what;
+            EXPECT_EQ(display->got_allowed, 3u) << c.what;
+            EXPECT_EQ(display->got_image, nullptr) << "no drag image: " << c.what;
+            EXPECT_FALSE(display->board_empty) << c.what;
+        }
+        // The drag board is emptied after every drag, and the candidate forgotten.
+        EXPECT_TRUE(gQVDragboard->IsEmpty()) << c.what;
+        EXPECT_EQ(gQVDragSourceCandidate, nullptr) << c.what;
+        gQVDisplay = neutral;
+        delete display;
+    }
+    gQVAllowableDragActions = saved_actions;
+    gQVDragImageOffset = saved_offset;
+    // Only the source's own side finished each drag that ran.
+    EXPECT_EQ(Take(), (std::vector<std::string>{"s:dragEnd", "s:dragEnd"}));
+}
+
+TEST_F(DropTest, EveryDragFromElsewhereIsAskedAtItsFirstMove) {
+    auto target = Add("target", {10, 10, 100, 20});
+    target->SetScriptString(QVSTR("on dragEnter\n  set the acceptDrop to true\nend dragEnter\n"));
+    ASSERT_EQ(stack->OpenInMode({0, 0, 0, 0}, 1, nullptr, 0, 0), 1u);
+    auto* window = static_cast<QVWindow*>(stack->GetWindowRecord());
+    ASSERT_NE(window, nullptr);
+    QVDispatcher* dispatcher = QVDispatcherGet();
+    Take();
+    // The second drag comes to the point where the first one left.
+    for (int drag = 0; drag < 2; ++drag) {
+        dispatcher->DragEnter(window);
+        EXPECT_TRUE(dispatcher->IsDropTargetActive());
+        EXPECT_EQ(dispatcher->DragMove(window, 20, 15), kCopy) << drag;
+        EXPECT_EQ(dispatcher->DragMove(window, 20, 15), kCopy) << "the same point again";
+        dispatcher->DragLeave(window);
+        EXPECT_FALSE(dispatcher->IsDropTargetActive());
+        EXPECT_EQ(Take(), (std::vector<std::string>{"target:dragEnter", "target:dragMove 20,15",
+                                                    "target:dragLeave"}))
+            << drag;
+    }
+    stack->Close();
 }
 
 TEST_F(DropTest, PasteOfObjectsSelectsTheLastPasted) {
