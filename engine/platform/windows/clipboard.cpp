@@ -224,7 +224,8 @@ bool QVWinPlatformClipboard::AdoptDataObject(IDataObject* object) {
     if (item != nullptr && DataObjectOf(item, HoldsForeignData()) == object) return true;
     if (!HoldsForeignData() && object == nullptr) return true;
     Reset();
-    TakeForeignDataObject(object);
+    // A drag without data leaves the clipboard empty rather than holding an item of nothing.
+    if (object != nullptr) TakeForeignDataObject(object);
     return true;
 }
 

@@ -61,7 +61,7 @@ class QVWinPlatformClipboard : public QVLocalClipboard {
 public:
     // The drop target hands over the data object of a drag: nothing changes for the one already
     // held, nor for none while the clipboard holds its own data; otherwise what it held goes and
-    // the data object (or nothing) becomes a foreign item.
+    // the data object, if any, becomes a foreign item.
     bool AdoptDataObject(IDataObject* object);
     // The data object of the engine's own item 0, made when missing; none otherwise (lent).
     IDataObject* GetOwnDataObject();

@@ -101,6 +101,9 @@ public:
     void Reserved6() override {}
     void Reserved7() override {}
     void Reserved8() override {}
+    // Through OLE, with the drag board's data object (ole_drag_drop.cpp).
+    uint32_t RunDragDrop(QVWindow* window, uint32_t allowed, QVObject* image,
+                         QVPoint offset) override;
     bool LoadFont(QVStringRef path, bool globally) override;
     bool UnloadFont(QVStringRef path, bool globally) override;
     uint8_t GetFontLanguage(QVStringRef face) override { return QVFontGetLanguage(face); }

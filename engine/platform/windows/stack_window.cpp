@@ -8,6 +8,7 @@
 #include "engine/platform/system_text.h"
 #include "engine/platform/window_input.h"
 #include "engine/platform/windows/display.h"
+#include "engine/platform/windows/ole_drag_drop.h"
 #include "engine/platform/windows/regions.h"
 #include "foundation/auto_ref.h"
 #include "foundation/string.h"
@@ -129,6 +130,7 @@ QVWindow* QVWindowsDisplay::CreateStackWindow(const QVStackWindowRequest& reques
     if (!request.has_mask && request.opacity < 100)
         SetWindowAlpha(record, QVOpacityToAlpha(request.opacity));
     record->pixel_scale = GetScreenPixelScale();
+    QVWinDropTargetAttach(record);
     return record;
 }
 
@@ -171,6 +173,7 @@ void QVWindowsDisplay::SetWindowAlpha(QVWindow* window, uint8_t alpha) {
         if (new_window != nullptr) {
             RemovePropW(old_window, kRecordProperty);
             record->native = new_window;
+            QVWinDropTargetMove(record, old_window);
             if (record->title != nullptr) {
                 QVAutoStringRef title;
                 if (QVWindowTitleText(record->title, title.Out()))
@@ -241,6 +244,7 @@ void QVWindowsDisplay::HideWindow(QVWindow* window) {
 void QVWindowsDisplay::DeleteWindow(QVWindow*& x_window) {
     if (QVWindowsStackWindow* record = QVWindowsStackWindowOf(x_window)) {
         HWND handle = HandleOf(record);
+        QVWinDropTargetDetach(record);
         RemovePropW(handle, kRecordProperty);
         DestroyWindow(handle);
         record->native = nullptr;

@@ -12,6 +12,8 @@
 #include "engine/platform/display.h"
 #include "engine/platform/stack_window.h"
 
+class QVWinDropTarget;
+
 struct QVWindowsStackWindow : QVWindow {
     // The stack's request without its strings and region, which are not kept.
     QVStackWindowRequest request;
@@ -21,6 +23,8 @@ struct QVWindowsStackWindow : QVWindow {
     float pixel_scale = 1;
     // Set while the display moves the window itself.
     bool engine_moving = false;
+    // Registered for the window's handle while the window lives.
+    QVWinDropTarget* drop_target = nullptr;
     // A mask shape's alpha bytes (kept), and the layered bitmap drawn under it.
     std::vector<uint8_t> mask;
     HBITMAP layered_bitmap = nullptr;
