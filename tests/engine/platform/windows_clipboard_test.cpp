@@ -47,6 +47,50 @@ std::string ReadWithPlainCalls(UINT format) {
     return bytes;
 }
 
+// The clipboard is opened by other programs too (other tests of the same Wine prefix): an open
+// is tried again for a while.
+bool OpenClipboardWhenFree() {
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        if (OpenClipboard(nullptr)) return true;
+        Sleep(10);
+    }
+    return false;
+}
+
+// Runs `copy`, then `read` with the clipboard open while it still holds this process's data. When
+// another program replaced it in between, the copy is made again; false when that happened every
+// time or the copy failed.
+template <typename Copy, typename Read>
+bool WhileOwnDataIsOnTheClipboard(Copy copy, Read read) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (!copy() || !OpenClipboardWhenFree()) continue;
+        DWORD process = 0;
+        HWND owner = GetClipboardOwner();
+        bool own = owner != nullptr && GetWindowThreadProcessId(owner, &process) != 0 &&
+                   process == GetCurrentProcessId();
+        if (own) read();
+        CloseClipboard();
+        if (own) return true;
+        Sleep(20);
+    }
+    return false;
+}
+
+// What another program reads of the format with the plain calls right after `copy`: "(none)"
+// without the format, "(taken)" when the engine's data could not be read.
+template <typename Copy>
+std::string ReadAfterCopy(Copy copy, UINT format) {
+    std::string bytes = "(none)";
+    bool read = WhileOwnDataIsOnTheClipboard(copy, [&] {
+        if (HANDLE block = GetClipboardData(format)) {
+            const char* data = static_cast<const char*>(GlobalLock(block));
+            if (data != nullptr) bytes.assign(data, GlobalSize(block));
+            GlobalUnlock(block);
+        }
+    });
+    return read ? bytes : "(taken)";
+}
+
 class WindowsClipboardTest : public SystemTest {
 protected:
     void SetUp() override {
@@ -166,35 +210,47 @@ TEST_F(WindowsClipboardTest, TheDataObjectRendersEachRepresentationIntoGlobalMem
 }
 
 TEST_F(WindowsClipboardTest, OtherProgramsReadWhatTheEngineCopied) {
-    ASSERT_TRUE(AddText("caf\xC3\xA9"));
-    EXPECT_EQ(ReadWithPlainCalls(CF_UNICODETEXT).substr(0, 10),
+    const auto text = [&] { return AddText("caf\xC3\xA9"); };
+    EXPECT_EQ(ReadAfterCopy(text, CF_UNICODETEXT).substr(0, 10),
               Utf16(u"caf\u00E9") + std::string(2, '\0'));
-    EXPECT_EQ(ReadWithPlainCalls(CF_TEXT).substr(0, 5), std::string("caf\xE9\0", 5));
+    EXPECT_EQ(ReadAfterCopy(text, CF_TEXT).substr(0, 5), std::string("caf\xE9\0", 5));
 
     QVAutoStringRef list(Str("C:/one.txt\nC:/two.txt"));
-    clipboard_->Clear();
-    ASSERT_TRUE(clipboard_->AddFileList(list));
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    HDROP drop = static_cast<HDROP>(GetClipboardData(CF_HDROP));
-    ASSERT_NE(drop, nullptr);
-    EXPECT_EQ(DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0), 2u);
-    wchar_t name[MAX_PATH];
-    ASSERT_GT(DragQueryFileW(drop, 1, name, MAX_PATH), 0u);
-    CloseClipboard();
-    EXPECT_EQ(std::wstring(name), L"C:\\two.txt") << "native paths";
+    std::wstring name;
+    uint32_t count = 0;
+    ASSERT_TRUE(WhileOwnDataIsOnTheClipboard(
+        [&] {
+            clipboard_->Clear();
+            return clipboard_->AddFileList(list);
+        },
+        [&] {
+            HDROP drop = static_cast<HDROP>(GetClipboardData(CF_HDROP));
+            if (drop == nullptr) return;
+            count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+            wchar_t second[MAX_PATH];
+            if (DragQueryFileW(drop, 1, second, MAX_PATH) > 0) name = second;
+        }));
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(name, L"C:\\two.txt") << "native paths";
 
     QVAutoStringRef html(Str("<b>x</b>"));
-    clipboard_->Clear();
-    ASSERT_TRUE(clipboard_->AddHTML(html));
-    std::string block = ReadWithPlainCalls(RegisterClipboardFormatW(L"HTML Format"));
+    std::string block = ReadAfterCopy(
+        [&] {
+            clipboard_->Clear();
+            return clipboard_->AddHTML(html);
+        },
+        RegisterClipboardFormatW(L"HTML Format"));
     EXPECT_EQ(block.substr(0, 13), "Version:0.9\r\n");
     EXPECT_NE(block.find("<!--StartFragment --><b>x</b><!--EndFragment -->"), std::string::npos);
 
     // What was copied last stays once flushed.
-    clipboard_->Clear();
-    ASSERT_TRUE(AddText("kept"));
-    clipboard_->Persist();
-    EXPECT_EQ(ReadWithPlainCalls(CF_UNICODETEXT).substr(0, 8), Utf16(u"kept"));
+    const auto kept = [&] {
+        clipboard_->Clear();
+        if (!AddText("kept")) return false;
+        clipboard_->Persist();
+        return true;
+    };
+    EXPECT_EQ(ReadAfterCopy(kept, CF_UNICODETEXT).substr(0, 8), Utf16(u"kept"));
 }
 
 TEST_F(WindowsClipboardTest, DataOtherProgramsLeaveIsReadBack) {
