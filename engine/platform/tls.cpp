@@ -99,27 +99,6 @@ void SetSlot(char*& x_slot, const char* text) {
     x_slot = copy;
 }
 
-int ReportVerifyFailure(int preverified, void* store) {
-    if (preverified != 0) return preverified;
-    const Entries& e = sEntries;
-    void* certificate = e.X509_STORE_CTX_get_current_cert(store);
-    int code = e.X509_STORE_CTX_get_error(store);
-    char issuer[256] = "", subject[256] = "";
-    if (certificate != nullptr) {
-        e.X509_NAME_oneline(e.X509_get_issuer_name(certificate), issuer, sizeof issuer);
-        e.X509_NAME_oneline(e.X509_get_subject_name(certificate), subject, sizeof subject);
-    }
-    const char* reason = e.X509_verify_cert_error_string(code);
-    char report[1024];
-    std::snprintf(report, sizeof report,
-                  "-Error with certificate at depth: %i\n  issuer   = %s\n  subject  = %s\n"
-                  "  err %i:%s\n",
-                  e.X509_STORE_CTX_get_error_depth(store), issuer, subject, code,
-                  reason != nullptr ? reason : "");
-    if (sHandshaking != nullptr) SetSlot(sHandshaking->tls_error, report);
-    return 0;
-}
-
 // The host the handshake names: the end-point name, else the socket name's host, cut at the
 // first ":" or, without one, at the first "|".
 char* CopyHost(const QVSocket& socket) {
@@ -162,6 +141,27 @@ const Entries* Bind() {
 }  // namespace QVTLSInternal
 
 extern "C" {
+
+int QVSocketVerifyCallback(int preverified, void* store) {
+    if (preverified != 0) return preverified;
+    const Entries& e = sEntries;
+    void* certificate = e.X509_STORE_CTX_get_current_cert(store);
+    int code = e.X509_STORE_CTX_get_error(store);
+    char issuer[256] = "", subject[256] = "";
+    if (certificate != nullptr) {
+        e.X509_NAME_oneline(e.X509_get_issuer_name(certificate), issuer, sizeof issuer);
+        e.X509_NAME_oneline(e.X509_get_subject_name(certificate), subject, sizeof subject);
+    }
+    const char* reason = e.X509_verify_cert_error_string(code);
+    char report[1024];
+    std::snprintf(report, sizeof report,
+                  "-Error with certificate at depth: %i\n  issuer   = %s\n  subject  = %s\n"
+                  "  err %i:%s\n",
+                  e.X509_STORE_CTX_get_error_depth(store), issuer, subject, code,
+                  reason != nullptr ? reason : "");
+    if (sHandshaking != nullptr) SetSlot(sHandshaking->tls_error, report);
+    return 0;
+}
 
 int32_t QVSocketCheckPeerName(void* connection, const char* host) {
     const Entries* e = Bind();
@@ -222,7 +222,8 @@ char* QVSocketTakeTLSError(QVSocket* socket) {
 // ---- The socket's TLS side ----------------------------------------------------------------------
 
 void QVSocket::Secure(bool verify_peer, QVStringRef endpoint) {
-    if (secure) return;
+    // TLS runs over one stream connection: not over datagrams, not on a listener.
+    if (secure || datagram || listening) return;
     tls_flags |= kQVTLSClientHandshakeDue;
     secure = true;
     verify = verify_peer;
@@ -257,7 +258,7 @@ bool QVSocket::InitTLSContext() {
     // did before OpenSSL 3.
     e->SSL_CTX_set_options(context, kIgnoreUnexpectedEOF);
     e->SSL_CTX_set_verify(context, verify ? kVerifyPeer : 0,
-                          verify ? ReportVerifyFailure : nullptr);
+                          verify ? QVSocketVerifyCallback : nullptr);
     e->SSL_CTX_set_verify_depth(context, kVerifyDepth);
     tls_context = context;
     return true;

@@ -46,6 +46,11 @@ bool QVHostIsIPv4Address(const char* host, uint8_t r_address[4]);
 // commonName only when the certificate has no DNS names.
 int32_t QVSocketCheckPeerName(void* connection, const char* host);
 
+// OpenSSL's verification callback (store: an X509_STORE_CTX): a passing result unchanged; a
+// failure fills the error slot of the socket whose handshake runs with the four-line report of
+// the certificate and fails the handshake.
+int QVSocketVerifyCallback(int preverified, void* store);
+
 // The text of the socket's last TLS failure, in a block the caller deletes (delete[]): "cannot
 // load SSL library", the certificate report, or OpenSSL's first queued error; none when there
 // is nothing to tell. The socket's slot is emptied.
