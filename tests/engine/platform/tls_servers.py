@@ -23,11 +23,14 @@ test). Servers, by name (certificate: names):
   chain     localhost, issued by an intermediate of other-root, sent with the intermediate
   sni       good's certificate, or two.example.test's (by ca2) for that server name
   tls11     good's certificate, TLS 1.1 only
+  drop      no TLS: takes what the client sends first and closes without a word
 """
 
 import os
+import socket
 import subprocess
 import sys
+import threading
 import time
 
 LIFETIME = 240.0
@@ -152,10 +155,29 @@ def port_of(log):
     return 0
 
 
+def dropper():
+    listener = socket.socket()
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(16)
+
+    def run():
+        while True:
+            connection, _ = listener.accept()
+            connection.settimeout(5)
+            try:
+                connection.recv(65536)
+            except OSError:
+                pass
+            connection.close()
+
+    threading.Thread(target=run, daemon=True).start()
+    return listener.getsockname()[1]
+
+
 def serve(folder, port_file):
     certificates(folder)
     processes = []
-    lines = []
+    lines = ["drop=%d" % dropper()]
     for name, arguments in SERVERS.items():
         process, log = start(folder, name, arguments)
         processes.append(process)

@@ -187,6 +187,15 @@ TEST_F(TLSTest, FailuresReachTheScriptPerSocket) {
     EXPECT_TRUE(Named("socketClosed").empty());
 }
 
+TEST_F(TLSTest, AServerThatClosesWithoutAWordReadsAsClosed) {
+    QVAutoStringRef name(Str(SocketName("drop", "127.0.0.1")));
+    QVSocket* socket =
+        QVSocketOpen(name, nullptr, false, object_, QVNAME("connected"), true, true, nullptr);
+    ASSERT_TRUE(socket != nullptr && QVOpenSocketsAdd(socket)) << sResult;
+    ASSERT_TRUE(RunUntil([] { return !Named("socketClosed").empty(); }, 10));
+    EXPECT_TRUE(Named("socketError").empty()) << Named("socketError")[0].parameters[1];
+}
+
 TEST_F(TLSTest, AMessageReadOverTLS) {
     QVSocket* socket = nullptr;
     {
