@@ -51,6 +51,7 @@ struct Layer {
     }
 };
 
+#ifndef _WIN32
 // The port an s_server started in the background reports in its log; 0 when it does not.
 uint16_t StartServer(const std::string& name, const std::string& arguments) {
     std::string log = sFolder + "/" + name + ".log";
@@ -67,6 +68,7 @@ uint16_t StartServer(const std::string& name, const std::string& arguments) {
     }
     return 0;
 }
+#endif
 
 struct Servers {
     uint16_t handshakes = 0;
