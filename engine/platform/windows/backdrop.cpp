@@ -123,18 +123,9 @@ void QVWindowsDisplay::PaintBackdrop(HWND window, HDC target) {
 }
 
 void QVWindowsDisplay::HandleBackdropPress(uint16_t button) {
-    // The top engine window takes the activation, the first visible one in the open stacks.
-    constexpr uint32_t kMost = 256;
-    QVWindowOrderEntry entries[kMost];
-    uint32_t own = 0;
-    uint32_t count = gQVWindowInputCalls.window_order(nullptr, false, entries, kMost, own);
-    for (uint32_t i = 0; i < count; ++i) {
-        auto listed = static_cast<HWND>(entries[i].window);
-        if (listed != nullptr && IsWindow(listed) && IsWindowVisible(listed)) {
-            SetActiveWindow(listed);
-            break;
-        }
-    }
+    // The default stack's window takes the activation when it shows.
+    auto top = static_cast<HWND>(gQVWindowInputCalls.default_stack_window());
+    if (top != nullptr && IsWindow(top) && IsWindowVisible(top)) SetActiveWindow(top);
     SendButtonToCurrentCard("mouseDownInBackdrop", button == 1 ? 1 : 2);
 }
 
