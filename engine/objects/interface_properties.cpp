@@ -16,6 +16,7 @@
 #include "engine/platform/cursors.h"
 #include "engine/platform/engine_services.h"
 #include "engine/platform/file_dialogs.h"
+#include "engine/platform/pixel_scale.h"
 #include "engine/platform/system.h"
 #include "engine/script/chunk.h"
 #include "engine/script/colors.h"
@@ -730,15 +731,23 @@ void GetPixelScale(QVExecContext&, void*, double& r_value) {
 }
 
 void SetPixelScale(QVExecContext& context, void*, double value) {
-    context.Throw(value > 0 ? kQVExecErrorPixelScaleFixed : kQVExecErrorPixelScale);
+    if (!(value > 0))
+        context.Throw(kQVExecErrorPixelScale);
+    else if (!QVPlatformCanSetPixelScale())
+        context.Throw(kQVExecErrorPixelScaleFixed);
+    else
+        gQVPixelScale = value;
 }
 
 void GetUsePixelScaling(QVExecContext&, void*, bool& r_value) {
     r_value = gQVUsePixelScaling;
 }
 
-void SetUsePixelScaling(QVExecContext& context, void*, bool) {
-    context.Throw(kQVExecErrorPixelScalingFixed);
+void SetUsePixelScaling(QVExecContext& context, void*, bool value) {
+    if (!QVPlatformCanSetPixelScaling())
+        context.Throw(kQVExecErrorPixelScalingFixed);
+    else
+        gQVUsePixelScaling = value;
 }
 
 void GetSystemPixelScale(QVExecContext&, void*, double& r_value) {

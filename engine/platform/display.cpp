@@ -342,7 +342,7 @@ void QVDisplay::SetInputFocus(QVWindow* window) {
     focused_window_ = window;
 }
 void QVDisplay::Reserved2(int32_t) {}
-void QVDisplay::CopyArea(QVWindow*, QVWindow*, const QVRectangle&, int16_t, int16_t) {}
+void QVDisplay::CopyArea(QVWindow*, QVWindow*, const QVRectangle&, int16_t, int16_t, uint32_t) {}
 QVColorTransform* QVDisplay::CreateColorTransform(const QVColorSpaceInfo*) {
     return nullptr;
 }
@@ -403,6 +403,17 @@ void QVDisplay::PlaceWindow(QVWindow* window, const QVRectangle& rectangle) {
 
 void QVDisplay::SetWindowAlpha(QVWindow* window, uint8_t alpha) {
     if (window != nullptr) window->alpha = alpha;
+}
+
+void QVDisplay::SetWindowOwner(QVWindow* window, QVWindow* owner) {
+    if (window != nullptr) window->owner = owner;
+}
+
+void QVDisplay::SetWindowMask(QVWindow* window, const uint8_t* mask, uint32_t width,
+                              uint32_t height, uint32_t) {
+    if (window == nullptr) return;
+    window->mask_width = mask != nullptr ? width : 0;
+    window->mask_height = mask != nullptr ? height : 0;
 }
 
 void QVDisplay::UpdateWindowRegion(QVWindow* window, QVGRegionRef region) {

@@ -177,6 +177,9 @@ struct QVWindow {
     bool activated = false;
     bool iconic = false;
     bool enabled = true;
+    // The size of the mask shape given last, 0 by 0 for none.
+    uint32_t mask_width = 0;
+    uint32_t mask_height = 0;
     // The cursor applied last and how often one was applied.
     QVCursor* cursor = nullptr;
     uint32_t cursor_applications = 0;
@@ -268,7 +271,7 @@ public:
     virtual void SetInputFocus(QVWindow* window);
     virtual void Reserved2(int32_t value);
     virtual void CopyArea(QVWindow* source, QVWindow* destination, const QVRectangle& rectangle,
-                          int16_t x, int16_t y);
+                          int16_t x, int16_t y, uint32_t ink);
     // A transform from the colour space a decoder described to the screen's; none when it
     // cannot be made.
     virtual QVColorTransform* CreateColorTransform(const QVColorSpaceInfo* description);
@@ -368,6 +371,12 @@ public:
     virtual void PlaceWindow(QVWindow* window, const QVRectangle& rectangle);
     // The window's alpha, 255 opaque.
     virtual void SetWindowAlpha(QVWindow* window, uint8_t alpha);
+    // The window the stack's window belongs with (the default or top stack's), none for none.
+    virtual void SetWindowOwner(QVWindow* window, QVWindow* owner);
+    // A mask shape given to a window after it was made (lent alpha bytes, one a device pixel in
+    // rows of the stride); none takes the mask away.
+    virtual void SetWindowMask(QVWindow* window, const uint8_t* mask, uint32_t width,
+                               uint32_t height, uint32_t stride);
     // The region (device pixels of the window) is drawn again at once.
     virtual void UpdateWindowRegion(QVWindow* window, QVGRegionRef region);
 

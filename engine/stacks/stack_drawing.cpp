@@ -266,6 +266,13 @@ void QVStack::SetWindowShape(QVStackWindowShape* shape) {
     if (window_shape_record_ == shape) return;
     FreeWindowShape();
     window_shape_record_ = shape;
+    // The window takes the new mask (or none) as it is.
+    if (window_ != nullptr && gQVDisplay != nullptr) {
+        bool masked = shape != nullptr && shape->mask != nullptr;
+        gQVDisplay->SetWindowMask(static_cast<QVWindow*>(window_), masked ? shape->mask : nullptr,
+                                  masked ? shape->width : 0, masked ? shape->height : 0,
+                                  masked ? shape->width : 0);
+    }
     DirtyAll();
 }
 

@@ -198,9 +198,13 @@ void QVStack::SetOwnerWindowLink() {
     QVObject* owner = gQVDefaultStack != nullptr ? gQVDefaultStack->Get() : nullptr;
     if (owner == this && gQVPersistentDefaultStack != nullptr)
         owner = gQVPersistentDefaultStack->Get();
-    window->owner = owner != nullptr && owner != this && owner->GetType() == kQVObjectKindStack
-                        ? WindowOf(static_cast<QVStack*>(owner)->window_)
-                        : nullptr;
+    QVWindow* link = owner != nullptr && owner != this && owner->GetType() == kQVObjectKindStack
+                         ? WindowOf(static_cast<QVStack*>(owner)->window_)
+                         : nullptr;
+    if (gQVDisplay != nullptr)
+        gQVDisplay->SetWindowOwner(window, link);
+    else
+        window->owner = link;
 }
 
 void QVStack::SetWindowEnabled(bool enabled) {

@@ -1,9 +1,12 @@
 #include "engine/platform/windows/bitmap_convert.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
+
+#include "graphics/image.h"
 
 namespace {
 
@@ -241,6 +244,41 @@ bool QVBitmapToDIBSections(HDC context, const QVWinImageBitmap& image, HBITMAP& 
     r_color = color;
     r_mask = mask;
     return true;
+}
+
+bool QVImageToDIBSections(HDC context, QVGImageRef image, HBITMAP& r_color, HBITMAP& r_mask) {
+    QVGRaster raster = {};
+    if (image == nullptr || !QVGImageGetRaster(image, raster) || raster.width == 0 ||
+        raster.height == 0 || raster.pixels == nullptr)
+        return false;
+    QVWinImageBitmap bitmap;
+    size_t count = size_t(raster.width) * raster.height;
+    if (count / raster.width != raster.height || count > SIZE_MAX / 4) return false;
+    bitmap.pixels = new (std::nothrow) uint32_t[count];
+    if (bitmap.pixels == nullptr) return false;
+    bitmap.width = raster.width;
+    bitmap.height = raster.height;
+    bitmap.stride = raster.width * 4;
+    // Premultiplied pixels as they are, opaque ones with a whole alpha, a mask as black under
+    // its coverage; the flags follow what the pixels hold.
+    for (uint32_t y = 0; y < raster.height; ++y) {
+        const uint8_t* row = static_cast<const uint8_t*>(raster.pixels) + size_t(y) * raster.stride;
+        uint32_t* out = bitmap.pixels + size_t(y) * raster.width;
+        for (uint32_t x = 0; x < raster.width; ++x) {
+            uint32_t pixel;
+            if (raster.format == kQVGRasterFormatAlphaMask) {
+                pixel = uint32_t(row[x]) << 24;
+            } else {
+                std::memcpy(&pixel, row + size_t(x) * 4, 4);
+                if (raster.format == kQVGRasterFormatOpaque) pixel |= 0xFF000000;
+            }
+            uint32_t alpha = pixel >> 24;
+            if (alpha != 255) bitmap.has_transparency = true;
+            if (alpha != 0 && alpha != 255) bitmap.has_alpha = true;
+            out[x] = pixel;
+        }
+    }
+    return QVBitmapToDIBSections(context, bitmap, r_color, r_mask);
 }
 
 int32_t QVFontHeightScaled(double factor, HFONT font) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "engine/platform/geometry.h"
+#include "graphics/image.h"
 
 // 32-bit 0xAARRGGBB pixels, rows top-down, in a new[] block the holder owns.
 struct QVWinImageBitmap {
@@ -37,6 +38,8 @@ QVWinImageBitmap* QVRenderGDIDrawingToBitmap(uint32_t width, uint32_t height,
 // the image is transparent); false when a section cannot be made.
 bool QVBitmapToDIBSections(HDC context, const QVWinImageBitmap& image, HBITMAP& r_color,
                            HBITMAP& r_mask);
+// The same from a graphics image, whose transparency flags follow its pixels.
+bool QVImageToDIBSections(HDC context, QVGImageRef image, HBITMAP& r_color, HBITMAP& r_mask);
 // The font's character height times the factor over 256.
 int32_t QVFontHeightScaled(double factor, HFONT font);
 // New zero-terminated strings the caller frees with delete[]; none for none or no memory.

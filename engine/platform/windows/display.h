@@ -112,6 +112,9 @@ public:
     QVWindow* CreateStackWindow(const QVStackWindowRequest& request) override;
     void PlaceWindow(QVWindow* window, const QVRectangle& rectangle) override;
     void SetWindowAlpha(QVWindow* window, uint8_t alpha) override;
+    void SetWindowOwner(QVWindow* window, QVWindow* owner) override;
+    void SetWindowMask(QVWindow* window, const uint8_t* mask, uint32_t width, uint32_t height,
+                       uint32_t stride) override;
     void OpenWindow(QVWindow* window, bool do_not_activate) override;
     void HideWindow(QVWindow* window) override;
     void DeleteWindow(QVWindow*& x_window) override;
@@ -155,7 +158,7 @@ public:
     void UpdateLayeredWindowRegion(QVWindow* window, QVGRegionRef region);
     void PushLayeredBitmap(QVWindow* window);
     void CopyArea(QVWindow* source, QVWindow* destination, const QVRectangle& rectangle, int16_t x,
-                  int16_t y) override;
+                  int16_t y, uint32_t ink) override;
     // ---- Cursors, the mouse and the keyboard ----
     void ResetCursors() override;
     void ApplyCursor(QVWindow* window, QVCursor* cursor) override;

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <vector>
 
+#include "engine/platform/system_text.h"
 #include "engine/platform/windows/display.h"
 #include "graphics/context.h"
 #include "graphics/image.h"
@@ -21,6 +23,9 @@ QVRectangle Intersect(const QVRectangle& a, const QVRectangle& b) {
     if (right <= left || bottom <= top) return {0, 0, 0, 0};
     return {int16_t(left), int16_t(top), uint16_t(right - left), uint16_t(bottom - top)};
 }
+
+// The container's property naming its layer.
+constexpr wchar_t kLayerProperty[] = L"QVNativeLayer";
 
 }  // namespace
 
@@ -44,6 +49,7 @@ HWND QVNativeLayerWin32CreateContainer(QVObject* object) {
 
 QVNativeLayerWin32::~QVNativeLayerWin32() {
     if (container_ != nullptr) {
+        RemovePropW(container_, kLayerProperty);
         ShowWindow(view_, SW_HIDE);
         SetParent(view_, nullptr);
         ShowWindow(container_, SW_HIDE);
@@ -63,7 +69,10 @@ HWND QVNativeLayerWin32::GetHostWindow() const {
 }
 
 void QVNativeLayerWin32::DoAttach() {
-    if (container_ == nullptr) container_ = QVNativeLayerWin32CreateContainer(GetObject());
+    if (container_ == nullptr) {
+        container_ = QVNativeLayerWin32CreateContainer(GetObject());
+        if (container_ != nullptr) SetPropW(container_, kLayerProperty, this);
+    }
     if (container_ != nullptr) {
         SetParent(container_,
                   static_cast<HWND>(gQVNativeLayerObjectCalls.stack_window(GetObject())));
@@ -78,6 +87,37 @@ void QVNativeLayerWin32::DoDetach() {
     DoSetVisible(false);
     SetParent(view_, nullptr);
     if (container_ != nullptr) SetParent(container_, nullptr);
+}
+
+void QVNativeLayerWin32::Reattach() {
+    if (!IsOpen()) return;
+    DoDetach();
+    DoAttach();
+}
+
+void QVNativeLayerWin32ReattachChildren(HWND window) {
+    // Collected first: attaching again changes the children being listed.
+    std::vector<QVNativeLayerWin32*> layers;
+    struct Walk {
+        HWND window;
+        std::vector<QVNativeLayerWin32*>* layers;
+    } walk = {window, &layers};
+    EnumChildWindows(
+        window,
+        [](HWND child, LPARAM data) -> BOOL {
+            auto* walk = reinterpret_cast<Walk*>(data);
+            auto* layer = static_cast<QVNativeLayerWin32*>(GetPropW(child, kLayerProperty));
+            if (layer == nullptr || GetParent(child) != walk->window) return TRUE;
+            return qv_system::Guarded([&] {
+                walk->layers->push_back(layer);
+                return true;
+            })
+                       ? TRUE
+                       : FALSE;
+        },
+        LPARAM(&walk));
+    for (QVNativeLayerWin32* layer : layers)
+        layer->Reattach();
 }
 
 void QVNativeLayerWin32::DoSetVisible(bool show) {

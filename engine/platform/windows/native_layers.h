@@ -21,6 +21,9 @@ public:
     // The container's rectangle (stack coordinates): the viewport's part of the layer.
     const QVRectangle& GetContainerRect() const { return container_rect_; }
     bool HasSnapshot() const { return snapshot_ != nullptr; }
+    // An attached layer is detached and attached again, so that it follows the window its
+    // stack shows in now.
+    void Reattach();
 
 protected:
     void DoAttach() override;
@@ -45,6 +48,9 @@ private:
 
 // A layer hosting the window; none when memory runs out.
 QVNativeLayer* QVNativeLayerWin32Create(QVObject* object, void* view);
+// Every attached layer hosted in the window attached again to its stack's window, before a
+// window made in its place takes over.
+void QVNativeLayerWin32ReattachChildren(HWND window);
 // A container child window of the object's stack window, of the class "XJCONTAINER"; none
 // when the class cannot be registered or the window not made.
 HWND QVNativeLayerWin32CreateContainer(QVObject* object);

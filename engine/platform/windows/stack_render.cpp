@@ -5,6 +5,7 @@
 
 #include "engine/platform/raster_mask.h"
 #include "engine/platform/stack_window.h"
+#include "engine/platform/system_text.h"
 #include "engine/platform/window_input.h"
 #include "engine/platform/windows/bitmap_convert.h"
 #include "engine/platform/windows/display.h"
@@ -13,6 +14,11 @@
 #include "graphics/context.h"
 
 namespace {
+
+RECT ToRect(const QVRectangle& rectangle) {
+    return {rectangle.x, rectangle.y, rectangle.x + int32_t(rectangle.width),
+            rectangle.y + int32_t(rectangle.height)};
+}
 
 struct RegionOwner {
     void operator()(QVGRegion* region) const { QVGRegionDestroy(region); }
@@ -37,6 +43,54 @@ void QVWindowsDisplay::UpdateWindowRegion(QVWindow* window, QVGRegionRef region)
     InvalidateRgn(handle, system, FALSE);
     UpdateWindow(handle);
     QVWinRegionDestroy(system);
+}
+
+void QVWindowsDisplay::SetWindowMask(QVWindow* window, const uint8_t* mask, uint32_t width,
+                                     uint32_t height, uint32_t stride) {
+    QVDisplay::SetWindowMask(window, mask, width, height, stride);
+    QVWindowsStackWindow* record = QVWindowsStackWindowOf(window);
+    if (record == nullptr) return;
+    bool masked = mask != nullptr && width != 0 && height != 0 && stride >= width;
+    if (masked && !qv_system::Guarded([&] {
+            record->mask.assign(mask, mask + size_t(stride) * height);
+            return true;
+        }))
+        return;
+    bool was_masked = record->request.has_mask;
+    if (!masked) record->mask.clear();
+    QVStackWindowRequest& request = record->request;
+    request.has_mask = masked;
+    request.mask_width = masked ? width : 0;
+    request.mask_height = masked ? height : 0;
+    request.mask_stride = masked ? stride : 0;
+    if (!masked && record->layered_bitmap != nullptr) {
+        DeleteObject(record->layered_bitmap);
+        record->layered_bitmap = nullptr;
+        record->layered_bits = nullptr;
+        record->layered_width = record->layered_height = 0;
+    }
+    HWND handle = static_cast<HWND>(record->native);
+    QVWindowStyles styles = QVStackWindowComputeStyles(request);
+    if (was_masked != masked) {
+        // Pushed bitmaps and a layered alpha do not mix: the layered style is taken off first.
+        SetWindowLongPtrW(handle, GWL_EXSTYLE,
+                          LONG_PTR(styles.ex_style & ~qv_window_style::kExLayered));
+    }
+    SetWindowLongPtrW(handle, GWL_STYLE,
+                      LONG_PTR(styles.style | qv_window_style::kClipSiblingsAndChildren |
+                               (IsWindowVisible(handle) ? WS_VISIBLE : 0)));
+    SetWindowLongPtrW(handle, GWL_EXSTYLE, LONG_PTR(styles.ex_style));
+    record->styles = styles;
+    if (!masked && (styles.ex_style & qv_window_style::kExLayered) != 0 && window->alpha != 255)
+        SetLayeredWindowAttributes(handle, 0, window->alpha, LWA_ALPHA);
+    // The content stays where it was, in a frame of the new styles.
+    RECT outer = ToRect(LogicalToScreenRect(record->rect));
+    AdjustWindowRectEx(&outer, styles.style, FALSE, styles.ex_style);
+    record->engine_moving = true;
+    SetWindowPos(handle, nullptr, outer.left, outer.top, outer.right - outer.left,
+                 outer.bottom - outer.top, SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    record->engine_moving = false;
+    if (!masked) InvalidateRect(handle, nullptr, FALSE);
 }
 
 void QVWindowsDisplay::UpdateLayeredWindowRegion(QVWindow* window, QVGRegionRef region) {
@@ -136,23 +190,38 @@ void QVWindowsDisplay::PaintStackWindow(HWND window, QVObject* stack) {
 }
 
 void QVWindowsDisplay::CopyArea(QVWindow* source, QVWindow* destination,
-                                const QVRectangle& rectangle, int16_t x, int16_t y) {
-    HWND from = source != nullptr ? static_cast<HWND>(source->native) : nullptr;
-    HWND to = destination != nullptr ? static_cast<HWND>(destination->native) : nullptr;
-    if (from == nullptr || to == nullptr) return;
-    RECT area = {rectangle.x, rectangle.y, rectangle.x + int32_t(rectangle.width),
-                 rectangle.y + int32_t(rectangle.height)};
-    if (from == to) {
+                                const QVRectangle& rectangle, int16_t x, int16_t y, uint32_t ink) {
+    if (source == nullptr || destination == nullptr) return;
+    auto* from_bitmap = dynamic_cast<QVWindowsBitmapRecord*>(source);
+    auto* to_bitmap = dynamic_cast<QVWindowsBitmapRecord*>(destination);
+    HWND from = from_bitmap == nullptr ? static_cast<HWND>(source->native) : nullptr;
+    HWND to = to_bitmap == nullptr ? static_cast<HWND>(destination->native) : nullptr;
+    if ((from_bitmap == nullptr && from == nullptr) || (to_bitmap == nullptr && to == nullptr))
+        return;
+    if (from != nullptr && from == to) {
+        RECT area = {rectangle.x, rectangle.y, rectangle.x + int32_t(rectangle.width),
+                     rectangle.y + int32_t(rectangle.height)};
         int kind = ScrollWindowEx(from, x - rectangle.x, y - rectangle.y, &area, nullptr, nullptr,
                                   nullptr, scroll_invalidates_ ? SW_INVALIDATE : 0);
         if (kind == COMPLEXREGION) ProcessPendingPaints();
         return;
     }
-    HDC from_context = GetDC(from);
-    HDC to_context = GetDC(to);
-    if (from_context != nullptr && to_context != nullptr)
+    // A bitmap goes into a memory context of its own (the source's and the destination's
+    // differ), a window gives its device context, released afterwards.
+    HDC from_context = from != nullptr ? GetDC(from) : draw_context_;
+    HDC to_context = to != nullptr ? GetDC(to) : source_context_;
+    HGDIOBJ from_old = nullptr, to_old = nullptr;
+    if (from_bitmap != nullptr && from_context != nullptr)
+        from_old = SelectObject(from_context, from_bitmap->bitmap);
+    if (to_bitmap != nullptr && to_context != nullptr)
+        to_old = SelectObject(to_context, to_bitmap->bitmap);
+    if (from_context != nullptr && to_context != nullptr &&
+        (from_bitmap == nullptr || from_old != nullptr) &&
+        (to_bitmap == nullptr || to_old != nullptr))
         BitBlt(to_context, x, y, rectangle.width, rectangle.height, from_context, rectangle.x,
-               rectangle.y, QVInkRasterOperation(3));
-    if (to_context != nullptr) ReleaseDC(to, to_context);
-    if (from_context != nullptr) ReleaseDC(from, from_context);
+               rectangle.y, QVInkRasterOperation(ink));
+    if (to_old != nullptr) SelectObject(to_context, to_old);
+    if (from_old != nullptr) SelectObject(from_context, from_old);
+    if (to != nullptr && to_context != nullptr) ReleaseDC(to, to_context);
+    if (from != nullptr && from_context != nullptr) ReleaseDC(from, from_context);
 }

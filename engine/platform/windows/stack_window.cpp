@@ -9,6 +9,7 @@
 #include "engine/platform/window_input.h"
 #include "engine/platform/windows/display.h"
 #include "engine/platform/windows/ole_drag_drop.h"
+#include "engine/platform/windows/native_layers.h"
 #include "engine/platform/windows/regions.h"
 #include "foundation/auto_ref.h"
 #include "foundation/string.h"
@@ -47,6 +48,19 @@ void GreyClose(HWND window, const QVStackWindowRequest& request) {
     if (!QVStackWindowClosesGreyed(request)) return;
     if (HMENU menu = GetSystemMenu(window, FALSE))
         EnableMenuItem(menu, SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
+}
+
+// What a window made in place of another takes over: its region shape and the native layers
+// hosted in it.
+void CarryOver(HWND old_window, HWND new_window) {
+    HRGN region = nullptr;
+    if (QVWinRegionCreateEmpty(region)) {
+        if (GetWindowRgn(old_window, region) != ERROR)
+            QVWinSetWindowShape(region, new_window);
+        else
+            QVWinRegionDestroy(region);
+    }
+    QVNativeLayerWin32ReattachChildren(old_window);
 }
 
 }  // namespace
@@ -190,12 +204,22 @@ void QVWindowsDisplay::SetWindowAlpha(QVWindow* window, uint8_t alpha) {
     const UINT still = SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE | SWP_NOREDRAW;
     SetWindowPos(new_window, old_window, 0, 0, 0, 0, still);
     SetWindowPos(new_window, nullptr, 0, 0, 0, 0, still | SWP_NOZORDER | SWP_SHOWWINDOW);
+    CarryOver(old_window, new_window);
     RedrawWindow(new_window, nullptr, nullptr,
                  RDW_FRAME | RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     // A first paint may bring a window up (Wine's does): it goes back behind the old one.
     if (GetWindow(new_window, GW_HWNDPREV) != old_window)
         SetWindowPos(new_window, old_window, 0, 0, 0, 0, still);
     DestroyWindow(old_window);
+}
+
+void QVWindowsDisplay::SetWindowOwner(QVWindow* window, QVWindow* owner) {
+    QVDisplay::SetWindowOwner(window, owner);
+    HWND handle = HandleOf(QVWindowsStackWindowOf(window));
+    HWND target = owner != nullptr ? HandleOf(owner) : nullptr;
+    // The first link made stays: the word is written only while it is 0.
+    if (handle == nullptr || target == nullptr || target == handle) return;
+    if (GetWindowLongW(handle, 0) == 0) SetWindowLongW(handle, 0, LONG(uintptr_t(target)));
 }
 
 void QVWindowsDisplay::OpenWindow(QVWindow* window, bool do_not_activate) {

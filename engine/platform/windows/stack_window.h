@@ -36,6 +36,11 @@ struct QVWindowsStackWindow : QVWindow {
     }
 };
 
+// An off-screen bitmap as a drawable of the display's copies; the bitmap is lent.
+struct QVWindowsBitmapRecord : QVWindow {
+    HBITMAP bitmap = nullptr;
+};
+
 // The display's record of one of its stack windows, none for any other window.
 QVWindowsStackWindow* QVWindowsStackWindowOf(HWND window);
 QVWindowsStackWindow* QVWindowsStackWindowOf(QVWindow* window);

@@ -31,6 +31,7 @@ set(ZQ_SCRIPTRUN_CASES
     "interface_choosing|interface_globals|choosing|0"
     "interface_settings|interface_globals|settings|0"
     "interface_defaults|interface_globals|defaults|0"
+    "interface_pixel_scaling|interface_globals|pixelScaling|0"
     "choose_nothing|choose_nothing|main|2"
     "recursion|recursion|forever|1|1"
     "recursion_raised_limit|recursion|raisedLimit|1"

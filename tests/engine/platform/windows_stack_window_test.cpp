@@ -13,6 +13,7 @@
 #include "engine/platform/engine_services.h"
 #include "engine/platform/windows/bitmap_convert.h"
 #include "engine/platform/windows/display.h"
+#include "engine/platform/windows/native_layers.h"
 #include "engine/platform/windows/regions.h"
 #include "engine/platform/windows/stack_window.h"
 #include "foundation/auto_ref.h"
@@ -232,6 +233,84 @@ TEST_F(WindowsWindowStackTest, OpacityMakesTheWindowLayeredAndBack) {
     EXPECT_EQ(alpha, 127);
 }
 
+// A window made again for its opacity keeps what was handed to the old one: the greyed close
+// command, the region shape and the native layers hosted in it.
+TEST_F(WindowsWindowStackTest, AWindowMadeAgainKeepsItsShapeLayersAndGreyedClose) {
+    static QVWindow* sRecord = nullptr;
+    QVNativeLayerObjectCalls saved_layer_calls = gQVNativeLayerObjectCalls;
+    QVScopeExit restore([&] { gQVNativeLayerObjectCalls = saved_layer_calls; });
+    gQVNativeLayerObjectCalls.stack_window = [](QVObject*) { return sRecord->native; };
+    QVStackWindowRequest request;
+    request.rect = {60, 60, 120, 80};
+    request.decorations_set = true;
+    request.decorations = kQVDecorationTitle | kQVDecorationMenu;
+    request.region = CreateRectRgn(0, 0, 50, 40);
+    HWND first = nullptr;
+    sRecord = Make(request, &first);
+    ASSERT_NE(first, nullptr);
+    display_.OpenWindow(sRecord, true);
+    HWND button = CreateWindowExW(0, L"BUTTON", L"Press", WS_CHILD | BS_PUSHBUTTON, 0, 0, 10, 10,
+                                  first, nullptr, GetModuleHandleW(nullptr), nullptr);
+    std::unique_ptr<QVNativeLayer> layer(QVNativeLayerCreate(kStack, button));
+    ASSERT_NE(dynamic_cast<QVNativeLayerWin32*>(layer.get()), nullptr);
+    layer->OnOpen();
+    layer->OnGeometryChanged({5, 5, 30, 20});
+    layer->OnViewportGeometryChanged({INT16_MIN, INT16_MIN, UINT16_MAX, UINT16_MAX});
+    layer->OnToolChanged();
+    layer->OnVisibilityChanged(true);
+    HWND container = static_cast<QVNativeLayerWin32*>(layer.get())->GetContainer();
+    ASSERT_EQ(GetParent(container), first);
+    ASSERT_TRUE(IsWindowVisible(button));
+
+    display_.SetWindowAlpha(sRecord, QVOpacityToAlpha(50));
+    auto handle = static_cast<HWND>(sRecord->native);
+    ASSERT_NE(handle, first);
+    EXPECT_FALSE(IsWindow(first));
+    EXPECT_TRUE(IsWindow(button));
+    EXPECT_EQ(GetParent(container), handle);
+    EXPECT_EQ(GetParent(button), container);
+    EXPECT_TRUE(IsWindowVisible(button));
+    HMENU menu = GetSystemMenu(handle, FALSE);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_NE(GetMenuState(menu, SC_CLOSE, MF_BYCOMMAND) & MF_GRAYED, 0u);
+    HRGN shape = CreateRectRgn(0, 0, 0, 0);
+    ASSERT_NE(GetWindowRgn(handle, shape), ERROR);
+    RECT box = {};
+    GetRgnBox(shape, &box);
+    DeleteObject(shape);
+    RECT outer = {};
+    GetWindowRect(handle, &outer);
+    POINT origin = {0, 0};
+    ClientToScreen(handle, &origin);
+    // Offset to the content, as it was made.
+    EXPECT_EQ(box.left, origin.x - outer.left);
+    EXPECT_EQ(box.right - box.left, 50);
+    EXPECT_EQ(box.bottom - box.top, 40);
+    layer.reset();
+    DestroyWindow(button);
+}
+
+TEST_F(WindowsWindowStackTest, TheOwnerLinkIsWrittenOnceIntoTheExtraBytes) {
+    QVStackWindowRequest request;
+    request.rect = {60, 60, 120, 80};
+    HWND handles[3] = {};
+    QVWindow* windows[3] = {};
+    for (int i = 0; i < 3; ++i)
+        windows[i] = Make(request, &handles[i]);
+    ASSERT_NE(handles[2], nullptr);
+    display_.SetWindowOwner(windows[0], nullptr);
+    EXPECT_EQ(GetWindowLongW(handles[0], 0), 0);
+    display_.SetWindowOwner(windows[0], windows[0]);
+    EXPECT_EQ(GetWindowLongW(handles[0], 0), 0);
+    display_.SetWindowOwner(windows[0], windows[1]);
+    EXPECT_EQ(GetWindowLongW(handles[0], 0), LONG(uintptr_t(handles[1])));
+    EXPECT_EQ(windows[0]->owner, windows[1]);
+    // Another target later leaves the word as it was; the record follows the stack.
+    display_.SetWindowOwner(windows[0], windows[2]);
+    EXPECT_EQ(GetWindowLongW(handles[0], 0), LONG(uintptr_t(handles[1])));
+    EXPECT_EQ(windows[0]->owner, windows[2]);
+}
+
 TEST_F(WindowsWindowStackTest, RightToLeftTitlesAndShowing) {
     QVStackWindowRequest request;
     request.rect = {60, 60, 120, 80};
@@ -353,6 +432,51 @@ TEST_F(WindowsWindowStackTest, AMaskShapeIsMultipliedIntoTheLayeredBitmap) {
     EXPECT_EQ(record->layered_bitmap, kept);
     ASSERT_EQ(sPainted.size(), 2u);
     EXPECT_EQ(sPainted[1].width, 2u);
+}
+
+// A mask given to a window already made turns it into a layered pop-up over the same content
+// rectangle, drawn under the mask; taking the mask away gives back the window's own styles.
+TEST_F(WindowsWindowStackTest, AMaskGivenAfterCreationAndTakenAway) {
+    QVStackWindowRequest request;
+    request.rect = {50, 60, 120, 80};
+    QVWindow* window = Make(request, &sWindow);
+    ASSERT_NE(sWindow, nullptr);
+    display_.OpenWindow(window, true);
+    QVWindowStyles plain = QVStackWindowComputeStyles(request);
+    std::vector<uint8_t> mask(120 * 80, 255);
+    mask[0] = 0;
+    display_.SetWindowMask(window, mask.data(), 120, 80, 120);
+    EXPECT_NE(GetWindowLongPtrW(sWindow, GWL_EXSTYLE) & WS_EX_LAYERED, 0);
+    EXPECT_NE(GetWindowLongPtrW(sWindow, GWL_STYLE) & WS_POPUP, 0);
+    EXPECT_EQ(GetWindowLongPtrW(sWindow, GWL_STYLE) & WS_CAPTION, 0);
+    EXPECT_TRUE(IsWindowVisible(sWindow));
+    QVRectangle content = {};
+    ASSERT_TRUE(display_.GetWindowGeometry(window, content));
+    EXPECT_EQ(content.x, 50);
+    EXPECT_EQ(content.y, 60);
+    QVGRegionRef region = nullptr;
+    ASSERT_TRUE(QVGRegionCreate(region));
+    QVGRegionSetRect(region, {0, 0, 120, 80});
+    display_.UpdateWindowRegion(window, region);
+    QVWindowsStackWindow* record = QVWindowsStackWindowOf(window);
+    ASSERT_NE(record, nullptr);
+    ASSERT_NE(record->layered_bits, nullptr);
+    EXPECT_EQ(static_cast<const uint32_t*>(record->layered_bits)[0], 0u);
+    EXPECT_EQ(static_cast<const uint32_t*>(record->layered_bits)[1], 0xFFFF0000u);
+    display_.SetWindowMask(window, nullptr, 0, 0, 0);
+    EXPECT_EQ(record->layered_bitmap, nullptr);
+    EXPECT_EQ(uint32_t(GetWindowLongPtrW(sWindow, GWL_STYLE)) & 0x80CF0000u,
+              plain.style & 0x80CF0000u);
+    EXPECT_EQ(GetWindowLongPtrW(sWindow, GWL_EXSTYLE) & WS_EX_LAYERED, 0);
+    ASSERT_TRUE(display_.GetWindowGeometry(window, content));
+    EXPECT_EQ(content.x, 50);
+    EXPECT_EQ(content.y, 60);
+    EXPECT_EQ(content.width, 120);
+    // An update paints the window as before.
+    sPainted.clear();
+    display_.UpdateWindowRegion(window, region);
+    QVGRegionDestroy(region);
+    EXPECT_EQ(sPainted.size(), 1u);
 }
 
 TEST_F(WindowsWindowStackTest, PixelScalingWithAnInjectedDpi) {
@@ -519,6 +643,62 @@ TEST_F(WindowsWindowStackTest, SectionsArcsAndMetafiles) {
     EXPECT_EQ(untouched.At(1, 1), 0u);
 }
 
+// Copies between off-screen bitmaps combine the pixels by the ink's raster operation.
+TEST_F(WindowsWindowStackTest, CopiesBetweenBitmapsFollowTheInk) {
+    struct Case {
+        const char* name;
+        uint32_t ink;
+        uint32_t expected;
+    };
+    constexpr uint32_t kSource = 0x00F0F0, kDestination = 0x0FFF00;
+    const Case cases[] = {
+        {"clear", 0, 0x000000},
+        {"srcAnd", 1, kSource & kDestination},
+        {"srcCopy", 3, kSource},
+        {"noop", 5, kDestination},
+        {"srcXor", 6, kSource ^ kDestination},
+        {"srcOr", 7, kSource | kDestination},
+        {"notSrcXor as srcXor", 9, kSource ^ kDestination},
+        {"notSrcCopy", 12, ~kSource & 0xFFFFFF},
+        {"set", 15, 0xFFFFFF},
+        {"a blending ink copies", 20, kSource},
+    };
+    HDC screen = GetDC(nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        void* from_bits = nullptr;
+        void* to_bits = nullptr;
+        QVWindowsBitmapRecord from, to;
+        from.bitmap = QVBitmapCreateARGBSection(screen, 4, 4, from_bits);
+        to.bitmap = QVBitmapCreateARGBSection(screen, 4, 4, to_bits);
+        ASSERT_NE(from.bitmap, nullptr);
+        ASSERT_NE(to.bitmap, nullptr);
+        auto* source = static_cast<uint32_t*>(from_bits);
+        auto* destination = static_cast<uint32_t*>(to_bits);
+        for (int i = 0; i < 16; ++i) {
+            source[i] = 0xFF000000 | kSource;
+            destination[i] = 0xFF000000 | kDestination;
+        }
+        GdiFlush();
+        // The source's top-left 2 x 2 onto the destination at 1, 1.
+        display_.CopyArea(&from, &to, {0, 0, 2, 2}, 1, 1, c.ink);
+        GdiFlush();
+        EXPECT_EQ(destination[1 * 4 + 1] & 0xFFFFFF, c.expected);
+        EXPECT_EQ(destination[2 * 4 + 2] & 0xFFFFFF, c.expected);
+        // Outside the copied rectangle nothing changed.
+        EXPECT_EQ(destination[0] & 0xFFFFFF, kDestination);
+        EXPECT_EQ(destination[3 * 4 + 3] & 0xFFFFFF, kDestination);
+        // A missing side copies nothing.
+        display_.CopyArea(&from, nullptr, {0, 0, 4, 4}, 0, 0, 3);
+        display_.CopyArea(nullptr, &to, {0, 0, 4, 4}, 0, 0, 3);
+        GdiFlush();
+        EXPECT_EQ(destination[0] & 0xFFFFFF, kDestination);
+        DeleteObject(from.bitmap);
+        DeleteObject(to.bitmap);
+    }
+    ReleaseDC(nullptr, screen);
+}
+
 TEST_F(WindowsWindowStackTest, GdiDrawingsBecomeImagesAndBack) {
     auto draw = [](HDC context, void*) {
         RECT part = {0, 0, 2, 2};
@@ -549,6 +729,61 @@ TEST_F(WindowsWindowStackTest, GdiDrawingsBecomeImagesAndBack) {
     EXPECT_EQ(rows[0] & 0xF0, 0x30);
     DeleteObject(color);
     DeleteObject(mask);
+    DeleteDC(context);
+}
+
+// A graphics image's sections: flags from its pixels, whatever its raster format.
+TEST_F(WindowsWindowStackTest, GraphicsImagesBecomeSections) {
+    struct Case {
+        const char* name;
+        QVGRasterFormat format;
+        uint32_t pixels[2];
+        bool mask;
+        uint32_t colors[2];
+    };
+    const Case cases[] = {
+        {"opaque",
+         kQVGRasterFormatOpaque,
+         {0x00102030, 0xFF405060},
+         false,
+         {0xFF102030, 0xFF405060}},
+        {"premultiplied, transparent and half",
+         kQVGRasterFormatPremultiplied,
+         {0x00000000, 0x80400000},
+         true,
+         {0xFFFFFFFF, 0xFFBF7F7F}},
+        {"premultiplied, only whole alphas",
+         kQVGRasterFormatPremultiplied,
+         {0x00000000, 0xFF112233},
+         true,
+         {0x00000000, 0xFF112233}},
+    };
+    HDC context = CreateCompatibleDC(nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint32_t pixels[2] = {c.pixels[0], c.pixels[1]};
+        QVGImageRef image = nullptr;
+        ASSERT_TRUE(QVGImageCreateWithRaster({c.format, 2, 1, 8, pixels}, image));
+        HBITMAP color = nullptr, mask = nullptr;
+        ASSERT_TRUE(QVImageToDIBSections(context, image, color, mask));
+        QVGImageRelease(image);
+        EXPECT_EQ(mask != nullptr, c.mask);
+        DIBSECTION colors = {};
+        GetObjectW(color, sizeof colors, &colors);
+        const auto* out = static_cast<const uint32_t*>(colors.dsBm.bmBits);
+        EXPECT_EQ(out[0], c.colors[0]);
+        EXPECT_EQ(out[1], c.colors[1]);
+        if (mask != nullptr) {
+            DIBSECTION bits = {};
+            GetObjectW(mask, sizeof bits, &bits);
+            // The transparent first pixel is the one bit set.
+            EXPECT_EQ(static_cast<const uint8_t*>(bits.dsBm.bmBits)[0] & 0xC0, 0x80);
+            DeleteObject(mask);
+        }
+        DeleteObject(color);
+    }
+    HBITMAP color = nullptr, mask = nullptr;
+    EXPECT_FALSE(QVImageToDIBSections(context, nullptr, color, mask));
     DeleteDC(context);
 }
 

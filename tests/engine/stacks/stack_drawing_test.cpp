@@ -197,8 +197,12 @@ TEST_F(StackDrawingTest, WindowShape) {
     shape->height = 40;
     shape->mask = new uint8_t[50 * 40]();
     doc->SetWindowShape(shape);
-    // Setting it redraws the stack.
+    // Setting it redraws the stack, whose window takes the mask.
     EXPECT_EQ(Dirty(), "0,0,400,300");
+    auto* window = static_cast<QVWindow*>(doc->GetWindow());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->mask_width, 50u);
+    EXPECT_EQ(window->mask_height, 40u);
     Clear();
     // Damage is cut to the shape's bounds.
     doc->DirtyRect({30, 30, 100, 100});
@@ -206,6 +210,7 @@ TEST_F(StackDrawingTest, WindowShape) {
     doc->SetWindowShapeId(99);
     doc->LoadWindowShape();
     EXPECT_EQ(doc->GetWindowShape(), nullptr);
+    EXPECT_EQ(window->mask_width, 0u);
 }
 
 }  // namespace
