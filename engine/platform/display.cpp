@@ -476,7 +476,8 @@ void QVDisplay::NoteWindowRaised(QVWindow*) {}
 void QVDisplay::NoteWindowShown(QVWindow*) {}
 void QVDisplay::NoteWindowActivated() {}
 uint16_t QVDisplay::QueryModifiers() {
-    return 0;
+    // Without windows there are no live keys: only a simulated event's modifiers.
+    return simulated_modifiers_;
 }
 bool QVDisplay::GetMouseButtonState(uint16_t, bool& r_aborted) {
     r_aborted = false;

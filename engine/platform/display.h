@@ -486,6 +486,16 @@ public:
     void SetMovesPaused(bool paused);
     bool HasMovers() const { return movers_ != nullptr; }
 
+    // ---- Simulated input ----
+    // While a script simulates input (the click and drag commands), the modifiers of its event
+    // are what QueryModifiers answers.
+    void SetSimulatedInput(bool active, uint16_t modifiers) {
+        simulating_input_ = active;
+        simulated_modifiers_ = active ? modifiers : 0;
+    }
+    bool IsSimulatingInput() const { return simulating_input_; }
+    uint16_t GetSimulatedModifiers() const { return simulated_modifiers_; }
+
     uint32_t GetWaitDepth() const { return wait_depth_; }
     const QVDisplaySystemSettings& GetSystemSettings() const { return system_settings_; }
 
@@ -540,6 +550,8 @@ private:
     WaitBreakObserver* wait_break_observers_ = nullptr;
     const char* beep_sound_ = nullptr;
     uint32_t wait_depth_ = 0;
+    bool simulating_input_ = false;
+    uint16_t simulated_modifiers_ = 0;
 
     QVDisplayInfo* displays_ = nullptr;
     uint32_t display_count_ = 0;
@@ -553,4 +565,26 @@ private:
     QVPoint click_position_{0, 0};
 
     QVCursor standard_cursors_[kQVStandardCursorCount];
+};
+
+// Simulated input for the length of a scope (a click or drag command's event): its modifiers are
+// answered, then whatever was simulated before comes back. Nothing without a display.
+class QVSimulatedInputScope {
+public:
+    QVSimulatedInputScope(QVDisplay* display, uint16_t modifiers)
+        : display_(display),
+          was_active_(display != nullptr && display->IsSimulatingInput()),
+          was_modifiers_(display != nullptr ? display->GetSimulatedModifiers() : 0) {
+        if (display_ != nullptr) display_->SetSimulatedInput(true, modifiers);
+    }
+    ~QVSimulatedInputScope() {
+        if (display_ != nullptr) display_->SetSimulatedInput(was_active_, was_modifiers_);
+    }
+    QVSimulatedInputScope(const QVSimulatedInputScope&) = delete;
+    QVSimulatedInputScope& operator=(const QVSimulatedInputScope&) = delete;
+
+private:
+    QVDisplay* display_;
+    bool was_active_;
+    uint16_t was_modifiers_;
 };

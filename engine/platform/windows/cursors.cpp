@@ -212,7 +212,7 @@ void QVWindowsDisplay::DeviceSetMouse(int16_t x, int16_t y) {
 }
 
 uint16_t QVWindowsDisplay::QueryModifiers() {
-    return simulating_input_ ? simulated_modifiers_ : uint16_t(QVWindowsReadModifiers());
+    return IsSimulatingInput() ? GetSimulatedModifiers() : uint16_t(QVWindowsReadModifiers());
 }
 
 bool QVWindowsDisplay::GetMouseButtonState(uint16_t button, bool& r_aborted) {

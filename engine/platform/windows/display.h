@@ -177,11 +177,6 @@ public:
     // fails.
     HICON MakeCursorOrIcon(const QVGRaster& raster, int32_t width, int32_t height, bool cursor,
                            int32_t hot_x, int32_t hot_y);
-    // While a script simulates input, its event's modifiers are the ones answered.
-    void SetSimulatedInput(bool active, uint16_t modifiers) {
-        simulating_input_ = active;
-        simulated_modifiers_ = modifiers;
-    }
     bool IsPointerGrabbed() const { return pointer_grabbed_; }
     // The screen's bits per pixel as the cursors see it; 0 reads the screen (tests set others).
     void SetScreenBitsForCursors(int32_t bits) { cursor_screen_bits_ = bits; }
@@ -315,8 +310,6 @@ private:
     bool was_double_click_ = false;
     bool tracking_ = false;
     UINT mouse_leave_timer_ = 0;
-    bool simulating_input_ = false;
-    uint16_t simulated_modifiers_ = 0;
     double last_button_poll_ = 0;
     int32_t cursor_screen_bits_ = 0;
     QVColor backdrop_color_{0, 0, 0};

@@ -475,6 +475,26 @@ TEST_F(DisplayTest, MouseAndClickStacks) {
     EXPECT_EQ(display.GetClickStackAndLocation(at), nullptr);
 }
 
+// A click or drag command's modifiers are answered while it runs; nested runs give back the
+// outer one's.
+TEST_F(DisplayTest, SimulatedInputModifiers) {
+    EXPECT_EQ(display.QueryModifiers(), 0);
+    {
+        QVSimulatedInputScope outer(&display, 1 | 4);
+        EXPECT_TRUE(display.IsSimulatingInput());
+        EXPECT_EQ(display.QueryModifiers(), 1 | 4);
+        {
+            QVSimulatedInputScope inner(&display, 2);
+            EXPECT_EQ(display.QueryModifiers(), 2);
+        }
+        EXPECT_EQ(display.QueryModifiers(), 1 | 4);
+    }
+    EXPECT_FALSE(display.IsSimulatingInput());
+    EXPECT_EQ(display.QueryModifiers(), 0);
+    // Without a display there is nothing to simulate on.
+    QVSimulatedInputScope none(nullptr, 2);
+}
+
 }  // namespace
 
 // Readers and kill wait through the display: a due timed message is served during the wait, and

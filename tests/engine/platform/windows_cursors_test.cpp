@@ -199,6 +199,16 @@ TEST_F(WindowsMouseTest, HeldClicksAreTakenWhenTheirReleaseArrives) {
     EXPECT_EQ(point.y, 13);
 }
 
+// The live keys give way to a simulated event's modifiers while a script simulates input.
+TEST_F(WindowsMouseTest, SimulatedInputAnswersItsModifiers) {
+    uint16_t live = display_.QueryModifiers();
+    {
+        QVSimulatedInputScope scope(&display_, uint16_t(live ^ 2));
+        EXPECT_EQ(display_.QueryModifiers(), uint16_t(live ^ 2));
+    }
+    EXPECT_EQ(display_.QueryModifiers(), live);
+}
+
 }  // namespace
 
 #endif  // _WIN32
