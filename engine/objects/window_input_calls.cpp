@@ -7,6 +7,7 @@
 #include "engine/objects/globals.h"
 #include "engine/objects/register_calls.h"
 #include "engine/platform/window_input.h"
+#include "engine/script/debugger.h"
 
 namespace {
 
@@ -62,8 +63,25 @@ void ReadSettings(QVWindowInputSettings& r_settings) {
     r_settings.hide_backdrop = gQVHideBackdrop;
     r_settings.hide_palettes = gQVHidePalettes;
     r_settings.allow_interrupts = gQVAllowInterrupts;
-    // STAND-IN(stacks): no default stack forbids aborting until its "cantabort" is read here.
+    // The stacks add the default stack's "cantabort".
     r_settings.cant_abort = false;
+}
+
+// An object with an open menu holds the mouse.
+bool MouseGrabbed() {
+    QVDispatcher* dispatcher = Dispatcher();
+    return dispatcher != nullptr && dispatcher->GetMenuOwner() != nullptr;
+}
+
+// The stack the debugger stopped in, while it is stopped; the debugger's own stack takes input.
+QVObject* DebuggedStack() {
+    QVObject* stopped = gQVTraceWindow != nullptr ? gQVTraceWindow->Get() : nullptr;
+    QVObject* debugger = gQVTraceStack != nullptr ? gQVTraceStack->Get() : nullptr;
+    return stopped != debugger ? stopped : nullptr;
+}
+
+void RecomputeFonts() {
+    if (QVDispatcher* dispatcher = Dispatcher()) dispatcher->RecomputeFonts(nullptr, true);
 }
 
 }  // namespace
@@ -91,6 +109,9 @@ extern "C" void QVObjectsRegisterWindowInputCalls(void) {
     calls.drag_drop = DragDrop;
     calls.lock_messages = LockMessages;
     calls.read_settings = ReadSettings;
+    calls.mouse_grabbed = MouseGrabbed;
+    calls.debugged_stack = DebuggedStack;
+    calls.recompute_fonts = RecomputeFonts;
 }
 
 extern "C" bool QVWaitFor(double seconds, bool flag) {

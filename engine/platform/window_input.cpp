@@ -58,6 +58,16 @@ uint32_t NoOrder(void*, bool, QVWindowOrderEntry*, uint32_t, uint32_t& r_own) {
 void DefaultSettings(QVWindowInputSettings& r_settings) {
     r_settings = QVWindowInputSettings{};
 }
+void NoFonts() {}
+// STAND-IN(controls): no visual-styles theme exists to load again, so nothing is redrawn.
+void NoThemeChange() {}
+// STAND-IN(text): no field takes input-method text until fields exist.
+bool NoCompose(uint32_t, QVStringRef, QVStringRef) {
+    return false;
+}
+bool NoCompositionRect(QVRectangle&) {
+    return false;
+}
 
 // The shifted symbols of the digit keys, "0" to "9".
 constexpr char kShiftedDigits[] = ")!@#$%^&*(";
@@ -74,9 +84,6 @@ constexpr uint32_t kShiftedKeypad[] = {0xFF9E, 0xFF9C, 0xFF99, 0xFF9B, 0xFF96,
 
 extern "C" {
 
-// STAND-IN(objects): the grabbed mouse and the open stacks' activation answer as with no stack
-// until the object model has them; the debugger's stopped stack is none until the debugger
-// registers it.
 QVWindowInputCalls gQVWindowInputCalls = {
     .find_stack = NoStack,
     .key_down = NoKey,
@@ -111,9 +118,15 @@ QVWindowInputCalls gQVWindowInputCalls = {
     .relaunch = NoRelaunch,
     .default_stack_window = NoWindow,
     .stack_window = NoStackWindow,
+    .dialog_owner_window = NoWindow,
     .successor_window = NoStackWindow,
     .window_order = NoOrder,
     .read_settings = DefaultSettings,
+    .recompute_fonts = NoFonts,
+    .theme_changed = NoThemeChange,
+    .redraw_stack = NoStackCall,
+    .compose = NoCompose,
+    .composition_rect = NoCompositionRect,
 };
 
 }  // extern "C"

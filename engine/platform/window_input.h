@@ -90,6 +90,9 @@ struct QVWindowInputCalls {
     void* (*default_stack_window)(void);
     // The native window a stack shows in, none without one.
     void* (*stack_window)(QVObject* stack);
+    // The native window that owns the system's dialogs: the default stack's, else the top
+    // stack's; none without one.
+    void* (*dialog_owner_window)(void);
     // The native window to activate when the modal stack's window is hidden: its parent's
     // when that is visible, else that of the first open stack leading up to a visible modal
     // or top stack; none without one.
@@ -100,6 +103,19 @@ struct QVWindowInputCalls {
     uint32_t (*window_order)(void* window, bool activates, QVWindowOrderEntry* r_entries,
                              uint32_t capacity, uint32_t& r_own);
     void (*read_settings)(QVWindowInputSettings& r_settings);
+    // Every stack's fonts resolved again (the screen changed).
+    void (*recompute_fonts)(void);
+    // The system's theme or colours changed: a visual-styles theme is loaded again and every
+    // stack redrawn.
+    void (*theme_changed)(void);
+    // The whole stack is drawn again.
+    void (*redraw_stack)(QVObject* stack);
+    // Input-method text for the active field: the composition cursor (in characters, times 2),
+    // the result to insert as typed and the composition to show (each none when absent); false
+    // without an active field.
+    bool (*compose)(uint32_t cursor, QVStringRef result, QVStringRef composition);
+    // The active field's composition rectangle in its window's client pixels; false without one.
+    bool (*composition_rect)(QVRectangle& r_rect);
 };
 
 extern "C" {

@@ -30,6 +30,7 @@ enum : uint32_t {
     kQVStackFlagWindowStyle = 0x7,
     kQVStackFlagCantDelete = 0x4000,
     kQVStackFlagAlwaysBuffer = 0x8000,
+    kQVStackFlagCantAbort = 0x10000,
     kQVStackFlagCantModify = 0x40000,
     kQVStackFlagDynamicPaths = 0x80000,
     kQVStackFlagDecorationsSet = 0x200000,

@@ -240,6 +240,26 @@ void QVStackList::DestroyAll() {
     gQVSuppressErrors -= 1;
 }
 
+void QVStackList::SetApplicationActive(bool active) {
+    application_active_ = active;
+    // Palettes hidden for an inactive application come back whatever the setting is now.
+    bool hide = !active && gQVHidePalettes;
+    if (hide == palettes_hidden_ || gQVDisplay == nullptr) return;
+    palettes_hidden_ = hide;
+    constexpr uint32_t kModePalette = 4;
+    QVRingListEach(nodes_, [&](QVStackListNode* node) {
+        QVStack* stack = node->stack;
+        auto* window = static_cast<QVWindow*>(stack->GetWindowRecord());
+        if (window == nullptr || stack->GetMode() != kModePalette || !stack->IsVisible(false))
+            return true;
+        if (hide)
+            gQVDisplay->HideWindow(window);
+        else
+            gQVDisplay->OpenWindow(window, true);
+        return true;
+    });
+}
+
 void QVStackList::RestartIdle() {
     if (gQVDisplay == nullptr) return;
     QVRingListEach(nodes_, [&](QVStackListNode* node) {

@@ -46,6 +46,10 @@ public:
     // The stacks waiting to be destroyed are deleted, silently.
     void DestroyAll();
     void RestartIdle();
+    // Records whether the application is active; with "hidepalettes" the palettes' windows hide
+    // while it is not and show again with it.
+    void SetApplicationActive(bool active);
+    bool IsApplicationActive() const { return application_active_; }
     // The rearmost stack raised in front of the others (the activated window goes behind its
     // window), or none.
     QVStack* RaisePalettes(QVStack* activated);
@@ -92,6 +96,7 @@ private:
     Accelerator* accelerators_ = nullptr;
     uint16_t accelerator_count_ = 0;
     bool palettes_hidden_ = false;
+    bool application_active_ = true;
     bool changed_ = false;
     bool ordered_;
 };

@@ -128,7 +128,7 @@ enum : uint32_t {
 
 // Stack flags this file reads and writes.
 enum : uint32_t {
-    kFlagCantAbort = 0x10000,
+    kFlagCantAbort = kQVStackFlagCantAbort,
     kFlagMenubar = 0x20000,
     kFlagWindowManagerPlace = 0x100000,
     kFlagStartUpIconic = 0x4000000,

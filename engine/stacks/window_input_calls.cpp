@@ -9,6 +9,7 @@
 #include "engine/script/exec_context.h"
 #include "engine/script/parameter.h"
 #include "engine/script/variable.h"
+#include "engine/stacks/mode_answers.h"
 #include "engine/stacks/register_calls.h"
 #include "engine/stacks/stack.h"
 #include "engine/stacks/stack_list.h"
@@ -148,6 +149,29 @@ bool Relaunch(const QVStringRef* arguments, uint32_t count, bool& r_background) 
     return handled;
 }
 
+void SetApplicationActive(bool active) {
+    if (gQVOpenStacks != nullptr) gQVOpenStacks->SetApplicationActive(active);
+}
+
+// The object model's settings, with the default stack's "cantabort".
+void (*sObjectSettings)(QVWindowInputSettings& r_settings) = nullptr;
+
+void ReadSettings(QVWindowInputSettings& r_settings) {
+    if (sObjectSettings != nullptr) sObjectSettings(r_settings);
+    QVObject* stack = gQVDefaultStack != nullptr ? gQVDefaultStack->Get() : nullptr;
+    r_settings.cant_abort =
+        AsStack(stack) != nullptr && (stack->GetFlags() & kQVStackFlagCantAbort) != 0;
+}
+
+void* DialogOwnerWindow() {
+    auto* window = static_cast<QVWindow*>(QVDialogGetParentWindow());
+    return window != nullptr ? window->native : nullptr;
+}
+
+void RedrawStack(QVObject* object) {
+    if (QVStack* stack = AsStack(object)) stack->DirtyAll();
+}
+
 }  // namespace
 
 extern "C" void QVStacksRegisterWindowInputCalls(void) {
@@ -166,4 +190,10 @@ extern "C" void QVStacksRegisterWindowInputCalls(void) {
     calls.paint = Paint;
     calls.window_order = WindowOrder;
     calls.relaunch = Relaunch;
+    calls.set_application_active = SetApplicationActive;
+    calls.redraw_stack = RedrawStack;
+    calls.dialog_owner_window = DialogOwnerWindow;
+    // Registered again at each engine open: the object model's reader is kept only once.
+    if (calls.read_settings != ReadSettings) sObjectSettings = calls.read_settings;
+    calls.read_settings = ReadSettings;
 }

@@ -154,7 +154,7 @@ QVObject* QVWindowsDisplay::DeviceGetStackAtPoint(int16_t x, int16_t y) {
     return gQVWindowInputCalls.find_stack(root != nullptr ? root : window);
 }
 
-void QVWindowsDisplay::HandleDisplayChange(bool send_desktop_changed, bool) {
+void QVWindowsDisplay::HandleDisplayChange(bool send_desktop_changed, bool recompute_fonts) {
     ReadScreenMetrics();
     bool changed = false;
     DisplaysChanged(changed);
@@ -166,7 +166,7 @@ void QVWindowsDisplay::HandleDisplayChange(bool send_desktop_changed, bool) {
                          SWP_NOZORDER | SWP_NOACTIVATE);
         }
     }
-    // STAND-IN(objects): no dispatcher call recomputes the stacks' fonts yet.
+    if (recompute_fonts) gQVWindowInputCalls.recompute_fonts();
     if (send_desktop_changed && changed)
         if (QVObject* card = gQVDisplayObjectCalls.get_current_card())
             QueueMessage(card, QVNAME("desktopChanged"), nullptr, nullptr);

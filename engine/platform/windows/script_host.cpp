@@ -15,6 +15,7 @@
 
 #include "engine/platform/script_environment.h"
 #include "engine/platform/system_text.h"
+#include "engine/platform/window_input.h"
 #include "foundation/auto_ref.h"
 #include "foundation/list.h"
 #include "foundation/value.h"
@@ -207,11 +208,10 @@ public:
     }
     HRESULT STDMETHODCALLTYPE OnEnterScript() override { return S_OK; }
     HRESULT STDMETHODCALLTYPE OnLeaveScript() override { return S_OK; }
-    // STAND-IN(platform): the stack windows come with the Windows display; until then the
-    // languages' dialogs have no owner.
+    // The languages' dialogs belong with the default stack's window, else the top stack's.
     HRESULT STDMETHODCALLTYPE GetWindow(HWND* r_window) override {
         if (r_window == nullptr) return E_POINTER;
-        *r_window = nullptr;
+        *r_window = static_cast<HWND>(gQVWindowInputCalls.dialog_owner_window());
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE EnableModeless(BOOL) override { return S_OK; }

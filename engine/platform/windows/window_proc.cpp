@@ -3,12 +3,16 @@
 // abort keys, clicks, capture, drags, the wheel, leaving windows, activation, the hand-over).
 #include "engine/platform/windows/display.h"
 
+#include <imm.h>
 #include <mmsystem.h>
 #include <windowsx.h>
+
+#include <string>
 
 #include "engine/platform/security.h"
 #include "engine/platform/sockets.h"
 #include "engine/platform/system.h"
+#include "engine/platform/system_text.h"
 #include "engine/platform/windows/single_instance.h"
 #include "foundation/auto_ref.h"
 #include "foundation/name.h"
@@ -398,6 +402,65 @@ LRESULT Wheel(UINT message, WPARAM first) {
     return 0;
 }
 
+// ---- Input methods ----------------------------------------------------------------------------
+
+// The input context's string of the kind, none when it holds none.
+bool ReadComposition(HIMC context, DWORD kind, QVAutoStringRef& r_text) {
+    LONG bytes = ImmGetCompositionStringW(context, kind, nullptr, 0);
+    if (bytes <= 0) return true;
+    std::u16string units;
+    if (!qv_system::Guarded([&] {
+            units.resize(size_t(bytes) / sizeof(char16_t));
+            return true;
+        }))
+        return false;
+    LONG read = ImmGetCompositionStringW(context, kind, units.data(), DWORD(bytes));
+    if (read <= 0) return true;
+    return QVStringCreateWithChars(units.data(), uint32_t(size_t(read) / sizeof(char16_t)),
+                                   r_text.Out());
+}
+
+LRESULT Composition(HWND window, UINT message, WPARAM first, LPARAM second) {
+    if (!Settings().allow_inline_input) return Default(window, message, first, second);
+    HIMC context = ImmGetContext(window);
+    if (context == nullptr) return 0;
+    LONG cursor = ImmGetCompositionStringW(context, GCS_CURSORPOS, nullptr, 0);
+    QVAutoStringRef result, composition;
+    bool read =
+        ((second & GCS_RESULTSTR) == 0 || ReadComposition(context, GCS_RESULTSTR, result)) &&
+        ((second & GCS_COMPSTR) == 0 || ReadComposition(context, GCS_COMPSTR, composition));
+    if (read)
+        gQVWindowInputCalls.compose(cursor > 0 ? uint32_t(cursor) * 2 : 0, result, composition);
+    ImmReleaseContext(window, context);
+    return 0;
+}
+
+LRESULT CompositionNotice(HWND window, UINT message, WPARAM first, LPARAM second) {
+    if (first == IMN_OPENSTATUSWINDOW || first == IMN_OPENCANDIDATE) {
+        if (HIMC context = ImmGetContext(window)) {
+            QVRectangle field = {0, 0, 0, 0};
+            if (first == IMN_OPENSTATUSWINDOW) {
+                COMPOSITIONFORM form = {};
+                form.dwStyle = CFS_DEFAULT;
+                ImmSetCompositionWindow(context, &form);
+            } else if ((ImmGetProperty(GetKeyboardLayout(0), IGP_PROPERTY) & IME_PROP_AT_CARET) !=
+                           0 &&
+                       gQVWindowInputCalls.composition_rect(field)) {
+                // Each candidate list just below the field's composition, at its left.
+                for (DWORD index = 0; index < 4; ++index) {
+                    CANDIDATEFORM form = {};
+                    form.dwIndex = index;
+                    form.dwStyle = CFS_CANDIDATEPOS;
+                    form.ptCurrentPos = {field.x, field.y + int32_t(field.height) + 32};
+                    ImmSetCandidateWindow(context, &form);
+                }
+            }
+            ImmReleaseContext(window, context);
+        }
+    }
+    return Default(window, message, first, second);
+}
+
 // ---- Activation and the rest -------------------------------------------------------------------
 
 void Activate(bool active) {
@@ -521,9 +584,20 @@ LRESULT CALLBACK QVWindowsWindowProc(HWND window, UINT message, WPARAM first, LP
                 display->FillSizeLimits(window, reinterpret_cast<MINMAXINFO*>(second)))
                 return 0;
             break;
+        case WM_SETTINGCHANGE:
         case WM_DISPLAYCHANGE:
             if (hidden && display != nullptr) display->HandleDisplayChange(true, true);
             break;
+        case WM_SYSCOLORCHANGE:
+        case WM_THEMECHANGED:
+            if (hidden) gQVWindowInputCalls.theme_changed();
+            break;
+        case WM_PALETTECHANGED:
+            // Another program's palette: the stack's colours are drawn again.
+            if (stack != nullptr &&
+                gQVWindowInputCalls.find_stack(reinterpret_cast<HWND>(first)) == nullptr)
+                gQVWindowInputCalls.redraw_stack(stack);
+            return 0;
         case WM_CLOSE:
             if (stack != nullptr) gQVWindowInputCalls.close_request(&temporary);
             return 0;
@@ -581,6 +655,10 @@ LRESULT CALLBACK QVWindowsWindowProc(HWND window, UINT message, WPARAM first, LP
         case WM_IME_ENDCOMPOSITION:
             if (Settings().allow_inline_input) return 0;
             break;
+        case WM_IME_COMPOSITION:
+            return Composition(window, message, first, second);
+        case WM_IME_NOTIFY:
+            return CompositionNotice(window, message, first, second);
         case WM_TIMER:
             if (sState.mouse_stack != nullptr && !gQVWindowInputCalls.mouse_grabbed() &&
                 sState.buttons_down == 0 && (display == nullptr || !display->IsTracking()) &&

@@ -380,6 +380,20 @@ TEST_F(SocketTest, OpeningFailuresSayWhy) {
     EXPECT_TRUE(Named("connected").empty());
 }
 
+// The error word of a readiness notification (what the window procedure hands on) reaches
+// the socket's object as "Error N on socket"; a handle no socket has is passed over.
+TEST_F(SocketTest, ANotificationsErrorWordIsReported) {
+    QVSocket* socket = OpenTo("silent", object_);
+    ASSERT_NE(socket, nullptr) << sResult;
+    ASSERT_TRUE(RunUntil([&] { return socket->connected; }));
+    QVSocketHandleNotification(int32_t(socket->handle) + 1000, (10054u << 16) | 1);
+    EXPECT_TRUE(Named("socketError").empty());
+    QVSocketHandleNotification(int32_t(socket->handle), (10054u << 16) | 1);
+    ASSERT_TRUE(RunUntil([] { return !Named("socketError").empty(); }));
+    ASSERT_EQ(Named("socketError")[0].parameters.size(), 2u);
+    EXPECT_EQ(Named("socketError")[0].parameters[1], "Error 10054 on socket");
+}
+
 TEST_F(SocketTest, DeletingAnObjectClosesItsSockets) {
     QVSocket* mine = OpenTo("silent", object_);
     QVSocket* theirs = OpenTo("silent", other_);

@@ -6,6 +6,7 @@
 #include "engine/platform/windows/display.h"
 
 #include <gtest/gtest.h>
+#include <imm.h>
 
 #include <algorithm>
 #include <atomic>
@@ -616,6 +617,51 @@ TEST_F(TimedWindowTest, ActivationSendsSuspendAndResume) {
     for (WPARAM active : {FALSE, FALSE, TRUE, TRUE})
         SendMessageW(sTestWindow, WM_ACTIVATEAPP, active, 0);
     EXPECT_EQ(Only({"send"}), (std::vector<std::string>{"send suspend", "send resume"}));
+}
+
+// Notices of the system reach the engine through the hidden window only; a palette another
+// program changed redraws the stack; input-method text goes to the active field unless inline
+// input is off.
+TEST_F(WindowsWindowTest, SystemNoticesPalettesAndInputMethods) {
+    QVWindowInputCalls& calls = gQVWindowInputCalls;
+    calls.theme_changed = []() { Record("theme"); };
+    calls.recompute_fonts = []() { Record("fonts"); };
+    calls.redraw_stack = [](QVObject* stack) { Record(stack == kStack ? "redraw" : "redraw?"); };
+    calls.compose = [](uint32_t cursor, QVStringRef result, QVStringRef composition) {
+        Record("compose " + std::to_string(cursor) + " " +
+               (result != nullptr ? Narrow(result) : "-") + " " +
+               (composition != nullptr ? Narrow(composition) : "-"));
+        return true;
+    };
+    HWND hidden = display_.GetHiddenWindow();
+    for (HWND window : {sTestWindow, hidden}) {
+        SendMessageW(window, WM_THEMECHANGED, 0, 0);
+        SendMessageW(window, WM_SYSCOLORCHANGE, 0, 0);
+        SendMessageW(window, WM_SETTINGCHANGE, 0, 0);
+        SendMessageW(window, WM_DISPLAYCHANGE, 32, MAKELPARAM(800, 600));
+    }
+    EXPECT_EQ(Only({"theme", "fonts"}),
+              (std::vector<std::string>{"theme", "theme", "fonts", "fonts"}));
+    sLog.clear();
+    // The stack's own window changing the palette redraws nothing.
+    SendMessageW(sTestWindow, WM_PALETTECHANGED, WPARAM(sTestWindow), 0);
+    SendMessageW(sTestWindow, WM_PALETTECHANGED, WPARAM(hidden), 0);
+    SendMessageW(hidden, WM_PALETTECHANGED, WPARAM(sTestWindow), 0);
+    EXPECT_EQ(Only({"redraw"}), (std::vector<std::string>{"redraw"}));
+    sLog.clear();
+    // Without an input context (no input method) there is nothing to compose.
+    HIMC context = ImmGetContext(sTestWindow);
+    if (context == nullptr) return;
+    ImmReleaseContext(sTestWindow, context);
+    SendMessageW(sTestWindow, WM_IME_COMPOSITION, 0, GCS_COMPSTR | GCS_RESULTSTR);
+    EXPECT_EQ(Only({"compose"}), (std::vector<std::string>{"compose 0 - -"}));
+    sLog.clear();
+    calls.read_settings = [](QVWindowInputSettings& r_settings) {
+        r_settings = QVWindowInputSettings{};
+        r_settings.allow_inline_input = false;
+    };
+    SendMessageW(sTestWindow, WM_IME_COMPOSITION, 0, GCS_COMPSTR | GCS_RESULTSTR);
+    EXPECT_TRUE(Only({"compose"}).empty());
 }
 
 class PointerTest : public WindowsWindowTest {

@@ -7,6 +7,8 @@
 
 #include "engine/exec/engine_settings.h"
 #include "engine/platform/display.h"
+#include "engine/platform/window_input.h"
+#include "engine/script/debugger.h"
 #include "engine/script/property_ids.h"
 #include "engine/stacks/stack_list.h"
 #include "tests/engine/objects/card_fixture.h"
@@ -127,6 +129,64 @@ TEST_F(StackListTest, ModalDialogsDisableTheWindowsBehindThem) {
     // The dialog hiding its window no longer counts.
     gQVOpenStacks->UpdateWindowsEnabled(dialog, true);
     EXPECT_FALSE(document->IsWindowDisabled());
+}
+
+// With "hidepalettes" the palettes' windows hide while the application is inactive and show
+// again with it, even when the setting was turned off meanwhile.
+TEST_F(StackListTest, PalettesFollowTheApplicationsActivation) {
+    QVStack* document = Listed("document", 1);
+    QVStack* palette = Listed("palette", 4);
+    for (QVStack* listed : {document, palette}) {
+        listed->CreateWindow();
+        gQVDisplay->OpenWindow(static_cast<QVWindow*>(listed->GetWindowRecord()), true);
+    }
+    auto shown = [](QVStack* listed) {
+        return static_cast<QVWindow*>(listed->GetWindowRecord())->shown;
+    };
+    QVScopeExit restore([] { gQVHidePalettes = false; });
+    struct Step {
+        bool hide_palettes;
+        bool active;
+        bool palette_shown;
+    };
+    const Step steps[] = {
+        {false, false, true}, {false, true, true}, {true, false, false},
+        {true, false, false}, {false, true, true},
+    };
+    for (const Step& step : steps) {
+        gQVHidePalettes = step.hide_palettes;
+        gQVWindowInputCalls.set_application_active(step.active);
+        EXPECT_EQ(gQVOpenStacks->IsApplicationActive(), step.active);
+        EXPECT_EQ(shown(palette), step.palette_shown) << step.hide_palettes << step.active;
+        EXPECT_TRUE(shown(document));
+    }
+}
+
+// What the window procedure reads: the default stack's "cantabort", the menu owner holding the
+// mouse.
+TEST_F(StackListTest, WindowInputSettingsAndTheMenuOwner) {
+    QVWindowInputSettings settings;
+    QVObjectHandleAssign(gQVDefaultStack, stack);
+    gQVWindowInputCalls.read_settings(settings);
+    EXPECT_FALSE(settings.cant_abort);
+    stack->SetFlags(true, kQVStackFlagCantAbort);
+    gQVWindowInputCalls.read_settings(settings);
+    EXPECT_TRUE(settings.cant_abort);
+    EXPECT_FALSE(gQVWindowInputCalls.mouse_grabbed());
+    QVDispatcherGet()->SetMenuOwner(stack);
+    EXPECT_TRUE(gQVWindowInputCalls.mouse_grabbed());
+    QVDispatcherGet()->ClearMenuOwner();
+    EXPECT_FALSE(gQVWindowInputCalls.mouse_grabbed());
+    // The stack the debugger stopped in takes no input; the debugger's own stack does.
+    QVScopeExit forget([] {
+        QVObjectHandleAssign(gQVTraceWindow, nullptr);
+        QVObjectHandleAssign(gQVTraceStack, nullptr);
+    });
+    EXPECT_EQ(gQVWindowInputCalls.debugged_stack(), nullptr);
+    QVObjectHandleAssign(gQVTraceWindow, stack);
+    EXPECT_EQ(gQVWindowInputCalls.debugged_stack(), stack);
+    QVObjectHandleAssign(gQVTraceStack, stack);
+    EXPECT_EQ(gQVWindowInputCalls.debugged_stack(), nullptr);
 }
 
 TEST_F(StackListTest, Accelerators) {
