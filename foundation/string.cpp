@@ -721,11 +721,20 @@ bool QVStringCreateWithBSTR(const char16_t* bstr, QVStringRef& r_string) {
 
 namespace {
 
-bool Concatenate(QVStringRef left, QVStringRef right, bool has_separator, char16_t separator,
+// The strings one after another, the separator (when there is one) between each two.
+bool Concatenate(const QVStringRef* strings, uint32_t count, bool has_separator, char16_t separator,
                  QVStringRef& r_string) {
-    const QVStringRecord* a = Direct(left);
-    const QVStringRecord* b = Direct(right);
-    uint64_t total = uint64_t(a->direct.length) + b->direct.length + (has_separator ? 1 : 0);
+    uint64_t total = has_separator && count > 1 ? count - 1 : 0;
+    bool unicode = false, representable = true;
+    for (uint32_t i = 0; i < count; ++i) {
+        const QVStringRecord* record = Direct(strings[i]);
+        total += record->direct.length;
+        if (QVStringRecordIsUnicode(record)) {
+            unicode = true;
+            representable =
+                representable && (record->header.flags & kQVStringFlagNativeRepresentable) != 0;
+        }
+    }
     if (total == 0) {
         r_string = EmptyString();
         return true;
@@ -734,14 +743,17 @@ bool Concatenate(QVStringRef left, QVStringRef right, bool has_separator, char16
     char separator_native = 0;
     bool separator_is_native =
         !has_separator || QVNativeCharFromUnicode(separator, separator_native);
-    uint32_t la = a->direct.length, lb = b->direct.length;
-    if (!QVStringRecordIsUnicode(a) && !QVStringRecordIsUnicode(b) && separator_is_native) {
+    if (!unicode && separator_is_native) {
         void* buffer;
         if (!QVMemoryAllocate(total + 1, buffer)) return false;
         auto chars = static_cast<char*>(buffer);
-        std::memcpy(chars, a->chars, la);
-        if (has_separator) chars[la++] = separator_native;
-        std::memcpy(chars + la, b->chars, lb);
+        size_t at = 0;
+        for (uint32_t i = 0; i < count; ++i) {
+            const QVStringRecord* record = Direct(strings[i]);
+            if (has_separator && i > 0) chars[at++] = separator_native;
+            std::memcpy(chars + at, record->chars, record->direct.length);
+            at += record->direct.length;
+        }
         chars[total] = 0;
         if (!Adopt(buffer, uint32_t(total), 0, StorageFlags(false), r_string)) {
             QVMemoryDeallocate(buffer);
@@ -752,22 +764,19 @@ bool Concatenate(QVStringRef left, QVStringRef right, bool has_separator, char16
     void* buffer;
     if (!QVMemoryAllocate((total + 1) * sizeof(char16_t), buffer)) return false;
     auto units = static_cast<char16_t*>(buffer);
-    auto put = [&](const QVStringRecord* record, char16_t* out) {
+    size_t at = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const QVStringRecord* record = Direct(strings[i]);
+        if (has_separator && i > 0) units[at++] = separator;
         if (QVStringRecordIsUnicode(record))
-            std::memcpy(out, record->chars, record->direct.length * sizeof(char16_t));
+            std::memcpy(units + at, record->chars, record->direct.length * sizeof(char16_t));
         else
-            QVNativeCharsToUnicode(QVStringRecordNative(record), record->direct.length, out);
-    };
-    put(a, units);
-    if (has_separator) units[la++] = separator;
-    put(b, units + la);
+            QVNativeCharsToUnicode(QVStringRecordNative(record), record->direct.length, units + at);
+        at += record->direct.length;
+    }
     units[total] = 0;
-    auto representable = [](const QVStringRecord* record) {
-        return !QVStringRecordIsUnicode(record) ||
-               (record->header.flags & kQVStringFlagNativeRepresentable) != 0;
-    };
     uint32_t flags = kQVStringFlagUnicode;
-    if (representable(a) && representable(b) && separator_is_native) flags |= kQVStringFlagFacts;
+    if (representable && separator_is_native) flags |= kQVStringFlagFacts;
     if (!Adopt(buffer, uint32_t(total), 0, flags, r_string)) {
         QVMemoryDeallocate(buffer);
         return false;
@@ -778,12 +787,19 @@ bool Concatenate(QVStringRef left, QVStringRef right, bool has_separator, char16
 }  // namespace
 
 bool QVStringCreateWithStrings(QVStringRef& r_string, QVStringRef left, QVStringRef right) {
-    return Concatenate(left, right, false, 0, r_string);
+    const QVStringRef strings[] = {left, right};
+    return Concatenate(strings, 2, false, 0, r_string);
+}
+
+bool QVStringCreateWithStringList(const QVStringRef* strings, uint32_t count,
+                                  QVStringRef& r_string) {
+    return Concatenate(strings, count, false, 0, r_string);
 }
 
 bool QVStringCreateWithStringsAndSeparator(QVStringRef& r_string, char16_t separator,
                                            QVStringRef left, QVStringRef right) {
-    return Concatenate(left, right, true, separator, r_string);
+    const QVStringRef strings[] = {left, right};
+    return Concatenate(strings, 2, true, separator, r_string);
 }
 
 bool QVStringCreateMutable(uint32_t capacity, QVStringRef& r_string) {

@@ -83,6 +83,9 @@ bool QVStringCreateWithPascalString(const unsigned char* pstring, QVStringRef& r
 // A COM BSTR: UTF-16 units preceded by their 32-bit byte length; null is the empty string.
 bool QVStringCreateWithBSTR(const char16_t* bstr, QVStringRef& r_string);
 bool QVStringCreateWithStrings(QVStringRef& r_string, QVStringRef left, QVStringRef right);
+// The count strings one after another.
+bool QVStringCreateWithStringList(const QVStringRef* strings, uint32_t count,
+                                  QVStringRef& r_string);
 bool QVStringCreateWithStringsAndSeparator(QVStringRef& r_string, char16_t separator,
                                            QVStringRef left, QVStringRef right);
 // An empty mutable native string with room for `capacity` units by the capacity rule.

@@ -303,33 +303,133 @@ public:
 
 // ---- Text -----------------------------------------------------------------------------------
 
+// "&". A chain of them (a & b & c nests to the left) makes one string, with every operand
+// evaluated, converted and each failure reported as the nested operators would.
 class QVConcatOperator : public QVOperatorNode {
 public:
     void Eval(QVExecContext& context, QVExecValue& r_value) override {
-        QVValueRef a, b;
-        if (!HasRoom(context) || !context.EvalExprAsValueRef(left, 118, a)) return;
-        if (!context.EvalExprAsValueRef(right, 119, b)) {
-            QVValueRelease(a);
+        if (!HasRoom(context)) return;
+        // nodes[0] is this one, nodes[depth - 1] the innermost: its left operand is the first
+        // piece, then come the right operands from the innermost node out.
+        QVConcatOperator* nodes[kMostPieces - 1];
+        uint32_t depth = 0;
+        for (QVConcatOperator* node = this; node != nullptr && depth < kMostPieces - 1;
+             node = node->Chained())
+            nodes[depth++] = node;
+        QVValueRef values[kMostPieces];
+        uint32_t count = 0;
+        // A failure in node k is reported by it, then by each node outside it as its left
+        // operand's failure.
+        auto release = [&]() {
+            for (uint32_t i = 0; i < count; ++i)
+                if (values[i] != nullptr) QVValueRelease(values[i]);
+        };
+        auto fail = [&](uint32_t k, uint32_t code) {
+            release();
+            if (code != 0) context.Throw(code);
+            while (k-- > 0)
+                context.Throw(118);
+        };
+        if (!Piece(context, nodes[depth - 1]->left, 118, values[0])) return fail(depth - 1, 0);
+        count = 1;
+        for (uint32_t k = depth; k-- > 0;) {
+            if (!Piece(context, nodes[k]->right, 119, values[count])) return fail(k, 0);
+            ++count;
+        }
+        // Piece i (from 1) joins the ones before it in node depth - i.
+        auto node_of = [depth](uint32_t i) { return depth - (i > 0 ? i : 1); };
+        // Data joined to data stays data, up to the first piece that is not.
+        uint32_t first = 0;
+        while (first + 1 < count && QVValueGetTypeCode(values[first]) == kQVValueTypeCodeData &&
+               QVValueGetTypeCode(values[first + 1]) == kQVValueTypeCodeData) {
+            QVDataRef joined;
+            if (!QVStringsEvalConcatenateData(context, static_cast<QVDataRef>(values[first]),
+                                              static_cast<QVDataRef>(values[first + 1]), joined))
+                return fail(node_of(first + 1), 0);
+            QVValueRelease(values[first]);
+            QVValueRelease(values[first + 1]);
+            values[first] = nullptr;
+            values[++first] = joined;
+        }
+        if (first + 1 == count) {
+            SetReference(r_value, values[first], kQVExecValueKindDataRef);
+            values[first] = nullptr;
+            release();
             return;
         }
-        if (QVValueGetTypeCode(a) == kQVValueTypeCodeData &&
-            QVValueGetTypeCode(b) == kQVValueTypeCodeData) {
-            QVDataRef result;
-            if (QVStringsEvalConcatenateData(context, static_cast<QVDataRef>(a),
-                                             static_cast<QVDataRef>(b), result))
-                SetReference(r_value, result, kQVExecValueKindDataRef);
-        } else {
-            QVStringRef first = nullptr, second = nullptr, result;
-            if (!context.ConvertToString(a, first) || !context.ConvertToString(b, second))
-                context.Throw(kQVExecErrorNoMemory);
-            else if (QVStringsEvalConcatenate(context, first, second, result))
-                SetReference(r_value, result, kQVExecValueKindStringRef);
-            if (first != nullptr) QVValueRelease(first);
-            if (second != nullptr) QVValueRelease(second);
+        // Texts and names are read as they are; other pieces are converted.
+        QVStringRef texts[kMostPieces];
+        bool owned[kMostPieces] = {};
+        uint32_t made = 0;
+        auto drop_texts = [&]() {
+            for (uint32_t i = 0; i < made; ++i)
+                if (owned[i]) QVValueRelease(texts[i]);
+        };
+        for (uint32_t i = first; i < count; ++i, ++made) {
+            QVValueRef value = values[i];
+            uint32_t type = QVValueGetTypeCode(value);
+            if (type == kQVValueTypeCodeString) {
+                texts[made] = static_cast<QVStringRef>(value);
+            } else if (type == kQVValueTypeCodeName) {
+                texts[made] = QVNameGetString(static_cast<QVNameRef>(value));
+            } else if (context.ConvertToString(value, texts[made])) {
+                owned[made] = true;
+            } else {
+                drop_texts();
+                return fail(node_of(i), kQVExecErrorNoMemory);
+            }
         }
-        QVValueRelease(a);
-        QVValueRelease(b);
+        QVStringRef result;
+        bool joined = QVStringsEvalConcatenateList(context, texts, made, result);
+        drop_texts();
+        if (!joined) return fail(0, 0);
+        SetReference(r_value, result, kQVExecValueKindStringRef);
+        release();
     }
+
+private:
+    static constexpr uint32_t kMostPieces = 16;
+
+    // An operand as a value, failing with the code as an operand of a "&"; a number becomes
+    // its text at once, as it would when joined.
+    static bool Piece(QVExecContext& context, QVExpression* operand, uint32_t code,
+                      QVValueRef& r_value) {
+        QVExecValue value;
+        if (!context.EvalExpr(operand, code, value)) return false;
+        if (value.kind == kQVExecValueKindDouble) {
+            QVStringRef text;
+            if (!context.FormatReal(value.double_value, text)) {
+                context.Throw(code);
+                return false;
+            }
+            r_value = text;
+            return true;
+        }
+        QVValueRef converted;
+        if (!context.ExecValueToValueRef(value, converted)) {
+            context.Throw(code);
+            return false;
+        }
+        if (context.HasError()) {
+            QVValueRelease(converted);
+            context.Throw(code);
+            return false;
+        }
+        r_value = converted;
+        return true;
+    }
+
+    // The left operand when it is a "&" too.
+    QVConcatOperator* Chained() {
+        if (!chain_known_) {
+            chained_ = dynamic_cast<QVConcatOperator*>(left);
+            chain_known_ = true;
+        }
+        return chained_;
+    }
+
+    QVConcatOperator* chained_ = nullptr;
+    bool chain_known_ = false;
 };
 
 // Both operands as strings, each with its code.

@@ -2,6 +2,8 @@
 // of the routines behind them.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "syntax_fixture.h"
 
 namespace {
@@ -152,6 +154,65 @@ TEST_F(OperatorTest, Text) {
         {" put \"k\" is among the keys of \"text\"", "false\n"},
     };
     Check(*this, cases, sizeof cases / sizeof *cases);
+}
+
+// A chain of "&" gives what its operators nested one by one give, and each failure reports the
+// code of every operator around it.
+TEST_F(OperatorTest, ConcatenationChains) {
+    const Case cases[] = {
+        {" put 1 & 2 & 3 && (1 + 1) & 2.5 & (2 / 3) & empty", "123 22.50.666667\n"},
+        {" set the numberFormat to \"0.00\"\n put 1 & \"x\" & (1 / 4) & 7 & (2 + 0)",
+         "1x0.2572.00\n"},
+        {" put true & false & (1 < 2) & a & b", "truefalsetrueab\n"},
+        {" put 1 into x[1]\n put x & \"y\" & x & empty & empty", "y\n"},
+        {" put 1&2&3&4&5&6&7&8&9&10&11&12&13&14&15&16&17&18&19&20",
+         "1234567891011121314151617181920\n"},
+        // Text the native character set cannot hold, before and after native text.
+        {" put numToCodepoint(8364) & \"a\" & 1 into x\n"
+         " put the number of chars of x && codepointToNum(char 1 of x) && char 2 to 3 of x",
+         "3 8364 a1\n"},
+        {" put \"a\" & numToCodepoint(8364) & numToCodepoint(233) into y\n"
+         " put codepointToNum(char 2 of y) && codepointToNum(char 3 of y)",
+         "8364 233\n"},
+        // Data joined to data stays data until text comes.
+        {" put binaryEncode(\"a\", \"x\") & binaryEncode(\"a\", \"z\") & binaryEncode(\"a\", "
+         "\"w\") into d\n put d && (d is strictly a binary string)",
+         "xzw true\n"},
+        {" put binaryEncode(\"a\", \"x\") & binaryEncode(\"a\", \"z\") & \"q\" into d\n"
+         " put d & binaryEncode(\"a\", \"w\") && (d is strictly a binary string)",
+         "xzqw false\n"},
+        {" put (\"q\" & binaryEncode(\"a\", \"z\") & binaryEncode(\"a\", \"z\")) is strictly a "
+         "binary string",
+         "false\n"},
+    };
+    Check(*this, cases, sizeof cases / sizeof *cases);
+    // The codes of the entries, without their places.
+    auto codes = [this](const std::string& lines) {
+        std::string result = Run(lines), codes;
+        for (size_t at = result.find(':'); at != std::string::npos; at = result.find('\n', at)) {
+            size_t end = result.find(',', ++at);
+            if (end == std::string::npos) break;
+            codes += (codes.empty() ? "" : " ") + result.substr(at, end - at);
+        }
+        return codes;
+    };
+    std::string pieces;
+    for (int i = 2; i <= 21; ++i)
+        pieces += " & " + std::to_string(i);
+    const Case failures[] = {
+        {" put 1 & nothere() & 3", "219 119 118 465 241"},
+        {" put nothere() & 2 & 3 & 4", "219 118 118 118 465 241"},
+        {" put 1 & 2 & 3 & nothere()", "219 119 465 241"},
+        {" put 1 & 2 & nothere() && 4", "219 119 116 465 241"},
+    };
+    for (const Case& failure : failures)
+        EXPECT_EQ(codes(failure.lines), failure.outcome) << failure.lines;
+    // Chains longer than the part made at once.
+    std::string lefts = "219";
+    for (int i = 2; i <= 21; ++i)
+        lefts += " 118";
+    EXPECT_EQ(codes(" put nothere()" + pieces), lefts + " 465 241");
+    EXPECT_EQ(codes(" put 1" + pieces + " & nothere() & 22"), "219 119 118 465 241");
 }
 
 TEST_F(OperatorTest, TypeTests) {
