@@ -226,8 +226,17 @@ TEST_F(DropTest, AnEngineDragRunsThroughTheDisplay) {
     QVWindow window;
     const uint32_t saved_actions = gQVAllowableDragActions;
     const QVPoint saved_offset = gQVDragImageOffset;
+    DragDisplay* display = nullptr;
+    // However a case ends, the engine gets its own display back.
+    QVScopeExit restore([&] {
+        gQVDisplay = neutral;
+        delete display;
+        gQVAllowableDragActions = saved_actions;
+        gQVDragImageOffset = saved_offset;
+    });
     for (const Case& c : cases) {
-        auto* display = new DragDisplay;
+        delete display;
+        display = new DragDisplay;
         gQVDisplay = display;
         display->answer = c.answer;
         gQVDragAction = kNone;
@@ -251,10 +260,7 @@ TEST_F(DropTest, AnEngineDragRunsThroughTheDisplay) {
         EXPECT_TRUE(gQVDragboard->IsEmpty()) << c.what;
         EXPECT_EQ(gQVDragSourceCandidate, nullptr) << c.what;
         gQVDisplay = neutral;
-        delete display;
     }
-    gQVAllowableDragActions = saved_actions;
-    gQVDragImageOffset = saved_offset;
     // Only the source's own side finished each drag that ran.
     EXPECT_EQ(Take(), (std::vector<std::string>{"s:dragEnd", "s:dragEnd"}));
 }
