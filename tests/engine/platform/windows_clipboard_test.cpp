@@ -20,9 +20,19 @@ FORMATETC Format(CLIPFORMAT format, LONG lindex = -1, DWORD tymed = TYMED_HGLOBA
     return FORMATETC{format, nullptr, DVASPECT_CONTENT, lindex, tymed};
 }
 
+// The clipboard is opened by other programs too (other tests of the same Wine prefix): an open
+// is tried again for a while.
+bool OpenClipboardWhenFree() {
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        if (OpenClipboard(nullptr)) return true;
+        Sleep(10);
+    }
+    return false;
+}
+
 // What another program puts on the clipboard with the plain calls.
 bool PutWithPlainCalls(UINT format, const std::string& bytes) {
-    if (!OpenClipboard(nullptr)) return false;
+    if (!OpenClipboardWhenFree()) return false;
     EmptyClipboard();
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
     if (block != nullptr) {
@@ -36,7 +46,7 @@ bool PutWithPlainCalls(UINT format, const std::string& bytes) {
 
 // What another program reads with the plain calls; "(none)" without the format.
 std::string ReadWithPlainCalls(UINT format) {
-    if (!OpenClipboard(nullptr)) return "(closed)";
+    if (!OpenClipboardWhenFree()) return "(closed)";
     std::string bytes = "(none)";
     if (HANDLE block = GetClipboardData(format)) {
         const char* data = static_cast<const char*>(GlobalLock(block));
@@ -45,16 +55,6 @@ std::string ReadWithPlainCalls(UINT format) {
     }
     CloseClipboard();
     return bytes;
-}
-
-// The clipboard is opened by other programs too (other tests of the same Wine prefix): an open
-// is tried again for a while.
-bool OpenClipboardWhenFree() {
-    for (int attempt = 0; attempt < 200; ++attempt) {
-        if (OpenClipboard(nullptr)) return true;
-        Sleep(10);
-    }
-    return false;
 }
 
 // Runs `copy`, then `read` with the clipboard open while it still holds this process's data. When
@@ -96,6 +96,11 @@ protected:
     void SetUp() override {
         SystemTest::SetUp();
         if (HasFatalFailure()) return;
+        // The tests run as processes of one Wine prefix, which share its clipboard: one at a
+        // time.
+        serial_ = CreateMutexW(nullptr, FALSE, L"Local\\ZorquineClipboardTests");
+        ASSERT_NE(serial_, nullptr);
+        ASSERT_NE(WaitForSingleObject(serial_, 120000), DWORD(WAIT_TIMEOUT));
         OleInitialize(nullptr);
         clipboard_ = QVClipboard::CreateSystemClipboard();
         ASSERT_NE(clipboard_, nullptr);
@@ -105,6 +110,10 @@ protected:
         if (clipboard_ != nullptr) clipboard_->Release();
         OleSetClipboard(nullptr);
         OleUninitialize();
+        if (serial_ != nullptr) {
+            ReleaseMutex(serial_);
+            CloseHandle(serial_);
+        }
         SystemTest::TearDown();
     }
 
@@ -120,6 +129,7 @@ protected:
 
     QVClipboard* clipboard_ = nullptr;
     QVWinSystemClipboard* system_ = nullptr;
+    HANDLE serial_ = nullptr;
 };
 
 TEST_F(WindowsClipboardTest, TheDataObjectRendersEachRepresentationIntoGlobalMemory) {
