@@ -192,10 +192,10 @@ QVObject* Menubar() {
 }
 
 QVObject* PlayingClip(uint32_t kind, QVStringRef name) {
-    if (kind != kQVObjectKindAudioClip || gQVCurrentAudioClip == nullptr) return nullptr;
-    QVStringRef playing = QVNameGetString(gQVCurrentAudioClip->GetName());
-    return QVStringIsEqualTo(playing, name, kQVStringCompareCaseless) ? gQVCurrentAudioClip
-                                                                      : nullptr;
+    QVObject* clip = Live(gQVCurrentAudioClip);
+    if (kind != kQVObjectKindAudioClip || clip == nullptr) return nullptr;
+    QVStringRef playing = QVNameGetString(clip->GetName());
+    return QVStringIsEqualTo(playing, name, kQVStringCompareCaseless) ? clip : nullptr;
 }
 
 QVObject* LoadStackFromText(QVStringRef text) {

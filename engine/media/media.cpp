@@ -5,6 +5,7 @@
 #include <new>
 
 #include "engine/controls/control_copy.h"
+#include "engine/objects/card.h"
 #include "engine/objects/execution_globals.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/io_primitives.h"
@@ -217,23 +218,6 @@ QVControl* QVPlayer::Clone(QVObject* owner) {
     return QVControlCopyFor(*this, owner);
 }
 
-namespace {
-
-// The clip now playing ends: the object waiting for it is told "playStopped" with the clip's
-// name, and a clip made only for playing goes.
-void EndCurrentClip() {
-    auto clip = static_cast<QVAudioClip*>(gQVCurrentAudioClip);
-    gQVCurrentAudioClip = nullptr;
-    QVObject* waiter = gQVPlayStoppedObject != nullptr ? gQVPlayStoppedObject->Get() : nullptr;
-    QVHeldObjectHandle held(waiter != nullptr ? waiter->GetHandle() : nullptr);
-    QVObjectHandleClear(gQVPlayStoppedObject);
-    if (clip != nullptr && held.IsLive() && gQVNamePlayStopped != nullptr)
-        waiter->SendMessageWithValue(gQVNamePlayStopped, QVNameGetString(clip->GetName()));
-    if (clip != nullptr && clip->IsDisposable()) delete clip;
-}
-
-}  // namespace
-
 extern "C" {
 
 void QVMediaRegisterCalls(void) {
@@ -245,14 +229,32 @@ void QVMediaRegisterCalls(void) {
     };
 }
 
+void QVAudioClipFinishPlaying(void) {
+    QVObject* object = gQVCurrentAudioClip != nullptr ? gQVCurrentAudioClip->Get() : nullptr;
+    QVObjectHandleClear(gQVCurrentAudioClip);
+    if (object == nullptr) return;
+    auto clip = static_cast<QVAudioClip*>(object);
+    QVObject* waiter = gQVPlayStoppedObject != nullptr ? gQVPlayStoppedObject->Get() : nullptr;
+    QVObjectHandleClear(gQVPlayStoppedObject);
+    // A waiting stack is told through its current card.
+    if (waiter != nullptr && waiter->GetType() == kQVObjectKindStack)
+        waiter = static_cast<QVStack*>(waiter)->GetCurrentCard();
+    // The handler may delete the clip or the card.
+    QVHeldObjectHandle held_clip(clip->GetHandle());
+    QVHeldObjectHandle held(waiter != nullptr ? waiter->GetHandle() : nullptr);
+    if (held.IsLive() && gQVNamePlayStopped != nullptr)
+        waiter->SendMessageWithValue(gQVNamePlayStopped, QVNameGetString(clip->GetName()));
+    if (held_clip.IsLive() && clip->IsDisposable()) delete clip;
+}
+
 void QVAudioClipStopCurrent(void) {
     // STAND-IN(media): nothing plays, so there is no sound to stop before it ends.
-    EndCurrentClip();
+    QVAudioClipFinishPlaying();
 }
 
 void QVAudioClipCheckCurrent(void) {
     // STAND-IN(media): nothing plays on this platform, so a current clip has finished.
-    if (gQVCurrentAudioClip != nullptr) EndCurrentClip();
+    if (gQVCurrentAudioClip != nullptr) QVAudioClipFinishPlaying();
 }
 
 // STAND-IN(platform): players have no platform player or native view yet, so there is nothing

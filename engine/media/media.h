@@ -107,6 +107,10 @@ void QVMediaRegisterCalls(void);
 
 // Stops the audio clip now playing and ends it: the object waiting for it is sent
 // "playStopped" with the clip's name and forgotten, and a temporary clip is deleted.
+// The clip now playing has ended: it is forgotten (nothing more when it is gone), the object
+// waiting for it (a stack through its current card) is sent "playStopped" with the clip's name
+// and forgotten, and a disposable clip is deleted.
+void QVAudioClipFinishPlaying(void);
 void QVAudioClipStopCurrent(void);
 // Ends the clip now playing once its playing has finished.
 void QVAudioClipCheckCurrent(void);

@@ -13,7 +13,7 @@
 
 extern "C" {
 QVObject* gQVTemplates[kQVTemplateCount] = {};
-QVObject* gQVCurrentAudioClip = nullptr;
+QVObjectHandle* gQVCurrentAudioClip = nullptr;
 QVObjectHandle* gQVPlayStoppedObject = nullptr;
 }
 
@@ -57,7 +57,7 @@ void QVObjectGlobalsReset(void) {
           &gQVPopupMenuOwner, &gQVMenubar, &gQVDefaultMenubar})
         QVObjectHandleClear(*handle);
     QVObjectHandleClear(gQVPlayStoppedObject);
-    gQVCurrentAudioClip = nullptr;
+    QVObjectHandleClear(gQVCurrentAudioClip);
     gQVTarget.Clear();
     // The selection keeps handles only; the objects it names are not told.
     gQVSelection.Clear(false);

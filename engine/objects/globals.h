@@ -37,7 +37,7 @@ extern QVObjectHandle* gQVMenubar;
 extern QVObjectHandle* gQVDefaultMenubar;
 extern bool gQVLockMessages;
 // The audio clip now playing, and the object to be told "playStopped" when it ends.
-extern QVObject* gQVCurrentAudioClip;
+extern QVObjectHandle* gQVCurrentAudioClip;
 extern QVObjectHandle* gQVPlayStoppedObject;
 // Setting a control's layer may move it into or out of a group.
 extern bool gQVRelayerGroupedControls;

@@ -29,7 +29,7 @@ TEST_F(MediaTest, KindsAndDefaults) {
 TEST_F(MediaTest, StoppingForgetsTheWaiterAndDeletesATemporaryClip) {
     auto clip = new QVAudioClip;
     clip->SetDisposable();
-    gQVCurrentAudioClip = clip;
+    QVObjectHandleAssignObject(gQVCurrentAudioClip, clip);
     QVObjectHandleAssignObject(gQVPlayStoppedObject, stack);
     QVAudioClipStopCurrent();
     EXPECT_EQ(gQVCurrentAudioClip, nullptr);
@@ -39,6 +39,28 @@ TEST_F(MediaTest, StoppingForgetsTheWaiterAndDeletesATemporaryClip) {
     QVObjectHandleAssignObject(gQVPlayStoppedObject, other);
     QVDispatcherGet()->DestroyStack(other, false);
     EXPECT_EQ(gQVPlayStoppedObject, nullptr);
+}
+
+// A stack waiting for the clip is told through its current card; a clip that went before it
+// finished tells nobody.
+TEST_F(MediaTest, AFinishedClipTellsTheWaitingStacksCurrentCard) {
+    auto card = AddCard<RecordingCard>(stack, "current");
+    stack->SetCurrentCard(card, false, false);
+    for (bool gone : {false, true}) {
+        SCOPED_TRACE(gone ? "gone" : "playing");
+        card->messages.clear();
+        auto clip = new QVAudioClip;
+        clip->SetNameCString("beep");
+        clip->SetDisposable();
+        QVObjectHandleAssignObject(gQVCurrentAudioClip, clip);
+        QVObjectHandleAssignObject(gQVPlayStoppedObject, stack);
+        if (gone) delete clip;
+        QVAudioClipFinishPlaying();
+        EXPECT_EQ(gQVCurrentAudioClip, nullptr);
+        EXPECT_EQ(card->messages,
+                  gone ? std::vector<std::string>{} : std::vector<std::string>{"playStopped"});
+        QVObjectHandleClear(gQVPlayStoppedObject);
+    }
 }
 
 }  // namespace

@@ -170,7 +170,7 @@ TEST_F(NavigationTest, AFinishedClipTellsItsWaiter) {
     auto clip = new QVAudioClip;
     clip->SetNameCString("beep");
     clip->SetDisposable();
-    gQVCurrentAudioClip = clip;
+    QVObjectHandleAssignObject(gQVCurrentAudioClip, clip);
     QVObjectHandleAssignObject(gQVPlayStoppedObject, waiter);
     // Every wait asks first; nothing plays here, so the clip has finished.
     waiter->messages.clear();
