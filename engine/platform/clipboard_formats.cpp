@@ -118,15 +118,17 @@ bool QVClipboardPackFileList(QVStringRef list, QVDataRef& r_data) {
     QVAutoStringRef native;
     if (!QVStringCreateMutable(0, native.Out())) return false;
     uint32_t total = list != nullptr ? QVStringGetLength(list) : 0;
+    // An empty line is no name: its NUL beside another would end the list there.
     for (uint32_t start = 0, i = 0; i <= total; ++i) {
         if (i < total && QVStringGetCharAtIndex(list, i) != u'\n') continue;
         QVAutoStringRef path, converted;
         if (!QVStringCopySubstring(list, QVRange{start, i - start}, path.Out())) return false;
-        if (!QVStringIsEmpty(path) && !QVPathToNative(path, converted.Out())) return false;
-        if ((start != 0 && !QVStringAppendChar(native, u'\n')) ||
-            (converted.Get() != nullptr && !QVStringAppend(native, converted)))
-            return false;
         start = i + 1;
+        if (QVStringIsEmpty(path)) continue;
+        if (!QVPathToNative(path, converted.Out()) ||
+            (!QVStringIsEmpty(native) && !QVStringAppendChar(native, u'\n')) ||
+            !QVStringAppend(native, converted))
+            return false;
     }
     uint32_t length = QVStringGetLength(native);
     uint64_t bytes = kDropListHeader + (uint64_t(length) + 2) * 2;

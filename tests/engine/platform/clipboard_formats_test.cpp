@@ -71,6 +71,17 @@ TEST_F(ClipboardFormatsTest, FileListsPackAsDropListsAndUnpackFromAnyBytes) {
     QVAutoStringRef unpacked;
     ASSERT_TRUE(QVClipboardUnpackFileList(packed, unpacked.Out()));
     EXPECT_EQ(Utf8(unpacked), "C:/a\nb");
+    // Empty lines name nothing and end nothing early.
+    for (const char* lines : {"\nb\n\nc", "b\n\n\nc\n", "b\nc"}) {
+        QVAutoStringRef gappy(Str(lines)), back;
+        QVAutoDataRef block;
+        ASSERT_TRUE(QVClipboardPackFileList(gappy, block.Out()));
+        EXPECT_EQ(Bytes(block),
+                  header + Utf16(u"b") + std::string(2, '\0') + Utf16(u"c") + std::string(4, '\0'))
+            << lines;
+        ASSERT_TRUE(QVClipboardUnpackFileList(block, back.Out()));
+        EXPECT_EQ(Utf8(back), "b\nc") << lines;
+    }
 
     std::string narrow(
         "\x14\0\0\0"
