@@ -2,6 +2,7 @@
 // include.
 #include "engine/exec/debugger_support.h"
 
+#include "engine/platform/system.h"
 #include "engine/script/chunk.h"
 #include "engine/script/debug_state.h"
 #include "engine/script/debugger.h"
@@ -10,7 +11,9 @@
 #include "engine/script/handler.h"
 #include "engine/script/layer_calls.h"
 #include "engine/script/parameter.h"
+#include "engine/script/security.h"
 #include "foundation/auto_ref.h"
+#include "foundation/error.h"
 #include "foundation/list.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
@@ -158,16 +161,19 @@ void QVExecDoInBrowser(QVExecContext& context) {
     context.SetStatus(kQVExecStatusError);
 }
 
-void QVScriptingExecDoAs(QVExecContext& context, QVStringRef, QVStringRef) {
+void QVScriptingExecDoAs(QVExecContext& context, QVStringRef script, QVStringRef language) {
     if (!context.EnsureDoAlternateIsAllowed()) return;
-    // STAND-IN(platform): no script environment exists on this platform, so every language is
-    // unknown.
-    context.SetTheResultToStaticCString("alternate language not found");
+    QVSystemDoAlternateLanguage(script, language);
     context.SetStatus(kQVExecStatusNormal);
 }
 
+// Nothing is listed where alternate languages are forbidden.
 bool QVScriptingEvalAlternateLanguages(QVExecContext&, QVStringRef& r_text) {
-    return EmptyText(r_text);
+    if (!QVSecurityCanDoAlternate() || !QVSystemListAlternateLanguages(r_text)) {
+        QVErrorReset();
+        return EmptyText(r_text);
+    }
+    return true;
 }
 
 void QVExecAssertFailed(QVExecContext& context, uint32_t kind, bool evaluated, bool value) {

@@ -726,6 +726,17 @@ bool QVSystemCreateAlias(QVStringRef target, QVStringRef alias) {
            QVPathResolveNative(alias, to.Out()) && gQVSystem->CreateAlias(from, to);
 }
 
+void QVSystemDoAlternateLanguage(QVStringRef script, QVStringRef language) {
+    if (Ready())
+        gQVSystem->DoAlternateLanguage(script, language);
+    else
+        QVSystemSetResultText("alternate language not found");
+}
+
+bool QVSystemListAlternateLanguages(QVStringRef& r_list) {
+    return Ready() && gQVSystem->GetAlternateLanguages(r_list);
+}
+
 bool QVSystemResolveAlias(QVStringRef path, QVStringRef& r_target) {
     QVAutoStringRef native, target;
     return Ready() && QVPathResolveNative(path, native.Out()) &&

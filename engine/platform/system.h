@@ -314,6 +314,10 @@ bool QVSystemProxyIsEnabled(QVValueRef value);
 // to; both paths are engine paths, resolved first. False when the system makes or finds none.
 bool QVSystemCreateAlias(QVStringRef target, QVStringRef alias);
 bool QVSystemResolveAlias(QVStringRef path, QVStringRef& r_target);
+// Runs the script in an installed scripting language, the result set from its "result" (or
+// "alternate language not found"); the languages installed, one a line (none: empty).
+void QVSystemDoAlternateLanguage(QVStringRef script, QVStringRef language);
+bool QVSystemListAlternateLanguages(QVStringRef& r_list);
 // The special folder of the name as an engine path; empty for a name the system knows nothing
 // of, false when the lookup fails.
 bool QVSystemResolveAndQuery(QVStringRef name, QVStringRef& r_path);

@@ -46,7 +46,7 @@ TEST_F(DebuggingTest, Runs) {
         {" do \"put 1\" in caller", "error 778\n"},
         {" do \"put 1\" in browser", "error 702\n"},
         {" do \"put 1\" in me", "error 881\n"},
-        {" do \"x = 1\" as \"jscript\"\n put the result", "alternate language not found\n"},
+        {" do \"x = 1\" as \"nosuchlanguage\"\n put the result", "alternate language not found\n"},
         {" set the secureMode to true\n do \"x = 1\" as \"jscript\"", "error 697\n"},
         {" include 1 + \"x\"", "error 395\n"},
         {" include \"lib.txt\"", "error 732\n"},
@@ -57,6 +57,10 @@ TEST_F(DebuggingTest, Runs) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(Outcome(c.lines), c.outcome) << c.lines;
+#ifdef _WIN32
+    // The system's own scripting languages run the text and give its "result".
+    EXPECT_EQ(Outcome(" do \"result = 1 + 1\" as \"jscript\"\n put the result"), "2\n");
+#endif
 }
 
 TEST_F(DebuggingTest, TheSelectedContextByNumber) {
