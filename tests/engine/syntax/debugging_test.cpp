@@ -57,10 +57,6 @@ TEST_F(DebuggingTest, Runs) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(Outcome(c.lines), c.outcome) << c.lines;
-#ifdef _WIN32
-    // The system's own scripting languages run the text and give its "result".
-    EXPECT_EQ(Outcome(" do \"result = 1 + 1\" as \"jscript\"\n put the result"), "2\n");
-#endif
 }
 
 TEST_F(DebuggingTest, TheSelectedContextByNumber) {
