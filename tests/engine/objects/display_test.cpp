@@ -243,6 +243,21 @@ TEST_F(DisplayTest, PostFromAnotherThreadEndsALongWait) {
     EXPECT_TRUE(ran);
 }
 
+TEST_F(DisplayTest, AMessageANotificationQueuesGoesInTheSameWait) {
+    gQVSystemFixedTime = 0;
+    std::vector<std::string> log;
+    static TimerObject* target = nullptr;
+    TimerObject a(&log, "a");
+    target = &a;
+    ASSERT_TRUE(QVNotifyPush(
+        [](void*) {
+            gQVDisplay->QueueMessage(target, QVNAME("looked"), QVSTR("host"), QVSTR("list"));
+        },
+        nullptr, false, false, false));
+    display.Wait(0.2, true, false);
+    EXPECT_EQ(log, (std::vector<std::string>{"a:looked(1)"}));
+}
+
 TEST_F(DisplayTest, SignalsGoToTheCurrentCard) {
     std::vector<std::string> log;
     TimerObject stack(&log, "s", kQVObjectKindStack);
