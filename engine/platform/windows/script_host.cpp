@@ -246,7 +246,7 @@ public:
                   SUCCEEDED(environment->engine_->QueryInterface(
                       IID_IActiveScriptParse64, reinterpret_cast<void**>(&environment->parser_))) &&
                   SUCCEEDED(environment->engine_->SetScriptSite(site)) &&
-                  SUCCEEDED(environment->parser_->InitNew()) &&
+                  (environment->sited_ = true) && SUCCEEDED(environment->parser_->InitNew()) &&
                   SUCCEEDED(environment->engine_->AddNamedItem(
                       kHostName, SCRIPTITEM_ISVISIBLE | SCRIPTITEM_GLOBALMEMBERS)) &&
                   SUCCEEDED(environment->engine_->SetScriptState(SCRIPTSTATE_STARTED));
@@ -262,7 +262,8 @@ public:
     void Destroy() override {
         if (parser_ != nullptr) parser_->Release();
         if (engine_ != nullptr) {
-            engine_->Close();
+            // Only an engine that has its site can be closed.
+            if (sited_) engine_->Close();
             engine_->Release();
         }
         host_->Release();
@@ -341,17 +342,21 @@ private:
     explicit Environment(Host* host) : host_(host) { host_->AddRef(); }
     ~Environment() override = default;
 
-    // Before the engine is started: safe for untrusted callers and data, which a language
-    // honours by refusing to make objects for the text.
+    // Before the engine gets its site, which is when it takes them: safe for untrusted data
+    // (and callers, where the engine knows that option), with no security manager offered, so
+    // the language makes no objects for the text. An engine that takes the options for none of
+    // its interfaces is not used.
     bool MakeSafe() {
         IObjectSafety* safety = nullptr;
         if (FAILED(engine_->QueryInterface(IID_IObjectSafety, reinterpret_cast<void**>(&safety))))
             return false;
-        constexpr DWORD kOptions =
-            INTERFACESAFE_FOR_UNTRUSTED_CALLER | INTERFACESAFE_FOR_UNTRUSTED_DATA;
-        bool safe = true;
+        constexpr DWORD kData = INTERFACESAFE_FOR_UNTRUSTED_DATA | INTERFACE_USES_SECURITY_MANAGER;
+        constexpr DWORD kBoth = kData | INTERFACESAFE_FOR_UNTRUSTED_CALLER;
+        bool safe = false;
         for (const IID* id : {&IID_IActiveScript, &IID_IActiveScriptParse, &IID_IDispatch})
-            safe = safe && SUCCEEDED(safety->SetInterfaceSafetyOptions(*id, kOptions, kOptions));
+            if (SUCCEEDED(safety->SetInterfaceSafetyOptions(*id, kBoth, kBoth)) ||
+                SUCCEEDED(safety->SetInterfaceSafetyOptions(*id, kData, kData)))
+                safe = true;
         safety->Release();
         return safe;
     }
@@ -366,6 +371,7 @@ private:
     Host* host_;
     IActiveScript* engine_ = nullptr;
     IActiveScriptParse64* parser_ = nullptr;
+    bool sited_ = false;
 };
 
 }  // namespace
