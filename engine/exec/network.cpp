@@ -205,12 +205,8 @@ void QVNetworkExecAcceptConnections(QVExecContext& context, uint32_t port, QVNam
     context.SetTheResultToEmpty();
     SetItToEmptyData(context);
     if (context.HasError() || !Network(context)) return;
-    if (secure) {
-        context.SetTheResultToStaticCString("can't accept secure connections");
-        return;
-    }
     QVSocket* socket =
-        QVSocketListen(uint16_t(port), context.GetObject(), message, datagram, false);
+        QVSocketListen(uint16_t(port), context.GetObject(), message, datagram, secure);
     if (socket == nullptr) return;
     if (!QVOpenSocketsAdd(socket)) {
         QVSocketDestroy(socket);
@@ -259,16 +255,7 @@ void QVNetworkExecSecureSocket(QVExecContext& context, QVNameRef name, bool veri
                                QVNameRef endpoint) {
     QVSocket* socket = FindSocket(name, "socket is not open");
     if (socket == nullptr) return;
-    // The handshake starts with the next send or receive.
-    if (!socket->secure) {
-        socket->tls_flags |= 4;
-        socket->secure = true;
-        socket->verify = verify;
-        if (verify && endpoint != nullptr) {
-            QVValueRelease(socket->endpoint_name);
-            socket->endpoint_name = QVValueRetain(endpoint);
-        }
-    }
+    socket->Secure(verify, endpoint != nullptr ? QVNameGetString(endpoint) : nullptr);
     context.SetTheResultToEmpty();
 }
 

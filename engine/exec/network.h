@@ -25,8 +25,7 @@ extern "C" {
 void QVNetworkExecOpenSocket(QVExecContext& context, QVNameRef name, QVNameRef from_address,
                              QVNameRef message, bool datagram, bool secure, bool verify,
                              QVNameRef endpoint);
-// "it" becomes the listener's name (its port). Secure listeners are refused: nothing would give
-// them a certificate, and a peer would be answered in the clear.
+// "it" becomes the listener's name (its port); the socket layer refuses secure listeners.
 void QVNetworkExecAcceptConnections(QVExecContext& context, uint32_t port, QVNameRef message,
                                     bool datagram, bool secure);
 // Items, lines and words read up to and including the first ",", line feed or space; other
