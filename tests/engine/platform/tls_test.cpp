@@ -229,7 +229,8 @@ TEST_F(TLSTest, AnOpenPlainSocketIsSecuredLater) {
     EXPECT_EQ(WriteAndRead(socket, "secured\n"), "deruces\n");
 }
 
-TEST_F(TLSTest, ASecureListenerIsRefused) {
+// No security library needed: nothing is opened.
+TEST_F(SocketTest, ASecureListenerIsRefused) {
     EXPECT_EQ(QVSocketListen(0, object_, QVNAME("newConnection"), false, true), nullptr);
     EXPECT_EQ(sResult, "can't accept secure connections");
     EXPECT_EQ(gQVOpenSocketCount, 0u);
