@@ -21,45 +21,34 @@
 
 namespace {
 
-std::string Narrow(QVStringRef text) {
-    std::string out;
-    for (uint32_t i = 0; text != nullptr && i < QVStringGetLength(text); ++i)
-        out += char(QVStringGetCharAtIndex(text, i));
-    return out;
+// The first visible window of the class the enumeration gives.
+struct ClassSearch {
+    const wchar_t* name;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK MatchClass(HWND window, LPARAM data) {
+    auto* search = reinterpret_cast<ClassSearch*>(data);
+    wchar_t name[32];
+    if (!IsWindowVisible(window) || GetClassNameW(window, name, 32) == 0 ||
+        _wcsicmp(name, search->name) != 0)
+        return TRUE;
+    search->found = window;
+    return FALSE;
 }
 
 // The visible dialog among the thread's top-level windows.
 HWND FindDialog(DWORD thread) {
-    HWND found = nullptr;
-    EnumThreadWindows(
-        thread,
-        [](HWND window, LPARAM data) -> BOOL {
-            wchar_t name[32];
-            if (!IsWindowVisible(window) || GetClassNameW(window, name, 32) == 0 ||
-                std::wstring(name) != L"#32770")
-                return TRUE;
-            *reinterpret_cast<HWND*>(data) = window;
-            return FALSE;
-        },
-        LPARAM(&found));
-    return found;
+    ClassSearch search{L"#32770"};
+    EnumThreadWindows(thread, MatchClass, LPARAM(&search));
+    return search.found;
 }
 
 // The first visible edit box inside the dialog: its file-name box.
 HWND FindEdit(HWND dialog) {
-    HWND found = nullptr;
-    EnumChildWindows(
-        dialog,
-        [](HWND window, LPARAM data) -> BOOL {
-            wchar_t name[32];
-            if (!IsWindowVisible(window) || GetClassNameW(window, name, 32) == 0 ||
-                _wcsicmp(name, L"Edit") != 0)
-                return TRUE;
-            *reinterpret_cast<HWND*>(data) = window;
-            return FALSE;
-        },
-        LPARAM(&found));
-    return found;
+    ClassSearch search{L"Edit"};
+    EnumChildWindows(dialog, MatchClass, LPARAM(&search));
+    return search.found;
 }
 
 void Press(HWND dialog, int id) {
@@ -113,6 +102,35 @@ std::function<void(HWND)> TypeAndConfirm(const std::wstring& text) {
     };
 }
 
+// Picks the second entry of the type list (the visible combo box of two entries), then types
+// the name and confirms.
+std::function<void(HWND)> SecondTypeAndConfirm(const std::wstring& text) {
+    return [text](HWND dialog) {
+        struct Search {
+            HWND found = nullptr;
+        } search;
+        EnumChildWindows(
+            dialog,
+            [](HWND window, LPARAM data) -> BOOL {
+                wchar_t name[32];
+                if (!IsWindowVisible(window) || GetClassNameW(window, name, 32) == 0 ||
+                    _wcsicmp(name, L"ComboBox") != 0 ||
+                    SendMessageW(window, CB_GETCOUNT, 0, 0) != 2)
+                    return TRUE;
+                reinterpret_cast<Search*>(data)->found = window;
+                return FALSE;
+            },
+            LPARAM(&search));
+        if (search.found != nullptr) {
+            SendMessageW(search.found, CB_SETCURSEL, 1, 0);
+            SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(search.found), CBN_SELCHANGE),
+                         LPARAM(search.found));
+            Sleep(300);
+        }
+        TypeAndConfirm(text)(dialog);
+    };
+}
+
 uint32_t OlderSystem() {
     return 0x50001;
 }
@@ -142,8 +160,8 @@ protected:
         QVAutoStringRef paths, second;
         ASSERT_TRUE(show(paths.Out(), second.Out()));
         EXPECT_TRUE(driver.Join()) << "no dialog was shown";
-        r_paths = Narrow(paths);
-        r_second = Narrow(second);
+        r_paths = paths != nullptr ? Utf8Of(paths) : "";
+        r_second = second != nullptr ? Utf8Of(second) : "";
     }
 
     std::string folder_engine_;
@@ -208,6 +226,14 @@ TEST_F(WindowsCommonDialogTest, ANameTypedAndConfirmed) {
             TypeAndConfirm(L"old.txt"), paths, second);
         EXPECT_EQ(paths, folder_engine_ + "/old.txt") << form;
         EXPECT_EQ(second, "Text") << form;
+        // Choosing the second type reports it (Wine's older dialog keeps the first index).
+        if (older) continue;
+        Run(
+            [&](QVStringRef& p, QVStringRef& s) {
+                return QVDialogAnswerFileWithTypes(nullptr, title, types, 2, existing, 0, p, s);
+            },
+            SecondTypeAndConfirm(L"old.txt"), paths, second);
+        EXPECT_EQ(second, "Images");
     }
 }
 

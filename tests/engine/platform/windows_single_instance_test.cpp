@@ -21,13 +21,6 @@ namespace {
 std::vector<std::string> sReceived;
 bool sHandled = true;
 
-std::string Narrow(QVStringRef text) {
-    std::string out;
-    for (uint32_t i = 0; i < QVStringGetLength(text); ++i)
-        out += char(QVStringGetCharAtIndex(text, i));
-    return out;
-}
-
 std::wstring ChildLine(const std::wstring& arguments) {
     wchar_t path[MAX_PATH];
     DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
@@ -81,7 +74,7 @@ protected:
         gQVWindowInputCalls.relaunch = [](const QVStringRef* arguments, uint32_t count,
                                           bool& r_background) {
             for (uint32_t i = 0; i < count; ++i)
-                sReceived.push_back(Narrow(arguments[i]));
+                sReceived.push_back(Utf8Of(arguments[i]));
             r_background = false;
             return sHandled;
         };
