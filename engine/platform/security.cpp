@@ -292,12 +292,14 @@ uint32_t QVSecurityLoadSerial(void) {
 }
 
 void QVSecurityFeedWindowMessage(uint32_t message, uintptr_t first, intptr_t second) {
-    if (gRandEventState == RandEvent::kUnavailable) return;
+    // Only a library the bridge has set up is fed: opening it from inside a window's creation
+    // message made that creation fail, and a pool nobody draws from needs no feeding.
+    if (gRandEventState == RandEvent::kUnavailable || !gLoaded) return;
     if (gRandEventState == RandEvent::kUnbound) {
         // Messages arrive while a statement waits: an error it left pending stays.
         void* address = nullptr;
         QVErrorWithoutNewError([&] {
-            address = OpenLibraryOnce() ? Lookup(gLibrary, "RAND_event") : nullptr;
+            address = Lookup(gLibrary, "RAND_event");
             return address != nullptr;
         });
         if (address == nullptr) {

@@ -28,7 +28,7 @@ void* QVSecurityLookupEntry(const char* name);
 uint32_t QVSecurityLoadSerial(void);
 
 // Mixes a window message into the random pool; the window procedure calls it for every message.
-// Without the library it does nothing.
+// Until the bridge has loaded the library it does nothing.
 void QVSecurityFeedWindowMessage(uint32_t message, uintptr_t first, intptr_t second);
 
 // One line "%s,%d" (name and key bits) per cipher name of the library that begins with a
