@@ -161,8 +161,8 @@ bool QVWidgetImplementation::Create(QVNameRef kind) {
 
 void QVWidgetImplementation::Destroy() {
     // STAND-IN(vm): only a bound widget has a timer, children, a module to tell "OnDestroy" and
-    // annotations to give back; none can be bound until the machine exists.
-    if (module_instance == nullptr) return;
+    // annotations to give back; none can be bound until the machine exists, so there is nothing
+    // to do.
 }
 
 extern "C" {
