@@ -317,7 +317,13 @@ bool Closed(const QVStack* stack) {
 
 bool QVStack::KeyDown(QVStringRef text, uint32_t key) {
     if (Closed(this)) return false;
-    if (current_card_ != nullptr && current_card_->KeyDown(text, key)) return true;
+    QVControl* focused = current_card_ != nullptr ? current_card_->GetFocusedControl() : nullptr;
+    bool handled = current_card_ != nullptr && current_card_->KeyDown(text, key);
+    // Focus moved forward or backward inside a scrolling panel.
+    if (MenuPanelScrolls() && current_card_ != nullptr &&
+        current_card_->GetFocusedControl() != focused)
+        ScrollMenuToFocus();
+    if (handled) return true;
     uint32_t modifiers = gQVModifierState;
     bool shift = (modifiers & kModifierShift) != 0;
     bool control = (modifiers & kModifierControl) != 0;
@@ -388,11 +394,17 @@ bool QVStack::KeyDown(QVStringRef text, uint32_t key) {
 }
 
 bool QVStack::KeyUp(QVStringRef text, uint32_t key) {
-    return !Closed(this) && current_card_ != nullptr && current_card_->KeyUp(text, key);
+    if (Closed(this) || current_card_ == nullptr) return false;
+    bool handled = current_card_->KeyUp(text, key);
+    if (MenuPanelScrolls()) ScrollMenuToFocus();
+    return handled;
 }
 
 bool QVStack::MouseMove(int16_t x, int16_t y) {
-    return !Closed(this) && current_card_ != nullptr && current_card_->MouseMove(x, y);
+    if (Closed(this) || current_card_ == nullptr) return false;
+    // Over a scroll zone no item is under the mouse.
+    if (MenuPanelScrolls() && TrackMenuPanelMouse(x, y)) x = y = -32767;
+    return current_card_ != nullptr && current_card_->MouseMove(x, y);
 }
 
 void QVStack::TakeMouseFocus() {
@@ -431,6 +443,10 @@ bool QVStack::DoubleUp(uint16_t button) {
 }
 
 void QVStack::Timer(QVNameRef message, QVParameter* parameters) {
+    if (menu_stack_ && QVNameIsEqualToCaseless(message, gQVNameInternal)) {
+        StepMenuPanelScroll();
+        return;
+    }
     if (!QVNameIsEqualToCaseless(message, gQVNameIdle)) {
         QVObject::Timer(message, parameters);
         return;

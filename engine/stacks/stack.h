@@ -693,6 +693,22 @@ public:
         return menu_full_height_;
     }
 
+    // ---- Scrolling menu panels (menu_panel.cpp) ----
+    // A menu panel shorter than its items, or scrolled, shows scroll zones at its top and
+    // bottom.
+    bool MenuPanelScrolls() const;
+    // 0 none, 3 up, 4 down, 5 up fast, 6 down fast.
+    uint8_t GetMenuScrollDirection() const {
+        return menu_scroll_direction_;
+    }
+    // Moves every item by the distance (down when positive).
+    void ScrollMenuContents(int32_t distance, bool redraw);
+    // Brings the focused item inside the scroll zones.
+    void ScrollMenuToFocus();
+    // The frame and the zones' arrows; the dirty rectangle shrinks to what the card draws.
+    // Without a context only the rectangle is computed.
+    void DrawMenuPanelFrame(QVContext* context, QVRectangle& x_dirty);
+
     // ---- Damage and painting ----
     void DirtyAll();
     // A rectangle in stack coordinates joins the window's update region.
@@ -937,6 +953,13 @@ private:
     void PlaceForMode(uint32_t mode, const QVRectangle& given, uint32_t position_kind);
     // Keeps a menu 8 pixels inside the screen, shortened when taller.
     void KeepMenuOnScreen(uint32_t mode, const QVRectangle& given);
+    // A menu panel's heights at its opening and back to its items' height at its closing.
+    void TakeMenuPanelHeight();
+    void RestoreMenuPanel();
+    // The mouse over a scrolling panel starts and stops its scrolling; true when the card is
+    // to see no item under the mouse.
+    bool TrackMenuPanelMouse(int16_t x, int16_t y);
+    void StepMenuPanelScroll();
     // The pre-open or open messages while the card stays current; false when one failed.
     bool SendOpenMessages(QVCard* card, bool pre);
     // Waits for a modal or sheet stack to close; false when the wait was aborted.
@@ -1047,6 +1070,7 @@ private:
     bool defer_screen_updates_ = false;
     int16_t menu_scroll_offset_ = 0;
     uint16_t menu_full_height_ = 0;
+    uint8_t menu_scroll_direction_ = 0;
     QVGRegionRef update_region_ = nullptr;
     bool region_pending_ = false;
     QVGImageRef snapshot_ = nullptr;

@@ -149,8 +149,10 @@ void QVStack::RenderContent(QVContext* context, const QVRectangle& rectangle) {
 void QVStack::Render(QVContext* context, const QVRectangle& rectangle) {
     context->SetFunction(kQVInkSrcCopy);
     context->SetOpacity(255);
-    // STAND-IN(controls): no menu panel draws its frame and scroll arrows yet.
-    if (current_card_ != nullptr) current_card_->Draw(*context, rectangle);
+    QVRectangle dirty = rectangle;
+    if (MenuPanelScrolls()) DrawMenuPanelFrame(context, dirty);
+    if (current_card_ != nullptr && dirty.width != 0 && dirty.height != 0)
+        current_card_->Draw(*context, dirty);
 }
 
 namespace {

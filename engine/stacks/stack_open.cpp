@@ -615,7 +615,10 @@ uint32_t QVStack::OpenInMode(QVRectangle given, uint32_t mode, QVStack* parent,
     }
     card = current_card_;
 
+    if (menu_stack_) TakeMenuPanelHeight();
     if (IsMenuMode(mode)) KeepMenuOnScreen(mode, given);
+    // The screen fit may have shortened the panel, which then scrolls.
+    if (menu_stack_) min_height_ = max_height_ = rect_.height;
     state_ |= kQVStackStateApplyingRect;
     ApplyRectToWindow();
     state_ &= ~kQVStackStateApplyingRect;
@@ -668,6 +671,7 @@ void QVStack::Close() {
     }
     state_ &= ~kQVStackStateSuspended;
     if (current_card_ != nullptr) current_card_->Close();
+    if (menu_stack_) RestoreMenuPanel();
     SetIconic(false);
     state_ &= ~kQVStackStateKeyFocus;
     if (gQVOpenStacks != nullptr) gQVOpenStacks->Remove(this);

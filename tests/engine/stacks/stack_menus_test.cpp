@@ -5,7 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/exec/engine_settings.h"
+#include "engine/images/context.h"
 #include "engine/platform/display.h"
+#include "engine/platform/system.h"
+#include "engine/script/static_names.h"
 #include "tests/engine/objects/card_fixture.h"
 
 namespace {
@@ -218,6 +222,188 @@ TEST_F(StackMenusTest, MenuItemCentre) {
     EXPECT_EQ(menu->GetMenuItemCentre(), -1);
     menu->SetMenuItemCentre(0, 7);
     EXPECT_EQ(menu->GetMenuItemCentre(), 7);
+}
+
+// A menu of 40 items of 20 points (800 in all) on a screen 600 high: it opens shorter and
+// scrolls.
+class MenuPanelTest : public StackMenusTest {
+protected:
+    void SetUp() override {
+        StackMenusTest::SetUp();
+        if (HasFatalFailure()) return;
+        QVDisplayInfo screen = {0, {0, 0, 800, 600}, {0, 0, 800, 600}, 1.0f};
+        ASSERT_TRUE(gQVDisplay->SetNeutralScreens(&screen, 1));
+        saved_repeat_ = gQVRepeatRate;
+        saved_sync_ = gQVSyncRate;
+        std::vector<Facts> items(40, Facts{"Item"});
+        menu = Menu("Long", items, &buttons);
+        ASSERT_EQ(menu->OpenInMode({100, 0, 80, 20}, 7, nullptr, 0, 0), 1u);
+    }
+    void TearDown() override {
+        if (menu != nullptr) menu->Close();
+        gQVRepeatRate = saved_repeat_;
+        gQVSyncRate = saved_sync_;
+        if (gQVDisplay != nullptr) gQVDisplay->SetNeutralScreens(nullptr, 0);
+        StackMenusTest::TearDown();
+    }
+
+    // Seconds until the panel's pending scroll tick; -1 without one.
+    double NextTick() const {
+        for (uint32_t i = 0; i < gQVDisplay->GetPendingCount(); ++i) {
+            QVPendingMessage pending = gQVDisplay->GetPending(i);
+            if (pending.object != nullptr && pending.object->Get() == menu &&
+                pending.message == gQVNameInternal)
+                return pending.due - QVSystemGetCurrentTime();
+        }
+        return -1;
+    }
+    // Runs the ticks as the display would deliver them, at most the given number.
+    int RunTicks(int most) {
+        int ran = 0;
+        while (ran < most && NextTick() >= -0.5) {
+            gQVDisplay->CancelPendingMessages(menu, gQVNameInternal);
+            menu->Timer(gQVNameInternal, nullptr);
+            ++ran;
+        }
+        return ran;
+    }
+    static void Record(void* lines, const char* line) {
+        static_cast<std::vector<std::string>*>(lines)->push_back(line);
+    }
+    // Whether drawing the whole panel fills the arrow with the given points.
+    std::vector<std::string> Drawn() {
+        std::vector<std::string> lines;
+        QVContext context(Record, &lines);
+        menu->Render(&context, {0, 0, menu->GetRect().width, menu->GetRect().height});
+        return lines;
+    }
+    static bool Has(const std::vector<std::string>& lines, const std::string& line) {
+        for (const std::string& l : lines)
+            if (l == line) return true;
+        return false;
+    }
+    int32_t LastItemBottom() const {
+        QVRectangle r = buttons.back()->GetRect();
+        return int32_t(r.y) + int32_t(r.height);
+    }
+
+    QVStack* menu = nullptr;
+    std::vector<QVControl*> buttons;
+    uint32_t saved_repeat_ = 0;
+    uint32_t saved_sync_ = 0;
+};
+
+const char* const kUpArrow = "FillPolygon 50,4 55,9 45,9";
+const char* const kDownArrow = "FillPolygon 50,580 55,575 45,575";
+
+TEST_F(MenuPanelTest, OpensShorterWithADownArrowOnly) {
+    QVRectangle r = menu->GetRect();
+    EXPECT_EQ(r.y, 8);
+    EXPECT_EQ(r.height, 584);
+    EXPECT_EQ(menu->GetMenuFullHeight(), 800);
+    EXPECT_EQ(menu->GetMinHeight(), 584);
+    EXPECT_EQ(menu->GetMaxHeight(), 584);
+    EXPECT_TRUE(menu->MenuPanelScrolls());
+    std::vector<std::string> lines = Drawn();
+    EXPECT_TRUE(Has(lines, kDownArrow));
+    EXPECT_FALSE(Has(lines, kUpArrow));
+    // The card draws only between the frame and the bottom zone.
+    QVRectangle dirty = {0, 0, 100, 584};
+    menu->DrawMenuPanelFrame(nullptr, dirty);
+    EXPECT_EQ(dirty.y, 2);
+    EXPECT_EQ(dirty.height, 566);
+}
+
+TEST_F(MenuPanelTest, RestingOnTheBottomZoneScrollsToTheLastItem) {
+    gQVRepeatRate = 100000;
+    gQVSyncRate = 20;
+    // The first step comes at once; the next after repeatRate.
+    menu->MouseMove(50, 584 - 5);
+    EXPECT_EQ(menu->GetMenuScrollDirection(), 4);
+    EXPECT_EQ(menu->GetMenuScrollOffset(), -20);
+    EXPECT_GT(NextTick(), 50.0);
+    // Below the panel's bottom edge the ticks come after syncRate.
+    menu->MouseMove(50, 590);
+    EXPECT_EQ(menu->GetMenuScrollDirection(), 6);
+    RunTicks(1);
+    EXPECT_EQ(menu->GetMenuScrollOffset(), -40);
+    double next = NextTick();
+    EXPECT_GE(next, -0.5);
+    EXPECT_LT(next, 1.0);
+    // It stops with the last item on the bottom edge, no gap below it.
+    RunTicks(100);
+    EXPECT_EQ(menu->GetMenuScrollDirection(), 0);
+    EXPECT_EQ(menu->GetMenuScrollOffset(), 584 - 800);
+    EXPECT_EQ(LastItemBottom(), 584);
+    EXPECT_EQ(NextTick(), -1);
+    std::vector<std::string> lines = Drawn();
+    EXPECT_TRUE(Has(lines, kUpArrow));
+    EXPECT_FALSE(Has(lines, kDownArrow));
+}
+
+TEST_F(MenuPanelTest, LeavingTheZonesStopsWithinOneTick) {
+    menu->MouseMove(50, 584 - 5);
+    ASSERT_EQ(menu->GetMenuScrollOffset(), -20);
+    menu->MouseMove(50, 300);
+    EXPECT_EQ(menu->GetMenuScrollDirection(), 0);
+    RunTicks(1);
+    EXPECT_EQ(menu->GetMenuScrollOffset(), -20);
+    // Back up through the top zone; above the panel it scrolls fast.
+    menu->MouseMove(50, -3);
+    EXPECT_EQ(menu->GetMenuScrollDirection(), 5);
+    EXPECT_EQ(menu->GetMenuScrollOffset(), 0);
+    RunTicks(1);
+    EXPECT_EQ(menu->GetMenuScrollDirection(), 0);
+    EXPECT_EQ(buttons.front()->GetRect().y, 0);
+}
+
+TEST_F(MenuPanelTest, ClosingAndReopeningShowsTheFirstItem) {
+    menu->MouseMove(50, 590);
+    RunTicks(5);
+    ASSERT_LT(menu->GetMenuScrollOffset(), 0);
+    menu->Close();
+    EXPECT_EQ(menu->GetMenuScrollOffset(), 0);
+    EXPECT_EQ(menu->GetRect().height, 800);
+    EXPECT_EQ(menu->GetMinHeight(), 800);
+    EXPECT_EQ(buttons.front()->GetRect().y, 0);
+    ASSERT_EQ(menu->OpenInMode({100, 0, 80, 20}, 7, nullptr, 0, 0), 1u);
+    EXPECT_EQ(menu->GetRect().height, 584);
+    EXPECT_EQ(buttons.front()->GetRect().y, 0);
+    EXPECT_EQ(menu->GetMenuScrollOffset(), 0);
+}
+
+TEST_F(MenuPanelTest, TheFocusedItemIsBroughtInsideTheZones) {
+    QVCard* card = menu->GetCurrentCard();
+    struct Case {
+        const char* what;
+        size_t item;
+        int16_t offset;
+    } cases[] = {
+        // Item 30 ends at 620: moved up so that it ends 16 above the bottom.
+        {"an item below the panel", 29, 584 - 16 - 600},
+        // Item 40 cannot rise further than the end of the items.
+        {"the last item", 39, 584 - 800},
+        // Item 1 comes back down, no further than the top.
+        {"the first item", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        card->SetFocusPointers(card->FindObjectPointer(buttons[c.item]), nullptr, nullptr);
+        menu->ScrollMenuToFocus();
+        EXPECT_EQ(menu->GetMenuScrollOffset(), c.offset);
+    }
+    card->SetFocusPointers(nullptr, nullptr, nullptr);
+}
+
+TEST_F(MenuPanelTest, APanelWithoutItemsStopsScrolling) {
+    QVStack* empty = NewMainStack("Empty");
+    empty->MakeMenu(nullptr, 100, 800);
+    ASSERT_EQ(empty->OpenInMode({100, 0, 80, 20}, 7, nullptr, 0, 0), 1u);
+    ASSERT_TRUE(empty->MenuPanelScrolls());
+    empty->MouseMove(50, 590);
+    EXPECT_EQ(empty->GetMenuScrollDirection(), 0);
+    EXPECT_EQ(empty->GetMenuScrollOffset(), 0);
+    empty->Close();
 }
 
 }  // namespace
