@@ -13,6 +13,7 @@
 #include "foundation/error.h"
 #include "foundation/init_steps.h"
 #include "foundation/name.h"
+#include "foundation/name_private.h"
 #include "foundation/proper_list.h"
 #include "foundation/string.h"
 #include "foundation/value_private.h"
@@ -119,9 +120,10 @@ Search Find(const ArrayRecord* record, QVNameRef key, bool case_sensitive) {
     if (capacity == 0 || table == nullptr) return Search{false, kNoSlot};
     // Caselessly a stored key matches when it shares the key's group key; a key alone in its
     // group matches only itself, which spares looking at the stored names.
+    const QVNameRecord* name = QVNameGetRecord(key);
     QVNameRef group =
-        case_sensitive || QVNameIsAloneInGroup(key) ? nullptr : QVNameGetCaselessSearchKey(key);
-    uint32_t i = FirstSlot(QVNameGetHash(key), index);
+        case_sensitive || QVNameRecordIsAlone(name) ? nullptr : QVNameRecordGroupKey(name);
+    uint32_t i = FirstSlot(QVNameRecordHash(name), index);
     int64_t removed = kNoSlot;
     for (uint32_t probes = 0; probes < capacity; ++probes) {
         const Slot& slot = table[i];
@@ -129,7 +131,7 @@ Search Find(const ArrayRecord* record, QVNameRef key, bool case_sensitive) {
         if (slot.value == kRemoved) {
             if (removed == kNoSlot) removed = i;
         } else if (slot.key == key ||
-                   (group != nullptr && QVNameGetCaselessSearchKey(slot.key) == group)) {
+                   (group != nullptr && QVNameRecordGroupKey(QVNameGetRecord(slot.key)) == group)) {
             return Search{true, i};
         }
         if (++i == capacity) i = 0;
@@ -162,10 +164,16 @@ bool Rehash(ArrayRecord* record, int32_t n) {
             __builtin_prefetch(old_table[i + 2 * kLookAhead].key);
         if (i + kLookAhead < old_capacity && IsLive(old_table[i + kLookAhead]))
             __builtin_prefetch(
-                &table[FirstSlot(QVNameGetHash(old_table[i + kLookAhead].key), index)], 1);
+                &table[FirstSlot(QVNameRecordHash(QVNameGetRecord(old_table[i + kLookAhead].key)),
+                                 index)],
+                1);
         if (!IsLive(old_table[i])) continue;
-        Search search = Find(record, old_table[i].key, true);
-        table[search.slot] = old_table[i];
+        // The keys are distinct and the new table holds no removed slot: the first empty slot
+        // of the key's sequence is its place.
+        uint32_t slot = FirstSlot(QVNameRecordHash(QVNameGetRecord(old_table[i].key)), index);
+        while (table[slot].value != nullptr)
+            if (++slot == capacity) slot = 0;
+        table[slot] = old_table[i];
     }
     QVMemoryDeleteArray(old_table);
     return true;
@@ -416,7 +424,7 @@ void Destroy(QVValueRef value) {
             __builtin_prefetch(table[i + 2 * kLookAhead].value, 1);
         }
         if (i + kLookAhead < capacity && IsLive(table[i + kLookAhead]))
-            __builtin_prefetch(QVNameGetString(table[i + kLookAhead].key), 1);
+            __builtin_prefetch(QVNameGetRecord(table[i + kLookAhead].key)->text, 1);
         if (!IsLive(table[i])) continue;
         QVValueRelease(table[i].key);
         QVValueRelease(table[i].value);

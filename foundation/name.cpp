@@ -16,6 +16,7 @@
 #include "foundation/error.h"
 #include "foundation/init_steps.h"
 #include "foundation/name.h"
+#include "foundation/name_private.h"
 #include "foundation/string_private.h"
 #include "foundation/value_private.h"
 
@@ -27,19 +28,14 @@ QVNameRef kQVFalseName = nullptr;
 
 namespace {
 
-struct NameRecord {
-    QVValueHeader header;
-    uintptr_t next;  // NameRecord*, hash bits 28-29 below it
-    uintptr_t key;   // NameRecord*, hash bits 30-31 below it
-    QVStringRef text;
-};
+using NameRecord = QVNameRecord;
 static_assert(alignof(NameRecord) >= 8, "the pointer bits hold hash bits and flags");
 
-constexpr uintptr_t kLowBits = 3;
-constexpr uintptr_t kHasMembers = 4;    // in the key field
+constexpr uintptr_t kLowBits = kQVNameLowBits;
+constexpr uintptr_t kHasMembers = kQVNameHasMembers;
 constexpr uintptr_t kInIndexTable = 4;  // in the next field
 constexpr uintptr_t kKeyBits = kLowBits | kHasMembers;
-constexpr uint32_t kFlagHashMask = 0x0FFFFFFF;
+constexpr uint32_t kFlagHashMask = kQVNameFlagHashMask;
 constexpr uint32_t kMinimumCapacity = 1024;
 constexpr uint32_t kIndexTableMinimum = 1024;
 
@@ -64,8 +60,7 @@ void SetNext(NameRecord* record, NameRecord* next) {
 }
 
 uint32_t HashOf(const NameRecord* record) {
-    return uint32_t((record->key & kLowBits) << 30) | uint32_t((record->next & kLowBits) << 28) |
-           (record->header.flags & kFlagHashMask);
+    return QVNameRecordHash(record);
 }
 
 // Sets the record's hash bits; the pointers keep their values.
@@ -88,9 +83,12 @@ struct IndexTable {
     NameRecord** names;
     uint32_t capacity;  // a power of two, or 0 before the first index name
     uint32_t count;
+    // Names in the chains whose text is the decimal text of an index: only while there are
+    // some must a wider table look for the names of its new indices there.
+    uint32_t chained;
 };
 
-IndexTable s_index = {nullptr, 0, 0};
+IndexTable s_index = {nullptr, 0, 0, 0};
 // Set while the names shut down: shrinking then would only move records about to go.
 bool s_finalizing = false;
 
@@ -192,6 +190,8 @@ bool MakeRecord(QVStringRef string, uint32_t hash, NameRecord*& r_record) {
     return true;
 }
 
+bool IsIndexText(QVStringRef string);
+
 // A new record for the text, linked into the table: after `group` when it joins that group,
 // else as a new group at the head of its bucket.
 bool Insert(QVStringRef string, uint32_t hash, NameRecord* group, QVNameRef& r_name) {
@@ -206,6 +206,7 @@ bool Insert(QVStringRef string, uint32_t hash, NameRecord* group, QVNameRef& r_n
         StoreHash(record, hash);
     } else {
         LinkGroup(record, hash);
+        if (IsIndexText(string)) s_index.chained += 1;
     }
     r_name = Ref(record);
     return true;
@@ -298,6 +299,18 @@ bool ParseIndex(const Char* chars, uint32_t length, uint32_t& r_index) {
     return true;
 }
 
+// Whether the string is the decimal text of an index, and which.
+bool IsIndexText(QVStringRef string, uint32_t& r_index) {
+    QVStringText text = QVStringGetText(string, QVRange{0, kQVStringMaximumLength});
+    return text.native ? ParseIndex(static_cast<const char*>(text.chars), text.length, r_index)
+                       : ParseIndex(static_cast<const char16_t*>(text.chars), text.length, r_index);
+}
+
+bool IsIndexText(QVStringRef string) {
+    uint32_t index;
+    return IsIndexText(string, index);
+}
+
 // Whether the string is the text of an index that belongs to the index table.
 bool IsTableIndex(QVStringRef string, uint32_t& r_index) {
     if (s_index.capacity == 0) return false;
@@ -317,7 +330,33 @@ bool GrowIndexTable(uint32_t capacity) {
     uint32_t begin = s_index.capacity;
     s_index.names = static_cast<NameRecord**>(block);
     s_index.capacity = capacity;
-    for (uint32_t index = begin; index < capacity; ++index) {
+    if (s_index.chained == 0) return true;
+    if (uint64_t(s_table.capacity) + s_table.groups < capacity - begin) {
+        // Fewer chained names than new indices: the chains are walked once for them.
+        for (uint32_t bucket = 0; bucket < s_table.capacity; ++bucket) {
+            NameRecord* previous = nullptr;
+            NameRecord* record = s_table.buckets[bucket];
+            while (record != nullptr) {
+                NameRecord* next = NextOf(record);
+                uint32_t index;
+                if (KeyOf(record) == record && IsIndexText(record->text, index) && index >= begin &&
+                    index < capacity) {
+                    if (previous == nullptr)
+                        s_table.buckets[bucket] = next;
+                    else
+                        SetNext(previous, next);
+                    s_table.groups -= 1;
+                    s_index.chained -= 1;
+                    PlaceInIndexTable(record, index);
+                } else {
+                    previous = record;
+                }
+                record = next;
+            }
+        }
+        return true;
+    }
+    for (uint32_t index = begin; index < capacity && s_index.chained != 0; ++index) {
         char buffer[12];
         const char* digits = FormatIndex(int32_t(index), buffer + sizeof buffer);
         size_t length = size_t(buffer + sizeof buffer - digits);
@@ -325,6 +364,7 @@ bool GrowIndexTable(uint32_t capacity) {
         if (record == nullptr) continue;
         Unlink(record);
         s_table.groups -= 1;
+        s_index.chained -= 1;
         PlaceInIndexTable(record, index);
     }
     return true;
@@ -356,6 +396,7 @@ void MaybeShrinkIndexTable(void) {
             s_index.count -= 1;
             record->next &= kLowBits;
             LinkGroup(record, HashOf(record));
+            s_index.chained += 1;
         }
         s_index.capacity = half;
         QVErrorWithoutNewError([half] {
@@ -379,6 +420,7 @@ void Destroy(QVValueRef value) {
     Unlink(record);
     if (KeyOf(record) == record) {
         s_table.groups -= 1;
+        if (IsIndexText(record->text)) s_index.chained -= 1;
         if (!s_finalizing && s_table.capacity > kMinimumCapacity &&
             (uint64_t(s_table.groups) * 16) / s_table.capacity < 5)
             Shrink();
@@ -427,7 +469,7 @@ bool QVNameInitialize(void) {
     void* block;
     if (!QVMemoryNewArrayNoCount(kMinimumCapacity, sizeof(NameRecord*), block)) return false;
     s_table = NameTable{static_cast<NameRecord**>(block), kMinimumCapacity, 0};
-    s_index = IndexTable{nullptr, 0, 0};
+    s_index = IndexTable{nullptr, 0, 0, 0};
     s_finalizing = false;
     if (!QVNameCreate(kQVEmptyString, kQVEmptyName) || !QVNameCreate(kQVTrueString, kQVTrueName) ||
         !QVNameCreate(kQVFalseString, kQVFalseName))
@@ -447,7 +489,7 @@ void QVNameFinalize(void) {
     QVMemoryDeleteArray(s_table.buckets);
     s_table = NameTable{nullptr, 0, 0};
     QVMemoryDeleteArray(s_index.names);
-    s_index = IndexTable{nullptr, 0, 0};
+    s_index = IndexTable{nullptr, 0, 0, 0};
 }
 
 bool QVNameCreate(QVStringRef string, QVNameRef& r_name) {

@@ -58,12 +58,28 @@ bool CheckLength(size_t count) {
     return true;
 }
 
+// An immutable string of `count` units of `unit` bytes whose text fits in its record.
+bool CreateInline(const void* chars, size_t count, size_t unit, uint32_t flags,
+                  QVStringRef& r_string) {
+    QVValueRef value;
+    if (!QVValueAllocate(kQVValueTypeCodeString, sizeof(QVStringRecord), value)) return false;
+    QVStringRecord* record = QVValueRecord<QVStringRecord>(value);
+    // The record arrives zeroed, so the text is terminated.
+    std::memcpy(record->inline_units, chars, count * unit);
+    record->header.flags |= unit == 1 ? StorageFlags(false) : flags;
+    record->direct.length = uint32_t(count);
+    record->chars = record->inline_units;
+    r_string = static_cast<QVStringRef>(value);
+    return true;
+}
+
 bool CreateNative(const char* chars, size_t count, QVStringRef& r_string) {
     if (count == 0) {
         r_string = EmptyString();
         return true;
     }
     if (!CheckLength(count)) return false;
+    if (count <= kQVStringInlineNativeLength) return CreateInline(chars, count, 1, 0, r_string);
     void* buffer;
     if (!QVMemoryAllocate(count + 1, buffer)) return false;
     std::memcpy(buffer, chars, count);
@@ -81,6 +97,8 @@ bool CreateUnicode(const char16_t* units, size_t count, uint32_t flags, QVString
         return true;
     }
     if (!CheckLength(count)) return false;
+    if (count <= kQVStringInlineUnitLength)
+        return CreateInline(units, count, sizeof(char16_t), flags | kQVStringFlagUnicode, r_string);
     void* buffer;
     if (!QVMemoryAllocate((count + 1) * sizeof(char16_t), buffer)) return false;
     std::memcpy(buffer, units, count * sizeof(char16_t));
@@ -116,7 +134,8 @@ bool IsShared(QVStringRef string) {
 bool CanStealBuffer(QVStringRef target) {
     // An interned string must keep its text until it has left the uniquing table.
     return Record(target)->header.references == 1 &&
-           (Record(target)->header.flags & (kQVValueFlagInterned | kQVValueFlagLiteral)) == 0;
+           (Record(target)->header.flags & (kQVValueFlagInterned | kQVValueFlagLiteral)) == 0 &&
+           !QVStringRecordHasInlineText(Record(target));
 }
 
 // ---- The kind's operations for the value core -------------------------------------------
@@ -128,7 +147,7 @@ void Destroy(QVValueRef value) {
         // and moving it could break pointers other holders have into it.
         QVValueRelease(record->target);
     } else {
-        QVMemoryDeallocate(record->chars);
+        QVStringRecordFreeChars(record);
     }
 }
 
@@ -380,7 +399,7 @@ bool QVStringMakeUnicode(QVStringRef string) {
     uint32_t length = record->direct.length;
     char16_t* units;
     if (!UnitsOfNative(QVStringRecordNative(record), length, 0, units)) return false;
-    QVMemoryDeallocate(record->chars);
+    QVStringRecordFreeChars(record);
     record->chars = units;
     record->direct.capacity = QVStringRecordIsMutable(record) ? length + 1 : 0;
     record->header.flags &= ~(kQVStringFlagNumeric | kQVStringFlagFactsKnown);
@@ -437,7 +456,7 @@ bool QVStringMakeNative(QVStringRef string) {
     if (!QVStringNativeFormOfUnits(QVStringRecordUnits(record), record->direct.length, chars,
                                    length))
         return false;
-    QVMemoryDeallocate(record->chars);
+    QVStringRecordFreeChars(record);
     record->chars = chars;
     record->direct.length = length;
     record->direct.capacity = QVStringRecordIsMutable(record) ? length + 1 : 0;
@@ -895,6 +914,15 @@ bool QVStringMutableCopyAndRelease(QVStringRef string, QVStringRef& r_copy) {
         }
         // An interned string must stay immutable while the uniquing table holds it.
         if ((record->header.flags & (kQVValueFlagInterned | kQVValueFlagLiteral)) == 0) {
+            // Text inside the record cannot grow there: it moves to a buffer of its own.
+            if (QVStringRecordHasInlineText(record)) {
+                size_t unit = QVStringRecordIsUnicode(record) ? 2 : 1;
+                void* chars;
+                if (!QVMemoryAllocateCopy(record->chars, (size_t(record->direct.length) + 1) * unit,
+                                          chars))
+                    return false;
+                record->chars = chars;
+            }
             record->header.flags |= kQVStringFlagMutable;
             record->header.flags &= ~kQVStringFlagNumeric;
             record->direct.capacity = record->direct.length + 1;

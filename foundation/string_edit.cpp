@@ -133,7 +133,7 @@ bool RebuildAsUnicode(QVStringRecord* record, uint32_t start, uint32_t removed,
     uint32_t tail = start + removed;
     QVNativeCharsToUnicode(chars + tail, length - tail, units + start + inserted);
     units[new_length] = 0;
-    QVMemoryDeallocate(record->chars);
+    QVStringRecordFreeChars(record);
     record->chars = units;
     record->direct.length = uint32_t(new_length);
     record->direct.capacity = capacity;
@@ -179,7 +179,16 @@ bool Splice(QVStringRecord* record, uint32_t start, uint32_t removed, const Sour
 // The edited string made direct. False when it had to copy its text and could not.
 bool Prepare(QVStringRef string, QVStringRecord*& r_record) {
     if (!QVStringResolveIndirect(string)) return false;
-    r_record = Record(string);
+    QVStringRecord* record = Record(string);
+    if (QVStringRecordHasInlineText(record)) {
+        // Text inside the record cannot be reallocated: it moves to a buffer of its own.
+        size_t bytes = (size_t(record->direct.length) + 1) * UnitSize(record);
+        void* chars;
+        if (!QVMemoryAllocateCopy(record->chars, bytes, chars)) return false;
+        record->chars = chars;
+        record->direct.capacity = record->direct.length + 1;
+    }
+    r_record = record;
     return true;
 }
 
@@ -264,7 +273,7 @@ QVUnicodeLocaleRef UnicodeLocaleOf(QVLocale* locale) {
 
 // Replaces a UTF-16 string's text with a buffer of `count` + 1 units from the Unicode layer.
 void AdoptUnits(QVStringRecord* record, char16_t* units, uint32_t count) {
-    QVMemoryDeallocate(record->chars);
+    QVStringRecordFreeChars(record);
     record->chars = units;
     record->direct.length = count;
     record->direct.capacity = count + 1;
@@ -333,7 +342,7 @@ struct Builder {
     // Hands the text to the record (terminated, capacity = the builder's size).
     void Finish(QVStringRecord* record) {
         std::memset(static_cast<char*>(chars) + length * unit, 0, unit);
-        QVMemoryDeallocate(record->chars);
+        QVStringRecordFreeChars(record);
         record->chars = chars;
         record->direct.length = uint32_t(length);
         record->direct.capacity = uint32_t(capacity > UINT32_MAX ? UINT32_MAX : capacity);

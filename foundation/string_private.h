@@ -32,7 +32,22 @@ struct QVStringRecord {
     };
     void* chars;  // native bytes or UTF-16 units, always followed by one zero unit
     double numeric;
+    // The text of a short immutable string, which then needs no buffer of its own. Such a
+    // string never becomes mutable in place and never hands its text to another record.
+    char16_t inline_units[8];
 };
+
+constexpr uint32_t kQVStringInlineNativeLength = sizeof(QVStringRecord::inline_units) - 1;
+constexpr uint32_t kQVStringInlineUnitLength = sizeof(QVStringRecord::inline_units) / 2 - 1;
+
+inline bool QVStringRecordHasInlineText(const QVStringRecord* record) {
+    return record->chars == static_cast<const void*>(record->inline_units);
+}
+
+// Gives back the record's buffer unless its text lies inside the record.
+inline void QVStringRecordFreeChars(QVStringRecord* record) {
+    if (!QVStringRecordHasInlineText(record)) QVMemoryDeallocate(record->chars);
+}
 
 inline QVStringRecord* QVStringGetRecord(QVStringRef string) {
     return QVValueRecord<QVStringRecord>(string);

@@ -355,7 +355,7 @@ bool DescribeWithFormat(const char* format, const void* pointer, QVStringRef& r_
 }
 
 const QVValueKindOperations* OperationsOf(QVValueRef value) {
-    return QVValueKindOperationsFor(QVValueTypeCodeOf(value));
+    return kQVValueKindOperationsTable[QVValueTypeCodeOf(value)];
 }
 
 }  // namespace

@@ -124,6 +124,8 @@ bool QVValueKindCopy(QVValueRef value, bool release, QVValueRef& r_copy) {
 
 // Each kind that exists defines its table; kinds.cpp lists them by type code.
 const QVValueKindOperations* QVValueKindOperationsFor(uint32_t type_code);
+// The same list indexed by type code (null for kinds without operations).
+extern const QVValueKindOperations* const kQVValueKindOperationsTable[16];
 extern const QVValueKindOperations kQVNumberKindOperations;
 extern const QVValueKindOperations kQVNameKindOperations;
 extern const QVValueKindOperations kQVStringKindOperations;

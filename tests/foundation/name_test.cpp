@@ -184,6 +184,24 @@ TEST_F(NameTest, IndexNamesStayFindableAsTheirTableGrowsAndShrinks) {
     for (QVNameRef name : kept)
         expect_found(name);
     EXPECT_EQ(QVNameLookupIndex(4998), nullptr);
+
+    // Names the shrinking moved out, and names made from text (native and UTF-16) beyond the
+    // table, are the ones the index gives once the table reaches them again.
+    Owned<QVNameRef> native_text(MakeName("6001"));
+    std::u16string units = u"7002";
+    Owned<QVStringRef> utf16;
+    ASSERT_TRUE(QVStringCreateUnicodeWithChars(units.data(), units.size(), utf16.out()));
+    Owned<QVNameRef> utf16_text;
+    ASSERT_TRUE(QVNameCreate(utf16, utf16_text.out()));
+    for (int32_t i = 0; i < 8000; ++i)
+        dense.push_back(make_index(i));
+    for (QVNameRef name : kept)
+        expect_found(name);
+    EXPECT_EQ(dense[4999], kept.back());
+    EXPECT_EQ(dense[6001], native_text.get());
+    EXPECT_EQ(dense[7002], utf16_text.get());
+    expect_found(native_text);
+    expect_found(utf16_text);
 }
 
 TEST_F(NameTest, EmptyTextGivesTheEmptyName) {

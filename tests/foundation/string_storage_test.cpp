@@ -328,6 +328,90 @@ TEST_F(StringStorageTest, MutableCopyAndRelease) {
     ASSERT_TRUE(again_text.HandTo(QVValueInterAndRelease, again.out()));
 }
 
+// Short texts lie inside their record; around that limit every way a string changes hands or
+// storage must keep the text and leave other holders theirs.
+TEST_F(StringStorageTest, ShortAndLongTextsThroughEveryStorageChange) {
+    const std::u16string texts[] = {
+        u"a",      u"fourteen chars", u"fifteen chars!!", u"sixteen chars!!!",
+        u"\u03B1", u"\u03B1bcdef",    u"\u03B1bcdefg",    u"\u03B1bcdefgh",
+    };
+    for (const std::u16string& text : texts) {
+        SCOPED_TRACE(std::string(text.begin(), text.end()));
+        bool native = text[0] < 0x80;
+        auto make = [&] {
+            if (!native) return Unicode(text);
+            std::string bytes(text.begin(), text.end());
+            QVStringRef string = nullptr;
+            Made(QVStringCreateWithNativeChars(bytes.data(), bytes.size(), string));
+            return string;
+        };
+        // Made, copied and read.
+        Owned<QVStringRef> made(make());
+        EXPECT_EQ(Units(made), text);
+        EXPECT_EQ(QVStringIsNative(made), native);
+        Owned<QVStringRef> part;
+        ASSERT_TRUE(QVStringCopySubstring(made, QVRange{1, UINT32_MAX}, part.out()));
+        EXPECT_EQ(Units(part), text.substr(1));
+
+        // A mutable copy grows while the original keeps its text.
+        Owned<QVStringRef> grown;
+        ASSERT_TRUE(QVStringMutableCopy(made, grown.out()));
+        ASSERT_TRUE(QVStringAppendNativeChars(grown, "+tail", 5));
+        EXPECT_EQ(Units(grown), text + u"+tail");
+        EXPECT_EQ(Units(made), text);
+
+        // A sole holder's string becomes mutable in place and grows there.
+        {
+            Owned<QVStringRef> sole(make());
+            QVStringRef given = sole;
+            Owned<QVStringRef> edited;
+            ASSERT_TRUE(sole.HandTo(QVStringMutableCopyAndRelease, edited.out()));
+            EXPECT_EQ(edited.get(), given);
+            ASSERT_TRUE(QVStringPrependNativeChars(edited, "<", 1));
+            ASSERT_TRUE(QVStringAppendNativeChars(edited, ">", 1));
+            EXPECT_EQ(Units(edited), u"<" + text + u">");
+        }
+
+        // An indirect copy whose target no one else holds any more takes the text back.
+        {
+            Owned<QVStringRef> target(make());
+            Owned<QVStringRef> indirect;
+            ASSERT_TRUE(QVStringMutableCopy(target, indirect.out()));
+            QVValueRelease(target.take());
+            ASSERT_TRUE(QVStringAppendNativeChars(indirect, "!", 1));
+            EXPECT_EQ(Units(indirect), text + u"!");
+        }
+
+        // Views switch the storage of a sole holder in place, and the text stays.
+        {
+            Owned<QVStringRef> sole(make());
+            char16_t* owned16 = nullptr;
+            const char16_t* units = QVStringGetCharPtr(sole, owned16);
+            ASSERT_NE(units, nullptr);
+            EXPECT_EQ(owned16, nullptr);
+            EXPECT_EQ(std::u16string(units), text);
+            char* owned = nullptr;
+            const char* bytes = QVStringGetCString(sole, owned);
+            ASSERT_NE(bytes, nullptr);
+            EXPECT_EQ(owned, nullptr);
+            if (native) {
+                EXPECT_EQ(std::string(bytes), std::string(text.begin(), text.end()));
+            }
+        }
+
+        // Interned, it stays as it is; a mutable copy of it edits its own text.
+        {
+            Owned<QVValueRef> unique;
+            ASSERT_TRUE(QVValueInter(made, unique.out()));
+            Owned<QVStringRef> copy;
+            ASSERT_TRUE(QVStringMutableCopy(static_cast<QVStringRef>(unique.get()), copy.out()));
+            ASSERT_TRUE(QVStringAppendNativeChars(copy, "?", 1));
+            EXPECT_EQ(Units(static_cast<QVStringRef>(unique.get())), text);
+            EXPECT_EQ(Units(copy), text + u"?");
+        }
+    }
+}
+
 TEST_F(StringStorageTest, EditingKeepsOtherHoldersText) {
     // The immutable copy of a builder is shared by another holder who reads its bytes; the
     // builder's next edit must neither change nor move them.

@@ -124,6 +124,7 @@ set(ZQ_SCRIPTRUN_CASES
     "arrays_bad_matrix|arrays|badMatrix|1"
     "arrays_bad_transpose|arrays|badTranspose|1"
     "arrays_bad_dot|arrays|badDot|1"
+    "arrays_key_forms|arrays|keyForms|0"
     # Binary layouts, digests and UUIDs.
     "encodings_functions|encodings|functions|0"
     "encodings_encode_no_argument|encodings|encodeNoArgument|1"
