@@ -64,34 +64,42 @@ bool CodepointString(uint32_t codepoint, QVStringRef& r_string) {
     return QVStringCreateWithChars(units, count, r_string);
 }
 
+// Native text split at one ASCII character that is no letter (a return, a comma), the common
+// chunk: every compare option finds exactly its bytes, so they can be counted without the
+// finder's general set-up. The text's characters and the byte, or none.
+const char* PlainByteDelimiter(QVStringRef string, QVStringRef delimiter, char& r_byte) {
+    const QVStringRecord* text = QVStringGetDirectRecord(string);
+    const QVStringRecord* mark = QVStringGetDirectRecord(delimiter);
+    if (QVStringRecordIsUnicode(text) || QVStringRecordIsUnicode(mark) || mark->direct.length != 1)
+        return nullptr;
+    const char byte = QVStringRecordNative(mark)[0];
+    const uint8_t folded = uint8_t(byte) | 0x20;
+    if (uint8_t(byte) >= 0x80 || (folded >= 'a' && folded <= 'z')) return nullptr;
+    r_byte = byte;
+    return QVStringRecordNative(text);
+}
+
+// The n-th (from 1) byte of [p, end), or none.
+const char* NthByte(const char* p, const char* end, char byte, uint32_t n) {
+    while (p < end) {
+        auto hit = static_cast<const char*>(std::memchr(p, byte, size_t(end - p)));
+        if (hit == nullptr || --n == 0) return hit;
+        p = hit + 1;
+    }
+    return nullptr;
+}
+
 // The n-th (from 1) delimiter of [from, to).
 bool FindNth(QVStringRef string, uint32_t from, uint32_t to, QVStringRef delimiter, uint32_t n,
              QVStringCompareOption option, QVRange& r_found) {
     if (from >= to || delimiter == nullptr || QVStringIsEmpty(delimiter)) return false;
-    // Native text split at one ASCII character that is no letter (a return, a comma), the
-    // common chunk: every compare option finds exactly its bytes, so they are counted here
-    // without the finder's general set-up.
-    const QVStringRecord* text = QVStringGetDirectRecord(string);
-    const QVStringRecord* mark = QVStringGetDirectRecord(delimiter);
-    if (n != 0 && !QVStringRecordIsUnicode(text) && !QVStringRecordIsUnicode(mark) &&
-        mark->direct.length == 1) {
-        const char byte = QVStringRecordNative(mark)[0];
-        const uint8_t folded = uint8_t(byte) | 0x20;
-        if (uint8_t(byte) < 0x80 && !(folded >= 'a' && folded <= 'z')) {
-            const char* chars = QVStringRecordNative(text);
-            const char* end = chars + (to < text->direct.length ? to : text->direct.length);
-            const char* p = chars + from;
-            while (p < end) {
-                auto hit = static_cast<const char*>(std::memchr(p, byte, size_t(end - p)));
-                if (hit == nullptr) return false;
-                if (--n == 0) {
-                    r_found = QVRange{uint32_t(hit - chars), 1};
-                    return true;
-                }
-                p = hit + 1;
-            }
-            return false;
-        }
+    char byte;
+    if (const char* chars = n != 0 ? PlainByteDelimiter(string, delimiter, byte) : nullptr) {
+        uint32_t length = QVStringGetLength(string);
+        const char* hit = NthByte(chars + from, chars + (to < length ? to : length), byte, n);
+        if (hit == nullptr) return false;
+        r_found = QVRange{uint32_t(hit - chars), 1};
+        return true;
     }
     return QVStringFindNth(string, QVRange{from, to - from}, delimiter, n, option, r_found);
 }
@@ -312,6 +320,24 @@ bool QVStringForwardDelimitedRegion(QVStringRef string, QVRange range, QVStringR
     }
     uint32_t start, end;
     QVRangeClamp(range, QVStringGetLength(string), start, end);
+    char byte;
+    if (const char* chars =
+            delimiter != nullptr ? PlainByteDelimiter(string, delimiter, byte) : nullptr) {
+        // Both searches as byte scans, as FindNth would make them.
+        const char* p = chars + start;
+        if (span.offset != 0) {
+            const char* hit = NthByte(p, chars + end, byte, span.offset);
+            if (hit == nullptr) {
+                r_range = QVRange{end, 0};
+                return true;
+            }
+            p = hit + 1;
+        }
+        const char* hit = NthByte(p, chars + end, byte, span.length);
+        uint32_t from = uint32_t(p - chars);
+        r_range = QVRange{from, (hit != nullptr ? uint32_t(hit - chars) : end) - from};
+        return true;
+    }
     QVRange found;
     if (span.offset != 0) {
         if (!FindNth(string, start, end, delimiter, span.offset, option, found)) {

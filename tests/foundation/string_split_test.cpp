@@ -454,6 +454,10 @@ TEST_F(StringSplitTest, ForwardDelimitedRegion) {
         {"UTF-16", u"\u4E2D,\U0001F600,x", all, u",", {1, 1}, {2, 2}},
         {"lines", u"1,a\n22,b\n333", all, u"\n", {1, 1}, {4, 4}},
         {"lines, the last without a return", u"1\n22\n333", all, u"\n", {2, 1}, {5, 3}},
+        {"the chunk after a trailing delimiter", u"a,b,", all, u",", {2, 1}, {4, 0}},
+        {"a range past the text", u"a,b", {5, 2}, u",", {1, 1}, {3, 0}},
+        {"a range ending on a delimiter", u"a,b,c", {0, 4}, u",", {1, 2}, {2, 2}},
+        {"a digit delimiter", u"a1b1c", all, u"1", {1, 1}, {2, 1}},
     };
     // Delimiters without another case find the same chunks under every compare option.
     for (const Case& c : cases) {
