@@ -317,6 +317,12 @@ public:
     // ---- Running ----------------------------------------------------------------------------
 
     void Eval(QVExecContext& context, QVExecValue& r_value) override;
+    // With a text part other than byte: the text parts marked in the base's text, which Eval
+    // would copy out.
+    bool EvalMarkedText(QVExecContext& context, QVMarkedText& r_mark) override;
+    // The marked range as its own string (or data): what Eval gives. False with the status at
+    // error when memory runs out.
+    static bool CopyMarked(QVExecContext& context, const QVMarkedText& mark, QVExecValue& r_value);
 
     // The object the chunk names; the reference stays empty (without error) when it names
     // none. With the recursion flag, a variable or expression source is read as an object
@@ -393,6 +399,9 @@ private:
 
     // The base value of an evaluation, or none (r_has_base false).
     bool EvalBase(QVExecContext& context, QVExecValue& r_base, bool& r_has_base);
+    // With a text part other than byte: the base as text (empty without one), marked by the
+    // parts. False with the status at error.
+    bool MarkForReading(QVExecContext& context, QVMarkedText& r_mark);
     bool ResolveSpecial(QVExecContext& context, QVObjectRef& r_ref, bool recursion,
                         QVChunk** r_adopted, bool& r_done);
     // The stack, background, card, group and control parts below the object found so far.

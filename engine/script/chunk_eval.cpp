@@ -848,10 +848,59 @@ bool QVChunk::EvalBase(QVExecContext& context, QVExecValue& r_base, bool& r_has_
     return true;
 }
 
+bool QVChunk::MarkForReading(QVExecContext& context, QVMarkedText& r_mark) {
+    QVExecValue base;
+    bool has_base;
+    if (!EvalBase(context, base, has_base)) {
+        QVExecValueRelease(base);
+        context.SetStatus(kQVExecStatusError);
+        return false;
+    }
+    if (!has_base) {
+        r_mark.SetText(kQVEmptyString);
+        return true;
+    }
+    QVStringRef string;
+    if (!context.ConvertExecValue(base, kQVExecValueKindStringRef, &string)) {
+        context.SetStatus(kQVExecStatusError);
+        return false;
+    }
+    r_mark.SetText(string);
+    r_mark.finish = QVStringGetLength(string);
+    QVValueRelease(string);
+    return MarkWithPartsForEval(context, GetTextParts(), r_mark);
+}
+
+bool QVChunk::EvalMarkedText(QVExecContext& context, QVMarkedText& r_mark) {
+    if (Lists().elements != nullptr || !HasTextPart()) return false;
+    r_mark.Reset();
+    MarkForReading(context, r_mark);
+    return true;
+}
+
+bool QVChunk::CopyMarked(QVExecContext& context, const QVMarkedText& mark, QVExecValue& r_value) {
+    r_value = QVExecValueEmpty();
+    if (IsData(mark.text)) {
+        QVDataRef data;
+        if (!context.CopyMarkedData(mark, data)) return false;
+        QVExecValueAdoptValueRef(r_value, data);
+    } else {
+        QVStringRef string;
+        if (!context.CopyMarkedString(mark, string)) return false;
+        QVExecValueAdoptValueRef(r_value, string);
+    }
+    return true;
+}
+
 void QVChunk::Eval(QVExecContext& context, QVExecValue& r_value) {
     r_value = QVExecValueEmpty();
     if (Lists().elements != nullptr) {
         context.Throw(kQVExecErrorChunkNoText);
+        return;
+    }
+    QVMarkedText mark;
+    if (HasTextPart()) {
+        if (MarkForReading(context, mark)) CopyMarked(context, mark, r_value);
         return;
     }
     QVExecValue base;
@@ -870,37 +919,16 @@ void QVChunk::Eval(QVExecContext& context, QVExecValue& r_value) {
         r_value = base;
         return;
     }
-    bool bytes_only = !HasTextPart();
-    QVMarkedText mark;
-    if (bytes_only) {
-        QVDataRef data;
-        if (!context.ConvertExecValue(base, kQVExecValueKindDataRef, &data)) {
-            context.SetStatus(kQVExecStatusError);
-            return;
-        }
-        mark.SetText(data);
-        mark.finish = QVDataGetLength(data);
-        QVValueRelease(data);
-    } else {
-        QVStringRef string;
-        if (!context.ConvertExecValue(base, kQVExecValueKindStringRef, &string)) {
-            context.SetStatus(kQVExecStatusError);
-            return;
-        }
-        mark.SetText(string);
-        mark.finish = QVStringGetLength(string);
-        QVValueRelease(string);
+    // Bytes alone read the data.
+    QVDataRef data;
+    if (!context.ConvertExecValue(base, kQVExecValueKindDataRef, &data)) {
+        context.SetStatus(kQVExecStatusError);
+        return;
     }
-    if (!MarkWithPartsForEval(context, parts, mark)) return;
-    if (IsData(mark.text)) {
-        QVDataRef data;
-        if (!context.CopyMarkedData(mark, data)) return;
-        QVExecValueAdoptValueRef(r_value, data);
-    } else {
-        QVStringRef string;
-        if (!context.CopyMarkedString(mark, string)) return;
-        QVExecValueAdoptValueRef(r_value, string);
-    }
+    mark.SetText(data);
+    mark.finish = QVDataGetLength(data);
+    QVValueRelease(data);
+    if (MarkWithPartsForEval(context, parts, mark)) CopyMarked(context, mark, r_value);
 }
 
 // ---- Put --------------------------------------------------------------------------------------

@@ -56,6 +56,10 @@ bool QVExpression::EvalContainer(QVExecContext&, QVContainer&) {
     return false;
 }
 
+bool QVExpression::EvalMarkedText(QVExecContext&, QVMarkedText&) {
+    return false;
+}
+
 QVVariableReference* QVExpression::GetRootVariable() {
     return nullptr;
 }

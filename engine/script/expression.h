@@ -13,6 +13,7 @@ class QVContainer;
 class QVVariableReference;
 class QVParameter;
 struct QVExecValue;
+struct QVMarkedText;
 
 // Parse errors of argument lists and "of" clauses.
 enum : uint32_t {
@@ -44,6 +45,10 @@ public:
     virtual bool EvalContainer(QVExecContext& context, QVContainer& r_container);
     // The variable reference the expression is rooted in, or none.
     virtual QVVariableReference* GetRootVariable();
+    // For readers that only look at the text: the range of a text (retained by the mark) that
+    // Eval would copy out. False, with nothing evaluated, for an expression without that form
+    // (then Eval it); a failure answers true with the context's status at error.
+    virtual bool EvalMarkedText(QVExecContext& context, QVMarkedText& r_mark);
 
     // Evaluates and, unless the status then shows a failure, converts to the kind into the
     // caller's storage through the context's conversion. Adds no error of its own.

@@ -580,6 +580,58 @@ uint32_t QVUuidFunction::Parse(QVTokenizer& tokenizer, bool) {
     return 1;
 }
 
+// ---- The length of a chunk ------------------------------------------------------------------
+
+namespace {
+
+constexpr uint16_t kLengthId = 105;
+
+// "the length of" a chunk reads the chunk's range where it lies instead of copying it out:
+// in a text whose every code unit is a character, the characters of a range are its width.
+class QVLengthFunction : public QVOneArgumentFunction {
+public:
+    using QVOneArgumentFunction::QVOneArgumentFunction;
+
+    void Eval(QVExecContext& context, QVExecValue& r_value) override {
+        QVMarkedText mark;
+        if (row_.argument_count != 1 || arguments_[0] == nullptr ||
+            !arguments_[0]->EvalMarkedText(context, mark)) {
+            QVFunction::Eval(context, r_value);
+            return;
+        }
+        uint32_t code = row_.arguments[0].code;
+        if (context.HasError()) {
+            context.Throw(code);
+            return;
+        }
+        auto text = static_cast<QVStringRef>(mark.text);
+        if (text != nullptr && QVValueGetTypeCode(text) == kQVValueTypeCodeString &&
+            QVStringIsTrivial(text)) {
+            uint32_t length = QVStringGetLength(text);
+            uint32_t start = mark.start < length ? mark.start : length;
+            uint32_t finish = mark.finish < length ? mark.finish : length;
+            QVFunctionResult<kQVExecValueKindInt>::Store(
+                r_value, int32_t(finish > start ? finish - start : 0));
+            return;
+        }
+        // Anything else is measured on the copy Eval makes, by the row's own routine.
+        QVFunctionArguments arguments;
+        QVExecValue& slot = arguments.values[0];
+        QVExecValue copy;
+        if (!QVChunk::CopyMarked(context, mark, copy) || context.HasError() ||
+            !context.ConvertExecValue(copy, kQVExecValueKindStringRef, &slot.stringref_value) ||
+            context.HasError()) {
+            context.Throw(code);
+            return;
+        }
+        slot.kind = kQVExecValueKindStringRef;
+        arguments.present[0] = true;
+        row_.call(context, arguments, r_value);
+    }
+};
+
+}  // namespace
+
 // ---- The factory and routines of the nodes -------------------------------------------------
 
 extern "C" {
@@ -589,6 +641,7 @@ QVFunction* QVFunctionCreate(const QVFunctionRow& row) {
         case kQVFunctionFormNone:
             return new (std::nothrow) QVNoArgumentFunction(row);
         case kQVFunctionFormOne:
+            if (row.id == kLengthId) return new (std::nothrow) QVLengthFunction(row);
             return new (std::nothrow) QVOneArgumentFunction(row);
         case kQVFunctionFormTwo:
         case kQVFunctionFormThree:

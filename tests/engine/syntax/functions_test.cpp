@@ -317,4 +317,122 @@ TEST_F(FunctionTest, BackslashModeOnlyInFormatAndMatchLists) {
     testing::internal::GetCapturedStderr();
 }
 
+// The length of a chunk is read where the chunk lies in its text; it must always be the length
+// of the chunk copied out, which each case checks beside the expected figure (none for -1).
+TEST_F(FunctionTest, LengthOfAChunkIsTheLengthOfItsCopy) {
+    const char* const kLines = " put \"ab\" & return & \"cde\" & return & return & \"f\" into t\n";
+    const char* const kCrLf =
+        " put \"ab\" & numToChar(13) & numToChar(10) & \"cde\" & "
+        "numToChar(13) & numToChar(10) & numToChar(13) & numToChar(10) "
+        "& \"f\" into t\n";
+    // The same in text that is not native: a carriage return and line feed are one character
+    // there, and so is "e" with a combining accent.
+    const char* const kWideCrLf =
+        " put numToCodepoint(9786) & numToChar(13) & numToChar(10) & \"e\" & "
+        "numToCodepoint(769) & \"x\" & numToChar(13) & numToChar(10) & numToChar(10) & "
+        "numToCodepoint(769) & \"y\" into t\n";
+    const char* const kReturns = " set the lineDelimiter to numToChar(13)\n";
+    const char* const kItems = " put \"a,b;;c,,d\" into t\n";
+    const char* const kSemicolon = " set the itemDelimiter to \";\"\n";
+    const struct {
+        const char* text;
+        const char* settings;
+        const char* chunk;
+        int length;
+    } cases[] = {
+        {kLines, "", "line 1 of t", 2},
+        {kLines, "", "line 2 of t", 3},
+        {kLines, "", "line 3 of t", 0},  // empty line
+        {kLines, "", "line 4 of t", 1},
+        {kLines, "", "line 5 of t", 0},  // past the last line
+        {kLines, "", "line 0 of t", 0},
+        {kLines, "", "line -1 of t", 1},
+        {kLines, "", "line -4 of t", 2},
+        {kLines, "", "line -9 of t", 0},
+        {kLines, "", "line 2 to 3 of t", 4},
+        {kLines, "", "line 2 to -1 of t", 6},
+        {kLines, "", "line 3 to 2 of t", 0},
+        {kLines, "", "line 4 to 9 of t", 1},
+        {kLines, "", "first line of t", 2},
+        {kLines, "", "last line of t", 1},
+        {kLines, "", "middle line of t", 0},
+        {kLines, "", "char 2 to 3 of line 2 of t", 2},
+        {kLines, "", "word 1 of line 2 of t", 3},
+        {kLines, "", "byte 2 to 3 of line 2 of t", 2},
+        // A trailing delimiter ends the last line without making another.
+        {" put \"a\" & return & \"bc\" & return into t\n", "", "line 3 of t", 0},
+        {" put \"a\" & return & \"bc\" & return into t\n", "", "line -1 of t", 2},
+        {" put empty into t\n", "", "line 1 of t", 0},
+        // Line feeds split a text with carriage returns: each line keeps its return.
+        {kCrLf, "", "line 1 of t", 3},
+        {kCrLf, "", "line 3 of t", 1},
+        {kCrLf, "", "line 4 of t", 1},
+        {kWideCrLf, "", "line 1 of t", 2},
+        {kWideCrLf, "", "line 2 of t", 3},
+        {kWideCrLf, "", "line 3 of t", 0},
+        {kWideCrLf, "", "line 4 of t", 2},  // a lone accent is a character of its own
+        {kWideCrLf, "", "line 1 to 2 of t", 6},
+        // Split at returns, lines start with the line feed of a pair.
+        {kCrLf, kReturns, "line 2 of t", 4},
+        {kWideCrLf, kReturns, "line 1 of t", 1},
+        {kWideCrLf, kReturns, "line 2 of t", -1},
+        {kWideCrLf, kReturns, "line 3 of t", -1},
+        {kWideCrLf, kReturns, "line 2 to 3 of t", -1},
+        {kItems, kSemicolon, "item 1 of t", 3},
+        {kItems, kSemicolon, "item 2 of t", 0},
+        {kItems, kSemicolon, "item 3 of t", 4},
+        {kItems, "", "item 3 of t", 0},
+        {kItems, "", "item 2 of t", 4},
+        {kItems, "", "item -1 of t", 1},
+        {" put \"a::bc::def\" into t\n", " set the itemDelimiter to \"::\"\n", "item 2 of t", 2},
+        {" put \"aXbxc\" into t\n", " set the itemDelimiter to \"x\"\n", "item 1 of t", 1},
+        {" put \"aXbxc\" into t\n",
+         " set the itemDelimiter to \"x\"\n set the caseSensitive to true\n", "item 1 of t", 3},
+        {" put \"one two\" & return & \"three\" into t\n", "", "item 1 of line 2 of t", 5},
+        // Chunks of what is no variable.
+        {"", " set the lineDelimiter to \",\"\n", "line 2 of \"ab,cde,f\"", 3},
+        {"", "", "line 2 of (\"a\" & return & \"bcd\")", 3},
+        {"", "", "item 2 of 12.5", 0},
+        {"", "", "char 2 to 3 of 12.5", 2},
+        {" put \"k\" into a[1]\n put \"x,yz\" into a[2]\n", "", "item 2 of a[2]", 2},
+    };
+    for (const auto& c : cases) {
+        std::string setup = std::string(c.text) + c.settings;
+        std::string copied = Codes(setup + " put " + c.chunk + " into c\n put the length of c");
+        if (c.length >= 0) {
+            EXPECT_EQ(copied, std::to_string(c.length) + "\n") << setup << c.chunk;
+        }
+        EXPECT_EQ(Codes(setup + " put the length of " + c.chunk), copied) << setup << c.chunk;
+    }
+}
+
+// The line a walk reads comes from the text the variable holds at that moment: edits between
+// reads, forward and backward walks and other delimiters all see the current text.
+TEST_F(FunctionTest, LengthOfAChunkFollowsTheVariable) {
+    const Case cases[] = {
+        {" put \"a\" & return & \"bb\" & return & \"ccc\" into t\n"
+         " repeat with i = 1 to 3\n   put the length of line i of t after r\n"
+         "   put \"12345\" into line i of t\n end repeat\n put r && the length of t",
+         "123 17\n"},
+        {" put \"a\" & return & \"bb\" & return & \"ccc\" into t\n"
+         " repeat with i = 3 down to 1\n   put the length of line i of t after r\n"
+         "   put \"x\" after t\n end repeat\n put r",
+         "321\n"},
+        {" put \"a,bb\" & return & \"ccc,d\" into t\n repeat 2 times\n"
+         "   repeat with i = 1 to 2\n     put the length of item 2 of line i of t after r\n"
+         "   end repeat\n   set the itemDelimiter to \"c\"\n end repeat\n put r",
+         "2100\n"},
+        {" repeat with i = 1 to 40\n   put i & return after t\n end repeat\n"
+         " repeat with i = 40 down to 1 step -13\n   put the length of line i of t & \",\" after "
+         "r\n"
+         " end repeat\n repeat with i = 1 to 40 step 13\n"
+         "   put the length of line i of t & \",\" after r\n end repeat\n put r",
+         "2,2,2,1,1,2,2,2,\n"},
+        // The failures of the chunk's parts are the length's, after the chunk's own codes.
+        {" put \"a\" into t\n put the length of line \"x\" of t", "error 71 281 465 241"},
+        {" put the length of line 1 of field \"none\"", "error 91 281 465 241"},
+    };
+    Check(cases, std::size(cases));
+}
+
 }  // namespace
