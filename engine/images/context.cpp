@@ -4,6 +4,12 @@
 #include <cstdio>
 #include <new>
 
+#include "foundation/string.h"
+
+extern "C" {
+QVContextTextDrawer gQVContextTextDrawer = nullptr;
+}
+
 namespace {
 
 QVGRectangle ToGRectangle(const QVRectangle& rectangle) {
@@ -291,6 +297,25 @@ void QVContext::DrawRect(const QVRectangle& rectangle, bool inset) {
     QVGContextBeginPath(m_context);
     QVGContextAddRectangle(m_context, outline);
     QVGContextStroke(m_context);
+}
+
+void QVContext::DrawText(int32_t x, int32_t y, QVStringRef text, const QVFont* font,
+                         bool right_to_left) {
+    if (m_recorder != nullptr) {
+        char shown[48];
+        uint32_t length = text != nullptr ? QVStringGetLength(text) : 0;
+        uint32_t i = 0;
+        for (; i < length && i + 1 < sizeof shown; ++i) {
+            char16_t unit = QVStringGetCharAtIndex(text, i);
+            shown[i] = unit >= 0x20 && unit < 0x7F ? char(unit) : '?';
+        }
+        shown[i] = '\0';
+        Record("DrawText %d,%d %s%s", int(x), int(y), right_to_left ? "rtl " : "", shown);
+    }
+    if (m_context == nullptr || font == nullptr || text == nullptr || QVStringIsEmpty(text) ||
+        gQVContextTextDrawer == nullptr)
+        return;
+    gQVContextTextDrawer(m_context, float(x), float(y), text, font, right_to_left);
 }
 
 void QVContext::FillRect(const QVRectangle& rectangle) {

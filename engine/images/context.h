@@ -10,6 +10,14 @@
 #include "engine/platform/geometry.h"
 #include "graphics/context.h"
 
+// The engine's font records belong to the object model, which draws text for the contexts.
+struct QVFont;
+typedef void (*QVContextTextDrawer)(QVGContextRef context, float x, float y, QVStringRef text,
+                                    const QVFont* font, bool right_to_left);
+extern "C" {
+extern QVContextTextDrawer gQVContextTextDrawer;
+}
+
 // Kinds of drawing contexts.
 enum : uint32_t {
     kQVContextKindOrdinary = 0,
@@ -97,6 +105,9 @@ public:
     void SetAntialias(bool antialias);
     // The lines through the points, back to the first when closed.
     void DrawLines(const QVPoint* points, uint32_t count, bool closed);
+    // The whole text with its baseline origin at (x, y) in the font, in the foreground colour
+    // and without a background box.
+    void DrawText(int32_t x, int32_t y, QVStringRef text, const QVFont* font, bool right_to_left);
     // The display's colours.
     static QVColor GetBlackColor() { return {0, 0, 0}; }
     static QVColor GetWhiteColor() { return {0xFFFF, 0xFFFF, 0xFFFF}; }

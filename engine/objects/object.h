@@ -645,6 +645,10 @@ public:
     void DrawBorder(QVContext& context, const QVRectangle& rectangle, uint32_t width) const;
     void DrawDropShadow(QVContext& context, const QVRectangle& rectangle, int32_t depth) const;
     static void DrawMarqueeRect(QVContext& context, const QVRectangle& rectangle);
+    // The text at a baseline point in the font, right to left when it does not read left to
+    // right.
+    static void DrawTextRun(QVContext& context, int32_t x, int32_t y, QVStringRef text,
+                            const QVFont* font);
 
     // ---- Geometry properties (geometry_properties.cpp) ----
     // The rectangle the geometry properties read: the effective one for the effective form.

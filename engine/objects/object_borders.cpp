@@ -4,6 +4,7 @@
 #include "engine/images/context.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/object.h"
+#include "foundation/string_index.h"
 
 namespace {
 
@@ -131,4 +132,9 @@ void QVObject::DrawMarqueeRect(QVContext& context, const QVRectangle& rectangle)
     context.SetDashes(4, kDashes, 2);
     context.DrawRect(rectangle, false);
     context.SetLineAttributes(0, 0, 1, 2);
+}
+
+void QVObject::DrawTextRun(QVContext& context, int32_t x, int32_t y, QVStringRef text,
+                           const QVFont* font) {
+    context.DrawText(x, y, text, font, !QVStringResolvesLeftToRight(text));
 }

@@ -3,6 +3,7 @@
 
 #include "engine/exec/files.h"
 #include "engine/images/clipboard_dib.h"
+#include "engine/images/context.h"
 #include "engine/objects/card.h"
 #include "engine/objects/control.h"
 #include "engine/objects/deferred_actions.h"
@@ -10,6 +11,7 @@
 #include "engine/objects/dispatcher.h"
 #include "engine/objects/event_queue.h"
 #include "engine/objects/execution_globals.h"
+#include "engine/objects/font.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/interface_properties.h"
 #include "engine/objects/message_path.h"
@@ -62,6 +64,11 @@ QVObjectHandle* GetHandle(QVObject* object) {
 QVWidgetFrame WidgetHostFrame(QVObject* control) {
     const QVRectangle& rect = control->GetRect();
     return {float(rect.x), float(rect.y), float(rect.width), float(rect.height)};
+}
+
+void DrawText(QVGContextRef context, float x, float y, QVStringRef text, const QVFont* font,
+              bool right_to_left) {
+    QVFontDrawText(context, x, y, text, font, right_to_left, false);
 }
 
 bool WidgetHostDisabled(QVObject* control) {
@@ -413,6 +420,7 @@ void QVObjectsRegisterCalls(void) {
     gQVNativeLayerObjectCalls = {EffectiveTool, Redraw, LayerStackWindow, LayerToDevice,
                                  LayerBelow};
     gQVClipboardImageCalls = {QVImageDataCopyDIB};
+    gQVContextTextDrawer = DrawText;
 }
 
 }  // extern "C"

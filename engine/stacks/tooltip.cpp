@@ -11,6 +11,7 @@
 #include "engine/images/context.h"
 #include "engine/objects/card.h"
 #include "engine/objects/dispatcher.h"
+#include "engine/objects/font.h"
 #include "engine/objects/globals.h"
 #include "engine/platform/display.h"
 #include "engine/script/colors.h"
@@ -31,21 +32,34 @@ constexpr uint16_t kAnchorSize = 16;
 constexpr uint16_t kTextInset = 4;
 constexpr uint16_t kLineGap = 3;
 
-// STAND-IN(text): without the text layer's fonts a line has no extent.
-bool NoMetrics(QVNameRef, uint16_t, float& r_ascent, float& r_descent) {
-    r_ascent = r_descent = 0;
+// A plain font of the name and size, released at the end of the scope.
+struct PlainFont {
+    PlainFont(QVNameRef name, uint16_t size) {
+        if (name != nullptr && !QVFontCreate(name, 0, size, font)) font = nullptr;
+    }
+    ~PlainFont() { QVFontRelease(font); }
+    PlainFont(const PlainFont&) = delete;
+    PlainFont& operator=(const PlainFont&) = delete;
+    QVFont* font = nullptr;
+};
+
+bool FontMetrics(QVNameRef name, uint16_t size, float& r_ascent, float& r_descent) {
+    PlainFont plain(name, size);
+    r_ascent = QVFontGetAscent(plain.font);
+    r_descent = QVFontGetDescent(plain.font);
     return true;
 }
 
-float NoWidth(QVStringRef, QVNameRef, uint16_t) {
-    return 0;
+float FontWidth(QVStringRef line, QVNameRef name, uint16_t size) {
+    PlainFont plain(name, size);
+    return QVFontMeasureTextFloat(plain.font, line, QVGAffineTransform{1, 0, 0, 1, 0, 0});
 }
 
 }  // namespace
 
 extern "C" {
 
-QVTooltipFontCalls gQVTooltipFontCalls = {NoMetrics, NoWidth};
+QVTooltipFontCalls gQVTooltipFontCalls = {FontMetrics, FontWidth};
 
 }  // extern "C"
 
@@ -65,6 +79,7 @@ QVTooltip::QVTooltip() : text_(QVValueRetain(kQVEmptyString)) {
 QVTooltip::~QVTooltip() {
     if (gQVDisplay != nullptr) gQVDisplay->CancelPendingMessages(this, nullptr);
     QVObjectHandleClear(target_);
+    QVFontRelease(font_);
     if (font_name_ != nullptr) QVValueRelease(font_name_);
     QVValueRelease(text_);
 }
@@ -172,6 +187,11 @@ void QVTooltip::Show() {
         font_name_ = font.Take();
     }
     font_size_ = gQVTooltipFontSize;
+    QVFont* record = nullptr;
+    if (font_name_ != nullptr && QVFontCreate(font_name_, 0, font_size_, record)) {
+        QVFontRelease(font_);
+        font_ = record;
+    }
 
     float ascent = 0, descent = 0;
     if (!gQVTooltipFontCalls.metrics(font_name_, font_size_, ascent, descent)) return;
@@ -206,6 +226,8 @@ void QVTooltip::ForgetTarget(QVObject* target) {
 void QVTooltip::Reset() {
     if (font_name_ != nullptr) QVValueRelease(font_name_);
     font_name_ = nullptr;
+    QVFontRelease(font_);
+    font_ = nullptr;
     if (gQVDisplay != nullptr) gQVDisplay->CancelPendingMessages(this, nullptr);
     if (open_count_ != 0) Close();
 }
@@ -219,9 +241,13 @@ void QVTooltip::Render(QVContext* context, const QVRectangle&) {
     QVRectangle whole = {0, 0, rect_.width, rect_.height};
     context->SetForeground(back_color_);
     context->FillRect(whole);
-    // STAND-IN(text): the lines are laid out at x 4 on their baselines once the text layer
-    // draws text; only the border is drawn here.
-    context->SetForeground(QVContext::GetBlackColor());
+    context->SetForeground(gQVDisplay != nullptr ? gQVDisplay->GetStandardColor(1)
+                                                 : QVContext::GetBlackColor());
+    uint32_t line = 0;
+    EachLine([&](QVStringRef text) {
+        DrawTextRun(*context, kTextInset, GetLineBaseline(line++), text, font_);
+        return true;
+    });
     context->SetLineAttributes(1, 0, 0, 0);
     context->DrawRect(whole, true);
 }

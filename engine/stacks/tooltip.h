@@ -71,6 +71,8 @@ private:
     bool shown_ = false;
     QVNameRef font_name_ = nullptr;
     uint16_t font_size_ = 0;
+    // The shared record the lines are drawn in, from the last show.
+    QVFont* font_ = nullptr;
     // The height of a line (ascent and descent) of the font the tip was shown with.
     uint16_t line_height_ = 0;
     QVColor back_color_ = {0xFFFF, 0xFFFF, 0xCFCF};

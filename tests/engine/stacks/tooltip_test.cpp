@@ -1,7 +1,11 @@
 // The tool-tip stack: made with the engine as its one internal stack, and its text.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "engine/exec/engine_settings.h"
+#include "engine/images/context.h"
 #include "engine/platform/display.h"
 #include "engine/script/layer_calls.h"
 #include "engine/stacks/tooltip.h"
@@ -117,6 +121,40 @@ TEST_F(TooltipShowTest, TwoLinesSizeTheTip) {
     EXPECT_FALSE(tip->IsShown());
     EXPECT_TRUE(QVStringIsEmpty(tip->GetText()));
     EXPECT_EQ(TipMessages(), 0u);
+}
+
+TEST_F(TooltipShowTest, TheLinesAreDrawnOnTheirBaselinesInsideTheBorder) {
+    tip->SetText(Text("ab\nwxyz"));
+    tip->SetPosition(20, 20, button);
+    tip->Show();
+    ASSERT_TRUE(tip->IsShown());
+    std::vector<std::string> lines;
+    QVContext context(
+        [](void* user, const char* line) {
+            static_cast<std::vector<std::string>*>(user)->push_back(line);
+        },
+        &lines);
+    tip->Render(&context, {0, 0, tip->GetRect().width, tip->GetRect().height});
+    auto at = [&](const std::string& line) {
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (lines[i] == line) return int(i);
+        return -1;
+    };
+    int fill = at("FillRect 0,0,32,32");
+    int first = at("DrawText 4,13 ab");
+    int second = at("DrawText 4,29 wxyz");
+    ASSERT_GE(fill, 0);
+    ASSERT_GT(first, fill);
+    EXPECT_GT(second, first);
+    // A right-to-left line is drawn as such.
+    const char16_t hebrew[] = {0x05D0, 0x05D1};
+    QVAutoStringRef text;
+    ASSERT_TRUE(QVStringCreateWithChars(hebrew, 2, text.Out()));
+    tip->SetText(text);
+    lines.clear();
+    tip->Render(&context, {0, 0, tip->GetRect().width, tip->GetRect().height});
+    EXPECT_GE(at("DrawText 4,13 rtl ??"), 0);
+    tip->Hide();
 }
 
 TEST_F(TooltipShowTest, WhenNoTipShows) {
