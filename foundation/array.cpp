@@ -158,19 +158,26 @@ bool Rehash(ArrayRecord* record, int32_t n) {
     record->removed = 0;
     SetIndex(record, index);
     // Each move reads its key's hash and writes a slot far from the last: asking for both a
-    // few moves ahead lets those cache misses overlap.
+    // few moves ahead lets those cache misses overlap. Each live slot's first new slot is
+    // worked out once, a few slots ahead, and kept in a ring until its move.
+    auto first_slot = [&](const Slot& slot) {
+        return FirstSlot(QVNameRecordHash(QVNameGetRecord(slot.key)), index);
+    };
+    uint32_t ahead[kLookAhead] = {};
+    for (uint32_t i = 0; i < kLookAhead && i < old_capacity; ++i)
+        if (IsLive(old_table[i])) ahead[i] = first_slot(old_table[i]);
     for (uint32_t i = 0; i < old_capacity; ++i) {
-        if (i + 2 * kLookAhead < old_capacity && IsLive(old_table[i + 2 * kLookAhead]))
-            __builtin_prefetch(old_table[i + 2 * kLookAhead].key);
-        if (i + kLookAhead < old_capacity && IsLive(old_table[i + kLookAhead]))
-            __builtin_prefetch(
-                &table[FirstSlot(QVNameRecordHash(QVNameGetRecord(old_table[i + kLookAhead].key)),
-                                 index)],
-                1);
+        uint32_t far = i + 2 * kLookAhead, near = i + kLookAhead;
+        if (far < old_capacity && IsLive(old_table[far])) __builtin_prefetch(old_table[far].key);
+        uint32_t slot = ahead[i % kLookAhead];
+        if (near < old_capacity && IsLive(old_table[near])) {
+            uint32_t first = first_slot(old_table[near]);
+            ahead[i % kLookAhead] = first;
+            __builtin_prefetch(&table[first], 1);
+        }
         if (!IsLive(old_table[i])) continue;
         // The keys are distinct and the new table holds no removed slot: the first empty slot
         // of the key's sequence is its place.
-        uint32_t slot = FirstSlot(QVNameRecordHash(QVNameGetRecord(old_table[i].key)), index);
         while (table[slot].value != nullptr)
             if (++slot == capacity) slot = 0;
         table[slot] = old_table[i];

@@ -140,7 +140,10 @@ bool PoolTake(uint32_t type_code, size_t record_size, void*& r_record) {
     if (chunk->free == nullptr && chunk->fresh == 0) UnlistChunk(pool, chunk);
     void* record = static_cast<char*>(slot) + kSlotPrefix;
     ChunkOf(record) = chunk;
-    std::memset(record, 0, pool.slot_size - kSlotPrefix);
+    // A few words: cleared in place, without a call.
+    auto words = static_cast<uint64_t*>(record);
+    for (size_t i = 0, n = (pool.slot_size - kSlotPrefix) / 8; i < n; ++i)
+        words[i] = 0;
     r_record = record;
     return true;
 }

@@ -167,7 +167,10 @@ void QVEngineExecPutExecValueIntoVariable(QVExecContext& context, QVExecValue& x
     // A variable that still holds its own name is empty to whoever stores into it.
     QVVariableReference* root = target->GetRootVariable();
     bool stored;
-    if (root != nullptr && static_cast<QVExpression*>(root) == target) {
+    if (root != nullptr && static_cast<QVExpression*>(root) == target && root->HasOneOwnKey()) {
+        root->ClearLiteralMark();
+        stored = root->PutExecValueAtOneKey(context, x_value, mode);
+    } else if (root != nullptr && static_cast<QVExpression*>(root) == target) {
         QVVariable* whole = root->ClearLiteralMarkOfWhole(context);
         stored = whole != nullptr
                      ? whole->PutExecValueOnPath(context, x_value, kQVEmptyKeyPath, mode)

@@ -22,7 +22,7 @@ namespace {
 
 // The integer a numeric execution value holds when a number of it would be an index
 // (QVNumberStrictFetchAsIndex): an integer, or a real without fraction within 32 bits.
-bool ExecValueIndex(const QVExecValue& value, int32_t& r_index) {
+[[gnu::always_inline]] inline bool ExecValueIndex(const QVExecValue& value, int32_t& r_index) {
     double real;
     switch (value.kind) {
         case kQVExecValueKindInt:
@@ -246,11 +246,82 @@ void QVVariableReference::Eval(QVExecContext& context, QVExecValue& r_value) {
         }
         return;
     }
+    if (HasOneOwnKey()) {
+        EvalAtOneKey(context, r_value);
+        return;
+    }
     QVContainer container;
     if (!EvalContainer(context, container) || !container.EvalValue(context, r_value)) {
         QVExecValueRelease(r_value);
         context.SetStatus(kQVExecStatusError);
     }
+}
+
+void QVVariableReference::EvalAtOneKey(QVExecContext& context, QVExecValue& r_value) {
+    QVExecValue key = QVExecValueEmpty();
+    KeyAt(0)->Eval(context, key);
+    int32_t index;
+    if (!context.HasError() && ExecValueIndex(key, index)) {
+        QVExecValueRelease(key);
+        QVVariable* variable = GetVariable(context);
+        if (variable == nullptr) {
+            context.SetStatus(kQVExecStatusError);
+            return;
+        }
+        // No element has a key whose name was never made: such a read makes none.
+        QVNameRef name = QVNameLookupIndex(index);
+        if (name == nullptr) {
+            r_value.valueref_value = QVValueRetain(kQVEmptyString);
+            r_value.kind = kQVExecValueKindValueRef;
+            return;
+        }
+        if (!variable->EvalOnPath(context.GetCompareOptions(), QVKeyPath(&name, 1), r_value)) {
+            QVExecValueRelease(r_value);
+            context.SetStatus(kQVExecStatusError);
+        }
+        return;
+    }
+    QVContainer container;
+    QVVariable* variable = nullptr;
+    if (!AppendEvaluatedKey(context, container, key) ||
+        (variable = GetVariable(context)) == nullptr) {
+        context.SetStatus(kQVExecStatusError);
+        return;
+    }
+    container.SetVariable(variable);
+    if (!container.EvalValue(context, r_value)) {
+        QVExecValueRelease(r_value);
+        context.SetStatus(kQVExecStatusError);
+    }
+}
+
+bool QVVariableReference::PutExecValueAtOneKey(QVExecContext& context, QVExecValue& x_value,
+                                               uint32_t mode) {
+    QVExecValue key = QVExecValueEmpty();
+    KeyAt(0)->Eval(context, key);
+    int32_t index;
+    if (!context.HasError() && ExecValueIndex(key, index)) {
+        QVExecValueRelease(key);
+        QVVariable* variable = GetVariable(context);
+        QVNameRef name;
+        if (variable == nullptr || !QVNameCreateWithIndex(index, name)) {
+            if (variable != nullptr) context.Throw(kQVExecErrorBadKey);
+            QVExecValueRelease(x_value);
+            return false;
+        }
+        bool ok = variable->PutExecValueOnPath(context, x_value, QVKeyPath(&name, 1), mode);
+        QVValueRelease(name);
+        return ok;
+    }
+    QVContainer container;
+    QVVariable* variable = nullptr;
+    if (!AppendEvaluatedKey(context, container, key) ||
+        (variable = GetVariable(context)) == nullptr) {
+        QVExecValueRelease(x_value);
+        return false;
+    }
+    container.SetVariable(variable);
+    return container.PutExecValue(context, x_value, mode);
 }
 
 // Appends a key's value to the path: a name as it is, a non-empty sequence element by element
@@ -293,6 +364,11 @@ bool QVVariableReference::AppendKeyOf(QVExecContext& context, QVContainer& conta
                                       QVExpression* expression) {
     QVExecValue value = QVExecValueEmpty();
     expression->Eval(context, value);
+    return AppendEvaluatedKey(context, container, value);
+}
+
+bool QVVariableReference::AppendEvaluatedKey(QVExecContext& context, QVContainer& container,
+                                             QVExecValue& value) {
     if (context.HasError()) {
         QVExecValueRelease(value);
         context.Throw(kQVExecErrorBadKey);
@@ -412,6 +488,7 @@ bool QVExpression::SetContainerExecValue(QVExecContext& context, QVExecValue& x_
     if (root == this) {
         if (QVVariable* variable = root->GetWholeVariable(context))
             return variable->PutExecValueOnPath(context, x_value, kQVEmptyKeyPath, mode);
+        if (root->HasOneOwnKey()) return root->PutExecValueAtOneKey(context, x_value, mode);
     }
     QVContainer container;
     if (!EvalContainer(context, container)) {

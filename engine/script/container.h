@@ -103,6 +103,11 @@ public:
     QVVariable* ClearLiteralMarkOfWhole(QVExecContext& context);
     // The by-reference parameter's container in the running call, or none.
     QVContainer* GetParameterContainer();
+    // Whether the reference is one key into a variable of its own (no parameter passed by
+    // reference), the form element reads and stores by an index take without a container.
+    bool HasOneOwnKey() const { return key_count_ == 1 && by_reference_scope_ == 0; }
+    // SetContainerExecValue for that form.
+    bool PutExecValueAtOneKey(QVExecContext& context, QVExecValue& x_value, uint32_t mode);
     bool SetNativeText(QVExecContext& context, const char* chars, uint32_t length);
     void ClearValue(QVExecContext& context);
 
@@ -125,6 +130,10 @@ private:
     bool AppendKeyValue(QVExecContext& context, QVContainer& container, QVValueRef key);
     // Evaluates a key expression and appends the key it gives (errors raise the bad-key code).
     bool AppendKeyOf(QVExecContext& context, QVContainer& container, QVExpression* expression);
+    // The same for a key expression just evaluated into x_value (consumed).
+    bool AppendEvaluatedKey(QVExecContext& context, QVContainer& container, QVExecValue& x_value);
+    // Eval for a reference of one own key.
+    void EvalAtOneKey(QVExecContext& context, QVExecValue& r_value);
 
     QVVariable* variable_;
     QVHandler* handler_ = nullptr;
