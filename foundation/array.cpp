@@ -86,6 +86,10 @@ uint32_t Limit(uint32_t index) {
 bool IsLive(const Slot& slot) {
     return slot.value != nullptr && slot.value != kRemoved;
 }
+// The same in one test: empty and removed slots hold no key.
+bool HasKey(const Slot& slot) {
+    return slot.key != nullptr;
+}
 
 bool IsArray(QVValueRef value) {
     return QVValueTypeCodeOf(value) == kQVValueTypeCodeArray;
@@ -165,17 +169,18 @@ bool Rehash(ArrayRecord* record, int32_t n) {
     };
     uint32_t ahead[kLookAhead] = {};
     for (uint32_t i = 0; i < kLookAhead && i < old_capacity; ++i)
-        if (IsLive(old_table[i])) ahead[i] = first_slot(old_table[i]);
+        if (HasKey(old_table[i])) ahead[i] = first_slot(old_table[i]);
     for (uint32_t i = 0; i < old_capacity; ++i) {
         uint32_t far = i + 2 * kLookAhead, near = i + kLookAhead;
-        if (far < old_capacity && IsLive(old_table[far])) __builtin_prefetch(old_table[far].key);
+        // Asking for a null key's memory is harmless.
+        if (far < old_capacity) __builtin_prefetch(old_table[far].key);
         uint32_t slot = ahead[i % kLookAhead];
-        if (near < old_capacity && IsLive(old_table[near])) {
+        if (near < old_capacity && HasKey(old_table[near])) {
             uint32_t first = first_slot(old_table[near]);
             ahead[i % kLookAhead] = first;
             __builtin_prefetch(&table[first], 1);
         }
-        if (!IsLive(old_table[i])) continue;
+        if (!HasKey(old_table[i])) continue;
         // The keys are distinct and the new table holds no removed slot: the first empty slot
         // of the key's sequence is its place.
         while (table[slot].value != nullptr)
@@ -414,6 +419,15 @@ bool RemoveOnPath(ArrayRecord* record, bool case_sensitive, const QVNameRef* key
 
 // ---- Value core ---------------------------------------------------------------------------
 
+// QVValueRelease without the call, for the walk over a whole table.
+inline void ReleaseElementPart(QVValueRef value) {
+    QVValueHeader* header = QVValueGetHeader(value);
+    if (header->references == 1)
+        QVValueDestroy(value);
+    else
+        header->references -= 1;
+}
+
 void Destroy(QVValueRef value) {
     ArrayRecord* record = QVValueRecord<ArrayRecord>(value);
     if (IsIndirect(record)) {
@@ -426,15 +440,15 @@ void Destroy(QVValueRef value) {
     // The keys and values lie anywhere in memory: they are asked for ahead of their release,
     // and a key's text once the key has arrived.
     for (uint32_t i = 0; i < capacity; ++i) {
-        if (i + 2 * kLookAhead < capacity && IsLive(table[i + 2 * kLookAhead])) {
+        if (i + 2 * kLookAhead < capacity && HasKey(table[i + 2 * kLookAhead])) {
             __builtin_prefetch(table[i + 2 * kLookAhead].key, 1);
             __builtin_prefetch(table[i + 2 * kLookAhead].value, 1);
         }
-        if (i + kLookAhead < capacity && IsLive(table[i + kLookAhead]))
+        if (i + kLookAhead < capacity && HasKey(table[i + kLookAhead]))
             __builtin_prefetch(QVNameGetRecord(table[i + kLookAhead].key)->text, 1);
-        if (!IsLive(table[i])) continue;
-        QVValueRelease(table[i].key);
-        QVValueRelease(table[i].value);
+        if (!HasKey(table[i])) continue;
+        ReleaseElementPart(table[i].key);
+        ReleaseElementPart(table[i].value);
     }
     QVMemoryDeleteArray(table);
 }

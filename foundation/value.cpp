@@ -112,6 +112,38 @@ PoolChunk*& ChunkOf(void* record) {
     return *reinterpret_cast<PoolChunk**>(static_cast<char*>(record) - kSlotPrefix);
 }
 
+// Clears a record of a few words with plain stores (a loop would become a call of memset).
+void ClearWords(uint64_t* words, size_t count) {
+    switch (count) {
+        case 8:
+            words[7] = 0;
+            [[fallthrough]];
+        case 7:
+            words[6] = 0;
+            [[fallthrough]];
+        case 6:
+            words[5] = 0;
+            [[fallthrough]];
+        case 5:
+            words[4] = 0;
+            [[fallthrough]];
+        case 4:
+            words[3] = 0;
+            [[fallthrough]];
+        case 3:
+            words[2] = 0;
+            [[fallthrough]];
+        case 2:
+            words[1] = 0;
+            [[fallthrough]];
+        case 1:
+            words[0] = 0;
+            break;
+        default:
+            std::memset(words, 0, count * 8);
+    }
+}
+
 bool PoolTake(uint32_t type_code, size_t record_size, void*& r_record) {
     Pool& pool = s_pools[type_code];
     if (pool.slot_size == 0) {
@@ -140,10 +172,7 @@ bool PoolTake(uint32_t type_code, size_t record_size, void*& r_record) {
     if (chunk->free == nullptr && chunk->fresh == 0) UnlistChunk(pool, chunk);
     void* record = static_cast<char*>(slot) + kSlotPrefix;
     ChunkOf(record) = chunk;
-    // A few words: cleared in place, without a call.
-    auto words = static_cast<uint64_t*>(record);
-    for (size_t i = 0, n = (pool.slot_size - kSlotPrefix) / 8; i < n; ++i)
-        words[i] = 0;
+    ClearWords(static_cast<uint64_t*>(record), (pool.slot_size - kSlotPrefix) / 8);
     r_record = record;
     return true;
 }

@@ -61,6 +61,13 @@ bool EnvironmentName(QVNameRef name, QVStringRef& r_name) {
     return QVStringCopySubstring(text, QVRange{1, QVStringGetLength(text) - 1}, r_name);
 }
 
+// QVValueCopy; a number is never mutable, so its copy is the number itself.
+bool CopyOf(QVValueRef value, QVValueRef& r_copy) {
+    if (QVValueGetTypeCode(value) != kQVValueTypeCodeNumber) return QVValueCopy(value, r_copy);
+    r_copy = QVValueRetain(value);
+    return true;
+}
+
 bool IsSoleHolder(QVValueRef value) {
     return QVValueGetRetainCount(value) == 1;
 }
@@ -137,7 +144,7 @@ bool QVVariable::EvalOnPath(QVStringCompareOption options, QVSpan path, QVExecVa
     }
     bool case_sensitive = (uint32_t(options) & kQVExecCompareCaselessBit) == 0;
     QVValueRef copy;
-    if (!QVValueCopy(GetValueRefOnPath(path, case_sensitive), copy)) {
+    if (!CopyOf(GetValueRefOnPath(path, case_sensitive), copy)) {
         r_value = QVExecValueEmpty();
         return false;
     }
@@ -175,7 +182,7 @@ bool QVVariable::SetValue(QVValueRef value) {
 bool QVVariable::StoreValueOnPath(QVSpan path, bool case_sensitive, QVValueRef value) {
     // Copy first: the value may be borrowed from this variable's own storage.
     QVValueRef copy;
-    if (!QVValueCopy(value, copy)) return false;
+    if (!CopyOf(value, copy)) return false;
     if (IsEmptyPath(path)) {
         Adopt(copy);
         return true;
@@ -247,7 +254,16 @@ bool QVVariable::PutExecValueOnPath(QVExecContext& context, QVExecValue& x_value
         return AppendOrPrependExecValue(context, x_value, path, mode);
     if (IsEmptyPath(path)) return SetExecValue(context, x_value, mode);
     QVValueRef value;
-    if (!context.ConvertExecValue(x_value, kQVExecValueKindValueRef, &value)) return false;
+    if (x_value.kind == kQVExecValueKindDouble) {
+        // An inline number is boxed straight away, as the conversion would box it.
+        if (!context.ExecValueToValueRef(x_value, value)) return false;
+        if (context.HasError()) {
+            QVValueRelease(value);
+            return false;
+        }
+    } else if (!context.ConvertExecValue(x_value, kQVExecValueKindValueRef, &value)) {
+        return false;
+    }
     bool ok = StoreValueOnPath(path, context.IsCaseSensitive(), value);
     QVValueRelease(value);
     if (ok) NotifyChanged(context, true);
