@@ -7,6 +7,8 @@
 
 #include "engine/exec/engine_settings.h"
 #include "engine/images/context.h"
+#include "engine/objects/dispatcher.h"
+#include "engine/objects/input_state.h"
 #include "engine/platform/display.h"
 #include "engine/platform/system.h"
 #include "engine/script/static_names.h"
@@ -222,6 +224,54 @@ TEST_F(StackMenusTest, MenuItemCentre) {
     EXPECT_EQ(menu->GetMenuItemCentre(), -1);
     menu->SetMenuItemCentre(0, 7);
     EXPECT_EQ(menu->GetMenuItemCentre(), 7);
+}
+
+TEST_F(StackMenusTest, APopUpMenuWithACascade) {
+    QVStack* sub = Menu("Sub", {{"Deep"}});
+    std::vector<QVControl*> items;
+    QVStack* menu = Menu("Pop", {{"One"}, {"More", 10, 0, 0, false, false, sub}}, &items);
+    QVCard* card = AddCard(stack, "c");
+    auto owner = Place(card, new QVButton, "owner");
+    owner->SetRect({10, 10, 50, 20});
+    ASSERT_EQ(stack->OpenInMode({0, 0, 400, 300}, 1, nullptr, 0, 0), 1u);
+    stack->SetRect({100, 100, 400, 300});
+    // The stack's point that lies at the screen point.
+    QVRectangle origin = stack->StackToScreenRect({0, 0, 1, 1});
+    auto mouse_at_screen = [&](int16_t x, int16_t y) {
+        gQVDisplay->SetMousePosition({int16_t(x - origin.x), int16_t(y - origin.y)});
+    };
+    auto open = [&] {
+        mouse_at_screen(310, 310);
+        ASSERT_TRUE(owner->OpenPopupMenu(menu));
+        ASSERT_EQ(menu->OpenInMode({300, 300, 100, 40}, 8, nullptr, 1, 0), 1u);
+        ASSERT_EQ(sub->OpenInMode({400, 320, 100, 20}, 8, nullptr, 1, 0), 1u);
+        // The cascade item is under the mouse in the menu.
+        QVCard* menu_card = menu->GetCurrentCard();
+        menu_card->SetFocusPointers(nullptr, nullptr, menu_card->FindObjectPointer(items[1]));
+    };
+    auto closed = [&] {
+        return (owner->GetState() & kQVObjectStateMenuOpen) == 0 && gQVOpenMenuStack == nullptr &&
+               gQVMenuDepth == 0 && menu->GetOpenCount() == 0;
+    };
+    open();
+    // A press in the menu the cascade opened keeps everything open.
+    mouse_at_screen(410, 330);
+    EXPECT_TRUE(owner->MouseDown(1));
+    EXPECT_NE(owner->GetState() & kQVObjectStatePressInMenu, 0u);
+    EXPECT_FALSE(closed());
+    // A press outside every menu closes them.
+    mouse_at_screen(50, 50);
+    EXPECT_FALSE(owner->MouseDown(1));
+    EXPECT_TRUE(closed());
+    EXPECT_EQ(QVDispatcherGet()->GetMenuOwner(), nullptr);
+    // A release over the cascade item, away from where the menu opened, goes to the item and
+    // closes the menu.
+    open();
+    mouse_at_screen(380, 330);
+    EXPECT_TRUE(owner->MouseUp(1, false));
+    EXPECT_TRUE(closed());
+    sub->Close();
+    stack->Close();
 }
 
 // A menu of 40 items of 20 points (800 in all) on a screen 600 high: it opens shorter and
