@@ -5,6 +5,8 @@
 #include <new>
 
 #include "engine/exec/quit.h"
+#include "engine/objects/card.h"
+#include "engine/objects/control.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/object.h"
 #include "engine/objects/text_helpers.h"
@@ -21,8 +23,7 @@
 
 namespace {
 
-// STAND-IN(stacks): window coordinates as stack coordinates and no pixel scale until stacks have
-// windows.
+// What the queue asks of a stack answers as if there were none until the stacks register.
 QVPoint SamePoint(QVObject*, QVPoint point) {
     return point;
 }
@@ -31,12 +32,14 @@ void NoScale(QVObject*, float) {}
 
 void NoEnter(QVObject*) {}
 
-// STAND-IN(objects): cards keep no control under the mouse yet, so the stack's current card (or
-// the stack) takes the wheel.
+// The wheel goes to the control under the mouse on the stack's current card, else that card,
+// else the stack.
 QVObject* MouseTarget(QVObject* stack) {
     QVObject* card =
         gQVStackCalls.get_current_card != nullptr ? gQVStackCalls.get_current_card(stack) : nullptr;
-    return card != nullptr ? card : stack;
+    if (card == nullptr || card->GetType() != kQVObjectKindCard) return stack;
+    QVControl* control = static_cast<QVCard*>(card)->GetMouseControl();
+    return control != nullptr ? static_cast<QVObject*>(control) : card;
 }
 
 // STAND-IN(objects): no active field until fields take typed text.
@@ -258,11 +261,11 @@ void DispatchScroll(const QVEvent& event, QVObject* stack) {
     gQVModifierState = event.mouse.modifiers & 0xFFFF;
     int32_t horizontal = event.mouse.first, vertical = event.mouse.second;
     if (vertical != 0) {
-        if (QVObject* target = gQVEventQueueCalls.get_mouse_target(stack))
+        if (QVObject* target = MouseTarget(stack))
             target->KeyDown(kQVEmptyString, vertical < 0 ? 0xFF1C : 0xFF1D);
     }
     if (horizontal != 0) {
-        if (QVObject* target = gQVEventQueueCalls.get_mouse_target(stack))
+        if (QVObject* target = MouseTarget(stack))
             target->KeyDown(kQVEmptyString, horizontal < 0 ? 0xFF1E : 0xFF1F);
     }
 }
@@ -309,8 +312,8 @@ void DispatchCompose(const QVEvent& event) {
 
 extern "C" {
 
-QVEventQueueCalls gQVEventQueueCalls = {
-    QVDefaultStackCurrentCard, SamePoint, NoScale, NoEnter, MouseTarget, NoField};
+QVEventQueueCalls gQVEventQueueCalls = {QVDefaultStackCurrentCard, SamePoint, NoScale, NoEnter,
+                                        NoField};
 
 uint32_t gQVDoubleClickInterval = 250;
 uint32_t gQVDoubleClickDelta = 4;

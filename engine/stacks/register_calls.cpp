@@ -368,6 +368,19 @@ QVPoint StackToWindow(QVObject* object, QVPoint point) {
     return stack != nullptr ? stack->StackToWindowPoint(point) : point;
 }
 
+// A window moved to a screen of another density: the stack takes its scale and reads the
+// window's rectangle again, reporting a change.
+void SetWindowPixelScale(QVObject* object, float scale) {
+    if (QVStack* stack = AsStack(object)) {
+        stack->SetPixelScale(scale);
+        stack->SyncWindowRect(true);
+    }
+}
+
+void MouseEnterWindow(QVObject* object) {
+    if (QVStack* stack = AsStack(object)) stack->MouseEnterWindow();
+}
+
 // A stack that is cut is no longer waiting to be destroyed.
 void ForgetStack(QVObject* object) {
     if (QVStack* stack = AsStack(object); stack != nullptr && gQVStacksToDestroy != nullptr)
@@ -400,6 +413,8 @@ void QVStacksRegisterCalls(void) {
     gQVDisplayObjectCalls.window_to_stack = WindowToStack;
     gQVDisplayObjectCalls.stack_to_window = StackToWindow;
     gQVEventQueueCalls.window_to_stack = WindowToStack;
+    gQVEventQueueCalls.set_window_pixel_scale = SetWindowPixelScale;
+    gQVEventQueueCalls.mouse_enter_window = MouseEnterWindow;
     // The selection's copy and cut.
     gQVSelectionCalls.pickle_create = QVObjectPickleCreate;
     gQVSelectionCalls.pickle_add_object = QVObjectPickleAddObject;

@@ -1,5 +1,6 @@
 // The engine event queue over a recording stack: coalescing, click counting, scrolls, keys,
-// removal, taking clicks, quitting and finalisation.
+// removal, taking clicks, quitting and finalisation; and its delivery to a stack with a card and
+// controls: the window's pixel scale, the mouse entering the window and the wheel's target.
 #include "engine/objects/event_queue.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include "engine/script/exec_context.h"
 #include "engine/script/handler.h"
 #include "engine/script/parameter.h"
+#include "tests/engine/objects/control_fixture.h"
 #include "tests/engine/objects/object_fixture.h"
 
 namespace {
@@ -77,9 +79,8 @@ protected:
         if (HasFatalFailure()) return;
         stack = new RecordingStack(&log, "s");
         other = new RecordingStack(&log, "o");
-        gQVDisplay->SetMouseStackAndLocation(stack, QVPoint{0, 0});
         // The recording stacks have no cards: the wheel goes to the stack.
-        gQVEventQueueCalls.get_mouse_target = [](QVObject* target) { return target; };
+        gQVDisplay->SetMouseStackAndLocation(stack, QVPoint{0, 0});
     }
     void TearDown() override {
         QVEventQueueFinalize();
@@ -249,6 +250,102 @@ TEST_F(EventQueueTest, CompositionTextIsCopiedAndTooLongRefused) {
     EXPECT_FALSE(QVEventQueuePostImeCompose(stack, true, 1, text, 0x80000000u));
     DispatchAll();
     EXPECT_EQ(composed, "hi+1");
+}
+
+// A card that records the messages sent to it, not those passing through from its controls.
+class OwnMessagesCard : public Recorded<QVCard> {
+public:
+    uint32_t HandleMessage(uint32_t kind, QVNameRef name, QVParameter* parameters,
+                           QVObject* passing) override {
+        if (passing != this) return QVCard::HandleMessage(kind, name, parameters, passing);
+        return Recorded<QVCard>::HandleMessage(kind, name, parameters, passing);
+    }
+};
+
+// An open stack whose card and button record their messages, with the mouse outside its window.
+class StackEventsTest : public ControlTest {
+protected:
+    void SetUp() override {
+        ControlTest::SetUp();
+        if (HasFatalFailure()) return;
+        auto recorded = AddCard<OwnMessagesCard>(stack, "c");
+        recorded->log = &log;
+        recorded->SetSize(400, 300);
+        stack->RemoveCard(card);
+        delete card;
+        card = recorded;
+        Add("b", {10, 10, 100, 20});
+        ASSERT_EQ(stack->OpenInMode({100, 100, 400, 300}, 1, nullptr, 0, 0), 1u);
+        stack->SetRect({100, 100, 400, 300});
+        stack->ApplyPendingViewUpdates();
+        gQVDisplay->SetMouseStackAndLocation(nullptr, {0, 0});
+        Take();
+    }
+    void TearDown() override {
+        QVEventQueueFinalize();
+        ControlTest::TearDown();
+    }
+    void DispatchAll() {
+        while (QVEventQueueDispatchNext()) {
+        }
+    }
+    QVWindow* Window() { return static_cast<QVWindow*>(stack->GetWindowRecord()); }
+};
+
+TEST_F(StackEventsTest, MouseAndWheelReachWhatIsUnderTheMouse) {
+    struct Step {
+        const char* what;
+        std::function<void(QVStack*)> post;
+        std::vector<std::string> expected;
+    } steps[] = {
+        {"the mouse enters the window",
+         [](QVStack* to) { ASSERT_TRUE(QVEventQueuePostMouseFocus(to, 1, true)); },
+         {"c:mouseEnter", "c:mouseMove 0,0"}},
+        {"the mouse moves onto the button",
+         [](QVStack* to) { ASSERT_TRUE(QVEventQueuePostMousePosition(to, 2, 0, 20, 15)); },
+         {"b:mouseEnter", "b:mouseMove 20,15"}},
+        {"a wheel step over the button goes to the button",
+         [](QVStack* to) { ASSERT_TRUE(QVEventQueuePostMouseScroll(to, 3, 0, 0, 1)); },
+         {"b:rawKeyDown 65309"}},
+        {"both wheels: the vertical first",
+         [](QVStack* to) { ASSERT_TRUE(QVEventQueuePostMouseScroll(to, 4, 0, -1, -1)); },
+         {"b:rawKeyDown 65308", "b:rawKeyDown 65310"}},
+        {"the mouse moves off the button",
+         [](QVStack* to) { ASSERT_TRUE(QVEventQueuePostMousePosition(to, 5, 0, 300, 200)); },
+         {"b:mouseLeave", "c:mouseMove 300,200"}},
+        {"a wheel step off the controls goes to the card",
+         [](QVStack* to) { ASSERT_TRUE(QVEventQueuePostMouseScroll(to, 6, 0, 1, 0)); },
+         {"c:rawKeyDown 65311"}},
+        {"the mouse leaves the window",
+         [](QVStack* to) { ASSERT_TRUE(QVEventQueuePostMouseFocus(to, 7, false)); },
+         {"c:mouseLeave"}},
+        {"a wheel step outside the window goes nowhere",
+         [](QVStack* to) { ASSERT_TRUE(QVEventQueuePostMouseScroll(to, 8, 0, 0, 1)); },
+         {}},
+    };
+    for (const Step& step : steps) {
+        step.post(stack);
+        DispatchAll();
+        EXPECT_EQ(Take(), step.expected) << step.what;
+    }
+}
+
+TEST_F(StackEventsTest, AReshapeTakesThePixelScaleAndTheWindowsRectangle) {
+    ASSERT_NE(Window(), nullptr);
+    // The window was moved while it changed screens.
+    Window()->rect = {150, 120, 400, 300};
+    ASSERT_TRUE(QVEventQueuePostWindowReshape(stack, 1.5f));
+    ASSERT_TRUE(QVEventQueuePostWindowReshape(stack, 2.0f));
+    DispatchAll();
+    EXPECT_EQ(stack->GetPixelScale(), 2.0f);
+    QVRectangle rect = stack->GetRect();
+    EXPECT_EQ(rect.x, 150);
+    EXPECT_EQ(rect.y, 120);
+    EXPECT_EQ(Take(), std::vector<std::string>{"c:moveStack 150,120"});
+    // The device pixels follow the scale.
+    QVGAffineTransform device = stack->GetStackToDeviceTransform();
+    EXPECT_EQ(device.a, 2.0f);
+    EXPECT_EQ(device.d, 2.0f);
 }
 
 }  // namespace
