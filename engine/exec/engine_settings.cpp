@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "engine/platform/cursors.h"
+#include "engine/platform/system.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
 
@@ -225,7 +226,9 @@ void QVEngineResetSettings(void) {
     gQVLockCursor = gQVLockMenus = gQVLockRecent = false;
     QVCursorStateReset();
 
-    gQVTooltipFontSize = 12;
+    // The tool tips' font is the system's.
+    gQVTooltipFont.ClearTo(gQVDefaultTextFontName);
+    gQVTooltipFontSize = gQVDefaultTextFontSize;
     gQVTooltipDisplayTime = 5000;
     gQVExitCode = 0;
 }

@@ -24,6 +24,11 @@ public:
     bool Copy(QVStringRef& r_text) const;
     // Back to the default.
     void Clear();
+    // Back to a new default, a text that outlives the setting.
+    void ClearTo(const char* fallback) {
+        Clear();
+        fallback_ = fallback;
+    }
     bool IsEmpty() const;
 
 private:

@@ -35,6 +35,8 @@ QVStringRef gQVSerialControlString = nullptr;
 double gQVSystemLastTime = 0;
 QVStringRef gQVShellCommand = nullptr;
 QVStringRef gQVSystemHttpProxy = nullptr;
+const char* gQVDefaultTextFontName = kQVFallbackTextFontName;
+uint16_t gQVDefaultTextFontSize = kQVFallbackTextFontSize;
 bool gQVHideConsoleWindows = false;
 QVSystemResultSetter gQVSystemSetResult = nullptr;
 

@@ -182,6 +182,12 @@ extern QVStringRef gQVShellCommand;
 // The HTTP proxy the user's settings named when the system started (null for none), which
 // engine open makes the httpProxy setting.
 extern QVStringRef gQVSystemHttpProxy;
+// The system's default text font, which the tool tips take whenever the engine's settings are
+// reset; the fallback until the system start-up names its own.
+inline constexpr const char* kQVFallbackTextFontName = "Helvetica";
+inline constexpr uint16_t kQVFallbackTextFontSize = 12;
+extern const char* gQVDefaultTextFontName;
+extern uint16_t gQVDefaultTextFontSize;
 // Whether child processes and shell commands get a hidden console.
 extern "C" bool gQVHideConsoleWindows;
 

@@ -165,6 +165,10 @@ public:
         }
 #pragma GCC diagnostic pop
         version_code_ = (major_ << 16) | (minor_ << 8);
+        if (version_code_ >= 0x50000) {
+            gQVDefaultTextFontName = "Tahoma";
+            gQVDefaultTextFontSize = 11;
+        }
         ole_started_ = SUCCEEDED(OleInitialize(nullptr));
         // No handler for floating-point exceptions: returning from one would run the faulting
         // instruction again for ever.
@@ -181,6 +185,8 @@ public:
         gQVShellCommand = nullptr;
         QVValueRelease(gQVSystemHttpProxy);
         gQVSystemHttpProxy = nullptr;
+        gQVDefaultTextFontName = kQVFallbackTextFontName;
+        gQVDefaultTextFontSize = kQVFallbackTextFontSize;
     }
 
     void Debug(QVStringRef text) override {

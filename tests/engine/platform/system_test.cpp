@@ -313,6 +313,16 @@ TEST_F(SystemTest, ClockAndServices) {
     QVValueRelease(error);
 }
 
+TEST_F(SystemTest, TheDefaultTextFontIsTheSystemsWhileItRuns) {
+    // Windows names its own from 5.0 on, which every Wine reports.
+    EXPECT_STREQ(gQVDefaultTextFontName, kWindows ? "Tahoma" : "Helvetica");
+    EXPECT_EQ(gQVDefaultTextFontSize, kWindows ? 11 : 12);
+    QVSystemShutdown();
+    EXPECT_STREQ(gQVDefaultTextFontName, "Helvetica");
+    EXPECT_EQ(gQVDefaultTextFontSize, 12);
+    ASSERT_TRUE(QVSystemServicesStart());
+}
+
 TEST_F(SystemTest, PeriodicTimerRaisesTheAbortCheck) {
     gQVSystemAbortCheck.store(false);
     QVSystemSetPeriodicTimer(0.01);

@@ -179,6 +179,36 @@ TEST_F(EngineTest, TheSystemsProxyIsTheHttpProxyAtOpen) {
         EXPECT_EQ(QVSystemProxyIsEnabled(c.value), c.enabled);
 }
 
+TEST_F(EngineTest, TheToolTipsTakeTheSystemsTextFont) {
+    const char* kept_name = gQVDefaultTextFontName;
+    uint16_t kept_size = gQVDefaultTextFontSize;
+    QVScopeExit restore([&] {
+        gQVDefaultTextFontName = kept_name;
+        gQVDefaultTextFontSize = kept_size;
+    });
+    const struct {
+        const char* name;
+        uint16_t size;
+    } fonts[] = {{"Helvetica", 12}, {"Tahoma", 11}};
+    for (const auto& font : fonts) {
+        gQVDefaultTextFontName = font.name;
+        gQVDefaultTextFontSize = font.size;
+        ASSERT_TRUE(Open({}));
+        QVAutoStringRef name;
+        ASSERT_TRUE(gQVTooltipFont.Copy(name.Out()));
+        EXPECT_EQ(Text(name), font.name);
+        EXPECT_EQ(gQVTooltipFontSize, font.size);
+        // A script's change lasts until the settings are reset.
+        ASSERT_TRUE(gQVTooltipFont.Set(QVSTR("Courier")));
+        gQVTooltipFontSize = 30;
+        QVEngineResetSettings();
+        ASSERT_TRUE(gQVTooltipFont.Copy(name.Out()));
+        EXPECT_EQ(Text(name), font.name);
+        EXPECT_EQ(gQVTooltipFontSize, font.size);
+        Close();
+    }
+}
+
 TEST_F(EngineTest, OpenMakesTheWorldAndCloseReleasesItTwice) {
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
