@@ -21,6 +21,7 @@
 #include "engine/platform/clipboard.h"
 #include "engine/platform/display.h"
 #include "engine/platform/printer.h"
+#include "engine/platform/security.h"
 #include "engine/platform/system.h"
 #include "engine/script/debugger.h"
 #include "engine/script/exec_context.h"
@@ -33,6 +34,7 @@
 #include "foundation/auto_ref.h"
 #include "foundation/data.h"
 #include "foundation/name.h"
+#include "foundation/system/system.h"
 #include "tests/foundation/foundation_fixture.h"
 
 namespace {
@@ -207,6 +209,23 @@ TEST_F(EngineTest, TheToolTipsTakeTheSystemsTextFont) {
         EXPECT_EQ(gQVTooltipFontSize, font.size);
         Close();
     }
+}
+
+TEST_F(EngineTest, EachOpenBindsTheSecurityLibraryAgain) {
+    // The library is found through the system layer.
+    ASSERT_TRUE(QVSInitialize());
+    QVScopeExit finalize([] { QVSFinalize(); });
+    ASSERT_TRUE(Open({}));
+    ASSERT_TRUE(QVSecurityLoad());
+    uint32_t first = QVSecurityLoadSerial();
+    // Bound once for the whole run of the engine.
+    ASSERT_TRUE(QVSecurityLoad());
+    EXPECT_EQ(QVSecurityLoadSerial(), first);
+    Close();
+    ASSERT_TRUE(Open({}));
+    ASSERT_TRUE(QVSecurityLoad());
+    EXPECT_EQ(QVSecurityLoadSerial(), first + 1);
+    Close();
 }
 
 TEST_F(EngineTest, OpenMakesTheWorldAndCloseReleasesItTwice) {
