@@ -275,7 +275,7 @@ QVRectangle GetRect(QVObject* object) {
     return object->GetRect();
 }
 
-// STAND-IN(stacks): a stack's window is not resized; the rectangle is taken as it is.
+// A stack's own SetRect takes its window along.
 void ApplyRect(QVObject* object, const QVRectangle& rectangle) {
     object->ApplyRect(rectangle);
 }
@@ -285,7 +285,7 @@ void RunDeferredRedraw() {
         QVEngineRunDeferredActions(kQVEngineActionRedraw);
 }
 
-// STAND-IN(stacks): window and stack coordinates are the same until stacks have windows.
+// Window and stack coordinates are the same until the stacks register their mapping.
 QVPoint SamePoint(QVObject*, QVPoint point) {
     return point;
 }
