@@ -179,7 +179,8 @@ void QVStack::MoveCard(QVCard* card, uint32_t position) {
         QVRingListInsertAtFront(card, ring);
     else
         QVRingListInsertBefore(card, after->next);
-    // STAND-IN(stacks): the window title shows the card number once stacks have windows.
+    // The title shows the current card's number.
+    InvalidateTitle();
 }
 
 // ---- Backgrounds --------------------------------------------------------------------------

@@ -424,6 +424,13 @@ TEST_F(StackOpenTest, Titles) {
         EXPECT_EQ(Plain(Window(which)->title), c.expected);
         which->Close();
     }
+    // Moving the current card shows its new number.
+    ASSERT_EQ(Open(two, 1), 1u);
+    two->UpdateWindowTitle();
+    two->MoveCard(second, 3);
+    two->ApplyUpdates();
+    EXPECT_EQ(Plain(Window(two)->title), "Two (3) *");
+    two->Close();
 }
 
 TEST_F(StackOpenTest, BlendLevelAsAlpha) {
