@@ -43,7 +43,7 @@ void QVStack::RaiseWindow() {
 
 void QVStack::Iconify() {
     if ((state_ & kQVStackStateIconic) != 0) return;
-    // STAND-IN(stacks): the tool tip is never shown, so there is none to hide.
+    if (QVTooltip* tooltip = QVTooltipGet()) tooltip->Hide();
     SetIconic(true);
     if (gQVOpenStacks != nullptr) gQVOpenStacks->BringToFront(nullptr);
     if (current_card_ != nullptr) current_card_->SendMessage(gQVNameIconifyStack, nullptr);

@@ -195,6 +195,28 @@ TEST_F(TooltipShowTest, WhenNoTipShows) {
     tip->Hide();
 }
 
+TEST_F(TooltipShowTest, IconifyingAStackHidesTheTip) {
+    QVStack* other = NewMainStack("Other");
+    AddCard(other, "card");
+    ASSERT_EQ(other->OpenInMode({500, 100, 200, 200}, 1, nullptr, 0, 0), 1u);
+    const struct {
+        const char* what;
+        bool shown;
+    } cases[] = {{"waiting for its delay", false}, {"up", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tip->SetText(Text("tip"));
+        tip->SetPosition(20, 20, button);
+        if (c.shown) tip->Show();
+        ASSERT_EQ(tip->IsShown(), c.shown);
+        other->Iconify();
+        EXPECT_FALSE(tip->IsShown());
+        EXPECT_TRUE(QVStringIsEmpty(tip->GetText()));
+        EXPECT_EQ(TipMessages(), 0u);
+        other->Uniconify();
+    }
+}
+
 TEST_F(TooltipShowTest, ATargetThatGoesHidesTheTip) {
     tip->SetText(Text("tip"));
     tip->SetPosition(20, 20, button);
