@@ -18,6 +18,7 @@
 #include "engine/objects/parent_script.h"
 #include "engine/objects/redraw.h"
 #include "engine/objects/selection.h"
+#include "engine/objects/templates.h"
 #include "engine/objects/visitor.h"
 #include "engine/platform/display.h"
 #include "engine/platform/system.h"
@@ -805,23 +806,19 @@ void QVStack::AppendCard(QVCard* card) {
     if (current_card_ == nullptr) current_card_ = card;
 }
 
-namespace {
-
-// A new plain card owned by the stack.
-QVCard* NewCard(QVStack* stack) {
-    // STAND-IN(objects): the card template is a plain card until the engine makes templates.
-    auto card = new (std::nothrow) QVCard;
+QVCard* QVStack::NewCardFromTemplate() {
+    auto source = static_cast<QVCard*>(QVTemplateGet(kQVTemplateCard));
+    QVCard* card =
+        source != nullptr ? source->Clone(false, false, this) : new (std::nothrow) QVCard;
     if (card == nullptr) return nullptr;
-    card->SetOwner(stack);
-    card->SetId(stack->AllocateObjectId());
+    card->SetOwner(this);
+    card->SetId(AllocateObjectId());
     return card;
 }
 
-}  // namespace
-
 bool QVStack::EnsureCard() {
     if (cards_ != nullptr) return true;
-    QVCard* card = NewCard(this);
+    QVCard* card = NewCardFromTemplate();
     if (card == nullptr) return false;
     AppendCard(card);
     current_card_ = card;
@@ -838,14 +835,14 @@ void QVStack::RemoveCard(QVCard* card) {
             card->Close();
         QVRingListRemove(card, cards_);
         if (cards_ == nullptr) {
-            if ((cards_ = NewCard(this)) != nullptr) current_card_ = cards_;
+            if ((cards_ = NewCardFromTemplate()) != nullptr) current_card_ = cards_;
         }
         if (current_card_ == card) current_card_ = cards_;
         return;
     }
     if (current_card_ == card) SetCurrentCard(static_cast<QVCard*>(card->next), true, false);
     if (current_card_ == card) {
-        if (QVCard* fresh = NewCard(this)) {
+        if (QVCard* fresh = NewCardFromTemplate()) {
             QVRingListAppend(fresh, cards_);
             SetCurrentCard(fresh, true, false);
         }

@@ -933,6 +933,9 @@ public:
     void EndTextComposition(bool everywhere);
 
 protected:
+    // A card of this stack with a new id, cloned from the card template without controls (a
+    // plain card when there is no template); none when memory runs out.
+    QVCard* NewCardFromTemplate();
     // The record with its tag: 3 with two empty password strings, or with a digest 22 with the
     // digest text and digest first and the rest scrambled with the digest.
     QVIOStatus SaveStackRecord(QVIOHandle* stream, uint32_t part_id, bool force_extended,

@@ -68,10 +68,9 @@ QVTooltip::QVTooltip() : text_(QVValueRetain(kQVEmptyString)) {
     SetReceivesMessages(false);
     // It lives from engine open to engine close, never through a deletion pool.
     UnbindFromDeletionPool();
-    if (auto card = new (std::nothrow) QVCard) {
+    if (QVCard* card = NewCardFromTemplate()) {
         card->SetReceivesMessages(false);
         card->UnbindFromDeletionPool();
-        card->SetOwner(this);
         AppendCard(card);
     }
 }

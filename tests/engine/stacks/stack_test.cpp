@@ -4,6 +4,7 @@
 
 #include "engine/exec/engine_settings.h"
 #include "engine/objects/screen_lock.h"
+#include "engine/objects/templates.h"
 #include "engine/objects/visitor.h"
 #include "engine/platform/display.h"
 #include "engine/platform/system.h"
@@ -468,11 +469,16 @@ TEST_F(StackTest, CardsJoinAfterTheCurrentCardAndTheLastIsReplaced) {
     EXPECT_EQ(stack->GetCurrentCard(), three);
     delete two;
     stack->RemoveCard(one);
+    // A stack never stays without a card: the new one is a copy of the card template.
+    ASSERT_NE(QVTemplateGet(kQVTemplateCard), nullptr);
+    QVTemplateGet(kQVTemplateCard)->SetNameCString("from the template");
     stack->RemoveCard(three);
-    // A stack never stays without a card.
     ASSERT_NE(stack->GetCards(), nullptr);
     EXPECT_EQ(stack->GetCurrentCard(), stack->GetCards());
     EXPECT_EQ(stack->GetCards()->GetOwner(), stack);
+    EXPECT_EQ(Name(stack->GetCards()), "from the template");
+    EXPECT_NE(stack->GetCards(), QVTemplateGet(kQVTemplateCard));
+    EXPECT_NE(stack->GetCards()->GetId(), 0u);
     delete one;
     delete three;
 }
