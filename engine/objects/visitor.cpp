@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/objects/object.h"
+#include "engine/script/layer_calls.h"
 
 namespace {
 
@@ -76,9 +77,14 @@ bool QVFileVersionVisitor::OnObject(QVObject* object) {
     return Raise(object->GetMinimumFileVersion());
 }
 
-// STAND-IN(stacks): a stack's substacks are walked here first once stacks exist; until then a
-// stack counts as its own object.
+// The walk reaches substacks only through here: each is walked whole before the stack counts.
 bool QVFileVersionVisitor::OnStack(QVObject* stack) {
+    QVObject* first = gQVStackCalls.get_substacks(stack);
+    for (QVObject* substack = first; substack != nullptr;) {
+        if (!substack->Visit(kQVVisitRecurse, 0, *this)) return false;
+        substack = static_cast<QVObject*>(substack->next);
+        if (substack == first) break;
+    }
     return OnObject(stack);
 }
 

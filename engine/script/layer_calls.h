@@ -230,6 +230,8 @@ struct QVStackCalls {
     // The recent cards from the newest, one a line, as their long ids (224) or short names
     // (218).
     bool (*copy_recent_cards)(QVExecContext& context, uint32_t property, QVStringRef& r_list);
+    // The first of the stack's substacks, a ring through their next links, or none.
+    QVObject* (*get_substacks)(QVObject* stack);
 };
 
 // Filled by the text layer: what the object model and the stacks ask of a field.

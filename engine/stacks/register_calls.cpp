@@ -358,6 +358,11 @@ void MoveCard(QVObject* object, QVObject* card, uint32_t position) {
         stack->MoveCard(static_cast<QVCard*>(card), position);
 }
 
+QVObject* GetSubstacks(QVObject* object) {
+    QVStack* stack = AsStack(object);
+    return stack != nullptr ? stack->GetSubstacks() : nullptr;
+}
+
 QVPoint WindowToStack(QVObject* object, QVPoint point) {
     QVStack* stack = AsStack(object);
     return stack != nullptr ? stack->WindowToStackPoint(point) : point;
@@ -461,7 +466,8 @@ void QVStacksRegisterCalls(void) {
                      CardNumber,
                      MoveCard,
                      FindObjectByName,
-                     CopyRecentCards};
+                     CopyRecentCards,
+                     GetSubstacks};
 }
 
 }  // extern "C"

@@ -483,6 +483,28 @@ TEST_F(StackTest, CardsJoinAfterTheCurrentCardAndTheLastIsReplaced) {
     delete three;
 }
 
+// A button that only a later file version can hold.
+class NewerButton : public QVButton {
+public:
+    uint32_t GetMinimumFileVersion() const override { return version; }
+    uint32_t version = 8000;
+};
+
+TEST_F(StackTest, TheMinimumFileVersionCountsTheSubstacks) {
+    AddCard(stack, "main card");
+    QVStack* sub = nullptr;
+    ASSERT_TRUE(QVStackCreate(sub));
+    sub->SetNameCString("Sub");
+    stack->AppendSubstack(sub);
+    QVCard* card = AddCard(sub, "sub card");
+    EXPECT_EQ(stack->ComputeMinimumFileVersion(), 2400u);
+    auto newer = Place(card, new NewerButton, "newer");
+    EXPECT_EQ(stack->ComputeMinimumFileVersion(), 8000u);
+    EXPECT_EQ(sub->ComputeMinimumFileVersion(), 8000u);
+    newer->version = 8100;
+    EXPECT_EQ(stack->ComputeMinimumFileVersion(), 8100u);
+}
+
 TEST_F(StackTest, UngroupingRepairsDuplicateIds) {
     QVCard* card = AddCard(stack, "c");
     QVButton* clash = Place(card, new QVButton, "clash");
