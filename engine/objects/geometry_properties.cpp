@@ -60,10 +60,8 @@ void QVObject::SetRectFromProperty(QVExecContext&, bool effective, int32_t x, in
     } else {
         ApplyRect(next);
     }
-    // STAND-IN(objects): the enter and leave messages after a control moved under the pointer
-    // come with the update after a visibility change.
-    (void)was_inside;
-    (void)now_inside;
+    // Moved onto or off the pointer: the enter and leave messages are sent again.
+    if (was_inside != now_inside) UpdateAfterVisibilityChange(false, false);
 }
 
 namespace {

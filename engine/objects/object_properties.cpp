@@ -1185,8 +1185,10 @@ void QVObject::UpdateAfterVisibilityChange(bool drop_focus, bool resize_group) {
             QVPoint mouse = gQVDisplay->GetMousePosition();
             under_pointer = mouse.x >= rect_.x && mouse.x < rect_.x + int32_t(rect_.width) &&
                             mouse.y >= rect_.y && mouse.y < rect_.y + int32_t(rect_.height);
-        } else if (QVCard* card = CardOfPart(this, 0)) {
-            // Hidden: it was under the pointer when the card's mouse control is it or inside it.
+        }
+        // Hidden, or moved off the pointer: it was under the pointer when the card's mouse
+        // control is it or inside it, and that control must hear that the mouse left.
+        if (QVCard* card = !under_pointer ? CardOfPart(this, 0) : nullptr) {
             QVObjectPointer* pointer = card->GetMousePointer();
             for (QVObject* inside = pointer != nullptr ? pointer->Get() : nullptr;
                  inside != nullptr && !under_pointer; inside = inside->GetOwner())

@@ -165,6 +165,33 @@ TEST_F(CardInputTest, EnterAndLeaveFollowTheMouse) {
     }
 }
 
+TEST_F(CardInputTest, AControlMovedOntoOrOffThePointerHearsIt) {
+    auto a = Add("a", {10, 10, 50, 50});
+    // Open in a window, with the pointer over it.
+    ASSERT_EQ(stack->OpenInMode({100, 100, 400, 300}, 1, nullptr, 0, 0), 1u);
+    UseTool(kQVToolBrowse);
+    gQVDisplay->SetMouseStackAndLocation(stack, {20, 20});
+    MoveTo(20, 20);
+    Take();
+    QVExecContext context;
+    struct Step {
+        const char* what;
+        int32_t left;
+        std::vector<std::string> expected;
+    } steps[] = {
+        {"moved, still under the pointer", 5, {}},
+        {"moved off the pointer", 200, {"a:mouseLeave", "c:mouseMove 20,20"}},
+        {"moved, still away from it", 300, {}},
+        {"moved back under it", 10, {"a:mouseEnter", "a:mouseMove 20,20"}},
+    };
+    for (const Step& step : steps) {
+        a->SetRectFromProperty(context, false, step.left, 10, 50, 50);
+        EXPECT_EQ(Take(), step.expected) << step.what;
+    }
+    EXPECT_EQ(card->GetMouseControl(), a);
+    gQVDisplay->SetMouseStackAndLocation(nullptr, {0, 0});
+}
+
 TEST_F(CardInputTest, PressesInTheBrowseTool) {
     auto field = AddFocusable("f", {200, 200, 50, 20});
     Add("b", {10, 10, 50, 50});
