@@ -456,8 +456,7 @@ void QVStack::Timer(QVNameRef message, QVParameter* parameters) {
         (state_ & kQVStackStateKeyFocus) == 0 || GetEffectiveTool(this) != kQVToolBrowse)
         return;
     CallIdleCallback();
-    // STAND-IN(objects): a failing "idle" is not reported until the error dialog exists; it
-    // is not queued again.
+    // A failing "idle" is not queued again; the send reported it.
     if (SendMessage(gQVNameIdle, nullptr) == kQVExecStatusError) return;
     if (gQVDisplay != nullptr) gQVDisplay->ReplacePendingMessage(this, gQVNameIdle, kIdleRate);
 }

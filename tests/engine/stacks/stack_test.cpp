@@ -618,6 +618,25 @@ TEST_F(StackTest, IdleRunsOnlyInAnOpenFocusedStack) {
     EXPECT_EQ(sIdleCalls, 1);
     // It is queued again, replacing the one pending.
     EXPECT_EQ(gQVDisplay->GetPendingCount(), pending);
+    auto pending_of_stack = [this](const char* name) {
+        uint32_t count = 0;
+        for (uint32_t i = 0; i < gQVDisplay->GetPendingCount(); ++i) {
+            QVPendingMessage message = gQVDisplay->GetPending(i);
+            if (message.object != nullptr && message.object->Get() == stack &&
+                QVNameIsEqualToCaseless(message.message, QVNAME(name)))
+                count += 1;
+        }
+        return count;
+    };
+    EXPECT_EQ(pending_of_stack("idle"), 1u);
+    // A failing idle handler reports its error once and is not queued again.
+    stack->SetScriptString(QVSTR("on idle\n  noSuchCommand\nend idle\n"));
+    ASSERT_TRUE(stack->ParseScript(false, false));
+    gQVDisplay->CancelPendingMessages(stack, nullptr);
+    stack->Timer(QVNAME("idle"), nullptr);
+    EXPECT_EQ(pending_of_stack("idle"), 0u);
+    EXPECT_EQ(pending_of_stack("errorDialog"), 1u);
+    gQVDisplay->CancelPendingMessages(stack, nullptr);
     stack->SetStateFlags(false, kQVStackStateKeyFocus);
     stack->Close();
 }
