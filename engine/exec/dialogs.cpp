@@ -1,10 +1,14 @@
-// The dialogs of answer and ask, run through the dialog stacks that scripts supply.
+// The dialogs of answer and ask, run through the dialog stacks that scripts supply or, for the
+// choosers, the display's own dialogs.
 #include "engine/exec/dialogs.h"
 
 #include <algorithm>
 #include <cstring>
 #include <iterator>
 
+#include "engine/exec/engine_settings.h"
+#include "engine/platform/display.h"
+#include "engine/platform/file_dialogs.h"
 #include "engine/platform/geometry.h"
 #include "engine/script/debug_state.h"
 #include "engine/script/debugger.h"
@@ -23,6 +27,44 @@ const char* const kKindNames[] = {"plain",   "clear",    "color",       "effect"
 
 bool NoModal(QVObject*, QVObject*, bool) {
     return false;
+}
+
+QVDisplay* NoDisplay() {
+    return nullptr;
+}
+
+// The display whose own dialog of the feature a chooser shows, none for its dialog stack.
+QVDisplay* PlatformDialogs(bool selector, uint32_t feature) {
+    if (!selector) return nullptr;
+    QVDisplay* display = gQVDialogCalls.get_display();
+    return display != nullptr && display->HasPlatformFeature(feature) ? display : nullptr;
+}
+
+uint32_t ChooserOptions(bool multiple, bool as_sheet) {
+    uint32_t options = 0;
+    if (multiple) options |= kQVDialogOptionMultiple;
+    if (as_sheet) options |= kQVDialogOptionSheet;
+    return options;
+}
+
+// What the display's file or folder dialog gave: the paths into "it" and its result text into
+// the result, or, with no path, "Cancel". A dialog that could not be shown fails the statement.
+void TakeChosenPaths(QVExecContext& context, bool shown, QVStringRef paths, QVStringRef result) {
+    if (!shown) {
+        context.SetStatus(kQVExecStatusError);
+        return;
+    }
+    context.SetStatus(kQVExecStatusNormal);
+    if (paths == nullptr || QVStringIsEmpty(paths)) {
+        context.SetItToEmpty();
+        context.SetTheResultToStaticCString("Cancel");
+        return;
+    }
+    context.SetItToValue(paths);
+    if (result != nullptr && !QVStringIsEmpty(result))
+        context.SetTheResultToValue(result);
+    else
+        context.SetTheResultToEmpty();
 }
 
 bool AppendCString(QVStringRef text, const char* chars) {
@@ -141,7 +183,7 @@ bool FileValues(QVExecContext& context, QVStringRef prompt, QVStringRef initial,
 
 extern "C" {
 
-QVDialogCalls gQVDialogCalls = {NoModal};
+QVDialogCalls gQVDialogCalls = {NoModal, NoDisplay};
 
 const char* QVExecDialogKindName(uint32_t type) {
     return type < std::size(kKindNames) ? kKindNames[type] : nullptr;
@@ -199,10 +241,30 @@ void QVExecAskPassword(QVExecContext& context, bool clear, QVStringRef question,
     TakeAnswer(context, answer, cancelled);
 }
 
-// STAND-IN(platform): no display here offers a colour or file dialog of its own, so every
-// chooser runs its dialog stack.
 void QVExecAnswerColor(QVExecContext& context, const QVColor* initial, QVStringRef title,
                        bool as_sheet) {
+    if (QVDisplay* display =
+            PlatformDialogs(gQVSystemColorSelector, kQVPlatformFeatureColorDialog)) {
+        bool chosen = false;
+        QVColor colour = {0, 0, 0};
+        QVAutoStringRef text;
+        if (!display->AnswerColorDialog(title, initial != nullptr ? *initial : gQVPenColor,
+                                        as_sheet, chosen, colour) ||
+            (chosen && !QVStringFormat(text.Out(), "%d,%d,%d", colour.red >> 8, colour.green >> 8,
+                                       colour.blue >> 8))) {
+            context.SetStatus(kQVExecStatusError);
+            return;
+        }
+        context.SetStatus(kQVExecStatusNormal);
+        if (!chosen) {
+            context.SetItToEmpty();
+            context.SetTheResultToStaticCString("Cancel");
+            return;
+        }
+        context.SetItToValue(text);
+        context.SetTheResultToEmpty();
+        return;
+    }
     QVAutoStringRef colour;
     if (initial != nullptr && !QVStringFormat(colour.Out(), "%d,%d,%d", initial->red >> 8,
                                               initial->green >> 8, initial->blue >> 8)) {
@@ -224,6 +286,19 @@ void QVExecAnswerFile(QVExecContext& context, bool multiple, QVStringRef prompt,
     QVStringRef values[5];
     if (!FileValues(context, prompt, initial, filter, types, type_count, title, joined, values))
         return;
+    if (QVDisplay* display =
+            PlatformDialogs(gQVSystemFileSelector, kQVPlatformFeatureFileDialogs)) {
+        uint32_t options = ChooserOptions(multiple, as_sheet);
+        QVAutoStringRef paths, result;
+        bool shown =
+            type_count != 0
+                ? display->AnswerFileWithTypesDialog(title, prompt, types, type_count, initial,
+                                                     options, paths.Out(), result.Out())
+                : display->AnswerFileDialog(title, prompt, filter, initial, options, paths.Out(),
+                                            result.Out());
+        TakeChosenPaths(context, shown, paths, result);
+        return;
+    }
     if (!QVExecRunAnswerDialogStack(context, "File Selector", multiple ? "files" : "file", as_sheet,
                                     values, 5, answer.Out()))
         return;
@@ -233,6 +308,15 @@ void QVExecAnswerFile(QVExecContext& context, bool multiple, QVStringRef prompt,
 void QVExecAnswerFolder(QVExecContext& context, bool multiple, QVStringRef prompt,
                         QVStringRef initial, QVStringRef title, bool as_sheet) {
     if (!context.EnsureDiskAccessIsAllowed()) return;
+    if (QVDisplay* display =
+            PlatformDialogs(gQVSystemFileSelector, kQVPlatformFeatureFileDialogs)) {
+        uint32_t options = ChooserOptions(multiple, as_sheet);
+        QVAutoStringRef paths, result;
+        bool shown =
+            display->AnswerFolderDialog(title, prompt, initial, options, paths.Out(), result.Out());
+        TakeChosenPaths(context, shown, paths, result);
+        return;
+    }
     const QVStringRef values[] = {title, prompt, nullptr, initial};
     QVAutoStringRef answer;
     if (!QVExecRunAnswerDialogStack(context, "File Selector", multiple ? "folders" : "folder",
@@ -248,6 +332,19 @@ void QVExecAskFile(QVExecContext& context, QVStringRef prompt, QVStringRef initi
     QVStringRef values[5];
     if (!FileValues(context, prompt, initial, filter, types, type_count, title, joined, values))
         return;
+    if (QVDisplay* display =
+            PlatformDialogs(gQVSystemFileSelector, kQVPlatformFeatureFileDialogs)) {
+        // The save dialog takes the sheet flag alone.
+        uint32_t options = ChooserOptions(false, as_sheet);
+        QVAutoStringRef path, result;
+        bool shown = type_count != 0 ? display->AskFileWithTypesDialog(title, prompt, types,
+                                                                       type_count, initial, options,
+                                                                       path.Out(), result.Out())
+                                     : display->AskFileDialog(title, prompt, filter, initial,
+                                                              options, path.Out(), result.Out());
+        TakeChosenPaths(context, shown, path, result);
+        return;
+    }
     bool cancelled = false;
     if (!QVExecRunAskDialogStack(context, "File Selector", "file", as_sheet, values, 5,
                                  answer.Out(), cancelled))

@@ -1,13 +1,15 @@
 // answer and ask: message, question and password dialogs, the colour chooser and the file and
 // folder choosers. Each runs a dialog stack that scripts supply ("Answer Dialog", "Ask
 // Dialog", "Color Chooser", "File Selector"): the request goes into dialogData and the answer
-// comes back there.
+// comes back there. The choosers use the display's own dialogs instead when systemFileSelector
+// (files and folders) or systemColorSelector (colours) is true and the display offers them.
 #pragma once
 
 #include <cstdint>
 
 #include "foundation/value.h"
 
+class QVDisplay;
 class QVExecContext;
 class QVObject;
 struct QVColor;
@@ -36,11 +38,19 @@ enum : uint32_t {
     kQVDialogPageSetup = 21,
 };
 
-// What the stacks do for a dialog (stand-in until they register: nothing opens).
+// What the stacks do for a dialog (stand-in until they register: nothing opens, no display).
 struct QVDialogCalls {
     // Opens the stack modal, or as a sheet on the parent, and waits until it closes; false when
     // it does not open.
     bool (*run_modal)(QVObject* stack, QVObject* parent, bool as_sheet);
+    // The engine's display, whose own dialogs the choosers may use; none without one.
+    QVDisplay* (*get_display)(void);
+};
+
+// The platform features of the display's own dialogs.
+enum : uint32_t {
+    kQVPlatformFeatureFileDialogs = 1,
+    kQVPlatformFeatureColorDialog = 2,
 };
 
 extern "C" {

@@ -525,6 +525,31 @@ uint32_t QVDisplay::Reserved5() {
 void QVDisplay::Reserved6() {}
 void QVDisplay::Reserved7() {}
 void QVDisplay::Reserved8() {}
+// The neutral display has no dialogs of its own: the dialog stacks answer.
+bool QVDisplay::AnswerFileDialog(QVStringRef, QVStringRef, QVStringRef, QVStringRef, uint32_t,
+                                 QVStringRef&, QVStringRef&) {
+    return false;
+}
+bool QVDisplay::AnswerFileWithTypesDialog(QVStringRef, QVStringRef, const QVStringRef*, uint32_t,
+                                          QVStringRef, uint32_t, QVStringRef&, QVStringRef&) {
+    return false;
+}
+bool QVDisplay::AskFileDialog(QVStringRef, QVStringRef, QVStringRef, QVStringRef, uint32_t,
+                              QVStringRef&, QVStringRef&) {
+    return false;
+}
+bool QVDisplay::AskFileWithTypesDialog(QVStringRef, QVStringRef, const QVStringRef*, uint32_t,
+                                       QVStringRef, uint32_t, QVStringRef&, QVStringRef&) {
+    return false;
+}
+bool QVDisplay::AnswerFolderDialog(QVStringRef, QVStringRef, QVStringRef, uint32_t, QVStringRef&,
+                                   QVStringRef&) {
+    return false;
+}
+bool QVDisplay::AnswerColorDialog(QVStringRef, const QVColor&, bool, bool&, QVColor&) {
+    return false;
+}
+
 uint32_t QVDisplay::RunDragDrop(QVWindow*, uint32_t, QVObject*, QVPoint) {
     return 0;
 }

@@ -380,6 +380,33 @@ public:
     // The region (device pixels of the window) is drawn again at once.
     virtual void UpdateWindowRegion(QVWindow* window, QVGRegionRef region);
 
+    // ---- System dialogs (platform features 1 and 2) ----
+    // The file, save and folder dialogs with the options of file_dialogs.h (sheet, several):
+    // the chosen paths in engine form, several joined by line feeds, empty when none was chosen,
+    // and the result text (the chosen type's description for the types forms, "Cancel" when
+    // nothing was chosen), each a new reference or none. False, with nothing given, when the
+    // display has no such dialog or could not show it.
+    virtual bool AnswerFileDialog(QVStringRef title, QVStringRef prompt, QVStringRef filter,
+                                  QVStringRef initial, uint32_t options, QVStringRef& r_paths,
+                                  QVStringRef& r_result);
+    virtual bool AnswerFileWithTypesDialog(QVStringRef title, QVStringRef prompt,
+                                           const QVStringRef* types, uint32_t type_count,
+                                           QVStringRef initial, uint32_t options,
+                                           QVStringRef& r_paths, QVStringRef& r_result);
+    virtual bool AskFileDialog(QVStringRef title, QVStringRef prompt, QVStringRef filter,
+                               QVStringRef initial, uint32_t options, QVStringRef& r_path,
+                               QVStringRef& r_result);
+    virtual bool AskFileWithTypesDialog(QVStringRef title, QVStringRef prompt,
+                                        const QVStringRef* types, uint32_t type_count,
+                                        QVStringRef initial, uint32_t options, QVStringRef& r_path,
+                                        QVStringRef& r_result);
+    virtual bool AnswerFolderDialog(QVStringRef title, QVStringRef prompt, QVStringRef initial,
+                                    uint32_t options, QVStringRef& r_paths, QVStringRef& r_result);
+    // The colour dialog from the colour (16-bit components): whether one was chosen, and which.
+    // False when the display has none.
+    virtual bool AnswerColorDialog(QVStringRef title, const QVColor& initial, bool as_sheet,
+                                   bool& r_chosen, QVColor& r_color);
+
     // ---- Colours ----
     // The pen, brush, selection-handle, hilite and accent colours of the engine from the
     // display's own (as it is made, and again when engine open keeps an existing display).

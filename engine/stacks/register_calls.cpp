@@ -403,6 +403,10 @@ bool RunModalDialog(QVObject* dialog, QVObject* parent, bool as_sheet) {
     return stack->OpenInMode(placed, as_sheet ? 6 : 5, as_sheet ? owner : nullptr, 0, 0) != 0;
 }
 
+QVDisplay* DialogDisplay() {
+    return gQVDisplay;
+}
+
 }  // namespace
 
 extern "C" {
@@ -411,7 +415,7 @@ void QVStacksRegisterCalls(void) {
     QVStacksRegisterInputCalls();
     gQVVisualEffectsPlayer = PlayVisualEffects;
     QVStacksRegisterWindowInputCalls();
-    gQVDialogCalls.run_modal = RunModalDialog;
+    gQVDialogCalls = {RunModalDialog, DialogDisplay};
     gQVRedrawStackCalls = {DirtyRect,   DirtyAll,      GetTileCache,         StackToDevice,
                            VisibleRect, NextOpenStack, ReshowDeferredWindow, ApplyUpdates};
     // The display's and the event queue's points between a window and its stack.

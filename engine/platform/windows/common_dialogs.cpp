@@ -454,3 +454,44 @@ bool QVDialogAnswerColor(const QVColor& initial, bool& r_chosen, QVColor& r_colo
 }
 
 }  // extern "C"
+
+// The Windows display answers features 1 and 2 through these.
+bool QVWindowsDisplay::AnswerFileDialog(QVStringRef title, QVStringRef prompt, QVStringRef filter,
+                                        QVStringRef initial, uint32_t options, QVStringRef& r_paths,
+                                        QVStringRef& r_result) {
+    return QVDialogAnswerFile(prompt, title, filter, initial, options, r_paths, r_result);
+}
+
+bool QVWindowsDisplay::AnswerFileWithTypesDialog(QVStringRef title, QVStringRef prompt,
+                                                 const QVStringRef* types, uint32_t type_count,
+                                                 QVStringRef initial, uint32_t options,
+                                                 QVStringRef& r_paths, QVStringRef& r_result) {
+    return QVDialogAnswerFileWithTypes(prompt, title, types, type_count, initial, options, r_paths,
+                                       r_result);
+}
+
+bool QVWindowsDisplay::AskFileDialog(QVStringRef title, QVStringRef prompt, QVStringRef filter,
+                                     QVStringRef initial, uint32_t options, QVStringRef& r_path,
+                                     QVStringRef& r_result) {
+    return QVDialogAskFile(prompt, title, filter, initial, options, r_path, r_result);
+}
+
+bool QVWindowsDisplay::AskFileWithTypesDialog(QVStringRef title, QVStringRef prompt,
+                                              const QVStringRef* types, uint32_t type_count,
+                                              QVStringRef initial, uint32_t options,
+                                              QVStringRef& r_path, QVStringRef& r_result) {
+    return QVDialogAskFileWithTypes(prompt, title, types, type_count, initial, options, r_path,
+                                    r_result);
+}
+
+bool QVWindowsDisplay::AnswerFolderDialog(QVStringRef title, QVStringRef prompt,
+                                          QVStringRef initial, uint32_t options,
+                                          QVStringRef& r_paths, QVStringRef& r_result) {
+    return QVDialogAnswerFolder(prompt, title, initial, options, r_paths, r_result);
+}
+
+// The chooser shows no title of its own and is never a sheet.
+bool QVWindowsDisplay::AnswerColorDialog(QVStringRef, const QVColor& initial, bool, bool& r_chosen,
+                                         QVColor& r_color) {
+    return QVDialogAnswerColor(initial, r_chosen, r_color);
+}

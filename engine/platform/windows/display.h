@@ -104,6 +104,23 @@ public:
     // Through OLE, with the drag board's data object (ole_drag_drop.cpp).
     uint32_t RunDragDrop(QVWindow* window, uint32_t allowed, QVObject* image,
                          QVPoint offset) override;
+    // The common dialogs (common_dialogs.cpp).
+    bool AnswerFileDialog(QVStringRef title, QVStringRef prompt, QVStringRef filter,
+                          QVStringRef initial, uint32_t options, QVStringRef& r_paths,
+                          QVStringRef& r_result) override;
+    bool AnswerFileWithTypesDialog(QVStringRef title, QVStringRef prompt, const QVStringRef* types,
+                                   uint32_t type_count, QVStringRef initial, uint32_t options,
+                                   QVStringRef& r_paths, QVStringRef& r_result) override;
+    bool AskFileDialog(QVStringRef title, QVStringRef prompt, QVStringRef filter,
+                       QVStringRef initial, uint32_t options, QVStringRef& r_path,
+                       QVStringRef& r_result) override;
+    bool AskFileWithTypesDialog(QVStringRef title, QVStringRef prompt, const QVStringRef* types,
+                                uint32_t type_count, QVStringRef initial, uint32_t options,
+                                QVStringRef& r_path, QVStringRef& r_result) override;
+    bool AnswerFolderDialog(QVStringRef title, QVStringRef prompt, QVStringRef initial,
+                            uint32_t options, QVStringRef& r_paths, QVStringRef& r_result) override;
+    bool AnswerColorDialog(QVStringRef title, const QVColor& initial, bool as_sheet, bool& r_chosen,
+                           QVColor& r_color) override;
     bool LoadFont(QVStringRef path, bool globally) override;
     bool UnloadFont(QVStringRef path, bool globally) override;
     uint8_t GetFontLanguage(QVStringRef face) override { return QVFontGetLanguage(face); }
