@@ -2,22 +2,16 @@
 // a pattern (and for presentation an image), and the system taskbar hidden and shown.
 #include <windows.h>
 
+#include "engine/platform/backdrop.h"
 #include "engine/platform/windows/display.h"
 #include "graphics/context.h"
 
-QVRectangle QVWindowsDisplay::BackdropArea() {
+QVRectangle QVWindowsDisplay::BackdropArea(bool taskbar_was_hidden) {
     const QVDisplayInfo* displays = nullptr;
     QVDisplayInfo first = kQVNeutralScreen;
     if (GetDisplays(displays, false) != 0) first = displays[0];
-    QVRectangle covered = first.work_area;
-    if (taskbar_hidden_) {
-        covered = first.viewport;
-    } else if (covered.height == first.viewport.height && covered.height > 2) {
-        // A work area as tall as the screen leaves room for a taskbar that shows itself.
-        covered.height = uint16_t(covered.height - 2);
-    }
     backdrop_scale_ = first.pixel_scale;
-    return covered;
+    return QVBackdropCoveredArea(first.work_area, first.viewport, taskbar_was_hidden);
 }
 
 void QVWindowsDisplay::EnableBackdrop(bool for_presentation) {
@@ -27,11 +21,13 @@ void QVWindowsDisplay::EnableBackdrop(bool for_presentation) {
     flag = true;
     if (backdrop_window_ != nullptr) DestroyWindow(backdrop_window_);
     backdrop_window_ = nullptr;
-    if (taskbar_hidden_) {
+    // A hidden taskbar shows again, and the backdrop then covers the whole screen.
+    bool taskbar_was_hidden = taskbar_hidden_;
+    if (taskbar_was_hidden) {
         SetTaskbarVisible(true);
         taskbar_hidden_ = false;
     }
-    QVRectangle covered = BackdropArea();
+    QVRectangle covered = BackdropArea(taskbar_was_hidden);
     backdrop_rect_ = {0, 0, covered.width, covered.height};
     QVRectangle on_screen = LogicalToScreenRect(covered);
     backdrop_window_ = CreateWindowExA(0, "QVBackdropWinClass", "", WS_POPUP, on_screen.x,
@@ -104,12 +100,10 @@ void QVWindowsDisplay::PaintBackdrop(HWND window, HDC target) {
         QVGContextAddRectangle(context, area);
         QVGContextFill(context);
         if (backdrop_for_presentation_ && backdrop_image_ != nullptr) {
-            // The image at its own size, 32 pixels in from the bottom-left corner.
-            auto image_width = float(QVGImageGetWidth(backdrop_image_));
-            auto image_height = float(QVGImageGetHeight(backdrop_image_));
             QVGContextDrawImage(
                 context, backdrop_image_,
-                {area.x + 32, area.y + area.height - 32 - image_height, image_width, image_height},
+                QVBackdropImageRect(backdrop_rect_, QVGImageGetWidth(backdrop_image_),
+                                    QVGImageGetHeight(backdrop_image_)),
                 kQVGImageFilterMedium);
         }
         QVGContextRelease(context);

@@ -281,7 +281,7 @@ private:
     uint32_t* CopyScreenArea(HDC screen, const RECT& area, POINT origin, int32_t width,
                              int32_t height);
     // The first display's area the backdrop covers (logical pixels); sets its pixel scale.
-    QVRectangle BackdropArea();
+    QVRectangle BackdropArea(bool taskbar_was_hidden);
     void ReleaseBackdropImages();
     void CloseScreenProfile();
     // The menu shown at the point; the id of the item chosen, 0 for none.

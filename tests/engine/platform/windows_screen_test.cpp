@@ -14,6 +14,7 @@
 #include "engine/platform/windows/display.h"
 #include "foundation/number.h"
 #include "foundation/string.h"
+#include "graphics/image.h"
 #include "tests/engine/platform/system_fixture.h"
 
 namespace {
@@ -264,6 +265,122 @@ TEST_F(WindowsScreenTest, BackdropPaintsItsColourAndSendsItsMessages) {
                                                "mouseDownInBackdrop 2", "mouseUpInBackdrop 2",
                                                "mouseDownInBackdrop 2", "mouseUpInBackdrop 2"};
     EXPECT_EQ(sSent, expected);
+    display_.DisableBackdrop(false);
+}
+
+// The backdrop's window rectangle on the screen.
+RECT BackdropRect(const QVWindowsDisplay& display) {
+    RECT rect = {};
+    GetWindowRect(display.GetBackdropWindow(), &rect);
+    return rect;
+}
+
+TEST_F(WindowsScreenTest, BackdropCoversTheWorkAreaOrTheWholeScreen) {
+    const QVDisplayInfo* displays = nullptr;
+    ASSERT_NE(display_.GetDisplays(displays, false), 0u);
+    QVDisplayInfo first = displays[0];
+    display_.ConfigureBackdrop(QVColor{0x1010, 0x2020, 0xE0E0}, nullptr, nullptr);
+    display_.EnableBackdrop(false);
+    RECT shown = BackdropRect(display_);
+    EXPECT_EQ(shown.left, first.work_area.x);
+    EXPECT_EQ(shown.top, first.work_area.y);
+    EXPECT_EQ(shown.right - shown.left, first.work_area.width);
+    // A work area as tall as the screen (Xvfb has no taskbar) leaves the last 2 rows.
+    int32_t tall = first.work_area.height == first.viewport.height ? first.work_area.height - 2
+                                                                   : first.work_area.height;
+    EXPECT_EQ(shown.bottom - shown.top, tall);
+    SetWindowPos(window_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    Pump();
+    // The screen's pixels: the backdrop's colour down to its last row, not below it.
+    HDC screen = GetDC(nullptr);
+    COLORREF inside = GetPixel(screen, 700, first.work_area.y + tall - 1);
+    COLORREF below = GetPixel(screen, 700, first.work_area.y + tall);
+    ReleaseDC(nullptr, screen);
+    EXPECT_EQ(inside, RGB(0x10, 0x20, 0xE0)) << std::hex << inside;
+    if (tall < first.viewport.height) {
+        EXPECT_NE(below, RGB(0x10, 0x20, 0xE0)) << std::hex << below;
+    }
+    display_.DisableBackdrop(false);
+
+    // With the taskbar hidden it shows again and the backdrop covers the whole screen.
+    display_.HideTaskbar();
+    ASSERT_TRUE(display_.IsTaskbarHidden());
+    display_.EnableBackdrop(false);
+    EXPECT_FALSE(display_.IsTaskbarHidden());
+    RECT whole = BackdropRect(display_);
+    EXPECT_EQ(whole.left, first.viewport.x);
+    EXPECT_EQ(whole.top, first.viewport.y);
+    EXPECT_EQ(whole.right - whole.left, first.viewport.width);
+    EXPECT_EQ(whole.bottom - whole.top, first.viewport.height);
+    display_.DisableBackdrop(false);
+}
+
+// A 2 by 2 pattern: red at its top left, green elsewhere; and a small blue image.
+QVGImageRef MakeImage(uint32_t width, uint32_t height, uint32_t (*colour)(uint32_t, uint32_t)) {
+    std::vector<uint32_t> pixels(size_t(width) * height);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+            pixels[size_t(y) * width + x] = colour(x, y);
+    QVGRaster raster = {kQVGRasterFormatOpaque, width, height, width * 4, pixels.data()};
+    QVGImageRef image = nullptr;
+    if (!QVGImageCreateWithRaster(raster, image)) return nullptr;
+    return image;
+}
+
+TEST_F(WindowsScreenTest, BackdropPatternAndPresentationImage) {
+    QVGImageRef pattern = MakeImage(
+        2, 2, [](uint32_t x, uint32_t y) { return x == 0 && y == 0 ? 0xFFFF0000u : 0xFF00FF00u; });
+    QVGImageRef image = MakeImage(10, 6, [](uint32_t, uint32_t) { return 0xFF0000FFu; });
+    ASSERT_NE(pattern, nullptr);
+    ASSERT_NE(image, nullptr);
+    display_.ConfigureBackdrop(QVColor{0, 0, 0}, pattern, image);
+    // The display holds its own references.
+    QVGImageRelease(pattern);
+    QVGImageRelease(image);
+    display_.EnableBackdrop(false);
+    SetWindowPos(window_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    Pump();
+    RECT covered = BackdropRect(display_);
+    // The image's place: its bottom-left corner 32 pixels in from the backdrop's.
+    const int32_t left = covered.left + 32, bottom = covered.bottom - 32;
+    auto Colours = [&](int32_t x, int32_t y) {
+        HDC screen = GetDC(nullptr);
+        COLORREF colour = GetPixel(screen, x, y);
+        ReleaseDC(nullptr, screen);
+        return colour;
+    };
+    struct Point {
+        int32_t x, y;
+    };
+    // Only for presentation is the image drawn: here the pattern shows in its place.
+    for (Point at : {Point{left, bottom - 1}, Point{left + 9, bottom - 6}}) {
+        bool red = (at.x - covered.left) % 2 == 0 && (at.y - covered.top) % 2 == 0;
+        EXPECT_EQ(Colours(at.x, at.y), red ? RGB(255, 0, 0) : RGB(0, 255, 0))
+            << at.x << "," << at.y;
+    }
+    // The pattern repeats from the backdrop's corner.
+    for (Point at : {Point{600, 400}, Point{601, 400}, Point{600, 401}, Point{601, 401}}) {
+        bool red = (at.x - covered.left) % 2 == 0 && (at.y - covered.top) % 2 == 0;
+        EXPECT_EQ(Colours(at.x, at.y), red ? RGB(255, 0, 0) : RGB(0, 255, 0))
+            << at.x << "," << at.y;
+    }
+
+    display_.EnableBackdrop(true);
+    Pump();
+    const Point inside[] = {
+        {left, bottom - 1}, {left + 9, bottom - 1}, {left, bottom - 6}, {left + 9, bottom - 6}};
+    for (Point at : inside)
+        EXPECT_EQ(Colours(at.x, at.y), RGB(0, 0, 255)) << at.x << "," << at.y;
+    // Just outside it, the pattern.
+    for (Point at : {Point{left - 1, bottom - 1}, Point{left + 10, bottom - 1}, Point{left, bottom},
+                     Point{left, bottom - 7}})
+        EXPECT_NE(Colours(at.x, at.y), RGB(0, 0, 255)) << at.x << "," << at.y;
+
+    // Without the pattern the colour fills.
+    display_.ConfigureBackdrop(QVColor{0x8080, 0x4040, 0x2020}, nullptr, nullptr);
+    Pump();
+    EXPECT_EQ(Colours(600, 400), RGB(0x80, 0x40, 0x20));
+    display_.DisableBackdrop(true);
     display_.DisableBackdrop(false);
 }
 
