@@ -28,9 +28,40 @@ bool Fixed230(float value, int32_t& r_fixed) {
     return true;
 }
 
+uint32_t BigEndian32(const uint8_t* bytes) {
+    return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 |
+           uint32_t(bytes[3]);
+}
+
+constexpr uint32_t kProfileSignature = 0x61637370;  // "acsp"
+constexpr uint32_t kTagEntrySize = 12;
+
 }  // namespace
 
 extern "C" {
+
+bool QVColorProfileReadHeader(const void* bytes, uint32_t count, QVColorProfileHeader& r_header) {
+    if (bytes == nullptr || count < kQVColorProfileHeaderSize + 4) return false;
+    const auto* profile = static_cast<const uint8_t*>(bytes);
+    uint32_t size = BigEndian32(profile);
+    if (size < kQVColorProfileHeaderSize + 4 || size > count) return false;
+    if (BigEndian32(profile + 36) != kProfileSignature) return false;
+    uint64_t tags = BigEndian32(profile + kQVColorProfileHeaderSize);
+    uint64_t table_end = kQVColorProfileHeaderSize + 4 + tags * kTagEntrySize;
+    if (table_end > size) return false;
+    for (uint64_t tag = 0; tag < tags; ++tag) {
+        const uint8_t* entry = profile + kQVColorProfileHeaderSize + 4 + tag * kTagEntrySize;
+        uint64_t offset = BigEndian32(entry + 4), length = BigEndian32(entry + 8);
+        if (offset + length > size) return false;
+    }
+    QVColorProfileHeader header;
+    header.size = size;
+    header.data_space = BigEndian32(profile + 16);
+    header.connection_space = BigEndian32(profile + 20);
+    header.cmyk = header.data_space == kQVColorProfileSpaceCMYK;
+    r_header = header;
+    return true;
+}
 
 bool QVColorMatrixInvert(const float matrix[9], float r_inverse[9]) {
     float determinant = Determinant(matrix);

@@ -32,7 +32,28 @@ struct QVCalibratedRGBFields {
     uint32_t gamma;
 };
 
+// What the header of an embedded profile says, read from its bytes before the system sees them.
+struct QVColorProfileHeader {
+    // The profile's own length, at most the bytes given.
+    uint32_t size;
+    // The signatures of the data's colour space ("RGB ", "CMYK", ...) and of the connection
+    // space, as big-endian numbers.
+    uint32_t data_space;
+    uint32_t connection_space;
+    // The data are four channels of cyan, magenta, yellow and black.
+    bool cmyk;
+};
+
+constexpr uint32_t kQVColorProfileHeaderSize = 128;
+constexpr uint32_t kQVColorProfileSpaceCMYK = 0x434D594B;  // "CMYK"
+constexpr uint32_t kQVColorProfileSpaceRGB = 0x52474220;   // "RGB "
+
 extern "C" {
+
+// False when the bytes cannot be a profile: shorter than a header, a length field below a
+// header or beyond the bytes, no "acsp" signature, or a tag table or tag that reaches past the
+// profile's length. A file may hold any bytes, and the system must only read what is there.
+bool QVColorProfileReadHeader(const void* bytes, uint32_t count, QVColorProfileHeader& r_header);
 
 // The inverse of a row-by-row 3×3 matrix by cofactors; false when the determinant is 0.
 bool QVColorMatrixInvert(const float matrix[9], float r_inverse[9]);

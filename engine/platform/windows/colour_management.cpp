@@ -19,7 +19,6 @@ struct QVColorTransform {
 
 namespace {
 
-constexpr DWORD kCmykSignature = 0x434D594B;  // "CMYK"
 // "COSP", which the system's header spells as a multi-character constant.
 constexpr DWORD kColorSpaceSignature = 0x50534F43;
 
@@ -66,18 +65,19 @@ QVColorTransform* QVWindowsDisplay::CreateColorTransform(const QVColorSpaceInfo*
         space.lcsGammaRed = space.lcsGammaGreen = space.lcsGammaBlue = fields.gamma;
         transform = CreateColorTransformW(&space, GetScreenProfile(), nullptr, 0);
     } else if (info.kind == kQVColorSpaceEmbeddedProfile) {
-        if (info.profile == nullptr || info.profile_size == 0) return nullptr;
-        PROFILE memory = {PROFILE_MEMBUFFER, const_cast<void*>(info.profile), info.profile_size};
+        // The system reads only a profile whose own length and tags lie within the bytes.
+        QVColorProfileHeader header;
+        if (!QVColorProfileReadHeader(info.profile, info.profile_size, header)) return nullptr;
+        PROFILE memory = {PROFILE_MEMBUFFER, const_cast<void*>(info.profile), header.size};
         HPROFILE embedded =
             OpenColorProfileW(&memory, PROFILE_READ, FILE_SHARE_READ, OPEN_EXISTING);
         if (embedded == nullptr) return nullptr;
-        PROFILEHEADER header = {};
         HPROFILE screen = GetScreenProfile();
-        if (GetColorProfileHeader(embedded, &header) && screen != nullptr) {
+        if (screen != nullptr) {
             HPROFILE profiles[2] = {embedded, screen};
             DWORD intent = INTENT_RELATIVE_COLORIMETRIC;
             transform = CreateMultiProfileTransform(profiles, 2, &intent, 1, 0, 0);
-            cmyk = header.phDataColorSpace == kCmykSignature;
+            cmyk = header.cmyk;
         }
         CloseColorProfile(embedded);
         if (transform == nullptr) return nullptr;

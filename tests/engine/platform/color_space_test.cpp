@@ -6,7 +6,9 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
+#include "tests/engine/platform/cmyk_profile.h"
 #include "tests/engine/platform/srgb_space.h"
 
 namespace {
@@ -87,6 +89,62 @@ TEST(ColorSpaceTest, InverseUndoesTheMatrix) {
                 sum += matrix[row * 3 + k] * inverse[k * 3 + column];
             EXPECT_NEAR(sum, row == column ? 1.0f : 0.0f, 1e-6) << row << "," << column;
         }
+}
+
+TEST(ColorSpaceTest, ProfileHeaders) {
+    const std::string cmyk = cmyk_profile::Make();
+    QVColorProfileHeader header = {};
+    ASSERT_TRUE(QVColorProfileReadHeader(cmyk.data(), uint32_t(cmyk.size()), header));
+    EXPECT_EQ(header.size, cmyk.size());
+    EXPECT_EQ(header.data_space, kQVColorProfileSpaceCMYK);
+    EXPECT_EQ(header.connection_space, 0x4C616220u);  // "Lab "
+    EXPECT_TRUE(header.cmyk);
+    // Bytes after the profile's own length are not its.
+    std::string longer = cmyk + "trailing bytes";
+    ASSERT_TRUE(QVColorProfileReadHeader(longer.data(), uint32_t(longer.size()), header));
+    EXPECT_EQ(header.size, cmyk.size());
+
+    struct Case {
+        const char* name;
+        void (*change)(std::string& bytes);
+        bool read;
+        bool is_cmyk;
+    };
+    const Case cases[] = {
+        {"an RGB profile", [](std::string& b) { b.replace(16, 4, "RGB "); }, true, false},
+        {"a grey profile", [](std::string& b) { b.replace(16, 4, "GRAY"); }, true, false},
+        {"lower case is another space", [](std::string& b) { b.replace(16, 4, "cmyk"); }, true,
+         false},
+        {"no tags", [](std::string& b) { cmyk_profile::Put32(b, 128, 0); }, true, true},
+        {"cut inside its tags", [](std::string& b) { b.resize(200); }, false, false},
+        {"cut inside the header", [](std::string& b) { b.resize(100); }, false, false},
+        {"no bytes", [](std::string& b) { b.clear(); }, false, false},
+        {"a length beyond the bytes",
+         [](std::string& b) { cmyk_profile::Put32(b, 0, uint32_t(b.size() + 1)); }, false, false},
+        {"a length below a header", [](std::string& b) { cmyk_profile::Put32(b, 0, 100); }, false,
+         false},
+        {"no signature", [](std::string& b) { b.replace(36, 4, "xxxx"); }, false, false},
+        {"a tag past the end",
+         [](std::string& b) { cmyk_profile::Put32(b, 128 + 4 + 8, uint32_t(b.size())); }, false,
+         false},
+        {"a tag offset that wraps in 32 bits",
+         [](std::string& b) { cmyk_profile::Put32(b, 128 + 4 + 4, 0xFFFFFFF0u); }, false, false},
+        {"a tag count past the end",
+         [](std::string& b) { cmyk_profile::Put32(b, 128, 0x20000000u); }, false, false},
+        {"the largest tag count", [](std::string& b) { cmyk_profile::Put32(b, 128, 0xFFFFFFFFu); },
+         false, false},
+    };
+    for (const Case& c : cases) {
+        std::string bytes = cmyk;
+        c.change(bytes);
+        QVColorProfileHeader read = {};
+        EXPECT_EQ(QVColorProfileReadHeader(bytes.data(), uint32_t(bytes.size()), read), c.read)
+            << c.name;
+        if (c.read) {
+            EXPECT_EQ(read.cmyk, c.is_cmyk) << c.name;
+        }
+    }
+    EXPECT_FALSE(QVColorProfileReadHeader(nullptr, 1000, header));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/platform/windows/display.h"
+#include "tests/engine/platform/cmyk_profile.h"
 #include "tests/engine/platform/srgb_space.h"
 #include "tests/engine/platform/system_fixture.h"
 
@@ -104,6 +105,61 @@ TEST_F(WindowsColourTest, CalibratedRgbMakesATransform) {
     QVGRaster raster = {kQVGRasterFormatOpaque, 1, 1, 4, &pixel};
     EXPECT_TRUE(display_.TransformImageColors(transform, &raster));
     display_.DestroyColorTransform(transform);
+}
+
+// A CMYK quad as the system reads it: one 32-bit word, cyan in its high byte, black in its low.
+uint32_t Quad(uint32_t c, uint32_t m, uint32_t y, uint32_t k) {
+    return c << 24 | m << 16 | y << 8 | k;
+}
+
+TEST_F(WindowsColourTest, CmykProfileConvertsFourInksToRgb) {
+    ASSERT_NE(display_.GetScreenProfile(), nullptr) << "no sRGB profile in the prefix";
+    const std::string bytes = cmyk_profile::Make();
+    QVColorSpaceInfo info = {};
+    info.kind = kQVColorSpaceEmbeddedProfile;
+    info.profile = bytes.data();
+    info.profile_size = uint32_t(bytes.size());
+    QVColorTransform* transform = display_.CreateColorTransform(&info);
+    ASSERT_NE(transform, nullptr);
+    struct Case {
+        const char* name;
+        uint32_t quad;
+        int red, green, blue;
+    };
+    // The profile's inks: black darkens, cyan turns white to L* 100, a* -40, b* -30, which sRGB
+    // shows as about 0, 255, 255 clipped (red near 100); magenta and yellow do nothing.
+    const Case cases[] = {
+        {"no ink", Quad(0, 0, 0, 0), 255, 255, 255},
+        {"black", Quad(0, 0, 0, 255), 0, 0, 0},
+        {"magenta and yellow", Quad(0, 255, 255, 0), 255, 255, 255},
+        {"half black", Quad(0, 0, 0, 128), 119, 119, 119},
+    };
+    std::vector<uint32_t> pixels;
+    for (const Case& c : cases)
+        pixels.push_back(c.quad);
+    pixels.push_back(Quad(255, 0, 0, 0));
+    QVGRaster raster = {kQVGRasterFormatOpaque, uint32_t(pixels.size()), 1,
+                        uint32_t(pixels.size()) * 4, pixels.data()};
+    ASSERT_TRUE(display_.TransformImageColors(transform, &raster));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        int red = int((pixels[i] >> 16) & 0xFF), green = int((pixels[i] >> 8) & 0xFF),
+            blue = int(pixels[i] & 0xFF);
+        EXPECT_NEAR(red, c.red, 3) << c.name << std::hex << " " << pixels[i];
+        EXPECT_NEAR(green, c.green, 3) << c.name << std::hex << " " << pixels[i];
+        EXPECT_NEAR(blue, c.blue, 3) << c.name << std::hex << " " << pixels[i];
+    }
+    uint32_t cyan = pixels.back();
+    EXPECT_LT((cyan >> 16) & 0xFF, 160u) << std::hex << cyan;
+    EXPECT_GT((cyan >> 8) & 0xFF, 240u) << std::hex << cyan;
+    EXPECT_GT(cyan & 0xFF, 240u) << std::hex << cyan;
+    display_.DestroyColorTransform(transform);
+
+    // A profile cut short makes nothing.
+    std::string cut = bytes.substr(0, bytes.size() - 1);
+    info.profile = cut.data();
+    info.profile_size = uint32_t(cut.size());
+    EXPECT_EQ(display_.CreateColorTransform(&info), nullptr);
 }
 
 }  // namespace
