@@ -10,6 +10,7 @@
 #include "engine/images/image_bitmap.h"
 #include "engine/images/pattern_cache.h"
 #include "engine/objects/dispatcher.h"
+#include "engine/objects/globals.h"
 #include "engine/objects/selection.h"
 #include "engine/platform/display.h"
 #include "engine/script/edit_calls.h"
@@ -161,6 +162,16 @@ bool WithImageRaster(uint32_t image_id,
     return locked;
 }
 
+// A cursor from the image of the id in the open main stacks.
+QVCursor* MakeImageCursor(uint32_t image_id) {
+    QVDispatcher* dispatcher = QVDispatcherGet();
+    QVObject* found =
+        dispatcher != nullptr ? dispatcher->FindObjectById(kQVObjectKindImage, image_id) : nullptr;
+    auto image = dynamic_cast<QVImageControl*>(found);
+    if (image == nullptr || gQVDisplay == nullptr) return nullptr;
+    return image->GetImage().CreateCursor(*gQVDisplay);
+}
+
 // An image object's bitmap for a drag image; its representation opened for the copy.
 bool CopyDragImage(QVObject* object, uint32_t system_version, QVDataRef& r_dib) {
     auto image = dynamic_cast<QVImageControl*>(object);
@@ -180,6 +191,7 @@ void QVControlsRegisterCalls(void) {
     gQVSelectionCalls.get_image_data = GetImageData;
     gQVDisplayObjectCalls.with_image_raster = WithImageRaster;
     gQVDisplayObjectCalls.copy_drag_image = CopyDragImage;
+    gQVDisplayObjectCalls.make_image_cursor = MakeImageCursor;
     gQVControlCalls = {GetControls,       SetControls,  InsertControl,    RemoveControl,
                        ComputeMinRect,    OpenChildren, CloseChildren,    Activate,
                        IsHilitedInFamily, FindChild,    NewImageWithData, GetMenuItem};

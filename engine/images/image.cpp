@@ -2,9 +2,12 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstring>
 
+#include "engine/images/cursor_bitmap.h"
 #include "engine/platform/clipboard.h"
+#include "engine/platform/display.h"
 #include "foundation/data.h"
 
 namespace {
@@ -136,6 +139,26 @@ bool QVImage::GetImageData(QVDataRef& r_data) {
     }
     UnlockBitmap(bitmap);
     return made;
+}
+
+QVCursor* QVImage::CreateCursor(QVDisplay& display) {
+    OpenRep();
+    QVImageBitmap* locked = nullptr;
+    QVImageBitmap* prepared = nullptr;
+    int32_t hot_x = 0, hot_y = 0;
+    if (LockBitmap(false, locked) && locked != nullptr) {
+        QVImageBitmapPrepareCursor(locked, m_hot_x, m_hot_y, gQVCursorSettings, prepared, hot_x,
+                                   hot_y);
+        UnlockBitmap(locked);
+    }
+    CloseRep();
+    if (prepared == nullptr) return nullptr;
+    QVGRaster raster;
+    QVImageBitmapGetRaster(prepared, raster);
+    QVCursor* cursor = display.MakeCursor(&raster, int16_t(std::min(hot_x, 32767)),
+                                          int16_t(std::min(hot_y, 32767)));
+    QVImageBitmapDestroy(prepared);
+    return cursor;
 }
 
 // No part of an image is selected until images are edited, so the selection is the whole image.

@@ -12,6 +12,9 @@
 #include "foundation/value.h"
 #include "graphics/context.h"
 
+class QVDisplay;
+struct QVCursor;
+
 // Windows versions as major × 65536 + minor × 256.
 constexpr uint32_t kQVWindowsVersionXP = 0x50100;
 
@@ -51,6 +54,10 @@ public:
     // then clears the pixels.
     bool CopySelection();
     bool CutSelection();
+    // A cursor of the display made from the bitmap at its displayed size and the hot spot, as
+    // the display's cursor settings want it (scaled down to the size limit, the hot spot with
+    // it); none without a bitmap.
+    QVCursor* CreateCursor(QVDisplay& display);
     // The bitmap as the DIB of a drag image for that Windows version.
     bool CopyDragImageDIB(uint32_t windows_version, QVDataRef& r_data);
     void DrawAt(QVContext& context, int32_t sx, int32_t sy, uint32_t sw, uint32_t sh, int32_t dx,

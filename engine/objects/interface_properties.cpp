@@ -146,6 +146,9 @@ uint32_t s_cursor_id = 0;
 bool s_cursor_set = false;
 uint32_t s_busy_frame = 0;
 uint32_t s_default_cursor_id = 0;
+// The cursors made last from images for the cursor and the defaultCursor.
+QVCursor* s_image_cursor = nullptr;
+QVCursor* s_default_image_cursor = nullptr;
 
 QVBackdrop s_backdrop = {{nullptr, {0, 0, 0}}, kQVBackdropNone, 0};
 QVPatternRef s_backdrop_pattern = nullptr;
@@ -469,12 +472,39 @@ const QVExecEnumDescriptor kLookAndFeelType = {"Interface.LookAndFeel", uint32_t
 
 // ---- Cursors -------------------------------------------------------------------------------
 
+// A new cursor from the image of the id for the cursor or the defaultCursor, in place of the
+// one made for it before, which the property lets go of first. The new one is made before the
+// old one goes, so no holder can take the new one for the old.
+QVCursor* MakeImageCursor(uint32_t id, bool for_default) {
+    QVCursor*& slot = for_default ? s_default_image_cursor : s_image_cursor;
+    QVCursor* made = gQVDisplayObjectCalls.make_image_cursor(id);
+    // Without a new one the old one stays.
+    if (made == nullptr) return nullptr;
+    if (slot != nullptr) {
+        QVCursor*& current = for_default ? gQVDefaultCursor : gQVScriptCursor;
+        if (current == slot) current = nullptr;
+        gQVDisplay->FreeCursor(slot);
+    }
+    slot = made;
+    return made;
+}
+
+void FreeImageCursors() {
+    for (QVCursor** slot : {&s_image_cursor, &s_default_image_cursor}) {
+        if (*slot == nullptr) continue;
+        if (gQVScriptCursor == *slot) gQVScriptCursor = nullptr;
+        if (gQVDefaultCursor == *slot) gQVDefaultCursor = nullptr;
+        if (gQVDisplay != nullptr) gQVDisplay->FreeCursor(*slot);
+        *slot = nullptr;
+    }
+}
+
 // The cursor an id names: a standard one up to 28, else one made from the image of that id,
 // where 29 without such an image is the arrow. None when nothing is named.
-QVCursor* ResolveCursor(uint32_t id) {
+QVCursor* ResolveCursor(uint32_t id, bool for_default) {
     if (gQVDisplay == nullptr) return nullptr;
     if (id < kQVStandardCursorCount) return gQVDisplay->GetStandardCursor(id);
-    // STAND-IN(controls): no image object makes a cursor yet, so an image id names none.
+    if (QVCursor* made = MakeImageCursor(id, for_default)) return made;
     if (id == kImageCursorFallback) return gQVDisplay->GetStandardCursor(kQVCursorArrow);
     return nullptr;
 }
@@ -494,7 +524,7 @@ void SetCursor(QVExecContext& context, void*, uint32_t* value) {
         s_busy_frame = (s_busy_frame + 1) % kBusyFrameCount;
         entry = kBusyFrameFirst + s_busy_frame;
     }
-    QVCursor* cursor = ResolveCursor(entry);
+    QVCursor* cursor = ResolveCursor(entry, false);
     if (cursor == nullptr && id >= kQVStandardCursorCount) {
         context.ThrowWithNumber(kQVExecErrorNoSuchCursor, id);
         return;
@@ -511,7 +541,7 @@ void GetDefaultCursor(QVExecContext&, void*, uint32_t& r_value) {
 }
 
 void SetDefaultCursor(QVExecContext& context, void*, uint32_t id) {
-    QVCursor* cursor = ResolveCursor(id);
+    QVCursor* cursor = ResolveCursor(id, true);
     if (cursor == nullptr) {
         context.ThrowWithNumber(kQVExecErrorNoSuchCursor, id);
         return;
@@ -1114,6 +1144,7 @@ void QVInterfaceFinalize(void) {
     s_icon_menu.Clear();
     s_status_icon_menu.Clear();
     s_status_icon_tooltip.Clear();
+    FreeImageCursors();
 }
 
 void QVObjectsRegisterInterfaceProperties(void) {

@@ -354,6 +354,10 @@ bool NoDragImage(QVObject*, uint32_t, QVDataRef&) {
     return false;
 }
 
+QVCursor* NoImageCursor(uint32_t) {
+    return nullptr;
+}
+
 }  // namespace
 
 extern "C" {
@@ -416,7 +420,8 @@ void QVObjectsRegisterCalls(void) {
                              TakeClick,
                              ResetStackCursors,
                              NoCursorImage,
-                             NoDragImage};
+                             NoDragImage,
+                             NoImageCursor};
     gQVNativeLayerObjectCalls = {EffectiveTool, Redraw, LayerStackWindow, LayerToDevice,
                                  LayerBelow};
     gQVClipboardImageCalls = {QVImageDataCopyDIB};

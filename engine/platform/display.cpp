@@ -82,6 +82,10 @@ bool NoDragImage(QVObject*, uint32_t, QVDataRef&) {
     return false;
 }
 
+QVCursor* NoImageCursor(uint32_t) {
+    return nullptr;
+}
+
 }  // namespace
 
 struct QVDisplay::WaitBreakObserver {
@@ -96,9 +100,10 @@ extern "C" {
 QVDisplayMessageNames gQVDisplayMessageNames;
 
 QVDisplayObjectCalls gQVDisplayObjectCalls = {
-    NoHandle, NoCount,   NoCount,   NoObject,  NoDelivery, NoPool,   NoPool,  NoLongId,
-    NoNumber, NoSend,    NoCard,    NotLocked, NoEvent,    NotStack, NoRect,  NoApply,
-    Nothing,  SamePoint, SamePoint, Nothing,   NoClick,    Nothing,  NoImage, NoDragImage};
+    NoHandle, NoCount,  NoCount,     NoObject,     NoDelivery, NoPool,  NoPool,
+    NoLongId, NoNumber, NoSend,      NoCard,       NotLocked,  NoEvent, NotStack,
+    NoRect,   NoApply,  Nothing,     SamePoint,    SamePoint,  Nothing, NoClick,
+    Nothing,  NoImage,  NoDragImage, NoImageCursor};
 
 uint32_t gQVQuitting = 0;
 uint32_t gQVModifierState = 0;

@@ -72,6 +72,9 @@ struct QVDisplayObjectCalls {
     // The bitmap of an image object as the DIB of a drag image for the system version (major
     // 65536 + minor 256); false without one.
     bool (*copy_drag_image)(QVObject* image, uint32_t system_version, QVDataRef& r_dib);
+    // A new cursor (the display's MakeCursor) from the image of the id in the open main stacks,
+    // made as the cursor settings want it; none without such an image or bitmap.
+    QVCursor* (*make_image_cursor)(uint32_t image_id);
 };
 
 // A callback run on every wait turn.

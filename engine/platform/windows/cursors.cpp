@@ -17,20 +17,8 @@
 
 namespace {
 
-struct CursorFromImage {
-    QVWindowsDisplay* display;
-    HICON made;
-};
-
 int32_t Clamp(int32_t value, int32_t low, int32_t high) {
     return std::max(low, std::min(value, high));
-}
-
-void MakeFromImage(const QVGRaster& raster, int32_t hot_x, int32_t hot_y, void* context) {
-    auto* request = static_cast<CursorFromImage*>(context);
-    auto width = int32_t(raster.width), height = int32_t(raster.height);
-    request->made = request->display->MakeCursorOrIcon(
-        raster, width, height, true, Clamp(hot_x, 0, width - 1), Clamp(hot_y, 0, height - 1));
 }
 
 int32_t ScreenBits() {
@@ -139,14 +127,16 @@ void QVWindowsDisplay::ResetCursors() {
     for (uint32_t number = 0; number < kQVStandardCursorCount; ++number) {
         QVCursor* record = GetStandardCursor(number);
         FreeCursor(record);
-        CursorFromImage request = {this, nullptr};
-        if (number != 0 &&
-            gQVDisplayObjectCalls.with_image_raster(number, MakeFromImage, &request) &&
-            request.made != nullptr) {
+        // The image object makes the cursor as the settings want it; the table keeps its handle.
+        QVCursor* made = number != 0 ? gQVDisplayObjectCalls.make_image_cursor(number) : nullptr;
+        bool taken = made != nullptr && made->kind == kQVCursorKindMade && made->value != 0;
+        if (taken) {
             record->kind = kQVCursorKindMade;
-            record->value = reinterpret_cast<uintptr_t>(request.made);
-            continue;
+            record->value = made->value;
+            made->value = 0;
         }
+        FreeCursor(made);
+        if (taken) continue;
         uint32_t system = QVCursorFallbackSystemId(number);
         record->kind = system == 0 ? kQVCursorKindHidden : kQVCursorKindSystem;
         record->value = system;
@@ -168,8 +158,9 @@ void QVWindowsDisplay::ApplyCursor(QVWindow* window, QVCursor* cursor) {
 
 QVCursor* QVWindowsDisplay::MakeCursor(const QVGRaster* image, int16_t hot_x, int16_t hot_y) {
     if (image == nullptr) return nullptr;
-    HICON made =
-        MakeCursorOrIcon(*image, int32_t(image->width), int32_t(image->height), true, hot_x, hot_y);
+    auto width = int32_t(image->width), height = int32_t(image->height);
+    HICON made = MakeCursorOrIcon(*image, width, height, true, Clamp(hot_x, 0, width - 1),
+                                  Clamp(hot_y, 0, height - 1));
     auto* record = new (std::nothrow) QVCursor{kQVStandardCursorCount, false, kQVCursorKindMade,
                                                reinterpret_cast<uintptr_t>(made)};
     if (record == nullptr && made != nullptr) DestroyCursor(made);

@@ -4,6 +4,7 @@
 
 #include "engine/controls/image_control.h"
 #include "engine/images/image_bitmap.h"
+#include "engine/objects/globals.h"
 #include "engine/platform/display.h"
 #include "tests/engine/objects/card_fixture.h"
 
@@ -52,6 +53,48 @@ TEST_F(CursorImageTest, TheImageOfTheIdGivesItsBitmapAndHotSpot) {
     Place(card, new QVImageControl, "empty")->SetId(16);
     EXPECT_FALSE(gQVDisplayObjectCalls.with_image_raster(16, Look, &none));
     EXPECT_EQ(none.hot_x, -1);
+}
+
+// A display that keeps the size and hot spot of the cursor it was asked for.
+class CursorDisplay : public QVDisplay {
+public:
+    QVCursor* MakeCursor(const QVGRaster* image, int16_t hot_x, int16_t hot_y) override {
+        seen = {image->width, image->height, *static_cast<const uint32_t*>(image->pixels), hot_x,
+                hot_y};
+        return &cursor;
+    }
+    QVCursor cursor = {kQVStandardCursorCount, false, kQVCursorKindMade, 1};
+    Seen seen;
+};
+
+TEST_F(CursorImageTest, TheImageOfTheIdMakesACursorWithinTheSizeLimit) {
+    QVCard* card = AddCard(stack, "one");
+    auto* picture = Place(card, new QVImageControl, "big");
+    picture->SetId(14);
+    QVImageBitmap* bitmap = nullptr;
+    Made(QVImageBitmapCreate(256, 160, bitmap));
+    for (uint32_t i = 0; i < 256 * 160; ++i)
+        bitmap->data[i] = 0xFF405060;
+    picture->GetImage().SetBitmap(bitmap);
+    picture->GetImage().SetHotSpot(200, 100);
+
+    CursorDisplay display;
+    QVDisplay* neutral = gQVDisplay;
+    gQVDisplay = &display;
+    QVCursorSettings saved = gQVCursorSettings;
+    gQVCursorSettings = {128, true, true};
+    EXPECT_EQ(gQVDisplayObjectCalls.make_image_cursor(14), &display.cursor);
+    EXPECT_EQ(display.seen.width, 128u);
+    EXPECT_EQ(display.seen.height, 80u);
+    EXPECT_EQ(display.seen.first_pixel, 0xFF405060u);
+    EXPECT_EQ(display.seen.hot_x, 100);
+    EXPECT_EQ(display.seen.hot_y, 50);
+    // No image of the id: no cursor is asked for.
+    display.seen = Seen();
+    EXPECT_EQ(gQVDisplayObjectCalls.make_image_cursor(99), nullptr);
+    EXPECT_EQ(display.seen.width, 0u);
+    gQVCursorSettings = saved;
+    gQVDisplay = neutral;
 }
 
 }  // namespace

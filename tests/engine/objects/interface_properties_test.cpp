@@ -316,6 +316,62 @@ TEST_F(InterfacePropertiesTest, BusyCursorStepsThroughItsFrames) {
     EXPECT_EQ(gQVDefaultCursor, gQVDisplay->GetStandardCursor(28));
 }
 
+// Makes a cursor of its own for each image cursor and counts those it frees.
+class ImageCursorDisplay : public QVDisplay {
+public:
+    QVCursor* MakeCursor(const QVGRaster*, int16_t, int16_t) override {
+        made += 1;
+        return new QVCursor{kQVStandardCursorCount, false, kQVCursorKindMade, uintptr_t(made)};
+    }
+    void FreeCursor(QVCursor* cursor) override {
+        if (cursor != nullptr && !IsStandardCursor(cursor)) freed += 1;
+        QVDisplay::FreeCursor(cursor);
+    }
+    int made = 0;
+    int freed = 0;
+};
+
+TEST_F(InterfacePropertiesTest, CursorsMadeFromImages) {
+    auto* display = new ImageCursorDisplay;
+    QVDisplay* neutral = gQVDisplay;
+    gQVDisplay = display;
+    QVDisplayObjectCalls saved = gQVDisplayObjectCalls;
+    // Image 500 exists; no other does.
+    gQVDisplayObjectCalls.make_image_cursor = [](uint32_t id) -> QVCursor* {
+        if (id != 500) return nullptr;
+        uint32_t pixel = 0xFF000000;
+        QVGRaster raster = {kQVGRasterFormatOpaque, 1, 1, 4, &pixel};
+        return gQVDisplay->MakeCursor(&raster, 0, 0);
+    };
+    ASSERT_EQ(Set("cursor", "500"), 0);
+    QVCursor* first = gQVScriptCursor;
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->value, 1u);
+    EXPECT_EQ(Get("cursor"), "500");
+    // Made again, the one made before goes.
+    ASSERT_EQ(Set("cursor", "500"), 0);
+    EXPECT_EQ(gQVScriptCursor->value, 2u);
+    EXPECT_EQ(display->freed, 1);
+    // The defaultCursor keeps one of its own.
+    ASSERT_EQ(Set("defaultcursor", "500"), 0);
+    EXPECT_EQ(gQVDefaultCursor->value, 3u);
+    EXPECT_EQ(gQVScriptCursor->value, 2u);
+    EXPECT_EQ(display->freed, 1);
+    // No such image: 451 and the cursor stays; 29 is the arrow.
+    EXPECT_EQ(Set("cursor", "501"), 451);
+    EXPECT_EQ(gQVScriptCursor->value, 2u);
+    ASSERT_EQ(Set("cursor", "29"), 0);
+    EXPECT_EQ(gQVScriptCursor, display->GetStandardCursor(kQVCursorArrow));
+    EXPECT_EQ(display->freed, 1);
+    // Closing the interface frees what images made.
+    QVInterfaceFinalize();
+    EXPECT_EQ(display->freed, 3);
+    EXPECT_EQ(display->made, 3);
+    gQVDisplayObjectCalls = saved;
+    gQVDisplay = neutral;
+    delete display;
+}
+
 TEST_F(InterfacePropertiesTest, BackdropAppliesOnlyAChange) {
     auto* display = new BackdropDisplay;
     QVDisplay* neutral = gQVDisplay;

@@ -14,16 +14,15 @@
 
 namespace {
 
-// The image the stand-in of the stacks answers for: its id, pixels and hot spot.
+// The image the stand-in of the controls makes a cursor of: its id, pixels and hot spot.
 uint32_t sImageId = 0;
 std::vector<uint32_t> sImagePixels;
+QVDisplay* sDisplay = nullptr;
 
-bool AnswerImage(uint32_t id, void (*use)(const QVGRaster&, int32_t, int32_t, void*),
-                 void* context) {
-    if (id != sImageId) return false;
+QVCursor* MakeImageCursor(uint32_t id) {
+    if (id != sImageId || sDisplay == nullptr) return nullptr;
     QVGRaster raster = {kQVGRasterFormatPremultiplied, 32, 32, 32 * 4, sImagePixels.data()};
-    use(raster, 5, 7, context);
-    return true;
+    return sDisplay->MakeCursor(&raster, 5, 7);
 }
 
 uint32_t sStackCursorResets = 0;
@@ -33,7 +32,8 @@ protected:
     void SetUp() override {
         SystemTest::SetUp();
         saved_calls_ = gQVDisplayObjectCalls;
-        gQVDisplayObjectCalls.with_image_raster = AnswerImage;
+        gQVDisplayObjectCalls.make_image_cursor = MakeImageCursor;
+        sDisplay = &display_;
         gQVDisplayObjectCalls.reset_stack_cursors = [] { sStackCursorResets += 1; };
         sImageId = 0;
         // A white square with a clear border, so the mask has both kinds of pixels.
@@ -49,6 +49,7 @@ protected:
     }
     void TearDown() override {
         gQVDisplayObjectCalls = saved_calls_;
+        sDisplay = nullptr;
         SystemTest::TearDown();
     }
 
@@ -109,6 +110,17 @@ TEST_F(WindowsCursorTest, MadeCursorsKeepTheirHotSpotAndLoseColourOnAShallowScre
         display_.FreeCursor(made);
     }
     EXPECT_EQ(display_.MakeCursor(nullptr, 0, 0), nullptr);
+    // A hot spot outside the bitmap is kept inside it.
+    display_.SetScreenBitsForCursors(32);
+    display_.ResetCursors();
+    QVCursor* outside = display_.MakeCursor(&raster, 40, -2);
+    ASSERT_NE(outside, nullptr);
+    POINT hot;
+    bool color = false;
+    ASSERT_TRUE(Describe(outside->value, hot, color));
+    EXPECT_EQ(hot.x, 31);
+    EXPECT_EQ(hot.y, 0);
+    display_.FreeCursor(outside);
 }
 
 // ---- Polling the buttons and taking clicks ----------------------------------------------------
