@@ -399,7 +399,9 @@ QVWindow* QVDisplay::CreateWindow(const QVRectangle& rectangle, uint32_t mode) {
 }
 
 QVWindow* QVDisplay::CreateStackWindow(const QVStackWindowRequest& request) {
-    return CreateWindow(request.rect, request.mode);
+    QVWindow* window = CreateWindow(request.rect, request.mode);
+    if (window != nullptr) window->ignores_mouse = request.ignore_mouse_events;
+    return window;
 }
 
 void QVDisplay::PlaceWindow(QVWindow* window, const QVRectangle& rectangle) {
@@ -408,6 +410,10 @@ void QVDisplay::PlaceWindow(QVWindow* window, const QVRectangle& rectangle) {
 
 void QVDisplay::SetWindowAlpha(QVWindow* window, uint8_t alpha) {
     if (window != nullptr) window->alpha = alpha;
+}
+
+void QVDisplay::SetWindowIgnoresMouse(QVWindow* window, bool ignore) {
+    if (window != nullptr) window->ignores_mouse = ignore;
 }
 
 void QVDisplay::SetWindowOwner(QVWindow* window, QVWindow* owner) {

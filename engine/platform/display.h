@@ -180,6 +180,8 @@ struct QVWindow {
     bool activated = false;
     bool iconic = false;
     bool enabled = true;
+    // Mouse events pass through to what is below.
+    bool ignores_mouse = false;
     // The size of the mask shape given last, 0 by 0 for none.
     uint32_t mask_width = 0;
     uint32_t mask_height = 0;
@@ -374,6 +376,8 @@ public:
     virtual void PlaceWindow(QVWindow* window, const QVRectangle& rectangle);
     // The window's alpha, 255 opaque.
     virtual void SetWindowAlpha(QVWindow* window, uint8_t alpha);
+    // Whether mouse events pass through the window to what is below it.
+    virtual void SetWindowIgnoresMouse(QVWindow* window, bool ignore);
     // The window the stack's window belongs with (the default or top stack's), none for none.
     virtual void SetWindowOwner(QVWindow* window, QVWindow* owner);
     // A mask shape given to a window after it was made (lent alpha bytes, one a device pixel in

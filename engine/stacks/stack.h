@@ -33,6 +33,8 @@ enum : uint32_t {
     kQVStackFlagCantAbort = 0x10000,
     kQVStackFlagCantModify = 0x40000,
     kQVStackFlagDynamicPaths = 0x80000,
+    // The system picks the window's first place.
+    kQVStackFlagWindowManagerPlace = 0x100000,
     kQVStackFlagDecorationsSet = 0x200000,
     kQVStackFlagHCAddressing = 0x400000,
     kQVStackFlagHCStack = 0x800000,
@@ -100,6 +102,8 @@ extern void (*gQVStackPlayerSync)(QVObject* stack, QVContext* context);
 // Bits of the second flags word.
 enum : uint32_t {
     // Loaded while behaviours were referred to: resolved again once a standalone is loaded.
+    // Mouse events pass through the window to what is below it.
+    kQVStackFlags2IgnoreMouseEvents = 0x20000,
     kQVStackFlags2ResolveAfterLoad = 0x40000,
     kQVStackFlags2PreparedAsMain = 0x400000,
     kQVStackFlags2RegistersBehavior = 0x800000,
@@ -884,6 +888,8 @@ public:
         return flags2_;
     }
     bool SetFlags2Bit(uint32_t bit, bool set);
+    // The window lets mouse events through while ignoreMouseEvents is set.
+    void ApplyIgnoreMouseEvents();
     QVStringRef GetTitle() const {
         return title_;
     }

@@ -150,6 +150,10 @@ void QVStack::CreateWindow() {
     request.decorations = decorations_;
     request.decorations_set = (flags_ & kQVStackFlagDecorationsSet) != 0;
     request.resizable = (flags_ & kQVStackFlagResizable) != 0;
+    // Only a stack nobody moved since it was loaded lets the system place it.
+    request.system_places =
+        (flags_ & kQVStackFlagWindowManagerPlace) != 0 && (state_ & kQVStackStateRectChanged) == 0;
+    request.ignore_mouse_events = (flags2_ & kQVStackFlags2IgnoreMouseEvents) != 0;
     request.has_mask = window_shape_record_ != nullptr && window_shape_record_->mask != nullptr;
     if (request.has_mask) {
         request.mask = window_shape_record_->mask;
@@ -162,7 +166,21 @@ void QVStack::CreateWindow() {
     request.max_width = max_width_;
     request.max_height = max_height_;
     window_ = gQVDisplay->CreateStackWindow(request);
-    if (window_ != nullptr) LoadWindowShape();
+    if (window_ == nullptr) return;
+    LoadWindowShape();
+    // Where the system put the window is where the stack is from now on.
+    if (request.system_places) {
+        QVRectangle placed = StackRectFromWindow(WindowOf(window_)->rect);
+        rect_.x = placed.x;
+        rect_.y = placed.y;
+        window_rect_ = TakeView(ComputeView(rect_));
+    }
+}
+
+void QVStack::ApplyIgnoreMouseEvents() {
+    QVWindow* window = WindowOf(window_);
+    if (window != nullptr && gQVDisplay != nullptr)
+        gQVDisplay->SetWindowIgnoresMouse(window, (flags2_ & kQVStackFlags2IgnoreMouseEvents) != 0);
 }
 
 bool QVStack::EnsureWindow() {

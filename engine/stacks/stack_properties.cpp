@@ -130,10 +130,10 @@ enum : uint32_t {
 enum : uint32_t {
     kFlagCantAbort = kQVStackFlagCantAbort,
     kFlagMenubar = 0x20000,
-    kFlagWindowManagerPlace = 0x100000,
+    kFlagWindowManagerPlace = kQVStackFlagWindowManagerPlace,
     kFlagStartUpIconic = 0x4000000,
     kFlagFormatForPrinting = 0x8000000,
-    kFlags2IgnoreMouseEvents = 0x20000,
+    kFlags2IgnoreMouseEvents = kQVStackFlags2IgnoreMouseEvents,
     kFlags2ModifiedMark = 0x200000,
     kStateCharsetMac = 0x10000000,
 };
@@ -337,6 +337,12 @@ struct QVStackPropertyAccess {
     template <uint32_t kBit>
     static void SetFlag2(QVExecContext&, void* target, bool value) {
         Of(target)->SetFlags2Bit(kBit, value);
+    }
+    // The stack's window lets mouse events through, or takes them again: also the hidden
+    // window a closed stack keeps, which its next open shows as it is.
+    static void SetIgnoreMouseEvents(QVExecContext&, void* target, bool value) {
+        QVStack* stack = Of(target);
+        if (stack->SetFlags2Bit(kFlags2IgnoreMouseEvents, value)) stack->ApplyIgnoreMouseEvents();
     }
     static void GetTrue(QVExecContext&, void*, bool& r_value) { r_value = true; }
     static void IgnoreBool(QVExecContext&, void*, bool) {}
@@ -1224,7 +1230,7 @@ const QVPropertyEntry kStackEntries[] = {
     Plain(kPropertyDeferScreenUpdates, kQVPropertyTypeBool, Of(A::GetDefer), Of(A::SetDefer)),
     Effective(kPropertyDeferScreenUpdates, kQVPropertyTypeBool, Of(A::GetEffectiveDefer)),
     Flag(kPropertyIgnoreMouseEvents, Of(A::GetFlag2<kFlags2IgnoreMouseEvents>),
-         Of(A::SetFlag2<kFlags2IgnoreMouseEvents>)),
+         Of(A::SetIgnoreMouseEvents)),
     Row(kPropertyDecorations, kQVPropertyTypeCustom, Of(A::GetDecorations), Of(A::SetDecorations),
         &kDecorationType),
     Hidden(kPropertyShowBorder, kQVPropertyTypeAny),

@@ -130,6 +130,7 @@ public:
     void PlaceWindow(QVWindow* window, const QVRectangle& rectangle) override;
     void SetWindowAlpha(QVWindow* window, uint8_t alpha) override;
     void SetWindowOwner(QVWindow* window, QVWindow* owner) override;
+    void SetWindowIgnoresMouse(QVWindow* window, bool ignore) override;
     void SetWindowMask(QVWindow* window, const uint8_t* mask, uint32_t width, uint32_t height,
                        uint32_t stride) override;
     void OpenWindow(QVWindow* window, bool do_not_activate) override;

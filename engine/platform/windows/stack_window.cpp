@@ -122,6 +122,7 @@ QVWindow* QVWindowsDisplay::CreateStackWindow(const QVStackWindowRequest& reques
     }
     record->rect = request.rect;
     record->mode = request.mode;
+    record->ignores_mouse = request.ignore_mouse_events;
     record->styles = QVStackWindowComputeStyles(request);
     record->name = Wide(request.name);
     HWND window = MakeWindow(*this, *record, request.system_places);
@@ -131,6 +132,15 @@ QVWindow* QVWindowsDisplay::CreateStackWindow(const QVStackWindowRequest& reques
         return nullptr;
     }
     record->native = window;
+    if (request.system_places) {
+        // The stack reads back where the system put the window.
+        RECT content = {};
+        GetClientRect(window, &content);
+        POINT origin = {0, 0};
+        ClientToScreen(window, &origin);
+        record->rect = ScreenToLogicalRect({int16_t(origin.x), int16_t(origin.y),
+                                            uint16_t(content.right), uint16_t(content.bottom)});
+    }
     if (request.region != nullptr) {
         HRGN region = static_cast<HRGN>(request.region);
         RECT outer = {}, content = {};
@@ -141,7 +151,9 @@ QVWindow* QVWindowsDisplay::CreateStackWindow(const QVStackWindowRequest& reques
         QVWinRegionOffset(region, origin.x - outer.left, origin.y - outer.top);
         QVWinSetWindowShape(region, window);
     }
-    if (!request.has_mask && request.opacity < 100)
+    // A layered window shows only once it has its alpha, also when it is layered only to let
+    // mouse events through.
+    if (!request.has_mask && (request.opacity < 100 || request.ignore_mouse_events))
         SetWindowAlpha(record, QVOpacityToAlpha(request.opacity));
     record->pixel_scale = GetScreenPixelScale();
     QVWinDropTargetAttach(record);
@@ -198,8 +210,10 @@ void QVWindowsDisplay::SetWindowAlpha(QVWindow* window, uint8_t alpha) {
         }
     }
     HWND target = new_window != nullptr ? new_window : old_window;
-    // Before the new window shows, which also keeps it from moving up the z-order.
-    if (alpha != 255) SetLayeredWindowAttributes(target, 0, alpha, LWA_ALPHA);
+    // Before the new window shows, which also keeps it from moving up the z-order. A layered
+    // window without its alpha is never drawn, so an opaque one that lets mouse events through
+    // gets 255.
+    if ((wanted & layered) != 0) SetLayeredWindowAttributes(target, 0, alpha, LWA_ALPHA);
     if (new_window == nullptr) return;
     const UINT still = SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE | SWP_NOREDRAW;
     SetWindowPos(new_window, old_window, 0, 0, 0, 0, still);
@@ -211,6 +225,22 @@ void QVWindowsDisplay::SetWindowAlpha(QVWindow* window, uint8_t alpha) {
     if (GetWindow(new_window, GW_HWNDPREV) != old_window)
         SetWindowPos(new_window, old_window, 0, 0, 0, 0, still);
     DestroyWindow(old_window);
+}
+
+void QVWindowsDisplay::SetWindowIgnoresMouse(QVWindow* window, bool ignore) {
+    QVDisplay::SetWindowIgnoresMouse(window, ignore);
+    QVWindowsStackWindow* record = QVWindowsStackWindowOf(window);
+    if (record == nullptr) return;
+    record->request.ignore_mouse_events = ignore;
+    HWND handle = HandleOf(record);
+    uint32_t ex_style = uint32_t(GetWindowLongPtrW(handle, GWL_EXSTYLE));
+    uint32_t transparent = qv_window_style::kExTransparent;
+    uint32_t wanted = ignore ? ex_style | transparent : ex_style & ~transparent;
+    record->styles.ex_style = wanted;
+    if (wanted != ex_style) SetWindowLongPtrW(handle, GWL_EXSTYLE, LONG_PTR(wanted));
+    // Layered with the alpha it has, or no longer layered when it is opaque and takes mouse
+    // events again; a masked window stays layered for its bitmap.
+    if (!record->request.has_mask) SetWindowAlpha(record, record->alpha);
 }
 
 void QVWindowsDisplay::SetWindowOwner(QVWindow* window, QVWindow* owner) {

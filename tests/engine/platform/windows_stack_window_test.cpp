@@ -233,6 +233,84 @@ TEST_F(WindowsWindowStackTest, OpacityMakesTheWindowLayeredAndBack) {
     EXPECT_EQ(alpha, 127);
 }
 
+// A window that lets mouse events through is layered and transparent, with an alpha so that it
+// still shows; taking mouse events again undoes both unless its opacity keeps it layered.
+TEST_F(WindowsWindowStackTest, IgnoringMouseEventsReachesTheWindow) {
+    const LONG_PTR both = WS_EX_LAYERED | WS_EX_TRANSPARENT;
+    auto Alpha = [](HWND handle) {
+        BYTE alpha = 0;
+        DWORD flags = 0;
+        if (!GetLayeredWindowAttributes(handle, nullptr, &alpha, &flags) ||
+            (flags & LWA_ALPHA) == 0)
+            return -1;
+        return int(alpha);
+    };
+    QVStackWindowRequest request;
+    request.rect = {300, 200, 120, 80};
+    request.ignore_mouse_events = true;
+    HWND handle = nullptr;
+    QVWindow* window = Make(request, &handle);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_TRUE(window->ignores_mouse);
+    EXPECT_EQ(GetWindowLongPtrW(handle, GWL_EXSTYLE) & both, both);
+    EXPECT_EQ(Alpha(handle), 255);
+    display_.OpenWindow(window, true);
+    Pump();
+
+    display_.SetWindowIgnoresMouse(window, false);
+    EXPECT_FALSE(window->ignores_mouse);
+    EXPECT_EQ(window->native, handle);
+    EXPECT_EQ(GetWindowLongPtrW(handle, GWL_EXSTYLE) & both, 0);
+
+    // Shown, it is made layered again, behind its old self; the record follows it.
+    display_.SetWindowIgnoresMouse(window, true);
+    handle = static_cast<HWND>(window->native);
+    EXPECT_TRUE(IsWindowVisible(handle));
+    EXPECT_EQ(QVWindowsStackWindowOf(handle), window);
+    EXPECT_EQ(GetWindowLongPtrW(handle, GWL_EXSTYLE) & both, both);
+    EXPECT_EQ(Alpha(handle), 255);
+
+    // Half opaque, it stays layered when it takes mouse events again.
+    display_.SetWindowAlpha(window, QVOpacityToAlpha(50));
+    handle = static_cast<HWND>(window->native);
+    display_.SetWindowIgnoresMouse(window, false);
+    EXPECT_EQ(GetWindowLongPtrW(handle, GWL_EXSTYLE) & both, WS_EX_LAYERED);
+    EXPECT_EQ(Alpha(handle), 127);
+    display_.SetWindowIgnoresMouse(window, true);
+    EXPECT_EQ(GetWindowLongPtrW(static_cast<HWND>(window->native), GWL_EXSTYLE) & both, both);
+    EXPECT_EQ(Alpha(static_cast<HWND>(window->native)), 127);
+}
+
+// A window the system places reports where it went, which the stack then takes.
+TEST_F(WindowsWindowStackTest, TheSystemPlacesAWindowWhenAsked) {
+    QVStackWindowRequest request;
+    request.rect = {700, 500, 120, 80};
+    request.system_places = true;
+    HWND handle = nullptr;
+    QVWindow* window = Make(request, &handle);
+    ASSERT_NE(handle, nullptr);
+    POINT origin = {0, 0};
+    ClientToScreen(handle, &origin);
+    RECT content = {};
+    GetClientRect(handle, &content);
+    EXPECT_EQ(window->rect.x, origin.x);
+    EXPECT_EQ(window->rect.y, origin.y);
+    EXPECT_EQ(window->rect.width, content.right);
+    EXPECT_EQ(window->rect.height, content.bottom);
+    EXPECT_EQ(content.right, 120);
+    EXPECT_EQ(content.bottom, 80);
+    EXPECT_NE(origin.x, 700) << "the system's default place, not the rectangle's";
+    // Otherwise the rectangle places it.
+    request.system_places = false;
+    HWND placed = nullptr;
+    QVWindow* plain = Make(request, &placed);
+    origin = {0, 0};
+    ClientToScreen(placed, &origin);
+    EXPECT_EQ(origin.x, 700);
+    EXPECT_EQ(origin.y, 500);
+    EXPECT_EQ(plain->rect.x, 700);
+}
+
 // A window made again for its opacity keeps what was handed to the old one: the greyed close
 // command, the region shape and the native layers hosted in it.
 TEST_F(WindowsWindowStackTest, AWindowMadeAgainKeepsItsShapeLayersAndGreyedClose) {

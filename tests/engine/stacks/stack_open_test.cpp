@@ -14,6 +14,7 @@
 #include "engine/platform/display.h"
 #include "engine/script/property_ids.h"
 #include "engine/stacks/stack_list.h"
+#include "foundation/auto_ref.h"
 #include "tests/engine/objects/card_fixture.h"
 
 namespace {
@@ -397,6 +398,68 @@ TEST_F(StackOpenTest, TheWindowAcrossCloseAndReopen) {
     ASSERT_EQ(Open(stack), 1u);
     stack->Close();
     EXPECT_TRUE(stack->HasWindow());
+}
+
+// A display that puts a window the system may place somewhere of its own.
+class PlacingDisplay : public QVDisplay {
+public:
+    QVWindow* CreateStackWindow(const QVStackWindowRequest& request) override {
+        QVWindow* window = QVDisplay::CreateStackWindow(request);
+        system_placed.push_back(request.system_places);
+        if (window != nullptr && request.system_places) {
+            window->rect.x = 333;
+            window->rect.y = 222;
+        }
+        return window;
+    }
+    std::vector<bool> system_placed;
+};
+
+TEST_F(StackOpenTest, IgnoringMouseEventsReachesTheWindow) {
+    constexpr uint32_t kIgnoreMouseEvents = 48;
+    ASSERT_EQ(Set(two, kIgnoreMouseEvents, "true"), "");
+    ASSERT_EQ(Open(two), 1u);
+    EXPECT_TRUE(Window(two)->ignores_mouse);
+    ASSERT_EQ(Set(two, kIgnoreMouseEvents, "false"), "");
+    EXPECT_FALSE(Window(two)->ignores_mouse);
+    ASSERT_EQ(Set(two, kIgnoreMouseEvents, "true"), "");
+    EXPECT_TRUE(Window(two)->ignores_mouse);
+    // The hidden window of a closed stack follows too, and shows so at the next open.
+    two->Close();
+    ASSERT_TRUE(two->HasWindow());
+    ASSERT_EQ(Set(two, kIgnoreMouseEvents, "false"), "");
+    ASSERT_EQ(Open(two), 1u);
+    EXPECT_FALSE(Window(two)->ignores_mouse);
+    EXPECT_EQ(Get(two, kIgnoreMouseEvents), "false");
+}
+
+TEST_F(StackOpenTest, TheSystemPlacesAStackNobodyMoved) {
+    PlacingDisplay display;
+    QVDisplay* neutral = gQVDisplay;
+    gQVDisplay = &display;
+    QVScopeExit restore([&] {
+        two->Close();
+        gQVDisplay = neutral;
+    });
+    two->SetFlags(true, kQVStackFlagWindowManagerPlace);
+    ASSERT_EQ(Open(two), 1u);
+    ASSERT_EQ(display.system_placed, std::vector<bool>{true});
+    EXPECT_EQ(two->GetRect().x, 333);
+    EXPECT_EQ(two->GetRect().y, 222);
+    EXPECT_EQ(Window(two)->rect.x, 333);
+    two->SetFlags(true, kQVStackFlagDestroyWindow);
+    two->Close();
+    // Moved by a script, it keeps its place.
+    two->SetRect({40, 50, 200, 100});
+    ASSERT_EQ(Open(two), 1u);
+    EXPECT_EQ(display.system_placed, (std::vector<bool>{true, false}));
+    EXPECT_EQ(two->GetRect().x, 40);
+    EXPECT_EQ(two->GetRect().y, 50);
+    two->Close();
+    // Without windowManagerPlace the rectangle places it.
+    two->SetFlags(false, kQVStackFlagWindowManagerPlace);
+    ASSERT_EQ(Open(two), 1u);
+    EXPECT_EQ(display.system_placed, (std::vector<bool>{true, false, false}));
 }
 
 TEST_F(StackOpenTest, Titles) {
