@@ -106,7 +106,10 @@ bool QVWindowsDisplay::TransformImageColors(QVColorTransform* transform, const Q
     if (transform == nullptr || transform->transform == nullptr || raster == nullptr ||
         raster->pixels == nullptr)
         return false;
-    BMFORMAT source = transform->cmyk_source ? BM_CMYKQUADS : BM_xRGBQUADS;
+    // Four ink bytes in the order cyan, magenta, yellow, black are what the system names
+    // "KYMC" (a 32-bit word read from its high byte down); the format it names "CMYK" has the
+    // reverse order, which Wine reads as three inks without the black.
+    BMFORMAT source = transform->cmyk_source ? BM_KYMCQUADS : BM_xRGBQUADS;
     return TranslateBitmapBits(transform->transform, raster->pixels, source, raster->width,
                                raster->height, raster->stride, raster->pixels, BM_xRGBQUADS,
                                raster->stride, nullptr, 0) != FALSE;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -107,9 +108,12 @@ TEST_F(WindowsColourTest, CalibratedRgbMakesATransform) {
     display_.DestroyColorTransform(transform);
 }
 
-// A CMYK quad as the system reads it: one 32-bit word, cyan in its high byte, black in its low.
+// A CMYK quad: the bytes cyan, magenta, yellow and black in that order, as decoders give them.
 uint32_t Quad(uint32_t c, uint32_t m, uint32_t y, uint32_t k) {
-    return c << 24 | m << 16 | y << 8 | k;
+    uint8_t bytes[4] = {uint8_t(c), uint8_t(m), uint8_t(y), uint8_t(k)};
+    uint32_t quad;
+    std::memcpy(&quad, bytes, 4);
+    return quad;
 }
 
 TEST_F(WindowsColourTest, CmykProfileConvertsFourInksToRgb) {
