@@ -255,12 +255,18 @@ TEST_F(WindowsWindowStackTest, IgnoringMouseEventsReachesTheWindow) {
     EXPECT_EQ(GetWindowLongPtrW(handle, GWL_EXSTYLE) & both, both);
     EXPECT_EQ(Alpha(handle), 255);
     display_.OpenWindow(window, true);
+    SetWindowPos(handle, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     Pump();
+    // The system finds what is below it at its centre, never the window itself.
+    POINT centre = {360, 240};
+    EXPECT_NE(WindowFromPoint(centre), handle);
 
     display_.SetWindowIgnoresMouse(window, false);
     EXPECT_FALSE(window->ignores_mouse);
     EXPECT_EQ(window->native, handle);
     EXPECT_EQ(GetWindowLongPtrW(handle, GWL_EXSTYLE) & both, 0);
+    Pump();
+    EXPECT_EQ(WindowFromPoint(centre), handle);
 
     // Shown, it is made layered again, behind its old self; the record follows it.
     display_.SetWindowIgnoresMouse(window, true);
