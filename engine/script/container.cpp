@@ -240,6 +240,12 @@ QVVariable* QVVariableReference::GetWholeVariable(QVExecContext& context) {
 void QVVariableReference::Eval(QVExecContext& context, QVExecValue& r_value) {
     r_value = QVExecValueEmpty();
     if (QVVariable* variable = GetWholeVariable(context)) {
+        // A number held inline is the value as it is.
+        const QVExecValue& held = variable->GetExecValue();
+        if (held.kind == kQVExecValueKindDouble && !variable->IsUnquotedLiteral()) {
+            r_value = held;
+            return;
+        }
         if (!variable->EvalOnPath(context.GetCompareOptions(), kQVEmptyKeyPath, r_value)) {
             QVExecValueRelease(r_value);
             context.SetStatus(kQVExecStatusError);

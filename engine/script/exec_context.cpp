@@ -122,11 +122,11 @@ void QVExecContext::SetDefaults() {
     behaviour_use_ = nullptr;
     handler_list_ = nullptr;
     handler_ = nullptr;
+    // The defaults are held without a reference.
     item_delimiter_ = kQVCommaString;
     column_delimiter_ = kQVTabString;
     line_delimiter_ = kQVLineEndString;
     row_delimiter_ = kQVLineEndString;
-    RetainDelimiters();
     number_format_width_ = 8;
     number_format_decimals_ = 6;
     number_format_forced_decimals_ = 0;

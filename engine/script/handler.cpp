@@ -293,6 +293,7 @@ bool QVHandler::AppendParameter(QVNameRef name, bool by_reference) {
     parameters_[parameter_count_].name = static_cast<QVNameRef>(QVValueRetain(name));
     parameters_[parameter_count_].flags = by_reference ? 1 : 0;
     ++parameter_count_;
+    if (by_reference) ++by_reference_count_;
     return true;
 }
 
@@ -511,9 +512,7 @@ bool QVHandler::BindParameters(QVExecContext& context, QVParameter* parameters,
     x_frame.passed_count_ = uint16_t(passed);
     uint16_t count = parameter_count_ > passed ? parameter_count_ : uint16_t(passed);
     if (count == 0) return true;
-    uint16_t owned = count;
-    for (uint16_t i = 0; i < parameter_count_; ++i)
-        if ((parameters_[i].flags & 1) != 0) --owned;
+    uint16_t owned = count - by_reference_count_;
     // The slots, then a container and a variable for each parameter not passed by reference.
     void* block = gQVFrameArena.Take(count * sizeof(QVHandlerFrame::Slot) +
                                      owned * (sizeof(QVContainer) + sizeof(QVVariable)));
@@ -527,7 +526,7 @@ bool QVHandler::BindParameters(QVExecContext& context, QVParameter* parameters,
     QVParameter* p = binding;
     for (uint16_t i = 0; i < count; ++i) {
         QVHandlerFrame::Slot& slot = x_frame.slots_[i];
-        if (i < parameter_count_ && (parameters_[i].flags & 1) != 0) {
+        if (by_reference_count_ != 0 && i < parameter_count_ && (parameters_[i].flags & 1) != 0) {
             if (p == nullptr || p->GetContainer() == nullptr) return false;
             slot = {p->GetContainer(), false};
             ++x_frame.slot_count_;

@@ -233,6 +233,7 @@ private:
     QVStatement* statements_ = nullptr;
     ParameterDeclaration* parameters_ = nullptr;
     uint16_t parameter_count_ = 0;
+    uint16_t by_reference_count_ = 0;  // of the parameters declared, those passed by reference
     QVNamedValue* locals_ = nullptr;
     uint16_t local_count_ = 0;
     QVVariable** globals_ = nullptr;

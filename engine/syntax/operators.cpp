@@ -15,6 +15,7 @@
 #include "engine/platform/environment.h"
 #include "engine/platform/system.h"
 #include "engine/script/chunk.h"
+#include "engine/script/container.h"
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/handler.h"
@@ -96,6 +97,29 @@ bool HasRoom(QVExecContext& context) {
     context.Throw(kQVExecErrorRecursionLimit);
     return false;
 }
+
+// Whether evaluating the operand nests no further: none, a literal, or a variable named
+// without keys.
+bool IsLeaf(QVExpression* operand) {
+    if (operand == nullptr || dynamic_cast<QVLiteral*>(operand) != nullptr) return true;
+    auto reference = dynamic_cast<QVVariableReference*>(operand);
+    return reference != nullptr && reference->GetKeyCount() == 0;
+}
+
+// HasRoom for an operator, which needs no check when both its operands are leaves: what checked
+// before it leaves room for one more small frame. The operands are looked at once, at the first
+// use.
+class QVRoomCheck {
+public:
+    bool Has(QVExecContext& context, QVExpression* left, QVExpression* right) {
+        if (state_ == kUnknown) state_ = IsLeaf(left) && IsLeaf(right) ? kLeaves : kNested;
+        return state_ == kLeaves || HasRoom(context);
+    }
+
+private:
+    enum : uint8_t { kUnknown, kLeaves, kNested };
+    uint8_t state_ = kUnknown;
+};
 
 bool SkipWord(QVTokenizer& tokenizer, const char* word) {
     uint32_t token_class;
@@ -203,7 +227,7 @@ public:
     QVArithmeticOperatorNode(uint32_t op, const Codes& codes) : op_(op), codes_(codes) {}
 
     void Eval(QVExecContext& context, QVExecValue& r_value) override {
-        if (!HasRoom(context)) return;
+        if (!room_.Has(context, left, right)) return;
         QVExecValue a = QVExecValueEmpty(), b = QVExecValueEmpty();
         // A prefix "+" or "-" has no left operand: it counts from 0.
         if (left == nullptr) {
@@ -259,6 +283,7 @@ private:
     uint32_t op_;
     Codes codes_;
     QVNumberLiteralOperand left_number_, right_number_;
+    QVRoomCheck room_;
 };
 
 class QVPlusOperator : public QVArithmeticOperatorNode {
@@ -516,7 +541,7 @@ public:
     QVComparisonOperator(Routine routine, uint32_t test) : routine_(routine), test_(test) {}
     void Eval(QVExecContext& context, QVExecValue& r_value) override {
         QVAutoExecValue a, b;
-        if (!HasRoom(context) || !context.EvalExpr(left, 198, a.Out())) return;
+        if (!room_.Has(context, left, right) || !context.EvalExpr(left, 198, a.Out())) return;
         // A number compared with a number written in the script needs nothing of the text.
         bool answer;
         double literal;
@@ -551,6 +576,7 @@ private:
     Routine routine_;
     uint32_t test_;
     QVNumberLiteralOperand right_number_;
+    QVRoomCheck room_;
 };
 
 class QVEqualOperator : public QVComparisonOperator {

@@ -234,6 +234,65 @@ TEST_F(HandlerTest, EndlessRecursionStopsWithTheLimitError) {
     EXPECT_EQ(Output(), "1\n");
 }
 
+// What a call binds and reads back: parameters by reference beside ones by value, fewer or
+// more passed than declared, numbers held inline and text that reads as a number, and operators
+// over parameters inside a recursion that meets the limit.
+TEST_F(HandlerTest, CallsBindAndReadTheirParameters) {
+    const struct {
+        const char* script;
+        const char* output;
+        const char* first_error;  // the code of the first error, none for a run that succeeds
+    } cases[] = {
+        {"on test\n put 1 into x\n put 2 into z\n h x, 5, z\n put x && z\nend test\n"
+         "on h @a, b, @c\n add b to a\n add b to c\nend h\n",
+         "6 7\n", nullptr},
+        {"on test\n put 1 into x\n put 2 into z\n h x, 5, z, 9\nend test\n"
+         "on h @a, b\n put paramCount() && a && b && param(3) && param(4)\nend h\n",
+         "4 1 5 2 9\n", nullptr},
+        // A parameter by reference needs a container even where nothing is passed.
+        {"on test\n put 1 into x\n h x\nend test\n"
+         "on h @a, b, @c\n put paramCount() & \"|\" & a & \"|\" & b & \"|\" & c & \"|\"\nend h\n",
+         "", "242"},
+        {"function sq n\n return n * n\nend sq\n"
+         "on test\n put sq(3) && sq(\"3\") && sq(1.5) && sq(-2) && sq(\" 4 \")\nend test\n",
+         "9 9 2.25 4 16\n", nullptr},
+        // A number passed by value stays the caller's; the callee's copy changes alone.
+        {"function inc n\n add 1 to n\n return n\nend inc\n"
+         "on test\n put 4 into v\n get inc(v)\n put v && it && inc(inc(v)) && (inc(v) < 2)\n"
+         "end test\n",
+         "4 5 6 false\n", nullptr},
+        // Text that is no number is refused by the operator; empty and written numbers read as
+        // numbers and keep their text.
+        {"function same n\n return n & \"/\" & (n - 0)\nend same\n"
+         "on test\n put same(u) && same(empty) && same(2.50)\nend test\n",
+         "", "312"},
+        {"function same n\n return n & \"/\" & (n + 0)\nend same\n"
+         "on test\n put same(empty) && same(2.50) && same(1e3)\nend test\n",
+         "/0 2.50/2.5 1e3/1000\n", nullptr},
+        {"function fib n\n if n < 2 then return n\n return fib(n - 1) + fib(n - 2)\nend fib\n"
+         "on test\n put fib(15) && fib(1) && fib(0)\nend test\n",
+         "610 1 0\n", nullptr},
+        // The recursion stops with the limit's error first.
+        {"function g n\n return g(n + 1) + 1\nend g\non test\n put g(1)\nend test\n", "", "2"},
+        {"function g n\n return (n - 1) * g(n + 1)\nend g\non test\n put g(1)\nend test\n", "",
+         "2"},
+    };
+    for (const auto& c : cases) {
+        ScriptObject object;
+        Compile(object, c.script);
+        s_output.clear();
+        gQVExecErrors->Clear();
+        EXPECT_EQ(Send(object, "test"),
+                  c.first_error == nullptr ? kQVExecStatusNormal : kQVExecStatusError)
+            << c.script;
+        EXPECT_EQ(Output(), c.output) << c.script;
+        if (c.first_error != nullptr) {
+            std::string errors = Errors();
+            EXPECT_EQ(errors.substr(0, errors.find(',')), c.first_error) << errors.substr(0, 200);
+        }
+    }
+}
+
 // An object whose own running handler can replace its script or delete it: the message
 // "replaceScript" compiles the next script into a new list and releases the old one,
 // "compileInPlace" tries to compile the next script into the running list and to clear it,
