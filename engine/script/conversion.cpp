@@ -641,6 +641,12 @@ bool QVExecContext::ConvertExecValue(QVExecValue& x_source, uint32_t kind, void*
         x_source = QVExecValueEmpty();
         return true;
     }
+    if (x_source.kind == kQVExecValueKindDouble && kind == kQVExecValueKindInt) {
+        // The common index: a number rounded to an integer, as the numeric conversion does.
+        Store(r_storage, RealToInteger(x_source.double_value));
+        x_source = QVExecValueEmpty();
+        return true;
+    }
     if (QVExecValueKindIsNumeric(kind)) {
         if (QVExecValueKindIsNumeric(x_source.kind)) {
             bool ok = ConvertNumericExecValue(x_source, kind, r_storage);
