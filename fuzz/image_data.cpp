@@ -1,6 +1,8 @@
 // Image data: the first byte chooses the form. Even: the rest is encoded image data, decoded
 // through a representation, locked and drawn into a small context. Odd: the next four bytes are
 // a width and a height (16 bits each) and a format byte follows, then raw pixels.
+#include <cstring>
+
 #include "engine/images/image_bitmap.h"
 #include "engine/images/image_rep.h"
 #include "foundation/auto_ref.h"
@@ -18,8 +20,28 @@ uint32_t BigEndian32(const uint8_t* bytes) {
     return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3];
 }
 
-// The size a PNG header names (the IHDR chunk comes first), or false when it is too large.
+// The size a JPEG's first frame header names; none found counts as too large.
+uint64_t JPEGPixels(const uint8_t* bytes, size_t size) {
+    size_t at = 2;
+    while (at + 9 <= size && bytes[at] == 0xFF) {
+        uint8_t marker = bytes[at + 1];
+        bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame)
+            return uint64_t(bytes[at + 5] << 8 | bytes[at + 6]) *
+                   (bytes[at + 7] << 8 | bytes[at + 8]);
+        at += 2 + size_t(bytes[at + 2] << 8 | bytes[at + 3]);
+    }
+    return UINT64_MAX;
+}
+
+// The size a PNG header (the IHDR chunk comes first), a GIF's screen or a JPEG's frame names,
+// or false when it is too large.
 bool FitsTheLimit(const uint8_t* bytes, size_t size) {
+    if (size >= 10 && std::memcmp(bytes, "GIF8", 4) == 0)
+        return uint64_t(bytes[6] | bytes[7] << 8) * (bytes[8] | bytes[9] << 8) <= kPixelLimit;
+    if (size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8)
+        return JPEGPixels(bytes, size) <= kPixelLimit;
     if (size < 24 || !QVImageDataIsPNG(bytes, uint32_t(size))) return true;
     return uint64_t{BigEndian32(bytes + 16)} * BigEndian32(bytes + 20) <= kPixelLimit;
 }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "engine/images/image_codecs.h"
 #include "engine/platform/io_handle.h"
 #include "foundation/value.h"
 
@@ -159,6 +160,17 @@ bool QVImageDecodeFrames(QVIOHandle* stream, QVImageFrame*& r_frames, uint32_t& 
     uint8_t* bytes = nullptr;
     uint32_t length = 0;
     if (!ReadAll(stream, bytes, length)) return false;
+    if (length >= 8 &&
+        (std::memcmp(bytes, "GIF87a", 6) == 0 || std::memcmp(bytes, "GIF89a", 6) == 0)) {
+        bool decoded = QVImageDecodeGIF(bytes, length, r_frames, r_count);
+        QVMemoryDeallocate(bytes);
+        return decoded;
+    }
+    if (length >= 8 && bytes[0] == 0xFF && bytes[1] == 0xD8) {
+        bool decoded = QVImageDecodeJPEG(bytes, length, r_frames, r_count);
+        QVMemoryDeallocate(bytes);
+        return decoded;
+    }
     QVImageBitmap* bitmap = nullptr;
     bool decoded = QVImageDataIsPNG(bytes, length) && DecodePNG(bytes, length, bitmap);
     QVMemoryDeallocate(bytes);

@@ -45,7 +45,8 @@ void QVImageBitmapCheckTransparency(QVImageBitmap* bitmap);
 void QVImageBitmapBuildMask(const QVImageBitmap* bitmap, uint8_t* mask, uint32_t mask_stride,
                             uint8_t threshold);
 
-// Every frame of the stream's image, by the loader for its format (PNG only so far).
+// Every frame of the stream's image (PNG, GIF or JPEG), by the decoder for its format; streams
+// of fewer than 8 bytes are none.
 bool QVImageDecodeFrames(QVIOHandle* stream, QVImageFrame*& r_frames, uint32_t& r_count);
 void QVImageFramesFree(QVImageFrame* frames, uint32_t count);
 

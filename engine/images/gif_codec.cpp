@@ -1,0 +1,181 @@
+// GIF files decoded over giflib: every image drawn on a canvas of the logical screen by the
+// previous image's disposal, each frame a copy of the whole canvas.
+#include <gif_lib.h>
+
+#include <cstring>
+
+#include "engine/images/image_codecs.h"
+#include "foundation/value.h"
+
+namespace {
+
+struct MemoryInput {
+    const uint8_t* bytes;
+    uint32_t length;
+    uint32_t at;
+};
+
+// giflib's reads: the bytes asked for as far as there are any, 0 at the end.
+int ReadInput(GifFileType* file, GifByteType* buffer, int wanted) {
+    auto* input = static_cast<MemoryInput*>(file->UserData);
+    if (wanted <= 0) return 0;
+    uint32_t left = input->length - input->at;
+    uint32_t count = uint32_t(wanted) < left ? uint32_t(wanted) : left;
+    std::memcpy(buffer, input->bytes + input->at, count);
+    input->at += count;
+    return int(count);
+}
+
+struct Rect {
+    int32_t left, top;
+    uint32_t width, height;
+};
+
+bool Inside(const Rect& rect, const QVImageBitmap* canvas) {
+    return rect.left >= 0 && rect.top >= 0 && uint64_t(rect.left) + rect.width <= canvas->width &&
+           uint64_t(rect.top) + rect.height <= canvas->height;
+}
+
+uint32_t* Row(const QVImageBitmap* bitmap, uint32_t y) {
+    return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(bitmap->data) +
+                                       size_t{y} * bitmap->stride);
+}
+
+// The pixels of a region of the canvas, kept for a disposal that restores them.
+bool SaveRegion(const QVImageBitmap* canvas, const Rect& rect, QVImageBitmap*& r_saved) {
+    QVImageBitmapDestroy(r_saved);
+    r_saved = nullptr;
+    if (!Inside(rect, canvas) || rect.width == 0 || rect.height == 0) return true;
+    if (!QVImageBitmapCreate(rect.width, rect.height, r_saved)) return false;
+    for (uint32_t y = 0; y < rect.height; ++y)
+        std::memcpy(Row(r_saved, y), Row(canvas, uint32_t(rect.top) + y) + rect.left,
+                    size_t{rect.width} * 4);
+    return true;
+}
+
+void CopyIn(QVImageBitmap* canvas, const QVImageBitmap* region, int32_t left, int32_t top) {
+    Rect rect = {left, top, region->width, region->height};
+    if (!Inside(rect, canvas)) return;
+    for (uint32_t y = 0; y < region->height; ++y)
+        std::memcpy(Row(canvas, uint32_t(top) + y) + left, Row(region, y),
+                    size_t{region->width} * 4);
+}
+
+void Clear(QVImageBitmap* canvas, const Rect& rect) {
+    if (!Inside(rect, canvas)) return;
+    for (uint32_t y = 0; y < rect.height; ++y)
+        std::memset(Row(canvas, uint32_t(rect.top) + y) + rect.left, 0, size_t{rect.width} * 4);
+}
+
+// One image's indexes drawn on the canvas; with the overlay flag its transparent pixels leave
+// the canvas as it was.
+void DrawImage(QVImageBitmap* canvas, const GifByteType* raster, const Rect& rect,
+               const ColorMapObject* colours, int transparent, bool overlay) {
+    if (!Inside(rect, canvas) || raster == nullptr) return;
+    int count = colours != nullptr ? colours->ColorCount : 0;
+    for (uint32_t y = 0; y < rect.height; ++y) {
+        uint32_t* row = Row(canvas, uint32_t(rect.top) + y) + rect.left;
+        const GifByteType* indexes = raster + size_t{y} * rect.width;
+        for (uint32_t x = 0; x < rect.width; ++x) {
+            int index = indexes[x];
+            if (overlay && index == transparent) continue;
+            if (index == transparent || index >= count) {
+                row[x] = 0;
+                continue;
+            }
+            const GifColorType& colour = colours->Colors[index];
+            row[x] = 0xFF000000u | uint32_t{colour.Red} << 16 | uint32_t{colour.Green} << 8 |
+                     colour.Blue;
+        }
+    }
+}
+
+bool CopyCanvas(const QVImageBitmap* canvas, QVImageBitmap*& r_copy) {
+    if (!QVImageBitmapCreate(canvas->width, canvas->height, r_copy)) return false;
+    std::memcpy(r_copy->data, canvas->data, size_t{canvas->stride} * canvas->height);
+    QVImageBitmapCheckTransparency(r_copy);
+    return true;
+}
+
+bool ComposeFrames(GifFileType* file, QVImageFrame* frames) {
+    QVImageBitmap* canvas = nullptr;
+    if (!QVImageBitmapCreate(uint32_t(file->SWidth), uint32_t(file->SHeight), canvas)) return false;
+    QVImageBitmap* saved = nullptr;
+    int last_disposal = 0;
+    Rect last_rect = {0, 0, 0, 0};
+    bool overlay = false;
+    bool made = true;
+    for (int i = 0; made && i < file->ImageCount; ++i) {
+        switch (last_disposal) {
+            case DISPOSE_DO_NOT:
+                overlay = true;
+                break;
+            case DISPOSE_BACKGROUND:
+                Clear(canvas, last_rect);
+                break;
+            case DISPOSE_PREVIOUS:
+                if (saved != nullptr) CopyIn(canvas, saved, last_rect.left, last_rect.top);
+                break;
+            default:
+                overlay = false;
+        }
+        const SavedImage& image = file->SavedImages[i];
+        const GifImageDesc& description = image.ImageDesc;
+        Rect rect = {int16_t(description.Left), int16_t(description.Top),
+                     uint16_t(description.Width), uint16_t(description.Height)};
+        const ColorMapObject* colours =
+            description.ColorMap != nullptr ? description.ColorMap : file->SColorMap;
+        GraphicsControlBlock control = {DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
+        DGifSavedExtensionToGCB(file, i, &control);
+        // The region under an image that restores it, unless the canvas there was just put
+        // back to the copy already kept.
+        if (control.DisposalMode == DISPOSE_PREVIOUS &&
+            !(last_disposal == DISPOSE_PREVIOUS &&
+              std::memcmp(&rect, &last_rect, sizeof rect) == 0))
+            made = SaveRegion(canvas, rect, saved);
+        // The raster holds width × height indexes only when giflib read the whole image.
+        DrawImage(canvas, image.RasterBits, rect, colours, control.TransparentColor, overlay);
+        QVImageBitmap* copy = nullptr;
+        if (made && CopyCanvas(canvas, copy)) {
+            uint32_t delay = control.DelayTime > 0 ? uint32_t(control.DelayTime) : 0;
+            frames[i] = {copy, delay * 10, 1, 1};
+        } else {
+            made = false;
+        }
+        last_disposal = control.DisposalMode;
+        last_rect = rect;
+    }
+    QVImageBitmapDestroy(saved);
+    QVImageBitmapDestroy(canvas);
+    return made;
+}
+
+}  // namespace
+
+extern "C" {
+
+bool QVImageDecodeGIF(const uint8_t* bytes, uint32_t length, QVImageFrame*& r_frames,
+                      uint32_t& r_count) {
+    MemoryInput input = {bytes, length, 0};
+    int error = 0;
+    GifFileType* file = DGifOpen(&input, ReadInput, &error);
+    if (file == nullptr) return false;
+    bool decoded = DGifSlurp(file) == GIF_OK && file->ImageCount > 0;
+    void* block = nullptr;
+    decoded =
+        decoded && QVMemoryNewArrayNoCount(uint32_t(file->ImageCount), sizeof(QVImageFrame), block);
+    auto* frames = static_cast<QVImageFrame*>(block);
+    uint32_t count = decoded ? uint32_t(file->ImageCount) : 0;
+    if (decoded) {
+        std::memset(frames, 0, size_t{count} * sizeof(QVImageFrame));
+        decoded = ComposeFrames(file, frames);
+        if (!decoded) QVImageFramesFree(frames, count);
+    }
+    DGifCloseFile(file, &error);
+    if (!decoded) return false;
+    r_frames = frames;
+    r_count = count;
+    return true;
+}
+
+}  // extern "C"
