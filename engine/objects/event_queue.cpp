@@ -317,7 +317,6 @@ QVEventQueueCalls gQVEventQueueCalls = {QVDefaultStackCurrentCard, SamePoint, No
 
 uint32_t gQVDoubleClickInterval = 250;
 uint32_t gQVDoubleClickDelta = 4;
-uint16_t gQVButtonsDown = 0;
 uint32_t gQVLastMessageTime = 0;
 bool gQVWasDoubleClick = false;
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/platform/geometry.h"
+#include "engine/platform/window_input.h"
 #include "foundation/string.h"
 
 class QVObject;
@@ -102,10 +103,10 @@ extern "C" {
 extern QVEventQueueCalls gQVEventQueueCalls;
 
 // Delivery state: "doubleclickinterval" (milliseconds) and "doubleclickdelta" (pixels), the
-// buttons held down (bit index), the time of the last input message and the double-click flag.
+// time of the last input message and the double-click flag; the buttons held down are the
+// platform's gQVButtonsDown.
 extern uint32_t gQVDoubleClickInterval;
 extern uint32_t gQVDoubleClickDelta;
-extern uint16_t gQVButtonsDown;
 extern uint32_t gQVLastMessageTime;
 extern bool gQVWasDoubleClick;
 

@@ -116,6 +116,7 @@ QVColor gQVHiliteColor = {0, 0, 32896};
 QVColor gQVAccentColor = {0, 0, 32896};
 std::atomic<uint32_t> gQVPendingSignals[2] = {0, 0};
 bool gQVInterruptPending = false;
+uint16_t gQVButtonsDown = 0;
 
 uint32_t QVKeyCodeToLower(uint32_t code) {
     auto lower = [](uint32_t byte) { return byte >= 'A' && byte <= 'Z' ? byte + 32 : byte; };

@@ -123,6 +123,9 @@ extern "C" {
 extern QVWindowInputCalls gQVWindowInputCalls;
 // Set when the abort keys were pressed while aborting is not allowed.
 extern bool gQVInterruptPending;
+// The mouse buttons held down (bit button - 1): kept by the window procedure or the event
+// queue, whichever delivers the presses, and read by the objects to tell whether a press lasts.
+extern uint16_t gQVButtonsDown;
 
 }  // extern "C"
 

@@ -319,6 +319,8 @@ uint32_t QVWindowsDisplay::RunDragDrop(QVWindow*, uint32_t allowed, QVObject* im
         image != nullptr ? MakeDragImage(object, image, offset, hidden_window_) : nullptr;
     DWORD effect = DROPEFFECT_NONE;
     HRESULT result = ::DoDragDrop(object, source, QVDragActionsToEffects(allowed), &effect);
+    // The drag ends when the left button is up; its release went to the drag's own window.
+    QVWindowsButtonsDown() = uint16_t(QVWindowsButtonsDown() & ~1u);
     uint32_t action = result == DRAGDROP_S_DROP ? QVDragEffectToAction(effect) : 0;
     if (helper != nullptr) helper->Release();
     object->Release();

@@ -27,7 +27,6 @@ constexpr uint32_t kWheelDown = 0xFF1C, kWheelUp = 0xFF1D, kWheelLeft = 0xFF1E,
 struct State {
     HWND mouse_down_window = nullptr;
     uint16_t captured_button = 0;
-    uint16_t buttons_down = 0;
     bool double_click_message = false;
     bool click_check = false;
     uint32_t last_click_time = 0;
@@ -279,14 +278,14 @@ LRESULT MouseButton(HWND window, UINT message, WPARAM first, LPARAM second, QVOb
             sState.mouse_down_window = nullptr;
         }
         sState.captured_button = 0;
-        sState.buttons_down = uint16_t(sState.buttons_down & ~(1u << (button - 1)));
+        gQVButtonsDown = uint16_t(gQVButtonsDown & ~(1u << (button - 1)));
     } else {
         if (context.live && !tracking) {
             SetCapture(window);
             sState.mouse_down_window = window;
             sState.captured_button = button;
         }
-        sState.buttons_down = uint16_t(sState.buttons_down | (1u << (button - 1)));
+        gQVButtonsDown = uint16_t(gQVButtonsDown | (1u << (button - 1)));
         if (double_click) sState.double_click_message = true;
     }
     if (SavedWhenNotDispatching(window, message, first, second)) return 0;
@@ -336,7 +335,7 @@ LRESULT MouseMove(HWND window, UINT message, WPARAM first, LPARAM second, QVObje
     }
     TemporaryWindow temporary(window);
     gQVWindowInputCalls.mouse_move(&temporary, point.x, point.y);
-    if (sState.mouse_down_window != nullptr && sState.buttons_down != 0 && !sState.drag_started &&
+    if (sState.mouse_down_window != nullptr && gQVButtonsDown != 0 && !sState.drag_started &&
         QVDragStarts(sState.click, point, Settings().drag_delta)) {
         sState.drag_started = true;
         gQVWindowInputCalls.start_drag(&temporary, sState.captured_button);
@@ -506,10 +505,11 @@ LRESULT Relaunch(HWND sender, const COPYDATASTRUCT* data) {
 
 void QVWindowsWindowProcReset(void) {
     sState = State{};
+    gQVButtonsDown = 0;
 }
 
 uint16_t& QVWindowsButtonsDown(void) {
-    return sState.buttons_down;
+    return gQVButtonsDown;
 }
 
 uint32_t QVWindowsReadModifiers(void) {
@@ -661,7 +661,7 @@ LRESULT CALLBACK QVWindowsWindowProc(HWND window, UINT message, WPARAM first, LP
             return CompositionNotice(window, message, first, second);
         case WM_TIMER:
             if (sState.mouse_stack != nullptr && !gQVWindowInputCalls.mouse_grabbed() &&
-                sState.buttons_down == 0 && (display == nullptr || !display->IsTracking()) &&
+                gQVButtonsDown == 0 && (display == nullptr || !display->IsTracking()) &&
                 !CursorInside(WindowFromStack(sState.mouse_stack))) {
                 LoseMouse(sState.mouse_stack);
                 sState.mouse_stack = nullptr;

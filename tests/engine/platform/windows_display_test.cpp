@@ -492,6 +492,27 @@ TEST_F(WindowsWindowTest, ClicksDragsAndWheels) {
               (std::vector<std::string>{"wheel FF1C", "wheel FF1D", "wheel FF1E", "wheel FF1F"}));
 }
 
+TEST_F(WindowsWindowTest, TheObjectsSeeAPressHeldUntilItsRelease) {
+    // What the objects read of the buttons held while each press and release is delivered: a
+    // press released at once would end every click, and every drag, before it began.
+    static std::vector<std::string> sHeld;
+    sHeld.clear();
+    QVWindowInputCalls saved = gQVWindowInputCalls;
+    gQVWindowInputCalls.mouse_down = [](QVWindow*, uint16_t b) {
+        sHeld.push_back("down " + std::to_string(b) + " held " + std::to_string(gQVButtonsDown));
+    };
+    gQVWindowInputCalls.mouse_up = [](QVWindow*, uint16_t b) {
+        sHeld.push_back("up " + std::to_string(b) + " held " + std::to_string(gQVButtonsDown));
+    };
+    for (UINT message : {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONUP})
+        PostMessageW(sTestWindow, message, 0, At(20, 20));
+    Pump();
+    gQVWindowInputCalls = saved;
+    EXPECT_EQ(sHeld, (std::vector<std::string>{"down 1 held 1", "down 3 held 5", "up 1 held 4",
+                                               "up 3 held 0"}));
+    EXPECT_EQ(gQVButtonsDown, 0);
+}
+
 TEST_F(WindowsWindowTest, CaptureLossWhileTracking) {
     PostMessageW(sTestWindow, WM_LBUTTONDOWN, 0, At(5, 5));
     Pump();
