@@ -6,6 +6,7 @@
 #include "engine/platform/windows/ole_drag_drop.h"
 
 #include <gtest/gtest.h>
+#include <shlobj.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -414,12 +415,15 @@ TEST_F(WindowsDragDropTest, TheEnginesDragEndsOnATargetOfTheTest) {
         Pump();
         if (c.escape) PostMessageW(window, WM_KEYDOWN, VK_ESCAPE, 0);
         sImages = 0;
+        // The press that started the drag, whose release only the drag's loop sees.
+        QVWindowsButtonsDown() = 1;
         uint32_t action = display_.RunDragDrop(
             nullptr, c.allowed, c.image ? reinterpret_cast<QVObject*>(&image_object) : nullptr,
             {3, 4});
         EXPECT_EQ(action, c.action) << c.what;
         EXPECT_EQ(target.dropped, c.dropped) << c.what;
         EXPECT_EQ(sImages, c.image ? 1 : 0) << c.what;
+        EXPECT_EQ(QVWindowsButtonsDown(), 0) << "the press ended with the drag: " << c.what;
         if (!c.escape) {
             EXPECT_EQ(target.allowed, QVDragActionsToEffects(c.allowed)) << c.what;
         }
@@ -432,6 +436,120 @@ TEST_F(WindowsDragDropTest, TheEnginesDragEndsOnATargetOfTheTest) {
     RevokeDragDrop(window);
     DestroyWindow(window);
     EXPECT_EQ(target.references, 1u) << "every reference OLE took was given back";
+}
+
+// A 16 × 16 top-down 32-bit DIB of one colour (0x00RRGGBB), as the controls make drag images.
+bool SolidDIB(uint32_t colour, QVDataRef& r_dib) {
+    std::vector<uint8_t> dib(40 + 16 * 16 * 4);
+    BITMAPINFOHEADER header = {};
+    header.biSize = 40;
+    header.biWidth = 16;
+    header.biHeight = -16;
+    header.biPlanes = 1;
+    header.biBitCount = 32;
+    std::memcpy(dib.data(), &header, sizeof header);
+    for (size_t i = 40; i < dib.size(); i += 4)
+        std::memcpy(&dib[i], &colour, 4);
+    return QVDataCreateWithBytes(dib.data(), uint32_t(dib.size()), r_dib);
+}
+
+// The screen's pixel (0x00RRGGBB), read during a drag.
+uint32_t ScreenPixel(POINT at) {
+    HDC screen = GetDC(nullptr);
+    COLORREF pixel = GetPixel(screen, at.x, at.y);
+    ReleaseDC(nullptr, screen);
+    return uint32_t(GetRValue(pixel)) << 16 | uint32_t(GetGValue(pixel)) << 8 | GetBValue(pixel);
+}
+
+// The drag image shows beside the pointer where the system's drag-image object takes bitmaps;
+// where it takes none the drag goes on without one and the test says why.
+TEST_F(WindowsDragDropTest, TheDragImageShowsBesideThePointer) {
+    constexpr uint32_t kColour = 0x00C08040;
+    IDragSourceHelper* helper = nullptr;
+    HRESULT made = CoCreateInstance(CLSID_DragDropHelper, nullptr, CLSCTX_INPROC_SERVER,
+                                    IID_IDragSourceHelper, reinterpret_cast<void**>(&helper));
+    if (FAILED(made)) GTEST_SKIP() << "no drag-image object: " << std::hex << made;
+    // Asked as the engine asks it: does the object take a bitmap at all?
+    QVAutoDataRef probe;
+    ASSERT_TRUE(SolidDIB(kColour, probe.Out()));
+    HDC context = GetDC(display_.GetHiddenWindow());
+    const uint8_t* bytes = QVDataGetBytePtr(probe);
+    HBITMAP bitmap =
+        CreateDIBitmap(context, reinterpret_cast<const BITMAPINFOHEADER*>(bytes), CBM_INIT,
+                       bytes + 40, reinterpret_cast<const BITMAPINFO*>(bytes), DIB_RGB_COLORS);
+    ReleaseDC(display_.GetHiddenWindow(), context);
+    ASSERT_NE(bitmap, nullptr);
+    SHDRAGIMAGE image = {{16, 16}, {0, 0}, bitmap, 0x010101};
+    HRESULT taken = helper->InitializeFromBitmap(&image, Carrying("probe"));
+    if (FAILED(taken)) DeleteObject(bitmap);
+    helper->Release();
+    if (FAILED(taken))
+        GTEST_SKIP() << "the system's drag-image object takes no bitmap (" << std::hex << taken
+                     << "): drags go without an image";
+
+    // The engine's drag with an image offset by (-20, -20): the image's middle lies 28 pixels
+    // right of and below the pointer, over the test's target.
+    WNDCLASSW type = {};
+    type.lpfnWndProc = DefWindowProcW;
+    type.hInstance = GetModuleHandleW(nullptr);
+    type.lpszClassName = L"ZQDragImageTarget";
+    RegisterClassW(&type);
+    HWND window =
+        CreateWindowExW(WS_EX_TOPMOST, type.lpszClassName, L"target", WS_POPUP | WS_VISIBLE, 300,
+                        300, 200, 200, nullptr, nullptr, type.hInstance, nullptr);
+    ASSERT_NE(window, nullptr);
+    class SamplingTarget final : public IDropTarget {
+    public:
+        HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** r_object) override {
+            *r_object =
+                IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDropTarget) ? this : nullptr;
+            return *r_object != nullptr ? S_OK : E_NOINTERFACE;
+        }
+        ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+        ULONG STDMETHODCALLTYPE Release() override { return 1; }
+        HRESULT STDMETHODCALLTYPE DragEnter(IDataObject*, DWORD, POINTL point,
+                                            DWORD* x_effect) override {
+            Sample(point);
+            *x_effect = DROPEFFECT_COPY;
+            return S_OK;
+        }
+        HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL point, DWORD* x_effect) override {
+            Sample(point);
+            *x_effect = DROPEFFECT_COPY;
+            return S_OK;
+        }
+        HRESULT STDMETHODCALLTYPE DragLeave() override { return S_OK; }
+        HRESULT STDMETHODCALLTYPE Drop(IDataObject*, DWORD, POINTL point,
+                                       DWORD* x_effect) override {
+            Sample(point);
+            *x_effect = DROPEFFECT_COPY;
+            return S_OK;
+        }
+        void Sample(POINTL point) {
+            Pump(2);
+            shown = shown || ScreenPixel({point.x + 28, point.y + 28}) == kColour;
+        }
+        bool shown = false;
+    } target;
+    ASSERT_EQ(RegisterDragDrop(window, &target), S_OK);
+    Pump();
+    POINT centre = Centre(window);
+    EXPECT_NE(ScreenPixel({centre.x + 28, centre.y + 28}), kColour) << "not there before";
+    gQVDisplayObjectCalls.copy_drag_image = [](QVObject*, uint32_t, QVDataRef& r_dib) {
+        return SolidDIB(kColour, r_dib);
+    };
+    gQVDragboard->Clear();
+    QVAutoStringRef text(Str("with an image"));
+    ASSERT_TRUE(gQVDragboard->AddText(text));
+    SetCursorPos(centre.x, centre.y);
+    Pump();
+    int image_object = 0;
+    EXPECT_EQ(display_.RunDragDrop(nullptr, kCopy, reinterpret_cast<QVObject*>(&image_object),
+                                   {-20, -20}),
+              kCopy);
+    EXPECT_TRUE(target.shown) << "the image's colour beside the pointer during the drag";
+    RevokeDragDrop(window);
+    DestroyWindow(window);
 }
 
 }  // namespace
