@@ -3,6 +3,7 @@
 // functions need the object model, the platform layer and fields: until those exist, a chunk
 // that names one fails with the error of the lookup that cannot find it.
 #include <algorithm>
+#include <bit>
 #include <new>
 
 #include "engine/script/chunk.h"
@@ -868,7 +869,17 @@ bool QVChunk::MarkForReading(QVExecContext& context, QVMarkedText& r_mark) {
     r_mark.SetText(string);
     r_mark.finish = QVStringGetLength(string);
     QVValueRelease(string);
-    return MarkWithPartsForEval(context, GetTextParts(), r_mark);
+    // The parts held, outermost first, as MarkWithPartsForEval takes them.
+    const PartLists& lists = Lists();
+    for (uint32_t mask = text_mask_; mask != 0; mask &= mask - 1) {
+        const QVChunkPart* part = lists.text[std::countr_zero(mask)];
+        if (part == nullptr) continue;
+        if (!context.MarkTextChunkForEval(*part, r_mark) || context.HasError()) {
+            context.SetStatus(kQVExecStatusError);
+            return false;
+        }
+    }
+    return true;
 }
 
 bool QVChunk::EvalMarkedText(QVExecContext& context, QVMarkedText& r_mark) {
