@@ -21,11 +21,14 @@ void Append(uint8_t*& to, const void* from, size_t count) {
     to += count;
 }
 
+#if defined(_WIN32)
 // cairo starts its locks on the first surface made; settle that here, on the main thread.
+// Elsewhere cairo is bound on its first call, which makes that surface under the binding's lock.
 void StartRasterBackEnd() {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
     cairo_surface_destroy(surface);
 }
+#endif
 
 }  // namespace
 
@@ -71,7 +74,9 @@ extern "C" {
 
 bool QVGInitialize(void) {
     if (s_measure_cache != nullptr) return true;
+#if defined(_WIN32)
     StartRasterBackEnd();
+#endif
     if (!QVGPaintsInitialize()) return false;
     QVGPlatformTextInitialize();
     // Without the cache, measuring answers 0; the library still starts.
@@ -87,6 +92,12 @@ void QVGFinalize(void) {
     QVGCacheTableDestroy(s_measure_cache);
     s_measure_cache = nullptr;
 }
+
+#if defined(_WIN32)
+bool QVGRasterBackEndIsLoaded(void) {
+    return true;
+}
+#endif
 
 float QVGMeasureText(QVGContextRef, const char16_t* text, uint32_t length, const QVGFont& font,
                      QVGAffineTransform transform) {

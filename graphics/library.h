@@ -18,6 +18,10 @@ extern "C" {
 bool QVGInitialize(void);
 void QVGFinalize(void);
 
+// Whether the raster back end is in the process. Where programs load it on the first drawing
+// (every system but Windows) it is false until then; elsewhere it is always true.
+bool QVGRasterBackEndIsLoaded(void);
+
 // The width of a UTF-16 text (length in bytes) in a font; the transform's linear part only
 // tells cache entries apart. The context is not used.
 float QVGMeasureText(QVGContextRef context, const char16_t* text, uint32_t length,

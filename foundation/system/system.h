@@ -112,6 +112,17 @@ void* QVSLibraryLookupSymbol(QVSLibraryRef library, QVStringRef symbol);
 bool QVSLibraryCopyNativePath(QVSLibraryRef library, QVStringRef& r_path);
 bool QVSLibraryCopyPath(QVSLibraryRef library, QVStringRef& r_path);
 
+#if !defined(_WIN32)
+// A library of the system by its file name ("libname.so.N"), searched where the loader finds
+// the libraries programs link, for a caller that binds its entry points on first use. Null when
+// it cannot be loaded, with the loader's reason in r_reason (valid until the thread's next
+// loader call). Allocates and raises nothing, so it may run inside any call; the library stays
+// loaded until the process ends. Windows programs link such libraries instead.
+void* QVSSystemLibraryOpen(const char* file_name, const char*& r_reason);
+// The entry point of a library QVSSystemLibraryOpen gave, or null.
+void* QVSSystemLibraryLookup(void* library, const char* symbol);
+#endif
+
 // ---- Command line ---------------------------------------------------------------------------
 
 // The first UTF-8 text is the command name (empty when count is 0), the others the arguments.

@@ -5,6 +5,8 @@
 #include <map>
 #include <vector>
 
+#include "graphics/context.h"
+#include "graphics/paint.h"
 #include "graphics_fixture.h"
 
 namespace {
@@ -39,6 +41,28 @@ TEST_F(GraphicsLibraryTest, StartAndStop) {
 
     uint64_t first = QVGFontMakeSerial();
     EXPECT_GT(QVGFontMakeSerial(), first);
+}
+
+// Starting the library brings no raster back end into the process (where it is loaded on
+// first use, a program that never draws never maps it); the first context does, and it draws.
+TEST_F(GraphicsLibraryTest, TheRasterBackEndComesWithTheFirstContext) {
+    bool before = QVGRasterBackEndIsLoaded();
+    QVGFinalize();
+    ASSERT_TRUE(QVGInitialize());
+    EXPECT_EQ(QVGRasterBackEndIsLoaded(), before);
+
+    uint32_t pixel = 0;
+    QVGContextRef context;
+    ASSERT_TRUE(QVGContextCreateWithPixels(1, 1, 4, &pixel, true, context));
+    EXPECT_TRUE(QVGRasterBackEndIsLoaded());
+    QVGPaintRef white;
+    ASSERT_TRUE(QVGSolidPaintCreateWithRGBA(1, 1, 1, 1, white));
+    QVGContextSetFillPaint(context, white);
+    QVGContextAddRectangle(context, QVGRectangle{0, 0, 1, 1});
+    QVGContextFill(context);
+    QVGPaintRelease(white);
+    QVGContextRelease(context);
+    EXPECT_EQ(pixel, 0xFFFFFFFFu);
 }
 
 TEST_F(GraphicsLibraryTest, MeasureText) {

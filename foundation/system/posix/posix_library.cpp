@@ -85,3 +85,18 @@ bool QVSPlatformLibraryCopyFileName(QVSModuleHandle handle, QVStringRef& r_nativ
     if (map->l_name == nullptr || map->l_name[0] == 0) return CopyProgramFileName(r_native);
     return QVSPlatformPathDecode(map->l_name, std::strlen(map->l_name), r_native);
 }
+
+void* QVSSystemLibraryOpen(const char* file_name, const char*& r_reason) {
+    void* handle = dlopen(file_name, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        const char* reason = dlerror();
+        r_reason = reason != nullptr ? reason : "not found";
+    }
+    return handle;
+}
+
+void* QVSSystemLibraryLookup(void* library, const char* symbol) {
+    void* address = dlsym(library, symbol);
+    if (address == nullptr) ForgetLoaderError();
+    return address;
+}

@@ -35,6 +35,7 @@
 #include "foundation/data.h"
 #include "foundation/name.h"
 #include "foundation/system/system.h"
+#include "graphics/library.h"
 #include "tests/foundation/foundation_fixture.h"
 
 namespace {
@@ -295,6 +296,16 @@ TEST_F(EngineTest, OpenMakesTheWorldAndCloseReleasesItTwice) {
         for (QVObject* object : gQVTemplates)
             EXPECT_EQ(object, nullptr);
     }
+}
+
+// A run that never draws keeps the raster back end (and the libraries it needs) out of the
+// process: opening and closing the engine bring nothing of it in.
+TEST_F(EngineTest, OpenAndCloseLoadNoRasterBackEnd) {
+    bool before = QVGRasterBackEndIsLoaded();
+    ASSERT_TRUE(Open({"HOME=/home/someone"}));
+    EXPECT_EQ(QVGRasterBackEndIsLoaded(), before);
+    Close();
+    EXPECT_EQ(QVGRasterBackEndIsLoaded(), before);
 }
 
 TEST_F(EngineTest, CloseAnswersTheExitCode) {
