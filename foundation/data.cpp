@@ -31,7 +31,11 @@ struct DataRecord {
     };
 };
 
-QVDataRef* s_single_bytes = nullptr;
+// The shared one-byte values that one-byte copies hand out, each made when first asked for
+// (making all 256 at start-up was a tenth of a short run's own work). Only between start and
+// stop.
+QVDataRef s_single_bytes[256] = {};
+bool s_sharing_single_bytes = false;
 
 const uint8_t kNoBytes[1] = {0};
 
@@ -293,27 +297,15 @@ bool QVDataInitialize(void) {
     } else if (!NewRecord(nullptr, 0, 0, 0, kQVEmptyData)) {
         return false;
     }
-    void* table;
-    if (!QVMemoryNew(256 * sizeof(QVDataRef), table)) return false;
-    s_single_bytes = static_cast<QVDataRef*>(table);
-    for (uint32_t byte = 0; byte < 256; ++byte) {
-        void* block;
-        if (!QVMemoryAllocate(1, block)) return false;
-        *static_cast<uint8_t*>(block) = uint8_t(byte);
-        if (!NewRecord(static_cast<uint8_t*>(block), 1, 0, 0, s_single_bytes[byte])) {
-            QVMemoryDeallocate(block);
-            return false;
-        }
-    }
+    s_sharing_single_bytes = true;
     return true;
 }
 
 void QVDataFinalize(void) {
-    if (s_single_bytes != nullptr) {
-        for (uint32_t byte = 0; byte < 256; ++byte)
-            QVValueRelease(s_single_bytes[byte]);
-        QVMemoryDelete(s_single_bytes);
-        s_single_bytes = nullptr;
+    s_sharing_single_bytes = false;
+    for (QVDataRef& shared : s_single_bytes) {
+        if (shared != nullptr) QVValueRelease(shared);
+        shared = nullptr;
     }
     QVValueRelease(kQVEmptyData);
     kQVEmptyData = nullptr;
@@ -484,8 +476,11 @@ bool QVDataCopyRange(QVDataRef data, QVRange range, QVDataRef& r_copy) {
     const DataRecord* record = Direct(data);
     uint32_t start, count;
     Clamp(range, record->length, start, count);
-    if (count == 1 && s_single_bytes != nullptr) {
-        r_copy = QVValueRetain(s_single_bytes[record->bytes[start]]);
+    if (count == 1 && s_sharing_single_bytes) {
+        QVDataRef& shared = s_single_bytes[BytesOf(record)[start]];
+        if (shared == nullptr && !QVDataCreateWithBytes(BytesOf(record) + start, 1, shared))
+            return false;
+        r_copy = QVValueRetain(shared);
         return true;
     }
     return QVDataCreateWithBytes(BytesOf(record) + start, count, r_copy);
