@@ -24,11 +24,23 @@ bool IsOneToken(QVStringRef name) {
     return tokenizer.NextToken(token_class) == kQVTokenStatusEndOfScript;
 }
 
+// Letters, underscores and digits after the first: what nearly every environment name is,
+// and always one word token of the same text, without starting a tokenizer for each.
+bool IsPlainWord(QVStringRef name) {
+    uint32_t length = QVStringGetLength(name);
+    for (uint32_t i = 0; i < length; ++i) {
+        char16_t c = QVStringGetCharAtIndex(name, i);
+        bool letter = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_';
+        if (!letter && !(i > 0 && c >= u'0' && c <= u'9')) return false;
+    }
+    return length > 0;
+}
+
 bool MayNameAGlobal(QVStringRef name) {
     if (QVStringIsEmpty(name)) return false;
     char16_t first = QVStringGetCharAtIndex(name, 0);
     if (first == u'#' || (first >= u'0' && first <= u'9')) return false;
-    return IsOneToken(name);
+    return IsPlainWord(name) || IsOneToken(name);
 }
 
 template <typename T>
@@ -56,11 +68,9 @@ bool QVEnvironmentStoreVariable(QVArrayRef array, QVStringRef name, QVStringRef 
     QVAutoStringRef global_text;
     QVAutoNameRef global_name;
     QVVariable* global;
-    if (!QVStringFormat(global_text.Out(), "$%@", name) ||
-        !QVNameCreate(global_text, global_name.Out()) ||
-        !QVVariableEnsureGlobal(global_name, global))
-        return false;
-    return global->SetValue(value);
+    return QVStringFormat(global_text.Out(), "$%@", name) &&
+           QVNameCreate(global_text, global_name.Out()) &&
+           QVVariableEnsureGlobalWithValue(global_name, value, global);
 }
 
 bool QVEngineLoadEnvironment(const char* const* strings) {

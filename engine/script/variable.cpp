@@ -689,17 +689,22 @@ QVVariable* QVVariableFindGlobalByCString(const char* text) {
 }
 
 bool QVVariableEnsureGlobal(QVNameRef name, QVVariable*& r_variable) {
+    return QVVariableEnsureGlobalWithValue(name, nullptr, r_variable);
+}
+
+bool QVVariableEnsureGlobalWithValue(QVNameRef name, QVValueRef value, QVVariable*& r_variable) {
     QVVariable* variable = QVVariableFindGlobal(name);
     if (variable == nullptr) {
         if (!QVVariableCreateWithName(name, variable)) return false;
         QVStringRef text = QVNameGetString(name);
         if (QVStringGetLength(text) != 0 && QVStringGetCharAtIndex(text, 0) == u'$') {
             variable->is_environment_ = true;
-            QVStringRef environment_name, value;
-            if (NamesEnvironmentVariable(name) && EnvironmentName(name, environment_name)) {
-                if (QVSystemGetEnvironmentVariable(environment_name, value)) {
-                    variable->SetValue(value);
-                    QVValueRelease(value);
+            QVStringRef environment_name, environment_value;
+            if (value == nullptr && NamesEnvironmentVariable(name) &&
+                EnvironmentName(name, environment_name)) {
+                if (QVSystemGetEnvironmentVariable(environment_name, environment_value)) {
+                    variable->SetValue(environment_value);
+                    QVValueRelease(environment_value);
                 }
                 QVValueRelease(environment_name);
             }
@@ -708,6 +713,7 @@ bool QVVariableEnsureGlobal(QVNameRef name, QVVariable*& r_variable) {
         variable->next = s_globals;
         s_globals = variable;
     }
+    if (value != nullptr && !variable->SetValue(value)) return false;
     r_variable = variable;
     return true;
 }

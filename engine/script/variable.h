@@ -16,7 +16,7 @@ class QVVariableReference;
 
 extern "C" {
 bool QVVariableCreateWithName(QVNameRef name, QVVariable*& r_variable);
-bool QVVariableEnsureGlobal(QVNameRef name, QVVariable*& r_variable);
+bool QVVariableEnsureGlobalWithValue(QVNameRef name, QVValueRef value, QVVariable*& r_variable);
 }
 
 // The put command's prepositions.
@@ -151,7 +151,8 @@ public:
 
 private:
     friend bool QVVariableCreateWithName(QVNameRef name, QVVariable*& r_variable);
-    friend bool QVVariableEnsureGlobal(QVNameRef name, QVVariable*& r_variable);
+    friend bool QVVariableEnsureGlobalWithValue(QVNameRef name, QVValueRef value,
+                                                QVVariable*& r_variable);
 
     void Adopt(QVValueRef value);
     bool IsWrittenToEnvironment() const;
@@ -194,6 +195,9 @@ QVVariable* QVVariableFindGlobalByCString(const char* text);
 // Finds the global or makes it (newest first). A name beginning with "$" is an environment
 // global and starts with the environment variable's text when there is one.
 bool QVVariableEnsureGlobal(QVNameRef name, QVVariable*& r_variable);
+// The same, and the global then holds the value when one is given: a "$" global made here
+// takes it instead of reading the environment (engine open already has every value).
+bool QVVariableEnsureGlobalWithValue(QVNameRef name, QVValueRef value, QVVariable*& r_variable);
 // Deletes every global (engine close).
 void QVVariableDeleteGlobals(void);
 // The newest global; the others follow through next.

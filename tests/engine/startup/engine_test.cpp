@@ -86,7 +86,8 @@ protected:
 
 TEST_F(EngineTest, TheEnvironmentAndItsGlobals) {
     ASSERT_TRUE(Open({"ZQ_TWICE=first", "ZQ_TWICE=second", "9X=digit", "#X=hash", "PATH=/zq/bin",
-                      "ZQ_BARE", "ZQ_TWICE", "ZQ EQ=two words", "ZQ_EMPTY=", "ZQ_VALUE=a=b"}));
+                      "ZQ_BARE", "ZQ_TWICE", "ZQ EQ=two words", "ZQ_EMPTY=", "ZQ_VALUE=a=b",
+                      "_zq1=under", "ZQ$X=dollar", "ZQ-X=minus"}));
     struct Case {
         const char* name;
         const char* entry;
@@ -100,12 +101,15 @@ TEST_F(EngineTest, TheEnvironmentAndItsGlobals) {
         {"ZQ EQ", "two words", "(none)"},  // not one token
         {"ZQ_EMPTY", "", ""},
         {"ZQ_VALUE", "a=b", "a=b"},  // split at the first "="
+        {"_zq1", "under", "under"},
+        {"ZQ$X", "dollar", "dollar"},  // "$" is a word character too
+        {"ZQ-X", "minus", "(none)"},   // a word, a minus and a word
     };
     for (const Case& test : cases) {
         EXPECT_EQ(Entry(test.name), test.entry) << test.name;
         EXPECT_EQ(Global(test.name), test.global) << test.name;
     }
-    EXPECT_EQ(QVArrayGetCount(gQVEnvironment), 8u);
+    EXPECT_EQ(QVArrayGetCount(gQVEnvironment), 11u);
 }
 
 TEST_F(EngineTest, NoEnvironmentIsNoArray) {
