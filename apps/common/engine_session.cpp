@@ -127,7 +127,12 @@ void StopEngine() {
     QVEngineClose();
     QVSystemShutdown();
     QVSFinalize();
+    // The process ends next, and freeing the foundation's tables one record at a time was a
+    // sixth of a short run: the system takes the memory back. The sanitizer build still frees
+    // everything, so that what the engine leaves behind shows as a leak.
+#if defined(__SANITIZE_ADDRESS__)
     QVFinalize();
+#endif
 }
 
 int OutOfMemoryStatus(int status) {
