@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <vector>
 
 #include "graphics/context.h"
+#include "graphics/image.h"
 #include "graphics/paint.h"
+#include "graphics/region.h"
 #include "graphics_fixture.h"
 
 namespace {
@@ -63,6 +66,32 @@ TEST_F(GraphicsLibraryTest, TheRasterBackEndComesWithTheFirstContext) {
     QVGPaintRelease(white);
     QVGContextRelease(context);
     EXPECT_EQ(pixel, 0xFFFFFFFFu);
+}
+
+// Run by ctest with a library of cairo's file name that holds none of its entries first on the
+// loader's path (tests/CMakeLists.txt): nothing is drawn, every maker fails cleanly, and the
+// first drawing says once why.
+TEST_F(GraphicsLibraryTest, WithoutTheRasterBackEndEveryDrawingFails) {
+    if (std::getenv("ZQ_EXPECT_NO_RASTER_LIBRARY") == nullptr)
+        GTEST_SKIP() << "runs with a library that lacks cairo's entries";
+    testing::internal::CaptureStderr();
+    QVGContextRef context;
+    EXPECT_FALSE(QVGContextCreate(4, 4, true, context));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "graphics: cannot load libcairo.so.2 (an entry point is missing): nothing can be "
+              "drawn\n");
+    EXPECT_FALSE(QVGRasterBackEndIsLoaded());
+
+    testing::internal::CaptureStderr();
+    uint32_t pixels[4] = {0x11223344, 0x11223344, 0x11223344, 0x11223344};
+    EXPECT_FALSE(QVGContextCreateWithPixels(2, 2, 8, pixels, true, context));
+    QVGRaster raster{kQVGRasterFormatUnpremultiplied, 2, 2, 8, pixels};
+    QVGImageRef image;
+    EXPECT_FALSE(QVGImageCreateWithRaster(raster, image));
+    QVGRegionRef region;
+    EXPECT_FALSE(QVGRegionCreate(region));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(pixels[0], 0x11223344u);
 }
 
 TEST_F(GraphicsLibraryTest, MeasureText) {
