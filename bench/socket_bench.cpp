@@ -3,49 +3,13 @@
 // connection serving as the echo side.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "engine/platform/display.h"
-#include "engine/platform/notify.h"
-#include "engine/platform/sockets.h"
-#include "engine/platform/system.h"
+#include "bench/socket_layer_fixture.h"
 #include "foundation/data.h"
-#include "foundation/foundation.h"
-#include "foundation/system/system.h"
 
 namespace {
-
-struct Layer {
-    Layer() {
-        QVInitialize();
-        QVSInitialize();
-        QVSystemServicesStart();
-        // Lookups finish through the main thread's queue, whose wake-up ends the poll.
-        QVNotifyInitialize();
-        gQVNoUserInterface = true;
-        gQVSystemSetResult = [](const char* text) {
-            if (text != nullptr) std::fprintf(stderr, "socket_bench: %s\n", text);
-        };
-        // A listener serves only a living object: one that is its own handle.
-        gQVDisplayObjectCalls.get_handle = [](QVObject* object) {
-            return reinterpret_cast<QVObjectHandle*>(object);
-        };
-        gQVDisplayObjectCalls.retain = [](QVObjectHandle*) {};
-        gQVDisplayObjectCalls.release = [](QVObjectHandle*) {};
-        gQVDisplayObjectCalls.get_object = [](QVObjectHandle* handle) {
-            return reinterpret_cast<QVObject*>(handle);
-        };
-    }
-    ~Layer() {
-        QVOpenSocketsDestroyAll();
-        QVNotifyFinalize();
-        QVSystemShutdown();
-        QVSFinalize();
-        QVFinalize();
-    }
-};
 
 // A connected pair: the client's socket and the listener's accepted one; false when it could
 // not be made.
@@ -79,7 +43,7 @@ QVStringRef Block(uint32_t size) {
 }
 
 void BM_SocketLoopbackBlocks(benchmark::State& state) {
-    Layer layer;
+    QVBenchSocketLayer layer("socket_bench");
     QVSocket *client, *server;
     if (!MakePair(client, server)) return state.SkipWithError("no connection");
     constexpr uint32_t kBlock = 65536;
@@ -97,7 +61,7 @@ BENCHMARK(BM_SocketLoopbackBlocks);
 
 // Every read takes one byte from the front of one buffer: the time grows with the count only.
 void BM_SocketOneByteReads(benchmark::State& state) {
-    Layer layer;
+    QVBenchSocketLayer layer("socket_bench");
     QVSocket *client, *server;
     if (!MakePair(client, server)) return state.SkipWithError("no connection");
     auto count = uint32_t(state.range(0));
@@ -117,7 +81,7 @@ BENCHMARK(BM_SocketOneByteReads)->Arg(10000)->Arg(100000);
 
 // One poll turn over many idle connections.
 void BM_SocketPollManyOpen(benchmark::State& state) {
-    Layer layer;
+    QVBenchSocketLayer layer("socket_bench");
     for (int64_t i = 0; i < state.range(0) / 2; ++i) {
         QVSocket *client, *server;
         if (!MakePair(client, server)) return state.SkipWithError("no connection");

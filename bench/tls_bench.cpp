@@ -10,16 +10,11 @@
 #include <string>
 #include <thread>
 
-#include "engine/platform/display.h"
+#include "bench/socket_layer_fixture.h"
 #include "engine/platform/environment.h"
-#include "engine/platform/notify.h"
 #include "engine/platform/security.h"
-#include "engine/platform/sockets.h"
-#include "engine/platform/system.h"
 #include "engine/platform/tls.h"
 #include "foundation/data.h"
-#include "foundation/foundation.h"
-#include "foundation/system/system.h"
 
 namespace {
 
@@ -27,29 +22,6 @@ constexpr uint32_t kBulkBytes = 100u * 1000 * 1000;
 
 std::string sFolder;
 std::string sAuthority;
-
-struct Layer {
-    Layer() {
-        QVInitialize();
-        QVSInitialize();
-        QVSystemServicesStart();
-        QVNotifyInitialize();
-        gQVNoUserInterface = true;
-        gQVSystemSetResult = [](const char* text) {
-            if (text != nullptr) std::fprintf(stderr, "tls_bench: %s\n", text);
-        };
-        gQVSocketSettingsCalls.copy_ssl_certificates = [](QVStringRef& r_text) {
-            return QVStringCreateWithCString(sAuthority.c_str(), r_text);
-        };
-    }
-    ~Layer() {
-        QVOpenSocketsDestroyAll();
-        QVNotifyFinalize();
-        QVSystemShutdown();
-        QVSFinalize();
-        QVFinalize();
-    }
-};
 
 #ifndef _WIN32
 // The port an s_server started in the background reports in its log; 0 when it does not.
@@ -73,7 +45,6 @@ uint16_t StartServer(const std::string& name, const std::string& arguments) {
 struct Servers {
     uint16_t handshakes = 0;
     uint16_t bulk = 0;
-    double reference = 0;
 
     Servers() {
 #ifndef _WIN32
@@ -89,24 +60,6 @@ struct Servers {
         handshakes =
             StartServer("handshakes", "-cert good.pem -key good.key -rev -naccept 1000000");
         bulk = StartServer("bulk", "-cert good.pem -key good.key -WWW -naccept 1000000");
-        // What the openssl tool's own client makes of the same server: new sessions, 3 s.
-        std::string time_file = sFolder + "/s_time.txt";
-        std::string time =
-            "/usr/bin/openssl s_time -connect 127.0.0.1:" + std::to_string(handshakes) +
-            " -new -time 3 -CAfile " + sAuthority + " -verify 9 > " + time_file + " 2>&1";
-        if (std::system(time.c_str()) == 0) {
-            std::ifstream in(time_file);
-            std::string line;
-            while (std::getline(in, line)) {
-                long connections = 0, seconds = 0;
-                if (std::sscanf(line.c_str(), "%ld connections in %ld real seconds", &connections,
-                                &seconds) == 2 &&
-                    seconds > 0) {
-                    reference = double(connections) / double(seconds);
-                    break;
-                }
-            }
-        }
 #endif
     }
     ~Servers() {
@@ -125,8 +78,41 @@ Servers& TheServers() {
     return servers;
 }
 
-QVSocket* OpenSecure(uint16_t port) {
-    std::string text = "localhost:" + std::to_string(port);
+// Full handshakes per second of the openssl tool's own client against the same server (new
+// sessions, verifying as the sockets do), timed here: the tool reports whole seconds only.
+double MeasureReference(uint16_t port) {
+#ifndef _WIN32
+    std::string time_file = sFolder + "/s_time.txt";
+    std::string time = "/usr/bin/openssl s_time -connect 127.0.0.1:" + std::to_string(port) +
+                       " -new -time 2 -CAfile " + sAuthority + " -verify 9 > " + time_file +
+                       " 2>&1";
+    auto start = std::chrono::steady_clock::now();
+    if (std::system(time.c_str()) != 0) return 0;
+    std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    std::ifstream in(time_file);
+    std::string line;
+    while (std::getline(in, line)) {
+        long connections = 0, seconds = 0;
+        if (std::sscanf(line.c_str(), "%ld connections in %ld real seconds", &connections,
+                        &seconds) == 2)
+            return double(connections) / elapsed.count();
+    }
+#else
+    (void)port;
+#endif
+    return 0;
+}
+
+// Sockets trust the authority the server's certificate comes from, and no other.
+void TrustTheTestAuthority() {
+    gQVSocketSettingsCalls.copy_ssl_certificates = [](QVStringRef& r_text) {
+        return QVStringCreateWithCString(sAuthority.c_str(), r_text);
+    };
+}
+
+// By address, as the tool's client connects, or by name, which costs a lookup on a thread.
+QVSocket* OpenSecure(uint16_t port, bool by_name = false) {
+    std::string text = (by_name ? "localhost:" : "127.0.0.1:") + std::to_string(port);
     QVStringRef name = nullptr;
     QVStringCreateWithNativeChars(text.data(), text.size(), name);
     QVSocket* socket = QVSocketOpen(name, nullptr, false, nullptr, nullptr, true, true, nullptr);
@@ -138,12 +124,19 @@ QVSocket* OpenSecure(uint16_t port) {
     return socket;
 }
 
+// Paired with the tool's client just before and after, on the same loaded machine: the ratio is
+// ours over the mean of the two.
 void BM_TLSHandshakes(benchmark::State& state) {
     Servers& servers = TheServers();
-    Layer layer;
+    QVBenchSocketLayer layer("tls_bench");
+    TrustTheTestAuthority();
     if (servers.handshakes == 0 || !QVSecurityLoad()) return state.SkipWithError("no server");
+    // The framework's first short runs only size the measured one.
+    bool paired = state.max_iterations >= 100;
+    double before = paired ? MeasureReference(servers.handshakes) : 0;
+    auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        QVSocket* socket = OpenSecure(servers.handshakes);
+        QVSocket* socket = OpenSecure(servers.handshakes, state.range(0) != 0);
         if (socket == nullptr) return state.SkipWithError("not open");
         for (int turn = 0;
              turn < 100000 && socket->HasHandle() && (socket->tls_flags & kQVTLSHandshakeDone) == 0;
@@ -153,16 +146,22 @@ void BM_TLSHandshakes(benchmark::State& state) {
             return state.SkipWithError("no handshake");
         QVOpenSocketsRemove(gQVOpenSocketCount - 1);
     }
+    std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    double after = paired ? MeasureReference(servers.handshakes) : 0;
     state.SetItemsProcessed(int64_t(state.iterations()));
     state.counters["handshakes_per_second"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["s_time_per_second"] = servers.reference;
+    double reference = (before + after) / 2;
+    state.counters["s_time_per_second"] = reference;
+    if (reference > 0 && elapsed.count() > 0)
+        state.counters["ratio"] = double(state.iterations()) / elapsed.count() / reference;
 }
-BENCHMARK(BM_TLSHandshakes)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_TLSHandshakes)->ArgName("by_name")->Arg(0)->Arg(1)->UseRealTime()->MinTime(3);
 
 void BM_TLSBulkRead100MB(benchmark::State& state) {
     Servers& servers = TheServers();
-    Layer layer;
+    QVBenchSocketLayer layer("tls_bench");
+    TrustTheTestAuthority();
     if (servers.bulk == 0 || !QVSecurityLoad()) return state.SkipWithError("no server");
     QVStringRef request = nullptr, end = nullptr;
     QVStringCreateWithCString("GET /bulk.bin HTTP/1.0\r\n\r\n", request);
