@@ -13,6 +13,7 @@
 #include "engine/platform/sockets.h"
 #include "engine/platform/tls_library.h"
 #include "foundation/auto_ref.h"
+#include "foundation/data.h"
 #include "foundation/error.h"
 
 using namespace QVSocketInternal;
@@ -40,6 +41,8 @@ const struct {
     QV_ENTRY(TLS_method),
     QV_ENTRY(SSL_CTX_new),
     QV_ENTRY(SSL_CTX_free),
+    QV_ENTRY(SSL_CTX_up_ref),
+    QV_ENTRY(SSL_CTX_set1_cert_store),
     QV_ENTRY(SSL_CTX_set_verify),
     QV_ENTRY(SSL_CTX_set_verify_depth),
     QV_ENTRY(SSL_CTX_ctrl),
@@ -115,6 +118,49 @@ char* CopyHost(const QVSocket& socket) {
 bool MatchesAddress(const Entries& e, const void* octets, const uint8_t address[4]) {
     return e.ASN1_STRING_length(octets) == 4 &&
            std::memcmp(e.ASN1_STRING_get0_data(octets), address, 4) == 0;
+}
+
+// The contexts sockets share, one per verify flag, with the key of the authorities they hold
+// and the library load they were made under.
+struct ContextCache {
+    void* contexts[2] = {nullptr, nullptr};
+    QVDataRef key = nullptr;
+    uint32_t serial = 0;
+};
+ContextCache sContextCache;
+
+void ForgetContexts(const Entries& e) {
+    for (void*& context : sContextCache.contexts) {
+        if (context != nullptr) e.SSL_CTX_free(context);
+        context = nullptr;
+    }
+    ReleaseValue(sContextCache.key);
+}
+
+bool CacheHolds(QVDataRef key) {
+    return sContextCache.key != nullptr && sContextCache.serial == QVSecurityLoadSerial() &&
+           QVDataIsEqualTo(sContextCache.key, key);
+}
+
+// A reference to the shared context of the flag made from the same authorities; none when
+// there is none yet.
+void* SharedContext(const Entries& e, bool verify, QVDataRef key) {
+    void* context = sContextCache.contexts[verify ? 1 : 0];
+    if (context == nullptr || !CacheHolds(key) || e.SSL_CTX_up_ref(context) != 1) return nullptr;
+    return context;
+}
+
+// Keeps a reference to a new context for the sockets that come next; other authorities than
+// the cache's replace what it held.
+void KeepContext(const Entries& e, bool verify, QVDataRef key, void* context) {
+    if (!CacheHolds(key)) {
+        ForgetContexts(e);
+        sContextCache.key = QVValueRetain(key);
+        sContextCache.serial = QVSecurityLoadSerial();
+    }
+    void*& slot = sContextCache.contexts[verify ? 1 : 0];
+    if (slot != nullptr || e.SSL_CTX_up_ref(context) != 1) return;
+    slot = context;
 }
 
 }  // namespace
@@ -240,17 +286,34 @@ bool QVSocket::InitTLSContext() {
     const Entries* e = Bind();
     if (e == nullptr) return false;
     if (tls_context != nullptr) return true;
+    // Sockets share a context per verify flag while the authorities stay the same: making one
+    // and parsing its authorities costs more than the handshake it serves.
+    QVAutoDataRef key;
+    bool shareable = QVSecurityCopyCertificateAuthoritiesKey(key.Out());
+    if (shareable) {
+        if (void* shared = SharedContext(*e, verify, key)) {
+            tls_context = shared;
+            return true;
+        }
+    }
     void* context = e->SSL_CTX_new(e->TLS_method());
     if (context == nullptr) return false;
-    QVAutoStringRef failure;
-    if (!QVSecurityLoadCertificateAuthorities(context, failure.Out())) {
-        char* text = nullptr;
-        uint32_t count = 0;
-        if (failure) text = NativeBytes(failure, count);
-        delete[] tls_error;
-        tls_error = text;
-        e->SSL_CTX_free(context);
-        return false;
+    void* sibling = shareable ? SharedContext(*e, !verify, key) : nullptr;
+    if (sibling != nullptr) {
+        // The same authorities already loaded: their store serves both.
+        e->SSL_CTX_set1_cert_store(context, e->SSL_CTX_get_cert_store(sibling));
+        e->SSL_CTX_free(sibling);
+    } else {
+        QVAutoStringRef failure;
+        if (!QVSecurityLoadCertificateAuthorities(context, failure.Out())) {
+            char* text = nullptr;
+            uint32_t count = 0;
+            if (failure) text = NativeBytes(failure, count);
+            delete[] tls_error;
+            tls_error = text;
+            e->SSL_CTX_free(context);
+            return false;
+        }
     }
     // Nothing older than TLS 1.2 is spoken.
     e->SSL_CTX_ctrl(context, kSetMinimumVersion, kTLS12, nullptr);
@@ -260,6 +323,7 @@ bool QVSocket::InitTLSContext() {
     e->SSL_CTX_set_verify(context, verify ? kVerifyPeer : 0,
                           verify ? QVSocketVerifyCallback : nullptr);
     e->SSL_CTX_set_verify_depth(context, kVerifyDepth);
+    if (shareable) KeepContext(*e, verify, key, context);
     tls_context = context;
     return true;
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "foundation/data.h"
 #include "foundation/string.h"
 
 struct QVSocket;
@@ -59,5 +60,9 @@ char* QVSocketTakeTLSError(QVSocket* socket);
 // Loads the authorities "sslcertificates" names into a context (an SSL_CTX): the system store
 // when empty, else each line a file or a folder of ".pem" files. False with the text to report.
 bool QVSecurityLoadCertificateAuthorities(void* context, QVStringRef& r_error);
+// What the authorities "sslcertificates" names are made of, equal for as long as they stay the
+// same: each file's native path and bytes, and empty for the system store (kept as loaded until
+// the library's next load). False when a file cannot be read.
+bool QVSecurityCopyCertificateAuthoritiesKey(QVDataRef& r_key);
 
 }  // extern "C"

@@ -3,11 +3,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/platform/io_handle.h"
 #include "engine/platform/sockets.h"
 #include "engine/platform/system.h"
 #include "engine/platform/tls.h"
 #include "engine/platform/tls_library.h"
 #include "foundation/auto_ref.h"
+#include "foundation/data.h"
 #include "foundation/error.h"
 #include "foundation/string_convert.h"
 
@@ -41,9 +43,16 @@ bool EndsWithPem(QVStringRef name) {
     return true;
 }
 
+// What is done with each file the setting names (its engine path and its native path in
+// UTF-8): loaded into a context, or read for the key of the authorities.
+struct FileStep {
+    bool (*run)(void* context, QVStringRef path, const char* native);
+    void* context;
+};
+
 // The ".pem" files of the folder, in the order the system lists them; false at the first that
-// does not load.
-bool LoadFolder(const Entries& e, void* context, QVStringRef folder, QVStringRef native) {
+// the step fails.
+bool WalkFolder(const FileStep& step, QVStringRef folder, QVStringRef native) {
     QVAutoStringRef list;
     if (!QVFolderList(folder, true, false, 0, list.Out())) return false;
     uint32_t length = QVStringGetLength(list), start = 0;
@@ -51,35 +60,89 @@ bool LoadFolder(const Entries& e, void* context, QVStringRef folder, QVStringRef
         uint32_t end = start;
         while (end < length && QVStringGetCharAtIndex(list, end) != u'\n')
             ++end;
-        QVAutoStringRef name, path;
+        QVAutoStringRef name, path, native_path;
         if (!QVStringCopySubstring(list, QVRange{start, end - start}, name.Out())) return false;
         start = end + 1;
         if (!EndsWithPem(name)) continue;
-        if (!QVStringFormat(path.Out(), "%@/%@", native, name.Get())) return false;
-        Utf8Path file;
-        if (!file.Make(path) || e.SSL_CTX_load_verify_locations(context, file.bytes, nullptr) != 1)
+        if (!QVStringFormat(path.Out(), "%@/%@", folder, name.Get()) ||
+            !QVStringFormat(native_path.Out(), "%@/%@", native, name.Get()))
             return false;
+        Utf8Path file;
+        if (!file.Make(native_path) || !step.run(step.context, path, file.bytes)) return false;
     }
     return true;
 }
 
 // One line of the setting: a file or a folder, resolved as scripts name paths.
-bool LoadLine(const Entries& e, void* context, QVStringRef line, QVStringRef& r_error) {
+bool WalkLine(const FileStep& step, QVStringRef line, QVStringRef& r_error) {
     QVAutoStringRef resolved, native;
     Utf8Path native_bytes;
-    bool loaded = false;
+    bool done = false;
     if (QVPathResolve(line, resolved.Out()) && QVPathResolveNative(line, native.Out()) &&
         native_bytes.Make(native)) {
         if (QVPathExists(resolved, true))
-            loaded = e.SSL_CTX_load_verify_locations(context, native_bytes.bytes, nullptr) == 1;
+            done = step.run(step.context, resolved, native_bytes.bytes);
         else if (QVPathExists(resolved, false))
-            loaded = LoadFolder(e, context, resolved, native);
+            done = WalkFolder(step, resolved, native);
     }
-    if (loaded) return true;
+    if (done) return true;
     QVErrorReset();
     QVStringFormat(r_error, "Error loading CA file and/or directory %@",
                    resolved ? resolved.Get() : line);
     return false;
+}
+
+// Every line of a setting that is not empty, stopping at the first that fails.
+bool WalkSetting(const FileStep& step, QVStringRef setting, QVStringRef& r_error) {
+    uint32_t length = QVStringGetLength(setting), start = 0;
+    while (start < length) {
+        uint32_t end = start;
+        while (end < length && QVStringGetCharAtIndex(setting, end) != u'\n')
+            ++end;
+        uint32_t stop = end;
+        if (stop > start && QVStringGetCharAtIndex(setting, stop - 1) == u'\r') --stop;
+        uint32_t next = end + 1;
+        // A blank line names nothing (a closing line feed, say).
+        if (stop > start) {
+            QVAutoStringRef line;
+            if (!QVStringCopySubstring(setting, QVRange{start, stop - start}, line.Out()))
+                return false;
+            if (!WalkLine(step, line, r_error)) return false;
+        }
+        start = next;
+    }
+    return true;
+}
+
+struct LoadInto {
+    const Entries* entries;
+    void* context;
+};
+
+bool LoadFile(void* context, QVStringRef, const char* native) {
+    auto* into = static_cast<LoadInto*>(context);
+    return into->entries->SSL_CTX_load_verify_locations(into->context, native, nullptr) == 1;
+}
+
+// The file's native path, a zero byte, its length and its bytes onto the key.
+bool AppendFile(void* context, QVStringRef path, const char* native) {
+    auto* key = static_cast<QVDataRef>(context);
+    QVAutoDataRef bytes;
+    if (!QVDataCreateMutable(0, bytes.Out())) return false;
+    QVIOHandle* file = QVIOOpenFile(path, kQVOpenModeRead, false, false, 0);
+    if (file == nullptr) return false;
+    bool ok = true;
+    uint8_t block[16384];
+    for (uint32_t read = 0; ok;) {
+        QVIOStatus status = QVIOReadUpTo(block, sizeof block, file, read);
+        ok = (status == kQVIOStatusOk || status == kQVIOStatusEndOfStream) &&
+             QVDataAppendBytes(bytes, block, read);
+        if (read == 0 || status == kQVIOStatusEndOfStream) break;
+    }
+    file->Close();
+    uint32_t length = QVDataGetLength(bytes);
+    return ok && QVDataAppendBytes(key, native, uint32_t(std::strlen(native) + 1)) &&
+           QVDataAppendBytes(key, &length, sizeof length) && QVDataAppend(key, bytes);
 }
 
 }  // namespace
@@ -97,24 +160,24 @@ bool QVSecurityLoadCertificateAuthorities(void* context, QVStringRef& r_error) {
         SetText("Error loading default CAs", r_error);
         return false;
     }
-    uint32_t length = QVStringGetLength(setting), start = 0;
-    while (start < length) {
-        uint32_t end = start;
-        while (end < length && QVStringGetCharAtIndex(setting, end) != u'\n')
-            ++end;
-        uint32_t stop = end;
-        if (stop > start && QVStringGetCharAtIndex(setting, stop - 1) == u'\r') --stop;
-        uint32_t next = end + 1;
-        // A blank line names nothing (a closing line feed, say).
-        if (stop > start) {
-            QVAutoStringRef line;
-            if (!QVStringCopySubstring(setting, QVRange{start, stop - start}, line.Out()))
-                return false;
-            if (!LoadLine(*e, context, line, r_error)) return false;
+    LoadInto into = {e, context};
+    return WalkSetting(FileStep{LoadFile, &into}, setting, r_error);
+}
+
+bool QVSecurityCopyCertificateAuthoritiesKey(QVDataRef& r_key) {
+    QVAutoStringRef setting;
+    if (!gQVSocketSettingsCalls.copy_ssl_certificates(setting.Out())) return false;
+    QVAutoDataRef key;
+    if (!QVDataCreateMutable(0, key.Out())) return false;
+    // The system store stays as it was loaded: the empty key.
+    if (setting && !QVStringIsEmpty(setting)) {
+        QVAutoStringRef ignored;
+        if (!WalkSetting(FileStep{AppendFile, key.Get()}, setting, ignored.Out())) {
+            QVErrorReset();
+            return false;
         }
-        start = next;
     }
-    return true;
+    return key.HandTo(QVDataCopyAndRelease, r_key);
 }
 
 }  // extern "C"

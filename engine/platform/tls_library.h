@@ -16,6 +16,8 @@ struct Entries {
     const void* (*TLS_method)(void);
     void* (*SSL_CTX_new)(const void*);
     void (*SSL_CTX_free)(void*);
+    int (*SSL_CTX_up_ref)(void*);
+    void (*SSL_CTX_set1_cert_store)(void*, void*);
     void (*SSL_CTX_set_verify)(void*, int, VerifyCallback);
     void (*SSL_CTX_set_verify_depth)(void*, int);
     CLong (*SSL_CTX_ctrl)(void*, int, CLong, void*);

@@ -275,6 +275,38 @@ TEST_F(TLSTest, CertificateAuthoritiesFromFilesAndFolders) {
     }
 }
 
+// Sockets share what was loaded only while the files stay the same: a file rewritten between
+// two sockets is read again, for the verified and the unverified alike.
+TEST_F(TLSTest, AnAuthorityFileRewrittenIsReadAgain) {
+    std::filesystem::path trust = TestPath(sFolder + "/trust.pem");
+    // Written over in place (the cross build's copy_file cannot overwrite).
+    auto trust_only = [&](const char* authority) {
+        std::ifstream in(TestPath(sFolder + "/" + authority), std::ios::binary);
+        std::ofstream(trust, std::ios::binary | std::ios::trunc) << in.rdbuf();
+    };
+    sAuthorities = trust.generic_string();
+    const std::string untrusted = Report(0, "/CN=Zorquine Test Authority", "/CN=localhost", 20,
+                                         "unable to get local issuer certificate");
+    struct Case {
+        const char* authority;
+        bool verify;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"ca2.pem", true, untrusted}, {"ca.pem", true, kAnswer},   {"ca.pem", false, kAnswer},
+        {"ca.pem", true, kAnswer},    {"ca2.pem", false, kAnswer}, {"ca2.pem", true, untrusted},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.authority) + (c.verify ? " verified" : " unverified"));
+        trust_only(c.authority);
+        EXPECT_EQ(Exchange(SocketName("good", "localhost"), c.verify), c.expected);
+    }
+    // A file gone since is an error, not what was loaded before.
+    std::filesystem::remove(trust);
+    EXPECT_EQ(Exchange(SocketName("good", "localhost"), true),
+              "error: Error loading CA file and/or directory " + trust.generic_string());
+}
+
 TEST_F(TLSTest, AnEmptySettingTrustsTheSystemStore) {
     // The system's authorities know nothing of the test authority.
     sAuthorities.clear();
