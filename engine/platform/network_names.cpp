@@ -439,6 +439,23 @@ uint16_t ToNetwork(uint16_t port) {
     return uint16_t((port >> 8) | (port << 8));
 }
 
+// A dotted address in its one plain spelling (four decimal parts, no leading zeros), which
+// every resolver reads as itself; the other spellings a resolver accepts go to the lookup.
+bool IsPlainDottedAddress(const char* text, uint8_t r_octets[4]) {
+    const char* at = text;
+    for (int part = 0; part < 4; ++part) {
+        if (part > 0 && *at++ != '.') return false;
+        if (*at < '0' || *at > '9') return false;
+        unsigned value = 0;
+        const char* first = at;
+        while (*at >= '0' && *at <= '9' && at - first < 3)
+            value = value * 10 + unsigned(*at++ - '0');
+        if (value > 255 || (*first == '0' && at - first > 1)) return false;
+        r_octets[part] = uint8_t(value);
+    }
+    return *at == '\0';
+}
+
 // ---- Host names to addresses --------------------------------------------------------------------
 
 struct AddressList {
@@ -601,6 +618,15 @@ bool QVNetworkResolveHostAndPort(QVStringRef host, uint16_t port, QVSocketAddres
     NativeText name;
     if (!name.Make(host)) return false;
     if (callback == nullptr) {
+        // An address needs no lookup thread, nor the wait for one.
+        uint8_t octets[4];
+        if (IsPlainDottedAddress(name.Get(), octets)) {
+            r_address = {};
+            r_address.family = kQVAddressFamilyInet;
+            r_address.port_network = ToNetwork(port);
+            std::memcpy(r_address.address, octets, sizeof octets);
+            return true;
+        }
         FirstAddress first;
         first.port_network = ToNetwork(port);
         if (!QVNetworkLookupHost(name.Get(), nullptr, 1, true, TakeFirstAddress, &first) ||

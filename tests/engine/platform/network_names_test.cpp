@@ -118,6 +118,25 @@ TEST_F(NetworkNamesTest, ResolvingCutsAtTheBarAndDefaultsToPort80) {
     }
 }
 
+// A plain dotted address is taken as it is, without a lookup; every other spelling still gives
+// what the system's resolver makes of it (a leading zero is octal to it).
+TEST_F(NetworkNamesTest, AddressesResolveAsTheResolverReadsThem) {
+    for (const char* text : {"127.0.0.1", "10.20.30.40", "255.255.255.255", "0.0.0.0", "010.0.0.1",
+                             "127.1", "1.2.3.04"}) {
+        SCOPED_TRACE(text);
+        std::string expected = Helper("addresses", text);
+        expected = expected.substr(0, expected.find('\n'));
+        QVAutoStringRef name(Str(std::string(text) + ":9"));
+        QVSocketAddress address{};
+        bool resolved = QVNetworkResolveNow(name, address);
+        EXPECT_EQ(resolved, !expected.empty());
+        if (!resolved) continue;
+        EXPECT_EQ(Dotted(address), expected);
+        EXPECT_EQ(PortOf(address), 9);
+        EXPECT_EQ(address.family, kQVAddressFamilyInet);
+    }
+}
+
 TEST_F(NetworkNamesTest, ResolvingWithACallbackAnswersOnTheMainThreadLater) {
     struct Outcome {
         bool called = false;
