@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/exec/engine_settings.h"
+#include "engine/exec/engine_statements.h"
 #include "engine/exec/regex.h"
 #include "engine/platform/network_names.h"
 #include "engine/platform/script_environment.h"
@@ -427,6 +428,12 @@ void QVNetworkExecPostToUrl(QVExecContext& context, QVValueRef data, QVStringRef
     if (gQVUrlResultVariable == nullptr) return;
     if (!gQVUrlResultVariable->CopyValue(value.Out()) || !context.SetItToValue(value))
         Fail(context);
+}
+
+void QVNetworkSetUrlResult(QVExecContext& context, QVValueRef value, QVValueRef url_result) {
+    QVEngineExecReturn(context, value);
+    if (gQVUrlResultVariable == nullptr || !gQVUrlResultVariable->SetValue(url_result))
+        context.SetStatus(kQVExecStatusError);
 }
 
 // ---- Properties -------------------------------------------------------------------------

@@ -73,6 +73,9 @@ void QVNetworkExecDeleteUrl(QVExecContext& context, QVStringRef url);
 void QVNetworkExecLoadUrl(QVExecContext& context, QVStringRef url, QVNameRef message);
 void QVNetworkExecUnloadUrl(QVExecContext& context, QVStringRef url);
 void QVNetworkExecPostToUrl(QVExecContext& context, QVValueRef data, QVStringRef url);
+// The return form with a url result: the first value is returned (the result), the second
+// goes into the url result variable, where a url command reads what a handler fetched.
+void QVNetworkSetUrlResult(QVExecContext& context, QVValueRef value, QVValueRef url_result);
 
 // ---- Properties ----
 

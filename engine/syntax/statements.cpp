@@ -8,6 +8,7 @@
 #include "engine/exec/arithmetic.h"
 #include "engine/exec/engine_statements.h"
 #include "engine/exec/messages.h"
+#include "engine/exec/network.h"
 #include "engine/script/chunk.h"
 #include "engine/script/chunk_variables.h"
 #include "engine/script/container.h"
@@ -425,9 +426,7 @@ void QVReturn::Exec(QVExecContext& context) {
                 QVValueRelease(value);
                 return;
             }
-            QVEngineExecReturn(context, value);
-            if (gQVUrlResultVariable == nullptr || !gQVUrlResultVariable->SetValue(url_result))
-                context.SetStatus(kQVExecStatusError);
+            QVNetworkSetUrlResult(context, value, url_result);
             QVValueRelease(url_result);
             break;
         }
