@@ -108,6 +108,9 @@ void QVSocketSystemSelectEvents(QVSocketHandle handle, uint32_t events);
 // none (the poll then serves every socket).
 bool QVSocketSystemCreateWindow(void);
 bool QVSocketSystemHasWindow(void);
+// The event every handle signals where no socket window takes the reports (Windows, where a
+// wait for window messages sleeps on it too); none elsewhere.
+void* QVSocketSystemGetReadinessEvent(void);
 // Posts a readiness notification of the handle to the socket window.
 void QVSocketSystemPostNotification(QVSocketHandle handle, uint32_t event);
 // A notification was handled: a wait that ends on any event ends.

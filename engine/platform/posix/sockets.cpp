@@ -241,6 +241,10 @@ bool QVSocketSystemHasWindow(void) {
     return false;
 }
 
+void* QVSocketSystemGetReadinessEvent(void) {
+    return nullptr;
+}
+
 void QVSocketSystemPostNotification(QVSocketHandle, uint32_t) {}
 
 void QVSocketSystemNoteHandled(void) {}

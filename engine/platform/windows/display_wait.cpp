@@ -7,6 +7,8 @@
 #include <new>
 
 #include "engine/platform/notify.h"
+#include "engine/platform/socket_system.h"
+#include "engine/platform/sockets.h"
 #include "engine/platform/system.h"
 #include "engine/platform/windows/display.h"
 #include "foundation/list.h"
@@ -29,6 +31,12 @@ void TakeCharacter(MSG& x_message) {
     UINT first = system ? WM_SYSCHAR : WM_CHAR;
     UINT last = system ? WM_SYSDEADCHAR : WM_DEADCHAR;
     if (PeekMessageW(&character, x_message.hwnd, first, last, PM_REMOVE)) x_message = character;
+}
+
+// Sockets whose reports have no window to go to (a headless Wine makes none) signal the layer's
+// event instead, and the wait polls them itself.
+bool SocketsWithoutWindow() {
+    return gQVOpenSocketCount != 0 && !QVSocketSystemHasWindow();
 }
 
 }  // namespace
@@ -102,10 +110,14 @@ bool QVWindowsDisplay::HandleOneMessage(double seconds, bool dispatch, bool, boo
     } else {
         have = PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != 0;
         if (!have && seconds > 0) {
-            HANDLE wake = static_cast<HANDLE>(QVNotifyGetWakeHandle());
+            HANDLE handles[2];
+            DWORD used = 0;
+            if (HANDLE wake = static_cast<HANDLE>(QVNotifyGetWakeHandle())) handles[used++] = wake;
+            if (SocketsWithoutWindow())
+                if (HANDLE sockets = static_cast<HANDLE>(QVSocketSystemGetReadinessEvent()))
+                    handles[used++] = sockets;
             auto milliseconds = DWORD(std::min(seconds * 1000, 4294967294.0));
-            DWORD woke = MsgWaitForMultipleObjects(wake != nullptr ? 1 : 0, &wake, FALSE,
-                                                   milliseconds, QS_ALLINPUT);
+            DWORD woke = MsgWaitForMultipleObjects(used, handles, FALSE, milliseconds, QS_ALLINPUT);
             if (woke != WAIT_TIMEOUT) have = PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != 0;
         }
     }
@@ -152,6 +164,7 @@ bool QVWindowsDisplay::Wait(double seconds, bool dispatch, bool any_event) {
     for (;;) {
         RunRunloopActions();
         if (QVNotifyDispatch(dispatch) && any_event) break;
+        if (SocketsWithoutWindow() && QVSocketPoll(0) && any_event) break;
         double next = deadline;
         if (GetPendingCount() != 0) next = GetPending(0).due;
         MSG peeked;

@@ -281,6 +281,11 @@ bool QVSocketSystemHasWindow(void) {
     return sWindow != nullptr;
 }
 
+void* QVSocketSystemGetReadinessEvent(void) {
+    if (sEvent == nullptr) sEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    return sEvent;
+}
+
 void QVSocketSystemPostNotification(QVSocketHandle handle, uint32_t event) {
     if (sWindow != nullptr) PostMessageW(sWindow, WM_USER, WPARAM(handle), LPARAM(event));
 }
