@@ -164,6 +164,8 @@ Entries Bind() {
 #define QVG_RASTER_UNLOADED(name) entries.name = &Unloaded<decltype(&::name)>::Answer;
     QVG_RASTER_ENTRIES(QVG_RASTER_UNLOADED)
 #undef QVG_RASTER_UNLOADED
+    // cairo's answer for a width it cannot take: a stride of 0 would size rows of no bytes.
+    entries.cairo_format_stride_for_width = [](cairo_format_t, int) { return -1; };
     return entries;
 }
 
