@@ -9,28 +9,13 @@
 
 namespace {
 
-// A card that records the messages sent to it, not those passing through from its controls.
-class OwnMessagesCard : public Recorded<QVCard> {
-public:
-    uint32_t HandleMessage(uint32_t kind, QVNameRef name, QVParameter* parameters,
-                           QVObject* passing) override {
-        if (passing != this) return QVCard::HandleMessage(kind, name, parameters, passing);
-        return Recorded<QVCard>::HandleMessage(kind, name, parameters, passing);
-    }
-};
-
 // Controls that record their messages on a card that records its own.
 class CardInputTest : public ControlTest {
 protected:
     void SetUp() override {
         ControlTest::SetUp();
         if (HasFatalFailure()) return;
-        auto recorded = AddCard<OwnMessagesCard>(stack, "c");
-        recorded->log = &log;
-        recorded->SetSize(400, 300);
-        stack->RemoveCard(card);
-        delete card;
-        card = recorded;
+        RecordTheCard();
     }
     void TearDown() override {
         gQVButtonsDown = 0;

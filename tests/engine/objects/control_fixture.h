@@ -70,6 +70,16 @@ public:
     std::function<void(const std::string&)> on_message;
 };
 
+// A card that records the messages sent to it, not those passing through from its controls.
+class OwnMessagesCard : public Recorded<QVCard> {
+public:
+    uint32_t HandleMessage(uint32_t kind, QVNameRef name, QVParameter* parameters,
+                           QVObject* passing) override {
+        if (passing != this) return QVCard::HandleMessage(kind, name, parameters, passing);
+        return Recorded<QVCard>::HandleMessage(kind, name, parameters, passing);
+    }
+};
+
 // A control of any kind, for the kinds no class exists for yet.
 class KindControl : public QVControl {
 public:
@@ -115,6 +125,16 @@ protected:
         std::vector<std::string> taken;
         taken.swap(log);
         return taken;
+    }
+
+    // The fixture's card becomes one that records its own messages into the log.
+    void RecordTheCard() {
+        auto recorded = AddCard<OwnMessagesCard>(stack, "c");
+        recorded->log = &log;
+        recorded->SetSize(400, 300);
+        stack->RemoveCard(card);
+        delete card;
+        card = recorded;
     }
 
     QVCard* card = nullptr;

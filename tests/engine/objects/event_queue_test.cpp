@@ -252,28 +252,13 @@ TEST_F(EventQueueTest, CompositionTextIsCopiedAndTooLongRefused) {
     EXPECT_EQ(composed, "hi+1");
 }
 
-// A card that records the messages sent to it, not those passing through from its controls.
-class OwnMessagesCard : public Recorded<QVCard> {
-public:
-    uint32_t HandleMessage(uint32_t kind, QVNameRef name, QVParameter* parameters,
-                           QVObject* passing) override {
-        if (passing != this) return QVCard::HandleMessage(kind, name, parameters, passing);
-        return Recorded<QVCard>::HandleMessage(kind, name, parameters, passing);
-    }
-};
-
 // An open stack whose card and button record their messages, with the mouse outside its window.
 class StackEventsTest : public ControlTest {
 protected:
     void SetUp() override {
         ControlTest::SetUp();
         if (HasFatalFailure()) return;
-        auto recorded = AddCard<OwnMessagesCard>(stack, "c");
-        recorded->log = &log;
-        recorded->SetSize(400, 300);
-        stack->RemoveCard(card);
-        delete card;
-        card = recorded;
+        RecordTheCard();
         Add("b", {10, 10, 100, 20});
         ASSERT_EQ(stack->OpenInMode({100, 100, 400, 300}, 1, nullptr, 0, 0), 1u);
         stack->SetRect({100, 100, 400, 300});
