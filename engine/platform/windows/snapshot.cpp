@@ -181,6 +181,10 @@ uint32_t* QVWindowsDisplay::Snapshot(QVRectangle& x_rectangle, QVWindow* window,
         // The opaque selection window leaves the screen first, so the windows under it are
         // what is copied.
         ShowWindow(selection, SW_HIDE);
+        // What lay under it is painted again now: the system may not yet have asked for it.
+        if (found && !state.cancelled)
+            RedrawWindow(nullptr, &area, nullptr,
+                         RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
         ProcessPendingPaints();
     }
     if (found && !state.cancelled) {
