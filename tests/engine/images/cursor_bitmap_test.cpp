@@ -12,20 +12,16 @@
 #include "engine/platform/display.h"
 #include "foundation/foundation.h"
 #include "graphics/library.h"
+#include "tests/graphics/graphics_fixture.h"
 
 namespace {
 
-class CursorBitmapTest : public ::testing::Test {
+class CursorBitmapTest : public GraphicsTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(QVInitialize());
-        ASSERT_TRUE(QVGInitialize());
-    }
     void TearDown() override {
         for (QVImageBitmap* bitmap : made_)
             QVImageBitmapDestroy(bitmap);
-        QVGFinalize();
-        QVFinalize();
+        GraphicsTest::TearDown();
     }
     // A bitmap whose pixels `colour` gives, its flags checked.
     QVImageBitmap* Make(uint32_t width, uint32_t height,
