@@ -160,7 +160,10 @@ bool QVImageDecodeGIF(const uint8_t* bytes, uint32_t length, QVImageFrame*& r_fr
     int error = 0;
     GifFileType* file = DGifOpen(&input, ReadInput, &error);
     if (file == nullptr) return false;
-    bool decoded = DGifSlurp(file) == GIF_OK && file->ImageCount > 0;
+    bool decoded = DGifSlurp(file) == GIF_OK && file->ImageCount > 0 &&
+                   uint64_t(uint32_t(file->SWidth)) * uint32_t(file->SHeight) * 4 *
+                           uint32_t(file->ImageCount) <=
+                       kQVImageDecodeByteLimit;
     void* block = nullptr;
     decoded =
         decoded && QVMemoryNewArrayNoCount(uint32_t(file->ImageCount), sizeof(QVImageFrame), block);

@@ -10,6 +10,10 @@
 extern "C" {
 
 // One full-canvas frame per image of the file, in file order; false for bad or short data.
+// The most decoded pixel bytes one image may make, all its frames together: a small file can
+// declare a huge canvas or many frames, and is refused before they are allocated.
+constexpr uint64_t kQVImageDecodeByteLimit = uint64_t{1} << 30;
+
 bool QVImageDecodeGIF(const uint8_t* bytes, uint32_t length, QVImageFrame*& r_frames,
                       uint32_t& r_count);
 // One opaque frame; false for data libjpeg cannot decode.

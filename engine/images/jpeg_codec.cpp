@@ -162,6 +162,7 @@ bool Decode(Decoding& state, const uint8_t* bytes, uint32_t length) {
     uint32_t width = decoder.output_width, height = decoder.output_height;
     uint32_t components = uint32_t(decoder.output_components);
     if (components != (state.cmyk ? 4u : 3u)) return false;
+    if (uint64_t{width} * height * 4 > kQVImageDecodeByteLimit) return false;
     if (!QVImageBitmapCreate(width, height, state.bitmap)) return false;
     void* block = nullptr;
     if (!QVMemoryAllocate(size_t{width} * components, block)) return false;

@@ -18,6 +18,7 @@
 #include "foundation/data.h"
 #include "foundation/foundation.h"
 #include "graphics/library.h"
+#include "tests/graphics/graphics_fixture.h"
 
 namespace {
 
@@ -80,17 +81,7 @@ private:
     return ::testing::AssertionSuccess();
 }
 
-class ImageCodecsTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(QVInitialize());
-        ASSERT_TRUE(QVGInitialize());
-    }
-    void TearDown() override {
-        QVGFinalize();
-        QVFinalize();
-    }
-};
+using ImageCodecsTest = GraphicsTest;
 
 using Pixels = std::vector<uint32_t>;
 
@@ -147,6 +138,14 @@ TEST_F(ImageCodecsTest, BrokenOrShortDataDecodesToNothing) {
          [&] {
              Bytes b = gif;
              b[6] = b[7] = 0;
+             return b;
+         }()},
+        // 30000 by 30000 would be 3.6 GB of canvas before any pixel is read.
+        {"a GIF whose screen declares more pixels than an image may make",
+         [&] {
+             Bytes b = gif;
+             b[6] = b[8] = 0x30;
+             b[7] = b[9] = 0x75;
              return b;
          }()},
         {"a JPEG cut inside its header", Bytes(jpeg.begin(), jpeg.begin() + 40)},
