@@ -4,6 +4,8 @@
 #include <cstdint>
 
 #include "engine/objects/control.h"
+#include "engine/platform/geometry.h"
+#include "engine/text/paragraph.h"
 
 class QVField : public QVControl {
 public:
@@ -28,4 +30,19 @@ public:
     bool CopySelectedText(QVStringRef& r_text) const;
     // The first hilited line from 1; the line count when none is.
     uint32_t GetFirstHilitedLine() const;
+
+    // The text forms of a range of paragraphs, from character first to last of their text.
+    bool ExportPlainText(const QVParagraphList& paragraphs, int32_t first, int32_t last,
+                         QVStringRef& r_text);
+    bool ExportHTMLText(const QVParagraphList& paragraphs, int32_t first, int32_t last,
+                        bool effective, QVDataRef& r_html);
+    bool ExportRTFText(const QVParagraphList& paragraphs, int32_t first, int32_t last,
+                       QVStringRef& r_rtf);
+    bool ExportStyledArray(const QVParagraphList& paragraphs, int32_t first, int32_t last,
+                           bool effective, uint32_t format_flags, QVArrayRef& r_array);
+    // Paragraphs from a text form; false when memory runs out or nothing can be read.
+    bool ImportPlainText(QVStringRef text, QVParagraphList& r_paragraphs);
+    bool ImportHTMLText(QVStringRef html, QVParagraphList& r_paragraphs);
+    bool ImportRTFText(QVStringRef rtf, QVParagraphList& r_paragraphs);
+    bool ImportStyledArray(QVValueRef value, QVParagraphList& r_paragraphs);
 };

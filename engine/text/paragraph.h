@@ -1,0 +1,56 @@
+// The text of a field as paragraphs of styled runs: what the field operations, the styled-text
+// container and the text import and export formats share.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "foundation/value.h"
+
+// One styled run of a paragraph's text. A run holds no text of its own: it names a range of its
+// paragraph's text. An attribute left empty is inherited from the field.
+struct QVBlock {
+    int32_t index = 0;                     // first UTF-16 offset of the range
+    int32_t size = 0;                      // length of the range in UTF-16 code units
+    std::optional<std::string> text_font;  // native (Windows-1252) font name
+    std::optional<uint16_t> text_size;
+    std::optional<uint16_t> text_style;        // text-style word
+    std::optional<uint32_t> text_color;        // 0xRRGGBB
+    std::optional<uint32_t> background_color;  // 0xRRGGBB
+    std::optional<int16_t> text_shift;
+    std::optional<std::string> link_text;     // native
+    std::optional<std::string> image_source;  // native
+
+    bool SameStyle(const QVBlock& other) const;
+};
+
+// One line of a field's text: its characters (no line feed or U+2029 inside) and the runs that
+// tile them from offset 0 to the end. A paragraph with no runs is plain.
+struct QVParagraph {
+    std::u16string text;
+    std::vector<QVBlock> blocks;
+    std::optional<uint8_t> text_align;  // 0 left, 1 centre, 2 right, 3 justify
+    std::optional<int32_t> first_indent;
+    std::optional<int32_t> left_indent;
+    std::optional<int32_t> right_indent;
+    std::optional<int32_t> space_above;
+    std::optional<int32_t> space_below;
+    std::optional<uint8_t> list_style;  // 0 none, then the list styles in their stored order
+    std::optional<uint8_t> list_depth;
+    std::optional<uint32_t> background_color;
+    int8_t direction = -1;  // -1 inherits the field's, 0 left to right, 1 right to left
+
+    // Gives a paragraph without runs one plain run over its whole text.
+    void ResetBlocks();
+    // Joins neighbouring runs of the same style and drops empty runs (keeping one).
+    void NormalizeBlocks();
+};
+
+using QVParagraphList = std::vector<QVParagraph>;
+
+// The engine's own styled-text data (the clipboard's styled-text type): the paragraphs packed
+// with every run and attribute, read back exactly. Unpacking refuses malformed data.
+bool QVStyledTextPack(const QVParagraphList& paragraphs, QVDataRef& r_data);
+bool QVStyledTextUnpack(QVDataRef data, QVParagraphList& r_paragraphs);
