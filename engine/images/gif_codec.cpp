@@ -150,12 +150,52 @@ bool ComposeFrames(GifFileType* file, QVImageFrame* frames) {
     return made;
 }
 
+// What giflib will allocate while reading: every image's declared raster, one byte a pixel, walked
+// from the blocks before giflib reads them, since it allocates each image at the size its
+// descriptor declares. False for data whose rasters, with the frames made from the canvas, would
+// pass the decode limit; blocks cut short are left to giflib to refuse.
+bool DeclaredSizesFit(const uint8_t* bytes, uint32_t length) {
+    if (length < 13) return true;
+    uint64_t screen = uint64_t(bytes[6] | bytes[7] << 8) * uint64_t(bytes[8] | bytes[9] << 8) * 4;
+    uint64_t total = screen;
+    uint64_t at = 13;
+    if (bytes[10] & 0x80) at += 3u << ((bytes[10] & 7) + 1);
+    auto skip_sub_blocks = [&] {
+        while (at < length && bytes[at] != 0)
+            at += uint64_t(bytes[at]) + 1;
+        ++at;
+    };
+    while (at < length) {
+        uint8_t introducer = bytes[at++];
+        if (introducer == 0x21) {
+            ++at;
+            skip_sub_blocks();
+        } else if (introducer == 0x2C) {
+            if (at + 9 > length) return true;
+            uint64_t width = bytes[at + 4] | bytes[at + 5] << 8;
+            uint64_t height = bytes[at + 6] | bytes[at + 7] << 8;
+            uint8_t flags = bytes[at + 8];
+            at += 9;
+            if (flags & 0x80) at += 3u << ((flags & 7) + 1);
+            ++at;
+            skip_sub_blocks();
+            // The raster, and the frame that copies the canvas.
+            total += width * height + screen;
+            if (total > kQVImageDecodeByteLimit) return false;
+        } else {
+            break;
+        }
+    }
+    return total <= kQVImageDecodeByteLimit;
+}
+
 }  // namespace
 
 extern "C" {
 
 bool QVImageDecodeGIF(const uint8_t* bytes, uint32_t length, QVImageFrame*& r_frames,
                       uint32_t& r_count) {
+    if (!DeclaredSizesFit(bytes, length)) return false;
     MemoryInput input = {bytes, length, 0};
     int error = 0;
     GifFileType* file = DGifOpen(&input, ReadInput, &error);

@@ -125,8 +125,10 @@ TEST_F(ImageCodecsTest, GIFFramesFollowEachImagesDisposal) {
 
 TEST_F(ImageCodecsTest, BrokenOrShortDataDecodesToNothing) {
     Bytes gif = ReadTestImage("overlay-3x1.gif");
+    Bytes still = ReadTestImage("still-2x2.gif");
     Bytes jpeg = ReadTestImage("blocks-24x16.jpg");
     ASSERT_FALSE(gif.empty());
+    ASSERT_GT(still.size(), 34u);
     ASSERT_FALSE(jpeg.empty());
     const struct Case {
         const char* what;
@@ -146,6 +148,14 @@ TEST_F(ImageCodecsTest, BrokenOrShortDataDecodesToNothing) {
              Bytes b = gif;
              b[6] = b[8] = 0x30;
              b[7] = b[9] = 0x75;
+             return b;
+         }()},
+        // An image of 65535 by 65535 on a 2 by 2 screen: giflib would take 4 GB for its raster
+        // before reading a pixel.
+        {"a GIF whose image declares more pixels than an image may make",
+         [&] {
+             Bytes b = still;
+             b[30] = b[31] = b[32] = b[33] = 0xFF;
              return b;
          }()},
         {"a JPEG cut inside its header", Bytes(jpeg.begin(), jpeg.begin() + 40)},
