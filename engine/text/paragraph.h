@@ -46,9 +46,45 @@ struct QVParagraph {
     void ResetBlocks();
     // Joins neighbouring runs of the same style and drops empty runs (keeping one).
     void NormalizeBlocks();
+
+    // Editing by UTF-16 offsets, each clamped to the text. Inserted text (no line breaks)
+    // takes the style of the run it lands in: the one before the offset at a run boundary.
+    void InsertText(int32_t offset, const std::u16string& units);
+    void DeleteRange(int32_t start, int32_t end);
+    // The piece from start to end with its runs cut to it and the paragraph's attributes.
+    QVParagraph CopyRange(int32_t start, int32_t end) const;
+    // Appends another paragraph's text and runs (joining two paragraphs).
+    void Append(const QVParagraph& other);
+    // Cuts the paragraph at the offset; the text after it goes to the answer, with the same
+    // paragraph attributes.
+    QVParagraph Split(int32_t offset);
+    int32_t GetLength() const { return int32_t(text.size()); }
 };
 
 using QVParagraphList = std::vector<QVParagraph>;
+
+// Offsets into a paragraph list count one line break after every paragraph.
+// The length of the whole text so counted, the last break included.
+int32_t QVParagraphListCountChars(const QVParagraphList& paragraphs);
+// The paragraph (from 0) that holds an offset and the offset inside it; an offset past the
+// end is the end of the last paragraph. The list must not be empty.
+void QVParagraphListLocate(const QVParagraphList& paragraphs, int32_t offset, int32_t& r_paragraph,
+                           int32_t& r_offset);
+// The offset where a paragraph starts.
+int32_t QVParagraphListStartOf(const QVParagraphList& paragraphs, int32_t paragraph);
+// Copies of the pieces of the paragraphs that the range covers: a range ending on a line
+// break ends with an empty paragraph.
+QVParagraphList QVParagraphListCopyRange(const QVParagraphList& paragraphs, int32_t start,
+                                         int32_t end);
+// Removes the range, joining the paragraphs on either side of it.
+void QVParagraphListDeleteRange(QVParagraphList& x_paragraphs, int32_t start, int32_t end);
+// Inserts pieces at the offset: the first joins the paragraph there, the last takes the rest
+// of it; the offset just after the inserted text is the answer.
+int32_t QVParagraphListInsert(QVParagraphList& x_paragraphs, int32_t offset,
+                              const QVParagraphList& pieces);
+// Plain paragraphs of text cut at every line feed and U+2029; an empty text gives one empty
+// paragraph.
+QVParagraphList QVParagraphListFromText(const std::u16string& text);
 
 // The engine's own styled-text data (the clipboard's styled-text type): the paragraphs packed
 // with every run and attribute, read back exactly. Unpacking refuses malformed data.
