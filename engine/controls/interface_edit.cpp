@@ -10,6 +10,7 @@
 #include "engine/objects/control.h"
 #include "engine/objects/dispatcher.h"
 #include "engine/objects/globals.h"
+#include "engine/objects/input_state.h"
 #include "engine/objects/object_pointer.h"
 #include "engine/objects/screen_lock.h"
 #include "engine/objects/selection.h"
@@ -27,6 +28,7 @@
 #include "engine/stacks/object_pickle.h"
 #include "engine/stacks/stack.h"
 #include "engine/stacks/stack_list.h"
+#include "engine/text/field.h"
 #include "foundation/auto_ref.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
@@ -291,18 +293,39 @@ void CopyObjects(QVExecContext& context, const QVObjectRef* objects, uint32_t co
     }
 }
 
+// The field that holds the engine's text selection while it has selected text, or none.
+QVField* SelectedTextField() {
+    QVObject* object = gQVActiveField != nullptr ? gQVActiveField->Get() : nullptr;
+    if (object == nullptr || object->GetType() != kQVObjectKindField) return nullptr;
+    auto field = static_cast<QVField*>(object);
+    return field->HasSelection() ? field : nullptr;
+}
+
 void CopySelection(QVExecContext& context, bool cut) {
-    // STAND-IN(text): the text selection of fields and the selection of an edited image are
-    // copied once fields hold text and images are edited; the selected objects are.
+    if (QVField* field = SelectedTextField()) {
+        if (!(cut ? field->CutSelection() : field->CopySelection()))
+            context.SetTheResultToStaticCString("unable to write to clipboard");
+        return;
+    }
+    // STAND-IN(images): the selection of an edited image is copied once images are edited;
+    // the selected objects are.
     if (cut ? gQVSelection.Cut() : gQVSelection.Copy()) return;
     if (gQVResultVariable != nullptr && !gQVResultVariable->IsEmpty())
         context.SetStatus(kQVExecStatusError);
 }
 
-void CopyText(QVExecContext& context, const QVEditTextRange&, bool) {
-    // STAND-IN(text): fields hold no text yet, so no range of one reaches the clipboard; the
-    // statement fails cleanly.
-    context.SetStatus(kQVExecStatusError);
+void CopyText(QVExecContext& context, const QVEditTextRange& range, bool cut) {
+    if (range.object == nullptr || range.object->GetType() != kQVObjectKindField) {
+        context.SetStatus(kQVExecStatusError);
+        return;
+    }
+    auto field = static_cast<QVField*>(range.object);
+    constexpr uint32_t kLargest = 0x7FFFFFFF;
+    int32_t start = int32_t(range.start < kLargest ? range.start : kLargest);
+    int32_t end = int32_t(range.finish < kLargest ? range.finish : kLargest);
+    bool done = cut ? field->CutTextRange(range.part_id, start, end)
+                    : field->CopyTextRange(range.part_id, start, end);
+    if (!done) context.SetTheResultToStaticCString("unable to write to clipboard");
 }
 
 // ---- Paste ------------------------------------------------------------------------------------
@@ -356,8 +379,13 @@ void Paste(QVExecContext& context) {
 // ---- Deleting ---------------------------------------------------------------------------------
 
 void DeleteSelection(QVExecContext& context) {
-    // STAND-IN(text): the selected text of the active field and the selection of the active
-    // image are deleted once fields hold text and images are edited; the selected objects are.
+    if (QVField* field = SelectedTextField()) {
+        field->DeleteSelection();
+        field->SendMessage(QVNAME("textChanged"), nullptr);
+        return;
+    }
+    // STAND-IN(images): the selection of the active image is deleted once images are edited;
+    // the selected objects are.
     if (gQVSelection.Delete()) return;
     if (gQVExecErrors != nullptr && gQVExecErrors->GetCount() != 0)
         context.SetStatus(kQVExecStatusError);
@@ -377,7 +405,8 @@ void DeleteText(QVExecContext& context, const QVEditTextRange* ranges, uint32_t 
         QVObject* object = ranges[i].object;
         uint32_t kind = object->GetType();
         if (kind == kQVObjectKindField) {
-            // STAND-IN(text): fields hold no text yet; the statement fails cleanly.
+            // STAND-IN(text): a chunk of a field's text is deleted once fields edit their chunks;
+            // the statement fails cleanly.
             context.SetStatus(kQVExecStatusError);
             return;
         }

@@ -345,11 +345,11 @@ void QVDispatcher::FinishDrop(bool source_side) {
     }
     if (source_side) return;
     QVObjectHandleClear(gQVDropField);
-    gQVDropIndex = 0;
+    gQVDropPosition = 0;
     if (IsField(target)) {
         QVObjectHandleAssign(gQVDropField, target);
         if ((target->GetState() & kQVControlStateTextDrop) != 0)
-            gQVDropIndex = gQVInputCalls.field_index_at_mouse(target);
+            gQVDropPosition = gQVInputCalls.field_index_at_mouse(target);
     }
     QVHeldObjectHandle held_source(gQVDragSource);
     QVHeldObjectHandle held_target(gQVDropTarget);
@@ -358,10 +358,10 @@ void QVDispatcher::FinishDrop(bool source_side) {
     int32_t start = 0, end = 0;
     if (text_source && text_target && source == target) {
         gQVInputCalls.field_get_selection(source, start, end);
-        if (gQVDropIndex < start || gQVDropIndex >= end) {
+        if (gQVDropPosition < start || gQVDropPosition >= end) {
             if (source->SendMessage(gQVNameDragDrop, nullptr) != kQVExecStatusNormal &&
                 held_source.IsLive())
-                InsertDraggedText(source, gQVDropIndex, gQVDragAction == kDragActionMove);
+                InsertDraggedText(source, gQVDropPosition, gQVDragAction == kDragActionMove);
             if (held_source.IsLive()) ResetCursorOf(source);
         } else {
             source->SendMessage(gQVNameDragDrop, nullptr);
@@ -376,7 +376,7 @@ void QVDispatcher::FinishDrop(bool source_side) {
         handled = target->SendMessage(gQVNameDragDrop, nullptr) == kQVExecStatusNormal;
     QVObject* drop_field = Alive(gQVDropField);
     if (text_target && !handled && gQVDragboard != nullptr && drop_field != nullptr)
-        InsertDraggedText(drop_field, gQVDropIndex, false);
+        InsertDraggedText(drop_field, gQVDropPosition, false);
     if ((source = held_source.Get()) == nullptr) return;
     drag_ended_ = 1;
     bool end_handled = source->SendMessage(gQVNameDragEnd, nullptr) == kQVExecStatusNormal;

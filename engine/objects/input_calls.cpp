@@ -58,7 +58,9 @@ void QVInputCallsReset(void) {
 
 QVObjectHandle* gQVDragSourceCandidate = nullptr;
 QVObjectHandle* gQVDropField = nullptr;
-int32_t gQVDropIndex = 0;
+int32_t gQVDropPosition = 0;
+QVObjectHandle* gQVActiveField = nullptr;
+QVObjectHandle* gQVSelectedField = nullptr;
 QVObjectHandle* gQVOpenMenuStack = nullptr;
 uint8_t gQVMenuDepth = 0;
 QVPoint gQVMenuPressPoint = {0, 0};
@@ -71,10 +73,10 @@ QVPoint gQVResizeOffset = {0, 0};
 double gQVResizeAspect = 1.0;
 
 void QVInputStateReset(void) {
-    for (QVObjectHandle** handle :
-         {&gQVDragSourceCandidate, &gQVDropField, &gQVOpenMenuStack, &gQVClickField})
+    for (QVObjectHandle** handle : {&gQVDragSourceCandidate, &gQVDropField, &gQVActiveField,
+                                    &gQVSelectedField, &gQVOpenMenuStack, &gQVClickField})
         QVObjectHandleClear(*handle);
-    gQVDropIndex = 0;
+    gQVDropPosition = 0;
     gQVMenuDepth = 0;
     gQVMenuPressPoint = {0, 0};
     gQVMenuReleasing = false;

@@ -10,10 +10,14 @@ class QVObjectHandle;
 
 extern "C" {
 
-// The object a drag start named as the source, and where dropped text goes.
+// The object a drag start named as the source, and where dropped text goes (the field and the
+// offset into its text).
 extern QVObjectHandle* gQVDragSourceCandidate;
 extern QVObjectHandle* gQVDropField;
-extern int32_t gQVDropIndex;
+extern int32_t gQVDropPosition;
+// The field that takes typed and composed text, and the field that holds the text selection.
+extern QVObjectHandle* gQVActiveField;
+extern QVObjectHandle* gQVSelectedField;
 // The stack shown as the open pop-up menu, how many menus are open and the mouse position when
 // the menu opened; the flag is raised while a release chooses a menu item.
 extern QVObjectHandle* gQVOpenMenuStack;

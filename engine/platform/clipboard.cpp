@@ -12,8 +12,7 @@
 
 namespace {
 
-// STAND-IN(text): styled text converts once fields hold it; until then there is nothing to
-// convert with.
+// Until the fields register their conversions there is nothing to convert styled text with.
 template <typename In, typename Out>
 bool NothingToConvertWith(In, Out& r_value) {
     r_value = nullptr;

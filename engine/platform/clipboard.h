@@ -7,8 +7,13 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <vector>
 
 #include "foundation/value.h"
+
+class QVField;
+struct QVParagraph;
+using QVParagraphList = std::vector<QVParagraph>;
 
 // The content types a clipboard knows; the platform names each it has a form for.
 enum QVClipboardTypeId : uint32_t {
@@ -234,6 +239,9 @@ public:
     bool CopyAsWinEnhMetafile(QVDataRef& r_data);
     // PNG, else JPEG, else GIF, else a BMP file.
     bool CopyAsImage(QVDataRef& r_data);
+    // Paragraphs for pasting into the field: the styled text's, else the plain text's. The
+    // fields define it (engine/text); nothing of this layer calls it.
+    bool CopyAsParagraphs(QVField* field, QVParagraphList& r_paragraphs);
     bool CopyPrivateData(QVValueRef& r_value);
 
     // The bytes of item 0's representation of a type; false when absent or without bytes.

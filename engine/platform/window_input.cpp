@@ -61,7 +61,7 @@ void DefaultSettings(QVWindowInputSettings& r_settings) {
 void NoFonts() {}
 // STAND-IN(controls): no visual-styles theme exists to load again, so nothing is redrawn.
 void NoThemeChange() {}
-// STAND-IN(text): no field takes input-method text until fields exist.
+// Until the fields register, no field takes input-method text.
 bool NoCompose(uint32_t, QVStringRef, QVStringRef) {
     return false;
 }

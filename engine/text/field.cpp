@@ -1,10 +1,15 @@
-// Fields, so far without their text.
+// Fields: the control and the operations that need nothing of its text.
 #include "engine/text/field.h"
 
 #include <new>
 
 #include "engine/objects/globals.h"
 #include "engine/objects/visitor.h"
+
+QVField::~QVField() {
+    // A composition never outlives its field.
+    if (gQVComposition.field == this) gQVComposition = QVComposition{};
+}
 
 uint32_t QVField::GetType() const {
     return kQVObjectKindField;
@@ -27,7 +32,8 @@ QVControl* QVField::Clone(QVObject* owner) {
 }
 
 bool QVField::Find(QVExecContext&, uint32_t, uint32_t, QVStringRef, uint32_t) {
-    // STAND-IN(text): fields hold no text until styled text exists, so nothing is found.
+    // STAND-IN(text): no search of the text is built yet (its modes and found ranges), so
+    // nothing is found.
     return false;
 }
 
@@ -37,20 +43,10 @@ void QVField::ClearFound() {
 }
 
 void QVField::ShowFound() {
-    // STAND-IN(text): no text is shown, so there is nothing to scroll to.
-}
-
-void QVField::Unselect() {
-    // STAND-IN(text): fields hold no selection until styled text exists.
-}
-
-bool QVField::CopySelectedText(QVStringRef& r_text) const {
-    // STAND-IN(text): fields hold no text, so nothing is selected.
-    r_text = QVValueRetain(kQVEmptyString);
-    return true;
+    // STAND-IN(text): no text is laid out or shown yet, so there is nothing to scroll to.
 }
 
 uint32_t QVField::GetFirstHilitedLine() const {
-    // STAND-IN(text): fields hold no lines, so none is hilited and the count is 0.
+    // STAND-IN(text): list fields hilite no lines yet, so none is hilited and the count is 0.
     return 0;
 }

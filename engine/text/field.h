@@ -6,11 +6,13 @@
 #include "engine/objects/control.h"
 #include "engine/platform/geometry.h"
 #include "engine/text/paragraph.h"
+#include "foundation/value.h"
 
 class QVField : public QVControl {
 public:
     QVField() = default;
     QVField(const QVField& source) = default;
+    ~QVField() override;
 
     uint32_t GetType() const override;
     const char* GetTypeName() const override;
@@ -45,4 +47,87 @@ public:
     bool ImportHTMLText(QVStringRef html, QVParagraphList& r_paragraphs);
     bool ImportRTFText(QVStringRef rtf, QVParagraphList& r_paragraphs);
     bool ImportStyledArray(QVValueRef value, QVParagraphList& r_paragraphs);
+
+    // ---- The text and its selection ----
+    // A place in the text: a paragraph (from 0) and a UTF-16 offset inside it.
+    struct TextPosition {
+        int32_t paragraph = 0;
+        int32_t offset = 0;
+    };
+
+    // Never empty: a field without text holds one empty paragraph.
+    const QVParagraphList& GetParagraphs() const;
+    // Replaces the text; any composition ends and the selection becomes a cursor at the start.
+    void SetParagraphs(QVParagraphList paragraphs);
+    // The length of the text, one line break counted after every paragraph.
+    int32_t CountChars() const;
+    // Selects the code units from start to end of the text (both clamped, in order) and
+    // becomes the field that holds the selection; the cursor is at the end.
+    void SelectRange(int32_t start, int32_t end);
+    // The selection's offsets; start and end are the cursor's for a bare cursor.
+    void GetSelectedRange(int32_t& r_start, int32_t& r_end) const;
+    TextPosition GetSelectionStart() const { return selection_start_; }
+    TextPosition GetSelectionEnd() const { return selection_end_; }
+    bool HasSelection() const;
+    QVParagraphList CopySelectedParagraphs() const;
+    QVParagraphList CopyRangeAsParagraphs(int32_t start, int32_t end) const;
+    // Deletes the selected text, leaving the cursor where it began; false when none was.
+    bool DeleteSelection();
+    // Replaces the selection by copies of the paragraphs; the cursor goes after them.
+    void InsertParagraphs(const QVParagraphList& paragraphs);
+
+    // ---- Typed and composed text ----
+    // Inserts the text at the selection as typed text (nothing for an empty text); while
+    // composing it becomes the composition, replacing the one before.
+    void InsertText(QVStringRef text);
+    void StartComposition();
+    // Ends a composition: optionally the stack window's too, and optionally without the text
+    // composed so far.
+    void StopComposition(bool remove, bool cancel_window);
+    void SetCompositionCursor(int32_t offset);
+    // The rectangle of the composition at an offset into it (-1: the composition cursor), in
+    // the stack's coordinates; false when not composing or past the composition's end.
+    bool GetCompositionRect(QVRectangle& r_rect, int32_t offset) const;
+    // Removes the composed text that was not committed.
+    void DeleteComposition();
+
+    // ---- The clipboard ----
+    // The packed styled text of the selection; false without a selection or memory.
+    bool GetSelectionAsStyledData(QVDataRef& r_data) const;
+    // Clears the system clipboard and puts the selection there as styled text; true also when
+    // nothing is selected.
+    bool CopySelection();
+    // Copies, then deletes the selection.
+    bool CutSelection();
+    // Selects the range of the card's text (0: the current card) and copies or cuts it.
+    bool CopyTextRange(uint32_t part_id, int32_t start, int32_t end);
+    bool CutTextRange(uint32_t part_id, int32_t start, int32_t end);
+
+    // "char 3 to 5 of field 1": start and end are code units of the text unless in_chars.
+    bool DescribeCharRange(int32_t start, int32_t end, QVStringRef& r_text, bool in_chars);
+
+private:
+    // Whether the composition in progress is this field's.
+    bool IsComposing() const;
+    TextPosition PositionOf(int32_t offset) const;
+    int32_t OffsetOf(TextPosition position) const;
+    void EnsureText();
+
+    // STAND-IN(text): one text for every card until the per-card data holds paragraphs.
+    QVParagraphList paragraphs_ = QVParagraphListFromText(std::u16string());
+    // In text order; equal for a bare cursor.
+    TextPosition selection_start_;
+    TextPosition selection_end_;
 };
+
+// The input-method composition of the active field: the field, its start in the field's text,
+// its length and its cursor, in code units.
+struct QVComposition {
+    bool active = false;
+    const QVField* field = nullptr;
+    int32_t start = 0;
+    int32_t length = 0;
+    int32_t cursor = 0;
+};
+
+extern QVComposition gQVComposition;

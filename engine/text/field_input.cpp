@@ -1,0 +1,107 @@
+// Typed and composed text of a field.
+#include "engine/objects/font.h"
+#include "engine/objects/input_state.h"
+#include "engine/script/object_handle.h"
+#include "engine/stacks/stack.h"
+#include "engine/text/field.h"
+#include "engine/text/field_strings.h"
+#include "foundation/auto_ref.h"
+#include "foundation/name.h"
+#include "foundation/string.h"
+#include "graphics/geometry.h"
+
+QVComposition gQVComposition;
+
+bool QVField::IsComposing() const {
+    return gQVComposition.active && gQVComposition.field == this;
+}
+
+void QVField::InsertText(QVStringRef text) {
+    std::u16string units;
+    if (text == nullptr || QVStringIsEmpty(text) || !QVFieldUnitsOf(text, units)) return;
+    EnsureText();
+    DeleteSelection();
+    DeleteComposition();
+    int32_t s0 = OffsetOf(selection_end_);
+    // Typed text takes the style of the run at the cursor; line breaks start new paragraphs.
+    TextPosition at = selection_end_;
+    size_t start = 0;
+    for (bool first = true;; first = false) {
+        size_t end = start;
+        while (end < units.size() && units[end] != u'\n' && units[end] != u'\u2029')
+            end += 1;
+        if (!first) {
+            QVParagraph tail = paragraphs_[size_t(at.paragraph)].Split(at.offset);
+            paragraphs_.insert(paragraphs_.begin() + at.paragraph + 1, std::move(tail));
+            at = TextPosition{at.paragraph + 1, 0};
+        }
+        paragraphs_[size_t(at.paragraph)].InsertText(at.offset, units.substr(start, end - start));
+        at.offset += int32_t(end - start);
+        if (end == units.size()) break;
+        start = end + 1;
+    }
+    selection_start_ = selection_end_ = at;
+    int32_t s1 = OffsetOf(at);
+    if (IsComposing()) {
+        gQVComposition.start = s0;
+        gQVComposition.length = s1 - s0;
+        return;
+    }
+    // STAND-IN(text): typing joins no undo record until the engine's undo list takes text
+    // edits.
+    SendMessage(QVNAME("textChanged"), nullptr);
+}
+
+void QVField::StartComposition() {
+    if (IsComposing()) return;
+    // Another field's composition is given up: its composed text stays as typed.
+    gQVComposition = QVComposition{};
+    gQVComposition.active = true;
+    gQVComposition.field = this;
+    gQVComposition.start = OffsetOf(selection_end_);
+}
+
+void QVField::StopComposition(bool remove, bool cancel_window) {
+    if (!IsComposing()) return;
+    if (cancel_window) {
+        QVHeldObjectHandle stack = QVHeldObjectHandle::Adopt(GetStackHandle());
+        if (stack.Get() != nullptr) static_cast<QVStack*>(stack.Get())->EndTextComposition(false);
+    }
+    if (IsComposing() && remove) DeleteComposition();
+    gQVComposition = QVComposition{};
+}
+
+void QVField::SetCompositionCursor(int32_t offset) {
+    if (IsComposing()) gQVComposition.cursor = offset;
+}
+
+void QVField::DeleteComposition() {
+    if (!IsComposing() || gQVComposition.length <= 0) return;
+    int32_t start = gQVComposition.start;
+    QVParagraphListDeleteRange(paragraphs_, start, start + gQVComposition.length);
+    EnsureText();
+    selection_start_ = selection_end_ = PositionOf(start);
+    gQVComposition.length = 0;
+    gQVComposition.cursor = 0;
+}
+
+bool QVField::GetCompositionRect(QVRectangle& r_rect, int32_t offset) const {
+    if (!IsComposing() || offset > gQVComposition.length) return false;
+    int32_t at = offset < 0 ? gQVComposition.cursor : offset;
+    TextPosition position =
+        gQVComposition.length > 0 ? PositionOf(gQVComposition.start + at) : selection_end_;
+    // STAND-IN(text): without line layout every paragraph is one line of the field's line
+    // height, and x is the width of the text before the offset in the field's font.
+    const QVParagraph& paragraph = paragraphs_[size_t(position.paragraph)];
+    QVAutoStringRef before;
+    uint32_t width = 0;
+    if (QVStringCreateWithChars(paragraph.text.data(), size_t(position.offset), before.Out()))
+        width = QVFontMeasureText(GetFont(), before, QVGAffineTransformMakeIdentity());
+    int32_t height = GetEffectiveTextHeight();
+    const QVRectangle& rect = GetRect();
+    r_rect.x = int16_t(rect.x + GetBorderWidth() + GetLeftMargin() + int32_t(width));
+    r_rect.y = int16_t(rect.y + GetBorderWidth() + GetTopMargin() + position.paragraph * height);
+    r_rect.width = 1;
+    r_rect.height = uint16_t(height);
+    return true;
+}

@@ -1,0 +1,599 @@
+// A field's text: its plain and styled-array forms, typed and composed text, copy and cut
+// through the system clipboard (a local platform clipboard) and back as paragraphs, and the
+// chunk descriptions of character ranges.
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+
+#include "engine/objects/event_queue.h"
+#include "engine/objects/input_calls.h"
+#include "engine/objects/input_state.h"
+#include "engine/platform/clipboard.h"
+#include "engine/platform/local_clipboard.h"
+#include "engine/platform/window_input.h"
+#include "engine/script/edit_calls.h"
+#include "engine/text/field.h"
+#include "engine/text/styled_text.h"
+#include "foundation/array.h"
+#include "foundation/name.h"
+#include "foundation/number.h"
+#include "tests/engine/objects/card_fixture.h"
+#include "tests/engine/platform/clipboard_bytes.h"
+
+namespace {
+
+constexpr int32_t kWhole = std::numeric_limits<int32_t>::max();
+
+std::u16string U16(const std::string& utf8) {
+    QVAutoStringRef string;
+    QVAutoDataRef bytes(MakeData(utf8));
+    std::u16string units;
+    if (!QVStringDecode(bytes, kQVStringEncodingUTF8, false, string.Out())) return units;
+    for (uint32_t i = 0; i < QVStringGetLength(string); ++i)
+        units += QVStringGetCharAtIndex(string, i);
+    return units;
+}
+
+QVStringRef Str(const std::string& utf8) {
+    std::u16string units = U16(utf8);
+    QVStringRef string = nullptr;
+    QVStringCreateWithChars(units.data(), units.size(), string);
+    return string;
+}
+
+std::string Utf8Of(const std::u16string& units) {
+    QVAutoStringRef string;
+    QVStringCreateWithChars(units.data(), units.size(), string.Out());
+    return Utf8(string);
+}
+
+// The paragraphs' texts joined by " / ", with "*" after a run's text for each bold run.
+std::string Show(const QVParagraphList& paragraphs) {
+    std::string out;
+    for (size_t i = 0; i < paragraphs.size(); ++i) {
+        if (i != 0) out += " / ";
+        const QVParagraph& p = paragraphs[i];
+        if (p.blocks.empty()) out += Utf8Of(p.text);
+        for (const QVBlock& block : p.blocks) {
+            out += Utf8Of(p.text.substr(size_t(block.index), size_t(block.size)));
+            if (block.text_style && (*block.text_style & 0xF) == 7) out += "*";
+        }
+    }
+    return out;
+}
+
+class FieldTextTest : public CardTest {
+protected:
+    void SetUp() override {
+        CardTest::SetUp();
+        if (HasFatalFailure()) return;
+        card = AddCard<RecordingCard>(stack, "one");
+        field = Place(card, new QVField, "f");
+        field->SetRect(QVRectangle{10, 20, 200, 100});
+        // The system clipboard over a local one, so that every build copies within the test.
+        saved_ = gQVClipboard;
+        gQVClipboard = QVClipboard::Create(new QVLocalClipboard, false);
+        ASSERT_NE(gQVClipboard, nullptr);
+    }
+    void TearDown() override {
+        if (saved_ != nullptr) {
+            gQVClipboard->Release();
+            gQVClipboard = saved_;
+        }
+        gQVComposition = QVComposition{};
+        CardTest::TearDown();
+    }
+
+    void SetText(const std::string& text) {
+        QVParagraphList paragraphs;
+        QVAutoStringRef string(Str(text));
+        ASSERT_TRUE(field->ImportPlainText(string, paragraphs));
+        field->SetParagraphs(std::move(paragraphs));
+    }
+    std::string Text() {
+        QVAutoStringRef text;
+        return field->ExportPlainText(field->GetParagraphs(), 0, kWhole, text.Out()) ? Utf8(text)
+                                                                                     : "(fails)";
+    }
+    // The field's text with the selection shown as [ and ], or | for a bare cursor.
+    std::string Marked() {
+        std::u16string units;
+        for (size_t i = 0; i < field->GetParagraphs().size(); ++i)
+            units += (i == 0 ? u"" : u"\n") + field->GetParagraphs()[i].text;
+        int32_t start, end;
+        field->GetSelectedRange(start, end);
+        if (start == end) return Utf8Of(units.insert(size_t(start), u"|"));
+        units.insert(size_t(end), u"]");
+        return Utf8Of(units.insert(size_t(start), u"["));
+    }
+    void Type(const std::string& text) {
+        QVAutoStringRef string(Str(text));
+        field->InsertText(string);
+    }
+    std::string Describe(int32_t start, int32_t end, bool in_chars = false) {
+        QVAutoStringRef text;
+        return field->DescribeCharRange(start, end, text.Out(), in_chars) ? Utf8(text) : "(fails)";
+    }
+    std::string ClipboardText() {
+        QVAutoStringRef text;
+        return gQVClipboard->CopyAsText(text.Out()) ? Utf8(text) : "(fails)";
+    }
+    size_t Count(const std::string& message) {
+        size_t count = 0;
+        for (const std::string& sent : card->messages)
+            count += sent == message;
+        return count;
+    }
+
+    RecordingCard* card = nullptr;
+    QVField* field = nullptr;
+
+private:
+    QVClipboard* saved_ = nullptr;
+};
+
+TEST_F(FieldTextTest, PlainTextIsOneParagraphPerLineAndReadsBackTheSame) {
+    for (const char* text :
+         {"", "one", "one\ntwo", "ends with a break\n", "\n\n", "h\xC3\xA9 \xF0\x9F\x98\x80"}) {
+        SetText(text);
+        EXPECT_EQ(Text(), text);
+    }
+    SetText("a\nbc\n");
+    EXPECT_EQ(field->GetParagraphs().size(), 3u);
+    const struct {
+        int32_t first, last;
+        const char* expected;
+    } ranges[] = {{0, 1, "a"}, {0, 2, "a\n"}, {1, 4, "\nbc"},
+                  {2, 3, "b"}, {3, 3, ""},    {2, kWhole, "bc\n"}};
+    for (const auto& r : ranges) {
+        QVAutoStringRef text;
+        ASSERT_TRUE(field->ExportPlainText(field->GetParagraphs(), r.first, r.last, text.Out()));
+        EXPECT_EQ(Utf8(text), r.expected) << r.first << " to " << r.last;
+    }
+}
+
+// ---- Styled arrays ----
+
+QVArrayRef Array(std::initializer_list<std::pair<const char*, QVValueRef>> pairs) {
+    QVArrayRef array = nullptr;
+    QVArrayCreateMutable(array);
+    for (const auto& [key, value] : pairs) {
+        QVArrayStoreValue(array, false, QVNAME(key), value);
+        QVValueRelease(value);
+    }
+    return array;
+}
+
+QVArrayRef List(std::initializer_list<QVValueRef> values) {
+    QVArrayRef array = nullptr;
+    QVArrayCreateMutable(array);
+    int32_t index = 0;
+    for (QVValueRef value : values) {
+        QVArrayStoreValueAtIndex(array, ++index, value);
+        QVValueRelease(value);
+    }
+    return array;
+}
+
+QVValueRef RunOf(const char* text, QVArrayRef style = nullptr) {
+    if (style == nullptr) return Array({{"text", Str(text)}});
+    return Array({{"text", Str(text)}, {"style", style}});
+}
+
+QVValueRef ParagraphOf(std::initializer_list<QVValueRef> runs, QVArrayRef style = nullptr) {
+    if (style == nullptr) return Array({{"runs", List(runs)}});
+    return Array({{"runs", List(runs)}, {"style", style}});
+}
+
+std::string Fetched(QVArrayRef array, std::initializer_list<const char*> path) {
+    QVValueRef value = array;
+    for (const char* key : path) {
+        QVArrayRef at = static_cast<QVArrayRef>(value);
+        if (value == nullptr || QVValueGetTypeCode(value) != kQVValueTypeCodeArray) return "(none)";
+        bool found = key[0] >= '1' && key[0] <= '9'
+                         ? QVArrayFetchValueAtIndex(at, std::atoi(key), value)
+                         : QVArrayFetchValue(at, false, QVNAME(key), value);
+        if (!found) return "(none)";
+    }
+    if (QVValueGetTypeCode(value) == kQVValueTypeCodeNumber)
+        return std::to_string(QVNumberFetchAsInteger(static_cast<QVNumberRef>(value)));
+    if (QVValueGetTypeCode(value) != kQVValueTypeCodeString) return "(not text)";
+    return Utf8(static_cast<QVStringRef>(value));
+}
+
+TEST_F(FieldTextTest, StyledArraysImportAsTheirRunsAndParagraphs) {
+    const struct {
+        const char* what;
+        QVArrayRef array;
+        const char* expected;
+    } cases[] = {
+        {"an empty list gives no paragraphs", List({}), ""},
+        {"a line feed in a run starts a paragraph", List({ParagraphOf({RunOf("a\nb")})}), "a / b"},
+        {"a bold run",
+         List({ParagraphOf({RunOf("x"), RunOf("y", Array({{"textStyle", Str("bold")}}))})}), "xy*"},
+        {"a run with a style and no text adds nothing",
+         List({ParagraphOf(
+             {RunOf(""), RunOf("", Array({{"textStyle", Str("bold")}})), RunOf("z")})}),
+         "z"},
+        {"runs without a paragraph element after one start one paragraph and share it",
+         List({ParagraphOf({RunOf("p")}), RunOf("q"), RunOf("r")}), "p / qr"},
+        {"nested lists are read in their place",
+         List({List({ParagraphOf({RunOf("in")})}), ParagraphOf({RunOf("out")})}), "in / out"},
+        {"elements that are no arrays are passed over",
+         List({Str("stray"), ParagraphOf({RunOf("kept")})}), "kept"},
+        {"unicodeText stands in for an empty text",
+         List({ParagraphOf({Array({{"text", Str("")}, {"unicodeText", Str("u")}})})}), "u"},
+    };
+    for (const auto& c : cases) {
+        QVAutoArrayRef array(c.array);
+        QVParagraphList paragraphs;
+        ASSERT_TRUE(field->ImportStyledArray(array, paragraphs)) << c.what;
+        EXPECT_EQ(Show(paragraphs), c.expected) << c.what;
+    }
+    // What is no list gives no paragraphs.
+    QVParagraphList untouched = QVParagraphListFromText(u"kept");
+    QVAutoArrayRef not_a_list(Array({{"text", Str("x")}}));
+    EXPECT_FALSE(field->ImportStyledArray(not_a_list, untouched));
+    EXPECT_FALSE(field->ImportStyledArray(QVSTR("text"), untouched));
+    EXPECT_EQ(Show(untouched), "kept");
+}
+
+TEST_F(FieldTextTest, StyledRunAttributesAndParagraphAttributesAreRead) {
+    QVAutoArrayRef array(
+        List({ParagraphOf({RunOf("a\nb", Array({{"textFont", Str("Courier,Bold")},
+                                                {"textSize", Str("14")},
+                                                {"textColor", Str("255,0,0")},
+                                                {"backgroundColor", Str("0,0,255")},
+                                                {"textShift", Str("-2")},
+                                                {"linkText", Str("go")},
+                                                {"textStyle", Str("italic,underline")}}))},
+                          Array({{"textAlign", Str("right")},
+                                 {"listStyle", Str("decimal")},
+                                 {"listDepth", Str("2")},
+                                 {"leftIndent", Str("7")}}))}));
+    QVParagraphList paragraphs;
+    ASSERT_TRUE(field->ImportStyledArray(array, paragraphs));
+    ASSERT_EQ(paragraphs.size(), 2u);
+    for (const QVParagraph& p : paragraphs) {
+        EXPECT_EQ(p.text_align, std::optional<uint8_t>(2));
+        EXPECT_EQ(p.list_style, std::optional<uint8_t>(4));
+        EXPECT_EQ(p.list_depth, std::optional<uint8_t>(2));
+        EXPECT_EQ(p.left_indent, std::optional<int32_t>(7));
+        ASSERT_EQ(p.blocks.size(), 1u);
+        const QVBlock& b = p.blocks.front();
+        EXPECT_EQ(b.text_font, std::optional<std::string>("Courier")) << "only up to the comma";
+        EXPECT_EQ(b.text_size, std::optional<uint16_t>(14));
+        EXPECT_EQ(b.text_color, std::optional<uint32_t>(0xFF0000));
+        EXPECT_EQ(b.background_color, std::optional<uint32_t>(0x0000FF));
+        EXPECT_EQ(b.text_shift, std::optional<int16_t>(-2));
+        EXPECT_EQ(b.link_text, std::optional<std::string>("go"));
+        ASSERT_TRUE(b.text_style.has_value());
+        EXPECT_EQ(*b.text_style & 0x1100, 0x1100);
+    }
+}
+
+TEST_F(FieldTextTest, StyledArraysExportWhatThePiecesHold) {
+    QVAutoArrayRef array(
+        List({ParagraphOf({RunOf("plain "), RunOf("bold", Array({{"textStyle", Str("bold")},
+                                                                 {"textColor", Str("1,2,3")}}))},
+                          Array({{"textAlign", Str("center")}})),
+              ParagraphOf({RunOf("second")})}));
+    QVParagraphList paragraphs;
+    ASSERT_TRUE(field->ImportStyledArray(array, paragraphs));
+    QVAutoArrayRef out;
+    ASSERT_TRUE(field->ExportStyledArray(paragraphs, 0, kWhole, false, 0, out.Out()));
+    EXPECT_EQ(QVArrayGetCount(out), 2u);
+    EXPECT_EQ(Fetched(out, {"1", "style", "textAlign"}), "center");
+    EXPECT_EQ(Fetched(out, {"1", "runs", "1", "text"}), "plain ");
+    EXPECT_EQ(Fetched(out, {"1", "runs", "1", "style"}), "(none)") << "a plain run has no style";
+    EXPECT_EQ(Fetched(out, {"1", "runs", "2", "text"}), "bold");
+    EXPECT_EQ(Fetched(out, {"1", "runs", "2", "style", "textStyle"}), "bold");
+    EXPECT_EQ(Fetched(out, {"1", "runs", "2", "style", "textColor"}), "1,2,3");
+    EXPECT_EQ(Fetched(out, {"2", "style"}), "(none)");
+    EXPECT_EQ(Fetched(out, {"2", "runs", "1", "text"}), "second");
+    // A range cuts the runs; an effective export fills in what is left to the field.
+    ASSERT_TRUE(field->ExportStyledArray(paragraphs, 3, 8, true, 0, out.Out()));
+    EXPECT_EQ(QVArrayGetCount(out), 1u);
+    EXPECT_EQ(Fetched(out, {"1", "runs", "1", "text"}), "in ");
+    EXPECT_EQ(Fetched(out, {"1", "runs", "2", "text"}), "bo");
+    EXPECT_EQ(Fetched(out, {"1", "runs", "1", "style", "textStyle"}), "plain");
+    EXPECT_EQ(Fetched(out, {"1", "style", "leftIndent"}), "0");
+    // Exported and imported again, the paragraphs are the same.
+    ASSERT_TRUE(field->ExportStyledArray(paragraphs, 0, kWhole, false, 0, out.Out()));
+    QVParagraphList back;
+    ASSERT_TRUE(field->ImportStyledArray(out, back));
+    EXPECT_EQ(Show(back), Show(paragraphs));
+    EXPECT_EQ(back[0].blocks[1].text_color, std::optional<uint32_t>(0x010203));
+}
+
+// ---- Typing and composition ----
+
+TEST_F(FieldTextTest, TypedTextReplacesTheSelectionAndKeepsTheRunsStyle) {
+    SetText("hello world");
+    field->SelectRange(6, 11);
+    Type("there");
+    EXPECT_EQ(Marked(), "hello there|");
+    Type("\nnext");
+    EXPECT_EQ(Marked(), "hello there\nnext|");
+    field->SelectRange(5, 5);
+    Type("");
+    EXPECT_EQ(Marked(), "hello| there\nnext") << "an empty text does nothing";
+    EXPECT_EQ(Count("textChanged"), 2u);
+    // Typing into a bold run stays bold.
+    QVParagraphList paragraphs = field->GetParagraphs();
+    paragraphs[0].blocks.assign(2, QVBlock{});
+    paragraphs[0].blocks[0].size = 5;
+    paragraphs[0].blocks[0].text_style = 0x57;
+    paragraphs[0].blocks[1].index = 5;
+    paragraphs[0].blocks[1].size = 6;
+    field->SetParagraphs(paragraphs);
+    field->SelectRange(5, 5);
+    Type("!");
+    EXPECT_EQ(Show(field->GetParagraphs()), "hello!* there / next");
+}
+
+TEST_F(FieldTextTest, ComposedTextReplacesItselfUntilItIsCommittedOrRemoved) {
+    SetText("ab");
+    field->SelectRange(1, 1);
+    field->StartComposition();
+    EXPECT_TRUE(gQVComposition.active);
+    Type("x");
+    Type("xy");
+    EXPECT_EQ(Marked(), "axy|b");
+    EXPECT_EQ(gQVComposition.start, 1);
+    EXPECT_EQ(gQVComposition.length, 2);
+    EXPECT_EQ(Count("textChanged"), 0u) << "composing is no typing";
+    field->StartComposition();  // once only: the composition stays
+    EXPECT_EQ(gQVComposition.length, 2);
+    field->StopComposition(true, false);
+    EXPECT_FALSE(gQVComposition.active);
+    EXPECT_EQ(Marked(), "a|b");
+    // Stopped without removing, the composed text stays as typed.
+    field->StartComposition();
+    Type("z");
+    field->StopComposition(false, false);
+    EXPECT_EQ(Marked(), "az|b");
+    EXPECT_EQ(gQVComposition.length, 0);
+    // Stopping when not composing changes nothing.
+    field->StopComposition(true, true);
+    EXPECT_EQ(Marked(), "az|b");
+}
+
+TEST_F(FieldTextTest, ACompositionBelongsToOneFieldAndEndsWithIt) {
+    SetText("ab");
+    field->SelectRange(2, 2);
+    field->StartComposition();
+    Type("xy");
+    // Another field starting to compose takes the composition over: the first one's composed
+    // text stays as typed and is no longer removed or replaced through it.
+    QVField* other = Place(card, new QVField, "g");
+    other->SelectRange(0, 0);
+    other->StartComposition();
+    QVAutoStringRef typed(Str("q"));
+    other->InsertText(typed);
+    field->StopComposition(true, false);
+    EXPECT_TRUE(gQVComposition.active);
+    EXPECT_EQ(Text(), "abxy");
+    QVRectangle rect{};
+    EXPECT_FALSE(field->GetCompositionRect(rect, -1));
+    EXPECT_TRUE(other->GetCompositionRect(rect, -1));
+    other->StopComposition(true, false);
+    EXPECT_FALSE(gQVComposition.active);
+    {
+        QVField scratch;
+        scratch.StartComposition();
+        EXPECT_TRUE(gQVComposition.active);
+    }
+    EXPECT_FALSE(gQVComposition.active) << "a field that goes ends its composition";
+    EXPECT_EQ(gQVComposition.field, nullptr);
+}
+
+TEST_F(FieldTextTest, TheCompositionRectangleFollowsTheCompositionInStackCoordinates) {
+    QVRectangle rect{};
+    SetText("one\ntwo");
+    EXPECT_FALSE(field->GetCompositionRect(rect, -1)) << "not composing";
+    field->SelectRange(4, 4);
+    field->StartComposition();
+    ASSERT_TRUE(field->GetCompositionRect(rect, -1)) << "composing, nothing composed yet";
+    int32_t left = 10 + field->GetBorderWidth() + field->GetLeftMargin();
+    int32_t top = 20 + field->GetBorderWidth() + field->GetTopMargin();
+    EXPECT_EQ(rect.x, left);
+    EXPECT_EQ(rect.y, top + field->GetEffectiveTextHeight()) << "the second line";
+    EXPECT_EQ(rect.height, field->GetEffectiveTextHeight());
+    Type("abc");
+    field->SetCompositionCursor(2);
+    QVRectangle at_cursor{}, at_start{};
+    ASSERT_TRUE(field->GetCompositionRect(at_cursor, -1));
+    ASSERT_TRUE(field->GetCompositionRect(at_start, 0));
+    EXPECT_EQ(at_start.x, left);
+    EXPECT_GE(at_cursor.x, at_start.x);
+    EXPECT_TRUE(field->GetCompositionRect(rect, 3)) << "the composition's end";
+    EXPECT_FALSE(field->GetCompositionRect(rect, 4)) << "past the composition";
+}
+
+TEST_F(FieldTextTest, CompositionEventsReachTheActiveField) {
+    SetText("ab");
+    // Without an active field nothing takes them.
+    EXPECT_FALSE(gQVEventQueueCalls.compose(true, 0, QVSTR("k")));
+    field->SelectRange(2, 2);
+    ASSERT_EQ(gQVActiveField != nullptr ? gQVActiveField->Get() : nullptr, field);
+    const char16_t ka[] = u"ka";
+    ASSERT_TRUE(QVEventQueuePostImeCompose(stack, true, 1, ka, 2));
+    while (QVEventQueueDispatchNext()) {
+    }
+    EXPECT_EQ(Marked(), "abka|");
+    EXPECT_TRUE(gQVComposition.active);
+    EXPECT_EQ(gQVComposition.cursor, 1);
+    const char16_t kana[] = u"\u304B";
+    ASSERT_TRUE(QVEventQueuePostImeCompose(stack, false, 0, kana, 1));
+    while (QVEventQueueDispatchNext()) {
+    }
+    EXPECT_EQ(Marked(), "ab\xE3\x81\x8B|");
+    EXPECT_FALSE(gQVComposition.active);
+    EXPECT_EQ(Count("textChanged"), 1u) << "only the committed text is typed";
+    // The window's composition: the result committed, then the text still being composed, its
+    // cursor in characters times 2.
+    ASSERT_TRUE(gQVWindowInputCalls.compose(4, QVSTR("!"), QVSTR("xyz")));
+    EXPECT_EQ(Marked(), "ab\xE3\x81\x8B!xyz|");
+    EXPECT_EQ(gQVComposition.cursor, 2);
+    QVRectangle rect{};
+    EXPECT_TRUE(gQVWindowInputCalls.composition_rect(rect));
+    ASSERT_TRUE(gQVWindowInputCalls.compose(0, nullptr, QVSTR("")));
+    EXPECT_EQ(Marked(), "ab\xE3\x81\x8B!|") << "an empty composition removes the composed text";
+    EXPECT_FALSE(gQVWindowInputCalls.composition_rect(rect));
+}
+
+// ---- The clipboard ----
+
+TEST_F(FieldTextTest, CopiedTextReadsBackThroughTheClipboardsChains) {
+    QVAutoArrayRef array(
+        List({ParagraphOf({RunOf("one "), RunOf("two", Array({{"textStyle", Str("bold")}}))}),
+              ParagraphOf({RunOf("three")})}));
+    QVParagraphList paragraphs;
+    ASSERT_TRUE(field->ImportStyledArray(array, paragraphs));
+    field->SetParagraphs(paragraphs);
+    field->SelectRange(4, 11);
+    ASSERT_TRUE(field->CopySelection());
+    EXPECT_TRUE(gQVClipboard->HasStyledText());
+    EXPECT_EQ(ClipboardText(), "two\nthr");
+    QVParagraphList back;
+    ASSERT_TRUE(gQVClipboard->CopyAsParagraphs(field, back));
+    EXPECT_EQ(Show(back), "two* / thr");
+    QVAutoArrayRef styled;
+    ASSERT_TRUE(gQVClipboard->CopyAsStyledTextArray(styled.Out()));
+    EXPECT_EQ(Fetched(styled, {"1", "runs", "1", "style", "textStyle"}), "bold");
+    EXPECT_EQ(Fetched(styled, {"2", "runs", "1", "text"}), "thr");
+    // An array put on the clipboard reads back as paragraphs too.
+    ASSERT_TRUE(gQVClipboard->AddStyledTextArray(array));
+    ASSERT_TRUE(gQVClipboard->CopyAsParagraphs(field, back));
+    EXPECT_EQ(Show(back), "one two* / three");
+    // Plain text becomes plain paragraphs.
+    QVAutoStringRef text(Str("x\ny"));
+    ASSERT_TRUE(gQVClipboard->Clear());
+    ASSERT_TRUE(gQVClipboard->AddText(text));
+    ASSERT_TRUE(gQVClipboard->CopyAsParagraphs(field, back));
+    EXPECT_EQ(Show(back), "x / y");
+}
+
+TEST_F(FieldTextTest, StyledDataThatDoesNotUnpackFallsBackToTheText) {
+    QVPlatformClipboard* platform = gQVClipboard->GetPlatformClipboard();
+    ASSERT_TRUE(gQVClipboard->Clear());
+    ASSERT_TRUE(gQVClipboard->AddText(QVSTR("plain")));
+    {
+        QVClipboardLock lock(gQVClipboard);
+        QVPlatformClipboardItem* item = platform->GetItem(0);
+        ASSERT_NE(item, nullptr);
+        QVAutoDataRef junk(MakeData("ZQST\x01garbage"));
+        EXPECT_TRUE(
+            item->AddRepresentation(platform->GetTypeName(kQVClipboardTypeStyledText), junk));
+        item->Release();
+    }
+    QVParagraphList back;
+    ASSERT_TRUE(gQVClipboard->CopyAsParagraphs(field, back));
+    EXPECT_EQ(Show(back), "plain");
+    QVAutoArrayRef array;
+    EXPECT_FALSE(gQVClipboard->CopyAsStyledTextArray(array.Out()));
+}
+
+TEST_F(FieldTextTest, CutAndCopyOfRangesAndTheSelection) {
+    SetText("alpha\nbeta");
+    ASSERT_TRUE(field->CopyTextRange(0, 1, 3));
+    EXPECT_EQ(ClipboardText(), "lp");
+    EXPECT_EQ(Marked(), "a[lp]ha\nbeta");
+    ASSERT_TRUE(field->CutTextRange(0, 4, 7));
+    EXPECT_EQ(ClipboardText(), "a\nb");
+    EXPECT_EQ(Marked(), "alph|eta");
+    EXPECT_EQ(Count("textChanged"), 1u);
+    // A bare cursor copies nothing and leaves the clipboard as it was.
+    ASSERT_TRUE(field->CopySelection());
+    ASSERT_TRUE(field->CutSelection());
+    EXPECT_EQ(ClipboardText(), "a\nb");
+    EXPECT_EQ(Marked(), "alph|eta");
+    // The selected text reads as plain text.
+    field->SelectRange(2, 6);
+    QVAutoStringRef selected;
+    ASSERT_TRUE(field->CopySelectedText(selected.Out()));
+    EXPECT_EQ(Utf8(selected), "phet");
+}
+
+TEST_F(FieldTextTest, PasteAndDropsReachTheFieldThroughWindowInput) {
+    SetText("one two");
+    field->SelectRange(3, 7);
+    ASSERT_TRUE(field->CopySelection());
+    QVAutoDataRef styled;
+    ASSERT_TRUE(gQVClipboard->CopyAsStyledText(styled.Out()));
+    gQVInputCalls.field_set_selection(field, 0, 0);
+    gQVInputCalls.field_replace_selection(field, styled);
+    EXPECT_EQ(Marked(), " two|one two");
+    int32_t start = -1, end = -1;
+    gQVInputCalls.field_get_selection(field, start, end);
+    EXPECT_EQ(start, 4);
+    EXPECT_EQ(end, 4);
+    // Moving the selected text to a later place.
+    gQVInputCalls.field_set_selection(field, 0, 4);
+    gQVInputCalls.field_move_selection(field, 7);
+    EXPECT_EQ(Marked(), "one[ two] two");
+    gQVInputCalls.field_delete_range(field, 0, 4);
+    EXPECT_EQ(Marked(), "|two two");
+    // Data that does not unpack changes nothing.
+    QVAutoDataRef junk(MakeData("junk"));
+    gQVInputCalls.field_replace_selection(field, junk);
+    EXPECT_EQ(Marked(), "|two two");
+}
+
+TEST_F(FieldTextTest, TheEditCommandsReachTheFieldThatHoldsTheSelection) {
+    SetText("copy me");
+    field->SelectRange(5, 7);
+    QVExecContext context;
+    gQVEditCalls.copy_selection(context, false);
+    EXPECT_EQ(ClipboardText(), "me");
+    field->SelectRange(0, 5);
+    gQVEditCalls.copy_selection(context, true);
+    EXPECT_EQ(ClipboardText(), "copy ");
+    EXPECT_EQ(Marked(), "|me");
+    field->SelectRange(0, 1);
+    gQVEditCalls.delete_selection(context);
+    EXPECT_EQ(Marked(), "|e");
+    EXPECT_EQ(ClipboardText(), "copy ") << "deleting leaves the clipboard alone";
+    // A range of the field's text, whatever it selected before.
+    SetText("a range");
+    QVEditTextRange range;
+    range.object = field;
+    range.start = 2;
+    range.finish = 7;
+    gQVEditCalls.copy_text(context, range, true);
+    EXPECT_EQ(ClipboardText(), "range");
+    EXPECT_EQ(Marked(), "a |");
+    EXPECT_EQ(context.GetStatus(), kQVExecStatusNormal);
+}
+
+// ---- Chunk descriptions ----
+
+TEST_F(FieldTextTest, CharRangesAreDescribedInCharactersFromOne) {
+    SetText("abcdefgh\nsecond");
+    const struct {
+        int32_t start, end;
+        bool in_chars;
+        const char* expected;
+    } cases[] = {
+        {2, 5, false, "char 3 to 5 of field 1"},
+        {5, 5, false, "char 6 to 5 of field 1"},  // a bare cursor after the fifth character
+        {9, 12, false, "char 10 to 12 of field 1"},
+        {2, 5, true, "char 3 to 5 of field 1"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Describe(c.start, c.end, c.in_chars), c.expected) << c.start << " " << c.end;
+    // A surrogate pair is one character.
+    SetText("\xF0\x9F\x98\x80xy");
+    EXPECT_EQ(Describe(2, 4), "char 2 to 3 of field 1");
+    // HyperCard addressing says "card field" for a field right on the card.
+    stack->SetFlags(true, kQVStackFlagHCAddressing);
+    EXPECT_EQ(Describe(0, 1), "char 1 to 1 of card field 1");
+    QVField* second = Place(card, new QVField, "g");
+    QVAutoStringRef text;
+    ASSERT_TRUE(second->DescribeCharRange(0, 0, text.Out(), false));
+    EXPECT_EQ(Utf8(text), "char 1 to 0 of card field 2");
+}
+
+}  // namespace
