@@ -54,6 +54,9 @@ QVGroup::QVGroup() {
 
 QVGroup::QVGroup(const QVGroup& source)
     : QVControl(source),
+      hscroll_(source.hscroll_),
+      vscroll_(source.vscroll_),
+      scrollbar_width_(source.scrollbar_width_),
       label_(source.label_ != nullptr ? QVValueRetain(source.label_) : nullptr),
       bounding_rect_(source.bounding_rect_),
       clips_to_rect_(source.clips_to_rect_) {
@@ -61,6 +64,15 @@ QVGroup::QVGroup(const QVGroup& source)
         if (QVControl* clone = child->Clone(this)) QVRingListAppend(clone, controls_);
         return true;
     });
+    // The copy's bars are its own, outside the message path like the source's.
+    for (auto [from, to] :
+         {std::pair{source.bars_.h, &bars_.h}, std::pair{source.bars_.v, &bars_.v}}) {
+        if (from == nullptr) continue;
+        *to = from->Clone(this);
+        if (*to == nullptr) continue;
+        (*to)->SetReceivesMessages(false);
+        (*to)->SetFlags((flags_ & kQVObjectFlagDisabled) != 0, kQVObjectFlagDisabled);
+    }
 }
 
 QVGroup::~QVGroup() {
@@ -94,6 +106,9 @@ uint32_t QVGroup::Open() {
         child->Open();
         return true;
     });
+    OpenScrollbar(bars_.h, true);
+    OpenScrollbar(bars_.v, false);
+    if (count == 0 && (bars_.h != nullptr || bars_.v != nullptr)) LayoutScrollbars();
     return count;
 }
 
@@ -103,6 +118,8 @@ void QVGroup::Close() {
         child->Close();
         return true;
     });
+    for (QVControl* bar : {bars_.v, bars_.h})
+        if (bar != nullptr && bar->GetOpenCount() > 0) bar->Close();
     QVControl::Close();
 }
 
@@ -219,6 +236,12 @@ bool QVGroup::IsDeletable() {
 
 void QVGroup::ComputeMinRect(bool forced) {
     if (controls_ == nullptr || (!forced && (flags_ & kQVGroupFlagKeepsRect) != 0)) return;
+    // A group that keeps its place shows what it can of its children behind its bars.
+    if ((flags_ & kQVObjectFlagLockLocation) != 0 || clips_to_rect_) {
+        ClampContentOrigin();
+        UpdateScrollbarRanges();
+        return;
+    }
     int32_t left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
     EachChild(controls_, [&](QVControl* child) {
         const QVRectangle& r = child->GetRect();
@@ -228,7 +251,13 @@ void QVGroup::ComputeMinRect(bool forced) {
         bottom = std::max<int32_t>(bottom, r.y + r.height);
         return true;
     });
+    if ((flags_ & kQVGroupFlagHScrollbar) != 0) bottom += scrollbar_width_;
+    if ((flags_ & kQVGroupFlagVScrollbar) != 0) right += scrollbar_width_;
     rect_ = {int16_t(left), int16_t(top), uint16_t(right - left), uint16_t(bottom - top)};
+    if (bars_.h != nullptr || bars_.v != nullptr) {
+        hscroll_ = vscroll_ = 0;
+        LayoutScrollbars();
+    }
 }
 
 void QVGroup::AssignNewIds() {

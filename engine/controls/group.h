@@ -8,6 +8,12 @@
 
 // The group keeps its rectangle while its children change.
 constexpr uint32_t kQVGroupFlagKeepsRect = 0x1;
+// Group flags of scrolling: its own bars, and offsets taken as given without a bar.
+constexpr uint32_t kQVGroupFlagHScrollbar = 0x400000;
+constexpr uint32_t kQVGroupFlagVScrollbar = 0x800000;
+constexpr uint32_t kQVGroupFlagRectLocked = 0x2000000;
+constexpr uint32_t kQVGroupFlagUnboundedHScroll = 0x10000000;
+constexpr uint32_t kQVGroupFlagUnboundedVScroll = 0x20000000;
 
 class QVGroup : public QVControl {
 public:
@@ -18,6 +24,7 @@ public:
     // Deletes the children.
     ~QVGroup() override;
 
+    const QVPropertyTable* GetPropertyTable() const override;
     uint32_t GetType() const override;
     const char* GetTypeName() const override;
     bool VisitSelf(QVObjectVisitor& visitor) override;
@@ -74,7 +81,58 @@ public:
     QVControl* FindChildByName(QVStringRef name, uint32_t kind);
     uint32_t CountChildren(uint32_t kind);
 
+    // ---- Scrolling behind its own scroll bars (group_scrolling.cpp) ----
+    // The bars take the mouse first, in every tool.
+    bool MouseMove(int16_t x, int16_t y) override;
+    bool MouseDown(uint16_t button) override;
+    bool MouseUp(uint16_t button, bool release) override;
+    bool DoubleDown(uint16_t button) override;
+    bool DoubleUp(uint16_t button) override;
+    void LoseMouseFocus() override;
+    // A point on one of its bars hits the group.
+    bool HitTest(const QVRectangle& rectangle) override;
+    // The bars follow the rectangle.
+    void SetRect(const QVRectangle& rectangle) override;
+    // The offset changes by the amount, kept between 0 and what the content leaves over the
+    // visible area (unbounded without a bar when asked); the children move the other way and
+    // "scrollbarDrag" tells the new offset.
+    bool ScrollHorizontally(int32_t amount, bool redraw) override;
+    bool ScrollVertically(int32_t amount, bool redraw) override;
+    // Scrolls to where the bars' thumbs are.
+    void ApplyScrollbars() override;
+    // The horizontal bar along the bottom and the vertical along the right of the area inside
+    // the border, sharing the corner pixel when both show.
+    void LayoutScrollbars() override;
+    // The thumbs show the offsets and the visible part of the content.
+    void UpdateScrollbarRanges() override;
+    // The children clipped to the visible area, then the bars.
+    void Draw(QVContext& context, const QVRectangle& dirty, bool isolated, bool sprite) override;
+
+    // Where the children show: the rectangle less the bars and the border.
+    QVRectangle GetViewRect() const;
+    // The children's box grown by the margins, or the rectangle a script locked.
+    QVRectangle GetBoundingRect() const;
+    QVControl* GetHScrollbar() const { return bars_.h; }
+    QVControl* GetVScrollbar() const { return bars_.v; }
+    int32_t GetHScroll() const { return hscroll_; }
+    int32_t GetVScroll() const { return vscroll_; }
+    uint16_t GetScrollbarWidth() const { return scrollbar_width_; }
+
 private:
+    // The accessors of the group property table.
+    friend struct QVGroupPropertyAccess;
+    // Scrolls one way: the offset, the extents of the content and the visible area along it.
+    bool Scroll(bool horizontal, int32_t amount, bool redraw);
+    // Content that moved inside the top-left corner of the group moves back to it.
+    void ClampContentOrigin();
+    // Opens a bar as the group opens, taking its thickness.
+    void OpenScrollbar(QVControl* bar, bool horizontal);
+
+    QVOwnScrollbars bars_;
+    int32_t hscroll_ = 0;
+    int32_t vscroll_ = 0;
+    uint16_t scrollbar_width_ = gQVScrollbarWidth;
+
     QVControl* controls_ = nullptr;
     // Kept so that a group read is written the same: its label, the rectangle a script locked
     // and whether it clips its children to it.
@@ -85,3 +143,10 @@ private:
 
 // The group class in the registry of record classes.
 void QVGroupRegisterRecordClass();
+
+extern "C" {
+
+// The group table: the scrolling rows, parent the control table.
+extern const QVPropertyTable kQVGroupPropertyTable;
+
+}  // extern "C"

@@ -13,6 +13,7 @@
 class QVBitmapEffects;
 class QVCard;
 class QVContext;
+class QVControl;
 
 // Group flags the object model reads (the group class gives them meaning).
 enum : uint32_t {
@@ -79,6 +80,38 @@ struct QVMarginsValue {
     int16_t top;
     int16_t right;
     int16_t bottom;
+};
+
+// What a scrollbar shows: the range, the thumb and the steps the arrows and the track take.
+struct QVScrollbarValues {
+    double thumb_position;
+    double thumb_size;
+    double line_increment;
+    double page_increment;
+    double start_value;
+    double end_value;
+};
+
+// Parts of a scroll bar, from the start of its length (the top or the left) to the end.
+enum : uint32_t {
+    kQVScrollbarPartNone = 0,
+    kQVScrollbarPartStartArrow = 1,
+    kQVScrollbarPartStartTrack = 2,
+    kQVScrollbarPartThumb = 3,
+    kQVScrollbarPartEndTrack = 4,
+    kQVScrollbarPartEndArrow = 5,
+};
+
+// The own scroll bars of a field or group, deleted with it. A copy starts without bars: the
+// control copies or makes its own for the new owner.
+struct QVOwnScrollbars {
+    QVOwnScrollbars() = default;
+    QVOwnScrollbars(const QVOwnScrollbars&) {}
+    QVOwnScrollbars& operator=(const QVOwnScrollbars&) = delete;
+    ~QVOwnScrollbars();
+
+    QVControl* h = nullptr;
+    QVControl* v = nullptr;
 };
 
 class QVControl : public QVObject {
@@ -189,6 +222,10 @@ public:
     void SetVScroll(uint32_t& x_status, int32_t current, int32_t wanted);
     void SetScrollbarWidth(uint32_t& x_status, uint16_t& x_slot, uint16_t width);
     void RedrawIfOpen();
+    // A scrollbar's values (false for any other control); setting them moves its thumb, and
+    // thumb_only sets the thumb position alone.
+    virtual bool GetScrollbarValues(QVScrollbarValues& r_values) const;
+    virtual void SetScrollbarValues(const QVScrollbarValues& values, bool thumb_only);
 
     // The rectangle grown by the focus border and the graphic effects.
     virtual QVRectangle GetDrawnRect();
@@ -378,6 +415,12 @@ private:
     // The accessors of the control property table.
     friend struct QVControlPropertyAccess;
 };
+
+// The thickness new own scroll bars of groups start with.
+extern uint16_t gQVScrollbarWidth;
+// Whether the native theme shows the part of a scroll bar under the pointer (its hover look),
+// so that the bars get the moves over them; the platform's theme answers.
+extern bool (*gQVThemeTracksScrollbarHover)();
 
 extern "C" {
 

@@ -89,8 +89,17 @@ void QVControl::DrawArrow(QVContext& context, int32_t x, int32_t y, uint32_t siz
 
     const QVRectangle box = {int16_t(x), int16_t(y), uint16_t(s), uint16_t(s)};
     if (boxed) {
-        SetForeground(context, opaque && pressed && macintosh ? kHilite : kBack, false, false,
-                      false);
+        if (opaque && pressed && macintosh) {
+            SetForeground(context, kHilite, false, false, false);
+        } else {
+            // A field's own scroll bar stands on what the field stands on.
+            const QVObject* owner = GetOwner();
+            const QVObject* filler = this;
+            if (GetType() == kQVObjectKindScrollbar && owner != nullptr &&
+                owner->GetType() == kQVObjectKindField && owner->GetOwner() != nullptr)
+                filler = owner->GetOwner();
+            filler->SetForeground(context, kBack, false, false, false);
+        }
         context.FillRect(box);
     }
 

@@ -7,7 +7,11 @@
 #include "engine/objects/dispatcher.h"
 #include "engine/objects/redraw.h"
 #include "engine/objects/templates.h"
+#include "engine/platform/theme.h"
 #include "engine/script/static_names.h"
+
+uint16_t gQVScrollbarWidth = 20;
+bool (*gQVThemeTracksScrollbarHover)() = QVThemeIsActive;
 
 namespace {
 
@@ -24,6 +28,17 @@ bool Contains(const QVControl* bar, int16_t x, int16_t y) {
 }
 
 }  // namespace
+
+QVOwnScrollbars::~QVOwnScrollbars() {
+    delete h;
+    delete v;
+}
+
+bool QVControl::GetScrollbarValues(QVScrollbarValues&) const {
+    return false;
+}
+
+void QVControl::SetScrollbarValues(const QVScrollbarValues&, bool) {}
 
 QVControl* QVControl::MakeOwnScrollbar() {
     auto scrollbar_template = static_cast<QVControl*>(QVTemplateGet(kQVTemplateScrollbar));
@@ -61,6 +76,13 @@ bool QVControl::ScrollbarsMouseMove(int16_t x, int16_t y, QVControl* h, QVContro
         if (v != nullptr) v->LoseMouseFocus();
         return false;
     }
+    if (gQVThemeTracksScrollbarHover()) {
+        // The bar under the point shows its hovered part; the other one none.
+        QVControl* under = (flags_ & kFlagHScrollbar) != 0 && Contains(h, x, y) ? h : v;
+        QVControl* other = under == h ? v : h;
+        if (other != nullptr) other->LoseMouseFocus();
+        under->MouseMove(x, y);
+    }
     mouse_x_ = x;
     mouse_y_ = y;
     QVNameRef message = QVDispatcherDropTargetActive() ? gQVNameDragMove : gQVNameMouseMove;
@@ -79,6 +101,8 @@ bool QVControl::ScrollbarsPress(uint16_t button, QVControl* h, QVControl* v, boo
         uint32_t flag;
         uint32_t tracking;
     } bars[] = {{h, kFlagHScrollbar, kStateTrackingH}, {v, kFlagVScrollbar, kStateTrackingV}};
+    // The same rule as for the moves: the editing tools' press on a field is the field's.
+    if (GetType() != kQVObjectKindGroup && GetEffectiveTool() != kQVToolBrowse) return false;
     for (const Bar& b : bars) {
         if ((flags_ & b.flag) == 0 || !Contains(b.bar, mouse_x_, mouse_y_)) continue;
         state_ |= b.tracking;

@@ -118,6 +118,57 @@ private:
     // In text order; equal for a bare cursor.
     TextPosition selection_start_;
     TextPosition selection_end_;
+public:
+    // ---- Own scroll bars and scrolling (field_scrollbars.cpp) ----
+    // The scrolling rows: hScroll, vScroll, hScrollbar, vScrollbar, scrollbarWidth.
+    const QVPropertyTable* GetPropertyTable() const override;
+    // The bars the flags ask for open with the field (a copy makes its own).
+    uint32_t Open() override;
+    void Close() override;
+    // The bars take the mouse first, in the browse tool only.
+    bool MouseMove(int16_t x, int16_t y) override;
+    bool MouseDown(uint16_t button) override;
+    bool MouseUp(uint16_t button, bool release) override;
+    bool DoubleDown(uint16_t button) override;
+    bool DoubleUp(uint16_t button) override;
+    void LoseMouseFocus() override;
+    // The bars follow the rectangle.
+    void SetRect(const QVRectangle& rectangle) override;
+    // The offset changes by the amount, kept between 0 and what the text leaves over the
+    // visible part; "scrollbarDrag" tells the new offset and its answer is the result.
+    bool ScrollHorizontally(int32_t amount, bool redraw) override;
+    bool ScrollVertically(int32_t amount, bool redraw) override;
+    void ApplyScrollbars() override;
+    // The bars inside the border along the bottom and the right, sharing a corner pixel.
+    void LayoutScrollbars() override;
+    void UpdateScrollbarRanges() override;
+    // A bar that goes is no longer the field's.
+    void ForgetObject(QVObject* object) override;
+    // Where the text shows: inside the border, less the shadow and the bars.
+    QVRectangle GetTextAreaRect() const;
+    // STAND-IN(text): the extent of the laid-out text, until the layout measures it.
+    void SetTextExtent(int32_t width, int32_t height) {
+        text_width_ = width;
+        text_height_ = height;
+    }
+    QVControl* GetHScrollbar() const { return scroll_bars_.h; }
+    QVControl* GetVScrollbar() const { return scroll_bars_.v; }
+    int32_t GetHScroll() const { return hscroll_; }
+    int32_t GetVScroll() const { return vscroll_; }
+    uint16_t GetScrollbarWidth() const { return scrollbar_width_; }
+
+private:
+    friend struct QVFieldScrollPropertyAccess;
+    bool Scroll(bool horizontal, int32_t amount, bool redraw);
+    // The offsets clamped, the bars' ranges and a redraw, as after a change of the bars.
+    void RelayoutScrolling();
+
+    QVOwnScrollbars scroll_bars_;
+    int32_t hscroll_ = 0;
+    int32_t vscroll_ = 0;
+    uint16_t scrollbar_width_ = gQVScrollbarWidth;
+    int32_t text_width_ = 0;
+    int32_t text_height_ = 0;
 };
 
 // The input-method composition of the active field: the field, its start in the field's text,

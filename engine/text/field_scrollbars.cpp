@@ -1,0 +1,303 @@
+// A field's own scroll bars and its scroll offsets: where the bars lie inside the border, how
+// far the text scrolls, the thumbs that show it, and the scrolling rows of the field's table.
+#include <algorithm>
+#include <iterator>
+
+#include "engine/exec/rectangles.h"
+#include "engine/objects/property_access.h"
+#include "engine/objects/property_types.h"
+#include "engine/script/exec_context.h"
+#include "engine/script/static_names.h"
+#include "engine/text/field.h"
+
+namespace {
+
+constexpr uint32_t kFlagHScrollbar = 0x400000;
+constexpr uint32_t kFlagVScrollbar = 0x800000;
+constexpr uint32_t kHScrollProperty = 564;
+constexpr uint32_t kVScrollProperty = 565;
+constexpr uint32_t kHScrollbarProperty = 566;
+constexpr uint32_t kVScrollbarProperty = 567;
+constexpr uint32_t kScrollbarWidthProperty = 570;
+
+}  // namespace
+
+// ---- Geometry -----------------------------------------------------------------------------
+
+QVRectangle QVField::GetTextAreaRect() const {
+    QVRectangle r = QVRectInset(rect_, border_width_);
+    int32_t shadow = shadow_offset_;
+    if ((flags_ & kQVObjectFlagShadow) != 0 && shadow < r.width && shadow < r.height)
+        r = QVRectSet(r.x, r.y, r.width - shadow, r.height - shadow);
+    if ((flags_ & kFlagHScrollbar) != 0 && scroll_bars_.h != nullptr && scrollbar_width_ < r.height)
+        r.height = uint16_t(r.height + 1 - scroll_bars_.h->GetRect().height);
+    if ((flags_ & kFlagVScrollbar) != 0 && scroll_bars_.v != nullptr && scrollbar_width_ < r.width)
+        r.width = uint16_t(r.width + 1 - scroll_bars_.v->GetRect().width);
+    return r;
+}
+
+void QVField::SetRect(const QVRectangle& rectangle) {
+    QVControl::SetRect(rectangle);
+    if (scroll_bars_.h != nullptr || scroll_bars_.v != nullptr) LayoutScrollbars();
+}
+
+void QVField::LayoutScrollbars() {
+    // STAND-IN(controls): the bars keep no border of their own for the look and feel, so their
+    // thickness is what the layout gives them and the width set is kept as it is.
+    QVControl* bars[] = {scroll_bars_.h, scroll_bars_.v};
+    QVRectangle area = border_width_ == 0 ? rect_ : QVRectInset(rect_, border_width_ - 1);
+    int32_t width = scrollbar_width_;
+    int32_t shadow = (flags_ & kQVObjectFlagShadow) != 0 ? shadow_offset_ : 0;
+    bool both = scroll_bars_.h != nullptr && scroll_bars_.v != nullptr;
+    for (int i = 0; i < 2; ++i) {
+        if (bars[i] == nullptr) continue;
+        bool horizontal = i == 0;
+        int32_t start = horizontal ? area.x : area.y;
+        int32_t across = horizontal ? area.y + area.height - width : area.x + area.width - width;
+        int32_t length = horizontal ? area.width : area.height;
+        if (shadow != 0) {
+            // The bar stays clear of the shadow.
+            if (shadow < 0)
+                start += shadow;
+            else
+                across -= shadow;
+            length = shadow >= length ? 0 : length - shadow;
+        }
+        if (both) length = std::max(0, length - (width - 1));
+        bars[i]->SetRect(horizontal ? QVRectSet(start, across, length, width)
+                                    : QVRectSet(across, start, width, length));
+    }
+    UpdateScrollbarRanges();
+}
+
+// ---- Scrolling ----------------------------------------------------------------------------
+
+bool QVField::Scroll(bool horizontal, int32_t amount, bool redraw) {
+    int32_t& offset = horizontal ? hscroll_ : vscroll_;
+    int32_t old = offset;
+    int32_t value = offset + amount;
+    QVRectangle r = GetTextAreaRect();
+    int32_t extent = horizontal ? r.width : r.height;
+    int32_t visible;
+    if (border_width_ == 0) {
+        visible = extent - 1;
+    } else if (border_width_ == 1 || (flags_ & kQVObjectFlagShowBorder) != 0) {
+        visible = extent;
+    } else {
+        // Without its border the field shows the pixels the border would cover.
+        bool other_bar = (flags_ & (horizontal ? kFlagVScrollbar : kFlagHScrollbar)) != 0;
+        visible = extent + (other_bar ? 2 : 4);
+        r = QVRectSet(r.x - 2, r.y - 2, r.width, r.height);
+    }
+    int32_t limit = horizontal ? left_margin_ + right_margin_ + text_width_ - 4
+                               : text_height_ + top_margin_ + bottom_margin_ - 12;
+    if (value < 0 || limit < visible)
+        value = 0;
+    else if (value > limit - visible)
+        value = limit - visible;
+    if (value == old) return true;
+    offset = value;
+    if (open_count_ != 0 && redraw) RedrawRect(r);
+    SignalChanged(horizontal ? kHScrollProperty : kVScrollProperty);
+    return SendMessageWithNumber(gQVNameScrollbarDrag, value) != kQVExecStatusError;
+}
+
+bool QVField::ScrollHorizontally(int32_t amount, bool redraw) {
+    return Scroll(true, amount, redraw);
+}
+
+bool QVField::ScrollVertically(int32_t amount, bool redraw) {
+    return Scroll(false, amount, redraw);
+}
+
+void QVField::ApplyScrollbars() {
+    QVScrollbarValues values;
+    if (scroll_bars_.h != nullptr && scroll_bars_.h->GetScrollbarValues(values))
+        Scroll(true, int32_t(values.thumb_position) - hscroll_, true);
+    if (scroll_bars_.v != nullptr && scroll_bars_.v->GetScrollbarValues(values))
+        Scroll(false, int32_t(values.thumb_position) - vscroll_, true);
+}
+
+void QVField::UpdateScrollbarRanges() {
+    if (scroll_bars_.h == nullptr && scroll_bars_.v == nullptr) return;
+    QVRectangle r = GetTextAreaRect();
+    double line = GetEffectiveTextHeight();
+    for (int i = 0; i < 2; ++i) {
+        QVControl* bar = i == 0 ? scroll_bars_.h : scroll_bars_.v;
+        if (bar == nullptr) continue;
+        bool horizontal = i == 0;
+        Scroll(horizontal, 0, false);
+        int32_t end = horizontal ? right_margin_ + text_width_ + left_margin_ - 8
+                                 : text_height_ + top_margin_ + bottom_margin_ - 12;
+        end = std::max(0, end);
+        int32_t visible = horizontal ? r.width : r.height;
+        // Text the field shows whole gives a thumb over the whole bar.
+        bool whole = visible > end;
+        double size = whole ? end : visible;
+        double position = whole ? 0 : (horizontal ? hscroll_ : vscroll_);
+        bar->SetScrollbarValues({position, size, line, size, 0, double(end)}, false);
+    }
+}
+
+void QVField::RelayoutScrolling() {
+    if (open_count_ == 0) return;
+    Scroll(true, 0, false);
+    Scroll(false, 0, false);
+    UpdateScrollbarRanges();
+    RedrawAll();
+}
+
+// ---- Opening, the mouse -------------------------------------------------------------------
+
+uint32_t QVField::Open() {
+    uint32_t count = QVControl::Open();
+    for (int i = 0; i < 2; ++i) {
+        bool horizontal = i == 0;
+        QVControl*& bar = horizontal ? scroll_bars_.h : scroll_bars_.v;
+        if ((flags_ & (horizontal ? kFlagHScrollbar : kFlagVScrollbar)) == 0) continue;
+        // A copied or read field makes its bars as it first opens.
+        if (bar == nullptr) bar = MakeOwnScrollbar();
+        if (bar == nullptr) continue;
+        bar->Open();
+    }
+    if (count == 0 && (scroll_bars_.h != nullptr || scroll_bars_.v != nullptr)) LayoutScrollbars();
+    return count;
+}
+
+void QVField::Close() {
+    if (open_count_ == 0) return;
+    for (QVControl* bar : {scroll_bars_.v, scroll_bars_.h})
+        if (bar != nullptr && bar->GetOpenCount() > 0) bar->Close();
+    QVControl::Close();
+}
+
+bool QVField::MouseMove(int16_t x, int16_t y) {
+    if (ScrollbarsMouseMove(x, y, scroll_bars_.h, scroll_bars_.v)) return true;
+    return QVControl::MouseMove(x, y);
+}
+
+bool QVField::MouseDown(uint16_t button) {
+    if (ScrollbarsMouseDown(button, scroll_bars_.h, scroll_bars_.v)) return true;
+    return QVControl::MouseDown(button);
+}
+
+bool QVField::MouseUp(uint16_t button, bool release) {
+    if (ScrollbarsMouseUp(button, scroll_bars_.h, scroll_bars_.v)) return true;
+    return QVControl::MouseUp(button, release);
+}
+
+bool QVField::DoubleDown(uint16_t button) {
+    if (ScrollbarsDoubleDown(button, scroll_bars_.h, scroll_bars_.v)) return true;
+    return QVControl::DoubleDown(button);
+}
+
+bool QVField::DoubleUp(uint16_t button) {
+    if (ScrollbarsDoubleUp(button, scroll_bars_.h, scroll_bars_.v)) return true;
+    return QVControl::DoubleUp(button);
+}
+
+void QVField::LoseMouseFocus() {
+    for (QVControl* bar : {scroll_bars_.h, scroll_bars_.v})
+        if (bar != nullptr) bar->LoseMouseFocus();
+    QVControl::LoseMouseFocus();
+}
+
+void QVField::ForgetObject(QVObject* object) {
+    if (object == scroll_bars_.h) scroll_bars_.h = nullptr;
+    if (object == scroll_bars_.v) scroll_bars_.v = nullptr;
+}
+
+// ---- The scrolling rows of the property table ---------------------------------------------
+
+struct QVFieldScrollPropertyAccess {
+    static QVField* Of(void* target) {
+        return static_cast<QVField*>(static_cast<QVPropertyTarget*>(target)->object);
+    }
+    static void SetScroll(QVExecContext& context, QVField* field, bool horizontal, int32_t value) {
+        int32_t& offset = horizontal ? field->hscroll_ : field->vscroll_;
+        if (field->GetOpenCount() == 0) {
+            // Kept as given; the field clamps it once it opens and lays out.
+            offset = value;
+            return;
+        }
+        uint32_t status = 1;
+        if (horizontal)
+            field->SetHScroll(status, offset, value);
+        else
+            field->SetVScroll(status, offset, value);
+        if (status == 0 && !context.HasError()) context.SetStatus(kQVExecStatusError);
+    }
+    static void GetHScroll(QVExecContext&, void* target, int32_t& r_value) {
+        r_value = Of(target)->hscroll_;
+    }
+    static void SetHScroll(QVExecContext& context, void* target, int32_t value) {
+        SetScroll(context, Of(target), true, value);
+    }
+    static void GetVScroll(QVExecContext&, void* target, int32_t& r_value) {
+        r_value = Of(target)->vscroll_;
+    }
+    static void SetVScroll(QVExecContext& context, void* target, int32_t value) {
+        SetScroll(context, Of(target), false, value);
+    }
+    static void SetBar(QVField* field, bool horizontal, bool value) {
+        uint32_t flag = horizontal ? kFlagHScrollbar : kFlagVScrollbar;
+        if (((field->GetFlags() & flag) != 0) == value) return;
+        field->SetFlags(value, flag);
+        uint32_t status = 1;
+        if (horizontal)
+            field->UpdateHScrollbar(status, field->scroll_bars_.h, field->scrollbar_width_);
+        else
+            field->UpdateVScrollbar(status, field->scroll_bars_.v, field->scrollbar_width_);
+        field->RelayoutScrolling();
+    }
+    static void GetHScrollbar(QVExecContext&, void* target, bool& r_value) {
+        r_value = (Of(target)->GetFlags() & kFlagHScrollbar) != 0;
+    }
+    static void SetHScrollbar(QVExecContext&, void* target, bool value) {
+        SetBar(Of(target), true, value);
+    }
+    static void GetVScrollbar(QVExecContext&, void* target, bool& r_value) {
+        r_value = (Of(target)->GetFlags() & kFlagVScrollbar) != 0;
+    }
+    static void SetVScrollbar(QVExecContext&, void* target, bool value) {
+        SetBar(Of(target), false, value);
+    }
+    static void GetScrollbarWidth(QVExecContext&, void* target, uint16_t& r_value) {
+        r_value = Of(target)->scrollbar_width_;
+    }
+    static void SetScrollbarWidth(QVExecContext&, void* target, uint16_t value) {
+        QVField* field = Of(target);
+        if (value == field->scrollbar_width_) return;
+        uint32_t status = 1;
+        field->QVControl::SetScrollbarWidth(status, field->scrollbar_width_, value);
+        field->RelayoutScrolling();
+    }
+};
+
+namespace {
+
+using A = QVFieldScrollPropertyAccess;
+using namespace QVPropertyRows;
+
+const QVPropertyEntry kFieldScrollEntries[] = {
+    Row(kHScrollProperty, kQVPropertyTypeInt32, Of(A::GetHScroll), Of(A::SetHScroll)),
+    Row(kVScrollProperty, kQVPropertyTypeInt32, Of(A::GetVScroll), Of(A::SetVScroll)),
+    Row(kHScrollbarProperty, kQVPropertyTypeBool, Of(A::GetHScrollbar), Of(A::SetHScrollbar)),
+    Row(kVScrollbarProperty, kQVPropertyTypeBool, Of(A::GetVScrollbar), Of(A::SetVScrollbar)),
+    Row(kScrollbarWidthProperty, kQVPropertyTypeUInt16, Of(A::GetScrollbarWidth),
+        Of(A::SetScrollbarWidth)),
+};
+
+}  // namespace
+
+extern "C" {
+
+// The field's scrolling rows, parent the control table.
+const QVPropertyTable kQVFieldScrollPropertyTable = {
+    &kQVControlPropertyTable, uint32_t(std::size(kFieldScrollEntries)), kFieldScrollEntries};
+
+}  // extern "C"
+
+const QVPropertyTable* QVField::GetPropertyTable() const {
+    return &kQVFieldScrollPropertyTable;
+}
