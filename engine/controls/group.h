@@ -91,8 +91,12 @@ public:
     void LoseMouseFocus() override;
     // A point on one of its bars hits the group.
     bool HitTest(const QVRectangle& rectangle) override;
-    // The bars follow the rectangle.
+    // The bars follow the rectangle and the border.
     void SetRect(const QVRectangle& rectangle) override;
+    void SetShowBorder(QVExecContext& context, bool value) override;
+    void SetBorderWidth(QVExecContext& context, uint16_t value) override;
+    // The bars look the same as the group: threeD, opaque and disabled.
+    void SetDisabled(QVExecContext& context, bool value) override;
     // The offset changes by the amount, kept between 0 and what the content leaves over the
     // visible area (unbounded without a bar when asked); the children move the other way and
     // "scrollbarDrag" tells the new offset.

@@ -83,6 +83,25 @@ void QVGroup::SetRect(const QVRectangle& rectangle) {
     if (bars_.h != nullptr || bars_.v != nullptr) LayoutScrollbars();
 }
 
+void QVGroup::SetShowBorder(QVExecContext& context, bool value) {
+    QVControl::SetShowBorder(context, value);
+    if (bars_.h != nullptr || bars_.v != nullptr) LayoutScrollbars();
+}
+
+void QVGroup::SetBorderWidth(QVExecContext& context, uint16_t value) {
+    QVControl::SetBorderWidth(context, value);
+    if (bars_.h != nullptr || bars_.v != nullptr) LayoutScrollbars();
+}
+
+void QVGroup::SetDisabled(QVExecContext& context, bool value) {
+    QVControl::SetDisabled(context, value);
+    for (QVControl* bar : {bars_.h, bars_.v}) {
+        if (bar == nullptr) continue;
+        for (uint32_t flag : {kQVObjectFlagThreeD, kQVObjectFlagOpaque, kQVObjectFlagDisabled})
+            bar->SetFlags((flags_ & flag) != 0, flag);
+    }
+}
+
 void QVGroup::ClampContentOrigin() {
     if ((bars_.h == nullptr && bars_.v == nullptr) || (flags_ & kQVGroupFlagRectLocked) != 0)
         return;

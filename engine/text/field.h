@@ -118,6 +118,7 @@ private:
     // In text order; equal for a bare cursor.
     TextPosition selection_start_;
     TextPosition selection_end_;
+
 public:
     // ---- Own scroll bars and scrolling (field_scrollbars.cpp) ----
     // The scrolling rows: hScroll, vScroll, hScrollbar, vScrollbar, scrollbarWidth.
@@ -132,8 +133,12 @@ public:
     bool DoubleDown(uint16_t button) override;
     bool DoubleUp(uint16_t button) override;
     void LoseMouseFocus() override;
-    // The bars follow the rectangle.
+    // The bars follow the rectangle and the border.
     void SetRect(const QVRectangle& rectangle) override;
+    void SetShowBorder(QVExecContext& context, bool value) override;
+    void SetBorderWidth(QVExecContext& context, uint16_t value) override;
+    // The bars are disabled with the field.
+    void SetDisabled(QVExecContext& context, bool value) override;
     // The offset changes by the amount, kept between 0 and what the text leaves over the
     // visible part; "scrollbarDrag" tells the new offset and its answer is the result.
     bool ScrollHorizontally(int32_t amount, bool redraw) override;

@@ -41,6 +41,23 @@ void QVField::SetRect(const QVRectangle& rectangle) {
     if (scroll_bars_.h != nullptr || scroll_bars_.v != nullptr) LayoutScrollbars();
 }
 
+void QVField::SetShowBorder(QVExecContext& context, bool value) {
+    QVControl::SetShowBorder(context, value);
+    RelayoutScrolling();
+}
+
+void QVField::SetBorderWidth(QVExecContext& context, uint16_t value) {
+    QVControl::SetBorderWidth(context, value);
+    if (scroll_bars_.h != nullptr || scroll_bars_.v != nullptr) LayoutScrollbars();
+    RelayoutScrolling();
+}
+
+void QVField::SetDisabled(QVExecContext& context, bool value) {
+    QVControl::SetDisabled(context, value);
+    for (QVControl* bar : {scroll_bars_.h, scroll_bars_.v})
+        if (bar != nullptr) bar->SetFlags(value, kQVObjectFlagDisabled);
+}
+
 void QVField::LayoutScrollbars() {
     // STAND-IN(controls): the bars keep no border of their own for the look and feel, so their
     // thickness is what the layout gives them and the width set is kept as it is.

@@ -22,6 +22,9 @@ constexpr uint32_t kVScrollbar = 567;
 constexpr uint32_t kScrollbarWidth = 570;
 constexpr uint32_t kUnboundedVScroll = 400;
 constexpr uint32_t kBorderWidth = 275;
+constexpr uint32_t kShowBorder = 227;
+constexpr uint32_t kBackColor = 240;
+constexpr uint32_t kDisabled = 261;
 
 std::string RectText(const QVRectangle& r) {
     return std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.width) + "," +
@@ -154,7 +157,8 @@ TEST_F(OwnScrollbarsTest, RowsReadAndSet) {
 // children show in what is left.
 TEST_F(OwnScrollbarsTest, GroupBarsLieInsideTheBorder) {
     struct Case {
-        bool border;
+        const char* border;
+        const char* border_width;
         bool h;
         bool v;
         const char* width;
@@ -162,16 +166,17 @@ TEST_F(OwnScrollbarsTest, GroupBarsLieInsideTheBorder) {
         const char* v_rect;
         const char* view;
     } cases[] = {
-        {false, false, true, "20", "", "190,10,20,100", "10,10,180,100"},
-        {false, true, false, "20", "10,90,200,20", "", "10,10,200,80"},
-        {false, true, true, "20", "10,90,181,20", "190,10,20,81", "10,10,180,80"},
-        {true, true, true, "16", "12,92,181,16", "192,12,16,81", "12,12,180,80"},
-        {true, false, true, "16", "", "192,12,16,96", "12,12,180,96"},
+        {"false", "2", false, true, "20", "", "190,10,20,100", "10,10,180,100"},
+        {"false", "2", true, false, "20", "10,90,200,20", "", "10,10,200,80"},
+        {"false", "2", true, true, "20", "10,90,181,20", "190,10,20,81", "10,10,180,80"},
+        {"true", "2", true, true, "16", "12,92,181,16", "192,12,16,81", "12,12,180,80"},
+        {"true", "4", true, true, "16", "14,90,177,16", "190,14,16,77", "14,14,176,76"},
+        {"true", "2", false, true, "16", "", "192,12,16,96", "12,12,180,96"},
     };
     for (const Case& c : cases) {
         std::string what = std::string(c.h_rect) + " " + c.v_rect;
-        group->SetFlags(c.border, kQVObjectFlagShowBorder);
-        EXPECT_EQ(Set(group, kBorderWidth, "2"), "");
+        EXPECT_EQ(Set(group, kShowBorder, c.border), "");
+        EXPECT_EQ(Set(group, kBorderWidth, c.border_width), "");
         EXPECT_EQ(Set(group, kHScrollbar, c.h ? "true" : "false"), "");
         EXPECT_EQ(Set(group, kVScrollbar, c.v ? "true" : "false"), "");
         EXPECT_EQ(Set(group, kScrollbarWidth, c.width), "");
@@ -190,6 +195,7 @@ TEST_F(OwnScrollbarsTest, GroupBarsLieInsideTheBorder) {
 // horizontal bar is 15 pixels shorter than the inner width.
 TEST_F(OwnScrollbarsTest, FieldBarsLieInsideTheBorder) {
     struct Case {
+        const char* border_width;
         bool h;
         bool v;
         const char* width;
@@ -197,13 +203,15 @@ TEST_F(OwnScrollbarsTest, FieldBarsLieInsideTheBorder) {
         const char* v_rect;
         const char* text_area;
     } cases[] = {
-        {false, true, "20", "", "189,151,20,98", "12,152,177,96"},
-        {true, true, "20", "11,229,179,20", "189,151,20,79", "12,152,177,77"},
-        {true, true, "16", "11,233,183,16", "193,151,16,83", "12,152,181,81"},
-        {true, false, "16", "11,233,198,16", "", "12,152,196,81"},
+        {"2", false, true, "20", "", "189,151,20,98", "12,152,177,96"},
+        {"2", true, true, "20", "11,229,179,20", "189,151,20,79", "12,152,177,77"},
+        {"2", true, true, "16", "11,233,183,16", "193,151,16,83", "12,152,181,81"},
+        {"4", true, true, "16", "13,231,179,16", "191,153,16,79", "14,154,177,77"},
+        {"2", true, false, "16", "11,233,198,16", "", "12,152,196,81"},
     };
     for (const Case& c : cases) {
         std::string what = std::string(c.h_rect) + " " + c.v_rect;
+        EXPECT_EQ(Set(field, kBorderWidth, c.border_width), "");
         EXPECT_EQ(Set(field, kHScrollbar, c.h ? "true" : "false"), "");
         EXPECT_EQ(Set(field, kVScrollbar, c.v ? "true" : "false"), "");
         EXPECT_EQ(Set(field, kScrollbarWidth, c.width), "");
@@ -344,6 +352,37 @@ TEST_F(OwnScrollbarsTest, CopiesHaveBarsOfTheirOwn) {
     EXPECT_EQ(copy->GetHScrollbar()->GetOwner(), copy);
     EXPECT_NE(copy->GetHScrollbar()->GetState() & kQVObjectStateNoMessages, 0u);
     delete copy;
+}
+
+// The bars look like their control: disabled with it, and a field's arrows stand on what the
+// field stands on while a group's take the group's colour.
+TEST_F(OwnScrollbarsTest, BarsLookLikeTheirControl) {
+    EXPECT_EQ(Set(group, kVScrollbar, "true"), "");
+    EXPECT_EQ(Set(field, kVScrollbar, "true"), "");
+    for (QVObject* control : {static_cast<QVObject*>(group), static_cast<QVObject*>(field)}) {
+        EXPECT_EQ(Set(control, kDisabled, "true"), "");
+        QVControl* bar = control == group ? group->GetVScrollbar() : field->GetVScrollbar();
+        EXPECT_NE(bar->GetFlags() & kQVObjectFlagDisabled, 0u) << ObjectName(control);
+        EXPECT_EQ(Set(control, kDisabled, "false"), "");
+        EXPECT_EQ(bar->GetFlags() & kQVObjectFlagDisabled, 0u) << ObjectName(control);
+    }
+
+    EXPECT_EQ(Set(card, kBackColor, "255,0,0"), "");
+    EXPECT_EQ(Set(field, kBackColor, "0,0,255"), "");
+    EXPECT_EQ(Set(group, kBackColor, "0,0,255"), "");
+    struct Case {
+        QVControl* bar;
+        const char* box;
+    } cases[] = {
+        {field->GetVScrollbar(), "SetForeground 65535,0,0; SetFillStyle 0; FillRect 189,151,20,20"},
+        {group->GetVScrollbar(), "SetForeground 0,0,65535; SetFillStyle 0; FillRect 190,10,20,20"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> calls;
+        QVContext context(RecordCall, &calls);
+        c.bar->Draw(context, c.bar->GetRect(), false, false);
+        EXPECT_NE(Joined(calls).find(c.box), std::string::npos) << Joined(calls);
+    }
 }
 
 // A press on a bar's arrow steps the content by a line: a group's in every tool, a field's in
