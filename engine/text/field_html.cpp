@@ -1,0 +1,1394 @@
+// The HTML form of a field's text, and the range walk and paragraph builders that the HTML and
+// RTF forms share.
+#include "engine/text/field_html.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "engine/script/colors.h"
+#include "engine/text/field.h"
+#include "foundation/auto_ref.h"
+#include "foundation/codepage.h"
+#include "foundation/data.h"
+#include "foundation/name.h"
+#include "foundation/native.h"
+#include "foundation/string.h"
+#include "foundation/string_convert.h"
+
+namespace {
+
+constexpr uint8_t kListSkip = 9;
+constexpr uint16_t kStylePlain = 0x55;
+
+}  // namespace
+
+// ---- Attributes -----------------------------------------------------------------------------
+
+bool QVFieldBlockSameAttributes(const QVBlock& left, const QVBlock& right) {
+    return left.text_font == right.text_font && left.text_size == right.text_size &&
+           left.text_style == right.text_style && left.text_color == right.text_color &&
+           left.background_color == right.background_color && left.text_shift == right.text_shift &&
+           left.link_text == right.link_text && left.image_source == right.image_source;
+}
+
+bool QVFieldBlockHasAttributes(const QVBlock& block) {
+    return block.text_font || block.text_size || block.text_style || block.text_color ||
+           block.background_color || block.text_shift || block.link_text || block.image_source;
+}
+
+bool QVFieldParagraphHasAttributes(const QVParagraph& paragraph) {
+    return paragraph.text_align || paragraph.first_indent || paragraph.left_indent ||
+           paragraph.right_indent || paragraph.space_above || paragraph.space_below ||
+           paragraph.list_style || paragraph.list_depth || paragraph.background_color ||
+           paragraph.direction != -1;
+}
+
+void QVFieldBlockOverlay(QVBlock& x_under, const QVBlock& over) {
+    if (over.text_font) x_under.text_font = over.text_font;
+    if (over.text_size) x_under.text_size = over.text_size;
+    if (over.text_style) x_under.text_style = over.text_style;
+    if (over.text_color) x_under.text_color = over.text_color;
+    if (over.background_color) x_under.background_color = over.background_color;
+    if (over.text_shift) x_under.text_shift = over.text_shift;
+    if (over.link_text) x_under.link_text = over.link_text;
+    if (over.image_source) x_under.image_source = over.image_source;
+}
+
+void QVFieldParagraphOverlay(QVParagraph& x_under, const QVParagraph& over) {
+    if (over.text_align) x_under.text_align = over.text_align;
+    if (over.first_indent) x_under.first_indent = over.first_indent;
+    if (over.left_indent) x_under.left_indent = over.left_indent;
+    if (over.right_indent) x_under.right_indent = over.right_indent;
+    if (over.space_above) x_under.space_above = over.space_above;
+    if (over.space_below) x_under.space_below = over.space_below;
+    if (over.list_style) x_under.list_style = over.list_style;
+    if (over.list_depth) x_under.list_depth = over.list_depth;
+    if (over.background_color) x_under.background_color = over.background_color;
+    if (over.direction != -1) x_under.direction = over.direction;
+}
+
+namespace {
+
+std::string NativeOf(QVStringRef string) {
+    if (string == nullptr) return std::string();
+    uint32_t length = 0;
+    char* owned = nullptr;
+    const char* chars = QVStringGetNativeCharPtrAndLength(string, length, owned);
+    std::string result = chars != nullptr ? std::string(chars, length) : std::string();
+    if (owned != nullptr) QVMemoryDeallocate(owned);
+    return result;
+}
+
+}  // namespace
+
+void QVFieldTextGetDefaults(const QVField& field, QVFieldTextDefaults& r_defaults) {
+    QVNameRef name = nullptr;
+    uint16_t size = 0, style = 0;
+    field.GetEffectiveTextAttributes(name, size, style);
+    r_defaults.block = QVBlock();
+    r_defaults.block.text_font = NativeOf(name != nullptr ? QVNameGetString(name) : nullptr);
+    r_defaults.block.text_size = size;
+    r_defaults.block.text_style = style;
+    r_defaults.block.text_color = field.GetInheritedColorPixel(0) & 0xFFFFFF;
+    r_defaults.block.text_shift = 0;
+    r_defaults.paragraph = QVParagraph();
+    r_defaults.paragraph.text_align = 0;
+    r_defaults.paragraph.first_indent = 0;
+}
+
+// ---- The walk -------------------------------------------------------------------------------
+
+namespace {
+
+struct Segment {
+    size_t start;
+    size_t end;
+    const QVBlock* block;  // null for text no run covers
+};
+
+// The runs of a paragraph over its whole text, gaps and overlaps of malformed runs mended.
+std::vector<Segment> SegmentsOf(const QVParagraph& paragraph) {
+    std::vector<Segment> segments;
+    size_t size = paragraph.text.size(), at = 0;
+    for (const QVBlock& block : paragraph.blocks) {
+        int64_t from = std::clamp<int64_t>(block.index, 0, int64_t(size));
+        int64_t to = std::clamp<int64_t>(int64_t(block.index) + block.size, 0, int64_t(size));
+        if (size_t(from) > at) segments.push_back({at, size_t(from), nullptr});
+        size_t begin = std::max(at, size_t(from));
+        if (size_t(to) > begin) segments.push_back({begin, size_t(to), &block});
+        at = std::max(at, size_t(to));
+    }
+    if (at < size) segments.push_back({at, size, nullptr});
+    return segments;
+}
+
+// List numbers by depth: the style seen last at each depth and its counter.
+struct ListNumbering {
+    uint8_t style[17] = {};
+    int32_t counter[17] = {};
+
+    int32_t Next(const QVParagraph& paragraph) {
+        uint8_t list_style = paragraph.list_style.value_or(0);
+        if (list_style == 0) {
+            std::fill(std::begin(style), std::end(style), 0);
+            std::fill(std::begin(counter), std::end(counter), 0);
+            return 0;
+        }
+        if (list_style == kListSkip) return 0;
+        int depth = std::clamp<int>(paragraph.list_depth.value_or(1), 1, 16);
+        for (int deeper = depth + 1; deeper <= 16; ++deeper)
+            style[deeper] = 0, counter[deeper] = 0;
+        if (style[depth] != list_style) style[depth] = list_style, counter[depth] = 0;
+        if (list_style < 4) return 0;
+        if (counter[depth] < INT32_MAX) ++counter[depth];
+        return counter[depth];
+    }
+};
+
+}  // namespace
+
+bool QVFieldWalkText(const QVParagraphList& paragraphs, int32_t start, int32_t end,
+                     const QVFieldTextDefaults* effective, QVFieldTextWalker& walker) {
+    if (paragraphs.empty()) return true;
+    int64_t offset = std::max<int32_t>(start, 0);
+    int64_t stop = end < 0 ? INT64_MAX : int64_t(end);
+    size_t index = 0;
+    while (index + 1 < paragraphs.size() && offset > int64_t(paragraphs[index].text.size())) {
+        int64_t skipped = int64_t(paragraphs[index].text.size()) + 1;
+        offset -= skipped;
+        if (stop != INT64_MAX) stop -= skipped;
+        ++index;
+    }
+    offset = std::min<int64_t>(offset, int64_t(paragraphs[index].text.size()));
+    stop = std::max(stop, offset);
+
+    ListNumbering numbering;
+    for (size_t before = 0; before < index; ++before)
+        numbering.Next(paragraphs[before]);
+
+    for (bool first = true; index < paragraphs.size(); ++index, first = false) {
+        const QVParagraph& paragraph = paragraphs[index];
+        int64_t size = int64_t(paragraph.text.size());
+        bool last = stop <= size || index + 1 == paragraphs.size();
+        int32_t number = numbering.Next(paragraph);
+
+        QVParagraph style;
+        if (effective != nullptr) style = effective->paragraph;
+        bool own = QVFieldParagraphHasAttributes(paragraph);
+        QVFieldParagraphOverlay(style, paragraph);
+        if (!walker.BeginParagraph(style, own, first, last, number)) return false;
+
+        int64_t piece_end = std::min(stop, size);
+        if (offset < piece_end) {
+            std::vector<Segment> segments = SegmentsOf(paragraph);
+            QVBlock current;
+            bool current_own = false;
+            int64_t current_start = -1, current_end = -1;
+            auto emit = [&]() {
+                if (current_start < 0 || current_end <= current_start) return true;
+                return walker.Piece(paragraph.text.data() + current_start,
+                                    size_t(current_end - current_start), current, current_own);
+            };
+            for (const Segment& segment : segments) {
+                int64_t from = std::max<int64_t>(int64_t(segment.start), offset);
+                int64_t to = std::min<int64_t>(int64_t(segment.end), piece_end);
+                if (from >= to) continue;
+                QVBlock piece;
+                if (effective != nullptr) piece = effective->block;
+                bool piece_own =
+                    segment.block != nullptr && QVFieldBlockHasAttributes(*segment.block);
+                if (piece_own) QVFieldBlockOverlay(piece, *segment.block);
+                if (current_start >= 0 && QVFieldBlockSameAttributes(current, piece) &&
+                    current_end == from) {
+                    current_end = to;
+                    current_own = current_own || piece_own;
+                    continue;
+                }
+                if (!emit()) return false;
+                current = piece;
+                current_own = piece_own;
+                current_start = from;
+                current_end = to;
+            }
+            if (!emit()) return false;
+        }
+        if (!walker.EndParagraph(last)) return false;
+        if (last) break;
+        if (stop != INT64_MAX) stop -= size + 1;
+        offset = 0;
+    }
+    return true;
+}
+
+// ---- Builders -------------------------------------------------------------------------------
+
+void QVFieldAppendParagraph(QVParagraphList& x_paragraphs, const QVParagraph& style) {
+    QVParagraph paragraph;
+    QVFieldParagraphOverlay(paragraph, style);
+    x_paragraphs.push_back(std::move(paragraph));
+}
+
+void QVFieldAppendRun(QVParagraphList& x_paragraphs, const char16_t* text, size_t length,
+                      const QVBlock& style) {
+    if (length == 0) return;
+    if (x_paragraphs.empty()) x_paragraphs.emplace_back();
+    QVParagraph& paragraph = x_paragraphs.back();
+    // Past the longest text a paragraph can index, further text is dropped.
+    size_t room = size_t(INT32_MAX) - paragraph.text.size();
+    length = std::min(length, room);
+    if (length == 0) return;
+    int32_t at = int32_t(paragraph.text.size());
+    paragraph.text.append(text, length);
+    if (!paragraph.blocks.empty() && QVFieldBlockSameAttributes(paragraph.blocks.back(), style) &&
+        paragraph.blocks.back().index + paragraph.blocks.back().size == at) {
+        paragraph.blocks.back().size += int32_t(length);
+        return;
+    }
+    if (paragraph.blocks.empty() && at > 0) {
+        QVBlock before;
+        before.size = at;
+        paragraph.blocks.push_back(before);
+    }
+    QVBlock block = style;
+    block.index = at;
+    block.size = int32_t(length);
+    paragraph.blocks.push_back(std::move(block));
+}
+
+void QVFieldFinishParagraphs(QVParagraphList& x_paragraphs) {
+    if (x_paragraphs.empty()) x_paragraphs.emplace_back();
+    for (QVParagraph& paragraph : x_paragraphs) {
+        bool styled = false;
+        for (const QVBlock& block : paragraph.blocks)
+            styled = styled || QVFieldBlockHasAttributes(block);
+        if (!styled) paragraph.blocks.clear();
+    }
+}
+
+std::string QVFieldListLabel(uint8_t style, int32_t number) {
+    std::string label;
+    if (style == 4) {
+        label = std::to_string(number);
+    } else if (style == 5 || style == 6) {
+        char base = style == 5 ? 'a' : 'A';
+        for (int64_t n = number; n > 0; n = (n - 1) / 26)
+            label.insert(label.begin(), char(base + (n - 1) % 26));
+    } else if (style == 7 || style == 8) {
+        static const struct {
+            int32_t value;
+            const char* text;
+        } kRoman[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"},
+                      {90, "xc"},  {50, "l"},   {40, "xl"}, {10, "x"},   {9, "ix"},
+                      {5, "v"},    {4, "iv"},   {1, "i"}};
+        int32_t n = std::min(number, 4000);
+        for (const auto& step : kRoman)
+            for (; n >= step.value; n -= step.value)
+                label += step.text;
+        if (style == 8)
+            for (char& c : label)
+                c = char(c - 'a' + 'A');
+    } else {
+        return label;
+    }
+    return label + ".";
+}
+
+// ---- Escaping -------------------------------------------------------------------------------
+
+namespace {
+
+struct Entity {
+    const char* name;
+    uint32_t codepoint;
+};
+
+// The HTML 4 character entities and "apos", in code-point order.
+const Entity kEntities[] = {
+    {"quot", 34},     {"amp", 38},      {"apos", 39},      {"lt", 60},        {"gt", 62},
+    {"nbsp", 160},    {"iexcl", 161},   {"cent", 162},     {"pound", 163},    {"curren", 164},
+    {"yen", 165},     {"brvbar", 166},  {"sect", 167},     {"uml", 168},      {"copy", 169},
+    {"ordf", 170},    {"laquo", 171},   {"not", 172},      {"shy", 173},      {"reg", 174},
+    {"macr", 175},    {"deg", 176},     {"plusmn", 177},   {"sup2", 178},     {"sup3", 179},
+    {"acute", 180},   {"micro", 181},   {"para", 182},     {"middot", 183},   {"cedil", 184},
+    {"sup1", 185},    {"ordm", 186},    {"raquo", 187},    {"frac14", 188},   {"frac12", 189},
+    {"frac34", 190},  {"iquest", 191},  {"Agrave", 192},   {"Aacute", 193},   {"Acirc", 194},
+    {"Atilde", 195},  {"Auml", 196},    {"Aring", 197},    {"AElig", 198},    {"Ccedil", 199},
+    {"Egrave", 200},  {"Eacute", 201},  {"Ecirc", 202},    {"Euml", 203},     {"Igrave", 204},
+    {"Iacute", 205},  {"Icirc", 206},   {"Iuml", 207},     {"ETH", 208},      {"Ntilde", 209},
+    {"Ograve", 210},  {"Oacute", 211},  {"Ocirc", 212},    {"Otilde", 213},   {"Ouml", 214},
+    {"times", 215},   {"Oslash", 216},  {"Ugrave", 217},   {"Uacute", 218},   {"Ucirc", 219},
+    {"Uuml", 220},    {"Yacute", 221},  {"THORN", 222},    {"szlig", 223},    {"agrave", 224},
+    {"aacute", 225},  {"acirc", 226},   {"atilde", 227},   {"auml", 228},     {"aring", 229},
+    {"aelig", 230},   {"ccedil", 231},  {"egrave", 232},   {"eacute", 233},   {"ecirc", 234},
+    {"euml", 235},    {"igrave", 236},  {"iacute", 237},   {"icirc", 238},    {"iuml", 239},
+    {"eth", 240},     {"ntilde", 241},  {"ograve", 242},   {"oacute", 243},   {"ocirc", 244},
+    {"otilde", 245},  {"ouml", 246},    {"divide", 247},   {"oslash", 248},   {"ugrave", 249},
+    {"uacute", 250},  {"ucirc", 251},   {"uuml", 252},     {"yacute", 253},   {"thorn", 254},
+    {"yuml", 255},    {"OElig", 338},   {"oelig", 339},    {"Scaron", 352},   {"scaron", 353},
+    {"Yuml", 376},    {"fnof", 402},    {"circ", 710},     {"tilde", 732},    {"Alpha", 913},
+    {"Beta", 914},    {"Gamma", 915},   {"Delta", 916},    {"Epsilon", 917},  {"Zeta", 918},
+    {"Eta", 919},     {"Theta", 920},   {"Iota", 921},     {"Kappa", 922},    {"Lambda", 923},
+    {"Mu", 924},      {"Nu", 925},      {"Xi", 926},       {"Omicron", 927},  {"Pi", 928},
+    {"Rho", 929},     {"Sigma", 931},   {"Tau", 932},      {"Upsilon", 933},  {"Phi", 934},
+    {"Chi", 935},     {"Psi", 936},     {"Omega", 937},    {"alpha", 945},    {"beta", 946},
+    {"gamma", 947},   {"delta", 948},   {"epsilon", 949},  {"zeta", 950},     {"eta", 951},
+    {"theta", 952},   {"iota", 953},    {"kappa", 954},    {"lambda", 955},   {"mu", 956},
+    {"nu", 957},      {"xi", 958},      {"omicron", 959},  {"pi", 960},       {"rho", 961},
+    {"sigmaf", 962},  {"sigma", 963},   {"tau", 964},      {"upsilon", 965},  {"phi", 966},
+    {"chi", 967},     {"psi", 968},     {"omega", 969},    {"thetasym", 977}, {"upsih", 978},
+    {"piv", 982},     {"ensp", 8194},   {"emsp", 8195},    {"thinsp", 8201},  {"zwnj", 8204},
+    {"zwj", 8205},    {"lrm", 8206},    {"rlm", 8207},     {"ndash", 8211},   {"mdash", 8212},
+    {"lsquo", 8216},  {"rsquo", 8217},  {"sbquo", 8218},   {"ldquo", 8220},   {"rdquo", 8221},
+    {"bdquo", 8222},  {"dagger", 8224}, {"Dagger", 8225},  {"bull", 8226},    {"hellip", 8230},
+    {"permil", 8240}, {"prime", 8242},  {"Prime", 8243},   {"lsaquo", 8249},  {"rsaquo", 8250},
+    {"oline", 8254},  {"frasl", 8260},  {"euro", 8364},    {"image", 8465},   {"weierp", 8472},
+    {"real", 8476},   {"trade", 8482},  {"alefsym", 8501}, {"larr", 8592},    {"uarr", 8593},
+    {"rarr", 8594},   {"darr", 8595},   {"harr", 8596},    {"crarr", 8629},   {"lArr", 8656},
+    {"uArr", 8657},   {"rArr", 8658},   {"dArr", 8659},    {"hArr", 8660},    {"forall", 8704},
+    {"part", 8706},   {"exist", 8707},  {"empty", 8709},   {"nabla", 8711},   {"isin", 8712},
+    {"notin", 8713},  {"ni", 8715},     {"prod", 8719},    {"sum", 8721},     {"minus", 8722},
+    {"lowast", 8727}, {"radic", 8730},  {"prop", 8733},    {"infin", 8734},   {"ang", 8736},
+    {"and", 8743},    {"or", 8744},     {"cap", 8745},     {"cup", 8746},     {"int", 8747},
+    {"there4", 8756}, {"sim", 8764},    {"cong", 8773},    {"asymp", 8776},   {"ne", 8800},
+    {"equiv", 8801},  {"le", 8804},     {"ge", 8805},      {"sub", 8834},     {"sup", 8835},
+    {"nsub", 8836},   {"sube", 8838},   {"supe", 8839},    {"oplus", 8853},   {"otimes", 8855},
+    {"perp", 8869},   {"sdot", 8901},   {"lceil", 8968},   {"rceil", 8969},   {"lfloor", 8970},
+    {"rfloor", 8971}, {"lang", 9001},   {"rang", 9002},    {"loz", 9674},     {"spades", 9824},
+    {"clubs", 9827},  {"hearts", 9829}, {"diams", 9830},
+};
+
+const char* EntityNameOf(uint32_t codepoint) {
+    if (codepoint < 160) return nullptr;
+    const Entity* found = std::lower_bound(
+        std::begin(kEntities), std::end(kEntities), codepoint,
+        [](const Entity& entity, uint32_t value) { return entity.codepoint < value; });
+    return found != std::end(kEntities) && found->codepoint == codepoint ? found->name : nullptr;
+}
+
+void AppendNumber(std::string& x_out, const char* format, int64_t value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, format, static_cast<long long>(value));
+    x_out += buffer;
+}
+
+}  // namespace
+
+uint32_t QVHtmlEntityCodepoint(const char* name, size_t length) {
+    for (const Entity& entity : kEntities)
+        if (std::strlen(entity.name) == length && std::memcmp(entity.name, name, length) == 0)
+            return entity.codepoint;
+    return 0;
+}
+
+void QVHtmlEscapeCodepoint(std::string& x_out, uint32_t codepoint, int mode) {
+    if (const char* name = EntityNameOf(codepoint)) {
+        x_out += '&';
+        x_out += name;
+        x_out += ';';
+    } else if (codepoint >= 160 || codepoint < 32 || (codepoint >= 127 && codepoint < 160)) {
+        AppendNumber(x_out, "&#%lld;", codepoint);
+    } else if (codepoint == '"' && mode == 1) {
+        x_out += "&quot;";
+    } else if (codepoint == '&') {
+        // Also in attribute values, where the reader decodes references too.
+        x_out += "&amp;";
+    } else if (codepoint == '<' && mode == 2) {
+        x_out += "&lt;";
+    } else if (codepoint == '>' && mode == 2) {
+        x_out += "&gt;";
+    } else {
+        x_out += char(codepoint);
+    }
+}
+
+void QVHtmlAppendEscaped(std::string& x_out, const char16_t* text, size_t length, int mode) {
+    for (size_t i = 0; i < length; ++i) {
+        uint32_t unit = text[i];
+        if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < length && text[i + 1] >= 0xDC00 &&
+            text[i + 1] < 0xE000) {
+            unit = 0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        }
+        QVHtmlEscapeCodepoint(x_out, unit, mode);
+    }
+}
+
+void QVHtmlAppendEscapedNative(std::string& x_out, const std::string& text, int mode) {
+    for (char c : text)
+        QVHtmlEscapeCodepoint(x_out, QVNativeCharToUnicode(c), mode);
+}
+
+std::string QVHtmlFormatColor(uint32_t color) {
+    char buffer[8];
+    std::snprintf(buffer, sizeof buffer, "#%2.2X%2.2X%2.2X", unsigned(color >> 16) & 0xFF,
+                  unsigned(color >> 8) & 0xFF, unsigned(color) & 0xFF);
+    return buffer;
+}
+
+// ---- Writer ---------------------------------------------------------------------------------
+
+namespace {
+
+const char* const kListTypeNames[] = {"", "disc", "circle", "square", "1", "a", "A", "i", "I"};
+const char* const kAlignWords[] = {"left", "center", "right", "justify"};
+
+// The style slots in the order they open; each open slot is its opening tag's text.
+enum Slot {
+    kSlotLink,
+    kSlotSpan,
+    kSlotItalic,
+    kSlotBold,
+    kSlotStrike,
+    kSlotUnderline,
+    kSlotSup,
+    kSlotSub,
+    kSlotCondensed,
+    kSlotExpanded,
+    kSlotThreeDBox,
+    kSlotBox,
+    kSlotFont,
+    kSlotCount
+};
+const char* const kSlotTags[kSlotCount] = {"a",         "span", "i",   "b",         "strike",
+                                           "u",         "sup",  "sub", "condensed", "expanded",
+                                           "threedbox", "box",  "font"};
+
+class HtmlWriter : public QVFieldTextWalker {
+public:
+    HtmlWriter(std::string& out, bool effective) : out_(out), effective_(effective) {}
+
+    bool BeginParagraph(const QVParagraph& style, bool own, bool, bool, int32_t) override {
+        uint8_t list_style = style.list_style.value_or(0);
+        int depth = list_style != 0 ? std::clamp<int>(style.list_depth.value_or(1), 1, 16) : 0;
+        if (list_style == 0) depth = 0;
+        if (open_depth_ > 0 && (open_depth_ != depth || list_style != kListSkip)) out_ += "</li>\n";
+        while (open_depth_ > depth)
+            CloseList();
+        if (depth != 0) {
+            bool opened = false;
+            if (open_depth_ == depth && list_style != kListSkip &&
+                list_style != open_styles_[depth]) {
+                CloseList();
+            }
+            while (open_depth_ < depth) {
+                // A skipped item deeper than the open lists opens bullet lists.
+                uint8_t shown = list_style == kListSkip ? 1 : list_style;
+                bool ordered = shown >= 4;
+                out_ += ordered ? "<ol type=\"" : "<ul type=\"";
+                out_ += kListTypeNames[std::min<uint8_t>(shown, 8)];
+                out_ += "\">\n";
+                open_styles_[++open_depth_] = shown;
+                opened = true;
+            }
+            // Its text would sit outside any item, so it gets one.
+            if (list_style != kListSkip || opened) out_ += "<li>\n";
+        }
+        if (!effective_ && !own) {
+            out_ += "<p>";
+            return true;
+        }
+        out_ += "<p";
+        if (style.text_align || effective_) {
+            out_ += " align=\"";
+            out_ += kAlignWords[style.text_align.value_or(0) & 3];
+            out_ += '"';
+        }
+        auto number = [&](const char* name, const std::optional<int32_t>& value) {
+            if (!value && !effective_) return;
+            out_ += ' ';
+            out_ += name;
+            AppendNumber(out_, "=\"%lld\"", value.value_or(0));
+        };
+        number("firstindent", style.first_indent);
+        number("leftindent", style.left_indent);
+        number("rightindent", style.right_indent);
+        number("spaceabove", style.space_above);
+        number("spacebelow", style.space_below);
+        if (style.background_color)
+            out_ += " bgcolor=\"" + QVHtmlFormatColor(*style.background_color) + "\"";
+        out_ += '>';
+        return true;
+    }
+
+    bool Piece(const char16_t* text, size_t length, const QVBlock& style, bool own) override {
+        std::optional<std::string> wanted[kSlotCount];
+        if (own || effective_) Wanted(style, wanted);
+        for (int slot = 0; slot < kSlotCount; ++slot) {
+            if (wanted[slot] == open_[slot]) continue;
+            if (slot <= kSlotSpan) {
+                PopAll();
+            } else if (open_[slot]) {
+                while (!stack_.empty()) {
+                    int popped = Pop();
+                    if (popped == slot) break;
+                }
+            }
+        }
+        for (int slot = 0; slot < kSlotCount; ++slot) {
+            if (wanted[slot] == open_[slot] || !wanted[slot]) continue;
+            open_[slot] = wanted[slot];
+            stack_.push_back(slot);
+            out_ += *wanted[slot];
+        }
+        if (style.image_source) {
+            out_ += "<img src=\"";
+            QVHtmlAppendEscapedNative(out_, *style.image_source, 1);
+            out_ += "\" char=\"";
+            QVHtmlAppendEscaped(out_, text, length, 1);
+            out_ += "\">";
+        } else {
+            QVHtmlAppendEscaped(out_, text, length, 2);
+        }
+        return true;
+    }
+
+    bool EndParagraph(bool last) override {
+        PopAll();
+        out_ += last && open_depth_ == 0 ? "</p>" : "</p>\n";
+        if (last && open_depth_ > 0) {
+            out_ += "</li>\n";
+            while (open_depth_ > 0)
+                CloseList();
+        }
+        return true;
+    }
+
+private:
+    void Wanted(const QVBlock& style, std::optional<std::string> (&r_wanted)[kSlotCount]) const {
+        if (style.text_style || effective_) {
+            uint16_t word = style.text_style.value_or(kStylePlain);
+            auto simple = [&](Slot slot, bool on) {
+                if (on) r_wanted[slot] = std::string("<") + kSlotTags[slot] + ">";
+            };
+            simple(kSlotItalic, (word & 0x300) != 0);
+            simple(kSlotBold, (word & 0xF) == 7);
+            simple(kSlotStrike, (word & 0x2000) != 0);
+            simple(kSlotUnderline, (word & 0x1000) != 0);
+            simple(kSlotBox, (word & 0x400) != 0);
+            simple(kSlotThreeDBox, (word & 0x800) != 0);
+            simple(kSlotExpanded, ((word >> 4) & 0xF) == 7);
+            simple(kSlotCondensed, ((word >> 4) & 0xF) == 3);
+        }
+        if (style.text_shift || effective_) {
+            int32_t shift = style.text_shift.value_or(0);
+            std::string tag = shift >= 0 ? "<sub" : "<sup";
+            AppendNumber(tag, " shift=\"%lld\">", shift);
+            r_wanted[shift >= 0 ? kSlotSub : kSlotSup] = tag;
+        }
+        std::optional<uint32_t> color = style.text_color;
+        std::optional<std::string> font = style.text_font;
+        std::optional<uint16_t> size = style.text_size;
+        if (color || style.background_color || font || size) {
+            std::string tag = "<font";
+            if (font && !font->empty()) {
+                tag += " face=\"";
+                QVHtmlAppendEscapedNative(tag, *font, 1);
+                tag += '"';
+            }
+            if (size.value_or(0) != 0) AppendNumber(tag, " size=\"%lld\"", *size);
+            if (color) tag += " color=\"" + QVHtmlFormatColor(*color) + "\"";
+            if (style.background_color)
+                tag += " bgcolor=\"" + QVHtmlFormatColor(*style.background_color) + "\"";
+            r_wanted[kSlotFont] = tag + ">";
+        }
+        bool link_bit = style.text_style && (*style.text_style & 0x4000) != 0;
+        if (style.link_text || link_bit) {
+            std::string tag = "<a>";
+            if (style.link_text) {
+                tag = link_bit ? "<a href=\"" : "<a name=\"";
+                QVHtmlAppendEscapedNative(tag, *style.link_text, 1);
+                tag += "\">";
+            }
+            r_wanted[kSlotLink] = tag;
+        }
+    }
+
+    int Pop() {
+        int slot = stack_.back();
+        stack_.pop_back();
+        out_ += "</";
+        out_ += kSlotTags[slot];
+        out_ += '>';
+        open_[slot].reset();
+        return slot;
+    }
+    void PopAll() {
+        while (!stack_.empty())
+            Pop();
+    }
+    void CloseList() {
+        out_ += open_styles_[open_depth_] >= 4 ? "</ol>" : "</ul>";
+        --open_depth_;
+    }
+
+    std::string& out_;
+    bool effective_;
+    std::optional<std::string> open_[kSlotCount];
+    std::vector<int> stack_;
+    int open_depth_ = 0;
+    uint8_t open_styles_[17] = {};
+};
+
+}  // namespace
+
+void QVHtmlWriteParagraphs(const QVParagraphList& paragraphs, int32_t start, int32_t end,
+                           const QVFieldTextDefaults* effective, std::string& r_html) {
+    std::string html;
+    HtmlWriter writer(html, effective != nullptr);
+    QVFieldWalkText(paragraphs, start, end, effective, writer);
+    r_html = std::move(html);
+}
+
+// ---- Reader ---------------------------------------------------------------------------------
+
+namespace {
+
+enum Tag : int {
+    kTagNone = 0,
+    kTagP = 1,
+    kTagLi = 2,
+    kTagH1 = 3,
+    kTagH6 = 8,
+    kTagBlockquote = 9,
+    kTagDt = 10,
+    kTagDd = 11,
+    kTagBr = 12,
+    kTagHr = 13,
+    kTagOl = 14,
+    kTagUl = 15,
+    kTagPre = 16,
+    kTagA = 18,
+    kTagImg = 19,
+    kTagFont = 20,
+    kTagB = 21,
+    kTagI = 22,
+    kTagU = 23,
+    kTagStrike = 24,
+    kTagCondensed = 25,
+    kTagExpanded = 26,
+    kTagBox = 27,
+    kTagThreeDBox = 28,
+    kTagSub = 29,
+    kTagSup = 30,
+    kTagSpan = 31,
+    kTagMeta = 34,
+    kTagEm = 43,
+    kTagStrong = 45,
+};
+constexpr int kFirstInlineTag = 17;
+
+const struct {
+    const char* name;
+    int id;
+} kTags[] = {
+    {"p", 1},        {"li", 2},         {"h1", 3},       {"h2", 4},         {"h3", 5},
+    {"h4", 6},       {"h5", 7},         {"h6", 8},       {"blockquote", 9}, {"dt", 10},
+    {"dd", 11},      {"br", 12},        {"hr", 13},      {"ol", 14},        {"ul", 15},
+    {"pre", 16},     {"a", 18},         {"img", 19},     {"font", 20},      {"b", 21},
+    {"i", 22},       {"u", 23},         {"strike", 24},  {"condensed", 25}, {"expanded", 26},
+    {"box", 27},     {"threedbox", 28}, {"sub", 29},     {"sup", 30},       {"span", 31},
+    {"title", 32},   {"head", 33},      {"meta", 34},    {"html", 35},      {"body", 36},
+    {"address", 37}, {"big", 38},       {"caption", 39}, {"cite", 40},      {"code", 41},
+    {"def", 42},     {"em", 43},        {"small", 44},   {"strong", 45},    {"var", 46},
+    {"table", 47},   {"td", 48},        {"th", 49},      {"tr", 50},        {"tt", 51},
+};
+
+enum Attribute : int {
+    kAttrShift = 0,
+    kAttrFace = 1,
+    kAttrSize = 2,
+    kAttrColor = 3,
+    kAttrBgColor = 4,
+    kAttrHref = 5,
+    kAttrName = 6,
+    kAttrAlign = 8,
+    kAttrFirstIndent = 9,
+    kAttrLeftIndent = 11,
+    kAttrRightIndent = 12,
+    kAttrSpaceAbove = 13,
+    kAttrSpaceBelow = 14,
+    kAttrSrc = 27,
+    kAttrChar = 28,
+    kAttrType = 29,
+    kAttrValue = 30,
+    kAttrStart = 31,
+    kAttrCharset = 32,
+    kAttrContent = 33,
+    kAttrCount = 34,
+};
+const char* const kAttributeNames[kAttrCount] = {
+    "shift",       "face",       "size",       "color",       "bgcolor",    "href",
+    "name",        "metadata",   "align",      "firstindent", "listindent", "leftindent",
+    "rightindent", "spaceabove", "spacebelow", "tabstops",    "tabalign",   "borderwidth",
+    "bordercolor", "padding",    "hgrid",      "nohgrid",     "vgrid",      "novgrid",
+    "wrap",        "nowrap",     "hidden",     "src",         "char",       "type",
+    "value",       "start",      "charset",    "content"};
+
+// Nested inline styles past this depth are not taken (hostile input could nest without end).
+constexpr size_t kMaximumStyleDepth = 64;
+constexpr size_t kMaximumLists = 16;
+
+bool CaselessEqual(const uint8_t* bytes, size_t length, const char* name) {
+    if (std::strlen(name) != length) return false;
+    for (size_t i = 0; i < length; ++i) {
+        uint8_t c = bytes[i];
+        if (c >= 'A' && c <= 'Z') c = uint8_t(c - 'A' + 'a');
+        if (c != uint8_t(name[i])) return false;
+    }
+    return true;
+}
+
+bool IsTagSpace(uint8_t c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f';
+}
+
+void AppendCodepointUnits(std::u16string& x_units, uint32_t codepoint) {
+    if (codepoint >= 0x10000) {
+        codepoint -= 0x10000;
+        x_units += char16_t(0xD800 + (codepoint >> 10));
+        x_units += char16_t(0xDC00 + (codepoint & 0x3FF));
+    } else {
+        x_units += char16_t(codepoint);
+    }
+}
+
+std::u16string Lower(const std::u16string& text) {
+    std::u16string lower = text;
+    for (char16_t& c : lower)
+        if (c >= 'A' && c <= 'Z') c = char16_t(c - 'A' + 'a');
+    return lower;
+}
+
+// A decimal number with an optional sign; text that is no number gives 0.
+int64_t NumberOf(const std::u16string& text, bool* r_signed = nullptr) {
+    size_t at = 0;
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t'))
+        ++at;
+    bool negative = false, sign = false;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+        negative = text[at] == '-';
+        sign = true;
+        ++at;
+    }
+    int64_t value = 0;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at)
+        value = std::min<int64_t>(value * 10 + (text[at] - '0'), INT32_MAX);
+    if (r_signed != nullptr) *r_signed = sign;
+    return negative ? -value : value;
+}
+
+std::optional<uint32_t> ColorOf(const std::u16string& text) {
+    QVAutoStringRef string;
+    if (!QVStringCreateWithChars(text.data(), text.size(), string.Out())) return std::nullopt;
+    QVColor color;
+    if (!QVDisplayParseColor(string, color)) return std::nullopt;
+    return uint32_t(color.red >> 8) << 16 | uint32_t(color.green >> 8) << 8 | (color.blue >> 8);
+}
+
+std::string NativeOfUnits(const std::u16string& text) {
+    std::string native;
+    for (char16_t unit : text)
+        native += QVNativeCharFromUnicodeLossy(unit);
+    return native;
+}
+
+class HtmlReader {
+public:
+    HtmlReader(const uint8_t* bytes, size_t length, bool utf8, bool meta_decides)
+        : at_(bytes), end_(bytes + length), utf8_(utf8), meta_decides_(meta_decides) {
+        styles_.push_back({kTagNone, QVBlock()});
+    }
+
+    void Run(QVParagraphList& r_paragraphs) {
+        while (at_ < end_) {
+            uint8_t c = *at_;
+            if (c == '\r' || c == '\n') {
+                Break();
+            } else if (c == '<' && at_ + 1 < end_ && at_[1] != ' ') {
+                TagAt();
+            } else if (c == '&' && at_ + 1 < end_ && at_[1] != ' ') {
+                EntityAt();
+                after_open_tag_ = false;
+            } else {
+                const uint8_t* from = at_;
+                while (at_ < end_ && *at_ != '\r' && *at_ != '\n' &&
+                       !((*at_ == '<' || *at_ == '&') && at_ + 1 < end_ && at_[1] != ' '))
+                    ++at_;
+                std::u16string units;
+                Decode(from, size_t(at_ - from), units);
+                AppendText(units);
+                after_open_tag_ = false;
+            }
+        }
+        Flush();
+        QVFieldFinishParagraphs(paragraphs_);
+        r_paragraphs = std::move(paragraphs_);
+    }
+
+private:
+    struct StyleEntry {
+        int tag;
+        QVBlock style;
+    };
+    struct ListEntry {
+        int tag;
+        uint8_t style;
+        int64_t start;
+    };
+    struct Attributes {
+        std::optional<std::u16string> values[kAttrCount];
+        int last_link = -1;  // href or name, whichever came last
+    };
+
+    // Bytes to UTF-16: native bytes one by one, or UTF-8 with malformed bytes read as native.
+    void Decode(const uint8_t* bytes, size_t length, std::u16string& x_units) const {
+        for (size_t i = 0; i < length;) {
+            uint8_t c = bytes[i];
+            if (!utf8_ || c < 0x80) {
+                x_units += QVNativeCharToUnicode(char(c));
+                ++i;
+                continue;
+            }
+            size_t count = c >= 0xF0 && c < 0xF5   ? 4
+                           : c >= 0xE0             ? 3
+                           : c >= 0xC2 && c < 0xE0 ? 2
+                                                   : 0;
+            uint32_t codepoint = count == 4 ? c & 0x07 : count == 3 ? c & 0x0F : c & 0x1F;
+            bool good = count != 0 && count <= length - i && c < 0xF5;
+            for (size_t k = 1; good && k < count; ++k) {
+                good = (bytes[i + k] & 0xC0) == 0x80;
+                codepoint = codepoint << 6 | (bytes[i + k] & 0x3F);
+            }
+            good = good && !(count == 3 && codepoint < 0x800) &&
+                   !(count == 4 && (codepoint < 0x10000 || codepoint > 0x10FFFF)) &&
+                   !(codepoint >= 0xD800 && codepoint < 0xE000);
+            if (!good) {
+                x_units += QVNativeCharToUnicode(char(c));
+                ++i;
+                continue;
+            }
+            AppendCodepointUnits(x_units, codepoint);
+            i += count;
+        }
+    }
+
+    // An entity at the cursor, or false with the cursor unmoved.
+    bool ReadEntity(const uint8_t*& x_at, const uint8_t* end, uint32_t& r_codepoint) const {
+        const uint8_t* at = x_at + 1;
+        uint32_t codepoint = 0;
+        if (at < end && *at == '#') {
+            ++at;
+            bool hex = at < end && (*at == 'x' || *at == 'X');
+            if (hex) ++at;
+            const uint8_t* digits = at;
+            uint64_t value = 0;
+            for (; at < end && at - digits < 9; ++at) {
+                uint8_t d = *at;
+                int digit = d >= '0' && d <= '9'          ? d - '0'
+                            : hex && d >= 'a' && d <= 'f' ? d - 'a' + 10
+                            : hex && d >= 'A' && d <= 'F' ? d - 'A' + 10
+                                                          : -1;
+                if (digit < 0) break;
+                value = value * (hex ? 16 : 10) + uint64_t(digit);
+            }
+            if (at == digits || at >= end || *at != ';' || value == 0 || value > 0x10FFFF ||
+                (value >= 0xD800 && value < 0xE000))
+                return false;
+            codepoint = uint32_t(value);
+            if (codepoint >= 128 && codepoint < 160)
+                codepoint = QVUnicodeMapFromNativeChar(char(codepoint));
+        } else {
+            const uint8_t* name = at;
+            while (at < end && at - name <= 16 &&
+                   ((*at >= 'a' && *at <= 'z') || (*at >= 'A' && *at <= 'Z') ||
+                    (*at >= '0' && *at <= '9')))
+                ++at;
+            size_t length = size_t(at - name);
+            if (length == 0 || length > 16 || at >= end || *at != ';') return false;
+            codepoint = QVHtmlEntityCodepoint(reinterpret_cast<const char*>(name), length);
+            if (codepoint == 0) return false;
+        }
+        x_at = at + 1;
+        r_codepoint = codepoint;
+        return true;
+    }
+
+    void EntityAt() {
+        uint32_t codepoint = 0;
+        std::u16string units;
+        if (ReadEntity(at_, end_, codepoint)) {
+            AppendCodepointUnits(units, codepoint);
+        } else {
+            units.push_back(u'&');
+            ++at_;
+        }
+        AppendText(units);
+    }
+
+    void AppendText(const std::u16string& units) {
+        if (units.empty() || (!lists_.empty() && !in_item_)) return;
+        if (!QVFieldBlockSameAttributes(styles_.back().style, pending_style_)) Flush();
+        pending_ += units;
+    }
+
+    void Flush() {
+        if (!pending_.empty()) {
+            if (paragraph_pending_) StartParagraph(QVParagraph());
+            QVFieldAppendRun(paragraphs_, pending_.data(), pending_.size(), pending_style_);
+            pending_.clear();
+        }
+        pending_style_ = styles_.back().style;
+    }
+
+    void PopInline() {
+        while (styles_.size() > 1 && styles_.back().tag >= kFirstInlineTag)
+            styles_.pop_back();
+    }
+
+    void FlushAndPop() {
+        if (!paragraph_pending_ || !pending_.empty()) {
+            Flush();
+            PopInline();
+            paragraph_pending_ = true;
+        }
+    }
+
+    void StartParagraph(QVParagraph style) {
+        if (!lists_.empty()) {
+            style.list_style = in_item_ && item_paragraphs_ > 0 ? kListSkip : lists_.back().style;
+            style.list_depth = uint8_t(lists_.size());
+            lists_.back().start = 0;
+            ++item_paragraphs_;
+        }
+        QVFieldAppendParagraph(paragraphs_, style);
+        paragraph_pending_ = false;
+    }
+
+    void Break() {
+        if (pre_) {
+            if (*at_ == '\r' && at_ + 1 < end_ && at_[1] == '\n') ++at_;
+            ++at_;
+        } else {
+            while (at_ < end_ && (*at_ == '\r' || *at_ == '\n'))
+                ++at_;
+        }
+        bool closing_next = end_ - at_ >= 2 && at_[0] == '<' && at_[1] == '/';
+        if (after_open_tag_ || closing_next || at_ == end_) return;
+        if (pre_) {
+            Flush();
+            styles_.resize(1);
+            pending_style_ = styles_.back().style;
+            paragraph_pending_ = true;
+            StartParagraph(QVParagraph());
+        } else if (!pending_.empty()) {
+            pending_ += u' ';
+        }
+    }
+
+    // Parses the tag at the cursor; false when it does not end before the input does.
+    bool ReadTag(bool& r_closing, int& r_tag, Attributes& r_attributes) {
+        const uint8_t* at = at_ + 1;
+        r_closing = at < end_ && *at == '/';
+        if (r_closing) ++at;
+        const uint8_t* name = at;
+        while (at < end_ && !IsTagSpace(*at) && *at != '>')
+            ++at;
+        size_t name_length = size_t(at - name);
+        r_tag = -1;
+        for (const auto& tag : kTags)
+            if (CaselessEqual(name, name_length, tag.name)) r_tag = tag.id;
+        for (;;) {
+            while (at < end_ && IsTagSpace(*at))
+                ++at;
+            if (at >= end_) return false;
+            if (*at == '>') {
+                at_ = at + 1;
+                return true;
+            }
+            if (*at == '/' && at + 1 < end_ && at[1] == '>') {
+                at_ = at + 2;
+                return true;
+            }
+            const uint8_t* attribute = at;
+            while (at < end_ && !IsTagSpace(*at) && *at != '=' && *at != '>')
+                ++at;
+            size_t attribute_length = size_t(at - attribute);
+            if (attribute_length == 0 && at < end_ && *at == '=') ++at;  // a stray "="
+            while (at < end_ && IsTagSpace(*at))
+                ++at;
+            std::optional<std::u16string> value;
+            if (at < end_ && *at == '=' && attribute_length != 0) {
+                ++at;
+                while (at < end_ && IsTagSpace(*at))
+                    ++at;
+                const uint8_t* from = at;
+                const uint8_t* to = at;
+                if (at < end_ && (*at == '"' || *at == '\'')) {
+                    uint8_t quote = *at++;
+                    from = at;
+                    while (at < end_ && *at != quote)
+                        ++at;
+                    if (at >= end_) return false;
+                    to = at++;
+                } else {
+                    while (at < end_ && !IsTagSpace(*at) && *at != '>')
+                        ++at;
+                    to = at;
+                }
+                value = DecodeValue(from, to);
+            }
+            for (int id = 0; id < kAttrCount; ++id) {
+                if (!CaselessEqual(attribute, attribute_length, kAttributeNames[id])) continue;
+                r_attributes.values[id] = value ? *value : std::u16string();
+                if (id == kAttrHref || id == kAttrName) r_attributes.last_link = id;
+            }
+        }
+    }
+
+    std::u16string DecodeValue(const uint8_t* from, const uint8_t* to) const {
+        std::u16string units;
+        while (from < to) {
+            uint32_t codepoint = 0;
+            if (*from == '&' && ReadEntity(from, to, codepoint)) {
+                AppendCodepointUnits(units, codepoint);
+                continue;
+            }
+            const uint8_t* run = from++;
+            while (from < to && *from != '&')
+                ++from;
+            Decode(run, size_t(from - run), units);
+        }
+        return units;
+    }
+
+    void TagAt() {
+        bool closing = false;
+        int tag = -1;
+        Attributes attributes;
+        if (!ReadTag(closing, tag, attributes)) {
+            at_ = end_;
+            return;
+        }
+        if (tag < 0) return;
+        after_open_tag_ = !closing;
+        if (closing)
+            CloseTag(tag);
+        else
+            OpenTag(tag, attributes);
+    }
+
+    void PushStyle(int tag, const QVBlock& style) {
+        if (styles_.size() < kMaximumStyleDepth) styles_.push_back({tag, style});
+    }
+
+    // Pops entries down to the innermost one of the tag; inline_only stops at a block entry.
+    void PopTo(int tag, bool inline_only) {
+        for (size_t i = styles_.size(); i-- > 1;) {
+            if (inline_only && styles_[i].tag < kFirstInlineTag) return;
+            if (styles_[i].tag == tag) {
+                styles_.resize(i);
+                return;
+            }
+        }
+    }
+
+    static uint16_t WordOf(const QVBlock& style) { return style.text_style.value_or(kStylePlain); }
+
+    void OpenTag(int tag, const Attributes& attributes) {
+        const auto& values = attributes.values;
+        QVBlock style = styles_.back().style;
+        switch (tag) {
+            case kTagP: {
+                FlushAndPop();
+                if (!lists_.empty() && !in_item_) break;
+                StartParagraph(ParagraphAttributes(attributes));
+                break;
+            }
+            case kTagLi:
+                FlushAndPop();
+                in_item_ = true;
+                item_paragraphs_ = 0;
+                break;
+            case kTagBlockquote:
+            case kTagDt:
+            case kTagDd:
+            case 3:
+            case 4:
+            case 5:
+            case 6:
+            case 7:
+            case 8: {
+                FlushAndPop();
+                StartParagraph(QVParagraph());
+                static const uint16_t kSizes[] = {34, 24, 18, 14, 12, 10};
+                if (tag >= kTagH1 && tag <= kTagH6) {
+                    style.text_style = tag == 7 ? 0x157 : 0x57;
+                    style.text_size = kSizes[tag - kTagH1];
+                }
+                PushStyle(tag, style);
+                break;
+            }
+            case kTagBr:
+            case kTagHr: {
+                Flush();
+                QVParagraph next;
+                if (!paragraphs_.empty()) {
+                    QVFieldParagraphOverlay(next, paragraphs_.back());
+                    if (next.list_style) next.list_style = kListSkip;
+                }
+                QVFieldAppendParagraph(paragraphs_, next);
+                paragraph_pending_ = false;
+                break;
+            }
+            case kTagOl:
+            case kTagUl: {
+                FlushAndPop();
+                uint8_t list_style = tag == kTagUl ? 1 : 4;
+                if (values[kAttrType]) list_style = ListStyleOf(*values[kAttrType], list_style);
+                int64_t start = values[kAttrStart] ? NumberOf(*values[kAttrStart]) : 0;
+                if (lists_.size() < kMaximumLists) lists_.push_back({tag, list_style, start});
+                in_item_ = false;
+                break;
+            }
+            case kTagPre:
+                pre_ = true;
+                PushStyle(tag, style);
+                break;
+            case kTagImg: {
+                style.image_source =
+                    values[kAttrSrc] ? NativeOfUnits(*values[kAttrSrc]) : std::string();
+                size_t depth = styles_.size();
+                if (depth >= kMaximumStyleDepth) break;
+                PushStyle(tag, style);
+                AppendText(values[kAttrChar] && !values[kAttrChar]->empty() ? *values[kAttrChar]
+                                                                            : u" ");
+                styles_.resize(depth);
+                break;
+            }
+            case kTagMeta:
+                if (meta_decides_) {
+                    bool found = false;
+                    for (int id : {int(kAttrCharset), int(kAttrContent)})
+                        found = found || (values[id] && Lower(*values[id]).find(u"utf-8") !=
+                                                            std::u16string::npos);
+                    utf8_ = found;
+                }
+                break;
+            case kTagA:
+                if (attributes.last_link >= 0) {
+                    style.link_text = NativeOfUnits(*values[attributes.last_link]);
+                    uint16_t word = WordOf(style);
+                    style.text_style = attributes.last_link == kAttrName ? uint16_t(word & ~0x4000)
+                                                                         : uint16_t(word | 0x4000);
+                } else {
+                    style.text_style = uint16_t(WordOf(style) | 0x4000);
+                }
+                PushStyle(tag, style);
+                break;
+            case kTagB:
+            case kTagStrong:
+                style.text_style = uint16_t((WordOf(style) & 0xFFF7) | 0x57);
+                PushStyle(tag, style);
+                break;
+            case kTagI:
+            case kTagEm:
+                style.text_style = uint16_t(WordOf(style) | 0x100);
+                PushStyle(tag, style);
+                break;
+            case kTagU:
+                style.text_style = uint16_t(WordOf(style) | 0x1000);
+                PushStyle(tag, style);
+                break;
+            case kTagStrike:
+                style.text_style = uint16_t(WordOf(style) | 0x2000);
+                PushStyle(tag, style);
+                break;
+            case kTagCondensed:
+                style.text_style = uint16_t((WordOf(style) & 0xFF3F) | 0x30);
+                PushStyle(tag, style);
+                break;
+            case kTagExpanded:
+                style.text_style = uint16_t((WordOf(style) & 0xFF7F) | 0x70);
+                PushStyle(tag, style);
+                break;
+            case kTagBox:
+                style.text_style = uint16_t(WordOf(style) | 0x400);
+                PushStyle(tag, style);
+                break;
+            case kTagThreeDBox:
+                style.text_style = uint16_t(WordOf(style) | 0x800);
+                PushStyle(tag, style);
+                break;
+            case kTagSub:
+            case kTagSup: {
+                int64_t shift =
+                    values[kAttrShift] ? NumberOf(*values[kAttrShift]) : (tag == kTagSub ? 4 : -4);
+                style.text_shift = int16_t(std::clamp<int64_t>(shift, INT16_MIN, INT16_MAX));
+                PushStyle(tag, style);
+                break;
+            }
+            case kTagSpan:
+                PushStyle(tag, style);
+                break;
+            case kTagFont: {
+                if (values[kAttrFace]) style.text_font = NativeOfUnits(*values[kAttrFace]);
+                if (values[kAttrColor])
+                    if (auto color = ColorOf(*values[kAttrColor])) style.text_color = color;
+                if (values[kAttrBgColor])
+                    if (auto color = ColorOf(*values[kAttrBgColor])) style.background_color = color;
+                if (values[kAttrSize]) {
+                    bool relative = false;
+                    int64_t size = NumberOf(*values[kAttrSize], &relative);
+                    if (relative) {
+                        static const uint16_t kHtmlSizes[] = {14, 8, 10, 12, 14, 17, 20, 25};
+                        int64_t html = 4 + size;
+                        size = html < 0 ? 8 : html <= 7 ? kHtmlSizes[html] : html;
+                    }
+                    if (size > 0) style.text_size = uint16_t(std::min<int64_t>(size, UINT16_MAX));
+                }
+                PushStyle(tag, style);
+                break;
+            }
+            default:
+                break;
+        }
+    }
+
+    void CloseTag(int tag) {
+        switch (tag) {
+            case kTagP:
+                FlushAndPop();
+                break;
+            case kTagLi:
+                FlushAndPop();
+                in_item_ = false;
+                break;
+            case kTagBlockquote:
+            case kTagDt:
+            case kTagDd:
+            case 3:
+            case 4:
+            case 5:
+            case 6:
+            case 7:
+            case 8:
+                FlushAndPop();
+                PopTo(tag, false);
+                break;
+            case kTagOl:
+            case kTagUl:
+                in_item_ = false;
+                for (size_t i = lists_.size(); i-- > 0;) {
+                    if (lists_[i].tag == tag) {
+                        lists_.resize(i);
+                        break;
+                    }
+                }
+                break;
+            case kTagPre:
+                pre_ = false;
+                PopInline();
+                break;
+            default:
+                if (tag >= kFirstInlineTag && tag != kTagImg && tag != kTagMeta) PopTo(tag, true);
+                break;
+        }
+    }
+
+    static uint8_t ListStyleOf(const std::u16string& type, uint8_t fallback) {
+        for (uint8_t style = 1; style <= 8; ++style) {
+            std::u16string name(kListTypeNames[style],
+                                kListTypeNames[style] + std::strlen(kListTypeNames[style]));
+            if (type == name) return style;
+        }
+        std::u16string lower = Lower(type);
+        for (uint8_t style = 1; style <= 8; ++style) {
+            std::u16string name(kListTypeNames[style],
+                                kListTypeNames[style] + std::strlen(kListTypeNames[style]));
+            if (lower == Lower(name)) return style;
+        }
+        return fallback;
+    }
+
+    static QVParagraph ParagraphAttributes(const Attributes& attributes) {
+        const auto& values = attributes.values;
+        QVParagraph style;
+        if (values[kAttrBgColor])
+            if (auto color = ColorOf(*values[kAttrBgColor])) style.background_color = color;
+        if (values[kAttrAlign]) {
+            std::u16string align = Lower(*values[kAttrAlign]);
+            for (uint8_t i = 0; i < 4; ++i) {
+                std::string word = kAlignWords[i];
+                if (align == std::u16string(word.begin(), word.end())) style.text_align = i;
+            }
+        }
+        auto number = [&](int id, std::optional<int32_t>& r_value) {
+            if (values[id])
+                r_value = int32_t(std::clamp<int64_t>(NumberOf(*values[id]), INT32_MIN, INT32_MAX));
+        };
+        number(kAttrFirstIndent, style.first_indent);
+        number(kAttrLeftIndent, style.left_indent);
+        number(kAttrRightIndent, style.right_indent);
+        number(kAttrSpaceAbove, style.space_above);
+        number(kAttrSpaceBelow, style.space_below);
+        return style;
+    }
+
+    const uint8_t* at_;
+    const uint8_t* end_;
+    bool utf8_;
+    bool meta_decides_;
+    bool pre_ = false;
+    bool paragraph_pending_ = true;
+    bool after_open_tag_ = false;
+    std::u16string pending_;
+    QVBlock pending_style_;
+    std::vector<StyleEntry> styles_;
+    std::vector<ListEntry> lists_;
+    bool in_item_ = false;
+    int32_t item_paragraphs_ = 0;
+    QVParagraphList paragraphs_;
+};
+
+}  // namespace
+
+void QVHtmlReadParagraphs(const uint8_t* bytes, size_t length, bool utf8, bool meta_decides,
+                          QVParagraphList& r_paragraphs) {
+    HtmlReader reader(bytes, length, utf8, meta_decides);
+    reader.Run(r_paragraphs);
+}
+
+// ---- The field's operations -----------------------------------------------------------------
+
+bool QVField::ExportHTMLText(const QVParagraphList& paragraphs, int32_t first, int32_t last,
+                             bool effective, QVDataRef& r_html) {
+    QVFieldTextDefaults defaults;
+    if (effective) QVFieldTextGetDefaults(*this, defaults);
+    std::string html;
+    QVHtmlWriteParagraphs(paragraphs, first, last, effective ? &defaults : nullptr, html);
+    if (html.size() > UINT32_MAX) return false;
+    return QVDataCreateWithBytes(html.data(), uint32_t(html.size()), r_html);
+}
+
+bool QVField::ImportHTMLText(QVStringRef html, QVParagraphList& r_paragraphs) {
+    if (html == nullptr) html = kQVEmptyString;
+    if (QVStringIsNative(html)) {
+        uint32_t length = 0;
+        char* owned = nullptr;
+        const char* chars = QVStringGetNativeCharPtrAndLength(html, length, owned);
+        if (chars == nullptr) return false;
+        QVHtmlReadParagraphs(reinterpret_cast<const uint8_t*>(chars), length, false, true,
+                             r_paragraphs);
+        if (owned != nullptr) QVMemoryDeallocate(owned);
+        return true;
+    }
+    char* bytes = nullptr;
+    size_t count = 0;
+    if (!QVStringConvertToUTF8(html, bytes, count)) return false;
+    QVHtmlReadParagraphs(reinterpret_cast<const uint8_t*>(bytes), count, true, false, r_paragraphs);
+    QVMemoryDeallocate(bytes);
+    return true;
+}

@@ -1,0 +1,121 @@
+// Paragraph lists made by hand and described as short texts, for the text-form tests.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "engine/text/paragraph.h"
+
+// UTF-16 of an ASCII or UTF-8 literal.
+inline std::u16string U16(const std::string& utf8) {
+    std::u16string units;
+    for (size_t i = 0; i < utf8.size();) {
+        unsigned char c = utf8[i];
+        uint32_t codepoint = c;
+        size_t count = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        if (count > 1) codepoint = c & (0xFF >> (count + 1));
+        for (size_t k = 1; k < count && i + k < utf8.size(); ++k)
+            codepoint = codepoint << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        i += count;
+        if (codepoint >= 0x10000) {
+            codepoint -= 0x10000;
+            units += char16_t(0xD800 + (codepoint >> 10));
+            units += char16_t(0xDC00 + (codepoint & 0x3FF));
+        } else {
+            units += char16_t(codepoint);
+        }
+    }
+    return units;
+}
+
+// A run of the paragraph's end, styled as the block says.
+inline void AddRun(QVParagraph& x_paragraph, const std::string& utf8, QVBlock block = QVBlock()) {
+    std::u16string text = U16(utf8);
+    block.index = int32_t(x_paragraph.text.size());
+    block.size = int32_t(text.size());
+    x_paragraph.text += text;
+    x_paragraph.blocks.push_back(block);
+}
+
+inline QVParagraph Plain(const std::string& utf8) {
+    QVParagraph paragraph;
+    paragraph.text = U16(utf8);
+    return paragraph;
+}
+
+inline std::string Hex(uint32_t value) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%X", unsigned(value));
+    return buffer;
+}
+
+inline std::string Utf8Of(const std::u16string& units) {
+    std::string out;
+    for (size_t i = 0; i < units.size(); ++i) {
+        uint32_t c = units[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < units.size()) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
+        }
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | (c >> 6)), out += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | (c >> 12)), out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xF0 | (c >> 18)), out += char(0x80 | ((c >> 12) & 0x3F));
+            out += char(0x80 | ((c >> 6) & 0x3F)), out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+inline std::string DescribeBlock(const QVBlock& block) {
+    std::string out;
+    auto add = [&](const std::string& item) { out += (out.empty() ? "" : " ") + item; };
+    if (block.text_font) add("font=" + *block.text_font);
+    if (block.text_size) add("size=" + std::to_string(*block.text_size));
+    if (block.text_style) add("style=" + Hex(*block.text_style));
+    if (block.text_color) add("color=" + Hex(*block.text_color));
+    if (block.background_color) add("bg=" + Hex(*block.background_color));
+    if (block.text_shift) add("shift=" + std::to_string(*block.text_shift));
+    if (block.link_text) add("link=" + *block.link_text);
+    if (block.image_source) add("img=" + *block.image_source);
+    return out;
+}
+
+// "[attributes]text" per paragraph, runs with attributes as "(text|attributes)", joined by " / ".
+inline std::string Describe(const QVParagraphList& paragraphs) {
+    std::string out;
+    for (size_t p = 0; p < paragraphs.size(); ++p) {
+        const QVParagraph& paragraph = paragraphs[p];
+        if (p != 0) out += " / ";
+        std::string attributes;
+        auto add = [&](const std::string& item) {
+            attributes += (attributes.empty() ? "" : " ") + item;
+        };
+        if (paragraph.text_align) add("align=" + std::to_string(*paragraph.text_align));
+        if (paragraph.first_indent) add("first=" + std::to_string(*paragraph.first_indent));
+        if (paragraph.left_indent) add("left=" + std::to_string(*paragraph.left_indent));
+        if (paragraph.right_indent) add("right=" + std::to_string(*paragraph.right_indent));
+        if (paragraph.space_above) add("above=" + std::to_string(*paragraph.space_above));
+        if (paragraph.space_below) add("below=" + std::to_string(*paragraph.space_below));
+        if (paragraph.list_style) add("list=" + std::to_string(*paragraph.list_style));
+        if (paragraph.list_depth) add("depth=" + std::to_string(*paragraph.list_depth));
+        if (paragraph.background_color) add("bg=" + Hex(*paragraph.background_color));
+        if (paragraph.direction != -1) add("dir=" + std::to_string(paragraph.direction));
+        if (!attributes.empty()) out += "[" + attributes + "]";
+        if (paragraph.blocks.empty()) {
+            out += Utf8Of(paragraph.text);
+            continue;
+        }
+        for (const QVBlock& block : paragraph.blocks) {
+            std::u16string text = paragraph.text.substr(
+                std::min<size_t>(size_t(block.index), paragraph.text.size()), size_t(block.size));
+            std::string style = DescribeBlock(block);
+            out += style.empty() ? Utf8Of(text) : "(" + Utf8Of(text) + "|" + style + ")";
+        }
+    }
+    return out;
+}
