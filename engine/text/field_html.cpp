@@ -509,6 +509,7 @@ public:
         number("spacebelow", style.space_below);
         if (style.background_color)
             out_ += " bgcolor=\"" + QVHtmlFormatColor(*style.background_color) + "\"";
+        if (style.direction != -1) out_ += style.direction == 1 ? " dir=\"rtl\"" : " dir=\"ltr\"";
         out_ += '>';
         return true;
     }
@@ -717,7 +718,8 @@ enum Attribute : int {
     kAttrStart = 31,
     kAttrCharset = 32,
     kAttrContent = 33,
-    kAttrCount = 34,
+    kAttrDir = 34,
+    kAttrCount = 35,
 };
 const char* const kAttributeNames[kAttrCount] = {
     "shift",       "face",       "size",       "color",       "bgcolor",    "href",
@@ -725,7 +727,7 @@ const char* const kAttributeNames[kAttrCount] = {
     "rightindent", "spaceabove", "spacebelow", "tabstops",    "tabalign",   "borderwidth",
     "bordercolor", "padding",    "hgrid",      "nohgrid",     "vgrid",      "novgrid",
     "wrap",        "nowrap",     "hidden",     "src",         "char",       "type",
-    "value",       "start",      "charset",    "content"};
+    "value",       "start",      "charset",    "content",     "dir"};
 
 // Nested inline styles past this depth are not taken (hostile input could nest without end).
 constexpr size_t kMaximumStyleDepth = 64;
@@ -1334,6 +1336,11 @@ private:
         number(kAttrRightIndent, style.right_indent);
         number(kAttrSpaceAbove, style.space_above);
         number(kAttrSpaceBelow, style.space_below);
+        if (values[kAttrDir]) {
+            std::u16string dir = Lower(*values[kAttrDir]);
+            if (dir == u"rtl") style.direction = 1;
+            if (dir == u"ltr") style.direction = 0;
+        }
         return style;
     }
 

@@ -303,6 +303,7 @@ private:
             AppendFormat(out_, "\\sb%lld ", int64_t(*style.space_above) * 20);
         if (style.space_below.value_or(0) != 0)
             AppendFormat(out_, "\\sa%lld ", int64_t(*style.space_below) * 20);
+        if (style.direction != -1) out_ += style.direction == 1 ? "\\rtlpar " : "\\ltrpar ";
     }
 
     void CloseGroups() {
@@ -461,6 +462,8 @@ enum Word : int {
     kWordTabStop = 83,
     kWordField = 84,
     kWordFieldInstruction = 85,
+    kWordRightToLeft = 86,
+    kWordLeftToRight = 87,
 };
 
 const struct {
@@ -558,6 +561,8 @@ const struct {
     {"tx", 83},
     {"field", 84},
     {"fldinst", 85},
+    {"rtlpar", 86},
+    {"ltrpar", 87},
 };
 
 int WordId(const char* name, size_t length) {
@@ -612,6 +617,7 @@ struct GroupState {
     int64_t space_after = 0;
     int64_t paragraph_background = -1;
     int64_t border_color = -1;
+    int8_t direction = -1;
     std::optional<std::string> link;
 
     bool SameParagraph(const GroupState& other) const {
@@ -622,13 +628,14 @@ struct GroupState {
                right_indent == other.right_indent && space_before == other.space_before &&
                space_after == other.space_after &&
                paragraph_background == other.paragraph_background &&
-               border_color == other.border_color;
+               border_color == other.border_color && direction == other.direction;
     }
     void ResetParagraph() {
         list_style = 0, list_level = 0, list_override = 0, border_width = 0, border_spacing = 0;
         first_indent = left_indent = right_indent = space_before = space_after = 0;
         paragraph_background = border_color = -1;
         align = 0;
+        direction = -1;
     }
 };
 
@@ -1136,6 +1143,7 @@ private:
         pixels(state.space_before, style.space_above);
         pixels(state.space_after, style.space_below);
         style.background_color = ModelColor(state.paragraph_background);
+        style.direction = state.direction;
         QVFieldAppendParagraph(paragraphs_, style);
     }
 
@@ -1491,6 +1499,12 @@ private:
                 break;
             case kWordAlignRight:
                 state.align = 2;
+                break;
+            case kWordRightToLeft:
+                state.direction = 1;
+                break;
+            case kWordLeftToRight:
+                state.direction = 0;
                 break;
             default:
                 break;

@@ -174,6 +174,7 @@ TEST_F(FieldHtmlTest, ReadsMarkup) {
         {"<p rightindent=\"-5\" spaceabove=\"3\" spacebelow=\"4\" bgcolor=\"#102030\">a</p>",
          "[right=-5 above=3 below=4 bg=102030]a"},
         {"<p align=\"middle\">a</p>", "a"},
+        {"<p dir=\"rtl\">a</p><p dir=LTR>b</p><p dir=\"up\">c</p>", "[dir=1]a / [dir=0]b / c"},
         {"<p leftindent=\"99999999999\">a</p>", "[left=2147483647]a"},
         // UTF-8 text.
         {"caf\xC3\xA9 \xE4\xB8\xAD \xF0\x9F\x98\x80", "caf\u00E9 \u4E2D \U0001F600"},
@@ -230,6 +231,7 @@ TEST_F(FieldHtmlTest, WritesTags) {
     centred.text_align = 1;
     centred.background_color = 0xFF0000;
     centred.left_indent = -3;
+    centred.direction = 1;
     QVParagraph disc_a = Plain("a"), disc_b = Plain("b");
     disc_a.list_style = disc_b.list_style = 1;
     disc_a.list_depth = disc_b.list_depth = 1;
@@ -256,7 +258,7 @@ TEST_F(FieldHtmlTest, WritesTags) {
         {runs({{"x", lowered}}), "<p><sub shift=\"4\">x</sub></p>"},
         {runs({{"a", Style(0x57)}, {"b", Style(0x157)}}), "<p><b>a<i>b</i></b></p>"},
         {runs({{"a", Style(0x157)}, {"b", Style(0x57)}}), "<p><i><b>a</b></i><b>b</b></p>"},
-        {{centred}, "<p align=\"center\" leftindent=\"-3\" bgcolor=\"#FF0000\">a</p>"},
+        {{centred}, "<p align=\"center\" leftindent=\"-3\" bgcolor=\"#FF0000\" dir=\"rtl\">a</p>"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Write(c.paragraphs), c.expected) << c.expected;
@@ -306,6 +308,7 @@ TEST_F(FieldHtmlTest, RoundTripsEveryAttributeItCarries) {
     first.space_above = 5;
     first.space_below = 6;
     first.background_color = 0x123456;
+    first.direction = 1;
     QVBlock font;
     font.text_font = "Times \xE9";
     font.text_size = 18;
@@ -357,6 +360,7 @@ TEST_F(FieldHtmlTest, RoundTripsEveryAttributeItCarries) {
     square.list_style = 3;
     square.list_depth = 1;
     square.text_align = 3;
+    square.direction = 0;
     paragraphs.insert(paragraphs.end(),
                       {item, more, nested, roman, square, Plain(""), Plain("end")});
 

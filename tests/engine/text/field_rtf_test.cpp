@@ -139,6 +139,7 @@ TEST_F(FieldRtfTest, WritesRunsAndParagraphs) {
     QVParagraph right = Plain("x");
     right.text_align = 2;
     right.background_color = 0x0000FF;
+    right.direction = 0;
 
     struct Case {
         QVParagraphList paragraphs;
@@ -162,7 +163,7 @@ TEST_F(FieldRtfTest, WritesRunsAndParagraphs) {
          "\\pard {\\field{\\*\\fldinst HYPERLINK \"http://x.test/a\\'5Cb\"}{\\fldrslt \\f0 "
          "\\fs21 \\cf1 a}}{\\f0 \\fs21 \\cf1 \\cb2\\chcbpat2 b}\n}"},
         {{indented}, "\\pard \\fi-360 \\li720 \\ri100 \\qc \\sb40 \\sa60 \\f0 \\fs21 \\cf1 x\n}"},
-        {{right}, "\\pard \\cbpat1 \\qr \\f0 \\fs21 \\cf2 x\n}"},
+        {{right}, "\\pard \\cbpat1 \\qr \\ltrpar \\f0 \\fs21 \\cf2 x\n}"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(body(c.paragraphs), c.expected) << c.expected;
@@ -223,6 +224,8 @@ TEST_F(FieldRtfTest, ReadsRtf) {
         {"{\\rtf1 {\\field{\\*\\fldinst HYPERLINK nothing}{\\fldrslt x}}}", "(x|style=55)"},
         {"{\\rtf1 a\\cell b\\cell c\\cell\\row d}", "(a\tb\tc|style=55) / (d|style=55)"},
         {"{\\rtf1 \\fs24 a}", "(a|size=16 style=55)"},
+        {"{\\rtf1 \\rtlpar a\\par \\ltrpar b\\par\\pard c}",
+         "[dir=1](a|style=55) / [dir=0](b|style=55) / (c|style=55)"},
         {"{\\rtf1 \\fs25 a\\fs19 b}", "(a|size=17 style=55)(b|size=13 style=55)"},
         {"{\\rtf1 \\fi-360\\li720 a}", "[first=-18 left=36](a|style=55)"},
         {"{\\rtf1 \\ri40\\sb60\\sa80\\qr a\\par\\pard\\qc b\\par\\ql c}",
@@ -358,6 +361,7 @@ TEST_F(FieldRtfTest, RoundTripsEveryAttributeItCarries) {
 
     QVParagraph second;
     second.text_align = 2;
+    second.direction = 1;
     QVBlock link = Style(0x4155);
     link.link_text = "http://x.test/?a=1&b=\\2{}";
     QVBlock anchor = Style(0x57);
