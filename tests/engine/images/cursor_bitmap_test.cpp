@@ -111,10 +111,115 @@ TEST_F(CursorBitmapTest, ScalingQualities) {
         EXPECT_EQ(Pixel(made, 2, 1), 0xFF000010u);
         QVImageBitmapDestroy(made);
     }
-    for (uint32_t quality : {1u, 2u, 4u})
-        EXPECT_FALSE(QVImageBitmapScale(source, 2, 1, quality, made)) << quality;
+    EXPECT_FALSE(QVImageBitmapScale(source, 2, 1, 4, made));
     EXPECT_FALSE(QVImageBitmapScale(source, 0, 1, 0, made));
     EXPECT_FALSE(QVImageBitmapScale(nullptr, 1, 1, 0, made));
+}
+
+// The weights of the four neighbours, worked by hand: a 2 × 2 source whose only blue is at its
+// bottom right, to 3 × 3 (positions 0, 170/256 and 341/256; the last column and row are their
+// own neighbours), and a black and white pair to 4 × 1.
+TEST_F(CursorBitmapTest, BilinearBlendsTheFourNeighbours) {
+    QVImageBitmap* corner = Make(
+        2, 2, [](uint32_t x, uint32_t y) { return x == 1 && y == 1 ? 0xFF0000FFu : 0xFF000000u; });
+    QVImageBitmap* made = nullptr;
+    ASSERT_TRUE(QVImageBitmapScale(corner, 3, 3, 1, made));
+    Keep(made);
+    const uint32_t blues[3][3] = {{0, 0, 0}, {0, 0x71, 0xAA}, {0, 0xAA, 0xFF}};
+    for (uint32_t y = 0; y < 3; ++y)
+        for (uint32_t x = 0; x < 3; ++x)
+            EXPECT_EQ(Pixel(made, x, y), 0xFF000000u | blues[y][x]) << x << "," << y;
+
+    QVImageBitmap* pair =
+        Make(2, 1, [](uint32_t x, uint32_t) { return x == 0 ? 0xFF000000u : 0xFFFFFFFFu; });
+    ASSERT_TRUE(QVImageBitmapScale(pair, 4, 1, 1, made));
+    Keep(made);
+    const uint32_t row[] = {0xFF000000, 0xFF808080, 0xFFFFFFFF, 0xFFFFFFFF};
+    for (uint32_t x = 0; x < 4; ++x)
+        EXPECT_EQ(Pixel(made, x, 0), row[x]) << x;
+    // Reduced: 3 to 2 steps by 384/256, so the second pixel lies half way between the last two.
+    QVImageBitmap* three = Make(3, 1, [](uint32_t x, uint32_t) { return 0xFF000000u | x * 100; });
+    ASSERT_TRUE(QVImageBitmapScale(three, 2, 1, 1, made));
+    Keep(made);
+    EXPECT_EQ(Pixel(made, 0, 0), 0xFF000000u);
+    EXPECT_EQ(Pixel(made, 1, 0), 0xFF000096u);
+}
+
+// Blending makes partial alpha where there was transparency; nearest pixels keep the flag.
+TEST_F(CursorBitmapTest, ScalingFlagsPartialAlpha) {
+    QVImageBitmap* cut = Make(2, 2, [](uint32_t x, uint32_t) { return x == 0 ? 0u : 0xFF102030u; });
+    ASSERT_TRUE(cut->has_transparency);
+    ASSERT_FALSE(cut->has_alpha);
+    for (uint32_t quality : {0u, 1u, 2u, 3u}) {
+        QVImageBitmap* made = nullptr;
+        ASSERT_TRUE(QVImageBitmapScale(cut, 5, 3, quality, made)) << quality;
+        Keep(made);
+        EXPECT_TRUE(made->has_transparency) << quality;
+        EXPECT_EQ(made->has_alpha, quality == 1 || quality == 2) << quality;
+    }
+}
+
+// One channel of a line, worked by hand. The spline through 0, 1, 0 has the slopes 1.5, 0 and
+// -1.5: its first segment is 1.5s - 0.5s³ and its second 1 - 1.5s² + 0.5s³. Through 0, 1, 1, 0
+// the slopes are 1.2, 0.6, -0.6, -1.2, and each half of the reduced line averages 1.1 / 1.5.
+TEST_F(CursorBitmapTest, ResampledLines) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> from;
+        std::vector<uint8_t> to;
+    };
+    const Case cases[] = {
+        {"the same length", {3, 200, 7}, {3, 200, 7}},
+        {"one sample", {90}, {90, 90, 90, 90}},
+        {"to one: the mean", {0, 255, 255}, {170}},
+        {"two samples: evenly spaced blends", {0, 255}, {0, 64, 128, 191, 255}},
+        {"enlarged along the spline", {0, 255, 0}, {0, 123, 217, 255, 217, 123}},
+        {"reduced: the spline's mean over each span", {0, 255, 0}, {159, 159}},
+        {"reduced across segments", {0, 255, 255, 0}, {187, 187}},
+        {"a straight line stays straight", {0, 51, 102, 153, 204}, {51, 153}},
+    };
+    for (const Case& c : cases) {
+        // Every other byte, into every third, as the channels of pixels lie.
+        std::vector<uint8_t> from(c.from.size() * 2, 0xEE), to(c.to.size() * 3, 0xEE);
+        for (size_t i = 0; i < c.from.size(); ++i)
+            from[i * 2] = c.from[i];
+        std::vector<double> scratch(c.from.size() * 3);
+        QVImageResampleLine(from.data(), uint32_t(c.from.size()), 2, to.data(),
+                            uint32_t(c.to.size()), 3, scratch.data());
+        std::vector<uint8_t> got;
+        for (size_t k = 0; k < c.to.size(); ++k) {
+            got.push_back(to[k * 3]);
+            EXPECT_EQ(to[k * 3 + 1], 0xEE) << c.name;
+        }
+        EXPECT_EQ(got, c.to) << c.name;
+    }
+}
+
+// Spline scaling resamples the rows, then the columns, each channel alone: red 0, 1, 0 as in
+// the lines above; blue 0, 0, 1 has the slopes -0.25, 0.5, 1.25, so its first segment dips
+// below 0 (clamped) and its second is 0.5s + 0.75s² - 0.25s³; green stays.
+TEST_F(CursorBitmapTest, SplineScalesRowsThenColumns) {
+    auto Sample = [](uint32_t i) {
+        const uint32_t reds[] = {0, 255, 0};
+        return 0xFF008000u | reds[i] << 16 | (i == 2 ? 0xFFu : 0u);
+    };
+    const uint32_t reds[] = {0, 123, 217, 255, 217, 123};
+    const uint32_t blues[] = {0, 0, 0, 0, 61, 151};
+    for (bool across : {true, false}) {
+        const char* name = across ? "a row" : "a column";
+        QVImageBitmap* line = across ? Make(3, 1, [](uint32_t, uint32_t) { return 0u; })
+                                     : Make(1, 3, [](uint32_t, uint32_t) { return 0u; });
+        for (uint32_t i = 0; i < 3; ++i)
+            Pixel(line, across ? i : 0, across ? 0 : i) = Sample(i);
+        QVImageBitmapCheckTransparency(line);
+        QVImageBitmap* made = nullptr;
+        ASSERT_TRUE(QVImageBitmapScale(line, across ? 6 : 1, across ? 1 : 6, 2, made)) << name;
+        Keep(made);
+        for (uint32_t k = 0; k < 6; ++k) {
+            uint32_t pixel = Pixel(made, across ? k : 0, across ? 0 : k);
+            EXPECT_EQ(pixel, 0xFF008000u | reds[k] << 16 | blues[k]) << name << " " << k;
+        }
+    }
 }
 
 TEST_F(CursorBitmapTest, WithoutColourPartialAlphaBecomesWhole) {
