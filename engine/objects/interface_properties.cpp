@@ -616,7 +616,8 @@ void ApplyBackdrop(QVExecContext& context) {
     if (gQVDisplay == nullptr) return;
     switch (s_backdrop.kind) {
         case kQVBackdropColor:
-            gQVDisplay->ConfigureBackdrop(s_backdrop.color.color, nullptr, nullptr);
+            gQVDisplay->ConfigureBackdrop(s_backdrop.color.color, nullptr,
+                                          QVGAffineTransformMakeIdentity(), nullptr);
             gQVDisplay->EnableBackdrop(false);
             break;
         case kQVBackdropPattern: {
@@ -625,19 +626,21 @@ void ApplyBackdrop(QVExecContext& context) {
                                                            context.GetObject());
             // The display keeps its own reference to the image it tiles.
             QVGImageRef image = nullptr;
-            QVGAffineTransform transform;
+            QVGAffineTransform transform = QVGAffineTransformMakeIdentity();
             bool locked = s_backdrop_pattern != nullptr &&
                           QVPatternLockImage(s_backdrop_pattern, QVGAffineTransformMakeIdentity(),
                                              image, transform);
+            // The pattern tiles through its own transform.
             gQVDisplay->ConfigureBackdrop(gQVDisplay->GetStandardColor(1), locked ? image : nullptr,
-                                          nullptr);
+                                          transform, nullptr);
             if (locked) QVPatternUnlockImage(s_backdrop_pattern, image);
             gQVDisplay->EnableBackdrop(false);
             break;
         }
         default:
             gQVDisplay->DisableBackdrop(false);
-            gQVDisplay->ConfigureBackdrop(gQVDisplay->GetStandardColor(1), nullptr, nullptr);
+            gQVDisplay->ConfigureBackdrop(gQVDisplay->GetStandardColor(1), nullptr,
+                                          QVGAffineTransformMakeIdentity(), nullptr);
             break;
     }
 }

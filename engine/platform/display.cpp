@@ -471,7 +471,8 @@ uint32_t* QVDisplay::Snapshot(QVRectangle&, QVWindow*, QVStringRef, QVPoint) {
 }
 void QVDisplay::EnableBackdrop(bool) {}
 void QVDisplay::DisableBackdrop(bool) {}
-void QVDisplay::ConfigureBackdrop(const QVColor&, QVGImageRef, QVGImageRef) {}
+void QVDisplay::ConfigureBackdrop(const QVColor&, QVGImageRef, const QVGAffineTransform&,
+                                  QVGImageRef) {}
 void QVDisplay::NoteWindowId(uintptr_t, QVWindow*) {}
 void QVDisplay::HideMenubar() {}
 void QVDisplay::HideTaskbar() {}

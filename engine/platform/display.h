@@ -13,6 +13,7 @@
 #include "engine/platform/geometry.h"
 #include "engine/platform/stack_window.h"
 #include "foundation/value.h"
+#include "graphics/geometry.h"
 #include "graphics/image.h"
 #include "graphics/raster.h"
 #include "graphics/region.h"
@@ -301,8 +302,10 @@ public:
     // The backdrop shown for presentation or by a script: one window for both.
     virtual void EnableBackdrop(bool for_presentation);
     virtual void DisableBackdrop(bool for_presentation);
-    // The colour, else the pattern, and for presentation the image (each may be none).
-    virtual void ConfigureBackdrop(const QVColor& color, QVGImageRef pattern, QVGImageRef image);
+    // The colour, else the pattern tiled through its transform, and for presentation the image
+    // (each may be none).
+    virtual void ConfigureBackdrop(const QVColor& color, QVGImageRef pattern,
+                                   const QVGAffineTransform& pattern_transform, QVGImageRef image);
     virtual void NoteWindowId(uintptr_t id, QVWindow* window);
     virtual void HideMenubar();
     virtual void HideTaskbar();

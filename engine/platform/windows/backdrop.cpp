@@ -51,8 +51,13 @@ void QVWindowsDisplay::DisableBackdrop(bool for_presentation) {
 }
 
 void QVWindowsDisplay::ConfigureBackdrop(const QVColor& color, QVGImageRef pattern,
+                                         const QVGAffineTransform& pattern_transform,
                                          QVGImageRef image) {
-    if (pattern == backdrop_pattern_ && image == backdrop_image_ &&
+    const QVGAffineTransform& kept = backdrop_pattern_transform_;
+    bool same_transform = pattern_transform.a == kept.a && pattern_transform.b == kept.b &&
+                          pattern_transform.c == kept.c && pattern_transform.d == kept.d &&
+                          pattern_transform.tx == kept.tx && pattern_transform.ty == kept.ty;
+    if (pattern == backdrop_pattern_ && same_transform && image == backdrop_image_ &&
         color.red == backdrop_color_.red && color.green == backdrop_color_.green &&
         color.blue == backdrop_color_.blue)
         return;
@@ -60,6 +65,7 @@ void QVWindowsDisplay::ConfigureBackdrop(const QVColor& color, QVGImageRef patte
     if (pattern != nullptr) QVGImageRetain(pattern);
     if (backdrop_pattern_ != nullptr) QVGImageRelease(backdrop_pattern_);
     backdrop_pattern_ = pattern;
+    backdrop_pattern_transform_ = pattern_transform;
     if (image != nullptr) QVGImageRetain(image);
     if (backdrop_image_ != nullptr) QVGImageRelease(backdrop_image_);
     backdrop_image_ = image;
@@ -91,7 +97,7 @@ void QVWindowsDisplay::PaintBackdrop(HWND window, HDC target) {
         QVGRectangle area = {float(backdrop_rect_.x), float(backdrop_rect_.y),
                              float(backdrop_rect_.width), float(backdrop_rect_.height)};
         if (backdrop_pattern_ != nullptr)
-            QVGContextSetFillPattern(context, backdrop_pattern_, QVGAffineTransformMakeIdentity(),
+            QVGContextSetFillPattern(context, backdrop_pattern_, backdrop_pattern_transform_,
                                      kQVGImageFilterNone);
         else
             QVGContextSetFillRGBAColor(context, backdrop_color_.red / 65535.0f,

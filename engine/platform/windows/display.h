@@ -202,7 +202,8 @@ public:
     // ---- The backdrop and the taskbar ----
     void EnableBackdrop(bool for_presentation) override;
     void DisableBackdrop(bool for_presentation) override;
-    void ConfigureBackdrop(const QVColor& color, QVGImageRef pattern, QVGImageRef image) override;
+    void ConfigureBackdrop(const QVColor& color, QVGImageRef pattern,
+                           const QVGAffineTransform& pattern_transform, QVGImageRef image) override;
     void HideTaskbar() override;
     void ShowTaskbar() override;
     void SetTaskbarVisible(bool visible);
@@ -230,6 +231,8 @@ public:
     // Sends "statusIconMenuPick" with the path of the item of the id.
     void SendStatusIconMenuPick(int32_t id);
     bool IsStatusIconShown() const { return status_icon_shown_; }
+    // Whether the notification area took the last add, change or removal of the icon.
+    bool GetStatusIconAnswer() const { return status_icon_answer_; }
     const std::u16string& GetStatusIconTooltip() const { return status_icon_tip_; }
     const std::vector<QVStatusIconMenuItem>& GetStatusIconMenu() const { return status_menu_; }
     // The message to the current card of the default stack, when there is one.
@@ -334,6 +337,7 @@ private:
     QVRectangle backdrop_rect_ = {0, 0, 0, 0};
     float backdrop_scale_ = 1;
     QVGImageRef backdrop_pattern_ = nullptr;
+    QVGAffineTransform backdrop_pattern_transform_ = {1, 0, 0, 1, 0, 0};
     QVGImageRef backdrop_image_ = nullptr;
     HANDLE screen_profile_ = nullptr;
     bool screen_profile_tried_ = false;
@@ -341,6 +345,7 @@ private:
     std::u16string status_icon_tip_;
     std::vector<QVStatusIconMenuItem> status_menu_;
     bool status_icon_double_click_ = false;
+    bool status_icon_answer_ = false;
 };
 
 // The window procedure of stack windows and the hidden window, and the plain one of the other

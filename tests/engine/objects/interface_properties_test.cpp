@@ -10,6 +10,7 @@
 
 #include "engine/exec/engine_settings.h"
 #include "engine/exec/global_properties.h"
+#include "engine/images/pattern_cache.h"
 #include "engine/objects/globals.h"
 #include "engine/platform/cursors.h"
 #include "engine/platform/file_dialogs.h"
@@ -24,9 +25,12 @@ class BackdropDisplay : public QVDisplay {
 public:
     void EnableBackdrop(bool) override { shown += 1; }
     void DisableBackdrop(bool) override { hidden += 1; }
-    void ConfigureBackdrop(const QVColor& color, QVGImageRef, QVGImageRef) override {
+    void ConfigureBackdrop(const QVColor& color, QVGImageRef pattern,
+                           const QVGAffineTransform& transform, QVGImageRef) override {
         configured += 1;
         last = color;
+        patterned = pattern != nullptr;
+        pattern_transform = transform;
     }
     void ConfigureStatusIcon(uint32_t icon, QVStringRef, QVStringRef tooltip) override {
         status_icon = icon;
@@ -36,6 +40,8 @@ public:
     int hidden = 0;
     int configured = 0;
     QVColor last = {0, 0, 0};
+    bool patterned = false;
+    QVGAffineTransform pattern_transform = {};
     uint32_t status_icon = 0;
     std::string status_tooltip;
 };
@@ -394,6 +400,40 @@ TEST_F(InterfacePropertiesTest, BackdropAppliesOnlyAChange) {
     EXPECT_EQ(display->status_icon, 3u);
     gQVDisplay = neutral;
     delete display;
+}
+
+// The image of pattern 500, a 2 × 2 raster drawn at three times its size.
+QVObject* sPatternImage = nullptr;
+QVObject* FindPatternImage(QVObject*, uint32_t id) {
+    return id == 500 ? sPatternImage : nullptr;
+}
+bool MakeScaledPattern(QVObject*, QVPatternRef& r_pattern) {
+    uint32_t pixels[4] = {0xFFFF0000, 0xFF00FF00, 0xFF00FF00, 0xFF00FF00};
+    QVGRaster raster = {kQVGRasterFormatOpaque, 2, 2, 8, pixels};
+    return QVPatternCreateWithRaster(raster, 3, 0, r_pattern);
+}
+
+TEST_F(InterfacePropertiesTest, ABackdropPatternKeepsItsTransform) {
+    ASSERT_NE(gQVPatternCache, nullptr);
+    KindObject image(kQVObjectKindImage, "pattern", 500);
+    sPatternImage = &image;
+    QVPatternImageCalls saved = gQVPatternImageCalls;
+    gQVPatternImageCalls = {FindPatternImage, MakeScaledPattern};
+    auto* display = new BackdropDisplay;
+    QVDisplay* neutral = gQVDisplay;
+    gQVDisplay = display;
+    ASSERT_EQ(Set("backdrop", "500"), 0);
+    EXPECT_TRUE(display->patterned);
+    EXPECT_EQ(display->pattern_transform.a, 3);
+    EXPECT_EQ(display->pattern_transform.b, 0);
+    EXPECT_EQ(display->pattern_transform.c, 0);
+    EXPECT_EQ(display->pattern_transform.d, 3);
+    ASSERT_EQ(Set("backdrop", "none"), 0);
+    EXPECT_FALSE(display->patterned);
+    gQVDisplay = neutral;
+    delete display;
+    gQVPatternImageCalls = saved;
+    sPatternImage = nullptr;
 }
 
 TEST_F(InterfacePropertiesTest, ColorDialogColorsChangeWhollyOrNotAtAll) {

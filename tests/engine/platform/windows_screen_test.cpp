@@ -19,6 +19,8 @@
 
 namespace {
 
+const QVGAffineTransform kIdentity = QVGAffineTransformMakeIdentity();
+
 // What the stand-in of the current card received, one line a message.
 std::vector<std::string> sSent;
 char sCardObject;
@@ -244,7 +246,7 @@ TEST_F(WindowsScreenTest, BothBackdropsShareOneWindow) {
 }
 
 TEST_F(WindowsScreenTest, BackdropPaintsItsColourAndSendsItsMessages) {
-    display_.ConfigureBackdrop(QVColor{0x3030, 0xA0A0, 0x5050}, nullptr, nullptr);
+    display_.ConfigureBackdrop(QVColor{0x3030, 0xA0A0, 0x5050}, nullptr, kIdentity, nullptr);
     display_.EnableBackdrop(false);
     HWND backdrop = display_.GetBackdropWindow();
     ASSERT_NE(backdrop, nullptr);
@@ -279,7 +281,7 @@ TEST_F(WindowsScreenTest, BackdropCoversTheWorkAreaOrTheWholeScreen) {
     const QVDisplayInfo* displays = nullptr;
     ASSERT_NE(display_.GetDisplays(displays, false), 0u);
     QVDisplayInfo first = displays[0];
-    display_.ConfigureBackdrop(QVColor{0x1010, 0x2020, 0xE0E0}, nullptr, nullptr);
+    display_.ConfigureBackdrop(QVColor{0x1010, 0x2020, 0xE0E0}, nullptr, kIdentity, nullptr);
     display_.EnableBackdrop(false);
     RECT shown = BackdropRect(display_);
     EXPECT_EQ(shown.left, first.work_area.x);
@@ -333,7 +335,7 @@ TEST_F(WindowsScreenTest, BackdropPatternAndPresentationImage) {
     QVGImageRef image = MakeImage(10, 6, [](uint32_t, uint32_t) { return 0xFF0000FFu; });
     ASSERT_NE(pattern, nullptr);
     ASSERT_NE(image, nullptr);
-    display_.ConfigureBackdrop(QVColor{0, 0, 0}, pattern, image);
+    display_.ConfigureBackdrop(QVColor{0, 0, 0}, pattern, kIdentity, image);
     // The display holds its own references.
     QVGImageRelease(pattern);
     QVGImageRelease(image);
@@ -377,11 +379,47 @@ TEST_F(WindowsScreenTest, BackdropPatternAndPresentationImage) {
         EXPECT_NE(Colours(at.x, at.y), RGB(0, 0, 255)) << at.x << "," << at.y;
 
     // Without the pattern the colour fills.
-    display_.ConfigureBackdrop(QVColor{0x8080, 0x4040, 0x2020}, nullptr, nullptr);
+    display_.ConfigureBackdrop(QVColor{0x8080, 0x4040, 0x2020}, nullptr, kIdentity, nullptr);
     Pump();
     EXPECT_EQ(Colours(600, 400), RGB(0x80, 0x40, 0x20));
     display_.DisableBackdrop(true);
     display_.DisableBackdrop(false);
+}
+
+// The pattern tiles through its own transform: each pixel of the 2 × 2 pattern covers the
+// scaled cells, the period repeating from the backdrop's corner.
+TEST_F(WindowsScreenTest, BackdropPatternThroughItsTransform) {
+    QVGImageRef pattern = MakeImage(
+        2, 2, [](uint32_t x, uint32_t y) { return x == 0 && y == 0 ? 0xFFFF0000u : 0xFF00FF00u; });
+    ASSERT_NE(pattern, nullptr);
+    struct Case {
+        const char* name;
+        QVGAffineTransform transform;
+        int32_t cell_x, cell_y;  // the size of one pattern pixel on the screen
+    };
+    const Case cases[] = {
+        {"twice the size", QVGAffineTransformMakeScale(2, 2), 2, 2},
+        {"three times as wide", QVGAffineTransformMakeScale(3, 1), 3, 1},
+    };
+    display_.EnableBackdrop(false);
+    SetWindowPos(window_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    for (const Case& c : cases) {
+        display_.ConfigureBackdrop(QVColor{0, 0, 0}, pattern, c.transform, nullptr);
+        Pump();
+        RECT covered = BackdropRect(display_);
+        HDC screen = GetDC(nullptr);
+        for (int32_t y = 400; y < 412; ++y)
+            for (int32_t x = 600; x < 612; ++x) {
+                int32_t dx = x - covered.left, dy = y - covered.top;
+                bool red = dx % (2 * c.cell_x) < c.cell_x && dy % (2 * c.cell_y) < c.cell_y;
+                EXPECT_EQ(GetPixel(screen, x, y), red ? RGB(255, 0, 0) : RGB(0, 255, 0))
+                    << c.name << " at " << x << "," << y;
+            }
+        ReleaseDC(nullptr, screen);
+    }
+    QVGImageRelease(pattern);
+    display_.DisableBackdrop(false);
+    display_.ConfigureBackdrop(QVColor{0, 0, 0}, nullptr, kIdentity, nullptr);
 }
 
 TEST_F(WindowsScreenTest, StatusIconTooltipMenuAndNotifications) {
