@@ -55,7 +55,7 @@ void QVWindowsDisplay::ConfigureStatusIcon(uint32_t icon_id, QVStringRef menu,
     data.hWnd = hidden_window_;
     data.uID = 1;
     if (request.made == nullptr) {
-        if (status_icon_shown_) Shell_NotifyIconW(NIM_DELETE, &data);
+        status_icon_answer_ = status_icon_shown_ && Shell_NotifyIconW(NIM_DELETE, &data);
         status_icon_shown_ = false;
     } else {
         data.uFlags = NIF_ICON | NIF_TIP | NIF_MESSAGE;
@@ -67,7 +67,10 @@ void QVWindowsDisplay::ConfigureStatusIcon(uint32_t icon_id, QVStringRef menu,
         std::memcpy(data.szTip, tip.data(), length * sizeof(char16_t));
         data.szTip[length] = 0;
         status_icon_tip_.assign(tip, 0, length);
-        Shell_NotifyIconW(status_icon_shown_ ? NIM_MODIFY : NIM_ADD, &data);
+        status_icon_answer_ = Shell_NotifyIconW(status_icon_shown_ ? NIM_MODIFY : NIM_ADD, &data);
+        // A notification area that was restarted meanwhile has lost the icon: add it again.
+        if (!status_icon_answer_ && status_icon_shown_)
+            status_icon_answer_ = Shell_NotifyIconW(NIM_ADD, &data);
         status_icon_shown_ = true;
         std::u16string text;
         if (menu != nullptr && qv_system::Units(menu, text) && !text.empty())
