@@ -741,17 +741,37 @@ bool QVStringCreateWithBSTR(const char16_t* bstr, QVStringRef& r_string) {
 namespace {
 
 // The strings one after another, the separator (when there is one) between each two.
-bool Concatenate(const QVStringRef* strings, uint32_t count, bool has_separator, char16_t separator,
-                 QVStringRef& r_string) {
+// The join is written once for both callers, as a template, which C linkage cannot hold.
+extern "C++" {
+
+// One piece of a join as its characters.
+struct PieceText {
+    const void* chars;
+    uint32_t length;
+    bool unicode;
+    bool representable;
+};
+
+PieceText TextOfString(QVStringRef string) {
+    const QVStringRecord* record = Direct(string);
+    bool unicode = QVStringRecordIsUnicode(record);
+    return {record->chars, record->direct.length, unicode,
+            !unicode || (record->header.flags & kQVStringFlagNativeRepresentable) != 0};
+}
+
+// The pieces `text(i)` one after another, with the separator between them when there is one.
+// A short result keeps its text inside its record.
+template <typename Text>
+bool Join(uint32_t count, Text text, bool has_separator, char16_t separator,
+          QVStringRef& r_string) {
     uint64_t total = has_separator && count > 1 ? count - 1 : 0;
     bool unicode = false, representable = true;
     for (uint32_t i = 0; i < count; ++i) {
-        const QVStringRecord* record = Direct(strings[i]);
-        total += record->direct.length;
-        if (QVStringRecordIsUnicode(record)) {
+        PieceText piece = text(i);
+        total += piece.length;
+        if (piece.unicode) {
             unicode = true;
-            representable =
-                representable && (record->header.flags & kQVStringFlagNativeRepresentable) != 0;
+            representable = representable && piece.representable;
         }
     }
     if (total == 0) {
@@ -763,17 +783,33 @@ bool Concatenate(const QVStringRef* strings, uint32_t count, bool has_separator,
     bool separator_is_native =
         !has_separator || QVNativeCharFromUnicode(separator, separator_native);
     if (!unicode && separator_is_native) {
-        void* buffer;
-        if (!QVMemoryAllocate(total + 1, buffer)) return false;
-        auto chars = static_cast<char*>(buffer);
+        void* buffer = nullptr;
+        QVValueRef value = nullptr;
+        char* chars;
+        if (total <= kQVStringInlineNativeLength) {
+            if (!QVValueAllocate(kQVValueTypeCodeString, sizeof(QVStringRecord), value))
+                return false;
+            chars = reinterpret_cast<char*>(QVValueRecord<QVStringRecord>(value)->inline_units);
+        } else {
+            if (!QVMemoryAllocate(total + 1, buffer)) return false;
+            chars = static_cast<char*>(buffer);
+        }
         size_t at = 0;
         for (uint32_t i = 0; i < count; ++i) {
-            const QVStringRecord* record = Direct(strings[i]);
+            PieceText piece = text(i);
             if (has_separator && i > 0) chars[at++] = separator_native;
-            std::memcpy(chars + at, record->chars, record->direct.length);
-            at += record->direct.length;
+            std::memcpy(chars + at, piece.chars, piece.length);
+            at += piece.length;
         }
         chars[total] = 0;
+        if (value != nullptr) {
+            QVStringRecord* record = QVValueRecord<QVStringRecord>(value);
+            record->header.flags |= StorageFlags(false);
+            record->direct.length = uint32_t(total);
+            record->chars = record->inline_units;
+            r_string = static_cast<QVStringRef>(value);
+            return true;
+        }
         if (!Adopt(buffer, uint32_t(total), 0, StorageFlags(false), r_string)) {
             QVMemoryDeallocate(buffer);
             return false;
@@ -785,13 +821,13 @@ bool Concatenate(const QVStringRef* strings, uint32_t count, bool has_separator,
     auto units = static_cast<char16_t*>(buffer);
     size_t at = 0;
     for (uint32_t i = 0; i < count; ++i) {
-        const QVStringRecord* record = Direct(strings[i]);
+        PieceText piece = text(i);
         if (has_separator && i > 0) units[at++] = separator;
-        if (QVStringRecordIsUnicode(record))
-            std::memcpy(units + at, record->chars, record->direct.length * sizeof(char16_t));
+        if (piece.unicode)
+            std::memcpy(units + at, piece.chars, piece.length * sizeof(char16_t));
         else
-            QVNativeCharsToUnicode(QVStringRecordNative(record), record->direct.length, units + at);
-        at += record->direct.length;
+            QVNativeCharsToUnicode(static_cast<const char*>(piece.chars), piece.length, units + at);
+        at += piece.length;
     }
     units[total] = 0;
     uint32_t flags = kQVStringFlagUnicode;
@@ -801,6 +837,15 @@ bool Concatenate(const QVStringRef* strings, uint32_t count, bool has_separator,
         return false;
     }
     return true;
+}
+
+}  // extern "C++"
+
+bool Concatenate(const QVStringRef* strings, uint32_t count, bool has_separator, char16_t separator,
+                 QVStringRef& r_string) {
+    return Join(
+        count, [strings](uint32_t i) { return TextOfString(strings[i]); }, has_separator, separator,
+        r_string);
 }
 
 }  // namespace
@@ -813,6 +858,17 @@ bool QVStringCreateWithStrings(QVStringRef& r_string, QVStringRef left, QVString
 bool QVStringCreateWithStringList(const QVStringRef* strings, uint32_t count,
                                   QVStringRef& r_string) {
     return Concatenate(strings, count, false, 0, r_string);
+}
+
+bool QVStringCreateWithPieces(const QVStringPiece* pieces, uint32_t count, QVStringRef& r_string) {
+    return Join(
+        count,
+        [pieces](uint32_t i) {
+            const QVStringPiece& piece = pieces[i];
+            return piece.string != nullptr ? TextOfString(piece.string)
+                                           : PieceText{piece.chars, piece.length, false, true};
+        },
+        false, 0, r_string);
 }
 
 bool QVStringCreateWithStringsAndSeparator(QVStringRef& r_string, char16_t separator,

@@ -86,6 +86,14 @@ bool QVStringCreateWithStrings(QVStringRef& r_string, QVStringRef left, QVString
 // The count strings one after another.
 bool QVStringCreateWithStringList(const QVStringRef* strings, uint32_t count,
                                   QVStringRef& r_string);
+// A piece of a join: `string`, or when it is null `length` native characters at `chars`.
+struct QVStringPiece {
+    QVStringRef string;
+    const char* chars;
+    uint32_t length;
+};
+// The pieces one after another.
+bool QVStringCreateWithPieces(const QVStringPiece* pieces, uint32_t count, QVStringRef& r_string);
 bool QVStringCreateWithStringsAndSeparator(QVStringRef& r_string, char16_t separator,
                                            QVStringRef left, QVStringRef right);
 // An empty mutable native string with room for `capacity` units by the capacity rule.

@@ -27,13 +27,6 @@ bool QVStringsEvalConcatenate(QVExecContext& context, QVStringRef left, QVString
     return false;
 }
 
-bool QVStringsEvalConcatenateList(QVExecContext& context, const QVStringRef* strings,
-                                  uint32_t count, QVStringRef& r_result) {
-    if (QVStringCreateWithStringList(strings, count, r_result)) return true;
-    context.Throw(kQVExecErrorNoMemory);
-    return false;
-}
-
 bool QVStringsEvalConcatenateWithSpace(QVExecContext& context, QVStringRef left, QVStringRef right,
                                        QVStringRef& r_result) {
     if (QVStringCreateWithStringsAndSeparator(r_result, u' ', left, right)) return true;

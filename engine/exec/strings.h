@@ -33,9 +33,6 @@ extern "C" {
 // Each creating routine raises execution error 1 when the result cannot be made.
 bool QVStringsEvalConcatenate(QVExecContext& context, QVStringRef left, QVStringRef right,
                               QVStringRef& r_result);
-// The count strings one after another.
-bool QVStringsEvalConcatenateList(QVExecContext& context, const QVStringRef* strings,
-                                  uint32_t count, QVStringRef& r_result);
 bool QVStringsEvalConcatenateWithSpace(QVExecContext& context, QVStringRef left, QVStringRef right,
                                        QVStringRef& r_result);
 bool QVStringsEvalConcatenateData(QVExecContext& context, QVDataRef left, QVDataRef right,

@@ -358,6 +358,11 @@ bool QVExecContext::FormatReal(double number, QVStringRef& r_string) {
                                   number_format_forced_decimals_, r_string);
 }
 
+int QVExecContext::FormatWholeInto(double number, char* text, size_t room) const {
+    return QVNumberFormatWholeIntoChars(number, number_format_width_, number_format_decimals_,
+                                        number_format_forced_decimals_, text, room);
+}
+
 bool QVExecContext::FormatUnsignedInteger(uint32_t number, QVStringRef& r_string) {
     return QVStringFormat(r_string, "%u", unsigned(number));
 }

@@ -258,6 +258,9 @@ public:
     // ---- Formatting with the context's settings ---------------------------------------------
 
     bool FormatReal(double number, QVStringRef& r_string);
+    // The text FormatReal gives a whole number, written into `text` with its terminator; -1 for
+    // other numbers and when it does not fit in `room`.
+    int FormatWholeInto(double number, char* text, size_t room) const;
     bool FormatUnsignedInteger(uint32_t number, QVStringRef& r_string);
     bool FormatInteger(int32_t number, QVStringRef& r_string);
     bool FormatColor(const QVColor& color, QVStringRef& r_string);

@@ -19,31 +19,47 @@ constexpr size_t kBufferSize = 32767 * 2 + 320;
 
 // "%0*.*f" of a whole number below 2^63 in magnitude, written without the C library's general
 // conversion and with its zero decimals already trimmed to the `kept` forced ones; -0 is left to
-// the general path. The text is exact, as "%f" prints every double exactly.
-int PrintWholeFixed(double number, int field, int places, int kept, char* text) {
+// the general path. The text is exact, as "%f" prints every double exactly. -1 when the text
+// and its terminator take more than `room` characters.
+int PrintWholeFixed(double number, int field, int places, int kept, char* text, size_t room) {
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
     const bool negative = number < 0;
     uint64_t magnitude = uint64_t(negative ? -number : number);
+    // The digits from the right, two at a time.
     char digits[20];
-    int count = 0;
-    do {
-        digits[count++] = char('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
+    char* first = digits + sizeof digits;
+    while (magnitude >= 100) {
+        const char* pair = kPairs + 2 * (magnitude % 100);
+        magnitude /= 100;
+        *--first = pair[1];
+        *--first = pair[0];
+    }
+    if (magnitude >= 10) {
+        *--first = kPairs[2 * magnitude + 1];
+        *--first = kPairs[2 * magnitude];
+    } else {
+        *--first = char('0' + magnitude);
+    }
+    const int count = int(digits + sizeof digits - first);
     const int body = int(negative) + count + (places > 0 ? 1 + places : 0);
     const int padding = field > body ? field - body : 0;
-    if (size_t(body + padding) >= kBufferSize) return -1;
+    const int zeros = kept < places ? kept : places;
+    const int written = int(negative) + padding + count + (zeros > 0 ? 1 + zeros : 0);
+    if (size_t(written) >= room) return -1;
     char* out = text;
     if (negative) *out++ = '-';
-    std::memset(out, '0', size_t(padding));
-    out += padding;
-    while (count > 0)
-        *out++ = digits[--count];
+    for (int i = 0; i < padding; ++i)
+        *out++ = '0';
+    for (int i = 0; i < count; ++i)
+        *out++ = first[i];
     // The padding counted every decimal; only the forced ones are written.
-    const int zeros = kept < places ? kept : places;
     if (zeros > 0) {
         *out++ = '.';
-        std::memset(out, '0', size_t(zeros));
-        out += zeros;
+        for (int i = 0; i < zeros; ++i)
+            *out++ = '0';
     }
     *out = '\0';
     return int(out - text);
@@ -72,7 +88,7 @@ bool FormatAsString(double number, int16_t width, int16_t decimals, int16_t forc
         int kept = forced_decimals < 0 ? 0 : forced_decimals;
         const bool whole = !general && IsWholeForFastPath(number);
         if (whole)
-            length = PrintWholeFixed(number, field, places, kept, text);
+            length = PrintWholeFixed(number, field, places, kept, text, kBufferSize);
         else
             length = std::snprintf(text, kBufferSize, "%0*.*f", field, places, number);
         if (length < 0 || size_t(length) >= kBufferSize) return false;
@@ -108,4 +124,11 @@ bool QVNumberFormatAsStringInGeneral(double number, int16_t width, int16_t decim
 extern "C" bool QVNumberFormatAsString(double number, int16_t width, int16_t decimals,
                                        int16_t forced_decimals, QVStringRef& r_string) {
     return FormatAsString(number, width, decimals, forced_decimals, false, r_string);
+}
+
+int QVNumberFormatWholeIntoChars(double number, int16_t width, int16_t decimals,
+                                 int16_t forced_decimals, char* text, size_t room) {
+    if (!IsWholeForFastPath(number)) return -1;
+    return PrintWholeFixed(number, width < 0 ? 0 : width, decimals < 0 ? 0 : decimals,
+                           forced_decimals < 0 ? 0 : forced_decimals, text, room);
 }

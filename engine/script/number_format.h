@@ -19,3 +19,8 @@ bool QVNumberFormatAsString(double number, int16_t width, int16_t decimals, int1
 // The same text always through the C library's general conversion, which whole numbers skip.
 bool QVNumberFormatAsStringInGeneral(double number, int16_t width, int16_t decimals,
                                      int16_t forced_decimals, QVStringRef& r_string);
+
+// The text QVNumberFormatAsString gives a whole number below 2^63 in magnitude, written into
+// `text` with its terminator; -1 for any other number or when the text does not fit in `room`.
+int QVNumberFormatWholeIntoChars(double number, int16_t width, int16_t decimals,
+                                 int16_t forced_decimals, char* text, size_t room);

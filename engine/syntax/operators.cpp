@@ -341,8 +341,11 @@ public:
         for (QVConcatOperator* node = this; node != nullptr && depth < kMostPieces - 1;
              node = node->Chained())
             nodes[depth++] = node;
+        // A piece whose value is null is a number written into `digits`.
         QVValueRef values[kMostPieces];
-        uint32_t count = 0;
+        QVStringPiece pieces[kMostPieces];
+        char digits[kDigitRoom];
+        uint32_t count = 0, used = 0;
         // A failure in node k is reported by it, then by each node outside it as its left
         // operand's failure.
         auto release = [&]() {
@@ -355,18 +358,23 @@ public:
             while (k-- > 0)
                 context.Throw(118);
         };
-        if (!Piece(context, nodes[depth - 1]->left, 118, values[0])) return fail(depth - 1, 0);
+        auto piece = [&](QVExpression* operand, uint32_t code) {
+            return Piece(context, operand, code, values[count], pieces[count], digits, used);
+        };
+        if (!piece(nodes[depth - 1]->left, 118)) return fail(depth - 1, 0);
         count = 1;
         for (uint32_t k = depth; k-- > 0;) {
-            if (!Piece(context, nodes[k]->right, 119, values[count])) return fail(k, 0);
+            if (!piece(nodes[k]->right, 119)) return fail(k, 0);
             ++count;
         }
         // Piece i (from 1) joins the ones before it in node depth - i.
         auto node_of = [depth](uint32_t i) { return depth - (i > 0 ? i : 1); };
+        auto is_data = [&](uint32_t i) {
+            return values[i] != nullptr && QVValueGetTypeCode(values[i]) == kQVValueTypeCodeData;
+        };
         // Data joined to data stays data, up to the first piece that is not.
         uint32_t first = 0;
-        while (first + 1 < count && QVValueGetTypeCode(values[first]) == kQVValueTypeCodeData &&
-               QVValueGetTypeCode(values[first + 1]) == kQVValueTypeCodeData) {
+        while (first + 1 < count && is_data(first) && is_data(first + 1)) {
             QVDataRef joined;
             if (!QVStringsEvalConcatenateData(context, static_cast<QVDataRef>(values[first]),
                                               static_cast<QVDataRef>(values[first + 1]), joined))
@@ -383,45 +391,61 @@ public:
             return;
         }
         // Texts and names are read as they are; other pieces are converted.
-        QVStringRef texts[kMostPieces];
-        bool owned[kMostPieces] = {};
-        uint32_t made = 0;
+        uint32_t owned = 0;
         auto drop_texts = [&]() {
-            for (uint32_t i = 0; i < made; ++i)
-                if (owned[i]) QVValueRelease(texts[i]);
+            for (uint32_t i = first; i < count; ++i)
+                if ((owned & (1u << i)) != 0) QVValueRelease(pieces[i].string);
         };
-        for (uint32_t i = first; i < count; ++i, ++made) {
+        for (uint32_t i = first; i < count; ++i) {
             QVValueRef value = values[i];
+            if (value == nullptr) continue;
             uint32_t type = QVValueGetTypeCode(value);
+            QVStringRef text;
             if (type == kQVValueTypeCodeString) {
-                texts[made] = static_cast<QVStringRef>(value);
+                text = static_cast<QVStringRef>(value);
             } else if (type == kQVValueTypeCodeName) {
-                texts[made] = QVNameGetString(static_cast<QVNameRef>(value));
-            } else if (context.ConvertToString(value, texts[made])) {
-                owned[made] = true;
+                text = QVNameGetString(static_cast<QVNameRef>(value));
+            } else if (context.ConvertToString(value, text)) {
+                owned |= 1u << i;
             } else {
                 drop_texts();
                 return fail(node_of(i), kQVExecErrorNoMemory);
             }
+            pieces[i] = QVStringPiece{text, nullptr, 0};
         }
         QVStringRef result;
-        bool joined = QVStringsEvalConcatenateList(context, texts, made, result);
+        bool joined = QVStringCreateWithPieces(pieces + first, count - first, result);
         drop_texts();
-        if (!joined) return fail(0, 0);
+        if (!joined) {
+            context.Throw(kQVExecErrorNoMemory);
+            return fail(0, 0);
+        }
         SetReference(r_value, result, kQVExecValueKindStringRef);
         release();
     }
 
 private:
     static constexpr uint32_t kMostPieces = 16;
+    // Room for the text of the whole numbers among the pieces; a number that does not fit
+    // becomes a string of its own.
+    static constexpr uint32_t kDigitRoom = 128;
 
     // An operand as a value, failing with the code as an operand of a "&"; a number becomes
-    // its text at once, as it would when joined.
+    // its text at once, as it would when joined: a whole one written into `digits` at `x_used`
+    // (with no value), any other as a string.
     static bool Piece(QVExecContext& context, QVExpression* operand, uint32_t code,
-                      QVValueRef& r_value) {
+                      QVValueRef& r_value, QVStringPiece& r_piece, char* digits, uint32_t& x_used) {
         QVExecValue value;
         if (!context.EvalExpr(operand, code, value)) return false;
         if (value.kind == kQVExecValueKindDouble) {
+            int length =
+                context.FormatWholeInto(value.double_value, digits + x_used, kDigitRoom - x_used);
+            if (length >= 0) {
+                r_value = nullptr;
+                r_piece = QVStringPiece{nullptr, digits + x_used, uint32_t(length)};
+                x_used += uint32_t(length);
+                return true;
+            }
             QVStringRef text;
             if (!context.FormatReal(value.double_value, text)) {
                 context.Throw(code);

@@ -157,6 +157,9 @@ TEST_F(StringStorageTest, ConstantsAndEmptyCreators) {
     ASSERT_TRUE(QVStringCreateWithPascalString(pascal, made[5]));
     ASSERT_TRUE(QVStringCreateWithBSTR(nullptr, made[6]));
     ASSERT_TRUE(QVStringCreateWithStrings(made[7], kQVEmptyString, kQVEmptyString));
+    const QVStringPiece nothing[] = {{kQVEmptyString, nullptr, 0}, {nullptr, "x", 0}};
+    made.push_back(nullptr);
+    ASSERT_TRUE(QVStringCreateWithPieces(nothing, 2, made.back()));
     for (QVStringRef string : made) {
         EXPECT_EQ(string, kQVEmptyString);
         QVValueRelease(string);
@@ -352,6 +355,28 @@ TEST_F(StringStorageTest, ShortAndLongTextsThroughEveryStorageChange) {
         Owned<QVStringRef> part;
         ASSERT_TRUE(QVStringCopySubstring(made, QVRange{1, UINT32_MAX}, part.out()));
         EXPECT_EQ(Units(part), text.substr(1));
+
+        // Joined from a string and native characters (an empty piece between), the text is
+        // the same, short or long, and a mutable copy of it grows alone.
+        {
+            size_t half = (text.size() + 1) / 2;
+            std::u16string head_units = text.substr(0, half);
+            std::string tail(text.begin() + std::ptrdiff_t(half), text.end());
+            Owned<QVStringRef> head(
+                native ? Native(std::string(head_units.begin(), head_units.end()).c_str())
+                       : Unicode(head_units));
+            const QVStringPiece pieces[] = {{head, nullptr, 0},
+                                            {nullptr, "", 0},
+                                            {nullptr, tail.data(), uint32_t(tail.size())}};
+            Owned<QVStringRef> joined, joined_grown;
+            ASSERT_TRUE(QVStringCreateWithPieces(pieces, 3, joined.out()));
+            EXPECT_EQ(Units(joined), text);
+            EXPECT_EQ(QVStringIsNative(joined), native);
+            ASSERT_TRUE(QVStringMutableCopy(joined, joined_grown.out()));
+            ASSERT_TRUE(QVStringAppendNativeChars(joined_grown, "+tail", 5));
+            EXPECT_EQ(Units(joined_grown), text + u"+tail");
+            EXPECT_EQ(Units(joined), text);
+        }
 
         // A mutable copy grows while the original keeps its text.
         Owned<QVStringRef> grown;

@@ -89,6 +89,26 @@ TEST_F(NumberTextTest, WholeNumbersPrintAsTheGeneralConversion) {
                                                                 general.out()));
                     ASSERT_EQ(Native(fast), Native(general))
                         << number << " " << width << " " << places << " " << forced;
+                    // Written into a caller's buffer: the same text, or nothing for numbers
+                    // that are not whole below 2^63 and for a buffer one character too short.
+                    char chars[400];
+                    int length = QVNumberFormatWholeIntoChars(number, width, places, forced, chars,
+                                                              sizeof chars);
+                    bool whole = number == std::trunc(number) && std::fabs(number) < 9.2e18 &&
+                                 !(number == 0 && std::signbit(number));
+                    ASSERT_EQ(length >= 0, whole)
+                        << number << " " << width << " " << places << " " << forced;
+                    if (length < 0) continue;
+                    ASSERT_EQ(std::string(chars, size_t(length)), Native(general))
+                        << number << " " << width << " " << places << " " << forced;
+                    ASSERT_EQ(chars[length], '\0');
+                    char exact[400];
+                    ASSERT_EQ(QVNumberFormatWholeIntoChars(number, width, places, forced, exact,
+                                                           size_t(length) + 1),
+                              length);
+                    ASSERT_EQ(QVNumberFormatWholeIntoChars(number, width, places, forced, exact,
+                                                           size_t(length)),
+                              -1);
                 }
             }
         }
