@@ -1102,9 +1102,10 @@ bool QVStringIsBasic(QVStringRef string) {
 }
 
 bool QVStringIsTrivial(QVStringRef string) {
+    // Native text is always trivial, with no facts to find first.
+    if (!QVStringRecordIsUnicode(Direct(string))) return true;
     QVStringCheckFacts(string);
-    const QVStringRecord* record = Direct(string);
-    return !QVStringRecordIsUnicode(record) || (record->header.flags & kQVStringFlagTrivial) != 0;
+    return (Direct(string)->header.flags & kQVStringFlagTrivial) != 0;
 }
 
 bool QVStringCantBeEqualToNative(QVStringRef string, QVStringCompareOption option) {

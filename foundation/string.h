@@ -253,6 +253,8 @@ bool QVStringAppend(QVStringRef string, QVStringRef other);
 bool QVStringAppendSubstring(QVStringRef string, QVStringRef other, QVRange range);
 bool QVStringAppendChars(QVStringRef string, const char16_t* units, size_t count);
 bool QVStringAppendNativeChars(QVStringRef string, const char* chars, size_t count);
+// The pieces appended as their join would be, all of them or (memory running out) none.
+bool QVStringAppendPieces(QVStringRef string, const QVStringPiece* pieces, uint32_t count);
 bool QVStringAppendChar(QVStringRef string, char16_t unit);
 bool QVStringAppendNativeChar(QVStringRef string, char native);
 bool QVStringAppendCodepoint(QVStringRef string, uint32_t codepoint);

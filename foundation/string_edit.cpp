@@ -489,6 +489,49 @@ bool QVStringAppend(QVStringRef string, QVStringRef other) {
         return true;
     return InsertSubstring(string, UINT32_MAX, other, QVRange{0, UINT32_MAX}, true);
 }
+bool QVStringAppendPieces(QVStringRef string, const QVStringPiece* pieces, uint32_t count) {
+    // Native pieces that fit in the room a direct native string has spare are copied in place.
+    QVStringRecord* record = Record(string);
+    uint32_t flags = record->header.flags;
+    uint64_t total = 0;
+    bool native = (flags & (kQVStringFlagIndirect | kQVStringFlagUnicode)) == 0;
+    for (uint32_t i = 0; native && i < count; ++i) {
+        const QVStringPiece& piece = pieces[i];
+        if (piece.string == nullptr) {
+            total += piece.length;
+            continue;
+        }
+        const QVStringRecord* source = QVStringGetDirectRecord(piece.string);
+        native = !QVStringRecordIsUnicode(source);
+        total += source->direct.length;
+    }
+    if (!native || record->direct.length + total >= record->direct.capacity) {
+        QVStringRef joined;
+        if (!QVStringCreateWithPieces(pieces, count, joined)) return false;
+        bool appended = QVStringAppend(string, joined);
+        QVValueRelease(joined);
+        return appended;
+    }
+    char* bytes = Bytes(record);
+    uint32_t length = record->direct.length;
+    for (uint32_t i = 0; i < count; ++i) {
+        const QVStringPiece& piece = pieces[i];
+        const char* chars = piece.chars;
+        uint32_t size = piece.length;
+        if (piece.string != nullptr) {
+            const QVStringRecord* source = QVStringGetDirectRecord(piece.string);
+            chars = static_cast<const char*>(source->chars);
+            size = source->direct.length;
+        }
+        // memmove, as a piece may be the string's own text.
+        std::memmove(bytes + length, chars, size);
+        length += size;
+    }
+    bytes[length] = 0;
+    record->direct.length = length;
+    record->header.flags = (flags | kQVStringFlagFacts) & ~kEditCleared;
+    return true;
+}
 bool QVStringAppendSubstring(QVStringRef string, QVStringRef other, QVRange range) {
     return InsertSubstring(string, UINT32_MAX, other, range, true);
 }

@@ -15,6 +15,7 @@ class QVObjectHandle;
 class QVTokenizer;
 class QVExecContext;
 class QVVariableReference;
+class QVVariable;
 struct QVExecValue;
 
 // Chunk kinds: the ids of the chunk words (keyword class 13) and of their plurals (class 28).
@@ -186,7 +187,12 @@ struct QVChunkPartCache {
     QVRange range = {0, 0};
     uint32_t index = 0;  // the 0-based number of the chunk that starts at the offset
     uint32_t offset = 0;
-    bool found = false;         // whether index and offset hold a position
+    bool found = false;  // whether index and offset hold a position
+    // Whether one plain byte (an ASCII character that is no letter) delimits native text, so
+    // that the chunk after a delimiter starts one past it.
+    bool byte_delimited = false;
+    bool next_known = false;  // whether chunk index + 1 starts at next_offset
+    uint32_t next_offset = 0;
     uint32_t* marks = nullptr;  // marks[k]: where chunk k * kQVChunkMarkStride starts
     uint32_t mark_count = 0;
     uint32_t mark_capacity = 0;
@@ -394,11 +400,19 @@ public:
     static bool MarkWithPartsForEval(QVExecContext& context, const QVChunkTextParts& parts,
                                      QVMarkedText& x_mark);
 
+    // The variable a put after or before this chunk edits whole (a variable named alone,
+    // without keys or text parts), its literal mark cleared as the put clears it; none for any
+    // other chunk.
+    QVVariable* ClearLiteralMarkOfWholeVariable(QVExecContext& context);
+
 private:
     friend class QVChunkParser;
 
     // The base value of an evaluation, or none (r_has_base false).
     bool EvalBase(QVExecContext& context, QVExecValue& r_base, bool& r_has_base);
+    // The text of the base variable as EvalBase would give it, read where the variable holds
+    // it without converting a copy; false (nothing made) when the base is anything else.
+    bool CopyVariableText(QVExecContext& context, QVStringRef& r_text);
     // With a text part other than byte: the base as text (empty without one), marked by the
     // parts. False with the status at error.
     bool MarkForReading(QVExecContext& context, QVMarkedText& r_mark);
@@ -443,6 +457,20 @@ private:
     uint32_t function_id_ = 0;
     uint8_t flags_ = 0;
 };
+
+// Asked on every read of a chunk, so kept inline.
+inline bool QVChunk::HasObjectPart() const {
+    const PartLists& lists = Lists();
+    return lists.stacks != nullptr || lists.background != nullptr || lists.card != nullptr ||
+           lists.groups != nullptr || lists.objects != nullptr;
+}
+
+inline bool QVChunk::HasTextPart() const {
+    const PartLists& lists = Lists();
+    for (uint32_t i = 0; i + 1 < kQVChunkTextKindCount; ++i)
+        if (lists.text[i] != nullptr) return true;
+    return false;
+}
 
 extern "C" {
 

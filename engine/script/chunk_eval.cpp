@@ -547,6 +547,10 @@ bool MarkDelimitedRangeFromCache(QVExecContext& context, const QVChunkPart& part
     if (cache.found && cache.index <= skip) {
         from_index = cache.index;
         from_offset = cache.offset;
+        if (cache.next_known && cache.index < skip) {
+            from_index = cache.index + 1;
+            from_offset = cache.next_offset;
+        }
     }
     if (skip - from_index >= kQVChunkMarkStride) {
         if (!ExtendMarks(cache, start, end, skip / kQVChunkMarkStride)) {
@@ -576,6 +580,10 @@ bool MarkDelimitedRangeFromCache(QVExecContext& context, const QVChunkPart& part
         cache.index = skip;
         cache.offset = region.offset;
         cache.found = true;
+        // A single chunk that ends at its delimiter has the next one start just past it.
+        uint32_t region_end = region.offset + region.length;
+        cache.next_known = cache.byte_delimited && count == 1 && region_end < end;
+        cache.next_offset = region_end + 1;
     }
     return true;
 }
@@ -849,26 +857,45 @@ bool QVChunk::EvalBase(QVExecContext& context, QVExecValue& r_base, bool& r_has_
     return true;
 }
 
+bool QVChunk::CopyVariableText(QVExecContext& context, QVStringRef& r_text) {
+    QVVariableReference* reference;
+    if (source_ == nullptr || Lists().url != nullptr || HasObjectPart()) {
+        reference = variable_;
+    } else {
+        // An expression that is a variable named alone.
+        if (source_kind_ == kQVChunkSourceOwner) return false;
+        reference = source_->GetRootVariable();
+        if (static_cast<QVExpression*>(reference) != source_) return false;
+    }
+    if (reference == nullptr) return false;
+    QVVariable* variable = reference->GetWholeVariable(context);
+    if (variable == nullptr || variable->IsUnquotedLiteral()) return false;
+    const QVExecValue& held = variable->GetExecValue();
+    return held.kind == kQVExecValueKindStringRef && QVStringCopy(held.stringref_value, r_text);
+}
+
 bool QVChunk::MarkForReading(QVExecContext& context, QVMarkedText& r_mark) {
-    QVExecValue base;
-    bool has_base;
-    if (!EvalBase(context, base, has_base)) {
-        QVExecValueRelease(base);
-        context.SetStatus(kQVExecStatusError);
-        return false;
+    QVStringRef string = nullptr;
+    if (!CopyVariableText(context, string)) {
+        QVExecValue base;
+        bool has_base;
+        if (!EvalBase(context, base, has_base)) {
+            QVExecValueRelease(base);
+            context.SetStatus(kQVExecStatusError);
+            return false;
+        }
+        if (!has_base) {
+            r_mark.SetText(kQVEmptyString);
+            return true;
+        }
+        if (!context.ConvertExecValue(base, kQVExecValueKindStringRef, &string)) {
+            context.SetStatus(kQVExecStatusError);
+            return false;
+        }
     }
-    if (!has_base) {
-        r_mark.SetText(kQVEmptyString);
-        return true;
-    }
-    QVStringRef string;
-    if (!context.ConvertExecValue(base, kQVExecValueKindStringRef, &string)) {
-        context.SetStatus(kQVExecStatusError);
-        return false;
-    }
-    r_mark.SetText(string);
+    if (r_mark.text != nullptr) QVValueRelease(r_mark.text);
+    r_mark.text = string;
     r_mark.finish = QVStringGetLength(string);
-    QVValueRelease(string);
     // The parts held, outermost first, as MarkWithPartsForEval takes them.
     const PartLists& lists = Lists();
     for (uint32_t mask = text_mask_; mask != 0; mask &= mask - 1) {
@@ -943,6 +970,14 @@ void QVChunk::Eval(QVExecContext& context, QVExecValue& r_value) {
 }
 
 // ---- Put --------------------------------------------------------------------------------------
+
+QVVariable* QVChunk::ClearLiteralMarkOfWholeVariable(QVExecContext& context) {
+    // As PutValue and the put into a variable find the variable they edit whole.
+    if (Lists().elements != nullptr || variable_ == nullptr || HasAnyTextPart() ||
+        variable_->HasOneOwnKey())
+        return nullptr;
+    return variable_->ClearLiteralMarkOfWhole(context);
+}
 
 bool QVChunk::PutValue(QVExecContext& context, uint32_t preposition, QVExecValue& x_value,
                        bool as_data) {

@@ -135,6 +135,14 @@ void QVChunkPartCache::Reset(QVStringRef new_text, QVStringRef new_delimiter, ui
     index = 0;
     offset = new_range.offset;
     found = false;
+    next_known = false;
+    byte_delimited = false;
+    if (QVStringIsNative(new_text) && QVStringIsNative(new_delimiter) &&
+        QVStringGetLength(new_delimiter) == 1) {
+        const char16_t byte = QVStringGetCharAtIndex(new_delimiter, 0);
+        const char16_t folded = byte | 0x20;
+        byte_delimited = byte < 0x80 && !(folded >= u'a' && folded <= u'z');
+    }
     mark_count = 0;
     marks_complete = false;
 }
@@ -227,23 +235,11 @@ QVChunk::PartLists* QVChunk::MakeLists() {
     return lists_;
 }
 
-bool QVChunk::HasObjectPart() const {
-    const PartLists& lists = Lists();
-    return lists.stacks != nullptr || lists.background != nullptr || lists.card != nullptr ||
-           lists.groups != nullptr || lists.objects != nullptr;
-}
-
 QVChunkTextParts QVChunk::GetTextParts() const {
     QVChunkTextParts parts;
     for (uint32_t i = 0; i < kQVChunkTextKindCount; ++i)
         parts.parts[i] = Lists().text[i];
     return parts;
-}
-
-bool QVChunk::HasTextPart() const {
-    for (uint32_t i = 0; i + 1 < kQVChunkTextKindCount; ++i)
-        if (Lists().text[i] != nullptr) return true;
-    return false;
 }
 
 namespace {

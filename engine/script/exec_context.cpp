@@ -540,7 +540,18 @@ bool QVExecContext::EvalExprAsNonEmptyUInt(QVExpression* expression, uint32_t co
 }
 
 bool QVExecContext::EvalExprAsInt(QVExpression* expression, uint32_t code, int32_t& r_value) {
-    return EvalExprAsKind(expression, code, kQVExecValueKindInt, &r_value);
+    // EvalExprAsKind, written out for the most common index.
+    QVExecValue value = QVExecValueEmpty();
+    expression->Eval(*this, value);
+    if (HasError()) {
+        QVExecValueRelease(value);
+    } else if (!ConvertExecValue(value, kQVExecValueKindInt, &r_value)) {
+        status_ = kQVExecStatusError;
+    } else if (!HasError()) {
+        return true;
+    }
+    Throw(code);
+    return false;
 }
 
 bool QVExecContext::EvalExprAsNonEmptyInt(QVExpression* expression, uint32_t code,

@@ -66,7 +66,8 @@ int PrintWholeFixed(double number, int field, int places, int kept, char* text, 
 }
 
 bool IsWholeForFastPath(double number) {
-    return number == std::trunc(number) && std::fabs(number) < 9.2e18 &&
+    // Within the range, the conversion to an integer is exact for whole numbers only.
+    return std::fabs(number) < 9.2e18 && double(int64_t(number)) == number &&
            !(number == 0 && std::signbit(number));
 }
 

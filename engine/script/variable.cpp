@@ -364,6 +364,14 @@ bool QVVariable::AppendOrPrependExecValue(QVExecContext& context, QVExecValue& x
     return ok;
 }
 
+bool QVVariable::AppendTextPieces(QVExecContext& context, const QVStringPiece* pieces,
+                                  uint32_t count) {
+    bool ok =
+        EnsureMutableString(context) && QVStringAppendPieces(value_.stringref_value, pieces, count);
+    if (ok) NotifyChanged(context, true);
+    return ok;
+}
+
 bool QVVariable::StoreTextOrData(QVExecContext& context, QVValueRef value, QVSpan path,
                                  uint32_t mode, bool as_data) {
     if (IsEmptyPath(path)) return EditWhole(context, value, mode, nullptr, as_data);

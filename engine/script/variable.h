@@ -111,6 +111,9 @@ public:
     bool AppendOrPrependValue(QVExecContext& context, QVValueRef value, QVSpan path, uint32_t mode);
     bool AppendOrPrependExecValue(QVExecContext& context, QVExecValue& x_value, QVSpan path,
                                   uint32_t mode);
+    // The pieces of a join appended to the whole value as text, as appending the joined string
+    // would add it.
+    bool AppendTextPieces(QVExecContext& context, const QVStringPiece* pieces, uint32_t count);
     // The range counts code units of the current text, or bytes of current data.
     bool ReplaceRangeOnPath(QVExecContext& context, QVValueRef value, QVRange range, QVSpan path);
     bool DeleteRangeOnPath(QVExecContext& context, QVRange range, QVSpan path);

@@ -333,6 +333,13 @@ public:
 class QVConcatOperator : public QVOperatorNode {
 public:
     void Eval(QVExecContext& context, QVExecValue& r_value) override {
+        bool taken;
+        EvalOffering(context, nullptr, r_value, taken);
+    }
+
+    void EvalOffering(QVExecContext& context, QVConcatPiecesTaker* taker, QVExecValue& r_value,
+                      bool& r_taken) {
+        r_taken = false;
         if (!HasRoom(context)) return;
         // nodes[0] is this one, nodes[depth - 1] the innermost: its left operand is the first
         // piece, then come the right operands from the innermost node out.
@@ -413,6 +420,12 @@ public:
             }
             pieces[i] = QVStringPiece{text, nullptr, 0};
         }
+        if (taker != nullptr && taker->Take(context, pieces + first, count - first)) {
+            drop_texts();
+            release();
+            r_taken = true;
+            return;
+        }
         QVStringRef result;
         bool joined = QVStringCreateWithPieces(pieces + first, count - first, result);
         drop_texts();
@@ -452,6 +465,11 @@ private:
                 return false;
             }
             r_value = text;
+            return true;
+        }
+        if (value.kind >= kQVExecValueKindValueRef && value.kind <= kQVExecValueKindNumberRef) {
+            // A reference, what literals and variables mostly give, is taken as it is.
+            r_value = value.valueref_value;
             return true;
         }
         QVValueRef converted;
@@ -1054,6 +1072,16 @@ void QVThereIsOperator::Eval(QVExecContext& context, QVExecValue& r_value) {
 
 uint32_t QVOperatorRank(uint16_t id) {
     return id < sizeof kOperatorRanks ? kOperatorRanks[id] : 0;
+}
+
+bool QVOperatorIsConcat(QVExpression* node) {
+    return dynamic_cast<QVConcatOperator*>(node) != nullptr;
+}
+
+void QVConcatEvalOffering(QVExpression* node, QVExecContext& context, QVConcatPiecesTaker& taker,
+                          QVExecValue& r_value, bool& r_taken) {
+    r_value = QVExecValueEmpty();
+    static_cast<QVConcatOperator*>(node)->EvalOffering(context, &taker, r_value, r_taken);
 }
 
 QVExpression* QVOperatorNodeCreate(uint16_t id) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/script/expression.h"
+#include "foundation/string.h"
 
 // Operator ids of the factor table.
 enum QVOperatorId : uint16_t {
@@ -69,6 +70,23 @@ public:
 private:
     uint16_t operator_id_ = 0;
 };
+
+// What takes the text of a chain of "&" once every operand is evaluated: true when it took the
+// pieces (reporting any failure of its own), false to have the chain make its string.
+class QVConcatPiecesTaker {
+public:
+    virtual bool Take(QVExecContext& context, const QVStringPiece* pieces, uint32_t count) = 0;
+
+protected:
+    ~QVConcatPiecesTaker() = default;
+};
+
+// Whether the node is a "&".
+bool QVOperatorIsConcat(QVExpression* node);
+// Evaluates a "&" node as its Eval does, but offers its text to the taker before making the
+// string; r_taken tells that the taker took it, r_value then holding nothing.
+void QVConcatEvalOffering(QVExpression* node, QVExecContext& context, QVConcatPiecesTaker& taker,
+                          QVExecValue& r_value, bool& r_taken);
 
 // "is" with the test it performs, and "there is" with its form: the two operators that keep
 // what they parsed.

@@ -20,6 +20,7 @@
 #include "engine/script/property.h"
 #include "engine/script/tokenizer.h"
 #include "engine/script/variable.h"
+#include "engine/syntax/operators.h"
 #include "foundation/data.h"
 #include "foundation/string.h"
 
@@ -230,9 +231,49 @@ void QVLiteralText::Exec(QVExecContext& context) {
     if (!QVExecPutIntoMessageBox(context, kQVMessageBoxPut, text_)) gQVExitAll = true;
 }
 
+namespace {
+
+// A variable named alone takes the pieces of a "&" put after it onto its text, without the
+// joined string.
+class VariableAppender final : public QVConcatPiecesTaker {
+public:
+    explicit VariableAppender(QVChunk* chunk) : chunk_(chunk) {}
+    bool Take(QVExecContext& context, const QVStringPiece* pieces, uint32_t count) override {
+        QVVariable* variable = chunk_->ClearLiteralMarkOfWholeVariable(context);
+        if (variable == nullptr) return false;
+        // As a failed put into the variable reports it.
+        if (!variable->AppendTextPieces(context, pieces, count)) {
+            if (!context.HasError())
+                context.Throw(kQVExecErrorPutFailed);
+            else
+                context.SetStatus(kQVExecStatusError);
+        }
+        return true;
+    }
+
+private:
+    QVChunk* chunk_;
+};
+
+}  // namespace
+
 void QVPut::Exec(QVExecContext& context) {
     QVExecValue value = QVExecValueEmpty();
-    if (!context.EvalExpr(value_, kQVExecErrorPutValue, value)) return;
+    if (join_after_ < 0)
+        join_after_ = destination_ != nullptr && kind_ == kQVPutKindAfter && flags_ == 0 &&
+                      QVOperatorIsConcat(value_);
+    if (join_after_ != 0) {
+        VariableAppender appender(static_cast<QVChunk*>(destination_));
+        bool taken;
+        QVConcatEvalOffering(value_, context, appender, value, taken);
+        if (taken) return;
+        if (context.HasError()) {
+            context.EvalExprFailed(kQVExecErrorPutValue, value);
+            return;
+        }
+    } else if (!context.EvalExpr(value_, kQVExecErrorPutValue, value)) {
+        return;
+    }
     if (destination_ != nullptr) {
         // The chunk writes into the variable, or the text of the object, it names.
         static_cast<QVChunk*>(destination_)->PutValue(context, kind_, value, (flags_ & 1) != 0);

@@ -60,6 +60,9 @@ private:
     // The chunk written (a QVChunk made as a destination), or none for the message box and
     // for no destination.
     QVExpression* destination_ = nullptr;
+    // Whether the value is a "&" put after a chunk, which may take its pieces (known from the
+    // first run).
+    int8_t join_after_ = -1;
     uint8_t kind_ = kQVPutKindNone;
     uint8_t flags_ = 0;  // bit 0: "unicode"
     uint8_t secure_ = 0;

@@ -170,6 +170,60 @@ TEST_F(StringEditTest, EditsFromItself) {
     EXPECT_EQ(Units(own), u"xyzxyz");
 }
 
+// Pieces go in place while a native buffer has room for them, and through their join
+// otherwise; either way other holders keep their text.
+TEST_F(StringEditTest, AppendPieces) {
+    Owned<QVStringRef> wide(UnicodeText(u"\u03B1"));
+    Owned<QVStringRef> native(Text(u"XYZ"));
+    const std::string long_text(5000, 'q');
+    const struct {
+        const char* name;
+        bool unicode, shared;
+        QVStringPiece pieces[3];
+        std::u16string expected;
+    } cases[] = {
+        {"native",
+         false,
+         false,
+         {{native, nullptr, 0}, {nullptr, "12", 2}, {nullptr, "", 0}},
+         u"abcXYZ12"},
+        {"into UTF-16",
+         true,
+         false,
+         {{nullptr, "\x80", 1}, {native, nullptr, 0}, {}},
+         u"abc\u20ACXYZ"},
+        {"UTF-16 piece", false, false, {{nullptr, "-", 1}, {wide, nullptr, 0}, {}}, u"abc-\u03B1"},
+        {"shared", false, true, {{native, nullptr, 0}, {nullptr, "!", 1}, {}}, u"abcXYZ!"},
+        {"past the room",
+         false,
+         false,
+         {{nullptr, long_text.data(), uint32_t(long_text.size())}, {nullptr, "?", 1}, {}},
+         u"abc" + std::u16string(long_text.begin(), long_text.end()) + u"?"},
+    };
+    for (const auto& c : cases) {
+        Owned<QVStringRef> string(Builder(u"abc"));
+        if (c.unicode) {
+            ASSERT_TRUE(QVStringMakeUnicode(string));
+        }
+        Owned<QVStringRef> copy;
+        if (c.shared) {
+            ASSERT_TRUE(QVStringCopy(string, copy.out()));
+        }
+        uint32_t count = c.pieces[2].string != nullptr || c.pieces[2].chars != nullptr ? 3 : 2;
+        ASSERT_TRUE(QVStringAppendPieces(string, c.pieces, count)) << c.name;
+        EXPECT_EQ(Units(string), c.expected) << c.name;
+        if (c.shared) {
+            EXPECT_EQ(Units(copy), u"abc") << c.name;
+        }
+    }
+    // Pieces taken from the string's own buffer.
+    Owned<QVStringRef> own(Builder(u"xyz"));
+    const QVStringPiece self[] = {{nullptr, QVStringGetNativeCharPtr(own), 3},
+                                  {nullptr, QVStringGetNativeCharPtr(own) + 1, 2}};
+    ASSERT_TRUE(QVStringAppendPieces(own, self, 2));
+    EXPECT_EQ(Units(own), u"xyzxyzyz");
+}
+
 TEST_F(StringEditTest, RemoveAndSubstring) {
     const struct {
         QVRange range;

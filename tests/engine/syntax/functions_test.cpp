@@ -428,6 +428,28 @@ TEST_F(FunctionTest, LengthOfAChunkFollowsTheVariable) {
          " end repeat\n repeat with i = 1 to 40 step 13\n"
          "   put the length of line i of t & \",\" after r\n end repeat\n put r",
          "2,2,2,1,1,2,2,2,\n"},
+        // Walks on from the chunk read before: empty chunks, one past the last, the same
+        // chunk again, steps, going back, and delimiters that are letters, longer or in text
+        // that is not native.
+        {" put \"a,,bbb,,cc\" into t\n repeat with i = 1 to 6\n"
+         "   put the length of item i of t & \",\" after r\n end repeat\n put r",
+         "1,0,3,0,2,0,\n"},
+        {" put \"a,,bbb,,cc\" into t\n repeat for each word w in \"1 1 2 1 3 3 2 5 4\"\n"
+         "   put the length of item w of t after r\n end repeat\n put r",
+         "110133020\n"},
+        {" put \"a,,bbb,,cc,d,ee\" into t\n repeat with i = 1 to 7 step 2\n"
+         "   put the length of item i of t & \",\" after r\n end repeat\n put r",
+         "1,3,2,2,\n"},
+        {" put \"axbbxccc\" into t\n set the itemDelimiter to \"x\"\n repeat with i = 1 to 4\n"
+         "   put the length of item i of t & \",\" after r\n end repeat\n put r",
+         "1,2,3,0,\n"},
+        {" put \"1ab22ab333\" into t\n set the itemDelimiter to \"ab\"\n"
+         " repeat with i = 1 to 3\n   put the length of item i of t after r\n end repeat\n"
+         " put r",
+         "123\n"},
+        {" put numToCodepoint(8364) & \",bb,c\" into t\n repeat with i = 1 to 3\n"
+         "   put the length of item i of t after r\n end repeat\n put r",
+         "121\n"},
         // The failures of the chunk's parts are the length's, after the chunk's own codes.
         {" put \"a\" into t\n put the length of line \"x\" of t", "error 71 281 465 241"},
         {" put the length of line 1 of field \"none\"", "error 91 281 465 241"},

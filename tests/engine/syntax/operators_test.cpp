@@ -215,6 +215,54 @@ TEST_F(OperatorTest, ConcatenationChains) {
     EXPECT_EQ(codes(" put 1" + pieces + " & nothere() & 22"), "219 119 118 465 241");
 }
 
+// A chain put after a variable named alone adds its pieces to the variable's text; whatever
+// the variable held, it ends as the same chain put in parentheses (a plain value) leaves it.
+TEST_F(OperatorTest, ConcatenationPutAfterAVariable) {
+    const struct {
+        const char* lines;  // "@" stands for the chain
+        const char* chain;
+        const char* outcome;
+    } cases[] = {
+        {" put @ after v\n put v", "\"a\" & 1", "a1\n"},
+        {" put 5 into v\n put @ after v\n put v", "1 & 2", "512\n"},
+        {" put 1 into v[1]\n put @ after v\n put v", "\"a\" & \"b\"", "ab\n"},
+        {" put binaryEncode(\"a\", \"x\") into v\n put @ after v\n"
+         " put v && (v is strictly a binary string)",
+         "\"a\" & 2", "xa2 false\n"},
+        {" put empty into v\n put @ after v\n put v && (v is strictly a binary string)",
+         "binaryEncode(\"a\", \"x\") & binaryEncode(\"a\", \"z\")", "xz true\n"},
+        {" put \"q\" into v\n put @ after v\n put v && (v is strictly a binary string)",
+         "binaryEncode(\"a\", \"x\") & binaryEncode(\"a\", \"z\") & \"w\"", "qxzw false\n"},
+        {" put \"a\" into v\n put @ after v\n"
+         " put the number of chars of v && codepointToNum(char 2 of v) && char 3 to -1 of v",
+         "numToCodepoint(8364) & \"b\" & 3", "4 8364 b3\n"},
+        {" put \"ab\" into v\n put @ after v\n put v", "v & v & \"c\"", "abababc\n"},
+        {" put \"ab\" into v\n put v into w\n put @ after v\n put v && w", "\"x\" & 1",
+         "abx1 ab\n"},
+        {" put \"a\" into v[1]\n put @ after v[1]\n put v[1]", "\"b\" & 1", "ab1\n"},
+        {" put \"a,b\" into v\n put @ after item 1 of v\n put v", "\"x\" & 1", "ax1,b\n"},
+        {" set the numberFormat to \"00.0\"\n put empty into v\n repeat with i = 1 to 3\n"
+         "   put @ after v\n end repeat\n put v",
+         "i & \",\" & (i / 2)", "01.0,00.502.0,01.003.0,01.5\n"},
+        {" put empty into v\n repeat with i = 1 to 400\n   put @ after v\n end repeat\n"
+         " put the length of v && line 400 of v",
+         "i & \":\" & \"abcdefghijklmnopqrstuvwxyz\" & return",
+         "12292 400:abcdefghijklmnopqrstuvwxyz\n"},
+        {" put \"q\" into msg\n put @ after msg", "\"a\" & 1", "q\nqa1\n"},
+        {" put \"ab\" into v\n try\n   put @ after v\n catch e\n end try\n put v",
+         "1 & nothere() & 3", "ab\n"},
+    };
+    for (const auto& c : cases) {
+        std::string lines = c.lines, grouped = c.lines;
+        size_t at = lines.find('@');
+        lines.replace(at, 1, c.chain);
+        grouped.replace(at, 1, std::string("(") + c.chain + ")");
+        std::string outcome = Outcome(lines);
+        EXPECT_EQ(outcome, c.outcome) << lines;
+        EXPECT_EQ(outcome, Outcome(grouped)) << lines;
+    }
+}
+
 TEST_F(OperatorTest, TypeTests) {
     const Case cases[] = {
         {" put (3 is a number) && (\"x\" is a number) && (empty is a number) && (\" 12 \" is a "
