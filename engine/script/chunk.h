@@ -240,6 +240,22 @@ struct QVMarkedText {
     uint32_t added = 0;  // code units (or bytes) of delimiters marking inserted
 };
 
+// Made and dropped on every chunk read, so kept inline.
+inline QVMarkedText::~QVMarkedText() {
+    if (text != nullptr) QVValueRelease(text);
+}
+
+inline void QVMarkedText::SetText(QVValueRef value) {
+    if (value != nullptr) QVValueRetain(value);
+    if (text != nullptr) QVValueRelease(text);
+    text = value;
+}
+
+inline void QVMarkedText::Reset() {
+    SetText(nullptr);
+    start = finish = added = 0;
+}
+
 struct QVObjectChunk {
     QVObject* object = nullptr;
     uint32_t part_id = 0;

@@ -168,21 +168,6 @@ QVChunkPart::~QVChunkPart() {
     delete end;
 }
 
-QVMarkedText::~QVMarkedText() {
-    if (text != nullptr) QVValueRelease(text);
-}
-
-void QVMarkedText::SetText(QVValueRef value) {
-    if (value != nullptr) QVValueRetain(value);
-    if (text != nullptr) QVValueRelease(text);
-    text = value;
-}
-
-void QVMarkedText::Reset() {
-    SetText(nullptr);
-    start = finish = added = 0;
-}
-
 QVUrlChunk::~QVUrlChunk() {
     if (url != nullptr) QVValueRelease(url);
 }

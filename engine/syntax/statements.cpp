@@ -211,6 +211,7 @@ uint32_t QVPut::Parse(QVTokenizer& tokenizer) {
         return fail(kQVParseErrorPutDestination);
     }
     destination_ = destination;
+    join_after_ = kind_ == kQVPutKindAfter && flags_ == 0 && QVOperatorIsConcat(value_);
     return 1;
 }
 
@@ -257,23 +258,26 @@ private:
 
 }  // namespace
 
-void QVPut::Exec(QVExecContext& context) {
-    QVExecValue value = QVExecValueEmpty();
-    if (join_after_ < 0)
-        join_after_ = destination_ != nullptr && kind_ == kQVPutKindAfter && flags_ == 0 &&
-                      QVOperatorIsConcat(value_);
-    if (join_after_ != 0) {
-        VariableAppender appender(static_cast<QVChunk*>(destination_));
-        bool taken;
-        QVConcatEvalOffering(value_, context, appender, value, taken);
-        if (taken) return;
-        if (context.HasError()) {
-            context.EvalExprFailed(kQVExecErrorPutValue, value);
-            return;
-        }
-    } else if (!context.EvalExpr(value_, kQVExecErrorPutValue, value)) {
+void QVPut::ExecJoinAfter(QVExecContext& context) {
+    VariableAppender appender(static_cast<QVChunk*>(destination_));
+    QVExecValue value;
+    bool taken;
+    QVConcatEvalOffering(value_, context, appender, value, taken);
+    if (taken) return;
+    if (context.HasError()) {
+        context.EvalExprFailed(kQVExecErrorPutValue, value);
         return;
     }
+    static_cast<QVChunk*>(destination_)->PutValue(context, kind_, value, false);
+}
+
+void QVPut::Exec(QVExecContext& context) {
+    if (join_after_) {
+        ExecJoinAfter(context);
+        return;
+    }
+    QVExecValue value = QVExecValueEmpty();
+    if (!context.EvalExpr(value_, kQVExecErrorPutValue, value)) return;
     if (destination_ != nullptr) {
         // The chunk writes into the variable, or the text of the object, it names.
         static_cast<QVChunk*>(destination_)->PutValue(context, kind_, value, (flags_ & 1) != 0);

@@ -55,14 +55,15 @@ public:
 
 private:
     uint32_t ParseCookie(QVTokenizer& tokenizer);
+    // Exec of a "&" put after a chunk: a variable named alone takes the pieces.
+    void ExecJoinAfter(QVExecContext& context);
 
     QVExpression* value_ = nullptr;
     // The chunk written (a QVChunk made as a destination), or none for the message box and
     // for no destination.
     QVExpression* destination_ = nullptr;
-    // Whether the value is a "&" put after a chunk, which may take its pieces (known from the
-    // first run).
-    int8_t join_after_ = -1;
+    // Whether the value is a "&" put after a chunk, which may take its pieces.
+    bool join_after_ = false;
     uint8_t kind_ = kQVPutKindNone;
     uint8_t flags_ = 0;  // bit 0: "unicode"
     uint8_t secure_ = 0;
