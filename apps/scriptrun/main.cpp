@@ -69,6 +69,14 @@ public:
             return kQVExecStatusNotHandled;
         return RunHandler(handler, parameters);
     }
+    // HandleMessage only runs the handler in a context of its own.
+    QVHandler* GetDirectHandler(uint32_t kind, QVNameRef name) override {
+        QVHandler* handler;
+        if (handlers.FindHandler(kind, name, handler) != kQVExecStatusNormal ||
+            handler->IsPrivate())
+            return nullptr;
+        return handler;
+    }
 
     QVHandlerList handlers;
 };

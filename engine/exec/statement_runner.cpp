@@ -117,12 +117,78 @@ uint32_t QVExecContext::RunStatementList(QVStatement* list, uint32_t code) {
 
 void QVExecContext::ExecIf(QVExpression* condition, QVStatement* then_list, QVStatement* else_list,
                            uint16_t line, uint16_t column) {
+    int32_t chosen = IfCondition(condition, line, column);
+    if (chosen < 0) return;
+    RunIfBlock(chosen != 0 ? then_list : else_list);
+}
+
+int32_t QVExecContext::IfCondition(QVExpression* condition, uint16_t line, uint16_t column) {
     SetLineAndColumn(line, column);
     bool chosen;
     if (!EvalExprAsBoolNonStrictWithDebugRetry(condition, line, column, kQVExecErrorIfCondition,
                                                chosen))
-        return;
-    status_ = RunStatementList(chosen ? then_list : else_list, kQVExecErrorIfStatement);
+        return -1;
+    return chosen ? 1 : 0;
+}
+
+namespace {
+
+// The parts of RunStatement and RunList around a statement of an if's block, out of line so
+// that the walk of the block keeps only the context and the statement in its frame (the
+// globals they read would otherwise be held there too).
+constexpr uint32_t kBlockRunsStatement = UINT32_MAX;
+constexpr uint32_t kBlockStops = UINT32_MAX - 1;
+
+// kBlockRunsStatement, kBlockStops when the walk ends normally here, or the status the
+// statement leaves without running (normal goes on to the next).
+[[gnu::noinline]] uint32_t BeforeBlockStatement(QVExecContext& context, QVStatement* statement) {
+    if (QVDebuggerIsActive()) {
+        context.CheckTraceAndBreakpoints(statement->line, statement->column);
+        if (gQVExitAll) return kBlockStops;
+    }
+    context.SetLineAndColumn(statement->line, statement->column);
+    if (QVRecursionHasRoomHere(kQVRecursionRunMargin)) return kBlockRunsStatement;
+    context.Throw(kQVExecErrorRecursionLimit);
+    context.SetStatus(kQVExecStatusNormal);
+    uint32_t status =
+        RetryWithDebugger(context, statement, kQVExecErrorIfStatement, kQVExecStatusError);
+    return status == kQVExecStatusNormal && gQVExitAll ? kBlockStops : status;
+}
+
+// The status the statement left, or kBlockStops.
+[[gnu::noinline]] uint32_t AfterBlockStatement(QVExecContext& context, QVStatement* statement) {
+    context.SettlePendingError(statement->line, statement->column);
+    uint32_t status = context.GetStatus();
+    context.SetStatus(kQVExecStatusNormal);
+    QVEngineRunPendingActions();
+    if (IsFailure(status))
+        status = RetryWithDebugger(context, statement, kQVExecErrorIfStatement, status);
+    return status == kQVExecStatusNormal && gQVExitAll ? kBlockStops : status;
+}
+
+[[gnu::noinline]] uint32_t BlockFailed(QVExecContext& context, QVStatement* failed) {
+    context.SetLineAndColumn(failed->line, failed->column);
+    context.Throw(kQVExecErrorIfStatement);
+    context.IgnoreErrors();
+    return gQVExitAll ? kQVExecStatusNormal : kQVExecStatusError;
+}
+
+}  // namespace
+
+void QVExecContext::RunIfBlock(QVStatement* list) {
+    // RunStatementList's walk, as RunList and RunStatement make it.
+    uint32_t status = kQVExecStatusNormal;
+    QVStatement* statement = list;
+    for (; statement != nullptr; statement = statement->next) {
+        status = BeforeBlockStatement(*this, statement);
+        if (status == kBlockRunsStatement) {
+            statement->Exec(*this);
+            status = AfterBlockStatement(*this, statement);
+        }
+        if (status != kQVExecStatusNormal) break;
+    }
+    if (status == kBlockStops) status = kQVExecStatusNormal;
+    status_ = IsFailure(status) ? BlockFailed(*this, statement) : status;
 }
 
 // ---- Loops ------------------------------------------------------------------------------------

@@ -324,6 +324,10 @@ public:
     // base has no script, so it handles nothing.
     virtual uint32_t HandleMessage(uint32_t kind, QVNameRef name, QVParameter* parameters,
                                    QVObject* passing);
+    // The handler a call of the running script reaches first when running it in a context
+    // of the object's own is all that HandleMessage would do: then the call runs it directly,
+    // without the path's frames on the native stack. The base answers none.
+    virtual QVHandler* GetDirectHandler(uint32_t kind, QVNameRef name);
     // Closes the object's open pop-up menu; with release focus the menu gives up the keyboard
     // focus, reset goes on to a cascade button's pressed state.
     virtual void CloseMenu(bool release_focus, bool reset);

@@ -295,6 +295,10 @@ uint32_t QVObject::HandleMessage(uint32_t kind, QVNameRef name, QVParameter* par
     return status;
 }
 
+QVHandler* QVObject::GetDirectHandler(uint32_t, QVNameRef) {
+    return nullptr;
+}
+
 uint32_t QVObject::HandleSelf(uint32_t kind, QVNameRef name, QVParameter* parameters) {
     // 1. and 2.
     bool target_existed = TargetExists();

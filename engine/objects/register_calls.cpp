@@ -95,6 +95,11 @@ uint32_t SendHandlerCall(QVObject* object, uint32_t kind, QVNameRef name, QVPara
     return QVMessageStatusFollow(status, object->HandleMessage(kind, name, parameters, object));
 }
 
+QVHandler* DirectHandler(QVObject* object, uint32_t kind, QVNameRef name) {
+    if (!QVMessageFrontScriptsEmpty()) return nullptr;
+    return object->GetDirectHandler(kind, name);
+}
+
 QVObject* GetOwner(QVObject* object) {
     return object->GetOwner();
 }
@@ -396,7 +401,8 @@ void QVObjectsRegisterCalls(void) {
                       GetDefaultStack,
                       GetStack,
                       FindChild,
-                      CountChildren};
+                      CountChildren,
+                      DirectHandler};
     gQVDisplayObjectCalls = {GetHandle,
                              RetainHandle,
                              ReleaseHandle,

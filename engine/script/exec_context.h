@@ -470,6 +470,11 @@ public:
     uint32_t RunStatementList(QVStatement* list, uint32_t code);
     void ExecIf(QVExpression* condition, QVStatement* then_list, QVStatement* else_list,
                 uint16_t line, uint16_t column);
+    // The block an if chose, run as RunStatementList runs it with the status left in the
+    // context: ExecIf ends in it, so a handler call in the block nests only through its frame.
+    [[gnu::noinline]] void RunIfBlock(QVStatement* list);
+    // The condition of an if, retried with the debugger: 1 true, 0 false, -1 failed.
+    [[gnu::noinline]] int32_t IfCondition(QVExpression* condition, uint16_t line, uint16_t column);
     // One pass of a loop body and the checks after it; r_stop tells the loop to end with the
     // status left in the context.
     void RunLoopBody(QVStatement* body, uint16_t line, uint16_t column, bool& r_stop);

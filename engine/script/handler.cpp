@@ -552,12 +552,22 @@ bool QVHandler::BindParameters(QVExecContext& context, QVParameter* parameters,
     return true;
 }
 
-uint32_t QVHandler::Exec(QVExecContext& context, QVParameter* parameters) {
+namespace {
+
+// What StatementEnded answers when the walk goes on to the next statement.
+constexpr uint32_t kWalkGoesOn = UINT32_MAX;
+// What AfterStatement answers when a statement left the status normal but the exit-all flag
+// stops the walk.
+constexpr uint32_t kWalkStops = UINT32_MAX - 1;
+
+}  // namespace
+
+QVHandlerFrame* QVHandler::BeginCall(QVExecContext& context, QVParameter* parameters,
+                                     QVHandlerCallRecord* call) {
     // The guard: a call that would nest too deep fails before it runs.
-    QVRecursionScope recursion;
-    if (!recursion.Entered()) {
+    if (!QVRecursionEnter()) {
         gQVExecErrors->Add(kQVExecErrorRecursionLimit, 0, 0);
-        return kQVExecStatusError;
+        return nullptr;
     }
     // The list, and with it this handler and its statements, lives until the call ends even
     // when its script is replaced meanwhile. Its release is the last thing the call does.
@@ -566,95 +576,136 @@ uint32_t QVHandler::Exec(QVExecContext& context, QVParameter* parameters) {
         handler_list->Retain();
         ++handler_list->running_calls_;
     }
-    uint32_t result = kQVExecStatusError;
-    {
-        // 1. to 4. The call's frame, in the arena: its parameters bound and its locals made.
-        // Whatever ends the call, the frame takes them down.
-        QVFrameArena::Mark mark = gQVFrameArena.GetMark();
-        void* block = gQVFrameArena.Take(sizeof(QVHandlerFrame));
-        if (block != nullptr) {
-            QVHandlerFrame* frame = new (block) QVHandlerFrame(mark);
-            QVScopeExit end_frame([frame] { frame->~QVHandlerFrame(); });
-            result = Run(context, parameters, *frame);
+    // 1. to 4. The call's frame, in the arena: its parameters bound and its locals made.
+    // Whatever ends the call, the frame takes them down.
+    QVFrameArena::Mark mark = gQVFrameArena.GetMark();
+    void* block = gQVFrameArena.Take(sizeof(QVHandlerFrame));
+    QVHandlerFrame* frame = block != nullptr ? new (block) QVHandlerFrame(mark) : nullptr;
+    if (frame != nullptr) {
+        frame->handler_list_ = handler_list;
+        frame->call_ = call;
+        if (!BindParameters(context, parameters, *frame)) {
+            uint16_t line = first_line_ > 0 ? uint16_t(first_line_ - 1) : 0;
+            gQVExecErrors->AddWithHint(kQVExecErrorBinding, line, 1, name_);
+        } else if (MakeLocals(*frame)) {
+            EnterFrame(*frame);
+            // 5. and 6.
+            context.SetTheResultToEmpty();
+            context.SetStatus(kQVExecStatusNormal);
+            // The debugger's check at the first line.
+            if (statements_ != nullptr && QVDebuggerIsActive()) {
+                context.CheckTraceAndBreakpoints(first_line_, 0);
+                frame->exited_ = gQVExitAll;
+            }
+            return frame;
         }
+        frame->~QVHandlerFrame();
     }
     if (handler_list != nullptr) {
         --handler_list->running_calls_;
         handler_list->Release();
     }
+    QVRecursionLeave();
+    return nullptr;
+}
+
+uint32_t QVHandler::EndCall(QVExecContext& context, uint32_t result) {
+    // The innermost call of the handler is this one again once the calls it made are over.
+    QVHandlerFrame* frame = frame_;
+    // 8. The debugger's check at the end line.
+    if (!gQVExitAll && QVDebuggerIsActive()) context.CheckTraceAndBreakpoints(end_line_, 0);
+    // 9. happens as the frame goes. 10.
+    if (result == kQVExecStatusPass) gQVMessagePassed = 1;
+    QVHandlerList* handler_list = frame->handler_list_;
+    QVHandlerCallRecord* call = frame->call_;
+    frame->~QVHandlerFrame();
+    if (handler_list != nullptr) {
+        --handler_list->running_calls_;
+        handler_list->Release();
+    }
+    QVRecursionLeave();
+    if (call != nullptr) QVHandlerCall::Finish(call, result);
     return result;
 }
 
-uint32_t QVHandler::Run(QVExecContext& context, QVParameter* parameters, QVHandlerFrame& frame) {
-    if (!BindParameters(context, parameters, frame)) {
-        uint16_t line = first_line_ > 0 ? uint16_t(first_line_ - 1) : 0;
-        gQVExecErrors->AddWithHint(kQVExecErrorBinding, line, 1, name_);
+uint32_t QVHandler::AfterStatement(QVExecContext& context, QVStatement* statement) {
+    context.SettlePendingError(statement->line, statement->column);
+    QVEngineRunPendingActions();
+    uint32_t status = context.GetStatus();
+    return status == kQVExecStatusNormal && gQVExitAll ? kWalkStops : status;
+}
+
+bool QVHandler::BeforeStatement(QVExecContext& context, QVStatement* statement) {
+    if (QVDebuggerIsActive()) {
+        context.CheckTraceAndBreakpoints(statement->line, statement->column);
+        if (gQVExitAll) return true;
+    }
+    context.SetLineAndColumn(statement->line, statement->column);
+    return false;
+}
+
+uint32_t QVHandler::StatementEnded(QVExecContext& context, QVStatement* statement,
+                                   uint32_t status) {
+    // A failure offered to the debugger runs again while the debugger handles it; once tracing
+    // is off the first failure stands.
+    if (IsFailure(status) && QVDebuggerTakesErrors()) {
+        while (context.ReportErrorToDebugger(statement->line, statement->column,
+                                             kQVExecErrorStatement)) {
+            context.SetStatus(kQVExecStatusNormal);
+            statement->Exec(context);
+            context.SettlePendingError(statement->line, statement->column);
+            if (!gQVTracing || !IsFailure(context.GetStatus())) break;
+        }
+        if (gQVTracing && !IsFailure(context.GetStatus())) status = context.GetStatus();
+    }
+    // Normal here only when the debugger's run made it so: the walk goes on.
+    if (status == kQVExecStatusNormal) return kWalkGoesOn;
+    if (status > kQVExecStatusReturnHandler) return status;
+    if (status == kQVExecStatusExitHandler || status == kQVExecStatusExitSwitch ||
+        status == kQVExecStatusReturnHandler)
+        return kQVExecStatusNormal;
+    if (status == kQVExecStatusExitAll) return kQVExecStatusExitAll;
+    // An error, or a next or exit repeat outside any repeat.
+    gQVExecErrors->AddWithHint(kQVExecErrorStatement, statement->line, statement->column, name_);
+    return gQVExitAll ? kQVExecStatusNormal : kQVExecStatusError;
+}
+
+// The walk of a call's statements, inlined into both entries: what begins and ends the call is
+// out of line and its state in the frame arena, so that a script call nests through little
+// native stack.
+[[gnu::always_inline]] inline uint32_t QVHandler::Walk(QVExecContext& context,
+                                                       QVParameter* parameters,
+                                                       QVHandlerCallRecord* call) {
+    QVHandlerFrame* frame = BeginCall(context, parameters, call);
+    if (frame == nullptr) {
+        if (call != nullptr) QVHandlerCall::Finish(call, kQVExecStatusError);
         return kQVExecStatusError;
     }
-    if (!MakeLocals(frame)) return kQVExecStatusError;
-    EnterFrame(frame);
-
-    // 5. and 6.
-    context.SetTheResultToEmpty();
-    context.SetStatus(kQVExecStatusNormal);
-    uint32_t result = kQVExecStatusNormal;
-
     // 6. and 7. The statements, one after another, each checked by the debugger first when
     // it traces or has breakpoints.
-    bool exited = false;
-    if (statements_ != nullptr && QVDebuggerIsActive()) {
-        context.CheckTraceAndBreakpoints(first_line_, 0);
-        exited = gQVExitAll;
-    }
-    for (QVStatement* statement = statements_; statement != nullptr && !exited;
+    uint32_t result = kQVExecStatusNormal;
+    for (QVStatement* statement = frame->exited_ ? nullptr : statements_; statement != nullptr;
          statement = statement->next) {
-        if (QVDebuggerIsActive()) {
-            context.CheckTraceAndBreakpoints(statement->line, statement->column);
-            if ((exited = gQVExitAll)) break;
-        }
-        context.SetLineAndColumn(statement->line, statement->column);
+        if (BeforeStatement(context, statement)) break;
         statement->Exec(context);
-        context.SettlePendingError(statement->line, statement->column);
-        QVEngineRunPendingActions();
-        uint32_t status = context.GetStatus();
-        // A failure offered to the debugger runs again while the debugger handles it; once
-        // tracing is off the first failure stands.
-        if (IsFailure(status) && QVDebuggerTakesErrors()) {
-            while (context.ReportErrorToDebugger(statement->line, statement->column,
-                                                 kQVExecErrorStatement)) {
-                context.SetStatus(kQVExecStatusNormal);
-                statement->Exec(context);
-                context.SettlePendingError(statement->line, statement->column);
-                if (!gQVTracing || !IsFailure(context.GetStatus())) break;
-            }
-            if (gQVTracing && !IsFailure(context.GetStatus())) status = context.GetStatus();
-        }
-        if (status == kQVExecStatusNormal) {
-            if ((exited = gQVExitAll)) break;
-            continue;
-        }
-        if (status > kQVExecStatusReturnHandler) {
-            result = status;
-        } else if (status == kQVExecStatusExitHandler || status == kQVExecStatusExitSwitch ||
-                   status == kQVExecStatusReturnHandler) {
-            result = kQVExecStatusNormal;
-        } else if (status == kQVExecStatusExitAll) {
-            result = kQVExecStatusExitAll;
-        } else {
-            // An error, or a next or exit repeat outside any repeat.
-            gQVExecErrors->AddWithHint(kQVExecErrorStatement, statement->line, statement->column,
-                                       name_);
-            result = gQVExitAll ? kQVExecStatusNormal : kQVExecStatusError;
-        }
-        break;
+        uint32_t status = AfterStatement(context, statement);
+        if (status == kQVExecStatusNormal) continue;
+        if (status == kWalkStops) break;
+        result = StatementEnded(context, statement, status);
+        if (result != kWalkGoesOn) break;
+        result = kQVExecStatusNormal;
+        if (gQVExitAll) break;
     }
+    return EndCall(context, result);
+}
 
-    // 8. The debugger's check at the end line.
-    if (!gQVExitAll && QVDebuggerIsActive()) context.CheckTraceAndBreakpoints(end_line_, 0);
+uint32_t QVHandler::Exec(QVExecContext& context, QVParameter* parameters) {
+    return Walk(context, parameters, nullptr);
+}
 
-    // 9. happens as the frame goes. 10.
-    if (result == kQVExecStatusPass) gQVMessagePassed = 1;
-    return result;
+void QVHandler::ExecCall(QVExecContext& context, QVParameter* parameters,
+                         QVHandlerCallRecord* call) {
+    Walk(context, parameters, call);
 }
 
 bool QVHandler::GetParameter(QVExecContext& context, uint32_t index, QVValueRef& r_value) {

@@ -13,6 +13,7 @@ class QVTokenizer;
 class QVExecContext;
 class QVExpression;
 class QVStatement;
+struct QVHandlerCallRecord;
 class QVParameter;
 class QVVariable;
 class QVVariableReference;
@@ -108,6 +109,12 @@ private:
 
     QVHandler* handler_ = nullptr;  // set once the call has entered the handler
     QVHandlerFrame* outer_ = nullptr;
+    // The list the call keeps alive while it runs.
+    QVHandlerList* handler_list_ = nullptr;
+    // The handler call that ran the handler directly, which the end of the run ends too.
+    QVHandlerCallRecord* call_ = nullptr;
+    // Set when the debugger stopped the handler at its first line.
+    bool exited_ = false;
     // The frame, the slots, the parameters' containers and variables, the locals array and the
     // locals live in the frame arena from this mark on, released when the frame goes; a local
     // declared while the call runs moves the array to the heap and is made there itself.
@@ -138,6 +145,10 @@ public:
     uint32_t Parse(QVTokenizer& tokenizer, bool property_handler);
     // Runs one call with the parameter list (or none) and answers its status.
     uint32_t Exec(QVExecContext& context, QVParameter* parameters);
+    // Runs the handler for a handler call that runs it directly, and ends that call with the
+    // handler's status as the run ends (QVHandlerCall::Finish): the call's own frame need not
+    // wait on the native stack.
+    void ExecCall(QVExecContext& context, QVParameter* parameters, QVHandlerCallRecord* call);
 
     // ---- Declarations (parse time) ----------------------------------------------------------
 
@@ -220,7 +231,23 @@ private:
     };
 
     uint32_t ParseStatements(QVTokenizer& tokenizer);
-    uint32_t Run(QVExecContext& context, QVParameter* parameters, QVHandlerFrame& x_frame);
+    // What begins a call (the guard, the list kept, the frame bound and entered) and ends it:
+    // out of line, so that Exec's own frame holds only the walk of the statements. BeginCall
+    // answers none when the call fails before it runs, with everything undone.
+    [[gnu::noinline]] QVHandlerFrame* BeginCall(QVExecContext& context, QVParameter* parameters,
+                                                QVHandlerCallRecord* call);
+    [[gnu::noinline]] uint32_t EndCall(QVExecContext& context, uint32_t result);
+    uint32_t Walk(QVExecContext& context, QVParameter* parameters, QVHandlerCallRecord* call);
+    // The statement's pending error settled and the deferred actions run: the status it left,
+    // or UINT32_MAX - 1 when it left normal and the exit-all flag stops the walk.
+    [[gnu::noinline]] uint32_t AfterStatement(QVExecContext& context, QVStatement* statement);
+    // The debugger's check before a statement, which then becomes the current position:
+    // whether the handler stops there.
+    [[gnu::noinline]] bool BeforeStatement(QVExecContext& context, QVStatement* statement);
+    // The handler's status after a statement left a status other than normal (offered to the
+    // debugger first), or UINT32_MAX when the walk goes on.
+    [[gnu::noinline]] uint32_t StatementEnded(QVExecContext& context, QVStatement* statement,
+                                              uint32_t status);
     bool AppendParameter(QVNameRef name, bool by_reference);
     bool BindParameters(QVExecContext& context, QVParameter* parameters, QVHandlerFrame& x_frame);
     bool MakeLocals(QVHandlerFrame& x_frame);

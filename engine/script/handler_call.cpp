@@ -4,9 +4,11 @@
 #include <new>
 
 #include "engine/script/container.h"
+#include "engine/script/debug_state.h"
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/frame_arena.h"
+#include "engine/script/handler.h"
 #include "engine/script/keywords.h"
 #include "engine/script/layer_calls.h"
 #include "engine/script/parameter.h"
@@ -32,43 +34,196 @@ void QVHandlerCall::Prepare() {
     if (gQVExecCalls.provider_answers(name_)) flags_ |= kLookedUp | kProvided;
 }
 
-void QVHandlerCall::Run(QVExecContext& context, uint16_t line, uint16_t column, bool is_function) {
+namespace {
+
+bool IsHandled(uint32_t status) {
+    return status == kQVExecStatusNormal || status == kQVExecStatusExitHandler ||
+           status == kQVExecStatusPass;
+}
+
+}  // namespace
+
+namespace {
+
+// The value the function returned, out of line so that the frame of the call stays small.
+[[gnu::noinline]] void TakeReturnedValue(QVExecContext& context, QVExecValue& r_value) {
+    QVValueRef value;
+    if (gQVResultMode == kQVResultModeReturnError || gQVResultVariable == nullptr) {
+        gQVResultMode = kQVResultModePlain;
+        value = QVValueRetain(kQVEmptyString);
+    } else if (gQVResultVariable->GetExecValue().kind == kQVExecValueKindDouble) {
+        // A returned number stays inline.
+        r_value = gQVResultVariable->GetExecValue();
+        if (gQVResultMode == kQVResultModeReturnValue) context.SetTheResultToEmpty();
+        return;
+    } else {
+        if (!gQVResultVariable->CopyValue(value)) {
+            context.SetStatus(kQVExecStatusError);
+            return;
+        }
+        if (gQVResultMode == kQVResultModeReturnValue) context.SetTheResultToEmpty();
+    }
+    r_value.bits = 0;
+    r_value.valueref_value = value;
+    r_value.kind = kQVExecValueKindValueRef;
+}
+
+}  // namespace
+
+// What a call keeps while its handler runs, in the frame arena: the native frame of the call
+// then holds little more than a pointer to it.
+struct QVHandlerCallRecord {
+    QVFrameArena::Mark mark;
+    // The containers of the parameters passed by reference.
+    QVContainer* containers;
+    // The handler the object runs directly and its context, or none.
+    QVHandler* direct;
+    QVExecContext* callee;
+    QVExecContext* outer_current;
+    // The call, where it is made and its form, for Finish: the value a function gives, or the
+    // statement of a command.
+    QVHandlerCall* call;
+    QVExecContext* context;
+    QVExecValue* returned;
+    QVHandlerCallStatement* statement;
+    uint16_t line;
+    uint16_t column;
+    bool is_function;
+    // Whether the parameters were evaluated and the call made.
+    bool sent;
+    alignas(QVExecContextStackScope) unsigned char recorded[sizeof(QVExecContextStackScope)];
+};
+
+QVHandlerCallRecord* QVHandlerCall::Begin(QVExecContext& context, uint32_t position,
+                                          QVExecValue* r_returned,
+                                          QVHandlerCallStatement* statement) {
+    uint16_t line = uint16_t(position);
+    uint16_t column = uint16_t(position >> 16);
+    bool is_function = statement == nullptr;
     if ((flags_ & kLookedUp) == 0) {
         handler_ = gQVExecCalls.find_handler(context, name_, is_function);
         flags_ |= kLookedUp;
     }
-    // The containers of the parameters passed by reference live as long as the call.
-    QVFrameArenaScope storage;
-    QVContainer* containers = nullptr;
-    if (variable_count_ > 0) {
-        void* block = gQVFrameArena.Take(variable_count_ * sizeof(QVContainer));
-        if (block == nullptr) {
-            context.Throw(kQVExecErrorNoMemory);
-            return;
-        }
-        containers = static_cast<QVContainer*>(block);
-        for (uint16_t i = 0; i < variable_count_; ++i)
-            new (&containers[i]) QVContainer;
+    QVFrameArena::Mark mark = gQVFrameArena.GetMark();
+    void* block =
+        gQVFrameArena.Take(sizeof(Record) + size_t(variable_count_) * sizeof(QVContainer));
+    if (block == nullptr) {
+        context.Throw(kQVExecErrorNoMemory);
+        return nullptr;
     }
-    if (gQVExecCalls.evaluate_parameters(context, parameters_, containers, line, column,
-                                         is_function)) {
+    auto record = static_cast<Record*>(block);
+    record->mark = mark;
+    record->containers = nullptr;
+    record->direct = nullptr;
+    record->callee = nullptr;
+    record->call = this;
+    record->context = &context;
+    record->line = line;
+    record->column = column;
+    record->is_function = is_function;
+    record->returned = r_returned;
+    record->statement = statement;
+    record->sent = false;
+    if (variable_count_ > 0) {
+        record->containers = reinterpret_cast<QVContainer*>(record + 1);
+        for (uint16_t i = 0; i < variable_count_; ++i)
+            new (&record->containers[i]) QVContainer;
+    }
+    if (!gQVExecCalls.evaluate_parameters(context, parameters_, record->containers, line, column,
+                                          is_function))
+        return record;
+    record->sent = true;
+    QVObject* object = context.GetObject();
+    if (handler_ == nullptr && (flags_ & kProvided) == 0 && object != nullptr)
+        record->direct = gQVObjectCalls.direct_handler(
+            object, is_function ? kQVHandlerKindFunction : kQVHandlerKindMessage, name_);
+    if (record->direct == nullptr) {
         gQVExecCalls.send_message(context, handler_, parameters_, name_, line, column,
                                   (flags_ & kProvided) != 0, is_function);
-        // A built-in command set takes only what no handler on the path took, not even one
-        // that passed.
-        uint32_t status = context.GetStatus();
-        uint32_t hook_status;
-        if ((flags_ & kHookCommand) != 0 &&
-            (status == kQVExecStatusNotHandled || status == kQVExecStatusNotFound) &&
-            gQVObjectCalls.command_hook_execute(name_, parameters_, hook_status))
-            context.SetStatus(hook_status == kQVExecStatusPass ||
-                                      hook_status == kQVExecStatusExitHandler
-                                  ? uint32_t(kQVExecStatusNormal)
-                                  : hook_status);
+        return record;
     }
+    // What the send does around a handler the path runs: the caller's context recorded for
+    // the debugger, the callee's in the frame arena and current while it runs.
+    if (is_function) gQVExitAll = false;
+    new (record->recorded) QVExecContextStackScope(context);
+    record->outer_current = gQVCurrentExecContext;
+    if (void* place = gQVFrameArena.Take(sizeof(QVExecContext))) {
+        auto callee =
+            new (place) QVExecContext(object, record->direct->GetHandlerList(), record->direct);
+        // The context holds the object's handle, which may not have been made.
+        if (callee->GetObject() == object) {
+            record->callee = callee;
+            gQVCurrentExecContext = callee;
+        } else {
+            callee->~QVExecContext();
+            QVErrorThrowOutOfMemory();
+        }
+    }
+    return record;
+}
+
+void QVHandlerCall::Finish(Record* record, uint32_t result) {
+    QVExecContext& context = *record->context;
+    QVExecValue* returned = record->returned;
+    QVHandlerCallStatement* statement = record->statement;
+    record->call->FinishCall(record, result);
+    if (statement != nullptr)
+        statement->Settle(context);
+    else if (!context.HasError())
+        TakeReturnedValue(context, *returned);
+}
+
+void QVHandlerCall::FinishCall(Record* record, uint32_t result) {
+    QVExecContext& context = *record->context;
+    uint16_t line = record->line;
+    uint16_t column = record->column;
+    bool is_function = record->is_function;
+    if (record->direct != nullptr) {
+        if (record->callee != nullptr) {
+            record->callee->~QVExecContext();
+            gQVCurrentExecContext = record->outer_current;
+        }
+        // The status the send leaves: a function that nothing handled, or a failing call,
+        // adds its line naming the handler.
+        if (is_function) {
+            if (!IsHandled(result)) {
+                gQVExecErrors->AddWithHint(kQVExecErrorFunctionFailed, line, column, name_);
+                result = kQVExecStatusError;
+            }
+        } else if (result == kQVExecStatusError) {
+            gQVExecErrors->AddWithHint(kQVExecErrorMessageFailed, line, column, name_);
+        }
+        context.SetStatus(IsHandled(result) ? uint32_t(kQVExecStatusNormal) : result);
+        std::launder(reinterpret_cast<QVExecContextStackScope*>(record->recorded))
+            ->~QVExecContextStackScope();
+    }
+    // A built-in command set takes only what no handler on the path took, not even one that
+    // passed.
+    uint32_t status = context.GetStatus();
+    uint32_t hook_status;
+    if (record->sent && (flags_ & kHookCommand) != 0 &&
+        (status == kQVExecStatusNotHandled || status == kQVExecStatusNotFound) &&
+        gQVObjectCalls.command_hook_execute(name_, parameters_, hook_status))
+        context.SetStatus(hook_status == kQVExecStatusPass ||
+                                  hook_status == kQVExecStatusExitHandler
+                              ? uint32_t(kQVExecStatusNormal)
+                              : hook_status);
     QVParameterListClearValues(parameters_);
-    for (uint16_t i = 0; i < variable_count_ && containers != nullptr; ++i)
-        containers[i].~QVContainer();
+    for (uint16_t i = 0; i < variable_count_ && record->containers != nullptr; ++i)
+        record->containers[i].~QVContainer();
+    QVFrameArena::Mark mark = record->mark;
+    gQVFrameArena.Release(mark);
+}
+
+// Inlined into both forms. A handler run directly ends the call itself (QVHandler::ExecCall):
+// the call's own frame is gone by then, so a call nests through no native frame of its own.
+[[gnu::always_inline]] inline void QVHandlerCall::Run(QVExecContext& context, uint16_t line,
+                                                      uint16_t column, QVExecValue* r_returned,
+                                                      QVHandlerCallStatement* statement) {
+    Record* record = Begin(context, line | uint32_t(column) << 16, r_returned, statement);
+    if (record == nullptr) return;
+    if (record->callee == nullptr) return Finish(record, kQVExecStatusError);
+    record->direct->ExecCall(*record->callee, parameters_, record);
 }
 
 // ---- The statement form ---------------------------------------------------------------------
@@ -85,7 +240,10 @@ uint32_t QVHandlerCallStatement::Parse(QVTokenizer& tokenizer) {
 }
 
 void QVHandlerCallStatement::Exec(QVExecContext& context) {
-    call_.Run(context, line, column, false);
+    call_.Run(context, line, column, nullptr, this);
+}
+
+void QVHandlerCallStatement::Settle(QVExecContext& context) {
     // A command that no handler took fails here, named, instead of ending the handler that
     // called it as if that handler had not been found.
     uint32_t status = context.GetStatus();
@@ -139,25 +297,5 @@ uint32_t QVFunctionCall::Parse(QVTokenizer& tokenizer, bool the) {
 }
 
 void QVFunctionCall::Eval(QVExecContext& context, QVExecValue& r_value) {
-    call_.Run(context, line, column, true);
-    if (context.HasError()) return;
-    QVValueRef value;
-    if (gQVResultMode == kQVResultModeReturnError || gQVResultVariable == nullptr) {
-        gQVResultMode = kQVResultModePlain;
-        value = QVValueRetain(kQVEmptyString);
-    } else if (gQVResultVariable->GetExecValue().kind == kQVExecValueKindDouble) {
-        // A returned number stays inline.
-        r_value = gQVResultVariable->GetExecValue();
-        if (gQVResultMode == kQVResultModeReturnValue) context.SetTheResultToEmpty();
-        return;
-    } else {
-        if (!gQVResultVariable->CopyValue(value)) {
-            context.SetStatus(kQVExecStatusError);
-            return;
-        }
-        if (gQVResultMode == kQVResultModeReturnValue) context.SetTheResultToEmpty();
-    }
-    r_value.bits = 0;
-    r_value.valueref_value = value;
-    r_value.kind = kQVExecValueKindValueRef;
+    call_.Run(context, line, column, &r_value, nullptr);
 }

@@ -11,6 +11,9 @@
 
 class QVHandler;
 class QVParameter;
+class QVHandlerCallStatement;
+// What a call keeps while the handler it runs directly runs, in the frame arena.
+struct QVHandlerCallRecord;
 
 // Parse and execution errors of calls.
 enum : uint32_t {
@@ -38,14 +41,28 @@ public:
     // Remembers whether a built-in command set answers the name (asked once, when parsed).
     void MarkHookCommand();
     // Finds the handler (once), evaluates the parameters and sends the call; the status is
-    // left in the context.
-    void Run(QVExecContext& context, uint16_t line, uint16_t column, bool is_function);
+    // left in the context, and the value a function gives in r_returned (the function form,
+    // without a statement). The statement of a command then settles its status.
+    void Run(QVExecContext& context, uint16_t line, uint16_t column, QVExecValue* r_returned,
+             QVHandlerCallStatement* statement);
+    // Ends a call whose handler ran directly, with the handler's status.
+    [[gnu::noinline]] static void Finish(QVHandlerCallRecord* record, uint32_t result);
 
     QVNameRef GetName() const { return name_; }
     QVParameter*& Parameters() { return parameters_; }
     uint16_t GetVariableParameterCount() const { return variable_count_; }
 
 private:
+    using Record = QVHandlerCallRecord;
+    // Finds the handler (once), evaluates the parameters and either sends the call along the
+    // path or makes the context of the handler the object runs directly: none when memory ran
+    // out (the error thrown). The position is the line, and the column in the upper half.
+    [[gnu::noinline]] Record* Begin(QVExecContext& context, uint32_t position,
+                                    QVExecValue* r_returned, QVHandlerCallStatement* statement);
+    // Settles the status of a direct call, lets a built-in command set take a call no handler
+    // took, and releases what the call kept.
+    void FinishCall(Record* record, uint32_t result);
+
     enum : uint8_t {
         kLookedUp = 1,
         kProvided = 2,
@@ -71,6 +88,10 @@ public:
     QVHandlerCall& Call() { return call_; }
 
 private:
+    friend class QVHandlerCall;
+    // After the call: a command no handler took fails, a returned value goes into "it".
+    void Settle(QVExecContext& context);
+
     QVHandlerCall call_;
 };
 

@@ -240,6 +240,10 @@ QVObject* NoChild(QVObject*, uint32_t, uint32_t, uint32_t, QVStringRef) {
     return nullptr;
 }
 
+QVHandler* NoDirectHandler(QVObject*, uint32_t, QVNameRef) {
+    return nullptr;
+}
+
 uint32_t NoChildren(QVObject*, uint32_t, uint32_t) {
     return 0;
 }
@@ -304,7 +308,8 @@ constexpr QVObjectCalls kNoObjects = {NoHandle,
                                       NoDefaultStack,
                                       NoObject,
                                       NoChild,
-                                      NoChildren};
+                                      NoChildren,
+                                      NoDirectHandler};
 constexpr QVStackCalls kNoStacks = {
     NoStackAnswer,   NoFileName,       NoStackAnswer, NoObjectId,      NoStackAnswer,
     NoControlChange, NoControlChange,  NoCardAdded,   NoControlChange, NoControl,

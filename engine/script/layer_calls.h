@@ -127,6 +127,10 @@ struct QVObjectCalls {
                             QVStringRef text);
     // The controls of the kind on a card (in the layer) or inside a group (not the group).
     uint32_t (*count_children)(QVObject* container, uint32_t kind, uint32_t layer);
+    // The handler of the object's own script that a handler call would run, when running it
+    // in a context of its own is all the path would do (no front script, nothing before or
+    // around it); none otherwise, and the call takes the path.
+    QVHandler* (*direct_handler)(QVObject* object, uint32_t kind, QVNameRef name);
 };
 
 // Filled by the stacks layer: what the object model asks of an object that is a stack.

@@ -315,7 +315,11 @@ uint32_t QVIfStatement::Parse(QVTokenizer& tokenizer) {
 }
 
 void QVIfStatement::Exec(QVExecContext& context) {
-    context.ExecIf(condition, then_list, else_list, line, column);
+    // ExecIf's two steps, so that the block's walk is reached by a jump and a call in the
+    // block nests through no frame of this statement.
+    int32_t chosen = context.IfCondition(condition, line, column);
+    if (chosen < 0) return;
+    context.RunIfBlock(chosen != 0 ? then_list : else_list);
 }
 
 // ---- repeat ---------------------------------------------------------------------------------

@@ -447,6 +447,10 @@ uint32_t QVReturn::Parse(QVTokenizer& tokenizer) {
 void QVReturn::Exec(QVExecContext& context) {
     QVExecValue returned;
     if (!context.EvalExpr(value_, kQVExecErrorReturnValue, returned)) return;
+    Deliver(context, returned);
+}
+
+void QVReturn::Deliver(QVExecContext& context, QVExecValue& returned) {
     // A number is returned as it is, without a value made of it.
     if (form_ == kPlain && returned.kind == kQVExecValueKindDouble) {
         context.SetTheResultToReal(returned.double_value);

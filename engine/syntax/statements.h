@@ -126,6 +126,10 @@ public:
     uint32_t GetForm() const { return form_; }
 
 private:
+    // What the handler returns, once the value is evaluated: out of line, so that a call in
+    // the value nests through a small frame here.
+    [[gnu::noinline]] void Deliver(QVExecContext& context, QVExecValue& returned);
+
     QVExpression* value_ = nullptr;
     QVExpression* url_result_ = nullptr;
     uint32_t form_ = kPlain;

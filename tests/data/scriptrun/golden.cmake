@@ -1,6 +1,11 @@
 # Golden tests of the scriptrun program, one case a row (tests/golden/golden.cmake describes
 # the rows and the files of a case):
 #   NAME|SCRIPT|HANDLER|EXIT STATUS[|ARGUMENT...]
+if(ZQ_SANITIZE)
+    set(ZQ_DEEP_CALLS 500)
+else()
+    set(ZQ_DEEP_CALLS 2000)
+endif()
 set(ZQ_SCRIPTRUN_CASES
     "factorial_10|factorial|factorial|0|10"
     "factorial_0|factorial|factorial|0|0"
@@ -35,6 +40,10 @@ set(ZQ_SCRIPTRUN_CASES
     "choose_nothing|choose_nothing|main|2"
     "recursion|recursion|forever|1|1"
     "recursion_raised_limit|recursion|raisedLimit|1"
+    "recursion_function|recursion|runawayFunction|1"
+    # Calls nested this deep run under the default recursion limit (the sanitizer's frames are
+    # larger, so its build goes less deep).
+    "deep_calls|deep_calls|deep|0|${ZQ_DEEP_CALLS}"
     # Objects the script makes on its default stack.
     "passwords_scramble|passwords|scramble|0"
     "passwords_script_only|passwords|scriptOnlyPassword|0"
