@@ -810,14 +810,16 @@ private:
         if (at_ < end_ && (*at_ == '-' || (*at_ >= '0' && *at_ <= '9'))) {
             bool negative = *at_ == '-';
             size_t count = 0;
-            int64_t value = 0;
+            // Nineteen digits fit in 64 unsigned bits; the value is held at the signed limit.
+            uint64_t value = 0;
             if (negative) ++at_, ++count;
             while (at_ < end_ && *at_ >= '0' && *at_ <= '9') {
                 if (++count > 19) return kQVRtfErrorLongParameter;
-                value = value * 10 + (*at_++ - '0');
+                value = value * 10 + uint64_t(*at_++ - '0');
             }
+            int64_t held = value > uint64_t(INT64_MAX) ? INT64_MAX : int64_t(value);
             r_token.has_parameter = true;
-            r_token.parameter = negative ? -value : value;
+            r_token.parameter = negative ? -held : held;
         }
         if (at_ < end_ && *at_ == ' ') ++at_;
         r_token.id = WordId(name, length);

@@ -303,6 +303,8 @@ TEST_F(FieldRtfTest, MalformedRtfStopsWithWhatWasRead) {
         {"{\\rtf1 a\\par \\li-12345678901234567890 b}", kQVRtfErrorLongParameter, "(a|style=55)"},
         {"{\\rtf1 \\li1234567890123456789 \\fs999999999999999999 \\cf99999999999 a}",
          kQVRtfErrorNone, "[left=2147483647](a|size=65535 style=55)"},
+        // Nineteen digits pass the signed 64-bit range: the value is held at its limit.
+        {"{\\rtf1 \\li9999999999999999999 a}", kQVRtfErrorNone, "[left=2147483647](a|style=55)"},
         {"{\\rtf1 a\\bin99999999999 xyz}", kQVRtfErrorNone, "(axyz}|style=55)"},
         {"{\\rtf1 {\\*\\x\\bin99999999999 xyz}b}", kQVRtfErrorNone, ""},
         {"{\\rtf1 a\\uc99999999999\\u65 bcd}e}", kQVRtfErrorUnbalancedGroup, "(aA|style=55)"},
