@@ -1,0 +1,80 @@
+// Styled text as other programs hand it over: the engine's packed form, HTML and RTF. The first
+// byte chooses the form. What reads is written out and read again; packed data that reads must
+// pack to bytes that read back to the same packing.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "engine/text/field_html.h"
+#include "engine/text/field_rtf.h"
+#include "engine/text/paragraph.h"
+#include "foundation/auto_ref.h"
+#include "foundation/data.h"
+#include "fuzz/fuzz_input.h"
+
+namespace {
+
+bool SameData(QVDataRef a, QVDataRef b) {
+    uint32_t length = QVDataGetLength(a);
+    return length == QVDataGetLength(b) &&
+           (length == 0 || std::memcmp(QVDataGetBytePtr(a), QVDataGetBytePtr(b), length) == 0);
+}
+
+// Paragraphs read from any form pack and unpack to the same packing.
+void PackTwice(const QVParagraphList& paragraphs) {
+    QVAutoDataRef packed, again;
+    QVParagraphList reread;
+    if (!QVStyledTextPack(paragraphs, packed.Out())) return;
+    if (!QVStyledTextUnpack(packed, reread)) std::abort();
+    if (!QVStyledTextPack(reread, again.Out())) return;
+    if (!SameData(packed, again)) std::abort();
+}
+
+void Packed(const uint8_t* data, size_t size) {
+    QVAutoDataRef bytes;
+    if (!QVDataCreateWithBytes(data, uint32_t(size), bytes.Out())) return;
+    QVParagraphList paragraphs;
+    if (QVStyledTextUnpack(bytes, paragraphs)) PackTwice(paragraphs);
+}
+
+void Html(const uint8_t* data, size_t size, bool utf8) {
+    QVParagraphList paragraphs, reread;
+    QVHtmlReadParagraphs(data, size, utf8, !utf8, paragraphs);
+    PackTwice(paragraphs);
+    std::string html;
+    QVHtmlWriteParagraphs(paragraphs, 0, -1, nullptr, html);
+    QVHtmlReadParagraphs(reinterpret_cast<const uint8_t*>(html.data()), html.size(), false, true,
+                         reread);
+}
+
+void Rtf(const uint8_t* data, size_t size) {
+    QVParagraphList paragraphs, reread;
+    QVRtfReadParagraphs(data, size, paragraphs);
+    PackTwice(paragraphs);
+    std::string rtf;
+    QVRtfWriteParagraphs(paragraphs, 0, -1, QVFieldTextDefaults(), rtf);
+    QVRtfReadParagraphs(reinterpret_cast<const uint8_t*>(rtf.data()), rtf.size(), reread);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzStartFoundation();
+    if (size == 0 || size > UINT32_MAX) return 0;
+    switch (data[0] % 4) {
+        case 0:
+            Packed(data + 1, size - 1);
+            break;
+        case 1:
+            Html(data + 1, size - 1, false);
+            break;
+        case 2:
+            Html(data + 1, size - 1, true);
+            break;
+        default:
+            Rtf(data + 1, size - 1);
+            break;
+    }
+    QVErrorReset();
+    return 0;
+}
