@@ -1,6 +1,7 @@
 # Front door of the build. `make test` and `make run` work on a fresh Debian 12 machine as root.
 JOBS ?= $(shell nproc)
-CTEST_FLAGS ?= --output-on-failure -j $(JOBS)
+# A test that hangs fails after 15 minutes instead of holding the stage for ctest's 25.
+CTEST_FLAGS ?= --output-on-failure -j $(JOBS) --timeout 900
 
 .PHONY: all deps configure build asan test test-native test-asan run bench format check-format check-layers clean
 .PHONY: fuzz-build fuzz test-fuzz
