@@ -4,6 +4,7 @@
 
 #include "engine/objects/globals.h"
 #include "engine/objects/input_state.h"
+#include "engine/objects/io_primitives.h"
 #include "engine/objects/property_types.h"
 #include "engine/objects/text_style.h"
 #include "engine/script/colors.h"
@@ -466,6 +467,8 @@ public:
     explicit StyledArrayReader(QVParagraphList& paragraphs) : paragraphs_(paragraphs) {}
 
     void ReadList(QVArrayRef list, bool new_paragraph) {
+        Nesting nesting(depth_);
+        if (!nesting.Allowed()) return;
         uint32_t count = QVArrayGetCount(list);
         for (uint32_t i = 1; i <= count; ++i) {
             QVValueRef value;
@@ -481,6 +484,19 @@ public:
     }
 
 private:
+    // Lists nest no deeper than stored arrays may: what lies deeper is passed over.
+    class Nesting {
+    public:
+        explicit Nesting(uint32_t& x_depth) : depth_(x_depth) { depth_ += 1; }
+        ~Nesting() { depth_ -= 1; }
+        Nesting(const Nesting&) = delete;
+        Nesting& operator=(const Nesting&) = delete;
+        bool Allowed() const { return depth_ <= kQVIOMaximumNesting; }
+
+    private:
+        uint32_t& depth_;
+    };
+
     QVParagraph& NewParagraph() {
         QVParagraph& paragraph = paragraphs_.emplace_back();
         paragraph.ResetBlocks();
@@ -511,6 +527,8 @@ private:
     }
 
     void ReadRun(QVArrayRef run) {
+        Nesting nesting(depth_);
+        if (!nesting.Allowed()) return;
         if (IsSequence(run)) {
             uint32_t count = QVArrayGetCount(run);
             for (uint32_t i = 1; i <= count; ++i) {
@@ -560,6 +578,7 @@ private:
     }
 
     QVParagraphList& paragraphs_;
+    uint32_t depth_ = 0;
 };
 
 }  // namespace

@@ -231,6 +231,16 @@ TEST_F(FieldTextTest, StyledArraysImportAsTheirRunsAndParagraphs) {
         ASSERT_TRUE(field->ImportStyledArray(array, paragraphs)) << c.what;
         EXPECT_EQ(Show(paragraphs), c.expected) << c.what;
     }
+    // Lists nested deeper than stored arrays may be are passed over.
+    for (const auto& [levels, expected] : {std::pair{10, "deep"}, std::pair{1100, ""}}) {
+        QVArrayRef nested = List({ParagraphOf({RunOf("deep")})});
+        for (int i = 0; i < levels; ++i)
+            nested = List({nested});
+        QVAutoArrayRef held(nested);
+        QVParagraphList paragraphs;
+        ASSERT_TRUE(field->ImportStyledArray(held, paragraphs));
+        EXPECT_EQ(Show(paragraphs), expected) << levels << " levels";
+    }
     // What is no list gives no paragraphs.
     QVParagraphList untouched = QVParagraphListFromText(u"kept");
     QVAutoArrayRef not_a_list(Array({{"text", Str("x")}}));
@@ -594,6 +604,11 @@ TEST_F(FieldTextTest, CharRangesAreDescribedInCharactersFromOne) {
     QVAutoStringRef text;
     ASSERT_TRUE(second->DescribeCharRange(0, 0, text.Out(), false));
     EXPECT_EQ(Utf8(text), "char 1 to 0 of card field 2");
+    // A field in a group never says "card field".
+    QVGroup* group = Place(card, new QVGroup, "grp");
+    QVField* grouped = PlaceIn(group, new QVField, "in", stack);
+    ASSERT_TRUE(grouped->DescribeCharRange(0, 0, text.Out(), false));
+    EXPECT_EQ(Utf8(text).rfind("char 1 to 0 of field ", 0), 0u) << Utf8(text);
 }
 
 }  // namespace
