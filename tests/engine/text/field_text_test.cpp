@@ -486,6 +486,29 @@ TEST_F(FieldTextTest, CopiedTextReadsBackThroughTheClipboardsChains) {
     EXPECT_EQ(Show(back), "x / y");
 }
 
+TEST_F(FieldTextTest, ScriptsReadAndWriteStyledTextThroughTheClipboard) {
+    QVObjectHandleAssign(gQVDefaultStack, stack);
+    stack->SetCurrentCard(card, false, false);
+    EXPECT_EQ(
+        RunForErrorCodes(card,
+                         "global gText, gStyle, gSecond\n"
+                         "put \"one\" into tArray[1][\"runs\"][1][\"text\"]\n"
+                         "put \"bold\" into tArray[1][\"runs\"][1][\"style\"][\"textStyle\"]\n"
+                         "put \"two\" into tArray[2][\"runs\"][1][\"text\"]\n"
+                         "set the fullClipboardData[\"styledtext\"] to tArray\n"
+                         "put the fullClipboardData[\"text\"] into gText\n"
+                         "put the fullClipboardData[\"styledtext\"] into tBack\n"
+                         "put tBack[1][\"runs\"][1][\"style\"][\"textStyle\"] into gStyle\n"
+                         "put tBack[2][\"runs\"][1][\"text\"] into gSecond"),
+        "");
+    EXPECT_EQ(GlobalText("gText"), "one\ntwo");
+    EXPECT_EQ(GlobalText("gStyle"), "bold");
+    EXPECT_EQ(GlobalText("gSecond"), "two");
+    QVParagraphList back;
+    ASSERT_TRUE(gQVClipboard->CopyAsParagraphs(field, back));
+    EXPECT_EQ(Show(back), "one* / two");
+}
+
 TEST_F(FieldTextTest, StyledDataThatDoesNotUnpackFallsBackToTheText) {
     QVPlatformClipboard* platform = gQVClipboard->GetPlatformClipboard();
     ASSERT_TRUE(gQVClipboard->Clear());
