@@ -76,6 +76,9 @@ int32_t QVField::OffsetOf(TextPosition position) const {
 }
 
 void QVField::SelectRange(int32_t start, int32_t end) {
+    // A new selection ends a composition, whose text stays as typed: its range would no longer
+    // be where the next edit deletes.
+    StopComposition(false, true);
     if (end < start) std::swap(start, end);
     selection_start_ = PositionOf(start);
     selection_end_ = PositionOf(end);

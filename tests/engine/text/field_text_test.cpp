@@ -368,6 +368,13 @@ TEST_F(FieldTextTest, ComposedTextReplacesItselfUntilItIsCommittedOrRemoved) {
     // Stopping when not composing changes nothing.
     field->StopComposition(true, true);
     EXPECT_EQ(Marked(), "az|b");
+    // Selecting ends a composition before an edit could delete the wrong text.
+    field->StartComposition();
+    Type("q");
+    field->SelectRange(0, 1);
+    EXPECT_FALSE(gQVComposition.active);
+    Type("A");
+    EXPECT_EQ(Marked(), "A|zqb");
 }
 
 TEST_F(FieldTextTest, ACompositionBelongsToOneFieldAndEndsWithIt) {
