@@ -79,6 +79,8 @@ QVRectangle QVGroup::GetBoundingRect() const {
 }
 
 void QVGroup::SetRect(const QVRectangle& rectangle) {
+    // STAND-IN(controls): the children stay where they are as the group moves; only the bars
+    // follow it.
     QVControl::SetRect(rectangle);
     if (bars_.h != nullptr || bars_.v != nullptr) LayoutScrollbars();
 }
@@ -178,9 +180,9 @@ void QVGroup::LayoutScrollbars() {
 }
 
 void QVGroup::UpdateScrollbarRanges() {
+    // Without bars the offsets are the ones scrolling left, whatever the children's box says.
+    if (bars_.h == nullptr && bars_.v == nullptr) return;
     QVRectangle bounds = GetBoundingRect();
-    if (bars_.h == nullptr && bars_.v == nullptr && (bounds.width == 0 || bounds.height == 0))
-        return;
     QVRectangle area = Shrunk(rect_, bars_.v != nullptr ? scrollbar_width_ : 0,
                               bars_.h != nullptr ? scrollbar_width_ : 0);
     uint16_t text_height = GetEffectiveTextHeight();

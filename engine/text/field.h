@@ -149,6 +149,8 @@ public:
     void UpdateScrollbarRanges() override;
     // A bar that goes is no longer the field's.
     void ForgetObject(QVObject* object) override;
+    // STAND-IN(text): no text is drawn yet; the own bars are, where they meet the dirty area.
+    void Draw(QVContext& context, const QVRectangle& dirty, bool isolated, bool sprite) override;
     // Where the text shows: inside the border, less the shadow and the bars.
     QVRectangle GetTextAreaRect() const;
     // STAND-IN(text): the extent of the laid-out text, until the layout measures it.

@@ -164,6 +164,14 @@ void QVField::RelayoutScrolling() {
     RedrawAll();
 }
 
+void QVField::Draw(QVContext& context, const QVRectangle& dirty, bool, bool) {
+    for (QVControl* bar : {scroll_bars_.h, scroll_bars_.v}) {
+        if (bar == nullptr) continue;
+        QVRectangle area = QVRectIntersect(QVRectIntersect(bar->GetRect(), rect_), dirty);
+        if (area.width != 0 && area.height != 0) bar->DrawClipped(context, area);
+    }
+}
+
 // ---- Opening, the mouse -------------------------------------------------------------------
 
 uint32_t QVField::Open() {

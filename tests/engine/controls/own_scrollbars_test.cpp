@@ -221,6 +221,15 @@ TEST_F(OwnScrollbarsTest, FieldBarsLieInsideTheBorder) {
         EXPECT_EQ(v != nullptr ? RectText(v->GetRect()) : "", c.v_rect) << what;
         EXPECT_EQ(RectText(field->GetTextAreaRect()), c.text_area) << what;
     }
+    // The bars draw where the dirty area meets them.
+    std::vector<std::string> calls;
+    QVContext context(RecordCall, &calls);
+    field->Draw(context, {0, 240, 400, 60}, false, false);
+    EXPECT_NE(Joined(calls).find("ClipToRect 11,240,198,9; "), std::string::npos) << Joined(calls);
+    calls.clear();
+    field->Draw(context, {0, 0, 400, 100}, false, false);
+    EXPECT_EQ(Joined(calls), "");
+
     // A shadow keeps the bar off it.
     field->SetFlags(true, kQVObjectFlagShadow);
     field->LayoutScrollbars();
