@@ -112,6 +112,8 @@ void QVGroup::ClampContentOrigin() {
     int32_t dy = std::max<int32_t>(0, bounds.y - rect_.y);
     if (dx == 0 && dy == 0) return;
     EachChild(controls_, [&](QVControl* child) { MoveControl(child, -dx, -dy); });
+    // The thumbs measure the content where it now lies.
+    UpdateScrollbarRanges();
 }
 
 // ---- Scrolling ----------------------------------------------------------------------------

@@ -431,6 +431,37 @@ TEST_F(OwnScrollbarsTest, BarsWorkInTheirTools) {
     }
 }
 
+// A dragged thumb scrolls the content as it goes, the window flushed after every move, and the
+// moves go to the group itself while the bar is held.
+TEST_F(OwnScrollbarsTest, DraggingTheThumbScrollsAtOnce) {
+    static int flushes;
+    flushes = 0;
+    gQVRedrawStackCalls.apply_updates = [](QVObject*) { ++flushes; };
+    EXPECT_EQ(Set(group, kVScrollbar, "true"), "");
+    UseTool(kQVToolBrowse);
+    QVScrollbar* bar = Bar(group->GetVScrollbar());
+    EXPECT_EQ(RectText(bar->GetPartRect(kQVScrollbarPartThumb)), "190,30,20,19");
+    group->MouseMove(200, 35);
+    ASSERT_TRUE(group->MouseDown(1));
+    EXPECT_EQ(bar->GetPressedPart(), kQVScrollbarPartThumb);
+    Take();
+    // 20 of the 41 pixels the thumb can travel: that share of the 208 the content can scroll.
+    EXPECT_TRUE(group->MouseMove(200, 55));
+    EXPECT_EQ(group->GetVScroll(), 101);
+    EXPECT_EQ(inner->GetRect().y, 14 - 101);
+    EXPECT_EQ(flushes, 1);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"g:scrollbarDrag 101", "g:mouseMove 200,55"}));
+    // Far past the end, the thumb stops at the end of the track.
+    EXPECT_TRUE(group->MouseMove(200, 400));
+    EXPECT_EQ(group->GetVScroll(), 208);
+    EXPECT_EQ(flushes, 2);
+    EXPECT_TRUE(group->MouseUp(1, false));
+    EXPECT_EQ(bar->GetPressedPart(), kQVScrollbarPartNone);
+    // Released, a move away from the bar is the group's own again.
+    EXPECT_FALSE(group->ScrollbarsMouseMove(100, 50, nullptr, bar));
+    EXPECT_EQ(group->GetVScroll(), 208);
+}
+
 // Under a theme that shows it, the part under the pointer is hot: the bar's theme state and
 // draw records say so, and the bar is redrawn as the part changes; without one nothing is.
 TEST_F(OwnScrollbarsTest, HoveredPartsUnderATheme) {
