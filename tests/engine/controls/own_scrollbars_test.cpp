@@ -516,6 +516,16 @@ TEST_F(OwnScrollbarsTest, HoveredPartsUnderATheme) {
     group->MouseUp(1, false);
     group->LoseMouseFocus();
     EXPECT_EQ(bar->GetHotPart(), kQVScrollbarPartNone);
+
+    // A field's bar shows its hover in the browse tool only.
+    EXPECT_EQ(Set(field, kVScrollbar, "true"), "");
+    QVScrollbar* field_bar = Bar(field->GetVScrollbar());
+    UseTool(kQVToolPointer);
+    field->MouseMove(199, 245);
+    EXPECT_EQ(field_bar->GetHotPart(), kQVScrollbarPartNone);
+    UseTool(kQVToolBrowse);
+    field->MouseMove(199, 245);
+    EXPECT_EQ(field_bar->GetHotPart(), kQVScrollbarPartEndArrow);
 }
 
 }  // namespace
