@@ -108,7 +108,7 @@ uint32_t QVGroup::Open() {
     });
     OpenScrollbar(bars_.h, true);
     OpenScrollbar(bars_.v, false);
-    if (count == 0 && (bars_.h != nullptr || bars_.v != nullptr)) LayoutScrollbars();
+    if (count == 1 && (bars_.h != nullptr || bars_.v != nullptr)) LayoutScrollbars();
     return count;
 }
 

@@ -129,8 +129,9 @@ private:
     bool Scroll(bool horizontal, int32_t amount, bool redraw);
     // Content that moved inside the top-left corner of the group moves back to it.
     void ClampContentOrigin();
-    // Opens a bar as the group opens, taking its thickness.
-    void OpenScrollbar(QVControl* bar, bool horizontal);
+    // Opens a bar as the group opens, taking its thickness; makes it first when the flag asks
+    // for one.
+    void OpenScrollbar(QVControl*& bar, bool horizontal);
 
     QVOwnScrollbars bars_;
     int32_t hscroll_ = 0;

@@ -253,7 +253,11 @@ bool QVGroup::HitTest(const QVRectangle& rectangle) {
     return QVControl::HitTest(rectangle);
 }
 
-void QVGroup::OpenScrollbar(QVControl* bar, bool horizontal) {
+void QVGroup::OpenScrollbar(QVControl*& bar, bool horizontal) {
+    // A group read from a record keeps the flags only: it makes its bars as it opens.
+    if (bar == nullptr &&
+        (flags_ & (horizontal ? kQVGroupFlagHScrollbar : kQVGroupFlagVScrollbar)) != 0)
+        bar = MakeOwnScrollbar();
     if (bar == nullptr) return;
     bar->Open();
     scrollbar_width_ = horizontal ? bar->GetRect().height : bar->GetRect().width;

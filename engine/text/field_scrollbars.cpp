@@ -185,7 +185,7 @@ uint32_t QVField::Open() {
         if (bar == nullptr) continue;
         bar->Open();
     }
-    if (count == 0 && (scroll_bars_.h != nullptr || scroll_bars_.v != nullptr)) LayoutScrollbars();
+    if (count == 1 && (scroll_bars_.h != nullptr || scroll_bars_.v != nullptr)) LayoutScrollbars();
     return count;
 }
 

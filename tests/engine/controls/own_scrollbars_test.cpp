@@ -10,7 +10,9 @@
 #include "engine/controls/scrollbar.h"
 #include "engine/images/context.h"
 #include "engine/objects/redraw.h"
+#include "engine/stacks/object_pickle.h"
 #include "engine/text/field.h"
+#include "foundation/auto_ref.h"
 #include "tests/engine/objects/control_fixture.h"
 
 namespace {
@@ -347,6 +349,7 @@ TEST_F(OwnScrollbarsTest, CopiesHaveBarsOfTheirOwn) {
     EXPECT_EQ(copied->GetVScrollbar(), nullptr);
     copied->Open();
     ASSERT_NE(copied->GetVScrollbar(), nullptr);
+    EXPECT_EQ(RectText(copied->GetVScrollbar()->GetRect()), "189,151,20,98");
     EXPECT_NE(copied->GetVScrollbar(), field->GetVScrollbar());
     EXPECT_EQ(copied->GetVScrollbar()->GetOwner(), copied);
     EXPECT_NE(copied->GetVScrollbar()->GetState() & kQVObjectStateNoMessages, 0u);
@@ -361,6 +364,20 @@ TEST_F(OwnScrollbarsTest, CopiesHaveBarsOfTheirOwn) {
     EXPECT_EQ(copy->GetHScrollbar()->GetOwner(), copy);
     EXPECT_NE(copy->GetHScrollbar()->GetState() & kQVObjectStateNoMessages, 0u);
     delete copy;
+
+    // Read back from its record, the group has the flag and makes the bar as it opens.
+    QVAutoDataRef data;
+    ASSERT_TRUE(QVObjectPickleToData(group, 0, data.Out()));
+    QVObject* ring = QVObjectUnpickle(data, card);
+    ASSERT_NE(ring, nullptr);
+    auto read = static_cast<QVGroup*>(ring);
+    EXPECT_EQ(read->GetHScrollbar(), nullptr);
+    read->Open();
+    ASSERT_NE(read->GetHScrollbar(), nullptr);
+    EXPECT_EQ(read->GetHScrollbar()->GetOwner(), read);
+    EXPECT_EQ(RectText(read->GetHScrollbar()->GetRect()), "10,90,200,20");
+    read->Close();
+    QVObjectPickleDeleteObjects(ring);
 }
 
 // The bars look like their control: disabled with it, and a field's arrows stand on what the
