@@ -11,11 +11,13 @@
 // Set while the bar lies horizontally.
 constexpr uint32_t kQVScrollbarFlagHorizontal = 0x1;
 
-// The theme state bits a scroll bar adds while the pointer is over it.
+// State bits of a scroll bar's draw record for the theme.
 enum : uint32_t {
-    // In the draw record: the part being drawn is the one under the pointer.
+    // The part being drawn is held.
     kQVThemeDrawStatePressed = 0x2,
+    // The part being drawn is the one under the pointer.
     kQVThemeDrawStateHotPart = 0x10,
+    // The pointer is over some part of the bar.
     kQVThemeDrawStateHot = 0x40,
 };
 
