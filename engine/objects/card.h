@@ -237,6 +237,10 @@ public:
     // The card and its controls for the dirty area: background, controls, border, selection.
     void Draw(QVContext& context, const QVRectangle& dirty);
     void DrawBackground(QVContext& context, const QVRectangle& dirty);
+    // A card of a stack shown as a menu panel has its background and frame drawn by a native
+    // theme that draws menus; false when no theme drew them.
+    bool ThemeDrawsMenuBackground() const;
+    bool DrawThemedMenuBackground(QVContext& context, const QVRectangle& dirty);
     void DrawBorder(QVContext& context, const QVRectangle& dirty);
     void DrawSelection(QVContext& context, const QVRectangle& dirty);
     bool DrawForegroundLayer(QVContext& context, const QVRectangle& dirty);

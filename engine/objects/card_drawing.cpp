@@ -8,6 +8,7 @@
 #include "engine/objects/globals.h"
 #include "engine/objects/object_pointer.h"
 #include "engine/objects/redraw.h"
+#include "engine/platform/theme.h"
 #include "engine/script/layer_calls.h"
 
 namespace {
@@ -16,6 +17,8 @@ constexpr uint32_t kContextKindNoBorder = 2;
 constexpr uint32_t kLookAndFeelMacintosh = 4;
 constexpr uint32_t kModePulldown = 7;
 constexpr uint32_t kModeCascade = 10;
+// The last of the modes a stack shows as a menu panel in, from pulldown on.
+constexpr uint32_t kModeComboBox = 11;
 constexpr uint32_t kBackColorIndex = 1;
 constexpr uint32_t kBorderColorIndex = 3;
 constexpr uint32_t kTopColorIndex = 4;
@@ -270,9 +273,23 @@ void QVCard::RenderControlLayer(QVTileCache* cache, QVControl* control,
 
 // ---- Drawing ------------------------------------------------------------------------------
 
+bool QVCard::ThemeDrawsMenuBackground() const {
+    if (!QVThemeDrawsMenus()) return false;
+    QVObject* stack = GetStack();
+    uint32_t mode = stack != nullptr ? gQVStackCalls.get_mode(stack) : 0;
+    return mode >= kModePulldown && mode <= kModeComboBox;
+}
+
+bool QVCard::DrawThemedMenuBackground(QVContext& context, const QVRectangle& dirty) {
+    if (!ThemeDrawsMenuBackground()) return false;
+    // A scrolling panel's card is as tall as all its items: the frame is the panel's.
+    QVRectangle frame = QVRectIntersect(rect_, gQVRedrawStackCalls.get_visible_rect(GetStack()));
+    return QVThemeDrawMenuBackground(context.GetGraphicsContext(), dirty, frame, false);
+}
+
 void QVCard::Draw(QVContext& context, const QVRectangle& dirty) {
-    // STAND-IN(controls): no native theme draws menu backgrounds, so the card fills its own.
-    DrawBackground(context, dirty);
+    bool themed = DrawThemedMenuBackground(context, dirty);
+    if (!themed) DrawBackground(context, dirty);
     QVObjectPointer* head = pointers_;
     if (head != nullptr) {
         QVObjectPointer* pointer = head;
@@ -283,7 +300,7 @@ void QVCard::Draw(QVContext& context, const QVRectangle& dirty) {
     }
     context.SetOpacity(255);
     context.SetFunction(kQVInkSrcCopy);
-    DrawBorder(context, dirty);
+    if (!themed) DrawBorder(context, dirty);
     DrawSelection(context, dirty);
 }
 
@@ -351,7 +368,7 @@ void QVCard::DrawSelection(QVContext& context, const QVRectangle&) {
 bool QVCard::DrawForegroundLayer(QVContext& context, const QVRectangle& dirty) {
     context.SetFunction(kQVInkSrcCopy);
     context.SetOpacity(255);
-    DrawBorder(context, dirty);
+    if (!ThemeDrawsMenuBackground()) DrawBorder(context, dirty);
     DrawSelection(context, dirty);
     return true;
 }
@@ -360,7 +377,7 @@ bool QVCard::DrawBackgroundLayer(QVContext& context, const QVRectangle& dirty) {
     context.SetClipToRect(gQVRedrawStackCalls.get_visible_rect(GetStack()));
     context.SetFunction(kQVInkSrcCopy);
     context.SetOpacity(255);
-    DrawBackground(context, dirty);
+    if (!DrawThemedMenuBackground(context, dirty)) DrawBackground(context, dirty);
     return true;
 }
 

@@ -1,14 +1,45 @@
-// The native theme's colours: what the platform's theme gives a kind of control in a state.
+// The native theme: what the platform's visual styles give a kind of control (colours, fonts)
+// and draw (menu backgrounds), loaded and reloaded as a whole.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/platform/geometry.h"
 
+struct QVGContext;
+typedef QVGContext* QVGContextRef;
+
+// One part of a visual-styles class: its part and state ids over a rectangle, painted only
+// inside the clip.
+struct QVThemePart {
+    int32_t part;
+    int32_t state;
+    QVRectangle rect;
+    QVRectangle clip;
+};
+
 extern "C" {
 
+// Loads the visual styles (nothing to do when loaded); false when the platform has none or
+// they are switched off, and then nothing stays loaded.
+bool QVThemeLoad(void);
+// Closes every class and lets the styles go.
+void QVThemeUnload(void);
+// Loaded styles are unloaded and loaded again (the system's theme or colours changed); false
+// when none were loaded, or they cannot be loaded again.
+bool QVThemeReload(void);
 // Whether a native theme draws controls; the neutral platform has none.
 bool QVThemeIsActive(void);
+// Whether the loaded styles draw menus (their menu class opened).
+bool QVThemeDrawsMenus(void);
+// A menu's background over the rectangle, drawn only inside the clip (both in the context's
+// user space); false when the styles draw no menus.
+bool QVThemeDrawMenuBackground(QVGContextRef context, const QVRectangle& clip,
+                               const QVRectangle& rect, bool gutter);
+// The parts of a menu's background: the borders over the whole rectangle, the background within
+// them (3 pixels in), and with a gutter the strip of check marks; the count.
+uint32_t QVThemeMenuBackgroundParts(const QVRectangle& clip, const QVRectangle& rect, bool gutter,
+                                    QVThemePart (&r_parts)[3]);
 // The theme colour for a control type, part, state and colour index; false without a theme.
 bool QVWindowsGetThemeColor(uint32_t control_type, uint32_t part, uint32_t state,
                             uint32_t property_index, QVColor& r_color);

@@ -30,9 +30,10 @@ enum : uint8_t {
     kDownFast = 6,
 };
 
-// A native theme draws the menu frame itself and insets the zones' strips by one point.
+// A native theme that draws menus draws the panel's frame with the card's background, paints
+// the zones, and the zones' strips are inset by one point.
 bool NativeMenuLook() {
-    return QVThemeIsActive();
+    return QVThemeDrawsMenus();
 }
 
 int32_t Bottom(const QVRectangle& r) {
@@ -103,6 +104,10 @@ void QVStack::DrawMenuPanelFrame(QVContext* context, QVRectangle& x_dirty) {
     int32_t inset = native ? 1 : 2;
     auto strip = [&](int32_t top, const QVPoint(&arrow)[3]) {
         if (context == nullptr) return;
+        if (native) {
+            QVRectangle zone = {0, int16_t(top - inset), uint16_t(width), uint16_t(kZone)};
+            QVThemeDrawMenuBackground(context->GetGraphicsContext(), zone, panel, false);
+        }
         SetForeground(*context, 1, false, false, false);
         context->FillRect({int16_t(inset), int16_t(top), uint16_t(std::max(0, width - 2 * inset)),
                            uint16_t(kStrip)});

@@ -1,7 +1,30 @@
-// No native theme colours without a native theme.
+// The neutral platform has no native theme: objects draw with the engine's own colours and
+// frames.
 #include "engine/platform/theme.h"
 
 extern "C" {
+
+bool QVThemeLoad(void) {
+    return false;
+}
+
+void QVThemeUnload(void) {}
+
+bool QVThemeReload(void) {
+    return false;
+}
+
+bool QVThemeIsActive(void) {
+    return false;
+}
+
+bool QVThemeDrawsMenus(void) {
+    return false;
+}
+
+bool QVThemeDrawMenuBackground(QVGContextRef, const QVRectangle&, const QVRectangle&, bool) {
+    return false;
+}
 
 bool QVWindowsGetThemeColor(uint32_t, uint32_t, uint32_t, uint32_t, QVColor&) {
     return false;

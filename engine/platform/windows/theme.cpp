@@ -1,13 +1,17 @@
-// The native theme's fonts and colours of each control type, from the system's non-client
-// metrics and system colours.
-#include <windows.h>
+// The native theme: the visual-styles library bound by name, the menu parts it draws into
+// graphics contexts, and the fonts and colours of each control type from the system's
+// non-client metrics and system colours.
+#include "engine/platform/windows/theme.h"
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 
 #include "engine/platform/fonts.h"
 #include "engine/platform/system_text.h"
-#include "engine/platform/theme.h"
+#include "engine/platform/windows/bitmap_convert.h"
 #include "engine/platform/windows/display.h"
+#include "graphics/context.h"
 
 namespace {
 
@@ -48,9 +52,185 @@ bool IsMenuType(uint32_t control_type) {
     return control_type >= 9 && control_type <= 13;
 }
 
+// The loaded styles: the library (none for a stand-in), its entries and the classes opened.
+struct Styles {
+    bool loaded = false;
+    bool use_stand_in = false;
+    QVWindowsThemeLibrary stand_in = {};
+    HMODULE module = nullptr;
+    QVWindowsThemeLibrary calls = {};
+    void* button = nullptr;
+    void* menu = nullptr;
+};
+
+Styles sStyles;
+
+template <typename F>
+void Bind(HMODULE module, const char* name, F& r_entry) {
+    r_entry = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+void* OpenClass(const wchar_t* name) {
+    return sStyles.calls.open != nullptr ? sStyles.calls.open(nullptr, name) : nullptr;
+}
+
+void CloseClass(void*& x_theme) {
+    if (x_theme != nullptr && sStyles.calls.close != nullptr) sStyles.calls.close(x_theme);
+    x_theme = nullptr;
+}
+
+RECT ToRect(const QVGIntegerRectangle& r) {
+    return {LONG(r.x), LONG(r.y), LONG(r.x + int32_t(r.width)), LONG(r.y + int32_t(r.height))};
+}
+
+// The device pixels a rectangle of user space covers.
+QVGIntegerRectangle Covering(const QVRectangle& r, QVGAffineTransform transform) {
+    QVGRectangle mapped = QVGRectangleApplyAffineTransform(
+        {float(r.x), float(r.y), float(r.width), float(r.height)}, transform);
+    auto left = int32_t(std::floor(mapped.x));
+    auto top = int32_t(std::floor(mapped.y));
+    auto right = int32_t(std::ceil(mapped.x + mapped.width));
+    auto bottom = int32_t(std::ceil(mapped.y + mapped.height));
+    return {left, top, uint32_t(std::max(0, right - left)), uint32_t(std::max(0, bottom - top))};
+}
+
+QVGIntegerRectangle Intersect(const QVGIntegerRectangle& a, const QVGIntegerRectangle& b) {
+    int64_t left = std::max<int64_t>(a.x, b.x);
+    int64_t top = std::max<int64_t>(a.y, b.y);
+    int64_t right = std::min<int64_t>(int64_t(a.x) + a.width, int64_t(b.x) + b.width);
+    int64_t bottom = std::min<int64_t>(int64_t(a.y) + a.height, int64_t(b.y) + b.height);
+    if (right <= left || bottom <= top) return {0, 0, 0, 0};
+    return {int32_t(left), int32_t(top), uint32_t(right - left), uint32_t(bottom - top)};
+}
+
+struct PartPainting {
+    void* theme;
+    int32_t part;
+    int32_t state;
+    QVGIntegerRectangle rect;
+    QVGIntegerRectangle clip;
+};
+
+// Paints the part with the clip's corner at the bitmap's origin, nothing outside its rectangle.
+void PaintPart(HDC context, void* data) {
+    const auto& painting = *static_cast<const PartPainting*>(data);
+    POINT old_origin = {};
+    SetViewportOrgEx(context, -painting.clip.x, -painting.clip.y, &old_origin);
+    // Clip regions are in device pixels, which the origin does not move.
+    QVGIntegerRectangle limit = painting.rect;
+    limit.x -= painting.clip.x;
+    limit.y -= painting.clip.y;
+    RECT device = ToRect(limit);
+    HRGN region = CreateRectRgnIndirect(&device);
+    if (region != nullptr) SelectClipRgn(context, region);
+    RECT rect = ToRect(painting.rect);
+    RECT clip = ToRect(painting.clip);
+    sStyles.calls.draw_background(painting.theme, context, painting.part, painting.state, &rect,
+                                  &clip);
+    SelectClipRgn(context, nullptr);
+    if (region != nullptr) DeleteObject(region);
+    SetViewportOrgEx(context, old_origin.x, old_origin.y, nullptr);
+}
+
 }  // namespace
 
+void QVWindowsThemeUseLibrary(const QVWindowsThemeLibrary* stand_in) {
+    QVThemeUnload();
+    sStyles.use_stand_in = stand_in != nullptr;
+    sStyles.stand_in = stand_in != nullptr ? *stand_in : QVWindowsThemeLibrary{};
+}
+
+bool QVWindowsThemeDrawPart(QVGContextRef context, void* theme, const QVThemePart& part) {
+    if (context == nullptr || theme == nullptr || sStyles.calls.draw_background == nullptr)
+        return false;
+    QVGAffineTransform transform = QVGContextGetDeviceTransform(context);
+    QVGIntegerRectangle rect, clip;
+    QVGRectangle destination;
+    if (transform.b == 0 && transform.c == 0) {
+        rect = Covering(part.rect, transform);
+        clip = Intersect(Covering(part.clip, transform), rect);
+        destination = QVGRectangleApplyAffineTransform(
+            {float(clip.x), float(clip.y), float(clip.width), float(clip.height)},
+            QVGAffineTransformInvert(transform));
+    } else {
+        // Turned or skewed: the part is drawn upright over its own rectangle.
+        QVGAffineTransform none = {1, 0, 0, 1, 0, 0};
+        rect = Covering(part.rect, none);
+        clip = Intersect(Covering(part.clip, none), rect);
+        destination = {float(clip.x), float(clip.y), float(clip.width), float(clip.height)};
+    }
+    if (clip.width == 0 || clip.height == 0) return true;
+    PartPainting painting = {theme, part.part, part.state, rect, clip};
+    std::unique_ptr<QVWinImageBitmap> bitmap(
+        QVRenderGDIDrawingToBitmap(clip.width, clip.height, PaintPart, &painting));
+    if (bitmap == nullptr) return false;
+    QVGRaster raster = {kQVGRasterFormatPremultiplied, bitmap->width, bitmap->height,
+                        bitmap->stride, bitmap->pixels};
+    QVGContextDrawPixels(context, raster, destination, kQVGImageFilterMedium);
+    return true;
+}
+
 extern "C" {
+
+bool QVThemeLoad(void) {
+    if (sStyles.loaded) return true;
+    sStyles.calls = {};
+    sStyles.button = sStyles.menu = nullptr;
+    if (sStyles.use_stand_in) {
+        sStyles.calls = sStyles.stand_in;
+    } else {
+        sStyles.module = LoadLibraryA("UxTheme.dll");
+        if (sStyles.module == nullptr) return false;
+        Bind(sStyles.module, "OpenThemeData", sStyles.calls.open);
+        Bind(sStyles.module, "CloseThemeData", sStyles.calls.close);
+        Bind(sStyles.module, "DrawThemeBackground", sStyles.calls.draw_background);
+        Bind(sStyles.module, "GetThemeBackgroundContentRect", sStyles.calls.content_rect);
+        Bind(sStyles.module, "GetThemePartSize", sStyles.calls.part_size);
+        Bind(sStyles.module, "GetThemeBackgroundRegion", sStyles.calls.background_region);
+    }
+    sStyles.loaded = true;
+    if (AtLeastVersion6()) sStyles.menu = OpenClass(L"Menu");
+    // Visual styles are on when the button class opens.
+    sStyles.button = OpenClass(L"Button");
+    if (sStyles.button == nullptr) {
+        QVThemeUnload();
+        return false;
+    }
+    return true;
+}
+
+void QVThemeUnload(void) {
+    CloseClass(sStyles.menu);
+    CloseClass(sStyles.button);
+    if (sStyles.module != nullptr) FreeLibrary(sStyles.module);
+    sStyles.module = nullptr;
+    sStyles.calls = {};
+    sStyles.loaded = false;
+}
+
+bool QVThemeReload(void) {
+    if (!sStyles.loaded) return false;
+    QVThemeUnload();
+    return QVThemeLoad();
+}
+
+bool QVThemeIsActive(void) {
+    return sStyles.loaded && sStyles.button != nullptr;
+}
+
+bool QVThemeDrawsMenus(void) {
+    return sStyles.loaded && sStyles.menu != nullptr && sStyles.calls.draw_background != nullptr;
+}
+
+bool QVThemeDrawMenuBackground(QVGContextRef context, const QVRectangle& clip,
+                               const QVRectangle& rect, bool gutter) {
+    if (!QVThemeDrawsMenus() || context == nullptr) return false;
+    QVThemePart parts[3];
+    uint32_t count = QVThemeMenuBackgroundParts(clip, rect, gutter, parts);
+    for (uint32_t i = 0; i < count; ++i)
+        QVWindowsThemeDrawPart(context, sStyles.menu, parts[i]);
+    return true;
+}
 
 bool QVWindowsGetThemeFont(uint32_t control_type, uint32_t part, uint32_t, uint32_t use_default,
                            QVStringRef& r_name, uint16_t& r_size) {

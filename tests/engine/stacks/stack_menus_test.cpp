@@ -11,8 +11,11 @@
 #include "engine/objects/input_state.h"
 #include "engine/platform/display.h"
 #include "engine/platform/system.h"
+#include "engine/platform/theme.h"
 #include "engine/script/static_names.h"
+#include "graphics/context.h"
 #include "tests/engine/objects/card_fixture.h"
+#include "tests/engine/platform/theme_stand_in.h"
 
 namespace {
 
@@ -457,3 +460,112 @@ TEST_F(MenuPanelTest, APanelWithoutItemsStopsScrolling) {
 }
 
 }  // namespace
+
+#ifdef _WIN32
+
+namespace {
+
+// The panel drawn whole into white pixels; 0xRRGGBB of each.
+class ThemedMenuPanelTest : public MenuPanelTest {
+protected:
+    void SetUp() override {
+        MenuPanelTest::SetUp();
+        if (HasFatalFailure()) return;
+        theme_stand_in::sStandIn = &stand_in_;
+        QVWindowsThemeUseLibrary(&theme_stand_in::kStandInLibrary);
+    }
+    void TearDown() override {
+        QVWindowsThemeUseLibrary(nullptr);
+        theme_stand_in::sStandIn = nullptr;
+        MenuPanelTest::TearDown();
+    }
+    void Render() {
+        QVRectangle r = menu->GetRect();
+        width_ = r.width;
+        pixels_.assign(size_t(r.width) * r.height, 0xFFFFFFFF);
+        QVGContextRef graphics = nullptr;
+        ASSERT_TRUE(QVGContextCreateWithPixels(r.width, r.height, r.width * 4u, pixels_.data(),
+                                               true, graphics));
+        {
+            QVContext context(graphics);
+            menu->Render(&context, {0, 0, r.width, r.height});
+        }
+        QVGContextRelease(graphics);
+    }
+    uint32_t At(uint32_t x, uint32_t y) const { return pixels_[size_t(y) * width_ + x] & 0xFFFFFF; }
+
+    theme_stand_in::StandIn stand_in_;
+    std::vector<uint32_t> pixels_;
+    uint32_t width_ = 0;
+};
+
+TEST_F(ThemedMenuPanelTest, StylesThatDrawMenusDrawTheFrameAndTheZones) {
+    // The panel is 100 by 584 and scrolls down: its bottom zone starts at 568.
+    ASSERT_EQ(menu->GetRect().height, 584);
+    Render();
+    const uint32_t plain_edge = At(0, 575);
+    const uint32_t plain_strip = At(10, 575);
+    ASSERT_TRUE(QVThemeLoad());
+    ASSERT_TRUE(QVThemeDrawsMenus());
+    stand_in_.drawn.clear();
+    Render();
+    // The card has the background drawn over the whole panel (no frame is cut off its dirty
+    // area), the bottom zone gets it again within the zone.
+    ASSERT_EQ(stand_in_.drawn.size(), 4u);
+    EXPECT_EQ(stand_in_.drawn[0], "Menu 10 1 0,0,100,584 clip 0,568,100,584");
+    EXPECT_EQ(stand_in_.drawn[1], "Menu 9 0 3,3,97,581 clip 3,568,97,581");
+    EXPECT_EQ(stand_in_.drawn[2], "Menu 10 1 0,0,100,584 clip 0,0,100,568");
+    EXPECT_EQ(stand_in_.drawn[3], "Menu 9 0 3,3,97,581 clip 3,3,97,568");
+    // The zone: the styles' border at its edges, their background above the strip, the strip
+    // of the stack's background one point in, the arrow on it.
+    EXPECT_EQ(At(0, 575), 0xFF0000u);
+    EXPECT_EQ(At(99, 575), 0xFF0000u);
+    EXPECT_EQ(At(50, 583), 0xFF0000u);
+    EXPECT_EQ(At(10, 568), 0x00FF00u);
+    EXPECT_EQ(At(10, 575), plain_strip);
+    EXPECT_NE(At(1, 575), 0xFF0000u);
+    EXPECT_NE(plain_edge, 0xFF0000u);
+    QVRectangle dirty = {0, 0, 100, 584};
+    menu->DrawMenuPanelFrame(nullptr, dirty);
+    EXPECT_EQ(dirty.y, 0);
+    EXPECT_EQ(dirty.height, 568);
+}
+
+TEST_F(ThemedMenuPanelTest, WithoutStylesOrTheirMenuClassTheEngineDrawsItsFrame) {
+    Render();
+    const std::vector<uint32_t> plain = pixels_;
+    struct Case {
+        const char* name;
+        bool styles_on;
+        bool menus;
+    };
+    const Case cases[] = {
+        {"styles off", false, true},
+        {"no menu class", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stand_in_ = theme_stand_in::StandIn();
+        stand_in_.styles_on = c.styles_on;
+        stand_in_.menus = c.menus;
+        EXPECT_EQ(QVThemeLoad(), c.styles_on);
+        Render();
+        EXPECT_TRUE(stand_in_.drawn.empty());
+        // The frame's left edge and the bottom zone are as the engine draws them.
+        std::string differing;
+        for (uint32_t y = 0; y < 584 && differing.empty(); ++y)
+            for (uint32_t x = 0; x < 100 && differing.empty(); ++x)
+                if ((x < 2 || y >= 568) && pixels_[y * 100 + x] != plain[y * 100 + x])
+                    differing = std::to_string(x) + "," + std::to_string(y);
+        EXPECT_EQ(differing, "");
+        QVRectangle dirty = {0, 0, 100, 584};
+        menu->DrawMenuPanelFrame(nullptr, dirty);
+        EXPECT_EQ(dirty.y, 2);
+        EXPECT_EQ(dirty.height, 566);
+        QVThemeUnload();
+    }
+}
+
+}  // namespace
+
+#endif  // _WIN32
