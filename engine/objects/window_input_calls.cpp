@@ -6,6 +6,8 @@
 #include "engine/objects/event_queue.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/register_calls.h"
+#include "engine/objects/screen_lock.h"
+#include "engine/platform/theme.h"
 #include "engine/platform/window_input.h"
 #include "engine/script/debugger.h"
 
@@ -84,6 +86,14 @@ void RecomputeFonts() {
     if (QVDispatcher* dispatcher = Dispatcher()) dispatcher->RecomputeFonts(nullptr, true);
 }
 
+// Loaded visual styles load again; every stack is drawn anew even when they no longer load, so
+// no stack keeps the look of styles that are gone.
+void ThemeChanged() {
+    if (!QVThemeIsActive()) return;
+    QVThemeReload();
+    QVRedrawAllStacks();
+}
+
 }  // namespace
 
 extern "C" void QVObjectsRegisterWindowInputCalls(void) {
@@ -112,6 +122,7 @@ extern "C" void QVObjectsRegisterWindowInputCalls(void) {
     calls.mouse_grabbed = MouseGrabbed;
     calls.debugged_stack = DebuggedStack;
     calls.recompute_fonts = RecomputeFonts;
+    calls.theme_changed = ThemeChanged;
 }
 
 extern "C" bool QVWaitFor(double seconds, bool flag) {

@@ -59,7 +59,7 @@ void DefaultSettings(QVWindowInputSettings& r_settings) {
     r_settings = QVWindowInputSettings{};
 }
 void NoFonts() {}
-// STAND-IN(controls): no visual-styles theme exists to load again, so nothing is redrawn.
+// Until the object model fills it nothing is drawn with a theme.
 void NoThemeChange() {}
 // Until the fields register, no field takes input-method text.
 bool NoCompose(uint32_t, QVStringRef, QVStringRef) {
