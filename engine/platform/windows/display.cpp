@@ -10,6 +10,7 @@
 
 #include "engine/platform/system.h"
 #include "engine/platform/system_text.h"
+#include "engine/platform/windows/video_window.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "foundation/list.h"
@@ -81,8 +82,6 @@ void ReadRegistryColor(const char* name, QVColor& x_color) {
 }
 
 bool RegisterClassFor(uint32_t index, HINSTANCE instance, bool shadow) {
-    // STAND-IN(platform): the video window passes everything to the system until its own
-    // window procedure exists.
     struct Row {
         UINT style;
         WNDPROC procedure;
@@ -93,7 +92,7 @@ bool RegisterClassFor(uint32_t index, HINSTANCE instance, bool shadow) {
         {double_clicks, QVWindowsWindowProc},
         {double_clicks | CS_SAVEBITS, QVWindowsWindowProc},
         {double_clicks | CS_SAVEBITS | (shadow ? CS_DROPSHADOW : 0u), QVWindowsWindowProc},
-        {CS_HREDRAW | CS_VREDRAW, QVWindowsPlainWindowProc},
+        {CS_HREDRAW | CS_VREDRAW, QVWindowsVideoWindowProc},
         {CS_OWNDC | double_clicks, QVWindowsSnapshotWindowProc},
         {CS_OWNDC, QVWindowsBackdropWindowProc},
     };

@@ -348,10 +348,9 @@ private:
     bool status_icon_answer_ = false;
 };
 
-// The window procedure of stack windows and the hidden window, and the plain one of the other
-// classes.
+// The window procedure of stack windows and the hidden window (the video window's is in
+// video_window.h).
 LRESULT CALLBACK QVWindowsWindowProc(HWND window, UINT message, WPARAM first, LPARAM second);
-LRESULT CALLBACK QVWindowsPlainWindowProc(HWND window, UINT message, WPARAM first, LPARAM second);
 // The selection window of a snapshot and the backdrop window.
 LRESULT CALLBACK QVWindowsSnapshotWindowProc(HWND window, UINT message, WPARAM first,
                                              LPARAM second);

@@ -536,10 +536,6 @@ void CALLBACK QVWindowsMouseLeaveTimerFired(UINT, UINT, DWORD_PTR, DWORD_PTR, DW
     if (HWND hidden = display->GetHiddenWindow()) PostMessageW(hidden, WM_APP, 0, 0);
 }
 
-LRESULT CALLBACK QVWindowsPlainWindowProc(HWND window, UINT message, WPARAM first, LPARAM second) {
-    return DefWindowProcA(window, message, first, second);
-}
-
 LRESULT CALLBACK QVWindowsWindowProc(HWND window, UINT message, WPARAM first, LPARAM second) {
     QVSecurityFeedWindowMessage(message, first, second);
     QVWindowsDisplay* display = Display();
