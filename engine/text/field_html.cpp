@@ -231,8 +231,10 @@ void QVFieldAppendParagraph(QVParagraphList& x_paragraphs, const QVParagraph& st
     x_paragraphs.push_back(std::move(paragraph));
 }
 
-void QVFieldAppendRun(QVParagraphList& x_paragraphs, const char16_t* text, size_t length,
-                      const QVBlock& style) {
+namespace {
+
+void AppendPiece(QVParagraphList& x_paragraphs, const char16_t* text, size_t length,
+                 const QVBlock& style) {
     if (length == 0) return;
     if (x_paragraphs.empty()) x_paragraphs.emplace_back();
     QVParagraph& paragraph = x_paragraphs.back();
@@ -256,6 +258,23 @@ void QVFieldAppendRun(QVParagraphList& x_paragraphs, const char16_t* text, size_
     block.index = at;
     block.size = int32_t(length);
     paragraph.blocks.push_back(std::move(block));
+}
+
+}  // namespace
+
+void QVFieldAppendRun(QVParagraphList& x_paragraphs, const char16_t* text, size_t length,
+                      const QVBlock& style) {
+    // A line feed or paragraph separator in the text (an escape can name one) ends the paragraph,
+    // as everywhere in a field's text, and the next one goes on in its style.
+    size_t start = 0;
+    for (size_t i = 0; i < length; ++i) {
+        if (text[i] != u'\n' && text[i] != u'\u2029') continue;
+        AppendPiece(x_paragraphs, text + start, i - start, style);
+        if (x_paragraphs.empty()) x_paragraphs.emplace_back();
+        QVFieldAppendParagraph(x_paragraphs, x_paragraphs.back());
+        start = i + 1;
+    }
+    AppendPiece(x_paragraphs, text + start, length - start, style);
 }
 
 void QVFieldFinishParagraphs(QVParagraphList& x_paragraphs) {

@@ -256,6 +256,9 @@ TEST_F(FieldRtfTest, ReadsRtf) {
          "(kept|style=55)"},
         {"{\\rtf1 a\\\nb}", "(a|style=55) / (b|style=55)"},
         {"{\\rtf1 a\\par\\par b}", "(a|style=55) /  / (b|style=55)"},
+        // A line feed or paragraph separator named by its code ends the paragraph: a paragraph's
+        // text never holds one.
+        {"{\\rtf1 a\\u10?b\\u8233?c}", "(a|style=55) / (b|style=55) / (c|style=55)"},
         {"{\\rtf1 a\\par \\pard }", "(a|style=55) / "},
         {"{\\rtf1 a\\par }", "(a|style=55)"},
         {"{\\rtf1 \\{\\}\\\\\\~x}", "({}\\x|style=55)"},
