@@ -117,8 +117,8 @@ uint32_t WindowOrder(void* window, bool activates, QVWindowOrderEntry* r_entries
         if (node->stack->GetNativeWindowHandle() == window) own = node->stack;
         return own == nullptr;
     });
-    if (own == nullptr) return 0;
-    if (activates) gQVOpenStacks->BringToFront(own);
+    // A window of no stack (the backdrop) still gets the list, to be placed below it.
+    if (own != nullptr && activates) gQVOpenStacks->BringToFront(own);
     r_own = capacity;
     QVRingListEach(gQVOpenStacks->GetNodes(), [&](QVStackListNode* node) {
         if (count == capacity) return false;

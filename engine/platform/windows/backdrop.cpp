@@ -2,6 +2,8 @@
 // a pattern (and for presentation an image), and the system taskbar hidden and shown.
 #include <windows.h>
 
+#include <vector>
+
 #include "engine/platform/backdrop.h"
 #include "engine/platform/windows/display.h"
 #include "graphics/context.h"
@@ -36,6 +38,39 @@ void QVWindowsDisplay::EnableBackdrop(bool for_presentation) {
     if (backdrop_window_ == nullptr) return;
     InvalidateRect(backdrop_window_, nullptr, TRUE);
     ShowWindow(backdrop_window_, SW_SHOWNA);
+    RaiseWindowsAboveBackdrop();
+}
+
+void QVWindowsDisplay::RaiseWindowsAboveBackdrop() {
+    if (backdrop_window_ == nullptr || !IsWindowVisible(backdrop_window_)) return;
+    // Some screens stack a window that shows above every other whatever its place in the window
+    // order (Wine's X11 windows without a window manager are only ever raised, and only when
+    // they come to the very top), so the windows meant to be above the backdrop are raised over
+    // it again: each to the very top in turn, lowest first, then back to its own band.
+    std::vector<HWND> above;
+    DWORD own = GetCurrentProcessId();
+    for (HWND window = GetWindow(backdrop_window_, GW_HWNDPREV); window != nullptr;
+         window = GetWindow(window, GW_HWNDPREV)) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        if (process == own && IsWindowVisible(window)) above.push_back(window);
+    }
+    if (above.empty()) return;
+    constexpr UINT kOrderOnly = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER;
+    std::vector<bool> topmost;
+    for (HWND window : above)
+        topmost.push_back((GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0);
+    restacking_ = true;
+    for (HWND window : above) {
+        // A window already at the very top would not move: it goes to the bottom first.
+        if (GetWindow(window, GW_HWNDFIRST) == window)
+            SetWindowPos(window, HWND_BOTTOM, 0, 0, 0, 0, kOrderOnly);
+        SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, kOrderOnly);
+    }
+    // Each back into its band, keeping the order, above the backdrop.
+    for (size_t i = 0; i < above.size(); ++i)
+        if (!topmost[i]) SetWindowPos(above[i], HWND_NOTOPMOST, 0, 0, 0, 0, kOrderOnly);
+    restacking_ = false;
 }
 
 void QVWindowsDisplay::DisableBackdrop(bool for_presentation) {

@@ -411,7 +411,7 @@ bool QVWindowsDisplay::IsBackdropVisible() const {
 }
 
 void QVWindowsDisplay::HandleWindowPosChanging(HWND window, WINDOWPOS* position) {
-    if (position == nullptr) return;
+    if (position == nullptr || restacking_) return;
     UINT flags = position->flags;
     if ((flags & SWP_NOZORDER) != 0 && (flags & SWP_NOACTIVATE) != 0) return;
     if ((flags & SWP_HIDEWINDOW) != 0) return;
@@ -461,7 +461,9 @@ void QVWindowsDisplay::ShowBackdropForActivation(bool deactivating) {
     if (backdrop_window_ == nullptr) return;
     if (deactivating && IsWindowVisible(backdrop_window_))
         ShowWindow(backdrop_window_, SW_HIDE);
-    else if (!deactivating && !IsWindowVisible(backdrop_window_))
+    else if (!deactivating && !IsWindowVisible(backdrop_window_)) {
         SetWindowPos(backdrop_window_, HWND_TOP, 0, 0, 0, 0,
                      SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW | SWP_NOACTIVATE);
+        RaiseWindowsAboveBackdrop();
+    }
 }

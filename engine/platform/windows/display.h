@@ -209,6 +209,8 @@ public:
     void SetTaskbarVisible(bool visible);
     // The backdrop window's erase request, and a press in it (1 left, others 2).
     void PaintBackdrop(HWND window, HDC target);
+    // Raises again, in their order, the engine's visible windows above the shown backdrop.
+    void RaiseWindowsAboveBackdrop();
     void HandleBackdropPress(uint16_t button);
     bool IsBackdropShownByScript() const { return backdrop_by_script_; }
     bool IsBackdropShownForPresentation() const { return backdrop_for_presentation_; }
@@ -314,6 +316,8 @@ private:
     UINT keyboard_code_page_ = 1252;
     HKL keyboard_layout_ = nullptr;
     bool taskbar_hidden_ = false;
+    // While the backdrop's neighbours are raised, their changes go as they come.
+    bool restacking_ = false;
     // A paint holds its bitmap from lock to unlock.
     bool paint_bitmap_held_ = false;
     HDC draw_context_ = nullptr;

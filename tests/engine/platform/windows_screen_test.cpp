@@ -270,6 +270,61 @@ TEST_F(WindowsScreenTest, BackdropPaintsItsColourAndSendsItsMessages) {
     display_.DisableBackdrop(false);
 }
 
+// A backdrop shown after the windows stays behind them on the screen, in its own window order
+// and in the screen's stacking alike; hidden for a deactivation and shown again, too.
+HWND sStackWindow = nullptr;
+
+TEST_F(WindowsScreenTest, BackdropShowsBehindTheWindows) {
+    HWND plain = CreateWindowExW(0, L"ZQFilledWindow", L"", WS_POPUP, 300, 300, 100, 80, nullptr,
+                                 nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(plain, nullptr);
+    // The window is a stack's, which the backdrop goes below.
+    QVWindowInputCalls saved = gQVWindowInputCalls;
+    sStackWindow = plain;
+    gQVWindowInputCalls.window_order = [](void*, bool, QVWindowOrderEntry* r_entries,
+                                          uint32_t capacity, uint32_t& r_own) -> uint32_t {
+        r_own = 1;
+        if (capacity == 0) return 0;
+        r_entries[0] = {sStackWindow, false, false, false};
+        return 1;
+    };
+    // The backdrop hides while the application is inactive.
+    gQVWindowInputCalls.read_settings = [](QVWindowInputSettings& r_settings) {
+        r_settings = {};
+        r_settings.hide_backdrop = true;
+    };
+    ShowWindow(plain, SW_SHOWNA);
+    UpdateWindow(plain);
+    Pump();
+    display_.ConfigureBackdrop(QVColor{0x1010, 0x2020, 0xE0E0}, nullptr, kIdentity, nullptr);
+    display_.EnableBackdrop(false);
+    Pump();
+    auto Colour = [](int32_t x, int32_t y) {
+        HDC screen = GetDC(nullptr);
+        COLORREF colour = GetPixel(screen, x, y);
+        ReleaseDC(nullptr, screen);
+        return colour;
+    };
+    EXPECT_EQ(Colour(350, 340), RGB(200, 40, 90)) << std::hex << Colour(350, 340);
+    EXPECT_EQ(Colour(180, 165), RGB(200, 40, 90)) << "the topmost window";
+    EXPECT_EQ(Colour(600, 500), RGB(0x10, 0x20, 0xE0));
+    // Above the backdrop in the window order too.
+    bool found = false;
+    for (HWND window = GetWindow(display_.GetBackdropWindow(), GW_HWNDPREV); window != nullptr;
+         window = GetWindow(window, GW_HWNDPREV))
+        found = found || window == plain;
+    EXPECT_TRUE(found);
+    // The window of the deactivation setting's backdrop, shown again, stays behind too.
+    display_.ShowBackdropForActivation(true);
+    display_.ShowBackdropForActivation(false);
+    Pump();
+    EXPECT_EQ(Colour(350, 340), RGB(200, 40, 90)) << "shown again";
+    EXPECT_EQ(Colour(600, 500), RGB(0x10, 0x20, 0xE0)) << "shown again";
+    DestroyWindow(plain);
+    display_.DisableBackdrop(false);
+    gQVWindowInputCalls = saved;
+}
+
 // The backdrop's window rectangle on the screen.
 RECT BackdropRect(const QVWindowsDisplay& display) {
     RECT rect = {};
