@@ -2,6 +2,7 @@
 // the recent and pushed cards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -313,6 +314,52 @@ TEST_F(RecentCardsTest, PushAndPop) {
     EXPECT_EQ(pushed.Pop(), cards[2]);
     EXPECT_EQ(pushed.Pop(), cards[1]);
     EXPECT_EQ(pushed.GetCount(), 0u);
+}
+
+// A display whose native handle of a window is the window record itself.
+class RecordDisplay : public QVDisplay {
+public:
+    void* GetNativeWindowHandle(QVWindow* window) override { return window; }
+};
+
+// The order the display places windows by: the open stacks' windows, with the index of the
+// changing window's stack; a window of no stack (the backdrop) still gets them all, so that it
+// can go below them, with its index the count.
+TEST_F(StackListTest, WindowOrderListsTheStacksForAnyWindow) {
+    delete gQVDisplay;
+    gQVDisplay = new RecordDisplay;
+    QVStack* first = Listed("first", 1);
+    QVStack* second = Listed("second", 1);
+    int first_window = 0, second_window = 0, backdrop = 0;
+    first->SetWindow(&first_window);
+    second->SetWindow(&second_window);
+    struct Case {
+        const char* name;
+        void* window;
+        bool listed;
+    };
+    const Case cases[] = {
+        {"a stack's window", &first_window, true},
+        {"another stack's window", &second_window, true},
+        {"the backdrop", &backdrop, false},
+    };
+    for (const Case& c : cases) {
+        QVWindowOrderEntry entries[8] = {};
+        uint32_t own = 99;
+        uint32_t count = gQVWindowInputCalls.window_order(c.window, false, entries, 8, own);
+        ASSERT_EQ(count, 2u) << c.name;
+        std::vector<void*> windows = {entries[0].window, entries[1].window};
+        EXPECT_NE(std::find(windows.begin(), windows.end(), &first_window), windows.end());
+        EXPECT_NE(std::find(windows.begin(), windows.end(), &second_window), windows.end());
+        if (c.listed) {
+            ASSERT_LT(own, count) << c.name;
+            EXPECT_EQ(entries[own].window, c.window) << c.name;
+        } else {
+            EXPECT_EQ(own, count) << c.name;
+        }
+    }
+    first->SetWindow(nullptr);
+    second->SetWindow(nullptr);
 }
 
 }  // namespace
