@@ -12,6 +12,7 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -184,6 +185,17 @@ protected:
         return texts;
     }
 
+    // Where the shell shows the icon of the tooltip.
+    bool IconOnScreen(const std::u16string& tip, RECT& r_place) const {
+        Pump();
+        for (const TrayTool& tool : TrayTools(tray_))
+            if (tool.text == tip) {
+                r_place = tool.on_screen;
+                return true;
+            }
+        return false;
+    }
+
     QVWindowsDisplay display_;
     QVDisplayObjectCalls saved_calls_;
     HWND tray_ = nullptr;
@@ -320,15 +332,8 @@ TEST_F(WindowsShellTest, AClickOnTheIconReachesTheScript) {
     QVStringRef tip = Units(u"click me");
     display_.ConfigureStatusIcon(7, nullptr, tip);
     QVValueRelease(tip);
-    Pump();
     RECT icon = {};
-    bool found = false;
-    for (const TrayTool& tool : TrayTools(tray_))
-        if (tool.text == u"click me") {
-            icon = tool.on_screen;
-            found = true;
-        }
-    ASSERT_TRUE(found) << "the shell keeps no tooltip for the icon";
+    ASSERT_TRUE(IconOnScreen(u"click me", icon)) << "the shell keeps no tooltip for the icon";
     ButtonsSwapped plain(false);
     SetCursorPos((icon.left + icon.right) / 2, (icon.top + icon.bottom) / 2);
     Pump();
@@ -407,6 +412,39 @@ TEST_F(WindowsShellTest, TheMenuOpensAndItsChoiceIsPicked) {
         HWND left = FindWindowA("#32768", nullptr);
         EXPECT_TRUE(left == nullptr || !IsWindowVisible(left)) << c.name;
     }
+}
+
+// A press of the right button on the icon, through the shell, opens the menu.
+TEST_F(WindowsShellTest, ThePressOnTheIconOpensTheMenu) {
+    QVStringRef menu = Str("File|f\n\tOpen|o\nQuit");
+    QVStringRef tip = Units(u"press me");
+    display_.ConfigureStatusIcon(7, menu, tip);
+    QVValueRelease(menu);
+    QVValueRelease(tip);
+    RECT icon = {};
+    ASSERT_TRUE(IconOnScreen(u"press me", icon)) << "the shell keeps no tooltip for the icon";
+    ButtonsSwapped plain(false);
+    SetCursorPos((icon.left + icon.right) / 2, (icon.top + icon.bottom) / 2);
+    Pump();
+    sSent.clear();
+    std::vector<std::u16string> items;
+    std::thread driver = DriveMenu({VK_DOWN, VK_RIGHT, VK_RETURN}, &items);
+    SendButton(MOUSEEVENTF_RIGHTDOWN);
+    SendButton(MOUSEEVENTF_RIGHTUP);
+    auto Picked = [] {
+        return std::find(sSent.begin(), sSent.end(), "statusIconMenuPick f|o") != sSent.end();
+    };
+    for (int turn = 0; turn < 50 && !Picked(); ++turn)
+        Pump();
+    driver.join();
+    EXPECT_EQ(items, (std::vector<std::u16string>{u"File", u"\tOpen", u"Quit"}));
+    // The release reaches the icon while the menu is open: a click of its own, before or after
+    // the choice as the shell's notice and the keys come.
+    ASSERT_EQ(sSent.size(), 3u);
+    EXPECT_EQ(sSent[0], "statusIconMenuOpening");
+    std::vector<std::string> rest(sSent.begin() + 1, sSent.end());
+    std::sort(rest.begin(), rest.end());
+    EXPECT_EQ(rest, (std::vector<std::string>{"statusIconClick 2", "statusIconMenuPick f|o"}));
 }
 
 TEST_F(WindowsShellTest, SwappedButtonsAreHonoured) {
