@@ -79,3 +79,6 @@ void QVHtmlReadParagraphs(const uint8_t* bytes, size_t length, bool utf8, bool m
 // The HTML of the paragraphs (pure ASCII: everything else is written as a reference).
 void QVHtmlWriteParagraphs(const QVParagraphList& paragraphs, int32_t start, int32_t end,
                            const QVFieldTextDefaults* effective, std::string& r_html);
+
+// Fills the clipboard's conversions of styled text to and from RTF and HTML.
+void QVFieldRegisterClipboardConversions();

@@ -9,6 +9,7 @@
 #include "engine/script/layer_calls.h"
 #include "engine/script/object_handle.h"
 #include "engine/text/field.h"
+#include "engine/text/field_html.h"
 #include "engine/text/styled_conversions.h"
 #include "engine/text/styled_text.h"
 #include "foundation/string.h"
@@ -152,6 +153,7 @@ void QVTextRegisterCalls(void) {
     gQVClipboardStyledTextCalls.to_array = QVFieldStyledDataToArray;
     gQVClipboardStyledTextCalls.from_text = QVFieldStyledDataFromText;
     gQVClipboardStyledTextCalls.from_array = QVFieldStyledDataFromArray;
+    QVFieldRegisterClipboardConversions();
     gQVInputCalls.field_unselect_if_active = UnselectIfActive;
     gQVInputCalls.field_get_selection = GetSelection;
     gQVInputCalls.field_set_selection = SetSelection;

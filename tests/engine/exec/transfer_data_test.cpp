@@ -137,14 +137,15 @@ TEST_F(TransferDataTest, TheLegacyViewReadsThePrincipalFormatAndReplacesTheClipb
         {"set the clipboardData[\"private\"] to \"p\"\n"
          "put the clipboard && the clipboardData[\"private\"] into gOut",
          "private p"},
-        // HTML converts only through fields; the failed write leaves the clipboard empty.
+        // HTML converts through the fields into styled text, which replaces the text.
         {"set the clipboardData[\"text\"] to \"abc\"\n"
-         "set the clipboardData[\"html\"] to \"<b>x</b>\"",
-         "error 535"},
+         "set the clipboardData[\"html\"] to \"<b>x</b>\"\n"
+         "put the clipboardData[\"text\"] into gOut",
+         "x"},
         {"set the clipboardData[\"text\"] to \"abc\"\n"
-         "try\nset the clipboardData[\"html\"] to \"<b>x</b>\"\nend try\n"
+         "set the clipboardData[\"html\"] to \"<b>x</b>\"\n"
          "put the clipboard into gOut",
-         "empty"},
+         "text"},
         // The drag board is apart.
         {"set the dragData[\"text\"] to \"d\"\n"
          "put the dragData[\"text\"] && the clipboard into gOut",
