@@ -138,6 +138,11 @@ bool MakeImagePattern(QVObject* object, QVPatternRef& r_pattern) {
     return image != nullptr && image->MakePattern(r_pattern);
 }
 
+QVImage* ImageOf(QVObject* object) {
+    auto image = dynamic_cast<QVImageControl*>(object);
+    return image != nullptr ? &image->GetImage() : nullptr;
+}
+
 // The bitmap of the image of the id in the open main stacks, locked while `use` runs.
 bool WithImageRaster(uint32_t image_id,
                      void (*use)(const QVGRaster& raster, int32_t hot_x, int32_t hot_y,
@@ -187,7 +192,7 @@ bool CopyDragImage(QVObject* object, uint32_t system_version, QVDataRef& r_dib) 
 extern "C" {
 
 void QVControlsRegisterCalls(void) {
-    gQVPatternImageCalls = {FindPatternImage, MakeImagePattern};
+    gQVPatternImageCalls = {FindPatternImage, MakeImagePattern, ImageOf};
     gQVSelectionCalls.get_image_data = GetImageData;
     gQVDisplayObjectCalls.with_image_raster = WithImageRaster;
     gQVDisplayObjectCalls.copy_drag_image = CopyDragImage;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "engine/images/cursor_bitmap.h"
 #include "engine/platform/clipboard.h"
@@ -189,6 +190,70 @@ bool QVImage::CutSelection() {
     return true;
 }
 
+QVWindowShape* QVImage::CreateWindowShape(QVDisplay& display, uint32_t width, uint32_t height) {
+    if (width == 0 || height == 0) return nullptr;
+    QVImageBitmap* locked = nullptr;
+    if (!LockBitmap(false, locked) || locked == nullptr) return nullptr;
+    QVImageBitmap* scaled = nullptr;
+    bool resized = locked->width != width || locked->height != height;
+    if (resized && !QVImageBitmapScale(locked, width, height, 0, scaled)) {
+        UnlockBitmap(locked);
+        return nullptr;
+    }
+    const QVImageBitmap* bitmap = resized ? scaled : locked;
+    // The pixels decide, whatever the flags say of them.
+    bool transparent = false, partial = false;
+    for (uint32_t y = 0; y < height && !partial; ++y) {
+        const uint32_t* row = reinterpret_cast<const uint32_t*>(
+            reinterpret_cast<const uint8_t*>(bitmap->data) + size_t{y} * bitmap->stride);
+        for (uint32_t x = 0; x < width && !partial; ++x) {
+            uint32_t alpha = row[x] >> 24;
+            transparent = transparent || alpha != 255;
+            partial = alpha != 0 && alpha != 255;
+        }
+    }
+    QVWindowShape* shape = nullptr;
+    void* block = nullptr;
+    if (transparent && QVMemoryNew(sizeof(QVWindowShape), block)) {
+        shape = new (block) QVWindowShape;
+        shape->width = width;
+        shape->height = height;
+        bool made;
+        if (partial) {
+            shape->stride = width <= UINT32_MAX - 3 ? (width + 3) & ~3u : 0;
+            void* mask = nullptr;
+            made = shape->stride != 0 && uint64_t{shape->stride} * height <= SIZE_MAX &&
+                   QVMemoryAllocate(size_t{shape->stride} * height, mask);
+            if (made) {
+                shape->mask = static_cast<uint8_t*>(mask);
+                for (uint32_t y = 0; y < height; ++y) {
+                    const uint32_t* row = reinterpret_cast<const uint32_t*>(
+                        reinterpret_cast<const uint8_t*>(bitmap->data) +
+                        size_t{y} * bitmap->stride);
+                    uint8_t* out = shape->mask + size_t{y} * shape->stride;
+                    for (uint32_t x = 0; x < width; ++x)
+                        out[x] = uint8_t(row[x] >> 24);
+                    std::memset(out + width, 0, shape->stride - width);
+                }
+            }
+        } else {
+            shape->flags = kQVWindowShapeIsRegion;
+            QVGRaster raster;
+            QVImageBitmapGetRaster(bitmap, raster);
+            shape->region = display.CreateRegionFromImage(raster);
+            shape->display = &display;
+            made = shape->region != nullptr;
+        }
+        if (!made) {
+            QVWindowShapeDestroy(shape);
+            shape = nullptr;
+        }
+    }
+    QVImageBitmapDestroy(scaled);
+    UnlockBitmap(locked);
+    return shape;
+}
+
 bool QVImage::CopyDragImageDIB(uint32_t windows_version, QVDataRef& r_data) {
     QVImageBitmap* bitmap = nullptr;
     if (!LockBitmap(false, bitmap)) return false;
@@ -257,6 +322,15 @@ void QVImage::DrawAt(QVContext& context, int32_t sx, int32_t sy, uint32_t sw, ui
 }
 
 extern "C" {
+
+void QVWindowShapeDestroy(QVWindowShape* shape) {
+    if (shape == nullptr) return;
+    QVMemoryDeallocate(shape->mask);
+    if (shape->region != nullptr && shape->display != nullptr)
+        shape->display->DestroyRegion(shape->region);
+    shape->~QVWindowShape();
+    QVMemoryDelete(shape);
+}
 
 void QVTileCacheSoftwareCompositorDestroy(void* context) {
     auto* compositor = static_cast<QVTileCacheSoftwareCompositorContext*>(context);

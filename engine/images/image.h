@@ -15,6 +15,31 @@
 class QVDisplay;
 struct QVCursor;
 
+// A window's shape made from an image: with partial alpha a mask of alpha bytes, one a pixel in
+// rows of the stride; otherwise a platform region of the display that made it. Whoever holds
+// it frees it (`QVWindowShapeDestroy`).
+struct QVWindowShape {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    // kQVWindowShapeIsRegion: a region and no mask.
+    uint32_t flags = 0;
+    // The width raised to a multiple of 4.
+    uint32_t stride = 0;
+    uint8_t* mask = nullptr;
+    void* region = nullptr;
+    // The display the region belongs to, which frees it.
+    QVDisplay* display = nullptr;
+};
+
+constexpr uint32_t kQVWindowShapeIsRegion = 1;
+
+extern "C" {
+
+// Frees the mask and the region; none does nothing.
+void QVWindowShapeDestroy(QVWindowShape* shape);
+
+}  // extern "C"
+
 // Windows versions as major × 65536 + minor × 256.
 constexpr uint32_t kQVWindowsVersionXP = 0x50100;
 
@@ -58,6 +83,10 @@ public:
     // the display's cursor settings want it (scaled down to the size limit, the hot spot with
     // it); none without a bitmap.
     QVCursor* CreateCursor(QVDisplay& display);
+    // The shape of a window from the bitmap scaled to the size: a mask with partial alpha, a
+    // region of the display with only whole transparency, none for an opaque bitmap, a size of
+    // 0 or when the mask or region cannot be made.
+    QVWindowShape* CreateWindowShape(QVDisplay& display, uint32_t width, uint32_t height);
     // The bitmap as the DIB of a drag image for that Windows version.
     bool CopyDragImageDIB(uint32_t windows_version, QVDataRef& r_data);
     void DrawAt(QVContext& context, int32_t sx, int32_t sy, uint32_t sw, uint32_t sh, int32_t dx,

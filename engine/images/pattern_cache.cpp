@@ -15,6 +15,10 @@ bool NoPattern(QVObject*, QVPatternRef&) {
     return false;
 }
 
+QVImage* NoImageOf(QVObject*) {
+    return nullptr;
+}
+
 }  // namespace
 
 // One entry per image with users, kept in order of first use. The image is held by its handle,
@@ -40,10 +44,10 @@ struct QVPatternCache {
 
 extern "C" {
 
-QVPatternImageCalls gQVPatternImageCalls = {NoImage, NoPattern};
+QVPatternImageCalls gQVPatternImageCalls = {NoImage, NoPattern, NoImageOf};
 
 void QVPatternImageCallsReset(void) {
-    gQVPatternImageCalls = {NoImage, NoPattern};
+    gQVPatternImageCalls = {NoImage, NoPattern, NoImageOf};
 }
 
 QVPatternCache* gQVPatternCache = nullptr;

@@ -11,12 +11,16 @@ struct QVPatternCache;
 
 // What the cache asks of the image objects, which sit above it: filled when the controls
 // register their calls; until then no id names an image.
+class QVImage;
+
 struct QVPatternImageCalls {
     // The image object the id names for the object, or none.
     QVObject* (*find_image)(QVObject* object, uint32_t image_id);
     // The image's fill pattern, with one reference for the caller; false when it cannot be
     // made.
     bool (*make_pattern)(QVObject* image, QVPatternRef& r_pattern);
+    // The image of an image object (for its window shape), none for any other object.
+    QVImage* (*get_image)(QVObject* object);
 };
 
 extern "C" {

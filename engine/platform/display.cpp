@@ -401,7 +401,12 @@ QVWindow* QVDisplay::CreateWindow(const QVRectangle& rectangle, uint32_t mode) {
 
 QVWindow* QVDisplay::CreateStackWindow(const QVStackWindowRequest& request) {
     QVWindow* window = CreateWindow(request.rect, request.mode);
-    if (window != nullptr) window->ignores_mouse = request.ignore_mouse_events;
+    if (window == nullptr) return nullptr;
+    window->ignores_mouse = request.ignore_mouse_events;
+    bool masked = request.has_mask && request.mask != nullptr;
+    window->mask_width = masked ? request.mask_width : 0;
+    window->mask_height = masked ? request.mask_height : 0;
+    window->region_shaped = !masked && request.region != nullptr;
     return window;
 }
 
@@ -426,6 +431,16 @@ void QVDisplay::SetWindowMask(QVWindow* window, const uint8_t* mask, uint32_t wi
     if (window == nullptr) return;
     window->mask_width = mask != nullptr ? width : 0;
     window->mask_height = mask != nullptr ? height : 0;
+}
+
+void* QVDisplay::CreateRegionFromImage(const QVGRaster&) {
+    return nullptr;
+}
+
+void QVDisplay::DestroyRegion(void*) {}
+
+void QVDisplay::SetWindowRegion(QVWindow* window, void* region) {
+    if (window != nullptr) window->region_shaped = region != nullptr;
 }
 
 void QVDisplay::UpdateWindowRegion(QVWindow* window, QVGRegionRef region) {

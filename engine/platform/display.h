@@ -186,6 +186,8 @@ struct QVWindow {
     // The size of the mask shape given last, 0 by 0 for none.
     uint32_t mask_width = 0;
     uint32_t mask_height = 0;
+    // A region shape was given last.
+    bool region_shaped = false;
     // The cursor applied last and how often one was applied.
     QVCursor* cursor = nullptr;
     uint32_t cursor_applications = 0;
@@ -389,6 +391,13 @@ public:
                                uint32_t height, uint32_t stride);
     // The region (device pixels of the window) is drawn again at once.
     virtual void UpdateWindowRegion(QVWindow* window, QVGRegionRef region);
+    // A platform region of the pixels whose alpha is not 0, none when the display has no
+    // regions (the neutral one) or it cannot be made; freed with DestroyRegion.
+    virtual void* CreateRegionFromImage(const QVGRaster& image);
+    virtual void DestroyRegion(void* region);
+    // A region shape (device pixels of the content area, lent) given to a window after it was
+    // made; none takes the shape away.
+    virtual void SetWindowRegion(QVWindow* window, void* region);
 
     // ---- System dialogs (platform features 1 and 2) ----
     // The file, save and folder dialogs with the options of file_dialogs.h (sheet, several):

@@ -54,7 +54,8 @@ struct QVStackWindowRequest {
     bool resizable = false;
     // The system picks the first position (windowManagerPlace and not moved since loading).
     bool system_places = false;
-    // The shape: a mask of partial alpha, or a region of whole pixels (handed over, none).
+    // The shape: a mask of partial alpha, or a region of whole pixels (lent; the window takes a
+    // copy), none.
     bool has_mask = false;
     void* region = nullptr;
     // Lent: the mask's alpha bytes, one a pixel in rows of the stride (device pixels).

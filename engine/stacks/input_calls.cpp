@@ -112,12 +112,9 @@ QVObject* Unpickle(QVDataRef pickles, QVObject* stack) {
 QVObject* ResolveImageById(QVObject* object, uint32_t id) {
     QVHeldObjectHandle held = QVHeldObjectHandle::Adopt(object->GetStackHandle());
     QVStack* stack = AsStack(held.Get());
-    QVObject* image =
-        stack != nullptr ? stack->FindObjectByIdInFamily(kQVObjectKindImage, id) : nullptr;
+    if (stack != nullptr) return stack->ResolveImageById(id);
     QVDispatcher* dispatcher = QVDispatcherGet();
-    if (image == nullptr && dispatcher != nullptr)
-        image = dispatcher->FindObjectById(kQVObjectKindImage, id);
-    return image;
+    return dispatcher != nullptr ? dispatcher->FindObjectById(kQVObjectKindImage, id) : nullptr;
 }
 
 void TooltipHide() {

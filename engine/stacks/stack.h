@@ -21,6 +21,7 @@ class QVExternalRegistry;
 class QVObjectIdCache;
 class QVStack;
 class QVTileCache;
+struct QVWindowShape;
 
 // The open stack of that name: each main stack or a substack of its family.
 QVStack* QVStackFindOpenStackByName(QVNameRef name);
@@ -69,14 +70,6 @@ public:
     // False when the surface cannot draw there now.
     virtual bool LockGraphics(QVGIntegerRectangle area, QVContext*& r_context) = 0;
     virtual void UnlockGraphics(QVContext* context) = 0;
-};
-
-// A window shape: a mask of the window's device size, or none.
-struct QVStackWindowShape {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    // One byte a pixel, 0 outside the shape.
-    uint8_t* mask = nullptr;
 };
 
 // The mode asked of OpenInMode for the stack's own: its style when closed, its mode when open.
@@ -447,6 +440,8 @@ public:
     // A control (or a clip for 43 and 44) by id: this stack, its family, every open stack.
     QVObject* FindObjectById(uint32_t kind, uint32_t id);
     QVObject* FindObjectByIdInFamily(uint32_t kind, uint32_t id);
+    // The image of the id in this stack's family, else in any open stack.
+    QVObject* ResolveImageById(uint32_t id);
     // A whole number is tried as an id first.
     QVObject* FindObjectByName(uint32_t kind, QVStringRef name);
     QVObject* FindObjectByNameInFamily(uint32_t kind, QVStringRef name);
@@ -759,12 +754,13 @@ public:
     void SetWindowShapeId(uint32_t id) {
         window_shape_ = id;
     }
-    // The shape from the image named by the window shape id; none without the image.
+    // The shape from the image named by the window shape id, at the image's size in device
+    // pixels of the view; none without the image or when it is opaque.
     void LoadWindowShape();
-    // Takes over the record (none for no shape).
-    void SetWindowShape(QVStackWindowShape* shape);
+    // Takes over the record (none for no shape) and gives it to the window.
+    void SetWindowShape(QVWindowShape* shape);
     void FreeWindowShape();
-    const QVStackWindowShape* GetWindowShape() const {
+    const QVWindowShape* GetWindowShape() const {
         return window_shape_record_;
     }
 
@@ -1083,7 +1079,7 @@ private:
     QVGRegionRef update_region_ = nullptr;
     bool region_pending_ = false;
     QVGImageRef snapshot_ = nullptr;
-    QVStackWindowShape* window_shape_record_ = nullptr;
+    QVWindowShape* window_shape_record_ = nullptr;
     QVCursor* cursor_ = nullptr;
     QVControl* edited_background_ = nullptr;
     QVCard* saved_cards_ = nullptr;

@@ -6,13 +6,16 @@
 #include "engine/exec/rectangles.h"
 #include "engine/images/context.h"
 #include "engine/images/image.h"
+#include "engine/images/pattern_cache.h"
 #include "engine/objects/card.h"
 #include "engine/objects/control.h"
+#include "engine/objects/dispatcher.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/object_pointer.h"
 #include "engine/objects/screen_lock.h"
 #include "engine/objects/visual_effects.h"
 #include "engine/platform/display.h"
+#include "engine/script/object_kinds.h"
 #include "engine/stacks/stack.h"
 #include "graphics/context.h"
 
@@ -258,30 +261,61 @@ bool QVStack::PlayVisualEffects(const QVRectangle&) {
 
 // ---- Window shape -----------------------------------------------------------------------------
 
-void QVStack::LoadWindowShape() {
-    if (window_shape_ == 0) return;
-    SetWindowShape(nullptr);
-    // STAND-IN(controls): no image control can be looked up by id yet, so no mask is made.
+namespace {
+
+// The image flag that keeps its bitmap buffered.
+constexpr uint32_t kImageAlwaysBuffer = 0x1000000;
+
+}  // namespace
+
+QVObject* QVStack::ResolveImageById(uint32_t id) {
+    QVObject* image = FindObjectByIdInFamily(kQVObjectKindImage, id);
+    QVDispatcher* dispatcher = QVDispatcherGet();
+    if (image == nullptr && dispatcher != nullptr)
+        image = dispatcher->FindObjectById(kQVObjectKindImage, id);
+    return image;
 }
 
-void QVStack::SetWindowShape(QVStackWindowShape* shape) {
+void QVStack::LoadWindowShape() {
+    if (window_shape_ == 0) return;
+    QVObject* object = ResolveImageById(window_shape_);
+    QVImage* image = object != nullptr ? gQVPatternImageCalls.get_image(object) : nullptr;
+    QVWindowShape* shape = nullptr;
+    if (image != nullptr && gQVDisplay != nullptr) {
+        // Kept buffered while it shapes a window.
+        object->SetFlags(true, kImageAlwaysBuffer);
+        const QVRectangle& rect = object->GetRect();
+        float scale = pixel_scale_ * scale_factor_;
+        auto device = [scale](uint16_t size) {
+            float scaled = float(size) * scale;
+            return scaled >= 1 && scaled < 65536 ? uint32_t(scaled) : 0u;
+        };
+        image->OpenRep();
+        shape = image->CreateWindowShape(*gQVDisplay, device(rect.width), device(rect.height));
+        image->CloseRep();
+    }
+    SetWindowShape(shape);
+}
+
+void QVStack::SetWindowShape(QVWindowShape* shape) {
     if (window_shape_record_ == shape) return;
+    bool had_region = window_shape_record_ != nullptr && window_shape_record_->region != nullptr;
     FreeWindowShape();
     window_shape_record_ = shape;
-    // The window takes the new mask (or none) as it is.
+    // The window takes the new mask or region (or none) as it is.
     if (window_ != nullptr && gQVDisplay != nullptr) {
+        auto* window = static_cast<QVWindow*>(window_);
         bool masked = shape != nullptr && shape->mask != nullptr;
-        gQVDisplay->SetWindowMask(static_cast<QVWindow*>(window_), masked ? shape->mask : nullptr,
-                                  masked ? shape->width : 0, masked ? shape->height : 0,
-                                  masked ? shape->width : 0);
+        void* region = shape != nullptr ? shape->region : nullptr;
+        if (had_region || region != nullptr) gQVDisplay->SetWindowRegion(window, region);
+        gQVDisplay->SetWindowMask(window, masked ? shape->mask : nullptr, masked ? shape->width : 0,
+                                  masked ? shape->height : 0, masked ? shape->stride : 0);
     }
     DirtyAll();
 }
 
 void QVStack::FreeWindowShape() {
-    if (window_shape_record_ == nullptr) return;
-    delete[] window_shape_record_->mask;
-    delete window_shape_record_;
+    QVWindowShapeDestroy(window_shape_record_);
     window_shape_record_ = nullptr;
 }
 

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "engine/exec/engine_settings.h"
+#include "engine/images/image.h"
 #include "engine/objects/card.h"
 #include "engine/objects/control.h"
 #include "engine/objects/dispatcher.h"
@@ -142,6 +143,8 @@ bool WhileCurrent(QVStack* stack, QVCard* card, bool& x_going, Send send) {
 
 void QVStack::CreateWindow() {
     if (window_ != nullptr || gQVDisplay == nullptr) return;
+    // The window is made with the shape of its image at the current scale.
+    LoadWindowShape();
     QVStackWindowRequest request;
     request.rect = rect_;
     request.mode = mode_;
@@ -157,8 +160,11 @@ void QVStack::CreateWindow() {
     request.has_mask = window_shape_record_ != nullptr && window_shape_record_->mask != nullptr;
     if (request.has_mask) {
         request.mask = window_shape_record_->mask;
-        request.mask_width = request.mask_stride = window_shape_record_->width;
+        request.mask_width = window_shape_record_->width;
         request.mask_height = window_shape_record_->height;
+        request.mask_stride = window_shape_record_->stride;
+    } else if (window_shape_record_ != nullptr) {
+        request.region = window_shape_record_->region;
     }
     request.opacity = uint8_t(100 - GetBlendLevel());
     request.min_width = min_width_;
@@ -167,7 +173,6 @@ void QVStack::CreateWindow() {
     request.max_height = max_height_;
     window_ = gQVDisplay->CreateStackWindow(request);
     if (window_ == nullptr) return;
-    LoadWindowShape();
     // Where the system put the window is where the stack is from now on.
     if (request.system_places) {
         QVRectangle placed = StackRectFromWindow(WindowOf(window_)->rect);

@@ -133,6 +133,9 @@ public:
     void SetWindowIgnoresMouse(QVWindow* window, bool ignore) override;
     void SetWindowMask(QVWindow* window, const uint8_t* mask, uint32_t width, uint32_t height,
                        uint32_t stride) override;
+    void* CreateRegionFromImage(const QVGRaster& image) override;
+    void DestroyRegion(void* region) override;
+    void SetWindowRegion(QVWindow* window, void* region) override;
     void OpenWindow(QVWindow* window, bool do_not_activate) override;
     void HideWindow(QVWindow* window) override;
     void DeleteWindow(QVWindow*& x_window) override;

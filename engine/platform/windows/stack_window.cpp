@@ -63,6 +63,23 @@ void CarryOver(HWND old_window, HWND new_window) {
     QVNativeLayerWin32ReattachChildren(old_window);
 }
 
+// A copy of the region (content pixels) as the window's shape, moved to the outer window's
+// pixels; the stack keeps its own.
+void GiveRegion(HWND window, HRGN region) {
+    HRGN copy = nullptr;
+    if (!QVWinRegionCreateEmpty(copy)) return;
+    if (CombineRgn(copy, region, nullptr, RGN_COPY) == ERROR) {
+        QVWinRegionDestroy(copy);
+        return;
+    }
+    RECT outer = {};
+    GetWindowRect(window, &outer);
+    POINT origin = {0, 0};
+    ClientToScreen(window, &origin);
+    QVWinRegionOffset(copy, origin.x - outer.left, origin.y - outer.top);
+    QVWinSetWindowShape(copy, window);
+}
+
 }  // namespace
 
 QVWindowsStackWindow* QVWindowsStackWindowOf(HWND window) {
@@ -141,16 +158,7 @@ QVWindow* QVWindowsDisplay::CreateStackWindow(const QVStackWindowRequest& reques
         record->rect = ScreenToLogicalRect({int16_t(origin.x), int16_t(origin.y),
                                             uint16_t(content.right), uint16_t(content.bottom)});
     }
-    if (request.region != nullptr) {
-        HRGN region = static_cast<HRGN>(request.region);
-        RECT outer = {}, content = {};
-        GetWindowRect(window, &outer);
-        GetClientRect(window, &content);
-        POINT origin = {0, 0};
-        ClientToScreen(window, &origin);
-        QVWinRegionOffset(region, origin.x - outer.left, origin.y - outer.top);
-        QVWinSetWindowShape(region, window);
-    }
+    if (request.region != nullptr) GiveRegion(window, static_cast<HRGN>(request.region));
     // A layered window shows only once it has its alpha, also when it is layered only to let
     // mouse events through.
     if (!request.has_mask && (request.opacity < 100 || request.ignore_mouse_events))
@@ -368,4 +376,23 @@ bool QVWindowsDisplay::NoteWindowMoved(HWND window) {
     QVRectangle content;
     if (!IsIconic(window) && GetWindowGeometry(record, content)) record->rect = content;
     return !record->engine_moving;
+}
+
+void* QVWindowsDisplay::CreateRegionFromImage(const QVGRaster& image) {
+    return QVWinCreateRegionFromImage(image);
+}
+
+void QVWindowsDisplay::DestroyRegion(void* region) {
+    QVWinRegionDestroy(static_cast<HRGN>(region));
+}
+
+void QVWindowsDisplay::SetWindowRegion(QVWindow* window, void* region) {
+    QVDisplay::SetWindowRegion(window, region);
+    QVWindowsStackWindow* record = QVWindowsStackWindowOf(window);
+    if (record == nullptr) return;
+    HWND handle = HandleOf(record);
+    if (region != nullptr)
+        GiveRegion(handle, static_cast<HRGN>(region));
+    else
+        SetWindowRgn(handle, nullptr, TRUE);
 }

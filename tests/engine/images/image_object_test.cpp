@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "engine/images/clipboard_dib.h"
 #include "engine/platform/clipboard.h"
+#include "engine/platform/display.h"
 #include "engine/platform/io_handle.h"
 #include "foundation/data.h"
 #include "foundation/foundation.h"
@@ -129,6 +132,136 @@ TEST_F(ImageObjectTest, CopyAndCutPutTheImageOnTheClipboard) {
     gQVClipboard->Release();
     gQVClipboard = saved;
     gQVClipboardImageCalls = saved_calls;
+}
+
+// A display whose regions are records of the raster they were made from.
+class RegionDisplay : public QVDisplay {
+public:
+    struct Region {
+        uint32_t width;
+        uint32_t height;
+        std::vector<uint32_t> pixels;
+    };
+    void* CreateRegionFromImage(const QVGRaster& image) override {
+        if (refuse) return nullptr;
+        auto* region = new Region{image.width, image.height, {}};
+        for (uint32_t y = 0; y < image.height; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(
+                static_cast<const uint8_t*>(image.pixels) + size_t{y} * image.stride);
+            region->pixels.insert(region->pixels.end(), row, row + image.width);
+        }
+        made += 1;
+        return region;
+    }
+    void DestroyRegion(void* region) override {
+        delete static_cast<Region*>(region);
+        destroyed += 1;
+    }
+    bool refuse = false;
+    int made = 0;
+    int destroyed = 0;
+};
+
+QVImageBitmap* BitmapOf(uint32_t width, uint32_t height, std::vector<uint32_t> pixels) {
+    QVImageBitmap* bitmap = nullptr;
+    if (!QVImageBitmapCreate(width, height, bitmap)) return nullptr;
+    std::memcpy(bitmap->data, pixels.data(), pixels.size() * 4);
+    return bitmap;
+}
+
+std::string MaskRows(const QVWindowShape& shape) {
+    std::string rows;
+    for (uint32_t y = 0; y < shape.height; ++y) {
+        if (y != 0) rows += "/";
+        for (uint32_t x = 0; x < shape.stride; ++x) {
+            if (x != 0) rows += " ";
+            rows += std::to_string(shape.mask[size_t{y} * shape.stride + x]);
+        }
+    }
+    return rows;
+}
+
+// Partial alpha makes a mask of the alpha bytes in rows padded to 4; whole transparency a
+// region of the display; an opaque image, a size of 0 or a region the display cannot make, none.
+TEST_F(ImageObjectTest, WindowShapesAreMasksOrRegionsOfTheScaledBitmap) {
+    const uint32_t half = 0x80400000, clear = 0, red = 0xFFFF0000;
+    struct Case {
+        const char* what;
+        uint32_t width, height;
+        std::vector<uint32_t> pixels;
+        uint32_t shape_width, shape_height;
+        bool refuse;
+        const char* expected;  // mask rows, "region", or "none"
+    } cases[] = {
+        {"partial alpha",
+         3,
+         2,
+         {red, clear, half, red, red, red},
+         3,
+         2,
+         false,
+         "255 0 128 0/255 255 255 0"},
+        {"partial alpha scaled up",
+         2,
+         1,
+         {half, red},
+         5,
+         2,
+         false,
+         "128 128 128 255 255 0 0 0/128 128 128 255 255 0 0 0"},
+        {"a width of 4 needs no padding",
+         4,
+         1,
+         {half, half, half, half},
+         4,
+         1,
+         false,
+         "128 128 128 128"},
+        {"whole transparency", 2, 2, {red, clear, clear, red}, 2, 2, false, "region"},
+        {"a region the display cannot make", 2, 2, {red, clear, clear, red}, 2, 2, true, "none"},
+        {"opaque", 2, 1, {red, red}, 2, 1, false, "none"},
+        {"no width", 2, 1, {half, red}, 0, 1, false, "none"},
+        {"no height", 2, 1, {half, red}, 2, 0, false, "none"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RegionDisplay display;
+        display.refuse = c.refuse;
+        QVImage image(9);
+        // Flags left unset: the pixels decide.
+        image.SetBitmap(BitmapOf(c.width, c.height, c.pixels));
+        QVWindowShape* shape = image.CreateWindowShape(display, c.shape_width, c.shape_height);
+        std::string expected = c.expected;
+        if (expected == "none") {
+            EXPECT_EQ(shape, nullptr);
+            EXPECT_EQ(display.made - display.destroyed, 0);
+            continue;
+        }
+        ASSERT_NE(shape, nullptr);
+        EXPECT_EQ(shape->width, c.shape_width);
+        EXPECT_EQ(shape->height, c.shape_height);
+        if (expected == "region") {
+            EXPECT_EQ(shape->flags, kQVWindowShapeIsRegion);
+            EXPECT_EQ(shape->mask, nullptr);
+            ASSERT_NE(shape->region, nullptr);
+            auto* region = static_cast<RegionDisplay::Region*>(shape->region);
+            EXPECT_EQ(region->width, c.shape_width);
+            EXPECT_EQ(region->pixels, c.pixels);
+        } else {
+            EXPECT_EQ(shape->flags, 0u);
+            EXPECT_EQ(shape->region, nullptr);
+            EXPECT_EQ(shape->stride % 4, 0u);
+            EXPECT_EQ(MaskRows(*shape), expected);
+        }
+        QVWindowShapeDestroy(shape);
+        EXPECT_EQ(display.made, display.destroyed);
+    }
+    QVWindowShapeDestroy(nullptr);
+    // The neutral display has no regions.
+    QVDisplay neutral;
+    QVImage image(10);
+    image.SetBitmap(BitmapOf(2, 1, {red, clear}));
+    EXPECT_EQ(image.CreateWindowShape(neutral, 2, 1), nullptr);
 }
 
 TEST_F(ImageObjectTest, DrawAtDrawsThroughTheControlContext) {

@@ -38,7 +38,7 @@ protected:
         CardTest::SetUp();
         if (HasFatalFailure()) return;
         saved_ = gQVPatternImageCalls;
-        gQVPatternImageCalls = {FindImage, MakePattern};
+        gQVPatternImageCalls = {FindImage, MakePattern, nullptr};
         card = AddCard(stack, "one");
         image = Place(card, new QVButton, "image");
         first = Place(card, new QVButton, "first");

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/controls/image_control.h"
 #include "engine/images/image.h"
+#include "engine/images/image_bitmap.h"
 #include "engine/objects/screen_lock.h"
 #include "engine/platform/display.h"
 #include "graphics/context.h"
@@ -187,30 +189,127 @@ TEST_F(StackDrawingTest, Snapshots) {
     EXPECT_EQ(QVGImageGetWidth(other->GetSnapshot()), 20u);
 }
 
-TEST_F(StackDrawingTest, WindowShape) {
+// A display whose regions are counted records.
+class RegionDisplay : public QVDisplay {
+public:
+    void* CreateRegionFromImage(const QVGRaster& image) override {
+        made += 1;
+        return new QVGIntegerRectangle{0, 0, image.width, image.height};
+    }
+    void DestroyRegion(void* region) override {
+        delete static_cast<QVGIntegerRectangle*>(region);
+        destroyed += 1;
+    }
+    int made = 0;
+    int destroyed = 0;
+};
+
+class StackWindowShapeTest : public StackDrawingTest {
+protected:
+    // An image of the id on the stack's card, 50 by 40, its pixels all of the one value.
+    QVImageControl* AddImage(uint32_t id, uint32_t pixel) {
+        QVCard* card = doc->GetCurrentCard() != nullptr ? doc->GetCurrentCard() : doc->GetCards();
+        auto* image = Place(card, new QVImageControl, "shape");
+        image->SetId(id);
+        image->ApplyRect({0, 0, 50, 40});
+        QVImageBitmap* bitmap = nullptr;
+        Made(QVImageBitmapCreate(50, 40, bitmap));
+        for (uint32_t i = 0; i < 50 * 40; ++i)
+            bitmap->data[i] = i % 50 < 25 ? pixel : 0xFF000000;
+        image->GetImage().SetBitmap(bitmap);
+        return image;
+    }
+};
+
+TEST_F(StackWindowShapeTest, TheImageOfTheIdShapesTheWindow) {
     Open();
     // No shape id: nothing; an id without its image leaves no shape.
     doc->LoadWindowShape();
     EXPECT_EQ(doc->GetWindowShape(), nullptr);
-    auto shape = new QVStackWindowShape;
-    shape->width = 50;
-    shape->height = 40;
-    shape->mask = new uint8_t[50 * 40]();
-    doc->SetWindowShape(shape);
-    // Setting it redraws the stack, whose window takes the mask.
+    doc->SetWindowShapeId(99);
+    doc->LoadWindowShape();
+    EXPECT_EQ(doc->GetWindowShape(), nullptr);
+
+    QVImageControl* image = AddImage(99, 0x80000000);
+    Clear();
+    doc->LoadWindowShape();
+    const QVWindowShape* shape = doc->GetWindowShape();
+    ASSERT_NE(shape, nullptr);
+    EXPECT_EQ(shape->width, 50u);
+    EXPECT_EQ(shape->height, 40u);
+    EXPECT_EQ(shape->stride, 52u);
+    EXPECT_EQ(shape->mask[0], 0x80);
+    EXPECT_EQ(shape->mask[49], 0xFF);
+    // The image stays buffered while it shapes the window.
+    EXPECT_NE(image->GetFlags() & 0x1000000, 0u);
+    // The window takes the mask, and the stack is drawn again.
     EXPECT_EQ(Dirty(), "0,0,400,300");
-    auto* window = static_cast<QVWindow*>(doc->GetWindow());
-    ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window->mask_width, 50u);
-    EXPECT_EQ(window->mask_height, 40u);
+    EXPECT_EQ(Window()->mask_width, 50u);
+    EXPECT_EQ(Window()->mask_height, 40u);
     Clear();
     // Damage is cut to the shape's bounds.
     doc->DirtyRect({30, 30, 100, 100});
     EXPECT_EQ(Dirty(), "30,30,20,10");
-    doc->SetWindowShapeId(99);
+
+    // The shape follows the scale factor and the pixel scale, truncated.
+    struct Case {
+        float scale_factor, pixel_scale;
+        uint32_t width, height;
+    } scales[] = {{2, 1, 100, 80}, {1.5f, 1, 75, 60}, {1.5f, 1.25f, 93, 75}, {1, 1, 50, 40}};
+    for (const Case& c : scales) {
+        SCOPED_TRACE(c.scale_factor * 100 + c.pixel_scale);
+        doc->SetScaleFactor(c.scale_factor);
+        doc->SetPixelScale(c.pixel_scale);
+        ASSERT_NE(doc->GetWindowShape(), nullptr);
+        EXPECT_EQ(doc->GetWindowShape()->width, c.width);
+        EXPECT_EQ(doc->GetWindowShape()->height, c.height);
+        EXPECT_EQ(Window()->mask_width, c.width);
+    }
+
+    // An opaque image shapes nothing, and the window loses its mask.
+    QVImageBitmap* opaque = nullptr;
+    Made(QVImageBitmapCreate(50, 40, opaque));
+    for (uint32_t i = 0; i < 50 * 40; ++i)
+        opaque->data[i] = 0xFF102030;
+    image->GetImage().SetBitmap(opaque);
     doc->LoadWindowShape();
     EXPECT_EQ(doc->GetWindowShape(), nullptr);
-    EXPECT_EQ(window->mask_width, 0u);
+    EXPECT_EQ(Window()->mask_width, 0u);
+}
+
+// Only whole transparency: a region of the display, which the window gets, and frees with it.
+TEST_F(StackWindowShapeTest, WholeTransparencyGivesARegion) {
+    RegionDisplay display;
+    QVDisplay* neutral = gQVDisplay;
+    gQVDisplay = &display;
+    AddImage(98, 0x00000000);
+    doc->SetWindowShapeId(98);
+    // Made with the window, which is made with it.
+    Open();
+    const QVWindowShape* shape = doc->GetWindowShape();
+    ASSERT_NE(shape, nullptr);
+    EXPECT_EQ(shape->flags, kQVWindowShapeIsRegion);
+    EXPECT_EQ(shape->mask, nullptr);
+    EXPECT_EQ(display.made, 1);
+    EXPECT_TRUE(Window()->region_shaped);
+    EXPECT_EQ(Window()->mask_width, 0u);
+    // Made again for a new scale: the old region goes.
+    doc->SetScaleFactor(2);
+    EXPECT_EQ(display.made, 2);
+    EXPECT_EQ(display.destroyed, 1);
+    EXPECT_EQ(static_cast<QVGIntegerRectangle*>(doc->GetWindowShape()->region)->width, 100u);
+    // Taken away when the image turns partly transparent: a mask instead.
+    AddImage(97, 0x40000000);
+    doc->SetWindowShapeId(97);
+    doc->LoadWindowShape();
+    ASSERT_NE(doc->GetWindowShape(), nullptr);
+    EXPECT_NE(doc->GetWindowShape()->mask, nullptr);
+    EXPECT_FALSE(Window()->region_shaped);
+    EXPECT_EQ(Window()->mask_width, 100u);
+    EXPECT_EQ(display.destroyed, 2);
+    doc->SetWindowShape(nullptr);
+    EXPECT_EQ(Window()->mask_width, 0u);
+    gQVDisplay = neutral;
 }
 
 }  // namespace
