@@ -422,6 +422,10 @@ void QVDisplay::SetWindowIgnoresMouse(QVWindow* window, bool ignore) {
     if (window != nullptr) window->ignores_mouse = ignore;
 }
 
+void QVDisplay::SetWindowMode(QVWindow* window, uint32_t mode) {
+    if (window != nullptr) window->mode = mode;
+}
+
 void QVDisplay::SetWindowOwner(QVWindow* window, QVWindow* owner) {
     if (window != nullptr) window->owner = owner;
 }

@@ -383,6 +383,9 @@ public:
     virtual void SetWindowAlpha(QVWindow* window, uint8_t alpha);
     // Whether mouse events pass through the window to what is below it.
     virtual void SetWindowIgnoresMouse(QVWindow* window, bool ignore);
+    // The stack's new mode for a window that keeps its styles (a top-level stack locked or
+    // unlocked by cantModify).
+    virtual void SetWindowMode(QVWindow* window, uint32_t mode);
     // The window the stack's window belongs with (the default or top stack's), none for none.
     virtual void SetWindowOwner(QVWindow* window, QVWindow* owner);
     // A mask shape given to a window after it was made (lent alpha bytes, one a device pixel in

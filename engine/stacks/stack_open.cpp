@@ -317,6 +317,8 @@ bool QVStack::TitleText(QVStringRef& r_text) {
 void QVStack::InvalidateTitle() {
     state_ |= kQVStackStateTitleInvalid;
     ReleaseIfAny(shown_title_);
+    // Without an update nothing would recompute it.
+    QVRedrawRequestUpdate();
 }
 
 void QVStack::ApplyUpdates() {

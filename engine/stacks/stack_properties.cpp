@@ -536,8 +536,12 @@ struct QVStackPropertyAccess {
             SetFlag<kQVStackFlagCantModify>(context, target, was);
             return context.Throw(kQVExecErrorScriptLocked);
         }
-        if (stack->mode_ == kModeEditable || stack->mode_ == kModeLocked)
+        if (stack->mode_ == kModeEditable || stack->mode_ == kModeLocked) {
             stack->mode_ = value ? kModeLocked : kModeEditable;
+            // Both modes have the same window styles: the window is only told.
+            if (stack->window_ != nullptr && gQVDisplay != nullptr)
+                gQVDisplay->SetWindowMode(static_cast<QVWindow*>(stack->window_), stack->mode_);
+        }
         stack->StopEditingBackground();
         stack->InvalidateTitle();
         stack->ResetCursor(true);

@@ -131,6 +131,7 @@ public:
     void SetWindowAlpha(QVWindow* window, uint8_t alpha) override;
     void SetWindowOwner(QVWindow* window, QVWindow* owner) override;
     void SetWindowIgnoresMouse(QVWindow* window, bool ignore) override;
+    void SetWindowMode(QVWindow* window, uint32_t mode) override;
     void SetWindowMask(QVWindow* window, const uint8_t* mask, uint32_t width, uint32_t height,
                        uint32_t stride) override;
     void* CreateRegionFromImage(const QVGRaster& image) override;

@@ -396,3 +396,11 @@ void QVWindowsDisplay::SetWindowRegion(QVWindow* window, void* region) {
     else
         SetWindowRgn(handle, nullptr, TRUE);
 }
+
+void QVWindowsDisplay::SetWindowMode(QVWindow* window, uint32_t mode) {
+    QVDisplay::SetWindowMode(window, mode);
+    QVWindowsStackWindow* record = QVWindowsStackWindowOf(window);
+    if (record == nullptr) return;
+    record->request.mode = mode;
+    SetWindowLongPtrW(HandleOf(record), GWLP_USERDATA, LONG_PTR(mode));
+}

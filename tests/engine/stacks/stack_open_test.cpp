@@ -496,6 +496,46 @@ TEST_F(StackOpenTest, Titles) {
     two->Close();
 }
 
+// Locking and unlocking an open top-level stack reaches its window: the mode it knows, the
+// title without and with its editing mark, and the browse cursor in place of the tool's.
+TEST_F(StackOpenTest, CantModifyReachesTheWindow) {
+    two->SetCurrentCard(second, false, false);
+    ASSERT_EQ(Open(two, 1), 1u);
+    gQVCurrentTool = 16;
+    two->ResetCursor(true);
+    QVCursor* pointer = Window(two)->cursor;
+    QVRedrawUpdateStacks();
+    EXPECT_EQ(Plain(Window(two)->title), "Two (2) *");
+    struct Step {
+        const char* script;
+        uint32_t mode;
+        const char* title;
+        bool browse_cursor;
+    } steps[] = {
+        {"set the cantModify of stack \"Two\" to true", 2, "Two (2)", true},
+        {"set the cantModify of stack \"Two\" to false", 1, "Two (2) *", false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.script);
+        EXPECT_EQ(RunForErrorCodes(two, step.script), "");
+        QVRedrawUpdateStacks();
+        EXPECT_EQ(two->GetMode(), step.mode);
+        EXPECT_EQ(Window(two)->mode, step.mode);
+        EXPECT_EQ(Plain(Window(two)->title), step.title);
+        EXPECT_EQ(Window(two)->cursor == pointer, !step.browse_cursor);
+        if (step.browse_cursor) {
+            EXPECT_EQ(Window(two)->cursor, gQVDisplay->GetStandardCursor(kQVCursorHand));
+        }
+    }
+    gQVCurrentTool = 1;
+    // A palette keeps its mode.
+    two->Close();
+    ASSERT_EQ(Open(two, 4), 1u);
+    EXPECT_EQ(RunForErrorCodes(two, "set the cantModify of stack \"Two\" to true"), "");
+    EXPECT_EQ(Window(two)->mode, 4u);
+    two->Close();
+}
+
 TEST_F(StackOpenTest, BlendLevelAsAlpha) {
     ASSERT_EQ(Open(two), 1u);
     QVExecContext context;

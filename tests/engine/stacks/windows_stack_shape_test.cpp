@@ -1,6 +1,6 @@
-// An open stack's window shaped by its windowShape image under Wine with a screen: a region
+// An open stack's window under Wine with a screen: shaped by its windowShape image (a region
 // of the opaque pixels read back from the window, or the mask multiplied into the layered
-// bitmap. Skipped without a screen.
+// bitmap), and locked by cantModify. Skipped without a screen.
 #ifdef _WIN32
 
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@
 
 namespace {
 
-class WindowsStackShapeTest : public ControlTest {
+class WindowsStackWindowFixture : public ControlTest {
 protected:
     void SetUp() override {
         ControlTest::SetUp();
@@ -71,6 +71,9 @@ protected:
         return QVWindowsStackWindowOf(static_cast<QVWindow*>(stack->GetWindowRecord()));
     }
 };
+
+class WindowsStackShapeTest : public WindowsStackWindowFixture {};
+class WindowsStackLockTest : public WindowsStackWindowFixture {};
 
 // Transparent and opaque pixels only: the window's region holds the opaque half, in the outer
 // window's pixels; taking the shape away leaves no region.
@@ -132,6 +135,36 @@ TEST_F(WindowsStackShapeTest, PartialAlphaIsMultipliedIntoTheLayeredBitmap) {
     EXPECT_EQ(pixels[0] >> 24, 0x80u);
     EXPECT_EQ(pixels[59] >> 24, 0xFFu);
     EXPECT_EQ(pixels[39 * 60 + 29] >> 24, 0x80u);
+}
+
+// Locking an open top-level stack: the window's user data holds the new mode and its text
+// loses the editing mark; unlocking brings both back.
+TEST_F(WindowsStackLockTest, CantModifyReachesTheWindow) {
+    ASSERT_EQ(stack->OpenInMode({100, 100, 200, 150}, 1, nullptr, 0, 0), 1u);
+    QVRedrawUpdateStacks();
+    Pump();
+    QVWindowsStackWindow* record = Record();
+    ASSERT_NE(record, nullptr);
+    HWND window = static_cast<HWND>(record->native);
+    auto text = [window] {
+        wchar_t buffer[64] = {};
+        GetWindowTextW(window, buffer, 64);
+        return std::wstring(buffer);
+    };
+    std::wstring editable = text();
+    ASSERT_EQ(editable.substr(editable.size() - 2), L" *");
+    EXPECT_EQ(GetWindowLongPtrW(window, GWLP_USERDATA), 1);
+    EXPECT_EQ(RunForErrorCodes(stack, "set the cantModify of this stack to true"), "");
+    QVRedrawUpdateStacks();
+    Pump();
+    EXPECT_EQ(static_cast<HWND>(Record()->native), window) << "the same window";
+    EXPECT_EQ(GetWindowLongPtrW(window, GWLP_USERDATA), 2);
+    EXPECT_EQ(text(), editable.substr(0, editable.size() - 2));
+    EXPECT_EQ(RunForErrorCodes(stack, "set the cantModify of this stack to false"), "");
+    QVRedrawUpdateStacks();
+    Pump();
+    EXPECT_EQ(GetWindowLongPtrW(window, GWLP_USERDATA), 1);
+    EXPECT_EQ(text(), editable);
 }
 
 }  // namespace
