@@ -2,6 +2,8 @@
 #include "engine/controls/image_control.h"
 
 #include "engine/controls/control_copy.h"
+#include "engine/objects/globals.h"
+#include "engine/objects/input_calls.h"
 #include "engine/objects/visitor.h"
 
 uint32_t QVImageControl::GetType() const {
@@ -22,4 +24,23 @@ QVControl* QVImageControl::Clone(QVObject* owner) {
 
 bool QVImageControl::SetImageData(QVDataRef data) {
     return image_.SetData(data);
+}
+
+bool QVImageControl::StartEditing() {
+    if (!image_.MakeEditable()) return false;
+    QVObjectHandleAssign(gQVEditedImage, this);
+    return true;
+}
+
+bool QVImageControl::EditSelection(uint32_t command) {
+    bool done = command == kQVImageEditCopy  ? image_.CopySelection()
+                : command == kQVImageEditCut ? image_.CutSelection()
+                                             : image_.ClearSelection();
+    if (done && command != kQVImageEditCopy) RedrawAll();
+    return done;
+}
+
+QVImageControl* QVImageControlGetEdited() {
+    QVObject* object = gQVEditedImage != nullptr ? gQVEditedImage->Get() : nullptr;
+    return dynamic_cast<QVImageControl*>(object);
 }

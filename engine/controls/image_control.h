@@ -30,6 +30,15 @@ public:
 
     QVImage& GetImage() { return image_; }
 
+    // The paint tools edit this image's own bitmap from now on; false when it shows nothing.
+    bool StartEditing();
+    // Its selection (the whole image without one) to the clipboard, cut or cleared; a change
+    // of pixels redraws it. False when nothing was done.
+    bool EditSelection(uint32_t command);
+
 private:
     QVImage image_;
 };
+
+// The image the paint tools edit, none when none is.
+QVImageControl* QVImageControlGetEdited();

@@ -5,11 +5,13 @@
 #include <new>
 
 #include "engine/controls/group.h"
+#include "engine/controls/image_control.h"
 #include "engine/controls/interface.h"
 #include "engine/objects/card.h"
 #include "engine/objects/control.h"
 #include "engine/objects/dispatcher.h"
 #include "engine/objects/globals.h"
+#include "engine/objects/input_calls.h"
 #include "engine/objects/input_state.h"
 #include "engine/objects/object_pointer.h"
 #include "engine/objects/screen_lock.h"
@@ -307,8 +309,11 @@ void CopySelection(QVExecContext& context, bool cut) {
             context.SetTheResultToStaticCString("unable to write to clipboard");
         return;
     }
-    // STAND-IN(images): the selection of an edited image is copied once images are edited;
-    // the selected objects are.
+    // The edited image copies its selection, silently doing nothing when it cannot.
+    if (QVImageControl* image = QVImageControlGetEdited()) {
+        image->EditSelection(cut ? kQVImageEditCut : kQVImageEditCopy);
+        return;
+    }
     if (cut ? gQVSelection.Cut() : gQVSelection.Copy()) return;
     if (gQVResultVariable != nullptr && !gQVResultVariable->IsEmpty())
         context.SetStatus(kQVExecStatusError);
@@ -384,8 +389,10 @@ void DeleteSelection(QVExecContext& context) {
         field->SendMessage(QVNAME("textChanged"), nullptr);
         return;
     }
-    // STAND-IN(images): the selection of the active image is deleted once images are edited;
-    // the selected objects are.
+    if (QVImageControl* image = QVImageControlGetEdited()) {
+        image->EditSelection(kQVImageEditClear);
+        return;
+    }
     if (gQVSelection.Delete()) return;
     if (gQVExecErrors != nullptr && gQVExecErrors->GetCount() != 0)
         context.SetStatus(kQVExecStatusError);

@@ -11,6 +11,7 @@
 #include "engine/images/pattern_cache.h"
 #include "engine/objects/dispatcher.h"
 #include "engine/objects/globals.h"
+#include "engine/objects/input_calls.h"
 #include "engine/objects/selection.h"
 #include "engine/platform/display.h"
 #include "engine/script/edit_calls.h"
@@ -197,6 +198,16 @@ void QVControlsRegisterCalls(void) {
     gQVDisplayObjectCalls.with_image_raster = WithImageRaster;
     gQVDisplayObjectCalls.copy_drag_image = CopyDragImage;
     gQVDisplayObjectCalls.make_image_cursor = MakeImageCursor;
+    gQVInputCalls.get_edited_image = [] {
+        return static_cast<QVObject*>(QVImageControlGetEdited());
+    };
+    gQVInputCalls.image_edit_selection = [](QVObject* object, uint32_t command) {
+        auto image = dynamic_cast<QVImageControl*>(object);
+        return image != nullptr && image->EditSelection(command);
+    };
+    gQVInputCalls.image_end_selection = [] {
+        if (QVImageControl* image = QVImageControlGetEdited()) image->GetImage().EndSelection();
+    };
     gQVControlCalls = {GetControls,       SetControls,  InsertControl,    RemoveControl,
                        ComputeMinRect,    OpenChildren, CloseChildren,    Activate,
                        IsHilitedInFamily, FindChild,    NewImageWithData, GetMenuItem};

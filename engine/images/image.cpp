@@ -37,6 +37,9 @@ bool QVImage::SetData(QVDataRef data) {
     m_data = data;
     QVImageBitmapDestroy(m_bitmap);
     m_bitmap = nullptr;
+    // New content is edited afresh.
+    m_editable = false;
+    m_has_selection = false;
     return true;
 }
 
@@ -101,43 +104,7 @@ bool QVImage::GetImageData(QVDataRef& r_data) {
     }
     QVImageBitmap* bitmap = nullptr;
     if (!LockBitmap(false, bitmap)) return false;
-    // PNG holds unpremultiplied pixels.
-    size_t count = size_t{bitmap->width} * bitmap->height;
-    void* block = nullptr;
-    bool made = QVMemoryAllocate(count * 4, block);
-    if (made) {
-        uint32_t* pixels = static_cast<uint32_t*>(block);
-        for (uint32_t y = 0; y < bitmap->height; ++y) {
-            const uint32_t* row = reinterpret_cast<const uint32_t*>(
-                reinterpret_cast<const uint8_t*>(bitmap->data) + size_t{y} * bitmap->stride);
-            for (uint32_t x = 0; x < bitmap->width; ++x) {
-                uint32_t p = row[x], a = p >> 24;
-                if (a != 0 && a != 255) {
-                    auto un = [a](uint32_t c) {
-                        return (c * 255 + a / 2) / a > 255 ? 255u : (c * 255 + a / 2) / a;
-                    };
-                    p = a << 24 | un((p >> 16) & 0xFF) << 16 | un((p >> 8) & 0xFF) << 8 |
-                        un(p & 0xFF);
-                }
-                pixels[size_t{y} * bitmap->width + x] = p;
-            }
-        }
-        png_image image;
-        std::memset(&image, 0, sizeof image);
-        image.version = PNG_IMAGE_VERSION;
-        image.width = bitmap->width;
-        image.height = bitmap->height;
-        image.format = PNG_FORMAT_BGRA;
-        png_alloc_size_t size = 0;
-        made = png_image_write_to_memory(&image, nullptr, &size, 0, pixels, 0, nullptr) &&
-               size <= UINT32_MAX;
-        void* encoded = nullptr;
-        made = made && QVMemoryAllocate(size, encoded);
-        made = made && png_image_write_to_memory(&image, encoded, &size, 0, pixels, 0, nullptr);
-        made = made && QVDataCreateWithBytes(encoded, static_cast<uint32_t>(size), r_data);
-        QVMemoryDeallocate(encoded);
-        QVMemoryDeallocate(block);
-    }
+    bool made = QVImageBitmapEncodePNGData(bitmap, r_data);
     UnlockBitmap(bitmap);
     return made;
 }
@@ -162,10 +129,77 @@ QVCursor* QVImage::CreateCursor(QVDisplay& display) {
     return cursor;
 }
 
-// No part of an image is selected until images are edited, so the selection is the whole image.
+namespace {
+
+uint32_t* RowOf(const QVImageBitmap* bitmap, uint32_t y) {
+    return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(bitmap->data) +
+                                       size_t{y} * bitmap->stride);
+}
+
+// The area within the bitmap; empty when none of it lies there.
+QVRectangle Within(const QVImageBitmap* bitmap, const QVRectangle& area) {
+    int64_t left = std::max<int64_t>(area.x, 0);
+    int64_t top = std::max<int64_t>(area.y, 0);
+    int64_t right = std::min<int64_t>(int64_t(area.x) + area.width, bitmap->width);
+    int64_t bottom = std::min<int64_t>(int64_t(area.y) + area.height, bitmap->height);
+    if (right <= left || bottom <= top) return {0, 0, 0, 0};
+    return {int16_t(left), int16_t(top), uint16_t(right - left), uint16_t(bottom - top)};
+}
+
+}  // namespace
+
+bool QVImage::MakeEditable() {
+    if (m_editable) return m_bitmap != nullptr;
+    QVImageBitmap* shown = nullptr;
+    if (!LockBitmap(false, shown) || shown == nullptr) return false;
+    QVImageBitmap* copy = nullptr;
+    bool made = QVImageBitmapCreate(shown->width, shown->height, copy);
+    if (made) {
+        for (uint32_t y = 0; y < shown->height; ++y)
+            std::memcpy(RowOf(copy, y), RowOf(shown, y), size_t{shown->width} * 4);
+        copy->has_transparency = shown->has_transparency;
+        copy->has_alpha = shown->has_alpha;
+    }
+    UnlockBitmap(shown);
+    if (!made) return false;
+    SetBitmap(copy);
+    m_editable = true;
+    return true;
+}
+
+void QVImage::SetSelection(const QVRectangle& area) {
+    m_selection = area;
+    m_has_selection = true;
+}
+
+bool QVImage::CopyCurrentBitmap(QVImageBitmap*& r_bitmap) {
+    if (!m_editable || m_bitmap == nullptr) return false;
+    QVRectangle area = m_has_selection
+                           ? Within(m_bitmap, m_selection)
+                           : QVRectangle{0, 0, uint16_t(std::min<uint32_t>(m_bitmap->width, 65535)),
+                                         uint16_t(std::min<uint32_t>(m_bitmap->height, 65535))};
+    if (area.width == 0 || area.height == 0) return false;
+    QVImageBitmap* copy = nullptr;
+    if (!QVImageBitmapCreate(area.width, area.height, copy)) return false;
+    for (uint32_t y = 0; y < area.height; ++y)
+        std::memcpy(RowOf(copy, y), RowOf(m_bitmap, area.y + y) + area.x, size_t{area.width} * 4);
+    QVImageBitmapCheckTransparency(copy);
+    r_bitmap = copy;
+    return true;
+}
+
 bool QVImage::CopySelection() {
+    if (gQVClipboard == nullptr) return false;
     QVDataRef data = nullptr;
-    if (gQVClipboard == nullptr || !GetImageData(data)) return false;
+    if (m_editable) {
+        QVImageBitmap* current = nullptr;
+        if (!CopyCurrentBitmap(current)) return false;
+        bool encoded = QVImageBitmapEncodePNGData(current, data);
+        QVImageBitmapDestroy(current);
+        if (!encoded) return false;
+    } else if (!GetImageData(data)) {
+        return false;
+    }
     bool copied = false;
     if (gQVClipboard->Lock()) {
         gQVClipboard->Clear();
@@ -176,18 +210,21 @@ bool QVImage::CopySelection() {
     return copied;
 }
 
-bool QVImage::CutSelection() {
-    if (!CopySelection()) return false;
-    QVImageBitmap* bitmap = nullptr;
-    if (!LockBitmap(false, bitmap)) return false;
-    // A new bitmap is transparent black throughout.
-    QVImageBitmap* cleared = nullptr;
-    bool made = QVImageBitmapCreate(bitmap->width, bitmap->height, cleared);
-    UnlockBitmap(bitmap);
-    if (!made) return false;
-    QVImageBitmapCheckTransparency(cleared);
-    SetBitmap(cleared);
+bool QVImage::ClearSelection() {
+    if (!MakeEditable()) return false;
+    QVRectangle area = m_has_selection
+                           ? Within(m_bitmap, m_selection)
+                           : QVRectangle{0, 0, uint16_t(std::min<uint32_t>(m_bitmap->width, 65535)),
+                                         uint16_t(std::min<uint32_t>(m_bitmap->height, 65535))};
+    for (uint32_t y = 0; y < area.height; ++y)
+        std::memset(RowOf(m_bitmap, area.y + y) + area.x, 0, size_t{area.width} * 4);
+    QVImageBitmapCheckTransparency(m_bitmap);
     return true;
+}
+
+bool QVImage::CutSelection() {
+    // A selection that did not reach the clipboard is kept.
+    return CopySelection() && ClearSelection();
 }
 
 QVWindowShape* QVImage::CreateWindowShape(QVDisplay& display, uint32_t width, uint32_t height) {
@@ -322,6 +359,45 @@ void QVImage::DrawAt(QVContext& context, int32_t sx, int32_t sy, uint32_t sw, ui
 }
 
 extern "C" {
+
+bool QVImageBitmapEncodePNGData(const QVImageBitmap* bitmap, QVDataRef& r_data) {
+    if (bitmap == nullptr) return false;
+    // PNG holds unpremultiplied pixels.
+    size_t count = size_t{bitmap->width} * bitmap->height;
+    void* block = nullptr;
+    if (!QVMemoryAllocate(count * 4, block)) return false;
+    uint32_t* pixels = static_cast<uint32_t*>(block);
+    for (uint32_t y = 0; y < bitmap->height; ++y) {
+        const uint32_t* row = reinterpret_cast<const uint32_t*>(
+            reinterpret_cast<const uint8_t*>(bitmap->data) + size_t{y} * bitmap->stride);
+        for (uint32_t x = 0; x < bitmap->width; ++x) {
+            uint32_t p = row[x], a = p >> 24;
+            if (a != 0 && a != 255) {
+                auto un = [a](uint32_t c) {
+                    return (c * 255 + a / 2) / a > 255 ? 255u : (c * 255 + a / 2) / a;
+                };
+                p = a << 24 | un((p >> 16) & 0xFF) << 16 | un((p >> 8) & 0xFF) << 8 | un(p & 0xFF);
+            }
+            pixels[size_t{y} * bitmap->width + x] = p;
+        }
+    }
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = bitmap->width;
+    image.height = bitmap->height;
+    image.format = PNG_FORMAT_BGRA;
+    png_alloc_size_t size = 0;
+    bool made = png_image_write_to_memory(&image, nullptr, &size, 0, pixels, 0, nullptr) &&
+                size <= UINT32_MAX;
+    void* encoded = nullptr;
+    made = made && QVMemoryAllocate(size, encoded);
+    made = made && png_image_write_to_memory(&image, encoded, &size, 0, pixels, 0, nullptr);
+    made = made && QVDataCreateWithBytes(encoded, static_cast<uint32_t>(size), r_data);
+    QVMemoryDeallocate(encoded);
+    QVMemoryDeallocate(block);
+    return made;
+}
 
 void QVWindowShapeDestroy(QVWindowShape* shape) {
     if (shape == nullptr) return;

@@ -9,6 +9,7 @@
 #include "engine/images/context.h"
 #include "engine/images/image_bitmap.h"
 #include "engine/images/image_rep.h"
+#include "engine/platform/geometry.h"
 #include "foundation/value.h"
 #include "graphics/context.h"
 
@@ -37,6 +38,8 @@ extern "C" {
 
 // Frees the mask and the region; none does nothing.
 void QVWindowShapeDestroy(QVWindowShape* shape);
+// The bitmap's straight pixels as PNG data; false when it cannot be encoded.
+bool QVImageBitmapEncodePNGData(const QVImageBitmap* bitmap, QVDataRef& r_data);
 
 }  // extern "C"
 
@@ -74,10 +77,25 @@ public:
     // else over a cleared bitmap; resize quality 1 filters with 2, 2 with 3, others 0.
     bool MakePattern(uint32_t width, uint32_t height, uint32_t resize_quality,
                      QVPatternRef& r_pattern);
-    // The selection, the whole image while no part is selected, onto the clipboard as encoded
-    // image data (the clipboard cleared first); false when it could not be put there. Cutting
-    // then clears the pixels.
+    // Editing works on a bitmap of the image's own, made from what it shows; false when the
+    // image shows nothing.
+    bool MakeEditable();
+    bool IsEditable() const { return m_editable; }
+    // The selected area of the edited bitmap (pixels of the image); none selects the whole.
+    void SetSelection(const QVRectangle& area);
+    void EndSelection() { m_has_selection = false; }
+    bool HasSelection() const { return m_has_selection; }
+    // A new bitmap of the selected area, or of the whole bitmap without a selection; false
+    // when the image is not edited or the selection lies outside it.
+    bool CopyCurrentBitmap(QVImageBitmap*& r_bitmap);
+    // An edited image: the selected area (or whole bitmap) encoded as PNG; otherwise the
+    // image's encoded data. Onto the clipboard (cleared first); false when it could not be put
+    // there.
     bool CopySelection();
+    // The selected pixels (or every pixel) become transparent; false when the image cannot be
+    // edited.
+    bool ClearSelection();
+    // Copies, then clears only when the copy reached the clipboard.
     bool CutSelection();
     // A cursor of the display made from the bitmap at its displayed size and the hot spot, as
     // the display's cursor settings want it (scaled down to the size limit, the hot spot with
@@ -100,6 +118,9 @@ private:
     uint32_t m_opened = 0;
     int32_t m_hot_x = 0;
     int32_t m_hot_y = 0;
+    bool m_editable = false;
+    bool m_has_selection = false;
+    QVRectangle m_selection = {0, 0, 0, 0};
 };
 
 struct QVTileCacheSoftwareCompositorContext {

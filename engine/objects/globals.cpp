@@ -25,6 +25,7 @@ QVObjectHandle* gQVDefaultStack = nullptr;
 QVObjectHandle* gQVPersistentDefaultStack = nullptr;
 QVObjectHandle* gQVTopStack = nullptr;
 QVObjectHandle* gQVErrorObject = nullptr;
+QVObjectHandle* gQVEditedImage = nullptr;
 QVObjectHandle* gQVHoverControl = nullptr;
 QVObjectHandle* gQVFoundField = nullptr;
 QVObjectHandle* gQVDragSource = nullptr;
@@ -54,7 +55,7 @@ void QVObjectGlobalsReset(void) {
     for (QVObjectHandle** handle :
          {&gQVDefaultStack, &gQVPersistentDefaultStack, &gQVTopStack, &gQVErrorObject,
           &gQVHoverControl, &gQVFoundField, &gQVDragSource, &gQVDropTarget, &gQVOpenMenuObject,
-          &gQVPopupMenuOwner, &gQVMenubar, &gQVDefaultMenubar})
+          &gQVPopupMenuOwner, &gQVMenubar, &gQVDefaultMenubar, &gQVEditedImage})
         QVObjectHandleClear(*handle);
     QVObjectHandleClear(gQVPlayStoppedObject);
     QVObjectHandleClear(gQVCurrentAudioClip);

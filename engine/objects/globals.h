@@ -22,6 +22,8 @@ extern QVObjectHandle* gQVPersistentDefaultStack;
 extern QVObjectHandle* gQVTopStack;
 // The object that the last error happened in.
 extern QVObjectHandle* gQVErrorObject;
+// The image whose pixels the paint tools edit, none when none is.
+extern QVObjectHandle* gQVEditedImage;
 // The control under the pointer.
 extern QVObjectHandle* gQVHoverControl;
 // The field holding the text the last find found.

@@ -44,6 +44,7 @@ constexpr QVInputCalls kNoStacks = {
     []() -> QVObject* { return nullptr; },
     [](QVObject*, QVDataRef) { return false; },
     [] {},
+    [](QVObject*, uint32_t) { return false; },
 };
 
 }  // namespace

@@ -12,6 +12,13 @@
 class QVObject;
 struct QVWindow;
 
+// What the edited image does with its selection.
+enum : uint32_t {
+    kQVImageEditCopy = 0,
+    kQVImageEditCut = 1,
+    kQVImageEditClear = 2,
+};
+
 struct QVInputCalls {
     // ---- Stacks ----
     // The stack or one of its family whose window record is the window, or none.
@@ -80,6 +87,8 @@ struct QVInputCalls {
     bool (*image_paste)(QVObject* image, QVDataRef data);
     // The edited image drops its floating selection.
     void (*image_end_selection)(void);
+    // The image copies, cuts or clears its selection; false when nothing was done.
+    bool (*image_edit_selection)(QVObject* image, uint32_t command);
 };
 
 extern "C" {

@@ -15,6 +15,7 @@
 #include "engine/objects/event_queue.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/id_cache.h"
+#include "engine/objects/input_calls.h"
 #include "engine/objects/parent_script.h"
 #include "engine/objects/redraw.h"
 #include "engine/objects/selection.h"
@@ -329,7 +330,14 @@ bool QVStack::KeyDown(QVStringRef text, uint32_t key) {
     bool shift = (modifiers & kModifierShift) != 0;
     bool control = (modifiers & kModifierControl) != 0;
     bool alt = (modifiers & kModifierAlt) != 0;
-    // STAND-IN(objects): no image is edited yet, so the editing keys act on the selection.
+    // The editing keys act on the edited image's selection, else on the selected objects.
+    QVObject* image = gQVInputCalls.get_edited_image();
+    auto act = [image](uint32_t command) {
+        if (image != nullptr) return gQVInputCalls.image_edit_selection(image, command);
+        return command == kQVImageEditCopy  ? gQVSelection.Copy()
+               : command == kQVImageEditCut ? gQVSelection.Cut()
+                                            : gQVSelection.Delete();
+    };
     auto paste = [] {
         if (gQVTopStack != nullptr) QVObjectHandleAssign(gQVDefaultStack, gQVTopStack->Get());
         // STAND-IN(objects): the dispatcher's paste pastes nothing until it is built.
@@ -337,12 +345,12 @@ bool QVStack::KeyDown(QVStringRef text, uint32_t key) {
     };
     if (key == kKeyUndo || (key == kKeyBackSpace && alt)) return QVUndoListUndoAll(gQVUndoList);
     if ((key == kKeyBackSpace && !alt) || (key == kKeyDelete && !shift && !alt))
-        return gQVSelection.Delete();
-    if ((key == kKeyDelete && shift) || key == kKeyCut) return gQVSelection.Cut();
+        return act(kQVImageEditClear);
+    if ((key == kKeyDelete && shift) || key == kKeyCut) return act(kQVImageEditCut);
     if (key == kKeyDelete && alt) return QVUndoListUndoAll(gQVUndoList);
-    if (key == kKeyCopy || (key == kKeyInsert && control)) return gQVSelection.Copy();
+    if (key == kKeyCopy || (key == kKeyInsert && control)) return act(kQVImageEditCopy);
     if ((key == kKeyInsert && shift) || key == kKeyPaste) return paste();
-    if (key == kKeyInsert) return gQVSelection.Copy();
+    if (key == kKeyInsert) return act(kQVImageEditCopy);
     if ((key == kKeyReturn || key == kKeyEnter) && !shift && !control && current_card_ != nullptr)
         if (QVObject* button = current_card_->GetDefaultButton()) {
             gQVControlCalls.button_activate(button, text);

@@ -264,6 +264,199 @@ TEST_F(ImageObjectTest, WindowShapesAreMasksOrRegionsOfTheScaledBitmap) {
     EXPECT_EQ(image.CreateWindowShape(neutral, 2, 1), nullptr);
 }
 
+// The clipboard of a test, images going on with the DIB of their first frame.
+class EditedImageTest : public ImageObjectTest {
+protected:
+    void SetUp() override {
+        ImageObjectTest::SetUp();
+        saved_ = gQVClipboard;
+        saved_calls_ = gQVClipboardImageCalls;
+        gQVClipboardImageCalls = {QVImageDataCopyDIB};
+        gQVClipboard = QVClipboard::CreateSelectionClipboard();
+        ASSERT_NE(gQVClipboard, nullptr);
+    }
+    void TearDown() override {
+        if (gQVClipboard != nullptr) gQVClipboard->Release();
+        gQVClipboard = saved_;
+        gQVClipboardImageCalls = saved_calls_;
+        ImageObjectTest::TearDown();
+    }
+    // The pixels of the PNG on the clipboard, empty for none.
+    static std::vector<uint32_t> Clipped(uint32_t& r_width) {
+        std::vector<uint32_t> pixels;
+        r_width = 0;
+        QVDataRef data = nullptr;
+        if (!gQVClipboard->Lock()) return pixels;
+        bool fetched = gQVClipboard->CopyAsPNG(data);
+        gQVClipboard->Unlock();
+        if (!fetched) return pixels;
+        QVMemoryIOHandle stream(QVDataGetBytePtr(data), QVDataGetLength(data));
+        QVImageFrame* frames = nullptr;
+        uint32_t count = 0;
+        if (QVImageDecodeFrames(&stream, frames, count) && count != 0) {
+            r_width = frames[0].image->width;
+            pixels.assign(frames[0].image->data,
+                          frames[0].image->data + frames[0].image->width * frames[0].image->height);
+            QVImageFramesFree(frames, count);
+        }
+        QVValueRelease(data);
+        return pixels;
+    }
+    std::vector<uint32_t> Pixels() {
+        QVImageBitmap* bitmap = nullptr;
+        std::vector<uint32_t> pixels;
+        if (!m_image.LockBitmap(false, bitmap)) return pixels;
+        pixels.assign(bitmap->data, bitmap->data + bitmap->width * bitmap->height);
+        m_image.UnlockBitmap(bitmap);
+        return pixels;
+    }
+
+private:
+    QVClipboard* saved_ = nullptr;
+    QVClipboardImageCalls saved_calls_;
+};
+
+// The fixture's 3 by 2 image: red, clear, half red / near black, green, blue.
+TEST_F(EditedImageTest, CopyAndCutTakeTheSelectedArea) {
+    const uint32_t red = 0xFFFF0000, half = 0x80400000, key = 0xFF010101, green = 0xFF00FF00,
+                   blue = 0xFF0000FF;
+    struct Case {
+        const char* what;
+        bool select;
+        QVRectangle area;
+        uint32_t command;  // 0 copy, 1 cut, 2 clear
+        bool done;
+        uint32_t clipped_width;
+        std::vector<uint32_t> clipped;
+        std::vector<uint32_t> left;
+    } cases[] = {
+        {"copy of the whole image",
+         false,
+         {},
+         0,
+         true,
+         3,
+         {red, 0, half, key, green, blue},
+         {red, 0, half, key, green, blue}},
+        {"copy of the right column",
+         true,
+         {2, 0, 1, 2},
+         0,
+         true,
+         1,
+         {half, blue},
+         {red, 0, half, key, green, blue}},
+        {"copy of an area reaching past the image",
+         true,
+         {1, 1, 10, 10},
+         0,
+         true,
+         2,
+         {green, blue},
+         {red, 0, half, key, green, blue}},
+        {"cut of the bottom row",
+         true,
+         {0, 1, 3, 1},
+         1,
+         true,
+         3,
+         {key, green, blue},
+         {red, 0, half, 0, 0, 0}},
+        {"cut of the whole image",
+         false,
+         {},
+         1,
+         true,
+         3,
+         {red, 0, half, key, green, blue},
+         {0, 0, 0, 0, 0, 0}},
+        {"clear of the first pixel",
+         true,
+         {0, 0, 1, 1},
+         2,
+         true,
+         0,
+         {},
+         {0, 0, half, key, green, blue}},
+        {"an area outside the image copies nothing",
+         true,
+         {5, 5, 2, 2},
+         1,
+         false,
+         0,
+         {},
+         {red, 0, half, key, green, blue}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVImageBitmap* bitmap = nullptr;
+        ASSERT_TRUE(QVImageBitmapCreate(3, 2, bitmap));
+        const uint32_t pixels[6] = {red, 0, half, key, green, blue};
+        std::memcpy(bitmap->data, pixels, sizeof pixels);
+        m_image.SetBitmap(bitmap);
+        ASSERT_TRUE(m_image.MakeEditable());
+        m_image.EndSelection();
+        if (c.select) m_image.SetSelection(c.area);
+        ASSERT_TRUE(gQVClipboard->Lock());
+        gQVClipboard->Clear();
+        gQVClipboard->Unlock();
+        bool done = c.command == 0   ? m_image.CopySelection()
+                    : c.command == 1 ? m_image.CutSelection()
+                                     : m_image.ClearSelection();
+        EXPECT_EQ(done, c.done);
+        uint32_t width = 0;
+        EXPECT_EQ(Clipped(width), c.clipped);
+        EXPECT_EQ(width, c.clipped_width);
+        EXPECT_EQ(Pixels(), c.left);
+    }
+}
+
+// An image that is not edited copies its stored data as it is; editing takes a bitmap of its
+// own, and new data ends the editing.
+TEST_F(EditedImageTest, OnlyAnEditedImageCopiesItsBitmap) {
+    QVDataRef png = nullptr;
+    ASSERT_TRUE(m_image.GetImageData(png));
+    QVImage image(11);
+    ASSERT_TRUE(image.SetData(png));
+    EXPECT_FALSE(image.IsEditable());
+    image.SetSelection({0, 0, 1, 1});
+    ASSERT_TRUE(image.CopySelection());
+    ASSERT_TRUE(gQVClipboard->Lock());
+    QVDataRef copied = nullptr;
+    EXPECT_TRUE(gQVClipboard->CopyAsPNG(copied));
+    gQVClipboard->Unlock();
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(QVDataGetLength(copied), QVDataGetLength(png));
+    QVValueRelease(copied);
+    QVImageBitmap* bitmap = nullptr;
+    EXPECT_FALSE(image.CopyCurrentBitmap(bitmap));
+    ASSERT_TRUE(image.MakeEditable());
+    EXPECT_TRUE(image.IsEditable());
+    ASSERT_TRUE(image.CopyCurrentBitmap(bitmap));
+    EXPECT_EQ(bitmap->width, 1u);
+    EXPECT_EQ(bitmap->data[0], 0xFFFF0000u);
+    QVImageBitmapDestroy(bitmap);
+    QVValueRetain(png);
+    ASSERT_TRUE(image.SetData(png));
+    EXPECT_FALSE(image.IsEditable());
+    EXPECT_FALSE(image.HasSelection());
+    // An image showing nothing cannot be edited.
+    QVImage empty(12);
+    EXPECT_FALSE(empty.MakeEditable());
+    EXPECT_FALSE(empty.ClearSelection());
+}
+
+// A cut whose copy does not reach the clipboard keeps its pixels.
+TEST_F(EditedImageTest, ACutThatCannotCopyKeepsThePixels) {
+    ASSERT_TRUE(m_image.MakeEditable());
+    std::vector<uint32_t> before = Pixels();
+    gQVClipboard->Release();
+    gQVClipboard = nullptr;
+    EXPECT_FALSE(m_image.CopySelection());
+    EXPECT_FALSE(m_image.CutSelection());
+    EXPECT_EQ(Pixels(), before);
+}
+
 TEST_F(ImageObjectTest, DrawAtDrawsThroughTheControlContext) {
     QVGContextRef graphics = nullptr;
     ASSERT_TRUE(QVGContextCreate(4, 4, true, graphics));

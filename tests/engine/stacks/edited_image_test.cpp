@@ -1,0 +1,144 @@
+// The edited image's selection reached by the copy, cut and delete statements and by the
+// stack's editing keys; without an edited image they act on the selected objects.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/controls/image_control.h"
+#include "engine/images/image_bitmap.h"
+#include "engine/objects/globals.h"
+#include "engine/objects/screen_lock.h"
+#include "engine/objects/selection.h"
+#include "engine/platform/clipboard.h"
+#include "engine/platform/io_handle.h"
+#include "foundation/data.h"
+#include "tests/engine/objects/card_fixture.h"
+
+namespace {
+
+constexpr uint32_t kRed = 0xFFFF0000, kBlue = 0xFF0000FF;
+constexpr uint32_t kKeyBackSpace = 0xFF08, kKeyCopy = 0x1004FF02, kKeyCut = 0x1004FF03;
+
+class EditedImageTest : public CardTest {
+protected:
+    void SetUp() override {
+        CardTest::SetUp();
+        if (HasFatalFailure()) return;
+        doc = NewMainStack("Doc");
+        QVCard* card = AddCard(doc, "one");
+        image = Place(card, new QVImageControl, "picture");
+        image->ApplyRect({10, 10, 2, 1});
+        ASSERT_EQ(doc->OpenInMode({0, 0, 400, 300}, 1, nullptr, 0, 0), 1u);
+        ASSERT_NE(gQVClipboard, nullptr);
+    }
+    void TearDown() override {
+        QVObjectHandleClear(gQVEditedImage);
+        CardTest::TearDown();
+    }
+
+    // Red then blue, edited from the start, its right pixel selected.
+    void Reset() {
+        QVImageBitmap* bitmap = nullptr;
+        Made(QVImageBitmapCreate(2, 1, bitmap));
+        bitmap->data[0] = kRed;
+        bitmap->data[1] = kBlue;
+        image->GetImage().SetBitmap(bitmap);
+        ASSERT_TRUE(image->StartEditing());
+        image->GetImage().SetSelection({1, 0, 1, 1});
+        ASSERT_TRUE(gQVClipboard->Lock());
+        gQVClipboard->Clear();
+        gQVClipboard->Unlock();
+    }
+
+    // The pixels of the PNG on the clipboard.
+    static std::vector<uint32_t> Clipped() {
+        std::vector<uint32_t> pixels;
+        QVAutoDataRef data;
+        if (!gQVClipboard->Lock()) return pixels;
+        bool fetched = gQVClipboard->CopyAsPNG(data.Out());
+        gQVClipboard->Unlock();
+        if (!fetched) return pixels;
+        QVMemoryIOHandle stream(QVDataGetBytePtr(data), QVDataGetLength(data));
+        QVImageFrame* frames = nullptr;
+        uint32_t count = 0;
+        if (QVImageDecodeFrames(&stream, frames, count) && count != 0) {
+            const QVImageBitmap* frame = frames[0].image;
+            pixels.assign(frame->data, frame->data + frame->width * frame->height);
+            QVImageFramesFree(frames, count);
+        }
+        return pixels;
+    }
+
+    std::vector<uint32_t> Pixels() {
+        QVImageBitmap* bitmap = nullptr;
+        std::vector<uint32_t> pixels;
+        if (!image->GetImage().LockBitmap(false, bitmap)) return pixels;
+        pixels.assign(bitmap->data, bitmap->data + bitmap->width * bitmap->height);
+        image->GetImage().UnlockBitmap(bitmap);
+        return pixels;
+    }
+
+    QVStack* doc = nullptr;
+    QVImageControl* image = nullptr;
+};
+
+TEST_F(EditedImageTest, StatementsAndKeysReachTheSelection) {
+    struct Case {
+        const char* what;
+        const char* script;  // else the key
+        uint32_t key;
+        std::vector<uint32_t> clipped;
+        std::vector<uint32_t> left;
+    } cases[] = {
+        {"copy", "copy", 0, {kBlue}, {kRed, kBlue}},
+        {"cut", "cut", 0, {kBlue}, {kRed, 0}},
+        {"delete", "delete", 0, {}, {kRed, 0}},
+        {"the copy key", nullptr, kKeyCopy, {kBlue}, {kRed, kBlue}},
+        {"the cut key", nullptr, kKeyCut, {kBlue}, {kRed, 0}},
+        {"the backspace key", nullptr, kKeyBackSpace, {}, {kRed, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reset();
+        if (HasFatalFailure()) return;
+        if (doc->GetUpdateRegion() != nullptr) QVGRegionSetEmpty(doc->GetUpdateRegion());
+        if (c.script != nullptr) {
+            EXPECT_EQ(RunForErrorCodes(doc, c.script), "");
+        } else {
+            EXPECT_TRUE(doc->KeyDown(kQVEmptyString, c.key));
+        }
+        EXPECT_EQ(Clipped(), c.clipped);
+        EXPECT_EQ(Pixels(), c.left);
+        // A change of pixels redraws the image.
+        bool changed = c.left[1] != kBlue;
+        EXPECT_EQ(!QVGRegionIsEmpty(doc->GetUpdateRegion()), changed);
+    }
+}
+
+// The selection ends when the tool changes; a deleted image is edited no more, and the
+// statements act on the selected objects again.
+TEST_F(EditedImageTest, WithoutAnEditedImageTheObjectsAreCopied) {
+    Reset();
+    if (HasFatalFailure()) return;
+    gQVInputCalls.image_end_selection();
+    EXPECT_FALSE(image->GetImage().HasSelection());
+    EXPECT_EQ(RunForErrorCodes(doc, "copy"), "");
+    EXPECT_EQ(Clipped(), (std::vector<uint32_t>{kRed, kBlue}));
+    EXPECT_EQ(gQVInputCalls.get_edited_image(), image);
+
+    ASSERT_TRUE(gQVClipboard->Lock());
+    gQVClipboard->Clear();
+    gQVClipboard->Unlock();
+    gQVSelection.Add(image, false);
+    QVObjectHandleClear(gQVEditedImage);
+    EXPECT_EQ(gQVInputCalls.get_edited_image(), nullptr);
+    EXPECT_EQ(RunForErrorCodes(doc, "copy"), "");
+    ASSERT_TRUE(gQVClipboard->Lock());
+    EXPECT_TRUE(gQVClipboard->HasObjects());
+    gQVClipboard->Unlock();
+    EXPECT_EQ(Pixels(), (std::vector<uint32_t>{kRed, kBlue}));
+    gQVSelection.Clear(false);
+}
+
+}  // namespace
