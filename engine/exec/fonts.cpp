@@ -1,5 +1,7 @@
 #include "engine/exec/fonts.h"
 
+#include "engine/exec/dialogs.h"
+#include "engine/platform/font_files.h"
 #include "engine/platform/fonts.h"
 #include "engine/platform/system.h"
 #include "engine/script/exec_context.h"
@@ -58,24 +60,32 @@ bool QVFontsEvalFontStyles(QVExecContext& context, QVStringRef, uint32_t, QVStri
     return QVFontListGetFontStyles(r_styles) || Failed(context);
 }
 
-void QVFontsExecStartUsingFont(QVExecContext& context, QVStringRef, bool) {
+void QVFontsExecStartUsingFont(QVExecContext& context, QVStringRef path, bool globally) {
     if (!QVSecurityCanAccessDisk()) {
         context.Throw(kQVExecErrorDiskForbidden);
         return;
     }
-    // STAND-IN(objects): the font-file table belongs to the fields, which are not built; no
-    // file loads until it exists.
-    context.SetTheResultToStaticCString("can't load font file");
+    QVDisplay* display = gQVDialogCalls.get_display();
+    QVAutoStringRef resolved;
+    if (display != nullptr && QVPathResolve(path, resolved.Out()) &&
+        QVFontLoadFile(*display, resolved, globally))
+        context.SetTheResultToEmpty();
+    else
+        context.SetTheResultToStaticCString("can't load font file");
 }
 
-void QVFontsExecStopUsingFont(QVExecContext& context, QVStringRef) {
-    // STAND-IN(objects): with no font-file table no file was loaded to unload.
-    context.SetTheResultToStaticCString("can't unload font file");
+void QVFontsExecStopUsingFont(QVExecContext& context, QVStringRef path) {
+    QVDisplay* display = gQVDialogCalls.get_display();
+    QVAutoStringRef resolved;
+    if (display != nullptr && QVPathResolve(path, resolved.Out()) &&
+        QVFontUnloadFile(*display, resolved, false))
+        context.SetTheResultToEmpty();
+    else
+        context.SetTheResultToStaticCString("can't unload font file");
 }
 
-bool QVFontsListFontFilesInUse(QVExecContext&, QVStringRef& r_files) {
-    // STAND-IN(objects): the font-file table of the fields holds none yet.
-    return Empty(r_files);
+bool QVFontsListFontFilesInUse(QVExecContext& context, QVStringRef& r_files) {
+    return QVFontListLoadedFiles(r_files) || Failed(context);
 }
 
 }  // extern "C"

@@ -7,11 +7,14 @@
 #include "engine/objects/control.h"
 #include "engine/objects/dispatcher.h"
 #include "engine/objects/event_queue.h"
+#include "engine/objects/font.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/redraw.h"
+#include "engine/objects/screen_lock.h"
 #include "engine/objects/selection.h"
 #include "engine/objects/visual_effects.h"
 #include "engine/platform/display.h"
+#include "engine/platform/font_files.h"
 #include "engine/script/layer_calls.h"
 #include "engine/script/number_scan.h"
 #include "engine/script/object_handle.h"
@@ -413,6 +416,12 @@ extern "C" {
 
 void QVStacksRegisterCalls(void) {
     QVStacksRegisterInputCalls();
+    // A font file loaded or unloaded: every font asks again and the stacks are laid out anew.
+    gQVFontFilesChanged = [] {
+        QVFontRecreateAll();
+        if (QVDispatcher* dispatcher = QVDispatcherGet()) dispatcher->RecomputeFonts(nullptr, true);
+        QVRedrawAllStacks();
+    };
     gQVVisualEffectsPlayer = PlayVisualEffects;
     QVStacksRegisterWindowInputCalls();
     gQVDialogCalls = {RunModalDialog, DialogDisplay};

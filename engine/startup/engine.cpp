@@ -39,6 +39,7 @@
 #include "engine/platform/clipboard.h"
 #include "engine/platform/display.h"
 #include "engine/platform/engine_services.h"
+#include "engine/platform/font_files.h"
 #include "engine/platform/printer.h"
 #include "engine/platform/sockets.h"
 #include "engine/platform/system.h"
@@ -178,6 +179,7 @@ const char* QVEngineStackFileTypeFor(const char* program_path) {
 bool QVEngineOpen(int32_t argument_count, const char* const* arguments,
                   const char* const* environment) {
     QVEngineRegisterLayers();
+    QVFontFilesReset();
     QVStandaloneModeInitialize();
     QVFileUrlsInstallResultSetter();
     QVEngineResetGlobalProperties();
@@ -321,7 +323,11 @@ int32_t QVEngineClose(void) {
           kQVTemplateCard, kQVTemplateButton, kQVTemplateGraphic, kQVTemplateEPS,
           kQVTemplateScrollbar, kQVTemplatePlayer})
         DeleteTemplate(kind);
-    if (gQVDisplay != nullptr) gQVDisplay->Close();
+    if (gQVDisplay != nullptr) {
+        // The font files scripts loaded go before the display.
+        QVFontUnloadAllFiles(*gQVDisplay);
+        gQVDisplay->Close();
+    }
     DeleteTemplate(kQVTemplateImage);
     DeleteTemplate(kQVTemplateField);
     // 10: the lists and pools, the engine variables and the texts.

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/platform/font_files.h"
 #include "foundation/auto_ref.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
@@ -225,6 +226,31 @@ TEST_F(WindowsDisplayTest, FontFilesMustBeFiles) {
     // A file that is no font is refused by the system and never listed.
     QVAutoStringRef junk(Str((folder_ / "not-a-font.ttf").string()));
     EXPECT_FALSE(display.LoadFont(junk, false));
+    EXPECT_EQ(QVGFontGetFontFileCount(), before);
+}
+
+// A font file a script loads for the process reaches the graphics library's private files and
+// the loaded list, and leaves both when unloaded; one the system refuses is never listed.
+TEST_F(WindowsDisplayTest, LoadedFontFilesAreListed) {
+    QVWindowsDisplay display;
+    QVFontFilesReset();
+    uint32_t before = QVGFontGetFontFileCount();
+    QVAutoStringRef font(Str(ZQ_TEST_FONT_SANS));
+    ASSERT_TRUE(QVFontLoadFile(display, font, false));
+    ASSERT_NE(gQVLoadedFontList, nullptr);
+    EXPECT_TRUE(QVStringIsEqualTo(gQVLoadedFontList->path, font, kQVStringCompareExact));
+    EXPECT_FALSE(gQVLoadedFontList->globally);
+    EXPECT_EQ(QVGFontGetFontFileCount(), before + 1);
+    // Loaded again for the process: nothing more.
+    ASSERT_TRUE(QVFontLoadFile(display, font, false));
+    EXPECT_EQ(QVGFontGetFontFileCount(), before + 1);
+    EXPECT_EQ(gQVLoadedFontList->next, nullptr);
+    WriteFile(folder_ / "junk.ttf", "no font here");
+    QVAutoStringRef junk(Str((folder_ / "junk.ttf").string()));
+    EXPECT_FALSE(QVFontLoadFile(display, junk, false));
+    EXPECT_EQ(gQVLoadedFontList->next, nullptr);
+    ASSERT_TRUE(QVFontUnloadFile(display, font, true));
+    EXPECT_EQ(gQVLoadedFontList, nullptr);
     EXPECT_EQ(QVGFontGetFontFileCount(), before);
 }
 

@@ -8,9 +8,11 @@
 #include "engine/controls/image_control.h"
 #include "engine/images/image_bitmap.h"
 #include "engine/objects/globals.h"
+#include "engine/objects/input_calls.h"
 #include "engine/objects/screen_lock.h"
 #include "engine/objects/selection.h"
 #include "engine/platform/clipboard.h"
+#include "engine/platform/display.h"
 #include "engine/platform/io_handle.h"
 #include "foundation/data.h"
 #include "tests/engine/objects/card_fixture.h"
@@ -103,6 +105,9 @@ TEST_F(EditedImageTest, StatementsAndKeysReachTheSelection) {
         Reset();
         if (HasFatalFailure()) return;
         if (doc->GetUpdateRegion() != nullptr) QVGRegionSetEmpty(doc->GetUpdateRegion());
+        auto* window = static_cast<QVWindow*>(doc->GetWindowRecord());
+        ASSERT_NE(window, nullptr);
+        uint32_t invalidations = window->invalidations;
         if (c.script != nullptr) {
             EXPECT_EQ(RunForErrorCodes(doc, c.script), "");
         } else {
@@ -110,9 +115,12 @@ TEST_F(EditedImageTest, StatementsAndKeysReachTheSelection) {
         }
         EXPECT_EQ(Clipped(), c.clipped);
         EXPECT_EQ(Pixels(), c.left);
-        // A change of pixels redraws the image.
+        // A change of pixels redraws the image: waiting in the update region after a key,
+        // pushed to the window after a statement.
         bool changed = c.left[1] != kBlue;
-        EXPECT_EQ(!QVGRegionIsEmpty(doc->GetUpdateRegion()), changed);
+        bool redrawn =
+            !QVGRegionIsEmpty(doc->GetUpdateRegion()) || window->invalidations != invalidations;
+        EXPECT_EQ(redrawn, changed);
     }
 }
 

@@ -174,7 +174,8 @@ TEST_F(DateStatementTest, FontsWithoutAUserInterface) {
         {" start using font file \"/nowhere/f.ttf\" globally\n put the result",
          "can't load font file\n"},
         {" library font file \"/nowhere/f.ttf\"\n put the result", "can't load font file\n"},
-        {" stop using font file \"/nowhere/f.ttf\"\n put the result", "can't unload font file\n"},
+        // A file never loaded is no failure to unload.
+        {" stop using font file \"/nowhere/f.ttf\"\n put the result", "\n"},
         {" put \"<\" & the fontFilesInUse & \">\"", "<>\n"},
         // The expression's own code comes first.
         {" start using font file", "parse 114\n"},

@@ -1,0 +1,39 @@
+// The font files scripts loaded ("start using font file"): one list, newest first, each file
+// made available through the display for this process or, globally, for every program.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/value.h"
+
+class QVDisplay;
+
+struct QVLoadedFontFile {
+    QVLoadedFontFile* next;
+    // One reference held.
+    QVStringRef path;
+    // Made available to every program, not only to the engine.
+    bool globally;
+};
+
+extern "C" {
+
+extern QVLoadedFontFile* gQVLoadedFontList;
+// Run after a file was loaded or unloaded, so that fonts are made again and stacks laid out
+// anew; the stacks fill it, nothing runs until then.
+extern void (*gQVFontFilesChanged)(void);
+
+// Loads the file through the display unless it is loaded with the flag already (a file loaded
+// with the other flag is unloaded first); false when the display refuses.
+bool QVFontLoadFile(QVDisplay& display, QVStringRef path, bool globally);
+// Unloads the file with the flag it was loaded with; a file not loaded gives true. False when
+// the display refuses, and the file stays in the list.
+bool QVFontUnloadFile(QVDisplay& display, QVStringRef path, bool no_refresh);
+// The paths, newest first, one a line.
+bool QVFontListLoadedFiles(QVStringRef& r_paths);
+// Every file unloaded through the display (at engine close), without refreshing.
+void QVFontUnloadAllFiles(QVDisplay& display);
+// The list emptied without asking the display (at engine initialisation).
+void QVFontFilesReset(void);
+
+}  // extern "C"
