@@ -418,7 +418,7 @@ TEST_F(InterfacePropertiesTest, ABackdropPatternKeepsItsTransform) {
     KindObject image(kQVObjectKindImage, "pattern", 500);
     sPatternImage = &image;
     QVPatternImageCalls saved = gQVPatternImageCalls;
-    gQVPatternImageCalls = {FindPatternImage, MakeScaledPattern};
+    gQVPatternImageCalls = {FindPatternImage, MakeScaledPattern, nullptr};
     auto* display = new BackdropDisplay;
     QVDisplay* neutral = gQVDisplay;
     gQVDisplay = display;
