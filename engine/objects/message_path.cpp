@@ -212,10 +212,6 @@ uint32_t QVMessageSendToFrontScripts(uint32_t kind, QVNameRef name, QVParameter*
     return SendToEntries(gQVFrontScripts, kind, name, parameters, tally);
 }
 
-bool QVMessageFrontScriptsEmpty(void) {
-    return gQVFrontScripts == nullptr;
-}
-
 uint32_t QVMessageSendToBackScripts(uint32_t kind, QVNameRef name, QVParameter* parameters,
                                     QVMessagePassTally& x_tally) {
     bool saved = gQVDynamicPathActive;

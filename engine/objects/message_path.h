@@ -106,8 +106,6 @@ bool QVMessagePathListScripts(bool front, QVStringRef& r_list);
 // Offers the message to each front script alone: the first status that is neither a pass nor
 // "not handled" ends the offer; 8 once any passed, else 10.
 uint32_t QVMessageSendToFrontScripts(uint32_t kind, QVNameRef name, QVParameter* parameters);
-// Whether no front script is inserted, live or removed.
-bool QVMessageFrontScriptsEmpty(void);
 // Offers the message to each live back script alone, by the tally's rule.
 uint32_t QVMessageSendToBackScripts(uint32_t kind, QVNameRef name, QVParameter* parameters,
                                     QVMessagePassTally& x_tally);

@@ -96,7 +96,8 @@ uint32_t SendHandlerCall(QVObject* object, uint32_t kind, QVNameRef name, QVPara
 }
 
 QVHandler* DirectHandler(QVObject* object, uint32_t kind, QVNameRef name) {
-    if (!QVMessageFrontScriptsEmpty()) return nullptr;
+    // Any front script, live or removed, takes the path.
+    if (gQVFrontScripts != nullptr) return nullptr;
     return object->GetDirectHandler(kind, name);
 }
 

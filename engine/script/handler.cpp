@@ -691,6 +691,8 @@ uint32_t QVHandler::StatementEnded(QVExecContext& context, QVStatement* statemen
         uint32_t status = AfterStatement(context, statement);
         if (status == kQVExecStatusNormal) continue;
         if (status == kWalkStops) break;
+        // A return ends the handler normally.
+        if (status == kQVExecStatusReturnHandler) break;
         result = StatementEnded(context, statement, status);
         if (result != kWalkGoesOn) break;
         result = kQVExecStatusNormal;
