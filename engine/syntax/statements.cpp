@@ -360,7 +360,25 @@ uint32_t QVGet::Parse(QVTokenizer& tokenizer) {
     return ParseInto(tokenizer, value_, kQVParseErrorGetValue);
 }
 
+namespace {
+
+// The values that get and return statements are evaluating, innermost last: kept here rather
+// than in each statement's native frame, so that a call in the value nests through a smaller
+// frame. Statements nested deeper keep theirs on the native stack.
+constexpr uint32_t kValueSlotCount = 8192;
+QVExecValue gValueSlots[kValueSlotCount];
+uint32_t gValueSlotsInUse = 0;
+
+}  // namespace
+
 void QVGet::Exec(QVExecContext& context) {
+    if (gValueSlotsInUse == kValueSlotCount) return ExecOnStack(context);
+    QVExecValue& value = gValueSlots[gValueSlotsInUse++];
+    if (context.EvalExpr(value_, kQVExecErrorGetValue, value)) QVEngineExecGet(context, value);
+    --gValueSlotsInUse;
+}
+
+void QVGet::ExecOnStack(QVExecContext& context) {
     QVExecValue value = QVExecValueEmpty();
     if (!context.EvalExpr(value_, kQVExecErrorGetValue, value)) return;
     QVEngineExecGet(context, value);
@@ -445,6 +463,13 @@ uint32_t QVReturn::Parse(QVTokenizer& tokenizer) {
 }
 
 void QVReturn::Exec(QVExecContext& context) {
+    if (gValueSlotsInUse == kValueSlotCount) return ExecOnStack(context);
+    QVExecValue& returned = gValueSlots[gValueSlotsInUse++];
+    if (context.EvalExpr(value_, kQVExecErrorReturnValue, returned)) Deliver(context, returned);
+    --gValueSlotsInUse;
+}
+
+void QVReturn::ExecOnStack(QVExecContext& context) {
     QVExecValue returned;
     if (!context.EvalExpr(value_, kQVExecErrorReturnValue, returned)) return;
     Deliver(context, returned);

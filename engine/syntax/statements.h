@@ -92,6 +92,9 @@ public:
     void Exec(QVExecContext& context) override;
 
 private:
+    // Exec with the value in this frame, for statements nested past the shared store.
+    [[gnu::noinline]] void ExecOnStack(QVExecContext& context);
+
     QVExpression* value_ = nullptr;
 };
 
@@ -129,6 +132,8 @@ private:
     // What the handler returns, once the value is evaluated: out of line, so that a call in
     // the value nests through a small frame here.
     [[gnu::noinline]] void Deliver(QVExecContext& context, QVExecValue& returned);
+    // Exec with the value in this frame, for statements nested past the shared store.
+    [[gnu::noinline]] void ExecOnStack(QVExecContext& context);
 
     QVExpression* value_ = nullptr;
     QVExpression* url_result_ = nullptr;
