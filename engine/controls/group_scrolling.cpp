@@ -290,6 +290,9 @@ void QVGroup::Draw(QVContext& context, const QVRectangle& dirty, bool, bool) {
 
 // ---- The scrolling rows of the property table ---------------------------------------------
 
+constexpr uint32_t kGroupHScrollbarProperty = 566;
+constexpr uint32_t kGroupVScrollbarProperty = 567;
+
 struct QVGroupPropertyAccess {
     static QVGroup* Of(void* target) {
         return static_cast<QVGroup*>(static_cast<QVPropertyTarget*>(target)->object);
@@ -344,14 +347,11 @@ struct QVGroupPropertyAccess {
         SetUnbounded(Of(target), false, value);
     }
     static void SetBar(QVGroup* group, bool horizontal, bool value) {
-        uint32_t flag = horizontal ? kQVGroupFlagHScrollbar : kQVGroupFlagVScrollbar;
-        if (((group->GetFlags() & flag) != 0) == value) return;
-        group->SetFlags(value, flag);
-        uint32_t status = 1;
-        if (horizontal)
-            group->UpdateHScrollbar(status, group->bars_.h, group->scrollbar_width_);
-        else
-            group->UpdateVScrollbar(status, group->bars_.v, group->scrollbar_width_);
+        bool changed = false;
+        group->SetScrollbarFlag(horizontal ? kGroupHScrollbarProperty : kGroupVScrollbarProperty,
+                                value, group->scrollbar_width_, group->bars_.h, group->bars_.v,
+                                changed);
+        if (!changed) return;
         group->ClampContentOrigin();
         group->RedrawIfOpen();
     }
@@ -386,8 +386,6 @@ using namespace QVPropertyRows;
 
 constexpr uint32_t kHScrollProperty = 564;
 constexpr uint32_t kVScrollProperty = 565;
-constexpr uint32_t kHScrollbarProperty = 566;
-constexpr uint32_t kVScrollbarProperty = 567;
 constexpr uint32_t kScrollbarWidthProperty = 570;
 constexpr uint32_t kUnboundedHScrollProperty = 401;
 constexpr uint32_t kUnboundedVScrollProperty = 400;
@@ -397,8 +395,8 @@ const QVPropertyEntry kGroupEntries[] = {
     Row(kVScrollProperty, kQVPropertyTypeInt32, Of(A::GetVScroll), Of(A::SetVScroll)),
     Row(kUnboundedHScrollProperty, kQVPropertyTypeBool, Of(A::GetUnboundedH), Of(A::SetUnboundedH)),
     Row(kUnboundedVScrollProperty, kQVPropertyTypeBool, Of(A::GetUnboundedV), Of(A::SetUnboundedV)),
-    Row(kHScrollbarProperty, kQVPropertyTypeBool, Of(A::GetHScrollbar), Of(A::SetHScrollbar)),
-    Row(kVScrollbarProperty, kQVPropertyTypeBool, Of(A::GetVScrollbar), Of(A::SetVScrollbar)),
+    Row(kGroupHScrollbarProperty, kQVPropertyTypeBool, Of(A::GetHScrollbar), Of(A::SetHScrollbar)),
+    Row(kGroupVScrollbarProperty, kQVPropertyTypeBool, Of(A::GetVScrollbar), Of(A::SetVScrollbar)),
     Row(kScrollbarWidthProperty, kQVPropertyTypeUInt16, Of(A::GetScrollbarWidth),
         Of(A::SetScrollbarWidth)),
 };

@@ -265,14 +265,11 @@ struct QVFieldScrollPropertyAccess {
         SetScroll(context, Of(target), false, value);
     }
     static void SetBar(QVField* field, bool horizontal, bool value) {
-        uint32_t flag = horizontal ? kFlagHScrollbar : kFlagVScrollbar;
-        if (((field->GetFlags() & flag) != 0) == value) return;
-        field->SetFlags(value, flag);
-        uint32_t status = 1;
-        if (horizontal)
-            field->UpdateHScrollbar(status, field->scroll_bars_.h, field->scrollbar_width_);
-        else
-            field->UpdateVScrollbar(status, field->scroll_bars_.v, field->scrollbar_width_);
+        bool changed = false;
+        field->SetScrollbarFlag(horizontal ? kHScrollbarProperty : kVScrollbarProperty, value,
+                                field->scrollbar_width_, field->scroll_bars_.h,
+                                field->scroll_bars_.v, changed);
+        if (!changed) return;
         field->RelayoutScrolling();
     }
     static void GetHScrollbar(QVExecContext&, void* target, bool& r_value) {
