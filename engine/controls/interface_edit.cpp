@@ -297,7 +297,7 @@ void CopyObjects(QVExecContext& context, const QVObjectRef* objects, uint32_t co
 
 // The field that holds the engine's text selection while it has selected text, or none.
 QVField* SelectedTextField() {
-    QVObject* object = gQVActiveField != nullptr ? gQVActiveField->Get() : nullptr;
+    QVObject* object = gQVSelectedField != nullptr ? gQVSelectedField->Get() : nullptr;
     if (object == nullptr || object->GetType() != kQVObjectKindField) return nullptr;
     auto field = static_cast<QVField*>(object);
     return field->HasSelection() ? field : nullptr;

@@ -83,9 +83,9 @@ void QVField::SelectRange(int32_t start, int32_t end) {
     selection_start_ = PositionOf(start);
     selection_end_ = PositionOf(end);
     // Another field gives its selection up to this one.
-    QVObject* active = gQVActiveField != nullptr ? gQVActiveField->Get() : nullptr;
-    if (active != nullptr && active != this && active->GetType() == kQVObjectKindField)
-        static_cast<QVField*>(active)->Unselect();
+    QVObject* selected = gQVSelectedField != nullptr ? gQVSelectedField->Get() : nullptr;
+    if (selected != nullptr && selected != this && selected->GetType() == kQVObjectKindField)
+        static_cast<QVField*>(selected)->Unselect();
     QVObjectHandleAssignObject(gQVActiveField, this);
     QVObjectHandleAssignObject(gQVSelectedField, this);
 }
