@@ -78,6 +78,7 @@ bench: build
 	bench/text-ratios --scriptrun build/bin/scriptrun
 	bench/digest-ratios --scriptrun build/bin/scriptrun
 	bench/instruction-counts --scriptrun build/bin/scriptrun
+	bench/recursion-depth --scriptrun build/bin/scriptrun
 
 format:
 	scripts/format
