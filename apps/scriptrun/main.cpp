@@ -70,7 +70,7 @@ public:
         return RunHandler(handler, parameters);
     }
     // HandleMessage only runs the handler in a context of its own.
-    QVHandler* GetDirectHandler(uint32_t kind, QVNameRef name) override {
+    QVHandler* GetDirectHandler(uint32_t kind, QVNameRef name, uint8_t&) override {
         QVHandler* handler;
         if (handlers.FindHandler(kind, name, handler) != kQVExecStatusNormal ||
             handler->IsPrivate())

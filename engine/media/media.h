@@ -25,6 +25,9 @@ public:
     uint32_t GetType() const override;
     const char* GetTypeName() const override;
     bool VisitSelf(QVObjectVisitor& visitor) override;
+    QVHandler* GetDirectHandler(uint32_t kind, QVNameRef name, uint8_t& r_finish) override {
+        return GetOwnDirectHandler(kind, name, r_finish);
+    }
     // Tag 20, the common record, the samples and their form, the loudness when it is not 100
     // and the property sets.
     QVIOStatus Save(QVIOHandle* stream, uint32_t part_id, bool force_extended,
@@ -67,6 +70,9 @@ public:
     uint32_t GetType() const override;
     const char* GetTypeName() const override;
     bool VisitSelf(QVObjectVisitor& visitor) override;
+    QVHandler* GetDirectHandler(uint32_t kind, QVNameRef name, uint8_t& r_finish) override {
+        return GetOwnDirectHandler(kind, name, r_finish);
+    }
     // Tag 21, the common record, the movie's bytes, the frame rate and scale when set (the
     // scale times 65535) and the property sets.
     QVIOStatus Save(QVIOHandle* stream, uint32_t part_id, bool force_extended,

@@ -1077,37 +1077,43 @@ uint32_t QVCard::HandleMessage(uint32_t kind, QVNameRef name, QVParameter* param
     // A closed card binds its pointers for the walk and lets them go afterwards.
     bool closed = GetOpenCount() == 0;
     if (closed) ResolveObjectPointers();
-    uint32_t status = HandleSelf(kind, name, parameters);
-    if (passing != nullptr && QVMessageStatusTravelsOn(status) && pointers_ != nullptr) {
-        // The groups with backgroundBehavior, topmost first, each alone; after a group's pass a
-        // later "not handled" stays a pass.
-        uint32_t count = 0;
-        QVObjectPointer* pointer = pointers_;
-        do {
-            ++count;
-            pointer = pointer->Next();
-        } while (pointer != pointers_);
-        pointer = pointers_->Prev();
-        for (uint32_t i = 0; i < count; ++i, pointer = pointer->Prev()) {
-            QVObject* group = pointer->Get();
-            if (group == nullptr || group->GetType() != kQVObjectKindGroup || group == passing ||
-                (group->GetFlags() & kQVObjectFlagNoBackgroundBehavior) != 0)
-                continue;
-            uint32_t answer = group->HandleMessage(kind, name, parameters, nullptr);
-            if (!QVMessageStatusTravelsOn(answer)) {
-                status = answer;
-                break;
-            }
-            status = QVMessageStatusFollow(status, answer);
-        }
-    }
+    uint32_t status =
+        PassToGroups(kind, name, parameters, passing, HandleSelf(kind, name, parameters));
     if (closed) UnbindObjectPointers();
-    if (passing != nullptr && QVMessageStatusTravelsOn(status))
-        if (QVObject* stack = GetOwner())
-            status =
-                QVMessageStatusFollow(status, stack->HandleMessage(kind, name, parameters, this));
-    if (status == kQVExecStatusError &&
-        (gQVErrorObject == nullptr || gQVErrorObject->Get() == nullptr))
-        QVObjectHandleAssign(gQVErrorObject, this);
+    return QVObject::HandleAfterSelf(kind, name, parameters, passing, status);
+}
+
+uint32_t QVCard::HandleAfterSelf(uint32_t kind, QVNameRef name, QVParameter* parameters,
+                                 QVObject* passing, uint32_t status) {
+    return QVObject::HandleAfterSelf(kind, name, parameters, passing,
+                                     PassToGroups(kind, name, parameters, passing, status));
+}
+
+QVHandler* QVCard::GetDirectHandler(uint32_t kind, QVNameRef name, uint8_t& r_finish) {
+    return GetOpenCount() != 0 ? GetOwnDirectHandler(kind, name, r_finish) : nullptr;
+}
+
+uint32_t QVCard::PassToGroups(uint32_t kind, QVNameRef name, QVParameter* parameters,
+                              QVObject* passing, uint32_t status) {
+    if (passing == nullptr || !QVMessageStatusTravelsOn(status) || pointers_ == nullptr)
+        return status;
+    // The groups with backgroundBehavior, topmost first, each alone; after a group's pass a
+    // later "not handled" stays a pass.
+    uint32_t count = 0;
+    QVObjectPointer* pointer = pointers_;
+    do {
+        ++count;
+        pointer = pointer->Next();
+    } while (pointer != pointers_);
+    pointer = pointers_->Prev();
+    for (uint32_t i = 0; i < count; ++i, pointer = pointer->Prev()) {
+        QVObject* group = pointer->Get();
+        if (group == nullptr || group->GetType() != kQVObjectKindGroup || group == passing ||
+            (group->GetFlags() & kQVObjectFlagNoBackgroundBehavior) != 0)
+            continue;
+        uint32_t answer = group->HandleMessage(kind, name, parameters, nullptr);
+        if (!QVMessageStatusTravelsOn(answer)) return answer;
+        status = QVMessageStatusFollow(status, answer);
+    }
     return status;
 }

@@ -142,6 +142,10 @@ public:
     // Its own script, then the background groups it shows, then the stack.
     uint32_t HandleMessage(uint32_t kind, QVNameRef name, QVParameter* parameters,
                            QVObject* passing) override;
+    uint32_t HandleAfterSelf(uint32_t kind, QVNameRef name, QVParameter* parameters,
+                             QVObject* passing, uint32_t status) override;
+    // An open card's handlers run directly; a closed one binds its pointers around the path.
+    QVHandler* GetDirectHandler(uint32_t kind, QVNameRef name, uint8_t& r_finish) override;
     uint32_t GetThemeControlType() const override;
     uint32_t GetThemeControlPart() const override;
     const QVPropertyTable* GetPropertyTable() const override;
@@ -292,6 +296,10 @@ public:
 private:
     // The stack the card belongs to (its owner), or none.
     QVObject* GetStack() const;
+    // With a passing object, what travels on from the card's own script goes to the groups
+    // with backgroundBehavior it shows, each alone; the status after them.
+    uint32_t PassToGroups(uint32_t kind, QVNameRef name, QVParameter* parameters, QVObject* passing,
+                          uint32_t status);
     // The layer the lookups use: HyperCard's when none is given and the stack addresses so.
     uint32_t EffectiveLayer(uint32_t kind, uint32_t layer) const;
     // The stack's cached control of the id when it is of the kind, on this card and in the

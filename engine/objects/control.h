@@ -125,6 +125,10 @@ public:
     ~QVControl() override;
 
     const QVPropertyTable* GetPropertyTable() const override;
+    // Controls take the base path: their own script, then their owners.
+    QVHandler* GetDirectHandler(uint32_t kind, QVNameRef name, uint8_t& r_finish) override {
+        return GetOwnDirectHandler(kind, name, r_finish);
+    }
     uint32_t Open() override;
     void Close() override;
     // Only with traversalOn: the focus bit, a redraw and "focusIn".

@@ -324,10 +324,17 @@ public:
     // base has no script, so it handles nothing.
     virtual uint32_t HandleMessage(uint32_t kind, QVNameRef name, QVParameter* parameters,
                                    QVObject* passing);
-    // The handler a call of the running script reaches first when running it in a context
-    // of the object's own is all that HandleMessage would do: then the call runs it directly,
-    // without the path's frames on the native stack. The base answers none.
-    virtual QVHandler* GetDirectHandler(uint32_t kind, QVNameRef name);
+    // The handler a call of the running script reaches first when the call may run it
+    // directly, without the path's frames on the native stack: running it in a context of the
+    // object's own, with what FinishDirectCall does after it, is all that HandleMessage would
+    // do. r_finish is nonzero when the call must end through FinishDirectCall. The base
+    // answers none: an object with a HandleMessage of its own decides for itself.
+    virtual QVHandler* GetDirectHandler(uint32_t kind, QVNameRef name, uint8_t& r_finish);
+    // Ends a call that ran the handler directly as the path ends it: the failure's report
+    // line, a deleted target, and a pass or "not handled" going on along the path. Answers
+    // the status the path would have.
+    uint32_t FinishDirectCall(QVHandler* handler, QVNameRef name, QVParameter* parameters,
+                              uint32_t result, uint8_t finish);
     // Closes the object's open pop-up menu; with release focus the menu gives up the keyboard
     // focus, reset goes on to a cascade button's pressed state.
     virtual void CloseMenu(bool release_focus, bool reset);
@@ -760,6 +767,11 @@ public:
     // The object's own script with its behaviours: "before" handlers, its handler, the
     // behaviour's handler, "after" handlers.
     uint32_t HandleSelf(uint32_t kind, QVNameRef name, QVParameter* parameters);
+    // What HandleMessage does once the object's own script answered with the status: with a
+    // passing object, what travels on goes to the rest of the path; a failure names the
+    // object unless one is named already.
+    virtual uint32_t HandleAfterSelf(uint32_t kind, QVNameRef name, QVParameter* parameters,
+                                     QVObject* passing, uint32_t status);
     uint32_t RunBehaviorHandlers(uint32_t kind, QVNameRef name, QVParameter* parameters);
     // Runs a handler of the object's script, or of a behaviour's script for the object, with
     // the recursion check and the failure's report line.
@@ -838,6 +850,10 @@ public:
 protected:
     // Adds execution error 347 with the object's name in the form as the hint.
     void ReportInUse(uint32_t form);
+    // GetDirectHandler for an object whose HandleMessage is HandleSelf then HandleAfterSelf:
+    // none when the path would do more around the handler than FinishDirectCall does after
+    // it (front scripts aside, which the caller checks). Begins the script's use for the call.
+    QVHandler* GetOwnDirectHandler(uint32_t kind, QVNameRef name, uint8_t& r_finish);
 
     uint32_t id_ = 0;
     QVObjectHandle* owner_ = nullptr;

@@ -94,6 +94,34 @@ QVHandler* FindPublicHandler(QVHandlerList* list, uint32_t kind, QVNameRef name)
     return handler;
 }
 
+void AddLongIdLine(QVObject* object) {
+    QVAutoStringRef id;
+    if (object->FormatNameOrId(kQVNameFormLongId, id.Out()))
+        gQVExecErrors->AddWithHint(kQVExecErrorHandlerFailedInObject, 0, 0, id);
+    else
+        gQVExecErrors->Add(kQVExecErrorHandlerFailedInObject, 0, 0);
+}
+
+// The line a failing handler of the object's script adds: where the handler came from, or the
+// object's long id.
+void AddFailureLine(QVObject* object, QVHandler* handler) {
+    if (handler->GetOrigin() != 0)
+        gQVExecErrors->AddWithNumber(kQVExecErrorHandlerFailedWithOrigin, 0, 0,
+                                     handler->GetOrigin());
+    else
+        AddLongIdLine(object);
+}
+
+// The native stack a direct call leaves in reserve for the frames between its own check of the
+// recursion limit and the handler's.
+constexpr uintptr_t kDirectCallStackReserve = 2048;
+
+// What a call that ran a handler directly ends through FinishDirectCall with.
+enum : uint8_t {
+    kDirectCallFinish = 1,
+    kDirectCallTargetExisted = 2,
+};
+
 // A new handler list compiled from the text wrapped in the format.
 QVHandlerList* CompileWrapped(QVObject* object, const char* format, QVStringRef text) {
     QVAutoStringRef script;
@@ -284,7 +312,12 @@ uint32_t QVObject::DispatchMessage(uint32_t kind, QVNameRef name, QVParameter* p
 
 uint32_t QVObject::HandleMessage(uint32_t kind, QVNameRef name, QVParameter* parameters,
                                  QVObject* passing) {
-    uint32_t status = HandleSelf(kind, name, parameters);
+    return QVObject::HandleAfterSelf(kind, name, parameters, passing,
+                                     HandleSelf(kind, name, parameters));
+}
+
+uint32_t QVObject::HandleAfterSelf(uint32_t kind, QVNameRef name, QVParameter* parameters,
+                                   QVObject* passing, uint32_t status) {
     if (passing != nullptr && QVMessageStatusTravelsOn(status))
         if (QVObject* owner = GetOwner())
             status =
@@ -295,8 +328,56 @@ uint32_t QVObject::HandleMessage(uint32_t kind, QVNameRef name, QVParameter* par
     return status;
 }
 
-QVHandler* QVObject::GetDirectHandler(uint32_t, QVNameRef) {
+QVHandler* QVObject::GetDirectHandler(uint32_t, QVNameRef, uint8_t&) {
     return nullptr;
+}
+
+QVHandler* QVObject::GetOwnDirectHandler(uint32_t kind, QVNameRef name, uint8_t& r_finish) {
+    // HandleSelf compiles a changed script and runs behaviours around the handler; ExecHandler
+    // tells the message watcher and traces in the debugger's trace stack.
+    if (behavior_ != nullptr || script_changed_ || handlers_ == nullptr ||
+        (handler_presence_ & kQVHandlerPresenceBadScript) != 0 || script_ == nullptr ||
+        QVStringIsEmpty(script_) || GetOwner() == nullptr || gQVMessageMessages ||
+        (gQVTraceStack != nullptr && gQVDebugContinue && gQVTraceStack->IsValid()))
+        return nullptr;
+    QVHandler* handler = FindHandler(kind, name);
+    if (handler == nullptr) return nullptr;
+    // ExecHandler's check of the recursion limit, which names the object, is made here for
+    // the handler's own check a little deeper: that one must never be what stops the call.
+    if (!QVRecursionWouldEnter(kDirectCallStackReserve)) {
+        gQVExecErrors->Add(kQVExecErrorRecursionLimit, 0, 0);
+        QVObjectHandleAssign(gQVErrorObject, this);
+        r_finish = kQVDirectCallRefused;
+        return handler;
+    }
+    // HandleSelf's use of the script and ExecHandler's.
+    BeginScriptUse();
+    BeginScriptUse();
+    r_finish = kDirectCallFinish | (TargetExists() ? kDirectCallTargetExisted : 0);
+    return handler;
+}
+
+uint32_t QVObject::FinishDirectCall(QVHandler* handler, QVNameRef name, QVParameter* parameters,
+                                    uint32_t result, uint8_t finish) {
+    uint32_t kind = handler->GetKind();
+    // A call refused for the recursion limit fails as ExecHandler's refusal does.
+    if ((finish & kQVDirectCallRefused) != 0)
+        return HandleAfterSelf(kind, name, parameters, this, kQVExecStatusError);
+    // What ExecHandler does after the handler, then HandleSelf.
+    EndScriptUse();
+    if (result == kQVExecStatusError) {
+        AddFailureLine(this, handler);
+    } else {
+        // A behaviour the handler set takes what travels on.
+        if (behavior_ != nullptr && QVMessageStatusTravelsOn(result))
+            result = QVMessageStatusFollow(result, RunBehaviorHandlers(kind, name, parameters));
+        // A handler that deleted the target ended the message.
+        if (result != kQVExecStatusError && (finish & kDirectCallTargetExisted) != 0 &&
+            !TargetExists())
+            result = kQVExecStatusNormal;
+    }
+    EndScriptUse();
+    return HandleAfterSelf(kind, name, parameters, this, result);
 }
 
 uint32_t QVObject::HandleSelf(uint32_t kind, QVNameRef name, QVParameter* parameters) {
@@ -404,14 +485,6 @@ bool HasRecursionRoom(QVObject* object) {
     return false;
 }
 
-void AddLongIdLine(QVObject* object) {
-    QVAutoStringRef id;
-    if (object->FormatNameOrId(kQVNameFormLongId, id.Out()))
-        gQVExecErrors->AddWithHint(kQVExecErrorHandlerFailedInObject, 0, 0, id);
-    else
-        gQVExecErrors->Add(kQVExecErrorHandlerFailedInObject, 0, 0);
-}
-
 }  // namespace
 
 uint32_t QVObject::ExecHandler(QVHandler* handler, QVParameter* parameters) {
@@ -420,13 +493,7 @@ uint32_t QVObject::ExecHandler(QVHandler* handler, QVParameter* parameters) {
     BeginScriptUse();
     uint32_t status = RunHandler(handler, parameters, true);
     EndScriptUse();
-    if (status == kQVExecStatusError) {
-        if (handler->GetOrigin() != 0)
-            gQVExecErrors->AddWithNumber(kQVExecErrorHandlerFailedWithOrigin, 0, 0,
-                                         handler->GetOrigin());
-        else
-            AddLongIdLine(this);
-    }
+    if (status == kQVExecStatusError) AddFailureLine(this, handler);
     return status;
 }
 

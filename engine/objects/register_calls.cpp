@@ -95,10 +95,15 @@ uint32_t SendHandlerCall(QVObject* object, uint32_t kind, QVNameRef name, QVPara
     return QVMessageStatusFollow(status, object->HandleMessage(kind, name, parameters, object));
 }
 
-QVHandler* DirectHandler(QVObject* object, uint32_t kind, QVNameRef name) {
+QVHandler* DirectHandler(QVObject* object, uint32_t kind, QVNameRef name, uint8_t& r_finish) {
     // Any front script, live or removed, takes the path.
     if (gQVFrontScripts != nullptr) return nullptr;
-    return object->GetDirectHandler(kind, name);
+    return object->GetDirectHandler(kind, name, r_finish);
+}
+
+uint32_t FinishDirectCall(QVObject* object, QVHandler* handler, QVNameRef name,
+                          QVParameter* parameters, uint32_t result, uint8_t finish) {
+    return object->FinishDirectCall(handler, name, parameters, result, finish);
 }
 
 QVObject* GetOwner(QVObject* object) {
@@ -403,7 +408,8 @@ void QVObjectsRegisterCalls(void) {
                       GetStack,
                       FindChild,
                       CountChildren,
-                      DirectHandler};
+                      DirectHandler,
+                      FinishDirectCall};
     gQVDisplayObjectCalls = {GetHandle,
                              RetainHandle,
                              ReleaseHandle,

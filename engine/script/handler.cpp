@@ -139,6 +139,12 @@ bool QVRecursionEnter(void) {
     return true;
 }
 
+bool QVRecursionWouldEnter(uintptr_t reserve) {
+    if (gQVRecursionNesting == 0 || !gQVRecursionCheck) return true;
+    return gQVRecursionNesting < kDepthLimit &&
+           QVRecursionStackInUse() + reserve <= uintptr_t(gQVRecursionLimit);
+}
+
 void QVRecursionLeave(void) {
     --gQVRecursionNesting;
 }

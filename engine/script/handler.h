@@ -428,6 +428,9 @@ void QVRecursionLeave(void);
 // Whether the stack used since the outermost level is within the limit and the margin; true
 // outside levels.
 bool QVRecursionHasRoom(uint32_t margin);
+// Whether a level entered with this much more of the stack in use would be taken: the depth
+// and the limit (no margin), checked without entering.
+bool QVRecursionWouldEnter(uintptr_t reserve);
 // Evaluating an expression and running a nested block check for room with this margin above
 // the limit, so that a handler calling itself meets the limit of calls first. The limit and the
 // margin together leave room on the smallest main stack a program runs on (1 MiB).

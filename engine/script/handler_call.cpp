@@ -91,6 +91,8 @@ struct QVHandlerCallRecord {
     bool is_function;
     // Whether the parameters were evaluated and the call made.
     bool sent;
+    // Nonzero when the object ends the direct call as the path would.
+    uint8_t finish;
     alignas(QVExecContextStackScope) unsigned char recorded[sizeof(QVExecContextStackScope)];
 };
 
@@ -124,6 +126,7 @@ QVHandlerCallRecord* QVHandlerCall::Begin(QVExecContext& context, uint32_t posit
     record->returned = r_returned;
     record->statement = statement;
     record->sent = false;
+    record->finish = 0;
     if (variable_count_ > 0) {
         record->containers = reinterpret_cast<QVContainer*>(record + 1);
         for (uint16_t i = 0; i < variable_count_; ++i)
@@ -136,7 +139,8 @@ QVHandlerCallRecord* QVHandlerCall::Begin(QVExecContext& context, uint32_t posit
     QVObject* object = context.GetObject();
     if (handler_ == nullptr && (flags_ & kProvided) == 0 && object != nullptr)
         record->direct = gQVObjectCalls.direct_handler(
-            object, is_function ? kQVHandlerKindFunction : kQVHandlerKindMessage, name_);
+            object, is_function ? kQVHandlerKindFunction : kQVHandlerKindMessage, name_,
+            record->finish);
     if (record->direct == nullptr) {
         gQVExecCalls.send_message(context, handler_, parameters_, name_, line, column,
                                   (flags_ & kProvided) != 0, is_function);
@@ -147,6 +151,7 @@ QVHandlerCallRecord* QVHandlerCall::Begin(QVExecContext& context, uint32_t posit
     if (is_function) gQVExitAll = false;
     new (record->recorded) QVExecContextStackScope(context);
     record->outer_current = gQVCurrentExecContext;
+    if (record->finish & kQVDirectCallRefused) return record;
     if (void* place = gQVFrameArena.Take(sizeof(QVExecContext))) {
         auto callee =
             new (place) QVExecContext(object, record->direct->GetHandlerList(), record->direct);
@@ -161,6 +166,25 @@ QVHandlerCallRecord* QVHandlerCall::Begin(QVExecContext& context, uint32_t posit
     }
     return record;
 }
+
+namespace {
+
+// What the path does after a handler the object ran directly, with the caller's context current
+// as it is along the path.
+[[gnu::noinline]] uint32_t FinishOnPath(QVHandlerCallRecord* record, QVNameRef name,
+                                        QVParameter* parameters, uint32_t result) {
+    QVExecContext& context = *record->context;
+    QVObject* object = context.GetObject();
+    if (object == nullptr) return result;
+    QVExecContext* saved = gQVCurrentExecContext;
+    gQVCurrentExecContext = &context;
+    result = gQVObjectCalls.finish_direct_call(object, record->direct, name, parameters, result,
+                                               record->finish);
+    gQVCurrentExecContext = saved;
+    return result;
+}
+
+}  // namespace
 
 void QVHandlerCall::Finish(Record* record, uint32_t result) {
     QVExecContext& context = *record->context;
@@ -183,6 +207,7 @@ void QVHandlerCall::FinishCall(Record* record, uint32_t result) {
             record->callee->~QVExecContext();
             gQVCurrentExecContext = record->outer_current;
         }
+        if (record->finish != 0) result = FinishOnPath(record, name_, parameters_, result);
         // The status the send leaves: a function that nothing handled, or a failing call,
         // adds its line naming the handler.
         if (is_function) {

@@ -240,8 +240,13 @@ QVObject* NoChild(QVObject*, uint32_t, uint32_t, uint32_t, QVStringRef) {
     return nullptr;
 }
 
-QVHandler* NoDirectHandler(QVObject*, uint32_t, QVNameRef) {
+QVHandler* NoDirectHandler(QVObject*, uint32_t, QVNameRef, uint8_t&) {
     return nullptr;
+}
+
+uint32_t NoDirectCallFinish(QVObject*, QVHandler*, QVNameRef, QVParameter*, uint32_t result,
+                            uint8_t) {
+    return result;
 }
 
 uint32_t NoChildren(QVObject*, uint32_t, uint32_t) {
@@ -309,7 +314,8 @@ constexpr QVObjectCalls kNoObjects = {NoHandle,
                                       NoObject,
                                       NoChild,
                                       NoChildren,
-                                      NoDirectHandler};
+                                      NoDirectHandler,
+                                      NoDirectCallFinish};
 constexpr QVStackCalls kNoStacks = {
     NoStackAnswer,   NoFileName,       NoStackAnswer, NoObjectId,      NoStackAnswer,
     NoControlChange, NoControlChange,  NoCardAdded,   NoControlChange, NoControl,

@@ -66,6 +66,10 @@ struct QVExecCalls {
                                    QVExecValue& r_value);
 };
 
+// The finish bit of a direct call that the object refused before the handler ran (it reported
+// why): the call fails without running the handler, and still ends through finish_direct_call.
+constexpr uint8_t kQVDirectCallRefused = 0x80;
+
 // Filled by the object model.
 struct QVObjectCalls {
     // The object's own handle (no new reference), or none when memory runs out.
@@ -128,9 +132,15 @@ struct QVObjectCalls {
     // The controls of the kind on a card (in the layer) or inside a group (not the group).
     uint32_t (*count_children)(QVObject* container, uint32_t kind, uint32_t layer);
     // The handler of the object's own script that a handler call would run, when running it
-    // in a context of its own is all the path would do (no front script, nothing before or
-    // around it); none otherwise, and the call takes the path.
-    QVHandler* (*direct_handler)(QVObject* object, uint32_t kind, QVNameRef name);
+    // in a context of its own is all the path would do before it (no front script, nothing
+    // before or around it); none otherwise, and the call takes the path. A nonzero r_finish
+    // (left alone otherwise) asks that the call end through finish_direct_call.
+    QVHandler* (*direct_handler)(QVObject* object, uint32_t kind, QVNameRef name,
+                                 uint8_t& r_finish);
+    // What the path does after the handler a call ran directly, which ended with the result:
+    // the status the path leaves.
+    uint32_t (*finish_direct_call)(QVObject* object, QVHandler* handler, QVNameRef name,
+                                   QVParameter* parameters, uint32_t result, uint8_t finish);
 };
 
 // Filled by the stacks layer: what the object model asks of an object that is a stack.

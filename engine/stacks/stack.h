@@ -250,6 +250,11 @@ public:
     // straight to the dispatcher), or the dynamic-path card's path.
     uint32_t HandleMessage(uint32_t kind, QVNameRef name, QVParameter* parameters,
                            QVObject* passing) override;
+    uint32_t HandleAfterSelf(uint32_t kind, QVNameRef name, QVParameter* parameters,
+                             QVObject* passing, uint32_t status) override;
+    // None while the stack's window would be made for its externals, or the dynamic path
+    // leads elsewhere.
+    QVHandler* GetDirectHandler(uint32_t kind, QVNameRef name, uint8_t& r_finish) override;
 
     // The tag byte (3) and the stack record: the common record, two empty password strings and
     // the body, whose last records are the substacks.

@@ -23,25 +23,41 @@ bool TargetExists() {
     return gQVTarget.GetObject() != nullptr;
 }
 
+// A closed stack with externals makes its window first, which loads them.
+bool MakesWindowFirst(bool closed, QVStringRef externals, bool deleted, QVNameRef name) {
+    return closed && !QVStringIsEmpty(externals) && !deleted &&
+           !QVNameIsEqualToCaseless(name, gQVNameStartUp);
+}
+
+// The dynamic-path card of another stack, which takes the stack's messages, or none.
+QVObject* DynamicPathCardElsewhere(QVObject* stack) {
+    QVObject* dynamic_card = gQVDynamicPathCard != nullptr ? gQVDynamicPathCard->Get() : nullptr;
+    QVObject* dynamic_stack = dynamic_card != nullptr ? dynamic_card->GetOwner() : nullptr;
+    return gQVDynamicPathActive && dynamic_card != nullptr && dynamic_stack != stack ? dynamic_card
+                                                                                     : nullptr;
+}
+
 }  // namespace
 
 uint32_t QVStack::HandleMessage(uint32_t kind, QVNameRef name, QVParameter* parameters,
                                 QVObject* passing) {
-    // 1. A closed stack with externals makes its window first, which loads them.
-    if (open_count_ == 0 && window_ == nullptr && !QVStringIsEmpty(externals_) &&
-        (state_ & kQVStackStateDeleted) == 0 && !QVNameIsEqualToCaseless(name, gQVNameStartUp))
+    // 1.
+    if (MakesWindowFirst(open_count_ == 0 && window_ == nullptr, externals_,
+                         (state_ & kQVStackStateDeleted) != 0, name))
         CreateWindow();
     // 2. A message on the dynamic path goes to the dynamic-path card of another stack.
-    QVObject* dynamic_card = gQVDynamicPathCard != nullptr ? gQVDynamicPathCard->Get() : nullptr;
-    QVObject* dynamic_stack = dynamic_card != nullptr ? dynamic_card->GetOwner() : nullptr;
-    uint32_t status;
-    if (gQVDynamicPathActive && dynamic_card != nullptr && dynamic_stack != this) {
+    if (QVObject* dynamic_card = DynamicPathCardElsewhere(this)) {
         if (passing == nullptr) return kQVExecStatusNotHandled;
         gQVDynamicPathActive = false;
         return dynamic_card->HandleMessage(kind, name, parameters, this);
     }
     // 3.
-    status = HandleSelf(kind, name, parameters);
+    return QVStack::HandleAfterSelf(kind, name, parameters, passing,
+                                    HandleSelf(kind, name, parameters));
+}
+
+uint32_t QVStack::HandleAfterSelf(uint32_t kind, QVNameRef name, QVParameter* parameters,
+                                  QVObject* passing, uint32_t status) {
     // 4. An external that deleted the target handled the message.
     if ((status == kQVExecStatusNotHandled ||
          (status == kQVExecStatusPass && passing != nullptr)) &&
@@ -67,6 +83,14 @@ uint32_t QVStack::HandleMessage(uint32_t kind, QVNameRef name, QVParameter* para
         (gQVErrorObject == nullptr || gQVErrorObject->Get() == nullptr))
         QVObjectHandleAssign(gQVErrorObject, this);
     return status;
+}
+
+QVHandler* QVStack::GetDirectHandler(uint32_t kind, QVNameRef name, uint8_t& r_finish) {
+    if (MakesWindowFirst(open_count_ == 0 && window_ == nullptr, externals_,
+                         (state_ & kQVStackStateDeleted) != 0, name) ||
+        DynamicPathCardElsewhere(this) != nullptr)
+        return nullptr;
+    return GetOwnDirectHandler(kind, name, r_finish);
 }
 
 uint32_t QVStack::GetEffectiveTool(QVObject* object) {

@@ -10,6 +10,11 @@ zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR} "" .txt
     "quit_in_handler|runner|quitting|3"
     # An error in an open message is reported and the run goes on.
     "open_message_fails|opening_fails|after|0"
+    # Handlers of the stack, its card and a button that call themselves this deep run under the
+    # default recursion limit (less deep in the sanitizer build, whose frames are larger).
+    "deep_calls|deep_calls|deep|0|${ZQ_DEEP_CALLS}"
+    # Calls of an object's own handlers do and report what they would along the message path.
+    "direct_calls|direct_calls|cases|0"
     "parse_error|parse_error|good|2"
     "not_a_stack|not_a_stack||2"
     "missing_file|no_such_stack||2")
