@@ -78,6 +78,7 @@ struct QVHandlerCallRecord {
     QVContainer* containers;
     // The handler the object runs directly and its context, or none.
     QVHandler* direct;
+    QVObject* object;
     QVExecContext* callee;
     QVExecContext* outer_current;
     // The call, where it is made and its form, for Finish: the value a function gives, or the
@@ -146,6 +147,7 @@ QVHandlerCallRecord* QVHandlerCall::Begin(QVExecContext& context, uint32_t posit
                                   (flags_ & kProvided) != 0, is_function);
         return record;
     }
+    record->object = object;
     // What the send does around a handler the path runs: the caller's context recorded for
     // the debugger, the callee's in the frame arena and current while it runs.
     if (is_function) gQVExitAll = false;
@@ -173,13 +175,12 @@ namespace {
 // as it is along the path.
 [[gnu::noinline]] uint32_t FinishOnPath(QVHandlerCallRecord* record, QVNameRef name,
                                         QVParameter* parameters, uint32_t result) {
-    QVExecContext& context = *record->context;
-    QVObject* object = context.GetObject();
-    if (object == nullptr) return result;
+    // The object stays whole while its script is in use, even when its handler ended its
+    // references, as along the path.
     QVExecContext* saved = gQVCurrentExecContext;
-    gQVCurrentExecContext = &context;
-    result = gQVObjectCalls.finish_direct_call(object, record->direct, name, parameters, result,
-                                               record->finish);
+    gQVCurrentExecContext = record->context;
+    result = gQVObjectCalls.finish_direct_call(record->object, record->direct, name, parameters,
+                                               result, record->finish);
     gQVCurrentExecContext = saved;
     return result;
 }
