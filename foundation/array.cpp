@@ -1,14 +1,22 @@
-// Arrays over an open-addressing table of {key, value} slots sized from the value core's
-// capacity table. A key's first slot is its name's caseless hash modulo the capacity, so
-// case-sensitive and caseless searches probe the same sequence, and scripts see the keys in
-// slot order. Removed slots count toward the capacity's limit until a rehash drops them, so a
-// search always ends at an empty slot.
+// Arrays over an open-addressing table of slots sized from the value core's capacity table. A
+// key's first slot is its name's caseless hash modulo the capacity, so case-sensitive and
+// caseless searches probe the same sequence, and scripts see the keys in slot order. Removed
+// slots count toward the capacity's limit until a rehash drops them, so a search always ends
+// at an empty slot.
+//
+// A slot holds the key's hash and the number of its entry: the keys and values themselves lie
+// in an array of entries in the order they were stored, so that walks in that order (stores of
+// ascending keys, reads, teardown) touch memory in order, and a rebuild moves small slots and
+// never reads the keys. A removal leaves a hole among the entries, closed up when the entries
+// run out of room or the table is rebuilt.
 //
 // A mutable array may be indirect: it then shares the table of an immutable array (its target)
 // until its first change, when it takes the table over or copies it.
 #include "foundation/array.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 #include "foundation/error.h"
 #include "foundation/init_steps.h"
@@ -28,18 +36,29 @@ constexpr uint32_t kIndexMask = 0x3F;
 constexpr uint32_t kFlagMutable = 0x40;
 constexpr uint32_t kFlagIndirect = 0x80;
 
+// entry: 0 for an empty slot, kRemovedSlot for a removed one, else the entry's index + 1.
 struct Slot {
+    uint32_t entry;
+    uint32_t hash;
+};
+constexpr uint32_t kRemovedSlot = ~uint32_t(0);
+// Entry numbers stay below the removed mark.
+constexpr uint32_t kMostEntries = kRemovedSlot - 1;
+
+// A hole left by a removal holds no key.
+struct Entry {
     QVNameRef key;
     QVValueRef value;
 };
 
-QVValueRef const kRemoved = reinterpret_cast<QVValueRef>(~uintptr_t(0));
-
 struct ArrayRecord {
     QVValueHeader header;
     void* storage;  // Slot* of a direct array; the ArrayRecord* target of an indirect one
+    Entry* entries;
     uint32_t count;
     uint32_t removed;  // removed slots in the table of a direct array
+    uint32_t used;     // entries taken, holes included
+    uint32_t room;     // entries allocated
 };
 
 ArrayRecord* Record(QVArrayRef array) {
@@ -82,13 +101,18 @@ uint32_t Capacity(uint32_t index) {
 uint32_t Limit(uint32_t index) {
     return kQVValueCapacityTable[index][1];
 }
-
-bool IsLive(const Slot& slot) {
-    return slot.value != nullptr && slot.value != kRemoved;
+// The entries a table at the index is given: as many as its limit lets live slots in, so that
+// stores between rebuilds never grow them.
+uint32_t RoomFor(uint32_t index) {
+    return Limit(index) < kMostEntries ? Limit(index) : kMostEntries;
 }
-// The same in one test: empty and removed slots hold no key.
-bool HasKey(const Slot& slot) {
-    return slot.key != nullptr;
+
+// In one test: empty and removed slots both fail it.
+bool IsLive(Slot slot) {
+    return uint32_t(slot.entry + 1) > 1;
+}
+Entry& EntryOf(const ArrayRecord* record, Slot slot) {
+    return record->entries[slot.entry - 1];
 }
 
 bool IsArray(QVValueRef value) {
@@ -100,8 +124,9 @@ constexpr int64_t kNoSlot = -1;
 constexpr uint32_t kLookAhead = 8;
 
 struct Search {
-    bool found;
     int64_t slot;  // the key's slot, or where it would go; kNoSlot when there is none
+    uint32_t hash;
+    bool found;
 };
 
 // Multipliers that give n mod capacity without a division (exact for 32-bit n and divisors).
@@ -120,27 +145,80 @@ uint32_t FirstSlot(uint32_t hash, uint32_t index) {
 Search Find(const ArrayRecord* record, QVNameRef key, bool case_sensitive) {
     uint32_t index = IndexOf(record);
     uint32_t capacity = Capacity(index);
-    Slot* table = TableOf(record);
-    if (capacity == 0 || table == nullptr) return Search{false, kNoSlot};
-    // Caselessly a stored key matches when it shares the key's group key; a key alone in its
-    // group matches only itself, which spares looking at the stored names.
+    const Slot* table = TableOf(record);
     const QVNameRecord* name = QVNameGetRecord(key);
+    uint32_t hash = QVNameRecordHash(name);
+    if (capacity == 0 || table == nullptr) return Search{kNoSlot, hash, false};
+    // Caselessly a stored key matches when it shares the key's group key; a key alone in its
+    // group matches only itself, which spares looking at the stored names. Either way the
+    // stored key has the same caseless hash, so other hashes need no look at the entry.
     QVNameRef group =
         case_sensitive || QVNameRecordIsAlone(name) ? nullptr : QVNameRecordGroupKey(name);
-    uint32_t i = FirstSlot(QVNameRecordHash(name), index);
+    uint32_t i = FirstSlot(hash, index);
     int64_t removed = kNoSlot;
     for (uint32_t probes = 0; probes < capacity; ++probes) {
-        const Slot& slot = table[i];
-        if (slot.value == nullptr) return Search{false, i};
-        if (slot.value == kRemoved) {
+        Slot slot = table[i];
+        if (slot.entry == 0) return Search{i, hash, false};
+        if (slot.entry == kRemovedSlot) {
             if (removed == kNoSlot) removed = i;
-        } else if (slot.key == key ||
-                   (group != nullptr && QVNameRecordGroupKey(QVNameGetRecord(slot.key)) == group)) {
-            return Search{true, i};
+        } else if (slot.hash == hash) {
+            QVNameRef stored = EntryOf(record, slot).key;
+            if (stored == key ||
+                (group != nullptr && QVNameRecordGroupKey(QVNameGetRecord(stored)) == group))
+                return Search{i, hash, true};
         }
         if (++i == capacity) i = 0;
     }
-    return Search{false, removed};
+    return Search{removed, hash, false};
+}
+
+// Closes up the holes among the entries, keeping their order; each moved entry's slot is
+// found along its key's probe sequence and renumbered. The slots stay where they are.
+void CloseHoles(ArrayRecord* record) {
+    Slot* table = TableOf(record);
+    Entry* entries = record->entries;
+    uint32_t index = IndexOf(record);
+    uint32_t capacity = Capacity(index);
+    uint32_t kept = 0;
+    for (uint32_t j = 0; j < record->used; ++j) {
+        if (entries[j].key == nullptr) continue;
+        if (j != kept) {
+            uint32_t i = FirstSlot(QVNameRecordHash(QVNameGetRecord(entries[j].key)), index);
+            while (table[i].entry != j + 1)
+                if (++i == capacity) i = 0;
+            table[i].entry = kept + 1;
+            entries[kept] = entries[j];
+        }
+        kept += 1;
+    }
+    record->used = kept;
+}
+
+// Entries past the used ones are never read, so new room is left as it comes.
+bool AllocateEntries(uint32_t room, void*& r_block) {
+    if (room > SIZE_MAX / sizeof(Entry)) return QVErrorThrowOutOfMemory();
+    return QVMemoryAllocate(size_t(room) * sizeof(Entry), r_block);
+}
+
+bool ResizeEntries(ArrayRecord* record, uint32_t room) {
+    if (room > SIZE_MAX / sizeof(Entry)) return QVErrorThrowOutOfMemory();
+    void* block;
+    if (!QVMemoryReallocate(record->entries, size_t(room) * sizeof(Entry), block)) return false;
+    record->entries = static_cast<Entry*>(block);
+    record->room = room;
+    return true;
+}
+
+// Makes room for one more entry: by closing up holes, else by growing the entries.
+bool EnsureEntryRoom(ArrayRecord* record) {
+    if (record->used < record->room) return true;
+    if (record->used > record->count) {
+        CloseHoles(record);
+        if (record->used < record->room) return true;
+    }
+    if (record->room >= kMostEntries) return QVErrorThrowOutOfMemory();
+    uint64_t grown = uint64_t(record->room) + record->room / 2 + 4;
+    return ResizeEntries(record, grown < kMostEntries ? uint32_t(grown) : kMostEntries);
 }
 
 // A new table, for one more element (n = 1) or for the count (n = -1): the smallest the limits
@@ -156,91 +234,136 @@ bool Rehash(ArrayRecord* record, int32_t n) {
         if (!QVMemoryNewArrayNoCount(capacity, sizeof(Slot), block)) return false;
         table = static_cast<Slot*>(block);
     }
+    uint32_t room = capacity != 0 ? RoomFor(index) : 0;
+    if (room > record->room && !ResizeEntries(record, room)) {
+        QVMemoryDeleteArray(table);
+        return false;
+    }
     Slot* old_table = TableOf(record);
     uint32_t old_capacity = old_table != nullptr ? Capacity(IndexOf(record)) : 0;
+    if (record->used > record->count && old_table != nullptr) CloseHoles(record);
     record->storage = table;
     record->removed = 0;
     SetIndex(record, index);
-    // Each move reads its key's hash and writes a slot far from the last: asking for both a
-    // few moves ahead lets those cache misses overlap. Each live slot's first new slot is
-    // worked out once, a few slots ahead, and kept in a ring until its move.
-    auto first_slot = [&](const Slot& slot) {
-        return FirstSlot(QVNameRecordHash(QVNameGetRecord(slot.key)), index);
-    };
+    // Each move writes a slot far from the last: asking for it a few moves ahead lets those
+    // cache misses overlap. Each live slot's first new slot is worked out once, a few slots
+    // ahead, and kept in a ring until its move.
     uint32_t ahead[kLookAhead] = {};
     for (uint32_t i = 0; i < kLookAhead && i < old_capacity; ++i)
-        if (HasKey(old_table[i])) ahead[i] = first_slot(old_table[i]);
+        ahead[i] = FirstSlot(old_table[i].hash, index);
     for (uint32_t i = 0; i < old_capacity; ++i) {
-        uint32_t far = i + 2 * kLookAhead, near = i + kLookAhead;
-        // Asking for a null key's memory is harmless.
-        if (far < old_capacity) __builtin_prefetch(old_table[far].key);
+        uint32_t near = i + kLookAhead;
         uint32_t slot = ahead[i % kLookAhead];
-        if (near < old_capacity && HasKey(old_table[near])) {
-            uint32_t first = first_slot(old_table[near]);
+        if (near < old_capacity && IsLive(old_table[near])) {
+            uint32_t first = FirstSlot(old_table[near].hash, index);
             ahead[i % kLookAhead] = first;
             __builtin_prefetch(&table[first], 1);
         }
-        if (!HasKey(old_table[i])) continue;
+        if (!IsLive(old_table[i])) continue;
         // The keys are distinct and the new table holds no removed slot: the first empty slot
         // of the key's sequence is its place.
-        while (table[slot].value != nullptr)
+        while (table[slot].entry != 0)
             if (++slot == capacity) slot = 0;
         table[slot] = old_table[i];
     }
     QVMemoryDeleteArray(old_table);
+    if (room == 0) {
+        QVMemoryDeleteArray(record->entries);
+        record->entries = nullptr;
+        record->used = 0;
+        record->room = 0;
+    } else if (room < record->room) {
+        // Giving memory back is only housekeeping: the larger block serves as well.
+        QVErrorWithoutNewError([record, room] { return ResizeEntries(record, room); });
+    }
     return true;
 }
 
 // Whether a new element can go into the slot a search gave without passing the limit: a
 // removed slot is taken back, an empty one adds to the live and removed slots.
 bool HasRoomAt(const ArrayRecord* record, int64_t slot) {
-    if (TableOf(record)[slot].value == kRemoved) return true;
+    if (TableOf(record)[slot].entry == kRemovedSlot) return true;
     return uint64_t(record->count) + record->removed < Limit(IndexOf(record));
 }
 
-// Puts a new element into the slot a search gave.
-void Take(ArrayRecord* record, int64_t slot, Slot element) {
-    Slot& target = TableOf(record)[slot];
-    if (target.value == kRemoved) record->removed -= 1;
-    target = element;
+// Puts a new element into the slot a search gave, behind the last entry (EnsureEntryRoom made
+// room for it).
+void Take(ArrayRecord* record, const Search& search, QVNameRef key, QVValueRef value) {
+    Slot& target = TableOf(record)[search.slot];
+    if (target.entry == kRemovedSlot) record->removed -= 1;
+    record->entries[record->used] = Entry{key, value};
+    record->used += 1;
+    target = Slot{record->used, search.hash};
     record->count += 1;
+}
+
+// A copy of a direct array's table and entries, each live element retained.
+bool CopyTable(const ArrayRecord* source, Slot*& r_table, Entry*& r_entries) {
+    uint32_t capacity = Capacity(IndexOf(source));
+    void* table;
+    if (!QVMemoryNewArrayNoCount(capacity, sizeof(Slot), table)) return false;
+    void* entries;
+    if (!AllocateEntries(source->room, entries)) {
+        QVMemoryDeleteArray(table);
+        return false;
+    }
+    std::memcpy(table, TableOf(source), size_t(capacity) * sizeof(Slot));
+    Entry* copies = static_cast<Entry*>(entries);
+    for (uint32_t j = 0; j < source->used; ++j) {
+        copies[j] = source->entries[j];
+        if (copies[j].key == nullptr) continue;
+        QVValueRetain(copies[j].key);
+        QVValueRetain(copies[j].value);
+    }
+    r_table = static_cast<Slot*>(table);
+    r_entries = copies;
+    return true;
+}
+
+// Moves a direct array's table and entries to another record, leaving the first empty.
+void MoveTable(ArrayRecord* from, ArrayRecord* to) {
+    to->storage = from->storage;
+    to->entries = from->entries;
+    to->count = from->count;
+    to->removed = from->removed;
+    to->used = from->used;
+    to->room = from->room;
+    SetIndex(to, IndexOf(from));
+    from->storage = nullptr;
+    from->entries = nullptr;
+    from->count = 0;
+    from->removed = 0;
+    from->used = 0;
+    from->room = 0;
+    SetIndex(from, 0);
 }
 
 // Gives an indirect mutable array a table of its own: its target's, when nothing else holds
 // the target, otherwise a copy.
 bool Materialise(ArrayRecord* record) {
     ArrayRecord* target = TargetOf(record);
-    uint32_t index = IndexOf(target);
-    Slot* table = nullptr;
-    uint32_t count = target->count;
-    uint32_t removed = target->removed;
-    if (QVValueGetRetainCount(Ref(target)) == 1 && !IsInterned(target)) {
-        table = TableOf(target);
-        target->storage = nullptr;
-        target->count = 0;
-        target->removed = 0;
-        SetIndex(target, 0);
-    } else if (TableOf(target) != nullptr) {
-        uint32_t capacity = Capacity(index);
-        void* block;
-        if (!QVMemoryNewArrayNoCount(capacity, sizeof(Slot), block)) return false;
-        table = static_cast<Slot*>(block);
-        for (uint32_t i = 0; i < capacity; ++i) {
-            table[i] = TableOf(target)[i];
-            if (IsLive(table[i])) {
-                QVValueRetain(table[i].key);
-                QVValueRetain(table[i].value);
-            }
-        }
-    } else {
-        index = 0;
-        removed = 0;
-    }
-    record->storage = table;
-    record->count = count;
-    record->removed = removed;
     record->header.flags &= ~kFlagIndirect;
-    SetIndex(record, index);
+    record->storage = nullptr;
+    if (QVValueGetRetainCount(Ref(target)) == 1 && !IsInterned(target)) {
+        MoveTable(target, record);
+    } else if (TableOf(target) != nullptr) {
+        Slot* table;
+        Entry* entries;
+        if (!CopyTable(target, table, entries)) {
+            record->header.flags |= kFlagIndirect;
+            record->storage = target;
+            return false;
+        }
+        record->storage = table;
+        record->entries = entries;
+        record->count = target->count;
+        record->removed = target->removed;
+        record->used = target->used;
+        record->room = target->room;
+        SetIndex(record, IndexOf(target));
+    } else {
+        SetIndex(record, 0);
+    }
     QVValueRelease(Ref(target));
     return true;
 }
@@ -265,13 +388,12 @@ bool CreateIndirect(ArrayRecord* target, QVArrayRef& r_array) {
 // Replaces every value of a direct mutable array by its immutable copy, so that nested
 // mutable arrays become immutable too.
 bool Freeze(ArrayRecord* record) {
-    Slot* table = TableOf(record);
-    uint32_t capacity = table != nullptr ? Capacity(IndexOf(record)) : 0;
-    for (uint32_t i = 0; i < capacity; ++i) {
-        if (!IsLive(table[i])) continue;
+    Entry* entries = record->entries;
+    for (uint32_t j = 0; j < record->used; ++j) {
+        if (entries[j].key == nullptr) continue;
         QVValueRef copy;
-        if (!QVValueImmutableCopy(table[i].value, true, copy)) return false;
-        table[i].value = copy;
+        if (!QVValueImmutableCopy(entries[j].value, true, copy)) return false;
+        entries[j].value = copy;
     }
     return true;
 }
@@ -282,41 +404,41 @@ bool Detach(ArrayRecord* record, ArrayRecord*& r_target) {
     ArrayRecord* target;
     if (record->count == 0 && kQVEmptyArray != nullptr) {
         target = Record(QVValueRetain(kQVEmptyArray));
+        QVMemoryDeleteArray(record->storage);
+        QVMemoryDeleteArray(record->entries);
+        record->entries = nullptr;
+        record->count = 0;
+        record->removed = 0;
+        record->used = 0;
+        record->room = 0;
+        SetIndex(record, 0);
     } else {
         if (!CreateRecord(0, target)) return false;
-        target->storage = record->storage;
-        target->count = record->count;
-        target->removed = record->removed;
-        SetIndex(target, IndexOf(record));
-        record->storage = nullptr;
+        MoveTable(record, target);
     }
-    QVMemoryDeleteArray(record->storage);
     record->storage = target;
-    record->count = 0;
-    record->removed = 0;
-    SetIndex(record, 0);
     record->header.flags |= kFlagIndirect;
     r_target = target;
     return true;
 }
 
-// Makes the array held in a slot mutable: in place when the slot holds its only reference,
-// else by putting a mutable copy into the slot.
-bool MakeSlotArrayMutable(Slot& slot, ArrayRecord*& r_array) {
-    ArrayRecord* nested = Record(static_cast<QVArrayRef>(slot.value));
+// Makes the array held in an entry mutable: in place when the entry holds its only reference,
+// else by putting a mutable copy into the entry.
+bool MakeEntryArrayMutable(Entry& entry, ArrayRecord*& r_array) {
+    ArrayRecord* nested = Record(static_cast<QVArrayRef>(entry.value));
     if (IsMutable(nested)) {
         r_array = nested;
         return true;
     }
-    if (QVValueGetRetainCount(slot.value) == 1 && !IsInterned(nested)) {
+    if (QVValueGetRetainCount(entry.value) == 1 && !IsInterned(nested)) {
         nested->header.flags |= kFlagMutable;
         r_array = nested;
         return true;
     }
     QVArrayRef copy;
     if (!QVArrayMutableCopy(Ref(nested), copy)) return false;
-    QVValueRelease(slot.value);
-    slot.value = copy;
+    QVValueRelease(entry.value);
+    entry.value = copy;
     r_array = Record(copy);
     return true;
 }
@@ -331,21 +453,22 @@ bool StoreOnCheckedPath(ArrayRecord* record, bool case_sensitive, const QVNameRe
             if (!Rehash(record, 1)) return false;
             search = Find(record, keys[0], case_sensitive);
         }
+        if (!EnsureEntryRoom(record)) return false;
         if (count == 1) {
-            Take(record, search.slot, Slot{QVValueRetain(keys[0]), QVValueRetain(value)});
+            Take(record, search, QVValueRetain(keys[0]), QVValueRetain(value));
             return true;
         }
     } else {
-        Slot& slot = TableOf(record)[search.slot];
+        Entry& entry = EntryOf(record, TableOf(record)[search.slot]);
         if (count == 1) {
-            QVValueRef old = slot.value;
-            slot.value = QVValueRetain(value);
+            QVValueRef old = entry.value;
+            entry.value = QVValueRetain(value);
             QVValueRelease(old);
             return true;
         }
-        if (IsArray(slot.value)) {
+        if (IsArray(entry.value)) {
             ArrayRecord* nested;
-            if (!MakeSlotArrayMutable(slot, nested)) return false;
+            if (!MakeEntryArrayMutable(entry, nested)) return false;
             return StoreOnCheckedPath(nested, case_sensitive, keys + 1, count - 1, value);
         }
     }
@@ -356,13 +479,13 @@ bool StoreOnCheckedPath(ArrayRecord* record, bool case_sensitive, const QVNameRe
         QVValueRelease(Ref(nested));
         return false;
     }
-    Slot& slot = TableOf(record)[search.slot];
     if (search.found) {
-        QVValueRef old = slot.value;
-        slot.value = Ref(nested);
+        Entry& entry = EntryOf(record, TableOf(record)[search.slot]);
+        QVValueRef old = entry.value;
+        entry.value = Ref(nested);
         QVValueRelease(old);
     } else {
-        Take(record, search.slot, Slot{QVValueRetain(keys[0]), Ref(nested)});
+        Take(record, search, QVValueRetain(keys[0]), Ref(nested));
     }
     return true;
 }
@@ -383,7 +506,7 @@ bool FetchOnPath(QVArrayRef array, bool case_sensitive, const QVNameRef* keys, u
         const ArrayRecord* record = Direct(array);
         Search search = Find(record, keys[i], case_sensitive);
         if (!search.found) return false;
-        QVValueRef value = TableOf(record)[search.slot].value;
+        QVValueRef value = EntryOf(record, TableOf(record)[search.slot]).value;
         if (i + 1 == count) {
             r_value = value;
             return true;
@@ -399,14 +522,18 @@ bool RemoveOnPath(ArrayRecord* record, bool case_sensitive, const QVNameRef* key
         Search search = Find(record, keys[i], case_sensitive);
         if (!search.found) return true;
         Slot& slot = TableOf(record)[search.slot];
+        Entry& entry = EntryOf(record, slot);
         if (i + 1 < count) {
-            if (!IsArray(slot.value)) return true;
-            if (!MakeSlotArrayMutable(slot, record)) return false;
+            if (!IsArray(entry.value)) return true;
+            if (!MakeEntryArrayMutable(entry, record)) return false;
             continue;
         }
-        QVValueRelease(slot.key);
-        QVValueRelease(slot.value);
-        slot = Slot{nullptr, kRemoved};
+        QVValueRelease(entry.key);
+        QVValueRelease(entry.value);
+        entry = Entry{nullptr, nullptr};
+        // The last entry leaves no hole.
+        if (slot.entry == record->used) record->used -= 1;
+        slot.entry = kRemovedSlot;
         record->count -= 1;
         record->removed += 1;
         uint32_t index = IndexOf(record);
@@ -434,23 +561,23 @@ void Destroy(QVValueRef value) {
         QVValueRelease(Ref(TargetOf(record)));
         return;
     }
-    Slot* table = TableOf(record);
-    if (table == nullptr) return;
-    uint32_t capacity = Capacity(IndexOf(record));
-    // The keys and values lie anywhere in memory: they are asked for ahead of their release,
-    // and a key's text once the key has arrived.
-    for (uint32_t i = 0; i < capacity; ++i) {
-        if (i + 2 * kLookAhead < capacity && HasKey(table[i + 2 * kLookAhead])) {
-            __builtin_prefetch(table[i + 2 * kLookAhead].key, 1);
-            __builtin_prefetch(table[i + 2 * kLookAhead].value, 1);
+    Entry* entries = record->entries;
+    uint32_t used = record->used;
+    // The keys and values are asked for ahead of their release, and a key's text once the key
+    // has arrived.
+    for (uint32_t j = 0; j < used; ++j) {
+        if (j + 2 * kLookAhead < used && entries[j + 2 * kLookAhead].key != nullptr) {
+            __builtin_prefetch(entries[j + 2 * kLookAhead].key, 1);
+            __builtin_prefetch(entries[j + 2 * kLookAhead].value, 1);
         }
-        if (i + kLookAhead < capacity && HasKey(table[i + kLookAhead]))
-            __builtin_prefetch(QVNameGetRecord(table[i + kLookAhead].key)->text, 1);
-        if (!HasKey(table[i])) continue;
-        ReleaseElementPart(table[i].key);
-        ReleaseElementPart(table[i].value);
+        if (j + kLookAhead < used && entries[j + kLookAhead].key != nullptr)
+            __builtin_prefetch(QVNameGetRecord(entries[j + kLookAhead].key)->text, 1);
+        if (entries[j].key == nullptr) continue;
+        ReleaseElementPart(entries[j].key);
+        ReleaseElementPart(entries[j].value);
     }
-    QVMemoryDeleteArray(table);
+    QVMemoryDeleteArray(entries);
+    QVMemoryDeleteArray(record->storage);
 }
 
 // Equal when both hold the same keys (the same names) with equal values.
@@ -458,12 +585,12 @@ bool Equal(QVValueRef left, QVValueRef right) {
     const ArrayRecord* a = Direct(static_cast<QVArrayRef>(left));
     const ArrayRecord* b = Direct(static_cast<QVArrayRef>(right));
     if (a->count != b->count) return false;
-    Slot* table = TableOf(a);
-    uint32_t capacity = table != nullptr ? Capacity(IndexOf(a)) : 0;
-    for (uint32_t i = 0; i < capacity; ++i) {
-        if (!IsLive(table[i])) continue;
-        Search search = Find(b, table[i].key, true);
-        if (!search.found || !QVValueIsEqualTo(table[i].value, TableOf(b)[search.slot].value))
+    for (uint32_t j = 0; j < a->used; ++j) {
+        const Entry& entry = a->entries[j];
+        if (entry.key == nullptr) continue;
+        Search search = Find(b, entry.key, true);
+        if (!search.found ||
+            !QVValueIsEqualTo(entry.value, EntryOf(b, TableOf(b)[search.slot]).value))
             return false;
     }
     return true;
@@ -484,13 +611,14 @@ bool Describe(QVValueRef value, QVStringRef& r_description) {
     bool first = true;
     for (uint32_t i = 0; ok && i < capacity; ++i) {
         if (!IsLive(table[i])) continue;
+        const Entry& entry = EntryOf(record, table[i]);
         QVStringRef description;
-        if (!QVValueCopyDescription(table[i].value, description)) {
+        if (!QVValueCopyDescription(entry.value, description)) {
             ok = false;
             break;
         }
         ok = (first || QVStringAppendNativeChars(text, ", ", 2)) &&
-             QVStringAppend(text, QVNameGetString(table[i].key)) &&
+             QVStringAppend(text, QVNameGetString(entry.key)) &&
              QVStringAppendNativeChars(text, ": ", 2) && QVStringAppend(text, description);
         QVValueRelease(description);
         first = false;
@@ -735,8 +863,9 @@ bool QVArrayIterate(QVArrayRef array, uintptr_t& x_position, QVNameRef& r_key,
     uint32_t capacity = table != nullptr ? Capacity(IndexOf(record)) : 0;
     for (uintptr_t i = x_position; i < capacity; ++i) {
         if (!IsLive(table[i])) continue;
-        r_key = table[i].key;
-        r_value = table[i].value;
+        const Entry& entry = EntryOf(record, table[i]);
+        r_key = entry.key;
+        r_value = entry.value;
         x_position = i + 1;
         return true;
     }

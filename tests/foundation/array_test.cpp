@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cstring>
+#include <cctype>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -690,6 +692,232 @@ TEST_F(ArrayTest, ImmutableCopiesThroughTheValueCore) {
         QVArrayFetchValue(static_cast<QVArrayRef>(copy.get()), kCaseSensitive, Key("t"), stored));
     EXPECT_FALSE(QVStringIsMutable(static_cast<QVStringRef>(stored)));
     EXPECT_EQ(QVValueGetTypeInfo(array), kQVArrayTypeInfo);
+}
+
+std::vector<QVNameRef> KeyOrder(QVArrayRef array) {
+    std::vector<QVNameRef> order;
+    uintptr_t position = 0;
+    QVNameRef key;
+    QVValueRef value;
+    while (QVArrayIterate(array, position, key, value))
+        order.push_back(key);
+    return order;
+}
+
+// An array's elements as the test expects them: the slot order of the model and each key's
+// number.
+struct Expected {
+    SlotModel model;
+    std::map<QVNameRef, int32_t> values;
+
+    void Store(QVNameRef key, int32_t value) {
+        model.Store(key);
+        values[key] = value;
+    }
+    void Remove(QVNameRef key) {
+        model.Remove(key);
+        values.erase(key);
+    }
+};
+
+// The array holds what is expected, in the model's slot order; every key of the pool is found
+// exactly when it is expected.
+void ExpectElements(QVArrayRef array, const Expected& expected,
+                    const std::vector<QVNameRef>& pool) {
+    ExpectSlotOrder(array, expected.model);
+    ASSERT_EQ(QVArrayGetCount(array), expected.values.size());
+    for (QVNameRef key : pool) {
+        QVValueRef value;
+        auto wanted = expected.values.find(key);
+        bool found = QVArrayFetchValue(array, kCaseSensitive, key, value);
+        ASSERT_EQ(found, wanted != expected.values.end()) << Text(QVNameGetString(key));
+        if (found) {
+            ASSERT_EQ(QVNumberFetchAsInteger(static_cast<QVNumberRef>(value)), wanted->second);
+        }
+    }
+}
+
+// Long random histories of stores, removals, copies and round trips through immutable arrays,
+// in waves that grow and shrink the table: after every step the keys come in the order the
+// plain model of the slot table gives, and copies taken on the way keep theirs.
+TEST_F(ArrayTest, RandomHistoriesKeepTheModelsSlotOrder) {
+    struct History {
+        const char* name;
+        uint32_t seed;
+        uint32_t keys;  // the pool the steps draw from
+        uint32_t steps;
+        uint32_t wave;   // steps of mostly stores, then as many of mostly removals
+        bool text_keys;  // pairs of keys differing in case (one hash), else index names
+    };
+    const History histories[] = {
+        {"the smallest tables, removed slots taken back", 11, 4, 3000, 7, false},
+        {"keys that share hashes in pairs", 23, 160, 6000, 400, true},
+        {"churn around one size", 37, 70, 8000, 60, false},
+        {"growing and shrinking through many sizes", 41, 2500, 24000, 3000, false},
+    };
+    for (const History& history : histories) {
+        SCOPED_TRACE(history.name);
+        std::vector<QVNameRef> pool;
+        QVScopeExit release_pool([&] {
+            for (QVNameRef name : pool)
+                QVValueRelease(name);
+        });
+        for (uint32_t i = 0; i < history.keys; ++i) {
+            QVNameRef name = nullptr;
+            if (!history.text_keys) {
+                Made(QVNameCreateWithIndex(int32_t(i), name));
+            } else {
+                std::string text = "Key" + std::to_string(i / 2);
+                if (i % 2 != 0) std::transform(text.begin(), text.end(), text.begin(), ::toupper);
+                Owned<QVStringRef> string(String(text.c_str()));
+                Made(QVNameCreate(string, name));
+            }
+            pool.push_back(name);
+        }
+        struct Snapshot {
+            QVArrayRef array;
+            Expected expected;
+        };
+        std::vector<Snapshot> snapshots;
+        QVArrayRef array = Mutable();
+        QVScopeExit release_arrays([&] {
+            QVValueRelease(array);
+            for (Snapshot& snapshot : snapshots)
+                QVValueRelease(snapshot.array);
+        });
+        Expected expected;
+        std::mt19937 random(history.seed);
+        for (uint32_t step = 0; step < history.steps; ++step) {
+            SCOPED_TRACE(step);
+            QVNameRef key = pool[random() % pool.size()];
+            uint32_t roll = random() % 100;
+            bool growing = (step / history.wave) % 2 == 0;
+            if (roll < 4) {
+                // An immutable copy kept aside.
+                QVArrayRef copy;
+                ASSERT_TRUE(QVArrayCopy(array, copy));
+                snapshots.push_back(Snapshot{copy, expected});
+            } else if (roll < 7) {
+                // A mutable copy carries on; the array it came from is kept aside unchanged.
+                QVArrayRef copy;
+                ASSERT_TRUE(QVArrayMutableCopy(array, copy));
+                snapshots.push_back(Snapshot{array, expected});
+                array = copy;
+            } else if (roll < 9) {
+                // Through an immutable array and back, in place when nothing else holds it.
+                QVArrayRef frozen;
+                ASSERT_TRUE(QVArrayCopyAndRelease(array, frozen));
+                array = frozen;
+                QVArrayRef thawed;
+                ASSERT_TRUE(QVArrayMutableCopyAndRelease(array, thawed));
+                array = thawed;
+            } else if (roll < (growing ? 75u : 30u)) {
+                Owned<QVNumberRef> number(Number(int32_t(step)));
+                ASSERT_TRUE(QVArrayStoreValue(array, kCaseSensitive, key, number));
+                expected.Store(key, int32_t(step));
+            } else {
+                ASSERT_TRUE(QVArrayRemoveValue(array, kCaseSensitive, key));
+                expected.Remove(key);
+            }
+            // A copy of an empty array gives its table up for the empty array.
+            if (roll < 9 && expected.values.empty()) expected.model = SlotModel();
+            ASSERT_EQ(QVArrayGetCapacityIndex(array), expected.model.Index());
+            ExpectSlotOrder(array, expected.model);
+            if (step % 97 == 0) ExpectElements(array, expected, pool);
+            if (snapshots.size() > 4) {
+                ExpectElements(snapshots.front().array, snapshots.front().expected, pool);
+                QVValueRelease(snapshots.front().array);
+                snapshots.erase(snapshots.begin());
+            }
+        }
+        ExpectElements(array, expected, pool);
+        for (const Snapshot& snapshot : snapshots)
+            ExpectElements(snapshot.array, snapshot.expected, pool);
+    }
+}
+
+// Each allocation an operation makes fails in turn: the operation then fails with the error
+// pending and leaves the array (and any array sharing its table) as it was.
+TEST_F(ArrayTest, RunningOutOfMemoryLeavesTheArrayAsItWas) {
+    struct Case {
+        const char* name;
+        uint32_t stored;   // index keys 0 ... stored - 1
+        uint32_t removed;  // of those, every third from 0 on, this many
+        bool shared;       // an immutable copy shares the table
+        bool remove;       // the operation removes key 1, else it stores key `stored`
+    };
+    const Case cases[] = {
+        {"a store that rebuilds the table", 32, 0, false, false},
+        {"a store that takes a removed slot back", 3, 1, false, false},
+        {"a store into a table with holes", 19, 5, false, false},
+        {"a store into a shared table", 20, 2, true, false},
+        {"a removal from a shared table", 20, 2, true, true},
+        {"a removal that shrinks the table", 40, 12, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<QVNameRef> pool;
+        QVScopeExit release_pool([&] {
+            for (QVNameRef name : pool)
+                QVValueRelease(name);
+        });
+        for (uint32_t i = 0; i <= c.stored; ++i) {
+            QVNameRef name = nullptr;
+            Made(QVNameCreateWithIndex(int32_t(i), name));
+            pool.push_back(name);
+        }
+        Owned<QVNumberRef> seven(Number(7));
+        bool done = false;
+        for (uint64_t n = 1; !done && n < 64; ++n) {
+            SCOPED_TRACE(n);
+            Owned<QVArrayRef> array(Mutable());
+            Expected before;
+            for (uint32_t i = 0; i < c.stored; ++i) {
+                Owned<QVNumberRef> number(Number(int32_t(i)));
+                ASSERT_TRUE(QVArrayStoreValue(array, kCaseSensitive, pool[i], number));
+                before.Store(pool[i], int32_t(i));
+            }
+            for (uint32_t i = 0; i < c.removed; ++i) {
+                ASSERT_TRUE(QVArrayRemoveValue(array, kCaseSensitive, pool[i * 3]));
+                before.Remove(pool[i * 3]);
+            }
+            Owned<QVArrayRef> copy;
+            if (c.shared) {
+                ASSERT_TRUE(QVArrayCopy(array, copy.out()));
+                QVArrayRef thawed;
+                ASSERT_TRUE(QVArrayMutableCopy(copy, thawed));
+                QVValueRelease(array.take());
+                array.out() = thawed;
+            }
+            Expected after = before;
+            QVMemoryFailAllocation(n, false);
+            bool made;
+            if (c.remove) {
+                made = QVArrayRemoveValue(array, kCaseSensitive, pool[1]);
+                after.Remove(pool[1]);
+            } else {
+                made = QVArrayStoreValue(array, kCaseSensitive, pool[c.stored], seven);
+                after.Store(pool[c.stored], 7);
+            }
+            done = QVMemoryAllocationCount() < n;
+            QVMemoryFailAllocation(0, false);
+            if (made && c.remove && !done) {
+                // Shrinking is given up quietly: the table stays as it was, less the key.
+                std::vector<QVNameRef> order = before.model.Order();
+                order.erase(std::find(order.begin(), order.end(), pool[1]));
+                EXPECT_EQ(KeyOrder(array), order);
+                EXPECT_FALSE(QVErrorIsPending());
+            } else if (made) {
+                ExpectElements(array, after, pool);
+            } else {
+                EXPECT_TRUE(QVErrorIsPending());
+                QVErrorReset();
+                ExpectElements(array, before, pool);
+            }
+            if (c.shared) ExpectElements(copy, before, pool);
+        }
+        EXPECT_TRUE(done);
+    }
 }
 
 }  // namespace
