@@ -1,6 +1,6 @@
 #include <algorithm>
-#include <cstring>
 #include <cctype>
+#include <cstring>
 #include <map>
 #include <random>
 #include <string>
