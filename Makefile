@@ -79,6 +79,7 @@ bench: build
 	bench/digest-ratios --scriptrun build/bin/scriptrun
 	bench/instruction-counts --scriptrun build/bin/scriptrun
 	bench/recursion-depth --scriptrun build/bin/scriptrun
+	bench/recursion-depth --stackrun build/bin/stackrun
 
 format:
 	scripts/format
