@@ -78,6 +78,7 @@ struct QVHandlerCallRecord {
     QVContainer* containers;
     // The handler the object runs directly and its context, or none.
     QVHandler* direct;
+    // The object that ends the direct call, when it does (the finish bits).
     QVObject* object;
     QVExecContext* callee;
     QVExecContext* outer_current;
@@ -147,13 +148,15 @@ QVHandlerCallRecord* QVHandlerCall::Begin(QVExecContext& context, uint32_t posit
                                   (flags_ & kProvided) != 0, is_function);
         return record;
     }
-    record->object = object;
     // What the send does around a handler the path runs: the caller's context recorded for
     // the debugger, the callee's in the frame arena and current while it runs.
     if (is_function) gQVExitAll = false;
     new (record->recorded) QVExecContextStackScope(context);
     record->outer_current = gQVCurrentExecContext;
-    if (record->finish & kQVDirectCallRefused) return record;
+    if (record->finish != 0) {
+        record->object = object;
+        if ((record->finish & kQVDirectCallRefused) != 0) return record;
+    }
     if (void* place = gQVFrameArena.Take(sizeof(QVExecContext))) {
         auto callee =
             new (place) QVExecContext(object, record->direct->GetHandlerList(), record->direct);
