@@ -122,6 +122,19 @@ TEST_F(DebuggerTest, TracingSendsTraceBeforeEachStatementAndTraceDoneAtTheEnd) {
     EXPECT_EQ(gQVResultVariable->GetName(), QVNAME("QVresult"));
 }
 
+TEST_F(DebuggerTest, CallsOfTheHandlersOwnHandlersAreTracedInTurn) {
+    SetScript(go,
+              "on tap\n  inner\n  get twice(2)\nend tap\non inner\n  put 1 into x\nend "
+              "inner\nfunction twice n\n  return n * 2\nend twice\n");
+    TraceMain();
+    EXPECT_EQ(Tap(), 1u);
+    // Each call's first and end lines too; one traceDone, when the traced message ends.
+    EXPECT_EQ(Log(),
+              "trace tap 1|trace tap 2|trace inner 5|trace inner 6|trace inner 7|trace tap 3|"
+              "trace twice 8|trace twice 9|trace twice 10|trace tap 4|traceDone|");
+    EXPECT_EQ(gQVTracing, 0);
+}
+
 TEST_F(DebuggerTest, AStackThatIsNotTracedRunsUntraced) {
     SetScript(go, "on tap\n  put 1 into x\nend tap\n");
     QVObjectHandleAssign(gQVTraceStack, debugger->GetOwner());
