@@ -154,7 +154,9 @@ TEST_P(DirectCallTest, ReportsAsAlongThePath) {
     EXPECT_EQ(direct.status, path.status);
     EXPECT_EQ(direct.log, path.log);
     if (c.runaway) {
+        // Stopped before the handler ran: no line of its own follows error 2.
         EXPECT_EQ(direct.errors.rfind("2,0,0\n", 0), 0u) << direct.errors.substr(0, 200);
+        EXPECT_NE(direct.errors.compare(6, 4, "353,"), 0) << direct.errors.substr(0, 200);
         EXPECT_EQ(RunawayHead(direct.errors), RunawayHead(path.errors));
     } else {
         EXPECT_EQ(direct.errors, path.errors);
