@@ -35,6 +35,7 @@ enum Setup : uint32_t {
     kWatcher,    // the message watcher reports every message
     kBehaviour,  // the button has a behaviour with before, own and after handlers
     kVictim,     // the message goes to a button without a script, made for the run
+    kLibrary,    // a library stack with a handler of "shared"
 };
 
 struct DirectCase {
@@ -139,6 +140,11 @@ TEST_P(DirectCallTest, ReportsAsAlongThePath) {
                                  LogHandler("inner", "after", false, "after"));
         ASSERT_TRUE(direct_button_->SetBehaviorReference(2010, QVNAME("Direct")));
     }
+    if (c.setup == kLibrary) {
+        KindObject* library = Make(kQVObjectKindStack, "Lib", 0, root_.get());
+        SetScript(library, LogHandler("shared", "library"));
+        ASSERT_TRUE(QVLibraryStacksStart(library));
+    }
     gQVMessageMessages = c.setup == kWatcher;
     auto receiver = [&]() -> QVObject* {
         return c.setup == kVictim ? MakeDirect(kQVObjectKindButton, "Victim", 0, direct_card_)
@@ -196,6 +202,11 @@ INSTANTIATE_TEST_SUITE_P(
             std::string("on tap\n  shared\nend tap\n") + LogHandler("shared", "button", true),
             LogHandler("shared", "card", true), LogHandler("shared", "stack"), kPlain,
             "button card stack ", 1, false},
+        DirectCase{
+            "APassReachesALibraryStack",
+            std::string("on tap\n  shared\nend tap\n") + LogHandler("shared", "button", true),
+            LogHandler("shared", "card", true), LogHandler("shared", "stack", true), kLibrary,
+            "button card stack library ", 1, false},
         DirectCase{
             "APassToTheEndOfThePath",
             std::string("on tap\n  shared\nend tap\n") + LogHandler("shared", "button", true), "",
