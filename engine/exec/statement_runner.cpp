@@ -131,6 +131,17 @@ int32_t QVExecContext::IfCondition(QVExpression* condition, uint16_t line, uint1
     return chosen ? 1 : 0;
 }
 
+int32_t QVExecContext::IfConditionFailed(QVExpression* condition, uint16_t line, uint16_t column) {
+    // What the retry of IfCondition does after its first attempt.
+    if (QVDebuggerTakesErrors()) {
+        bool handled = ReportErrorToDebugger(line, column, kQVExecErrorIfCondition);
+        SetStatus(kQVExecStatusNormal);
+        if (handled) return IfCondition(condition, line, column);
+    }
+    Throw(kQVExecErrorIfCondition);
+    return -1;
+}
+
 namespace {
 
 // The parts of RunStatement and RunList around a statement of an if's block, out of line so

@@ -587,6 +587,10 @@ bool NonStrictTruth(QVExecContext& context, QVExecValue& x_value) {
 
 }  // namespace
 
+bool QVExecContext::TruthOfCondition(QVExecValue& x_value) {
+    return NonStrictTruth(*this, x_value);
+}
+
 bool QVExecContext::EvalExprAsBoolNonStrict(QVExpression* expression, uint32_t code,
                                             bool& r_value) {
     QVExecValue value;

@@ -475,6 +475,12 @@ public:
     [[gnu::noinline]] void RunIfBlock(QVStatement* list);
     // The condition of an if, retried with the debugger: 1 true, 0 false, -1 failed.
     [[gnu::noinline]] int32_t IfCondition(QVExpression* condition, uint16_t line, uint16_t column);
+    // IfCondition after a first evaluation of the condition failed (its value released).
+    [[gnu::noinline]] int32_t IfConditionFailed(QVExpression* condition, uint16_t line,
+                                                uint16_t column);
+    // The truth of an if's evaluated condition, which it consumes: true exactly for true and
+    // for the text "true".
+    bool TruthOfCondition(QVExecValue& x_value);
     // One pass of a loop body and the checks after it; r_stop tells the loop to end with the
     // status left in the context.
     void RunLoopBody(QVStatement* body, uint16_t line, uint16_t column, bool& r_stop);

@@ -314,12 +314,70 @@ uint32_t QVIfStatement::Parse(QVTokenizer& tokenizer) {
     }
 }
 
+// The condition of an if being evaluated, in a shared store: the statement's frame holds only
+// this record's address while a call in the condition runs.
+struct QVPendingCondition {
+    QVExecContext* context;
+    QVIfStatement* statement;
+    QVExecValue value;
+};
+
+namespace {
+
+// The conditions being evaluated, innermost last; ifs nested deeper than the store evaluate
+// their conditions in the runner's frames.
+constexpr uint32_t kPendingConditionCount = 8192;
+QVPendingCondition gPendingConditions[kPendingConditionCount];
+uint32_t gPendingConditionsInUse = 0;
+
+}  // namespace
+
 void QVIfStatement::Exec(QVExecContext& context) {
-    // ExecIf's two steps, so that the block's walk is reached by a jump and a call in the
-    // block nests through no frame of this statement.
-    int32_t chosen = context.IfCondition(condition, line, column);
-    if (chosen < 0) return;
-    context.RunIfBlock(chosen != 0 ? then_list : else_list);
+    if (gPendingConditionsInUse == kPendingConditionCount) return ExecHere(context);
+    context.SetLineAndColumn(line, column);
+    QVPendingCondition* pending = &gPendingConditions[gPendingConditionsInUse++];
+    pending->context = &context;
+    pending->statement = this;
+    pending->value = QVExecValueEmpty();
+    condition->Eval(context, pending->value);
+    // The block is reached by a jump from Choose, so a call in the block nests through no frame
+    // of this statement either.
+    Choose(pending);
+}
+
+void QVIfStatement::ExecHere(QVExecContext& context) {
+    context.ExecIf(condition, then_list, else_list, line, column);
+}
+
+namespace {
+
+// The condition failed: -1, or what the debugger's retry gives.
+[[gnu::noinline, gnu::cold]] int32_t ConditionFailed(QVExecContext& context,
+                                                     QVIfStatement* statement,
+                                                     QVExecValue& x_value) {
+    QVExecValueRelease(x_value);
+    return context.IfConditionFailed(statement->condition, statement->line, statement->column);
+}
+
+}  // namespace
+
+void QVIfStatement::Choose(QVPendingCondition* pending) {
+    QVExecContext* context = pending->context;
+    QVIfStatement* statement = pending->statement;
+    // The record is given back first: nothing below evaluates another if's condition before
+    // it is read, and the retry reads it no more.
+    --gPendingConditionsInUse;
+    bool chosen;
+    if (context->HasError()) {
+        int32_t retried = ConditionFailed(*context, statement, pending->value);
+        if (retried < 0) return;
+        chosen = retried != 0;
+    } else if (pending->value.kind == kQVExecValueKindBool) {
+        chosen = pending->value.bool_value;
+    } else {
+        chosen = context->TruthOfCondition(pending->value);
+    }
+    context->RunIfBlock(chosen ? statement->then_list : statement->else_list);
 }
 
 // ---- repeat ---------------------------------------------------------------------------------

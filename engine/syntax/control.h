@@ -27,6 +27,8 @@ enum : uint32_t {
     kQVExitToTop = 6,
 };
 
+struct QVPendingCondition;
+
 class QVIfStatement final : public QVStatement {
 public:
     ~QVIfStatement() override;
@@ -36,6 +38,12 @@ public:
     QVExpression* condition = nullptr;
     QVStatement* then_list = nullptr;
     QVStatement* else_list = nullptr;
+
+private:
+    // Exec with the condition evaluated in the runner's frames, for ifs nested past the store.
+    [[gnu::noinline]] void ExecHere(QVExecContext& context);
+    // Picks the block by the evaluated condition and runs it.
+    [[gnu::noinline]] static void Choose(QVPendingCondition* pending);
 };
 
 class QVRepeatStatement final : public QVStatement {

@@ -90,11 +90,15 @@ void SetReference(QVExecValue& r_value, QVValueRef value, uint32_t kind) {
     r_value.kind = kind;
 }
 
+[[gnu::noinline, gnu::cold]] void RecursionLimitReached(QVExecContext& context) {
+    context.Throw(kQVExecErrorRecursionLimit);
+}
+
 // Evaluating nests as deep as an expression is long: the native stack is watched as for
 // handler calls.
 bool HasRoom(QVExecContext& context) {
     if (QVRecursionHasRoomHere(kQVRecursionRunMargin)) return true;
-    context.Throw(kQVExecErrorRecursionLimit);
+    RecursionLimitReached(context);
     return false;
 }
 
@@ -112,14 +116,87 @@ bool IsLeaf(QVExpression* operand) {
 class QVRoomCheck {
 public:
     bool Has(QVExecContext& context, QVExpression* left, QVExpression* right) {
+        return Leaves(left, right) || HasRoom(context);
+    }
+    // Known to have an operand that is no leaf.
+    bool Nested() const { return state_ == kNested; }
+    // Whether both operands are leaves, which run no handler call.
+    bool Leaves(QVExpression* left, QVExpression* right) {
         if (state_ == kUnknown) state_ = IsLeaf(left) && IsLeaf(right) ? kLeaves : kNested;
-        return state_ == kLeaves || HasRoom(context);
+        return state_ == kLeaves;
     }
 
 private:
     enum : uint8_t { kUnknown, kLeaves, kNested };
     uint8_t state_ = kUnknown;
 };
+
+// The two operands of an operator whose operands may run handler calls, kept in a shared store
+// while they are evaluated: the operator's own frame then holds only this record's address, so
+// a call in an operand nests through little native stack. `due` is the operand being evaluated
+// and `into` where its value goes.
+struct QVPendingOperands {
+    QVExecContext* context;
+    QVExecValue* result;
+    QVOperatorNode* node;
+    QVExpression* due;
+    QVExecValue* into;
+    // What follows the due operand's evaluation: the record when another operand is due, else
+    // none (the record given back).
+    QVPendingOperands* (*step)(QVPendingOperands* pending);
+    QVExecValue left;
+    QVExecValue right;
+};
+
+// The records of the operators being evaluated, innermost last; operators nested deeper than
+// the store evaluate their operands in their own frames.
+constexpr uint32_t kPendingOperandsCount = 8192;
+QVPendingOperands gPendingOperands[kPendingOperandsCount];
+uint32_t gPendingOperandsInUse = 0;
+
+// Whether the store has room for one more record.
+inline bool PendingOperandsHasRoom() {
+    return gPendingOperandsInUse < kPendingOperandsCount;
+}
+
+// A record for the node's operands; none (the error thrown) when the stack has no room.
+[[gnu::always_inline]] inline QVPendingOperands* TakePendingOperands(QVExecContext& context,
+                                                                     QVOperatorNode* node,
+                                                                     QVExecValue& r_value) {
+    if (!QVRecursionHasRoomHere(kQVRecursionRunMargin)) {
+        RecursionLimitReached(context);
+        return nullptr;
+    }
+    QVPendingOperands* pending = &gPendingOperands[gPendingOperandsInUse++];
+    pending->context = &context;
+    pending->result = &r_value;
+    pending->node = node;
+    return pending;
+}
+
+// The operand is due next, into the value given, and the step after it.
+inline QVPendingOperands* Due(QVPendingOperands* pending, QVExpression* operand, QVExecValue& into,
+                              QVPendingOperands* (*step)(QVPendingOperands*)) {
+    pending->due = operand;
+    pending->into = &into;
+    pending->step = step;
+    into = QVExecValueEmpty();
+    return pending;
+}
+
+// Gives the innermost record back.
+inline void DropPendingOperands() {
+    --gPendingOperandsInUse;
+}
+
+// Evaluates the operands the record has due, one after another, each step deciding what is due
+// next; the frame keeps only the record across an operand's evaluation.
+[[gnu::noinline]] void RunPendingOperands(QVPendingOperands* pending) {
+    while (pending != nullptr) {
+        pending->due->Eval(*pending->context, *pending->into);
+        pending = pending->step(pending);
+    }
+}
 
 bool SkipWord(QVTokenizer& tokenizer, const char* word) {
     uint32_t token_class;
@@ -227,6 +304,18 @@ public:
     QVArithmeticOperatorNode(uint32_t op, const Codes& codes) : op_(op), codes_(codes) {}
 
     void Eval(QVExecContext& context, QVExecValue& r_value) override {
+        // Known nested operands are evaluated through a record while the store has room; the
+        // first evaluation finds out.
+        if (room_.Nested() && PendingOperandsHasRoom())
+            return RunPendingOperands(Start(context, r_value));
+        EvalHere(context, r_value);
+    }
+
+private:
+    // Operands that run no handler call, or any when the store is full, evaluated in this frame.
+    [[gnu::noinline]] void EvalHere(QVExecContext& context, QVExecValue& r_value) {
+        if (!room_.Leaves(left, right) && PendingOperandsHasRoom())
+            return RunPendingOperands(Start(context, r_value));
         if (!room_.Has(context, left, right)) return;
         QVExecValue a = QVExecValueEmpty(), b = QVExecValueEmpty();
         // A prefix "+" or "-" has no left operand: it counts from 0.
@@ -239,14 +328,76 @@ public:
             QVExecValueRelease(a);
             return;
         }
+        Combine(context, a, b, r_value);
+    }
+
+    // The operands of the other nodes, through a pending record: the left one first, unless it
+    // is none or a number written in the script.
+    [[gnu::noinline]] QVPendingOperands* Start(QVExecContext& context, QVExecValue& r_value) {
+        QVPendingOperands* pending = TakePendingOperands(context, this, r_value);
+        if (pending == nullptr) return nullptr;
+        if (left == nullptr) {
+            SetDouble(pending->left, 0);
+        } else if (left_number_.Get(context.GetConvertOctals(), left, pending->left.double_value)) {
+            pending->left.kind = kQVExecValueKindDouble;
+        } else {
+            return Due(pending, left, pending->left, AfterLeft);
+        }
+        return Right(pending);
+    }
+
+    // With the left operand settled: the right one is due, or the value is made.
+    static QVPendingOperands* Right(QVPendingOperands* pending) {
+        auto node = static_cast<QVArithmeticOperatorNode*>(pending->node);
+        if (!node->right_number_.Get(pending->context->GetConvertOctals(), node->right,
+                                     pending->right.double_value))
+            return Due(pending, node->right, pending->right, AfterRight);
+        pending->right.kind = kQVExecValueKindDouble;
+        return AfterRight(pending);
+    }
+
+    [[gnu::noinline]] static QVPendingOperands* AfterLeft(QVPendingOperands* pending) {
+        QVExecContext& context = *pending->context;
+        auto node = static_cast<QVArithmeticOperatorNode*>(pending->node);
+        if (!context.HasError() && context.ConvertToNumberOrArray(pending->left))
+            return Right(pending);
+        QVExecValueRelease(pending->left);
+        context.Throw(node->codes_.left);
+        DropPendingOperands();
+        return nullptr;
+    }
+
+    [[gnu::noinline]] static QVPendingOperands* AfterRight(QVPendingOperands* pending) {
+        QVExecContext& context = *pending->context;
+        auto node = static_cast<QVArithmeticOperatorNode*>(pending->node);
+        if (!context.HasError() && context.ConvertToNumberOrArray(pending->right)) {
+            node->Combine(context, pending->left, pending->right, *pending->result);
+        } else {
+            QVExecValueRelease(pending->left);
+            QVExecValueRelease(pending->right);
+            context.Throw(node->codes_.right);
+        }
+        DropPendingOperands();
+        return nullptr;
+    }
+
+    // The value of two settled operands, which it releases; two numbers need nothing released.
+    [[gnu::always_inline]] void Combine(QVExecContext& context, QVExecValue& a, QVExecValue& b,
+                                        QVExecValue& r_value) {
+        double result;
+        if (a.kind != kQVExecValueKindDouble || b.kind != kQVExecValueKindDouble)
+            CombineArrays(context, a, b, r_value);
+        else if (QVEvalArithmetic(context, op_, a.double_value, b.double_value, result))
+            SetDouble(r_value, result);
+    }
+
+    // An array with a number or an array.
+    [[gnu::noinline]] void CombineArrays(QVExecContext& context, QVExecValue& a, QVExecValue& b,
+                                         QVExecValue& r_value) {
         bool a_number = a.kind == kQVExecValueKindDouble;
         bool b_number = b.kind == kQVExecValueKindDouble;
         bool commutes = op_ == kQVArithmeticPlus || op_ == kQVArithmeticTimes;
-        if (a_number && b_number) {
-            double result;
-            if (QVEvalArithmetic(context, op_, a.double_value, b.double_value, result))
-                SetDouble(r_value, result);
-        } else if (!a_number && b_number) {
+        if (!a_number && b_number) {
             QVArrayRef result;
             if (QVEvalArrayOpNumber(context, a.arrayref_value, op_, b.double_value, result))
                 SetReference(r_value, result, kQVExecValueKindArrayRef);
@@ -266,7 +417,6 @@ public:
         QVExecValueRelease(b);
     }
 
-private:
     static bool Operand(QVExecContext& context, QVExpression* operand, uint32_t code,
                         QVNumberLiteralOperand& x_number, QVExecValue& r_value) {
         if (x_number.Get(context.GetConvertOctals(), operand, r_value.double_value)) {
@@ -582,31 +732,95 @@ public:
     typedef bool (*Routine)(QVExecContext&, QVValueRef, QVValueRef);
     QVComparisonOperator(Routine routine, uint32_t test) : routine_(routine), test_(test) {}
     void Eval(QVExecContext& context, QVExecValue& r_value) override {
-        QVAutoExecValue a, b;
-        if (!room_.Has(context, left, right) || !context.EvalExpr(left, 198, a.Out())) return;
-        // A number compared with a number written in the script needs nothing of the text.
+        // Known nested operands are evaluated through a record while the store has room; the
+        // first evaluation finds out.
+        if (room_.Nested() && PendingOperandsHasRoom())
+            return RunPendingOperands(Start(context, r_value));
+        EvalHere(context, r_value);
+    }
+
+private:
+    // Operands that run no handler call, or any when the store is full, evaluated in this frame.
+    [[gnu::noinline]] void EvalHere(QVExecContext& context, QVExecValue& r_value) {
+        if (!room_.Leaves(left, right) && PendingOperandsHasRoom())
+            return RunPendingOperands(Start(context, r_value));
+        if (!room_.Has(context, left, right)) return;
+        QVExecValue a;
+        if (!context.EvalExpr(left, 198, a)) return;
+        if (Literal(context, a, r_value)) return;
+        QVExecValue b;
+        if (!context.EvalExpr(right, 199, b)) {
+            QVExecValueRelease(a);
+            return;
+        }
+        Compare(context, a, b, r_value);
+    }
+
+    // The other nodes' operands go through a pending record, the left one first.
+    [[gnu::noinline]] QVPendingOperands* Start(QVExecContext& context, QVExecValue& r_value) {
+        QVPendingOperands* pending = TakePendingOperands(context, this, r_value);
+        if (pending == nullptr) return nullptr;
+        pending->right = QVExecValueEmpty();
+        return Due(pending, left, pending->left, AfterLeft);
+    }
+
+    static QVPendingOperands* AfterLeft(QVPendingOperands* pending) {
+        QVExecContext& context = *pending->context;
+        auto node = static_cast<QVComparisonOperator*>(pending->node);
+        if (context.HasError()) {
+            QVExecValueRelease(pending->left);
+            context.Throw(198);
+        } else if (!node->Literal(context, pending->left, *pending->result)) {
+            return Due(pending, node->right, pending->right, AfterRight);
+        }
+        DropPendingOperands();
+        return nullptr;
+    }
+
+    static QVPendingOperands* AfterRight(QVPendingOperands* pending) {
+        QVExecContext& context = *pending->context;
+        auto node = static_cast<QVComparisonOperator*>(pending->node);
+        if (context.HasError()) {
+            QVExecValueRelease(pending->left);
+            QVExecValueRelease(pending->right);
+            context.Throw(199);
+        } else {
+            node->Compare(context, pending->left, pending->right, *pending->result);
+        }
+        DropPendingOperands();
+        return nullptr;
+    }
+
+    // A number compared with a number written in the script needs nothing of the text: true
+    // when that answered (the left value released).
+    bool Literal(QVExecContext& context, QVExecValue& a, QVExecValue& r_value) {
         bool answer;
         double literal;
-        if (a.Get().kind == kQVExecValueKindDouble &&
-            right_number_.Get(context.GetConvertOctals(), right, literal) &&
-            QVEvalCompareReals(test_, a.Get().double_value, literal, answer)) {
-            SetBool(r_value, answer);
-            return;
-        }
-        if (!context.EvalExpr(right, 199, b.Out())) return;
+        if (a.kind != kQVExecValueKindDouble ||
+            !right_number_.Get(context.GetConvertOctals(), right, literal) ||
+            !QVEvalCompareReals(test_, a.double_value, literal, answer))
+            return false;
+        SetBool(r_value, answer);
+        return true;
+    }
+
+    // The answer for two evaluated operands, which it releases.
+    void Compare(QVExecContext& context, QVExecValue& a, QVExecValue& b, QVExecValue& r_value) {
+        bool answer;
         // Two numbers are compared as they are, without making values of them.
-        if (QVEvalCompareNumbers(context, test_, a.Get(), b.Get(), answer)) {
+        if (QVEvalCompareNumbers(context, test_, a, b, answer)) {
+            QVExecValueRelease(a);
+            QVExecValueRelease(b);
             SetBool(r_value, answer);
             return;
         }
-        QVExecValue left_value = a.Take(), right_value = b.Take();
         QVAutoValueRef x, y;
-        if (!context.ExecValueToValueRef(left_value, x.Out())) {
-            QVExecValueRelease(right_value);
+        if (!context.ExecValueToValueRef(a, x.Out())) {
+            QVExecValueRelease(b);
             context.Throw(198);
             return;
         }
-        if (!context.ExecValueToValueRef(right_value, y.Out())) {
+        if (!context.ExecValueToValueRef(b, y.Out())) {
             context.Throw(199);
             return;
         }
