@@ -234,6 +234,17 @@ void QVLiteralText::Exec(QVExecContext& context) {
 
 namespace {
 
+// The values that put, get and return statements are evaluating, innermost last: kept here rather
+// than in each statement's native frame, so that a call in the value nests through a smaller
+// frame. Statements nested deeper keep theirs on the native stack.
+constexpr uint32_t kValueSlotCount = 8192;
+QVExecValue gValueSlots[kValueSlotCount];
+uint32_t gValueSlotsInUse = 0;
+
+}  // namespace
+
+namespace {
+
 // A variable named alone takes the pieces of a "&" put after it onto its text, without the
 // joined string.
 class VariableAppender final : public QVConcatPiecesTaker {
@@ -272,12 +283,25 @@ void QVPut::ExecJoinAfter(QVExecContext& context) {
 }
 
 void QVPut::Exec(QVExecContext& context) {
-    if (join_after_) {
-        ExecJoinAfter(context);
-        return;
+    if (join_after_) return ExecJoinAfter(context);
+    if (gValueSlotsInUse == kValueSlotCount) return ExecOnStack(context);
+    QVExecValue& value = gValueSlots[gValueSlotsInUse++];
+    if (context.EvalExpr(value_, kQVExecErrorPutValue, value)) {
+        // Into a chunk at once, as Deliver would.
+        if (destination_ != nullptr)
+            static_cast<QVChunk*>(destination_)->PutValue(context, kind_, value, (flags_ & 1) != 0);
+        else
+            Deliver(context, value);
     }
-    QVExecValue value = QVExecValueEmpty();
-    if (!context.EvalExpr(value_, kQVExecErrorPutValue, value)) return;
+    --gValueSlotsInUse;
+}
+
+void QVPut::ExecOnStack(QVExecContext& context) {
+    QVExecValue value;
+    if (context.EvalExpr(value_, kQVExecErrorPutValue, value)) Deliver(context, value);
+}
+
+void QVPut::Deliver(QVExecContext& context, QVExecValue& value) {
     if (destination_ != nullptr) {
         // The chunk writes into the variable, or the text of the object, it names.
         static_cast<QVChunk*>(destination_)->PutValue(context, kind_, value, (flags_ & 1) != 0);
@@ -359,17 +383,6 @@ uint32_t QVGet::Parse(QVTokenizer& tokenizer) {
     SetPosition(tokenizer);
     return ParseInto(tokenizer, value_, kQVParseErrorGetValue);
 }
-
-namespace {
-
-// The values that get and return statements are evaluating, innermost last: kept here rather
-// than in each statement's native frame, so that a call in the value nests through a smaller
-// frame. Statements nested deeper keep theirs on the native stack.
-constexpr uint32_t kValueSlotCount = 8192;
-QVExecValue gValueSlots[kValueSlotCount];
-uint32_t gValueSlotsInUse = 0;
-
-}  // namespace
 
 void QVGet::Exec(QVExecContext& context) {
     if (gValueSlotsInUse == kValueSlotCount) return ExecOnStack(context);

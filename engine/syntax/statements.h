@@ -57,6 +57,11 @@ private:
     uint32_t ParseCookie(QVTokenizer& tokenizer);
     // Exec of a "&" put after a chunk: a variable named alone takes the pieces.
     void ExecJoinAfter(QVExecContext& context);
+    // Exec with the value in this frame, for statements nested past the shared store.
+    [[gnu::noinline]] void ExecOnStack(QVExecContext& context);
+    // Puts the evaluated value where the statement says, out of line, so that a call in the
+    // value nests through a small frame here.
+    [[gnu::noinline]] void Deliver(QVExecContext& context, QVExecValue& value);
 
     QVExpression* value_ = nullptr;
     // The chunk written (a QVChunk made as a destination), or none for the message box and
