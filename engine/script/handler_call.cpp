@@ -16,6 +16,25 @@
 #include "engine/script/variable.h"
 #include "foundation/string.h"
 
+namespace {
+
+// None, a literal or a variable named without keys.
+bool IsPlainOperand(QVExpression* expression) {
+    if (expression == nullptr || dynamic_cast<QVLiteral*>(expression) != nullptr) return true;
+    auto reference = dynamic_cast<QVVariableReference*>(expression);
+    return reference != nullptr && reference->GetKeyCount() == 0;
+}
+
+// Whether evaluating the expression surely runs no handler: a plain operand, or an operator (a
+// node binding looser than an operand) over plain operands.
+bool RunsNoCall(QVExpression* expression) {
+    return IsPlainOperand(expression) ||
+           (expression->rank < 14 && IsPlainOperand(expression->left) &&
+            IsPlainOperand(expression->right));
+}
+
+}  // namespace
+
 void QVHandlerCall::MarkHookCommand() {
     if (gQVObjectCalls.command_hook_handles(name_)) flags_ |= kHookCommand;
 }
@@ -30,6 +49,12 @@ QVHandlerCall::~QVHandlerCall() {
 void QVHandlerCall::Prepare() {
     uint32_t count = QVParameterListCountVariables(parameters_);
     variable_count_ = count > UINT16_MAX ? UINT16_MAX : uint16_t(count);
+    count = 0;
+    for (QVParameter* p = parameters_; p != nullptr; p = p->next) {
+        ++count;
+        if (!RunsNoCall(p->GetExpression())) flags_ |= kArgumentsMayCall;
+    }
+    parameter_count_ = count > UINT16_MAX ? UINT16_MAX : uint16_t(count);
     // A name a provider answers is never taken for a private handler.
     if (gQVExecCalls.provider_answers(name_)) flags_ |= kLookedUp | kProvided;
 }
@@ -95,7 +120,24 @@ struct QVHandlerCallRecord {
     bool sent;
     // Nonzero when the object ends the direct call as the path would.
     uint8_t finish;
+    // Whether evaluating a parameter failed.
+    bool failed;
+    // Where the parameters stand while they are evaluated: the one due next, its index, the
+    // containers bound so far and the expression being evaluated (none once all are ready).
+    uint16_t index;
+    uint16_t bound;
+    QVParameter* parameter;
+    QVExpression* due;
+    // What each parameter is given, until the call is made: a parameter node takes its value
+    // only then, since a call made while the others are evaluated may run this call again.
+    QVHandlerCallArgument* arguments;
     alignas(QVExecContextStackScope) unsigned char recorded[sizeof(QVExecContextStackScope)];
+};
+
+// A parameter's value or the container it is bound to.
+struct QVHandlerCallArgument {
+    QVExecValue value;
+    QVContainer* container;
 };
 
 QVHandlerCallRecord* QVHandlerCall::Begin(QVExecContext& context, uint32_t position,
@@ -110,7 +152,8 @@ QVHandlerCallRecord* QVHandlerCall::Begin(QVExecContext& context, uint32_t posit
     }
     QVFrameArena::Mark mark = gQVFrameArena.GetMark();
     void* block =
-        gQVFrameArena.Take(sizeof(Record) + size_t(variable_count_) * sizeof(QVContainer));
+        gQVFrameArena.Take(sizeof(Record) + size_t(variable_count_) * sizeof(QVContainer) +
+                           size_t(parameter_count_) * sizeof(QVHandlerCallArgument));
     if (block == nullptr) {
         context.Throw(kQVExecErrorNoMemory);
         return nullptr;
@@ -129,14 +172,105 @@ QVHandlerCallRecord* QVHandlerCall::Begin(QVExecContext& context, uint32_t posit
     record->statement = statement;
     record->sent = false;
     record->finish = 0;
+    record->due = nullptr;
+    auto containers = reinterpret_cast<QVContainer*>(record + 1);
     if (variable_count_ > 0) {
-        record->containers = reinterpret_cast<QVContainer*>(record + 1);
+        record->containers = containers;
         for (uint16_t i = 0; i < variable_count_; ++i)
             new (&record->containers[i]) QVContainer;
     }
-    if (!gQVExecCalls.evaluate_parameters(context, parameters_, record->containers, line, column,
-                                          is_function))
+    // Parameters that run no handler are evaluated straight into the parameters.
+    if ((flags_ & kArgumentsMayCall) == 0) {
+        if (gQVExecCalls.evaluate_parameters(context, parameters_, record->containers, line, column,
+                                             is_function))
+            MakeCall(record);
         return record;
+    }
+    record->failed = false;
+    record->index = 0;
+    record->bound = 0;
+    record->parameter = parameters_;
+    record->arguments = reinterpret_cast<QVHandlerCallArgument*>(containers + variable_count_);
+    for (uint16_t i = 0; i < parameter_count_; ++i)
+        record->arguments[i] = QVHandlerCallArgument{QVExecValueEmpty(), nullptr};
+    NextArgument(record);
+    return record;
+}
+
+void QVHandlerCall::NextArgument(Record* record) {
+    QVExecContext& context = *record->context;
+    for (; record->parameter != nullptr; record->parameter = record->parameter->next) {
+        QVHandlerCallArgument& argument = record->arguments[record->index];
+        QVExpression* expression = record->parameter->GetExpression();
+        if (expression == nullptr) {
+            argument.value.stringref_value =
+                static_cast<QVStringRef>(QVValueRetain(kQVEmptyString));
+            argument.value.kind = kQVExecValueKindStringRef;
+            ++record->index;
+            continue;
+        }
+        // A parameter rooted in a variable is bound to its container, which the handler may
+        // change when it takes the parameter by reference.
+        if (expression->GetRootVariable() != nullptr && record->containers != nullptr) {
+            QVContainer& container = record->containers[record->bound];
+            if (expression->EvalContainer(context, container)) {
+                argument.container = &container;
+                ++record->bound;
+                ++record->index;
+                continue;
+            }
+            if (context.HasError()) {
+                context.Throw(record->is_function ? kQVExecErrorFunctionParameter
+                                                  : kQVExecErrorMessageParameter);
+                return ArgumentsFailed(record);
+            }
+        }
+        record->due = expression;
+        return;
+    }
+    record->due = nullptr;
+    record->call->SendArguments(record);
+}
+
+void QVHandlerCall::ArgumentEvaluated(Record* record) {
+    QVExecContext& context = *record->context;
+    if (context.HasError()) {
+        context.EvalExprFailed(
+            record->is_function ? kQVExecErrorFunctionParameter : kQVExecErrorMessageParameter,
+            record->arguments[record->index].value);
+        return ArgumentsFailed(record);
+    }
+    ++record->index;
+    record->parameter = record->parameter->next;
+    NextArgument(record);
+}
+
+void QVHandlerCall::ArgumentsFailed(Record* record) {
+    for (uint16_t i = 0; i < record->index; ++i)
+        QVExecValueRelease(record->arguments[i].value);
+    record->failed = true;
+    record->due = nullptr;
+}
+
+void QVHandlerCall::SendArguments(Record* record) {
+    // The parameters take what they were given.
+    QVHandlerCallArgument* argument = record->arguments;
+    for (QVParameter* p = parameters_; p != nullptr; p = p->next, ++argument) {
+        p->Clear();
+        if (argument->container != nullptr)
+            p->SetContainer(argument->container);
+        else
+            p->SetExecValue(argument->value);
+    }
+    MakeCall(record);
+}
+
+// Inlined into Begin and SendArguments.
+[[gnu::always_inline]] inline void QVHandlerCall::MakeCall(Record* record) {
+    QVExecContext& context = *record->context;
+    uint16_t line = record->line;
+    uint16_t column = record->column;
+    bool is_function = record->is_function;
     record->sent = true;
     QVObject* object = context.GetObject();
     if (handler_ == nullptr && (flags_ & kProvided) == 0 && object != nullptr)
@@ -146,7 +280,7 @@ QVHandlerCallRecord* QVHandlerCall::Begin(QVExecContext& context, uint32_t posit
     if (record->direct == nullptr) {
         gQVExecCalls.send_message(context, handler_, parameters_, name_, line, column,
                                   (flags_ & kProvided) != 0, is_function);
-        return record;
+        return;
     }
     // What the send does around a handler the path runs: the caller's context recorded for
     // the debugger, the callee's in the frame arena and current while it runs.
@@ -155,7 +289,7 @@ QVHandlerCallRecord* QVHandlerCall::Begin(QVExecContext& context, uint32_t posit
     record->outer_current = gQVCurrentExecContext;
     if (record->finish != 0) {
         record->object = object;
-        if ((record->finish & kQVDirectCallRefused) != 0) return record;
+        if ((record->finish & kQVDirectCallRefused) != 0) return;
     }
     if (void* place = gQVFrameArena.Take(sizeof(QVExecContext))) {
         auto callee =
@@ -169,7 +303,6 @@ QVHandlerCallRecord* QVHandlerCall::Begin(QVExecContext& context, uint32_t posit
             QVErrorThrowOutOfMemory();
         }
     }
-    return record;
 }
 
 namespace {
@@ -251,8 +384,14 @@ void QVHandlerCall::FinishCall(Record* record, uint32_t result) {
                                                       QVHandlerCallStatement* statement) {
     Record* record = Begin(context, line | uint32_t(column) << 16, r_returned, statement);
     if (record == nullptr) return;
+    // The parameters are evaluated here, so that a call in one nests through a frame that
+    // holds only the record.
+    while (record->due != nullptr) {
+        record->due->Eval(*record->context, record->arguments[record->index].value);
+        ArgumentEvaluated(record);
+    }
     if (record->callee == nullptr) return Finish(record, kQVExecStatusError);
-    record->direct->ExecCall(*record->callee, parameters_, record);
+    record->direct->ExecCall(*record->callee, record->call->parameters_, record);
 }
 
 // ---- The statement form ---------------------------------------------------------------------

@@ -14,6 +14,7 @@ class QVParameter;
 class QVHandlerCallStatement;
 // What a call keeps while the handler it runs directly runs, in the frame arena.
 struct QVHandlerCallRecord;
+struct QVHandlerCallArgument;
 
 // Parse and execution errors of calls.
 enum : uint32_t {
@@ -54,11 +55,23 @@ public:
 
 private:
     using Record = QVHandlerCallRecord;
-    // Finds the handler (once), evaluates the parameters and either sends the call along the
-    // path or makes the context of the handler the object runs directly: none when memory ran
-    // out (the error thrown). The position is the line, and the column in the upper half.
+    // Finds the handler (once) and makes the record of the call: none when memory ran out (the
+    // error thrown). Parameters that run no handler are evaluated and the call made at once;
+    // otherwise the first parameter that needs evaluating is due in the record, for Run to
+    // evaluate. The position is the line, and the column in the upper half.
     [[gnu::noinline]] Record* Begin(QVExecContext& context, uint32_t position,
                                     QVExecValue* r_returned, QVHandlerCallStatement* statement);
+    // Binds the parameters up to the next one to evaluate, which becomes due; after the last,
+    // makes the call.
+    [[gnu::noinline]] static void NextArgument(Record* record);
+    // After the due parameter was evaluated: the next one, or the failure.
+    [[gnu::noinline]] static void ArgumentEvaluated(Record* record);
+    static void ArgumentsFailed(Record* record);
+    // Gives the parameters what they were given, then makes the call.
+    [[gnu::noinline]] void SendArguments(Record* record);
+    // Sends the call along the path, or makes the context of the handler the object runs
+    // directly.
+    void MakeCall(Record* record);
     // Settles the status of a direct call, lets a built-in command set take a call no handler
     // took, and releases what the call kept.
     void FinishCall(Record* record, uint32_t result);
@@ -67,12 +80,15 @@ private:
         kLookedUp = 1,
         kProvided = 2,
         kHookCommand = 4,
+        // A parameter may run a handler: the parameters are evaluated one by one from Run.
+        kArgumentsMayCall = 8,
     };
 
     QVNameRef name_;
     QVParameter* parameters_ = nullptr;
     QVHandler* handler_ = nullptr;
     uint16_t variable_count_ = 0;
+    uint16_t parameter_count_ = 0;
     uint8_t flags_ = 0;
 };
 
