@@ -478,8 +478,10 @@ uint32_t QVObject::RunHandler(QVHandler* handler, QVParameter* parameters, bool 
 namespace {
 
 // The native-stack guard, checked before a handler of the path runs: error 2 names the object.
+// It leaves the reserve a direct call leaves, so that, as there, the handler's own check a little
+// deeper never stops the call, however large the frames between the two.
 bool HasRecursionRoom(QVObject* object) {
-    if (!gQVRecursionCheck || QVRecursionHasRoom(0)) return true;
+    if (!gQVRecursionCheck || QVRecursionWouldEnter(kDirectCallStackReserve)) return true;
     gQVExecErrors->Add(kQVExecErrorRecursionLimit, 0, 0);
     QVObjectHandleAssign(gQVErrorObject, object);
     return false;
