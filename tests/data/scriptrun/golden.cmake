@@ -41,6 +41,10 @@ set(ZQ_SCRIPTRUN_CASES
     "recursion|recursion|forever|1|1"
     "recursion_raised_limit|recursion|raisedLimit|1"
     "recursion_function|recursion|runawayFunction|1"
+    # Calls without end inside expressions, conditions, parameters and puts stop with error 2.
+    "recursion_in_expressions|recursion|runawayForms|0"
+    # A parameter that makes the same call again leaves the outer run's parameters as they were.
+    "call_parameters|call_parameters|nested|0"
     # Calls nested this deep run under the default recursion limit (the sanitizer's frames are
     # larger, so its build goes less deep).
     "deep_calls|deep_calls|deep|0|${ZQ_DEEP_CALLS}"
