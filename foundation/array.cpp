@@ -24,6 +24,7 @@
 #include "foundation/name_private.h"
 #include "foundation/proper_list.h"
 #include "foundation/string.h"
+#include "foundation/system/system.h"
 #include "foundation/value_private.h"
 
 extern "C" {
@@ -122,6 +123,9 @@ bool IsArray(QVValueRef value) {
 constexpr int64_t kNoSlot = -1;
 // How many slots ahead walks over a whole table ask for the memory they will touch.
 constexpr uint32_t kLookAhead = 8;
+// A rebuild reads the old slots in order, so it can ask further ahead for the new slots it
+// writes at random.
+constexpr uint32_t kRehashAhead = 32;
 
 struct Search {
     int64_t slot;  // the key's slot, or where it would go; kNoSlot when there is none
@@ -194,16 +198,42 @@ void CloseHoles(ArrayRecord* record) {
     record->used = kept;
 }
 
+// Blocks from this size on are asked to have huge pages before they are first touched: a table
+// that large is read at random, and without them nearly every search misses the processor's
+// address translations.
+constexpr size_t kHugeBlock = size_t(2) << 20;
+
+// A table of empty slots.
+bool AllocateTable(uint32_t capacity, Slot*& r_table) {
+    if (capacity > SIZE_MAX / sizeof(Slot)) return QVErrorThrowOutOfMemory();
+    size_t size = size_t(capacity) * sizeof(Slot);
+    void* block;
+    if (size < kHugeBlock) {
+        if (!QVMemoryNew(size, block)) return false;
+    } else {
+        if (!QVMemoryAllocate(size, block)) return false;
+        QVSMemoryAdviseHugePages(block, size);
+        std::memset(block, 0, size);
+    }
+    r_table = static_cast<Slot*>(block);
+    return true;
+}
+
 // Entries past the used ones are never read, so new room is left as it comes.
 bool AllocateEntries(uint32_t room, void*& r_block) {
     if (room > SIZE_MAX / sizeof(Entry)) return QVErrorThrowOutOfMemory();
-    return QVMemoryAllocate(size_t(room) * sizeof(Entry), r_block);
+    size_t size = size_t(room) * sizeof(Entry);
+    if (!QVMemoryAllocate(size, r_block)) return false;
+    if (size >= kHugeBlock) QVSMemoryAdviseHugePages(r_block, size);
+    return true;
 }
 
 bool ResizeEntries(ArrayRecord* record, uint32_t room) {
     if (room > SIZE_MAX / sizeof(Entry)) return QVErrorThrowOutOfMemory();
+    size_t size = size_t(room) * sizeof(Entry);
     void* block;
-    if (!QVMemoryReallocate(record->entries, size_t(room) * sizeof(Entry), block)) return false;
+    if (!QVMemoryReallocate(record->entries, size, block)) return false;
+    if (size >= kHugeBlock && room > record->room) QVSMemoryAdviseHugePages(block, size);
     record->entries = static_cast<Entry*>(block);
     record->room = room;
     return true;
@@ -229,11 +259,7 @@ bool Rehash(ArrayRecord* record, int32_t n) {
                            : QVValueCapacityIndexFor(record->count);
     uint32_t capacity = Capacity(index);
     Slot* table = nullptr;
-    if (capacity != 0) {
-        void* block;
-        if (!QVMemoryNewArrayNoCount(capacity, sizeof(Slot), block)) return false;
-        table = static_cast<Slot*>(block);
-    }
+    if (capacity != 0 && !AllocateTable(capacity, table)) return false;
     uint32_t room = capacity != 0 ? RoomFor(index) : 0;
     if (room > record->room && !ResizeEntries(record, room)) {
         QVMemoryDeleteArray(table);
@@ -248,15 +274,15 @@ bool Rehash(ArrayRecord* record, int32_t n) {
     // Each move writes a slot far from the last: asking for it a few moves ahead lets those
     // cache misses overlap. Each live slot's first new slot is worked out once, a few slots
     // ahead, and kept in a ring until its move.
-    uint32_t ahead[kLookAhead] = {};
-    for (uint32_t i = 0; i < kLookAhead && i < old_capacity; ++i)
+    uint32_t ahead[kRehashAhead] = {};
+    for (uint32_t i = 0; i < kRehashAhead && i < old_capacity; ++i)
         ahead[i] = FirstSlot(old_table[i].hash, index);
     for (uint32_t i = 0; i < old_capacity; ++i) {
-        uint32_t near = i + kLookAhead;
-        uint32_t slot = ahead[i % kLookAhead];
+        uint32_t near = i + kRehashAhead;
+        uint32_t slot = ahead[i % kRehashAhead];
         if (near < old_capacity && IsLive(old_table[near])) {
             uint32_t first = FirstSlot(old_table[near].hash, index);
-            ahead[i % kLookAhead] = first;
+            ahead[i % kRehashAhead] = first;
             __builtin_prefetch(&table[first], 1);
         }
         if (!IsLive(old_table[i])) continue;
@@ -300,8 +326,10 @@ void Take(ArrayRecord* record, const Search& search, QVNameRef key, QVValueRef v
 // A copy of a direct array's table and entries, each live element retained.
 bool CopyTable(const ArrayRecord* source, Slot*& r_table, Entry*& r_entries) {
     uint32_t capacity = Capacity(IndexOf(source));
+    size_t size = size_t(capacity) * sizeof(Slot);
     void* table;
-    if (!QVMemoryNewArrayNoCount(capacity, sizeof(Slot), table)) return false;
+    if (!QVMemoryAllocate(size, table)) return false;
+    if (size >= kHugeBlock) QVSMemoryAdviseHugePages(table, size);
     void* entries;
     if (!AllocateEntries(source->room, entries)) {
         QVMemoryDeleteArray(table);

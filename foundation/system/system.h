@@ -152,4 +152,11 @@ bool QVSInfoGetArchitecture(QVStringRef& r_name);
 // as its limit allows it to grow); false when the system does not say.
 bool QVSThreadStackBounds(uintptr_t& r_low, uintptr_t& r_high);
 
+// ---- Memory ---------------------------------------------------------------------------------
+
+// Asks the system to back the whole 2 MiB pages inside a large block with huge pages, where it
+// has them: fewer page faults and address-translation misses for tables walked at random. The
+// block stays ordinary memory either way.
+void QVSMemoryAdviseHugePages(void* block, size_t size);
+
 }  // extern "C"
