@@ -77,7 +77,12 @@ void BM_ArrayStoreFetchByIndex(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_ArrayStoreFetchByIndex)->Arg(100)->Arg(10000);
+// 10^6 elements: tables far larger than the caches, walked at random.
+BENCHMARK(BM_ArrayStoreFetchByIndex)
+    ->Arg(100)
+    ->Arg(10000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_ArrayCaselessFetch(benchmark::State& state) {
     Foundation foundation;

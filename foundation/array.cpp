@@ -203,74 +203,55 @@ void CloseHoles(ArrayRecord* record) {
 // address translations.
 constexpr size_t kHugeBlock = size_t(2) << 20;
 
-// A table of empty slots.
-bool AllocateTable(uint32_t capacity, Slot*& r_table) {
-    if (capacity > SIZE_MAX / sizeof(Slot)) return QVErrorThrowOutOfMemory();
-    size_t size = size_t(capacity) * sizeof(Slot);
+// One block holds a table's slots, all empty, and behind them room for its entries, which are
+// left as they come: entries past the used ones are never read.
+bool AllocateTable(uint32_t index, Slot*& r_table, Entry*& r_entries) {
+    size_t slots = size_t(Capacity(index)) * sizeof(Slot);
+    size_t entries = size_t(RoomFor(index)) * sizeof(Entry);
+    if (Capacity(index) > SIZE_MAX / sizeof(Slot) || RoomFor(index) > SIZE_MAX / sizeof(Entry) ||
+        slots > SIZE_MAX - entries)
+        return QVErrorThrowOutOfMemory();
     void* block;
-    if (size < kHugeBlock) {
-        if (!QVMemoryNew(size, block)) return false;
-    } else {
-        if (!QVMemoryAllocate(size, block)) return false;
-        QVSMemoryAdviseHugePages(block, size);
-        std::memset(block, 0, size);
-    }
+    if (!QVMemoryAllocate(slots + entries, block)) return false;
+    if (slots + entries >= kHugeBlock) QVSMemoryAdviseHugePages(block, slots + entries);
+    std::memset(block, 0, slots);
     r_table = static_cast<Slot*>(block);
+    r_entries = reinterpret_cast<Entry*>(static_cast<char*>(block) + slots);
     return true;
 }
 
-// Entries past the used ones are never read, so new room is left as it comes.
-bool AllocateEntries(uint32_t room, void*& r_block) {
-    if (room > SIZE_MAX / sizeof(Entry)) return QVErrorThrowOutOfMemory();
-    size_t size = size_t(room) * sizeof(Entry);
-    if (!QVMemoryAllocate(size, r_block)) return false;
-    if (size >= kHugeBlock) QVSMemoryAdviseHugePages(r_block, size);
-    return true;
-}
-
-bool ResizeEntries(ArrayRecord* record, uint32_t room) {
-    if (room > SIZE_MAX / sizeof(Entry)) return QVErrorThrowOutOfMemory();
-    size_t size = size_t(room) * sizeof(Entry);
-    void* block;
-    if (!QVMemoryReallocate(record->entries, size, block)) return false;
-    if (size >= kHugeBlock && room > record->room) QVSMemoryAdviseHugePages(block, size);
-    record->entries = static_cast<Entry*>(block);
-    record->room = room;
-    return true;
-}
-
-// Makes room for one more entry: by closing up holes, else by growing the entries.
+// Makes room for one more entry by closing up holes. The room is the limit of live and removed
+// slots, so only a store that takes a removed slot back can find it full, and then holes are
+// left.
 bool EnsureEntryRoom(ArrayRecord* record) {
     if (record->used < record->room) return true;
-    if (record->used > record->count) {
-        CloseHoles(record);
-        if (record->used < record->room) return true;
-    }
-    if (record->room >= kMostEntries) return QVErrorThrowOutOfMemory();
-    uint64_t grown = uint64_t(record->room) + record->room / 2 + 4;
-    return ResizeEntries(record, grown < kMostEntries ? uint32_t(grown) : kMostEntries);
+    if (record->used > record->count) CloseHoles(record);
+    return record->used < record->room || QVErrorThrowOutOfMemory();
 }
 
 // A new table, for one more element (n = 1) or for the count (n = -1): the smallest the limits
 // allow, and when growing, at least the capacity the value core's rebuild rule keeps. The live
-// slots move into it as case-sensitive searches place them; removed slots are dropped.
+// slots move into it as case-sensitive searches place them; removed slots are dropped, and the
+// entries move over in order without their holes.
 bool Rehash(ArrayRecord* record, int32_t n) {
     uint32_t index = n > 0 ? QVValueGrownCapacityIndex(IndexOf(record), record->count)
                            : QVValueCapacityIndexFor(record->count);
     uint32_t capacity = Capacity(index);
     Slot* table = nullptr;
-    if (capacity != 0 && !AllocateTable(capacity, table)) return false;
-    uint32_t room = capacity != 0 ? RoomFor(index) : 0;
-    if (room > record->room && !ResizeEntries(record, room)) {
-        QVMemoryDeleteArray(table);
-        return false;
-    }
+    Entry* entries = nullptr;
+    if (capacity != 0 && !AllocateTable(index, table, entries)) return false;
     Slot* old_table = TableOf(record);
     uint32_t old_capacity = old_table != nullptr ? Capacity(IndexOf(record)) : 0;
-    if (record->used > record->count && old_table != nullptr) CloseHoles(record);
-    record->storage = table;
-    record->removed = 0;
-    SetIndex(record, index);
+    Entry* old_entries = record->entries;
+    // With holes, each old entry keeps its new number in its value, for its slot to pick up.
+    bool renumber = record->used > record->count;
+    uint32_t kept = 0;
+    for (uint32_t j = 0; j < record->used; ++j) {
+        if (old_entries[j].key == nullptr) continue;
+        entries[kept] = old_entries[j];
+        kept += 1;
+        if (renumber) old_entries[j].value = reinterpret_cast<QVValueRef>(uintptr_t(kept));
+    }
     // Each move writes a slot far from the last: asking for it a few moves ahead lets those
     // cache misses overlap. Each live slot's first new slot is worked out once, a few slots
     // ahead, and kept in a ring until its move.
@@ -290,18 +271,18 @@ bool Rehash(ArrayRecord* record, int32_t n) {
         // of the key's sequence is its place.
         while (table[slot].entry != 0)
             if (++slot == capacity) slot = 0;
-        table[slot] = old_table[i];
+        Slot moved = old_table[i];
+        if (renumber)
+            moved.entry = uint32_t(reinterpret_cast<uintptr_t>(old_entries[moved.entry - 1].value));
+        table[slot] = moved;
     }
     QVMemoryDeleteArray(old_table);
-    if (room == 0) {
-        QVMemoryDeleteArray(record->entries);
-        record->entries = nullptr;
-        record->used = 0;
-        record->room = 0;
-    } else if (room < record->room) {
-        // Giving memory back is only housekeeping: the larger block serves as well.
-        QVErrorWithoutNewError([record, room] { return ResizeEntries(record, room); });
-    }
+    record->storage = table;
+    record->entries = entries;
+    record->removed = 0;
+    record->used = kept;
+    record->room = capacity != 0 ? RoomFor(index) : 0;
+    SetIndex(record, index);
     return true;
 }
 
@@ -314,7 +295,8 @@ bool HasRoomAt(const ArrayRecord* record, int64_t slot) {
 
 // Puts a new element into the slot a search gave, behind the last entry (EnsureEntryRoom made
 // room for it).
-void Take(ArrayRecord* record, const Search& search, QVNameRef key, QVValueRef value) {
+inline __attribute__((always_inline)) void Take(ArrayRecord* record, const Search& search,
+                                                QVNameRef key, QVValueRef value) {
     Slot& target = TableOf(record)[search.slot];
     if (target.entry == kRemovedSlot) record->removed -= 1;
     record->entries[record->used] = Entry{key, value};
@@ -325,26 +307,17 @@ void Take(ArrayRecord* record, const Search& search, QVNameRef key, QVValueRef v
 
 // A copy of a direct array's table and entries, each live element retained.
 bool CopyTable(const ArrayRecord* source, Slot*& r_table, Entry*& r_entries) {
-    uint32_t capacity = Capacity(IndexOf(source));
-    size_t size = size_t(capacity) * sizeof(Slot);
-    void* table;
-    if (!QVMemoryAllocate(size, table)) return false;
-    if (size >= kHugeBlock) QVSMemoryAdviseHugePages(table, size);
-    void* entries;
-    if (!AllocateEntries(source->room, entries)) {
-        QVMemoryDeleteArray(table);
-        return false;
-    }
-    std::memcpy(table, TableOf(source), size_t(capacity) * sizeof(Slot));
-    Entry* copies = static_cast<Entry*>(entries);
+    uint32_t index = IndexOf(source);
+    if (!AllocateTable(index, r_table, r_entries)) return false;
+    std::memcpy(static_cast<void*>(r_table), TableOf(source),
+                size_t(Capacity(index)) * sizeof(Slot));
     for (uint32_t j = 0; j < source->used; ++j) {
-        copies[j] = source->entries[j];
-        if (copies[j].key == nullptr) continue;
-        QVValueRetain(copies[j].key);
-        QVValueRetain(copies[j].value);
+        Entry entry = source->entries[j];
+        r_entries[j] = entry;
+        if (entry.key == nullptr) continue;
+        QVValueRetain(entry.key);
+        QVValueRetain(entry.value);
     }
-    r_table = static_cast<Slot*>(table);
-    r_entries = copies;
     return true;
 }
 
@@ -433,7 +406,6 @@ bool Detach(ArrayRecord* record, ArrayRecord*& r_target) {
     if (record->count == 0 && kQVEmptyArray != nullptr) {
         target = Record(QVValueRetain(kQVEmptyArray));
         QVMemoryDeleteArray(record->storage);
-        QVMemoryDeleteArray(record->entries);
         record->entries = nullptr;
         record->count = 0;
         record->removed = 0;
@@ -604,7 +576,6 @@ void Destroy(QVValueRef value) {
         ReleaseElementPart(entries[j].key);
         ReleaseElementPart(entries[j].value);
     }
-    QVMemoryDeleteArray(entries);
     QVMemoryDeleteArray(record->storage);
 }
 
