@@ -140,11 +140,10 @@ struct QVHandlerCallArgument {
     QVContainer* container;
 };
 
-QVHandlerCallRecord* QVHandlerCall::Begin(QVExecContext& context, uint32_t position,
-                                          QVExecValue* r_returned,
+QVHandlerCallRecord* QVHandlerCall::Begin(QVExecContext& context, QVExecValue* r_returned,
                                           QVHandlerCallStatement* statement) {
-    uint16_t line = uint16_t(position);
-    uint16_t column = uint16_t(position >> 16);
+    uint16_t line = uint16_t(position_);
+    uint16_t column = uint16_t(position_ >> 16);
     bool is_function = statement == nullptr;
     if ((flags_ & kLookedUp) == 0) {
         handler_ = gQVExecCalls.find_handler(context, name_, is_function);
@@ -382,7 +381,9 @@ void QVHandlerCall::FinishCall(Record* record, uint32_t result) {
 [[gnu::always_inline]] inline void QVHandlerCall::Run(QVExecContext& context, uint16_t line,
                                                       uint16_t column, QVExecValue* r_returned,
                                                       QVHandlerCallStatement* statement) {
-    Record* record = Begin(context, line | uint32_t(column) << 16, r_returned, statement);
+    // The position goes by the call, which keeps Begin's arguments in registers on every host.
+    position_ = line | uint32_t(column) << 16;
+    Record* record = Begin(context, r_returned, statement);
     if (record == nullptr) return;
     // The parameters are evaluated here, so that a call in one nests through a frame that
     // holds only the record.

@@ -58,9 +58,9 @@ private:
     // Finds the handler (once) and makes the record of the call: none when memory ran out (the
     // error thrown). Parameters that run no handler are evaluated and the call made at once;
     // otherwise the first parameter that needs evaluating is due in the record, for Run to
-    // evaluate. The position is the line, and the column in the upper half.
-    [[gnu::noinline]] Record* Begin(QVExecContext& context, uint32_t position,
-                                    QVExecValue* r_returned, QVHandlerCallStatement* statement);
+    // evaluate. The call is made at position_.
+    [[gnu::noinline]] Record* Begin(QVExecContext& context, QVExecValue* r_returned,
+                                    QVHandlerCallStatement* statement);
     // Binds the parameters up to the next one to evaluate, which becomes due; after the last,
     // makes the call.
     [[gnu::noinline]] static void NextArgument(Record* record);
@@ -87,6 +87,8 @@ private:
     QVNameRef name_;
     QVParameter* parameters_ = nullptr;
     QVHandler* handler_ = nullptr;
+    // Where the call is made: the line, and the column in the upper half.
+    uint32_t position_ = 0;
     uint16_t variable_count_ = 0;
     uint16_t parameter_count_ = 0;
     uint8_t flags_ = 0;
