@@ -13,6 +13,7 @@
 #include "engine/script/exec_context.h"
 #include "engine/script/expression.h"
 #include "engine/script/handler.h"
+#include "engine/script/handler_call.h"
 #include "engine/script/keywords.h"
 #include "engine/script/layer_calls.h"
 #include "engine/script/object_kinds.h"
@@ -85,20 +86,68 @@ public:
     EvaluatedParameters(const EvaluatedParameters&) = delete;
     EvaluatedParameters& operator=(const EvaluatedParameters&) = delete;
 
-    bool Evaluate(QVExecContext& context, uint16_t line, uint16_t column) {
+    // As QVExecEvaluateParameters evaluates them, but each value is kept aside until all are
+    // evaluated and only then given to the parameters: a call made meanwhile may run the same
+    // statement again over them.
+    bool Evaluate(QVExecContext& context, uint16_t, uint16_t) {
         uint32_t count = QVParameterListCountVariables(parameters_);
-        if (count != 0) {
-            containers_.reset(new (std::nothrow) QVContainer[count]);
-            if (containers_ == nullptr) {
-                context.Throw(kExecErrorDispatchNoMemory);
-                return false;
+        uint32_t total = 0;
+        for (QVParameter* p = parameters_; p != nullptr; p = p->next)
+            ++total;
+        if (count != 0) containers_.reset(new (std::nothrow) QVContainer[count]);
+        std::unique_ptr<Given[]> given(total != 0 ? new (std::nothrow) Given[total] : nullptr);
+        if ((count != 0 && containers_ == nullptr) || (total != 0 && given == nullptr)) {
+            context.Throw(kExecErrorDispatchNoMemory);
+            return false;
+        }
+        uint32_t next = 0, i = 0;
+        auto fail = [&]() {
+            for (uint32_t j = 0; j < i; ++j)
+                QVExecValueRelease(given[j].value);
+            return false;
+        };
+        for (QVParameter* p = parameters_; p != nullptr; p = p->next, ++i) {
+            QVExpression* expression = p->GetExpression();
+            if (expression != nullptr && expression->GetRootVariable() != nullptr &&
+                containers_ != nullptr) {
+                QVContainer& container = containers_[next];
+                if (expression->EvalContainer(context, container)) {
+                    given[i].container = &container;
+                    ++next;
+                    continue;
+                }
+                if (context.HasError()) {
+                    context.Throw(kQVExecErrorMessageParameter);
+                    return fail();
+                }
+            }
+            if (expression == nullptr) {
+                given[i].value.stringref_value =
+                    static_cast<QVStringRef>(QVValueRetain(kQVEmptyString));
+                given[i].value.kind = kQVExecValueKindStringRef;
+            } else if (!context.EvalExpr(expression, kQVExecErrorMessageParameter,
+                                         given[i].value)) {
+                return fail();
             }
         }
-        return QVExecEvaluateParameters(context, parameters_, containers_.get(), line, column,
-                                        false);
+        i = 0;
+        for (QVParameter* p = parameters_; p != nullptr; p = p->next, ++i) {
+            p->Clear();
+            if (given[i].container != nullptr)
+                p->SetContainer(given[i].container);
+            else
+                p->SetExecValue(given[i].value);
+        }
+        return true;
     }
 
 private:
+    // What one parameter is given.
+    struct Given {
+        QVExecValue value = QVExecValueEmpty();
+        QVContainer* container = nullptr;
+    };
+
     QVParameter* parameters_;
     std::unique_ptr<QVContainer[]> containers_;
 };
