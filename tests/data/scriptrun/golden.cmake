@@ -45,6 +45,8 @@ set(ZQ_SCRIPTRUN_CASES
     "recursion_in_expressions|recursion|runawayForms|0"
     # A parameter that makes the same call again leaves the outer run's parameters as they were.
     "call_parameters|call_parameters|nested|0"
+    # Operators and if conditions whose operands call handlers.
+    "operator_calls|operator_calls|operands|0"
     # Calls nested this deep run under the default recursion limit (the sanitizer's frames are
     # larger, so its build goes less deep).
     "deep_calls|deep_calls|deep|0|${ZQ_DEEP_CALLS}"
