@@ -1,5 +1,6 @@
 // Compiling and running handlers: parsing a generated 1 MB script into its handler list (with
-// the heap the compiled list keeps per byte of script, where the C library says), a
+// the heap the compiled list keeps per byte of script, where the C library says), parsing and
+// then freeing a script of 20,000 handlers of everyday statements, a
 // script whose one line nests failing calls 10, 20 and 40 deep (the time must grow with the
 // depth, not double with each level), and a recursive fib(24) whose every step is a function
 // call through the interpreter loop.
@@ -105,6 +106,88 @@ void BM_ParseScript(benchmark::State& state) {
     QVValueRelease(script);
 }
 BENCHMARK(BM_ParseScript)->Unit(benchmark::kMillisecond);
+
+// 20,000 handlers of everyday statements: puts, ifs, repeats, chunk expressions, calls of
+// commands and functions, literals of every form.
+std::string GenerateHandlers(size_t count) {
+    std::string script = "global gLog\nlocal sSeen\n\n";
+    for (size_t i = 0; i < count; ++i) {
+        std::string n = std::to_string(i);
+        script += "on step" + n + " pText, pCount\n";
+        script += "   put empty into tResult\n";
+        script += "   repeat with i = 1 to pCount\n";
+        script += "      put item i of line 2 of pText & \"/\" after tResult\n";
+        script += "      if word 1 of tResult is \"done\" then exit repeat\n";
+        script += "   end repeat\n";
+        script += "   repeat for each line tLine in pText\n";
+        script += "      add the number of words of tLine to sSeen\n";
+        script += "   end repeat\n";
+        script += "   if pCount > " + n + " then\n";
+        script += "      put char 1 to 3 of tResult into gLog[\"step" + n + "\"]\n";
+        script += "   else if pCount is empty then\n";
+        script += "      step" + n + " \"a,b\" & return & \"c,d\", 2\n";
+        script += "   end if\n";
+        script += "   put format(\"%d\", 0x1F + 2.5e1) && true into tNote\n";
+        script += "   return tResult & length(tNote)\n";
+        script += "end step" + n + "\n\n";
+    }
+    return script;
+}
+
+struct ParsedHandlers {
+    explicit ParsedHandlers(const std::string& text) {
+        QVStringCreateWithNativeChars(text.data(), text.size(), script);
+    }
+    ~ParsedHandlers() { QVValueRelease(script); }
+    QVStringRef script = nullptr;
+};
+
+// Parsing the whole script, with the heap the handler list holds per byte of script.
+void BM_ParseHandlers(benchmark::State& state) {
+    OpenEngine engine;
+    std::string text = GenerateHandlers(size_t(state.range(0)));
+    ParsedHandlers parsed(text);
+    double held = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto object = new ScriptObject;
+        double before = HeapInUse();
+        state.ResumeTiming();
+        if (!object->handlers.ParseString(object, parsed.script)) {
+            state.SkipWithError("the generated handlers do not compile");
+            delete object;
+            break;
+        }
+        state.PauseTiming();
+        double now = HeapInUse() - before;
+        if (now > held) held = now;
+        delete object;
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+    state.counters["held_per_script_byte"] = held / double(text.size());
+}
+BENCHMARK(BM_ParseHandlers)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Freeing the parsed handler list alone.
+void BM_FreeHandlers(benchmark::State& state) {
+    OpenEngine engine;
+    std::string text = GenerateHandlers(size_t(state.range(0)));
+    ParsedHandlers parsed(text);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto object = new ScriptObject;
+        bool ok = object->handlers.ParseString(object, parsed.script);
+        state.ResumeTiming();
+        delete object;
+        if (!ok) {
+            state.SkipWithError("the generated handlers do not compile");
+            break;
+        }
+    }
+    state.counters["handlers"] = double(state.range(0));
+}
+BENCHMARK(BM_FreeHandlers)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // "put" then an unbalanced call after "number of" without "the", nested: the parse fails. The
 // second argument picks the call: param, length or value.

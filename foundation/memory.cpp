@@ -188,6 +188,12 @@ bool QVMemoryCountAllocation(void) {
     return !AllocationFails();
 }
 
+bool QVMemoryCountCarvedBlock(void) {
+    if (!AllocationFails()) return true;
+    QVMemoryNoteExhaustion();
+    return false;
+}
+
 // The nothrow forms hand on to the ordinary ones, so every block still comes from (and goes
 // back to) the allocator that delete uses.
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {

@@ -160,6 +160,11 @@ QVStringRef QVSTR(const char* native_text);
 
 }  // extern "C"
 
+// For allocators that carve many small blocks out of one: counts one of them as an allocation
+// of its own for the allocation failure hook. False, with the exhaustion counted and no error
+// set (as the nothrow operator new fails), when the hook fails it.
+bool QVMemoryCountCarvedBlock(void);
+
 // Typed conveniences for C++ callers.
 template <typename T>
 inline T QVValueRetain(T value) {

@@ -207,9 +207,16 @@ struct QVChunkPart {
     QVChunkPart(const QVChunkPart&) = delete;
     QVChunkPart& operator=(const QVChunkPart&) = delete;
 
+    QV_PARSE_NODE_ALLOCATION(QVChunkPart)
+
     uint32_t form = kQVChunkFormNone;
     uint32_t kind = kQVChunkKindNone;
     uint32_t outer_kind = 0;  // 45 or 46 for *bg field*, *card button*
+
+private:
+    bool in_arena_ = QVParseNodeInArena(this);
+
+public:
     QVExpression* start = nullptr;
     QVExpression* end = nullptr;  // form 29 only
     QVChunkPart* next = nullptr;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "engine/script/parse_arena.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
 
@@ -104,9 +105,16 @@ public:
     // linked in order and belongs to the caller.
     uint32_t ParseParameterList(QVTokenizer& tokenizer, QVParameter*& r_first);
 
+    QV_PARSE_NODE_ALLOCATION(QVExpression)
+
     uint16_t line = 0;
     uint16_t column = 0;
-    uint32_t rank = 14;  // binding strength; operands and closed groups bind tightest
+    uint8_t rank = 14;  // binding strength; operands and closed groups bind tightest
+
+private:
+    bool in_arena_ = QVParseNodeInArena(this);
+
+public:
     QVExpression* root = nullptr;
     QVExpression* left = nullptr;
     QVExpression* right = nullptr;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "engine/script/frame_arena.h"
+#include "engine/script/parse_arena.h"
 #include "foundation/value.h"
 
 class QVTokenizer;
@@ -350,6 +351,8 @@ public:
         return script_local_values_[index];
     }
     uint16_t GetScriptGlobalCount() const { return script_global_count_; }
+    // Where the handlers' nodes live.
+    const QVParseArena& GetArena() const { return arena_; }
     QVVariable* GetScriptGlobal(uint16_t index) const { return script_globals_[index]; }
 
     // Kinds 1 to 6 in order, every handler; each stops and answers false as soon as a
@@ -386,6 +389,8 @@ private:
     bool Insert(uint32_t kind, QVHandler* handler, bool allow_same_name);
 
     HandlerArray handlers_[kQVHandlerKindCount];
+    // The storage of the handlers' nodes, given back whole once they are all deleted.
+    QVParseArena arena_;
     QVObjectHandle* object_ = nullptr;
     uint32_t references_ = 1;
     uint32_t running_calls_ = 0;

@@ -112,6 +112,7 @@ void QVHandlerList::Clear() {
     }
     QVScriptArrayFree(constants_);
     constant_count_ = 0;
+    arena_.Clear();
 }
 
 // ---- Compiling ------------------------------------------------------------------------------
@@ -167,6 +168,8 @@ bool QVHandlerList::Parse(QVObject* object, QVDataRef script, bool tag_mode) {
     QVObjectHandle::AssignFromObject(object_, object);
 
     bool parsed = false;
+    // The nodes of the handlers come from the list's arena; nothing made after the loop does.
+    QVParseArenaScope arena_scope(&arena_, &tokenizer);
     for (bool more = true; more;) {
         uint32_t token_class;
         uint32_t status = tokenizer.NextToken(token_class);
@@ -232,6 +235,8 @@ bool QVHandlerList::Parse(QVObject* object, QVDataRef script, bool tag_mode) {
                 break;
         }
     }
+
+    arena_scope.End();
 
     // Preserved variables no declaration took over go.
     DeletePreservedLocals();

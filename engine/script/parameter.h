@@ -9,6 +9,7 @@
 #include <new>
 
 #include "engine/script/exec_value.h"
+#include "engine/script/parse_arena.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
 
@@ -71,8 +72,15 @@ public:
     // The parameter takes the expression over.
     void SetExpression(QVExpression* expression);
 
+    QV_PARSE_NODE_ALLOCATION(QVParameter)
+
     uint16_t line = 0;
     uint16_t column = 0;
+
+private:
+    bool in_arena_ = QVParseNodeInArena(this);
+
+public:
     QVParameter* next = nullptr;
 
 private:

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/platform/io_handle.h"
+#include "engine/script/parse_arena.h"
 
 class QVTokenizer;
 class QVExecContext;
@@ -63,8 +64,15 @@ public:
     // list; the list ends before "else" or "to", or at the end of the statement.
     uint32_t ParseChunkList(QVTokenizer& tokenizer, QVChunk*& r_first, bool destination);
 
+    QV_PARSE_NODE_ALLOCATION(QVStatement)
+
     uint16_t line = 0;
     uint16_t column = 0;
+
+private:
+    bool in_arena_ = QVParseNodeInArena(this);
+
+public:
     QVStatement* next = nullptr;
 };
 
