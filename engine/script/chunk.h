@@ -209,9 +209,9 @@ struct QVChunkPart {
 
     QV_PARSE_NODE_ALLOCATION(QVChunkPart)
 
-    uint32_t form = kQVChunkFormNone;
-    uint32_t kind = kQVChunkKindNone;
-    uint32_t outer_kind = 0;  // 45 or 46 for *bg field*, *card button*
+    uint16_t form = kQVChunkFormNone;
+    uint16_t kind = kQVChunkKindNone;
+    uint16_t outer_kind = 0;  // 45 or 46 for *bg field*, *card button*
 
 private:
     bool in_arena_ = QVParseNodeInArena(this);
@@ -220,7 +220,9 @@ public:
     QVExpression* start = nullptr;
     QVExpression* end = nullptr;  // form 29 only
     QVChunkPart* next = nullptr;
-    mutable QVChunkPartCache cache;
+    // Where a line or item walk found its chunk, made at the first such walk: most parts
+    // never walk.
+    mutable QVChunkPartCache* cache = nullptr;
 };
 
 // A resolved object and the card it was found on (0: the current card).
@@ -415,8 +417,6 @@ public:
 
     bool EvalElementKeys(QVExecContext& context, QVProperListRef& r_keys);
 
-    QVChunk* next = nullptr;  // the next chunk of a statement's chunk list
-
     // Marks with the given text parts inside the mark (the parts of several chunks can mix).
     static bool MarkWithParts(QVExecContext& context, const QVChunkTextParts& parts,
                               bool add_delimiters, bool take_delimiter, QVMarkedText& x_mark);
@@ -468,9 +468,10 @@ private:
     // The lists to fill, made when first needed; none when memory runs out.
     PartLists* MakeLists();
 
-    PartLists* lists_ = nullptr;
+    uint8_t flags_ = 0;  // first, in the room the base leaves
     // Bit i set while text part i is held: every put asks whether there is any.
     uint32_t text_mask_ = 0;
+    PartLists* lists_ = nullptr;
     QVExpression* source_ = nullptr;  // an expression, or an inner QVChunk for "owner"
     QVVariableReference* variable_ = nullptr;
     // The object whose script holds the chunk, for "me": a handle (retained), so that a chunk
@@ -478,7 +479,9 @@ private:
     QVObjectHandle* me_ = nullptr;
     uint32_t source_kind_;
     uint32_t function_id_ = 0;
-    uint8_t flags_ = 0;
+
+public:
+    QVChunk* next = nullptr;  // the next chunk of a statement's chunk list
 };
 
 // Asked on every read of a chunk, so kept inline.

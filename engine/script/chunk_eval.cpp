@@ -541,7 +541,13 @@ bool MarkDelimitedRangeFromCache(QVExecContext& context, const QVChunkPart& part
         part.kind == kQVChunkKindLine ? context.GetLineDelimiter() : context.GetItemDelimiter();
     uint32_t option = context.GetCompareOptions();
     uint32_t skip = uint32_t(first - 1), count = uint32_t(last - first) + 1;
-    QVChunkPartCache& cache = part.cache;
+    if (part.cache == nullptr) {
+        part.cache = new (std::nothrow) QVChunkPartCache;
+        // Without memory for it the walk starts from the beginning.
+        if (part.cache == nullptr)
+            return context.MarkDelimitedRange(part.kind, first, last, x_mark);
+    }
+    QVChunkPartCache& cache = *part.cache;
     if (!cache.Holds(text, delimiter, option, range)) cache.Reset(text, delimiter, option, range);
     uint32_t from_index = 0, from_offset = start;
     if (cache.found && cache.index <= skip) {

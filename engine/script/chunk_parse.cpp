@@ -166,6 +166,7 @@ void QVChunkPartCache::AddMark(uint32_t mark) {
 QVChunkPart::~QVChunkPart() {
     delete start;
     delete end;
+    delete cache;
 }
 
 QVUrlChunk::~QVUrlChunk() {

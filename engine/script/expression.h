@@ -107,17 +107,17 @@ public:
 
     QV_PARSE_NODE_ALLOCATION(QVExpression)
 
+    // The pointers first: the small fields end the base, and the first small fields of a
+    // node class fill the room after them where the platform's layout allows.
+    QVExpression* root = nullptr;
+    QVExpression* left = nullptr;
+    QVExpression* right = nullptr;
     uint16_t line = 0;
     uint16_t column = 0;
     uint8_t rank = 14;  // binding strength; operands and closed groups bind tightest
 
 private:
     bool in_arena_ = QVParseNodeInArena(this);
-
-public:
-    QVExpression* root = nullptr;
-    QVExpression* left = nullptr;
-    QVExpression* right = nullptr;
 };
 
 // A value fixed at parse time: numbers, quoted and unquoted words, constants.
@@ -141,9 +141,9 @@ public:
     }
 
 private:
+    bool has_number_ = false;
     QVValueRef value_;
     double number_ = 0;
-    bool has_number_ = false;
 };
 
 // An operand written as a number gives its number without being evaluated and converted each
