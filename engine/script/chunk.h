@@ -334,7 +334,7 @@ public:
     QVExpression* GetSource() const { return source_; }
     QVVariableReference* GetVariable() const { return variable_; }
     const QVChunkPart* GetTextPart(uint32_t kind) const {
-        return QVChunkKindIsText(kind) ? Lists().text[kind - kQVChunkFirstTextKind] : nullptr;
+        return QVChunkKindIsText(kind) ? TextPartAt(kind - kQVChunkFirstTextKind) : nullptr;
     }
     const QVChunkPart* GetUrlPart() const { return Lists().url; }
     const QVChunkPart* GetStackParts() const { return Lists().stacks; }
@@ -461,24 +461,36 @@ private:
         QVChunkPart* groups = nullptr;
         QVChunkPart* objects = nullptr;
         QVChunkPart* elements = nullptr;
-        QVChunkPart* text[kQVChunkTextKindCount] = {};
     };
     static const PartLists kNoPartLists;
     const PartLists& Lists() const { return lists_ != nullptr ? *lists_ : kNoPartLists; }
     // The lists to fill, made when first needed; none when memory runs out.
     PartLists* MakeLists();
+    // The text part of index kind - kQVChunkFirstTextKind, or none.
+    const QVChunkPart* TextPartAt(uint32_t index) const {
+        if ((text_mask_ & (1u << index)) == 0) return nullptr;
+        for (const QVChunkPart* part = texts_; part != nullptr; part = part->next)
+            if (part->kind - kQVChunkFirstTextKind == index) return part;
+        return nullptr;
+    }
+    // Holds the text part in place of the one of its kind, which is deleted.
+    void PutTextPart(QVChunkPart* part);
 
-    uint8_t flags_ = 0;  // first, in the room the base leaves
+    // The small fields first, in the room the base leaves.
+    uint8_t flags_ = 0;
+    uint8_t source_kind_;
     // Bit i set while text part i is held: every put asks whether there is any.
     uint32_t text_mask_ = 0;
+    uint32_t function_id_ = 0;
     PartLists* lists_ = nullptr;
+    // The text parts, at most one of each kind, linked in kind order (line first): most chunks
+    // have one or two, and keep no lists for them.
+    QVChunkPart* texts_ = nullptr;
     QVExpression* source_ = nullptr;  // an expression, or an inner QVChunk for "owner"
     QVVariableReference* variable_ = nullptr;
     // The object whose script holds the chunk, for "me": a handle (retained), so that a chunk
     // of a script still running after its object was deleted finds none.
     QVObjectHandle* me_ = nullptr;
-    uint32_t source_kind_;
-    uint32_t function_id_ = 0;
 
 public:
     QVChunk* next = nullptr;  // the next chunk of a statement's chunk list
@@ -492,9 +504,8 @@ inline bool QVChunk::HasObjectPart() const {
 }
 
 inline bool QVChunk::HasTextPart() const {
-    const PartLists& lists = Lists();
-    for (uint32_t i = 0; i + 1 < kQVChunkTextKindCount; ++i)
-        if (lists.text[i] != nullptr) return true;
+    for (const QVChunkPart* part = texts_; part != nullptr; part = part->next)
+        if (part->kind != kQVChunkKindByte) return true;
     return false;
 }
 

@@ -732,8 +732,8 @@ bool QVChunk::MarkVariableText(QVExecContext& context, bool take_delimiter, bool
 QVChunkTextParts QVChunk::GetTextPartsWith(const QVChunk* adopted) const {
     QVChunkTextParts parts = GetTextParts();
     if (adopted != nullptr)
-        for (uint32_t i = 0; i < kQVChunkTextKindCount; ++i)
-            if (adopted->Lists().text[i] != nullptr) parts.parts[i] = adopted->Lists().text[i];
+        for (const QVChunkPart* part = adopted->texts_; part != nullptr; part = part->next)
+            parts.parts[part->kind - kQVChunkFirstTextKind] = part;
     return parts;
 }
 
@@ -903,10 +903,7 @@ bool QVChunk::MarkForReading(QVExecContext& context, QVMarkedText& r_mark) {
     r_mark.text = string;
     r_mark.finish = QVStringGetLength(string);
     // The parts held, outermost first, as MarkWithPartsForEval takes them.
-    const PartLists& lists = Lists();
-    for (uint32_t mask = text_mask_; mask != 0; mask &= mask - 1) {
-        const QVChunkPart* part = lists.text[std::countr_zero(mask)];
-        if (part == nullptr) continue;
+    for (const QVChunkPart* part = texts_; part != nullptr; part = part->next) {
         if (!context.MarkTextChunkForEval(*part, r_mark) || context.HasError()) {
             context.SetStatus(kQVExecStatusError);
             return false;

@@ -206,10 +206,9 @@ QVChunk::~QVChunk() {
         DeletePartList(lists_->groups);
         DeletePartList(lists_->objects);
         DeletePartList(lists_->elements);
-        for (QVChunkPart* part : lists_->text)
-            delete part;
         delete lists_;
     }
+    DeletePartList(texts_);
     delete source_;
     delete variable_;
 }
@@ -221,10 +220,25 @@ QVChunk::PartLists* QVChunk::MakeLists() {
     return lists_;
 }
 
+void QVChunk::PutTextPart(QVChunkPart* part) {
+    uint32_t index = part->kind - kQVChunkFirstTextKind;
+    QVChunkPart** link = &texts_;
+    while (*link != nullptr && uint32_t((*link)->kind - kQVChunkFirstTextKind) < index)
+        link = &(*link)->next;
+    if (*link != nullptr && (*link)->kind == part->kind) {
+        QVChunkPart* old = *link;
+        *link = old->next;
+        delete old;
+    }
+    part->next = *link;
+    *link = part;
+    text_mask_ |= 1u << index;
+}
+
 QVChunkTextParts QVChunk::GetTextParts() const {
     QVChunkTextParts parts;
-    for (uint32_t i = 0; i < kQVChunkTextKindCount; ++i)
-        parts.parts[i] = Lists().text[i];
+    for (const QVChunkPart* part = texts_; part != nullptr; part = part->next)
+        parts.parts[part->kind - kQVChunkFirstTextKind] = part;
     return parts;
 }
 
@@ -249,8 +263,7 @@ bool IsObjectFunction(uint32_t id) {
 }  // namespace
 
 bool QVChunk::DesignatesText() const {
-    if (HasTextPart() || Lists().text[kQVChunkKindByte - kQVChunkFirstTextKind] != nullptr)
-        return true;
+    if (texts_ != nullptr) return true;
     return source_kind_ == kQVChunkSourceTextFunction && !IsObjectFunction(function_id_);
 }
 
@@ -266,10 +279,7 @@ bool QVChunk::IsLineChunk() const {
                 break;
         }
     }
-    if (Lists().text[0] == nullptr) return false;
-    for (uint32_t i = 1; i < kQVChunkTextKindCount; ++i)
-        if (Lists().text[i] != nullptr) return false;
-    return true;
+    return texts_ != nullptr && texts_->kind == kQVChunkKindLine && texts_->next == nullptr;
 }
 
 bool QVChunk::IsWholeVariable() const {
@@ -285,13 +295,10 @@ uint32_t QVChunk::GetInnermostTextKind() const {
 }
 
 bool QVChunk::AdoptTextParts(QVChunk& other) {
-    if (other.text_mask_ != 0 && MakeLists() == nullptr) return false;
-    for (uint32_t i = 0; i < kQVChunkTextKindCount && other.text_mask_ != 0; ++i) {
-        if (other.lists_->text[i] == nullptr) continue;
-        delete lists_->text[i];
-        lists_->text[i] = other.lists_->text[i];
-        other.lists_->text[i] = nullptr;
-        text_mask_ |= 1u << i;
+    while (other.texts_ != nullptr) {
+        QVChunkPart* part = other.texts_;
+        other.texts_ = part->next;
+        PutTextPart(part);
     }
     other.text_mask_ = 0;
     flags_ |= kQVChunkFlagTextPartsAdopted;
@@ -581,9 +588,7 @@ bool QVChunkParser::FilePart(QVChunkPart* part) {
         return true;
     }
     if (QVChunkKindIsText(kind)) {
-        delete lists->text[kind - kQVChunkFirstTextKind];
-        lists->text[kind - kQVChunkFirstTextKind] = part;
-        if (part != nullptr) chunk_.text_mask_ |= 1u << (kind - kQVChunkFirstTextKind);
+        chunk_.PutTextPart(part);
         return true;
     }
     std::fprintf(stderr, "QVChunk: ERROR bad chunk type %d\n", int(kind));
@@ -610,7 +615,8 @@ QVChunkParser::Step QVChunkParser::ChunkWord(uint16_t id) {
         return kNext;
     }
     auto part = new (std::nothrow) QVChunkPart;
-    if (part == nullptr || chunk_.MakeLists() == nullptr) {
+    // Text parts need no lists: most chunks have only those.
+    if (part == nullptr || (!QVChunkKindIsText(kind) && chunk_.MakeLists() == nullptr)) {
         delete part;
         return Fail(0);
     }
