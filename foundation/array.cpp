@@ -5,10 +5,10 @@
 // at an empty slot.
 //
 // A slot holds the key's hash and the number of its entry: the keys and values themselves lie
-// in an array of entries in the order they were stored, so that walks in that order (stores of
-// ascending keys, reads, teardown) touch memory in order, and a rebuild moves small slots and
-// never reads the keys. A removal leaves a hole among the entries, closed up when the entries
-// run out of room or the table is rebuilt.
+// behind the slots, in the same block, as entries in the order they were stored, so that walks
+// in that order (stores of ascending keys, reads, teardown) touch memory in order, and a
+// rebuild moves small slots and never reads the keys. A removal leaves a hole among the entries,
+// closed up when the entries run out of room or the table is rebuilt.
 //
 // A mutable array may be indirect: it then shares the table of an immutable array (its target)
 // until its first change, when it takes the table over or copies it.
