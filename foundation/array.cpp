@@ -128,9 +128,8 @@ constexpr uint32_t kLookAhead = 8;
 constexpr uint32_t kRehashAhead = 32;
 
 struct Search {
-    int64_t slot;  // the key's slot, or where it would go; kNoSlot when there is none
-    uint32_t hash;
     bool found;
+    int64_t slot;  // the key's slot, or where it would go; kNoSlot when there is none
 };
 
 // Multipliers that give n mod capacity without a division (exact for 32-bit n and divisors).
@@ -150,9 +149,9 @@ Search Find(const ArrayRecord* record, QVNameRef key, bool case_sensitive) {
     uint32_t index = IndexOf(record);
     uint32_t capacity = Capacity(index);
     const Slot* table = TableOf(record);
+    if (capacity == 0 || table == nullptr) return Search{false, kNoSlot};
     const QVNameRecord* name = QVNameGetRecord(key);
     uint32_t hash = QVNameRecordHash(name);
-    if (capacity == 0 || table == nullptr) return Search{kNoSlot, hash, false};
     // Caselessly a stored key matches when it shares the key's group key; a key alone in its
     // group matches only itself, which spares looking at the stored names. Either way the
     // stored key has the same caseless hash, so other hashes need no look at the entry.
@@ -162,18 +161,18 @@ Search Find(const ArrayRecord* record, QVNameRef key, bool case_sensitive) {
     int64_t removed = kNoSlot;
     for (uint32_t probes = 0; probes < capacity; ++probes) {
         Slot slot = table[i];
-        if (slot.entry == 0) return Search{i, hash, false};
+        if (slot.entry == 0) return Search{false, i};
         if (slot.entry == kRemovedSlot) {
             if (removed == kNoSlot) removed = i;
         } else if (slot.hash == hash) {
             QVNameRef stored = EntryOf(record, slot).key;
             if (stored == key ||
                 (group != nullptr && QVNameRecordGroupKey(QVNameGetRecord(stored)) == group))
-                return Search{i, hash, true};
+                return Search{true, i};
         }
         if (++i == capacity) i = 0;
     }
-    return Search{removed, hash, false};
+    return Search{false, removed};
 }
 
 // Closes up the holes among the entries, keeping their order; each moved entry's slot is
@@ -203,8 +202,9 @@ void CloseHoles(ArrayRecord* record) {
 // address translations.
 constexpr size_t kHugeBlock = size_t(2) << 20;
 
-// One block holds a table's slots, all empty, and behind them room for its entries, which are
-// left as they come: entries past the used ones are never read.
+// One block holds a table's slots, all empty, and behind them room for its entries. A large
+// block comes fresh from the system, zeroed and untouched, so the advice reaches its first
+// touch.
 bool AllocateTable(uint32_t index, Slot*& r_table, Entry*& r_entries) {
     size_t slots = size_t(Capacity(index)) * sizeof(Slot);
     size_t entries = size_t(RoomFor(index)) * sizeof(Entry);
@@ -212,9 +212,8 @@ bool AllocateTable(uint32_t index, Slot*& r_table, Entry*& r_entries) {
         slots > SIZE_MAX - entries)
         return QVErrorThrowOutOfMemory();
     void* block;
-    if (!QVMemoryAllocate(slots + entries, block)) return false;
+    if (!QVMemoryNew(slots + entries, block)) return false;
     if (slots + entries >= kHugeBlock) QVSMemoryAdviseHugePages(block, slots + entries);
-    std::memset(block, 0, slots);
     r_table = static_cast<Slot*>(block);
     r_entries = reinterpret_cast<Entry*>(static_cast<char*>(block) + slots);
     return true;
@@ -245,12 +244,17 @@ bool Rehash(ArrayRecord* record, int32_t n) {
     Entry* old_entries = record->entries;
     // With holes, each old entry keeps its new number in its value, for its slot to pick up.
     bool renumber = record->used > record->count;
-    uint32_t kept = 0;
-    for (uint32_t j = 0; j < record->used; ++j) {
-        if (old_entries[j].key == nullptr) continue;
-        entries[kept] = old_entries[j];
-        kept += 1;
-        if (renumber) old_entries[j].value = reinterpret_cast<QVValueRef>(uintptr_t(kept));
+    uint32_t kept = record->used;
+    if (!renumber) {
+        if (kept != 0) std::memcpy(static_cast<void*>(entries), old_entries, kept * sizeof(Entry));
+    } else {
+        kept = 0;
+        for (uint32_t j = 0; j < record->used; ++j) {
+            if (old_entries[j].key == nullptr) continue;
+            entries[kept] = old_entries[j];
+            kept += 1;
+            old_entries[j].value = reinterpret_cast<QVValueRef>(uintptr_t(kept));
+        }
     }
     // Each move writes a slot far from the last: asking for it a few moves ahead lets those
     // cache misses overlap. Each live slot's first new slot is worked out once, a few slots
@@ -301,7 +305,7 @@ inline __attribute__((always_inline)) void Take(ArrayRecord* record, const Searc
     if (target.entry == kRemovedSlot) record->removed -= 1;
     record->entries[record->used] = Entry{key, value};
     record->used += 1;
-    target = Slot{record->used, search.hash};
+    target = Slot{record->used, QVNameRecordHash(QVNameGetRecord(key))};
     record->count += 1;
 }
 
