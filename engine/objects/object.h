@@ -328,7 +328,8 @@ public:
     // directly, without the path's frames on the native stack: running it in a context of the
     // object's own, with what FinishDirectCall does after it, is all that HandleMessage would
     // do. r_finish is nonzero when the call must end through FinishDirectCall. The base
-    // answers none: an object with a HandleMessage of its own decides for itself.
+    // answers none; a subclass whose HandleMessage does more than HandleSelf and then
+    // HandleAfterSelf must answer none too, or check for what it does.
     virtual QVHandler* GetDirectHandler(uint32_t kind, QVNameRef name, uint8_t& r_finish);
     // Ends a call that ran the handler directly as the path ends it: the failure's report
     // line, a deleted target, and a pass or "not handled" going on along the path. Answers
