@@ -103,24 +103,12 @@ protected:
         ASSERT_TRUE(QVMessagePathInsertScript(front, true));
     }
 
-    // The head of a runaway call's error lines. The path checks the limit twice, before it
-    // runs the handler and as the handler begins; which check stops the innermost call depends
-    // on where the native stack ends, and only the second adds that call's own failure line
-    // after error 2. A direct call is always stopped by the first.
+    // The head of a runaway call's error lines.
     static std::string RunawayHead(const std::string& errors) {
-        std::vector<std::string> lines;
-        size_t start = 0;
-        while (lines.size() < 7 && start <= errors.size()) {
-            size_t end = errors.find('\n', start);
-            if (end == std::string::npos) end = errors.size();
-            lines.push_back(errors.substr(start, end - start));
-            start = end + 1;
-        }
-        if (lines.size() > 1 && lines[1].rfind("353,", 0) == 0) lines.erase(lines.begin() + 1);
-        std::string head;
-        for (size_t i = 0; i < lines.size() && i < 6; ++i)
-            head += lines[i] + "\n";
-        return head;
+        size_t end = 0;
+        for (int i = 0; i < 6 && end != std::string::npos; ++i)
+            end = errors.find('\n', end + (i == 0 ? 0 : 1));
+        return errors.substr(0, end);
     }
 
     DirectObject* direct_stack_ = nullptr;
