@@ -525,6 +525,12 @@ bool ExtendMarks(QVChunkPartCache& cache, uint32_t start, uint32_t end, uint32_t
     return true;
 }
 
+// The part's cache at its first walk, out of the walk's way.
+[[gnu::noinline]] QVChunkPartCache* MakeCache(const QVChunkPart& part) {
+    part.cache = new (std::nothrow) QVChunkPartCache;
+    return part.cache;
+}
+
 // Lines and items with bounds of 0 or more, walking on from where the part found its chunk
 // the last time, or from the nearest mark, when the text is the same.
 bool MarkDelimitedRangeFromCache(QVExecContext& context, const QVChunkPart& part, int32_t first,
@@ -541,13 +547,11 @@ bool MarkDelimitedRangeFromCache(QVExecContext& context, const QVChunkPart& part
         part.kind == kQVChunkKindLine ? context.GetLineDelimiter() : context.GetItemDelimiter();
     uint32_t option = context.GetCompareOptions();
     uint32_t skip = uint32_t(first - 1), count = uint32_t(last - first) + 1;
-    if (part.cache == nullptr) {
-        part.cache = new (std::nothrow) QVChunkPartCache;
-        // Without memory for it the walk starts from the beginning.
-        if (part.cache == nullptr)
-            return context.MarkDelimitedRange(part.kind, first, last, x_mark);
-    }
-    QVChunkPartCache& cache = *part.cache;
+    QVChunkPartCache* made = part.cache;
+    // Without memory for it the walk starts from the beginning.
+    if (made == nullptr && (made = MakeCache(part)) == nullptr)
+        return context.MarkDelimitedRange(part.kind, first, last, x_mark);
+    QVChunkPartCache& cache = *made;
     if (!cache.Holds(text, delimiter, option, range)) cache.Reset(text, delimiter, option, range);
     uint32_t from_index = 0, from_offset = start;
     if (cache.found && cache.index <= skip) {

@@ -75,6 +75,8 @@ void DeletePreservedLocals() {
 
 QVHandlerList::~QVHandlerList() {
     Clear();
+    // Handlers still running stay, and so does the storage of their nodes.
+    if (running_calls_ != 0) arena_.Abandon();
     if (object_ != nullptr) object_->Release();
 }
 

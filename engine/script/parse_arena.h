@@ -42,6 +42,11 @@ public:
     void Follow(const QVTokenizer* tokenizer) { tokenizer_ = tokenizer; }
     // Frees every block.
     void Clear();
+    // Forgets every block without freeing it, for nodes that must outlive the arena.
+    void Abandon() {
+        top_ = nullptr;
+        used_before_top_ = 0;
+    }
     // The bytes of the blocks held, headers included, and the bytes handed out of them.
     size_t GetHeldBytes() const;
     size_t GetUsedBytes() const { return used_before_top_ + (top_ != nullptr ? top_->used : 0); }
