@@ -1,6 +1,7 @@
 #include "apps/common/engine_session.h"
 
 #include <cstdio>
+#include <new>
 
 #include "engine/objects/execution_globals.h"
 #include "engine/objects/globals.h"
@@ -14,6 +15,7 @@
 #include "engine/script/variable.h"
 #include "engine/stacks/stack_list.h"
 #include "engine/startup/engine.h"
+#include "foundation/error.h"
 #include "foundation/foundation.h"
 #include "foundation/system/system.h"
 
@@ -73,7 +75,12 @@ bool ParameterList::Append(char** texts, int count) {
     for (int i = 0; i < count; ++i) {
         QVAutoStringRef argument;
         if (!CreateUtf8String(texts[i], argument)) return false;
-        auto parameter = new QVParameter;
+        // Parameter nodes count against the allocation limit, so this can fail.
+        auto parameter = new (std::nothrow) QVParameter;
+        if (parameter == nullptr) {
+            QVErrorThrowOutOfMemory();
+            return false;
+        }
         parameter->SetValueRef(argument);
         *tail = parameter;
         tail = &parameter->next;
