@@ -325,6 +325,17 @@ bool CopyTable(const ArrayRecord* source, Slot*& r_table, Entry*& r_entries) {
     return true;
 }
 
+// Forgets a direct array's table and entries (their block is the caller's): it holds nothing.
+void ForgetTable(ArrayRecord* record) {
+    record->storage = nullptr;
+    record->entries = nullptr;
+    record->count = 0;
+    record->removed = 0;
+    record->used = 0;
+    record->room = 0;
+    SetIndex(record, 0);
+}
+
 // Moves a direct array's table and entries to another record, leaving the first empty.
 void MoveTable(ArrayRecord* from, ArrayRecord* to) {
     to->storage = from->storage;
@@ -334,13 +345,7 @@ void MoveTable(ArrayRecord* from, ArrayRecord* to) {
     to->used = from->used;
     to->room = from->room;
     SetIndex(to, IndexOf(from));
-    from->storage = nullptr;
-    from->entries = nullptr;
-    from->count = 0;
-    from->removed = 0;
-    from->used = 0;
-    from->room = 0;
-    SetIndex(from, 0);
+    ForgetTable(from);
 }
 
 // Gives an indirect mutable array a table of its own: its target's, when nothing else holds
@@ -410,12 +415,7 @@ bool Detach(ArrayRecord* record, ArrayRecord*& r_target) {
     if (record->count == 0 && kQVEmptyArray != nullptr) {
         target = Record(QVValueRetain(kQVEmptyArray));
         QVMemoryDeleteArray(record->storage);
-        record->entries = nullptr;
-        record->count = 0;
-        record->removed = 0;
-        record->used = 0;
-        record->room = 0;
-        SetIndex(record, 0);
+        ForgetTable(record);
     } else {
         if (!CreateRecord(0, target)) return false;
         MoveTable(record, target);
