@@ -638,6 +638,13 @@ const QVValueKindOperations kQVArrayKindOperations = {
     Destroy, QVValueKindCopy<QVArrayRef, QVArrayCopy, QVArrayCopyAndRelease>, Equal, Hash,
     Describe};
 
+void QVArrayPrefetchIndex(QVArrayRef array, int32_t index) {
+    const ArrayRecord* record = Direct(array);
+    const Slot* table = TableOf(record);
+    if (table == nullptr) return;
+    __builtin_prefetch(&table[FirstSlot(QVNameIndexHash(index), IndexOf(record))]);
+}
+
 uint32_t QVArrayGetCapacityIndex(QVArrayRef array) {
     return IndexOf(Direct(array));
 }

@@ -70,5 +70,9 @@ bool QVArrayIterate(QVArrayRef array, uintptr_t& x_position, QVNameRef& r_key, Q
 
 }  // extern "C"
 
+// A hint that the element under the index will be searched for soon: asks for the memory the
+// search touches first, so that its cache miss overlaps the work before it. Nothing changes.
+void QVArrayPrefetchIndex(QVArrayRef array, int32_t index);
+
 // Introspection for tests: the index into the capacity table of the array's slot table.
 uint32_t QVArrayGetCapacityIndex(QVArrayRef array);

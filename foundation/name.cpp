@@ -446,6 +446,14 @@ bool Describe(QVValueRef value, QVStringRef& r_description) {
 
 const QVValueKindOperations kQVNameKindOperations = {Destroy, nullptr, nullptr, Hash, Describe};
 
+uint32_t QVNameIndexHash(int32_t index) {
+    if (index >= 0 && uint32_t(index) < s_index.capacity && s_index.names[index] != nullptr)
+        return QVNameRecordHash(s_index.names[index]);
+    char buffer[12];
+    const char* digits = FormatIndex(index, buffer + sizeof buffer);
+    return QVHashNativeChars(digits, size_t(buffer + sizeof buffer - digits));
+}
+
 uint32_t QVNameGetHash(QVNameRef name) {
     return HashOf(Record(name));
 }

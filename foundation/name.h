@@ -46,6 +46,8 @@ uint32_t QVNameGetHash(QVNameRef name);
 // True when the name is its group's key and no other name shares its group: then only the
 // name itself is caselessly equal to it.
 bool QVNameIsAloneInGroup(QVNameRef name);
+// The hash the name of the integer's decimal text has, or would have once made.
+uint32_t QVNameIndexHash(int32_t index);
 
 // Introspection for tests of the name table.
 uint32_t QVNameTableCapacity(void);

@@ -263,6 +263,14 @@ void QVVariableReference::Eval(QVExecContext& context, QVExecValue& r_value) {
     }
 }
 
+void QVVariableReference::PrefetchAfter(QVVariable* variable, int32_t index) {
+    int64_t step = int64_t(index) - last_index_;
+    last_index_ = index;
+    int64_t next = int64_t(index) + step;
+    if ((step == 1 || step == -1) && next >= INT32_MIN && next <= INT32_MAX && variable->IsArray())
+        QVArrayPrefetchIndex(variable->GetExecValue().arrayref_value, int32_t(next));
+}
+
 void QVVariableReference::EvalAtOneKey(QVExecContext& context, QVExecValue& r_value) {
     QVExecValue key = QVExecValueEmpty();
     KeyAt(0)->Eval(context, key);
@@ -274,6 +282,7 @@ void QVVariableReference::EvalAtOneKey(QVExecContext& context, QVExecValue& r_va
             context.SetStatus(kQVExecStatusError);
             return;
         }
+        PrefetchAfter(variable, index);
         // No element has a key whose name was never made: such a read makes none.
         QVNameRef name = QVNameLookupIndex(index);
         if (name == nullptr) {
@@ -309,6 +318,7 @@ bool QVVariableReference::PutExecValueAtOneKey(QVExecContext& context, QVExecVal
     if (!context.HasError() && ExecValueIndex(key, index)) {
         QVExecValueRelease(key);
         QVVariable* variable = GetVariable(context);
+        if (variable != nullptr) PrefetchAfter(variable, index);
         QVNameRef name;
         if (variable == nullptr || !QVNameCreateWithIndex(index, name)) {
             if (variable != nullptr) context.Throw(kQVExecErrorBadKey);

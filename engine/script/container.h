@@ -134,6 +134,8 @@ private:
     bool AppendEvaluatedKey(QVExecContext& context, QVContainer& container, QVExecValue& x_value);
     // Eval for a reference of one own key.
     void EvalAtOneKey(QVExecContext& context, QVExecValue& r_value);
+    // Reads and stores that walk the indexes one by one ask ahead for the next element.
+    void PrefetchAfter(QVVariable* variable, int32_t index);
 
     QVVariable* variable_;
     QVHandler* handler_ = nullptr;
@@ -147,4 +149,6 @@ private:
     uint8_t by_reference_scope_ = 0;
     uint8_t behaviour_local_ = 0;
     uint8_t plain_ = 1;
+    // The index of the last read or store at one index key.
+    int32_t last_index_ = 0;
 };

@@ -264,6 +264,31 @@ TEST_F(ArrayTest, CapacityFollowsTheLimits) {
     EXPECT_EQ(FetchNumber(array, kCaseSensitive, "k7"), 0);
 }
 
+// The hint touches no element, whether the array has no table, has one or shares one.
+TEST_F(ArrayTest, APrefetchChangesNothing) {
+    Owned<QVArrayRef> array(Mutable());
+    QVArrayPrefetchIndex(array, 1);
+    QVArrayPrefetchIndex(kQVEmptyArray, INT32_MIN);
+    for (int32_t i = 1; i <= 100; ++i) {
+        Owned<QVNumberRef> number;
+        ASSERT_TRUE(QVNumberCreateWithInteger(i, number.out()));
+        QVArrayPrefetchIndex(array, i);
+        ASSERT_TRUE(QVArrayStoreValueAtIndex(array, i, number));
+    }
+    Owned<QVArrayRef> shared;
+    ASSERT_TRUE(QVArrayMutableCopy(array, shared.out()));
+    for (int32_t i : {0, 1, 100, 101, -1, INT32_MAX}) {
+        QVArrayPrefetchIndex(array, i);
+        QVArrayPrefetchIndex(shared, i);
+    }
+    EXPECT_EQ(QVArrayGetCount(array), 100u);
+    EXPECT_EQ(QVArrayGetCount(shared), 100u);
+    QVValueRef value;
+    ASSERT_TRUE(QVArrayFetchValueAtIndex(shared, 100, value));
+    EXPECT_EQ(QVNumberFetchAsInteger(static_cast<QVNumberRef>(value)), 100);
+    EXPECT_FALSE(QVArrayFetchValueAtIndex(shared, 101, value));
+}
+
 // The slots of a table as the algorithm places them, to check the order scripts see. Removed
 // slots count toward the limit; a table they fill is rebuilt at its capacity while the live
 // elements stay within the midpoint of the limit one size down and its own, else one size up.

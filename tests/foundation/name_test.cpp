@@ -108,10 +108,14 @@ TEST_F(NameTest, IndexNamesAreTheNamesOfTheirDecimalText) {
     for (int32_t index : indexes) {
         std::string digits = std::to_string(index);
         EXPECT_EQ(QVNameLookupIndex(index), nullptr) << index;
+        uint32_t hash_before = QVNameIndexHash(index);
         Owned<QVNameRef> by_index;
         ASSERT_TRUE(QVNameCreateWithIndex(index, by_index.out()));
         EXPECT_EQ(Text(QVNameGetString(by_index)), digits);
         EXPECT_EQ(QVNameGetHash(by_index), QVHashNativeChars(digits.data(), digits.size()));
+        // The hash is known alike before and after the name is made.
+        EXPECT_EQ(hash_before, QVNameGetHash(by_index)) << index;
+        EXPECT_EQ(QVNameIndexHash(index), QVNameGetHash(by_index)) << index;
         Owned<QVNameRef> by_text(MakeName(digits.c_str()));
         EXPECT_EQ(by_index.get(), by_text.get()) << index;
         EXPECT_EQ(QVNameLookupIndex(index), by_index.get());
