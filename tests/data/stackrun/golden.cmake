@@ -15,6 +15,8 @@ zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR} "" .txt
     "deep_calls|deep_calls|deep|0|${ZQ_DEEP_CALLS}"
     # Calls of an object's own handlers do and report what they would along the message path.
     "direct_calls|direct_calls|cases|0"
+    # A call inside its own parameters, directly and along the path.
+    "nested_parameters|nested_parameters|cases|0"
     "parse_error|parse_error|good|2"
     "not_a_stack|not_a_stack||2"
     "missing_file|no_such_stack||2")
