@@ -463,10 +463,10 @@ QVHandlerFrame::~QVHandlerFrame() {
             slots_[i].container->~QVContainer();
         }
     for (uint16_t i = 0; i < local_count_; ++i) {
-        if (i < arena_local_count_)
-            locals_[i]->~QVVariable();
-        else
+        if (i >= arena_local_count_)
             delete locals_[i];
+        else if (locals_[i] != nullptr)
+            locals_[i]->~QVVariable();
     }
     if (locals_on_heap_) QVMemoryDeallocate(locals_);
     // The mark lives in the frame, which the release may free.
@@ -495,15 +495,27 @@ bool QVHandler::MakeLocals(QVHandlerFrame& x_frame) {
     if (local_count_ == 0) return true;
     void* block = gQVFrameArena.Take(local_count_ * (sizeof(QVVariable*) + sizeof(QVVariable)));
     if (block == nullptr) return false;
+    // Room for each local; GetLocal makes it there on its first use.
     x_frame.locals_ = static_cast<QVVariable**>(block);
-    auto variables = reinterpret_cast<QVVariable*>(x_frame.locals_ + local_count_);
-    for (uint16_t i = 0; i < local_count_; ++i) {
-        QVVariable* variable = new (&variables[i]) QVVariable(locals_[i].name);
-        x_frame.locals_[x_frame.local_count_++] = variable;
-        x_frame.arena_local_count_ = x_frame.local_count_;
-        if (!InitializeLocal(variable, locals_[i].value)) return false;
-    }
+    x_frame.arena_variables_ = reinterpret_cast<QVVariable*>(x_frame.locals_ + local_count_);
+    for (uint16_t i = 0; i < local_count_; ++i)
+        x_frame.locals_[i] = nullptr;
+    x_frame.local_count_ = local_count_;
+    x_frame.arena_local_count_ = local_count_;
     return true;
+}
+
+QVVariable* QVHandlerFrame::MakeLocal(uint16_t index) {
+    // Locals declared while the call runs are made at once, on the heap.
+    if (index >= arena_local_count_ || handler_ == nullptr) return nullptr;
+    const QVNamedValue& declared = handler_->locals_[index];
+    QVVariable* variable = new (&arena_variables_[index]) QVVariable(declared.name);
+    if (!InitializeLocal(variable, declared.value)) {
+        variable->~QVVariable();
+        return nullptr;
+    }
+    locals_[index] = variable;
+    return variable;
 }
 
 bool QVHandler::BindParameters(QVExecContext& context, QVParameter* parameters,

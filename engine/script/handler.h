@@ -94,14 +94,21 @@ public:
     QVContainer* GetSlot(uint16_t index) const {
         return index < slot_count_ ? slots_[index].container : nullptr;
     }
-    QVVariable* GetLocal(uint16_t index) const {
-        return index < local_count_ ? locals_[index] : nullptr;
+    QVVariable* GetLocal(uint16_t index) {
+        if (index >= local_count_) return nullptr;
+        QVVariable* local = locals_[index];
+        return local != nullptr ? local : MakeLocal(index);
     }
     // The call of the same handler that this one hides, or none.
     QVHandlerFrame* GetOuter() const { return outer_; }
 
 private:
     friend class QVHandler;
+
+    // Makes a local declared when the call began, on its first use, in its place in the frame
+    // arena: most calls never touch most of their locals ("it" above all). None when its value
+    // cannot be set.
+    QVVariable* MakeLocal(uint16_t index);
 
     struct Slot {
         QVContainer* container;
@@ -124,6 +131,8 @@ private:
     uint16_t slot_count_ = 0;
     uint16_t passed_count_ = 0;
     QVVariable** locals_ = nullptr;
+    // Where the locals declared when the call began are made: local i at index i.
+    QVVariable* arena_variables_ = nullptr;
     uint16_t local_count_ = 0;
     uint16_t arena_local_count_ = 0;
     bool locals_on_heap_ = false;

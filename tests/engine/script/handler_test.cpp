@@ -426,6 +426,18 @@ TEST_F(HandlerTest, LocalsDeclaredWhileCallsNestStayApart) {
     EXPECT_EQ(Output(), "30\n20\n10\n");
 }
 
+TEST_F(HandlerTest, LocalsFirstUsedLateStartAsDeclared) {
+    // A call makes its locals as they are first used: a and it are first read after the call
+    // declared y, which moved its locals, and after the calls inside it ended.
+    ScriptObject object;
+    Compile(object,
+            "on test\n step 1\nend test\n"
+            "on step n\n local a = 5\n do \"put n into y\"\n if n < 3 then step n + 1\n"
+            " put a & y & it\n put n into a\n put a & it\nend step\n");
+    EXPECT_EQ(Send(object, "test"), kQVExecStatusNormal) << Errors();
+    EXPECT_EQ(Output(), "53it\n3it\n52it\n2it\n51it\n1it\n");
+}
+
 TEST_F(HandlerTest, PrivateHandlersRunOnlyFromTheirScript) {
     ScriptObject object;
     Compile(object,
