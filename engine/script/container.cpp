@@ -228,7 +228,7 @@ uint32_t QVVariableReference::ParseKeys(QVTokenizer& tokenizer) {
 
 QVVariable* QVVariableReference::GetWholeVariable(QVExecContext& context) {
     if (key_count_ != 0) return nullptr;
-    if (by_reference_scope_ != 0 && !(behaviour_local_ && context.GetBehaviourUse() != nullptr)) {
+    if (by_reference_scope_ != 0 && !(IsBehaviourLocal() && context.GetBehaviourUse() != nullptr)) {
         // A parameter's slot is whole while its container carries no keys.
         QVContainer* parameter = GetParameterContainer();
         return parameter != nullptr && parameter->GetKeyCount() == 0 ? parameter->GetVariable()
@@ -417,7 +417,7 @@ bool QVVariableReference::AppendEvaluatedKey(QVExecContext& context, QVContainer
 bool QVVariableReference::EvalContainer(QVExecContext& context, QVContainer& r_container) {
     QVVariable* variable = nullptr;
     bool by_reference =
-        by_reference_scope_ != 0 && !(behaviour_local_ && context.GetBehaviourUse() != nullptr);
+        by_reference_scope_ != 0 && !(IsBehaviourLocal() && context.GetBehaviourUse() != nullptr);
     if (by_reference) {
         QVContainer* parameter = GetParameterContainer();
         if (parameter == nullptr) return false;
@@ -436,14 +436,20 @@ bool QVVariableReference::EvalContainer(QVExecContext& context, QVContainer& r_c
 }
 
 QVVariable* QVVariableReference::GetBoundVariable(QVExecContext& context) {
-    if (by_reference_scope_ != 0 && !(behaviour_local_ && context.GetBehaviourUse() != nullptr)) {
+    if (by_reference_scope_ != 0 && !(IsBehaviourLocal() && context.GetBehaviourUse() != nullptr)) {
         QVContainer* parameter = GetParameterContainer();
         return parameter != nullptr ? parameter->GetVariable() : nullptr;
     }
-    if (behaviour_local_ && context.GetBehaviourUse() != nullptr)
+    if (IsBehaviourLocal() && context.GetBehaviourUse() != nullptr)
         return gQVObjectCalls.behavior_variable(context.GetBehaviourUse(), index_);
     if (variable_ != nullptr) return variable_;
-    return handler_ != nullptr ? handler_->GetRunningLocal(index_) : nullptr;
+    return GetSlotLocal();
+}
+
+QVVariable* QVVariableReference::GetSlotLocal() const {
+    if (handler_ == nullptr) return nullptr;
+    return (bound_ & kMadeOnUse) != 0 ? handler_->MakeRunningLocal(index_)
+                                      : handler_->GetRunningLocal(index_);
 }
 
 QVContainer* QVVariableReference::GetParameterContainer() {
@@ -470,7 +476,7 @@ bool QVVariableReference::Remove(QVExecContext& context) {
 QVVariable* QVVariableReference::ClearLiteralMarkOfWhole(QVExecContext& context) {
     // A behaviour's local is read in the object's own copy, while the mark is cleared on the
     // script's.
-    if (!(behaviour_local_ && context.GetBehaviourUse() != nullptr)) {
+    if (!(IsBehaviourLocal() && context.GetBehaviourUse() != nullptr)) {
         if (QVVariable* whole = GetWholeVariable(context)) {
             whole->ClearLiteralMark();
             return whole;
@@ -485,8 +491,8 @@ void QVVariableReference::ClearLiteralMark() {
     if (by_reference_scope_ != 0) {
         QVContainer* parameter = GetParameterContainer();
         variable = parameter != nullptr ? parameter->GetVariable() : nullptr;
-    } else if (variable == nullptr && handler_ != nullptr) {
-        variable = handler_->GetRunningLocal(index_);
+    } else if (variable == nullptr) {
+        variable = GetSlotLocal();
     }
     if (variable != nullptr) variable->ClearLiteralMark();
 }

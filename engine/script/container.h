@@ -90,7 +90,7 @@ public:
     // The variable chosen as EvalContainer chooses it, ignoring keys. A plain local or fixed
     // variable, nearly every reference, is found inline.
     QVVariable* GetVariable(QVExecContext& context) {
-        if (by_reference_scope_ != 0 || behaviour_local_) return GetBoundVariable(context);
+        if (by_reference_scope_ != 0 || bound_ != 0) return GetBoundVariable(context);
         if (variable_ != nullptr) return variable_;
         return handler_ != nullptr ? handler_->GetRunningLocal(index_) : nullptr;
     }
@@ -119,7 +119,9 @@ public:
     // The slot is a parameter passed by reference, whose container the running call keeps.
     void SetByReferenceScope(uint8_t scope) { by_reference_scope_ = scope; }
     // A script local of a script that may run as a behaviour.
-    void SetBehaviourLocal(bool flag) { behaviour_local_ = flag; }
+    void SetBehaviourLocal(bool flag) { SetBound(kBehaviourLocal, flag); }
+    // The slot is a local that its call makes on first use.
+    void SetMadeOnUse(bool flag) { SetBound(kMadeOnUse, flag); }
     void SetPlain(bool flag) { plain_ = flag; }
     bool IsPlain() const { return plain_; }
 
@@ -147,7 +149,15 @@ private:
     uint16_t index_ = 0;
     uint8_t key_count_ = 0;
     uint8_t by_reference_scope_ = 0;
-    uint8_t behaviour_local_ = 0;
+    // Why the variable is looked up out of line: a behaviour's script local, or a local made
+    // on first use. One byte, so that plain locals pay a single test for both.
+    static constexpr uint8_t kBehaviourLocal = 1;
+    static constexpr uint8_t kMadeOnUse = 2;
+    void SetBound(uint8_t bit, bool flag) { bound_ = flag ? bound_ | bit : bound_ & ~bit; }
+    bool IsBehaviourLocal() const { return (bound_ & kBehaviourLocal) != 0; }
+    // The running call's local of the slot, made first when the call left it for its first use.
+    QVVariable* GetSlotLocal() const;
+    uint8_t bound_ = 0;
     uint8_t plain_ = 1;
     // The index of the last read or store at one index key.
     int32_t last_index_ = 0;

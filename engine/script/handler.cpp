@@ -101,6 +101,7 @@ QVVariableReference* SlotReference(QVHandler* handler, uint16_t index, bool para
     if (reference == nullptr) return nullptr;
     reference->SetSlot(handler, index);
     if (parameter) reference->SetByReferenceScope(1);
+    if (!parameter && index == handler->GetMadeOnUseLocal()) reference->SetMadeOnUse(true);
     return reference;
 }
 
@@ -234,8 +235,11 @@ uint32_t QVHandler::Parse(QVTokenizer& tokenizer, bool property_handler) {
     for (uint16_t i = 0; i < parameter_count_; ++i)
         if (QVNameIsEqualToCaseless(parameters_[i].name, it))
             it_reference_ = SlotReference(this, i, true);
-    if (it_reference_ == nullptr && NewLocal(it, nullptr, it_reference_) != kQVHandlerFound)
-        return fail(0);
+    if (it_reference_ == nullptr) {
+        if (NewLocal(it, nullptr, it_reference_) != kQVHandlerFound) return fail(0);
+        made_on_use_local_ = uint16_t(local_count_ - 1);
+        it_reference_->SetMadeOnUse(true);
+    }
 
     if (tokenizer.SkipLineEnd() != kQVTokenStatusToken) return fail(kQVParseErrorAfterParameters);
     tokenizer.SetHandler(this);
@@ -495,13 +499,19 @@ bool QVHandler::MakeLocals(QVHandlerFrame& x_frame) {
     if (local_count_ == 0) return true;
     void* block = gQVFrameArena.Take(local_count_ * (sizeof(QVVariable*) + sizeof(QVVariable)));
     if (block == nullptr) return false;
-    // Room for each local; GetLocal makes it there on its first use.
     x_frame.locals_ = static_cast<QVVariable**>(block);
     x_frame.arena_variables_ = reinterpret_cast<QVVariable*>(x_frame.locals_ + local_count_);
     for (uint16_t i = 0; i < local_count_; ++i)
         x_frame.locals_[i] = nullptr;
     x_frame.local_count_ = local_count_;
     x_frame.arena_local_count_ = local_count_;
+    // "it" waits for its first use; the frame frees only the locals it made.
+    for (uint16_t i = 0; i < local_count_; ++i) {
+        if (i == made_on_use_local_) continue;
+        QVVariable* variable = new (&x_frame.arena_variables_[i]) QVVariable(locals_[i].name);
+        x_frame.locals_[i] = variable;
+        if (!InitializeLocal(variable, locals_[i].value)) return false;
+    }
     return true;
 }
 

@@ -94,7 +94,11 @@ public:
     QVContainer* GetSlot(uint16_t index) const {
         return index < slot_count_ ? slots_[index].container : nullptr;
     }
-    QVVariable* GetLocal(uint16_t index) {
+    QVVariable* GetLocal(uint16_t index) const {
+        return index < local_count_ ? locals_[index] : nullptr;
+    }
+    // The same for the local the call leaves for its first use, made then.
+    QVVariable* GetOrMakeLocal(uint16_t index) {
         if (index >= local_count_) return nullptr;
         QVVariable* local = locals_[index];
         return local != nullptr ? local : MakeLocal(index);
@@ -105,9 +109,8 @@ public:
 private:
     friend class QVHandler;
 
-    // Makes a local declared when the call began, on its first use, in its place in the frame
-    // arena: most calls never touch most of their locals ("it" above all). None when its value
-    // cannot be set.
+    // Makes the local left for its first use, in its place in the frame arena. None when its
+    // value cannot be set.
     QVVariable* MakeLocal(uint16_t index);
 
     struct Slot {
@@ -194,6 +197,12 @@ public:
     QVVariable* GetRunningLocal(uint16_t index) const {
         return frame_ != nullptr ? frame_->GetLocal(index) : nullptr;
     }
+    QVVariable* MakeRunningLocal(uint16_t index) const {
+        return frame_ != nullptr ? frame_->GetOrMakeLocal(index) : nullptr;
+    }
+    // The local each call makes only on its first use, "it", which most handlers never touch;
+    // UINT16_MAX for none.
+    uint16_t GetMadeOnUseLocal() const { return made_on_use_local_; }
     QVContainer* GetRunningParameter(uint16_t index) const {
         return frame_ != nullptr ? frame_->GetSlot(index) : nullptr;
     }
@@ -289,6 +298,7 @@ private:
     bool is_property_handler_ = false;
     bool has_key_parameter_ = false;
     QVVariableReference* it_reference_ = nullptr;
+    uint16_t made_on_use_local_ = UINT16_MAX;
 };
 
 typedef bool (*QVHandlerVisitor)(void* context, uint32_t kind, QVHandler* handler, bool flag);
