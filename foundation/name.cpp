@@ -262,6 +262,21 @@ const char* FormatIndex(int32_t index, char* buffer_end) {
     return p;
 }
 
+// The decimal text of an integer in a buffer of its own, with the hash its name has.
+struct IndexText {
+    explicit IndexText(int32_t index)
+        : digits(FormatIndex(index, buffer + sizeof buffer)),
+          count(size_t(buffer + sizeof buffer - digits)),
+          hash(QVHashNativeChars(digits, count)) {}
+    IndexText(const IndexText&) = delete;
+    IndexText& operator=(const IndexText&) = delete;
+
+    char buffer[12];
+    const char* digits;
+    size_t count;
+    uint32_t hash;
+};
+
 NameRecord* FindIndex(const char* digits, size_t count, uint32_t hash) {
     for (NameRecord* record = *BucketOf(hash); record != nullptr; record = NextOf(record)) {
         if (HashOf(record) == hash && KeyOf(record) == record &&
@@ -357,10 +372,8 @@ bool GrowIndexTable(uint32_t capacity) {
         return true;
     }
     for (uint32_t index = begin; index < capacity && s_index.chained != 0; ++index) {
-        char buffer[12];
-        const char* digits = FormatIndex(int32_t(index), buffer + sizeof buffer);
-        size_t length = size_t(buffer + sizeof buffer - digits);
-        NameRecord* record = FindIndex(digits, length, QVHashNativeChars(digits, length));
+        IndexText text{int32_t(index)};
+        NameRecord* record = FindIndex(text.digits, text.count, text.hash);
         if (record == nullptr) continue;
         Unlink(record);
         s_table.groups -= 1;
@@ -449,9 +462,7 @@ const QVValueKindOperations kQVNameKindOperations = {Destroy, nullptr, nullptr, 
 uint32_t QVNameIndexHash(int32_t index) {
     if (index >= 0 && uint32_t(index) < s_index.capacity && s_index.names[index] != nullptr)
         return QVNameRecordHash(s_index.names[index]);
-    char buffer[12];
-    const char* digits = FormatIndex(index, buffer + sizeof buffer);
-    return QVHashNativeChars(digits, size_t(buffer + sizeof buffer - digits));
+    return IndexText(index).hash;
 }
 
 uint32_t QVNameGetHash(QVNameRef name) {
@@ -554,21 +565,19 @@ bool QVNameCreateWithIndex(int32_t index, QVNameRef& r_name) {
         r_name = QVValueRetain(Ref(s_index.names[index]));
         return true;
     }
-    char buffer[12];
-    const char* digits = FormatIndex(index, buffer + sizeof buffer);
-    size_t count = size_t(buffer + sizeof buffer - digits);
-    uint32_t hash = QVHashNativeChars(digits, count);
-    if (NameRecord* found = tabled ? nullptr : FindIndex(digits, count, hash); found != nullptr) {
+    IndexText text(index);
+    if (NameRecord* found = tabled ? nullptr : FindIndex(text.digits, text.count, text.hash);
+        found != nullptr) {
         r_name = QVValueRetain(Ref(found));
         return true;
     }
     MaybeShrinkIndexTable();
     MaybeGrowIndexTable(index);
     QVStringRef string;
-    if (!QVStringCreateWithNativeChars(digits, count, string)) return false;
+    if (!QVStringCreateWithNativeChars(text.digits, text.count, string)) return false;
     bool created = index >= 0 && uint32_t(index) < s_index.capacity
-                       ? InsertIndex(string, hash, uint32_t(index), r_name)
-                       : Insert(string, hash, nullptr, r_name);
+                       ? InsertIndex(string, text.hash, uint32_t(index), r_name)
+                       : Insert(string, text.hash, nullptr, r_name);
     QVValueRelease(string);
     return created;
 }
@@ -581,10 +590,8 @@ QVNameRef QVNameLookupCaseless(QVStringRef string) {
 
 QVNameRef QVNameLookupIndex(int32_t index) {
     if (index >= 0 && uint32_t(index) < s_index.capacity) return Ref(s_index.names[index]);
-    char buffer[12];
-    const char* digits = FormatIndex(index, buffer + sizeof buffer);
-    size_t count = size_t(buffer + sizeof buffer - digits);
-    return Ref(FindIndex(digits, count, QVHashNativeChars(digits, count)));
+    IndexText text(index);
+    return Ref(FindIndex(text.digits, text.count, text.hash));
 }
 
 QVStringRef QVNameGetString(QVNameRef name) {
