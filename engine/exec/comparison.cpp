@@ -35,9 +35,13 @@ bool NumericView(QVExecContext& context, QVValueRef value, double& r_number) {
 bool NumbersAreEqual(double x, double y) {
     if (x == y) return true;
     if (std::isnan(x) || std::isnan(y)) return false;
-    double m = std::fmin(std::fabs(x), std::fabs(y));
+    double ax = std::fabs(x), ay = std::fabs(y);
+    double m = ax < ay ? ax : ay;
     double d = std::fabs(x - y);
-    return d / m < kQVNumericTolerance || (m < kQVNumericTolerance && d < kQVNumericTolerance);
+    bool tiny = m < kQVNumericTolerance && d < kQVNumericTolerance;
+    // Apart by at least the smaller magnitude, the quotient is at least 1: no division needed.
+    if (d >= m) return tiny;
+    return d / m < kQVNumericTolerance || tiny;
 }
 
 bool TextsAreEqual(QVExecContext& context, QVValueRef left, QVValueRef right, bool& r_equal) {

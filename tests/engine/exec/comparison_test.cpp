@@ -89,4 +89,53 @@ TEST_F(ComparisonTest, NumbersCompareAsTheGeneralRoutines) {
         QVExecValueRelease(value);
 }
 
+// Two numbers are equal when they differ by less than the tolerance relative to the smaller
+// magnitude, or by less than the tolerance when both are that small. The comparison skips the
+// division where the answer is known; it must agree with the quotient everywhere.
+TEST(NumberTolerance, AgreesWithTheQuotientNearEveryEdge) {
+    auto quotient_equal = [](double x, double y) {
+        if (x == y) return true;
+        if (std::isnan(x) || std::isnan(y)) return false;
+        double m = std::fmin(std::fabs(x), std::fabs(y));
+        double d = std::fabs(x - y);
+        return d / m < kQVNumericTolerance || (m < kQVNumericTolerance && d < kQVNumericTolerance);
+    };
+    std::vector<double> bases = {0,    1e-300, 1e-16,   kQVNumericTolerance, 1e-14, 0.5, 1, 2, 3,
+                                 1e15, 1e308,  INFINITY};
+    std::vector<double> values;
+    for (double base : bases) {
+        for (double sign : {1.0, -1.0}) {
+            double v = sign * base;
+            values.push_back(v);
+            // Neighbours of the value, and of the value apart by about the tolerance.
+            values.push_back(std::nextafter(v, INFINITY));
+            values.push_back(std::nextafter(v, -INFINITY));
+            for (double f : {0.5, 0.999, 1.0, 1.001, 2.0}) {
+                values.push_back(v + f * kQVNumericTolerance * std::fabs(v));
+                values.push_back(v + f * kQVNumericTolerance);
+            }
+        }
+    }
+    values.push_back(NAN);
+    for (double x : values) {
+        for (double y : values) {
+            bool answer = false;
+            bool decided = QVEvalCompareReals(kQVComparisonEqual, x, y, answer);
+            if (std::isnan(x) || std::isnan(y)) {
+                EXPECT_FALSE(decided);
+                continue;
+            }
+            ASSERT_TRUE(decided);
+            EXPECT_EQ(answer, quotient_equal(x, y)) << x << " and " << y;
+        }
+    }
+    bool answer;
+    ASSERT_TRUE(QVEvalCompareReals(kQVComparisonEqual, 1, 1 + 1e-16, answer));
+    EXPECT_TRUE(answer);
+    ASSERT_TRUE(QVEvalCompareReals(kQVComparisonLess, 1, 1 + 1e-16, answer));
+    EXPECT_FALSE(answer);
+    ASSERT_TRUE(QVEvalCompareReals(kQVComparisonLess, 1, 1 + 1e-14, answer));
+    EXPECT_TRUE(answer);
+}
+
 }  // namespace
