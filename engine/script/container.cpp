@@ -229,10 +229,12 @@ uint32_t QVVariableReference::ParseKeys(QVTokenizer& tokenizer) {
 QVVariable* QVVariableReference::GetWholeVariable(QVExecContext& context) {
     if (key_count_ != 0) return nullptr;
     if (by_reference_scope_ != 0 && !(IsBehaviourLocal() && context.GetBehaviourUse() != nullptr)) {
-        // A parameter's slot is whole while its container carries no keys.
-        QVContainer* parameter = GetParameterContainer();
-        return parameter != nullptr && parameter->GetKeyCount() == 0 ? parameter->GetVariable()
-                                                                     : nullptr;
+        // A parameter is whole unless the caller's container carries keys.
+        const QVHandlerFrame::Slot* parameter = GetParameterSlot();
+        return parameter != nullptr &&
+                       (parameter->container == nullptr || parameter->container->GetKeyCount() == 0)
+                   ? parameter->variable
+                   : nullptr;
     }
     return GetVariable(context);
 }
@@ -419,13 +421,15 @@ bool QVVariableReference::EvalContainer(QVExecContext& context, QVContainer& r_c
     bool by_reference =
         by_reference_scope_ != 0 && !(IsBehaviourLocal() && context.GetBehaviourUse() != nullptr);
     if (by_reference) {
-        QVContainer* parameter = GetParameterContainer();
+        const QVHandlerFrame::Slot* parameter = GetParameterSlot();
         if (parameter == nullptr) return false;
-        QVSpan path = parameter->GetPath();
-        auto keys = static_cast<const QVNameRef*>(path.pointer);
-        for (uint32_t i = 0; i < path.length; ++i)
-            if (!r_container.AppendKey(keys[i])) return false;
-        variable = parameter->GetVariable();
+        if (parameter->container != nullptr) {
+            QVSpan path = parameter->container->GetPath();
+            auto keys = static_cast<const QVNameRef*>(path.pointer);
+            for (uint32_t i = 0; i < path.length; ++i)
+                if (!r_container.AppendKey(keys[i])) return false;
+        }
+        variable = parameter->variable;
     }
     for (uint32_t i = 0; i < key_count_; ++i)
         if (!AppendKeyOf(context, r_container, KeyAt(i))) return false;
@@ -437,8 +441,8 @@ bool QVVariableReference::EvalContainer(QVExecContext& context, QVContainer& r_c
 
 QVVariable* QVVariableReference::GetBoundVariable(QVExecContext& context) {
     if (by_reference_scope_ != 0 && !(IsBehaviourLocal() && context.GetBehaviourUse() != nullptr)) {
-        QVContainer* parameter = GetParameterContainer();
-        return parameter != nullptr ? parameter->GetVariable() : nullptr;
+        const QVHandlerFrame::Slot* parameter = GetParameterSlot();
+        return parameter != nullptr ? parameter->variable : nullptr;
     }
     if (IsBehaviourLocal() && context.GetBehaviourUse() != nullptr)
         return gQVObjectCalls.behavior_variable(context.GetBehaviourUse(), index_);
@@ -452,7 +456,7 @@ QVVariable* QVVariableReference::GetSlotLocal() const {
                                       : handler_->GetRunningLocal(index_);
 }
 
-QVContainer* QVVariableReference::GetParameterContainer() {
+const QVHandlerFrame::Slot* QVVariableReference::GetParameterSlot() {
     if (by_reference_scope_ == 0 || handler_ == nullptr) return nullptr;
     return handler_->GetRunningParameter(index_);
 }
@@ -489,8 +493,8 @@ QVVariable* QVVariableReference::ClearLiteralMarkOfWhole(QVExecContext& context)
 void QVVariableReference::ClearLiteralMark() {
     QVVariable* variable = variable_;
     if (by_reference_scope_ != 0) {
-        QVContainer* parameter = GetParameterContainer();
-        variable = parameter != nullptr ? parameter->GetVariable() : nullptr;
+        const QVHandlerFrame::Slot* parameter = GetParameterSlot();
+        variable = parameter != nullptr ? parameter->variable : nullptr;
     } else if (variable == nullptr) {
         variable = GetSlotLocal();
     }

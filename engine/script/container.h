@@ -101,8 +101,8 @@ public:
     // ClearLiteralMark and then GetWholeVariable, finding the variable once where both mean
     // the same one.
     QVVariable* ClearLiteralMarkOfWhole(QVExecContext& context);
-    // The by-reference parameter's container in the running call, or none.
-    QVContainer* GetParameterContainer();
+    // The parameter's slot in the running call, or none.
+    const QVHandlerFrame::Slot* GetParameterSlot();
     // Whether the reference is one key into a variable of its own (no parameter passed by
     // reference), the form element reads and stores by an index take without a container.
     bool HasOneOwnKey() const { return key_count_ == 1 && by_reference_scope_ == 0; }

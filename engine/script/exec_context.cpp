@@ -79,6 +79,14 @@ QVExecContext::QVExecContext(QVObject* object, QVHandlerList* handler_list, QVHa
     handler_ = handler;
 }
 
+QVExecContext::QVExecContext(const QVExecContext& caller, QVHandlerList* handler_list,
+                             QVHandler* handler)
+    : object_(caller.object_ != nullptr ? RetainedHandle(caller.object_) : nullptr) {
+    SetDefaults();
+    handler_list_ = handler_list;
+    handler_ = handler;
+}
+
 QVExecContext::QVExecContext(const QVExecContext& other)
     : status_(other.status_),
       object_(other.object_ != nullptr ? RetainedHandle(other.object_) : nullptr),

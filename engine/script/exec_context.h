@@ -114,6 +114,8 @@ public:
     QVExecContext();
     // The defaults for a handler of the object, as InitWithHandler on a new context leaves it.
     QVExecContext(QVObject* object, QVHandlerList* handler_list, QVHandler* handler);
+    // The same for another handler of the caller's object, which takes the caller's handle.
+    QVExecContext(const QVExecContext& caller, QVHandlerList* handler_list, QVHandler* handler);
     // A derived context: every field copied, the delimiters retained once more, the flags in
     // their four defined bits. Its status never flows back to the other on its own.
     QVExecContext(const QVExecContext& other);

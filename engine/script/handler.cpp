@@ -462,10 +462,7 @@ bool QVHandler::NewGlobal(QVNameRef name) {
 QVHandlerFrame::~QVHandlerFrame() {
     if (handler_ != nullptr) handler_->LeaveFrame(*this);
     for (uint16_t i = 0; i < slot_count_; ++i)
-        if (slots_[i].owned) {
-            slots_[i].container->GetVariable()->~QVVariable();
-            slots_[i].container->~QVContainer();
-        }
+        if (slots_[i].container == nullptr) slots_[i].variable->~QVVariable();
     for (uint16_t i = 0; i < local_count_; ++i) {
         if (i >= arena_local_count_)
             delete locals_[i];
@@ -501,16 +498,16 @@ bool QVHandler::MakeLocals(QVHandlerFrame& x_frame) {
     if (block == nullptr) return false;
     x_frame.locals_ = static_cast<QVVariable**>(block);
     x_frame.arena_variables_ = reinterpret_cast<QVVariable*>(x_frame.locals_ + local_count_);
-    for (uint16_t i = 0; i < local_count_; ++i)
-        x_frame.locals_[i] = nullptr;
-    x_frame.local_count_ = local_count_;
     x_frame.arena_local_count_ = local_count_;
-    // "it" waits for its first use; the frame frees only the locals it made.
+    // The frame counts each local once it is in place, so that a failure part way leaves it
+    // only real locals to free. "it" waits for its first use.
     for (uint16_t i = 0; i < local_count_; ++i) {
-        if (i == made_on_use_local_) continue;
-        QVVariable* variable = new (&x_frame.arena_variables_[i]) QVVariable(locals_[i].name);
+        QVVariable* variable = nullptr;
+        if (i != made_on_use_local_)
+            variable = new (&x_frame.arena_variables_[i]) QVVariable(locals_[i].name);
         x_frame.locals_[i] = variable;
-        if (!InitializeLocal(variable, locals_[i].value)) return false;
+        x_frame.local_count_ = uint16_t(i + 1);
+        if (variable != nullptr && !InitializeLocal(variable, locals_[i].value)) return false;
     }
     return true;
 }
@@ -541,13 +538,12 @@ bool QVHandler::BindParameters(QVExecContext& context, QVParameter* parameters,
     uint16_t count = parameter_count_ > passed ? parameter_count_ : uint16_t(passed);
     if (count == 0) return true;
     uint16_t owned = count - by_reference_count_;
-    // The slots, then a container and a variable for each parameter not passed by reference.
-    void* block = gQVFrameArena.Take(count * sizeof(QVHandlerFrame::Slot) +
-                                     owned * (sizeof(QVContainer) + sizeof(QVVariable)));
+    // The slots, then a variable for each parameter not passed by reference.
+    void* block =
+        gQVFrameArena.Take(count * sizeof(QVHandlerFrame::Slot) + owned * sizeof(QVVariable));
     if (block == nullptr) return false;
     x_frame.slots_ = static_cast<QVHandlerFrame::Slot*>(block);
-    auto containers = reinterpret_cast<QVContainer*>(x_frame.slots_ + count);
-    auto variables = reinterpret_cast<QVVariable*>(containers + owned);
+    auto variables = reinterpret_cast<QVVariable*>(x_frame.slots_ + count);
 
     // One slot per parameter: the caller's container for a parameter passed by reference,
     // else a new variable of the parameter's name holding its value.
@@ -555,22 +551,28 @@ bool QVHandler::BindParameters(QVExecContext& context, QVParameter* parameters,
     for (uint16_t i = 0; i < count; ++i) {
         QVHandlerFrame::Slot& slot = x_frame.slots_[i];
         if (by_reference_count_ != 0 && i < parameter_count_ && (parameters_[i].flags & 1) != 0) {
-            if (p == nullptr || p->GetContainer() == nullptr) return false;
-            slot = {p->GetContainer(), false};
+            QVContainer* container = p != nullptr ? p->GetContainer() : nullptr;
+            if (container == nullptr) return false;
+            slot = {container->GetVariable(), container};
             ++x_frame.slot_count_;
             p = p->next;
             continue;
         }
         QVNameRef name = i < parameter_count_ ? parameters_[i].name : kQVEmptyName;
         QVVariable* variable = new (variables++) QVVariable(name);
-        QVContainer* container = new (containers++) QVContainer;
-        container->SetVariable(variable);
-        slot = {container, true};
+        slot = {variable, nullptr};
         ++x_frame.slot_count_;
         if (p != nullptr) {
             QVExecValue value = QVExecValueEmpty();
-            if (!p->EvalValue(context, value) ||
-                !variable->SetExecValue(context, value, kQVPutModeReplace)) {
+            if (!p->EvalValue(context, value)) {
+                QVExecValueRelease(value);
+                return false;
+            }
+            // A number is taken as it is, with no copy to make.
+            if (value.kind == kQVExecValueKindDouble) {
+                variable->SetReal(value.double_value);
+                variable->NotifyChanged(context, true);
+            } else if (!variable->SetExecValue(context, value, kQVPutModeReplace)) {
                 QVExecValueRelease(value);
                 return false;
             }
@@ -743,12 +745,14 @@ bool QVHandler::GetParameter(QVExecContext& context, uint32_t index, QVValueRef&
         r_value = QVValueRetain(name_);
         return true;
     }
-    QVContainer* slot = index <= UINT16_MAX ? GetRunningParameter(uint16_t(index - 1)) : nullptr;
+    const QVHandlerFrame::Slot* slot =
+        index <= UINT16_MAX ? GetRunningParameter(uint16_t(index - 1)) : nullptr;
     if (slot == nullptr) {
         r_value = QVValueRetain(kQVEmptyString);
         return true;
     }
-    return slot->CopyValue(context, r_value);
+    if (slot->container != nullptr) return slot->container->CopyValue(context, r_value);
+    return slot->variable->CopyValueOnPath(kQVEmptyKeyPath, context.IsCaseSensitive(), r_value);
 }
 
 // ---- Descriptions ---------------------------------------------------------------------------

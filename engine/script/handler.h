@@ -75,7 +75,7 @@ bool QVNamedValueListAppend(QVNamedValue*& x_items, uint16_t& x_count, QVNameRef
                             QVValueRef value);
 bool QVGlobalListAddOnce(QVVariable**& x_items, uint16_t& x_count, QVNameRef name);
 
-// One running call of a handler: its parameter slots (a container each), the number of
+// One running call of a handler: its parameter slots, the number of
 // parameters passed and its locals. The call owns its frame; while the call runs the frame
 // stands in front of the handler's other running calls, so a handler that calls itself keeps
 // each call's variables apart, and whatever ends the call takes down what the frame made. The
@@ -89,10 +89,17 @@ public:
     QVHandlerFrame(const QVHandlerFrame&) = delete;
     QVHandlerFrame& operator=(const QVHandlerFrame&) = delete;
 
+    // A parameter: its variable and, passed by reference, the caller's container, whose keys
+    // lead into that variable. A parameter passed by value is its variable alone.
+    struct Slot {
+        QVVariable* variable;
+        QVContainer* container;
+    };
+
     uint16_t GetPassedCount() const { return passed_count_; }
     uint16_t GetSlotCount() const { return slot_count_; }
-    QVContainer* GetSlot(uint16_t index) const {
-        return index < slot_count_ ? slots_[index].container : nullptr;
+    const Slot* GetSlot(uint16_t index) const {
+        return index < slot_count_ ? &slots_[index] : nullptr;
     }
     QVVariable* GetLocal(uint16_t index) const {
         return index < local_count_ ? locals_[index] : nullptr;
@@ -113,11 +120,6 @@ private:
     // value cannot be set.
     QVVariable* MakeLocal(uint16_t index);
 
-    struct Slot {
-        QVContainer* container;
-        bool owned;  // false for the caller's container of a parameter passed by reference
-    };
-
     QVHandler* handler_ = nullptr;  // set once the call has entered the handler
     QVHandlerFrame* outer_ = nullptr;
     // The list the call keeps alive while it runs.
@@ -126,7 +128,7 @@ private:
     QVHandlerCallRecord* call_ = nullptr;
     // Set when the debugger stopped the handler at its first line.
     bool exited_ = false;
-    // The frame, the slots, the parameters' containers and variables, the locals array and the
+    // The frame, the slots, the parameters' variables, the locals array and the
     // locals live in the frame arena from this mark on, released when the frame goes; a local
     // declared while the call runs moves the array to the heap and is made there itself.
     QVFrameArena::Mark mark_;
@@ -193,7 +195,7 @@ public:
     uint16_t GetParameterCount() const { return frame_ != nullptr ? frame_->GetPassedCount() : 0; }
     // A copy of parameter index: 0 gives the name, an index above the slots the empty string.
     bool GetParameter(QVExecContext& context, uint32_t index, QVValueRef& r_value);
-    // The targets of variable references: the call's local, or a parameter slot's container.
+    // The targets of variable references: the call's local, or a parameter's slot.
     QVVariable* GetRunningLocal(uint16_t index) const {
         return frame_ != nullptr ? frame_->GetLocal(index) : nullptr;
     }
@@ -203,7 +205,7 @@ public:
     // The local each call makes only on its first use, "it", which most handlers never touch;
     // UINT16_MAX for none.
     uint16_t GetMadeOnUseLocal() const { return made_on_use_local_; }
-    QVContainer* GetRunningParameter(uint16_t index) const {
+    const QVHandlerFrame::Slot* GetRunningParameter(uint16_t index) const {
         return frame_ != nullptr ? frame_->GetSlot(index) : nullptr;
     }
     QVHandlerFrame* GetRunningFrame() const { return frame_; }

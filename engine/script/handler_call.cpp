@@ -291,16 +291,11 @@ void QVHandlerCall::SendArguments(Record* record) {
         if ((record->finish & kQVDirectCallRefused) != 0) return;
     }
     if (void* place = gQVFrameArena.Take(sizeof(QVExecContext))) {
-        auto callee =
-            new (place) QVExecContext(object, record->direct->GetHandlerList(), record->direct);
-        // The context holds the object's handle, which may not have been made.
-        if (callee->GetObject() == object) {
-            record->callee = callee;
-            gQVCurrentExecContext = callee;
-        } else {
-            callee->~QVExecContext();
-            QVErrorThrowOutOfMemory();
-        }
+        record->callee =
+            new (place) QVExecContext(context, record->direct->GetHandlerList(), record->direct);
+        gQVCurrentExecContext = record->callee;
+    } else {
+        QVErrorThrowOutOfMemory();
     }
 }
 
