@@ -210,12 +210,6 @@ bool QVVariable::SetNativeCharsAndFree(char* chars) {
     return ok;
 }
 
-void QVVariable::SetReal(double number) {
-    QVExecValueRelease(value_);
-    value_.double_value = number;
-    value_.kind = kQVExecValueKindDouble;
-}
-
 bool QVVariable::SetUnquotedLiteral() {
     if (name_ == nullptr) return false;
     // Every call makes its "it" so: the name's kind is known without asking.

@@ -87,7 +87,11 @@ public:
     }
     // The text was made with new char[]; it is freed.
     bool SetNativeCharsAndFree(char* chars);
-    void SetReal(double number);
+    void SetReal(double number) {
+        QVExecValueRelease(value_);
+        value_.double_value = number;
+        value_.kind = kQVExecValueKindDouble;
+    }
     // Sets the value to the variable's own name and marks it an unquoted literal.
     bool SetUnquotedLiteral();
     // Clears the mark; a value still equal (caselessly) to the own name is dropped.

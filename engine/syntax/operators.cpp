@@ -3,6 +3,7 @@
 // result is stored only when the context shows no failure.
 #include "engine/syntax/operators.h"
 
+#include <cmath>
 #include <new>
 
 #include "engine/exec/arithmetic.h"
@@ -385,9 +386,17 @@ private:
     [[gnu::always_inline]] void Combine(QVExecContext& context, QVExecValue& a, QVExecValue& b,
                                         QVExecValue& r_value) {
         double result;
-        if (a.kind != kQVExecValueKindDouble || b.kind != kQVExecValueKindDouble)
+        if (a.kind != kQVExecValueKindDouble || b.kind != kQVExecValueKindDouble) {
             CombineArrays(context, a, b, r_value);
-        else if (QVEvalArithmetic(context, op_, a.double_value, b.double_value, result))
+            return;
+        }
+        // A finite sum or difference comes of finite operands and needs no check.
+        if (op_ == kQVArithmeticPlus || op_ == kQVArithmeticMinus) {
+            result = op_ == kQVArithmeticPlus ? a.double_value + b.double_value
+                                              : a.double_value - b.double_value;
+            if (std::isfinite(result)) return SetDouble(r_value, result);
+        }
+        if (QVEvalArithmetic(context, op_, a.double_value, b.double_value, result))
             SetDouble(r_value, result);
     }
 
