@@ -226,22 +226,36 @@ uint32_t QVVariableReference::ParseKeys(QVTokenizer& tokenizer) {
     }
 }
 
+namespace {
+
+// A parameter is whole unless the caller's container carries keys.
+QVVariable* WholeParameter(const QVHandlerFrame::Slot* parameter) {
+    return parameter != nullptr &&
+                   (parameter->container == nullptr || parameter->container->GetKeyCount() == 0)
+               ? parameter->variable
+               : nullptr;
+}
+
+}  // namespace
+
 QVVariable* QVVariableReference::GetWholeVariable(QVExecContext& context) {
     if (key_count_ != 0) return nullptr;
-    if (by_reference_scope_ != 0 && !(IsBehaviourLocal() && context.GetBehaviourUse() != nullptr)) {
-        // A parameter is whole unless the caller's container carries keys.
-        const QVHandlerFrame::Slot* parameter = GetParameterSlot();
-        return parameter != nullptr &&
-                       (parameter->container == nullptr || parameter->container->GetKeyCount() == 0)
-                   ? parameter->variable
-                   : nullptr;
-    }
+    if (by_reference_scope_ != 0 && !(IsBehaviourLocal() && context.GetBehaviourUse() != nullptr))
+        return WholeParameter(GetParameterSlot());
     return GetVariable(context);
 }
 
 void QVVariableReference::Eval(QVExecContext& context, QVExecValue& r_value) {
     r_value = QVExecValueEmpty();
-    if (QVVariable* variable = GetWholeVariable(context)) {
+    // Plain locals and parameters are found here, without a call.
+    QVVariable* variable;
+    if ((key_count_ | bound_) != 0)
+        variable = GetWholeVariable(context);
+    else if (by_reference_scope_ != 0)
+        variable = WholeParameter(GetParameterSlot());
+    else
+        variable = GetVariable(context);
+    if (variable != nullptr) {
         // A number held inline is the value as it is.
         const QVExecValue& held = variable->GetExecValue();
         if (held.kind == kQVExecValueKindDouble && !variable->IsUnquotedLiteral()) {
@@ -454,11 +468,6 @@ QVVariable* QVVariableReference::GetSlotLocal() const {
     if (handler_ == nullptr) return nullptr;
     return (bound_ & kMadeOnUse) != 0 ? handler_->MakeRunningLocal(index_)
                                       : handler_->GetRunningLocal(index_);
-}
-
-const QVHandlerFrame::Slot* QVVariableReference::GetParameterSlot() {
-    if (by_reference_scope_ == 0 || handler_ == nullptr) return nullptr;
-    return handler_->GetRunningParameter(index_);
 }
 
 bool QVVariableReference::SetNativeText(QVExecContext& context, const char* chars,

@@ -102,7 +102,10 @@ public:
     // the same one.
     QVVariable* ClearLiteralMarkOfWhole(QVExecContext& context);
     // The parameter's slot in the running call, or none.
-    const QVHandlerFrame::Slot* GetParameterSlot();
+    const QVHandlerFrame::Slot* GetParameterSlot() const {
+        if (by_reference_scope_ == 0 || handler_ == nullptr) return nullptr;
+        return handler_->GetRunningParameter(index_);
+    }
     // Whether the reference is one key into a variable of its own (no parameter passed by
     // reference), the form element reads and stores by an index take without a container.
     bool HasOneOwnKey() const { return key_count_ == 1 && by_reference_scope_ == 0; }
