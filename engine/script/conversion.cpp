@@ -27,15 +27,6 @@ const QVExecEnumEntry kSecurityCategories[] = {
     {"doalternate", 8, 0},   {"external", 9, 0}, {"extension", 10, 0},
 };
 
-// Half away from zero; out-of-range values saturate and a NaN gives 0, as numbers do.
-int32_t RealToInteger(double real) {
-    if (std::isnan(real)) return 0;
-    double rounded = real < 0 ? std::trunc(real - 0.5) : std::trunc(real + 0.5);
-    if (rounded <= double(INT32_MIN)) return INT32_MIN;
-    if (rounded >= double(INT32_MAX)) return INT32_MAX;
-    return int32_t(rounded);
-}
-
 // Negative values and a NaN give 0; half up; saturates at 2^32 - 1.
 uint32_t RealToUnsigned(double real) {
     if (std::isnan(real) || real < 0) return 0;
@@ -57,7 +48,7 @@ void StoreReal(double real, uint32_t kind, void* r_storage) {
             return;
         }
         case kQVExecValueKindInt: {
-            int32_t value = RealToInteger(real);
+            int32_t value = QVExecRealToInteger(real);
             std::memcpy(r_storage, &value, sizeof value);
             return;
         }
@@ -643,7 +634,7 @@ bool QVExecContext::ConvertExecValue(QVExecValue& x_source, uint32_t kind, void*
     }
     if (x_source.kind == kQVExecValueKindDouble && kind == kQVExecValueKindInt) {
         // The common index: a number rounded to an integer, as the numeric conversion does.
-        Store(r_storage, RealToInteger(x_source.double_value));
+        Store(r_storage, QVExecRealToInteger(x_source.double_value));
         x_source = QVExecValueEmpty();
         return true;
     }

@@ -553,6 +553,9 @@ bool QVExecContext::EvalExprAsInt(QVExpression* expression, uint32_t code, int32
     expression->Eval(*this, value);
     if (HasError()) {
         QVExecValueRelease(value);
+    } else if (value.kind == kQVExecValueKindDouble) {
+        r_value = QVExecRealToInteger(value.double_value);
+        return true;
     } else if (!ConvertExecValue(value, kQVExecValueKindInt, &r_value)) {
         status_ = kQVExecStatusError;
     } else if (!HasError()) {

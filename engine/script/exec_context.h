@@ -5,6 +5,7 @@
 // expressions to a wanted kind and converts values between forms.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "engine/script/exec_value.h"
@@ -106,6 +107,16 @@ enum : uint32_t {
     kQVResultModeReturnValue = 1,  // handed to the caller as the called handler's value
     kQVResultModeReturnError = 2,  // the caller's value becomes empty, the result keeps it
 };
+
+// A number as an integer: half away from zero; out-of-range values saturate and a NaN gives 0,
+// as numbers do.
+inline int32_t QVExecRealToInteger(double real) {
+    if (std::isnan(real)) return 0;
+    double rounded = real < 0 ? std::trunc(real - 0.5) : std::trunc(real + 0.5);
+    if (rounded <= double(INT32_MIN)) return INT32_MIN;
+    if (rounded >= double(INT32_MAX)) return INT32_MAX;
+    return int32_t(rounded);
+}
 
 class QVExecContext {
 public:
