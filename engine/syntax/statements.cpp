@@ -212,6 +212,13 @@ uint32_t QVPut::Parse(QVTokenizer& tokenizer) {
     }
     destination_ = destination;
     join_after_ = kind_ == kQVPutKindAfter && flags_ == 0 && QVOperatorIsConcat(value_);
+    if (destination->GetElementParts() == nullptr && destination->GetVariable() != nullptr &&
+        !destination->HasAnyTextPart()) {
+        whole_variable_ = destination->GetVariable();
+        put_mode_ = kind_ == kQVPutKindAfter    ? kQVPutModeAppend
+                    : kind_ == kQVPutKindBefore ? kQVPutModePrepend
+                                                : kQVPutModeReplace;
+    }
     return 1;
 }
 
@@ -287,8 +294,10 @@ void QVPut::Exec(QVExecContext& context) {
     if (gValueSlotsInUse == kValueSlotCount) return ExecOnStack(context);
     QVExecValue& value = gValueSlots[gValueSlotsInUse++];
     if (context.EvalExpr(value_, kQVExecErrorPutValue, value)) {
-        // Into a chunk at once, as Deliver would.
-        if (destination_ != nullptr)
+        // Into a chunk at once, as Deliver would; a variable named alone takes it straight.
+        if (whole_variable_ != nullptr)
+            QVEngineExecPutExecValueIntoVariable(context, value, put_mode_, whole_variable_);
+        else if (destination_ != nullptr)
             static_cast<QVChunk*>(destination_)->PutValue(context, kind_, value, (flags_ & 1) != 0);
         else
             Deliver(context, value);

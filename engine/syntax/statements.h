@@ -9,6 +9,7 @@
 
 class QVExpression;
 class QVProperty;
+class QVVariableReference;
 
 // Parse and execution errors of these statements.
 enum : uint32_t {
@@ -67,8 +68,13 @@ private:
     // The chunk written (a QVChunk made as a destination), or none for the message box and
     // for no destination.
     QVExpression* destination_ = nullptr;
+    // The destination's variable when the destination is that variable named alone, which
+    // takes the value without the chunk's other cases; none otherwise. The chunk owns it.
+    QVVariableReference* whole_variable_ = nullptr;
     // Whether the value is a "&" put after a chunk, which may take its pieces.
     bool join_after_ = false;
+    // How the value goes into the whole variable: replaced, appended or prepended.
+    uint8_t put_mode_ = 0;
     uint8_t kind_ = kQVPutKindNone;
     uint8_t flags_ = 0;  // bit 0: "unicode"
     uint8_t secure_ = 0;
