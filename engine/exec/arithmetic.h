@@ -5,6 +5,7 @@
 // was not finite already.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "foundation/value.h"
@@ -26,6 +27,16 @@ enum : uint32_t {
     kQVExecErrorOverflow = 152,
     kQVExecErrorPole = 153,
 };
+
+// A sum or difference that stays finite comes of finite operands and needs no check: the
+// common case, inline. False for the other operators and for results the routines must judge.
+inline bool QVEvalFiniteSumOrDifference(uint32_t op, double a, double b, double& r_result) {
+    if (op != kQVArithmeticPlus && op != kQVArithmeticMinus) return false;
+    double result = op == kQVArithmeticPlus ? a + b : a - b;
+    if (!std::isfinite(result)) return false;
+    r_result = result;
+    return true;
+}
 
 extern "C" {
 

@@ -320,12 +320,18 @@ bool ReadLoopVariable(QVExecContext& context, QVVariableReference* variable, QVV
 // Stores an inline number, without a container when the reference is the whole variable.
 bool StoreLoopVariable(QVExecContext& context, QVVariableReference* variable, QVVariable* target,
                        double number) {
-    QVExecValue value = QVExecValueEmpty();
-    value.double_value = number;
-    value.kind = kQVExecValueKindDouble;
-    bool stored = target != nullptr
-                      ? target->SetExecValue(context, value, kQVPutModeReplace)
-                      : variable->SetContainerExecValue(context, value, kQVPutModeReplace);
+    bool stored = true;
+    if (target != nullptr && target->HoldsInlineNumber()) {
+        // The number the last pass stored, replaced in place.
+        target->SetInlineNumber(context, number);
+    } else {
+        QVExecValue value = QVExecValueEmpty();
+        value.double_value = number;
+        value.kind = kQVExecValueKindDouble;
+        stored = target != nullptr
+                     ? target->SetExecValue(context, value, kQVPutModeReplace)
+                     : variable->SetContainerExecValue(context, value, kQVPutModeReplace);
+    }
     if (stored && !context.HasError()) return true;
     context.Throw(kQVExecErrorRepeatWithVariable);
     return false;

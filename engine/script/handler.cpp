@@ -568,11 +568,10 @@ bool QVHandler::BindParameters(QVExecContext& context, QVParameter* parameters,
                 QVExecValueRelease(value);
                 return false;
             }
-            // A number is taken as it is, with no copy to make; a new variable is neither the
-            // message box nor in the environment, so only a watch needs telling.
+            // A number is taken as it is, with no copy to make.
             if (value.kind == kQVExecValueKindDouble) {
                 variable->SetReal(value.double_value);
-                if (gQVWatchedVariableCount != 0) variable->NotifyChanged(context, true);
+                variable->NotifyChanged(context, true);
             } else if (!variable->SetExecValue(context, value, kQVPutModeReplace)) {
                 QVExecValueRelease(value);
                 return false;

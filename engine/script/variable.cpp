@@ -486,12 +486,6 @@ bool QVVariable::RemoveOnPath(QVExecContext& context, QVSpan path) {
 
 // ---- The change notification --------------------------------------------------------------
 
-void QVVariable::NotifyChanged(QVExecContext& context, bool with_watches) {
-    // Most stores have no one to tell: this much is small enough to be inlined here.
-    if (is_environment_ || is_message_box_ || (with_watches && gQVWatchedVariableCount != 0))
-        NotifyListeners(context, with_watches);
-}
-
 void QVVariable::NotifyListeners(QVExecContext& context, bool with_watches) {
     if (IsWrittenToEnvironment() || is_message_box_) {
         // The text of a copy of the value; a failed conversion does not fail the store.

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "engine/script/debugger.h"
 #include "engine/script/exec_value.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
@@ -129,7 +130,11 @@ public:
     bool Remove(QVExecContext& context) { return RemoveOnPath(context, kQVEmptyKeyPath); }
     // Writes an environment global to the environment, shows the message box's text, and
     // reports to the first watch that applies.
-    void NotifyChanged(QVExecContext& context, bool with_watches);
+    void NotifyChanged(QVExecContext& context, bool with_watches) {
+        // Most stores have no one to tell: this much is inlined into every store.
+        if (is_environment_ || is_message_box_ || (with_watches && gQVWatchedVariableCount != 0))
+            NotifyListeners(context, with_watches);
+    }
 
     // ---- Making sure of a form before in-place edits (false only when memory runs out) -----
 

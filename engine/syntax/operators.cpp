@@ -3,7 +3,6 @@
 // result is stored only when the context shows no failure.
 #include "engine/syntax/operators.h"
 
-#include <cmath>
 #include <new>
 
 #include "engine/exec/arithmetic.h"
@@ -390,13 +389,8 @@ private:
             CombineArrays(context, a, b, r_value);
             return;
         }
-        // A finite sum or difference comes of finite operands and needs no check.
-        if (op_ == kQVArithmeticPlus || op_ == kQVArithmeticMinus) {
-            result = op_ == kQVArithmeticPlus ? a.double_value + b.double_value
-                                              : a.double_value - b.double_value;
-            if (std::isfinite(result)) return SetDouble(r_value, result);
-        }
-        if (QVEvalArithmetic(context, op_, a.double_value, b.double_value, result))
+        if (QVEvalFiniteSumOrDifference(op_, a.double_value, b.double_value, result) ||
+            QVEvalArithmetic(context, op_, a.double_value, b.double_value, result))
             SetDouble(r_value, result);
     }
 

@@ -591,7 +591,8 @@ void QVArithmeticStatement::Exec(QVExecContext& context) {
         // A number into a variable holding a number: read and stored in place.
         double a = whole->GetExecValue().double_value, b = source.double_value;
         if (op_ == kQVArithmeticPlus) std::swap(a, b);
-        if (QVEvalArithmetic(context, op_, a, b, result.double_value))
+        if (QVEvalFiniteSumOrDifference(op_, a, b, result.double_value) ||
+            QVEvalArithmetic(context, op_, a, b, result.double_value))
             whole->SetInlineNumber(context, result.double_value);
         return;
     }
@@ -624,7 +625,8 @@ void QVArithmeticStatement::Exec(QVExecContext& context) {
     if (IsNumber(source) && IsNumber(destination)) {
         double a = destination.double_value, b = source.double_value;
         if (op_ == kQVArithmeticPlus) a = source.double_value, b = destination.double_value;
-        computed = QVEvalArithmetic(context, op_, a, b, result.double_value);
+        computed = QVEvalFiniteSumOrDifference(op_, a, b, result.double_value) ||
+                   QVEvalArithmetic(context, op_, a, b, result.double_value);
         result.kind = kQVExecValueKindDouble;
     } else if (IsNumber(source)) {
         computed = QVEvalArrayOpNumber(context, destination.arrayref_value, op_,
