@@ -249,6 +249,11 @@ TEST_F(HandlerTest, CallsBindAndReadTheirParameters) {
         {"on test\n put 1 into x\n put 2 into z\n h x, 5, z, 9\nend test\n"
          "on h @a, b\n put paramCount() && a && b && param(3) && param(4)\nend h\n",
          "4 1 5 2 9\n", nullptr},
+        // An element passed by reference reads and stores through its key; a parameter by
+        // value reads back as changed.
+        {"on test\n put 1 into v[2]\n h v[2], 7\n put v[2]\nend test\n"
+         "on h @a, b\n add 1 to b\n put param(1) && param(2) && a\n add b to a\nend h\n",
+         "1 8 1\n9\n", nullptr},
         // A parameter by reference needs a container even where nothing is passed.
         {"on test\n put 1 into x\n h x\nend test\n"
          "on h @a, b, @c\n put paramCount() & \"|\" & a & \"|\" & b & \"|\" & c & \"|\"\nend h\n",
