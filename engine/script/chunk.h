@@ -384,6 +384,11 @@ public:
 
     // Preposition ids of the factor table: 7 into, 1 after, 4 before. The value is consumed.
     bool PutValue(QVExecContext& context, uint32_t preposition, QVExecValue& x_value, bool as_data);
+    // The variable a put stores into as a whole, with no chunk of its text and no list element
+    // around it; none for the other destinations.
+    QVVariableReference* GetPutVariable() const {
+        return Lists().elements == nullptr && !HasAnyTextPart() ? variable_ : nullptr;
+    }
     bool PutString(QVExecContext& context, uint32_t preposition, QVStringRef value, bool as_data);
 
     // The number of chunks (61 to 72) or objects of a kind in what the chunk names.
@@ -512,6 +517,10 @@ inline bool QVChunk::HasTextPart() const {
 extern "C" {
 
 // The text chunk iterator type of a chunk kind (61 line ... 71 byte), 0 for any other kind.
+// How a put with the preposition (7 into, 1 after, 4 before) stores into a variable: replaced,
+// appended or prepended.
+uint32_t QVChunkPutMode(uint32_t preposition);
+
 uint32_t QVChunkTypeToTextChunkType(uint32_t kind);
 // 0 → 0; 1 to 7 → 8; 8 to 25 → 26 (ordinal); 27 → 27; 28 → 28; anything else → 73.
 uint32_t QVChunkFormClass(uint32_t form);

@@ -36,17 +36,6 @@ enum : uint32_t {
     kIntoId = 7,
 };
 
-uint32_t PutModeOf(uint32_t preposition) {
-    switch (preposition) {
-        case kAfterId:
-            return kQVPutModeAppend;
-        case kBeforeId:
-            return kQVPutModePrepend;
-        default:
-            return kQVPutModeReplace;
-    }
-}
-
 bool IsData(QVValueRef value) {
     return value != nullptr && QVValueGetTypeCode(value) == kQVValueTypeCodeData;
 }
@@ -146,6 +135,17 @@ QVChunk* ParseObjectReference(QVExecContext& context, QVStringRef text) {
 }
 
 }  // namespace
+
+uint32_t QVChunkPutMode(uint32_t preposition) {
+    switch (preposition) {
+        case kAfterId:
+            return kQVPutModeAppend;
+        case kBeforeId:
+            return kQVPutModePrepend;
+        default:
+            return kQVPutModeReplace;
+    }
+}
 
 // ---- Resolution -------------------------------------------------------------------------------
 
@@ -993,12 +993,11 @@ bool QVChunk::PutValue(QVExecContext& context, uint32_t preposition, QVExecValue
         context.Throw(kQVExecErrorChunkPutNoText);
         return false;
     }
+    if (QVVariableReference* whole = GetPutVariable()) {
+        QVEngineExecPutExecValueIntoVariable(context, x_value, QVChunkPutMode(preposition), whole);
+        return !context.HasError();
+    }
     if (variable_ != nullptr) {
-        if (!HasAnyTextPart()) {
-            QVEngineExecPutExecValueIntoVariable(context, x_value, PutModeOf(preposition),
-                                                 variable_);
-            return !context.HasError();
-        }
         // A variable that still holds its own name is empty to whoever stores into it.
         variable_->ClearLiteralMark();
         QVVariableChunk chunk;

@@ -226,20 +226,7 @@ uint32_t QVVariableReference::ParseKeys(QVTokenizer& tokenizer) {
     }
 }
 
-namespace {
-
-// A parameter is whole unless the caller's container carries keys.
-QVVariable* WholeParameter(const QVHandlerFrame::Slot* parameter) {
-    return parameter != nullptr &&
-                   (parameter->container == nullptr || parameter->container->GetKeyCount() == 0)
-               ? parameter->variable
-               : nullptr;
-}
-
-}  // namespace
-
-QVVariable* QVVariableReference::GetWholeVariable(QVExecContext& context) {
-    if (key_count_ != 0) return nullptr;
+QVVariable* QVVariableReference::GetWholeBoundVariable(QVExecContext& context) {
     if (by_reference_scope_ != 0 && !(IsBehaviourLocal() && context.GetBehaviourUse() != nullptr))
         return WholeParameter(GetParameterSlot());
     return GetVariable(context);
@@ -247,15 +234,7 @@ QVVariable* QVVariableReference::GetWholeVariable(QVExecContext& context) {
 
 void QVVariableReference::Eval(QVExecContext& context, QVExecValue& r_value) {
     r_value = QVExecValueEmpty();
-    // Plain locals and parameters are found here, without a call.
-    QVVariable* variable;
-    if ((key_count_ | bound_) != 0)
-        variable = GetWholeVariable(context);
-    else if (by_reference_scope_ != 0)
-        variable = WholeParameter(GetParameterSlot());
-    else
-        variable = GetVariable(context);
-    if (variable != nullptr) {
+    if (QVVariable* variable = GetWholeVariable(context)) {
         // A number held inline is the value as it is.
         const QVExecValue& held = variable->GetExecValue();
         if (held.kind == kQVExecValueKindDouble && !variable->IsUnquotedLiteral()) {

@@ -96,8 +96,14 @@ public:
     }
     // The variable itself when the reference names it whole (no keys, and for a parameter a
     // slot whose container has none), which reads and stores without a container; otherwise
-    // none.
-    QVVariable* GetWholeVariable(QVExecContext& context);
+    // none. Plain locals and parameters, nearly every reference, are found inline.
+    QVVariable* GetWholeVariable(QVExecContext& context) {
+        if (key_count_ != 0) return nullptr;
+        if (bound_ != 0) return GetWholeBoundVariable(context);
+        if (by_reference_scope_ != 0) return WholeParameter(GetParameterSlot());
+        if (variable_ != nullptr) return variable_;
+        return handler_ != nullptr ? handler_->GetRunningLocal(index_) : nullptr;
+    }
     // ClearLiteralMark and then GetWholeVariable, finding the variable once where both mean
     // the same one.
     QVVariable* ClearLiteralMarkOfWhole(QVExecContext& context);
@@ -131,6 +137,15 @@ public:
 private:
     // GetVariable for a parameter passed by reference or a behaviour's script local.
     QVVariable* GetBoundVariable(QVExecContext& context);
+    // GetWholeVariable for a behaviour's script local or a local made on first use.
+    QVVariable* GetWholeBoundVariable(QVExecContext& context);
+    // A parameter is whole unless the caller's container carries keys.
+    static QVVariable* WholeParameter(const QVHandlerFrame::Slot* parameter) {
+        return parameter != nullptr &&
+                       (parameter->container == nullptr || parameter->container->GetKeyCount() == 0)
+                   ? parameter->variable
+                   : nullptr;
+    }
     QVExpression* KeyAt(uint32_t index) const;
     bool AppendKeyValue(QVExecContext& context, QVContainer& container, QVValueRef key);
     // Evaluates a key expression and appends the key it gives (errors raise the bad-key code).

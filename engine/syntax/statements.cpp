@@ -212,13 +212,8 @@ uint32_t QVPut::Parse(QVTokenizer& tokenizer) {
     }
     destination_ = destination;
     join_after_ = kind_ == kQVPutKindAfter && flags_ == 0 && QVOperatorIsConcat(value_);
-    if (destination->GetElementParts() == nullptr && destination->GetVariable() != nullptr &&
-        !destination->HasAnyTextPart()) {
-        whole_variable_ = destination->GetVariable();
-        put_mode_ = kind_ == kQVPutKindAfter    ? kQVPutModeAppend
-                    : kind_ == kQVPutKindBefore ? kQVPutModePrepend
-                                                : kQVPutModeReplace;
-    }
+    whole_variable_ = destination->GetPutVariable();
+    put_mode_ = uint8_t(QVChunkPutMode(kind_));
     return 1;
 }
 
