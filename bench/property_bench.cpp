@@ -40,15 +40,7 @@ struct ControlRows {
     QVPropertyTable table;
     ControlRows() : entries(), table{&kQVObjectPropertyTable, 20, entries} {
         for (uint32_t i = 0; i < 20; ++i)
-            entries[i] = {9000 + i,
-                          false,
-                          kQVPropertyTypeBool,
-                          nullptr,
-                          QVPropertyAccessorOf(NoRead),
-                          nullptr,
-                          false,
-                          false,
-                          0};
+            entries[i] = QVPropertyRow<kQVPropertyTypeBool>(9000 + i, NoRead, nullptr);
     }
 };
 const ControlRows kControlRows;

@@ -333,12 +333,11 @@ constexpr uint32_t kSharedHiliteProperty = 477;
 constexpr uint32_t kFamilyProperty = 499;
 
 const QVPropertyEntry kButtonEntries[] = {
-    Row(kQVPropertyText, kQVPropertyTypeString, Of(A::GetText), Of(A::SetText)),
-    Row(kQVPropertyUnicodeText, kQVPropertyTypeData, Of(A::GetUnicodeText), Of(A::SetUnicodeText)),
-    Row(kHiliteProperty, kQVPropertyTypeCustom, Of(A::GetHilite), Of(A::SetHilite),
-        &kQVTriStateType),
-    Row(kFamilyProperty, kQVPropertyTypeUInt16, Of(A::GetFamily), Of(A::SetFamily)),
-    Row(kSharedHiliteProperty, kQVPropertyTypeBool, Of(A::GetSharedHilite), Of(A::SetSharedHilite)),
+    Row<kQVPropertyTypeString>(kQVPropertyText, A::GetText, A::SetText),
+    Row<kQVPropertyTypeData>(kQVPropertyUnicodeText, A::GetUnicodeText, A::SetUnicodeText),
+    Row<kQVPropertyTypeCustom>(kHiliteProperty, A::GetHilite, A::SetHilite, &kQVTriStateType),
+    Row<kQVPropertyTypeUInt16>(kFamilyProperty, A::GetFamily, A::SetFamily),
+    Row<kQVPropertyTypeBool>(kSharedHiliteProperty, A::GetSharedHilite, A::SetSharedHilite),
 };
 
 }  // namespace

@@ -391,14 +391,13 @@ constexpr uint32_t kUnboundedHScrollProperty = 401;
 constexpr uint32_t kUnboundedVScrollProperty = 400;
 
 const QVPropertyEntry kGroupEntries[] = {
-    Row(kHScrollProperty, kQVPropertyTypeInt32, Of(A::GetHScroll), Of(A::SetHScroll)),
-    Row(kVScrollProperty, kQVPropertyTypeInt32, Of(A::GetVScroll), Of(A::SetVScroll)),
-    Row(kUnboundedHScrollProperty, kQVPropertyTypeBool, Of(A::GetUnboundedH), Of(A::SetUnboundedH)),
-    Row(kUnboundedVScrollProperty, kQVPropertyTypeBool, Of(A::GetUnboundedV), Of(A::SetUnboundedV)),
-    Row(kGroupHScrollbarProperty, kQVPropertyTypeBool, Of(A::GetHScrollbar), Of(A::SetHScrollbar)),
-    Row(kGroupVScrollbarProperty, kQVPropertyTypeBool, Of(A::GetVScrollbar), Of(A::SetVScrollbar)),
-    Row(kScrollbarWidthProperty, kQVPropertyTypeUInt16, Of(A::GetScrollbarWidth),
-        Of(A::SetScrollbarWidth)),
+    Row<kQVPropertyTypeInt32>(kHScrollProperty, A::GetHScroll, A::SetHScroll),
+    Row<kQVPropertyTypeInt32>(kVScrollProperty, A::GetVScroll, A::SetVScroll),
+    Row<kQVPropertyTypeBool>(kUnboundedHScrollProperty, A::GetUnboundedH, A::SetUnboundedH),
+    Row<kQVPropertyTypeBool>(kUnboundedVScrollProperty, A::GetUnboundedV, A::SetUnboundedV),
+    Row<kQVPropertyTypeBool>(kGroupHScrollbarProperty, A::GetHScrollbar, A::SetHScrollbar),
+    Row<kQVPropertyTypeBool>(kGroupVScrollbarProperty, A::GetVScrollbar, A::SetVScrollbar),
+    Row<kQVPropertyTypeUInt16>(kScrollbarWidthProperty, A::GetScrollbarWidth, A::SetScrollbarWidth),
 };
 
 }  // namespace

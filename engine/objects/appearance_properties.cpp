@@ -568,25 +568,30 @@ namespace {
 using A = QVObjectAppearanceAccess;
 using namespace QVPropertyRows;
 
-#define QV_PIXEL_ROWS(I)                                                                           \
-    Plain(kFirstPixel + I, kQVPropertyTypeOptionalUInt32, Of(A::GetPixel<I>), Of(A::SetPixel<I>)), \
-        Effective(kFirstPixel + I, kQVPropertyTypeUInt32, Of(A::GetEffectivePixel<I>),             \
-                  Of(A::SetPixel<I>))
-#define QV_COLOR_ROWS(ID, I)                                                                      \
-    Plain(ID, kQVPropertyTypeCustom, Of(A::GetColor<I>), Of(A::SetColor<I>), &kQVNamedColorType), \
-        Effective(ID, kQVPropertyTypeCustom, Of(A::GetEffectiveColor<I>), Of(A::SetColor<I>),     \
-                  &kQVNamedColorType)
-#define QV_PATTERN_ROWS(I)                                                                         \
-    Plain(kFirstPattern + I, kQVPropertyTypeOptionalUInt32, Of(A::GetPattern<I>),                  \
-          Of(A::SetPattern<I>)),                                                                   \
-        Effective(kFirstPattern + I, kQVPropertyTypeOptionalUInt32, Of(A::GetEffectivePattern<I>), \
-                  Of(A::SetPattern<I>))
+// The effective rows store a plain value through the own value's setter.
+template <typename T, void (*kSetter)(QVExecContext&, void*, T*)>
+void SetThrough(QVExecContext& context, void* target, T value) {
+    kSetter(context, target, &value);
+}
 
-#define QV_GEOMETRY_PAIR_CENTRE                                                     \
-    Plain(kLocation, kQVPropertyTypePoint, Of(A::GetCorner<kCentre, false>),        \
-          Of(A::SetCorner<kCentre, false>)),                                        \
-        Effective(kLocation, kQVPropertyTypePoint, Of(A::GetCorner<kCentre, true>), \
-                  Of(A::SetCorner<kCentre, true>))
+#define QV_PIXEL_ROWS(I)                                                                   \
+    Plain<kQVPropertyTypeOptionalUInt32>(kFirstPixel + I, A::GetPixel<I>, A::SetPixel<I>), \
+        Effective<kQVPropertyTypeUInt32>(kFirstPixel + I, A::GetEffectivePixel<I>,         \
+                                         SetThrough<uint32_t, A::SetPixel<I>>)
+#define QV_COLOR_ROWS(ID, I)                                                              \
+    Plain<kQVPropertyTypeCustom>(ID, A::GetColor<I>, A::SetColor<I>, &kQVNamedColorType), \
+        Effective<kQVPropertyTypeCustom>(ID, A::GetEffectiveColor<I>, A::SetColor<I>,     \
+                                         &kQVNamedColorType)
+#define QV_PATTERN_ROWS(I)                                                                       \
+    Plain<kQVPropertyTypeOptionalUInt32>(kFirstPattern + I, A::GetPattern<I>, A::SetPattern<I>), \
+        Effective<kQVPropertyTypeOptionalUInt32>(kFirstPattern + I, A::GetEffectivePattern<I>,   \
+                                                 A::SetPattern<I>)
+
+#define QV_GEOMETRY_PAIR_CENTRE                                                 \
+    Plain<kQVPropertyTypePoint>(kLocation, A::GetCorner<kCentre, false>,        \
+                                A::SetCorner<kCentre, false>),                  \
+        Effective<kQVPropertyTypePoint>(kLocation, A::GetCorner<kCentre, true>, \
+                                        A::SetCorner<kCentre, true>)
 
 const QVPropertyEntry kAppearanceEntries[] = {
     QV_PIXEL_ROWS(0),
@@ -597,10 +602,10 @@ const QVPropertyEntry kAppearanceEntries[] = {
     QV_PIXEL_ROWS(5),
     QV_PIXEL_ROWS(6),
     QV_PIXEL_ROWS(7),
-    Row(kPenBack, kQVPropertyTypeAny, Of(A::GetNothing), Of(A::Ignore)),
-    Row(kFillBack, kQVPropertyTypeAny, Of(A::GetNothing), Of(A::Ignore)),
-    Row(kPenPattern, kQVPropertyTypeOptionalUInt32, Of(A::GetPattern<0>), Of(A::SetPattern<0>)),
-    Row(kBrushPattern, kQVPropertyTypeOptionalUInt32, Of(A::GetPattern<1>), Of(A::SetPattern<1>)),
+    Row<kQVPropertyTypeAny>(kPenBack, A::GetNothing, A::Ignore),
+    Row<kQVPropertyTypeAny>(kFillBack, A::GetNothing, A::Ignore),
+    Row<kQVPropertyTypeOptionalUInt32>(kPenPattern, A::GetPattern<0>, A::SetPattern<0>),
+    Row<kQVPropertyTypeOptionalUInt32>(kBrushPattern, A::GetPattern<1>, A::SetPattern<1>),
     QV_COLOR_ROWS(kPenColor, 0),
     QV_COLOR_ROWS(kBrushColor, 1),
     QV_COLOR_ROWS(kFirstColor + 0, 0),
@@ -619,31 +624,31 @@ const QVPropertyEntry kAppearanceEntries[] = {
     QV_PATTERN_ROWS(5),
     QV_PATTERN_ROWS(6),
     QV_PATTERN_ROWS(7),
-    Plain(kColors, kQVPropertyTypeString, Of(A::GetColors), Of(A::SetColors)),
-    Effective(kColors, kQVPropertyTypeString, Of(A::GetEffectiveColors), Of(A::SetColors)),
-    Plain(kPatterns, kQVPropertyTypeString, Of(A::GetPatterns), Of(A::SetPatterns)),
-    Effective(kPatterns, kQVPropertyTypeString, Of(A::GetEffectivePatterns), Of(A::SetPatterns)),
+    Plain<kQVPropertyTypeString>(kColors, A::GetColors, A::SetColors),
+    Effective<kQVPropertyTypeString>(kColors, A::GetEffectiveColors, A::SetColors),
+    Plain<kQVPropertyTypeString>(kPatterns, A::GetPatterns, A::SetPatterns),
+    Effective<kQVPropertyTypeString>(kPatterns, A::GetEffectivePatterns, A::SetPatterns),
 #define QV_GEOMETRY_PAIR(ID, TYPE, GET, GET_EFFECTIVE, SET, SET_EFFECTIVE, GETTER_ONLY) \
-    Plain(ID, TYPE, Of(GET), Of(SET)), Effective(ID, TYPE, Of(GET_EFFECTIVE), Of(SET_EFFECTIVE)),
+    Plain<TYPE>(ID, GET, SET), Effective<TYPE>(ID, GET_EFFECTIVE, SET_EFFECTIVE),
     QV_GEOMETRY_ROWS(false)
 #undef QV_GEOMETRY_PAIR
         QV_GEOMETRY_PAIR_CENTRE,
-    Row(kLockLocation, kQVPropertyTypeBool, Of(A::GetLockLocation), Of(A::SetLockLocation)),
-    Plain(kTextHeight, kQVPropertyTypeOptionalUInt16, Of(A::GetTextHeight), Of(A::SetTextHeight)),
-    Effective(kTextHeight, kQVPropertyTypeUInt16, Of(A::GetEffectiveTextHeight),
-              Of(A::SetTextHeight)),
-    Row(kTextAlign, kQVPropertyTypeOptionalEnum, Of(A::GetTextAlign), Of(A::SetTextAlign),
-        &kQVTextAlignType),
-    Plain(kTextFont, kQVPropertyTypeOptionalString, Of(A::GetTextFont), Of(A::SetTextFont)),
-    Effective(kTextFont, kQVPropertyTypeString, Of(A::GetEffectiveTextFont), Of(A::SetTextFont)),
-    Plain(kTextSize, kQVPropertyTypeOptionalUInt16, Of(A::GetTextSize), Of(A::SetTextSize)),
-    Effective(kTextSize, kQVPropertyTypeUInt16, Of(A::GetEffectiveTextSize), Of(A::SetTextSize)),
-    Plain(kTextStyle, kQVPropertyTypeCustom, Of(A::GetTextStyle), Of(A::SetTextStyle),
-          &kQVTextStyleType),
-    Effective(kTextStyle, kQVPropertyTypeCustom, Of(A::GetEffectiveTextStyle), Of(A::SetTextStyle),
-              &kQVTextStyleType),
-    {kTextStyle, false, kQVPropertyTypeBool, nullptr, Of(A::GetTextStyleWord),
-     Of(A::SetTextStyleWord), false, true, 0},
+    Row<kQVPropertyTypeBool>(kLockLocation, A::GetLockLocation, A::SetLockLocation),
+    Plain<kQVPropertyTypeOptionalUInt16>(kTextHeight, A::GetTextHeight, A::SetTextHeight),
+    Effective<kQVPropertyTypeUInt16>(kTextHeight, A::GetEffectiveTextHeight,
+                                     SetThrough<uint16_t, A::SetTextHeight>),
+    Row<kQVPropertyTypeOptionalEnum>(kTextAlign, A::GetTextAlign, A::SetTextAlign,
+                                     &kQVTextAlignType),
+    Plain<kQVPropertyTypeOptionalString>(kTextFont, A::GetTextFont, A::SetTextFont),
+    Effective<kQVPropertyTypeString>(kTextFont, A::GetEffectiveTextFont,
+                                     SetThrough<QVStringRef, A::SetTextFont>),
+    Plain<kQVPropertyTypeOptionalUInt16>(kTextSize, A::GetTextSize, A::SetTextSize),
+    Effective<kQVPropertyTypeUInt16>(kTextSize, A::GetEffectiveTextSize,
+                                     SetThrough<uint16_t, A::SetTextSize>),
+    Plain<kQVPropertyTypeCustom>(kTextStyle, A::GetTextStyle, A::SetTextStyle, &kQVTextStyleType),
+    Effective<kQVPropertyTypeCustom>(kTextStyle, A::GetEffectiveTextStyle, A::SetTextStyle,
+                                     &kQVTextStyleType),
+    Row<kQVPropertyTypeBool>(kTextStyle, A::GetTextStyleWord, A::SetTextStyleWord, nullptr, true),
 };
 
 #undef QV_GEOMETRY_PAIR_CENTRE
@@ -654,7 +659,7 @@ const QVPropertyEntry kAppearanceEntries[] = {
 // A card's geometry reads as any object's and cannot be set.
 const QVPropertyEntry kCardGeometryEntries[] = {
 #define QV_GEOMETRY_PAIR(ID, TYPE, GET, GET_EFFECTIVE, SET, SET_EFFECTIVE, GETTER_ONLY) \
-    Plain(ID, TYPE, Of(GET), nullptr), Effective(ID, TYPE, Of(GET_EFFECTIVE), nullptr),
+    Plain<TYPE>(ID, GET, nullptr), Effective<TYPE>(ID, GET_EFFECTIVE, nullptr),
     QV_GEOMETRY_ROWS(true)
 #undef QV_GEOMETRY_PAIR
 };

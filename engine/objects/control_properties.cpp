@@ -209,37 +209,24 @@ using A = QVControlPropertyAccess;
 using namespace QVPropertyRows;
 
 // The arrayed entry of an effect (one property of it by key), then the plain one (all of it).
-#define QV_EFFECT_ROWS(id)                                                      \
-    QVPropertyEntry{id,                                                         \
-                    false,                                                      \
-                    kQVPropertyTypeRecord,                                      \
-                    nullptr,                                                    \
-                    Of(A::GetEffect<id, true>),                                 \
-                    Of(A::SetEffect<id, true>),                                 \
-                    false,                                                      \
-                    true,                                                       \
-                    0},                                                         \
-        QVPropertyEntry {                                                       \
-        id, false, kQVPropertyTypeRecord, nullptr, Of(A::GetEffect<id, false>), \
-            Of(A::SetEffect<id, false>), false, false, 0                        \
-    }
+#define QV_EFFECT_ROWS(id)                                                                         \
+    Row<kQVPropertyTypeRecord>(id, A::GetEffect<id, true>, A::SetEffect<id, true>, nullptr, true), \
+        Row<kQVPropertyTypeRecord>(id, A::GetEffect<id, false>, A::SetEffect<id, false>)
 
 const QVPropertyEntry kControlEntries[] = {
-    Row(kQVPropertyLeftMargin, kQVPropertyTypeInt16, Of(A::GetLeft), Of(A::SetLeft)),
-    Row(kQVPropertyRightMargin, kQVPropertyTypeInt16, Of(A::GetRight), Of(A::SetRight)),
-    Row(kQVPropertyTopMargin, kQVPropertyTypeInt16, Of(A::GetTop), Of(A::SetTop)),
-    Row(kQVPropertyBottomMargin, kQVPropertyTypeInt16, Of(A::GetBottom), Of(A::SetBottom)),
-    Row(kQVPropertyMargins, kQVPropertyTypeCustom, Of(A::GetMargins), Of(A::SetMargins),
-        &kMarginsType),
-    Row(kQVPropertyToolTip, kQVPropertyTypeString, Of(A::GetToolTip), Of(A::SetToolTip)),
-    Row(kQVPropertyUnicodeToolTip, kQVPropertyTypeData, Of(A::GetUnicodeToolTip),
-        Of(A::SetUnicodeToolTip)),
-    Row(kQVPropertyLayerClipRect, kQVPropertyTypeOptionalRectangle, Of(A::GetLayerClip),
-        Of(A::SetLayerClip)),
-    {kQVPropertyLayerMode, false, kQVPropertyTypeEnum, &kLayerModeType, Of(A::GetLayerModeHint),
-     Of(A::SetLayerMode), true, false, 0},
-    {kQVPropertyLayerMode, true, kQVPropertyTypeEnum, &kLayerModeType, Of(A::GetEffectiveLayerMode),
-     nullptr, true, false, 0},
+    Row<kQVPropertyTypeInt16>(kQVPropertyLeftMargin, A::GetLeft, A::SetLeft),
+    Row<kQVPropertyTypeInt16>(kQVPropertyRightMargin, A::GetRight, A::SetRight),
+    Row<kQVPropertyTypeInt16>(kQVPropertyTopMargin, A::GetTop, A::SetTop),
+    Row<kQVPropertyTypeInt16>(kQVPropertyBottomMargin, A::GetBottom, A::SetBottom),
+    Row<kQVPropertyTypeCustom>(kQVPropertyMargins, A::GetMargins, A::SetMargins, &kMarginsType),
+    Row<kQVPropertyTypeString>(kQVPropertyToolTip, A::GetToolTip, A::SetToolTip),
+    Row<kQVPropertyTypeData>(kQVPropertyUnicodeToolTip, A::GetUnicodeToolTip, A::SetUnicodeToolTip),
+    Row<kQVPropertyTypeOptionalRectangle>(kQVPropertyLayerClipRect, A::GetLayerClip,
+                                          A::SetLayerClip),
+    Plain<kQVPropertyTypeEnum>(kQVPropertyLayerMode, A::GetLayerModeHint, A::SetLayerMode,
+                               &kLayerModeType),
+    Effective<kQVPropertyTypeEnum>(kQVPropertyLayerMode, A::GetEffectiveLayerMode, nullptr,
+                                   &kLayerModeType),
     QV_EFFECT_ROWS(kQVPropertyDropShadow),
     QV_EFFECT_ROWS(kQVPropertyOuterGlow),
     QV_EFFECT_ROWS(kQVPropertyInnerGlow),

@@ -123,50 +123,46 @@ void GetNoPattern(QVExecContext&, void*, uint32_t& r_value) {
     r_value = 0;
 }
 
-constexpr QVPropertyEntry Row(uint32_t id, int32_t type, QVPropertyAccessor getter,
-                              const void* descriptor = nullptr) {
-    return {id, false, type, descriptor, getter, nullptr, false, false, 0};
+template <QVPropertyType kType>
+constexpr QVPropertyEntry Row(uint32_t id, QVPropertyGetterOf<kType> getter,
+                              QVPropertyDescriptorOf<kType> descriptor = nullptr) {
+    return QVPropertyRow<kType>(id, getter, nullptr, descriptor);
 }
 
-template <typename F>
-constexpr QVPropertyAccessor Of(F function) {
-    return QVPropertyAccessorOf(function);
+constexpr QVPropertyEntry Pixel(uint32_t id, QVPropertyGetterOf<kQVPropertyTypeUInt32> getter) {
+    return Row<kQVPropertyTypeUInt32>(id, getter);
 }
 
-constexpr QVPropertyEntry Pixel(uint32_t id, QVPropertyAccessor getter) {
-    return Row(id, kQVPropertyTypeUInt32, getter);
-}
-
-constexpr QVPropertyEntry Color(uint32_t id, QVPropertyAccessor getter) {
-    return Row(id, kQVPropertyTypeString, getter);
+constexpr QVPropertyEntry Color(uint32_t id, QVPropertyGetterOf<kQVPropertyTypeString> getter) {
+    return Row<kQVPropertyTypeString>(id, getter);
 }
 
 constexpr QVPropertyEntry Pattern(uint32_t id) {
-    return Row(id, kQVPropertyTypeUInt32, Of(GetNoPattern));
+    return Row<kQVPropertyTypeUInt32>(id, GetNoPattern);
 }
 
 const QVPropertyEntry kDispatcherEntries[] = {
-    Row(kQVPropertyTextFont, kQVPropertyTypeString, Of(GetTextFont)),
-    Row(kQVPropertyTextSize, kQVPropertyTypeUInt16, Of(GetUInt16<kDefaultTextSize>)),
-    Row(kQVPropertyTextAlign, kQVPropertyTypeEnum, Of(GetTextAlign), &kQVTextAlignType),
-    Row(kQVPropertyTextStyle, kQVPropertyTypeCustom, Of(GetTextStyle), &kQVTextStyleType),
-    Row(kQVPropertyTextHeight, kQVPropertyTypeUInt16, Of(GetUInt16<kDefaultTextHeight>)),
-    Pixel(kForePixel, Of(GetPixel<1>)),
-    Pixel(kBackPixel, Of(GetPixel<3>)),
-    Pixel(kForePixel + 2, Of(GetPixel<1>)),
-    Pixel(kForePixel + 3, Of(GetPixel<1>)),
-    Pixel(kTopPixel, Of(GetPixel<0>)),
-    Pixel(kTopPixel + 1, Of(GetPixel<1>)),
-    Pixel(kTopPixel + 2, Of(GetPixel<1>)),
-    Pixel(kFocusPixel, Of(GetPixel<1>)),
-    Color(kForeColor, Of(GetColorName<kForeColor>)),
-    Color(kBackColor, Of(GetColorName<kBackColor>)),
-    Color(kHiliteColor, Of(GetColorName<kHiliteColor>)),
-    Color(kBorderColor, Of(GetColorName<kBorderColor>)),
-    Color(kBorderColor + 1, Of(GetColorName<kBorderColor + 1>)),
-    Color(kBorderColor + 2, Of(GetColorName<kBorderColor + 2>)),
-    Color(kBorderColor + 3, Of(GetColorName<kBorderColor + 3>)),
-    Color(kFocusColor, Of(GetColorName<kFocusColor>)),
+    Row<kQVPropertyTypeString>(kQVPropertyTextFont, GetTextFont),
+    Row<kQVPropertyTypeUInt16>(kQVPropertyTextSize, GetUInt16<kDefaultTextSize>),
+    Row<kQVPropertyTypeEnum>(kQVPropertyTextAlign, GetTextAlign, &kQVTextAlignType),
+    Row<kQVPropertyTypeCustom>(kQVPropertyTextStyle, GetTextStyle, &kQVTextStyleType),
+    Row<kQVPropertyTypeUInt16>(kQVPropertyTextHeight, GetUInt16<kDefaultTextHeight>),
+    Pixel(kForePixel, GetPixel<1>),
+    Pixel(kBackPixel, GetPixel<3>),
+    Pixel(kForePixel + 2, GetPixel<1>),
+    Pixel(kForePixel + 3, GetPixel<1>),
+    Pixel(kTopPixel, GetPixel<0>),
+    Pixel(kTopPixel + 1, GetPixel<1>),
+    Pixel(kTopPixel + 2, GetPixel<1>),
+    Pixel(kFocusPixel, GetPixel<1>),
+    Color(kForeColor, GetColorName<kForeColor>),
+    Color(kBackColor, GetColorName<kBackColor>),
+    Color(kHiliteColor, GetColorName<kHiliteColor>),
+    Color(kBorderColor, GetColorName<kBorderColor>),
+    Color(kBorderColor + 1, GetColorName<kBorderColor + 1>),
+    Color(kBorderColor + 2, GetColorName<kBorderColor + 2>),
+    Color(kBorderColor + 3, GetColorName<kBorderColor + 3>),
+    Color(kFocusColor, GetColorName<kFocusColor>),
     Pattern(kForePattern),
     Pattern(kForePattern + 1),
     Pattern(kForePattern + 2),

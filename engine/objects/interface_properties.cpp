@@ -860,54 +860,49 @@ void SetColorDialogColors(QVExecContext& context, void*, uint32_t count, QVStrin
 
 // ---- The table -----------------------------------------------------------------------------
 
-template <typename G, typename S>
-QVPropertyEntry Row(uint32_t id, QVPropertyType type, G getter, S setter,
-                    const void* descriptor = nullptr) {
-    return QVPropertyRows::Row(id, type, QVPropertyAccessorOf(getter), QVPropertyAccessorOf(setter),
-                               descriptor);
-}
+using QVPropertyRows::Row;
 
-template <typename G>
-QVPropertyEntry ReadOnlyRow(uint32_t id, QVPropertyType type, G getter,
-                            const void* descriptor = nullptr) {
-    return QVPropertyRows::Row(id, type, QVPropertyAccessorOf(getter), nullptr, descriptor);
+template <QVPropertyType kType>
+constexpr QVPropertyEntry ReadOnlyRow(uint32_t id, QVPropertyGetterOf<kType> getter,
+                                      QVPropertyDescriptorOf<kType> descriptor = nullptr) {
+    return QVPropertyRow<kType>(id, getter, nullptr, descriptor);
 }
 
 template <auto* kGlobal>
 QVPropertyEntry BoolRow(uint32_t id) {
-    return Row(id, kQVPropertyTypeBool, GetAs<kGlobal, bool>, SetAs<kGlobal, bool>);
+    return Row<kQVPropertyTypeBool>(id, GetAs<kGlobal, bool>, SetAs<kGlobal, bool>);
 }
 
 template <auto* kGlobal>
 QVPropertyEntry UInt16Row(uint32_t id) {
-    return Row(id, kQVPropertyTypeUInt16, GetAs<kGlobal, uint16_t>, SetAs<kGlobal, uint16_t>);
+    return Row<kQVPropertyTypeUInt16>(id, GetAs<kGlobal, uint16_t>, SetAs<kGlobal, uint16_t>);
 }
 
 template <auto* kGlobal, uint16_t kBelow, uint16_t kBecomes>
 QVPropertyEntry AtLeastRow(uint32_t id) {
-    return Row(id, kQVPropertyTypeUInt16, GetAs<kGlobal, uint16_t>,
-               SetAtLeast<kGlobal, kBelow, kBecomes>);
+    return Row<kQVPropertyTypeUInt16>(id, GetAs<kGlobal, uint16_t>,
+                                      SetAtLeast<kGlobal, kBelow, kBecomes>);
 }
 
 template <QVColor* kColor, QVEngineText* kName>
 QVPropertyEntry ColorRow(uint32_t id) {
-    return Row(id, kQVPropertyTypeCustom, GetColor<kColor, kName>, SetColor<kColor, kName>,
-               &kQVNamedColorType);
+    return Row<kQVPropertyTypeCustom>(id, GetColor<kColor, kName>, SetColor<kColor, kName>,
+                                      &kQVNamedColorType);
 }
 
 template <QVColor* kColor, QVEngineText* kName>
 QVPropertyEntry LinkColorRow(uint32_t id) {
-    return Row(id, kQVPropertyTypeCustom, GetColor<kColor, kName>, SetLinkColor<kColor, kName>,
-               &kQVNamedColorType);
+    return Row<kQVPropertyTypeCustom>(id, GetColor<kColor, kName>, SetLinkColor<kColor, kName>,
+                                      &kQVNamedColorType);
 }
 
 const QVPropertyEntry kInterfaceProperties[] = {
     // The tool.
-    Row(kTool, kQVPropertyTypeString, GetTool, SetTool),
+    Row<kQVPropertyTypeString>(kTool, GetTool, SetTool),
 
     // Colours.
-    Row(kFillBack, kQVPropertyTypeString, GetEmptyText, IgnoreText),
-    Row(kPenBack, kQVPropertyTypeString, GetEmptyText, IgnoreText),
+    Row<kQVPropertyTypeString>(kFillBack, GetEmptyText, IgnoreText),
+    Row<kQVPropertyTypeString>(kPenBack, GetEmptyText, IgnoreText),
     ColorRow<&gQVBrushColor, &gQVBrushColorName>(kBrushColor),
     ColorRow<&gQVPenColor, &gQVPenColorName>(kPenColor),
     ColorRow<&gQVAccentColor, &gQVAccentColorName>(kAccentColor),
@@ -915,45 +910,45 @@ const QVPropertyEntry kInterfaceProperties[] = {
     LinkColorRow<&gQVLinkColor, &gQVLinkColorName>(kLinkColor),
     LinkColorRow<&gQVLinkHiliteColor, &gQVLinkHiliteColorName>(kLinkHiliteColor),
     LinkColorRow<&gQVLinkVisitedColor, &gQVLinkVisitedColorName>(kLinkVisitedColor),
-    Row(kSelectionHandleColor, kQVPropertyTypeCustom,
-        GetColor<&gQVSelectionHandleColor, &gQVSelectionHandleColorName>, SetSelectionHandleColor,
-        &kQVNamedColorType),
+    Row<kQVPropertyTypeCustom>(kSelectionHandleColor,
+                               GetColor<&gQVSelectionHandleColor, &gQVSelectionHandleColorName>,
+                               SetSelectionHandleColor, &kQVNamedColorType),
 
     // Shapes and lines.
     BoolRow<&gQVFilled>(kFilled),
-    Row(kPolySides, kQVPropertyTypeUInt16, GetAs<&gQVPolySides, uint16_t>, SetPolySides),
+    Row<kQVPropertyTypeUInt16>(kPolySides, GetAs<&gQVPolySides, uint16_t>, SetPolySides),
     UInt16Row<&gQVLineSize>(kLineSize),
     UInt16Row<&gQVLineSize>(kPenWidth),
     UInt16Row<&gQVLineSize>(kPenHeight),
     UInt16Row<&gQVRoundRadius>(kRoundHeight),
-    Row(kStartAngle, kQVPropertyTypeUInt16, GetAs<&gQVStartAngle, uint16_t>, SetStartAngle),
-    Row(kArcAngle, kQVPropertyTypeUInt16, GetAs<&gQVArcAngle, uint16_t>, SetArcAngle),
+    Row<kQVPropertyTypeUInt16>(kStartAngle, GetAs<&gQVStartAngle, uint16_t>, SetStartAngle),
+    Row<kQVPropertyTypeUInt16>(kArcAngle, GetAs<&gQVArcAngle, uint16_t>, SetArcAngle),
     BoolRow<&gQVRoundEnds>(kRoundEnds),
-    Row(kDashes, kQVPropertyTypeIntegerListCommas, GetDashes, SetDashes),
+    Row<kQVPropertyTypeIntegerListCommas>(kDashes, GetDashes, SetDashes),
     BoolRow<&gQVCentered>(kCentered),
     BoolRow<&gQVGrid>(kGrid),
     AtLeastRow<&gQVGridSize, 2, 1>(kGridSize),
     AtLeastRow<&gQVSlices, 2, 2>(kSlices),
-    Row(kPaintCompression, kQVPropertyTypeEnum, GetAs<&gQVPaintCompression, uint32_t>,
-        SetAs<&gQVPaintCompression, uint32_t>, &kPaintCompressionType),
-    Row(kJpegQuality, kQVPropertyTypeUInt16, GetAs<&gQVJpegQuality, uint16_t>, SetJpegQuality),
-    Row(kStackFileType, kQVPropertyTypeString, GetText<&gQVStackFileType>,
-        SetText<&gQVStackFileType>),
+    Row<kQVPropertyTypeEnum>(kPaintCompression, GetAs<&gQVPaintCompression, uint32_t>,
+                             SetAs<&gQVPaintCompression, uint32_t>, &kPaintCompressionType),
+    Row<kQVPropertyTypeUInt16>(kJpegQuality, GetAs<&gQVJpegQuality, uint16_t>, SetJpegQuality),
+    Row<kQVPropertyTypeString>(kStackFileType, GetText<&gQVStackFileType>,
+                               SetText<&gQVStackFileType>),
 
     // The default stack.
-    Row(kDefaultStack, kQVPropertyTypeString, GetDefaultStack, SetDefaultStack),
-    Row(kEditBackground, kQVPropertyTypeBool, GetEditBackground, SetEditBackground),
-    Row(kDefaultMenubar, kQVPropertyTypeString, GetDefaultMenubar, SetDefaultMenubar),
-    ReadOnlyRow(kRecentCards, kQVPropertyTypeString, GetRecentCards<kQVPropertyLongId>),
-    ReadOnlyRow(kBackList, kQVPropertyTypeString, GetRecentCards<kQVPropertyShortName>),
+    Row<kQVPropertyTypeString>(kDefaultStack, GetDefaultStack, SetDefaultStack),
+    Row<kQVPropertyTypeBool>(kEditBackground, GetEditBackground, SetEditBackground),
+    Row<kQVPropertyTypeString>(kDefaultMenubar, GetDefaultMenubar, SetDefaultMenubar),
+    ReadOnlyRow<kQVPropertyTypeString>(kRecentCards, GetRecentCards<kQVPropertyLongId>),
+    ReadOnlyRow<kQVPropertyTypeString>(kBackList, GetRecentCards<kQVPropertyShortName>),
 
     // Cursors.
-    Row(kCursor, kQVPropertyTypeOptionalUInt32, GetCursor, SetCursor),
-    Row(kDefaultCursor, kQVPropertyTypeUInt32, GetDefaultCursor, SetDefaultCursor),
+    Row<kQVPropertyTypeOptionalUInt32>(kCursor, GetCursor, SetCursor),
+    Row<kQVPropertyTypeUInt32>(kDefaultCursor, GetDefaultCursor, SetDefaultCursor),
 
     // Timing.
     AtLeastRow<&gQVIdleRate, 2, 1>(kIdleRate),
-    Row(kIdleTicks, kQVPropertyTypeUInt16, GetIdleTicks, SetIdleTicks),
+    Row<kQVPropertyTypeUInt16>(kIdleTicks, GetIdleTicks, SetIdleTicks),
     AtLeastRow<&gQVBlinkRate, 2, 1>(kBlinkRate),
     AtLeastRow<&gQVRepeatRate, 2, 1>(kRepeatRate),
     UInt16Row<&gQVRepeatDelay>(kRepeatDelay),
@@ -976,63 +971,63 @@ const QVPropertyEntry kInterfaceProperties[] = {
     BoolRow<&gQVActivatePalettes>(kActivatePalettes),
     BoolRow<&gQVHidePalettes>(kHidePalettes),
     BoolRow<&gQVRaisePalettes>(kRaisePalettes),
-    Row(kRaiseWindows, kQVPropertyTypeBool, GetAs<&gQVRaiseWindows, bool>, SetRaiseWindows),
+    Row<kQVPropertyTypeBool>(kRaiseWindows, GetAs<&gQVRaiseWindows, bool>, SetRaiseWindows),
     BoolRow<&gQVHideBackdrop>(kHideBackdrop),
     BoolRow<&gQVDontUseNS>(kDontUseNS),
-    Row(kProportionalThumbs, kQVPropertyTypeBool, GetAs<&gQVProportionalThumbs, bool>,
-        SetAndRedraw<&gQVProportionalThumbs>),
+    Row<kQVPropertyTypeBool>(kProportionalThumbs, GetAs<&gQVProportionalThumbs, bool>,
+                             SetAndRedraw<&gQVProportionalThumbs>),
     BoolRow<&gQVScreenSharedMemory>(kScreenSharedMemory),
-    Row(kScreenGamma, kQVPropertyTypeDouble, GetAs<&gQVScreenGamma, double>,
-        SetAs<&gQVScreenGamma, double>),
-    Row(kSelectionMode, kQVPropertyTypeEnum, GetAs<&gQVSelectionMode, uint32_t>,
-        SetAs<&gQVSelectionMode, uint32_t>, &kSelectionModeType),
+    Row<kQVPropertyTypeDouble>(kScreenGamma, GetAs<&gQVScreenGamma, double>,
+                               SetAs<&gQVScreenGamma, double>),
+    Row<kQVPropertyTypeEnum>(kSelectionMode, GetAs<&gQVSelectionMode, uint32_t>,
+                             SetAs<&gQVSelectionMode, uint32_t>, &kSelectionModeType),
     BoolRow<&gQVSelectGroupedControls>(kSelectGroupedControls),
     BoolRow<&gQVRelayerGroupedControls>(kRelayerGroupedControls),
-    Row(kShowInvisibles, kQVPropertyTypeBool, GetAs<&gQVShowInvisibles, bool>,
-        SetAndRedraw<&gQVShowInvisibles>),
-    Row(kShowGroups, kQVPropertyTypeBool, GetAs<&gQVUnderlineLinks, bool>,
-        SetAndRedraw<&gQVUnderlineLinks>),
+    Row<kQVPropertyTypeBool>(kShowInvisibles, GetAs<&gQVShowInvisibles, bool>,
+                             SetAndRedraw<&gQVShowInvisibles>),
+    Row<kQVPropertyTypeBool>(kShowGroups, GetAs<&gQVUnderlineLinks, bool>,
+                             SetAndRedraw<&gQVUnderlineLinks>),
     BoolRow<&gQVBufferHiddenImages>(kBufferHiddenImages),
     BoolRow<&gQVAllowInlineInput>(kAllowInlineInput),
     BoolRow<&gQVSystemFileSelector>(kSystemFileSelector),
     BoolRow<&gQVSystemColorSelector>(kSystemColorSelector),
     BoolRow<&gQVSystemPrintSelector>(kSystemPrintSelector),
-    Row(kWindowBoundingRect, kQVPropertyTypeRectangle, GetAs<&gQVWindowBoundingRect, QVRectangle>,
-        SetAs<&gQVWindowBoundingRect, QVRectangle>),
-    Row(kScreenMouseLoc, kQVPropertyTypePoint, GetScreenMouseLoc, SetScreenMouseLoc),
-    ReadOnlyRow(kSystemAppearance, kQVPropertyTypeEnum, GetSystemAppearance, &kAppearanceType),
-    Row(kLookAndFeel, kQVPropertyTypeEnum, GetLookAndFeel, SetLookAndFeel, &kLookAndFeelType),
-    Row(kProcessType, kQVPropertyTypeEnum, GetProcessType, SetProcessType, &kProcessTypeType),
+    Row<kQVPropertyTypeRectangle>(kWindowBoundingRect, GetAs<&gQVWindowBoundingRect, QVRectangle>,
+                                  SetAs<&gQVWindowBoundingRect, QVRectangle>),
+    Row<kQVPropertyTypePoint>(kScreenMouseLoc, GetScreenMouseLoc, SetScreenMouseLoc),
+    ReadOnlyRow<kQVPropertyTypeEnum>(kSystemAppearance, GetSystemAppearance, &kAppearanceType),
+    Row<kQVPropertyTypeEnum>(kLookAndFeel, GetLookAndFeel, SetLookAndFeel, &kLookAndFeelType),
+    Row<kQVPropertyTypeEnum>(kProcessType, GetProcessType, SetProcessType, &kProcessTypeType),
 
     // The backdrop and the icons.
-    Row(kBackdrop, kQVPropertyTypeCustom, GetBackdrop, SetBackdrop, &kQVBackdropType),
-    Row(kIcon, kQVPropertyTypeUInt32, GetIcon, SetIcon),
-    Row(kIconMenu, kQVPropertyTypeString, GetIconMenu, SetIconMenu),
-    Row(kStatusIcon, kQVPropertyTypeUInt32, GetStatusIcon, SetStatusIcon),
-    Row(kStatusIconMenu, kQVPropertyTypeString, GetStatusIconMenu,
-        SetStatusIconText<&s_status_icon_menu>),
-    Row(kStatusIconTooltip, kQVPropertyTypeString, GetStatusIconTooltip,
-        SetStatusIconText<&s_status_icon_tooltip>),
+    Row<kQVPropertyTypeCustom>(kBackdrop, GetBackdrop, SetBackdrop, &kQVBackdropType),
+    Row<kQVPropertyTypeUInt32>(kIcon, GetIcon, SetIcon),
+    Row<kQVPropertyTypeString>(kIconMenu, GetIconMenu, SetIconMenu),
+    Row<kQVPropertyTypeUInt32>(kStatusIcon, GetStatusIcon, SetStatusIcon),
+    Row<kQVPropertyTypeString>(kStatusIconMenu, GetStatusIconMenu,
+                               SetStatusIconText<&s_status_icon_menu>),
+    Row<kQVPropertyTypeString>(kStatusIconTooltip, GetStatusIconTooltip,
+                               SetStatusIconText<&s_status_icon_tooltip>),
 
     // Beeps.
-    Row(kBeepLoudness, kQVPropertyTypeInt16, GetBeepAttribute<kBeepAttributeLoudness>,
-        SetBeepAttribute<kBeepAttributeLoudness>),
-    Row(kBeepPitch, kQVPropertyTypeInt16, GetBeepAttribute<kBeepPitch>,
-        SetBeepAttribute<kBeepPitch>),
-    Row(kBeepDuration, kQVPropertyTypeInt16, GetBeepAttribute<kBeepDuration>,
-        SetBeepAttribute<kBeepDuration>),
-    Row(kBeepSound, kQVPropertyTypeString, GetBeepSound, SetBeepSound),
+    Row<kQVPropertyTypeInt16>(kBeepLoudness, GetBeepAttribute<kBeepAttributeLoudness>,
+                              SetBeepAttribute<kBeepAttributeLoudness>),
+    Row<kQVPropertyTypeInt16>(kBeepPitch, GetBeepAttribute<kBeepPitch>,
+                              SetBeepAttribute<kBeepPitch>),
+    Row<kQVPropertyTypeInt16>(kBeepDuration, GetBeepAttribute<kBeepDuration>,
+                              SetBeepAttribute<kBeepDuration>),
+    Row<kQVPropertyTypeString>(kBeepSound, GetBeepSound, SetBeepSound),
 
     // Pixel scaling.
-    Row(kPixelScale, kQVPropertyTypeDouble, GetPixelScale, SetPixelScale),
-    Row(kUsePixelScaling, kQVPropertyTypeBool, GetUsePixelScaling, SetUsePixelScaling),
-    ReadOnlyRow(kSystemPixelScale, kQVPropertyTypeDouble, GetSystemPixelScale),
-    ReadOnlyRow(kScreenPixelScale, kQVPropertyTypeDouble, GetScreenPixelScale),
-    ReadOnlyRow(kScreenPixelScales, kQVPropertyTypeDoubleListLines, GetScreenPixelScales),
+    Row<kQVPropertyTypeDouble>(kPixelScale, GetPixelScale, SetPixelScale),
+    Row<kQVPropertyTypeBool>(kUsePixelScaling, GetUsePixelScaling, SetUsePixelScaling),
+    ReadOnlyRow<kQVPropertyTypeDouble>(kSystemPixelScale, GetSystemPixelScale),
+    ReadOnlyRow<kQVPropertyTypeDouble>(kScreenPixelScale, GetScreenPixelScale),
+    ReadOnlyRow<kQVPropertyTypeDoubleListLines>(kScreenPixelScales, GetScreenPixelScales),
 
     // The colour dialog.
-    Row(kColorDialogColors, kQVPropertyTypeStringListLines, GetColorDialogColors,
-        SetColorDialogColors),
+    Row<kQVPropertyTypeStringListLines>(kColorDialogColors, GetColorDialogColors,
+                                        SetColorDialogColors),
 };
 
 const QVPropertyTable kInterfaceTable = {nullptr, uint32_t(std::size(kInterfaceProperties)),

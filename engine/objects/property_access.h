@@ -36,27 +36,28 @@ bool QVObjectGetPropertyKeys(uint32_t kind, const char* const*& r_keys, uint32_t
 // The builders of the classes' property rows.
 namespace QVPropertyRows {
 
-template <typename F>
-constexpr QVPropertyAccessor Of(F function) {
-    return QVPropertyAccessorOf(function);
-}
-
 // A row that answers both the plain and the effective form.
-constexpr QVPropertyEntry Row(uint32_t id, int32_t type, QVPropertyAccessor getter,
-                              QVPropertyAccessor setter, const void* descriptor = nullptr,
+template <QVPropertyType kType>
+constexpr QVPropertyEntry Row(uint32_t id, QVPropertyGetterOf<kType> getter,
+                              QVPropertySetterOf<kType> setter,
+                              QVPropertyDescriptorOf<kType> descriptor = nullptr,
                               bool arrayed = false) {
-    return {id, false, type, descriptor, getter, setter, false, arrayed, 0};
+    return QVPropertyRow<kType>(id, getter, setter, descriptor, {.arrayed = arrayed});
 }
 
 // The plain and the effective rows of a property whose effective value differs.
-constexpr QVPropertyEntry Plain(uint32_t id, int32_t type, QVPropertyAccessor getter,
-                                QVPropertyAccessor setter, const void* descriptor = nullptr) {
-    return {id, false, type, descriptor, getter, setter, true, false, 0};
+template <QVPropertyType kType>
+constexpr QVPropertyEntry Plain(uint32_t id, QVPropertyGetterOf<kType> getter,
+                                QVPropertySetterOf<kType> setter,
+                                QVPropertyDescriptorOf<kType> descriptor = nullptr) {
+    return QVPropertyRow<kType>(id, getter, setter, descriptor, {.has_effective = true});
 }
-constexpr QVPropertyEntry Effective(uint32_t id, int32_t type, QVPropertyAccessor getter,
-                                    QVPropertyAccessor setter = nullptr,
-                                    const void* descriptor = nullptr) {
-    return {id, true, type, descriptor, getter, setter, true, false, 0};
+template <QVPropertyType kType>
+constexpr QVPropertyEntry Effective(uint32_t id, QVPropertyGetterOf<kType> getter,
+                                    QVPropertySetterOf<kType> setter = nullptr,
+                                    QVPropertyDescriptorOf<kType> descriptor = nullptr) {
+    return QVPropertyRow<kType>(id, getter, setter, descriptor,
+                                {.effective = true, .has_effective = true});
 }
 
 }  // namespace QVPropertyRows

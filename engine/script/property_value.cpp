@@ -16,37 +16,8 @@
 
 namespace {
 
-// ---- Accessor shapes ----------------------------------------------------------------------
-
-template <typename T>
-using PlainGetter = void (*)(QVExecContext&, void*, T&);
-template <typename T>
-using OptionalGetter = void (*)(QVExecContext&, void*, T*&);
-template <typename T>
-using MixedGetter = void (*)(QVExecContext&, void*, bool&, T&);
-template <typename T>
-using MixedOptionalGetter = void (*)(QVExecContext&, void*, bool&, T*&);
-template <typename T>
-using ListGetter = void (*)(QVExecContext&, void*, uint32_t&, T*&);
-template <typename T>
-using MixedListGetter = void (*)(QVExecContext&, void*, bool&, uint32_t&, T*&);
-using CustomGetter = void (*)(QVExecContext&, void*, void*);
-using MixedCustomGetter = void (*)(QVExecContext&, void*, bool&, void*);
-using RecordGetter = void (*)(QVExecContext&, void*, QVExecValue&);
-
-template <typename T>
-using PlainSetter = void (*)(QVExecContext&, void*, T);
-template <typename T>
-using PointerSetter = void (*)(QVExecContext&, void*, T*);
-template <typename T>
-using ListSetter = void (*)(QVExecContext&, void*, uint32_t, T*);
-using CustomSetter = void (*)(QVExecContext&, void*, const void*);
-using RecordSetter = void (*)(QVExecContext&, void*, const QVExecValue*);
-
-template <typename F>
-F As(QVPropertyAccessor accessor) {
-    return reinterpret_cast<F>(accessor);
-}
+template <QVPropertyType kType>
+using StorageOf = typename QVPropertyAccessorTraits<kType>::Storage;
 
 template <typename T>
 constexpr bool kIsReference = std::is_convertible_v<T, QVValueRef>;
@@ -333,27 +304,25 @@ struct WrapProperList {
 
 // ---- Fetching -----------------------------------------------------------------------------
 
-enum class GetterShape { kPlain, kOptional, kMixed, kMixedOptional };
-
-template <typename T, typename Wrap>
-void FetchValue(QVExecContext& context, const QVPropertyEntry& entry, void* target,
-                GetterShape shape, Wrap wrap, QVExecValue& r_value) {
+// Calls the getter in the shape of the row's type.
+template <QVPropertyType kType, typename Wrap>
+void FetchValue(QVExecContext& context, const QVPropertyEntry& entry, void* target, Wrap wrap,
+                QVExecValue& r_value) {
+    using T = StorageOf<kType>;
+    using Getter = QVPropertyGetterOf<kType>;
+    const Getter getter = QVPropertyGetter<kType>(entry);
     T storage{};
     T* pointer = &storage;
     bool mixed = false;
-    switch (shape) {
-        case GetterShape::kPlain:
-            As<PlainGetter<T>>(entry.getter)(context, target, storage);
-            break;
-        case GetterShape::kOptional:
-            As<OptionalGetter<T>>(entry.getter)(context, target, pointer);
-            break;
-        case GetterShape::kMixed:
-            As<MixedGetter<T>>(entry.getter)(context, target, mixed, storage);
-            break;
-        case GetterShape::kMixedOptional:
-            As<MixedOptionalGetter<T>>(entry.getter)(context, target, mixed, pointer);
-            break;
+    if constexpr (std::is_same_v<Getter, QVPropertyPlainGetter<T>>) {
+        getter(context, target, storage);
+    } else if constexpr (std::is_same_v<Getter, QVPropertyOptionalGetter<T>>) {
+        getter(context, target, pointer);
+    } else if constexpr (std::is_same_v<Getter, QVPropertyMixedGetter<T>>) {
+        getter(context, target, mixed, storage);
+    } else {
+        static_assert(std::is_same_v<Getter, QVPropertyMixedOptionalGetter<T>>);
+        getter(context, target, mixed, pointer);
     }
     if (context.HasError() || mixed || pointer == nullptr) {
         Dispose(storage);
@@ -379,16 +348,21 @@ void FetchValue(QVExecContext& context, const QVPropertyEntry& entry, void* targ
     }
 }
 
-template <typename T, typename Format>
-void FetchList(QVExecContext& context, const QVPropertyEntry& entry, void* target, bool mixed,
-               char delimiter, Format format, QVExecValue& r_value) {
+template <QVPropertyType kType, typename Format>
+void FetchList(QVExecContext& context, const QVPropertyEntry& entry, void* target, char delimiter,
+               Format format, QVExecValue& r_value) {
+    using T = StorageOf<kType>;
+    using Getter = QVPropertyGetterOf<kType>;
+    const Getter getter = QVPropertyGetter<kType>(entry);
     uint32_t count = 0;
     T* items = nullptr;
     bool is_mixed = false;
-    if (mixed)
-        As<MixedListGetter<T>>(entry.getter)(context, target, is_mixed, count, items);
-    else
-        As<ListGetter<T>>(entry.getter)(context, target, count, items);
+    if constexpr (std::is_same_v<Getter, QVPropertyListGetter<T>>) {
+        getter(context, target, count, items);
+    } else {
+        static_assert(std::is_same_v<Getter, QVPropertyMixedListGetter<T>>);
+        getter(context, target, is_mixed, count, items);
+    }
     if (items == nullptr) count = 0;
     if (!context.HasError()) {
         bool ok;
@@ -404,18 +378,23 @@ void FetchList(QVExecContext& context, const QVPropertyEntry& entry, void* targe
     FreeList(count, items);
 }
 
-void FetchCustom(QVExecContext& context, const QVPropertyEntry& entry, void* target, bool mixed,
+template <QVPropertyType kType>
+void FetchCustom(QVExecContext& context, const QVPropertyEntry& entry, void* target,
                  QVExecValue& r_value) {
+    using Getter = QVPropertyGetterOf<kType>;
     auto descriptor = static_cast<const QVPropertyCustomDescriptor*>(entry.type_descriptor);
     if (descriptor == nullptr) return Fail(context);
     void* storage;
     if (!QVMemoryAllocate(descriptor->size, storage)) return Fail(context);
     std::memset(storage, 0, descriptor->size);
     bool is_mixed = false;
-    if (mixed)
-        As<MixedCustomGetter>(entry.getter)(context, target, is_mixed, storage);
-    else
-        As<CustomGetter>(entry.getter)(context, target, storage);
+    const Getter getter = QVPropertyGetter<kType>(entry);
+    if constexpr (std::is_same_v<Getter, QVPropertyCustomGetter>) {
+        getter(context, target, storage);
+    } else {
+        static_assert(std::is_same_v<Getter, QVPropertyMixedCustomGetter>);
+        getter(context, target, is_mixed, storage);
+    }
     if (!context.HasError()) {
         bool ok;
         if (is_mixed) {
@@ -564,12 +543,6 @@ struct ToEnum {
 
 // ---- Storing ------------------------------------------------------------------------------
 
-enum class SetterShape {
-    kValue,     // the value itself
-    kPointer,   // a pointer to the value
-    kOptional,  // a pointer to the value, or none for an empty value
-};
-
 // An empty value given to an optional type: no value.
 bool IsNoValue(const QVExecValue& value) {
     if (value.kind == kQVExecValueKindNone) return true;
@@ -577,28 +550,40 @@ bool IsNoValue(const QVExecValue& value) {
            (value.valueref_value == nullptr || QVExecValueRefIsEmpty(value.valueref_value));
 }
 
-template <typename T, typename Convert>
-void StoreValue(QVExecContext& context, const QVPropertyEntry& entry, void* target,
-                SetterShape shape, Convert convert, QVExecValue& x_value) {
-    if (shape == SetterShape::kOptional && IsNoValue(x_value)) {
-        QVExecValueRelease(x_value);
-        As<PointerSetter<T>>(entry.setter)(context, target, nullptr);
-        return;
+// Calls the setter in the shape of the row's type: the value itself or a pointer to it, which
+// with kEmptyIsNone is none for an empty value.
+template <QVPropertyType kType, bool kEmptyIsNone = false, typename Convert>
+void StoreValue(QVExecContext& context, const QVPropertyEntry& entry, void* target, Convert convert,
+                QVExecValue& x_value) {
+    using T = StorageOf<kType>;
+    using Setter = QVPropertySetterOf<kType>;
+    constexpr bool kByValue = std::is_same_v<Setter, QVPropertyPlainSetter<T>>;
+    static_assert(kByValue || std::is_same_v<Setter, QVPropertyPointerSetter<T>> ||
+                  std::is_same_v<Setter, QVPropertyConstPointerSetter<T>>);
+    static_assert(!kEmptyIsNone || !kByValue);
+    const Setter setter = QVPropertySetter<kType>(entry);
+    if constexpr (kEmptyIsNone) {
+        if (IsNoValue(x_value)) {
+            QVExecValueRelease(x_value);
+            setter(context, target, nullptr);
+            return;
+        }
     }
     T value{};
     bool converted = convert(context, x_value, value);
     QVExecValueRelease(x_value);
     if (!converted) return Fail(context);
-    if (shape == SetterShape::kValue)
-        As<PlainSetter<T>>(entry.setter)(context, target, value);
+    if constexpr (kByValue)
+        setter(context, target, value);
     else
-        As<PointerSetter<T>>(entry.setter)(context, target, &value);
+        setter(context, target, &value);
     Dispose(value);
 }
 
-template <typename T, typename Parse>
+template <QVPropertyType kType, typename Parse>
 void StoreList(QVExecContext& context, const QVPropertyEntry& entry, void* target, char delimiter,
                uint32_t code, Parse parse, QVExecValue& x_value) {
+    using T = StorageOf<kType>;
     QVStringRef text;
     bool converted = context.ConvertExecValue(x_value, kQVExecValueKindStringRef, &text);
     QVExecValueRelease(x_value);
@@ -608,10 +593,11 @@ void StoreList(QVExecContext& context, const QVPropertyEntry& entry, void* targe
     bool parsed = parse(text, delimiter, count, items);
     QVValueRelease(text);
     if (!parsed) return context.Throw(code);
-    As<ListSetter<T>>(entry.setter)(context, target, count, items);
+    QVPropertySetter<kType>(entry)(context, target, count, items);
     FreeList(count, items);
 }
 
+template <QVPropertyType kType>
 void StoreCustom(QVExecContext& context, const QVPropertyEntry& entry, void* target,
                  QVExecValue& x_value) {
     auto descriptor = static_cast<const QVPropertyCustomDescriptor*>(entry.type_descriptor);
@@ -629,7 +615,7 @@ void StoreCustom(QVExecContext& context, const QVPropertyEntry& entry, void* tar
     bool parsed = descriptor->parse(context, text, storage);
     QVValueRelease(text);
     if (parsed) {
-        As<CustomSetter>(entry.setter)(context, target, storage);
+        QVPropertySetter<kType>(entry)(context, target, storage);
         if (descriptor->free != nullptr) descriptor->free(context, storage);
     } else {
         Fail(context);
@@ -651,7 +637,7 @@ void StorePointPath(QVExecContext& context, const QVPropertyEntry& entry, void* 
     bool made = parsed || points != nullptr || QVStringIsEmpty(text);
     QVValueRelease(text);
     if (!made) return context.Throw(kQVExecErrorPropertyList);
-    As<ListSetter<QVPoint>>(entry.setter)(context, target, count, points);
+    QVPropertySetter<kQVPropertyTypePointListWithBreaks>(entry)(context, target, count, points);
     QVMemoryDeallocate(points);
 }
 
@@ -686,13 +672,10 @@ const QVPropertyEntry* QVPropertyTableFindEntry(const QVPropertyTable* table, ui
     return nullptr;
 }
 
+// Each case names its type code once: the accessors' shapes follow from it.
 void QVPropertyFetchValue(QVExecContext& context, const QVPropertyEntry& entry, void* target,
                           QVExecValue& r_value) {
     if (entry.getter == nullptr) return Fail(context);
-    const auto plain = GetterShape::kPlain;
-    const auto optional = GetterShape::kOptional;
-    const auto mixed = GetterShape::kMixed;
-    const auto mixed_optional = GetterShape::kMixedOptional;
     const QVExecEnumDescriptor* enums = EnumDescriptor(entry);
     bool needs_enums = false;
     switch (entry.value_type) {
@@ -707,160 +690,188 @@ void QVPropertyFetchValue(QVExecContext& context, const QVPropertyEntry& entry, 
     if (needs_enums && enums == nullptr) return Fail(context);
     const WrapReference<kQVExecValueKindStringRef> string = {kQVEmptyString,
                                                              kQVExecValueKindStringRef};
+    const WrapInline<kQVExecValueKindDouble> real;
+    const WrapInline<kQVExecValueKindColor> color;
+    const WrapInline<kQVExecValueKindRectangle> rectangle;
+    const WrapInline<kQVExecValueKindPoint> point;
     switch (entry.value_type) {
         case kQVPropertyTypeAny:
-            return FetchValue<QVValueRef>(
-                context, entry, target, plain,
+            return FetchValue<kQVPropertyTypeAny>(
+                context, entry, target,
                 WrapReference<kQVExecValueKindValueRef>{kQVNull, kQVExecValueKindValueRef},
                 r_value);
         case kQVPropertyTypeBool:
-            return FetchValue<bool>(context, entry, target, plain, WrapBool{}, r_value);
+            return FetchValue<kQVPropertyTypeBool>(context, entry, target, WrapBool{}, r_value);
         case kQVPropertyTypeInt16:
-            return FetchValue<int16_t>(context, entry, target, plain, WrapInteger{}, r_value);
+            return FetchValue<kQVPropertyTypeInt16>(context, entry, target, WrapInteger{}, r_value);
         case kQVPropertyTypeInt32:
-            return FetchValue<int32_t>(context, entry, target, plain, WrapInteger{}, r_value);
+            return FetchValue<kQVPropertyTypeInt32>(context, entry, target, WrapInteger{}, r_value);
         case kQVPropertyTypeUInt:
+            return FetchValue<kQVPropertyTypeUInt>(context, entry, target, WrapUnsigned{}, r_value);
         case kQVPropertyTypeUInt32:
-            return FetchValue<uint32_t>(context, entry, target, plain, WrapUnsigned{}, r_value);
+            return FetchValue<kQVPropertyTypeUInt32>(context, entry, target, WrapUnsigned{},
+                                                     r_value);
         case kQVPropertyTypeUInt16:
-            return FetchValue<uint16_t>(context, entry, target, plain, WrapUnsigned{}, r_value);
+            return FetchValue<kQVPropertyTypeUInt16>(context, entry, target, WrapUnsigned{},
+                                                     r_value);
         case kQVPropertyTypeDouble:
-            return FetchValue<double>(context, entry, target, plain,
-                                      WrapInline<kQVExecValueKindDouble>{}, r_value);
+            return FetchValue<kQVPropertyTypeDouble>(context, entry, target, real, r_value);
         case kQVPropertyTypeChar:
-            return FetchValue<char>(context, entry, target, plain,
-                                    WrapInline<kQVExecValueKindChar>{}, r_value);
+            return FetchValue<kQVPropertyTypeChar>(context, entry, target,
+                                                   WrapInline<kQVExecValueKindChar>{}, r_value);
         case kQVPropertyTypeString:
-            return FetchValue<QVStringRef>(context, entry, target, plain, string, r_value);
+            return FetchValue<kQVPropertyTypeString>(context, entry, target, string, r_value);
         case kQVPropertyTypeData:
-            return FetchValue<QVDataRef>(
-                context, entry, target, plain,
+            return FetchValue<kQVPropertyTypeData>(
+                context, entry, target,
                 WrapReference<kQVExecValueKindDataRef>{kQVEmptyData, kQVExecValueKindDataRef},
                 r_value);
         case kQVPropertyTypeColor:
-            return FetchValue<QVColor>(context, entry, target, plain,
-                                       WrapInline<kQVExecValueKindColor>{}, r_value);
+            return FetchValue<kQVPropertyTypeColor>(context, entry, target, color, r_value);
         case kQVPropertyTypeRectangle:
-            return FetchValue<QVRectangle>(context, entry, target, plain,
-                                           WrapInline<kQVExecValueKindRectangle>{}, r_value);
+            return FetchValue<kQVPropertyTypeRectangle>(context, entry, target, rectangle, r_value);
         case kQVPropertyTypeRectangle32:
-            return FetchValue<QVRectangle32>(context, entry, target, plain, WrapRectangle32{},
-                                             r_value);
+            return FetchValue<kQVPropertyTypeRectangle32>(context, entry, target, WrapRectangle32{},
+                                                          r_value);
         case kQVPropertyTypePoint:
-            return FetchValue<QVPoint>(context, entry, target, plain,
-                                       WrapInline<kQVExecValueKindPoint>{}, r_value);
+            return FetchValue<kQVPropertyTypePoint>(context, entry, target, point, r_value);
         case kQVPropertyTypePoint32:
-            return FetchValue<QVPoint32>(context, entry, target, plain, WrapPoint32{}, r_value);
+            return FetchValue<kQVPropertyTypePoint32>(context, entry, target, WrapPoint32{},
+                                                      r_value);
         case kQVPropertyTypeInt16Quad:
+            return FetchValue<kQVPropertyTypeInt16Quad>(context, entry, target, WrapQuad{},
+                                                        r_value);
         case kQVPropertyTypeInt32Quad:
-            return FetchValue<QVInt32Quad>(context, entry, target, plain, WrapQuad{}, r_value);
+            return FetchValue<kQVPropertyTypeInt32Quad>(context, entry, target, WrapQuad{},
+                                                        r_value);
         case kQVPropertyTypeArray:
-            return FetchValue<QVArrayRef>(
-                context, entry, target, plain,
+            return FetchValue<kQVPropertyTypeArray>(
+                context, entry, target,
                 WrapReference<kQVExecValueKindArrayRef>{kQVEmptyString, kQVExecValueKindStringRef},
                 r_value);
         case kQVPropertyTypeSet:
-            return FetchValue<uint32_t>(context, entry, target, plain, WrapSet{enums}, r_value);
+            return FetchValue<kQVPropertyTypeSet>(context, entry, target, WrapSet{enums}, r_value);
         case kQVPropertyTypeEnum:
-            return FetchValue<uint32_t>(context, entry, target, plain, WrapEnum{enums}, r_value);
+            return FetchValue<kQVPropertyTypeEnum>(context, entry, target, WrapEnum{enums},
+                                                   r_value);
         case kQVPropertyTypeCustom:
-            return FetchCustom(context, entry, target, false, r_value);
+            return FetchCustom<kQVPropertyTypeCustom>(context, entry, target, r_value);
         case kQVPropertyTypeOptionalBool:
-            return FetchValue<bool>(context, entry, target, optional, WrapBool{}, r_value);
+            return FetchValue<kQVPropertyTypeOptionalBool>(context, entry, target, WrapBool{},
+                                                           r_value);
         case kQVPropertyTypeOptionalUInt8:
-            return FetchValue<uint8_t>(context, entry, target, optional, WrapUnsigned{}, r_value);
+            return FetchValue<kQVPropertyTypeOptionalUInt8>(context, entry, target, WrapUnsigned{},
+                                                            r_value);
         case kQVPropertyTypeOptionalInt16:
-            return FetchValue<int16_t>(context, entry, target, optional, WrapInteger{}, r_value);
+            return FetchValue<kQVPropertyTypeOptionalInt16>(context, entry, target, WrapInteger{},
+                                                            r_value);
         case kQVPropertyTypeOptionalUInt16:
-            return FetchValue<uint16_t>(context, entry, target, optional, WrapUnsigned{}, r_value);
+            return FetchValue<kQVPropertyTypeOptionalUInt16>(context, entry, target, WrapUnsigned{},
+                                                             r_value);
         case kQVPropertyTypeOptionalUInt32:
-            return FetchValue<uint32_t>(context, entry, target, optional, WrapUnsigned{}, r_value);
+            return FetchValue<kQVPropertyTypeOptionalUInt32>(context, entry, target, WrapUnsigned{},
+                                                             r_value);
         case kQVPropertyTypeOptionalDouble:
-            return FetchValue<double>(context, entry, target, optional,
-                                      WrapInline<kQVExecValueKindDouble>{}, r_value);
+            return FetchValue<kQVPropertyTypeOptionalDouble>(context, entry, target, real, r_value);
         case kQVPropertyTypeOptionalString:
-            return FetchValue<QVStringRef>(context, entry, target, optional, string, r_value);
+            return FetchValue<kQVPropertyTypeOptionalString>(context, entry, target, string,
+                                                             r_value);
         case kQVPropertyTypeOptionalRectangle:
-            return FetchValue<QVRectangle>(context, entry, target, optional,
-                                           WrapInline<kQVExecValueKindRectangle>{}, r_value);
+            return FetchValue<kQVPropertyTypeOptionalRectangle>(context, entry, target, rectangle,
+                                                                r_value);
         case kQVPropertyTypeOptionalPoint:
-            return FetchValue<QVPoint>(context, entry, target, optional,
-                                       WrapInline<kQVExecValueKindPoint>{}, r_value);
+            return FetchValue<kQVPropertyTypeOptionalPoint>(context, entry, target, point, r_value);
         case kQVPropertyTypeOptionalColor:
-            return FetchValue<QVColor>(context, entry, target, optional,
-                                       WrapInline<kQVExecValueKindColor>{}, r_value);
+            return FetchValue<kQVPropertyTypeOptionalColor>(context, entry, target, color, r_value);
         case kQVPropertyTypeOptionalEnum:
-            return FetchValue<uint32_t>(context, entry, target, optional, WrapEnum{enums}, r_value);
+            return FetchValue<kQVPropertyTypeOptionalEnum>(context, entry, target, WrapEnum{enums},
+                                                           r_value);
         case kQVPropertyTypeName:
-            return FetchValue<QVNameRef>(
-                context, entry, target, plain,
+            return FetchValue<kQVPropertyTypeName>(
+                context, entry, target,
                 WrapReference<kQVExecValueKindNameRef>{kQVEmptyName, kQVExecValueKindNameRef},
                 r_value);
         case kQVPropertyTypeProperListLines:
-            return FetchValue<QVProperListRef>(context, entry, target, plain, WrapProperList{'\n'},
-                                               r_value);
+            return FetchValue<kQVPropertyTypeProperListLines>(context, entry, target,
+                                                              WrapProperList{'\n'}, r_value);
         case kQVPropertyTypeProperListCommas:
-            return FetchValue<QVProperListRef>(context, entry, target, plain, WrapProperList{','},
-                                               r_value);
+            return FetchValue<kQVPropertyTypeProperListCommas>(context, entry, target,
+                                                               WrapProperList{','}, r_value);
         case kQVPropertyTypeStringListLines:
-            return FetchList<QVStringRef>(context, entry, target, false, '\n', FormatStringList,
-                                          r_value);
+            return FetchList<kQVPropertyTypeStringListLines>(context, entry, target, '\n',
+                                                             FormatStringList, r_value);
         case kQVPropertyTypeStringListCommas:
-            return FetchList<QVStringRef>(context, entry, target, false, ',', FormatStringList,
-                                          r_value);
+            return FetchList<kQVPropertyTypeStringListCommas>(context, entry, target, ',',
+                                                              FormatStringList, r_value);
         case kQVPropertyTypeIntegerListLines:
-            return FetchList<int32_t>(context, entry, target, false, '\n', FormatIntegers, r_value);
+            return FetchList<kQVPropertyTypeIntegerListLines>(context, entry, target, '\n',
+                                                              FormatIntegers, r_value);
         case kQVPropertyTypeIntegerListCommas:
-            return FetchList<int32_t>(context, entry, target, false, ',', FormatIntegers, r_value);
+            return FetchList<kQVPropertyTypeIntegerListCommas>(context, entry, target, ',',
+                                                               FormatIntegers, r_value);
         case kQVPropertyTypeDoubleListLines:
-            return FetchList<double>(context, entry, target, false, '\n', FormatDoubles, r_value);
+            return FetchList<kQVPropertyTypeDoubleListLines>(context, entry, target, '\n',
+                                                             FormatDoubles, r_value);
         case kQVPropertyTypePointListLines:
+            return FetchList<kQVPropertyTypePointListLines>(context, entry, target, '\n',
+                                                            FormatPoints, r_value);
         case kQVPropertyTypePointListWithBreaks:
-            return FetchList<QVPoint>(context, entry, target, false, '\n', FormatPoints, r_value);
+            return FetchList<kQVPropertyTypePointListWithBreaks>(context, entry, target, '\n',
+                                                                 FormatPoints, r_value);
         case kQVPropertyTypeMixedBool:
-            return FetchValue<bool>(context, entry, target, mixed, WrapBool{}, r_value);
+            return FetchValue<kQVPropertyTypeMixedBool>(context, entry, target, WrapBool{},
+                                                        r_value);
         case kQVPropertyTypeMixedInt16:
-            return FetchValue<int16_t>(context, entry, target, mixed, WrapInteger{}, r_value);
+            return FetchValue<kQVPropertyTypeMixedInt16>(context, entry, target, WrapInteger{},
+                                                         r_value);
         case kQVPropertyTypeMixedUInt:
+            return FetchValue<kQVPropertyTypeMixedUInt>(context, entry, target, WrapUnsigned{},
+                                                        r_value);
         case kQVPropertyTypeMixedUInt32:
-            return FetchValue<uint32_t>(context, entry, target, mixed, WrapUnsigned{}, r_value);
+            return FetchValue<kQVPropertyTypeMixedUInt32>(context, entry, target, WrapUnsigned{},
+                                                          r_value);
         case kQVPropertyTypeMixedUInt16:
-            return FetchValue<uint16_t>(context, entry, target, mixed, WrapUnsigned{}, r_value);
+            return FetchValue<kQVPropertyTypeMixedUInt16>(context, entry, target, WrapUnsigned{},
+                                                          r_value);
         case kQVPropertyTypeMixedOptionalBool:
-            return FetchValue<bool>(context, entry, target, mixed_optional, WrapBool{}, r_value);
+            return FetchValue<kQVPropertyTypeMixedOptionalBool>(context, entry, target, WrapBool{},
+                                                                r_value);
         case kQVPropertyTypeMixedOptionalInt16:
-            return FetchValue<int16_t>(context, entry, target, mixed_optional, WrapInteger{},
-                                       r_value);
+            return FetchValue<kQVPropertyTypeMixedOptionalInt16>(context, entry, target,
+                                                                 WrapInteger{}, r_value);
         case kQVPropertyTypeMixedOptionalInt32:
-            return FetchValue<int32_t>(context, entry, target, mixed_optional, WrapInteger{},
-                                       r_value);
+            return FetchValue<kQVPropertyTypeMixedOptionalInt32>(context, entry, target,
+                                                                 WrapInteger{}, r_value);
         case kQVPropertyTypeMixedOptionalUInt8:
-            return FetchValue<uint8_t>(context, entry, target, mixed_optional, WrapUnsigned{},
-                                       r_value);
+            return FetchValue<kQVPropertyTypeMixedOptionalUInt8>(context, entry, target,
+                                                                 WrapUnsigned{}, r_value);
         case kQVPropertyTypeMixedOptionalUInt16:
-            return FetchValue<uint16_t>(context, entry, target, mixed_optional, WrapUnsigned{},
-                                        r_value);
+            return FetchValue<kQVPropertyTypeMixedOptionalUInt16>(context, entry, target,
+                                                                  WrapUnsigned{}, r_value);
         case kQVPropertyTypeMixedOptionalUInt32:
-            return FetchValue<uint32_t>(context, entry, target, mixed_optional, WrapUnsigned{},
-                                        r_value);
+            return FetchValue<kQVPropertyTypeMixedOptionalUInt32>(context, entry, target,
+                                                                  WrapUnsigned{}, r_value);
         case kQVPropertyTypeMixedString:
-            return FetchValue<QVStringRef>(context, entry, target, mixed_optional, string, r_value);
+            return FetchValue<kQVPropertyTypeMixedString>(context, entry, target, string, r_value);
         case kQVPropertyTypeMixedCustom:
-            return FetchCustom(context, entry, target, true, r_value);
+            return FetchCustom<kQVPropertyTypeMixedCustom>(context, entry, target, r_value);
         case kQVPropertyTypeMixedEnum:
-            return FetchValue<uint32_t>(context, entry, target, mixed, WrapEnum{enums}, r_value);
+            return FetchValue<kQVPropertyTypeMixedEnum>(context, entry, target, WrapEnum{enums},
+                                                        r_value);
         case kQVPropertyTypeMixedOptionalEnum:
-            return FetchValue<uint32_t>(context, entry, target, mixed_optional, WrapEnum{enums},
-                                        r_value);
+            return FetchValue<kQVPropertyTypeMixedOptionalEnum>(context, entry, target,
+                                                                WrapEnum{enums}, r_value);
         case kQVPropertyTypeMixedIntegerListCommas:
-            return FetchList<int32_t>(context, entry, target, true, ',', FormatIntegers, r_value);
+            return FetchList<kQVPropertyTypeMixedIntegerListCommas>(context, entry, target, ',',
+                                                                    FormatIntegers, r_value);
         case kQVPropertyTypeMixedStringListCommas:
-            return FetchList<QVStringRef>(context, entry, target, true, ',', FormatStringList,
-                                          r_value);
+            return FetchList<kQVPropertyTypeMixedStringListCommas>(context, entry, target, ',',
+                                                                   FormatStringList, r_value);
         case kQVPropertyTypeMixedIntegerListLines:
-            return FetchList<int32_t>(context, entry, target, true, '\n', FormatIntegers, r_value);
+            return FetchList<kQVPropertyTypeMixedIntegerListLines>(context, entry, target, '\n',
+                                                                   FormatIntegers, r_value);
         case kQVPropertyTypeRecord:
-            return As<RecordGetter>(entry.getter)(context, target, r_value);
+            return QVPropertyGetter<kQVPropertyTypeRecord>(entry)(context, target, r_value);
         default:
             return Fail(context);
     }
@@ -883,140 +894,171 @@ void QVPropertyStoreValue(QVExecContext& context, const QVPropertyEntry& entry, 
         QVExecValueRelease(x_value);
         return Fail(context);
     }
-    const auto value = SetterShape::kValue;
-    const auto pointer = SetterShape::kPointer;
-    const auto optional = SetterShape::kOptional;
+    // Optional types but the string take none for an empty value.
+    constexpr bool kNone = true;
+    const ToKind<kQVExecValueKindBool> to_bool;
+    const ToKind<kQVExecValueKindUInt> to_uint32;
+    const ToKind<kQVExecValueKindDouble> to_double;
+    const ToKind<kQVExecValueKindStringRef> to_string;
+    const ToKind<kQVExecValueKindColor> to_color;
+    const ToKind<kQVExecValueKindRectangle> to_rectangle;
+    const ToKind<kQVExecValueKindPoint> to_point;
+    const ToUnsigned<UINT8_MAX> to_uint8;
+    const ToUnsigned<UINT16_MAX> to_uint16;
     switch (entry.value_type) {
         case kQVPropertyTypeAny:
-            return StoreValue<QVValueRef>(context, entry, target, value,
-                                          ToKind<kQVExecValueKindValueRef>{}, x_value);
+            return StoreValue<kQVPropertyTypeAny>(context, entry, target,
+                                                  ToKind<kQVExecValueKindValueRef>{}, x_value);
         case kQVPropertyTypeBool:
+            return StoreValue<kQVPropertyTypeBool>(context, entry, target, to_bool, x_value);
         case kQVPropertyTypeMixedBool:
-            return StoreValue<bool>(context, entry, target, value, ToKind<kQVExecValueKindBool>{},
-                                    x_value);
+            return StoreValue<kQVPropertyTypeMixedBool>(context, entry, target, to_bool, x_value);
         case kQVPropertyTypeInt16:
+            return StoreValue<kQVPropertyTypeInt16>(context, entry, target, ToInt16{}, x_value);
         case kQVPropertyTypeMixedInt16:
-            return StoreValue<int16_t>(context, entry, target, value, ToInt16{}, x_value);
+            return StoreValue<kQVPropertyTypeMixedInt16>(context, entry, target, ToInt16{},
+                                                         x_value);
         case kQVPropertyTypeInt32:
-            return StoreValue<int32_t>(context, entry, target, value, ToKind<kQVExecValueKindInt>{},
-                                       x_value);
+            return StoreValue<kQVPropertyTypeInt32>(context, entry, target,
+                                                    ToKind<kQVExecValueKindInt>{}, x_value);
         case kQVPropertyTypeUInt16:
+            return StoreValue<kQVPropertyTypeUInt16>(context, entry, target, to_uint16, x_value);
         case kQVPropertyTypeMixedUInt16:
-            return StoreValue<uint16_t>(context, entry, target, value, ToUnsigned<UINT16_MAX>{},
-                                        x_value);
+            return StoreValue<kQVPropertyTypeMixedUInt16>(context, entry, target, to_uint16,
+                                                          x_value);
         case kQVPropertyTypeUInt32:
-            return StoreValue<uint32_t>(context, entry, target, value,
-                                        ToKind<kQVExecValueKindUInt>{}, x_value);
+            return StoreValue<kQVPropertyTypeUInt32>(context, entry, target, to_uint32, x_value);
         case kQVPropertyTypeDouble:
-            return StoreValue<double>(context, entry, target, value,
-                                      ToKind<kQVExecValueKindDouble>{}, x_value);
+            return StoreValue<kQVPropertyTypeDouble>(context, entry, target, to_double, x_value);
         case kQVPropertyTypeChar:
-            return StoreValue<char>(context, entry, target, value, ToKind<kQVExecValueKindChar>{},
-                                    x_value);
+            return StoreValue<kQVPropertyTypeChar>(context, entry, target,
+                                                   ToKind<kQVExecValueKindChar>{}, x_value);
         case kQVPropertyTypeString:
+            return StoreValue<kQVPropertyTypeString>(context, entry, target, to_string, x_value);
         case kQVPropertyTypeMixedString:
-            return StoreValue<QVStringRef>(context, entry, target, value,
-                                           ToKind<kQVExecValueKindStringRef>{}, x_value);
+            return StoreValue<kQVPropertyTypeMixedString>(context, entry, target, to_string,
+                                                          x_value);
         case kQVPropertyTypeData:
-            return StoreValue<QVDataRef>(context, entry, target, value,
-                                         ToKind<kQVExecValueKindDataRef>{}, x_value);
+            return StoreValue<kQVPropertyTypeData>(context, entry, target,
+                                                   ToKind<kQVExecValueKindDataRef>{}, x_value);
         case kQVPropertyTypeColor:
-            return StoreValue<QVColor>(context, entry, target, pointer,
-                                       ToKind<kQVExecValueKindColor>{}, x_value);
+            return StoreValue<kQVPropertyTypeColor>(context, entry, target, to_color, x_value);
         case kQVPropertyTypeRectangle:
-            return StoreValue<QVRectangle>(context, entry, target, value,
-                                           ToKind<kQVExecValueKindRectangle>{}, x_value);
+            return StoreValue<kQVPropertyTypeRectangle>(context, entry, target, to_rectangle,
+                                                        x_value);
         case kQVPropertyTypeRectangle32:
-            return StoreValue<QVRectangle32>(context, entry, target, value, ToRectangle32{},
-                                             x_value);
+            return StoreValue<kQVPropertyTypeRectangle32>(context, entry, target, ToRectangle32{},
+                                                          x_value);
         case kQVPropertyTypePoint:
-            return StoreValue<QVPoint>(context, entry, target, value,
-                                       ToKind<kQVExecValueKindPoint>{}, x_value);
+            return StoreValue<kQVPropertyTypePoint>(context, entry, target, to_point, x_value);
         case kQVPropertyTypePoint32:
-            return StoreValue<QVPoint32>(context, entry, target, value, ToPoint32{}, x_value);
+            return StoreValue<kQVPropertyTypePoint32>(context, entry, target, ToPoint32{}, x_value);
         case kQVPropertyTypeInt16Quad:
-            return StoreValue<QVInt32Quad>(context, entry, target, value, ToInt16Quad{}, x_value);
+            return StoreValue<kQVPropertyTypeInt16Quad>(context, entry, target, ToInt16Quad{},
+                                                        x_value);
         case kQVPropertyTypeInt32Quad:
-            return StoreValue<QVInt32Quad>(context, entry, target, value, ToInt32Quad{}, x_value);
+            return StoreValue<kQVPropertyTypeInt32Quad>(context, entry, target, ToInt32Quad{},
+                                                        x_value);
         case kQVPropertyTypeArray:
-            return StoreValue<QVArrayRef>(context, entry, target, value,
-                                          ToKind<kQVExecValueKindArrayRef>{}, x_value);
+            return StoreValue<kQVPropertyTypeArray>(context, entry, target,
+                                                    ToKind<kQVExecValueKindArrayRef>{}, x_value);
         case kQVPropertyTypeSet:
-            return StoreValue<uint32_t>(context, entry, target, value, ToSet{enums}, x_value);
+            return StoreValue<kQVPropertyTypeSet>(context, entry, target, ToSet{enums}, x_value);
         case kQVPropertyTypeEnum:
+            return StoreValue<kQVPropertyTypeEnum>(context, entry, target, ToEnum{enums}, x_value);
         case kQVPropertyTypeMixedEnum:
-            return StoreValue<uint32_t>(context, entry, target, value, ToEnum{enums}, x_value);
+            return StoreValue<kQVPropertyTypeMixedEnum>(context, entry, target, ToEnum{enums},
+                                                        x_value);
         case kQVPropertyTypeCustom:
+            return StoreCustom<kQVPropertyTypeCustom>(context, entry, target, x_value);
         case kQVPropertyTypeMixedCustom:
-            return StoreCustom(context, entry, target, x_value);
+            return StoreCustom<kQVPropertyTypeMixedCustom>(context, entry, target, x_value);
         case kQVPropertyTypeOptionalBool:
+            return StoreValue<kQVPropertyTypeOptionalBool, kNone>(context, entry, target, to_bool,
+                                                                  x_value);
         case kQVPropertyTypeMixedOptionalBool:
-            return StoreValue<bool>(context, entry, target, optional,
-                                    ToKind<kQVExecValueKindBool>{}, x_value);
+            return StoreValue<kQVPropertyTypeMixedOptionalBool, kNone>(context, entry, target,
+                                                                       to_bool, x_value);
         case kQVPropertyTypeOptionalUInt8:
+            return StoreValue<kQVPropertyTypeOptionalUInt8, kNone>(context, entry, target, to_uint8,
+                                                                   x_value);
         case kQVPropertyTypeMixedOptionalUInt8:
-            return StoreValue<uint8_t>(context, entry, target, optional, ToUnsigned<UINT8_MAX>{},
-                                       x_value);
+            return StoreValue<kQVPropertyTypeMixedOptionalUInt8, kNone>(context, entry, target,
+                                                                        to_uint8, x_value);
         case kQVPropertyTypeOptionalInt16:
+            return StoreValue<kQVPropertyTypeOptionalInt16, kNone>(context, entry, target,
+                                                                   ToInt16{}, x_value);
         case kQVPropertyTypeMixedOptionalInt16:
-            return StoreValue<int16_t>(context, entry, target, optional, ToInt16{}, x_value);
+            return StoreValue<kQVPropertyTypeMixedOptionalInt16, kNone>(context, entry, target,
+                                                                        ToInt16{}, x_value);
         case kQVPropertyTypeOptionalUInt16:
+            return StoreValue<kQVPropertyTypeOptionalUInt16, kNone>(context, entry, target,
+                                                                    to_uint16, x_value);
         case kQVPropertyTypeMixedOptionalUInt16:
-            return StoreValue<uint16_t>(context, entry, target, optional, ToUnsigned<UINT16_MAX>{},
-                                        x_value);
+            return StoreValue<kQVPropertyTypeMixedOptionalUInt16, kNone>(context, entry, target,
+                                                                         to_uint16, x_value);
         case kQVPropertyTypeOptionalUInt32:
+            return StoreValue<kQVPropertyTypeOptionalUInt32, kNone>(context, entry, target,
+                                                                    to_uint32, x_value);
         case kQVPropertyTypeMixedOptionalUInt32:
-            return StoreValue<uint32_t>(context, entry, target, optional,
-                                        ToKind<kQVExecValueKindUInt>{}, x_value);
+            return StoreValue<kQVPropertyTypeMixedOptionalUInt32, kNone>(context, entry, target,
+                                                                         to_uint32, x_value);
         case kQVPropertyTypeOptionalDouble:
-            return StoreValue<double>(context, entry, target, optional,
-                                      ToKind<kQVExecValueKindDouble>{}, x_value);
+            return StoreValue<kQVPropertyTypeOptionalDouble, kNone>(context, entry, target,
+                                                                    to_double, x_value);
         case kQVPropertyTypeOptionalString:
             // Never none: an empty value is an empty string.
-            return StoreValue<QVStringRef>(context, entry, target, pointer,
-                                           ToKind<kQVExecValueKindStringRef>{}, x_value);
+            return StoreValue<kQVPropertyTypeOptionalString>(context, entry, target, to_string,
+                                                             x_value);
         case kQVPropertyTypeOptionalRectangle:
-            return StoreValue<QVRectangle>(context, entry, target, optional,
-                                           ToKind<kQVExecValueKindRectangle>{}, x_value);
+            return StoreValue<kQVPropertyTypeOptionalRectangle, kNone>(context, entry, target,
+                                                                       to_rectangle, x_value);
         case kQVPropertyTypeOptionalPoint:
-            return StoreValue<QVPoint>(context, entry, target, optional,
-                                       ToKind<kQVExecValueKindPoint>{}, x_value);
+            return StoreValue<kQVPropertyTypeOptionalPoint, kNone>(context, entry, target, to_point,
+                                                                   x_value);
         case kQVPropertyTypeOptionalColor:
-            return StoreValue<QVColor>(context, entry, target, optional,
-                                       ToKind<kQVExecValueKindColor>{}, x_value);
+            return StoreValue<kQVPropertyTypeOptionalColor, kNone>(context, entry, target, to_color,
+                                                                   x_value);
         case kQVPropertyTypeOptionalEnum:
+            return StoreValue<kQVPropertyTypeOptionalEnum, kNone>(context, entry, target,
+                                                                  ToEnum{enums}, x_value);
         case kQVPropertyTypeMixedOptionalEnum:
-            return StoreValue<uint32_t>(context, entry, target, optional, ToEnum{enums}, x_value);
+            return StoreValue<kQVPropertyTypeMixedOptionalEnum, kNone>(context, entry, target,
+                                                                       ToEnum{enums}, x_value);
         case kQVPropertyTypeName:
-            return StoreValue<QVNameRef>(context, entry, target, value,
-                                         ToKind<kQVExecValueKindNameRef>{}, x_value);
+            return StoreValue<kQVPropertyTypeName>(context, entry, target,
+                                                   ToKind<kQVExecValueKindNameRef>{}, x_value);
         case kQVPropertyTypeStringListLines:
-            return StoreList<QVStringRef>(context, entry, target, '\n', kQVExecErrorPropertyList,
-                                          ParseStrings, x_value);
+            return StoreList<kQVPropertyTypeStringListLines>(
+                context, entry, target, '\n', kQVExecErrorPropertyList, ParseStrings, x_value);
         case kQVPropertyTypeStringListCommas:
+            return StoreList<kQVPropertyTypeStringListCommas>(
+                context, entry, target, ',', kQVExecErrorPropertyList, ParseStrings, x_value);
         case kQVPropertyTypeMixedStringListCommas:
-            return StoreList<QVStringRef>(context, entry, target, ',', kQVExecErrorPropertyList,
-                                          ParseStrings, x_value);
+            return StoreList<kQVPropertyTypeMixedStringListCommas>(
+                context, entry, target, ',', kQVExecErrorPropertyList, ParseStrings, x_value);
         case kQVPropertyTypeIntegerListLines:
-            return StoreList<int32_t>(context, entry, target, '\n', kQVExecErrorPropertyRange,
-                                      ParseIntegers, x_value);
+            return StoreList<kQVPropertyTypeIntegerListLines>(
+                context, entry, target, '\n', kQVExecErrorPropertyRange, ParseIntegers, x_value);
         case kQVPropertyTypeIntegerListCommas:
+            return StoreList<kQVPropertyTypeIntegerListCommas>(
+                context, entry, target, ',', kQVExecErrorPropertyRange, ParseIntegers, x_value);
         case kQVPropertyTypeMixedIntegerListCommas:
-            return StoreList<int32_t>(context, entry, target, ',', kQVExecErrorPropertyRange,
-                                      ParseIntegers, x_value);
+            return StoreList<kQVPropertyTypeMixedIntegerListCommas>(
+                context, entry, target, ',', kQVExecErrorPropertyRange, ParseIntegers, x_value);
         case kQVPropertyTypeDoubleListLines:
-            return StoreList<double>(context, entry, target, '\n', kQVExecErrorPropertyRange,
-                                     ParseDoubles, x_value);
+            return StoreList<kQVPropertyTypeDoubleListLines>(
+                context, entry, target, '\n', kQVExecErrorPropertyRange, ParseDoubles, x_value);
         case kQVPropertyTypePointListLines:
-            return StoreList<QVPoint>(context, entry, target, '\n', kQVExecErrorPropertyList,
-                                      ParsePoints, x_value);
+            return StoreList<kQVPropertyTypePointListLines>(
+                context, entry, target, '\n', kQVExecErrorPropertyList, ParsePoints, x_value);
         case kQVPropertyTypePointListWithBreaks:
             return StorePointPath(context, entry, target, x_value);
         case kQVPropertyTypeRecord: {
             // The setter borrows the bytes; the reference they hold is released after it.
             QVExecValue copy = x_value;
             x_value = QVExecValueEmpty();
-            As<RecordSetter>(entry.setter)(context, target, &copy);
+            QVPropertySetter<kQVPropertyTypeRecord>(entry)(context, target, &copy);
             QVExecValueRelease(copy);
             return;
         }

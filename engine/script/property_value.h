@@ -4,11 +4,14 @@
 // shape the setter wants and calls it. Also the list formatters and parsers of list types.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "engine/script/exec_errors.h"
 #include "engine/script/exec_value.h"
 #include "engine/script/geometry.h"
+#include "foundation/assert.h"
 #include "foundation/value.h"
 
 class QVExecContext;
@@ -110,7 +113,6 @@ struct QVPropertyCustomDescriptor {
     void (*free)(QVExecContext& context, void* value);
 };
 
-// Accessors are stored untyped and called with the shape their row's value type decides.
 // Every accessor takes the running context first and the target second (whatever the caller
 // passes: an object, a chunk record, or, for global properties, the index name or none); it
 // fails by setting the context's status to error (adding its own error where it has one).
@@ -136,14 +138,196 @@ struct QVPropertyCustomDescriptor {
 //   proper lists    plain getter of QVProperListRef
 //   record getter   void (QVExecContext&, void* target, QVExecValue& r_value)
 //   record setter   void (QVExecContext&, void* target, const QVExecValue* value)
-using QVPropertyAccessor = void (*)();
+// QVPropertyAccessorTraits names these per type code, so a row whose accessor has another
+// shape does not build.
+template <typename T>
+using QVPropertyPlainGetter = void (*)(QVExecContext&, void*, T&);
+template <typename T>
+using QVPropertyOptionalGetter = void (*)(QVExecContext&, void*, T*&);
+template <typename T>
+using QVPropertyMixedGetter = void (*)(QVExecContext&, void*, bool&, T&);
+template <typename T>
+using QVPropertyMixedOptionalGetter = void (*)(QVExecContext&, void*, bool&, T*&);
+template <typename T>
+using QVPropertyListGetter = void (*)(QVExecContext&, void*, uint32_t&, T*&);
+template <typename T>
+using QVPropertyMixedListGetter = void (*)(QVExecContext&, void*, bool&, uint32_t&, T*&);
+using QVPropertyCustomGetter = void (*)(QVExecContext&, void*, void*);
+using QVPropertyMixedCustomGetter = void (*)(QVExecContext&, void*, bool&, void*);
+using QVPropertyRecordGetter = void (*)(QVExecContext&, void*, QVExecValue&);
 
-template <typename F>
-constexpr QVPropertyAccessor QVPropertyAccessorOf(F function) {
-    return reinterpret_cast<QVPropertyAccessor>(function);
-}
+template <typename T>
+using QVPropertyPlainSetter = void (*)(QVExecContext&, void*, T);
+template <typename T>
+using QVPropertyPointerSetter = void (*)(QVExecContext&, void*, T*);
+template <typename T>
+using QVPropertyConstPointerSetter = void (*)(QVExecContext&, void*, const T*);
+template <typename T>
+using QVPropertyListSetter = void (*)(QVExecContext&, void*, uint32_t, T*);
+using QVPropertyCustomSetter = void (*)(QVExecContext&, void*, const void*);
+using QVPropertyRecordSetter = void (*)(QVExecContext&, void*, const QVExecValue*);
+// The setter of a read-only type: rows of it take none.
+using QVPropertyNoSetter = std::nullptr_t;
 
-// One row of a property table.
+// What a type code's rows hold: the storage, the accessors' shapes and the descriptor's type
+// (none for types without one).
+template <typename T, typename G, typename S, typename D = std::nullptr_t>
+struct QVPropertyShape {
+    using Storage = T;
+    using Getter = G;
+    using Setter = S;
+    using Descriptor = D;
+};
+template <typename T>
+using QVPropertyPlainShape = QVPropertyShape<T, QVPropertyPlainGetter<T>, QVPropertyPlainSetter<T>>;
+template <typename T>
+using QVPropertyReadOnlyShape = QVPropertyShape<T, QVPropertyPlainGetter<T>, QVPropertyNoSetter>;
+template <typename T>
+using QVPropertyOptionalShape =
+    QVPropertyShape<T, QVPropertyOptionalGetter<T>, QVPropertyPointerSetter<T>>;
+template <typename T>
+using QVPropertyListShape = QVPropertyShape<T, QVPropertyListGetter<T>, QVPropertyListSetter<T>>;
+template <typename T>
+using QVPropertyMixedShape = QVPropertyShape<T, QVPropertyMixedGetter<T>, QVPropertyPlainSetter<T>>;
+template <typename T>
+using QVPropertyMixedOptionalShape =
+    QVPropertyShape<T, QVPropertyMixedOptionalGetter<T>, QVPropertyPointerSetter<T>>;
+using QVPropertyEnumDescriptor = const QVExecEnumDescriptor*;
+using QVPropertyCustomShape = QVPropertyShape<void, QVPropertyCustomGetter, QVPropertyCustomSetter,
+                                              const QVPropertyCustomDescriptor*>;
+
+// The shapes of each type code; a code without one has no rows.
+template <QVPropertyType kType>
+struct QVPropertyAccessorTraits;
+
+#define QV_PROPERTY_SHAPE(type, ...) \
+    template <>                      \
+    struct QVPropertyAccessorTraits<type> : __VA_ARGS__ {}
+QV_PROPERTY_SHAPE(kQVPropertyTypeAny, QVPropertyPlainShape<QVValueRef>);
+QV_PROPERTY_SHAPE(kQVPropertyTypeBool, QVPropertyPlainShape<bool>);
+QV_PROPERTY_SHAPE(kQVPropertyTypeInt16, QVPropertyPlainShape<int16_t>);
+QV_PROPERTY_SHAPE(kQVPropertyTypeInt32, QVPropertyPlainShape<int32_t>);
+QV_PROPERTY_SHAPE(kQVPropertyTypeUInt, QVPropertyReadOnlyShape<uint32_t>);
+QV_PROPERTY_SHAPE(kQVPropertyTypeUInt16, QVPropertyPlainShape<uint16_t>);
+QV_PROPERTY_SHAPE(kQVPropertyTypeUInt32, QVPropertyPlainShape<uint32_t>);
+QV_PROPERTY_SHAPE(kQVPropertyTypeDouble, QVPropertyPlainShape<double>);
+QV_PROPERTY_SHAPE(kQVPropertyTypeChar, QVPropertyPlainShape<char>);
+QV_PROPERTY_SHAPE(kQVPropertyTypeString, QVPropertyPlainShape<QVStringRef>);
+QV_PROPERTY_SHAPE(kQVPropertyTypeData, QVPropertyPlainShape<QVDataRef>);
+QV_PROPERTY_SHAPE(kQVPropertyTypeColor, QVPropertyShape<QVColor, QVPropertyPlainGetter<QVColor>,
+                                                        QVPropertyConstPointerSetter<QVColor>>);
+QV_PROPERTY_SHAPE(kQVPropertyTypeRectangle, QVPropertyPlainShape<QVRectangle>);
+QV_PROPERTY_SHAPE(kQVPropertyTypeRectangle32, QVPropertyPlainShape<QVRectangle32>);
+QV_PROPERTY_SHAPE(kQVPropertyTypePoint, QVPropertyPlainShape<QVPoint>);
+QV_PROPERTY_SHAPE(kQVPropertyTypePoint32, QVPropertyPlainShape<QVPoint32>);
+QV_PROPERTY_SHAPE(kQVPropertyTypeInt16Quad, QVPropertyPlainShape<QVInt32Quad>);
+QV_PROPERTY_SHAPE(kQVPropertyTypeInt32Quad, QVPropertyPlainShape<QVInt32Quad>);
+QV_PROPERTY_SHAPE(kQVPropertyTypeArray, QVPropertyPlainShape<QVArrayRef>);
+QV_PROPERTY_SHAPE(kQVPropertyTypeSet,
+                  QVPropertyShape<uint32_t, QVPropertyPlainGetter<uint32_t>,
+                                  QVPropertyPlainSetter<uint32_t>, QVPropertyEnumDescriptor>);
+QV_PROPERTY_SHAPE(kQVPropertyTypeEnum,
+                  QVPropertyShape<uint32_t, QVPropertyPlainGetter<uint32_t>,
+                                  QVPropertyPlainSetter<uint32_t>, QVPropertyEnumDescriptor>);
+QV_PROPERTY_SHAPE(kQVPropertyTypeCustom, QVPropertyCustomShape);
+QV_PROPERTY_SHAPE(kQVPropertyTypeOptionalBool, QVPropertyOptionalShape<bool>);
+QV_PROPERTY_SHAPE(kQVPropertyTypeOptionalUInt8, QVPropertyOptionalShape<uint8_t>);
+QV_PROPERTY_SHAPE(kQVPropertyTypeOptionalInt16, QVPropertyOptionalShape<int16_t>);
+QV_PROPERTY_SHAPE(kQVPropertyTypeOptionalUInt16, QVPropertyOptionalShape<uint16_t>);
+QV_PROPERTY_SHAPE(kQVPropertyTypeOptionalUInt32, QVPropertyOptionalShape<uint32_t>);
+QV_PROPERTY_SHAPE(kQVPropertyTypeOptionalDouble, QVPropertyOptionalShape<double>);
+QV_PROPERTY_SHAPE(kQVPropertyTypeOptionalString, QVPropertyOptionalShape<QVStringRef>);
+QV_PROPERTY_SHAPE(kQVPropertyTypeOptionalRectangle, QVPropertyOptionalShape<QVRectangle>);
+QV_PROPERTY_SHAPE(kQVPropertyTypeOptionalPoint, QVPropertyOptionalShape<QVPoint>);
+QV_PROPERTY_SHAPE(kQVPropertyTypeOptionalColor, QVPropertyOptionalShape<QVColor>);
+QV_PROPERTY_SHAPE(kQVPropertyTypeOptionalEnum,
+                  QVPropertyShape<uint32_t, QVPropertyOptionalGetter<uint32_t>,
+                                  QVPropertyPointerSetter<uint32_t>, QVPropertyEnumDescriptor>);
+QV_PROPERTY_SHAPE(kQVPropertyTypeName, QVPropertyPlainShape<QVNameRef>);
+QV_PROPERTY_SHAPE(kQVPropertyTypeProperListLines, QVPropertyReadOnlyShape<QVProperListRef>);
+QV_PROPERTY_SHAPE(kQVPropertyTypeStringListLines, QVPropertyListShape<QVStringRef>);
+QV_PROPERTY_SHAPE(kQVPropertyTypeIntegerListLines, QVPropertyListShape<int32_t>);
+QV_PROPERTY_SHAPE(kQVPropertyTypeDoubleListLines, QVPropertyListShape<double>);
+QV_PROPERTY_SHAPE(kQVPropertyTypePointListLines, QVPropertyListShape<QVPoint>);
+QV_PROPERTY_SHAPE(kQVPropertyTypeProperListCommas, QVPropertyReadOnlyShape<QVProperListRef>);
+QV_PROPERTY_SHAPE(kQVPropertyTypeIntegerListCommas, QVPropertyListShape<int32_t>);
+QV_PROPERTY_SHAPE(kQVPropertyTypeStringListCommas, QVPropertyListShape<QVStringRef>);
+QV_PROPERTY_SHAPE(kQVPropertyTypeMixedBool, QVPropertyMixedShape<bool>);
+QV_PROPERTY_SHAPE(kQVPropertyTypeMixedInt16, QVPropertyMixedShape<int16_t>);
+QV_PROPERTY_SHAPE(kQVPropertyTypeMixedUInt,
+                  QVPropertyShape<uint32_t, QVPropertyMixedGetter<uint32_t>, QVPropertyNoSetter>);
+QV_PROPERTY_SHAPE(kQVPropertyTypeMixedUInt16, QVPropertyMixedShape<uint16_t>);
+QV_PROPERTY_SHAPE(kQVPropertyTypeMixedUInt32,
+                  QVPropertyShape<uint32_t, QVPropertyMixedGetter<uint32_t>, QVPropertyNoSetter>);
+QV_PROPERTY_SHAPE(kQVPropertyTypeMixedOptionalBool, QVPropertyMixedOptionalShape<bool>);
+QV_PROPERTY_SHAPE(kQVPropertyTypeMixedOptionalInt16, QVPropertyMixedOptionalShape<int16_t>);
+QV_PROPERTY_SHAPE(
+    kQVPropertyTypeMixedOptionalInt32,
+    QVPropertyShape<int32_t, QVPropertyMixedOptionalGetter<int32_t>, QVPropertyNoSetter>);
+QV_PROPERTY_SHAPE(kQVPropertyTypeMixedOptionalUInt8, QVPropertyMixedOptionalShape<uint8_t>);
+QV_PROPERTY_SHAPE(kQVPropertyTypeMixedOptionalUInt16, QVPropertyMixedOptionalShape<uint16_t>);
+QV_PROPERTY_SHAPE(kQVPropertyTypeMixedOptionalUInt32, QVPropertyMixedOptionalShape<uint32_t>);
+QV_PROPERTY_SHAPE(kQVPropertyTypeMixedString,
+                  QVPropertyShape<QVStringRef, QVPropertyMixedOptionalGetter<QVStringRef>,
+                                  QVPropertyPlainSetter<QVStringRef>>);
+QV_PROPERTY_SHAPE(kQVPropertyTypeMixedCustom,
+                  QVPropertyShape<void, QVPropertyMixedCustomGetter, QVPropertyCustomSetter,
+                                  const QVPropertyCustomDescriptor*>);
+QV_PROPERTY_SHAPE(kQVPropertyTypeMixedEnum,
+                  QVPropertyShape<uint32_t, QVPropertyMixedGetter<uint32_t>,
+                                  QVPropertyPlainSetter<uint32_t>, QVPropertyEnumDescriptor>);
+QV_PROPERTY_SHAPE(kQVPropertyTypeMixedOptionalEnum,
+                  QVPropertyShape<uint32_t, QVPropertyMixedOptionalGetter<uint32_t>,
+                                  QVPropertyPointerSetter<uint32_t>, QVPropertyEnumDescriptor>);
+QV_PROPERTY_SHAPE(
+    kQVPropertyTypeMixedIntegerListCommas,
+    QVPropertyShape<int32_t, QVPropertyMixedListGetter<int32_t>, QVPropertyListSetter<int32_t>>);
+QV_PROPERTY_SHAPE(kQVPropertyTypeMixedStringListCommas,
+                  QVPropertyShape<QVStringRef, QVPropertyMixedListGetter<QVStringRef>,
+                                  QVPropertyListSetter<QVStringRef>>);
+QV_PROPERTY_SHAPE(kQVPropertyTypeMixedIntegerListLines,
+                  QVPropertyShape<int32_t, QVPropertyMixedListGetter<int32_t>, QVPropertyNoSetter>);
+QV_PROPERTY_SHAPE(kQVPropertyTypeRecord,
+                  QVPropertyShape<QVExecValue, QVPropertyRecordGetter, QVPropertyRecordSetter>);
+QV_PROPERTY_SHAPE(kQVPropertyTypePointListWithBreaks, QVPropertyListShape<QVPoint>);
+#undef QV_PROPERTY_SHAPE
+
+template <QVPropertyType kType>
+using QVPropertyGetterOf = typename QVPropertyAccessorTraits<kType>::Getter;
+template <QVPropertyType kType>
+using QVPropertySetterOf = typename QVPropertyAccessorTraits<kType>::Setter;
+template <QVPropertyType kType>
+using QVPropertyDescriptorOf = typename QVPropertyAccessorTraits<kType>::Descriptor;
+
+template <QVPropertyType kType>
+struct QVPropertyRowAccess;
+
+// An accessor with its shape erased. Only QVPropertyRow fills one, from the shape its row's
+// type code names, and only that code's shape reads it back.
+class QVPropertyAccessor {
+public:
+    constexpr QVPropertyAccessor() = default;
+    constexpr QVPropertyAccessor(std::nullptr_t) {}
+    constexpr bool operator==(std::nullptr_t) const { return function_ == nullptr; }
+
+private:
+    template <QVPropertyType kType>
+    friend struct QVPropertyRowAccess;
+    using Erased = void (*)();
+
+    template <typename F>
+    constexpr explicit QVPropertyAccessor(F function) {
+        if constexpr (!std::is_null_pointer_v<F>) function_ = reinterpret_cast<Erased>(function);
+    }
+    template <typename F>
+    F As() const {
+        return reinterpret_cast<F>(function_);
+    }
+
+    Erased function_ = nullptr;
+};
+
+// One row of a property table; QVPropertyRow makes one.
 struct QVPropertyEntry {
     uint32_t property_id;
     bool effective;
@@ -157,6 +341,65 @@ struct QVPropertyEntry {
     bool arrayed;               // the row serves the indexed form name[key]
     int32_t chunk_kind;         // 0 none, 1 char-level, 2 line-level text chunk rows
 };
+
+// The forms a row answers; by default both the plain and the effective form, unindexed, of
+// objects rather than chunks.
+struct QVPropertyRowForm {
+    bool effective = false;
+    bool has_effective = false;
+    bool arrayed = false;
+    int32_t chunk_kind = 0;
+};
+
+template <QVPropertyType kType>
+struct QVPropertyRowAccess {
+    using Traits = QVPropertyAccessorTraits<kType>;
+
+    static constexpr QVPropertyEntry Make(uint32_t id, typename Traits::Getter getter,
+                                          typename Traits::Setter setter,
+                                          typename Traits::Descriptor descriptor,
+                                          QVPropertyRowForm form) {
+        return {id,
+                form.effective,
+                kType,
+                descriptor,
+                QVPropertyAccessor(getter),
+                QVPropertyAccessor(setter),
+                form.has_effective,
+                form.arrayed,
+                form.chunk_kind};
+    }
+    static typename Traits::Getter GetterOf(const QVPropertyEntry& entry) {
+        QV_ASSERT(entry.value_type == kType);
+        return entry.getter.template As<typename Traits::Getter>();
+    }
+    static typename Traits::Setter SetterOf(const QVPropertyEntry& entry) {
+        QV_ASSERT(entry.value_type == kType);
+        if constexpr (std::is_null_pointer_v<typename Traits::Setter>)
+            return nullptr;
+        else
+            return entry.setter.template As<typename Traits::Setter>();
+    }
+};
+
+// A row of the type code: the accessors must have the shapes the code names.
+template <QVPropertyType kType>
+constexpr QVPropertyEntry QVPropertyRow(uint32_t id, QVPropertyGetterOf<kType> getter,
+                                        QVPropertySetterOf<kType> setter,
+                                        QVPropertyDescriptorOf<kType> descriptor = nullptr,
+                                        QVPropertyRowForm form = {}) {
+    return QVPropertyRowAccess<kType>::Make(id, getter, setter, descriptor, form);
+}
+
+// A row's accessors as the shapes of its type code, which must be the row's own.
+template <QVPropertyType kType>
+QVPropertyGetterOf<kType> QVPropertyGetter(const QVPropertyEntry& entry) {
+    return QVPropertyRowAccess<kType>::GetterOf(entry);
+}
+template <QVPropertyType kType>
+QVPropertySetterOf<kType> QVPropertySetter(const QVPropertyEntry& entry) {
+    return QVPropertyRowAccess<kType>::SetterOf(entry);
+}
 
 // A class's property rows: its own, searched first, then its parent's.
 struct QVPropertyTable {

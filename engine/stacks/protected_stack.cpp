@@ -110,10 +110,8 @@ void SetPasskey(QVExecContext& context, void* target, QVValueRef value) {
 }
 
 const QVPropertyEntry kProtectedEntries[] = {
-    {kQVPropertyPassword, false, kQVPropertyTypeAny, nullptr, QVPropertyAccessorOf(GetPassword),
-     QVPropertyAccessorOf(SetPassword), false, false, 0},
-    {kQVPropertyPasskey, false, kQVPropertyTypeAny, nullptr, QVPropertyAccessorOf(GetPasskey),
-     QVPropertyAccessorOf(SetPasskey), false, false, 0},
+    QVPropertyRow<kQVPropertyTypeAny>(kQVPropertyPassword, GetPassword, SetPassword),
+    QVPropertyRow<kQVPropertyTypeAny>(kQVPropertyPasskey, GetPasskey, SetPasskey),
 };
 
 }  // namespace

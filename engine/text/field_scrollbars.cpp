@@ -302,12 +302,11 @@ using A = QVFieldScrollPropertyAccess;
 using namespace QVPropertyRows;
 
 const QVPropertyEntry kFieldScrollEntries[] = {
-    Row(kHScrollProperty, kQVPropertyTypeInt32, Of(A::GetHScroll), Of(A::SetHScroll)),
-    Row(kVScrollProperty, kQVPropertyTypeInt32, Of(A::GetVScroll), Of(A::SetVScroll)),
-    Row(kHScrollbarProperty, kQVPropertyTypeBool, Of(A::GetHScrollbar), Of(A::SetHScrollbar)),
-    Row(kVScrollbarProperty, kQVPropertyTypeBool, Of(A::GetVScrollbar), Of(A::SetVScrollbar)),
-    Row(kScrollbarWidthProperty, kQVPropertyTypeUInt16, Of(A::GetScrollbarWidth),
-        Of(A::SetScrollbarWidth)),
+    Row<kQVPropertyTypeInt32>(kHScrollProperty, A::GetHScroll, A::SetHScroll),
+    Row<kQVPropertyTypeInt32>(kVScrollProperty, A::GetVScroll, A::SetVScroll),
+    Row<kQVPropertyTypeBool>(kHScrollbarProperty, A::GetHScrollbar, A::SetHScrollbar),
+    Row<kQVPropertyTypeBool>(kVScrollbarProperty, A::GetVScrollbar, A::SetVScrollbar),
+    Row<kQVPropertyTypeUInt16>(kScrollbarWidthProperty, A::GetScrollbarWidth, A::SetScrollbarWidth),
 };
 
 }  // namespace

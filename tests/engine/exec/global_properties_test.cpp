@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/exec/context_properties.h"
@@ -45,32 +46,32 @@ protected:
         switch (row.value_type) {
             case kQVPropertyTypeBool: {
                 bool value = false;
-                Call<bool&>(row.getter, value);
+                Call(QVPropertyGetter<kQVPropertyTypeBool>(row), value);
                 return value ? "true" : "false";
             }
             case kQVPropertyTypeInt16: {
                 int16_t value = 0;
-                Call<int16_t&>(row.getter, value);
+                Call(QVPropertyGetter<kQVPropertyTypeInt16>(row), value);
                 return std::to_string(value);
             }
             case kQVPropertyTypeUInt16: {
                 uint16_t value = 0;
-                Call<uint16_t&>(row.getter, value);
+                Call(QVPropertyGetter<kQVPropertyTypeUInt16>(row), value);
                 return std::to_string(value);
             }
             case kQVPropertyTypeUInt32: {
                 uint32_t value = 0;
-                Call<uint32_t&>(row.getter, value);
+                Call(QVPropertyGetter<kQVPropertyTypeUInt32>(row), value);
                 return std::to_string(value);
             }
             case kQVPropertyTypeString: {
                 Owned<QVStringRef> value;
-                Call<QVStringRef&>(row.getter, value.out());
+                Call(QVPropertyGetter<kQVPropertyTypeString>(row), value.out());
                 return value.get() == nullptr ? "" : Utf8(value);
             }
             case kQVPropertyTypeSet: {
                 uint32_t bits = 0;
-                Call<uint32_t&>(row.getter, bits);
+                Call(QVPropertyGetter<kQVPropertyTypeSet>(row), bits);
                 QVExecValue text;
                 if (!QVExecFormatSetValue(Descriptor<QVExecEnumDescriptor>(row), bits, text))
                     return "<format failed>";
@@ -81,7 +82,8 @@ protected:
             case kQVPropertyTypeCustom: {
                 const auto& descriptor = Descriptor<QVPropertyCustomDescriptor>(row);
                 std::vector<unsigned char> storage(descriptor.size);
-                Call<void*>(row.getter, static_cast<void*>(storage.data()));
+                Call(QVPropertyGetter<kQVPropertyTypeCustom>(row),
+                     static_cast<void*>(storage.data()));
                 Owned<QVStringRef> text;
                 if (!descriptor.format(*context, storage.data(), text.out()))
                     return "<format failed>";
@@ -98,20 +100,20 @@ protected:
         ASSERT_NE(row.setter, nullptr);
         switch (row.value_type) {
             case kQVPropertyTypeBool:
-                Call<bool>(row.setter, std::strcmp(text, "true") == 0);
+                Call(QVPropertySetter<kQVPropertyTypeBool>(row), std::strcmp(text, "true") == 0);
                 break;
             case kQVPropertyTypeInt16:
-                Call<int16_t>(row.setter, int16_t(std::stoi(text)));
+                Call(QVPropertySetter<kQVPropertyTypeInt16>(row), int16_t(std::stoi(text)));
                 break;
             case kQVPropertyTypeUInt16:
-                Call<uint16_t>(row.setter, uint16_t(std::stoul(text)));
+                Call(QVPropertySetter<kQVPropertyTypeUInt16>(row), uint16_t(std::stoul(text)));
                 break;
             case kQVPropertyTypeUInt32:
-                Call<uint32_t>(row.setter, uint32_t(std::stoul(text)));
+                Call(QVPropertySetter<kQVPropertyTypeUInt32>(row), uint32_t(std::stoul(text)));
                 break;
             case kQVPropertyTypeString: {
                 Owned<QVStringRef> value(Text(text));
-                Call<QVStringRef>(row.setter, value.get());
+                Call(QVPropertySetter<kQVPropertyTypeString>(row), value.get());
                 break;
             }
             case kQVPropertyTypeSet: {
@@ -121,7 +123,7 @@ protected:
                 ASSERT_TRUE(
                     context->ParseSetValue(Descriptor<QVExecEnumDescriptor>(row), value, bits));
                 QVExecValueRelease(value);
-                Call<uint32_t>(row.setter, bits);
+                Call(QVPropertySetter<kQVPropertyTypeSet>(row), bits);
                 break;
             }
             case kQVPropertyTypeCustom: {
@@ -129,7 +131,8 @@ protected:
                 std::vector<unsigned char> storage(descriptor.size);
                 Owned<QVStringRef> value(Text(text));
                 if (!descriptor.parse(*context, value, storage.data())) return;
-                Call<const void*>(row.setter, static_cast<const void*>(storage.data()));
+                Call(QVPropertySetter<kQVPropertyTypeCustom>(row),
+                     static_cast<const void*>(storage.data()));
                 descriptor.free(*context, storage.data());
                 break;
             }
@@ -160,10 +163,10 @@ protected:
         QVPropertyStoreValue(*context, row, nullptr, value);
     }
 
-    template <typename T>
-    void Call(QVPropertyAccessor accessor, T value) {
+    template <typename F, typename T>
+    void Call(F accessor, T&& value) {
         ASSERT_NE(accessor, nullptr);
-        reinterpret_cast<void (*)(QVExecContext&, void*, T)>(accessor)(*context, nullptr, value);
+        accessor(*context, nullptr, std::forward<T>(value));
     }
 
     template <typename D>
@@ -575,7 +578,7 @@ __attribute__((noinline)) uintptr_t SetLimitDeepDown(QVExecContext& context,
         uintptr_t deeper = SetLimitDeepDown(context, row, base, amount, depth + 1);
         return pad[0] == char(depth) ? deeper : 0;
     }
-    reinterpret_cast<void (*)(QVExecContext&, void*, uint32_t)>(row.setter)(context, nullptr, 1);
+    QVPropertySetter<kQVPropertyTypeUInt32>(row)(context, nullptr, 1);
     return used;
 }
 
@@ -677,14 +680,12 @@ TEST_F(GlobalPropertiesTest, EngineTextsKeepTheirOwnCopy) {
     QVStringRef mutable_text;
     ASSERT_TRUE(QVStringCreateMutable(0, mutable_text));
     ASSERT_TRUE(QVStringAppendNativeChars(mutable_text, "Monaco", 6));
-    reinterpret_cast<void (*)(QVExecContext&, void*, QVStringRef)>(font.setter)(*context, nullptr,
-                                                                                mutable_text);
+    QVPropertySetter<kQVPropertyTypeString>(font)(*context, nullptr, mutable_text);
     ASSERT_TRUE(QVStringAppendNativeChars(mutable_text, " Bold", 5));
     QVValueRelease(mutable_text);
     EXPECT_EQ(Get(font), "Monaco");
     // A string none clears the text.
-    reinterpret_cast<void (*)(QVExecContext&, void*, QVStringRef)>(font.setter)(*context, nullptr,
-                                                                                nullptr);
+    QVPropertySetter<kQVPropertyTypeString>(font)(*context, nullptr, nullptr);
     EXPECT_EQ(Get(font), "");
     EXPECT_EQ(context->GetStatus(), kQVExecStatusNormal);
 }

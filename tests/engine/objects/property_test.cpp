@@ -346,10 +346,8 @@ public:
 };
 
 const QVPropertyEntry RecordingObject::kRows[] = {
-    {kQVPropertyTextFont, false, kQVPropertyTypeString, nullptr, QVPropertyAccessorOf(Read),
-     QVPropertyAccessorOf(Record), false, false, 0},
-    {kQVPropertyRectangle, false, kQVPropertyTypeString, nullptr, QVPropertyAccessorOf(Read),
-     QVPropertyAccessorOf(Record), false, false, 0},
+    QVPropertyRow<kQVPropertyTypeString>(kQVPropertyTextFont, Read, Record),
+    QVPropertyRow<kQVPropertyTypeString>(kQVPropertyRectangle, Read, Record),
 };
 const QVPropertyTable RecordingObject::kTable = {&kQVObjectPropertyTable, 2, kRows};
 
@@ -440,30 +438,26 @@ const QVExecEnumDescriptor kBits = {"Test.Bits", 2, kBitEntries};
 
 constexpr uint32_t kNumberRow = 9001, kOptionalRow = 9002, kBitsRow = 9003, kChunkRow = 9004;
 
-#define ACCESSOR(f) QVPropertyAccessorOf(LookupObject::f)
+using L = LookupObject;
 const QVPropertyEntry LookupObject::kRows[] = {
-    {kQVPropertyTextStyle, false, kQVPropertyTypeCustom, &kQVTextStyleType, ACCESSOR(GetStyle),
-     ACCESSOR(SetStyle), false, false, 0},
-    {kQVPropertyTextStyle, false, kQVPropertyTypeBool, nullptr, ACCESSOR(GetKey), nullptr, false,
-     true, 0},
-    {kQVPropertyTextFont, false, kQVPropertyTypeString, nullptr, ACCESSOR(GetFont),
-     ACCESSOR(SetFont), true, false, 0},
-    {kQVPropertyTextFont, true, kQVPropertyTypeString, nullptr, ACCESSOR(GetFont), nullptr, true,
-     false, 0},
+    QVPropertyRow<kQVPropertyTypeCustom>(kQVPropertyTextStyle, L::GetStyle, L::SetStyle,
+                                         &kQVTextStyleType),
+    QVPropertyRow<kQVPropertyTypeBool>(kQVPropertyTextStyle, L::GetKey, nullptr, nullptr,
+                                       {.arrayed = true}),
+    QVPropertyRow<kQVPropertyTypeString>(kQVPropertyTextFont, L::GetFont, L::SetFont, nullptr,
+                                         {.has_effective = true}),
+    QVPropertyRow<kQVPropertyTypeString>(kQVPropertyTextFont, L::GetFont, nullptr, nullptr,
+                                         {.effective = true, .has_effective = true}),
     // Hides the base rows, as a card's table does.
-    {kQVPropertyVisible, false, kQVPropertyTypeBool, nullptr, nullptr, nullptr, false, false, 0},
-    {kQVPropertyDisabled, false, kQVPropertyTypeBool, nullptr, nullptr, nullptr, false, false, 0},
-    {kNumberRow, false, kQVPropertyTypeInt16, nullptr, ACCESSOR(GetNumber), ACCESSOR(SetNumber),
-     false, false, 0},
-    {kOptionalRow, false, kQVPropertyTypeOptionalUInt16, nullptr, ACCESSOR(GetOptional),
-     ACCESSOR(SetOptional), false, false, 0},
-    {kBitsRow, false, kQVPropertyTypeSet, &kBits, ACCESSOR(GetBits), ACCESSOR(SetBits), false,
-     false, 0},
+    QVPropertyRow<kQVPropertyTypeBool>(kQVPropertyVisible, nullptr, nullptr),
+    QVPropertyRow<kQVPropertyTypeBool>(kQVPropertyDisabled, nullptr, nullptr),
+    QVPropertyRow<kQVPropertyTypeInt16>(kNumberRow, L::GetNumber, L::SetNumber),
+    QVPropertyRow<kQVPropertyTypeOptionalUInt16>(kOptionalRow, L::GetOptional, L::SetOptional),
+    QVPropertyRow<kQVPropertyTypeSet>(kBitsRow, L::GetBits, L::SetBits, &kBits),
     // A chunk row is never reached through the object.
-    {kChunkRow, false, kQVPropertyTypeString, nullptr, ACCESSOR(GetFont), ACCESSOR(SetFont), false,
-     false, 1},
+    QVPropertyRow<kQVPropertyTypeString>(kChunkRow, L::GetFont, L::SetFont, nullptr,
+                                         {.chunk_kind = 1}),
 };
-#undef ACCESSOR
 const QVPropertyTable LookupObject::kTable = {&kQVObjectPropertyTable, 10, kRows};
 
 TEST_F(PropertyTest, LookupRule) {

@@ -389,14 +389,28 @@ const QVExecEnumDescriptor kLetters = {"Test.Letters", 3, kLetterEntries};
 const QVExecEnumEntry kNumberEntries[] = {{"one", 1, 0}, {"two", 2, 0}, {"uno", 1, 0}};
 const QVExecEnumDescriptor kNumbers = {"Test.Numbers", 3, kNumberEntries};
 
-template <typename F>
-QVPropertyAccessor A(F function) {
-    return QVPropertyAccessorOf(function);
+// Rows of the test accessors; the id does not matter to the dispatcher.
+template <QVPropertyType kType>
+QVPropertyEntry Reads(QVPropertyGetterOf<kType> getter) {
+    return QVPropertyRow<kType>(1, getter, nullptr);
 }
-
-QVPropertyEntry Row(int32_t type, QVPropertyAccessor getter, QVPropertyAccessor setter,
-                    const void* descriptor = nullptr) {
-    return QVPropertyEntry{1, false, type, descriptor, getter, setter, false, false, 0};
+template <QVPropertyType kType>
+QVPropertyEntry Writes(QVPropertySetterOf<kType> setter) {
+    return QVPropertyRow<kType>(1, nullptr, setter);
+}
+template <QVPropertyType kType>
+QVPropertyEntry Both(QVPropertyGetterOf<kType> getter, QVPropertySetterOf<kType> setter) {
+    return QVPropertyRow<kType>(1, getter, setter);
+}
+// The row with the case's descriptor, which may be missing or of the wrong kind.
+QVPropertyEntry Described(QVPropertyEntry row, const void* descriptor) {
+    row.type_descriptor = descriptor;
+    return row;
+}
+// The row with a code that no row of the tables has or that takes no setter.
+QVPropertyEntry Retyped(QVPropertyEntry row, int32_t type) {
+    row.value_type = type;
+    return row;
 }
 
 // ---- Execution values to store ------------------------------------------------------------
@@ -481,14 +495,13 @@ protected:
 TEST_F(PropertyValueTest, FetchEveryType) {
     const struct {
         const char* name;
-        int32_t type;
-        QVPropertyAccessor getter;
+        QVPropertyEntry row;
         void (*setup)();
         uint32_t kind;
         const char* text;
         const void* descriptor = nullptr;
     } cases[] = {
-        {"any", kQVPropertyTypeAny, A(Get<QVValueRef>),
+        {"any", Reads<kQVPropertyTypeAny>(Get<QVValueRef>),
          [] {
              QVStringRef s = nullptr;
              Hold(s, "anything");
@@ -496,29 +509,29 @@ TEST_F(PropertyValueTest, FetchEveryType) {
              QVValueRelease(s);
          },
          kQVExecValueKindValueRef, "anything"},
-        {"any none", kQVPropertyTypeAny, A(Get<QVValueRef>), [] {}, kQVExecValueKindValueRef,
+        {"any none", Reads<kQVPropertyTypeAny>(Get<QVValueRef>), [] {}, kQVExecValueKindValueRef,
          "null"},
-        {"bool", kQVPropertyTypeBool, A(Get<bool>), [] { g_value<bool> = true; },
+        {"bool", Reads<kQVPropertyTypeBool>(Get<bool>), [] { g_value<bool> = true; },
          kQVExecValueKindBool, "true"},
-        {"int16", kQVPropertyTypeInt16, A(Get<int16_t>), [] { g_value<int16_t> = -32768; },
+        {"int16", Reads<kQVPropertyTypeInt16>(Get<int16_t>), [] { g_value<int16_t> = -32768; },
          kQVExecValueKindInt, "-32768"},
-        {"int32", kQVPropertyTypeInt32, A(Get<int32_t>), [] { g_value<int32_t> = -70000; },
+        {"int32", Reads<kQVPropertyTypeInt32>(Get<int32_t>), [] { g_value<int32_t> = -70000; },
          kQVExecValueKindInt, "-70000"},
-        {"uint", kQVPropertyTypeUInt, A(Get<uint32_t>), [] { g_value<uint32_t> = 4000000000u; },
+        {"uint", Reads<kQVPropertyTypeUInt>(Get<uint32_t>), [] { g_value<uint32_t> = 4000000000u; },
          kQVExecValueKindUInt, "4000000000"},
-        {"uint16", kQVPropertyTypeUInt16, A(Get<uint16_t>), [] { g_value<uint16_t> = 65535; },
+        {"uint16", Reads<kQVPropertyTypeUInt16>(Get<uint16_t>), [] { g_value<uint16_t> = 65535; },
          kQVExecValueKindUInt, "65535"},
-        {"uint32", kQVPropertyTypeUInt32, A(Get<uint32_t>), [] { g_value<uint32_t> = 4294967295u; },
-         kQVExecValueKindUInt, "4294967295"},
-        {"double", kQVPropertyTypeDouble, A(Get<double>), [] { g_value<double> = 2.5; },
+        {"uint32", Reads<kQVPropertyTypeUInt32>(Get<uint32_t>),
+         [] { g_value<uint32_t> = 4294967295u; }, kQVExecValueKindUInt, "4294967295"},
+        {"double", Reads<kQVPropertyTypeDouble>(Get<double>), [] { g_value<double> = 2.5; },
          kQVExecValueKindDouble, "2.5"},
-        {"char", kQVPropertyTypeChar, A(Get<char>), [] { g_value<char> = 'x'; },
+        {"char", Reads<kQVPropertyTypeChar>(Get<char>), [] { g_value<char> = 'x'; },
          kQVExecValueKindChar, "x"},
-        {"string", kQVPropertyTypeString, A(Get<QVStringRef>),
+        {"string", Reads<kQVPropertyTypeString>(Get<QVStringRef>),
          [] { Hold(g_value<QVStringRef>, "abc"); }, kQVExecValueKindStringRef, "abc"},
-        {"string none", kQVPropertyTypeString, A(Get<QVStringRef>), [] {},
+        {"string none", Reads<kQVPropertyTypeString>(Get<QVStringRef>), [] {},
          kQVExecValueKindStringRef, ""},
-        {"data", kQVPropertyTypeData, A(Get<QVDataRef>),
+        {"data", Reads<kQVPropertyTypeData>(Get<QVDataRef>),
          [] {
              QVDataRef data = nullptr;
              QVDataCreateWithBytes("dyz", 3, data);
@@ -526,127 +539,129 @@ TEST_F(PropertyValueTest, FetchEveryType) {
              QVValueRelease(data);
          },
          kQVExecValueKindDataRef, "data:dyz"},
-        {"data none", kQVPropertyTypeData, A(Get<QVDataRef>), [] {}, kQVExecValueKindDataRef,
+        {"data none", Reads<kQVPropertyTypeData>(Get<QVDataRef>), [] {}, kQVExecValueKindDataRef,
          "data:"},
-        {"colour", kQVPropertyTypeColor, A(Get<QVColor>),
+        {"colour", Reads<kQVPropertyTypeColor>(Get<QVColor>),
          [] {
              g_value<QVColor> = QVColor{0x1234, 0x5678, 0x9ABC};
          },
          kQVExecValueKindColor, "4660,22136,39612"},
-        {"rectangle", kQVPropertyTypeRectangle, A(Get<QVRectangle>),
+        {"rectangle", Reads<kQVPropertyTypeRectangle>(Get<QVRectangle>),
          [] {
              g_value<QVRectangle> = QVRectangle{1, -2, 30, 40};
          },
          kQVExecValueKindRectangle, "1,-2,30,40"},
-        {"rectangle32", kQVPropertyTypeRectangle32, A(Get<QVRectangle32>),
+        {"rectangle32", Reads<kQVPropertyTypeRectangle32>(Get<QVRectangle32>),
          [] {
              g_value<QVRectangle32> = QVRectangle32{10, 20, 20, 20};
          },
          kQVExecValueKindStringRef, "10,20,30,40"},
-        {"rectangle32 at the limits", kQVPropertyTypeRectangle32, A(Get<QVRectangle32>),
+        {"rectangle32 at the limits", Reads<kQVPropertyTypeRectangle32>(Get<QVRectangle32>),
          [] {
              g_value<QVRectangle32> = QVRectangle32{INT32_MAX, INT32_MIN, 10, -1};
          },
          kQVExecValueKindStringRef, "2147483647,-2147483648,2147483657,-2147483649"},
-        {"point", kQVPropertyTypePoint, A(Get<QVPoint>),
+        {"point", Reads<kQVPropertyTypePoint>(Get<QVPoint>),
          [] {
              g_value<QVPoint> = QVPoint{-3, 4};
          },
          kQVExecValueKindPoint, "-3,4"},
-        {"point32", kQVPropertyTypePoint32, A(Get<QVPoint32>),
+        {"point32", Reads<kQVPropertyTypePoint32>(Get<QVPoint32>),
          [] {
              g_value<QVPoint32> = QVPoint32{100000, -5};
          },
          kQVExecValueKindStringRef, "100000,-5"},
-        {"int16 quad", kQVPropertyTypeInt16Quad, A(Get<QVInt32Quad>),
+        {"int16 quad", Reads<kQVPropertyTypeInt16Quad>(Get<QVInt32Quad>),
          [] {
              g_value<QVInt32Quad> = QVInt32Quad{{1, -2, 3, -4}};
          },
          kQVExecValueKindStringRef, "1,-2,3,-4"},
-        {"int32 quad", kQVPropertyTypeInt32Quad, A(Get<QVInt32Quad>),
+        {"int32 quad", Reads<kQVPropertyTypeInt32Quad>(Get<QVInt32Quad>),
          [] {
              g_value<QVInt32Quad> = QVInt32Quad{{1, 2, 3, 100000}};
          },
          kQVExecValueKindStringRef, "1,2,3,100000"},
-        {"array", kQVPropertyTypeArray, A(Get<QVArrayRef>),
+        {"array", Reads<kQVPropertyTypeArray>(Get<QVArrayRef>),
          [] {
              QVExecValue value = OneElementArray();
              Keep(g_value<QVArrayRef>, value.arrayref_value);
              QVExecValueRelease(value);
          },
          kQVExecValueKindArrayRef, "array:1"},
-        {"array none", kQVPropertyTypeArray, A(Get<QVArrayRef>), [] {}, kQVExecValueKindStringRef,
-         ""},
-        {"set", kQVPropertyTypeSet, A(Get<uint32_t>), [] { g_value<uint32_t> = 5; },
+        {"array none", Reads<kQVPropertyTypeArray>(Get<QVArrayRef>), [] {},
+         kQVExecValueKindStringRef, ""},
+        {"set", Reads<kQVPropertyTypeSet>(Get<uint32_t>), [] { g_value<uint32_t> = 5; },
          kQVExecValueKindStringRef, "a,c", &kLetters},
-        {"set empty", kQVPropertyTypeSet, A(Get<uint32_t>), [] { g_value<uint32_t> = 0; },
+        {"set empty", Reads<kQVPropertyTypeSet>(Get<uint32_t>), [] { g_value<uint32_t> = 0; },
          kQVExecValueKindStringRef, "", &kLetters},
-        {"enum", kQVPropertyTypeEnum, A(Get<uint32_t>), [] { g_value<uint32_t> = 1; },
+        {"enum", Reads<kQVPropertyTypeEnum>(Get<uint32_t>), [] { g_value<uint32_t> = 1; },
          kQVExecValueKindStringRef, "one", &kNumbers},
-        {"enum without a tag", kQVPropertyTypeEnum, A(Get<uint32_t>), [] { g_value<uint32_t> = 9; },
-         kQVExecValueKindStringRef, "", &kNumbers},
-        {"custom", kQVPropertyTypeCustom, A(GetCustom), [] { Hold(g_custom_text, "red"); },
+        {"enum without a tag", Reads<kQVPropertyTypeEnum>(Get<uint32_t>),
+         [] { g_value<uint32_t> = 9; }, kQVExecValueKindStringRef, "", &kNumbers},
+        {"custom", Reads<kQVPropertyTypeCustom>(GetCustom), [] { Hold(g_custom_text, "red"); },
          kQVExecValueKindStringRef, "<red>", &kCustom},
-        {"optional bool", kQVPropertyTypeOptionalBool, A(GetOptional<bool>),
+        {"optional bool", Reads<kQVPropertyTypeOptionalBool>(GetOptional<bool>),
          [] { g_value<bool> = true; }, kQVExecValueKindBool, "true"},
-        {"optional bool none", kQVPropertyTypeOptionalBool, A(GetOptional<bool>),
+        {"optional bool none", Reads<kQVPropertyTypeOptionalBool>(GetOptional<bool>),
          [] { g_probe.none = true; }, kQVExecValueKindStringRef, ""},
-        {"optional uint8", kQVPropertyTypeOptionalUInt8, A(GetOptional<uint8_t>),
+        {"optional uint8", Reads<kQVPropertyTypeOptionalUInt8>(GetOptional<uint8_t>),
          [] { g_value<uint8_t> = 255; }, kQVExecValueKindUInt, "255"},
-        {"optional uint8 none", kQVPropertyTypeOptionalUInt8, A(GetOptional<uint8_t>),
+        {"optional uint8 none", Reads<kQVPropertyTypeOptionalUInt8>(GetOptional<uint8_t>),
          [] { g_probe.none = true; }, kQVExecValueKindStringRef, ""},
-        {"optional int16", kQVPropertyTypeOptionalInt16, A(GetOptional<int16_t>),
+        {"optional int16", Reads<kQVPropertyTypeOptionalInt16>(GetOptional<int16_t>),
          [] { g_value<int16_t> = -1; }, kQVExecValueKindInt, "-1"},
-        {"optional int16 none", kQVPropertyTypeOptionalInt16, A(GetOptional<int16_t>),
+        {"optional int16 none", Reads<kQVPropertyTypeOptionalInt16>(GetOptional<int16_t>),
          [] { g_probe.none = true; }, kQVExecValueKindStringRef, ""},
-        {"optional uint16", kQVPropertyTypeOptionalUInt16, A(GetOptional<uint16_t>),
+        {"optional uint16", Reads<kQVPropertyTypeOptionalUInt16>(GetOptional<uint16_t>),
          [] { g_value<uint16_t> = 65535; }, kQVExecValueKindUInt, "65535"},
-        {"optional uint16 none", kQVPropertyTypeOptionalUInt16, A(GetOptional<uint16_t>),
+        {"optional uint16 none", Reads<kQVPropertyTypeOptionalUInt16>(GetOptional<uint16_t>),
          [] { g_probe.none = true; }, kQVExecValueKindStringRef, ""},
-        {"optional uint32", kQVPropertyTypeOptionalUInt32, A(GetOptional<uint32_t>),
+        {"optional uint32", Reads<kQVPropertyTypeOptionalUInt32>(GetOptional<uint32_t>),
          [] { g_value<uint32_t> = 7; }, kQVExecValueKindUInt, "7"},
-        {"optional uint32 none", kQVPropertyTypeOptionalUInt32, A(GetOptional<uint32_t>),
+        {"optional uint32 none", Reads<kQVPropertyTypeOptionalUInt32>(GetOptional<uint32_t>),
          [] { g_probe.none = true; }, kQVExecValueKindStringRef, ""},
-        {"optional double", kQVPropertyTypeOptionalDouble, A(GetOptional<double>),
+        {"optional double", Reads<kQVPropertyTypeOptionalDouble>(GetOptional<double>),
          [] { g_value<double> = 0.25; }, kQVExecValueKindDouble, "0.25"},
-        {"optional double none", kQVPropertyTypeOptionalDouble, A(GetOptional<double>),
+        {"optional double none", Reads<kQVPropertyTypeOptionalDouble>(GetOptional<double>),
          [] { g_probe.none = true; }, kQVExecValueKindStringRef, ""},
-        {"optional string", kQVPropertyTypeOptionalString, A(GetOptional<QVStringRef>),
+        {"optional string", Reads<kQVPropertyTypeOptionalString>(GetOptional<QVStringRef>),
          [] { Hold(g_value<QVStringRef>, "s"); }, kQVExecValueKindStringRef, "s"},
-        {"optional string none", kQVPropertyTypeOptionalString, A(GetOptional<QVStringRef>),
+        {"optional string none", Reads<kQVPropertyTypeOptionalString>(GetOptional<QVStringRef>),
          [] { g_probe.none = true; }, kQVExecValueKindStringRef, ""},
-        {"optional string left none", kQVPropertyTypeOptionalString, A(GetOptional<QVStringRef>),
-         [] {}, kQVExecValueKindStringRef, ""},
-        {"optional rectangle", kQVPropertyTypeOptionalRectangle, A(GetOptional<QVRectangle>),
+        {"optional string left none",
+         Reads<kQVPropertyTypeOptionalString>(GetOptional<QVStringRef>), [] {},
+         kQVExecValueKindStringRef, ""},
+        {"optional rectangle", Reads<kQVPropertyTypeOptionalRectangle>(GetOptional<QVRectangle>),
          [] {
              g_value<QVRectangle> = QVRectangle{0, 0, 10, 10};
          },
          kQVExecValueKindRectangle, "0,0,10,10"},
-        {"optional rectangle none", kQVPropertyTypeOptionalRectangle, A(GetOptional<QVRectangle>),
+        {"optional rectangle none",
+         Reads<kQVPropertyTypeOptionalRectangle>(GetOptional<QVRectangle>),
          [] { g_probe.none = true; }, kQVExecValueKindStringRef, ""},
-        {"optional point", kQVPropertyTypeOptionalPoint, A(GetOptional<QVPoint>),
+        {"optional point", Reads<kQVPropertyTypeOptionalPoint>(GetOptional<QVPoint>),
          [] {
              g_value<QVPoint> = QVPoint{1, 2};
          },
          kQVExecValueKindPoint, "1,2"},
-        {"optional point none", kQVPropertyTypeOptionalPoint, A(GetOptional<QVPoint>),
+        {"optional point none", Reads<kQVPropertyTypeOptionalPoint>(GetOptional<QVPoint>),
          [] { g_probe.none = true; }, kQVExecValueKindStringRef, ""},
-        {"optional colour", kQVPropertyTypeOptionalColor, A(GetOptional<QVColor>),
+        {"optional colour", Reads<kQVPropertyTypeOptionalColor>(GetOptional<QVColor>),
          [] {
              g_value<QVColor> = QVColor{1, 2, 3};
          },
          kQVExecValueKindColor, "1,2,3"},
-        {"optional colour none", kQVPropertyTypeOptionalColor, A(GetOptional<QVColor>),
+        {"optional colour none", Reads<kQVPropertyTypeOptionalColor>(GetOptional<QVColor>),
          [] { g_probe.none = true; }, kQVExecValueKindStringRef, ""},
-        {"optional enum", kQVPropertyTypeOptionalEnum, A(GetOptional<uint32_t>),
+        {"optional enum", Reads<kQVPropertyTypeOptionalEnum>(GetOptional<uint32_t>),
          [] { g_value<uint32_t> = 2; }, kQVExecValueKindStringRef, "two", &kNumbers},
-        {"optional enum none", kQVPropertyTypeOptionalEnum, A(GetOptional<uint32_t>),
+        {"optional enum none", Reads<kQVPropertyTypeOptionalEnum>(GetOptional<uint32_t>),
          [] { g_probe.none = true; }, kQVExecValueKindStringRef, "", &kNumbers},
-        {"name", kQVPropertyTypeName, A(Get<QVNameRef>),
+        {"name", Reads<kQVPropertyTypeName>(Get<QVNameRef>),
          [] { Keep(g_value<QVNameRef>, QVNAME("Nm")); }, kQVExecValueKindNameRef, "name:Nm"},
-        {"name none", kQVPropertyTypeName, A(Get<QVNameRef>), [] {}, kQVExecValueKindNameRef,
+        {"name none", Reads<kQVPropertyTypeName>(Get<QVNameRef>), [] {}, kQVExecValueKindNameRef,
          "name:"},
-        {"proper list, lines", kQVPropertyTypeProperListLines, A(Get<QVProperListRef>),
+        {"proper list, lines", Reads<kQVPropertyTypeProperListLines>(Get<QVProperListRef>),
          [] {
              QVStringRef a = nullptr;
              Hold(a, "a");
@@ -658,7 +673,7 @@ TEST_F(PropertyValueTest, FetchEveryType) {
              QVValueRelease(a);
          },
          kQVExecValueKindStringRef, "a\ntrue\nn"},
-        {"proper list, commas", kQVPropertyTypeProperListCommas, A(Get<QVProperListRef>),
+        {"proper list, commas", Reads<kQVPropertyTypeProperListCommas>(Get<QVProperListRef>),
          [] {
              QVValueRef values[] = {QVNAME("x"), kQVFalse};
              QVProperListRef list = nullptr;
@@ -667,144 +682,151 @@ TEST_F(PropertyValueTest, FetchEveryType) {
              QVValueRelease(list);
          },
          kQVExecValueKindStringRef, "x,false"},
-        {"proper list none", kQVPropertyTypeProperListLines, A(Get<QVProperListRef>), [] {},
+        {"proper list none", Reads<kQVPropertyTypeProperListLines>(Get<QVProperListRef>), [] {},
          kQVExecValueKindStringRef, ""},
-        {"string list, lines", kQVPropertyTypeStringListLines, A(GetList<QVStringRef>),
+        {"string list, lines", Reads<kQVPropertyTypeStringListLines>(GetList<QVStringRef>),
          [] {
              HoldStrings({"a", "", "b"});
          },
          kQVExecValueKindStringRef, "a\n\nb"},
-        {"string list, commas", kQVPropertyTypeStringListCommas, A(GetList<QVStringRef>),
+        {"string list, commas", Reads<kQVPropertyTypeStringListCommas>(GetList<QVStringRef>),
          [] {
              HoldStrings({"a", "b"});
          },
          kQVExecValueKindStringRef, "a,b"},
-        {"integer list, lines", kQVPropertyTypeIntegerListLines, A(GetList<int32_t>),
+        {"integer list, lines", Reads<kQVPropertyTypeIntegerListLines>(GetList<int32_t>),
          [] {
              g_list<int32_t> = {1, -2, 3};
          },
          kQVExecValueKindStringRef, "1\n-2\n3"},
-        {"integer list empty", kQVPropertyTypeIntegerListLines, A(GetList<int32_t>), [] {},
+        {"integer list empty", Reads<kQVPropertyTypeIntegerListLines>(GetList<int32_t>), [] {},
          kQVExecValueKindStringRef, ""},
-        {"integer list, commas", kQVPropertyTypeIntegerListCommas, A(GetList<int32_t>),
+        {"integer list, commas", Reads<kQVPropertyTypeIntegerListCommas>(GetList<int32_t>),
          [] {
              g_list<int32_t> = {1, 2};
          },
          kQVExecValueKindStringRef, "1,2"},
-        {"double list", kQVPropertyTypeDoubleListLines, A(GetList<double>),
+        {"double list", Reads<kQVPropertyTypeDoubleListLines>(GetList<double>),
          [] {
              g_list<double> = {1.5, 2};
          },
          kQVExecValueKindStringRef, "1.500000\n2.000000"},
-        {"point list", kQVPropertyTypePointListLines, A(GetList<QVPoint>),
+        {"point list", Reads<kQVPropertyTypePointListLines>(GetList<QVPoint>),
          [] {
              g_list<QVPoint> = {{1, 2}, kQVPropertyBreakPoint, {3, 4}};
          },
          kQVExecValueKindStringRef, "1,2\n\n3,4"},
-        {"point path", kQVPropertyTypePointListWithBreaks, A(GetList<QVPoint>),
+        {"point path", Reads<kQVPropertyTypePointListWithBreaks>(GetList<QVPoint>),
          [] {
              g_list<QVPoint> = {{-1, 2}, kQVPropertyBreakPoint, {3, 4}};
          },
          kQVExecValueKindStringRef, "-1,2\n\n3,4"},
-        {"mixed bool, mixed", kQVPropertyTypeMixedBool, A(GetMixed<bool>),
+        {"mixed bool, mixed", Reads<kQVPropertyTypeMixedBool>(GetMixed<bool>),
          [] { g_probe.mixed = true; }, kQVExecValueKindStringRef, "mixed"},
-        {"mixed bool", kQVPropertyTypeMixedBool, A(GetMixed<bool>), [] {}, kQVExecValueKindBool,
+        {"mixed bool", Reads<kQVPropertyTypeMixedBool>(GetMixed<bool>), [] {}, kQVExecValueKindBool,
          "false"},
-        {"mixed int16", kQVPropertyTypeMixedInt16, A(GetMixed<int16_t>),
+        {"mixed int16", Reads<kQVPropertyTypeMixedInt16>(GetMixed<int16_t>),
          [] { g_value<int16_t> = 12; }, kQVExecValueKindInt, "12"},
-        {"mixed int16, mixed", kQVPropertyTypeMixedInt16, A(GetMixed<int16_t>),
+        {"mixed int16, mixed", Reads<kQVPropertyTypeMixedInt16>(GetMixed<int16_t>),
          [] { g_probe.mixed = true; }, kQVExecValueKindStringRef, "mixed"},
-        {"mixed uint", kQVPropertyTypeMixedUInt, A(GetMixed<uint32_t>),
+        {"mixed uint", Reads<kQVPropertyTypeMixedUInt>(GetMixed<uint32_t>),
          [] { g_value<uint32_t> = 3; }, kQVExecValueKindUInt, "3"},
-        {"mixed uint16", kQVPropertyTypeMixedUInt16, A(GetMixed<uint16_t>),
+        {"mixed uint16", Reads<kQVPropertyTypeMixedUInt16>(GetMixed<uint16_t>),
          [] { g_value<uint16_t> = 14; }, kQVExecValueKindUInt, "14"},
-        {"mixed uint32, mixed", kQVPropertyTypeMixedUInt32, A(GetMixed<uint32_t>),
+        {"mixed uint32, mixed", Reads<kQVPropertyTypeMixedUInt32>(GetMixed<uint32_t>),
          [] { g_probe.mixed = true; }, kQVExecValueKindStringRef, "mixed"},
-        {"mixed optional bool", kQVPropertyTypeMixedOptionalBool, A(GetMixedOptional<bool>),
+        {"mixed optional bool", Reads<kQVPropertyTypeMixedOptionalBool>(GetMixedOptional<bool>),
          [] { g_value<bool> = true; }, kQVExecValueKindBool, "true"},
-        {"mixed optional bool none", kQVPropertyTypeMixedOptionalBool, A(GetMixedOptional<bool>),
+        {"mixed optional bool none",
+         Reads<kQVPropertyTypeMixedOptionalBool>(GetMixedOptional<bool>),
          [] { g_probe.none = true; }, kQVExecValueKindStringRef, ""},
-        {"mixed optional bool, mixed", kQVPropertyTypeMixedOptionalBool, A(GetMixedOptional<bool>),
+        {"mixed optional bool, mixed",
+         Reads<kQVPropertyTypeMixedOptionalBool>(GetMixedOptional<bool>),
          [] { g_probe.mixed = true; }, kQVExecValueKindStringRef, "mixed"},
-        {"mixed optional int16", kQVPropertyTypeMixedOptionalInt16, A(GetMixedOptional<int16_t>),
+        {"mixed optional int16",
+         Reads<kQVPropertyTypeMixedOptionalInt16>(GetMixedOptional<int16_t>),
          [] { g_value<int16_t> = -9; }, kQVExecValueKindInt, "-9"},
-        {"mixed optional int32", kQVPropertyTypeMixedOptionalInt32, A(GetMixedOptional<int32_t>),
+        {"mixed optional int32",
+         Reads<kQVPropertyTypeMixedOptionalInt32>(GetMixedOptional<int32_t>),
          [] { g_value<int32_t> = -100000; }, kQVExecValueKindInt, "-100000"},
-        {"mixed optional int32 none", kQVPropertyTypeMixedOptionalInt32,
-         A(GetMixedOptional<int32_t>), [] { g_probe.none = true; }, kQVExecValueKindStringRef, ""},
-        {"mixed optional uint8", kQVPropertyTypeMixedOptionalUInt8, A(GetMixedOptional<uint8_t>),
+        {"mixed optional int32 none",
+         Reads<kQVPropertyTypeMixedOptionalInt32>(GetMixedOptional<int32_t>),
+         [] { g_probe.none = true; }, kQVExecValueKindStringRef, ""},
+        {"mixed optional uint8",
+         Reads<kQVPropertyTypeMixedOptionalUInt8>(GetMixedOptional<uint8_t>),
          [] { g_value<uint8_t> = 200; }, kQVExecValueKindUInt, "200"},
-        {"mixed optional uint16, mixed", kQVPropertyTypeMixedOptionalUInt16,
-         A(GetMixedOptional<uint16_t>), [] { g_probe.mixed = true; }, kQVExecValueKindStringRef,
-         "mixed"},
-        {"mixed optional uint32", kQVPropertyTypeMixedOptionalUInt32, A(GetMixedOptional<uint32_t>),
+        {"mixed optional uint16, mixed",
+         Reads<kQVPropertyTypeMixedOptionalUInt16>(GetMixedOptional<uint16_t>),
+         [] { g_probe.mixed = true; }, kQVExecValueKindStringRef, "mixed"},
+        {"mixed optional uint32",
+         Reads<kQVPropertyTypeMixedOptionalUInt32>(GetMixedOptional<uint32_t>),
          [] { g_value<uint32_t> = 99; }, kQVExecValueKindUInt, "99"},
-        {"mixed string", kQVPropertyTypeMixedString, A(GetMixedOptional<QVStringRef>),
+        {"mixed string", Reads<kQVPropertyTypeMixedString>(GetMixedOptional<QVStringRef>),
          [] { Hold(g_value<QVStringRef>, "Helvetica"); }, kQVExecValueKindStringRef, "Helvetica"},
-        {"mixed string, mixed", kQVPropertyTypeMixedString, A(GetMixedOptional<QVStringRef>),
+        {"mixed string, mixed", Reads<kQVPropertyTypeMixedString>(GetMixedOptional<QVStringRef>),
          [] {
              g_probe.mixed = true;
              Hold(g_value<QVStringRef>, "dropped");
          },
          kQVExecValueKindStringRef, "mixed"},
-        {"mixed string none", kQVPropertyTypeMixedString, A(GetMixedOptional<QVStringRef>),
+        {"mixed string none", Reads<kQVPropertyTypeMixedString>(GetMixedOptional<QVStringRef>),
          [] { g_probe.none = true; }, kQVExecValueKindStringRef, ""},
-        {"mixed custom", kQVPropertyTypeMixedCustom, A(GetMixedCustom),
+        {"mixed custom", Reads<kQVPropertyTypeMixedCustom>(GetMixedCustom),
          [] { Hold(g_custom_text, "blue"); }, kQVExecValueKindStringRef, "<blue>", &kCustom},
-        {"mixed custom, mixed", kQVPropertyTypeMixedCustom, A(GetMixedCustom),
+        {"mixed custom, mixed", Reads<kQVPropertyTypeMixedCustom>(GetMixedCustom),
          [] {
              g_probe.mixed = true;
              Hold(g_custom_text, "dropped");
          },
          kQVExecValueKindStringRef, "mixed", &kCustom},
-        {"mixed enum", kQVPropertyTypeMixedEnum, A(GetMixed<uint32_t>),
+        {"mixed enum", Reads<kQVPropertyTypeMixedEnum>(GetMixed<uint32_t>),
          [] { g_value<uint32_t> = 2; }, kQVExecValueKindStringRef, "two", &kNumbers},
-        {"mixed enum, mixed", kQVPropertyTypeMixedEnum, A(GetMixed<uint32_t>),
+        {"mixed enum, mixed", Reads<kQVPropertyTypeMixedEnum>(GetMixed<uint32_t>),
          [] { g_probe.mixed = true; }, kQVExecValueKindStringRef, "mixed", &kNumbers},
-        {"mixed optional enum none", kQVPropertyTypeMixedOptionalEnum,
-         A(GetMixedOptional<uint32_t>), [] { g_probe.none = true; }, kQVExecValueKindStringRef, "",
-         &kNumbers},
-        {"mixed optional enum", kQVPropertyTypeMixedOptionalEnum, A(GetMixedOptional<uint32_t>),
+        {"mixed optional enum none",
+         Reads<kQVPropertyTypeMixedOptionalEnum>(GetMixedOptional<uint32_t>),
+         [] { g_probe.none = true; }, kQVExecValueKindStringRef, "", &kNumbers},
+        {"mixed optional enum", Reads<kQVPropertyTypeMixedOptionalEnum>(GetMixedOptional<uint32_t>),
          [] { g_value<uint32_t> = 1; }, kQVExecValueKindStringRef, "one", &kNumbers},
-        {"mixed integer list, commas", kQVPropertyTypeMixedIntegerListCommas,
-         A(GetMixedList<int32_t>),
+        {"mixed integer list, commas",
+         Reads<kQVPropertyTypeMixedIntegerListCommas>(GetMixedList<int32_t>),
          [] {
              g_list<int32_t> = {8, 16};
          },
          kQVExecValueKindStringRef, "8,16"},
-        {"mixed integer list, commas, mixed", kQVPropertyTypeMixedIntegerListCommas,
-         A(GetMixedList<int32_t>),
+        {"mixed integer list, commas, mixed",
+         Reads<kQVPropertyTypeMixedIntegerListCommas>(GetMixedList<int32_t>),
          [] {
              g_probe.mixed = true;
              g_list<int32_t> = {8};
          },
          kQVExecValueKindStringRef, "mixed"},
-        {"mixed string list, commas", kQVPropertyTypeMixedStringListCommas,
-         A(GetMixedList<QVStringRef>),
+        {"mixed string list, commas",
+         Reads<kQVPropertyTypeMixedStringListCommas>(GetMixedList<QVStringRef>),
          [] {
              HoldStrings({"p", "q"});
          },
          kQVExecValueKindStringRef, "p,q"},
-        {"mixed string list, commas, mixed", kQVPropertyTypeMixedStringListCommas,
-         A(GetMixedList<QVStringRef>),
+        {"mixed string list, commas, mixed",
+         Reads<kQVPropertyTypeMixedStringListCommas>(GetMixedList<QVStringRef>),
          [] {
              g_probe.mixed = true;
              HoldStrings({"dropped", "too"});
          },
          kQVExecValueKindStringRef, "mixed"},
-        {"mixed integer list, lines", kQVPropertyTypeMixedIntegerListLines,
-         A(GetMixedList<int32_t>),
+        {"mixed integer list, lines",
+         Reads<kQVPropertyTypeMixedIntegerListLines>(GetMixedList<int32_t>),
          [] {
              g_list<int32_t> = {8, 16};
          },
          kQVExecValueKindStringRef, "8\n16"},
-        {"record", kQVPropertyTypeRecord, A(GetRecord),
+        {"record", Reads<kQVPropertyTypeRecord>(GetRecord),
          [] {
              g_record.rectangle_value = QVRectangle{1, 2, 3, 4};
              g_record.kind = kQVExecValueKindRectangle;
          },
          kQVExecValueKindRectangle, "1,2,3,4"},
-        {"record of a reference", kQVPropertyTypeRecord, A(GetRecord),
+        {"record of a reference", Reads<kQVPropertyTypeRecord>(GetRecord),
          [] { g_record = Literal("meta"); }, kQVExecValueKindValueRef, "meta"},
     };
     for (const auto& c : cases) {
@@ -812,7 +834,7 @@ TEST_F(PropertyValueTest, FetchEveryType) {
         ResetProbe();
         Restart();
         c.setup();
-        Fetched fetched = Fetch(Row(c.type, c.getter, nullptr, c.descriptor));
+        Fetched fetched = Fetch(Described(c.row, c.descriptor));
         EXPECT_EQ(context->GetStatus(), kQVExecStatusNormal);
         EXPECT_EQ(Errors(), "");
         EXPECT_EQ(g_probe.calls, 1);
@@ -824,17 +846,19 @@ TEST_F(PropertyValueTest, FetchEveryType) {
 
 TEST_F(PropertyValueTest, CustomStorageIsFreedAfterEverySuccessfulGetter) {
     Hold(g_custom_text, "red");
-    EXPECT_EQ(Fetch(Row(kQVPropertyTypeCustom, A(GetCustom), nullptr, &kCustom)).text, "<red>");
+    EXPECT_EQ(Fetch(QVPropertyRow<kQVPropertyTypeCustom>(1, GetCustom, nullptr, &kCustom)).text,
+              "<red>");
     EXPECT_EQ(g_probe.custom_frees, 1);
     g_probe.mixed = true;
     Restart();
-    EXPECT_EQ(Fetch(Row(kQVPropertyTypeMixedCustom, A(GetMixedCustom), nullptr, &kCustom)).text,
-              "mixed");
+    EXPECT_EQ(
+        Fetch(QVPropertyRow<kQVPropertyTypeMixedCustom>(1, GetMixedCustom, nullptr, &kCustom)).text,
+        "mixed");
     EXPECT_EQ(g_probe.custom_frees, 1);
     // A failing getter's storage is not handed to the free.
     g_probe.fail = true;
     Restart();
-    Fetch(Row(kQVPropertyTypeCustom, A(GetCustom), nullptr, &kCustom));
+    Fetch(QVPropertyRow<kQVPropertyTypeCustom>(1, GetCustom, nullptr, &kCustom));
     EXPECT_EQ(g_probe.custom_frees, 0);
 }
 
@@ -843,19 +867,19 @@ TEST_F(PropertyValueTest, CustomStorageIsFreedAfterEverySuccessfulGetter) {
 TEST_F(PropertyValueTest, FailingGetterLeavesTheOutput) {
     const struct {
         const char* name;
-        int32_t type;
-        QVPropertyAccessor getter;
+        QVPropertyEntry row;
         const void* descriptor = nullptr;
     } cases[] = {
-        {"int16", kQVPropertyTypeInt16, A(Get<int16_t>)},
-        {"string", kQVPropertyTypeString, A(Get<QVStringRef>)},
-        {"optional string", kQVPropertyTypeOptionalString, A(GetOptional<QVStringRef>)},
-        {"mixed bool", kQVPropertyTypeMixedBool, A(GetMixed<bool>)},
-        {"string list", kQVPropertyTypeStringListLines, A(GetList<QVStringRef>)},
-        {"mixed string list", kQVPropertyTypeMixedStringListCommas, A(GetMixedList<QVStringRef>)},
-        {"custom", kQVPropertyTypeCustom, A(GetCustom), &kCustom},
-        {"record", kQVPropertyTypeRecord, A(GetRecord)},
-        {"proper list", kQVPropertyTypeProperListLines, A(Get<QVProperListRef>)},
+        {"int16", Reads<kQVPropertyTypeInt16>(Get<int16_t>)},
+        {"string", Reads<kQVPropertyTypeString>(Get<QVStringRef>)},
+        {"optional string", Reads<kQVPropertyTypeOptionalString>(GetOptional<QVStringRef>)},
+        {"mixed bool", Reads<kQVPropertyTypeMixedBool>(GetMixed<bool>)},
+        {"string list", Reads<kQVPropertyTypeStringListLines>(GetList<QVStringRef>)},
+        {"mixed string list",
+         Reads<kQVPropertyTypeMixedStringListCommas>(GetMixedList<QVStringRef>)},
+        {"custom", Reads<kQVPropertyTypeCustom>(GetCustom), &kCustom},
+        {"record", Reads<kQVPropertyTypeRecord>(GetRecord)},
+        {"proper list", Reads<kQVPropertyTypeProperListLines>(Get<QVProperListRef>)},
     };
     Hold(g_value<QVStringRef>, "left behind");
     HoldStrings({"left", "behind"});
@@ -865,7 +889,7 @@ TEST_F(PropertyValueTest, FailingGetterLeavesTheOutput) {
         SCOPED_TRACE(c.name);
         Restart();
         g_probe.fail = true;
-        Fetched fetched = Fetch(Row(c.type, c.getter, nullptr, c.descriptor));
+        Fetched fetched = Fetch(Described(c.row, c.descriptor));
         EXPECT_EQ(context->GetStatus(), kQVExecStatusError);
         EXPECT_EQ(Errors(), "1,12,5");
         EXPECT_EQ(fetched.kind, kQVExecValueKindInt);
@@ -878,17 +902,17 @@ TEST_F(PropertyValueTest, FetchWithoutAGetterOrOfAnUnassignedCode) {
     for (int32_t type : {6, 7, 19, 40, 45, 67, -1}) {
         SCOPED_TRACE(type);
         Restart();
-        Fetched fetched = Fetch(Row(type, A(Get<uint32_t>), nullptr));
+        Fetched fetched = Fetch(Retyped(Reads<kQVPropertyTypeUInt32>(Get<uint32_t>), type));
         EXPECT_EQ(context->GetStatus(), kQVExecStatusError);
         EXPECT_EQ(g_probe.calls, 0);
         EXPECT_EQ(fetched.text, "4242");
     }
     Restart();
-    Fetch(Row(kQVPropertyTypeBool, nullptr, A(Set<bool>)));
+    Fetch(QVPropertyRow<kQVPropertyTypeBool>(1, nullptr, Set<bool>));
     EXPECT_EQ(context->GetStatus(), kQVExecStatusError);
     // A set or enumeration row without its descriptor.
     Restart();
-    Fetch(Row(kQVPropertyTypeEnum, A(Get<uint32_t>), nullptr));
+    Fetch(QVPropertyRow<kQVPropertyTypeEnum>(1, Get<uint32_t>, nullptr));
     EXPECT_EQ(context->GetStatus(), kQVExecStatusError);
     EXPECT_EQ(g_probe.calls, 0);
 }
@@ -898,8 +922,7 @@ TEST_F(PropertyValueTest, FetchWithoutAGetterOrOfAnUnassignedCode) {
 TEST_F(PropertyValueTest, StoreEveryType) {
     const struct {
         const char* name;
-        int32_t type;
-        QVPropertyAccessor setter;
+        QVPropertyEntry row;
         QVExecValue (*input)();
         // What the setter received, or none when it must not be called.
         const char* received;
@@ -907,190 +930,201 @@ TEST_F(PropertyValueTest, StoreEveryType) {
         uint32_t error = 0;
         const void* descriptor = nullptr;
     } cases[] = {
-        {"any", kQVPropertyTypeAny, A(Set<QVValueRef>), [] { return Literal("v"); }, "v"},
-        {"bool", kQVPropertyTypeBool, A(Set<bool>), [] { return Literal("TRUE"); }, "true"},
-        {"bool from a non-boolean", kQVPropertyTypeBool, A(Set<bool>),
+        {"any", Writes<kQVPropertyTypeAny>(Set<QVValueRef>), [] { return Literal("v"); }, "v"},
+        {"bool", Writes<kQVPropertyTypeBool>(Set<bool>), [] { return Literal("TRUE"); }, "true"},
+        {"bool from a non-boolean", Writes<kQVPropertyTypeBool>(Set<bool>),
          [] { return Literal("maybe"); }, nullptr},
-        {"int16 lowest", kQVPropertyTypeInt16, A(Set<int16_t>), [] { return Literal("-32768"); },
-         "-32768"},
-        {"int16 below", kQVPropertyTypeInt16, A(Set<int16_t>), [] { return Literal("-32769"); },
+        {"int16 lowest", Writes<kQVPropertyTypeInt16>(Set<int16_t>),
+         [] { return Literal("-32768"); }, "-32768"},
+        {"int16 below", Writes<kQVPropertyTypeInt16>(Set<int16_t>),
+         [] { return Literal("-32769"); }, nullptr, kQVExecErrorPropertyRange},
+        {"int16 highest", Writes<kQVPropertyTypeInt16>(Set<int16_t>),
+         [] { return Literal("32767"); }, "32767"},
+        {"int16 above", Writes<kQVPropertyTypeInt16>(Set<int16_t>), [] { return Literal("32768"); },
          nullptr, kQVExecErrorPropertyRange},
-        {"int16 highest", kQVPropertyTypeInt16, A(Set<int16_t>), [] { return Literal("32767"); },
-         "32767"},
-        {"int16 above", kQVPropertyTypeInt16, A(Set<int16_t>), [] { return Literal("32768"); },
-         nullptr, kQVExecErrorPropertyRange},
-        {"int16 from text", kQVPropertyTypeInt16, A(Set<int16_t>), [] { return Literal("ten"); },
-         nullptr},
-        {"int32", kQVPropertyTypeInt32, A(Set<int32_t>), [] { return Literal("-70000"); },
+        {"int16 from text", Writes<kQVPropertyTypeInt16>(Set<int16_t>),
+         [] { return Literal("ten"); }, nullptr},
+        {"int32", Writes<kQVPropertyTypeInt32>(Set<int32_t>), [] { return Literal("-70000"); },
          "-70000"},
-        {"uint16 highest", kQVPropertyTypeUInt16, A(Set<uint16_t>), [] { return Literal("65535"); },
-         "65535"},
-        {"uint16 above", kQVPropertyTypeUInt16, A(Set<uint16_t>), [] { return Literal("70000"); },
-         nullptr, kQVExecErrorPropertyRange},
-        {"uint32", kQVPropertyTypeUInt32, A(Set<uint32_t>), [] { return Literal("4000000000"); },
-         "4000000000"},
-        {"double", kQVPropertyTypeDouble, A(Set<double>), [] { return Literal("2.5"); }, "2.5"},
-        {"char", kQVPropertyTypeChar, A(Set<char>), [] { return Literal("x"); }, "x"},
-        {"string", kQVPropertyTypeString, A(Set<QVStringRef>), [] { return Literal("abc"); },
-         "abc"},
-        {"data", kQVPropertyTypeData, A(Set<QVDataRef>), [] { return Literal("xyz"); }, "data:xyz"},
-        {"colour", kQVPropertyTypeColor, A(SetColor), Colour, "4369,8738,65535"},
-        {"rectangle", kQVPropertyTypeRectangle, A(Set<QVRectangle>),
-         [] { return Literal("1,2,31,42"); }, "1,2,30,40"},
-        {"rectangle32", kQVPropertyTypeRectangle32, A(Set<QVRectangle32>),
-         [] { return Literal("10,20,30,40"); }, "10,20,20,20"},
-        {"rectangle32 of three", kQVPropertyTypeRectangle32, A(Set<QVRectangle32>),
-         [] { return Literal("10,20,30"); }, nullptr, kQVExecErrorPropertyQuad},
-        {"rectangle32 too wide", kQVPropertyTypeRectangle32, A(Set<QVRectangle32>),
-         [] { return Literal("-2147483648,0,2147483647,0"); }, nullptr, kQVExecErrorPropertyQuad},
-        {"point", kQVPropertyTypePoint, A(Set<QVPoint>), [] { return Literal("3,-4"); }, "3,-4"},
-        {"point32", kQVPropertyTypePoint32, A(Set<QVPoint32>), [] { return Literal("3,4"); },
-         "3,4"},
-        {"point32 of one", kQVPropertyTypePoint32, A(Set<QVPoint32>), [] { return Literal("3"); },
-         nullptr, kQVExecErrorPropertyPoint},
-        {"point32 beyond 16 bits", kQVPropertyTypePoint32, A(Set<QVPoint32>),
-         [] { return Literal("40000,1"); }, nullptr, kQVExecErrorPropertyPoint},
-        {"int16 quad", kQVPropertyTypeInt16Quad, A(Set<QVInt32Quad>),
-         [] { return Literal("1,2,3,4"); }, "1,2,3,4"},
-        {"int16 quad beyond 16 bits", kQVPropertyTypeInt16Quad, A(Set<QVInt32Quad>),
-         [] { return Literal("1,2,3,40000"); }, nullptr, kQVExecErrorPropertyQuad},
-        {"int32 quad", kQVPropertyTypeInt32Quad, A(Set<QVInt32Quad>),
-         [] { return Literal("1,2,3,40000"); }, "1,2,3,40000"},
-        {"int32 quad of three", kQVPropertyTypeInt32Quad, A(Set<QVInt32Quad>),
-         [] { return Literal("1,2,3"); }, nullptr, kQVExecErrorPropertyQuad},
-        {"array", kQVPropertyTypeArray, A(Set<QVArrayRef>), OneElementArray, "array:1"},
-        {"set", kQVPropertyTypeSet, A(Set<uint32_t>), [] { return Literal("a,c,zz"); }, "5", 0,
-         &kLetters},
-        {"enum", kQVPropertyTypeEnum, A(Set<uint32_t>), [] { return Literal("TWO"); }, "2", 0,
-         &kNumbers},
-        {"enum unknown", kQVPropertyTypeEnum, A(Set<uint32_t>), [] { return Literal("three"); },
-         nullptr, kQVExecErrorPropertyEnum, &kNumbers},
-        {"custom", kQVPropertyTypeCustom, A(SetCustom), [] { return Literal("red"); }, "custom:red",
-         0, &kCustom},
-        {"custom that does not parse", kQVPropertyTypeCustom, A(SetCustom),
-         [] { return Literal("bad"); }, nullptr, 0, &kCustom},
-        {"custom whose parse raises", kQVPropertyTypeCustom, A(SetCustom),
-         [] { return Literal("worse"); }, nullptr, 77, &kCustom},
-        {"optional bool empty", kQVPropertyTypeOptionalBool, A(SetPointer<bool>),
-         [] { return Literal(""); }, "none"},
-        {"optional bool nothing", kQVPropertyTypeOptionalBool, A(SetPointer<bool>), Nothing,
-         "none"},
-        {"optional bool", kQVPropertyTypeOptionalBool, A(SetPointer<bool>),
-         [] { return Literal("true"); }, "true"},
-        {"optional uint8 above", kQVPropertyTypeOptionalUInt8, A(SetPointer<uint8_t>),
-         [] { return Literal("256"); }, nullptr, kQVExecErrorPropertyRange},
-        {"optional uint8 highest", kQVPropertyTypeOptionalUInt8, A(SetPointer<uint8_t>),
-         [] { return Literal("255"); }, "255"},
-        {"optional uint8 empty", kQVPropertyTypeOptionalUInt8, A(SetPointer<uint8_t>),
-         [] { return Literal(""); }, "none"},
-        {"optional int16 below", kQVPropertyTypeOptionalInt16, A(SetPointer<int16_t>),
-         [] { return Literal("-32769"); }, nullptr, kQVExecErrorPropertyRange},
-        {"optional int16", kQVPropertyTypeOptionalInt16, A(SetPointer<int16_t>),
-         [] { return Literal("-5"); }, "-5"},
-        {"optional int16 empty", kQVPropertyTypeOptionalInt16, A(SetPointer<int16_t>),
-         [] { return Literal(""); }, "none"},
-        {"optional uint16 above", kQVPropertyTypeOptionalUInt16, A(SetPointer<uint16_t>),
-         [] { return Literal("65536"); }, nullptr, kQVExecErrorPropertyRange},
-        {"optional uint16", kQVPropertyTypeOptionalUInt16, A(SetPointer<uint16_t>),
+        {"uint16 highest", Writes<kQVPropertyTypeUInt16>(Set<uint16_t>),
          [] { return Literal("65535"); }, "65535"},
-        {"optional uint32 empty", kQVPropertyTypeOptionalUInt32, A(SetPointer<uint32_t>),
-         [] { return Literal(""); }, "none"},
-        {"optional uint32", kQVPropertyTypeOptionalUInt32, A(SetPointer<uint32_t>),
-         [] { return Literal("7"); }, "7"},
-        {"optional double empty", kQVPropertyTypeOptionalDouble, A(SetPointer<double>),
-         [] { return Literal(""); }, "none"},
-        {"optional double", kQVPropertyTypeOptionalDouble, A(SetPointer<double>),
-         [] { return Literal("0.25"); }, "0.25"},
-        {"optional string is never none", kQVPropertyTypeOptionalString, A(SetPointer<QVStringRef>),
-         [] { return Literal(""); }, ""},
-        {"optional string", kQVPropertyTypeOptionalString, A(SetPointer<QVStringRef>),
-         [] { return Literal("s"); }, "s"},
-        {"optional rectangle empty", kQVPropertyTypeOptionalRectangle, A(SetPointer<QVRectangle>),
-         [] { return Literal(""); }, "none"},
-        {"optional rectangle", kQVPropertyTypeOptionalRectangle, A(SetPointer<QVRectangle>),
-         [] { return Literal("0,0,10,10"); }, "0,0,10,10"},
-        {"optional point empty", kQVPropertyTypeOptionalPoint, A(SetPointer<QVPoint>),
-         [] { return Literal(""); }, "none"},
-        {"optional point", kQVPropertyTypeOptionalPoint, A(SetPointer<QVPoint>),
-         [] { return Literal("1,2"); }, "1,2"},
-        {"optional colour empty", kQVPropertyTypeOptionalColor, A(SetPointer<QVColor>),
-         [] { return Literal(""); }, "none"},
-        {"optional colour", kQVPropertyTypeOptionalColor, A(SetPointer<QVColor>), Colour,
-         "4369,8738,65535"},
-        {"optional enum empty", kQVPropertyTypeOptionalEnum, A(SetPointer<uint32_t>),
-         [] { return Literal(""); }, "none", 0, &kNumbers},
-        {"optional enum", kQVPropertyTypeOptionalEnum, A(SetPointer<uint32_t>),
-         [] { return Literal("uno"); }, "1", 0, &kNumbers},
-        {"optional enum unknown", kQVPropertyTypeOptionalEnum, A(SetPointer<uint32_t>),
-         [] { return Literal("nine"); }, nullptr, kQVExecErrorPropertyEnum, &kNumbers},
-        {"name", kQVPropertyTypeName, A(Set<QVNameRef>), [] { return Literal("nm"); }, "name:nm"},
-        {"string list, lines", kQVPropertyTypeStringListLines, A(SetList<QVStringRef>),
-         [] { return Literal("a\n"); }, "[a|]"},
-        {"string list empty", kQVPropertyTypeStringListLines, A(SetList<QVStringRef>),
-         [] { return Literal(""); }, "[]"},
-        {"string list, commas", kQVPropertyTypeStringListCommas, A(SetList<QVStringRef>),
-         [] { return Literal("a,b"); }, "[a|b]"},
-        {"integer list, lines", kQVPropertyTypeIntegerListLines, A(SetList<int32_t>),
-         [] { return Literal("1\n\n3"); }, "[1|0|3]"},
-        {"integer list with a word", kQVPropertyTypeIntegerListLines, A(SetList<int32_t>),
-         [] { return Literal("1\nx"); }, nullptr, kQVExecErrorPropertyRange},
-        {"integer list, commas", kQVPropertyTypeIntegerListCommas, A(SetList<int32_t>),
-         [] { return Literal("1,,3"); }, "[1|0|3]"},
-        {"integer list, final comma", kQVPropertyTypeIntegerListCommas, A(SetList<int32_t>),
-         [] { return Literal("1,2,"); }, "[1|2]"},
-        {"double list", kQVPropertyTypeDoubleListLines, A(SetList<double>),
-         [] { return Literal("1.5\n\n2"); }, "[1.5|0|2]"},
-        {"double list with a word", kQVPropertyTypeDoubleListLines, A(SetList<double>),
-         [] { return Literal("1.5\nabc"); }, nullptr, kQVExecErrorPropertyRange},
-        {"point list", kQVPropertyTypePointListLines, A(SetList<QVPoint>),
-         [] { return Literal("1,2\n\n3,4\n"); }, "[1,2|break|3,4]"},
-        {"point list with a bad line", kQVPropertyTypePointListLines, A(SetList<QVPoint>),
-         [] { return Literal("1,2\nx\n3,4"); }, nullptr, kQVExecErrorPropertyList},
-        {"point list with a short line", kQVPropertyTypePointListLines, A(SetList<QVPoint>),
-         [] { return Literal("1,2\n3"); }, nullptr, kQVExecErrorPropertyList},
-        {"point path", kQVPropertyTypePointListWithBreaks, A(SetList<QVPoint>),
-         [] { return Literal("1,2\n\n3,4"); }, "[1,2|break|3,4]"},
-        {"point path with a bad line", kQVPropertyTypePointListWithBreaks, A(SetList<QVPoint>),
-         [] { return Literal("1,2\nx\n3,4"); }, "[1,2|break|3,4]"},
-        {"point path empty", kQVPropertyTypePointListWithBreaks, A(SetList<QVPoint>),
-         [] { return Literal(""); }, "[]"},
-        {"mixed bool", kQVPropertyTypeMixedBool, A(Set<bool>), [] { return Literal("false"); },
-         "false"},
-        {"mixed int16 below", kQVPropertyTypeMixedInt16, A(Set<int16_t>),
-         [] { return Literal("-32769"); }, nullptr, kQVExecErrorPropertyRange},
-        {"mixed uint16 above", kQVPropertyTypeMixedUInt16, A(Set<uint16_t>),
+        {"uint16 above", Writes<kQVPropertyTypeUInt16>(Set<uint16_t>),
          [] { return Literal("70000"); }, nullptr, kQVExecErrorPropertyRange},
-        {"mixed optional bool empty", kQVPropertyTypeMixedOptionalBool, A(SetPointer<bool>),
+        {"uint32", Writes<kQVPropertyTypeUInt32>(Set<uint32_t>),
+         [] { return Literal("4000000000"); }, "4000000000"},
+        {"double", Writes<kQVPropertyTypeDouble>(Set<double>), [] { return Literal("2.5"); },
+         "2.5"},
+        {"char", Writes<kQVPropertyTypeChar>(Set<char>), [] { return Literal("x"); }, "x"},
+        {"string", Writes<kQVPropertyTypeString>(Set<QVStringRef>), [] { return Literal("abc"); },
+         "abc"},
+        {"data", Writes<kQVPropertyTypeData>(Set<QVDataRef>), [] { return Literal("xyz"); },
+         "data:xyz"},
+        {"colour", Writes<kQVPropertyTypeColor>(SetColor), Colour, "4369,8738,65535"},
+        {"rectangle", Writes<kQVPropertyTypeRectangle>(Set<QVRectangle>),
+         [] { return Literal("1,2,31,42"); }, "1,2,30,40"},
+        {"rectangle32", Writes<kQVPropertyTypeRectangle32>(Set<QVRectangle32>),
+         [] { return Literal("10,20,30,40"); }, "10,20,20,20"},
+        {"rectangle32 of three", Writes<kQVPropertyTypeRectangle32>(Set<QVRectangle32>),
+         [] { return Literal("10,20,30"); }, nullptr, kQVExecErrorPropertyQuad},
+        {"rectangle32 too wide", Writes<kQVPropertyTypeRectangle32>(Set<QVRectangle32>),
+         [] { return Literal("-2147483648,0,2147483647,0"); }, nullptr, kQVExecErrorPropertyQuad},
+        {"point", Writes<kQVPropertyTypePoint>(Set<QVPoint>), [] { return Literal("3,-4"); },
+         "3,-4"},
+        {"point32", Writes<kQVPropertyTypePoint32>(Set<QVPoint32>), [] { return Literal("3,4"); },
+         "3,4"},
+        {"point32 of one", Writes<kQVPropertyTypePoint32>(Set<QVPoint32>),
+         [] { return Literal("3"); }, nullptr, kQVExecErrorPropertyPoint},
+        {"point32 beyond 16 bits", Writes<kQVPropertyTypePoint32>(Set<QVPoint32>),
+         [] { return Literal("40000,1"); }, nullptr, kQVExecErrorPropertyPoint},
+        {"int16 quad", Writes<kQVPropertyTypeInt16Quad>(Set<QVInt32Quad>),
+         [] { return Literal("1,2,3,4"); }, "1,2,3,4"},
+        {"int16 quad beyond 16 bits", Writes<kQVPropertyTypeInt16Quad>(Set<QVInt32Quad>),
+         [] { return Literal("1,2,3,40000"); }, nullptr, kQVExecErrorPropertyQuad},
+        {"int32 quad", Writes<kQVPropertyTypeInt32Quad>(Set<QVInt32Quad>),
+         [] { return Literal("1,2,3,40000"); }, "1,2,3,40000"},
+        {"int32 quad of three", Writes<kQVPropertyTypeInt32Quad>(Set<QVInt32Quad>),
+         [] { return Literal("1,2,3"); }, nullptr, kQVExecErrorPropertyQuad},
+        {"array", Writes<kQVPropertyTypeArray>(Set<QVArrayRef>), OneElementArray, "array:1"},
+        {"set", Writes<kQVPropertyTypeSet>(Set<uint32_t>), [] { return Literal("a,c,zz"); }, "5", 0,
+         &kLetters},
+        {"enum", Writes<kQVPropertyTypeEnum>(Set<uint32_t>), [] { return Literal("TWO"); }, "2", 0,
+         &kNumbers},
+        {"enum unknown", Writes<kQVPropertyTypeEnum>(Set<uint32_t>),
+         [] { return Literal("three"); }, nullptr, kQVExecErrorPropertyEnum, &kNumbers},
+        {"custom", Writes<kQVPropertyTypeCustom>(SetCustom), [] { return Literal("red"); },
+         "custom:red", 0, &kCustom},
+        {"custom that does not parse", Writes<kQVPropertyTypeCustom>(SetCustom),
+         [] { return Literal("bad"); }, nullptr, 0, &kCustom},
+        {"custom whose parse raises", Writes<kQVPropertyTypeCustom>(SetCustom),
+         [] { return Literal("worse"); }, nullptr, 77, &kCustom},
+        {"optional bool empty", Writes<kQVPropertyTypeOptionalBool>(SetPointer<bool>),
          [] { return Literal(""); }, "none"},
-        {"mixed optional int16", kQVPropertyTypeMixedOptionalInt16, A(SetPointer<int16_t>),
-         [] { return Literal("5"); }, "5"},
-        {"mixed optional uint8 above", kQVPropertyTypeMixedOptionalUInt8, A(SetPointer<uint8_t>),
-         [] { return Literal("300"); }, nullptr, kQVExecErrorPropertyRange},
-        {"mixed optional uint16 empty", kQVPropertyTypeMixedOptionalUInt16, A(SetPointer<uint16_t>),
+        {"optional bool nothing", Writes<kQVPropertyTypeOptionalBool>(SetPointer<bool>), Nothing,
+         "none"},
+        {"optional bool", Writes<kQVPropertyTypeOptionalBool>(SetPointer<bool>),
+         [] { return Literal("true"); }, "true"},
+        {"optional uint8 above", Writes<kQVPropertyTypeOptionalUInt8>(SetPointer<uint8_t>),
+         [] { return Literal("256"); }, nullptr, kQVExecErrorPropertyRange},
+        {"optional uint8 highest", Writes<kQVPropertyTypeOptionalUInt8>(SetPointer<uint8_t>),
+         [] { return Literal("255"); }, "255"},
+        {"optional uint8 empty", Writes<kQVPropertyTypeOptionalUInt8>(SetPointer<uint8_t>),
          [] { return Literal(""); }, "none"},
-        {"mixed optional uint32", kQVPropertyTypeMixedOptionalUInt32, A(SetPointer<uint32_t>),
-         [] { return Literal("9"); }, "9"},
-        {"mixed string", kQVPropertyTypeMixedString, A(Set<QVStringRef>),
-         [] { return Literal("abc"); }, "abc"},
-        {"mixed custom", kQVPropertyTypeMixedCustom, A(SetCustom), [] { return Literal("blue"); },
-         "custom:blue", 0, &kCustom},
-        {"mixed enum", kQVPropertyTypeMixedEnum, A(Set<uint32_t>), [] { return Literal("one"); },
-         "1", 0, &kNumbers},
-        {"mixed optional enum empty", kQVPropertyTypeMixedOptionalEnum, A(SetPointer<uint32_t>),
+        {"optional int16 below", Writes<kQVPropertyTypeOptionalInt16>(SetPointer<int16_t>),
+         [] { return Literal("-32769"); }, nullptr, kQVExecErrorPropertyRange},
+        {"optional int16", Writes<kQVPropertyTypeOptionalInt16>(SetPointer<int16_t>),
+         [] { return Literal("-5"); }, "-5"},
+        {"optional int16 empty", Writes<kQVPropertyTypeOptionalInt16>(SetPointer<int16_t>),
+         [] { return Literal(""); }, "none"},
+        {"optional uint16 above", Writes<kQVPropertyTypeOptionalUInt16>(SetPointer<uint16_t>),
+         [] { return Literal("65536"); }, nullptr, kQVExecErrorPropertyRange},
+        {"optional uint16", Writes<kQVPropertyTypeOptionalUInt16>(SetPointer<uint16_t>),
+         [] { return Literal("65535"); }, "65535"},
+        {"optional uint32 empty", Writes<kQVPropertyTypeOptionalUInt32>(SetPointer<uint32_t>),
+         [] { return Literal(""); }, "none"},
+        {"optional uint32", Writes<kQVPropertyTypeOptionalUInt32>(SetPointer<uint32_t>),
+         [] { return Literal("7"); }, "7"},
+        {"optional double empty", Writes<kQVPropertyTypeOptionalDouble>(SetPointer<double>),
+         [] { return Literal(""); }, "none"},
+        {"optional double", Writes<kQVPropertyTypeOptionalDouble>(SetPointer<double>),
+         [] { return Literal("0.25"); }, "0.25"},
+        {"optional string is never none",
+         Writes<kQVPropertyTypeOptionalString>(SetPointer<QVStringRef>), [] { return Literal(""); },
+         ""},
+        {"optional string", Writes<kQVPropertyTypeOptionalString>(SetPointer<QVStringRef>),
+         [] { return Literal("s"); }, "s"},
+        {"optional rectangle empty",
+         Writes<kQVPropertyTypeOptionalRectangle>(SetPointer<QVRectangle>),
+         [] { return Literal(""); }, "none"},
+        {"optional rectangle", Writes<kQVPropertyTypeOptionalRectangle>(SetPointer<QVRectangle>),
+         [] { return Literal("0,0,10,10"); }, "0,0,10,10"},
+        {"optional point empty", Writes<kQVPropertyTypeOptionalPoint>(SetPointer<QVPoint>),
+         [] { return Literal(""); }, "none"},
+        {"optional point", Writes<kQVPropertyTypeOptionalPoint>(SetPointer<QVPoint>),
+         [] { return Literal("1,2"); }, "1,2"},
+        {"optional colour empty", Writes<kQVPropertyTypeOptionalColor>(SetPointer<QVColor>),
+         [] { return Literal(""); }, "none"},
+        {"optional colour", Writes<kQVPropertyTypeOptionalColor>(SetPointer<QVColor>), Colour,
+         "4369,8738,65535"},
+        {"optional enum empty", Writes<kQVPropertyTypeOptionalEnum>(SetPointer<uint32_t>),
          [] { return Literal(""); }, "none", 0, &kNumbers},
-        {"mixed integer list, commas", kQVPropertyTypeMixedIntegerListCommas, A(SetList<int32_t>),
+        {"optional enum", Writes<kQVPropertyTypeOptionalEnum>(SetPointer<uint32_t>),
+         [] { return Literal("uno"); }, "1", 0, &kNumbers},
+        {"optional enum unknown", Writes<kQVPropertyTypeOptionalEnum>(SetPointer<uint32_t>),
+         [] { return Literal("nine"); }, nullptr, kQVExecErrorPropertyEnum, &kNumbers},
+        {"name", Writes<kQVPropertyTypeName>(Set<QVNameRef>), [] { return Literal("nm"); },
+         "name:nm"},
+        {"string list, lines", Writes<kQVPropertyTypeStringListLines>(SetList<QVStringRef>),
+         [] { return Literal("a\n"); }, "[a|]"},
+        {"string list empty", Writes<kQVPropertyTypeStringListLines>(SetList<QVStringRef>),
+         [] { return Literal(""); }, "[]"},
+        {"string list, commas", Writes<kQVPropertyTypeStringListCommas>(SetList<QVStringRef>),
+         [] { return Literal("a,b"); }, "[a|b]"},
+        {"integer list, lines", Writes<kQVPropertyTypeIntegerListLines>(SetList<int32_t>),
+         [] { return Literal("1\n\n3"); }, "[1|0|3]"},
+        {"integer list with a word", Writes<kQVPropertyTypeIntegerListLines>(SetList<int32_t>),
+         [] { return Literal("1\nx"); }, nullptr, kQVExecErrorPropertyRange},
+        {"integer list, commas", Writes<kQVPropertyTypeIntegerListCommas>(SetList<int32_t>),
+         [] { return Literal("1,,3"); }, "[1|0|3]"},
+        {"integer list, final comma", Writes<kQVPropertyTypeIntegerListCommas>(SetList<int32_t>),
+         [] { return Literal("1,2,"); }, "[1|2]"},
+        {"double list", Writes<kQVPropertyTypeDoubleListLines>(SetList<double>),
+         [] { return Literal("1.5\n\n2"); }, "[1.5|0|2]"},
+        {"double list with a word", Writes<kQVPropertyTypeDoubleListLines>(SetList<double>),
+         [] { return Literal("1.5\nabc"); }, nullptr, kQVExecErrorPropertyRange},
+        {"point list", Writes<kQVPropertyTypePointListLines>(SetList<QVPoint>),
+         [] { return Literal("1,2\n\n3,4\n"); }, "[1,2|break|3,4]"},
+        {"point list with a bad line", Writes<kQVPropertyTypePointListLines>(SetList<QVPoint>),
+         [] { return Literal("1,2\nx\n3,4"); }, nullptr, kQVExecErrorPropertyList},
+        {"point list with a short line", Writes<kQVPropertyTypePointListLines>(SetList<QVPoint>),
+         [] { return Literal("1,2\n3"); }, nullptr, kQVExecErrorPropertyList},
+        {"point path", Writes<kQVPropertyTypePointListWithBreaks>(SetList<QVPoint>),
+         [] { return Literal("1,2\n\n3,4"); }, "[1,2|break|3,4]"},
+        {"point path with a bad line", Writes<kQVPropertyTypePointListWithBreaks>(SetList<QVPoint>),
+         [] { return Literal("1,2\nx\n3,4"); }, "[1,2|break|3,4]"},
+        {"point path empty", Writes<kQVPropertyTypePointListWithBreaks>(SetList<QVPoint>),
+         [] { return Literal(""); }, "[]"},
+        {"mixed bool", Writes<kQVPropertyTypeMixedBool>(Set<bool>), [] { return Literal("false"); },
+         "false"},
+        {"mixed int16 below", Writes<kQVPropertyTypeMixedInt16>(Set<int16_t>),
+         [] { return Literal("-32769"); }, nullptr, kQVExecErrorPropertyRange},
+        {"mixed uint16 above", Writes<kQVPropertyTypeMixedUInt16>(Set<uint16_t>),
+         [] { return Literal("70000"); }, nullptr, kQVExecErrorPropertyRange},
+        {"mixed optional bool empty", Writes<kQVPropertyTypeMixedOptionalBool>(SetPointer<bool>),
+         [] { return Literal(""); }, "none"},
+        {"mixed optional int16", Writes<kQVPropertyTypeMixedOptionalInt16>(SetPointer<int16_t>),
+         [] { return Literal("5"); }, "5"},
+        {"mixed optional uint8 above",
+         Writes<kQVPropertyTypeMixedOptionalUInt8>(SetPointer<uint8_t>),
+         [] { return Literal("300"); }, nullptr, kQVExecErrorPropertyRange},
+        {"mixed optional uint16 empty",
+         Writes<kQVPropertyTypeMixedOptionalUInt16>(SetPointer<uint16_t>),
+         [] { return Literal(""); }, "none"},
+        {"mixed optional uint32", Writes<kQVPropertyTypeMixedOptionalUInt32>(SetPointer<uint32_t>),
+         [] { return Literal("9"); }, "9"},
+        {"mixed string", Writes<kQVPropertyTypeMixedString>(Set<QVStringRef>),
+         [] { return Literal("abc"); }, "abc"},
+        {"mixed custom", Writes<kQVPropertyTypeMixedCustom>(SetCustom),
+         [] { return Literal("blue"); }, "custom:blue", 0, &kCustom},
+        {"mixed enum", Writes<kQVPropertyTypeMixedEnum>(Set<uint32_t>),
+         [] { return Literal("one"); }, "1", 0, &kNumbers},
+        {"mixed optional enum empty",
+         Writes<kQVPropertyTypeMixedOptionalEnum>(SetPointer<uint32_t>), [] { return Literal(""); },
+         "none", 0, &kNumbers},
+        {"mixed integer list, commas",
+         Writes<kQVPropertyTypeMixedIntegerListCommas>(SetList<int32_t>),
          [] { return Literal("4,5"); }, "[4|5]"},
-        {"mixed string list, commas", kQVPropertyTypeMixedStringListCommas, A(SetList<QVStringRef>),
+        {"mixed string list, commas",
+         Writes<kQVPropertyTypeMixedStringListCommas>(SetList<QVStringRef>),
          [] { return Literal("x,,y"); }, "[x||y]"},
-        {"record", kQVPropertyTypeRecord, A(SetRecord), [] { return Literal("rec"); },
+        {"record", Writes<kQVPropertyTypeRecord>(SetRecord), [] { return Literal("rec"); },
          "kind 1 rec"},
-        {"record of a colour", kQVPropertyTypeRecord, A(SetRecord), Colour,
+        {"record of a colour", Writes<kQVPropertyTypeRecord>(SetRecord), Colour,
          "kind 15 4369,8738,65535"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Restart();
-        Store(Row(c.type, nullptr, c.setter, c.descriptor), c.input());
+        Store(Described(c.row, c.descriptor), c.input());
         if (c.received != nullptr) {
             EXPECT_EQ(context->GetStatus(), kQVExecStatusNormal);
             EXPECT_EQ(Errors(), "");
@@ -1106,7 +1140,8 @@ TEST_F(PropertyValueTest, StoreEveryType) {
 }
 
 TEST_F(PropertyValueTest, CustomStorageIsFreedAfterTheSetterOnly) {
-    const QVPropertyEntry row = Row(kQVPropertyTypeCustom, nullptr, A(SetCustom), &kCustom);
+    const QVPropertyEntry row =
+        QVPropertyRow<kQVPropertyTypeCustom>(1, nullptr, SetCustom, &kCustom);
     Store(row, Literal("red"));
     EXPECT_EQ(g_probe.custom_frees, 1);
     Restart();
@@ -1124,25 +1159,24 @@ TEST_F(PropertyValueTest, CustomStorageIsFreedAfterTheSetterOnly) {
 TEST_F(PropertyValueTest, FailingSetterLeavesNothingBehind) {
     const struct {
         const char* name;
-        int32_t type;
-        QVPropertyAccessor setter;
+        QVPropertyEntry row;
         QVExecValue (*input)();
     } cases[] = {
-        {"string", kQVPropertyTypeString, A(Set<QVStringRef>), [] { return Literal("abc"); }},
-        {"optional string", kQVPropertyTypeOptionalString, A(SetPointer<QVStringRef>),
+        {"string", Writes<kQVPropertyTypeString>(Set<QVStringRef>), [] { return Literal("abc"); }},
+        {"optional string", Writes<kQVPropertyTypeOptionalString>(SetPointer<QVStringRef>),
          [] { return Literal("abc"); }},
-        {"array", kQVPropertyTypeArray, A(Set<QVArrayRef>), OneElementArray},
-        {"string list", kQVPropertyTypeStringListCommas, A(SetList<QVStringRef>),
+        {"array", Writes<kQVPropertyTypeArray>(Set<QVArrayRef>), OneElementArray},
+        {"string list", Writes<kQVPropertyTypeStringListCommas>(SetList<QVStringRef>),
          [] { return Literal("a,b,c"); }},
-        {"point path", kQVPropertyTypePointListWithBreaks, A(SetList<QVPoint>),
+        {"point path", Writes<kQVPropertyTypePointListWithBreaks>(SetList<QVPoint>),
          [] { return Literal("1,2"); }},
-        {"record", kQVPropertyTypeRecord, A(SetRecord), [] { return Literal("rec"); }},
+        {"record", Writes<kQVPropertyTypeRecord>(SetRecord), [] { return Literal("rec"); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Restart();
         g_probe.fail = true;
-        Store(Row(c.type, nullptr, c.setter), c.input());
+        Store(c.row, c.input());
         EXPECT_EQ(context->GetStatus(), kQVExecStatusError);
         EXPECT_EQ(Errors(), "1,12,5");
     }
@@ -1167,13 +1201,13 @@ TEST_F(PropertyValueTest, ReadOnlyCodesDoNotStore) {
     for (int32_t type : codes) {
         SCOPED_TRACE(type);
         Restart();
-        Store(Row(type, nullptr, A(Set<uint32_t>)), Literal("1"));
+        Store(Retyped(Writes<kQVPropertyTypeUInt32>(Set<uint32_t>), type), Literal("1"));
         EXPECT_EQ(context->GetStatus(), kQVExecStatusError);
         EXPECT_EQ(Errors(), "");
         EXPECT_EQ(g_probe.calls, 0);
     }
     Restart();
-    Store(Row(kQVPropertyTypeString, A(Get<QVStringRef>), nullptr), Literal("x"));
+    Store(QVPropertyRow<kQVPropertyTypeString>(1, Get<QVStringRef>, nullptr), Literal("x"));
     EXPECT_EQ(context->GetStatus(), kQVExecStatusError);
     EXPECT_EQ(g_probe.calls, 0);
 }
@@ -1182,32 +1216,30 @@ TEST_F(PropertyValueTest, ReadOnlyCodesDoNotStore) {
 
 TEST_F(PropertyValueTest, StoredValuesFetchBack) {
     const struct {
-        int32_t type;
-        QVPropertyAccessor getter;
-        QVPropertyAccessor setter;
+        QVPropertyEntry row;
         const char* text;
         const char* fetched;
     } cases[] = {
-        {kQVPropertyTypeRectangle32, A(Get<QVRectangle32>), A(Set<QVRectangle32>), "10,20,30,40",
+        {Both<kQVPropertyTypeRectangle32>(Get<QVRectangle32>, Set<QVRectangle32>), "10,20,30,40",
          "10,20,30,40"},
-        {kQVPropertyTypeStringListCommas, A(GetList<QVStringRef>), A(SetList<QVStringRef>), "a,,b,",
+        {Both<kQVPropertyTypeStringListCommas>(GetList<QVStringRef>, SetList<QVStringRef>), "a,,b,",
          "a,,b,"},
-        {kQVPropertyTypeStringListLines, A(GetList<QVStringRef>), A(SetList<QVStringRef>),
+        {Both<kQVPropertyTypeStringListLines>(GetList<QVStringRef>, SetList<QVStringRef>),
          "one\ntwo", "one\ntwo"},
-        {kQVPropertyTypeIntegerListCommas, A(GetList<int32_t>), A(SetList<int32_t>), "3,,-4",
+        {Both<kQVPropertyTypeIntegerListCommas>(GetList<int32_t>, SetList<int32_t>), "3,,-4",
          "3,0,-4"},
-        {kQVPropertyTypePointListLines, A(GetList<QVPoint>), A(SetList<QVPoint>), "1,2\n\n-3,4",
+        {Both<kQVPropertyTypePointListLines>(GetList<QVPoint>, SetList<QVPoint>), "1,2\n\n-3,4",
          "1,2\n\n-3,4"},
-        {kQVPropertyTypePointListWithBreaks, A(GetList<QVPoint>), A(SetList<QVPoint>), "5,6\n\n7,8",
+        {Both<kQVPropertyTypePointListWithBreaks>(GetList<QVPoint>, SetList<QVPoint>), "5,6\n\n7,8",
          "5,6\n\n7,8"},
-        {kQVPropertyTypeInt16Quad, A(Get<QVInt32Quad>), A(Set<QVInt32Quad>), "-1,2,-3,4",
+        {Both<kQVPropertyTypeInt16Quad>(Get<QVInt32Quad>, Set<QVInt32Quad>), "-1,2,-3,4",
          "-1,2,-3,4"},
-        {kQVPropertyTypePoint32, A(Get<QVPoint32>), A(Set<QVPoint32>), "-7,8", "-7,8"},
+        {Both<kQVPropertyTypePoint32>(Get<QVPoint32>, Set<QVPoint32>), "-7,8", "-7,8"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         Restart();
-        QVPropertyEntry row = Row(c.type, c.getter, c.setter);
+        const QVPropertyEntry& row = c.row;
         Store(row, Literal(c.text));
         ASSERT_EQ(context->GetStatus(), kQVExecStatusNormal);
         Fetched fetched = Fetch(row);
