@@ -241,6 +241,27 @@ TEST_F(PropertyTest, EffectiveForms) {
     EXPECT_EQ(Get(*button, kQVPropertyCantSelect, true), "true");
 }
 
+// The effective rows whose own rows are optional store the own value through them; they once
+// passed the value where the own setter takes a pointer to it.
+TEST_F(PropertyTest, SettingTheEffectiveFormSetsTheOwnValue) {
+    constexpr uint32_t kForePixel = 231;
+    const struct {
+        uint32_t property;
+        const char* text;
+    } cases[] = {
+        {kQVPropertyTextFont, "Courier"},
+        {kQVPropertyTextSize, "14"},
+        {kQVPropertyTextHeight, "19"},
+        {kForePixel, "5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.property);
+        EXPECT_EQ(Set(*button, c.property, c.text, true), "");
+        EXPECT_EQ(Get(*button, c.property), c.text);
+        EXPECT_EQ(Get(*button, c.property, true), c.text);
+    }
+}
+
 TEST_F(PropertyTest, ScriptStatus) {
     // Without an id the script is not compiled when it is set.
     KindObject loose(kQVObjectKindButton);
