@@ -654,6 +654,290 @@ bool ParseStrings(QVStringRef text, char delimiter, uint32_t& r_count, QVStringR
     return QVExecParseStringList(text, delimiter, r_count, r_items);
 }
 
+// ---- The type codes ----------------------------------------------------------------------
+
+// The codes whose rows carry an enumeration descriptor refuse rows without one.
+template <QVPropertyType kType>
+bool HasDescriptor(const QVPropertyEntry& entry) {
+    if constexpr (std::is_same_v<QVPropertyDescriptorOf<kType>, QVPropertyEnumDescriptor>)
+        return entry.type_descriptor != nullptr;
+    else
+        return true;
+}
+
+// Stands for the conversion of a code that is never stored.
+struct NoConversion {};
+
+// The one switch over the type codes. Each case gives its code's conversions both ways to the
+// access (a fetch or a store), which calls the row's accessors in the shapes of the code's
+// QVPropertyAccessorTraits; a value of kNone has an empty value store as none.
+template <typename Access>
+void DispatchType(const QVPropertyEntry& entry, Access& access) {
+    constexpr bool kNone = true;
+    const QVExecEnumDescriptor* enums = EnumDescriptor(entry);
+    const WrapReference<kQVExecValueKindStringRef> string = {kQVEmptyString,
+                                                             kQVExecValueKindStringRef};
+    const WrapInline<kQVExecValueKindDouble> real;
+    const WrapInline<kQVExecValueKindColor> color;
+    const WrapInline<kQVExecValueKindRectangle> rectangle;
+    const WrapInline<kQVExecValueKindPoint> point;
+    const ToKind<kQVExecValueKindBool> to_bool;
+    const ToKind<kQVExecValueKindUInt> to_uint32;
+    const ToKind<kQVExecValueKindDouble> to_double;
+    const ToKind<kQVExecValueKindStringRef> to_string;
+    const ToKind<kQVExecValueKindColor> to_color;
+    const ToKind<kQVExecValueKindRectangle> to_rectangle;
+    const ToKind<kQVExecValueKindPoint> to_point;
+    const ToUnsigned<UINT8_MAX> to_uint8;
+    const ToUnsigned<UINT16_MAX> to_uint16;
+    const NoConversion none;
+    const uint32_t list_error = kQVExecErrorPropertyList;
+    const uint32_t range_error = kQVExecErrorPropertyRange;
+    switch (entry.value_type) {
+        case kQVPropertyTypeAny:
+            return access.template Value<kQVPropertyTypeAny>(
+                WrapReference<kQVExecValueKindValueRef>{kQVNull, kQVExecValueKindValueRef},
+                ToKind<kQVExecValueKindValueRef>{});
+        case kQVPropertyTypeBool:
+            return access.template Value<kQVPropertyTypeBool>(WrapBool{}, to_bool);
+        case kQVPropertyTypeInt16:
+            return access.template Value<kQVPropertyTypeInt16>(WrapInteger{}, ToInt16{});
+        case kQVPropertyTypeInt32:
+            return access.template Value<kQVPropertyTypeInt32>(WrapInteger{},
+                                                               ToKind<kQVExecValueKindInt>{});
+        case kQVPropertyTypeUInt:
+            return access.template Value<kQVPropertyTypeUInt>(WrapUnsigned{}, none);
+        case kQVPropertyTypeUInt16:
+            return access.template Value<kQVPropertyTypeUInt16>(WrapUnsigned{}, to_uint16);
+        case kQVPropertyTypeUInt32:
+            return access.template Value<kQVPropertyTypeUInt32>(WrapUnsigned{}, to_uint32);
+        case kQVPropertyTypeDouble:
+            return access.template Value<kQVPropertyTypeDouble>(real, to_double);
+        case kQVPropertyTypeChar:
+            return access.template Value<kQVPropertyTypeChar>(WrapInline<kQVExecValueKindChar>{},
+                                                              ToKind<kQVExecValueKindChar>{});
+        case kQVPropertyTypeString:
+            return access.template Value<kQVPropertyTypeString>(string, to_string);
+        case kQVPropertyTypeData:
+            return access.template Value<kQVPropertyTypeData>(
+                WrapReference<kQVExecValueKindDataRef>{kQVEmptyData, kQVExecValueKindDataRef},
+                ToKind<kQVExecValueKindDataRef>{});
+        case kQVPropertyTypeColor:
+            return access.template Value<kQVPropertyTypeColor>(color, to_color);
+        case kQVPropertyTypeRectangle:
+            return access.template Value<kQVPropertyTypeRectangle>(rectangle, to_rectangle);
+        case kQVPropertyTypeRectangle32:
+            return access.template Value<kQVPropertyTypeRectangle32>(WrapRectangle32{},
+                                                                     ToRectangle32{});
+        case kQVPropertyTypePoint:
+            return access.template Value<kQVPropertyTypePoint>(point, to_point);
+        case kQVPropertyTypePoint32:
+            return access.template Value<kQVPropertyTypePoint32>(WrapPoint32{}, ToPoint32{});
+        case kQVPropertyTypeInt16Quad:
+            return access.template Value<kQVPropertyTypeInt16Quad>(WrapQuad{}, ToInt16Quad{});
+        case kQVPropertyTypeInt32Quad:
+            return access.template Value<kQVPropertyTypeInt32Quad>(WrapQuad{}, ToInt32Quad{});
+        case kQVPropertyTypeArray:
+            return access.template Value<kQVPropertyTypeArray>(
+                WrapReference<kQVExecValueKindArrayRef>{kQVEmptyString, kQVExecValueKindStringRef},
+                ToKind<kQVExecValueKindArrayRef>{});
+        case kQVPropertyTypeSet:
+            return access.template Value<kQVPropertyTypeSet>(WrapSet{enums}, ToSet{enums});
+        case kQVPropertyTypeEnum:
+            return access.template Value<kQVPropertyTypeEnum>(WrapEnum{enums}, ToEnum{enums});
+        case kQVPropertyTypeCustom:
+            return access.template Custom<kQVPropertyTypeCustom>();
+        case kQVPropertyTypeOptionalBool:
+            return access.template Value<kQVPropertyTypeOptionalBool, kNone>(WrapBool{}, to_bool);
+        case kQVPropertyTypeOptionalUInt8:
+            return access.template Value<kQVPropertyTypeOptionalUInt8, kNone>(WrapUnsigned{},
+                                                                              to_uint8);
+        case kQVPropertyTypeOptionalInt16:
+            return access.template Value<kQVPropertyTypeOptionalInt16, kNone>(WrapInteger{},
+                                                                              ToInt16{});
+        case kQVPropertyTypeOptionalUInt16:
+            return access.template Value<kQVPropertyTypeOptionalUInt16, kNone>(WrapUnsigned{},
+                                                                               to_uint16);
+        case kQVPropertyTypeOptionalUInt32:
+            return access.template Value<kQVPropertyTypeOptionalUInt32, kNone>(WrapUnsigned{},
+                                                                               to_uint32);
+        case kQVPropertyTypeOptionalDouble:
+            return access.template Value<kQVPropertyTypeOptionalDouble, kNone>(real, to_double);
+        case kQVPropertyTypeOptionalString:
+            // Never none: an empty value is an empty string.
+            return access.template Value<kQVPropertyTypeOptionalString>(string, to_string);
+        case kQVPropertyTypeOptionalRectangle:
+            return access.template Value<kQVPropertyTypeOptionalRectangle, kNone>(rectangle,
+                                                                                  to_rectangle);
+        case kQVPropertyTypeOptionalPoint:
+            return access.template Value<kQVPropertyTypeOptionalPoint, kNone>(point, to_point);
+        case kQVPropertyTypeOptionalColor:
+            return access.template Value<kQVPropertyTypeOptionalColor, kNone>(color, to_color);
+        case kQVPropertyTypeOptionalEnum:
+            return access.template Value<kQVPropertyTypeOptionalEnum, kNone>(WrapEnum{enums},
+                                                                             ToEnum{enums});
+        case kQVPropertyTypeName:
+            return access.template Value<kQVPropertyTypeName>(
+                WrapReference<kQVExecValueKindNameRef>{kQVEmptyName, kQVExecValueKindNameRef},
+                ToKind<kQVExecValueKindNameRef>{});
+        case kQVPropertyTypeProperListLines:
+            return access.template Value<kQVPropertyTypeProperListLines>(WrapProperList{'\n'},
+                                                                         none);
+        case kQVPropertyTypeProperListCommas:
+            return access.template Value<kQVPropertyTypeProperListCommas>(WrapProperList{','},
+                                                                          none);
+        case kQVPropertyTypeStringListLines:
+            return access.template List<kQVPropertyTypeStringListLines>('\n', FormatStringList,
+                                                                        ParseStrings, list_error);
+        case kQVPropertyTypeStringListCommas:
+            return access.template List<kQVPropertyTypeStringListCommas>(',', FormatStringList,
+                                                                         ParseStrings, list_error);
+        case kQVPropertyTypeIntegerListLines:
+            return access.template List<kQVPropertyTypeIntegerListLines>(
+                '\n', FormatIntegers, ParseIntegers, range_error);
+        case kQVPropertyTypeIntegerListCommas:
+            return access.template List<kQVPropertyTypeIntegerListCommas>(
+                ',', FormatIntegers, ParseIntegers, range_error);
+        case kQVPropertyTypeDoubleListLines:
+            return access.template List<kQVPropertyTypeDoubleListLines>('\n', FormatDoubles,
+                                                                        ParseDoubles, range_error);
+        case kQVPropertyTypePointListLines:
+            return access.template List<kQVPropertyTypePointListLines>('\n', FormatPoints,
+                                                                       ParsePoints, list_error);
+        case kQVPropertyTypePointListWithBreaks:
+            return access.template PointPath<kQVPropertyTypePointListWithBreaks>();
+        case kQVPropertyTypeMixedBool:
+            return access.template Value<kQVPropertyTypeMixedBool>(WrapBool{}, to_bool);
+        case kQVPropertyTypeMixedInt16:
+            return access.template Value<kQVPropertyTypeMixedInt16>(WrapInteger{}, ToInt16{});
+        case kQVPropertyTypeMixedUInt:
+            return access.template Value<kQVPropertyTypeMixedUInt>(WrapUnsigned{}, none);
+        case kQVPropertyTypeMixedUInt16:
+            return access.template Value<kQVPropertyTypeMixedUInt16>(WrapUnsigned{}, to_uint16);
+        case kQVPropertyTypeMixedUInt32:
+            return access.template Value<kQVPropertyTypeMixedUInt32>(WrapUnsigned{}, none);
+        case kQVPropertyTypeMixedOptionalBool:
+            return access.template Value<kQVPropertyTypeMixedOptionalBool, kNone>(WrapBool{},
+                                                                                  to_bool);
+        case kQVPropertyTypeMixedOptionalInt16:
+            return access.template Value<kQVPropertyTypeMixedOptionalInt16, kNone>(WrapInteger{},
+                                                                                   ToInt16{});
+        case kQVPropertyTypeMixedOptionalInt32:
+            return access.template Value<kQVPropertyTypeMixedOptionalInt32>(WrapInteger{}, none);
+        case kQVPropertyTypeMixedOptionalUInt8:
+            return access.template Value<kQVPropertyTypeMixedOptionalUInt8, kNone>(WrapUnsigned{},
+                                                                                   to_uint8);
+        case kQVPropertyTypeMixedOptionalUInt16:
+            return access.template Value<kQVPropertyTypeMixedOptionalUInt16, kNone>(WrapUnsigned{},
+                                                                                    to_uint16);
+        case kQVPropertyTypeMixedOptionalUInt32:
+            return access.template Value<kQVPropertyTypeMixedOptionalUInt32, kNone>(WrapUnsigned{},
+                                                                                    to_uint32);
+        case kQVPropertyTypeMixedString:
+            return access.template Value<kQVPropertyTypeMixedString>(string, to_string);
+        case kQVPropertyTypeMixedCustom:
+            return access.template Custom<kQVPropertyTypeMixedCustom>();
+        case kQVPropertyTypeMixedEnum:
+            return access.template Value<kQVPropertyTypeMixedEnum>(WrapEnum{enums}, ToEnum{enums});
+        case kQVPropertyTypeMixedOptionalEnum:
+            return access.template Value<kQVPropertyTypeMixedOptionalEnum, kNone>(WrapEnum{enums},
+                                                                                  ToEnum{enums});
+        case kQVPropertyTypeMixedIntegerListCommas:
+            return access.template List<kQVPropertyTypeMixedIntegerListCommas>(
+                ',', FormatIntegers, ParseIntegers, range_error);
+        case kQVPropertyTypeMixedStringListCommas:
+            return access.template List<kQVPropertyTypeMixedStringListCommas>(
+                ',', FormatStringList, ParseStrings, list_error);
+        case kQVPropertyTypeMixedIntegerListLines:
+            return access.template List<kQVPropertyTypeMixedIntegerListLines>(
+                '\n', FormatIntegers, ParseIntegers, range_error);
+        case kQVPropertyTypeRecord:
+            return access.template Record<kQVPropertyTypeRecord>();
+        default:
+            return access.Unassigned();
+    }
+}
+
+// Calls the getter and wraps what it gives.
+struct Fetch {
+    QVExecContext& context;
+    const QVPropertyEntry& entry;
+    void* target;
+    QVExecValue& r_value;
+
+    template <QVPropertyType kType, bool kEmptyIsNone = false, typename Wrap, typename Convert>
+    void Value(Wrap wrap, Convert) {
+        if (!HasDescriptor<kType>(entry)) return Fail(context);
+        FetchValue<kType>(context, entry, target, wrap, r_value);
+    }
+    template <QVPropertyType kType, typename Format, typename Parse>
+    void List(char delimiter, Format format, Parse, uint32_t) {
+        FetchList<kType>(context, entry, target, delimiter, format, r_value);
+    }
+    template <QVPropertyType kType>
+    void Custom() {
+        FetchCustom<kType>(context, entry, target, r_value);
+    }
+    template <QVPropertyType kType>
+    void PointPath() {
+        FetchList<kType>(context, entry, target, '\n', FormatPoints, r_value);
+    }
+    template <QVPropertyType kType>
+    void Record() {
+        QVPropertyGetter<kType>(entry)(context, target, r_value);
+    }
+    void Unassigned() { Fail(context); }
+};
+
+// Converts the value and calls the setter; codes without a setter refuse it.
+struct Store {
+    QVExecContext& context;
+    const QVPropertyEntry& entry;
+    void* target;
+    QVExecValue& x_value;
+
+    template <QVPropertyType kType>
+    static constexpr bool kReadOnly = std::is_null_pointer_v<QVPropertySetterOf<kType>>;
+
+    template <QVPropertyType kType, bool kEmptyIsNone = false, typename Wrap, typename Convert>
+    void Value(Wrap, Convert convert) {
+        if constexpr (kReadOnly<kType>) {
+            Refuse();
+        } else {
+            if (!HasDescriptor<kType>(entry)) return Refuse();
+            StoreValue<kType, kEmptyIsNone>(context, entry, target, convert, x_value);
+        }
+    }
+    template <QVPropertyType kType, typename Format, typename Parse>
+    void List(char delimiter, Format, Parse parse, uint32_t code) {
+        if constexpr (kReadOnly<kType>)
+            Refuse();
+        else
+            StoreList<kType>(context, entry, target, delimiter, code, parse, x_value);
+    }
+    template <QVPropertyType kType>
+    void Custom() {
+        StoreCustom<kType>(context, entry, target, x_value);
+    }
+    template <QVPropertyType kType>
+    void PointPath() {
+        StorePointPath(context, entry, target, x_value);
+    }
+    template <QVPropertyType kType>
+    void Record() {
+        // The setter borrows the bytes; the reference they hold is released after it.
+        QVExecValue copy = x_value;
+        x_value = QVExecValueEmpty();
+        QVPropertySetter<kType>(entry)(context, target, &copy);
+        QVExecValueRelease(copy);
+    }
+    void Unassigned() { Refuse(); }
+    void Refuse() {
+        QVExecValueRelease(x_value);
+        Fail(context);
+    }
+};
+
 }  // namespace
 
 extern "C" {
@@ -672,401 +956,18 @@ const QVPropertyEntry* QVPropertyTableFindEntry(const QVPropertyTable* table, ui
     return nullptr;
 }
 
-// Each case names its type code once: the accessors' shapes follow from it.
 void QVPropertyFetchValue(QVExecContext& context, const QVPropertyEntry& entry, void* target,
                           QVExecValue& r_value) {
     if (entry.getter == nullptr) return Fail(context);
-    const QVExecEnumDescriptor* enums = EnumDescriptor(entry);
-    bool needs_enums = false;
-    switch (entry.value_type) {
-        case kQVPropertyTypeSet:
-        case kQVPropertyTypeEnum:
-        case kQVPropertyTypeOptionalEnum:
-        case kQVPropertyTypeMixedEnum:
-        case kQVPropertyTypeMixedOptionalEnum:
-            needs_enums = true;
-            break;
-    }
-    if (needs_enums && enums == nullptr) return Fail(context);
-    const WrapReference<kQVExecValueKindStringRef> string = {kQVEmptyString,
-                                                             kQVExecValueKindStringRef};
-    const WrapInline<kQVExecValueKindDouble> real;
-    const WrapInline<kQVExecValueKindColor> color;
-    const WrapInline<kQVExecValueKindRectangle> rectangle;
-    const WrapInline<kQVExecValueKindPoint> point;
-    switch (entry.value_type) {
-        case kQVPropertyTypeAny:
-            return FetchValue<kQVPropertyTypeAny>(
-                context, entry, target,
-                WrapReference<kQVExecValueKindValueRef>{kQVNull, kQVExecValueKindValueRef},
-                r_value);
-        case kQVPropertyTypeBool:
-            return FetchValue<kQVPropertyTypeBool>(context, entry, target, WrapBool{}, r_value);
-        case kQVPropertyTypeInt16:
-            return FetchValue<kQVPropertyTypeInt16>(context, entry, target, WrapInteger{}, r_value);
-        case kQVPropertyTypeInt32:
-            return FetchValue<kQVPropertyTypeInt32>(context, entry, target, WrapInteger{}, r_value);
-        case kQVPropertyTypeUInt:
-            return FetchValue<kQVPropertyTypeUInt>(context, entry, target, WrapUnsigned{}, r_value);
-        case kQVPropertyTypeUInt32:
-            return FetchValue<kQVPropertyTypeUInt32>(context, entry, target, WrapUnsigned{},
-                                                     r_value);
-        case kQVPropertyTypeUInt16:
-            return FetchValue<kQVPropertyTypeUInt16>(context, entry, target, WrapUnsigned{},
-                                                     r_value);
-        case kQVPropertyTypeDouble:
-            return FetchValue<kQVPropertyTypeDouble>(context, entry, target, real, r_value);
-        case kQVPropertyTypeChar:
-            return FetchValue<kQVPropertyTypeChar>(context, entry, target,
-                                                   WrapInline<kQVExecValueKindChar>{}, r_value);
-        case kQVPropertyTypeString:
-            return FetchValue<kQVPropertyTypeString>(context, entry, target, string, r_value);
-        case kQVPropertyTypeData:
-            return FetchValue<kQVPropertyTypeData>(
-                context, entry, target,
-                WrapReference<kQVExecValueKindDataRef>{kQVEmptyData, kQVExecValueKindDataRef},
-                r_value);
-        case kQVPropertyTypeColor:
-            return FetchValue<kQVPropertyTypeColor>(context, entry, target, color, r_value);
-        case kQVPropertyTypeRectangle:
-            return FetchValue<kQVPropertyTypeRectangle>(context, entry, target, rectangle, r_value);
-        case kQVPropertyTypeRectangle32:
-            return FetchValue<kQVPropertyTypeRectangle32>(context, entry, target, WrapRectangle32{},
-                                                          r_value);
-        case kQVPropertyTypePoint:
-            return FetchValue<kQVPropertyTypePoint>(context, entry, target, point, r_value);
-        case kQVPropertyTypePoint32:
-            return FetchValue<kQVPropertyTypePoint32>(context, entry, target, WrapPoint32{},
-                                                      r_value);
-        case kQVPropertyTypeInt16Quad:
-            return FetchValue<kQVPropertyTypeInt16Quad>(context, entry, target, WrapQuad{},
-                                                        r_value);
-        case kQVPropertyTypeInt32Quad:
-            return FetchValue<kQVPropertyTypeInt32Quad>(context, entry, target, WrapQuad{},
-                                                        r_value);
-        case kQVPropertyTypeArray:
-            return FetchValue<kQVPropertyTypeArray>(
-                context, entry, target,
-                WrapReference<kQVExecValueKindArrayRef>{kQVEmptyString, kQVExecValueKindStringRef},
-                r_value);
-        case kQVPropertyTypeSet:
-            return FetchValue<kQVPropertyTypeSet>(context, entry, target, WrapSet{enums}, r_value);
-        case kQVPropertyTypeEnum:
-            return FetchValue<kQVPropertyTypeEnum>(context, entry, target, WrapEnum{enums},
-                                                   r_value);
-        case kQVPropertyTypeCustom:
-            return FetchCustom<kQVPropertyTypeCustom>(context, entry, target, r_value);
-        case kQVPropertyTypeOptionalBool:
-            return FetchValue<kQVPropertyTypeOptionalBool>(context, entry, target, WrapBool{},
-                                                           r_value);
-        case kQVPropertyTypeOptionalUInt8:
-            return FetchValue<kQVPropertyTypeOptionalUInt8>(context, entry, target, WrapUnsigned{},
-                                                            r_value);
-        case kQVPropertyTypeOptionalInt16:
-            return FetchValue<kQVPropertyTypeOptionalInt16>(context, entry, target, WrapInteger{},
-                                                            r_value);
-        case kQVPropertyTypeOptionalUInt16:
-            return FetchValue<kQVPropertyTypeOptionalUInt16>(context, entry, target, WrapUnsigned{},
-                                                             r_value);
-        case kQVPropertyTypeOptionalUInt32:
-            return FetchValue<kQVPropertyTypeOptionalUInt32>(context, entry, target, WrapUnsigned{},
-                                                             r_value);
-        case kQVPropertyTypeOptionalDouble:
-            return FetchValue<kQVPropertyTypeOptionalDouble>(context, entry, target, real, r_value);
-        case kQVPropertyTypeOptionalString:
-            return FetchValue<kQVPropertyTypeOptionalString>(context, entry, target, string,
-                                                             r_value);
-        case kQVPropertyTypeOptionalRectangle:
-            return FetchValue<kQVPropertyTypeOptionalRectangle>(context, entry, target, rectangle,
-                                                                r_value);
-        case kQVPropertyTypeOptionalPoint:
-            return FetchValue<kQVPropertyTypeOptionalPoint>(context, entry, target, point, r_value);
-        case kQVPropertyTypeOptionalColor:
-            return FetchValue<kQVPropertyTypeOptionalColor>(context, entry, target, color, r_value);
-        case kQVPropertyTypeOptionalEnum:
-            return FetchValue<kQVPropertyTypeOptionalEnum>(context, entry, target, WrapEnum{enums},
-                                                           r_value);
-        case kQVPropertyTypeName:
-            return FetchValue<kQVPropertyTypeName>(
-                context, entry, target,
-                WrapReference<kQVExecValueKindNameRef>{kQVEmptyName, kQVExecValueKindNameRef},
-                r_value);
-        case kQVPropertyTypeProperListLines:
-            return FetchValue<kQVPropertyTypeProperListLines>(context, entry, target,
-                                                              WrapProperList{'\n'}, r_value);
-        case kQVPropertyTypeProperListCommas:
-            return FetchValue<kQVPropertyTypeProperListCommas>(context, entry, target,
-                                                               WrapProperList{','}, r_value);
-        case kQVPropertyTypeStringListLines:
-            return FetchList<kQVPropertyTypeStringListLines>(context, entry, target, '\n',
-                                                             FormatStringList, r_value);
-        case kQVPropertyTypeStringListCommas:
-            return FetchList<kQVPropertyTypeStringListCommas>(context, entry, target, ',',
-                                                              FormatStringList, r_value);
-        case kQVPropertyTypeIntegerListLines:
-            return FetchList<kQVPropertyTypeIntegerListLines>(context, entry, target, '\n',
-                                                              FormatIntegers, r_value);
-        case kQVPropertyTypeIntegerListCommas:
-            return FetchList<kQVPropertyTypeIntegerListCommas>(context, entry, target, ',',
-                                                               FormatIntegers, r_value);
-        case kQVPropertyTypeDoubleListLines:
-            return FetchList<kQVPropertyTypeDoubleListLines>(context, entry, target, '\n',
-                                                             FormatDoubles, r_value);
-        case kQVPropertyTypePointListLines:
-            return FetchList<kQVPropertyTypePointListLines>(context, entry, target, '\n',
-                                                            FormatPoints, r_value);
-        case kQVPropertyTypePointListWithBreaks:
-            return FetchList<kQVPropertyTypePointListWithBreaks>(context, entry, target, '\n',
-                                                                 FormatPoints, r_value);
-        case kQVPropertyTypeMixedBool:
-            return FetchValue<kQVPropertyTypeMixedBool>(context, entry, target, WrapBool{},
-                                                        r_value);
-        case kQVPropertyTypeMixedInt16:
-            return FetchValue<kQVPropertyTypeMixedInt16>(context, entry, target, WrapInteger{},
-                                                         r_value);
-        case kQVPropertyTypeMixedUInt:
-            return FetchValue<kQVPropertyTypeMixedUInt>(context, entry, target, WrapUnsigned{},
-                                                        r_value);
-        case kQVPropertyTypeMixedUInt32:
-            return FetchValue<kQVPropertyTypeMixedUInt32>(context, entry, target, WrapUnsigned{},
-                                                          r_value);
-        case kQVPropertyTypeMixedUInt16:
-            return FetchValue<kQVPropertyTypeMixedUInt16>(context, entry, target, WrapUnsigned{},
-                                                          r_value);
-        case kQVPropertyTypeMixedOptionalBool:
-            return FetchValue<kQVPropertyTypeMixedOptionalBool>(context, entry, target, WrapBool{},
-                                                                r_value);
-        case kQVPropertyTypeMixedOptionalInt16:
-            return FetchValue<kQVPropertyTypeMixedOptionalInt16>(context, entry, target,
-                                                                 WrapInteger{}, r_value);
-        case kQVPropertyTypeMixedOptionalInt32:
-            return FetchValue<kQVPropertyTypeMixedOptionalInt32>(context, entry, target,
-                                                                 WrapInteger{}, r_value);
-        case kQVPropertyTypeMixedOptionalUInt8:
-            return FetchValue<kQVPropertyTypeMixedOptionalUInt8>(context, entry, target,
-                                                                 WrapUnsigned{}, r_value);
-        case kQVPropertyTypeMixedOptionalUInt16:
-            return FetchValue<kQVPropertyTypeMixedOptionalUInt16>(context, entry, target,
-                                                                  WrapUnsigned{}, r_value);
-        case kQVPropertyTypeMixedOptionalUInt32:
-            return FetchValue<kQVPropertyTypeMixedOptionalUInt32>(context, entry, target,
-                                                                  WrapUnsigned{}, r_value);
-        case kQVPropertyTypeMixedString:
-            return FetchValue<kQVPropertyTypeMixedString>(context, entry, target, string, r_value);
-        case kQVPropertyTypeMixedCustom:
-            return FetchCustom<kQVPropertyTypeMixedCustom>(context, entry, target, r_value);
-        case kQVPropertyTypeMixedEnum:
-            return FetchValue<kQVPropertyTypeMixedEnum>(context, entry, target, WrapEnum{enums},
-                                                        r_value);
-        case kQVPropertyTypeMixedOptionalEnum:
-            return FetchValue<kQVPropertyTypeMixedOptionalEnum>(context, entry, target,
-                                                                WrapEnum{enums}, r_value);
-        case kQVPropertyTypeMixedIntegerListCommas:
-            return FetchList<kQVPropertyTypeMixedIntegerListCommas>(context, entry, target, ',',
-                                                                    FormatIntegers, r_value);
-        case kQVPropertyTypeMixedStringListCommas:
-            return FetchList<kQVPropertyTypeMixedStringListCommas>(context, entry, target, ',',
-                                                                   FormatStringList, r_value);
-        case kQVPropertyTypeMixedIntegerListLines:
-            return FetchList<kQVPropertyTypeMixedIntegerListLines>(context, entry, target, '\n',
-                                                                   FormatIntegers, r_value);
-        case kQVPropertyTypeRecord:
-            return QVPropertyGetter<kQVPropertyTypeRecord>(entry)(context, target, r_value);
-        default:
-            return Fail(context);
-    }
+    Fetch fetch = {context, entry, target, r_value};
+    DispatchType(entry, fetch);
 }
 
 void QVPropertyStoreValue(QVExecContext& context, const QVPropertyEntry& entry, void* target,
                           QVExecValue& x_value) {
-    const QVExecEnumDescriptor* enums = EnumDescriptor(entry);
-    bool needs_enums = false;
-    switch (entry.value_type) {
-        case kQVPropertyTypeSet:
-        case kQVPropertyTypeEnum:
-        case kQVPropertyTypeOptionalEnum:
-        case kQVPropertyTypeMixedEnum:
-        case kQVPropertyTypeMixedOptionalEnum:
-            needs_enums = true;
-            break;
-    }
-    if (entry.setter == nullptr || (needs_enums && enums == nullptr)) {
-        QVExecValueRelease(x_value);
-        return Fail(context);
-    }
-    // Optional types but the string take none for an empty value.
-    constexpr bool kNone = true;
-    const ToKind<kQVExecValueKindBool> to_bool;
-    const ToKind<kQVExecValueKindUInt> to_uint32;
-    const ToKind<kQVExecValueKindDouble> to_double;
-    const ToKind<kQVExecValueKindStringRef> to_string;
-    const ToKind<kQVExecValueKindColor> to_color;
-    const ToKind<kQVExecValueKindRectangle> to_rectangle;
-    const ToKind<kQVExecValueKindPoint> to_point;
-    const ToUnsigned<UINT8_MAX> to_uint8;
-    const ToUnsigned<UINT16_MAX> to_uint16;
-    switch (entry.value_type) {
-        case kQVPropertyTypeAny:
-            return StoreValue<kQVPropertyTypeAny>(context, entry, target,
-                                                  ToKind<kQVExecValueKindValueRef>{}, x_value);
-        case kQVPropertyTypeBool:
-            return StoreValue<kQVPropertyTypeBool>(context, entry, target, to_bool, x_value);
-        case kQVPropertyTypeMixedBool:
-            return StoreValue<kQVPropertyTypeMixedBool>(context, entry, target, to_bool, x_value);
-        case kQVPropertyTypeInt16:
-            return StoreValue<kQVPropertyTypeInt16>(context, entry, target, ToInt16{}, x_value);
-        case kQVPropertyTypeMixedInt16:
-            return StoreValue<kQVPropertyTypeMixedInt16>(context, entry, target, ToInt16{},
-                                                         x_value);
-        case kQVPropertyTypeInt32:
-            return StoreValue<kQVPropertyTypeInt32>(context, entry, target,
-                                                    ToKind<kQVExecValueKindInt>{}, x_value);
-        case kQVPropertyTypeUInt16:
-            return StoreValue<kQVPropertyTypeUInt16>(context, entry, target, to_uint16, x_value);
-        case kQVPropertyTypeMixedUInt16:
-            return StoreValue<kQVPropertyTypeMixedUInt16>(context, entry, target, to_uint16,
-                                                          x_value);
-        case kQVPropertyTypeUInt32:
-            return StoreValue<kQVPropertyTypeUInt32>(context, entry, target, to_uint32, x_value);
-        case kQVPropertyTypeDouble:
-            return StoreValue<kQVPropertyTypeDouble>(context, entry, target, to_double, x_value);
-        case kQVPropertyTypeChar:
-            return StoreValue<kQVPropertyTypeChar>(context, entry, target,
-                                                   ToKind<kQVExecValueKindChar>{}, x_value);
-        case kQVPropertyTypeString:
-            return StoreValue<kQVPropertyTypeString>(context, entry, target, to_string, x_value);
-        case kQVPropertyTypeMixedString:
-            return StoreValue<kQVPropertyTypeMixedString>(context, entry, target, to_string,
-                                                          x_value);
-        case kQVPropertyTypeData:
-            return StoreValue<kQVPropertyTypeData>(context, entry, target,
-                                                   ToKind<kQVExecValueKindDataRef>{}, x_value);
-        case kQVPropertyTypeColor:
-            return StoreValue<kQVPropertyTypeColor>(context, entry, target, to_color, x_value);
-        case kQVPropertyTypeRectangle:
-            return StoreValue<kQVPropertyTypeRectangle>(context, entry, target, to_rectangle,
-                                                        x_value);
-        case kQVPropertyTypeRectangle32:
-            return StoreValue<kQVPropertyTypeRectangle32>(context, entry, target, ToRectangle32{},
-                                                          x_value);
-        case kQVPropertyTypePoint:
-            return StoreValue<kQVPropertyTypePoint>(context, entry, target, to_point, x_value);
-        case kQVPropertyTypePoint32:
-            return StoreValue<kQVPropertyTypePoint32>(context, entry, target, ToPoint32{}, x_value);
-        case kQVPropertyTypeInt16Quad:
-            return StoreValue<kQVPropertyTypeInt16Quad>(context, entry, target, ToInt16Quad{},
-                                                        x_value);
-        case kQVPropertyTypeInt32Quad:
-            return StoreValue<kQVPropertyTypeInt32Quad>(context, entry, target, ToInt32Quad{},
-                                                        x_value);
-        case kQVPropertyTypeArray:
-            return StoreValue<kQVPropertyTypeArray>(context, entry, target,
-                                                    ToKind<kQVExecValueKindArrayRef>{}, x_value);
-        case kQVPropertyTypeSet:
-            return StoreValue<kQVPropertyTypeSet>(context, entry, target, ToSet{enums}, x_value);
-        case kQVPropertyTypeEnum:
-            return StoreValue<kQVPropertyTypeEnum>(context, entry, target, ToEnum{enums}, x_value);
-        case kQVPropertyTypeMixedEnum:
-            return StoreValue<kQVPropertyTypeMixedEnum>(context, entry, target, ToEnum{enums},
-                                                        x_value);
-        case kQVPropertyTypeCustom:
-            return StoreCustom<kQVPropertyTypeCustom>(context, entry, target, x_value);
-        case kQVPropertyTypeMixedCustom:
-            return StoreCustom<kQVPropertyTypeMixedCustom>(context, entry, target, x_value);
-        case kQVPropertyTypeOptionalBool:
-            return StoreValue<kQVPropertyTypeOptionalBool, kNone>(context, entry, target, to_bool,
-                                                                  x_value);
-        case kQVPropertyTypeMixedOptionalBool:
-            return StoreValue<kQVPropertyTypeMixedOptionalBool, kNone>(context, entry, target,
-                                                                       to_bool, x_value);
-        case kQVPropertyTypeOptionalUInt8:
-            return StoreValue<kQVPropertyTypeOptionalUInt8, kNone>(context, entry, target, to_uint8,
-                                                                   x_value);
-        case kQVPropertyTypeMixedOptionalUInt8:
-            return StoreValue<kQVPropertyTypeMixedOptionalUInt8, kNone>(context, entry, target,
-                                                                        to_uint8, x_value);
-        case kQVPropertyTypeOptionalInt16:
-            return StoreValue<kQVPropertyTypeOptionalInt16, kNone>(context, entry, target,
-                                                                   ToInt16{}, x_value);
-        case kQVPropertyTypeMixedOptionalInt16:
-            return StoreValue<kQVPropertyTypeMixedOptionalInt16, kNone>(context, entry, target,
-                                                                        ToInt16{}, x_value);
-        case kQVPropertyTypeOptionalUInt16:
-            return StoreValue<kQVPropertyTypeOptionalUInt16, kNone>(context, entry, target,
-                                                                    to_uint16, x_value);
-        case kQVPropertyTypeMixedOptionalUInt16:
-            return StoreValue<kQVPropertyTypeMixedOptionalUInt16, kNone>(context, entry, target,
-                                                                         to_uint16, x_value);
-        case kQVPropertyTypeOptionalUInt32:
-            return StoreValue<kQVPropertyTypeOptionalUInt32, kNone>(context, entry, target,
-                                                                    to_uint32, x_value);
-        case kQVPropertyTypeMixedOptionalUInt32:
-            return StoreValue<kQVPropertyTypeMixedOptionalUInt32, kNone>(context, entry, target,
-                                                                         to_uint32, x_value);
-        case kQVPropertyTypeOptionalDouble:
-            return StoreValue<kQVPropertyTypeOptionalDouble, kNone>(context, entry, target,
-                                                                    to_double, x_value);
-        case kQVPropertyTypeOptionalString:
-            // Never none: an empty value is an empty string.
-            return StoreValue<kQVPropertyTypeOptionalString>(context, entry, target, to_string,
-                                                             x_value);
-        case kQVPropertyTypeOptionalRectangle:
-            return StoreValue<kQVPropertyTypeOptionalRectangle, kNone>(context, entry, target,
-                                                                       to_rectangle, x_value);
-        case kQVPropertyTypeOptionalPoint:
-            return StoreValue<kQVPropertyTypeOptionalPoint, kNone>(context, entry, target, to_point,
-                                                                   x_value);
-        case kQVPropertyTypeOptionalColor:
-            return StoreValue<kQVPropertyTypeOptionalColor, kNone>(context, entry, target, to_color,
-                                                                   x_value);
-        case kQVPropertyTypeOptionalEnum:
-            return StoreValue<kQVPropertyTypeOptionalEnum, kNone>(context, entry, target,
-                                                                  ToEnum{enums}, x_value);
-        case kQVPropertyTypeMixedOptionalEnum:
-            return StoreValue<kQVPropertyTypeMixedOptionalEnum, kNone>(context, entry, target,
-                                                                       ToEnum{enums}, x_value);
-        case kQVPropertyTypeName:
-            return StoreValue<kQVPropertyTypeName>(context, entry, target,
-                                                   ToKind<kQVExecValueKindNameRef>{}, x_value);
-        case kQVPropertyTypeStringListLines:
-            return StoreList<kQVPropertyTypeStringListLines>(
-                context, entry, target, '\n', kQVExecErrorPropertyList, ParseStrings, x_value);
-        case kQVPropertyTypeStringListCommas:
-            return StoreList<kQVPropertyTypeStringListCommas>(
-                context, entry, target, ',', kQVExecErrorPropertyList, ParseStrings, x_value);
-        case kQVPropertyTypeMixedStringListCommas:
-            return StoreList<kQVPropertyTypeMixedStringListCommas>(
-                context, entry, target, ',', kQVExecErrorPropertyList, ParseStrings, x_value);
-        case kQVPropertyTypeIntegerListLines:
-            return StoreList<kQVPropertyTypeIntegerListLines>(
-                context, entry, target, '\n', kQVExecErrorPropertyRange, ParseIntegers, x_value);
-        case kQVPropertyTypeIntegerListCommas:
-            return StoreList<kQVPropertyTypeIntegerListCommas>(
-                context, entry, target, ',', kQVExecErrorPropertyRange, ParseIntegers, x_value);
-        case kQVPropertyTypeMixedIntegerListCommas:
-            return StoreList<kQVPropertyTypeMixedIntegerListCommas>(
-                context, entry, target, ',', kQVExecErrorPropertyRange, ParseIntegers, x_value);
-        case kQVPropertyTypeDoubleListLines:
-            return StoreList<kQVPropertyTypeDoubleListLines>(
-                context, entry, target, '\n', kQVExecErrorPropertyRange, ParseDoubles, x_value);
-        case kQVPropertyTypePointListLines:
-            return StoreList<kQVPropertyTypePointListLines>(
-                context, entry, target, '\n', kQVExecErrorPropertyList, ParsePoints, x_value);
-        case kQVPropertyTypePointListWithBreaks:
-            return StorePointPath(context, entry, target, x_value);
-        case kQVPropertyTypeRecord: {
-            // The setter borrows the bytes; the reference they hold is released after it.
-            QVExecValue copy = x_value;
-            x_value = QVExecValueEmpty();
-            QVPropertySetter<kQVPropertyTypeRecord>(entry)(context, target, &copy);
-            QVExecValueRelease(copy);
-            return;
-        }
-        default:
-            // Read-only and unassigned codes.
-            QVExecValueRelease(x_value);
-            return Fail(context);
-    }
+    Store store = {context, entry, target, x_value};
+    if (entry.setter == nullptr) return store.Refuse();
+    DispatchType(entry, store);
 }
 
 bool QVExecFormatValueList(QVExecContext& context, uint32_t count, const QVValueRef* values,
