@@ -42,8 +42,6 @@ uint32_t gQVCurrentTool = 1;
 bool gQVEngineChanged = false;
 bool gQVBehaviorsNeedResolving = false;
 bool gQVSwapBytes = false;
-bool gQVTranslateFromMac = false;
-uint16_t gQVLoadedStackFontIndex = 0;
 
 QVObject* QVDefaultStackCurrentCard(void) {
     QVObject* stack = gQVDefaultStack != nullptr ? gQVDefaultStack->Get() : nullptr;
@@ -74,8 +72,6 @@ void QVObjectGlobalsReset(void) {
     gQVEngineChanged = false;
     gQVBehaviorsNeedResolving = false;
     gQVSwapBytes = false;
-    gQVTranslateFromMac = false;
-    gQVLoadedStackFontIndex = 0;
     QVInputStateReset();
     QVVisualEffectsClear();
     gQVVisualEffectRect = QVRectangle{0, 0, 0, 0};

@@ -5,7 +5,6 @@
 #include <initializer_list>
 
 #include "engine/objects/dispatcher.h"
-#include "engine/objects/font_table.h"
 #include "engine/objects/globals.h"
 #include "engine/platform/environment.h"
 #include "engine/platform/system.h"
@@ -179,7 +178,6 @@ uint32_t QVStackLoadFile(QVStringRef path, QVStack*& r_stack) {
     QVIOHandle* stream = FindOnSearchPath(path, resolved);
     if (stream == nullptr) return kQVIOStatusError;
     uint32_t status = gQVStackFileReader(stream, resolved, path, r_stack);
-    QVFontTableClear();
     stream->Close();
     return status;
 }
@@ -187,10 +185,8 @@ uint32_t QVStackLoadFile(QVStringRef path, QVStack*& r_stack) {
 uint32_t QVStackLoadFromStream(QVStringRef name, QVStringRef file_name, QVIOHandle* stream,
                                QVStack*& r_stack) {
     r_stack = nullptr;
-    uint32_t status = gQVStackFileReader(stream, file_name != nullptr ? file_name : kQVEmptyString,
-                                         name != nullptr ? name : kQVEmptyString, r_stack);
-    QVFontTableClear();
-    return status;
+    return gQVStackFileReader(stream, file_name != nullptr ? file_name : kQVEmptyString,
+                              name != nullptr ? name : kQVEmptyString, r_stack);
 }
 
 uint32_t QVStackLoadMainStackFromProject(QVIOHandle* stream, QVStack*& r_stack) {

@@ -11,6 +11,7 @@
 #include "engine/objects/io_primitives.h"
 #include "engine/objects/object_stream.h"
 #include "engine/objects/parent_script.h"
+#include "engine/objects/record_state.h"
 #include "foundation/auto_ref.h"
 #include "tests/engine/objects/object_fixture.h"
 #include "tests/engine/objects/stream_vectors.h"
@@ -132,14 +133,24 @@ std::vector<RecordCase> Cases() {
 class ObjectRecordTest : public ObjectModelTest {
 protected:
     static std::string Saved(RecordObject& object, uint32_t version, bool force = false) {
+        QVStackWriteState state;
+        return Saved(object, version, force, state);
+    }
+    static std::string Saved(RecordObject& object, uint32_t version, bool force,
+                             QVStackWriteState& state) {
         MemoryWriter out;
-        EXPECT_EQ(object.Save(out.Get(), 0, force, version), kQVIOStatusOk);
+        EXPECT_EQ(object.Save(out.Get(), 0, force, version, state), kQVIOStatusOk);
         return out.Bytes();
     }
     static QVIOStatus Loaded(RecordObject& object, const std::string& bytes, uint32_t version,
                              bool* at_end = nullptr) {
+        QVStackReadState state;
+        return Loaded(object, bytes, version, state, at_end);
+    }
+    static QVIOStatus Loaded(RecordObject& object, const std::string& bytes, uint32_t version,
+                             QVStackReadState& state, bool* at_end = nullptr) {
         MemoryReader in(bytes);
-        QVIOStatus status = object.Load(in.Get(), version);
+        QVIOStatus status = object.Load(in.Get(), version, state);
         if (at_end != nullptr) *at_end = in.AtEnd();
         return status;
     }
@@ -218,7 +229,8 @@ TEST_F(ObjectRecordTest, ThePerCardCopyWritesIdZero) {
     RecordObject made;
     Plain(made);
     MemoryWriter out;
-    ASSERT_EQ(made.Save(out.Get(), 12, false, 8100), kQVIOStatusOk);
+    QVStackWriteState state;
+    ASSERT_EQ(made.Save(out.Get(), 12, false, 8100, state), kQVIOStatusOk);
     EXPECT_EQ(Hex(out.Bytes().substr(0, 4)), "00 00 00 00 ");
 }
 
@@ -275,21 +287,23 @@ TEST_F(ObjectRecordTest, FontIndicesWaitForTheStackReaderOnlyOnStacks) {
     QVAutoNameRef courier;
     ASSERT_TRUE(QVNameCreate(Utf8("Courier"), courier.Out()));
     for (uint32_t kind : {uint32_t(kQVObjectKindStack), uint32_t(kQVObjectKindButton)}) {
-        QVFontTableClear();
+        QVStackWriteState written;
         RecordObject made(kind);
         Plain(made);
         ASSERT_TRUE(made.SetTextAttributes(courier, 12, 0));
-        ASSERT_TRUE(QVFontTableBuild(&made));
-        ASSERT_EQ(QVFontTableGetCount(), 1u);
-        std::string bytes = Saved(made, 8100);
+        ASSERT_TRUE(written.fonts.Build(&made));
+        ASSERT_EQ(written.fonts.GetCount(), 1u);
+        std::string bytes = Saved(made, 8100, false, written);
         RecordObject read(kind);
-        gQVLoadedStackFontIndex = 77;
-        ASSERT_EQ(Loaded(read, bytes, 8100), kQVIOStatusOk);
+        QVStackReadState state;
+        ASSERT_TRUE(state.fonts.Build(&made));
+        state.stack_font_index = 77;
+        ASSERT_EQ(Loaded(read, bytes, 8100, state), kQVIOStatusOk);
         if (kind == kQVObjectKindStack) {
-            EXPECT_EQ(gQVLoadedStackFontIndex, 0u);
+            EXPECT_EQ(state.stack_font_index, 0u);
             EXPECT_NE(read.GetFlags() & kQVObjectFlagWritingTextAttributes, 0u);
         } else {
-            EXPECT_EQ(gQVLoadedStackFontIndex, 77u);
+            EXPECT_EQ(state.stack_font_index, 77u);
             EXPECT_EQ(read.GetFlags() & kQVObjectFlagWritingTextAttributes, 0u);
             ASSERT_NE(read.GetTextAttributes(), nullptr);
             EXPECT_EQ(read.GetTextAttributes()->font_name, courier.Get());

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "engine/controls/image_control.h"
-#include "engine/objects/font_table.h"
 #include "engine/objects/io_primitives.h"
 #include "engine/objects/object_record.h"
+#include "engine/objects/record_state.h"
 #include "engine/objects/selection.h"
 #include "engine/platform/clipboard.h"
 #include "engine/platform/local_clipboard.h"
@@ -38,11 +38,12 @@ public:
     }
 
     static QVControl* Create() { return new (std::nothrow) PickledButton; }
-    static QVIOStatus LoadRecord(QVControl* control, QVIOHandle* stream, uint32_t version) {
+    static QVIOStatus LoadRecord(QVControl* control, QVIOHandle* stream, uint32_t version,
+                                 QVStackReadState& x_state) {
         auto button = static_cast<PickledButton*>(control);
         button->read_version = version;
         button->card_data[0] = 1;
-        return button->Load(stream, version);
+        return button->Load(stream, version, x_state);
     }
 
     bool needs_newest = false;
@@ -103,7 +104,6 @@ protected:
     static std::string Copy(QVObject* object, uint32_t version) {
         auto stream = Made(new (std::nothrow) QVMemoryIOHandle);
         EXPECT_EQ(QVObjectPickleWriteObject(stream, version, object, 0), kQVIOStatusOk);
-        QVFontTableClear();
         void* bytes = nullptr;
         uint32_t length = 0;
         // Taking the contents frees the handle.
