@@ -40,7 +40,6 @@ uint32_t gQVLookAndFeel = 2;
 bool gQVShowInvisibles = false;
 uint32_t gQVCurrentTool = 1;
 bool gQVEngineChanged = false;
-bool gQVBehaviorsNeedResolving = false;
 bool gQVSwapBytes = false;
 
 QVObject* QVDefaultStackCurrentCard(void) {
@@ -70,7 +69,6 @@ void QVObjectGlobalsReset(void) {
     gQVDoubleClickDelta = 4;
     QVEnginePendingActions = 0;
     gQVEngineChanged = false;
-    gQVBehaviorsNeedResolving = false;
     gQVSwapBytes = false;
     QVInputStateReset();
     QVVisualEffectsClear();

@@ -51,8 +51,6 @@ extern bool gQVShowInvisibles;
 extern uint32_t gQVCurrentTool;
 // Some object that tracks changes was changed since the flag was cleared.
 extern bool gQVEngineChanged;
-// A behaviour reference was made and is not resolved yet.
-extern bool gQVBehaviorsNeedResolving;
 
 // The integer primitives swap between the host's order and the streams' big-endian order; off
 // after the defaults reset, on from engine open. Readers of little-endian data invert it around

@@ -673,7 +673,6 @@ QVIOStatus QVStackFileReadStack(QVIOHandle* handle, QVStringRef file_name, QVObj
         r_message = "stack was produced by a newer version";
         return kQVIOStatusError;
     }
-    gQVBehaviorsNeedResolving = false;
     uint8_t charset, second;
     if (QVIOReadUInt8(charset, handle) != kQVIOStatusOk ||
         QVIOReadUInt8(second, handle) != kQVIOStatusOk ||
@@ -711,6 +710,8 @@ QVIOStatus QVStackFileReadStack(QVIOHandle* handle, QVStringRef file_name, QVObj
         r_message = kCorrupted;
         return kQVIOStatusError;
     }
+    // The behaviours are resolved once the stack is adopted, or once every stack is in.
+    if (state.behaviors_need_resolving) stack->SetFlags2Bit(kQVStackFlags2ResolveAfterLoad, true);
     r_stack = stack;
     return kQVIOStatusOk;
 }
@@ -732,10 +733,7 @@ QVStack* QVStackAdoptLoaded(QVStringRef file_name, QVStack* stack) {
     }
     dispatcher->AppendStack(stack);
     stack->PrepareAsMainStack(false);
-    if (gQVBehaviorsNeedResolving) {
-        stack->ResolveAllBehaviors();
-        stack->SetFlags2Bit(kQVStackFlags2ResolveAfterLoad, true);
-    }
+    if ((stack->GetFlags2() & kQVStackFlags2ResolveAfterLoad) != 0) stack->ResolveAllBehaviors();
     return stack;
 }
 

@@ -122,13 +122,12 @@ bool IsFileNameBreaker(char16_t c) {
     return false;
 }
 
-// The stack becomes the head of the main stacks, marked when a behaviour was referred to.
+// The stack becomes the head of the main stacks.
 void MakeFirstMainStack(QVStack* stack) {
     QVDispatcher* dispatcher = QVDispatcherGet();
     if (dispatcher == nullptr) return;
     if (!dispatcher->IsMainStack(stack)) dispatcher->AppendStack(stack);
     dispatcher->MakeFirstStack(stack);
-    if (gQVBehaviorsNeedResolving) stack->SetFlags2Bit(kQVStackFlags2ResolveAfterLoad, true);
 }
 
 }  // namespace

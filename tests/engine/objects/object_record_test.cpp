@@ -155,7 +155,7 @@ protected:
         return status;
     }
     static void ExpectSameFields(RecordObject& read, RecordObject& made, uint32_t version,
-                                 const std::string& name) {
+                                 const QVStackReadState& state, const std::string& name) {
         EXPECT_EQ(read.GetId(), made.GetId()) << name;
         EXPECT_TRUE(QVNameIsEqualTo(read.GetName(), made.GetName(), kQVStringCompareExact)) << name;
         // The two writing bits say only what a record carried.
@@ -194,7 +194,7 @@ protected:
         if (made_behavior != nullptr) {
             // One registry entry serves both.
             EXPECT_EQ(read_behavior, made_behavior) << name;
-            EXPECT_TRUE(gQVBehaviorsNeedResolving) << name;
+            EXPECT_TRUE(state.behaviors_need_resolving) << name;
         }
     }
 };
@@ -210,9 +210,10 @@ TEST_F(ObjectRecordTest, RecordsOfEveryVersionHaveTheirLayout) {
         EXPECT_EQ(bytes.size(), Vector(c.vector).size()) << c.vector;
         RecordObject read;
         bool at_end = false;
-        ASSERT_EQ(Loaded(read, bytes, c.version, &at_end), kQVIOStatusOk) << c.vector;
+        QVStackReadState state;
+        ASSERT_EQ(Loaded(read, bytes, c.version, state, &at_end), kQVIOStatusOk) << c.vector;
         EXPECT_TRUE(at_end) << c.vector;
-        ExpectSameFields(read, made, c.version, c.vector);
+        ExpectSameFields(read, made, c.version, state, c.vector);
         if (made.GetInk() < 25 || c.version >= 2700) {
             EXPECT_EQ(Hex(Saved(read, c.version, c.force_extended)), Hex(bytes)) << c.vector;
         }
