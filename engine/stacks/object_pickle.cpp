@@ -9,6 +9,7 @@
 #include "engine/objects/object_pointer.h"
 #include "engine/objects/object_record.h"
 #include "engine/objects/record_state.h"
+#include "engine/objects/script_key.h"
 #include "engine/objects/visitor.h"
 #include "engine/script/layer_calls.h"
 #include "engine/script/object_handle.h"
@@ -199,6 +200,8 @@ bool QVObjectPickleToData(QVObject* object, uint32_t part_id, QVDataRef& r_data)
 
 QVIOStatus QVObjectPickleWriteObject(QVIOHandle* handle, uint32_t version, QVObject* object,
                                      uint32_t part_id) {
+    // A pickle is never scrambled, whatever record is being written around it.
+    QVScriptKeyScope key(nullptr);
     QVStackWriteState state;
     QV_TRY_IO(QVIOWriteUInt8(0, handle));
     if (!state.fonts.Build(object)) return kQVIOStatusError;
@@ -212,6 +215,8 @@ QVIOStatus QVObjectPickleWriteObject(QVIOHandle* handle, uint32_t version, QVObj
 QVIOStatus QVObjectPickleReadObject(QVIOHandle* handle, uint32_t version, QVObject* destination,
                                     QVObject*& r_object) {
     r_object = nullptr;
+    // Nor is it read with the key of a protected stack being read around it.
+    QVScriptKeyScope key(nullptr);
     uint8_t character_set = 0;
     uint8_t tag = 0;
     QV_TRY_IO(QVIOReadUInt8(character_set, handle));

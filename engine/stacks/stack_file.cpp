@@ -667,6 +667,8 @@ QVIOStatus QVStackFileReadStack(QVIOHandle* handle, QVStringRef file_name, QVObj
                                 QVStack*& r_stack, const char*& r_message) {
     r_stack = nullptr;
     r_message = nullptr;
+    // A file starts unkeyed, whatever protected stack is being read around it.
+    QVScriptKeyScope key(nullptr);
     uint32_t version;
     if (QVStackFileCheckHeader(handle, version) != kQVIOStatusOk) return kQVIOStatusOk;
     if (version > kQVStackFileNewestVersion) {
@@ -800,6 +802,7 @@ uint32_t QVStackFileSave(QVStack* stack, QVStringRef path, int32_t requested) {
         return kQVIOStatusError;
     }
     ClearResult();
+    QVScriptKeyScope key(nullptr);
     QVStackWriteState state;
     QVIOStatus status = stack->Save(handle, 0, false, version, state);
     if (status == kQVIOStatusOk) status = QVIOWriteUInt8(0, handle);

@@ -16,6 +16,7 @@
 #include "engine/platform/clipboard.h"
 #include "engine/platform/local_clipboard.h"
 #include "engine/stacks/object_pickle.h"
+#include "engine/stacks/protected_stack.h"
 #include "tests/engine/stacks/stack_file_fixture.h"
 
 namespace {
@@ -205,32 +206,41 @@ TEST_F(ObjectPickleTest, APickleReadInsideAStackReadLeavesTheStackReadAlone) {
     std::string alone = describe(read_);
     EXPECT_EQ(alone, "inner/Times ");
     QVObjectPickleDeleteObjects(read_);
-    // The stack file's text is in the Mac set, where 0xE9 is a capital E with a grave.
-    QVStack* saved = NewMainStack("Outer");
-    QVCard* on = AddCard(saved, "one");
-    font(Button("first", on), "Courier");
-    font(Button("Caf\xE9", on), "Courier");
-    ASSERT_EQ(QVStackFileSave(saved, Path("outer.qv"), 5500), 0u) << Result();
-    std::string bytes = FileBytes(root_ / "outer.qv");
-    bytes[8] = 1;
-    QVStack* separate = Read(bytes);
-    ASSERT_NE(separate, nullptr);
-    std::string outer = describe(separate->GetControls());
-    EXPECT_NE(outer.find("Caf\xC8/Courier"), std::string::npos) << outer;
-    QVDispatcherGet()->DestroyStack(separate, true);
+    // The stack file's text is in the Mac set, where 0xE9 is a capital E with a grave; with a
+    // password the rest of its record is scrambled with the password's digest.
+    for (const char* password : {"", "secret"}) {
+        SCOPED_TRACE(password);
+        QVStack* saved = NewMainStack("Outer");
+        QVCard* on = AddCard(saved, "one");
+        font(Button("first", on), "Courier");
+        font(Button("Caf\xE9", on), "Courier");
+        QVExecContext context;
+        static_cast<QVProtectedStack*>(saved)->SetPassword(context, QVSTR(password));
+        ASSERT_FALSE(context.HasError());
+        ASSERT_EQ(QVStackFileSave(saved, Path("outer.qv"), 5500), 0u) << Result();
+        QVDispatcherGet()->DestroyStack(saved, true);
+        std::string bytes = FileBytes(root_ / "outer.qv");
+        bytes[8] = 1;
+        QVStack* separate = Read(bytes);
+        ASSERT_NE(separate, nullptr);
+        std::string outer = describe(separate->GetControls());
+        EXPECT_NE(outer.find("Caf\xC8/Courier"), std::string::npos) << outer;
+        QVDispatcherGet()->DestroyStack(separate, true);
 
-    std::string nested;
-    sAfterButtonRead = [&](PickledButton* button) {
-        // The pickle's own buttons come through here too.
-        if (Name(button) != "first") return;
-        EXPECT_EQ(Unpickle(pickle), "inner");
-        nested = describe(read_);
-    };
-    QVStack* read = Read(bytes);
-    ASSERT_NE(read, nullptr);
-    EXPECT_EQ(nested, alone);
-    EXPECT_EQ(describe(read->GetControls()), outer);
-    QVDispatcherGet()->DestroyStack(read, true);
+        std::string nested;
+        sAfterButtonRead = [&](PickledButton* button) {
+            // The pickle's own buttons come through here too.
+            if (Name(button) != "first") return;
+            EXPECT_EQ(Unpickle(pickle), "inner");
+            nested = describe(read_);
+        };
+        QVStack* read = Read(bytes);
+        sAfterButtonRead = nullptr;
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(nested, alone);
+        EXPECT_EQ(describe(read->GetControls()), outer);
+        QVDispatcherGet()->DestroyStack(read, true);
+    }
 }
 
 TEST_F(ObjectPickleTest, ObjectsReadBackInOrderWithPerCardDataRekeyed) {
