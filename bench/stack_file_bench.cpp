@@ -9,7 +9,6 @@
 
 #include "engine/objects/card.h"
 #include "engine/objects/dispatcher.h"
-#include "engine/objects/font_table.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/exec_value.h"
 #include "engine/stacks/protected_stack.h"
@@ -102,7 +101,6 @@ void BM_StackFileRead10000Cards(benchmark::State& state) {
         QVStack* read = nullptr;
         const char* message = nullptr;
         QVStackFileReadStack(in, nullptr, QVDispatcherGet(), read, message);
-        QVFontTableClear();
         QVIOClose(in);
         if (read == nullptr) {
             state.SkipWithError("read failed");

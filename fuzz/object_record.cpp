@@ -3,8 +3,8 @@
 // the second the file version. What a record reader takes is written again and read back.
 #include "engine/objects/array_encoding.h"
 #include "engine/objects/card.h"
-#include "engine/objects/font_table.h"
 #include "engine/objects/io_primitives.h"
+#include "engine/objects/record_state.h"
 #include "fuzz/fuzz_script.h"
 
 namespace {
@@ -27,12 +27,15 @@ const uint32_t kVersions[] = {1300, 2400, 2700, 5500, 7000, 8000, 8100};
 template <typename T>
 void ReadAndWriteAgain(QVIOHandle* in, uint32_t version) {
     T object;
-    if (object.Load(in, version) != kQVIOStatusOk) return;
+    QVStackReadState read;
+    if (object.Load(in, version, read) != kQVIOStatusOk) return;
     QVIOHandle* out = QVIOCreateMemoryWriter();
     if (out == nullptr) return;
-    if (object.Save(out, 0, false, version) == kQVIOStatusOk && QVIOSeekSet(0, out) == 0) {
+    QVStackWriteState written;
+    if (object.Save(out, 0, false, version, written) == kQVIOStatusOk && QVIOSeekSet(0, out) == 0) {
         T back;
-        back.Load(out, version);
+        QVStackReadState again;
+        back.Load(out, version, again);
     }
     QVIOClose(out);
 }
@@ -62,17 +65,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             QVAutoArrayRef array;
             if (!QVArrayCreateMutable(array.Out())) break;
             if (data[0] % 6 == 3) {
-                QVArrayLoadLegacy(in, array);
+                QVArrayLoadLegacy(in, array, false);
             } else {
                 QVObjectInputStream stream(in, uint32_t(size - 2), true);
                 QVArrayLoad(stream, array);
             }
             break;
         }
-        default:
-            QVFontTableRead(in, version);
-            QVFontTableClear();
+        default: {
+            QVFontTable table;
+            (void)table.Read(in, version, false);
             break;
+        }
     }
     QVIOClose(in);
     QVErrorReset();

@@ -2,8 +2,8 @@
 // and substacks, plain or password-protected. A stack it reads is written again and read back.
 #include "engine/stacks/stack_file.h"
 #include "engine/objects/dispatcher.h"
-#include "engine/objects/font_table.h"
 #include "engine/objects/io_primitives.h"
+#include "engine/objects/record_state.h"
 #include "engine/stacks/stack.h"
 #include "fuzz/fuzz_script.h"
 
@@ -14,7 +14,6 @@ QVStack* Read(QVIOHandle* in) {
     QVStack* stack = nullptr;
     const char* message = nullptr;
     QVStackFileReadStack(in, nullptr, QVDispatcherGet(), stack, message);
-    QVFontTableClear();
     return stack;
 }
 
@@ -25,13 +24,13 @@ QVIOHandle* Write(QVStack* stack, uint32_t version) {
     const uint8_t* header;
     uint32_t length;
     QVStackFileHeaderForVersion(version, header, length);
+    QVStackWriteState state;
     bool written = QVIOWrite(header, 1, length, out) == kQVIOStatusOk &&
                    QVIOWriteUInt8(0, out) == kQVIOStatusOk &&
                    QVIOWriteUInt8(2, out) == kQVIOStatusOk &&
                    QVIOWritePrefixedBytes(nullptr, 0, out, 2, false) == kQVIOStatusOk &&
-                   stack->Save(out, 0, false, version) == kQVIOStatusOk &&
+                   stack->Save(out, 0, false, version, state) == kQVIOStatusOk &&
                    QVIOWriteUInt8(0, out) == kQVIOStatusOk && QVIOSeekSet(0, out) == 0;
-    QVFontTableClear();
     if (written) return out;
     QVIOClose(out);
     return nullptr;

@@ -8,12 +8,12 @@
 #include "engine/controls/control_copy.h"
 #include "engine/controls/group.h"
 #include "engine/objects/card.h"
-#include "engine/objects/globals.h"
 #include "engine/objects/object_pointer.h"
 #include "engine/objects/object_record.h"
 #include "engine/objects/object_stream.h"
 #include "engine/objects/property_access.h"
 #include "engine/objects/property_types.h"
+#include "engine/objects/record_state.h"
 #include "engine/objects/visitor.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/property_ids.h"
@@ -356,7 +356,7 @@ const QVPropertyTable* QVButton::GetPropertyTable() const {
 // ---- The record --------------------------------------------------------------------------
 
 QVIOStatus QVButton::Save(QVIOHandle* stream, uint32_t part_id, bool force_extended,
-                          uint32_t version) {
+                          uint32_t version, QVStackWriteState& x_state) {
     bool unicode = version >= kUnicodeVersion;
     QV_TRY_IO(QVIOWriteUInt8(kQVRecordTagButton, stream));
     if (left_margin_ != kDefaultMargin || right_margin_ != kDefaultMargin ||
@@ -370,7 +370,7 @@ QVIOStatus QVButton::Save(QVIOHandle* stream, uint32_t part_id, bool force_exten
     SetFlags(label_ != nullptr && !QVStringIsEmpty(label_), kQVButtonFlagHasLabel);
     SetFlags(label_width_ != 0, kQVButtonFlagHasLabelWidth);
     bool extended = gravity_ != 0 || icons_[5] != 0 || force_extended;
-    QV_TRY_IO(QVObject::Save(stream, part_id, extended, version));
+    QV_TRY_IO(QVObject::Save(stream, part_id, extended, version, x_state));
     if (icons)
         for (uint32_t i = 0; i < 5; ++i)
             QV_TRY_IO(QVIOWriteUInt32(icons_[i], stream));
@@ -443,9 +443,10 @@ QVIOStatus QVButton::LoadExtendedData(QVObjectInputStream& stream, uint32_t vers
     return QVObject::LoadExtendedData(stream, version, length - header - size);
 }
 
-QVIOStatus QVButton::Load(QVIOHandle* stream, uint32_t version) {
+QVIOStatus QVButton::Load(QVIOHandle* stream, uint32_t version, QVStackReadState& x_state) {
     bool unicode = version >= kUnicodeVersion;
-    QV_TRY_IO(QVObject::Load(stream, version));
+    bool from_mac = x_state.translate_from_mac;
+    QV_TRY_IO(QVObject::Load(stream, version, x_state));
     if (version <= kOldIconsVersion) {
         QV_TRY_IO(QVIOReadUInt32(icons_[3], stream));
         if ((flags_ & kQVButtonFlagHasIcons) != 0) QV_TRY_IO(QVIOReadUInt32(icons_[2], stream));
@@ -457,7 +458,7 @@ QVIOStatus QVButton::Load(QVIOHandle* stream, uint32_t version) {
     if ((flags_ & kQVButtonFlagHasLabel) != 0) {
         ReleaseIfAny(label_);
         label_ = nullptr;
-        QV_TRY_IO(QVIOReadString(label_, stream, unicode, 2));
+        QV_TRY_IO(QVIOReadString(label_, stream, unicode, 2, from_mac));
     }
     if ((flags_ & kQVButtonFlagHasLabelWidth) != 0) QV_TRY_IO(QVIOReadUInt16(label_width_, stream));
     if ((flags_ & kQVButtonFlagDefaultMargins) == 0) {
@@ -472,10 +473,10 @@ QVIOStatus QVButton::Load(QVIOHandle* stream, uint32_t version) {
     }
     ReleaseIfAny(menu_name_);
     menu_name_ = nullptr;
-    QV_TRY_IO(QVIOReadName(menu_name_, stream, unicode, 2));
+    QV_TRY_IO(QVIOReadName(menu_name_, stream, unicode, 2, from_mac));
     if ((flags_ & kQVButtonFlagHasMenuText) != 0) {
         QVAutoStringRef text;
-        QV_TRY_IO(QVIOReadString(text.Out(), stream, unicode, 2));
+        QV_TRY_IO(QVIOReadString(text.Out(), stream, unicode, 2, from_mac));
         ReleaseIfAny(menu_text_);
         menu_text_ = text.Take();
     }
@@ -492,13 +493,13 @@ QVIOStatus QVButton::Load(QVIOHandle* stream, uint32_t version) {
     if ((flags_ & kQVButtonFlagHasMenuLines) != 0) QV_TRY_IO(QVIOReadUInt16(menu_lines_, stream));
     ReleaseIfAny(accelerator_text_);
     accelerator_text_ = nullptr;
-    QV_TRY_IO(QVIOReadString(accelerator_text_, stream, unicode, 2));
+    QV_TRY_IO(QVIOReadString(accelerator_text_, stream, unicode, 2, from_mac));
     QV_TRY_IO(QVIOReadUInt16(accelerator_key_, stream));
-    if (accelerator_key_ != 0 && accelerator_key_ < 256 && gQVTranslateFromMac)
+    if (accelerator_key_ != 0 && accelerator_key_ < 256 && from_mac)
         accelerator_key_ = QVMacToNativeTable[accelerator_key_];
     QV_TRY_IO(QVIOReadUInt8(accelerator_modifiers_, stream));
     QV_TRY_IO(QVIOReadUInt8(mnemonic_, stream));
-    QV_TRY_IO(LoadPropertySets(stream, version));
+    QV_TRY_IO(LoadPropertySets(stream, version, x_state));
     FreeCardData();
     QVButtonCardData** tail = &card_data_;
     for (;;) {

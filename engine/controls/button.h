@@ -40,11 +40,11 @@ public:
     const QVPropertyTable* GetPropertyTable() const override;
     // Tag 8, the common record with the button's own block, its parts, the property sets and
     // a hilite record per card (with a card id only that card's, as card 0).
-    QVIOStatus Save(QVIOHandle* stream, uint32_t part_id, bool force_extended,
-                    uint32_t version) override;
+    QVIOStatus Save(QVIOHandle* stream, uint32_t part_id, bool force_extended, uint32_t version,
+                    QVStackWriteState& x_state) override;
     QVIOStatus SaveExtendedData(QVObjectOutputStream& stream, uint32_t part_id,
                                 uint32_t version) override;
-    QVIOStatus Load(QVIOHandle* stream, uint32_t version) override;
+    QVIOStatus Load(QVIOHandle* stream, uint32_t version, QVStackReadState& x_state) override;
     QVIOStatus LoadExtendedData(QVObjectInputStream& stream, uint32_t version,
                                 uint32_t length) override;
     // The node of the card (0 with sharedHilite) as a new node the caller owns: the node

@@ -8,6 +8,7 @@
 #include "engine/objects/io_primitives.h"
 #include "engine/objects/object_record.h"
 #include "engine/objects/object_stream.h"
+#include "engine/objects/record_state.h"
 #include "engine/objects/visitor.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/handler.h"
@@ -370,13 +371,10 @@ constexpr uint32_t kGroupFlagRectLocked = 0x2000000;
 constexpr uint32_t kGroupUnicodeVersion = 7000;
 constexpr int16_t kGroupDefaultMargin = 4;
 
-// How deep the group being read lies; outside data nests no deeper than the readers allow.
-uint32_t sLoadDepth = 0;
-
 }  // namespace
 
 QVIOStatus QVGroup::Save(QVIOHandle* stream, uint32_t part_id, bool force_extended,
-                         uint32_t version) {
+                         uint32_t version, QVStackWriteState& x_state) {
     // A child whose class writes no record yet would leave a record no reader can take.
     if (!EachChild(controls_, [](QVControl* child) {
             return QVObjectRecordFindClass(QVRecordTagOfKind(child->GetType())) != nullptr;
@@ -385,21 +383,21 @@ QVIOStatus QVGroup::Save(QVIOHandle* stream, uint32_t part_id, bool force_extend
     bool unicode = version >= kGroupUnicodeVersion;
     QV_TRY_IO(QVIOWriteUInt8(kQVRecordTagGroup, stream));
     SetFlags(label_ != nullptr && !QVStringIsEmpty(label_), kGroupFlagLabel);
-    QV_TRY_IO(QVObject::Save(stream, part_id, force_extended || clips_to_rect_, version));
+    QV_TRY_IO(QVObject::Save(stream, part_id, force_extended || clips_to_rect_, version, x_state));
     if ((flags_ & kGroupFlagLabel) != 0) QV_TRY_IO(QVIOWriteString(label_, stream, unicode, 2));
     if ((flags_ & kGroupFlagMargins) != 0)
         for (int16_t margin : {left_margin_, right_margin_, top_margin_, bottom_margin_})
             QV_TRY_IO(QVIOWriteUInt16(uint16_t(margin), stream));
     if ((flags_ & kGroupFlagRectLocked) != 0) {
-        QV_TRY_IO(QVIOWriteUInt16(uint16_t(bounding_rect_.x + gQVRecordWriteOffsetX), stream));
-        QV_TRY_IO(QVIOWriteUInt16(uint16_t(bounding_rect_.y + gQVRecordWriteOffsetY), stream));
+        QV_TRY_IO(QVIOWriteUInt16(uint16_t(bounding_rect_.x + x_state.offset_x), stream));
+        QV_TRY_IO(QVIOWriteUInt16(uint16_t(bounding_rect_.y + x_state.offset_y), stream));
         QV_TRY_IO(QVIOWriteUInt16(bounding_rect_.width, stream));
         QV_TRY_IO(QVIOWriteUInt16(bounding_rect_.height, stream));
     }
     QV_TRY_IO(SavePropertySets(stream, version));
     QVIOStatus status = kQVIOStatusOk;
     EachChild(controls_, [&](QVControl* child) {
-        status = child->Save(stream, part_id, false, version);
+        status = child->Save(stream, part_id, false, version, x_state);
         return status == kQVIOStatusOk;
     });
     if (status != kQVIOStatusOk) return status;
@@ -424,17 +422,17 @@ QVIOStatus QVGroup::LoadExtendedData(QVObjectInputStream& stream, uint32_t versi
     return QVObject::LoadExtendedData(stream, version, length - header - size);
 }
 
-QVIOStatus QVGroup::Load(QVIOHandle* stream, uint32_t version) {
-    if (sLoadDepth >= kQVIOMaximumNesting || !QVRecursionHasRoom(kQVRecursionRunMargin))
+QVIOStatus QVGroup::Load(QVIOHandle* stream, uint32_t version, QVStackReadState& x_state) {
+    if (x_state.group_depth >= kQVIOMaximumNesting || !QVRecursionHasRoom(kQVRecursionRunMargin))
         return kQVIOStatusError;
-    sLoadDepth += 1;
-    QVScopeExit leave([] { sLoadDepth -= 1; });
+    x_state.group_depth += 1;
+    QVScopeExit leave([&] { x_state.group_depth -= 1; });
     bool unicode = version >= kGroupUnicodeVersion;
-    QV_TRY_IO(QVObject::Load(stream, version));
+    QV_TRY_IO(QVObject::Load(stream, version, x_state));
     if ((flags_ & kQVObjectFlagNoBackgroundBehavior) == 0) flags_ |= kQVObjectFlagSharedBehavior;
     if ((flags_ & kGroupFlagLabel) != 0) {
         QVAutoStringRef label;
-        QV_TRY_IO(QVIOReadString(label.Out(), stream, unicode, 2));
+        QV_TRY_IO(QVIOReadString(label.Out(), stream, unicode, 2, x_state.translate_from_mac));
         if (label_ != nullptr) QVValueRelease(label_);
         label_ = label.Take();
     }
@@ -456,7 +454,7 @@ QVIOStatus QVGroup::Load(QVIOHandle* stream, uint32_t version) {
         QV_TRY_IO(QVIOReadUInt16(height, stream));
         bounding_rect_ = {int16_t(left), int16_t(top), width, height};
     }
-    QV_TRY_IO(LoadPropertySets(stream, version));
+    QV_TRY_IO(LoadPropertySets(stream, version, x_state));
     for (;;) {
         uint8_t tag;
         QV_TRY_IO(QVIOReadUInt8(tag, stream));
@@ -464,7 +462,7 @@ QVIOStatus QVGroup::Load(QVIOHandle* stream, uint32_t version) {
         if (!QVRecordTagIsControl(tag) || QVObjectRecordFindClass(tag) == nullptr)
             return QVIOPutBack(tag, stream);
         QVControl* child = nullptr;
-        QV_TRY_IO(QVObjectRecordLoadControl(tag, stream, version, child));
+        QV_TRY_IO(QVObjectRecordLoadControl(tag, stream, version, x_state, child));
         // A nested group is never a background.
         if (tag == kQVRecordTagGroup) {
             child->SetFlags(true, kQVObjectFlagNoBackgroundBehavior);

@@ -43,11 +43,11 @@ public:
     void PurgeCardData() override;
     // Tag 5, the common record, the label, margins and locked rectangle when the flags say so,
     // the property sets, each child's record and the end byte 6.
-    QVIOStatus Save(QVIOHandle* stream, uint32_t part_id, bool force_extended,
-                    uint32_t version) override;
+    QVIOStatus Save(QVIOHandle* stream, uint32_t part_id, bool force_extended, uint32_t version,
+                    QVStackWriteState& x_state) override;
     QVIOStatus SaveExtendedData(QVObjectOutputStream& stream, uint32_t part_id,
                                 uint32_t version) override;
-    QVIOStatus Load(QVIOHandle* stream, uint32_t version) override;
+    QVIOStatus Load(QVIOHandle* stream, uint32_t version, QVStackReadState& x_state) override;
     QVIOStatus LoadExtendedData(QVObjectInputStream& stream, uint32_t version,
                                 uint32_t length) override;
 

@@ -10,6 +10,7 @@
 #include "engine/objects/globals.h"
 #include "engine/objects/io_primitives.h"
 #include "engine/objects/object_record.h"
+#include "engine/objects/record_state.h"
 #include "engine/objects/visitor.h"
 #include "engine/script/static_names.h"
 #include "engine/stacks/stack.h"
@@ -91,10 +92,10 @@ bool QVAudioClip::VisitSelf(QVObjectVisitor& visitor) {
 }
 
 QVIOStatus QVAudioClip::Save(QVIOHandle* stream, uint32_t part_id, bool force_extended,
-                             uint32_t version) {
+                             uint32_t version, QVStackWriteState& x_state) {
     SetFlags(loudness_ != 100, kQVAudioClipFlagLoudness);
     QV_TRY_IO(QVIOWriteUInt8(kQVRecordTagAudioClip, stream));
-    QV_TRY_IO(QVObject::Save(stream, part_id, force_extended, version));
+    QV_TRY_IO(QVObject::Save(stream, part_id, force_extended, version, x_state));
     QV_TRY_IO(WriteSizedBytes(stream, samples_, size_));
     QV_TRY_IO(QVIOWriteUInt16(uint16_t(format_), stream));
     QV_TRY_IO(QVIOWriteUInt16(channels_, stream));
@@ -104,8 +105,8 @@ QVIOStatus QVAudioClip::Save(QVIOHandle* stream, uint32_t part_id, bool force_ex
     return SavePropertySets(stream, version);
 }
 
-QVIOStatus QVAudioClip::Load(QVIOHandle* stream, uint32_t version) {
-    QV_TRY_IO(QVObject::Load(stream, version));
+QVIOStatus QVAudioClip::Load(QVIOHandle* stream, uint32_t version, QVStackReadState& x_state) {
+    QV_TRY_IO(QVObject::Load(stream, version, x_state));
     QV_TRY_IO(ReadSizedBytes(stream, samples_, size_));
     uint16_t format, rate;
     QV_TRY_IO(QVIOReadUInt16(format, stream));
@@ -115,7 +116,7 @@ QVIOStatus QVAudioClip::Load(QVIOHandle* stream, uint32_t version) {
     format_ = format;
     rate_ = rate;
     if ((flags_ & kQVAudioClipFlagLoudness) != 0) QV_TRY_IO(QVIOReadUInt16(loudness_, stream));
-    return LoadPropertySets(stream, version);
+    return LoadPropertySets(stream, version, x_state);
 }
 
 bool QVAudioClip::SetSamples(const void* bytes, uint32_t size, uint32_t format, uint16_t channels,
@@ -147,9 +148,9 @@ QVVideoClip::~QVVideoClip() {
 }
 
 QVIOStatus QVVideoClip::Save(QVIOHandle* stream, uint32_t part_id, bool force_extended,
-                             uint32_t version) {
+                             uint32_t version, QVStackWriteState& x_state) {
     QV_TRY_IO(QVIOWriteUInt8(kQVRecordTagVideoClip, stream));
-    QV_TRY_IO(QVObject::Save(stream, part_id, force_extended, version));
+    QV_TRY_IO(QVObject::Save(stream, part_id, force_extended, version, x_state));
     QV_TRY_IO(WriteSizedBytes(stream, data_, size_));
     if ((flags_ & kQVVideoClipFlagFrameRate) != 0) QV_TRY_IO(QVIOWriteUInt16(frame_rate_, stream));
     if ((flags_ & kQVVideoClipFlagScale) != 0)
@@ -157,8 +158,8 @@ QVIOStatus QVVideoClip::Save(QVIOHandle* stream, uint32_t part_id, bool force_ex
     return SavePropertySets(stream, version);
 }
 
-QVIOStatus QVVideoClip::Load(QVIOHandle* stream, uint32_t version) {
-    QV_TRY_IO(QVObject::Load(stream, version));
+QVIOStatus QVVideoClip::Load(QVIOHandle* stream, uint32_t version, QVStackReadState& x_state) {
+    QV_TRY_IO(QVObject::Load(stream, version, x_state));
     QV_TRY_IO(ReadSizedBytes(stream, data_, size_));
     if ((flags_ & kQVVideoClipFlagFrameRate) != 0) QV_TRY_IO(QVIOReadUInt16(frame_rate_, stream));
     if ((flags_ & kQVVideoClipFlagScale) != 0) {
@@ -166,7 +167,7 @@ QVIOStatus QVVideoClip::Load(QVIOHandle* stream, uint32_t version) {
         QV_TRY_IO(QVIOReadInt32(scale, stream));
         scale_ = scale / 65535.0;
     }
-    return LoadPropertySets(stream, version);
+    return LoadPropertySets(stream, version, x_state);
 }
 
 bool QVVideoClip::SetData(const void* bytes, uint32_t size) {

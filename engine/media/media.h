@@ -30,9 +30,9 @@ public:
     }
     // Tag 20, the common record, the samples and their form, the loudness when it is not 100
     // and the property sets.
-    QVIOStatus Save(QVIOHandle* stream, uint32_t part_id, bool force_extended,
-                    uint32_t version) override;
-    QVIOStatus Load(QVIOHandle* stream, uint32_t version) override;
+    QVIOStatus Save(QVIOHandle* stream, uint32_t part_id, bool force_extended, uint32_t version,
+                    QVStackWriteState& x_state) override;
+    QVIOStatus Load(QVIOHandle* stream, uint32_t version, QVStackReadState& x_state) override;
 
     // Takes a copy of the samples; false when memory runs out.
     bool SetSamples(const void* bytes, uint32_t size, uint32_t format, uint16_t channels,
@@ -75,9 +75,9 @@ public:
     }
     // Tag 21, the common record, the movie's bytes, the frame rate and scale when set (the
     // scale times 65535) and the property sets.
-    QVIOStatus Save(QVIOHandle* stream, uint32_t part_id, bool force_extended,
-                    uint32_t version) override;
-    QVIOStatus Load(QVIOHandle* stream, uint32_t version) override;
+    QVIOStatus Save(QVIOHandle* stream, uint32_t part_id, bool force_extended, uint32_t version,
+                    QVStackWriteState& x_state) override;
+    QVIOStatus Load(QVIOHandle* stream, uint32_t version, QVStackReadState& x_state) override;
 
     // Takes a copy of the movie's bytes; false when memory runs out.
     bool SetData(const void* bytes, uint32_t size);

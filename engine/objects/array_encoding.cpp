@@ -223,7 +223,7 @@ QVIOStatus QVArraySaveLegacy(QVArrayRef array, QVIOHandle* stream) {
     return status;
 }
 
-QVIOStatus QVArrayLoadLegacy(QVIOHandle* stream, QVArrayRef x_array) {
+QVIOStatus QVArrayLoadLegacy(QVIOHandle* stream, QVArrayRef x_array, bool from_mac) {
     uint32_t header;
     QVIOStatus status = QVIOReadUInt32(header, stream);
     if (status != kQVIOStatusOk) return status;
@@ -238,13 +238,14 @@ QVIOStatus QVArrayLoadLegacy(QVIOHandle* stream, QVArrayRef x_array) {
         char* value_chars = nullptr;
         uint32_t key_length = 0, value_length = 0;
         QVAutoNameRef key;
-        status = QVIOReadPrefixedBytes(key_chars, key_length, stream, 1, true, true);
+        status = QVIOReadPrefixedBytes(key_chars, key_length, stream, 1, true, from_mac);
         if (status == kQVIOStatusOk) {
             uint32_t end = key_chars == nullptr ? 0 : uint32_t(strnlen(key_chars, key_length));
             if (!QVNameCreateWithNativeChars(key_chars, end, key.Out())) status = kQVIOStatusError;
         }
         if (status == kQVIOStatusOk)
-            status = QVIOReadPrefixedBytes(value_chars, value_length, stream, width, false, true);
+            status =
+                QVIOReadPrefixedBytes(value_chars, value_length, stream, width, false, from_mac);
         if (status == kQVIOStatusOk) status = StoreText(x_array, key, value_chars, value_length);
         QVMemoryDeallocate(key_chars);
         QVMemoryDeallocate(value_chars);

@@ -14,8 +14,9 @@ extern "C" {
 // A header (the count of elements that are not arrays; bit 30 when any value needs a 4-byte
 // length; bit 31 when a script key is set), then each such element's key and text.
 QVIOStatus QVArraySaveLegacy(QVArrayRef array, QVIOHandle* stream);
-// Adds the elements read to the mutable array, case-sensitive.
-QVIOStatus QVArrayLoadLegacy(QVIOHandle* stream, QVArrayRef x_array);
+// Adds the elements read to the mutable array, case-sensitive; keys and texts are mapped from
+// the Mac set when from_mac.
+QVIOStatus QVArrayLoadLegacy(QVIOHandle* stream, QVArrayRef x_array, bool from_mac);
 
 // The count, the elements (tag, size, key and payload) and a zero byte. With nested_only the
 // elements that are not arrays are left out (the count still counts them).

@@ -132,11 +132,11 @@ public:
     QVControl* CreatePaintImage();
     // The card record: the tag byte 4, the common record, the property sets and a pointer
     // record for each control shown. Load starts after the tag byte.
-    QVIOStatus Save(QVIOHandle* stream, uint32_t part_id, bool force_extended,
-                    uint32_t version) override;
+    QVIOStatus Save(QVIOHandle* stream, uint32_t part_id, bool force_extended, uint32_t version,
+                    QVStackWriteState& x_state) override;
     QVIOStatus SaveExtendedData(QVObjectOutputStream& stream, uint32_t part_id,
                                 uint32_t version) override;
-    QVIOStatus Load(QVIOHandle* stream, uint32_t version) override;
+    QVIOStatus Load(QVIOHandle* stream, uint32_t version, QVStackReadState& x_state) override;
     QVIOStatus LoadExtendedData(QVObjectInputStream& stream, uint32_t version,
                                 uint32_t length) override;
     // Its own script, then the background groups it shows, then the stack.
@@ -165,8 +165,8 @@ public:
     // The records of the controls the pointers name, in ring order, after the card's (a card
     // pickled with its controls). Loading makes a control of the registered class for each
     // pointer and binds the pointer to it; the caller takes the controls over.
-    QVIOStatus SaveControls(QVIOHandle* stream, uint32_t version);
-    QVIOStatus LoadControls(QVIOHandle* stream, uint32_t version);
+    QVIOStatus SaveControls(QVIOHandle* stream, uint32_t version, QVStackWriteState& x_state);
+    QVIOStatus LoadControls(QVIOHandle* stream, uint32_t version, QVStackReadState& x_state);
 
     // ---- Object pointers ----
     QVObjectPointer* GetObjectPointers() const {

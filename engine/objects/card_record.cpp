@@ -6,6 +6,7 @@
 #include "engine/objects/io_primitives.h"
 #include "engine/objects/object_pointer.h"
 #include "engine/objects/object_record.h"
+#include "engine/objects/record_state.h"
 
 namespace {
 
@@ -27,14 +28,14 @@ QVIOStatus QVObjectPointer::Load(QVIOHandle* stream) {
     return status;
 }
 
-QVIOStatus QVCard::Save(QVIOHandle* stream, uint32_t part_id, bool force_extended,
-                        uint32_t version) {
+QVIOStatus QVCard::Save(QVIOHandle* stream, uint32_t part_id, bool force_extended, uint32_t version,
+                        QVStackWriteState& x_state) {
     QVIOStatus status = QVIOWriteUInt8(kQVRecordTagCard, stream);
     if (status != kQVIOStatusOk) return status;
     bool old = version < kOpaqueCardsBefore;
     bool was_opaque = (flags_ & kQVObjectFlagOpaque) != 0;
     if (old) flags_ |= kQVObjectFlagOpaque;
-    status = QVObject::Save(stream, part_id, force_extended, version);
+    status = QVObject::Save(stream, part_id, force_extended, version, x_state);
     if (old) {
         if (!was_opaque) flags_ &= ~kQVObjectFlagOpaque;
         ink_ = kCopyInk;
@@ -61,15 +62,15 @@ QVIOStatus QVCard::LoadExtendedData(QVObjectInputStream& stream, uint32_t versio
     return LoadExtendedDataNoClassBlock(stream, version, length);
 }
 
-QVIOStatus QVCard::Load(QVIOHandle* stream, uint32_t version) {
-    QVIOStatus status = QVObject::Load(stream, version);
+QVIOStatus QVCard::Load(QVIOHandle* stream, uint32_t version, QVStackReadState& x_state) {
+    QVIOStatus status = QVObject::Load(stream, version, x_state);
     if (status != kQVIOStatusOk) return status;
     if (version < kOpaqueCardsBefore) {
         flags_ |= kQVObjectFlagOpaque;
         ink_ = kCopyInk;
     }
     rect_.y = 0;
-    if ((status = LoadPropertySets(stream, version)) != kQVIOStatusOk) return status;
+    if ((status = LoadPropertySets(stream, version, x_state)) != kQVIOStatusOk) return status;
     for (;;) {
         uint8_t tag;
         if ((status = QVIOReadUInt8(tag, stream)) != kQVIOStatusOk) return status;
@@ -85,14 +86,14 @@ QVIOStatus QVCard::Load(QVIOHandle* stream, uint32_t version) {
     }
 }
 
-QVIOStatus QVCard::SaveControls(QVIOHandle* stream, uint32_t version) {
+QVIOStatus QVCard::SaveControls(QVIOHandle* stream, uint32_t version, QVStackWriteState& x_state) {
     QVObjectPointer* head = pointers_;
     if (head == nullptr) return kQVIOStatusOk;
     QVObjectPointer* pointer = head;
     do {
         QVControl* control = pointer->Get();
         if (control != nullptr) {
-            QVIOStatus status = control->Save(stream, 0, false, version);
+            QVIOStatus status = control->Save(stream, 0, false, version, x_state);
             if (status != kQVIOStatusOk) return status;
         }
         pointer = pointer->Next();
@@ -100,7 +101,7 @@ QVIOStatus QVCard::SaveControls(QVIOHandle* stream, uint32_t version) {
     return kQVIOStatusOk;
 }
 
-QVIOStatus QVCard::LoadControls(QVIOHandle* stream, uint32_t version) {
+QVIOStatus QVCard::LoadControls(QVIOHandle* stream, uint32_t version, QVStackReadState& x_state) {
     QVObjectPointer* head = pointers_;
     if (head == nullptr) return kQVIOStatusOk;
     QVObjectPointer* pointer = head;
@@ -109,7 +110,7 @@ QVIOStatus QVCard::LoadControls(QVIOHandle* stream, uint32_t version) {
         QVIOStatus status = QVIOReadUInt8(tag, stream);
         QVControl* control = nullptr;
         if (status == kQVIOStatusOk)
-            status = QVObjectRecordLoadControl(tag, stream, version, control);
+            status = QVObjectRecordLoadControl(tag, stream, version, x_state, control);
         if (status != kQVIOStatusOk) return status;
         pointer->SetObject(control);
         pointer = pointer->Next();

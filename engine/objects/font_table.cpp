@@ -16,10 +16,6 @@ namespace {
 constexpr uint32_t kFirstCapacity = 32;
 constexpr uint32_t kMaximumEntries = 65535;
 
-QVFontTableEntry* gEntries = nullptr;
-uint32_t gCount = 0;
-uint32_t gCapacity = 0;
-
 bool Matches(const QVFontTableEntry& entry, QVNameRef name, uint16_t style, uint16_t size) {
     return entry.name == name && entry.style == style && entry.size == size;
 }
@@ -28,20 +24,10 @@ uint16_t WithMark(uint16_t size, bool unicode) {
     return uint16_t((size & ~kQVFontTableUnicodeBit) | (unicode ? kQVFontTableUnicodeBit : 0));
 }
 
-bool Reserve(uint32_t count) {
-    if (count <= gCapacity) return true;
-    uint32_t capacity = gCapacity == 0 ? kFirstCapacity : gCapacity * 2;
-    if (capacity < count) capacity = count;
-    void* block = gEntries;
-    if (!QVMemoryReallocate(block, capacity * sizeof(QVFontTableEntry), block)) return false;
-    gEntries = static_cast<QVFontTableEntry*>(block);
-    gCapacity = capacity;
-    return true;
-}
-
 // Adds the effective font of every object that sets a text attribute of its own.
 class FontTableVisitor : public QVObjectVisitor {
 public:
+    explicit FontTableVisitor(QVFontTable& table) : table_(table) {}
     bool OnObject(QVObject* object) override {
         if (!object->NeedsTextAttributeBlock()) return true;
         QVNameRef name;
@@ -49,82 +35,84 @@ public:
         object->GetEffectiveTextAttributes(name, size, style);
         bool unicode = (object->GetTextAttributeBits() & kQVObjectTextWriteUnicode) != 0;
         uint16_t index;
-        return QVFontTableAdd(name, style, size, unicode, true, index);
+        return table_.Add(name, style, size, unicode, true, index);
     }
+
+private:
+    QVFontTable& table_;
 };
 
 }  // namespace
 
-extern "C" {
+QVFontTable::~QVFontTable() {
+    Clear();
+    QVMemoryDeallocate(entries_);
+}
 
-bool QVFontTableInitialize(void) {
-    QVFontTableClear();
+bool QVFontTable::Reserve(uint32_t count) {
+    if (count <= capacity_) return true;
+    uint32_t capacity = capacity_ == 0 ? kFirstCapacity : capacity_ * 2;
+    if (capacity < count) capacity = count;
+    void* block = entries_;
+    if (!QVMemoryReallocate(block, capacity * sizeof(QVFontTableEntry), block)) return false;
+    entries_ = static_cast<QVFontTableEntry*>(block);
+    capacity_ = capacity;
     return true;
 }
 
-void QVFontTableFinalize(void) {
-    QVFontTableClear();
-    QVMemoryDeallocate(gEntries);
-    gEntries = nullptr;
-    gCapacity = 0;
+void QVFontTable::Clear() {
+    for (uint32_t i = 0; i < count_; ++i)
+        QVValueRelease(entries_[i].name);
+    count_ = 0;
 }
 
-void QVFontTableClear(void) {
-    for (uint32_t i = 0; i < gCount; ++i)
-        QVValueRelease(gEntries[i].name);
-    gCount = 0;
-}
-
-bool QVFontTableAdd(QVNameRef name, uint16_t style, uint16_t size, bool unicode, bool create,
-                    uint16_t& r_index) {
+bool QVFontTable::Add(QVNameRef name, uint16_t style, uint16_t size, bool unicode, bool create,
+                      uint16_t& r_index) {
     uint16_t marked = WithMark(size, unicode);
-    for (uint32_t i = 0; i < gCount; ++i) {
-        if (Matches(gEntries[i], name, style, marked)) {
+    for (uint32_t i = 0; i < count_; ++i) {
+        if (Matches(entries_[i], name, style, marked)) {
             r_index = uint16_t(i);
             return true;
         }
     }
-    if (!create || gCount == kMaximumEntries) {
-        r_index = uint16_t(gCount - 1);
+    if (!create || count_ == kMaximumEntries) {
+        r_index = uint16_t(count_ - 1);
         return true;
     }
-    if (!Reserve(gCount + 1)) return false;
-    gEntries[gCount] = {static_cast<QVNameRef>(QVValueRetain(name)), style, marked};
-    r_index = uint16_t(gCount++);
+    if (!Reserve(count_ + 1)) return false;
+    entries_[count_] = {static_cast<QVNameRef>(QVValueRetain(name)), style, marked};
+    r_index = uint16_t(count_++);
     return true;
 }
 
-uint16_t QVFontTableLookup(QVNameRef name, uint16_t style, uint16_t size, bool unicode) {
-    uint16_t index;
-    QVFontTableAdd(name, style, size, unicode, false, index);
-    return index;
+uint16_t QVFontTable::Lookup(QVNameRef name, uint16_t style, uint16_t size, bool unicode) const {
+    uint16_t marked = WithMark(size, unicode);
+    for (uint32_t i = 0; i < count_; ++i)
+        if (Matches(entries_[i], name, style, marked)) return uint16_t(i);
+    return uint16_t(count_ - 1);
 }
 
-void QVFontTableGetEntry(uint16_t index, QVNameRef& r_name, uint16_t& r_style, uint16_t& r_size,
-                         bool& r_unicode) {
-    if (index >= gCount) {
+void QVFontTable::GetEntry(uint16_t index, QVNameRef& r_name, uint16_t& r_style, uint16_t& r_size,
+                           bool& r_unicode) const {
+    if (index >= count_) {
         r_name = QVFontTableDefaultName();
         r_style = kQVFontTableDefaultStyle;
         r_size = kQVFontTableDefaultSize;
         r_unicode = false;
         return;
     }
-    const QVFontTableEntry& entry = gEntries[index];
+    const QVFontTableEntry& entry = entries_[index];
     r_name = entry.name;
     r_style = entry.style;
     r_size = uint16_t(entry.size & ~kQVFontTableUnicodeBit);
     r_unicode = (entry.size & kQVFontTableUnicodeBit) != 0;
 }
 
-uint32_t QVFontTableGetCount(void) {
-    return gCount;
-}
-
-QVIOStatus QVFontTableWrite(QVIOHandle* handle, uint32_t version) {
+QVIOStatus QVFontTable::Write(QVIOHandle* handle, uint32_t version) const {
     bool unicode = version >= 7000;
-    QVIOStatus status = QVIOWriteUInt16(uint16_t(gCount), handle);
-    for (uint32_t i = 0; status == kQVIOStatusOk && i < gCount; ++i) {
-        const QVFontTableEntry& entry = gEntries[i];
+    QVIOStatus status = QVIOWriteUInt16(uint16_t(count_), handle);
+    for (uint32_t i = 0; status == kQVIOStatusOk && i < count_; ++i) {
+        const QVFontTableEntry& entry = entries_[i];
         if ((status = QVIOWriteUInt16(uint16_t(entry.size & ~kQVFontTableUnicodeBit), handle)) !=
                 kQVIOStatusOk ||
             (status = QVIOWriteUInt16(entry.style, handle)) != kQVIOStatusOk)
@@ -140,8 +128,8 @@ QVIOStatus QVFontTableWrite(QVIOHandle* handle, uint32_t version) {
     return status;
 }
 
-QVIOStatus QVFontTableRead(QVIOHandle* handle, uint32_t version) {
-    QVFontTableClear();
+QVIOStatus QVFontTable::Read(QVIOHandle* handle, uint32_t version, bool from_mac) {
+    Clear();
     uint16_t count;
     QVIOStatus status = QVIOReadUInt16(count, handle);
     if (status != kQVIOStatusOk) return status;
@@ -152,7 +140,8 @@ QVIOStatus QVFontTableRead(QVIOHandle* handle, uint32_t version) {
         QVAutoStringRef text;
         if ((status = QVIOReadUInt16(size, handle)) != kQVIOStatusOk ||
             (status = QVIOReadUInt16(style, handle)) != kQVIOStatusOk ||
-            (status = QVIOReadString(text.Out(), handle, version >= 7000, 2)) != kQVIOStatusOk)
+            (status = QVIOReadString(text.Out(), handle, version >= 7000, 2, from_mac)) !=
+                kQVIOStatusOk)
             return status;
         // A comma ends the name and marks the font as Unicode, whatever follows it.
         uint32_t comma;
@@ -164,16 +153,18 @@ QVIOStatus QVFontTableRead(QVIOHandle* handle, uint32_t version) {
         }
         QVNameRef name;
         if (!QVNameCreate(text, name)) return kQVIOStatusError;
-        gEntries[gCount++] = {name, style, WithMark(size, unicode)};
+        entries_[count_++] = {name, style, WithMark(size, unicode)};
     }
     return kQVIOStatusOk;
 }
 
-bool QVFontTableBuild(QVObject* object) {
-    QVFontTableClear();
-    FontTableVisitor visitor;
+bool QVFontTable::Build(QVObject* object) {
+    Clear();
+    FontTableVisitor visitor(*this);
     return object->Visit(kQVVisitRecurse, 0, visitor);
 }
+
+extern "C" {
 
 QVNameRef QVFontTableDefaultName(void) {
     return gQVNameHelvetica;

@@ -40,10 +40,7 @@ uint32_t gQVLookAndFeel = 2;
 bool gQVShowInvisibles = false;
 uint32_t gQVCurrentTool = 1;
 bool gQVEngineChanged = false;
-bool gQVBehaviorsNeedResolving = false;
 bool gQVSwapBytes = false;
-bool gQVTranslateFromMac = false;
-uint16_t gQVLoadedStackFontIndex = 0;
 
 QVObject* QVDefaultStackCurrentCard(void) {
     QVObject* stack = gQVDefaultStack != nullptr ? gQVDefaultStack->Get() : nullptr;
@@ -72,10 +69,7 @@ void QVObjectGlobalsReset(void) {
     gQVDoubleClickDelta = 4;
     QVEnginePendingActions = 0;
     gQVEngineChanged = false;
-    gQVBehaviorsNeedResolving = false;
     gQVSwapBytes = false;
-    gQVTranslateFromMac = false;
-    gQVLoadedStackFontIndex = 0;
     QVInputStateReset();
     QVVisualEffectsClear();
     gQVVisualEffectRect = QVRectangle{0, 0, 0, 0};

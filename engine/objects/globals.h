@@ -51,18 +51,11 @@ extern bool gQVShowInvisibles;
 extern uint32_t gQVCurrentTool;
 // Some object that tracks changes was changed since the flag was cleared.
 extern bool gQVEngineChanged;
-// A behaviour reference was made and is not resolved yet.
-extern bool gQVBehaviorsNeedResolving;
 
 // The integer primitives swap between the host's order and the streams' big-endian order; off
 // after the defaults reset, on from engine open. Readers of little-endian data invert it around
 // their reads.
 extern bool gQVSwapBytes;
-// Native text read with mapping comes from the Mac set (the file's character-set byte said so).
-extern bool gQVTranslateFromMac;
-// A stack record's font-table index, left for the stack reader, which applies it after the
-// stack's font table.
-extern uint16_t gQVLoadedStackFontIndex;
 
 // Every global back to its default, releasing the handles a previous run left.
 void QVObjectGlobalsReset(void);

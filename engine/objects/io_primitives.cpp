@@ -347,7 +347,7 @@ QVIOStatus QVIOWriteCompactLength(uint32_t length, QVIOHandle* handle) {
 }
 
 QVIOStatus QVIOReadPrefixedBytes(char*& r_bytes, uint32_t& r_length, QVIOHandle* handle,
-                                 uint32_t width, bool terminated, bool map) {
+                                 uint32_t width, bool terminated, bool from_mac) {
     uint32_t count = 0;
     QVIOStatus status = kQVIOStatusOk;
     if (width == 1) {
@@ -378,7 +378,7 @@ QVIOStatus QVIOReadPrefixedBytes(char*& r_bytes, uint32_t& r_length, QVIOHandle*
         FreeWiped(bytes, count);
         return status;
     }
-    if (map && gQVTranslateFromMac) QVMapMacToNative(bytes, length);
+    if (from_mac) QVMapMacToNative(bytes, length);
     r_bytes = bytes;
     r_length = length;
     return kQVIOStatusOk;
@@ -398,14 +398,14 @@ QVIOStatus QVIOWritePrefixedBytes(const void* bytes, uint32_t length, QVIOHandle
     return terminated ? WriteByte(0, handle) : kQVIOStatusOk;
 }
 
-QVIOStatus QVIOReadCString(char*& r_text, QVIOHandle* handle, uint32_t width) {
+QVIOStatus QVIOReadCString(char*& r_text, QVIOHandle* handle, uint32_t width, bool from_mac) {
     uint32_t length;
-    return QVIOReadPrefixedBytes(r_text, length, handle, width, true, true);
+    return QVIOReadPrefixedBytes(r_text, length, handle, width, true, from_mac);
 }
 
 QVIOStatus QVIOSkipCString(QVIOHandle* handle, uint32_t width) {
     char* text = nullptr;
-    QVIOStatus status = QVIOReadCString(text, handle, width);
+    QVIOStatus status = QVIOReadCString(text, handle, width, false);
     QVMemoryDeallocate(text);
     return status;
 }
@@ -438,11 +438,12 @@ QVIOStatus QVIOWriteUTF8CString(QVStringRef string, QVIOHandle* handle, uint32_t
     return status;
 }
 
-QVIOStatus QVIOReadString(QVStringRef& r_string, QVIOHandle* handle, bool unicode, uint32_t width) {
+QVIOStatus QVIOReadString(QVStringRef& r_string, QVIOHandle* handle, bool unicode, uint32_t width,
+                          bool from_mac) {
     if (unicode) return ReadUTF8(r_string, handle);
     char* bytes = nullptr;
     uint32_t length = 0;
-    QVIOStatus status = QVIOReadPrefixedBytes(bytes, length, handle, width, true, true);
+    QVIOStatus status = QVIOReadPrefixedBytes(bytes, length, handle, width, true, from_mac);
     if (status != kQVIOStatusOk) return status;
     if (bytes == nullptr) {
         r_string = QVValueRetain(kQVEmptyString);
@@ -464,9 +465,10 @@ QVIOStatus QVIOWriteString(QVStringRef string, QVIOHandle* handle, bool unicode,
     return status;
 }
 
-QVIOStatus QVIOReadName(QVNameRef& r_name, QVIOHandle* handle, bool unicode, uint32_t width) {
+QVIOStatus QVIOReadName(QVNameRef& r_name, QVIOHandle* handle, bool unicode, uint32_t width,
+                        bool from_mac) {
     QVAutoStringRef text;
-    QVIOStatus status = QVIOReadString(text.Out(), handle, unicode, width);
+    QVIOStatus status = QVIOReadString(text.Out(), handle, unicode, width, from_mac);
     if (status != kQVIOStatusOk) return status;
     return QVNameCreate(text, r_name) ? kQVIOStatusOk : kQVIOStatusError;
 }
@@ -477,10 +479,11 @@ QVIOStatus QVIOWriteName(QVNameRef name, QVIOHandle* handle, bool unicode, uint3
 }
 
 QVIOStatus QVIOReadLegacyString(QVStringRef& r_string, QVIOHandle* handle, bool wide,
-                                uint32_t width) {
+                                uint32_t width, bool from_mac) {
     char* bytes = nullptr;
     uint32_t length = 0;
-    QVIOStatus status = QVIOReadPrefixedBytes(bytes, length, handle, width, true, !wide);
+    QVIOStatus status =
+        QVIOReadPrefixedBytes(bytes, length, handle, width, true, from_mac && !wide);
     if (status != kQVIOStatusOk) return status;
     bool made;
     if (bytes == nullptr)
@@ -509,9 +512,10 @@ QVIOStatus QVIOWriteLegacyString(QVStringRef string, QVIOHandle* handle, bool wi
     return status;
 }
 
-QVIOStatus QVIOReadLegacyName(QVNameRef& r_name, QVIOHandle* handle, bool wide, uint32_t width) {
+QVIOStatus QVIOReadLegacyName(QVNameRef& r_name, QVIOHandle* handle, bool wide, uint32_t width,
+                              bool from_mac) {
     QVAutoStringRef text;
-    QVIOStatus status = QVIOReadLegacyString(text.Out(), handle, wide, width);
+    QVIOStatus status = QVIOReadLegacyString(text.Out(), handle, wide, width, from_mac);
     if (status != kQVIOStatusOk) return status;
     return QVNameCreate(text, r_name) ? kQVIOStatusOk : kQVIOStatusError;
 }

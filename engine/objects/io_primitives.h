@@ -53,16 +53,16 @@ QVIOStatus QVIOWriteCompactLength(uint32_t length, QVIOHandle* handle);
 
 // A prefix of 1, 2 or 4 bytes and the bytes, with a zero byte after them when terminated (the
 // prefix then counts it). The reader hands out a QVMemoryAllocate block (none for a zero
-// prefix) holding the length given and, when terminated, the stored zero after it; with
-// mapping and gQVTranslateFromMac the bytes are mapped from the Mac set. A prefix the handle
-// cannot hold is an error before anything is allocated. The writer cuts 1- and 2-byte prefixes
-// at 255 and 65535; another width writes nothing and is ok.
+// prefix) holding the length given and, when terminated, the stored zero after it; from_mac
+// maps the bytes from the Mac set. A prefix the handle cannot hold is an error before anything
+// is allocated. The writer cuts 1- and 2-byte prefixes at 255 and 65535; another width writes
+// nothing and is ok.
 QVIOStatus QVIOReadPrefixedBytes(char*& r_bytes, uint32_t& r_length, QVIOHandle* handle,
-                                 uint32_t width, bool terminated, bool map);
+                                 uint32_t width, bool terminated, bool from_mac);
 QVIOStatus QVIOWritePrefixedBytes(const void* bytes, uint32_t length, QVIOHandle* handle,
                                   uint32_t width, bool terminated);
-// Terminated and mapped: a C string (none for the empty one).
-QVIOStatus QVIOReadCString(char*& r_text, QVIOHandle* handle, uint32_t width);
+// Terminated: a C string (none for the empty one), mapped from the Mac set when from_mac.
+QVIOStatus QVIOReadCString(char*& r_text, QVIOHandle* handle, uint32_t width, bool from_mac);
 QVIOStatus QVIOSkipCString(QVIOHandle* handle, uint32_t width);
 QVIOStatus QVIOWriteCString(const char* text, QVIOHandle* handle, uint32_t width);
 // A terminated prefixed byte string of UTF-8.
@@ -70,17 +70,20 @@ QVIOStatus QVIOReadUTF8CString(QVStringRef& r_string, QVIOHandle* handle, uint32
 QVIOStatus QVIOWriteUTF8CString(QVStringRef string, QVIOHandle* handle, uint32_t width);
 
 // Unicode form: a compact length and UTF-8; native form: a terminated prefixed byte string of
-// the width. Names go as their string.
-QVIOStatus QVIOReadString(QVStringRef& r_string, QVIOHandle* handle, bool unicode, uint32_t width);
+// the width, mapped from the Mac set when from_mac. Names go as their string.
+QVIOStatus QVIOReadString(QVStringRef& r_string, QVIOHandle* handle, bool unicode, uint32_t width,
+                          bool from_mac);
 QVIOStatus QVIOWriteString(QVStringRef string, QVIOHandle* handle, bool unicode, uint32_t width);
-QVIOStatus QVIOReadName(QVNameRef& r_name, QVIOHandle* handle, bool unicode, uint32_t width);
+QVIOStatus QVIOReadName(QVNameRef& r_name, QVIOHandle* handle, bool unicode, uint32_t width,
+                        bool from_mac);
 QVIOStatus QVIOWriteName(QVNameRef name, QVIOHandle* handle, bool unicode, uint32_t width);
 // The old form: a terminated prefixed byte string, UTF-16 big-endian when wide (still ended by
-// one zero byte), else native and mapped.
+// one zero byte), else native, mapped from the Mac set when from_mac.
 QVIOStatus QVIOReadLegacyString(QVStringRef& r_string, QVIOHandle* handle, bool wide,
-                                uint32_t width);
+                                uint32_t width, bool from_mac);
 QVIOStatus QVIOWriteLegacyString(QVStringRef string, QVIOHandle* handle, bool wide, uint32_t width);
-QVIOStatus QVIOReadLegacyName(QVNameRef& r_name, QVIOHandle* handle, bool wide, uint32_t width);
+QVIOStatus QVIOReadLegacyName(QVNameRef& r_name, QVIOHandle* handle, bool wide, uint32_t width,
+                              bool from_mac);
 
 // Count bytes of UTF-8 through the script-key step; malformed bytes are skipped.
 QVIOStatus QVIOReadUTF8String(QVStringRef& r_string, uint32_t byte_count, QVIOHandle* handle);

@@ -553,7 +553,6 @@ bool QVObject::SetBehaviorReference(uint32_t button_id, QVNameRef stack_name) {
     if (use == nullptr) return false;
     ReleaseBehavior();
     behavior_ = use;
-    gQVBehaviorsNeedResolving = true;
     return true;
 }
 

@@ -27,6 +27,9 @@ class QVParameter;
 class QVParentScript;
 class QVParentScriptUse;
 struct QVCustomPropertySet;
+struct QVStackReadState;
+struct QVStackWriteState;
+class QVFontTable;
 struct QVShadowValue;
 struct QVDeletionPool;
 struct QVExecValue;
@@ -273,11 +276,11 @@ public:
     virtual bool VisitChildren(uint32_t options, uint32_t part_id, QVObjectVisitor& visitor);
     // The common record; a nonzero part id writes the per-card copy (id 0).
     virtual QVIOStatus Save(QVIOHandle* stream, uint32_t part_id, bool force_extended,
-                            uint32_t version);
+                            uint32_t version, QVStackWriteState& x_state);
     // The base block of the extended data; classes write their own block first.
     virtual QVIOStatus SaveExtendedData(QVObjectOutputStream& stream, uint32_t part_id,
                                         uint32_t version);
-    virtual QVIOStatus Load(QVIOHandle* stream, uint32_t version);
+    virtual QVIOStatus Load(QVIOHandle* stream, uint32_t version, QVStackReadState& x_state);
     // Reads the base block from the length left of the extended data.
     virtual QVIOStatus LoadExtendedData(QVObjectInputStream& stream, uint32_t version,
                                         uint32_t length);
@@ -460,10 +463,11 @@ public:
     // its array as a tagged value); below 7000 the named sets with their arrays in the legacy
     // form. Loading reads records while the next byte is 24 and gives the other byte back.
     QVIOStatus SavePropertySets(QVIOHandle* stream, uint32_t version) const;
-    QVIOStatus LoadPropertySets(QVIOHandle* stream, uint32_t version);
+    QVIOStatus LoadPropertySets(QVIOHandle* stream, uint32_t version,
+                                const QVStackReadState& state);
     // Below 7000: the default set inside the common record, in the legacy array form.
     QVIOStatus SaveDefaultPropertySetLegacy(QVIOHandle* stream) const;
-    QVIOStatus LoadDefaultPropertySetLegacy(QVIOHandle* stream);
+    QVIOStatus LoadDefaultPropertySetLegacy(QVIOHandle* stream, const QVStackReadState& state);
     // Below 7000: the nested arrays of the sets in the extended data, as records of a set's
     // number (1 the default set, then the named sets in order) and its nested arrays, ended by
     // a 0.
@@ -678,8 +682,8 @@ public:
     // Replaces the three own attributes; an empty name, size 0 or style 0 clears one.
     bool SetTextAttributes(QVNameRef font, uint16_t size, uint16_t style);
     // The font-table entry replaces the attributes whose own bit is set and clears the others.
-    bool SetTextAttributesFromFontIndex(uint16_t index);
-    uint16_t GetFontTableIndex() const;
+    bool SetTextAttributesFromFontIndex(const QVFontTable& fonts, uint16_t index);
+    uint16_t GetFontTableIndex(const QVFontTable& fonts) const;
     // Whether the record carries a text-attribute block.
     bool NeedsTextAttributeBlock() const;
     // The own text height, else the effective size times 4 / 3.
@@ -913,9 +917,10 @@ private:
 
     bool NeedsExtendedArea(bool force_extended, uint32_t version, bool text_block) const;
     QVIOStatus SaveExtendedArea(QVIOHandle* stream, uint32_t part_id, uint32_t version);
-    QVIOStatus LoadExtendedArea(QVIOHandle* stream, uint32_t version);
+    QVIOStatus LoadExtendedArea(QVIOHandle* stream, uint32_t version, QVStackReadState& x_state);
     QVIOStatus SaveAppearance(QVIOHandle* stream, bool unicode) const;
-    QVIOStatus LoadAppearance(QVIOHandle* stream, bool unicode, uint16_t& r_additional);
+    QVIOStatus LoadAppearance(QVIOHandle* stream, bool unicode, const QVStackReadState& state,
+                              uint16_t& r_additional);
 
     // Set once the handle was cleared: none is made again.
     bool handle_cleared_ = false;

@@ -9,12 +9,12 @@
 #include "engine/images/bitmap_effects.h"
 #include "engine/objects/control.h"
 #include "engine/objects/font_table.h"
-#include "engine/objects/globals.h"
 #include "engine/objects/io_primitives.h"
 #include "engine/objects/object.h"
 #include "engine/objects/object_stream.h"
 #include "engine/objects/parent_script.h"
 #include "engine/objects/property_types.h"
+#include "engine/objects/record_state.h"
 #include "engine/objects/script_key.h"
 #include "engine/script/layer_calls.h"
 #include "engine/script/object_handle.h"
@@ -86,10 +86,10 @@ QVIOStatus WriteToolTip(QVStringRef tip, QVIOHandle* stream, uint32_t version) {
     return QVIOWriteString(tip, stream, false, 2);
 }
 
-QVIOStatus ReadToolTip(QVStringRef& r_tip, QVIOHandle* stream, uint32_t version) {
-    if (version >= kUnicodeVersion) return QVIOReadString(r_tip, stream, true, 2);
+QVIOStatus ReadToolTip(QVStringRef& r_tip, QVIOHandle* stream, uint32_t version, bool from_mac) {
+    if (version >= kUnicodeVersion) return QVIOReadString(r_tip, stream, true, 2, false);
     if (version >= kToolTipUTF8Version) return QVIOReadUTF8CString(r_tip, stream, 2);
-    return QVIOReadString(r_tip, stream, false, 2);
+    return QVIOReadString(r_tip, stream, false, 2, from_mac);
 }
 
 // The object's stack, which a protected stack keeps its scripts hidden in; none for an object
@@ -177,13 +177,13 @@ const QVObjectRecordClass* QVObjectRecordFindClass(uint8_t tag) {
 }
 
 QVIOStatus QVObjectRecordLoadControl(uint8_t tag, QVIOHandle* stream, uint32_t version,
-                                     QVControl*& r_control) {
+                                     QVStackReadState& x_state, QVControl*& r_control) {
     const QVObjectRecordClass* entry = QVObjectRecordFindClass(tag);
     if (entry == nullptr || version < entry->minimum_version) return kQVIOStatusError;
     QVControl* control = entry->create();
     if (control == nullptr) return kQVIOStatusError;
-    QVIOStatus status = entry->load != nullptr ? entry->load(control, stream, version)
-                                               : control->Load(stream, version);
+    QVIOStatus status = entry->load != nullptr ? entry->load(control, stream, version, x_state)
+                                               : control->Load(stream, version, x_state);
     if (status != kQVIOStatusOk) {
         delete control;
         return status;
@@ -191,9 +191,6 @@ QVIOStatus QVObjectRecordLoadControl(uint8_t tag, QVIOHandle* stream, uint32_t v
     r_control = control;
     return kQVIOStatusOk;
 }
-
-int16_t gQVRecordWriteOffsetX = 0;
-int16_t gQVRecordWriteOffsetY = 0;
 
 uint8_t QVObjectRecordCheckByte(uint32_t id, uint32_t flags) {
     // The id's low half beside its complement's, mixed with the flags and a fixed constant;
@@ -225,22 +222,22 @@ bool QVObject::SetTextAttributes(QVNameRef font, uint16_t size, uint16_t style) 
     return true;
 }
 
-bool QVObject::SetTextAttributesFromFontIndex(uint16_t index) {
+bool QVObject::SetTextAttributesFromFontIndex(const QVFontTable& fonts, uint16_t index) {
     QVNameRef name;
     uint16_t style, size;
     bool unicode;
-    QVFontTableGetEntry(index, name, style, size, unicode);
+    fonts.GetEntry(index, name, style, size, unicode);
     if (unicode) text_bits_ |= kQVObjectTextReadUnicode;
     return SetTextAttributes((text_bits_ & kQVObjectTextOwnFont) != 0 ? name : nullptr,
                              (text_bits_ & kQVObjectTextOwnSize) != 0 ? size : 0,
                              (text_bits_ & kQVObjectTextOwnStyle) != 0 ? style : 0);
 }
 
-uint16_t QVObject::GetFontTableIndex() const {
+uint16_t QVObject::GetFontTableIndex(const QVFontTable& fonts) const {
     QVNameRef name;
     uint16_t size, style;
     GetEffectiveTextAttributes(name, size, style);
-    return QVFontTableLookup(name, style, size, (text_bits_ & kQVObjectTextWriteUnicode) != 0);
+    return fonts.Lookup(name, style, size, (text_bits_ & kQVObjectTextWriteUnicode) != 0);
 }
 
 bool QVObject::NeedsTextAttributeBlock() const {
@@ -273,7 +270,7 @@ QVIOStatus QVObject::SaveAppearance(QVIOHandle* stream, bool unicode) const {
 }
 
 QVIOStatus QVObject::Save(QVIOHandle* stream, uint32_t part_id, bool force_extended,
-                          uint32_t version) {
+                          uint32_t version, QVStackWriteState& x_state) {
     bool unicode = version >= kUnicodeVersion;
     bool text_block = NeedsTextAttributeBlock();
     bool extended = NeedsExtendedArea(force_extended, version, text_block);
@@ -293,7 +290,7 @@ QVIOStatus QVObject::Save(QVIOHandle* stream, uint32_t part_id, bool force_exten
     }
     QV_TRY(QVIOWriteUInt32(flags, stream));
     if (text_block) {
-        QV_TRY(QVIOWriteUInt16(GetFontTableIndex(), stream));
+        QV_TRY(QVIOWriteUInt16(GetFontTableIndex(x_state.fonts), stream));
         QV_TRY(QVIOWriteUInt16(text_height_, stream));
     }
     if ((flags & kQVObjectFlagWritingScript) != 0)
@@ -313,8 +310,8 @@ QVIOStatus QVObject::Save(QVIOHandle* stream, uint32_t part_id, bool force_exten
     QV_TRY(QVIOWriteUInt16(additional, stream));
     for (uint32_t i = 0; i < pattern_count_; ++i)
         QV_TRY(QVIOWriteUInt32(patterns_[i].image_id, stream));
-    QV_TRY(QVIOWriteInt16(int16_t(rect_.x + gQVRecordWriteOffsetX), stream));
-    QV_TRY(QVIOWriteInt16(int16_t(rect_.y + gQVRecordWriteOffsetY), stream));
+    QV_TRY(QVIOWriteInt16(int16_t(rect_.x + x_state.offset_x), stream));
+    QV_TRY(QVIOWriteInt16(int16_t(rect_.y + x_state.offset_y), stream));
     QV_TRY(QVIOWriteUInt16(rect_.width, stream));
     QV_TRY(QVIOWriteUInt16(rect_.height, stream));
     if (!unicode && property_sets_ != nullptr) QV_TRY(SaveDefaultPropertySetLegacy(stream));
@@ -423,7 +420,8 @@ QVIOStatus QVObject::SaveExtendedDataNoClassBlock(QVObjectOutputStream& stream, 
 
 // ---- Loading --------------------------------------------------------------------------------
 
-QVIOStatus QVObject::LoadAppearance(QVIOHandle* stream, bool unicode, uint16_t& r_additional) {
+QVIOStatus QVObject::LoadAppearance(QVIOHandle* stream, bool unicode, const QVStackReadState& state,
+                                    uint16_t& r_additional) {
     FreeAppearance();
     uint16_t mask, count;
     QV_TRY(QVIOReadUInt16(mask, stream));
@@ -435,7 +433,7 @@ QVIOStatus QVObject::LoadAppearance(QVIOHandle* stream, bool unicode, uint16_t& 
         QVColor color;
         QVAutoStringRef name;
         QV_TRY(QVIOReadColor(color, stream));
-        QV_TRY(QVIOReadString(name.Out(), stream, unicode, 2));
+        QV_TRY(QVIOReadString(name.Out(), stream, unicode, 2, state.translate_from_mac));
         if (!SetColor(index, color, QVStringIsEmpty(name) ? nullptr : name.Get()))
             return kQVIOStatusError;
     }
@@ -451,11 +449,12 @@ QVIOStatus QVObject::LoadAppearance(QVIOHandle* stream, bool unicode, uint16_t& 
     return kQVIOStatusOk;
 }
 
-QVIOStatus QVObject::Load(QVIOHandle* stream, uint32_t version) {
+QVIOStatus QVObject::Load(QVIOHandle* stream, uint32_t version, QVStackReadState& x_state) {
     bool unicode = version >= kUnicodeVersion;
+    bool from_mac = x_state.translate_from_mac;
     QVAutoNameRef name;
     QV_TRY(QVIOReadUInt32(id_, stream));
-    QV_TRY(QVIOReadName(name.Out(), stream, unicode, 2));
+    QV_TRY(QVIOReadName(name.Out(), stream, unicode, 2, from_mac));
     SetName(name);
     QV_TRY(QVIOReadUInt32(flags_, stream));
 
@@ -470,7 +469,7 @@ QVIOStatus QVObject::Load(QVIOHandle* stream, uint32_t version) {
         } else {
             QVAutoNameRef font;
             uint16_t size, style;
-            QV_TRY(QVIOReadName(font.Out(), stream, false, 2));
+            QV_TRY(QVIOReadName(font.Out(), stream, false, 2, from_mac));
             QV_TRY(QVIOReadUInt16(text_height_, stream));
             QV_TRY(QVIOReadUInt16(size, stream));
             QV_TRY(QVIOReadUInt16(style, stream));
@@ -483,13 +482,13 @@ QVIOStatus QVObject::Load(QVIOHandle* stream, uint32_t version) {
     }
     if ((flags_ & kQVObjectFlagWritingScript) != 0) {
         QVAutoStringRef script;
-        QV_TRY(QVIOReadString(script.Out(), stream, unicode, 2));
+        QV_TRY(QVIOReadString(script.Out(), stream, unicode, 2, from_mac));
         if (QVStringIsEmpty(script)) flags_ &= ~kQVObjectFlagWritingScript;
         SetScriptString(script);
         HideScript(this);
     }
     uint16_t additional;
-    QV_TRY(LoadAppearance(stream, unicode, additional));
+    QV_TRY(LoadAppearance(stream, unicode, x_state, additional));
     int16_t x, y;
     QV_TRY(QVIOReadInt16(x, stream));
     QV_TRY(QVIOReadInt16(y, stream));
@@ -498,12 +497,12 @@ QVIOStatus QVObject::Load(QVIOHandle* stream, uint32_t version) {
     rect_.x = x;
     rect_.y = y;
     if (!unicode && (additional & kQVRecordPropertySets) != 0)
-        QV_TRY(LoadDefaultPropertySetLegacy(stream));
+        QV_TRY(LoadDefaultPropertySetLegacy(stream, x_state));
     if ((additional & kQVRecordBorderWidth) != 0) QV_TRY(QVIOReadUInt8(border_width_, stream));
     if ((additional & kQVRecordShadowOffset) != 0) QV_TRY(QVIOReadInt8(shadow_offset_, stream));
     if ((additional & kQVRecordToolTip) != 0) {
         QVAutoStringRef tip;
-        QV_TRY(ReadToolTip(tip.Out(), stream, version));
+        QV_TRY(ReadToolTip(tip.Out(), stream, version, from_mac));
         if (tool_tip_ != nullptr) QVValueRelease(tool_tip_);
         tool_tip_ = tip.Take();
     }
@@ -514,10 +513,10 @@ QVIOStatus QVObject::Load(QVIOHandle* stream, uint32_t version) {
     if ((additional & kQVRecordCantSelect) != 0) extra_flags_ |= kQVObjectExtraCantSelect;
     if ((additional & kQVRecordHideFocusBorder) != 0) extra_flags_ |= kQVObjectExtraHideFocusBorder;
     if ((additional & kQVRecordExtendedArea) != 0) {
-        QV_TRY(LoadExtendedArea(stream, version));
+        QV_TRY(LoadExtendedArea(stream, version, x_state));
     } else if ((additional & kQVRecordScriptAtEnd) != 0) {
         QVAutoStringRef script;
-        QV_TRY(QVIOReadString(script.Out(), stream, false, 4));
+        QV_TRY(QVIOReadString(script.Out(), stream, false, 4, from_mac));
         SetScriptString(script);
         HideScript(this);
     }
@@ -529,15 +528,16 @@ QVIOStatus QVObject::Load(QVIOHandle* stream, uint32_t version) {
     if (!has_font_index) {
         flags_ &= ~kQVObjectFlagWritingTextAttributes;
     } else if (GetType() == kQVObjectKindStack) {
-        gQVLoadedStackFontIndex = font_index;
+        x_state.stack_font_index = font_index;
     } else {
         flags_ &= ~kQVObjectFlagWritingTextAttributes;
-        if (!SetTextAttributesFromFontIndex(font_index)) return kQVIOStatusError;
+        if (!SetTextAttributesFromFontIndex(x_state.fonts, font_index)) return kQVIOStatusError;
     }
     return kQVIOStatusOk;
 }
 
-QVIOStatus QVObject::LoadExtendedArea(QVIOHandle* stream, uint32_t version) {
+QVIOStatus QVObject::LoadExtendedArea(QVIOHandle* stream, uint32_t version,
+                                      QVStackReadState& x_state) {
     bool unicode = version >= kUnicodeVersion;
     uint32_t length;
     QV_TRY(QVIOReadUInt32(length, stream));
@@ -545,6 +545,10 @@ QVIOStatus QVObject::LoadExtendedArea(QVIOHandle* stream, uint32_t version) {
     QVObjectInputStream* raw;
     if (!QVScriptKeyCreateInputStream(stream, length, unicode, raw)) return kQVIOStatusError;
     std::unique_ptr<QVObjectInputStream> area(raw);
+    // The base block may refer to a behaviour, which the stack resolves once it is read.
+    QVScopeExit behavior([&] {
+        if (behavior_ != nullptr) x_state.behaviors_need_resolving = true;
+    });
     if (unicode) {
         if (length != 0) QV_TRY(LoadExtendedData(*area, version, length));
         return area->SkipRemaining();

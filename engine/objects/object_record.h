@@ -7,6 +7,7 @@
 #include "engine/platform/io_handle.h"
 
 class QVControl;
+struct QVStackReadState;
 
 // Record tags of the objects a stack file, a pickle or a template holds.
 enum : uint8_t {
@@ -60,7 +61,8 @@ struct QVObjectRecordClass {
     // A new control of the class; none when memory runs out.
     QVControl* (*create)();
     // Reads the record after its tag byte; none reads it with the control's Load.
-    QVIOStatus (*load)(QVControl* control, QVIOHandle* stream, uint32_t version);
+    QVIOStatus (*load)(QVControl* control, QVIOHandle* stream, uint32_t version,
+                       QVStackReadState& x_state);
     // The oldest file version that can hold the class.
     uint32_t minimum_version;
 };
@@ -78,7 +80,7 @@ const QVObjectRecordClass* QVObjectRecordFindClass(uint8_t tag);
 // Reads the record of a registered class after its tag byte: a new control, or status 2 for a
 // tag no class reads or a class newer than the version.
 QVIOStatus QVObjectRecordLoadControl(uint8_t tag, QVIOHandle* stream, uint32_t version,
-                                     QVControl*& r_control);
+                                     QVStackReadState& x_state, QVControl*& r_control);
 
 // Bits of the additional flags word besides the pattern count (its low 4 bits).
 enum : uint16_t {
@@ -106,10 +108,6 @@ enum : uint8_t {
     kQVBaseBlockTextBits = 0x10,
     kQVBaseBlockTheme = 0x20,
 };
-
-// What a group adds to its controls' left and top while it writes them.
-extern int16_t gQVRecordWriteOffsetX;
-extern int16_t gQVRecordWriteOffsetY;
 
 // The check byte after a record from 2700 on, from the id written and the flags word. Readers
 // skip it; the rule never changes.

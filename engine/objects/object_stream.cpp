@@ -3,7 +3,6 @@
 
 #include <cstring>
 
-#include "engine/objects/globals.h"
 #include "engine/objects/io_primitives.h"
 #include "foundation/auto_ref.h"
 #include "foundation/string_convert.h"
@@ -219,11 +218,11 @@ QVIOStatus QVObjectInputStream::ReadName(QVNameRef& r_name, bool unicode) {
     return QVNameCreate(text, r_name) ? kQVIOStatusOk : kQVIOStatusError;
 }
 
-QVIOStatus QVObjectInputStream::ReadLegacyString(QVStringRef& r_string) {
+QVIOStatus QVObjectInputStream::ReadLegacyString(QVStringRef& r_string, bool from_mac) {
     QVAutoStringRef text;
     QVIOStatus status = ReadString(text.Out(), false);
     if (status != kQVIOStatusOk) return status;
-    if (!gQVTranslateFromMac) {
+    if (!from_mac) {
         r_string = text.Take();
         return kQVIOStatusOk;
     }

@@ -38,8 +38,8 @@ public:
     // Unicode: a 32-bit count and UTF-8; native: characters up to a zero byte.
     QVIOStatus ReadString(QVStringRef& r_string, bool unicode);
     QVIOStatus ReadName(QVNameRef& r_name, bool unicode);
-    // A native string, mapped from the Mac set while gQVTranslateFromMac is on.
-    QVIOStatus ReadLegacyString(QVStringRef& r_string);
+    // A native string, mapped from the Mac set when from_mac.
+    QVIOStatus ReadLegacyString(QVStringRef& r_string, bool from_mac);
     QVIOStatus ReadColor(QVColor& r_color);
     // The next count bytes into the buffer, or skipped without one.
     QVIOStatus ReadBytes(void* buffer, uint32_t count);

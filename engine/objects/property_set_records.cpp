@@ -8,6 +8,7 @@
 #include "engine/objects/io_primitives.h"
 #include "engine/objects/object.h"
 #include "engine/objects/object_record.h"
+#include "engine/objects/record_state.h"
 #include "foundation/auto_ref.h"
 
 namespace {
@@ -71,7 +72,8 @@ QVIOStatus QVObject::SavePropertySets(QVIOHandle* stream, uint32_t version) cons
     return kQVIOStatusOk;
 }
 
-QVIOStatus QVObject::LoadPropertySets(QVIOHandle* stream, uint32_t version) {
+QVIOStatus QVObject::LoadPropertySets(QVIOHandle* stream, uint32_t version,
+                                      const QVStackReadState& state) {
     bool unicode = version >= kUnicodeVersion;
     // Below 7000 each record names the set after the one before, starting after the first.
     QVCustomPropertySet* at = property_sets_;
@@ -81,7 +83,9 @@ QVIOStatus QVObject::LoadPropertySets(QVIOHandle* stream, uint32_t version) {
         if (status != kQVIOStatusOk) return status;
         if (tag != kQVRecordTagPropertySet) return QVIOPutBack(tag, stream);
         QVAutoNameRef name;
-        if ((status = QVIOReadName(name.Out(), stream, unicode, 2)) != kQVIOStatusOk) return status;
+        if ((status = QVIOReadName(name.Out(), stream, unicode, 2, state.translate_from_mac)) !=
+            kQVIOStatusOk)
+            return status;
         QVCustomPropertySet* set;
         if (unicode || at == nullptr || at->next == nullptr) {
             set = QVCustomPropertySetCreate(name);
@@ -102,7 +106,9 @@ QVIOStatus QVObject::LoadPropertySets(QVIOHandle* stream, uint32_t version) {
                 return kQVIOStatusError;
         } else {
             if (!EnsureArray(set)) return kQVIOStatusError;
-            if ((status = QVArrayLoadLegacy(stream, set->array)) != kQVIOStatusOk) return status;
+            if ((status = QVArrayLoadLegacy(stream, set->array, state.translate_from_mac)) !=
+                kQVIOStatusOk)
+                return status;
         }
     }
 }
@@ -115,12 +121,13 @@ QVIOStatus QVObject::SaveDefaultPropertySetLegacy(QVIOHandle* stream) const {
     return QVArraySaveLegacy(array, stream);
 }
 
-QVIOStatus QVObject::LoadDefaultPropertySetLegacy(QVIOHandle* stream) {
+QVIOStatus QVObject::LoadDefaultPropertySetLegacy(QVIOHandle* stream,
+                                                  const QVStackReadState& state) {
     if (property_sets_ == nullptr &&
         (property_sets_ = QVCustomPropertySetCreate(kQVEmptyName)) == nullptr)
         return kQVIOStatusError;
     if (!EnsureArray(property_sets_)) return kQVIOStatusError;
-    return QVArrayLoadLegacy(stream, property_sets_->array);
+    return QVArrayLoadLegacy(stream, property_sets_->array, state.translate_from_mac);
 }
 
 bool QVObject::HasNestedCustomProperties() const {

@@ -5,11 +5,11 @@
 
 #include "engine/objects/card.h"
 #include "engine/objects/control.h"
-#include "engine/objects/font_table.h"
-#include "engine/objects/globals.h"
 #include "engine/objects/io_primitives.h"
 #include "engine/objects/object_pointer.h"
 #include "engine/objects/object_record.h"
+#include "engine/objects/record_state.h"
+#include "engine/objects/script_key.h"
 #include "engine/objects/visitor.h"
 #include "engine/script/layer_calls.h"
 #include "engine/script/object_handle.h"
@@ -109,30 +109,31 @@ void DeleteObject(QVObject* object) {
     delete object;
 }
 
-QVIOStatus ReadRecord(QVIOHandle* handle, uint32_t version, uint8_t tag, QVObject*& r_object) {
+QVIOStatus ReadRecord(QVIOHandle* handle, uint32_t version, uint8_t tag, QVStackReadState& x_state,
+                      QVObject*& r_object) {
     if (tag == kQVRecordTagStack || tag == kQVRecordTagProtectedStack) {
         QVStack* stack = nullptr;
         if (!QVStackCreate(stack)) return kQVIOStatusError;
         r_object = stack;
-        QV_TRY_IO(stack->LoadStackRecord(handle, version, tag));
-        return stack->LoadSubstacks(handle, version);
+        QV_TRY_IO(stack->LoadStackRecord(handle, version, tag, x_state));
+        return stack->LoadSubstacks(handle, version, x_state);
     }
     if (tag == kQVRecordTagCard) {
         auto card = new (std::nothrow) QVCard;
         if (card == nullptr) return kQVIOStatusError;
         r_object = card;
-        QV_TRY_IO(card->Load(handle, version));
-        return card->LoadControls(handle, version);
+        QV_TRY_IO(card->Load(handle, version, x_state));
+        return card->LoadControls(handle, version, x_state);
     }
     if (tag == kQVRecordTagAudioClip || tag == kQVRecordTagVideoClip) {
         QVObject* clip = gQVStackCreateClip != nullptr ? gQVStackCreateClip(tag) : nullptr;
         if (clip == nullptr) return kQVIOStatusError;
         r_object = clip;
-        return clip->Load(handle, version);
+        return clip->Load(handle, version, x_state);
     }
     if (!IsPickledTag(tag)) return kQVIOStatusError;
     QVControl* control = nullptr;
-    QV_TRY_IO(QVObjectRecordLoadControl(tag, handle, version, control));
+    QV_TRY_IO(QVObjectRecordLoadControl(tag, handle, version, x_state, control));
     r_object = control;
     return kQVIOStatusOk;
 }
@@ -152,8 +153,6 @@ QVObjectPickle* QVObjectPickleCreate(bool old_format) {
 void QVObjectPickleAddObject(QVObjectPickle* pickle, QVObject* object, uint32_t part_id) {
     if (pickle == nullptr || object == nullptr) return;
     QVIOHandle* stream = pickle->stream;
-    gQVRecordWriteOffsetX = 0;
-    gQVRecordWriteOffsetY = 0;
     bool triple = pickle->old_format && object->ComputeMinimumFileVersion() <= kThirdCopy;
     uint32_t version = triple ? kOldestPickle : kQVStackFileNewestVersion;
     if (WriteHeader(version, stream) == kQVIOStatusOk &&
@@ -172,7 +171,6 @@ void QVObjectPickleAddObject(QVObjectPickle* pickle, QVObject* object, uint32_t 
             QVIOWriteAt(bytes, 4, start - 4, stream);
         }
     }
-    QVFontTableClear();
 }
 
 void QVObjectPickleFinish(QVObjectPickle* pickle, QVDataRef& r_data) {
@@ -202,26 +200,32 @@ bool QVObjectPickleToData(QVObject* object, uint32_t part_id, QVDataRef& r_data)
 
 QVIOStatus QVObjectPickleWriteObject(QVIOHandle* handle, uint32_t version, QVObject* object,
                                      uint32_t part_id) {
+    // A pickle is never scrambled, whatever record is being written around it.
+    QVScriptKeyScope key(nullptr);
+    QVStackWriteState state;
     QV_TRY_IO(QVIOWriteUInt8(0, handle));
-    if (!QVFontTableBuild(object)) return kQVIOStatusError;
-    QV_TRY_IO(QVFontTableWrite(handle, version));
-    QV_TRY_IO(object->Save(handle, part_id, false, version));
+    if (!state.fonts.Build(object)) return kQVIOStatusError;
+    QV_TRY_IO(state.fonts.Write(handle, version));
+    QV_TRY_IO(object->Save(handle, part_id, false, version, state));
     if (object->GetType() == kQVObjectKindCard)
-        QV_TRY_IO(static_cast<QVCard*>(object)->SaveControls(handle, version));
+        QV_TRY_IO(static_cast<QVCard*>(object)->SaveControls(handle, version, state));
     return QVIOWriteUInt8(0, handle);
 }
 
 QVIOStatus QVObjectPickleReadObject(QVIOHandle* handle, uint32_t version, QVObject* destination,
                                     QVObject*& r_object) {
     r_object = nullptr;
+    // Nor is it read with the key of a protected stack being read around it.
+    QVScriptKeyScope key(nullptr);
     uint8_t character_set = 0;
     uint8_t tag = 0;
     QV_TRY_IO(QVIOReadUInt8(character_set, handle));
-    gQVTranslateFromMac = character_set != 0;
-    QV_TRY_IO(QVFontTableRead(handle, version));
+    QVStackReadState state;
+    state.translate_from_mac = character_set != 0;
+    QV_TRY_IO(state.fonts.Read(handle, version, state.translate_from_mac));
     QV_TRY_IO(QVIOReadUInt8(tag, handle));
     QVObject* object = nullptr;
-    QVIOStatus status = ReadRecord(handle, version, tag, object);
+    QVIOStatus status = ReadRecord(handle, version, tag, state, object);
     uint8_t end = 1;
     if (status == kQVIOStatusOk) status = QVIOReadUInt8(end, handle);
     if (status == kQVIOStatusOk && end != 0) status = kQVIOStatusError;
@@ -242,7 +246,6 @@ QVObject* QVObjectUnpickle(QVDataRef data, QVObject* destination) {
     if (data == nullptr || QVDataGetLength(data) == 0) return nullptr;
     const uint8_t* bytes = QVDataGetBytePtr(data);
     uint32_t length = QVDataGetLength(data);
-    bool translate = gQVTranslateFromMac;
     QVObject* ring = nullptr;
     uint32_t offset = 0;
     bool failed = false;
@@ -275,11 +278,9 @@ QVObject* QVObjectUnpickle(QVDataRef data, QVObject* destination) {
             }
             QVRingListAppend(object, ring);
         }
-        QVFontTableClear();
         if (reader != nullptr) reader->Close();
         offset += kSectionPrefix + section;
     }
-    gQVTranslateFromMac = translate;
     if (failed) QVObjectPickleDeleteObjects(ring);
     return ring;
 }

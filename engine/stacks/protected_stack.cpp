@@ -7,10 +7,10 @@
 #include <new>
 
 #include "engine/exec/scrambler.h"
-#include "engine/objects/globals.h"
 #include "engine/objects/io_primitives.h"
 #include "engine/objects/object_record.h"
 #include "engine/objects/property_access.h"
+#include "engine/objects/record_state.h"
 #include "engine/objects/script_key.h"
 #include "engine/objects/visitor.h"
 #include "engine/platform/system.h"
@@ -138,11 +138,12 @@ const QVPropertyTable* QVProtectedStack::GetPropertyTable() const {
 }
 
 QVIOStatus QVProtectedStack::Save(QVIOHandle* stream, uint32_t part_id, bool force_extended,
-                                  uint32_t version) {
-    return SaveStackRecord(stream, part_id, force_extended, version, digest_text_, digest_);
+                                  uint32_t version, QVStackWriteState& x_state) {
+    return SaveStackRecord(stream, part_id, force_extended, version, digest_text_, digest_,
+                           x_state);
 }
 
-QVIOStatus QVProtectedStack::Load(QVIOHandle*, uint32_t) {
+QVIOStatus QVProtectedStack::Load(QVIOHandle*, uint32_t, QVStackReadState&) {
     return kQVIOStatusError;
 }
 
@@ -154,7 +155,8 @@ bool QVProtectedStack::IsUnlocked() const {
     return unlocked_;
 }
 
-QVIOStatus QVProtectedStack::LoadStackRecord(QVIOHandle* stream, uint32_t version, uint8_t tag) {
+QVIOStatus QVProtectedStack::LoadStackRecord(QVIOHandle* stream, uint32_t version, uint8_t tag,
+                                             QVStackReadState& x_state) {
     if (tag != kQVRecordTagStack && tag != kQVRecordTagProtectedStack) return kQVIOStatusError;
     QVScriptKeyScope key(QVScriptKeyGet());
     char* text = nullptr;
@@ -171,11 +173,7 @@ QVIOStatus QVProtectedStack::LoadStackRecord(QVIOHandle* stream, uint32_t versio
     };
     if (tag == kQVRecordTagProtectedStack) {
         loaded_protected_ = 1;
-        bool translate = gQVTranslateFromMac;
-        gQVTranslateFromMac = false;
-        QVIOStatus status = read_strings();
-        gQVTranslateFromMac = translate;
-        QV_TRY_IO(status);
+        QV_TRY_IO(read_strings());
     }
     QVAutoDataRef digest_data;
     auto make_digest = [&]() {
@@ -186,9 +184,9 @@ QVIOStatus QVProtectedStack::LoadStackRecord(QVIOHandle* stream, uint32_t versio
         if (!make_digest()) return kQVIOStatusError;
         QVScriptKeySet(digest_data);
         unlocked_ = false;
-        QV_TRY_IO(LoadCommonRecord(stream, version));
+        QV_TRY_IO(LoadCommonRecord(stream, version, x_state));
     } else {
-        QV_TRY_IO(LoadCommonRecord(stream, version));
+        QV_TRY_IO(LoadCommonRecord(stream, version, x_state));
         QV_TRY_IO(read_strings());
         if (!make_digest()) return kQVIOStatusError;
         unlocked_ = digest_length == 0;
@@ -204,7 +202,7 @@ QVIOStatus QVProtectedStack::LoadStackRecord(QVIOHandle* stream, uint32_t versio
     digest_text_ = digest_text.Take();
     ReleaseIfAny(digest_);
     digest_ = digest_data.Take();
-    QV_TRY_IO(LoadBody(stream, version));
+    QV_TRY_IO(LoadBody(stream, version, x_state));
     if (loaded_protected_ != 0) {
         HideScripts hide(*this);
         Visit(kQVVisitRecurse | kQVVisitStackWalk, 0, hide);
@@ -212,11 +210,12 @@ QVIOStatus QVProtectedStack::LoadStackRecord(QVIOHandle* stream, uint32_t versio
     return kQVIOStatusOk;
 }
 
-QVIOStatus QVProtectedStack::LoadSubstacks(QVIOHandle* stream, uint32_t version) {
+QVIOStatus QVProtectedStack::LoadSubstacks(QVIOHandle* stream, uint32_t version,
+                                           QVStackReadState& x_state) {
     if (version < kKeyedSubstacksFrom || IsEmpty(digest_))
-        return QVStack::LoadSubstacks(stream, version);
+        return QVStack::LoadSubstacks(stream, version, x_state);
     QVScriptKeyScope key(digest_);
-    return QVStack::LoadSubstacks(stream, version);
+    return QVStack::LoadSubstacks(stream, version, x_state);
 }
 
 bool QVProtectedStack::CheckPassword(QVDataRef key) {

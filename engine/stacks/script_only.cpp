@@ -157,6 +157,8 @@ uint32_t QVScriptOnlyStackParseText(QVStringRef text, QVStack*& r_stack) {
         delete stack;
         return kQVIOStatusError;
     }
+    // Its behaviour is resolved once the stack is adopted, or once every stack is in.
+    if (behavior_name.Get() != nullptr) stack->SetFlags2Bit(kQVStackFlags2ResolveAfterLoad, true);
     stack->SetName(stack_name);
     stack->SetLineEndingStyle(style);
     r_stack = stack;

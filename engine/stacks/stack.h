@@ -258,8 +258,8 @@ public:
 
     // The tag byte (3) and the stack record: the common record, two empty password strings and
     // the body, whose last records are the substacks.
-    QVIOStatus Save(QVIOHandle* stream, uint32_t part_id, bool force_extended,
-                    uint32_t version) override;
+    QVIOStatus Save(QVIOHandle* stream, uint32_t part_id, bool force_extended, uint32_t version,
+                    QVStackWriteState& x_state) override;
     QVIOStatus SaveExtendedData(QVObjectOutputStream& stream, uint32_t part_id,
                                 uint32_t version) override;
     QVIOStatus LoadExtendedData(QVObjectInputStream& stream, uint32_t version,
@@ -299,16 +299,18 @@ public:
 
     // ---- Stack files ----
     // Reads the record after its tag byte (3; 22 is the password-protected form).
-    virtual QVIOStatus LoadStackRecord(QVIOHandle* stream, uint32_t version, uint8_t tag);
+    virtual QVIOStatus LoadStackRecord(QVIOHandle* stream, uint32_t version, uint8_t tag,
+                                       QVStackReadState& x_state);
     // Reads the common record, taking the menu bar's scroll out of the height.
-    QVIOStatus LoadCommonRecord(QVIOHandle* stream, uint32_t version);
+    QVIOStatus LoadCommonRecord(QVIOHandle* stream, uint32_t version, QVStackReadState& x_state);
     // The body after the common record and the password strings: optional rows, the font
     // table, the property sets and the child records (cards, controls and clips).
-    QVIOStatus SaveBody(QVIOHandle* stream, uint32_t part_id, bool force_extended,
-                        uint32_t version);
-    QVIOStatus LoadBody(QVIOHandle* stream, uint32_t version);
+    QVIOStatus SaveBody(QVIOHandle* stream, uint32_t part_id, bool force_extended, uint32_t version,
+                        QVStackWriteState& x_state);
+    QVIOStatus LoadBody(QVIOHandle* stream, uint32_t version, QVStackReadState& x_state);
     // Stack records until another byte, which stays unread.
-    virtual QVIOStatus LoadSubstacks(QVIOHandle* stream, uint32_t version);
+    virtual QVIOStatus LoadSubstacks(QVIOHandle* stream, uint32_t version,
+                                     QVStackReadState& x_state);
     // Groups placed on no card or on several become shared.
     void MarkSharedGroups();
     // The behaviours of the stack, its cards, its controls and its substacks; false at the
@@ -946,7 +948,8 @@ protected:
     // The record with its tag: 3 with two empty password strings, or with a digest 22 with the
     // digest text and digest first and the rest scrambled with the digest.
     QVIOStatus SaveStackRecord(QVIOHandle* stream, uint32_t part_id, bool force_extended,
-                               uint32_t version, QVStringRef digest_text, QVDataRef digest);
+                               uint32_t version, QVStringRef digest_text, QVDataRef digest,
+                               QVStackWriteState& x_state);
 
 private:
     struct Accelerator {

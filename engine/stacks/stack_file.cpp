@@ -15,6 +15,7 @@
 #include "engine/objects/object_pointer.h"
 #include "engine/objects/object_record.h"
 #include "engine/objects/parent_script.h"
+#include "engine/objects/record_state.h"
 #include "engine/objects/script_key.h"
 #include "engine/platform/system.h"
 #include "engine/script/exec_context.h"
@@ -91,8 +92,9 @@ bool IsChildTag(uint8_t tag) {
 }
 
 // A stack string: the Unicode form from 7000, else native with a 2-byte prefix.
-QVIOStatus ReadBodyString(QVStringRef& r_string, QVIOHandle* handle, uint32_t version) {
-    return QVIOReadString(r_string, handle, version >= kUnicodeFrom, 2);
+QVIOStatus ReadBodyString(QVStringRef& r_string, QVIOHandle* handle, uint32_t version,
+                          const QVStackReadState& state) {
+    return QVIOReadString(r_string, handle, version >= kUnicodeFrom, 2, state.translate_from_mac);
 }
 
 QVIOStatus WriteBodyString(QVStringRef string, QVIOHandle* handle, uint32_t version) {
@@ -256,14 +258,15 @@ bool SameFile(QVStringRef open, QVStringRef read) {
 // ---- The stack record ------------------------------------------------------------------------
 
 QVIOStatus QVStack::Save(QVIOHandle* stream, uint32_t part_id, bool force_extended,
-                         uint32_t version) {
-    return SaveStackRecord(stream, part_id, force_extended, version, nullptr, nullptr);
+                         uint32_t version, QVStackWriteState& x_state) {
+    return SaveStackRecord(stream, part_id, force_extended, version, nullptr, nullptr, x_state);
 }
 
 QVIOStatus QVStack::SaveStackRecord(QVIOHandle* stream, uint32_t part_id, bool force_extended,
-                                    uint32_t version, QVStringRef digest_text, QVDataRef digest) {
+                                    uint32_t version, QVStringRef digest_text, QVDataRef digest,
+                                    QVStackWriteState& x_state) {
     bool protect = digest != nullptr && QVDataGetLength(digest) != 0;
-    if (!QVFontTableBuild(this)) return kQVIOStatusError;
+    if (!x_state.fonts.Build(this)) return kQVIOStatusError;
     // What is written is the stack's own cards and controls.
     StopEditingBackground();
     SetFlags(link_colors_ != nullptr, kFlagLinkColors);
@@ -283,7 +286,7 @@ QVIOStatus QVStack::SaveStackRecord(QVIOHandle* stream, uint32_t part_id, bool f
         QVRectangle shown = rect_;
         if (IsFullscreen()) rect_ = saved_fullscreen_rect_;
         rect_.height = uint16_t(rect_.height + scroll_);
-        status = QVObject::Save(stream, part_id, force_extended, version);
+        status = QVObject::Save(stream, part_id, force_extended, version, x_state);
         rect_ = shown;
     }
     if (!had_legacy) flags_ &= ~kFlagLegacy;
@@ -292,11 +295,11 @@ QVIOStatus QVStack::SaveStackRecord(QVIOHandle* stream, uint32_t part_id, bool f
         QV_TRY_IO(QVIOWritePrefixedBytes(nullptr, 0, stream, 2, false));
         QV_TRY_IO(QVIOWritePrefixedBytes(nullptr, 0, stream, 2, false));
     }
-    return SaveBody(stream, part_id, force_extended, version);
+    return SaveBody(stream, part_id, force_extended, version, x_state);
 }
 
 QVIOStatus QVStack::SaveBody(QVIOHandle* stream, uint32_t part_id, bool force_extended,
-                             uint32_t version) {
+                             uint32_t version, QVStackWriteState& x_state) {
     QV_TRY_IO(QVIOWriteUInt32(icon_, stream));
     if (version >= kTitlesFrom) {
         if ((flags_ & kFlagTitle) != 0) {
@@ -321,7 +324,7 @@ QVIOStatus QVStack::SaveBody(QVIOHandle* stream, uint32_t part_id, bool force_ex
         QV_TRY_IO(QVIOWriteUInt16(max_height_, stream));
     }
     QV_TRY_IO(WriteBodyString(externals_, stream, version));
-    if (version >= kFontTableFrom) QV_TRY_IO(QVFontTableWrite(stream, version));
+    if (version >= kFontTableFrom) QV_TRY_IO(x_state.fonts.Write(stream, version));
     if ((flags_ & kQVStackFlagHasStackFiles) != 0) {
         QVAutoStringRef files;
         if (!GetStackFiles(files.Out())) return kQVIOStatusError;
@@ -338,7 +341,7 @@ QVIOStatus QVStack::SaveBody(QVIOHandle* stream, uint32_t part_id, bool force_ex
     }
     QV_TRY_IO(SavePropertySets(stream, version));
     QV_TRY_IO(EachInRing(cards_, [&](QVCard* card) {
-        return card->Save(stream, part_id, force_extended, version);
+        return card->Save(stream, part_id, force_extended, version, x_state);
     }));
     QV_TRY_IO(EachInRing(controls_, [&](QVControl* control) -> QVIOStatus {
         uint8_t tag = QVRecordTagOfKind(control->GetType());
@@ -350,13 +353,13 @@ QVIOStatus QVStack::SaveBody(QVIOHandle* stream, uint32_t part_id, bool force_ex
                 gQVResultVariable->SetValue(message);
             return kQVIOStatusError;
         }
-        return control->Save(stream, 0, false, version);
+        return control->Save(stream, 0, false, version, x_state);
     }));
-    auto save_clip = [&](QVObject* clip) { return clip->Save(stream, 0, false, version); };
+    auto save_clip = [&](QVObject* clip) { return clip->Save(stream, 0, false, version, x_state); };
     QV_TRY_IO(EachInRing(audio_clips_, save_clip));
     QV_TRY_IO(EachInRing(video_clips_, save_clip));
     return EachInRing(substacks_, [&](QVStack* substack) {
-        return substack->Save(stream, part_id, force_extended, version);
+        return substack->Save(stream, part_id, force_extended, version, x_state);
     });
 }
 
@@ -370,24 +373,27 @@ QVIOStatus QVStack::LoadExtendedData(QVObjectInputStream& stream, uint32_t versi
     return LoadExtendedDataNoClassBlock(stream, version, length);
 }
 
-QVIOStatus QVStack::LoadStackRecord(QVIOHandle* stream, uint32_t version, uint8_t tag) {
+QVIOStatus QVStack::LoadStackRecord(QVIOHandle* stream, uint32_t version, uint8_t tag,
+                                    QVStackReadState& x_state) {
     if (tag != kQVRecordTagStack) return kQVIOStatusError;
-    QV_TRY_IO(LoadCommonRecord(stream, version));
+    QV_TRY_IO(LoadCommonRecord(stream, version, x_state));
     QV_TRY_IO(QVIOSkipCString(stream, 2));
     QV_TRY_IO(QVIOSkipCString(stream, 2));
-    return LoadBody(stream, version);
+    return LoadBody(stream, version, x_state);
 }
 
-QVIOStatus QVStack::LoadCommonRecord(QVIOHandle* stream, uint32_t version) {
-    QV_TRY_IO(QVObject::Load(stream, version));
+QVIOStatus QVStack::LoadCommonRecord(QVIOHandle* stream, uint32_t version,
+                                     QVStackReadState& x_state) {
+    QV_TRY_IO(QVObject::Load(stream, version, x_state));
     // The height read took the menu bar's scroll in.
     rect_.height = uint16_t(rect_.height - scroll_);
     return kQVIOStatusOk;
 }
 
-QVIOStatus QVStack::LoadBody(QVIOHandle* stream, uint32_t version) {
+QVIOStatus QVStack::LoadBody(QVIOHandle* stream, uint32_t version, QVStackReadState& x_state) {
+    bool from_mac = x_state.translate_from_mac;
     if (version < kShortHeaderFrom) flags_ |= kFlagLegacy;
-    if (gQVTranslateFromMac) state_ |= kStateMacText;
+    if (from_mac) state_ |= kStateMacText;
     QV_TRY_IO(QVIOReadUInt32(icon_, stream));
     if (version < kTitlesFrom) {
         flags_ &= ~(uint32_t(kFlagTitle) | kQVStackFlagDecorationsSet);
@@ -395,11 +401,11 @@ QVIOStatus QVStack::LoadBody(QVIOHandle* stream, uint32_t version) {
         if ((flags_ & kFlagTitle) != 0) {
             QVAutoStringRef title;
             if (version >= kUnicodeFrom)
-                QV_TRY_IO(QVIOReadString(title.Out(), stream, true, 2));
+                QV_TRY_IO(QVIOReadString(title.Out(), stream, true, 2, false));
             else if (version >= kUTF8TitleFrom)
                 QV_TRY_IO(QVIOReadUTF8CString(title.Out(), stream, 2));
             else
-                QV_TRY_IO(QVIOReadString(title.Out(), stream, false, 2));
+                QV_TRY_IO(QVIOReadString(title.Out(), stream, false, 2, from_mac));
             if (title_ != nullptr) QVValueRelease(title_);
             title_ = title.Take();
         }
@@ -420,23 +426,24 @@ QVIOStatus QVStack::LoadBody(QVIOHandle* stream, uint32_t version) {
         if (max_width_ == 1280 && max_height_ == 1024) max_width_ = max_height_ = 65535;
     }
     QVAutoStringRef externals;
-    QV_TRY_IO(ReadBodyString(externals.Out(), stream, version));
+    QV_TRY_IO(ReadBodyString(externals.Out(), stream, version, x_state));
     SetExternals(externals);
     if (version >= kFontTableFrom) {
-        QV_TRY_IO(QVFontTableRead(stream, version));
+        QV_TRY_IO(x_state.fonts.Read(stream, version, from_mac));
         if ((flags_ & kFlagOwnTextFont) != 0) {
             flags_ &= ~kFlagOwnTextFont;
-            if (!SetTextAttributesFromFontIndex(gQVLoadedStackFontIndex)) return kQVIOStatusError;
+            if (!SetTextAttributesFromFontIndex(x_state.fonts, x_state.stack_font_index))
+                return kQVIOStatusError;
         }
     }
     if ((flags_ & kQVStackFlagHasStackFiles) != 0) {
         QVAutoStringRef files;
-        QV_TRY_IO(ReadBodyString(files.Out(), stream, version));
+        QV_TRY_IO(ReadBodyString(files.Out(), stream, version, x_state));
         if (!SetStackFiles(files)) return kQVIOStatusError;
     }
     if ((flags_ & kFlagMenubar) != 0) {
         QVAutoNameRef menubar;
-        QV_TRY_IO(QVIOReadName(menubar.Out(), stream, version >= kUnicodeFrom, 2));
+        QV_TRY_IO(QVIOReadName(menubar.Out(), stream, version >= kUnicodeFrom, 2, from_mac));
         if (menubar_ != nullptr) QVValueRelease(menubar_);
         menubar_ = menubar.Take();
     }
@@ -448,14 +455,14 @@ QVIOStatus QVStack::LoadBody(QVIOHandle* stream, uint32_t version) {
         for (uint32_t i = 0; i < 3; ++i) {
             QV_TRY_IO(QVIOReadColor(colors->colors[i], stream));
             QVAutoStringRef name;
-            QV_TRY_IO(ReadBodyString(name.Out(), stream, version));
+            QV_TRY_IO(ReadBodyString(name.Out(), stream, version, x_state));
             if (!QVStringIsEmpty(name)) colors->names[i] = name.Take();
         }
         uint8_t underline;
         QV_TRY_IO(QVIOReadUInt8(underline, stream));
         colors->underline = underline != 0;
     }
-    QV_TRY_IO(LoadPropertySets(stream, version));
+    QV_TRY_IO(LoadPropertySets(stream, version, x_state));
     for (;;) {
         uint8_t tag;
         QV_TRY_IO(QVIOReadUInt8(tag, stream));
@@ -463,7 +470,7 @@ QVIOStatus QVStack::LoadBody(QVIOHandle* stream, uint32_t version) {
             auto card = new (std::nothrow) QVCard;
             if (card == nullptr) return kQVIOStatusError;
             card->SetOwner(this);
-            QVIOStatus status = card->Load(stream, version);
+            QVIOStatus status = card->Load(stream, version, x_state);
             if (status != kQVIOStatusOk) {
                 delete card;
                 return status;
@@ -473,7 +480,7 @@ QVIOStatus QVStack::LoadBody(QVIOHandle* stream, uint32_t version) {
             QVObject* clip = gQVStackCreateClip != nullptr ? gQVStackCreateClip(tag) : nullptr;
             if (clip == nullptr) return kQVIOStatusError;
             clip->SetOwner(this);
-            QVIOStatus status = clip->Load(stream, version);
+            QVIOStatus status = clip->Load(stream, version, x_state);
             if (status != kQVIOStatusOk) {
                 delete clip;
                 return status;
@@ -481,7 +488,7 @@ QVIOStatus QVStack::LoadBody(QVIOHandle* stream, uint32_t version) {
             AppendClip(clip);
         } else if (QVObjectRecordFindClass(tag) != nullptr) {
             QVControl* control = nullptr;
-            QV_TRY_IO(QVObjectRecordLoadControl(tag, stream, version, control));
+            QV_TRY_IO(QVObjectRecordLoadControl(tag, stream, version, x_state, control));
             control->SetOwner(this);
             AppendControl(control);
         } else if (IsChildTag(tag)) {
@@ -494,7 +501,7 @@ QVIOStatus QVStack::LoadBody(QVIOHandle* stream, uint32_t version) {
     }
 }
 
-QVIOStatus QVStack::LoadSubstacks(QVIOHandle* stream, uint32_t version) {
+QVIOStatus QVStack::LoadSubstacks(QVIOHandle* stream, uint32_t version, QVStackReadState& x_state) {
     for (;;) {
         uint8_t tag;
         QV_TRY_IO(QVIOReadUInt8(tag, stream));
@@ -503,7 +510,7 @@ QVIOStatus QVStack::LoadSubstacks(QVIOHandle* stream, uint32_t version) {
         QVStack* substack = nullptr;
         if (!QVStackCreate(substack)) return kQVIOStatusError;
         substack->SetOwner(this);
-        QVIOStatus status = substack->LoadStackRecord(stream, version, tag);
+        QVIOStatus status = substack->LoadStackRecord(stream, version, tag, x_state);
         if (status != kQVIOStatusOk) {
             delete substack;
             return status;
@@ -660,13 +667,14 @@ QVIOStatus QVStackFileReadStack(QVIOHandle* handle, QVStringRef file_name, QVObj
                                 QVStack*& r_stack, const char*& r_message) {
     r_stack = nullptr;
     r_message = nullptr;
+    // A file starts unkeyed, whatever protected stack is being read around it.
+    QVScriptKeyScope key(nullptr);
     uint32_t version;
     if (QVStackFileCheckHeader(handle, version) != kQVIOStatusOk) return kQVIOStatusOk;
     if (version > kQVStackFileNewestVersion) {
         r_message = "stack was produced by a newer version";
         return kQVIOStatusError;
     }
-    gQVBehaviorsNeedResolving = false;
     uint8_t charset, second;
     if (QVIOReadUInt8(charset, handle) != kQVIOStatusOk ||
         QVIOReadUInt8(second, handle) != kQVIOStatusOk ||
@@ -674,7 +682,8 @@ QVIOStatus QVStackFileReadStack(QVIOHandle* handle, QVStringRef file_name, QVObj
         r_message = kCorrupted;
         return kQVIOStatusError;
     }
-    gQVTranslateFromMac = charset != 0;
+    QVStackReadState state;
+    state.translate_from_mac = charset != 0;
     QVStack* stack = nullptr;
     if (!QVStackCreate(stack)) {
         r_message = "couldn't create stack";
@@ -691,19 +700,20 @@ QVIOStatus QVStackFileReadStack(QVIOHandle* handle, QVStringRef file_name, QVObj
                             : kQVIOStatusError;
     if (status == kQVIOStatusOk && tag != kQVRecordTagStack && tag != kQVRecordTagProtectedStack)
         status = kQVIOStatusError;
-    if (status == kQVIOStatusOk) status = stack->LoadStackRecord(handle, version, tag);
+    if (status == kQVIOStatusOk) status = stack->LoadStackRecord(handle, version, tag, state);
     if (status == kQVIOStatusOk) {
         stack->MarkSharedGroups();
-        status = stack->LoadSubstacks(handle, version);
+        status = stack->LoadSubstacks(handle, version, state);
     }
     uint8_t end = 1;
     if (status == kQVIOStatusOk) status = QVIOReadUInt8(end, handle);
-    gQVTranslateFromMac = false;
     if (status != kQVIOStatusOk || end != 0) {
         DeleteStack(stack);
         r_message = kCorrupted;
         return kQVIOStatusError;
     }
+    // The behaviours are resolved once the stack is adopted, or once every stack is in.
+    if (state.behaviors_need_resolving) stack->SetFlags2Bit(kQVStackFlags2ResolveAfterLoad, true);
     r_stack = stack;
     return kQVIOStatusOk;
 }
@@ -725,10 +735,7 @@ QVStack* QVStackAdoptLoaded(QVStringRef file_name, QVStack* stack) {
     }
     dispatcher->AppendStack(stack);
     stack->PrepareAsMainStack(false);
-    if (gQVBehaviorsNeedResolving) {
-        stack->ResolveAllBehaviors();
-        stack->SetFlags2Bit(kQVStackFlags2ResolveAfterLoad, true);
-    }
+    if ((stack->GetFlags2() & kQVStackFlags2ResolveAfterLoad) != 0) stack->ResolveAllBehaviors();
     return stack;
 }
 
@@ -792,15 +799,14 @@ uint32_t QVStackFileSave(QVStack* stack, QVStringRef path, int32_t requested) {
         QVIOWritePrefixedBytes(nullptr, 0, handle, 2, false) != kQVIOStatusOk) {
         SetResult("Error writing stack (disk full?)");
         QVDispatcherRestoreFromBackup(handle, target, kept);
-        QVFontTableClear();
         return kQVIOStatusError;
     }
-    gQVRecordWriteOffsetX = gQVRecordWriteOffsetY = 0;
     ClearResult();
-    QVIOStatus status = stack->Save(handle, 0, false, version);
+    QVScriptKeyScope key(nullptr);
+    QVStackWriteState state;
+    QVIOStatus status = stack->Save(handle, 0, false, version, state);
     if (status == kQVIOStatusOk) status = QVIOWriteUInt8(0, handle);
     if (status == kQVIOStatusOk && QVIOFlush(handle) != kQVIOStatusOk) status = kQVIOStatusError;
-    QVFontTableClear();
     if (status != kQVIOStatusOk) {
         if (ResultIsEmpty()) SetResult("Error writing stack (disk full?)");
         QVDispatcherRestoreFromBackup(handle, target, kept);

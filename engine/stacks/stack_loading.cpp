@@ -5,7 +5,6 @@
 #include <initializer_list>
 
 #include "engine/objects/dispatcher.h"
-#include "engine/objects/font_table.h"
 #include "engine/objects/globals.h"
 #include "engine/platform/environment.h"
 #include "engine/platform/system.h"
@@ -123,13 +122,12 @@ bool IsFileNameBreaker(char16_t c) {
     return false;
 }
 
-// The stack becomes the head of the main stacks, marked when a behaviour was referred to.
+// The stack becomes the head of the main stacks.
 void MakeFirstMainStack(QVStack* stack) {
     QVDispatcher* dispatcher = QVDispatcherGet();
     if (dispatcher == nullptr) return;
     if (!dispatcher->IsMainStack(stack)) dispatcher->AppendStack(stack);
     dispatcher->MakeFirstStack(stack);
-    if (gQVBehaviorsNeedResolving) stack->SetFlags2Bit(kQVStackFlags2ResolveAfterLoad, true);
 }
 
 }  // namespace
@@ -179,7 +177,6 @@ uint32_t QVStackLoadFile(QVStringRef path, QVStack*& r_stack) {
     QVIOHandle* stream = FindOnSearchPath(path, resolved);
     if (stream == nullptr) return kQVIOStatusError;
     uint32_t status = gQVStackFileReader(stream, resolved, path, r_stack);
-    QVFontTableClear();
     stream->Close();
     return status;
 }
@@ -187,10 +184,8 @@ uint32_t QVStackLoadFile(QVStringRef path, QVStack*& r_stack) {
 uint32_t QVStackLoadFromStream(QVStringRef name, QVStringRef file_name, QVIOHandle* stream,
                                QVStack*& r_stack) {
     r_stack = nullptr;
-    uint32_t status = gQVStackFileReader(stream, file_name != nullptr ? file_name : kQVEmptyString,
-                                         name != nullptr ? name : kQVEmptyString, r_stack);
-    QVFontTableClear();
-    return status;
+    return gQVStackFileReader(stream, file_name != nullptr ? file_name : kQVEmptyString,
+                              name != nullptr ? name : kQVEmptyString, r_stack);
 }
 
 uint32_t QVStackLoadMainStackFromProject(QVIOHandle* stream, QVStack*& r_stack) {

@@ -28,7 +28,6 @@
 #include "engine/objects/deletion_pool.h"
 #include "engine/objects/dispatcher.h"
 #include "engine/objects/event_queue.h"
-#include "engine/objects/font_table.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/interface_properties.h"
 #include "engine/objects/message_path.h"
@@ -210,8 +209,8 @@ bool QVEngineOpen(int32_t argument_count, const char* const* arguments,
     if (!QVEngineLoadEnvironment(environment)) return false;
     ApplyNoFiles();
     if (!QVEngineStoreArguments(argument_count, arguments)) return false;
-    // 10: the deletion pools, with the font table and the event queue.
-    if (!QVFontTableInitialize() || !QVDeletionPoolInitialize()) return false;
+    // 10: the deletion pools and the event queue.
+    if (!QVDeletionPoolInitialize()) return false;
     QVEventQueueInitialize();
     // 11: the templates there are classes for.
     MakeStackTemplate();
@@ -333,7 +332,6 @@ int32_t QVEngineClose(void) {
     // 10: the lists and pools, the engine variables and the texts.
     QVStackListsDestroy();
     QVDeletionPoolFinalize();
-    QVFontTableFinalize();
     QVPatternCacheFinalize();
     for (QVVariable** variable :
          {&gQVResultVariable, &gQVUrlResultVariable, &gQVDialogDataVariable})

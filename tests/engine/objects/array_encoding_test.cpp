@@ -66,7 +66,7 @@ TEST_F(ArrayEncodingTest, LegacyArraysHoldTheElementsThatAreNoArrays) {
         MemoryReader in(bytes);
         QVAutoArrayRef back;
         ASSERT_TRUE(QVArrayCreateMutable(back.Out()));
-        ASSERT_EQ(QVArrayLoadLegacy(in.Get(), back), kQVIOStatusOk) << c.vector;
+        ASSERT_EQ(QVArrayLoadLegacy(in.Get(), back, false), kQVIOStatusOk) << c.vector;
         EXPECT_TRUE(in.AtEnd());
         EXPECT_EQ(QVArrayGetCount(back), 1u);
         EXPECT_EQ(TextAt(back, c.key), c.text) << c.vector;
@@ -75,7 +75,7 @@ TEST_F(ArrayEncodingTest, LegacyArraysHoldTheElementsThatAreNoArrays) {
     MemoryReader in(std::string("\x3F\xFF\xFF\xFF\x01\x00\x00\x00", 8));
     QVAutoArrayRef back;
     ASSERT_TRUE(QVArrayCreateMutable(back.Out()));
-    EXPECT_EQ(QVArrayLoadLegacy(in.Get(), back), kQVIOStatusError);
+    EXPECT_EQ(QVArrayLoadLegacy(in.Get(), back, false), kQVIOStatusError);
 }
 
 TEST_F(ArrayEncodingTest, TypedElementsAreMeasuredAsWritten) {

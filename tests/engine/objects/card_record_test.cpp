@@ -10,6 +10,7 @@
 #include "engine/objects/io_primitives.h"
 #include "engine/objects/object_pointer.h"
 #include "engine/objects/object_record.h"
+#include "engine/objects/record_state.h"
 #include "tests/engine/objects/object_fixture.h"
 #include "tests/engine/objects/stream_vectors.h"
 
@@ -26,13 +27,14 @@ public:
     uint32_t GetType() const override { return kQVObjectKindGroup; }
     const char* GetTypeName() const override { return "group"; }
     bool VisitSelf(QVObjectVisitor& visitor) override { return visitor.OnGroup(this); }
-    QVIOStatus Save(QVIOHandle* stream, uint32_t part_id, bool force_extended,
-                    uint32_t version) override {
+    QVIOStatus Save(QVIOHandle* stream, uint32_t part_id, bool force_extended, uint32_t version,
+                    QVStackWriteState& x_state) override {
         QVIOStatus status = QVIOWriteUInt8(kQVRecordTagGroup, stream);
         if (status == kQVIOStatusOk)
-            status = QVObject::Save(stream, part_id, force_extended, version);
+            status = QVObject::Save(stream, part_id, force_extended, version, x_state);
         for (QVControl* child : children)
-            if (status == kQVIOStatusOk) status = child->Save(stream, part_id, false, version);
+            if (status == kQVIOStatusOk)
+                status = child->Save(stream, part_id, false, version, x_state);
         return status == kQVIOStatusOk ? QVIOWriteUInt8(kQVRecordTagGroupEnd, stream) : status;
     }
     QVIOStatus SaveExtendedData(QVObjectOutputStream& stream, uint32_t part_id,
@@ -45,15 +47,17 @@ public:
     }
 
     static QVControl* Create() { return new (std::nothrow) TestGroup; }
-    static QVIOStatus LoadRecord(QVControl* control, QVIOHandle* stream, uint32_t version) {
+    static QVIOStatus LoadRecord(QVControl* control, QVIOHandle* stream, uint32_t version,
+                                 QVStackReadState& x_state) {
         auto group = static_cast<TestGroup*>(control);
-        QVIOStatus status = group->Load(stream, version);
+        QVIOStatus status = group->Load(stream, version, x_state);
         while (status == kQVIOStatusOk) {
             uint8_t tag;
             if ((status = QVIOReadUInt8(tag, stream)) != kQVIOStatusOk) break;
             if (tag == kQVRecordTagGroupEnd) break;
             QVControl* child = nullptr;
-            if ((status = QVObjectRecordLoadControl(tag, stream, version, child)) == kQVIOStatusOk)
+            if ((status = QVObjectRecordLoadControl(tag, stream, version, x_state, child)) ==
+                kQVIOStatusOk)
                 group->children.push_back(child);
         }
         return status;
@@ -75,6 +79,9 @@ protected:
         QVObjectRecordUnregisterClass(kQVRecordTagGroup);
         ObjectModelTest::TearDown();
     }
+    // The records are read and written as one pickle is, with one state each way.
+    QVStackReadState& Reading() { return reading_; }
+    QVStackWriteState& Writing() { return writing_; }
     static std::vector<uint32_t> PointerIds(QVCard& card) {
         std::vector<uint32_t> ids;
         QVObjectPointer* head = card.GetObjectPointers();
@@ -85,6 +92,9 @@ protected:
             } while (pointer != head);
         return ids;
     }
+
+    QVStackReadState reading_;
+    QVStackWriteState writing_;
 };
 
 // Pointer records (tag 7 and an id) are read until another byte, which stays unread.
@@ -93,19 +103,20 @@ TEST_F(CardRecordTest, CardsCarryTheirPointersAndRoundTrip) {
         std::string bytes = Vector("card-" + std::to_string(version));
         MemoryReader in(bytes.substr(1) + "U");
         QVCard card;
-        ASSERT_EQ(card.Load(in.Get(), version), kQVIOStatusOk) << version;
+        ASSERT_EQ(card.Load(in.Get(), version, Reading()), kQVIOStatusOk) << version;
         EXPECT_EQ(PointerIds(card), (std::vector<uint32_t>{9, 10}));
         EXPECT_EQ(QVIOTell(in.Get()), bytes.size() - 1);
         EXPECT_EQ(card.GetInk(), 3);
         EXPECT_EQ(card.GetId(), 7u);
         EXPECT_EQ((card.GetFlags() & kQVObjectFlagOpaque) != 0, version < 2700);
         MemoryWriter out;
-        ASSERT_EQ(card.Save(out.Get(), 0, false, version), kQVIOStatusOk);
+        ASSERT_EQ(card.Save(out.Get(), 0, false, version, Writing()), kQVIOStatusOk);
         EXPECT_EQ(Hex(out.Bytes()), Hex(bytes)) << version;
         for (size_t cut = 1; cut < bytes.size(); ++cut) {
             MemoryReader part(bytes.substr(1, cut - 1));
             QVCard partial;
-            EXPECT_NE(partial.Load(part.Get(), version), kQVIOStatusOk) << version << " " << cut;
+            EXPECT_NE(partial.Load(part.Get(), version, Reading()), kQVIOStatusOk)
+                << version << " " << cut;
         }
     }
     // Old files keep no transparency for cards: the flag is written, the card's own is kept.
@@ -113,11 +124,11 @@ TEST_F(CardRecordTest, CardsCarryTheirPointersAndRoundTrip) {
     card.SetFlags(false, kQVObjectFlagOpaque);
     card.ApplyRect({0, 50, 10, 10});
     MemoryWriter out;
-    ASSERT_EQ(card.Save(out.Get(), 0, false, 2400), kQVIOStatusOk);
+    ASSERT_EQ(card.Save(out.Get(), 0, false, 2400, Writing()), kQVIOStatusOk);
     EXPECT_EQ(card.GetFlags() & kQVObjectFlagOpaque, 0u);
     MemoryReader in(out.Bytes().substr(1) + std::string(1, '\0'));
     QVCard read;
-    ASSERT_EQ(read.Load(in.Get(), 2400), kQVIOStatusOk);
+    ASSERT_EQ(read.Load(in.Get(), 2400, Reading()), kQVIOStatusOk);
     EXPECT_EQ(read.GetRect().y, 0);
 }
 
@@ -126,12 +137,13 @@ TEST_F(CardRecordTest, ControlsLoadThroughTheRegistry) {
         std::string group = Vector("group-layer-mode-" + std::to_string(version));
         QVControl* control = nullptr;
         MemoryReader in(group.substr(1));
-        ASSERT_EQ(QVObjectRecordLoadControl(kQVRecordTagGroup, in.Get(), version, control),
-                  kQVIOStatusOk);
+        ASSERT_EQ(
+            QVObjectRecordLoadControl(kQVRecordTagGroup, in.Get(), version, Reading(), control),
+            kQVIOStatusOk);
         EXPECT_TRUE(in.AtEnd());
         EXPECT_EQ(control->GetLayerModeHint(), 1);
         MemoryWriter out;
-        ASSERT_EQ(control->Save(out.Get(), 0, false, version), kQVIOStatusOk);
+        ASSERT_EQ(control->Save(out.Get(), 0, false, version, Writing()), kQVIOStatusOk);
         EXPECT_EQ(Hex(out.Bytes()), Hex(group)) << version;
         delete control;
     }
@@ -141,15 +153,16 @@ TEST_F(CardRecordTest, ControlsLoadThroughTheRegistry) {
         std::string group = Vector("group-effects-" + std::to_string(version));
         QVControl* control = nullptr;
         MemoryReader in(group.substr(1));
-        ASSERT_EQ(QVObjectRecordLoadControl(kQVRecordTagGroup, in.Get(), version, control),
-                  kQVIOStatusOk);
+        ASSERT_EQ(
+            QVObjectRecordLoadControl(kQVRecordTagGroup, in.Get(), version, Reading(), control),
+            kQVIOStatusOk);
         EXPECT_TRUE(in.AtEnd());
         EXPECT_EQ(control->GetLayerModeHint(), 1);
         const QVBitmapEffects* effects = control->GetEffects();
         ASSERT_NE(effects, nullptr);
         EXPECT_EQ(effects->presence, 0x11u);
         MemoryWriter out;
-        ASSERT_EQ(control->Save(out.Get(), 0, false, version), kQVIOStatusOk);
+        ASSERT_EQ(control->Save(out.Get(), 0, false, version, Writing()), kQVIOStatusOk);
         EXPECT_EQ(Hex(out.Bytes()), Hex(group)) << version;
         delete control;
     }
@@ -162,8 +175,8 @@ TEST_F(CardRecordTest, ControlsLoadThroughTheRegistry) {
     second[second.size() - 2] = char(QVObjectRecordCheckByte(10, 0x960));
     MemoryReader in(card_bytes.substr(1) + group + second);
     QVCard card;
-    ASSERT_EQ(card.Load(in.Get(), 8100), kQVIOStatusOk);
-    ASSERT_EQ(card.LoadControls(in.Get(), 8100), kQVIOStatusOk);
+    ASSERT_EQ(card.Load(in.Get(), 8100, Reading()), kQVIOStatusOk);
+    ASSERT_EQ(card.LoadControls(in.Get(), 8100, Reading()), kQVIOStatusOk);
     EXPECT_TRUE(in.AtEnd());
     QVObjectPointer* first = card.GetObjectPointers();
     QVControl* a = first->Get();
@@ -173,7 +186,7 @@ TEST_F(CardRecordTest, ControlsLoadThroughTheRegistry) {
     EXPECT_EQ(a->GetId(), 9u);
     EXPECT_EQ(b->GetId(), 10u);
     MemoryWriter out;
-    ASSERT_EQ(card.SaveControls(out.Get(), 8100), kQVIOStatusOk);
+    ASSERT_EQ(card.SaveControls(out.Get(), 8100, Writing()), kQVIOStatusOk);
     EXPECT_EQ(Hex(out.Bytes()), Hex(group + second));
     delete a;
     delete b;
@@ -182,8 +195,8 @@ TEST_F(CardRecordTest, ControlsLoadThroughTheRegistry) {
     for (std::string tail : {std::string("\x08", 1), group.substr(0, 20)}) {
         MemoryReader bad(card_bytes.substr(1) + tail);
         QVCard other;
-        ASSERT_EQ(other.Load(bad.Get(), 8100), kQVIOStatusOk);
-        EXPECT_NE(other.LoadControls(bad.Get(), 8100), kQVIOStatusOk);
+        ASSERT_EQ(other.Load(bad.Get(), 8100, Reading()), kQVIOStatusOk);
+        EXPECT_NE(other.LoadControls(bad.Get(), 8100, Reading()), kQVIOStatusOk);
     }
 }
 
@@ -195,7 +208,7 @@ TEST_F(CardRecordTest, TheLayerModeIsWrittenInTheBaseBlock) {
     group.SetLayerMode(1);
     for (uint32_t version : {5500u, 8100u}) {
         MemoryWriter out;
-        ASSERT_EQ(group.Save(out.Get(), 0, false, version), kQVIOStatusOk);
+        ASSERT_EQ(group.Save(out.Get(), 0, false, version, Writing()), kQVIOStatusOk);
         EXPECT_EQ(Hex(out.Bytes()), Hex(Vector("group-layer-mode-" + std::to_string(version))));
     }
 }

@@ -7,6 +7,7 @@
 #include "engine/objects/input_state.h"
 #include "engine/objects/io_primitives.h"
 #include "engine/objects/object_record.h"
+#include "engine/objects/record_state.h"
 #include "engine/objects/selection.h"
 #include "engine/platform/clipboard.h"
 #include "engine/platform/display.h"
@@ -31,8 +32,9 @@ constexpr uint32_t kNone = 0, kMove = 1, kCopy = 2;
 class PickledButton : public QVButton {
 public:
     static QVControl* Create() { return new (std::nothrow) PickledButton; }
-    static QVIOStatus Load(QVControl* control, QVIOHandle* stream, uint32_t version) {
-        return control->Load(stream, version);
+    static QVIOStatus Load(QVControl* control, QVIOHandle* stream, uint32_t version,
+                           QVStackReadState& x_state) {
+        return control->Load(stream, version, x_state);
     }
 };
 

@@ -112,12 +112,12 @@ TEST_F(IOPrimitivesTest, StringFormsRoundTrip) {
         std::function<QVIOStatus(QVIOHandle*, QVStringRef&)> read;
     } cases[] = {
         {"string-native-cafe", [&](QVIOHandle* h) { return QVIOWriteString(cafe, h, false, 2); },
-         [](QVIOHandle* h, QVStringRef& s) { return QVIOReadString(s, h, false, 2); }},
+         [](QVIOHandle* h, QVStringRef& s) { return QVIOReadString(s, h, false, 2, false); }},
         {"string-unicode-cafe", [&](QVIOHandle* h) { return QVIOWriteString(cafe, h, true, 2); },
-         [](QVIOHandle* h, QVStringRef& s) { return QVIOReadString(s, h, true, 2); }},
+         [](QVIOHandle* h, QVStringRef& s) { return QVIOReadString(s, h, true, 2, false); }},
         {"string-legacy-wide-Abe",
          [&](QVIOHandle* h) { return QVIOWriteLegacyString(Utf8("Ab\xC3\xA9"), h, true, 2); },
-         [](QVIOHandle* h, QVStringRef& s) { return QVIOReadLegacyString(s, h, true, 2); }},
+         [](QVIOHandle* h, QVStringRef& s) { return QVIOReadLegacyString(s, h, true, 2, false); }},
     };
     for (const Case& c : cases) {
         std::string bytes = Written(c.write);
@@ -137,7 +137,7 @@ TEST_F(IOPrimitivesTest, StringFormsRoundTrip) {
     EXPECT_EQ(empty, std::string(2, '\0'));
     MemoryReader in(empty);
     QVAutoStringRef back;
-    EXPECT_EQ(QVIOReadString(back.Out(), in.Get(), false, 2), kQVIOStatusOk);
+    EXPECT_EQ(QVIOReadString(back.Out(), in.Get(), false, 2, false), kQVIOStatusOk);
     EXPECT_TRUE(QVStringIsEmpty(back));
 }
 
@@ -145,14 +145,12 @@ TEST_F(IOPrimitivesTest, NativeTextReadWithMappingComesFromTheMacSet) {
     // Mac 0x8E is e acute; the native set has it at 0xE9.
     std::string bytes("\x00\x03\x8E\x41\x00", 5);
     for (bool translate : {false, true}) {
-        gQVTranslateFromMac = translate;
         MemoryReader in(bytes);
         char* text = nullptr;
-        ASSERT_EQ(QVIOReadCString(text, in.Get(), 2), kQVIOStatusOk);
+        ASSERT_EQ(QVIOReadCString(text, in.Get(), 2, translate), kQVIOStatusOk);
         EXPECT_EQ(std::string(text), translate ? "\xE9\x41" : "\x8E\x41");
         QVMemoryDeallocate(text);
     }
-    gQVTranslateFromMac = false;
 }
 
 // Every character both sets share, as iconv converts it (stream_vectors.py lists them).

@@ -11,6 +11,7 @@
 #include "engine/objects/io_primitives.h"
 #include "engine/objects/object_stream.h"
 #include "engine/objects/parent_script.h"
+#include "engine/objects/record_state.h"
 #include "foundation/auto_ref.h"
 #include "tests/engine/objects/object_fixture.h"
 #include "tests/engine/objects/stream_vectors.h"
@@ -132,19 +133,29 @@ std::vector<RecordCase> Cases() {
 class ObjectRecordTest : public ObjectModelTest {
 protected:
     static std::string Saved(RecordObject& object, uint32_t version, bool force = false) {
+        QVStackWriteState state;
+        return Saved(object, version, force, state);
+    }
+    static std::string Saved(RecordObject& object, uint32_t version, bool force,
+                             QVStackWriteState& state) {
         MemoryWriter out;
-        EXPECT_EQ(object.Save(out.Get(), 0, force, version), kQVIOStatusOk);
+        EXPECT_EQ(object.Save(out.Get(), 0, force, version, state), kQVIOStatusOk);
         return out.Bytes();
     }
     static QVIOStatus Loaded(RecordObject& object, const std::string& bytes, uint32_t version,
                              bool* at_end = nullptr) {
+        QVStackReadState state;
+        return Loaded(object, bytes, version, state, at_end);
+    }
+    static QVIOStatus Loaded(RecordObject& object, const std::string& bytes, uint32_t version,
+                             QVStackReadState& state, bool* at_end = nullptr) {
         MemoryReader in(bytes);
-        QVIOStatus status = object.Load(in.Get(), version);
+        QVIOStatus status = object.Load(in.Get(), version, state);
         if (at_end != nullptr) *at_end = in.AtEnd();
         return status;
     }
     static void ExpectSameFields(RecordObject& read, RecordObject& made, uint32_t version,
-                                 const std::string& name) {
+                                 const QVStackReadState& state, const std::string& name) {
         EXPECT_EQ(read.GetId(), made.GetId()) << name;
         EXPECT_TRUE(QVNameIsEqualTo(read.GetName(), made.GetName(), kQVStringCompareExact)) << name;
         // The two writing bits say only what a record carried.
@@ -183,7 +194,7 @@ protected:
         if (made_behavior != nullptr) {
             // One registry entry serves both.
             EXPECT_EQ(read_behavior, made_behavior) << name;
-            EXPECT_TRUE(gQVBehaviorsNeedResolving) << name;
+            EXPECT_TRUE(state.behaviors_need_resolving) << name;
         }
     }
 };
@@ -199,9 +210,10 @@ TEST_F(ObjectRecordTest, RecordsOfEveryVersionHaveTheirLayout) {
         EXPECT_EQ(bytes.size(), Vector(c.vector).size()) << c.vector;
         RecordObject read;
         bool at_end = false;
-        ASSERT_EQ(Loaded(read, bytes, c.version, &at_end), kQVIOStatusOk) << c.vector;
+        QVStackReadState state;
+        ASSERT_EQ(Loaded(read, bytes, c.version, state, &at_end), kQVIOStatusOk) << c.vector;
         EXPECT_TRUE(at_end) << c.vector;
-        ExpectSameFields(read, made, c.version, c.vector);
+        ExpectSameFields(read, made, c.version, state, c.vector);
         if (made.GetInk() < 25 || c.version >= 2700) {
             EXPECT_EQ(Hex(Saved(read, c.version, c.force_extended)), Hex(bytes)) << c.vector;
         }
@@ -218,7 +230,8 @@ TEST_F(ObjectRecordTest, ThePerCardCopyWritesIdZero) {
     RecordObject made;
     Plain(made);
     MemoryWriter out;
-    ASSERT_EQ(made.Save(out.Get(), 12, false, 8100), kQVIOStatusOk);
+    QVStackWriteState state;
+    ASSERT_EQ(made.Save(out.Get(), 12, false, 8100, state), kQVIOStatusOk);
     EXPECT_EQ(Hex(out.Bytes().substr(0, 4)), "00 00 00 00 ");
 }
 
@@ -275,21 +288,23 @@ TEST_F(ObjectRecordTest, FontIndicesWaitForTheStackReaderOnlyOnStacks) {
     QVAutoNameRef courier;
     ASSERT_TRUE(QVNameCreate(Utf8("Courier"), courier.Out()));
     for (uint32_t kind : {uint32_t(kQVObjectKindStack), uint32_t(kQVObjectKindButton)}) {
-        QVFontTableClear();
+        QVStackWriteState written;
         RecordObject made(kind);
         Plain(made);
         ASSERT_TRUE(made.SetTextAttributes(courier, 12, 0));
-        ASSERT_TRUE(QVFontTableBuild(&made));
-        ASSERT_EQ(QVFontTableGetCount(), 1u);
-        std::string bytes = Saved(made, 8100);
+        ASSERT_TRUE(written.fonts.Build(&made));
+        ASSERT_EQ(written.fonts.GetCount(), 1u);
+        std::string bytes = Saved(made, 8100, false, written);
         RecordObject read(kind);
-        gQVLoadedStackFontIndex = 77;
-        ASSERT_EQ(Loaded(read, bytes, 8100), kQVIOStatusOk);
+        QVStackReadState state;
+        ASSERT_TRUE(state.fonts.Build(&made));
+        state.stack_font_index = 77;
+        ASSERT_EQ(Loaded(read, bytes, 8100, state), kQVIOStatusOk);
         if (kind == kQVObjectKindStack) {
-            EXPECT_EQ(gQVLoadedStackFontIndex, 0u);
+            EXPECT_EQ(state.stack_font_index, 0u);
             EXPECT_NE(read.GetFlags() & kQVObjectFlagWritingTextAttributes, 0u);
         } else {
-            EXPECT_EQ(gQVLoadedStackFontIndex, 77u);
+            EXPECT_EQ(state.stack_font_index, 77u);
             EXPECT_EQ(read.GetFlags() & kQVObjectFlagWritingTextAttributes, 0u);
             ASSERT_NE(read.GetTextAttributes(), nullptr);
             EXPECT_EQ(read.GetTextAttributes()->font_name, courier.Get());

@@ -206,14 +206,12 @@ TEST_F(ObjectStreamTest, OnlyTheFinalFlushWritesTheTail) {
 TEST_F(ObjectStreamTest, LegacyStringsComeFromTheMacSetWhenAsked) {
     std::string bytes("\x8E!\0", 3);
     for (bool translate : {false, true}) {
-        gQVTranslateFromMac = translate;
         MemoryReader in(bytes);
         QVObjectInputStream stream(in.Get(), 3, true);
         QVAutoStringRef text;
-        ASSERT_EQ(stream.ReadLegacyString(text.Out()), kQVIOStatusOk);
+        ASSERT_EQ(stream.ReadLegacyString(text.Out(), translate), kQVIOStatusOk);
         EXPECT_EQ(uint32_t(QVStringGetCharAtIndex(text, 0)), translate ? 0xE9u : 0x17Du);
     }
-    gQVTranslateFromMac = false;
 }
 
 }  // namespace

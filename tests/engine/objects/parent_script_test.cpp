@@ -48,7 +48,6 @@ TEST_F(BehaviorTest, BeforeOwnBehaviourAfter) {
                              LogHandler("tap", "after", false, "after"));
     SetScript(user_, LogHandler("tap", "own", true));
     ASSERT_TRUE(user_->SetBehaviorReference(1010, QVNAME("main")));
-    EXPECT_TRUE(gQVBehaviorsNeedResolving);
     ClearLog();
     EXPECT_EQ(user_->SendMessage(QVNAME("tap"), nullptr, true, false, false), 1u);
     EXPECT_EQ(Log(), "before own behaviour after ");

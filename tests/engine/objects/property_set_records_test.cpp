@@ -7,6 +7,7 @@
 #include "engine/objects/custom_properties.h"
 #include "engine/objects/io_primitives.h"
 #include "engine/objects/object_stream.h"
+#include "engine/objects/record_state.h"
 #include "foundation/auto_ref.h"
 #include "tests/engine/objects/object_fixture.h"
 #include "tests/engine/objects/stream_vectors.h"
@@ -57,12 +58,14 @@ TEST_F(PropertySetRecordTest, SetsRoundTripInBothLayouts) {
         MakeSets(card, version);
         std::string expected = Vector("card-sets-" + std::to_string(version));
         MemoryWriter out;
-        ASSERT_EQ(card.Save(out.Get(), 0, false, version), kQVIOStatusOk);
+        QVStackWriteState written;
+        ASSERT_EQ(card.Save(out.Get(), 0, false, version, written), kQVIOStatusOk);
         EXPECT_EQ(Hex(out.Bytes()), Hex(expected)) << version;
 
         MemoryReader in(expected.substr(1) + std::string(1, '\0'));
         QVCard read;
-        ASSERT_EQ(read.Load(in.Get(), version), kQVIOStatusOk) << version;
+        QVStackReadState state;
+        ASSERT_EQ(read.Load(in.Get(), version, state), kQVIOStatusOk) << version;
         EXPECT_EQ(QVIOTell(in.Get()), expected.size() - 1);
         const QVCustomPropertySet* first = read.GetCustomPropertySets();
         ASSERT_NE(first, nullptr);
@@ -76,7 +79,8 @@ TEST_F(PropertySetRecordTest, SetsRoundTripInBothLayouts) {
             EXPECT_EQ(Element(first->next, "k"), "true");
         }
         MemoryWriter again;
-        ASSERT_EQ(read.Save(again.Get(), 0, false, version), kQVIOStatusOk);
+        QVStackWriteState rewritten;
+        ASSERT_EQ(read.Save(again.Get(), 0, false, version, rewritten), kQVIOStatusOk);
         EXPECT_EQ(Hex(again.Bytes()), Hex(expected)) << version;
     }
 }
@@ -87,11 +91,13 @@ TEST_F(PropertySetRecordTest, TheFirstSetReadIsCurrent) {
     std::string sets = std::string("\x18\x00\x01q\x0B", 5) + std::string("\x18\x00\x00\x0B", 4);
     MemoryReader in(card + sets + std::string(1, '\0'));
     QVCard read;
-    ASSERT_EQ(read.Load(in.Get(), 8100), kQVIOStatusOk);
+    QVStackReadState state;
+    ASSERT_EQ(read.Load(in.Get(), 8100, state), kQVIOStatusOk);
     EXPECT_EQ(Text(QVNameGetString(read.GetCustomPropertySetName())), "q");
     MemoryReader bad(card + std::string("\x18\x00\x01q\x07", 5) + std::string(1, '\0'));
     QVCard refused;
-    EXPECT_EQ(refused.Load(bad.Get(), 8100), kQVIOStatusError);
+    QVStackReadState refused_state;
+    EXPECT_EQ(refused.Load(bad.Get(), 8100, refused_state), kQVIOStatusError);
 }
 
 // Below 7000 a set number needs placeholder sets until the named records after the object

@@ -9,6 +9,7 @@
 #include "engine/objects/array_encoding.h"
 #include "engine/objects/card.h"
 #include "engine/objects/io_primitives.h"
+#include "engine/objects/record_state.h"
 #include "foundation/auto_ref.h"
 #include "foundation/memory_testing.h"
 #include "tests/engine/objects/object_fixture.h"
@@ -34,12 +35,13 @@ uint32_t VersionOf(const std::string& name) {
 // Runs the reader the vector's name says; the status does not matter.
 void Read(const std::string& name, const std::string& bytes) {
     MemoryReader in(bytes);
+    QVStackReadState state;
     if (name.rfind("record-", 0) == 0) {
         PlainObject object;
-        object.Load(in.Get(), VersionOf(name));
+        object.Load(in.Get(), VersionOf(name), state);
     } else if (name.rfind("card-", 0) == 0) {
         QVCard card;
-        card.Load(in.Get(), VersionOf(name));
+        card.Load(in.Get(), VersionOf(name), state);
     } else if (name.rfind("value-", 0) == 0) {
         QVAutoValueRef value;
         QVIOReadValue(value.Out(), in.Get());
@@ -47,7 +49,7 @@ void Read(const std::string& name, const std::string& bytes) {
         QVAutoArrayRef array;
         ASSERT_TRUE(QVArrayCreateMutable(array.Out()));
         if (name[0] == 'l') {
-            QVArrayLoadLegacy(in.Get(), array);
+            QVArrayLoadLegacy(in.Get(), array, false);
         } else {
             QVObjectInputStream stream(in.Get(), uint32_t(bytes.size()), true);
             QVArrayLoad(stream, array);

@@ -2,22 +2,28 @@
 // and cut that put them on the clipboard.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "engine/controls/image_control.h"
-#include "engine/objects/font_table.h"
 #include "engine/objects/io_primitives.h"
 #include "engine/objects/object_record.h"
+#include "engine/objects/record_state.h"
 #include "engine/objects/selection.h"
 #include "engine/platform/clipboard.h"
 #include "engine/platform/local_clipboard.h"
 #include "engine/stacks/object_pickle.h"
+#include "engine/stacks/protected_stack.h"
 #include "tests/engine/stacks/stack_file_fixture.h"
 
 namespace {
+
+class PickledButton;
+// Called after each button record is read, while the read it belongs to goes on.
+std::function<void(PickledButton*)> sAfterButtonRead;
 
 // A button that keeps per-card data as numbers, reads card 0's as 1, says which format it was
 // read in, and needs 8100 when asked to.
@@ -38,11 +44,14 @@ public:
     }
 
     static QVControl* Create() { return new (std::nothrow) PickledButton; }
-    static QVIOStatus LoadRecord(QVControl* control, QVIOHandle* stream, uint32_t version) {
+    static QVIOStatus LoadRecord(QVControl* control, QVIOHandle* stream, uint32_t version,
+                                 QVStackReadState& x_state) {
         auto button = static_cast<PickledButton*>(control);
         button->read_version = version;
         button->card_data[0] = 1;
-        return button->Load(stream, version);
+        QVIOStatus status = button->Load(stream, version, x_state);
+        if (status == kQVIOStatusOk && sAfterButtonRead) sAfterButtonRead(button);
+        return status;
     }
 
     bool needs_newest = false;
@@ -88,6 +97,7 @@ protected:
         QVObjectHandleAssign(gQVDefaultStack, stack);
     }
     void TearDown() override {
+        sAfterButtonRead = nullptr;
         QVObjectPickleDeleteObjects(read_);
         gQVSelection.Clear(false);
         QVUndoListClear();
@@ -103,7 +113,6 @@ protected:
     static std::string Copy(QVObject* object, uint32_t version) {
         auto stream = Made(new (std::nothrow) QVMemoryIOHandle);
         EXPECT_EQ(QVObjectPickleWriteObject(stream, version, object, 0), kQVIOStatusOk);
-        QVFontTableClear();
         void* bytes = nullptr;
         uint32_t length = 0;
         // Taking the contents frees the handle.
@@ -168,6 +177,70 @@ TEST_F(ObjectPickleTest, SectionsAreFramedByFormat) {
     button->needs_newest = false;
     EXPECT_EQ(Unpickle(Pickle({button}, true)), "b");
     EXPECT_EQ(static_cast<PickledButton*>(read_)->read_version, 7000u);
+}
+
+// Each read keeps its own translation and font table: a pickle read while a stack file is read
+// (here by a button's loader) gives what it gives alone, and the stack read goes on as before.
+TEST_F(ObjectPickleTest, APickleReadInsideAStackReadLeavesTheStackReadAlone) {
+    auto font = [](QVObject* object, const char* name) {
+        EXPECT_TRUE(object->SetTextAttributes(QVNAME(name), 12, 0));
+    };
+    // Each object read: its name and the font its record gave it.
+    auto describe = [](QVObject* ring) {
+        std::string text;
+        QVRingListEach(ring, [&](QVObject* object) {
+            const QVObjectTextAttributes* attributes = object->GetTextAttributes();
+            text += Name(object) + "/" +
+                    (attributes != nullptr && attributes->font_name != nullptr
+                         ? Utf8Text(QVNameGetString(attributes->font_name))
+                         : std::string("-")) +
+                    " ";
+            return true;
+        });
+        return text;
+    };
+    PickledButton* inner = Button("inner");
+    font(inner, "Times");
+    std::string pickle = Pickle({inner}, false);
+    ASSERT_EQ(Unpickle(pickle), "inner");
+    std::string alone = describe(read_);
+    EXPECT_EQ(alone, "inner/Times ");
+    QVObjectPickleDeleteObjects(read_);
+    // The stack file's text is in the Mac set, where 0xE9 is a capital E with a grave; with a
+    // password the rest of its record is scrambled with the password's digest.
+    for (const char* password : {"", "secret"}) {
+        SCOPED_TRACE(password);
+        QVStack* saved = NewMainStack("Outer");
+        QVCard* on = AddCard(saved, "one");
+        font(Button("first", on), "Courier");
+        font(Button("Caf\xE9", on), "Courier");
+        QVExecContext context;
+        static_cast<QVProtectedStack*>(saved)->SetPassword(context, QVSTR(password));
+        ASSERT_FALSE(context.HasError());
+        ASSERT_EQ(QVStackFileSave(saved, Path("outer.qv"), 5500), 0u) << Result();
+        QVDispatcherGet()->DestroyStack(saved, true);
+        std::string bytes = FileBytes(root_ / "outer.qv");
+        bytes[8] = 1;
+        QVStack* separate = Read(bytes);
+        ASSERT_NE(separate, nullptr);
+        std::string outer = describe(separate->GetControls());
+        EXPECT_NE(outer.find("Caf\xC8/Courier"), std::string::npos) << outer;
+        QVDispatcherGet()->DestroyStack(separate, true);
+
+        std::string nested;
+        sAfterButtonRead = [&](PickledButton* button) {
+            // The pickle's own buttons come through here too.
+            if (Name(button) != "first") return;
+            EXPECT_EQ(Unpickle(pickle), "inner");
+            nested = describe(read_);
+        };
+        QVStack* read = Read(bytes);
+        sAfterButtonRead = nullptr;
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(nested, alone);
+        EXPECT_EQ(describe(read->GetControls()), outer);
+        QVDispatcherGet()->DestroyStack(read, true);
+    }
 }
 
 TEST_F(ObjectPickleTest, ObjectsReadBackInOrderWithPerCardDataRekeyed) {

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/objects/font_table.h"
 #include "engine/script/variable.h"
 #include "engine/stacks/stack_file.h"
 #include "foundation/string_convert.h"
@@ -76,7 +75,6 @@ protected:
         const char* text = nullptr;
         QVIOStatus status =
             QVStackFileReadStack(in.Get(), Path("read.qv"), QVDispatcherGet(), read, text);
-        QVFontTableClear();
         if (message != nullptr) *message = text != nullptr ? text : "";
         EXPECT_EQ(status == kQVIOStatusOk, text == nullptr);
         return read;

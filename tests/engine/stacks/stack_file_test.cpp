@@ -8,13 +8,16 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
+#include <utility>
 
 #include "engine/exec/debugger_support.h"
 #include "engine/media/media.h"
 #include "engine/objects/font_table.h"
 #include "engine/objects/io_primitives.h"
 #include "engine/objects/object_record.h"
+#include "engine/objects/parent_script.h"
 #include "engine/script/error_list.h"
 #include "engine/script/variable.h"
 #include "engine/stacks/protected_stack.h"
@@ -245,6 +248,58 @@ TEST_F(StackFileTest, ReadingAdoptsMainStacks) {
     QVStack* second = nullptr;
     ASSERT_EQ(QVDispatcherReadStackFromHandle(again.Get(), Path("adopt.qv"), nullptr, second), 0u);
     EXPECT_EQ(second, read);
+}
+
+// Each read starts from nothing of its own: a stack read after others, with another character
+// set or none, gives what the same bytes gave when read first.
+TEST_F(StackFileTest, ConsecutiveReadsGiveWhatSeparateReadsGive) {
+    NewMainStack("Lib");
+    // Native text in the file; the Mac form differs by its character-set byte alone.
+    QVStack* saved = NewMainStack("Caf\xE9");
+    AddCard(saved, "Cr\xE8me");
+    ASSERT_TRUE(saved->SetBehaviorReference(0, QVNAME("Lib")));
+    ASSERT_EQ(QVStackFileSave(saved, Path("native.qv"), 5500), 0u) << Result();
+    QVDispatcherGet()->DestroyStack(saved, true);
+    std::string native = Bytes(root_ / "native.qv");
+    std::string mac = native;
+    mac[8] = 1;
+    std::string script = "script \"Plain\"\non go\nend go\n";
+    // The stack's and its cards' names, whether the stack waits to resolve behaviours, and its
+    // behaviour.
+    auto outline = [&](const std::string& bytes) {
+        MemoryReader in(bytes);
+        QVStack* read = nullptr;
+        EXPECT_EQ(QVDispatcherReadStackFromHandle(in.Get(), Path("read.qv"), nullptr, read), 0u)
+            << Result();
+        if (read == nullptr) return std::string("(none)");
+        std::string text = Name(read);
+        QVCard* card = read->GetCards();
+        if (card != nullptr) do {
+                text += ":" + Name(card);
+                card = static_cast<QVCard*>(card->next);
+            } while (card != read->GetCards());
+        if ((read->GetFlags2() & kQVStackFlags2ResolveAfterLoad) != 0) text += " resolving";
+        if (QVParentScript* behavior = read->GetBehaviorParentScript())
+            text += " behaviour " + Name(behavior->GetObject());
+        QVDispatcherGet()->DestroyStack(read, true);
+        return text;
+    };
+    std::map<std::string, std::string> first;
+    const std::pair<const char*, const std::string*> reads[] = {
+        {"script", &script}, {"native", &native}, {"mac", &mac},
+        {"native", &native}, {"script", &script}, {"mac", &mac},
+    };
+    for (size_t i = 0; i < std::size(reads); ++i) {
+        auto [form, bytes] = reads[i];
+        std::string text = outline(*bytes);
+        auto [earlier, fresh] = first.emplace(form, text);
+        if (!fresh) {
+            EXPECT_EQ(text, earlier->second) << form << " as read " << i;
+        }
+    }
+    EXPECT_EQ(first["script"], "Plain:");
+    EXPECT_EQ(first["native"], "Caf\xE9:Cr\xE8me resolving behaviour Lib");
+    EXPECT_EQ(first["mac"], "Caf\xC8:Cr\xCBme resolving behaviour Lib");
 }
 
 // Every failure of writing keeps the previous file and leaves no backup behind.
