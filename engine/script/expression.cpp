@@ -45,8 +45,8 @@ uint32_t QVExpression::Parse(QVTokenizer& tokenizer, bool) {
     return 1;
 }
 
-// STAND-IN(loose-ends): reached only by a node of a keyword whose class is not built yet (an
-// operator id without one); the run fails cleanly.
+// Reached only by a node without an evaluator of its own: every operator id has its class and a
+// function without a routine fails in its own node, so none is made today; the run fails cleanly.
 void QVExpression::Eval(QVExecContext& context, QVExecValue&) {
     std::fputs("ERROR: eval method for expression not implemented properly\n", stderr);
     context.SetStatus(kQVExecStatusError);
