@@ -105,7 +105,7 @@ QVControl* QVButton::Clone(QVObject* owner) {
 }
 
 bool QVButton::Activate(QVStringRef) {
-    // STAND-IN(controls): activating only sends the click until buttons keep their states.
+    // STAND-IN(buttons): activating only sends the click until buttons keep their states.
     return SendMessageWithNumber(gQVNameMouseUp, 1) != kQVExecStatusError;
 }
 
@@ -240,12 +240,12 @@ void QVButton::CollapseCardData() {
 }
 
 bool QVButton::GetLabel(QVStringRef& r_label) const {
-    // STAND-IN(controls): no menu label is kept until buttons have menus, so the name stands.
+    // STAND-IN(buttons): no menu label is kept until buttons have menus, so the name stands.
     return QVStringCopy(QVNameGetString(GetName()), r_label);
 }
 
 QVObject* QVButton::GetMenuStack() const {
-    // STAND-IN(controls): no button shows its menu in a stack until buttons have menus.
+    // STAND-IN(buttons): no button shows its menu in a stack until buttons have menus.
     return nullptr;
 }
 
@@ -256,7 +256,7 @@ bool QVButton::GetMenuItem(QVButtonMenuItem& r_item) const {
     r_item.label = label;
     r_item.menu_stack = GetMenuStack();
     r_item.hilited = IsHilited(0);
-    // STAND-IN(controls): no menu mode, accelerator or menu built from text until buttons have
+    // STAND-IN(buttons): no menu mode, accelerator or menu built from text until buttons have
     // menus.
     return true;
 }
@@ -266,7 +266,7 @@ void QVButton::SetMenuText(QVStringRef text) {
     QVValueRetain(text);
     if (menu_text_ != nullptr) QVValueRelease(menu_text_);
     menu_text_ = text;
-    // STAND-IN(controls): the menu built from the text and the label of option menus follow
+    // STAND-IN(buttons): the menu built from the text and the label of option menus follow
     // once buttons have menus.
     if (GetOpenCount() != 0) RedrawAll();
 }

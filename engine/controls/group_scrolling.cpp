@@ -79,7 +79,7 @@ QVRectangle QVGroup::GetBoundingRect() const {
 }
 
 void QVGroup::SetRect(const QVRectangle& rectangle) {
-    // STAND-IN(controls): the children stay where they are as the group moves; only the bars
+    // STAND-IN(groups): the children stay where they are as the group moves; only the bars
     // follow it.
     QVControl::SetRect(rectangle);
     if (bars_.h != nullptr || bars_.v != nullptr) LayoutScrollbars();

@@ -412,8 +412,8 @@ void DeleteText(QVExecContext& context, const QVEditTextRange* ranges, uint32_t 
         QVObject* object = ranges[i].object;
         uint32_t kind = object->GetType();
         if (kind == kQVObjectKindField) {
-            // STAND-IN(text): a chunk of a field's text is deleted once fields edit their chunks;
-            // the statement fails cleanly.
+            // STAND-IN(field-text): a chunk of a field's text is deleted once fields edit their
+            // chunks; the statement fails cleanly.
             context.SetStatus(kQVExecStatusError);
             return;
         }

@@ -18,7 +18,7 @@ QVWidgetEventManager::QVWidgetEventManager()
       double_click_distance_(float(gQVDoubleClickDelta)) {}
 
 void QVWidgetEventManager::WidgetOpened(QVObject*) {
-    // STAND-IN(controls): no control has a root widget until widgets exist.
+    // STAND-IN(widgets): no control has a root widget until widgets exist.
 }
 
 QVWindowsTheme* QVWindowsTheme::Create() {

@@ -481,7 +481,7 @@ void SetEditBackground(QVExecContext& context, void*, bool value) {
         if (!context.HasError()) context.SetStatus(kQVExecStatusError);
 }
 
-// STAND-IN(objects): the long name of the menubar group, which cannot exist yet.
+// STAND-IN(groups): the long name of the menubar group, which cannot exist yet.
 void GetMenubar(QVExecContext& context, void* target, QVStringRef& r_value) {
     GetEmptyText(context, target, r_value);
 }
@@ -513,8 +513,8 @@ constexpr QVPropertyEntry GlobalRow(uint32_t id) {
 }
 
 // In table order: among rows of one id the first that matches a reference's form wins.
-// STAND-IN(objects, stacks, platform): rows whose accessors need those parts are absent, so
-// their lookups find nothing.
+// STAND-IN(printing, playback, capture, image-object): the rows of the printer's, players',
+// recording and paint settings are absent, so their lookups find nothing.
 const QVPropertyEntry kGlobalProperties[] = {
     // The running handler's execution context.
     Row<kQVPropertyTypeBool>(kQVPropertyCaseSensitive, GetContextBool<QVExecGetCaseSensitive>,

@@ -4,7 +4,7 @@
 
 namespace {
 
-// STAND-IN(platform): no camera is driven until capture exists, so no command name is taken.
+// STAND-IN(capture): no camera is driven until capture exists, so no command name is taken.
 bool HandlesCommand(QVNameRef) {
     return false;
 }

@@ -249,16 +249,16 @@ void QVAudioClipFinishPlaying(void) {
 }
 
 void QVAudioClipStopCurrent(void) {
-    // STAND-IN(media): nothing plays, so there is no sound to stop before it ends.
+    // STAND-IN(playback): nothing plays, so there is no sound to stop before it ends.
     QVAudioClipFinishPlaying();
 }
 
 void QVAudioClipCheckCurrent(void) {
-    // STAND-IN(media): nothing plays on this platform, so a current clip has finished.
+    // STAND-IN(playback): nothing plays on this platform, so a current clip has finished.
     if (gQVCurrentAudioClip != nullptr) QVAudioClipFinishPlaying();
 }
 
-// STAND-IN(platform): players have no platform player or native view yet, so there is nothing
+// STAND-IN(playback): players have no platform player or native view yet, so there is nothing
 // to show, hide or hand the context to.
 void QVPlayerListSyncVisibility(QVObject*, QVContext*) {}
 void QVPlayerListDetachViews(QVObject*) {}

@@ -150,8 +150,9 @@ void QVControl::LoseMouseFocus() {
     mouse_y_ = int16_t(rect_.y - 1);
 }
 
-// STAND-IN(controls): each control class operates itself on a press and a release; until they
-// all do, the base sends the browse messages and edits in the editing tools.
+// STAND-IN(buttons, scrollbars, graphic-objects, image-object): each control class operates
+// itself on a press and a release; until they all do, the base sends the browse messages and
+// edits in the editing tools.
 bool QVControl::MouseDown(uint16_t button) {
     if ((state_ & kQVObjectStateMenuOpen) != 0) return QVObject::MouseDown(button);
     uint32_t tool = GetEffectiveTool();

@@ -81,7 +81,7 @@ bool QVControl::IsShownForRedraw() {
 }
 
 QVRectangle QVControl::GetContentRect() {
-    // STAND-IN(controls): groups keep no content bounds until they scroll, so the content is
+    // STAND-IN(groups): groups keep no content bounds until they scroll, so the content is
     // the group's own rectangle.
     return rect_;
 }
@@ -337,12 +337,12 @@ uint8_t QVControl::ComputeLayerAttributes(bool commit) {
                     (!opaque_flag || (GetColor(1, back) && (flags_ & kGroupBackAdornments) == 0));
                 break;
             case kQVObjectKindButton:
-                // STAND-IN(controls): buttons keep no style byte yet, so none has style 11.
+                // STAND-IN(buttons): buttons keep no style byte yet, so none has style 11.
                 unadorned = (flags_ & kButtonShowIcon) != 0 && (flags_ & kButtonAdornments) == 0 &&
                             !focus_border;
                 break;
             case kQVObjectKindImage:
-                // STAND-IN(images): no image has a representation kind yet (kind 0).
+                // STAND-IN(image-object): no image has a representation kind yet (kind 0).
                 unadorned = (flags_ & kQVObjectFlagShowBorder) == 0 && !focus_border;
                 break;
             case kQVObjectKindField:

@@ -73,7 +73,7 @@ bool SetMessagesLocked(bool locked) {
     return old;
 }
 
-// STAND-IN(platform): no message box window exists yet, so its text is shown nowhere.
+// STAND-IN(message-box): no message box window exists yet, so its text is shown nowhere.
 void ShowMessageBox(QVStringRef) {}
 
 }  // namespace

@@ -471,7 +471,7 @@ void QVExecContext::ChooseTool(QVStringRef name, uint32_t number) {
         return;
     }
     if (number == gQVCurrentTool) return;
-    // STAND-IN(controls): no graphic's points are edited until graphics edit them.
+    // STAND-IN(graphic-objects): no graphic's points are edited until graphics edit them.
     gQVCurrentTool = number;
     QVUndoListClear();
     if (number != kQVToolPointer) gQVSelection.Clear(true);

@@ -42,7 +42,7 @@ QVObject* MouseTarget(QVObject* stack) {
     return control != nullptr ? static_cast<QVObject*>(control) : card;
 }
 
-// STAND-IN(objects): no active field until fields take typed text.
+// STAND-IN(field-editing): no active field until fields take typed text.
 bool NoField(bool, int32_t, QVStringRef) {
     return false;
 }

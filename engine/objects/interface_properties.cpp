@@ -593,7 +593,8 @@ void GetLookAndFeel(QVExecContext&, void*, uint32_t& r_value) {
 }
 
 void SetLookAndFeel(QVExecContext&, void*, uint32_t value) {
-    // STAND-IN(platform): no native theme loads yet, so asking for one keeps the look as it was.
+    // STAND-IN(native-theme): no native theme loads yet, so asking for one keeps the look as it
+    // was.
     if (value == kLookAndFeelNative || value == gQVLookAndFeel) return;
     gQVLookAndFeel = value;
     RedrawOpenStacks();

@@ -795,7 +795,7 @@ const char* QVObject::GetTypeName() const {
     return "control";
 }
 
-// STAND-IN(stacks): the record streams and the stack file come with the stacks.
+// A plain object shows no focus; the classes that take it override these.
 void QVObject::KeyFocusIn() {}
 
 bool QVObject::FocusNext(bool) {

@@ -86,8 +86,9 @@ QVColor QVObjectResolveColor(QVObject* object, uint32_t index) {
     QVColor color;
     for (QVObject* at = object; at != nullptr; at = at->GetOwner())
         if (at->GetColor(index, color)) return color;
-    // STAND-IN(objects): the drawing colours of the look and feel come with colour resolution;
-    // until then the dispatcher's defaults: white backgrounds and hilites, black otherwise.
+    // STAND-IN(loose-ends): the drawing colours of the look and feel are not resolved yet,
+    // though colour resolution exists; the dispatcher's defaults answer: white backgrounds and
+    // hilites, black otherwise.
     return index == 1 || index == 2 ? QVContext::GetWhiteColor() : QVContext::GetBlackColor();
 }
 

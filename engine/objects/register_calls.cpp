@@ -301,7 +301,7 @@ QVPoint SamePoint(QVObject*, QVPoint point) {
     return point;
 }
 
-// STAND-IN(objects): no menubar group is kept until stacks hold groups of menus.
+// STAND-IN(groups): no menubar group is kept until stacks hold groups of menus.
 void NoMenubar() {}
 
 uint32_t EffectiveTool(QVObject* object) {

@@ -167,7 +167,7 @@ void QVSelectionList::Add(QVObject* object, bool notify) {
         QVObject* first = Get(0);
         if (first->GetType() < kQVObjectKindGroup || !SameStack(first, object)) Clear(false);
     }
-    // STAND-IN(objects): a field holding the text selection gives it up once fields exist.
+    // STAND-IN(field-editing): a field holding the text selection gives it up once fields exist.
     QVObjectHandle* handle = object->GetHandle();
     if (handle == nullptr || !Grow()) return;
     handle->Retain();
@@ -410,7 +410,7 @@ bool QVSelectionList::Delete() {
             continue;
         }
         uint16_t layer = LayerOf(object);
-        // STAND-IN(objects): a widget deletes itself once widgets exist.
+        // STAND-IN(widgets): a widget deletes itself once widgets exist.
         if (!object->Delete()) {
             Release(handle, true);
             continue;

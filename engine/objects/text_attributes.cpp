@@ -229,7 +229,7 @@ QVRectangle QVObject::MeasureText(QVStringRef text) {
     float ascent = QVFontGetAscent(font_), descent = QVFontGetDescent(font_);
     uint32_t width = QVFontMeasureText(font_, text, QVGAffineTransformMakeIdentity());
     if (temporary) ReleaseFont();
-    // STAND-IN(text): measured at the identity until fonts scale with the stack's device
+    // STAND-IN(fonts): measured at the identity until fonts scale with the stack's device
     // transform.
     return QVRectangle{0, int16_t(-int32_t(ascent)), uint16_t(width),
                        uint16_t(int32_t(ascent + descent))};

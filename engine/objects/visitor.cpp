@@ -92,7 +92,7 @@ bool QVFileVersionVisitor::OnParagraph(QVParagraph*) {
     return Raise(2400);
 }
 
-// STAND-IN(objects): a block's own version (8100 past 16-bit offsets) comes with styled text.
+// STAND-IN(styled-text): a block's own version (8100 past 16-bit offsets) comes with its record.
 bool QVFileVersionVisitor::OnBlock(QVBlock*) {
     return Raise(2400);
 }

@@ -19,7 +19,7 @@ bool NothingToConvertWith(In, Out& r_value) {
     return true;
 }
 
-// STAND-IN(images): without the image layer no image is decoded.
+// Until the images layer fills the table no image is decoded.
 bool NoDIB(QVDataRef, QVDataRef&) {
     return false;
 }

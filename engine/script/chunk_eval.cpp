@@ -160,7 +160,7 @@ bool QVChunk::ResolveSpecial(QVExecContext& context, QVObjectRef& r_ref, bool re
                 return true;
             }
             if (Lists().url != nullptr) {
-                // STAND-IN(stacks): no stack is read from a url yet, so none starts there.
+                // STAND-IN(internet): no stack is read from a url yet, so none starts there.
                 QVAutoStringRef url;
                 if (Lists().stacks != nullptr && Lists().stacks->form == kQVChunkFormByExpression &&
                     !context.EvalExprAsStringRef(Lists().url->start, kQVExecErrorChunkStack,
@@ -828,7 +828,7 @@ bool QVChunk::EvalBase(QVExecContext& context, QVExecValue& r_base, bool& r_has_
         if (ref.object != nullptr) {
             if (url_text != nullptr) QVValueRelease(url_text);
             if (source_kind_ == kQVChunkSourceTextFunction && IsTextValueFunction(function_id_)) {
-                // STAND-IN(objects): no field holds a click, found, mouse or selected chunk.
+                // STAND-IN(field-editing): no field holds a click, found, mouse or selected chunk.
                 QVExecValueAdoptValueRef(r_base, QVValueRetain(kQVEmptyString));
                 r_has_base = true;
                 return true;
@@ -1032,7 +1032,7 @@ bool QVChunk::PutValue(QVExecContext& context, uint32_t preposition, QVExecValue
         return false;
     }
     uint32_t kind = gQVObjectCalls.get_kind(chunk.object);
-    // STAND-IN(text): fields take no text yet.
+    // STAND-IN(field-text): fields take no text through chunks yet.
     if (as_data || kind == kQVObjectKindField || !HoldsText(kind)) {
         QVExecValueRelease(x_value);
         context.Throw(as_data ? kQVExecErrorChunkPutData : kQVExecErrorChunkPutNoText);
@@ -1189,8 +1189,8 @@ bool QVChunk::Count(QVExecContext& context, uint32_t kind, uint32_t outer_kind, 
 
 namespace {
 
-// STAND-IN(objects): text chunk properties (text font, style, colours of a run) belong to
-// fields and buttons, which are not made yet.
+// STAND-IN(field-text, buttons): text chunk properties (text font, style, colours of a run)
+// belong to the fields' and buttons' own text, which scripts cannot set yet.
 bool TakesTextChunkProperties(const QVObject*) {
     return false;
 }

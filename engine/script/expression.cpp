@@ -45,8 +45,8 @@ uint32_t QVExpression::Parse(QVTokenizer& tokenizer, bool) {
     return 1;
 }
 
-// STAND-IN(syntax): reached only by a node of a keyword whose class is not built yet; the run
-// fails cleanly.
+// Reached only by a node without an evaluator of its own: every operator id has its class and a
+// function without a routine fails in its own node, so none is made today; the run fails cleanly.
 void QVExpression::Eval(QVExecContext& context, QVExecValue&) {
     std::fputs("ERROR: eval method for expression not implemented properly\n", stderr);
     context.SetStatus(kQVExecStatusError);
@@ -343,8 +343,9 @@ uint32_t QVStatement::Parse(QVTokenizer& tokenizer) {
     return 1;
 }
 
-// STAND-IN(syntax): reached only by a command whose class is not built yet; the run fails
-// cleanly.
+// STAND-IN(image-object, field-editing, groups, playback, capture, printing, widgets):
+// reached only by a command, or a form of one, whose class is not built yet (the factory's and
+// the statements' own stand-ins name each); the run fails cleanly.
 void QVStatement::Exec(QVExecContext& context) {
     std::fputs("ERROR: exec method for statement not implemented properly\n", stderr);
     context.SetStatus(kQVExecStatusError);

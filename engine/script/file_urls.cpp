@@ -260,7 +260,7 @@ bool QVExecContext::GetUrl(QVStringRef url, QVValueRef& r_value) {
             ok = QVFileReadResourceData(path, reinterpret_cast<QVDataRef&>(r_value));
         }
     } else if (QVIsUrl(url)) {
-        // STAND-IN(platform): the engine's own fetcher does nothing with a url nobody handles;
+        // STAND-IN(internet): the engine's own fetcher does nothing with a url nobody handles;
         // the value is what the url result holds then.
         if (SendUrlMessage(*this, "getURL", url, nullptr) == kQVExecStatusError) {
             SetStatus(kQVExecStatusError);
@@ -300,7 +300,7 @@ bool QVExecContext::PutUrl(QVStringRef url, QVValueRef value) {
         return true;
     }
     if (!QVIsUrl(url)) return SetInvalidUrl(url);
-    // STAND-IN(platform): the engine's own uploader does nothing with a url nobody handles.
+    // STAND-IN(internet): the engine's own uploader does nothing with a url nobody handles.
     if (SendUrlMessage(*this, "putURL", value, url) != kQVExecStatusError) return true;
     SetStatus(kQVExecStatusError);
     return false;

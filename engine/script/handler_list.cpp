@@ -522,7 +522,7 @@ bool QVHandlerList::EnumerateHandlers(QVExecContext&, bool include_private, bool
             r_lines[r_count++] = line;
         }
     }
-    // STAND-IN(objects): the object's long id; the object model does not describe objects
-    // yet, so it is always still to be appended.
+    // STAND-IN(loose-ends): the object's long id, which the object model can now give, is not
+    // asked for yet, so it is always still to be appended.
     return append_object_id;
 }

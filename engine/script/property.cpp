@@ -782,8 +782,8 @@ void QVProperty::EvalModifiedFunction(QVExecContext& context, QVExecValue& r_val
     if (gQVExecCalls.eval_modified_function(context, function_id_, property_id_, r_value)) return;
     const char* name = AdjectiveFunctionName(function_id_);
     if (name != nullptr) {
-        // STAND-IN(exec): the file routines; the run fails cleanly, as a node without its
-        // evaluator does.
+        // STAND-IN(loose-ends): the adjective forms of these functions have no routine in the
+        // execution library yet; the run fails cleanly, as a node without its evaluator does.
         std::fprintf(stderr, "ERROR: eval method for function %s not implemented properly\n", name);
     } else {
         std::fputs("QVProperty: ERROR bad function in eval\n", stderr);

@@ -228,7 +228,7 @@ QVObject* FindClip(QVObject* object, uint32_t kind, uint32_t type, QVStringRef t
     int32_t id;
     if (type == kChunkById && text != nullptr && QVStringToInt32(text, id))
         return stack->FindObjectById(kind, uint32_t(id));
-    // STAND-IN(objects): no clip plays and no list of video clips is kept yet, so a clip that
+    // STAND-IN(playback): no clip plays and no list of video clips is kept yet, so a clip that
     // is not in the stack is not found by name.
     return nullptr;
 }

@@ -340,7 +340,7 @@ bool QVStack::KeyDown(QVStringRef text, uint32_t key) {
     };
     auto paste = [] {
         if (gQVTopStack != nullptr) QVObjectHandleAssign(gQVDefaultStack, gQVTopStack->Get());
-        // STAND-IN(objects): the dispatcher's paste pastes nothing until it is built.
+        // STAND-IN(loose-ends): the paste key does not paste through the dispatcher yet.
         return false;
     };
     if (key == kKeyUndo || (key == kKeyBackSpace && alt)) return QVUndoListUndoAll(gQVUndoList);
@@ -528,7 +528,7 @@ bool QVStack::GetShape(QVObjectShape& r_shape) {
 void QVStack::ReleaseShape(QVObjectShape&) {}
 
 QVRectangle QVStack::GetEffectiveRect(bool) const {
-    // STAND-IN(platform): no window maps its rectangle yet; the stored one answers.
+    // STAND-IN(loose-ends): the window's frame is not asked for; the stored rectangle answers.
     return rect_;
 }
 
@@ -731,7 +731,7 @@ void QVStack::ClearReferences() {
     // Behaviours it held resolve again, elsewhere or not at all.
     if ((flags2_ & kQVStackFlags2RegistersBehavior) != 0) QVParentScriptFlushStack(this);
     flags2_ &= ~kQVStackFlags2RegistersBehavior;
-    // STAND-IN(controls): the buttons keep no menu stack yet, so there is nothing to tell.
+    // STAND-IN(buttons): the buttons keep no menu stack yet, so there is nothing to tell.
     for (uint16_t i = menu_owner_count_; i-- != 0;)
         QVObjectHandleClear(menu_owners_[i]);
     delete[] menu_owners_;
@@ -765,8 +765,8 @@ void QVStack::Paste() {
     if (dispatcher == nullptr) return;
     SetOwner(dispatcher->GetStacks());
     dispatcher->AppendStack(this);
-    // STAND-IN(stacks): placing the stack over the default stack and opening it come with
-    // opening and closing stacks.
+    // STAND-IN(loose-ends): the copy is not yet placed over the default stack and opened,
+    // though stacks open and close.
 }
 
 // ---- Cards, controls and substacks --------------------------------------------------------

@@ -124,7 +124,7 @@ void QVStack::InvalidateWindowRegion(QVGRegionRef region) {
 // ---- Painting ---------------------------------------------------------------------------------
 
 void QVStack::UpdateWindowContents(QVStackSurface* surface, QVGRegionRef region) {
-    // STAND-IN(images): the tile cache composites no tiles, so every paint draws the card.
+    // STAND-IN(tile-cache): the tile cache composites no tiles, so every paint draws the card.
     if (surface == nullptr || QVGRegionIsEmpty(region)) return;
     QVGIntegerRectangle bounds = QVGRegionGetBounds(region);
     QVContext* context = nullptr;
@@ -223,7 +223,7 @@ void QVStack::TakeSnapshot(const QVRectangle& rectangle) {
         QVRectSet(card.x, scroll_, card.width, int32_t(card.height) - scroll_);
     QVRectangle area = QVRectIntersect(below_scroll, rectangle);
     if (IsEmpty(area)) return;
-    // STAND-IN(images): no tile cache can make the snapshot, so it is drawn.
+    // STAND-IN(tile-cache): no tile cache can make the snapshot, so it is drawn.
     const QVRectangle& window = WindowOf(window_)->rect;
     QVRectangle in_window =
         QVRectIntersect(QVRectApplyAffineTransform(area, GetStackToWindowTransform()),
@@ -252,7 +252,7 @@ void QVStack::TakeSnapshotFrom(QVStack* other) {
 }
 
 bool QVStack::PlayVisualEffects(const QVRectangle&) {
-    // STAND-IN(images): no frames are rendered between the snapshot and the new content, so
+    // STAND-IN(visual-effects): no frames are rendered between the snapshot and the new content, so
     // the effects are dropped and the new content shows at once.
     ReleaseSnapshot();
     QVVisualEffectsClear();

@@ -138,15 +138,15 @@ bool ReadWhole(QVIOHandle* handle, void*& r_bytes, uint32_t& r_count) {
 }
 
 QVIOStatus ImportHyperCardStack(QVIOHandle*, QVStringRef, QVStack*& r_stack) {
-    // STAND-IN(stacks): the HyperCard importer reads no stack until it is built.
+    // STAND-IN(stack-import): the HyperCard importer reads no stack until it is built.
     r_stack = nullptr;
     return kQVIOStatusError;
 }
 
 // A process started on a text file runs it as the script of its one main stack.
 uint32_t RunAsScript(QVDispatcher* dispatcher, QVStringRef text) {
-    // STAND-IN(platform): the Windows display gives way to the neutral one once it exists;
-    // until then the neutral display already serves, and only the user interface goes.
+    // STAND-IN(loose-ends): the Windows display does not give way to the neutral one yet;
+    // only the user interface goes.
     gQVNoUserInterface = true;
     QVAutoStringRef lines, script;
     if (!QVStringNormalizeLineEndings(
@@ -492,8 +492,8 @@ QVIOStatus QVStack::LoadBody(QVIOHandle* stream, uint32_t version, QVStackReadSt
             control->SetOwner(this);
             AppendControl(control);
         } else if (IsChildTag(tag)) {
-            // STAND-IN(stacks): controls of classes that register no record yet are read once
-            // they do.
+            // STAND-IN(scrollbars, graphic-objects, image-object, playback, widgets): controls
+            // of classes that register no record yet are read once they do.
             return kQVIOStatusError;
         } else {
             return QVIOPutBack(tag, stream);

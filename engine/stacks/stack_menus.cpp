@@ -81,7 +81,7 @@ void QVStack::MakeMenu(QVControl* controls, uint16_t width, uint16_t height) {
     auto first_is_field = [&] {
         return controls_ != nullptr && controls_->GetType() == kQVObjectKindField;
     };
-    // STAND-IN(controls): no native theme exists on this platform, so only the look and feel
+    // STAND-IN(native-theme): no native theme exists on this platform, so only the look and feel
     // decides the border of the menu's card.
     if ((first_is_field() && gQVLookAndFeel != 2) || gQVLookAndFeel == 4) {
         SetQuietly(card, kPropertyBorderWidth, "1");

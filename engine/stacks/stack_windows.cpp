@@ -86,7 +86,7 @@ void QVStack::UpdateMenubar() {
 
 void QVStack::FocusObject(QVObject* object) {
     if (open_count_ == 0 || current_card_ == nullptr || object == nullptr) return;
-    // STAND-IN(text): no field holds the text focus until styled text exists, so no selection
+    // STAND-IN(field-editing): no field holds the text focus until fields edit, so no selection
     // is given up first.
     if ((flags_ & kQVObjectFlagVisible) != 0 &&
         (state_ & (kQVStackStateKeyFocus | kQVStackStateIconic | kQVStackStateOpening |

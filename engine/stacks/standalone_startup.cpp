@@ -110,7 +110,7 @@ int32_t QVStandaloneStartup(QVObject* root) {
     QVObjectHandleAssign(gQVDefaultStack, main);
     QVObjectHandleAssign(gQVPersistentDefaultStack, main);
     QVModeResetCursors();
-    // STAND-IN(images): the paint tools keep the display's cursors until images make cursors
+    // STAND-IN(image-object): the paint tools keep the display's cursors until images make cursors
     // of the loaded stacks' own.
     gQVAllowInterrupts = false;
     main->PrepareAsMainStack(false);

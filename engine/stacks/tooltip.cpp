@@ -175,7 +175,7 @@ void QVTooltip::Show() {
     if (QVDispatcher* dispatcher = QVDispatcherGet()) SetOwner(dispatcher);
     SetMinimumSize(1, 1);
 
-    // STAND-IN(platform): no native theme gives a tip colour or font, so the engine's apply.
+    // STAND-IN(native-theme): no native theme gives a tip colour or font, so the engine's apply.
     QVAutoStringRef colour;
     QVColor back = {0xFFFF, 0xFFFF, 0xCFCF};
     if (gQVTooltipColor.Copy(colour.Out()) && QVDisplayParseColor(colour, back)) back_color_ = back;

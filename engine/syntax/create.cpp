@@ -164,7 +164,7 @@ void QVCreate::Exec(QVExecContext& context) {
             gQVInterfaceCalls.create_card(context, name, container.object);
             break;
         case kQVObjectKindWidget:
-            // STAND-IN(controls): widgets are bound to their modules by the widgets.
+            // STAND-IN(widgets): widgets are bound to their modules by the widgets.
             QVStatement::Exec(context);
             break;
         default:
@@ -219,7 +219,7 @@ void QVLaunch::Exec(QVExecContext& context) {
     if (application != nullptr) {
         QVExecLaunchApp(context, document, application);
     } else if (url_ != 0 && widget_ != nullptr) {
-        // STAND-IN(controls): a widget opens the URL itself.
+        // STAND-IN(widgets): a widget opens the URL itself.
         QVStatement::Exec(context);
     } else if (url_ != 0) {
         QVExecLaunchUrl(context, document);

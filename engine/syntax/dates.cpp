@@ -202,7 +202,7 @@ uint32_t QVStartStop::Parse(QVTokenizer& tokenizer) {
                                                   : uint32_t(kQVParseErrorStopObject));
         return 1;
     }
-    // STAND-IN(controls, media): editing, moving, players and recording come with those.
+    // STAND-IN(playback, capture): players, playing and recording come with those.
     tokenizer.Assign(before);
     return QVStatement::Parse(tokenizer);
 }

@@ -388,8 +388,10 @@ QVStatement* QVNewStatement(uint16_t id) {
         case kPostId:
             return new (std::nothrow) QVPost;
         default:
-            // STAND-IN(syntax): commands whose classes are not built yet; the plain
-            // statement fails cleanly when run.
+            // STAND-IN(image-object, field-editing, groups, playback, capture, printing):
+            // the commands whose classes are not built yet (the image commands, click, drag,
+            // find, select, type, domenu, beep, play, record, print); the plain statement fails
+            // cleanly when run.
             return new (std::nothrow) QVStatement;
     }
 }

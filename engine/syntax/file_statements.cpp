@@ -204,7 +204,7 @@ void QVOpen::Exec(QVExecContext& context) {
     uint8_t type = type_mode_ & 0x0F;
     uint32_t mode = type_mode_ >> 4;
     if (type == kQVOpenTypePrinting) {
-        // STAND-IN(platform): printing opens with its own layer.
+        // STAND-IN(printing): printing opens with its own layer.
         QVStatement::Exec(context);
         return;
     }
@@ -280,7 +280,7 @@ void QVClose::Exec(QVExecContext& context) {
         return;
     }
     if (type_ == kQVOpenTypePrinting) {
-        // STAND-IN(platform): printing closes with its own layer.
+        // STAND-IN(printing): printing closes with its own layer.
         QVStatement::Exec(context);
         return;
     }

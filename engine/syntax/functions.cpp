@@ -191,7 +191,9 @@ uint32_t QVFunction::ParseObjectReference(QVTokenizer& tokenizer, uint32_t posit
 
 void QVFunction::Eval(QVExecContext& context, QVExecValue& r_value) {
     if (row_.call == nullptr) {
-        // STAND-IN(exec): the row's routine is not built yet; the run fails cleanly.
+        // STAND-IN(loose-ends, field-editing, field-layout, fonts, groups, playback, capture):
+        // the row's routine is not built yet (functions.txt marks it "-"); the run fails
+        // cleanly.
         std::fprintf(stderr, "ERROR: eval method for function %s not implemented properly\n",
                      row_.name);
         context.SetStatus(kQVExecStatusError);

@@ -433,7 +433,7 @@ void QVGo::Exec(QVExecContext& context) {
     context.SetStatus(kQVExecStatusNormal);
     context.SetTheResultToEmpty();
     if (widget_ != nullptr) {
-        // STAND-IN(controls): widgets come with their own layer, so nothing is one yet.
+        // STAND-IN(widgets): widgets come with their own layer, so nothing is one yet.
         context.Throw(kQVExecErrorGoWidget);
         return;
     }

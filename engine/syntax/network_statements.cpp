@@ -172,7 +172,7 @@ uint32_t QVLoad::Parse(QVTokenizer& tokenizer) {
 void QVLoad::Exec(QVExecContext& context) {
     context.SetStatus(kQVExecStatusNormal);
     if ((flags_ & 1) != 0) {
-        // STAND-IN(vm): extensions load through the builder-language machine.
+        // STAND-IN(bytecode): extensions load through the builder-language machine.
         QVStatement::Exec(context);
         return;
     }
@@ -205,7 +205,7 @@ uint32_t QVUnload::Parse(QVTokenizer& tokenizer) {
 void QVUnload::Exec(QVExecContext& context) {
     context.SetStatus(kQVExecStatusNormal);
     if ((flags_ & 1) != 0) {
-        // STAND-IN(vm): extensions unload through the builder-language machine.
+        // STAND-IN(bytecode): extensions unload through the builder-language machine.
         QVStatement::Exec(context);
         return;
     }

@@ -130,8 +130,8 @@ bool PutInto(QVExecContext& context, QVChunk* chunk, QVValueRef value) {
 
 // What the object model answers for objects: nothing yet.
 void ObjectsNotBuilt(QVExecContext& context) {
-    // STAND-IN(objects): sorting cards and fields and replacing in fields' styled text fail
-    // cleanly until objects exist.
+    // STAND-IN(loose-ends, field-text): sorting cards and fields and replacing in fields'
+    // styled text fail cleanly until the stacks sort their cards and fields set their chunks.
     QVStatement plain;
     plain.Exec(context);
 }

@@ -98,7 +98,7 @@ uint32_t QVSubwindow::Parse(QVTokenizer& tokenizer) {
 void QVSubwindow::Exec(QVExecContext& context) {
     context.SetStatus(kQVExecStatusNormal);
     if (widget_kind_ != nullptr) {
-        // STAND-IN(controls): widgets pop up with their own layer; none exists yet.
+        // STAND-IN(widgets): widgets pop up with their own layer; none exists yet.
         context.Throw(kQVExecErrorWindowParent);
         return;
     }
@@ -116,7 +116,7 @@ void QVSubwindow::Exec(QVExecContext& context) {
             context.Throw(kQVExecErrorWindowButton);
             return;
         }
-        // STAND-IN(controls): a button's own menu pops up with the button menus.
+        // STAND-IN(buttons): a button's own menu pops up with the button menus.
         context.SetStatus(kQVExecStatusError);
         return;
     }

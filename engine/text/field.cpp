@@ -32,7 +32,7 @@ QVControl* QVField::Clone(QVObject* owner) {
 }
 
 bool QVField::Find(QVExecContext&, uint32_t, uint32_t, QVStringRef, uint32_t) {
-    // STAND-IN(text): no search of the text is built yet (its modes and found ranges), so
+    // STAND-IN(field-editing): no search of the text is built yet (its modes and found ranges), so
     // nothing is found.
     return false;
 }
@@ -43,10 +43,10 @@ void QVField::ClearFound() {
 }
 
 void QVField::ShowFound() {
-    // STAND-IN(text): no text is laid out or shown yet, so there is nothing to scroll to.
+    // STAND-IN(field-layout): no text is laid out or shown yet, so there is nothing to scroll to.
 }
 
 uint32_t QVField::GetFirstHilitedLine() const {
-    // STAND-IN(text): list fields hilite no lines yet, so none is hilited and the count is 0.
+    // STAND-IN(field-editing): list fields hilite no lines yet, so none is hilited (0).
     return 0;
 }

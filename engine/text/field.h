@@ -113,7 +113,7 @@ private:
     int32_t OffsetOf(TextPosition position) const;
     void EnsureText();
 
-    // STAND-IN(text): one text for every card until the per-card data holds paragraphs.
+    // STAND-IN(field-text): one text for every card until the per-card data holds paragraphs.
     QVParagraphList paragraphs_ = QVParagraphListFromText(std::u16string());
     // In text order; equal for a bare cursor.
     TextPosition selection_start_;
@@ -149,11 +149,12 @@ public:
     void UpdateScrollbarRanges() override;
     // A bar that goes is no longer the field's.
     void ForgetObject(QVObject* object) override;
-    // STAND-IN(text): no text is drawn yet; the own bars are, where they meet the dirty area.
+    // STAND-IN(field-layout): no text is drawn yet; the own bars are, where they meet the dirty
+    // area.
     void Draw(QVContext& context, const QVRectangle& dirty, bool isolated, bool sprite) override;
     // Where the text shows: inside the border, less the shadow and the bars.
     QVRectangle GetTextAreaRect() const;
-    // STAND-IN(text): the extent of the laid-out text, until the layout measures it.
+    // STAND-IN(field-layout): the extent of the laid-out text, until the layout measures it.
     void SetTextExtent(int32_t width, int32_t height) {
         text_width_ = width;
         text_height_ = height;

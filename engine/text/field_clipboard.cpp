@@ -51,8 +51,8 @@ bool QVField::CutSelection() {
 }
 
 bool QVField::CopyTextRange(uint32_t, int32_t start, int32_t end) {
-    // STAND-IN(text): every card shows the one text the field holds, so the card is not looked
-    // up.
+    // STAND-IN(field-text): every card shows the one text the field holds, so the card is not
+    // looked up.
     SelectRange(start, end);
     return CopySelection();
 }

@@ -47,7 +47,7 @@ void QVField::InsertText(QVStringRef text) {
         gQVComposition.length = s1 - s0;
         return;
     }
-    // STAND-IN(text): typing joins no undo record until the engine's undo list takes text
+    // STAND-IN(field-editing): typing joins no undo record until the engine's undo list takes text
     // edits.
     SendMessage(QVNAME("textChanged"), nullptr);
 }
@@ -90,7 +90,7 @@ bool QVField::GetCompositionRect(QVRectangle& r_rect, int32_t offset) const {
     int32_t at = offset < 0 ? gQVComposition.cursor : offset;
     TextPosition position =
         gQVComposition.length > 0 ? PositionOf(gQVComposition.start + at) : selection_end_;
-    // STAND-IN(text): without line layout every paragraph is one line of the field's line
+    // STAND-IN(field-layout): without line layout every paragraph is one line of the field's line
     // height, and x is the width of the text before the offset in the field's font.
     const QVParagraph& paragraph = paragraphs_[size_t(position.paragraph)];
     QVAutoStringRef before;

@@ -59,7 +59,7 @@ void QVField::SetDisabled(QVExecContext& context, bool value) {
 }
 
 void QVField::LayoutScrollbars() {
-    // STAND-IN(controls): the bars keep no border of their own for the look and feel, so their
+    // STAND-IN(scrollbars): the bars keep no border of their own for the look and feel, so their
     // thickness is what the layout gives them and the width set is kept as it is.
     QVControl* bars[] = {scroll_bars_.h, scroll_bars_.v};
     QVRectangle area = border_width_ == 0 ? rect_ : QVRectInset(rect_, border_width_ - 1);

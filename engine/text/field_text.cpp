@@ -115,7 +115,8 @@ bool QVField::DeleteSelection() {
     if (!HasSelection()) return false;
     int32_t start, end;
     GetSelectedRange(start, end);
-    // STAND-IN(text): no undo record is kept until the engine's undo list takes text edits.
+    // STAND-IN(field-editing): no undo record is kept until the engine's undo list takes text
+    // edits.
     QVParagraphListDeleteRange(paragraphs_, start, end);
     EnsureText();
     selection_start_ = selection_end_ = PositionOf(start);
@@ -241,7 +242,7 @@ bool CharacterStyle(const QVBlock& b, bool effective, const Inherited& field, QV
     else if (effective && field.size != 0)
         ok = ok && StoreInteger(style, "textSize", field.size);
     if (b.text_shift) ok = ok && StoreInteger(style, "textShift", *b.text_shift);
-    // STAND-IN(text): an effective export has no text colour to fill in until fields resolve
+    // STAND-IN(field-text): an effective export has no text colour to fill in until fields resolve
     // their colours.
     return ok && style.HandTo(QVArrayCopyAndRelease, r_style);
 }
@@ -282,7 +283,7 @@ bool ParagraphStyle(const QVParagraph& p, bool effective, QVArrayRef& r_style) {
 
 bool QVField::ExportStyledArray(const QVParagraphList& paragraphs, int32_t first, int32_t last,
                                 bool effective, uint32_t, QVArrayRef& r_array) {
-    // STAND-IN(text): without line layout a formatted export has no wrapped lines to mark,
+    // STAND-IN(field-layout): without line layout a formatted export has no wrapped lines to mark,
     // so the format flags change nothing.
     Inherited field;
     if (effective) GetEffectiveTextAttributes(field.font, field.size, field.style);

@@ -133,7 +133,7 @@ bool ComposeFromWindow(uint32_t cursor, QVStringRef result, QVStringRef composit
 
 bool CompositionRect(QVRectangle& r_rect) {
     QVField* field = ActiveField();
-    // STAND-IN(text): stack coordinates stand for the window's client pixels until fields
+    // STAND-IN(field-layout): stack coordinates stand for the window's client pixels until fields
     // draw at the window's pixel scale.
     return field != nullptr && field->GetCompositionRect(r_rect, -1);
 }

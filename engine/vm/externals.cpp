@@ -29,8 +29,8 @@ bool QVExternalRegistry::Add(QVMessageAnswerer answerer) {
     return true;
 }
 
-// STAND-IN(vm): externals are loaded by the builder-language machine; until it exists only a
-// loader set in its place loads one.
+// STAND-IN(externals): no external library is loaded by the engine itself; only a loader set
+// in its place loads one.
 bool QVExternalRegistry::Load(QVStringRef name) {
     if (gQVExternalLoader == nullptr || name == nullptr) return false;
     QVMessageAnswerer answerer = gQVExternalLoader(name);
@@ -55,15 +55,15 @@ uint32_t QVExternalRegistry::Handle(QVObject* object, uint32_t kind, QVNameRef n
 
 extern "C" {
 
-// STAND-IN(vm): no builder extension is loaded, so none handles a message.
+// STAND-IN(bytecode): no builder extension is loaded, so none handles a message.
 uint32_t QVExtensionsHandleMessage(QVNameRef name, QVParameter* parameters) {
     if (gQVExtensionsAnswerer == nullptr) return kQVExecStatusNotHandled;
     return gQVExtensionsAnswerer(nullptr, 0, name, parameters);
 }
 
 bool QVExtensionsInitialize(void) {
-    // STAND-IN(vm): the value types of the engine modules are all there is to prepare until the
-    // machine exists.
+    // STAND-IN(bytecode): the value types of the engine modules are all there is to prepare until
+    // the machine exists.
     return QVJSObjectTypeInfoInitialize() && QVEngineScriptObjectTypeInfoInitialize() &&
            QVWidgetTypeInfoInitialize();
 }

@@ -1,7 +1,6 @@
 #include "engine/platform/native_layer.h"
 
-// STAND-IN(platform): no windowing system hosts platform views here; the recording layer keeps
-// their state.
+// No windowing system hosts platform views here; the recording layer keeps their state.
 QVNativeLayer* QVNativeLayerCreate(QVObject* object, void* view) {
     return QVNativeLayerCreateRecording(object, view);
 }

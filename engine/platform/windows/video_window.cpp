@@ -2,7 +2,7 @@
 // over it the window shows black, and it is never left invalid.
 #include "engine/platform/windows/video_window.h"
 
-// STAND-IN(media): no platform player exists to install its hook, so the window only paints
+// STAND-IN(playback): no platform player exists to install its hook, so the window only paints
 // itself black.
 QVVideoWindowHook gQVVideoWindowHook = nullptr;
 
