@@ -6,6 +6,7 @@
 
 #include "engine/exec/math.h"
 #include "engine/objects/control.h"
+#include "engine/objects/field_base.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/message_path.h"
 #include "engine/objects/object_pointer.h"
@@ -970,7 +971,8 @@ bool QVCard::FindText(QVExecContext& context, uint32_t mode, QVStringRef text, b
         if (field == nullptr) continue;
         QVObject* group = field->GetOwner();
         if (IsGroup(group) && (group->GetFlags() & kQVGroupFlagDontSearch) != 0) continue;
-        found = gQVTextCalls.field_find(field, context, id_, mode, text, options);
+        QVFieldBase* as_field = QVAsField(field);
+        found = as_field != nullptr && as_field->Find(context, id_, mode, text, options);
     }
     if (closed) UnbindObjectPointers();
     return found;

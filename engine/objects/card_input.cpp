@@ -8,6 +8,7 @@
 #include "engine/objects/control.h"
 #include "engine/objects/dispatcher.h"
 #include "engine/objects/event_queue.h"
+#include "engine/objects/field_base.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/input_calls.h"
 #include "engine/objects/input_state.h"
@@ -218,8 +219,7 @@ static bool WalkFocus(QVCard* card, QVObjectPointer*& focused, QVObjectPointer*&
                     QVControl* old_control = old->Get();
                     QVHeldObjectHandle held(old_control != nullptr ? old_control->GetHandle()
                                                                    : nullptr);
-                    if (old_control != nullptr && old_control->GetType() == kQVObjectKindField)
-                        gQVInputCalls.field_unselect_if_active(old_control);
+                    if (QVFieldBase* field = QVAsField(old_control)) field->UnselectIfActive();
                     x_state &= ~kCardStateFocus;
                     if (held.IsLive()) held.Get()->KeyFocusOut();
                     if (!self.IsLive()) return false;

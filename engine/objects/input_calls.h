@@ -65,21 +65,6 @@ struct QVInputCalls {
     void (*group_mouse_left)(QVObject* group);
     // The button shows the default look or not.
     void (*button_set_default_state)(QVObject* button, bool shown);
-    // ---- Fields (the text layer) ----
-    // The field gives up the engine's text selection when it holds it (and is no list).
-    void (*field_unselect_if_active)(QVObject* field);
-    // The selected range [start, end) of the field's text.
-    void (*field_get_selection)(QVObject* field, int32_t& r_start, int32_t& r_end);
-    void (*field_set_selection)(QVObject* field, int32_t start, int32_t end);
-    // Styled text in the clipboard's format replaces the selection.
-    void (*field_replace_selection)(QVObject* field, QVDataRef styled_text);
-    // The selected text moves to the index.
-    void (*field_move_selection)(QVObject* field, int32_t index);
-    void (*field_delete_range)(QVObject* field, int32_t start, int32_t end);
-    // The character position under the mouse.
-    int32_t (*field_index_at_mouse)(QVObject* field);
-    void (*field_end_text_drag)(QVObject* field);
-    void (*field_show_selection)(QVObject* field);
     // ---- Images (the controls layer) ----
     // The image whose pixels are being edited, or none.
     QVObject* (*get_edited_image)(void);

@@ -101,12 +101,6 @@ QVObject* NoObject(QVObject*) {
     return nullptr;
 }
 
-bool NothingFound(QVObject*, QVExecContext&, uint32_t, uint32_t, QVStringRef, uint32_t) {
-    return false;
-}
-
-void NoFieldChange(QVObject*) {}
-
 void NoCursorReset(QVObject*, bool) {}
 
 bool NoCardsSorted(QVObject*, QVExecContext&, uint32_t, uint32_t, QVExpression*, bool) {
@@ -122,14 +116,6 @@ void NoCardMoved(QVObject*, QVObject*, uint32_t) {}
 bool NoRecentCards(QVExecContext&, uint32_t, QVStringRef& r_list) {
     r_list = static_cast<QVStringRef>(QVValueRetain(kQVEmptyString));
     return true;
-}
-
-bool NoSelectedText(QVObject*, QVStringRef&) {
-    return false;
-}
-
-uint32_t NoHilitedLine(QVObject*) {
-    return 0;
 }
 
 bool NoMenuItem(QVObject*, QVButtonMenuItem&) {
@@ -326,8 +312,6 @@ constexpr QVStackCalls kNoStacks = {
     NoNote,          NoStackForWindow, NoStackFile,   NothingLocked,   NoScriptShown,
     NoStackAnswer,   NoCardsSorted,    NoCursorReset, NoCardNumber,    NoCardMoved,
     NoObjectByName,  NoRecentCards,    NoObject};
-constexpr QVTextCalls kNoText = {NothingFound,  NoFieldChange,  NoFieldChange,
-                                 NoFieldChange, NoSelectedText, NoHilitedLine};
 constexpr QVControlCalls kNoControls = {NoObject, NoControlChange, NoInsertion,  NoRemoval,
                                         NoRect,   NoGroupMessages, NoGroupClose, NoButton,
                                         NoHilite, NoGroupChild,    NoImage,      NoMenuItem};
@@ -340,7 +324,6 @@ QVSyntaxCalls gQVSyntaxCalls = kNoSyntax;
 QVExecCalls gQVExecCalls = kNoExec;
 QVObjectCalls gQVObjectCalls = kNoObjects;
 QVStackCalls gQVStackCalls = kNoStacks;
-QVTextCalls gQVTextCalls = kNoText;
 QVControlCalls gQVControlCalls = kNoControls;
 
 void QVLayerCallsReset(void) {
@@ -348,7 +331,6 @@ void QVLayerCallsReset(void) {
     gQVExecCalls = kNoExec;
     gQVObjectCalls = kNoObjects;
     gQVStackCalls = kNoStacks;
-    gQVTextCalls = kNoText;
     gQVControlCalls = kNoControls;
     QVDebuggerCallsReset();
     QVInterfaceCallsReset();

@@ -248,22 +248,6 @@ struct QVStackCalls {
     QVObject* (*get_substacks)(QVObject* stack);
 };
 
-// Filled by the text layer: what the object model and the stacks ask of a field.
-struct QVTextCalls {
-    // Searches the field's text on the card for the text; true when found.
-    bool (*field_find)(QVObject* field, QVExecContext& context, uint32_t card_id, uint32_t mode,
-                       QVStringRef text, uint32_t options);
-    // The field forgets its found text (and the engine its found field), shows it, or gives up
-    // its text selection.
-    void (*field_clear_found)(QVObject* field);
-    void (*field_show_found)(QVObject* field);
-    void (*field_unselect)(QVObject* field);
-    // The field's selected text (a list field's hilited lines) and its first hilited line
-    // (from 1; the line count when none is).
-    bool (*field_copy_selected_text)(QVObject* field, QVStringRef& r_text);
-    uint32_t (*field_get_first_hilited_line)(QVObject* field);
-};
-
 // What a menu stack asks of one of its buttons.
 struct QVButtonMenuItem {
     QVStringRef label = nullptr;  // the effective label, owned by the asker once answered
@@ -312,7 +296,6 @@ extern QVSyntaxCalls gQVSyntaxCalls;
 extern QVExecCalls gQVExecCalls;
 extern QVObjectCalls gQVObjectCalls;
 extern QVStackCalls gQVStackCalls;
-extern QVTextCalls gQVTextCalls;
 extern QVControlCalls gQVControlCalls;
 
 // Puts the stand-ins back into every table, as before any layer registered.

@@ -2,6 +2,7 @@
 // picked by the mouse or by a key.
 #include "engine/objects/card.h"
 #include "engine/objects/control.h"
+#include "engine/objects/field_base.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/object_pointer.h"
 #include "engine/platform/display.h"
@@ -110,14 +111,14 @@ bool QVStack::MenuMouseUp(uint16_t button, QVStringRef& r_text, uint16_t& r_numb
         bool field = item->GetType() == kQVObjectKindField;
         if (field || (facts.known && facts.facts.menu_mode != kModeCascade)) {
             QVAutoStringRef text;
-            ok = field ? gQVTextCalls.field_copy_selected_text(item, text.Out())
+            ok = field ? QVToField(item)->CopySelectedText(text.Out())
                        : QVStringCopy(facts.facts.label, text.Out());
             if (ok && facts.known && facts.facts.pick_is_name && !QVNameIsEmpty(item->GetName()))
                 ok = CopyName(item, text.Out());
             if (ok) {
                 QVValueRelease(r_text);
                 r_text = text.Take();
-                r_number = field ? uint16_t(gQVTextCalls.field_get_first_hilited_line(item))
+                r_number = field ? uint16_t(QVToField(item)->GetFirstHilitedLine())
                                  : PositionOnCard(card, item);
             }
         }
