@@ -25,79 +25,6 @@
 
 namespace {
 
-enum : uint32_t {
-    kChunkById = 27,
-    kChunkByExpression = 28,
-};
-
-QVGroup* AsGroup(QVObject* object) {
-    return object != nullptr && object->GetType() == kQVObjectKindGroup
-               ? static_cast<QVGroup*>(object)
-               : nullptr;
-}
-
-QVButton* AsButton(QVObject* object) {
-    return object != nullptr && object->GetType() == kQVObjectKindButton
-               ? static_cast<QVButton*>(object)
-               : nullptr;
-}
-
-QVObject* GetControls(QVObject* object) {
-    QVGroup* group = AsGroup(object);
-    return group != nullptr ? group->GetControls() : nullptr;
-}
-
-void SetControls(QVObject* object, QVObject* ring) {
-    if (QVGroup* group = AsGroup(object)) group->SetControls(static_cast<QVControl*>(ring));
-}
-
-void InsertControl(QVObject* object, QVObject* control, QVObject* after) {
-    if (QVGroup* group = AsGroup(object))
-        group->InsertControl(static_cast<QVControl*>(control), static_cast<QVControl*>(after));
-}
-
-void RemoveControl(QVObject* object, QVObject* control, bool deleting) {
-    if (QVGroup* group = AsGroup(object))
-        group->RemoveControl(static_cast<QVControl*>(control), deleting);
-}
-
-void ComputeMinRect(QVObject* object, bool forced) {
-    if (QVGroup* group = AsGroup(object)) group->ComputeMinRect(forced);
-}
-
-bool OpenChildren(QVObject* object, bool pre) {
-    QVGroup* group = AsGroup(object);
-    return group == nullptr || group->OpenNestedGroups(pre);
-}
-
-bool CloseChildren(QVObject* object) {
-    QVGroup* group = AsGroup(object);
-    return group == nullptr || group->CloseNestedGroups();
-}
-
-bool Activate(QVObject* object, QVStringRef key) {
-    QVButton* button = AsButton(object);
-    return button != nullptr && button->Activate(key);
-}
-
-bool IsHilitedInFamily(QVObject* object, uint16_t family, uint32_t card_id) {
-    QVButton* button = AsButton(object);
-    return button != nullptr && button->GetFamily() == family && button->IsHilited(card_id);
-}
-
-QVObject* FindChild(QVObject* object, uint32_t kind, uint32_t type, QVStringRef text) {
-    QVGroup* group = AsGroup(object);
-    if (group == nullptr) return nullptr;
-    if (type == kChunkById) {
-        int32_t id;
-        return text != nullptr && QVStringToInt32(text, id)
-                   ? group->FindChildById(uint32_t(id), kind)
-                   : nullptr;
-    }
-    if (type == kChunkByExpression) return group->FindChildByName(text, kind);
-    return group->FindChildByOrdinal(type, kind);
-}
-
 QVObject* NewImageWithData(QVDataRef data, QVStringRef name) {
     auto image = new (std::nothrow) QVImageControl;
     if (image == nullptr) {
@@ -111,11 +38,6 @@ QVObject* NewImageWithData(QVDataRef data, QVStringRef name) {
     }
     image->SetName(image_name);
     return image;
-}
-
-bool GetMenuItem(QVObject* object, QVButtonMenuItem& r_item) {
-    QVButton* button = AsButton(object);
-    return button != nullptr && button->GetMenuItem(r_item);
 }
 
 bool GetImageData(QVObject* object, QVDataRef& r_data) {
@@ -208,9 +130,7 @@ void QVControlsRegisterCalls(void) {
     gQVInputCalls.image_end_selection = [] {
         if (QVImageControl* image = QVImageControlGetEdited()) image->GetImage().EndSelection();
     };
-    gQVControlCalls = {GetControls,       SetControls,  InsertControl,    RemoveControl,
-                       ComputeMinRect,    OpenChildren, CloseChildren,    Activate,
-                       IsHilitedInFamily, FindChild,    NewImageWithData, GetMenuItem};
+    gQVControlCalls = {NewImageWithData};
     QVInterfaceRegisterReferenceCalls(gQVInterfaceCalls);
     QVInterfaceRegisterCreateCalls(gQVInterfaceCalls);
     QVInterfaceRegisterScreenCalls(gQVInterfaceCalls);

@@ -13,6 +13,7 @@
 #include "engine/objects/execution_globals.h"
 #include "engine/objects/font.h"
 #include "engine/objects/globals.h"
+#include "engine/objects/group_base.h"
 #include "engine/objects/interface_properties.h"
 #include "engine/objects/message_path.h"
 #include "engine/objects/object.h"
@@ -153,7 +154,7 @@ QVObject* FindChild(QVObject* container, uint32_t kind, uint32_t layer, uint32_t
         case kQVObjectKindCard:
             return static_cast<QVCard*>(container)->GetChild(type, text, kind, layer);
         case kQVObjectKindGroup:
-            return gQVControlCalls.group_find_child(container, kind, type, text);
+            return QVToGroup(container)->FindChild(kind, type, text);
         default:
             return nullptr;
     }

@@ -118,32 +118,6 @@ bool NoRecentCards(QVExecContext&, uint32_t, QVStringRef& r_list) {
     return true;
 }
 
-bool NoMenuItem(QVObject*, QVButtonMenuItem&) {
-    return false;
-}
-
-void NoInsertion(QVObject*, QVObject*, QVObject*) {}
-
-void NoRemoval(QVObject*, QVObject*, bool) {}
-
-void NoRect(QVObject*, bool) {}
-
-bool NoGroupClose(QVObject*) {
-    return true;
-}
-
-bool NoGroupMessages(QVObject*, bool) {
-    return true;
-}
-
-bool NoButton(QVObject*, QVStringRef) {
-    return false;
-}
-
-bool NoHilite(QVObject*, uint16_t, uint32_t) {
-    return false;
-}
-
 bool NoIdUsed(QVObject*, uint32_t) {
     return true;
 }
@@ -269,10 +243,6 @@ uint32_t NoObjectsCounted(QVObject*, uint32_t, uint32_t, bool, QVObject*) {
 
 void NoNote(QVObject*) {}
 
-QVObject* NoGroupChild(QVObject*, uint32_t, uint32_t, QVStringRef) {
-    return nullptr;
-}
-
 constexpr QVSyntaxCalls kNoSyntax = {NoStatement, NoExpression, NoExpression};
 constexpr QVExecCalls kNoExec = {NoHandler,  NoParameters, NotSent,
                                  NoProvider, NoProperty,   NoModifiedFunction};
@@ -312,9 +282,7 @@ constexpr QVStackCalls kNoStacks = {
     NoNote,          NoStackForWindow, NoStackFile,   NothingLocked,   NoScriptShown,
     NoStackAnswer,   NoCardsSorted,    NoCursorReset, NoCardNumber,    NoCardMoved,
     NoObjectByName,  NoRecentCards,    NoObject};
-constexpr QVControlCalls kNoControls = {NoObject, NoControlChange, NoInsertion,  NoRemoval,
-                                        NoRect,   NoGroupMessages, NoGroupClose, NoButton,
-                                        NoHilite, NoGroupChild,    NoImage,      NoMenuItem};
+constexpr QVControlCalls kNoControls = {NoImage};
 
 }  // namespace
 

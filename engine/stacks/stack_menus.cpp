@@ -1,5 +1,6 @@
 // Stacks that show a button's menu: building one from a ring of controls and reading the item
 // picked by the mouse or by a key.
+#include "engine/objects/button_base.h"
 #include "engine/objects/card.h"
 #include "engine/objects/control.h"
 #include "engine/objects/field_base.h"
@@ -41,7 +42,8 @@ struct MenuItem {
     QVButtonMenuItem facts;
     bool known = false;
     explicit MenuItem(QVObject* object) {
-        known = object != nullptr && gQVControlCalls.button_get_menu_item(object, facts);
+        QVButtonBase* button = QVAsButton(object);
+        known = button != nullptr && button->GetMenuItem(facts);
     }
     ~MenuItem() {
         if (facts.label != nullptr) QVValueRelease(facts.label);
