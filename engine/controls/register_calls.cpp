@@ -25,21 +25,6 @@
 
 namespace {
 
-QVObject* NewImageWithData(QVDataRef data, QVStringRef name) {
-    auto image = new (std::nothrow) QVImageControl;
-    if (image == nullptr) {
-        if (data != nullptr) QVValueRelease(data);
-        return nullptr;
-    }
-    QVAutoNameRef image_name;
-    if (!image->SetImageData(data) || !QVNameCreate(name, image_name.Out())) {
-        delete image;
-        return nullptr;
-    }
-    image->SetName(image_name);
-    return image;
-}
-
 bool GetImageData(QVObject* object, QVDataRef& r_data) {
     if (object == nullptr || object->GetType() != kQVObjectKindImage) return false;
     auto image = dynamic_cast<QVImageControl*>(object);
@@ -110,7 +95,32 @@ bool CopyDragImage(QVObject* object, uint32_t system_version, QVDataRef& r_dib) 
     return copied;
 }
 
+// Images made from encoded bytes, as a plain image control would be.
+class ImageMaker final : public QVImageMaker {
+public:
+    QVImageBase* NewWithData(QVDataRef data, QVStringRef name) override {
+        auto image = new (std::nothrow) QVImageControl;
+        if (image == nullptr) {
+            if (data != nullptr) QVValueRelease(data);
+            return nullptr;
+        }
+        QVAutoNameRef image_name;
+        if (!image->SetImageData(data) || !QVNameCreate(name, image_name.Out())) {
+            delete image;
+            return nullptr;
+        }
+        image->SetName(image_name);
+        return image;
+    }
+};
+
+constinit ImageMaker sImageMaker;
+
 }  // namespace
+
+QVImageMaker* QVControlsImageMaker() {
+    return &sImageMaker;
+}
 
 extern "C" {
 
@@ -120,17 +130,6 @@ void QVControlsRegisterCalls(void) {
     gQVDisplayObjectCalls.with_image_raster = WithImageRaster;
     gQVDisplayObjectCalls.copy_drag_image = CopyDragImage;
     gQVDisplayObjectCalls.make_image_cursor = MakeImageCursor;
-    gQVInputCalls.get_edited_image = [] {
-        return static_cast<QVObject*>(QVImageControlGetEdited());
-    };
-    gQVInputCalls.image_edit_selection = [](QVObject* object, uint32_t command) {
-        auto image = dynamic_cast<QVImageControl*>(object);
-        return image != nullptr && image->EditSelection(command);
-    };
-    gQVInputCalls.image_end_selection = [] {
-        if (QVImageControl* image = QVImageControlGetEdited()) image->GetImage().EndSelection();
-    };
-    gQVControlCalls = {NewImageWithData};
     QVInterfaceRegisterReferenceCalls(gQVInterfaceCalls);
     QVInterfaceRegisterCreateCalls(gQVInterfaceCalls);
     QVInterfaceRegisterScreenCalls(gQVInterfaceCalls);

@@ -8,6 +8,7 @@
 #include "engine/objects/dispatcher.h"
 #include "engine/objects/field_base.h"
 #include "engine/objects/globals.h"
+#include "engine/objects/image_base.h"
 #include "engine/objects/input_calls.h"
 #include "engine/objects/input_state.h"
 #include "engine/objects/interface_properties.h"
@@ -403,10 +404,9 @@ bool QVDispatcher::Paste(QVObject*& r_object, bool force) {
         QVToField(field)->ShowSelection();
         return true;
     }
-    if (QVObject* image = gQVInputCalls.get_edited_image();
-        image != nullptr && gQVClipboard->HasImage()) {
+    if (QVImageBase* image = QVGetEditedImage(); image != nullptr && gQVClipboard->HasImage()) {
         if (!gQVClipboard->CopyAsImage(data.Out())) return false;
-        return gQVInputCalls.image_paste(image, data.Get());
+        return image->Paste(data.Get());
     }
     // The tool in effect for what the objects are pasted onto.
     QVObject* stack = Alive(gQVDefaultStack);
@@ -420,7 +420,7 @@ bool QVDispatcher::Paste(QVObject*& r_object, bool force) {
     if (gQVClipboard->CopyAsObjects(pickles.Out())) {
         ring = gQVInputCalls.unpickle(pickles.Get(), stack);
     } else if (gQVClipboard->CopyAsImage(data.Out())) {
-        ring = gQVControlCalls.new_image_with_data(data.Take(), kQVEmptyString);
+        if (image_maker_ != nullptr) ring = image_maker_->NewWithData(data.Take(), kQVEmptyString);
     }
     gQVClipboard->Unlock();
     if (ring == nullptr) return false;
@@ -476,7 +476,8 @@ void QVExecContext::ChooseTool(QVStringRef name, uint32_t number) {
     gQVCurrentTool = number;
     QVUndoListClear();
     if (number != kQVToolPointer) gQVSelection.Clear(true);
-    if (number != kToolSelect) gQVInputCalls.image_end_selection();
+    if (QVImageBase* image = QVGetEditedImage(); image != nullptr && number != kToolSelect)
+        image->EndSelection();
     if (QVObject* field = FocusedField()) {
         QVHeldObjectHandle stack = QVHeldObjectHandle::Adopt(field->GetStackHandle());
         if (stack.Get() != nullptr &&

@@ -32,10 +32,6 @@ constexpr QVInputCalls kNoStacks = {
     [](QVObject*, int16_t, int16_t) { return false; },
     [](QVObject*) {},
     [](QVObject*, bool) {},
-    []() -> QVObject* { return nullptr; },
-    [](QVObject*, QVDataRef) { return false; },
-    [] {},
-    [](QVObject*, uint32_t) { return false; },
 };
 
 }  // namespace

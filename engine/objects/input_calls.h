@@ -1,6 +1,5 @@
-// What window input, pop-up menus and the tool choice ask of stacks, the tool tip and fields.
-// The stacks and text layers fill the table; until they do, no stack owns a window, no key is an
-// accelerator and no field takes dropped or pasted text.
+// What window input, pop-up menus and the tool choice ask of stacks and the tool tip. The stacks
+// layer fills the table; until it does, no stack owns a window and no key is an accelerator.
 #pragma once
 
 #include <cstdint>
@@ -11,13 +10,6 @@
 
 class QVObject;
 struct QVWindow;
-
-// What the edited image does with its selection.
-enum : uint32_t {
-    kQVImageEditCopy = 0,
-    kQVImageEditCut = 1,
-    kQVImageEditClear = 2,
-};
 
 struct QVInputCalls {
     // ---- Stacks ----
@@ -65,15 +57,6 @@ struct QVInputCalls {
     void (*group_mouse_left)(QVObject* group);
     // The button shows the default look or not.
     void (*button_set_default_state)(QVObject* button, bool shown);
-    // ---- Images (the controls layer) ----
-    // The image whose pixels are being edited, or none.
-    QVObject* (*get_edited_image)(void);
-    // Encoded image data pasted into the edited image: false when it holds no image.
-    bool (*image_paste)(QVObject* image, QVDataRef data);
-    // The edited image drops its floating selection.
-    void (*image_end_selection)(void);
-    // The image copies, cuts or clears its selection; false when nothing was done.
-    bool (*image_edit_selection)(QVObject* image, uint32_t command);
 };
 
 extern "C" {

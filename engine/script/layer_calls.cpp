@@ -170,11 +170,6 @@ uint32_t BrowseTool(QVObject*, QVObject*) {
 
 void NoTooltip(QVStringRef) {}
 
-QVObject* NoImage(QVDataRef data, QVStringRef) {
-    if (data != nullptr) QVValueRelease(data);
-    return nullptr;
-}
-
 QVObject* NoStackForWindow(QVObject*, void*) {
     return nullptr;
 }
@@ -282,7 +277,6 @@ constexpr QVStackCalls kNoStacks = {
     NoNote,          NoStackForWindow, NoStackFile,   NothingLocked,   NoScriptShown,
     NoStackAnswer,   NoCardsSorted,    NoCursorReset, NoCardNumber,    NoCardMoved,
     NoObjectByName,  NoRecentCards,    NoObject};
-constexpr QVControlCalls kNoControls = {NoImage};
 
 }  // namespace
 
@@ -292,14 +286,12 @@ QVSyntaxCalls gQVSyntaxCalls = kNoSyntax;
 QVExecCalls gQVExecCalls = kNoExec;
 QVObjectCalls gQVObjectCalls = kNoObjects;
 QVStackCalls gQVStackCalls = kNoStacks;
-QVControlCalls gQVControlCalls = kNoControls;
 
 void QVLayerCallsReset(void) {
     gQVSyntaxCalls = kNoSyntax;
     gQVExecCalls = kNoExec;
     gQVObjectCalls = kNoObjects;
     gQVStackCalls = kNoStacks;
-    gQVControlCalls = kNoControls;
     QVDebuggerCallsReset();
     QVInterfaceCallsReset();
     QVEditCallsReset();

@@ -248,20 +248,12 @@ struct QVStackCalls {
     QVObject* (*get_substacks)(QVObject* stack);
 };
 
-// Filled by the controls layer: the image objects the object model makes.
-struct QVControlCalls {
-    // A new image object named by the name, holding the encoded bytes (taken); none when
-    // memory runs out or the bytes hold no image.
-    QVObject* (*new_image_with_data)(QVDataRef data, QVStringRef name);
-};
-
 extern "C" {
 
 extern QVSyntaxCalls gQVSyntaxCalls;
 extern QVExecCalls gQVExecCalls;
 extern QVObjectCalls gQVObjectCalls;
 extern QVStackCalls gQVStackCalls;
-extern QVControlCalls gQVControlCalls;
 
 // Puts the stand-ins back into every table, as before any layer registered.
 void QVLayerCallsReset(void);

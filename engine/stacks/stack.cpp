@@ -4,6 +4,7 @@
 
 #include "engine/objects/button_base.h"
 #include "engine/objects/group_base.h"
+#include "engine/objects/image_base.h"
 #include "engine/script/static_names.h"
 #include "engine/stacks/stack_list.h"
 
@@ -333,9 +334,9 @@ bool QVStack::KeyDown(QVStringRef text, uint32_t key) {
     bool control = (modifiers & kModifierControl) != 0;
     bool alt = (modifiers & kModifierAlt) != 0;
     // The editing keys act on the edited image's selection, else on the selected objects.
-    QVObject* image = gQVInputCalls.get_edited_image();
+    QVImageBase* image = QVGetEditedImage();
     auto act = [image](uint32_t command) {
-        if (image != nullptr) return gQVInputCalls.image_edit_selection(image, command);
+        if (image != nullptr) return image->EditSelection(command);
         return command == kQVImageEditCopy  ? gQVSelection.Copy()
                : command == kQVImageEditCut ? gQVSelection.Cut()
                                             : gQVSelection.Delete();

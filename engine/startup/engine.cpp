@@ -243,6 +243,7 @@ bool QVEngineOpen(int32_t argument_count, const char* const* arguments,
         if ((gQVDispatcher = new (std::nothrow) QVDispatcher) == nullptr) return false;
         QVDispatcherGet()->AppendInternalStack(QVTooltipGet());
     }
+    QVDispatcherGet()->SetImageMaker(QVControlsImageMaker());
     // 19-21: pixel scaling and the display (a display installed before the open is kept).
     QVPixelScalingInitialize();
     if (gQVDisplay != nullptr) {
