@@ -31,25 +31,25 @@ bool GetImageData(QVObject* object, QVDataRef& r_data) {
     return image != nullptr && image->GetImageData(r_data);
 }
 
-// The image of the id in the object's stack.
-QVObject* FindPatternImage(QVObject* object, uint32_t image_id) {
-    QVObjectHandle* stack = object != nullptr ? object->GetStackHandle() : nullptr;
-    QVObject* found = nullptr;
-    if (stack != nullptr && stack->Get() != nullptr)
-        found = gQVStackCalls.find_control_by_id(stack->Get(), kQVObjectKindImage, image_id, true);
-    if (stack != nullptr) stack->Release();
-    return found;
-}
+// The images of the objects' stacks make their patterns.
+class PatternImages final : public QVPatternImageFinder {
+public:
+    QVObject* FindImage(QVObject* object, uint32_t image_id) override {
+        QVObjectHandle* stack = object != nullptr ? object->GetStackHandle() : nullptr;
+        QVObject* found = nullptr;
+        if (stack != nullptr && stack->Get() != nullptr)
+            found =
+                gQVStackCalls.find_control_by_id(stack->Get(), kQVObjectKindImage, image_id, true);
+        if (stack != nullptr) stack->Release();
+        return found;
+    }
+    bool MakePattern(QVObject* object, QVPatternRef& r_pattern) override {
+        QVImageBase* image = QVAsImage(object);
+        return image != nullptr && image->MakePattern(r_pattern);
+    }
+};
 
-bool MakeImagePattern(QVObject* object, QVPatternRef& r_pattern) {
-    auto image = dynamic_cast<QVImageControl*>(object);
-    return image != nullptr && image->MakePattern(r_pattern);
-}
-
-QVImage* ImageOf(QVObject* object) {
-    auto image = dynamic_cast<QVImageControl*>(object);
-    return image != nullptr ? &image->GetImage() : nullptr;
-}
+constinit PatternImages sPatternImages;
 
 // The bitmap of the image of the id in the open main stacks, locked while `use` runs.
 bool WithImageRaster(uint32_t image_id,
@@ -122,10 +122,13 @@ QVImageMaker* QVControlsImageMaker() {
     return &sImageMaker;
 }
 
+QVPatternImageFinder* QVControlsPatternImages() {
+    return &sPatternImages;
+}
+
 extern "C" {
 
 void QVControlsRegisterCalls(void) {
-    gQVPatternImageCalls = {FindPatternImage, MakeImagePattern, ImageOf};
     gQVSelectionCalls.get_image_data = GetImageData;
     gQVDisplayObjectCalls.with_image_raster = WithImageRaster;
     gQVDisplayObjectCalls.copy_drag_image = CopyDragImage;

@@ -2,9 +2,12 @@
 #pragma once
 
 class QVImageMaker;
+class QVPatternImageFinder;
 
-// The maker of image objects that engine open installs on the dispatcher.
+// What engine open installs: the maker of image objects on the dispatcher, and the finder of
+// pattern images on the pattern cache.
 QVImageMaker* QVControlsImageMaker();
+QVPatternImageFinder* QVControlsPatternImages();
 
 extern "C" {
 

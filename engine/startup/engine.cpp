@@ -198,7 +198,9 @@ bool QVEngineOpen(int32_t argument_count, const char* const* arguments,
     gQVResultMode = kQVResultModePlain;
     // 3-5: the arc table, the graphics library and the crypto globals.
     QVEngineFillArcTable();
-    if (!QVGInitialize() || !QVCryptoGlobalsInitialize() || !QVPatternCacheInit()) return false;
+    if (!QVGInitialize() || !QVCryptoGlobalsInitialize() ||
+        !QVPatternCacheInit(QVControlsPatternImages()))
+        return false;
     QVMathInitialize();
     if (!QVDateLocalesCreate()) return false;
     // 6: "msg" and "each".
