@@ -443,7 +443,7 @@ void QVObjectsRegisterCalls(void) {
                              NoImageCursor};
     gQVNativeLayerObjectCalls = {EffectiveTool, Redraw, LayerStackWindow, LayerToDevice,
                                  LayerBelow};
-    gQVClipboardImageCalls = {QVImageDataCopyDIB};
+    gQVClipboardConverters.images = QVImageClipboardConverter();
     gQVContextTextDrawer = DrawText;
 }
 

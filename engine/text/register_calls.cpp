@@ -73,10 +73,6 @@ bool CompositionRect(QVRectangle& r_rect) {
 extern "C" {
 
 void QVTextRegisterCalls(void) {
-    gQVClipboardStyledTextCalls.to_text = QVFieldStyledDataToText;
-    gQVClipboardStyledTextCalls.to_array = QVFieldStyledDataToArray;
-    gQVClipboardStyledTextCalls.from_text = QVFieldStyledDataFromText;
-    gQVClipboardStyledTextCalls.from_array = QVFieldStyledDataFromArray;
     QVFieldRegisterClipboardConversions();
     gQVEventQueueCalls.compose = ComposeQueued;
     gQVWindowInputCalls.compose = ComposeFromWindow;
