@@ -11,7 +11,8 @@ QVPatternImageFinder* QVControlsPatternImages();
 
 extern "C" {
 
-// What the object model and the stacks ask of a group or a button comes from this layer.
+// The interface, edit and navigation calls and the display's image calls come from this layer,
+// and the button and group record classes join the registry.
 void QVControlsRegisterCalls(void);
 
 }  // extern "C"
