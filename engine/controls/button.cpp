@@ -55,7 +55,7 @@ QVObject* CurrentCardOf(QVObject* object) {
 }  // namespace
 
 QVButton::QVButton(const QVButton& source)
-    : QVControl(source),
+    : QVButtonBase(source),
       family_(source.family_),
       menu_text_(RetainIfAny(source.menu_text_)),
       label_(RetainIfAny(source.label_)),

@@ -3,10 +3,8 @@
 
 #include <cstdint>
 
+#include "engine/objects/button_base.h"
 #include "engine/objects/io_primitives.h"
-
-#include "engine/objects/control.h"
-#include "engine/script/layer_calls.h"
 
 // The button's flags: one hilite for every card, and which parts its record holds.
 enum : uint32_t {
@@ -26,7 +24,7 @@ struct QVButtonCardData {
     uint8_t hilite;
 };
 
-class QVButton : public QVControl {
+class QVButton : public QVButtonBase {
 public:
     QVButton() = default;
     QVButton(const QVButton& source);
@@ -55,8 +53,12 @@ public:
     void PurgeCardData() override;
     void CollapseCardData() override;
 
-    // Acts as when clicked from the keyboard with the key; false when it does nothing.
-    bool Activate(QVStringRef key);
+    bool Activate(QVStringRef key) override;
+    bool IsHilitedInFamily(uint16_t family, uint32_t card_id) const override {
+        return family_ == family && IsHilited(card_id);
+    }
+    // STAND-IN(controls): the default look is not drawn yet.
+    void SetDefaultState(bool) override {}
     uint16_t GetFamily() const { return family_; }
     // Whether the button is hilited on the card (0: the current card).
     bool IsHilited(uint32_t card_id) const;
@@ -68,7 +70,7 @@ public:
     // The stack the button's menu shows, or none.
     QVObject* GetMenuStack() const;
     // What a menu stack asks of its items.
-    bool GetMenuItem(QVButtonMenuItem& r_item) const;
+    bool GetMenuItem(QVButtonMenuItem& r_item) const override;
 
     // The menu text, one item a line: the button's text as a container. Lent.
     QVStringRef GetMenuText() const { return menu_text_ != nullptr ? menu_text_ : kQVEmptyString; }

@@ -10,6 +10,7 @@
 #include "engine/objects/object_stream.h"
 #include "engine/objects/record_state.h"
 #include "engine/objects/visitor.h"
+#include "engine/script/chunk.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/handler.h"
 #include "engine/script/layer_calls.h"
@@ -54,7 +55,7 @@ QVGroup::QVGroup() {
 }
 
 QVGroup::QVGroup(const QVGroup& source)
-    : QVControl(source),
+    : QVGroupBase(source),
       hscroll_(source.hscroll_),
       vscroll_(source.vscroll_),
       scrollbar_width_(source.scrollbar_width_),
@@ -338,6 +339,16 @@ QVControl* QVGroup::FindChildByOrdinal(uint32_t ordinal, uint32_t kind) {
                       : ordinal == kMiddle ? count / 2 + 1
                                            : QVRandomInteger(count) + 1;
     return FindChildByNumber(number, kind);
+}
+
+QVControl* QVGroup::FindChild(uint32_t kind, uint32_t type, QVStringRef text) {
+    if (type == kQVChunkFormById) {
+        int32_t id;
+        return text != nullptr && QVStringToInt32(text, id) ? FindChildById(uint32_t(id), kind)
+                                                            : nullptr;
+    }
+    if (type == kQVChunkFormByExpression) return FindChildByName(text, kind);
+    return FindChildByOrdinal(type, kind);
 }
 
 QVControl* QVGroup::FindChildById(uint32_t id, uint32_t kind) {

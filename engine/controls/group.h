@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/objects/control.h"
+#include "engine/objects/group_base.h"
 
 // The group keeps its rectangle while its children change.
 constexpr uint32_t kQVGroupFlagKeepsRect = 0x1;
@@ -15,7 +15,7 @@ constexpr uint32_t kQVGroupFlagRectLocked = 0x2000000;
 constexpr uint32_t kQVGroupFlagUnboundedHScroll = 0x10000000;
 constexpr uint32_t kQVGroupFlagUnboundedVScroll = 0x20000000;
 
-class QVGroup : public QVControl {
+class QVGroup : public QVGroupBase {
 public:
     // A plain group (its backgroundBehavior off) without children.
     QVGroup();
@@ -52,25 +52,33 @@ public:
                                 uint32_t length) override;
 
     // The first child, or none.
-    QVControl* GetControls() const { return controls_; }
+    QVControl* GetControls() const override { return controls_; }
     // Makes the ring (or none) the children, the group owning each.
-    void SetControls(QVControl* ring);
+    void SetControls(QVControl* ring) override;
     // Owns the ring of controls and is owned by the owner.
     void AdoptControls(QVControl* ring, QVObject* owner);
     // The control joins on top; it opens as often as the group is open.
     void AppendControl(QVControl* control);
     // The control joins just above the child after, or first for none.
-    void InsertControl(QVControl* control, QVControl* after);
+    void InsertControl(QVControl* control, QVControl* after) override;
     // The control leaves; the group's owner becomes its owner.
-    void RemoveControl(QVControl* control, bool deleting);
+    void RemoveControl(QVControl* control, bool deleting) override;
     // The rectangle becomes the bounding box of the children (unless it is kept).
-    void ComputeMinRect(bool forced);
+    void ComputeMinRect(bool forced) override;
     // Every control inside, at any depth, whose id is 0 takes a new id from the stack.
     void AssignNewIds();
     // The open (pre) and close messages of the nested groups, outermost first when opening and
     // innermost first when closing; false when one failed.
-    bool OpenNestedGroups(bool pre);
-    bool CloseNestedGroups();
+    bool OpenNestedGroups(bool pre) override;
+    bool CloseNestedGroups() override;
+    // By id the text must be a whole number; by name a whole number is a number.
+    QVControl* FindChild(uint32_t kind, uint32_t type, QVStringRef text) override;
+    // STAND-IN(controls): the group keeps no focus or mouse control of its own yet, so card
+    // input finds its children through the card.
+    QVControl* GetFocusedChild() override { return nullptr; }
+    QVControl* GetMouseChild() override { return nullptr; }
+    bool HitChildHandles(int16_t, int16_t) override { return false; }
+    void MouseLeft() override {}
 
     // The children of the kind, their own children counted in and the group not: by first to
     // tenth, last, middle or any (chunk ordinals 11 to 25), by number from 1, by id (the

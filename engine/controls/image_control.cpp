@@ -3,7 +3,6 @@
 
 #include "engine/controls/control_copy.h"
 #include "engine/objects/globals.h"
-#include "engine/objects/input_calls.h"
 #include "engine/objects/visitor.h"
 
 uint32_t QVImageControl::GetType() const {

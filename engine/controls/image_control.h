@@ -5,13 +5,13 @@
 #include <cstdint>
 
 #include "engine/images/image.h"
-#include "engine/objects/control.h"
+#include "engine/objects/image_base.h"
 
-class QVImageControl : public QVControl {
+class QVImageControl : public QVImageBase {
 public:
     QVImageControl() : image_(0) {}
     // The copy holds no image data yet.
-    QVImageControl(const QVImageControl& source) : QVControl(source), image_(0) {}
+    QVImageControl(const QVImageControl& source) : QVImageBase(source), image_(0) {}
 
     uint32_t GetType() const override;
     const char* GetTypeName() const override;
@@ -23,18 +23,19 @@ public:
     bool SetImageData(QVDataRef data);
     // The stored encoded bytes, or the bitmap as PNG.
     bool GetImageData(QVDataRef& r_data) { return image_.GetImageData(r_data); }
-    // The fill pattern objects draw with when a pattern names this image.
-    bool MakePattern(QVPatternRef& r_pattern) {
+    bool MakePattern(QVPatternRef& r_pattern) override {
         return image_.MakePattern(rect_.width, rect_.height, 0, r_pattern);
     }
 
-    QVImage& GetImage() { return image_; }
+    QVImage& GetImage() override { return image_; }
 
     // The paint tools edit this image's own bitmap from now on; false when it shows nothing.
     bool StartEditing();
-    // Its selection (the whole image without one) to the clipboard, cut or cleared; a change
-    // of pixels redraws it. False when nothing was done.
-    bool EditSelection(uint32_t command);
+    // A change of pixels redraws it.
+    bool EditSelection(uint32_t command) override;
+    // STAND-IN(controls): pasted data does not go into the edited image yet.
+    bool Paste(QVDataRef) override { return false; }
+    void EndSelection() override { image_.EndSelection(); }
 
 private:
     QVImage image_;

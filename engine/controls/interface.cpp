@@ -9,6 +9,7 @@
 #include "engine/objects/control.h"
 #include "engine/objects/dispatcher.h"
 #include "engine/objects/globals.h"
+#include "engine/objects/group_base.h"
 #include "engine/objects/object_pointer.h"
 #include "engine/objects/selection.h"
 #include "engine/objects/templates.h"
@@ -243,7 +244,8 @@ QVObject* FirstChild(QVObject* owner) {
         QVObjectPointer* head = card->GetObjectPointers();
         return head != nullptr ? PointerControl(head) : nullptr;
     }
-    return gQVControlCalls.group_get_controls(owner);
+    QVGroupBase* group = QVAsGroup(owner);
+    return group != nullptr ? group->GetControls() : nullptr;
 }
 
 // The child after the control in its owner, or none at the end.
@@ -253,7 +255,7 @@ QVObject* ChildAfter(QVObject* owner, QVObject* control) {
         if (node == nullptr || node->Next() == card->GetObjectPointers()) return nullptr;
         return PointerControl(node->Next());
     }
-    QVObject* first = gQVControlCalls.group_get_controls(owner);
+    QVObject* first = FirstChild(owner);
     auto next = static_cast<QVObject*>(control->next);
     return next == first ? nullptr : next;
 }
@@ -266,21 +268,28 @@ bool OwnsChild(QVObject* owner, QVObject* control) {
 }
 
 // Puts the control into the group just before the child (at the end for none).
-void InsertIntoGroup(QVObject* group, QVObject* control, QVObject* before) {
-    QVObject* first = gQVControlCalls.group_get_controls(group);
+void InsertIntoGroup(QVObject* object, QVObject* control, QVObject* before) {
+    QVGroupBase* group = QVAsGroup(object);
+    if (group == nullptr) return;
+    QVControl* first = group->GetControls();
     QVObject* after;
     if (before == nullptr)
         after = first != nullptr ? static_cast<QVObject*>(first->prev) : nullptr;
     else
         after = before == first ? nullptr : static_cast<QVObject*>(before->prev);
-    gQVControlCalls.group_insert_control(group, control, after);
+    group->InsertControl(static_cast<QVControl*>(control), static_cast<QVControl*>(after));
+}
+
+void RemoveFromGroup(QVObject* owner, QVObject* control) {
+    if (QVGroupBase* group = QVAsGroup(owner))
+        group->RemoveControl(static_cast<QVControl*>(control), false);
 }
 
 void TakeOut(QVObject* owner, QVObject* control) {
     if (AsCard(owner) != nullptr)
         owner->RemoveChild(control);
     else
-        gQVControlCalls.group_remove_control(owner, control, false);
+        RemoveFromGroup(owner, control);
 }
 
 void PutIn(QVObject* owner, QVObject* control, QVObject* before) {
@@ -359,7 +368,7 @@ void Relayer(QVExecContext& context, uint32_t relation, const QVObjectRef& contr
         if (AsCard(owner) != nullptr) {
             owner->RelayerChild(object, before);
         } else {
-            gQVControlCalls.group_remove_control(owner, object, false);
+            RemoveFromGroup(owner, object);
             InsertIntoGroup(owner, object, before);
         }
         object->SignalChanged(0);

@@ -5,6 +5,7 @@
 
 #include "engine/controls/interface.h"
 #include "engine/exec/watch_cursor.h"
+#include "engine/objects/button_base.h"
 #include "engine/objects/card.h"
 #include "engine/objects/control.h"
 #include "engine/objects/dispatcher.h"
@@ -91,7 +92,7 @@ QVStack* ReferenceStack(QVExecContext& context, QVStack* stack) {
 bool IsMenuButtonOf(QVObject* object, QVStack* stack) {
     if (object == nullptr || object->GetType() != kQVObjectKindButton) return false;
     QVButtonMenuItem item;
-    bool ok = gQVControlCalls.button_get_menu_item(object, item);
+    bool ok = QVToButton(object)->GetMenuItem(item);
     QVValueRelease(item.label);
     return ok && item.menu_stack == stack;
 }

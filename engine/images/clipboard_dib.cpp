@@ -2,6 +2,7 @@
 #include "engine/images/clipboard_dib.h"
 
 #include "engine/images/image_bitmap.h"
+#include "engine/platform/clipboard.h"
 #include "engine/platform/clipboard_formats.h"
 #include "engine/platform/io_handle.h"
 #include "foundation/data.h"
@@ -26,3 +27,20 @@ bool QVImageDataCopyDIB(QVDataRef encoded, QVDataRef& r_dib) {
 }
 
 }  // extern "C"
+
+namespace {
+
+class DIBConverter final : public QVClipboardImageConverter {
+public:
+    bool MakeDIB(QVDataRef encoded, QVDataRef& r_dib) override {
+        return QVImageDataCopyDIB(encoded, r_dib);
+    }
+};
+
+constinit DIBConverter sDIBConverter;
+
+}  // namespace
+
+QVClipboardImageConverter* QVImageClipboardConverter() {
+    return &sDIBConverter;
+}

@@ -11,3 +11,8 @@ extern "C" {
 bool QVImageDataCopyDIB(QVDataRef encoded, QVDataRef& r_dib);
 
 }  // extern "C"
+
+class QVClipboardImageConverter;
+
+// The clipboards' image converter, making that DIB.
+QVClipboardImageConverter* QVImageClipboardConverter();

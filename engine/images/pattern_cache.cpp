@@ -5,22 +5,6 @@
 
 #include "engine/script/object_handle.h"
 
-namespace {
-
-QVObject* NoImage(QVObject*, uint32_t) {
-    return nullptr;
-}
-
-bool NoPattern(QVObject*, QVPatternRef&) {
-    return false;
-}
-
-QVImage* NoImageOf(QVObject*) {
-    return nullptr;
-}
-
-}  // namespace
-
 // One entry per image with users, kept in order of first use. The image is held by its handle,
 // so an image deleted while its pattern is in use is never reached again.
 struct QVPatternCacheEntry {
@@ -40,22 +24,18 @@ struct QVPatternCacheEntry {
 
 struct QVPatternCache {
     QVPatternCacheEntry* first = nullptr;
+    QVPatternImageFinder* finder = nullptr;
 };
 
 extern "C" {
 
-QVPatternImageCalls gQVPatternImageCalls = {NoImage, NoPattern, NoImageOf};
-
-void QVPatternImageCallsReset(void) {
-    gQVPatternImageCalls = {NoImage, NoPattern, NoImageOf};
-}
-
 QVPatternCache* gQVPatternCache = nullptr;
 
-bool QVPatternCacheInit(void) {
-    if (gQVPatternCache != nullptr) return true;
-    gQVPatternCache = new (std::nothrow) QVPatternCache;
-    return gQVPatternCache != nullptr;
+bool QVPatternCacheInit(QVPatternImageFinder* finder) {
+    if (gQVPatternCache == nullptr) gQVPatternCache = new (std::nothrow) QVPatternCache;
+    if (gQVPatternCache == nullptr) return false;
+    gQVPatternCache->finder = finder;
+    return true;
 }
 
 void QVPatternCacheFinalize(void) {
@@ -73,9 +53,17 @@ bool QVPatternCacheIsEmpty(const QVPatternCache* cache) {
     return cache == nullptr || cache->first == nullptr;
 }
 
+QVPatternImageFinder* QVPatternCacheGetFinder(const QVPatternCache* cache) {
+    return cache != nullptr ? cache->finder : nullptr;
+}
+
+void QVPatternCacheSetFinder(QVPatternCache* cache, QVPatternImageFinder* finder) {
+    if (cache != nullptr) cache->finder = finder;
+}
+
 QVPatternRef QVPatternCacheAcquire(QVPatternCache* cache, uint32_t image_id, QVObject* object) {
-    if (cache == nullptr) return nullptr;
-    QVObject* image = gQVPatternImageCalls.find_image(object, image_id);
+    if (cache == nullptr || cache->finder == nullptr) return nullptr;
+    QVObject* image = cache->finder->FindImage(object, image_id);
     if (image == nullptr) return nullptr;
     QVPatternCacheEntry** link = &cache->first;
     while (*link != nullptr && ((*link)->image == nullptr || (*link)->image->Get() != image))
@@ -92,7 +80,7 @@ QVPatternRef QVPatternCacheAcquire(QVPatternCache* cache, uint32_t image_id, QVO
         *link = entry;
     }
     if (entry->users == 0 && entry->pattern == nullptr &&
-        !gQVPatternImageCalls.make_pattern(image, entry->pattern)) {
+        !cache->finder->MakePattern(image, entry->pattern)) {
         entry->pattern = nullptr;
         // Nobody uses it: an entry without a pattern is not kept.
         *link = entry->next;

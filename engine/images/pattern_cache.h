@@ -9,32 +9,30 @@
 class QVObject;
 struct QVPatternCache;
 
-// What the cache asks of the image objects, which sit above it: filled when the controls
-// register their calls; until then no id names an image.
-class QVImage;
-
-struct QVPatternImageCalls {
+// What the cache asks of the image objects, which sit above it: the controls layer's finder,
+// which engine open gives the engine's cache. A cache without a finder finds no image.
+class QVPatternImageFinder {
+public:
+    virtual ~QVPatternImageFinder() = default;
     // The image object the id names for the object, or none.
-    QVObject* (*find_image)(QVObject* object, uint32_t image_id);
+    virtual QVObject* FindImage(QVObject* object, uint32_t image_id) = 0;
     // The image's fill pattern, with one reference for the caller; false when it cannot be
     // made.
-    bool (*make_pattern)(QVObject* image, QVPatternRef& r_pattern);
-    // The image of an image object (for its window shape), none for any other object.
-    QVImage* (*get_image)(QVObject* object);
+    [[nodiscard]] virtual bool MakePattern(QVObject* image, QVPatternRef& r_pattern) = 0;
 };
 
 extern "C" {
 
-extern QVPatternImageCalls gQVPatternImageCalls;
-// The entries the calls start with and go back to.
-void QVPatternImageCallsReset(void);
-
 // The engine's pattern cache: made empty at engine open, emptied and freed at close.
 extern QVPatternCache* gQVPatternCache;
 
-bool QVPatternCacheInit(void);
+// Makes the engine's cache (once) and gives it the finder.
+bool QVPatternCacheInit(QVPatternImageFinder* finder);
 void QVPatternCacheFinalize(void);
 bool QVPatternCacheIsEmpty(const QVPatternCache* cache);
+// The finder the cache asks, and a new one in its place (none: no image is found).
+QVPatternImageFinder* QVPatternCacheGetFinder(const QVPatternCache* cache);
+void QVPatternCacheSetFinder(QVPatternCache* cache, QVPatternImageFinder* finder);
 
 // The shared fill pattern of the image with that id as the object resolves it, counting one
 // user more; none when the id names no image or its pattern cannot be made.

@@ -5,8 +5,11 @@
 #include <new>
 
 #include "engine/exec/math.h"
+#include "engine/objects/button_base.h"
 #include "engine/objects/control.h"
+#include "engine/objects/field_base.h"
 #include "engine/objects/globals.h"
+#include "engine/objects/group_base.h"
 #include "engine/objects/message_path.h"
 #include "engine/objects/object_pointer.h"
 #include "engine/objects/screen_lock.h"
@@ -456,7 +459,7 @@ bool QVCard::GetHilitedButtonName(uint16_t family, bool background, QVStringRef&
     for (uint32_t number = 1;; ++number) {
         QVControl* button = FindControlByNumber(number, kQVObjectKindButton, layer);
         if (button == nullptr) break;
-        if (!gQVControlCalls.button_is_hilited_in_family(button, family, id_)) continue;
+        if (!QVToButton(button)->IsHilitedInFamily(family, id_)) continue;
         // The button's number as the stack's current card counts it.
         QVObject* stack = GetStack();
         auto current =
@@ -567,7 +570,7 @@ bool QVCard::OpenBackgrounds(bool pre, QVCard* other) {
             kQVExecStatusError)
             return false;
         group = ControlAt(pointers_, index, past_end);
-        if (QVControlIsBackgroundGroup(group) && !gQVControlCalls.group_open_children(group, pre))
+        if (QVControlIsBackgroundGroup(group) && !QVToGroup(group)->OpenNestedGroups(pre))
             return false;
     }
     return true;
@@ -580,7 +583,7 @@ bool QVCard::CloseBackgrounds(QVCard* other) {
         if (!QVControlIsBackgroundGroup(group)) continue;
         if (other != nullptr && other->HasControlId(group->GetId())) continue;
         uint32_t id = group->GetId();
-        if (!gQVControlCalls.group_close_children(group)) return false;
+        if (!QVToGroup(group)->CloseNestedGroups()) return false;
         group = ControlAt(pointers_, index, past_end);
         if (QVControlIsBackgroundGroup(group) &&
             group->SendIfHandled(kPresenceCloseControl, gQVNameCloseControl) == kQVExecStatusError)
@@ -601,7 +604,7 @@ bool QVCard::OpenControlGroups(bool pre) {
             kQVExecStatusError)
             return false;
         group = ControlAt(pointers_, index, past_end);
-        if (IsPlainGroup(group) && !gQVControlCalls.group_open_children(group, pre)) return false;
+        if (IsPlainGroup(group) && !QVToGroup(group)->OpenNestedGroups(pre)) return false;
     }
     return true;
 }
@@ -611,7 +614,7 @@ bool QVCard::CloseControlGroups() {
         bool past_end;
         QVControl* group = ControlAt(pointers_, index, past_end);
         if (!IsPlainGroup(group)) continue;
-        if (!gQVControlCalls.group_close_children(group)) return false;
+        if (!QVToGroup(group)->CloseNestedGroups()) return false;
         group = ControlAt(pointers_, index, past_end);
         if (IsPlainGroup(group) &&
             group->SendIfHandled(kPresenceCloseControl, gQVNameCloseControl) == kQVExecStatusError)
@@ -687,7 +690,7 @@ bool QVCard::SetControlLayer(QVControl* control, uint32_t layer) {
     QVRedrawLockScreen();
     control->Open();
     if (from_group) {
-        gQVControlCalls.group_remove_control(owner, control, false);
+        QVToGroup(owner)->RemoveControl(control, false);
     } else {
         RemoveControl(control, false);
         if (stack != nullptr) gQVStackCalls.remove_control(stack, control);
@@ -716,9 +719,8 @@ bool QVCard::SetControlLayer(QVControl* control, uint32_t layer) {
                                                : target->GetOwner();
     if (relayer_grouped && IsGroup(target_group)) {
         // The control joins the group: first in a target group, else just above the target.
-        gQVControlCalls.group_insert_control(target_group, control,
-                                             target == target_group ? nullptr : target);
-        gQVControlCalls.group_compute_min_rect(target_group, false);
+        QVToGroup(target_group)->InsertControl(control, target == target_group ? nullptr : target);
+        QVToGroup(target_group)->ComputeMinRect(false);
     } else {
         QVObjectPointer* before = nullptr;
         if (target == nullptr) {
@@ -755,7 +757,7 @@ bool QVCard::SetControlLayer(QVControl* control, uint32_t layer) {
     if (!from_group)
         ReplaceObjectPointer(pending, new_node);
     else if (owner != control->GetOwner())
-        gQVControlCalls.group_compute_min_rect(owner, false);
+        QVToGroup(owner)->ComputeMinRect(false);
     control->LayerOrderChanged();
     return true;
 }
@@ -970,7 +972,8 @@ bool QVCard::FindText(QVExecContext& context, uint32_t mode, QVStringRef text, b
         if (field == nullptr) continue;
         QVObject* group = field->GetOwner();
         if (IsGroup(group) && (group->GetFlags() & kQVGroupFlagDontSearch) != 0) continue;
-        found = gQVTextCalls.field_find(field, context, id_, mode, text, options);
+        QVFieldBase* as_field = QVAsField(field);
+        found = as_field != nullptr && as_field->Find(context, id_, mode, text, options);
     }
     if (closed) UnbindObjectPointers();
     return found;

@@ -6,6 +6,7 @@
 #include "engine/objects/card.h"
 #include "engine/objects/control.h"
 #include "engine/objects/globals.h"
+#include "engine/objects/group_base.h"
 #include "engine/objects/object_pointer.h"
 #include "engine/objects/redraw.h"
 #include "engine/platform/theme.h"
@@ -33,7 +34,8 @@ bool IsGroup(const QVObject* object) {
 }
 
 QVControl* FirstChild(QVObject* group) {
-    return static_cast<QVControl*>(gQVControlCalls.group_get_controls(group));
+    QVGroupBase* as_group = QVAsGroup(group);
+    return as_group != nullptr ? as_group->GetControls() : nullptr;
 }
 
 void Dirty(QVObject* stack, const QVRectangle& rectangle) {

@@ -4,11 +4,14 @@
 #include "engine/exec/engine_settings.h"
 #include "engine/exec/rectangles.h"
 #include "engine/images/tile_cache.h"
+#include "engine/objects/button_base.h"
 #include "engine/objects/card.h"
 #include "engine/objects/control.h"
 #include "engine/objects/dispatcher.h"
 #include "engine/objects/event_queue.h"
+#include "engine/objects/field_base.h"
 #include "engine/objects/globals.h"
+#include "engine/objects/group_base.h"
 #include "engine/objects/input_calls.h"
 #include "engine/objects/input_state.h"
 #include "engine/objects/object_pointer.h"
@@ -169,14 +172,14 @@ void RedrawBand(QVCard* card, const QVRectangle& band) {
 QVControl* QVCard::GetFocusedControl() {
     QVObject* control = focused_ != nullptr ? focused_->Get() : nullptr;
     while (IsGroup(control))
-        control = gQVInputCalls.group_get_focused_child(control);
+        control = QVToGroup(control)->GetFocusedChild();
     return static_cast<QVControl*>(control);
 }
 
 QVControl* QVCard::GetMouseControl() {
     QVObject* control = mouse_pointer_ != nullptr ? mouse_pointer_->Get() : nullptr;
     for (uint32_t depth = 0; IsGroup(control) && depth < 256; ++depth) {
-        QVObject* inner = gQVInputCalls.group_get_mouse_child(control);
+        QVObject* inner = QVToGroup(control)->GetMouseChild();
         if (inner == nullptr) break;
         control = inner;
     }
@@ -190,8 +193,8 @@ namespace {
 void DefaultButtonStep(QVCard* card) {
     QVObject* remembered = card->GetRememberedDefaultButton();
     QVObject* current = card->GetDefaultButton();
-    if (remembered != nullptr && remembered != current)
-        gQVInputCalls.button_set_default_state(remembered, current == nullptr);
+    if (QVButtonBase* button = QVAsButton(remembered); button != nullptr && remembered != current)
+        button->SetDefaultState(current == nullptr);
 }
 
 }  // namespace
@@ -218,8 +221,7 @@ static bool WalkFocus(QVCard* card, QVObjectPointer*& focused, QVObjectPointer*&
                     QVControl* old_control = old->Get();
                     QVHeldObjectHandle held(old_control != nullptr ? old_control->GetHandle()
                                                                    : nullptr);
-                    if (old_control != nullptr && old_control->GetType() == kQVObjectKindField)
-                        gQVInputCalls.field_unselect_if_active(old_control);
+                    if (QVFieldBase* field = QVAsField(old_control)) field->UnselectIfActive();
                     x_state &= ~kCardStateFocus;
                     if (held.IsLive()) held.Get()->KeyFocusOut();
                     if (!self.IsLive()) return false;
@@ -315,8 +317,8 @@ void QVCard::SetFocus(QVObject* object) {
     }
     QVObject* remembered = GetRememberedDefaultButton();
     QVControl* focused = focused_ != nullptr ? focused_->Get() : nullptr;
-    if (remembered != nullptr && remembered != focused)
-        gQVInputCalls.button_set_default_state(remembered, GetDefaultButton() == nullptr);
+    if (QVButtonBase* button = QVAsButton(remembered); button != nullptr && remembered != focused)
+        button->SetDefaultState(GetDefaultButton() == nullptr);
 }
 
 // ---- Keys ---------------------------------------------------------------------------------
@@ -404,7 +406,7 @@ bool QVCard::FindMouseControl(int16_t x, int16_t y, bool handles_pass) {
             QVControl* control = at->Get();
             if (control != nullptr) {
                 if (handles_pass) {
-                    if (IsGroup(control) && gQVInputCalls.group_hit_child_handles(control, x, y)) {
+                    if (IsGroup(control) && QVToGroup(control)->HitChildHandles(x, y)) {
                         mouse_pointer_ = at;
                         return true;
                     }
@@ -418,8 +420,8 @@ bool QVCard::FindMouseControl(int16_t x, int16_t y, bool handles_pass) {
                 } else if (at == mouse_pointer_) {
                     if (!self.IsLive()) return false;
                     if (IsGroup(control)) {
-                        if (gQVInputCalls.group_get_mouse_child(control) == nullptr) {
-                            gQVInputCalls.group_mouse_left(control);
+                        if (QVToGroup(control)->GetMouseChild() == nullptr) {
+                            QVToGroup(control)->MouseLeft();
                             mouse_pointer_ = nullptr;
                         }
                     } else {
@@ -736,7 +738,7 @@ void QVCard::SelectInRect(QVControl* control, const QVRectangle& old_band,
     bool group = IsGroup(control);
     if (!control->IsSelectable(false) && !(group && gQVSelectGroupedControls)) return;
     if (group && gQVSelectGroupedControls) {
-        QVObject* children = gQVControlCalls.group_get_controls(control);
+        QVObject* children = QVToGroup(control)->GetControls();
         if (children != nullptr && control->IsVisible(false) &&
             (control->GetFlags() & kQVGroupFlagNoGroupedSelection) == 0) {
             QVRectangle area = control->GetRect();

@@ -8,6 +8,7 @@
 
 #include "engine/objects/card.h"
 #include "engine/objects/control.h"
+#include "engine/objects/group_base.h"
 #include "engine/objects/object_pointer.h"
 #include "engine/objects/property_access.h"
 #include "engine/objects/property_types.h"
@@ -99,7 +100,8 @@ bool AppendLine(QVStringRef lines, QVObject* control, bool names) {
 
 // Every control inside the group, at any depth, after its group's own line.
 bool AppendDescendants(QVStringRef lines, QVObject* group, bool names) {
-    QVObject* first = gQVControlCalls.group_get_controls(group);
+    QVGroupBase* as_group = QVAsGroup(group);
+    QVObject* first = as_group != nullptr ? as_group->GetControls() : nullptr;
     if (first == nullptr) return true;
     QVObject* at = first;
     do {

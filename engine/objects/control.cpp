@@ -7,6 +7,7 @@
 
 #include "engine/images/bitmap_effects.h"
 #include "engine/objects/globals.h"
+#include "engine/objects/group_base.h"
 #include "engine/objects/visitor.h"
 #include "engine/platform/display.h"
 #include "engine/script/layer_calls.h"
@@ -281,7 +282,5 @@ void QVControl::ReownChildren() {
 }
 
 void QVControl::ResizeParentGroup() {
-    QVObject* owner = GetOwner();
-    if (owner != nullptr && owner->GetType() == kQVObjectKindGroup)
-        gQVControlCalls.group_compute_min_rect(owner, false);
+    if (QVGroupBase* group = QVAsGroup(GetOwner())) group->ComputeMinRect(false);
 }

@@ -5,6 +5,7 @@
 #include "engine/objects/card.h"
 #include "engine/objects/control.h"
 #include "engine/objects/globals.h"
+#include "engine/objects/group_base.h"
 #include "engine/objects/selection.h"
 #include "engine/objects/visitor.h"
 #include "engine/platform/display.h"
@@ -124,7 +125,7 @@ bool QVControl::Delete() {
             if (stack.Get() != nullptr) gQVStackCalls.remove_control(stack.Get(), this);
             break;
         default:
-            gQVControlCalls.group_remove_control(owner, this, true);
+            if (QVGroupBase* group = QVAsGroup(owner)) group->RemoveControl(this, true);
             ClearReferences();
             break;
     }
@@ -180,9 +181,11 @@ void QVControl::PlaceNew(uint32_t mode, bool invisible) {
     }
     if (invisible) flags_ &= ~kQVObjectFlagVisible;
     if (owner != nullptr && owner->GetType() > kQVObjectKindCard) {
-        QVObject* first = gQVControlCalls.group_get_controls(owner);
-        QVObject* last = first != nullptr ? static_cast<QVObject*>(first->prev) : nullptr;
-        gQVControlCalls.group_insert_control(owner, this, last);
+        if (QVGroupBase* group = QVAsGroup(owner)) {
+            QVControl* first = group->GetControls();
+            group->InsertControl(this,
+                                 first != nullptr ? static_cast<QVControl*>(first->prev) : nullptr);
+        }
     } else if (stack.Get() != nullptr) {
         gQVStackCalls.append_control(stack.Get(), this);
         QVCard* card = card_id != 0 ? AsCard(gQVStackCalls.find_card_by_id(stack.Get(), card_id))

@@ -8,6 +8,7 @@
 #include "engine/objects/card.h"
 #include "engine/objects/control.h"
 #include "engine/objects/globals.h"
+#include "engine/objects/group_base.h"
 #include "engine/objects/object_pointer.h"
 #include "engine/objects/redraw.h"
 #include "engine/script/layer_calls.h"
@@ -69,7 +70,8 @@ QVGAffineTransform DeviceTransformOf(QVObject* stack) {
 }
 
 QVControl* FirstChild(QVObject* group) {
-    return static_cast<QVControl*>(gQVControlCalls.group_get_controls(group));
+    QVGroupBase* as_group = QVAsGroup(group);
+    return as_group != nullptr ? as_group->GetControls() : nullptr;
 }
 
 }  // namespace

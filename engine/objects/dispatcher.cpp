@@ -8,6 +8,7 @@
 #include "engine/objects/card.h"
 #include "engine/objects/font.h"
 #include "engine/objects/globals.h"
+#include "engine/objects/image_base.h"
 #include "engine/objects/input_calls.h"
 #include "engine/objects/message_path.h"
 #include "engine/objects/property_access.h"
@@ -583,7 +584,13 @@ QVObject* QVDispatcher::FindUrlImage(QVStringRef url) {
         return nullptr;
     QVDataRef bytes = nullptr;
     if (!UrlBytes(*context, value, bytes)) return nullptr;
-    QVObject* image = gQVControlCalls.new_image_with_data(bytes, url);
+    QVDispatcher* dispatcher = QVDispatcherGet();
+    QVImageMaker* maker = dispatcher != nullptr ? dispatcher->GetImageMaker() : nullptr;
+    QVObject* image = nullptr;
+    if (maker != nullptr)
+        image = maker->NewWithData(bytes, url);
+    else if (bytes != nullptr)
+        QVValueRelease(bytes);
     if (image != nullptr) QVRingListAppend(image, gUrlImages);
     return image;
 }

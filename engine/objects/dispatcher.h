@@ -9,6 +9,7 @@
 
 class QVExecContext;
 class QVExternalRegistry;
+class QVImageMaker;
 struct QVWindow;
 
 // A stack of the dispatcher's visit; false stops it.
@@ -177,6 +178,11 @@ public:
     QVObject* GetMenuStacks() const { return menu_stacks_; }
     bool IsMenuStack(const QVObject* object) const;
 
+    // The maker of the image objects a paste or a url makes (the controls' own, installed at
+    // engine open); none makes no image.
+    QVImageMaker* GetImageMaker() const { return image_maker_; }
+    void SetImageMaker(QVImageMaker* maker) { image_maker_ = maker; }
+
 private:
     // The first answer of a main stack, in ring order.
     template <typename Find>
@@ -201,6 +207,7 @@ private:
     // Cleared when a drag enters, so that its first move always reaches the stack.
     uint8_t drag_point_set_ = 0;
     QVArrayRef library_mapping_ = nullptr;
+    QVImageMaker* image_maker_ = nullptr;
 };
 
 // Fetches a url's value for the url image cache: false, or the result set, when it cannot.

@@ -6,7 +6,9 @@
 #include "engine/objects/control.h"
 #include "engine/objects/deferred_actions.h"
 #include "engine/objects/dispatcher.h"
+#include "engine/objects/field_base.h"
 #include "engine/objects/globals.h"
+#include "engine/objects/image_base.h"
 #include "engine/objects/input_calls.h"
 #include "engine/objects/input_state.h"
 #include "engine/objects/interface_properties.h"
@@ -97,7 +99,7 @@ QVObject* FocusedField() {
 // The field stops showing where dropped text goes and stops dragging its text.
 void EndFieldDrop(QVObject* field) {
     field->SetStateFlags(false, kQVControlStateTextDrop);
-    gQVInputCalls.field_end_text_drag(field);
+    QVToField(field)->EndTextDrag();
     ResetCursorOf(field);
 }
 
@@ -107,16 +109,16 @@ void InsertDraggedText(QVObject* field, int32_t index, bool move) {
     if (gQVDragboard == nullptr || !gQVDragboard->CopyAsStyledText(text.Out())) return;
     QVRedrawLockScreen();
     if (move) {
-        gQVInputCalls.field_move_selection(field, index);
+        QVToField(field)->MoveSelection(index);
     } else {
-        gQVInputCalls.field_set_selection(field, index, index);
-        gQVInputCalls.field_replace_selection(field, text.Get());
+        QVToField(field)->SelectRange(index, index);
+        QVToField(field)->ReplaceSelection(text.Get());
     }
     // The field's newest undo step says where the text ended up.
     QVUndoRecord* record = QVUndoListGetFirstRecord(gQVUndoList);
     uint32_t kind = move ? kQVUndoTextMoved : kQVUndoTextInserted;
     if (record != nullptr && record->kind == kind && QVUndoListGetFirstObject(gQVUndoList) == field)
-        gQVInputCalls.field_set_selection(field, record->offset, record->offset + record->length);
+        QVToField(field)->SelectRange(record->offset, record->offset + record->length);
     QVRedrawUnlockScreen();
 }
 
@@ -349,7 +351,7 @@ void QVDispatcher::FinishDrop(bool source_side) {
     if (IsField(target)) {
         QVObjectHandleAssign(gQVDropField, target);
         if ((target->GetState() & kQVControlStateTextDrop) != 0)
-            gQVDropPosition = gQVInputCalls.field_index_at_mouse(target);
+            gQVDropPosition = QVToField(target)->GetIndexAtMouse();
     }
     QVHeldObjectHandle held_source(gQVDragSource);
     QVHeldObjectHandle held_target(gQVDropTarget);
@@ -357,7 +359,7 @@ void QVDispatcher::FinishDrop(bool source_side) {
     bool text_target = IsField(target) && (target->GetState() & kQVControlStateTextDrop) != 0;
     int32_t start = 0, end = 0;
     if (text_source && text_target && source == target) {
-        gQVInputCalls.field_get_selection(source, start, end);
+        QVToField(source)->GetSelectedRange(start, end);
         if (gQVDropPosition < start || gQVDropPosition >= end) {
             if (source->SendMessage(gQVNameDragDrop, nullptr) != kQVExecStatusNormal &&
                 held_source.IsLive())
@@ -370,7 +372,7 @@ void QVDispatcher::FinishDrop(bool source_side) {
         }
         return;
     }
-    if (text_source) gQVInputCalls.field_get_selection(source, start, end);
+    if (text_source) QVToField(source)->GetSelectedRange(start, end);
     bool handled = false;
     if (target != nullptr)
         handled = target->SendMessage(gQVNameDragDrop, nullptr) == kQVExecStatusNormal;
@@ -383,7 +385,7 @@ void QVDispatcher::FinishDrop(bool source_side) {
     if (text_source && !end_handled && (source = held_source.Get()) != nullptr &&
         gQVDragAction == kDragActionMove) {
         QVRedrawLockScreen();
-        gQVInputCalls.field_delete_range(source, start, end);
+        QVToField(source)->DeleteRange(start, end);
         QVRedrawUnlockScreen();
     }
 }
@@ -397,15 +399,14 @@ bool QVDispatcher::Paste(QVObject*& r_object, bool force) {
     QVAutoDataRef data;
     if (field != nullptr && gQVClipboard->CopyAsStyledText(data.Out())) {
         QVRedrawLockScreen();
-        gQVInputCalls.field_replace_selection(field, data.Get());
+        QVToField(field)->ReplaceSelection(data.Get());
         QVRedrawUnlockScreen();
-        gQVInputCalls.field_show_selection(field);
+        QVToField(field)->ShowSelection();
         return true;
     }
-    if (QVObject* image = gQVInputCalls.get_edited_image();
-        image != nullptr && gQVClipboard->HasImage()) {
+    if (QVImageBase* image = QVGetEditedImage(); image != nullptr && gQVClipboard->HasImage()) {
         if (!gQVClipboard->CopyAsImage(data.Out())) return false;
-        return gQVInputCalls.image_paste(image, data.Get());
+        return image->Paste(data.Get());
     }
     // The tool in effect for what the objects are pasted onto.
     QVObject* stack = Alive(gQVDefaultStack);
@@ -419,7 +420,7 @@ bool QVDispatcher::Paste(QVObject*& r_object, bool force) {
     if (gQVClipboard->CopyAsObjects(pickles.Out())) {
         ring = gQVInputCalls.unpickle(pickles.Get(), stack);
     } else if (gQVClipboard->CopyAsImage(data.Out())) {
-        ring = gQVControlCalls.new_image_with_data(data.Take(), kQVEmptyString);
+        if (image_maker_ != nullptr) ring = image_maker_->NewWithData(data.Take(), kQVEmptyString);
     }
     gQVClipboard->Unlock();
     if (ring == nullptr) return false;
@@ -475,7 +476,8 @@ void QVExecContext::ChooseTool(QVStringRef name, uint32_t number) {
     gQVCurrentTool = number;
     QVUndoListClear();
     if (number != kQVToolPointer) gQVSelection.Clear(true);
-    if (number != kToolSelect) gQVInputCalls.image_end_selection();
+    if (QVImageBase* image = QVGetEditedImage(); image != nullptr && number != kToolSelect)
+        image->EndSelection();
     if (QVObject* field = FocusedField()) {
         QVHeldObjectHandle stack = QVHeldObjectHandle::Adopt(field->GetStackHandle());
         if (stack.Get() != nullptr &&

@@ -32,19 +32,6 @@ constexpr QVInputCalls kNoStacks = {
     [](QVObject*, int16_t, int16_t) { return false; },
     [](QVObject*) {},
     [](QVObject*, bool) {},
-    [](QVObject*) {},
-    [](QVObject*, int32_t& r_start, int32_t& r_end) { r_start = r_end = 0; },
-    [](QVObject*, int32_t, int32_t) {},
-    [](QVObject*, QVDataRef) {},
-    [](QVObject*, int32_t) {},
-    [](QVObject*, int32_t, int32_t) {},
-    [](QVObject*) { return int32_t(0); },
-    [](QVObject*) {},
-    [](QVObject*) {},
-    []() -> QVObject* { return nullptr; },
-    [](QVObject*, QVDataRef) { return false; },
-    [] {},
-    [](QVObject*, uint32_t) { return false; },
 };
 
 }  // namespace

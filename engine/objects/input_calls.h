@@ -1,6 +1,5 @@
-// What window input, pop-up menus and the tool choice ask of stacks, the tool tip and fields.
-// The stacks and text layers fill the table; until they do, no stack owns a window, no key is an
-// accelerator and no field takes dropped or pasted text.
+// What window input, pop-up menus and the tool choice ask of stacks and the tool tip. The stacks
+// layer fills the table; until it does, no stack owns a window and no key is an accelerator.
 #pragma once
 
 #include <cstdint>
@@ -11,13 +10,6 @@
 
 class QVObject;
 struct QVWindow;
-
-// What the edited image does with its selection.
-enum : uint32_t {
-    kQVImageEditCopy = 0,
-    kQVImageEditCut = 1,
-    kQVImageEditClear = 2,
-};
 
 struct QVInputCalls {
     // ---- Stacks ----
@@ -65,30 +57,6 @@ struct QVInputCalls {
     void (*group_mouse_left)(QVObject* group);
     // The button shows the default look or not.
     void (*button_set_default_state)(QVObject* button, bool shown);
-    // ---- Fields (the text layer) ----
-    // The field gives up the engine's text selection when it holds it (and is no list).
-    void (*field_unselect_if_active)(QVObject* field);
-    // The selected range [start, end) of the field's text.
-    void (*field_get_selection)(QVObject* field, int32_t& r_start, int32_t& r_end);
-    void (*field_set_selection)(QVObject* field, int32_t start, int32_t end);
-    // Styled text in the clipboard's format replaces the selection.
-    void (*field_replace_selection)(QVObject* field, QVDataRef styled_text);
-    // The selected text moves to the index.
-    void (*field_move_selection)(QVObject* field, int32_t index);
-    void (*field_delete_range)(QVObject* field, int32_t start, int32_t end);
-    // The character position under the mouse.
-    int32_t (*field_index_at_mouse)(QVObject* field);
-    void (*field_end_text_drag)(QVObject* field);
-    void (*field_show_selection)(QVObject* field);
-    // ---- Images (the controls layer) ----
-    // The image whose pixels are being edited, or none.
-    QVObject* (*get_edited_image)(void);
-    // Encoded image data pasted into the edited image: false when it holds no image.
-    bool (*image_paste)(QVObject* image, QVDataRef data);
-    // The edited image drops its floating selection.
-    void (*image_end_selection)(void);
-    // The image copies, cuts or clears its selection; false when nothing was done.
-    bool (*image_edit_selection)(QVObject* image, uint32_t command);
 };
 
 extern "C" {

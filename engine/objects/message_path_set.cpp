@@ -10,6 +10,7 @@
 #include "engine/script/handler.h"
 #include "engine/script/layer_calls.h"
 #include "engine/vm/engine_module.h"
+#include "engine/vm/machine_hosts.h"
 #include "foundation/auto_ref.h"
 
 namespace {
@@ -55,11 +56,16 @@ bool AppendHandlerLines(QVObject* object, bool with_private, QVStringRef lines) 
     return true;
 }
 
-bool CompiledScript(QVObject* object, QVHandlerList*& r_handlers) {
-    bool valid = object->ParseScript(false, false);
-    r_handlers = object->GetHandlers();
-    return valid;
-}
+class ScriptCompiler final : public QVEngineModuleHost {
+public:
+    bool CompiledScript(QVObject* object, QVHandlerList*& r_handlers) override {
+        bool valid = object->ParseScript(false, false);
+        r_handlers = object->GetHandlers();
+        return valid;
+    }
+};
+
+constinit ScriptCompiler sScriptCompiler;
 
 }  // namespace
 
@@ -269,7 +275,7 @@ void QVObjectGetBehaviorUses(QVExecContext& context, QVObject* object, QVArrayRe
 }
 
 void QVObjectsRegisterIntrospection(void) {
-    gQVEngineModuleCalls.compiled_script = CompiledScript;
+    gQVMachineHosts.engine_module = &sScriptCompiler;
 }
 
 }  // extern "C"

@@ -5,6 +5,7 @@
 
 #include "engine/exec/engine_settings.h"
 #include "engine/exec/rectangles.h"
+#include "engine/objects/button_base.h"
 #include "engine/objects/card.h"
 #include "engine/objects/control.h"
 #include "engine/objects/dispatcher.h"
@@ -88,7 +89,7 @@ QVObject* CascadeButtonOf(QVObject* menu, QVObject** r_menu = nullptr) {
     QVObject* control = card != nullptr ? card->GetMouseControl() : nullptr;
     if (control == nullptr || control->GetType() != kQVObjectKindButton) return nullptr;
     QVButtonMenuItem item;
-    if (!gQVControlCalls.button_get_menu_item(control, item)) return nullptr;
+    if (!QVToButton(control)->GetMenuItem(item)) return nullptr;
     QVValueRelease(item.label);
     if (item.menu_mode != kMenuModeCascade) return nullptr;
     if (r_menu != nullptr) *r_menu = item.menu_stack;
@@ -241,7 +242,9 @@ bool QVObject::KeyDown(QVStringRef text, uint32_t key) {
     QVHeldObjectHandle held_button(button->GetHandle());
     CloseMenu(false, true);
     if (held_menu.IsLive()) gQVInputCalls.menu_key_down(held_menu.Get(), text, key);
-    if (held_button.IsLive()) gQVControlCalls.button_activate(held_button.Get(), text);
+    // The mnemonic is taken whether or not the button did anything.
+    if (QVButtonBase* activated = QVAsButton(held_button.Get()))
+        static_cast<void>(activated->Activate(text));
     if (self.IsLive()) SendMessageWithNumber(gQVNameMouseUp, 1);
     return true;
 }

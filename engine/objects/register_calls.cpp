@@ -13,6 +13,7 @@
 #include "engine/objects/execution_globals.h"
 #include "engine/objects/font.h"
 #include "engine/objects/globals.h"
+#include "engine/objects/group_base.h"
 #include "engine/objects/interface_properties.h"
 #include "engine/objects/message_path.h"
 #include "engine/objects/object.h"
@@ -32,6 +33,7 @@
 #include "engine/script/parameter.h"
 #include "engine/script/property.h"
 #include "engine/script/statement.h"
+#include "engine/vm/machine_hosts.h"
 #include "engine/vm/widget_value.h"
 #include "foundation/proper_list.h"
 
@@ -61,23 +63,27 @@ QVObjectHandle* GetHandle(QVObject* object) {
 }
 
 // A root widget shows in its control's rectangle, with its disabled flag and font.
-QVWidgetFrame WidgetHostFrame(QVObject* control) {
-    const QVRectangle& rect = control->GetRect();
-    return {float(rect.x), float(rect.y), float(rect.width), float(rect.height)};
-}
+// A root widget's host control: its rectangle, disabled flag and font.
+class WidgetHost final : public QVWidgetHost {
+public:
+    QVWidgetFrame GetFrame(QVObject* control) override {
+        const QVRectangle& rect = control->GetRect();
+        return {float(rect.x), float(rect.y), float(rect.width), float(rect.height)};
+    }
+    bool IsDisabled(QVObject* control) override {
+        return (control->GetFlags() & kQVObjectFlagDisabled) != 0;
+    }
+    bool GetFont(QVObject* control, QVFont*& r_font) override {
+        r_font = control->GetFont();
+        return r_font != nullptr;
+    }
+};
+
+constinit WidgetHost sWidgetHost;
 
 void DrawText(QVGContextRef context, float x, float y, QVStringRef text, const QVFont* font,
               bool right_to_left) {
     QVFontDrawText(context, x, y, text, font, right_to_left, false);
-}
-
-bool WidgetHostDisabled(QVObject* control) {
-    return (control->GetFlags() & kQVObjectFlagDisabled) != 0;
-}
-
-bool WidgetHostFont(QVObject* control, QVFont*& r_font) {
-    r_font = control->GetFont();
-    return r_font != nullptr;
 }
 
 uint32_t HandleMessage(QVObject* object, uint32_t kind, QVNameRef name, QVParameter* parameters,
@@ -153,7 +159,7 @@ QVObject* FindChild(QVObject* container, uint32_t kind, uint32_t layer, uint32_t
         case kQVObjectKindCard:
             return static_cast<QVCard*>(container)->GetChild(type, text, kind, layer);
         case kQVObjectKindGroup:
-            return gQVControlCalls.group_find_child(container, kind, type, text);
+            return QVToGroup(container)->FindChild(kind, type, text);
         default:
             return nullptr;
     }
@@ -383,7 +389,7 @@ void QVObjectsRegisterCalls(void) {
     QVObjectsRegisterInterfaceProperties();
     gQVExecWait = DisplayWait;
     gQVShellWait = ShellWait;
-    gQVWidgetHostCalls = {WidgetHostFrame, WidgetHostDisabled, WidgetHostFont};
+    gQVMachineHosts.widget = &sWidgetHost;
     gQVObjectCalls = {GetHandle,
                       HandleMessage,
                       RunHandler,
@@ -437,7 +443,7 @@ void QVObjectsRegisterCalls(void) {
                              NoImageCursor};
     gQVNativeLayerObjectCalls = {EffectiveTool, Redraw, LayerStackWindow, LayerToDevice,
                                  LayerBelow};
-    gQVClipboardImageCalls = {QVImageDataCopyDIB};
+    gQVClipboardConverters.images = QVImageClipboardConverter();
     gQVContextTextDrawer = DrawText;
 }
 

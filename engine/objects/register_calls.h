@@ -13,7 +13,7 @@ void QVObjectsRegisterMessageSend(void);
 void QVObjectsRegisterMessageCalls(void);
 // The "getURL" and "putURL" messages of urls the engine does not serve; likewise.
 void QVObjectsRegisterScriptAccess(void);
-// What the engine module asks of objects (gQVEngineModuleCalls); likewise.
+// What the engine module asks of objects (its host in gQVMachineHosts); likewise.
 void QVObjectsRegisterIntrospection(void);
 
 // The window display's calls up (gQVWindowInputCalls); likewise.

@@ -9,6 +9,7 @@
 #include "engine/objects/card.h"
 #include "engine/objects/control.h"
 #include "engine/objects/globals.h"
+#include "engine/objects/group_base.h"
 #include "engine/objects/object.h"
 #include "engine/objects/redraw.h"
 #include "engine/objects/templates.h"
@@ -344,8 +345,8 @@ bool QVSelectionList::Group(uint32_t line, uint32_t column, QVObject*& r_group) 
         if (owner->GetType() == kQVObjectKindCard) {
             static_cast<QVCard*>(owner)->RemoveControl(control, false);
             if (stack != nullptr) gQVStackCalls.remove_control(stack, control);
-        } else {
-            gQVControlCalls.group_remove_control(owner, control, false);
+        } else if (QVGroupBase* group = QVAsGroup(owner)) {
+            group->RemoveControl(control, false);
         }
         QVRingListAppend(control, ring);
     }
@@ -680,7 +681,8 @@ QVControl* QVGroupForControls(QVObject* owner, QVObject* stack, bool& r_reused) 
 
 bool QVGroupAdoptRing(QVControl* group, bool reused, QVObject* owner, QVObject* stack,
                       QVControl* ring) {
-    gQVControlCalls.group_set_controls(group, ring);
+    QVGroupBase* as_group = QVAsGroup(group);
+    if (as_group != nullptr) as_group->SetControls(ring);
     group->SetOwner(owner);
     QVHeldObjectHandle held(group->GetHandle());
     if (!reused) {
@@ -689,13 +691,13 @@ bool QVGroupAdoptRing(QVControl* group, bool reused, QVObject* owner, QVObject* 
     } else if (owner->GetType() == kQVObjectKindCard) {
         if (stack != nullptr) gQVStackCalls.append_control(stack, group);
         static_cast<QVCard*>(owner)->AppendControl(group);
-    } else {
-        QVObject* first = gQVControlCalls.group_get_controls(owner);
-        QVObject* last = first != nullptr ? static_cast<QVObject*>(first->prev) : nullptr;
-        gQVControlCalls.group_insert_control(owner, group, last);
+    } else if (QVGroupBase* owner_group = QVAsGroup(owner)) {
+        QVControl* first = owner_group->GetControls();
+        owner_group->InsertControl(
+            group, first != nullptr ? static_cast<QVControl*>(first->prev) : nullptr);
     }
     if (!held.IsLive()) return false;
-    gQVControlCalls.group_compute_min_rect(group, true);
+    if (as_group != nullptr) as_group->ComputeMinRect(true);
     return true;
 }
 

@@ -2,6 +2,7 @@
 #include "engine/platform/clipboard.h"
 
 #include <new>
+#include <type_traits>
 
 #include "engine/platform/image_data.h"
 #include "foundation/array.h"
@@ -12,16 +13,17 @@
 
 namespace {
 
-// Until the fields register their conversions there is nothing to convert styled text with.
+// A conversion of styled text by the installed converter; with none there is nothing to convert
+// with.
 template <typename In, typename Out>
-bool NothingToConvertWith(In, Out& r_value) {
-    r_value = nullptr;
-    return true;
-}
-
-// Until the images layer fills the table no image is decoded.
-bool NoDIB(QVDataRef, QVDataRef&) {
-    return false;
+bool ConvertStyled(bool (QVStyledTextConverter::*conversion)(In, Out&),
+                   std::type_identity_t<In> value, std::type_identity_t<Out>& r_value) {
+    QVStyledTextConverter* converter = gQVClipboardConverters.styled_text;
+    if (converter == nullptr) {
+        r_value = nullptr;
+        return true;
+    }
+    return (converter->*conversion)(value, r_value);
 }
 
 // The text types in the order they are written and read, with their encodings.
@@ -67,13 +69,10 @@ bool DataBytes(QVDataRef data, const uint8_t*& r_bytes, uint32_t& r_length) {
 
 extern "C" {
 
-QVClipboardStyledTextCalls gQVClipboardStyledTextCalls = {
-    NothingToConvertWith<QVDataRef, QVStringRef>, NothingToConvertWith<QVDataRef, QVDataRef>,
-    NothingToConvertWith<QVDataRef, QVStringRef>, NothingToConvertWith<QVDataRef, QVArrayRef>,
-    NothingToConvertWith<QVDataRef, QVDataRef>,   NothingToConvertWith<QVStringRef, QVDataRef>,
-    NothingToConvertWith<QVArrayRef, QVDataRef>,  NothingToConvertWith<QVStringRef, QVDataRef>,
+constinit QVClipboardConverters gQVClipboardConverters = {
+    .styled_text = nullptr,
+    .images = nullptr,
 };
-QVClipboardImageCalls gQVClipboardImageCalls = {NoDIB};
 
 QVClipboard* gQVClipboard = nullptr;
 QVClipboard* gQVDragboard = nullptr;
@@ -302,12 +301,12 @@ bool QVClipboard::AddStyledTextToItem(QVPlatformClipboardItem* item, QVDataRef s
     // RTF that cannot be made is only skipped.
     if (platform_->GetTypeName(kQVClipboardTypeRTF) != nullptr) {
         QVAutoDataRef rtf;
-        if (gQVClipboardStyledTextCalls.to_rtf(styled, rtf.Out()) && rtf.Get() != nullptr)
+        if (ConvertStyled(&QVStyledTextConverter::ToRTF, styled, rtf.Out()) && rtf.Get() != nullptr)
             AddType(item, kQVClipboardTypeRTF, rtf);
     }
     if (platform_->GetTypeName(kQVClipboardTypeHTML) != nullptr) {
         QVAutoStringRef html;
-        if (!gQVClipboardStyledTextCalls.to_html(styled, html.Out())) return false;
+        if (!ConvertStyled(&QVStyledTextConverter::ToHTML, styled, html.Out())) return false;
         if (html.Get() != nullptr) {
             QVAutoDataRef bytes, packed;
             if (!QVStringEncode(html, kQVStringEncodingUTF8, false, bytes.Out()) ||
@@ -317,7 +316,7 @@ bool QVClipboard::AddStyledTextToItem(QVPlatformClipboardItem* item, QVDataRef s
         }
     }
     QVAutoStringRef text;
-    if (!gQVClipboardStyledTextCalls.to_text(styled, text.Out())) return false;
+    if (!ConvertStyled(&QVStyledTextConverter::ToText, styled, text.Out())) return false;
     return text.Get() == nullptr || AddTextToItem(item, text);
 }
 
@@ -328,19 +327,20 @@ bool QVClipboard::AddStyledText(QVDataRef styled) {
 
 bool QVClipboard::AddStyledTextArray(QVArrayRef array) {
     QVAutoDataRef styled;
-    return array != nullptr && gQVClipboardStyledTextCalls.from_array(array, styled.Out()) &&
+    return array != nullptr &&
+           ConvertStyled(&QVStyledTextConverter::FromArray, array, styled.Out()) &&
            styled.Get() != nullptr && AddStyledText(styled);
 }
 
 bool QVClipboard::AddRTFText(QVDataRef rtf) {
     QVAutoDataRef styled;
-    return rtf != nullptr && gQVClipboardStyledTextCalls.from_rtf(rtf, styled.Out()) &&
+    return rtf != nullptr && ConvertStyled(&QVStyledTextConverter::FromRTF, rtf, styled.Out()) &&
            styled.Get() != nullptr && AddStyledText(styled);
 }
 
 bool QVClipboard::AddHTMLText(QVStringRef html) {
     QVAutoDataRef styled;
-    return html != nullptr && gQVClipboardStyledTextCalls.from_html(html, styled.Out()) &&
+    return html != nullptr && ConvertStyled(&QVStyledTextConverter::FromHTML, html, styled.Out()) &&
            styled.Get() != nullptr && AddStyledText(styled);
 }
 
@@ -593,11 +593,11 @@ bool QVClipboard::CopyAsStyledTextUnlocked(QVDataRef& r_styled) {
     QVAutoDataRef rtf;
     QVAutoStringRef text;
     if (CopyTypeUnlocked(kQVClipboardTypeRTF, rtf.Out())) {
-        if (!gQVClipboardStyledTextCalls.from_rtf(rtf, styled.Out())) return false;
+        if (!ConvertStyled(&QVStyledTextConverter::FromRTF, rtf, styled.Out())) return false;
     } else if (CopyAsHTMLUnlocked(text.Out())) {
-        if (!gQVClipboardStyledTextCalls.from_html(text, styled.Out())) return false;
+        if (!ConvertStyled(&QVStyledTextConverter::FromHTML, text, styled.Out())) return false;
     } else if (CopyAsTextUnlocked(text.Out())) {
-        if (!gQVClipboardStyledTextCalls.from_text(text, styled.Out())) return false;
+        if (!ConvertStyled(&QVStyledTextConverter::FromText, text, styled.Out())) return false;
     }
     if (styled.Get() == nullptr) return false;
     r_styled = styled.Take();
@@ -613,7 +613,8 @@ bool QVClipboard::CopyAsStyledTextArray(QVArrayRef& r_array) {
     QVAutoDataRef styled;
     QVAutoArrayRef array;
     if (!CopyAsStyledText(styled.Out()) ||
-        !gQVClipboardStyledTextCalls.to_array(styled, array.Out()) || array.Get() == nullptr)
+        !ConvertStyled(&QVStyledTextConverter::ToArray, styled, array.Out()) ||
+        array.Get() == nullptr)
         return false;
     r_array = array.Take();
     return true;
@@ -621,8 +622,8 @@ bool QVClipboard::CopyAsStyledTextArray(QVArrayRef& r_array) {
 
 bool QVClipboard::CopyAsRTFText(QVDataRef& r_rtf) {
     QVAutoDataRef styled, rtf;
-    if (!CopyAsStyledText(styled.Out()) || !gQVClipboardStyledTextCalls.to_rtf(styled, rtf.Out()) ||
-        rtf.Get() == nullptr)
+    if (!CopyAsStyledText(styled.Out()) ||
+        !ConvertStyled(&QVStyledTextConverter::ToRTF, styled, rtf.Out()) || rtf.Get() == nullptr)
         return false;
     r_rtf = rtf.Take();
     return true;
@@ -632,7 +633,7 @@ bool QVClipboard::CopyAsHTMLText(QVStringRef& r_html) {
     QVAutoDataRef styled;
     QVAutoStringRef html;
     if (!CopyAsStyledText(styled.Out()) ||
-        !gQVClipboardStyledTextCalls.to_html(styled, html.Out()) || html.Get() == nullptr)
+        !ConvertStyled(&QVStyledTextConverter::ToHTML, styled, html.Out()) || html.Get() == nullptr)
         return false;
     r_html = html.Take();
     return true;

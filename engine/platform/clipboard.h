@@ -303,30 +303,40 @@ private:
 };
 
 // The conversions of styled text (the private type-16 pickles), which the fields make. Each
-// answers false when the conversion failed, and true with none when there is nothing to
-// convert with.
-struct QVClipboardStyledTextCalls {
-    bool (*to_text)(QVDataRef styled, QVStringRef& r_text);
-    bool (*to_rtf)(QVDataRef styled, QVDataRef& r_rtf);
-    bool (*to_html)(QVDataRef styled, QVStringRef& r_html);
-    bool (*to_array)(QVDataRef styled, QVArrayRef& r_array);
-    bool (*from_rtf)(QVDataRef rtf, QVDataRef& r_styled);
-    bool (*from_html)(QVStringRef html, QVDataRef& r_styled);
-    bool (*from_array)(QVArrayRef array, QVDataRef& r_styled);
-    bool (*from_text)(QVStringRef text, QVDataRef& r_styled);
+// answers false when the conversion failed.
+class QVStyledTextConverter {
+public:
+    virtual ~QVStyledTextConverter() = default;
+    [[nodiscard]] virtual bool ToText(QVDataRef styled, QVStringRef& r_text) = 0;
+    [[nodiscard]] virtual bool ToRTF(QVDataRef styled, QVDataRef& r_rtf) = 0;
+    [[nodiscard]] virtual bool ToHTML(QVDataRef styled, QVStringRef& r_html) = 0;
+    [[nodiscard]] virtual bool ToArray(QVDataRef styled, QVArrayRef& r_array) = 0;
+    [[nodiscard]] virtual bool FromRTF(QVDataRef rtf, QVDataRef& r_styled) = 0;
+    [[nodiscard]] virtual bool FromHTML(QVStringRef html, QVDataRef& r_styled) = 0;
+    [[nodiscard]] virtual bool FromArray(QVArrayRef array, QVDataRef& r_styled) = 0;
+    [[nodiscard]] virtual bool FromText(QVStringRef text, QVDataRef& r_styled) = 0;
 };
 
 // The images a clipboard converts, which the image layer decodes.
-struct QVClipboardImageCalls {
+class QVClipboardImageConverter {
+public:
+    virtual ~QVClipboardImageConverter() = default;
     // The version-5 DIB of the first frame of encoded image data; false when it cannot be
     // decoded.
-    bool (*make_dib)(QVDataRef encoded, QVDataRef& r_dib);
+    [[nodiscard]] virtual bool MakeDIB(QVDataRef encoded, QVDataRef& r_dib) = 0;
+};
+
+// The converters every clipboard uses, installed as the text layer and the object model
+// register. Without a styled-text converter there is nothing to convert with (each conversion
+// answers true with none); without an image converter no image is decoded.
+struct QVClipboardConverters {
+    QVStyledTextConverter* styled_text = nullptr;
+    QVClipboardImageConverter* images = nullptr;
 };
 
 extern "C" {
 
-extern QVClipboardStyledTextCalls gQVClipboardStyledTextCalls;
-extern QVClipboardImageCalls gQVClipboardImageCalls;
+extern QVClipboardConverters gQVClipboardConverters;
 
 extern QVClipboard* gQVClipboard;
 extern QVClipboard* gQVDragboard;

@@ -110,7 +110,8 @@ bool QVLocalClipboardItem::AddRepresentation(QVStringRef type, QVDataRef data) {
     if (IsType(type, "PNG") || IsType(type, "GIF") || IsType(type, "JFIF")) {
         // The image stays when its bitmap cannot be made; the add still fails.
         QVAutoStringRef name;
-        return gQVClipboardImageCalls.make_dib(data, companion.Out()) &&
+        QVClipboardImageConverter* images = gQVClipboardConverters.images;
+        return images != nullptr && images->MakeDIB(data, companion.Out()) &&
                QVStringCreateWithCString("CF_DIBV5", name.Out()) &&
                SetRepresentation(name, companion);
     }

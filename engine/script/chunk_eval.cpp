@@ -323,7 +323,9 @@ bool FindChildPart(QVExecContext& context, const QVChunkPart& part, bool is_grou
         PartKey key;
         if (!EvalPartKey(context, part, kQVExecErrorChunkObjectReference, key)) return false;
         QVObject* menu =
-            gQVControlCalls.group_find_child(menubar, kQVChunkKindButton, part.form, key.text);
+            gQVObjectCalls.get_kind(menubar) == kQVObjectKindGroup
+                ? gQVObjectCalls.find_child(menubar, kQVChunkKindButton, 0, part.form, key.text)
+                : nullptr;
         if (menu == nullptr) {
             context.Throw(kQVExecErrorChunkNoControl);
             return false;

@@ -101,12 +101,6 @@ QVObject* NoObject(QVObject*) {
     return nullptr;
 }
 
-bool NothingFound(QVObject*, QVExecContext&, uint32_t, uint32_t, QVStringRef, uint32_t) {
-    return false;
-}
-
-void NoFieldChange(QVObject*) {}
-
 void NoCursorReset(QVObject*, bool) {}
 
 bool NoCardsSorted(QVObject*, QVExecContext&, uint32_t, uint32_t, QVExpression*, bool) {
@@ -122,40 +116,6 @@ void NoCardMoved(QVObject*, QVObject*, uint32_t) {}
 bool NoRecentCards(QVExecContext&, uint32_t, QVStringRef& r_list) {
     r_list = static_cast<QVStringRef>(QVValueRetain(kQVEmptyString));
     return true;
-}
-
-bool NoSelectedText(QVObject*, QVStringRef&) {
-    return false;
-}
-
-uint32_t NoHilitedLine(QVObject*) {
-    return 0;
-}
-
-bool NoMenuItem(QVObject*, QVButtonMenuItem&) {
-    return false;
-}
-
-void NoInsertion(QVObject*, QVObject*, QVObject*) {}
-
-void NoRemoval(QVObject*, QVObject*, bool) {}
-
-void NoRect(QVObject*, bool) {}
-
-bool NoGroupClose(QVObject*) {
-    return true;
-}
-
-bool NoGroupMessages(QVObject*, bool) {
-    return true;
-}
-
-bool NoButton(QVObject*, QVStringRef) {
-    return false;
-}
-
-bool NoHilite(QVObject*, uint16_t, uint32_t) {
-    return false;
 }
 
 bool NoIdUsed(QVObject*, uint32_t) {
@@ -209,11 +169,6 @@ uint32_t BrowseTool(QVObject*, QVObject*) {
 }
 
 void NoTooltip(QVStringRef) {}
-
-QVObject* NoImage(QVDataRef data, QVStringRef) {
-    if (data != nullptr) QVValueRelease(data);
-    return nullptr;
-}
 
 QVObject* NoStackForWindow(QVObject*, void*) {
     return nullptr;
@@ -283,10 +238,6 @@ uint32_t NoObjectsCounted(QVObject*, uint32_t, uint32_t, bool, QVObject*) {
 
 void NoNote(QVObject*) {}
 
-QVObject* NoGroupChild(QVObject*, uint32_t, uint32_t, QVStringRef) {
-    return nullptr;
-}
-
 constexpr QVSyntaxCalls kNoSyntax = {NoStatement, NoExpression, NoExpression};
 constexpr QVExecCalls kNoExec = {NoHandler,  NoParameters, NotSent,
                                  NoProvider, NoProperty,   NoModifiedFunction};
@@ -326,11 +277,6 @@ constexpr QVStackCalls kNoStacks = {
     NoNote,          NoStackForWindow, NoStackFile,   NothingLocked,   NoScriptShown,
     NoStackAnswer,   NoCardsSorted,    NoCursorReset, NoCardNumber,    NoCardMoved,
     NoObjectByName,  NoRecentCards,    NoObject};
-constexpr QVTextCalls kNoText = {NothingFound,  NoFieldChange,  NoFieldChange,
-                                 NoFieldChange, NoSelectedText, NoHilitedLine};
-constexpr QVControlCalls kNoControls = {NoObject, NoControlChange, NoInsertion,  NoRemoval,
-                                        NoRect,   NoGroupMessages, NoGroupClose, NoButton,
-                                        NoHilite, NoGroupChild,    NoImage,      NoMenuItem};
 
 }  // namespace
 
@@ -340,16 +286,12 @@ QVSyntaxCalls gQVSyntaxCalls = kNoSyntax;
 QVExecCalls gQVExecCalls = kNoExec;
 QVObjectCalls gQVObjectCalls = kNoObjects;
 QVStackCalls gQVStackCalls = kNoStacks;
-QVTextCalls gQVTextCalls = kNoText;
-QVControlCalls gQVControlCalls = kNoControls;
 
 void QVLayerCallsReset(void) {
     gQVSyntaxCalls = kNoSyntax;
     gQVExecCalls = kNoExec;
     gQVObjectCalls = kNoObjects;
     gQVStackCalls = kNoStacks;
-    gQVTextCalls = kNoText;
-    gQVControlCalls = kNoControls;
     QVDebuggerCallsReset();
     QVInterfaceCallsReset();
     QVEditCallsReset();

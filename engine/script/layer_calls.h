@@ -248,72 +248,12 @@ struct QVStackCalls {
     QVObject* (*get_substacks)(QVObject* stack);
 };
 
-// Filled by the text layer: what the object model and the stacks ask of a field.
-struct QVTextCalls {
-    // Searches the field's text on the card for the text; true when found.
-    bool (*field_find)(QVObject* field, QVExecContext& context, uint32_t card_id, uint32_t mode,
-                       QVStringRef text, uint32_t options);
-    // The field forgets its found text (and the engine its found field), shows it, or gives up
-    // its text selection.
-    void (*field_clear_found)(QVObject* field);
-    void (*field_show_found)(QVObject* field);
-    void (*field_unselect)(QVObject* field);
-    // The field's selected text (a list field's hilited lines) and its first hilited line
-    // (from 1; the line count when none is).
-    bool (*field_copy_selected_text)(QVObject* field, QVStringRef& r_text);
-    uint32_t (*field_get_first_hilited_line)(QVObject* field);
-};
-
-// What a menu stack asks of one of its buttons.
-struct QVButtonMenuItem {
-    QVStringRef label = nullptr;  // the effective label, owned by the asker once answered
-    QVObject* menu_stack = nullptr;
-    uint32_t menu_mode = 0;
-    int32_t accelerator_key = 0;
-    uint16_t accelerator_modifiers = 0;
-    bool pick_is_name = false;
-    bool hilited = false;
-};
-
-// Filled by the controls layer: what the object model and the stacks ask of a group or a
-// button.
-struct QVControlCalls {
-    // The group's first child (its children are a ring), or none.
-    QVObject* (*group_get_controls)(QVObject* group);
-    // Makes the ring (or none) the group's children, the group owning each.
-    void (*group_set_controls)(QVObject* group, QVObject* ring);
-    // Puts the control into the group just above the child after, or first when after is none.
-    void (*group_insert_control)(QVObject* group, QVObject* control, QVObject* after);
-    // Takes the control out of the group; the group's owner becomes its owner.
-    void (*group_remove_control)(QVObject* group, QVObject* control, bool deleting);
-    // Recomputes the group's rectangle from its children.
-    void (*group_compute_min_rect)(QVObject* group, bool forced);
-    // The open (pre) and close messages of the groups nested in the group; false when one
-    // failed.
-    bool (*group_open_children)(QVObject* group, bool pre);
-    bool (*group_close_children)(QVObject* group);
-    // Acts on the button as when clicked from the keyboard with the key; false when it cannot.
-    bool (*button_activate)(QVObject* button, QVStringRef key);
-    // Whether the button is of the family and hilited on the card.
-    bool (*button_is_hilited_in_family)(QVObject* button, uint16_t family, uint32_t card_id);
-    // A control inside the group by chunk type (ordinals 11 to 25, 27 id, 28 number or name)
-    // and text, or none.
-    QVObject* (*group_find_child)(QVObject* group, uint32_t kind, uint32_t type, QVStringRef text);
-    // A new image object named by the name, holding the encoded bytes (taken); none when
-    // memory runs out or the bytes hold no image.
-    QVObject* (*new_image_with_data)(QVDataRef data, QVStringRef name);
-    // The button's menu facts; false when it is no button or memory runs out.
-    bool (*button_get_menu_item)(QVObject* button, QVButtonMenuItem& r_item);
-};
-
 extern "C" {
 
 extern QVSyntaxCalls gQVSyntaxCalls;
 extern QVExecCalls gQVExecCalls;
 extern QVObjectCalls gQVObjectCalls;
 extern QVStackCalls gQVStackCalls;
-extern QVTextCalls gQVTextCalls;
-extern QVControlCalls gQVControlCalls;
 
 // Puts the stand-ins back into every table, as before any layer registered.
 void QVLayerCallsReset(void);

@@ -6,6 +6,7 @@
 #include "engine/objects/control.h"
 #include "engine/objects/dispatcher.h"
 #include "engine/objects/globals.h"
+#include "engine/objects/group_base.h"
 #include "engine/objects/object_pointer.h"
 #include "engine/objects/selection.h"
 #include "engine/platform/display.h"
@@ -49,14 +50,14 @@ void QVStack::StartEditingBackground(QVControl* group) {
     if (card == nullptr) return;
     card->SetOwner(this);
     card->SetId(current->GetId());
-    auto children = static_cast<QVControl*>(gQVControlCalls.group_get_controls(group));
+    QVControl* children = QVToGroup(group)->GetControls();
     bool placed = QVRingListEach(
         children, [&](QVControl* control) { return card->AppendControl(control) != nullptr; });
     QVAutoStringRef script;
     if (!placed || !QVStringCreateWithNativeChars(kEditingCardScript,
                                                   sizeof(kEditingCardScript) - 1, script.Out())) {
         delete card;
-        gQVControlCalls.group_set_controls(group, children);
+        QVToGroup(group)->SetControls(children);
         return;
     }
     card->SetScriptString(script);
@@ -69,7 +70,7 @@ void QVStack::StartEditingBackground(QVControl* group) {
     edited_background_ = group;
     UncacheObject(current);
     controls_ = children;
-    gQVControlCalls.group_set_controls(group, nullptr);
+    QVToGroup(group)->SetControls(nullptr);
     cards_ = nullptr;
     QVRingListAppend(card, cards_);
     current_card_ = card;
@@ -111,8 +112,8 @@ void QVStack::StopEditingBackground() {
         QVRingListAppend(control, control->GetOwner() == card ? children : strays);
     }
     QVControl* group = edited_background_;
-    gQVControlCalls.group_set_controls(group, children);
-    gQVControlCalls.group_compute_min_rect(group, false);
+    QVToGroup(group)->SetControls(children);
+    QVToGroup(group)->ComputeMinRect(false);
 
     controls_ = saved_controls_;
     cards_ = saved_cards_;
@@ -142,7 +143,7 @@ void QVStack::AbandonBackgroundEditing() {
     cards_ = nullptr;
     while (card != nullptr && card->GetOpenCount() != 0)
         card->Close();
-    gQVControlCalls.group_set_controls(edited_background_, controls_);
+    QVToGroup(edited_background_)->SetControls(controls_);
     controls_ = saved_controls_;
     cards_ = saved_cards_;
     current_card_ = saved_current_card_;

@@ -4,6 +4,7 @@
 
 #include "engine/exec/sort.h"
 #include "engine/objects/card.h"
+#include "engine/objects/field_base.h"
 #include "engine/objects/globals.h"
 #include "engine/script/chunk.h"
 #include "engine/script/error_list.h"
@@ -29,7 +30,7 @@ QVObject* FoundField() {
 }
 
 void ForgetFound(QVObject* field) {
-    if (field != nullptr) gQVTextCalls.field_clear_found(field);
+    if (QVFieldBase* found = QVAsField(field)) found->ClearFound();
 }
 
 // Raises the error-suppression count for the scope.
@@ -177,12 +178,12 @@ bool QVStack::FindInCard(QVExecContext& context, QVCard* card, uint32_t mode,
     QVExecContext copy(context);
     QVObject* field = nullptr;
     uint32_t part_id = 0;
-    if (!FieldOfExpression(copy, field_expression, field, part_id) || field == nullptr ||
-        field->GetType() != kQVObjectKindField || (part_id != 0 && part_id != card->GetId()))
+    if (!FieldOfExpression(copy, field_expression, field, part_id) || QVAsField(field) == nullptr ||
+        (part_id != 0 && part_id != card->GetId()))
         return false;
     for (uint32_t i = 0; i < items.count; ++i)
-        if (!gQVTextCalls.field_find(field, context, card->GetId(), mode, items.items[i],
-                                     i == 0 ? kFindFirstItem : 0))
+        if (!QVToField(field)->Find(context, card->GetId(), mode, items.items[i],
+                                    i == 0 ? kFindFirstItem : 0))
             return false;
     return true;
 }
@@ -228,7 +229,8 @@ void QVStack::Find(QVExecContext& context, uint32_t mode, QVStringRef text,
         SetCurrentCard(match, true, false);
         QVObjectHandleAssign(gQVFoundField, found.Get());
     }
-    if (open_count_ != 0 && found.Get() != nullptr) gQVTextCalls.field_show_found(found.Get());
+    if (QVFieldBase* field = QVAsField(found.Get()); open_count_ != 0 && field != nullptr)
+        field->ShowFound();
     context.SetTheResultToEmpty();
 }
 

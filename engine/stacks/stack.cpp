@@ -2,6 +2,9 @@
 // observers, the keyboard shortcuts and the idle timer.
 #include "engine/stacks/stack.h"
 
+#include "engine/objects/button_base.h"
+#include "engine/objects/group_base.h"
+#include "engine/objects/image_base.h"
 #include "engine/script/static_names.h"
 #include "engine/stacks/stack_list.h"
 
@@ -331,9 +334,9 @@ bool QVStack::KeyDown(QVStringRef text, uint32_t key) {
     bool control = (modifiers & kModifierControl) != 0;
     bool alt = (modifiers & kModifierAlt) != 0;
     // The editing keys act on the edited image's selection, else on the selected objects.
-    QVObject* image = gQVInputCalls.get_edited_image();
+    QVImageBase* image = QVGetEditedImage();
     auto act = [image](uint32_t command) {
-        if (image != nullptr) return gQVInputCalls.image_edit_selection(image, command);
+        if (image != nullptr) return image->EditSelection(command);
         return command == kQVImageEditCopy  ? gQVSelection.Copy()
                : command == kQVImageEditCut ? gQVSelection.Cut()
                                             : gQVSelection.Delete();
@@ -353,7 +356,9 @@ bool QVStack::KeyDown(QVStringRef text, uint32_t key) {
     if (key == kKeyInsert) return act(kQVImageEditCopy);
     if ((key == kKeyReturn || key == kKeyEnter) && !shift && !control && current_card_ != nullptr)
         if (QVObject* button = current_card_->GetDefaultButton()) {
-            gQVControlCalls.button_activate(button, text);
+            // The key is taken whether or not the button did anything.
+            if (QVButtonBase* default_button = QVAsButton(button))
+                static_cast<void>(default_button->Activate(text));
             return true;
         }
     // The side arrows go to the previous or next card, with control to the first or last, in
@@ -396,7 +401,8 @@ bool QVStack::KeyDown(QVStringRef text, uint32_t key) {
         if (accelerators_[i].key != lowered || button == nullptr || !button->IsVisible(true) ||
             (button->GetFlags() & kQVObjectFlagDisabled) != 0)
             continue;
-        gQVControlCalls.button_activate(button, text);
+        if (QVButtonBase* accelerated = QVAsButton(button))
+            static_cast<void>(accelerated->Activate(text));
         return true;
     }
     return false;
@@ -1066,8 +1072,9 @@ void QVStack::UngroupControls(QVControl* group) {
     if (!held.IsLive()) return;
     gQVSelection.Clear(true);
     if (current_card_ == nullptr || !current_card_->RemoveControl(group, true)) return;
-    auto children = static_cast<QVControl*>(gQVControlCalls.group_get_controls(group));
-    gQVControlCalls.group_set_controls(group, nullptr);
+    QVGroupBase* as_group = QVAsGroup(group);
+    QVControl* children = as_group != nullptr ? as_group->GetControls() : nullptr;
+    if (as_group != nullptr) as_group->SetControls(nullptr);
     bool group_first = controls_ == group;
     QVControl* first = nullptr;
     while (children != nullptr) {

@@ -11,6 +11,7 @@
 #include "engine/objects/control.h"
 #include "engine/objects/dispatcher.h"
 #include "engine/objects/globals.h"
+#include "engine/objects/image_base.h"
 #include "engine/objects/object_pointer.h"
 #include "engine/objects/screen_lock.h"
 #include "engine/objects/visual_effects.h"
@@ -279,7 +280,8 @@ QVObject* QVStack::ResolveImageById(uint32_t id) {
 void QVStack::LoadWindowShape() {
     if (window_shape_ == 0) return;
     QVObject* object = ResolveImageById(window_shape_);
-    QVImage* image = object != nullptr ? gQVPatternImageCalls.get_image(object) : nullptr;
+    QVImageBase* as_image = QVAsImage(object);
+    QVImage* image = as_image != nullptr ? &as_image->GetImage() : nullptr;
     QVWindowShape* shape = nullptr;
     if (image != nullptr && gQVDisplay != nullptr) {
         // Kept buffered while it shapes a window.

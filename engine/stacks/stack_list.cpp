@@ -4,6 +4,7 @@
 #include <new>
 
 #include "engine/exec/engine_settings.h"
+#include "engine/objects/button_base.h"
 #include "engine/objects/card.h"
 #include "engine/objects/dispatcher.h"
 #include "engine/objects/globals.h"
@@ -397,7 +398,9 @@ bool QVStackList::HandleAccelerator(uint32_t key) {
             if (index >= 0) {
                 gQVModifierState &= mask;
                 QVRedrawUnlockScreen();
-                gQVControlCalls.button_activate(accelerators_[index].button, nullptr);
+                // The key is taken whether or not the button did anything.
+                if (QVButtonBase* button = QVAsButton(accelerators_[index].button))
+                    static_cast<void>(button->Activate(nullptr));
                 return true;
             }
         }
@@ -406,7 +409,8 @@ bool QVStackList::HandleAccelerator(uint32_t key) {
     int32_t index = FindAccelerator(lowered, mask, nullptr);
     if (index < 0) return false;
     gQVModifierState &= mask;
-    gQVControlCalls.button_activate(accelerators_[index].button, nullptr);
+    if (QVButtonBase* button = QVAsButton(accelerators_[index].button))
+        static_cast<void>(button->Activate(nullptr));
     return true;
 }
 

@@ -1,7 +1,9 @@
 // Stacks that show a button's menu: building one from a ring of controls and reading the item
 // picked by the mouse or by a key.
+#include "engine/objects/button_base.h"
 #include "engine/objects/card.h"
 #include "engine/objects/control.h"
+#include "engine/objects/field_base.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/object_pointer.h"
 #include "engine/platform/display.h"
@@ -40,7 +42,8 @@ struct MenuItem {
     QVButtonMenuItem facts;
     bool known = false;
     explicit MenuItem(QVObject* object) {
-        known = object != nullptr && gQVControlCalls.button_get_menu_item(object, facts);
+        QVButtonBase* button = QVAsButton(object);
+        known = button != nullptr && button->GetMenuItem(facts);
     }
     ~MenuItem() {
         if (facts.label != nullptr) QVValueRelease(facts.label);
@@ -110,14 +113,14 @@ bool QVStack::MenuMouseUp(uint16_t button, QVStringRef& r_text, uint16_t& r_numb
         bool field = item->GetType() == kQVObjectKindField;
         if (field || (facts.known && facts.facts.menu_mode != kModeCascade)) {
             QVAutoStringRef text;
-            ok = field ? gQVTextCalls.field_copy_selected_text(item, text.Out())
+            ok = field ? QVToField(item)->CopySelectedText(text.Out())
                        : QVStringCopy(facts.facts.label, text.Out());
             if (ok && facts.known && facts.facts.pick_is_name && !QVNameIsEmpty(item->GetName()))
                 ok = CopyName(item, text.Out());
             if (ok) {
                 QVValueRelease(r_text);
                 r_text = text.Take();
-                r_number = field ? uint16_t(gQVTextCalls.field_get_first_hilited_line(item))
+                r_number = field ? uint16_t(QVToField(item)->GetFirstHilitedLine())
                                  : PositionOnCard(card, item);
             }
         }

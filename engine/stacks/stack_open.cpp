@@ -7,6 +7,7 @@
 #include "engine/objects/control.h"
 #include "engine/objects/dispatcher.h"
 #include "engine/objects/execution_globals.h"
+#include "engine/objects/field_base.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/message_path.h"
 #include "engine/objects/screen_lock.h"
@@ -763,8 +764,9 @@ bool QVStack::SetCurrentCard(QVCard* card, bool record_recent, bool dynamic_path
             QVRedrawUnlockScreen();
             return false;
         };
-        if (gQVFoundField != nullptr && gQVFoundField->Get() != nullptr)
-            gQVTextCalls.field_clear_found(gQVFoundField->Get());
+        if (QVFieldBase* found =
+                QVAsField(gQVFoundField != nullptr ? gQVFoundField->Get() : nullptr))
+            found->ClearFound();
         if (IsMouseStack()) old->LoseMouseFocus();
         if ((state_ & kQVStackStateKeyFocus) != 0) {
             old->KeyFocusOut();

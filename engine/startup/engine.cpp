@@ -197,7 +197,9 @@ bool QVEngineOpen(int32_t argument_count, const char* const* arguments,
     gQVResultMode = kQVResultModePlain;
     // 3-5: the arc table, the graphics library and the crypto globals.
     QVEngineFillArcTable();
-    if (!QVGInitialize() || !QVCryptoGlobalsInitialize() || !QVPatternCacheInit()) return false;
+    if (!QVGInitialize() || !QVCryptoGlobalsInitialize() ||
+        !QVPatternCacheInit(QVControlsPatternImages()))
+        return false;
     QVMathInitialize();
     if (!QVDateLocalesCreate()) return false;
     // 6: "msg" and "each".
@@ -242,6 +244,7 @@ bool QVEngineOpen(int32_t argument_count, const char* const* arguments,
         if ((gQVDispatcher = new (std::nothrow) QVDispatcher) == nullptr) return false;
         QVDispatcherGet()->AppendInternalStack(QVTooltipGet());
     }
+    QVDispatcherGet()->SetImageMaker(QVControlsImageMaker());
     // 19-21: pixel scaling and the display (a display installed before the open is kept).
     QVPixelScalingInitialize();
     if (gQVDisplay != nullptr) {

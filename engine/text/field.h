@@ -3,12 +3,12 @@
 
 #include <cstdint>
 
-#include "engine/objects/control.h"
+#include "engine/objects/field_base.h"
 #include "engine/platform/geometry.h"
 #include "engine/text/paragraph.h"
 #include "foundation/value.h"
 
-class QVField : public QVControl {
+class QVField : public QVFieldBase {
 public:
     QVField() = default;
     QVField(const QVField& source) = default;
@@ -19,19 +19,27 @@ public:
     bool VisitSelf(QVObjectVisitor& visitor) override;
     QVControl* Clone(QVObject* owner) override;
 
-    // Searches the field's text on the card; true when found.
     bool Find(QVExecContext& context, uint32_t card_id, uint32_t mode, QVStringRef text,
-              uint32_t options);
-    // Forgets the found text; the engine forgets the field as the one found.
-    void ClearFound();
-    // Scrolls the found text into view and marks it.
-    void ShowFound();
-    // Gives up the text selection.
-    void Unselect();
-    // The selected text (a list field's hilited lines), false when memory runs out.
-    bool CopySelectedText(QVStringRef& r_text) const;
-    // The first hilited line from 1; the line count when none is.
-    uint32_t GetFirstHilitedLine() const;
+              uint32_t options) override;
+    void ClearFound() override;
+    void ShowFound() override;
+    void Unselect() override;
+    bool CopySelectedText(QVStringRef& r_text) const override;
+    uint32_t GetFirstHilitedLine() const override;
+
+    // ---- What window input and drops ask (field_input.cpp) ----
+    // Only while the field is the active one.
+    void UnselectIfActive() override;
+    // Styled text that cannot be read leaves the selection alone.
+    void ReplaceSelection(QVDataRef styled_text) override;
+    // A move into the selection itself changes nothing; the moved text stays selected.
+    void MoveSelection(int32_t index) override;
+    void DeleteRange(int32_t start, int32_t end) override;
+    // STAND-IN(text): the start of the text until the layout finds positions.
+    int32_t GetIndexAtMouse() override { return 0; }
+    // STAND-IN(text): nothing to end or scroll until fields draw their text.
+    void EndTextDrag() override {}
+    void ShowSelection() override {}
 
     // The text forms of a range of paragraphs, from character first to last of their text.
     bool ExportPlainText(const QVParagraphList& paragraphs, int32_t first, int32_t last,
@@ -63,9 +71,9 @@ public:
     int32_t CountChars() const;
     // Selects the code units from start to end of the text (both clamped, in order) and
     // becomes the field that holds the selection; the cursor is at the end.
-    void SelectRange(int32_t start, int32_t end);
+    void SelectRange(int32_t start, int32_t end) override;
     // The selection's offsets; start and end are the cursor's for a bare cursor.
-    void GetSelectedRange(int32_t& r_start, int32_t& r_end) const;
+    void GetSelectedRange(int32_t& r_start, int32_t& r_end) const override;
     TextPosition GetSelectionStart() const { return selection_start_; }
     TextPosition GetSelectionEnd() const { return selection_end_; }
     bool HasSelection() const;

@@ -80,5 +80,5 @@ void QVHtmlReadParagraphs(const uint8_t* bytes, size_t length, bool utf8, bool m
 void QVHtmlWriteParagraphs(const QVParagraphList& paragraphs, int32_t start, int32_t end,
                            const QVFieldTextDefaults* effective, std::string& r_html);
 
-// Fills the clipboard's conversions of styled text to and from RTF and HTML.
+// Installs the fields' converter of styled text as the clipboards' own.
 void QVFieldRegisterClipboardConversions();

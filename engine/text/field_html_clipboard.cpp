@@ -6,6 +6,7 @@
 #include "engine/platform/clipboard.h"
 #include "engine/text/field.h"
 #include "engine/text/field_html.h"
+#include "engine/text/styled_conversions.h"
 #include "foundation/auto_ref.h"
 #include "foundation/data.h"
 #include "foundation/string.h"
@@ -75,11 +76,37 @@ bool StyledFromHTML(QVStringRef html, QVDataRef& r_styled) {
     return field->ImportHTMLText(html, paragraphs) && Pack(paragraphs, r_styled);
 }
 
+// The fields' conversions of styled text for the clipboards.
+class StyledTextConverter final : public QVStyledTextConverter {
+public:
+    bool ToText(QVDataRef styled, QVStringRef& r_text) override {
+        return QVFieldStyledDataToText(styled, r_text);
+    }
+    bool ToRTF(QVDataRef styled, QVDataRef& r_rtf) override { return StyledToRTF(styled, r_rtf); }
+    bool ToHTML(QVDataRef styled, QVStringRef& r_html) override {
+        return StyledToHTML(styled, r_html);
+    }
+    bool ToArray(QVDataRef styled, QVArrayRef& r_array) override {
+        return QVFieldStyledDataToArray(styled, r_array);
+    }
+    bool FromRTF(QVDataRef rtf, QVDataRef& r_styled) override {
+        return StyledFromRTF(rtf, r_styled);
+    }
+    bool FromHTML(QVStringRef html, QVDataRef& r_styled) override {
+        return StyledFromHTML(html, r_styled);
+    }
+    bool FromArray(QVArrayRef array, QVDataRef& r_styled) override {
+        return QVFieldStyledDataFromArray(array, r_styled);
+    }
+    bool FromText(QVStringRef text, QVDataRef& r_styled) override {
+        return QVFieldStyledDataFromText(text, r_styled);
+    }
+};
+
+constinit StyledTextConverter sStyledTextConverter;
+
 }  // namespace
 
 void QVFieldRegisterClipboardConversions() {
-    gQVClipboardStyledTextCalls.to_rtf = StyledToRTF;
-    gQVClipboardStyledTextCalls.to_html = StyledToHTML;
-    gQVClipboardStyledTextCalls.from_rtf = StyledFromRTF;
-    gQVClipboardStyledTextCalls.from_html = StyledFromHTML;
+    gQVClipboardConverters.styled_text = &sStyledTextConverter;
 }

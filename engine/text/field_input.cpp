@@ -5,6 +5,7 @@
 #include "engine/stacks/stack.h"
 #include "engine/text/field.h"
 #include "engine/text/field_strings.h"
+#include "engine/text/styled_text.h"
 #include "foundation/auto_ref.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
@@ -104,4 +105,36 @@ bool QVField::GetCompositionRect(QVRectangle& r_rect, int32_t offset) const {
     r_rect.width = 1;
     r_rect.height = uint16_t(height);
     return true;
+}
+
+// ---- What window input and drops ask ----
+
+void QVField::UnselectIfActive() {
+    if (gQVActiveField != nullptr && gQVActiveField->Get() == this) Unselect();
+}
+
+void QVField::ReplaceSelection(QVDataRef styled_text) {
+    QVStyledText container(this);
+    if (!container.Unpack(styled_text)) return;
+    InsertParagraphs(container.GetParagraphs());
+}
+
+void QVField::MoveSelection(int32_t index) {
+    if (!HasSelection()) return;
+    int32_t start, end;
+    GetSelectedRange(start, end);
+    if (index >= start && index <= end) return;
+    QVParagraphList moved = CopySelectedParagraphs();
+    DeleteSelection();
+    if (index > end) index -= end - start;
+    SelectRange(index, index);
+    InsertParagraphs(moved);
+    int32_t after, unused;
+    GetSelectedRange(after, unused);
+    SelectRange(index, after);
+}
+
+void QVField::DeleteRange(int32_t start, int32_t end) {
+    SelectRange(start, end);
+    DeleteSelection();
 }

@@ -16,30 +16,6 @@
 
 namespace {
 
-bool FieldFind(QVObject* object, QVExecContext& context, uint32_t card_id, uint32_t mode,
-               QVStringRef text, uint32_t options) {
-    return object->GetType() == kQVObjectKindField &&
-           static_cast<QVField*>(object)->Find(context, card_id, mode, text, options);
-}
-
-// The field operations that need nothing but the field.
-template <void (QVField::*operation)()>
-void OnField(QVObject* object) {
-    if (object != nullptr && object->GetType() == kQVObjectKindField)
-        (static_cast<QVField*>(object)->*operation)();
-}
-
-bool CopySelectedText(QVObject* object, QVStringRef& r_text) {
-    return object != nullptr && object->GetType() == kQVObjectKindField &&
-           static_cast<QVField*>(object)->CopySelectedText(r_text);
-}
-
-uint32_t GetFirstHilitedLine(QVObject* object) {
-    return object != nullptr && object->GetType() == kQVObjectKindField
-               ? static_cast<QVField*>(object)->GetFirstHilitedLine()
-               : 0;
-}
-
 QVField* AsField(QVObject* object) {
     return object != nullptr && object->GetType() == kQVObjectKindField
                ? static_cast<QVField*>(object)
@@ -48,52 +24,6 @@ QVField* AsField(QVObject* object) {
 
 QVField* ActiveField() {
     return AsField(gQVActiveField != nullptr ? gQVActiveField->Get() : nullptr);
-}
-
-// ---- What window input asks of fields ----
-
-void UnselectIfActive(QVObject* object) {
-    if (QVField* field = AsField(object); field != nullptr && field == ActiveField())
-        field->Unselect();
-}
-
-void GetSelection(QVObject* object, int32_t& r_start, int32_t& r_end) {
-    r_start = r_end = 0;
-    if (QVField* field = AsField(object)) field->GetSelectedRange(r_start, r_end);
-}
-
-void SetSelection(QVObject* object, int32_t start, int32_t end) {
-    if (QVField* field = AsField(object)) field->SelectRange(start, end);
-}
-
-void ReplaceSelection(QVObject* object, QVDataRef styled) {
-    QVField* field = AsField(object);
-    QVStyledText container(field);
-    if (field == nullptr || !container.Unpack(styled)) return;
-    field->InsertParagraphs(container.GetParagraphs());
-}
-
-void MoveSelection(QVObject* object, int32_t index) {
-    QVField* field = AsField(object);
-    if (field == nullptr || !field->HasSelection()) return;
-    int32_t start, end;
-    field->GetSelectedRange(start, end);
-    if (index >= start && index <= end) return;
-    QVParagraphList moved = field->CopySelectedParagraphs();
-    field->DeleteSelection();
-    if (index > end) index -= end - start;
-    field->SelectRange(index, index);
-    field->InsertParagraphs(moved);
-    int32_t after, unused;
-    field->GetSelectedRange(after, unused);
-    field->SelectRange(index, after);
-}
-
-void DeleteRange(QVObject* object, int32_t start, int32_t end) {
-    if (QVField* field = AsField(object)) {
-        field->SelectRange(start, end);
-        field->DeleteSelection();
-    }
 }
 
 // ---- Input-method composition into the active field ----
@@ -143,23 +73,7 @@ bool CompositionRect(QVRectangle& r_rect) {
 extern "C" {
 
 void QVTextRegisterCalls(void) {
-    gQVTextCalls = {FieldFind,
-                    OnField<&QVField::ClearFound>,
-                    OnField<&QVField::ShowFound>,
-                    OnField<&QVField::Unselect>,
-                    CopySelectedText,
-                    GetFirstHilitedLine};
-    gQVClipboardStyledTextCalls.to_text = QVFieldStyledDataToText;
-    gQVClipboardStyledTextCalls.to_array = QVFieldStyledDataToArray;
-    gQVClipboardStyledTextCalls.from_text = QVFieldStyledDataFromText;
-    gQVClipboardStyledTextCalls.from_array = QVFieldStyledDataFromArray;
     QVFieldRegisterClipboardConversions();
-    gQVInputCalls.field_unselect_if_active = UnselectIfActive;
-    gQVInputCalls.field_get_selection = GetSelection;
-    gQVInputCalls.field_set_selection = SetSelection;
-    gQVInputCalls.field_replace_selection = ReplaceSelection;
-    gQVInputCalls.field_move_selection = MoveSelection;
-    gQVInputCalls.field_delete_range = DeleteRange;
     gQVEventQueueCalls.compose = ComposeQueued;
     gQVWindowInputCalls.compose = ComposeFromWindow;
     gQVWindowInputCalls.composition_rect = CompositionRect;

@@ -3,7 +3,8 @@
 
 extern "C" {
 
-// What the object model and the stacks ask of a field comes from this layer.
+// Input-method composition into the active field and the clipboards' styled-text converter come
+// from this layer.
 void QVTextRegisterCalls(void);
 
 }  // extern "C"

@@ -5,6 +5,7 @@
 #include "engine/script/layer_calls.h"
 #include "engine/script/object_handle.h"
 #include "engine/script/variable.h"
+#include "engine/vm/machine_hosts.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "foundation/name.h"
@@ -137,7 +138,6 @@ bool Unrepresentable() {
 
 extern "C" {
 
-QVEngineModuleCalls gQVEngineModuleCalls = {nullptr};
 QVTypeInfoRef kQVEngineScriptObjectTypeInfo = nullptr;
 
 bool QVEngineScriptObjectTypeInfoInitialize(void) {
@@ -184,8 +184,8 @@ bool QVEngineExecDescribeScriptOfScriptObject(QVExecContext& context, QVValueRef
     QVObject* object = QVEngineScriptObjectGetObject(script_object);
     QVAutoArrayRef description, handlers, constants;
     QVHandlerList* list = nullptr;
-    bool valid = object != nullptr && gQVEngineModuleCalls.compiled_script != nullptr &&
-                 gQVEngineModuleCalls.compiled_script(object, list);
+    QVEngineModuleHost* host = gQVMachineHosts.engine_module;
+    bool valid = object != nullptr && host != nullptr && host->CompiledScript(object, list);
     bool ok = object != nullptr && QVArrayCreateMutable(description.Out()) &&
               StoreBool(description, "valid", valid);
     if (ok && valid && full_detail) {

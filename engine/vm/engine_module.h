@@ -12,16 +12,7 @@ class QVExecContext;
 class QVHandlerList;
 class QVObject;
 
-// What the engine module asks of the object model; the object model fills it.
-struct QVEngineModuleCalls {
-    // The object's script compiled (none when it has no handlers); false when it does not
-    // compile.
-    bool (*compiled_script)(QVObject* object, QVHandlerList*& r_handlers);
-};
-
 extern "C" {
-
-extern QVEngineModuleCalls gQVEngineModuleCalls;
 
 // "com.tessaly.engine.ScriptObject": made when the builder extensions start, dropped when they
 // finish.

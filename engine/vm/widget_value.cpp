@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "engine/script/object_handle.h"
+#include "engine/vm/machine_hosts.h"
 #include "engine/vm/modules.h"
 #include "foundation/error.h"
 #include "foundation/string.h"
@@ -40,20 +41,20 @@ QVValueRef RootOwner(const QVWidgetImplementation*) {
 
 QVWidgetFrame RootFrame(const QVWidgetImplementation* widget) {
     QVObject* host = RootHost(widget);
-    if (host == nullptr || gQVWidgetHostCalls.frame == nullptr) return {0, 0, 0, 0};
-    return gQVWidgetHostCalls.frame(host);
+    if (host == nullptr || gQVMachineHosts.widget == nullptr) return {0, 0, 0, 0};
+    return gQVMachineHosts.widget->GetFrame(host);
 }
 
 bool RootDisabled(const QVWidgetImplementation* widget) {
     QVObject* host = RootHost(widget);
-    return host != nullptr && gQVWidgetHostCalls.disabled != nullptr &&
-           gQVWidgetHostCalls.disabled(host);
+    return host != nullptr && gQVMachineHosts.widget != nullptr &&
+           gQVMachineHosts.widget->IsDisabled(host);
 }
 
 bool RootFont(const QVWidgetImplementation* widget, QVFont*& r_font) {
     QVObject* host = RootHost(widget);
-    return host != nullptr && gQVWidgetHostCalls.font != nullptr &&
-           gQVWidgetHostCalls.font(host, r_font);
+    return host != nullptr && gQVMachineHosts.widget != nullptr &&
+           gQVMachineHosts.widget->GetFont(host, r_font);
 }
 
 const QVWidgetCallbacks kRootCallbacks = {RootDestroy, RootIsRoot,   RootHost, RootOwner,
@@ -167,7 +168,6 @@ void QVWidgetImplementation::Destroy() {
 
 extern "C" {
 
-QVWidgetHostCalls gQVWidgetHostCalls = {nullptr, nullptr, nullptr};
 QVTypeInfoRef kQVWidgetTypeInfo = nullptr;
 
 bool QVWidgetTypeInfoInitialize(void) {

@@ -63,16 +63,8 @@ public:
     uint8_t child_flags = 0;
 };
 
-// What a root widget reads of its host control, filled by the object model at engine start.
-struct QVWidgetHostCalls {
-    QVWidgetFrame (*frame)(QVObject* control);
-    bool (*disabled)(QVObject* control);
-    bool (*font)(QVObject* control, QVFont*& r_font);
-};
-
 extern "C" {
 
-extern QVWidgetHostCalls gQVWidgetHostCalls;
 // "com.tessaly.widget.Widget", made with the extensions' value types.
 extern QVTypeInfoRef kQVWidgetTypeInfo;
 

@@ -94,8 +94,8 @@ TEST_F(ImageObjectTest, CopyAndCutPutTheImageOnTheClipboard) {
     gQVClipboard = nullptr;
     EXPECT_FALSE(m_image.CutSelection());
     // Images go on with the DIB of their first frame, which the object model hands over.
-    QVClipboardImageCalls saved_calls = gQVClipboardImageCalls;
-    gQVClipboardImageCalls = {QVImageDataCopyDIB};
+    QVClipboardImageConverter* saved_converter = gQVClipboardConverters.images;
+    gQVClipboardConverters.images = QVImageClipboardConverter();
     gQVClipboard = QVClipboard::CreateSelectionClipboard();
     ASSERT_NE(gQVClipboard, nullptr);
     ASSERT_TRUE(gQVClipboard->Lock());
@@ -131,7 +131,7 @@ TEST_F(ImageObjectTest, CopyAndCutPutTheImageOnTheClipboard) {
     m_image.UnlockBitmap(bitmap);
     gQVClipboard->Release();
     gQVClipboard = saved;
-    gQVClipboardImageCalls = saved_calls;
+    gQVClipboardConverters.images = saved_converter;
 }
 
 // A display whose regions are records of the raster they were made from.
@@ -270,15 +270,15 @@ protected:
     void SetUp() override {
         ImageObjectTest::SetUp();
         saved_ = gQVClipboard;
-        saved_calls_ = gQVClipboardImageCalls;
-        gQVClipboardImageCalls = {QVImageDataCopyDIB};
+        saved_converter_ = gQVClipboardConverters.images;
+        gQVClipboardConverters.images = QVImageClipboardConverter();
         gQVClipboard = QVClipboard::CreateSelectionClipboard();
         ASSERT_NE(gQVClipboard, nullptr);
     }
     void TearDown() override {
         if (gQVClipboard != nullptr) gQVClipboard->Release();
         gQVClipboard = saved_;
-        gQVClipboardImageCalls = saved_calls_;
+        gQVClipboardConverters.images = saved_converter_;
         ImageObjectTest::TearDown();
     }
     // The pixels of the PNG on the clipboard, empty for none.
@@ -313,7 +313,7 @@ protected:
 
 private:
     QVClipboard* saved_ = nullptr;
-    QVClipboardImageCalls saved_calls_;
+    QVClipboardImageConverter* saved_converter_ = nullptr;
 };
 
 // The fixture's 3 by 2 image: red, clear, half red / near black, green, blue.

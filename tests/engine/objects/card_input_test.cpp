@@ -77,9 +77,8 @@ TEST_F(CardInputTest, TabOrderWrapsAndSkipsWhatTakesNoFocus) {
 
 // A group stand-in whose children are used up after one step; asked to restart it takes the
 // focus again at its first child.
-class CyclingGroup : public Recorded<KindControl> {
+class CyclingGroup : public Recorded<ChildlessGroup> {
 public:
-    CyclingGroup() : Recorded<KindControl>(kQVObjectKindGroup) {}
     bool FocusNext(bool restart) override {
         asked.push_back(restart);
         return restart || asked.size() == 1;

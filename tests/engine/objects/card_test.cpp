@@ -6,6 +6,19 @@
 
 namespace {
 
+// The fields a search asks, in order, while a test collects them; each then finds nothing.
+std::vector<std::string>* gAskedFields = nullptr;
+
+class AskedField : public QVField {
+public:
+    bool Find(QVExecContext& context, uint32_t card_id, uint32_t mode, QVStringRef text,
+              uint32_t options) override {
+        if (gAskedFields == nullptr) return QVField::Find(context, card_id, mode, text, options);
+        gAskedFields->push_back(ObjectName(this));
+        return false;
+    }
+};
+
 // A card showing, in layer order: b1, background bg1 {f1, b2}, f2, plain group pg {b3, f3},
 // background bg2 {f4}, b4.
 class CardLookupTest : public CardTest {
@@ -16,14 +29,14 @@ protected:
         card = AddCard(stack, "one");
         b1 = Place(card, new QVButton, "b1");
         bg1 = Background(Place(card, new QVGroup, "bg1"));
-        f1 = PlaceIn(bg1, new QVField, "f1", stack);
+        f1 = PlaceIn(bg1, new AskedField, "f1", stack);
         b2 = PlaceIn(bg1, new QVButton, "b2", stack);
-        f2 = Place(card, new QVField, "f2");
+        f2 = Place(card, new AskedField, "f2");
         pg = Place(card, new QVGroup, "pg");
         b3 = PlaceIn(pg, new QVButton, "b3", stack);
-        f3 = PlaceIn(pg, new QVField, "f3", stack);
+        f3 = PlaceIn(pg, new AskedField, "f3", stack);
         bg2 = Background(Place(card, new QVGroup, "bg2"));
-        f4 = PlaceIn(bg2, new QVField, "f4", stack);
+        f4 = PlaceIn(bg2, new AskedField, "f4", stack);
         b4 = Place(card, new QVButton, "b4");
     }
 
@@ -187,17 +200,7 @@ TEST_F(CardLookupTest, AClosedCardKeepsNoControlHandles) {
     EXPECT_EQ(card->FindControlByNumber(1, kQVObjectKindButton, 0)->GetOwner(), card);
 }
 
-// The fields a search asks, in order; each finds nothing.
-std::vector<std::string>* gAskedFields = nullptr;
-
-bool RecordFieldFind(QVObject* field, QVExecContext&, uint32_t, uint32_t, QVStringRef, uint32_t) {
-    gAskedFields->push_back(ObjectName(field));
-    return false;
-}
-
 TEST_F(CardLookupTest, FindTextGoesOnInTheFieldOfTheLastFind) {
-    auto saved = gQVTextCalls.field_find;
-    gQVTextCalls.field_find = RecordFieldFind;
     QVField elsewhere;
     struct Case {
         bool continuing;
@@ -231,7 +234,6 @@ TEST_F(CardLookupTest, FindTextGoesOnInTheFieldOfTheLastFind) {
     card->FindText(context, 1, Text("x"), false, 0);
     EXPECT_EQ(asked, (std::vector<std::string>{"f1", "f2", "f4"}));
     gAskedFields = nullptr;
-    gQVTextCalls.field_find = saved;
 }
 
 TEST_F(CardTest, ACardWithoutControls) {

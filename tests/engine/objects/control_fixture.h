@@ -13,6 +13,7 @@
 #include "engine/controls/graphic.h"
 #include "engine/controls/scrollbar.h"
 #include "engine/objects/control.h"
+#include "engine/objects/group_base.h"
 #include "engine/objects/visitor.h"
 #include "engine/platform/system.h"
 #include "engine/script/parameter.h"
@@ -89,6 +90,25 @@ public:
 
 private:
     uint32_t kind_;
+};
+
+// A group without children, for tests that need only a group's kind and its own behaviour.
+class ChildlessGroup : public QVGroupBase {
+public:
+    uint32_t GetType() const override { return kQVObjectKindGroup; }
+    bool VisitSelf(QVObjectVisitor& visitor) override { return visitor.OnControl(this); }
+    QVControl* GetControls() const override { return nullptr; }
+    void SetControls(QVControl*) override {}
+    void InsertControl(QVControl*, QVControl*) override {}
+    void RemoveControl(QVControl*, bool) override {}
+    void ComputeMinRect(bool) override {}
+    bool OpenNestedGroups(bool) override { return true; }
+    bool CloseNestedGroups() override { return true; }
+    QVControl* FindChild(uint32_t, uint32_t, QVStringRef) override { return nullptr; }
+    QVControl* GetFocusedChild() override { return nullptr; }
+    QVControl* GetMouseChild() override { return nullptr; }
+    bool HitChildHandles(int16_t, int16_t) override { return false; }
+    void MouseLeft() override {}
 };
 
 class ControlTest : public CardTest {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/exec/engine_settings.h"
+#include "engine/objects/field_base.h"
 #include "engine/objects/input_calls.h"
 #include "engine/objects/input_state.h"
 #include "engine/objects/io_primitives.h"
@@ -28,6 +29,36 @@ void Note(QVObject* field, const std::string& call) {
 
 constexpr uint32_t kNone = 0, kMove = 1, kCopy = 2;
 
+// A text target: a field that notes what the drop asks of it, with the selection and the
+// index under the mouse of the test's choice.
+class TextTarget : public QVFieldBase {
+public:
+    uint32_t GetType() const override { return kQVObjectKindField; }
+    bool VisitSelf(QVObjectVisitor& visitor) override { return visitor.OnControl(this); }
+    bool Find(QVExecContext&, uint32_t, uint32_t, QVStringRef, uint32_t) override { return false; }
+    void ClearFound() override {}
+    void ShowFound() override {}
+    void Unselect() override {}
+    bool CopySelectedText(QVStringRef&) const override { return false; }
+    uint32_t GetFirstHilitedLine() const override { return 0; }
+    void UnselectIfActive() override {}
+    void GetSelectedRange(int32_t& r_start, int32_t& r_end) const override {
+        r_start = sSelectionStart;
+        r_end = sSelectionEnd;
+    }
+    void SelectRange(int32_t start, int32_t end) override {
+        Note(this, "select " + std::to_string(start) + "," + std::to_string(end));
+    }
+    void ReplaceSelection(QVDataRef) override { Note(this, "insert"); }
+    void MoveSelection(int32_t index) override { Note(this, "move to " + std::to_string(index)); }
+    void DeleteRange(int32_t start, int32_t end) override {
+        Note(this, "delete " + std::to_string(start) + "," + std::to_string(end));
+    }
+    int32_t GetIndexAtMouse() override { return sIndexAtMouse; }
+    void EndTextDrag() override { Note(this, "end drag"); }
+    void ShowSelection() override {}
+};
+
 // A button read through its own record class, as pickles carry it.
 class PickledButton : public QVButton {
 public:
@@ -44,30 +75,10 @@ protected:
         ControlTest::SetUp();
         if (HasFatalFailure()) return;
         sFieldCalls = &field_calls;
-        saved_ = gQVInputCalls;
-        gQVInputCalls.field_get_selection = [](QVObject*, int32_t& r_start, int32_t& r_end) {
-            r_start = sSelectionStart;
-            r_end = sSelectionEnd;
-        };
-        gQVInputCalls.field_set_selection = [](QVObject* field, int32_t start, int32_t end) {
-            Note(field, "select " + std::to_string(start) + "," + std::to_string(end));
-        };
-        gQVInputCalls.field_replace_selection = [](QVObject* field, QVDataRef) {
-            Note(field, "insert");
-        };
-        gQVInputCalls.field_move_selection = [](QVObject* field, int32_t index) {
-            Note(field, "move to " + std::to_string(index));
-        };
-        gQVInputCalls.field_delete_range = [](QVObject* field, int32_t start, int32_t end) {
-            Note(field, "delete " + std::to_string(start) + "," + std::to_string(end));
-        };
-        gQVInputCalls.field_index_at_mouse = [](QVObject*) { return sIndexAtMouse; };
-        gQVInputCalls.field_end_text_drag = [](QVObject* field) { Note(field, "end drag"); };
         QVObjectRecordRegisterClass(
             {kQVRecordTagButton, PickledButton::Create, PickledButton::Load, kQVFileVersionOldest});
     }
     void TearDown() override {
-        gQVInputCalls = saved_;
         sFieldCalls = nullptr;
         QVObjectHandleClear(gQVDragSource);
         QVObjectHandleClear(gQVDropTarget);
@@ -78,8 +89,8 @@ protected:
         ControlTest::TearDown();
     }
     // A text target: a field that takes dropped text and whose selection may be dragged.
-    Recorded<KindControl>* AddField(const char* name) {
-        auto field = Place(card, new Recorded<KindControl>(kQVObjectKindField), name);
+    Recorded<TextTarget>* AddField(const char* name) {
+        auto field = Place(card, new Recorded<TextTarget>, name);
         field->log = &log;
         field->SetStateFlags(true, kQVControlStateTextDrop | kQVControlStateTextDrag);
         return field;
@@ -101,9 +112,6 @@ protected:
     }
 
     std::vector<std::string> field_calls;
-
-private:
-    QVInputCalls saved_;
 };
 
 TEST_F(DropTest, WithinOneField) {

@@ -404,21 +404,25 @@ TEST_F(InterfacePropertiesTest, BackdropAppliesOnlyAChange) {
 
 // The image of pattern 500, a 2 × 2 raster drawn at three times its size.
 QVObject* sPatternImage = nullptr;
-QVObject* FindPatternImage(QVObject*, uint32_t id) {
-    return id == 500 ? sPatternImage : nullptr;
-}
-bool MakeScaledPattern(QVObject*, QVPatternRef& r_pattern) {
-    uint32_t pixels[4] = {0xFFFF0000, 0xFF00FF00, 0xFF00FF00, 0xFF00FF00};
-    QVGRaster raster = {kQVGRasterFormatOpaque, 2, 2, 8, pixels};
-    return QVPatternCreateWithRaster(raster, 3, 0, r_pattern);
-}
+class ScaledPatternImages : public QVPatternImageFinder {
+public:
+    QVObject* FindImage(QVObject*, uint32_t id) override {
+        return id == 500 ? sPatternImage : nullptr;
+    }
+    bool MakePattern(QVObject*, QVPatternRef& r_pattern) override {
+        uint32_t pixels[4] = {0xFFFF0000, 0xFF00FF00, 0xFF00FF00, 0xFF00FF00};
+        QVGRaster raster = {kQVGRasterFormatOpaque, 2, 2, 8, pixels};
+        return QVPatternCreateWithRaster(raster, 3, 0, r_pattern);
+    }
+};
 
 TEST_F(InterfacePropertiesTest, ABackdropPatternKeepsItsTransform) {
     ASSERT_NE(gQVPatternCache, nullptr);
     KindObject image(kQVObjectKindImage, "pattern", 500);
     sPatternImage = &image;
-    QVPatternImageCalls saved = gQVPatternImageCalls;
-    gQVPatternImageCalls = {FindPatternImage, MakeScaledPattern, nullptr};
+    ScaledPatternImages images;
+    QVPatternImageFinder* saved = QVPatternCacheGetFinder(gQVPatternCache);
+    QVPatternCacheSetFinder(gQVPatternCache, &images);
     auto* display = new BackdropDisplay;
     QVDisplay* neutral = gQVDisplay;
     gQVDisplay = display;
@@ -432,7 +436,7 @@ TEST_F(InterfacePropertiesTest, ABackdropPatternKeepsItsTransform) {
     EXPECT_FALSE(display->patterned);
     gQVDisplay = neutral;
     delete display;
-    gQVPatternImageCalls = saved;
+    QVPatternCacheSetFinder(gQVPatternCache, saved);
     sPatternImage = nullptr;
 }
 

@@ -17,28 +17,31 @@ enum : uint32_t {
 QVObject* gImage = nullptr;
 int gMade = 0;
 
-QVObject* FindImage(QVObject*, uint32_t image_id) {
-    return image_id == 500 ? gImage : nullptr;
-}
-
-bool MakePattern(QVObject*, QVPatternRef& r_pattern) {
-    QVImageBitmap* bitmap = nullptr;
-    if (!QVImageBitmapCreate(2, 2, bitmap)) return false;
-    QVGRaster raster;
-    QVImageBitmapGetRaster(bitmap, raster);
-    bool made = QVPatternCreateWithRaster(raster, 1, 0, r_pattern);
-    QVImageBitmapDestroy(bitmap);
-    gMade += made ? 1 : 0;
-    return made;
-}
+// Id 500 names the button that plays the pattern image; each pattern made is counted.
+class FakeImages : public QVPatternImageFinder {
+public:
+    QVObject* FindImage(QVObject*, uint32_t image_id) override {
+        return image_id == 500 ? gImage : nullptr;
+    }
+    bool MakePattern(QVObject*, QVPatternRef& r_pattern) override {
+        QVImageBitmap* bitmap = nullptr;
+        if (!QVImageBitmapCreate(2, 2, bitmap)) return false;
+        QVGRaster raster;
+        QVImageBitmapGetRaster(bitmap, raster);
+        bool made = QVPatternCreateWithRaster(raster, 1, 0, r_pattern);
+        QVImageBitmapDestroy(bitmap);
+        gMade += made ? 1 : 0;
+        return made;
+    }
+};
 
 class PatternCacheTest : public CardTest {
 protected:
     void SetUp() override {
         CardTest::SetUp();
         if (HasFatalFailure()) return;
-        saved_ = gQVPatternImageCalls;
-        gQVPatternImageCalls = {FindImage, MakePattern, nullptr};
+        saved_ = QVPatternCacheGetFinder(gQVPatternCache);
+        QVPatternCacheSetFinder(gQVPatternCache, &fake_);
         card = AddCard(stack, "one");
         image = Place(card, new QVButton, "image");
         first = Place(card, new QVButton, "first");
@@ -47,12 +50,13 @@ protected:
         gMade = 0;
     }
     void TearDown() override {
-        gQVPatternImageCalls = saved_;
+        QVPatternCacheSetFinder(gQVPatternCache, saved_);
         gImage = nullptr;
         CardTest::TearDown();
     }
 
-    QVPatternImageCalls saved_ = {};
+    FakeImages fake_;
+    QVPatternImageFinder* saved_ = nullptr;
     QVCard* card = nullptr;
     QVButton *image = nullptr, *first = nullptr, *second = nullptr;
 };
@@ -110,7 +114,7 @@ TEST_F(PatternCacheTest, OpenObjectsShareOnePatternUntilTheLastLetsGo) {
 }
 
 TEST_F(PatternCacheTest, AnImageOfTheStackMakesThePattern) {
-    gQVPatternImageCalls = saved_;
+    QVPatternCacheSetFinder(gQVPatternCache, saved_);
     auto picture = Place(card, new QVImageControl, "picture");
     picture->SetId(1500);
     picture->SetRect(QVRectangle{0, 0, 4, 3});

@@ -94,18 +94,21 @@ private:
 };
 
 // The DIB is made from PNG data of any length above a signature; nothing else decodes.
-bool FakeDIB(QVDataRef encoded, QVDataRef& r_dib) {
-    if (QVDataGetLength(encoded) <= 8) return false;
-    r_dib = MakeData("DIB:" + Bytes(encoded).substr(0, 3));
-    return r_dib != nullptr;
-}
+class FakeDIB : public QVClipboardImageConverter {
+public:
+    bool MakeDIB(QVDataRef encoded, QVDataRef& r_dib) override {
+        if (QVDataGetLength(encoded) <= 8) return false;
+        r_dib = MakeData("DIB:" + Bytes(encoded).substr(0, 3));
+        return r_dib != nullptr;
+    }
+};
 
 class ClipboardTest : public SystemTest {
 protected:
     void SetUp() override {
         SystemTest::SetUp();
-        saved_images_ = gQVClipboardImageCalls;
-        gQVClipboardImageCalls = {FakeDIB};
+        saved_images_ = gQVClipboardConverters.images;
+        gQVClipboardConverters.images = &fake_dib_;
         system_ = new SystemStandIn;
         system_->Retain();
         clipboard_ = QVClipboard::Create(system_, false);
@@ -114,7 +117,7 @@ protected:
     void TearDown() override {
         if (clipboard_ != nullptr) clipboard_->Release();
         if (system_ != nullptr) system_->Release();
-        gQVClipboardImageCalls = saved_images_;
+        gQVClipboardConverters.images = saved_images_;
         SystemTest::TearDown();
     }
 
@@ -166,7 +169,8 @@ protected:
     QVClipboard* clipboard_ = nullptr;
 
 private:
-    QVClipboardImageCalls saved_images_{};
+    FakeDIB fake_dib_;
+    QVClipboardImageConverter* saved_images_ = nullptr;
 };
 
 const std::string kPNG = "\x89PNG\r\n\x1A\n";

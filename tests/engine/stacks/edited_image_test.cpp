@@ -129,18 +129,18 @@ TEST_F(EditedImageTest, StatementsAndKeysReachTheSelection) {
 TEST_F(EditedImageTest, WithoutAnEditedImageTheObjectsAreCopied) {
     Reset();
     if (HasFatalFailure()) return;
-    gQVInputCalls.image_end_selection();
+    QVGetEditedImage()->EndSelection();
     EXPECT_FALSE(image->GetImage().HasSelection());
     EXPECT_EQ(RunForErrorCodes(doc, "copy"), "");
     EXPECT_EQ(Clipped(), (std::vector<uint32_t>{kRed, kBlue}));
-    EXPECT_EQ(gQVInputCalls.get_edited_image(), image);
+    EXPECT_EQ(QVGetEditedImage(), image);
 
     ASSERT_TRUE(gQVClipboard->Lock());
     gQVClipboard->Clear();
     gQVClipboard->Unlock();
     gQVSelection.Add(image, false);
     QVObjectHandleClear(gQVEditedImage);
-    EXPECT_EQ(gQVInputCalls.get_edited_image(), nullptr);
+    EXPECT_EQ(QVGetEditedImage(), nullptr);
     EXPECT_EQ(RunForErrorCodes(doc, "copy"), "");
     ASSERT_TRUE(gQVClipboard->Lock());
     EXPECT_TRUE(gQVClipboard->HasObjects());

@@ -364,6 +364,36 @@ TEST_F(ObjectPickleTest, ALoneImageGoesAlongAsAnImage) {
     EXPECT_FALSE(gQVClipboard->HasImage());
 }
 
+// A picture on the clipboard comes back as a new image of the current card, made by the
+// dispatcher's image maker; without a maker nothing is pasted.
+TEST_F(ObjectPickleTest, APictureIsPastedAsANewImage) {
+    std::string png = FileBytes(std::filesystem::path(ZQ_TEST_DATA_DIR) / "images" / "rgba8.png");
+    ASSERT_FALSE(png.empty());
+    QVAutoDataRef encoded;
+    ASSERT_TRUE(QVDataCreateWithBytes(png.data(), uint32_t(png.size()), encoded.Out()));
+    ASSERT_TRUE(gQVClipboard->Lock());
+    gQVClipboard->Clear();
+    EXPECT_TRUE(gQVClipboard->AddPNG(encoded));
+    gQVClipboard->Unlock();
+    ASSERT_EQ(stack->OpenInMode({0, 0, 400, 300}, 1, nullptr, 0, 0), 1u);
+    QVDispatcher* dispatcher = QVDispatcherGet();
+    QVImageMaker* maker = dispatcher->GetImageMaker();
+    ASSERT_NE(maker, nullptr);
+    dispatcher->SetImageMaker(nullptr);
+    QVObject* pasted = nullptr;
+    EXPECT_FALSE(dispatcher->Paste(pasted, true));
+    EXPECT_EQ(pasted, nullptr);
+    dispatcher->SetImageMaker(maker);
+    ASSERT_TRUE(dispatcher->Paste(pasted, true));
+    QVImageBase* image = QVAsImage(pasted);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->GetOwner(), card);
+    QVAutoDataRef held;
+    ASSERT_TRUE(static_cast<QVImageControl*>(image)->GetImageData(held.Out()));
+    EXPECT_EQ(Bytes(held), png);
+    stack->Close();
+}
+
 TEST_F(ObjectPickleTest, CopyRefusals) {
     PickledButton* a = Button("a");
     gQVSelection.Add(a, false);

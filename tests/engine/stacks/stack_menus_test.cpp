@@ -38,32 +38,33 @@ struct Facts {
 };
 std::map<const QVObject*, Facts> sFacts;
 
-bool TestMenuItem(QVObject* button, QVButtonMenuItem& r_item) {
-    auto found = sFacts.find(button);
-    if (found == sFacts.end()) return false;
-    const Facts& facts = found->second;
-    r_item = QVButtonMenuItem{};
-    if (!QVStringCreateWithCString(facts.label, r_item.label)) return false;
-    r_item.menu_mode = facts.menu_mode;
-    r_item.accelerator_key = facts.key;
-    r_item.accelerator_modifiers = facts.modifiers;
-    r_item.pick_is_name = facts.pick_is_name;
-    r_item.hilited = facts.hilited;
-    r_item.menu_stack = facts.menu_stack;
-    return true;
-}
+// A button that answers the facts of the test for it, and no menu facts without them.
+class FactsButton : public QVButton {
+public:
+    bool GetMenuItem(QVButtonMenuItem& r_item) const override {
+        auto found = sFacts.find(this);
+        if (found == sFacts.end()) return false;
+        const Facts& facts = found->second;
+        r_item = QVButtonMenuItem{};
+        if (!QVStringCreateWithCString(facts.label, r_item.label)) return false;
+        r_item.menu_mode = facts.menu_mode;
+        r_item.accelerator_key = facts.key;
+        r_item.accelerator_modifiers = facts.modifiers;
+        r_item.pick_is_name = facts.pick_is_name;
+        r_item.hilited = facts.hilited;
+        r_item.menu_stack = facts.menu_stack;
+        return true;
+    }
+};
 
 class StackMenusTest : public CardTest {
 protected:
     void SetUp() override {
         CardTest::SetUp();
         if (HasFatalFailure()) return;
-        saved_ = gQVControlCalls.button_get_menu_item;
-        gQVControlCalls.button_get_menu_item = TestMenuItem;
         sFacts.clear();
     }
     void TearDown() override {
-        gQVControlCalls.button_get_menu_item = saved_;
         sFacts.clear();
         CardTest::TearDown();
     }
@@ -75,7 +76,7 @@ protected:
         QVControl* ring = nullptr;
         int16_t y = 0;
         for (const Facts& facts : items) {
-            auto button = new QVButton;
+            auto button = new FactsButton;
             button->SetNameCString(facts.label);
             button->SetRect({0, y, 100, 20});
             y = int16_t(y + 20);
@@ -97,8 +98,6 @@ protected:
         if (hilite != nullptr) *hilite = hilited;
         return Plain(text);
     }
-
-    bool (*saved_)(QVObject*, QVButtonMenuItem&) = nullptr;
 };
 
 TEST_F(StackMenusTest, MakingAMenu) {
@@ -234,7 +233,7 @@ TEST_F(StackMenusTest, APopUpMenuWithACascade) {
     std::vector<QVControl*> items;
     QVStack* menu = Menu("Pop", {{"One"}, {"More", 10, 0, 0, false, false, sub}}, &items);
     QVCard* card = AddCard(stack, "c");
-    auto owner = Place(card, new QVButton, "owner");
+    auto owner = Place(card, new FactsButton, "owner");
     owner->SetRect({10, 10, 50, 20});
     ASSERT_EQ(stack->OpenInMode({0, 0, 400, 300}, 1, nullptr, 0, 0), 1u);
     stack->SetRect({100, 100, 400, 300});

@@ -563,22 +563,24 @@ TEST_F(FieldTextTest, PasteAndDropsReachTheFieldThroughWindowInput) {
     ASSERT_TRUE(field->CopySelection());
     QVAutoDataRef styled;
     ASSERT_TRUE(gQVClipboard->CopyAsStyledText(styled.Out()));
-    gQVInputCalls.field_set_selection(field, 0, 0);
-    gQVInputCalls.field_replace_selection(field, styled);
+    // Window input knows the field only by its base.
+    QVFieldBase* base = field;
+    base->SelectRange(0, 0);
+    base->ReplaceSelection(styled);
     EXPECT_EQ(Marked(), " two|one two");
     int32_t start = -1, end = -1;
-    gQVInputCalls.field_get_selection(field, start, end);
+    base->GetSelectedRange(start, end);
     EXPECT_EQ(start, 4);
     EXPECT_EQ(end, 4);
     // Moving the selected text to a later place.
-    gQVInputCalls.field_set_selection(field, 0, 4);
-    gQVInputCalls.field_move_selection(field, 7);
+    base->SelectRange(0, 4);
+    base->MoveSelection(7);
     EXPECT_EQ(Marked(), "one[ two] two");
-    gQVInputCalls.field_delete_range(field, 0, 4);
+    base->DeleteRange(0, 4);
     EXPECT_EQ(Marked(), "|two two");
     // Data that does not unpack changes nothing.
     QVAutoDataRef junk(MakeData("junk"));
-    gQVInputCalls.field_replace_selection(field, junk);
+    base->ReplaceSelection(junk);
     EXPECT_EQ(Marked(), "|two two");
 }
 

@@ -1,0 +1,7 @@
+// The machine's hosts, none until the object model registers.
+#include "engine/vm/machine_hosts.h"
+
+constinit QVMachineHosts gQVMachineHosts = {
+    .engine_module = nullptr,
+    .widget = nullptr,
+};
