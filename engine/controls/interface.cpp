@@ -69,7 +69,7 @@ bool IsControl(QVObject* object) {
 }
 
 QVStack* StackOf(QVObject* object) {
-    return AsStack(gQVObjectCalls.get_stack(object));
+    return AsStack(QVHost().GetStack(object));
 }
 
 QVCard* CurrentCardOf(QVObject* stack) {
@@ -181,8 +181,7 @@ bool ResolveSpecial(QVExecContext& context, uint32_t source, uint32_t function_i
 QVObject* RecentCard(QVObject* stack) {
     if (gQVRecentCards == nullptr || gQVRecentCards->GetCount() < 2) return nullptr;
     QVObject* card = gQVRecentCards->GetRelative(-1);
-    if (card == nullptr || (stack != nullptr && gQVObjectCalls.get_stack(card) != stack))
-        return nullptr;
+    if (card == nullptr || (stack != nullptr && QVHost().GetStack(card) != stack)) return nullptr;
     return card;
 }
 
@@ -504,7 +503,7 @@ bool QVEngineResolveMenuObject(QVExecContext& context, QVObjectRef& r_ref) {
 
 bool QVEngineResolveTarget(QVExecContext& context, QVObjectRef& r_ref) {
     r_ref = QVObjectRef{};
-    if (!gQVObjectCalls.get_target(r_ref.object, r_ref.part_id)) r_ref = QVObjectRef{};
+    if (!QVHost().GetTarget(r_ref.object, r_ref.part_id)) r_ref = QVObjectRef{};
     return Found(context, r_ref);
 }
 

@@ -119,7 +119,7 @@ void CreateStack(QVExecContext& context, QVObject* container, QVStringRef name, 
     QVHeldObjectHandle held(stack->GetHandle());
     if (group != nullptr) {
         // The new stack takes a copy of the group, at the group's stack's size.
-        if (QVObject* from = gQVObjectCalls.get_stack(group)) {
+        if (QVObject* from = QVHost().GetStack(group)) {
             QVRectangle rect = stack->GetRect(), size = from->GetRect();
             rect.width = size.width;
             rect.height = size.height;
@@ -219,7 +219,7 @@ QVObject* TemplateOfKind(uint32_t kind) {
 void CreateControl(QVExecContext& context, QVStringRef name, uint32_t kind, QVObject* container,
                    bool invisible) {
     QVObject* stack =
-        container != nullptr ? gQVObjectCalls.get_stack(container) : QVInterfaceDefaultStack();
+        container != nullptr ? QVHost().GetStack(container) : QVInterfaceDefaultStack();
     if (CantModify(stack)) {
         context.Throw(kQVExecErrorCreateCantModify);
         return;

@@ -42,7 +42,7 @@ QVStack* DefaultStack() {
 }
 
 QVStack* StackOf(QVObject* object) {
-    return object != nullptr ? AsStack(gQVObjectCalls.get_stack(object)) : nullptr;
+    return object != nullptr ? AsStack(QVHost().GetStack(object)) : nullptr;
 }
 
 // ---- Locks ----------------------------------------------------------------------------------
@@ -290,7 +290,7 @@ void Move(QVExecContext& context, const QVMoveRequest& request) {
     }
     if (paths == 0) return;
     double duration = DurationInSeconds(request.duration, request.unit);
-    QVHeldObjectHandle held(gQVObjectCalls.get_handle(object));
+    QVHeldObjectHandle held(QVHost().GetHandle(object));
     uint32_t path = 0;
     for (uint32_t at = 0; at < count && held.IsLive();) {
         uint32_t length = PathLength(points + at, count - at);

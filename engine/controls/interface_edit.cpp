@@ -41,7 +41,7 @@ constexpr uint32_t kTextProperty = 572;
 
 // The stack that holds the object (a stack is its own).
 QVStack* StackOf(QVObject* object) {
-    return object != nullptr ? QVInterfaceAsStack(gQVObjectCalls.get_stack(object)) : nullptr;
+    return object != nullptr ? QVInterfaceAsStack(QVHost().GetStack(object)) : nullptr;
 }
 
 bool CantModify(QVObject* stack) {

@@ -54,7 +54,7 @@ QVStack* DefaultStack() {
 }
 
 QVStack* StackOf(QVObject* object) {
-    return object != nullptr ? AsStack(gQVObjectCalls.get_stack(object)) : nullptr;
+    return object != nullptr ? AsStack(QVHost().GetStack(object)) : nullptr;
 }
 
 QVStack* CardStack(QVCard* card) {

@@ -104,7 +104,7 @@ bool NumberedObject(QVExecContext& context, uint32_t function_id, const char* ki
 const char* ClickFieldKind() {
     QVObject* field = QVInterfaceFunctionObject(kQVInterfaceQueryClickField);
     QVObject* owner = field != nullptr ? field->GetOwner() : nullptr;
-    QVStack* stack = field != nullptr ? AsStack(gQVObjectCalls.get_stack(field)) : nullptr;
+    QVStack* stack = field != nullptr ? AsStack(QVHost().GetStack(field)) : nullptr;
     bool on_card = owner != nullptr && owner->GetType() == kQVObjectKindCard;
     return on_card && stack != nullptr && stack->GetHcAddressing() ? "card field" : "field";
 }

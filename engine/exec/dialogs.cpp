@@ -110,10 +110,10 @@ bool RunDialogStack(QVExecContext& context, bool ask, const char* stack_name, co
     if (!QVNameCreateWithNativeChars(stack_name, std::strlen(stack_name), name.Out()))
         return fail();
     QVObject* object = context.GetObject();
-    QVObject* home = object != nullptr ? gQVObjectCalls.get_stack(object) : nullptr;
+    QVObject* home = object != nullptr ? QVHost().GetStack(object) : nullptr;
     QVObject* stack = gQVStackCalls.find_stack_by_name(home, name);
     if (stack == nullptr) return fail();
-    QVObject* parent = gQVObjectCalls.get_default_stack();
+    QVObject* parent = QVHost().GetDefaultStack();
     // The dialog's own scripts run untraced.
     uint8_t tracing = gQVTracing;
     gQVTracing = 0;

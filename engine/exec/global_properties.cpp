@@ -389,8 +389,7 @@ void GetTraceStack(QVExecContext& context, void*, QVStringRef& r_value) {
     QVExecContext reader(context);
     QVExecValue name = QVExecValueEmpty();
     QVStringRef text;
-    if (!gQVObjectCalls.get_property(reader, stack, 0, kQVPropertyShortName, nullptr, false,
-                                     name) ||
+    if (!QVHost().GetProperty(reader, stack, 0, kQVPropertyShortName, nullptr, false, name) ||
         !reader.ConvertExecValue(name, kQVExecValueKindStringRef, &text))
         return;
     QVValueRelease(r_value);
@@ -442,8 +441,7 @@ void SetLockCursor(QVExecContext& context, void*, bool value) {
     gQVLockCursor = value;
     if (!value) {
         QVObject* object = context.GetObject();
-        gQVStackCalls.reset_cursor(object != nullptr ? gQVObjectCalls.get_stack(object) : nullptr,
-                                   false);
+        gQVStackCalls.reset_cursor(object != nullptr ? QVHost().GetStack(object) : nullptr, false);
     }
 }
 
@@ -467,17 +465,17 @@ void GetColormap(QVExecContext& context, void*, QVStringRef& r_value) {
 constexpr uint32_t kEditBackgroundProperty = 25;
 
 void GetEditBackground(QVExecContext&, void*, bool& r_value) {
-    QVObject* stack = gQVObjectCalls.get_default_stack();
+    QVObject* stack = QVHost().GetDefaultStack();
     r_value = stack != nullptr && gQVStackCalls.is_editing_background(stack);
 }
 
 void SetEditBackground(QVExecContext& context, void*, bool value) {
-    QVObject* stack = gQVObjectCalls.get_default_stack();
+    QVObject* stack = QVHost().GetDefaultStack();
     QVExecValue flag = QVExecValueEmpty();
     flag.kind = kQVExecValueKindBool;
     flag.bool_value = value;
-    if (stack == nullptr || !gQVObjectCalls.set_property(context, stack, 0, kEditBackgroundProperty,
-                                                         nullptr, false, flag))
+    if (stack == nullptr ||
+        !QVHost().SetProperty(context, stack, 0, kEditBackgroundProperty, nullptr, false, flag))
         if (!context.HasError()) context.SetStatus(kQVExecStatusError);
 }
 
@@ -757,7 +755,7 @@ void QVEngineResetGlobalProperties(void) {
     gQVQuitting = 0;
     QVRandomSetSeed(0);
     QVEngineResetSettings();
-    gQVObjectCalls.reset_globals();
+    QVHost().ResetGlobals();
 }
 
 bool QVEngineSetHCImportStat(QVStringRef text) {

@@ -692,7 +692,7 @@ void QVProperty::GetGlobal(QVExecContext& context, QVExecValue& r_value) {
     if (!EvalKey(context, key)) return;
     bool indexed = key != nullptr && !QVNameIsEmpty(key);
     const QVPropertyEntry* entry =
-        gQVExecCalls.lookup_global_property(property_id_, effective_ != 0, indexed);
+        QVHost().LookupGlobalProperty(property_id_, effective_ != 0, indexed);
     if (entry == nullptr || entry->getter == nullptr)
         context.Throw(kQVExecErrorPropertyGet);
     else
@@ -708,7 +708,7 @@ void QVProperty::SetGlobal(QVExecContext& context, QVExecValue& x_value) {
     }
     bool indexed = key != nullptr && !QVNameIsEmpty(key);
     const QVPropertyEntry* entry =
-        gQVExecCalls.lookup_global_property(property_id_, effective_ != 0, indexed);
+        QVHost().LookupGlobalProperty(property_id_, effective_ != 0, indexed);
     if (entry == nullptr || entry->setter == nullptr) {
         QVExecValueRelease(x_value);
         context.Throw(kQVExecErrorPropertyNoSetter);
@@ -779,7 +779,7 @@ void QVProperty::EvalModifiedFunction(QVExecContext& context, QVExecValue& r_val
             QVExecValueAdoptValueRef(r_value, text);
         return;
     }
-    if (gQVExecCalls.eval_modified_function(context, function_id_, property_id_, r_value)) return;
+    if (QVHost().EvalModifiedFunction(context, function_id_, property_id_, r_value)) return;
     const char* name = AdjectiveFunctionName(function_id_);
     if (name != nullptr) {
         // STAND-IN(exec): the file routines; the run fails cleanly, as a node without its

@@ -25,6 +25,7 @@
 #include "engine/images/pattern_cache.h"
 #include "engine/media/media.h"
 #include "engine/objects/card.h"
+#include "engine/objects/deferred_actions.h"
 #include "engine/objects/deletion_pool.h"
 #include "engine/objects/dispatcher.h"
 #include "engine/objects/event_queue.h"
@@ -34,6 +35,7 @@
 #include "engine/objects/message_path.h"
 #include "engine/objects/parent_script.h"
 #include "engine/objects/register_calls.h"
+#include "engine/objects/script_host.h"
 #include "engine/objects/selection.h"
 #include "engine/objects/templates.h"
 #include "engine/platform/clipboard.h"
@@ -154,6 +156,9 @@ void DeleteVariable(QVVariable*& x_variable) {
     x_variable = nullptr;
 }
 
+// What the script core asks of the layers above it.
+QVModelScriptHost sScriptHost;
+
 }  // namespace
 
 extern "C" {
@@ -161,6 +166,7 @@ extern "C" {
 QVEngineStartupFunction gQVEngineStartup = nullptr;
 
 void QVEngineRegisterLayers(void) {
+    QVScriptHostInstall(&sScriptHost, &QVEnginePendingActions);
     QVExecRegisterCalls();
     QVSyntaxRegisterCalls();
     QVObjectsRegisterCalls();

@@ -142,7 +142,7 @@ void QVCreate::Exec(QVExecContext& context) {
     if (container_ != nullptr) {
         uint32_t container_kind = 0;
         if (container_->GetObjectRef(context, container, true))
-            container_kind = gQVObjectCalls.get_kind(container.object);
+            container_kind = QVHost().GetKind(container.object);
         bool fits;
         if (kind_ == kQVObjectKindStack)
             fits = container_kind == kQVObjectKindGroup || container_kind == kQVObjectKindStack;

@@ -242,7 +242,7 @@ void QVStartStop::ExecUsingStack(QVExecContext& context) {
         start_ ? uint32_t(kQVExecErrorNoSuchLibrary) : uint32_t(kQVExecErrorStopUsingStack);
     QVObjectRef stack;
     if (!stack_->GetObjectRef(context, stack, true) || stack.object == nullptr ||
-        gQVObjectCalls.get_kind(stack.object) != kQVObjectKindStack) {
+        QVHost().GetKind(stack.object) != kQVObjectKindStack) {
         context.Throw(code);
         return;
     }
@@ -264,8 +264,7 @@ void QVStartStop::ExecEditingOrMoving(QVExecContext& context) {
         if (!start_) gQVNavigationCalls.stop_moving(context, object.object);
         return;
     }
-    bool group =
-        object.object != nullptr && gQVObjectCalls.get_kind(object.object) == kQVObjectKindGroup;
+    bool group = object.object != nullptr && QVHost().GetKind(object.object) == kQVObjectKindGroup;
     if (start_) {
         if (!group) {
             context.Throw(kExecErrorStartNotGroup);

@@ -110,7 +110,7 @@ bool ResolveObject(QVExecContext& context, QVChunk* chunk, uint32_t code, QVObje
 }
 
 uint32_t KindOf(QVObject* object) {
-    return gQVObjectCalls.get_kind(object);
+    return QVHost().GetKind(object);
 }
 
 bool IsControlKind(uint32_t kind) {

@@ -313,7 +313,7 @@ void QVClose::CloseStack(QVExecContext& context) {
     }
     QVObjectRef stack;
     if (!stack_->GetObjectRef(context, stack, false) || stack.object == nullptr ||
-        gQVObjectCalls.get_kind(stack.object) != kQVObjectKindStack) {
+        QVHost().GetKind(stack.object) != kQVObjectKindStack) {
         context.Throw(kQVExecErrorCloseNotStack);
         return;
     }

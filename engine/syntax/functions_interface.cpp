@@ -179,8 +179,8 @@ bool QVEvalThereIs(QVExecContext& context, QVExpression* chunk, bool& r_value) {
 
 bool QVEvalOwner(QVExecContext& context, const QVObjectRef* object, QVStringRef& r_value) {
     QVExecValue value = QVExecValueEmpty();
-    if (!gQVObjectCalls.get_property(context, object->object, object->part_id, kQVPropertyOwner,
-                                     kQVEmptyName, false, value))
+    if (!QVHost().GetProperty(context, object->object, object->part_id, kQVPropertyOwner,
+                              kQVEmptyName, false, value))
         return false;
     return context.ConvertExecValue(value, kQVExecValueKindStringRef, &r_value);
 }

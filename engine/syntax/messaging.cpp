@@ -446,7 +446,7 @@ void QVScriptLayerStatement::Exec(QVExecContext& context) {
             context.Throw(kExecErrorRemoveObject);
             return;
         }
-        if (gQVObjectCalls.get_kind(group.object) != kQVObjectKindGroup) {
+        if (QVHost().GetKind(group.object) != kQVObjectKindGroup) {
             context.Throw(kExecErrorRemoveNotGroup);
             return;
         }
@@ -454,7 +454,7 @@ void QVScriptLayerStatement::Exec(QVExecContext& context) {
             context.Throw(kExecErrorRemoveObject);
             return;
         }
-        if (gQVObjectCalls.get_kind(card.object) != kQVObjectKindCard) {
+        if (QVHost().GetKind(card.object) != kQVObjectKindCard) {
             context.Throw(kExecErrorRemoveNotCard);
             return;
         }

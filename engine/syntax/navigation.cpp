@@ -477,7 +477,7 @@ void QVPush::Exec(QVExecContext& context) {
         context.Throw(kQVExecErrorPushNoCard);
         return;
     }
-    if (gQVObjectCalls.get_kind(card.object) != kQVObjectKindCard) {
+    if (QVHost().GetKind(card.object) != kQVObjectKindCard) {
         context.Throw(kQVExecErrorPushNotCard);
         return;
     }

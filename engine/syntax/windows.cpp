@@ -110,7 +110,7 @@ void QVSubwindow::Exec(QVExecContext& context) {
     bool resolved = target_->GetObjectRef(context, target, false) && target.object != nullptr;
     --gQVSuppressErrors;
     context.SetStatus(status);
-    uint32_t kind = resolved ? gQVObjectCalls.get_kind(target.object) : 0;
+    uint32_t kind = resolved ? QVHost().GetKind(target.object) : 0;
     if (kind == kQVObjectKindButton) {
         if (mode_ != kQVWindowModePopup) {
             context.Throw(kQVExecErrorWindowButton);
@@ -312,7 +312,7 @@ void QVFocus::Exec(QVExecContext& context) {
     QVObjectRef object;
     uint32_t kind = 0;
     if (object_->GetObjectRef(context, object, false) && object.object != nullptr)
-        kind = gQVObjectCalls.get_kind(object.object);
+        kind = QVHost().GetKind(object.object);
     if (kind < kFirstControlKind || kind > kLastControlKind) {
         context.Throw(kExecErrorFocusNotControl);
         return;

@@ -18,6 +18,7 @@ protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(ScriptRunTest::SetUp());
         QVLayerCallsReset();
+        QVScriptHostDeclareAbsent();
     }
     void TearDown() override {
         QVEngineRegisterLayers();
