@@ -408,7 +408,7 @@ void SetTraceStack(QVExecContext& context, void*, QVStringRef value) {
         Fail(context);
         return;
     }
-    QVObject* stack = gQVStackCalls.find_stack_by_name(gQVDebuggerCalls.get_default_stack(), name);
+    QVObject* stack = gQVStackCalls.find_stack_by_name(QVHost().GetDefaultStack(), name);
     QVValueRelease(name);
     if (stack == nullptr) {
         context.Throw(kQVExecErrorNoTraceStack);

@@ -249,7 +249,6 @@ QVCursor* NoImageCursor(uint32_t) {
 extern "C" {
 
 void QVObjectsRegisterCalls(void) {
-    QVObjectsRegisterDebuggerCalls();
     QVObjectsRegisterMessageSend();
     QVObjectsRegisterMessageCalls();
     QVObjectsRegisterScriptAccess();

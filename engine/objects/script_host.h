@@ -5,7 +5,7 @@
 
 #include "engine/exec/exec_host.h"
 
-class QVModelScriptHost final : public QVExecScriptHost {
+class QVModelScriptHost : public QVExecScriptHost {
 public:
     QVObjectHandle* GetHandle(QVObject* object) override;
     uint32_t HandleMessage(QVObject* object, uint32_t kind, QVNameRef name, QVParameter* parameters,
@@ -62,4 +62,20 @@ public:
     QVObject* FindSubstack(QVObject* stack, QVStringRef name) override;
     uint32_t CountObjects(QVObject* stack, uint32_t kind, uint32_t layer, bool marked,
                           QVObject* background) override;
+
+    // The debugger's part (debugger_calls.cpp).
+    uint32_t SendDebuggerMessage(QVObject* object, QVNameRef message,
+                                 QVParameter* parameters) override;
+    void* SaveExecutionGlobals() override;
+    void RestoreExecutionGlobals(void* saved) override;
+    void ResetExecutionGlobals() override;
+    bool WaitForDebugger(double seconds) override;
+    void BreakModalLoops() override;
+    void SuspendDeletionPools() override;
+    void ResumeDeletionPools() override;
+    bool CopyLongId(QVObject* object, QVStringRef& r_id) override;
+    QVObject* BehaviorObject(QVParentScriptUse* use) override;
+    bool ErrorsAllowed() override;
+    bool SetMessagesLocked(bool locked) override;
+    void ShowMessageBox(QVStringRef text) override;
 };

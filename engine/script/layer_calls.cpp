@@ -211,7 +211,6 @@ void QVLayerCallsReset(void) {
     gQVStackCalls = kNoStacks;
     gQVTextCalls = kNoText;
     gQVControlCalls = kNoControls;
-    QVDebuggerCallsReset();
     QVInterfaceCallsReset();
     QVEditCallsReset();
     QVNavigationCallsReset();

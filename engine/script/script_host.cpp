@@ -189,6 +189,44 @@ public:
         Absent();
         return 0;
     }
+
+    uint32_t SendDebuggerMessage(QVObject*, QVNameRef, QVParameter*) override {
+        Absent();
+        return kQVExecStatusNotHandled;
+    }
+    // Nothing is kept, but the send must not take the token for running out of memory.
+    void* SaveExecutionGlobals() override {
+        Absent();
+        static char token;
+        return &token;
+    }
+    void RestoreExecutionGlobals(void*) override { Absent(); }
+    void ResetExecutionGlobals() override { Absent(); }
+    // Without a display nothing can end a wait.
+    bool WaitForDebugger(double) override {
+        Absent();
+        return true;
+    }
+    void BreakModalLoops() override { Absent(); }
+    void SuspendDeletionPools() override { Absent(); }
+    void ResumeDeletionPools() override { Absent(); }
+    bool CopyLongId(QVObject*, QVStringRef&) override {
+        Absent();
+        return false;
+    }
+    QVObject* BehaviorObject(QVParentScriptUse*) override {
+        Absent();
+        return nullptr;
+    }
+    bool ErrorsAllowed() override {
+        Absent();
+        return true;
+    }
+    bool SetMessagesLocked(bool) override {
+        Absent();
+        return false;
+    }
+    void ShowMessageBox(QVStringRef) override { Absent(); }
 };
 
 AbsentHost sAbsentHost;
@@ -200,6 +238,12 @@ QVScriptLinks gQVScriptLinks = {&sAbsentHost, &kNothingPending, false};
 
 void QVScriptHostInstall(QVScriptHost* host, const uint32_t* pending_actions) {
     gQVScriptLinks = {host, pending_actions, false};
+}
+
+QVScriptHost* QVScriptHostSwap(QVScriptHost* host) {
+    QVScriptHost* old = gQVScriptLinks.host;
+    gQVScriptLinks.host = host;
+    return old;
 }
 
 void QVScriptHostReset() {

@@ -163,6 +163,33 @@ public:
     virtual uint32_t CountObjects(QVObject* stack, uint32_t kind, uint32_t layer, bool marked,
                                   QVObject* background) = 0;
 
+    // ---- The debugger ----
+    // Sends the message to the object as a script's send does: 1 handled, 8 passed, 10 not
+    // handled, 0 error.
+    virtual uint32_t SendDebuggerMessage(QVObject* object, QVNameRef message,
+                                         QVParameter* parameters) = 0;
+    // Sets the per-execution globals aside and resets them; none when memory runs out. Putting
+    // what was set aside back frees it.
+    virtual void* SaveExecutionGlobals() = 0;
+    virtual void RestoreExecutionGlobals(void* saved) = 0;
+    virtual void ResetExecutionGlobals() = 0;
+    // One turn of the debugger's modal wait, dispatching events: true when no more waiting can
+    // happen (the engine quits, or there is nothing to wait on).
+    [[nodiscard]] virtual bool WaitForDebugger(double seconds) = 0;
+    virtual void BreakModalLoops() = 0;
+    virtual void SuspendDeletionPools() = 0;
+    virtual void ResumeDeletionPools() = 0;
+    [[nodiscard]] virtual bool CopyLongId(QVObject* object, QVStringRef& r_id) = 0;
+    // The object whose script the behaviour use runs, or none.
+    virtual QVObject* BehaviorObject(QVParentScriptUse* use) = 0;
+    // Whether a failing statement may go to the debugger now: no "try" runs and error dialogs
+    // are not locked.
+    [[nodiscard]] virtual bool ErrorsAllowed() = 0;
+    // Locks or unlocks messages; answers the old state.
+    [[nodiscard]] virtual bool SetMessagesLocked(bool locked) = 0;
+    // Shows the text in the message box.
+    virtual void ShowMessageBox(QVStringRef text) = 0;
+
 protected:
     ~QVScriptHost() = default;
 };
@@ -185,6 +212,8 @@ inline QVScriptHost& QVHost() {
 
 // The engine's host and its deferred-action word; the layers then count as present.
 void QVScriptHostInstall(QVScriptHost* host, const uint32_t* pending_actions);
+// Puts another host in place (a test's fake), answering the one it replaces.
+QVScriptHost* QVScriptHostSwap(QVScriptHost* host);
 // Puts the stand-in back, as before any layer registered.
 void QVScriptHostReset();
 // The script core runs without the layers above it (tests of the core, tokenize): calls answer
