@@ -211,12 +211,6 @@ void QVControlsRegisterCalls(void) {
     gQVControlCalls = {GetControls,       SetControls,  InsertControl,    RemoveControl,
                        ComputeMinRect,    OpenChildren, CloseChildren,    Activate,
                        IsHilitedInFamily, FindChild,    NewImageWithData, GetMenuItem};
-    QVInterfaceRegisterReferenceCalls(gQVInterfaceCalls);
-    QVInterfaceRegisterCreateCalls(gQVInterfaceCalls);
-    QVInterfaceRegisterScreenCalls(gQVInterfaceCalls);
-    QVInterfaceRegisterEditCalls(gQVEditCalls);
-    QVInterfaceRegisterNavigationCalls(gQVNavigationCalls);
-    QVInterfaceRegisterDisplayCalls(gQVNavigationCalls);
     QVButtonRegisterRecordClass();
     QVGroupRegisterRecordClass();
 }

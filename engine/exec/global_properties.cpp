@@ -27,6 +27,7 @@
 #include "engine/script/navigation_calls.h"
 #include "engine/script/object_handle.h"
 #include "engine/script/property.h"
+#include "engine/script/script_host.h"
 #include "engine/script/security.h"
 #include "engine/script/variable.h"
 #include "foundation/name.h"
@@ -424,17 +425,17 @@ void SetTraceStack(QVExecContext& context, void*, QVStringRef value) {
 // The locks the object model keeps are read and set through the navigation routines.
 template <uint32_t kWhich>
 void GetLock(QVExecContext&, void*, bool& r_value) {
-    r_value = gQVNavigationCalls.is_locked(kWhich);
+    r_value = QVHost().IsLocked(kWhich);
 }
 
 template <uint32_t kWhich>
 void SetLock(QVExecContext& context, void*, bool value) {
-    gQVNavigationCalls.set_lock(context, kWhich, value);
+    QVHost().SetLock(context, kWhich, value);
 }
 
 void SetLockErrorDialogs(QVExecContext& context, void*, bool value) {
-    gQVNavigationCalls.set_lock(context, kQVLockErrorDialogs, true);
-    if (!value) gQVNavigationCalls.set_lock(context, kQVLockErrorDialogs, false);
+    QVHost().SetLock(context, kQVLockErrorDialogs, true);
+    if (!value) QVHost().SetLock(context, kQVLockErrorDialogs, false);
 }
 
 void SetLockCursor(QVExecContext& context, void*, bool value) {

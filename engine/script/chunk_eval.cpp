@@ -17,6 +17,7 @@
 #include "engine/script/object_handle.h"
 #include "engine/script/object_kinds.h"
 #include "engine/script/property.h"
+#include "engine/script/script_host.h"
 #include "engine/script/tokenizer.h"
 #include "engine/script/variable.h"
 #include "foundation/array.h"
@@ -220,7 +221,7 @@ bool QVChunk::ResolveSpecial(QVExecContext& context, QVObjectRef& r_ref, bool re
                 context.Throw(kQVExecErrorChunkObjectReference);
                 return false;
             }
-            if (!gQVInterfaceCalls.resolve_owner(context, owned, r_ref)) return false;
+            if (!QVHost().ResolveOwner(context, owned, r_ref)) return false;
             break;
         }
         case kQVChunkSourceTarget:
@@ -229,8 +230,7 @@ bool QVChunk::ResolveSpecial(QVExecContext& context, QVObjectRef& r_ref, bool re
         default:
             // The engine's special objects: the stacks, the selected object, the menu object,
             // the templates and the objects of the text functions.
-            if (!gQVInterfaceCalls.resolve_special(context, source_kind_, function_id_, r_ref))
-                return false;
+            if (!QVHost().ResolveSpecial(context, source_kind_, function_id_, r_ref)) return false;
             break;
     }
     if (r_ref.object == nullptr) {
@@ -288,7 +288,7 @@ bool FindStackPart(QVExecContext& context, const QVChunkPart& part, bool outermo
                           : QVHost().FindSubstackById(x_stack, key.id);
     } else if (outermost && QVInterfaceTextIsStackFile(key.text)) {
         // Stack data rather than a name: it loads as a new stack.
-        found = gQVInterfaceCalls.load_stack_from_text(key.text);
+        found = QVHost().LoadStackFromText(key.text);
     } else if (outermost) {
         QVAutoNameRef name;
         if (!QVNameCreate(key.text, name.Out())) {
@@ -314,7 +314,7 @@ bool FindChildPart(QVExecContext& context, const QVChunkPart& part, bool is_grou
     uint32_t not_found = is_group ? kQVExecErrorChunkNoGroup : kQVExecErrorChunkNoControl;
     if (part.kind == kQVChunkKindMenu) {
         // A menu is a button of the menubar group in use.
-        QVObject* menubar = gQVInterfaceCalls.menubar();
+        QVObject* menubar = QVHost().Menubar();
         if (menubar == nullptr) {
             context.Throw(kQVExecErrorChunkNoGroup);
             return false;
@@ -379,7 +379,7 @@ bool QVChunk::ResolveObjectParts(QVExecContext& context, QVObjectRef& x_ref) {
         QVObject* clip =
             QVHost().FindClip(stack, Lists().objects->kind, Lists().objects->form, key.text);
         if (clip == nullptr && Lists().objects->form == kQVChunkFormByExpression)
-            clip = gQVInterfaceCalls.playing_clip(Lists().objects->kind, key.text);
+            clip = QVHost().PlayingClip(Lists().objects->kind, key.text);
         if (clip == nullptr) {
             context.Throw(kQVExecErrorChunkNoControl);
             return false;
@@ -408,7 +408,7 @@ bool QVChunk::ResolveObjectParts(QVExecContext& context, QVObjectRef& x_ref) {
         // A group found so far is the background the card must show.
         if (background == nullptr && kind == kQVObjectKindGroup) background = x_ref.object;
         if (Lists().card->form == kQVChunkFormRecent) {
-            card = gQVInterfaceCalls.recent_card(stack);
+            card = QVHost().RecentCard(stack);
         } else {
             PartKey key;
             if (!EvalPartKey(context, *Lists().card, kQVExecErrorChunkCard, key)) return false;

@@ -211,9 +211,6 @@ void QVLayerCallsReset(void) {
     gQVStackCalls = kNoStacks;
     gQVTextCalls = kNoText;
     gQVControlCalls = kNoControls;
-    QVInterfaceCallsReset();
-    QVEditCallsReset();
-    QVNavigationCallsReset();
 }
 
 }  // extern "C"

@@ -17,6 +17,7 @@
 #include "engine/script/keywords.h"
 #include "engine/script/layer_calls.h"
 #include "engine/script/property_value.h"
+#include "engine/script/script_host.h"
 #include "engine/script/tokenizer.h"
 #include "engine/script/variable.h"
 #include "foundation/name.h"
@@ -774,8 +775,8 @@ void QVProperty::EvalModifiedFunction(QVExecContext& context, QVExecValue& r_val
         // "effective".
         QVStringRef text = nullptr;
         bool effective = property_id_ == kQVPropertyEffective + kQVPropertyEnglishOffset;
-        if (gQVInterfaceCalls.screen_rects(context, property_id_ == kQVPropertyScreenRects, true,
-                                           effective, text))
+        if (QVHost().ScreenRects(context, property_id_ == kQVPropertyScreenRects, true, effective,
+                                 text))
             QVExecValueAdoptValueRef(r_value, text);
         return;
     }

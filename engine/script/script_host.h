@@ -10,6 +10,9 @@
 
 #include <cstdint>
 
+#include "engine/script/edit_calls.h"
+#include "engine/script/interface_calls.h"
+#include "engine/script/navigation_calls.h"
 #include "foundation/value.h"
 
 class QVContainer;
@@ -28,7 +31,8 @@ struct QVPropertyEntry;
 // why): the call fails without running the handler, and still ends through FinishDirectCall.
 constexpr uint8_t kQVDirectCallRefused = 0x80;
 
-class QVScriptHost {
+// The editing, interface and navigation routines are grouped in their own bases.
+class QVScriptHost : public QVEditHost, public QVInterfaceHost, public QVNavigationHost {
 public:
     // ---- Handler calls (the execution layer) ----
     // The private handler of that name in the running script, or none.

@@ -11,6 +11,7 @@
 #include "engine/controls/group.h"
 #include "engine/controls/image_control.h"
 #include "engine/controls/register_calls.h"
+#include "engine/controls/script_host.h"
 #include "engine/controls/scrollbar.h"
 #include "engine/controls/widget_event_manager.h"
 #include "engine/exec/dates.h"
@@ -35,7 +36,6 @@
 #include "engine/objects/message_path.h"
 #include "engine/objects/parent_script.h"
 #include "engine/objects/register_calls.h"
-#include "engine/objects/script_host.h"
 #include "engine/objects/selection.h"
 #include "engine/objects/templates.h"
 #include "engine/platform/clipboard.h"
@@ -157,7 +157,7 @@ void DeleteVariable(QVVariable*& x_variable) {
 }
 
 // What the script core asks of the layers above it.
-QVModelScriptHost sScriptHost;
+QVEngineScriptHost sScriptHost;
 
 }  // namespace
 

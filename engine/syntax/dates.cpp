@@ -13,6 +13,7 @@
 #include "engine/script/layer_calls.h"
 #include "engine/script/navigation_calls.h"
 #include "engine/script/object_kinds.h"
+#include "engine/script/script_host.h"
 #include "engine/script/tokenizer.h"
 #include "engine/syntax/parse_words.h"
 #include "engine/syntax/statements.h"
@@ -261,7 +262,7 @@ void QVStartStop::ExecEditingOrMoving(QVExecContext& context) {
         return;
     }
     if (word_ == kStartMoving) {
-        if (!start_) gQVNavigationCalls.stop_moving(context, object.object);
+        if (!start_) QVHost().StopMoving(context, object.object);
         return;
     }
     bool group = object.object != nullptr && QVHost().GetKind(object.object) == kQVObjectKindGroup;
@@ -270,14 +271,14 @@ void QVStartStop::ExecEditingOrMoving(QVExecContext& context) {
             context.Throw(kExecErrorStartNotGroup);
             return;
         }
-        gQVNavigationCalls.start_editing(context, object.object);
+        QVHost().StartEditing(context, object.object);
         return;
     }
     if (object.object != nullptr && !group) {
         context.Throw(kExecErrorStopEditingNotGroup);
         return;
     }
-    gQVNavigationCalls.stop_editing(context, object.object);
+    QVHost().StopEditing(context, object.object);
 }
 
 void QVStartStop::Exec(QVExecContext& context) {

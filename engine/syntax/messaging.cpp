@@ -18,6 +18,7 @@
 #include "engine/script/layer_calls.h"
 #include "engine/script/object_kinds.h"
 #include "engine/script/parameter.h"
+#include "engine/script/script_host.h"
 #include "engine/script/tokenizer.h"
 #include "engine/script/variable.h"
 #include "engine/syntax/parse_words.h"
@@ -458,7 +459,7 @@ void QVScriptLayerStatement::Exec(QVExecContext& context) {
             context.Throw(kExecErrorRemoveNotCard);
             return;
         }
-        gQVEditCalls.remove_group(context, group, card.object);
+        QVHost().RemoveGroup(context, group, card.object);
         return;
     }
     if (object_ == nullptr) {

@@ -13,6 +13,7 @@
 #include "engine/script/navigation_calls.h"
 #include "engine/script/number_lists.h"
 #include "engine/script/object_kinds.h"
+#include "engine/script/script_host.h"
 #include "engine/script/tokenizer.h"
 #include "engine/syntax/parse_words.h"
 #include "foundation/auto_ref.h"
@@ -181,7 +182,7 @@ void QVSubwindow::Exec(QVExecContext& context) {
         default:
             break;
     }
-    gQVNavigationCalls.open_stack_window(context, request);
+    QVHost().OpenStackWindow(context, request);
 }
 
 // ---- move -----------------------------------------------------------------------------------
@@ -272,7 +273,7 @@ void QVMove::Exec(QVExecContext& context) {
         }
         request.points = points;
         request.count = 2;
-        gQVNavigationCalls.move(context, request);
+        QVHost().Move(context, request);
         return;
     }
     QVAutoStringRef text;
@@ -285,7 +286,7 @@ void QVMove::Exec(QVExecContext& context) {
     }
     request.points = points;
     request.count = count;
-    gQVNavigationCalls.move(context, request);
+    QVHost().Move(context, request);
     delete[] points;
 }
 
@@ -306,7 +307,7 @@ uint32_t QVFocus::Parse(QVTokenizer& tokenizer) {
 void QVFocus::Exec(QVExecContext& context) {
     context.SetStatus(kQVExecStatusNormal);
     if (object_ == nullptr) {
-        gQVNavigationCalls.focus(context, nullptr);
+        QVHost().Focus(context, nullptr);
         return;
     }
     QVObjectRef object;
@@ -317,5 +318,5 @@ void QVFocus::Exec(QVExecContext& context) {
         context.Throw(kExecErrorFocusNotControl);
         return;
     }
-    gQVNavigationCalls.focus(context, object.object);
+    QVHost().Focus(context, object.object);
 }

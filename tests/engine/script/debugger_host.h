@@ -2,9 +2,9 @@
 // it lives.
 #pragma once
 
-#include "engine/objects/script_host.h"
+#include "engine/controls/script_host.h"
 
-class DebuggerMessageHost : public QVModelScriptHost {
+class DebuggerMessageHost : public QVEngineScriptHost {
 public:
     using Send = uint32_t (*)(QVObject* object, QVNameRef message, QVParameter* parameters);
     explicit DebuggerMessageHost(Send send) : send_(send), replaced_(QVScriptHostSwap(this)) {}
