@@ -1,10 +1,10 @@
-// The engine's script host: the object model's, with the editing, interface and navigation
-// routines that the controls layer answers (interface*.cpp).
+// The engine's script host: the object model's and the stacks', with the editing, interface and
+// navigation routines that the controls layer answers (interface*.cpp).
 #pragma once
 
-#include "engine/objects/script_host.h"
+#include "engine/stacks/script_host.h"
 
-class QVEngineScriptHost : public QVModelScriptHost {
+class QVEngineScriptHost : public QVStackScriptHost {
 public:
     void Clone(QVExecContext& context, QVObject* object, QVStringRef name, bool invisible) override;
     void CopyObjectsTo(QVExecContext& context, const QVObjectRef* objects, uint32_t count,

@@ -25,18 +25,10 @@ const char* const kKindNames[] = {"plain",   "clear",    "color",       "effect"
                                   "file",    "folder",   "information", "password", "printer",
                                   "program", "question", "record",      "titled",   "warning"};
 
-bool NoModal(QVObject*, QVObject*, bool) {
-    return false;
-}
-
-QVDisplay* NoDisplay() {
-    return nullptr;
-}
-
 // The display whose own dialog of the feature a chooser shows, none for its dialog stack.
 QVDisplay* PlatformDialogs(bool selector, uint32_t feature) {
     if (!selector) return nullptr;
-    QVDisplay* display = gQVDialogCalls.get_display();
+    QVDisplay* display = QVHost().GetDisplay();
     return display != nullptr && display->HasPlatformFeature(feature) ? display : nullptr;
 }
 
@@ -120,7 +112,7 @@ bool RunDialogStack(QVExecContext& context, bool ask, const char* stack_name, co
     bool opened;
     {
         QVExecContextStackScope recorded(context);
-        opened = gQVDialogCalls.run_modal(stack, parent, as_sheet);
+        opened = QVHost().RunModal(stack, parent, as_sheet);
     }
     gQVTracing = tracing;
     if (!opened) return fail();
@@ -182,8 +174,6 @@ bool FileValues(QVExecContext& context, QVStringRef prompt, QVStringRef initial,
 }  // namespace
 
 extern "C" {
-
-QVDialogCalls gQVDialogCalls = {NoModal, NoDisplay};
 
 const char* QVExecDialogKindName(uint32_t type) {
     return type < std::size(kKindNames) ? kKindNames[type] : nullptr;

@@ -249,8 +249,6 @@ QVCursor* NoImageCursor(uint32_t) {
 extern "C" {
 
 void QVObjectsRegisterCalls(void) {
-    QVObjectsRegisterMessageSend();
-    QVObjectsRegisterMessageCalls();
     QVObjectsRegisterScriptAccess();
     QVObjectsRegisterIntrospection();
     QVObjectsRegisterWindowInputCalls();

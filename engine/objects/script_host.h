@@ -78,4 +78,27 @@ public:
     bool ErrorsAllowed() override;
     bool SetMessagesLocked(bool locked) override;
     void ShowMessageBox(QVStringRef text) override;
+
+    // Waiting, timed messages and the message path's scripts (message_calls.cpp), the send
+    // and dispatch commands (message_send.cpp).
+    bool Wait(double seconds, bool dispatch, bool any_event) override;
+    bool AddTimedMessage(QVObject* object, QVNameRef name, double fire_time,
+                         QVProperListRef values) override;
+    void CancelMessage(uint32_t id) override;
+    bool ListPendingMessages(QVExecContext& context, QVStringRef& r_list) override;
+    uint32_t DoScript(QVObject* object, QVStringRef text) override;
+    bool CompileScript(QVObject* object) override;
+    bool InsertScript(QVObject* object, bool front) override;
+    void RemoveScript(QVObject* object, bool front) override;
+    void RemoveAllScripts(bool front) override;
+    bool ListScripts(bool front, QVStringRef& r_list) override;
+    bool StartUsing(QVObject* stack) override;
+    void StopUsing(QVObject* stack) override;
+    bool ListLibraries(QVStringRef& r_list) override;
+    QVObject* FindStackByText(QVStringRef name) override;
+    void SendText(QVExecContext& context, QVStringRef text, QVObject* target,
+                  bool retarget) override;
+    uint32_t Dispatch(QVExecContext& context, uint32_t kind, QVNameRef name, QVObject* target,
+                      uint32_t part_id, QVParameter* parameters) override;
+    QVDisplay* GetDisplay() override;
 };

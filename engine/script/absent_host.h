@@ -4,12 +4,19 @@
 
 #include "engine/script/exec_context.h"
 #include "engine/script/script_host.h"
+#include "engine/script/statement.h"
 #include "foundation/assert.h"
 #include "foundation/name.h"
 
 // Only a script core declared alone may reach the stand-in.
 inline void QVAbsentCall() {
     QV_ASSERT(gQVScriptLinks.absent);
+}
+
+// The empty list a query answers with nothing there.
+inline bool QVAbsentEmptyList(QVStringRef& r_list) {
+    r_list = static_cast<QVStringRef>(QVValueRetain(kQVEmptyString));
+    return true;
 }
 
 class QVAbsentScriptHost final : public QVScriptHost {
@@ -227,6 +234,70 @@ public:
         return false;
     }
     void ShowMessageBox(QVStringRef) override { QVAbsentCall(); }
+
+    // No display, no path.
+    bool Wait(double, bool, bool) override {
+        QVAbsentCall();
+        return QVExecAbortRequested();
+    }
+    bool AddTimedMessage(QVObject*, QVNameRef, double, QVProperListRef) override {
+        QVAbsentCall();
+        return false;
+    }
+    void CancelMessage(uint32_t) override { QVAbsentCall(); }
+    bool ListPendingMessages(QVExecContext&, QVStringRef& r_list) override {
+        QVAbsentCall();
+        return QVAbsentEmptyList(r_list);
+    }
+    uint32_t DoScript(QVObject*, QVStringRef) override {
+        QVAbsentCall();
+        return kQVExecStatusError;
+    }
+    bool CompileScript(QVObject*) override {
+        QVAbsentCall();
+        return false;
+    }
+    bool InsertScript(QVObject*, bool) override {
+        QVAbsentCall();
+        return false;
+    }
+    void RemoveScript(QVObject*, bool) override { QVAbsentCall(); }
+    void RemoveAllScripts(bool) override { QVAbsentCall(); }
+    bool ListScripts(bool, QVStringRef& r_list) override {
+        QVAbsentCall();
+        return QVAbsentEmptyList(r_list);
+    }
+    bool StartUsing(QVObject*) override {
+        QVAbsentCall();
+        return false;
+    }
+    void StopUsing(QVObject*) override { QVAbsentCall(); }
+    bool ListLibraries(QVStringRef& r_list) override {
+        QVAbsentCall();
+        return QVAbsentEmptyList(r_list);
+    }
+    QVObject* FindStackByText(QVStringRef) override {
+        QVAbsentCall();
+        return nullptr;
+    }
+    void SendText(QVExecContext& context, QVStringRef, QVObject*, bool) override {
+        QVAbsentCall();
+        context.SetStatus(kQVExecStatusNotHandled);
+    }
+    uint32_t Dispatch(QVExecContext&, uint32_t, QVNameRef, QVObject*, uint32_t,
+                      QVParameter*) override {
+        QVAbsentCall();
+        return kQVExecStatusNotHandled;
+    }
+
+    bool RunModal(QVObject*, QVObject*, bool) override {
+        QVAbsentCall();
+        return false;
+    }
+    QVDisplay* GetDisplay() override {
+        QVAbsentCall();
+        return nullptr;
+    }
 
     // Answered in edit_calls.cpp, interface_calls.cpp and navigation_calls.cpp.
     void Clone(QVExecContext& context, QVObject* object, QVStringRef name, bool invisible) override;

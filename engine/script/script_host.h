@@ -16,6 +16,7 @@
 #include "foundation/value.h"
 
 class QVContainer;
+class QVDisplay;
 class QVExecContext;
 class QVHandler;
 class QVHandlerList;
@@ -193,6 +194,48 @@ public:
     [[nodiscard]] virtual bool SetMessagesLocked(bool locked) = 0;
     // Shows the text in the message box.
     virtual void ShowMessageBox(QVStringRef text) = 0;
+
+    // ---- Waiting, timed messages and the scripts of the message path (the message commands) ----
+    // The display's wait; true when the engine is quitting (or, without a display, aborting).
+    [[nodiscard]] virtual bool Wait(double seconds, bool dispatch, bool any_event) = 0;
+    // Queues the message with its values (a proper list, taken as it is), due at the time;
+    // false when 65535 messages are pending or memory runs out. The new id goes into the
+    // result.
+    [[nodiscard]] virtual bool AddTimedMessage(QVObject* object, QVNameRef name, double fire_time,
+                                               QVProperListRef values) = 0;
+    virtual void CancelMessage(uint32_t id) = 0;
+    // "id,time,message,long id" lines of the pending script messages.
+    [[nodiscard]] virtual bool ListPendingMessages(QVExecContext& context, QVStringRef& r_list) = 0;
+    // Runs the text as statements in the object's context; the status.
+    virtual uint32_t DoScript(QVObject* object, QVStringRef text) = 0;
+    // Compiles the object's script; false when it does not compile.
+    [[nodiscard]] virtual bool CompileScript(QVObject* object) = 0;
+    // Front (or back) scripts; insert raises nothing of its own.
+    [[nodiscard]] virtual bool InsertScript(QVObject* object, bool front) = 0;
+    virtual void RemoveScript(QVObject* object, bool front) = 0;
+    virtual void RemoveAllScripts(bool front) = 0;
+    [[nodiscard]] virtual bool ListScripts(bool front, QVStringRef& r_list) = 0;
+    // Library stacks: start sends "libraryStack" (false when that failed), stop "releaseStack"
+    // whether the stack was in use or not.
+    [[nodiscard]] virtual bool StartUsing(QVObject* stack) = 0;
+    virtual void StopUsing(QVObject* stack) = 0;
+    [[nodiscard]] virtual bool ListLibraries(QVStringRef& r_list) = 0;
+    // A stack named by the text, relative to the default stack; none when there is none.
+    virtual QVObject* FindStackByText(QVStringRef name) = 0;
+    // The send command: the text's message to the target (none: the running object), which
+    // becomes the target when asked; the outcome is left in the status.
+    virtual void SendText(QVExecContext& context, QVStringRef text, QVObject* target,
+                          bool retarget) = 0;
+    // The dispatch command: the message to the target's front scripts and path; the status.
+    virtual uint32_t Dispatch(QVExecContext& context, uint32_t kind, QVNameRef name,
+                              QVObject* target, uint32_t part_id, QVParameter* parameters) = 0;
+
+    // ---- Dialogs ----
+    // Opens the stack modal, or as a sheet on the parent, and waits until it closes; false when
+    // it does not open.
+    [[nodiscard]] virtual bool RunModal(QVObject* stack, QVObject* parent, bool as_sheet) = 0;
+    // The engine's display, whose own dialogs the choosers may use; none without one.
+    virtual QVDisplay* GetDisplay() = 0;
 
 protected:
     ~QVScriptHost() = default;
