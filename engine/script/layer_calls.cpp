@@ -1,6 +1,7 @@
 // The tables of upward calls and the stand-ins they start with.
 #include "engine/script/layer_calls.h"
 
+#include "engine/script/absent_host.h"
 #include "engine/script/debugger.h"
 #include "engine/script/edit_calls.h"
 #include "engine/script/exec_context.h"
@@ -10,11 +11,14 @@
 
 namespace {
 
+// Parsing without the syntax layer is only for a script core declared alone.
 QVStatement* NoStatement(uint16_t) {
+    QVAbsentCall();
     return nullptr;
 }
 
 QVExpression* NoExpression(uint16_t) {
+    QVAbsentCall();
     return nullptr;
 }
 
@@ -179,7 +183,8 @@ QVObject* NoGroupChild(QVObject*, uint32_t, uint32_t, QVStringRef) {
     return nullptr;
 }
 
-constexpr QVSyntaxCalls kNoSyntax = {NoStatement, NoExpression, NoExpression};
+constexpr QVSyntaxCalls kNoSyntax = {
+    .new_statement = NoStatement, .new_function = NoExpression, .new_operator = NoExpression};
 constexpr QVStackCalls kNoStacks = {
     NoStackAnswer,   NoFileName,       NoStackAnswer, NoObjectId,      NoStackAnswer,
     NoControlChange, NoControlChange,  NoCardAdded,   NoControlChange, NoControl,

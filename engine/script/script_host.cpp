@@ -23,11 +23,9 @@ QVScriptHost* QVScriptHostSwap(QVScriptHost* host) {
 }
 
 void QVScriptHostReset() {
-    gQVScriptLinks.host = &sAbsentHost;
-    gQVScriptLinks.pending_actions = &kNothingPending;
+    gQVScriptLinks = {&sAbsentHost, &kNothingPending, false};
 }
 
 void QVScriptHostDeclareAbsent() {
-    QVScriptHostReset();
-    gQVScriptLinks.absent = true;
+    gQVScriptLinks = {&sAbsentHost, &kNothingPending, true};
 }

@@ -60,4 +60,23 @@ TEST_F(LayerCallsTest, NoObjectModelGivesNoHandles) {
     EXPECT_EQ(QVExecGetCurrentObjectHandle(), nullptr);
 }
 
+#if !defined(NDEBUG) && GTEST_HAS_DEATH_TEST
+// A call nobody answers is a fault, not "nothing there", unless the core was declared alone.
+TEST(ScriptHostDeathTest, TheStandInAbortsUnlessTheLayersAreDeclaredAbsent) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            QVLayerCallsReset();
+            (void)QVHost().GetKind(nullptr);
+        },
+        "invariant failed");
+    EXPECT_DEATH(
+        {
+            QVLayerCallsReset();
+            (void)gQVSyntaxCalls.new_statement(0);
+        },
+        "invariant failed");
+}
+#endif
+
 }  // namespace
