@@ -128,8 +128,7 @@ QVHandler* QVExecScriptHost::FindHandler(QVExecContext& context, QVNameRef name,
 }
 
 bool QVExecScriptHost::EvaluateParameters(QVExecContext& context, QVParameter* parameters,
-                                          QVContainer* containers, uint16_t, uint16_t,
-                                          bool is_function) {
+                                          QVContainer* containers, bool is_function) {
     return EvaluateCallParameters(context, parameters, containers, is_function);
 }
 

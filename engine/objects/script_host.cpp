@@ -33,8 +33,8 @@ uint32_t QVModelScriptHost::SendHandlerCall(QVObject* object, uint32_t kind, QVN
     return QVMessageStatusFollow(status, object->HandleMessage(kind, name, parameters, object));
 }
 
-QVHandler* QVModelScriptHost::DirectHandler(QVObject* object, uint32_t kind, QVNameRef name,
-                                            uint8_t& r_finish) {
+QVHandler* QVModelScriptHost::DirectHandler(uint32_t kind, QVNameRef name, uint8_t& r_finish,
+                                            QVObject* object) {
     // Any front script, live or removed, takes the path.
     if (gQVFrontScripts != nullptr) return nullptr;
     return object->GetDirectHandler(kind, name, r_finish);

@@ -13,8 +13,8 @@ public:
     uint32_t RunHandler(QVObject* object, QVHandler* handler, QVParameter* parameters) override;
     uint32_t SendHandlerCall(QVObject* object, uint32_t kind, QVNameRef name,
                              QVParameter* parameters) override;
-    QVHandler* DirectHandler(QVObject* object, uint32_t kind, QVNameRef name,
-                             uint8_t& r_finish) override;
+    QVHandler* DirectHandler(uint32_t kind, QVNameRef name, uint8_t& r_finish,
+                             QVObject* object) override;
     uint32_t FinishDirectCall(QVObject* object, QVHandler* handler, QVNameRef name,
                               QVParameter* parameters, uint32_t result, uint8_t finish) override;
     bool CommandHookHandles(QVNameRef name) override;

@@ -25,8 +25,7 @@ public:
         QVAbsentCall();
         return nullptr;
     }
-    bool EvaluateParameters(QVExecContext&, QVParameter*, QVContainer*, uint16_t, uint16_t,
-                            bool) override {
+    bool EvaluateParameters(QVExecContext&, QVParameter*, QVContainer*, bool) override {
         QVAbsentCall();
         return true;
     }
@@ -64,7 +63,7 @@ public:
         QVAbsentCall();
         return kQVExecStatusNotHandled;
     }
-    QVHandler* DirectHandler(QVObject*, uint32_t, QVNameRef, uint8_t&) override {
+    QVHandler* DirectHandler(uint32_t, QVNameRef, uint8_t&, QVObject*) override {
         QVAbsentCall();
         return nullptr;
     }

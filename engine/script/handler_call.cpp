@@ -180,8 +180,7 @@ QVHandlerCallRecord* QVHandlerCall::Begin(QVExecContext& context, QVExecValue* r
     }
     // Parameters that run no handler are evaluated straight into the parameters.
     if ((flags_ & kArgumentsMayCall) == 0) {
-        if (QVHost().EvaluateParameters(context, parameters_, record->containers, line, column,
-                                        is_function))
+        if (QVHost().EvaluateParameters(context, parameters_, record->containers, is_function))
             MakeCall(record);
         return record;
     }
@@ -273,9 +272,9 @@ void QVHandlerCall::SendArguments(Record* record) {
     record->sent = true;
     QVObject* object = context.GetObject();
     if (handler_ == nullptr && (flags_ & kProvided) == 0 && object != nullptr)
-        record->direct = QVHost().DirectHandler(
-            object, is_function ? kQVHandlerKindFunction : kQVHandlerKindMessage, name_,
-            record->finish);
+        record->direct =
+            QVHost().DirectHandler(is_function ? kQVHandlerKindFunction : kQVHandlerKindMessage,
+                                   name_, record->finish, object);
     if (record->direct == nullptr) {
         QVHost().SendMessage(context, handler_, parameters_, name_, line, column,
                              (flags_ & kProvided) != 0, is_function);

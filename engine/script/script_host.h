@@ -39,10 +39,9 @@ public:
     // The private handler of that name in the running script, or none.
     virtual QVHandler* FindHandler(QVExecContext& context, QVNameRef name, bool is_function) = 0;
     // Evaluates the call's parameters (containers for those passed by reference); false at
-    // the first failure.
+    // the first failure. Five arguments, so that they all travel in registers.
     [[nodiscard]] virtual bool EvaluateParameters(QVExecContext& context, QVParameter* parameters,
-                                                  QVContainer* containers, uint16_t line,
-                                                  uint16_t column, bool is_function) = 0;
+                                                  QVContainer* containers, bool is_function) = 0;
     // Runs the handler, or sends the call along the object's message path; the outcome is
     // left in the context's status.
     virtual void SendMessage(QVExecContext& context, QVHandler* handler, QVParameter* parameters,
@@ -73,9 +72,10 @@ public:
     // The handler of the object's own script that a handler call would run, when running it
     // in a context of its own is all the path would do before it (no front script, nothing
     // before or around it); none otherwise, and the call takes the path. A nonzero r_finish
-    // (left alone otherwise) asks that the call end through FinishDirectCall.
-    virtual QVHandler* DirectHandler(QVObject* object, uint32_t kind, QVNameRef name,
-                                     uint8_t& r_finish) = 0;
+    // (left alone otherwise) asks that the call end through FinishDirectCall. The object comes
+    // last: the other arguments are then already where the object's own lookup takes them.
+    virtual QVHandler* DirectHandler(uint32_t kind, QVNameRef name, uint8_t& r_finish,
+                                     QVObject* object) = 0;
     // What the path does after the handler a call ran directly, which ended with the result:
     // the status the path leaves.
     virtual uint32_t FinishDirectCall(QVObject* object, QVHandler* handler, QVNameRef name,
