@@ -48,40 +48,6 @@ uint32_t RunHandler(QVExecContext& context, QVHandler* handler, QVParameter* par
     return handler->IsPrivate() ? handler : nullptr;
 }
 
-[[gnu::always_inline]] inline bool EvaluateCallParameters(QVExecContext& context,
-                                                          QVParameter* parameters,
-                                                          QVContainer* containers,
-                                                          bool is_function) {
-    uint32_t code = is_function ? kQVExecErrorFunctionParameter : kQVExecErrorMessageParameter;
-    uint32_t next = 0;
-    for (QVParameter* p = parameters; p != nullptr; p = p->next) {
-        QVExpression* expression = p->GetExpression();
-        p->Clear();
-        if (expression != nullptr && expression->GetRootVariable() != nullptr &&
-            containers != nullptr) {
-            QVContainer& container = containers[next];
-            if (expression->EvalContainer(context, container)) {
-                p->SetContainer(&container);
-                ++next;
-                continue;
-            }
-            if (context.HasError()) {
-                context.Throw(code);
-                return false;
-            }
-        }
-        QVExecValue value = QVExecValueEmpty();
-        if (expression == nullptr) {
-            value.stringref_value = static_cast<QVStringRef>(QVValueRetain(kQVEmptyString));
-            value.kind = kQVExecValueKindStringRef;
-        } else if (!context.EvalExpr(expression, code, value)) {
-            return false;
-        }
-        p->SetExecValue(value);
-    }
-    return true;
-}
-
 [[gnu::always_inline]] inline void SendCall(QVExecContext& context, QVHandler* handler,
                                             QVParameter* parameters, QVNameRef name, uint16_t line,
                                             uint16_t column, bool use_providers, bool is_function) {
@@ -127,9 +93,38 @@ QVHandler* QVExecScriptHost::FindHandler(QVExecContext& context, QVNameRef name,
     return FindPrivateHandler(context, name, is_function);
 }
 
+// One that designates a container is bound to the next free record of containers (passed by
+// reference), any other gets its value (error 220 for a function call, 572 for a message).
 bool QVExecScriptHost::EvaluateParameters(QVExecContext& context, QVParameter* parameters,
                                           QVContainer* containers, bool is_function) {
-    return EvaluateCallParameters(context, parameters, containers, is_function);
+    uint32_t code = is_function ? kQVExecErrorFunctionParameter : kQVExecErrorMessageParameter;
+    uint32_t next = 0;
+    for (QVParameter* p = parameters; p != nullptr; p = p->next) {
+        QVExpression* expression = p->GetExpression();
+        p->Clear();
+        if (expression != nullptr && expression->GetRootVariable() != nullptr &&
+            containers != nullptr) {
+            QVContainer& container = containers[next];
+            if (expression->EvalContainer(context, container)) {
+                p->SetContainer(&container);
+                ++next;
+                continue;
+            }
+            if (context.HasError()) {
+                context.Throw(code);
+                return false;
+            }
+        }
+        QVExecValue value = QVExecValueEmpty();
+        if (expression == nullptr) {
+            value.stringref_value = static_cast<QVStringRef>(QVValueRetain(kQVEmptyString));
+            value.kind = kQVExecValueKindStringRef;
+        } else if (!context.EvalExpr(expression, code, value)) {
+            return false;
+        }
+        p->SetExecValue(value);
+    }
+    return true;
 }
 
 void QVExecScriptHost::SendMessage(QVExecContext& context, QVHandler* handler,
@@ -146,11 +141,6 @@ extern "C" {
 
 QVHandler* QVExecFindHandler(QVExecContext& context, QVNameRef name, bool is_function) {
     return FindPrivateHandler(context, name, is_function);
-}
-
-bool QVExecEvaluateParameters(QVExecContext& context, QVParameter* parameters,
-                              QVContainer* containers, uint16_t, uint16_t, bool is_function) {
-    return EvaluateCallParameters(context, parameters, containers, is_function);
 }
 
 void QVExecSendMessage(QVExecContext& context, QVHandler* handler, QVParameter* parameters,

@@ -87,7 +87,7 @@ public:
     EvaluatedParameters(const EvaluatedParameters&) = delete;
     EvaluatedParameters& operator=(const EvaluatedParameters&) = delete;
 
-    // As QVExecEvaluateParameters evaluates them, but each value is kept aside until all are
+    // As the host evaluates a call's parameters, but each value is kept aside until all are
     // evaluated and only then given to the parameters: a call made meanwhile may run the same
     // statement again over them.
     bool Evaluate(QVExecContext& context, uint16_t, uint16_t) {
