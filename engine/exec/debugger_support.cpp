@@ -225,7 +225,7 @@ void QVExecEditScript(QVExecContext& context, QVObject* object, QVStringRef posi
     }
     bool locked = QVHost().SetMessagesLocked(false);
     QVHost().SendDebuggerMessage(card, QVNAME("editScript"), parameters.Get());
-    QVHost().SetMessagesLocked(locked);
+    (void)QVHost().SetMessagesLocked(locked);
 }
 
 void QVExecInclude(QVExecContext& context, bool require) {

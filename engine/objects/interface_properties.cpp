@@ -329,7 +329,7 @@ void SetEditBackground(QVExecContext& context, void*, bool value) {
     QVExecValue flag = QVExecValueEmpty();
     flag.kind = kQVExecValueKindBool;
     flag.bool_value = value;
-    QVHost().SetProperty(context, stack, 0, kEditBackground, nullptr, false, flag);
+    (void)QVHost().SetProperty(context, stack, 0, kEditBackground, nullptr, false, flag);
 }
 
 // ---- Colours -------------------------------------------------------------------------------

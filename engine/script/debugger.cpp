@@ -382,7 +382,7 @@ void QVExecContext::ReportMessageBoxChange(QVStringRef text) {
         bool locked = QVHost().SetMessagesLocked(false);
         QVExecContextStackScope recorded(*this);
         status = QVHost().SendDebuggerMessage(target, gQVNameMsgchanged, parameters.Get());
-        QVHost().SetMessagesLocked(locked);
+        (void)QVHost().SetMessagesLocked(locked);
     }
     if (status != kQVExecStatusPass && status != kQVExecStatusNotHandled) return;
     if (gQVMessageBoxObserver != nullptr)

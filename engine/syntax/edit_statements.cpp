@@ -382,7 +382,7 @@ void QVGrab::Exec(QVExecContext& context) {
 
 void QVUndo::Exec(QVExecContext& context) {
     context.SetStatus(kQVExecStatusNormal);
-    QVHost().Undo(context);
+    (void)QVHost().Undo(context);
 }
 
 void QVRedo::Exec(QVExecContext& context) {
