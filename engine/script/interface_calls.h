@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "engine/script/edit_calls.h"
 #include "foundation/value.h"
 
 class QVExecContext;
@@ -70,7 +71,8 @@ enum : uint32_t {
     kQVInterfaceQueryStacks = 213,
 };
 
-class QVInterfaceHost {
+// One chain of bases, so that the host has one table of virtual members.
+class QVInterfaceHost : public QVEditHost {
 public:
     // ---- Steps of object references ----
     // The special object of a chunk source (top, click or mouse stack, selected object, menu

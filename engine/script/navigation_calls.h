@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "engine/script/geometry.h"
+#include "engine/script/interface_calls.h"
 #include "foundation/value.h"
 
 class QVExecContext;
@@ -168,7 +169,7 @@ struct QVMoveRequest {
 };
 constexpr int16_t kQVMoveBreak = INT16_MIN;
 
-class QVNavigationHost {
+class QVNavigationHost : public QVInterfaceHost {
 public:
     // ---- Going to cards ----
     virtual void Go(QVExecContext& context, const QVGoRequest& request) = 0;

@@ -32,8 +32,9 @@ struct QVPropertyEntry;
 // why): the call fails without running the handler, and still ends through FinishDirectCall.
 constexpr uint8_t kQVDirectCallRefused = 0x80;
 
-// The editing, interface and navigation routines are grouped in their own bases.
-class QVScriptHost : public QVEditHost, public QVInterfaceHost, public QVNavigationHost {
+// The editing, interface and navigation routines are grouped in their own bases, a chain
+// rather than siblings: every host then has a single table of virtual members.
+class QVScriptHost : public QVNavigationHost {
 public:
     // ---- Handler calls (the execution layer) ----
     // The private handler of that name in the running script, or none.
