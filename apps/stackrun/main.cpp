@@ -170,8 +170,7 @@ int SendHandler() {
     uint32_t status;
     if (is_function) {
         gQVTarget.Assign(card, 0);
-        status =
-            gQVObjectCalls.send_handler_call(card, kQVHandlerKindFunction, name, parameters.first);
+        status = QVHost().SendHandlerCall(card, kQVHandlerKindFunction, name, parameters.first);
     } else {
         // Sent as a script sends it, so the failure is reported below as execution errors.
         status = card->SendMessage(name, parameters.first, true, true, false);

@@ -9,6 +9,7 @@
 
 #include "apps/common/script_file.h"
 #include "engine/script/error_list.h"
+#include "engine/script/script_host.h"
 #include "engine/script/tokenizer.h"
 #include "foundation/foundation.h"
 
@@ -123,6 +124,8 @@ int main(int argc, char** argv) {
         std::fputs("tokenize: the foundation did not start\n", stderr);
         return 1;
     }
+    // Only the tokenizer runs: no layer above the script core is linked.
+    QVScriptHostDeclareAbsent();
     int status = Tokenize(script);
     QVScriptErrorListsDestroy();
     QVFinalize();

@@ -57,7 +57,7 @@ public:
     bool IsHilitedInFamily(uint16_t family, uint32_t card_id) const override {
         return family_ == family && IsHilited(card_id);
     }
-    // STAND-IN(controls): the default look is not drawn yet.
+    // STAND-IN(buttons): the default look is not drawn yet.
     void SetDefaultState(bool) override {}
     uint16_t GetFamily() const { return family_; }
     // Whether the button is hilited on the card (0: the current card).

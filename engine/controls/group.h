@@ -73,7 +73,7 @@ public:
     bool CloseNestedGroups() override;
     // By id the text must be a whole number; by name a whole number is a number.
     QVControl* FindChild(uint32_t kind, uint32_t type, QVStringRef text) override;
-    // STAND-IN(controls): the group keeps no focus or mouse control of its own yet, so card
+    // STAND-IN(groups): the group keeps no focus or mouse control of its own yet, so card
     // input finds its children through the card.
     QVControl* GetFocusedChild() override { return nullptr; }
     QVControl* GetMouseChild() override { return nullptr; }

@@ -33,7 +33,7 @@ public:
     bool StartEditing();
     // A change of pixels redraws it.
     bool EditSelection(uint32_t command) override;
-    // STAND-IN(controls): pasted data does not go into the edited image yet.
+    // STAND-IN(image-object): pasted data does not go into the edited image yet.
     bool Paste(QVDataRef) override { return false; }
     void EndSelection() override { image_.EndSelection(); }
 

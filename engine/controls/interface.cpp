@@ -5,6 +5,7 @@
 #include <new>
 
 #include "engine/controls/group.h"
+#include "engine/controls/script_host.h"
 #include "engine/objects/card.h"
 #include "engine/objects/control.h"
 #include "engine/objects/dispatcher.h"
@@ -70,7 +71,7 @@ bool IsControl(QVObject* object) {
 }
 
 QVStack* StackOf(QVObject* object) {
-    return AsStack(gQVObjectCalls.get_stack(object));
+    return AsStack(QVHost().GetStack(object));
 }
 
 QVCard* CurrentCardOf(QVObject* stack) {
@@ -182,8 +183,7 @@ bool ResolveSpecial(QVExecContext& context, uint32_t source, uint32_t function_i
 QVObject* RecentCard(QVObject* stack) {
     if (gQVRecentCards == nullptr || gQVRecentCards->GetCount() < 2) return nullptr;
     QVObject* card = gQVRecentCards->GetRelative(-1);
-    if (card == nullptr || (stack != nullptr && gQVObjectCalls.get_stack(card) != stack))
-        return nullptr;
+    if (card == nullptr || (stack != nullptr && QVHost().GetStack(card) != stack)) return nullptr;
     return card;
 }
 
@@ -459,19 +459,59 @@ bool EvalValueOfObject(QVExecContext& context, QVStringRef text, QVObject* objec
 
 }  // namespace
 
-void QVInterfaceRegisterReferenceCalls(QVInterfaceCalls& x_calls) {
-    x_calls.resolve_special = ResolveSpecial;
-    x_calls.resolve_owner = QVEngineResolveOwner;
-    x_calls.recent_card = RecentCard;
-    x_calls.menubar = Menubar;
-    x_calls.playing_clip = PlayingClip;
-    x_calls.load_stack_from_text = LoadStackFromText;
-    x_calls.mark_card = MarkCard;
-    x_calls.mark_cards = MarkCards;
-    x_calls.mark_cards_by_finding = MarkCardsByFinding;
-    x_calls.relayer = Relayer;
-    x_calls.resolve_image = ResolveImage;
-    x_calls.eval_value_of_object = EvalValueOfObject;
+bool QVEngineScriptHost::ResolveSpecial(QVExecContext& context, uint32_t source,
+                                        uint32_t function_id, QVObjectRef& r_ref) {
+    return ::ResolveSpecial(context, source, function_id, r_ref);
+}
+
+bool QVEngineScriptHost::ResolveOwner(QVExecContext& context, const QVObjectRef& object,
+                                      QVObjectRef& r_ref) {
+    return ::QVEngineResolveOwner(context, object, r_ref);
+}
+
+QVObject* QVEngineScriptHost::RecentCard(QVObject* stack) {
+    return ::RecentCard(stack);
+}
+
+QVObject* QVEngineScriptHost::Menubar() {
+    return ::Menubar();
+}
+
+QVObject* QVEngineScriptHost::PlayingClip(uint32_t kind, QVStringRef name) {
+    return ::PlayingClip(kind, name);
+}
+
+QVObject* QVEngineScriptHost::LoadStackFromText(QVStringRef text) {
+    return ::LoadStackFromText(text);
+}
+
+void QVEngineScriptHost::MarkCard(QVExecContext& context, const QVObjectRef& card, bool mark) {
+    ::MarkCard(context, card, mark);
+}
+
+void QVEngineScriptHost::MarkCards(QVExecContext& context, QVExpression* condition, bool mark) {
+    ::MarkCards(context, condition, mark);
+}
+
+void QVEngineScriptHost::MarkCardsByFinding(QVExecContext& context, uint32_t mode, QVStringRef text,
+                                            QVExpression* field, bool mark) {
+    ::MarkCardsByFinding(context, mode, text, field, mark);
+}
+
+void QVEngineScriptHost::Relayer(QVExecContext& context, uint32_t relation,
+                                 const QVObjectRef& control, const QVObjectRef* target,
+                                 uint32_t layer) {
+    ::Relayer(context, relation, control, target, layer);
+}
+
+void QVEngineScriptHost::ResolveImage(QVExecContext& context, QVObject* object, bool by_id,
+                                      uint32_t id, QVStringRef name) {
+    ::ResolveImage(context, object, by_id, id, name);
+}
+
+bool QVEngineScriptHost::EvalValueOfObject(QVExecContext& context, QVStringRef text,
+                                           QVObject* object, QVValueRef& r_value) {
+    return ::EvalValueOfObject(context, text, object, r_value);
 }
 
 extern "C" {
@@ -513,7 +553,7 @@ bool QVEngineResolveMenuObject(QVExecContext& context, QVObjectRef& r_ref) {
 
 bool QVEngineResolveTarget(QVExecContext& context, QVObjectRef& r_ref) {
     r_ref = QVObjectRef{};
-    if (!gQVObjectCalls.get_target(r_ref.object, r_ref.part_id)) r_ref = QVObjectRef{};
+    if (!QVHost().GetTarget(r_ref.object, r_ref.part_id)) r_ref = QVObjectRef{};
     return Found(context, r_ref);
 }
 

@@ -12,18 +12,8 @@
 class QVExecContext;
 class QVObject;
 class QVStack;
-struct QVEditCalls;
 struct QVObjectRef;
 class QVCard;
-struct QVInterfaceCalls;
-struct QVNavigationCalls;
-
-// Each fills its part of the table.
-void QVInterfaceRegisterReferenceCalls(QVInterfaceCalls& x_calls);
-void QVInterfaceRegisterCreateCalls(QVInterfaceCalls& x_calls);
-void QVInterfaceRegisterScreenCalls(QVInterfaceCalls& x_calls);
-void QVInterfaceRegisterEditCalls(QVEditCalls& x_calls);
-void QVInterfaceRegisterSaveCalls(QVEditCalls& x_calls);
 
 // The default stack, none without one; the object as a stack, none for anything else.
 QVObject* QVInterfaceDefaultStack();
@@ -54,8 +44,6 @@ QVStack* QVInterfaceCopyStack(QVExecContext& context, QVStack& source, bool invi
 // visibility (the pointer may be over it), then the long id into "it".
 void QVInterfaceFinishNew(QVExecContext& context, QVObject* object, QVStringRef name,
                           bool control = false);
-void QVInterfaceRegisterNavigationCalls(QVNavigationCalls& x_calls);
-void QVInterfaceRegisterDisplayCalls(QVNavigationCalls& x_calls);
 
 // The object an object-valued text function names (the mouse control, the found field...), by
 // the function's id; none when there is none.

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "engine/controls/interface.h"
+#include "engine/controls/script_host.h"
 #include "engine/objects/card.h"
 #include "engine/objects/control.h"
 #include "engine/objects/dispatcher.h"
@@ -16,6 +17,7 @@
 #include "engine/script/object_kinds.h"
 #include "engine/script/property.h"
 #include "engine/script/property_ids.h"
+#include "engine/script/script_host.h"
 #include "engine/script/static_names.h"
 #include "engine/stacks/stack.h"
 #include "foundation/auto_ref.h"
@@ -119,7 +121,7 @@ void CreateStack(QVExecContext& context, QVObject* container, QVStringRef name, 
     QVHeldObjectHandle held(stack->GetHandle());
     if (group != nullptr) {
         // The new stack takes a copy of the group, at the group's stack's size.
-        if (QVObject* from = gQVObjectCalls.get_stack(group)) {
+        if (QVObject* from = QVHost().GetStack(group)) {
             QVRectangle rect = stack->GetRect(), size = from->GetRect();
             rect.width = size.width;
             rect.height = size.height;
@@ -219,7 +221,7 @@ QVObject* TemplateOfKind(uint32_t kind) {
 void CreateControl(QVExecContext& context, QVStringRef name, uint32_t kind, QVObject* container,
                    bool invisible) {
     QVObject* stack =
-        container != nullptr ? gQVObjectCalls.get_stack(container) : QVInterfaceDefaultStack();
+        container != nullptr ? QVHost().GetStack(container) : QVInterfaceDefaultStack();
     if (CantModify(stack)) {
         context.Throw(kQVExecErrorCreateCantModify);
         return;
@@ -227,7 +229,7 @@ void CreateControl(QVExecContext& context, QVStringRef name, uint32_t kind, QVOb
     auto source = static_cast<QVControl*>(TemplateOfKind(kind));
     if (source == nullptr) return;
     // A menu goes into the menubar group in use, whatever the container.
-    if (kind == kMenuKind) container = gQVInterfaceCalls.menubar();
+    if (kind == kMenuKind) container = QVHost().Menubar();
     QVObject* owner = container;
     if (owner == nullptr && QVInterfaceAsStack(stack) != nullptr)
         owner = QVInterfaceAsStack(stack)->GetCurrentCard();
@@ -258,9 +260,20 @@ void CreateControl(QVExecContext& context, QVStringRef name, uint32_t kind, QVOb
 
 }  // namespace
 
-void QVInterfaceRegisterCreateCalls(QVInterfaceCalls& x_calls) {
-    x_calls.create_stack = CreateStack;
-    x_calls.create_script_only_stack = CreateScriptOnlyStack;
-    x_calls.create_card = CreateCard;
-    x_calls.create_control = CreateControl;
+void QVEngineScriptHost::CreateStack(QVExecContext& context, QVObject* container, QVStringRef name,
+                                     bool invisible) {
+    ::CreateStack(context, container, name, invisible);
+}
+
+void QVEngineScriptHost::CreateScriptOnlyStack(QVExecContext& context, QVStringRef name) {
+    ::CreateScriptOnlyStack(context, name);
+}
+
+void QVEngineScriptHost::CreateCard(QVExecContext& context, QVStringRef name, QVObject* stack) {
+    ::CreateCard(context, name, stack);
+}
+
+void QVEngineScriptHost::CreateControl(QVExecContext& context, QVStringRef name, uint32_t kind,
+                                       QVObject* container, bool invisible) {
+    ::CreateControl(context, name, kind, container, invisible);
 }

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "engine/controls/interface.h"
+#include "engine/controls/script_host.h"
 #include "engine/exec/engine_settings.h"
 #include "engine/objects/card.h"
 #include "engine/objects/control.h"
@@ -42,7 +43,7 @@ QVStack* DefaultStack() {
 }
 
 QVStack* StackOf(QVObject* object) {
-    return object != nullptr ? AsStack(gQVObjectCalls.get_stack(object)) : nullptr;
+    return object != nullptr ? AsStack(QVHost().GetStack(object)) : nullptr;
 }
 
 // ---- Locks ----------------------------------------------------------------------------------
@@ -290,7 +291,7 @@ void Move(QVExecContext& context, const QVMoveRequest& request) {
     }
     if (paths == 0) return;
     double duration = DurationInSeconds(request.duration, request.unit);
-    QVHeldObjectHandle held(gQVObjectCalls.get_handle(object));
+    QVHeldObjectHandle held(QVHost().GetHandle(object));
     uint32_t path = 0;
     for (uint32_t at = 0; at < count && held.IsLive();) {
         uint32_t length = PathLength(points + at, count - at);
@@ -383,20 +384,64 @@ void ChooseTool(QVExecContext& context, QVStringRef name, uint32_t number) {
 
 }  // namespace
 
-void QVInterfaceRegisterDisplayCalls(QVNavigationCalls& x_calls) {
-    x_calls.set_object_visible = SetObjectVisible;
-    x_calls.show_screen_part = ShowScreenPart;
-    x_calls.show_cards = ShowCards;
-    x_calls.set_lock = SetLock;
-    x_calls.is_locked = IsLocked;
-    x_calls.lock_screen_for_effect = LockScreenForEffect;
-    x_calls.unlock_screen_with_effect = UnlockScreenWithEffect;
-    x_calls.queue_visual_effect = QueueVisualEffect;
-    x_calls.move = Move;
-    x_calls.stop_moving = StopMoving;
-    x_calls.focus = Focus;
-    x_calls.start_editing = StartEditing;
-    x_calls.stop_editing = StopEditing;
-    x_calls.close_stack = CloseStack;
-    x_calls.choose_tool = ChooseTool;
+void QVEngineScriptHost::SetObjectVisible(QVExecContext& context, QVObject* object, bool visible,
+                                          const QVPoint* at, QVStatement* effect) {
+    ::SetObjectVisible(context, object, visible, at, effect);
+}
+
+void QVEngineScriptHost::ShowScreenPart(QVExecContext& context, uint32_t which, bool visible) {
+    ::ShowScreenPart(context, which, visible);
+}
+
+void QVEngineScriptHost::ShowCards(QVExecContext& context, uint32_t which, uint32_t count) {
+    ::ShowCards(context, which, count);
+}
+
+void QVEngineScriptHost::SetLock(QVExecContext& context, uint32_t which, bool locked) {
+    ::SetLock(context, which, locked);
+}
+
+bool QVEngineScriptHost::IsLocked(uint32_t which) {
+    return ::IsLocked(which);
+}
+
+void QVEngineScriptHost::LockScreenForEffect(QVExecContext& context, const QVRectangle* rectangle) {
+    ::LockScreenForEffect(context, rectangle);
+}
+
+void QVEngineScriptHost::UnlockScreenWithEffect(QVExecContext& context, QVStatement* effect) {
+    ::UnlockScreenWithEffect(context, effect);
+}
+
+void QVEngineScriptHost::QueueVisualEffect(QVExecContext& context,
+                                           const QVVisualEffectArgs& effect) {
+    ::QueueVisualEffect(context, effect);
+}
+
+void QVEngineScriptHost::Move(QVExecContext& context, const QVMoveRequest& request) {
+    ::Move(context, request);
+}
+
+void QVEngineScriptHost::StopMoving(QVExecContext& context, QVObject* object) {
+    ::StopMoving(context, object);
+}
+
+void QVEngineScriptHost::Focus(QVExecContext& context, QVObject* object) {
+    ::Focus(context, object);
+}
+
+void QVEngineScriptHost::StartEditing(QVExecContext& context, QVObject* group) {
+    ::StartEditing(context, group);
+}
+
+void QVEngineScriptHost::StopEditing(QVExecContext& context, QVObject* object) {
+    ::StopEditing(context, object);
+}
+
+void QVEngineScriptHost::CloseStack(QVExecContext& context, QVObject* stack) {
+    ::CloseStack(context, stack);
+}
+
+void QVEngineScriptHost::ChooseTool(QVExecContext& context, QVStringRef name, uint32_t number) {
+    ::ChooseTool(context, name, number);
 }

@@ -7,6 +7,7 @@
 #include "engine/controls/group.h"
 #include "engine/controls/image_control.h"
 #include "engine/controls/interface.h"
+#include "engine/controls/script_host.h"
 #include "engine/objects/card.h"
 #include "engine/objects/control.h"
 #include "engine/objects/dispatcher.h"
@@ -41,7 +42,7 @@ constexpr uint32_t kTextProperty = 572;
 
 // The stack that holds the object (a stack is its own).
 QVStack* StackOf(QVObject* object) {
-    return object != nullptr ? QVInterfaceAsStack(gQVObjectCalls.get_stack(object)) : nullptr;
+    return object != nullptr ? QVInterfaceAsStack(QVHost().GetStack(object)) : nullptr;
 }
 
 bool CantModify(QVObject* stack) {
@@ -598,25 +599,87 @@ void Grab(QVExecContext&, QVObject* control) {
 
 }  // namespace
 
-void QVInterfaceRegisterEditCalls(QVEditCalls& x_calls) {
-    x_calls.clone = Clone;
-    x_calls.copy_objects_to = CopyOrCutObjectsTo;
-    x_calls.copy_objects = CopyObjects;
-    x_calls.copy_selection = CopySelection;
-    x_calls.copy_text = CopyText;
-    x_calls.paste = Paste;
-    x_calls.delete_selection = DeleteSelection;
-    x_calls.delete_objects = DeleteObjects;
-    x_calls.delete_text = DeleteText;
-    x_calls.group_controls = GroupControls;
-    x_calls.group_selection = GroupSelection;
-    x_calls.ungroup = Ungroup;
-    x_calls.ungroup_selection = UngroupSelection;
-    x_calls.place_group = PlaceGroup;
-    x_calls.remove_group = RemoveGroup;
-    x_calls.set_flag = SetFlag;
-    x_calls.set_menu_item_flag = SetMenuItemFlag;
-    x_calls.undo = Undo;
-    x_calls.grab = Grab;
-    QVInterfaceRegisterSaveCalls(x_calls);
+void QVEngineScriptHost::Clone(QVExecContext& context, QVObject* object, QVStringRef name,
+                               bool invisible) {
+    ::Clone(context, object, name, invisible);
+}
+
+void QVEngineScriptHost::CopyObjectsTo(QVExecContext& context, const QVObjectRef* objects,
+                                       uint32_t count, const QVObjectRef& target, bool cut) {
+    ::CopyOrCutObjectsTo(context, objects, count, target, cut);
+}
+
+void QVEngineScriptHost::CopyObjects(QVExecContext& context, const QVObjectRef* objects,
+                                     uint32_t count, bool cut) {
+    ::CopyObjects(context, objects, count, cut);
+}
+
+void QVEngineScriptHost::CopySelection(QVExecContext& context, bool cut) {
+    ::CopySelection(context, cut);
+}
+
+void QVEngineScriptHost::CopyText(QVExecContext& context, const QVEditTextRange& range, bool cut) {
+    ::CopyText(context, range, cut);
+}
+
+void QVEngineScriptHost::Paste(QVExecContext& context) {
+    ::Paste(context);
+}
+
+void QVEngineScriptHost::DeleteSelection(QVExecContext& context) {
+    ::DeleteSelection(context);
+}
+
+void QVEngineScriptHost::DeleteObjects(QVExecContext& context, const QVObjectRef* objects,
+                                       uint32_t count) {
+    ::DeleteObjects(context, objects, count);
+}
+
+void QVEngineScriptHost::DeleteText(QVExecContext& context, const QVEditTextRange* ranges,
+                                    uint32_t count) {
+    ::DeleteText(context, ranges, count);
+}
+
+void QVEngineScriptHost::GroupControls(QVExecContext& context, const QVObjectRef* controls,
+                                       uint32_t count) {
+    ::GroupControls(context, controls, count);
+}
+
+void QVEngineScriptHost::GroupSelection(QVExecContext& context) {
+    ::GroupSelection(context);
+}
+
+void QVEngineScriptHost::Ungroup(QVExecContext& context, QVObject* group) {
+    ::Ungroup(context, group);
+}
+
+void QVEngineScriptHost::UngroupSelection(QVExecContext& context) {
+    ::UngroupSelection(context);
+}
+
+void QVEngineScriptHost::PlaceGroup(QVExecContext& context, QVObject* group, QVObject* card) {
+    ::PlaceGroup(context, group, card);
+}
+
+void QVEngineScriptHost::RemoveGroup(QVExecContext& context, const QVObjectRef& group,
+                                     QVObject* card) {
+    ::RemoveGroup(context, group, card);
+}
+
+void QVEngineScriptHost::SetFlag(QVExecContext& context, const QVObjectRef& object,
+                                 uint32_t property, bool value) {
+    ::SetFlag(context, object, property, value);
+}
+
+void QVEngineScriptHost::SetMenuItemFlag(QVExecContext& context, const QVEditTextRange& item,
+                                         uint32_t property, bool value) {
+    ::SetMenuItemFlag(context, item, property, value);
+}
+
+bool QVEngineScriptHost::Undo(QVExecContext& context) {
+    return ::Undo(context);
+}
+
+void QVEngineScriptHost::Grab(QVExecContext& context, QVObject* control) {
+    ::Grab(context, control);
 }

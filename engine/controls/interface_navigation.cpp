@@ -4,6 +4,7 @@
 #include <new>
 
 #include "engine/controls/interface.h"
+#include "engine/controls/script_host.h"
 #include "engine/exec/watch_cursor.h"
 #include "engine/objects/button_base.h"
 #include "engine/objects/card.h"
@@ -55,7 +56,7 @@ QVStack* DefaultStack() {
 }
 
 QVStack* StackOf(QVObject* object) {
-    return object != nullptr ? AsStack(gQVObjectCalls.get_stack(object)) : nullptr;
+    return object != nullptr ? AsStack(QVHost().GetStack(object)) : nullptr;
 }
 
 QVStack* CardStack(QVCard* card) {
@@ -623,10 +624,23 @@ void OpenStackWindow(QVExecContext& context, const QVWindowRequest& request) {
 
 }  // namespace
 
-void QVInterfaceRegisterNavigationCalls(QVNavigationCalls& x_calls) {
-    x_calls.go = Go;
-    x_calls.push_card = PushCard;
-    x_calls.pop_card = PopCardAndGo;
-    x_calls.pop_card_into = PopCardInto;
-    x_calls.open_stack_window = OpenStackWindow;
+void QVEngineScriptHost::Go(QVExecContext& context, const QVGoRequest& request) {
+    ::Go(context, request);
+}
+
+void QVEngineScriptHost::PushCard(QVExecContext& context, bool recent, QVObject* card) {
+    ::PushCard(context, recent, card);
+}
+
+void QVEngineScriptHost::PopCard(QVExecContext& context, uint32_t preposition) {
+    ::PopCardAndGo(context, preposition);
+}
+
+bool QVEngineScriptHost::PopCardInto(QVExecContext& context, uint32_t preposition,
+                                     QVStringRef& r_long_id) {
+    return ::PopCardInto(context, preposition, r_long_id);
+}
+
+void QVEngineScriptHost::OpenStackWindow(QVExecContext& context, const QVWindowRequest& request) {
+    ::OpenStackWindow(context, request);
 }

@@ -1,5 +1,6 @@
 // Saving a stack to its file, reverting it to what the file holds, and compacting it.
 #include "engine/controls/interface.h"
+#include "engine/controls/script_host.h"
 #include "engine/objects/card.h"
 #include "engine/objects/dispatcher.h"
 #include "engine/objects/globals.h"
@@ -88,8 +89,15 @@ void Compact(QVExecContext&, QVObject* stack) {
 
 }  // namespace
 
-void QVInterfaceRegisterSaveCalls(QVEditCalls& x_calls) {
-    x_calls.revert = Revert;
-    x_calls.save = Save;
-    x_calls.compact = Compact;
+void QVEngineScriptHost::Revert(QVExecContext& context, QVObject* object) {
+    ::Revert(context, object);
+}
+
+void QVEngineScriptHost::Save(QVExecContext& context, QVObject* stack, QVStringRef file,
+                              int32_t version) {
+    ::Save(context, stack, file, version);
+}
+
+void QVEngineScriptHost::Compact(QVExecContext& context, QVObject* stack) {
+    ::Compact(context, stack);
 }

@@ -1,6 +1,7 @@
 // The screen and stack queries: the display's screens, depth and name, the main and open
 // stacks, the focus, the moving objects, flushing events, mapping points and the hit tests.
 #include "engine/controls/interface.h"
+#include "engine/controls/script_host.h"
 #include "engine/objects/card.h"
 #include "engine/objects/control.h"
 #include "engine/objects/dispatcher.h"
@@ -104,7 +105,7 @@ bool NumberedObject(QVExecContext& context, uint32_t function_id, const char* ki
 const char* ClickFieldKind() {
     QVObject* field = QVInterfaceFunctionObject(kQVInterfaceQueryClickField);
     QVObject* owner = field != nullptr ? field->GetOwner() : nullptr;
-    QVStack* stack = field != nullptr ? AsStack(gQVObjectCalls.get_stack(field)) : nullptr;
+    QVStack* stack = field != nullptr ? AsStack(QVHost().GetStack(field)) : nullptr;
     bool on_card = owner != nullptr && owner->GetType() == kQVObjectKindCard;
     return on_card && stack != nullptr && stack->GetHcAddressing() ? "card field" : "field";
 }
@@ -278,15 +279,46 @@ bool ControlAt(QVExecContext& context, bool screen, int16_t x, int16_t y, QVStri
 
 }  // namespace
 
-void QVInterfaceRegisterScreenCalls(QVInterfaceCalls& x_calls) {
-    x_calls.eval_text_query = TextQuery;
-    x_calls.screen_depth = ScreenDepth;
-    x_calls.wait_depth = WaitDepth;
-    x_calls.screen_rects = ScreenRectsOf;
-    x_calls.eval_top_stack = TopStack;
-    x_calls.flush_events = FlushEvents;
-    x_calls.map_point = MapPoint;
-    x_calls.intersects = Intersects;
-    x_calls.within = Within;
-    x_calls.control_at = ControlAt;
+bool QVEngineScriptHost::EvalTextQuery(QVExecContext& context, uint32_t function_id,
+                                       QVStringRef& r_text) {
+    return ::TextQuery(context, function_id, r_text);
+}
+
+uint32_t QVEngineScriptHost::ScreenDepth() {
+    return ::ScreenDepth();
+}
+
+uint32_t QVEngineScriptHost::WaitDepth() {
+    return ::WaitDepth();
+}
+
+bool QVEngineScriptHost::ScreenRects(QVExecContext& context, bool all, bool working, bool effective,
+                                     QVStringRef& r_text) {
+    return ::ScreenRectsOf(context, all, working, effective, r_text);
+}
+
+bool QVEngineScriptHost::EvalTopStack(QVExecContext& context, uint32_t number,
+                                      QVStringRef& r_text) {
+    return ::TopStack(context, number, r_text);
+}
+
+void QVEngineScriptHost::FlushEvents(QVStringRef name) {
+    ::FlushEvents(name);
+}
+
+bool QVEngineScriptHost::MapPoint(QVExecContext& context, bool to_screen, QVPoint& x_point) {
+    return ::MapPoint(context, to_screen, x_point);
+}
+
+bool QVEngineScriptHost::Intersects(QVObject* first, QVObject* second, uint32_t threshold) {
+    return ::Intersects(first, second, threshold);
+}
+
+bool QVEngineScriptHost::Within(QVObject* object, int16_t x, int16_t y) {
+    return ::Within(object, x, y);
+}
+
+bool QVEngineScriptHost::ControlAt(QVExecContext& context, bool screen, int16_t x, int16_t y,
+                                   QVStringRef& r_text) {
+    return ::ControlAt(context, screen, x, y, r_text);
 }

@@ -131,12 +131,6 @@ void QVControlsRegisterCalls(void) {
     gQVDisplayObjectCalls.with_image_raster = WithImageRaster;
     gQVDisplayObjectCalls.copy_drag_image = CopyDragImage;
     gQVDisplayObjectCalls.make_image_cursor = MakeImageCursor;
-    QVInterfaceRegisterReferenceCalls(gQVInterfaceCalls);
-    QVInterfaceRegisterCreateCalls(gQVInterfaceCalls);
-    QVInterfaceRegisterScreenCalls(gQVInterfaceCalls);
-    QVInterfaceRegisterEditCalls(gQVEditCalls);
-    QVInterfaceRegisterNavigationCalls(gQVNavigationCalls);
-    QVInterfaceRegisterDisplayCalls(gQVNavigationCalls);
     QVButtonRegisterRecordClass();
     QVGroupRegisterRecordClass();
 }

@@ -21,7 +21,7 @@
 namespace {
 
 bool StackIsUnlocked(QVObject* object) {
-    QVObject* stack = object != nullptr ? gQVDebuggerCalls.get_stack(object) : nullptr;
+    QVObject* stack = object != nullptr ? QVHost().GetStack(object) : nullptr;
     return stack == nullptr || gQVStackCalls.is_unlocked(stack);
 }
 
@@ -30,7 +30,7 @@ bool StackIsUnlocked(QVObject* object) {
 bool DescribeContext(QVExecContext& context, bool with_behaviour, QVStringRef& r_text) {
     QVObject* object = context.GetObject();
     QVAutoStringRef long_id;
-    if (object == nullptr || !gQVDebuggerCalls.copy_long_id(object, long_id.Out())) return false;
+    if (object == nullptr || !QVHost().CopyLongId(object, long_id.Out())) return false;
     if (!StackIsUnlocked(object)) return QVStringFormat(r_text, "%@,<protected>,0", long_id.Get());
     QVHandler* handler = context.GetHandler();
     QVAutoStringRef text;
@@ -42,10 +42,10 @@ bool DescribeContext(QVExecContext& context, bool with_behaviour, QVStringRef& r
         return false;
     }
     QVObject* behaviour = with_behaviour && context.GetBehaviourUse() != nullptr
-                              ? gQVDebuggerCalls.behavior_object(context.GetBehaviourUse())
+                              ? QVHost().BehaviorObject(context.GetBehaviourUse())
                               : nullptr;
     QVAutoStringRef behaviour_id;
-    if (behaviour != nullptr && gQVDebuggerCalls.copy_long_id(behaviour, behaviour_id.Out()))
+    if (behaviour != nullptr && QVHost().CopyLongId(behaviour, behaviour_id.Out()))
         return QVStringFormat(r_text, "%@,%@", text.Get(), behaviour_id.Get());
     r_text = text.Take();
     return true;
@@ -201,31 +201,31 @@ void QVExecAssertFailed(QVExecContext& context, uint32_t kind, bool evaluated, b
     QVObject* object = context.GetObject();
     if (object == nullptr) return;
     QVAutoStringRef long_id;
-    if (!gQVDebuggerCalls.copy_long_id(object, long_id.Out())) long_id.Reset();
+    if (!QVHost().CopyLongId(object, long_id.Out())) long_id.Reset();
     QVHandler* handler = context.GetHandler();
     QVParameterList parameters;
     if (!parameters.AddValue(handler != nullptr ? QVNameGetString(handler->GetName()) : nullptr) ||
         !parameters.AddNumber(context.GetLine()) || !parameters.AddNumber(context.GetColumn()) ||
         !parameters.AddValue(long_id.Get()))
         return;
-    gQVDebuggerCalls.send_message(object, QVNAME("assertError"), parameters.Get());
+    QVHost().SendDebuggerMessage(object, QVNAME("assertError"), parameters.Get());
     context.SetStatus(kQVExecStatusNormal);
 }
 
 void QVExecEditScript(QVExecContext& context, QVObject* object, QVStringRef position) {
     context.SetStatus(kQVExecStatusNormal);
-    QVObject* stack = gQVDebuggerCalls.get_stack(object);
+    QVObject* stack = QVHost().GetStack(object);
     QVObject* card = stack != nullptr ? gQVStackCalls.get_current_card(stack) : nullptr;
     QVAutoStringRef long_id;
-    if (card == nullptr || !gQVDebuggerCalls.copy_long_id(object, long_id.Out())) return;
+    if (card == nullptr || !QVHost().CopyLongId(object, long_id.Out())) return;
     QVParameterList parameters;
     if (!parameters.AddValue(long_id) || (position != nullptr && !parameters.AddValue(position))) {
         context.SetStatus(kQVExecStatusError);
         return;
     }
-    bool locked = gQVDebuggerCalls.set_messages_locked(false);
-    gQVDebuggerCalls.send_message(card, QVNAME("editScript"), parameters.Get());
-    gQVDebuggerCalls.set_messages_locked(locked);
+    bool locked = QVHost().SetMessagesLocked(false);
+    QVHost().SendDebuggerMessage(card, QVNAME("editScript"), parameters.Get());
+    (void)QVHost().SetMessagesLocked(locked);
 }
 
 void QVExecInclude(QVExecContext& context, bool require) {

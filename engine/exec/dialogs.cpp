@@ -25,18 +25,10 @@ const char* const kKindNames[] = {"plain",   "clear",    "color",       "effect"
                                   "file",    "folder",   "information", "password", "printer",
                                   "program", "question", "record",      "titled",   "warning"};
 
-bool NoModal(QVObject*, QVObject*, bool) {
-    return false;
-}
-
-QVDisplay* NoDisplay() {
-    return nullptr;
-}
-
 // The display whose own dialog of the feature a chooser shows, none for its dialog stack.
 QVDisplay* PlatformDialogs(bool selector, uint32_t feature) {
     if (!selector) return nullptr;
-    QVDisplay* display = gQVDialogCalls.get_display();
+    QVDisplay* display = QVHost().GetDisplay();
     return display != nullptr && display->HasPlatformFeature(feature) ? display : nullptr;
 }
 
@@ -110,17 +102,17 @@ bool RunDialogStack(QVExecContext& context, bool ask, const char* stack_name, co
     if (!QVNameCreateWithNativeChars(stack_name, std::strlen(stack_name), name.Out()))
         return fail();
     QVObject* object = context.GetObject();
-    QVObject* home = object != nullptr ? gQVObjectCalls.get_stack(object) : nullptr;
+    QVObject* home = object != nullptr ? QVHost().GetStack(object) : nullptr;
     QVObject* stack = gQVStackCalls.find_stack_by_name(home, name);
     if (stack == nullptr) return fail();
-    QVObject* parent = gQVObjectCalls.get_default_stack();
+    QVObject* parent = QVHost().GetDefaultStack();
     // The dialog's own scripts run untraced.
     uint8_t tracing = gQVTracing;
     gQVTracing = 0;
     bool opened;
     {
         QVExecContextStackScope recorded(context);
-        opened = gQVDialogCalls.run_modal(stack, parent, as_sheet);
+        opened = QVHost().RunModal(stack, parent, as_sheet);
     }
     gQVTracing = tracing;
     if (!opened) return fail();
@@ -182,8 +174,6 @@ bool FileValues(QVExecContext& context, QVStringRef prompt, QVStringRef initial,
 }  // namespace
 
 extern "C" {
-
-QVDialogCalls gQVDialogCalls = {NoModal, NoDisplay};
 
 const char* QVExecDialogKindName(uint32_t type) {
     return type < std::size(kKindNames) ? kKindNames[type] : nullptr;

@@ -38,15 +38,6 @@ enum : uint32_t {
     kQVDialogPageSetup = 21,
 };
 
-// What the stacks do for a dialog (stand-in until they register: nothing opens, no display).
-struct QVDialogCalls {
-    // Opens the stack modal, or as a sheet on the parent, and waits until it closes; false when
-    // it does not open.
-    bool (*run_modal)(QVObject* stack, QVObject* parent, bool as_sheet);
-    // The engine's display, whose own dialogs the choosers may use; none without one.
-    QVDisplay* (*get_display)(void);
-};
-
 // The platform features of the display's own dialogs.
 enum : uint32_t {
     kQVPlatformFeatureFileDialogs = 1,
@@ -54,8 +45,6 @@ enum : uint32_t {
 };
 
 extern "C" {
-
-extern QVDialogCalls gQVDialogCalls;
 
 // The kind name of a type, none past the table (types 0 to 14).
 const char* QVExecDialogKindName(uint32_t type);

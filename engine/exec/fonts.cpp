@@ -5,6 +5,7 @@
 #include "engine/platform/fonts.h"
 #include "engine/platform/system.h"
 #include "engine/script/exec_context.h"
+#include "engine/script/script_host.h"
 #include "engine/script/security.h"
 #include "foundation/auto_ref.h"
 #include "foundation/name.h"
@@ -65,7 +66,7 @@ void QVFontsExecStartUsingFont(QVExecContext& context, QVStringRef path, bool gl
         context.Throw(kQVExecErrorDiskForbidden);
         return;
     }
-    QVDisplay* display = gQVDialogCalls.get_display();
+    QVDisplay* display = QVHost().GetDisplay();
     QVAutoStringRef resolved;
     if (display != nullptr && QVPathResolve(path, resolved.Out()) &&
         QVFontLoadFile(*display, resolved, globally))
@@ -75,7 +76,7 @@ void QVFontsExecStartUsingFont(QVExecContext& context, QVStringRef path, bool gl
 }
 
 void QVFontsExecStopUsingFont(QVExecContext& context, QVStringRef path) {
-    QVDisplay* display = gQVDialogCalls.get_display();
+    QVDisplay* display = QVHost().GetDisplay();
     QVAutoStringRef resolved;
     if (display != nullptr && QVPathResolve(path, resolved.Out()) &&
         QVFontUnloadFile(*display, resolved, false))

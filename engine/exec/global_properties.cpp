@@ -27,6 +27,7 @@
 #include "engine/script/navigation_calls.h"
 #include "engine/script/object_handle.h"
 #include "engine/script/property.h"
+#include "engine/script/script_host.h"
 #include "engine/script/security.h"
 #include "engine/script/variable.h"
 #include "foundation/name.h"
@@ -389,8 +390,7 @@ void GetTraceStack(QVExecContext& context, void*, QVStringRef& r_value) {
     QVExecContext reader(context);
     QVExecValue name = QVExecValueEmpty();
     QVStringRef text;
-    if (!gQVObjectCalls.get_property(reader, stack, 0, kQVPropertyShortName, nullptr, false,
-                                     name) ||
+    if (!QVHost().GetProperty(reader, stack, 0, kQVPropertyShortName, nullptr, false, name) ||
         !reader.ConvertExecValue(name, kQVExecValueKindStringRef, &text))
         return;
     QVValueRelease(r_value);
@@ -409,7 +409,7 @@ void SetTraceStack(QVExecContext& context, void*, QVStringRef value) {
         Fail(context);
         return;
     }
-    QVObject* stack = gQVStackCalls.find_stack_by_name(gQVDebuggerCalls.get_default_stack(), name);
+    QVObject* stack = gQVStackCalls.find_stack_by_name(QVHost().GetDefaultStack(), name);
     QVValueRelease(name);
     if (stack == nullptr) {
         context.Throw(kQVExecErrorNoTraceStack);
@@ -425,25 +425,24 @@ void SetTraceStack(QVExecContext& context, void*, QVStringRef value) {
 // The locks the object model keeps are read and set through the navigation routines.
 template <uint32_t kWhich>
 void GetLock(QVExecContext&, void*, bool& r_value) {
-    r_value = gQVNavigationCalls.is_locked(kWhich);
+    r_value = QVHost().IsLocked(kWhich);
 }
 
 template <uint32_t kWhich>
 void SetLock(QVExecContext& context, void*, bool value) {
-    gQVNavigationCalls.set_lock(context, kWhich, value);
+    QVHost().SetLock(context, kWhich, value);
 }
 
 void SetLockErrorDialogs(QVExecContext& context, void*, bool value) {
-    gQVNavigationCalls.set_lock(context, kQVLockErrorDialogs, true);
-    if (!value) gQVNavigationCalls.set_lock(context, kQVLockErrorDialogs, false);
+    QVHost().SetLock(context, kQVLockErrorDialogs, true);
+    if (!value) QVHost().SetLock(context, kQVLockErrorDialogs, false);
 }
 
 void SetLockCursor(QVExecContext& context, void*, bool value) {
     gQVLockCursor = value;
     if (!value) {
         QVObject* object = context.GetObject();
-        gQVStackCalls.reset_cursor(object != nullptr ? gQVObjectCalls.get_stack(object) : nullptr,
-                                   false);
+        gQVStackCalls.reset_cursor(object != nullptr ? QVHost().GetStack(object) : nullptr, false);
     }
 }
 
@@ -467,17 +466,17 @@ void GetColormap(QVExecContext& context, void*, QVStringRef& r_value) {
 constexpr uint32_t kEditBackgroundProperty = 25;
 
 void GetEditBackground(QVExecContext&, void*, bool& r_value) {
-    QVObject* stack = gQVObjectCalls.get_default_stack();
+    QVObject* stack = QVHost().GetDefaultStack();
     r_value = stack != nullptr && gQVStackCalls.is_editing_background(stack);
 }
 
 void SetEditBackground(QVExecContext& context, void*, bool value) {
-    QVObject* stack = gQVObjectCalls.get_default_stack();
+    QVObject* stack = QVHost().GetDefaultStack();
     QVExecValue flag = QVExecValueEmpty();
     flag.kind = kQVExecValueKindBool;
     flag.bool_value = value;
-    if (stack == nullptr || !gQVObjectCalls.set_property(context, stack, 0, kEditBackgroundProperty,
-                                                         nullptr, false, flag))
+    if (stack == nullptr ||
+        !QVHost().SetProperty(context, stack, 0, kEditBackgroundProperty, nullptr, false, flag))
         if (!context.HasError()) context.SetStatus(kQVExecStatusError);
 }
 
@@ -750,7 +749,7 @@ void QVEngineResetGlobalProperties(void) {
     gQVQuitting = 0;
     QVRandomSetSeed(0);
     QVEngineResetSettings();
-    gQVObjectCalls.reset_globals();
+    QVHost().ResetGlobals();
 }
 
 bool QVEngineSetHCImportStat(QVStringRef text) {

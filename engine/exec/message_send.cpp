@@ -5,19 +5,12 @@
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/parameter.h"
+#include "engine/script/script_host.h"
 #include "foundation/auto_ref.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
 
 namespace {
-
-void SendNowhere(QVExecContext& context, QVStringRef, QVObject*, bool) {
-    context.SetStatus(kQVExecStatusNotHandled);
-}
-
-uint32_t DispatchNowhere(QVExecContext&, uint32_t, QVNameRef, QVObject*, uint32_t, QVParameter*) {
-    return kQVExecStatusNotHandled;
-}
 
 bool IsSpace(char16_t unit) {
     return unit <= 255 && std::isspace(int(unit)) != 0;
@@ -47,7 +40,6 @@ bool AddPiece(QVExecContext& context, QVStringRef text, uint32_t start, uint32_t
 
 extern "C" {
 
-QVMessageSendCalls gQVMessageSendCalls = {SendNowhere, DispatchNowhere};
 uint32_t gQVMessageParseDepth = 0;
 
 bool QVMessageParse(QVExecContext& context, QVStringRef text, QVNameRef& r_name,
@@ -85,12 +77,12 @@ bool QVMessageParse(QVExecContext& context, QVStringRef text, QVNameRef& r_name,
 }
 
 void QVMessageSend(QVExecContext& context, QVStringRef text, QVObject* target, bool retarget) {
-    gQVMessageSendCalls.send(context, text, target, retarget);
+    QVHost().SendText(context, text, target, retarget);
 }
 
 uint32_t QVMessageDispatch(QVExecContext& context, uint32_t kind, QVNameRef name, QVObject* target,
                            uint32_t part_id, QVParameter* parameters) {
-    return gQVMessageSendCalls.dispatch(context, kind, name, target, part_id, parameters);
+    return QVHost().Dispatch(context, kind, name, target, part_id, parameters);
 }
 
 }  // extern "C"

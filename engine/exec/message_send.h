@@ -1,6 +1,7 @@
 // The send and dispatch of scripts: a message text parsed into its name and parameters, sent to
 // an object (run as a statement there when no handler takes it), and a named message
-// dispatched through the front scripts and its target. The object model does the sending.
+// dispatched through the front scripts and its target. The object model does the sending, as
+// members of the script host.
 #pragma once
 
 #include <cstdint>
@@ -18,16 +19,8 @@ enum : uint32_t {
     kQVExecErrorDispatchFailed = 675,
 };
 
-// What the object model does for a send and a dispatch (stand-ins until it registers).
-struct QVMessageSendCalls {
-    void (*send)(QVExecContext& context, QVStringRef text, QVObject* target, bool retarget);
-    uint32_t (*dispatch)(QVExecContext& context, uint32_t kind, QVNameRef name, QVObject* target,
-                         uint32_t part_id, QVParameter* parameters);
-};
-
 extern "C" {
 
-extern QVMessageSendCalls gQVMessageSendCalls;
 // Raised while a message text's parameters are evaluated.
 extern uint32_t gQVMessageParseDepth;
 

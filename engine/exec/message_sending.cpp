@@ -20,62 +20,6 @@
 
 namespace {
 
-// ---- Stand-ins: no display, no path ----
-
-bool NoWait(double, bool, bool) {
-    return QVExecAbortRequested();
-}
-
-bool NoTimedMessage(QVObject*, QVNameRef, double, QVProperListRef) {
-    return false;
-}
-
-void NoCancel(uint32_t) {}
-
-bool EmptyList(QVExecContext&, QVStringRef& r_list) {
-    r_list = static_cast<QVStringRef>(QVValueRetain(kQVEmptyString));
-    return true;
-}
-
-bool EmptyScripts(bool, QVStringRef& r_list) {
-    r_list = static_cast<QVStringRef>(QVValueRetain(kQVEmptyString));
-    return true;
-}
-
-bool EmptyLibraries(QVStringRef& r_list) {
-    r_list = static_cast<QVStringRef>(QVValueRetain(kQVEmptyString));
-    return true;
-}
-
-bool s_no_lock_messages = false;
-
-uint32_t NoScript(QVObject*, QVStringRef) {
-    return kQVExecStatusError;
-}
-
-bool NoCompile(QVObject*) {
-    return false;
-}
-
-bool NoInsert(QVObject*, bool) {
-    return false;
-}
-
-void NoRemove(QVObject*, bool) {}
-void NoRemoveAll(bool) {}
-bool NoStart(QVObject*) {
-    return false;
-}
-void NoStop(QVObject*) {}
-QVObject* NoStack(QVStringRef) {
-    return nullptr;
-}
-
-constexpr QVMessageCalls kStandIns = {
-    NoWait,       NoTimedMessage, NoCancel, EmptyList,      &s_no_lock_messages,
-    NoScript,     NoCompile,      NoInsert, NoRemove,       NoRemoveAll,
-    EmptyScripts, NoStart,        NoStop,   EmptyLibraries, NoStack};
-
 double SecondsOf(double duration, uint16_t unit) {
     if (unit == kQVDelayUnitMilliseconds) return duration / 1000;
     if (unit == kQVDelayUnitTicks) return duration / 60;
@@ -85,10 +29,8 @@ double SecondsOf(double duration, uint16_t unit) {
 // lockMessages cleared for a send and restored after it.
 class MessagesUnlocked {
 public:
-    MessagesUnlocked() : saved_(*gQVMessageCalls.lock_messages) {
-        *gQVMessageCalls.lock_messages = false;
-    }
-    ~MessagesUnlocked() { *gQVMessageCalls.lock_messages = saved_; }
+    MessagesUnlocked() : saved_(QVHost().SetMessagesLocked(false)) {}
+    ~MessagesUnlocked() { (void)QVHost().SetMessagesLocked(saved_); }
     MessagesUnlocked(const MessagesUnlocked&) = delete;
     MessagesUnlocked& operator=(const MessagesUnlocked&) = delete;
 
@@ -113,7 +55,7 @@ bool Split(QVExecContext& context, QVStringRef message, QVAutoNameRef& r_name,
 }
 
 bool StackByName(QVExecContext& context, QVStringRef name, QVObject*& r_stack) {
-    r_stack = gQVMessageCalls.find_stack(name);
+    r_stack = QVHost().FindStackByText(name);
     if (r_stack != nullptr) return true;
     context.Throw(kQVExecErrorNoSuchLibrary, name);
     return false;
@@ -123,21 +65,15 @@ bool StackByName(QVExecContext& context, QVStringRef name, QVObject*& r_stack) {
 
 extern "C" {
 
-QVMessageCalls gQVMessageCalls = kStandIns;
-
-void QVMessageCallsReset(void) {
-    gQVMessageCalls = kStandIns;
-}
-
 // ---- Waiting ------------------------------------------------------------------------------------
 
 void QVExecWaitFor(QVExecContext& context, double duration, uint16_t unit, bool with_messages) {
     bool quitting;
     if (unit == 0)
-        quitting = gQVMessageCalls.wait(kQVExecMaximumWait, with_messages, with_messages) ||
+        quitting = QVHost().Wait(kQVExecMaximumWait, with_messages, with_messages) ||
                    QVExecAbortRequested();
     else
-        quitting = gQVMessageCalls.wait(SecondsOf(duration, unit), with_messages, false);
+        quitting = QVHost().Wait(SecondsOf(duration, unit), with_messages, false);
     if (quitting) {
         context.Throw(kQVExecErrorWaitAborted);
         return;
@@ -151,7 +87,7 @@ void QVExecWaitUntil(QVExecContext& context, QVExpression* condition, bool until
         bool value;
         if (!context.EvalExprAsBool(condition, kQVExecErrorWaitCondition, value)) return;
         if (value == until) break;
-        if (gQVMessageCalls.wait(0.25, with_messages, true)) {
+        if (QVHost().Wait(0.25, with_messages, true)) {
             context.Throw(kQVExecErrorWaitAborted);
             return;
         }
@@ -169,7 +105,7 @@ void QVExecSendInTime(QVExecContext& context, QVStringRef message, QVObject* tar
     if (!Split(context, message, name, values)) return;
     double fire_time = QVSystemGetCurrentTime() + SecondsOf(delay, unit);
     // The display puts the new id into the result.
-    if (target == nullptr || !gQVMessageCalls.add_timed_message(target, name, fire_time, values)) {
+    if (target == nullptr || !QVHost().AddTimedMessage(target, name, fire_time, values)) {
         context.Throw(kQVExecErrorTooManyPending, QVNameGetString(name));
         return;
     }
@@ -191,7 +127,7 @@ void QVEngineExecSendScript(QVExecContext& context, QVStringRef script, QVObject
     if (target != nullptr) {
         MessagesUnlocked unlocked;
         QVExecContextStackScope recorded(context);
-        status = gQVMessageCalls.do_script(target, script);
+        status = QVHost().DoScript(target, script);
     }
     context.SetStatus(status == kQVExecStatusError ? uint32_t(kQVExecStatusError)
                                                    : uint32_t(kQVExecStatusNormal));
@@ -218,12 +154,12 @@ void QVEngineExecDispatch(QVExecContext& context, uint32_t kind, QVNameRef messa
 }
 
 void QVEngineExecCancelMessage(QVExecContext& context, int32_t id) {
-    if (id > 0) gQVMessageCalls.cancel_message(uint32_t(id));
+    if (id > 0) QVHost().CancelMessage(uint32_t(id));
     context.SetStatus(kQVExecStatusNormal);
 }
 
 bool QVEngineEvalPendingMessages(QVExecContext& context, QVStringRef& r_text) {
-    return gQVMessageCalls.list_pending_messages(context, r_text);
+    return QVHost().ListPendingMessages(context, r_text);
 }
 
 // ---- Other programs -----------------------------------------------------------------------------
@@ -254,11 +190,11 @@ void QVAppMessagesExecRequest(QVExecContext& context, uint32_t, QVStringRef, QVS
 // ---- Front, back and library scripts ------------------------------------------------------------
 
 void QVEngineExecInsertScript(QVExecContext& context, QVObject* object, bool into_back) {
-    if (!gQVMessageCalls.compile_script(object)) {
+    if (!QVHost().CompileScript(object)) {
         context.Throw(kQVExecErrorInsertScript);
         return;
     }
-    if (!gQVMessageCalls.insert_script(object, !into_back)) {
+    if (!QVHost().InsertScript(object, !into_back)) {
         context.SetStatus(kQVExecStatusError);
         return;
     }
@@ -266,33 +202,33 @@ void QVEngineExecInsertScript(QVExecContext& context, QVObject* object, bool int
 }
 
 void QVEngineExecRemoveScript(QVExecContext& context, QVObject* object, bool from_back) {
-    gQVMessageCalls.remove_script(object, !from_back);
+    QVHost().RemoveScript(object, !from_back);
     context.SetStatus(kQVExecStatusNormal);
 }
 
 void QVEngineExecRemoveAllScripts(QVExecContext& context, bool from_back) {
-    gQVMessageCalls.remove_all_scripts(!from_back);
+    QVHost().RemoveAllScripts(!from_back);
     context.SetStatus(kQVExecStatusNormal);
 }
 
 bool QVEngineEvalFrontScripts(QVExecContext&, QVStringRef& r_text) {
-    return gQVMessageCalls.list_scripts(true, r_text);
+    return QVHost().ListScripts(true, r_text);
 }
 
 bool QVEngineEvalBackScripts(QVExecContext&, QVStringRef& r_text) {
-    return gQVMessageCalls.list_scripts(false, r_text);
+    return QVHost().ListScripts(false, r_text);
 }
 
 void QVExecStartUsingStack(QVExecContext& context, QVObject* stack) {
     QVExecContextStackScope recorded(context);
-    context.SetStatus(gQVMessageCalls.start_using(stack) ? uint32_t(kQVExecStatusNormal)
-                                                         : uint32_t(kQVExecStatusError));
+    context.SetStatus(QVHost().StartUsing(stack) ? uint32_t(kQVExecStatusNormal)
+                                                 : uint32_t(kQVExecStatusError));
 }
 
 void QVEngineExecStartUsingStackByName(QVExecContext& context, QVStringRef name) {
     QVObject* stack;
     if (!StackByName(context, name, stack)) return;
-    if (!gQVMessageCalls.compile_script(stack)) {
+    if (!QVHost().CompileScript(stack)) {
         context.Throw(kQVExecErrorLibraryScript, name);
         return;
     }
@@ -301,7 +237,7 @@ void QVEngineExecStartUsingStackByName(QVExecContext& context, QVStringRef name)
 
 void QVExecStopUsingStack(QVExecContext& context, QVObject* stack) {
     QVExecContextStackScope recorded(context);
-    gQVMessageCalls.stop_using(stack);
+    QVHost().StopUsing(stack);
     context.SetStatus(kQVExecStatusNormal);
 }
 
@@ -312,7 +248,7 @@ void QVEngineExecStopUsingStackByName(QVExecContext& context, QVStringRef name) 
 }
 
 bool QVEngineEvalStacksInUse(QVExecContext&, QVStringRef& r_text) {
-    return gQVMessageCalls.list_libraries(r_text);
+    return QVHost().ListLibraries(r_text);
 }
 
 }  // extern "C"

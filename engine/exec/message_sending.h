@@ -1,6 +1,6 @@
 // Waiting, sending messages now or later, dispatching, and the front, back and library scripts
 // of the message path. The object model answers what these need of the display and the path
-// through gQVMessageCalls.
+// through the script host.
 #pragma once
 
 #include <cstdint>
@@ -29,43 +29,7 @@ enum : uint32_t {
 // The longest wait of a bare "wait with messages" (seconds).
 constexpr double kQVExecMaximumWait = 60.0;
 
-struct QVMessageCalls {
-    // The display's wait; true when the engine is quitting (or, without a display, aborting).
-    bool (*wait)(double seconds, bool dispatch, bool any_event);
-    // Queues the message with its values (a proper list, taken as it is), due at the time;
-    // false when 65535 messages are pending or memory runs out. The new id goes into the
-    // result.
-    bool (*add_timed_message)(QVObject* object, QVNameRef name, double fire_time,
-                              QVProperListRef values);
-    void (*cancel_message)(uint32_t id);
-    // "id,time,message,long id" lines of the pending script messages.
-    bool (*list_pending_messages)(QVExecContext& context, QVStringRef& r_list);
-    // The engine's lockMessages.
-    bool* lock_messages;
-    // Runs the text as statements in the object's context; the status.
-    uint32_t (*do_script)(QVObject* object, QVStringRef text);
-    // Compiles the object's script; false when it does not compile.
-    bool (*compile_script)(QVObject* object);
-    // Front (or back) scripts; insert raises nothing of its own.
-    bool (*insert_script)(QVObject* object, bool front);
-    void (*remove_script)(QVObject* object, bool front);
-    void (*remove_all_scripts)(bool front);
-    bool (*list_scripts)(bool front, QVStringRef& r_list);
-    // Library stacks: start sends "libraryStack" (false when that failed), stop "releaseStack"
-    // whether the stack was in use or not.
-    bool (*start_using)(QVObject* stack);
-    void (*stop_using)(QVObject* stack);
-    bool (*list_libraries)(QVStringRef& r_list);
-    // A stack named by the text, relative to the default stack; none when there is none.
-    QVObject* (*find_stack)(QVStringRef name);
-};
-
 extern "C" {
-
-extern QVMessageCalls gQVMessageCalls;
-
-// Puts the stand-ins back: no display, no path, nothing pending.
-void QVMessageCallsReset(void);
 
 // ---- Waiting ----
 // The duration in the unit (129 milliseconds, 192 seconds, 237 ticks; 0: none was given, a

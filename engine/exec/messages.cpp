@@ -1,6 +1,8 @@
 // Handler calls with evaluated parameters, and the message box.
 #include "engine/exec/messages.h"
 
+#include "engine/exec/exec_host.h"
+
 #include "engine/script/container.h"
 #include "engine/script/debug_state.h"
 #include "engine/script/error_list.h"
@@ -8,7 +10,6 @@
 #include "engine/script/expression.h"
 #include "engine/script/handler.h"
 #include "engine/script/handler_call.h"
-#include "engine/script/layer_calls.h"
 #include "engine/script/parameter.h"
 #include "engine/script/variable.h"
 #include "foundation/string.h"
@@ -31,15 +32,14 @@ bool IsHandled(uint32_t status) {
 // A handler run directly: in the context's object, or on its own when there is none.
 uint32_t RunHandler(QVExecContext& context, QVHandler* handler, QVParameter* parameters) {
     QVObject* object = context.GetObject();
-    if (object != nullptr) return gQVObjectCalls.exec_handler(object, handler, parameters);
+    if (object != nullptr) return QVHost().RunHandler(object, handler, parameters);
     return RunHandlerAlone(handler, parameters);
 }
 
-}  // namespace
-
-extern "C" {
-
-QVHandler* QVExecFindHandler(QVExecContext& context, QVNameRef name, bool is_function) {
+// The bodies below are inlined into both the host's members (every handler call) and the
+// functions of the same name that the send statements call.
+[[gnu::always_inline]] inline QVHandler* FindPrivateHandler(QVExecContext& context, QVNameRef name,
+                                                            bool is_function) {
     QVHandlerList* handler_list = context.GetHandlerList();
     if (handler_list == nullptr) return nullptr;
     QVHandler* handler;
@@ -48,8 +48,55 @@ QVHandler* QVExecFindHandler(QVExecContext& context, QVNameRef name, bool is_fun
     return handler->IsPrivate() ? handler : nullptr;
 }
 
-bool QVExecEvaluateParameters(QVExecContext& context, QVParameter* parameters,
-                              QVContainer* containers, uint16_t, uint16_t, bool is_function) {
+[[gnu::always_inline]] inline void SendCall(QVExecContext& context, QVHandler* handler,
+                                            QVParameter* parameters, QVNameRef name, uint16_t line,
+                                            uint16_t column, bool use_providers, bool is_function) {
+    if (is_function) gQVExitAll = false;
+    QVCurrentExecContextScope current(&context);
+    QVExecContextStackScope recorded(context);
+    uint32_t failure = is_function ? kQVExecErrorFunctionFailed : kQVExecErrorMessageFailed;
+    uint32_t result;
+    if (handler != nullptr) {
+        result = RunHandler(context, handler, parameters);
+        if (result == kQVExecStatusError || result == kQVExecStatusPass) {
+            gQVExecErrors->AddWithHint(failure, line, column, handler->GetName());
+            result = kQVExecStatusError;
+        } else if (result == kQVExecStatusExitHandler) {
+            result = kQVExecStatusNormal;
+        }
+    } else {
+        QVObject* object = context.GetObject();
+        uint32_t kind = is_function ? kQVHandlerKindFunction : kQVHandlerKindMessage;
+        // The front scripts first, then the path of the running object ("me").
+        result = object != nullptr ? QVHost().SendHandlerCall(object, kind, name, parameters)
+                                   : uint32_t(kQVExecStatusNotHandled);
+        // No provider answers yet (see QVExecProviderAnswers): asked, it handles nothing.
+        if (use_providers && (result == kQVExecStatusNotHandled || result == kQVExecStatusNotFound))
+            result = kQVExecStatusNotHandled;
+        if (is_function) {
+            if (!IsHandled(result)) {
+                gQVExecErrors->AddWithHint(failure, line, column, name);
+                result = kQVExecStatusError;
+            }
+        } else if (result == kQVExecStatusError && !use_providers) {
+            gQVExecErrors->AddWithHint(failure, line, column, name);
+        } else if (result == kQVExecStatusExitHandler) {
+            result = kQVExecStatusNormal;
+        }
+    }
+    context.SetStatus(IsHandled(result) ? uint32_t(kQVExecStatusNormal) : result);
+}
+
+}  // namespace
+
+QVHandler* QVExecScriptHost::FindHandler(QVExecContext& context, QVNameRef name, bool is_function) {
+    return FindPrivateHandler(context, name, is_function);
+}
+
+// One that designates a container is bound to the next free record of containers (passed by
+// reference), any other gets its value (error 220 for a function call, 572 for a message).
+bool QVExecScriptHost::EvaluateParameters(QVExecContext& context, QVParameter* parameters,
+                                          QVContainer* containers, bool is_function) {
     uint32_t code = is_function ? kQVExecErrorFunctionParameter : kQVExecErrorMessageParameter;
     uint32_t next = 0;
     for (QVParameter* p = parameters; p != nullptr; p = p->next) {
@@ -80,44 +127,26 @@ bool QVExecEvaluateParameters(QVExecContext& context, QVParameter* parameters,
     return true;
 }
 
+void QVExecScriptHost::SendMessage(QVExecContext& context, QVHandler* handler,
+                                   QVParameter* parameters, QVNameRef name, uint16_t line,
+                                   uint16_t column, bool use_providers, bool is_function) {
+    SendCall(context, handler, parameters, name, line, column, use_providers, is_function);
+}
+
+bool QVExecScriptHost::ProviderAnswers(QVNameRef name) {
+    return QVExecProviderAnswers(name);
+}
+
+extern "C" {
+
+QVHandler* QVExecFindHandler(QVExecContext& context, QVNameRef name, bool is_function) {
+    return FindPrivateHandler(context, name, is_function);
+}
+
 void QVExecSendMessage(QVExecContext& context, QVHandler* handler, QVParameter* parameters,
                        QVNameRef name, uint16_t line, uint16_t column, bool use_providers,
                        bool is_function) {
-    if (is_function) gQVExitAll = false;
-    QVCurrentExecContextScope current(&context);
-    QVExecContextStackScope recorded(context);
-    uint32_t failure = is_function ? kQVExecErrorFunctionFailed : kQVExecErrorMessageFailed;
-    uint32_t result;
-    if (handler != nullptr) {
-        result = RunHandler(context, handler, parameters);
-        if (result == kQVExecStatusError || result == kQVExecStatusPass) {
-            gQVExecErrors->AddWithHint(failure, line, column, handler->GetName());
-            result = kQVExecStatusError;
-        } else if (result == kQVExecStatusExitHandler) {
-            result = kQVExecStatusNormal;
-        }
-    } else {
-        QVObject* object = context.GetObject();
-        uint32_t kind = is_function ? kQVHandlerKindFunction : kQVHandlerKindMessage;
-        // The front scripts first, then the path of the running object ("me").
-        result = object != nullptr
-                     ? gQVObjectCalls.send_handler_call(object, kind, name, parameters)
-                     : uint32_t(kQVExecStatusNotHandled);
-        // No provider answers yet (see QVExecProviderAnswers): asked, it handles nothing.
-        if (use_providers && (result == kQVExecStatusNotHandled || result == kQVExecStatusNotFound))
-            result = kQVExecStatusNotHandled;
-        if (is_function) {
-            if (!IsHandled(result)) {
-                gQVExecErrors->AddWithHint(failure, line, column, name);
-                result = kQVExecStatusError;
-            }
-        } else if (result == kQVExecStatusError && !use_providers) {
-            gQVExecErrors->AddWithHint(failure, line, column, name);
-        } else if (result == kQVExecStatusExitHandler) {
-            result = kQVExecStatusNormal;
-        }
-    }
-    context.SetStatus(IsHandled(result) ? uint32_t(kQVExecStatusNormal) : result);
+    SendCall(context, handler, parameters, name, line, column, use_providers, is_function);
 }
 
 // STAND-IN(externals): no external or extension is loaded, so no provider answers a name.

@@ -23,12 +23,6 @@ extern "C" {
 // The private handler of that name in the running script (a function handler for a function
 // call), or none.
 QVHandler* QVExecFindHandler(QVExecContext& context, QVNameRef name, bool is_function);
-// Evaluates the parameters in order: one that designates a container is bound to the next
-// free record of containers (passed by reference), any other gets its value (error 220 for a
-// function call, 572 for a message). False at the first failure.
-bool QVExecEvaluateParameters(QVExecContext& context, QVParameter* parameters,
-                              QVContainer* containers, uint16_t line, uint16_t column,
-                              bool is_function);
 // Runs a given private handler in the context's object, or offers the call to the front
 // scripts and then along the object's message path. The context's status becomes 1 for a
 // handled or passed call, else the result.

@@ -30,8 +30,6 @@ bool AllowDatagramBroadcasts() {
 }  // namespace
 
 extern "C" void QVExecRegisterCalls(void) {
-    gQVExecCalls = {QVExecFindHandler,     QVExecEvaluateParameters, QVExecSendMessage,
-                    QVExecProviderAnswers, QVGlobalPropertyLookup,   QVExecEvalModifiedFunction};
     gQVSocketSettingsCalls = {SocketTimeout, CopyDefaultInterface, AllowDatagramBroadcasts,
                               QVExecCopySslCertificates};
 }

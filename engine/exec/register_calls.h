@@ -3,7 +3,7 @@
 
 extern "C" {
 
-// Handler calls are sent, and global properties looked up, by this layer.
+// The settings the socket layer reads come from this layer.
 void QVExecRegisterCalls(void);
 
 }  // extern "C"

@@ -341,8 +341,8 @@ bool QVSortText(QVExecContext& context, QVStringRef text, uint32_t chunk_kind, u
 
 bool QVExecSortCards(QVExecContext& context, QVObject* stack, uint32_t direction, uint32_t type,
                      QVExpression* key_expression, bool marked_only) {
-    if (stack == nullptr) stack = gQVObjectCalls.get_default_stack();
-    if (stack == nullptr || gQVObjectCalls.get_kind(stack) != kQVObjectKindStack ||
+    if (stack == nullptr) stack = QVHost().GetDefaultStack();
+    if (stack == nullptr || QVHost().GetKind(stack) != kQVObjectKindStack ||
         !gQVStackCalls.sort_cards(stack, context, direction, type, key_expression, marked_only)) {
         context.Throw(kQVExecErrorSortContainer);
         return false;

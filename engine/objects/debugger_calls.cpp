@@ -1,4 +1,6 @@
 // The object model's and the display's services to the debugger of the script core.
+#include <new>
+
 #include "engine/exec/statement_runner.h"
 #include "engine/objects/deletion_pool.h"
 #include "engine/objects/execution_globals.h"
@@ -6,18 +8,17 @@
 #include "engine/objects/message_path.h"
 #include "engine/objects/object.h"
 #include "engine/objects/parent_script.h"
-#include "engine/objects/register_calls.h"
+#include "engine/objects/script_host.h"
 #include "engine/platform/display.h"
 #include "engine/script/debugger.h"
 
-namespace {
-
 // A script's send: the object becomes the target, a failure is left to the debugged script.
-uint32_t Send(QVObject* object, QVNameRef message, QVParameter* parameters) {
+uint32_t QVModelScriptHost::SendDebuggerMessage(QVObject* object, QVNameRef message,
+                                                QVParameter* parameters) {
     return object->SendMessage(message, parameters, true, true, false);
 }
 
-void* Save() {
+void* QVModelScriptHost::SaveExecutionGlobals() {
     auto saved = new (std::nothrow) QVExecutionGlobals;
     if (saved == nullptr) return nullptr;
     saved->Save();
@@ -25,73 +26,49 @@ void* Save() {
     return saved;
 }
 
-void Restore(void* saved) {
+void QVModelScriptHost::RestoreExecutionGlobals(void* saved) {
     auto globals = static_cast<QVExecutionGlobals*>(saved);
     globals->Restore();
     delete globals;
 }
 
-void Reset() {
+void QVModelScriptHost::ResetExecutionGlobals() {
     QVExecutionGlobalsReset(false);
 }
 
-bool Wait(double seconds) {
+bool QVModelScriptHost::WaitForDebugger(double seconds) {
     return gQVDisplay == nullptr || gQVDisplay->Wait(seconds, true, true);
 }
 
-void BreakModalLoops() {
+void QVModelScriptHost::BreakModalLoops() {
     if (gQVDisplay != nullptr) gQVDisplay->BreakWaits();
 }
 
-QVObject* GetStack(QVObject* object) {
-    QVObjectHandle* handle = object->GetStackHandle();
-    if (handle == nullptr) return nullptr;
-    QVObject* stack = handle->Get();
-    handle->Release();
-    return stack;
+void QVModelScriptHost::SuspendDeletionPools() {
+    QVDeletionPoolSuspend();
 }
 
-QVObject* GetDefaultStack() {
-    return gQVDefaultStack != nullptr ? gQVDefaultStack->Get() : nullptr;
+void QVModelScriptHost::ResumeDeletionPools() {
+    QVDeletionPoolResume();
 }
 
-bool CopyLongId(QVObject* object, QVStringRef& r_id) {
+bool QVModelScriptHost::CopyLongId(QVObject* object, QVStringRef& r_id) {
     return object->FormatNameOrId(kQVNameFormLongId, r_id);
 }
 
-QVObject* BehaviorObject(QVParentScriptUse* use) {
+QVObject* QVModelScriptHost::BehaviorObject(QVParentScriptUse* use) {
     return use->GetParentScript()->GetObject();
 }
 
-bool ErrorsAllowed() {
+bool QVModelScriptHost::ErrorsAllowed() {
     return gQVTryDepth <= 0 && !gQVLockErrorDialogs;
 }
 
-bool SetMessagesLocked(bool locked) {
+bool QVModelScriptHost::SetMessagesLocked(bool locked) {
     bool old = gQVLockMessages;
     gQVLockMessages = locked;
     return old;
 }
 
 // STAND-IN(message-box): no message box window exists yet, so its text is shown nowhere.
-void ShowMessageBox(QVStringRef) {}
-
-}  // namespace
-
-extern "C" void QVObjectsRegisterDebuggerCalls(void) {
-    gQVDebuggerCalls = {Send,
-                        Save,
-                        Restore,
-                        Reset,
-                        Wait,
-                        BreakModalLoops,
-                        QVDeletionPoolSuspend,
-                        QVDeletionPoolResume,
-                        GetStack,
-                        GetDefaultStack,
-                        CopyLongId,
-                        BehaviorObject,
-                        ErrorsAllowed,
-                        SetMessagesLocked,
-                        ShowMessageBox};
-}
+void QVModelScriptHost::ShowMessageBox(QVStringRef) {}

@@ -249,7 +249,7 @@ void GetNameOf(QVExecContext& context, QVObject* object, uint32_t property, QVSt
     QVExecValue name = QVExecValueEmpty();
     QVStringRef text = nullptr;
     if (object != nullptr &&
-        gQVObjectCalls.get_property(context, object, 0, property, nullptr, false, name) &&
+        QVHost().GetProperty(context, object, 0, property, nullptr, false, name) &&
         context.ConvertExecValue(name, kQVExecValueKindStringRef, &text)) {
         r_value = text;
         return;
@@ -292,8 +292,7 @@ void SetDefaultMenubar(QVExecContext& context, void*, QVStringRef value) {
     QVObject* group = gQVStackCalls.find_object_by_name(DefaultStack(), kQVObjectKindGroup, text);
     QVObjectRef reference;
     if (group == nullptr && QVChunkResolveObjectReference(context, text, reference) &&
-        reference.object != nullptr &&
-        gQVObjectCalls.get_kind(reference.object) == kQVObjectKindGroup)
+        reference.object != nullptr && QVHost().GetKind(reference.object) == kQVObjectKindGroup)
         group = reference.object;
     if (group == nullptr) {
         context.Throw(kQVExecErrorNoSuchMenubar, text);
@@ -319,7 +318,7 @@ void GetEditBackground(QVExecContext& context, void*, bool& r_value) {
     QVExecValue value = QVExecValueEmpty();
     bool flag = false;
     if (stack != nullptr &&
-        gQVObjectCalls.get_property(context, stack, 0, kEditBackground, nullptr, false, value) &&
+        QVHost().GetProperty(context, stack, 0, kEditBackground, nullptr, false, value) &&
         context.ConvertExecValue(value, kQVExecValueKindBool, &flag))
         r_value = flag;
 }
@@ -330,7 +329,7 @@ void SetEditBackground(QVExecContext& context, void*, bool value) {
     QVExecValue flag = QVExecValueEmpty();
     flag.kind = kQVExecValueKindBool;
     flag.bool_value = value;
-    gQVObjectCalls.set_property(context, stack, 0, kEditBackground, nullptr, false, flag);
+    (void)QVHost().SetProperty(context, stack, 0, kEditBackground, nullptr, false, flag);
 }
 
 // ---- Colours -------------------------------------------------------------------------------

@@ -5,7 +5,7 @@
 #include "engine/objects/globals.h"
 #include "engine/objects/message_path.h"
 #include "engine/objects/object.h"
-#include "engine/objects/register_calls.h"
+#include "engine/objects/script_host.h"
 #include "engine/platform/display.h"
 #include "engine/platform/system.h"
 #include "engine/script/statement.h"
@@ -13,9 +13,7 @@
 #include "foundation/name.h"
 #include "foundation/proper_list.h"
 
-namespace {
-
-bool Wait(double seconds, bool dispatch, bool any_event) {
+bool QVModelScriptHost::Wait(double seconds, bool dispatch, bool any_event) {
     if (gQVAudioClipCheck != nullptr) gQVAudioClipCheck();
     if (gQVDisplay == nullptr) {
         QVSystemSleep(seconds);
@@ -26,7 +24,8 @@ bool Wait(double seconds, bool dispatch, bool any_event) {
 
 // Up to two values travel as they are; more travel as one proper list that delivery spreads
 // out again.
-bool AddTimedMessage(QVObject* object, QVNameRef name, double fire_time, QVProperListRef values) {
+bool QVModelScriptHost::AddTimedMessage(QVObject* object, QVNameRef name, double fire_time,
+                                        QVProperListRef values) {
     if (gQVDisplay == nullptr) return false;
     uint32_t count = QVProperListGetLength(values);
     QVValueRef first = count == 0   ? nullptr
@@ -36,11 +35,11 @@ bool AddTimedMessage(QVObject* object, QVNameRef name, double fire_time, QVPrope
     return gQVDisplay->AddTimedMessage(object, name, fire_time, first, second);
 }
 
-void CancelMessage(uint32_t id) {
+void QVModelScriptHost::CancelMessage(uint32_t id) {
     if (gQVDisplay != nullptr) gQVDisplay->CancelPendingMessageById(id);
 }
 
-bool ListPendingMessages(QVExecContext& context, QVStringRef& r_list) {
+bool QVModelScriptHost::ListPendingMessages(QVExecContext& context, QVStringRef& r_list) {
     if (gQVDisplay == nullptr) {
         r_list = static_cast<QVStringRef>(QVValueRetain(kQVEmptyString));
         return true;
@@ -48,48 +47,52 @@ bool ListPendingMessages(QVExecContext& context, QVStringRef& r_list) {
     return gQVDisplay->ListPendingMessages(&context, r_list);
 }
 
-uint32_t DoScript(QVObject* object, QVStringRef text) {
+uint32_t QVModelScriptHost::DoScript(QVObject* object, QVStringRef text) {
     return object->DoScript(text, nullptr, false);
 }
 
-bool CompileScript(QVObject* object) {
+bool QVModelScriptHost::CompileScript(QVObject* object) {
     return object->ParseScript(false, false);
 }
 
-bool ListLibraries(QVStringRef& r_list) {
+bool QVModelScriptHost::ListLibraries(QVStringRef& r_list) {
     return QVLibraryStacksListInForm(kQVNameFormLongId, r_list);
 }
 
 // "releaseStack" goes to the stack whether it was in use or not.
-void StopUsing(QVObject* stack) {
+void QVModelScriptHost::StopUsing(QVObject* stack) {
     uint32_t before = QVLibraryStacksCount();
     QVLibraryStacksStop(stack);
     if (QVLibraryStacksCount() == before)
         stack->SendMessage(QVNAME("releaseStack"), nullptr, true, true, false);
 }
 
-QVObject* FindStack(QVStringRef text) {
+QVObject* QVModelScriptHost::FindStackByText(QVStringRef text) {
     QVAutoNameRef name;
     if (!QVNameCreate(text, name.Out())) return nullptr;
     return QVDispatcherGet()->FindStackByName(name);
 }
 
-}  // namespace
+bool QVModelScriptHost::InsertScript(QVObject* object, bool front) {
+    return QVMessagePathInsertScript(object, front);
+}
 
-extern "C" void QVObjectsRegisterMessageCalls(void) {
-    gQVMessageCalls = {Wait,
-                       AddTimedMessage,
-                       CancelMessage,
-                       ListPendingMessages,
-                       &gQVLockMessages,
-                       DoScript,
-                       CompileScript,
-                       QVMessagePathInsertScript,
-                       QVMessagePathRemoveScript,
-                       QVMessagePathRemoveAll,
-                       QVMessagePathListScripts,
-                       QVLibraryStacksStart,
-                       StopUsing,
-                       ListLibraries,
-                       FindStack};
+void QVModelScriptHost::RemoveScript(QVObject* object, bool front) {
+    QVMessagePathRemoveScript(object, front);
+}
+
+void QVModelScriptHost::RemoveAllScripts(bool front) {
+    QVMessagePathRemoveAll(front);
+}
+
+bool QVModelScriptHost::ListScripts(bool front, QVStringRef& r_list) {
+    return QVMessagePathListScripts(front, r_list);
+}
+
+bool QVModelScriptHost::StartUsing(QVObject* stack) {
+    return QVLibraryStacksStart(stack);
+}
+
+QVDisplay* QVModelScriptHost::GetDisplay() {
+    return gQVDisplay;
 }

@@ -18,7 +18,7 @@ namespace {
 constexpr uint32_t kStatusError = kQVExecStatusError;
 
 QVObject* StackOf(QVObject* object) {
-    return gQVObjectCalls.get_stack(object);
+    return QVHost().GetStack(object);
 }
 
 bool MayReadScripts(QVObject* object) {

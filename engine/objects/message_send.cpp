@@ -4,7 +4,7 @@
 #include "engine/objects/globals.h"
 #include "engine/objects/message_path.h"
 #include "engine/objects/object.h"
-#include "engine/objects/register_calls.h"
+#include "engine/objects/script_host.h"
 #include "engine/platform/display.h"
 #include "engine/script/debug_state.h"
 #include "engine/script/exec_context.h"
@@ -52,7 +52,10 @@ private:
     bool saved_;
 };
 
-void Send(QVExecContext& context, QVStringRef text, QVObject* target, bool retarget) {
+}  // namespace
+
+void QVModelScriptHost::SendText(QVExecContext& context, QVStringRef text, QVObject* target,
+                                 bool retarget) {
     QVAutoNameRef name;
     QVParameter* parameters = nullptr;
     if (!QVMessageParse(context, text, name.Out(), parameters)) {
@@ -89,8 +92,8 @@ void Send(QVExecContext& context, QVStringRef text, QVObject* target, bool retar
     context.SetStatus(kQVExecStatusNormal);
 }
 
-uint32_t Dispatch(QVExecContext& context, uint32_t kind, QVNameRef name, QVObject* target,
-                  uint32_t part_id, QVParameter* parameters) {
+uint32_t QVModelScriptHost::Dispatch(QVExecContext& context, uint32_t kind, QVNameRef name,
+                                     QVObject* target, uint32_t part_id, QVParameter* parameters) {
     if (gQVDisplay != nullptr && gQVDisplay->AbortKeyPressed()) {
         context.Throw(kQVExecErrorDispatchAborted);
         return kQVExecStatusError;
@@ -127,10 +130,4 @@ uint32_t Dispatch(QVExecContext& context, uint32_t kind, QVNameRef name, QVObjec
     gQVTarget.Swap(outer_target);
     gQVDynamicPathActive = saved_dynamic;
     return status;
-}
-
-}  // namespace
-
-void QVObjectsRegisterMessageSend(void) {
-    gQVMessageSendCalls = {Send, Dispatch};
 }

@@ -86,131 +86,6 @@ void DrawText(QVGContextRef context, float x, float y, QVStringRef text, const Q
     QVFontDrawText(context, x, y, text, font, right_to_left, false);
 }
 
-uint32_t HandleMessage(QVObject* object, uint32_t kind, QVNameRef name, QVParameter* parameters,
-                       QVObject* passing) {
-    return object->HandleMessage(kind, name, parameters, passing);
-}
-
-uint32_t RunHandler(QVObject* object, QVHandler* handler, QVParameter* parameters) {
-    return object->RunHandler(handler, parameters);
-}
-
-uint32_t SendHandlerCall(QVObject* object, uint32_t kind, QVNameRef name, QVParameter* parameters) {
-    uint32_t status = QVMessageSendToFrontScripts(kind, name, parameters);
-    if (!QVMessageStatusTravelsOn(status)) return status;
-    return QVMessageStatusFollow(status, object->HandleMessage(kind, name, parameters, object));
-}
-
-QVHandler* DirectHandler(QVObject* object, uint32_t kind, QVNameRef name, uint8_t& r_finish) {
-    // Any front script, live or removed, takes the path.
-    if (gQVFrontScripts != nullptr) return nullptr;
-    return object->GetDirectHandler(kind, name, r_finish);
-}
-
-uint32_t FinishDirectCall(QVObject* object, QVHandler* handler, QVNameRef name,
-                          QVParameter* parameters, uint32_t result, uint8_t finish) {
-    return object->FinishDirectCall(handler, name, parameters, result, finish);
-}
-
-QVObject* GetOwner(QVObject* object) {
-    return object->GetOwner();
-}
-
-bool GetTarget(QVObject*& r_object, uint32_t& r_part_id) {
-    return gQVTarget.Get(r_object, r_part_id);
-}
-
-QVVariable* BehaviorVariable(QVParentScriptUse* use, uint16_t index) {
-    return use != nullptr ? use->GetVariable(index) : nullptr;
-}
-
-void ScriptLocalsChanged(QVObject* object, QVHandlerList* list, const uint32_t* mapping,
-                         uint16_t old_count) {
-    if ((object->GetInternalBits() & kQVObjectInternalBehaviorScript) == 0) return;
-    if (mapping == nullptr)
-        QVParentScriptClearVariables(object);
-    else
-        QVParentScriptRemapVariables(object, list, mapping, old_count);
-}
-
-uint32_t GetKind(QVObject* object) {
-    return object->GetType();
-}
-
-uint32_t GetId(QVObject* object) {
-    return object->GetId();
-}
-
-QVObject* GetDefaultStack() {
-    return gQVDefaultStack != nullptr ? gQVDefaultStack->Get() : nullptr;
-}
-
-QVObject* GetStack(QVObject* object) {
-    QVObjectHandle* handle = object->GetStackHandle();
-    if (handle == nullptr) return nullptr;
-    QVObject* stack = handle->Get();
-    handle->Release();
-    return stack;
-}
-
-QVObject* FindChild(QVObject* container, uint32_t kind, uint32_t layer, uint32_t type,
-                    QVStringRef text) {
-    switch (container->GetType()) {
-        case kQVObjectKindCard:
-            return static_cast<QVCard*>(container)->GetChild(type, text, kind, layer);
-        case kQVObjectKindGroup:
-            return QVToGroup(container)->FindChild(kind, type, text);
-        default:
-            return nullptr;
-    }
-}
-
-uint32_t CountChildren(QVObject* container, uint32_t kind, uint32_t layer) {
-    uint32_t count = 0;
-    switch (container->GetType()) {
-        case kQVObjectKindCard:
-            static_cast<QVCard*>(container)->CountObjects(kind, layer, nullptr, count, true);
-            break;
-        case kQVObjectKindGroup:
-            static_cast<QVControl*>(container)->CountOfType(kind, nullptr, count);
-            // The group counts itself among groups and controls.
-            if ((kind == kQVObjectKindGroup || kind == kQVObjectKindAnyControl) && count != 0)
-                count -= 1;
-            break;
-        default:
-            break;
-    }
-    return count;
-}
-
-bool GetProperty(QVExecContext& context, QVObject* object, uint32_t part_id, uint32_t property,
-                 QVNameRef key, bool effective, QVExecValue& r_value) {
-    return object->GetProperty(context, part_id, property, key, effective, r_value);
-}
-
-bool SetProperty(QVExecContext& context, QVObject* object, uint32_t part_id, uint32_t property,
-                 QVNameRef key, bool effective, QVExecValue& x_value) {
-    if (!object->SetProperty(context, part_id, property, key, effective, x_value)) return false;
-    object->SignalChanged(property);
-    return true;
-}
-
-bool GetCustomProperty(QVExecContext& context, QVObject* object, QVNameRef set, QVNameRef property,
-                       QVProperListRef key_path, QVExecValue& r_value) {
-    return object->GetCustomProperty(context, set, property, key_path, r_value);
-}
-
-bool SetCustomProperty(QVExecContext& context, QVObject* object, QVNameRef set, QVNameRef property,
-                       QVProperListRef key_path, QVExecValue& x_value) {
-    if (!object->SetCustomProperty(context, set, property, key_path, x_value)) return false;
-    object->SignalChanged(kQVPropertyCustom);
-    return true;
-}
-
-QVNameRef GetCustomPropertySetName(QVObject* object) {
-    return object->GetCustomPropertySetName();
-}
-
 void RetainHandle(QVObjectHandle* handle) {
     handle->Retain();
 }
@@ -380,9 +255,6 @@ QVCursor* NoImageCursor(uint32_t) {
 extern "C" {
 
 void QVObjectsRegisterCalls(void) {
-    QVObjectsRegisterDebuggerCalls();
-    QVObjectsRegisterMessageSend();
-    QVObjectsRegisterMessageCalls();
     QVObjectsRegisterScriptAccess();
     QVObjectsRegisterIntrospection();
     QVObjectsRegisterWindowInputCalls();
@@ -390,32 +262,6 @@ void QVObjectsRegisterCalls(void) {
     gQVExecWait = DisplayWait;
     gQVShellWait = ShellWait;
     gQVMachineHosts.widget = &sWidgetHost;
-    gQVObjectCalls = {GetHandle,
-                      HandleMessage,
-                      RunHandler,
-                      &QVEnginePendingActions,
-                      QVEngineRunDeferredActions,
-                      QVObjectGlobalsReset,
-                      GetProperty,
-                      SetProperty,
-                      GetCustomProperty,
-                      SetCustomProperty,
-                      GetCustomPropertySetName,
-                      SendHandlerCall,
-                      QVCommandHookHandlesName,
-                      QVCommandHookExecute,
-                      GetOwner,
-                      GetTarget,
-                      BehaviorVariable,
-                      ScriptLocalsChanged,
-                      GetKind,
-                      GetId,
-                      GetDefaultStack,
-                      GetStack,
-                      FindChild,
-                      CountChildren,
-                      DirectHandler,
-                      FinishDirectCall};
     gQVDisplayObjectCalls = {GetHandle,
                              RetainHandle,
                              ReleaseHandle,

@@ -5,12 +5,6 @@ extern "C" {
 
 // Handles of objects, and messages and handler runs in objects, come from this layer.
 void QVObjectsRegisterCalls(void);
-// The debugger's services (gQVDebuggerCalls); QVObjectsRegisterCalls calls it.
-void QVObjectsRegisterDebuggerCalls(void);
-// The send and dispatch commands (gQVMessageSendCalls); QVObjectsRegisterCalls calls it.
-void QVObjectsRegisterMessageSend(void);
-// Waiting, timed messages and the message path's scripts (gQVMessageCalls); likewise.
-void QVObjectsRegisterMessageCalls(void);
 // The "getURL" and "putURL" messages of urls the engine does not serve; likewise.
 void QVObjectsRegisterScriptAccess(void);
 // What the engine module asks of objects (its host in gQVMachineHosts); likewise.

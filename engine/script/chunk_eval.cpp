@@ -17,6 +17,7 @@
 #include "engine/script/object_handle.h"
 #include "engine/script/object_kinds.h"
 #include "engine/script/property.h"
+#include "engine/script/script_host.h"
 #include "engine/script/tokenizer.h"
 #include "engine/script/variable.h"
 #include "foundation/array.h"
@@ -88,14 +89,14 @@ bool HoldsText(uint32_t kind) {
 bool GetObjectText(QVExecContext& context, const QVObjectRef& ref, QVMarkedText& r_mark) {
     r_mark.Reset();
     r_mark.SetText(kQVEmptyString);
-    if (!HoldsText(gQVObjectCalls.get_kind(ref.object))) {
+    if (!HoldsText(QVHost().GetKind(ref.object))) {
         context.Throw(kQVExecErrorChunkNoText);
         return false;
     }
     QVExecValue value = QVExecValueEmpty();
     QVAutoStringRef text;
-    if (!gQVObjectCalls.get_property(context, ref.object, ref.part_id, kTextProperty, kQVEmptyName,
-                                     false, value) ||
+    if (!QVHost().GetProperty(context, ref.object, ref.part_id, kTextProperty, kQVEmptyName, false,
+                              value) ||
         !context.ConvertExecValue(value, kQVExecValueKindStringRef, &text.Out())) {
         context.Throw(kQVExecErrorChunkNoText);
         return false;
@@ -169,7 +170,7 @@ bool QVChunk::ResolveSpecial(QVExecContext& context, QVObjectRef& r_ref, bool re
                 context.Throw(kQVExecErrorChunkNoStack);
                 return false;
             }
-            r_ref.object = gQVObjectCalls.get_default_stack();
+            r_ref.object = QVHost().GetDefaultStack();
             if (r_ref.object == nullptr) {
                 context.Throw(kQVExecErrorChunkNoStack);
                 return false;
@@ -220,17 +221,16 @@ bool QVChunk::ResolveSpecial(QVExecContext& context, QVObjectRef& r_ref, bool re
                 context.Throw(kQVExecErrorChunkObjectReference);
                 return false;
             }
-            if (!gQVInterfaceCalls.resolve_owner(context, owned, r_ref)) return false;
+            if (!QVHost().ResolveOwner(context, owned, r_ref)) return false;
             break;
         }
         case kQVChunkSourceTarget:
-            if (!gQVObjectCalls.get_target(r_ref.object, r_ref.part_id)) r_ref = QVObjectRef{};
+            if (!QVHost().GetTarget(r_ref.object, r_ref.part_id)) r_ref = QVObjectRef{};
             break;
         default:
             // The engine's special objects: the stacks, the selected object, the menu object,
             // the templates and the objects of the text functions.
-            if (!gQVInterfaceCalls.resolve_special(context, source_kind_, function_id_, r_ref))
-                return false;
+            if (!QVHost().ResolveSpecial(context, source_kind_, function_id_, r_ref)) return false;
             break;
     }
     if (r_ref.object == nullptr) {
@@ -248,10 +248,9 @@ bool IsControlKind(uint32_t kind) {
 
 // The card a control is meant on: the card of the part id, else its stack's current card.
 QVObject* CardOf(QVObject* object, uint32_t part_id) {
-    QVObject* stack = gQVObjectCalls.get_stack(object);
+    QVObject* stack = QVHost().GetStack(object);
     if (stack == nullptr) return nullptr;
-    return part_id == 0 ? gQVStackCalls.get_current_card(stack)
-                        : gQVStackCalls.find_card_by_id(stack, part_id);
+    return part_id == 0 ? QVHost().GetCurrentCard(stack) : QVHost().FindCardById(stack, part_id);
 }
 
 // What a part names an object by: nothing for an ordinal, the id (also as text) for form 27,
@@ -285,20 +284,20 @@ bool FindStackPart(QVExecContext& context, const QVChunkPart& part, bool outermo
     if (!EvalPartKey(context, part, kQVExecErrorChunkStack, key)) return false;
     QVObject* found;
     if (part.form == kQVChunkFormById) {
-        found = outermost ? gQVStackCalls.find_stack_by_id(x_stack, key.id)
-                          : gQVStackCalls.find_substack_by_id(x_stack, key.id);
+        found = outermost ? QVHost().FindStackById(x_stack, key.id)
+                          : QVHost().FindSubstackById(x_stack, key.id);
     } else if (outermost && QVInterfaceTextIsStackFile(key.text)) {
         // Stack data rather than a name: it loads as a new stack.
-        found = gQVInterfaceCalls.load_stack_from_text(key.text);
+        found = QVHost().LoadStackFromText(key.text);
     } else if (outermost) {
         QVAutoNameRef name;
         if (!QVNameCreate(key.text, name.Out())) {
             context.Throw(kQVExecErrorChunkStack);
             return false;
         }
-        found = gQVStackCalls.find_stack_by_name(x_stack, name);
+        found = QVHost().FindStackByName(x_stack, name);
     } else {
-        found = gQVStackCalls.find_substack(x_stack, key.text);
+        found = QVHost().FindSubstack(x_stack, key.text);
     }
     if (found == nullptr) {
         context.Throw(kQVExecErrorChunkNoStack);
@@ -315,17 +314,14 @@ bool FindChildPart(QVExecContext& context, const QVChunkPart& part, bool is_grou
     uint32_t not_found = is_group ? kQVExecErrorChunkNoGroup : kQVExecErrorChunkNoControl;
     if (part.kind == kQVChunkKindMenu) {
         // A menu is a button of the menubar group in use.
-        QVObject* menubar = gQVInterfaceCalls.menubar();
+        QVObject* menubar = QVHost().Menubar();
         if (menubar == nullptr) {
             context.Throw(kQVExecErrorChunkNoGroup);
             return false;
         }
         PartKey key;
         if (!EvalPartKey(context, part, kQVExecErrorChunkObjectReference, key)) return false;
-        QVObject* menu =
-            gQVObjectCalls.get_kind(menubar) == kQVObjectKindGroup
-                ? gQVObjectCalls.find_child(menubar, kQVChunkKindButton, 0, part.form, key.text)
-                : nullptr;
+        QVObject* menu = QVHost().FindGroupChild(menubar, kQVChunkKindButton, part.form, key.text);
         if (menu == nullptr) {
             context.Throw(kQVExecErrorChunkNoControl);
             return false;
@@ -333,7 +329,7 @@ bool FindChildPart(QVExecContext& context, const QVChunkPart& part, bool is_grou
         x_ref = QVObjectRef{menu, 0};
         return true;
     }
-    uint32_t container = gQVObjectCalls.get_kind(x_ref.object);
+    uint32_t container = QVHost().GetKind(x_ref.object);
     if (container != kQVObjectKindCard && container != kQVObjectKindGroup) {
         context.Throw(is_group ? not_found : kQVExecErrorChunkNoText);
         return false;
@@ -344,10 +340,10 @@ bool FindChildPart(QVExecContext& context, const QVChunkPart& part, bool is_grou
                      key))
         return false;
     QVObject* child =
-        gQVObjectCalls.find_child(x_ref.object, part.kind, part.outer_kind, part.form, key.text);
+        QVHost().FindChild(x_ref.object, part.kind, part.outer_kind, part.form, key.text);
     if (child == nullptr && stack_fallback && container == kQVObjectKindCard &&
         part.form == kQVChunkFormById) {
-        child = gQVStackCalls.find_control_by_id(stack, part.kind, key.id, true);
+        child = QVHost().FindControlById(stack, part.kind, key.id, true);
         if (child != nullptr) x_ref.part_id = 0;
     }
     if (child == nullptr) {
@@ -361,7 +357,7 @@ bool FindChildPart(QVExecContext& context, const QVChunkPart& part, bool is_grou
 }  // namespace
 
 bool QVChunk::ResolveObjectParts(QVExecContext& context, QVObjectRef& x_ref) {
-    QVObject* stack = gQVObjectCalls.get_stack(x_ref.object);
+    QVObject* stack = QVHost().GetStack(x_ref.object);
     if (stack == nullptr) {
         context.Throw(kQVExecErrorChunkNoStack);
         return false;
@@ -381,9 +377,9 @@ bool QVChunk::ResolveObjectParts(QVExecContext& context, QVObjectRef& x_ref) {
         if (!EvalPartKey(context, *Lists().objects, kQVExecErrorChunkObjectReference, key))
             return false;
         QVObject* clip =
-            gQVStackCalls.find_clip(stack, Lists().objects->kind, Lists().objects->form, key.text);
+            QVHost().FindClip(stack, Lists().objects->kind, Lists().objects->form, key.text);
         if (clip == nullptr && Lists().objects->form == kQVChunkFormByExpression)
-            clip = gQVInterfaceCalls.playing_clip(Lists().objects->kind, key.text);
+            clip = QVHost().PlayingClip(Lists().objects->kind, key.text);
         if (clip == nullptr) {
             context.Throw(kQVExecErrorChunkNoControl);
             return false;
@@ -397,7 +393,7 @@ bool QVChunk::ResolveObjectParts(QVExecContext& context, QVObjectRef& x_ref) {
         PartKey key;
         if (!EvalPartKey(context, *Lists().background, kQVExecErrorChunkBackground, key))
             return false;
-        background = gQVStackCalls.find_background(stack, Lists().background->form, key.text);
+        background = QVHost().FindBackground(stack, Lists().background->form, key.text);
         if (Lists().card == nullptr) {
             if (background == nullptr) {
                 context.Throw(kQVExecErrorChunkNoGroup);
@@ -406,28 +402,28 @@ bool QVChunk::ResolveObjectParts(QVExecContext& context, QVObjectRef& x_ref) {
             x_ref = QVObjectRef{background, 0};
         }
     }
-    uint32_t kind = gQVObjectCalls.get_kind(x_ref.object);
+    uint32_t kind = QVHost().GetKind(x_ref.object);
     QVObject* card = nullptr;
     if (Lists().card != nullptr) {
         // A group found so far is the background the card must show.
         if (background == nullptr && kind == kQVObjectKindGroup) background = x_ref.object;
         if (Lists().card->form == kQVChunkFormRecent) {
-            card = gQVInterfaceCalls.recent_card(stack);
+            card = QVHost().RecentCard(stack);
         } else {
             PartKey key;
             if (!EvalPartKey(context, *Lists().card, kQVExecErrorChunkCard, key)) return false;
             // The card named "window" is the one the stack shows.
             if (Lists().card->form == kQVChunkFormByExpression && key.text.Get() != nullptr &&
                 QVStringIsEqualToCString(key.text, "window", kQVStringCompareCaseless))
-                card = gQVStackCalls.get_current_card(stack);
+                card = QVHost().GetCurrentCard(stack);
             else
-                card = gQVStackCalls.find_card(stack, Lists().card->form, key.text,
-                                               (flags_ & kQVChunkFlagMarked) != 0, background);
+                card = QVHost().FindCard(stack, Lists().card->form, key.text,
+                                         (flags_ & kQVChunkFlagMarked) != 0, background);
         }
     } else if (Lists().groups != nullptr || Lists().objects != nullptr) {
         card = kind == kQVObjectKindCard || kind == kQVObjectKindGroup
                    ? x_ref.object
-                   : gQVStackCalls.get_current_card(stack);
+                   : QVHost().GetCurrentCard(stack);
     }
     if (Lists().card != nullptr || Lists().groups != nullptr || Lists().objects != nullptr) {
         if (card == nullptr) {
@@ -435,8 +431,7 @@ bool QVChunk::ResolveObjectParts(QVExecContext& context, QVObjectRef& x_ref) {
             return false;
         }
         x_ref.object = card;
-        if (gQVObjectCalls.get_kind(card) == kQVObjectKindCard)
-            x_ref.part_id = gQVObjectCalls.get_id(card);
+        if (QVHost().GetKind(card) == kQVObjectKindCard) x_ref.part_id = QVHost().GetId(card);
     }
     // Groups, then controls, outermost first.
     for (const QVChunkPart* part = Lists().groups; part != nullptr; part = part->next)
@@ -458,10 +453,9 @@ bool QVChunk::Resolve(QVExecContext& context, QVObjectRef& r_ref, bool recursion
     }
     if (done) return !context.HasError();
     // A control is meant on a card: the part's, else the current card of its stack.
-    if (IsControlKind(gQVObjectCalls.get_kind(r_ref.object))) {
+    if (IsControlKind(QVHost().GetKind(r_ref.object))) {
         QVObject* card = CardOf(r_ref.object, r_ref.part_id);
-        r_ref = card != nullptr ? QVObjectRef{r_ref.object, gQVObjectCalls.get_id(card)}
-                                : QVObjectRef{};
+        r_ref = card != nullptr ? QVObjectRef{r_ref.object, QVHost().GetId(card)} : QVObjectRef{};
         return !context.HasError();
     }
     if (HasObjectPart() && !ResolveObjectParts(context, r_ref)) {
@@ -858,8 +852,8 @@ bool QVChunk::EvalBase(QVExecContext& context, QVExecValue& r_base, bool& r_has_
             return false;
         }
         // The owner as a value is the owner's name.
-        if (!gQVObjectCalls.get_property(context, ref.object, ref.part_id, kQVPropertyOwner,
-                                         kQVEmptyName, false, r_base))
+        if (!QVHost().GetProperty(context, ref.object, ref.part_id, kQVPropertyOwner, kQVEmptyName,
+                                  false, r_base))
             return false;
         r_has_base = true;
         return true;
@@ -1033,7 +1027,7 @@ bool QVChunk::PutValue(QVExecContext& context, uint32_t preposition, QVExecValue
         QVExecValueRelease(x_value);
         return false;
     }
-    uint32_t kind = gQVObjectCalls.get_kind(chunk.object);
+    uint32_t kind = QVHost().GetKind(chunk.object);
     // STAND-IN(field-text): fields take no text through chunks yet.
     if (as_data || kind == kQVObjectKindField || !HoldsText(kind)) {
         QVExecValueRelease(x_value);
@@ -1050,8 +1044,8 @@ bool QVExecContext::PutIntoObjectText(QVExecValue& x_value, uint32_t preposition
         return false;
     };
     if (x_chunk.kind == 0 && preposition == kIntoId)
-        return gQVObjectCalls.set_property(*this, x_chunk.object, x_chunk.part_id, kTextProperty,
-                                           kQVEmptyName, false, x_value) ||
+        return QVHost().SetProperty(*this, x_chunk.object, x_chunk.part_id, kTextProperty,
+                                    kQVEmptyName, false, x_value) ||
                fail();
     QVMarkedText& mark = x_chunk.mark;
     // Before or after the whole object: its whole text.
@@ -1065,8 +1059,8 @@ bool QVExecContext::PutIntoObjectText(QVExecValue& x_value, uint32_t preposition
     mark.Reset();
     QVExecValue value = QVExecValueEmpty();
     QVExecValueAdoptValueRef(value, edited.Take());
-    return gQVObjectCalls.set_property(*this, x_chunk.object, x_chunk.part_id, kTextProperty,
-                                       kQVEmptyName, false, value) ||
+    return QVHost().SetProperty(*this, x_chunk.object, x_chunk.part_id, kTextProperty, kQVEmptyName,
+                                false, value) ||
            fail();
 }
 
@@ -1165,25 +1159,25 @@ bool QVChunk::Count(QVExecContext& context, uint32_t kind, uint32_t outer_kind, 
             context.SetStatus(kQVExecStatusError);
             return false;
         }
-        ref.object = gQVObjectCalls.get_default_stack();
+        ref.object = QVHost().GetDefaultStack();
         if (ref.object == nullptr) {
             context.Throw(kQVExecErrorChunkNoStack);
             return false;
         }
     }
-    uint32_t container = gQVObjectCalls.get_kind(ref.object);
+    uint32_t container = QVHost().GetKind(ref.object);
     if (kind == kQVChunkKindMarkedCards) {
         // The marked cards of the stack, or those that show the group.
-        QVObject* stack = gQVObjectCalls.get_stack(ref.object);
+        QVObject* stack = QVHost().GetStack(ref.object);
         QVObject* group = container == kQVObjectKindGroup ? ref.object : nullptr;
         if (stack != nullptr)
-            r_count = gQVStackCalls.count_objects(stack, kQVChunkKindCard, 0, true, group);
+            r_count = QVHost().CountObjects(stack, kQVChunkKindCard, 0, true, group);
         return true;
     }
     if (container == kQVObjectKindStack)
-        r_count = gQVStackCalls.count_objects(ref.object, kind, outer_kind, false, nullptr);
+        r_count = QVHost().CountObjects(ref.object, kind, outer_kind, false, nullptr);
     else
-        r_count = gQVObjectCalls.count_children(ref.object, kind, outer_kind);
+        r_count = QVHost().CountChildren(ref.object, kind, outer_kind);
     return true;
 }
 
@@ -1220,10 +1214,10 @@ bool QVChunk::GetOrSetProperty(QVExecContext& context, uint32_t property_id, QVN
         return false;
     }
     if (setting)
-        return gQVObjectCalls.set_property(context, chunk.object, chunk.part_id, property_id, key,
-                                           effective, x_value);
-    return gQVObjectCalls.get_property(context, chunk.object, chunk.part_id, property_id, key,
-                                       effective, x_value);
+        return QVHost().SetProperty(context, chunk.object, chunk.part_id, property_id, key,
+                                    effective, x_value);
+    return QVHost().GetProperty(context, chunk.object, chunk.part_id, property_id, key, effective,
+                                x_value);
 }
 
 bool QVChunk::GetProperty(QVExecContext& context, uint32_t property_id, QVNameRef key,
@@ -1276,11 +1270,10 @@ bool QVChunk::GetOrSetCustomProperty(QVExecContext& context, QVNameRef name, QVN
     // With a key the name is the set's and the key the property's; without one the property
     // is in the current set.
     bool keyed = key != nullptr && !QVNameIsEmpty(key);
-    QVNameRef set = keyed ? name : gQVObjectCalls.get_custom_property_set_name(object);
+    QVNameRef set = keyed ? name : QVHost().GetCustomPropertySetName(object);
     QVNameRef property = keyed ? key : name;
-    if (setting)
-        return gQVObjectCalls.set_custom_property(context, object, set, property, path, x_value);
-    return gQVObjectCalls.get_custom_property(context, object, set, property, path, x_value);
+    if (setting) return QVHost().SetCustomProperty(context, object, set, property, path, x_value);
+    return QVHost().GetCustomProperty(context, object, set, property, path, x_value);
 }
 
 bool QVChunk::GetCustomProperty(QVExecContext& context, QVNameRef name, QVNameRef key,

@@ -438,7 +438,7 @@ QVVariable* QVVariableReference::GetBoundVariable(QVExecContext& context) {
         return parameter != nullptr ? parameter->variable : nullptr;
     }
     if (IsBehaviourLocal() && context.GetBehaviourUse() != nullptr)
-        return gQVObjectCalls.behavior_variable(context.GetBehaviourUse(), index_);
+        return QVHost().BehaviorVariable(context.GetBehaviourUse(), index_);
     if (variable_ != nullptr) return variable_;
     return GetSlotLocal();
 }

@@ -12,6 +12,7 @@
 #include "engine/script/handler.h"
 #include "engine/script/object_handle.h"
 #include "engine/script/parameter.h"
+#include "engine/script/script_host.h"
 #include "engine/script/static_names.h"
 #include "engine/script/variable.h"
 #include "foundation/auto_ref.h"
@@ -24,56 +25,6 @@ namespace {
 constexpr uint32_t kAnyDepth = 65535;
 constexpr double kWaitSeconds = 10.0;
 constexpr uint32_t kObjectNameError = 353;
-
-uint32_t NoSend(QVObject*, QVNameRef, QVParameter*) {
-    return kQVExecStatusNotHandled;
-}
-
-// Nothing is kept, but the send must not take the token for running out of memory.
-void* NothingSaved() {
-    static char token;
-    return &token;
-}
-
-void NothingRestored(void*) {}
-
-void Nothing() {}
-
-// Without a display nothing can end a wait.
-bool NoWait(double) {
-    return true;
-}
-
-QVObject* NoStack(QVObject*) {
-    return nullptr;
-}
-
-QVObject* NoDefaultStack() {
-    return nullptr;
-}
-
-bool NoLongId(QVObject*, QVStringRef&) {
-    return false;
-}
-
-QVObject* NoBehavior(QVParentScriptUse*) {
-    return nullptr;
-}
-
-bool Allowed() {
-    return true;
-}
-
-bool NeverLocked(bool) {
-    return false;
-}
-
-void NoMessageBox(QVStringRef) {}
-
-constexpr QVDebuggerCalls kStandIns = {NoSend,  NothingSaved,   NothingRestored, Nothing,
-                                       NoWait,  Nothing,        Nothing,         Nothing,
-                                       NoStack, NoDefaultStack, NoLongId,        NoBehavior,
-                                       Allowed, NeverLocked,    NoMessageBox};
 
 bool IsLive(QVObjectHandle* handle) {
     return handle != nullptr && handle->IsValid();
@@ -167,8 +118,6 @@ void PrintMessageBox(QVStringRef text) {
 
 extern "C" {
 
-QVDebuggerCalls gQVDebuggerCalls = kStandIns;
-
 uint8_t gQVTracing = 0;
 uint32_t gQVTraceUntil = kAnyDepth;
 uint16_t gQVTraceDelay = 0;
@@ -180,10 +129,6 @@ uint16_t gQVBreakpointCount = 0;
 QVWatchedVariable* gQVWatchedVariables = nullptr;
 uint16_t gQVWatchedVariableCount = 0;
 void (*gQVMessageBoxObserver)(QVExecContext&, QVStringRef) = nullptr;
-
-void QVDebuggerCallsReset(void) {
-    gQVDebuggerCalls = kStandIns;
-}
 
 void QVDebuggerReset(void) {
     QVClearBreakpoints(nullptr);
@@ -200,7 +145,7 @@ void QVDebuggerReset(void) {
 }
 
 bool QVDebuggerTakesErrors(void) {
-    return QVDebuggerIsActive() && gQVDebuggerCalls.errors_allowed();
+    return QVDebuggerIsActive() && QVHost().ErrorsAllowed();
 }
 
 uint32_t QVSendTraceDone(QVExecContext& context) {
@@ -238,7 +183,7 @@ bool QVGetBreakpoints(QVStringRef& r_text) {
         const QVBreakpoint& breakpoint = gQVBreakpoints[i];
         if (!IsLive(breakpoint.object)) continue;
         QVAutoStringRef id;
-        if (!gQVDebuggerCalls.copy_long_id(breakpoint.object->Get(), id.Out())) return false;
+        if (!QVHost().CopyLongId(breakpoint.object->Get(), id.Out())) return false;
         bool appended = breakpoint.condition != nullptr && !QVStringIsEmpty(breakpoint.condition)
                             ? QVListAppendFormat(list, "%@,%u,%@", id.Get(), breakpoint.line,
                                                  breakpoint.condition)
@@ -272,7 +217,7 @@ bool QVGetWatchedVariables(QVStringRef& r_text) {
     for (uint16_t i = 0; i < gQVWatchedVariableCount; ++i) {
         const QVWatchedVariable& watch = gQVWatchedVariables[i];
         QVAutoStringRef id = QVAutoStringRef::Retained(kQVEmptyString);
-        if (IsLive(watch.object) && !gQVDebuggerCalls.copy_long_id(watch.object->Get(), id.Out()))
+        if (IsLive(watch.object) && !QVHost().CopyLongId(watch.object->Get(), id.Out()))
             return false;
         QVValueRef handler = watch.handler_name != nullptr
                                  ? static_cast<QVValueRef>(watch.handler_name)
@@ -302,18 +247,18 @@ void QVClearWatchedVariables(void) {
 uint32_t QVExecContext::SendDebuggerMessage(QVNameRef message, QVParameter* parameters) {
     // 1.
     bool exit_all = gQVExitAll;
-    void* saved = gQVDebuggerCalls.save_execution_globals();
+    void* saved = QVHost().SaveExecutionGlobals();
     if (saved == nullptr) return kQVExecStatusError;
     QVVariable* temporary = nullptr;
     if (!QVVariableCreateWithName(QVNAME("QVdebugresult"), temporary)) {
-        gQVDebuggerCalls.restore_execution_globals(saved);
+        QVHost().RestoreExecutionGlobals(saved);
         return kQVExecStatusError;
     }
     // 2.
     QVObject* debugger = IsLive(gQVTraceStack) ? gQVTraceStack->Get() : nullptr;
     QVObject* object = GetObject();
     QVObjectHandleAssign(gQVTraceWindow, debugger != nullptr ? debugger
-                                         : object != nullptr ? gQVDebuggerCalls.get_stack(object)
+                                         : object != nullptr ? QVHost().GetStack(object)
                                                              : nullptr);
     gQVTracing = 0;
     // 3. The debugger's handlers leave "the result" of the debugged script alone.
@@ -323,13 +268,13 @@ uint32_t QVExecContext::SendDebuggerMessage(QVNameRef message, QVParameter* para
     gQVDebugContinue = false;
     gQVDebugAbort = false;
     // 4.
-    uint32_t status = object != nullptr ? gQVDebuggerCalls.send_message(object, message, parameters)
+    uint32_t status = object != nullptr ? QVHost().SendDebuggerMessage(object, message, parameters)
                                         : uint32_t(kQVExecStatusNotHandled);
     // 5. The debugger runs nested in the wait until it lets the script go on.
     if (status == kQVExecStatusNormal) {
         while (!gQVDebugContinue) {
-            gQVDebuggerCalls.reset_execution_globals();
-            if (gQVDebuggerCalls.wait(kWaitSeconds)) break;
+            QVHost().ResetExecutionGlobals();
+            if (QVHost().WaitForDebugger(kWaitSeconds)) break;
         }
         if (!IsLive(gQVDebugObject)) QVObjectHandleAssign(gQVDebugObject, GetObject());
         if (!IsLive(gQVTraceTarget)) QVObjectHandleAssign(gQVTraceTarget, GetObject());
@@ -344,7 +289,7 @@ uint32_t QVExecContext::SendDebuggerMessage(QVNameRef message, QVParameter* para
     QVObjectHandleAssign(gQVTraceWindow, nullptr);
     gQVResultVariable = result;
     delete temporary;
-    gQVDebuggerCalls.restore_execution_globals(saved);
+    QVHost().RestoreExecutionGlobals(saved);
     gQVExitAll = exit_all;
     gQVResultMode = result_mode;
     return status;
@@ -362,7 +307,7 @@ uint32_t QVExecContext::SendTraceMessage(QVNameRef message, uint16_t line, uint1
         gQVExecErrors->Add(code, line, column);
         QVAutoStringRef id;
         QVObject* object = GetObject();
-        if (object != nullptr && gQVDebuggerCalls.copy_long_id(object, id.Out()))
+        if (object != nullptr && QVHost().CopyLongId(object, id.Out()))
             gQVExecErrors->AddWithHint(kObjectNameError, 0, 0, id);
         else
             gQVExecErrors->Add(kObjectNameError, 0, 0);
@@ -372,15 +317,15 @@ uint32_t QVExecContext::SendTraceMessage(QVNameRef message, uint16_t line, uint1
     } else if (info != nullptr && !QVStringIsEmpty(info) && !parameters.AddValue(info)) {
         return kQVExecStatusError;
     }
-    gQVDebuggerCalls.suspend_deletion_pools();
+    QVHost().SuspendDeletionPools();
     uint32_t status = SendDebuggerMessage(message, parameters.Get());
-    gQVDebuggerCalls.resume_deletion_pools();
+    QVHost().ResumeDeletionPools();
     if (code != 0) gQVExecErrors->Clear();
     return status;
 }
 
 void QVExecContext::BreakToDebugger(uint16_t line, uint16_t column) {
-    gQVDebuggerCalls.break_modal_loops();
+    QVHost().BreakModalLoops();
     SendTraceMessage(gQVNameTraceBreak, line, column, 0, nullptr);
 }
 
@@ -397,7 +342,7 @@ void QVExecContext::CheckTraceAndBreakpoints(uint16_t line, uint16_t column) {
     }
     // 3. The debugger may replace the list while it handles a break: it is read afresh.
     QVObject* behaviour =
-        behaviour_use_ != nullptr ? gQVDebuggerCalls.behavior_object(behaviour_use_) : nullptr;
+        behaviour_use_ != nullptr ? QVHost().BehaviorObject(behaviour_use_) : nullptr;
     for (uint16_t i = 0; i < gQVBreakpointCount; ++i) {
         const QVBreakpoint& breakpoint = gQVBreakpoints[i];
         if (breakpoint.line != line || !IsLive(breakpoint.object)) continue;
@@ -409,7 +354,7 @@ void QVExecContext::CheckTraceAndBreakpoints(uint16_t line, uint16_t column) {
 }
 
 bool QVExecContext::ReportErrorToDebugger(uint16_t line, uint16_t column, uint32_t code) {
-    gQVDebuggerCalls.break_modal_loops();
+    QVHost().BreakModalLoops();
     if (gQVInTraceError) return false;
     gQVInTraceError = 1;
     uint32_t status = SendTraceMessage(gQVNameTraceError, line, column, code, nullptr);
@@ -429,15 +374,15 @@ void QVExecContext::ReportWatchedVariable(QVNameRef name, QVValueRef value) {
 
 void QVExecContext::ReportMessageBoxChange(QVStringRef text) {
     QVObject* target = GetObject();
-    if (target == nullptr) target = gQVDebuggerCalls.get_default_stack();
+    if (target == nullptr) target = QVHost().GetDefaultStack();
     uint32_t status = kQVExecStatusNotHandled;
     if (target != nullptr) {
         QVParameterList parameters;
         if (!parameters.AddValue(HandlerName(*this)) || !parameters.AddNumber(GetLine())) return;
-        bool locked = gQVDebuggerCalls.set_messages_locked(false);
+        bool locked = QVHost().SetMessagesLocked(false);
         QVExecContextStackScope recorded(*this);
-        status = gQVDebuggerCalls.send_message(target, gQVNameMsgchanged, parameters.Get());
-        gQVDebuggerCalls.set_messages_locked(locked);
+        status = QVHost().SendDebuggerMessage(target, gQVNameMsgchanged, parameters.Get());
+        (void)QVHost().SetMessagesLocked(locked);
     }
     if (status != kQVExecStatusPass && status != kQVExecStatusNotHandled) return;
     if (gQVMessageBoxObserver != nullptr)
@@ -445,7 +390,7 @@ void QVExecContext::ReportMessageBoxChange(QVStringRef text) {
     else if (gQVNoUserInterface)
         PrintMessageBox(text);
     else
-        gQVDebuggerCalls.show_message_box(text);
+        QVHost().ShowMessageBox(text);
 }
 
 // ---- The lists from text ------------------------------------------------------------------

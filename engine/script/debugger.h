@@ -3,7 +3,7 @@
 // check, and the messages sent to the running object ("trace", "traceBreak", "traceError",
 // "traceDone", "updateVariable", "msgchanged") with the modal wait that follows a handled one.
 // The messages themselves, the waits and the execution globals belong to the object model and
-// the display: the debugger reaches them through gQVDebuggerCalls, which the object model fills.
+// the display: the debugger reaches them through the script host.
 #pragma once
 
 #include <cstdint>
@@ -33,42 +33,7 @@ struct QVWatchedVariable {
     QVStringRef condition;
 };
 
-// What the debugger asks of the object model and the display.
-struct QVDebuggerCalls {
-    // Sends the message to the object as a script's send does: 1 handled, 8 passed, 10 not
-    // handled, 0 error.
-    uint32_t (*send_message)(QVObject* object, QVNameRef message, QVParameter* parameters);
-    // Sets the per-execution globals aside and resets them; none when memory runs out.
-    void* (*save_execution_globals)(void);
-    // Puts what was set aside back and frees it.
-    void (*restore_execution_globals)(void* saved);
-    void (*reset_execution_globals)(void);
-    // One turn of the modal wait, dispatching events: true when no more waiting can happen
-    // (the engine quits, or there is nothing to wait on).
-    bool (*wait)(double seconds);
-    void (*break_modal_loops)(void);
-    void (*suspend_deletion_pools)(void);
-    void (*resume_deletion_pools)(void);
-    // The object's stack, the default stack, or none.
-    QVObject* (*get_stack)(QVObject* object);
-    QVObject* (*get_default_stack)(void);
-    bool (*copy_long_id)(QVObject* object, QVStringRef& r_id);
-    // The object whose script the behaviour use runs, or none.
-    QVObject* (*behavior_object)(QVParentScriptUse* use);
-    // Whether a failing statement may go to the debugger now: no "try" runs and error dialogs
-    // are not locked.
-    bool (*errors_allowed)(void);
-    // Locks or unlocks messages; answers the old state.
-    bool (*set_messages_locked)(bool locked);
-    // Shows the text in the message box.
-    void (*show_message_box)(QVStringRef text);
-};
-
 extern "C" {
-
-extern QVDebuggerCalls gQVDebuggerCalls;
-// Puts the stand-ins back (nothing is sent, no wait happens).
-void QVDebuggerCallsReset(void);
 
 // Statements are traced.
 extern uint8_t gQVTracing;

@@ -1,5 +1,7 @@
-// The editing table's stand-ins: nothing is made, changed or saved, and the statement fails.
+// The stand-in host's editing routines: nothing is made, changed or saved, and the statement fails.
 #include "engine/script/edit_calls.h"
+
+#include "engine/script/absent_host.h"
 
 #include "engine/script/exec_context.h"
 
@@ -65,20 +67,124 @@ void NoSave(QVExecContext& context, QVObject*, QVStringRef, int32_t) {
     Unbuilt(context);
 }
 
-constexpr QVEditCalls kNoEdit = {
-    NoClone,        NoCopyTo,  NoCopy,   NoSelectionCopy, NoTextCopy, Unbuilt,  Unbuilt,  NoObjects,
-    NoText,         NoObjects, Unbuilt,  NoObject,        Unbuilt,    NoPair,   NoRemove, NoFlag,
-    NoMenuItemFlag, NoUndo,    NoObject, NoObject,        NoSave,     NoObject,
-};
-
 }  // namespace
 
-extern "C" {
-
-QVEditCalls gQVEditCalls = kNoEdit;
-
-void QVEditCallsReset(void) {
-    gQVEditCalls = kNoEdit;
+void QVAbsentScriptHost::Clone(QVExecContext& context, QVObject* object, QVStringRef name,
+                               bool invisible) {
+    QVAbsentCall();
+    NoClone(context, object, name, invisible);
 }
 
-}  // extern "C"
+void QVAbsentScriptHost::CopyObjectsTo(QVExecContext& context, const QVObjectRef* objects,
+                                       uint32_t count, const QVObjectRef& target, bool cut) {
+    QVAbsentCall();
+    NoCopyTo(context, objects, count, target, cut);
+}
+
+void QVAbsentScriptHost::CopyObjects(QVExecContext& context, const QVObjectRef* objects,
+                                     uint32_t count, bool cut) {
+    QVAbsentCall();
+    NoCopy(context, objects, count, cut);
+}
+
+void QVAbsentScriptHost::CopySelection(QVExecContext& context, bool cut) {
+    QVAbsentCall();
+    NoSelectionCopy(context, cut);
+}
+
+void QVAbsentScriptHost::CopyText(QVExecContext& context, const QVEditTextRange& range, bool cut) {
+    QVAbsentCall();
+    NoTextCopy(context, range, cut);
+}
+
+void QVAbsentScriptHost::Paste(QVExecContext& context) {
+    QVAbsentCall();
+    Unbuilt(context);
+}
+
+void QVAbsentScriptHost::DeleteSelection(QVExecContext& context) {
+    QVAbsentCall();
+    Unbuilt(context);
+}
+
+void QVAbsentScriptHost::DeleteObjects(QVExecContext& context, const QVObjectRef* objects,
+                                       uint32_t count) {
+    QVAbsentCall();
+    NoObjects(context, objects, count);
+}
+
+void QVAbsentScriptHost::DeleteText(QVExecContext& context, const QVEditTextRange* ranges,
+                                    uint32_t count) {
+    QVAbsentCall();
+    NoText(context, ranges, count);
+}
+
+void QVAbsentScriptHost::GroupControls(QVExecContext& context, const QVObjectRef* controls,
+                                       uint32_t count) {
+    QVAbsentCall();
+    NoObjects(context, controls, count);
+}
+
+void QVAbsentScriptHost::GroupSelection(QVExecContext& context) {
+    QVAbsentCall();
+    Unbuilt(context);
+}
+
+void QVAbsentScriptHost::Ungroup(QVExecContext& context, QVObject* group) {
+    QVAbsentCall();
+    NoObject(context, group);
+}
+
+void QVAbsentScriptHost::UngroupSelection(QVExecContext& context) {
+    QVAbsentCall();
+    Unbuilt(context);
+}
+
+void QVAbsentScriptHost::PlaceGroup(QVExecContext& context, QVObject* group, QVObject* card) {
+    QVAbsentCall();
+    NoPair(context, group, card);
+}
+
+void QVAbsentScriptHost::RemoveGroup(QVExecContext& context, const QVObjectRef& group,
+                                     QVObject* card) {
+    QVAbsentCall();
+    NoRemove(context, group, card);
+}
+
+void QVAbsentScriptHost::SetFlag(QVExecContext& context, const QVObjectRef& object,
+                                 uint32_t property, bool value) {
+    QVAbsentCall();
+    NoFlag(context, object, property, value);
+}
+
+void QVAbsentScriptHost::SetMenuItemFlag(QVExecContext& context, const QVEditTextRange& item,
+                                         uint32_t property, bool value) {
+    QVAbsentCall();
+    NoMenuItemFlag(context, item, property, value);
+}
+
+bool QVAbsentScriptHost::Undo(QVExecContext& context) {
+    QVAbsentCall();
+    return NoUndo(context);
+}
+
+void QVAbsentScriptHost::Grab(QVExecContext& context, QVObject* control) {
+    QVAbsentCall();
+    NoObject(context, control);
+}
+
+void QVAbsentScriptHost::Revert(QVExecContext& context, QVObject* object) {
+    QVAbsentCall();
+    NoObject(context, object);
+}
+
+void QVAbsentScriptHost::Save(QVExecContext& context, QVObject* stack, QVStringRef file,
+                              int32_t version) {
+    QVAbsentCall();
+    NoSave(context, stack, file, version);
+}
+
+void QVAbsentScriptHost::Compact(QVExecContext& context, QVObject* stack) {
+    QVAbsentCall();
+    NoObject(context, stack);
+}

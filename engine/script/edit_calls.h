@@ -1,8 +1,8 @@
 // The editing routines: what the object-editing statements ask of objects once their chunks
 // are resolved (cloning, copying and cutting, pasting, deleting, grouping, shared groups, the
 // flag commands, grabbing, undo, revert, save, compact).
-// The controls layer answers them; the table starts with stand-ins that make nothing and fail
-// the statement, and is filled by QVControlsRegisterCalls.
+// They are members of the script host, which the controls layer answers; the stand-in host makes
+// nothing and fails the statement.
 #pragma once
 
 #include <cstdint>
@@ -39,51 +39,51 @@ struct QVEditTextRange {
     uint32_t finish = 0;
 };
 
-struct QVEditCalls {
+class QVEditHost {
+public:
     // A copy of a stack, card or control, named when a name is given; its long id in "it".
-    void (*clone)(QVExecContext& context, QVObject* object, QVStringRef name, bool invisible);
+    virtual void Clone(QVExecContext& context, QVObject* object, QVStringRef name,
+                       bool invisible) = 0;
     // Copies (or cuts) the objects into the target: a stack, card or group.
-    void (*copy_objects_to)(QVExecContext& context, const QVObjectRef* objects, uint32_t count,
-                            const QVObjectRef& target, bool cut);
+    virtual void CopyObjectsTo(QVExecContext& context, const QVObjectRef* objects, uint32_t count,
+                               const QVObjectRef& target, bool cut) = 0;
     // Puts the objects, the selection or a field's text on the clipboard; a cut deletes them.
-    void (*copy_objects)(QVExecContext& context, const QVObjectRef* objects, uint32_t count,
-                         bool cut);
-    void (*copy_selection)(QVExecContext& context, bool cut);
-    void (*copy_text)(QVExecContext& context, const QVEditTextRange& range, bool cut);
-    void (*paste)(QVExecContext& context);
-    void (*delete_selection)(QVExecContext& context);
+    virtual void CopyObjects(QVExecContext& context, const QVObjectRef* objects, uint32_t count,
+                             bool cut) = 0;
+    virtual void CopySelection(QVExecContext& context, bool cut) = 0;
+    virtual void CopyText(QVExecContext& context, const QVEditTextRange& range, bool cut) = 0;
+    virtual void Paste(QVExecContext& context) = 0;
+    virtual void DeleteSelection(QVExecContext& context) = 0;
     // Each object gets its delete message and goes between events; 76 for one that may not.
-    void (*delete_objects)(QVExecContext& context, const QVObjectRef* objects, uint32_t count);
-    void (*delete_text)(QVExecContext& context, const QVEditTextRange* ranges, uint32_t count);
-    void (*group_controls)(QVExecContext& context, const QVObjectRef* controls, uint32_t count);
-    void (*group_selection)(QVExecContext& context);
-    void (*ungroup)(QVExecContext& context, QVObject* group);
-    void (*ungroup_selection)(QVExecContext& context);
-    void (*place_group)(QVExecContext& context, QVObject* group, QVObject* card);
-    void (*remove_group)(QVExecContext& context, const QVObjectRef& group, QVObject* card);
+    virtual void DeleteObjects(QVExecContext& context, const QVObjectRef* objects,
+                               uint32_t count) = 0;
+    virtual void DeleteText(QVExecContext& context, const QVEditTextRange* ranges,
+                            uint32_t count) = 0;
+    virtual void GroupControls(QVExecContext& context, const QVObjectRef* controls,
+                               uint32_t count) = 0;
+    virtual void GroupSelection(QVExecContext& context) = 0;
+    virtual void Ungroup(QVExecContext& context, QVObject* group) = 0;
+    virtual void UngroupSelection(QVExecContext& context) = 0;
+    virtual void PlaceGroup(QVExecContext& context, QVObject* group, QVObject* card) = 0;
+    virtual void RemoveGroup(QVExecContext& context, const QVObjectRef& group, QVObject* card) = 0;
     // Sets the boolean property (part 0, not effective) of the object.
-    void (*set_flag)(QVExecContext& context, const QVObjectRef& object, uint32_t property,
-                     bool value);
+    virtual void SetFlag(QVExecContext& context, const QVObjectRef& object, uint32_t property,
+                         bool value) = 0;
     // Disables (property 261) or hilites (470) the menu item of the button whose line starts at
     // the range's start, or enables or unhilites it, through the marks of its text.
-    void (*set_menu_item_flag)(QVExecContext& context, const QVEditTextRange& item,
-                               uint32_t property, bool value);
+    virtual void SetMenuItemFlag(QVExecContext& context, const QVEditTextRange& item,
+                                 uint32_t property, bool value) = 0;
     // False when there was nothing to undo.
-    bool (*undo)(QVExecContext& context);
-    void (*grab)(QVExecContext& context, QVObject* control);
+    [[nodiscard]] virtual bool Undo(QVExecContext& context) = 0;
+    virtual void Grab(QVExecContext& context, QVObject* control) = 0;
     // The stack read again from its file; none reverts the top stack.
-    void (*revert)(QVExecContext& context, QVObject* object);
+    virtual void Revert(QVExecContext& context, QVObject* object) = 0;
     // After "saveStackRequest", the stack's main stack to the file (none: its own) in the
     // version (-1 the newest).
-    void (*save)(QVExecContext& context, QVObject* stack, QVStringRef file, int32_t version);
-    void (*compact)(QVExecContext& context, QVObject* stack);
+    virtual void Save(QVExecContext& context, QVObject* stack, QVStringRef file,
+                      int32_t version) = 0;
+    virtual void Compact(QVExecContext& context, QVObject* stack) = 0;
+
+protected:
+    ~QVEditHost() = default;
 };
-
-extern "C" {
-
-extern QVEditCalls gQVEditCalls;
-
-// Puts the stand-ins back.
-void QVEditCallsReset(void);
-
-}  // extern "C"

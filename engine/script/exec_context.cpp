@@ -1054,5 +1054,5 @@ bool QVExecContext::CopyOptionalElementAsArray(QVArrayRef array, QVNameRef key, 
 }
 
 QVObject* QVExecContext::GetOwnerObject(QVObject* object) {
-    return object != nullptr ? gQVObjectCalls.get_owner(object) : nullptr;
+    return object != nullptr ? QVHost().GetOwner(object) : nullptr;
 }

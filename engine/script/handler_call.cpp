@@ -36,7 +36,7 @@ bool RunsNoCall(QVExpression* expression) {
 }  // namespace
 
 void QVHandlerCall::MarkHookCommand() {
-    if (gQVObjectCalls.command_hook_handles(name_)) flags_ |= kHookCommand;
+    if (QVHost().CommandHookHandles(name_)) flags_ |= kHookCommand;
 }
 
 QVHandlerCall::QVHandlerCall(QVNameRef name) : name_(static_cast<QVNameRef>(QVValueRetain(name))) {}
@@ -56,7 +56,7 @@ void QVHandlerCall::Prepare() {
     }
     parameter_count_ = count > UINT16_MAX ? UINT16_MAX : uint16_t(count);
     // A name a provider answers is never taken for a private handler.
-    if (gQVExecCalls.provider_answers(name_)) flags_ |= kLookedUp | kProvided;
+    if (QVHost().ProviderAnswers(name_)) flags_ |= kLookedUp | kProvided;
 }
 
 namespace {
@@ -146,7 +146,7 @@ QVHandlerCallRecord* QVHandlerCall::Begin(QVExecContext& context, QVExecValue* r
     uint16_t column = uint16_t(position_ >> 16);
     bool is_function = statement == nullptr;
     if ((flags_ & kLookedUp) == 0) {
-        handler_ = gQVExecCalls.find_handler(context, name_, is_function);
+        handler_ = QVHost().FindHandler(context, name_, is_function);
         flags_ |= kLookedUp;
     }
     QVFrameArena::Mark mark = gQVFrameArena.GetMark();
@@ -180,8 +180,7 @@ QVHandlerCallRecord* QVHandlerCall::Begin(QVExecContext& context, QVExecValue* r
     }
     // Parameters that run no handler are evaluated straight into the parameters.
     if ((flags_ & kArgumentsMayCall) == 0) {
-        if (gQVExecCalls.evaluate_parameters(context, parameters_, record->containers, line, column,
-                                             is_function))
+        if (QVHost().EvaluateParameters(context, parameters_, record->containers, is_function))
             MakeCall(record);
         return record;
     }
@@ -273,12 +272,12 @@ void QVHandlerCall::SendArguments(Record* record) {
     record->sent = true;
     QVObject* object = context.GetObject();
     if (handler_ == nullptr && (flags_ & kProvided) == 0 && object != nullptr)
-        record->direct = gQVObjectCalls.direct_handler(
-            object, is_function ? kQVHandlerKindFunction : kQVHandlerKindMessage, name_,
-            record->finish);
+        record->direct =
+            QVHost().DirectHandler(is_function ? kQVHandlerKindFunction : kQVHandlerKindMessage,
+                                   name_, record->finish, object);
     if (record->direct == nullptr) {
-        gQVExecCalls.send_message(context, handler_, parameters_, name_, line, column,
-                                  (flags_ & kProvided) != 0, is_function);
+        QVHost().SendMessage(context, handler_, parameters_, name_, line, column,
+                             (flags_ & kProvided) != 0, is_function);
         return;
     }
     // What the send does around a handler the path runs: the caller's context recorded for
@@ -309,8 +308,8 @@ namespace {
     // references, as along the path.
     QVExecContext* saved = gQVCurrentExecContext;
     gQVCurrentExecContext = record->context;
-    result = gQVObjectCalls.finish_direct_call(record->object, record->direct, name, parameters,
-                                               result, record->finish);
+    result = QVHost().FinishDirectCall(record->object, record->direct, name, parameters, result,
+                                       record->finish);
     gQVCurrentExecContext = saved;
     return result;
 }
@@ -359,7 +358,7 @@ void QVHandlerCall::FinishCall(Record* record, uint32_t result) {
     uint32_t hook_status;
     if (record->sent && (flags_ & kHookCommand) != 0 &&
         (status == kQVExecStatusNotHandled || status == kQVExecStatusNotFound) &&
-        gQVObjectCalls.command_hook_execute(name_, parameters_, hook_status))
+        QVHost().CommandHookExecute(name_, parameters_, hook_status))
         context.SetStatus(hook_status == kQVExecStatusPass ||
                                   hook_status == kQVExecStatusExitHandler
                               ? uint32_t(kQVExecStatusNormal)

@@ -262,7 +262,7 @@ void QVHandlerList::TellScriptLocalUsers(QVObject* object, bool parsed, QVNameRe
         }
     }
     // Without a mapping (a failed compile, or no memory for it) the users start afresh.
-    if (object != nullptr) gQVObjectCalls.script_locals_changed(object, this, mapping, old_count);
+    if (object != nullptr) QVHost().ScriptLocalsChanged(object, this, mapping, old_count);
     QVMemoryDeallocate(mapping);
     for (uint16_t i = 0; i < old_count; ++i)
         QVValueRelease(old_names[i]);

@@ -1,5 +1,8 @@
-// The interface table's stand-ins and the test for stack data, which needs only the tokenizer.
+// The stand-in host's interface routines and the test for stack data, which needs only the
+// tokenizer.
 #include "engine/script/interface_calls.h"
+
+#include "engine/script/absent_host.h"
 
 #include <cstdio>
 
@@ -130,14 +133,6 @@ bool NoControlAt(QVExecContext&, bool, int16_t, int16_t, QVStringRef& r_text) {
     return true;
 }
 
-constexpr QVInterfaceCalls kNoInterface = {
-    NoSpecial,         NoOwner,       NoStackObject,   NoObject,  NoClip,    NoStackFromText,
-    NoMarkCard,        NoMarkCards,   NoMarkByFinding, NoRelayer, NoImage,   NoStackMade,
-    NoScriptOnlyStack, NoCard,        NoControl,       NoValue,   NoQuery,   NoDepth,
-    NoDepth,           NoScreenRects, NoTopStack,      NoFlush,   NoMapping, NoOverlap,
-    NotWithin,         NoControlAt,
-};
-
 // The text's first token is the property word "script", the second a quoted literal, and
 // nothing but a line end or the end of the text follows.
 bool IsScriptOnlyText(QVStringRef text) {
@@ -160,12 +155,6 @@ bool IsScriptOnlyText(QVStringRef text) {
 
 extern "C" {
 
-QVInterfaceCalls gQVInterfaceCalls = kNoInterface;
-
-void QVInterfaceCallsReset(void) {
-    gQVInterfaceCalls = kNoInterface;
-}
-
 bool QVInterfaceTextIsStackFile(QVStringRef text) {
     uint32_t length = QVStringGetLength(text);
     // The legacy marker counts only inside the "#!" header those files begin with: anywhere
@@ -187,3 +176,146 @@ bool QVInterfaceTextIsStackFile(QVStringRef text) {
 }
 
 }  // extern "C"
+
+bool QVAbsentScriptHost::ResolveSpecial(QVExecContext& context, uint32_t source,
+                                        uint32_t function_id, QVObjectRef& r_ref) {
+    QVAbsentCall();
+    return NoSpecial(context, source, function_id, r_ref);
+}
+
+bool QVAbsentScriptHost::ResolveOwner(QVExecContext& context, const QVObjectRef& object,
+                                      QVObjectRef& r_ref) {
+    QVAbsentCall();
+    return NoOwner(context, object, r_ref);
+}
+
+QVObject* QVAbsentScriptHost::RecentCard(QVObject* stack) {
+    QVAbsentCall();
+    return NoStackObject(stack);
+}
+
+QVObject* QVAbsentScriptHost::Menubar() {
+    QVAbsentCall();
+    return NoObject();
+}
+
+QVObject* QVAbsentScriptHost::PlayingClip(uint32_t kind, QVStringRef name) {
+    QVAbsentCall();
+    return NoClip(kind, name);
+}
+
+QVObject* QVAbsentScriptHost::LoadStackFromText(QVStringRef text) {
+    QVAbsentCall();
+    return NoStackFromText(text);
+}
+
+void QVAbsentScriptHost::MarkCard(QVExecContext& context, const QVObjectRef& card, bool mark) {
+    QVAbsentCall();
+    NoMarkCard(context, card, mark);
+}
+
+void QVAbsentScriptHost::MarkCards(QVExecContext& context, QVExpression* condition, bool mark) {
+    QVAbsentCall();
+    NoMarkCards(context, condition, mark);
+}
+
+void QVAbsentScriptHost::MarkCardsByFinding(QVExecContext& context, uint32_t mode, QVStringRef text,
+                                            QVExpression* field, bool mark) {
+    QVAbsentCall();
+    NoMarkByFinding(context, mode, text, field, mark);
+}
+
+void QVAbsentScriptHost::Relayer(QVExecContext& context, uint32_t relation,
+                                 const QVObjectRef& control, const QVObjectRef* target,
+                                 uint32_t layer) {
+    QVAbsentCall();
+    NoRelayer(context, relation, control, target, layer);
+}
+
+void QVAbsentScriptHost::ResolveImage(QVExecContext& context, QVObject* object, bool by_id,
+                                      uint32_t id, QVStringRef name) {
+    QVAbsentCall();
+    NoImage(context, object, by_id, id, name);
+}
+
+void QVAbsentScriptHost::CreateStack(QVExecContext& context, QVObject* container, QVStringRef name,
+                                     bool invisible) {
+    QVAbsentCall();
+    NoStackMade(context, container, name, invisible);
+}
+
+void QVAbsentScriptHost::CreateScriptOnlyStack(QVExecContext& context, QVStringRef name) {
+    QVAbsentCall();
+    NoScriptOnlyStack(context, name);
+}
+
+void QVAbsentScriptHost::CreateCard(QVExecContext& context, QVStringRef name, QVObject* stack) {
+    QVAbsentCall();
+    NoCard(context, name, stack);
+}
+
+void QVAbsentScriptHost::CreateControl(QVExecContext& context, QVStringRef name, uint32_t kind,
+                                       QVObject* container, bool invisible) {
+    QVAbsentCall();
+    NoControl(context, name, kind, container, invisible);
+}
+
+bool QVAbsentScriptHost::EvalValueOfObject(QVExecContext& context, QVStringRef text,
+                                           QVObject* object, QVValueRef& r_value) {
+    QVAbsentCall();
+    return NoValue(context, text, object, r_value);
+}
+
+bool QVAbsentScriptHost::EvalTextQuery(QVExecContext& context, uint32_t function_id,
+                                       QVStringRef& r_text) {
+    QVAbsentCall();
+    return NoQuery(context, function_id, r_text);
+}
+
+uint32_t QVAbsentScriptHost::ScreenDepth() {
+    QVAbsentCall();
+    return NoDepth();
+}
+
+uint32_t QVAbsentScriptHost::WaitDepth() {
+    QVAbsentCall();
+    return NoDepth();
+}
+
+bool QVAbsentScriptHost::ScreenRects(QVExecContext& context, bool all, bool working, bool effective,
+                                     QVStringRef& r_text) {
+    QVAbsentCall();
+    return NoScreenRects(context, all, working, effective, r_text);
+}
+
+bool QVAbsentScriptHost::EvalTopStack(QVExecContext& context, uint32_t number,
+                                      QVStringRef& r_text) {
+    QVAbsentCall();
+    return NoTopStack(context, number, r_text);
+}
+
+void QVAbsentScriptHost::FlushEvents(QVStringRef name) {
+    QVAbsentCall();
+    NoFlush(name);
+}
+
+bool QVAbsentScriptHost::MapPoint(QVExecContext& context, bool to_screen, QVPoint& x_point) {
+    QVAbsentCall();
+    return NoMapping(context, to_screen, x_point);
+}
+
+bool QVAbsentScriptHost::Intersects(QVObject* first, QVObject* second, uint32_t threshold) {
+    QVAbsentCall();
+    return NoOverlap(first, second, threshold);
+}
+
+bool QVAbsentScriptHost::Within(QVObject* object, int16_t x, int16_t y) {
+    QVAbsentCall();
+    return NotWithin(object, x, y);
+}
+
+bool QVAbsentScriptHost::ControlAt(QVExecContext& context, bool screen, int16_t x, int16_t y,
+                                   QVStringRef& r_text) {
+    QVAbsentCall();
+    return NoControlAt(context, screen, x, y, r_text);
+}

@@ -1,13 +1,13 @@
 // The interface routines: what chunk expressions, statements and functions ask of objects,
 // stacks and the screen once an object part or a whole object is involved (the engine's special
 // objects, stack data, marking, relayering, creating objects, the screen and stack queries).
-// The object model and the layers above it answer them; the table starts with stand-ins that
-// answer as if there were no objects (no such object, nothing made) and is filled by
-// QVControlsRegisterCalls.
+// They are members of the script host, which the controls layer answers; the stand-in host
+// answers as if there were no objects (no such object, nothing made).
 #pragma once
 
 #include <cstdint>
 
+#include "engine/script/edit_calls.h"
 #include "foundation/value.h"
 
 class QVExecContext;
@@ -71,84 +71,89 @@ enum : uint32_t {
     kQVInterfaceQueryStacks = 213,
 };
 
-struct QVInterfaceCalls {
+// One chain of bases, so that the host has one table of virtual members.
+class QVInterfaceHost : public QVEditHost {
+public:
     // ---- Steps of object references ----
     // The special object of a chunk source (top, click or mouse stack, selected object, menu
     // object, a template, an object-valued text function by its id); false with 92 raised when
     // there is none.
-    bool (*resolve_special)(QVExecContext& context, uint32_t source, uint32_t function_id,
-                            QVObjectRef& r_ref);
+    [[nodiscard]] virtual bool ResolveSpecial(QVExecContext& context, uint32_t source,
+                                              uint32_t function_id, QVObjectRef& r_ref) = 0;
     // The owner of a resolved object with its part; false with 92 raised for a main stack.
-    bool (*resolve_owner)(QVExecContext& context, const QVObjectRef& object, QVObjectRef& r_ref);
+    [[nodiscard]] virtual bool ResolveOwner(QVExecContext& context, const QVObjectRef& object,
+                                            QVObjectRef& r_ref) = 0;
     // The previous card of the recent list in the stack, or none.
-    QVObject* (*recent_card)(QVObject* stack);
+    virtual QVObject* RecentCard(QVObject* stack) = 0;
     // The menubar group in use, or none.
-    QVObject* (*menubar)();
+    virtual QVObject* Menubar() = 0;
     // A clip of the kind (43 audio, 44 video) by name that the stack does not hold: the one
     // playing, or a player of that name; none otherwise.
-    QVObject* (*playing_clip)(uint32_t kind, QVStringRef name);
+    virtual QVObject* PlayingClip(uint32_t kind, QVStringRef name) = 0;
     // Stack data loaded as a new stack, or none.
-    QVObject* (*load_stack_from_text)(QVStringRef text);
+    virtual QVObject* LoadStackFromText(QVStringRef text) = 0;
 
     // ---- Statements ----
     // Sets the card's mark; 297 for anything but a card.
-    void (*mark_card)(QVExecContext& context, const QVObjectRef& card, bool mark);
+    virtual void MarkCard(QVExecContext& context, const QVObjectRef& card, bool mark) = 0;
     // Every card of the default stack, or those for which the condition is true.
-    void (*mark_cards)(QVExecContext& context, QVExpression* condition, bool mark);
+    virtual void MarkCards(QVExecContext& context, QVExpression* condition, bool mark) = 0;
     // The cards of the default stack that hold the text (find modes 1 to 5), in the field the
     // expression names when one is given.
-    void (*mark_cards_by_finding)(QVExecContext& context, uint32_t mode, QVStringRef text,
-                                  QVExpression* field, bool mark);
+    virtual void MarkCardsByFinding(QVExecContext& context, uint32_t mode, QVStringRef text,
+                                    QVExpression* field, bool mark) = 0;
     // The control before or after the target or to the front or back of it (relation), the
     // target given as an object, as the control of that layer (kQVRelayerNoLayer: not so), or
     // (neither) the control's own owner.
-    void (*relayer)(QVExecContext& context, uint32_t relation, const QVObjectRef& control,
-                    const QVObjectRef* target, uint32_t layer);
+    virtual void Relayer(QVExecContext& context, uint32_t relation, const QVObjectRef& control,
+                         const QVObjectRef* target, uint32_t layer) = 0;
     // "it" becomes the long id of the image found for the object, or empty.
-    void (*resolve_image)(QVExecContext& context, QVObject* object, bool by_id, uint32_t id,
-                          QVStringRef name);
+    virtual void ResolveImage(QVExecContext& context, QVObject* object, bool by_id, uint32_t id,
+                              QVStringRef name) = 0;
     // Each leaves the long id of what it made in "it".
-    void (*create_stack)(QVExecContext& context, QVObject* container, QVStringRef name,
-                         bool invisible);
-    void (*create_script_only_stack)(QVExecContext& context, QVStringRef name);
-    void (*create_card)(QVExecContext& context, QVStringRef name, QVObject* stack);
-    void (*create_control)(QVExecContext& context, QVStringRef name, uint32_t kind,
-                           QVObject* container, bool invisible);
+    virtual void CreateStack(QVExecContext& context, QVObject* container, QVStringRef name,
+                             bool invisible) = 0;
+    virtual void CreateScriptOnlyStack(QVExecContext& context, QVStringRef name) = 0;
+    virtual void CreateCard(QVExecContext& context, QVStringRef name, QVObject* stack) = 0;
+    virtual void CreateControl(QVExecContext& context, QVStringRef name, uint32_t kind,
+                               QVObject* container, bool invisible) = 0;
 
     // ---- Functions ----
     // The text evaluated as an expression with the object as "me"; false with 618 raised.
-    bool (*eval_value_of_object)(QVExecContext& context, QVStringRef text, QVObject* object,
-                                 QVValueRef& r_value);
+    [[nodiscard]] virtual bool EvalValueOfObject(QVExecContext& context, QVStringRef text,
+                                                 QVObject* object, QVValueRef& r_value) = 0;
     // A query without arguments that answers text, by its function id; false when it failed.
-    bool (*eval_text_query)(QVExecContext& context, uint32_t function_id, QVStringRef& r_text);
+    [[nodiscard]] virtual bool EvalTextQuery(QVExecContext& context, uint32_t function_id,
+                                             QVStringRef& r_text) = 0;
     // The screen's depth in bits and the number of waits running.
-    uint32_t (*screen_depth)();
-    uint32_t (*wait_depth)();
+    virtual uint32_t ScreenDepth() = 0;
+    virtual uint32_t WaitDepth() = 0;
     // The viewports, or with working the working areas, of the first screen or (all) of every
     // screen, from the effective layout when asked; "%d,%d,%d,%d" lines.
-    bool (*screen_rects)(QVExecContext& context, bool all, bool working, bool effective,
-                         QVStringRef& r_text);
+    [[nodiscard]] virtual bool ScreenRects(QVExecContext& context, bool all, bool working,
+                                           bool effective, QVStringRef& r_text) = 0;
     // The long name of the top stack, or of that entry of the open stacks (0: the top one).
-    bool (*eval_top_stack)(QVExecContext& context, uint32_t number, QVStringRef& r_text);
+    [[nodiscard]] virtual bool EvalTopStack(QVExecContext& context, uint32_t number,
+                                            QVStringRef& r_text) = 0;
     // Flushes pending events of the kind named (one of ten names; others do nothing).
-    void (*flush_events)(QVStringRef name);
+    virtual void FlushEvents(QVStringRef name) = 0;
     // A point of the default stack on the screen (to the screen) or back.
-    bool (*map_point)(QVExecContext& context, bool to_screen, QVPoint& x_point);
+    [[nodiscard]] virtual bool MapPoint(QVExecContext& context, bool to_screen,
+                                        QVPoint& x_point) = 0;
     // Whether the objects overlap (threshold 0 to 255) and whether the point lies in one.
-    bool (*intersects)(QVObject* first, QVObject* second, uint32_t threshold);
-    bool (*within)(QVObject* object, int16_t x, int16_t y);
+    [[nodiscard]] virtual bool Intersects(QVObject* first, QVObject* second,
+                                          uint32_t threshold) = 0;
+    [[nodiscard]] virtual bool Within(QVObject* object, int16_t x, int16_t y) = 0;
     // The control at a point of the default stack's current card ("control %d", or empty), or
     // at a screen point (its long id, the card's, or empty).
-    bool (*control_at)(QVExecContext& context, bool screen, int16_t x, int16_t y,
-                       QVStringRef& r_text);
+    [[nodiscard]] virtual bool ControlAt(QVExecContext& context, bool screen, int16_t x, int16_t y,
+                                         QVStringRef& r_text) = 0;
+
+protected:
+    ~QVInterfaceHost() = default;
 };
 
 extern "C" {
-
-extern QVInterfaceCalls gQVInterfaceCalls;
-
-// Puts the stand-ins back.
-void QVInterfaceCallsReset(void);
 
 // Whether the text holds stack-file data: the legacy header's marker inside the "#!" header
 // that begins it, a "ZORQ" text longer than 8 characters, or a script-only stack's text (with

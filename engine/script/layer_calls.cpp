@@ -1,6 +1,7 @@
 // The tables of upward calls and the stand-ins they start with.
 #include "engine/script/layer_calls.h"
 
+#include "engine/script/absent_host.h"
 #include "engine/script/debugger.h"
 #include "engine/script/edit_calls.h"
 #include "engine/script/exec_context.h"
@@ -10,69 +11,15 @@
 
 namespace {
 
+// Parsing without the syntax layer is only for a script core declared alone.
 QVStatement* NoStatement(uint16_t) {
+    QVAbsentCall();
     return nullptr;
 }
 
 QVExpression* NoExpression(uint16_t) {
+    QVAbsentCall();
     return nullptr;
-}
-
-QVHandler* NoHandler(QVExecContext&, QVNameRef, bool) {
-    return nullptr;
-}
-
-bool NoParameters(QVExecContext&, QVParameter*, QVContainer*, uint16_t, uint16_t, bool) {
-    return true;
-}
-
-void NotSent(QVExecContext& context, QVHandler*, QVParameter*, QVNameRef, uint16_t, uint16_t, bool,
-             bool) {
-    context.SetStatus(kQVExecStatusNotHandled);
-}
-
-bool NoProvider(QVNameRef) {
-    return false;
-}
-
-const QVPropertyEntry* NoProperty(uint32_t, bool, bool) {
-    return nullptr;
-}
-
-bool NoModifiedFunction(QVExecContext&, uint16_t, uint32_t, QVExecValue&) {
-    return false;
-}
-
-QVObjectHandle* NoHandle(QVObject*) {
-    return nullptr;
-}
-
-uint32_t NotHandled(QVObject*, uint32_t, QVNameRef, QVParameter*, QVObject*) {
-    return kQVExecStatusNotHandled;
-}
-
-uint32_t NotRun(QVObject*, QVHandler*, QVParameter*) {
-    return kQVExecStatusError;
-}
-
-constexpr uint32_t kNothingPending = 0;
-
-void RunNothing(uint32_t) {}
-
-void ResetNothing() {}
-
-bool NoObjectProperty(QVExecContext&, QVObject*, uint32_t, uint32_t, QVNameRef, bool,
-                      QVExecValue&) {
-    return false;
-}
-
-bool NoCustomProperty(QVExecContext&, QVObject*, QVNameRef, QVNameRef, QVProperListRef,
-                      QVExecValue&) {
-    return false;
-}
-
-QVNameRef NoSetName(QVObject*) {
-    return kQVEmptyName;
 }
 
 bool NoStackAnswer(QVObject*) {
@@ -133,32 +80,6 @@ QVObject* NoCard(QVObject*, uint32_t) {
     return nullptr;
 }
 
-uint32_t NoHandlerCall(QVObject*, uint32_t, QVNameRef, QVParameter*) {
-    return kQVExecStatusNotHandled;
-}
-
-bool NoHook(QVNameRef) {
-    return false;
-}
-
-bool NoHookRun(QVNameRef, QVParameter*, uint32_t&) {
-    return false;
-}
-
-QVObject* NoOwner(QVObject*) {
-    return nullptr;
-}
-
-bool NoTarget(QVObject*&, uint32_t&) {
-    return false;
-}
-
-QVVariable* NoBehaviorVariable(QVParentScriptUse*, uint16_t) {
-    return nullptr;
-}
-
-void NoScriptLocalUsers(QVObject*, QVHandlerList*, const uint32_t*, uint16_t) {}
-
 bool NoScript(QVObject*, QVObject*, QVDataRef&) {
     return false;
 }
@@ -181,31 +102,6 @@ uint32_t NoStackFile(QVStringRef, QVObject*& r_stack) {
 
 QVObject* NoStack(QVObject*, QVNameRef) {
     return nullptr;
-}
-
-uint32_t NoKind(QVObject*) {
-    return 0;
-}
-
-QVObject* NoDefaultStack() {
-    return nullptr;
-}
-
-QVObject* NoChild(QVObject*, uint32_t, uint32_t, uint32_t, QVStringRef) {
-    return nullptr;
-}
-
-QVHandler* NoDirectHandler(QVObject*, uint32_t, QVNameRef, uint8_t&) {
-    return nullptr;
-}
-
-uint32_t NoDirectCallFinish(QVObject*, QVHandler*, QVNameRef, QVParameter*, uint32_t result,
-                            uint8_t) {
-    return result;
-}
-
-uint32_t NoChildren(QVObject*, uint32_t, uint32_t) {
-    return 0;
 }
 
 QVObject* NoObjectById(QVObject*, uint32_t, uint32_t) {
@@ -238,35 +134,8 @@ uint32_t NoObjectsCounted(QVObject*, uint32_t, uint32_t, bool, QVObject*) {
 
 void NoNote(QVObject*) {}
 
-constexpr QVSyntaxCalls kNoSyntax = {NoStatement, NoExpression, NoExpression};
-constexpr QVExecCalls kNoExec = {NoHandler,  NoParameters, NotSent,
-                                 NoProvider, NoProperty,   NoModifiedFunction};
-constexpr QVObjectCalls kNoObjects = {NoHandle,
-                                      NotHandled,
-                                      NotRun,
-                                      &kNothingPending,
-                                      RunNothing,
-                                      ResetNothing,
-                                      NoObjectProperty,
-                                      NoObjectProperty,
-                                      NoCustomProperty,
-                                      NoCustomProperty,
-                                      NoSetName,
-                                      NoHandlerCall,
-                                      NoHook,
-                                      NoHookRun,
-                                      NoOwner,
-                                      NoTarget,
-                                      NoBehaviorVariable,
-                                      NoScriptLocalUsers,
-                                      NoKind,
-                                      NoKind,
-                                      NoDefaultStack,
-                                      NoObject,
-                                      NoChild,
-                                      NoChildren,
-                                      NoDirectHandler,
-                                      NoDirectCallFinish};
+constexpr QVSyntaxCalls kNoSyntax = {
+    .new_statement = NoStatement, .new_function = NoExpression, .new_operator = NoExpression};
 constexpr QVStackCalls kNoStacks = {
     NoStackAnswer,   NoFileName,       NoStackAnswer, NoObjectId,      NoStackAnswer,
     NoControlChange, NoControlChange,  NoCardAdded,   NoControlChange, NoControl,
@@ -283,19 +152,12 @@ constexpr QVStackCalls kNoStacks = {
 extern "C" {
 
 QVSyntaxCalls gQVSyntaxCalls = kNoSyntax;
-QVExecCalls gQVExecCalls = kNoExec;
-QVObjectCalls gQVObjectCalls = kNoObjects;
 QVStackCalls gQVStackCalls = kNoStacks;
 
 void QVLayerCallsReset(void) {
     gQVSyntaxCalls = kNoSyntax;
-    gQVExecCalls = kNoExec;
-    gQVObjectCalls = kNoObjects;
+    QVScriptHostReset();
     gQVStackCalls = kNoStacks;
-    QVDebuggerCallsReset();
-    QVInterfaceCallsReset();
-    QVEditCallsReset();
-    QVNavigationCallsReset();
 }
 
 }  // extern "C"

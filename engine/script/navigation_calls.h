@@ -1,12 +1,13 @@
 // The interface routines of going to cards and stacks, windows, visibility, the locks, visual
 // effects, moves, focus and closing stacks. The statements hand them what they parsed; the
-// controls layer answers them (QVControlsRegisterCalls). The table starts with stand-ins that
-// answer as if no stack existed: nothing to go to, nothing to show, the locks kept as flags.
+// controls layer answers them as members of the script host. The stand-in host answers as if no
+// stack existed: nothing to go to, nothing to show, the locks kept as flags.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/script/geometry.h"
+#include "engine/script/interface_calls.h"
 #include "foundation/value.h"
 
 class QVExecContext;
@@ -168,58 +169,54 @@ struct QVMoveRequest {
 };
 constexpr int16_t kQVMoveBreak = INT16_MIN;
 
-struct QVNavigationCalls {
+class QVNavigationHost : public QVInterfaceHost {
+public:
     // ---- Going to cards ----
-    void (*go)(QVExecContext& context, const QVGoRequest& request);
+    virtual void Go(QVExecContext& context, const QVGoRequest& request) = 0;
     // Push the current card of the default stack (none), the recent card or the card given.
-    void (*push_card)(QVExecContext& context, bool recent, QVObject* card);
+    virtual void PushCard(QVExecContext& context, bool recent, QVObject* card) = 0;
     // Pop the last pushed card and go to it; with a destination its long id instead.
-    void (*pop_card)(QVExecContext& context, uint32_t preposition);
-    bool (*pop_card_into)(QVExecContext& context, uint32_t preposition, QVStringRef& r_long_id);
+    virtual void PopCard(QVExecContext& context, uint32_t preposition) = 0;
+    [[nodiscard]] virtual bool PopCardInto(QVExecContext& context, uint32_t preposition,
+                                           QVStringRef& r_long_id) = 0;
 
     // ---- Windows ----
-    void (*open_stack_window)(QVExecContext& context, const QVWindowRequest& request);
+    virtual void OpenStackWindow(QVExecContext& context, const QVWindowRequest& request) = 0;
 
     // ---- Visibility ----
     // Shows or hides the object, first moving it to the point when given; with the effect
     // statement the change is played through it.
-    void (*set_object_visible)(QVExecContext& context, QVObject* object, bool visible,
-                               const QVPoint* at, QVStatement* effect);
+    virtual void SetObjectVisible(QVExecContext& context, QVObject* object, bool visible,
+                                  const QVPoint* at, QVStatement* effect) = 0;
     // Groups, the menubar, the taskbar and the message box (kQVShow...).
-    void (*show_screen_part)(QVExecContext& context, uint32_t which, bool visible);
+    virtual void ShowScreenPart(QVExecContext& context, uint32_t which, bool visible) = 0;
     // Moves through the cards of the default stack (kQVShow... cards, the count for
     // kQVShowCount).
-    void (*show_cards)(QVExecContext& context, uint32_t which, uint32_t count);
+    virtual void ShowCards(QVExecContext& context, uint32_t which, uint32_t count) = 0;
 
     // ---- Locks and effects ----
-    void (*set_lock)(QVExecContext& context, uint32_t which, bool locked);
-    bool (*is_locked)(uint32_t which);
+    virtual void SetLock(QVExecContext& context, uint32_t which, bool locked) = 0;
+    [[nodiscard]] virtual bool IsLocked(uint32_t which) = 0;
     // Locks the screen for an effect over the rectangle (none: the default stack's card).
-    void (*lock_screen_for_effect)(QVExecContext& context, const QVRectangle* rectangle);
+    virtual void LockScreenForEffect(QVExecContext& context, const QVRectangle* rectangle) = 0;
     // Runs the effect statement and, when it queued, unlocks the screen playing it.
-    void (*unlock_screen_with_effect)(QVExecContext& context, QVStatement* effect);
+    virtual void UnlockScreenWithEffect(QVExecContext& context, QVStatement* effect) = 0;
     // Queues the effect for the next card change or unlock.
-    void (*queue_visual_effect)(QVExecContext& context, const QVVisualEffectArgs& effect);
+    virtual void QueueVisualEffect(QVExecContext& context, const QVVisualEffectArgs& effect) = 0;
 
     // ---- Moves, focus, editing and closing ----
-    void (*move)(QVExecContext& context, const QVMoveRequest& request);
-    void (*stop_moving)(QVExecContext& context, QVObject* object);
+    virtual void Move(QVExecContext& context, const QVMoveRequest& request) = 0;
+    virtual void StopMoving(QVExecContext& context, QVObject* object) = 0;
     // None: the focused stack's card loses the focus.
-    void (*focus)(QVExecContext& context, QVObject* object);
-    void (*start_editing)(QVExecContext& context, QVObject* group);
+    virtual void Focus(QVExecContext& context, QVObject* object) = 0;
+    virtual void StartEditing(QVExecContext& context, QVObject* group) = 0;
     // None: background editing of the default stack ends.
-    void (*stop_editing)(QVExecContext& context, QVObject* object);
+    virtual void StopEditing(QVExecContext& context, QVObject* object) = 0;
     // None: the default stack.
-    void (*close_stack)(QVExecContext& context, QVObject* stack);
+    virtual void CloseStack(QVExecContext& context, QVObject* stack) = 0;
     // The tool of the number, or with 0 of the name's first three letters (61 when none).
-    void (*choose_tool)(QVExecContext& context, QVStringRef name, uint32_t number);
+    virtual void ChooseTool(QVExecContext& context, QVStringRef name, uint32_t number) = 0;
+
+protected:
+    ~QVNavigationHost() = default;
 };
-
-extern "C" {
-
-extern QVNavigationCalls gQVNavigationCalls;
-
-// Puts the stand-ins back.
-void QVNavigationCallsReset(void);
-
-}  // extern "C"

@@ -15,7 +15,7 @@ void QVObjectHandle::Release() {
 }
 
 void QVObjectHandle::AssignFromObject(QVObjectHandle*& x_handle, QVObject* object) {
-    QVObjectHandle* handle = object != nullptr ? gQVObjectCalls.get_handle(object) : nullptr;
+    QVObjectHandle* handle = object != nullptr ? QVHost().GetHandle(object) : nullptr;
     if (handle == x_handle) return;
     if (handle != nullptr) handle->Retain();
     if (x_handle != nullptr) x_handle->Release();

@@ -17,6 +17,7 @@
 #include "engine/script/keywords.h"
 #include "engine/script/layer_calls.h"
 #include "engine/script/property_value.h"
+#include "engine/script/script_host.h"
 #include "engine/script/tokenizer.h"
 #include "engine/script/variable.h"
 #include "foundation/name.h"
@@ -692,7 +693,7 @@ void QVProperty::GetGlobal(QVExecContext& context, QVExecValue& r_value) {
     if (!EvalKey(context, key)) return;
     bool indexed = key != nullptr && !QVNameIsEmpty(key);
     const QVPropertyEntry* entry =
-        gQVExecCalls.lookup_global_property(property_id_, effective_ != 0, indexed);
+        QVHost().LookupGlobalProperty(property_id_, effective_ != 0, indexed);
     if (entry == nullptr || entry->getter == nullptr)
         context.Throw(kQVExecErrorPropertyGet);
     else
@@ -708,7 +709,7 @@ void QVProperty::SetGlobal(QVExecContext& context, QVExecValue& x_value) {
     }
     bool indexed = key != nullptr && !QVNameIsEmpty(key);
     const QVPropertyEntry* entry =
-        gQVExecCalls.lookup_global_property(property_id_, effective_ != 0, indexed);
+        QVHost().LookupGlobalProperty(property_id_, effective_ != 0, indexed);
     if (entry == nullptr || entry->setter == nullptr) {
         QVExecValueRelease(x_value);
         context.Throw(kQVExecErrorPropertyNoSetter);
@@ -774,12 +775,12 @@ void QVProperty::EvalModifiedFunction(QVExecContext& context, QVExecValue& r_val
         // "effective".
         QVStringRef text = nullptr;
         bool effective = property_id_ == kQVPropertyEffective + kQVPropertyEnglishOffset;
-        if (gQVInterfaceCalls.screen_rects(context, property_id_ == kQVPropertyScreenRects, true,
-                                           effective, text))
+        if (QVHost().ScreenRects(context, property_id_ == kQVPropertyScreenRects, true, effective,
+                                 text))
             QVExecValueAdoptValueRef(r_value, text);
         return;
     }
-    if (gQVExecCalls.eval_modified_function(context, function_id_, property_id_, r_value)) return;
+    if (QVHost().EvalModifiedFunction(context, function_id_, property_id_, r_value)) return;
     const char* name = AdjectiveFunctionName(function_id_);
     if (name != nullptr) {
         // STAND-IN(loose-ends): the adjective forms of these functions have no routine in the

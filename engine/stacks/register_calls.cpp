@@ -395,21 +395,6 @@ void ForgetStack(QVObject* object) {
         gQVStacksToDestroy->Remove(stack);
 }
 
-// A dialog stack opened modal, or as a sheet on the parent, placed by the parent's rectangle;
-// it runs until it closes.
-bool RunModalDialog(QVObject* dialog, QVObject* parent, bool as_sheet) {
-    auto stack = static_cast<QVStack*>(dialog);
-    QVStack* owner = parent != nullptr && parent->GetType() == kQVObjectKindStack
-                         ? static_cast<QVStack*>(parent)
-                         : nullptr;
-    QVRectangle placed = owner != nullptr ? owner->GetRect() : stack->GetRect();
-    return stack->OpenInMode(placed, as_sheet ? 6 : 5, as_sheet ? owner : nullptr, 0, 0) != 0;
-}
-
-QVDisplay* DialogDisplay() {
-    return gQVDisplay;
-}
-
 }  // namespace
 
 extern "C" {
@@ -424,7 +409,6 @@ void QVStacksRegisterCalls(void) {
     };
     gQVVisualEffectsPlayer = PlayVisualEffects;
     QVStacksRegisterWindowInputCalls();
-    gQVDialogCalls = {RunModalDialog, DialogDisplay};
     gQVRedrawStackCalls = {DirtyRect,   DirtyAll,      GetTileCache,         StackToDevice,
                            VisibleRect, NextOpenStack, ReshowDeferredWindow, ApplyUpdates};
     // The display's and the event queue's points between a window and its stack.

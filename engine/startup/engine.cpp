@@ -11,6 +11,7 @@
 #include "engine/controls/group.h"
 #include "engine/controls/image_control.h"
 #include "engine/controls/register_calls.h"
+#include "engine/controls/script_host.h"
 #include "engine/controls/scrollbar.h"
 #include "engine/controls/widget_event_manager.h"
 #include "engine/exec/dates.h"
@@ -25,6 +26,7 @@
 #include "engine/images/pattern_cache.h"
 #include "engine/media/media.h"
 #include "engine/objects/card.h"
+#include "engine/objects/deferred_actions.h"
 #include "engine/objects/deletion_pool.h"
 #include "engine/objects/dispatcher.h"
 #include "engine/objects/event_queue.h"
@@ -153,6 +155,9 @@ void DeleteVariable(QVVariable*& x_variable) {
     x_variable = nullptr;
 }
 
+// What the script core asks of the layers above it.
+QVEngineScriptHost sScriptHost;
+
 }  // namespace
 
 extern "C" {
@@ -160,6 +165,7 @@ extern "C" {
 QVEngineStartupFunction gQVEngineStartup = nullptr;
 
 void QVEngineRegisterLayers(void) {
+    QVScriptHostInstall(&sScriptHost, &QVEnginePendingActions);
     QVExecRegisterCalls();
     QVSyntaxRegisterCalls();
     QVObjectsRegisterCalls();

@@ -4,6 +4,7 @@
 #include "engine/script/expression.h"
 #include "engine/script/keywords.h"
 #include "engine/script/navigation_calls.h"
+#include "engine/script/script_host.h"
 #include "engine/script/tokenizer.h"
 #include "engine/syntax/parse_words.h"
 #include "foundation/auto_ref.h"
@@ -41,5 +42,5 @@ void QVChoose::Exec(QVExecContext& context) {
     if (expression_ != nullptr &&
         !context.EvalExprAsStringRef(expression_, kQVExecErrorChooseTool, name.Out()))
         return;
-    gQVNavigationCalls.choose_tool(context, name.Get(), tool_);
+    QVHost().ChooseTool(context, name.Get(), tool_);
 }

@@ -11,6 +11,7 @@
 #include "engine/script/keywords.h"
 #include "engine/script/layer_calls.h"
 #include "engine/script/object_kinds.h"
+#include "engine/script/script_host.h"
 #include "engine/script/tokenizer.h"
 #include "engine/syntax/parse_words.h"
 #include "foundation/auto_ref.h"
@@ -134,7 +135,7 @@ void QVCreate::Exec(QVExecContext& context) {
     if (!context.EvalOptionalExprAsNullableStringRef(name_, kErrorCreateName, name.Out())) return;
     bool invisible = (flags_ & kVisible) == 0;
     if ((flags_ & kScriptOnlyStack) != 0) {
-        gQVInterfaceCalls.create_script_only_stack(context, name);
+        QVHost().CreateScriptOnlyStack(context, name);
         return;
     }
     // A container must resolve to an object of a kind the new one can go into.
@@ -142,7 +143,7 @@ void QVCreate::Exec(QVExecContext& context) {
     if (container_ != nullptr) {
         uint32_t container_kind = 0;
         if (container_->GetObjectRef(context, container, true))
-            container_kind = gQVObjectCalls.get_kind(container.object);
+            container_kind = QVHost().GetKind(container.object);
         bool fits;
         if (kind_ == kQVObjectKindStack)
             fits = container_kind == kQVObjectKindGroup || container_kind == kQVObjectKindStack;
@@ -158,17 +159,17 @@ void QVCreate::Exec(QVExecContext& context) {
     }
     switch (kind_) {
         case kQVObjectKindStack:
-            gQVInterfaceCalls.create_stack(context, container.object, name, invisible);
+            QVHost().CreateStack(context, container.object, name, invisible);
             break;
         case kQVObjectKindCard:
-            gQVInterfaceCalls.create_card(context, name, container.object);
+            QVHost().CreateCard(context, name, container.object);
             break;
         case kQVObjectKindWidget:
             // STAND-IN(widgets): widgets are bound to their modules by the widgets.
             QVStatement::Exec(context);
             break;
         default:
-            gQVInterfaceCalls.create_control(context, name, kind_, container.object, invisible);
+            QVHost().CreateControl(context, name, kind_, container.object, invisible);
             break;
     }
 }

@@ -13,6 +13,7 @@
 #include "engine/script/layer_calls.h"
 #include "engine/script/navigation_calls.h"
 #include "engine/script/object_kinds.h"
+#include "engine/script/script_host.h"
 #include "engine/script/tokenizer.h"
 #include "engine/syntax/parse_words.h"
 #include "engine/syntax/statements.h"
@@ -242,7 +243,7 @@ void QVStartStop::ExecUsingStack(QVExecContext& context) {
         start_ ? uint32_t(kQVExecErrorNoSuchLibrary) : uint32_t(kQVExecErrorStopUsingStack);
     QVObjectRef stack;
     if (!stack_->GetObjectRef(context, stack, true) || stack.object == nullptr ||
-        gQVObjectCalls.get_kind(stack.object) != kQVObjectKindStack) {
+        QVHost().GetKind(stack.object) != kQVObjectKindStack) {
         context.Throw(code);
         return;
     }
@@ -261,24 +262,23 @@ void QVStartStop::ExecEditingOrMoving(QVExecContext& context) {
         return;
     }
     if (word_ == kStartMoving) {
-        if (!start_) gQVNavigationCalls.stop_moving(context, object.object);
+        if (!start_) QVHost().StopMoving(context, object.object);
         return;
     }
-    bool group =
-        object.object != nullptr && gQVObjectCalls.get_kind(object.object) == kQVObjectKindGroup;
+    bool group = object.object != nullptr && QVHost().GetKind(object.object) == kQVObjectKindGroup;
     if (start_) {
         if (!group) {
             context.Throw(kExecErrorStartNotGroup);
             return;
         }
-        gQVNavigationCalls.start_editing(context, object.object);
+        QVHost().StartEditing(context, object.object);
         return;
     }
     if (object.object != nullptr && !group) {
         context.Throw(kExecErrorStopEditingNotGroup);
         return;
     }
-    gQVNavigationCalls.stop_editing(context, object.object);
+    QVHost().StopEditing(context, object.object);
 }
 
 void QVStartStop::Exec(QVExecContext& context) {

@@ -13,6 +13,7 @@
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/expression.h"
+#include "engine/script/script_host.h"
 #include "engine/script/tokenizer.h"
 
 namespace {
@@ -97,7 +98,7 @@ void QVDelete::Exec(QVExecContext& context) {
             context.Throw(kQVExecErrorDeleteSession);
             return;
         }
-        gQVEditCalls.delete_selection(context);
+        QVHost().DeleteSelection(context);
         return;
     }
     QVObjectRef first;
@@ -126,7 +127,7 @@ void QVDelete::Exec(QVExecContext& context) {
             if (!chunk->MarkObjectText(context, true, false, marked)) return;
             ranges[i] = {marked.object, marked.part_id, marked.mark.start, marked.mark.finish};
         }
-        gQVEditCalls.delete_text(context, ranges.get(), count);
+        QVHost().DeleteText(context, ranges.get(), count);
         return;
     }
     std::unique_ptr<QVObjectRef[]> objects(new (std::nothrow) QVObjectRef[count]);
@@ -137,5 +138,5 @@ void QVDelete::Exec(QVExecContext& context) {
     uint32_t i = 0;
     for (QVChunk* chunk = chunks_; chunk != nullptr; chunk = chunk->next, ++i)
         if (!chunk->GetObjectRef(context, objects[i], true)) return;
-    gQVEditCalls.delete_objects(context, objects.get(), count);
+    QVHost().DeleteObjects(context, objects.get(), count);
 }

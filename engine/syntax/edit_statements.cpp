@@ -15,6 +15,7 @@
 #include "engine/script/keywords.h"
 #include "engine/script/layer_calls.h"
 #include "engine/script/object_kinds.h"
+#include "engine/script/script_host.h"
 #include "engine/script/tokenizer.h"
 #include "engine/script/variable.h"
 #include "engine/syntax/parse_words.h"
@@ -110,7 +111,7 @@ bool ResolveObject(QVExecContext& context, QVChunk* chunk, uint32_t code, QVObje
 }
 
 uint32_t KindOf(QVObject* object) {
-    return gQVObjectCalls.get_kind(object);
+    return QVHost().GetKind(object);
 }
 
 bool IsControlKind(uint32_t kind) {
@@ -153,7 +154,7 @@ void QVClone::Exec(QVExecContext& context) {
     if (!ResolveObject(context, object_, kErrorCloneObject, object)) return;
     QVAutoStringRef name;
     if (!context.EvalOptionalExprAsNullableStringRef(name_, kErrorCloneName, name.Out())) return;
-    gQVEditCalls.clone(context, object.object, name, visible_ == 0);
+    QVHost().Clone(context, object.object, name, visible_ == 0);
 }
 
 // ---- copy and cut ---------------------------------------------------------------------------
@@ -175,7 +176,7 @@ void QVCopy::Exec(QVExecContext& context) {
     context.SetStatus(kQVExecStatusNormal);
     bool cut = IsCut();
     if (chunks_ == nullptr) {
-        gQVEditCalls.copy_selection(context, cut);
+        QVHost().CopySelection(context, cut);
         return;
     }
     QVObjectRef first;
@@ -194,7 +195,7 @@ void QVCopy::Exec(QVExecContext& context) {
             context.Throw(kErrorNotField);
             return;
         }
-        gQVEditCalls.copy_text(context, range, cut);
+        QVHost().CopyText(context, range, cut);
         return;
     }
     for (QVChunk* chunk = chunks_; chunk != nullptr; chunk = chunk->next)
@@ -206,19 +207,19 @@ void QVCopy::Exec(QVExecContext& context) {
     uint32_t count;
     if (!GatherObjects(context, chunks_, kQVExecErrorCopyObject, objects, count)) return;
     if (target_ == nullptr) {
-        gQVEditCalls.copy_objects(context, objects.get(), count, cut);
+        QVHost().CopyObjects(context, objects.get(), count, cut);
         return;
     }
     QVObjectRef target;
     if (!ResolveObject(context, target_, kQVExecErrorCopyObject, target)) return;
-    gQVEditCalls.copy_objects_to(context, objects.get(), count, target, cut);
+    QVHost().CopyObjectsTo(context, objects.get(), count, target, cut);
 }
 
 // ---- paste ----------------------------------------------------------------------------------
 
 void QVPaste::Exec(QVExecContext& context) {
     context.SetStatus(kQVExecStatusNormal);
-    gQVEditCalls.paste(context);
+    QVHost().Paste(context);
 }
 
 // ---- group and ungroup ----------------------------------------------------------------------
@@ -236,7 +237,7 @@ uint32_t QVGroupStatement::Parse(QVTokenizer& tokenizer) {
 void QVGroupStatement::Exec(QVExecContext& context) {
     context.SetStatus(kQVExecStatusNormal);
     if (chunks_ == nullptr) {
-        gQVEditCalls.group_selection(context);
+        QVHost().GroupSelection(context);
         return;
     }
     std::unique_ptr<QVObjectRef[]> controls;
@@ -248,7 +249,7 @@ void QVGroupStatement::Exec(QVExecContext& context) {
             context.SetStatus(kQVExecStatusError);
             return;
         }
-    gQVEditCalls.group_controls(context, controls.get(), count);
+    QVHost().GroupControls(context, controls.get(), count);
 }
 
 QVUngroup::~QVUngroup() {
@@ -264,7 +265,7 @@ uint32_t QVUngroup::Parse(QVTokenizer& tokenizer) {
 void QVUngroup::Exec(QVExecContext& context) {
     context.SetStatus(kQVExecStatusNormal);
     if (group_ == nullptr) {
-        gQVEditCalls.ungroup_selection(context);
+        QVHost().UngroupSelection(context);
         return;
     }
     QVObjectRef group;
@@ -273,7 +274,7 @@ void QVUngroup::Exec(QVExecContext& context) {
         context.Throw(kQVExecErrorUngroupNotGroup);
         return;
     }
-    gQVEditCalls.ungroup(context, group.object);
+    QVHost().Ungroup(context, group.object);
 }
 
 // ---- place ----------------------------------------------------------------------------------
@@ -319,7 +320,7 @@ void QVPlace::Exec(QVExecContext& context) {
         context.Throw(kErrorPlaceNotCard);
         return;
     }
-    gQVEditCalls.place_group(context, group.object, card.object);
+    QVHost().PlaceGroup(context, group.object, card.object);
 }
 
 // ---- disable, enable, hilite and unhilite ---------------------------------------------------
@@ -345,12 +346,12 @@ void QVSetFlag::Exec(QVExecContext& context) {
             context.Throw(kErrorSetFlagObject);
             return;
         }
-        gQVEditCalls.set_menu_item_flag(context, item, property_, value_ != 0);
+        QVHost().SetMenuItemFlag(context, item, property_, value_ != 0);
         return;
     }
     QVObjectRef object;
     if (!ResolveObject(context, chunks_, kErrorSetFlagObject, object)) return;
-    gQVEditCalls.set_flag(context, object, property_, value_ != 0);
+    QVHost().SetFlag(context, object, property_, value_ != 0);
 }
 
 // ---- grab -----------------------------------------------------------------------------------
@@ -374,14 +375,14 @@ void QVGrab::Exec(QVExecContext& context) {
         context.Throw(kErrorGrabNotControl);
         return;
     }
-    gQVEditCalls.grab(context, control.object);
+    QVHost().Grab(context, control.object);
 }
 
 // ---- undo and redo --------------------------------------------------------------------------
 
 void QVUndo::Exec(QVExecContext& context) {
     context.SetStatus(kQVExecStatusNormal);
-    gQVEditCalls.undo(context);
+    (void)QVHost().Undo(context);
 }
 
 void QVRedo::Exec(QVExecContext& context) {
@@ -404,12 +405,12 @@ uint32_t QVRevert::Parse(QVTokenizer& tokenizer) {
 void QVRevert::Exec(QVExecContext& context) {
     context.SetStatus(kQVExecStatusNormal);
     if (stack_ == nullptr) {
-        gQVEditCalls.revert(context, nullptr);
+        QVHost().Revert(context, nullptr);
         return;
     }
     QVObjectRef stack;
     if (!ResolveObject(context, stack_, kErrorRevertNoStack, stack)) return;
-    gQVEditCalls.revert(context, stack.object);
+    QVHost().Revert(context, stack.object);
 }
 
 // ---- define and undefine --------------------------------------------------------------------
@@ -485,7 +486,7 @@ void QVSave::Exec(QVExecContext& context) {
         }
         version = int32_t(named);
     }
-    gQVEditCalls.save(context, stack.object, file, version);
+    QVHost().Save(context, stack.object, file, version);
 }
 
 // ---- compact --------------------------------------------------------------------------------
@@ -509,5 +510,5 @@ void QVCompactStatement::Exec(QVExecContext& context) {
         context.Throw(kErrorCompactNotStack);
         return;
     }
-    gQVEditCalls.compact(context, stack.object);
+    QVHost().Compact(context, stack.object);
 }

@@ -12,6 +12,7 @@
 #include "engine/script/layer_calls.h"
 #include "engine/script/navigation_calls.h"
 #include "engine/script/object_kinds.h"
+#include "engine/script/script_host.h"
 #include "engine/script/tokenizer.h"
 #include "engine/syntax/factories.h"
 #include "engine/syntax/parse_words.h"
@@ -308,16 +309,16 @@ constexpr uint32_t kQVExecErrorCloseNotStack = 108;
 
 void QVClose::CloseStack(QVExecContext& context) {
     if (stack_ == nullptr) {
-        gQVNavigationCalls.close_stack(context, nullptr);
+        QVHost().CloseStack(context, nullptr);
         return;
     }
     QVObjectRef stack;
     if (!stack_->GetObjectRef(context, stack, false) || stack.object == nullptr ||
-        gQVObjectCalls.get_kind(stack.object) != kQVObjectKindStack) {
+        QVHost().GetKind(stack.object) != kQVObjectKindStack) {
         context.Throw(kQVExecErrorCloseNotStack);
         return;
     }
-    gQVNavigationCalls.close_stack(context, stack.object);
+    QVHost().CloseStack(context, stack.object);
 }
 
 // ---- read -----------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "engine/script/interface_calls.h"
 #include "engine/script/keywords.h"
 #include "engine/script/parameter.h"
+#include "engine/script/script_host.h"
 #include "engine/script/tokenizer.h"
 #include "foundation/array.h"
 #include "foundation/auto_ref.h"
@@ -700,7 +701,7 @@ QVFunction* QVFunctionCreate(const QVFunctionRow& row) {
 bool QVFunctionEvalValue(QVExecContext& context, QVStringRef text, const QVObjectRef* object,
                          QVValueRef& r_value) {
     if (object != nullptr)
-        return gQVInterfaceCalls.eval_value_of_object(context, text, object->object, r_value);
+        return QVHost().EvalValueOfObject(context, text, object->object, r_value);
     return QVEngineEvalValue(context, text, r_value);
 }
 

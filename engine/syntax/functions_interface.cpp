@@ -7,6 +7,7 @@
 #include "engine/script/layer_calls.h"
 #include "engine/script/number_scan.h"
 #include "engine/script/property.h"
+#include "engine/script/script_host.h"
 #include "foundation/auto_ref.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
@@ -14,7 +15,7 @@
 namespace {
 
 bool Query(QVExecContext& context, uint32_t id, QVStringRef& r_value) {
-    return gQVInterfaceCalls.eval_text_query(context, id, r_value);
+    return QVHost().EvalTextQuery(context, id, r_value);
 }
 
 }  // namespace
@@ -22,13 +23,13 @@ bool Query(QVExecContext& context, uint32_t id, QVStringRef& r_value) {
 extern "C" {
 
 bool QVEvalScreenColors(QVExecContext&, double& r_value) {
-    uint32_t depth = gQVInterfaceCalls.screen_depth();
+    uint32_t depth = QVHost().ScreenDepth();
     r_value = depth >= 64 ? 1.8446744073709552e19 : double(uint64_t(1) << depth);
     return true;
 }
 
 bool QVEvalScreenDepth(QVExecContext&, int32_t& r_value) {
-    r_value = int32_t(gQVInterfaceCalls.screen_depth());
+    r_value = int32_t(QVHost().ScreenDepth());
     return true;
 }
 
@@ -75,7 +76,7 @@ bool QVEvalStacks(QVExecContext& context, QVStringRef& r_value) {
 }
 
 bool QVEvalTopStack(QVExecContext& context, const uint32_t* number, QVStringRef& r_value) {
-    return gQVInterfaceCalls.eval_top_stack(context, number != nullptr ? *number : 0, r_value);
+    return QVHost().EvalTopStack(context, number != nullptr ? *number : 0, r_value);
 }
 
 bool QVEvalFocusedObject(QVExecContext& context, QVStringRef& r_value) {
@@ -119,23 +120,23 @@ bool QVEvalMovingControls(QVExecContext& context, QVStringRef& r_value) {
 }
 
 bool QVExecFlushEvents(QVExecContext&, QVNameRef name, QVStringRef& r_value) {
-    gQVInterfaceCalls.flush_events(QVNameGetString(name));
+    QVHost().FlushEvents(QVNameGetString(name));
     r_value = QVValueRetain(kQVEmptyString);
     return true;
 }
 
 bool QVEvalGlobalLoc(QVExecContext& context, QVPoint point, QVPoint& r_value) {
     r_value = point;
-    return gQVInterfaceCalls.map_point(context, true, r_value);
+    return QVHost().MapPoint(context, true, r_value);
 }
 
 bool QVEvalLocalLoc(QVExecContext& context, QVPoint point, QVPoint& r_value) {
     r_value = point;
-    return gQVInterfaceCalls.map_point(context, false, r_value);
+    return QVHost().MapPoint(context, false, r_value);
 }
 
 bool QVEvalWaitDepth(QVExecContext&, int32_t& r_value) {
-    r_value = int32_t(gQVInterfaceCalls.wait_depth());
+    r_value = int32_t(QVHost().WaitDepth());
     return true;
 }
 
@@ -157,12 +158,12 @@ bool QVEvalIntersect(QVExecContext& context, const QVObjectRef* first, const QVO
             return false;
         }
     }
-    r_value = level < 256 && gQVInterfaceCalls.intersects(first->object, second->object, level);
+    r_value = level < 256 && QVHost().Intersects(first->object, second->object, level);
     return true;
 }
 
 bool QVEvalWithin(QVExecContext&, const QVObjectRef* object, QVPoint point, bool& r_value) {
-    r_value = gQVInterfaceCalls.within(object->object, point.x, point.y);
+    r_value = QVHost().Within(object->object, point.x, point.y);
     return true;
 }
 
@@ -179,18 +180,18 @@ bool QVEvalThereIs(QVExecContext& context, QVExpression* chunk, bool& r_value) {
 
 bool QVEvalOwner(QVExecContext& context, const QVObjectRef* object, QVStringRef& r_value) {
     QVExecValue value = QVExecValueEmpty();
-    if (!gQVObjectCalls.get_property(context, object->object, object->part_id, kQVPropertyOwner,
-                                     kQVEmptyName, false, value))
+    if (!QVHost().GetProperty(context, object->object, object->part_id, kQVPropertyOwner,
+                              kQVEmptyName, false, value))
         return false;
     return context.ConvertExecValue(value, kQVExecValueKindStringRef, &r_value);
 }
 
 bool QVEvalControlAtLoc(QVExecContext& context, QVPoint point, QVStringRef& r_value) {
-    return gQVInterfaceCalls.control_at(context, false, point.x, point.y, r_value);
+    return QVHost().ControlAt(context, false, point.x, point.y, r_value);
 }
 
 bool QVEvalControlAtScreenLoc(QVExecContext& context, QVPoint point, QVStringRef& r_value) {
-    return gQVInterfaceCalls.control_at(context, true, point.x, point.y, r_value);
+    return QVHost().ControlAt(context, true, point.x, point.y, r_value);
 }
 
 }  // extern "C"

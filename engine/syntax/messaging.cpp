@@ -18,6 +18,7 @@
 #include "engine/script/layer_calls.h"
 #include "engine/script/object_kinds.h"
 #include "engine/script/parameter.h"
+#include "engine/script/script_host.h"
 #include "engine/script/tokenizer.h"
 #include "engine/script/variable.h"
 #include "engine/syntax/parse_words.h"
@@ -86,7 +87,7 @@ public:
     EvaluatedParameters(const EvaluatedParameters&) = delete;
     EvaluatedParameters& operator=(const EvaluatedParameters&) = delete;
 
-    // As QVExecEvaluateParameters evaluates them, but each value is kept aside until all are
+    // As the host evaluates a call's parameters, but each value is kept aside until all are
     // evaluated and only then given to the parameters: a call made meanwhile may run the same
     // statement again over them.
     bool Evaluate(QVExecContext& context, uint16_t, uint16_t) {
@@ -446,7 +447,7 @@ void QVScriptLayerStatement::Exec(QVExecContext& context) {
             context.Throw(kExecErrorRemoveObject);
             return;
         }
-        if (gQVObjectCalls.get_kind(group.object) != kQVObjectKindGroup) {
+        if (QVHost().GetKind(group.object) != kQVObjectKindGroup) {
             context.Throw(kExecErrorRemoveNotGroup);
             return;
         }
@@ -454,11 +455,11 @@ void QVScriptLayerStatement::Exec(QVExecContext& context) {
             context.Throw(kExecErrorRemoveObject);
             return;
         }
-        if (gQVObjectCalls.get_kind(card.object) != kQVObjectKindCard) {
+        if (QVHost().GetKind(card.object) != kQVObjectKindCard) {
             context.Throw(kExecErrorRemoveNotCard);
             return;
         }
-        gQVEditCalls.remove_group(context, group, card.object);
+        QVHost().RemoveGroup(context, group, card.object);
         return;
     }
     if (object_ == nullptr) {

@@ -11,6 +11,7 @@
 #include "engine/script/layer_calls.h"
 #include "engine/script/number_scan.h"
 #include "engine/script/object_kinds.h"
+#include "engine/script/script_host.h"
 #include "engine/script/tokenizer.h"
 #include "engine/syntax/parse_words.h"
 #include "engine/syntax/visual_effect.h"
@@ -157,15 +158,14 @@ void QVLock::Exec(QVExecContext& context) {
         if (rectangle_ != nullptr &&
             !context.EvalExprAsRectangle(rectangle_, kQVExecErrorLockRect, rectangle))
             return;
-        gQVNavigationCalls.lock_screen_for_effect(context,
-                                                  rectangle_ != nullptr ? &rectangle : nullptr);
+        QVHost().LockScreenForEffect(context, rectangle_ != nullptr ? &rectangle : nullptr);
         return;
     }
     if (effect_ != nullptr) {
-        gQVNavigationCalls.unlock_screen_with_effect(context, effect_);
+        QVHost().UnlockScreenWithEffect(context, effect_);
         return;
     }
-    gQVNavigationCalls.set_lock(context, which_, lock_);
+    QVHost().SetLock(context, which_, lock_);
 }
 
 // ---- go -------------------------------------------------------------------------------------
@@ -443,7 +443,7 @@ void QVGo::Exec(QVExecContext& context) {
     }
     QVGoRequest request = {stacks_, background_, card_,        window_,
                            mode_,   visibility_, marked_only_, this_stack_window_};
-    gQVNavigationCalls.go(context, request);
+    QVHost().Go(context, request);
 }
 
 // ---- push and pop ---------------------------------------------------------------------------
@@ -469,7 +469,7 @@ uint32_t QVPush::Parse(QVTokenizer& tokenizer) {
 void QVPush::Exec(QVExecContext& context) {
     context.SetStatus(kQVExecStatusNormal);
     if (card_ == nullptr) {
-        gQVNavigationCalls.push_card(context, recent_, nullptr);
+        QVHost().PushCard(context, recent_, nullptr);
         return;
     }
     QVObjectRef card;
@@ -477,11 +477,11 @@ void QVPush::Exec(QVExecContext& context) {
         context.Throw(kQVExecErrorPushNoCard);
         return;
     }
-    if (gQVObjectCalls.get_kind(card.object) != kQVObjectKindCard) {
+    if (QVHost().GetKind(card.object) != kQVObjectKindCard) {
         context.Throw(kQVExecErrorPushNotCard);
         return;
     }
-    gQVNavigationCalls.push_card(context, false, card.object);
+    QVHost().PushCard(context, false, card.object);
 }
 
 QVPop::~QVPop() {
@@ -519,11 +519,11 @@ uint32_t QVPop::Parse(QVTokenizer& tokenizer) {
 void QVPop::Exec(QVExecContext& context) {
     context.SetStatus(kQVExecStatusNormal);
     if (destination_ == nullptr) {
-        gQVNavigationCalls.pop_card(context, preposition_);
+        QVHost().PopCard(context, preposition_);
         return;
     }
     QVAutoStringRef long_id;
-    if (!gQVNavigationCalls.pop_card_into(context, preposition_, long_id.Out())) return;
+    if (!QVHost().PopCardInto(context, preposition_, long_id.Out())) return;
     if (!destination_->PutString(context, preposition_, long_id, false))
         context.Throw(kQVExecErrorPopInto);
 }
@@ -626,24 +626,24 @@ void QVHideShow::Exec(QVExecContext& context) {
             }
             QVPoint at;
             if (at_ != nullptr && !context.EvalExprAsPoint(at_, kQVExecErrorShowAt, at)) return;
-            gQVNavigationCalls.set_object_visible(context, object.object, show_,
-                                                  at_ != nullptr ? &at : nullptr, effect_);
+            QVHost().SetObjectVisible(context, object.object, show_, at_ != nullptr ? &at : nullptr,
+                                      effect_);
             return;
         }
         case kQVShowGroups:
         case kQVShowMenubar:
         case kQVShowMessageBox:
         case kQVShowTaskbar:
-            gQVNavigationCalls.show_screen_part(context, which_, show_);
+            QVHost().ShowScreenPart(context, which_, show_);
             return;
         case kQVShowAllCards:
         case kQVShowMarkedCards:
-            if (show_) gQVNavigationCalls.show_cards(context, which_, 0);
+            if (show_) QVHost().ShowCards(context, which_, 0);
             return;
         case kQVShowCount: {
             uint32_t count;
             if (!context.EvalExprAsUInt(object_, kQVExecErrorShowCount, count)) return;
-            gQVNavigationCalls.show_cards(context, which_, count);
+            QVHost().ShowCards(context, which_, count);
             return;
         }
         default:

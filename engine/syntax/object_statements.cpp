@@ -6,6 +6,7 @@
 #include "engine/script/expression.h"
 #include "engine/script/interface_calls.h"
 #include "engine/script/keywords.h"
+#include "engine/script/script_host.h"
 #include "engine/script/tokenizer.h"
 #include "engine/syntax/parse_words.h"
 #include "foundation/auto_ref.h"
@@ -77,16 +78,16 @@ void QVMark::Exec(QVExecContext& context) {
     if (card_ != nullptr) {
         QVObjectRef card;
         if (!card_->GetObjectRef(context, card, true)) return;
-        gQVInterfaceCalls.mark_card(context, card, mark_ != 0);
+        QVHost().MarkCard(context, card, mark_ != 0);
         return;
     }
     if (by_finding_) {
         QVAutoStringRef text;
         if (!context.EvalExprAsStringRef(find_text_, kQVExecErrorMarkCondition, text.Out())) return;
-        gQVInterfaceCalls.mark_cards_by_finding(context, find_mode_, text, field_, mark_ != 0);
+        QVHost().MarkCardsByFinding(context, find_mode_, text, field_, mark_ != 0);
         context.SetStatus(kQVExecStatusNormal);
     } else {
-        gQVInterfaceCalls.mark_cards(context, all_ ? nullptr : where_, mark_ != 0);
+        QVHost().MarkCards(context, all_ ? nullptr : where_, mark_ != 0);
     }
 }
 
@@ -141,7 +142,7 @@ void QVRelayer::Exec(QVExecContext& context) {
     if (form_ == kFormLayer) {
         uint32_t layer;
         if (!context.EvalExprAsUInt(layer_, kQVExecErrorRelayerLayer, layer)) return;
-        gQVInterfaceCalls.relayer(context, relation_, object, nullptr, layer);
+        QVHost().Relayer(context, relation_, object, nullptr, layer);
         return;
     }
     if (form_ == kFormObject) {
@@ -150,10 +151,10 @@ void QVRelayer::Exec(QVExecContext& context) {
             context.Throw(kQVExecErrorRelayerNoLayer);
             return;
         }
-        gQVInterfaceCalls.relayer(context, relation_, object, &target, kQVRelayerNoLayer);
+        QVHost().Relayer(context, relation_, object, &target, kQVRelayerNoLayer);
         return;
     }
-    gQVInterfaceCalls.relayer(context, relation_, object, nullptr, kQVRelayerNoLayer);
+    QVHost().Relayer(context, relation_, object, nullptr, kQVRelayerNoLayer);
 }
 
 // ---- resolve --------------------------------------------------------------------------------
@@ -186,5 +187,5 @@ void QVResolve::Exec(QVExecContext& context) {
     if (by_id_ ? !context.EvalExprAsUInt(name_or_id_, kQVExecErrorResolveValue, id)
                : !context.EvalExprAsStringRef(name_or_id_, kQVExecErrorResolveValue, name.Out()))
         return;
-    gQVInterfaceCalls.resolve_image(context, object.object, by_id_, id, name);
+    QVHost().ResolveImage(context, object.object, by_id_, id, name);
 }

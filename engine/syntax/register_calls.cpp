@@ -5,5 +5,7 @@
 #include "engine/syntax/factories.h"
 
 extern "C" void QVSyntaxRegisterCalls(void) {
-    gQVSyntaxCalls = {QVNewStatement, QVNewFunction, QVNewOperator};
+    gQVSyntaxCalls = {.new_statement = QVNewStatement,
+                      .new_function = QVNewFunction,
+                      .new_operator = QVNewOperator};
 }

@@ -8,6 +8,7 @@
 #include "engine/script/handler.h"
 #include "engine/script/keywords.h"
 #include "engine/script/navigation_calls.h"
+#include "engine/script/script_host.h"
 #include "engine/script/tokenizer.h"
 #include "engine/syntax/parse_words.h"
 #include "foundation/auto_ref.h"
@@ -194,5 +195,5 @@ void QVVisualEffectCommand::Exec(QVExecContext& context) {
     }
     QVVisualEffectArgs args = {name,          sound,     params, count,
                                named.effect_, direction, speed,  named.image_};
-    gQVNavigationCalls.queue_visual_effect(context, args);
+    QVHost().QueueVisualEffect(context, args);
 }

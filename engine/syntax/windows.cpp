@@ -13,6 +13,7 @@
 #include "engine/script/navigation_calls.h"
 #include "engine/script/number_lists.h"
 #include "engine/script/object_kinds.h"
+#include "engine/script/script_host.h"
 #include "engine/script/tokenizer.h"
 #include "engine/syntax/parse_words.h"
 #include "foundation/auto_ref.h"
@@ -110,7 +111,7 @@ void QVSubwindow::Exec(QVExecContext& context) {
     bool resolved = target_->GetObjectRef(context, target, false) && target.object != nullptr;
     --gQVSuppressErrors;
     context.SetStatus(status);
-    uint32_t kind = resolved ? gQVObjectCalls.get_kind(target.object) : 0;
+    uint32_t kind = resolved ? QVHost().GetKind(target.object) : 0;
     if (kind == kQVObjectKindButton) {
         if (mode_ != kQVWindowModePopup) {
             context.Throw(kQVExecErrorWindowButton);
@@ -181,7 +182,7 @@ void QVSubwindow::Exec(QVExecContext& context) {
         default:
             break;
     }
-    gQVNavigationCalls.open_stack_window(context, request);
+    QVHost().OpenStackWindow(context, request);
 }
 
 // ---- move -----------------------------------------------------------------------------------
@@ -272,7 +273,7 @@ void QVMove::Exec(QVExecContext& context) {
         }
         request.points = points;
         request.count = 2;
-        gQVNavigationCalls.move(context, request);
+        QVHost().Move(context, request);
         return;
     }
     QVAutoStringRef text;
@@ -285,7 +286,7 @@ void QVMove::Exec(QVExecContext& context) {
     }
     request.points = points;
     request.count = count;
-    gQVNavigationCalls.move(context, request);
+    QVHost().Move(context, request);
     delete[] points;
 }
 
@@ -306,16 +307,16 @@ uint32_t QVFocus::Parse(QVTokenizer& tokenizer) {
 void QVFocus::Exec(QVExecContext& context) {
     context.SetStatus(kQVExecStatusNormal);
     if (object_ == nullptr) {
-        gQVNavigationCalls.focus(context, nullptr);
+        QVHost().Focus(context, nullptr);
         return;
     }
     QVObjectRef object;
     uint32_t kind = 0;
     if (object_->GetObjectRef(context, object, false) && object.object != nullptr)
-        kind = gQVObjectCalls.get_kind(object.object);
+        kind = QVHost().GetKind(object.object);
     if (kind < kFirstControlKind || kind > kLastControlKind) {
         context.Throw(kExecErrorFocusNotControl);
         return;
     }
-    gQVNavigationCalls.focus(context, object.object);
+    QVHost().Focus(context, object.object);
 }

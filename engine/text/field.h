@@ -35,9 +35,9 @@ public:
     // A move into the selection itself changes nothing; the moved text stays selected.
     void MoveSelection(int32_t index) override;
     void DeleteRange(int32_t start, int32_t end) override;
-    // STAND-IN(text): the start of the text until the layout finds positions.
+    // STAND-IN(field-layout): the start of the text until the layout finds positions.
     int32_t GetIndexAtMouse() override { return 0; }
-    // STAND-IN(text): nothing to end or scroll until fields draw their text.
+    // STAND-IN(field-layout): nothing to end or scroll until fields draw their text.
     void EndTextDrag() override {}
     void ShowSelection() override {}
 

@@ -48,7 +48,7 @@ bool ScriptObjectDescribe(QVValueRef value, QVStringRef& r_description) {
     QVObject* object = QVEngineScriptObjectGetObject(value);
     if (object == nullptr)
         return QVStringCreateWithCString("<deleted script object>", r_description);
-    return QVStringFormat(r_description, "<script object %u>", gQVObjectCalls.get_id(object));
+    return QVStringFormat(r_description, "<script object %u>", QVHost().GetId(object));
 }
 
 const QVValueCustomCallbacks kCallbacks = {
@@ -160,7 +160,7 @@ bool QVEngineScriptObjectCreate(QVObject* object, uint32_t part_id, QVValueRef& 
     if (kQVEngineScriptObjectTypeInfo == nullptr) return false;
     QVObjectHandle* handle = nullptr;
     if (object != nullptr) {
-        handle = gQVObjectCalls.get_handle(object);
+        handle = QVHost().GetHandle(object);
         if (handle == nullptr) return false;
         handle->Retain();
     }

@@ -14,6 +14,7 @@
 #include "engine/platform/display.h"
 #include "engine/platform/system.h"
 #include "engine/script/navigation_calls.h"
+#include "engine/script/script_host.h"
 #include "engine/script/statement.h"
 #include "tests/engine/objects/card_fixture.h"
 
@@ -37,14 +38,14 @@ protected:
 
     void Lock(uint32_t which, bool locked) {
         QVExecContext context;
-        gQVNavigationCalls.set_lock(context, which, locked);
+        QVHost().SetLock(context, which, locked);
     }
 
     std::string Locks() {
         std::string flags;
         for (uint32_t which : {kQVLockCursor, kQVLockErrorDialogs, kQVLockMenus, kQVLockMessages,
                                kQVLockMoves, kQVLockRecent, kQVLockScreen, kQVLockClipboard})
-            flags += gQVNavigationCalls.is_locked(which) ? '1' : '0';
+            flags += QVHost().IsLocked(which) ? '1' : '0';
         return flags;
     }
 
@@ -80,7 +81,7 @@ TEST_F(NavigationTest, ANestedRunGetsTheLocksBack) {
     Lock(kQVLockClipboard, true);
     {
         QVExecContext context(stack, nullptr, nullptr);
-        gQVNavigationCalls.set_lock(context, kQVLockErrorDialogs, true);
+        QVHost().SetLock(context, kQVLockErrorDialogs, true);
     }
     ASSERT_NE(gQVErrorDialogObject, nullptr);
     QVExecutionGlobals saved;
@@ -100,7 +101,7 @@ TEST_F(NavigationTest, MovesFollowTheirPathsOnTheClock) {
     const QVPoint points[] = {{0, 0},     {100, 0},   {kQVMoveBreak, kQVMoveBreak},
                               {100, 100}, {200, 100}, {200, 200}};
     QVMoveRequest request = {button, points, 6, false, 3, kQVDelayUnitSeconds, false, false};
-    gQVNavigationCalls.move(context, request);
+    QVHost().Move(context, request);
     EXPECT_EQ(button->GetRect().x, 95);
     EXPECT_EQ(button->GetRect().y, 95);
     double next = 0;
@@ -126,15 +127,15 @@ TEST_F(NavigationTest, MovesFollowTheirPathsOnTheClock) {
     // A single point relative to the centre, stopped where it stands.
     const QVPoint offset[] = {{40, 0}};
     QVMoveRequest relative = {button, offset, 1, true, 1, kQVDelayUnitSeconds, false, false};
-    gQVNavigationCalls.move(context, relative);
+    QVHost().Move(context, relative);
     gQVSystemFixedTime = 1008;
     gQVDisplay->StepMovers(gQVSystemFixedTime, next);
-    gQVNavigationCalls.stop_moving(context, button);
+    QVHost().StopMoving(context, button);
     EXPECT_EQ(button->GetRect().x, 215);
     EXPECT_FALSE(gQVDisplay->HasMovers());
     // Fewer than two points move nothing.
     QVMoveRequest nothing = {button, offset, 0, false, 1, kQVDelayUnitSeconds, false, false};
-    gQVNavigationCalls.move(context, nothing);
+    QVHost().Move(context, nothing);
     EXPECT_FALSE(gQVDisplay->HasMovers());
 }
 
@@ -143,8 +144,8 @@ TEST_F(NavigationTest, TheLastUnlockPlaysTheQueuedEffects) {
     QVExecContext context;
     QVRedrawLockScreen();
     QVRedrawLockScreen();
-    gQVNavigationCalls.queue_visual_effect(context, args);
-    gQVNavigationCalls.queue_visual_effect(context, args);
+    QVHost().QueueVisualEffect(context, args);
+    QVHost().QueueVisualEffect(context, args);
     EXPECT_EQ(QVVisualEffectsCount(), 2u);
     EXPECT_EQ(gQVVisualEffects->sound, nullptr);
     QVRedrawUnlockScreenWithEffect();
@@ -154,12 +155,12 @@ TEST_F(NavigationTest, TheLastUnlockPlaysTheQueuedEffects) {
     // An outer lock drops the effects of a card change unplayed.
     QVCard* two = AddCard(stack, "two");
     stack->OpenInMode(stack->GetRect(), kQVWindowModeToplevel, nullptr, 0, 0);
-    gQVNavigationCalls.queue_visual_effect(context, args);
+    QVHost().QueueVisualEffect(context, args);
     QVRedrawLockScreen();
     stack->SetCurrentCard(two, true, false);
     EXPECT_FALSE(QVVisualEffectsPending());
     QVRedrawUnlockScreen();
-    gQVNavigationCalls.queue_visual_effect(context, args);
+    QVHost().QueueVisualEffect(context, args);
     stack->SetCurrentCard(card, true, false);
     EXPECT_FALSE(QVVisualEffectsPending());
     EXPECT_EQ(stack->GetCurrentCard(), card);

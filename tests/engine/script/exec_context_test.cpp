@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "debugger_host.h"
 #include "engine/objects/object.h"
 #include "engine/script/container.h"
 #include "engine/script/debugger.h"
@@ -375,7 +376,7 @@ struct FakeDebugger {
 TEST_F(ExecContextTest, DebugRetryRunsAgainWhileTheDebuggerHandlesTheFailure) {
     QVTestObject object;
     context->SetObject(&object);
-    gQVDebuggerCalls.send_message = FakeDebugger::Send;
+    DebuggerMessageHost host(FakeDebugger::Send);
     struct Case {
         uint32_t answer;
         bool evaluated;
@@ -413,7 +414,7 @@ TEST_F(ExecContextTest, DebugRetryRunsAgainWhileTheDebuggerHandlesTheFailure) {
 TEST_F(ExecContextTest, ASecondFailureWhileTraceErrorIsHandledIsNotReported) {
     QVTestObject object;
     context->SetObject(&object);
-    gQVDebuggerCalls.send_message = FakeDebugger::Send;
+    DebuggerMessageHost host(FakeDebugger::Send);
     FakeDebugger::messages.clear();
     FakeDebugger::status = kQVExecStatusNormal;
     gQVInTraceError = 1;
@@ -430,11 +431,11 @@ TEST_F(ExecContextTest, ASecondFailureWhileTraceErrorIsHandledIsNotReported) {
 TEST_F(ExecContextTest, AFullDebugContextStackStillSendsButRecordsNothing) {
     QVTestObject object;
     context->SetObject(&object);
-    gQVDebuggerCalls.send_message = [](QVObject*, QVNameRef, QVParameter*) -> uint32_t {
+    DebuggerMessageHost host([](QVObject*, QVNameRef, QVParameter*) -> uint32_t {
         s_depth_seen = gQVExecContextStack.count;
         gQVDebugContinue = true;
         return kQVExecStatusNormal;
-    };
+    });
     struct Case {
         uint16_t held;
         uint16_t seen;

@@ -18,6 +18,7 @@ protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(ScriptRunTest::SetUp());
         QVLayerCallsReset();
+        QVScriptHostDeclareAbsent();
     }
     void TearDown() override {
         QVEngineRegisterLayers();
@@ -58,5 +59,24 @@ TEST_F(LayerCallsTest, NoObjectModelGivesNoHandles) {
     QVCurrentExecContextScope scope(&in_object);
     EXPECT_EQ(QVExecGetCurrentObjectHandle(), nullptr);
 }
+
+#if !defined(NDEBUG) && GTEST_HAS_DEATH_TEST
+// A call nobody answers is a fault, not "nothing there", unless the core was declared alone.
+TEST(ScriptHostDeathTest, TheStandInAbortsUnlessTheLayersAreDeclaredAbsent) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            QVLayerCallsReset();
+            (void)QVHost().GetKind(nullptr);
+        },
+        "invariant failed");
+    EXPECT_DEATH(
+        {
+            QVLayerCallsReset();
+            (void)gQVSyntaxCalls.new_statement(0);
+        },
+        "invariant failed");
+}
+#endif
 
 }  // namespace

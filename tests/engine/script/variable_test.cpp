@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "debugger_host.h"
 #include "engine/objects/object.h"
 #include "engine/script/debugger.h"
 #include "engine/script/object_handle.h"
@@ -33,7 +34,6 @@ protected:
         delete variable;
         gQVWatchedVariables = nullptr;
         gQVWatchedVariableCount = 0;
-        QVDebuggerCallsReset();
         gQVMessageBoxObserver = nullptr;
         ExecTest::TearDown();
     }
@@ -319,7 +319,7 @@ uint32_t RecordReport(QVObject*, QVNameRef message, QVParameter* parameters) {
 
 TEST_F(VariableTest, WatchWithOnlyAVariableNameAppliesToGlobals) {
     s_reports.clear();
-    gQVDebuggerCalls.send_message = RecordReport;
+    DebuggerMessageHost host(RecordReport);
     QVWatchedVariable watch{nullptr, nullptr, Name("counter"), nullptr};
     gQVWatchedVariables = &watch;
     gQVWatchedVariableCount = 1;
@@ -343,7 +343,7 @@ TEST_F(VariableTest, WatchWithOnlyAVariableNameAppliesToGlobals) {
 
 TEST_F(VariableTest, WatchOfAnObject) {
     s_reports.clear();
-    gQVDebuggerCalls.send_message = RecordReport;
+    DebuggerMessageHost host(RecordReport);
     TestObject watched, other;
     QVObjectHandle* handle = watched.GetHandle();
     QVWatchedVariable watches[] = {
@@ -366,7 +366,7 @@ TEST_F(VariableTest, WatchOfAnObject) {
 
 TEST_F(VariableTest, AFailingWatchConditionDoesNotFailTheStore) {
     s_reports.clear();
-    gQVDebuggerCalls.send_message = RecordReport;
+    DebuggerMessageHost host(RecordReport);
     Owned<QVStringRef> condition(Text("v > 1"));
     QVWatchedVariable watch{nullptr, nullptr, Name("g"), condition};
     gQVWatchedVariables = &watch;

@@ -13,6 +13,7 @@
 #include "engine/platform/local_clipboard.h"
 #include "engine/platform/window_input.h"
 #include "engine/script/edit_calls.h"
+#include "engine/script/script_host.h"
 #include "engine/text/field.h"
 #include "engine/text/styled_text.h"
 #include "foundation/array.h"
@@ -588,14 +589,14 @@ TEST_F(FieldTextTest, TheEditCommandsReachTheFieldThatHoldsTheSelection) {
     SetText("copy me");
     field->SelectRange(5, 7);
     QVExecContext context;
-    gQVEditCalls.copy_selection(context, false);
+    QVHost().CopySelection(context, false);
     EXPECT_EQ(ClipboardText(), "me");
     field->SelectRange(0, 5);
-    gQVEditCalls.copy_selection(context, true);
+    QVHost().CopySelection(context, true);
     EXPECT_EQ(ClipboardText(), "copy ");
     EXPECT_EQ(Marked(), "|me");
     field->SelectRange(0, 1);
-    gQVEditCalls.delete_selection(context);
+    QVHost().DeleteSelection(context);
     EXPECT_EQ(Marked(), "|e");
     EXPECT_EQ(ClipboardText(), "copy ") << "deleting leaves the clipboard alone";
     // A range of the field's text, whatever it selected before.
@@ -604,7 +605,7 @@ TEST_F(FieldTextTest, TheEditCommandsReachTheFieldThatHoldsTheSelection) {
     range.object = field;
     range.start = 2;
     range.finish = 7;
-    gQVEditCalls.copy_text(context, range, true);
+    QVHost().CopyText(context, range, true);
     EXPECT_EQ(ClipboardText(), "range");
     EXPECT_EQ(Marked(), "a |");
     EXPECT_EQ(context.GetStatus(), kQVExecStatusNormal);

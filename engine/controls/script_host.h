@@ -1,0 +1,95 @@
+// The engine's script host: the object model's and the stacks', with the editing, interface and
+// navigation routines that the controls layer answers (interface*.cpp).
+#pragma once
+
+#include "engine/stacks/script_host.h"
+
+class QVEngineScriptHost : public QVStackScriptHost {
+public:
+    void Clone(QVExecContext& context, QVObject* object, QVStringRef name, bool invisible) override;
+    void CopyObjectsTo(QVExecContext& context, const QVObjectRef* objects, uint32_t count,
+                       const QVObjectRef& target, bool cut) override;
+    void CopyObjects(QVExecContext& context, const QVObjectRef* objects, uint32_t count,
+                     bool cut) override;
+    void CopySelection(QVExecContext& context, bool cut) override;
+    void CopyText(QVExecContext& context, const QVEditTextRange& range, bool cut) override;
+    void Paste(QVExecContext& context) override;
+    void DeleteSelection(QVExecContext& context) override;
+    void DeleteObjects(QVExecContext& context, const QVObjectRef* objects, uint32_t count) override;
+    void DeleteText(QVExecContext& context, const QVEditTextRange* ranges, uint32_t count) override;
+    void GroupControls(QVExecContext& context, const QVObjectRef* controls,
+                       uint32_t count) override;
+    void GroupSelection(QVExecContext& context) override;
+    void Ungroup(QVExecContext& context, QVObject* group) override;
+    void UngroupSelection(QVExecContext& context) override;
+    void PlaceGroup(QVExecContext& context, QVObject* group, QVObject* card) override;
+    void RemoveGroup(QVExecContext& context, const QVObjectRef& group, QVObject* card) override;
+    void SetFlag(QVExecContext& context, const QVObjectRef& object, uint32_t property,
+                 bool value) override;
+    void SetMenuItemFlag(QVExecContext& context, const QVEditTextRange& item, uint32_t property,
+                         bool value) override;
+    bool Undo(QVExecContext& context) override;
+    void Grab(QVExecContext& context, QVObject* control) override;
+    void Revert(QVExecContext& context, QVObject* object) override;
+    void Save(QVExecContext& context, QVObject* stack, QVStringRef file, int32_t version) override;
+    void Compact(QVExecContext& context, QVObject* stack) override;
+
+    bool ResolveSpecial(QVExecContext& context, uint32_t source, uint32_t function_id,
+                        QVObjectRef& r_ref) override;
+    bool ResolveOwner(QVExecContext& context, const QVObjectRef& object,
+                      QVObjectRef& r_ref) override;
+    QVObject* RecentCard(QVObject* stack) override;
+    QVObject* Menubar() override;
+    QVObject* PlayingClip(uint32_t kind, QVStringRef name) override;
+    QVObject* LoadStackFromText(QVStringRef text) override;
+    void MarkCard(QVExecContext& context, const QVObjectRef& card, bool mark) override;
+    void MarkCards(QVExecContext& context, QVExpression* condition, bool mark) override;
+    void MarkCardsByFinding(QVExecContext& context, uint32_t mode, QVStringRef text,
+                            QVExpression* field, bool mark) override;
+    void Relayer(QVExecContext& context, uint32_t relation, const QVObjectRef& control,
+                 const QVObjectRef* target, uint32_t layer) override;
+    void ResolveImage(QVExecContext& context, QVObject* object, bool by_id, uint32_t id,
+                      QVStringRef name) override;
+    void CreateStack(QVExecContext& context, QVObject* container, QVStringRef name,
+                     bool invisible) override;
+    void CreateScriptOnlyStack(QVExecContext& context, QVStringRef name) override;
+    void CreateCard(QVExecContext& context, QVStringRef name, QVObject* stack) override;
+    void CreateControl(QVExecContext& context, QVStringRef name, uint32_t kind, QVObject* container,
+                       bool invisible) override;
+    bool EvalValueOfObject(QVExecContext& context, QVStringRef text, QVObject* object,
+                           QVValueRef& r_value) override;
+    bool EvalTextQuery(QVExecContext& context, uint32_t function_id, QVStringRef& r_text) override;
+    uint32_t ScreenDepth() override;
+    uint32_t WaitDepth() override;
+    bool ScreenRects(QVExecContext& context, bool all, bool working, bool effective,
+                     QVStringRef& r_text) override;
+    bool EvalTopStack(QVExecContext& context, uint32_t number, QVStringRef& r_text) override;
+    void FlushEvents(QVStringRef name) override;
+    bool MapPoint(QVExecContext& context, bool to_screen, QVPoint& x_point) override;
+    bool Intersects(QVObject* first, QVObject* second, uint32_t threshold) override;
+    bool Within(QVObject* object, int16_t x, int16_t y) override;
+    bool ControlAt(QVExecContext& context, bool screen, int16_t x, int16_t y,
+                   QVStringRef& r_text) override;
+
+    void Go(QVExecContext& context, const QVGoRequest& request) override;
+    void PushCard(QVExecContext& context, bool recent, QVObject* card) override;
+    void PopCard(QVExecContext& context, uint32_t preposition) override;
+    bool PopCardInto(QVExecContext& context, uint32_t preposition, QVStringRef& r_long_id) override;
+    void OpenStackWindow(QVExecContext& context, const QVWindowRequest& request) override;
+    void SetObjectVisible(QVExecContext& context, QVObject* object, bool visible, const QVPoint* at,
+                          QVStatement* effect) override;
+    void ShowScreenPart(QVExecContext& context, uint32_t which, bool visible) override;
+    void ShowCards(QVExecContext& context, uint32_t which, uint32_t count) override;
+    void SetLock(QVExecContext& context, uint32_t which, bool locked) override;
+    bool IsLocked(uint32_t which) override;
+    void LockScreenForEffect(QVExecContext& context, const QVRectangle* rectangle) override;
+    void UnlockScreenWithEffect(QVExecContext& context, QVStatement* effect) override;
+    void QueueVisualEffect(QVExecContext& context, const QVVisualEffectArgs& effect) override;
+    void Move(QVExecContext& context, const QVMoveRequest& request) override;
+    void StopMoving(QVExecContext& context, QVObject* object) override;
+    void Focus(QVExecContext& context, QVObject* object) override;
+    void StartEditing(QVExecContext& context, QVObject* group) override;
+    void StopEditing(QVExecContext& context, QVObject* object) override;
+    void CloseStack(QVExecContext& context, QVObject* stack) override;
+    void ChooseTool(QVExecContext& context, QVStringRef name, uint32_t number) override;
+};

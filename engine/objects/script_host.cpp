@@ -1,0 +1,223 @@
+// The object model's answers to the script core.
+#include "engine/objects/script_host.h"
+
+#include "engine/objects/card.h"
+#include "engine/objects/control.h"
+#include "engine/objects/deferred_actions.h"
+#include "engine/objects/globals.h"
+#include "engine/objects/group_base.h"
+#include "engine/objects/message_path.h"
+#include "engine/objects/object.h"
+#include "engine/objects/parent_script.h"
+#include "engine/script/layer_calls.h"
+#include "engine/script/object_handle.h"
+#include "engine/script/property.h"
+
+QVObjectHandle* QVModelScriptHost::GetHandle(QVObject* object) {
+    return object->GetHandle();
+}
+
+uint32_t QVModelScriptHost::HandleMessage(QVObject* object, uint32_t kind, QVNameRef name,
+                                          QVParameter* parameters, QVObject* passing) {
+    return object->HandleMessage(kind, name, parameters, passing);
+}
+
+uint32_t QVModelScriptHost::RunHandler(QVObject* object, QVHandler* handler,
+                                       QVParameter* parameters) {
+    return object->RunHandler(handler, parameters);
+}
+
+uint32_t QVModelScriptHost::SendHandlerCall(QVObject* object, uint32_t kind, QVNameRef name,
+                                            QVParameter* parameters) {
+    uint32_t status = QVMessageSendToFrontScripts(kind, name, parameters);
+    if (!QVMessageStatusTravelsOn(status)) return status;
+    return QVMessageStatusFollow(status, object->HandleMessage(kind, name, parameters, object));
+}
+
+QVHandler* QVModelScriptHost::DirectHandler(uint32_t kind, QVNameRef name, uint8_t& r_finish,
+                                            QVObject* object) {
+    // Any front script, live or removed, takes the path.
+    if (gQVFrontScripts != nullptr) return nullptr;
+    return object->GetDirectHandler(kind, name, r_finish);
+}
+
+uint32_t QVModelScriptHost::FinishDirectCall(QVObject* object, QVHandler* handler, QVNameRef name,
+                                             QVParameter* parameters, uint32_t result,
+                                             uint8_t finish) {
+    return object->FinishDirectCall(handler, name, parameters, result, finish);
+}
+
+bool QVModelScriptHost::CommandHookHandles(QVNameRef name) {
+    return QVCommandHookHandlesName(name);
+}
+
+bool QVModelScriptHost::CommandHookExecute(QVNameRef name, QVParameter* parameters,
+                                           uint32_t& r_status) {
+    return QVCommandHookExecute(name, parameters, r_status);
+}
+
+void QVModelScriptHost::RunDeferredActions(uint32_t mask) {
+    QVEngineRunDeferredActions(mask);
+}
+
+void QVModelScriptHost::ResetGlobals() {
+    QVObjectGlobalsReset();
+}
+
+QVVariable* QVModelScriptHost::BehaviorVariable(QVParentScriptUse* use, uint16_t index) {
+    return use != nullptr ? use->GetVariable(index) : nullptr;
+}
+
+void QVModelScriptHost::ScriptLocalsChanged(QVObject* object, QVHandlerList* list,
+                                            const uint32_t* mapping, uint16_t old_count) {
+    if ((object->GetInternalBits() & kQVObjectInternalBehaviorScript) == 0) return;
+    if (mapping == nullptr)
+        QVParentScriptClearVariables(object);
+    else
+        QVParentScriptRemapVariables(object, list, mapping, old_count);
+}
+
+bool QVModelScriptHost::GetProperty(QVExecContext& context, QVObject* object, uint32_t part_id,
+                                    uint32_t property, QVNameRef key, bool effective,
+                                    QVExecValue& r_value) {
+    return object->GetProperty(context, part_id, property, key, effective, r_value);
+}
+
+bool QVModelScriptHost::SetProperty(QVExecContext& context, QVObject* object, uint32_t part_id,
+                                    uint32_t property, QVNameRef key, bool effective,
+                                    QVExecValue& x_value) {
+    if (!object->SetProperty(context, part_id, property, key, effective, x_value)) return false;
+    object->SignalChanged(property);
+    return true;
+}
+
+bool QVModelScriptHost::GetCustomProperty(QVExecContext& context, QVObject* object, QVNameRef set,
+                                          QVNameRef property, QVProperListRef key_path,
+                                          QVExecValue& r_value) {
+    return object->GetCustomProperty(context, set, property, key_path, r_value);
+}
+
+bool QVModelScriptHost::SetCustomProperty(QVExecContext& context, QVObject* object, QVNameRef set,
+                                          QVNameRef property, QVProperListRef key_path,
+                                          QVExecValue& x_value) {
+    if (!object->SetCustomProperty(context, set, property, key_path, x_value)) return false;
+    object->SignalChanged(kQVPropertyCustom);
+    return true;
+}
+
+QVNameRef QVModelScriptHost::GetCustomPropertySetName(QVObject* object) {
+    return object->GetCustomPropertySetName();
+}
+
+uint32_t QVModelScriptHost::GetKind(QVObject* object) {
+    return object->GetType();
+}
+
+uint32_t QVModelScriptHost::GetId(QVObject* object) {
+    return object->GetId();
+}
+
+QVObject* QVModelScriptHost::GetOwner(QVObject* object) {
+    return object->GetOwner();
+}
+
+bool QVModelScriptHost::GetTarget(QVObject*& r_object, uint32_t& r_part_id) {
+    return gQVTarget.Get(r_object, r_part_id);
+}
+
+QVObject* QVModelScriptHost::GetDefaultStack() {
+    return gQVDefaultStack != nullptr ? gQVDefaultStack->Get() : nullptr;
+}
+
+QVObject* QVModelScriptHost::GetStack(QVObject* object) {
+    QVObjectHandle* handle = object->GetStackHandle();
+    if (handle == nullptr) return nullptr;
+    QVObject* stack = handle->Get();
+    handle->Release();
+    return stack;
+}
+
+QVObject* QVModelScriptHost::FindChild(QVObject* container, uint32_t kind, uint32_t layer,
+                                       uint32_t type, QVStringRef text) {
+    switch (container->GetType()) {
+        case kQVObjectKindCard:
+            return static_cast<QVCard*>(container)->GetChild(type, text, kind, layer);
+        case kQVObjectKindGroup:
+            return QVToGroup(container)->FindChild(kind, type, text);
+        default:
+            return nullptr;
+    }
+}
+
+uint32_t QVModelScriptHost::CountChildren(QVObject* container, uint32_t kind, uint32_t layer) {
+    uint32_t count = 0;
+    switch (container->GetType()) {
+        case kQVObjectKindCard:
+            static_cast<QVCard*>(container)->CountObjects(kind, layer, nullptr, count, true);
+            break;
+        case kQVObjectKindGroup:
+            static_cast<QVControl*>(container)->CountOfType(kind, nullptr, count);
+            // The group counts itself among groups and controls.
+            if ((kind == kQVObjectKindGroup || kind == kQVObjectKindAnyControl) && count != 0)
+                count -= 1;
+            break;
+        default:
+            break;
+    }
+    return count;
+}
+
+// The steps below belong to stacks and groups, which answer them through their own layers.
+QVObject* QVModelScriptHost::FindGroupChild(QVObject* group, uint32_t kind, uint32_t type,
+                                            QVStringRef text) {
+    QVGroupBase* as_group = QVAsGroup(group);
+    return as_group != nullptr ? as_group->FindChild(kind, type, text) : nullptr;
+}
+
+QVObject* QVModelScriptHost::GetCurrentCard(QVObject* stack) {
+    return gQVStackCalls.get_current_card(stack);
+}
+
+QVObject* QVModelScriptHost::FindCardById(QVObject* stack, uint32_t id) {
+    return gQVStackCalls.find_card_by_id(stack, id);
+}
+
+QVObject* QVModelScriptHost::FindCard(QVObject* stack, uint32_t type, QVStringRef text, bool marked,
+                                      QVObject* background) {
+    return gQVStackCalls.find_card(stack, type, text, marked, background);
+}
+
+QVObject* QVModelScriptHost::FindBackground(QVObject* stack, uint32_t type, QVStringRef text) {
+    return gQVStackCalls.find_background(stack, type, text);
+}
+
+QVObject* QVModelScriptHost::FindClip(QVObject* stack, uint32_t kind, uint32_t type,
+                                      QVStringRef text) {
+    return gQVStackCalls.find_clip(stack, kind, type, text);
+}
+
+QVObject* QVModelScriptHost::FindControlById(QVObject* stack, uint32_t kind, uint32_t id,
+                                             bool inside_groups) {
+    return gQVStackCalls.find_control_by_id(stack, kind, id, inside_groups);
+}
+
+QVObject* QVModelScriptHost::FindStackById(QVObject* stack, uint32_t id) {
+    return gQVStackCalls.find_stack_by_id(stack, id);
+}
+
+QVObject* QVModelScriptHost::FindSubstackById(QVObject* stack, uint32_t id) {
+    return gQVStackCalls.find_substack_by_id(stack, id);
+}
+
+QVObject* QVModelScriptHost::FindStackByName(QVObject* stack, QVNameRef name) {
+    return gQVStackCalls.find_stack_by_name(stack, name);
+}
+
+QVObject* QVModelScriptHost::FindSubstack(QVObject* stack, QVStringRef name) {
+    return gQVStackCalls.find_substack(stack, name);
+}
+
+uint32_t QVModelScriptHost::CountObjects(QVObject* stack, uint32_t kind, uint32_t layer,
+                                         bool marked, QVObject* background) {
+    return gQVStackCalls.count_objects(stack, kind, layer, marked, background);
+}

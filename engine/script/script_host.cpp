@@ -1,0 +1,31 @@
+// The stand-in host, answering as if no layer were above the script core.
+#include "engine/script/script_host.h"
+
+#include "engine/script/absent_host.h"
+
+namespace {
+
+QVAbsentScriptHost sAbsentHost;
+constexpr uint32_t kNothingPending = 0;
+
+}  // namespace
+
+QVScriptLinks gQVScriptLinks = {&sAbsentHost, &kNothingPending, false};
+
+void QVScriptHostInstall(QVScriptHost* host, const uint32_t* pending_actions) {
+    gQVScriptLinks = {host, pending_actions, false};
+}
+
+QVScriptHost* QVScriptHostSwap(QVScriptHost* host) {
+    QVScriptHost* old = gQVScriptLinks.host;
+    gQVScriptLinks.host = host;
+    return old;
+}
+
+void QVScriptHostReset() {
+    gQVScriptLinks = {&sAbsentHost, &kNothingPending, false};
+}
+
+void QVScriptHostDeclareAbsent() {
+    gQVScriptLinks = {&sAbsentHost, &kNothingPending, true};
+}
