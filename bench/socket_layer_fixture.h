@@ -5,6 +5,7 @@
 
 #include "engine/platform/display.h"
 #include "engine/platform/notify.h"
+#include "engine/platform/platform_clients.h"
 #include "engine/platform/sockets.h"
 #include "engine/platform/system.h"
 #include "foundation/foundation.h"
@@ -22,6 +23,8 @@ public:
         QVSystemServicesStart();
         QVNotifyInitialize();
         gQVNoUserInterface = true;
+        // The benchmarks run the platform alone.
+        gQVPlatformClients.engine_absent = true;
         gQVSystemSetResult = [](const char* text) {
             if (text != nullptr) std::fprintf(stderr, "%s: %s\n", sProgram, text);
         };

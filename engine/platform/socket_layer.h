@@ -7,6 +7,7 @@
 #include <new>
 
 #include "engine/platform/display.h"
+#include "engine/platform/platform_clients.h"
 #include "engine/platform/sockets.h"
 #include "engine/platform/system.h"
 #include "foundation/name.h"
@@ -22,24 +23,6 @@ constexpr uint32_t kReceiveLimit = 1u << 20;
 // read takes some, so a peer cannot fill the memory.
 constexpr uint32_t kUnrequestedLimit = 16u << 20;
 constexpr uint32_t kDatagramLimit = 65536;
-
-inline double DefaultTimeout() {
-    return 10;
-}
-
-inline bool NoDefaultInterface(QVStringRef& r_text) {
-    r_text = nullptr;
-    return true;
-}
-
-inline bool NoBroadcasts() {
-    return false;
-}
-
-inline bool NoCertificateSetting(QVStringRef& r_text) {
-    r_text = nullptr;
-    return true;
-}
 
 inline double Now() {
     return QVSystemGetCurrentTime();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/platform/display.h"
+#include "engine/platform/platform_clients.h"
 #include "engine/platform/run_program.h"
 #include "engine/platform/sockets.h"
 #include "foundation/data.h"
@@ -28,6 +29,20 @@ struct ReceivedMessage {
     QVObject* object;
     std::string message;
     std::vector<std::string> parameters;
+};
+
+// The settings of the tests: their time-out, else the base answers; a test that sets
+// authorities gets them as the certificate setting.
+class TestSocketSettings final : public QVSocketSettingsClient {
+public:
+    double timeout = 10;
+    const std::string* authorities = nullptr;
+
+    double GetTimeout() override { return timeout; }
+    bool CopySslCertificates(QVStringRef& r_text) override {
+        if (authorities == nullptr) return QVSocketSettingsClient::CopySslCertificates(r_text);
+        return QVStringCreateWithCString(authorities->c_str(), r_text);
+    }
 };
 
 class SocketTest : public SystemTest {
@@ -50,7 +65,9 @@ protected:
     void SetUp() override {
         SystemTest::SetUp();
         saved_calls_ = gQVDisplayObjectCalls;
-        saved_settings_ = gQVSocketSettingsCalls;
+        saved_settings_ = gQVPlatformClients.socket_settings;
+        gQVPlatformClients.socket_settings = &sSettings;
+        sSettings = TestSocketSettings{};
         saved_result_ = gQVSystemSetResult;
         saved_no_ui_ = gQVNoUserInterface;
         gQVNoUserInterface = true;
@@ -68,9 +85,7 @@ protected:
         gQVDisplayObjectCalls.pop_deletion_pool = [](bool) {};
         gQVDisplayObjectCalls.dispatch_next_event = []() { return false; };
         gQVDisplayObjectCalls.get_current_card = []() -> QVObject* { return nullptr; };
-        gQVSocketSettingsCalls.get_timeout = []() { return sTimeout; };
         gQVSystemSetResult = [](const char* text) { sResult = text != nullptr ? text : ""; };
-        sTimeout = 10;
         sResult.clear();
         sReceived.clear();
         sDeleted.clear();
@@ -83,7 +98,7 @@ protected:
         gQVOpenSocketLimit = 65535;
         delete display_;
         gQVDisplayObjectCalls = saved_calls_;
-        gQVSocketSettingsCalls = saved_settings_;
+        gQVPlatformClients.socket_settings = saved_settings_;
         gQVSystemSetResult = saved_result_;
         gQVNoUserInterface = saved_no_ui_;
         SystemTest::TearDown();
@@ -196,7 +211,7 @@ protected:
         return QVNAME(text);
     }
 
-    static inline double sTimeout = 10;
+    static inline TestSocketSettings sSettings;
     static inline std::string sResult;
     static inline std::vector<ReceivedMessage> sReceived;
     static inline std::set<QVObject*> sDeleted;
@@ -239,7 +254,7 @@ private:
 
     static inline int sObjects[2];
     QVDisplayObjectCalls saved_calls_ = {};
-    QVSocketSettingsCalls saved_settings_ = {};
+    QVSocketSettingsClient* saved_settings_ = nullptr;
     QVSystemResultSetter saved_result_ = nullptr;
     bool saved_no_ui_ = false;
 };
