@@ -22,6 +22,7 @@
 #include "engine/platform/display.h"
 #include "engine/platform/native_layer.h"
 #include "engine/platform/notify.h"
+#include "engine/platform/platform_clients.h"
 #include "engine/platform/shell.h"
 #include "engine/platform/system.h"
 #include "engine/platform/window_input.h"
@@ -304,18 +305,6 @@ QVPoint SamePoint(QVObject*, QVPoint point) {
 // STAND-IN(objects): no menubar group is kept until stacks hold groups of menus.
 void NoMenubar() {}
 
-uint32_t EffectiveTool(QVObject* object) {
-    QVObjectHandle* handle = object->GetStackHandle();
-    QVObject* stack = handle != nullptr ? handle->Get() : nullptr;
-    uint32_t tool = gQVStackCalls.get_effective_tool(stack, object);
-    if (handle != nullptr) handle->Release();
-    return tool;
-}
-
-void Redraw(QVObject* object) {
-    object->RedrawAllIfControl();
-}
-
 // The object's stack, held while the action runs; none answers the empty value.
 template <typename T, typename F>
 T WithStack(QVObject* object, T none, F action) {
@@ -326,22 +315,34 @@ T WithStack(QVObject* object, T none, F action) {
     return answer;
 }
 
-void* LayerStackWindow(QVObject* object) {
-    return WithStack<void*>(
-        object, nullptr, [](QVObject* stack) { return gQVWindowInputCalls.stack_window(stack); });
-}
+class NativeLayerClient final : public QVNativeLayerClient {
+public:
+    uint32_t GetEffectiveTool(QVObject* object) override {
+        QVObjectHandle* handle = object->GetStackHandle();
+        QVObject* stack = handle != nullptr ? handle->Get() : nullptr;
+        uint32_t tool = gQVStackCalls.get_effective_tool(stack, object);
+        if (handle != nullptr) handle->Release();
+        return tool;
+    }
+    void Redraw(QVObject* object) override { object->RedrawAllIfControl(); }
+    void* GetStackWindow(QVObject* object) override {
+        return WithStack<void*>(object, nullptr, [](QVObject* stack) {
+            return gQVWindowInputCalls.stack_window(stack);
+        });
+    }
+    QVRectangle StackToDevice(QVObject* object, const QVRectangle& rectangle) override {
+        return WithStack<QVRectangle>(object, rectangle, [&](QVObject* stack) {
+            return QVRectApplyAffineTransform(
+                rectangle, gQVRedrawStackCalls.get_stack_to_device_transform(stack));
+        });
+    }
+    QVNativeLayer* GetLayerBelow(QVObject* object) override {
+        QVObject* below = object->FindPreviousNativeLayerObject();
+        return below != nullptr ? below->GetNativeLayer() : nullptr;
+    }
+};
 
-QVRectangle LayerToDevice(QVObject* object, const QVRectangle& rectangle) {
-    return WithStack<QVRectangle>(object, rectangle, [&](QVObject* stack) {
-        return QVRectApplyAffineTransform(rectangle,
-                                          gQVRedrawStackCalls.get_stack_to_device_transform(stack));
-    });
-}
-
-QVNativeLayer* LayerBelow(QVObject* object) {
-    QVObject* below = object->FindPreviousNativeLayerObject();
-    return below != nullptr ? below->GetNativeLayer() : nullptr;
-}
+constinit NativeLayerClient sNativeLayerClient;
 
 }  // namespace
 
@@ -435,8 +436,7 @@ void QVObjectsRegisterCalls(void) {
                              NoCursorImage,
                              NoDragImage,
                              NoImageCursor};
-    gQVNativeLayerObjectCalls = {EffectiveTool, Redraw, LayerStackWindow, LayerToDevice,
-                                 LayerBelow};
+    gQVPlatformClients.native_layer = &sNativeLayerClient;
     gQVClipboardImageCalls = {QVImageDataCopyDIB};
     gQVContextTextDrawer = DrawText;
 }

@@ -1,36 +1,17 @@
-// The record of the engine's clients, starting with the base clients, and the base answers.
+// The record of the engine's clients, which starts with the base clients.
 #include "engine/platform/platform_clients.h"
 
+#include "engine/platform/native_layer.h"
 #include "engine/platform/sockets.h"
-
-double QVSocketSettingsClient::GetTimeout() {
-    QVPlatformClientMissing();
-    return 10;
-}
-
-bool QVSocketSettingsClient::CopyDefaultInterface(QVStringRef& r_text) {
-    QVPlatformClientMissing();
-    r_text = nullptr;
-    return true;
-}
-
-bool QVSocketSettingsClient::GetAllowBroadcasts() {
-    QVPlatformClientMissing();
-    return false;
-}
-
-bool QVSocketSettingsClient::CopySslCertificates(QVStringRef& r_text) {
-    QVPlatformClientMissing();
-    r_text = nullptr;
-    return true;
-}
 
 namespace {
 
+constinit QVNativeLayerClient sBaseNativeLayer;
 constinit QVSocketSettingsClient sBaseSocketSettings;
 
 }  // namespace
 
 constinit QVPlatformClients gQVPlatformClients = {
+    .native_layer = &sBaseNativeLayer,
     .socket_settings = &sBaseSocketSettings,
 };

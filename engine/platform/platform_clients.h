@@ -7,9 +7,11 @@
 
 #include "foundation/assert.h"
 
+class QVNativeLayerClient;
 class QVSocketSettingsClient;
 
 struct QVPlatformClients {
+    QVNativeLayerClient* native_layer;
     QVSocketSettingsClient* socket_settings;
     // Set by programs that run the platform without the layers above it.
     bool engine_absent = false;

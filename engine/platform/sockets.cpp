@@ -12,6 +12,7 @@
 
 #include "engine/platform/display.h"
 #include "engine/platform/notify.h"
+#include "engine/platform/platform_clients.h"
 #include "engine/platform/system.h"
 #include "foundation/auto_ref.h"
 #include "foundation/data.h"
@@ -78,6 +79,28 @@ void ResolveCompleted(void* context, bool success, const QVSocketAddress* addres
 }
 
 }  // namespace
+
+double QVSocketSettingsClient::GetTimeout() {
+    QVPlatformClientMissing();
+    return 10;
+}
+
+bool QVSocketSettingsClient::CopyDefaultInterface(QVStringRef& r_text) {
+    QVPlatformClientMissing();
+    r_text = nullptr;
+    return true;
+}
+
+bool QVSocketSettingsClient::GetAllowBroadcasts() {
+    QVPlatformClientMissing();
+    return false;
+}
+
+bool QVSocketSettingsClient::CopySslCertificates(QVStringRef& r_text) {
+    QVPlatformClientMissing();
+    r_text = nullptr;
+    return true;
+}
 
 extern "C" {
 

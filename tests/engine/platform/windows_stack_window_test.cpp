@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/platform/engine_services.h"
+#include "engine/platform/platform_clients.h"
 #include "engine/platform/windows/bitmap_convert.h"
 #include "engine/platform/windows/display.h"
 #include "engine/platform/windows/native_layers.h"
@@ -321,9 +322,12 @@ TEST_F(WindowsWindowStackTest, TheSystemPlacesAWindowWhenAsked) {
 // command, the region shape and the native layers hosted in it.
 TEST_F(WindowsWindowStackTest, AWindowMadeAgainKeepsItsShapeLayersAndGreyedClose) {
     static QVWindow* sRecord = nullptr;
-    QVNativeLayerObjectCalls saved_layer_calls = gQVNativeLayerObjectCalls;
-    QVScopeExit restore([&] { gQVNativeLayerObjectCalls = saved_layer_calls; });
-    gQVNativeLayerObjectCalls.stack_window = [](QVObject*) { return sRecord->native; };
+    // The layers' stack window is the record's.
+    class RecordStack final : public QVNativeLayerClient {
+    public:
+        void* GetStackWindow(QVObject*) override { return sRecord->native; }
+    } stack;
+    QVPlatformClientScope<QVNativeLayerClient> client(gQVPlatformClients.native_layer, &stack);
     QVStackWindowRequest request;
     request.rect = {60, 60, 120, 80};
     request.decorations_set = true;
