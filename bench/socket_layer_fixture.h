@@ -25,9 +25,7 @@ public:
         gQVNoUserInterface = true;
         // The benchmarks run the platform alone.
         gQVPlatformClients.engine_absent = true;
-        gQVSystemSetResult = [](const char* text) {
-            if (text != nullptr) std::fprintf(stderr, "%s: %s\n", sProgram, text);
-        };
+        gQVPlatformClients.engine = &sResultPrinter;
         gQVDisplayObjectCalls.get_handle = [](QVObject* object) {
             return reinterpret_cast<QVObjectHandle*>(object);
         };
@@ -48,5 +46,13 @@ public:
     QVBenchSocketLayer& operator=(const QVBenchSocketLayer&) = delete;
 
 private:
+    class ResultPrinter final : public QVEngineClient {
+    public:
+        void SetResult(const char* text) override {
+            if (text != nullptr) std::fprintf(stderr, "%s: %s\n", sProgram, text);
+        }
+    };
+
     static inline const char* sProgram = "";
+    static inline ResultPrinter sResultPrinter;
 };

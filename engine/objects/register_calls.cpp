@@ -17,16 +17,17 @@
 #include "engine/objects/message_path.h"
 #include "engine/objects/object.h"
 #include "engine/objects/parent_script.h"
+#include "engine/objects/platform_clients.h"
 #include "engine/objects/redraw.h"
 #include "engine/platform/clipboard.h"
 #include "engine/platform/display.h"
 #include "engine/platform/native_layer.h"
 #include "engine/platform/notify.h"
-#include "engine/platform/platform_clients.h"
 #include "engine/platform/shell.h"
 #include "engine/platform/system.h"
 #include "engine/platform/window_input.h"
 #include "engine/script/exec_context.h"
+#include "engine/script/file_urls.h"
 #include "engine/script/handler.h"
 #include "engine/script/layer_calls.h"
 #include "engine/script/object_handle.h"
@@ -45,16 +46,6 @@ bool DisplayWait(double seconds) {
         return QVExecAbortRequested();
     }
     return gQVDisplay->Wait(seconds, true, false) || QVExecAbortRequested();
-}
-
-// A notification (the shell's reader ending) ends the slice at once.
-bool ShellWait(double seconds) {
-    if (gQVDisplay == nullptr) {
-        QVSystemSleep(0.01);
-        QVNotifyDispatch(false);
-        return QVExecAbortRequested();
-    }
-    return gQVDisplay->Wait(seconds, true, true) || QVExecAbortRequested();
 }
 
 QVObjectHandle* GetHandle(QVObject* object) {
@@ -343,6 +334,7 @@ public:
 };
 
 constinit NativeLayerClient sNativeLayerClient;
+constinit QVObjectsEngineClient sEngineClient;
 
 }  // namespace
 
@@ -372,6 +364,20 @@ QVCursor* NoImageCursor(uint32_t) {
 
 }  // namespace
 
+void QVObjectsEngineClient::SetResult(const char* text) {
+    QVFileUrlsSetResultText(text);
+}
+
+// A notification (the shell's reader ending) ends the slice at once.
+bool QVObjectsEngineClient::ShellWait(double seconds) {
+    if (gQVDisplay == nullptr) {
+        QVSystemSleep(0.01);
+        QVNotifyDispatch(false);
+        return QVExecAbortRequested();
+    }
+    return gQVDisplay->Wait(seconds, true, true) || QVExecAbortRequested();
+}
+
 extern "C" {
 
 void QVObjectsRegisterCalls(void) {
@@ -383,7 +389,7 @@ void QVObjectsRegisterCalls(void) {
     QVObjectsRegisterWindowInputCalls();
     QVObjectsRegisterInterfaceProperties();
     gQVExecWait = DisplayWait;
-    gQVShellWait = ShellWait;
+    gQVPlatformClients.engine = &sEngineClient;
     gQVWidgetHostCalls = {WidgetHostFrame, WidgetHostDisabled, WidgetHostFont};
     gQVObjectCalls = {GetHandle,
                       HandleMessage,

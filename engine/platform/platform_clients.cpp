@@ -2,16 +2,35 @@
 #include "engine/platform/platform_clients.h"
 
 #include "engine/platform/native_layer.h"
+#include "engine/platform/notify.h"
 #include "engine/platform/sockets.h"
+#include "engine/platform/system.h"
+
+void QVEngineClient::SetResult(const char*) {
+    QVPlatformClientMissing();
+}
+
+bool QVEngineClient::ShellWait(double) {
+    QVPlatformClientMissing();
+    QVSystemSleep(0.01);
+    QVNotifyDispatch(false);
+    return false;
+}
+
+void QVEngineClient::FontFilesChanged() {
+    QVPlatformClientMissing();
+}
 
 namespace {
 
+constinit QVEngineClient sBaseEngine;
 constinit QVNativeLayerClient sBaseNativeLayer;
 constinit QVSocketSettingsClient sBaseSocketSettings;
 
 }  // namespace
 
 constinit QVPlatformClients gQVPlatformClients = {
+    .engine = &sBaseEngine,
     .native_layer = &sBaseNativeLayer,
     .socket_settings = &sBaseSocketSettings,
 };

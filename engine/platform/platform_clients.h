@@ -10,7 +10,22 @@
 class QVNativeLayerClient;
 class QVSocketSettingsClient;
 
+// What the system services report to the engine, and the wait they run through it.
+class QVEngineClient {
+public:
+    constexpr QVEngineClient() = default;
+    virtual ~QVEngineClient() = default;
+    // "the result" as the platform sets it; none clears it. The base records nothing.
+    virtual void SetResult(const char* text);
+    // One slice of a shell command's wait (a notification ends it early): true when the engine
+    // is quitting. The base sleeps a little and serves the notifications.
+    [[nodiscard]] virtual bool ShellWait(double seconds);
+    // The loaded font files changed, so every stack's fonts are made again.
+    virtual void FontFilesChanged();
+};
+
 struct QVPlatformClients {
+    QVEngineClient* engine;
     QVNativeLayerClient* native_layer;
     QVSocketSettingsClient* socket_settings;
     // Set by programs that run the platform without the layers above it.

@@ -9,6 +9,7 @@
 #include "engine/objects/event_queue.h"
 #include "engine/objects/font.h"
 #include "engine/objects/globals.h"
+#include "engine/objects/platform_clients.h"
 #include "engine/objects/redraw.h"
 #include "engine/objects/screen_lock.h"
 #include "engine/objects/selection.h"
@@ -412,16 +413,27 @@ QVDisplay* DialogDisplay() {
 
 }  // namespace
 
+namespace {
+
+class EngineClient final : public QVObjectsEngineClient {
+public:
+    // A font file loaded or unloaded: every font asks again and the stacks are laid out anew.
+    void FontFilesChanged() override {
+        QVFontRecreateAll();
+        if (QVDispatcher* dispatcher = QVDispatcherGet()) dispatcher->RecomputeFonts(nullptr, true);
+        QVRedrawAllStacks();
+    }
+};
+
+constinit EngineClient sEngineClient;
+
+}  // namespace
+
 extern "C" {
 
 void QVStacksRegisterCalls(void) {
     QVStacksRegisterInputCalls();
-    // A font file loaded or unloaded: every font asks again and the stacks are laid out anew.
-    gQVFontFilesChanged = [] {
-        QVFontRecreateAll();
-        if (QVDispatcher* dispatcher = QVDispatcherGet()) dispatcher->RecomputeFonts(nullptr, true);
-        QVRedrawAllStacks();
-    };
+    gQVPlatformClients.engine = &sEngineClient;
     gQVVisualEffectsPlayer = PlayVisualEffects;
     QVStacksRegisterWindowInputCalls();
     gQVDialogCalls = {RunModalDialog, DialogDisplay};

@@ -45,6 +45,13 @@ public:
     }
 };
 
+// The result the layer sets is kept.
+class ResultRecorder final : public QVEngineClient {
+public:
+    std::string* result = nullptr;
+    void SetResult(const char* text) override { *result = text != nullptr ? text : ""; }
+};
+
 class SocketTest : public SystemTest {
 protected:
     static constexpr const char* kServers =
@@ -68,7 +75,9 @@ protected:
         saved_settings_ = gQVPlatformClients.socket_settings;
         gQVPlatformClients.socket_settings = &sSettings;
         sSettings = TestSocketSettings{};
-        saved_result_ = gQVSystemSetResult;
+        saved_engine_ = gQVPlatformClients.engine;
+        sRecorder.result = &sResult;
+        gQVPlatformClients.engine = &sRecorder;
         saved_no_ui_ = gQVNoUserInterface;
         gQVNoUserInterface = true;
         gQVDisplayObjectCalls.get_handle = [](QVObject* object) {
@@ -85,7 +94,6 @@ protected:
         gQVDisplayObjectCalls.pop_deletion_pool = [](bool) {};
         gQVDisplayObjectCalls.dispatch_next_event = []() { return false; };
         gQVDisplayObjectCalls.get_current_card = []() -> QVObject* { return nullptr; };
-        gQVSystemSetResult = [](const char* text) { sResult = text != nullptr ? text : ""; };
         sResult.clear();
         sReceived.clear();
         sDeleted.clear();
@@ -99,7 +107,7 @@ protected:
         delete display_;
         gQVDisplayObjectCalls = saved_calls_;
         gQVPlatformClients.socket_settings = saved_settings_;
-        gQVSystemSetResult = saved_result_;
+        gQVPlatformClients.engine = saved_engine_;
         gQVNoUserInterface = saved_no_ui_;
         SystemTest::TearDown();
     }
@@ -213,6 +221,7 @@ protected:
 
     static inline TestSocketSettings sSettings;
     static inline std::string sResult;
+    static inline ResultRecorder sRecorder;
     static inline std::vector<ReceivedMessage> sReceived;
     static inline std::set<QVObject*> sDeleted;
     static inline std::map<std::string, uint16_t> sPorts;
@@ -255,6 +264,6 @@ private:
     static inline int sObjects[2];
     QVDisplayObjectCalls saved_calls_ = {};
     QVSocketSettingsClient* saved_settings_ = nullptr;
-    QVSystemResultSetter saved_result_ = nullptr;
+    QVEngineClient* saved_engine_ = nullptr;
     bool saved_no_ui_ = false;
 };
