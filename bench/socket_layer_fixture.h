@@ -26,14 +26,7 @@ public:
         // The benchmarks run the platform alone.
         gQVPlatformClients.engine_absent = true;
         gQVPlatformClients.engine = &sResultPrinter;
-        gQVDisplayObjectCalls.get_handle = [](QVObject* object) {
-            return reinterpret_cast<QVObjectHandle*>(object);
-        };
-        gQVDisplayObjectCalls.retain = [](QVObjectHandle*) {};
-        gQVDisplayObjectCalls.release = [](QVObjectHandle*) {};
-        gQVDisplayObjectCalls.get_object = [](QVObjectHandle* handle) {
-            return reinterpret_cast<QVObject*>(handle);
-        };
+        gQVPlatformClients.display = &sSelfHandles;
     }
     ~QVBenchSocketLayer() {
         QVOpenSocketsDestroyAll();
@@ -53,6 +46,20 @@ private:
         }
     };
 
+    // An object is its own handle, and never goes.
+    class SelfHandles final : public QVDisplayClient {
+    public:
+        QVObjectHandle* HandleOf(QVObject* object) override {
+            return reinterpret_cast<QVObjectHandle*>(object);
+        }
+        void Retain(QVObjectHandle*) override {}
+        void Release(QVObjectHandle*) override {}
+        QVObject* ObjectOf(QVObjectHandle* handle) override {
+            return reinterpret_cast<QVObject*>(handle);
+        }
+    };
+
     static inline const char* sProgram = "";
     static inline ResultPrinter sResultPrinter;
+    static inline SelfHandles sSelfHandles;
 };

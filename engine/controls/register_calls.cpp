@@ -20,6 +20,7 @@
 #include "engine/script/navigation_calls.h"
 #include "engine/script/number_scan.h"
 #include "engine/script/object_handle.h"
+#include "engine/stacks/platform_clients.h"
 #include "foundation/auto_ref.h"
 #include "foundation/name.h"
 
@@ -188,6 +189,23 @@ bool CopyDragImage(QVObject* object, uint32_t system_version, QVDataRef& r_dib) 
     return copied;
 }
 
+// The images a display makes cursors, drag images and icons of are image controls.
+class DisplayClient final : public QVStacksDisplayClient {
+public:
+    bool WithImageRaster(uint32_t image_id,
+                         void (*use)(const QVGRaster& raster, int32_t hot_x, int32_t hot_y,
+                                     void* context),
+                         void* context) override {
+        return ::WithImageRaster(image_id, use, context);
+    }
+    bool CopyDragImage(QVObject* image, uint32_t system_version, QVDataRef& r_dib) override {
+        return ::CopyDragImage(image, system_version, r_dib);
+    }
+    QVCursor* MakeImageCursor(uint32_t image_id) override { return ::MakeImageCursor(image_id); }
+};
+
+constinit DisplayClient sDisplayClient;
+
 }  // namespace
 
 extern "C" {
@@ -195,9 +213,7 @@ extern "C" {
 void QVControlsRegisterCalls(void) {
     gQVPatternImageCalls = {FindPatternImage, MakeImagePattern, ImageOf};
     gQVSelectionCalls.get_image_data = GetImageData;
-    gQVDisplayObjectCalls.with_image_raster = WithImageRaster;
-    gQVDisplayObjectCalls.copy_drag_image = CopyDragImage;
-    gQVDisplayObjectCalls.make_image_cursor = MakeImageCursor;
+    gQVPlatformClients.display = &sDisplayClient;
     gQVInputCalls.get_edited_image = [] {
         return static_cast<QVObject*>(QVImageControlGetEdited());
     };

@@ -23,6 +23,7 @@
 #include "engine/platform/display.h"
 #include "engine/platform/native_layer.h"
 #include "engine/platform/notify.h"
+#include "engine/platform/platform_clients.h"
 #include "engine/platform/shell.h"
 #include "engine/platform/system.h"
 #include "engine/platform/window_input.h"
@@ -288,14 +289,6 @@ void RunDeferredRedraw() {
         QVEngineRunDeferredActions(kQVEngineActionRedraw);
 }
 
-// Window and stack coordinates are the same until the stacks register their mapping.
-QVPoint SamePoint(QVObject*, QVPoint point) {
-    return point;
-}
-
-// STAND-IN(objects): no menubar group is kept until stacks hold groups of menus.
-void NoMenubar() {}
-
 // The object's stack, held while the action runs; none answers the empty value.
 template <typename T, typename F>
 T WithStack(QVObject* object, T none, F action) {
@@ -318,7 +311,7 @@ public:
     void Redraw(QVObject* object) override { object->RedrawAllIfControl(); }
     void* GetStackWindow(QVObject* object) override {
         return WithStack<void*>(object, nullptr, [](QVObject* stack) {
-            return gQVWindowInputCalls.stack_window(stack);
+            return gQVPlatformClients.window_input->StackWindow(stack);
         });
     }
     QVRectangle StackToDevice(QVObject* object, const QVRectangle& rectangle) override {
@@ -335,6 +328,7 @@ public:
 
 constinit NativeLayerClient sNativeLayerClient;
 constinit QVObjectsEngineClient sEngineClient;
+constinit QVObjectsDisplayClient sDisplayClient;
 
 }  // namespace
 
@@ -348,21 +342,88 @@ void ResetStackCursors() {
     if (QVDispatcher* dispatcher = QVDispatcherGet()) dispatcher->ResetCursors();
 }
 
-// Images belong to the controls, which answer once they are registered.
-bool NoCursorImage(uint32_t, void (*)(const QVGRaster&, int32_t, int32_t, void*), void*) {
-    return false;
-}
-
-// Image objects are the controls'.
-bool NoDragImage(QVObject*, uint32_t, QVDataRef&) {
-    return false;
-}
-
-QVCursor* NoImageCursor(uint32_t) {
-    return nullptr;
-}
-
 }  // namespace
+
+QVObjectHandle* QVObjectsDisplayClient::HandleOf(QVObject* object) {
+    return GetHandle(object);
+}
+
+void QVObjectsDisplayClient::Retain(QVObjectHandle* handle) {
+    RetainHandle(handle);
+}
+
+void QVObjectsDisplayClient::Release(QVObjectHandle* handle) {
+    ReleaseHandle(handle);
+}
+
+QVObject* QVObjectsDisplayClient::ObjectOf(QVObjectHandle* handle) {
+    return GetObject(handle);
+}
+
+void QVObjectsDisplayClient::Deliver(QVObject* object, QVNameRef message, QVValueRef first,
+                                     QVValueRef second) {
+    ::Deliver(object, message, first, second);
+}
+
+void QVObjectsDisplayClient::PushDeletionPool(bool enabled) {
+    QVDeletionPoolPush(enabled);
+}
+
+void QVObjectsDisplayClient::PopDeletionPool(bool enabled) {
+    QVDeletionPoolPop(enabled);
+}
+
+bool QVObjectsDisplayClient::CopyLongId(QVObject* object, QVStringRef& r_id) {
+    return ::CopyLongId(object, r_id);
+}
+
+bool QVObjectsDisplayClient::FormatNumber(QVExecContext* context, double number,
+                                          QVStringRef& r_text) {
+    return ::FormatNumber(context, number, r_text);
+}
+
+uint32_t QVObjectsDisplayClient::Send(QVObject* object, QVNameRef message, QVValueRef value) {
+    return SendMessage(object, message, value);
+}
+
+QVObject* QVObjectsDisplayClient::GetCurrentCard() {
+    return QVDefaultStackCurrentCard();
+}
+
+bool QVObjectsDisplayClient::MessagesLocked() {
+    return ::MessagesLocked();
+}
+
+bool QVObjectsDisplayClient::DispatchNextEvent() {
+    return QVEventQueueDispatchNext();
+}
+
+bool QVObjectsDisplayClient::IsStack(QVObject* object) {
+    return ::IsStack(object);
+}
+
+QVRectangle QVObjectsDisplayClient::GetRect(QVObject* object) {
+    return ::GetRect(object);
+}
+
+void QVObjectsDisplayClient::ApplyRect(QVObject* object, const QVRectangle& rectangle) {
+    ::ApplyRect(object, rectangle);
+}
+
+void QVObjectsDisplayClient::RunDeferredRedraw() {
+    ::RunDeferredRedraw();
+}
+
+// STAND-IN(objects): no menubar group is kept until stacks hold groups of menus.
+void QVObjectsDisplayClient::UpdateMenubar() {}
+
+bool QVObjectsDisplayClient::TakeClick(uint16_t button) {
+    return ::TakeClick(button);
+}
+
+void QVObjectsDisplayClient::ResetStackCursors() {
+    ::ResetStackCursors();
+}
 
 void QVObjectsEngineClient::SetResult(const char* text) {
     QVFileUrlsSetResultText(text);
@@ -417,31 +478,7 @@ void QVObjectsRegisterCalls(void) {
                       CountChildren,
                       DirectHandler,
                       FinishDirectCall};
-    gQVDisplayObjectCalls = {GetHandle,
-                             RetainHandle,
-                             ReleaseHandle,
-                             GetObject,
-                             Deliver,
-                             QVDeletionPoolPush,
-                             QVDeletionPoolPop,
-                             CopyLongId,
-                             FormatNumber,
-                             SendMessage,
-                             QVDefaultStackCurrentCard,
-                             MessagesLocked,
-                             QVEventQueueDispatchNext,
-                             IsStack,
-                             GetRect,
-                             ApplyRect,
-                             RunDeferredRedraw,
-                             SamePoint,
-                             SamePoint,
-                             NoMenubar,
-                             TakeClick,
-                             ResetStackCursors,
-                             NoCursorImage,
-                             NoDragImage,
-                             NoImageCursor};
+    gQVPlatformClients.display = &sDisplayClient;
     gQVPlatformClients.native_layer = &sNativeLayerClient;
     gQVClipboardImageCalls = {QVImageDataCopyDIB};
     gQVContextTextDrawer = DrawText;

@@ -1,10 +1,12 @@
 // The record of the engine's clients, which starts with the base clients.
 #include "engine/platform/platform_clients.h"
 
+#include "engine/platform/display.h"
 #include "engine/platform/native_layer.h"
 #include "engine/platform/notify.h"
 #include "engine/platform/sockets.h"
 #include "engine/platform/system.h"
+#include "engine/platform/window_input.h"
 
 void QVEngineClient::SetResult(const char*) {
     QVPlatformClientMissing();
@@ -24,13 +26,17 @@ void QVEngineClient::FontFilesChanged() {
 namespace {
 
 constinit QVEngineClient sBaseEngine;
+constinit QVDisplayClient sBaseDisplay;
 constinit QVNativeLayerClient sBaseNativeLayer;
 constinit QVSocketSettingsClient sBaseSocketSettings;
+constinit QVWindowInputClient sBaseWindowInput;
 
 }  // namespace
 
 constinit QVPlatformClients gQVPlatformClients = {
     .engine = &sBaseEngine,
+    .display = &sBaseDisplay,
     .native_layer = &sBaseNativeLayer,
     .socket_settings = &sBaseSocketSettings,
+    .window_input = &sBaseWindowInput,
 };

@@ -7,8 +7,10 @@
 
 #include "foundation/assert.h"
 
+class QVDisplayClient;
 class QVNativeLayerClient;
 class QVSocketSettingsClient;
+class QVWindowInputClient;
 
 // What the system services report to the engine, and the wait they run through it.
 class QVEngineClient {
@@ -26,8 +28,10 @@ public:
 
 struct QVPlatformClients {
     QVEngineClient* engine;
+    QVDisplayClient* display;
     QVNativeLayerClient* native_layer;
     QVSocketSettingsClient* socket_settings;
+    QVWindowInputClient* window_input;
     // Set by programs that run the platform without the layers above it.
     bool engine_absent = false;
 };

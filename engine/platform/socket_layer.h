@@ -29,18 +29,19 @@ inline double Now() {
 }
 
 inline QVObject* ObjectOf(QVObjectHandle* handle) {
-    return handle != nullptr ? gQVDisplayObjectCalls.get_object(handle) : nullptr;
+    return handle != nullptr ? gQVPlatformClients.display->ObjectOf(handle) : nullptr;
 }
 
 // A new reference to the object's handle, none without one.
 inline QVObjectHandle* HandleOf(QVObject* object) {
-    QVObjectHandle* handle = object != nullptr ? gQVDisplayObjectCalls.get_handle(object) : nullptr;
-    if (handle != nullptr) gQVDisplayObjectCalls.retain(handle);
+    QVObjectHandle* handle =
+        object != nullptr ? gQVPlatformClients.display->HandleOf(object) : nullptr;
+    if (handle != nullptr) gQVPlatformClients.display->Retain(handle);
     return handle;
 }
 
 inline void ReleaseHandle(QVObjectHandle*& x_handle) {
-    if (x_handle != nullptr) gQVDisplayObjectCalls.release(x_handle);
+    if (x_handle != nullptr) gQVPlatformClients.display->Release(x_handle);
     x_handle = nullptr;
 }
 

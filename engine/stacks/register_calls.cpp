@@ -9,7 +9,6 @@
 #include "engine/objects/event_queue.h"
 #include "engine/objects/font.h"
 #include "engine/objects/globals.h"
-#include "engine/objects/platform_clients.h"
 #include "engine/objects/redraw.h"
 #include "engine/objects/screen_lock.h"
 #include "engine/objects/selection.h"
@@ -20,6 +19,7 @@
 #include "engine/script/number_scan.h"
 #include "engine/script/object_handle.h"
 #include "engine/stacks/object_pickle.h"
+#include "engine/stacks/platform_clients.h"
 #include "engine/stacks/stack.h"
 #include "engine/stacks/stack_list.h"
 #include "engine/stacks/stack_loading.h"
@@ -426,8 +426,17 @@ public:
 };
 
 constinit EngineClient sEngineClient;
+constinit QVStacksDisplayClient sDisplayClient;
 
 }  // namespace
+
+QVPoint QVStacksDisplayClient::WindowToStack(QVObject* stack, QVPoint point) {
+    return ::WindowToStack(stack, point);
+}
+
+QVPoint QVStacksDisplayClient::StackToWindow(QVObject* stack, QVPoint point) {
+    return ::StackToWindow(stack, point);
+}
 
 extern "C" {
 
@@ -440,8 +449,7 @@ void QVStacksRegisterCalls(void) {
     gQVRedrawStackCalls = {DirtyRect,   DirtyAll,      GetTileCache,         StackToDevice,
                            VisibleRect, NextOpenStack, ReshowDeferredWindow, ApplyUpdates};
     // The display's and the event queue's points between a window and its stack.
-    gQVDisplayObjectCalls.window_to_stack = WindowToStack;
-    gQVDisplayObjectCalls.stack_to_window = StackToWindow;
+    gQVPlatformClients.display = &sDisplayClient;
     gQVEventQueueCalls.window_to_stack = WindowToStack;
     gQVEventQueueCalls.set_window_pixel_scale = SetWindowPixelScale;
     gQVEventQueueCalls.mouse_enter_window = MouseEnterWindow;

@@ -54,6 +54,28 @@ public:
 
 class SocketTest : public SystemTest {
 protected:
+    // A handle is its object's address; an object is gone once the test deletes it.
+    class StandInObjects final : public QVDisplayClient {
+    public:
+        QVObjectHandle* HandleOf(QVObject* object) override {
+            return reinterpret_cast<QVObjectHandle*>(object);
+        }
+        void Retain(QVObjectHandle*) override {}
+        void Release(QVObjectHandle*) override {}
+        QVObject* ObjectOf(QVObjectHandle* handle) override {
+            auto* object = reinterpret_cast<QVObject*>(handle);
+            return sDeleted.count(object) != 0 ? nullptr : object;
+        }
+        void Deliver(QVObject* object, QVNameRef message, QVValueRef first,
+                     QVValueRef second) override {
+            SocketTest::Deliver(object, message, first, second);
+        }
+        void PushDeletionPool(bool) override {}
+        void PopDeletionPool(bool) override {}
+        bool DispatchNextEvent() override { return false; }
+        QVObject* GetCurrentCard() override { return nullptr; }
+    };
+
     static constexpr const char* kServers =
         ZQ_TEST_DATA_DIR "/../engine/platform/socket_servers.py";
 
@@ -71,7 +93,8 @@ protected:
 
     void SetUp() override {
         SystemTest::SetUp();
-        saved_calls_ = gQVDisplayObjectCalls;
+        saved_display_ = gQVPlatformClients.display;
+        gQVPlatformClients.display = &sObjectsStandIn;
         saved_settings_ = gQVPlatformClients.socket_settings;
         gQVPlatformClients.socket_settings = &sSettings;
         sSettings = TestSocketSettings{};
@@ -80,20 +103,6 @@ protected:
         gQVPlatformClients.engine = &sRecorder;
         saved_no_ui_ = gQVNoUserInterface;
         gQVNoUserInterface = true;
-        gQVDisplayObjectCalls.get_handle = [](QVObject* object) {
-            return reinterpret_cast<QVObjectHandle*>(object);
-        };
-        gQVDisplayObjectCalls.retain = [](QVObjectHandle*) {};
-        gQVDisplayObjectCalls.release = [](QVObjectHandle*) {};
-        gQVDisplayObjectCalls.get_object = [](QVObjectHandle* handle) {
-            auto* object = reinterpret_cast<QVObject*>(handle);
-            return sDeleted.count(object) != 0 ? nullptr : object;
-        };
-        gQVDisplayObjectCalls.deliver = Deliver;
-        gQVDisplayObjectCalls.push_deletion_pool = [](bool) {};
-        gQVDisplayObjectCalls.pop_deletion_pool = [](bool) {};
-        gQVDisplayObjectCalls.dispatch_next_event = []() { return false; };
-        gQVDisplayObjectCalls.get_current_card = []() -> QVObject* { return nullptr; };
         sResult.clear();
         sReceived.clear();
         sDeleted.clear();
@@ -105,7 +114,7 @@ protected:
         QVOpenSocketsDestroyAll();
         gQVOpenSocketLimit = 65535;
         delete display_;
-        gQVDisplayObjectCalls = saved_calls_;
+        gQVPlatformClients.display = saved_display_;
         gQVPlatformClients.socket_settings = saved_settings_;
         gQVPlatformClients.engine = saved_engine_;
         gQVNoUserInterface = saved_no_ui_;
@@ -222,6 +231,7 @@ protected:
     static inline TestSocketSettings sSettings;
     static inline std::string sResult;
     static inline ResultRecorder sRecorder;
+    static inline StandInObjects sObjectsStandIn;
     static inline std::vector<ReceivedMessage> sReceived;
     static inline std::set<QVObject*> sDeleted;
     static inline std::map<std::string, uint16_t> sPorts;
@@ -262,7 +272,7 @@ private:
     }
 
     static inline int sObjects[2];
-    QVDisplayObjectCalls saved_calls_ = {};
+    QVDisplayClient* saved_display_ = nullptr;
     QVSocketSettingsClient* saved_settings_ = nullptr;
     QVEngineClient* saved_engine_ = nullptr;
     bool saved_no_ui_ = false;
