@@ -5,6 +5,7 @@
 
 #include "engine/platform/display.h"
 #include "engine/platform/notify.h"
+#include "engine/platform/platform_clients.h"
 #include "engine/platform/sockets.h"
 #include "engine/platform/system.h"
 #include "foundation/foundation.h"
@@ -22,17 +23,10 @@ public:
         QVSystemServicesStart();
         QVNotifyInitialize();
         gQVNoUserInterface = true;
-        gQVSystemSetResult = [](const char* text) {
-            if (text != nullptr) std::fprintf(stderr, "%s: %s\n", sProgram, text);
-        };
-        gQVDisplayObjectCalls.get_handle = [](QVObject* object) {
-            return reinterpret_cast<QVObjectHandle*>(object);
-        };
-        gQVDisplayObjectCalls.retain = [](QVObjectHandle*) {};
-        gQVDisplayObjectCalls.release = [](QVObjectHandle*) {};
-        gQVDisplayObjectCalls.get_object = [](QVObjectHandle* handle) {
-            return reinterpret_cast<QVObject*>(handle);
-        };
+        // The benchmarks run the platform alone.
+        gQVPlatformClients.engine_absent = true;
+        gQVPlatformClients.engine = &sResultPrinter;
+        gQVPlatformClients.display = &sSelfHandles;
     }
     ~QVBenchSocketLayer() {
         QVOpenSocketsDestroyAll();
@@ -45,5 +39,27 @@ public:
     QVBenchSocketLayer& operator=(const QVBenchSocketLayer&) = delete;
 
 private:
+    class ResultPrinter final : public QVEngineClient {
+    public:
+        void SetResult(const char* text) override {
+            if (text != nullptr) std::fprintf(stderr, "%s: %s\n", sProgram, text);
+        }
+    };
+
+    // An object is its own handle, and never goes.
+    class SelfHandles final : public QVDisplayClient {
+    public:
+        QVObjectHandle* HandleOf(QVObject* object) override {
+            return reinterpret_cast<QVObjectHandle*>(object);
+        }
+        void Retain(QVObjectHandle*) override {}
+        void Release(QVObjectHandle*) override {}
+        QVObject* ObjectOf(QVObjectHandle* handle) override {
+            return reinterpret_cast<QVObject*>(handle);
+        }
+    };
+
     static inline const char* sProgram = "";
+    static inline ResultPrinter sResultPrinter;
+    static inline SelfHandles sSelfHandles;
 };

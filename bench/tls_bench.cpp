@@ -104,10 +104,17 @@ double MeasureReference(uint16_t port) {
 }
 
 // Sockets trust the authority the server's certificate comes from, and no other.
-void TrustTheTestAuthority() {
-    gQVSocketSettingsCalls.copy_ssl_certificates = [](QVStringRef& r_text) {
+class TestAuthority final : public QVSocketSettingsClient {
+public:
+    bool CopySslCertificates(QVStringRef& r_text) override {
         return QVStringCreateWithCString(sAuthority.c_str(), r_text);
-    };
+    }
+};
+
+TestAuthority sTestAuthority;
+
+void TrustTheTestAuthority() {
+    gQVPlatformClients.socket_settings = &sTestAuthority;
 }
 
 // By address, as the tool's client connects, or by name, which costs a lookup on a thread.

@@ -18,6 +18,7 @@
 #include "engine/script/layer_calls.h"
 #include "engine/script/navigation_calls.h"
 #include "engine/script/object_handle.h"
+#include "engine/stacks/platform_clients.h"
 #include "foundation/auto_ref.h"
 #include "foundation/name.h"
 
@@ -114,6 +115,23 @@ public:
 
 constinit ImageMaker sImageMaker;
 
+// The images a display makes cursors, drag images and icons of are image controls.
+class DisplayClient final : public QVStacksDisplayClient {
+public:
+    bool WithImageRaster(uint32_t image_id,
+                         void (*use)(const QVGRaster& raster, int32_t hot_x, int32_t hot_y,
+                                     void* context),
+                         void* context) override {
+        return ::WithImageRaster(image_id, use, context);
+    }
+    bool CopyDragImage(QVObject* image, uint32_t system_version, QVDataRef& r_dib) override {
+        return ::CopyDragImage(image, system_version, r_dib);
+    }
+    QVCursor* MakeImageCursor(uint32_t image_id) override { return ::MakeImageCursor(image_id); }
+};
+
+constinit DisplayClient sDisplayClient;
+
 }  // namespace
 
 QVImageMaker* QVControlsImageMaker() {
@@ -128,9 +146,7 @@ extern "C" {
 
 void QVControlsRegisterCalls(void) {
     gQVSelectionCalls.get_image_data = GetImageData;
-    gQVDisplayObjectCalls.with_image_raster = WithImageRaster;
-    gQVDisplayObjectCalls.copy_drag_image = CopyDragImage;
-    gQVDisplayObjectCalls.make_image_cursor = MakeImageCursor;
+    gQVPlatformClients.display = &sDisplayClient;
     QVButtonRegisterRecordClass();
     QVGroupRegisterRecordClass();
 }

@@ -3,6 +3,7 @@
 
 #include "engine/exec/engine_settings.h"
 #include "engine/platform/display.h"
+#include "engine/platform/platform_clients.h"
 #include "engine/script/debug_state.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/handler.h"
@@ -14,9 +15,9 @@ extern "C" {
 
 bool QVEngineQuit(QVObject* card, bool record_code, int32_t exit_code) {
     if (card != nullptr) {
-        uint32_t status = gQVDisplayObjectCalls.send_message(card, gQVNameShutDownRequest, nullptr);
+        uint32_t status = gQVPlatformClients.display->Send(card, gQVNameShutDownRequest, nullptr);
         if (status != kQVExecStatusPass && status != kQVExecStatusNotHandled) return false;
-        gQVDisplayObjectCalls.send_message(card, gQVNameShutDown, nullptr);
+        (void)gQVPlatformClients.display->Send(card, gQVNameShutDown, nullptr);
     }
     if (record_code) gQVExitCode = exit_code;
     gQVQuitting = 1;
@@ -29,7 +30,7 @@ bool QVEngineQuit(QVObject* card, bool record_code, int32_t exit_code) {
 }
 
 void QVExecQuit(QVExecContext& context, int32_t exit_code) {
-    QVEngineQuit(gQVDisplayObjectCalls.get_current_card(), true, exit_code);
+    QVEngineQuit(gQVPlatformClients.display->GetCurrentCard(), true, exit_code);
     context.SetStatus(kQVExecStatusNormal);
 }
 

@@ -17,6 +17,7 @@
 #include "engine/objects/selection.h"
 #include "engine/platform/clipboard.h"
 #include "engine/platform/display.h"
+#include "engine/platform/platform_clients.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/handler.h"
 #include "engine/script/layer_calls.h"
@@ -184,7 +185,7 @@ void QVDispatcher::KeyUp(QVWindow* window, QVStringRef text, uint32_t key) {
 void QVDispatcher::MouseMove(QVWindow* window, int16_t x, int16_t y) {
     QVObject* stack = FindStackByWindow(window);
     QVPoint at = {x, y};
-    if (stack != nullptr) at = gQVDisplayObjectCalls.window_to_stack(stack, at);
+    if (stack != nullptr) at = gQVPlatformClients.display->WindowToStack(stack, at);
     MouseMoveInStack(stack, at.x, at.y);
 }
 
@@ -297,7 +298,7 @@ void QVDispatcher::DragEnter(QVWindow* window) {
 uint32_t QVDispatcher::DragMove(QVWindow* window, int16_t x, int16_t y) {
     QVObject* stack = FindStackByWindow(window);
     QVPoint at = {x, y};
-    if (stack != nullptr) at = gQVDisplayObjectCalls.window_to_stack(stack, at);
+    if (stack != nullptr) at = gQVPlatformClients.display->WindowToStack(stack, at);
     if (drag_point_set_ != 0 && at.x == drag_point_.x && at.y == drag_point_.y &&
         gQVModifierState == drag_modifiers_)
         return gQVDragAction;

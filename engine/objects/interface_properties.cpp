@@ -17,6 +17,7 @@
 #include "engine/platform/engine_services.h"
 #include "engine/platform/file_dialogs.h"
 #include "engine/platform/pixel_scale.h"
+#include "engine/platform/platform_clients.h"
 #include "engine/platform/system.h"
 #include "engine/script/chunk.h"
 #include "engine/script/colors.h"
@@ -476,7 +477,7 @@ const QVExecEnumDescriptor kLookAndFeelType = {"Interface.LookAndFeel", uint32_t
 // old one goes, so no holder can take the new one for the old.
 QVCursor* MakeImageCursor(uint32_t id, bool for_default) {
     QVCursor*& slot = for_default ? s_default_image_cursor : s_image_cursor;
-    QVCursor* made = gQVDisplayObjectCalls.make_image_cursor(id);
+    QVCursor* made = gQVPlatformClients.display->MakeImageCursor(id);
     // Without a new one the old one stays.
     if (made == nullptr) return nullptr;
     if (slot != nullptr) {

@@ -18,15 +18,18 @@
 #include "engine/objects/message_path.h"
 #include "engine/objects/object.h"
 #include "engine/objects/parent_script.h"
+#include "engine/objects/platform_clients.h"
 #include "engine/objects/redraw.h"
 #include "engine/platform/clipboard.h"
 #include "engine/platform/display.h"
 #include "engine/platform/native_layer.h"
 #include "engine/platform/notify.h"
+#include "engine/platform/platform_clients.h"
 #include "engine/platform/shell.h"
 #include "engine/platform/system.h"
 #include "engine/platform/window_input.h"
 #include "engine/script/exec_context.h"
+#include "engine/script/file_urls.h"
 #include "engine/script/handler.h"
 #include "engine/script/layer_calls.h"
 #include "engine/script/object_handle.h"
@@ -46,16 +49,6 @@ bool DisplayWait(double seconds) {
         return QVExecAbortRequested();
     }
     return gQVDisplay->Wait(seconds, true, false) || QVExecAbortRequested();
-}
-
-// A notification (the shell's reader ending) ends the slice at once.
-bool ShellWait(double seconds) {
-    if (gQVDisplay == nullptr) {
-        QVSystemSleep(0.01);
-        QVNotifyDispatch(false);
-        return QVExecAbortRequested();
-    }
-    return gQVDisplay->Wait(seconds, true, true) || QVExecAbortRequested();
 }
 
 QVObjectHandle* GetHandle(QVObject* object) {
@@ -177,26 +170,6 @@ void RunDeferredRedraw() {
         QVEngineRunDeferredActions(kQVEngineActionRedraw);
 }
 
-// Window and stack coordinates are the same until the stacks register their mapping.
-QVPoint SamePoint(QVObject*, QVPoint point) {
-    return point;
-}
-
-// STAND-IN(groups): no menubar group is kept until stacks hold groups of menus.
-void NoMenubar() {}
-
-uint32_t EffectiveTool(QVObject* object) {
-    QVObjectHandle* handle = object->GetStackHandle();
-    QVObject* stack = handle != nullptr ? handle->Get() : nullptr;
-    uint32_t tool = gQVStackCalls.get_effective_tool(stack, object);
-    if (handle != nullptr) handle->Release();
-    return tool;
-}
-
-void Redraw(QVObject* object) {
-    object->RedrawAllIfControl();
-}
-
 // The object's stack, held while the action runs; none answers the empty value.
 template <typename T, typename F>
 T WithStack(QVObject* object, T none, F action) {
@@ -207,22 +180,36 @@ T WithStack(QVObject* object, T none, F action) {
     return answer;
 }
 
-void* LayerStackWindow(QVObject* object) {
-    return WithStack<void*>(
-        object, nullptr, [](QVObject* stack) { return gQVWindowInputCalls.stack_window(stack); });
-}
+class NativeLayerClient final : public QVNativeLayerClient {
+public:
+    uint32_t GetEffectiveTool(QVObject* object) override {
+        QVObjectHandle* handle = object->GetStackHandle();
+        QVObject* stack = handle != nullptr ? handle->Get() : nullptr;
+        uint32_t tool = gQVStackCalls.get_effective_tool(stack, object);
+        if (handle != nullptr) handle->Release();
+        return tool;
+    }
+    void Redraw(QVObject* object) override { object->RedrawAllIfControl(); }
+    void* GetStackWindow(QVObject* object) override {
+        return WithStack<void*>(object, nullptr, [](QVObject* stack) {
+            return gQVPlatformClients.window_input->StackWindow(stack);
+        });
+    }
+    QVRectangle StackToDevice(QVObject* object, const QVRectangle& rectangle) override {
+        return WithStack<QVRectangle>(object, rectangle, [&](QVObject* stack) {
+            return QVRectApplyAffineTransform(
+                rectangle, gQVRedrawStackCalls.get_stack_to_device_transform(stack));
+        });
+    }
+    QVNativeLayer* GetLayerBelow(QVObject* object) override {
+        QVObject* below = object->FindPreviousNativeLayerObject();
+        return below != nullptr ? below->GetNativeLayer() : nullptr;
+    }
+};
 
-QVRectangle LayerToDevice(QVObject* object, const QVRectangle& rectangle) {
-    return WithStack<QVRectangle>(object, rectangle, [&](QVObject* stack) {
-        return QVRectApplyAffineTransform(rectangle,
-                                          gQVRedrawStackCalls.get_stack_to_device_transform(stack));
-    });
-}
-
-QVNativeLayer* LayerBelow(QVObject* object) {
-    QVObject* below = object->FindPreviousNativeLayerObject();
-    return below != nullptr ? below->GetNativeLayer() : nullptr;
-}
+constinit NativeLayerClient sNativeLayerClient;
+constinit QVObjectsEngineClient sEngineClient;
+constinit QVObjectsDisplayClient sDisplayClient;
 
 }  // namespace
 
@@ -236,21 +223,102 @@ void ResetStackCursors() {
     if (QVDispatcher* dispatcher = QVDispatcherGet()) dispatcher->ResetCursors();
 }
 
-// Images belong to the controls, which answer once they are registered.
-bool NoCursorImage(uint32_t, void (*)(const QVGRaster&, int32_t, int32_t, void*), void*) {
-    return false;
-}
-
-// Image objects are the controls'.
-bool NoDragImage(QVObject*, uint32_t, QVDataRef&) {
-    return false;
-}
-
-QVCursor* NoImageCursor(uint32_t) {
-    return nullptr;
-}
-
 }  // namespace
+
+QVObjectHandle* QVObjectsDisplayClient::HandleOf(QVObject* object) {
+    return GetHandle(object);
+}
+
+void QVObjectsDisplayClient::Retain(QVObjectHandle* handle) {
+    RetainHandle(handle);
+}
+
+void QVObjectsDisplayClient::Release(QVObjectHandle* handle) {
+    ReleaseHandle(handle);
+}
+
+QVObject* QVObjectsDisplayClient::ObjectOf(QVObjectHandle* handle) {
+    return GetObject(handle);
+}
+
+void QVObjectsDisplayClient::Deliver(QVObject* object, QVNameRef message, QVValueRef first,
+                                     QVValueRef second) {
+    ::Deliver(object, message, first, second);
+}
+
+void QVObjectsDisplayClient::PushDeletionPool(bool enabled) {
+    QVDeletionPoolPush(enabled);
+}
+
+void QVObjectsDisplayClient::PopDeletionPool(bool enabled) {
+    QVDeletionPoolPop(enabled);
+}
+
+bool QVObjectsDisplayClient::CopyLongId(QVObject* object, QVStringRef& r_id) {
+    return ::CopyLongId(object, r_id);
+}
+
+bool QVObjectsDisplayClient::FormatNumber(QVExecContext* context, double number,
+                                          QVStringRef& r_text) {
+    return ::FormatNumber(context, number, r_text);
+}
+
+uint32_t QVObjectsDisplayClient::Send(QVObject* object, QVNameRef message, QVValueRef value) {
+    return SendMessage(object, message, value);
+}
+
+QVObject* QVObjectsDisplayClient::GetCurrentCard() {
+    return QVDefaultStackCurrentCard();
+}
+
+bool QVObjectsDisplayClient::MessagesLocked() {
+    return ::MessagesLocked();
+}
+
+bool QVObjectsDisplayClient::DispatchNextEvent() {
+    return QVEventQueueDispatchNext();
+}
+
+bool QVObjectsDisplayClient::IsStack(QVObject* object) {
+    return ::IsStack(object);
+}
+
+QVRectangle QVObjectsDisplayClient::GetRect(QVObject* object) {
+    return ::GetRect(object);
+}
+
+void QVObjectsDisplayClient::ApplyRect(QVObject* object, const QVRectangle& rectangle) {
+    ::ApplyRect(object, rectangle);
+}
+
+void QVObjectsDisplayClient::RunDeferredRedraw() {
+    ::RunDeferredRedraw();
+}
+
+// STAND-IN(groups): no menubar group is kept until stacks hold groups of menus.
+void QVObjectsDisplayClient::UpdateMenubar() {}
+
+bool QVObjectsDisplayClient::TakeClick(uint16_t button) {
+    return ::TakeClick(button);
+}
+
+void QVObjectsDisplayClient::ResetStackCursors() {
+    ::ResetStackCursors();
+}
+
+void QVObjectsEngineClient::SetResult(const char* text) {
+    QVFileUrlsSetResultText(text);
+}
+
+// A notification (the shell's reader ending) ends the slice at once.
+bool QVObjectsEngineClient::ShellWait(double seconds) {
+    if (gQVDisplay == nullptr) {
+        QVSystemSleep(0.01);
+        QVNotifyDispatch(false);
+        return QVExecAbortRequested();
+    }
+    return gQVDisplay->Wait(seconds, true, true) || QVExecAbortRequested();
+}
 
 extern "C" {
 
@@ -260,35 +328,10 @@ void QVObjectsRegisterCalls(void) {
     QVObjectsRegisterWindowInputCalls();
     QVObjectsRegisterInterfaceProperties();
     gQVExecWait = DisplayWait;
-    gQVShellWait = ShellWait;
+    gQVPlatformClients.engine = &sEngineClient;
     gQVMachineHosts.widget = &sWidgetHost;
-    gQVDisplayObjectCalls = {GetHandle,
-                             RetainHandle,
-                             ReleaseHandle,
-                             GetObject,
-                             Deliver,
-                             QVDeletionPoolPush,
-                             QVDeletionPoolPop,
-                             CopyLongId,
-                             FormatNumber,
-                             SendMessage,
-                             QVDefaultStackCurrentCard,
-                             MessagesLocked,
-                             QVEventQueueDispatchNext,
-                             IsStack,
-                             GetRect,
-                             ApplyRect,
-                             RunDeferredRedraw,
-                             SamePoint,
-                             SamePoint,
-                             NoMenubar,
-                             TakeClick,
-                             ResetStackCursors,
-                             NoCursorImage,
-                             NoDragImage,
-                             NoImageCursor};
-    gQVNativeLayerObjectCalls = {EffectiveTool, Redraw, LayerStackWindow, LayerToDevice,
-                                 LayerBelow};
+    gQVPlatformClients.display = &sDisplayClient;
+    gQVPlatformClients.native_layer = &sNativeLayerClient;
     gQVClipboardConverters.images = QVImageClipboardConverter();
     gQVContextTextDrawer = DrawText;
 }

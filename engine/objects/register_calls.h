@@ -10,7 +10,7 @@ void QVObjectsRegisterScriptAccess(void);
 // What the engine module asks of objects (its host in gQVMachineHosts); likewise.
 void QVObjectsRegisterIntrospection(void);
 
-// The window display's calls up (gQVWindowInputCalls); likewise.
+// Installs the object model's window input client; likewise.
 void QVObjectsRegisterWindowInputCalls(void);
 // The display's wait for the seconds, dispatching unless the flag is set; and its wake-up.
 bool QVWaitFor(double seconds, bool flag);

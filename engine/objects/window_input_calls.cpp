@@ -1,10 +1,11 @@
-// The object model's entries in the window display's calls up: stacks by native window, the
+// The object model's window input client: stacks by native window, the dispatcher's input, the
 // message lock and the settings the window procedure follows.
 #include "engine/exec/engine_settings.h"
 #include "engine/exec/global_properties.h"
 #include "engine/objects/dispatcher.h"
 #include "engine/objects/event_queue.h"
 #include "engine/objects/globals.h"
+#include "engine/objects/platform_clients.h"
 #include "engine/objects/register_calls.h"
 #include "engine/objects/screen_lock.h"
 #include "engine/platform/theme.h"
@@ -96,33 +97,106 @@ void ThemeChanged() {
 
 }  // namespace
 
+QVObject* QVObjectsWindowInputClient::FindStack(void* native_window) {
+    return ::FindStack(native_window);
+}
+
+bool QVObjectsWindowInputClient::KeyDown(QVWindow* window, QVStringRef text, uint32_t code) {
+    return ::KeyDown(window, text, code);
+}
+
+bool QVObjectsWindowInputClient::KeyUp(QVWindow* window, QVStringRef text, uint32_t code) {
+    return ::KeyUp(window, text, code);
+}
+
+void QVObjectsWindowInputClient::MouseMove(QVWindow* window, int16_t x, int16_t y) {
+    Forward(&QVDispatcher::MouseMove, window, x, y);
+}
+
+void QVObjectsWindowInputClient::MouseDown(QVWindow* window, uint16_t button) {
+    Forward(&QVDispatcher::MouseDown, window, button);
+}
+
+void QVObjectsWindowInputClient::MouseUp(QVWindow* window, uint16_t button) {
+    Forward(&QVDispatcher::MouseUp, window, button);
+}
+
+void QVObjectsWindowInputClient::DoubleDown(QVWindow* window, uint16_t button) {
+    Forward(&QVDispatcher::DoubleDown, window, button);
+}
+
+void QVObjectsWindowInputClient::DoubleUp(QVWindow* window, uint16_t button) {
+    Forward(&QVDispatcher::DoubleUp, window, button);
+}
+
+void QVObjectsWindowInputClient::FocusIn(QVWindow* window) {
+    Forward(&QVDispatcher::FocusIn, window);
+}
+
+void QVObjectsWindowInputClient::FocusOut(QVWindow* window) {
+    Forward(&QVDispatcher::FocusOut, window);
+}
+
+void QVObjectsWindowInputClient::CloseRequest(QVWindow* window) {
+    Forward(&QVDispatcher::CloseRequest, window);
+}
+
+void QVObjectsWindowInputClient::Configure(QVWindow* window) {
+    Forward(&QVDispatcher::Configure, window);
+}
+
+void QVObjectsWindowInputClient::StartDrag(QVWindow* window, uint16_t button) {
+    Forward(&QVDispatcher::DoDragDrop, window, button);
+}
+
+void QVObjectsWindowInputClient::DragEnter(QVWindow* window) {
+    Forward(&QVDispatcher::DragEnter, window);
+}
+
+uint32_t QVObjectsWindowInputClient::DragMove(QVWindow* window, int16_t x, int16_t y) {
+    return ::DragMove(window, x, y);
+}
+
+void QVObjectsWindowInputClient::DragLeave(QVWindow* window) {
+    Forward(&QVDispatcher::DragLeave, window);
+}
+
+uint32_t QVObjectsWindowInputClient::DragDrop(QVWindow* window) {
+    return ::DragDrop(window);
+}
+
+bool QVObjectsWindowInputClient::LockMessages(bool locked) {
+    return ::LockMessages(locked);
+}
+
+void QVObjectsWindowInputClient::ReadSettings(QVWindowInputSettings& r_settings) {
+    ::ReadSettings(r_settings);
+}
+
+bool QVObjectsWindowInputClient::MouseGrabbed() {
+    return ::MouseGrabbed();
+}
+
+QVObject* QVObjectsWindowInputClient::DebuggedStack() {
+    return ::DebuggedStack();
+}
+
+void QVObjectsWindowInputClient::RecomputeFonts() {
+    ::RecomputeFonts();
+}
+
+void QVObjectsWindowInputClient::ThemeChanged() {
+    ::ThemeChanged();
+}
+
+namespace {
+
+constinit QVObjectsWindowInputClient sWindowInput;
+
+}  // namespace
+
 extern "C" void QVObjectsRegisterWindowInputCalls(void) {
-    QVWindowInputCalls& calls = gQVWindowInputCalls;
-    calls.find_stack = FindStack;
-    calls.key_down = KeyDown;
-    calls.key_up = KeyUp;
-    calls.mouse_move = [](QVWindow* w, int16_t x, int16_t y) {
-        Forward(&QVDispatcher::MouseMove, w, x, y);
-    };
-    calls.mouse_down = [](QVWindow* w, uint16_t b) { Forward(&QVDispatcher::MouseDown, w, b); };
-    calls.mouse_up = [](QVWindow* w, uint16_t b) { Forward(&QVDispatcher::MouseUp, w, b); };
-    calls.double_down = [](QVWindow* w, uint16_t b) { Forward(&QVDispatcher::DoubleDown, w, b); };
-    calls.double_up = [](QVWindow* w, uint16_t b) { Forward(&QVDispatcher::DoubleUp, w, b); };
-    calls.focus_in = [](QVWindow* w) { Forward(&QVDispatcher::FocusIn, w); };
-    calls.focus_out = [](QVWindow* w) { Forward(&QVDispatcher::FocusOut, w); };
-    calls.close_request = [](QVWindow* w) { Forward(&QVDispatcher::CloseRequest, w); };
-    calls.configure = [](QVWindow* w) { Forward(&QVDispatcher::Configure, w); };
-    calls.start_drag = [](QVWindow* w, uint16_t b) { Forward(&QVDispatcher::DoDragDrop, w, b); };
-    calls.drag_enter = [](QVWindow* w) { Forward(&QVDispatcher::DragEnter, w); };
-    calls.drag_move = DragMove;
-    calls.drag_leave = [](QVWindow* w) { Forward(&QVDispatcher::DragLeave, w); };
-    calls.drag_drop = DragDrop;
-    calls.lock_messages = LockMessages;
-    calls.read_settings = ReadSettings;
-    calls.mouse_grabbed = MouseGrabbed;
-    calls.debugged_stack = DebuggedStack;
-    calls.recompute_fonts = RecomputeFonts;
-    calls.theme_changed = ThemeChanged;
+    gQVPlatformClients.window_input = &sWindowInput;
 }
 
 extern "C" bool QVWaitFor(double seconds, bool flag) {

@@ -8,85 +8,132 @@
 #include <utility>
 
 #include "engine/platform/notify.h"
+#include "engine/platform/platform_clients.h"
 #include "engine/platform/printer.h"
 #include "engine/platform/script_environment.h"
 #include "engine/platform/system.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
 
-namespace {
+// The base display client: no objects.
 
-QVObjectHandle* NoHandle(QVObject*) {
+QVObjectHandle* QVDisplayClient::HandleOf(QVObject*) {
+    QVPlatformClientMissing();
     return nullptr;
 }
 
-void NoCount(QVObjectHandle*) {}
+void QVDisplayClient::Retain(QVObjectHandle*) {
+    QVPlatformClientMissing();
+}
 
-QVObject* NoObject(QVObjectHandle*) {
+void QVDisplayClient::Release(QVObjectHandle*) {
+    QVPlatformClientMissing();
+}
+
+QVObject* QVDisplayClient::ObjectOf(QVObjectHandle*) {
+    QVPlatformClientMissing();
     return nullptr;
 }
 
-void NoDelivery(QVObject*, QVNameRef, QVValueRef, QVValueRef) {}
+void QVDisplayClient::Deliver(QVObject*, QVNameRef, QVValueRef, QVValueRef) {
+    QVPlatformClientMissing();
+}
 
-void NoPool(bool) {}
+void QVDisplayClient::PushDeletionPool(bool) {
+    QVPlatformClientMissing();
+}
 
-bool NoLongId(QVObject*, QVStringRef&) {
+void QVDisplayClient::PopDeletionPool(bool) {
+    QVPlatformClientMissing();
+}
+
+bool QVDisplayClient::CopyLongId(QVObject*, QVStringRef&) {
+    QVPlatformClientMissing();
     return false;
 }
 
-bool NoNumber(QVExecContext*, double, QVStringRef&) {
+bool QVDisplayClient::FormatNumber(QVExecContext*, double, QVStringRef&) {
+    QVPlatformClientMissing();
     return false;
 }
 
-uint32_t NoSend(QVObject*, QVNameRef, QVValueRef) {
+// Not handled.
+uint32_t QVDisplayClient::Send(QVObject*, QVNameRef, QVValueRef) {
+    QVPlatformClientMissing();
     return 10;
 }
 
-QVObject* NoCard() {
+QVObject* QVDisplayClient::GetCurrentCard() {
+    QVPlatformClientMissing();
     return nullptr;
 }
 
-bool NotLocked() {
+bool QVDisplayClient::MessagesLocked() {
+    QVPlatformClientMissing();
     return false;
 }
 
-bool NoEvent() {
+bool QVDisplayClient::DispatchNextEvent() {
+    QVPlatformClientMissing();
     return false;
 }
 
-bool NotStack(QVObject*) {
+bool QVDisplayClient::IsStack(QVObject*) {
+    QVPlatformClientMissing();
     return false;
 }
 
-QVRectangle NoRect(QVObject*) {
+QVRectangle QVDisplayClient::GetRect(QVObject*) {
+    QVPlatformClientMissing();
     return QVRectangle{0, 0, 0, 0};
 }
 
-void NoApply(QVObject*, const QVRectangle&) {}
+void QVDisplayClient::ApplyRect(QVObject*, const QVRectangle&) {
+    QVPlatformClientMissing();
+}
 
-void Nothing() {}
+void QVDisplayClient::RunDeferredRedraw() {
+    QVPlatformClientMissing();
+}
 
-QVPoint SamePoint(QVObject*, QVPoint point) {
+QVPoint QVDisplayClient::WindowToStack(QVObject*, QVPoint point) {
+    QVPlatformClientMissing();
     return point;
 }
 
-bool NoClick(uint16_t) {
+QVPoint QVDisplayClient::StackToWindow(QVObject*, QVPoint point) {
+    QVPlatformClientMissing();
+    return point;
+}
+
+void QVDisplayClient::UpdateMenubar() {
+    QVPlatformClientMissing();
+}
+
+bool QVDisplayClient::TakeClick(uint16_t) {
+    QVPlatformClientMissing();
     return false;
 }
 
-bool NoImage(uint32_t, void (*)(const QVGRaster&, int32_t, int32_t, void*), void*) {
+void QVDisplayClient::ResetStackCursors() {
+    QVPlatformClientMissing();
+}
+
+bool QVDisplayClient::WithImageRaster(uint32_t, void (*)(const QVGRaster&, int32_t, int32_t, void*),
+                                      void*) {
+    QVPlatformClientMissing();
     return false;
 }
 
-bool NoDragImage(QVObject*, uint32_t, QVDataRef&) {
+bool QVDisplayClient::CopyDragImage(QVObject*, uint32_t, QVDataRef&) {
+    QVPlatformClientMissing();
     return false;
 }
 
-QVCursor* NoImageCursor(uint32_t) {
+QVCursor* QVDisplayClient::MakeImageCursor(uint32_t) {
+    QVPlatformClientMissing();
     return nullptr;
 }
-
-}  // namespace
 
 struct QVDisplay::WaitBreakObserver {
     void (*callback)(void* context);
@@ -98,12 +145,6 @@ struct QVDisplay::WaitBreakObserver {
 extern "C" {
 
 QVDisplayMessageNames gQVDisplayMessageNames;
-
-QVDisplayObjectCalls gQVDisplayObjectCalls = {
-    NoHandle, NoCount,  NoCount,     NoObject,     NoDelivery, NoPool,  NoPool,
-    NoLongId, NoNumber, NoSend,      NoCard,       NotLocked,  NoEvent, NotStack,
-    NoRect,   NoApply,  Nothing,     SamePoint,    SamePoint,  Nothing, NoClick,
-    Nothing,  NoImage,  NoDragImage, NoImageCursor};
 
 uint32_t gQVQuitting = 0;
 uint32_t gQVModifierState = 0;
@@ -179,7 +220,7 @@ QVDisplay::~QVDisplay() {
     }
     ClearDisplays();
     for (QVObjectHandle* handle : {mouse_stack_, click_stack_})
-        if (handle != nullptr) gQVDisplayObjectCalls.release(handle);
+        if (handle != nullptr) gQVPlatformClients.display->Release(handle);
 }
 
 // ---- Base behaviour of the virtual operations ------------------------------------------------
@@ -518,14 +559,14 @@ bool QVDisplay::GetMouseButtonState(uint16_t, bool& r_aborted) {
 bool QVDisplay::GetMouseClick(uint16_t button, bool& r_aborted) {
     // Without windows the clicks are the engine queue's, filled by whatever plays the input.
     r_aborted = Wait(0, false, false);
-    return !r_aborted && gQVDisplayObjectCalls.take_click(button);
+    return !r_aborted && gQVPlatformClients.display->TakeClick(button);
 }
 void QVDisplay::PingWait() {
     QVNotifyWake();
 }
 void QVDisplay::FlushEvents(uint32_t) {}
 void QVDisplay::UpdateMenubar() {
-    gQVDisplayObjectCalls.update_menubar();
+    gQVPlatformClients.display->UpdateMenubar();
 }
 bool QVDisplay::WasDoubleClick() {
     return false;
@@ -708,17 +749,19 @@ bool QVDisplay::SetNeutralScreens(const QVDisplayInfo* screens, uint32_t count) 
 namespace {
 
 void SetStack(QVObjectHandle*& x_handle, QVPoint& r_point, QVObject* stack, QVPoint window_point) {
-    QVObjectHandle* handle = stack != nullptr ? gQVDisplayObjectCalls.get_handle(stack) : nullptr;
-    if (handle != nullptr) gQVDisplayObjectCalls.retain(handle);
-    if (x_handle != nullptr) gQVDisplayObjectCalls.release(x_handle);
+    QVObjectHandle* handle =
+        stack != nullptr ? gQVPlatformClients.display->HandleOf(stack) : nullptr;
+    if (handle != nullptr) gQVPlatformClients.display->Retain(handle);
+    if (x_handle != nullptr) gQVPlatformClients.display->Release(x_handle);
     x_handle = handle;
-    r_point = stack != nullptr ? gQVDisplayObjectCalls.window_to_stack(stack, window_point)
+    r_point = stack != nullptr ? gQVPlatformClients.display->WindowToStack(stack, window_point)
                                : window_point;
 }
 
 QVObject* GetStack(QVObjectHandle* handle, QVPoint point, QVPoint& r_window_point) {
-    QVObject* stack = handle != nullptr ? gQVDisplayObjectCalls.get_object(handle) : nullptr;
-    r_window_point = stack != nullptr ? gQVDisplayObjectCalls.stack_to_window(stack, point) : point;
+    QVObject* stack = handle != nullptr ? gQVPlatformClients.display->ObjectOf(handle) : nullptr;
+    r_window_point =
+        stack != nullptr ? gQVPlatformClients.display->StackToWindow(stack, point) : point;
     return stack;
 }
 

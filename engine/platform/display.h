@@ -1,7 +1,7 @@
 // The platform-neutral display services: timed messages and run-loop actions, movers, the
 // monitor cache, the mouse and click stacks, and every virtual operation a windowing display
-// overrides. The messages' objects are opaque here; the object model fills gQVDisplayObjectCalls
-// so the display can hold their handles and deliver to them.
+// overrides. The messages' objects are opaque here; the engine's display client lets the display
+// hold their handles and deliver to them.
 #pragma once
 
 #include <atomic>
@@ -24,58 +24,65 @@ class QVObject;
 class QVObjectHandle;
 class QVPrinter;
 
-// Filled by the object model.
-struct QVDisplayObjectCalls {
+// What the display asks of the objects it holds and delivers to; the object model's client
+// answers (the stacks and controls add theirs). The base answers as if there were no objects:
+// no handles, nothing delivered, no stacks and no images.
+class QVDisplayClient {
+public:
+    constexpr QVDisplayClient() = default;
+    virtual ~QVDisplayClient() = default;
     // The object's own handle, no new reference; none when it has none.
-    QVObjectHandle* (*get_handle)(QVObject* object);
-    void (*retain)(QVObjectHandle* handle);
-    void (*release)(QVObjectHandle* handle);
+    virtual QVObjectHandle* HandleOf(QVObject* object);
+    virtual void Retain(QVObjectHandle* handle);
+    virtual void Release(QVObjectHandle* handle);
     // The handle's object, none once it is gone.
-    QVObject* (*get_object)(QVObjectHandle* handle);
+    virtual QVObject* ObjectOf(QVObjectHandle* handle);
     // Hands a due message with its parameters (either may be none) to the object's Timer, the
     // execution globals saved, reset and restored around it.
-    void (*deliver)(QVObject* object, QVNameRef message, QVValueRef first, QVValueRef second);
+    virtual void Deliver(QVObject* object, QVNameRef message, QVValueRef first, QVValueRef second);
     // A wait that dispatches brackets itself in a deletion pool.
-    void (*push_deletion_pool)(bool enabled);
-    void (*pop_deletion_pool)(bool enabled);
+    virtual void PushDeletionPool(bool enabled);
+    virtual void PopDeletionPool(bool enabled);
     // The object's long id, and a number in the context's number format.
-    bool (*copy_long_id)(QVObject* object, QVStringRef& r_id);
-    bool (*format_number)(QVExecContext* context, double number, QVStringRef& r_text);
+    [[nodiscard]] virtual bool CopyLongId(QVObject* object, QVStringRef& r_id);
+    [[nodiscard]] virtual bool FormatNumber(QVExecContext* context, double number,
+                                            QVStringRef& r_text);
     // Sends the message to the object (a value: its one parameter); the handling status.
-    uint32_t (*send_message)(QVObject* object, QVNameRef message, QVValueRef value);
+    [[nodiscard]] virtual uint32_t Send(QVObject* object, QVNameRef message, QVValueRef value);
     // The current card of the default stack, none without one.
-    QVObject* (*get_current_card)(void);
-    bool (*messages_locked)(void);
+    virtual QVObject* GetCurrentCard();
+    [[nodiscard]] virtual bool MessagesLocked();
     // Delivers one queued engine event; false when none is queued.
-    bool (*dispatch_next_event)(void);
+    [[nodiscard]] virtual bool DispatchNextEvent();
     // A stack (kind below 48) takes the rectangle at once; a control redraws it later.
-    bool (*is_stack)(QVObject* object);
-    QVRectangle (*get_rect)(QVObject* object);
-    void (*apply_rect)(QVObject* object, const QVRectangle& rectangle);
+    [[nodiscard]] virtual bool IsStack(QVObject* object);
+    virtual QVRectangle GetRect(QVObject* object);
+    virtual void ApplyRect(QVObject* object, const QVRectangle& rectangle);
     // Runs the deferred redraw when it is pending.
-    void (*run_deferred_redraw)(void);
+    virtual void RunDeferredRedraw();
     // Points between a stack's window and the stack.
-    QVPoint (*window_to_stack)(QVObject* stack, QVPoint point);
-    QVPoint (*stack_to_window)(QVObject* stack, QVPoint point);
+    virtual QVPoint WindowToStack(QVObject* stack, QVPoint point);
+    virtual QVPoint StackToWindow(QVObject* stack, QVPoint point);
     // Makes the menus of the menubar group ready.
-    void (*update_menubar)(void);
+    virtual void UpdateMenubar();
     // Takes a press and its release of the button (1 to 3, 0 any) out of the engine's queue.
-    bool (*take_click)(uint16_t button);
+    [[nodiscard]] virtual bool TakeClick(uint16_t button);
     // The standard cursors are made again: nothing may keep pointing into the old ones, and
     // every open stack resolves its cursor again.
-    void (*reset_stack_cursors)(void);
+    virtual void ResetStackCursors();
     // Calls `use` with the bitmap and hot spot of the image of the id in the open main stacks
     // while its bitmap is locked; false when there is no such image or bitmap.
-    bool (*with_image_raster)(uint32_t image_id,
-                              void (*use)(const QVGRaster& raster, int32_t hot_x, int32_t hot_y,
-                                          void* context),
-                              void* context);
+    [[nodiscard]] virtual bool WithImageRaster(uint32_t image_id,
+                                               void (*use)(const QVGRaster& raster, int32_t hot_x,
+                                                           int32_t hot_y, void* context),
+                                               void* context);
     // The bitmap of an image object as the DIB of a drag image for the system version (major
     // 65536 + minor 256); false without one.
-    bool (*copy_drag_image)(QVObject* image, uint32_t system_version, QVDataRef& r_dib);
+    [[nodiscard]] virtual bool CopyDragImage(QVObject* image, uint32_t system_version,
+                                             QVDataRef& r_dib);
     // A new cursor (the display's MakeCursor) from the image of the id in the open main stacks,
     // made as the cursor settings want it; none without such an image or bitmap.
-    QVCursor* (*make_image_cursor)(uint32_t image_id);
+    virtual QVCursor* MakeImageCursor(uint32_t image_id);
 };
 
 // A callback run on every wait turn.
@@ -87,8 +94,6 @@ extern "C" {
 // The abort key was pressed while aborting was not allowed; the interrupt function reads it
 // and every top-level run clears it.
 extern bool gQVInterruptPending;
-
-extern QVDisplayObjectCalls gQVDisplayObjectCalls;
 
 // The names of the messages the display sends by itself. Engine open hands down the engine's
 // static names and engine close takes them back; without them the display makes each from its

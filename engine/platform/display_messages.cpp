@@ -7,6 +7,7 @@
 
 #include "engine/platform/display.h"
 #include "engine/platform/notify.h"
+#include "engine/platform/platform_clients.h"
 #include "engine/platform/sockets.h"
 #include "engine/platform/system.h"
 #include "foundation/auto_ref.h"
@@ -33,7 +34,7 @@ QVValueRef RetainIfAny(QVValueRef value) {
 
 // The entry's object, none when its handle is empty or the object is gone.
 QVObject* TargetOf(const QVPendingMessage& entry) {
-    return entry.object != nullptr ? gQVDisplayObjectCalls.get_object(entry.object) : nullptr;
+    return entry.object != nullptr ? gQVPlatformClients.display->ObjectOf(entry.object) : nullptr;
 }
 
 }  // namespace
@@ -41,7 +42,7 @@ QVObject* TargetOf(const QVPendingMessage& entry) {
 // ---- The pending list (callers hold the lock) -------------------------------------------------
 
 void QVDisplay::FreeEntry(const QVPendingMessage& entry) {
-    if (entry.object != nullptr) gQVDisplayObjectCalls.release(entry.object);
+    if (entry.object != nullptr) gQVPlatformClients.display->Release(entry.object);
     QVValueRelease(entry.message);
     ReleaseIfAny(entry.first);
     ReleaseIfAny(entry.second);
@@ -81,12 +82,13 @@ bool QVDisplay::InsertLocked(const QVPendingMessage& message) {
 
 bool QVDisplay::InsertPendingMessage(QVObject* object, QVNameRef message, double fire_time,
                                      uint32_t id, QVValueRef first, QVValueRef second) {
-    QVObjectHandle* handle = object != nullptr ? gQVDisplayObjectCalls.get_handle(object) : nullptr;
+    QVObjectHandle* handle =
+        object != nullptr ? gQVPlatformClients.display->HandleOf(object) : nullptr;
     if (handle == nullptr || message == nullptr) return false;
     std::lock_guard<std::mutex> guard(pending_lock_);
     if (!InsertLocked(QVPendingMessage{fire_time, handle, message, first, second, id}))
         return false;
-    gQVDisplayObjectCalls.retain(handle);
+    gQVPlatformClients.display->Retain(handle);
     QVValueRetain(message);
     RetainIfAny(first);
     RetainIfAny(second);
@@ -188,8 +190,8 @@ bool QVDisplay::ListPendingMessages(QVExecContext* context, QVStringRef& r_list)
         QVObject* target = TargetOf(entry);
         if (entry.id == 0 || target == nullptr) continue;
         QVAutoStringRef time, long_id;
-        if (!gQVDisplayObjectCalls.format_number(context, entry.due, time.Out()) ||
-            !gQVDisplayObjectCalls.copy_long_id(target, long_id.Out()) ||
+        if (!gQVPlatformClients.display->FormatNumber(context, entry.due, time.Out()) ||
+            !gQVPlatformClients.display->CopyLongId(target, long_id.Out()) ||
             !QVListAppendFormat(list, "%" PRIu32 ",%@,%@,%@", entry.id, time.Get(),
                                 QVNameGetString(entry.message), long_id.Get()))
             return false;
@@ -221,7 +223,7 @@ bool QVDisplay::Deliver(uint32_t index) {
         entry = TakeAt(index);
     }
     if (QVObject* object = TargetOf(entry))
-        gQVDisplayObjectCalls.deliver(object, entry.message, entry.first, entry.second);
+        gQVPlatformClients.display->Deliver(object, entry.message, entry.first, entry.second);
     FreeEntry(entry);
     return true;
 }
@@ -309,9 +311,9 @@ void QVDisplay::DeliverPendingSignals() {
         for (uint32_t pending = counter.load(); pending != 0; pending = counter.load()) {
             if (!counter.compare_exchange_weak(pending, pending - 1)) continue;
             QVNameRef name = gQVDisplayMessageNames.signal;
-            if (QVObject* card = gQVDisplayObjectCalls.get_current_card())
-                gQVDisplayObjectCalls.send_message(card, name != nullptr ? name : QVNAME("signal"),
-                                                   QVSTR(kKinds[kind]));
+            if (QVObject* card = gQVPlatformClients.display->GetCurrentCard())
+                (void)gQVPlatformClients.display->Send(
+                    card, name != nullptr ? name : QVNAME("signal"), QVSTR(kKinds[kind]));
         }
     }
 }
@@ -320,7 +322,7 @@ void QVDisplay::DeliverPendingSignals() {
 
 bool QVDisplay::Wait(double seconds, bool dispatch, bool any_event) {
     wait_depth_ += 1;
-    gQVDisplayObjectCalls.push_deletion_pool(dispatch);
+    gQVPlatformClients.display->PushDeletionPool(dispatch);
     double now = QVSystemGetCurrentTime();
     double deadline = now + std::max(seconds, 0.0);
     bool aborted = false;
@@ -329,7 +331,7 @@ bool QVDisplay::Wait(double seconds, bool dispatch, bool any_event) {
         RunRunloopActions();
         double next = deadline;
         bool handled = DeliverDueMessage(now, next, dispatch);
-        if (!handled && dispatch) handled = gQVDisplayObjectCalls.dispatch_next_event();
+        if (!handled && dispatch) handled = gQVPlatformClients.display->DispatchNextEvent();
         DeliverPendingSignals();
         bool ran = QVNotifyDispatch(dispatch);
         if ((ran || handled) && any_event) break;
@@ -345,7 +347,7 @@ bool QVDisplay::Wait(double seconds, bool dispatch, bool any_event) {
         if (now >= deadline) break;
         if (any_event && (activity || handled)) break;
     }
-    gQVDisplayObjectCalls.pop_deletion_pool(dispatch);
+    gQVPlatformClients.display->PopDeletionPool(dispatch);
     wait_depth_ -= 1;
     return aborted || gQVQuitting != 0;
 }

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "engine/platform/display.h"
+#include "engine/platform/platform_clients.h"
 #include "engine/platform/system.h"
 #include "foundation/list.h"
 #include "foundation/name.h"
@@ -24,10 +25,10 @@ QVRectangle CentredOn(const QVRectangle& rect, QVPoint point) {
 void SendMoveStopped(QVDisplay& display, QVObject* object) {
     QVNameRef name = gQVDisplayMessageNames.move_stopped;
     if (name == nullptr) name = QVNAME("moveStopped");
-    if (gQVDisplayObjectCalls.messages_locked())
+    if (gQVPlatformClients.display->MessagesLocked())
         display.QueueMessage(object, name, nullptr, nullptr);
     else
-        gQVDisplayObjectCalls.send_message(object, name, nullptr);
+        (void)gQVPlatformClients.display->Send(object, name, nullptr);
 }
 
 }  // namespace
@@ -43,26 +44,28 @@ void QVDisplay::UnlinkMover(QVMover* mover) {
 }
 
 void QVDisplay::DeleteMover(QVMover* mover) {
-    if (mover->target != nullptr) gQVDisplayObjectCalls.release(mover->target);
+    if (mover->target != nullptr) gQVPlatformClients.display->Release(mover->target);
     delete[] mover->points;
     delete mover;
 }
 
 QVMover* QVDisplay::FindMover(QVObject* object) {
     for (QVMover* mover = movers_; mover != nullptr; mover = mover->next)
-        if (gQVDisplayObjectCalls.get_object(mover->target) == object) return mover;
+        if (gQVPlatformClients.display->ObjectOf(mover->target) == object) return mover;
     return nullptr;
 }
 
 void QVDisplay::PlaceCentre(QVObject* object, QVPoint point) {
-    QVRectangle rect = gQVDisplayObjectCalls.get_rect(object);
+    QVRectangle rect = gQVPlatformClients.display->GetRect(object);
     QVRectangle placed = CentredOn(rect, point);
-    if (placed.x != rect.x || placed.y != rect.y) gQVDisplayObjectCalls.apply_rect(object, placed);
+    if (placed.x != rect.x || placed.y != rect.y)
+        gQVPlatformClients.display->ApplyRect(object, placed);
 }
 
 bool QVDisplay::StartMove(QVObject* object, QVPoint* points, uint32_t count, double& x_duration,
                           bool silent) {
-    QVObjectHandle* handle = object != nullptr ? gQVDisplayObjectCalls.get_handle(object) : nullptr;
+    QVObjectHandle* handle =
+        object != nullptr ? gQVPlatformClients.display->HandleOf(object) : nullptr;
     if (handle == nullptr || count == 0 || count > 65535) {
         delete[] points;
         return false;
@@ -87,14 +90,14 @@ bool QVDisplay::StartMove(QVObject* object, QVPoint* points, uint32_t count, dou
         delete[] points;
         return false;
     }
-    gQVDisplayObjectCalls.retain(handle);
+    gQVPlatformClients.display->Retain(handle);
     mover->target = handle;
     mover->points = points;
     mover->last_index = uint16_t(count - 1);
     mover->silent = silent;
     mover->dx = double(points[1].x) - points[0].x;
     mover->dy = double(points[1].y) - points[0].y;
-    QVRectangle rect = gQVDisplayObjectCalls.get_rect(object);
+    QVRectangle rect = gQVPlatformClients.display->GetRect(object);
     QVRectangle corner = CentredOn(rect, points[1]);
     mover->target_left = corner.x;
     mover->target_top = corner.y;
@@ -124,7 +127,7 @@ void QVDisplay::AdvanceSegment(QVMover& mover, QVObject* object, double leftover
     // What is still left of the segment reached, run from its start point.
     mover.segment_duration = -leftover;
     QVRectangle corner =
-        CentredOn(gQVDisplayObjectCalls.get_rect(object), mover.points[mover.segment + 1]);
+        CentredOn(gQVPlatformClients.display->GetRect(object), mover.points[mover.segment + 1]);
     mover.target_left = corner.x;
     mover.target_top = corner.y;
 }
@@ -138,14 +141,14 @@ void QVDisplay::StepMovers(double now, double& r_next) {
     QVMover* finished_list = nullptr;
     for (QVMover* mover = movers_; mover != nullptr;) {
         QVMover* next = mover->next;
-        QVObject* object = gQVDisplayObjectCalls.get_object(mover->target);
+        QVObject* object = gQVPlatformClients.display->ObjectOf(mover->target);
         if (object == nullptr) {
             UnlinkMover(mover);
             DeleteMover(mover);
             mover = next;
             continue;
         }
-        QVRectangle rect = gQVDisplayObjectCalls.get_rect(object);
+        QVRectangle rect = gQVPlatformClients.display->GetRect(object);
         double segment_end = mover->start_time + mover->segment_duration;
         bool finished =
             now >= segment_end || (rect.x == mover->target_left && rect.y == mover->target_top);
@@ -164,7 +167,7 @@ void QVDisplay::StepMovers(double now, double& r_next) {
                                rect.height / 2 + start.y);
         }
         if (placed.x != rect.x || placed.y != rect.y) {
-            gQVDisplayObjectCalls.apply_rect(object, placed);
+            gQVPlatformClients.display->ApplyRect(object, placed);
             moved = true;
         }
         if (finished && mover->segment + 1 < mover->last_index) {
@@ -179,11 +182,11 @@ void QVDisplay::StepMovers(double now, double& r_next) {
     }
     while (QVMover* mover = finished_list) {
         finished_list = mover->next;
-        QVObject* object = gQVDisplayObjectCalls.get_object(mover->target);
+        QVObject* object = gQVPlatformClients.display->ObjectOf(mover->target);
         if (!mover->silent && object != nullptr) SendMoveStopped(*this, object);
         DeleteMover(mover);
     }
-    if (moved) gQVDisplayObjectCalls.run_deferred_redraw();
+    if (moved) gQVPlatformClients.display->RunDeferredRedraw();
 }
 
 void QVDisplay::StopMove(QVObject* object, bool finish) {
@@ -199,10 +202,10 @@ bool QVDisplay::ListMovingObjects(QVStringRef& r_list) {
     if (!QVListCreateMutable('\n', list)) return false;
     bool ok = true;
     for (QVMover* mover = movers_; ok && mover != nullptr; mover = mover->next) {
-        QVObject* object = gQVDisplayObjectCalls.get_object(mover->target);
+        QVObject* object = gQVPlatformClients.display->ObjectOf(mover->target);
         QVStringRef id = nullptr;
         if (object == nullptr) continue;
-        ok = gQVDisplayObjectCalls.copy_long_id(object, id) && QVListAppend(list, id);
+        ok = gQVPlatformClients.display->CopyLongId(object, id) && QVListAppend(list, id);
         if (id != nullptr) QVValueRelease(id);
     }
     ok = ok && QVListCopyAsString(list, r_list);

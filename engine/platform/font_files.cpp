@@ -1,6 +1,7 @@
 #include "engine/platform/font_files.h"
 
 #include "engine/platform/display.h"
+#include "engine/platform/platform_clients.h"
 #include "foundation/auto_ref.h"
 #include "foundation/list.h"
 #include "foundation/string.h"
@@ -14,7 +15,7 @@ QVLoadedFontFile** Find(QVStringRef path) {
 }
 
 void Refresh() {
-    if (gQVFontFilesChanged != nullptr) gQVFontFilesChanged();
+    gQVPlatformClients.engine->FontFilesChanged();
 }
 
 void Free(QVLoadedFontFile* entry) {
@@ -27,7 +28,6 @@ void Free(QVLoadedFontFile* entry) {
 extern "C" {
 
 QVLoadedFontFile* gQVLoadedFontList = nullptr;
-void (*gQVFontFilesChanged)(void) = nullptr;
 
 bool QVFontLoadFile(QVDisplay& display, QVStringRef path, bool globally) {
     if (path == nullptr) return false;

@@ -19,9 +19,7 @@ struct QVLoadedFontFile {
 extern "C" {
 
 extern QVLoadedFontFile* gQVLoadedFontList;
-// Run after a file was loaded or unloaded, so that fonts are made again and stacks laid out
-// anew; the stacks fill it, nothing runs until then.
-extern void (*gQVFontFilesChanged)(void);
+// After a file was loaded or unloaded the engine's client hears that the font files changed.
 
 // Loads the file through the display unless it is loaded with the flag already (a file loaded
 // with the other flag is unloaded first); false when the display refuses.

@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "engine/platform/platform_clients.h"
 #include "engine/platform/recording_native_layer.h"
 
 namespace {
@@ -10,32 +11,31 @@ namespace {
 constexpr uint32_t kBrowseTool = 1;
 constexpr uint32_t kAlwaysShownTool = 10;
 
-uint32_t BrowseTool(QVObject*) {
+}  // namespace
+
+uint32_t QVNativeLayerClient::GetEffectiveTool(QVObject*) {
+    QVPlatformClientMissing();
     return kBrowseTool;
 }
 
-void NoRedraw(QVObject*) {}
+void QVNativeLayerClient::Redraw(QVObject*) {
+    QVPlatformClientMissing();
+}
 
-void* NoWindow(QVObject*) {
+void* QVNativeLayerClient::GetStackWindow(QVObject*) {
+    QVPlatformClientMissing();
     return nullptr;
 }
 
-QVRectangle SameRect(QVObject*, const QVRectangle& rectangle) {
+QVRectangle QVNativeLayerClient::StackToDevice(QVObject*, const QVRectangle& rectangle) {
+    QVPlatformClientMissing();
     return rectangle;
 }
 
-QVNativeLayer* NoLayer(QVObject*) {
+QVNativeLayer* QVNativeLayerClient::GetLayerBelow(QVObject*) {
+    QVPlatformClientMissing();
     return nullptr;
 }
-
-}  // namespace
-
-extern "C" {
-
-QVNativeLayerObjectCalls gQVNativeLayerObjectCalls = {BrowseTool, NoRedraw, NoWindow, SameRect,
-                                                      NoLayer};
-
-}  // extern "C"
 
 void QVNativeLayer::OnOpen() {
     opened_ = true;
@@ -84,7 +84,7 @@ void QVNativeLayer::OnToolChanged() {
     bool showed = ShouldShowLayer();
     shown_for_tool_ = ComputeShownForTool();
     if (ShouldShowLayer() != showed) UpdateLayer();
-    gQVNativeLayerObjectCalls.redraw(object_);
+    gQVPlatformClients.native_layer->Redraw(object_);
 }
 
 void QVNativeLayer::OnLayerOrderChanged() {
@@ -127,7 +127,7 @@ void QVNativeLayer::ApplyPending() {
 }
 
 bool QVNativeLayer::ComputeShownForTool() {
-    uint32_t tool = gQVNativeLayerObjectCalls.effective_tool(object_);
+    uint32_t tool = gQVPlatformClients.native_layer->GetEffectiveTool(object_);
     return tool == kBrowseTool || tool == kAlwaysShownTool;
 }
 

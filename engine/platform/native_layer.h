@@ -14,26 +14,24 @@ struct QVGContext;
 
 class QVNativeLayer;
 
-// Filled by the object model: what a layer asks of its control.
-struct QVNativeLayerObjectCalls {
+// What a layer asks of its control; the object model's client answers. The base answers as a
+// control without a stack: the browse tool, no window, no transform and no layer below.
+class QVNativeLayerClient {
+public:
+    constexpr QVNativeLayerClient() = default;
+    virtual ~QVNativeLayerClient() = default;
     // The tool in effect for the control in its stack (1 browse).
-    uint32_t (*effective_tool)(QVObject* object);
+    virtual uint32_t GetEffectiveTool(QVObject* object);
     // Invalidates the control when it is open.
-    void (*redraw)(QVObject* object);
+    virtual void Redraw(QVObject* object);
     // The platform window of the control's stack, none without one.
-    void* (*stack_window)(QVObject* object);
+    virtual void* GetStackWindow(QVObject* object);
     // The rectangle through the stack's stack-to-device transform, covered by whole pixels.
-    QVRectangle (*stack_to_device)(QVObject* object, const QVRectangle& rectangle);
+    virtual QVRectangle StackToDevice(QVObject* object, const QVRectangle& rectangle);
     // The layer of the nearest sibling below the control in its owner's layer order that has
     // one.
-    QVNativeLayer* (*layer_below)(QVObject* object);
+    virtual QVNativeLayer* GetLayerBelow(QVObject* object);
 };
-
-extern "C" {
-
-extern QVNativeLayerObjectCalls gQVNativeLayerObjectCalls;
-
-}  // extern "C"
 
 class QVNativeLayer {
 public:

@@ -11,6 +11,7 @@
 
 #include "engine/platform/display.h"
 #include "engine/platform/notify.h"
+#include "engine/platform/platform_clients.h"
 #include "engine/platform/sockets.h"
 #include "engine/platform/system.h"
 #include "foundation/auto_ref.h"
@@ -468,7 +469,7 @@ struct AddressList {
 
     ~AddressList() {
         if (list != nullptr) QVValueRelease(list);
-        if (object != nullptr) gQVDisplayObjectCalls.release(object);
+        if (object != nullptr) gQVPlatformClients.display->Release(object);
         if (message != nullptr) QVValueRelease(message);
         if (host != nullptr) QVValueRelease(host);
     }
@@ -501,7 +502,7 @@ bool CollectAddressAndReport(void* context, bool success, bool is_last,
     auto* list = static_cast<AddressList*>(context);
     bool more = CollectAddress(context, success, is_last, address, length);
     if (more && !is_last) return true;
-    QVObject* object = gQVDisplayObjectCalls.get_object(list->object);
+    QVObject* object = gQVPlatformClients.display->ObjectOf(list->object);
     QVDisplay* display = QVDisplay::GetCurrent();
     if (object != nullptr && display != nullptr) {
         QVStringRef addresses = list->ok && list->list != nullptr ? list->list : kQVEmptyString;
@@ -807,8 +808,8 @@ bool QVNetworkHostNameToAddress(QVStringRef text, QVObject* object, QVNameRef me
     }
     auto* list = new (std::nothrow) AddressList;
     if (list == nullptr) return false;
-    if (QVObjectHandle* handle = gQVDisplayObjectCalls.get_handle(object)) {
-        gQVDisplayObjectCalls.retain(handle);
+    if (QVObjectHandle* handle = gQVPlatformClients.display->HandleOf(object)) {
+        gQVPlatformClients.display->Retain(handle);
         list->object = handle;
     }
     list->message = static_cast<QVNameRef>(QVValueRetain(message));

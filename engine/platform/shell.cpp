@@ -9,6 +9,7 @@
 
 #include "engine/platform/display.h"
 #include "engine/platform/notify.h"
+#include "engine/platform/platform_clients.h"
 #include "engine/platform/system.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
@@ -90,16 +91,9 @@ bool FindByReader(void* reader, uint32_t& r_index) {
     return false;
 }
 
-// Without a display only the notifications are served.
-bool SleepWait(double) {
-    QVSystemSleep(0.01);
-    QVNotifyDispatch(false);
-    return false;
-}
-
 // One slice of the wait; true when the engine is quitting or the abort key was pressed.
 bool WaitSlice() {
-    if (gQVShellWait(0.25)) return true;
+    if (gQVPlatformClients.engine->ShellWait(0.25)) return true;
     return gQVQuitting != 0 || gQVAbortRequested.load();
 }
 
@@ -123,7 +117,6 @@ void EndChild(QVOpenProcess& x_entry) {
 extern "C" {
 
 uint32_t gQVShellFailure = kQVShellDone;
-QVShellWaitFunction gQVShellWait = SleepWait;
 
 bool QVProcessReaderStart(QVOpenProcess& x_entry) {
     if (x_entry.read_handle == nullptr) return false;

@@ -50,11 +50,6 @@ void QVProcessReaderStop(QVOpenProcess& x_entry);
 // The shell command run to its end. kQVShellDone gives the output and exit status.
 uint32_t QVShellRun(QVStringRef command, QVDataRef& r_output, int32_t& r_status, int32_t& r_error);
 
-// The wait of one slice, through the display once the object model installs it (a notification
-// ends it early); true when the engine is quitting.
-typedef bool (*QVShellWaitFunction)(double seconds);
-extern QVShellWaitFunction gQVShellWait;
-
 // Why the last failed shell command failed (kQVShellNotStarted or kQVShellQuit).
 extern uint32_t gQVShellFailure;
 

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "engine/platform/display.h"
+#include "engine/platform/platform_clients.h"
 #include "engine/platform/sockets.h"
 #include "engine/platform/system.h"
 #include "foundation/name.h"
@@ -23,41 +24,24 @@ constexpr uint32_t kReceiveLimit = 1u << 20;
 constexpr uint32_t kUnrequestedLimit = 16u << 20;
 constexpr uint32_t kDatagramLimit = 65536;
 
-inline double DefaultTimeout() {
-    return 10;
-}
-
-inline bool NoDefaultInterface(QVStringRef& r_text) {
-    r_text = nullptr;
-    return true;
-}
-
-inline bool NoBroadcasts() {
-    return false;
-}
-
-inline bool NoCertificateSetting(QVStringRef& r_text) {
-    r_text = nullptr;
-    return true;
-}
-
 inline double Now() {
     return QVSystemGetCurrentTime();
 }
 
 inline QVObject* ObjectOf(QVObjectHandle* handle) {
-    return handle != nullptr ? gQVDisplayObjectCalls.get_object(handle) : nullptr;
+    return handle != nullptr ? gQVPlatformClients.display->ObjectOf(handle) : nullptr;
 }
 
 // A new reference to the object's handle, none without one.
 inline QVObjectHandle* HandleOf(QVObject* object) {
-    QVObjectHandle* handle = object != nullptr ? gQVDisplayObjectCalls.get_handle(object) : nullptr;
-    if (handle != nullptr) gQVDisplayObjectCalls.retain(handle);
+    QVObjectHandle* handle =
+        object != nullptr ? gQVPlatformClients.display->HandleOf(object) : nullptr;
+    if (handle != nullptr) gQVPlatformClients.display->Retain(handle);
     return handle;
 }
 
 inline void ReleaseHandle(QVObjectHandle*& x_handle) {
-    if (x_handle != nullptr) gQVDisplayObjectCalls.release(x_handle);
+    if (x_handle != nullptr) gQVPlatformClients.display->Release(x_handle);
     x_handle = nullptr;
 }
 

@@ -12,6 +12,7 @@
 
 #include "engine/platform/display.h"
 #include "engine/platform/notify.h"
+#include "engine/platform/platform_clients.h"
 #include "engine/platform/system.h"
 #include "foundation/auto_ref.h"
 #include "foundation/data.h"
@@ -79,17 +80,36 @@ void ResolveCompleted(void* context, bool success, const QVSocketAddress* addres
 
 }  // namespace
 
-extern "C" {
+double QVSocketSettingsClient::GetTimeout() {
+    QVPlatformClientMissing();
+    return 10;
+}
 
-QVSocketSettingsCalls gQVSocketSettingsCalls = {DefaultTimeout, NoDefaultInterface, NoBroadcasts,
-                                                NoCertificateSetting};
+bool QVSocketSettingsClient::CopyDefaultInterface(QVStringRef& r_text) {
+    QVPlatformClientMissing();
+    r_text = nullptr;
+    return true;
+}
+
+bool QVSocketSettingsClient::GetAllowBroadcasts() {
+    QVPlatformClientMissing();
+    return false;
+}
+
+bool QVSocketSettingsClient::CopySslCertificates(QVStringRef& r_text) {
+    QVPlatformClientMissing();
+    r_text = nullptr;
+    return true;
+}
+
+extern "C" {
 
 QVSocket** gQVOpenSockets = nullptr;
 uint32_t gQVOpenSocketCount = 0;
 uint32_t gQVOpenSocketLimit = 65535;
 
 double QVSocketTimeoutInterval(void) {
-    double seconds = gQVSocketSettingsCalls.get_timeout();
+    double seconds = gQVPlatformClients.socket_settings->GetTimeout();
     return seconds > 0.001 ? seconds : 0.001;
 }
 
@@ -138,7 +158,9 @@ QVSocket* QVSocketOpen(QVStringRef name, QVStringRef from_address, bool datagram
         QVSystemSetResultText("can't create socket");
         return nullptr;
     }
-    if (datagram) QVSocketSystemSetBroadcast(handle, gQVSocketSettingsCalls.get_allow_broadcasts());
+    if (datagram)
+        QVSocketSystemSetBroadcast(handle,
+                                   gQVPlatformClients.socket_settings->GetAllowBroadcasts());
     QVSocketSystemSetNonBlocking(handle);
     QVSocket* socket = NewSocket(object, handle);
     if (socket == nullptr) {
@@ -225,7 +247,7 @@ QVSocket* QVSocketListen(uint16_t port, QVObject* object, QVNameRef message, boo
     local.family = kQVAddressFamilyInet;
     local.port_network = uint16_t((port >> 8) | (port << 8));
     QVAutoStringRef interface_text;
-    if (!gQVSocketSettingsCalls.copy_default_interface(interface_text.Out())) {
+    if (!gQVPlatformClients.socket_settings->CopyDefaultInterface(interface_text.Out())) {
         QVSocketSystemClose(handle);
         QVSystemSetResultText("can't resolve network interface");
         return nullptr;
@@ -544,7 +566,7 @@ bool QVSocket::Connect(const QVSocketAddress& to) {
     if (from_address != nullptr &&
         !QVNetworkSplitHostAndPort(QVNameGetString(from_address), host.Out(), port))
         return fail("error parsing the local host and port");
-    if (!host && !gQVSocketSettingsCalls.copy_default_interface(host.Out()))
+    if (!host && !gQVPlatformClients.socket_settings->CopyDefaultInterface(host.Out()))
         return fail("error parsing the network interface address");
     if (host && QVStringIsEmpty(host)) host.Reset();
     if (host || port >= 0) {

@@ -15,17 +15,20 @@ class QVDisplay;
 class QVObject;
 class QVObjectHandle;
 
-// The settings the layer reads, from the global properties; the execution layer fills them
-// (until then the time-out is 10 s, no default interface, no broadcasts, the system's
-// certificate authorities).
-struct QVSocketSettingsCalls {
+// The settings the layer reads, from the global properties; the execution layer's client
+// answers them (the base answers a time-out of 10 s, no default interface, no broadcasts and
+// the system's certificate authorities).
+class QVSocketSettingsClient {
+public:
+    constexpr QVSocketSettingsClient() = default;
+    virtual ~QVSocketSettingsClient() = default;
     // The socket time-out interval in seconds.
-    double (*get_timeout)(void);
+    virtual double GetTimeout();
     // The default network interface, none when not set.
-    bool (*copy_default_interface)(QVStringRef& r_text);
-    bool (*get_allow_broadcasts)(void);
+    [[nodiscard]] virtual bool CopyDefaultInterface(QVStringRef& r_text);
+    [[nodiscard]] virtual bool GetAllowBroadcasts();
     // The "sslcertificates" setting; empty or none for the system's authorities.
-    bool (*copy_ssl_certificates)(QVStringRef& r_text);
+    [[nodiscard]] virtual bool CopySslCertificates(QVStringRef& r_text);
 };
 
 // One pending read, oldest first.
@@ -146,8 +149,6 @@ struct QVSocket {
 };
 
 extern "C" {
-
-extern QVSocketSettingsCalls gQVSocketSettingsCalls;
 
 extern QVSocket** gQVOpenSockets;
 extern uint32_t gQVOpenSocketCount;

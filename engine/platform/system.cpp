@@ -14,6 +14,7 @@
 
 #include "engine/platform/dpi.h"
 #include "engine/platform/environment.h"
+#include "engine/platform/platform_clients.h"
 #include "engine/platform/shell.h"
 #include "engine/platform/system_text.h"
 #include "engine/platform/text_convert.h"
@@ -38,10 +39,8 @@ QVStringRef gQVSystemHttpProxy = nullptr;
 const char* gQVDefaultTextFontName = kQVFallbackTextFontName;
 uint16_t gQVDefaultTextFontSize = kQVFallbackTextFontSize;
 bool gQVHideConsoleWindows = false;
-QVSystemResultSetter gQVSystemSetResult = nullptr;
-
 void QVSystemSetResultText(const char* text) {
-    if (gQVSystemSetResult != nullptr) gQVSystemSetResult(text);
+    gQVPlatformClients.engine->SetResult(text);
 }
 
 namespace qv_system {

@@ -191,10 +191,8 @@ extern uint16_t gQVDefaultTextFontSize;
 // Whether child processes and shell commands get a hidden console.
 extern "C" bool gQVHideConsoleWindows;
 
-// "the result" as the platform layer sets it: the script core installs the setter; a null text
-// clears it. Without a setter nothing is recorded.
-typedef void (*QVSystemResultSetter)(const char* text);
-extern QVSystemResultSetter gQVSystemSetResult;
+// "the result" as the platform layer sets it, through the engine's client; a null text clears
+// it.
 void QVSystemSetResultText(const char* text);
 
 // The system object of this build, made by QVSystemCreate.

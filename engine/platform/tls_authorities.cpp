@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/platform/io_handle.h"
+#include "engine/platform/platform_clients.h"
 #include "engine/platform/sockets.h"
 #include "engine/platform/system.h"
 #include "engine/platform/tls.h"
@@ -154,7 +155,7 @@ bool QVSecurityLoadCertificateAuthorities(void* context, QVStringRef& r_error) {
     const Entries* e = Bind();
     if (e == nullptr) return false;
     QVAutoStringRef setting;
-    if (!gQVSocketSettingsCalls.copy_ssl_certificates(setting.Out())) return false;
+    if (!gQVPlatformClients.socket_settings->CopySslCertificates(setting.Out())) return false;
     if (!setting || QVStringIsEmpty(setting)) {
         if (LoadSystemAuthorities(*e, context)) return true;
         SetText("Error loading default CAs", r_error);
@@ -166,7 +167,7 @@ bool QVSecurityLoadCertificateAuthorities(void* context, QVStringRef& r_error) {
 
 bool QVSecurityCopyCertificateAuthoritiesKey(QVDataRef& r_key) {
     QVAutoStringRef setting;
-    if (!gQVSocketSettingsCalls.copy_ssl_certificates(setting.Out())) return false;
+    if (!gQVPlatformClients.socket_settings->CopySslCertificates(setting.Out())) return false;
     QVAutoDataRef key;
     if (!QVDataCreateMutable(0, key.Out())) return false;
     // The system store stays as it was loaded: the empty key.

@@ -1,73 +1,12 @@
-// The input rules of the windowing display and the starting entries of its calls up.
+// The input rules of the windowing display and the base answers of its client.
 #include "engine/platform/window_input.h"
 
 #include <new>
 
+#include "engine/platform/platform_clients.h"
 #include "foundation/string.h"
 
 namespace {
-
-QVObject* NoStack(void*) {
-    return nullptr;
-}
-bool NoKey(QVWindow*, QVStringRef, uint32_t) {
-    return false;
-}
-void NoMove(QVWindow*, int16_t, int16_t) {}
-void NoButton(QVWindow*, uint16_t) {}
-void NoWindowCall(QVWindow*) {}
-void NoDrag(QVWindow*, uint16_t) {}
-uint32_t NoDragMove(QVWindow*, int16_t, int16_t) {
-    return 0;
-}
-uint32_t NoDrop(QVWindow*) {
-    return 0;
-}
-void NoStackCall(QVObject*) {}
-void NoPaint(QVObject*, QVGContextRef, QVGRegionRef) {}
-bool NotIconified(QVObject*) {
-    return false;
-}
-uint32_t NoMode(QVObject*) {
-    return 0;
-}
-void NoWheel(QVObject*, uint32_t) {}
-bool NotGrabbed() {
-    return false;
-}
-QVObject* NoDebuggedStack() {
-    return nullptr;
-}
-bool NoLock(bool) {
-    return false;
-}
-void NoActivation(bool) {}
-bool NoRelaunch(const QVStringRef*, uint32_t, bool&) {
-    return false;
-}
-void* NoWindow() {
-    return nullptr;
-}
-void* NoStackWindow(QVObject*) {
-    return nullptr;
-}
-uint32_t NoOrder(void*, bool, QVWindowOrderEntry*, uint32_t, uint32_t& r_own) {
-    r_own = 0;
-    return 0;
-}
-void DefaultSettings(QVWindowInputSettings& r_settings) {
-    r_settings = QVWindowInputSettings{};
-}
-void NoFonts() {}
-// Until the object model fills it nothing is drawn with a theme.
-void NoThemeChange() {}
-// Until the fields register, no field takes input-method text.
-bool NoCompose(uint32_t, QVStringRef, QVStringRef) {
-    return false;
-}
-bool NoCompositionRect(QVRectangle&) {
-    return false;
-}
 
 // The shifted symbols of the digit keys, "0" to "9".
 constexpr char kShiftedDigits[] = ")!@#$%^&*(";
@@ -82,54 +21,194 @@ constexpr uint32_t kShiftedKeypad[] = {0xFF9E, 0xFF9C, 0xFF99, 0xFF9B, 0xFF96,
 
 }  // namespace
 
-extern "C" {
+QVObject* QVWindowInputClient::FindStack(void*) {
+    QVPlatformClientMissing();
+    return nullptr;
+}
 
-QVWindowInputCalls gQVWindowInputCalls = {
-    .find_stack = NoStack,
-    .key_down = NoKey,
-    .key_up = NoKey,
-    .mouse_move = NoMove,
-    .mouse_down = NoButton,
-    .mouse_up = NoButton,
-    .double_down = NoButton,
-    .double_up = NoButton,
-    .focus_in = NoWindowCall,
-    .focus_out = NoWindowCall,
-    .close_request = NoWindowCall,
-    .configure = NoWindowCall,
-    .start_drag = NoDrag,
-    .drag_enter = NoWindowCall,
-    .drag_move = NoDragMove,
-    .drag_leave = NoWindowCall,
-    .drag_drop = NoDrop,
-    .lose_mouse = NoStackCall,
-    .mouse_enter = NoStackCall,
-    .reset_cursor = NoStackCall,
-    .iconify = NoStackCall,
-    .uniconify = NoStackCall,
-    .is_iconified = NotIconified,
-    .window_mode = NoMode,
-    .paint = NoPaint,
-    .wheel = NoWheel,
-    .mouse_grabbed = NotGrabbed,
-    .debugged_stack = NoDebuggedStack,
-    .lock_messages = NoLock,
-    .set_application_active = NoActivation,
-    .relaunch = NoRelaunch,
-    .default_stack_window = NoWindow,
-    .stack_window = NoStackWindow,
-    .dialog_owner_window = NoWindow,
-    .successor_window = NoStackWindow,
-    .window_order = NoOrder,
-    .read_settings = DefaultSettings,
-    .recompute_fonts = NoFonts,
-    .theme_changed = NoThemeChange,
-    .redraw_stack = NoStackCall,
-    .compose = NoCompose,
-    .composition_rect = NoCompositionRect,
-};
+bool QVWindowInputClient::KeyDown(QVWindow*, QVStringRef, uint32_t) {
+    QVPlatformClientMissing();
+    return false;
+}
 
-}  // extern "C"
+bool QVWindowInputClient::KeyUp(QVWindow*, QVStringRef, uint32_t) {
+    QVPlatformClientMissing();
+    return false;
+}
+
+void QVWindowInputClient::MouseMove(QVWindow*, int16_t, int16_t) {
+    QVPlatformClientMissing();
+}
+
+void QVWindowInputClient::MouseDown(QVWindow*, uint16_t) {
+    QVPlatformClientMissing();
+}
+
+void QVWindowInputClient::MouseUp(QVWindow*, uint16_t) {
+    QVPlatformClientMissing();
+}
+
+void QVWindowInputClient::DoubleDown(QVWindow*, uint16_t) {
+    QVPlatformClientMissing();
+}
+
+void QVWindowInputClient::DoubleUp(QVWindow*, uint16_t) {
+    QVPlatformClientMissing();
+}
+
+void QVWindowInputClient::FocusIn(QVWindow*) {
+    QVPlatformClientMissing();
+}
+
+void QVWindowInputClient::FocusOut(QVWindow*) {
+    QVPlatformClientMissing();
+}
+
+void QVWindowInputClient::CloseRequest(QVWindow*) {
+    QVPlatformClientMissing();
+}
+
+void QVWindowInputClient::Configure(QVWindow*) {
+    QVPlatformClientMissing();
+}
+
+void QVWindowInputClient::StartDrag(QVWindow*, uint16_t) {
+    QVPlatformClientMissing();
+}
+
+void QVWindowInputClient::DragEnter(QVWindow*) {
+    QVPlatformClientMissing();
+}
+
+uint32_t QVWindowInputClient::DragMove(QVWindow*, int16_t, int16_t) {
+    QVPlatformClientMissing();
+    return 0;
+}
+
+void QVWindowInputClient::DragLeave(QVWindow*) {
+    QVPlatformClientMissing();
+}
+
+uint32_t QVWindowInputClient::DragDrop(QVWindow*) {
+    QVPlatformClientMissing();
+    return 0;
+}
+
+void QVWindowInputClient::LoseMouse(QVObject*) {
+    QVPlatformClientMissing();
+}
+
+void QVWindowInputClient::MouseEnter(QVObject*) {
+    QVPlatformClientMissing();
+}
+
+void QVWindowInputClient::ResetCursor(QVObject*) {
+    QVPlatformClientMissing();
+}
+
+void QVWindowInputClient::Iconify(QVObject*) {
+    QVPlatformClientMissing();
+}
+
+void QVWindowInputClient::Uniconify(QVObject*) {
+    QVPlatformClientMissing();
+}
+
+bool QVWindowInputClient::IsIconified(QVObject*) {
+    QVPlatformClientMissing();
+    return false;
+}
+
+uint32_t QVWindowInputClient::WindowMode(QVObject*) {
+    QVPlatformClientMissing();
+    return 0;
+}
+
+void QVWindowInputClient::Paint(QVObject*, QVGContextRef, QVGRegionRef) {
+    QVPlatformClientMissing();
+}
+
+void QVWindowInputClient::Wheel(QVObject*, uint32_t) {
+    QVPlatformClientMissing();
+}
+
+bool QVWindowInputClient::MouseGrabbed() {
+    QVPlatformClientMissing();
+    return false;
+}
+
+QVObject* QVWindowInputClient::DebuggedStack() {
+    QVPlatformClientMissing();
+    return nullptr;
+}
+
+bool QVWindowInputClient::LockMessages(bool) {
+    QVPlatformClientMissing();
+    return false;
+}
+
+void QVWindowInputClient::SetApplicationActive(bool) {
+    QVPlatformClientMissing();
+}
+
+bool QVWindowInputClient::Relaunch(const QVStringRef*, uint32_t, bool&) {
+    QVPlatformClientMissing();
+    return false;
+}
+
+void* QVWindowInputClient::DefaultStackWindow() {
+    QVPlatformClientMissing();
+    return nullptr;
+}
+
+void* QVWindowInputClient::StackWindow(QVObject*) {
+    QVPlatformClientMissing();
+    return nullptr;
+}
+
+void* QVWindowInputClient::DialogOwnerWindow() {
+    QVPlatformClientMissing();
+    return nullptr;
+}
+
+void* QVWindowInputClient::SuccessorWindow(QVObject*) {
+    QVPlatformClientMissing();
+    return nullptr;
+}
+
+uint32_t QVWindowInputClient::WindowOrder(void*, bool, QVWindowOrderEntry*, uint32_t,
+                                          uint32_t& r_own) {
+    QVPlatformClientMissing();
+    r_own = 0;
+    return 0;
+}
+
+void QVWindowInputClient::ReadSettings(QVWindowInputSettings& r_settings) {
+    QVPlatformClientMissing();
+    r_settings = QVWindowInputSettings{};
+}
+
+void QVWindowInputClient::RecomputeFonts() {
+    QVPlatformClientMissing();
+}
+
+void QVWindowInputClient::ThemeChanged() {
+    QVPlatformClientMissing();
+}
+
+void QVWindowInputClient::RedrawStack(QVObject*) {
+    QVPlatformClientMissing();
+}
+
+bool QVWindowInputClient::Compose(uint32_t, QVStringRef, QVStringRef) {
+    QVPlatformClientMissing();
+    return false;
+}
+
+bool QVWindowInputClient::CompositionRect(QVRectangle&) {
+    QVPlatformClientMissing();
+    return false;
+}
 
 uint32_t QVVirtualKeyCode(uint32_t key, bool shifted) {
     if (key > 222) return key;

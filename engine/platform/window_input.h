@@ -1,6 +1,6 @@
 // The input rules of the windowing display (key codes, AltGr, key repetition, clicks, drags,
 // flushing, the relaunch command line, window order) kept apart from the window calls, so both
-// builds test them, and the calls up through which window input reaches the stacks.
+// builds test them, and the client through which window input reaches the stacks.
 #pragma once
 
 #include <cstddef>
@@ -37,90 +37,94 @@ struct QVWindowOrderEntry {
     bool topmost;
 };
 
-// Filled by the object model and the stacks; the starting entries answer as if no stack had a
-// window.
-struct QVWindowInputCalls {
+// What window input asks of the engine; the object model's client answers, the stacks and the
+// fields adding theirs. The base answers as if no stack had a window.
+class QVWindowInputClient {
+public:
+    constexpr QVWindowInputClient() = default;
+    virtual ~QVWindowInputClient() = default;
     // The stack with the native window, none for none.
-    QVObject* (*find_stack)(void* native_window);
+    virtual QVObject* FindStack(void* native_window);
     // The dispatcher's input operations on a window; the key operations answer handled.
-    bool (*key_down)(QVWindow* window, QVStringRef text, uint32_t code);
-    bool (*key_up)(QVWindow* window, QVStringRef text, uint32_t code);
-    void (*mouse_move)(QVWindow* window, int16_t x, int16_t y);
-    void (*mouse_down)(QVWindow* window, uint16_t button);
-    void (*mouse_up)(QVWindow* window, uint16_t button);
-    void (*double_down)(QVWindow* window, uint16_t button);
-    void (*double_up)(QVWindow* window, uint16_t button);
-    void (*focus_in)(QVWindow* window);
-    void (*focus_out)(QVWindow* window);
-    void (*close_request)(QVWindow* window);
-    void (*configure)(QVWindow* window);
-    void (*start_drag)(QVWindow* window, uint16_t button);
+    [[nodiscard]] virtual bool KeyDown(QVWindow* window, QVStringRef text, uint32_t code);
+    [[nodiscard]] virtual bool KeyUp(QVWindow* window, QVStringRef text, uint32_t code);
+    virtual void MouseMove(QVWindow* window, int16_t x, int16_t y);
+    virtual void MouseDown(QVWindow* window, uint16_t button);
+    virtual void MouseUp(QVWindow* window, uint16_t button);
+    virtual void DoubleDown(QVWindow* window, uint16_t button);
+    virtual void DoubleUp(QVWindow* window, uint16_t button);
+    virtual void FocusIn(QVWindow* window);
+    virtual void FocusOut(QVWindow* window);
+    virtual void CloseRequest(QVWindow* window);
+    virtual void Configure(QVWindow* window);
+    virtual void StartDrag(QVWindow* window, uint16_t button);
     // A drag over the window: entering it, moving in it (window coordinates) and dropping, each
     // answering the drag action then; leaving it.
-    void (*drag_enter)(QVWindow* window);
-    uint32_t (*drag_move)(QVWindow* window, int16_t x, int16_t y);
-    void (*drag_leave)(QVWindow* window);
-    uint32_t (*drag_drop)(QVWindow* window);
+    virtual void DragEnter(QVWindow* window);
+    virtual uint32_t DragMove(QVWindow* window, int16_t x, int16_t y);
+    virtual void DragLeave(QVWindow* window);
+    virtual uint32_t DragDrop(QVWindow* window);
     // What the window procedure asks of a stack.
-    void (*lose_mouse)(QVObject* stack);
-    void (*mouse_enter)(QVObject* stack);
-    void (*reset_cursor)(QVObject* stack);
-    void (*iconify)(QVObject* stack);
-    void (*uniconify)(QVObject* stack);
-    bool (*is_iconified)(QVObject* stack);
+    virtual void LoseMouse(QVObject* stack);
+    virtual void MouseEnter(QVObject* stack);
+    virtual void ResetCursor(QVObject* stack);
+    virtual void Iconify(QVObject* stack);
+    virtual void Uniconify(QVObject* stack);
+    [[nodiscard]] virtual bool IsIconified(QVObject* stack);
     // The stack's window mode (4 a palette).
-    uint32_t (*window_mode)(QVObject* stack);
+    virtual uint32_t WindowMode(QVObject* stack);
     // Renders the region (device pixels of the window) through the context, which maps window
     // device pixels onto its surface and is clipped to the region.
-    void (*paint)(QVObject* stack, QVGContextRef graphics, QVGRegionRef region);
+    virtual void Paint(QVObject* stack, QVGContextRef graphics, QVGRegionRef region);
     // A wheel step as a key press to the control under the mouse, else the current card.
-    void (*wheel)(QVObject* stack, uint32_t code);
+    virtual void Wheel(QVObject* stack, uint32_t code);
     // An object of the dispatcher holds the mouse.
-    bool (*mouse_grabbed)(void);
+    [[nodiscard]] virtual bool MouseGrabbed();
     // The stack of the object the debugger stopped in, none without one.
-    QVObject* (*debugged_stack)(void);
+    virtual QVObject* DebuggedStack();
     // Locks messages, answering the lock as it was.
-    bool (*lock_messages)(bool locked);
+    [[nodiscard]] virtual bool LockMessages(bool locked);
     // The open stacks follow the application's activation.
-    void (*set_application_active)(bool active);
+    virtual void SetApplicationActive(bool active);
     // "relaunch" to the first open main stack with the arguments: whether it was handled, and
     // whether the handler left the result "background".
-    bool (*relaunch)(const QVStringRef* arguments, uint32_t count, bool& r_background);
+    [[nodiscard]] virtual bool Relaunch(const QVStringRef* arguments, uint32_t count,
+                                        bool& r_background);
     // The native window of the default stack, none without one.
-    void* (*default_stack_window)(void);
+    virtual void* DefaultStackWindow();
     // The native window a stack shows in, none without one.
-    void* (*stack_window)(QVObject* stack);
+    virtual void* StackWindow(QVObject* stack);
     // The native window that owns the system's dialogs: the default stack's, else the top
     // stack's; none without one.
-    void* (*dialog_owner_window)(void);
+    virtual void* DialogOwnerWindow();
     // The native window to activate when the modal stack's window is hidden: its parent's
     // when that is visible, else that of the first open stack leading up to a visible modal
     // or top stack; none without one.
-    void* (*successor_window)(QVObject* stack);
+    virtual void* SuccessorWindow(QVObject* stack);
     // The engine windows in open-stacks order (at most `capacity`), the changing window's stack
     // brought to the front first when the change activates it; `r_own` is its index, the count
     // when it is none of them (or the engine keeps it outside the order).
-    uint32_t (*window_order)(void* window, bool activates, QVWindowOrderEntry* r_entries,
-                             uint32_t capacity, uint32_t& r_own);
-    void (*read_settings)(QVWindowInputSettings& r_settings);
+    virtual uint32_t WindowOrder(void* window, bool activates, QVWindowOrderEntry* r_entries,
+                                 uint32_t capacity, uint32_t& r_own);
+    virtual void ReadSettings(QVWindowInputSettings& r_settings);
     // Every stack's fonts resolved again (the screen changed).
-    void (*recompute_fonts)(void);
+    virtual void RecomputeFonts();
     // The system's theme or colours changed: a visual-styles theme is loaded again and every
     // stack redrawn.
-    void (*theme_changed)(void);
+    virtual void ThemeChanged();
     // The whole stack is drawn again.
-    void (*redraw_stack)(QVObject* stack);
+    virtual void RedrawStack(QVObject* stack);
     // Input-method text for the active field: the composition cursor (in characters, times 2),
     // the result to insert as typed and the composition to show (each none when absent); false
     // without an active field.
-    bool (*compose)(uint32_t cursor, QVStringRef result, QVStringRef composition);
+    [[nodiscard]] virtual bool Compose(uint32_t cursor, QVStringRef result,
+                                       QVStringRef composition);
     // The active field's composition rectangle in its window's client pixels; false without one.
-    bool (*composition_rect)(QVRectangle& r_rect);
+    [[nodiscard]] virtual bool CompositionRect(QVRectangle& r_rect);
 };
 
 extern "C" {
 
-extern QVWindowInputCalls gQVWindowInputCalls;
 // Set when the abort keys were pressed while aborting is not allowed.
 extern bool gQVInterruptPending;
 // The mouse buttons held down (bit button - 1): kept by the window procedure or the event

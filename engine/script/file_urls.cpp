@@ -308,8 +308,8 @@ bool QVExecContext::PutUrl(QVStringRef url, QVValueRef value) {
 
 extern "C" {
 
-void QVFileUrlsInstallResultSetter(void) {
-    gQVSystemSetResult = SetResult;
+void QVFileUrlsSetResultText(const char* text) {
+    SetResult(text);
 }
 
 }  // extern "C"

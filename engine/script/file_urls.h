@@ -32,7 +32,8 @@ bool QVIsUrl(QVStringRef text);
 extern uint32_t (*gQVUrlMessageSend)(QVObject* object, QVNameRef message, QVValueRef first,
                                      QVValueRef second);
 
-// Routes "the result" of the platform layer to the result variable.
-void QVFileUrlsInstallResultSetter(void);
+// "the result" of the platform layer into the result variable; none clears it. Nothing without a
+// result variable.
+void QVFileUrlsSetResultText(const char* text);
 
 }  // extern "C"

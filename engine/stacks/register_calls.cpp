@@ -19,6 +19,7 @@
 #include "engine/script/number_scan.h"
 #include "engine/script/object_handle.h"
 #include "engine/stacks/object_pickle.h"
+#include "engine/stacks/platform_clients.h"
 #include "engine/stacks/stack.h"
 #include "engine/stacks/stack_list.h"
 #include "engine/stacks/stack_loading.h"
@@ -397,23 +398,42 @@ void ForgetStack(QVObject* object) {
 
 }  // namespace
 
+namespace {
+
+class EngineClient final : public QVObjectsEngineClient {
+public:
+    // A font file loaded or unloaded: every font asks again and the stacks are laid out anew.
+    void FontFilesChanged() override {
+        QVFontRecreateAll();
+        if (QVDispatcher* dispatcher = QVDispatcherGet()) dispatcher->RecomputeFonts(nullptr, true);
+        QVRedrawAllStacks();
+    }
+};
+
+constinit EngineClient sEngineClient;
+constinit QVStacksDisplayClient sDisplayClient;
+
+}  // namespace
+
+QVPoint QVStacksDisplayClient::WindowToStack(QVObject* stack, QVPoint point) {
+    return ::WindowToStack(stack, point);
+}
+
+QVPoint QVStacksDisplayClient::StackToWindow(QVObject* stack, QVPoint point) {
+    return ::StackToWindow(stack, point);
+}
+
 extern "C" {
 
 void QVStacksRegisterCalls(void) {
     QVStacksRegisterInputCalls();
-    // A font file loaded or unloaded: every font asks again and the stacks are laid out anew.
-    gQVFontFilesChanged = [] {
-        QVFontRecreateAll();
-        if (QVDispatcher* dispatcher = QVDispatcherGet()) dispatcher->RecomputeFonts(nullptr, true);
-        QVRedrawAllStacks();
-    };
+    gQVPlatformClients.engine = &sEngineClient;
     gQVVisualEffectsPlayer = PlayVisualEffects;
     QVStacksRegisterWindowInputCalls();
     gQVRedrawStackCalls = {DirtyRect,   DirtyAll,      GetTileCache,         StackToDevice,
                            VisibleRect, NextOpenStack, ReshowDeferredWindow, ApplyUpdates};
     // The display's and the event queue's points between a window and its stack.
-    gQVDisplayObjectCalls.window_to_stack = WindowToStack;
-    gQVDisplayObjectCalls.stack_to_window = StackToWindow;
+    gQVPlatformClients.display = &sDisplayClient;
     gQVEventQueueCalls.window_to_stack = WindowToStack;
     gQVEventQueueCalls.set_window_pixel_scale = SetWindowPixelScale;
     gQVEventQueueCalls.mouse_enter_window = MouseEnterWindow;

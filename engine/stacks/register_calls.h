@@ -7,7 +7,7 @@ extern "C" {
 void QVStacksRegisterCalls(void);
 // What window input asks of stacks, their menus and the tool tip.
 void QVStacksRegisterInputCalls(void);
-// The window display's calls up that stacks answer; QVStacksRegisterCalls calls it.
+// Installs the stacks' window input client; QVStacksRegisterCalls calls it.
 void QVStacksRegisterWindowInputCalls(void);
 
 }  // extern "C"

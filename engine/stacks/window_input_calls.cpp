@@ -1,4 +1,4 @@
-// The stacks' entries in the window display's calls up: the window a stack shows in, its
+// The stacks' window input client: the window a stack shows in, its
 // iconified state, the mouse entering and leaving it, the open-stacks order of the windows and
 // the hand-over's "relaunch".
 #include "engine/objects/card.h"
@@ -10,6 +10,7 @@
 #include "engine/script/parameter.h"
 #include "engine/script/variable.h"
 #include "engine/stacks/mode_answers.h"
+#include "engine/stacks/platform_clients.h"
 #include "engine/stacks/register_calls.h"
 #include "engine/stacks/stack.h"
 #include "engine/stacks/stack_list.h"
@@ -153,16 +154,6 @@ void SetApplicationActive(bool active) {
     if (gQVOpenStacks != nullptr) gQVOpenStacks->SetApplicationActive(active);
 }
 
-// The object model's settings, with the default stack's "cantabort".
-void (*sObjectSettings)(QVWindowInputSettings& r_settings) = nullptr;
-
-void ReadSettings(QVWindowInputSettings& r_settings) {
-    if (sObjectSettings != nullptr) sObjectSettings(r_settings);
-    QVObject* stack = gQVDefaultStack != nullptr ? gQVDefaultStack->Get() : nullptr;
-    r_settings.cant_abort =
-        AsStack(stack) != nullptr && (stack->GetFlags() & kQVStackFlagCantAbort) != 0;
-}
-
 void* DialogOwnerWindow() {
     auto* window = static_cast<QVWindow*>(QVDialogGetParentWindow());
     return window != nullptr ? window->native : nullptr;
@@ -174,26 +165,91 @@ void RedrawStack(QVObject* object) {
 
 }  // namespace
 
+void QVStacksWindowInputClient::LoseMouse(QVObject* stack) {
+    ::LoseMouse(stack);
+}
+
+void QVStacksWindowInputClient::MouseEnter(QVObject* stack) {
+    ::MouseEnter(stack);
+}
+
+void QVStacksWindowInputClient::ResetCursor(QVObject* stack) {
+    ::ResetCursor(stack);
+}
+
+void QVStacksWindowInputClient::Iconify(QVObject* stack) {
+    ::Iconify(stack);
+}
+
+void QVStacksWindowInputClient::Uniconify(QVObject* stack) {
+    ::Uniconify(stack);
+}
+
+bool QVStacksWindowInputClient::IsIconified(QVObject* stack) {
+    return ::IsIconified(stack);
+}
+
+uint32_t QVStacksWindowInputClient::WindowMode(QVObject* stack) {
+    return ::WindowMode(stack);
+}
+
+void QVStacksWindowInputClient::Paint(QVObject* stack, QVGContextRef graphics,
+                                      QVGRegionRef region) {
+    ::Paint(stack, graphics, region);
+}
+
+void QVStacksWindowInputClient::Wheel(QVObject* stack, uint32_t code) {
+    ::Wheel(stack, code);
+}
+
+void QVStacksWindowInputClient::SetApplicationActive(bool active) {
+    ::SetApplicationActive(active);
+}
+
+bool QVStacksWindowInputClient::Relaunch(const QVStringRef* arguments, uint32_t count,
+                                         bool& r_background) {
+    return ::Relaunch(arguments, count, r_background);
+}
+
+void* QVStacksWindowInputClient::DefaultStackWindow() {
+    return ::DefaultStackWindow();
+}
+
+void* QVStacksWindowInputClient::StackWindow(QVObject* stack) {
+    return ::StackWindow(stack);
+}
+
+void* QVStacksWindowInputClient::DialogOwnerWindow() {
+    return ::DialogOwnerWindow();
+}
+
+void* QVStacksWindowInputClient::SuccessorWindow(QVObject* stack) {
+    return ::SuccessorWindow(stack);
+}
+
+uint32_t QVStacksWindowInputClient::WindowOrder(void* window, bool activates,
+                                                QVWindowOrderEntry* r_entries, uint32_t capacity,
+                                                uint32_t& r_own) {
+    return ::WindowOrder(window, activates, r_entries, capacity, r_own);
+}
+
+void QVStacksWindowInputClient::ReadSettings(QVWindowInputSettings& r_settings) {
+    QVObjectsWindowInputClient::ReadSettings(r_settings);
+    QVObject* stack = gQVDefaultStack != nullptr ? gQVDefaultStack->Get() : nullptr;
+    r_settings.cant_abort =
+        AsStack(stack) != nullptr && (stack->GetFlags() & kQVStackFlagCantAbort) != 0;
+}
+
+void QVStacksWindowInputClient::RedrawStack(QVObject* stack) {
+    ::RedrawStack(stack);
+}
+
+namespace {
+
+constinit QVStacksWindowInputClient sWindowInput;
+
+}  // namespace
+
 extern "C" void QVStacksRegisterWindowInputCalls(void) {
-    QVWindowInputCalls& calls = gQVWindowInputCalls;
-    calls.stack_window = StackWindow;
-    calls.successor_window = SuccessorWindow;
-    calls.default_stack_window = DefaultStackWindow;
-    calls.iconify = Iconify;
-    calls.uniconify = Uniconify;
-    calls.is_iconified = IsIconified;
-    calls.window_mode = WindowMode;
-    calls.mouse_enter = MouseEnter;
-    calls.reset_cursor = ResetCursor;
-    calls.lose_mouse = LoseMouse;
-    calls.wheel = Wheel;
-    calls.paint = Paint;
-    calls.window_order = WindowOrder;
-    calls.relaunch = Relaunch;
-    calls.set_application_active = SetApplicationActive;
-    calls.redraw_stack = RedrawStack;
-    calls.dialog_owner_window = DialogOwnerWindow;
-    // Registered again at each engine open: the object model's reader is kept only once.
-    if (calls.read_settings != ReadSettings) sObjectSettings = calls.read_settings;
-    calls.read_settings = ReadSettings;
+    gQVPlatformClients.window_input = &sWindowInput;
 }

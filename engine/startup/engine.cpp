@@ -186,7 +186,6 @@ bool QVEngineOpen(int32_t argument_count, const char* const* arguments,
     QVEngineRegisterLayers();
     QVFontFilesReset();
     QVStandaloneModeInitialize();
-    QVFileUrlsInstallResultSetter();
     QVEngineResetGlobalProperties();
     // The proxy the system's settings named when it started.
     if (gQVSystemHttpProxy != nullptr && !gQVHttpProxy.Set(gQVSystemHttpProxy)) return false;

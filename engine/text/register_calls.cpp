@@ -8,6 +8,7 @@
 #include "engine/platform/window_input.h"
 #include "engine/script/layer_calls.h"
 #include "engine/script/object_handle.h"
+#include "engine/stacks/platform_clients.h"
 #include "engine/text/field.h"
 #include "engine/text/field_html.h"
 #include "engine/text/styled_conversions.h"
@@ -68,6 +69,17 @@ bool CompositionRect(QVRectangle& r_rect) {
     return field != nullptr && field->GetCompositionRect(r_rect, -1);
 }
 
+// The active field takes the window's input-method text.
+class WindowInputClient final : public QVStacksWindowInputClient {
+public:
+    bool Compose(uint32_t cursor, QVStringRef result, QVStringRef composition) override {
+        return ComposeFromWindow(cursor, result, composition);
+    }
+    bool CompositionRect(QVRectangle& r_rect) override { return ::CompositionRect(r_rect); }
+};
+
+constinit WindowInputClient sWindowInput;
+
 }  // namespace
 
 extern "C" {
@@ -75,8 +87,7 @@ extern "C" {
 void QVTextRegisterCalls(void) {
     QVFieldRegisterClipboardConversions();
     gQVEventQueueCalls.compose = ComposeQueued;
-    gQVWindowInputCalls.compose = ComposeFromWindow;
-    gQVWindowInputCalls.composition_rect = CompositionRect;
+    gQVPlatformClients.window_input = &sWindowInput;
 }
 
 }  // extern "C"

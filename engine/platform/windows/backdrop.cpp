@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/platform/backdrop.h"
+#include "engine/platform/platform_clients.h"
 #include "engine/platform/windows/display.h"
 #include "graphics/context.h"
 
@@ -159,7 +160,7 @@ void QVWindowsDisplay::PaintBackdrop(HWND window, HDC target) {
 
 void QVWindowsDisplay::HandleBackdropPress(uint16_t button) {
     // The default stack's window takes the activation when it shows.
-    auto top = static_cast<HWND>(gQVWindowInputCalls.default_stack_window());
+    auto top = static_cast<HWND>(gQVPlatformClients.window_input->DefaultStackWindow());
     if (top != nullptr && IsWindow(top) && IsWindowVisible(top)) SetActiveWindow(top);
     SendButtonToCurrentCard("mouseDownInBackdrop", button == 1 ? 1 : 2);
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/platform/file_dialogs.h"
+#include "engine/platform/platform_clients.h"
 #include "engine/platform/system.h"
 #include "engine/platform/system_text.h"
 #include "engine/platform/window_input.h"
@@ -41,7 +42,7 @@ const wchar_t* Wide(const std::u16string& text) {
 }
 
 HWND Owner() {
-    return static_cast<HWND>(gQVWindowInputCalls.default_stack_window());
+    return static_cast<HWND>(gQVPlatformClients.window_input->DefaultStackWindow());
 }
 
 // A native path in engine form.

@@ -11,6 +11,7 @@
 #include <memory>
 #include <new>
 
+#include "engine/platform/platform_clients.h"
 #include "engine/platform/system.h"
 #include "engine/platform/windows/display.h"
 #include "graphics/context.h"
@@ -128,7 +129,8 @@ void QVWindowsDisplay::ResetCursors() {
         QVCursor* record = GetStandardCursor(number);
         FreeCursor(record);
         // The image object makes the cursor as the settings want it; the table keeps its handle.
-        QVCursor* made = number != 0 ? gQVDisplayObjectCalls.make_image_cursor(number) : nullptr;
+        QVCursor* made =
+            number != 0 ? gQVPlatformClients.display->MakeImageCursor(number) : nullptr;
         bool taken = made != nullptr && made->kind == kQVCursorKindMade && made->value != 0;
         if (taken) {
             record->kind = kQVCursorKindMade;
@@ -142,7 +144,7 @@ void QVWindowsDisplay::ResetCursors() {
         record->value = system;
     }
     // The stacks resolve their cursors once the new ones exist.
-    gQVDisplayObjectCalls.reset_stack_cursors();
+    gQVPlatformClients.display->ResetStackCursors();
 }
 
 void QVWindowsDisplay::ApplyCursor(QVWindow* window, QVCursor* cursor) {

@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 
+#include "engine/platform/platform_clients.h"
 #include "engine/platform/system.h"
 #include "engine/platform/system_text.h"
 #include "engine/platform/windows/video_window.h"
@@ -419,7 +420,8 @@ void QVWindowsDisplay::HandleWindowPosChanging(HWND window, WINDOWPOS* position)
     constexpr uint32_t kMost = 256;
     QVWindowOrderEntry entries[kMost];
     uint32_t own = 0;
-    uint32_t count = gQVWindowInputCalls.window_order(window, activates, entries, kMost, own);
+    uint32_t count =
+        gQVPlatformClients.window_input->WindowOrder(window, activates, entries, kMost, own);
     for (uint32_t i = 0; i < count; ++i) {
         auto listed = static_cast<HWND>(entries[i].window);
         entries[i].visible = listed != nullptr && IsWindowVisible(listed);
@@ -431,7 +433,7 @@ void QVWindowsDisplay::HandleWindowPosChanging(HWND window, WINDOWPOS* position)
     void* after = (flags & SWP_NOZORDER) != 0 ? nullptr : position->hwndInsertAfter;
     if (activates) after = HWND_TOP;
     QVWindowInputSettings settings;
-    gQVWindowInputCalls.read_settings(settings);
+    gQVPlatformClients.window_input->ReadSettings(settings);
     QVWindowPlacement placements[kMost + 2];
     bool no_activate = false;
     uint32_t placed = QVPlanWindowOrder(entries, count, is_backdrop ? count : own, window, after,
@@ -456,7 +458,7 @@ void QVWindowsDisplay::HandleWindowPosChanging(HWND window, WINDOWPOS* position)
 
 void QVWindowsDisplay::ShowBackdropForActivation(bool deactivating) {
     QVWindowInputSettings settings;
-    gQVWindowInputCalls.read_settings(settings);
+    gQVPlatformClients.window_input->ReadSettings(settings);
     if (!settings.hide_backdrop || !(backdrop_by_script_ || backdrop_for_presentation_)) return;
     if (backdrop_window_ == nullptr) return;
     if (deactivating && IsWindowVisible(backdrop_window_))

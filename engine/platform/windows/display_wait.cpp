@@ -7,6 +7,7 @@
 #include <new>
 
 #include "engine/platform/notify.h"
+#include "engine/platform/platform_clients.h"
 #include "engine/platform/socket_system.h"
 #include "engine/platform/sockets.h"
 #include "engine/platform/system.h"
@@ -128,7 +129,7 @@ bool QVWindowsDisplay::HandleOneMessage(double seconds, bool dispatch, bool, boo
             bool press = message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN;
             context.key_transition = press ? 0 : 1;
         }
-        QVObject* stack = gQVWindowInputCalls.find_stack(message.hwnd);
+        QVObject* stack = gQVPlatformClients.window_input->FindStack(message.hwnd);
         if (context.live && IsKeyMessage(message.message)) {
             TranslateMessage(&message);
             if (stack != nullptr) TakeCharacter(message);
@@ -156,7 +157,7 @@ uint32_t QVWindowsDisplay::ConvertMessageTime(uint32_t tick, double& x_time) {
 }
 
 bool QVWindowsDisplay::Wait(double seconds, bool dispatch, bool any_event) {
-    gQVDisplayObjectCalls.push_deletion_pool(dispatch);
+    gQVPlatformClients.display->PushDeletionPool(dispatch);
     EnterWait();
     double now = QVSystemGetCurrentTime();
     double deadline = now + std::max(seconds, 0.0);
@@ -185,7 +186,7 @@ bool QVWindowsDisplay::Wait(double seconds, bool dispatch, bool any_event) {
             aborted = true;
             break;
         }
-        if (dispatch && gQVDisplayObjectCalls.dispatch_next_event()) {
+        if (dispatch && gQVPlatformClients.display->DispatchNextEvent()) {
             if (any_event) break;
         } else {
             bool input = false;
@@ -197,13 +198,13 @@ bool QVWindowsDisplay::Wait(double seconds, bool dispatch, bool any_event) {
             aborted = true;
             break;
         }
-        gQVDisplayObjectCalls.run_deferred_redraw();
+        gQVPlatformClients.display->RunDeferredRedraw();
         now = QVSystemGetCurrentTime();
         if (!(deadline > now)) break;
     }
     LeaveWait();
-    gQVDisplayObjectCalls.run_deferred_redraw();
-    gQVDisplayObjectCalls.pop_deletion_pool(dispatch);
+    gQVPlatformClients.display->RunDeferredRedraw();
+    gQVPlatformClients.display->PopDeletionPool(dispatch);
     return aborted;
 }
 
@@ -252,7 +253,7 @@ bool QVWindowsDisplay::AbortKeyPressed() {
         saved_input_end_ = &(*saved_input_end_)->next;
     if (!found) return false;
     QVWindowInputSettings settings;
-    gQVWindowInputCalls.read_settings(settings);
+    gQVPlatformClients.window_input->ReadSettings(settings);
     if (!settings.allow_interrupts || settings.cant_abort) {
         gQVInterruptPending = true;
         return false;

@@ -8,6 +8,7 @@
 #include "engine/platform/dpi.h"
 #include "engine/platform/engine_services.h"
 #include "engine/platform/pixel_scale.h"
+#include "engine/platform/platform_clients.h"
 #include "engine/platform/stack_window.h"
 #include "engine/platform/system_text.h"
 #include "engine/platform/window_input.h"
@@ -151,7 +152,7 @@ QVObject* QVWindowsDisplay::DeviceGetStackAtPoint(int16_t x, int16_t y) {
     HWND window = WindowFromPoint({screen.x, screen.y});
     if (window == nullptr) return nullptr;
     HWND root = GetAncestor(window, GA_ROOT);
-    return gQVWindowInputCalls.find_stack(root != nullptr ? root : window);
+    return gQVPlatformClients.window_input->FindStack(root != nullptr ? root : window);
 }
 
 void QVWindowsDisplay::HandleDisplayChange(bool send_desktop_changed, bool recompute_fonts) {
@@ -166,8 +167,8 @@ void QVWindowsDisplay::HandleDisplayChange(bool send_desktop_changed, bool recom
                          SWP_NOZORDER | SWP_NOACTIVATE);
         }
     }
-    if (recompute_fonts) gQVWindowInputCalls.recompute_fonts();
+    if (recompute_fonts) gQVPlatformClients.window_input->RecomputeFonts();
     if (send_desktop_changed && changed)
-        if (QVObject* card = gQVDisplayObjectCalls.get_current_card())
+        if (QVObject* card = gQVPlatformClients.display->GetCurrentCard())
             QueueMessage(card, QVNAME("desktopChanged"), nullptr, nullptr);
 }

@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "engine/platform/platform_clients.h"
 #include "engine/platform/system_text.h"
 #include "engine/platform/windows/display.h"
 #include "graphics/context.h"
@@ -41,7 +42,7 @@ HWND QVNativeLayerWin32CreateContainer(QVObject* object) {
         if (sClass == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return nullptr;
         if (sClass == 0) sClass = ATOM(1);
     }
-    auto parent = static_cast<HWND>(gQVNativeLayerObjectCalls.stack_window(object));
+    auto parent = static_cast<HWND>(gQVPlatformClients.native_layer->GetStackWindow(object));
     return CreateWindowExA(0, "XJCONTAINER", "Container",
                            WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 1, 1, parent,
                            nullptr, instance, nullptr);
@@ -75,7 +76,7 @@ void QVNativeLayerWin32::DoAttach() {
     }
     if (container_ != nullptr) {
         SetParent(container_,
-                  static_cast<HWND>(gQVNativeLayerObjectCalls.stack_window(GetObject())));
+                  static_cast<HWND>(gQVPlatformClients.native_layer->GetStackWindow(GetObject())));
         SetParent(view_, container_);
     }
     DoSetViewportGeometry(GetViewportRect());
@@ -138,8 +139,9 @@ void QVNativeLayerWin32::DoSetViewportGeometry(const QVRectangle& rectangle) {
 
 void QVNativeLayerWin32::Place() {
     container_rect_ = Intersect(viewport_, rect_);
-    QVRectangle container = gQVNativeLayerObjectCalls.stack_to_device(GetObject(), container_rect_);
-    QVRectangle view = gQVNativeLayerObjectCalls.stack_to_device(GetObject(), rect_);
+    QVRectangle container =
+        gQVPlatformClients.native_layer->StackToDevice(GetObject(), container_rect_);
+    QVRectangle view = gQVPlatformClients.native_layer->StackToDevice(GetObject(), rect_);
     BOOL repaint = ShouldShowLayer() ? TRUE : FALSE;
     if (container_ != nullptr) {
         MoveWindow(container_, container.x, container.y, container.width, container.height,
@@ -158,7 +160,7 @@ void QVNativeLayerWin32::DoRelayer() {
     // Above the nearest lower sibling's window (which sits behind the one before it in the
     // system's order), at the bottom without one.
     HWND after = HWND_BOTTOM;
-    if (QVNativeLayer* below = gQVNativeLayerObjectCalls.layer_below(GetObject())) {
+    if (QVNativeLayer* below = gQVPlatformClients.native_layer->GetLayerBelow(GetObject())) {
         auto* hosted = dynamic_cast<QVNativeLayerWin32*>(below);
         void* view = nullptr;
         HWND sibling = hosted != nullptr            ? hosted->GetHostWindow()

@@ -9,6 +9,7 @@
 
 #include "engine/platform/clipboard.h"
 #include "engine/platform/drag_drop.h"
+#include "engine/platform/platform_clients.h"
 #include "engine/platform/window_input.h"
 #include "engine/platform/windows/clipboard.h"
 #include "engine/platform/windows/display.h"
@@ -131,7 +132,7 @@ HRESULT QVWinDropTarget::DragEnter(IDataObject* object, DWORD keys, POINTL point
     if (QVWinPlatformClipboard* board = DragboardPlatform()) board->AdoptDataObject(object);
     if (window_ != nullptr) {
         DragModifiers modifiers(keys);
-        gQVWindowInputCalls.drag_enter(window_);
+        gQVPlatformClients.window_input->DragEnter(window_);
     }
     // The first move over the window gives the real effect.
     *x_effect = DROPEFFECT_NONE;
@@ -151,7 +152,7 @@ HRESULT QVWinDropTarget::DragOver(DWORD keys, POINTL point, DWORD* x_effect) {
     uint32_t action;
     {
         DragModifiers modifiers(keys);
-        action = gQVWindowInputCalls.drag_move(window_, int16_t(at.x), int16_t(at.y));
+        action = gQVPlatformClients.window_input->DragMove(window_, int16_t(at.x), int16_t(at.y));
     }
     *x_effect = QVDragOverEffect(action, *x_effect, *x_effect);
     return S_OK;
@@ -160,7 +161,7 @@ HRESULT QVWinDropTarget::DragOver(DWORD keys, POINTL point, DWORD* x_effect) {
 HRESULT QVWinDropTarget::DragLeave() {
     HeldTarget held(this);
     if (sImageHelper != nullptr) sImageHelper->DragLeave();
-    if (window_ != nullptr) gQVWindowInputCalls.drag_leave(window_);
+    if (window_ != nullptr) gQVPlatformClients.window_input->DragLeave(window_);
     if (QVWinPlatformClipboard* board = DragboardPlatform()) board->AdoptDataObject(nullptr);
     return S_OK;
 }
@@ -176,9 +177,9 @@ HRESULT QVWinDropTarget::Drop(IDataObject* object, DWORD keys, POINTL point, DWO
     }
     POINT at = ToWindow(point);
     DragModifiers modifiers(keys);
-    gQVWindowInputCalls.drag_move(window_, int16_t(at.x), int16_t(at.y));
+    gQVPlatformClients.window_input->DragMove(window_, int16_t(at.x), int16_t(at.y));
     // The move may have closed the window.
-    uint32_t action = window_ != nullptr ? gQVWindowInputCalls.drag_drop(window_) : 0;
+    uint32_t action = window_ != nullptr ? gQVPlatformClients.window_input->DragDrop(window_) : 0;
     *x_effect = QVDragDropEffect(action, *x_effect);
     return S_OK;
 }
@@ -273,7 +274,7 @@ IDragSourceHelper* MakeDragImage(IDataObject* object, QVObject* image, QVPoint o
                                 IID_IDragSourceHelper, reinterpret_cast<void**>(&helper))))
         return nullptr;
     QVAutoDataRef dib;
-    if (!gQVDisplayObjectCalls.copy_drag_image(image, QVWindowsSystemVersion(), dib.Out()))
+    if (!gQVPlatformClients.display->CopyDragImage(image, QVWindowsSystemVersion(), dib.Out()))
         return helper;
     const uint8_t* bytes = QVDataGetBytePtr(dib);
     uint32_t length = QVDataGetLength(dib);

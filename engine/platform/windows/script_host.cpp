@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/platform/platform_clients.h"
 #include "engine/platform/script_environment.h"
 #include "engine/platform/system_text.h"
 #include "engine/platform/window_input.h"
@@ -211,7 +212,7 @@ public:
     // The languages' dialogs belong with the default stack's window, else the top stack's.
     HRESULT STDMETHODCALLTYPE GetWindow(HWND* r_window) override {
         if (r_window == nullptr) return E_POINTER;
-        *r_window = static_cast<HWND>(gQVWindowInputCalls.dialog_owner_window());
+        *r_window = static_cast<HWND>(gQVPlatformClients.window_input->DialogOwnerWindow());
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE EnableModeless(BOOL) override { return S_OK; }

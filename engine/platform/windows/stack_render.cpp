@@ -3,6 +3,7 @@
 // through a drawing context, then copies it clipped to that region.
 #include <memory>
 
+#include "engine/platform/platform_clients.h"
 #include "engine/platform/raster_mask.h"
 #include "engine/platform/stack_window.h"
 #include "engine/platform/system_text.h"
@@ -109,7 +110,7 @@ void QVWindowsDisplay::UpdateLayeredWindowRegion(QVWindow* window, QVGRegionRef 
     }
     QVGIntegerRectangle bounds = QVGIntegerRectangleIntersection(
         QVGRegionGetBounds(region), {0, 0, record->layered_width, record->layered_height});
-    QVObject* stack = gQVWindowInputCalls.find_stack(window->native);
+    QVObject* stack = gQVPlatformClients.window_input->FindStack(window->native);
     if (bounds.width == 0 || bounds.height == 0 || stack == nullptr) return;
     uint32_t stride = record->layered_width * 4;
     uint8_t* origin = static_cast<uint8_t*>(record->layered_bits) + size_t(bounds.y) * stride +
@@ -119,7 +120,7 @@ void QVWindowsDisplay::UpdateLayeredWindowRegion(QVWindow* window, QVGRegionRef 
     if (!QVGContextCreateWithRaster(raster, graphics)) return;
     QVGContextTranslateCTM(graphics, -float(bounds.x), -float(bounds.y));
     QVGContextClipToRegion(graphics, region);
-    gQVWindowInputCalls.paint(stack, graphics, region);
+    gQVPlatformClients.window_input->Paint(stack, graphics, region);
     QVGContextRelease(graphics);
     GdiFlush();
     QVRasterApplyMask(raster,
@@ -168,7 +169,7 @@ void QVWindowsDisplay::PaintStackWindow(HWND window, QVObject* stack) {
             paint_bitmap_held_ = true;
             QVGContextTranslateCTM(graphics, -float(bounds.x), -float(bounds.y));
             QVGContextClipToRegion(graphics, region.get());
-            gQVWindowInputCalls.paint(stack, graphics, region.get());
+            gQVPlatformClients.window_input->Paint(stack, graphics, region.get());
             QVGContextRelease(graphics);
             GdiFlush();
             HRGN clip = nullptr;

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "engine/platform/pixel_scale.h"
+#include "engine/platform/platform_clients.h"
 #include "engine/platform/system_text.h"
 #include "engine/platform/window_input.h"
 #include "engine/platform/windows/display.h"
@@ -280,9 +281,9 @@ void QVWindowsDisplay::HideWindow(QVWindow* window) {
     if (record == nullptr) return;
     HWND handle = HandleOf(record);
     if (record->mode == kModeModal || record->mode == kModeSheet) {
-        QVObject* stack = gQVWindowInputCalls.find_stack(handle);
+        QVObject* stack = gQVPlatformClients.window_input->FindStack(handle);
         HWND next = stack != nullptr
-                        ? static_cast<HWND>(gQVWindowInputCalls.successor_window(stack))
+                        ? static_cast<HWND>(gQVPlatformClients.window_input->SuccessorWindow(stack))
                         : nullptr;
         if (next != nullptr && next != handle && GetActiveWindow() == handle) {
             // Hidden and replaced in one batch, so that no other window flashes active.

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/platform/platform_clients.h"
 #include "engine/platform/system_text.h"
 #include "engine/platform/windows/display.h"
 #include "foundation/auto_ref.h"
@@ -33,10 +34,10 @@ void MakeIcon(const QVGRaster& raster, int32_t, int32_t, void* context) {
 }  // namespace
 
 void QVWindowsDisplay::SendToCurrentCard(const char* message, QVValueRef value) {
-    QVObject* card = gQVDisplayObjectCalls.get_current_card();
+    QVObject* card = gQVPlatformClients.display->GetCurrentCard();
     if (card == nullptr) return;
     // Names of literals cannot fail and are never released.
-    gQVDisplayObjectCalls.send_message(card, QVNAME(message), value);
+    (void)gQVPlatformClients.display->Send(card, QVNAME(message), value);
 }
 
 void QVWindowsDisplay::SendButtonToCurrentCard(const char* message, int32_t button) {
@@ -48,7 +49,9 @@ void QVWindowsDisplay::SendButtonToCurrentCard(const char* message, int32_t butt
 void QVWindowsDisplay::ConfigureStatusIcon(uint32_t icon_id, QVStringRef menu,
                                            QVStringRef tool_tip) {
     IconRequest request = {this, nullptr};
-    if (icon_id != 0) gQVDisplayObjectCalls.with_image_raster(icon_id, MakeIcon, &request);
+    // Without such an image the request keeps no icon.
+    if (icon_id != 0)
+        (void)gQVPlatformClients.display->WithImageRaster(icon_id, MakeIcon, &request);
     status_menu_.clear();
     NOTIFYICONDATAW data = {};
     data.cbSize = sizeof data;

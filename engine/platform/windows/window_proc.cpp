@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "engine/platform/platform_clients.h"
 #include "engine/platform/security.h"
 #include "engine/platform/sockets.h"
 #include "engine/platform/system.h"
@@ -53,7 +54,8 @@ struct TemporaryWindow {
 };
 
 HWND WindowFromStack(QVObject* stack) {
-    return stack != nullptr ? static_cast<HWND>(gQVWindowInputCalls.stack_window(stack)) : nullptr;
+    return stack != nullptr ? static_cast<HWND>(gQVPlatformClients.window_input->StackWindow(stack))
+                            : nullptr;
 }
 
 QVWindowsDisplay* Display() {
@@ -67,12 +69,12 @@ LRESULT Default(HWND window, UINT message, WPARAM first, LPARAM second) {
 
 QVWindowInputSettings Settings() {
     QVWindowInputSettings settings;
-    gQVWindowInputCalls.read_settings(settings);
+    gQVPlatformClients.window_input->ReadSettings(settings);
     return settings;
 }
 
 bool IsDebugWindow(QVObject* stack) {
-    return stack != nullptr && stack == gQVWindowInputCalls.debugged_stack();
+    return stack != nullptr && stack == gQVPlatformClients.window_input->DebuggedStack();
 }
 
 // Saved: the message goes into the saved input when nothing dispatches.
@@ -91,20 +93,21 @@ void MarkInput() {
 }
 
 void LoseMouse(QVObject* stack) {
-    if (stack != nullptr) gQVWindowInputCalls.lose_mouse(stack);
+    if (stack != nullptr) gQVPlatformClients.window_input->LoseMouse(stack);
 }
 
 // An Escape press and release with messages locked, as a cancelled tracking loop gets.
+// What the press and release do is the dispatcher's; their answers are not needed here.
 void SendEscape(HWND window) {
     TemporaryWindow temporary(window);
-    bool locked = gQVWindowInputCalls.lock_messages(true);
+    bool locked = gQVPlatformClients.window_input->LockMessages(true);
     QVAutoStringRef escape;
     char16_t unit = 27;
     if (QVStringCreateWithChars(&unit, 1, escape.Out())) {
-        gQVWindowInputCalls.key_down(&temporary, escape, kEscapeCode);
-        gQVWindowInputCalls.key_up(&temporary, escape, kEscapeCode);
+        (void)gQVPlatformClients.window_input->KeyDown(&temporary, escape, kEscapeCode);
+        (void)gQVPlatformClients.window_input->KeyUp(&temporary, escape, kEscapeCode);
     }
-    gQVWindowInputCalls.lock_messages(locked);
+    (void)gQVPlatformClients.window_input->LockMessages(locked);
 }
 
 // ---- Keys -------------------------------------------------------------------------------------
@@ -130,10 +133,10 @@ LRESULT KeyPress(HWND window, UINT message, WPARAM first, LPARAM second, QVObjec
     bool was_down = (second & (1 << 30)) != 0;
     TemporaryWindow temporary(window);
     for (uint32_t index = 0; index < count; ++index) {
-        bool handled = gQVWindowInputCalls.key_down(&temporary, kQVEmptyString, code);
+        bool handled = gQVPlatformClients.window_input->KeyDown(&temporary, kQVEmptyString, code);
         if (!handled && message == WM_SYSKEYDOWN) return Default(window, message, first, second);
         if (QVKeyRepetitionReleases(index, count, was_down, sState.dead_key))
-            gQVWindowInputCalls.key_up(&temporary, kQVEmptyString, code);
+            (void)gQVPlatformClients.window_input->KeyUp(&temporary, kQVEmptyString, code);
     }
     MarkInput();
     return 0;
@@ -166,7 +169,8 @@ LRESULT KeyRelease(HWND window, UINT message, WPARAM first, LPARAM second, QVObj
     sState.alt_release = gQVModifierState == 4;
     if (!sState.alt_release) {
         TemporaryWindow temporary(window);
-        gQVWindowInputCalls.key_up(&temporary, text != nullptr ? text.Get() : kQVEmptyString, code);
+        (void)gQVPlatformClients.window_input->KeyUp(
+            &temporary, text != nullptr ? text.Get() : kQVEmptyString, code);
     }
     MarkInput();
     return 0;
@@ -230,17 +234,18 @@ LRESULT Character(HWND window, UINT message, WPARAM first, LPARAM second, QVObje
     if (!QVStringCreateWithChars(units, length, text.Out())) return 0;
     if (context.live && context.key_transition != 0 && !sState.dead_key && !sState.alt_release) {
         // A character that no key press just read made.
-        if (context.key_transition == 1) gQVWindowInputCalls.key_up(&temporary, text, sent);
+        if (context.key_transition == 1)
+            (void)gQVPlatformClients.window_input->KeyUp(&temporary, text, sent);
     } else {
         sState.alt_release = gQVModifierState == 4;
         if (sState.alt_release) return Default(window, message, first, second);
-        bool handled = gQVWindowInputCalls.key_down(&temporary, text, sent);
+        bool handled = gQVPlatformClients.window_input->KeyDown(&temporary, text, sent);
         if (!handled && message == WM_SYSCHAR) Default(window, message, first, second);
         // An auto-repeat is a press and a release, as a repeated key without a character is;
         // a first press is released by its key-up.
         bool repeated = context.key_transition != 1 && (second & (LPARAM(1) << 30)) != 0;
         if (context.key_transition == 1 || sState.dead_key || repeated)
-            gQVWindowInputCalls.key_up(&temporary, text, sent);
+            (void)gQVPlatformClients.window_input->KeyUp(&temporary, text, sent);
     }
     sState.alt_release = false;
     MarkInput();
@@ -293,7 +298,7 @@ LRESULT MouseButton(HWND window, UINT message, WPARAM first, LPARAM second, QVOb
     TemporaryWindow temporary(window);
     QVPoint point{int16_t(GET_X_LPARAM(second)), int16_t(GET_Y_LPARAM(second))};
     if (double_click) {
-        gQVWindowInputCalls.double_down(&temporary, button);
+        gQVPlatformClients.window_input->DoubleDown(&temporary, button);
     } else if (!release) {
         bool third = QVIsThirdClick(sState.click_check, gQVWindowsMessageTime,
                                     sState.last_click_time, sState.last_click, point, Settings());
@@ -303,15 +308,15 @@ LRESULT MouseButton(HWND window, UINT message, WPARAM first, LPARAM second, QVOb
         sState.last_click = point;
         if (display != nullptr) display->SetClickStackAndLocation(sState.mouse_stack, point);
         sState.drag_started = false;
-        gQVWindowInputCalls.mouse_move(&temporary, point.x, point.y);
-        gQVWindowInputCalls.mouse_down(&temporary, button);
+        gQVPlatformClients.window_input->MouseMove(&temporary, point.x, point.y);
+        gQVPlatformClients.window_input->MouseDown(&temporary, button);
     } else if (sState.double_click_message) {
         sState.last_click_time = gQVWindowsMessageTime;
         sState.double_click_message = false;
         sState.click_check = true;
-        gQVWindowInputCalls.double_up(&temporary, button);
+        gQVPlatformClients.window_input->DoubleUp(&temporary, button);
     } else {
-        gQVWindowInputCalls.mouse_up(&temporary, button);
+        gQVPlatformClients.window_input->MouseUp(&temporary, button);
     }
     MarkInput();
     return 0;
@@ -334,11 +339,11 @@ LRESULT MouseMove(HWND window, UINT message, WPARAM first, LPARAM second, QVObje
         return Default(window, message, first, second);
     }
     TemporaryWindow temporary(window);
-    gQVWindowInputCalls.mouse_move(&temporary, point.x, point.y);
+    gQVPlatformClients.window_input->MouseMove(&temporary, point.x, point.y);
     if (sState.mouse_down_window != nullptr && gQVButtonsDown != 0 && !sState.drag_started &&
         QVDragStarts(sState.click, point, Settings().drag_delta)) {
         sState.drag_started = true;
-        gQVWindowInputCalls.start_drag(&temporary, sState.captured_button);
+        gQVPlatformClients.window_input->StartDrag(&temporary, sState.captured_button);
     }
     return 0;
 }
@@ -359,13 +364,14 @@ LRESULT SetCursorMessage(HWND window, UINT message, WPARAM first, LPARAM second,
     QVObject* previous = sState.mouse_stack;
     sState.mouse_stack = stack;
     if (stack != nullptr) {
-        gQVWindowInputCalls.reset_cursor(stack);
+        gQVPlatformClients.window_input->ResetCursor(stack);
         StartLeaveTimer();
     }
     if (previous != stack) {
-        QVObject* debugged = gQVWindowInputCalls.debugged_stack();
+        QVObject* debugged = gQVPlatformClients.window_input->DebuggedStack();
         if (previous != debugged) LoseMouse(previous);
-        if (stack != nullptr && stack != debugged) gQVWindowInputCalls.mouse_enter(stack);
+        if (stack != nullptr && stack != debugged)
+            gQVPlatformClients.window_input->MouseEnter(stack);
     }
     return TRUE;
 }
@@ -380,13 +386,13 @@ bool CursorInside(HWND window) {
 
 LRESULT LeaveCheck() {
     QVObject* stack = sState.mouse_stack;
-    if (stack == nullptr || gQVWindowInputCalls.mouse_grabbed()) return 0;
+    if (stack == nullptr || gQVPlatformClients.window_input->MouseGrabbed()) return 0;
     if (CursorInside(sState.mouse_down_window != nullptr ? sState.mouse_down_window
                                                          : WindowFromStack(stack))) {
         StartLeaveTimer();
         return 0;
     }
-    if (stack != gQVWindowInputCalls.debugged_stack()) LoseMouse(stack);
+    if (stack != gQVPlatformClients.window_input->DebuggedStack()) LoseMouse(stack);
     sState.mouse_stack = nullptr;
     return 0;
 }
@@ -397,7 +403,7 @@ LRESULT Wheel(UINT message, WPARAM first) {
     auto delta = int16_t(HIWORD(first));
     uint32_t code = message == WM_MOUSEWHEEL ? (delta < 0 ? kWheelDown : kWheelUp)
                                              : (delta < 0 ? kWheelLeft : kWheelRight);
-    gQVWindowInputCalls.wheel(stack, code);
+    gQVPlatformClients.window_input->Wheel(stack, code);
     return 0;
 }
 
@@ -429,7 +435,8 @@ LRESULT Composition(HWND window, UINT message, WPARAM first, LPARAM second) {
         ((second & GCS_RESULTSTR) == 0 || ReadComposition(context, GCS_RESULTSTR, result)) &&
         ((second & GCS_COMPSTR) == 0 || ReadComposition(context, GCS_COMPSTR, composition));
     if (read)
-        gQVWindowInputCalls.compose(cursor > 0 ? uint32_t(cursor) * 2 : 0, result, composition);
+        (void)gQVPlatformClients.window_input->Compose(cursor > 0 ? uint32_t(cursor) * 2 : 0,
+                                                       result, composition);
     ImmReleaseContext(window, context);
     return 0;
 }
@@ -444,7 +451,7 @@ LRESULT CompositionNotice(HWND window, UINT message, WPARAM first, LPARAM second
                 ImmSetCompositionWindow(context, &form);
             } else if ((ImmGetProperty(GetKeyboardLayout(0), IGP_PROPERTY) & IME_PROP_AT_CARET) !=
                            0 &&
-                       gQVWindowInputCalls.composition_rect(field)) {
+                       gQVPlatformClients.window_input->CompositionRect(field)) {
                 // Each candidate list just below the field's composition, at its left.
                 for (DWORD index = 0; index < 4; ++index) {
                     CANDIDATEFORM form = {};
@@ -465,11 +472,12 @@ LRESULT CompositionNotice(HWND window, UINT message, WPARAM first, LPARAM second
 void Activate(bool active) {
     if (active == sState.application_active) return;
     sState.application_active = active;
-    gQVWindowInputCalls.set_application_active(active);
+    gQVPlatformClients.window_input->SetApplicationActive(active);
     QVWindowsDisplay* display = Display();
     if (display != nullptr) display->ShowBackdropForActivation(!active);
-    if (QVObject* card = gQVDisplayObjectCalls.get_current_card())
-        gQVDisplayObjectCalls.send_message(card, QVNAME(active ? "resume" : "suspend"), nullptr);
+    if (QVObject* card = gQVPlatformClients.display->GetCurrentCard())
+        (void)gQVPlatformClients.display->Send(card, QVNAME(active ? "resume" : "suspend"),
+                                               nullptr);
     if (display == nullptr) return;
     if (!active && display->IsTaskbarHidden()) {
         display->ShowTaskbar();
@@ -493,10 +501,10 @@ LRESULT Relaunch(HWND sender, const COPYDATASTRUCT* data) {
                                   count))
         return 0;
     bool background = false;
-    bool handled = gQVWindowInputCalls.relaunch(arguments, count, background);
+    bool handled = gQVPlatformClients.window_input->Relaunch(arguments, count, background);
     QVRelaunchArgumentsFree(arguments, count);
     uintptr_t reply =
-        QVRelaunchReply(handled, background, gQVWindowInputCalls.default_stack_window());
+        QVRelaunchReply(handled, background, gQVPlatformClients.window_input->DefaultStackWindow());
     QVSystemSetResultText("");
     return LRESULT(reply);
 }
@@ -540,7 +548,7 @@ LRESULT CALLBACK QVWindowsWindowProc(HWND window, UINT message, WPARAM first, LP
     QVSecurityFeedWindowMessage(message, first, second);
     QVWindowsDisplay* display = Display();
     bool hidden = display != nullptr && window == display->GetHiddenWindow();
-    QVObject* stack = gQVWindowInputCalls.find_stack(window);
+    QVObject* stack = gQVPlatformClients.window_input->FindStack(window);
     TemporaryWindow temporary(window);
     switch (message) {
         case WM_MOVE:
@@ -549,14 +557,14 @@ LRESULT CALLBACK QVWindowsWindowProc(HWND window, UINT message, WPARAM first, LP
             // The display moving the window itself tells the stack nothing new.
             if (display != nullptr && !display->NoteWindowMoved(window)) return 0;
             if (IsIconic(window) || (message == WM_SIZE && first == SIZE_MINIMIZED)) {
-                gQVWindowInputCalls.iconify(stack);
-            } else if (message == WM_SIZE && gQVWindowInputCalls.is_iconified(stack)) {
-                gQVWindowInputCalls.configure(&temporary);
-                gQVWindowInputCalls.uniconify(stack);
+                gQVPlatformClients.window_input->Iconify(stack);
+            } else if (message == WM_SIZE && gQVPlatformClients.window_input->IsIconified(stack)) {
+                gQVPlatformClients.window_input->Configure(&temporary);
+                gQVPlatformClients.window_input->Uniconify(stack);
                 SetWindowPos(window, nullptr, 0, 0, 0, 0,
                              SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
             } else {
-                gQVWindowInputCalls.configure(&temporary);
+                gQVPlatformClients.window_input->Configure(&temporary);
             }
             return 0;
         case WM_SETFOCUS:
@@ -565,9 +573,9 @@ LRESULT CALLBACK QVWindowsWindowProc(HWND window, UINT message, WPARAM first, LP
             if (SavedWhenNotDispatching(window, message, first, second) || IsDebugWindow(stack))
                 return 0;
             if (message == WM_SETFOCUS)
-                gQVWindowInputCalls.focus_in(&temporary);
+                gQVPlatformClients.window_input->FocusIn(&temporary);
             else
-                gQVWindowInputCalls.focus_out(&temporary);
+                gQVPlatformClients.window_input->FocusOut(&temporary);
             return 0;
         case WM_PAINT:
             if (stack == nullptr) break;
@@ -586,16 +594,16 @@ LRESULT CALLBACK QVWindowsWindowProc(HWND window, UINT message, WPARAM first, LP
             break;
         case WM_SYSCOLORCHANGE:
         case WM_THEMECHANGED:
-            if (hidden) gQVWindowInputCalls.theme_changed();
+            if (hidden) gQVPlatformClients.window_input->ThemeChanged();
             break;
         case WM_PALETTECHANGED:
             // Another program's palette: the stack's colours are drawn again.
-            if (stack != nullptr &&
-                gQVWindowInputCalls.find_stack(reinterpret_cast<HWND>(first)) == nullptr)
-                gQVWindowInputCalls.redraw_stack(stack);
+            if (stack != nullptr && gQVPlatformClients.window_input->FindStack(
+                                        reinterpret_cast<HWND>(first)) == nullptr)
+                gQVPlatformClients.window_input->RedrawStack(stack);
             return 0;
         case WM_CLOSE:
-            if (stack != nullptr) gQVWindowInputCalls.close_request(&temporary);
+            if (stack != nullptr) gQVPlatformClients.window_input->CloseRequest(&temporary);
             return 0;
         case WM_ERASEBKGND:
             return 1;
@@ -607,7 +615,7 @@ LRESULT CALLBACK QVWindowsWindowProc(HWND window, UINT message, WPARAM first, LP
                 SendEscape(window);
                 display->SetTracking(false);
                 sState.mouse = {-1, -1};
-                gQVWindowInputCalls.mouse_move(&temporary, -1, -1);
+                gQVPlatformClients.window_input->MouseMove(&temporary, -1, -1);
             }
             break;
         case WM_SETCURSOR:
@@ -625,7 +633,8 @@ LRESULT CALLBACK QVWindowsWindowProc(HWND window, UINT message, WPARAM first, LP
         case WM_NCACTIVATE:
             // A palette keeps an active title bar while the application is active.
             if (stack != nullptr && first == FALSE && sState.application_active &&
-                Settings().activate_palettes && gQVWindowInputCalls.window_mode(stack) == 4)
+                Settings().activate_palettes &&
+                gQVPlatformClients.window_input->WindowMode(stack) == 4)
                 return Default(window, message, TRUE, second);
             break;
         case WM_NCMOUSEMOVE:
@@ -656,7 +665,7 @@ LRESULT CALLBACK QVWindowsWindowProc(HWND window, UINT message, WPARAM first, LP
         case WM_IME_NOTIFY:
             return CompositionNotice(window, message, first, second);
         case WM_TIMER:
-            if (sState.mouse_stack != nullptr && !gQVWindowInputCalls.mouse_grabbed() &&
+            if (sState.mouse_stack != nullptr && !gQVPlatformClients.window_input->MouseGrabbed() &&
                 gQVButtonsDown == 0 && (display == nullptr || !display->IsTracking()) &&
                 !CursorInside(WindowFromStack(sState.mouse_stack))) {
                 LoseMouse(sState.mouse_stack);
@@ -682,7 +691,7 @@ LRESULT CALLBACK QVWindowsWindowProc(HWND window, UINT message, WPARAM first, LP
             if (QVWindowsDisplay::CurrentContext().live && display != nullptr &&
                 display->IsTracking()) {
                 if (stack != nullptr && sState.captured_button != 0)
-                    gQVWindowInputCalls.mouse_up(&temporary, sState.captured_button);
+                    gQVPlatformClients.window_input->MouseUp(&temporary, sState.captured_button);
                 SendEscape(window);
                 LoseMouse(stack);
                 display->SetTracking(false);

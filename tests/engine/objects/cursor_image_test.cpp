@@ -6,6 +6,7 @@
 #include "engine/images/image_bitmap.h"
 #include "engine/objects/globals.h"
 #include "engine/platform/display.h"
+#include "engine/platform/platform_clients.h"
 #include "tests/engine/objects/card_fixture.h"
 
 namespace {
@@ -40,7 +41,7 @@ TEST_F(CursorImageTest, TheImageOfTheIdGivesItsBitmapAndHotSpot) {
     picture->GetImage().SetHotSpot(1, 2);
 
     Seen seen;
-    ASSERT_TRUE(gQVDisplayObjectCalls.with_image_raster(15, Look, &seen));
+    ASSERT_TRUE(gQVPlatformClients.display->WithImageRaster(15, Look, &seen));
     EXPECT_EQ(seen.width, 3u);
     EXPECT_EQ(seen.height, 2u);
     EXPECT_EQ(seen.first_pixel, 0xFF102030u);
@@ -49,9 +50,9 @@ TEST_F(CursorImageTest, TheImageOfTheIdGivesItsBitmapAndHotSpot) {
 
     // No image of the id, or one without a bitmap, gives nothing.
     Seen none;
-    EXPECT_FALSE(gQVDisplayObjectCalls.with_image_raster(16, Look, &none));
+    EXPECT_FALSE(gQVPlatformClients.display->WithImageRaster(16, Look, &none));
     Place(card, new QVImageControl, "empty")->SetId(16);
-    EXPECT_FALSE(gQVDisplayObjectCalls.with_image_raster(16, Look, &none));
+    EXPECT_FALSE(gQVPlatformClients.display->WithImageRaster(16, Look, &none));
     EXPECT_EQ(none.hot_x, -1);
 }
 
@@ -83,7 +84,7 @@ TEST_F(CursorImageTest, TheImageOfTheIdMakesACursorWithinTheSizeLimit) {
     gQVDisplay = &display;
     QVCursorSettings saved = gQVCursorSettings;
     gQVCursorSettings = {128, true, true};
-    EXPECT_EQ(gQVDisplayObjectCalls.make_image_cursor(14), &display.cursor);
+    EXPECT_EQ(gQVPlatformClients.display->MakeImageCursor(14), &display.cursor);
     EXPECT_EQ(display.seen.width, 128u);
     EXPECT_EQ(display.seen.height, 80u);
     EXPECT_EQ(display.seen.first_pixel, 0xFF405060u);
@@ -91,7 +92,7 @@ TEST_F(CursorImageTest, TheImageOfTheIdMakesACursorWithinTheSizeLimit) {
     EXPECT_EQ(display.seen.hot_y, 50);
     // No image of the id: no cursor is asked for.
     display.seen = Seen();
-    EXPECT_EQ(gQVDisplayObjectCalls.make_image_cursor(99), nullptr);
+    EXPECT_EQ(gQVPlatformClients.display->MakeImageCursor(99), nullptr);
     EXPECT_EQ(display.seen.width, 0u);
     gQVCursorSettings = saved;
     gQVDisplay = neutral;

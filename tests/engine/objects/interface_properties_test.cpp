@@ -16,6 +16,7 @@
 #include "engine/platform/file_dialogs.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/keywords.h"
+#include "engine/stacks/platform_clients.h"
 #include "tests/engine/objects/object_fixture.h"
 
 namespace {
@@ -341,14 +342,17 @@ TEST_F(InterfacePropertiesTest, CursorsMadeFromImages) {
     auto* display = new ImageCursorDisplay;
     QVDisplay* neutral = gQVDisplay;
     gQVDisplay = display;
-    QVDisplayObjectCalls saved = gQVDisplayObjectCalls;
     // Image 500 exists; no other does.
-    gQVDisplayObjectCalls.make_image_cursor = [](uint32_t id) -> QVCursor* {
-        if (id != 500) return nullptr;
-        uint32_t pixel = 0xFF000000;
-        QVGRaster raster = {kQVGRasterFormatOpaque, 1, 1, 4, &pixel};
-        return gQVDisplay->MakeCursor(&raster, 0, 0);
-    };
+    class OneImage final : public QVStacksDisplayClient {
+    public:
+        QVCursor* MakeImageCursor(uint32_t id) override {
+            if (id != 500) return nullptr;
+            uint32_t pixel = 0xFF000000;
+            QVGRaster raster = {kQVGRasterFormatOpaque, 1, 1, 4, &pixel};
+            return gQVDisplay->MakeCursor(&raster, 0, 0);
+        }
+    } images;
+    QVPlatformClientScope<QVDisplayClient> client(gQVPlatformClients.display, &images);
     ASSERT_EQ(Set("cursor", "500"), 0);
     QVCursor* first = gQVScriptCursor;
     ASSERT_NE(first, nullptr);
@@ -373,7 +377,6 @@ TEST_F(InterfacePropertiesTest, CursorsMadeFromImages) {
     QVInterfaceFinalize();
     EXPECT_EQ(display->freed, 3);
     EXPECT_EQ(display->made, 3);
-    gQVDisplayObjectCalls = saved;
     gQVDisplay = neutral;
     delete display;
 }

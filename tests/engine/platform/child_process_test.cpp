@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/platform/open_processes.h"
+#include "engine/platform/platform_clients.h"
 #include "engine/platform/shell.h"
 #include "engine/platform/system.h"
 #include "foundation/auto_ref.h"
@@ -23,9 +24,16 @@ namespace {
 
 std::string gResult;
 
-void RecordResult(const char* text) {
-    gResult = text != nullptr ? text : "";
-}
+bool sQuitting = false;
+
+// The result is kept; a wait answers that the engine quits once a test says so.
+class RecordingEngine final : public QVEngineClient {
+public:
+    void SetResult(const char* text) override { gResult = text != nullptr ? text : ""; }
+    bool ShellWait(double seconds) override {
+        return sQuitting || QVEngineClient::ShellWait(seconds);
+    }
+};
 
 std::filesystem::path ProgramFolder() {
 #ifdef _WIN32
@@ -51,14 +59,15 @@ class ChildProcessTest : public SystemTest {
 protected:
     void SetUp() override {
         SystemTest::SetUp();
-        gQVSystemSetResult = RecordResult;
+        saved_engine_ = gQVPlatformClients.engine;
+        gQVPlatformClients.engine = &engine_;
+        sQuitting = false;
         gResult = "unset";
     }
     void TearDown() override {
         gQVSystem->KillAll();
         QVOpenProcessesPurgeFinished();
-        gQVShellWait = saved_wait_;
-        gQVSystemSetResult = nullptr;
+        gQVPlatformClients.engine = saved_engine_;
         SystemTest::TearDown();
     }
 
@@ -101,7 +110,8 @@ protected:
         return text != nullptr ? Utf8Of(text) : "";
     }
 
-    QVShellWaitFunction saved_wait_ = gQVShellWait;
+    RecordingEngine engine_;
+    QVEngineClient* saved_engine_ = nullptr;
 };
 
 TEST_F(ChildProcessTest, ShellCollectsOutputAndStatus) {
@@ -145,7 +155,7 @@ TEST_F(ChildProcessTest, ShellFailures) {
     QVValueRelease(gQVShellCommand);
     gQVShellCommand = shell;
     // The engine quitting while the command runs ends it and the child with it.
-    gQVShellWait = [](double) { return true; };
+    sQuitting = true;
     Shell(Child("sleep 30"), status);
     EXPECT_EQ(status, kQVShellQuit);
     EXPECT_EQ(gQVOpenProcessCount, 0u);

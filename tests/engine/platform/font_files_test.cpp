@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/platform/display.h"
+#include "engine/platform/platform_clients.h"
 #include "foundation/auto_ref.h"
 #include "foundation/string.h"
 #include "tests/engine/platform/system_fixture.h"
@@ -45,20 +46,24 @@ public:
 
 int sRefreshes = 0;
 
+class CountingEngine final : public QVEngineClient {
+public:
+    void FontFilesChanged() override { sRefreshes += 1; }
+};
+
 class FontFilesTest : public SystemTest {
 protected:
     void SetUp() override {
         SystemTest::SetUp();
         QVFontFilesReset();
-        saved_ = gQVFontFilesChanged;
         sRefreshes = 0;
-        gQVFontFilesChanged = [] { sRefreshes += 1; };
     }
     void TearDown() override {
         QVFontFilesReset();
-        gQVFontFilesChanged = saved_;
         SystemTest::TearDown();
     }
+    CountingEngine engine_;
+    QVPlatformClientScope<QVEngineClient> engine_scope_{gQVPlatformClients.engine, &engine_};
     static std::string Listed() {
         QVAutoStringRef paths;
         if (!QVFontListLoadedFiles(paths.Out())) return "(failed)";
@@ -75,7 +80,6 @@ protected:
     FontDisplay display;
 
 private:
-    void (*saved_)(void) = nullptr;
 };
 
 TEST_F(FontFilesTest, LoadingAndUnloadingThroughTheDisplay) {

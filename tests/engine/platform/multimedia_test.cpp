@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "engine/platform/platform_clients.h"
 #include "engine/platform/system.h"
 #include "foundation/string.h"
 #include "tests/foundation/foundation_fixture.h"
@@ -13,19 +14,19 @@ namespace {
 
 std::string sResult;
 
+class ResultRecorder final : public QVEngineClient {
+public:
+    void SetResult(const char* text) override { sResult = text != nullptr ? text : ""; }
+};
+
 class MultimediaTest : public FoundationTest {
 protected:
     void SetUp() override {
         FoundationTest::SetUp();
-        saved_ = gQVSystemSetResult;
-        gQVSystemSetResult = [](const char* text) { sResult = text != nullptr ? text : ""; };
         sResult = "untouched";
     }
-    void TearDown() override {
-        gQVSystemSetResult = saved_;
-        FoundationTest::TearDown();
-    }
-    QVSystemResultSetter saved_ = nullptr;
+    ResultRecorder recorder_;
+    QVPlatformClientScope<QVEngineClient> engine_{gQVPlatformClients.engine, &recorder_};
 };
 
 TEST_F(MultimediaTest, ListsAreEmptyAndRecordingIsNotSupported) {

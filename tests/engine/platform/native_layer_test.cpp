@@ -6,22 +6,27 @@
 
 #include <string>
 
+#include "engine/platform/platform_clients.h"
 #include "engine/platform/recording_native_layer.h"
 
 namespace {
 
 uint32_t s_tool = 1;
+int s_redraws = 0;
+
+// The control's tool is the test's; its redraws are counted.
+class ToolControl final : public QVNativeLayerClient {
+public:
+    uint32_t GetEffectiveTool(QVObject*) override { return s_tool; }
+    void Redraw(QVObject*) override { ++s_redraws; }
+};
 
 class NativeLayerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved_ = gQVNativeLayerObjectCalls;
         s_tool = 1;
-        gQVNativeLayerObjectCalls.effective_tool = [](QVObject*) { return s_tool; };
-        gQVNativeLayerObjectCalls.redraw = [](QVObject*) { ++s_redraws; };
         s_redraws = 0;
     }
-    void TearDown() override { gQVNativeLayerObjectCalls = saved_; }
 
     // What the object model tells a new layer, then the log from there on.
     static void Introduce(QVRecordingNativeLayer& layer, bool visible) {
@@ -33,11 +38,9 @@ protected:
         layer.log.clear();
     }
 
-    static int s_redraws;
-    QVNativeLayerObjectCalls saved_;
+    ToolControl control_;
+    QVPlatformClientScope<QVNativeLayerClient> client_{gQVPlatformClients.native_layer, &control_};
 };
-
-int NativeLayerTest::s_redraws = 0;
 
 TEST_F(NativeLayerTest, ShowingAppliesTheGeometryKeptBack) {
     QVRecordingNativeLayer layer(nullptr, nullptr);

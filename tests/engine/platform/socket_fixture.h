@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/platform/display.h"
+#include "engine/platform/platform_clients.h"
 #include "engine/platform/run_program.h"
 #include "engine/platform/sockets.h"
 #include "foundation/data.h"
@@ -30,8 +31,51 @@ struct ReceivedMessage {
     std::vector<std::string> parameters;
 };
 
+// The settings of the tests: their time-out, else the base answers; a test that sets
+// authorities gets them as the certificate setting.
+class TestSocketSettings final : public QVSocketSettingsClient {
+public:
+    double timeout = 10;
+    const std::string* authorities = nullptr;
+
+    double GetTimeout() override { return timeout; }
+    bool CopySslCertificates(QVStringRef& r_text) override {
+        if (authorities == nullptr) return QVSocketSettingsClient::CopySslCertificates(r_text);
+        return QVStringCreateWithCString(authorities->c_str(), r_text);
+    }
+};
+
+// The result the layer sets is kept.
+class ResultRecorder final : public QVEngineClient {
+public:
+    std::string* result = nullptr;
+    void SetResult(const char* text) override { *result = text != nullptr ? text : ""; }
+};
+
 class SocketTest : public SystemTest {
 protected:
+    // A handle is its object's address; an object is gone once the test deletes it.
+    class StandInObjects final : public QVDisplayClient {
+    public:
+        QVObjectHandle* HandleOf(QVObject* object) override {
+            return reinterpret_cast<QVObjectHandle*>(object);
+        }
+        void Retain(QVObjectHandle*) override {}
+        void Release(QVObjectHandle*) override {}
+        QVObject* ObjectOf(QVObjectHandle* handle) override {
+            auto* object = reinterpret_cast<QVObject*>(handle);
+            return sDeleted.count(object) != 0 ? nullptr : object;
+        }
+        void Deliver(QVObject* object, QVNameRef message, QVValueRef first,
+                     QVValueRef second) override {
+            SocketTest::Deliver(object, message, first, second);
+        }
+        void PushDeletionPool(bool) override {}
+        void PopDeletionPool(bool) override {}
+        bool DispatchNextEvent() override { return false; }
+        QVObject* GetCurrentCard() override { return nullptr; }
+    };
+
     static constexpr const char* kServers =
         ZQ_TEST_DATA_DIR "/../engine/platform/socket_servers.py";
 
@@ -49,28 +93,16 @@ protected:
 
     void SetUp() override {
         SystemTest::SetUp();
-        saved_calls_ = gQVDisplayObjectCalls;
-        saved_settings_ = gQVSocketSettingsCalls;
-        saved_result_ = gQVSystemSetResult;
+        saved_display_ = gQVPlatformClients.display;
+        gQVPlatformClients.display = &sObjectsStandIn;
+        saved_settings_ = gQVPlatformClients.socket_settings;
+        gQVPlatformClients.socket_settings = &sSettings;
+        sSettings = TestSocketSettings{};
+        saved_engine_ = gQVPlatformClients.engine;
+        sRecorder.result = &sResult;
+        gQVPlatformClients.engine = &sRecorder;
         saved_no_ui_ = gQVNoUserInterface;
         gQVNoUserInterface = true;
-        gQVDisplayObjectCalls.get_handle = [](QVObject* object) {
-            return reinterpret_cast<QVObjectHandle*>(object);
-        };
-        gQVDisplayObjectCalls.retain = [](QVObjectHandle*) {};
-        gQVDisplayObjectCalls.release = [](QVObjectHandle*) {};
-        gQVDisplayObjectCalls.get_object = [](QVObjectHandle* handle) {
-            auto* object = reinterpret_cast<QVObject*>(handle);
-            return sDeleted.count(object) != 0 ? nullptr : object;
-        };
-        gQVDisplayObjectCalls.deliver = Deliver;
-        gQVDisplayObjectCalls.push_deletion_pool = [](bool) {};
-        gQVDisplayObjectCalls.pop_deletion_pool = [](bool) {};
-        gQVDisplayObjectCalls.dispatch_next_event = []() { return false; };
-        gQVDisplayObjectCalls.get_current_card = []() -> QVObject* { return nullptr; };
-        gQVSocketSettingsCalls.get_timeout = []() { return sTimeout; };
-        gQVSystemSetResult = [](const char* text) { sResult = text != nullptr ? text : ""; };
-        sTimeout = 10;
         sResult.clear();
         sReceived.clear();
         sDeleted.clear();
@@ -82,9 +114,9 @@ protected:
         QVOpenSocketsDestroyAll();
         gQVOpenSocketLimit = 65535;
         delete display_;
-        gQVDisplayObjectCalls = saved_calls_;
-        gQVSocketSettingsCalls = saved_settings_;
-        gQVSystemSetResult = saved_result_;
+        gQVPlatformClients.display = saved_display_;
+        gQVPlatformClients.socket_settings = saved_settings_;
+        gQVPlatformClients.engine = saved_engine_;
         gQVNoUserInterface = saved_no_ui_;
         SystemTest::TearDown();
     }
@@ -196,8 +228,10 @@ protected:
         return QVNAME(text);
     }
 
-    static inline double sTimeout = 10;
+    static inline TestSocketSettings sSettings;
     static inline std::string sResult;
+    static inline ResultRecorder sRecorder;
+    static inline StandInObjects sObjectsStandIn;
     static inline std::vector<ReceivedMessage> sReceived;
     static inline std::set<QVObject*> sDeleted;
     static inline std::map<std::string, uint16_t> sPorts;
@@ -238,8 +272,8 @@ private:
     }
 
     static inline int sObjects[2];
-    QVDisplayObjectCalls saved_calls_ = {};
-    QVSocketSettingsCalls saved_settings_ = {};
-    QVSystemResultSetter saved_result_ = nullptr;
+    QVDisplayClient* saved_display_ = nullptr;
+    QVSocketSettingsClient* saved_settings_ = nullptr;
+    QVEngineClient* saved_engine_ = nullptr;
     bool saved_no_ui_ = false;
 };

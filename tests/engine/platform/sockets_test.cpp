@@ -143,7 +143,7 @@ TEST_F(SocketTest, APeerClosingWithUnreadBytesReportsTheCloseOnceTheyAreRead) {
 }
 
 TEST_F(SocketTest, SilentPeersTimeOut) {
-    sTimeout = 0.2;
+    sSettings.timeout = 0.2;
     QVSocket* socket = OpenTo("silent", object_);
     ASSERT_NE(socket, nullptr) << sResult;
     // A blocking read reports the time-out itself; no message is sent meanwhile.

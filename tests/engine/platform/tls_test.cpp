@@ -20,9 +20,7 @@ protected:
         if (!QVSecurityLoad()) GTEST_SKIP() << "no security library beside the test program";
         if (sTLSPorts.empty()) StartTLSServers();
         ASSERT_NE(TLSPort("good"), 0) << "the TLS servers did not start";
-        gQVSocketSettingsCalls.copy_ssl_certificates = [](QVStringRef& r_text) {
-            return QVStringCreateWithCString(sAuthorities.c_str(), r_text);
-        };
+        sSettings.authorities = &sAuthorities;
         sAuthorities = Certificate("ca.pem") + "\n" + Certificate("ca2.pem");
     }
 

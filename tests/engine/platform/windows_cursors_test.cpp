@@ -9,10 +9,15 @@
 #include <cstdlib>
 #include <vector>
 
+#include "engine/platform/platform_clients.h"
 #include "engine/platform/windows/display.h"
+#include "tests/engine/platform/fake_window_input.h"
 #include "tests/engine/platform/system_fixture.h"
 
 namespace {
+
+// What the windows ask of the engine, as each test answers it.
+FakeWindowInput sInput;
 
 // The image the stand-in of the controls makes a cursor of: its id, pixels and hot spot.
 uint32_t sImageId = 0;
@@ -31,10 +36,9 @@ class WindowsCursorTest : public SystemTest {
 protected:
     void SetUp() override {
         SystemTest::SetUp();
-        saved_calls_ = gQVDisplayObjectCalls;
-        gQVDisplayObjectCalls.make_image_cursor = MakeImageCursor;
+        saved_client_ = gQVPlatformClients.display;
+        gQVPlatformClients.display = &images_;
         sDisplay = &display_;
-        gQVDisplayObjectCalls.reset_stack_cursors = [] { sStackCursorResets += 1; };
         sImageId = 0;
         // A white square with a clear border, so the mask has both kinds of pixels.
         sImagePixels.assign(32 * 32, 0);
@@ -48,7 +52,7 @@ protected:
         }
     }
     void TearDown() override {
-        gQVDisplayObjectCalls = saved_calls_;
+        gQVPlatformClients.display = saved_client_;
         sDisplay = nullptr;
         SystemTest::TearDown();
     }
@@ -65,7 +69,13 @@ protected:
     }
 
     QVWindowsDisplay display_;
-    QVDisplayObjectCalls saved_calls_;
+    // Cursors of the test's image; the stacks' cursor resets are counted.
+    class CursorImages final : public QVDisplayClient {
+    public:
+        QVCursor* MakeImageCursor(uint32_t id) override { return ::MakeImageCursor(id); }
+        void ResetStackCursors() override { sStackCursorResets += 1; }
+    } images_;
+    QVDisplayClient* saved_client_ = nullptr;
 };
 
 TEST_F(WindowsCursorTest, HelpCursorIsTheSystemOneOrTheImage) {
@@ -138,13 +148,15 @@ protected:
     void SetUp() override {
         WindowsCursorTest::SetUp();
         if (IsSkipped()) return;
-        saved_input_ = gQVWindowInputCalls;
+        saved_input_ = gQVPlatformClients.window_input;
+        sInput = FakeWindowInput{};
+        gQVPlatformClients.window_input = &sInput;
         window_ = CreateWindowExW(0, L"QVWinClassW", L"mouse", WS_OVERLAPPEDWINDOW, 40, 40, 200,
                                   200, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
         ASSERT_NE(window_, nullptr);
         sWindow = window_;
         // The window is a stack's, so its mouse messages are held while nothing dispatches.
-        gQVWindowInputCalls.find_stack = [](void* window) {
+        sInput.find_stack = [](void* window) {
             return window == sWindow ? reinterpret_cast<QVObject*>(&sWindow) : nullptr;
         };
         sTurns = 0;
@@ -155,7 +167,7 @@ protected:
         if (action_ != nullptr) display_.RemoveRunloopAction(action_);
         if (window_ != nullptr) {
             DestroyWindow(window_);
-            gQVWindowInputCalls = saved_input_;
+            gQVPlatformClients.window_input = saved_input_;
         }
         gQVQuitting = 0;
         WindowsCursorTest::TearDown();
@@ -171,7 +183,7 @@ protected:
 
     static inline HWND sWindow = nullptr;
     HWND window_ = nullptr;
-    QVWindowInputCalls saved_input_;
+    QVWindowInputClient* saved_input_ = nullptr;
     QVRunloopAction* action_ = nullptr;
 };
 

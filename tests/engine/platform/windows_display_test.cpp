@@ -3,6 +3,7 @@
 // are skipped without a screen (a headless Wine makes none); the display tests run them with one.
 #ifdef _WIN32
 
+#include "engine/platform/platform_clients.h"
 #include "engine/platform/windows/display.h"
 
 #include <gtest/gtest.h>
@@ -22,9 +23,13 @@
 #include "foundation/string.h"
 #include "graphics/font.h"
 #include "graphics/library.h"
+#include "tests/engine/platform/fake_window_input.h"
 #include "tests/engine/platform/system_fixture.h"
 
 namespace {
+
+// What the windows ask of the engine, as each test answers it.
+FakeWindowInput sInput;
 
 std::string Narrow(QVStringRef text) {
     std::string out;
@@ -292,7 +297,7 @@ void Record(const std::string& line) {
 
 // Recording stand-ins of the dispatcher and the stacks.
 void InstallRecorder() {
-    QVWindowInputCalls& calls = gQVWindowInputCalls;
+    FakeWindowInput& calls = sInput;
     calls.find_stack = [](void* window) { return window == sTestWindow ? kStack : nullptr; };
     calls.key_down = [](QVWindow*, QVStringRef text, uint32_t code) {
         Record("keyDown " + Narrow(text) + " " + Code(code) + " " +
@@ -359,7 +364,9 @@ class WindowsWindowTest : public SystemTest {
 protected:
     void SetUp() override {
         SystemTest::SetUp();
-        saved_calls_ = gQVWindowInputCalls;
+        saved_calls_ = gQVPlatformClients.window_input;
+        sInput = FakeWindowInput{};
+        gQVPlatformClients.window_input = &sInput;
         ASSERT_TRUE(display_.Open());
         if (display_.GetHiddenWindow() == nullptr) {
             // The screen run must have a screen.
@@ -378,7 +385,7 @@ protected:
     void TearDown() override {
         if (sTestWindow != nullptr) DestroyWindow(sTestWindow);
         sTestWindow = nullptr;
-        gQVWindowInputCalls = saved_calls_;
+        gQVPlatformClients.window_input = saved_calls_;
         SystemTest::TearDown();
     }
 
@@ -419,7 +426,7 @@ protected:
     }
 
     QVWindowsDisplay display_;
-    QVWindowInputCalls saved_calls_;
+    QVWindowInputClient* saved_calls_ = nullptr;
 };
 
 TEST_F(WindowsWindowTest, PostedKeysRepeatAndRelease) {
@@ -535,17 +542,17 @@ TEST_F(WindowsWindowTest, TheObjectsSeeAPressHeldUntilItsRelease) {
     // press released at once would end every click, and every drag, before it began.
     static std::vector<std::string> sHeld;
     sHeld.clear();
-    QVWindowInputCalls saved = gQVWindowInputCalls;
-    gQVWindowInputCalls.mouse_down = [](QVWindow*, uint16_t b) {
+    FakeWindowInput saved = sInput;
+    sInput.mouse_down = [](QVWindow*, uint16_t b) {
         sHeld.push_back("down " + std::to_string(b) + " held " + std::to_string(gQVButtonsDown));
     };
-    gQVWindowInputCalls.mouse_up = [](QVWindow*, uint16_t b) {
+    sInput.mouse_up = [](QVWindow*, uint16_t b) {
         sHeld.push_back("up " + std::to_string(b) + " held " + std::to_string(gQVButtonsDown));
     };
     for (UINT message : {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONUP})
         PostMessageW(sTestWindow, message, 0, At(20, 20));
     Pump();
-    gQVWindowInputCalls = saved;
+    sInput = saved;
     EXPECT_EQ(sHeld, (std::vector<std::string>{"down 1 held 1", "down 3 held 5", "up 1 held 4",
                                                "up 3 held 0"}));
     EXPECT_EQ(gQVButtonsDown, 0);
@@ -598,32 +605,37 @@ protected:
     void SetUp() override {
         WindowsWindowTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        saved_objects_ = gQVDisplayObjectCalls;
-        gQVDisplayObjectCalls.get_handle = [](QVObject* object) {
-            return reinterpret_cast<QVObjectHandle*>(object);
-        };
-        gQVDisplayObjectCalls.get_object = [](QVObjectHandle* handle) {
-            return reinterpret_cast<QVObject*>(handle);
-        };
-        gQVDisplayObjectCalls.deliver = [](QVObject*, QVNameRef message, QVValueRef, QVValueRef) {
-            sDelivered += 1;
-            if (sDelivered < 3) Record("timer " + Narrow(QVNameGetString(message)));
-        };
-        gQVDisplayObjectCalls.get_current_card = []() { return kStack; };
-        gQVDisplayObjectCalls.send_message = [](QVObject*, QVNameRef message, QVValueRef) {
-            Record("send " + Narrow(QVNameGetString(message)));
-            return uint32_t(1);
-        };
+        saved_objects_ = gQVPlatformClients.display;
+        gQVPlatformClients.display = &objects_;
         sDelivered = 0;
     }
     void TearDown() override {
-        if (saved_objects_.deliver != nullptr) gQVDisplayObjectCalls = saved_objects_;
+        if (saved_objects_ != nullptr) gQVPlatformClients.display = saved_objects_;
         WindowsWindowTest::TearDown();
     }
 
     static inline std::atomic<uint32_t> sDelivered{0};
     QVObject* const object_ = reinterpret_cast<QVObject*>(&sStackObject);
-    QVDisplayObjectCalls saved_objects_ = {};
+    // An object is its own handle; what it is sent and delivered is recorded.
+    class RecordingObjects final : public QVDisplayClient {
+    public:
+        QVObjectHandle* HandleOf(QVObject* object) override {
+            return reinterpret_cast<QVObjectHandle*>(object);
+        }
+        QVObject* ObjectOf(QVObjectHandle* handle) override {
+            return reinterpret_cast<QVObject*>(handle);
+        }
+        void Deliver(QVObject*, QVNameRef message, QVValueRef, QVValueRef) override {
+            sDelivered += 1;
+            if (sDelivered < 3) Record("timer " + Narrow(QVNameGetString(message)));
+        }
+        QVObject* GetCurrentCard() override { return kStack; }
+        uint32_t Send(QVObject*, QVNameRef message, QVValueRef) override {
+            Record("send " + Narrow(QVNameGetString(message)));
+            return 1;
+        }
+    } objects_;
+    QVDisplayClient* saved_objects_ = nullptr;
 };
 
 TEST_F(TimedWindowTest, WindowAndTimedMessagesInTheOrderOfTheirTimes) {
@@ -682,7 +694,7 @@ TEST_F(TimedWindowTest, ActivationSendsSuspendAndResume) {
 // program changed redraws the stack; input-method text goes to the active field unless inline
 // input is off.
 TEST_F(WindowsWindowTest, SystemNoticesPalettesAndInputMethods) {
-    QVWindowInputCalls& calls = gQVWindowInputCalls;
+    FakeWindowInput& calls = sInput;
     calls.theme_changed = []() { Record("theme"); };
     calls.recompute_fonts = []() { Record("fonts"); };
     calls.redraw_stack = [](QVObject* stack) { Record(stack == kStack ? "redraw" : "redraw?"); };

@@ -3,6 +3,7 @@
 // again, and the engine's own drags onto a target of the test. Skipped without a screen.
 #ifdef _WIN32
 
+#include "engine/platform/platform_clients.h"
 #include "engine/platform/windows/ole_drag_drop.h"
 
 #include <gtest/gtest.h>
@@ -20,9 +21,13 @@
 #include "engine/platform/windows/stack_window.h"
 #include "foundation/auto_ref.h"
 #include "foundation/string.h"
+#include "tests/engine/platform/fake_window_input.h"
 #include "tests/engine/platform/system_fixture.h"
 
 namespace {
+
+// What the windows ask of the engine, as each test answers it.
+FakeWindowInput sInput;
 
 constexpr uint32_t kNone = 0, kMove = 1, kCopy = 2, kLink = 4;
 
@@ -151,8 +156,12 @@ protected:
     void SetUp() override {
         SystemTest::SetUp();
         if (HasFatalFailure()) return;
-        saved_calls_ = gQVWindowInputCalls;
-        saved_object_calls_ = gQVDisplayObjectCalls;
+        saved_calls_ = gQVPlatformClients.window_input;
+        sInput = FakeWindowInput{};
+        gQVPlatformClients.window_input = &sInput;
+        saved_display_ = gQVPlatformClients.display;
+        drag_images_.copy = nullptr;
+        gQVPlatformClients.display = &drag_images_;
         ASSERT_TRUE(display_.Open());
         if (display_.GetHiddenWindow() == nullptr) {
             ASSERT_EQ(std::getenv("ZQ_EXPECT_SCREEN"), nullptr) << "no window could be made";
@@ -163,7 +172,7 @@ protected:
         sCalls.clear();
         sAction = kNone;
         sDropped = "(no drop)";
-        QVWindowInputCalls& calls = gQVWindowInputCalls;
+        FakeWindowInput& calls = sInput;
         calls.drag_enter = [](QVWindow*) { sCalls.push_back("enter" + Mods()); };
         calls.drag_move = [](QVWindow*, int16_t x, int16_t y) {
             sCalls.push_back("move " + std::to_string(x) + "," + std::to_string(y) + Mods());
@@ -182,8 +191,8 @@ protected:
         if (source_board_ != nullptr) source_board_->Release();
         if (gQVDragboard != nullptr) gQVDragboard->Release();
         gQVDragboard = nullptr;
-        gQVWindowInputCalls = saved_calls_;
-        gQVDisplayObjectCalls = saved_object_calls_;
+        gQVPlatformClients.window_input = saved_calls_;
+        gQVPlatformClients.display = saved_display_;
         SystemTest::TearDown();
     }
 
@@ -226,8 +235,17 @@ protected:
     }
 
     QVWindowsDisplay display_;
-    QVWindowInputCalls saved_calls_;
-    QVDisplayObjectCalls saved_object_calls_;
+    QVWindowInputClient* saved_calls_ = nullptr;
+    // The drag images are what a test makes them.
+    class DragImages final : public QVDisplayClient {
+    public:
+        bool (*copy)(QVObject*, uint32_t, QVDataRef&) = nullptr;
+        bool CopyDragImage(QVObject* image, uint32_t version, QVDataRef& r_dib) override {
+            if (copy == nullptr) return QVDisplayClient::CopyDragImage(image, version, r_dib);
+            return copy(image, version, r_dib);
+        }
+    } drag_images_;
+    QVDisplayClient* saved_display_ = nullptr;
     std::vector<QVWindow*> windows_;
     QVClipboard* source_board_ = nullptr;
 };
@@ -374,7 +392,7 @@ TEST_F(WindowsDragDropTest, TheEnginesDragEndsOnATargetOfTheTest) {
     // The drag image of an image object, as the controls make it.
     static int sImages = 0;
     static uint32_t sVersion = 0;
-    gQVDisplayObjectCalls.copy_drag_image = [](QVObject*, uint32_t version, QVDataRef& r_dib) {
+    drag_images_.copy = [](QVObject*, uint32_t version, QVDataRef& r_dib) {
         sImages += 1;
         sVersion = version;
         uint8_t dib[108 + 16] = {};
@@ -535,7 +553,7 @@ TEST_F(WindowsDragDropTest, TheDragImageShowsBesideThePointer) {
     Pump();
     POINT centre = Centre(window);
     EXPECT_NE(ScreenPixel({centre.x + 28, centre.y + 28}), kColour) << "not there before";
-    gQVDisplayObjectCalls.copy_drag_image = [](QVObject*, uint32_t, QVDataRef& r_dib) {
+    drag_images_.copy = [](QVObject*, uint32_t, QVDataRef& r_dib) {
         return SolidDIB(kColour, r_dib);
     };
     gQVDragboard->Clear();

@@ -18,9 +18,13 @@
 #include "engine/platform/windows/display.h"
 #include "foundation/auto_ref.h"
 #include "foundation/string.h"
+#include "tests/engine/platform/fake_window_input.h"
 #include "tests/engine/platform/system_fixture.h"
 
 namespace {
+
+// What the windows ask of the engine, as each test answers it.
+FakeWindowInput sInput;
 
 // Stands for the stack the window belongs to; only compared, never followed.
 int sStackMark;
@@ -54,7 +58,9 @@ class WindowsMonitorsTest : public SystemTest {
 protected:
     void SetUp() override {
         SystemTest::SetUp();
-        saved_calls_ = gQVWindowInputCalls;
+        saved_calls_ = gQVPlatformClients.window_input;
+        sInput = FakeWindowInput{};
+        gQVPlatformClients.window_input = &sInput;
         saved_scaling_ = gQVUsePixelScaling;
         // Every rectangle below is in device pixels.
         gQVUsePixelScaling = false;
@@ -69,15 +75,13 @@ protected:
             GTEST_SKIP() << "two monitors, but not the ones the monitor script makes";
         }
         ASSERT_EQ(expected_.size(), 2u) << "the script promises two monitors";
-        gQVWindowInputCalls.find_stack = [](void* window) {
-            return window == sWindow ? kStack : nullptr;
-        };
+        sInput.find_stack = [](void* window) { return window == sWindow ? kStack : nullptr; };
     }
     void TearDown() override {
         for (QVWindow*& window : windows_)
             display_.DeleteWindow(window);
         sWindow = nullptr;
-        gQVWindowInputCalls = saved_calls_;
+        gQVPlatformClients.window_input = saved_calls_;
         gQVUsePixelScaling = saved_scaling_;
         SystemTest::TearDown();
     }
@@ -113,7 +117,7 @@ protected:
     }
 
     QVWindowsDisplay display_;
-    QVWindowInputCalls saved_calls_;
+    QVWindowInputClient* saved_calls_ = nullptr;
     bool saved_scaling_ = false;
     std::vector<QVRectangle> expected_;
     std::vector<QVWindow*> windows_;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "engine/platform/platform_clients.h"
 #include "engine/platform/windows/display.h"
 #include "engine/platform/windows/native_layers.h"
 #include "graphics/context.h"
@@ -24,11 +25,26 @@ QVObject* Object(int index) {
     return reinterpret_cast<QVObject*>(&sObjects[index]);
 }
 
+// The controls' stack window is the test's, shown at twice the stack's size.
+class TwiceSizeStack final : public QVNativeLayerClient {
+public:
+    uint32_t GetEffectiveTool(QVObject*) override { return sTool; }
+    void Redraw(QVObject*) override {}
+    void* GetStackWindow(QVObject*) override { return static_cast<void*>(sStackWindow); }
+    QVRectangle StackToDevice(QVObject*, const QVRectangle& r) override {
+        return QVRectangle{int16_t(r.x * 2), int16_t(r.y * 2), uint16_t(r.width * 2),
+                           uint16_t(r.height * 2)};
+    }
+    QVNativeLayer* GetLayerBelow(QVObject* object) override {
+        return sBelow[object == Object(0) ? 0 : 1];
+    }
+};
+
 class WindowsNativeLayerTest : public SystemTest {
 protected:
     void SetUp() override {
         SystemTest::SetUp();
-        saved_calls_ = gQVNativeLayerObjectCalls;
+        saved_client_ = gQVPlatformClients.native_layer;
         ASSERT_TRUE(display_.Open());
         if (display_.GetHiddenWindow() == nullptr) {
             ASSERT_EQ(std::getenv("ZQ_EXPECT_SCREEN"), nullptr) << "no window could be made";
@@ -40,19 +56,7 @@ protected:
         ASSERT_NE(sStackWindow, nullptr);
         sTool = 1;
         sBelow[0] = sBelow[1] = nullptr;
-        gQVNativeLayerObjectCalls.effective_tool = [](QVObject*) { return sTool; };
-        gQVNativeLayerObjectCalls.redraw = [](QVObject*) {};
-        gQVNativeLayerObjectCalls.stack_window = [](QVObject*) {
-            return static_cast<void*>(sStackWindow);
-        };
-        // The stack is shown at twice its size.
-        gQVNativeLayerObjectCalls.stack_to_device = [](QVObject*, const QVRectangle& r) {
-            return QVRectangle{int16_t(r.x * 2), int16_t(r.y * 2), uint16_t(r.width * 2),
-                               uint16_t(r.height * 2)};
-        };
-        gQVNativeLayerObjectCalls.layer_below = [](QVObject* object) {
-            return sBelow[object == Object(0) ? 0 : 1];
-        };
+        gQVPlatformClients.native_layer = &stack_;
     }
     void TearDown() override {
         for (QVNativeLayer*& layer : layers_) {
@@ -63,7 +67,7 @@ protected:
             if (button != nullptr) DestroyWindow(button);
         if (sStackWindow != nullptr) DestroyWindow(sStackWindow);
         sStackWindow = nullptr;
-        gQVNativeLayerObjectCalls = saved_calls_;
+        gQVPlatformClients.native_layer = saved_client_;
         SystemTest::TearDown();
     }
 
@@ -94,7 +98,8 @@ protected:
     }
 
     QVWindowsDisplay display_;
-    QVNativeLayerObjectCalls saved_calls_;
+    TwiceSizeStack stack_;
+    QVNativeLayerClient* saved_client_ = nullptr;
     QVNativeLayer* layers_[2] = {nullptr, nullptr};
     HWND buttons_[2] = {nullptr, nullptr};
 };

@@ -7,14 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/platform/platform_clients.h"
 #include "engine/platform/windows/display.h"
 #include "foundation/number.h"
 #include "foundation/string.h"
 #include "graphics/image.h"
+#include "tests/engine/platform/fake_window_input.h"
 #include "tests/engine/platform/system_fixture.h"
 
 namespace {
@@ -71,10 +74,8 @@ class WindowsScreenTest : public SystemTest {
 protected:
     void SetUp() override {
         SystemTest::SetUp();
-        saved_calls_ = gQVDisplayObjectCalls;
-        gQVDisplayObjectCalls.get_current_card = [] { return kCard; };
-        gQVDisplayObjectCalls.send_message = RecordSent;
-        gQVDisplayObjectCalls.with_image_raster = AnswerIcon;
+        saved_client_ = gQVPlatformClients.display;
+        gQVPlatformClients.display = &card_;
         sSent.clear();
         ASSERT_TRUE(display_.Open());
         if (display_.GetHiddenWindow() == nullptr) {
@@ -95,7 +96,7 @@ protected:
     }
     void TearDown() override {
         if (window_ != nullptr) DestroyWindow(window_);
-        gQVDisplayObjectCalls = saved_calls_;
+        gQVPlatformClients.display = saved_client_;
         SystemTest::TearDown();
     }
 
@@ -122,7 +123,19 @@ protected:
     }
 
     QVWindowsDisplay display_;
-    QVDisplayObjectCalls saved_calls_;
+    // The card the messages are sent to, and the icon images.
+    class CardAndIcons final : public QVDisplayClient {
+    public:
+        QVObject* GetCurrentCard() override { return kCard; }
+        uint32_t Send(QVObject* object, QVNameRef message, QVValueRef value) override {
+            return RecordSent(object, message, value);
+        }
+        bool WithImageRaster(uint32_t id, void (*use)(const QVGRaster&, int32_t, int32_t, void*),
+                             void* context) override {
+            return AnswerIcon(id, use, context);
+        }
+    } card_;
+    QVDisplayClient* saved_client_ = nullptr;
     HWND window_ = nullptr;
 };
 
@@ -279,17 +292,17 @@ TEST_F(WindowsScreenTest, BackdropShowsBehindTheWindows) {
                                  nullptr, GetModuleHandleW(nullptr), nullptr);
     ASSERT_NE(plain, nullptr);
     // The window is a stack's, which the backdrop goes below.
-    QVWindowInputCalls saved = gQVWindowInputCalls;
+    auto fake = std::make_unique<FakeWindowInputScope>();
     sStackWindow = plain;
-    gQVWindowInputCalls.window_order = [](void*, bool, QVWindowOrderEntry* r_entries,
-                                          uint32_t capacity, uint32_t& r_own) -> uint32_t {
+    fake->input.window_order = [](void*, bool, QVWindowOrderEntry* r_entries, uint32_t capacity,
+                                  uint32_t& r_own) -> uint32_t {
         r_own = 1;
         if (capacity == 0) return 0;
         r_entries[0] = {sStackWindow, false, false, false};
         return 1;
     };
     // The backdrop hides while the application is inactive.
-    gQVWindowInputCalls.read_settings = [](QVWindowInputSettings& r_settings) {
+    fake->input.read_settings = [](QVWindowInputSettings& r_settings) {
         r_settings = {};
         r_settings.hide_backdrop = true;
     };
@@ -320,9 +333,9 @@ TEST_F(WindowsScreenTest, BackdropShowsBehindTheWindows) {
     Pump();
     EXPECT_EQ(Colour(350, 340), RGB(200, 40, 90)) << "shown again";
     EXPECT_EQ(Colour(600, 500), RGB(0x10, 0x20, 0xE0)) << "shown again";
+    fake.reset();
     DestroyWindow(plain);
     display_.DisableBackdrop(false);
-    gQVWindowInputCalls = saved;
 }
 
 // The backdrop's window rectangle on the screen.

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/platform/platform_clients.h"
 #include "engine/platform/windows/display.h"
 #include "foundation/number.h"
 #include "foundation/string.h"
@@ -149,10 +150,8 @@ class WindowsShellTest : public SystemTest {
 protected:
     void SetUp() override {
         SystemTest::SetUp();
-        saved_calls_ = gQVDisplayObjectCalls;
-        gQVDisplayObjectCalls.get_current_card = [] { return kCard; };
-        gQVDisplayObjectCalls.send_message = RecordSent;
-        gQVDisplayObjectCalls.with_image_raster = AnswerIcon;
+        saved_client_ = gQVPlatformClients.display;
+        gQVPlatformClients.display = &card_;
         sSent.clear();
         ASSERT_TRUE(display_.Open());
         tray_ = FindWindowA("Shell_traywnd", "");
@@ -163,7 +162,7 @@ protected:
     }
     void TearDown() override {
         display_.ConfigureStatusIcon(0, nullptr, nullptr);
-        gQVDisplayObjectCalls = saved_calls_;
+        gQVPlatformClients.display = saved_client_;
         SystemTest::TearDown();
     }
 
@@ -197,7 +196,19 @@ protected:
     }
 
     QVWindowsDisplay display_;
-    QVDisplayObjectCalls saved_calls_;
+    // The card the messages are sent to, and the icon images.
+    class CardAndIcons final : public QVDisplayClient {
+    public:
+        QVObject* GetCurrentCard() override { return kCard; }
+        uint32_t Send(QVObject* object, QVNameRef message, QVValueRef value) override {
+            return RecordSent(object, message, value);
+        }
+        bool WithImageRaster(uint32_t id, void (*use)(const QVGRaster&, int32_t, int32_t, void*),
+                             void* context) override {
+            return AnswerIcon(id, use, context);
+        }
+    } card_;
+    QVDisplayClient* saved_client_ = nullptr;
     HWND tray_ = nullptr;
 };
 

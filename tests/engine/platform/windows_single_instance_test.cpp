@@ -14,9 +14,13 @@
 
 #include "engine/platform/windows/display.h"
 #include "foundation/auto_ref.h"
+#include "tests/engine/platform/fake_window_input.h"
 #include "tests/engine/platform/system_fixture.h"
 
 namespace {
+
+// What the windows ask of the engine, as each test answers it.
+FakeWindowInput sInput;
 
 std::vector<std::string> sReceived;
 bool sHandled = true;
@@ -63,7 +67,9 @@ class WindowsSingleInstanceTest : public SystemTest {
 protected:
     void SetUp() override {
         SystemTest::SetUp();
-        saved_calls_ = gQVWindowInputCalls;
+        saved_calls_ = gQVPlatformClients.window_input;
+        sInput = FakeWindowInput{};
+        gQVPlatformClients.window_input = &sInput;
         ASSERT_TRUE(display_.Open());
         if (display_.GetHiddenWindow() == nullptr) {
             ASSERT_EQ(std::getenv("ZQ_EXPECT_SCREEN"), nullptr) << "no window could be made";
@@ -71,22 +77,21 @@ protected:
         }
         sReceived.clear();
         sHandled = true;
-        gQVWindowInputCalls.relaunch = [](const QVStringRef* arguments, uint32_t count,
-                                          bool& r_background) {
+        sInput.relaunch = [](const QVStringRef* arguments, uint32_t count, bool& r_background) {
             for (uint32_t i = 0; i < count; ++i)
                 sReceived.push_back(Utf8Of(arguments[i]));
             r_background = false;
             return sHandled;
         };
         // No stack window: a taken launch answers 1.
-        gQVWindowInputCalls.default_stack_window = []() -> void* { return nullptr; };
+        sInput.default_stack_window = []() -> void* { return nullptr; };
         name_ = QVAutoStringRef(Str("Main"));
         ASSERT_TRUE(QVRelaunchMakeIdentity(own_, name_));
         folder_text_ = folder_.string();
     }
     void TearDown() override {
         QVRelaunchRemovePidFile();
-        gQVWindowInputCalls = saved_calls_;
+        gQVPlatformClients.window_input = saved_calls_;
         display_.Close();
         SystemTest::TearDown();
     }
@@ -109,7 +114,7 @@ protected:
     }
 
     QVWindowsDisplay display_;
-    QVWindowInputCalls saved_calls_;
+    QVWindowInputClient* saved_calls_ = nullptr;
     QVAutoStringRef name_;
     QVInstanceRecord own_ = {};
     std::string folder_text_;

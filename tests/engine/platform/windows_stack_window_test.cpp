@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/platform/engine_services.h"
+#include "engine/platform/platform_clients.h"
 #include "engine/platform/windows/bitmap_convert.h"
 #include "engine/platform/windows/display.h"
 #include "engine/platform/windows/native_layers.h"
@@ -19,9 +20,13 @@
 #include "foundation/auto_ref.h"
 #include "foundation/string.h"
 #include "graphics/context.h"
+#include "tests/engine/platform/fake_window_input.h"
 #include "tests/engine/platform/system_fixture.h"
 
 namespace {
+
+// What the windows ask of the engine, as each test answers it.
+FakeWindowInput sInput;
 
 // Stands for the stacks the windows belong to; only compared, never followed.
 int sStacks[2];
@@ -41,14 +46,16 @@ class WindowsWindowStackTest : public SystemTest {
 protected:
     void SetUp() override {
         SystemTest::SetUp();
-        saved_calls_ = gQVWindowInputCalls;
+        saved_calls_ = gQVPlatformClients.window_input;
+        sInput = FakeWindowInput{};
+        gQVPlatformClients.window_input = &sInput;
         ASSERT_TRUE(display_.Open());
         if (display_.GetHiddenWindow() == nullptr) {
             ASSERT_EQ(std::getenv("ZQ_EXPECT_SCREEN"), nullptr) << "no window could be made";
             GTEST_SKIP() << "no screen: Wine makes no windows without one";
         }
         sPainted.clear();
-        QVWindowInputCalls& calls = gQVWindowInputCalls;
+        FakeWindowInput& calls = sInput;
         calls.find_stack = [](void* window) {
             return window == sWindow ? kStack : window == sParentWindow ? kParentStack : nullptr;
         };
@@ -67,7 +74,7 @@ protected:
         for (QVWindow*& window : windows_)
             display_.DeleteWindow(window);
         sWindow = sParentWindow = nullptr;
-        gQVWindowInputCalls = saved_calls_;
+        gQVPlatformClients.window_input = saved_calls_;
         SystemTest::TearDown();
     }
 
@@ -94,7 +101,7 @@ protected:
     }
 
     QVWindowsDisplay display_;
-    QVWindowInputCalls saved_calls_;
+    QVWindowInputClient* saved_calls_ = nullptr;
     std::vector<QVWindow*> windows_;
 };
 
@@ -321,9 +328,12 @@ TEST_F(WindowsWindowStackTest, TheSystemPlacesAWindowWhenAsked) {
 // command, the region shape and the native layers hosted in it.
 TEST_F(WindowsWindowStackTest, AWindowMadeAgainKeepsItsShapeLayersAndGreyedClose) {
     static QVWindow* sRecord = nullptr;
-    QVNativeLayerObjectCalls saved_layer_calls = gQVNativeLayerObjectCalls;
-    QVScopeExit restore([&] { gQVNativeLayerObjectCalls = saved_layer_calls; });
-    gQVNativeLayerObjectCalls.stack_window = [](QVObject*) { return sRecord->native; };
+    // The layers' stack window is the record's.
+    class RecordStack final : public QVNativeLayerClient {
+    public:
+        void* GetStackWindow(QVObject*) override { return sRecord->native; }
+    } stack;
+    QVPlatformClientScope<QVNativeLayerClient> client(gQVPlatformClients.native_layer, &stack);
     QVStackWindowRequest request;
     request.rect = {60, 60, 120, 80};
     request.decorations_set = true;

@@ -193,7 +193,7 @@ TEST_F(WindowsUISocketTest, ErrorsAndTimeOutsReachTheScript) {
     EXPECT_TRUE(Named("connected").empty());
     // A silent peer: a blocking read ends with "timeout" by itself, a read with a message is
     // reported once per interval and the socket stays.
-    sTimeout = 0.2;
+    sSettings.timeout = 0.2;
     QVSocket* silent = OpenTo("silent", object_);
     ASSERT_NE(silent, nullptr) << sResult;
     QVAutoDataRef nothing(silent->Read(nullptr, 10, nullptr, nullptr));

@@ -8,6 +8,7 @@
 
 #include "engine/exec/engine_settings.h"
 #include "engine/platform/display.h"
+#include "engine/platform/platform_clients.h"
 #include "engine/platform/window_input.h"
 #include "engine/script/debugger.h"
 #include "engine/script/property_ids.h"
@@ -156,7 +157,7 @@ TEST_F(StackListTest, PalettesFollowTheApplicationsActivation) {
     };
     for (const Step& step : steps) {
         gQVHidePalettes = step.hide_palettes;
-        gQVWindowInputCalls.set_application_active(step.active);
+        gQVPlatformClients.window_input->SetApplicationActive(step.active);
         EXPECT_EQ(gQVOpenStacks->IsApplicationActive(), step.active);
         EXPECT_EQ(shown(palette), step.palette_shown) << step.hide_palettes << step.active;
         EXPECT_TRUE(shown(document));
@@ -168,26 +169,26 @@ TEST_F(StackListTest, PalettesFollowTheApplicationsActivation) {
 TEST_F(StackListTest, WindowInputSettingsAndTheMenuOwner) {
     QVWindowInputSettings settings;
     QVObjectHandleAssign(gQVDefaultStack, stack);
-    gQVWindowInputCalls.read_settings(settings);
+    gQVPlatformClients.window_input->ReadSettings(settings);
     EXPECT_FALSE(settings.cant_abort);
     stack->SetFlags(true, kQVStackFlagCantAbort);
-    gQVWindowInputCalls.read_settings(settings);
+    gQVPlatformClients.window_input->ReadSettings(settings);
     EXPECT_TRUE(settings.cant_abort);
-    EXPECT_FALSE(gQVWindowInputCalls.mouse_grabbed());
+    EXPECT_FALSE(gQVPlatformClients.window_input->MouseGrabbed());
     QVDispatcherGet()->SetMenuOwner(stack);
-    EXPECT_TRUE(gQVWindowInputCalls.mouse_grabbed());
+    EXPECT_TRUE(gQVPlatformClients.window_input->MouseGrabbed());
     QVDispatcherGet()->ClearMenuOwner();
-    EXPECT_FALSE(gQVWindowInputCalls.mouse_grabbed());
+    EXPECT_FALSE(gQVPlatformClients.window_input->MouseGrabbed());
     // The stack the debugger stopped in takes no input; the debugger's own stack does.
     QVScopeExit forget([] {
         QVObjectHandleAssign(gQVTraceWindow, nullptr);
         QVObjectHandleAssign(gQVTraceStack, nullptr);
     });
-    EXPECT_EQ(gQVWindowInputCalls.debugged_stack(), nullptr);
+    EXPECT_EQ(gQVPlatformClients.window_input->DebuggedStack(), nullptr);
     QVObjectHandleAssign(gQVTraceWindow, stack);
-    EXPECT_EQ(gQVWindowInputCalls.debugged_stack(), stack);
+    EXPECT_EQ(gQVPlatformClients.window_input->DebuggedStack(), stack);
     QVObjectHandleAssign(gQVTraceStack, stack);
-    EXPECT_EQ(gQVWindowInputCalls.debugged_stack(), nullptr);
+    EXPECT_EQ(gQVPlatformClients.window_input->DebuggedStack(), nullptr);
 }
 
 TEST_F(StackListTest, Accelerators) {
@@ -346,7 +347,8 @@ TEST_F(StackListTest, WindowOrderListsTheStacksForAnyWindow) {
     for (const Case& c : cases) {
         QVWindowOrderEntry entries[8] = {};
         uint32_t own = 99;
-        uint32_t count = gQVWindowInputCalls.window_order(c.window, false, entries, 8, own);
+        uint32_t count =
+            gQVPlatformClients.window_input->WindowOrder(c.window, false, entries, 8, own);
         ASSERT_EQ(count, 2u) << c.name;
         std::vector<void*> windows = {entries[0].window, entries[1].window};
         EXPECT_NE(std::find(windows.begin(), windows.end(), &first_window), windows.end());

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #endif
 
+#include "engine/platform/platform_clients.h"
 #include "engine/platform/shell.h"
 #include "temp_folder_fixture.h"
 
@@ -158,11 +159,19 @@ TEST_F(FolderStatementTest, ShellAndLaunch) {
     EXPECT_EQ(Outcome(" set the shellCommand to \"/no/such/shell\"\n get shell(\"echo\")"),
               "error 539\n");
     // The engine quitting during the command ends it with 538.
-    QVShellWaitFunction wait = gQVShellWait;
-    gQVShellWait = [](double) { return true; };
+    class Quitting final : public QVEngineClient {
+    public:
+        explicit Quitting(QVEngineClient* engine) : engine_(engine) {}
+        void SetResult(const char* text) override { engine_->SetResult(text); }
+        bool ShellWait(double) override { return true; }
+        void FontFilesChanged() override { engine_->FontFilesChanged(); }
+
+    private:
+        QVEngineClient* engine_;
+    } quitting(gQVPlatformClients.engine);
+    QVPlatformClientScope<QVEngineClient> scope(gQVPlatformClients.engine, &quitting);
     EXPECT_EQ(Outcome(" set the shellCommand to \"/bin/sh\"\n get shell(\"sleep 30\")"),
               "error 538\n");
-    gQVShellWait = wait;
 }
 #endif
 

@@ -11,6 +11,7 @@
 #include "engine/objects/input_state.h"
 #include "engine/platform/clipboard.h"
 #include "engine/platform/local_clipboard.h"
+#include "engine/platform/platform_clients.h"
 #include "engine/platform/window_input.h"
 #include "engine/script/edit_calls.h"
 #include "engine/script/script_host.h"
@@ -452,14 +453,14 @@ TEST_F(FieldTextTest, CompositionEventsReachTheActiveField) {
     EXPECT_EQ(Count("textChanged"), 1u) << "only the committed text is typed";
     // The window's composition: the result committed, then the text still being composed, its
     // cursor in characters times 2.
-    ASSERT_TRUE(gQVWindowInputCalls.compose(4, QVSTR("!"), QVSTR("xyz")));
+    ASSERT_TRUE(gQVPlatformClients.window_input->Compose(4, QVSTR("!"), QVSTR("xyz")));
     EXPECT_EQ(Marked(), "ab\xE3\x81\x8B!xyz|");
     EXPECT_EQ(gQVComposition.cursor, 2);
     QVRectangle rect{};
-    EXPECT_TRUE(gQVWindowInputCalls.composition_rect(rect));
-    ASSERT_TRUE(gQVWindowInputCalls.compose(0, nullptr, QVSTR("")));
+    EXPECT_TRUE(gQVPlatformClients.window_input->CompositionRect(rect));
+    ASSERT_TRUE(gQVPlatformClients.window_input->Compose(0, nullptr, QVSTR("")));
     EXPECT_EQ(Marked(), "ab\xE3\x81\x8B!|") << "an empty composition removes the composed text";
-    EXPECT_FALSE(gQVWindowInputCalls.composition_rect(rect));
+    EXPECT_FALSE(gQVPlatformClients.window_input->CompositionRect(rect));
 }
 
 // ---- The clipboard ----

@@ -1,0 +1,8 @@
+// The platform's tests run it without the layers above: the base clients answer on purpose.
+#include "engine/platform/platform_clients.h"
+
+namespace {
+
+[[maybe_unused]] const bool kEngineAbsent = (gQVPlatformClients.engine_absent = true);
+
+}  // namespace
