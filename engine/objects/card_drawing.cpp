@@ -8,6 +8,7 @@
 #include "engine/objects/globals.h"
 #include "engine/objects/object_pointer.h"
 #include "engine/objects/redraw.h"
+#include "engine/objects/stack_base.h"
 #include "engine/platform/theme.h"
 #include "engine/script/layer_calls.h"
 
@@ -215,7 +216,7 @@ void QVCard::RenderControlLayer(QVTileCache* cache, QVControl* control,
     bool was_sprite = control->IsLayerSprite();
     bool was_container = control->GetLayerMode() == kQVLayerModeContainer;
     uint8_t mode = control->ComputeLayerAttributes(true);
-    bool shown = control->IsVisible(false) || gQVStackCalls.shows_invisible_objects(control);
+    bool shown = control->IsVisible(false) || QVStackShowsInvisibleObjects(control);
     QVRectangle area = {0, 0, 0, 0};
     QVRectangle part = {0, 0, 0, 0};
     if (shown) {
@@ -275,8 +276,8 @@ void QVCard::RenderControlLayer(QVTileCache* cache, QVControl* control,
 
 bool QVCard::ThemeDrawsMenuBackground() const {
     if (!QVThemeDrawsMenus()) return false;
-    QVObject* stack = GetStack();
-    uint32_t mode = stack != nullptr ? gQVStackCalls.get_mode(stack) : 0;
+    QVStackBase* stack = QVAsStack(GetStack());
+    uint32_t mode = stack != nullptr ? stack->GetMode() : 0;
     return mode >= kModePulldown && mode <= kModeComboBox;
 }
 
@@ -316,8 +317,8 @@ void QVCard::DrawBackground(QVContext& context, const QVRectangle& dirty) {
 void QVCard::DrawBorder(QVContext& context, const QVRectangle& dirty) {
     if ((flags_ & kQVObjectFlagShowBorder) == 0 || context.GetKind() == kContextKindNoBorder)
         return;
-    QVObject* stack = GetStack();
-    uint32_t mode = stack != nullptr ? gQVStackCalls.get_mode(stack) : 0;
+    QVStackBase* stack = QVAsStack(GetStack());
+    uint32_t mode = stack != nullptr ? stack->GetMode() : 0;
     int32_t width =
         mode >= kModePulldown && mode <= kModeCascade && gQVLookAndFeel == kLookAndFeelMacintosh
             ? 3

@@ -15,6 +15,7 @@
 #include "engine/objects/redraw.h"
 #include "engine/objects/screen_lock.h"
 #include "engine/objects/selection.h"
+#include "engine/objects/stack_base.h"
 #include "engine/objects/templates.h"
 #include "engine/platform/display.h"
 #include "engine/script/exec_context.h"
@@ -324,7 +325,7 @@ void QVCard::SetFocus(QVObject* object) {
 bool QVCard::KeyDown(QVStringRef text, uint32_t key) {
     gQVInputCalls.tooltip_hide();
     QVControl* control = GetFocusedControl();
-    if (control != nullptr && gQVStackCalls.get_effective_tool(GetOwner(), this) == kQVToolBrowse)
+    if (control != nullptr && QVStackEffectiveTool(GetOwner(), this) == kQVToolBrowse)
         return control->KeyDown(text, key);
     return QVObject::KeyDown(text, key);
 }
@@ -332,7 +333,7 @@ bool QVCard::KeyDown(QVStringRef text, uint32_t key) {
 bool QVCard::KeyUp(QVStringRef text, uint32_t key) {
     gQVInputCalls.tooltip_hide();
     QVControl* control = GetFocusedControl();
-    if (control != nullptr && gQVStackCalls.get_effective_tool(GetOwner(), this) == kQVToolBrowse)
+    if (control != nullptr && QVStackEffectiveTool(GetOwner(), this) == kQVToolBrowse)
         return control->KeyUp(text, key);
     return QVObject::KeyUp(text, key);
 }
@@ -490,8 +491,7 @@ void QVCard::LoseMouseFocus() {
 }
 
 void QVCard::DragStart() {
-    if (pressed_ == 0 || gQVStackCalls.get_effective_tool(GetOwner(), this) != kQVToolBrowse)
-        return;
+    if (pressed_ == 0 || QVStackEffectiveTool(GetOwner(), this) != kQVToolBrowse) return;
     if (mouse_pointer_ != nullptr)
         if (QVControl* control = mouse_pointer_->Get()) {
             control->DragStart();
@@ -508,7 +508,7 @@ bool QVCard::MouseDown(uint16_t button) {
     gQVInputCalls.tooltip_hide();
     QVObjectHandleClear(gQVClickField);
     pressed_ = 1;
-    uint32_t tool = gQVStackCalls.get_effective_tool(GetOwner(), this);
+    uint32_t tool = QVStackEffectiveTool(GetOwner(), this);
     if (mouse_pointer_ != nullptr && mouse_pointer_->Get() != nullptr) {
         QVControl* control = mouse_pointer_->Get();
         QVHeldObjectHandle held(control->GetHandle());
@@ -561,8 +561,9 @@ bool QVCard::MouseDown(uint16_t button) {
                                      ? static_cast<QVControl*>(model)->Clone(stack)
                                      : nullptr;
             if (control == nullptr) return true;
-            control->SetId(gQVStackCalls.allocate_object_id(stack));
-            gQVStackCalls.append_control(stack, control);
+            QVStackBase* as_stack = QVAsStack(stack);
+            control->SetId(as_stack != nullptr ? as_stack->AllocateObjectId() : 0);
+            if (as_stack != nullptr) as_stack->AppendControl(control);
             QVObjectPointer* node = AppendControl(control);
             if (node == nullptr) return true;
             mouse_pointer_ = node;
@@ -612,8 +613,9 @@ QVControl* QVCard::CreatePaintImage() {
     model->SetRect(rect_);
     QVControl* image = static_cast<QVControl*>(model)->Clone(stack);
     if (image == nullptr) return nullptr;
-    image->SetId(gQVStackCalls.allocate_object_id(stack));
-    gQVStackCalls.append_control(stack, image);
+    QVStackBase* as_stack = QVAsStack(stack);
+    image->SetId(as_stack != nullptr ? as_stack->AllocateObjectId() : 0);
+    if (as_stack != nullptr) as_stack->AppendControl(image);
     QVObjectPointer* node = AppendControl(image);
     if (node == nullptr) return nullptr;
     mouse_pointer_ = node;
@@ -631,7 +633,7 @@ bool QVCard::MouseUp(uint16_t button, bool release) {
         pressed_ = 0;
         return false;
     }
-    uint32_t tool = gQVStackCalls.get_effective_tool(GetOwner(), this);
+    uint32_t tool = QVStackEffectiveTool(GetOwner(), this);
     if (button == 1) {
         if ((state_ & kRubberBand) != 0) {
             state_ &= ~kRubberBand;
@@ -655,7 +657,7 @@ bool QVCard::MouseUp(uint16_t button, bool release) {
 
 bool QVCard::DoubleDown(uint16_t button) {
     QVHeldObjectHandle self(GetHandle());
-    uint32_t tool = gQVStackCalls.get_effective_tool(GetOwner(), this);
+    uint32_t tool = QVStackEffectiveTool(GetOwner(), this);
     if (mouse_pointer_ != nullptr && mouse_pointer_->Get() != nullptr) {
         pressed_ = 1;
         QVControl* control = mouse_pointer_->Get();
@@ -679,7 +681,7 @@ bool QVCard::DoubleUp(uint16_t button) {
         return mouse_pointer_->Get()->DoubleUp(button);
     }
     QVHeldObjectHandle self(GetHandle());
-    uint32_t tool = gQVStackCalls.get_effective_tool(GetOwner(), this);
+    uint32_t tool = QVStackEffectiveTool(GetOwner(), this);
     if (button == 2 || button == 3) {
         SendMessageWithNumber(gQVNameMouseDoubleUp, button);
         return true;
@@ -710,8 +712,7 @@ void QVCard::Timer(QVNameRef message, QVParameter* parameters) {
         QVObject::Timer(message, parameters);
         return;
     }
-    if (open_count_ == 0 || gQVStackCalls.get_effective_tool(GetOwner(), this) != kQVToolBrowse)
-        return;
+    if (open_count_ == 0 || QVStackEffectiveTool(GetOwner(), this) != kQVToolBrowse) return;
     QVHeldObjectHandle self(GetHandle());
     bool rearm = false;
     if (mouse_pointer_ == nullptr && gQVButtonsDown != 0) {

@@ -10,6 +10,7 @@
 #include "engine/objects/globals.h"
 #include "engine/objects/object_pointer.h"
 #include "engine/objects/redraw.h"
+#include "engine/objects/stack_base.h"
 #include "engine/script/layer_calls.h"
 
 namespace {
@@ -77,7 +78,7 @@ QVControl* FirstChild(QVObject* group) {
 // ---- Requests -------------------------------------------------------------------------------
 
 bool QVControl::IsShownForRedraw() {
-    return IsVisible(true) || gQVStackCalls.shows_invisible_objects(this);
+    return IsVisible(true) || QVStackShowsInvisibleObjects(this);
 }
 
 QVRectangle QVControl::GetContentRect() {
@@ -162,7 +163,7 @@ void QVControl::RedrawAfterVisibilityChange(const QVRectangle& former_drawn) {
     if (open_count_ == 0) return;
     QVObject* owner = GetOwner();
     bool owner_shown =
-        !IsGroup(owner) || owner->IsVisible(true) || gQVStackCalls.shows_invisible_objects(this);
+        !IsGroup(owner) || owner->IsVisible(true) || QVStackShowsInvisibleObjects(this);
     if (!owner_shown) return;
     bool now_visible = (flags_ & kQVObjectFlagVisible) != 0;
     RedrawOldAndNew(now_visible ? QVRectangle{0, 0, 0, 0} : former_drawn, false, true);
@@ -303,7 +304,7 @@ void QVControl::RedrawSelectionHandles() {
 
 QVCard* QVControl::AsCurrentCard(QVObject* stack) {
     if (stack == nullptr) return nullptr;
-    QVObject* card = gQVStackCalls.get_current_card(stack);
+    QVObject* card = QVStackCurrentCard(stack);
     return card != nullptr && card->GetType() == kQVObjectKindCard ? static_cast<QVCard*>(card)
                                                                    : nullptr;
 }

@@ -9,6 +9,7 @@
 
 class QVExecContext;
 class QVExternalRegistry;
+class QVStackService;
 struct QVWindow;
 
 // A stack of the dispatcher's visit; false stops it.
@@ -39,6 +40,11 @@ public:
     QVExternalRegistry* GetExternals() const { return externals_; }
     // Takes over a registry (a host's own answerer); none drops it.
     void SetExternals(QVExternalRegistry* externals);
+
+    // What is asked of the stacks as a whole; none until the stacks layer gives it at engine
+    // open. The dispatcher does not own it.
+    QVStackService* GetStackService() const { return stack_service_; }
+    void SetStackService(QVStackService* service) { stack_service_ = service; }
 
     // ---- The main stacks, in order ----
     void AppendStack(QVObject* stack);
@@ -201,6 +207,7 @@ private:
     // Cleared when a drag enters, so that its first move always reaches the stack.
     uint8_t drag_point_set_ = 0;
     QVArrayRef library_mapping_ = nullptr;
+    QVStackService* stack_service_ = nullptr;
 };
 
 // Fetches a url's value for the url image cache: false, or the result set, when it cannot.

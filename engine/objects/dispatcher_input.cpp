@@ -13,6 +13,7 @@
 #include "engine/objects/redraw.h"
 #include "engine/objects/screen_lock.h"
 #include "engine/objects/selection.h"
+#include "engine/objects/stack_base.h"
 #include "engine/platform/clipboard.h"
 #include "engine/platform/display.h"
 #include "engine/script/exec_context.h"
@@ -82,13 +83,13 @@ bool IsField(QVObject* object) {
 void ResetCursorOf(QVObject* object) {
     if (object == nullptr) return;
     QVHeldObjectHandle stack = QVHeldObjectHandle::Adopt(object->GetStackHandle());
-    if (stack.Get() != nullptr) gQVStackCalls.reset_cursor(stack.Get(), false);
+    if (stack.Get() != nullptr) QVStackResetCursor(stack.Get(), false);
 }
 
 // The field with the keyboard focus on the current card of the focused stack, or none.
 QVObject* FocusedField() {
     QVObject* stack = gQVInputCalls.get_focused_stack();
-    QVObject* card = stack != nullptr ? gQVStackCalls.get_current_card(stack) : nullptr;
+    QVObject* card = stack != nullptr ? QVStackCurrentCard(stack) : nullptr;
     if (card == nullptr || card->GetType() != kQVObjectKindCard) return nullptr;
     QVObject* control = static_cast<QVCard*>(card)->GetFocusedControl();
     return IsField(control) ? control : nullptr;
@@ -136,7 +137,7 @@ void QVDispatcher::CloseRequest(QVWindow* window) {
     QVObject* stack = FindStackByWindow(window);
     if (stack == nullptr || gQVInputCalls.is_window_disabled(stack)) return;
     QVHeldObjectHandle held(stack->GetHandle());
-    QVObject* card = gQVStackCalls.get_current_card(stack);
+    QVObject* card = QVStackCurrentCard(stack);
     uint32_t status = card != nullptr ? card->SendMessage(gQVNameCloseStackRequest, nullptr)
                                       : kQVExecStatusNotHandled;
     if (status != kQVExecStatusPass && status != kQVExecStatusNotHandled) return;
@@ -261,7 +262,7 @@ void QVDispatcher::DoDragDrop(QVWindow* window, uint16_t) {
     if ((source = Alive(gQVDragSource)) != nullptr) {
         QVHeldObjectHandle stack = QVHeldObjectHandle::Adopt(source->GetStackHandle());
         if (QVObject* owner = stack.Get()) {
-            gQVStackCalls.reset_cursor(owner, false);
+            QVStackResetCursor(owner, false);
             owner->LoseMouseFocus();
         }
     }
@@ -409,9 +410,9 @@ bool QVDispatcher::Paste(QVObject*& r_object, bool force) {
     }
     // The tool in effect for what the objects are pasted onto.
     QVObject* stack = Alive(gQVDefaultStack);
-    QVObject* card = stack != nullptr ? gQVStackCalls.get_current_card(stack) : nullptr;
-    if (stack == nullptr || (!force && (card == nullptr || gQVStackCalls.get_effective_tool(
-                                                               stack, card) != kQVToolPointer)))
+    QVObject* card = stack != nullptr ? QVStackCurrentCard(stack) : nullptr;
+    if (stack == nullptr ||
+        (!force && (card == nullptr || QVStackEffectiveTool(stack, card) != kQVToolPointer)))
         return false;
     QVObject* ring = nullptr;
     gQVClipboard->Lock();
@@ -478,8 +479,7 @@ void QVExecContext::ChooseTool(QVStringRef name, uint32_t number) {
     if (number != kToolSelect) gQVInputCalls.image_end_selection();
     if (QVObject* field = FocusedField()) {
         QVHeldObjectHandle stack = QVHeldObjectHandle::Adopt(field->GetStackHandle());
-        if (stack.Get() != nullptr &&
-            gQVStackCalls.get_effective_tool(stack.Get(), field) != kQVToolBrowse)
+        if (stack.Get() != nullptr && QVStackEffectiveTool(stack.Get(), field) != kQVToolBrowse)
             stack.Get()->KeyFocusOut();
     }
     ResetCursorOf(GetObject());

@@ -9,6 +9,7 @@
 #include "engine/objects/control.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/object.h"
+#include "engine/objects/stack_base.h"
 #include "engine/objects/text_helpers.h"
 #include "engine/platform/display.h"
 #include "engine/script/debug_state.h"
@@ -35,8 +36,7 @@ void NoEnter(QVObject*) {}
 // The wheel goes to the control under the mouse on the stack's current card, else that card,
 // else the stack.
 QVObject* MouseTarget(QVObject* stack) {
-    QVObject* card =
-        gQVStackCalls.get_current_card != nullptr ? gQVStackCalls.get_current_card(stack) : nullptr;
+    QVObject* card = QVStackCurrentCard(stack);
     if (card == nullptr || card->GetType() != kQVObjectKindCard) return stack;
     QVControl* control = static_cast<QVCard*>(card)->GetMouseControl();
     return control != nullptr ? static_cast<QVObject*>(control) : card;

@@ -13,6 +13,7 @@
 #include "engine/objects/input_calls.h"
 #include "engine/objects/input_state.h"
 #include "engine/objects/object.h"
+#include "engine/objects/stack_base.h"
 #include "engine/platform/display.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/handler.h"
@@ -74,7 +75,7 @@ QVCard* AsCard(QVObject* object) {
 
 QVCard* CurrentCardOfStackOf(QVObject* object) {
     QVHeldObjectHandle stack = QVHeldObjectHandle::Adopt(object->GetStackHandle());
-    return stack.Get() != nullptr ? AsCard(gQVStackCalls.get_current_card(stack.Get())) : nullptr;
+    return stack.Get() != nullptr ? AsCard(QVStackCurrentCard(stack.Get())) : nullptr;
 }
 
 QVObject* OpenMenuStack() {
@@ -84,7 +85,7 @@ QVObject* OpenMenuStack() {
 // The control under the mouse on the menu's current card when it is a cascade button; its menu
 // stack comes out too.
 QVObject* CascadeButtonOf(QVObject* menu, QVObject** r_menu = nullptr) {
-    QVCard* card = AsCard(gQVStackCalls.get_current_card(menu));
+    QVCard* card = AsCard(QVStackCurrentCard(menu));
     QVObject* control = card != nullptr ? card->GetMouseControl() : nullptr;
     if (control == nullptr || control->GetType() != kQVObjectKindButton) return nullptr;
     QVButtonMenuItem item;
@@ -102,7 +103,7 @@ QVPoint MouseIn(QVObject* from, QVObject* menu) {
 
 // Whether the point one pixel up and left of the mouse lies on the menu's current card.
 bool MouseOnMenuCard(QVObject* from, QVObject* menu) {
-    QVObject* card = gQVStackCalls.get_current_card(menu);
+    QVObject* card = QVStackCurrentCard(menu);
     if (card == nullptr) return false;
     QVPoint at = MouseIn(from, menu);
     return QVRectContainsPoint(card->GetRect(), QVPoint{int16_t(at.x - 1), int16_t(at.y - 1)});
@@ -367,8 +368,7 @@ void QVObject::Timer(QVNameRef message, QVParameter* parameters) {
     if (QVNameIsEqualToCaseless(message, gQVNameIdle)) {
         if (open_count_ == 0 || (handler_presence_ & kQVHandlerPresenceIdle) == 0) return;
         QVHeldObjectHandle stack = QVHeldObjectHandle::Adopt(GetStackHandle());
-        if (stack.Get() != nullptr &&
-            gQVStackCalls.get_effective_tool(stack.Get(), this) != kQVToolBrowse)
+        if (stack.Get() != nullptr && QVStackEffectiveTool(stack.Get(), this) != kQVToolBrowse)
             return;
         // A failure was reported by the send; the idle messages stop.
         if (SendMessage(gQVNameIdle, parameters, true, true) == kQVExecStatusError) return;
@@ -407,5 +407,5 @@ void QVObject::SendHelp() {
     gQVCurrentTool = gQVPreviousTool;
     QVHeldObjectHandle stack =
         QVHeldObjectHandle::Adopt(self.IsLive() ? GetStackHandle() : nullptr);
-    if (stack.Get() != nullptr) gQVStackCalls.reset_cursor(stack.Get(), false);
+    if (stack.Get() != nullptr) QVStackResetCursor(stack.Get(), false);
 }

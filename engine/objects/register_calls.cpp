@@ -18,6 +18,7 @@
 #include "engine/objects/object.h"
 #include "engine/objects/parent_script.h"
 #include "engine/objects/redraw.h"
+#include "engine/objects/stack_base.h"
 #include "engine/platform/clipboard.h"
 #include "engine/platform/display.h"
 #include "engine/platform/native_layer.h"
@@ -307,7 +308,7 @@ void NoMenubar() {}
 uint32_t EffectiveTool(QVObject* object) {
     QVObjectHandle* handle = object->GetStackHandle();
     QVObject* stack = handle != nullptr ? handle->Get() : nullptr;
-    uint32_t tool = gQVStackCalls.get_effective_tool(stack, object);
+    uint32_t tool = QVStackEffectiveTool(stack, object);
     if (handle != nullptr) handle->Release();
     return tool;
 }

@@ -11,6 +11,7 @@
 #include "engine/objects/globals.h"
 #include "engine/objects/object.h"
 #include "engine/objects/redraw.h"
+#include "engine/objects/stack_base.h"
 #include "engine/objects/templates.h"
 #include "engine/objects/visitor.h"
 #include "engine/platform/clipboard.h"
@@ -55,7 +56,7 @@ bool IsControl(QVObject* object) {
 }
 
 QVCard* CurrentCardOf(QVObject* stack) {
-    QVObject* card = stack != nullptr ? gQVStackCalls.get_current_card(stack) : nullptr;
+    QVObject* card = stack != nullptr ? QVStackCurrentCard(stack) : nullptr;
     return card != nullptr && card->GetType() == kQVObjectKindCard ? static_cast<QVCard*>(card)
                                                                    : nullptr;
 }
@@ -343,7 +344,7 @@ bool QVSelectionList::Group(uint32_t line, uint32_t column, QVObject*& r_group) 
         control->Deselect();
         if (owner->GetType() == kQVObjectKindCard) {
             static_cast<QVCard*>(owner)->RemoveControl(control, false);
-            if (stack != nullptr) gQVStackCalls.remove_control(stack, control);
+            if (QVStackBase* as_stack = QVAsStack(stack)) as_stack->RemoveControl(control);
         } else {
             gQVControlCalls.group_remove_control(owner, control, false);
         }
@@ -365,7 +366,8 @@ bool QVSelectionList::CopyOrCut(bool cut) {
     for (uint32_t i = 0; i < count_; ++i) {
         QVObject* object = Get(i);
         QVObject* stack = StackOf(object);
-        if (stack != nullptr && !gQVStackCalls.is_unlocked(stack)) {
+        QVStackBase* as_stack = QVAsStack(stack);
+        if (as_stack != nullptr && !as_stack->IsUnlocked()) {
             SetResult("can't cut object (stack is password protected)");
             continue;
         }
@@ -386,9 +388,8 @@ bool QVSelectionList::CopyOrCut(bool cut) {
     while (count_ != 0) {
         QVObjectHandle* handle = TakeAt(0);
         QVObject* object = handle->Get();
-        QVObject* stack = object != nullptr ? StackOf(object) : nullptr;
-        if (object != nullptr && (stack == nullptr || gQVStackCalls.is_unlocked(stack)) &&
-            object->Delete()) {
+        QVStackBase* stack = object != nullptr ? QVAsStack(StackOf(object)) : nullptr;
+        if (object != nullptr && (stack == nullptr || stack->IsUnlocked()) && object->Delete()) {
             if (object->GetType() == kQVObjectKindStack) gQVSelectionCalls.forget_stack(object);
             object->ScheduleDelete(false);
         }
@@ -687,7 +688,7 @@ bool QVGroupAdoptRing(QVControl* group, bool reused, QVObject* owner, QVObject* 
         group->SetId(0);
         group->PlaceNew(0, false);
     } else if (owner->GetType() == kQVObjectKindCard) {
-        if (stack != nullptr) gQVStackCalls.append_control(stack, group);
+        if (QVStackBase* as_stack = QVAsStack(stack)) as_stack->AppendControl(group);
         static_cast<QVCard*>(owner)->AppendControl(group);
     } else {
         QVObject* first = gQVControlCalls.group_get_controls(owner);

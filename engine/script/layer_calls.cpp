@@ -83,15 +83,7 @@ bool NoFileName(QVObject*, QVStringRef&) {
     return false;
 }
 
-uint32_t NoObjectId(QVObject*) {
-    return 0;
-}
-
 void NoControlChange(QVObject*, QVObject*) {}
-
-uint32_t NoCardAdded(QVObject*, QVObject*) {
-    return kQVExecStatusNotHandled;
-}
 
 QVObject* NoControl(QVObject*, uint32_t, uint32_t, bool) {
     return nullptr;
@@ -111,17 +103,6 @@ void NoCursorReset(QVObject*, bool) {}
 
 bool NoCardsSorted(QVObject*, QVExecContext&, uint32_t, uint32_t, QVExpression*, bool) {
     return false;
-}
-
-uint32_t NoCardNumber(QVObject*, QVObject*) {
-    return 0;
-}
-
-void NoCardMoved(QVObject*, QVObject*, uint32_t) {}
-
-bool NoRecentCards(QVExecContext&, uint32_t, QVStringRef& r_list) {
-    r_list = static_cast<QVStringRef>(QVValueRetain(kQVEmptyString));
-    return true;
 }
 
 bool NoSelectedText(QVObject*, QVStringRef&) {
@@ -158,16 +139,10 @@ bool NoHilite(QVObject*, uint16_t, uint32_t) {
     return false;
 }
 
-bool NoIdUsed(QVObject*, uint32_t) {
-    return true;
-}
-
 // Without stacks nothing is protected.
 bool NothingLocked(QVObject*) {
     return true;
 }
-
-void NoScriptShown(QVObject*, QVObject*, bool) {}
 
 QVObject* NoCard(QVObject*, uint32_t) {
     return nullptr;
@@ -199,29 +174,9 @@ QVVariable* NoBehaviorVariable(QVParentScriptUse*, uint16_t) {
 
 void NoScriptLocalUsers(QVObject*, QVHandlerList*, const uint32_t*, uint16_t) {}
 
-bool NoScript(QVObject*, QVObject*, QVDataRef&) {
-    return false;
-}
-
-// Without stacks every object is in the browse tool.
-uint32_t BrowseTool(QVObject*, QVObject*) {
-    return 1;
-}
-
-void NoTooltip(QVStringRef) {}
-
 QVObject* NoImage(QVDataRef data, QVStringRef) {
     if (data != nullptr) QVValueRelease(data);
     return nullptr;
-}
-
-QVObject* NoStackForWindow(QVObject*, void*) {
-    return nullptr;
-}
-
-uint32_t NoStackFile(QVStringRef, QVObject*& r_stack) {
-    r_stack = nullptr;
-    return 2;
 }
 
 QVObject* NoStack(QVObject*, QVNameRef) {
@@ -253,14 +208,6 @@ uint32_t NoChildren(QVObject*, uint32_t, uint32_t) {
     return 0;
 }
 
-QVObject* NoObjectById(QVObject*, uint32_t, uint32_t) {
-    return nullptr;
-}
-
-QVObject* NoObjectByName(QVObject*, uint32_t, QVStringRef) {
-    return nullptr;
-}
-
 QVObject* NoSubstack(QVObject*, QVStringRef) {
     return nullptr;
 }
@@ -280,8 +227,6 @@ QVObject* NoClip(QVObject*, uint32_t, uint32_t, QVStringRef) {
 uint32_t NoObjectsCounted(QVObject*, uint32_t, uint32_t, bool, QVObject*) {
     return 0;
 }
-
-void NoNote(QVObject*) {}
 
 QVObject* NoGroupChild(QVObject*, uint32_t, uint32_t, QVStringRef) {
     return nullptr;
@@ -316,16 +261,10 @@ constexpr QVObjectCalls kNoObjects = {NoHandle,
                                       NoChildren,
                                       NoDirectHandler,
                                       NoDirectCallFinish};
-constexpr QVStackCalls kNoStacks = {
-    NoStackAnswer,   NoFileName,       NoStackAnswer, NoObjectId,      NoStackAnswer,
-    NoControlChange, NoControlChange,  NoCardAdded,   NoControlChange, NoControl,
-    NoObject,        NoObjectId,       NoIdUsed,      NoCard,          NoScript,
-    BrowseTool,      NoStack,          NoTooltip,     NoCard,          NoControlChange,
-    NoControlChange, NoCard,           NoObjectById,  NoObjectByName,  NoCard,
-    NoSubstack,      NoCardFound,      NoBackground,  NoClip,          NoObjectsCounted,
-    NoNote,          NoStackForWindow, NoStackFile,   NothingLocked,   NoScriptShown,
-    NoStackAnswer,   NoCardsSorted,    NoCursorReset, NoCardNumber,    NoCardMoved,
-    NoObjectByName,  NoRecentCards,    NoObject};
+constexpr QVStackCalls kNoStacks = {NoFileName,    NoControl,     NoObject,      NoCard,
+                                    NoStack,       NoCard,        NoCard,        NoSubstack,
+                                    NoCardFound,   NoBackground,  NoClip,        NoObjectsCounted,
+                                    NothingLocked, NoStackAnswer, NoCardsSorted, NoCursorReset};
 constexpr QVTextCalls kNoText = {NothingFound,  NoFieldChange,  NoFieldChange,
                                  NoFieldChange, NoSelectedText, NoHilitedLine};
 constexpr QVControlCalls kNoControls = {NoObject, NoControlChange, NoInsertion,  NoRemoval,

@@ -111,7 +111,7 @@ QVStack::QVStack()
 }
 
 QVStack::QVStack(const QVStack& source)
-    : QVObject(source),
+    : QVStackBase(source),
       title_(RetainIfAny(source.title_)),
       shown_title_(RetainIfAny(kQVEmptyString)),
       icon_(source.icon_),

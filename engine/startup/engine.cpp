@@ -54,6 +54,7 @@
 #include "engine/stacks/register_calls.h"
 #include "engine/stacks/stack.h"
 #include "engine/stacks/stack_list.h"
+#include "engine/stacks/stack_service.h"
 #include "engine/stacks/tooltip.h"
 #include "engine/syntax/register_calls.h"
 #include "engine/text/field.h"
@@ -243,6 +244,7 @@ bool QVEngineOpen(int32_t argument_count, const char* const* arguments,
         if ((gQVDispatcher = new (std::nothrow) QVDispatcher) == nullptr) return false;
         QVDispatcherGet()->AppendInternalStack(QVTooltipGet());
     }
+    QVDispatcherGet()->SetStackService(QVStacksGetService());
     // 19-21: pixel scaling and the display (a display installed before the open is kept).
     QVPixelScalingInitialize();
     if (gQVDisplay != nullptr) {

@@ -1,0 +1,36 @@
+// The stack service: the open-stack and disk lookups, the tool tip and the recent cards.
+#include "engine/stacks/stack_service.h"
+
+#include "engine/objects/stack_base.h"
+#include "engine/stacks/stack.h"
+#include "engine/stacks/stack_list.h"
+#include "engine/stacks/stack_loading.h"
+#include "engine/stacks/tooltip.h"
+
+namespace {
+
+class StacksService final : public QVStackService {
+public:
+    QVStackBase* FindStackByName(QVNameRef name) override { return QVStackFindByName(name); }
+    uint32_t LoadStackFile(QVStringRef path, QVObject*& r_stack) override {
+        QVStack* stack = nullptr;
+        uint32_t status = QVStackLoadFile(path, stack);
+        r_stack = stack;
+        return status;
+    }
+    void SetTooltipText(QVStringRef text) override {
+        if (QVTooltip* tooltip = QVTooltipGet()) tooltip->SetText(text);
+    }
+    bool CopyRecentCards(QVExecContext& context, uint32_t property, QVStringRef& r_list) override {
+        if (gQVRecentCards == nullptr) return QVStringCopy(kQVEmptyString, r_list);
+        return gQVRecentCards->GetList(context, nullptr, property, r_list);
+    }
+};
+
+StacksService sService;
+
+}  // namespace
+
+QVStackService* QVStacksGetService() {
+    return &sService;
+}
