@@ -38,11 +38,11 @@ QVControl* FirstChild(QVObject* group) {
 }
 
 void Dirty(QVObject* stack, const QVRectangle& rectangle) {
-    if (stack != nullptr && !IsEmpty(rectangle)) gQVRedrawStackCalls.dirty_rect(stack, rectangle);
+    if (stack != nullptr && !IsEmpty(rectangle)) QVStackRequestRedraw(stack, rectangle);
 }
 
 QVTileCache* CacheOf(QVObject* stack) {
-    return stack != nullptr ? gQVRedrawStackCalls.get_tile_cache(stack) : nullptr;
+    return stack != nullptr ? QVStackTileCache(stack) : nullptr;
 }
 
 QVGIntegerRectangle Intersection(const QVGIntegerRectangle& first,
@@ -112,7 +112,7 @@ void QVCard::LayerInserted(QVControl* control, QVControl* below, QVControl* abov
     cache->InsertScenery(
         below->GetLayerId(),
         QVRectToDeviceRect(control->GetDrawnRect(),
-                           gQVRedrawStackCalls.get_stack_to_device_transform(stack)));
+                           QVStackDeviceTransform(stack)));
     if (control->GetLayerMode() != kQVLayerModeContainer) control->SetLayerId(below->GetLayerId());
 }
 
@@ -129,7 +129,7 @@ void QVCard::LayerRemoved(QVControl* control, QVControl* below, QVControl* above
         return;
     }
     cache->UpdateScenery(
-        id, QVRectToDeviceRect(drawn, gQVRedrawStackCalls.get_stack_to_device_transform(stack)));
+        id, QVRectToDeviceRect(drawn, QVStackDeviceTransform(stack)));
     control->ResetLayer();
     // The controls that shared the removed control's scenery layer join the layer below.
     below = PastContainers(below, true);
@@ -179,8 +179,8 @@ void QVCard::RenderLayers() {
             pointer = pointer->Next();
         } while (pointer != head);
     }
-    QVGAffineTransform transform = gQVRedrawStackCalls.get_stack_to_device_transform(stack);
-    QVRectangle visible = gQVRedrawStackCalls.get_visible_rect(stack);
+    QVGAffineTransform transform = QVStackDeviceTransform(stack);
+    QVRectangle visible = QVStackVisibleCardRect(stack);
     QVGIntegerRectangle device_visible = QVRectToDeviceRect(visible, transform);
 
     QVTileCacheLayer foreground = {foreground_layer_id_,
@@ -284,7 +284,7 @@ bool QVCard::ThemeDrawsMenuBackground() const {
 bool QVCard::DrawThemedMenuBackground(QVContext& context, const QVRectangle& dirty) {
     if (!ThemeDrawsMenuBackground()) return false;
     // A scrolling panel's card is as tall as all its items: the frame is the panel's.
-    QVRectangle frame = QVRectIntersect(rect_, gQVRedrawStackCalls.get_visible_rect(GetStack()));
+    QVRectangle frame = QVRectIntersect(rect_, QVStackVisibleCardRect(GetStack()));
     return QVThemeDrawMenuBackground(context.GetGraphicsContext(), dirty, frame, false);
 }
 
@@ -375,7 +375,7 @@ bool QVCard::DrawForegroundLayer(QVContext& context, const QVRectangle& dirty) {
 }
 
 bool QVCard::DrawBackgroundLayer(QVContext& context, const QVRectangle& dirty) {
-    context.SetClipToRect(gQVRedrawStackCalls.get_visible_rect(GetStack()));
+    context.SetClipToRect(QVStackVisibleCardRect(GetStack()));
     context.SetFunction(kQVInkSrcCopy);
     context.SetOpacity(255);
     if (!DrawThemedMenuBackground(context, dirty)) DrawBackground(context, dirty);

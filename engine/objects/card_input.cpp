@@ -156,11 +156,11 @@ void RedrawBand(QVCard* card, const QVRectangle& band) {
     QVObject* stack = card->GetOwner();
     if (stack == nullptr) return;
     QVRectangle grown = QVRectInset(band, -(kQVSelectionHandleSize / 2 + 1));
-    if (QVTileCache* cache = gQVRedrawStackCalls.get_tile_cache(stack))
+    if (QVTileCache* cache = QVStackTileCache(stack))
         cache->UpdateScenery(
             card->GetForegroundLayerId(),
-            QVRectToDeviceRect(grown, gQVRedrawStackCalls.get_stack_to_device_transform(stack)));
-    gQVRedrawStackCalls.dirty_rect(stack, grown);
+            QVRectToDeviceRect(grown, QVStackDeviceTransform(stack)));
+    QVStackRequestRedraw(stack, grown);
 }
 
 }  // namespace

@@ -281,7 +281,7 @@ bool QVCard::CopyControlList(uint32_t list, bool names, QVStringRef& r_lines) {
 namespace {
 
 void DirtyStack(QVCard& card) {
-    if (QVObject* stack = card.GetOwner()) gQVRedrawStackCalls.dirty_all(stack);
+    if (QVObject* stack = card.GetOwner()) QVStackRequestRedrawAll(stack);
 }
 
 }  // namespace

@@ -58,15 +58,15 @@ QVGIntegerRectangle MovedDevice(QVGIntegerRectangle rectangle, int32_t dx, int32
 }
 
 QVTileCache* CacheOf(QVObject* stack) {
-    return stack != nullptr ? gQVRedrawStackCalls.get_tile_cache(stack) : nullptr;
+    return stack != nullptr ? QVStackTileCache(stack) : nullptr;
 }
 
 void Dirty(QVObject* stack, const QVRectangle& rectangle) {
-    if (stack != nullptr && !IsEmpty(rectangle)) gQVRedrawStackCalls.dirty_rect(stack, rectangle);
+    if (stack != nullptr && !IsEmpty(rectangle)) QVStackRequestRedraw(stack, rectangle);
 }
 
 QVGAffineTransform DeviceTransformOf(QVObject* stack) {
-    return gQVRedrawStackCalls.get_stack_to_device_transform(stack);
+    return QVStackDeviceTransform(stack);
 }
 
 QVControl* FirstChild(QVObject* group) {
@@ -464,7 +464,7 @@ void QVControl::DrawFocusBorder(QVContext& context, const QVRectangle&) {
 }
 
 bool QVControl::DrawSceneryLayer(QVContext& context, const QVRectangle& dirty) {
-    context.SetClipToRect(gQVRedrawStackCalls.get_visible_rect(QVRedrawStackOf(this)));
+    context.SetClipToRect(QVStackVisibleCardRect(QVRedrawStackOf(this)));
     QVRectangle area = QVRectIntersect(dirty, GetDrawnRect());
     if (has_layer_clip_) area = QVRectIntersect(area, layer_clip_rect_);
     context.ClipToRect(area);

@@ -484,8 +484,8 @@ void QVExecContext::ChooseTool(QVStringRef name, uint32_t number) {
     }
     ResetCursorOf(GetObject());
     if (number == kQVToolBrowse) gQVInputCalls.restart_idle();
-    for (QVObject* stack = gQVRedrawStackCalls.next_open_stack(nullptr); stack != nullptr;
-         stack = gQVRedrawStackCalls.next_open_stack(stack))
+    for (QVObject* stack = QVStackNextOpen(nullptr); stack != nullptr;
+         stack = QVStackNextOpen(stack))
         stack->ToolChanged(number);
     if (QVDispatcher* dispatcher = QVDispatcherGet())
         dispatcher->VisitStacks(

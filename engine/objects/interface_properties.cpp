@@ -167,9 +167,9 @@ void Fail(QVExecContext& context) {
 
 // Every open stack draws itself again.
 void RedrawOpenStacks() {
-    for (QVObject* stack = gQVRedrawStackCalls.next_open_stack(nullptr); stack != nullptr;
-         stack = gQVRedrawStackCalls.next_open_stack(stack))
-        gQVRedrawStackCalls.dirty_all(stack);
+    for (QVObject* stack = QVStackNextOpen(nullptr); stack != nullptr;
+         stack = QVStackNextOpen(stack))
+        QVStackRequestRedrawAll(stack);
 }
 
 // The cursor of the stack under the mouse, else the default stack, applied anew.

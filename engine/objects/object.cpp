@@ -871,7 +871,7 @@ QVObjectHandle* QVObject::GetStackHandle() {
 void QVObject::DirtyStackRect(const QVRectangle& rectangle) {
     QVObjectHandle* handle = GetStackHandle();
     if (handle == nullptr) return;
-    if (QVObject* stack = handle->Get()) gQVRedrawStackCalls.dirty_rect(stack, rectangle);
+    if (QVObject* stack = handle->Get()) QVStackRequestRedraw(stack, rectangle);
     handle->Release();
 }
 

@@ -335,7 +335,7 @@ void* LayerStackWindow(QVObject* object) {
 QVRectangle LayerToDevice(QVObject* object, const QVRectangle& rectangle) {
     return WithStack<QVRectangle>(object, rectangle, [&](QVObject* stack) {
         return QVRectApplyAffineTransform(rectangle,
-                                          gQVRedrawStackCalls.get_stack_to_device_transform(stack));
+                                          QVStackDeviceTransform(stack));
     });
 }
 

@@ -518,7 +518,7 @@ void QVSelectionList::RedrawAll() {
         if (IsControl(object))
             static_cast<QVControl*>(object)->RedrawAll();
         else if (QVObject* stack = StackOf(object))
-            gQVRedrawStackCalls.dirty_all(stack);
+            QVStackRequestRedrawAll(stack);
     }
 }
 

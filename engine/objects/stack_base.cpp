@@ -43,3 +43,8 @@ void QVStackResetCursor(QVObject* object, bool forget_built_in) {
 void QVStackSetTooltipText(QVStringRef text) {
     if (QVStackService* service = QVStackServiceGet()) service->SetTooltipText(text);
 }
+
+QVObject* QVStackNextOpen(QVObject* after) {
+    QVStackService* service = QVStackServiceGet();
+    return service != nullptr ? service->NextOpenStack(after) : nullptr;
+}

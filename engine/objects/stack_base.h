@@ -6,11 +6,14 @@
 #include <cstdint>
 
 #include "engine/objects/object.h"
+#include "engine/platform/geometry.h"
+#include "graphics/geometry.h"
 
 class QVCard;
 class QVControl;
 class QVExecContext;
 class QVExpression;
+class QVTileCache;
 
 class QVStackBase : public QVObject {
 public:
@@ -104,6 +107,21 @@ public:
     // The first substack, a ring through their next links, or none.
     virtual QVStackBase* GetSubstacks() const = 0;
 
+    // ---- What a redraw asks ----
+    // The rectangle (stack coordinates) joins the update region; the whole stack is to be
+    // redrawn.
+    virtual void RequestRedraw(const QVRectangle& rectangle) = 0;
+    virtual void RequestRedrawAll() = 0;
+    // The tile cache the model draws its layers through, or none.
+    virtual QVTileCache* GetRedrawTileCache() const = 0;
+    virtual QVGAffineTransform GetStackToDeviceTransform() const = 0;
+    // The part of the card the window shows, in stack coordinates.
+    virtual QVRectangle GetVisibleCardRect() const = 0;
+    // A window change that waited for the screen's unlock is made: true when there was one.
+    [[nodiscard]] virtual bool ReshowAfterUnlock() = 0;
+    // The pending updates go to the window.
+    virtual void PushUpdates() = 0;
+
 protected:
     QVStackBase() = default;
     QVStackBase(const QVStackBase& source) = default;
@@ -132,6 +150,8 @@ public:
     // (218).
     [[nodiscard]] virtual bool CopyRecentCards(QVExecContext& context, uint32_t property,
                                                QVStringRef& r_list) = 0;
+    // The open stacks front to back: the first after none, none after the last.
+    virtual QVObject* NextOpenStack(QVObject* after) = 0;
 };
 
 // The dispatcher's stack service, or none (no dispatcher, or no stacks layer).
@@ -150,12 +170,37 @@ bool QVStackShowsInvisibleObjects(QVObject* object);
 void QVStackResetCursor(QVObject* stack, bool forget_built_in);
 // Hands the engine's tool tip its text (nothing without a tool tip).
 void QVStackSetTooltipText(QVStringRef text);
+// The open stacks front to back: the first after none, none after the last (none without
+// stacks).
+QVObject* QVStackNextOpen(QVObject* after);
 
 // The card the stack shows; none without a stack.
 inline QVObject* QVStackCurrentCard(QVObject* stack) {
     QVStackBase* as_stack = QVAsStack(stack);
     return as_stack != nullptr ? as_stack->GetCurrentCard() : nullptr;
 }
+// What a redraw asks of the stack; without a stack nothing is redrawn, there is no tile cache,
+// the transform is the identity and nothing is visible.
+inline void QVStackRequestRedraw(QVObject* stack, const QVRectangle& rectangle) {
+    if (QVStackBase* as_stack = QVAsStack(stack)) as_stack->RequestRedraw(rectangle);
+}
+inline void QVStackRequestRedrawAll(QVObject* stack) {
+    if (QVStackBase* as_stack = QVAsStack(stack)) as_stack->RequestRedrawAll();
+}
+inline QVTileCache* QVStackTileCache(QVObject* stack) {
+    QVStackBase* as_stack = QVAsStack(stack);
+    return as_stack != nullptr ? as_stack->GetRedrawTileCache() : nullptr;
+}
+inline QVGAffineTransform QVStackDeviceTransform(QVObject* stack) {
+    QVStackBase* as_stack = QVAsStack(stack);
+    return as_stack != nullptr ? as_stack->GetStackToDeviceTransform()
+                               : QVGAffineTransformMakeIdentity();
+}
+inline QVRectangle QVStackVisibleCardRect(QVObject* stack) {
+    QVStackBase* as_stack = QVAsStack(stack);
+    return as_stack != nullptr ? as_stack->GetVisibleCardRect() : QVRectangle{0, 0, 0, 0};
+}
+
 // The tool in effect for the object in the stack; the browse tool (1) without a stack.
 inline uint32_t QVStackEffectiveTool(QVObject* stack, QVObject* object) {
     QVStackBase* as_stack = QVAsStack(stack);

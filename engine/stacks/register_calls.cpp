@@ -102,52 +102,6 @@ bool SortCards(QVObject* object, QVExecContext& context, uint32_t direction, uin
     return stack != nullptr && stack->SortCards(context, direction, type, key, marked_only);
 }
 
-void DirtyRect(QVObject* object, const QVRectangle& rectangle) {
-    if (QVStack* stack = AsStack(object)) stack->DirtyRect(rectangle);
-}
-
-void DirtyAll(QVObject* object) {
-    if (QVStack* stack = AsStack(object)) stack->DirtyAll();
-}
-
-QVTileCache* GetTileCache(QVObject* object) {
-    QVStack* stack = AsStack(object);
-    return stack != nullptr ? stack->GetTileCache() : nullptr;
-}
-
-QVGAffineTransform StackToDevice(QVObject* object) {
-    QVStack* stack = AsStack(object);
-    return stack != nullptr ? stack->GetStackToDeviceTransform() : QVGAffineTransformMakeIdentity();
-}
-
-QVRectangle VisibleRect(QVObject* object) {
-    QVStack* stack = AsStack(object);
-    return stack != nullptr ? stack->GetVisibleCardRect() : QVRectangle{0, 0, 0, 0};
-}
-
-QVObject* NextOpenStack(QVObject* after) {
-    if (gQVOpenStacks == nullptr) return nullptr;
-    QVStackListNode* head = gQVOpenStacks->GetNodes();
-    if (head == nullptr) return nullptr;
-    if (after == nullptr) return head->stack;
-    QVStackListNode* node = head;
-    do {
-        auto next = static_cast<QVStackListNode*>(node->next);
-        if (node->stack == after) return next != head ? next->stack : nullptr;
-        node = next;
-    } while (node != head);
-    return nullptr;
-}
-
-bool ReshowDeferredWindow(QVObject* object) {
-    QVStack* stack = AsStack(object);
-    return stack != nullptr && stack->ReshowDeferredWindow();
-}
-
-void ApplyUpdates(QVObject* object) {
-    if (QVStack* stack = AsStack(object)) stack->ApplyUpdates();
-}
-
 bool PlayVisualEffects(QVObject* object, QVRectangle area) {
     QVStack* stack = AsStack(object);
     return stack == nullptr || stack->PlayVisualEffects(area);
@@ -212,8 +166,6 @@ void QVStacksRegisterCalls(void) {
     gQVVisualEffectsPlayer = PlayVisualEffects;
     QVStacksRegisterWindowInputCalls();
     gQVDialogCalls = {RunModalDialog, DialogDisplay};
-    gQVRedrawStackCalls = {DirtyRect,   DirtyAll,      GetTileCache,         StackToDevice,
-                           VisibleRect, NextOpenStack, ReshowDeferredWindow, ApplyUpdates};
     // The display's and the event queue's points between a window and its stack.
     gQVDisplayObjectCalls.window_to_stack = WindowToStack;
     gQVDisplayObjectCalls.stack_to_window = StackToWindow;

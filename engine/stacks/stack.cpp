@@ -1155,7 +1155,7 @@ bool QVStack::ShowsInvisibleObjects() const {
 void QVStack::SetShowInvisiblesSetting(uint32_t setting) {
     bool shown = ShowsInvisibleObjects();
     show_invisibles_ = setting;
-    if (ShowsInvisibleObjects() != shown) gQVRedrawStackCalls.dirty_all(this);
+    if (ShowsInvisibleObjects() != shown) RequestRedrawAll();
 }
 
 bool QVStack::SetFlags2Bit(uint32_t bit, bool set) {

@@ -475,6 +475,22 @@ public:
     void NoteBehaviorHolder() final;
     void ApplyToolCursor(bool forget_built_in) final;
     uint32_t GetCardNumber(QVObject* card) final;
+    // The model's redraw requests; the stack's own drawing calls DirtyRect and the rest.
+    void RequestRedraw(const QVRectangle& rectangle) override {
+        DirtyRect(rectangle);
+    }
+    void RequestRedrawAll() override {
+        DirtyAll();
+    }
+    QVTileCache* GetRedrawTileCache() const override {
+        return GetTileCache();
+    }
+    bool ReshowAfterUnlock() override {
+        return ReshowDeferredWindow();
+    }
+    void PushUpdates() override {
+        ApplyUpdates();
+    }
 
     // ---- Observers ----
     // False only when memory runs out; a pair already registered stays once.
@@ -672,7 +688,7 @@ public:
     void SetDeferScreenUpdates(bool defer) {
         defer_screen_updates_ = defer;
     }
-    QVGAffineTransform GetStackToDeviceTransform() const;
+    QVGAffineTransform GetStackToDeviceTransform() const final;
     // A translation by the window's left and top (the stack's without a window).
     QVGAffineTransform GetWindowOriginTransform() const;
     QVGAffineTransform GetStackToScreenTransform() const;
@@ -690,7 +706,7 @@ public:
     // The part of the stack the window shows, in stack coordinates.
     QVRectangle GetVisibleRect() const;
     // The visible rectangle moved down by the scroll (card coordinates).
-    QVRectangle GetVisibleCardRect() const;
+    QVRectangle GetVisibleCardRect() const final;
     // A resizable stack's size limited to its maximum size.
     QVRectangle ClampToMaxSize(QVRectangle rectangle) const;
     // Each clamped to the maximum, then raised to the minimum.

@@ -25,6 +25,19 @@ public:
         if (gQVRecentCards == nullptr) return QVStringCopy(kQVEmptyString, r_list);
         return gQVRecentCards->GetList(context, nullptr, property, r_list);
     }
+    QVObject* NextOpenStack(QVObject* after) override {
+        if (gQVOpenStacks == nullptr) return nullptr;
+        QVStackListNode* head = gQVOpenStacks->GetNodes();
+        if (head == nullptr) return nullptr;
+        if (after == nullptr) return head->stack;
+        QVStackListNode* node = head;
+        do {
+            auto next = static_cast<QVStackListNode*>(node->next);
+            if (node->stack == after) return next != head ? next->stack : nullptr;
+            node = next;
+        } while (node != head);
+        return nullptr;
+    }
 };
 
 StacksService sService;

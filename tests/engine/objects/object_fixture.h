@@ -151,6 +151,16 @@ public:
     void MoveCard(QVCard*, uint32_t) override {}
     QVObject* FindObjectByName(uint32_t, QVStringRef) override { return nullptr; }
     QVStackBase* GetSubstacks() const override { return nullptr; }
+    // A stack without a window: nothing to redraw or show.
+    void RequestRedraw(const QVRectangle&) override {}
+    void RequestRedrawAll() override {}
+    QVTileCache* GetRedrawTileCache() const override { return nullptr; }
+    QVGAffineTransform GetStackToDeviceTransform() const override {
+        return QVGAffineTransformMakeIdentity();
+    }
+    QVRectangle GetVisibleCardRect() const override { return {0, 0, 0, 0}; }
+    bool ReshowAfterUnlock() override { return false; }
+    void PushUpdates() override {}
 
     // What this object answers as a stack.
     bool hc_addressing = false;

@@ -15,10 +15,10 @@
 #include "engine/script/error_list.h"
 #include "engine/script/handler.h"
 #include "engine/script/variable.h"
-#include "engine/stacks/stack_service.h"
 #include "engine/vm/externals.h"
 #include "foundation/auto_ref.h"
 #include "tests/engine/objects/object_fixture.h"
+#include "tests/engine/objects/watched_stack.h"
 
 // A handler of the message that logs the word, then passes when asked.
 inline std::string LogHandler(const char* message, const char* word, bool pass = false,
@@ -66,16 +66,9 @@ public:
 };
 
 // The stacks layer's service, but stacks by name are the fixture's.
-class PathStackService : public QVStackService {
+class PathStackService : public ForwardingStackService {
 public:
     QVStackBase* FindStackByName(QVNameRef name) override { return FindPathStack(name); }
-    uint32_t LoadStackFile(QVStringRef path, QVObject*& r_stack) override {
-        return QVStacksGetService()->LoadStackFile(path, r_stack);
-    }
-    void SetTooltipText(QVStringRef text) override { QVStacksGetService()->SetTooltipText(text); }
-    bool CopyRecentCards(QVExecContext& context, uint32_t property, QVStringRef& r_list) override {
-        return QVStacksGetService()->CopyRecentCards(context, property, r_list);
-    }
 };
 
 class PathTest : public ObjectModelTest {
