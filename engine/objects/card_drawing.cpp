@@ -109,10 +109,8 @@ void QVCard::LayerInserted(QVControl* control, QVControl* below, QVControl* abov
     below = PastContainers(below, true);
     if (below == nullptr || below->GetLayerId() == 0 || below->IsLayerSprite()) return;
     // The tiles spanning the boundary just below the new layer no longer hold.
-    cache->InsertScenery(
-        below->GetLayerId(),
-        QVRectToDeviceRect(control->GetDrawnRect(),
-                           QVStackDeviceTransform(stack)));
+    cache->InsertScenery(below->GetLayerId(), QVRectToDeviceRect(control->GetDrawnRect(),
+                                                                 QVStackDeviceTransform(stack)));
     if (control->GetLayerMode() != kQVLayerModeContainer) control->SetLayerId(below->GetLayerId());
 }
 
@@ -128,8 +126,7 @@ void QVCard::LayerRemoved(QVControl* control, QVControl* below, QVControl* above
         control->ResetLayer();
         return;
     }
-    cache->UpdateScenery(
-        id, QVRectToDeviceRect(drawn, QVStackDeviceTransform(stack)));
+    cache->UpdateScenery(id, QVRectToDeviceRect(drawn, QVStackDeviceTransform(stack)));
     control->ResetLayer();
     // The controls that shared the removed control's scenery layer join the layer below.
     below = PastContainers(below, true);

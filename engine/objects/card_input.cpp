@@ -157,9 +157,8 @@ void RedrawBand(QVCard* card, const QVRectangle& band) {
     if (stack == nullptr) return;
     QVRectangle grown = QVRectInset(band, -(kQVSelectionHandleSize / 2 + 1));
     if (QVTileCache* cache = QVStackTileCache(stack))
-        cache->UpdateScenery(
-            card->GetForegroundLayerId(),
-            QVRectToDeviceRect(grown, QVStackDeviceTransform(stack)));
+        cache->UpdateScenery(card->GetForegroundLayerId(),
+                             QVRectToDeviceRect(grown, QVStackDeviceTransform(stack)));
     QVStackRequestRedraw(stack, grown);
 }
 
@@ -323,7 +322,7 @@ void QVCard::SetFocus(QVObject* object) {
 // ---- Keys ---------------------------------------------------------------------------------
 
 bool QVCard::KeyDown(QVStringRef text, uint32_t key) {
-    gQVInputCalls.tooltip_hide();
+    QVStackHideTooltip();
     QVControl* control = GetFocusedControl();
     if (control != nullptr && QVStackEffectiveTool(GetOwner(), this) == kQVToolBrowse)
         return control->KeyDown(text, key);
@@ -331,7 +330,7 @@ bool QVCard::KeyDown(QVStringRef text, uint32_t key) {
 }
 
 bool QVCard::KeyUp(QVStringRef text, uint32_t key) {
-    gQVInputCalls.tooltip_hide();
+    QVStackHideTooltip();
     QVControl* control = GetFocusedControl();
     if (control != nullptr && QVStackEffectiveTool(GetOwner(), this) == kQVToolBrowse)
         return control->KeyUp(text, key);
@@ -343,7 +342,8 @@ bool QVCard::KeyUp(QVStringRef text, uint32_t key) {
 bool QVCard::MouseMove(int16_t x, int16_t y) {
     if ((state_ & kQVObjectStateMenuOpen) != 0) return QVObject::MouseMove(x, y);
     QVHeldObjectHandle self(GetHandle());
-    if (pressed_ == 0) gQVInputCalls.tooltip_set_position(x, y, this);
+    if (QVStackService* service = QVStackServiceGet(); service != nullptr && pressed_ == 0)
+        service->SetTooltipPosition(x, y, this);
     if (pressed_ != 0 || QVRectContainsPoint(rect_, QVPoint{x, y}))
         state_ |= kCardStateMouseInside;
     else
@@ -387,7 +387,7 @@ bool QVCard::MouseMove(int16_t x, int16_t y) {
     if (FindMouseControl(x, y, true) || (self.IsLive() && FindMouseControl(x, y, false)))
         return true;
     if (!self.IsLive()) return false;
-    gQVInputCalls.tooltip_hide();
+    QVStackHideTooltip();
     SendMessageWithTwoNumbers(MoveMessage(), x, y);
     return false;
 }
@@ -479,7 +479,7 @@ void QVCard::TakeMouseFocus() {
 }
 
 void QVCard::LoseMouseFocus() {
-    gQVInputCalls.tooltip_hide();
+    QVStackHideTooltip();
     state_ &= ~kCardStateMouseInside;
     if (mouse_pointer_ == nullptr || pressed_ != 0) {
         SendMessage(DropTargetActive() ? gQVNameDragLeave : gQVNameMouseLeave, nullptr);
@@ -505,7 +505,7 @@ void QVCard::DragStart() {
 bool QVCard::MouseDown(uint16_t button) {
     if ((state_ & kQVObjectStateMenuOpen) != 0) return QVObject::MouseDown(button);
     QVHeldObjectHandle self(GetHandle());
-    gQVInputCalls.tooltip_hide();
+    QVStackHideTooltip();
     QVObjectHandleClear(gQVClickField);
     pressed_ = 1;
     uint32_t tool = QVStackEffectiveTool(GetOwner(), this);
@@ -574,8 +574,8 @@ bool QVCard::MouseDown(uint16_t button) {
             if (gQVDisplay != nullptr) {
                 QVPoint window_point;
                 QVObject* mouse_stack = gQVDisplay->GetMouseStackAndLocation(window_point);
-                QVWindow* window =
-                    mouse_stack != nullptr ? gQVInputCalls.get_window(mouse_stack) : nullptr;
+                QVStackBase* as_stack = QVAsStack(mouse_stack);
+                QVWindow* window = as_stack != nullptr ? as_stack->GetInputWindow() : nullptr;
                 gQVDisplay->PickScreenColor(window, window_point.x, window_point.y, &gQVBrushColor);
             }
             SendMessage(gQVNameColorChanged, nullptr);
@@ -690,7 +690,7 @@ bool QVCard::DoubleUp(uint16_t button) {
     if (tool == kQVToolBrowse) {
         SendMessageWithNumber(gQVNameMouseDoubleUp, 1);
     } else if (tool == kQVToolPointer) {
-        if (QVObject* stack = GetOwner()) gQVInputCalls.focus_object(stack, nullptr);
+        if (QVStackBase* stack = QVAsStack(GetOwner())) stack->FocusObject(nullptr);
         if (!self.IsLive()) return true;
         if ((gQVModifierState & kModifierAlt) != 0) {
             QVExecContext context;

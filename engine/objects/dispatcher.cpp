@@ -339,7 +339,8 @@ QVObject* QVDispatcher::FindStackByWindow(QVWindow* window) {
     QVObject* found = nullptr;
     for (QVObject* ring : {main_stacks_, menu_stacks_, internal_stacks_}) {
         QVRingListEach(ring, [&](QVObject* stack) {
-            found = gQVInputCalls.find_stack_by_window(stack, window);
+            QVStackBase* as_stack = QVAsStack(stack);
+            found = as_stack != nullptr ? as_stack->FindFamilyStackByWindow(window) : nullptr;
             return found == nullptr;
         });
         if (found != nullptr) return found;

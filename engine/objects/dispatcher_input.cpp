@@ -88,7 +88,8 @@ void ResetCursorOf(QVObject* object) {
 
 // The field with the keyboard focus on the current card of the focused stack, or none.
 QVObject* FocusedField() {
-    QVObject* stack = gQVInputCalls.get_focused_stack();
+    QVStackService* service = QVStackServiceGet();
+    QVObject* stack = service != nullptr ? service->GetFocusedStack() : nullptr;
     QVObject* card = stack != nullptr ? QVStackCurrentCard(stack) : nullptr;
     if (card == nullptr || card->GetType() != kQVObjectKindCard) return nullptr;
     QVObject* control = static_cast<QVCard*>(card)->GetFocusedControl();
@@ -121,6 +122,14 @@ void InsertDraggedText(QVObject* field, int32_t index, bool move) {
     QVRedrawUnlockScreen();
 }
 
+// The image of the id found from the object's stack, else from the open stacks.
+QVObject* ResolveImageById(QVObject* object, uint32_t id) {
+    QVHeldObjectHandle held = QVHeldObjectHandle::Adopt(object->GetStackHandle());
+    if (QVStackBase* stack = QVAsStack(held.Get())) return stack->ResolveImageById(id);
+    QVDispatcher* dispatcher = QVDispatcherGet();
+    return dispatcher != nullptr ? dispatcher->FindObjectById(kQVObjectKindImage, id) : nullptr;
+}
+
 }  // namespace
 
 // ---- Window events ------------------------------------------------------------------------
@@ -128,14 +137,15 @@ void InsertDraggedText(QVObject* field, int32_t index, bool move) {
 void QVDispatcher::Configure(QVWindow* window) {
     QVObject* stack = FindStackByWindow(window);
     if (stack == nullptr) return;
-    gQVInputCalls.sync_window_rect(stack);
+    if (QVStackBase* as_stack = QVAsStack(stack)) as_stack->ReadWindowRect();
     QVRedrawResetScreenLock();
     QVEngineRunDeferredActions(kDeferredRedraw);
 }
 
 void QVDispatcher::CloseRequest(QVWindow* window) {
     QVObject* stack = FindStackByWindow(window);
-    if (stack == nullptr || gQVInputCalls.is_window_disabled(stack)) return;
+    QVStackBase* as_stack = QVAsStack(stack);
+    if (stack == nullptr || (as_stack != nullptr && as_stack->IsWindowDisabled())) return;
     QVHeldObjectHandle held(stack->GetHandle());
     QVObject* card = QVStackCurrentCard(stack);
     uint32_t status = card != nullptr ? card->SendMessage(gQVNameCloseStackRequest, nullptr)
@@ -145,7 +155,7 @@ void QVDispatcher::CloseRequest(QVWindow* window) {
     stack->KeyFocusOut();
     if ((stack = held.Get()) == nullptr) return;
     stack->Close();
-    if ((stack = held.Get()) != nullptr) gQVInputCalls.queue_destroy_if_closed(stack);
+    if (QVStackBase* closed = QVAsStack(held.Get())) closed->QueueDestroyIfClosed();
 }
 
 void QVDispatcher::FocusIn(QVWindow* window) {
@@ -165,7 +175,7 @@ bool QVDispatcher::KeyDown(QVWindow* window, QVStringRef text, uint32_t key) {
     if (QVObject* owner = GetMenuOwner()) return owner->KeyDown(text, key);
     QVObject* stack = FindStackByWindow(window);
     if (stack != nullptr && stack->KeyDown(text, key)) return true;
-    return alt && gQVInputCalls.handle_accelerator(key);
+    return alt && QVStackHandleAccelerator(key);
 }
 
 void QVDispatcher::KeyUp(QVWindow* window, QVStringRef text, uint32_t key) {
@@ -251,8 +261,7 @@ void QVDispatcher::DoDragDrop(QVWindow* window, uint16_t) {
     }
     dragging_ = 1;
     drag_ended_ = 0;
-    QVObject* image =
-        gQVDragImage != 0 ? gQVInputCalls.resolve_image_by_id(source, gQVDragImage) : nullptr;
+    QVObject* image = gQVDragImage != 0 ? ResolveImageById(source, gQVDragImage) : nullptr;
     QVObjectHandleAssign(gQVDragSource, source);
     if (source->GetType() > kQVObjectKindCard) {
         source->LoseMouseFocus();
@@ -418,7 +427,8 @@ bool QVDispatcher::Paste(QVObject*& r_object, bool force) {
     gQVClipboard->Lock();
     QVAutoDataRef pickles;
     if (gQVClipboard->CopyAsObjects(pickles.Out())) {
-        ring = gQVInputCalls.unpickle(pickles.Get(), stack);
+        QVStackService* service = QVStackServiceGet();
+        ring = service != nullptr ? service->Unpickle(pickles.Get(), stack) : nullptr;
     } else if (gQVClipboard->CopyAsImage(data.Out())) {
         ring = gQVControlCalls.new_image_with_data(data.Take(), kQVEmptyString);
     }
@@ -483,14 +493,16 @@ void QVExecContext::ChooseTool(QVStringRef name, uint32_t number) {
             stack.Get()->KeyFocusOut();
     }
     ResetCursorOf(GetObject());
-    if (number == kQVToolBrowse) gQVInputCalls.restart_idle();
+    if (QVStackService* service = QVStackServiceGet();
+        service != nullptr && number == kQVToolBrowse)
+        service->RestartIdle();
     for (QVObject* stack = QVStackNextOpen(nullptr); stack != nullptr;
          stack = QVStackNextOpen(stack))
         stack->ToolChanged(number);
     if (QVDispatcher* dispatcher = QVDispatcherGet())
         dispatcher->VisitStacks(
             [](QVObject* stack, void*) {
-                gQVInputCalls.notify_tool_changed(stack);
+                if (QVStackBase* as_stack = QVAsStack(stack)) as_stack->NotifyToolChanged();
                 return true;
             },
             nullptr);

@@ -98,7 +98,9 @@ QVObject* CascadeButtonOf(QVObject* menu, QVObject** r_menu = nullptr) {
 
 QVPoint MouseIn(QVObject* from, QVObject* menu) {
     QVPoint at = QVMousePosition();
-    return from != nullptr ? gQVInputCalls.map_point_to_stack(from, menu, at) : at;
+    QVStackBase* source = QVAsStack(from);
+    QVStackBase* target = QVAsStack(menu);
+    return source != nullptr && target != nullptr ? source->MapPointToStack(target, at) : at;
 }
 
 // Whether the point one pixel up and left of the mouse lies on the menu's current card.
@@ -197,8 +199,7 @@ bool QVObject::KeyDown(QVStringRef text, uint32_t key) {
     }
     if (Handled(status)) return true;
     if (!self.IsLive()) return false;
-    if ((editing_key || key > 255 || control || alt) && gQVInputCalls.handle_accelerator(key))
-        return true;
+    if ((editing_key || key > 255 || control || alt) && QVStackHandleAccelerator(key)) return true;
     if (!gQVEmacsKeyBindings && control) {
         QVNameRef name = nullptr;
         switch (key) {
@@ -229,7 +230,8 @@ bool QVObject::KeyDown(QVStringRef text, uint32_t key) {
     QVHeldObjectHandle held_menu(menu->GetHandle());
     if (key == kKeySpace || key == kKeyReturn || key == kKeyEnter) {
         CloseMenu(false, true);
-        if (held_menu.IsLive()) gQVInputCalls.menu_key_down(held_menu.Get(), text, key);
+        if (QVStackBase* live_menu = QVAsStack(held_menu.Get()))
+            live_menu->ChooseMenuItemByKey(text, key);
         if (self.IsLive()) SendMessageWithNumber(gQVNameMouseUp, 1);
         return true;
     }
@@ -237,11 +239,13 @@ bool QVObject::KeyDown(QVStringRef text, uint32_t key) {
         CloseMenu(true, true);
         return true;
     }
-    QVObject* button = gQVInputCalls.find_mnemonic_button(menu, key);
+    QVStackBase* menu_stack = QVAsStack(menu);
+    QVObject* button = menu_stack != nullptr ? menu_stack->FindMnemonicButton(key) : nullptr;
     if (button == nullptr) return false;
     QVHeldObjectHandle held_button(button->GetHandle());
     CloseMenu(false, true);
-    if (held_menu.IsLive()) gQVInputCalls.menu_key_down(held_menu.Get(), text, key);
+    if (QVStackBase* live_menu = QVAsStack(held_menu.Get()))
+        live_menu->ChooseMenuItemByKey(text, key);
     if (held_button.IsLive()) gQVControlCalls.button_activate(held_button.Get(), text);
     if (self.IsLive()) SendMessageWithNumber(gQVNameMouseUp, 1);
     return true;
@@ -265,7 +269,7 @@ bool QVObject::OpenPopupMenu(QVObject* menu_stack) {
     if (gQVDisplay != nullptr) {
         QVHeldObjectHandle stack = QVHeldObjectHandle::Adopt(GetStackHandle());
         QVWindow* window = nullptr;
-        if (stack.Get() != nullptr) window = gQVInputCalls.get_window(stack.Get());
+        if (QVStackBase* as_stack = QVAsStack(stack.Get())) window = as_stack->GetInputWindow();
         gQVDisplay->GrabPointer(window);
     }
     if (QVDispatcher* dispatcher = QVDispatcherGet()) dispatcher->SetMenuOwner(this);
@@ -281,7 +285,9 @@ bool QVObject::MouseMove(int16_t x, int16_t y) {
     if ((state_ & kQVObjectStateMenuOpen) == 0 || menu == nullptr) return false;
     QVHeldObjectHandle stack = QVHeldObjectHandle::Adopt(GetStackHandle());
     QVPoint at = {x, y};
-    if (stack.Get() != nullptr) at = gQVInputCalls.map_point_to_stack(stack.Get(), menu, at);
+    QVStackBase* source = QVAsStack(stack.Get());
+    QVStackBase* target = QVAsStack(menu);
+    if (source != nullptr && target != nullptr) at = source->MapPointToStack(target, at);
     menu->MouseMove(at.x, at.y);
     return true;
 }
@@ -327,7 +333,7 @@ bool QVObject::MouseUp(uint16_t button, bool release) {
     }
     QVHeldObjectHandle held(menu->GetHandle());
     gQVMenuReleasing = true;
-    gQVInputCalls.menu_mouse_up(menu, button);
+    if (QVStackBase* menu_stack = QVAsStack(menu)) menu_stack->ChooseMenuItemByRelease(button);
     gQVMenuReleasing = false;
     CloseMenu(true, true);
     return true;

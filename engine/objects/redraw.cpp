@@ -64,8 +64,7 @@ QVColor QVObjectResolveColor(QVObject* object, uint32_t index) {
 
 bool QVLayerCallbackWithContext(QVLayerDrawFunction draw, QVObject* object, QVGContextRef graphics,
                                 const QVGIntegerRectangle& region, bool sprite) {
-    QVGAffineTransform transform =
-        QVStackDeviceTransform(QVRedrawStackOf(object));
+    QVGAffineTransform transform = QVStackDeviceTransform(QVRedrawStackOf(object));
     if (sprite) transform = QVRedrawWithoutTranslation(transform);
     QVGContextSave(graphics);
     QVGContextConcatCTM(graphics, transform);

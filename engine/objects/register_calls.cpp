@@ -334,8 +334,7 @@ void* LayerStackWindow(QVObject* object) {
 
 QVRectangle LayerToDevice(QVObject* object, const QVRectangle& rectangle) {
     return WithStack<QVRectangle>(object, rectangle, [&](QVObject* stack) {
-        return QVRectApplyAffineTransform(rectangle,
-                                          QVStackDeviceTransform(stack));
+        return QVRectApplyAffineTransform(rectangle, QVStackDeviceTransform(stack));
     });
 }
 

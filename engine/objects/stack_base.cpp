@@ -44,6 +44,15 @@ void QVStackSetTooltipText(QVStringRef text) {
     if (QVStackService* service = QVStackServiceGet()) service->SetTooltipText(text);
 }
 
+void QVStackHideTooltip(void) {
+    if (QVStackService* service = QVStackServiceGet()) service->HideTooltip();
+}
+
+bool QVStackHandleAccelerator(uint32_t key) {
+    QVStackService* service = QVStackServiceGet();
+    return service != nullptr && service->HandleAccelerator(key);
+}
+
 QVObject* QVStackNextOpen(QVObject* after) {
     QVStackService* service = QVStackServiceGet();
     return service != nullptr ? service->NextOpenStack(after) : nullptr;

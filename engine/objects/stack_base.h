@@ -14,6 +14,7 @@ class QVControl;
 class QVExecContext;
 class QVExpression;
 class QVTileCache;
+struct QVWindow;
 
 class QVStackBase : public QVObject {
 public:
@@ -122,6 +123,30 @@ public:
     // The pending updates go to the window.
     virtual void PushUpdates() = 0;
 
+    // ---- What window input asks ----
+    // The stack or one of its family whose window record is the window, or none.
+    virtual QVStackBase* FindFamilyStackByWindow(QVWindow* window) = 0;
+    // The stack takes its window's rectangle back, with "resizeStack" and "moveStack".
+    virtual void ReadWindowRect() = 0;
+    // The window record, or none.
+    virtual QVWindow* GetInputWindow() const = 0;
+    // Whether a modal stack in front disables the window.
+    [[nodiscard]] virtual bool IsWindowDisabled() const = 0;
+    // A closed stack that asks for it is queued for destruction.
+    virtual void QueueDestroyIfClosed() = 0;
+    // An object of the current card takes the keyboard focus (none: nothing has it).
+    virtual void FocusObject(QVObject* object) = 0;
+    // A point of the stack in the other's coordinates, through the screen.
+    virtual QVPoint MapPointToStack(QVStackBase* other, QVPoint point) const = 0;
+    // The observers hear of the new tool.
+    virtual void NotifyToolChanged() = 0;
+    // A menu stack: the key or the release chooses its item; the button registered for a key.
+    virtual void ChooseMenuItemByKey(QVStringRef text, uint32_t key) = 0;
+    virtual void ChooseMenuItemByRelease(uint16_t button) = 0;
+    virtual QVObject* FindMnemonicButton(uint32_t key) const = 0;
+    // The image of the id in the family, else in any open stack.
+    virtual QVObject* ResolveImageById(uint32_t id) = 0;
+
 protected:
     QVStackBase() = default;
     QVStackBase(const QVStackBase& source) = default;
@@ -152,6 +177,18 @@ public:
                                                QVStringRef& r_list) = 0;
     // The open stacks front to back: the first after none, none after the last.
     virtual QVObject* NextOpenStack(QVObject* after) = 0;
+    // The open stacks' button accelerators: true when one was activated.
+    [[nodiscard]] virtual bool HandleAccelerator(uint32_t key) = 0;
+    // Every open stack and its current card get their "idle" again.
+    virtual void RestartIdle() = 0;
+    // The stack that has the keyboard focus, or none.
+    virtual QVObject* GetFocusedStack() = 0;
+    // New objects from the pickles for the stack, as a ring (none when they cannot be read).
+    virtual QVObject* Unpickle(QVDataRef pickles, QVObject* stack) = 0;
+    // The engine's tool tip hides, or follows the mouse at the position (card coordinates)
+    // over the card.
+    virtual void HideTooltip() = 0;
+    virtual void SetTooltipPosition(int16_t x, int16_t y, QVObject* card) = 0;
 };
 
 // The dispatcher's stack service, or none (no dispatcher, or no stacks layer).
@@ -173,6 +210,10 @@ void QVStackSetTooltipText(QVStringRef text);
 // The open stacks front to back: the first after none, none after the last (none without
 // stacks).
 QVObject* QVStackNextOpen(QVObject* after);
+// The engine's tool tip hides (nothing without stacks).
+void QVStackHideTooltip(void);
+// The open stacks' button accelerators: true when one was activated.
+bool QVStackHandleAccelerator(uint32_t key);
 
 // The card the stack shows; none without a stack.
 inline QVObject* QVStackCurrentCard(QVObject* stack) {

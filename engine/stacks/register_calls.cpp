@@ -156,7 +156,6 @@ QVDisplay* DialogDisplay() {
 extern "C" {
 
 void QVStacksRegisterCalls(void) {
-    QVStacksRegisterInputCalls();
     // A font file loaded or unloaded: every font asks again and the stacks are laid out anew.
     gQVFontFilesChanged = [] {
         QVFontRecreateAll();

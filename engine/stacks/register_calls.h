@@ -5,8 +5,6 @@ extern "C" {
 
 // What the object model asks of a stack comes from this layer.
 void QVStacksRegisterCalls(void);
-// What window input asks of stacks, their menus and the tool tip.
-void QVStacksRegisterInputCalls(void);
 // The window display's calls up that stacks answer; QVStacksRegisterCalls calls it.
 void QVStacksRegisterWindowInputCalls(void);
 

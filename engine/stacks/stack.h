@@ -449,7 +449,7 @@ public:
     QVObject* FindObjectById(uint32_t kind, uint32_t id);
     QVObject* FindObjectByIdInFamily(uint32_t kind, uint32_t id) final;
     // The image of the id in this stack's family, else in any open stack.
-    QVObject* ResolveImageById(uint32_t id);
+    QVObject* ResolveImageById(uint32_t id) final;
     // A whole number is tried as an id first.
     QVObject* FindObjectByName(uint32_t kind, QVStringRef name) final;
     QVObject* FindObjectByNameInFamily(uint32_t kind, QVStringRef name) final;
@@ -491,6 +491,18 @@ public:
     void PushUpdates() override {
         ApplyUpdates();
     }
+    QVStack* FindFamilyStackByWindow(QVWindow* window) final;
+    void ReadWindowRect() final {
+        SyncWindowRect(true);
+    }
+    QVWindow* GetInputWindow() const final {
+        return static_cast<QVWindow*>(GetWindowRecord());
+    }
+    void QueueDestroyIfClosed() final;
+    QVPoint MapPointToStack(QVStackBase* other, QVPoint point) const final;
+    void NotifyToolChanged() final;
+    void ChooseMenuItemByKey(QVStringRef text, uint32_t key) final;
+    void ChooseMenuItemByRelease(uint16_t button) final;
 
     // ---- Observers ----
     // False only when memory runs out; a pair already registered stays once.
@@ -512,7 +524,7 @@ public:
     void ApplyRectToWindow();
     void SetOwnerWindowLink();
     void SetWindowEnabled(bool enabled);
-    bool IsWindowDisabled() const {
+    bool IsWindowDisabled() const final {
         return window_disabled_;
     }
     void ApplyWindowOpacity(uint8_t alpha);
@@ -523,7 +535,7 @@ public:
     // The stack's menubar group becomes the engine's menu bar when the stack has focus.
     void UpdateMenubar();
     // An object of the current card takes the keyboard focus, the window the input focus.
-    void FocusObject(QVObject* object);
+    void FocusObject(QVObject* object) final;
     // "mouseEnter" to the current card; its status.
     uint32_t MouseEnterWindow();
     void RaiseWindow();
@@ -881,7 +893,7 @@ public:
     void RemoveMenuOwner(QVObject* button);
     void AddAccelerator(QVObject* button, uint32_t key);
     void RemoveAccelerator(QVObject* button);
-    QVObject* FindMnemonicButton(uint32_t key) const;
+    QVObject* FindMnemonicButton(uint32_t key) const final;
     uint16_t GetAcceleratorCount() const {
         return accelerator_count_;
     }

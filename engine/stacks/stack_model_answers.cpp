@@ -2,6 +2,7 @@
 #include "engine/objects/card.h"
 #include "engine/script/number_scan.h"
 #include "engine/stacks/stack.h"
+#include "foundation/auto_ref.h"
 
 namespace {
 
@@ -90,4 +91,50 @@ uint32_t QVStack::GetCardNumber(QVObject* card) {
     uint32_t count = 0;
     CountObjects(kQVObjectKindCard, 0, card, count);
     return count;
+}
+
+QVStack* QVStack::FindFamilyStackByWindow(QVWindow* window) {
+    if (window == nullptr) return nullptr;
+    struct Search {
+        QVWindow* window;
+        QVStack* found;
+    } search = {window, nullptr};
+    ForEachFamilyStack(
+        [](QVStack* member, void* data) {
+            auto& search = *static_cast<Search*>(data);
+            // A closed stack keeps its hidden window for the next open but takes no events.
+            if (!member->HasWindow() || member->GetOpenCount() == 0 ||
+                member->GetWindowRecord() != search.window)
+                return true;
+            search.found = member;
+            return false;
+        },
+        &search);
+    return search.found;
+}
+
+void QVStack::QueueDestroyIfClosed() {
+    QVStackQueueDestroyIfClosed(this);
+}
+
+QVPoint QVStack::MapPointToStack(QVStackBase* other, QVPoint point) const {
+    auto target = dynamic_cast<QVStack*>(other);
+    if (target != nullptr && target != this) MapPointToStack(target, point.x, point.y);
+    return point;
+}
+
+void QVStack::NotifyToolChanged() {
+    NotifyObservers(kQVStackEventToolChanged);
+}
+
+void QVStack::ChooseMenuItemByKey(QVStringRef text, uint32_t key) {
+    QVAutoStringRef item;
+    uint16_t number = 0;
+    MenuKeyDown(text, key, item.Out(), number);
+}
+
+void QVStack::ChooseMenuItemByRelease(uint16_t button) {
+    QVAutoStringRef item;
+    uint16_t number = 0;
+    MenuMouseUp(button, item.Out(), number);
 }

@@ -1,7 +1,10 @@
 // The stack service: the open-stack and disk lookups, the tool tip and the recent cards.
 #include "engine/stacks/stack_service.h"
 
+#include "engine/objects/globals.h"
 #include "engine/objects/stack_base.h"
+#include "engine/script/object_handle.h"
+#include "engine/stacks/object_pickle.h"
 #include "engine/stacks/stack.h"
 #include "engine/stacks/stack_list.h"
 #include "engine/stacks/stack_loading.h"
@@ -37,6 +40,24 @@ public:
             node = next;
         } while (node != head);
         return nullptr;
+    }
+    bool HandleAccelerator(uint32_t key) override {
+        return gQVOpenStacks != nullptr && gQVOpenStacks->HandleAccelerator(key);
+    }
+    void RestartIdle() override {
+        if (gQVOpenStacks != nullptr) gQVOpenStacks->RestartIdle();
+    }
+    QVObject* GetFocusedStack() override {
+        return gQVFocusedStack != nullptr ? gQVFocusedStack->Get() : nullptr;
+    }
+    QVObject* Unpickle(QVDataRef pickles, QVObject* stack) override {
+        return QVObjectUnpickle(pickles, stack);
+    }
+    void HideTooltip() override {
+        if (QVTooltip* tooltip = QVTooltipGet()) tooltip->Hide();
+    }
+    void SetTooltipPosition(int16_t x, int16_t y, QVObject* card) override {
+        if (QVTooltip* tooltip = QVTooltipGet()) tooltip->SetPosition(x, y, card);
     }
 };
 

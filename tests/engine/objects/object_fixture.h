@@ -161,6 +161,18 @@ public:
     QVRectangle GetVisibleCardRect() const override { return {0, 0, 0, 0}; }
     bool ReshowAfterUnlock() override { return false; }
     void PushUpdates() override {}
+    QVStackBase* FindFamilyStackByWindow(QVWindow*) override { return nullptr; }
+    void ReadWindowRect() override {}
+    QVWindow* GetInputWindow() const override { return nullptr; }
+    bool IsWindowDisabled() const override { return false; }
+    void QueueDestroyIfClosed() override {}
+    void FocusObject(QVObject*) override {}
+    QVPoint MapPointToStack(QVStackBase*, QVPoint point) const override { return point; }
+    void NotifyToolChanged() override {}
+    void ChooseMenuItemByKey(QVStringRef, uint32_t) override {}
+    void ChooseMenuItemByRelease(uint16_t) override {}
+    QVObject* FindMnemonicButton(uint32_t) const override { return nullptr; }
+    QVObject* ResolveImageById(uint32_t) override { return nullptr; }
 
     // What this object answers as a stack.
     bool hc_addressing = false;

@@ -60,4 +60,16 @@ public:
     QVObject* NextOpenStack(QVObject* after) override {
         return QVStacksGetService()->NextOpenStack(after);
     }
+    bool HandleAccelerator(uint32_t key) override {
+        return QVStacksGetService()->HandleAccelerator(key);
+    }
+    void RestartIdle() override { QVStacksGetService()->RestartIdle(); }
+    QVObject* GetFocusedStack() override { return QVStacksGetService()->GetFocusedStack(); }
+    QVObject* Unpickle(QVDataRef pickles, QVObject* stack) override {
+        return QVStacksGetService()->Unpickle(pickles, stack);
+    }
+    void HideTooltip() override { QVStacksGetService()->HideTooltip(); }
+    void SetTooltipPosition(int16_t x, int16_t y, QVObject* card) override {
+        QVStacksGetService()->SetTooltipPosition(x, y, card);
+    }
 };
