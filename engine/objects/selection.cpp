@@ -29,12 +29,8 @@ QVSelectionList gQVSelection;
 
 namespace {
 
-void NoPickle(QVObjectPickle*, QVObject*, uint32_t) {}
-
 QVSelectionCalls NoCalls() {
-    return {[](bool) -> QVObjectPickle* { return nullptr; }, NoPickle,
-            [](QVObjectPickle*, QVDataRef& r_data) { r_data = nullptr; }, [](QVObject*) {},
-            [](QVObject*, QVDataRef&) { return false; }};
+    return {[](QVObject*, QVDataRef&) { return false; }};
 }
 
 constexpr uint32_t kExecErrorGroupShared = 723;
@@ -361,7 +357,8 @@ bool QVSelectionList::Group(uint32_t line, uint32_t column, QVObject*& r_group) 
 bool QVSelectionList::CopyOrCut(bool cut) {
     RemoveDead();
     if (count_ == 0) return false;
-    QVObjectPickle* pickle = gQVSelectionCalls.pickle_create(false);
+    QVStackService* service = QVStackServiceGet();
+    QVObjectPickle* pickle = service != nullptr ? service->CreatePickle(false) : nullptr;
     uint32_t added = 0;
     for (uint32_t i = 0; i < count_; ++i) {
         QVObject* object = Get(i);
@@ -372,11 +369,12 @@ bool QVSelectionList::CopyOrCut(bool cut) {
             continue;
         }
         QVCard* card = CurrentCardOf(stack);
-        gQVSelectionCalls.pickle_add_object(pickle, object, card != nullptr ? card->GetId() : 0);
+        if (service != nullptr)
+            service->AddToPickle(pickle, object, card != nullptr ? card->GetId() : 0);
         added += 1;
     }
     QVAutoDataRef data;
-    if (pickle != nullptr) gQVSelectionCalls.pickle_finish(pickle, data.Out());
+    if (pickle != nullptr) service->FinishPickle(pickle, data.Out());
     if (added == 0) return false;
     // Nothing is deleted, and no success reported, unless the objects reached the clipboard.
     if (!QVClipboardPutObjects(data, count_ == 1 ? Get(0) : nullptr)) {
@@ -390,7 +388,7 @@ bool QVSelectionList::CopyOrCut(bool cut) {
         QVObject* object = handle->Get();
         QVStackBase* stack = object != nullptr ? QVAsStack(StackOf(object)) : nullptr;
         if (object != nullptr && (stack == nullptr || stack->IsUnlocked()) && object->Delete()) {
-            if (object->GetType() == kQVObjectKindStack) gQVSelectionCalls.forget_stack(object);
+            if (QVStackBase* cut = QVAsStack(object)) cut->CancelQueuedDestroy();
             object->ScheduleDelete(false);
         }
         Release(handle, true);

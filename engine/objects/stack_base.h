@@ -13,6 +13,7 @@ class QVCard;
 class QVControl;
 class QVExecContext;
 class QVExpression;
+class QVObjectPickle;
 class QVTileCache;
 struct QVWindow;
 
@@ -146,6 +147,8 @@ public:
     virtual QVObject* FindMnemonicButton(uint32_t key) const = 0;
     // The image of the id in the family, else in any open stack.
     virtual QVObject* ResolveImageById(uint32_t id) = 0;
+    // A stack that is cut is no longer waiting to be destroyed.
+    virtual void CancelQueuedDestroy() = 0;
 
 protected:
     QVStackBase() = default;
@@ -189,6 +192,12 @@ public:
     // over the card.
     virtual void HideTooltip() = 0;
     virtual void SetTooltipPosition(int16_t x, int16_t y, QVObject* card) = 0;
+    // The selection's copy: a new pickle (none when memory runs out), the object appended with
+    // the per-card content of the card id, and the bytes written (none when nothing was), which
+    // frees the pickle.
+    virtual QVObjectPickle* CreatePickle(bool old_format) = 0;
+    virtual void AddToPickle(QVObjectPickle* pickle, QVObject* object, uint32_t part_id) = 0;
+    virtual void FinishPickle(QVObjectPickle* pickle, QVDataRef& r_data) = 0;
 };
 
 // The dispatcher's stack service, or none (no dispatcher, or no stacks layer).

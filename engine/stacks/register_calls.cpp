@@ -130,12 +130,6 @@ void MouseEnterWindow(QVObject* object) {
     if (QVStack* stack = AsStack(object)) stack->MouseEnterWindow();
 }
 
-// A stack that is cut is no longer waiting to be destroyed.
-void ForgetStack(QVObject* object) {
-    if (QVStack* stack = AsStack(object); stack != nullptr && gQVStacksToDestroy != nullptr)
-        gQVStacksToDestroy->Remove(stack);
-}
-
 // A dialog stack opened modal, or as a sheet on the parent, placed by the parent's rectangle;
 // it runs until it closes.
 bool RunModalDialog(QVObject* dialog, QVObject* parent, bool as_sheet) {
@@ -171,11 +165,6 @@ void QVStacksRegisterCalls(void) {
     gQVEventQueueCalls.window_to_stack = WindowToStack;
     gQVEventQueueCalls.set_window_pixel_scale = SetWindowPixelScale;
     gQVEventQueueCalls.mouse_enter_window = MouseEnterWindow;
-    // The selection's copy and cut.
-    gQVSelectionCalls.pickle_create = QVObjectPickleCreate;
-    gQVSelectionCalls.pickle_add_object = QVObjectPickleAddObject;
-    gQVSelectionCalls.pickle_finish = QVObjectPickleFinish;
-    gQVSelectionCalls.forget_stack = ForgetStack;
     gQVStackCalls = {CopyFileName,
                      FindControlById,
                      GetCurrentCard,

@@ -503,6 +503,7 @@ public:
     void NotifyToolChanged() final;
     void ChooseMenuItemByKey(QVStringRef text, uint32_t key) final;
     void ChooseMenuItemByRelease(uint16_t button) final;
+    void CancelQueuedDestroy() final;
 
     // ---- Observers ----
     // False only when memory runs out; a pair already registered stays once.

@@ -2,6 +2,7 @@
 #include "engine/objects/card.h"
 #include "engine/script/number_scan.h"
 #include "engine/stacks/stack.h"
+#include "engine/stacks/stack_list.h"
 #include "foundation/auto_ref.h"
 
 namespace {
@@ -121,6 +122,10 @@ QVPoint QVStack::MapPointToStack(QVStackBase* other, QVPoint point) const {
     auto target = dynamic_cast<QVStack*>(other);
     if (target != nullptr && target != this) MapPointToStack(target, point.x, point.y);
     return point;
+}
+
+void QVStack::CancelQueuedDestroy() {
+    if (gQVStacksToDestroy != nullptr) gQVStacksToDestroy->Remove(this);
 }
 
 void QVStack::NotifyToolChanged() {

@@ -59,6 +59,15 @@ public:
     void SetTooltipPosition(int16_t x, int16_t y, QVObject* card) override {
         if (QVTooltip* tooltip = QVTooltipGet()) tooltip->SetPosition(x, y, card);
     }
+    QVObjectPickle* CreatePickle(bool old_format) override {
+        return QVObjectPickleCreate(old_format);
+    }
+    void AddToPickle(QVObjectPickle* pickle, QVObject* object, uint32_t part_id) override {
+        QVObjectPickleAddObject(pickle, object, part_id);
+    }
+    void FinishPickle(QVObjectPickle* pickle, QVDataRef& r_data) override {
+        QVObjectPickleFinish(pickle, r_data);
+    }
 };
 
 StacksService sService;

@@ -173,6 +173,7 @@ public:
     void ChooseMenuItemByRelease(uint16_t) override {}
     QVObject* FindMnemonicButton(uint32_t) const override { return nullptr; }
     QVObject* ResolveImageById(uint32_t) override { return nullptr; }
+    void CancelQueuedDestroy() override {}
 
     // What this object answers as a stack.
     bool hc_addressing = false;

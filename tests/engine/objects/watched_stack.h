@@ -72,4 +72,13 @@ public:
     void SetTooltipPosition(int16_t x, int16_t y, QVObject* card) override {
         QVStacksGetService()->SetTooltipPosition(x, y, card);
     }
+    QVObjectPickle* CreatePickle(bool old_format) override {
+        return QVStacksGetService()->CreatePickle(old_format);
+    }
+    void AddToPickle(QVObjectPickle* pickle, QVObject* object, uint32_t part_id) override {
+        QVStacksGetService()->AddToPickle(pickle, object, part_id);
+    }
+    void FinishPickle(QVObjectPickle* pickle, QVDataRef& r_data) override {
+        QVStacksGetService()->FinishPickle(pickle, r_data);
+    }
 };
