@@ -149,6 +149,13 @@ public:
     virtual QVObject* ResolveImageById(uint32_t id) = 0;
     // A stack that is cut is no longer waiting to be destroyed.
     virtual void CancelQueuedDestroy() = 0;
+    // A point of the window in stack coordinates.
+    virtual QVPoint WindowToStackPoint(QVPoint point) const = 0;
+    // The window moved to a screen of another density: the stack takes its scale and reads the
+    // window's rectangle again, reporting a change.
+    virtual void TakeWindowPixelScale(float scale) = 0;
+    // The mouse entered the window: "mouseEnter" to the current card; its status.
+    virtual uint32_t MouseEnterWindow() = 0;
 
 protected:
     QVStackBase() = default;

@@ -117,19 +117,6 @@ QVPoint StackToWindow(QVObject* object, QVPoint point) {
     return stack != nullptr ? stack->StackToWindowPoint(point) : point;
 }
 
-// A window moved to a screen of another density: the stack takes its scale and reads the
-// window's rectangle again, reporting a change.
-void SetWindowPixelScale(QVObject* object, float scale) {
-    if (QVStack* stack = AsStack(object)) {
-        stack->SetPixelScale(scale);
-        stack->SyncWindowRect(true);
-    }
-}
-
-void MouseEnterWindow(QVObject* object) {
-    if (QVStack* stack = AsStack(object)) stack->MouseEnterWindow();
-}
-
 // A dialog stack opened modal, or as a sheet on the parent, placed by the parent's rectangle;
 // it runs until it closes.
 bool RunModalDialog(QVObject* dialog, QVObject* parent, bool as_sheet) {
@@ -162,9 +149,6 @@ void QVStacksRegisterCalls(void) {
     // The display's and the event queue's points between a window and its stack.
     gQVDisplayObjectCalls.window_to_stack = WindowToStack;
     gQVDisplayObjectCalls.stack_to_window = StackToWindow;
-    gQVEventQueueCalls.window_to_stack = WindowToStack;
-    gQVEventQueueCalls.set_window_pixel_scale = SetWindowPixelScale;
-    gQVEventQueueCalls.mouse_enter_window = MouseEnterWindow;
     gQVStackCalls = {CopyFileName,
                      FindControlById,
                      GetCurrentCard,

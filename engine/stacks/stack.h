@@ -504,6 +504,10 @@ public:
     void ChooseMenuItemByKey(QVStringRef text, uint32_t key) final;
     void ChooseMenuItemByRelease(uint16_t button) final;
     void CancelQueuedDestroy() final;
+    void TakeWindowPixelScale(float scale) final {
+        SetPixelScale(scale);
+        SyncWindowRect(true);
+    }
 
     // ---- Observers ----
     // False only when memory runs out; a pair already registered stays once.
@@ -538,7 +542,7 @@ public:
     // An object of the current card takes the keyboard focus, the window the input focus.
     void FocusObject(QVObject* object) final;
     // "mouseEnter" to the current card; its status.
-    uint32_t MouseEnterWindow();
+    uint32_t MouseEnterWindow() final;
     void RaiseWindow();
     // Makes the window again after a change of style or decorations.
     void RecreateWindow();
@@ -709,7 +713,7 @@ public:
     float GetDeviceScale() const;
     // Each coordinate clamped to 16 bits and truncated toward zero.
     QVPoint StackToWindowPoint(QVPoint point) const;
-    QVPoint WindowToStackPoint(QVPoint point) const;
+    QVPoint WindowToStackPoint(QVPoint point) const final;
     QVPoint StackToScreenPoint(QVPoint point) const;
     QVPoint ScreenToStackPoint(QVPoint point) const;
     QVRectangle StackToScreenRect(QVRectangle rectangle) const;

@@ -174,6 +174,9 @@ public:
     QVObject* FindMnemonicButton(uint32_t) const override { return nullptr; }
     QVObject* ResolveImageById(uint32_t) override { return nullptr; }
     void CancelQueuedDestroy() override {}
+    QVPoint WindowToStackPoint(QVPoint point) const override { return point; }
+    void TakeWindowPixelScale(float) override {}
+    uint32_t MouseEnterWindow() override { return kQVExecStatusNotHandled; }
 
     // What this object answers as a stack.
     bool hc_addressing = false;
