@@ -9,6 +9,7 @@
 #include "engine/objects/object_record.h"
 #include "engine/objects/object_stream.h"
 #include "engine/objects/record_state.h"
+#include "engine/objects/stack_base.h"
 #include "engine/objects/visitor.h"
 #include "engine/script/chunk.h"
 #include "engine/script/exec_context.h"
@@ -265,10 +266,9 @@ void QVGroup::ComputeMinRect(bool forced) {
 void QVGroup::AssignNewIds() {
     QVObjectHandle* stack = GetStackHandle();
     if (stack == nullptr) return;
-    QVObject* owner = stack->Get();
+    QVStackBase* owner = QVAsStack(stack->Get());
     EachChild(controls_, [&](QVControl* child) {
-        if (child->GetId() == 0 && owner != nullptr)
-            child->SetId(gQVStackCalls.allocate_object_id(owner));
+        if (child->GetId() == 0 && owner != nullptr) child->SetId(owner->AllocateObjectId());
         if (IsGroup(child)) static_cast<QVGroup*>(child)->AssignNewIds();
         return true;
     });

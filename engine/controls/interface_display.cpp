@@ -10,6 +10,7 @@
 #include "engine/objects/globals.h"
 #include "engine/objects/message_path.h"
 #include "engine/objects/screen_lock.h"
+#include "engine/objects/stack_base.h"
 #include "engine/objects/visual_effects.h"
 #include "engine/platform/clipboard.h"
 #include "engine/platform/display.h"
@@ -55,7 +56,7 @@ void SetLock(QVExecContext& context, uint32_t which, bool locked) {
             return;
         case kQVLockCursor:
             gQVLockCursor = locked;
-            if (!locked) gQVStackCalls.reset_cursor(DefaultStack(), false);
+            if (!locked) QVStackResetCursor(DefaultStack(), false);
             return;
         case kQVLockErrorDialogs:
             gQVLockErrorDialogs = locked;

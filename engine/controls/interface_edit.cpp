@@ -239,7 +239,7 @@ bool DeleteObject(QVObject* object) {
     if (!object->Delete()) return false;
     if (QVStack* stack = QVInterfaceAsStack(object)) {
         if (gQVOpenStacks != nullptr) gQVOpenStacks->Remove(stack);
-        gQVSelectionCalls.forget_stack(stack);
+        stack->CancelQueuedDestroy();
     }
     object->ScheduleDelete(false);
     return true;

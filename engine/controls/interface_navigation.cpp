@@ -12,6 +12,7 @@
 #include "engine/objects/dispatcher.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/screen_lock.h"
+#include "engine/objects/stack_base.h"
 #include "engine/objects/visual_effects.h"
 #include "engine/platform/display.h"
 #include "engine/script/chunk.h"
@@ -348,7 +349,7 @@ void QVExecGoToCard(QVExecContext& context, QVCard* card, QVStack* window_stack,
     uint32_t now = stack->GetMode();
     if (now == kQVWindowModeToplevel || now == kQVWindowModeToplevelLocked)
         QVObjectHandleAssign(gQVDefaultStack, stack);
-    gQVStackCalls.reset_cursor(nullptr, false);
+    QVStackResetCursor(nullptr, false);
     if (opened == 0 || (gQVDisplay != nullptr && gQVDisplay->AbortKeyPressed()))
         context.SetStatus(kQVExecStatusError);
 }
@@ -557,7 +558,7 @@ void QVExecOpenStackWindow(QVExecContext& context, QVStack* stack, uint32_t mode
         QVExecContextStackScope recorded(context);
         opened = stack->OpenInMode(at, mode, parent, position, alignment);
     }
-    if (held.IsLive()) gQVStackCalls.reset_cursor(nullptr, false);
+    if (held.IsLive()) QVStackResetCursor(nullptr, false);
     if (mode > kQVWindowModeToplevel && previous.IsLive())
         QVObjectHandleAssign(gQVDefaultStack, previous.Get());
     if (!menu) QVHideWatchCursor(own);

@@ -59,7 +59,7 @@ void Revert(QVExecContext& context, QVObject* object) {
         return;
     }
     if (gQVOpenStacks != nullptr) gQVOpenStacks->Remove(stack);
-    gQVSelectionCalls.forget_stack(stack);
+    stack->CancelQueuedDestroy();
     stack->ScheduleDelete(false);
     QVStack* loaded = QVInterfaceAsStack(dispatcher->FindStackByName(name));
     if (loaded == nullptr) {

@@ -14,6 +14,7 @@
 #include "engine/objects/object_pointer.h"
 #include "engine/objects/screen_lock.h"
 #include "engine/objects/selection.h"
+#include "engine/objects/stack_base.h"
 #include "engine/objects/visitor.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/layer_calls.h"
@@ -51,14 +52,14 @@ bool IsPlainGroup(const QVObject* object) {
 // Gives every control inside a copied group a fresh id of the stack.
 class RenumberVisitor : public QVObjectVisitor {
 public:
-    RenumberVisitor(QVObject* stack, QVObject* root) : stack_(stack), root_(root) {}
+    RenumberVisitor(QVStackBase* stack, QVObject* root) : stack_(stack), root_(root) {}
     bool OnObject(QVObject* object) override {
-        if (object != root_) object->SetId(gQVStackCalls.allocate_object_id(stack_));
+        if (object != root_) object->SetId(stack_->AllocateObjectId());
         return true;
     }
 
 private:
-    QVObject* stack_;
+    QVStackBase* stack_;
     QVObject* root_;
 };
 
@@ -279,8 +280,8 @@ void QVCard::UnbindObjectPointers() {
 
 uint32_t QVCard::EffectiveLayer(uint32_t kind, uint32_t layer) const {
     if (layer != kQVCardLayerBoth || kind == kQVObjectKindAnyControl || kind == 51) return layer;
-    QVObject* stack = GetStack();
-    if (stack == nullptr || !gQVStackCalls.uses_hc_addressing(stack)) return layer;
+    QVStackBase* stack = QVAsStack(GetStack());
+    if (stack == nullptr || !stack->UsesHCAddressing()) return layer;
     return kind == kQVObjectKindField ? kQVCardLayerBackground : kQVCardLayerCard;
 }
 
@@ -366,8 +367,8 @@ QVControl* QVCard::GetChildByOrdinal(uint32_t ordinal, uint32_t kind, uint32_t l
 }
 
 QVControl* QVCard::CachedChild(uint32_t id, uint32_t kind, uint32_t layer) {
-    QVObject* stack = GetStack();
-    QVObject* cached = stack != nullptr ? gQVStackCalls.lookup_cached_object(stack, id) : nullptr;
+    QVStackBase* stack = QVAsStack(GetStack());
+    QVObject* cached = stack != nullptr ? stack->LookupCachedObject(id) : nullptr;
     if (cached == nullptr || cached->GetType() <= kQVObjectKindCard) return nullptr;
     if (kind != kQVObjectKindAnyControl && cached->GetType() != kind) return nullptr;
     // The top-level control that holds it must be on this card and pass the layer.
@@ -388,7 +389,7 @@ QVControl* QVCard::GetChildById(uint32_t id, uint32_t kind, uint32_t layer) {
     QVControl* found = WalkPassing(
         kind, layer, [&](QVControl* control) { return control->FindById(kind, id, true); });
     if (found != nullptr)
-        if (QVObject* stack = GetStack()) gQVStackCalls.cache_object(stack, found);
+        if (QVStackBase* stack = QVAsStack(GetStack())) stack->CacheObject(found);
     return found;
 }
 
@@ -462,8 +463,10 @@ bool QVCard::GetHilitedButtonName(uint16_t family, bool background, QVStringRef&
         if (!QVToButton(button)->IsHilitedInFamily(family, id_)) continue;
         // The button's number as the stack's current card counts it.
         QVObject* stack = GetStack();
-        auto current =
-            stack != nullptr ? static_cast<QVCard*>(gQVStackCalls.get_current_card(stack)) : this;
+        QVStackBase* as_stack = QVAsStack(stack);
+        QVCard* current = as_stack != nullptr ? static_cast<QVCard*>(as_stack->GetCurrentCard())
+                          : stack != nullptr  ? nullptr
+                                              : this;
         uint32_t shown = number;
         for (uint32_t other = 1; current != nullptr; ++other) {
             QVControl* candidate = current->FindControlByNumber(other, kQVObjectKindButton, layer);
@@ -507,7 +510,8 @@ uint32_t QVCard::Open() {
 void QVCard::Close() {
     if (open_count_ == 0) return;
     QVObject* stack = GetStack();
-    uint32_t mode = stack != nullptr ? gQVStackCalls.get_mode(stack) : 0;
+    QVStackBase* as_stack = QVAsStack(stack);
+    uint32_t mode = as_stack != nullptr ? as_stack->GetMode() : 0;
     if (stack != nullptr && stack->GetOpenCount() != 0 && mode != 0 && mode <= kLastWindowMode)
         KeyFocusOut();
     QVObject::Close();
@@ -631,7 +635,7 @@ void QVCard::InsertChild(QVObject* child, QVObject* before) {
         before != nullptr ? FindObjectPointer(static_cast<QVControl*>(before)) : nullptr;
     QVObjectPointer* node = LinkControl(control, before_node);
     if (node == nullptr) return;
-    if (QVObject* stack = GetStack()) gQVStackCalls.append_control(stack, control);
+    if (QVStackBase* stack = QVAsStack(GetStack())) stack->AppendControl(control);
     QVControl* below;
     QVControl* above;
     PaintNeighbours(node, below, above);
@@ -649,7 +653,7 @@ void QVCard::RemoveChild(QVObject* child) {
     QVRingListRemove(node, pointers_);
     ForgetNode(node);
     delete node;
-    if (QVObject* stack = GetStack()) gQVStackCalls.remove_control(stack, control);
+    if (QVStackBase* stack = QVAsStack(GetStack())) stack->RemoveControl(control);
     LayerRemoved(control, below, above);
 }
 
@@ -685,7 +689,7 @@ bool QVCard::SetControlLayer(QVControl* control, uint32_t layer) {
     QVObject* owner = control->GetOwner();
     bool from_group = IsGroup(owner);
     if (from_group ? !relayer_grouped : owner != this) return false;
-    QVObject* stack = GetStack();
+    QVStackBase* stack = QVAsStack(GetStack());
 
     QVRedrawLockScreen();
     control->Open();
@@ -693,7 +697,7 @@ bool QVCard::SetControlLayer(QVControl* control, uint32_t layer) {
         QVToGroup(owner)->RemoveControl(control, false);
     } else {
         RemoveControl(control, false);
-        if (stack != nullptr) gQVStackCalls.remove_control(stack, control);
+        if (stack != nullptr) stack->RemoveControl(control);
     }
     QVRedrawUnlockScreen();
     QVObjectPointer* pending = from_group ? nullptr : sPendingRelayerNode;
@@ -745,7 +749,7 @@ bool QVCard::SetControlLayer(QVControl* control, uint32_t layer) {
             }
         }
         new_node = LinkControl(control, before);
-        if (stack != nullptr) gQVStackCalls.append_control(stack, control);
+        if (stack != nullptr) stack->AppendControl(control);
         if (new_node != nullptr) {
             QVControl* below;
             QVControl* above;
@@ -771,13 +775,14 @@ QVCard* QVCard::Clone(bool insert, bool with_controls, QVObject* target_stack) {
     QVObject* stack = target_stack;
     if (stack == nullptr && gQVDefaultStack != nullptr) stack = gQVDefaultStack->Get();
     copy->SetOwner(stack);
+    QVStackBase* as_stack = QVAsStack(stack);
     bool same_stack = stack != nullptr && stack == GetStack();
 
     if (!with_controls || pointers_ == nullptr) {
         // A new card shows the backgrounds of the stack's current card and nothing else.
         QVRingListDeleteAll(copy->pointers_);
         if (insert && stack != nullptr) {
-            auto current = static_cast<QVCard*>(gQVStackCalls.get_current_card(stack));
+            auto current = static_cast<QVCard*>(QVStackCurrentCard(as_stack));
             QVObjectPointer* head = current != nullptr ? current->pointers_ : nullptr;
             if (head != nullptr) {
                 QVObjectPointer* pointer = head;
@@ -817,13 +822,13 @@ QVCard* QVCard::Clone(bool insert, bool with_controls, QVObject* target_stack) {
             } else {
                 clone->SetOwner(copy);
                 bool renumber = IsSharedGroup(control) || insert;
-                if (renumber && stack != nullptr) {
-                    clone->SetId(gQVStackCalls.allocate_object_id(stack));
+                if (renumber && as_stack != nullptr) {
+                    clone->SetId(as_stack->AllocateObjectId());
                     if (IsGroup(clone)) {
-                        RenumberVisitor visitor(stack, clone);
+                        RenumberVisitor visitor(as_stack, clone);
                         clone->Visit(kQVVisitRecurse, 0, visitor);
                     }
-                    gQVStackCalls.append_control(stack, clone);
+                    as_stack->AppendControl(clone);
                 }
                 target->SetObject(clone);
             }
@@ -831,9 +836,9 @@ QVCard* QVCard::Clone(bool insert, bool with_controls, QVObject* target_stack) {
             target = next_target;
         }
     }
-    if (insert && stack != nullptr) {
-        copy->SetId(gQVStackCalls.allocate_object_id(stack));
-        gQVStackCalls.add_card(stack, copy);
+    if (insert && as_stack != nullptr) {
+        copy->SetId(as_stack->AllocateObjectId());
+        (void)as_stack->AddCard(copy);
     }
     if (open_count_ == 0) UnbindObjectPointers();
     return copy;
@@ -843,21 +848,23 @@ void QVCard::Paste() {
     QVObject* stack = gQVDefaultStack != nullptr ? gQVDefaultStack->Get() : nullptr;
     // cantModify of the stack
     if (stack == nullptr || (stack->GetFlags() & 0x40000) != 0) return;
-    id_ = gQVStackCalls.allocate_object_id(GetOwner() != nullptr ? GetOwner() : stack);
+    QVStackBase* id_stack = QVAsStack(GetOwner() != nullptr ? GetOwner() : stack);
+    id_ = id_stack != nullptr ? id_stack->AllocateObjectId() : 0;
     SetOwner(stack);
+    QVStackBase* as_stack = QVAsStack(stack);
     QVObjectPointer* head = pointers_;
     if (head != nullptr) {
         QVObjectPointer* pointer = head;
         do {
             if (QVControl* control = pointer->Get()) {
-                control->SetId(gQVStackCalls.allocate_object_id(stack));
-                gQVStackCalls.append_control(stack, control);
+                control->SetId(as_stack != nullptr ? as_stack->AllocateObjectId() : 0);
+                if (as_stack != nullptr) as_stack->AppendControl(control);
                 pointer->SetObject(control);
             }
             pointer = pointer->Next();
         } while (pointer != head);
     }
-    gQVStackCalls.add_card(stack, this);
+    if (as_stack != nullptr) (void)as_stack->AddCard(this);
 }
 
 // ---- Deletion -----------------------------------------------------------------------------
@@ -870,7 +877,7 @@ bool QVCard::IsDeletableHonouring(bool honour_cant_delete) {
     QVObject* stack = GetStack();
     if (GetOwner() == nullptr || script_use_count_ != 0 ||
         (honour_cant_delete && (flags_ & kQVCardFlagCantDelete) != 0) ||
-        (stack != nullptr && gQVStackCalls.is_editing_background(stack))) {
+        (QVAsStack(stack) != nullptr && QVAsStack(stack)->IsEditingBackground())) {
         ReportInUse(kQVNameFormLongName);
         return false;
     }
@@ -902,8 +909,9 @@ bool QVCard::Delete() {
     QVUndoListClear();
 
     QVObject* stack = GetStack();
+    QVStackBase* as_stack = QVAsStack(stack);
     state_ |= kQVObjectStateNoMessages;
-    if (stack != nullptr) gQVStackCalls.remove_card(stack, this);
+    if (as_stack != nullptr) as_stack->RemoveCard(this);
     state_ &= ~kQVObjectStateNoMessages;
 
     QVObjectPointer* head = pointers_;
@@ -921,7 +929,7 @@ bool QVCard::Delete() {
             continue;
         }
         control->ClearReferences();
-        if (stack != nullptr) gQVStackCalls.remove_control(stack, control);
+        if (as_stack != nullptr) as_stack->RemoveControl(control);
         control->ScheduleDelete(false);
     }
     ClearReferences();

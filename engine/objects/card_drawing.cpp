@@ -9,6 +9,7 @@
 #include "engine/objects/group_base.h"
 #include "engine/objects/object_pointer.h"
 #include "engine/objects/redraw.h"
+#include "engine/objects/stack_base.h"
 #include "engine/platform/theme.h"
 #include "engine/script/layer_calls.h"
 
@@ -39,11 +40,11 @@ QVControl* FirstChild(QVObject* group) {
 }
 
 void Dirty(QVObject* stack, const QVRectangle& rectangle) {
-    if (stack != nullptr && !IsEmpty(rectangle)) gQVRedrawStackCalls.dirty_rect(stack, rectangle);
+    if (stack != nullptr && !IsEmpty(rectangle)) QVStackRequestRedraw(stack, rectangle);
 }
 
 QVTileCache* CacheOf(QVObject* stack) {
-    return stack != nullptr ? gQVRedrawStackCalls.get_tile_cache(stack) : nullptr;
+    return stack != nullptr ? QVStackTileCache(stack) : nullptr;
 }
 
 QVGIntegerRectangle Intersection(const QVGIntegerRectangle& first,
@@ -110,10 +111,8 @@ void QVCard::LayerInserted(QVControl* control, QVControl* below, QVControl* abov
     below = PastContainers(below, true);
     if (below == nullptr || below->GetLayerId() == 0 || below->IsLayerSprite()) return;
     // The tiles spanning the boundary just below the new layer no longer hold.
-    cache->InsertScenery(
-        below->GetLayerId(),
-        QVRectToDeviceRect(control->GetDrawnRect(),
-                           gQVRedrawStackCalls.get_stack_to_device_transform(stack)));
+    cache->InsertScenery(below->GetLayerId(), QVRectToDeviceRect(control->GetDrawnRect(),
+                                                                 QVStackDeviceTransform(stack)));
     if (control->GetLayerMode() != kQVLayerModeContainer) control->SetLayerId(below->GetLayerId());
 }
 
@@ -129,8 +128,7 @@ void QVCard::LayerRemoved(QVControl* control, QVControl* below, QVControl* above
         control->ResetLayer();
         return;
     }
-    cache->UpdateScenery(
-        id, QVRectToDeviceRect(drawn, gQVRedrawStackCalls.get_stack_to_device_transform(stack)));
+    cache->UpdateScenery(id, QVRectToDeviceRect(drawn, QVStackDeviceTransform(stack)));
     control->ResetLayer();
     // The controls that shared the removed control's scenery layer join the layer below.
     below = PastContainers(below, true);
@@ -180,8 +178,8 @@ void QVCard::RenderLayers() {
             pointer = pointer->Next();
         } while (pointer != head);
     }
-    QVGAffineTransform transform = gQVRedrawStackCalls.get_stack_to_device_transform(stack);
-    QVRectangle visible = gQVRedrawStackCalls.get_visible_rect(stack);
+    QVGAffineTransform transform = QVStackDeviceTransform(stack);
+    QVRectangle visible = QVStackVisibleCardRect(stack);
     QVGIntegerRectangle device_visible = QVRectToDeviceRect(visible, transform);
 
     QVTileCacheLayer foreground = {foreground_layer_id_,
@@ -217,7 +215,7 @@ void QVCard::RenderControlLayer(QVTileCache* cache, QVControl* control,
     bool was_sprite = control->IsLayerSprite();
     bool was_container = control->GetLayerMode() == kQVLayerModeContainer;
     uint8_t mode = control->ComputeLayerAttributes(true);
-    bool shown = control->IsVisible(false) || gQVStackCalls.shows_invisible_objects(control);
+    bool shown = control->IsVisible(false) || QVStackShowsInvisibleObjects(control);
     QVRectangle area = {0, 0, 0, 0};
     QVRectangle part = {0, 0, 0, 0};
     if (shown) {
@@ -277,15 +275,15 @@ void QVCard::RenderControlLayer(QVTileCache* cache, QVControl* control,
 
 bool QVCard::ThemeDrawsMenuBackground() const {
     if (!QVThemeDrawsMenus()) return false;
-    QVObject* stack = GetStack();
-    uint32_t mode = stack != nullptr ? gQVStackCalls.get_mode(stack) : 0;
+    QVStackBase* stack = QVAsStack(GetStack());
+    uint32_t mode = stack != nullptr ? stack->GetMode() : 0;
     return mode >= kModePulldown && mode <= kModeComboBox;
 }
 
 bool QVCard::DrawThemedMenuBackground(QVContext& context, const QVRectangle& dirty) {
     if (!ThemeDrawsMenuBackground()) return false;
     // A scrolling panel's card is as tall as all its items: the frame is the panel's.
-    QVRectangle frame = QVRectIntersect(rect_, gQVRedrawStackCalls.get_visible_rect(GetStack()));
+    QVRectangle frame = QVRectIntersect(rect_, QVStackVisibleCardRect(GetStack()));
     return QVThemeDrawMenuBackground(context.GetGraphicsContext(), dirty, frame, false);
 }
 
@@ -318,8 +316,8 @@ void QVCard::DrawBackground(QVContext& context, const QVRectangle& dirty) {
 void QVCard::DrawBorder(QVContext& context, const QVRectangle& dirty) {
     if ((flags_ & kQVObjectFlagShowBorder) == 0 || context.GetKind() == kContextKindNoBorder)
         return;
-    QVObject* stack = GetStack();
-    uint32_t mode = stack != nullptr ? gQVStackCalls.get_mode(stack) : 0;
+    QVStackBase* stack = QVAsStack(GetStack());
+    uint32_t mode = stack != nullptr ? stack->GetMode() : 0;
     int32_t width =
         mode >= kModePulldown && mode <= kModeCascade && gQVLookAndFeel == kLookAndFeelMacintosh
             ? 3
@@ -376,7 +374,7 @@ bool QVCard::DrawForegroundLayer(QVContext& context, const QVRectangle& dirty) {
 }
 
 bool QVCard::DrawBackgroundLayer(QVContext& context, const QVRectangle& dirty) {
-    context.SetClipToRect(gQVRedrawStackCalls.get_visible_rect(GetStack()));
+    context.SetClipToRect(QVStackVisibleCardRect(GetStack()));
     context.SetFunction(kQVInkSrcCopy);
     context.SetOpacity(255);
     if (!DrawThemedMenuBackground(context, dirty)) DrawBackground(context, dirty);

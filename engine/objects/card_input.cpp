@@ -18,6 +18,7 @@
 #include "engine/objects/redraw.h"
 #include "engine/objects/screen_lock.h"
 #include "engine/objects/selection.h"
+#include "engine/objects/stack_base.h"
 #include "engine/objects/templates.h"
 #include "engine/platform/display.h"
 #include "engine/script/exec_context.h"
@@ -158,11 +159,10 @@ void RedrawBand(QVCard* card, const QVRectangle& band) {
     QVObject* stack = card->GetOwner();
     if (stack == nullptr) return;
     QVRectangle grown = QVRectInset(band, -(kQVSelectionHandleSize / 2 + 1));
-    if (QVTileCache* cache = gQVRedrawStackCalls.get_tile_cache(stack))
-        cache->UpdateScenery(
-            card->GetForegroundLayerId(),
-            QVRectToDeviceRect(grown, gQVRedrawStackCalls.get_stack_to_device_transform(stack)));
-    gQVRedrawStackCalls.dirty_rect(stack, grown);
+    if (QVTileCache* cache = QVStackTileCache(stack))
+        cache->UpdateScenery(card->GetForegroundLayerId(),
+                             QVRectToDeviceRect(grown, QVStackDeviceTransform(stack)));
+    QVStackRequestRedraw(stack, grown);
 }
 
 }  // namespace
@@ -324,17 +324,17 @@ void QVCard::SetFocus(QVObject* object) {
 // ---- Keys ---------------------------------------------------------------------------------
 
 bool QVCard::KeyDown(QVStringRef text, uint32_t key) {
-    gQVInputCalls.tooltip_hide();
+    QVStackHideTooltip();
     QVControl* control = GetFocusedControl();
-    if (control != nullptr && gQVStackCalls.get_effective_tool(GetOwner(), this) == kQVToolBrowse)
+    if (control != nullptr && QVStackEffectiveTool(GetOwner(), this) == kQVToolBrowse)
         return control->KeyDown(text, key);
     return QVObject::KeyDown(text, key);
 }
 
 bool QVCard::KeyUp(QVStringRef text, uint32_t key) {
-    gQVInputCalls.tooltip_hide();
+    QVStackHideTooltip();
     QVControl* control = GetFocusedControl();
-    if (control != nullptr && gQVStackCalls.get_effective_tool(GetOwner(), this) == kQVToolBrowse)
+    if (control != nullptr && QVStackEffectiveTool(GetOwner(), this) == kQVToolBrowse)
         return control->KeyUp(text, key);
     return QVObject::KeyUp(text, key);
 }
@@ -344,7 +344,8 @@ bool QVCard::KeyUp(QVStringRef text, uint32_t key) {
 bool QVCard::MouseMove(int16_t x, int16_t y) {
     if ((state_ & kQVObjectStateMenuOpen) != 0) return QVObject::MouseMove(x, y);
     QVHeldObjectHandle self(GetHandle());
-    if (pressed_ == 0) gQVInputCalls.tooltip_set_position(x, y, this);
+    if (QVStackService* service = QVStackServiceGet(); service != nullptr && pressed_ == 0)
+        service->SetTooltipPosition(x, y, this);
     if (pressed_ != 0 || QVRectContainsPoint(rect_, QVPoint{x, y}))
         state_ |= kCardStateMouseInside;
     else
@@ -388,7 +389,7 @@ bool QVCard::MouseMove(int16_t x, int16_t y) {
     if (FindMouseControl(x, y, true) || (self.IsLive() && FindMouseControl(x, y, false)))
         return true;
     if (!self.IsLive()) return false;
-    gQVInputCalls.tooltip_hide();
+    QVStackHideTooltip();
     SendMessageWithTwoNumbers(MoveMessage(), x, y);
     return false;
 }
@@ -480,7 +481,7 @@ void QVCard::TakeMouseFocus() {
 }
 
 void QVCard::LoseMouseFocus() {
-    gQVInputCalls.tooltip_hide();
+    QVStackHideTooltip();
     state_ &= ~kCardStateMouseInside;
     if (mouse_pointer_ == nullptr || pressed_ != 0) {
         SendMessage(DropTargetActive() ? gQVNameDragLeave : gQVNameMouseLeave, nullptr);
@@ -492,8 +493,7 @@ void QVCard::LoseMouseFocus() {
 }
 
 void QVCard::DragStart() {
-    if (pressed_ == 0 || gQVStackCalls.get_effective_tool(GetOwner(), this) != kQVToolBrowse)
-        return;
+    if (pressed_ == 0 || QVStackEffectiveTool(GetOwner(), this) != kQVToolBrowse) return;
     if (mouse_pointer_ != nullptr)
         if (QVControl* control = mouse_pointer_->Get()) {
             control->DragStart();
@@ -507,10 +507,10 @@ void QVCard::DragStart() {
 bool QVCard::MouseDown(uint16_t button) {
     if ((state_ & kQVObjectStateMenuOpen) != 0) return QVObject::MouseDown(button);
     QVHeldObjectHandle self(GetHandle());
-    gQVInputCalls.tooltip_hide();
+    QVStackHideTooltip();
     QVObjectHandleClear(gQVClickField);
     pressed_ = 1;
-    uint32_t tool = gQVStackCalls.get_effective_tool(GetOwner(), this);
+    uint32_t tool = QVStackEffectiveTool(GetOwner(), this);
     if (mouse_pointer_ != nullptr && mouse_pointer_->Get() != nullptr) {
         QVControl* control = mouse_pointer_->Get();
         QVHeldObjectHandle held(control->GetHandle());
@@ -563,8 +563,9 @@ bool QVCard::MouseDown(uint16_t button) {
                                      ? static_cast<QVControl*>(model)->Clone(stack)
                                      : nullptr;
             if (control == nullptr) return true;
-            control->SetId(gQVStackCalls.allocate_object_id(stack));
-            gQVStackCalls.append_control(stack, control);
+            QVStackBase* as_stack = QVAsStack(stack);
+            control->SetId(as_stack != nullptr ? as_stack->AllocateObjectId() : 0);
+            if (as_stack != nullptr) as_stack->AppendControl(control);
             QVObjectPointer* node = AppendControl(control);
             if (node == nullptr) return true;
             mouse_pointer_ = node;
@@ -575,8 +576,8 @@ bool QVCard::MouseDown(uint16_t button) {
             if (gQVDisplay != nullptr) {
                 QVPoint window_point;
                 QVObject* mouse_stack = gQVDisplay->GetMouseStackAndLocation(window_point);
-                QVWindow* window =
-                    mouse_stack != nullptr ? gQVInputCalls.get_window(mouse_stack) : nullptr;
+                QVStackBase* as_stack = QVAsStack(mouse_stack);
+                QVWindow* window = as_stack != nullptr ? as_stack->GetInputWindow() : nullptr;
                 gQVDisplay->PickScreenColor(window, window_point.x, window_point.y, &gQVBrushColor);
             }
             SendMessage(gQVNameColorChanged, nullptr);
@@ -614,8 +615,9 @@ QVControl* QVCard::CreatePaintImage() {
     model->SetRect(rect_);
     QVControl* image = static_cast<QVControl*>(model)->Clone(stack);
     if (image == nullptr) return nullptr;
-    image->SetId(gQVStackCalls.allocate_object_id(stack));
-    gQVStackCalls.append_control(stack, image);
+    QVStackBase* as_stack = QVAsStack(stack);
+    image->SetId(as_stack != nullptr ? as_stack->AllocateObjectId() : 0);
+    if (as_stack != nullptr) as_stack->AppendControl(image);
     QVObjectPointer* node = AppendControl(image);
     if (node == nullptr) return nullptr;
     mouse_pointer_ = node;
@@ -633,7 +635,7 @@ bool QVCard::MouseUp(uint16_t button, bool release) {
         pressed_ = 0;
         return false;
     }
-    uint32_t tool = gQVStackCalls.get_effective_tool(GetOwner(), this);
+    uint32_t tool = QVStackEffectiveTool(GetOwner(), this);
     if (button == 1) {
         if ((state_ & kRubberBand) != 0) {
             state_ &= ~kRubberBand;
@@ -657,7 +659,7 @@ bool QVCard::MouseUp(uint16_t button, bool release) {
 
 bool QVCard::DoubleDown(uint16_t button) {
     QVHeldObjectHandle self(GetHandle());
-    uint32_t tool = gQVStackCalls.get_effective_tool(GetOwner(), this);
+    uint32_t tool = QVStackEffectiveTool(GetOwner(), this);
     if (mouse_pointer_ != nullptr && mouse_pointer_->Get() != nullptr) {
         pressed_ = 1;
         QVControl* control = mouse_pointer_->Get();
@@ -681,7 +683,7 @@ bool QVCard::DoubleUp(uint16_t button) {
         return mouse_pointer_->Get()->DoubleUp(button);
     }
     QVHeldObjectHandle self(GetHandle());
-    uint32_t tool = gQVStackCalls.get_effective_tool(GetOwner(), this);
+    uint32_t tool = QVStackEffectiveTool(GetOwner(), this);
     if (button == 2 || button == 3) {
         SendMessageWithNumber(gQVNameMouseDoubleUp, button);
         return true;
@@ -690,7 +692,7 @@ bool QVCard::DoubleUp(uint16_t button) {
     if (tool == kQVToolBrowse) {
         SendMessageWithNumber(gQVNameMouseDoubleUp, 1);
     } else if (tool == kQVToolPointer) {
-        if (QVObject* stack = GetOwner()) gQVInputCalls.focus_object(stack, nullptr);
+        if (QVStackBase* stack = QVAsStack(GetOwner())) stack->FocusObject(nullptr);
         if (!self.IsLive()) return true;
         if ((gQVModifierState & kModifierAlt) != 0) {
             QVExecContext context;
@@ -712,8 +714,7 @@ void QVCard::Timer(QVNameRef message, QVParameter* parameters) {
         QVObject::Timer(message, parameters);
         return;
     }
-    if (open_count_ == 0 || gQVStackCalls.get_effective_tool(GetOwner(), this) != kQVToolBrowse)
-        return;
+    if (open_count_ == 0 || QVStackEffectiveTool(GetOwner(), this) != kQVToolBrowse) return;
     QVHeldObjectHandle self(GetHandle());
     bool rearm = false;
     if (mouse_pointer_ == nullptr && gQVButtonsDown != 0) {

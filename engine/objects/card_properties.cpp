@@ -13,6 +13,7 @@
 #include "engine/objects/property_access.h"
 #include "engine/objects/property_types.h"
 #include "engine/objects/redraw.h"
+#include "engine/objects/stack_base.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/layer_calls.h"
 #include "engine/script/object_handle.h"
@@ -118,16 +119,16 @@ bool AppendDescendants(QVStringRef lines, QVObject* group, bool names) {
 struct QVCardPropertyAccess {
     static void GetNumber(QVExecContext&, void* target, void* r_storage) {
         QVCard* card = CardOf(target);
-        QVObject* stack = card->GetOwner();
-        int32_t number = stack != nullptr ? int32_t(gQVStackCalls.card_number(stack, card)) : 0;
+        QVStackBase* stack = QVAsStack(card->GetOwner());
+        int32_t number = stack != nullptr ? int32_t(stack->GetCardNumber(card)) : 0;
         *static_cast<int32_t*>(r_storage) = number;
     }
     static void SetNumber(QVExecContext&, void* target, const void* storage) {
         QVCard* card = CardOf(target);
-        QVObject* stack = card->GetOwner();
+        QVStackBase* stack = QVAsStack(card->GetOwner());
         if (stack == nullptr) return;
         int32_t number = *static_cast<const int32_t*>(storage);
-        gQVStackCalls.move_card(stack, card, number < 1 ? 1u : uint32_t(number));
+        stack->MoveCard(card, number < 1 ? 1u : uint32_t(number));
     }
 
     template <uint32_t kFlag>
@@ -281,7 +282,7 @@ bool QVCard::CopyControlList(uint32_t list, bool names, QVStringRef& r_lines) {
 namespace {
 
 void DirtyStack(QVCard& card) {
-    if (QVObject* stack = card.GetOwner()) gQVRedrawStackCalls.dirty_all(stack);
+    if (QVObject* stack = card.GetOwner()) QVStackRequestRedrawAll(stack);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "engine/images/bitmap_effects.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/group_base.h"
+#include "engine/objects/stack_base.h"
 #include "engine/objects/visitor.h"
 #include "engine/platform/display.h"
 #include "engine/script/layer_calls.h"
@@ -143,12 +144,11 @@ bool QVControl::IsOfKind(uint32_t kind) const {
 
 uint32_t QVControl::GetEffectiveTool() {
     QVHeldObjectHandle stack = QVHeldObjectHandle::Adopt(GetStackHandle());
-    return stack.Get() != nullptr ? gQVStackCalls.get_effective_tool(stack.Get(), this)
-                                  : kQVToolBrowse;
+    return stack.Get() != nullptr ? QVStackEffectiveTool(stack.Get(), this) : kQVToolBrowse;
 }
 
 bool QVControl::IsShownForHitTest() {
-    return (flags_ & kQVObjectFlagVisible) != 0 || gQVStackCalls.shows_invisible_objects(this);
+    return (flags_ & kQVObjectFlagVisible) != 0 || QVStackShowsInvisibleObjects(this);
 }
 
 bool QVControl::IsOrContains(QVObject* object) {

@@ -7,6 +7,7 @@
 #include "engine/objects/globals.h"
 #include "engine/objects/group_base.h"
 #include "engine/objects/selection.h"
+#include "engine/objects/stack_base.h"
 #include "engine/objects/visitor.h"
 #include "engine/platform/display.h"
 #include "engine/script/layer_calls.h"
@@ -61,20 +62,20 @@ QVCard* AsCard(QVObject* object) {
 }
 
 QVCard* CurrentCardOf(QVObject* stack) {
-    return stack != nullptr ? AsCard(gQVStackCalls.get_current_card(stack)) : nullptr;
+    return stack != nullptr ? AsCard(QVStackCurrentCard(stack)) : nullptr;
 }
 
 // Gives every control inside, at any depth, whose id is 0 a new id of the stack.
 class NewIdVisitor : public QVObjectVisitor {
 public:
-    explicit NewIdVisitor(QVObject* stack) : stack_(stack) {}
+    explicit NewIdVisitor(QVStackBase* stack) : stack_(stack) {}
     bool OnObject(QVObject* object) override {
-        if (object->GetId() == 0) object->SetId(gQVStackCalls.allocate_object_id(stack_));
+        if (object->GetId() == 0) object->SetId(stack_->AllocateObjectId());
         return true;
     }
 
 private:
-    QVObject* stack_;
+    QVStackBase* stack_;
 };
 
 bool Contains(const QVRectangle& rectangle, int32_t x, int32_t y) {
@@ -117,12 +118,12 @@ bool QVControl::Delete() {
     switch (owner->GetType()) {
         case kQVObjectKindStack:
             ClearReferences();
-            gQVStackCalls.remove_control(owner, this);
+            if (QVStackBase* as_stack = QVAsStack(owner)) as_stack->RemoveControl(this);
             break;
         case kQVObjectKindCard:
             if (!static_cast<QVCard*>(owner)->RemoveControl(this, true)) return false;
             ClearReferences();
-            if (stack.Get() != nullptr) gQVStackCalls.remove_control(stack.Get(), this);
+            if (QVStackBase* as_stack = QVAsStack(stack.Get())) as_stack->RemoveControl(this);
             break;
         default:
             if (QVGroupBase* group = QVAsGroup(owner)) group->RemoveControl(this, true);
@@ -134,7 +135,8 @@ bool QVControl::Delete() {
 
 void QVControl::Paste() {
     QVObject* stack = gQVDefaultStack != nullptr ? gQVDefaultStack->Get() : nullptr;
-    if (stack == nullptr || gQVStackCalls.get_mode(stack) != 1) return;
+    QVStackBase* as_stack = QVAsStack(stack);
+    if (as_stack == nullptr || as_stack->GetMode() != 1) return;
     QVCard* card = CurrentCardOf(stack);
     if (card == nullptr) return;
     PasteOnto(card);
@@ -172,10 +174,11 @@ void QVControl::PlaceNew(uint32_t mode, bool invisible) {
     }
     QVObject* owner = GetOwner();
     uint32_t card_id = AsCard(owner) != nullptr ? owner->GetId() : 0;
-    if (id_ == 0 && stack.Get() != nullptr) {
-        id_ = gQVStackCalls.allocate_object_id(stack.Get());
+    QVStackBase* as_stack = QVAsStack(stack.Get());
+    if (id_ == 0 && as_stack != nullptr) {
+        id_ = as_stack->AllocateObjectId();
         if (GetType() == kQVObjectKindGroup) {
-            NewIdVisitor visitor(stack.Get());
+            NewIdVisitor visitor(as_stack);
             VisitChildren(1, 0, visitor);
         }
     }
@@ -187,9 +190,10 @@ void QVControl::PlaceNew(uint32_t mode, bool invisible) {
                                  first != nullptr ? static_cast<QVControl*>(first->prev) : nullptr);
         }
     } else if (stack.Get() != nullptr) {
-        gQVStackCalls.append_control(stack.Get(), this);
-        QVCard* card = card_id != 0 ? AsCard(gQVStackCalls.find_card_by_id(stack.Get(), card_id))
-                                    : CurrentCardOf(stack.Get());
+        if (as_stack != nullptr) as_stack->AppendControl(this);
+        QVCard* card = card_id == 0          ? CurrentCardOf(stack.Get())
+                       : as_stack != nullptr ? AsCard(as_stack->FindCardById(card_id))
+                                             : nullptr;
         if (card != nullptr) card->AppendControl(this);
     }
     SendNewMessage();
@@ -231,7 +235,7 @@ void QVControl::Undo(QVUndoRecord* record) {
             QVCard* card = CurrentCardOf(stack.Get());
             if (card == nullptr) break;
             RestoreReferences();
-            gQVStackCalls.append_control(stack.Get(), this);
+            if (QVStackBase* as_stack = QVAsStack(stack.Get())) as_stack->AppendControl(this);
             ReownChildren();
             card->AppendControl(this);
             bool relayer = gQVRelayerGroupedControls;

@@ -6,6 +6,7 @@
 #include "engine/objects/dispatcher.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/selection.h"
+#include "engine/objects/stack_base.h"
 #include "engine/platform/display.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/layer_calls.h"
@@ -111,7 +112,7 @@ void QVControl::Enter() {
     if ((handler_presence_ & kQVHandlerPresenceIdle) == 0 && HasMessageHandler(gQVNameMouseWithin))
         ArmIdle(this);
     if (GetEffectiveTool() == kQVToolBrowse)
-        gQVStackCalls.tooltip_set_text(tool_tip_ != nullptr ? tool_tip_ : kQVEmptyString);
+        QVStackSetTooltipText(tool_tip_ != nullptr ? tool_tip_ : kQVEmptyString);
     QVObjectHandleAssign(gQVHoverControl, this);
 }
 

@@ -11,6 +11,7 @@
 #include "engine/objects/input_calls.h"
 #include "engine/objects/input_state.h"
 #include "engine/objects/selection.h"
+#include "engine/objects/stack_base.h"
 #include "engine/platform/display.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/handler.h"
@@ -105,7 +106,7 @@ void QVControl::EditMouseDown(bool start_drag) {
     gQVExitAll = false;
     {
         QVHeldObjectHandle stack = QVHeldObjectHandle::Adopt(GetStackHandle());
-        if (stack.Get() != nullptr) gQVInputCalls.focus_object(stack.Get(), nullptr);
+        if (QVStackBase* as_stack = QVAsStack(stack.Get())) as_stack->FocusObject(nullptr);
     }
     if (!self.IsLive()) return;
     KeyFocusOut();

@@ -7,6 +7,7 @@
 #include "engine/objects/control.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/property_access.h"
+#include "engine/objects/stack_base.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/layer_calls.h"
 #include "engine/script/number_lists.h"
@@ -119,7 +120,7 @@ struct QVControlPropertyAccess {
         QVControl* control = Of(target);
         if (!ReplaceToolTip(control, value)) return;
         if (gQVHoverControl != nullptr && gQVHoverControl->Get() == control)
-            gQVStackCalls.tooltip_set_text(value);
+            QVStackSetTooltipText(value);
     }
     static void GetUnicodeToolTip(QVExecContext& context, void* target, QVDataRef& r_value) {
         QVStringRef tip = Of(target)->tool_tip_;

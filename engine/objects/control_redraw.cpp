@@ -11,6 +11,7 @@
 #include "engine/objects/group_base.h"
 #include "engine/objects/object_pointer.h"
 #include "engine/objects/redraw.h"
+#include "engine/objects/stack_base.h"
 #include "engine/script/layer_calls.h"
 
 namespace {
@@ -58,15 +59,15 @@ QVGIntegerRectangle MovedDevice(QVGIntegerRectangle rectangle, int32_t dx, int32
 }
 
 QVTileCache* CacheOf(QVObject* stack) {
-    return stack != nullptr ? gQVRedrawStackCalls.get_tile_cache(stack) : nullptr;
+    return stack != nullptr ? QVStackTileCache(stack) : nullptr;
 }
 
 void Dirty(QVObject* stack, const QVRectangle& rectangle) {
-    if (stack != nullptr && !IsEmpty(rectangle)) gQVRedrawStackCalls.dirty_rect(stack, rectangle);
+    if (stack != nullptr && !IsEmpty(rectangle)) QVStackRequestRedraw(stack, rectangle);
 }
 
 QVGAffineTransform DeviceTransformOf(QVObject* stack) {
-    return gQVRedrawStackCalls.get_stack_to_device_transform(stack);
+    return QVStackDeviceTransform(stack);
 }
 
 QVControl* FirstChild(QVObject* group) {
@@ -79,7 +80,7 @@ QVControl* FirstChild(QVObject* group) {
 // ---- Requests -------------------------------------------------------------------------------
 
 bool QVControl::IsShownForRedraw() {
-    return IsVisible(true) || gQVStackCalls.shows_invisible_objects(this);
+    return IsVisible(true) || QVStackShowsInvisibleObjects(this);
 }
 
 QVRectangle QVControl::GetContentRect() {
@@ -164,7 +165,7 @@ void QVControl::RedrawAfterVisibilityChange(const QVRectangle& former_drawn) {
     if (open_count_ == 0) return;
     QVObject* owner = GetOwner();
     bool owner_shown =
-        !IsGroup(owner) || owner->IsVisible(true) || gQVStackCalls.shows_invisible_objects(this);
+        !IsGroup(owner) || owner->IsVisible(true) || QVStackShowsInvisibleObjects(this);
     if (!owner_shown) return;
     bool now_visible = (flags_ & kQVObjectFlagVisible) != 0;
     RedrawOldAndNew(now_visible ? QVRectangle{0, 0, 0, 0} : former_drawn, false, true);
@@ -305,7 +306,7 @@ void QVControl::RedrawSelectionHandles() {
 
 QVCard* QVControl::AsCurrentCard(QVObject* stack) {
     if (stack == nullptr) return nullptr;
-    QVObject* card = gQVStackCalls.get_current_card(stack);
+    QVObject* card = QVStackCurrentCard(stack);
     return card != nullptr && card->GetType() == kQVObjectKindCard ? static_cast<QVCard*>(card)
                                                                    : nullptr;
 }
@@ -465,7 +466,7 @@ void QVControl::DrawFocusBorder(QVContext& context, const QVRectangle&) {
 }
 
 bool QVControl::DrawSceneryLayer(QVContext& context, const QVRectangle& dirty) {
-    context.SetClipToRect(gQVRedrawStackCalls.get_visible_rect(QVRedrawStackOf(this)));
+    context.SetClipToRect(QVStackVisibleCardRect(QVRedrawStackOf(this)));
     QVRectangle area = QVRectIntersect(dirty, GetDrawnRect());
     if (has_layer_clip_) area = QVRectIntersect(area, layer_clip_rect_);
     context.ClipToRect(area);

@@ -6,6 +6,7 @@
 #include "engine/objects/control.h"
 #include "engine/objects/dispatcher.h"
 #include "engine/objects/redraw.h"
+#include "engine/objects/stack_base.h"
 #include "engine/objects/templates.h"
 #include "engine/platform/theme.h"
 #include "engine/script/static_names.h"
@@ -59,7 +60,7 @@ bool QVControl::ScrollbarsMouseMove(int16_t x, int16_t y, QVControl* h, QVContro
         if (tracked != nullptr) tracked->MouseMove(x, y);
         ApplyScrollbars();
         // The content follows the thumb at once, not at the next redraw.
-        if (QVObject* stack = QVRedrawStackOf(this)) gQVRedrawStackCalls.apply_updates(stack);
+        if (QVStackBase* stack = QVAsStack(QVRedrawStackOf(this))) stack->PushUpdates();
         mouse_x_ = x;
         mouse_y_ = y;
         SendMessageWithTwoNumbers(gQVNameMouseMove, x, y);

@@ -13,6 +13,7 @@
 #include "engine/objects/message_path.h"
 #include "engine/objects/property_access.h"
 #include "engine/objects/property_types.h"
+#include "engine/objects/stack_base.h"
 #include "engine/objects/visitor.h"
 #include "engine/platform/cursors.h"
 #include "engine/platform/display.h"
@@ -182,7 +183,7 @@ const QVPropertyTable kDispatcherPropertyTable = {nullptr, uint32_t(std::size(kD
 QVObject* CardOf(QVObject* object) {
     for (QVObject* at = object; at != nullptr; at = at->GetOwner()) {
         if (at->GetType() == kQVObjectKindCard) return at;
-        if (at->GetType() == kQVObjectKindStack) return gQVStackCalls.get_current_card(at);
+        if (at->GetType() == kQVObjectKindStack) return QVStackCurrentCard(at);
     }
     return nullptr;
 }
@@ -310,7 +311,7 @@ void QVDispatcher::DestroyStack(QVObject* stack, bool with_substacks) {
 
 QVObject* QVDispatcher::FindStackByName(QVNameRef name) {
     if (name == nullptr || QVNameIsEmpty(name)) return nullptr;
-    return gQVStackCalls.find_stack_by_name(nullptr, name);
+    return QVStackFindByNameFrom(nullptr, name);
 }
 
 QVObject* QVDispatcher::FindStackByNativeWindow(void* handle) {
@@ -318,7 +319,8 @@ QVObject* QVDispatcher::FindStackByNativeWindow(void* handle) {
     QVObject* found = nullptr;
     for (QVObject* ring : {main_stacks_, menu_stacks_, internal_stacks_}) {
         QVRingListEach(ring, [&](QVObject* stack) {
-            found = gQVStackCalls.find_stack_by_native_window(stack, handle);
+            QVStackBase* as_stack = QVAsStack(stack);
+            found = as_stack != nullptr ? as_stack->FindStackByNativeWindow(handle) : nullptr;
             return found == nullptr;
         });
         if (found != nullptr) return found;
@@ -334,7 +336,8 @@ QVObject* QVDispatcher::FindStackByWindow(QVWindow* window) {
     QVObject* found = nullptr;
     for (QVObject* ring : {main_stacks_, menu_stacks_, internal_stacks_}) {
         QVRingListEach(ring, [&](QVObject* stack) {
-            found = gQVInputCalls.find_stack_by_window(stack, window);
+            QVStackBase* as_stack = QVAsStack(stack);
+            found = as_stack != nullptr ? as_stack->FindFamilyStackByWindow(window) : nullptr;
             return found == nullptr;
         });
         if (found != nullptr) return found;
@@ -343,7 +346,9 @@ QVObject* QVDispatcher::FindStackByWindow(QVWindow* window) {
 }
 
 uint32_t QVDispatcher::LoadStackFile(QVStringRef path, QVObject*& r_stack) {
-    return gQVStackCalls.load_stack_file(path, r_stack);
+    if (QVStackService* service = GetStackService()) return service->LoadStackFile(path, r_stack);
+    r_stack = nullptr;
+    return 2;
 }
 
 void QVDispatcher::ResetCursors() {
@@ -356,7 +361,7 @@ void QVDispatcher::ResetCursors() {
         }
     }
     QVRingListEach(main_stacks_, [](QVObject* stack) {
-        gQVStackCalls.reset_cursor(stack, true);
+        QVStackResetCursor(stack, true);
         return true;
     });
 }
@@ -536,19 +541,23 @@ QVObject* QVDispatcher::FindInMainStacks(Find find) const {
 
 QVObject* QVDispatcher::FindStackById(uint32_t id) const {
     if (id == 0) return nullptr;
-    return FindInMainStacks(
-        [&](QVObject* stack) { return gQVStackCalls.find_substack_by_id(stack, id); });
+    return FindInMainStacks([&](QVObject* stack) -> QVObject* {
+        QVStackBase* as_stack = QVAsStack(stack);
+        return as_stack != nullptr ? as_stack->FindSubstackById(id) : nullptr;
+    });
 }
 
 QVObject* QVDispatcher::FindObjectById(uint32_t kind, uint32_t id) const {
-    return FindInMainStacks([&](QVObject* stack) {
-        return gQVStackCalls.find_object_by_id_in_family(stack, kind, id);
+    return FindInMainStacks([&](QVObject* stack) -> QVObject* {
+        QVStackBase* as_stack = QVAsStack(stack);
+        return as_stack != nullptr ? as_stack->FindObjectByIdInFamily(kind, id) : nullptr;
     });
 }
 
 QVObject* QVDispatcher::FindObjectByName(uint32_t kind, QVStringRef name) const {
-    QVObject* found = FindInMainStacks([&](QVObject* stack) {
-        return gQVStackCalls.find_object_by_name_in_family(stack, kind, name);
+    QVObject* found = FindInMainStacks([&](QVObject* stack) -> QVObject* {
+        QVStackBase* as_stack = QVAsStack(stack);
+        return as_stack != nullptr ? as_stack->FindObjectByNameInFamily(kind, name) : nullptr;
     });
     if (found != nullptr || kind != kQVObjectKindImage || name == nullptr) return found;
     uint32_t colon;

@@ -10,6 +10,7 @@
 class QVExecContext;
 class QVExternalRegistry;
 class QVImageMaker;
+class QVStackService;
 struct QVWindow;
 
 // A stack of the dispatcher's visit; false stops it.
@@ -40,6 +41,11 @@ public:
     QVExternalRegistry* GetExternals() const { return externals_; }
     // Takes over a registry (a host's own answerer); none drops it.
     void SetExternals(QVExternalRegistry* externals);
+
+    // What is asked of the stacks as a whole; none until the stacks layer gives it at engine
+    // open. The dispatcher does not own it.
+    QVStackService* GetStackService() const { return stack_service_; }
+    void SetStackService(QVStackService* service) { stack_service_ = service; }
 
     // ---- The main stacks, in order ----
     void AppendStack(QVObject* stack);
@@ -208,6 +214,7 @@ private:
     uint8_t drag_point_set_ = 0;
     QVArrayRef library_mapping_ = nullptr;
     QVImageMaker* image_maker_ = nullptr;
+    QVStackService* stack_service_ = nullptr;
 };
 
 // Fetches a url's value for the url image cache: false, or the result set, when it cannot.

@@ -15,6 +15,7 @@
 #include "engine/objects/redraw.h"
 #include "engine/objects/screen_lock.h"
 #include "engine/objects/selection.h"
+#include "engine/objects/stack_base.h"
 #include "engine/platform/clipboard.h"
 #include "engine/platform/display.h"
 #include "engine/platform/platform_clients.h"
@@ -85,13 +86,14 @@ bool IsField(QVObject* object) {
 void ResetCursorOf(QVObject* object) {
     if (object == nullptr) return;
     QVHeldObjectHandle stack = QVHeldObjectHandle::Adopt(object->GetStackHandle());
-    if (stack.Get() != nullptr) gQVStackCalls.reset_cursor(stack.Get(), false);
+    if (stack.Get() != nullptr) QVStackResetCursor(stack.Get(), false);
 }
 
 // The field with the keyboard focus on the current card of the focused stack, or none.
 QVObject* FocusedField() {
-    QVObject* stack = gQVInputCalls.get_focused_stack();
-    QVObject* card = stack != nullptr ? gQVStackCalls.get_current_card(stack) : nullptr;
+    QVStackService* service = QVStackServiceGet();
+    QVObject* stack = service != nullptr ? service->GetFocusedStack() : nullptr;
+    QVObject* card = stack != nullptr ? QVStackCurrentCard(stack) : nullptr;
     if (card == nullptr || card->GetType() != kQVObjectKindCard) return nullptr;
     QVObject* control = static_cast<QVCard*>(card)->GetFocusedControl();
     return IsField(control) ? control : nullptr;
@@ -123,6 +125,14 @@ void InsertDraggedText(QVObject* field, int32_t index, bool move) {
     QVRedrawUnlockScreen();
 }
 
+// The image of the id found from the object's stack, else from the open stacks.
+QVObject* ResolveImageById(QVObject* object, uint32_t id) {
+    QVHeldObjectHandle held = QVHeldObjectHandle::Adopt(object->GetStackHandle());
+    if (QVStackBase* stack = QVAsStack(held.Get())) return stack->ResolveImageById(id);
+    QVDispatcher* dispatcher = QVDispatcherGet();
+    return dispatcher != nullptr ? dispatcher->FindObjectById(kQVObjectKindImage, id) : nullptr;
+}
+
 }  // namespace
 
 // ---- Window events ------------------------------------------------------------------------
@@ -130,16 +140,17 @@ void InsertDraggedText(QVObject* field, int32_t index, bool move) {
 void QVDispatcher::Configure(QVWindow* window) {
     QVObject* stack = FindStackByWindow(window);
     if (stack == nullptr) return;
-    gQVInputCalls.sync_window_rect(stack);
+    if (QVStackBase* as_stack = QVAsStack(stack)) as_stack->ReadWindowRect();
     QVRedrawResetScreenLock();
     QVEngineRunDeferredActions(kDeferredRedraw);
 }
 
 void QVDispatcher::CloseRequest(QVWindow* window) {
     QVObject* stack = FindStackByWindow(window);
-    if (stack == nullptr || gQVInputCalls.is_window_disabled(stack)) return;
+    QVStackBase* as_stack = QVAsStack(stack);
+    if (stack == nullptr || (as_stack != nullptr && as_stack->IsWindowDisabled())) return;
     QVHeldObjectHandle held(stack->GetHandle());
-    QVObject* card = gQVStackCalls.get_current_card(stack);
+    QVObject* card = QVStackCurrentCard(stack);
     uint32_t status = card != nullptr ? card->SendMessage(gQVNameCloseStackRequest, nullptr)
                                       : kQVExecStatusNotHandled;
     if (status != kQVExecStatusPass && status != kQVExecStatusNotHandled) return;
@@ -147,7 +158,7 @@ void QVDispatcher::CloseRequest(QVWindow* window) {
     stack->KeyFocusOut();
     if ((stack = held.Get()) == nullptr) return;
     stack->Close();
-    if ((stack = held.Get()) != nullptr) gQVInputCalls.queue_destroy_if_closed(stack);
+    if (QVStackBase* closed = QVAsStack(held.Get())) closed->QueueDestroyIfClosed();
 }
 
 void QVDispatcher::FocusIn(QVWindow* window) {
@@ -167,7 +178,7 @@ bool QVDispatcher::KeyDown(QVWindow* window, QVStringRef text, uint32_t key) {
     if (QVObject* owner = GetMenuOwner()) return owner->KeyDown(text, key);
     QVObject* stack = FindStackByWindow(window);
     if (stack != nullptr && stack->KeyDown(text, key)) return true;
-    return alt && gQVInputCalls.handle_accelerator(key);
+    return alt && QVStackHandleAccelerator(key);
 }
 
 void QVDispatcher::KeyUp(QVWindow* window, QVStringRef text, uint32_t key) {
@@ -253,8 +264,7 @@ void QVDispatcher::DoDragDrop(QVWindow* window, uint16_t) {
     }
     dragging_ = 1;
     drag_ended_ = 0;
-    QVObject* image =
-        gQVDragImage != 0 ? gQVInputCalls.resolve_image_by_id(source, gQVDragImage) : nullptr;
+    QVObject* image = gQVDragImage != 0 ? ResolveImageById(source, gQVDragImage) : nullptr;
     QVObjectHandleAssign(gQVDragSource, source);
     if (source->GetType() > kQVObjectKindCard) {
         source->LoseMouseFocus();
@@ -264,7 +274,7 @@ void QVDispatcher::DoDragDrop(QVWindow* window, uint16_t) {
     if ((source = Alive(gQVDragSource)) != nullptr) {
         QVHeldObjectHandle stack = QVHeldObjectHandle::Adopt(source->GetStackHandle());
         if (QVObject* owner = stack.Get()) {
-            gQVStackCalls.reset_cursor(owner, false);
+            QVStackResetCursor(owner, false);
             owner->LoseMouseFocus();
         }
     }
@@ -411,15 +421,16 @@ bool QVDispatcher::Paste(QVObject*& r_object, bool force) {
     }
     // The tool in effect for what the objects are pasted onto.
     QVObject* stack = Alive(gQVDefaultStack);
-    QVObject* card = stack != nullptr ? gQVStackCalls.get_current_card(stack) : nullptr;
-    if (stack == nullptr || (!force && (card == nullptr || gQVStackCalls.get_effective_tool(
-                                                               stack, card) != kQVToolPointer)))
+    QVObject* card = stack != nullptr ? QVStackCurrentCard(stack) : nullptr;
+    if (stack == nullptr ||
+        (!force && (card == nullptr || QVStackEffectiveTool(stack, card) != kQVToolPointer)))
         return false;
     QVObject* ring = nullptr;
     gQVClipboard->Lock();
     QVAutoDataRef pickles;
     if (gQVClipboard->CopyAsObjects(pickles.Out())) {
-        ring = gQVInputCalls.unpickle(pickles.Get(), stack);
+        QVStackService* service = QVStackServiceGet();
+        ring = service != nullptr ? service->Unpickle(pickles.Get(), stack) : nullptr;
     } else if (gQVClipboard->CopyAsImage(data.Out())) {
         if (image_maker_ != nullptr) ring = image_maker_->NewWithData(data.Take(), kQVEmptyString);
     }
@@ -481,19 +492,20 @@ void QVExecContext::ChooseTool(QVStringRef name, uint32_t number) {
         image->EndSelection();
     if (QVObject* field = FocusedField()) {
         QVHeldObjectHandle stack = QVHeldObjectHandle::Adopt(field->GetStackHandle());
-        if (stack.Get() != nullptr &&
-            gQVStackCalls.get_effective_tool(stack.Get(), field) != kQVToolBrowse)
+        if (stack.Get() != nullptr && QVStackEffectiveTool(stack.Get(), field) != kQVToolBrowse)
             stack.Get()->KeyFocusOut();
     }
     ResetCursorOf(GetObject());
-    if (number == kQVToolBrowse) gQVInputCalls.restart_idle();
-    for (QVObject* stack = gQVRedrawStackCalls.next_open_stack(nullptr); stack != nullptr;
-         stack = gQVRedrawStackCalls.next_open_stack(stack))
+    if (QVStackService* service = QVStackServiceGet();
+        service != nullptr && number == kQVToolBrowse)
+        service->RestartIdle();
+    for (QVObject* stack = QVStackNextOpen(nullptr); stack != nullptr;
+         stack = QVStackNextOpen(stack))
         stack->ToolChanged(number);
     if (QVDispatcher* dispatcher = QVDispatcherGet())
         dispatcher->VisitStacks(
             [](QVObject* stack, void*) {
-                gQVInputCalls.notify_tool_changed(stack);
+                if (QVStackBase* as_stack = QVAsStack(stack)) as_stack->NotifyToolChanged();
                 return true;
             },
             nullptr);

@@ -9,6 +9,7 @@
 #include "engine/objects/control.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/object.h"
+#include "engine/objects/stack_base.h"
 #include "engine/objects/text_helpers.h"
 #include "engine/platform/display.h"
 #include "engine/script/debug_state.h"
@@ -23,20 +24,16 @@
 
 namespace {
 
-// What the queue asks of a stack answers as if there were none until the stacks register.
-QVPoint SamePoint(QVObject*, QVPoint point) {
-    return point;
+// A point of the stack's window in its coordinates; the same point without a stack.
+QVPoint WindowToStack(QVObject* stack, QVPoint point) {
+    QVStackBase* as_stack = QVAsStack(stack);
+    return as_stack != nullptr ? as_stack->WindowToStackPoint(point) : point;
 }
-
-void NoScale(QVObject*, float) {}
-
-void NoEnter(QVObject*) {}
 
 // The wheel goes to the control under the mouse on the stack's current card, else that card,
 // else the stack.
 QVObject* MouseTarget(QVObject* stack) {
-    QVObject* card =
-        gQVStackCalls.get_current_card != nullptr ? gQVStackCalls.get_current_card(stack) : nullptr;
+    QVObject* card = QVStackCurrentCard(stack);
     if (card == nullptr || card->GetType() != kQVObjectKindCard) return stack;
     QVControl* control = static_cast<QVCard*>(card)->GetMouseControl();
     return control != nullptr ? static_cast<QVObject*>(control) : card;
@@ -188,7 +185,7 @@ void DispatchMouseFocus(const QVEvent& event, QVObject* stack) {
     if (event.mouse.entered) {
         if (stack != MouseStack()) {
             gQVDisplay->SetMouseStackAndLocation(stack, MousePosition());
-            if (stack != nullptr) gQVEventQueueCalls.mouse_enter_window(stack);
+            if (QVStackBase* entered = QVAsStack(stack)) entered->MouseEnterWindow();
         }
         QVObject* target = MenuOwner() != nullptr ? MenuOwner() : MouseStack();
         QVPoint at = MousePosition();
@@ -276,8 +273,7 @@ void DispatchPosition(const QVEvent& event, QVObject* stack) {
     gQVModifierState = event.mouse.modifiers & 0xFFFF;
     QVPoint window{int16_t(event.mouse.first), int16_t(event.mouse.second)};
     QVObject* mouse_stack = MouseStack();
-    QVPoint at =
-        mouse_stack != nullptr ? gQVEventQueueCalls.window_to_stack(mouse_stack, window) : window;
+    QVPoint at = WindowToStack(mouse_stack, window);
     gQVDisplay->SetMousePosition(at);
     QVObject* target = MenuOwner() != nullptr ? MenuOwner() : mouse_stack;
     if (target != nullptr) target->MouseMove(at.x, at.y);
@@ -312,8 +308,7 @@ void DispatchCompose(const QVEvent& event) {
 
 extern "C" {
 
-QVEventQueueCalls gQVEventQueueCalls = {QVDefaultStackCurrentCard, SamePoint, NoScale, NoEnter,
-                                        NoField};
+QVEventQueueCalls gQVEventQueueCalls = {QVDefaultStackCurrentCard, NoField};
 
 uint32_t gQVDoubleClickInterval = 250;
 uint32_t gQVDoubleClickDelta = 4;
@@ -546,9 +541,8 @@ bool QVEventQueueTakeClick(uint32_t button) {
         QVObject* mouse_stack = MouseStack();
         QVPoint click = MousePosition();
         if (position != nullptr && mouse_stack != nullptr)
-            click = gQVEventQueueCalls.window_to_stack(
-                mouse_stack,
-                QVPoint{int16_t(position->mouse.first), int16_t(position->mouse.second)});
+            click = WindowToStack(mouse_stack, QVPoint{int16_t(position->mouse.first),
+                                                       int16_t(position->mouse.second)});
         QVPoint ignored = click;
         gQVDisplay->SetClickStackAndLocation(mouse_stack, ignored);
         gQVDisplay->SetClickPosition(click);
@@ -602,8 +596,8 @@ void QVEvent::Dispatch(QVEvent* event) {
             }
             break;
         case kQVEventWindowReshape:
-            if (stack != nullptr)
-                gQVEventQueueCalls.set_window_pixel_scale(stack, event->reshape.scale);
+            if (QVStackBase* reshaped = QVAsStack(stack))
+                reshaped->TakeWindowPixelScale(event->reshape.scale);
             break;
         case kQVEventMouseFocus:
             if (gQVDisplay != nullptr) DispatchMouseFocus(*event, stack);

@@ -86,14 +86,11 @@ struct QVEvent {
     static void Free(QVEvent* event);
 };
 
-// What the queue's delivery asks of stacks and fields; filled by the layers that have them, with
-// answers of a layer that has nothing until then. A new pixel scale makes the stack read its
-// window's rectangle again.
+// What the queue's delivery asks beyond the stacks (whose questions go to the stack base): the
+// current card and the active field's composition, with answers of a layer that has nothing
+// until the layers fill them.
 struct QVEventQueueCalls {
     QVObject* (*current_card)(void);
-    QVPoint (*window_to_stack)(QVObject* stack, QVPoint point);
-    void (*set_window_pixel_scale)(QVObject* stack, float scale);
-    void (*mouse_enter_window)(QVObject* stack);
     // Composition into the active field: false when there is no active field.
     bool (*compose)(bool ongoing, int32_t cursor, QVStringRef text);
 };

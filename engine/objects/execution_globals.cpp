@@ -6,6 +6,7 @@
 #include "engine/objects/globals.h"
 #include "engine/objects/message_path.h"
 #include "engine/objects/screen_lock.h"
+#include "engine/objects/stack_base.h"
 #include "engine/platform/clipboard.h"
 #include "engine/platform/display.h"
 #include "engine/script/debug_state.h"
@@ -22,7 +23,7 @@ void QVExecutionGlobalsReset(bool restore_cursor) {
     if (restore_cursor) {
         if (gQVWatchCursor) {
             gQVWatchCursor = false;
-            gQVStackCalls.reset_cursor(nullptr, false);
+            QVStackResetCursor(nullptr, false);
         }
         if (gQVLockMenus) {
             gQVLockMenus = false;

@@ -3,10 +3,12 @@
 
 #include <initializer_list>
 
+#include "engine/objects/card.h"
 #include "engine/objects/deferred_actions.h"
 #include "engine/objects/event_queue.h"
 #include "engine/objects/input_state.h"
 #include "engine/objects/selection.h"
+#include "engine/objects/stack_base.h"
 #include "engine/objects/templates.h"
 #include "engine/objects/visual_effects.h"
 #include "engine/script/layer_calls.h"
@@ -44,8 +46,7 @@ bool gQVSwapBytes = false;
 
 QVObject* QVDefaultStackCurrentCard(void) {
     QVObject* stack = gQVDefaultStack != nullptr ? gQVDefaultStack->Get() : nullptr;
-    if (stack == nullptr || gQVStackCalls.get_current_card == nullptr) return nullptr;
-    return gQVStackCalls.get_current_card(stack);
+    return QVStackCurrentCard(stack);
 }
 
 void QVObjectGlobalsReset(void) {

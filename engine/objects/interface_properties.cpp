@@ -13,6 +13,7 @@
 #include "engine/objects/property_access.h"
 #include "engine/objects/redraw.h"
 #include "engine/objects/selection.h"
+#include "engine/objects/stack_base.h"
 #include "engine/platform/cursors.h"
 #include "engine/platform/engine_services.h"
 #include "engine/platform/file_dialogs.h"
@@ -167,14 +168,14 @@ void Fail(QVExecContext& context) {
 
 // Every open stack draws itself again.
 void RedrawOpenStacks() {
-    for (QVObject* stack = gQVRedrawStackCalls.next_open_stack(nullptr); stack != nullptr;
-         stack = gQVRedrawStackCalls.next_open_stack(stack))
-        gQVRedrawStackCalls.dirty_all(stack);
+    for (QVObject* stack = QVStackNextOpen(nullptr); stack != nullptr;
+         stack = QVStackNextOpen(stack))
+        QVStackRequestRedrawAll(stack);
 }
 
 // The cursor of the stack under the mouse, else the default stack, applied anew.
 void ResetMouseStackCursor() {
-    gQVStackCalls.reset_cursor(nullptr, false);
+    QVStackResetCursor(nullptr, false);
 }
 
 template <auto* kGlobal>
@@ -272,7 +273,7 @@ void SetDefaultStack(QVExecContext& context, void*, QVStringRef value) {
         Fail(context);
         return;
     }
-    QVObject* stack = gQVStackCalls.find_stack_by_name(DefaultStack(), name.Get());
+    QVObject* stack = QVStackFindByNameFrom(DefaultStack(), name.Get());
     if (stack == nullptr) {
         context.Throw(kQVExecErrorNoDefaultStack, value);
         return;
@@ -290,7 +291,9 @@ void GetDefaultMenubar(QVExecContext& context, void*, QVStringRef& r_value) {
 // A group of that name in the default stack, else a group the text refers to.
 void SetDefaultMenubar(QVExecContext& context, void*, QVStringRef value) {
     QVStringRef text = value != nullptr ? value : kQVEmptyString;
-    QVObject* group = gQVStackCalls.find_object_by_name(DefaultStack(), kQVObjectKindGroup, text);
+    QVStackBase* stack = QVAsStack(DefaultStack());
+    QVObject* group =
+        stack != nullptr ? stack->FindObjectByName(kQVObjectKindGroup, text) : nullptr;
     QVObjectRef reference;
     if (group == nullptr && QVChunkResolveObjectReference(context, text, reference) &&
         reference.object != nullptr && QVHost().GetKind(reference.object) == kQVObjectKindGroup)
@@ -306,7 +309,10 @@ void SetDefaultMenubar(QVExecContext& context, void*, QVStringRef value) {
 // The recent cards, newest first: long ids (recentCards) or short names (backList).
 template <uint32_t kForm>
 void GetRecentCards(QVExecContext& context, void*, QVStringRef& r_value) {
-    if (!gQVStackCalls.copy_recent_cards(context, kForm, r_value)) {
+    QVStackService* service = QVStackServiceGet();
+    bool copied = service != nullptr ? service->CopyRecentCards(context, kForm, r_value)
+                                     : QVStringCopy(kQVEmptyString, r_value);
+    if (!copied) {
         r_value = nullptr;
         Fail(context);
     }

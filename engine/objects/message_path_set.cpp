@@ -5,6 +5,7 @@
 #include "engine/objects/object.h"
 #include "engine/objects/parent_script.h"
 #include "engine/objects/ring_list.h"
+#include "engine/objects/stack_base.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/exec_errors.h"
 #include "engine/script/handler.h"
@@ -22,8 +23,8 @@ QVObject* StackOf(QVObject* object) {
 }
 
 bool MayReadScripts(QVObject* object) {
-    QVObject* stack = StackOf(object);
-    return stack == nullptr || gQVStackCalls.is_unlocked(stack);
+    QVStackBase* stack = QVAsStack(StackOf(object));
+    return stack == nullptr || stack->IsUnlocked();
 }
 
 // The letters of the handler kinds, in kind order.

@@ -10,6 +10,7 @@
 #include <new>
 
 #include "engine/exec/sockets.h"
+#include "engine/objects/control.h"
 #include "engine/objects/deferred_actions.h"
 #include "engine/objects/deletion_pool.h"
 #include "engine/objects/font.h"
@@ -17,6 +18,7 @@
 #include "engine/objects/message_path.h"
 #include "engine/objects/parent_script.h"
 #include "engine/objects/redraw.h"
+#include "engine/objects/stack_base.h"
 #include "engine/objects/visitor.h"
 #include "engine/platform/display.h"
 #include "engine/platform/native_layer.h"
@@ -251,8 +253,8 @@ void QVObject::FormatTypeWord(uint32_t, bool as_owner, char* buffer, size_t size
     }
     if (GetType() >= kQVObjectKindButton && owner != nullptr) {
         QVObjectHandle* stack = const_cast<QVObject*>(this)->GetStackHandle();
-        bool hc = stack != nullptr && stack->Get() != nullptr &&
-                  gQVStackCalls.uses_hc_addressing(stack->Get());
+        QVStackBase* as_stack = stack != nullptr ? QVAsStack(stack->Get()) : nullptr;
+        bool hc = as_stack != nullptr && as_stack->UsesHCAddressing();
         if (stack != nullptr) stack->Release();
         if (hc) {
             std::snprintf(buffer, size, "%s %s",
@@ -293,12 +295,15 @@ bool QVObject::FormatNameOrId(uint32_t form, QVStringRef& r_text) {
 
 bool QVObject::FormatStack(uint32_t form, QVStringRef& r_text) {
     QVStringRef file_name;
-    if (form != kQVNameFormLongNameByStackName && gQVStackCalls.copy_file_name(this, file_name)) {
+    QVStackBase* as_stack = QVAsStack(this);
+    if (form != kQVNameFormLongNameByStackName && as_stack != nullptr &&
+        as_stack->CopyFileName(file_name)) {
         bool ok = QVStringFormat(r_text, "stack \"%@\"", file_name);
         QVValueRelease(file_name);
         return ok;
     }
-    if (gQVStackCalls.is_main_stack(this)) return QVStringFormat(r_text, "stack \"%@\"", GetName());
+    if (as_stack != nullptr && as_stack->IsMainStack())
+        return QVStringFormat(r_text, "stack \"%@\"", GetName());
     if (QVNameIsEmpty(GetName())) {
         r_text = QVValueRetain(kQVEmptyString);
         return true;
@@ -576,11 +581,14 @@ bool QVObject::ResolveBehavior() {
     QVObjectHandle* stack_handle = GetStackHandle();
     QVObject* stack = stack_handle != nullptr ? stack_handle->Get() : nullptr;
     QVObject* found =
-        stack != nullptr ? gQVStackCalls.find_stack_by_name(stack, entry->GetStackName()) : nullptr;
+        stack != nullptr ? QVStackFindByNameFrom(stack, entry->GetStackName()) : nullptr;
     if (stack_handle != nullptr) stack_handle->Release();
-    if (found != nullptr && entry->GetObjectId() != 0)
-        found = gQVStackCalls.find_control_by_id(found, kQVObjectKindButton, entry->GetObjectId(),
-                                                 true);
+    if (found != nullptr && entry->GetObjectId() != 0) {
+        QVStackBase* found_stack = QVAsStack(found);
+        found = found_stack != nullptr
+                    ? found_stack->FindControlById(kQVObjectKindButton, entry->GetObjectId(), true)
+                    : nullptr;
+    }
     // 5. A reference that leads nowhere, or back to the object, is blocked, not followed.
     if (found == nullptr || found == this) {
         entry->Block();
@@ -599,7 +607,10 @@ uint32_t QVObject::Open() {
     if (id_ == 0 && GetOwner() != nullptr) {
         QVObjectHandle* stack = GetStackHandle();
         if (stack != nullptr) {
-            if (stack->Get() != nullptr) id_ = gQVStackCalls.allocate_object_id(stack->Get());
+            if (stack->Get() != nullptr) {
+                QVStackBase* as_stack = QVAsStack(stack->Get());
+                id_ = as_stack != nullptr ? as_stack->AllocateObjectId() : 0;
+            }
             stack->Release();
         }
     }
@@ -630,7 +641,7 @@ void QVObject::UncacheFromStack() {
     if (!IsInIdCache()) return;
     QVObjectHandle* stack = GetStackHandle();
     if (stack == nullptr) return;
-    if (QVObject* object = stack->Get()) gQVStackCalls.uncache_object(object, this);
+    if (QVStackBase* object = QVAsStack(stack->Get())) object->UncacheObject(this);
     stack->Release();
 }
 
@@ -800,7 +811,7 @@ void QVObject::KeyFocusIn() {}
 
 bool QVObject::FocusNext(bool) {
     return (flags_ & kQVObjectFlagTraversalOn) != 0 && (state_ & kQVObjectStateFocused) == 0 &&
-           ((flags_ & kQVObjectFlagVisible) != 0 || gQVStackCalls.shows_invisible_objects(this)) &&
+           ((flags_ & kQVObjectFlagVisible) != 0 || QVStackShowsInvisibleObjects(this)) &&
            (flags_ & kQVObjectFlagDisabled) == 0;
 }
 
@@ -859,7 +870,7 @@ QVObjectHandle* QVObject::GetStackHandle() {
 void QVObject::DirtyStackRect(const QVRectangle& rectangle) {
     QVObjectHandle* handle = GetStackHandle();
     if (handle == nullptr) return;
-    if (QVObject* stack = handle->Get()) gQVRedrawStackCalls.dirty_rect(stack, rectangle);
+    if (QVObject* stack = handle->Get()) QVStackRequestRedraw(stack, rectangle);
     handle->Release();
 }
 

@@ -10,6 +10,7 @@
 #include "engine/objects/globals.h"
 #include "engine/objects/object.h"
 #include "engine/objects/object_pointer.h"
+#include "engine/objects/stack_base.h"
 #include "engine/platform/display.h"
 #include "engine/platform/theme.h"
 #include "engine/script/layer_calls.h"
@@ -291,7 +292,7 @@ uint32_t QVObject::GetThemeState() const {
     const QVObject* stack = StackOf(this);
     QVObject* current = nullptr;
     if (card != nullptr && stack != nullptr)
-        current = gQVStackCalls.get_current_card(const_cast<QVObject*>(stack));
+        current = QVStackCurrentCard(const_cast<QVObject*>(stack));
     bool on_current_card = card != nullptr && current == card;
     if (on_current_card && gQVDisplay != nullptr) {
         QVPoint ignored;

@@ -14,6 +14,7 @@
 #include "engine/objects/input_calls.h"
 #include "engine/objects/input_state.h"
 #include "engine/objects/object.h"
+#include "engine/objects/stack_base.h"
 #include "engine/platform/display.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/handler.h"
@@ -75,7 +76,7 @@ QVCard* AsCard(QVObject* object) {
 
 QVCard* CurrentCardOfStackOf(QVObject* object) {
     QVHeldObjectHandle stack = QVHeldObjectHandle::Adopt(object->GetStackHandle());
-    return stack.Get() != nullptr ? AsCard(gQVStackCalls.get_current_card(stack.Get())) : nullptr;
+    return stack.Get() != nullptr ? AsCard(QVStackCurrentCard(stack.Get())) : nullptr;
 }
 
 QVObject* OpenMenuStack() {
@@ -85,7 +86,7 @@ QVObject* OpenMenuStack() {
 // The control under the mouse on the menu's current card when it is a cascade button; its menu
 // stack comes out too.
 QVObject* CascadeButtonOf(QVObject* menu, QVObject** r_menu = nullptr) {
-    QVCard* card = AsCard(gQVStackCalls.get_current_card(menu));
+    QVCard* card = AsCard(QVStackCurrentCard(menu));
     QVObject* control = card != nullptr ? card->GetMouseControl() : nullptr;
     if (control == nullptr || control->GetType() != kQVObjectKindButton) return nullptr;
     QVButtonMenuItem item;
@@ -98,12 +99,14 @@ QVObject* CascadeButtonOf(QVObject* menu, QVObject** r_menu = nullptr) {
 
 QVPoint MouseIn(QVObject* from, QVObject* menu) {
     QVPoint at = QVMousePosition();
-    return from != nullptr ? gQVInputCalls.map_point_to_stack(from, menu, at) : at;
+    QVStackBase* source = QVAsStack(from);
+    QVStackBase* target = QVAsStack(menu);
+    return source != nullptr && target != nullptr ? source->MapPointToStack(target, at) : at;
 }
 
 // Whether the point one pixel up and left of the mouse lies on the menu's current card.
 bool MouseOnMenuCard(QVObject* from, QVObject* menu) {
-    QVObject* card = gQVStackCalls.get_current_card(menu);
+    QVObject* card = QVStackCurrentCard(menu);
     if (card == nullptr) return false;
     QVPoint at = MouseIn(from, menu);
     return QVRectContainsPoint(card->GetRect(), QVPoint{int16_t(at.x - 1), int16_t(at.y - 1)});
@@ -197,8 +200,7 @@ bool QVObject::KeyDown(QVStringRef text, uint32_t key) {
     }
     if (Handled(status)) return true;
     if (!self.IsLive()) return false;
-    if ((editing_key || key > 255 || control || alt) && gQVInputCalls.handle_accelerator(key))
-        return true;
+    if ((editing_key || key > 255 || control || alt) && QVStackHandleAccelerator(key)) return true;
     if (!gQVEmacsKeyBindings && control) {
         QVNameRef name = nullptr;
         switch (key) {
@@ -229,7 +231,8 @@ bool QVObject::KeyDown(QVStringRef text, uint32_t key) {
     QVHeldObjectHandle held_menu(menu->GetHandle());
     if (key == kKeySpace || key == kKeyReturn || key == kKeyEnter) {
         CloseMenu(false, true);
-        if (held_menu.IsLive()) gQVInputCalls.menu_key_down(held_menu.Get(), text, key);
+        if (QVStackBase* live_menu = QVAsStack(held_menu.Get()))
+            live_menu->ChooseMenuItemByKey(text, key);
         if (self.IsLive()) SendMessageWithNumber(gQVNameMouseUp, 1);
         return true;
     }
@@ -237,11 +240,13 @@ bool QVObject::KeyDown(QVStringRef text, uint32_t key) {
         CloseMenu(true, true);
         return true;
     }
-    QVObject* button = gQVInputCalls.find_mnemonic_button(menu, key);
+    QVStackBase* menu_stack = QVAsStack(menu);
+    QVObject* button = menu_stack != nullptr ? menu_stack->FindMnemonicButton(key) : nullptr;
     if (button == nullptr) return false;
     QVHeldObjectHandle held_button(button->GetHandle());
     CloseMenu(false, true);
-    if (held_menu.IsLive()) gQVInputCalls.menu_key_down(held_menu.Get(), text, key);
+    if (QVStackBase* live_menu = QVAsStack(held_menu.Get()))
+        live_menu->ChooseMenuItemByKey(text, key);
     // The mnemonic is taken whether or not the button did anything.
     if (QVButtonBase* activated = QVAsButton(held_button.Get()))
         static_cast<void>(activated->Activate(text));
@@ -267,7 +272,7 @@ bool QVObject::OpenPopupMenu(QVObject* menu_stack) {
     if (gQVDisplay != nullptr) {
         QVHeldObjectHandle stack = QVHeldObjectHandle::Adopt(GetStackHandle());
         QVWindow* window = nullptr;
-        if (stack.Get() != nullptr) window = gQVInputCalls.get_window(stack.Get());
+        if (QVStackBase* as_stack = QVAsStack(stack.Get())) window = as_stack->GetInputWindow();
         gQVDisplay->GrabPointer(window);
     }
     if (QVDispatcher* dispatcher = QVDispatcherGet()) dispatcher->SetMenuOwner(this);
@@ -283,7 +288,9 @@ bool QVObject::MouseMove(int16_t x, int16_t y) {
     if ((state_ & kQVObjectStateMenuOpen) == 0 || menu == nullptr) return false;
     QVHeldObjectHandle stack = QVHeldObjectHandle::Adopt(GetStackHandle());
     QVPoint at = {x, y};
-    if (stack.Get() != nullptr) at = gQVInputCalls.map_point_to_stack(stack.Get(), menu, at);
+    QVStackBase* source = QVAsStack(stack.Get());
+    QVStackBase* target = QVAsStack(menu);
+    if (source != nullptr && target != nullptr) at = source->MapPointToStack(target, at);
     menu->MouseMove(at.x, at.y);
     return true;
 }
@@ -329,7 +336,7 @@ bool QVObject::MouseUp(uint16_t button, bool release) {
     }
     QVHeldObjectHandle held(menu->GetHandle());
     gQVMenuReleasing = true;
-    gQVInputCalls.menu_mouse_up(menu, button);
+    if (QVStackBase* menu_stack = QVAsStack(menu)) menu_stack->ChooseMenuItemByRelease(button);
     gQVMenuReleasing = false;
     CloseMenu(true, true);
     return true;
@@ -370,8 +377,7 @@ void QVObject::Timer(QVNameRef message, QVParameter* parameters) {
     if (QVNameIsEqualToCaseless(message, gQVNameIdle)) {
         if (open_count_ == 0 || (handler_presence_ & kQVHandlerPresenceIdle) == 0) return;
         QVHeldObjectHandle stack = QVHeldObjectHandle::Adopt(GetStackHandle());
-        if (stack.Get() != nullptr &&
-            gQVStackCalls.get_effective_tool(stack.Get(), this) != kQVToolBrowse)
+        if (stack.Get() != nullptr && QVStackEffectiveTool(stack.Get(), this) != kQVToolBrowse)
             return;
         // A failure was reported by the send; the idle messages stop.
         if (SendMessage(gQVNameIdle, parameters, true, true) == kQVExecStatusError) return;
@@ -410,5 +416,5 @@ void QVObject::SendHelp() {
     gQVCurrentTool = gQVPreviousTool;
     QVHeldObjectHandle stack =
         QVHeldObjectHandle::Adopt(self.IsLive() ? GetStackHandle() : nullptr);
-    if (stack.Get() != nullptr) gQVStackCalls.reset_cursor(stack.Get(), false);
+    if (stack.Get() != nullptr) QVStackResetCursor(stack.Get(), false);
 }

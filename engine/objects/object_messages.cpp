@@ -5,11 +5,13 @@
 #include <new>
 
 #include "engine/exec/statement_runner.h"
+#include "engine/objects/card.h"
 #include "engine/objects/deletion_pool.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/message_path.h"
 #include "engine/objects/object.h"
 #include "engine/objects/parent_script.h"
+#include "engine/objects/stack_base.h"
 #include "engine/platform/display.h"
 #include "engine/platform/system.h"
 #include "engine/script/debugger.h"
@@ -156,7 +158,7 @@ uint32_t QVObject::SendMessage(QVNameRef name, QVParameter* parameters, bool mak
         GetOwner() == nullptr)
         return kQVExecStatusNotHandled;
     if ((flags_ & kQVObjectFlagDisabled) != 0 && !from_script && !even_when_disabled &&
-        gQVStackCalls.get_effective_tool(stack, this) == kBrowseTool)
+        QVStackEffectiveTool(stack, this) == kBrowseTool)
         return kQVExecStatusNotHandled;
 
     // 4. and 5.
@@ -552,9 +554,9 @@ bool QVObject::ParseScript(bool report_errors, bool force) {
     if (handlers_ == nullptr && (handlers_ = new (std::nothrow) QVHandlerList) == nullptr)
         return false;
     HeldHandle stack_handle = HeldHandle::Adopt(GetStackHandle());
-    QVObject* stack = stack_handle.Get();
+    QVStackBase* stack = QVAsStack(stack_handle.Get());
     QVAutoDataRef data;
-    bool parsed = stack != nullptr && gQVStackCalls.copy_object_script(stack, this, data.Out())
+    bool parsed = stack != nullptr && stack->GetObjectScriptData(this, data.Out())
                       ? handlers_->Parse(this, data)
                       : handlers_->ParseString(this, script_);
     // The text shown for the parse goes with no trace.
@@ -723,7 +725,7 @@ void QVObject::NotifyMessageWatcher(uint32_t kind, QVNameRef name, bool handled)
 void QVObject::EditScript(QVValueRef position) {
     HeldHandle stack_handle = HeldHandle::Adopt(GetStackHandle());
     QVObject* stack = stack_handle.Get();
-    QVObject* card = stack != nullptr ? gQVStackCalls.get_current_card(stack) : nullptr;
+    QVObject* card = stack != nullptr ? QVStackCurrentCard(stack) : nullptr;
     QVAutoStringRef id;
     if (card == nullptr || !FormatNameOrId(kQVNameFormLongId, id.Out())) return;
     if (position != nullptr)

@@ -3,6 +3,7 @@
 
 #include "engine/objects/control.h"
 #include "engine/objects/globals.h"
+#include "engine/objects/stack_base.h"
 #include "engine/script/layer_calls.h"
 #include "engine/script/object_handle.h"
 
@@ -33,9 +34,9 @@ void QVObjectPointer::Resolve() {
     if (control_ != nullptr || owner_ == nullptr || owner_->Get() == nullptr) return;
     QVObjectHandle* stack = owner_->Get()->GetStackHandle();
     if (stack == nullptr) return;
-    if (QVObject* found = stack->Get() != nullptr
-                              ? gQVStackCalls.find_control_by_id(
-                                    stack->Get(), kQVObjectKindAnyControl, id_, false)
+    QVStackBase* as_stack = QVAsStack(stack->Get());
+    if (QVObject* found = as_stack != nullptr
+                              ? as_stack->FindControlById(kQVObjectKindAnyControl, id_, false)
                               : nullptr)
         QVObjectHandleAssign(control_, found);
     stack->Release();

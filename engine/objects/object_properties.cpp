@@ -18,6 +18,7 @@
 #include "engine/objects/property_types.h"
 #include "engine/objects/screen_lock.h"
 #include "engine/objects/selection.h"
+#include "engine/objects/stack_base.h"
 #include "engine/objects/visitor.h"
 #include "engine/platform/display.h"
 #include "engine/script/chunk.h"
@@ -71,9 +72,8 @@ bool NotifyValues(QVObject* object, QVNameRef message, QVValueRef first, QVValue
 QVCard* CardOfPart(QVObject* object, uint32_t part_id) {
     QVObjectHandle* stack = object->GetStackHandle();
     QVObject* card = nullptr;
-    if (stack != nullptr && stack->Get() != nullptr)
-        card = part_id == 0 ? gQVStackCalls.get_current_card(stack->Get())
-                            : gQVStackCalls.find_card_by_id(stack->Get(), part_id);
+    if (QVStackBase* as_stack = stack != nullptr ? QVAsStack(stack->Get()) : nullptr)
+        card = part_id == 0 ? as_stack->GetCurrentCard() : as_stack->FindCardById(part_id);
     if (stack != nullptr) stack->Release();
     return card != nullptr && card->GetType() == kQVObjectKindCard ? static_cast<QVCard*>(card)
                                                                    : nullptr;
@@ -88,8 +88,8 @@ QVObject* StackOf(QVObject* object) {
 }
 
 bool IsEditingBackground(QVObject* object) {
-    QVObject* stack = StackOf(object);
-    return stack != nullptr && gQVStackCalls.is_editing_background(stack);
+    QVStackBase* stack = QVAsStack(StackOf(object));
+    return stack != nullptr && stack->IsEditingBackground();
 }
 
 bool IsControl(const QVObject* object) {
@@ -186,14 +186,14 @@ struct QVObjectPropertyAccess {
 
     static void GetScript(QVExecContext& context, void* target, QVStringRef& r_value) {
         QVObject* object = Of(target);
-        QVObject* stack = StackOf(object);
-        if (stack != nullptr && !gQVStackCalls.is_unlocked(stack)) {
+        QVStackBase* stack = QVAsStack(StackOf(object));
+        if (stack != nullptr && !stack->IsUnlocked()) {
             r_value = nullptr;
             return context.Throw(kQVExecErrorScriptLocked);
         }
-        if (stack != nullptr) gQVStackCalls.show_object_script(stack, object, true);
+        if (stack != nullptr) stack->RevealObjectScript(object);
         r_value = QVValueRetain(object->script_);
-        if (stack != nullptr) gQVStackCalls.show_object_script(stack, object, false);
+        if (stack != nullptr) stack->HideObjectScript(object);
     }
     static void SetScript(QVExecContext& context, void* target, QVStringRef value) {
         Of(target)->SetScriptProperty(context, value);
@@ -983,10 +983,10 @@ private:
 
 void QVObject::SetIdProperty(QVExecContext& context, uint32_t id) {
     if (id == 0 || id == id_ || GetOwner() == nullptr) return;
-    QVObject* stack = StackOf(this);
-    if (stack != nullptr && gQVStackCalls.is_editing_background(stack))
+    QVStackBase* stack = QVAsStack(StackOf(this));
+    if (stack != nullptr && stack->IsEditingBackground())
         return context.Throw(kQVExecErrorIdEditingBackground);
-    if (stack != nullptr && !gQVStackCalls.claim_object_id(stack, id))
+    if (stack != nullptr && !stack->ClaimObjectId(id))
         return context.ThrowWithNumber(kQVExecErrorIdInUse, id);
     uint32_t old = id_;
     if (GetType() == kQVObjectKindCard && stack != nullptr) {
@@ -1019,9 +1019,8 @@ void QVObject::SetNameProperty(QVExecContext& context, QVStringRef value) {
 }
 
 void QVObject::SetScriptProperty(QVExecContext& context, QVStringRef value) {
-    QVObject* stack = StackOf(this);
-    if (stack != nullptr && !gQVStackCalls.is_unlocked(stack))
-        return context.Throw(kQVExecErrorScriptLocked);
+    QVStackBase* stack = QVAsStack(StackOf(this));
+    if (stack != nullptr && !stack->IsUnlocked()) return context.Throw(kQVExecErrorScriptLocked);
     if (script_use_count_ != 0) return context.Throw(kQVExecErrorScriptWhileRunning);
     if (QVStringIsEmpty(value)) {
         if (handlers_ != nullptr) handlers_->Release();
@@ -1042,7 +1041,7 @@ void QVObject::SetScriptProperty(QVExecContext& context, QVStringRef value) {
     }
     SetScriptString(text);
     internal_ &= uint8_t(~kQVObjectInternalHiddenScript);
-    if (stack != nullptr) gQVStackCalls.show_object_script(stack, this, false);
+    if (stack != nullptr) stack->HideObjectScript(this);
     if (QVModeCompilesScriptOnSet(id_)) {
         handler_presence_ = 0;
         if (gQVParseErrors != nullptr) gQVParseErrors->Clear();

@@ -16,6 +16,7 @@
 #include "engine/objects/property_types.h"
 #include "engine/objects/record_state.h"
 #include "engine/objects/script_key.h"
+#include "engine/objects/stack_base.h"
 #include "engine/script/layer_calls.h"
 #include "engine/script/object_handle.h"
 #include "foundation/auto_ref.h"
@@ -105,24 +106,24 @@ QVObject* StackOf(QVObject* object) {
 // write ends.
 class ScriptShown {
 public:
-    explicit ScriptShown(QVObject* object) : object_(object), stack_(StackOf(object)) {
-        if (stack_ != nullptr) gQVStackCalls.show_object_script(stack_, object_, true);
+    explicit ScriptShown(QVObject* object) : object_(object), stack_(QVAsStack(StackOf(object))) {
+        if (stack_ != nullptr) stack_->RevealObjectScript(object_);
     }
     ~ScriptShown() {
-        if (stack_ != nullptr) gQVStackCalls.show_object_script(stack_, object_, false);
+        if (stack_ != nullptr) stack_->HideObjectScript(object_);
     }
     ScriptShown(const ScriptShown&) = delete;
     ScriptShown& operator=(const ScriptShown&) = delete;
 
 private:
     QVObject* object_;
-    QVObject* stack_;
+    QVStackBase* stack_;
 };
 
 // A script read from a record is hidden by the stack at once.
 void HideScript(QVObject* object) {
     if (QVStringIsEmpty(object->GetScript())) return;
-    if (QVObject* stack = StackOf(object)) gQVStackCalls.show_object_script(stack, object, false);
+    if (QVStackBase* stack = QVAsStack(StackOf(object))) stack->HideObjectScript(object);
 }
 
 }  // namespace

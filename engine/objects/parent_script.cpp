@@ -6,6 +6,7 @@
 #include <new>
 
 #include "engine/objects/object.h"
+#include "engine/objects/stack_base.h"
 #include "engine/script/handler.h"
 #include "engine/script/layer_calls.h"
 #include "engine/script/object_handle.h"
@@ -202,7 +203,7 @@ void QVParentScript::Resolve(QVObject* object) {
     // Its stack (and that stack's main stack) then holds a behaviour.
     QVObjectHandle* stack = object->GetOwner() != nullptr ? object->GetStackHandle() : nullptr;
     if (stack == nullptr) return;
-    if (stack->Get() != nullptr) gQVStackCalls.note_behavior_holder(stack->Get());
+    if (QVStackBase* as_stack = QVAsStack(stack->Get())) as_stack->NoteBehaviorHolder();
     stack->Release();
 }
 

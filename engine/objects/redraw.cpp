@@ -1,4 +1,4 @@
-// The table of what redraw requests ask of stacks, and the device rectangles of stack areas.
+// The stack that shows an object, and the device rectangles of stack areas.
 #include "engine/objects/redraw.h"
 
 #include <cmath>
@@ -6,33 +6,10 @@
 
 #include "engine/images/context.h"
 #include "engine/objects/object.h"
+#include "engine/objects/stack_base.h"
 #include "engine/script/object_handle.h"
 
 namespace {
-
-void NoDirtyRect(QVObject*, const QVRectangle&) {}
-void NoDirtyAll(QVObject*) {}
-QVTileCache* NoTileCache(QVObject*) {
-    return nullptr;
-}
-QVGAffineTransform IdentityTransform(QVObject*) {
-    return QVGAffineTransformMakeIdentity();
-}
-QVRectangle ObjectRect(QVObject* stack) {
-    return stack != nullptr ? QVRectangle{0, 0, stack->GetRect().width, stack->GetRect().height}
-                            : QVRectangle{0, 0, 0, 0};
-}
-QVObject* NoOpenStacks(QVObject*) {
-    return nullptr;
-}
-bool NoDeferredWindow(QVObject*) {
-    return false;
-}
-void NoUpdates(QVObject*) {}
-
-constexpr QVRedrawStackCalls kNoStacks = {NoDirtyRect,       NoDirtyAll, NoTileCache,
-                                          IdentityTransform, ObjectRect, NoOpenStacks,
-                                          NoDeferredWindow,  NoUpdates};
 
 // A float edge as a 32-bit device coordinate.
 int64_t Clamp32(double value) {
@@ -45,12 +22,6 @@ int64_t Clamp32(double value) {
 }  // namespace
 
 extern "C" {
-
-QVRedrawStackCalls gQVRedrawStackCalls = kNoStacks;
-
-void QVRedrawStackCallsReset(void) {
-    gQVRedrawStackCalls = kNoStacks;
-}
 
 QVGIntegerRectangle QVRectToDeviceRect(const QVRectangle& rectangle,
                                        const QVGAffineTransform& transform) {
@@ -94,8 +65,7 @@ QVColor QVObjectResolveColor(QVObject* object, uint32_t index) {
 
 bool QVLayerCallbackWithContext(QVLayerDrawFunction draw, QVObject* object, QVGContextRef graphics,
                                 const QVGIntegerRectangle& region, bool sprite) {
-    QVGAffineTransform transform =
-        gQVRedrawStackCalls.get_stack_to_device_transform(QVRedrawStackOf(object));
+    QVGAffineTransform transform = QVStackDeviceTransform(QVRedrawStackOf(object));
     if (sprite) transform = QVRedrawWithoutTranslation(transform);
     QVGContextSave(graphics);
     QVGContextConcatCTM(graphics, transform);

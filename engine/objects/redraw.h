@@ -1,7 +1,6 @@
-// Redraw requests meet the stacks here: what a request asks of the stack that shows the control
-// (its update region, its tile cache, its transform to device pixels and its visible area) and
-// of the open stacks when the deferred redraw runs. The stacks layer fills the table; until it
-// does, no stack has an update region, a tile cache or a window.
+// Redraw requests meet the stacks here: the stack that shows a control, and the device
+// rectangles of stack areas. What a request asks of that stack goes to its stack base
+// (engine/objects/stack_base.h).
 #pragma once
 
 #include <cstdint>
@@ -14,29 +13,7 @@ class QVContext;
 class QVObject;
 class QVTileCache;
 
-struct QVRedrawStackCalls {
-    // Adds the rectangle (stack coordinates) to the stack's update region.
-    void (*dirty_rect)(QVObject* stack, const QVRectangle& rectangle);
-    // The whole stack is to be redrawn.
-    void (*dirty_all)(QVObject* stack);
-    // The stack's tile cache, or none.
-    QVTileCache* (*get_tile_cache)(QVObject* stack);
-    QVGAffineTransform (*get_stack_to_device_transform)(QVObject* stack);
-    // The part of the card the window shows, in stack coordinates.
-    QVRectangle (*get_visible_rect)(QVObject* stack);
-    // The open stacks front to back: the first after none, none after the last.
-    QVObject* (*next_open_stack)(QVObject* after);
-    // A stack whose window change waited for the unlock is re-shown: true; otherwise false.
-    bool (*reshow_deferred_window)(QVObject* stack);
-    // The stack pushes its pending updates to its window.
-    void (*apply_updates)(QVObject* stack);
-};
-
 extern "C" {
-
-extern QVRedrawStackCalls gQVRedrawStackCalls;
-// Puts back the answers of a layer that has no stacks.
-void QVRedrawStackCallsReset(void);
 
 // The device rectangle covering a stack rectangle mapped through the transform (floor of the
 // origin, ceiling of the far edges); width and height stop at 2147483647.

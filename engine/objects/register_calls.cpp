@@ -20,6 +20,7 @@
 #include "engine/objects/parent_script.h"
 #include "engine/objects/platform_clients.h"
 #include "engine/objects/redraw.h"
+#include "engine/objects/stack_base.h"
 #include "engine/platform/clipboard.h"
 #include "engine/platform/display.h"
 #include "engine/platform/native_layer.h"
@@ -185,7 +186,7 @@ public:
     uint32_t GetEffectiveTool(QVObject* object) override {
         QVObjectHandle* handle = object->GetStackHandle();
         QVObject* stack = handle != nullptr ? handle->Get() : nullptr;
-        uint32_t tool = gQVStackCalls.get_effective_tool(stack, object);
+        uint32_t tool = QVStackEffectiveTool(stack, object);
         if (handle != nullptr) handle->Release();
         return tool;
     }
@@ -197,8 +198,7 @@ public:
     }
     QVRectangle StackToDevice(QVObject* object, const QVRectangle& rectangle) override {
         return WithStack<QVRectangle>(object, rectangle, [&](QVObject* stack) {
-            return QVRectApplyAffineTransform(
-                rectangle, gQVRedrawStackCalls.get_stack_to_device_transform(stack));
+            return QVRectApplyAffineTransform(rectangle, QVStackDeviceTransform(stack));
         });
     }
     QVNativeLayer* GetLayerBelow(QVObject* object) override {

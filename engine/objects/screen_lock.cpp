@@ -5,6 +5,7 @@
 #include "engine/objects/execution_globals.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/redraw.h"
+#include "engine/objects/stack_base.h"
 #include "engine/objects/visual_effects.h"
 
 namespace {
@@ -67,24 +68,26 @@ void QVRedrawRequestUpdate(void) {
 
 void QVRedrawUpdateStacks(void) {
     if (gQVScreenLockCount != 0 || !gQVScreenDirty) return;
-    for (QVObject* stack = gQVRedrawStackCalls.next_open_stack(nullptr); stack != nullptr;
-         stack = gQVRedrawStackCalls.next_open_stack(stack)) {
-        if (gQVRedrawStackCalls.reshow_deferred_window(stack)) {
+    for (QVObject* stack = QVStackNextOpen(nullptr); stack != nullptr;
+         stack = QVStackNextOpen(stack)) {
+        QVStackBase* as_stack = QVAsStack(stack);
+        if (as_stack == nullptr) continue;
+        if (as_stack->ReshowAfterUnlock()) {
             // Showing the window again may have grown update regions: start over.
             RequestRedrawWhenUnlocked();
             if ((QVEnginePendingActions & kQVEngineActionRedraw) != 0)
                 QVEngineRunDeferredActions(kQVEngineActionRedraw);
             return;
         }
-        gQVRedrawStackCalls.apply_updates(stack);
+        as_stack->PushUpdates();
     }
     gQVScreenDirty = false;
 }
 
 void QVRedrawAllStacks(void) {
-    for (QVObject* stack = gQVRedrawStackCalls.next_open_stack(nullptr); stack != nullptr;
-         stack = gQVRedrawStackCalls.next_open_stack(stack))
-        gQVRedrawStackCalls.dirty_all(stack);
+    for (QVObject* stack = QVStackNextOpen(nullptr); stack != nullptr;
+         stack = QVStackNextOpen(stack))
+        QVStackRequestRedrawAll(stack);
 }
 
 bool QVRedrawIsEnabled(void) {

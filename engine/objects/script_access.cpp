@@ -8,6 +8,7 @@
 #include "engine/objects/globals.h"
 #include "engine/objects/object.h"
 #include "engine/objects/register_calls.h"
+#include "engine/objects/stack_base.h"
 #include "engine/objects/text_helpers.h"
 #include "engine/platform/system.h"
 #include "engine/script/exec_context.h"
@@ -60,8 +61,9 @@ bool LeafHasDot(QVStringRef path) {
 bool StackFileFolder(QVObject* stack, QVStringRef& r_folder) {
     for (QVObject* candidate : {stack, stack != nullptr ? stack->GetOwner() : nullptr}) {
         QVAutoStringRef file;
-        if (candidate == nullptr || candidate->GetType() != kQVObjectKindStack ||
-            !gQVStackCalls.copy_file_name(candidate, file.Out()) || QVStringGetLength(file) == 0)
+        QVStackBase* as_stack = QVAsStack(candidate);
+        if (as_stack == nullptr || !as_stack->CopyFileName(file.Out()) ||
+            QVStringGetLength(file) == 0)
             continue;
         return QVPathSplit(file, &r_folder, nullptr, false);
     }

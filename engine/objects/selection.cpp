@@ -12,6 +12,7 @@
 #include "engine/objects/group_base.h"
 #include "engine/objects/object.h"
 #include "engine/objects/redraw.h"
+#include "engine/objects/stack_base.h"
 #include "engine/objects/templates.h"
 #include "engine/objects/visitor.h"
 #include "engine/platform/clipboard.h"
@@ -29,12 +30,8 @@ QVSelectionList gQVSelection;
 
 namespace {
 
-void NoPickle(QVObjectPickle*, QVObject*, uint32_t) {}
-
 QVSelectionCalls NoCalls() {
-    return {[](bool) -> QVObjectPickle* { return nullptr; }, NoPickle,
-            [](QVObjectPickle*, QVDataRef& r_data) { r_data = nullptr; }, [](QVObject*) {},
-            [](QVObject*, QVDataRef&) { return false; }};
+    return {[](QVObject*, QVDataRef&) { return false; }};
 }
 
 constexpr uint32_t kExecErrorGroupShared = 723;
@@ -56,7 +53,7 @@ bool IsControl(QVObject* object) {
 }
 
 QVCard* CurrentCardOf(QVObject* stack) {
-    QVObject* card = stack != nullptr ? gQVStackCalls.get_current_card(stack) : nullptr;
+    QVObject* card = stack != nullptr ? QVStackCurrentCard(stack) : nullptr;
     return card != nullptr && card->GetType() == kQVObjectKindCard ? static_cast<QVCard*>(card)
                                                                    : nullptr;
 }
@@ -344,7 +341,7 @@ bool QVSelectionList::Group(uint32_t line, uint32_t column, QVObject*& r_group) 
         control->Deselect();
         if (owner->GetType() == kQVObjectKindCard) {
             static_cast<QVCard*>(owner)->RemoveControl(control, false);
-            if (stack != nullptr) gQVStackCalls.remove_control(stack, control);
+            if (QVStackBase* as_stack = QVAsStack(stack)) as_stack->RemoveControl(control);
         } else if (QVGroupBase* group = QVAsGroup(owner)) {
             group->RemoveControl(control, false);
         }
@@ -361,21 +358,24 @@ bool QVSelectionList::Group(uint32_t line, uint32_t column, QVObject*& r_group) 
 bool QVSelectionList::CopyOrCut(bool cut) {
     RemoveDead();
     if (count_ == 0) return false;
-    QVObjectPickle* pickle = gQVSelectionCalls.pickle_create(false);
+    QVStackService* service = QVStackServiceGet();
+    QVObjectPickle* pickle = service != nullptr ? service->CreatePickle(false) : nullptr;
     uint32_t added = 0;
     for (uint32_t i = 0; i < count_; ++i) {
         QVObject* object = Get(i);
         QVObject* stack = StackOf(object);
-        if (stack != nullptr && !gQVStackCalls.is_unlocked(stack)) {
+        QVStackBase* as_stack = QVAsStack(stack);
+        if (as_stack != nullptr && !as_stack->IsUnlocked()) {
             SetResult("can't cut object (stack is password protected)");
             continue;
         }
         QVCard* card = CurrentCardOf(stack);
-        gQVSelectionCalls.pickle_add_object(pickle, object, card != nullptr ? card->GetId() : 0);
+        if (service != nullptr)
+            service->AddToPickle(pickle, object, card != nullptr ? card->GetId() : 0);
         added += 1;
     }
     QVAutoDataRef data;
-    if (pickle != nullptr) gQVSelectionCalls.pickle_finish(pickle, data.Out());
+    if (pickle != nullptr) service->FinishPickle(pickle, data.Out());
     if (added == 0) return false;
     // Nothing is deleted, and no success reported, unless the objects reached the clipboard.
     if (!QVClipboardPutObjects(data, count_ == 1 ? Get(0) : nullptr)) {
@@ -387,10 +387,9 @@ bool QVSelectionList::CopyOrCut(bool cut) {
     while (count_ != 0) {
         QVObjectHandle* handle = TakeAt(0);
         QVObject* object = handle->Get();
-        QVObject* stack = object != nullptr ? StackOf(object) : nullptr;
-        if (object != nullptr && (stack == nullptr || gQVStackCalls.is_unlocked(stack)) &&
-            object->Delete()) {
-            if (object->GetType() == kQVObjectKindStack) gQVSelectionCalls.forget_stack(object);
+        QVStackBase* stack = object != nullptr ? QVAsStack(StackOf(object)) : nullptr;
+        if (object != nullptr && (stack == nullptr || stack->IsUnlocked()) && object->Delete()) {
+            if (QVStackBase* cut = QVAsStack(object)) cut->CancelQueuedDestroy();
             object->ScheduleDelete(false);
         }
         Release(handle, true);
@@ -518,7 +517,7 @@ void QVSelectionList::RedrawAll() {
         if (IsControl(object))
             static_cast<QVControl*>(object)->RedrawAll();
         else if (QVObject* stack = StackOf(object))
-            gQVRedrawStackCalls.dirty_all(stack);
+            QVStackRequestRedrawAll(stack);
     }
 }
 
@@ -689,7 +688,7 @@ bool QVGroupAdoptRing(QVControl* group, bool reused, QVObject* owner, QVObject* 
         group->SetId(0);
         group->PlaceNew(0, false);
     } else if (owner->GetType() == kQVObjectKindCard) {
-        if (stack != nullptr) gQVStackCalls.append_control(stack, group);
+        if (QVStackBase* as_stack = QVAsStack(stack)) as_stack->AppendControl(group);
         static_cast<QVCard*>(owner)->AppendControl(group);
     } else if (QVGroupBase* owner_group = QVAsGroup(owner)) {
         QVControl* first = owner_group->GetControls();

@@ -61,16 +61,9 @@ struct QVUndoList {
     QVUndoNode* nodes = nullptr;
 };
 
-// What the selection asks of the layers above it for copying and cutting.
+// What the selection asks of the controls layer for copying (its pickles and the stacks it cuts
+// are the stack service's and the stack base's).
 struct QVSelectionCalls {
-    // A new pickle, none when memory runs out.
-    QVObjectPickle* (*pickle_create)(bool old_format);
-    // Appends the object with the per-card content of the card id.
-    void (*pickle_add_object)(QVObjectPickle* pickle, QVObject* object, uint32_t part_id);
-    // The bytes written (none when nothing was); frees the pickle.
-    void (*pickle_finish)(QVObjectPickle* pickle, QVDataRef& r_data);
-    // A stack that is cut leaves the stacks waiting to be destroyed.
-    void (*forget_stack)(QVObject* stack);
     // An image object's encoded data; false for any other object.
     bool (*get_image_data)(QVObject* image, QVDataRef& r_data);
 };

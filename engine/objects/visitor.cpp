@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/objects/object.h"
+#include "engine/objects/stack_base.h"
 #include "engine/script/layer_calls.h"
 
 namespace {
@@ -79,7 +80,8 @@ bool QVFileVersionVisitor::OnObject(QVObject* object) {
 
 // The walk reaches substacks only through here: each is walked whole before the stack counts.
 bool QVFileVersionVisitor::OnStack(QVObject* stack) {
-    QVObject* first = gQVStackCalls.get_substacks(stack);
+    QVStackBase* as_stack = QVAsStack(stack);
+    QVObject* first = as_stack != nullptr ? as_stack->GetSubstacks() : nullptr;
     for (QVObject* substack = first; substack != nullptr;) {
         if (!substack->Visit(kQVVisitRecurse, 0, *this)) return false;
         substack = static_cast<QVObject*>(substack->next);

@@ -70,7 +70,7 @@ uint32_t DestinationCardId(QVObject* destination) {
     if (destination == nullptr) return 0;
     if (destination->GetType() == kQVObjectKindCard) return destination->GetId();
     QVHeldObjectHandle stack = QVHeldObjectHandle::Adopt(destination->GetStackHandle());
-    QVObject* card = stack.Get() != nullptr ? gQVStackCalls.get_current_card(stack.Get()) : nullptr;
+    QVObject* card = stack.Get() != nullptr ? QVStackCurrentCard(stack.Get()) : nullptr;
     return card != nullptr ? card->GetId() : 0;
 }
 

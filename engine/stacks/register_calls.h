@@ -5,8 +5,6 @@ extern "C" {
 
 // What the object model asks of a stack comes from this layer.
 void QVStacksRegisterCalls(void);
-// What window input asks of stacks, their menus and the tool tip.
-void QVStacksRegisterInputCalls(void);
 // Installs the stacks' window input client; QVStacksRegisterCalls calls it.
 void QVStacksRegisterWindowInputCalls(void);
 

@@ -114,7 +114,7 @@ QVStack::QVStack()
 }
 
 QVStack::QVStack(const QVStack& source)
-    : QVObject(source),
+    : QVStackBase(source),
       title_(RetainIfAny(source.title_)),
       shown_title_(RetainIfAny(kQVEmptyString)),
       icon_(source.icon_),
@@ -1162,7 +1162,7 @@ bool QVStack::ShowsInvisibleObjects() const {
 void QVStack::SetShowInvisiblesSetting(uint32_t setting) {
     bool shown = ShowsInvisibleObjects();
     show_invisibles_ = setting;
-    if (ShowsInvisibleObjects() != shown) gQVRedrawStackCalls.dirty_all(this);
+    if (ShowsInvisibleObjects() != shown) RequestRedrawAll();
 }
 
 bool QVStack::SetFlags2Bit(uint32_t bit, bool set) {

@@ -4,7 +4,10 @@
 
 #include <cstdint>
 
+#include "engine/objects/card.h"
+#include "engine/objects/control.h"
 #include "engine/objects/object.h"
+#include "engine/objects/stack_base.h"
 #include "graphics/image.h"
 #include "graphics/library.h"
 #include "graphics/region.h"
@@ -180,7 +183,7 @@ typedef bool (*QVStackVisitCallback)(QVStack* stack, void* data);
     X(SetTextStyle, uint16_t)            \
     X(SetTheme, uint32_t)
 
-class QVStack : public QVObject {
+class QVStack : public QVStackBase {
     friend struct QVStackPropertyAccess;
 
 public:
@@ -268,17 +271,17 @@ public:
     // ---- Stack operations, in slot order ----
     virtual bool IsWindowOpaque() const;
     virtual bool IsPasswordProtected() const;
-    virtual bool IsUnlocked() const;
-    virtual void HideObjectScript(QVObject* object);
-    virtual void RevealObjectScript(QVObject* object);
+    bool IsUnlocked() const override;
+    void HideObjectScript(QVObject* object) override;
+    void RevealObjectScript(QVObject* object) override;
     // The object's script as UTF-16 data ending in a two-byte 0; false when memory runs out.
-    virtual bool GetObjectScriptData(QVObject* object, QVDataRef& r_data);
+    bool GetObjectScriptData(QVObject* object, QVDataRef& r_data) override;
     virtual void ReleaseObjectScriptData(QVDataRef data);
     // Draws the current card's area (card coordinates) into the context.
     virtual void Render(QVContext* context, const QVRectangle& rectangle);
 
     // Whether the stack edits a background rather than its cards.
-    bool IsEditingBackground() const;
+    bool IsEditingBackground() const final;
 
     // ---- Background editing (engine/stacks/background_editing.cpp) ----
     // An open stack shows the group's controls alone on a card of their own, with the id of
@@ -338,47 +341,47 @@ public:
 
     // ---- Cards, controls and substacks ----
     // The next object id: the counter goes up by one.
-    uint32_t AllocateObjectId();
-    void AppendControl(QVControl* control);
-    QVControl* RemoveControl(QVControl* control);
+    uint32_t AllocateObjectId() final;
+    void AppendControl(QVControl* control) final;
+    QVControl* RemoveControl(QVControl* control) final;
     QVControl* GetControls() const {
         return controls_;
     }
     // The card joins after the current card (becoming current) and is sent "newCard".
-    uint32_t AddCard(QVCard* card);
+    uint32_t AddCard(QVCard* card) final;
     // The card joins the end of the cards without a message (a stack being built); the first
     // card becomes current.
     void AppendCard(QVCard* card);
     // The card leaves; a stack never stays without a card.
-    void RemoveCard(QVCard* card);
+    void RemoveCard(QVCard* card) final;
     QVCard* GetCards() const {
         return cards_;
     }
-    QVCard* GetCurrentCard() const {
+    QVCard* GetCurrentCard() const final {
         return current_card_;
     }
     // A stack that is not open only records the card.
     bool SetCurrentCard(QVCard* card, bool record_recent, bool dynamic_path);
-    QVCard* FindCardById(uint32_t id);
+    QVCard* FindCardById(uint32_t id) final;
     QVCard* LookupCardId(uint32_t id);
-    QVControl* FindControlById(uint32_t kind, uint32_t id, bool inside_groups);
+    QVControl* FindControlById(uint32_t kind, uint32_t id, bool inside_groups) final;
     QVControl* FindControlByName(uint32_t kind, QVStringRef name);
 
     // ---- Id cache ----
     // Enters an object an id lookup found (the cache is made on first use); nothing is lost
     // but speed when memory runs out.
-    void CacheObject(QVObject* object);
-    void UncacheObject(QVObject* object);
+    void CacheObject(QVObject* object) final;
+    void UncacheObject(QVObject* object) final;
     // The live object the cache knows for the id, or none.
-    QVObject* LookupCachedObject(uint32_t id);
+    QVObject* LookupCachedObject(uint32_t id) final;
     void DestroyIdCache();
     QVObjectIdCache* GetIdCache() const {
         return id_cache_;
     }
     // This stack, or a substack of its family, by name or number.
-    QVStack* FindSubstack(QVStringRef name);
-    QVStack* FindSubstackById(uint32_t id);
-    QVStack* GetSubstacks() const {
+    QVStack* FindSubstack(QVStringRef name) final;
+    QVStack* FindSubstackById(uint32_t id) final;
+    QVStack* GetSubstacks() const final {
         return substacks_;
     }
     // An audio or video clip joins the end of its ring.
@@ -391,14 +394,14 @@ public:
     }
     void AppendSubstack(QVStack* substack);
     // Whether the stack is one of the dispatcher's main stacks.
-    bool IsMainStack() const;
+    bool IsMainStack() const final;
     // The main stack of the stack's family.
     QVStack* GetMainStack();
     // This stack's family, then the open stacks.
-    QVStack* FindStackByName(QVNameRef name);
+    QVStack* FindStackByName(QVNameRef name) final;
     QVStack* FindStackByString(QVStringRef text);
     // Id 0 finds nothing; the family first, then every open main stack's family.
-    QVStack* FindStackById(uint32_t id);
+    QVStack* FindStackById(uint32_t id) final;
 
     // ---- Lookups of chunk expressions ----
     // Types: 10 this, 11 to 20 first to tenth, 21 last, 22 next, 23 previous, 24 middle,
@@ -443,20 +446,70 @@ public:
         background_filter_ = id;
     }
     // Position 1 or less is first; past the end is last.
-    void MoveCard(QVCard* card, uint32_t position);
+    void MoveCard(QVCard* card, uint32_t position) final;
     // A control (or a clip for 43 and 44) by id: this stack, its family, every open stack.
     QVObject* FindObjectById(uint32_t kind, uint32_t id);
-    QVObject* FindObjectByIdInFamily(uint32_t kind, uint32_t id);
+    QVObject* FindObjectByIdInFamily(uint32_t kind, uint32_t id) final;
     // The image of the id in this stack's family, else in any open stack.
-    QVObject* ResolveImageById(uint32_t id);
+    QVObject* ResolveImageById(uint32_t id) final;
     // A whole number is tried as an id first.
-    QVObject* FindObjectByName(uint32_t kind, QVStringRef name);
-    QVObject* FindObjectByNameInFamily(uint32_t kind, QVStringRef name);
+    QVObject* FindObjectByName(uint32_t kind, QVStringRef name) final;
+    QVObject* FindObjectByNameInFamily(uint32_t kind, QVStringRef name) final;
     // This stack or a substack whose window has the native handle; none for none.
-    QVStack* FindStackByNativeWindow(void* handle);
+    QVStack* FindStackByNativeWindow(void* handle) final;
     // The tool in effect for the object: help always, browse in a stack not open as an
     // editable window, the pointer only for what can be selected.
-    uint32_t GetEffectiveTool(QVObject* object);
+    uint32_t GetEffectiveTool(QVObject* object) final;
+
+    // ---- The object model's questions (engine/stacks/stack_model_answers.cpp) ----
+    bool UsesHCAddressing() const final {
+        return GetHcAddressing();
+    }
+    bool CopyFileName(QVStringRef& r_name) const final;
+    // The stack's own id is the highest id it gave out.
+    bool ClaimObjectId(uint32_t id) final;
+    QVCard* FindCardFiltered(uint32_t type, QVStringRef text, bool marked,
+                             QVObject* background) final;
+    QVControl* FindBackgroundGroup(uint32_t type, QVStringRef text) final;
+    QVObject* FindClipAnywhere(uint32_t kind, uint32_t type, QVStringRef text) final;
+    uint32_t CountObjectsFiltered(uint32_t kind, uint32_t layer, bool marked,
+                                  QVObject* background) final;
+    void NoteBehaviorHolder() final;
+    void ApplyToolCursor(bool forget_built_in) final;
+    uint32_t GetCardNumber(QVObject* card) final;
+    // The model's redraw requests; the stack's own drawing calls DirtyRect and the rest.
+    void RequestRedraw(const QVRectangle& rectangle) override {
+        DirtyRect(rectangle);
+    }
+    void RequestRedrawAll() override {
+        DirtyAll();
+    }
+    QVTileCache* GetRedrawTileCache() const override {
+        return GetTileCache();
+    }
+    bool ReshowAfterUnlock() override {
+        return ReshowDeferredWindow();
+    }
+    void PushUpdates() override {
+        ApplyUpdates();
+    }
+    QVStack* FindFamilyStackByWindow(QVWindow* window) final;
+    void ReadWindowRect() final {
+        SyncWindowRect(true);
+    }
+    QVWindow* GetInputWindow() const final {
+        return static_cast<QVWindow*>(GetWindowRecord());
+    }
+    void QueueDestroyIfClosed() final;
+    QVPoint MapPointToStack(QVStackBase* other, QVPoint point) const final;
+    void NotifyToolChanged() final;
+    void ChooseMenuItemByKey(QVStringRef text, uint32_t key) final;
+    void ChooseMenuItemByRelease(uint16_t button) final;
+    void CancelQueuedDestroy() final;
+    void TakeWindowPixelScale(float scale) final {
+        SetPixelScale(scale);
+        SyncWindowRect(true);
+    }
 
     // ---- Observers ----
     // False only when memory runs out; a pair already registered stays once.
@@ -478,7 +531,7 @@ public:
     void ApplyRectToWindow();
     void SetOwnerWindowLink();
     void SetWindowEnabled(bool enabled);
-    bool IsWindowDisabled() const {
+    bool IsWindowDisabled() const final {
         return window_disabled_;
     }
     void ApplyWindowOpacity(uint8_t alpha);
@@ -489,9 +542,9 @@ public:
     // The stack's menubar group becomes the engine's menu bar when the stack has focus.
     void UpdateMenubar();
     // An object of the current card takes the keyboard focus, the window the input focus.
-    void FocusObject(QVObject* object);
+    void FocusObject(QVObject* object) final;
     // "mouseEnter" to the current card; its status.
-    uint32_t MouseEnterWindow();
+    uint32_t MouseEnterWindow() final;
     void RaiseWindow();
     // Makes the window again after a change of style or decorations.
     void RecreateWindow();
@@ -525,7 +578,7 @@ public:
     // Orders the cards by the key (12 ascending, 13 descending), stably from the current card;
     // false without a key or when memory runs out.
     bool SortCards(QVExecContext& context, uint32_t direction, uint32_t type, QVExpression* key,
-                   bool marked_only);
+                   bool marked_only) final;
     // Finds the text (modes 1 normal, 2 whole, 3 words, 4 characters, 5 string) from the
     // current card on, in the field the expression names when one is given, and goes to the
     // card; the result is "not found" when no card holds it, empty otherwise.
@@ -654,7 +707,7 @@ public:
     void SetDeferScreenUpdates(bool defer) {
         defer_screen_updates_ = defer;
     }
-    QVGAffineTransform GetStackToDeviceTransform() const;
+    QVGAffineTransform GetStackToDeviceTransform() const final;
     // A translation by the window's left and top (the stack's without a window).
     QVGAffineTransform GetWindowOriginTransform() const;
     QVGAffineTransform GetStackToScreenTransform() const;
@@ -662,7 +715,7 @@ public:
     float GetDeviceScale() const;
     // Each coordinate clamped to 16 bits and truncated toward zero.
     QVPoint StackToWindowPoint(QVPoint point) const;
-    QVPoint WindowToStackPoint(QVPoint point) const;
+    QVPoint WindowToStackPoint(QVPoint point) const final;
     QVPoint StackToScreenPoint(QVPoint point) const;
     QVPoint ScreenToStackPoint(QVPoint point) const;
     QVRectangle StackToScreenRect(QVRectangle rectangle) const;
@@ -672,7 +725,7 @@ public:
     // The part of the stack the window shows, in stack coordinates.
     QVRectangle GetVisibleRect() const;
     // The visible rectangle moved down by the scroll (card coordinates).
-    QVRectangle GetVisibleCardRect() const;
+    QVRectangle GetVisibleCardRect() const final;
     // A resizable stack's size limited to its maximum size.
     QVRectangle ClampToMaxSize(QVRectangle rectangle) const;
     // Each clamped to the maximum, then raised to the minimum.
@@ -847,7 +900,7 @@ public:
     void RemoveMenuOwner(QVObject* button);
     void AddAccelerator(QVObject* button, uint32_t key);
     void RemoveAccelerator(QVObject* button);
-    QVObject* FindMnemonicButton(uint32_t key) const;
+    QVObject* FindMnemonicButton(uint32_t key) const final;
     uint16_t GetAcceleratorCount() const {
         return accelerator_count_;
     }
@@ -879,9 +932,9 @@ public:
     }
 
     // ---- Settings ----
-    bool ShowsInvisibleObjects() const;
+    bool ShowsInvisibleObjects() const final;
     void SetShowInvisiblesSetting(uint32_t setting);
-    uint32_t GetMode() const {
+    uint32_t GetMode() const final {
         return mode_;
     }
     void SetMode(uint32_t mode) {

@@ -55,6 +55,7 @@
 #include "engine/stacks/register_calls.h"
 #include "engine/stacks/stack.h"
 #include "engine/stacks/stack_list.h"
+#include "engine/stacks/stack_service.h"
 #include "engine/stacks/tooltip.h"
 #include "engine/syntax/register_calls.h"
 #include "engine/text/field.h"
@@ -250,6 +251,7 @@ bool QVEngineOpen(int32_t argument_count, const char* const* arguments,
         QVDispatcherGet()->AppendInternalStack(QVTooltipGet());
     }
     QVDispatcherGet()->SetImageMaker(QVControlsImageMaker());
+    QVDispatcherGet()->SetStackService(QVStacksGetService());
     // 19-21: pixel scaling and the display (a display installed before the open is kept).
     QVPixelScalingInitialize();
     if (gQVDisplay != nullptr) {

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "engine/objects/input_state.h"
+#include "engine/objects/stack_base.h"
 #include "engine/platform/clipboard.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/layer_calls.h"
@@ -100,7 +101,8 @@ bool QVField::DescribeCharRange(int32_t start, int32_t end, QVStringRef& r_text,
     QVObject* owner = GetOwner();
     if (owner != nullptr && owner->GetType() != kQVObjectKindGroup) {
         QVHeldObjectHandle stack = QVHeldObjectHandle::Adopt(GetStackHandle());
-        card_word = stack.Get() != nullptr && gQVStackCalls.uses_hc_addressing(stack.Get());
+        QVStackBase* as_stack = QVAsStack(stack.Get());
+        card_word = as_stack != nullptr && as_stack->UsesHCAddressing();
     }
     return QVStringFormat(
         r_text, card_word ? "char %d to %d of card field %u" : "char %d to %d of field %u",

@@ -14,6 +14,7 @@
 #include "engine/text/field.h"
 #include "foundation/auto_ref.h"
 #include "tests/engine/objects/control_fixture.h"
+#include "tests/engine/objects/watched_stack.h"
 
 namespace {
 
@@ -53,12 +54,6 @@ std::string Joined(const std::vector<std::string>& lines) {
 }
 
 std::vector<std::string>* sDirty = nullptr;
-QVRedrawStackCalls sSavedCalls;
-
-void RecordDirty(QVObject* stack, const QVRectangle& rectangle) {
-    if (sDirty != nullptr) sDirty->push_back(RectText(rectangle));
-    sSavedCalls.dirty_rect(stack, rectangle);
-}
 
 // The current card holds a group g without a border that keeps its place at 10,10 200 by 100
 // with a tall painted button inside, and a field f at 10,150 200 by 100 with a bordered text area.
@@ -68,8 +63,9 @@ protected:
         ControlTest::SetUp();
         if (HasFatalFailure()) return;
         saved_hover = gQVThemeTracksScrollbarHover;
-        sSavedCalls = gQVRedrawStackCalls;
-        gQVRedrawStackCalls.dirty_rect = RecordDirty;
+        WatchedStack::watch_redraw = [](const QVRectangle& rectangle) {
+            if (sDirty != nullptr) sDirty->push_back(RectText(rectangle));
+        };
         sDirty = &dirty;
         ASSERT_TRUE(stack->SetCurrentCard(card, false, false));
         group = Place(card, new Recorded<QVGroup>, "g");
@@ -87,9 +83,14 @@ protected:
     }
     void TearDown() override {
         gQVThemeTracksScrollbarHover = saved_hover;
-        gQVRedrawStackCalls = sSavedCalls;
+        WatchedStack::Reset();
         sDirty = nullptr;
         ControlTest::TearDown();
+    }
+
+    bool CreateStack(QVStack*& r_stack) override {
+        r_stack = new (std::nothrow) WatchedStack;
+        return r_stack != nullptr;
     }
 
     static QVScrollbar* Bar(QVControl* bar) { return static_cast<QVScrollbar*>(bar); }
@@ -453,7 +454,7 @@ TEST_F(OwnScrollbarsTest, BarsWorkInTheirTools) {
 TEST_F(OwnScrollbarsTest, DraggingTheThumbScrollsAtOnce) {
     static int flushes;
     flushes = 0;
-    gQVRedrawStackCalls.apply_updates = [](QVObject*) { ++flushes; };
+    WatchedStack::replace_push = [](QVObject*) { ++flushes; };
     EXPECT_EQ(Set(group, kVScrollbar, "true"), "");
     UseTool(kQVToolBrowse);
     QVScrollbar* bar = Bar(group->GetVScrollbar());

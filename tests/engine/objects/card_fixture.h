@@ -154,11 +154,13 @@ protected:
         FoundationTest::TearDown();
     }
 
+    // The class of the fixture's stacks.
+    virtual bool CreateStack(QVStack*& r_stack) { return QVStackCreate(r_stack); }
     // A main stack of the dispatcher: the first is owned by the dispatcher, later ones by the
     // first.
     QVStack* NewMainStack(const char* name) {
         QVStack* made = nullptr;
-        Made(QVStackCreate(made));
+        Made(CreateStack(made));
         made->SetNameCString(name);
         QVDispatcher* dispatcher = QVDispatcherGet();
         made->SetOwner(dispatcher->GetStacks() != nullptr ? dispatcher->GetStacks() : dispatcher);

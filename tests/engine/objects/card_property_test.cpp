@@ -11,6 +11,7 @@
 #include "foundation/memory_testing.h"
 #include "foundation/string.h"
 #include "tests/engine/objects/card_fixture.h"
+#include "tests/engine/objects/watched_stack.h"
 
 namespace {
 
@@ -41,6 +42,14 @@ protected:
         f1 = Place(card, new QVField, "f1");
         b2 = Place(card, new QVButton, "b2");
         gQVExecErrors->Clear();
+    }
+    void TearDown() override {
+        WatchedStack::Reset();
+        CardTest::TearDown();
+    }
+    bool CreateStack(QVStack*& r_stack) override {
+        r_stack = new (std::nothrow) WatchedStack;
+        return r_stack != nullptr;
     }
 
     QVCard* card = nullptr;
@@ -114,8 +123,7 @@ TEST_F(CardPropertyTest, ACardsNewIdRenumbersPerCardData) {
 TEST_F(CardPropertyTest, TextAttributeSettersRedrawTheStack) {
     static int redraws;
     redraws = 0;
-    auto dirty_all = gQVRedrawStackCalls.dirty_all;
-    gQVRedrawStackCalls.dirty_all = [](QVObject*) { redraws += 1; };
+    WatchedStack::replace_redraw_all = [](QVObject*) { redraws += 1; };
     QVExecContext context;
     const uint16_t size = 18, height = 22;
     QVStringRef font = QVSTR("Courier");
@@ -147,7 +155,7 @@ TEST_F(CardPropertyTest, TextAttributeSettersRedrawTheStack) {
     QVMemoryFailAllocation(0, false);
     EXPECT_TRUE(context.HasError());
     EXPECT_EQ(redraws, 0);
-    gQVRedrawStackCalls.dirty_all = dirty_all;
+    WatchedStack::Reset();
 }
 
 }  // namespace

@@ -12,9 +12,9 @@
 namespace {
 
 // A fixture object that runs the calls of its own handlers directly, as controls do.
-class DirectObject : public KindObject {
+class DirectObject : public PathObject {
 public:
-    using KindObject::KindObject;
+    using PathObject::PathObject;
     QVHandler* GetDirectHandler(uint32_t kind, QVNameRef name, uint8_t& r_finish) override {
         return GetOwnDirectHandler(kind, name, r_finish);
     }

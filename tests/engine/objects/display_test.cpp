@@ -261,11 +261,9 @@ TEST_F(DisplayTest, AMessageANotificationQueuesGoesInTheSameWait) {
 TEST_F(DisplayTest, SignalsGoToTheCurrentCard) {
     std::vector<std::string> log;
     TimerObject stack(&log, "s", kQVObjectKindStack);
-    static TimerObject* card = nullptr;
     TimerObject current(&log, "c", kQVObjectKindCard);
-    card = &current;
     QVObjectHandle::AssignFromObject(gQVDefaultStack, &stack);
-    gQVStackCalls.get_current_card = [](QVObject*) { return static_cast<QVObject*>(card); };
+    stack.current_card = &current;
     gQVPendingSignals[0] = 1;
 #ifdef _WIN32
     gQVPendingSignals[1] = 1;

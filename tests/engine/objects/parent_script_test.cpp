@@ -157,10 +157,8 @@ protected:
         BehaviorTest::SetUp();
         if (HasFatalFailure()) return;
         // Controls named by a text are meant on the current card.
-        s_card = card_;
-        gQVStackCalls.get_current_card = [](QVObject*) -> QVObject* { return s_card; };
+        stack_->current_card = card_;
     }
-    static inline QVObject* s_card = nullptr;
     // "" when set, else "error" and the codes recorded. The text is read as a script of `me`
     // would read it.
     std::string Set(QVObject* object, QVObject* me, const char* text) {

@@ -1,7 +1,7 @@
 // A small tree of objects for message-path tests: a root standing for the dispatcher (it offers
 // what reaches it to the end of the path), a main stack, a card, a group and a button, with
-// scripts that log into the global gLog, and a fake stack layer that finds stacks by name and
-// controls by id among the fixture's objects.
+// scripts that log into the global gLog, and stacks that find stacks by name and controls by
+// id among the fixture's objects (as does the stack service from no stack).
 #pragma once
 
 #include <memory>
@@ -18,6 +18,7 @@
 #include "engine/vm/externals.h"
 #include "foundation/auto_ref.h"
 #include "tests/engine/objects/object_fixture.h"
+#include "tests/engine/objects/watched_stack.h"
 
 // A handler of the message that logs the word, then passes when asked.
 inline std::string LogHandler(const char* message, const char* word, bool pass = false,
@@ -40,32 +41,43 @@ public:
     QVObject* first_stack = nullptr;
 };
 
+// The fixture's objects, which its stacks search.
+inline std::vector<KindObject*>* gPathObjects = nullptr;
+
+inline KindObject* FindPathStack(QVNameRef name) {
+    for (KindObject* object : *gPathObjects)
+        if (object->GetType() == kQVObjectKindStack && object->HasName(name)) return object;
+    return nullptr;
+}
+
+class PathObject : public KindObject {
+public:
+    using KindObject::KindObject;
+    QVStackBase* FindStackByName(QVNameRef name) override { return FindPathStack(name); }
+    QVObject* FindControlById(uint32_t kind, uint32_t id, bool) override {
+        for (KindObject* object : *gPathObjects) {
+            QVObjectHandle* handle = object->GetStackHandle();
+            bool in_stack = handle != nullptr && handle->Get() == this;
+            if (handle != nullptr) handle->Release();
+            if (in_stack && object->GetId() == id && object->GetType() == kind) return object;
+        }
+        return nullptr;
+    }
+};
+
+// The stacks layer's service, but stacks by name are the fixture's.
+class PathStackService : public ForwardingStackService {
+public:
+    QVStackBase* FindStackByName(QVNameRef name) override { return FindPathStack(name); }
+};
+
 class PathTest : public ObjectModelTest {
 protected:
     void SetUp() override {
         ObjectModelTest::SetUp();
         if (HasFatalFailure()) return;
-        s_objects = &objects_;
-        // The fixture's stacks are plain objects: scripts come from the objects themselves, and
-        // every object is in the browse tool.
-        gQVStackCalls.copy_object_script = [](QVObject*, QVObject*, QVDataRef&) { return false; };
-        gQVStackCalls.get_effective_tool = [](QVObject*, QVObject*) { return uint32_t(1); };
-        gQVStackCalls.get_current_card = [](QVObject*) -> QVObject* { return nullptr; };
-        gQVStackCalls.find_stack_by_name = [](QVObject*, QVNameRef name) -> QVObject* {
-            for (KindObject* object : *s_objects)
-                if (object->GetType() == kQVObjectKindStack && object->HasName(name)) return object;
-            return nullptr;
-        };
-        gQVStackCalls.find_control_by_id = [](QVObject* stack, uint32_t kind, uint32_t id,
-                                              bool) -> QVObject* {
-            for (KindObject* object : *s_objects) {
-                QVObjectHandle* handle = object->GetStackHandle();
-                bool in_stack = handle != nullptr && handle->Get() == stack;
-                if (handle != nullptr) handle->Release();
-                if (in_stack && object->GetId() == id && object->GetType() == kind) return object;
-            }
-            return nullptr;
-        };
+        gPathObjects = &objects_;
+        QVDispatcherGet()->SetStackService(&service_);
         root_ = std::make_unique<RootObject>();
         stack_ = Make(kQVObjectKindStack, "Main", 0, root_.get());
         stack_->main_stack = true;
@@ -80,11 +92,13 @@ protected:
             owned_[i].reset();
         root_.reset();
         gQVExtensionsAnswerer = nullptr;
+        if (QVDispatcherGet() != nullptr) QVDispatcherGet()->SetStackService(QVStacksGetService());
+        gPathObjects = nullptr;
         ObjectModelTest::TearDown();
     }
 
     KindObject* Make(uint32_t kind, const char* name, uint32_t id, KindObject* owner) {
-        owned_.push_back(std::make_unique<KindObject>(kind, name, id, owner));
+        owned_.push_back(std::make_unique<PathObject>(kind, name, id, owner));
         objects_.push_back(owned_.back().get());
         return owned_.back().get();
     }
@@ -118,7 +132,7 @@ protected:
         return Text(text);
     }
 
-    static std::vector<KindObject*>* s_objects;
+    PathStackService service_;
     std::unique_ptr<RootObject> root_;
     std::vector<std::unique_ptr<KindObject>> owned_;
     std::vector<KindObject*> objects_;
@@ -127,5 +141,3 @@ protected:
     KindObject* group_ = nullptr;
     KindObject* button_ = nullptr;
 };
-
-inline std::vector<KindObject*>* PathTest::s_objects = nullptr;

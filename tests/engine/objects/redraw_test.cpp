@@ -15,6 +15,7 @@
 #include "engine/script/layer_calls.h"
 #include "engine/script/property_ids.h"
 #include "tests/engine/objects/card_fixture.h"
+#include "tests/engine/objects/watched_stack.h"
 
 namespace {
 
@@ -92,16 +93,14 @@ public:
 };
 
 std::vector<std::string>* sDirtyLog = nullptr;
-QVRedrawStackCalls sOriginalCalls;
 RecordingTileCache* sCache = nullptr;
 
-void RecordDirty(QVObject* stack, const QVRectangle& rectangle) {
-    if (sDirtyLog != nullptr) sDirtyLog->push_back(RectText(rectangle));
-    sOriginalCalls.dirty_rect(stack, rectangle);
-}
-
-QVTileCache* TestCache(QVObject*) {
-    return sCache;
+// The stacks' redraw requests are logged, and their tile cache is the test's.
+void WatchStacks() {
+    WatchedStack::watch_redraw = [](const QVRectangle& rectangle) {
+        if (sDirtyLog != nullptr) sDirtyLog->push_back(RectText(rectangle));
+    };
+    WatchedStack::replace_tile_cache = [] { return static_cast<QVTileCache*>(sCache); };
 }
 
 void RecordContextCall(void* user_data, const char* line) {
@@ -113,10 +112,7 @@ protected:
     void SetUp() override {
         CardTest::SetUp();
         if (HasFatalFailure()) return;
-        sOriginalCalls = gQVRedrawStackCalls;
-        calls_saved = true;
-        gQVRedrawStackCalls.dirty_rect = RecordDirty;
-        gQVRedrawStackCalls.get_tile_cache = TestCache;
+        WatchStacks();
         sDirtyLog = &dirty;
         sCache = nullptr;
         stack->ApplyRect({0, 0, 400, 300});
@@ -126,14 +122,17 @@ protected:
     void TearDown() override {
         sDirtyLog = nullptr;
         sCache = nullptr;
-        if (calls_saved) gQVRedrawStackCalls = sOriginalCalls;
+        WatchedStack::Reset();
+        if (QVDispatcherGet() != nullptr) QVDispatcherGet()->SetStackService(QVStacksGetService());
         gQVScreenLockCount = 0;
         gQVScreenDirty = false;
         QVEnginePendingActions &= ~kQVEngineActionRedraw;
         CardTest::TearDown();
     }
-
-    bool calls_saved = false;
+    bool CreateStack(QVStack*& r_stack) override {
+        r_stack = new (std::nothrow) WatchedStack;
+        return r_stack != nullptr;
+    }
 
     DrawnButton* Button(const char* name, QVRectangle rect, QVCard* on = nullptr) {
         auto button = Place(on != nullptr ? on : card, new DrawnButton, name);
@@ -524,7 +523,7 @@ TEST_F(RedrawTest, HandlesAndInvisibleObjectsRedraw) {
     EXPECT_EQ(Join(dirty), "5,5,30,30");
 
     // Showing invisible objects redraws the stack once the answer changes.
-    gQVRedrawStackCalls.dirty_all = [](QVObject*) { sDirtyLog->push_back("all"); };
+    WatchedStack::replace_redraw_all = [](QVObject*) { sDirtyLog->push_back("all"); };
     Clear();
     stack->SetShowInvisiblesSetting(1);
     stack->SetShowInvisiblesSetting(1);
@@ -617,10 +616,14 @@ std::vector<std::string>* sUpdateLog = nullptr;
 QVObject* sStacks[2] = {nullptr, nullptr};
 QVObject* sDeferred = nullptr;
 
-QVObject* TestNextOpenStack(QVObject* after) {
-    if (after == nullptr) return sStacks[0];
-    return after == sStacks[0] ? sStacks[1] : nullptr;
-}
+// The open stacks are the test's two.
+class TwoOpenStacks : public ForwardingStackService {
+public:
+    QVObject* NextOpenStack(QVObject* after) override {
+        if (after == nullptr) return sStacks[0];
+        return after == sStacks[0] ? sStacks[1] : nullptr;
+    }
+};
 
 bool TestReshow(QVObject* stack) {
     if (stack != sDeferred) return false;
@@ -639,9 +642,10 @@ TEST_F(RedrawTest, LocksNestAndTheSecondUnlockPushes) {
     QVStack* other = NewMainStack("Other");
     sStacks[0] = stack;
     sStacks[1] = other;
-    gQVRedrawStackCalls.next_open_stack = TestNextOpenStack;
-    gQVRedrawStackCalls.reshow_deferred_window = TestReshow;
-    gQVRedrawStackCalls.apply_updates = TestApplyUpdates;
+    TwoOpenStacks open_stacks;
+    QVDispatcherGet()->SetStackService(&open_stacks);
+    WatchedStack::replace_reshow = TestReshow;
+    WatchedStack::replace_push = TestApplyUpdates;
 
     QVRedrawLockScreen();
     QVRedrawLockScreen();
@@ -664,6 +668,7 @@ TEST_F(RedrawTest, LocksNestAndTheSecondUnlockPushes) {
     QVRedrawRequestUpdate();
     QVEngineRunDeferredActions(kQVEngineActionRedraw);
     EXPECT_EQ(Join(updates), "apply Main; reshow Other; apply Main; apply Other");
+    QVDispatcherGet()->SetStackService(QVStacksGetService());
     sUpdateLog = nullptr;
 }
 
@@ -694,7 +699,7 @@ TEST_F(RedrawTest, TheLockIsSavedWithTheExecutionGlobals) {
 }
 
 TEST_F(RedrawTest, TheStackKeepsTheUpdateRegionOfItsWindow) {
-    gQVRedrawStackCalls = sOriginalCalls;
+    WatchedStack::Reset();
     DrawnButton* button = Button("B", {10, 10, 100, 50});
     card->Open();
     // Without a window nothing waits.

@@ -6,6 +6,7 @@
 
 #include "engine/exec/engine_settings.h"
 #include "engine/images/context.h"
+#include "engine/objects/stack_base.h"
 #include "engine/platform/display.h"
 #include "engine/script/layer_calls.h"
 #include "engine/stacks/tooltip.h"
@@ -31,7 +32,7 @@ TEST_F(TooltipTest, TheEngineKeepsOneToolTipOutsideTheMessagePath) {
 }
 
 TEST_F(TooltipTest, TheObjectModelHandsItsText) {
-    gQVStackCalls.tooltip_set_text(Text("Click here"));
+    QVStackSetTooltipText(Text("Click here"));
     EXPECT_TRUE(
         QVStringIsEqualTo(QVTooltipGet()->GetText(), Text("Click here"), kQVStringCompareExact));
     QVTooltipGet()->SetText(nullptr);
@@ -42,7 +43,7 @@ TEST_F(TooltipTest, EngineCloseDeletesIt) {
     QVEngineClose();
     EXPECT_EQ(QVTooltipGet(), nullptr);
     // Without a tool tip the text goes nowhere.
-    gQVStackCalls.tooltip_set_text(Text("nobody"));
+    QVStackSetTooltipText(Text("nobody"));
     ASSERT_TRUE(QVEngineOpen(0, nullptr, nullptr));
     EXPECT_NE(QVTooltipGet(), nullptr);
 }
