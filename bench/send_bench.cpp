@@ -36,43 +36,44 @@ const char16_t kOutline[] =
     u"on ping\n"
     u"end ping\n";
 
-void RunFromCaller(benchmark::State& state, const char* message) {
-    gAppProgramName = "send_bench";
-    char program[] = "send_bench";
-    char* argv[] = {program};
-    if (!StartEngine(1, argv)) {
-        state.SkipWithError("the engine did not start");
-        return;
-    }
-    {
+// The engine opens once for the process, with the outline built in it: benchmark runs a case
+// several times, and an engine that closed does not open again.
+QVObject* Caller(benchmark::State& state) {
+    static QVObject* const caller = []() -> QVObject* {
+        gAppProgramName = "send_bench";
+        static char program[] = "send_bench";
+        static char* argv[] = {program};
+        if (!StartEngine(1, argv)) return nullptr;
         int line = 0;
         std::string error;
-        QVObject* caller = nullptr;
-        if (BuildObjectOutline(kOutline, line, error)) caller = FindOutlineObject("Main/C/Caller");
-        if (caller == nullptr) {
-            state.SkipWithError("the outline did not build");
-        } else {
-            char count[] = "100000";
-            char* texts[] = {count};
-            ParameterList parameters;
-            QVAutoNameRef name;
-            QVAutoStringRef text;
-            if (!parameters.Append(texts, 1) || !CreateUtf8String(message, text) ||
-                !QVNameCreate(text, name.Out()))
-                state.SkipWithError("out of memory");
-            else
-                for (auto _ : state) {
-                    uint32_t status =
-                        caller->SendMessage(name, parameters.first, true, false, false);
-                    if (status != kQVExecStatusNormal) {
-                        state.SkipWithError("the handler failed");
-                        break;
-                    }
-                }
-            state.SetItemsProcessed(state.iterations() * 100000);
+        return BuildObjectOutline(kOutline, line, error) ? FindOutlineObject("Main/C/Caller")
+                                                         : nullptr;
+    }();
+    if (caller == nullptr) state.SkipWithError("the engine or the outline did not start");
+    return caller;
+}
+
+void RunFromCaller(benchmark::State& state, const char* message) {
+    QVObject* caller = Caller(state);
+    if (caller == nullptr) return;
+    char count[] = "100000";
+    char* texts[] = {count};
+    ParameterList parameters;
+    QVAutoNameRef name;
+    QVAutoStringRef text;
+    if (!parameters.Append(texts, 1) || !CreateUtf8String(message, text) ||
+        !QVNameCreate(text, name.Out())) {
+        state.SkipWithError("out of memory");
+        return;
+    }
+    for (auto _ : state) {
+        uint32_t status = caller->SendMessage(name, parameters.first, true, false, false);
+        if (status != kQVExecStatusNormal) {
+            state.SkipWithError("the handler failed");
+            break;
         }
     }
-    StopEngine();
+    state.SetItemsProcessed(state.iterations() * 100000);
 }
 
 void BM_SendToAnotherObject(benchmark::State& state) {
