@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/bench_check.h"
 #include "foundation/foundation.h"
 #include "graphics/context.h"
 #include "graphics/gradient_shader.h"
@@ -18,7 +19,7 @@ constexpr int kPaths = 10000;
 
 struct Graphics {
     Graphics() {
-        QVInitialize();
+        ZQ_BENCH_CHECK(QVInitialize());
         QVGInitialize();
     }
     ~Graphics() {

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_check.h"
 #include "engine/objects/event_queue.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/object.h"
@@ -22,7 +23,7 @@ namespace {
 
 struct OpenEngine {
     OpenEngine() {
-        QVInitialize();
+        ZQ_BENCH_CHECK(QVInitialize());
         QVEngineOpen(0, nullptr, nullptr);
     }
     ~OpenEngine() {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_check.h"
 #include "engine/platform/system.h"
 #include "engine/script/file_urls.h"
 #include "engine/startup/engine.h"
@@ -48,7 +49,7 @@ void BinaryUrl(benchmark::State& state, bool map) {
         return;
     }
     QVAutoStringRef path;
-    QVStringCreateWithCString(TestFile().c_str(), path.Out());
+    ZQ_BENCH_CHECK(QVStringCreateWithCString(TestFile().c_str(), path.Out()));
     gQVMemoryMapFiles = map;
     for (auto _ : state) {
         QVAutoDataRef data;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_check.h"
 #include "foundation/foundation.h"
 #include "graphics/library.h"
 #include "graphics/mask.h"
@@ -17,7 +18,7 @@ namespace {
 
 struct Graphics {
     Graphics() {
-        QVInitialize();
+        ZQ_BENCH_CHECK(QVInitialize());
         QVGInitialize();
     }
     ~Graphics() {

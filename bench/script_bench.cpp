@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "bench/bench_check.h"
 #include "engine/script/error_list.h"
 #include "engine/script/tokenizer.h"
 #include "foundation/foundation.h"
@@ -11,7 +12,7 @@ namespace {
 
 struct Engine {
     Engine() {
-        QVInitialize();
+        ZQ_BENCH_CHECK(QVInitialize());
         QVScriptErrorListsCreate();
     }
     ~Engine() {
@@ -51,7 +52,7 @@ public:
         engine_ = new Engine;
         std::u16string text = GenerateScript(5 * 1024 * 1024);
         length_ = text.size();
-        QVStringCreateWithChars(text.data(), text.size(), script_);
+        ZQ_BENCH_CHECK(QVStringCreateWithChars(text.data(), text.size(), script_));
     }
     void TearDown(benchmark::State&) override {
         QVValueRelease(script_);

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "bench/bench_check.h"
 #include "engine/platform/display.h"
 #include "engine/platform/notify.h"
 #include "engine/platform/sockets.h"
@@ -17,8 +18,8 @@ class QVBenchSocketLayer {
 public:
     explicit QVBenchSocketLayer(const char* program) {
         sProgram = program;
-        QVInitialize();
-        QVSInitialize();
+        ZQ_BENCH_CHECK(QVInitialize());
+        ZQ_BENCH_CHECK(QVSInitialize());
         QVSystemServicesStart();
         QVNotifyInitialize();
         gQVNoUserInterface = true;

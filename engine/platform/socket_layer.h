@@ -153,7 +153,7 @@ inline bool MakeName(const char* text, QVNameRef& r_name) {
 
 inline QVStringRef MakeText(const char* text) {
     QVStringRef string = nullptr;
-    QVStringCreateWithNativeChars(text, std::strlen(text), string);
+    if (!QVStringCreateWithNativeChars(text, std::strlen(text), string)) return nullptr;
     return string;
 }
 

@@ -646,7 +646,7 @@ bool QVSocket::GetLocalAddress(QVStringRef& r_text) {
 bool QVSocket::GetPeerAddress(QVStringRef& r_text) {
     QVSocketAddress peer{};
     if (!HasHandle() || !QVSocketSystemGetPeerAddress(handle, peer)) {
-        QVStringCopy(kQVEmptyString, r_text);
+        (void)QVStringCopy(kQVEmptyString, r_text);  // a constant: only retained
         return false;
     }
     char text[16];

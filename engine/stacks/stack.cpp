@@ -751,11 +751,11 @@ bool QVStack::NameTaken(QVNameRef name) {
 void QVStack::Paste() {
     if (NameTaken(GetName())) {
         QVAutoNameRef base = QVAutoNameRef::Retained(GetName());
-        if (QVNameIsEmpty(base)) QVNameCreateWithNativeChars("Unnamed", 7, base.Out());
+        bool made = !QVNameIsEmpty(base) || QVNameCreateWithNativeChars("Unnamed", 7, base.Out());
         QVAutoStringRef text;
         QVAutoNameRef name;
-        bool made =
-            QVStringFormat(text.Out(), "Copy of %@", base.Get()) && QVNameCreate(text, name.Out());
+        made = made && QVStringFormat(text.Out(), "Copy of %@", base.Get()) &&
+               QVNameCreate(text, name.Out());
         for (int copy = 2; made && NameTaken(name); ++copy)
             made = QVStringFormat(text.Out(), "Copy (%d) of %@", copy, base.Get()) &&
                    QVNameCreate(text, name.Out());

@@ -77,10 +77,10 @@ bool IsSheetOf(QVStack* sheet, QVStack* stack) {
     return false;
 }
 
-void AppendLine(QVStringRef list, QVStringRef line, bool& x_first) {
-    if (!x_first) QVStringAppendChar(list, '\n');
+[[nodiscard]] bool AppendLine(QVStringRef list, QVStringRef line, bool& x_first) {
+    if (!x_first && !QVStringAppendChar(list, '\n')) return false;
     x_first = false;
-    QVStringAppend(list, line);
+    return QVStringAppend(list, line);
 }
 
 // The property of the object as text; false when the get fails.
@@ -208,8 +208,7 @@ bool QVStackList::GetPropertyList(QVExecContext& context, uint32_t property,
         if (IsHiddenFromLists(node->stack)) return true;
         QVAutoStringRef text;
         if (!PropertyText(context, node->stack, property, text.Out())) return false;
-        AppendLine(list, text, first);
-        return true;
+        return AppendLine(list, text, first);
     });
     if (!ok) return false;
     r_list = list.Take();
@@ -569,8 +568,7 @@ bool QVRecentCardList::GetList(QVExecContext& context, QVObject* stack, uint32_t
         if (card == nullptr || (stack != nullptr && card->GetOwner() != stack)) return true;
         QVAutoStringRef text;
         if (!PropertyText(context, card, property, text.Out())) return false;
-        AppendLine(list, text, first);
-        return true;
+        return AppendLine(list, text, first);
     });
     if (!ok) return false;
     r_list = list.Take();

@@ -152,8 +152,9 @@ protected:
                      const char* message = nullptr, bool datagram = false) {
         QVAutoStringRef name(Str("127.0.0.1:" + std::to_string(Port(server))));
         QVAutoNameRef message_name;
-        if (message != nullptr)
-            QVNameCreateWithNativeChars(message, strlen(message), message_name.Out());
+        if (message != nullptr) {
+            EXPECT_TRUE(QVNameCreateWithNativeChars(message, strlen(message), message_name.Out()));
+        }
         QVSocket* socket =
             QVSocketOpen(name, nullptr, datagram, object, message_name, false, false, nullptr);
         if (socket != nullptr && !QVOpenSocketsAdd(socket)) {

@@ -20,8 +20,8 @@ namespace {
 // UTF-8 text as a string, owned by the caller.
 QVStringRef Utf8Text(const std::string& text) {
     QVStringRef string = nullptr;
-    QVStringCreateWithBytes(text.data(), uint32_t(text.size()), kQVStringEncodingUTF8, false,
-                            string);
+    EXPECT_TRUE(QVStringCreateWithBytes(text.data(), uint32_t(text.size()), kQVStringEncodingUTF8,
+                                        false, string));
     return string;
 }
 

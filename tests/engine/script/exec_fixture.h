@@ -84,12 +84,12 @@ private:
 
 inline QVNumberRef Real(double real) {
     QVNumberRef number = nullptr;
-    QVNumberCreateWithReal(real, number);
+    EXPECT_TRUE(QVNumberCreateWithReal(real, number));
     return number;
 }
 
 inline QVNumberRef Integer(int32_t integer) {
     QVNumberRef number = nullptr;
-    QVNumberCreateWithInteger(integer, number);
+    EXPECT_TRUE(QVNumberCreateWithInteger(integer, number));
     return number;
 }

@@ -110,7 +110,7 @@ void HoldStrings(std::initializer_list<const char*> texts) {
     std::vector<QVStringRef> strings;
     for (const char* text : texts) {
         QVStringRef string = nullptr;
-        QVStringCreateWithCString(text, string);
+        EXPECT_TRUE(QVStringCreateWithCString(text, string));
         strings.push_back(string);
     }
     KeepList<QVStringRef>(uint32_t(strings.size()), strings.data());
@@ -404,7 +404,7 @@ QVPropertyEntry Row(int32_t type, QVPropertyAccessor getter, QVPropertyAccessor 
 // What a literal of the script gives: the text as any value (kind 1).
 QVExecValue Literal(const char* text) {
     QVStringRef string = nullptr;
-    QVStringCreateWithCString(text, string);
+    EXPECT_TRUE(QVStringCreateWithCString(text, string));
     QVExecValue value = QVExecValueEmpty();
     value.valueref_value = string;
     value.kind = kQVExecValueKindValueRef;
@@ -421,8 +421,8 @@ QVExecValue Colour() {
 }
 QVExecValue OneElementArray() {
     QVArrayRef array = nullptr;
-    QVArrayCreateMutable(array);
-    QVArrayStoreValue(array, false, QVNAME("k"), kQVTrue);
+    EXPECT_TRUE(QVArrayCreateMutable(array));
+    EXPECT_TRUE(QVArrayStoreValue(array, false, QVNAME("k"), kQVTrue));
     QVExecValue value = QVExecValueEmpty();
     value.arrayref_value = array;
     value.kind = kQVExecValueKindArrayRef;
@@ -521,7 +521,7 @@ TEST_F(PropertyValueTest, FetchEveryType) {
         {"data", kQVPropertyTypeData, A(Get<QVDataRef>),
          [] {
              QVDataRef data = nullptr;
-             QVDataCreateWithBytes("dyz", 3, data);
+             EXPECT_TRUE(QVDataCreateWithBytes("dyz", 3, data));
              Keep(g_value<QVDataRef>, data);
              QVValueRelease(data);
          },
@@ -652,7 +652,7 @@ TEST_F(PropertyValueTest, FetchEveryType) {
              Hold(a, "a");
              QVValueRef values[] = {a, kQVTrue, QVNAME("n")};
              QVProperListRef list = nullptr;
-             QVProperListCreate(values, 3, list);
+             EXPECT_TRUE(QVProperListCreate(values, 3, list));
              Keep(g_value<QVProperListRef>, list);
              QVValueRelease(list);
              QVValueRelease(a);
@@ -662,7 +662,7 @@ TEST_F(PropertyValueTest, FetchEveryType) {
          [] {
              QVValueRef values[] = {QVNAME("x"), kQVFalse};
              QVProperListRef list = nullptr;
-             QVProperListCreate(values, 2, list);
+             EXPECT_TRUE(QVProperListCreate(values, 2, list));
              Keep(g_value<QVProperListRef>, list);
              QVValueRelease(list);
          },
