@@ -86,7 +86,8 @@ void QVStack::AddDirtyWindowRect(const QVRectangle& rectangle) {
                                                int64_t(added.y) + added.height);
             added = {int32_t(left), int32_t(top), uint32_t(right - left), uint32_t(bottom - top)};
         }
-        QVGRegionSetRect(update_region_, added);
+        // Best effort: failing again, the region keeps what it had.
+        (void)QVGRegionSetRect(update_region_, added);
     }
     region_pending_ = true;
     QVRedrawRequestUpdate();
@@ -104,7 +105,8 @@ void QVStack::ApplyPendingViewUpdates() {
     RenderTileCacheFrame();
     if (update_region_ == nullptr) return;
     InvalidateWindowRegion(update_region_);
-    QVGRegionSetEmpty(update_region_);
+    // Left full, the areas are only invalidated again.
+    (void)QVGRegionSetEmpty(update_region_);
 }
 
 void QVStack::InvalidateWindowRegion(QVGRegionRef region) {

@@ -104,7 +104,9 @@ TEST_F(EditedImageTest, StatementsAndKeysReachTheSelection) {
         SCOPED_TRACE(c.what);
         Reset();
         if (HasFatalFailure()) return;
-        if (doc->GetUpdateRegion() != nullptr) QVGRegionSetEmpty(doc->GetUpdateRegion());
+        if (doc->GetUpdateRegion() != nullptr) {
+            EXPECT_TRUE(QVGRegionSetEmpty(doc->GetUpdateRegion()));
+        }
         auto* window = static_cast<QVWindow*>(doc->GetWindowRecord());
         ASSERT_NE(window, nullptr);
         uint32_t invalidations = window->invalidations;
