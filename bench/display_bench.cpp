@@ -49,7 +49,8 @@ void TimedMessages(benchmark::State& state) {
     QVNameRef message = QVNAME("tick");
     for (auto _ : state) {
         for (double time : times)
-            gQVDisplay->InsertPendingMessage(&object, message, time, 1, nullptr, nullptr);
+            ZQ_BENCH_CHECK(
+                gQVDisplay->InsertPendingMessage(&object, message, time, 1, nullptr, nullptr));
         double now = 2000, next = 0;
         while (gQVDisplay->DeliverDueMessage(now, next, true)) {
             now = 2000;
@@ -78,7 +79,7 @@ void NotifyRoundTrip(benchmark::State& state) {
     auto count = [](void* data) { static_cast<std::atomic<uint64_t>*>(data)->fetch_add(1); };
     std::thread main_side([&] {
         // Stands for the main thread: starts the queue and runs what is posted.
-        QVNotifyInitialize();
+        ZQ_BENCH_CHECK(QVNotifyInitialize());
         ready = true;
         while (!stop) {
             QVNotifyWaitForWake(0.001);
@@ -89,7 +90,7 @@ void NotifyRoundTrip(benchmark::State& state) {
     while (!ready)
         std::this_thread::yield();
     for (auto _ : state)
-        QVNotifyPush(count, &runs, true, false, false);
+        ZQ_BENCH_CHECK(QVNotifyPush(count, &runs, true, false, false));
     stop = true;
     main_side.join();
     state.SetItemsProcessed(int64_t(runs.load()));

@@ -20,8 +20,8 @@ public:
         sProgram = program;
         ZQ_BENCH_CHECK(QVInitialize());
         ZQ_BENCH_CHECK(QVSInitialize());
-        QVSystemServicesStart();
-        QVNotifyInitialize();
+        ZQ_BENCH_CHECK(QVSystemServicesStart());
+        ZQ_BENCH_CHECK(QVNotifyInitialize());
         gQVNoUserInterface = true;
         gQVSystemSetResult = [](const char* text) {
             if (text != nullptr) std::fprintf(stderr, "%s: %s\n", sProgram, text);

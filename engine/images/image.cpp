@@ -202,9 +202,11 @@ bool QVImage::CopySelection() {
     }
     bool copied = false;
     if (gQVClipboard->Lock()) {
-        gQVClipboard->Clear();
+        (void)gQVClipboard->Clear();  // inside the lock: publishes nothing, cannot fail
         copied = data != nullptr && gQVClipboard->AddImage(data);
-        gQVClipboard->Unlock();
+        // A copy the system did not take is no success.
+        bool published = gQVClipboard->Unlock();
+        copied = copied && published;
     }
     QVValueRelease(data);
     return copied;

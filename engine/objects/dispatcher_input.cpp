@@ -207,7 +207,7 @@ void QVDispatcher::MouseDownInStack(QVObject* stack, uint16_t button) {
         gQVDragImage = 0;
         gQVDragImageOffset = {0, 0};
         gQVAllowableDragActions = kDragActionsCopy;
-        if (gQVDragboard != nullptr) gQVDragboard->Clear();
+        if (gQVDragboard != nullptr) (void)gQVDragboard->Clear();  // the drag board never publishes
     }
     if (stack != nullptr) stack->MouseDown(button);
 }
@@ -244,7 +244,7 @@ void QVDispatcher::DoDragDrop(QVWindow* window, uint16_t) {
     if (QVObject* stack = FindStackByWindow(window)) stack->DragStart();
     QVObject* source = Alive(gQVDragSourceCandidate);
     if (gQVDragboard == nullptr || gQVDragboard->IsEmpty() || source == nullptr) {
-        if (gQVDragboard != nullptr) gQVDragboard->Clear();
+        if (gQVDragboard != nullptr) (void)gQVDragboard->Clear();  // the drag board never publishes
         QVObjectHandleClear(gQVDragSourceCandidate);
         return;
     }
@@ -269,7 +269,7 @@ void QVDispatcher::DoDragDrop(QVWindow* window, uint16_t) {
         gQVDragAction =
             gQVDisplay->RunDragDrop(window, gQVAllowableDragActions, image, gQVDragImageOffset);
     FinishDrop(true);
-    if (gQVDragboard != nullptr) gQVDragboard->Clear();
+    if (gQVDragboard != nullptr) (void)gQVDragboard->Clear();  // the drag board never publishes
     QVObjectHandleClear(gQVDragSource);
     QVObjectHandleClear(gQVDropTarget);
     QVObjectHandleClear(gQVDropField);
@@ -327,7 +327,7 @@ uint32_t QVDispatcher::DragDrop(QVWindow* window) {
         gQVDisplay->GetMouseStackAndLocation(at);
         gQVDisplay->SetMouseStackAndLocation(FindStackByWindow(window), at);
     }
-    if (gQVDragboard != nullptr) gQVDragboard->Clear();
+    if (gQVDragboard != nullptr) (void)gQVDragboard->Clear();  // the drag board never publishes
     drop_target_active_ = 0;
     return gQVDragAction;
 }
@@ -414,14 +414,14 @@ bool QVDispatcher::Paste(QVObject*& r_object, bool force) {
                                                                stack, card) != kQVToolPointer)))
         return false;
     QVObject* ring = nullptr;
-    gQVClipboard->Lock();
+    (void)gQVClipboard->Lock();  // a failed pull is balanced all the same
     QVAutoDataRef pickles;
     if (gQVClipboard->CopyAsObjects(pickles.Out())) {
         ring = gQVInputCalls.unpickle(pickles.Get(), stack);
     } else if (gQVClipboard->CopyAsImage(data.Out())) {
         ring = gQVControlCalls.new_image_with_data(data.Take(), kQVEmptyString);
     }
-    gQVClipboard->Unlock();
+    (void)gQVClipboard->Unlock();  // best effort: nobody to tell of the publish
     if (ring == nullptr) return false;
     gQVSelection.Clear(false);
     gQVSelection.SetLocked(true);

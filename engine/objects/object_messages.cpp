@@ -586,7 +586,8 @@ bool QVObject::ParseScript(bool report_errors, bool force) {
     }
     if ((handler_presence_ & kQVHandlerPresenceIdle) != 0 && open_count_ != 0 &&
         gQVDisplay != nullptr && idle != nullptr)
-        gQVDisplay->ReplacePendingMessage(this, idle, double(gQVIdleRate));
+        // A message that cannot be queued is dropped.
+        (void)gQVDisplay->ReplacePendingMessage(this, idle, double(gQVIdleRate));
     return true;
 }
 

@@ -27,16 +27,16 @@ inline double DefaultTimeout() {
     return 10;
 }
 
-inline bool NoDefaultInterface(QVStringRef& r_text) {
+[[nodiscard]] inline bool NoDefaultInterface(QVStringRef& r_text) {
     r_text = nullptr;
     return true;
 }
 
-inline bool NoBroadcasts() {
+[[nodiscard]] inline bool NoBroadcasts() {
     return false;
 }
 
-inline bool NoCertificateSetting(QVStringRef& r_text) {
+[[nodiscard]] inline bool NoCertificateSetting(QVStringRef& r_text) {
     r_text = nullptr;
     return true;
 }
@@ -147,7 +147,7 @@ inline QVSocket* FindByName(QVStringRef name) {
     return nullptr;
 }
 
-inline bool MakeName(const char* text, QVNameRef& r_name) {
+[[nodiscard]] inline bool MakeName(const char* text, QVNameRef& r_name) {
     return QVNameCreateWithNativeChars(text, std::strlen(text), r_name);
 }
 
@@ -157,7 +157,7 @@ inline QVStringRef MakeText(const char* text) {
     return string;
 }
 
-inline bool ListIsFull() {
+[[nodiscard]] inline bool ListIsFull() {
     return gQVOpenSocketCount >= std::min<uint32_t>(gQVOpenSocketLimit, 65535);
 }
 

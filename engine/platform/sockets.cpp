@@ -69,7 +69,7 @@ void ResolveCompleted(void* context, bool success, const QVSocketAddress* addres
     }
     if (success && address != nullptr) {
         socket->address = *address;
-        socket->Connect(*address);
+        (void)socket->Connect(*address);  // a failure is reported on the socket
         return;
     }
     socket->resolve_state = 4;
@@ -109,7 +109,8 @@ bool QVSocketLayerStart(void) {
     }
     sLayerUp = true;
     QVSystemSetResultText(nullptr);
-    if (!gQVNoUserInterface) QVSocketSystemCreateWindow();
+    // Without the window the sockets are polled instead.
+    if (!gQVNoUserInterface) (void)QVSocketSystemCreateWindow();
     return true;
 }
 
@@ -138,8 +139,10 @@ QVSocket* QVSocketOpen(QVStringRef name, QVStringRef from_address, bool datagram
         QVSystemSetResultText("can't create socket");
         return nullptr;
     }
-    if (datagram) QVSocketSystemSetBroadcast(handle, gQVSocketSettingsCalls.get_allow_broadcasts());
-    QVSocketSystemSetNonBlocking(handle);
+    // Options of a new, valid handle: the system refuses them only for a bad one.
+    if (datagram)
+        (void)QVSocketSystemSetBroadcast(handle, gQVSocketSettingsCalls.get_allow_broadcasts());
+    (void)QVSocketSystemSetNonBlocking(handle);
     QVSocket* socket = NewSocket(object, handle);
     if (socket == nullptr) {
         QVSocketSystemClose(handle);
@@ -219,8 +222,9 @@ QVSocket* QVSocketListen(uint16_t port, QVObject* object, QVNameRef message, boo
         QVSystemSetResultText("can't create socket");
         return nullptr;
     }
-    QVSocketSystemSetNonBlocking(handle);
-    QVSocketSystemSetReuseAddress(handle, true);
+    // Options of a new, valid handle: the system refuses them only for a bad one.
+    (void)QVSocketSystemSetNonBlocking(handle);
+    (void)QVSocketSystemSetReuseAddress(handle, true);
     QVSocketAddress local{};
     local.family = kQVAddressFamilyInet;
     local.port_network = uint16_t((port >> 8) | (port << 8));
@@ -571,7 +575,7 @@ void QVSocket::Accept() {
         QVSocketSystemClose(accepted);
         return;
     }
-    QVSocketSystemSetNonBlocking(accepted);
+    (void)QVSocketSystemSetNonBlocking(accepted);  // a new, valid handle
     char address_text[16];
     QVNetworkFormatAddress(peer, address_text);
     // Handle numbers come back as soon as they are free, while a closed socket may stay listed
@@ -637,7 +641,7 @@ void QVSocket::Close() {
 
 bool QVSocket::GetLocalAddress(QVStringRef& r_text) {
     QVSocketAddress local{};
-    QVSocketSystemGetLocalAddress(handle, local);
+    (void)QVSocketSystemGetLocalAddress(handle, local);  // unbound: 0.0.0.0:0
     char text[16];
     QVNetworkFormatAddress(local, text);
     return QVStringCreateWithNativeChars(text, std::strlen(text), r_text);

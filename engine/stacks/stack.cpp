@@ -466,7 +466,9 @@ void QVStack::Timer(QVNameRef message, QVParameter* parameters) {
     CallIdleCallback();
     // A failing "idle" is not queued again; the send reported it.
     if (SendMessage(gQVNameIdle, nullptr) == kQVExecStatusError) return;
-    if (gQVDisplay != nullptr) gQVDisplay->ReplacePendingMessage(this, gQVNameIdle, kIdleRate);
+    if (gQVDisplay != nullptr)
+        // A message that cannot be queued is dropped.
+        (void)gQVDisplay->ReplacePendingMessage(this, gQVNameIdle, kIdleRate);
 }
 
 namespace {
@@ -639,7 +641,9 @@ void QVStack::WindowDetached() {
 void QVStack::SetIdleCallback(QVStackIdleCallback callback) {
     idle_callback_ = callback;
     handler_presence_ |= kPresenceIdle;
-    if (gQVDisplay != nullptr) gQVDisplay->ReplacePendingMessage(this, gQVNameIdle, kIdleRate);
+    if (gQVDisplay != nullptr)
+        // A message that cannot be queued is dropped.
+        (void)gQVDisplay->ReplacePendingMessage(this, gQVNameIdle, kIdleRate);
 }
 
 void QVStack::CallIdleCallback() {

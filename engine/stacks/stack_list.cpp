@@ -266,7 +266,8 @@ void QVStackList::RestartIdle() {
         for (QVObject* target : targets) {
             if (target == nullptr) continue;
             gQVDisplay->CancelPendingMessages(target, gQVNameIdle);
-            gQVDisplay->ReplacePendingMessage(target, gQVNameIdle, double(gQVIdleRate));
+            // A message that cannot be queued is dropped.
+            (void)gQVDisplay->ReplacePendingMessage(target, gQVNameIdle, double(gQVIdleRate));
         }
         return true;
     });

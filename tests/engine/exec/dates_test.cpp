@@ -59,7 +59,7 @@ protected:
     }
     static QVDateTimeRecord FromSeconds(double seconds) {
         QVDateTimeRecord record;
-        QVDateTimeFromSecondsUniversal(seconds, record);
+        EXPECT_TRUE(QVDateTimeFromSecondsUniversal(seconds, record));
         return record;
     }
 };

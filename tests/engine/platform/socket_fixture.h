@@ -102,7 +102,7 @@ protected:
         std::error_code ignored;
         std::filesystem::remove(file, ignored);
         QVProgramRun run;
-        QVRunProgram({"/usr/bin/python3", kServers, "serve", host_file}, run);
+        EXPECT_TRUE(QVRunProgram({"/usr/bin/python3", kServers, "serve", host_file}, run));
         for (int turn = 0; turn < 200 && !std::filesystem::exists(file); ++turn)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         {
@@ -124,7 +124,8 @@ protected:
         std::error_code ignored;
         std::filesystem::remove(file, ignored);
         QVProgramRun run;
-        QVRunProgram({"/usr/bin/python3", kServers, command, argument, host_file}, run);
+        EXPECT_TRUE(
+            QVRunProgram({"/usr/bin/python3", kServers, command, argument, host_file}, run));
         // Under Wine the helper runs on beside the test: its file is whole once it exists.
         for (int turn = 0; turn < 200 && !std::filesystem::exists(file); ++turn)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
