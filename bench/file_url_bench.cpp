@@ -53,7 +53,7 @@ void BinaryUrl(benchmark::State& state, bool map) {
     gQVMemoryMapFiles = map;
     for (auto _ : state) {
         QVAutoDataRef data;
-        QVFileReadBinary(path, data.Out());
+        ZQ_BENCH_CHECK(QVFileReadBinary(path, data.Out()));
         if (QVDataGetLength(data) != kFileSize) state.SkipWithError("short read");
         benchmark::DoNotOptimize(QVDataGetBytePtr(data));
     }

@@ -226,7 +226,7 @@ void BM_RecursiveFib(benchmark::State& state) {
                                   "   return fib(n - 1) + fib(n - 2)\n"
                                   "end fib\n",
                                   script));
-    object.handlers.ParseString(&object, script);
+    ZQ_BENCH_CHECK(object.handlers.ParseString(&object, script));
     QVValueRelease(script);
     QVStringRef argument;
     ZQ_BENCH_CHECK(QVStringCreateWithCString("24", argument));
@@ -245,7 +245,7 @@ void BM_RecursiveFib(benchmark::State& state) {
     delete parameter;
     QVExecContext context;
     double value = 0;
-    context.ConvertToReal(gQVResultVariable->GetValueRef(), value);
+    ZQ_BENCH_CHECK(context.ConvertToReal(gQVResultVariable->GetValueRef(), value));
     state.counters["fib"] = value;
 }
 BENCHMARK(BM_RecursiveFib)->Unit(benchmark::kMillisecond);

@@ -13,7 +13,7 @@ namespace {
 struct Engine {
     Engine() {
         ZQ_BENCH_CHECK(QVInitialize());
-        QVScriptErrorListsCreate();
+        ZQ_BENCH_CHECK(QVScriptErrorListsCreate());
     }
     ~Engine() {
         QVScriptErrorListsDestroy();
@@ -63,7 +63,7 @@ protected:
     template <typename PerToken>
     void Run(benchmark::State& state, PerToken per_token) {
         QVTokenizer tokenizer;
-        tokenizer.InitWithObjectAndString(nullptr, nullptr, script_);
+        ZQ_BENCH_CHECK(tokenizer.InitWithObjectAndString(nullptr, nullptr, script_));
         QVTokenizer start;
         start.InitCopy(tokenizer);
         size_t tokens = 0;

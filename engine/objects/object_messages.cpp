@@ -448,7 +448,7 @@ uint32_t ExecWithTrace(QVObject* object, QVExecContext& context, QVHandler* hand
     if (stack.Get() == gQVTraceStack->Get()) gQVTracing = 1;
     uint32_t status = handler->Exec(context, parameters);
     if (gQVTracing && !was_tracing) {
-        QVSendTraceDone(context);
+        (void)QVSendTraceDone(context);  // the handler's status is the one that counts
         gQVTracing = 0;
     }
     return status;

@@ -1149,7 +1149,7 @@ void QVIsOperator::Eval(QVExecContext& context, QVExecValue& r_value) {
                 QVNameRef key;
                 QVArrayRef array;
                 if (!context.EvalExprAsNameRef(left, 268, key)) return;
-                context.EvalExprAsArrayRefOrEmpty(right, 269, array);
+                (void)context.EvalExprAsArrayRefOrEmpty(right, 269, array);  // never fails
                 answer = QVEvalIsAmongKeys(context, key, array);
                 QVValueRelease(key);
                 QVValueRelease(array);

@@ -128,7 +128,8 @@ HRESULT QVWinDropTarget::DragEnter(IDataObject* object, DWORD keys, POINTL point
     POINT screen = {point.x, point.y};
     if (sImageHelper != nullptr && Handle() != nullptr)
         sImageHelper->DragEnter(Handle(), object, &screen, *x_effect);
-    if (QVWinPlatformClipboard* board = DragboardPlatform()) board->AdoptDataObject(object);
+    // A drag whose data cannot be taken offers nothing.
+    if (QVWinPlatformClipboard* board = DragboardPlatform()) (void)board->AdoptDataObject(object);
     if (window_ != nullptr) {
         DragModifiers modifiers(keys);
         gQVWindowInputCalls.drag_enter(window_);
@@ -161,7 +162,8 @@ HRESULT QVWinDropTarget::DragLeave() {
     HeldTarget held(this);
     if (sImageHelper != nullptr) sImageHelper->DragLeave();
     if (window_ != nullptr) gQVWindowInputCalls.drag_leave(window_);
-    if (QVWinPlatformClipboard* board = DragboardPlatform()) board->AdoptDataObject(nullptr);
+    // Letting go of the data cannot fail.
+    if (QVWinPlatformClipboard* board = DragboardPlatform()) (void)board->AdoptDataObject(nullptr);
     return S_OK;
 }
 

@@ -55,7 +55,7 @@ public:
     }
     ~ValueNode() override { QVExecValueRelease(value_); }
     void Eval(QVExecContext&, QVExecValue& r_value) override {
-        QVExecValueCopy(value_, r_value);
+        EXPECT_TRUE(QVExecValueCopy(value_, r_value));
         ++evaluations;
     }
     int evaluations = 0;

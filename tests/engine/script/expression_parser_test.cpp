@@ -83,7 +83,7 @@ protected:
         Owned<QVStringRef> string;
         EXPECT_TRUE(QVStringCreateWithCString(text, string.out()));
         tokenizer = std::make_unique<QVTokenizer>();
-        tokenizer->InitWithObjectAndString(nullptr, &handlers, string);
+        EXPECT_TRUE(tokenizer->InitWithObjectAndString(nullptr, &handlers, string));
         QVExpression* root = nullptr;
         uint32_t status = tokenizer->ParseExpression(single_factor, comma, root);
         std::unique_ptr<QVExpression> owned(root);
@@ -224,7 +224,7 @@ TEST_F(ExpressionParserTest, NumbersKeepTheirText) {
     Owned<QVStringRef> string;
     EXPECT_TRUE(QVStringCreateWithCString("007.50", string.out()));
     QVTokenizer fresh;
-    fresh.InitWithObjectAndString(nullptr, &handlers, string);
+    EXPECT_TRUE(fresh.InitWithObjectAndString(nullptr, &handlers, string));
     QVExpression* root = nullptr;
     ASSERT_EQ(fresh.ParseExpression(false, false, root), 1u);
     std::unique_ptr<QVExpression> owned(root);
@@ -244,7 +244,7 @@ TEST_F(ExpressionParserTest, LongExpressionsAreTakenApartWithoutRecursion) {
     Owned<QVStringRef> string;
     EXPECT_TRUE(QVStringCreateWithCString(text.c_str(), string.out()));
     QVTokenizer long_tokenizer;
-    long_tokenizer.InitWithObjectAndString(nullptr, &handlers, string);
+    EXPECT_TRUE(long_tokenizer.InitWithObjectAndString(nullptr, &handlers, string));
     QVExpression* root = nullptr;
     ASSERT_EQ(long_tokenizer.ParseExpression(false, false, root), 1u);
     delete root;

@@ -377,7 +377,7 @@ void SetCustom(QVExecContext& context, void* target, const void* storage) {
 
 void GetRecord(QVExecContext& context, void* target, QVExecValue& r_value) {
     if (!Enter(context, target)) return;
-    QVExecValueCopy(g_record, r_value);
+    EXPECT_TRUE(QVExecValueCopy(g_record, r_value));
 }
 void SetRecord(QVExecContext& context, void* target, const QVExecValue* value) {
     if (!Enter(context, target)) return;
