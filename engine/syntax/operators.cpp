@@ -1266,7 +1266,7 @@ uint32_t QVThereIsOperator::Parse(QVTokenizer& tokenizer, bool) {
 void QVThereIsOperator::Eval(QVExecContext& context, QVExecValue& r_value) {
     if (kind_ == kObjectKind) {
         bool found = false;
-        QVEvalThereIs(context, right, found);
+        (void)QVEvalThereIs(context, right, found);  // an error leaves the status at error
         SetBool(r_value, negation_ == 5 ? !found : found);
         return;
     }
