@@ -32,9 +32,9 @@ void QVPatternImageCallsReset(void);
 // The engine's pattern cache: made empty at engine open, emptied and freed at close.
 extern QVPatternCache* gQVPatternCache;
 
-bool QVPatternCacheInit(void);
+[[nodiscard]] bool QVPatternCacheInit(void);
 void QVPatternCacheFinalize(void);
-bool QVPatternCacheIsEmpty(const QVPatternCache* cache);
+[[nodiscard]] bool QVPatternCacheIsEmpty(const QVPatternCache* cache);
 
 // The shared fill pattern of the image with that id as the object resolves it, counting one
 // user more; none when the id names no image or its pattern cannot be made.

@@ -292,7 +292,7 @@ void QVStack::LoadWindowShape() {
             float scaled = float(size) * scale;
             return scaled >= 1 && scaled < 65536 ? uint32_t(scaled) : 0u;
         };
-        image->OpenRep();
+        (void)image->OpenRep();  // counted either way; without a rep there is no shape
         shape = image->CreateWindowShape(*gQVDisplay, device(rect.width), device(rect.height));
         image->CloseRep();
     }
