@@ -622,7 +622,8 @@ void QVStack::WindowAttached() {
         for (uint32_t i = 0; i < count; ++i) {
             if (lines[i].length == 0) continue;
             QVAutoStringRef line;
-            if (QVStringCopySubstring(externals_, lines[i], line.Out())) registry->Load(line);
+            // An external whose library cannot be loaded is left out.
+            if (QVStringCopySubstring(externals_, lines[i], line.Out())) (void)registry->Load(line);
         }
         QVMemoryDeallocate(lines);
     }
