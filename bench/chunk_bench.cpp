@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/bench_check.h"
 #include "engine/objects/object.h"
 #include "engine/objects/visitor.h"
 #include "engine/script/error_list.h"
@@ -68,12 +69,12 @@ void Send(ScriptObject& object, const char* handler) {
 }
 
 void RunHandler(benchmark::State& state, const char* handler) {
-    QVInitialize();
+    ZQ_BENCH_CHECK(QVInitialize());
     QVEngineOpen(0, nullptr, nullptr);
     {
         ScriptObject object;
         QVStringRef script;
-        QVStringCreateWithCString(kScript, script);
+        ZQ_BENCH_CHECK(QVStringCreateWithCString(kScript, script));
         bool parsed = object.handlers.ParseString(&object, script);
         QVValueRelease(script);
         if (!parsed) std::abort();

@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/bench_check.h"
 #include "foundation/foundation.h"
 #include "graphics/context.h"
 #include "graphics/gradient_shader.h"
@@ -18,8 +19,8 @@ constexpr int kPaths = 10000;
 
 struct Graphics {
     Graphics() {
-        QVInitialize();
-        QVGInitialize();
+        ZQ_BENCH_CHECK(QVInitialize());
+        ZQ_BENCH_CHECK(QVGInitialize());
     }
     ~Graphics() {
         QVGFinalize();
@@ -48,7 +49,7 @@ void ContextPaths(benchmark::State& state, bool stroke, bool dashed) {
     Graphics graphics;
     std::vector<Cubic> cubics = RandomCubics();
     QVGContextRef context = nullptr;
-    QVGContextCreate(kSide, kSide, true, context);
+    ZQ_BENCH_CHECK(QVGContextCreate(kSide, kSide, true, context));
     QVGContextSetShouldAntialias(context, true);
     QVGContextSetFillRGBAColor(context, 0.2f, 0.4f, 0.8f, 1);
     QVGContextSetStrokeRGBAColor(context, 0.8f, 0.1f, 0.1f, 1);
@@ -128,9 +129,9 @@ void BM_ContextDrawImageFiltered(benchmark::State& state) {
         pixels[i] = 0xFF000000u | uint32_t(i * 2654435761u);
     QVGRaster raster{kQVGRasterFormatPremultiplied, 256, 256, 1024, pixels.data()};
     QVGImageRef image = nullptr;
-    QVGImageCreateWithRaster(raster, image);
+    ZQ_BENCH_CHECK(QVGImageCreateWithRaster(raster, image));
     QVGContextRef context = nullptr;
-    QVGContextCreate(kSide, kSide, true, context);
+    ZQ_BENCH_CHECK(QVGContextCreate(kSide, kSide, true, context));
     for (auto _ : state)
         QVGContextDrawImage(context, image, {0, 0, 845, 845},
                             static_cast<QVGImageFilter>(state.range(0)));
@@ -145,7 +146,7 @@ void BM_GeneralizedGradientSpans(benchmark::State& state) {
     const float offsets[3] = {0, 0.5f, 1};
     const QVGColor colors[3] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF};
     QVGGradientRampRef ramp = nullptr;
-    QVGGradientRampCreate(offsets, colors, 3, ramp);
+    ZQ_BENCH_CHECK(QVGGradientRampCreate(offsets, colors, 3, ramp));
     QVGGeneralizedGradientPaint paint(ramp, 0, QVGAffineTransformMakeScale(kSide, kSide));
     paint.filter = static_cast<int32_t>(state.range(0));
     std::vector<uint32_t> row(kSide);

@@ -3,12 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_check.h"
 #include "foundation/foundation.h"
 
 namespace {
 
 struct Foundation {
-    Foundation() { QVInitialize(); }
+    Foundation() { ZQ_BENCH_CHECK(QVInitialize()); }
     ~Foundation() { QVFinalize(); }
 };
 
@@ -28,9 +29,9 @@ void BM_DataAppendByte(benchmark::State& state) {
     const uint32_t count = uint32_t(state.range(0));
     for (auto _ : state) {
         QVDataRef data;
-        QVDataCreateMutable(0, data);
+        ZQ_BENCH_CHECK(QVDataCreateMutable(0, data));
         for (uint32_t i = 0; i < count; ++i)
-            QVDataAppendByte(data, uint8_t(i));
+            ZQ_BENCH_CHECK(QVDataAppendByte(data, uint8_t(i)));
         QVValueRelease(data);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * count);
@@ -42,12 +43,12 @@ void BM_DataCopyOnWrite(benchmark::State& state) {
     Foundation foundation;
     std::string bytes = Letters(size_t(state.range(0)));
     QVDataRef data;
-    QVDataCreateMutable(0, data);
-    QVDataAppendBytes(data, bytes.data(), uint32_t(bytes.size()));
+    ZQ_BENCH_CHECK(QVDataCreateMutable(0, data));
+    ZQ_BENCH_CHECK(QVDataAppendBytes(data, bytes.data(), uint32_t(bytes.size())));
     for (auto _ : state) {
         QVDataRef copy;
-        QVDataCopy(data, copy);
-        QVDataAppendByte(data, 'x');
+        ZQ_BENCH_CHECK(QVDataCopy(data, copy));
+        ZQ_BENCH_CHECK(QVDataAppendByte(data, 'x'));
         QVValueRelease(copy);
     }
     QVValueRelease(data);
@@ -58,11 +59,11 @@ void BM_GzipRoundTrip(benchmark::State& state) {
     Foundation foundation;
     std::string bytes = Letters(size_t(state.range(0)));
     QVDataRef data;
-    QVDataCreateWithBytes(bytes.data(), uint32_t(bytes.size()), data);
+    ZQ_BENCH_CHECK(QVDataCreateWithBytes(bytes.data(), uint32_t(bytes.size()), data));
     for (auto _ : state) {
         QVDataRef member, output;
-        QVFiltersCompressGzip(data, member);
-        QVFiltersDecompressGzip(member, output);
+        ZQ_BENCH_CHECK(QVFiltersCompressGzip(data, member));
+        ZQ_BENCH_CHECK(QVFiltersDecompressGzip(member, output));
         QVValueRelease(member);
         QVValueRelease(output);
     }
@@ -75,10 +76,10 @@ void BM_Base64Encode(benchmark::State& state) {
     Foundation foundation;
     std::string bytes = Letters(size_t(state.range(0)));
     QVDataRef data;
-    QVDataCreateWithBytes(bytes.data(), uint32_t(bytes.size()), data);
+    ZQ_BENCH_CHECK(QVDataCreateWithBytes(bytes.data(), uint32_t(bytes.size()), data));
     for (auto _ : state) {
         QVStringRef text;
-        QVFiltersBase64Encode(data, text);
+        ZQ_BENCH_CHECK(QVFiltersBase64Encode(data, text));
         QVValueRelease(text);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
@@ -98,16 +99,16 @@ void BM_ProperListStableSort(benchmark::State& state) {
     for (uint32_t i = 0; i < count; ++i) {
         seed = seed * 1103515245u + 12345u;
         QVNumberRef number;
-        QVNumberCreateWithInteger(int32_t(seed >> 8), number);
+        ZQ_BENCH_CHECK(QVNumberCreateWithInteger(int32_t(seed >> 8), number));
         numbers.push_back(number);
     }
     for (auto _ : state) {
         state.PauseTiming();
         QVProperListRef list;
-        QVProperListCreateMutable(list);
-        QVProperListPushElementsOntoBack(list, numbers.data(), count);
+        ZQ_BENCH_CHECK(QVProperListCreateMutable(list));
+        ZQ_BENCH_CHECK(QVProperListPushElementsOntoBack(list, numbers.data(), count));
         state.ResumeTiming();
-        QVProperListStableSort(list, false, CompareNumbers, nullptr);
+        ZQ_BENCH_CHECK(QVProperListStableSort(list, false, CompareNumbers, nullptr));
         state.PauseTiming();
         QVValueRelease(list);
         state.ResumeTiming();

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_check.h"
 #include "engine/objects/event_queue.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/object.h"
@@ -22,7 +23,7 @@ namespace {
 
 struct OpenEngine {
     OpenEngine() {
-        QVInitialize();
+        ZQ_BENCH_CHECK(QVInitialize());
         QVEngineOpen(0, nullptr, nullptr);
     }
     ~OpenEngine() {
@@ -48,7 +49,8 @@ void TimedMessages(benchmark::State& state) {
     QVNameRef message = QVNAME("tick");
     for (auto _ : state) {
         for (double time : times)
-            gQVDisplay->InsertPendingMessage(&object, message, time, 1, nullptr, nullptr);
+            ZQ_BENCH_CHECK(
+                gQVDisplay->InsertPendingMessage(&object, message, time, 1, nullptr, nullptr));
         double now = 2000, next = 0;
         while (gQVDisplay->DeliverDueMessage(now, next, true)) {
             now = 2000;
@@ -77,7 +79,7 @@ void NotifyRoundTrip(benchmark::State& state) {
     auto count = [](void* data) { static_cast<std::atomic<uint64_t>*>(data)->fetch_add(1); };
     std::thread main_side([&] {
         // Stands for the main thread: starts the queue and runs what is posted.
-        QVNotifyInitialize();
+        ZQ_BENCH_CHECK(QVNotifyInitialize());
         ready = true;
         while (!stop) {
             QVNotifyWaitForWake(0.001);
@@ -88,7 +90,7 @@ void NotifyRoundTrip(benchmark::State& state) {
     while (!ready)
         std::this_thread::yield();
     for (auto _ : state)
-        QVNotifyPush(count, &runs, true, false, false);
+        ZQ_BENCH_CHECK(QVNotifyPush(count, &runs, true, false, false));
     stop = true;
     main_side.join();
     state.SetItemsProcessed(int64_t(runs.load()));

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_check.h"
 #include "engine/platform/system.h"
 #include "engine/script/file_urls.h"
 #include "engine/startup/engine.h"
@@ -48,11 +49,11 @@ void BinaryUrl(benchmark::State& state, bool map) {
         return;
     }
     QVAutoStringRef path;
-    QVStringCreateWithCString(TestFile().c_str(), path.Out());
+    ZQ_BENCH_CHECK(QVStringCreateWithCString(TestFile().c_str(), path.Out()));
     gQVMemoryMapFiles = map;
     for (auto _ : state) {
         QVAutoDataRef data;
-        QVFileReadBinary(path, data.Out());
+        ZQ_BENCH_CHECK(QVFileReadBinary(path, data.Out()));
         if (QVDataGetLength(data) != kFileSize) state.SkipWithError("short read");
         benchmark::DoNotOptimize(QVDataGetBytePtr(data));
     }

@@ -2,12 +2,13 @@
 
 #include <cmath>
 
+#include "bench/bench_check.h"
 #include "foundation/foundation.h"
 
 namespace {
 
 struct Foundation {
-    Foundation() { QVInitialize(); }
+    Foundation() { ZQ_BENCH_CHECK(QVInitialize()); }
     ~Foundation() { QVFinalize(); }
 };
 
@@ -15,7 +16,7 @@ QVTypeInfoRef Signature(QVTypeInfoRef parameter, uint32_t count, QVTypeInfoRef r
     QVHandlerTypeFieldInfo fields[2] = {{parameter, kQVHandlerTypeFieldModeIn},
                                         {parameter, kQVHandlerTypeFieldModeIn}};
     QVTypeInfoRef type = nullptr;
-    QVHandlerTypeInfoCreate(fields, int32_t(count), result, type);
+    ZQ_BENCH_CHECK(QVHandlerTypeInfoCreate(fields, int32_t(count), result, type));
     return type;
 }
 
@@ -32,9 +33,9 @@ void BM_ClosureCall(benchmark::State& state) {
     QVTypeInfoRef signature = Signature(kQVPointerTypeInfo, 2, kQVCSIntTypeInfo);
     const QVHandlerCallbacks callbacks = {0, nullptr, Compare, nullptr};
     QVHandlerRef handler;
-    QVHandlerCreate(signature, &callbacks, nullptr, handler);
+    ZQ_BENCH_CHECK(QVHandlerCreate(signature, &callbacks, nullptr, handler));
     void* function = nullptr;
-    QVHandlerGetFunctionPtr(handler, function);
+    ZQ_BENCH_CHECK(QVHandlerGetFunctionPtr(handler, function));
     auto compare = reinterpret_cast<int (*)(const void*, const void*)>(function);
     int a = 1, b = 2;
     for (auto _ : state)
@@ -51,12 +52,12 @@ void BM_CachedForeignCall(benchmark::State& state) {
     QVTypeInfoRef signature = Signature(kQVDoubleTypeInfo, 2, kQVDoubleTypeInfo);
     const QVForeignTypeDescriptor* real = QVForeignTypeInfoGetDescriptor(kQVDoubleTypeInfo);
     QVNumberRef base, exponent;
-    QVNumberCreateWithReal(2, base);
-    QVNumberCreateWithReal(0.5, exponent);
+    ZQ_BENCH_CHECK(QVNumberCreateWithReal(2, base));
+    ZQ_BENCH_CHECK(QVNumberCreateWithReal(0.5, exponent));
     double (*power)(double, double) = std::pow;
     for (auto _ : state) {
         ffi_cif* cif;
-        QVHandlerTypeInfoGetLayoutType(signature, kQVForeignAbiDefault, cif);
+        ZQ_BENCH_CHECK(QVHandlerTypeInfoGetLayoutType(signature, kQVForeignAbiDefault, cif));
         double x, y, result;
         real->doexport(real, base, false, &x);
         real->doexport(real, exponent, false, &y);

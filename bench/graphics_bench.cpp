@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_check.h"
 #include "foundation/foundation.h"
 #include "graphics/library.h"
 #include "graphics/mask.h"
@@ -17,8 +18,8 @@ namespace {
 
 struct Graphics {
     Graphics() {
-        QVInitialize();
-        QVGInitialize();
+        ZQ_BENCH_CHECK(QVInitialize());
+        ZQ_BENCH_CHECK(QVGInitialize());
     }
     ~Graphics() {
         QVGFinalize();
@@ -39,7 +40,7 @@ void BM_BlurMaskPerMegapixel(benchmark::State& state) {
     float radius = static_cast<float>(state.range(0));
     for (auto _ : state) {
         QVGMask out{};
-        QVGBlurMask(source, radius, radius, 0, out);
+        ZQ_BENCH_CHECK(QVGBlurMask(source, radius, radius, 0, out));
         benchmark::DoNotOptimize(out.pixels);
         QVGMaskFreePixels(out.pixels);
     }
@@ -96,13 +97,13 @@ void BM_BuildAndBoundCubicPaths(benchmark::State& state) {
         const QVGPoint* p = points.data();
         for (int i = 0; i < 10000; ++i) {
             QVGPathRef path = nullptr;
-            QVGPathCreateMutable(path);
+            ZQ_BENCH_CHECK(QVGPathCreateMutable(path));
             QVGPathMoveTo(path, *p++);
             for (int k = 0; k < 8; ++k, p += 3)
                 QVGPathCubicTo(path, p[0], p[1], p[2]);
             QVGPathCloseSubpath(path);
             QVGRectangle bounds;
-            QVGPathGetBounds(path, bounds);
+            ZQ_BENCH_CHECK(QVGPathGetBounds(path, bounds));
             benchmark::DoNotOptimize(bounds);
             QVGPathRelease(path);
         }
@@ -121,9 +122,9 @@ void BM_RegionUnionOf2000Rectangles(benchmark::State& state) {
              10 + static_cast<uint32_t>(random() % 60), 10 + static_cast<uint32_t>(random() % 60)};
     for (auto _ : state) {
         QVGRegionRef region = nullptr;
-        QVGRegionCreate(region);
+        ZQ_BENCH_CHECK(QVGRegionCreate(region));
         for (const QVGIntegerRectangle& r : rects)
-            QVGRegionAddRect(region, r);
+            ZQ_BENCH_CHECK(QVGRegionAddRect(region, r));
         benchmark::DoNotOptimize(QVGRegionGetBounds(region));
         QVGRegionDestroy(region);
     }

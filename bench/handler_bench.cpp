@@ -12,6 +12,7 @@
 #include <malloc.h>
 #endif
 
+#include "bench/bench_check.h"
 #include "engine/objects/object.h"
 #include "engine/objects/visitor.h"
 #include "engine/script/error_list.h"
@@ -26,7 +27,7 @@ namespace {
 
 struct OpenEngine {
     OpenEngine() {
-        QVInitialize();
+        ZQ_BENCH_CHECK(QVInitialize());
         QVEngineOpen(0, nullptr, nullptr);
     }
     ~OpenEngine() {
@@ -87,7 +88,7 @@ void BM_ParseScript(benchmark::State& state) {
     OpenEngine engine;
     std::string text = GenerateScript(1024 * 1024);
     QVStringRef script;
-    QVStringCreateWithNativeChars(text.data(), text.size(), script);
+    ZQ_BENCH_CHECK(QVStringCreateWithNativeChars(text.data(), text.size(), script));
     double held = 0;
     for (auto _ : state) {
         double before = HeapInUse();
@@ -136,7 +137,7 @@ std::string GenerateHandlers(size_t count) {
 
 struct ParsedHandlers {
     explicit ParsedHandlers(const std::string& text) {
-        QVStringCreateWithNativeChars(text.data(), text.size(), script);
+        ZQ_BENCH_CHECK(QVStringCreateWithNativeChars(text.data(), text.size(), script));
     }
     ~ParsedHandlers() { QVValueRelease(script); }
     QVStringRef script = nullptr;
@@ -200,7 +201,7 @@ void BM_ParseNestedFailingCalls(benchmark::State& state) {
         text += kCalls[state.range(1)];
     text += "\nend main\n";
     QVStringRef script;
-    QVStringCreateWithNativeChars(text.data(), text.size(), script);
+    ZQ_BENCH_CHECK(QVStringCreateWithNativeChars(text.data(), text.size(), script));
     for (auto _ : state) {
         ScriptObject object;
         if (object.handlers.ParseString(&object, script)) {
@@ -219,16 +220,16 @@ void BM_RecursiveFib(benchmark::State& state) {
     OpenEngine engine;
     ScriptObject object;
     QVStringRef script;
-    QVStringCreateWithCString(
-        "function fib n\n"
-        "   if n < 2 then return n\n"
-        "   return fib(n - 1) + fib(n - 2)\n"
-        "end fib\n",
-        script);
-    object.handlers.ParseString(&object, script);
+    ZQ_BENCH_CHECK(
+        QVStringCreateWithCString("function fib n\n"
+                                  "   if n < 2 then return n\n"
+                                  "   return fib(n - 1) + fib(n - 2)\n"
+                                  "end fib\n",
+                                  script));
+    ZQ_BENCH_CHECK(object.handlers.ParseString(&object, script));
     QVValueRelease(script);
     QVStringRef argument;
-    QVStringCreateWithCString("24", argument);
+    ZQ_BENCH_CHECK(QVStringCreateWithCString("24", argument));
     auto parameter = new QVParameter;
     parameter->SetValueRef(argument);
     QVValueRelease(argument);
@@ -244,7 +245,7 @@ void BM_RecursiveFib(benchmark::State& state) {
     delete parameter;
     QVExecContext context;
     double value = 0;
-    context.ConvertToReal(gQVResultVariable->GetValueRef(), value);
+    ZQ_BENCH_CHECK(context.ConvertToReal(gQVResultVariable->GetValueRef(), value));
     state.counters["fib"] = value;
 }
 BENCHMARK(BM_RecursiveFib)->Unit(benchmark::kMillisecond);

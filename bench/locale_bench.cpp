@@ -4,12 +4,13 @@
 
 #include <string>
 
+#include "bench/bench_check.h"
 #include "foundation/foundation.h"
 
 namespace {
 
 struct Foundation {
-    Foundation() { QVInitialize(); }
+    Foundation() { ZQ_BENCH_CHECK(QVInitialize()); }
     ~Foundation() { QVFinalize(); }
 };
 
@@ -27,7 +28,7 @@ std::string NativeProse(size_t bytes) {
 
 QVStringRef MakeNative(const std::string& text) {
     QVStringRef string = nullptr;
-    QVStringCreateWithNativeChars(text.data(), text.size(), string);
+    ZQ_BENCH_CHECK(QVStringCreateWithNativeChars(text.data(), text.size(), string));
     return string;
 }
 
@@ -36,7 +37,7 @@ QVStringRef MakeUnicode(const std::string& text) {
     QVNativeCharsToUnicode(text.data(), text.size(), units.data());
     units += u"\u4E2D";  // keeps the storage UTF-16
     QVStringRef string = nullptr;
-    QVStringCreateWithChars(units.data(), units.size(), string);
+    ZQ_BENCH_CHECK(QVStringCreateWithChars(units.data(), units.size(), string));
     return string;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_check.h"
 #include "engine/objects/message_path.h"
 #include "engine/objects/object.h"
 #include "engine/objects/parent_script.h"
@@ -24,7 +25,7 @@ namespace {
 
 struct OpenEngine {
     OpenEngine() {
-        QVInitialize();
+        ZQ_BENCH_CHECK(QVInitialize());
         QVEngineOpen(0, nullptr, nullptr);
     }
     ~OpenEngine() {

@@ -3,12 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_check.h"
 #include "foundation/foundation.h"
 
 namespace {
 
 struct Foundation {
-    Foundation() { QVInitialize(); }
+    Foundation() { ZQ_BENCH_CHECK(QVInitialize()); }
     ~Foundation() { QVFinalize(); }
 };
 
@@ -16,12 +17,12 @@ struct Foundation {
 void BM_NameCreateExisting(benchmark::State& state) {
     Foundation foundation;
     QVStringRef text;
-    QVStringCreateWithCString("mouseUp", text);
+    ZQ_BENCH_CHECK(QVStringCreateWithCString("mouseUp", text));
     QVNameRef kept;
-    QVNameCreate(text, kept);
+    ZQ_BENCH_CHECK(QVNameCreate(text, kept));
     for (auto _ : state) {
         QVNameRef name;
-        QVNameCreate(text, name);
+        ZQ_BENCH_CHECK(QVNameCreate(text, name));
         QVValueRelease(name);
     }
     QVValueRelease(kept);
@@ -34,11 +35,11 @@ void BM_NameCreateWithIndexExisting(benchmark::State& state) {
     Foundation foundation;
     std::vector<QVNameRef> kept(1000);
     for (int32_t i = 0; i < 1000; ++i)
-        QVNameCreateWithIndex(i + 1, kept[i]);
+        ZQ_BENCH_CHECK(QVNameCreateWithIndex(i + 1, kept[i]));
     int32_t i = 0;
     for (auto _ : state) {
         QVNameRef name;
-        QVNameCreateWithIndex(i++ % 1000 + 1, name);
+        ZQ_BENCH_CHECK(QVNameCreateWithIndex(i++ % 1000 + 1, name));
         QVValueRelease(name);
     }
     for (QVNameRef name : kept)
@@ -55,7 +56,7 @@ void BM_NameChurn(benchmark::State& state) {
     std::vector<QVNameRef> names(texts.size());
     for (auto _ : state) {
         for (size_t i = 0; i < texts.size(); ++i)
-            QVNameCreateWithNativeChars(texts[i].data(), texts[i].size(), names[i]);
+            ZQ_BENCH_CHECK(QVNameCreateWithNativeChars(texts[i].data(), texts[i].size(), names[i]));
         for (QVNameRef name : names)
             QVValueRelease(name);
     }
@@ -67,9 +68,9 @@ void BM_ArrayStoreFetchByIndex(benchmark::State& state) {
     Foundation foundation;
     for (auto _ : state) {
         QVArrayRef array;
-        QVArrayCreateMutable(array);
+        ZQ_BENCH_CHECK(QVArrayCreateMutable(array));
         for (int32_t i = 1; i <= state.range(0); ++i)
-            QVArrayStoreValueAtIndex(array, i, kQVTrue);
+            ZQ_BENCH_CHECK(QVArrayStoreValueAtIndex(array, i, kQVTrue));
         QVValueRef value;
         for (int32_t i = 1; i <= state.range(0); ++i)
             benchmark::DoNotOptimize(QVArrayFetchValueAtIndex(array, i, value));
@@ -87,12 +88,12 @@ BENCHMARK(BM_ArrayStoreFetchByIndex)
 void BM_ArrayCaselessFetch(benchmark::State& state) {
     Foundation foundation;
     QVArrayRef array;
-    QVArrayCreateMutable(array);
+    ZQ_BENCH_CHECK(QVArrayCreateMutable(array));
     std::vector<QVNameRef> keys, probes;
     for (int i = 0; i < 64; ++i) {
         std::string key = "Property" + std::to_string(i);
         keys.push_back(QVNAME(key.c_str()));
-        QVArrayStoreValue(array, true, keys.back(), kQVTrue);
+        ZQ_BENCH_CHECK(QVArrayStoreValue(array, true, keys.back(), kQVTrue));
         for (char& c : key)
             c = char(c >= 'a' && c <= 'z' ? c - 32 : c);
         probes.push_back(QVNAME(key.c_str()));

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/bench_check.h"
 #include "engine/controls/button.h"
 #include "engine/controls/group.h"
 #include "engine/objects/card.h"
@@ -27,7 +28,7 @@ constexpr int kCount = 100000;
 
 struct OpenEngine {
     OpenEngine() {
-        QVInitialize();
+        ZQ_BENCH_CHECK(QVInitialize());
         QVEngineOpen(0, nullptr, nullptr);
     }
     ~OpenEngine() {
@@ -155,7 +156,7 @@ void FindObjectByNumericName(benchmark::State& state) {
     OpenEngine engine;
     ButtonStack made;
     QVStringRef name = nullptr;
-    QVStringFormat(name, "%u", unsigned(made.last_id));
+    ZQ_BENCH_CHECK(QVStringFormat(name, "%u", unsigned(made.last_id)));
     for (auto _ : state)
         benchmark::DoNotOptimize(made.stack->FindObjectByName(kQVObjectKindButton, name));
     QVValueRelease(name);

@@ -15,6 +15,7 @@
 #include <random>
 #include <string>
 
+#include "bench/bench_check.h"
 #include "engine/objects/card.h"
 #include "engine/objects/dispatcher.h"
 #include "engine/stacks/payload_reader.h"
@@ -64,7 +65,7 @@ const Project& MakeProject() {
     if (!project.payload.empty()) return project;
     project.folder = fs::temp_directory_path() / ("zq-payload-bench-" + std::to_string(::getpid()));
     fs::create_directories(project.folder);
-    QVInitialize();
+    ZQ_BENCH_CHECK(QVInitialize());
     QVEngineOpen(0, nullptr, nullptr);
     QVStack* stack = nullptr;
     QVStackCreate(stack);
@@ -77,7 +78,8 @@ const Project& MakeProject() {
     stack->SetScriptString(
         QVSTR("on openCard\n global gOpened\n put true into gOpened\nend openCard"));
     QVAutoStringRef path;
-    QVStringCreateWithCString((project.folder / "main.qv").string().c_str(), path.Out());
+    ZQ_BENCH_CHECK(
+        QVStringCreateWithCString((project.folder / "main.qv").string().c_str(), path.Out()));
     QVStackFileSave(stack, path, -1);
     QVEngineClose();
     QVFinalize();
@@ -103,7 +105,7 @@ bool SkipSection(void*, const uint8_t*, uint32_t, uint32_t length, QVIOHandle* b
 
 void PayloadReaderRate(benchmark::State& state) {
     const Project& project = MakeProject();
-    QVInitialize();
+    ZQ_BENCH_CHECK(QVInitialize());
     for (auto _ : state) {
         QVPayloadReader* reader = nullptr;
         QVPayloadReaderCreate(SkipSection, nullptr, reader);
@@ -141,7 +143,7 @@ BENCHMARK(ZlibInflateRate)->Unit(benchmark::kMillisecond);
 // The writer over 20 MB of text-like bytes in one section: framing, deflate and chaining.
 void PayloadWriterRate(benchmark::State& state) {
     static const std::string filler = Filler(kProjectBytes);
-    QVInitialize();
+    ZQ_BENCH_CHECK(QVInitialize());
     for (auto _ : state) {
         QVPayloadWriter* writer = nullptr;
         QVPayloadWriterCreate(writer);
@@ -177,7 +179,7 @@ BENCHMARK(ZlibDeflateRate)->Unit(benchmark::kMillisecond);
 void StartToOpenCard(benchmark::State& state) {
     const Project& project = MakeProject();
     std::string file = (project.folder / "project.dat").string();
-    QVInitialize();
+    ZQ_BENCH_CHECK(QVInitialize());
     gQVStandaloneProject.source = kQVStandaloneProjectInFile;
     gQVStandaloneProject.file = file.c_str();
     gQVStandaloneProject.length = project.payload.size();

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_check.h"
 #include "engine/objects/object.h"
 #include "engine/objects/property_access.h"
 #include "engine/objects/visitor.h"
@@ -20,7 +21,7 @@ namespace {
 
 struct OpenEngine {
     OpenEngine() {
-        QVInitialize();
+        ZQ_BENCH_CHECK(QVInitialize());
         QVEngineOpen(0, nullptr, nullptr);
     }
     ~OpenEngine() {
@@ -75,7 +76,7 @@ void ReadUnhandledCustomProperty(benchmark::State& state) {
         BenchControl control;
         QVExecContext context;
         QVNameRef name;
-        QVNameCreateWithNativeChars("uCount", 6, name);
+        ZQ_BENCH_CHECK(QVNameCreateWithNativeChars("uCount", 6, name));
         QVExecValue stored = QVExecValueEmpty();
         QVExecValueAdoptValueRef(stored, QVValueRetain(kQVEmptyString));
         control.SetCustomProperty(context, kQVEmptyName, name, nullptr, stored);
@@ -97,7 +98,7 @@ void SetTenThousandCustomKeys(benchmark::State& state) {
         for (size_t i = 0; i < names.size(); ++i) {
             char text[16];
             int length = std::snprintf(text, sizeof text, "uKey%u", unsigned(i));
-            QVNameCreateWithNativeChars(text, size_t(length), names[i]);
+            ZQ_BENCH_CHECK(QVNameCreateWithNativeChars(text, size_t(length), names[i]));
         }
         QVExecContext context;
         for (auto _ : state) {

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "bench/bench_check.h"
 #include "engine/script/error_list.h"
 #include "engine/script/tokenizer.h"
 #include "foundation/foundation.h"
@@ -11,8 +12,8 @@ namespace {
 
 struct Engine {
     Engine() {
-        QVInitialize();
-        QVScriptErrorListsCreate();
+        ZQ_BENCH_CHECK(QVInitialize());
+        ZQ_BENCH_CHECK(QVScriptErrorListsCreate());
     }
     ~Engine() {
         QVScriptErrorListsDestroy();
@@ -51,7 +52,7 @@ public:
         engine_ = new Engine;
         std::u16string text = GenerateScript(5 * 1024 * 1024);
         length_ = text.size();
-        QVStringCreateWithChars(text.data(), text.size(), script_);
+        ZQ_BENCH_CHECK(QVStringCreateWithChars(text.data(), text.size(), script_));
     }
     void TearDown(benchmark::State&) override {
         QVValueRelease(script_);
@@ -62,7 +63,7 @@ protected:
     template <typename PerToken>
     void Run(benchmark::State& state, PerToken per_token) {
         QVTokenizer tokenizer;
-        tokenizer.InitWithObjectAndString(nullptr, nullptr, script_);
+        ZQ_BENCH_CHECK(tokenizer.InitWithObjectAndString(nullptr, nullptr, script_));
         QVTokenizer start;
         start.InitCopy(tokenizer);
         size_t tokens = 0;

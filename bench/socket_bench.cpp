@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_check.h"
 #include "bench/socket_layer_fixture.h"
 #include "foundation/data.h"
 
@@ -23,7 +24,7 @@ bool MakePair(QVSocket*& r_client, QVSocket*& r_server) {
     QVStringRef name = nullptr;
     std::string text =
         "127.0.0.1:" + std::string(QVStringGetNativeCharPtr(QVNameGetString(listener->name)));
-    QVStringCreateWithNativeChars(text.data(), text.size(), name);
+    ZQ_BENCH_CHECK(QVStringCreateWithNativeChars(text.data(), text.size(), name));
     r_client = QVSocketOpen(name, nullptr, false, nullptr, nullptr, false, false, nullptr);
     QVValueRelease(name);
     if (r_client == nullptr || !QVOpenSocketsAdd(r_client)) return false;
@@ -38,7 +39,7 @@ bool MakePair(QVSocket*& r_client, QVSocket*& r_server) {
 QVStringRef Block(uint32_t size) {
     std::string bytes(size, 'b');
     QVStringRef text = nullptr;
-    QVStringCreateWithNativeChars(bytes.data(), bytes.size(), text);
+    ZQ_BENCH_CHECK(QVStringCreateWithNativeChars(bytes.data(), bytes.size(), text));
     return text;
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "bench/bench_check.h"
 #include "engine/platform/display.h"
 #include "engine/platform/notify.h"
 #include "engine/platform/platform_clients.h"
@@ -18,10 +19,10 @@ class QVBenchSocketLayer {
 public:
     explicit QVBenchSocketLayer(const char* program) {
         sProgram = program;
-        QVInitialize();
-        QVSInitialize();
-        QVSystemServicesStart();
-        QVNotifyInitialize();
+        ZQ_BENCH_CHECK(QVInitialize());
+        ZQ_BENCH_CHECK(QVSInitialize());
+        ZQ_BENCH_CHECK(QVSystemServicesStart());
+        ZQ_BENCH_CHECK(QVNotifyInitialize());
         gQVNoUserInterface = true;
         // The benchmarks run the platform alone.
         gQVPlatformClients.engine_absent = true;

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+#include "bench/bench_check.h"
 #include "engine/objects/card.h"
 #include "engine/objects/dispatcher.h"
 #include "engine/script/exec_context.h"
@@ -26,10 +27,10 @@ constexpr int kCards = 10000;
 
 struct Fixture {
     Fixture() {
-        QVInitialize();
+        ZQ_BENCH_CHECK(QVInitialize());
         QVEngineOpen(0, nullptr, nullptr);
         path = "/tmp/zq-stack-file-bench-" + std::to_string(::getpid()) + ".qv";
-        QVStringCreateWithCString(path.c_str(), path_string.Out());
+        ZQ_BENCH_CHECK(QVStringCreateWithCString(path.c_str(), path_string.Out()));
         for (int protect = 0; protect < 2; ++protect) {
             QVStack* made = nullptr;
             QVStackCreate(made);
@@ -44,9 +45,9 @@ struct Fixture {
                 std::string key = "key" + std::to_string(i);
                 std::string text = "value of card " + std::to_string(i);
                 QVStringRef value = nullptr;
-                QVStringCreateWithCString(text.c_str(), value);
+                ZQ_BENCH_CHECK(QVStringCreateWithCString(text.c_str(), value));
                 QVAutoNameRef name;
-                QVNameCreateWithNativeChars(key.data(), key.size(), name.Out());
+                ZQ_BENCH_CHECK(QVNameCreateWithNativeChars(key.data(), key.size(), name.Out()));
                 QVExecValue exec = QVExecValueEmpty();
                 exec.valueref_value = value;
                 exec.kind = kQVExecValueKindValueRef;
@@ -54,7 +55,7 @@ struct Fixture {
             }
             if (protect != 0) {
                 QVAutoStringRef password;
-                QVStringCreateWithCString("bench", password.Out());
+                ZQ_BENCH_CHECK(QVStringCreateWithCString("bench", password.Out()));
                 static_cast<QVProtectedStack*>(made)->SetPassword(context, password);
             }
             stacks[protect] = made;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench/bench_check.h"
 #include "engine/objects/io_primitives.h"
 #include "engine/objects/object_stream.h"
 #include "engine/startup/engine.h"
@@ -20,7 +21,7 @@ constexpr uint32_t kSection = 10 * 1024 * 1024;
 
 struct OpenEngine {
     OpenEngine() {
-        QVInitialize();
+        ZQ_BENCH_CHECK(QVInitialize());
         QVEngineOpen(0, nullptr, nullptr);
     }
     ~OpenEngine() {
@@ -32,20 +33,20 @@ struct OpenEngine {
 // Keys "key1" to "key10000", each holding a number or a short text.
 QVAutoArrayRef KeyedArray() {
     QVAutoArrayRef array;
-    QVArrayCreateMutable(array.Out());
+    ZQ_BENCH_CHECK(QVArrayCreateMutable(array.Out()));
     for (int i = 1; i <= kKeys; ++i) {
         char key[16];
         std::snprintf(key, sizeof key, "key%d", i);
         QVAutoNameRef name;
-        QVNameCreateWithNativeChars(key, std::strlen(key), name.Out());
+        ZQ_BENCH_CHECK(QVNameCreateWithNativeChars(key, std::strlen(key), name.Out()));
         QVAutoNumberRef number;
         QVAutoStringRef text;
         if (i % 2 == 0) {
-            QVNumberCreateWithInteger(i, number.Out());
-            QVArrayStoreValue(array, true, name, number);
+            ZQ_BENCH_CHECK(QVNumberCreateWithInteger(i, number.Out()));
+            ZQ_BENCH_CHECK(QVArrayStoreValue(array, true, name, number));
         } else {
-            QVStringCreateWithNativeChars(key, std::strlen(key), text.Out());
-            QVArrayStoreValue(array, true, name, text);
+            ZQ_BENCH_CHECK(QVStringCreateWithNativeChars(key, std::strlen(key), text.Out()));
+            ZQ_BENCH_CHECK(QVArrayStoreValue(array, true, name, text));
         }
     }
     return array;

@@ -3,12 +3,13 @@
 
 #include <string>
 
+#include "bench/bench_check.h"
 #include "foundation/foundation.h"
 
 namespace {
 
 struct Foundation {
-    Foundation() { QVInitialize(); }
+    Foundation() { ZQ_BENCH_CHECK(QVInitialize()); }
     ~Foundation() { QVFinalize(); }
 };
 
@@ -17,9 +18,9 @@ void BM_StringAppendTwoNativeChars(benchmark::State& state) {
     Foundation foundation;
     for (auto _ : state) {
         QVStringRef text;
-        QVStringCreateMutable(0, text);
+        ZQ_BENCH_CHECK(QVStringCreateMutable(0, text));
         for (int i = 0; i < 10000000; ++i)
-            QVStringAppendNativeChars(text, "xy", 2);
+            ZQ_BENCH_CHECK(QVStringAppendNativeChars(text, "xy", 2));
         benchmark::DoNotOptimize(QVStringGetLength(text));
         QVValueRelease(text);
     }
@@ -31,12 +32,12 @@ BENCHMARK(BM_StringAppendTwoNativeChars)->Unit(benchmark::kMillisecond);
 void BM_StringAppendTwoCharString(benchmark::State& state) {
     Foundation foundation;
     QVStringRef piece;
-    QVStringCreateWithCString("xy", piece);
+    ZQ_BENCH_CHECK(QVStringCreateWithCString("xy", piece));
     for (auto _ : state) {
         QVStringRef text;
-        QVStringCreateMutable(0, text);
+        ZQ_BENCH_CHECK(QVStringCreateMutable(0, text));
         for (int i = 0; i < 10000000; ++i)
-            QVStringAppend(text, piece);
+            ZQ_BENCH_CHECK(QVStringAppend(text, piece));
         benchmark::DoNotOptimize(QVStringGetLength(text));
         QVValueRelease(text);
     }
@@ -52,10 +53,10 @@ void BM_StringCaselessEqual(benchmark::State& state) {
     const char* lower = "the quick brown fox jumps over the lazy dog, caf\xE9";
     const char* upper = "THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG, CAF\xC9";
     QVStringRef a, b, wide_a, wide_b;
-    QVStringCreateWithCString(lower, a);
-    QVStringCreateWithCString(upper, b);
-    QVStringUnicodeCopy(a, wide_a);
-    QVStringUnicodeCopy(b, wide_b);
+    ZQ_BENCH_CHECK(QVStringCreateWithCString(lower, a));
+    ZQ_BENCH_CHECK(QVStringCreateWithCString(upper, b));
+    ZQ_BENCH_CHECK(QVStringUnicodeCopy(a, wide_a));
+    ZQ_BENCH_CHECK(QVStringUnicodeCopy(b, wide_b));
     QVStringRef left = state.range(0) == 1 ? wide_a : a;
     QVStringRef right = state.range(0) == 0 ? b : wide_b;
     for (auto _ : state)
@@ -69,8 +70,8 @@ BENCHMARK(BM_StringCaselessEqual)->Arg(0)->Arg(1)->Arg(2);
 void BM_StringCaselessCompare(benchmark::State& state) {
     Foundation foundation;
     QVStringRef a, b;
-    QVStringCreateWithCString("Alpha Beta Gamma Delta Epsilon", a);
-    QVStringCreateWithCString("alpha beta gamma delta epsilox", b);
+    ZQ_BENCH_CHECK(QVStringCreateWithCString("Alpha Beta Gamma Delta Epsilon", a));
+    ZQ_BENCH_CHECK(QVStringCreateWithCString("alpha beta gamma delta epsilox", b));
     for (auto _ : state)
         benchmark::DoNotOptimize(QVStringCompareTo(a, b, kQVStringCompareCaseless));
     QVValueRelease(a);
@@ -82,15 +83,15 @@ BENCHMARK(BM_StringCaselessCompare);
 void BM_StringFormatLine(benchmark::State& state) {
     Foundation foundation;
     QVStringRef hint, folder, file;
-    QVStringCreateWithCString("mouseUp", hint);
-    QVStringCreateWithCString("/Users/someone/Documents", folder);
-    QVStringCreateWithCString("stack.zqs.backup", file);
+    ZQ_BENCH_CHECK(QVStringCreateWithCString("mouseUp", hint));
+    ZQ_BENCH_CHECK(QVStringCreateWithCString("/Users/someone/Documents", folder));
+    ZQ_BENCH_CHECK(QVStringCreateWithCString("stack.zqs.backup", file));
     QVRange name = {0, 9};
     for (auto _ : state) {
         QVStringRef line;
-        QVStringFormat(line, "%d,%d,%d,%@ %@/%*@ (%s %5.2f%%)", 219, 12, 4,
-                       static_cast<QVValueRef>(hint), static_cast<QVValueRef>(folder), &name,
-                       static_cast<QVValueRef>(file), "done", 99.5);
+        ZQ_BENCH_CHECK(QVStringFormat(
+            line, "%d,%d,%d,%@ %@/%*@ (%s %5.2f%%)", 219, 12, 4, static_cast<QVValueRef>(hint),
+            static_cast<QVValueRef>(folder), &name, static_cast<QVValueRef>(file), "done", 99.5));
         benchmark::DoNotOptimize(line);
         QVValueRelease(line);
     }

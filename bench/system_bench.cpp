@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/bench_check.h"
 #include "foundation/foundation.h"
 #include "foundation/system/system.h"
 
@@ -10,8 +11,8 @@ namespace {
 
 struct SystemLayer {
     SystemLayer() {
-        QVInitialize();
-        QVSInitialize();
+        ZQ_BENCH_CHECK(QVInitialize());
+        ZQ_BENCH_CHECK(QVSInitialize());
     }
     ~SystemLayer() {
         QVSFinalize();
@@ -22,7 +23,8 @@ struct SystemLayer {
 QVStringRef PathString(const std::filesystem::path& path) {
     std::u8string text = path.generic_u8string();
     QVStringRef string = nullptr;
-    QVStringCreateWithBytes(text.data(), text.size(), kQVStringEncodingUTF8, false, string);
+    ZQ_BENCH_CHECK(
+        QVStringCreateWithBytes(text.data(), text.size(), kQVStringEncodingUTF8, false, string));
     return string;
 }
 
@@ -32,7 +34,7 @@ void BM_FileSetContents(benchmark::State& state) {
     auto target = std::filesystem::temp_directory_path() / "zq-system-bench.bin";
     QVStringRef path = PathString(target);
     QVDataRef data;
-    QVDataCreateMutable(uint32_t(state.range(0)), data);
+    ZQ_BENCH_CHECK(QVDataCreateMutable(uint32_t(state.range(0)), data));
     for (auto _ : state)
         if (!QVSFileSetContents(path, data)) state.SkipWithError("write failed");
     state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
@@ -47,8 +49,8 @@ void BM_FileGetContents(benchmark::State& state) {
     auto target = std::filesystem::temp_directory_path() / "zq-system-bench-read.bin";
     QVStringRef path = PathString(target);
     QVDataRef data;
-    QVDataCreateMutable(uint32_t(state.range(0)), data);
-    QVSFileSetContents(path, data);
+    ZQ_BENCH_CHECK(QVDataCreateMutable(uint32_t(state.range(0)), data));
+    ZQ_BENCH_CHECK(QVSFileSetContents(path, data));
     for (auto _ : state) {
         QVDataRef read;
         if (!QVSFileGetContents(path, read)) state.SkipWithError("read failed");
@@ -67,7 +69,7 @@ void BM_FilePathToNative(benchmark::State& state) {
     QVStringRef path = PathString("/home/user/Documents/projects/stack files/main.stack");
     for (auto _ : state) {
         QVStringRef native;
-        QVSFilePathToNative(path, native);
+        ZQ_BENCH_CHECK(QVSFilePathToNative(path, native));
         QVValueRelease(native);
     }
     QVValueRelease(path);
@@ -78,7 +80,7 @@ void BM_RandomData(benchmark::State& state) {
     SystemLayer layer;
     for (auto _ : state) {
         QVDataRef data;
-        QVSRandomData(uint32_t(state.range(0)), data);
+        ZQ_BENCH_CHECK(QVSRandomData(uint32_t(state.range(0)), data));
         QVValueRelease(data);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));

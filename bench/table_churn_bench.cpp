@@ -5,12 +5,13 @@
 
 #include <vector>
 
+#include "bench/bench_check.h"
 #include "foundation/foundation.h"
 
 namespace {
 
 struct Foundation {
-    Foundation() { QVInitialize(); }
+    Foundation() { ZQ_BENCH_CHECK(QVInitialize()); }
     ~Foundation() { QVFinalize(); }
 };
 
@@ -18,7 +19,7 @@ struct Foundation {
 std::vector<QVNameRef> IndexKeys(int64_t count) {
     std::vector<QVNameRef> keys(static_cast<size_t>(count));
     for (int64_t i = 0; i < count; ++i)
-        QVNameCreateWithIndex(int32_t(i + 1), keys[size_t(i)]);
+        ZQ_BENCH_CHECK(QVNameCreateWithIndex(int32_t(i + 1), keys[size_t(i)]));
     return keys;
 }
 
@@ -28,12 +29,12 @@ void BM_ArrayChurn(benchmark::State& state) {
     std::vector<QVNameRef> keys = IndexKeys(live + pairs);
     for (auto _ : state) {
         QVArrayRef array;
-        QVArrayCreateMutable(array);
+        ZQ_BENCH_CHECK(QVArrayCreateMutable(array));
         for (int64_t i = 0; i < live; ++i)
-            QVArrayStoreValue(array, true, keys[size_t(i)], kQVTrue);
+            ZQ_BENCH_CHECK(QVArrayStoreValue(array, true, keys[size_t(i)], kQVTrue));
         for (int64_t i = 0; i < pairs; ++i) {
-            QVArrayStoreValue(array, true, keys[size_t(live + i)], kQVTrue);
-            QVArrayRemoveValue(array, true, keys[size_t(i)]);
+            ZQ_BENCH_CHECK(QVArrayStoreValue(array, true, keys[size_t(live + i)], kQVTrue));
+            ZQ_BENCH_CHECK(QVArrayRemoveValue(array, true, keys[size_t(i)]));
         }
         benchmark::DoNotOptimize(QVArrayGetCount(array));
         QVValueRelease(array);
@@ -55,15 +56,15 @@ void BM_UniqueTableChurn(benchmark::State& state) {
         int32_t next = 0x40000000;
         for (QVValueRef& slot : window) {
             QVNumberRef number;
-            QVNumberCreateWithInteger(next++, number);
-            QVValueInterAndRelease(number, slot);
+            ZQ_BENCH_CHECK(QVNumberCreateWithInteger(next++, number));
+            ZQ_BENCH_CHECK(QVValueInterAndRelease(number, slot));
         }
         for (int64_t i = 0; i < pairs; ++i) {
             QVValueRef& slot = window[size_t(i % live)];
             QVValueRelease(slot);
             QVNumberRef number;
-            QVNumberCreateWithInteger(next++, number);
-            QVValueInterAndRelease(number, slot);
+            ZQ_BENCH_CHECK(QVNumberCreateWithInteger(next++, number));
+            ZQ_BENCH_CHECK(QVValueInterAndRelease(number, slot));
         }
         for (QVValueRef value : window)
             QVValueRelease(value);

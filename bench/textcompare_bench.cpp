@@ -5,13 +5,14 @@
 #include <random>
 #include <string>
 
+#include "bench/bench_check.h"
 #include "foundation/foundation.h"
 #include "foundation/textcompare.h"
 
 namespace {
 
 struct Foundation {
-    Foundation() { QVInitialize(); }
+    Foundation() { ZQ_BENCH_CHECK(QVInitialize()); }
     ~Foundation() { QVFinalize(); }
 };
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/bench_check.h"
 #include "foundation/chunk.h"
 #include "foundation/foundation.h"
 #include "foundation/string_index.h"
@@ -13,7 +14,7 @@
 namespace {
 
 struct Foundation {
-    Foundation() { QVInitialize(); }
+    Foundation() { ZQ_BENCH_CHECK(QVInitialize()); }
     ~Foundation() { QVFinalize(); }
 };
 
@@ -55,7 +56,7 @@ std::u16string MarkedText(size_t units) {
 
 QVStringRef Make(const std::u16string& text) {
     QVStringRef string = nullptr;
-    QVStringCreateWithChars(text.data(), text.size(), string);
+    ZQ_BENCH_CHECK(QVStringCreateWithChars(text.data(), text.size(), string));
     return string;
 }
 
@@ -91,11 +92,11 @@ void BM_MapCharRange1MB(benchmark::State& state) {
     std::u16string text = MarkedText(kMegabyte / 2);
     QVStringRef string = Make(text);
     QVRange all;
-    QVStringUnmapGraphemeIndices(string, QVRange{0, UINT32_MAX}, all);
+    ZQ_BENCH_CHECK(QVStringUnmapGraphemeIndices(string, QVRange{0, UINT32_MAX}, all));
     uint32_t start = uint32_t(uint64_t(all.length) * uint64_t(state.range(0)) / 100);
     for (auto _ : state) {
         QVRange units;
-        QVStringMapGraphemeIndices(string, QVRange{start, 100}, units);
+        ZQ_BENCH_CHECK(QVStringMapGraphemeIndices(string, QVRange{start, 100}, units));
         benchmark::DoNotOptimize(units);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kMegabyte) * state.range(0) /
@@ -111,7 +112,7 @@ void BM_UnmapCharRange1MB(benchmark::State& state) {
     uint32_t start = uint32_t(text.size() * size_t(state.range(0)) / 100);
     for (auto _ : state) {
         QVRange chars;
-        QVStringUnmapGraphemeIndices(string, QVRange{start, 300}, chars);
+        ZQ_BENCH_CHECK(QVStringUnmapGraphemeIndices(string, QVRange{start, 300}, chars));
         benchmark::DoNotOptimize(chars);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kMegabyte) * state.range(0) /

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/bench_check.h"
 #include "bench/socket_layer_fixture.h"
 #include "engine/platform/environment.h"
 #include "engine/platform/security.h"
@@ -121,7 +122,7 @@ void TrustTheTestAuthority() {
 QVSocket* OpenSecure(uint16_t port, bool by_name = false) {
     std::string text = (by_name ? "localhost:" : "127.0.0.1:") + std::to_string(port);
     QVStringRef name = nullptr;
-    QVStringCreateWithNativeChars(text.data(), text.size(), name);
+    ZQ_BENCH_CHECK(QVStringCreateWithNativeChars(text.data(), text.size(), name));
     QVSocket* socket = QVSocketOpen(name, nullptr, false, nullptr, nullptr, true, true, nullptr);
     QVValueRelease(name);
     if (socket != nullptr && !QVOpenSocketsAdd(socket)) {
@@ -171,8 +172,8 @@ void BM_TLSBulkRead100MB(benchmark::State& state) {
     TrustTheTestAuthority();
     if (servers.bulk == 0 || !QVSecurityLoad()) return state.SkipWithError("no server");
     QVStringRef request = nullptr, end = nullptr;
-    QVStringCreateWithCString("GET /bulk.bin HTTP/1.0\r\n\r\n", request);
-    QVStringCreateWithCString("\r\n\r\n", end);
+    ZQ_BENCH_CHECK(QVStringCreateWithCString("GET /bulk.bin HTTP/1.0\r\n\r\n", request));
+    ZQ_BENCH_CHECK(QVStringCreateWithCString("\r\n\r\n", end));
     for (auto _ : state) {
         QVSocket* socket = OpenSecure(servers.bulk);
         if (socket == nullptr) return state.SkipWithError("not open");

@@ -3,13 +3,14 @@
 
 #include <string>
 
+#include "bench/bench_check.h"
 #include "foundation/foundation.h"
 #include "foundation/unicode.h"
 
 namespace {
 
 struct Foundation {
-    Foundation() { QVInitialize(); }
+    Foundation() { ZQ_BENCH_CHECK(QVInitialize()); }
     ~Foundation() { QVFinalize(); }
 };
 

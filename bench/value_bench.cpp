@@ -2,19 +2,20 @@
 
 #include <vector>
 
+#include "bench/bench_check.h"
 #include "foundation/foundation.h"
 
 namespace {
 
 struct Foundation {
-    Foundation() { QVInitialize(); }
+    Foundation() { ZQ_BENCH_CHECK(QVInitialize()); }
     ~Foundation() { QVFinalize(); }
 };
 
 void BM_RetainRelease(benchmark::State& state) {
     Foundation foundation;
     QVNumberRef number;
-    QVNumberCreateWithInteger(42, number);
+    ZQ_BENCH_CHECK(QVNumberCreateWithInteger(42, number));
     for (auto _ : state) {
         QVValueRetain(number);
         QVValueRelease(number);
@@ -26,12 +27,12 @@ BENCHMARK(BM_RetainRelease);
 void BM_InterExisting(benchmark::State& state) {
     Foundation foundation;
     QVStringRef string;
-    QVStringCreateWithCString("a literal that is already interned", string);
+    ZQ_BENCH_CHECK(QVStringCreateWithCString("a literal that is already interned", string));
     QVValueRef unique;
-    QVValueInter(string, unique);
+    ZQ_BENCH_CHECK(QVValueInter(string, unique));
     for (auto _ : state) {
         QVValueRef again;
-        QVValueInter(string, again);
+        ZQ_BENCH_CHECK(QVValueInter(string, again));
         QVValueRelease(again);
     }
     QVValueRelease(unique);
@@ -47,7 +48,7 @@ void BM_ManyRecordsMadeAndFreed(benchmark::State& state) {
     for (auto _ : state) {
         for (size_t i = 0; i < records.size(); ++i) {
             QVNumberRef number = nullptr;
-            QVNumberCreateWithInteger(int32_t(i), number);
+            ZQ_BENCH_CHECK(QVNumberCreateWithInteger(int32_t(i), number));
             records[i] = number;
         }
         for (QVValueRef record : records)

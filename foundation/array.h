@@ -20,53 +20,58 @@ extern "C" {
 extern QVArrayRef kQVEmptyArray;
 
 // The pairs are stored in order; a later duplicate key replaces the earlier value.
-bool QVArrayCreate(bool case_sensitive, const QVNameRef* keys, const QVValueRef* values,
-                   uint32_t count, QVArrayRef& r_array);
-bool QVArrayCreateMutable(QVArrayRef& r_array);
+[[nodiscard]] bool QVArrayCreate(bool case_sensitive, const QVNameRef* keys,
+                                 const QVValueRef* values, uint32_t count, QVArrayRef& r_array);
+[[nodiscard]] bool QVArrayCreateMutable(QVArrayRef& r_array);
 
 // Copies to an immutable array make every value the array holds immutable too.
-bool QVArrayCopy(QVArrayRef array, QVArrayRef& r_copy);
-bool QVArrayCopyAndRelease(QVArrayRef array, QVArrayRef& r_copy);
-bool QVArrayMutableCopy(QVArrayRef array, QVArrayRef& r_copy);
-bool QVArrayMutableCopyAndRelease(QVArrayRef array, QVArrayRef& r_copy);
+[[nodiscard]] bool QVArrayCopy(QVArrayRef array, QVArrayRef& r_copy);
+[[nodiscard]] bool QVArrayCopyAndRelease(QVArrayRef array, QVArrayRef& r_copy);
+[[nodiscard]] bool QVArrayMutableCopy(QVArrayRef array, QVArrayRef& r_copy);
+[[nodiscard]] bool QVArrayMutableCopyAndRelease(QVArrayRef array, QVArrayRef& r_copy);
 
-bool QVArrayIsMutable(QVArrayRef array);
+[[nodiscard]] bool QVArrayIsMutable(QVArrayRef array);
 uint32_t QVArrayGetCount(QVArrayRef array);
-bool QVArrayIsEmpty(QVArrayRef array);
+[[nodiscard]] bool QVArrayIsEmpty(QVArrayRef array);
 
-bool QVArrayFetchValue(QVArrayRef array, bool case_sensitive, QVNameRef key, QVValueRef& r_value);
-bool QVArrayStoreValue(QVArrayRef array, bool case_sensitive, QVNameRef key, QVValueRef value);
+[[nodiscard]] bool QVArrayFetchValue(QVArrayRef array, bool case_sensitive, QVNameRef key,
+                                     QVValueRef& r_value);
+[[nodiscard]] bool QVArrayStoreValue(QVArrayRef array, bool case_sensitive, QVNameRef key,
+                                     QVValueRef value);
 // True also when the key is absent.
-bool QVArrayRemoveValue(QVArrayRef array, bool case_sensitive, QVNameRef key);
+[[nodiscard]] bool QVArrayRemoveValue(QVArrayRef array, bool case_sensitive, QVNameRef key);
 
 // Elements keyed by the decimal text of an index, matched case-sensitively.
-bool QVArrayFetchValueAtIndex(QVArrayRef array, int32_t index, QVValueRef& r_value);
-bool QVArrayStoreValueAtIndex(QVArrayRef array, int32_t index, QVValueRef value);
-bool QVArrayRemoveValueAtIndex(QVArrayRef array, int32_t index);
+[[nodiscard]] bool QVArrayFetchValueAtIndex(QVArrayRef array, int32_t index, QVValueRef& r_value);
+[[nodiscard]] bool QVArrayStoreValueAtIndex(QVArrayRef array, int32_t index, QVValueRef value);
+[[nodiscard]] bool QVArrayRemoveValueAtIndex(QVArrayRef array, int32_t index);
 
 // Paths of keys through nested arrays. A store makes mutable arrays on the way where keys are
 // missing or hold something else; a remove ends quietly (true) at a missing key.
-bool QVArrayFetchValueOnPath(QVArrayRef array, bool case_sensitive, const QVNameRef* keys,
-                             uint32_t key_count, QVValueRef& r_value);
-bool QVArrayStoreValueOnPath(QVArrayRef array, bool case_sensitive, const QVNameRef* keys,
-                             uint32_t key_count, QVValueRef value);
-bool QVArrayRemoveValueOnPath(QVArrayRef array, bool case_sensitive, const QVNameRef* keys,
-                              uint32_t key_count);
+[[nodiscard]] bool QVArrayFetchValueOnPath(QVArrayRef array, bool case_sensitive,
+                                           const QVNameRef* keys, uint32_t key_count,
+                                           QVValueRef& r_value);
+[[nodiscard]] bool QVArrayStoreValueOnPath(QVArrayRef array, bool case_sensitive,
+                                           const QVNameRef* keys, uint32_t key_count,
+                                           QVValueRef value);
+[[nodiscard]] bool QVArrayRemoveValueOnPath(QVArrayRef array, bool case_sensitive,
+                                            const QVNameRef* keys, uint32_t key_count);
 // The same with the keys as a span of names.
-bool QVArrayFetchValueOnPathSpan(QVArrayRef array, bool case_sensitive, QVSpan keys,
-                                 QVValueRef& r_value);
-bool QVArrayStoreValueOnPathSpan(QVArrayRef array, bool case_sensitive, QVSpan keys,
-                                 QVValueRef value);
-bool QVArrayRemoveValueOnPathSpan(QVArrayRef array, bool case_sensitive, QVSpan keys);
+[[nodiscard]] bool QVArrayFetchValueOnPathSpan(QVArrayRef array, bool case_sensitive, QVSpan keys,
+                                               QVValueRef& r_value);
+[[nodiscard]] bool QVArrayStoreValueOnPathSpan(QVArrayRef array, bool case_sensitive, QVSpan keys,
+                                               QVValueRef value);
+[[nodiscard]] bool QVArrayRemoveValueOnPathSpan(QVArrayRef array, bool case_sensitive, QVSpan keys);
 
 // The values under the keys 1, 2 ... count, in that order, as an immutable proper list; when
 // any of those keys is missing the array is no sequence: true with a null list.
-bool QVArrayConvertToProperList(QVArrayRef array, QVProperListRef& r_list);
+[[nodiscard]] bool QVArrayConvertToProperList(QVArrayRef array, QVProperListRef& r_list);
 
 // Visits the elements in slot order until the callback answers false (then false).
-bool QVArrayApply(QVArrayRef array, QVArrayApplyCallback callback, void* context);
+[[nodiscard]] bool QVArrayApply(QVArrayRef array, QVArrayApplyCallback callback, void* context);
 // The next element from the position (start at 0) in slot order; false when none is left.
-bool QVArrayIterate(QVArrayRef array, uintptr_t& x_position, QVNameRef& r_key, QVValueRef& r_value);
+[[nodiscard]] bool QVArrayIterate(QVArrayRef array, uintptr_t& x_position, QVNameRef& r_key,
+                                  QVValueRef& r_value);
 
 }  // extern "C"
 

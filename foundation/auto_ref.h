@@ -43,7 +43,7 @@ public:
     // over only when it succeeds, so the holder is empty afterwards only then, and otherwise
     // still releases the value in the end.
     template <typename F, typename... Args>
-    bool HandTo(F consume, Args&&... args) {
+    [[nodiscard]] bool HandTo(F consume, Args&&... args) {
         if (!consume(m_value, std::forward<Args>(args)...)) return false;
         m_value = nullptr;
         return true;

@@ -369,8 +369,9 @@ bool QVBidiResolveLevels(QVStringRef string, int32_t paragraph_level, uint8_t*& 
             widened[i] = QVNativeCharToUnicode(chars[i]);
         units = widened;
     }
-    QVUnicodeGetPropertyOfCodeUnits(units, count, kQVUnicodePropertyBidiClass,
-                                    kQVUnicodePropertyKindUInt8, classes);
+    // Fails only for an unknown kind.
+    (void)QVUnicodeGetPropertyOfCodeUnits(units, count, kQVUnicodePropertyBidiClass,
+                                          kQVUnicodePropertyKindUInt8, classes);
 
     // Matching PDIs (BD9).
     uint32_t open = 0;

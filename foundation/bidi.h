@@ -42,7 +42,7 @@ extern "C" {
 
 // True when the first strong character from `start` on, outside isolates, is R or AL; false
 // when it is L or when there is none. The walk passes paragraph separators.
-bool QVStringFirstStrongIsRightToLeft(QVStringRef string, uint32_t start);
+[[nodiscard]] bool QVStringFirstStrongIsRightToLeft(QVStringRef string, uint32_t start);
 
 // One level per code unit (both units of a surrogate pair get the code point's level), in a new
 // QVMemoryAllocate block the caller frees with QVMemoryDeallocate; an empty string gives a null
@@ -50,7 +50,7 @@ bool QVStringFirstStrongIsRightToLeft(QVStringRef string, uint32_t start);
 // (1 when it is right-to-left, else 0); 0 is left-to-right and any higher level right-to-left.
 // Characters that the algorithm removes (embedding controls and boundary neutrals) keep the
 // embedding level in force after them. False, with nothing handed out, when memory runs out.
-bool QVBidiResolveLevels(QVStringRef string, int32_t paragraph_level, uint8_t*& r_levels,
-                         uint32_t& r_count);
+[[nodiscard]] bool QVBidiResolveLevels(QVStringRef string, int32_t paragraph_level,
+                                       uint8_t*& r_levels, uint32_t& r_count);
 
 }  // extern "C"

@@ -34,42 +34,50 @@ extern "C" {
 // after the last. The chunks are counted (once) only when the indices need it. The optional
 // range, in the value's units, limits the count to part of the value.
 
-bool QVChunkGetExtentsByRange(QVChunkCountCallback count, void* context, const QVRange* range,
-                              int32_t first, int32_t last, bool strict, bool allow_zero,
-                              bool allow_past_end, uint32_t& r_start, uint32_t& r_count);
-bool QVChunkGetExtentsByIndex(QVChunkCountCallback count, void* context, const QVRange* range,
-                              int32_t index, bool strict, bool allow_zero, bool allow_past_end,
-                              uint32_t& r_start, uint32_t& r_count);
-
-bool QVChunkGetExtentsOfByteChunkByRange(QVDataRef data, const QVRange* range, int32_t first,
-                                         int32_t last, bool strict, bool allow_zero,
-                                         bool allow_past_end, uint32_t& r_start, uint32_t& r_count);
-bool QVChunkGetExtentsOfByteChunkByIndex(QVDataRef data, const QVRange* range, int32_t index,
-                                         bool strict, bool allow_zero, bool allow_past_end,
-                                         uint32_t& r_start, uint32_t& r_count);
-bool QVChunkGetExtentsOfCodeunitChunkByRange(QVStringRef string, const QVRange* range,
-                                             int32_t first, int32_t last, bool strict,
-                                             bool allow_zero, bool allow_past_end,
-                                             uint32_t& r_start, uint32_t& r_count);
-bool QVChunkGetExtentsOfCodeunitChunkByIndex(QVStringRef string, const QVRange* range,
-                                             int32_t index, bool strict, bool allow_zero,
-                                             bool allow_past_end, uint32_t& r_start,
-                                             uint32_t& r_count);
-// In characters: the caller maps the result to code units (QVStringMapGraphemeIndices).
-bool QVChunkGetExtentsOfCharChunkByRange(QVStringRef string, const QVRange* range, int32_t first,
-                                         int32_t last, bool strict, bool allow_zero,
-                                         bool allow_past_end, uint32_t& r_start, uint32_t& r_count);
-bool QVChunkGetExtentsOfCharChunkByIndex(QVStringRef string, const QVRange* range, int32_t index,
-                                         bool strict, bool allow_zero, bool allow_past_end,
-                                         uint32_t& r_start, uint32_t& r_count);
-bool QVChunkGetExtentsOfElementChunkByRange(QVProperListRef list, const QVRange* range,
-                                            int32_t first, int32_t last, bool strict,
+[[nodiscard]] bool QVChunkGetExtentsByRange(QVChunkCountCallback count, void* context,
+                                            const QVRange* range, int32_t first, int32_t last,
+                                            bool strict, bool allow_zero, bool allow_past_end,
+                                            uint32_t& r_start, uint32_t& r_count);
+[[nodiscard]] bool QVChunkGetExtentsByIndex(QVChunkCountCallback count, void* context,
+                                            const QVRange* range, int32_t index, bool strict,
                                             bool allow_zero, bool allow_past_end, uint32_t& r_start,
                                             uint32_t& r_count);
-bool QVChunkGetExtentsOfElementChunkByIndex(QVProperListRef list, const QVRange* range,
-                                            int32_t index, bool strict, bool allow_zero,
-                                            bool allow_past_end, uint32_t& r_start,
-                                            uint32_t& r_count);
+
+[[nodiscard]] bool QVChunkGetExtentsOfByteChunkByRange(QVDataRef data, const QVRange* range,
+                                                       int32_t first, int32_t last, bool strict,
+                                                       bool allow_zero, bool allow_past_end,
+                                                       uint32_t& r_start, uint32_t& r_count);
+[[nodiscard]] bool QVChunkGetExtentsOfByteChunkByIndex(QVDataRef data, const QVRange* range,
+                                                       int32_t index, bool strict, bool allow_zero,
+                                                       bool allow_past_end, uint32_t& r_start,
+                                                       uint32_t& r_count);
+[[nodiscard]] bool QVChunkGetExtentsOfCodeunitChunkByRange(QVStringRef string, const QVRange* range,
+                                                           int32_t first, int32_t last, bool strict,
+                                                           bool allow_zero, bool allow_past_end,
+                                                           uint32_t& r_start, uint32_t& r_count);
+[[nodiscard]] bool QVChunkGetExtentsOfCodeunitChunkByIndex(QVStringRef string, const QVRange* range,
+                                                           int32_t index, bool strict,
+                                                           bool allow_zero, bool allow_past_end,
+                                                           uint32_t& r_start, uint32_t& r_count);
+// In characters: the caller maps the result to code units (QVStringMapGraphemeIndices).
+[[nodiscard]] bool QVChunkGetExtentsOfCharChunkByRange(QVStringRef string, const QVRange* range,
+                                                       int32_t first, int32_t last, bool strict,
+                                                       bool allow_zero, bool allow_past_end,
+                                                       uint32_t& r_start, uint32_t& r_count);
+[[nodiscard]] bool QVChunkGetExtentsOfCharChunkByIndex(QVStringRef string, const QVRange* range,
+                                                       int32_t index, bool strict, bool allow_zero,
+                                                       bool allow_past_end, uint32_t& r_start,
+                                                       uint32_t& r_count);
+[[nodiscard]] bool QVChunkGetExtentsOfElementChunkByRange(QVProperListRef list,
+                                                          const QVRange* range, int32_t first,
+                                                          int32_t last, bool strict,
+                                                          bool allow_zero, bool allow_past_end,
+                                                          uint32_t& r_start, uint32_t& r_count);
+[[nodiscard]] bool QVChunkGetExtentsOfElementChunkByIndex(QVProperListRef list,
+                                                          const QVRange* range, int32_t index,
+                                                          bool strict, bool allow_zero,
+                                                          bool allow_past_end, uint32_t& r_start,
+                                                          uint32_t& r_count);
 
 }  // extern "C"
 
@@ -85,7 +93,7 @@ public:
     virtual ~QVTextChunkIterator();
 
     // False when no chunk is left.
-    virtual bool Next() = 0;
+    [[nodiscard]] virtual bool Next() = 0;
     // The 1-based number, counted after `skip` chunks, of the first chunk that equals the
     // needle (whole_matches) or contains it; 0 when there is none, or when its number would
     // exceed the limit (if one is given).
@@ -93,10 +101,10 @@ public:
                                  bool whole_matches);
     virtual uint32_t CountChunks();
     // Whether the needle equals one of the chunks.
-    virtual bool IsAmong(QVStringRef needle);
+    [[nodiscard]] virtual bool IsAmong(QVStringRef needle);
 
     QVRange GetChunk() const { return QVRange{m_chunk_start, m_chunk_length}; }
-    bool IsLastChunk() const { return m_last; }
+    [[nodiscard]] bool IsLastChunk() const { return m_last; }
     QVStringRef GetString() const { return m_string; }
     uint32_t GetEnd() const { return m_end; }
     uint32_t GetType() const { return m_type; }
@@ -110,7 +118,7 @@ protected:
                         uint32_t type);
 
     // Whether the current chunk equals (or contains) the needle under the option.
-    bool ChunkMatches(QVStringRef needle, bool whole_matches) const;
+    [[nodiscard]] bool ChunkMatches(QVStringRef needle, bool whole_matches) const;
 
     QVStringRef m_string;
     uint32_t m_chunk_start;
@@ -129,10 +137,10 @@ public:
                              QVStringCompareOption option, uint32_t type);
     ~QVDelimitedChunkIterator() override;
 
-    bool Next() override;
+    [[nodiscard]] bool Next() override;
     uint32_t ChunkOffset(QVStringRef needle, uint32_t skip, const uint32_t* limit,
                          bool whole_matches) override;
-    bool IsAmong(QVStringRef needle) override;
+    [[nodiscard]] bool IsAmong(QVStringRef needle) override;
 
     QVStringRef GetDelimiter() const { return m_delimiter; }
     // Retains the new delimiter; takes effect at the next step.
@@ -141,7 +149,7 @@ public:
 private:
     // Whether [start, end) stands between chunk boundaries: at the region's start or right
     // after a delimiter, and at its end or right before one.
-    bool IsWholeChunks(uint32_t region_start, uint32_t start, uint32_t end) const;
+    [[nodiscard]] bool IsWholeChunks(uint32_t region_start, uint32_t start, uint32_t end) const;
 
     QVStringRef m_delimiter;
     uint32_t m_matched_length;
@@ -156,7 +164,7 @@ public:
                         QVStringCompareOption option);
     ~QVWordChunkIterator() override;
 
-    bool Next() override;
+    [[nodiscard]] bool Next() override;
 
 private:
     QVStringRef m_line_delimiter;
@@ -170,12 +178,12 @@ public:
                                 QVStringCompareOption option, uint32_t type);
     ~QVBoundaryListChunkIterator() override;
 
-    bool Next() override;
+    [[nodiscard]] bool Next() override;
     // False when memory ran out while the chunks were gathered.
-    bool IsValid() const { return m_valid; }
+    [[nodiscard]] bool IsValid() const { return m_valid; }
 
 private:
-    bool Gather(const QVRange* range);
+    [[nodiscard]] bool Gather(const QVRange* range);
 
     QVRange* m_ranges;
     uint32_t m_count;
@@ -186,24 +194,24 @@ private:
 class QVCharChunkIterator final : public QVTextChunkIterator {
 public:
     QVCharChunkIterator(QVStringRef string, const QVRange* range, QVStringCompareOption option);
-    bool Next() override;
+    [[nodiscard]] bool Next() override;
 };
 
 class QVCodepointChunkIterator final : public QVTextChunkIterator {
 public:
     QVCodepointChunkIterator(QVStringRef string, const QVRange* range,
                              QVStringCompareOption option);
-    bool Next() override;
+    [[nodiscard]] bool Next() override;
 };
 
 class QVCodeunitChunkIterator final : public QVTextChunkIterator {
 public:
     QVCodeunitChunkIterator(QVStringRef string, const QVRange* range, QVStringCompareOption option);
-    bool Next() override;
+    [[nodiscard]] bool Next() override;
     uint32_t ChunkOffset(QVStringRef needle, uint32_t skip, const uint32_t* limit,
                          bool whole_matches) override;
     uint32_t CountChunks() override;
-    bool IsAmong(QVStringRef needle) override;
+    [[nodiscard]] bool IsAmong(QVStringRef needle) override;
 };
 
 extern "C" {

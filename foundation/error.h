@@ -22,16 +22,18 @@ extern QVTypeInfoRef kQVUnimplementedErrorTypeInfo;
 
 // ---- Creation: one reference to a new error ------------------------------------------------
 
-bool QVErrorCreate(QVTypeInfoRef type, QVArrayRef info, QVErrorRef& r_error);
-bool QVErrorCreateS(QVErrorRef& r_error, QVTypeInfoRef type, ...);
-bool QVErrorCreateV(QVErrorRef& r_error, QVTypeInfoRef type, va_list pairs);
-bool QVErrorCreateWithMessage(QVTypeInfoRef type, QVStringRef message, QVArrayRef info,
-                              QVErrorRef& r_error);
-bool QVErrorCreateWithMessageS(QVErrorRef& r_error, QVTypeInfoRef type, QVStringRef message, ...);
-bool QVErrorCreateWithMessageV(QVErrorRef& r_error, QVTypeInfoRef type, QVStringRef message,
-                               va_list pairs);
+[[nodiscard]] bool QVErrorCreate(QVTypeInfoRef type, QVArrayRef info, QVErrorRef& r_error);
+[[nodiscard]] bool QVErrorCreateS(QVErrorRef& r_error, QVTypeInfoRef type, ...);
+[[nodiscard]] bool QVErrorCreateV(QVErrorRef& r_error, QVTypeInfoRef type, va_list pairs);
+[[nodiscard]] bool QVErrorCreateWithMessage(QVTypeInfoRef type, QVStringRef message,
+                                            QVArrayRef info, QVErrorRef& r_error);
+[[nodiscard]] bool QVErrorCreateWithMessageS(QVErrorRef& r_error, QVTypeInfoRef type,
+                                             QVStringRef message, ...);
+[[nodiscard]] bool QVErrorCreateWithMessageV(QVErrorRef& r_error, QVTypeInfoRef type,
+                                             QVStringRef message, va_list pairs);
 // Appends a backtrace entry (the target retained); false only when memory runs out.
-bool QVErrorUnwind(QVErrorRef error, QVValueRef target, uint32_t row, uint32_t column);
+[[nodiscard]] bool QVErrorUnwind(QVErrorRef error, QVValueRef target, uint32_t row,
+                                 uint32_t column);
 
 // ---- Reading, without new references --------------------------------------------------------
 
@@ -57,9 +59,9 @@ bool QVErrorThrowUnboundType(QVTypeInfoRef named_type);
 // nothing pending and only answers false.
 bool QVErrorThrowOutOfMemory(void);
 // Hands the pending error's reference to the caller and clears the slot; false when none.
-bool QVErrorCatch(QVErrorRef& r_error);
+[[nodiscard]] bool QVErrorCatch(QVErrorRef& r_error);
 void QVErrorReset(void);
-bool QVErrorIsPending(void);
+[[nodiscard]] bool QVErrorIsPending(void);
 QVErrorRef QVErrorPeek(void);
 
 }  // extern "C"

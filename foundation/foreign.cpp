@@ -628,7 +628,8 @@ bool AggregateImport(const QVForeignTypeDescriptor* descriptor, void* contents, 
         ForEachField(descriptor, [&](uint32_t, QVForeignPrimitiveType code, size_t offset, size_t) {
             QVTypeInfoRef type = nullptr;
             size_t size = 0, alignment = 0;
-            QVForeignPrimitiveGetTypeInfo(code, type, size, alignment);
+            // ForEachField has taken the field's layout: its code is a known primitive.
+            (void)QVForeignPrimitiveGetTypeInfo(code, type, size, alignment);
             const QVForeignTypeDescriptor* field = QVForeignTypeInfoGetDescriptor(type);
             void* data = bytes + offset;
             QVAutoValueRef element;
@@ -692,7 +693,8 @@ bool AggregateExport(const QVForeignTypeDescriptor* descriptor, QVValueRef value
         descriptor, [&](uint32_t index, QVForeignPrimitiveType code, size_t offset, size_t) {
             QVTypeInfoRef type = nullptr;
             size_t size = 0, alignment = 0;
-            QVForeignPrimitiveGetTypeInfo(code, type, size, alignment);
+            // ForEachField has taken the field's layout: its code is a known primitive.
+            (void)QVForeignPrimitiveGetTypeInfo(code, type, size, alignment);
             if (QVForeignTypeExportValue(type, QVProperListFetchElementAtIndex(list, index),
                                          bytes + offset))
                 return true;

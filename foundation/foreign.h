@@ -88,24 +88,25 @@ QVTypeInfoRef QVForeignUIntTypeInfo(void);
 
 // The built-in type of a primitive code with its size and alignment; false for void and
 // unknown codes.
-bool QVForeignPrimitiveGetTypeInfo(QVForeignPrimitiveType code, QVTypeInfoRef& r_type,
-                                   size_t& r_size, size_t& r_alignment);
+[[nodiscard]] bool QVForeignPrimitiveGetTypeInfo(QVForeignPrimitiveType code, QVTypeInfoRef& r_type,
+                                                 size_t& r_size, size_t& r_alignment);
 
 // ---- Foreign values: each creator hands over one reference ----------------------------------
 
 // Contents filled by the type's copy callback from the C data at the address.
-bool QVForeignValueCreate(QVTypeInfoRef type, void* contents, QVValueRef& r_value);
+[[nodiscard]] bool QVForeignValueCreate(QVTypeInfoRef type, void* contents, QVValueRef& r_value);
 // Contents filled by the move callback: the source data is taken over.
-bool QVForeignValueCreateAndRelease(QVTypeInfoRef type, void* contents, QVValueRef& r_value);
+[[nodiscard]] bool QVForeignValueCreateAndRelease(QVTypeInfoRef type, void* contents,
+                                                  QVValueRef& r_value);
 // Contents written by the type's export from a value of its bridge type; false without an
 // error for a type that has no export.
-bool QVForeignValueExport(QVTypeInfoRef type, QVValueRef value, QVValueRef& r_value);
+[[nodiscard]] bool QVForeignValueExport(QVTypeInfoRef type, QVValueRef value, QVValueRef& r_value);
 void* QVForeignValueGetContentsPtr(QVValueRef value);
 
 // An aggregate (structure) type from a layout string, one character per field. The contents
 // have C's layout, tail padding included, so that libffi can pass them by value. An unknown
 // character fails without an error.
-bool QVAggregateTypeInfo(QVStringRef layout, QVTypeInfoRef& r_type);
+[[nodiscard]] bool QVAggregateTypeInfo(QVStringRef layout, QVTypeInfoRef& r_type);
 
 // The hashes of the integer widths: the magnitude (signed) or the value (unsigned) at the
 // width, times 2654435761.
@@ -120,8 +121,8 @@ uint32_t QVHashUInt32(uint32_t value);
 
 void QVForeignValueDestroy(QVValueRef value);
 uint32_t QVForeignValueHash(QVValueRef value);
-bool QVForeignValueIsEqualTo(QVValueRef left, QVValueRef right);
-bool QVForeignValueCopyDescription(QVValueRef value, QVStringRef& r_description);
+[[nodiscard]] bool QVForeignValueIsEqualTo(QVValueRef left, QVValueRef right);
+[[nodiscard]] bool QVForeignValueCopyDescription(QVValueRef value, QVStringRef& r_description);
 
 }  // extern "C"
 
@@ -129,4 +130,4 @@ bool QVForeignValueCopyDescription(QVValueRef value, QVStringRef& r_description)
 // value of its bridge type exported (null into a type without a bridge gives zero bytes), and a
 // foreign value of the same bridge converted through it. False on a failed conversion (its
 // error pending) or, without an error, for any other value.
-bool QVForeignTypeExportValue(QVTypeInfoRef type, QVValueRef value, void* contents);
+[[nodiscard]] bool QVForeignTypeExportValue(QVTypeInfoRef type, QVValueRef value, void* contents);

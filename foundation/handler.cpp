@@ -119,7 +119,7 @@ bool ExportResult(const QVResolvedTypeInfo& resolved, const ffi_type* rtype, QVV
 
 QVErrorRef CaughtError(void) {
     QVErrorRef error = nullptr;
-    QVErrorCatch(error);
+    (void)QVErrorCatch(error);  // null when none is pending
     return error;
 }
 

@@ -28,16 +28,16 @@ extern "C" {
 
 // Copies context_size bytes from the context address and retains the signature (a handler
 // signature or a named type bound to one).
-bool QVHandlerCreate(QVTypeInfoRef type, const QVHandlerCallbacks* callbacks, const void* context,
-                     QVHandlerRef& r_handler);
+[[nodiscard]] bool QVHandlerCreate(QVTypeInfoRef type, const QVHandlerCallbacks* callbacks,
+                                   const void* context, QVHandlerRef& r_handler);
 // The context bytes inside the value, writable by the creator.
 void* QVHandlerGetContext(QVHandlerRef handler);
 const QVHandlerCallbacks* QVHandlerGetCallbacks(QVHandlerRef handler);
 
-bool QVHandlerInvoke(QVHandlerRef handler, QVValueRef* arguments, uint32_t count,
-                     QVValueRef& r_result);
-bool QVHandlerExternalInvoke(QVHandlerRef handler, QVValueRef* arguments, uint32_t count,
-                             QVValueRef& r_result);
+[[nodiscard]] bool QVHandlerInvoke(QVHandlerRef handler, QVValueRef* arguments, uint32_t count,
+                                   QVValueRef& r_result);
+[[nodiscard]] bool QVHandlerExternalInvoke(QVHandlerRef handler, QVValueRef* arguments,
+                                           uint32_t count, QVValueRef& r_result);
 // Calls with the list's elements. On success the list is replaced by a new one holding the
 // arguments as the handler left them, and null is returned; on failure the list is unchanged,
 // the result null, and the caught error (or null when none was pending) is returned.
@@ -49,8 +49,9 @@ QVErrorRef QVHandlerTryToExternalInvokeWithList(QVHandlerRef handler, QVProperLi
 // A native function pointer that calls the handler, made once and kept while the value lives
 // (the value does not keep itself alive). Always for the platform's default calling
 // convention: the ABI value is not consulted. Call it on the main thread only.
-bool QVHandlerGetFunctionPtr(QVHandlerRef handler, void*& r_function);
-bool QVHandlerGetFunctionPtrWithAbi(QVHandlerRef handler, uint32_t abi, void*& r_function);
+[[nodiscard]] bool QVHandlerGetFunctionPtr(QVHandlerRef handler, void*& r_function);
+[[nodiscard]] bool QVHandlerGetFunctionPtrWithAbi(QVHandlerRef handler, uint32_t abi,
+                                                  void*& r_function);
 // The closures' entry, called by libffi with the handler value as its user data.
 void QVHandlerClosureCallback(ffi_cif* cif, void* r_return, void** arguments, void* user_data);
 
@@ -58,7 +59,7 @@ void QVHandlerClosureCallback(ffi_cif* cif, void* r_return, void** arguments, vo
 
 void QVHandlerDestroy(QVValueRef value);
 uint32_t QVHandlerHash(QVValueRef value);
-bool QVHandlerIsEqualTo(QVValueRef left, QVValueRef right);
-bool QVHandlerCopyDescription(QVValueRef value, QVStringRef& r_description);
+[[nodiscard]] bool QVHandlerIsEqualTo(QVValueRef left, QVValueRef right);
+[[nodiscard]] bool QVHandlerCopyDescription(QVValueRef value, QVStringRef& r_description);
 
 }  // extern "C"

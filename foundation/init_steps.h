@@ -4,39 +4,39 @@
 
 extern "C" {
 
-bool QVUnicodeInitialize(void);
+[[nodiscard]] bool QVUnicodeInitialize(void);
 void QVUnicodeFinalize(void);
-bool QVStringInitialize(void);
+[[nodiscard]] bool QVStringInitialize(void);
 void QVStringFinalize(void);
-bool QVNameInitialize(void);
+[[nodiscard]] bool QVNameInitialize(void);
 void QVNameFinalize(void);
-bool QVErrorInitialize(void);
+[[nodiscard]] bool QVErrorInitialize(void);
 void QVErrorFinalize(void);
-bool QVTypeInfoInitialize(void);
+[[nodiscard]] bool QVTypeInfoInitialize(void);
 void QVTypeInfoFinalize(void);
-bool QVForeignTypesInitialize(void);
+[[nodiscard]] bool QVForeignTypesInitialize(void);
 void QVForeignTypesFinalize(void);
-bool QVNumberInitialize(void);
+[[nodiscard]] bool QVNumberInitialize(void);
 void QVNumberFinalize(void);
-bool QVArrayInitialize(void);
+[[nodiscard]] bool QVArrayInitialize(void);
 void QVArrayFinalize(void);
-bool QVListInitialize(void);
+[[nodiscard]] bool QVListInitialize(void);
 void QVListFinalize(void);
-bool QVSetInitialize(void);
+[[nodiscard]] bool QVSetInitialize(void);
 void QVSetFinalize(void);
-bool QVDataInitialize(void);
+[[nodiscard]] bool QVDataInitialize(void);
 void QVDataFinalize(void);
-bool QVRecordInitialize(void);
+[[nodiscard]] bool QVRecordInitialize(void);
 void QVRecordFinalize(void);
-bool QVLocaleInitialize(void);
+[[nodiscard]] bool QVLocaleInitialize(void);
 void QVLocaleFinalize(void);
-bool QVProperListInitialize(void);
+[[nodiscard]] bool QVProperListInitialize(void);
 void QVProperListFinalize(void);
-bool QVStreamInitialize(void);
+[[nodiscard]] bool QVStreamInitialize(void);
 void QVStreamFinalize(void);
-bool QVJavaBridgeInitialize(void);
+[[nodiscard]] bool QVJavaBridgeInitialize(void);
 void QVJavaBridgeFinalize(void);
-bool QVObjcInitialize(void);
+[[nodiscard]] bool QVObjcInitialize(void);
 void QVObjcFinalize(void);
 
 }  // extern "C"

@@ -50,30 +50,30 @@ extern QVTypeInfoRef kQVJavaCouldNotInitialiseJREErrorTypeInfo;
 extern QVTypeInfoRef kQVJavaJRENotSupportedErrorTypeInfo;
 extern QVTypeInfoRef kQVJavaInterfaceCallbackSignatureErrorTypeInfo;
 
-bool QVJavaVMInitialize(void);
+[[nodiscard]] bool QVJavaVMInitialize(void);
 void QVJavaVMFinalize(void);
 
-bool QVJavaCreateJavaObjectTypeInfo(void);
+[[nodiscard]] bool QVJavaCreateJavaObjectTypeInfo(void);
 QVTypeInfoRef QVJavaGetObjectTypeInfo(void);
 // A Java object value holding the reference unchanged (null stays null).
-bool QVJavaObjectCreate(void* object, QVValueRef& r_value);
+[[nodiscard]] bool QVJavaObjectCreate(void* object, QVValueRef& r_value);
 void* QVJavaObjectGetObject(QVValueRef value);
 
 // Whether a binding's parameter and return signatures agree with the handler signature for the
 // call type; otherwise the binding-signature error is thrown.
-bool QVJavaCheckSignature(QVTypeInfoRef signature, QVStringRef parameters, QVStringRef return_type,
-                          uint32_t call_type);
+[[nodiscard]] bool QVJavaCheckSignature(QVTypeInfoRef signature, QVStringRef parameters,
+                                        QVStringRef return_type, uint32_t call_type);
 
 // These reach no Java here: after the bridge has started they fail without an error, before
 // it they throw the JRE-not-supported error.
 void* QVJavaGetMethodId(void* java_class, QVStringRef name, QVStringRef parameters,
                         QVStringRef return_type);
-bool QVJavaCallJNIMethod(QVStringRef class_name, void* method_id, uint32_t call_type,
-                         void* r_return, void** arguments, uint32_t argument_count);
-bool QVJavaGetJObjectClassName(QVValueRef object, QVStringRef& r_name);
-bool QVJavaConvertJStringToStringRef(QVValueRef java_string, QVStringRef& r_string);
-bool QVJavaConvertStringRefToJString(QVStringRef string, QVValueRef& r_java_string);
-bool QVJavaConvertJByteArrayToDataRef(QVValueRef java_bytes, QVDataRef& r_data);
-bool QVJavaConvertDataRefToJByteArray(QVDataRef data, QVValueRef& r_java_bytes);
+[[nodiscard]] bool QVJavaCallJNIMethod(QVStringRef class_name, void* method_id, uint32_t call_type,
+                                       void* r_return, void** arguments, uint32_t argument_count);
+[[nodiscard]] bool QVJavaGetJObjectClassName(QVValueRef object, QVStringRef& r_name);
+[[nodiscard]] bool QVJavaConvertJStringToStringRef(QVValueRef java_string, QVStringRef& r_string);
+[[nodiscard]] bool QVJavaConvertStringRefToJString(QVStringRef string, QVValueRef& r_java_string);
+[[nodiscard]] bool QVJavaConvertJByteArrayToDataRef(QVValueRef java_bytes, QVDataRef& r_data);
+[[nodiscard]] bool QVJavaConvertDataRefToJByteArray(QVDataRef data, QVValueRef& r_java_bytes);
 
 }  // extern "C"

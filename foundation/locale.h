@@ -56,8 +56,8 @@ extern QVLocale* QVBasicLocale;
 // ---- Locale objects -------------------------------------------------------------------------
 
 // Any name is accepted: names ICU does not know fall back to its root data.
-bool QVLocaleCreate(QVStringRef name, QVLocale*& r_locale);
-bool QVLocaleCreateWithLCID(uint32_t lcid, QVLocale*& r_locale);
+[[nodiscard]] bool QVLocaleCreate(QVStringRef name, QVLocale*& r_locale);
+[[nodiscard]] bool QVLocaleCreateWithLCID(uint32_t lcid, QVLocale*& r_locale);
 QVLocale* QVLocaleRetain(QVLocale* locale);
 void QVLocaleRelease(QVLocale* locale);
 
@@ -68,10 +68,14 @@ QVStringRef QVLocaleGetCountry(QVLocale* locale);
 QVStringRef QVLocaleGetScript(QVLocale* locale);
 
 // Names as shown to users of the display locale.
-bool QVLocaleCopyDisplayName(QVLocale* locale, QVLocale* display_locale, QVStringRef& r_name);
-bool QVLocaleCopyDisplayLanguage(QVLocale* locale, QVLocale* display_locale, QVStringRef& r_name);
-bool QVLocaleCopyDisplayCountry(QVLocale* locale, QVLocale* display_locale, QVStringRef& r_name);
-bool QVLocaleCopyDisplayScript(QVLocale* locale, QVLocale* display_locale, QVStringRef& r_name);
+[[nodiscard]] bool QVLocaleCopyDisplayName(QVLocale* locale, QVLocale* display_locale,
+                                           QVStringRef& r_name);
+[[nodiscard]] bool QVLocaleCopyDisplayLanguage(QVLocale* locale, QVLocale* display_locale,
+                                               QVStringRef& r_name);
+[[nodiscard]] bool QVLocaleCopyDisplayCountry(QVLocale* locale, QVLocale* display_locale,
+                                              QVStringRef& r_name);
+[[nodiscard]] bool QVLocaleCopyDisplayScript(QVLocale* locale, QVLocale* display_locale,
+                                             QVStringRef& r_name);
 
 QVLocaleOrientation QVLocaleGetLineOrientation(QVLocale* locale);
 QVLocaleOrientation QVLocaleGetCharacterOrientation(QVLocale* locale);
@@ -81,30 +85,33 @@ QVUnicodeLocaleRef QVLocaleGetUnicodeLocale(QVLocale* locale);
 
 // The locale of the process environment (LC_ALL, then LC_CTYPE, then LANG on POSIX; "en_US"
 // when none names one).
-bool QVLocaleCreateSystem(QVLocale*& r_locale);
+[[nodiscard]] bool QVLocaleCreateSystem(QVLocale*& r_locale);
 
 // ---- Break iteration ------------------------------------------------------------------------
 // Offsets count UTF-16 code units; -1 stands for "no boundary".
 
-bool QVLocaleCreateBreakIterator(QVLocale* locale, uint32_t kind, QVBreakIterator*& r_iterator);
+[[nodiscard]] bool QVLocaleCreateBreakIterator(QVLocale* locale, uint32_t kind,
+                                               QVBreakIterator*& r_iterator);
 void QVBreakIteratorRelease(QVBreakIterator* iterator);
 // Copies the string's text; the position starts at 0.
-bool QVBreakIteratorSetText(QVBreakIterator* iterator, QVStringRef string);
+[[nodiscard]] bool QVBreakIteratorSetText(QVBreakIterator* iterator, QVStringRef string);
 int32_t QVBreakIteratorAdvance(QVBreakIterator* iterator);
 // Moves n boundaries on, back when n is negative.
 int32_t QVBreakIteratorAdvanceBy(QVBreakIterator* iterator, int32_t n);
 int32_t QVBreakIteratorFollowing(QVBreakIterator* iterator, uint32_t offset);
 int32_t QVBreakIteratorPreceding(QVBreakIterator* iterator, uint32_t offset);
 // Moves the position to the offset, or to the next boundary after it.
-bool QVBreakIteratorIsBoundary(QVBreakIterator* iterator, uint32_t offset);
+[[nodiscard]] bool QVBreakIteratorIsBoundary(QVBreakIterator* iterator, uint32_t offset);
 // The word iterator must have the string as its text and stand at the end of the previous true
 // word, whose range x_range holds ({0, 0} before the first). A true word is a word segment with
 // at least one letter or decimal digit.
-bool QVBreakIteratorNextTrueWord(QVStringRef string, QVBreakIterator* iterator, QVRange& x_range);
+[[nodiscard]] bool QVBreakIteratorNextTrueWord(QVStringRef string, QVBreakIterator* iterator,
+                                               QVRange& x_range);
 
 // ---- Collation ------------------------------------------------------------------------------
 
-bool QVLocaleCreateCollator(QVLocale* locale, uint32_t flags, QVCollator*& r_collator);
+[[nodiscard]] bool QVLocaleCreateCollator(QVLocale* locale, uint32_t flags,
+                                          QVCollator*& r_collator);
 void QVCollatorRelease(QVCollator* collator);
 // -1, 0 or 1 as left collates before, equal to or after right.
 int32_t QVCollatorCompare(QVCollator* collator, const char16_t* left, uint32_t left_count,
@@ -113,10 +120,10 @@ int32_t QVCollatorCompare(QVCollator* collator, const char16_t* left, uint32_t l
 int32_t QVLocaleCompareChars(QVLocale* locale, uint32_t flags, const char16_t* left,
                              uint32_t left_count, const char16_t* right, uint32_t right_count);
 // A key that compares bytewise in collation order, in a QVMemoryAllocate block.
-bool QVCollatorCreateSortKey(QVCollator* collator, const char16_t* units, uint32_t count,
-                             uint8_t*& r_key, uint32_t& r_length);
-bool QVLocaleCreateSortKey(QVLocale* locale, uint32_t flags, const char16_t* units, uint32_t count,
-                           uint8_t*& r_key, uint32_t& r_length);
+[[nodiscard]] bool QVCollatorCreateSortKey(QVCollator* collator, const char16_t* units,
+                                           uint32_t count, uint8_t*& r_key, uint32_t& r_length);
+[[nodiscard]] bool QVLocaleCreateSortKey(QVLocale* locale, uint32_t flags, const char16_t* units,
+                                         uint32_t count, uint8_t*& r_key, uint32_t& r_length);
 uint32_t QVLocaleCollateFlagsForCompareOption(QVStringCompareOption option);
 
 }  // extern "C"

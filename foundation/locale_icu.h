@@ -10,7 +10,8 @@
 extern "C" {
 
 // Replaces the whole content of the ICU string; false when memory runs out.
-bool QVStringCopyIntoUnicodeString(QVStringRef string, icu::UnicodeString& r_unicode);
-bool QVStringCreateWithUnicodeString(const icu::UnicodeString& unicode, QVStringRef& r_string);
+[[nodiscard]] bool QVStringCopyIntoUnicodeString(QVStringRef string, icu::UnicodeString& r_unicode);
+[[nodiscard]] bool QVStringCreateWithUnicodeString(const icu::UnicodeString& unicode,
+                                                   QVStringRef& r_string);
 
 }  // extern "C"

@@ -18,13 +18,13 @@ extern QVNameRef kQVTrueName;
 extern QVNameRef kQVFalseName;
 
 // Each hands over one reference to the unique name of the text, creating it when new.
-bool QVNameCreate(QVStringRef string, QVNameRef& r_name);
-bool QVNameCreateWithChars(const char16_t* chars, size_t count, QVNameRef& r_name);
-bool QVNameCreateWithNativeChars(const char* chars, size_t count, QVNameRef& r_name);
+[[nodiscard]] bool QVNameCreate(QVStringRef string, QVNameRef& r_name);
+[[nodiscard]] bool QVNameCreateWithChars(const char16_t* chars, size_t count, QVNameRef& r_name);
+[[nodiscard]] bool QVNameCreateWithNativeChars(const char* chars, size_t count, QVNameRef& r_name);
 // Consumes the string only when it succeeds.
-bool QVNameCreateAndRelease(QVStringRef string, QVNameRef& r_name);
+[[nodiscard]] bool QVNameCreateAndRelease(QVStringRef string, QVNameRef& r_name);
 // The name of the integer's decimal text, found without making a string when it exists.
-bool QVNameCreateWithIndex(int32_t index, QVNameRef& r_name);
+[[nodiscard]] bool QVNameCreateWithIndex(int32_t index, QVNameRef& r_name);
 
 // Lookups hand back no reference and create nothing; null when there is no such name.
 QVNameRef QVNameLookupCaseless(QVStringRef string);
@@ -32,9 +32,9 @@ QVNameRef QVNameLookupIndex(int32_t index);
 
 QVStringRef QVNameGetString(QVNameRef name);
 QVNameRef QVNameGetCaselessSearchKey(QVNameRef name);
-bool QVNameIsEmpty(QVNameRef name);
-bool QVNameIsEqualTo(QVNameRef left, QVNameRef right, QVStringCompareOption option);
-bool QVNameIsEqualToCaseless(QVNameRef left, QVNameRef right);
+[[nodiscard]] bool QVNameIsEmpty(QVNameRef name);
+[[nodiscard]] bool QVNameIsEqualTo(QVNameRef left, QVNameRef right, QVStringCompareOption option);
+[[nodiscard]] bool QVNameIsEqualToCaseless(QVNameRef left, QVNameRef right);
 
 // The name of a literal, kept for the rest of the run; the caller never releases it.
 QVNameRef QVNAME(const char* literal);
@@ -45,7 +45,7 @@ QVNameRef QVNAME(const char* literal);
 uint32_t QVNameGetHash(QVNameRef name);
 // True when the name is its group's key and no other name shares its group: then only the
 // name itself is caselessly equal to it.
-bool QVNameIsAloneInGroup(QVNameRef name);
+[[nodiscard]] bool QVNameIsAloneInGroup(QVNameRef name);
 // The hash the name of the integer's decimal text has, or would have once made.
 uint32_t QVNameIndexHash(int32_t index);
 

@@ -34,6 +34,6 @@ inline QVNameRef QVNameRecordGroupKey(const QVNameRecord* record) {
 }
 
 // True when no other name shares the record's caseless group.
-inline bool QVNameRecordIsAlone(const QVNameRecord* record) {
+[[nodiscard]] inline bool QVNameRecordIsAlone(const QVNameRecord* record) {
     return (record->key & ~kQVNameLowBits) == reinterpret_cast<uintptr_t>(record);
 }

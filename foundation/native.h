@@ -9,10 +9,10 @@ extern "C" {
 
 char16_t QVNativeCharToUnicode(char native);
 void QVNativeCharsToUnicode(const char* chars, size_t count, char16_t* r_units);
-bool QVNativeCharFromUnicode(char16_t unit, char& r_native);
+[[nodiscard]] bool QVNativeCharFromUnicode(char16_t unit, char& r_native);
 char QVNativeCharFromUnicodeLossy(char16_t unit);
-bool QVNativeCharsFromUnicode(const char16_t* units, size_t count, char* r_chars, size_t& r_count,
-                              char replacement);
+[[nodiscard]] bool QVNativeCharsFromUnicode(const char16_t* units, size_t count, char* r_chars,
+                                            size_t& r_count, char replacement);
 
 // Capacities of 0 only measure: nothing is written and the full size is returned.
 size_t QVUTF8ToUTF16(const char* bytes, size_t byte_count, char16_t* r_units,

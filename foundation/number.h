@@ -13,13 +13,13 @@ extern QVNumberRef kQVZero;
 extern QVNumberRef kQVOne;
 extern QVNumberRef kQVMinusOne;
 
-bool QVNumberCreateWithInteger(int32_t value, QVNumberRef& r_number);
+[[nodiscard]] bool QVNumberCreateWithInteger(int32_t value, QVNumberRef& r_number);
 // Values of 2^31 and above become reals, so every integer number fits 32 signed bits.
-bool QVNumberCreateWithUnsignedInteger(uint32_t value, QVNumberRef& r_number);
-bool QVNumberCreateWithReal(double value, QVNumberRef& r_number);
+[[nodiscard]] bool QVNumberCreateWithUnsignedInteger(uint32_t value, QVNumberRef& r_number);
+[[nodiscard]] bool QVNumberCreateWithReal(double value, QVNumberRef& r_number);
 
-bool QVNumberIsInteger(QVNumberRef number);
-bool QVNumberIsReal(QVNumberRef number);
+[[nodiscard]] bool QVNumberIsInteger(QVNumberRef number);
+[[nodiscard]] bool QVNumberIsReal(QVNumberRef number);
 
 // Reals round half away from zero; out-of-range reals saturate and a NaN gives 0.
 int32_t QVNumberFetchAsInteger(QVNumberRef number);
@@ -28,7 +28,7 @@ uint32_t QVNumberFetchAsUnsignedInteger(QVNumberRef number);
 double QVNumberFetchAsReal(QVNumberRef number);
 // An integer (a negative one keeps its bit pattern), or a real with an exact signed 32-bit
 // value; anything else answers false and stores nothing.
-bool QVNumberStrictFetchAsIndex(QVNumberRef number, uint32_t& r_index);
+[[nodiscard]] bool QVNumberStrictFetchAsIndex(QVNumberRef number, uint32_t& r_index);
 
 // Negative, zero or positive. A NaN sorts after every other number and equals another NaN,
 // so the order is total and agrees with value equality.
@@ -37,14 +37,15 @@ int32_t QVNumberCompareTo(QVNumberRef left, QVNumberRef right);
 // Parsing of number text, always in the C locale: an integer first (decimal, or hexadecimal
 // after "0x"), then a real. The whole text must be consumed, except by the partial form.
 // Parsing fails without an error; only exhausted memory leaves one pending.
-bool QVNumberParse(QVStringRef string, QVNumberRef& r_number);
-bool QVNumberParseInteger(QVStringRef string, QVNumberRef& r_number);
+[[nodiscard]] bool QVNumberParse(QVStringRef string, QVNumberRef& r_number);
+[[nodiscard]] bool QVNumberParseInteger(QVStringRef string, QVNumberRef& r_number);
 // The clamped range alone is read, never a character past it.
-bool QVNumberParseOffset(QVStringRef string, uint32_t offset, uint32_t length,
-                         QVNumberRef& r_number);
+[[nodiscard]] bool QVNumberParseOffset(QVStringRef string, uint32_t offset, uint32_t length,
+                                       QVNumberRef& r_number);
 // The longest number at the offset; r_count receives the characters it covers.
-bool QVNumberParseOffsetPartial(QVStringRef string, uint32_t offset, uint32_t& r_count,
-                                QVNumberRef& r_number);
-bool QVNumberParseUnicodeChars(const char16_t* chars, size_t count, QVNumberRef& r_number);
+[[nodiscard]] bool QVNumberParseOffsetPartial(QVStringRef string, uint32_t offset,
+                                              uint32_t& r_count, QVNumberRef& r_number);
+[[nodiscard]] bool QVNumberParseUnicodeChars(const char16_t* chars, size_t count,
+                                             QVNumberRef& r_number);
 
 }  // extern "C"

@@ -19,28 +19,30 @@ QVTypeInfoRef QVObjcRetainedIdTypeInfo(void);
 QVTypeInfoRef QVObjcAutoreleasedIdTypeInfo(void);
 
 // Each makes an object value holding a null id; the id given is not used.
-bool QVObjcObjectCreateWithId(void* id, QVValueRef& r_value);
-bool QVObjcObjectCreateWithRetainedId(void* id, QVValueRef& r_value);
-bool QVObjcObjectCreateWithAutoreleasedId(void* id, QVValueRef& r_value);
+[[nodiscard]] bool QVObjcObjectCreateWithId(void* id, QVValueRef& r_value);
+[[nodiscard]] bool QVObjcObjectCreateWithRetainedId(void* id, QVValueRef& r_value);
+[[nodiscard]] bool QVObjcObjectCreateWithAutoreleasedId(void* id, QVValueRef& r_value);
 void* QVObjcObjectGetId(QVValueRef value);
 void* QVObjcObjectGetRetainedId(QVValueRef value);
 void* QVObjcObjectGetAutoreleasedId(QVValueRef value);
 
 // Delegates cannot be made here: these fail without an error.
-bool QVObjcCreateDelegate(QVStringRef protocol, QVArrayRef handlers, QVValueRef& r_delegate);
-bool QVObjcCreateDelegateWithContext(QVStringRef protocol, QVArrayRef handlers, QVValueRef context,
-                                     QVValueRef& r_delegate);
-bool QVObjcCreateInformalDelegate(QVProperListRef protocols, QVArrayRef handlers,
-                                  QVValueRef& r_delegate);
-bool QVObjcCreateInformalDelegateWithContext(QVProperListRef protocols, QVArrayRef handlers,
-                                             QVValueRef context, QVValueRef& r_delegate);
+[[nodiscard]] bool QVObjcCreateDelegate(QVStringRef protocol, QVArrayRef handlers,
+                                        QVValueRef& r_delegate);
+[[nodiscard]] bool QVObjcCreateDelegateWithContext(QVStringRef protocol, QVArrayRef handlers,
+                                                   QVValueRef context, QVValueRef& r_delegate);
+[[nodiscard]] bool QVObjcCreateInformalDelegate(QVProperListRef protocols, QVArrayRef handlers,
+                                                QVValueRef& r_delegate);
+[[nodiscard]] bool QVObjcCreateInformalDelegateWithContext(QVProperListRef protocols,
+                                                           QVArrayRef handlers, QVValueRef context,
+                                                           QVValueRef& r_delegate);
 
 // A new object value holding a null id (one reference), or null when it cannot be made.
 QVValueRef QVObjcObjectCreateActionProxy(QVHandlerRef handler, QVValueRef context);
 void* QVObjcObjectGetActionProxySelector(QVValueRef proxy);
 
 // The built-in module's entries.
-bool QVObjcModuleInitialize(void);
+[[nodiscard]] bool QVObjcModuleInitialize(void);
 void QVObjcModuleFinalize(void);
 
 }  // extern "C"

@@ -60,9 +60,9 @@ struct QVPickleVariantInfo {
 extern "C" {
 
 // The record must be zero-filled. On failure every field has been released and emptied.
-bool QVPickleRead(QVStreamRef stream, const QVPickleRecordInfo* info, void* record);
+[[nodiscard]] bool QVPickleRead(QVStreamRef stream, const QVPickleRecordInfo* info, void* record);
 // The bytes written before a failure stay in the stream.
-bool QVPickleWrite(QVStreamRef stream, const QVPickleRecordInfo* info, void* record);
+[[nodiscard]] bool QVPickleWrite(QVStreamRef stream, const QVPickleRecordInfo* info, void* record);
 // Frees every owned field and leaves the fields empty.
 void QVPickleRelease(const QVPickleRecordInfo* info, void* record);
 

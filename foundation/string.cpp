@@ -1165,8 +1165,9 @@ uint32_t QVStringGetNativeChars(QVStringRef string, QVRange range, char* r_chars
         std::memcpy(r_chars, text.chars, text.length);
     } else {
         size_t written;
-        QVNativeCharsFromUnicode(static_cast<const char16_t*>(text.chars), text.length, r_chars,
-                                 written, '?');
+        // Unmappable units become '?'.
+        (void)QVNativeCharsFromUnicode(static_cast<const char16_t*>(text.chars), text.length,
+                                       r_chars, written, '?');
     }
     return text.length;
 }

@@ -62,30 +62,40 @@ extern QVStringRef kQVNulString;
 // An "AndRelease" creator takes over its buffer (a block of the QVMemoryAllocate family, unless
 // stated) only when it succeeds.
 
-bool QVStringCreateWithBytes(const void* bytes, size_t byte_count, QVStringEncoding encoding,
-                             bool is_external_rep, QVStringRef& r_string);
-bool QVStringCreateWithBytesAndRelease(void* bytes, size_t byte_count, QVStringEncoding encoding,
-                                       bool is_external_rep, QVStringRef& r_string);
-bool QVStringCreateWithChars(const char16_t* units, size_t count, QVStringRef& r_string);
-bool QVStringCreateWithCharsAndRelease(char16_t* units, size_t count, QVStringRef& r_string);
-bool QVStringCreateUnicodeWithChars(const char16_t* units, size_t count, QVStringRef& r_string);
-bool QVStringCreateWithWString(const char16_t* wstring, QVStringRef& r_string);
-bool QVStringCreateWithWStringAndRelease(char16_t* wstring, QVStringRef& r_string);
-bool QVStringCreateWithNativeChars(const char* chars, size_t count, QVStringRef& r_string);
-bool QVStringCreateWithNativeCharsAndRelease(char* chars, size_t count, QVStringRef& r_string);
-bool QVStringCreateWithNativeCharBufferAndRelease(char* chars, size_t count, size_t buffer_size,
+[[nodiscard]] bool QVStringCreateWithBytes(const void* bytes, size_t byte_count,
+                                           QVStringEncoding encoding, bool is_external_rep,
+                                           QVStringRef& r_string);
+[[nodiscard]] bool QVStringCreateWithBytesAndRelease(void* bytes, size_t byte_count,
+                                                     QVStringEncoding encoding,
+                                                     bool is_external_rep, QVStringRef& r_string);
+[[nodiscard]] bool QVStringCreateWithChars(const char16_t* units, size_t count,
+                                           QVStringRef& r_string);
+[[nodiscard]] bool QVStringCreateWithCharsAndRelease(char16_t* units, size_t count,
+                                                     QVStringRef& r_string);
+[[nodiscard]] bool QVStringCreateUnicodeWithChars(const char16_t* units, size_t count,
                                                   QVStringRef& r_string);
-bool QVStringCreateWithCString(const char* cstring, QVStringRef& r_string);
+[[nodiscard]] bool QVStringCreateWithWString(const char16_t* wstring, QVStringRef& r_string);
+[[nodiscard]] bool QVStringCreateWithWStringAndRelease(char16_t* wstring, QVStringRef& r_string);
+[[nodiscard]] bool QVStringCreateWithNativeChars(const char* chars, size_t count,
+                                                 QVStringRef& r_string);
+[[nodiscard]] bool QVStringCreateWithNativeCharsAndRelease(char* chars, size_t count,
+                                                           QVStringRef& r_string);
+[[nodiscard]] bool QVStringCreateWithNativeCharBufferAndRelease(char* chars, size_t count,
+                                                                size_t buffer_size,
+                                                                QVStringRef& r_string);
+[[nodiscard]] bool QVStringCreateWithCString(const char* cstring, QVStringRef& r_string);
 // The C string is freed with delete[] (it was made with new char[]).
-bool QVStringCreateWithCStringAndRelease(char* cstring, QVStringRef& r_string);
+[[nodiscard]] bool QVStringCreateWithCStringAndRelease(char* cstring, QVStringRef& r_string);
 // One length byte, then the characters; only the empty one is accepted.
-bool QVStringCreateWithPascalString(const unsigned char* pstring, QVStringRef& r_string);
+[[nodiscard]] bool QVStringCreateWithPascalString(const unsigned char* pstring,
+                                                  QVStringRef& r_string);
 // A COM BSTR: UTF-16 units preceded by their 32-bit byte length; null is the empty string.
-bool QVStringCreateWithBSTR(const char16_t* bstr, QVStringRef& r_string);
-bool QVStringCreateWithStrings(QVStringRef& r_string, QVStringRef left, QVStringRef right);
+[[nodiscard]] bool QVStringCreateWithBSTR(const char16_t* bstr, QVStringRef& r_string);
+[[nodiscard]] bool QVStringCreateWithStrings(QVStringRef& r_string, QVStringRef left,
+                                             QVStringRef right);
 // The count strings one after another.
-bool QVStringCreateWithStringList(const QVStringRef* strings, uint32_t count,
-                                  QVStringRef& r_string);
+[[nodiscard]] bool QVStringCreateWithStringList(const QVStringRef* strings, uint32_t count,
+                                                QVStringRef& r_string);
 // A piece of a join: `string`, or when it is null `length` native characters at `chars`.
 struct QVStringPiece {
     QVStringRef string;
@@ -93,41 +103,45 @@ struct QVStringPiece {
     uint32_t length;
 };
 // The pieces one after another.
-bool QVStringCreateWithPieces(const QVStringPiece* pieces, uint32_t count, QVStringRef& r_string);
-bool QVStringCreateWithStringsAndSeparator(QVStringRef& r_string, char16_t separator,
-                                           QVStringRef left, QVStringRef right);
+[[nodiscard]] bool QVStringCreateWithPieces(const QVStringPiece* pieces, uint32_t count,
+                                            QVStringRef& r_string);
+[[nodiscard]] bool QVStringCreateWithStringsAndSeparator(QVStringRef& r_string, char16_t separator,
+                                                         QVStringRef left, QVStringRef right);
 // An empty mutable native string with room for `capacity` units by the capacity rule.
-bool QVStringCreateMutable(uint32_t capacity, QVStringRef& r_string);
+[[nodiscard]] bool QVStringCreateMutable(uint32_t capacity, QVStringRef& r_string);
 
 // ---- Copies ---------------------------------------------------------------------------------
 
-bool QVStringCopy(QVStringRef string, QVStringRef& r_copy);
-bool QVStringCopyAndRelease(QVStringRef string, QVStringRef& r_copy);
-bool QVStringMutableCopy(QVStringRef string, QVStringRef& r_copy);
-bool QVStringMutableCopyAndRelease(QVStringRef string, QVStringRef& r_copy);
-bool QVStringCopySubstring(QVStringRef string, QVRange range, QVStringRef& r_copy);
-bool QVStringCopySubstringAndRelease(QVStringRef string, QVRange range, QVStringRef& r_copy);
-bool QVStringMutableCopySubstring(QVStringRef string, QVRange range, QVStringRef& r_copy);
-bool QVStringMutableCopySubstringAndRelease(QVStringRef string, QVRange range, QVStringRef& r_copy);
+[[nodiscard]] bool QVStringCopy(QVStringRef string, QVStringRef& r_copy);
+[[nodiscard]] bool QVStringCopyAndRelease(QVStringRef string, QVStringRef& r_copy);
+[[nodiscard]] bool QVStringMutableCopy(QVStringRef string, QVStringRef& r_copy);
+[[nodiscard]] bool QVStringMutableCopyAndRelease(QVStringRef string, QVStringRef& r_copy);
+[[nodiscard]] bool QVStringCopySubstring(QVStringRef string, QVRange range, QVStringRef& r_copy);
+[[nodiscard]] bool QVStringCopySubstringAndRelease(QVStringRef string, QVRange range,
+                                                   QVStringRef& r_copy);
+[[nodiscard]] bool QVStringMutableCopySubstring(QVStringRef string, QVRange range,
+                                                QVStringRef& r_copy);
+[[nodiscard]] bool QVStringMutableCopySubstringAndRelease(QVStringRef string, QVRange range,
+                                                          QVStringRef& r_copy);
 // Reversed by grapheme: a combining sequence keeps its inner order. The result is mutable.
-bool QVStringCopyReversed(QVStringRef string, QVStringRef& r_copy);
-bool QVStringNativeCopy(QVStringRef string, QVStringRef& r_copy);
-bool QVStringUnicodeCopy(QVStringRef string, QVStringRef& r_copy);
+[[nodiscard]] bool QVStringCopyReversed(QVStringRef string, QVStringRef& r_copy);
+[[nodiscard]] bool QVStringNativeCopy(QVStringRef string, QVStringRef& r_copy);
+[[nodiscard]] bool QVStringUnicodeCopy(QVStringRef string, QVStringRef& r_copy);
 
 // ---- Storage queries and accessors ----------------------------------------------------------
 
-bool QVStringIsMutable(QVStringRef string);
-bool QVStringIsEmpty(QVStringRef string);
+[[nodiscard]] bool QVStringIsMutable(QVStringRef string);
+[[nodiscard]] bool QVStringIsEmpty(QVStringRef string);
 uint32_t QVStringGetLength(QVStringRef string);
-bool QVStringIsNative(QVStringRef string);
-bool QVStringCanBeNative(QVStringRef string);
-bool QVStringIsBasic(QVStringRef string);
-bool QVStringIsTrivial(QVStringRef string);
+[[nodiscard]] bool QVStringIsNative(QVStringRef string);
+[[nodiscard]] bool QVStringCanBeNative(QVStringRef string);
+[[nodiscard]] bool QVStringIsBasic(QVStringRef string);
+[[nodiscard]] bool QVStringIsTrivial(QVStringRef string);
 // True when the string cannot equal any native text under the option: UTF-16 text with a
 // character that has no native form, under exact comparison only (folding can map such a
 // character onto a native one's fold, and composing can make a native character).
-bool QVStringCantBeEqualToNative(QVStringRef string, QVStringCompareOption option);
-bool QVStringIsInteger(QVStringRef string);
+[[nodiscard]] bool QVStringCantBeEqualToNative(QVStringRef string, QVStringCompareOption option);
+[[nodiscard]] bool QVStringIsInteger(QVStringRef string);
 char16_t QVStringGetCharAtIndex(QVStringRef string, uint32_t index);
 char QVStringGetNativeCharAtIndex(QVStringRef string, uint32_t index);
 uint32_t QVStringGetCodepointAtIndex(QVStringRef string, uint32_t index);
@@ -147,11 +161,11 @@ const char* QVStringGetNativeCharPtrAndLength(QVStringRef string, uint32_t& r_le
 const char* QVStringGetCString(QVStringRef string, char*& r_owned);
 // Makes the storage native (lossy: a character without a native form becomes "?"). A shared
 // immutable string keeps its storage and its native text comes in r_owned (null otherwise).
-bool QVStringNativize(QVStringRef string, char*& r_owned);
+[[nodiscard]] bool QVStringNativize(QVStringRef string, char*& r_owned);
 
 // The number cache of immutable strings.
-bool QVStringSetNumericValue(QVStringRef string, double value);
-bool QVStringGetNumericValue(QVStringRef string, double& r_value);
+[[nodiscard]] bool QVStringSetNumericValue(QVStringRef string, double value);
+[[nodiscard]] bool QVStringGetNumericValue(QVStringRef string, double& r_value);
 
 // ---- Formatting -----------------------------------------------------------------------------
 // printf directives plus "%@" (a value: a string's text, "(null)", or the value's description)
@@ -159,76 +173,86 @@ bool QVStringGetNumericValue(QVStringRef string, double& r_value);
 // fails the call with no error pending. The Microsoft length modifiers I64, I32 and I are
 // accepted.
 
-bool QVStringFormat(QVStringRef& r_string, const char* format, ...);
-bool QVStringFormatV(QVStringRef& r_string, const char* format, va_list args);
-bool QVStringAppendFormat(QVStringRef string, const char* format, ...);
-bool QVStringAppendFormatV(QVStringRef string, const char* format, va_list args);
+[[nodiscard]] bool QVStringFormat(QVStringRef& r_string, const char* format, ...);
+[[nodiscard]] bool QVStringFormatV(QVStringRef& r_string, const char* format, va_list args);
+[[nodiscard]] bool QVStringAppendFormat(QVStringRef string, const char* format, ...);
+[[nodiscard]] bool QVStringAppendFormatV(QVStringRef string, const char* format, va_list args);
 // printf into a new zero-terminated native buffer (QVMemoryAllocate family).
-bool QVNativeFormatV(const char* format, va_list args, char*& r_buffer, size_t& r_length);
+[[nodiscard]] bool QVNativeFormatV(const char* format, va_list args, char*& r_buffer,
+                                   size_t& r_length);
 
 // ---- Comparison, search and hashing ---------------------------------------------------------
 
-bool QVStringIsEqualTo(QVStringRef left, QVStringRef right, QVStringCompareOption option);
-bool QVStringIsEqualToCString(QVStringRef string, const char* cstring,
-                              QVStringCompareOption option);
-bool QVStringIsEqualToNativeChars(QVStringRef string, const char* chars, size_t count,
-                                  QVStringCompareOption option);
-bool QVStringSubstringIsEqualTo(QVStringRef string, QVRange range, QVStringRef other,
-                                QVStringCompareOption option);
-bool QVStringSubstringIsEqualToCString(QVStringRef string, QVRange range, const char* cstring,
-                                       QVStringCompareOption option);
-bool QVStringSubstringIsEqualToNativeChars(QVStringRef string, QVRange range, const char* chars,
-                                           size_t count, QVStringCompareOption option);
-bool QVStringSubstringIsEqualToSubstring(QVStringRef string, QVRange range, QVStringRef other,
-                                         QVRange other_range, QVStringCompareOption option);
+[[nodiscard]] bool QVStringIsEqualTo(QVStringRef left, QVStringRef right,
+                                     QVStringCompareOption option);
+[[nodiscard]] bool QVStringIsEqualToCString(QVStringRef string, const char* cstring,
+                                            QVStringCompareOption option);
+[[nodiscard]] bool QVStringIsEqualToNativeChars(QVStringRef string, const char* chars, size_t count,
+                                                QVStringCompareOption option);
+[[nodiscard]] bool QVStringSubstringIsEqualTo(QVStringRef string, QVRange range, QVStringRef other,
+                                              QVStringCompareOption option);
+[[nodiscard]] bool QVStringSubstringIsEqualToCString(QVStringRef string, QVRange range,
+                                                     const char* cstring,
+                                                     QVStringCompareOption option);
+[[nodiscard]] bool QVStringSubstringIsEqualToNativeChars(QVStringRef string, QVRange range,
+                                                         const char* chars, size_t count,
+                                                         QVStringCompareOption option);
+[[nodiscard]] bool QVStringSubstringIsEqualToSubstring(QVStringRef string, QVRange range,
+                                                       QVStringRef other, QVRange other_range,
+                                                       QVStringCompareOption option);
 // Negative, zero or positive as left sorts before, with or after right.
 int32_t QVStringCompareTo(QVStringRef left, QVStringRef right, QVStringCompareOption option);
 // r_matched (may be null) receives the code units of the string the prefix or suffix covered.
-bool QVStringBeginsWith(QVStringRef string, QVStringRef prefix, QVStringCompareOption option,
-                        uint32_t* r_matched);
-bool QVStringBeginsWithCString(QVStringRef string, const char* prefix,
-                               QVStringCompareOption option);
-bool QVStringEndsWith(QVStringRef string, QVStringRef suffix, QVStringCompareOption option,
-                      uint32_t* r_matched);
-bool QVStringEndsWithCString(QVStringRef string, const char* suffix, QVStringCompareOption option);
+[[nodiscard]] bool QVStringBeginsWith(QVStringRef string, QVStringRef prefix,
+                                      QVStringCompareOption option, uint32_t* r_matched);
+[[nodiscard]] bool QVStringBeginsWithCString(QVStringRef string, const char* prefix,
+                                             QVStringCompareOption option);
+[[nodiscard]] bool QVStringEndsWith(QVStringRef string, QVStringRef suffix,
+                                    QVStringCompareOption option, uint32_t* r_matched);
+[[nodiscard]] bool QVStringEndsWithCString(QVStringRef string, const char* suffix,
+                                           QVStringCompareOption option);
 // r_length always receives the units of the range that match; true when all of other matched.
-bool QVStringSharedPrefix(QVStringRef string, QVRange range, QVStringRef other,
-                          QVStringCompareOption option, uint32_t& r_length);
-bool QVStringSharedSuffix(QVStringRef string, QVRange range, QVStringRef other,
-                          QVStringCompareOption option, uint32_t& r_length);
-bool QVStringContains(QVStringRef string, QVStringRef needle, QVStringCompareOption option);
-bool QVStringSubstringContains(QVStringRef string, QVRange range, QVStringRef needle,
-                               QVStringCompareOption option);
+[[nodiscard]] bool QVStringSharedPrefix(QVStringRef string, QVRange range, QVStringRef other,
+                                        QVStringCompareOption option, uint32_t& r_length);
+[[nodiscard]] bool QVStringSharedSuffix(QVStringRef string, QVRange range, QVStringRef other,
+                                        QVStringCompareOption option, uint32_t& r_length);
+[[nodiscard]] bool QVStringContains(QVStringRef string, QVStringRef needle,
+                                    QVStringCompareOption option);
+[[nodiscard]] bool QVStringSubstringContains(QVStringRef string, QVRange range, QVStringRef needle,
+                                             QVStringCompareOption option);
 // Indices count code units from the start of the string; an empty needle is never found.
-bool QVStringFirstIndexOf(QVStringRef string, QVStringRef needle, uint32_t start,
-                          QVStringCompareOption option, uint32_t& r_index);
-bool QVStringFirstIndexOfStringInRange(QVStringRef string, QVStringRef needle, QVRange range,
+[[nodiscard]] bool QVStringFirstIndexOf(QVStringRef string, QVStringRef needle, uint32_t start,
+                                        QVStringCompareOption option, uint32_t& r_index);
+[[nodiscard]] bool QVStringFirstIndexOfStringInRange(QVStringRef string, QVStringRef needle,
+                                                     QVRange range, QVStringCompareOption option,
+                                                     uint32_t& r_index);
+[[nodiscard]] bool QVStringFirstIndexOfChar(QVStringRef string, uint32_t codepoint, uint32_t start,
+                                            QVStringCompareOption option, uint32_t& r_index);
+[[nodiscard]] bool QVStringFirstIndexOfCharInRange(QVStringRef string, uint32_t codepoint,
+                                                   QVRange range, QVStringCompareOption option,
+                                                   uint32_t& r_index);
+[[nodiscard]] bool QVStringLastIndexOf(QVStringRef string, QVStringRef needle, uint32_t end,
                                        QVStringCompareOption option, uint32_t& r_index);
-bool QVStringFirstIndexOfChar(QVStringRef string, uint32_t codepoint, uint32_t start,
-                              QVStringCompareOption option, uint32_t& r_index);
-bool QVStringFirstIndexOfCharInRange(QVStringRef string, uint32_t codepoint, QVRange range,
-                                     QVStringCompareOption option, uint32_t& r_index);
-bool QVStringLastIndexOf(QVStringRef string, QVStringRef needle, uint32_t end,
-                         QVStringCompareOption option, uint32_t& r_index);
-bool QVStringLastIndexOfStringInRange(QVStringRef string, QVStringRef needle, QVRange range,
-                                      QVStringCompareOption option, uint32_t& r_index);
-bool QVStringLastIndexOfChar(QVStringRef string, uint32_t codepoint, uint32_t end,
-                             QVStringCompareOption option, uint32_t& r_index);
+[[nodiscard]] bool QVStringLastIndexOfStringInRange(QVStringRef string, QVStringRef needle,
+                                                    QVRange range, QVStringCompareOption option,
+                                                    uint32_t& r_index);
+[[nodiscard]] bool QVStringLastIndexOfChar(QVStringRef string, uint32_t codepoint, uint32_t end,
+                                           QVStringCompareOption option, uint32_t& r_index);
 // The first occurrence in the range, as the range of the string it covers (its length may
 // differ from the needle's under options 1-3).
-bool QVStringFind(QVStringRef string, QVRange range, QVStringRef needle,
-                  QVStringCompareOption option, QVRange& r_found);
-bool QVStringFindInRange(QVStringRef string, QVRange range, QVStringRef needle,
-                         QVStringCompareOption option, QVRange& r_found);
+[[nodiscard]] bool QVStringFind(QVStringRef string, QVRange range, QVStringRef needle,
+                                QVStringCompareOption option, QVRange& r_found);
+[[nodiscard]] bool QVStringFindInRange(QVStringRef string, QVRange range, QVStringRef needle,
+                                       QVStringCompareOption option, QVRange& r_found);
 // The n-th (from 1) non-overlapping occurrence in the range.
-bool QVStringFindNth(QVStringRef string, QVRange range, QVStringRef needle, uint32_t n,
-                     QVStringCompareOption option, QVRange& r_found);
+[[nodiscard]] bool QVStringFindNth(QVStringRef string, QVRange range, QVStringRef needle,
+                                   uint32_t n, QVStringCompareOption option, QVRange& r_found);
 uint32_t QVStringCount(QVStringRef string, QVRange range, QVStringRef needle,
                        QVStringCompareOption option);
 uint32_t QVStringCountChar(QVStringRef string, QVRange range, uint32_t codepoint,
                            QVStringCompareOption option);
-bool QVStringWildcardMatch(QVStringRef string, QVRange range, QVStringRef pattern,
-                           QVStringCompareOption option);
+[[nodiscard]] bool QVStringWildcardMatch(QVStringRef string, QVRange range, QVStringRef pattern,
+                                         QVStringCompareOption option);
 // FNV-1a over the text's UTF-16 form under the option: strings equal under an option hash
 // alike under it, whatever their storage.
 uint32_t QVStringHash(QVStringRef string, QVStringCompareOption option);
@@ -238,8 +262,8 @@ char QVNativeCharFold(char native);
 char QVNativeCharUppercase(char native);
 void QVNativeCharsFold(char* chars, size_t count);
 void QVNativeCharsUppercase(char* chars, size_t count);
-bool QVNativeCharsEqual(const char* left, size_t left_count, const char* right, size_t right_count,
-                        QVStringCompareOption option);
+[[nodiscard]] bool QVNativeCharsEqual(const char* left, size_t left_count, const char* right,
+                                      size_t right_count, QVStringCompareOption option);
 int32_t QVNativeCharsCompare(const char* left, size_t left_count, const char* right,
                              size_t right_count, QVStringCompareOption option);
 uint32_t QVNativeCharsHash(const char* chars, size_t count, QVStringCompareOption option);
@@ -249,47 +273,51 @@ uint32_t QVNativeCharsHash(const char* chars, size_t count, QVStringCompareOptio
 // pending) and then leaves the string as it was. Indices and ranges are clamped to the length.
 // Code points above U+FFFF become surrogate pairs.
 
-bool QVStringAppend(QVStringRef string, QVStringRef other);
-bool QVStringAppendSubstring(QVStringRef string, QVStringRef other, QVRange range);
-bool QVStringAppendChars(QVStringRef string, const char16_t* units, size_t count);
-bool QVStringAppendNativeChars(QVStringRef string, const char* chars, size_t count);
+[[nodiscard]] bool QVStringAppend(QVStringRef string, QVStringRef other);
+[[nodiscard]] bool QVStringAppendSubstring(QVStringRef string, QVStringRef other, QVRange range);
+[[nodiscard]] bool QVStringAppendChars(QVStringRef string, const char16_t* units, size_t count);
+[[nodiscard]] bool QVStringAppendNativeChars(QVStringRef string, const char* chars, size_t count);
 // The pieces appended as their join would be, all of them or (memory running out) none.
-bool QVStringAppendPieces(QVStringRef string, const QVStringPiece* pieces, uint32_t count);
-bool QVStringAppendChar(QVStringRef string, char16_t unit);
-bool QVStringAppendNativeChar(QVStringRef string, char native);
-bool QVStringAppendCodepoint(QVStringRef string, uint32_t codepoint);
+[[nodiscard]] bool QVStringAppendPieces(QVStringRef string, const QVStringPiece* pieces,
+                                        uint32_t count);
+[[nodiscard]] bool QVStringAppendChar(QVStringRef string, char16_t unit);
+[[nodiscard]] bool QVStringAppendNativeChar(QVStringRef string, char native);
+[[nodiscard]] bool QVStringAppendCodepoint(QVStringRef string, uint32_t codepoint);
 
-bool QVStringPrepend(QVStringRef string, QVStringRef other);
-bool QVStringPrependSubstring(QVStringRef string, QVStringRef other, QVRange range);
-bool QVStringPrependChars(QVStringRef string, const char16_t* units, size_t count);
-bool QVStringPrependNativeChars(QVStringRef string, const char* chars, size_t count);
-bool QVStringPrependChar(QVStringRef string, char16_t unit);
-bool QVStringPrependNativeChar(QVStringRef string, char native);
-bool QVStringPrependCodepoint(QVStringRef string, uint32_t codepoint);
+[[nodiscard]] bool QVStringPrepend(QVStringRef string, QVStringRef other);
+[[nodiscard]] bool QVStringPrependSubstring(QVStringRef string, QVStringRef other, QVRange range);
+[[nodiscard]] bool QVStringPrependChars(QVStringRef string, const char16_t* units, size_t count);
+[[nodiscard]] bool QVStringPrependNativeChars(QVStringRef string, const char* chars, size_t count);
+[[nodiscard]] bool QVStringPrependChar(QVStringRef string, char16_t unit);
+[[nodiscard]] bool QVStringPrependNativeChar(QVStringRef string, char native);
+[[nodiscard]] bool QVStringPrependCodepoint(QVStringRef string, uint32_t codepoint);
 
-bool QVStringInsert(QVStringRef string, uint32_t index, QVStringRef other);
-bool QVStringInsertSubstring(QVStringRef string, uint32_t index, QVStringRef other, QVRange range);
-bool QVStringInsertChars(QVStringRef string, uint32_t index, const char16_t* units, size_t count);
-bool QVStringInsertNativeChars(QVStringRef string, uint32_t index, const char* chars, size_t count);
-bool QVStringInsertChar(QVStringRef string, uint32_t index, char16_t unit);
-bool QVStringInsertNativeChar(QVStringRef string, uint32_t index, char native);
-bool QVStringInsertCodepoint(QVStringRef string, uint32_t index, uint32_t codepoint);
+[[nodiscard]] bool QVStringInsert(QVStringRef string, uint32_t index, QVStringRef other);
+[[nodiscard]] bool QVStringInsertSubstring(QVStringRef string, uint32_t index, QVStringRef other,
+                                           QVRange range);
+[[nodiscard]] bool QVStringInsertChars(QVStringRef string, uint32_t index, const char16_t* units,
+                                       size_t count);
+[[nodiscard]] bool QVStringInsertNativeChars(QVStringRef string, uint32_t index, const char* chars,
+                                             size_t count);
+[[nodiscard]] bool QVStringInsertChar(QVStringRef string, uint32_t index, char16_t unit);
+[[nodiscard]] bool QVStringInsertNativeChar(QVStringRef string, uint32_t index, char native);
+[[nodiscard]] bool QVStringInsertCodepoint(QVStringRef string, uint32_t index, uint32_t codepoint);
 
-bool QVStringRemove(QVStringRef string, QVRange range);
+[[nodiscard]] bool QVStringRemove(QVStringRef string, QVRange range);
 // Keeps only the range.
-bool QVStringSubstring(QVStringRef string, QVRange range);
-bool QVStringReplace(QVStringRef string, QVRange range, QVStringRef replacement);
+[[nodiscard]] bool QVStringSubstring(QVStringRef string, QVRange range);
+[[nodiscard]] bool QVStringReplace(QVStringRef string, QVRange range, QVStringRef replacement);
 // Inserts the pad text `count` times at the index.
-bool QVStringPad(QVStringRef string, uint32_t index, uint32_t count, QVStringRef pad);
+[[nodiscard]] bool QVStringPad(QVStringRef string, uint32_t index, uint32_t count, QVStringRef pad);
 // Replaces every non-overlapping occurrence of the pattern under the option.
-bool QVStringFindAndReplace(QVStringRef string, QVStringRef pattern, QVStringRef replacement,
-                            QVStringCompareOption option);
-bool QVStringFindAndReplaceChar(QVStringRef string, uint32_t codepoint, uint32_t replacement,
-                                QVStringCompareOption option);
+[[nodiscard]] bool QVStringFindAndReplace(QVStringRef string, QVStringRef pattern,
+                                          QVStringRef replacement, QVStringCompareOption option);
+[[nodiscard]] bool QVStringFindAndReplaceChar(QVStringRef string, uint32_t codepoint,
+                                              uint32_t replacement, QVStringCompareOption option);
 // Case-folds for caseless comparison (options 2 and 3; 0 and 1 change nothing).
-bool QVStringFold(QVStringRef string, QVStringCompareOption option);
+[[nodiscard]] bool QVStringFold(QVStringRef string, QVStringCompareOption option);
 // Native text through the Windows-1252 tables; UTF-16 text by the locale's full mapping.
-bool QVStringLowercase(QVStringRef string, QVLocale* locale);
-bool QVStringUppercase(QVStringRef string, QVLocale* locale);
+[[nodiscard]] bool QVStringLowercase(QVStringRef string, QVLocale* locale);
+[[nodiscard]] bool QVStringUppercase(QVStringRef string, QVLocale* locale);
 
 }  // extern "C"

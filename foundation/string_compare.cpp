@@ -125,7 +125,7 @@ uint8_t NativeByteAt(const QVStringText& text, uint32_t index) {
     char16_t unit = static_cast<const char16_t*>(text.chars)[index];
     if (unit < 0x80 || (unit >= 0xA0 && unit <= 0xFF)) return uint8_t(unit);
     char native = 0;
-    QVNativeCharFromUnicode(unit, native);
+    (void)QVNativeCharFromUnicode(unit, native);  // an unmappable unit stays 0
     return Byte(native);
 }
 
@@ -765,7 +765,7 @@ uint32_t QVStringHash(QVStringRef string, QVStringCompareOption option) {
         uint32_t h = kFNVOffset;
         for (uint32_t i = 0; i < text.length; ++i) {
             char native;
-            QVNativeCharFromUnicode(units[i], native);
+            (void)QVNativeCharFromUnicode(units[i], native);  // representable: always maps
             h = HashUnit(h, s_caseless_units[Byte(native)]);
         }
         return h;

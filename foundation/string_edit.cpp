@@ -106,8 +106,9 @@ void Write(QVStringRecord* record, uint32_t index, const Source& source, uint32_
                 std::memcpy(out, source.chars, source.count);
             } else {
                 size_t written;
-                QVNativeCharsFromUnicode(static_cast<const char16_t*>(source.chars), source.count,
-                                         out, written, '?');
+                // Unmappable units become '?'.
+                (void)QVNativeCharsFromUnicode(static_cast<const char16_t*>(source.chars),
+                                               source.count, out, written, '?');
             }
         }
     }

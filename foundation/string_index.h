@@ -23,29 +23,33 @@ extern "C" {
 
 // Both always succeed, except an unmapping of code points that must walk the text and is given
 // a range that ends beyond it.
-bool QVStringMapIndices(QVStringRef string, uint32_t unit, QVRange range, QVRange& r_range);
-bool QVStringUnmapIndices(QVStringRef string, uint32_t unit, QVRange range, QVRange& r_range);
+[[nodiscard]] bool QVStringMapIndices(QVStringRef string, uint32_t unit, QVRange range,
+                                      QVRange& r_range);
+[[nodiscard]] bool QVStringUnmapIndices(QVStringRef string, uint32_t unit, QVRange range,
+                                        QVRange& r_range);
 
-bool QVStringMapCodepointIndices(QVStringRef string, QVRange range, QVRange& r_range);
+[[nodiscard]] bool QVStringMapCodepointIndices(QVStringRef string, QVRange range, QVRange& r_range);
 // False when the text has to be walked and the range ends beyond it.
-bool QVStringUnmapCodepointIndices(QVStringRef string, QVRange range, QVRange& r_range);
-bool QVStringMapGraphemeIndices(QVStringRef string, QVRange range, QVRange& r_range);
-bool QVStringUnmapGraphemeIndices(QVStringRef string, QVRange range, QVRange& r_range);
+[[nodiscard]] bool QVStringUnmapCodepointIndices(QVStringRef string, QVRange range,
+                                                 QVRange& r_range);
+[[nodiscard]] bool QVStringMapGraphemeIndices(QVStringRef string, QVRange range, QVRange& r_range);
+[[nodiscard]] bool QVStringUnmapGraphemeIndices(QVStringRef string, QVRange range,
+                                                QVRange& r_range);
 
 // True words are word-break segments holding a letter or a decimal digit; sentences are the
 // segments between sentence boundaries. False when the locale's break iterator cannot be made
 // or given the text; the unmapping forms also fail for a range that ends beyond the text.
-bool QVStringMapTrueWordIndices(QVStringRef string, QVLocale* locale, QVRange range,
-                                QVRange& r_range);
-bool QVStringUnmapTrueWordIndices(QVStringRef string, QVLocale* locale, QVRange range,
-                                  QVRange& r_range);
-bool QVStringMapSentenceIndices(QVStringRef string, QVLocale* locale, QVRange range,
-                                QVRange& r_range);
-bool QVStringUnmapSentenceIndices(QVStringRef string, QVLocale* locale, QVRange range,
-                                  QVRange& r_range);
+[[nodiscard]] bool QVStringMapTrueWordIndices(QVStringRef string, QVLocale* locale, QVRange range,
+                                              QVRange& r_range);
+[[nodiscard]] bool QVStringUnmapTrueWordIndices(QVStringRef string, QVLocale* locale, QVRange range,
+                                                QVRange& r_range);
+[[nodiscard]] bool QVStringMapSentenceIndices(QVStringRef string, QVLocale* locale, QVRange range,
+                                              QVRange& r_range);
+[[nodiscard]] bool QVStringUnmapSentenceIndices(QVStringRef string, QVLocale* locale, QVRange range,
+                                                QVRange& r_range);
 
 // Character boundaries, as code-unit indices.
-bool QVStringIsGraphemeClusterBoundary(QVStringRef string, uint32_t index);
+[[nodiscard]] bool QVStringIsGraphemeClusterBoundary(QVStringRef string, uint32_t index);
 // The first boundary after the index; -1 when that would be the end of the text (or beyond).
 int32_t QVStringNextGraphemeClusterBoundary(QVStringRef string, uint32_t index);
 // The last boundary before the index (0 inside the first character); -1 for index 0.
@@ -58,17 +62,17 @@ uint32_t QVStringCountGraphemes(QVStringRef string, QVRange range);
 uint32_t QVStringCodepointBefore(QVStringRef string, uint32_t index);
 
 // Letters (Alphabetic) and decimal digits.
-bool QVStringCodepointIsWordPart(uint32_t codepoint);
+[[nodiscard]] bool QVStringCodepointIsWordPart(uint32_t codepoint);
 
 // Surrogates: the units are not validated.
 uint32_t QVStringSurrogatesToCodepoint(char16_t high, char16_t low);
 // Writes one unit below U+10000 (returns 1), else a surrogate pair (returns 2).
 uint32_t QVStringCodepointToSurrogates(uint32_t codepoint, char16_t* r_units);
 // A UTF-16 stored string with a high surrogate at the index and a low one after it.
-bool QVStringIsValidSurrogatePair(QVStringRef string, uint32_t index);
+[[nodiscard]] bool QVStringIsValidSurrogatePair(QVStringRef string, uint32_t index);
 
 // True for text that can be native, else unless the first strong character outside isolates
 // is right-to-left.
-bool QVStringResolvesLeftToRight(QVStringRef string);
+[[nodiscard]] bool QVStringResolvesLeftToRight(QVStringRef string);
 
 }  // extern "C"

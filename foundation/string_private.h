@@ -40,7 +40,7 @@ struct QVStringRecord {
 constexpr uint32_t kQVStringInlineNativeLength = sizeof(QVStringRecord::inline_units) - 1;
 constexpr uint32_t kQVStringInlineUnitLength = sizeof(QVStringRecord::inline_units) / 2 - 1;
 
-inline bool QVStringRecordHasInlineText(const QVStringRecord* record) {
+[[nodiscard]] inline bool QVStringRecordHasInlineText(const QVStringRecord* record) {
     return record->chars == static_cast<const void*>(record->inline_units);
 }
 
@@ -53,13 +53,13 @@ inline QVStringRecord* QVStringGetRecord(QVStringRef string) {
     return QVValueRecord<QVStringRecord>(string);
 }
 
-inline bool QVStringRecordIsIndirect(const QVStringRecord* record) {
+[[nodiscard]] inline bool QVStringRecordIsIndirect(const QVStringRecord* record) {
     return (record->header.flags & kQVStringFlagIndirect) != 0;
 }
-inline bool QVStringRecordIsUnicode(const QVStringRecord* record) {
+[[nodiscard]] inline bool QVStringRecordIsUnicode(const QVStringRecord* record) {
     return (record->header.flags & kQVStringFlagUnicode) != 0;
 }
-inline bool QVStringRecordIsMutable(const QVStringRecord* record) {
+[[nodiscard]] inline bool QVStringRecordIsMutable(const QVStringRecord* record) {
     return (record->header.flags & kQVStringFlagMutable) != 0;
 }
 
@@ -110,44 +110,45 @@ extern "C" {
 
 // Buffer size by the capacity rule for a needed length of n units: the allocation in bytes and
 // the capacity it gives in units. False (out-of-memory error) past the longest string.
-bool QVStringComputeCapacity(uint64_t needed, bool unicode, size_t& r_bytes, uint32_t& r_capacity);
+[[nodiscard]] bool QVStringComputeCapacity(uint64_t needed, bool unicode, size_t& r_bytes,
+                                           uint32_t& r_capacity);
 
 // Copy on write. MakeIndirect moves a direct mutable string's text into a new immutable string
 // that the mutable one then refers to; ResolveIndirect gives a mutable string its own text back.
-bool QVStringMakeIndirect(QVStringRef string);
-bool QVStringCreateIndirectMutable(QVStringRef target, QVStringRef& r_string);
-bool QVStringResolveIndirect(QVStringRef string);
+[[nodiscard]] bool QVStringMakeIndirect(QVStringRef string);
+[[nodiscard]] bool QVStringCreateIndirectMutable(QVStringRef target, QVStringRef& r_string);
+[[nodiscard]] bool QVStringResolveIndirect(QVStringRef string);
 
 // Computes the facts of a UTF-16 string when they are not known.
 void QVStringCheckFacts(QVStringRef string);
 
 // Storage switching in place (indirect strings are resolved first).
-bool QVStringMakeUnicode(QVStringRef string);
-bool QVStringMakeNative(QVStringRef string);
-bool QVStringCopyWithStorage(QVStringRef string, bool native, QVStringRef& r_copy);
+[[nodiscard]] bool QVStringMakeUnicode(QVStringRef string);
+[[nodiscard]] bool QVStringMakeNative(QVStringRef string);
+[[nodiscard]] bool QVStringCopyWithStorage(QVStringRef string, bool native, QVStringRef& r_copy);
 
 // The lossy native form of UTF-16 text, in a new zero-terminated buffer.
-bool QVStringNativeFormOfUnits(const char16_t* units, uint32_t count, char*& r_chars,
-                               uint32_t& r_length);
+[[nodiscard]] bool QVStringNativeFormOfUnits(const char16_t* units, uint32_t count, char*& r_chars,
+                                             uint32_t& r_length);
 
 // Whether a code unit pair starts a grapheme; the string layer's view of the Unicode layer.
-bool QVStringIsGraphemeBoundary(uint32_t left, uint32_t right);
+[[nodiscard]] bool QVStringIsGraphemeBoundary(uint32_t left, uint32_t right);
 
 // Native searching: forward finds up to `wanted` occurrences (0 = all) and reports how many it
 // found and where the last one starts; backward reports the last occurrence.
 uint32_t QVNativeCharsFind(const char* haystack, uint32_t haystack_length, const char* needle,
                            uint32_t needle_length, uint32_t wanted, QVStringCompareOption option,
                            uint32_t& r_offset);
-bool QVNativeCharsFindLast(const char* haystack, uint32_t haystack_length, const char* needle,
-                           uint32_t needle_length, QVStringCompareOption option,
-                           uint32_t& r_offset);
+[[nodiscard]] bool QVNativeCharsFindLast(const char* haystack, uint32_t haystack_length,
+                                         const char* needle, uint32_t needle_length,
+                                         QVStringCompareOption option, uint32_t& r_offset);
 uint32_t QVNativeCharsSharedPrefix(const char* left, uint32_t left_length, const char* right,
                                    uint32_t right_length, QVStringCompareOption option);
 uint32_t QVNativeCharsSharedSuffix(const char* left, uint32_t left_length, const char* right,
                                    uint32_t right_length, QVStringCompareOption option);
-bool QVNativeCharIsCased(char native);
+[[nodiscard]] bool QVNativeCharIsCased(char native);
 
 // Builds the caseless hash table of native bytes; part of the strings' start-up.
-bool QVStringCompareInitialize(void);
+[[nodiscard]] bool QVStringCompareInitialize(void);
 
 }  // extern "C"

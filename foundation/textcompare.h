@@ -21,9 +21,9 @@ public:
     // The current code point; the walk does not move.
     virtual uint32_t Current() = 0;
     // Moves past the current code point; true while data remains.
-    virtual bool Advance() = 0;
+    [[nodiscard]] virtual bool Advance() = 0;
     // True while there is a current code point.
-    virtual bool HasMore() = 0;
+    [[nodiscard]] virtual bool HasMore() = 0;
     // Remembers the position of the current code point (the end, once the walk is over).
     virtual void Mark();
     // The remembered position in units of the source text, counted from the start of the walk
@@ -31,9 +31,9 @@ public:
     virtual uint32_t MarkedPosition();
     virtual ~QVCodepointFilter();
     // Makes the given filter read from this one.
-    virtual bool AttachDownstream(QVCodepointFilter* filter);
+    [[nodiscard]] virtual bool AttachDownstream(QVCodepointFilter* filter);
     // Makes this filter read from the given one; sources refuse.
-    virtual bool AttachUpstream(QVCodepointFilter* filter);
+    [[nodiscard]] virtual bool AttachUpstream(QVCodepointFilter* filter);
 
 protected:
     QVCodepointFilter* m_downstream = nullptr;
@@ -65,31 +65,34 @@ void QVUnicodeCommonSuffix(const void* a, uint32_t a_length, bool a_native, cons
 
 // True when all of B matches at the start (end) of A; r_a_length, when given, receives the
 // length of the part of A that matched.
-bool QVUnicodeTextBeginsWith(const void* a, uint32_t a_length, bool a_native, const void* b,
-                             uint32_t b_length, bool b_native, QVStringCompareOption option,
-                             uint32_t* r_a_length);
-bool QVUnicodeTextEndsWith(const void* a, uint32_t a_length, bool a_native, const void* b,
-                           uint32_t b_length, bool b_native, QVStringCompareOption option,
-                           uint32_t* r_a_length);
+[[nodiscard]] bool QVUnicodeTextBeginsWith(const void* a, uint32_t a_length, bool a_native,
+                                           const void* b, uint32_t b_length, bool b_native,
+                                           QVStringCompareOption option, uint32_t* r_a_length);
+[[nodiscard]] bool QVUnicodeTextEndsWith(const void* a, uint32_t a_length, bool a_native,
+                                         const void* b, uint32_t b_length, bool b_native,
+                                         QVStringCompareOption option, uint32_t* r_a_length);
 
 // Searches. An empty text or needle is never found; the outputs are set only on success.
-bool QVUnicodeFindFirst(const void* a, uint32_t a_length, bool a_native, const void* b,
-                        uint32_t b_length, bool b_native, QVStringCompareOption option,
-                        uint32_t& r_offset);
-bool QVUnicodeTextContains(const void* a, uint32_t a_length, bool a_native, const void* b,
-                           uint32_t b_length, bool b_native, QVStringCompareOption option);
-bool QVUnicodeFindLast(const void* a, uint32_t a_length, bool a_native, const void* b,
-                       uint32_t b_length, bool b_native, QVStringCompareOption option,
-                       uint32_t& r_offset);
-bool QVUnicodeFindFirstChar(const char16_t* chars, uint32_t length, uint32_t codepoint,
-                            QVStringCompareOption option, uint32_t& r_offset);
-bool QVUnicodeFindLastChar(const char16_t* chars, uint32_t length, uint32_t codepoint,
-                           QVStringCompareOption option, uint32_t& r_offset);
+[[nodiscard]] bool QVUnicodeFindFirst(const void* a, uint32_t a_length, bool a_native,
+                                      const void* b, uint32_t b_length, bool b_native,
+                                      QVStringCompareOption option, uint32_t& r_offset);
+[[nodiscard]] bool QVUnicodeTextContains(const void* a, uint32_t a_length, bool a_native,
+                                         const void* b, uint32_t b_length, bool b_native,
+                                         QVStringCompareOption option);
+[[nodiscard]] bool QVUnicodeFindLast(const void* a, uint32_t a_length, bool a_native, const void* b,
+                                     uint32_t b_length, bool b_native, QVStringCompareOption option,
+                                     uint32_t& r_offset);
+[[nodiscard]] bool QVUnicodeFindFirstChar(const char16_t* chars, uint32_t length,
+                                          uint32_t codepoint, QVStringCompareOption option,
+                                          uint32_t& r_offset);
+[[nodiscard]] bool QVUnicodeFindLastChar(const char16_t* chars, uint32_t length, uint32_t codepoint,
+                                         QVStringCompareOption option, uint32_t& r_offset);
 // The first occurrence and the length of A it covers, which may differ from B's length when
 // the option folds or normalises.
-bool QVUnicodeFindWithLength(const void* a, uint32_t a_length, bool a_native, const void* b,
-                             uint32_t b_length, bool b_native, QVStringCompareOption option,
-                             uint32_t& r_offset, uint32_t& r_length);
+[[nodiscard]] bool QVUnicodeFindWithLength(const void* a, uint32_t a_length, bool a_native,
+                                           const void* b, uint32_t b_length, bool b_native,
+                                           QVStringCompareOption option, uint32_t& r_offset,
+                                           uint32_t& r_length);
 
 // 32-bit FNV-1a over the UTF-16LE form of the code points the option's chain yields: texts equal
 // under the option hash alike.
@@ -98,8 +101,8 @@ uint32_t QVUnicodeHashText(const char16_t* chars, uint32_t length, QVStringCompa
 // True when the pattern matches the whole text: "*" any run, "?" any one code point, "[...]" a
 // set ("!" first negates, "x-y" a range), a NUL in the pattern ends it and asks for a NUL in the
 // text. Literals and set members are compared under the option.
-bool QVUnicodeMatchWildcard(const void* text, uint32_t text_length, bool text_native,
-                            const void* pattern, uint32_t pattern_length, bool pattern_native,
-                            QVStringCompareOption option);
+[[nodiscard]] bool QVUnicodeMatchWildcard(const void* text, uint32_t text_length, bool text_native,
+                                          const void* pattern, uint32_t pattern_length,
+                                          bool pattern_native, QVStringCompareOption option);
 
 }  // extern "C"

@@ -138,57 +138,64 @@ QVTypeInfoRef QVAnyTypeInfo(void);
 
 // ---- Creation: each hands over one reference to the interned description -------------------
 
-bool QVBuiltinTypeInfoCreate(uint8_t kind, QVTypeInfoRef& r_type);
-bool QVAliasTypeInfoCreate(QVNameRef name, QVTypeInfoRef target, QVTypeInfoRef& r_type);
+[[nodiscard]] bool QVBuiltinTypeInfoCreate(uint8_t kind, QVTypeInfoRef& r_type);
+[[nodiscard]] bool QVAliasTypeInfoCreate(QVNameRef name, QVTypeInfoRef target,
+                                         QVTypeInfoRef& r_type);
 // An existing named type of the name comes back, bound or not; the empty name always makes a
 // new one.
-bool QVNamedTypeInfoCreate(QVNameRef name, QVTypeInfoRef& r_type);
+[[nodiscard]] bool QVNamedTypeInfoCreate(QVNameRef name, QVTypeInfoRef& r_type);
 // The optional form of an optional type is itself.
-bool QVOptionalTypeInfoCreate(QVTypeInfoRef base, QVTypeInfoRef& r_type);
+[[nodiscard]] bool QVOptionalTypeInfoCreate(QVTypeInfoRef base, QVTypeInfoRef& r_type);
 // A negative count ends the fields at the first entry whose name is null. Every record type
 // is distinct.
-bool QVRecordTypeInfoCreate(const QVRecordTypeFieldInfo* fields, int32_t count,
-                            QVTypeInfoRef& r_type);
+[[nodiscard]] bool QVRecordTypeInfoCreate(const QVRecordTypeFieldInfo* fields, int32_t count,
+                                          QVTypeInfoRef& r_type);
 // A negative count ends the parameters at the first entry whose type is null.
-bool QVHandlerTypeInfoCreate(const QVHandlerTypeFieldInfo* fields, int32_t count,
-                             QVTypeInfoRef return_type, QVTypeInfoRef& r_type);
-bool QVForeignHandlerTypeInfoCreate(const QVHandlerTypeFieldInfo* fields, int32_t count,
-                                    QVTypeInfoRef return_type, QVTypeInfoRef& r_type);
-bool QVErrorTypeInfoCreate(QVNameRef domain, QVStringRef message, QVTypeInfoRef& r_type);
+[[nodiscard]] bool QVHandlerTypeInfoCreate(const QVHandlerTypeFieldInfo* fields, int32_t count,
+                                           QVTypeInfoRef return_type, QVTypeInfoRef& r_type);
+[[nodiscard]] bool QVForeignHandlerTypeInfoCreate(const QVHandlerTypeFieldInfo* fields,
+                                                  int32_t count, QVTypeInfoRef return_type,
+                                                  QVTypeInfoRef& r_type);
+[[nodiscard]] bool QVErrorTypeInfoCreate(QVNameRef domain, QVStringRef message,
+                                         QVTypeInfoRef& r_type);
 // The table's eight words are copied. Every custom type is distinct.
-bool QVCustomTypeInfoCreate(QVTypeInfoRef base, const QVValueCustomCallbacks* callbacks,
-                            QVTypeInfoRef& r_type);
+[[nodiscard]] bool QVCustomTypeInfoCreate(QVTypeInfoRef base,
+                                          const QVValueCustomCallbacks* callbacks,
+                                          QVTypeInfoRef& r_type);
 // The descriptor and its layout codes are copied. Every foreign type is distinct.
-bool QVForeignTypeInfoCreate(const QVForeignTypeDescriptor* descriptor, QVTypeInfoRef& r_type);
+[[nodiscard]] bool QVForeignTypeInfoCreate(const QVForeignTypeDescriptor* descriptor,
+                                           QVTypeInfoRef& r_type);
 // These make the inner description, then the named type, and bind them; they hand back the
 // named type, and fail (releasing what they made) when the name is already bound.
-bool QVNamedErrorTypeInfoCreate(QVNameRef name, QVNameRef domain, QVStringRef message,
-                                QVTypeInfoRef& r_type);
-bool QVNamedCustomTypeInfoCreate(QVNameRef name, QVTypeInfoRef base,
-                                 const QVValueCustomCallbacks* callbacks, QVTypeInfoRef& r_type);
-bool QVNamedForeignTypeInfoCreate(QVNameRef name, const QVForeignTypeDescriptor* descriptor,
-                                  QVTypeInfoRef& r_type);
+[[nodiscard]] bool QVNamedErrorTypeInfoCreate(QVNameRef name, QVNameRef domain, QVStringRef message,
+                                              QVTypeInfoRef& r_type);
+[[nodiscard]] bool QVNamedCustomTypeInfoCreate(QVNameRef name, QVTypeInfoRef base,
+                                               const QVValueCustomCallbacks* callbacks,
+                                               QVTypeInfoRef& r_type);
+[[nodiscard]] bool QVNamedForeignTypeInfoCreate(QVNameRef name,
+                                                const QVForeignTypeDescriptor* descriptor,
+                                                QVTypeInfoRef& r_type);
 
 // ---- Named types ----------------------------------------------------------------------------
 
 QVNameRef QVNamedTypeInfoGetName(QVTypeInfoRef type);
-bool QVNamedTypeInfoIsBound(QVTypeInfoRef type);
+[[nodiscard]] bool QVNamedTypeInfoIsBound(QVTypeInfoRef type);
 QVTypeInfoRef QVNamedTypeInfoGetBoundTypeInfo(QVTypeInfoRef type);
-bool QVNamedTypeInfoBind(QVTypeInfoRef type, QVTypeInfoRef target);
-bool QVNamedTypeInfoUnbind(QVTypeInfoRef type);
+[[nodiscard]] bool QVNamedTypeInfoBind(QVTypeInfoRef type, QVTypeInfoRef target);
+[[nodiscard]] bool QVNamedTypeInfoUnbind(QVTypeInfoRef type);
 // The bound type, without a new reference.
-bool QVNamedTypeInfoResolve(QVTypeInfoRef type, QVTypeInfoRef& r_bound);
+[[nodiscard]] bool QVNamedTypeInfoResolve(QVTypeInfoRef type, QVTypeInfoRef& r_bound);
 
 // ---- Kind tests, on the description itself -------------------------------------------------
 
-bool QVTypeInfoIsAlias(QVTypeInfoRef type);
-bool QVTypeInfoIsNamed(QVTypeInfoRef type);
-bool QVTypeInfoIsOptional(QVTypeInfoRef type);
-bool QVTypeInfoIsRecord(QVTypeInfoRef type);
-bool QVTypeInfoIsHandler(QVTypeInfoRef type);
-bool QVTypeInfoIsError(QVTypeInfoRef type);
-bool QVTypeInfoIsForeign(QVTypeInfoRef type);
-bool QVTypeInfoIsCustom(QVTypeInfoRef type);
+[[nodiscard]] bool QVTypeInfoIsAlias(QVTypeInfoRef type);
+[[nodiscard]] bool QVTypeInfoIsNamed(QVTypeInfoRef type);
+[[nodiscard]] bool QVTypeInfoIsOptional(QVTypeInfoRef type);
+[[nodiscard]] bool QVTypeInfoIsRecord(QVTypeInfoRef type);
+[[nodiscard]] bool QVTypeInfoIsHandler(QVTypeInfoRef type);
+[[nodiscard]] bool QVTypeInfoIsError(QVTypeInfoRef type);
+[[nodiscard]] bool QVTypeInfoIsForeign(QVTypeInfoRef type);
+[[nodiscard]] bool QVTypeInfoIsCustom(QVTypeInfoRef type);
 
 // ---- Accessors ------------------------------------------------------------------------------
 // None checks the kind or the index. Those of records, handlers, errors, custom and foreign
@@ -202,8 +209,8 @@ QVNameRef QVRecordTypeInfoGetFieldName(QVTypeInfoRef type, uint32_t index);
 QVTypeInfoRef QVRecordTypeInfoGetFieldType(QVTypeInfoRef type, uint32_t index);
 // The field count of a record description that is not named.
 uint32_t QVRecordTypeInfoFieldCount(QVTypeInfoRef type);
-bool QVHandlerTypeInfoIsForeign(QVTypeInfoRef type);
-bool QVHandlerTypeInfoIsVariadic(QVTypeInfoRef type);
+[[nodiscard]] bool QVHandlerTypeInfoIsForeign(QVTypeInfoRef type);
+[[nodiscard]] bool QVHandlerTypeInfoIsVariadic(QVTypeInfoRef type);
 QVTypeInfoRef QVHandlerTypeInfoGetReturnType(QVTypeInfoRef type);
 uint32_t QVHandlerTypeInfoGetParameterCount(QVTypeInfoRef type);
 QVHandlerTypeFieldMode QVHandlerTypeInfoGetParameterMode(QVTypeInfoRef type, uint32_t index);
@@ -221,23 +228,25 @@ QVTypeInfoRef QVTypeInfoSkipNamed(QVTypeInfoRef type);
 
 // ---- Resolution, conformance, defaults ------------------------------------------------------
 
-bool QVTypeInfoResolve(QVTypeInfoRef type, QVResolvedTypeInfo& r_resolved);
+[[nodiscard]] bool QVTypeInfoResolve(QVTypeInfoRef type, QVResolvedTypeInfo& r_resolved);
 // False also when either side does not resolve; the resolution error is then pending.
-bool QVTypeInfoConforms(QVTypeInfoRef source, QVTypeInfoRef target);
-bool QVResolvedTypeInfoConforms(const QVResolvedTypeInfo& source, const QVResolvedTypeInfo& target);
+[[nodiscard]] bool QVTypeInfoConforms(QVTypeInfoRef source, QVTypeInfoRef target);
+[[nodiscard]] bool QVResolvedTypeInfoConforms(const QVResolvedTypeInfo& source,
+                                              const QVResolvedTypeInfo& target);
 // The default value of the type without a new reference, or null when it has none.
 QVValueRef QVTypeInfoGetDefault(QVTypeInfoRef type);
 
 // The libffi call interface of a handler signature (or a named one) for an ABI value
 // (kQVForeignAbiDefault or one of libffi's); made on first use and owned by the signature.
-bool QVHandlerTypeInfoGetLayoutType(QVTypeInfoRef type, uint32_t abi, ffi_cif*& r_cif);
+[[nodiscard]] bool QVHandlerTypeInfoGetLayoutType(QVTypeInfoRef type, uint32_t abi,
+                                                  ffi_cif*& r_cif);
 
 // ---- Value-core entries ---------------------------------------------------------------------
 
 void QVTypeInfoDestroy(QVValueRef value);
 uint32_t QVTypeInfoHash(QVValueRef value);
-bool QVTypeInfoIsEqualTo(QVValueRef left, QVValueRef right);
-bool QVTypeInfoCopyDescription(QVValueRef value, QVStringRef& r_description);
+[[nodiscard]] bool QVTypeInfoIsEqualTo(QVValueRef left, QVValueRef right);
+[[nodiscard]] bool QVTypeInfoCopyDescription(QVValueRef value, QVStringRef& r_description);
 
 }  // extern "C"
 

@@ -160,76 +160,80 @@ enum : uint32_t {
 extern "C" {
 
 // First step of foundation start-up: points ICU at its compiled-in data and initialises it.
-bool QVUnicodeInitialize(void);
+[[nodiscard]] bool QVUnicodeInitialize(void);
 void QVUnicodeFinalize(void);
 
 // Character tests.
-bool QVUnicodeIsAlphabetic(uint32_t codepoint);
-bool QVUnicodeIsLowercase(uint32_t codepoint);
-bool QVUnicodeIsUppercase(uint32_t codepoint);
-bool QVUnicodeIsTitlecase(uint32_t codepoint);
-bool QVUnicodeIsWhitespace(uint32_t codepoint);
-bool QVUnicodeIsPunctuation(uint32_t codepoint);
-bool QVUnicodeIsDigit(uint32_t codepoint);
-bool QVUnicodeIsHexDigit(uint32_t codepoint);
-bool QVUnicodeIsAlphanumeric(uint32_t codepoint);
-bool QVUnicodeIsBlank(uint32_t codepoint);
-bool QVUnicodeIsControl(uint32_t codepoint);
-bool QVUnicodeIsGraphic(uint32_t codepoint);
-bool QVUnicodeIsPrintable(uint32_t codepoint);
-bool QVUnicodeIsIdentifierStart(uint32_t codepoint);
-bool QVUnicodeIsIdentifierPart(uint32_t codepoint);
+[[nodiscard]] bool QVUnicodeIsAlphabetic(uint32_t codepoint);
+[[nodiscard]] bool QVUnicodeIsLowercase(uint32_t codepoint);
+[[nodiscard]] bool QVUnicodeIsUppercase(uint32_t codepoint);
+[[nodiscard]] bool QVUnicodeIsTitlecase(uint32_t codepoint);
+[[nodiscard]] bool QVUnicodeIsWhitespace(uint32_t codepoint);
+[[nodiscard]] bool QVUnicodeIsPunctuation(uint32_t codepoint);
+[[nodiscard]] bool QVUnicodeIsDigit(uint32_t codepoint);
+[[nodiscard]] bool QVUnicodeIsHexDigit(uint32_t codepoint);
+[[nodiscard]] bool QVUnicodeIsAlphanumeric(uint32_t codepoint);
+[[nodiscard]] bool QVUnicodeIsBlank(uint32_t codepoint);
+[[nodiscard]] bool QVUnicodeIsControl(uint32_t codepoint);
+[[nodiscard]] bool QVUnicodeIsGraphic(uint32_t codepoint);
+[[nodiscard]] bool QVUnicodeIsPrintable(uint32_t codepoint);
+[[nodiscard]] bool QVUnicodeIsIdentifierStart(uint32_t codepoint);
+[[nodiscard]] bool QVUnicodeIsIdentifierPart(uint32_t codepoint);
 
 // Property queries by property index; they never fail. An index outside the query's group gives
 // false, -1 (integer and code-point queries), NaN or no text.
-bool QVUnicodeHasBinaryProperty(uint32_t codepoint, uint32_t index);
+[[nodiscard]] bool QVUnicodeHasBinaryProperty(uint32_t codepoint, uint32_t index);
 int32_t QVUnicodeGetIntegerProperty(uint32_t codepoint, uint32_t index);
 // The numeric value for index 80; NaN for any other index and for a character without one.
 double QVUnicodeGetNumericProperty(uint32_t codepoint, uint32_t index);
 int32_t QVUnicodeGetCodepointProperty(uint32_t codepoint, uint32_t index);
 // Indices 88, 90, 91, 93 and 94: a new NUL-terminated buffer owned by the caller, r_count
 // excluding the NUL. False (outputs untouched) for every other index or when memory runs out.
-bool QVUnicodeGetStringProperty(uint32_t codepoint, uint32_t index, char16_t*& r_text,
-                                uint32_t& r_count);
+[[nodiscard]] bool QVUnicodeGetStringProperty(uint32_t codepoint, uint32_t index, char16_t*& r_text,
+                                              uint32_t& r_count);
 // Stores the property of each code point at the position of each of its code units into
 // r_values, an array of count elements of the kind's type. Fails at the first value that does
 // not fit the kind (earlier elements may be written); the text kind is refused.
-bool QVUnicodeGetPropertyOfCodeUnits(const char16_t* units, uint32_t count, uint32_t index,
-                                     uint32_t kind, void* r_values);
+[[nodiscard]] bool QVUnicodeGetPropertyOfCodeUnits(const char16_t* units, uint32_t count,
+                                                   uint32_t index, uint32_t kind, void* r_values);
 // The long name of a value of an enumerated or binary property, owned by ICU; null when unknown.
 const char* QVUnicodeGetPropertyValueName(uint32_t index, int32_t value);
 
 // Normalisation: a new buffer of exactly the result's length (no terminator).
-bool QVUnicodeNormalizeNFC(const char16_t* units, uint32_t count, char16_t*& r_units,
-                           uint32_t& r_count);
-bool QVUnicodeNormalizeNFD(const char16_t* units, uint32_t count, char16_t*& r_units,
-                           uint32_t& r_count);
-bool QVUnicodeNormalizeNFKC(const char16_t* units, uint32_t count, char16_t*& r_units,
-                            uint32_t& r_count);
-bool QVUnicodeNormalizeNFKD(const char16_t* units, uint32_t count, char16_t*& r_units,
-                            uint32_t& r_count);
-bool QVUnicodeIsNormalizedNFC(const char16_t* units, uint32_t count);
-bool QVUnicodeIsNormalizedNFD(const char16_t* units, uint32_t count);
-bool QVUnicodeIsNormalizedNFKC(const char16_t* units, uint32_t count);
-bool QVUnicodeIsNormalizedNFKD(const char16_t* units, uint32_t count);
+[[nodiscard]] bool QVUnicodeNormalizeNFC(const char16_t* units, uint32_t count, char16_t*& r_units,
+                                         uint32_t& r_count);
+[[nodiscard]] bool QVUnicodeNormalizeNFD(const char16_t* units, uint32_t count, char16_t*& r_units,
+                                         uint32_t& r_count);
+[[nodiscard]] bool QVUnicodeNormalizeNFKC(const char16_t* units, uint32_t count, char16_t*& r_units,
+                                          uint32_t& r_count);
+[[nodiscard]] bool QVUnicodeNormalizeNFKD(const char16_t* units, uint32_t count, char16_t*& r_units,
+                                          uint32_t& r_count);
+[[nodiscard]] bool QVUnicodeIsNormalizedNFC(const char16_t* units, uint32_t count);
+[[nodiscard]] bool QVUnicodeIsNormalizedNFD(const char16_t* units, uint32_t count);
+[[nodiscard]] bool QVUnicodeIsNormalizedNFKC(const char16_t* units, uint32_t count);
+[[nodiscard]] bool QVUnicodeIsNormalizedNFKD(const char16_t* units, uint32_t count);
 
 // Case mapping under a locale (null: root) and simple lowercase folding: a new buffer of
 // r_count + 1 units whose last unit is 0.
-bool QVUnicodeLowercase(const char16_t* units, uint32_t count, QVUnicodeLocaleRef locale,
-                        char16_t*& r_units, uint32_t& r_count);
-bool QVUnicodeUppercase(const char16_t* units, uint32_t count, QVUnicodeLocaleRef locale,
-                        char16_t*& r_units, uint32_t& r_count);
-bool QVUnicodeTitlecase(const char16_t* units, uint32_t count, QVUnicodeLocaleRef locale,
-                        char16_t*& r_units, uint32_t& r_count);
-bool QVUnicodeFold(const char16_t* units, uint32_t count, char16_t*& r_units, uint32_t& r_count);
+[[nodiscard]] bool QVUnicodeLowercase(const char16_t* units, uint32_t count,
+                                      QVUnicodeLocaleRef locale, char16_t*& r_units,
+                                      uint32_t& r_count);
+[[nodiscard]] bool QVUnicodeUppercase(const char16_t* units, uint32_t count,
+                                      QVUnicodeLocaleRef locale, char16_t*& r_units,
+                                      uint32_t& r_count);
+[[nodiscard]] bool QVUnicodeTitlecase(const char16_t* units, uint32_t count,
+                                      QVUnicodeLocaleRef locale, char16_t*& r_units,
+                                      uint32_t& r_count);
+[[nodiscard]] bool QVUnicodeFold(const char16_t* units, uint32_t count, char16_t*& r_units,
+                                 uint32_t& r_count);
 
 // Boundaries and layout tables.
-bool QVUnicodeIsGraphemeClusterBoundary(uint32_t left, uint32_t right);
-bool QVUnicodeIsCombiningMark(uint32_t codepoint);
-bool QVUnicodeAllowsBreakAnywhere(uint32_t codepoint);
+[[nodiscard]] bool QVUnicodeIsGraphemeClusterBoundary(uint32_t left, uint32_t right);
+[[nodiscard]] bool QVUnicodeIsCombiningMark(uint32_t codepoint);
+[[nodiscard]] bool QVUnicodeAllowsBreakAnywhere(uint32_t codepoint);
 uint32_t QVUnicodeGetBreakRestriction(uint32_t codepoint);
 uint32_t QVUnicodeGetWordBreakClass(uint32_t codepoint);
-bool QVUnicodeIsWordBreak(uint32_t before_left, uint32_t left, uint32_t right,
-                          uint32_t after_right);
+[[nodiscard]] bool QVUnicodeIsWordBreak(uint32_t before_left, uint32_t left, uint32_t right,
+                                        uint32_t after_right);
 
 }  // extern "C"

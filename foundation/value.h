@@ -88,25 +88,26 @@ extern QVValueRef kQVNull;
 extern QVBooleanRef kQVTrue;
 extern QVBooleanRef kQVFalse;
 
-bool QVInitialize(void);
+[[nodiscard]] bool QVInitialize(void);
 void QVFinalize(void);
 
 // Memory blocks. A size of 0 allocates 4 bytes; failure leaves the out-of-memory error pending
 // and the out-parameters unchanged.
-bool QVMemoryAllocate(size_t size, void*& r_block);
-bool QVMemoryAllocateCopy(const void* bytes, size_t size, void*& r_block);
-bool QVMemoryReallocate(void* block, size_t new_size, void*& r_block);
+[[nodiscard]] bool QVMemoryAllocate(size_t size, void*& r_block);
+[[nodiscard]] bool QVMemoryAllocateCopy(const void* bytes, size_t size, void*& r_block);
+[[nodiscard]] bool QVMemoryReallocate(void* block, size_t new_size, void*& r_block);
 void QVMemoryDeallocate(void* block);
-bool QVMemoryNew(size_t size, void*& r_block);
+[[nodiscard]] bool QVMemoryNew(size_t size, void*& r_block);
 void QVMemoryDelete(void* block);
 void QVMemoryClearSecure(void* block, size_t size);
 // Whether a block of that size can be had now: allocated and freed at once, never touched,
 // with no error and no count of exhaustion. Overcommitting systems answer optimistically.
-bool QVMemoryCanAllocate(size_t size);
-bool QVMemoryNewArray(uint32_t count, size_t element_size, void*& r_block, uint32_t& r_count);
-bool QVMemoryNewArrayNoCount(uint32_t count, size_t element_size, void*& r_block);
-bool QVMemoryResizeArray(uint32_t new_count, size_t element_size, void*& x_block,
-                         uint32_t& x_count);
+[[nodiscard]] bool QVMemoryCanAllocate(size_t size);
+[[nodiscard]] bool QVMemoryNewArray(uint32_t count, size_t element_size, void*& r_block,
+                                    uint32_t& r_count);
+[[nodiscard]] bool QVMemoryNewArrayNoCount(uint32_t count, size_t element_size, void*& r_block);
+[[nodiscard]] bool QVMemoryResizeArray(uint32_t new_count, size_t element_size, void*& x_block,
+                                       uint32_t& x_count);
 void QVMemoryDeleteArray(void* block);
 // How many times memory ran out (the out-of-memory error was thrown or a nothrow new failed)
 // since the process started, for programs that report it once at the end.
@@ -137,23 +138,24 @@ void QVValueRelease(QVValueRef value);
 uint32_t QVValueGetRetainCount(QVValueRef value);
 uint32_t QVValueGetTypeCode(QVValueRef value);
 QVTypeInfoRef QVValueGetTypeInfo(QVValueRef value);
-bool QVValueIsMutable(QVValueRef value);
-bool QVValueCopy(QVValueRef value, QVValueRef& r_copy);
-bool QVValueCopyAndRelease(QVValueRef value, QVValueRef& r_copy);
-bool QVValueMutableCopy(QVValueRef value, QVValueRef& r_copy);
-bool QVValueMutableCopyAndRelease(QVValueRef value, QVValueRef& r_copy);
-bool QVValueIsEqualTo(QVValueRef left, QVValueRef right);
+[[nodiscard]] bool QVValueIsMutable(QVValueRef value);
+[[nodiscard]] bool QVValueCopy(QVValueRef value, QVValueRef& r_copy);
+[[nodiscard]] bool QVValueCopyAndRelease(QVValueRef value, QVValueRef& r_copy);
+[[nodiscard]] bool QVValueMutableCopy(QVValueRef value, QVValueRef& r_copy);
+[[nodiscard]] bool QVValueMutableCopyAndRelease(QVValueRef value, QVValueRef& r_copy);
+[[nodiscard]] bool QVValueIsEqualTo(QVValueRef left, QVValueRef right);
 uint32_t QVValueHash(QVValueRef value);
-bool QVValueCopyDescription(QVValueRef value, QVStringRef& r_description);
-bool QVValueIsUnique(QVValueRef value);
-bool QVValueInter(QVValueRef value, QVValueRef& r_unique);
-bool QVValueInterAndRelease(QVValueRef value, QVValueRef& r_unique);
-bool QVValueCreateCustom(QVTypeInfoRef type, size_t payload_size, QVValueRef& r_value);
+[[nodiscard]] bool QVValueCopyDescription(QVValueRef value, QVStringRef& r_description);
+[[nodiscard]] bool QVValueIsUnique(QVValueRef value);
+[[nodiscard]] bool QVValueInter(QVValueRef value, QVValueRef& r_unique);
+[[nodiscard]] bool QVValueInterAndRelease(QVValueRef value, QVValueRef& r_unique);
+[[nodiscard]] bool QVValueCreateCustom(QVTypeInfoRef type, size_t payload_size,
+                                       QVValueRef& r_value);
 // The payload of a custom value, pointer-aligned.
 void* QVValueGetCustomPayload(QVValueRef value);
 void QVValueLog(QVValueRef value);
 
-bool QVBooleanCreateWithBool(bool value, QVBooleanRef& r_boolean);
+[[nodiscard]] bool QVBooleanCreateWithBool(bool value, QVBooleanRef& r_boolean);
 
 // The interned string of a literal; never released by the caller.
 QVStringRef QVSTR(const char* native_text);
@@ -163,7 +165,7 @@ QVStringRef QVSTR(const char* native_text);
 // For allocators that carve many small blocks out of one: counts one of them as an allocation
 // of its own for the allocation failure hook. False, with the exhaustion counted and no error
 // set (as the nothrow operator new fails), when the hook fails it.
-bool QVMemoryCountCarvedBlock(void);
+[[nodiscard]] bool QVMemoryCountCarvedBlock(void);
 
 // Typed conveniences for C++ callers.
 template <typename T>

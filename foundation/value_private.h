@@ -114,7 +114,7 @@ struct QVValueKindOperations {
 
 // A kind's copy operation, made from its copy and copy-and-release functions.
 template <typename Ref, bool (*kCopy)(Ref, Ref&), bool (*kCopyAndRelease)(Ref, Ref&)>
-bool QVValueKindCopy(QVValueRef value, bool release, QVValueRef& r_copy) {
+[[nodiscard]] bool QVValueKindCopy(QVValueRef value, bool release, QVValueRef& r_copy) {
     auto typed = static_cast<Ref>(value);
     Ref copy;
     if (!(release ? kCopyAndRelease(typed, copy) : kCopy(typed, copy))) return false;
@@ -142,12 +142,12 @@ extern const QVValueKindOperations kQVForeignValueKindOperations;
 
 extern "C" {
 
-bool QVValueAllocate(uint32_t type_code, size_t record_size, QVValueRef& r_value);
+[[nodiscard]] bool QVValueAllocate(uint32_t type_code, size_t record_size, QVValueRef& r_value);
 void QVValueDestroy(QVValueRef value);
-bool QVValueImmutableCopy(QVValueRef value, bool release, QVValueRef& r_copy);
+[[nodiscard]] bool QVValueImmutableCopy(QVValueRef value, bool release, QVValueRef& r_copy);
 QVTypeInfoRef QVCustomValueGetTypeInfo(QVValueRef value);
 
-bool QVValueInitialize(void);
+[[nodiscard]] bool QVValueInitialize(void);
 void QVValueFinalize(void);
 
 }  // extern "C"
@@ -156,8 +156,8 @@ void QVValueFinalize(void);
 void QVMemoryNoteExhaustion(void);
 // For the record pools: a block the allocation failure hook does not count, and the count of
 // one record taken from it (false when the hook fails that allocation). Neither sets an error.
-bool QVMemoryAllocatePoolBlock(size_t size, void*& r_block);
-bool QVMemoryCountAllocation(void);
+[[nodiscard]] bool QVMemoryAllocatePoolBlock(size_t size, void*& r_block);
+[[nodiscard]] bool QVMemoryCountAllocation(void);
 
 // Drop the references QVNAME holds (the name kind's shut-down step) and those QVSTR holds with
 // the whole table of literals (the string kind's).

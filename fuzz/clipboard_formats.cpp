@@ -81,7 +81,8 @@ void Frame(const uint8_t* data, size_t size) {
     QVAutoDataRef dib, file;
     if (!QVClipboardMakeDIBV5(width, height, width * 4, pixels.data(), dib.Out())) return;
     if (QVDataGetLength(dib) != 124 + count * 4) std::abort();
-    QVClipboardUnpackBMP(dib, file.Out());
+    // Only the run matters here, not what it answers.
+    (void)QVClipboardUnpackBMP(dib, file.Out());
 }
 
 }  // namespace

@@ -34,19 +34,20 @@ inline std::u16string FuzzUtf16Units(const uint8_t* data, size_t size) {
 // A string of the bytes: UTF-8 text, native text or UTF-16 as the selector chooses; null when
 // memory ran out.
 inline QVStringRef FuzzCreateString(uint8_t selector, const uint8_t* data, size_t size) {
+    // A creator that fails leaves the string null, which is checked below.
     QVStringRef string = nullptr;
     switch (selector % 3) {
         case 0: {
             std::u16string units = FuzzUtf8Units(data, size);
-            QVStringCreateWithChars(units.data(), units.size(), string);
+            (void)QVStringCreateWithChars(units.data(), units.size(), string);
             break;
         }
         case 1:
-            QVStringCreateWithNativeChars(reinterpret_cast<const char*>(data), size, string);
+            (void)QVStringCreateWithNativeChars(reinterpret_cast<const char*>(data), size, string);
             break;
         default: {
             std::u16string units = FuzzUtf16Units(data, size);
-            QVStringCreateWithChars(units.data(), units.size(), string);
+            (void)QVStringCreateWithChars(units.data(), units.size(), string);
             break;
         }
     }

@@ -9,7 +9,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzStartFoundation();
     QVAutoDataRef input, output;
     if (!QVDataCreateWithBytes(data, uint32_t(size), input.Out())) return 0;
-    QVFiltersIsGzipData(input);
+    // Only the run matters here, not what it answers.
+    (void)QVFiltersIsGzipData(input);
     if (QVFiltersDecompressGzip(input, output.Out())) {
         QVAutoDataRef again, back;
         if (QVFiltersCompressGzip(output, again.Out()) &&

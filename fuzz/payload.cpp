@@ -21,13 +21,14 @@ bool ReadBodyInSteps(void*, const uint8_t*, uint32_t type, uint32_t length, QVIO
                 if (!body->Read(buffer, 1 + step % sizeof buffer, read)) return false;
                 break;
             case 1:
-                body->Seek(-1, 0);
+                // Only the run matters here, not what it answers.
+                (void)body->Seek(-1, 0);
                 break;
             case 2:
                 if (!body->Seek(int64_t(body->Tell()) + step, 1)) return type % 2 == 0;
                 break;
             default:
-                body->Seek(int64_t(length) + 1, 1);
+                (void)body->Seek(int64_t(length) + 1, 1);
                 break;
         }
     }

@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (data[0] % 3 == 1) units = u"on fuzz\n" + units + u"\nend fuzz\n";
             QVAutoStringRef script(CreateText(units));
             auto handlers = new QVHandlerList;
-            if (script) handlers->ParseString(nullptr, script);
+            // Only the run matters here, not what it answers.
+            if (script) (void)handlers->ParseString(nullptr, script);
             handlers->Release();
             break;
         }
@@ -44,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             QVTokenizer tokenizer;
             if (!text || !tokenizer.InitWithObjectAndString(nullptr, &handlers, text)) break;
             QVExpression* root = nullptr;
-            tokenizer.ParseExpression(false, data[0] % 2 == 0, root);
+            (void)tokenizer.ParseExpression(false, data[0] % 2 == 0, root);
             delete root;
             break;
         }

@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     QVGRectangle bounds;
-    QVGPathGetBounds(path, bounds);
+    // Only the run matters here, not what it answers.
+    (void)QVGPathGetBounds(path, bounds);
     QVGContextRef context = nullptr;
     if (QVGContextCreate(16, 16, true, context)) {
         QVGContextAddPath(context, path);

@@ -32,8 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                 QVUnicodeNormalizeNFKC, QVUnicodeNormalizeNFKD, QVUnicodeFold})
         RunTransform(transform, a);
     uint32_t length = uint32_t(a.size());
-    QVUnicodeIsNormalizedNFC(a.data(), length);
-    QVUnicodeIsNormalizedNFKD(a.data(), length);
+    // Only the run matters here, not what it answers.
+    (void)QVUnicodeIsNormalizedNFC(a.data(), length);
+    (void)QVUnicodeIsNormalizedNFKD(a.data(), length);
 
     const void* a_chars = a_native ? static_cast<const void*>(parts.head) : a.data();
     uint32_t a_length = uint32_t(a_native ? parts.head_size : a.size());
@@ -46,14 +47,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                           b_part);
     QVUnicodeCommonSuffix(a_chars, a_length, a_native, b_chars, b_length, b_native, option, a_part,
                           b_part);
-    QVUnicodeTextBeginsWith(a_chars, a_length, a_native, b_chars, b_length, b_native, option,
-                            &a_part);
-    QVUnicodeTextEndsWith(a_chars, a_length, a_native, b_chars, b_length, b_native, option,
-                          &a_part);
-    QVUnicodeFindFirst(a_chars, a_length, a_native, b_chars, b_length, b_native, option, offset);
-    QVUnicodeFindLast(a_chars, a_length, a_native, b_chars, b_length, b_native, option, offset);
-    QVUnicodeFindWithLength(a_chars, a_length, a_native, b_chars, b_length, b_native, option,
-                            offset, found);
+    (void)QVUnicodeTextBeginsWith(a_chars, a_length, a_native, b_chars, b_length, b_native, option,
+                                  &a_part);
+    (void)QVUnicodeTextEndsWith(a_chars, a_length, a_native, b_chars, b_length, b_native, option,
+                                &a_part);
+    (void)QVUnicodeFindFirst(a_chars, a_length, a_native, b_chars, b_length, b_native, option,
+                             offset);
+    (void)QVUnicodeFindLast(a_chars, a_length, a_native, b_chars, b_length, b_native, option,
+                            offset);
+    (void)QVUnicodeFindWithLength(a_chars, a_length, a_native, b_chars, b_length, b_native, option,
+                                  offset, found);
     // Texts equal under the option hash alike under it.
     if (!a_native && !b_native && order == 0 &&
         QVUnicodeHashText(a.data(), uint32_t(a.size()), option) !=

@@ -8,7 +8,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     QVAutoStringRef text(FuzzCreateString(data[0], data + 1, size - 1));
     QVAutoStringRef decoded, encoded;
-    if (text && QVFiltersURLDecode(text, decoded.Out())) QVFiltersURLEncode(decoded, encoded.Out());
+    // Only the run matters here, not what it answers.
+    if (text && QVFiltersURLDecode(text, decoded.Out()))
+        (void)QVFiltersURLEncode(decoded, encoded.Out());
     QVErrorReset();
     return 0;
 }

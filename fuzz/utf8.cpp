@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QVAutoStringRef string;
     if (QVStringCreateWithBytes(data, size, kQVStringEncodingUTF8, false, string.Out())) {
         QVAutoDataRef encoded;
-        QVStringEncode(string, kQVStringEncodingUTF8, false, encoded.Out());
+        // Only the run matters here, not what it answers.
+        (void)QVStringEncode(string, kQVStringEncodingUTF8, false, encoded.Out());
     }
     QVErrorReset();
     return 0;

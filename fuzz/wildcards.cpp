@@ -18,14 +18,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const void* pattern_chars =
         pattern_native ? static_cast<const void*>(parts.tail) : pattern.data();
     uint32_t pattern_length = uint32_t(pattern_native ? parts.tail_size : pattern.size());
-    QVUnicodeMatchWildcard(text_chars, text_length, text_native, pattern_chars, pattern_length,
-                           pattern_native, option);
+    // Only the run matters here, not what it answers.
+    (void)QVUnicodeMatchWildcard(text_chars, text_length, text_native, pattern_chars,
+                                 pattern_length, pattern_native, option);
     QVAutoStringRef text_string, pattern_string;
     if (QVStringCreateWithChars(text.data(), text.size(), text_string.Out()) &&
         QVStringCreateWithChars(pattern.data(), pattern.size(), pattern_string.Out())) {
         uint32_t length = QVStringGetLength(text_string);
         uint32_t start = length == 0 ? 0 : (data[0] >> 4) % (length + 1);
-        QVStringWildcardMatch(text_string, QVRange{start, length - start}, pattern_string, option);
+        (void)QVStringWildcardMatch(text_string, QVRange{start, length - start}, pattern_string,
+                                    option);
     }
     QVErrorReset();
     return 0;

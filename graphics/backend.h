@@ -24,7 +24,8 @@ cairo_operator_t QVGBlendModeToRasterMode(QVGBlendMode mode);
 // place when adopted); masks whose row bytes are not a multiple of 4 are copied, since cairo's
 // strides are. Pixels the surface owns are freed with it. False when memory runs out or cairo
 // refuses the size; an adopted buffer is freed then too.
-bool QVGRasterToBitmap(const QVGRaster& raster, QVGPixelMode mode, cairo_surface_t*& r_bitmap);
+[[nodiscard]] bool QVGRasterToBitmap(const QVGRaster& raster, QVGPixelMode mode,
+                                     cairo_surface_t*& r_bitmap);
 
 }  // extern "C"
 
@@ -32,22 +33,23 @@ cairo_fill_rule_t QVGFillRuleToRaster(QVGFillRule rule);
 cairo_line_join_t QVGJoinStyleToRaster(QVGJoinStyle join);
 cairo_line_cap_t QVGCapStyleToRaster(QVGCapStyle cap);
 cairo_filter_t QVGImageFilterToRaster(QVGImageFilter filter);
-bool QVGPaintStyleIsStippled(QVGPaintStyle style);
+[[nodiscard]] bool QVGPaintStyleIsStippled(QVGPaintStyle style);
 
 // A path as it is drawn: conics as the cubics that match them. The walk of QVGPathIterate
 // without its stop at conics, and the path as cairo's current path.
 struct QVGPath;
-bool QVGPathIterateAsCubics(QVGPath* path,
-                            bool (*callback)(void* context, uint32_t instruction,
-                                             const QVGPoint* points, uint32_t point_count),
-                            void* context);
+[[nodiscard]] bool QVGPathIterateAsCubics(QVGPath* path,
+                                          bool (*callback)(void* context, uint32_t instruction,
+                                                           const QVGPoint* points,
+                                                           uint32_t point_count),
+                                          void* context);
 void QVGPathAddToRaster(QVGPath* path, cairo_t* cr);
 void QVGPathSetFillRule(QVGPath* path, QVGFillRule rule);
 QVGFillRule QVGPathGetFillRule(QVGPath* path);
 
 // An image sharing a cairo image surface's pixels (one more reference to the surface).
 struct QVGImage;
-bool QVGImageCreateWithBitmap(cairo_surface_t* bitmap, QVGImage*& r_image);
+[[nodiscard]] bool QVGImageCreateWithBitmap(cairo_surface_t* bitmap, QVGImage*& r_image);
 // The image's surface (not a new reference), or none.
 cairo_surface_t* QVGImageGetBitmap(QVGImage* image);
 
@@ -62,11 +64,12 @@ struct QVGRasterPaint {
 
 // The generalized gradient shaded over `area` of the device into a new premultiplied surface.
 class QVGGeneralizedGradientPaint;
-bool QVGGradientShadeBitmap(const QVGGeneralizedGradientPaint& paint, QVGAffineTransform device,
-                            QVGIntegerRectangle area, cairo_surface_t*& r_bitmap);
+[[nodiscard]] bool QVGGradientShadeBitmap(const QVGGeneralizedGradientPaint& paint,
+                                          QVGAffineTransform device, QVGIntegerRectangle area,
+                                          cairo_surface_t*& r_bitmap);
 // cairo's matrix of a transform, and whether it can be handed to cairo (finite, invertible).
 cairo_matrix_t QVGTransformToRaster(QVGAffineTransform transform);
-bool QVGTransformIsDrawable(QVGAffineTransform transform);
+[[nodiscard]] bool QVGTransformIsDrawable(QVGAffineTransform transform);
 
 // Fills glyphs of a face at a size (positions in user space) with the context's fill paint, its
 // opacity and style; nothing without a fill paint.

@@ -19,8 +19,8 @@ extern "C" {
 
 // Fails when memory runs out or when the table's own size (32 + 24 × slots) is not below the
 // byte limit. Its eviction generator is seeded from the clock.
-bool QVGCacheTableCreate(uint32_t slot_count, uint32_t max_entries, uint32_t max_bytes,
-                         QVGCacheTableRef& r_table);
+[[nodiscard]] bool QVGCacheTableCreate(uint32_t slot_count, uint32_t max_entries,
+                                       uint32_t max_bytes, QVGCacheTableRef& r_table);
 void QVGCacheTableDestroy(QVGCacheTableRef table);
 // Takes the key buffer in every case (keeps it or frees it); copies at most 8 value bytes.
 void QVGCacheTableInsert(QVGCacheTableRef table, void* key, uint32_t key_length, const void* value,

@@ -1375,7 +1375,7 @@ void QVGContextClipToRegion(QVGContextRef context, QVGRegionRef region) {
     if (!IsIdentity(total)) {
         if (!QVGTransformIsDrawable(total) || !QVGRegionCopyWithTransform(region, total, mapped)) {
             // What cannot be mapped clips everything away.
-            if (QVGRegionCreate(mapped)) QVGRegionSetEmpty(mapped);
+            if (QVGRegionCreate(mapped)) (void)QVGRegionSetEmpty(mapped);  // new: empty anyway
         }
         if (mapped == nullptr) {
             Invalidate(context);
@@ -1388,7 +1388,8 @@ void QVGContextClipToRegion(QVGContextRef context, QVGRegionRef region) {
         Invalidate(context);
         return;
     }
-    QVGRegionIterateRects(
+    // The callback never stops the walk.
+    (void)QVGRegionIterateRects(
         mapped != nullptr ? mapped : region,
         [](void* target, const QVGIntegerRectangle& r) {
             QVGPathAddRectangle(static_cast<QVGPathRef>(target),

@@ -81,16 +81,17 @@ struct QVGLayerEffects {
 extern "C" {
 
 // A new buffer cleared to 0, premultiplied with the alpha flag, opaque without.
-bool QVGContextCreate(uint32_t width, uint32_t height, bool alpha, QVGContextRef& r_context);
+[[nodiscard]] bool QVGContextCreate(uint32_t width, uint32_t height, bool alpha,
+                                    QVGContextRef& r_context);
 // The caller's 32-bit pixels in place; they stay alive while the context lives.
-bool QVGContextCreateWithPixels(uint32_t width, uint32_t height, uint32_t stride, void* pixels,
-                                bool alpha, QVGContextRef& r_context);
+[[nodiscard]] bool QVGContextCreateWithPixels(uint32_t width, uint32_t height, uint32_t stride,
+                                              void* pixels, bool alpha, QVGContextRef& r_context);
 // The raster's pixels in place; an unpremultiplied raster through a premultiplied copy.
-bool QVGContextCreateWithRaster(const QVGRaster& raster, QVGContextRef& r_context);
+[[nodiscard]] bool QVGContextCreateWithRaster(const QVGRaster& raster, QVGContextRef& r_context);
 QVGContextRef QVGContextRetain(QVGContextRef context);
 void QVGContextRelease(QVGContextRef context);
-bool QVGContextIsValid(QVGContextRef context);
-bool QVGContextIsOpaque(QVGContextRef context);
+[[nodiscard]] bool QVGContextIsValid(QVGContextRef context);
+[[nodiscard]] bool QVGContextIsOpaque(QVGContextRef context);
 // The base layer's pixels and size.
 void* QVGContextGetPixels(QVGContextRef context);
 uint32_t QVGContextGetWidth(QVGContextRef context);
@@ -187,7 +188,7 @@ void QVGContextDrawRectOfImage(QVGContextRef context, QVGImageRef image, QVGRect
 void QVGContextDrawPixels(QVGContextRef context, const QVGRaster& raster, QVGRectangle destination,
                           QVGImageFilter filter);
 // An image sharing the current layer's pixels.
-bool QVGContextCreateImage(QVGContextRef context, QVGImageRef& r_image);
+[[nodiscard]] bool QVGContextCreateImage(QVGContextRef context, QVGImageRef& r_image);
 
 }  // extern "C"
 

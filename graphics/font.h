@@ -35,24 +35,24 @@ void QVGPlatformTextFinalize(void);
 float QVGMeasureTextUncached(const char16_t* text, uint32_t length, const QVGFont& font);
 // The layout bounds of a UTF-16 text relative to its baseline origin, trailing white space
 // excluded: {left, -first baseline, width, height}; false on any failure.
-bool QVGMeasureTextBounds(const char16_t* text, uint32_t length, const QVGFont& font,
-                          QVGRectangle& r_bounds);
+[[nodiscard]] bool QVGMeasureTextBounds(const char16_t* text, uint32_t length, const QVGFont& font,
+                                        QVGRectangle& r_bounds);
 // Draws a UTF-16 text with its baseline through the point in the context's fill paint.
 void QVGContextDrawPlatformText(QVGContextRef context, const char16_t* text, uint32_t length,
                                 QVGPoint point, const QVGFont& font, bool right_to_left);
 // The family names of the system's font collection, then those of the private one, in a new
 // string list (duplicates kept); false on any failure.
-bool QVGFontListFamilies(QVProperListRef& r_families);
+[[nodiscard]] bool QVGFontListFamilies(QVProperListRef& r_families);
 
 // The font files loaded for this process only, which the private font collection is made from:
 // a path added twice is kept once, removing one not added changes nothing; both true, and false
 // when the collection could not be made again (the files stay as they were).
-bool QVGFontAddFontFile(QVStringRef path);
-bool QVGFontRemoveFontFile(QVStringRef path);
+[[nodiscard]] bool QVGFontAddFontFile(QVStringRef path);
+[[nodiscard]] bool QVGFontRemoveFontFile(QVStringRef path);
 uint32_t QVGFontGetFontFileCount(void);
 // The font files are forgotten (the font system stops).
 void QVGFontForgetFontFiles(void);
 // Makes the private collection from the paths (a list of strings); false keeps the old one.
-bool QVGFontRebuildCollection(QVProperListRef files);
+[[nodiscard]] bool QVGFontRebuildCollection(QVProperListRef files);
 
 }  // extern "C"

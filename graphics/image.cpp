@@ -100,7 +100,7 @@ bool QVGImageIsOpaque(QVGImageRef image) {
 bool QVGImageHasPartialTransparency(QVGImageRef image) {
     if (!QVGImageIsValid(image)) return false;
     QVGRaster raster;
-    QVGImageGetRaster(image, raster);
+    (void)QVGImageGetRaster(image, raster);  // a valid image always has one
     if (raster.format == kQVGRasterFormatOpaque) return false;
     if (raster.format == kQVGRasterFormatAlphaMask) return true;
     for (uint32_t y = 0; y < raster.height; ++y) {

@@ -15,12 +15,12 @@ extern "C" {
 
 // Starts the font system and makes the text-measurement cache; the engine calls it once as it
 // opens, before any context exists.
-bool QVGInitialize(void);
+[[nodiscard]] bool QVGInitialize(void);
 void QVGFinalize(void);
 
 // Whether the raster back end is in the process. Where programs load it on the first drawing
 // (every system but Windows) it is false until then; elsewhere it is always true.
-bool QVGRasterBackEndIsLoaded(void);
+[[nodiscard]] bool QVGRasterBackEndIsLoaded(void);
 
 // The width of a UTF-16 text (length in bytes) in a font; the transform's linear part only
 // tells cache entries apart. The context is not used.

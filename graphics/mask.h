@@ -34,18 +34,19 @@ extern "C" {
 
 // The blurred, optionally spread, 8-bit mask of a shadow or glow: size per axis in device
 // pixels, spread a fraction 0 to 1. A source without pixels gives only the grown bounds.
-bool QVGBlurMask(const QVGMask& source, float size_x, float size_y, float spread, QVGMask& r_mask);
+[[nodiscard]] bool QVGBlurMask(const QVGMask& source, float size_x, float size_y, float spread,
+                               QVGMask& r_mask);
 // One box-filter pass over `height` rows of `width` values; the output rows are width +
 // 2 × max(left, right) wide, written as columns when transposed. Returns the output width.
 uint32_t QVGBoxBlurPass(const uint8_t* input, uint32_t input_row_length, uint8_t* output,
                         uint32_t left_radius, uint32_t right_radius, uint32_t width,
                         uint32_t height, bool transpose);
 // Elliptical dilation by (sx, sy) into (width + 2·sx) × (height + 2·sy) bytes of 0 or 255.
-bool QVGSpreadMask(const uint8_t* input, uint8_t* output, uint32_t sx, uint32_t sy, uint32_t width,
-                   uint32_t height, uint32_t row_bytes);
+[[nodiscard]] bool QVGSpreadMask(const uint8_t* input, uint8_t* output, uint32_t sx, uint32_t sy,
+                                 uint32_t width, uint32_t height, uint32_t row_bytes);
 
 }  // extern "C"
 
 // The checkerboard of stippled paints: pixel (j, i) from the mask's own corner is 255 where the
 // source is not 0 and i + j is odd. Only 8-bit sources; a source without pixels gives bounds.
-bool QVGStippleMask(const QVGMask& source, QVGMask& r_mask);
+[[nodiscard]] bool QVGStippleMask(const QVGMask& source, QVGMask& r_mask);

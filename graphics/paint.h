@@ -53,7 +53,7 @@ public:
     virtual ~QVGPaint();
     virtual QVGPaint* Retain();
     virtual void Release();
-    virtual bool Apply(QVGRasterPaint& r_paint) const = 0;
+    [[nodiscard]] virtual bool Apply(QVGRasterPaint& r_paint) const = 0;
 
 private:
     int32_t m_references = 1;
@@ -63,7 +63,7 @@ typedef QVGPaint* QVGPaintRef;
 class QVGSolidPaint : public QVGPaint {
 public:
     explicit QVGSolidPaint(QVGColor color) : color(color) {}
-    bool Apply(QVGRasterPaint& r_paint) const override;
+    [[nodiscard]] bool Apply(QVGRasterPaint& r_paint) const override;
     QVGColor color;
 };
 
@@ -71,7 +71,7 @@ class QVGPatternPaint : public QVGPaint {
 public:
     QVGPatternPaint(QVGImageRef image, QVGAffineTransform transform, int32_t filter);
     ~QVGPatternPaint() override;
-    bool Apply(QVGRasterPaint& r_paint) const override;
+    [[nodiscard]] bool Apply(QVGRasterPaint& r_paint) const override;
     QVGImageRef image;
     QVGAffineTransform transform;  // image pixels to user space
     int32_t filter;
@@ -90,7 +90,7 @@ public:
 class QVGLinearGradientPaint : public QVGGradientPaint {
 public:
     using QVGGradientPaint::QVGGradientPaint;
-    bool Apply(QVGRasterPaint& r_paint) const override;
+    [[nodiscard]] bool Apply(QVGRasterPaint& r_paint) const override;
     QVGPoint start{};
     QVGPoint end{};
 };
@@ -98,7 +98,7 @@ public:
 class QVGRadialGradientPaint : public QVGGradientPaint {
 public:
     using QVGGradientPaint::QVGGradientPaint;
-    bool Apply(QVGRasterPaint& r_paint) const override;
+    [[nodiscard]] bool Apply(QVGRasterPaint& r_paint) const override;
     QVGPoint centre{};
     float radius = 0;
 };
@@ -106,7 +106,7 @@ public:
 class QVGConicalGradientPaint : public QVGGradientPaint {
 public:
     using QVGGradientPaint::QVGGradientPaint;
-    bool Apply(QVGRasterPaint& r_paint) const override;
+    [[nodiscard]] bool Apply(QVGRasterPaint& r_paint) const override;
     QVGPoint start_centre{};
     float start_radius = 0;
     QVGPoint end_centre{};
@@ -116,14 +116,14 @@ public:
 class QVGSweepGradientPaint : public QVGGradientPaint {
 public:
     using QVGGradientPaint::QVGGradientPaint;
-    bool Apply(QVGRasterPaint& r_paint) const override;
+    [[nodiscard]] bool Apply(QVGRasterPaint& r_paint) const override;
     QVGPoint centre{};
 };
 
 class QVGGeneralizedGradientPaint : public QVGGradientPaint {
 public:
     using QVGGradientPaint::QVGGradientPaint;
-    bool Apply(QVGRasterPaint& r_paint) const override;
+    [[nodiscard]] bool Apply(QVGRasterPaint& r_paint) const override;
     QVGGradientKind kind = 0;
     int32_t repeat_count = 1;
     int32_t filter = 0;
@@ -133,32 +133,35 @@ public:
 
 extern "C" {
 
-bool QVGSolidPaintCreateWithRGBA(float red, float green, float blue, float alpha,
-                                 QVGPaintRef& r_paint);
+[[nodiscard]] bool QVGSolidPaintCreateWithRGBA(float red, float green, float blue, float alpha,
+                                               QVGPaintRef& r_paint);
 // Retains the image.
-bool QVGPatternPaintCreate(QVGImageRef image, QVGAffineTransform transform, int32_t filter,
-                           QVGPaintRef& r_paint);
+[[nodiscard]] bool QVGPatternPaintCreate(QVGImageRef image, QVGAffineTransform transform,
+                                         int32_t filter, QVGPaintRef& r_paint);
 // A kind below 0 hands out no paint and succeeds; a negative repeat count, or one whose
 // expanded ramp cannot be held, fails.
-bool QVGGradientPaintCreate(QVGGradientKind kind, const float* offsets, const QVGColor* colors,
-                            uint32_t count, bool mirror, bool wrap, int32_t repeat_count,
-                            QVGAffineTransform transform, int32_t filter, QVGPaintRef& r_paint);
-bool QVGGradientRampCreate(const float* offsets, const QVGColor* colors, uint32_t count,
-                           QVGGradientRampRef& r_ramp);
+[[nodiscard]] bool QVGGradientPaintCreate(QVGGradientKind kind, const float* offsets,
+                                          const QVGColor* colors, uint32_t count, bool mirror,
+                                          bool wrap, int32_t repeat_count,
+                                          QVGAffineTransform transform, int32_t filter,
+                                          QVGPaintRef& r_paint);
+[[nodiscard]] bool QVGGradientRampCreate(const float* offsets, const QVGColor* colors,
+                                         uint32_t count, QVGGradientRampRef& r_ramp);
 // Colours as red, green, blue, alpha floats, four per stop.
-bool QVGGradientRampCreateWithFloatColors(const float* offsets, const float* colors, uint32_t count,
-                                          QVGGradientRampRef& r_ramp);
+[[nodiscard]] bool QVGGradientRampCreateWithFloatColors(const float* offsets, const float* colors,
+                                                        uint32_t count, QVGGradientRampRef& r_ramp);
 // Each retains the ramp.
-bool QVGLinearGradientPaintCreate(QVGPoint start, QVGPoint end, QVGGradientRampRef ramp,
-                                  QVGGradientSpread spread, QVGAffineTransform transform,
-                                  QVGPaintRef& r_paint);
-bool QVGRadialGradientPaintCreate(QVGPoint centre, float radius, QVGGradientRampRef ramp,
-                                  QVGGradientSpread spread, QVGAffineTransform transform,
-                                  QVGPaintRef& r_paint);
-bool QVGConicalGradientPaintCreate(QVGPoint start_centre, float start_radius, QVGPoint end_centre,
-                                   float end_radius, QVGGradientRampRef ramp,
-                                   QVGGradientSpread spread, QVGAffineTransform transform,
-                                   QVGPaintRef& r_paint);
+[[nodiscard]] bool QVGLinearGradientPaintCreate(QVGPoint start, QVGPoint end,
+                                                QVGGradientRampRef ramp, QVGGradientSpread spread,
+                                                QVGAffineTransform transform, QVGPaintRef& r_paint);
+[[nodiscard]] bool QVGRadialGradientPaintCreate(QVGPoint centre, float radius,
+                                                QVGGradientRampRef ramp, QVGGradientSpread spread,
+                                                QVGAffineTransform transform, QVGPaintRef& r_paint);
+[[nodiscard]] bool QVGConicalGradientPaintCreate(QVGPoint start_centre, float start_radius,
+                                                 QVGPoint end_centre, float end_radius,
+                                                 QVGGradientRampRef ramp, QVGGradientSpread spread,
+                                                 QVGAffineTransform transform,
+                                                 QVGPaintRef& r_paint);
 void QVGPaintRelease(QVGPaintRef paint);
 
 }  // extern "C"
@@ -168,5 +171,5 @@ QVGPaintRef QVGGetDefaultPaint(void);
 // One colour component as a byte: × 255, limited to 0..255, truncated (NaN gives 0).
 uint8_t QVGColorComponentToByte(float component);
 // The shared paint's making and release, by the library's start and stop.
-bool QVGPaintsInitialize(void);
+[[nodiscard]] bool QVGPaintsInitialize(void);
 void QVGPaintsFinalize(void);

@@ -464,7 +464,7 @@ bool AddToRaster(void* context, QVGPathInstruction instruction, const QVGPoint* 
 
 void QVGPathAddToRaster(QVGPathRef path, cairo_t* cr) {
     cairo_new_path(cr);
-    QVGPathIterateAsCubics(path, AddToRaster, cr);
+    (void)QVGPathIterateAsCubics(path, AddToRaster, cr);  // an invalid path adds nothing
 }
 
 extern "C" {

@@ -26,19 +26,20 @@ typedef bool (*QVGPathIterateCallback)(void* context, QVGPathInstruction instruc
 
 extern "C" {
 
-bool QVGPathCreateMutable(QVGPathRef& r_path);
+[[nodiscard]] bool QVGPathCreateMutable(QVGPathRef& r_path);
 void QVGPathRelease(QVGPathRef path);
-bool QVGPathIsValid(QVGPathRef path);
-bool QVGPathIsEmpty(QVGPathRef path);
+[[nodiscard]] bool QVGPathIsValid(QVGPathRef path);
+[[nodiscard]] bool QVGPathIsEmpty(QVGPathRef path);
 // Same fill rule, segments, points and weights.
-bool QVGPathIsEqualTo(QVGPathRef path, QVGPathRef other);
+[[nodiscard]] bool QVGPathIsEqualTo(QVGPathRef path, QVGPathRef other);
 
 // An immutable path of the same geometry: an immutable one shared, a mutable one copied. None
 // for a missing or invalid path or when memory runs out.
 void QVGPathCopy(QVGPathRef path, QVGPathRef& r_copy);
 void QVGPathMutableCopy(QVGPathRef path, QVGPathRef& r_copy);
 // A new mutable path of the subpaths first..last, numbered from 0 by their moves.
-bool QVGPathCopySubpaths(QVGPathRef path, uint32_t first, uint32_t last, QVGPathRef& r_copy);
+[[nodiscard]] bool QVGPathCopySubpaths(QVGPathRef path, uint32_t first, uint32_t last,
+                                       QVGPathRef& r_copy);
 
 // Shapes; angles in degrees, clockwise on screen.
 void QVGPathAddRectangle(QVGPathRef path, QVGRectangle rectangle);
@@ -69,11 +70,11 @@ void QVGPathArcTo(QVGPathRef path, QVGPoint tangent, QVGPoint end, float radius)
 void QVGPathCloseSubpath(QVGPathRef path);
 
 // The bounds of every point, control points included; {0, 0, 0, 0} for an empty path.
-bool QVGPathGetBounds(QVGPathRef path, QVGRectangle& r_bounds);
+[[nodiscard]] bool QVGPathGetBounds(QVGPathRef path, QVGRectangle& r_bounds);
 // Maps a valid mutable path in place; false for any other, which stays as it was.
-bool QVGPathTransform(QVGPathRef path, QVGAffineTransform transform);
+[[nodiscard]] bool QVGPathTransform(QVGPathRef path, QVGAffineTransform transform);
 // Calls back for each segment, then once with code 0, whose answer is the result; false when
 // the callback stops the walk or at a conic (which has no code).
-bool QVGPathIterate(QVGPathRef path, QVGPathIterateCallback callback, void* context);
+[[nodiscard]] bool QVGPathIterate(QVGPathRef path, QVGPathIterateCallback callback, void* context);
 
 }  // extern "C"

@@ -14,25 +14,26 @@ typedef bool (*QVGRegionIterateCallback)(void* context, const QVGIntegerRectangl
 
 extern "C" {
 
-bool QVGRegionCreate(QVGRegionRef& r_region);
+[[nodiscard]] bool QVGRegionCreate(QVGRegionRef& r_region);
 void QVGRegionDestroy(QVGRegionRef region);
-bool QVGRegionIsEmpty(QVGRegionRef region);
+[[nodiscard]] bool QVGRegionIsEmpty(QVGRegionRef region);
 QVGIntegerRectangle QVGRegionGetBounds(QVGRegionRef region);
-bool QVGRegionSetEmpty(QVGRegionRef region);
-bool QVGRegionSetRect(QVGRegionRef region, QVGIntegerRectangle rectangle);
-bool QVGRegionSetRegion(QVGRegionRef region, QVGRegionRef other);
-bool QVGRegionAddRect(QVGRegionRef region, QVGIntegerRectangle rectangle);
-bool QVGRegionAddRegion(QVGRegionRef region, QVGRegionRef other);
-bool QVGRegionIntersectRect(QVGRegionRef region, QVGIntegerRectangle rectangle);
-bool QVGRegionIntersectRegion(QVGRegionRef region, QVGRegionRef other);
-bool QVGRegionOffset(QVGRegionRef region, int32_t dx, int32_t dy);
+[[nodiscard]] bool QVGRegionSetEmpty(QVGRegionRef region);
+[[nodiscard]] bool QVGRegionSetRect(QVGRegionRef region, QVGIntegerRectangle rectangle);
+[[nodiscard]] bool QVGRegionSetRegion(QVGRegionRef region, QVGRegionRef other);
+[[nodiscard]] bool QVGRegionAddRect(QVGRegionRef region, QVGIntegerRectangle rectangle);
+[[nodiscard]] bool QVGRegionAddRegion(QVGRegionRef region, QVGRegionRef other);
+[[nodiscard]] bool QVGRegionIntersectRect(QVGRegionRef region, QVGIntegerRectangle rectangle);
+[[nodiscard]] bool QVGRegionIntersectRegion(QVGRegionRef region, QVGRegionRef other);
+[[nodiscard]] bool QVGRegionOffset(QVGRegionRef region, int32_t dx, int32_t dy);
 // Calls back for each rectangle in band order until the callback answers false; the last
 // answer is the result (true for an empty region).
-bool QVGRegionIterateRects(QVGRegionRef region, QVGRegionIterateCallback callback, void* context);
-bool QVGRegionCopy(QVGRegionRef region, QVGRegionRef& r_copy);
+[[nodiscard]] bool QVGRegionIterateRects(QVGRegionRef region, QVGRegionIterateCallback callback,
+                                         void* context);
+[[nodiscard]] bool QVGRegionCopy(QVGRegionRef region, QVGRegionRef& r_copy);
 // Under a scale and translation each rectangle is mapped to its integer bounds; under any other
 // transform the pixels whose centres fall inside the transformed outline.
-bool QVGRegionCopyWithTransform(QVGRegionRef region, QVGAffineTransform transform,
-                                QVGRegionRef& r_copy);
+[[nodiscard]] bool QVGRegionCopyWithTransform(QVGRegionRef region, QVGAffineTransform transform,
+                                              QVGRegionRef& r_copy);
 
 }  // extern "C"

@@ -18,7 +18,7 @@ extern "C" {
 // False with the reason "Path must begin with moveto command", "Path command character
 // expected" or "Expected number value" for text that is no path data; false with no reason when
 // the path could not be made or became invalid.
-bool QVGPathCreateWithSvgData(const char* text, uint32_t length, QVGPathRef& r_path,
-                              QVGSvgPathError& r_error);
+[[nodiscard]] bool QVGPathCreateWithSvgData(const char* text, uint32_t length, QVGPathRef& r_path,
+                                            QVGSvgPathError& r_error);
 
 }  // extern "C"

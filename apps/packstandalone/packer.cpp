@@ -352,7 +352,7 @@ bool Rename(const std::string& from, const std::string& to) {
 void Delete(const std::string& path) {
     QVAutoStringRef engine_path;
     if (EngineString(path, engine_path) && QVPathExists(engine_path, true))
-        QVFileDelete(engine_path);
+        (void)QVFileDelete(engine_path);  // best effort: nothing to delete is fine
     QVErrorReset();
 }
 

@@ -1,10 +1,18 @@
 // Starts the foundation, makes and compares a few values and prints what it did.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "foundation/foundation.h"
 
 namespace {
+
+// Without memory for these few values the demo has nothing to show.
+void Require(bool made) {
+    if (made) return;
+    std::fputs("out of memory\n", stderr);
+    std::exit(1);
+}
 
 std::string Describe(QVValueRef value) {
     QVStringRef description;
@@ -28,23 +36,23 @@ int main() {
     std::printf("foundation started\n");
 
     QVNumberRef one, one_real;
-    QVNumberCreateWithInteger(1, one);
-    QVNumberCreateWithReal(1.0, one_real);
+    Require(QVNumberCreateWithInteger(1, one));
+    Require(QVNumberCreateWithReal(1.0, one_real));
     std::printf("%s equals %s: %s (hashes %u and %u)\n", Describe(one).c_str(),
                 Describe(one_real).c_str(), QVValueIsEqualTo(one, one_real) ? "yes" : "no",
                 QVValueHash(one), QVValueHash(one_real));
 
     QVStringRef a, b;
-    QVStringCreateWithCString("caf\xE9", a);
+    Require(QVStringCreateWithCString("caf\xE9", a));
     const char16_t units[] = {u'c', u'a', u'f', 0x00E9};
-    QVStringCreateUnicodeWithChars(units, 4, b);
+    Require(QVStringCreateUnicodeWithChars(units, 4, b));
     std::printf("native %s and UTF-16 %s are %s, hashes %u and %u\n", Describe(a).c_str(),
                 Describe(b).c_str(), QVValueIsEqualTo(a, b) ? "equal" : "different", QVValueHash(a),
                 QVValueHash(b));
 
     QVValueRef unique_a, unique_b;
-    QVValueInter(a, unique_a);
-    QVValueInter(b, unique_b);
+    Require(QVValueInter(a, unique_a));
+    Require(QVValueInter(b, unique_b));
     std::printf("interned, they share one record: %s\n", unique_a == unique_b ? "yes" : "no");
 
     const char utf8[] = "\xF0\x9F\x98\x80 \xC0\xAF";

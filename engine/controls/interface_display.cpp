@@ -87,11 +87,12 @@ void SetLock(QVExecContext& context, uint32_t which, bool locked) {
             // balances it and never drops one it did not take.
             if (locked) {
                 if (gQVClipboard == nullptr) return;
-                gQVClipboard->Lock();
+                (void)gQVClipboard->Lock();  // a failed pull is balanced all the same
                 gQVClipboardLockCount += 1;
             } else if (gQVClipboardLockCount > 0) {
                 gQVClipboardLockCount -= 1;
-                if (gQVClipboard != nullptr) gQVClipboard->Unlock();
+                if (gQVClipboard != nullptr)
+                    (void)gQVClipboard->Unlock();  // best effort: nobody to tell of the publish
             }
             return;
         default:

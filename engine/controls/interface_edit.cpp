@@ -344,7 +344,7 @@ void Paste(QVExecContext& context) {
     if (card != nullptr && !CantModify(stack) && gQVClipboard != nullptr) {
         if (gQVClipboard->Lock() && gQVClipboard->CopyAsObjects(data.Out()))
             ring = QVObjectUnpickle(data, card);
-        gQVClipboard->Unlock();
+        (void)gQVClipboard->Unlock();  // best effort: nobody to tell of the publish
     }
     LastMade made;
     bool locked = gQVSelection.IsLocked();

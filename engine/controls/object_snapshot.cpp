@@ -277,7 +277,7 @@ QVImageBitmap* QVObject::Snapshot(const QVRectangle* area_limit, const QVSnapsho
         auto control = dynamic_cast<QVControl*>(this);
         const QVBitmapEffects* effects =
             with_effects && control != nullptr ? control->GetEffects() : nullptr;
-        if (effects != nullptr) context->BeginWithEffects(*effects, rect_);
+        if (effects != nullptr) (void)context->BeginWithEffects(*effects, rect_);  // always begins
         DrawObject(this, *context, area);
         if (effects != nullptr) context->End();
     }

@@ -636,7 +636,7 @@ void RenderCode(QVExecContext& context, uint32_t code, const QVDateTimeRecord& u
     const char16_t* format = TemplateOf(*locale, BaseOf(code));
     if (format == nullptr) {
         double seconds;
-        QVDateTimeUniversalToSeconds(universal, seconds);
+        (void)QVDateTimeUniversalToSeconds(universal, seconds);  // never fails
         AppendNumber(x_out, "%" PRId64, int64_t(seconds));
         return;
     }
@@ -841,7 +841,7 @@ bool QVDateFormat(QVExecContext& context, const QVDateTimeRecord& record, uint32
                   QVValueRef& r_value) {
     if (BaseOf(to) == kQVDateFormatSeconds) {
         double seconds;
-        QVDateTimeUniversalToSeconds(record, seconds);
+        (void)QVDateTimeUniversalToSeconds(record, seconds);  // never fails
         QVNumberRef number;
         if (!QVNumberCreateWithReal(seconds, number)) return Failed(context);
         r_value = number;

@@ -139,6 +139,7 @@ uint32_t HeldLength(const Source& source) {
 }
 
 // Gives bytes back to the next read, before any already held.
+// The held data is a mutable one of its own: removing from it needs no memory and cannot fail.
 bool GiveBack(Source& source, const uint8_t* bytes, uint32_t count) {
     if (count == 0) return true;
     QVAutoDataRef joined;
@@ -156,7 +157,7 @@ QVIOStatus RawRead(Source& source, uint8_t* buffer, uint32_t count, uint32_t& r_
     if (kept != 0) {
         uint32_t taken = kept < count ? kept : count;
         std::memcpy(buffer, QVDataGetBytePtr(*source.held), taken);
-        QVDataRemove(*source.held, QVRange{0, taken});
+        (void)QVDataRemove(*source.held, QVRange{0, taken});  // see GiveBack
         r_read = taken;
         if (taken == count) return kQVIOStatusOk;
     }
@@ -721,7 +722,7 @@ QVOpenFileEntry* FileForRead(QVExecContext& context, QVNameRef name, uint32_t po
     }
     if (position_kind != kQVFilePositionCurrent) {
         if (entry.held != nullptr)
-            QVDataRemove(entry.held, QVRange{0, QVDataGetLength(entry.held)});
+            (void)QVDataRemove(entry.held, QVRange{0, QVDataGetLength(entry.held)});  // (GiveBack)
         bool moved = position_kind == kQVFilePositionFromEnd ? entry.read_handle->Seek(offset, -1)
                                                              : entry.read_handle->Seek(offset, 1);
         if (!moved) {
@@ -1143,7 +1144,7 @@ void QVExecWriteToFile(QVExecContext& context, QVNameRef name, QVStringRef text,
     uint32_t held = entry.held != nullptr ? QVDataGetLength(entry.held) : 0;
     if (held != 0) {
         // Bytes read ahead were not taken: the write goes where the reader stopped.
-        QVDataRemove(entry.held, QVRange{0, held});
+        (void)QVDataRemove(entry.held, QVRange{0, held});  // cannot fail (GiveBack)
         if (position_kind == kQVFilePositionCurrent) ok = handle->Seek(-int64_t(held), 0);
     }
     if (ok && position_kind == kQVFilePositionAbsolute) ok = handle->Seek(offset, 1);
@@ -1213,7 +1214,7 @@ void Seek(QVExecContext& context, QVNameRef name, int64_t offset, int32_t origin
         return;
     }
     uint32_t held = entry.held != nullptr ? QVDataGetLength(entry.held) : 0;
-    if (held != 0) QVDataRemove(entry.held, QVRange{0, held});
+    if (held != 0) (void)QVDataRemove(entry.held, QVRange{0, held});  // cannot fail (GiveBack)
     if (origin == 0) offset -= int64_t(held);
     if (!handle->Seek(offset, origin)) context.Throw(kQVExecErrorSeekFailed);
 }

@@ -376,12 +376,13 @@ void QVExecLaunchUrl(QVExecContext& context, QVStringRef url) {
             return;
     }
     if (!Processes(context)) return;
-    QVSystemLaunchUrl(encoded);
+    // The launch sets the result; false only without a system layer, with nothing to launch.
+    (void)QVSystemLaunchUrl(encoded);
 }
 
 void QVExecLaunchDocument(QVExecContext& context, QVStringRef document) {
     if (!Processes(context)) return;
-    QVSystemLaunchDocument(document);
+    (void)QVSystemLaunchDocument(document);  // as the URL
 }
 
 void QVExecLaunchApp(QVExecContext& context, QVStringRef document, QVStringRef application) {

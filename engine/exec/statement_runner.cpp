@@ -260,7 +260,8 @@ void QVExecContext::ExecRepeatCount(QVExpression* count, QVStatement* body, uint
         // A count that is no number runs no pass; only a debugger hears of it.
         status_ = kQVExecStatusNormal;
         if (QVDebuggerTakesErrors()) {
-            ReportErrorToDebugger(line, column, kQVExecErrorRepeatCount);
+            // Handled or not, the repeat goes on.
+            (void)ReportErrorToDebugger(line, column, kQVExecErrorRepeatCount);
             status_ = kQVExecStatusNormal;
         }
         return;

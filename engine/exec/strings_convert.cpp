@@ -101,7 +101,7 @@ bool EncodeSingleByte(QVStringRef text, QVStringEncoding encoding, QVDataRef& r_
         if (codepoint < 128 || (encoding == kQVStringEncodingISO8859_1 && codepoint < 256))
             byte = static_cast<char>(codepoint);
         else if (encoding == kQVStringEncodingMacRoman)
-            QVUnicodeMapToMacRomanChar(codepoint, byte);
+            (void)QVUnicodeMapToMacRomanChar(codepoint, byte);  // unmapped stays '?'
         if (!QVDataAppendByte(data.Get(), static_cast<uint8_t>(byte))) return false;
     }
     r_data = data.Take();

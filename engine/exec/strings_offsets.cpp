@@ -51,7 +51,8 @@ bool QVStringsEvalOffset(QVExecContext& context, QVStringRef needle, QVStringRef
     if (QVStringIsEmpty(needle)) return true;
     uint32_t length = QVStringGetLength(haystack);
     QVRange skipped;
-    QVStringMapGraphemeIndices(haystack, QVRange{0, skip}, skipped);
+    // Mapping characters to code units never fails.
+    (void)QVStringMapGraphemeIndices(haystack, QVRange{0, skip}, skipped);
     QVRange found;
     for (uint32_t start = skipped.offset + skipped.length; start < length;) {
         if (!QVStringFind(haystack, QVRange{start, length - start}, needle,
@@ -60,7 +61,8 @@ bool QVStringsEvalOffset(QVExecContext& context, QVStringRef needle, QVStringRef
         if (QVStringIsGraphemeClusterBoundary(haystack, found.offset) &&
             QVStringIsGraphemeClusterBoundary(haystack, found.offset + found.length)) {
             QVRange characters;
-            QVStringUnmapGraphemeIndices(haystack, QVRange{0, found.offset}, characters);
+            // Never fails.
+            (void)QVStringUnmapGraphemeIndices(haystack, QVRange{0, found.offset}, characters);
             r_result = characters.length - skip + 1;
             return true;
         }

@@ -88,7 +88,8 @@ bool QVStringsEvalMatchChunk(QVExecContext& context, QVStringRef text, QVStringR
             QVRange units{static_cast<uint32_t>(match->starts[group]),
                           static_cast<uint32_t>(match->ends[group] - match->starts[group])};
             QVRange characters;
-            QVStringUnmapGraphemeIndices(text, units, characters);
+            // Mapping code units to characters never fails.
+            (void)QVStringUnmapGraphemeIndices(text, units, characters);
             made = CreateDecimal(characters.offset + 1, r_outputs[i]) &&
                    CreateDecimal(characters.offset + characters.length, r_outputs[i + 1]);
         } else {

@@ -207,7 +207,7 @@ void SetLegacy(QVExecContext& context, QVClipboard* board, QVNameRef key, QVValu
     if (board == nullptr) return Fail(context);
     QVClipboardLock lock(board);
     if (!lock.Pulled()) return Fail(context);
-    board->Clear();
+    (void)board->Clear();  // inside the lock: publishes nothing, cannot fail
     uint32_t format =
         key != nullptr ? QVClipboardKeyToFormat(key, true) : uint32_t(kQVClipboardFormatText);
     if (format != kQVClipboardFormatNone && !QVExecValueRefIsEmpty(value) &&
@@ -323,7 +323,8 @@ bool AddFull(QVExecContext& context, QVClipboard* board, uint32_t format, QVValu
 // Unlike the legacy view, a write adds to what the clipboard holds.
 void SetFullElement(QVExecContext& context, QVClipboard* board, QVNameRef key, QVValueRef value) {
     QVClipboardLock lock(board);
-    if (board->GetPlatformClipboard()->HoldsForeignData()) board->Clear();
+    // Inside the lock: publishes nothing, cannot fail.
+    if (board->GetPlatformClipboard()->HoldsForeignData()) (void)board->Clear();
     if (!AddFull(context, board, QVClipboardKeyToFormat(key, false), value))
         context.Throw(kQVExecErrorClipboardData);
 }
@@ -336,13 +337,13 @@ void SetWholeArray(QVExecContext& context, QVClipboard* board, QVValueRef value,
     if (!context.ConvertToArray(value, false, array.Out()))
         return context.Throw(kQVExecErrorClipboardData);
     QVClipboardLock lock(board);
-    board->Clear();
+    (void)board->Clear();  // inside the lock: publishes nothing, cannot fail
     uintptr_t position = 0;
     QVNameRef element_key;
     QVValueRef element;
     while (!context.HasError() && QVArrayIterate(array, position, element_key, element))
         set_element(element_key, element);
-    if (context.HasError()) board->Clear();
+    if (context.HasError()) (void)board->Clear();  // as above
 }
 
 void SetFull(QVExecContext& context, QVClipboard* board, QVNameRef key, QVValueRef value) {

@@ -46,11 +46,11 @@ public:
     uint32_t presence = 0;
     QVBitmapEffect effects[5] = {};
 
-    bool Has(uint32_t index) const { return (presence & (1u << index)) != 0; }
+    [[nodiscard]] bool Has(uint32_t index) const { return (presence & (1u << index)) != 0; }
     // The rectangle grown to cover the moved and grown drop shadow and the grown outer glow.
     QVRectangle GetEffectiveRect(QVRectangle rectangle) const;
     // Whether the effects reach outside the object (a drop shadow or an outer glow).
-    bool HasDropShadowOrOuterGlow() const { return Has(0) || Has(2); }
+    [[nodiscard]] bool HasDropShadowOrOuterGlow() const { return Has(0) || Has(2); }
 };
 
 extern "C" {
@@ -60,10 +60,10 @@ extern const QVExecEnumDescriptor kQVBitmapEffectFilterType;
 extern const QVExecEnumDescriptor kQVBitmapEffectSourceType;
 
 // A copy of the record, or none for none; false when memory runs out.
-bool QVBitmapEffectsCopy(const QVBitmapEffects* source, QVBitmapEffects*& r_copy);
+[[nodiscard]] bool QVBitmapEffectsCopy(const QVBitmapEffects* source, QVBitmapEffects*& r_copy);
 void QVBitmapEffectsFree(QVBitmapEffects* effects);
 // True without a record, or with neither a drop shadow nor an outer glow.
-bool QVBitmapEffectsStayInside(const QVBitmapEffects* effects);
+[[nodiscard]] bool QVBitmapEffectsStayInside(const QVBitmapEffects* effects);
 
 // A shadow's offset from its angle and distance (y grows downward).
 QVPoint QVBitmapEffectShadowOffset(const QVBitmapEffect& shadow);
@@ -80,14 +80,15 @@ void QVBitmapEffectsGetLayerEffects(const QVBitmapEffects& effects, QVGLayerEffe
 
 // One property of an effect (656 to 660), or with the empty key all of them as an array; the
 // empty text for an absent effect.
-bool QVBitmapEffectsGetProperty(QVExecContext& context, const QVBitmapEffects* effects,
-                                uint32_t effect, QVNameRef key, QVExecValue& r_value);
+[[nodiscard]] bool QVBitmapEffectsGetProperty(QVExecContext& context,
+                                              const QVBitmapEffects* effects, uint32_t effect,
+                                              QVNameRef key, QVExecValue& r_value);
 // Sets one property (or with the empty key the whole effect from an array, or removes it with
 // an empty or non-array value), making the record and the effect with their defaults when
 // absent; r_changed tells whether anything changed.
-bool QVBitmapEffectsSetProperty(QVExecContext& context, QVBitmapEffects*& x_effects,
-                                uint32_t effect, QVNameRef key, const QVExecValue& value,
-                                bool& r_changed);
+[[nodiscard]] bool QVBitmapEffectsSetProperty(QVExecContext& context, QVBitmapEffects*& x_effects,
+                                              uint32_t effect, QVNameRef key,
+                                              const QVExecValue& value, bool& r_changed);
 
 // The saved block: its size with the 2-byte length field; the block's bytes, big-endian, into
 // a buffer of that size; the record read back from a block's bytes after its length field
@@ -95,6 +96,7 @@ bool QVBitmapEffectsSetProperty(QVExecContext& context, QVBitmapEffects*& x_effe
 // false for a short or malformed block.
 uint32_t QVBitmapEffectsGetSaveSize(const QVBitmapEffects* effects);
 void QVBitmapEffectsSave(const QVBitmapEffects* effects, uint8_t* r_bytes);
-bool QVBitmapEffectsLoad(const uint8_t* bytes, uint32_t count, QVBitmapEffects*& r_effects);
+[[nodiscard]] bool QVBitmapEffectsLoad(const uint8_t* bytes, uint32_t count,
+                                       QVBitmapEffects*& r_effects);
 
 }  // extern "C"

@@ -8,7 +8,7 @@ extern "C" {
 
 // The DIB of the first frame of PNG, GIF or JPEG data; false when it cannot be decoded or the
 // frame is too large.
-bool QVImageDataCopyDIB(QVDataRef encoded, QVDataRef& r_dib);
+[[nodiscard]] bool QVImageDataCopyDIB(QVDataRef encoded, QVDataRef& r_dib);
 
 }  // extern "C"
 

@@ -158,7 +158,7 @@ void QVContext::ApplyPattern() {
         QVGAffineTransformMakeTranslation(float(m_state.pattern_x), float(m_state.pattern_y)),
         transform);
     int32_t filter = 0;
-    QVPatternGetFilter(m_state.pattern, filter);
+    (void)QVPatternGetFilter(m_state.pattern, filter);  // none: the default filter
     QVGContextSetFillPattern(m_context, image, transform, filter);
     QVGContextSetStrokePattern(m_context, image, transform, filter);
     QVPatternUnlockImage(m_state.pattern, image);

@@ -69,7 +69,7 @@ public:
     // blend asks for one; with effects, one covering the shape grown by them. Always paired with
     // End.
     void Begin(bool force);
-    bool BeginWithEffects(const QVBitmapEffects& effects, const QVRectangle& shape);
+    [[nodiscard]] bool BeginWithEffects(const QVBitmapEffects& effects, const QVRectangle& shape);
     void End();
     void SetFunction(uint32_t ink);
     uint32_t GetFunction() const { return m_state.function; }

@@ -64,7 +64,7 @@ void QVImage::CloseRep() {
 bool QVImage::MakePattern(uint32_t width, uint32_t height, uint32_t resize_quality,
                           QVPatternRef& r_pattern) {
     int32_t filter = resize_quality == 1 ? 2 : resize_quality == 2 ? 3 : 0;
-    OpenRep();
+    (void)OpenRep();  // counted either way; the rep is looked at below
     bool made;
     if (m_rep != nullptr) {
         made =
@@ -110,13 +110,14 @@ bool QVImage::GetImageData(QVDataRef& r_data) {
 }
 
 QVCursor* QVImage::CreateCursor(QVDisplay& display) {
-    OpenRep();
+    (void)OpenRep();  // counted either way; the bitmap's lock says whether there is one
     QVImageBitmap* locked = nullptr;
     QVImageBitmap* prepared = nullptr;
     int32_t hot_x = 0, hot_y = 0;
     if (LockBitmap(false, locked) && locked != nullptr) {
-        QVImageBitmapPrepareCursor(locked, m_hot_x, m_hot_y, gQVCursorSettings, prepared, hot_x,
-                                   hot_y);
+        // Failing, prepared stays null.
+        (void)QVImageBitmapPrepareCursor(locked, m_hot_x, m_hot_y, gQVCursorSettings, prepared,
+                                         hot_x, hot_y);
         UnlockBitmap(locked);
     }
     CloseRep();
@@ -202,9 +203,11 @@ bool QVImage::CopySelection() {
     }
     bool copied = false;
     if (gQVClipboard->Lock()) {
-        gQVClipboard->Clear();
+        (void)gQVClipboard->Clear();  // inside the lock: publishes nothing, cannot fail
         copied = data != nullptr && gQVClipboard->AddImage(data);
-        gQVClipboard->Unlock();
+        // A copy the system did not take is no success.
+        bool published = gQVClipboard->Unlock();
+        copied = copied && published;
     }
     QVValueRelease(data);
     return copied;

@@ -39,7 +39,7 @@ extern "C" {
 // Frees the mask and the region; none does nothing.
 void QVWindowShapeDestroy(QVWindowShape* shape);
 // The bitmap's straight pixels as PNG data; false when it cannot be encoded.
-bool QVImageBitmapEncodePNGData(const QVImageBitmap* bitmap, QVDataRef& r_data);
+[[nodiscard]] bool QVImageBitmapEncodePNGData(const QVImageBitmap* bitmap, QVDataRef& r_data);
 
 }  // extern "C"
 
@@ -55,7 +55,7 @@ public:
 
     uint32_t GetId() const { return m_id; }
     // Takes the encoded data (one reference) and decodes its first frame.
-    bool SetData(QVDataRef data);
+    [[nodiscard]] bool SetData(QVDataRef data);
     // Takes the bitmap; the encoded data no longer describes it.
     void SetBitmap(QVImageBitmap* bitmap);
     void SetHotSpot(int32_t x, int32_t y) {
@@ -66,37 +66,37 @@ public:
     int32_t GetHotSpotY() const { return m_hot_y; }
 
     // Opened around use of the bitmap.
-    bool OpenRep();
+    [[nodiscard]] bool OpenRep();
     void CloseRep();
     // The current frame's bitmap at the displayed size, and its release.
-    bool LockBitmap(bool update, QVImageBitmap*& r_bitmap);
+    [[nodiscard]] bool LockBitmap(bool update, QVImageBitmap*& r_bitmap);
     void UnlockBitmap(QVImageBitmap* bitmap);
     // The stored encoded bytes, or the bitmap encoded as PNG.
-    bool GetImageData(QVDataRef& r_data);
+    [[nodiscard]] bool GetImageData(QVDataRef& r_data);
     // The fill pattern of an image of the size: over the representation when there is one,
     // else over a cleared bitmap; resize quality 1 filters with 2, 2 with 3, others 0.
-    bool MakePattern(uint32_t width, uint32_t height, uint32_t resize_quality,
-                     QVPatternRef& r_pattern);
+    [[nodiscard]] bool MakePattern(uint32_t width, uint32_t height, uint32_t resize_quality,
+                                   QVPatternRef& r_pattern);
     // Editing works on a bitmap of the image's own, made from what it shows; false when the
     // image shows nothing.
-    bool MakeEditable();
-    bool IsEditable() const { return m_editable; }
+    [[nodiscard]] bool MakeEditable();
+    [[nodiscard]] bool IsEditable() const { return m_editable; }
     // The selected area of the edited bitmap (pixels of the image); none selects the whole.
     void SetSelection(const QVRectangle& area);
     void EndSelection() { m_has_selection = false; }
-    bool HasSelection() const { return m_has_selection; }
+    [[nodiscard]] bool HasSelection() const { return m_has_selection; }
     // A new bitmap of the selected area, or of the whole bitmap without a selection; false
     // when the image is not edited or the selection lies outside it.
-    bool CopyCurrentBitmap(QVImageBitmap*& r_bitmap);
+    [[nodiscard]] bool CopyCurrentBitmap(QVImageBitmap*& r_bitmap);
     // An edited image: the selected area (or whole bitmap) encoded as PNG; otherwise the
     // image's encoded data. Onto the clipboard (cleared first); false when it could not be put
     // there.
-    bool CopySelection();
+    [[nodiscard]] bool CopySelection();
     // The selected pixels (or every pixel) become transparent; false when the image cannot be
     // edited.
-    bool ClearSelection();
+    [[nodiscard]] bool ClearSelection();
     // Copies, then clears only when the copy reached the clipboard.
-    bool CutSelection();
+    [[nodiscard]] bool CutSelection();
     // A cursor of the display made from the bitmap at its displayed size and the hot spot, as
     // the display's cursor settings want it (scaled down to the size limit, the hot spot with
     // it); none without a bitmap.
@@ -106,7 +106,7 @@ public:
     // 0 or when the mask or region cannot be made.
     QVWindowShape* CreateWindowShape(QVDisplay& display, uint32_t width, uint32_t height);
     // The bitmap as the DIB of a drag image for that Windows version.
-    bool CopyDragImageDIB(uint32_t windows_version, QVDataRef& r_data);
+    [[nodiscard]] bool CopyDragImageDIB(uint32_t windows_version, QVDataRef& r_data);
     void DrawAt(QVContext& context, int32_t sx, int32_t sy, uint32_t sw, uint32_t sh, int32_t dx,
                 int32_t dy, uint32_t dw, uint32_t dh);
 

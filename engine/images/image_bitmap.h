@@ -31,14 +31,14 @@ extern "C" {
 
 // Width × height pixels, stride width × 4, cleared, flags clear. Fails for a size of 0 or one
 // whose bytes overflow 32 bits.
-bool QVImageBitmapCreate(uint32_t width, uint32_t height, QVImageBitmap*& r_bitmap);
+[[nodiscard]] bool QVImageBitmapCreate(uint32_t width, uint32_t height, QVImageBitmap*& r_bitmap);
 void QVImageBitmapDestroy(QVImageBitmap* bitmap);
 // A view of the raster's 32-bit pixels, which stay the caller's.
-bool QVImageBitmapFromRaster(const QVGRaster& raster, QVImageBitmap*& r_bitmap);
+[[nodiscard]] bool QVImageBitmapFromRaster(const QVGRaster& raster, QVImageBitmap*& r_bitmap);
 // Opaque without transparency, else premultiplied.
 void QVImageBitmapGetRaster(const QVImageBitmap* bitmap, QVGRaster& r_raster);
 // Whether a one-bit mask is needed; none gives false.
-bool QVImageBitmapHasMask(const QVImageBitmap* bitmap, bool& r_has_alpha);
+[[nodiscard]] bool QVImageBitmapHasMask(const QVImageBitmap* bitmap, bool& r_has_alpha);
 void QVImageBitmapSetAlpha(QVImageBitmap* bitmap, uint8_t alpha);
 void QVImageBitmapCheckTransparency(QVImageBitmap* bitmap);
 // One bit per pixel, most significant first, set where the alpha is above the threshold.
@@ -47,7 +47,8 @@ void QVImageBitmapBuildMask(const QVImageBitmap* bitmap, uint8_t* mask, uint32_t
 
 // Every frame of the stream's image (PNG, GIF or JPEG), by the decoder for its format; streams
 // of fewer than 8 bytes are none.
-bool QVImageDecodeFrames(QVIOHandle* stream, QVImageFrame*& r_frames, uint32_t& r_count);
+[[nodiscard]] bool QVImageDecodeFrames(QVIOHandle* stream, QVImageFrame*& r_frames,
+                                       uint32_t& r_count);
 void QVImageFramesFree(QVImageFrame* frames, uint32_t count);
 
 }  // extern "C"

@@ -14,15 +14,16 @@ extern "C" {
 // declare a huge canvas or many frames, and is refused before they are allocated.
 constexpr uint64_t kQVImageDecodeByteLimit = uint64_t{1} << 30;
 
-bool QVImageDecodeGIF(const uint8_t* bytes, uint32_t length, QVImageFrame*& r_frames,
-                      uint32_t& r_count);
+[[nodiscard]] bool QVImageDecodeGIF(const uint8_t* bytes, uint32_t length, QVImageFrame*& r_frames,
+                                    uint32_t& r_count);
 // One opaque frame; false for data libjpeg cannot decode.
-bool QVImageDecodeJPEG(const uint8_t* bytes, uint32_t length, QVImageFrame*& r_frames,
-                       uint32_t& r_count);
+[[nodiscard]] bool QVImageDecodeJPEG(const uint8_t* bytes, uint32_t length, QVImageFrame*& r_frames,
+                                     uint32_t& r_count);
 
 // The orientation (tag 274) of the first directory of an APP1 marker's data ("Exif", two zero
 // bytes, then a TIFF header in either byte order); false when the marker gives none.
-bool QVJPEGExifOrientation(const uint8_t* marker, uint32_t length, uint16_t& r_orientation);
+[[nodiscard]] bool QVJPEGExifOrientation(const uint8_t* marker, uint32_t length,
+                                         uint16_t& r_orientation);
 
 // One APP2 marker's data as the profile joiner reads it.
 struct QVJPEGMarker {
@@ -31,11 +32,11 @@ struct QVJPEGMarker {
 };
 // The "ICC_PROFILE" chunks of the markers joined in sequence order, in a QVMemoryAllocate block;
 // false when the chunks disagree on their count, one is missing or repeats, or none holds bytes.
-bool QVJPEGJoinICCProfile(const QVJPEGMarker* markers, uint32_t count, uint8_t*& r_profile,
-                          uint32_t& r_length);
+[[nodiscard]] bool QVJPEGJoinICCProfile(const QVJPEGMarker* markers, uint32_t count,
+                                        uint8_t*& r_profile, uint32_t& r_length);
 
 // Turns the bitmap in place by an EXIF orientation (1 to 8; others change nothing); false when
 // the transposed pixels cannot be allocated, the bitmap then unchanged.
-bool QVImageBitmapApplyExifOrientation(uint32_t orientation, QVImageBitmap* bitmap);
+[[nodiscard]] bool QVImageBitmapApplyExifOrientation(uint32_t orientation, QVImageBitmap* bitmap);
 
 }  // extern "C"

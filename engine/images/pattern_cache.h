@@ -27,9 +27,9 @@ extern "C" {
 extern QVPatternCache* gQVPatternCache;
 
 // Makes the engine's cache (once) and gives it the finder.
-bool QVPatternCacheInit(QVPatternImageFinder* finder);
+[[nodiscard]] bool QVPatternCacheInit(QVPatternImageFinder* finder);
 void QVPatternCacheFinalize(void);
-bool QVPatternCacheIsEmpty(const QVPatternCache* cache);
+[[nodiscard]] bool QVPatternCacheIsEmpty(const QVPatternCache* cache);
 // The finder the cache asks, and a new one in its place (none: no image is found).
 QVPatternImageFinder* QVPatternCacheGetFinder(const QVPatternCache* cache);
 void QVPatternCacheSetFinder(QVPatternCache* cache, QVPatternImageFinder* finder);

@@ -50,14 +50,15 @@ public:
 
     // A valid cache with the tile size and the limit (bytes), compositor type 0 and an empty
     // viewport; false when memory runs out.
-    static bool Create(uint32_t tile_size, uint32_t cache_limit, QVTileCache*& r_cache);
+    [[nodiscard]] static bool Create(uint32_t tile_size, uint32_t cache_limit,
+                                     QVTileCache*& r_cache);
     static void Destroy(QVTileCache* cache) { delete cache; }
     // Types 0 (none) and 1 (software) only.
-    static bool IsCompositorTypeSupported(uint32_t type);
+    [[nodiscard]] static bool IsCompositorTypeSupported(uint32_t type);
 
-    virtual bool IsValid() const { return valid_; }
+    [[nodiscard]] virtual bool IsValid() const { return valid_; }
     // Every id given before the flush is void.
-    virtual bool WasFlushed() const { return flushed_; }
+    [[nodiscard]] virtual bool WasFlushed() const { return flushed_; }
     virtual void BeginFrame();
     virtual void EndFrame();
     virtual void Flush();
@@ -79,7 +80,7 @@ public:
 
     // ---- Settings ----
     // False for an unsupported type; the cache keeps its compositor then.
-    bool SetCompositor(uint32_t type);
+    [[nodiscard]] bool SetCompositor(uint32_t type);
     uint32_t GetCompositorType() const { return compositor_; }
     // Flushes when the grid changes.
     void SetViewport(const QVGIntegerRectangle& viewport);
@@ -101,10 +102,10 @@ public:
     const QVTileCacheLayer& GetLayer(uint32_t index) const { return layers_[index]; }
     uint32_t GetFrameCount() const { return frames_; }
     uint32_t GetFlushCount() const { return flushes_; }
-    bool IsInFrame() const { return in_frame_; }
+    [[nodiscard]] bool IsInFrame() const { return in_frame_; }
     // The device rectangle of the recorded frame drawn into a new image, the layers back to
     // front; false when a layer fails to draw, memory runs out or the rectangle is empty.
-    bool Snapshot(const QVGIntegerRectangle& rectangle, QVGImageRef& r_image);
+    [[nodiscard]] bool Snapshot(const QVGIntegerRectangle& rectangle, QVGImageRef& r_image);
 
 private:
     void Record(QVTileCacheLayer& x_layer);

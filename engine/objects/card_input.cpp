@@ -76,7 +76,8 @@ QVNameRef ReleaseMessage(bool outside) {
 
 void ArmIdle(QVObject* object) {
     if (gQVDisplay != nullptr)
-        gQVDisplay->ReplacePendingMessage(object, gQVNameIdle, double(gQVIdleRate));
+        // A message that cannot be queued is dropped.
+        (void)gQVDisplay->ReplacePendingMessage(object, gQVNameIdle, double(gQVIdleRate));
 }
 
 // Runs the release at once, with messages locked, when the button went up while the press's

@@ -46,7 +46,8 @@ bool IsHovered(const QVObject* object) {
 
 void ArmIdle(QVObject* object) {
     if (gQVDisplay != nullptr)
-        gQVDisplay->ReplacePendingMessage(object, gQVNameIdle, double(gQVIdleRate));
+        // A message that cannot be queued is dropped.
+        (void)gQVDisplay->ReplacePendingMessage(object, gQVNameIdle, double(gQVIdleRate));
 }
 
 }  // namespace

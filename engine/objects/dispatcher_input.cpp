@@ -221,7 +221,7 @@ void QVDispatcher::MouseDownInStack(QVObject* stack, uint16_t button) {
         gQVDragImage = 0;
         gQVDragImageOffset = {0, 0};
         gQVAllowableDragActions = kDragActionsCopy;
-        if (gQVDragboard != nullptr) gQVDragboard->Clear();
+        if (gQVDragboard != nullptr) (void)gQVDragboard->Clear();  // the drag board never publishes
     }
     if (stack != nullptr) stack->MouseDown(button);
 }
@@ -258,7 +258,7 @@ void QVDispatcher::DoDragDrop(QVWindow* window, uint16_t) {
     if (QVObject* stack = FindStackByWindow(window)) stack->DragStart();
     QVObject* source = Alive(gQVDragSourceCandidate);
     if (gQVDragboard == nullptr || gQVDragboard->IsEmpty() || source == nullptr) {
-        if (gQVDragboard != nullptr) gQVDragboard->Clear();
+        if (gQVDragboard != nullptr) (void)gQVDragboard->Clear();  // the drag board never publishes
         QVObjectHandleClear(gQVDragSourceCandidate);
         return;
     }
@@ -282,7 +282,7 @@ void QVDispatcher::DoDragDrop(QVWindow* window, uint16_t) {
         gQVDragAction =
             gQVDisplay->RunDragDrop(window, gQVAllowableDragActions, image, gQVDragImageOffset);
     FinishDrop(true);
-    if (gQVDragboard != nullptr) gQVDragboard->Clear();
+    if (gQVDragboard != nullptr) (void)gQVDragboard->Clear();  // the drag board never publishes
     QVObjectHandleClear(gQVDragSource);
     QVObjectHandleClear(gQVDropTarget);
     QVObjectHandleClear(gQVDropField);
@@ -340,7 +340,7 @@ uint32_t QVDispatcher::DragDrop(QVWindow* window) {
         gQVDisplay->GetMouseStackAndLocation(at);
         gQVDisplay->SetMouseStackAndLocation(FindStackByWindow(window), at);
     }
-    if (gQVDragboard != nullptr) gQVDragboard->Clear();
+    if (gQVDragboard != nullptr) (void)gQVDragboard->Clear();  // the drag board never publishes
     drop_target_active_ = 0;
     return gQVDragAction;
 }
@@ -426,7 +426,7 @@ bool QVDispatcher::Paste(QVObject*& r_object, bool force) {
         (!force && (card == nullptr || QVStackEffectiveTool(stack, card) != kQVToolPointer)))
         return false;
     QVObject* ring = nullptr;
-    gQVClipboard->Lock();
+    (void)gQVClipboard->Lock();  // a failed pull is balanced all the same
     QVAutoDataRef pickles;
     if (gQVClipboard->CopyAsObjects(pickles.Out())) {
         QVStackService* service = QVStackServiceGet();
@@ -434,7 +434,7 @@ bool QVDispatcher::Paste(QVObject*& r_object, bool force) {
     } else if (gQVClipboard->CopyAsImage(data.Out())) {
         if (image_maker_ != nullptr) ring = image_maker_->NewWithData(data.Take(), kQVEmptyString);
     }
-    gQVClipboard->Unlock();
+    (void)gQVClipboard->Unlock();  // best effort: nobody to tell of the publish
     if (ring == nullptr) return false;
     gQVSelection.Clear(false);
     gQVSelection.SetLocked(true);

@@ -37,7 +37,8 @@ void QVExecutionGlobalsReset(bool restore_cursor) {
     if (gQVDisplay != nullptr) gQVDisplay->SetMovesPaused(false);
     while (gQVClipboardLockCount > 0) {
         gQVClipboardLockCount -= 1;
-        if (gQVClipboard != nullptr) gQVClipboard->Unlock();
+        if (gQVClipboard != nullptr)
+            (void)gQVClipboard->Unlock();  // best effort: nobody to tell of the publish
     }
     QVRedrawResetScreenLock();
 }
@@ -73,7 +74,7 @@ void QVExecutionGlobals::Restore() {
     gQVLockErrorDialogs = lock_error_dialogs;
     if (gQVDisplay != nullptr) gQVDisplay->SetMovesPaused(lock_moves);
     while (gQVClipboardLockCount < clipboard_locks && gQVClipboard != nullptr) {
-        gQVClipboard->Lock();
+        (void)gQVClipboard->Lock();  // a failed pull is balanced all the same
         gQVClipboardLockCount += 1;
     }
     gQVSuppressErrors = suppress_errors;

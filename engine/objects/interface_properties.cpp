@@ -579,7 +579,7 @@ void SetRaiseWindows(QVExecContext&, void*, bool value) {
 void GetScreenMouseLoc(QVExecContext&, void*, QVPoint& r_point) {
     int16_t x = 0;
     int16_t y = 0;
-    if (gQVDisplay != nullptr) gQVDisplay->QueryMouse(x, y);
+    if (gQVDisplay != nullptr) (void)gQVDisplay->QueryMouse(x, y);  // unanswered: 0,0
     r_point = QVPoint{x, y};
 }
 

@@ -382,7 +382,8 @@ void QVObject::Timer(QVNameRef message, QVParameter* parameters) {
         // A failure was reported by the send; the idle messages stop.
         if (SendMessage(gQVNameIdle, parameters, true, true) == kQVExecStatusError) return;
         if (self.IsLive() && gQVDisplay != nullptr)
-            gQVDisplay->ReplacePendingMessage(this, gQVNameIdle, double(gQVIdleRate));
+            // A message that cannot be queued is dropped.
+            (void)gQVDisplay->ReplacePendingMessage(this, gQVNameIdle, double(gQVIdleRate));
         return;
     }
     gQVMessagePassed = 0;

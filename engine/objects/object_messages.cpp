@@ -450,7 +450,7 @@ uint32_t ExecWithTrace(QVObject* object, QVExecContext& context, QVHandler* hand
     if (stack.Get() == gQVTraceStack->Get()) gQVTracing = 1;
     uint32_t status = handler->Exec(context, parameters);
     if (gQVTracing && !was_tracing) {
-        QVSendTraceDone(context);
+        (void)QVSendTraceDone(context);  // the handler's status is the one that counts
         gQVTracing = 0;
     }
     return status;
@@ -588,7 +588,8 @@ bool QVObject::ParseScript(bool report_errors, bool force) {
     }
     if ((handler_presence_ & kQVHandlerPresenceIdle) != 0 && open_count_ != 0 &&
         gQVDisplay != nullptr && idle != nullptr)
-        gQVDisplay->ReplacePendingMessage(this, idle, double(gQVIdleRate));
+        // A message that cannot be queued is dropped.
+        (void)gQVDisplay->ReplacePendingMessage(this, idle, double(gQVIdleRate));
     return true;
 }
 

@@ -635,11 +635,11 @@ bool QVClipboardPutObjects(QVDataRef pickles, QVObject* single) {
     if (pickles == nullptr || gQVClipboard == nullptr) return false;
     // A lock that could not pull is given back all the same.
     if (!gQVClipboard->Lock()) {
-        gQVClipboard->Unlock();
+        (void)gQVClipboard->Unlock();  // best effort: nobody to tell of the publish
         return false;
     }
     // A copy replaces what the clipboard held.
-    gQVClipboard->Clear();
+    (void)gQVClipboard->Clear();
     bool written = gQVClipboard->AddObjects(pickles);
     if (written && single != nullptr && single->GetType() == kQVObjectKindImage)
         AddImageData(gQVClipboard, single);

@@ -157,7 +157,7 @@ bool QVNameToIndex(QVNameRef name, int32_t& r_index) {
     }
     int32_t index;
     if (!QVStringToInteger(string, index)) return false;
-    QVStringSetNumericValue(string, index);
+    (void)QVStringSetNumericValue(string, index);  // a hint: a mutable string keeps none
     r_index = index;
     return true;
 }

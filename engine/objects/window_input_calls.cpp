@@ -91,7 +91,7 @@ void RecomputeFonts() {
 // no stack keeps the look of styles that are gone.
 void ThemeChanged() {
     if (!QVThemeIsActive()) return;
-    QVThemeReload();
+    (void)QVThemeReload();  // unloaded styles draw plainly
     QVRedrawAllStacks();
 }
 

@@ -22,7 +22,7 @@ extern "C" {
 void QVScriptRegisterBuiltinModule(QVBuiltinModuleDescriptor* descriptor);
 // Initialises every registered module in order of registration; false, with the ones already
 // started finalised again, when one fails.
-bool QVScriptInitialize(void);
+[[nodiscard]] bool QVScriptInitialize(void);
 // Finalises the started modules, the last started first.
 void QVScriptFinalize(void);
 

@@ -117,8 +117,9 @@ QVClipboard* QVClipboard::Create(QVPlatformClipboard* platform, bool dragboard) 
     }
     // The drag board is never pulled from or published to the system by its locks.
     if (dragboard) {
-        clipboard->Lock(true);
-        clipboard->Clear();
+        // Locked without a pull, it neither pulls nor publishes: neither can fail.
+        (void)clipboard->Lock(true);
+        (void)clipboard->Clear();
     }
     return clipboard;
 }
@@ -176,7 +177,7 @@ bool QVClipboard::IsEmpty() {
 bool QVClipboard::Clear() {
     if (private_data_ != nullptr) QVValueRelease(private_data_);
     private_data_ = nullptr;
-    Lock();
+    (void)Lock();  // what the pull would bring goes anyway
     platform_->Reset();
     changed_ = true;
     return Unlock();
@@ -205,8 +206,8 @@ void QVClipboard::Persist() {
 
 template <typename F>
 bool QVClipboard::Add(F add, bool reset_styled) {
-    Lock();
-    if (platform_->HoldsForeignData()) Clear();
+    (void)Lock();  // what the pull would bring is replaced or kept beside the addition
+    if (platform_->HoldsForeignData()) (void)Clear();  // inside the lock: publishes nothing
     if (reset_styled && HasStyledTextOrCompatible()) platform_->Reset();
     QVPlatformClipboardItem* item = platform_->GetItem(0);
     if (item == nullptr) {
@@ -222,8 +223,9 @@ bool QVClipboard::Add(F add, bool reset_styled) {
         added = add(item);
         item->Release();
     }
-    Unlock();
-    return added;
+    // An addition the system did not get is no success.
+    bool published = Unlock();
+    return added && published;
 }
 
 bool QVClipboard::AddType(QVPlatformClipboardItem* item, uint32_t type, QVDataRef data) {
@@ -302,7 +304,7 @@ bool QVClipboard::AddStyledTextToItem(QVPlatformClipboardItem* item, QVDataRef s
     if (platform_->GetTypeName(kQVClipboardTypeRTF) != nullptr) {
         QVAutoDataRef rtf;
         if (ConvertStyled(&QVStyledTextConverter::ToRTF, styled, rtf.Out()) && rtf.Get() != nullptr)
-            AddType(item, kQVClipboardTypeRTF, rtf);
+            (void)AddType(item, kQVClipboardTypeRTF, rtf);
     }
     if (platform_->GetTypeName(kQVClipboardTypeHTML) != nullptr) {
         QVAutoStringRef html;
@@ -399,7 +401,8 @@ bool QVClipboard::AddImage(QVDataRef data) {
 }
 
 bool QVClipboard::AddPrivateData(QVValueRef value) {
-    if (platform_->HoldsForeignData()) Clear();
+    // The private data is kept whether or not the system took the emptied clipboard.
+    if (platform_->HoldsForeignData()) (void)Clear();
     if (value != private_data_) {
         QVValueRef old = private_data_;
         private_data_ = value != nullptr ? QVValueRetain(value) : nullptr;

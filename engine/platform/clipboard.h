@@ -44,9 +44,9 @@ class QVPlatformClipboardRep {
 public:
     virtual ~QVPlatformClipboardRep() = default;
     // A new reference to its type string; false when it has none.
-    virtual bool CopyTypeString(QVStringRef& r_type) = 0;
+    [[nodiscard]] virtual bool CopyTypeString(QVStringRef& r_type) = 0;
     // A new reference to its bytes; false when they cannot be had.
-    virtual bool CopyData(QVDataRef& r_data) = 0;
+    [[nodiscard]] virtual bool CopyData(QVDataRef& r_data) = 0;
 };
 
 // An item: a list of representations, reference counted.
@@ -65,12 +65,14 @@ public:
     // Lent; none beyond the count.
     virtual QVPlatformClipboardRep* GetRepresentation(uint32_t index) = 0;
     // A type equal caselessly to one held replaces that one's bytes.
-    virtual bool AddRepresentation(QVStringRef type, QVDataRef data) = 0;
+    [[nodiscard]] virtual bool AddRepresentation(QVStringRef type, QVDataRef data) = 0;
 
     // The first representation whose type string equals the type exactly; a type of none
     // finds nothing.
     QVPlatformClipboardRep* FindRepresentation(QVStringRef type);
-    bool HasRepresentation(QVStringRef type) { return FindRepresentation(type) != nullptr; }
+    [[nodiscard]] bool HasRepresentation(QVStringRef type) {
+        return FindRepresentation(type) != nullptr;
+    }
 
 protected:
     virtual ~QVPlatformClipboardItem() = default;
@@ -113,31 +115,31 @@ public:
     // Removes every item and marks the clipboard changed.
     virtual void Reset() = 0;
     // Whether the system still holds this clipboard's own data.
-    virtual bool HoldsOwnData() = 0;
+    [[nodiscard]] virtual bool HoldsOwnData() = 0;
     // Whether the item came from the system rather than from the engine.
-    virtual bool HoldsForeignData() = 0;
+    [[nodiscard]] virtual bool HoldsForeignData() = 0;
     // A new empty item, retained, when there is none; none when one exists.
     virtual QVPlatformClipboardItem* NewItem() = 0;
     // Accepts the item NewItem made and marks the clipboard changed.
-    virtual bool AttachItem(QVPlatformClipboardItem* item) = 0;
-    virtual bool Publish() = 0;
+    [[nodiscard]] virtual bool AttachItem(QVPlatformClipboardItem* item) = 0;
+    [[nodiscard]] virtual bool Publish() = 0;
     // Pulls the system's contents when they are not this clipboard's own.
-    virtual bool Refresh() = 0;
+    [[nodiscard]] virtual bool Refresh() = 0;
     // Makes the contents outlive the program.
-    virtual bool Persist() = 0;
+    [[nodiscard]] virtual bool Persist() = 0;
     virtual uint32_t GetMaxItems() = 0;
     // The platform's interned type string for a content type (never released by the caller),
     // or none when it has no form for it.
     virtual QVStringRef GetTypeName(uint32_t type) = 0;
     // A newline-separated list of paths to the transfer form and back (to engine paths).
-    virtual bool PackFileList(QVStringRef list, QVDataRef& r_data) = 0;
-    virtual bool UnpackFileList(QVDataRef data, QVStringRef& r_list) = 0;
+    [[nodiscard]] virtual bool PackFileList(QVStringRef list, QVDataRef& r_data) = 0;
+    [[nodiscard]] virtual bool UnpackFileList(QVDataRef data, QVStringRef& r_list) = 0;
     // UTF-8 HTML bytes to the transfer form and back.
-    virtual bool PackHTML(QVDataRef data, QVDataRef& r_data) = 0;
-    virtual bool UnpackHTML(QVDataRef data, QVDataRef& r_data) = 0;
+    [[nodiscard]] virtual bool PackHTML(QVDataRef data, QVDataRef& r_data) = 0;
+    [[nodiscard]] virtual bool UnpackHTML(QVDataRef data, QVDataRef& r_data) = 0;
     // A BMP file to the platform's bitmap form and back; unchanged unless the platform has one.
-    virtual bool PackBMP(QVDataRef data, QVDataRef& r_data);
-    virtual bool UnpackBMP(QVDataRef data, QVDataRef& r_data);
+    [[nodiscard]] virtual bool PackBMP(QVDataRef data, QVDataRef& r_data);
+    [[nodiscard]] virtual bool UnpackBMP(QVDataRef data, QVDataRef& r_data);
 
 protected:
     virtual ~QVPlatformClipboard() = default;
@@ -164,98 +166,99 @@ public:
     // Raises the lock count; the outermost lock (unless told to skip the pull) drops private
     // data the system no longer holds and pulls, answering whether the pull succeeded. Every
     // lock is balanced by an Unlock, a failed one too.
-    bool Lock(bool skip_pull = false);
+    [[nodiscard]] bool Lock(bool skip_pull = false);
     // The outermost unlock publishes a change; false when the publish failed.
-    bool Unlock();
-    bool IsLocked() const { return locks_ != 0; }
+    [[nodiscard]] bool Unlock();
+    [[nodiscard]] bool IsLocked() const { return locks_ != 0; }
     uint32_t GetLockCount() const { return locks_; }
-    bool IsOwned();
+    [[nodiscard]] bool IsOwned();
     // No item and no private data.
-    bool IsEmpty();
+    [[nodiscard]] bool IsEmpty();
     QVPlatformClipboard* GetPlatformClipboard() const { return platform_; }
 
-    bool Clear();
+    [[nodiscard]] bool Clear();
     // Empties data pulled from elsewhere (a drag leaving a window).
     void ClearIfForeign();
     // Pulls the system's contents (a drag entering a window).
     void Refresh();
-    bool Publish(bool force);
+    [[nodiscard]] bool Publish(bool force);
     void Persist();
     // Changes made to the platform clipboard directly reach the system at the last unlock.
     void MarkChanged() { changed_ = true; }
 
-    bool AddText(QVStringRef text);
-    bool AddFileList(QVStringRef list);
-    bool AddObjects(QVDataRef pickles);
-    bool AddStyledText(QVDataRef styled);
-    bool AddStyledTextArray(QVArrayRef array);
-    bool AddRTFText(QVDataRef rtf);
-    bool AddHTMLText(QVStringRef html);
-    bool AddRTF(QVDataRef rtf);
-    bool AddHTML(QVStringRef html);
-    bool AddPNG(QVDataRef data);
-    bool AddGIF(QVDataRef data);
-    bool AddJPEG(QVDataRef data);
-    bool AddBMP(QVDataRef data);
-    bool AddWinMetafile(QVDataRef data);
-    bool AddWinEnhMetafile(QVDataRef data);
+    [[nodiscard]] bool AddText(QVStringRef text);
+    [[nodiscard]] bool AddFileList(QVStringRef list);
+    [[nodiscard]] bool AddObjects(QVDataRef pickles);
+    [[nodiscard]] bool AddStyledText(QVDataRef styled);
+    [[nodiscard]] bool AddStyledTextArray(QVArrayRef array);
+    [[nodiscard]] bool AddRTFText(QVDataRef rtf);
+    [[nodiscard]] bool AddHTMLText(QVStringRef html);
+    [[nodiscard]] bool AddRTF(QVDataRef rtf);
+    [[nodiscard]] bool AddHTML(QVStringRef html);
+    [[nodiscard]] bool AddPNG(QVDataRef data);
+    [[nodiscard]] bool AddGIF(QVDataRef data);
+    [[nodiscard]] bool AddJPEG(QVDataRef data);
+    [[nodiscard]] bool AddBMP(QVDataRef data);
+    [[nodiscard]] bool AddWinMetafile(QVDataRef data);
+    [[nodiscard]] bool AddWinEnhMetafile(QVDataRef data);
     // By signature: PNG, GIF, JPEG or BMP; anything else is refused.
-    bool AddImage(QVDataRef data);
+    [[nodiscard]] bool AddImage(QVDataRef data);
     // Held by the clipboard, never transferred; always true.
-    bool AddPrivateData(QVValueRef value);
+    [[nodiscard]] bool AddPrivateData(QVValueRef value);
 
-    bool HasText();
-    bool HasFileList();
-    bool HasObjects();
-    bool HasStyledText();
-    bool HasRTF();
-    bool HasHTML();
-    bool HasPNG();
-    bool HasGIF();
-    bool HasJPEG();
-    bool HasBMP();
-    bool HasWinMetafile();
-    bool HasWinEnhMetafile();
-    bool HasPrivateData() const { return private_data_ != nullptr; }
-    bool HasImage();
-    bool HasStyledTextOrCompatible();
-    bool HasTextOrCompatible();
+    [[nodiscard]] bool HasText();
+    [[nodiscard]] bool HasFileList();
+    [[nodiscard]] bool HasObjects();
+    [[nodiscard]] bool HasStyledText();
+    [[nodiscard]] bool HasRTF();
+    [[nodiscard]] bool HasHTML();
+    [[nodiscard]] bool HasPNG();
+    [[nodiscard]] bool HasGIF();
+    [[nodiscard]] bool HasJPEG();
+    [[nodiscard]] bool HasBMP();
+    [[nodiscard]] bool HasWinMetafile();
+    [[nodiscard]] bool HasWinEnhMetafile();
+    [[nodiscard]] bool HasPrivateData() const { return private_data_ != nullptr; }
+    [[nodiscard]] bool HasImage();
+    [[nodiscard]] bool HasStyledTextOrCompatible();
+    [[nodiscard]] bool HasTextOrCompatible();
 
     // Line ends come back as line feeds (CR LF, CR and U+2029), U+2028 as a vertical tab.
-    bool CopyAsText(QVStringRef& r_text);
-    bool CopyAsFileList(QVStringRef& r_list);
-    bool CopyAsObjects(QVDataRef& r_pickles);
-    bool CopyAsStyledText(QVDataRef& r_styled);
-    bool CopyAsStyledTextArray(QVArrayRef& r_array);
-    bool CopyAsRTFText(QVDataRef& r_rtf);
-    bool CopyAsHTMLText(QVStringRef& r_html);
-    bool CopyAsRTF(QVDataRef& r_rtf);
-    bool CopyAsHTML(QVStringRef& r_html);
-    bool CopyAsPNG(QVDataRef& r_data);
-    bool CopyAsGIF(QVDataRef& r_data);
-    bool CopyAsJPEG(QVDataRef& r_data);
-    bool CopyAsBMP(QVDataRef& r_data);
-    bool CopyAsWinMetafile(QVDataRef& r_data);
-    bool CopyAsWinEnhMetafile(QVDataRef& r_data);
+    [[nodiscard]] bool CopyAsText(QVStringRef& r_text);
+    [[nodiscard]] bool CopyAsFileList(QVStringRef& r_list);
+    [[nodiscard]] bool CopyAsObjects(QVDataRef& r_pickles);
+    [[nodiscard]] bool CopyAsStyledText(QVDataRef& r_styled);
+    [[nodiscard]] bool CopyAsStyledTextArray(QVArrayRef& r_array);
+    [[nodiscard]] bool CopyAsRTFText(QVDataRef& r_rtf);
+    [[nodiscard]] bool CopyAsHTMLText(QVStringRef& r_html);
+    [[nodiscard]] bool CopyAsRTF(QVDataRef& r_rtf);
+    [[nodiscard]] bool CopyAsHTML(QVStringRef& r_html);
+    [[nodiscard]] bool CopyAsPNG(QVDataRef& r_data);
+    [[nodiscard]] bool CopyAsGIF(QVDataRef& r_data);
+    [[nodiscard]] bool CopyAsJPEG(QVDataRef& r_data);
+    [[nodiscard]] bool CopyAsBMP(QVDataRef& r_data);
+    [[nodiscard]] bool CopyAsWinMetafile(QVDataRef& r_data);
+    [[nodiscard]] bool CopyAsWinEnhMetafile(QVDataRef& r_data);
     // PNG, else JPEG, else GIF, else a BMP file.
-    bool CopyAsImage(QVDataRef& r_data);
+    [[nodiscard]] bool CopyAsImage(QVDataRef& r_data);
     // Paragraphs for pasting into the field: the styled text's, else the plain text's. The
     // fields define it (engine/text); nothing of this layer calls it.
-    bool CopyAsParagraphs(QVField* field, QVParagraphList& r_paragraphs);
-    bool CopyPrivateData(QVValueRef& r_value);
+    [[nodiscard]] bool CopyAsParagraphs(QVField* field, QVParagraphList& r_paragraphs);
+    [[nodiscard]] bool CopyPrivateData(QVValueRef& r_value);
 
     // The bytes of item 0's representation of a type; false when absent or without bytes.
-    bool CopyRepresentation(uint32_t type, QVDataRef& r_data);
-    static bool CopyTextFromItem(QVPlatformClipboard* platform, QVPlatformClipboardItem* item,
-                                 uint32_t type, uint32_t encoding, QVStringRef& r_text);
-    bool AddTextToItem(QVPlatformClipboardItem* item, QVStringRef text);
+    [[nodiscard]] bool CopyRepresentation(uint32_t type, QVDataRef& r_data);
+    [[nodiscard]] static bool CopyTextFromItem(QVPlatformClipboard* platform,
+                                               QVPlatformClipboardItem* item, uint32_t type,
+                                               uint32_t encoding, QVStringRef& r_text);
+    [[nodiscard]] bool AddTextToItem(QVPlatformClipboardItem* item, QVStringRef text);
 
     // The script layer's principal format (10 objects, 8 files, 1 text or compatible, 7 image,
     // 9 private, 0 nothing) and the legacy reads by it.
     uint32_t GetLegacyFormat();
-    bool CopyLegacyData(uint32_t format, QVValueRef& r_value);
+    [[nodiscard]] bool CopyLegacyData(uint32_t format, QVValueRef& r_value);
     // The legacy keys of the principal format, one a line.
-    bool ListLegacyKeys(QVStringRef& r_keys);
+    [[nodiscard]] bool ListLegacyKeys(QVStringRef& r_keys);
 
 private:
     QVClipboard(QVPlatformClipboard* platform, bool dragboard)
@@ -263,21 +266,21 @@ private:
     ~QVClipboard();
 
     void DropPrivateDataUnlessOwned();
-    bool Has(uint32_t type);
-    bool HasAny(std::initializer_list<uint32_t> types);
+    [[nodiscard]] bool Has(uint32_t type);
+    [[nodiscard]] bool HasAny(std::initializer_list<uint32_t> types);
     // The common frame of every add: the lock, no mixing with pulled data, item 0, the
     // changed flag; `reset_styled` empties a clipboard holding styled text first.
     template <typename F>
-    bool Add(F add, bool reset_styled = false);
-    bool AddType(QVPlatformClipboardItem* item, uint32_t type, QVDataRef data);
-    bool AddTypeUnlocked(uint32_t type, QVDataRef data);
-    bool AddStyledTextToItem(QVPlatformClipboardItem* item, QVDataRef styled);
-    bool CopyTypeUnlocked(uint32_t type, QVDataRef& r_data);
-    bool CopyAsTextUnlocked(QVStringRef& r_text);
-    bool CopyAsFileListUnlocked(QVStringRef& r_list);
-    bool CopyAsHTMLUnlocked(QVStringRef& r_html);
-    bool CopyAsStyledTextUnlocked(QVDataRef& r_styled);
-    bool CopyAsBMPUnlocked(QVDataRef& r_data);
+    [[nodiscard]] bool Add(F add, bool reset_styled = false);
+    [[nodiscard]] bool AddType(QVPlatformClipboardItem* item, uint32_t type, QVDataRef data);
+    [[nodiscard]] bool AddTypeUnlocked(uint32_t type, QVDataRef data);
+    [[nodiscard]] bool AddStyledTextToItem(QVPlatformClipboardItem* item, QVDataRef styled);
+    [[nodiscard]] bool CopyTypeUnlocked(uint32_t type, QVDataRef& r_data);
+    [[nodiscard]] bool CopyAsTextUnlocked(QVStringRef& r_text);
+    [[nodiscard]] bool CopyAsFileListUnlocked(QVStringRef& r_list);
+    [[nodiscard]] bool CopyAsHTMLUnlocked(QVStringRef& r_html);
+    [[nodiscard]] bool CopyAsStyledTextUnlocked(QVDataRef& r_styled);
+    [[nodiscard]] bool CopyAsBMPUnlocked(QVDataRef& r_data);
 
     uint32_t references_ = 1;
     QVPlatformClipboard* platform_;
@@ -292,10 +295,10 @@ class QVClipboardLock {
 public:
     explicit QVClipboardLock(QVClipboard* clipboard)
         : clipboard_(clipboard), pulled_(clipboard->Lock()) {}
-    ~QVClipboardLock() { clipboard_->Unlock(); }
+    ~QVClipboardLock() { (void)clipboard_->Unlock(); }  // the publish has nobody to tell
     QVClipboardLock(const QVClipboardLock&) = delete;
     QVClipboardLock& operator=(const QVClipboardLock&) = delete;
-    bool Pulled() const { return pulled_; }
+    [[nodiscard]] bool Pulled() const { return pulled_; }
 
 private:
     QVClipboard* clipboard_;

@@ -53,15 +53,17 @@ extern "C" {
 // False when the bytes cannot be a profile: shorter than a header, a length field below a
 // header or beyond the bytes, no "acsp" signature, or a tag table or tag that reaches past the
 // profile's length. A file may hold any bytes, and the system must only read what is there.
-bool QVColorProfileReadHeader(const void* bytes, uint32_t count, QVColorProfileHeader& r_header);
+[[nodiscard]] bool QVColorProfileReadHeader(const void* bytes, uint32_t count,
+                                            QVColorProfileHeader& r_header);
 
 // The inverse of a row-by-row 3×3 matrix by cofactors; false when the determinant is 0.
-bool QVColorMatrixInvert(const float matrix[9], float r_inverse[9]);
+[[nodiscard]] bool QVColorMatrixInvert(const float matrix[9], float r_inverse[9]);
 // M = P · diag(P⁻¹ · W) of the chromaticities, row by row. False for a white point y of 0,
 // anything not finite, or primaries that give no inverse.
-bool QVColorMatrixFromChromaticities(const QVColorSpaceInfo& info, float r_matrix[9]);
+[[nodiscard]] bool QVColorMatrixFromChromaticities(const QVColorSpaceInfo& info, float r_matrix[9]);
 // The fields of the calibrated space; false when the matrix cannot be made, the gamma is not
 // above 0 or not finite, or a value does not fit its fixed-point field.
-bool QVColorCalibratedRGBFields(const QVColorSpaceInfo& info, QVCalibratedRGBFields& r_fields);
+[[nodiscard]] bool QVColorCalibratedRGBFields(const QVColorSpaceInfo& info,
+                                              QVCalibratedRGBFields& r_fields);
 
 }  // extern "C"

@@ -89,7 +89,7 @@ QVCursorSettings QVCursorChooseSettings(uint32_t version, int32_t screen_bits,
 // bit first, a bit set where the pixel is fully transparent (the screen shows through).
 void QVCursorBuildMask(const QVGRaster& raster, uint8_t* mask, uint32_t stride);
 // Whether a pixel of 0xAARRGGBB reads as white in a cursor without colour.
-bool QVCursorPixelIsLight(uint32_t pixel);
+[[nodiscard]] bool QVCursorPixelIsLight(uint32_t pixel);
 
 // The seconds a poll of the mouse buttons waits: polls closer than 9 ms apart are slowed.
 double QVMouseButtonPollDelay(double now, double last_poll);
@@ -99,7 +99,7 @@ uint32_t QVMouseButtonPhysical(uint16_t button, bool swapped);
 // A click of the button (0 any) among the held messages: the first press of it and the first
 // release of the same kind after it. r_pressed tells whether a press was found; true only
 // when its release was found too.
-bool QVHeldMouseFindClick(const QVHeldMouse* held, uint32_t count, uint16_t button, bool& r_pressed,
-                          uint32_t& r_press, uint32_t& r_release);
+[[nodiscard]] bool QVHeldMouseFindClick(const QVHeldMouse* held, uint32_t count, uint16_t button,
+                                        bool& r_pressed, uint32_t& r_press, uint32_t& r_release);
 
 }  // extern "C"

@@ -248,7 +248,7 @@ bool QVDateTimeFromSecondsUniversal(double seconds, QVDateTime& r_time) {
     double rounded = std::floor(seconds + 0.5);
     if (!(rounded > -9.2e18 && rounded < 9.2e18)) rounded = 0;
     Fields fields = {1970, 1, 1, 0, 0, 0};
-    qv_date_time::Universal(int64_t(rounded), fields);
+    (void)qv_date_time::Universal(int64_t(rounded), fields);  // out of range: the epoch
     FromFields(fields, 0, r_time);
     return true;
 }

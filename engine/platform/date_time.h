@@ -33,20 +33,20 @@ struct QVDateTimeLocale {
 
 extern "C" {
 
-bool QVDateTimeGetLocalNow(QVDateTime& r_now);
+[[nodiscard]] bool QVDateTimeGetLocalNow(QVDateTime& r_now);
 // The local fields (daylight saving as the C library finds it) as UTC fields, offset 0.
-bool QVDateTimeLocalToUniversal(QVDateTime& x_time);
+[[nodiscard]] bool QVDateTimeLocalToUniversal(QVDateTime& x_time);
 // The local standard-time fields brought into range, with their offset.
-bool QVDateTimeNormalizeLocal(QVDateTime& x_time);
+[[nodiscard]] bool QVDateTimeNormalizeLocal(QVDateTime& x_time);
 // The local standard-time fields as seconds since 1970.
-bool QVDateTimeToSeconds(const QVDateTime& time, double& r_seconds);
+[[nodiscard]] bool QVDateTimeToSeconds(const QVDateTime& time, double& r_seconds);
 // Rounded to the nearest second, halves upward (also before 1970).
-bool QVDateTimeFromSecondsUniversal(double seconds, QVDateTime& r_time);
+[[nodiscard]] bool QVDateTimeFromSecondsUniversal(double seconds, QVDateTime& r_time);
 // UTC fields (offset 0) as the local fields with their offset; false outside what the C
 // library converts.
-bool QVDateTimeUniversalToLocal(QVDateTime& x_time);
+[[nodiscard]] bool QVDateTimeUniversalToLocal(QVDateTime& x_time);
 // UTC fields (offset ignored) as seconds since 1970, by the civil calendar.
-bool QVDateTimeUniversalToSeconds(const QVDateTime& time, double& r_seconds);
+[[nodiscard]] bool QVDateTimeUniversalToSeconds(const QVDateTime& time, double& r_seconds);
 // Built on first use and kept for the life of the process.
 const QVDateTimeLocale& QVDateTimeGetSystemLocale(void);
 // The user's locale; engine start-up stops without one.
@@ -54,8 +54,8 @@ QVLocale* QVSystemLocaleCreateForUser(void);
 
 // A Windows date or time picture ("dddd, MMMM dd, yyyy", "h:mm:ss tt") in the engine's
 // directives ("%A, %B %d, %Y", "%#I:%M:%S %p").
-bool QVDateTimeConvertDatePicture(QVStringRef picture, QVStringRef& r_format);
-bool QVDateTimeConvertTimePicture(QVStringRef picture, QVStringRef& r_format);
+[[nodiscard]] bool QVDateTimeConvertDatePicture(QVStringRef picture, QVStringRef& r_format);
+[[nodiscard]] bool QVDateTimeConvertTimePicture(QVStringRef picture, QVStringRef& r_format);
 
 }  // extern "C"
 
@@ -68,14 +68,14 @@ struct Fields {
     int32_t year, month, day, hour, minute, second;
 };
 // Local broken-down time of seconds since 1970, with its offset in minutes.
-bool Local(int64_t seconds, Fields& r_fields, int32_t& r_offset);
-bool Universal(int64_t seconds, Fields& r_fields);
+[[nodiscard]] bool Local(int64_t seconds, Fields& r_fields, int32_t& r_offset);
+[[nodiscard]] bool Universal(int64_t seconds, Fields& r_fields);
 // UTC fields as seconds since 1970 (any field may be out of range).
 int64_t SecondsOfUniversal(const Fields& fields);
 // Fills the record with the English texts.
-bool FillEnglishLocale(QVDateTimeLocale& x_locale);
+[[nodiscard]] bool FillEnglishLocale(QVDateTimeLocale& x_locale);
 // Local fields as seconds; is_dst < 0 lets the C library find daylight saving.
-bool MakeLocal(const Fields& fields, int32_t is_dst, int64_t& r_seconds);
+[[nodiscard]] bool MakeLocal(const Fields& fields, int32_t is_dst, int64_t& r_seconds);
 // Fills the record's 47 strings.
-bool FillSystemLocale(QVDateTimeLocale& x_locale);
+[[nodiscard]] bool FillSystemLocale(QVDateTimeLocale& x_locale);
 }  // namespace qv_date_time

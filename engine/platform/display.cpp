@@ -182,7 +182,7 @@ QVDisplay::QVDisplay() {
     sCurrentDisplay = this;
     for (uint32_t i = 0; i < kQVStandardCursorCount; ++i)
         standard_cursors_[i] = {i, true};
-    QVNotifyInitialize();
+    (void)QVNotifyInitialize();  // without the queue, posts fail and say so
     QVSignalsInstall();
     SetUpEngineColors();
 }

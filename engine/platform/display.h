@@ -235,12 +235,12 @@ public:
     static QVDisplay* GetCurrent();
 
     // ---- Virtual operations, in slot order ----
-    virtual bool SetBeepSound(QVStringRef sound);
+    [[nodiscard]] virtual bool SetBeepSound(QVStringRef sound);
     virtual QVStringRef GetBeepSound();
-    virtual bool HasPlatformFeature(uint32_t feature);
+    [[nodiscard]] virtual bool HasPlatformFeature(uint32_t feature);
     virtual void Reserved0();
-    virtual bool Open();
-    virtual bool Close();
+    [[nodiscard]] virtual bool Open();
+    [[nodiscard]] virtual bool Close();
     virtual QVNameRef GetDisplayName();
     virtual void ResetCursors();
     virtual void ApplyCursor(QVWindow* window, QVCursor* cursor);
@@ -256,19 +256,20 @@ public:
     virtual QVPoint ScreenToLogicalPoint(QVPoint point);
     virtual QVRectangle LogicalToScreenRect(QVRectangle rectangle);
     virtual QVRectangle ScreenToLogicalRect(QVRectangle rectangle);
-    virtual bool DeviceCanCacheDisplays();
+    [[nodiscard]] virtual bool DeviceCanCacheDisplays();
     virtual uint16_t DeviceGetWidth();
     virtual uint16_t DeviceGetHeight();
     // The monitors, in a new[] array the caller owns.
-    virtual bool DeviceListDisplays(bool effective, QVDisplayInfo*& r_displays, uint32_t& r_count);
-    virtual bool GetWindowGeometry(QVWindow* window, QVRectangle& r_rectangle);
+    [[nodiscard]] virtual bool DeviceListDisplays(bool effective, QVDisplayInfo*& r_displays,
+                                                  uint32_t& r_count);
+    [[nodiscard]] virtual bool GetWindowGeometry(QVWindow* window, QVRectangle& r_rectangle);
     virtual void BoundRect(QVRectangle& x_rectangle, uint32_t title_margin, uint32_t window_mode,
                            bool resizable);
-    virtual bool DeviceQueryMouse(int16_t& r_x, int16_t& r_y);
+    [[nodiscard]] virtual bool DeviceQueryMouse(int16_t& r_x, int16_t& r_y);
     virtual void DeviceSetMouse(int16_t x, int16_t y);
     virtual QVObject* DeviceGetStackAtPoint(int16_t x, int16_t y);
-    virtual bool GetNativeDisplay(void*& r_handle);
-    virtual bool IsFullScreenForced();
+    [[nodiscard]] virtual bool GetNativeDisplay(void*& r_handle);
+    [[nodiscard]] virtual bool IsFullScreenForced();
     virtual QVRectangle GetDisplayViewport(const QVDisplayInfo& display);
     virtual void OpenWindow(QVWindow* window, bool do_not_activate);
     virtual void HideWindow(QVWindow* window);
@@ -289,7 +290,8 @@ public:
     // cannot be made.
     virtual QVColorTransform* CreateColorTransform(const QVColorSpaceInfo* description);
     virtual void DestroyColorTransform(QVColorTransform* transform);
-    virtual bool TransformImageColors(QVColorTransform* transform, const QVGRaster* raster);
+    [[nodiscard]] virtual bool TransformImageColors(QVColorTransform* transform,
+                                                    const QVGRaster* raster);
     // A cursor of the bitmap's own size; none for no bitmap.
     virtual QVCursor* MakeCursor(const QVGRaster* image, int16_t hot_x, int16_t hot_y);
     virtual void FreeCursor(QVCursor* cursor);
@@ -321,29 +323,30 @@ public:
     virtual const QVColor* GetFocusColor();
     virtual void ProcessPendingPaints();
     // The abort key (Control-Break or Control-period) was pressed; none exists here.
-    virtual bool AbortKeyPressed();
+    [[nodiscard]] virtual bool AbortKeyPressed();
     virtual void NoteWindowRaised(QVWindow* window);
     virtual void NoteWindowShown(QVWindow* window);
     virtual void NoteWindowActivated();
     virtual uint16_t QueryModifiers();
     // Buttons: 0 any, 1 left, 2 middle, 3 right. r_aborted tells that a wait on the way ended
     // for an abort (the answer is then false).
-    virtual bool GetMouseButtonState(uint16_t button, bool& r_aborted);
+    [[nodiscard]] virtual bool GetMouseButtonState(uint16_t button, bool& r_aborted);
     // Takes a queued click of the button.
-    virtual bool GetMouseClick(uint16_t button, bool& r_aborted);
+    [[nodiscard]] virtual bool GetMouseClick(uint16_t button, bool& r_aborted);
     // Inserts the message with the next id.
-    virtual bool AddPendingMessage(QVObject* object, QVNameRef message, double fire_time,
-                                   QVValueRef first, QVValueRef second);
+    [[nodiscard]] virtual bool AddPendingMessage(QVObject* object, QVNameRef message,
+                                                 double fire_time, QVValueRef first,
+                                                 QVValueRef second);
     // Queues the message due now with the next id (the second value only with a first).
-    virtual bool QueueMessage(QVObject* object, QVNameRef message, QVValueRef first,
-                              QVValueRef second);
+    [[nodiscard]] virtual bool QueueMessage(QVObject* object, QVNameRef message, QVValueRef first,
+                                            QVValueRef second);
     // Runs the event loop for the seconds. True when the engine is quitting.
-    virtual bool Wait(double seconds, bool dispatch, bool any_event);
+    [[nodiscard]] virtual bool Wait(double seconds, bool dispatch, bool any_event);
     // Ends a wait that sleeps.
     virtual void PingWait();
     virtual void FlushEvents(uint32_t kind);
     virtual void UpdateMenubar();
-    virtual bool WasDoubleClick();
+    [[nodiscard]] virtual bool WasDoubleClick();
     // A new window record for a stack opened in the mode, or none when memory runs out.
     virtual QVWindow* CreateWindow(const QVRectangle& rectangle, uint32_t mode);
     virtual QVStringRef GetKeysDown();
@@ -370,9 +373,9 @@ public:
                                  QVPoint offset);
     virtual QVScriptEnvironment* CreateScriptEnvironment(QVStringRef language);
     virtual uint32_t Reserved9();
-    virtual bool Reserved10();
-    virtual bool LoadFont(QVStringRef path, bool globally);
-    virtual bool UnloadFont(QVStringRef path, bool globally);
+    [[nodiscard]] virtual bool Reserved10();
+    [[nodiscard]] virtual bool LoadFont(QVStringRef path, bool globally);
+    [[nodiscard]] virtual bool UnloadFont(QVStringRef path, bool globally);
     virtual void NoteFocusIn(QVObject* control, uint32_t card_id);
     virtual void NoteFocusOut(QVObject* control, uint32_t card_id);
     virtual void NoteFieldTyping(QVValueRef value);
@@ -413,26 +416,30 @@ public:
     // and the result text (the chosen type's description for the types forms, "Cancel" when
     // nothing was chosen), each a new reference or none. False, with nothing given, when the
     // display has no such dialog or could not show it.
-    virtual bool AnswerFileDialog(QVStringRef title, QVStringRef prompt, QVStringRef filter,
-                                  QVStringRef initial, uint32_t options, QVStringRef& r_paths,
-                                  QVStringRef& r_result);
-    virtual bool AnswerFileWithTypesDialog(QVStringRef title, QVStringRef prompt,
-                                           const QVStringRef* types, uint32_t type_count,
-                                           QVStringRef initial, uint32_t options,
-                                           QVStringRef& r_paths, QVStringRef& r_result);
-    virtual bool AskFileDialog(QVStringRef title, QVStringRef prompt, QVStringRef filter,
-                               QVStringRef initial, uint32_t options, QVStringRef& r_path,
-                               QVStringRef& r_result);
-    virtual bool AskFileWithTypesDialog(QVStringRef title, QVStringRef prompt,
-                                        const QVStringRef* types, uint32_t type_count,
-                                        QVStringRef initial, uint32_t options, QVStringRef& r_path,
-                                        QVStringRef& r_result);
-    virtual bool AnswerFolderDialog(QVStringRef title, QVStringRef prompt, QVStringRef initial,
-                                    uint32_t options, QVStringRef& r_paths, QVStringRef& r_result);
+    [[nodiscard]] virtual bool AnswerFileDialog(QVStringRef title, QVStringRef prompt,
+                                                QVStringRef filter, QVStringRef initial,
+                                                uint32_t options, QVStringRef& r_paths,
+                                                QVStringRef& r_result);
+    [[nodiscard]] virtual bool AnswerFileWithTypesDialog(QVStringRef title, QVStringRef prompt,
+                                                         const QVStringRef* types,
+                                                         uint32_t type_count, QVStringRef initial,
+                                                         uint32_t options, QVStringRef& r_paths,
+                                                         QVStringRef& r_result);
+    [[nodiscard]] virtual bool AskFileDialog(QVStringRef title, QVStringRef prompt,
+                                             QVStringRef filter, QVStringRef initial,
+                                             uint32_t options, QVStringRef& r_path,
+                                             QVStringRef& r_result);
+    [[nodiscard]] virtual bool AskFileWithTypesDialog(QVStringRef title, QVStringRef prompt,
+                                                      const QVStringRef* types, uint32_t type_count,
+                                                      QVStringRef initial, uint32_t options,
+                                                      QVStringRef& r_path, QVStringRef& r_result);
+    [[nodiscard]] virtual bool AnswerFolderDialog(QVStringRef title, QVStringRef prompt,
+                                                  QVStringRef initial, uint32_t options,
+                                                  QVStringRef& r_paths, QVStringRef& r_result);
     // The colour dialog from the colour (16-bit components): whether one was chosen, and which.
     // False when the display has none.
-    virtual bool AnswerColorDialog(QVStringRef title, const QVColor& initial, bool as_sheet,
-                                   bool& r_chosen, QVColor& r_color);
+    [[nodiscard]] virtual bool AnswerColorDialog(QVStringRef title, const QVColor& initial,
+                                                 bool as_sheet, bool& r_chosen, QVColor& r_color);
 
     // ---- Colours ----
     // The pen, brush, selection-handle, hilite and accent colours of the engine from the
@@ -447,14 +454,14 @@ public:
     // ---- Cursors ----
     // The standard cursor of the index (0 to 28), none past the table.
     QVCursor* GetStandardCursor(uint32_t index);
-    bool IsStandardCursor(const QVCursor* cursor) const;
+    [[nodiscard]] bool IsStandardCursor(const QVCursor* cursor) const;
     // Marks the area (device pixels) of the window invalid for the next paint.
     void InvalidateWindowArea(QVWindow* window, const QVRectangle& area);
 
     // ---- Forwarders ----
     uint16_t GetWidth() { return DeviceGetWidth(); }
     uint16_t GetHeight() { return DeviceGetHeight(); }
-    bool QueryMouse(int16_t& r_x, int16_t& r_y) { return DeviceQueryMouse(r_x, r_y); }
+    [[nodiscard]] bool QueryMouse(int16_t& r_x, int16_t& r_y) { return DeviceQueryMouse(r_x, r_y); }
     void SetMouse(int16_t x, int16_t y) { DeviceSetMouse(x, y); }
     QVObject* GetStackAtPoint(int16_t x, int16_t y) { return DeviceGetStackAtPoint(x, y); }
 
@@ -464,14 +471,14 @@ public:
     // Lists again for the cached layout: whether the list differs.
     void DisplaysChanged(bool& r_changed);
     void ClearDisplays();
-    bool GetMaxPixelScale(float& r_scale);
+    [[nodiscard]] bool GetMaxPixelScale(float& r_scale);
     // The monitor overlapping the rectangle most, else the one whose centre is nearest.
     QVDisplayInfo GetNearestDisplay(const QVRectangle& rectangle);
     // The same among the screens, the neutral screen when there are none.
     QVDisplayInfo FindScreenForRect(const QVRectangle& rectangle);
     // The screens the neutral display lists (a copy is kept; none or an empty list restores
     // the one neutral screen); false when memory runs out. Windowing displays list their own.
-    bool SetNeutralScreens(const QVDisplayInfo* screens, uint32_t count);
+    [[nodiscard]] bool SetNeutralScreens(const QVDisplayInfo* screens, uint32_t count);
 
     // ---- Mouse and click stacks (points in window coordinates) ----
     void SetMouseStackAndLocation(QVObject* stack, QVPoint window_point);
@@ -498,24 +505,24 @@ public:
 
     // ---- Timed messages ----
     // Refused when the list is full; else the new id goes into the result.
-    bool AddTimedMessage(QVObject* object, QVNameRef message, double fire_time, QVValueRef first,
-                         QVValueRef second);
-    bool InsertPendingMessage(QVObject* object, QVNameRef message, double fire_time, uint32_t id,
-                              QVValueRef first, QVValueRef second);
+    [[nodiscard]] bool AddTimedMessage(QVObject* object, QVNameRef message, double fire_time,
+                                       QVValueRef first, QVValueRef second);
+    [[nodiscard]] bool InsertPendingMessage(QVObject* object, QVNameRef message, double fire_time,
+                                            uint32_t id, QVValueRef first, QVValueRef second);
     uint32_t RepositionPendingMessage(uint32_t index, double fire_time);
     void CancelPendingMessageById(uint32_t id);
     // The object's messages (of that name, with that very first value when given), and every
     // message whose object is gone.
     void CancelPendingMessages(QVObject* object, QVNameRef message, QVValueRef value = nullptr);
-    bool ReplacePendingMessage(QVObject* object, QVNameRef message, double delay_ms);
-    bool ReplacePendingMessageWithValue(QVObject* object, QVValueRef value, QVNameRef message,
-                                        double delay_ms);
+    [[nodiscard]] bool ReplacePendingMessage(QVObject* object, QVNameRef message, double delay_ms);
+    [[nodiscard]] bool ReplacePendingMessageWithValue(QVObject* object, QVValueRef value,
+                                                      QVNameRef message, double delay_ms);
     // "id,time,message,long id" lines for the script messages whose objects exist.
-    bool ListPendingMessages(QVExecContext* context, QVStringRef& r_list);
-    bool IsFirstMessageDue();
+    [[nodiscard]] bool ListPendingMessages(QVExecContext* context, QVStringRef& r_list);
+    [[nodiscard]] bool IsFirstMessageDue();
     // One due message delivered (or, not dispatching, engine-internal ones), then movers and
     // time-outs stepped; next comes in as the latest wake-up and goes out lowered.
-    bool DeliverDueMessage(double& x_now, double& x_next, bool dispatch);
+    [[nodiscard]] bool DeliverDueMessage(double& x_now, double& x_next, bool dispatch);
     uint32_t GetPendingCount();
     QVPendingMessage GetPending(uint32_t index);
 
@@ -523,7 +530,7 @@ public:
     QVRunloopAction* AddRunloopAction(QVRunloopCallback callback, void* context);
     void RemoveRunloopAction(QVRunloopAction* action);
     void RunRunloopActions();
-    bool HasRunloopActions() const { return runloop_actions_ != nullptr; }
+    [[nodiscard]] bool HasRunloopActions() const { return runloop_actions_ != nullptr; }
     QVRunloopAction* FindRunloopAction(QVRunloopCallback callback, void* context);
 
     void DeliverPendingSignals();
@@ -531,14 +538,14 @@ public:
     // ---- Movers ----
     // Takes over the points (new[]); a duration of 0 runs at "movespeed" and is written back.
     // False, with the points freed, for an empty list or when memory runs out.
-    bool StartMove(QVObject* object, QVPoint* points, uint32_t count, double& x_duration,
-                   bool silent);
+    [[nodiscard]] bool StartMove(QVObject* object, QVPoint* points, uint32_t count,
+                                 double& x_duration, bool silent);
     void StepMovers(double now, double& r_next);
     void StopMove(QVObject* object, bool finish);
-    bool ListMovingObjects(QVStringRef& r_list);
-    bool GetMovesPaused() const { return moves_paused_; }
+    [[nodiscard]] bool ListMovingObjects(QVStringRef& r_list);
+    [[nodiscard]] bool GetMovesPaused() const { return moves_paused_; }
     void SetMovesPaused(bool paused);
-    bool HasMovers() const { return movers_ != nullptr; }
+    [[nodiscard]] bool HasMovers() const { return movers_ != nullptr; }
 
     // ---- Simulated input ----
     // While a script simulates input (the click and drag commands), the modifiers of its event
@@ -547,7 +554,7 @@ public:
         simulating_input_ = active;
         simulated_modifiers_ = active ? modifiers : 0;
     }
-    bool IsSimulatingInput() const { return simulating_input_; }
+    [[nodiscard]] bool IsSimulatingInput() const { return simulating_input_; }
     uint16_t GetSimulatedModifiers() const { return simulated_modifiers_; }
 
     uint32_t GetWaitDepth() const { return wait_depth_; }
@@ -576,9 +583,9 @@ private:
     void RemoveAt(uint32_t index);
     // The entry at the index taken out, its references handed to the caller.
     QVPendingMessage TakeAt(uint32_t index);
-    bool InsertLocked(const QVPendingMessage& message);
+    [[nodiscard]] bool InsertLocked(const QVPendingMessage& message);
     void FreeEntry(const QVPendingMessage& entry);
-    bool Deliver(uint32_t index);
+    [[nodiscard]] bool Deliver(uint32_t index);
 
     void UnlinkMover(QVMover* mover);
     void DeleteMover(QVMover* mover);

@@ -27,7 +27,7 @@ bool QVManifestIsDpiAware(void) {
 
 void QVDpiAwarenessInitialize(void) {
     bool declared = false;
-    if (QVManifestIsDpiAware()) QVWinSetProcessDPIAware(declared);
+    if (QVManifestIsDpiAware()) (void)QVWinSetProcessDPIAware(declared);  // best effort
 }
 
 bool QVEngineIsDpiAware(void) {

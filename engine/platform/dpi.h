@@ -11,25 +11,26 @@
 extern "C" {
 
 // The activation context's setting into the buffer (size and written in UTF-16 units).
-bool QVWinQueryActCtxSettings(uint32_t flags, void* context, const char16_t* source,
-                              const char16_t* setting, char16_t* buffer, size_t size,
-                              size_t* r_written, bool& r_result);
-bool QVWinSetProcessDPIAware(bool& r_result);
-bool QVWinIsProcessDPIAware(bool& r_result);
+[[nodiscard]] bool QVWinQueryActCtxSettings(uint32_t flags, void* context, const char16_t* source,
+                                            const char16_t* setting, char16_t* buffer, size_t size,
+                                            size_t* r_written, bool& r_result);
+[[nodiscard]] bool QVWinSetProcessDPIAware(bool& r_result);
+[[nodiscard]] bool QVWinIsProcessDPIAware(bool& r_result);
 // The current process's awareness and the call's result code.
-bool QVWinGetProcessDpiAwareness(int32_t& r_result, int32_t& r_awareness);
+[[nodiscard]] bool QVWinGetProcessDpiAwareness(int32_t& r_result, int32_t& r_awareness);
 // The effective DPI of a monitor (a native monitor handle) and the call's result code.
-bool QVWinGetDpiForMonitor(void* monitor, int32_t& r_result, uint32_t& r_x, uint32_t& r_y);
+[[nodiscard]] bool QVWinGetDpiForMonitor(void* monitor, int32_t& r_result, uint32_t& r_x,
+                                         uint32_t& r_y);
 // The setting of the process's activation context as text; false when there is none.
-bool QVWinQueryActCtxSetting(const char16_t* name, QVStringRef& r_text);
+[[nodiscard]] bool QVWinQueryActCtxSetting(const char16_t* name, QVStringRef& r_text);
 
 // Whether a manifest's "dpiAware" value counts: exactly "true".
-bool QVDpiAwareValueCounts(QVStringRef value);
-bool QVManifestIsDpiAware(void);
+[[nodiscard]] bool QVDpiAwareValueCounts(QVStringRef value);
+[[nodiscard]] bool QVManifestIsDpiAware(void);
 // Declares the process DPI-aware when the manifest asks for it (at start-up).
 void QVDpiAwarenessInitialize(void);
 // The process is DPI-aware and its manifest says so.
-bool QVEngineIsDpiAware(void);
+[[nodiscard]] bool QVEngineIsDpiAware(void);
 // A monitor's pixel scale: its larger DPI over 96, else the system DPI over 96.
 float QVMonitorPixelScale(void* monitor, uint32_t system_dpi);
 

@@ -19,14 +19,15 @@ uint32_t QVDashPatternApplyPhase(uint16_t phase, const uint8_t* lengths, uint32_
                                  uint8_t* r_lengths);
 // Each run of pixels whose alpha is not 0, row by row, until the callback answers false (the
 // answer then).
-bool QVRasterForEachAlphaRun(const QVGRaster& raster, QVAlphaRunCallback callback, void* context);
+[[nodiscard]] bool QVRasterForEachAlphaRun(const QVGRaster& raster, QVAlphaRunCallback callback,
+                                           void* context);
 // The leading run of characters that convert to native bytes, written to r_bytes (room for
 // count bytes); when the first does not convert, the run of those that do not, nothing written.
 // Answers the units consumed; r_produced the bytes written.
 size_t QVTextTakeNativeRun(const char16_t* units, size_t count, char* r_bytes, size_t& r_produced);
 // Bytes of the character set as UTF-16: set 0 converts nothing, set 1 is Latin-1 (room for two
 // bytes a byte needed), any other goes through the system's conversion.
-bool QVTextToUnicode(uint8_t charset, const void* bytes, uint32_t count, void* r_output,
-                     uint32_t capacity, uint32_t& r_written);
+[[nodiscard]] bool QVTextToUnicode(uint8_t charset, const void* bytes, uint32_t count,
+                                   void* r_output, uint32_t capacity, uint32_t& r_written);
 
 }  // extern "C"

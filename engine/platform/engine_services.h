@@ -8,7 +8,7 @@ extern bool gQVUsePixelScaling;
 extern double gQVPixelScale;
 
 // The crypto globals at engine open (false when they cannot be set up) and their release.
-bool QVCryptoGlobalsInitialize(void);
+[[nodiscard]] bool QVCryptoGlobalsInitialize(void);
 void QVCryptoGlobalsRelease(void);
 
 // Asks the platform whether it scales pixels; the scale starts at 1.

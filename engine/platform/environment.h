@@ -9,10 +9,10 @@ extern "C" {
 
 // The value of the variable (empty when it exists with no text); false when it does not exist
 // or its name cannot name a variable.
-bool QVSystemGetEnvironmentVariable(QVStringRef name, QVStringRef& r_value);
+[[nodiscard]] bool QVSystemGetEnvironmentVariable(QVStringRef name, QVStringRef& r_value);
 
 // Sets the variable; a null value removes it from the process environment.
-bool QVSystemSetEnvironmentVariable(QVStringRef name, QVStringRef value);
+[[nodiscard]] bool QVSystemSetEnvironmentVariable(QVStringRef name, QVStringRef value);
 
 // The process environment as "name=value" strings, ending with none.
 const char* const* QVSystemEnvironmentStrings(void);

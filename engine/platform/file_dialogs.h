@@ -21,10 +21,11 @@ enum : uint32_t {
 
 // Pairs of description and ";"-separated patterns, each text ended by a zero (the string's own
 // terminator ends the whole).
-bool QVDialogFilterFromText(QVStringRef filter, std::u16string& r_filter);
+[[nodiscard]] bool QVDialogFilterFromText(QVStringRef filter, std::u16string& r_filter);
 // Each type is "description|ext,ext"; empty types are skipped, a type without extensions gets
 // "*.*".
-bool QVDialogFilterFromTypes(const QVStringRef* types, uint32_t count, std::u16string& r_filter);
+[[nodiscard]] bool QVDialogFilterFromTypes(const QVStringRef* types, uint32_t count,
+                                           std::u16string& r_filter);
 // The description of the chosen type (counted from 1): the text after index x 2 - 2 texts.
 std::u16string QVDialogFilterDescription(const std::u16string& filter, uint32_t index);
 
@@ -36,7 +37,7 @@ struct QVDialogStart {
 // The start of a dialog from its initial path: an existing folder starts there; otherwise the
 // last part is the proposed name (when saving) and the part before it the folder when it exists.
 // A path that is given but names no existing folder starts in the current folder.
-bool QVDialogStartFromPath(QVStringRef path, bool saving, QVDialogStart& r_start);
+[[nodiscard]] bool QVDialogStartFromPath(QVStringRef path, bool saving, QVDialogStart& r_start);
 
 extern "C" {
 

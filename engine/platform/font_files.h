@@ -23,12 +23,12 @@ extern QVLoadedFontFile* gQVLoadedFontList;
 
 // Loads the file through the display unless it is loaded with the flag already (a file loaded
 // with the other flag is unloaded first); false when the display refuses.
-bool QVFontLoadFile(QVDisplay& display, QVStringRef path, bool globally);
+[[nodiscard]] bool QVFontLoadFile(QVDisplay& display, QVStringRef path, bool globally);
 // Unloads the file with the flag it was loaded with; a file not loaded gives true. False when
 // the display refuses, and the file stays in the list.
-bool QVFontUnloadFile(QVDisplay& display, QVStringRef path, bool no_refresh);
+[[nodiscard]] bool QVFontUnloadFile(QVDisplay& display, QVStringRef path, bool no_refresh);
 // The paths, newest first, one a line.
-bool QVFontListLoadedFiles(QVStringRef& r_paths);
+[[nodiscard]] bool QVFontListLoadedFiles(QVStringRef& r_paths);
 // Every file unloaded through the display (at engine close), without refreshing.
 void QVFontUnloadAllFiles(QVDisplay& display);
 // The list emptied without asking the display (at engine initialisation).

@@ -50,8 +50,9 @@ QVPlatformFont* QVFontListFind(QVFontList& list, QVNameRef name, uint16_t size, 
                                bool printer);
 // The request a font of the list was made for; false when the font is not in the list. The name
 // is lent.
-bool QVFontListDescribe(const QVFontList& list, const QVPlatformFont* font, QVNameRef& r_name,
-                        uint16_t& r_size, uint16_t& r_style, bool& r_printer);
+[[nodiscard]] bool QVFontListDescribe(const QVFontList& list, const QVPlatformFont* font,
+                                      QVNameRef& r_name, uint16_t& r_size, uint16_t& r_style,
+                                      bool& r_printer);
 void QVFontListRemovePrinterFonts(QVFontList& list);
 void QVFontListClear(QVFontList& list);
 
@@ -66,7 +67,7 @@ QVSystemFontKind QVFontListSystemFontKind(QVStringRef name);
 }  // extern "C"
 
 // The face a name asks for: the part before its first comma.
-bool QVFontListFaceOfName(QVStringRef name, std::u16string& r_face);
+[[nodiscard]] bool QVFontListFaceOfName(QVStringRef name, std::u16string& r_face);
 // A face usable in a native request has fewer than 32 UTF-16 units.
 constexpr size_t kQVFontListFaceLimit = 32;
 // The face used when the system chose another: the substitution table's, else "Arial" for a

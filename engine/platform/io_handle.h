@@ -15,19 +15,19 @@ public:
     // Closes the stream and deletes the handle.
     virtual void Close() = 0;
     // Whether the last read stopped at the end of the data.
-    virtual bool IsExhausted() = 0;
+    [[nodiscard]] virtual bool IsExhausted() = 0;
     // Reads up to count bytes; r_read is always set, also on failure.
-    virtual bool Read(void* buffer, uint32_t count, uint32_t& r_read) = 0;
-    virtual bool Write(const void* bytes, uint32_t count) = 0;
+    [[nodiscard]] virtual bool Read(void* buffer, uint32_t count, uint32_t& r_read) = 0;
+    [[nodiscard]] virtual bool Write(const void* bytes, uint32_t count) = 0;
     // origin > 0 from the start, 0 from the current position, < 0 from the end.
-    virtual bool Seek(int64_t offset, int32_t origin) = 0;
+    [[nodiscard]] virtual bool Seek(int64_t offset, int32_t origin) = 0;
     // Ends the data at the current position.
-    virtual bool Truncate() = 0;
-    virtual bool Flush() = 0;
+    [[nodiscard]] virtual bool Truncate() = 0;
+    [[nodiscard]] virtual bool Flush() = 0;
     // Drops read-ahead: the position is read from the underlying object and set again.
-    virtual bool Sync() = 0;
+    [[nodiscard]] virtual bool Sync() = 0;
     // Gives one byte back to the next read.
-    virtual bool PutBack(uint8_t byte) = 0;
+    [[nodiscard]] virtual bool PutBack(uint8_t byte) = 0;
     virtual uint64_t Tell() = 0;
     // The bytes of a memory handle; for the other kinds the native object behind the stream
     // (a descriptor or handle).
@@ -35,10 +35,10 @@ public:
     virtual uint64_t GetLength() = 0;
     // Hands over the buffer of a memory handle (the caller frees it with QVMemoryDeallocate) and
     // leaves the handle empty; false for every other kind.
-    virtual bool TakeBuffer(void*& r_bytes, uint64_t& r_length) = 0;
+    [[nodiscard]] virtual bool TakeBuffer(void*& r_bytes, uint64_t& r_length) = 0;
     virtual ~QVIOHandle() = default;
 
-    bool IsAtEnd() { return Tell() == GetLength(); }
+    [[nodiscard]] bool IsAtEnd() { return Tell() == GetLength(); }
 };
 
 // A memory handle: read-only over borrowed bytes (capacity 0), or a growable writer that owns its
@@ -51,18 +51,18 @@ public:
     QVMemoryIOHandle(const void* bytes, uint64_t length);
 
     void Close() override;
-    bool IsExhausted() override { return exhausted_; }
-    bool Read(void* buffer, uint32_t count, uint32_t& r_read) override;
-    bool Write(const void* bytes, uint32_t count) override;
-    bool Seek(int64_t offset, int32_t origin) override;
-    bool Truncate() override;
-    bool Flush() override { return true; }
-    bool Sync() override { return true; }
-    bool PutBack(uint8_t byte) override;
+    [[nodiscard]] bool IsExhausted() override { return exhausted_; }
+    [[nodiscard]] bool Read(void* buffer, uint32_t count, uint32_t& r_read) override;
+    [[nodiscard]] bool Write(const void* bytes, uint32_t count) override;
+    [[nodiscard]] bool Seek(int64_t offset, int32_t origin) override;
+    [[nodiscard]] bool Truncate() override;
+    [[nodiscard]] bool Flush() override { return true; }
+    [[nodiscard]] bool Sync() override { return true; }
+    [[nodiscard]] bool PutBack(uint8_t byte) override;
     uint64_t Tell() override { return position_; }
     void* GetBuffer() override { return buffer_; }
     uint64_t GetLength() override { return length_; }
-    bool TakeBuffer(void*& r_bytes, uint64_t& r_length) override;
+    [[nodiscard]] bool TakeBuffer(void*& r_bytes, uint64_t& r_length) override;
     ~QVMemoryIOHandle() override;
 
     uint64_t GetCapacity() const { return capacity_; }
@@ -106,37 +106,43 @@ QVIOHandle* QVIOCreateMemoryWriter(void);
 void QVIOClose(QVIOHandle*& x_handle);
 // Ok when exactly count bytes were read; an error for a missing handle or buffer, a set abort
 // flag, a failed read or fewer bytes. QVIORead is the same.
-QVIOStatus QVIOReadExact(void* buffer, uint32_t count, QVIOHandle* handle);
-QVIOStatus QVIORead(void* buffer, uint32_t count, QVIOHandle* handle);
+[[nodiscard]] QVIOStatus QVIOReadExact(void* buffer, uint32_t count, QVIOHandle* handle);
+[[nodiscard]] QVIOStatus QVIORead(void* buffer, uint32_t count, QVIOHandle* handle);
 // Up to count bytes: end of stream (with r_read still given) when the read reached the end.
-QVIOStatus QVIOReadUpTo(void* buffer, uint32_t count, QVIOHandle* handle, uint32_t& r_read);
+[[nodiscard]] QVIOStatus QVIOReadUpTo(void* buffer, uint32_t count, QVIOHandle* handle,
+                                      uint32_t& r_read);
 // size times count bytes; QVIOWrite is the same.
-QVIOStatus QVIOWriteItems(const void* buffer, uint32_t size, uint32_t count, QVIOHandle* handle);
-QVIOStatus QVIOWrite(const void* buffer, uint32_t size, uint32_t count, QVIOHandle* handle);
+[[nodiscard]] QVIOStatus QVIOWriteItems(const void* buffer, uint32_t size, uint32_t count,
+                                        QVIOHandle* handle);
+[[nodiscard]] QVIOStatus QVIOWrite(const void* buffer, uint32_t size, uint32_t count,
+                                   QVIOHandle* handle);
 // Writes at a position from the start and goes back: patches a length written before its data.
-QVIOStatus QVIOWriteAt(const void* bytes, uint32_t count, uint64_t position, QVIOHandle* handle);
-QVIOStatus QVIOSeekRelative(int64_t offset, QVIOHandle* handle);
-QVIOStatus QVIOSeekSet(int64_t offset, QVIOHandle* handle);
-QVIOStatus QVIOSeekFromEnd(int64_t offset, QVIOHandle* handle);
+[[nodiscard]] QVIOStatus QVIOWriteAt(const void* bytes, uint32_t count, uint64_t position,
+                                     QVIOHandle* handle);
+[[nodiscard]] QVIOStatus QVIOSeekRelative(int64_t offset, QVIOHandle* handle);
+[[nodiscard]] QVIOStatus QVIOSeekSet(int64_t offset, QVIOHandle* handle);
+[[nodiscard]] QVIOStatus QVIOSeekFromEnd(int64_t offset, QVIOHandle* handle);
 uint64_t QVIOTell(QVIOHandle* handle);
 uint64_t QVIOGetLength(QVIOHandle* handle);
-QVIOStatus QVIOPutBack(uint8_t byte, QVIOHandle* handle);
-QVIOStatus QVIOFlush(QVIOHandle* handle);
+[[nodiscard]] QVIOStatus QVIOPutBack(uint8_t byte, QVIOHandle* handle);
+[[nodiscard]] QVIOStatus QVIOFlush(QVIOHandle* handle);
 // The bytes from the position to the end as new data.
-QVIOStatus QVIOReadRemainingData(QVIOHandle* handle, QVDataRef& r_data);
+[[nodiscard]] QVIOStatus QVIOReadRemainingData(QVIOHandle* handle, QVDataRef& r_data);
 // One line of text into the buffer, ended with a zero byte where its line feed was; the handle
 // is left just after the line feed. A line the buffer cannot hold is cut and goes on at the next
 // read. With nothing left to read: an empty line and end of stream.
-QVIOStatus QVIOReadLine(char* buffer, uint32_t capacity, QVIOHandle* handle);
+[[nodiscard]] QVIOStatus QVIOReadLine(char* buffer, uint32_t capacity, QVIOHandle* handle);
 // The encoding a byte-order mark at the start of the bytes names, and the mark's length (native
 // and 0 without a mark).
 uint32_t QVTextDetectByteOrderMark(const void* bytes, uint32_t length, uint32_t& r_mark_length);
 // The same for the first bytes of the handle's data; the position stays where it was.
 uint32_t QVIODetectByteOrderMark(QVIOHandle* handle, uint32_t& r_mark_length);
 // Takes the buffer out of a memory handle and closes it; an error when none can be handed out.
-QVIOStatus QVIOTakeMemoryContents(QVIOHandle* handle, void*& r_bytes, uint64_t& r_length);
+[[nodiscard]] QVIOStatus QVIOTakeMemoryContents(QVIOHandle* handle, void*& r_bytes,
+                                                uint64_t& r_length);
 // The same, but 4 GiB or more frees the bytes and is an error.
-QVIOStatus QVIOTakeMemoryContents32(QVIOHandle* handle, void*& r_bytes, uint32_t& r_length);
+[[nodiscard]] QVIOStatus QVIOTakeMemoryContents32(QVIOHandle* handle, void*& r_bytes,
+                                                  uint32_t& r_length);
 // The string encoding that a file encoding code reads as.
 QVStringEncoding QVFileEncodingToStringEncoding(uint32_t file_encoding);
 

@@ -14,8 +14,8 @@ class QVLocalClipboardRep final : public QVPlatformClipboardRep {
 public:
     QVLocalClipboardRep(QVStringRef type, QVDataRef data);
     ~QVLocalClipboardRep() override;
-    bool CopyTypeString(QVStringRef& r_type) override;
-    bool CopyData(QVDataRef& r_data) override;
+    [[nodiscard]] bool CopyTypeString(QVStringRef& r_type) override;
+    [[nodiscard]] bool CopyData(QVDataRef& r_data) override;
 
     QVStringRef GetType() const { return type_; }
     void SetData(QVDataRef data);
@@ -34,16 +34,16 @@ public:
 
     uint32_t CountRepresentations() override { return count_; }
     QVPlatformClipboardRep* GetRepresentation(uint32_t index) override;
-    bool AddRepresentation(QVStringRef type, QVDataRef data) override;
+    [[nodiscard]] bool AddRepresentation(QVStringRef type, QVDataRef data) override;
 
 protected:
     ~QVLocalClipboardItem() override;
     // Keeps the system's copy of a representation in step; true where there is none.
-    virtual bool StoreRepresentation(QVStringRef, QVDataRef) { return true; }
+    [[nodiscard]] virtual bool StoreRepresentation(QVStringRef, QVDataRef) { return true; }
 
 private:
-    bool SetRepresentation(QVStringRef type, QVDataRef data);
-    bool AddCompanion(const char* type, QVDataRef data);
+    [[nodiscard]] bool SetRepresentation(QVStringRef type, QVDataRef data);
+    [[nodiscard]] bool AddCompanion(const char* type, QVDataRef data);
 
     QVLocalClipboard* owner_;
     QVLocalClipboardRep** reps_ = nullptr;
@@ -56,24 +56,24 @@ public:
     QVPlatformClipboardItem* GetItem(uint32_t index) override;
     QVPlatformClipboardItem* GetItemForReading(uint32_t index) override { return GetItem(index); }
     void Reset() override;
-    bool HoldsOwnData() override { return false; }
-    bool HoldsForeignData() override { return foreign_; }
+    [[nodiscard]] bool HoldsOwnData() override { return false; }
+    [[nodiscard]] bool HoldsForeignData() override { return foreign_; }
     QVPlatformClipboardItem* NewItem() override;
-    bool AttachItem(QVPlatformClipboardItem* item) override;
-    bool Publish() override { return true; }
-    bool Refresh() override { return true; }
-    bool Persist() override { return true; }
+    [[nodiscard]] bool AttachItem(QVPlatformClipboardItem* item) override;
+    [[nodiscard]] bool Publish() override { return true; }
+    [[nodiscard]] bool Refresh() override { return true; }
+    [[nodiscard]] bool Persist() override { return true; }
     uint32_t GetMaxItems() override { return 1; }
     QVStringRef GetTypeName(uint32_t type) override;
-    bool PackFileList(QVStringRef list, QVDataRef& r_data) override;
-    bool UnpackFileList(QVDataRef data, QVStringRef& r_list) override;
-    bool PackHTML(QVDataRef data, QVDataRef& r_data) override;
-    bool UnpackHTML(QVDataRef data, QVDataRef& r_data) override;
-    bool PackBMP(QVDataRef data, QVDataRef& r_data) override;
-    bool UnpackBMP(QVDataRef data, QVDataRef& r_data) override;
+    [[nodiscard]] bool PackFileList(QVStringRef list, QVDataRef& r_data) override;
+    [[nodiscard]] bool UnpackFileList(QVDataRef data, QVStringRef& r_list) override;
+    [[nodiscard]] bool PackHTML(QVDataRef data, QVDataRef& r_data) override;
+    [[nodiscard]] bool UnpackHTML(QVDataRef data, QVDataRef& r_data) override;
+    [[nodiscard]] bool PackBMP(QVDataRef data, QVDataRef& r_data) override;
+    [[nodiscard]] bool UnpackBMP(QVDataRef data, QVDataRef& r_data) override;
 
     void MarkChanged() { changed_ = true; }
-    bool IsChanged() const { return changed_; }
+    [[nodiscard]] bool IsChanged() const { return changed_; }
 
 protected:
     ~QVLocalClipboard() override;

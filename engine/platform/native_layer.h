@@ -50,10 +50,10 @@ public:
     virtual void OnToolChanged();
     virtual void OnLayerOrderChanged();
     // The platform view the layer hosts.
-    virtual bool GetNativeView(void*& r_view) = 0;
-    virtual bool GetCanRenderToContext();
+    [[nodiscard]] virtual bool GetNativeView(void*& r_view) = 0;
+    [[nodiscard]] virtual bool GetCanRenderToContext();
 
-    bool IsOpen() const { return opened_; }
+    [[nodiscard]] bool IsOpen() const { return opened_; }
     // Stores the flag; a change updates the layer.
     void SetCanRenderToContext(bool can_render);
     // Applies or keeps back the geometry as the layer shows or hides, then shows or hides it.
@@ -61,7 +61,7 @@ public:
     QVObject* GetObject() const { return object_; }
     const QVRectangle& GetRect() const { return rect_; }
     const QVRectangle& GetViewportRect() const { return viewport_rect_; }
-    bool IsDeferring() const { return deferring_; }
+    [[nodiscard]] bool IsDeferring() const { return deferring_; }
 
 protected:
     virtual void DoAttach() = 0;
@@ -72,11 +72,11 @@ protected:
     virtual void DoSetViewportGeometry(const QVRectangle& rectangle) = 0;
     virtual void DoRelayer() = 0;
     // Shown for the tool and visible.
-    virtual bool ShouldShowLayer();
+    [[nodiscard]] virtual bool ShouldShowLayer();
 
 private:
     void ApplyPending();
-    bool ComputeShownForTool();
+    [[nodiscard]] bool ComputeShownForTool();
 
     QVObject* object_;
     bool opened_ = false;

@@ -7,6 +7,6 @@ extern "C" {
 
 // Every IPv4 address of every adapter as the system writes it, one a line; a failed query
 // gives the lines made so far. False only when memory runs out.
-bool QVNetworkListAdapterAddresses(QVStringRef& r_list);
+[[nodiscard]] bool QVNetworkListAdapterAddresses(QVStringRef& r_list);
 
 }  // extern "C"

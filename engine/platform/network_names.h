@@ -29,52 +29,57 @@ extern int32_t gQVNetworkLookupsInProgress;
 
 // Host and port: the host (none when empty or absent) and the port (-1 when absent). Errors
 // go into the result: "not a valid host:port string", "not a valid port", "can't set port".
-bool QVNetworkSplitHostAndPort(QVStringRef text, QVStringRef& r_host, int32_t& r_port);
+[[nodiscard]] bool QVNetworkSplitHostAndPort(QVStringRef text, QVStringRef& r_host,
+                                             int32_t& r_port);
 // The port of a service name from the service table, first match; false when not there.
-bool QVNetworkLookupService(const char* name, uint16_t& r_port);
+[[nodiscard]] bool QVNetworkLookupService(const char* name, uint16_t& r_port);
 // Host, port and end point of "host:port|endpoint", unchecked; absent parts are empty.
-bool QVNetworkSplitEndpoint(QVStringRef text, QVStringRef& r_host, QVStringRef& r_port,
-                            QVStringRef& r_endpoint);
-bool QVNetworkGetHostPart(QVStringRef text, QVStringRef& r_host);
+[[nodiscard]] bool QVNetworkSplitEndpoint(QVStringRef text, QVStringRef& r_host,
+                                          QVStringRef& r_port, QVStringRef& r_endpoint);
+[[nodiscard]] bool QVNetworkGetHostPart(QVStringRef text, QVStringRef& r_host);
 
 // Resolves "host[:port][|endpoint]" (port 80 when none). Without a callback it waits and fills
 // the address; with one it answers at once and the callback gets the outcome.
-bool QVNetworkResolve(QVStringRef text, QVSocketAddress& r_address, QVResolveCallback callback,
-                      void* context);
-bool QVNetworkResolveNow(QVStringRef text, QVSocketAddress& r_address);
-bool QVNetworkResolveHostAndPort(QVStringRef host, uint16_t port, QVSocketAddress& r_address,
-                                 QVResolveCallback callback, void* context);
-bool QVNetworkResolveHostAndPortNow(QVStringRef host, uint16_t port, QVSocketAddress& r_address);
+[[nodiscard]] bool QVNetworkResolve(QVStringRef text, QVSocketAddress& r_address,
+                                    QVResolveCallback callback, void* context);
+[[nodiscard]] bool QVNetworkResolveNow(QVStringRef text, QVSocketAddress& r_address);
+[[nodiscard]] bool QVNetworkResolveHostAndPort(QVStringRef host, uint16_t port,
+                                               QVSocketAddress& r_address,
+                                               QVResolveCallback callback, void* context);
+[[nodiscard]] bool QVNetworkResolveHostAndPortNow(QVStringRef host, uint16_t port,
+                                                  QVSocketAddress& r_address);
 
 // A forward lookup on a thread; waiting, the caller runs a non-dispatching wait of at most the
 // socket time-out a turn until the answer is in.
-bool QVNetworkLookupHost(const char* host, const char* service, int32_t socket_type, bool wait,
-                         QVHostLookupCallback callback, void* context);
+[[nodiscard]] bool QVNetworkLookupHost(const char* host, const char* service, int32_t socket_type,
+                                       bool wait, QVHostLookupCallback callback, void* context);
 // With the flag a reverse lookup on a thread, else the numeric text at once.
-bool QVNetworkAddressToName(const QVSocketAddress& address, uint32_t length, bool lookup, bool wait,
-                            QVAddressNameCallback callback, void* context);
-bool QVNetworkAddressToString(const QVSocketAddress& address, uint32_t length, bool lookup,
-                              QVStringRef& r_string);
+[[nodiscard]] bool QVNetworkAddressToName(const QVSocketAddress& address, uint32_t length,
+                                          bool lookup, bool wait, QVAddressNameCallback callback,
+                                          void* context);
+[[nodiscard]] bool QVNetworkAddressToString(const QVSocketAddress& address, uint32_t length,
+                                            bool lookup, QVStringRef& r_string);
 // The dotted text of the address.
 void QVNetworkFormatAddress(const QVSocketAddress& address, char (&r_text)[16]);
 // Parses a dotted IPv4 address (four decimal parts of 0 to 255), nothing else.
-bool QVNetworkParseDottedAddress(const char* text, uint32_t length, uint8_t (&r_bytes)[4]);
+[[nodiscard]] bool QVNetworkParseDottedAddress(const char* text, uint32_t length,
+                                               uint8_t (&r_bytes)[4]);
 
 // Runs the function with the argument on a detached thread.
-bool QVResolverStartThread(void (*function)(void*), void* argument);
+[[nodiscard]] bool QVResolverStartThread(void (*function)(void*), void* argument);
 
 // The first address of the name now, as dotted text.
-bool QVNetworkResolveToAddressText(QVStringRef name, QVStringRef& r_text);
+[[nodiscard]] bool QVNetworkResolveToAddressText(QVStringRef name, QVStringRef& r_text);
 // The first interface that is up and no loopback, as dotted text; empty when none.
-bool QVNetworkGetLocalIPAddress(QVStringRef& r_text);
+[[nodiscard]] bool QVNetworkGetLocalIPAddress(QVStringRef& r_text);
 // The machine's name; empty when the socket layer cannot start.
-bool QVNetworkGetHostName(QVStringRef& r_text);
+[[nodiscard]] bool QVNetworkGetHostName(QVStringRef& r_text);
 // "hostaddresstoname": the name of the text's host; empty with "invalid host address" in the
 // result on any failure.
-bool QVNetworkHostAddressToName(QVStringRef text, QVStringRef& r_name);
+[[nodiscard]] bool QVNetworkHostAddressToName(QVStringRef text, QVStringRef& r_name);
 // "hostnametoaddress": every address of the text's host, one a line; with a message the list
 // comes later, queued to the object with the host text.
-bool QVNetworkHostNameToAddress(QVStringRef text, QVObject* object, QVNameRef message,
-                                QVStringRef& r_list);
+[[nodiscard]] bool QVNetworkHostNameToAddress(QVStringRef text, QVObject* object, QVNameRef message,
+                                              QVStringRef& r_list);
 
 }  // extern "C"

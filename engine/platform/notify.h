@@ -18,7 +18,7 @@ inline QVNotifyCallback QVNotifyFlagCallbackCast(QVNotifyFlagCallback callback) 
 }
 
 // Starts the queue on the calling thread, which becomes the main thread; nothing while running.
-bool QVNotifyInitialize(void);
+[[nodiscard]] bool QVNotifyInitialize(void);
 // The calling thread becomes the main thread, the one whose blocking posts run at once: the
 // program entry runs the engine on threads of its own.
 void QVNotifyAdoptCurrentThread(void);
@@ -28,12 +28,12 @@ void QVNotifyFinalize(void);
 // False when the queue is not running, memory runs out, or the main thread posts a blocking
 // request to the safe-point queue. A blocking post returns once the callback ran: true, or false
 // when it was cancelled instead.
-bool QVNotifyPush(QVNotifyCallback callback, void* user_data, bool blocking, bool safe_point,
-                  bool takes_flag);
+[[nodiscard]] bool QVNotifyPush(QVNotifyCallback callback, void* user_data, bool blocking,
+                                bool safe_point, bool takes_flag);
 // Runs the ordinary queue, then the safe-point queue when allowed; true when any callback ran.
 bool QVNotifyDispatch(bool safe_point);
 void QVNotifyWake(void);
-bool QVNotifyHasPending(void);
+[[nodiscard]] bool QVNotifyHasPending(void);
 // Sleeps until a post (or a wake) or the seconds pass; true when woken.
 bool QVNotifyWaitForWake(double seconds);
 // The wake-up object's system handle (QVWakeEventGetHandle), for a wait that sleeps on it with

@@ -34,14 +34,14 @@ extern QVOpenProcess* gQVOpenProcesses;
 extern uint32_t gQVOpenProcessCount;
 
 // Appends an entry (the name retained) and gives its index; false when memory runs out.
-bool QVOpenProcessesAppend(QVStringRef name, uint32_t mode, uint32_t& r_index);
+[[nodiscard]] bool QVOpenProcessesAppend(QVStringRef name, uint32_t mode, uint32_t& r_index);
 // Lets the system collect ended children, then closes and removes every entry that ended and
 // whose output is absent or read to the end.
 void QVOpenProcessesPurgeFinished(void);
 // Closes the entry's pipes, releases it and closes up the gap.
 void QVOpenProcessesRemove(uint32_t index);
 // After the purge: the newest entry of exactly that name.
-bool QVOpenProcessesFind(QVStringRef name, uint32_t& r_index);
+[[nodiscard]] bool QVOpenProcessesFind(QVStringRef name, uint32_t& r_index);
 // Closes both pipes of the entry.
 void QVOpenProcessClosePipes(QVOpenProcess& x_entry);
 

@@ -44,8 +44,8 @@ void QVDisplayListFromMonitors(const QVMonitorReading* monitors, uint32_t monito
                                uint32_t count, bool taskbar_hidden, QVDisplayInfo* r_displays);
 
 // Scripts cannot switch pixel scaling or set the scale on this platform.
-bool QVPlatformCanSetPixelScaling(void);
-bool QVPlatformCanSetPixelScale(void);
+[[nodiscard]] bool QVPlatformCanSetPixelScaling(void);
+[[nodiscard]] bool QVPlatformCanSetPixelScale(void);
 double QVPlatformGetSystemPixelScale(void);
 
 }  // extern "C"

@@ -40,12 +40,12 @@ public:
     };
     const Settings& GetSettings() const { return settings_; }
 
-    virtual bool DeviceChoose(bool window_modal);
-    virtual bool DeviceReset(QVStringRef name);
+    [[nodiscard]] virtual bool DeviceChoose(bool window_modal);
+    [[nodiscard]] virtual bool DeviceReset(QVStringRef name);
     // The device's name; none here.
     virtual QVStringRef DeviceGetName();
     // The features of the device, one per line; an empty list here.
-    virtual bool DeviceListFeatures(QVStringRef& r_list);
+    [[nodiscard]] virtual bool DeviceListFeatures(QVStringRef& r_list);
     virtual void DeviceGetResolution(uint32_t& r_x, uint32_t& r_y);
     virtual uint32_t DeviceGetOutputKind();
 

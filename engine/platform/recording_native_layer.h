@@ -11,7 +11,7 @@ class QVRecordingNativeLayer : public QVNativeLayer {
 public:
     QVRecordingNativeLayer(QVObject* object, void* view) : QVNativeLayer(object), view_(view) {}
 
-    bool GetNativeView(void*& r_view) override {
+    [[nodiscard]] bool GetNativeView(void*& r_view) override {
         r_view = view_;
         return true;
     }

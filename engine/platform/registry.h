@@ -42,6 +42,6 @@ uint32_t QVRegistryTypeFromName(QVStringRef name);
 // The first name of a registry value type; the empty name for a type in no row.
 const char* QVRegistryTypeName(uint32_t type);
 // Whether values of the type are stored as text (the others as the bytes of data).
-bool QVRegistryTypeIsText(uint32_t type);
+[[nodiscard]] bool QVRegistryTypeIsText(uint32_t type);
 
 }  // extern "C"

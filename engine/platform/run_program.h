@@ -15,4 +15,4 @@ struct QVProgramRun {
 
 // Runs arguments[0] (searched along the PATH when it holds no folder) with the rest as its
 // arguments, its input empty, and waits for it. False when it could not start.
-bool QVRunProgram(const std::vector<std::string>& arguments, QVProgramRun& r_run);
+[[nodiscard]] bool QVRunProgram(const std::vector<std::string>& arguments, QVProgramRun& r_run);

@@ -18,7 +18,7 @@ struct QVScriptEnvironment {
     // The last release closes the language's engine.
     virtual void Release() = 0;
     // False only when memory runs out.
-    virtual bool DefineFunction(const char* name, QVScriptHostCallback callback) = 0;
+    [[nodiscard]] virtual bool DefineFunction(const char* name, QVScriptHostCallback callback) = 0;
     // The text value of the script's global "result" after the text ran; the empty string on any
     // failure (null only when no string could be made).
     virtual void Run(QVStringRef script, QVStringRef& r_result) = 0;

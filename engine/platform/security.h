@@ -17,7 +17,7 @@
 extern "C" {
 
 // Binds the library once; false when it cannot be loaded.
-bool QVSecurityLoad(void);
+[[nodiscard]] bool QVSecurityLoad(void);
 // At engine close and open: the next operation binds again.
 void QVSecurityUnload(void);
 void QVSecurityReset(void);
@@ -34,19 +34,20 @@ void QVSecurityFeedWindowMessage(uint32_t message, uintptr_t first, intptr_t sec
 // One line "%s,%d" (name and key bits) per cipher name of the library that begins with a
 // lower-case letter, a bare name for one it cannot look up. Without the library the list is
 // empty and r_error holds its text.
-bool QVSecurityListCiphers(QVStringRef& r_list, QVStringRef& r_error);
+[[nodiscard]] bool QVSecurityListCiphers(QVStringRef& r_list, QVStringRef& r_error);
 
 // The bytes of data, key, salt and iv are their native characters; so are those of r_output.
 // On failure r_error holds the text to report, or nothing with r_out_of_memory telling
 // whether memory ran out. Salt and iv may be null; key_bits 0 keeps the cipher's own length.
-bool QVSecurityCipher(bool decrypt, QVStringRef cipher_name, QVStringRef data, QVStringRef key,
-                      bool password, QVStringRef salt, QVStringRef iv, uint32_t key_bits,
-                      QVStringRef& r_output, QVStringRef& r_error, bool& r_out_of_memory);
+[[nodiscard]] bool QVSecurityCipher(bool decrypt, QVStringRef cipher_name, QVStringRef data,
+                                    QVStringRef key, bool password, QVStringRef salt,
+                                    QVStringRef iv, uint32_t key_bits, QVStringRef& r_output,
+                                    QVStringRef& r_error, bool& r_out_of_memory);
 
 // PKCS #1 v1.5 with a PEM key: a public key (subject key, RSA key or a certificate's key) or a
 // private key opened with the passphrase (null for none).
-bool QVSecurityRSA(bool encrypt, bool public_key, QVStringRef data, QVStringRef key,
-                   QVStringRef passphrase, QVStringRef& r_output, QVStringRef& r_error,
-                   bool& r_out_of_memory);
+[[nodiscard]] bool QVSecurityRSA(bool encrypt, bool public_key, QVStringRef data, QVStringRef key,
+                                 QVStringRef passphrase, QVStringRef& r_output,
+                                 QVStringRef& r_error, bool& r_out_of_memory);
 
 }  // extern "C"

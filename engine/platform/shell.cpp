@@ -182,7 +182,7 @@ uint32_t QVShellRun(QVStringRef command, QVDataRef& r_output, int32_t& r_status,
     for (int round = 0; round < 50 && !QVPlatformChildEnded(entry->process_id, entry->native);
          ++round)
         QVSystemSleep(0.01);
-    QVPlatformCollectChild(*entry);
+    (void)QVPlatformCollectChild(*entry);  // entry->ended says whether it was
     r_status = entry->ended ? entry->exit_code : 0;
     TakeReader(*entry, taken);
     // The reader drained the pipe: the entry goes once the child is collected.

@@ -131,17 +131,17 @@ inline QVSocket* FindByName(QVStringRef name) {
     return nullptr;
 }
 
-inline bool MakeName(const char* text, QVNameRef& r_name) {
+[[nodiscard]] inline bool MakeName(const char* text, QVNameRef& r_name) {
     return QVNameCreateWithNativeChars(text, std::strlen(text), r_name);
 }
 
 inline QVStringRef MakeText(const char* text) {
     QVStringRef string = nullptr;
-    QVStringCreateWithNativeChars(text, std::strlen(text), string);
+    if (!QVStringCreateWithNativeChars(text, std::strlen(text), string)) return nullptr;
     return string;
 }
 
-inline bool ListIsFull() {
+[[nodiscard]] inline bool ListIsFull() {
     return gQVOpenSocketCount >= std::min<uint32_t>(gQVOpenSocketLimit, 65535);
 }
 

@@ -45,31 +45,31 @@ constexpr uint16_t kQVAddressFamilyInet = 2;
 extern "C" {
 
 // Starts the system's socket library once; false when it cannot be used.
-bool QVSocketSystemStart(void);
+[[nodiscard]] bool QVSocketSystemStart(void);
 // The last socket error of the calling thread (errno, or the Winsock error).
 int32_t QVSocketSystemGetError(void);
 void QVSocketSystemSetError(int32_t error);
 // The error means "try again later" (would block, connect in progress).
-bool QVSocketSystemIsWouldBlock(int32_t error);
+[[nodiscard]] bool QVSocketSystemIsWouldBlock(int32_t error);
 // The error means "not connected yet".
-bool QVSocketSystemIsNotConnected(int32_t error);
-bool QVSocketSystemIsInterrupted(int32_t error);
+[[nodiscard]] bool QVSocketSystemIsNotConnected(int32_t error);
+[[nodiscard]] bool QVSocketSystemIsInterrupted(int32_t error);
 // Sets the calling thread's socket error to "try again later".
 void QVSocketSystemSetWouldBlock(void);
 
 QVSocketHandle QVSocketSystemCreate(bool datagram);
 void QVSocketSystemClose(QVSocketHandle handle);
-bool QVSocketSystemSetNonBlocking(QVSocketHandle handle);
-bool QVSocketSystemSetReuseAddress(QVSocketHandle handle, bool on);
-bool QVSocketSystemSetBroadcast(QVSocketHandle handle, bool on);
-bool QVSocketSystemBind(QVSocketHandle handle, const QVSocketAddress& address);
-bool QVSocketSystemListen(QVSocketHandle handle);
+[[nodiscard]] bool QVSocketSystemSetNonBlocking(QVSocketHandle handle);
+[[nodiscard]] bool QVSocketSystemSetReuseAddress(QVSocketHandle handle, bool on);
+[[nodiscard]] bool QVSocketSystemSetBroadcast(QVSocketHandle handle, bool on);
+[[nodiscard]] bool QVSocketSystemBind(QVSocketHandle handle, const QVSocketAddress& address);
+[[nodiscard]] bool QVSocketSystemListen(QVSocketHandle handle);
 // True when connected or started (in progress).
-bool QVSocketSystemConnect(QVSocketHandle handle, const QVSocketAddress& address);
+[[nodiscard]] bool QVSocketSystemConnect(QVSocketHandle handle, const QVSocketAddress& address);
 // A pending connection of a listener, kQVNoSocket when none.
 QVSocketHandle QVSocketSystemAccept(QVSocketHandle handle, QVSocketAddress& r_peer);
-bool QVSocketSystemGetLocalAddress(QVSocketHandle handle, QVSocketAddress& r_address);
-bool QVSocketSystemGetPeerAddress(QVSocketHandle handle, QVSocketAddress& r_address);
+[[nodiscard]] bool QVSocketSystemGetLocalAddress(QVSocketHandle handle, QVSocketAddress& r_address);
+[[nodiscard]] bool QVSocketSystemGetPeerAddress(QVSocketHandle handle, QVSocketAddress& r_address);
 // The bytes sent or received, -1 on failure (the error in QVSocketSystemGetError). A send never
 // raises a signal when the peer has gone.
 int64_t QVSocketSystemSend(QVSocketHandle handle, const void* bytes, uint32_t count);
@@ -81,19 +81,20 @@ int64_t QVSocketSystemReceiveFrom(QVSocketHandle handle, void* buffer, uint32_t 
 // The bytes the handle can give now (FIONREAD); 0 when it cannot tell.
 uint32_t QVSocketSystemGetAvailable(QVSocketHandle handle);
 // Whether the handle can be read now, without waiting.
-bool QVSocketSystemIsReadable(QVSocketHandle handle);
+[[nodiscard]] bool QVSocketSystemIsReadable(QVSocketHandle handle);
 
 // A forward lookup of IPv4 stream addresses (getaddrinfo); the list, or none with the error
 // stored as the socket error. Walked with QVSocketSystemLookupNext, freed with ...Free.
 void* QVSocketSystemLookup(const char* host);
-bool QVSocketSystemLookupNext(void*& x_cursor, QVSocketAddress& r_address);
+[[nodiscard]] bool QVSocketSystemLookupNext(void*& x_cursor, QVSocketAddress& r_address);
 void QVSocketSystemLookupFree(void* list);
 // A reverse lookup (getnameinfo) into the buffer.
-bool QVSocketSystemAddressToName(const QVSocketAddress& address, char* r_name, size_t size);
+[[nodiscard]] bool QVSocketSystemAddressToName(const QVSocketAddress& address, char* r_name,
+                                               size_t size);
 // The machine's host name into the buffer.
-bool QVSocketSystemGetHostName(char* r_name, size_t size);
+[[nodiscard]] bool QVSocketSystemGetHostName(char* r_name, size_t size);
 // The first interface that is up, not a loopback and has an IPv4 address; false when none.
-bool QVSocketSystemGetLocalInterfaceAddress(QVSocketAddress& r_address);
+[[nodiscard]] bool QVSocketSystemGetLocalInterfaceAddress(QVSocketAddress& r_address);
 
 // Waits up to the seconds for the entries and the wake-up object (the main thread's, as
 // QVNotifyGetWakeHandle gives it, or none) together; fills the entries' readiness and answers
@@ -106,8 +107,8 @@ int32_t QVSocketSystemPoll(QVSocketPollEntry* entries, uint32_t count, double se
 void QVSocketSystemSelectEvents(QVSocketHandle handle, uint32_t events);
 // Makes the socket window where the system reports readiness through one; false where there is
 // none (the poll then serves every socket).
-bool QVSocketSystemCreateWindow(void);
-bool QVSocketSystemHasWindow(void);
+[[nodiscard]] bool QVSocketSystemCreateWindow(void);
+[[nodiscard]] bool QVSocketSystemHasWindow(void);
 // The event every handle signals where no socket window takes the reports (Windows, where a
 // wait for window messages sleeps on it too); none elsewhere.
 void* QVSocketSystemGetReadinessEvent(void);

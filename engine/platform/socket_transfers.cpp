@@ -183,7 +183,7 @@ QVDataRef QVSocket::Read(QVObject* script_object, uint32_t count, QVStringRef en
     SelectEvents();
     // A large count is not reserved at once: the buffer grows as the bytes come.
     if (end_text == nullptr && count > 0 && count > length)
-        Reserve(std::min(count - length, kReadReserveLimit));
+        (void)Reserve(std::min(count - length, kReadReserveLimit));  // else grown as they come
     if (read_message != nullptr) {
         if (QVSocketSystemHasWindow() && HasHandle()) {
             QVSocketSystemPostNotification(handle, kQVSocketEventOutOfBand);

@@ -70,7 +70,7 @@ void ResolveCompleted(void* context, bool success, const QVSocketAddress* addres
     }
     if (success && address != nullptr) {
         socket->address = *address;
-        socket->Connect(*address);
+        (void)socket->Connect(*address);  // a failure is reported on the socket
         return;
     }
     socket->resolve_state = 4;
@@ -129,7 +129,8 @@ bool QVSocketLayerStart(void) {
     }
     sLayerUp = true;
     QVSystemSetResultText(nullptr);
-    if (!gQVNoUserInterface) QVSocketSystemCreateWindow();
+    // Without the window the sockets are polled instead.
+    if (!gQVNoUserInterface) (void)QVSocketSystemCreateWindow();
     return true;
 }
 
@@ -158,10 +159,11 @@ QVSocket* QVSocketOpen(QVStringRef name, QVStringRef from_address, bool datagram
         QVSystemSetResultText("can't create socket");
         return nullptr;
     }
+    // Options of a new, valid handle: the system refuses them only for a bad one.
     if (datagram)
-        QVSocketSystemSetBroadcast(handle,
-                                   gQVPlatformClients.socket_settings->GetAllowBroadcasts());
-    QVSocketSystemSetNonBlocking(handle);
+        (void)QVSocketSystemSetBroadcast(handle,
+                                         gQVPlatformClients.socket_settings->GetAllowBroadcasts());
+    (void)QVSocketSystemSetNonBlocking(handle);
     QVSocket* socket = NewSocket(object, handle);
     if (socket == nullptr) {
         QVSocketSystemClose(handle);
@@ -241,8 +243,9 @@ QVSocket* QVSocketListen(uint16_t port, QVObject* object, QVNameRef message, boo
         QVSystemSetResultText("can't create socket");
         return nullptr;
     }
-    QVSocketSystemSetNonBlocking(handle);
-    QVSocketSystemSetReuseAddress(handle, true);
+    // Options of a new, valid handle: the system refuses them only for a bad one.
+    (void)QVSocketSystemSetNonBlocking(handle);
+    (void)QVSocketSystemSetReuseAddress(handle, true);
     QVSocketAddress local{};
     local.family = kQVAddressFamilyInet;
     local.port_network = uint16_t((port >> 8) | (port << 8));
@@ -593,7 +596,7 @@ void QVSocket::Accept() {
         QVSocketSystemClose(accepted);
         return;
     }
-    QVSocketSystemSetNonBlocking(accepted);
+    (void)QVSocketSystemSetNonBlocking(accepted);  // a new, valid handle
     char address_text[16];
     QVNetworkFormatAddress(peer, address_text);
     // Handle numbers come back as soon as they are free, while a closed socket may stay listed
@@ -659,7 +662,7 @@ void QVSocket::Close() {
 
 bool QVSocket::GetLocalAddress(QVStringRef& r_text) {
     QVSocketAddress local{};
-    QVSocketSystemGetLocalAddress(handle, local);
+    (void)QVSocketSystemGetLocalAddress(handle, local);  // unbound: 0.0.0.0:0
     char text[16];
     QVNetworkFormatAddress(local, text);
     return QVStringCreateWithNativeChars(text, std::strlen(text), r_text);
@@ -668,7 +671,7 @@ bool QVSocket::GetLocalAddress(QVStringRef& r_text) {
 bool QVSocket::GetPeerAddress(QVStringRef& r_text) {
     QVSocketAddress peer{};
     if (!HasHandle() || !QVSocketSystemGetPeerAddress(handle, peer)) {
-        QVStringCopy(kQVEmptyString, r_text);
+        (void)QVStringCopy(kQVEmptyString, r_text);  // a constant: only retained
         return false;
     }
     char text[16];

@@ -100,17 +100,17 @@ struct QVSocket {
     // The oldest read completed because the socket is closed.
     bool read_eof = false;
 
-    bool HasHandle() const { return handle != kQVNoSocket; }
+    [[nodiscard]] bool HasHandle() const { return handle != kQVNoSocket; }
 
     void SelectEvents();
-    bool Connect(const QVSocketAddress& address);
+    [[nodiscard]] bool Connect(const QVSocketAddress& address);
     void Accept();
     void Close();
     void NotifyErrorOrClosed();
     // Sets the pending error text ("%d" filled with the number when given).
     void SetError(const char* text, int32_t number = 0);
-    bool GetLocalAddress(QVStringRef& r_text);
-    bool GetPeerAddress(QVStringRef& r_text);
+    [[nodiscard]] bool GetLocalAddress(QVStringRef& r_text);
+    [[nodiscard]] bool GetPeerAddress(QVStringRef& r_text);
 
     // Reads by count or up to the end text; with a message the data come with it later and
     // none is answered; blocking, the data or none with the outcome in the result.
@@ -119,21 +119,21 @@ struct QVSocket {
     void ReadReady();
     void WriteReady();
     void DeliverReads();
-    bool IsReadComplete();
+    [[nodiscard]] bool IsReadComplete();
     int64_t Send(const void* bytes, uint32_t count, bool secure);
     int64_t Receive(void* buffer, uint32_t size, bool secure);
     // Room for the bytes after what is held: checked sums, the taken front moved down first;
     // false when memory runs out or the sum does not fit.
-    bool Reserve(uint32_t extra);
+    [[nodiscard]] bool Reserve(uint32_t extra);
     // The first bytes of the completed oldest read as data; the carriage return before a
     // missing line feed dropped when the read takes at least the bytes given.
-    bool TakeRead(QVSocketRead* read, uint32_t drop_return_from, QVDataRef& r_data);
+    [[nodiscard]] bool TakeRead(QVSocketRead* read, uint32_t drop_return_from, QVDataRef& r_data);
 
     // TLS (tls.cpp). Switches an open plain socket to TLS: the client handshake starts at the
     // next readiness; the end-point name is kept only when verifying.
     void Secure(bool verify_peer, QVStringRef endpoint);
-    bool InitTLSContext();
-    bool StartTLSClient();
+    [[nodiscard]] bool InitTLSContext();
+    [[nodiscard]] bool StartTLSClient();
     // Before the handle closes: the session ends, the context and connection go.
     void ShutdownTLS();
     // A failed TLS operation: its text becomes the socket's error and the socket closes; the
@@ -141,7 +141,7 @@ struct QVSocket {
     void FailTLS();
     // The handshake or a waiting read goes on when the socket became writable.
     void StepTLS();
-    bool WantsWritable() const;
+    [[nodiscard]] bool WantsWritable() const;
     int64_t SendTLS(const void* bytes, uint32_t count);
     int64_t ReceiveTLS(void* buffer, uint32_t size);
     // The TLS session shut down, then the handle closed.
@@ -157,17 +157,17 @@ extern uint32_t gQVOpenSocketLimit;
 
 // Starts the socket library once ("can't find a usable winsock.dll" in the result when it
 // cannot); makes the socket window with a user interface. The system error number becomes 0.
-bool QVSocketLayerStart(void);
+[[nodiscard]] bool QVSocketLayerStart(void);
 // Starts the layer if needed; whether it is up.
-bool QVSocketLayerIsStarted(void);
-bool QVSocketLayerInitialize(void);
+[[nodiscard]] bool QVSocketLayerIsStarted(void);
+[[nodiscard]] bool QVSocketLayerInitialize(void);
 void QVSocketLayerFinalize(void);
 
 // The socket time-out interval, in seconds.
 double QVSocketTimeoutInterval(void);
 // One turn of a wait that runs no scripts and ends on any event; true when the wait was broken
 // off (the engine quits or the abort key).
-bool QVSocketWaitTurn(double seconds);
+[[nodiscard]] bool QVSocketWaitTurn(double seconds);
 
 // A new socket, or none with the reason in the result; the caller adds it to the list.
 QVSocket* QVSocketOpen(QVStringRef name, QVStringRef from_address, bool datagram, QVObject* object,
@@ -178,7 +178,7 @@ QVSocket* QVSocketListen(uint16_t port, QVObject* object, QVNameRef message, boo
 void QVSocketDestroy(QVSocket* socket);
 
 // Appends the socket; false (and nothing added) when the list is full or memory runs out.
-bool QVOpenSocketsAdd(QVSocket* socket);
+[[nodiscard]] bool QVOpenSocketsAdd(QVSocket* socket);
 // Destroys the socket at the index and closes the gap.
 void QVOpenSocketsRemove(uint32_t index);
 // Destroys every socket, last first.
@@ -187,7 +187,7 @@ void QVOpenSocketsDestroyAll(void);
 // now + 60 s.
 double QVOpenSocketsCheckTimeouts(double now);
 // The first open socket of the name (caseless), after the time-out scan.
-bool QVOpenSocketsFind(QVStringRef name, uint32_t& r_index);
+[[nodiscard]] bool QVOpenSocketsFind(QVStringRef name, uint32_t& r_index);
 // Closes the sockets of the object and of objects that are gone.
 void QVOpenSocketsCloseForObject(QVObject* object);
 // Sleeps up to the seconds on the sockets and the main thread's wake-up object together; true

@@ -109,7 +109,7 @@ extern "C" {
 // The style and extended style of the window.
 QVWindowStyles QVStackWindowComputeStyles(const QVStackWindowRequest& request);
 // The close command is greyed when decorations are set without close or bit 32.
-bool QVStackWindowClosesGreyed(const QVStackWindowRequest& request);
+[[nodiscard]] bool QVStackWindowClosesGreyed(const QVStackWindowRequest& request);
 // The layered alpha of an opacity percentage, rounded down (50 gives 127).
 uint8_t QVOpacityToAlpha(uint32_t opacity);
 // Fills the record; the maximised size and position only for modes below 5.
@@ -120,6 +120,6 @@ void QVBoundRectToArea(QVRectangle& x_rectangle, const QVRectangle& bounds, bool
 uint32_t QVInkRasterOperation(uint32_t ink);
 // The title as the window shows it: with U+202B in front when its first strong character is
 // right-to-left, else the same string retained.
-bool QVWindowTitleText(QVStringRef title, QVStringRef& r_text);
+[[nodiscard]] bool QVWindowTitleText(QVStringRef title, QVStringRef& r_text);
 
 }  // extern "C"

@@ -22,26 +22,26 @@ extern "C" {
 
 // Loads the visual styles (nothing to do when loaded); false when the platform has none or
 // they are switched off, and then nothing stays loaded.
-bool QVThemeLoad(void);
+[[nodiscard]] bool QVThemeLoad(void);
 // Closes every class and lets the styles go.
 void QVThemeUnload(void);
 // Loaded styles are unloaded and loaded again (the system's theme or colours changed); false
 // when none were loaded, or they cannot be loaded again.
-bool QVThemeReload(void);
+[[nodiscard]] bool QVThemeReload(void);
 // Whether a native theme draws controls; the neutral platform has none.
-bool QVThemeIsActive(void);
+[[nodiscard]] bool QVThemeIsActive(void);
 // Whether the loaded styles draw menus (their menu class opened).
-bool QVThemeDrawsMenus(void);
+[[nodiscard]] bool QVThemeDrawsMenus(void);
 // A menu's background over the rectangle, drawn only inside the clip (both in the context's
 // user space); false when the styles draw no menus.
-bool QVThemeDrawMenuBackground(QVGContextRef context, const QVRectangle& clip,
-                               const QVRectangle& rect, bool gutter);
+[[nodiscard]] bool QVThemeDrawMenuBackground(QVGContextRef context, const QVRectangle& clip,
+                                             const QVRectangle& rect, bool gutter);
 // The parts of a menu's background: the borders over the whole rectangle, the background within
 // them (3 pixels in), and with a gutter the strip of check marks; the count.
 uint32_t QVThemeMenuBackgroundParts(const QVRectangle& clip, const QVRectangle& rect, bool gutter,
                                     QVThemePart (&r_parts)[3]);
 // The theme colour for a control type, part, state and colour index; false without a theme.
-bool QVWindowsGetThemeColor(uint32_t control_type, uint32_t part, uint32_t state,
-                            uint32_t property_index, QVColor& r_color);
+[[nodiscard]] bool QVWindowsGetThemeColor(uint32_t control_type, uint32_t part, uint32_t state,
+                                          uint32_t property_index, QVColor& r_color);
 
 }  // extern "C"

@@ -31,15 +31,16 @@ extern "C" {
 
 // One label of a certificate name against one of the host (RFC 6125): a single "*" in the
 // pattern matches any run of the label's characters, letters compare without ASCII case.
-bool QVWildcardMatch(const char* pattern, size_t pattern_length, const char* label,
-                     size_t label_length);
+[[nodiscard]] bool QVWildcardMatch(const char* pattern, size_t pattern_length, const char* label,
+                                   size_t label_length);
 // A certificate DNS name against a host name: the same labels, compared without ASCII case; a
 // wildcard only in the leftmost label, of a name with at least three labels, never in an
 // internationalised label and never for a host that is an address. A name holding a zero byte
 // matches nothing.
-bool QVHostNameMatches(const char* certificate_name, size_t certificate_length, const char* host);
+[[nodiscard]] bool QVHostNameMatches(const char* certificate_name, size_t certificate_length,
+                                     const char* host);
 // Whether the host is a dotted IPv4 address; its four bytes in network order.
-bool QVHostIsIPv4Address(const char* host, uint8_t r_address[4]);
+[[nodiscard]] bool QVHostIsIPv4Address(const char* host, uint8_t r_address[4]);
 
 // The verification result for the server of the connection (an SSL object): 0 when its
 // certificate names the host and the chain verified, else the code of the failure (50 for the
@@ -59,10 +60,10 @@ char* QVSocketTakeTLSError(QVSocket* socket);
 
 // Loads the authorities "sslcertificates" names into a context (an SSL_CTX): the system store
 // when empty, else each line a file or a folder of ".pem" files. False with the text to report.
-bool QVSecurityLoadCertificateAuthorities(void* context, QVStringRef& r_error);
+[[nodiscard]] bool QVSecurityLoadCertificateAuthorities(void* context, QVStringRef& r_error);
 // What the authorities "sslcertificates" names are made of, equal for as long as they stay the
 // same: each file's native path and bytes, and empty for the system store (kept as loaded until
 // the library's next load). False when a file cannot be read.
-bool QVSecurityCopyCertificateAuthoritiesKey(QVDataRef& r_key);
+[[nodiscard]] bool QVSecurityCopyCertificateAuthoritiesKey(QVDataRef& r_key);
 
 }  // extern "C"

@@ -88,8 +88,9 @@ bool WalkLine(const FileStep& step, QVStringRef line, QVStringRef& r_error) {
     }
     if (done) return true;
     QVErrorReset();
-    QVStringFormat(r_error, "Error loading CA file and/or directory %@",
-                   resolved ? resolved.Get() : line);
+    // Without memory for the message the load still fails, with no message.
+    (void)QVStringFormat(r_error, "Error loading CA file and/or directory %@",
+                         resolved ? resolved.Get() : line);
     return false;
 }
 

@@ -68,6 +68,6 @@ struct Entries {
 const Entries* Bind();
 
 // The system's authorities into the context (an SSL_CTX); false when they cannot be loaded.
-bool LoadSystemAuthorities(const Entries& entries, void* context);
+[[nodiscard]] bool LoadSystemAuthorities(const Entries& entries, void* context);
 
 }  // namespace QVTLSInternal

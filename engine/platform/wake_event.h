@@ -14,7 +14,7 @@ void QVWakeEventSignal(QVWakeEvent* event);
 void QVWakeEventReset(QVWakeEvent* event);
 // Sleeps until the event is set or the seconds pass; true when the event ended it (and is
 // taken). None waits the time out.
-bool QVWakeEventWait(QVWakeEvent* event, double seconds);
+[[nodiscard]] bool QVWakeEventWait(QVWakeEvent* event, double seconds);
 // The system object a windowing wait sleeps on besides its own input (an event handle on
 // Windows, the descriptor as a number elsewhere); none for none.
 void* QVWakeEventGetHandle(QVWakeEvent* event);

@@ -176,25 +176,27 @@ uint32_t QVTranslateKey(uint32_t virtual_key, uint64_t parameter, QVAltGr& x_alt
                         uint32_t& x_modifiers);
 
 // Whether "flushevents" of the kind (0 all to 9 system) removes a saved message.
-bool QVFlushKindRemoves(uint32_t kind, uint32_t message);
+[[nodiscard]] bool QVFlushKindRemoves(uint32_t kind, uint32_t message);
 
 // Whether a keyUp follows repetition `index` of a press of `count` repetitions: every one but
 // the last of a first press (previous-state bit clear) with no dead key pending.
-bool QVKeyRepetitionReleases(uint32_t index, uint32_t count, bool was_down, bool dead_key);
+[[nodiscard]] bool QVKeyRepetitionReleases(uint32_t index, uint32_t count, bool was_down,
+                                           bool dead_key);
 
 // A press after a double click is a third click when it comes within the interval and both
 // distances are below the delta.
-bool QVIsThirdClick(bool armed, uint32_t press_time, uint32_t last_click_time, QVPoint last_click,
-                    QVPoint point, const QVWindowInputSettings& settings);
+[[nodiscard]] bool QVIsThirdClick(bool armed, uint32_t press_time, uint32_t last_click_time,
+                                  QVPoint last_click, QVPoint point,
+                                  const QVWindowInputSettings& settings);
 
 // A move of the pressed mouse starts a drag at "dragdelta" from the click either way.
-bool QVDragStarts(QVPoint click, QVPoint point, uint32_t drag_delta);
+[[nodiscard]] bool QVDragStarts(QVPoint click, QVPoint point, uint32_t drag_delta);
 
 // The hand-over's command line: "\" turned into "/", blanks between arguments, a double-quoted
 // run kept whole without its quotes. The strings go into a new[] array the caller frees with
 // QVRelaunchArgumentsFree; false when memory runs out.
-bool QVRelaunchArgumentsSplit(const char16_t* text, size_t length, QVStringRef*& r_arguments,
-                              uint32_t& r_count);
+[[nodiscard]] bool QVRelaunchArgumentsSplit(const char16_t* text, size_t length,
+                                            QVStringRef*& r_arguments, uint32_t& r_count);
 void QVRelaunchArgumentsFree(QVStringRef* arguments, uint32_t count);
 // The hand-over's reply: 0 not handled, 1 for "background" or a default stack without a window,
 // else that window.

@@ -63,7 +63,7 @@ constexpr uint32_t kQVChunkFirstTextKind = kQVChunkKindLine;
 constexpr uint32_t kQVChunkLastTextKind = kQVChunkKindByte;
 constexpr uint32_t kQVChunkTextKindCount = kQVChunkLastTextKind - kQVChunkFirstTextKind + 1;
 
-inline bool QVChunkKindIsText(uint32_t kind) {
+[[nodiscard]] inline bool QVChunkKindIsText(uint32_t kind) {
     return kind >= kQVChunkFirstTextKind && kind <= kQVChunkLastTextKind;
 }
 
@@ -174,7 +174,8 @@ struct QVChunkPartCache {
     QVChunkPartCache(const QVChunkPartCache&) = delete;
     QVChunkPartCache& operator=(const QVChunkPartCache&) = delete;
 
-    bool Holds(QVStringRef text, QVStringRef delimiter, uint32_t option, QVRange range) const;
+    [[nodiscard]] bool Holds(QVStringRef text, QVStringRef delimiter, uint32_t option,
+                             QVRange range) const;
     // Retains both strings and forgets every position remembered before.
     void Reset(QVStringRef text, QVStringRef delimiter, uint32_t option, QVRange range);
     // Notes where chunk number mark_count * kQVChunkMarkStride starts; a mark that cannot be
@@ -292,7 +293,7 @@ struct QVUrlChunk {
 // The text parts an operation marks with, one slot per text kind (line first).
 struct QVChunkTextParts {
     const QVChunkPart* parts[kQVChunkTextKindCount] = {};
-    bool Any() const;
+    [[nodiscard]] bool Any() const;
     // The innermost kind present, or 0.
     uint32_t InnermostKind() const;
 };
@@ -305,26 +306,26 @@ public:
 
     // ---- Parsing ----------------------------------------------------------------------------
 
-    uint32_t Parse(QVTokenizer& tokenizer, bool the) override;
+    [[nodiscard]] uint32_t Parse(QVTokenizer& tokenizer, bool the) override;
 
     // ---- Queries on the parsed chunk (none fails) -------------------------------------------
 
-    bool DesignatesText() const;
-    bool IsLineChunk() const;
-    bool IsWholeVariable() const;
-    bool IsVariableTextChunk() const;
-    bool IsUrl() const { return Lists().url != nullptr; }
+    [[nodiscard]] bool DesignatesText() const;
+    [[nodiscard]] bool IsLineChunk() const;
+    [[nodiscard]] bool IsWholeVariable() const;
+    [[nodiscard]] bool IsVariableTextChunk() const;
+    [[nodiscard]] bool IsUrl() const { return Lists().url != nullptr; }
     // Any text part other than byte.
-    bool HasTextPart() const;
+    [[nodiscard]] bool HasTextPart() const;
     // Any text part at all, byte included.
-    bool HasAnyTextPart() const { return text_mask_ != 0; }
+    [[nodiscard]] bool HasAnyTextPart() const { return text_mask_ != 0; }
     // Byte, codeunit, codepoint, char, item, trueword, word, token, sentence, paragraph, line:
     // the first one present in that order, else 0.
     uint32_t GetInnermostTextKind() const;
     // Moves every text part of the other chunk here, replacing the part of the same kind, and
     // sets flag bit 1.
     // False, moving nothing, when memory runs out.
-    bool AdoptTextParts(QVChunk& other);
+    [[nodiscard]] bool AdoptTextParts(QVChunk& other);
 
     QVVariableReference* GetRootVariable() override;
 
@@ -343,56 +344,61 @@ public:
     const QVChunkPart* GetGroupParts() const { return Lists().groups; }
     const QVChunkPart* GetObjectParts() const { return Lists().objects; }
     const QVChunkPart* GetElementParts() const { return Lists().elements; }
-    bool HasObjectPart() const;
+    [[nodiscard]] bool HasObjectPart() const;
 
     // ---- Running ----------------------------------------------------------------------------
 
     void Eval(QVExecContext& context, QVExecValue& r_value) override;
     // With a text part other than byte: the text parts marked in the base's text, which Eval
     // would copy out.
-    bool EvalMarkedText(QVExecContext& context, QVMarkedText& r_mark) override;
+    [[nodiscard]] bool EvalMarkedText(QVExecContext& context, QVMarkedText& r_mark) override;
     // The marked range as its own string (or data): what Eval gives. False with the status at
     // error when memory runs out.
-    static bool CopyMarked(QVExecContext& context, const QVMarkedText& mark, QVExecValue& r_value);
+    [[nodiscard]] static bool CopyMarked(QVExecContext& context, const QVMarkedText& mark,
+                                         QVExecValue& r_value);
 
     // The object the chunk names; the reference stays empty (without error) when it names
     // none. With the recursion flag, a variable or expression source is read as an object
     // reference; the text parts of that reference come back in r_adopted (owned by the
     // caller, may be null), so that no run leaves parts behind in the node for the next one.
-    bool Resolve(QVExecContext& context, QVObjectRef& r_ref, bool recursion,
-                 QVChunk** r_adopted = nullptr);
-    bool GetObjectAndPartId(QVExecContext& context, QVObject*& r_object, uint32_t& r_part_id,
-                            bool recursion);
-    bool GetObjectRef(QVExecContext& context, QVObjectRef& r_ref, bool recursion);
-    bool GetObjectQuietly(QVExecContext& context, QVObject*& r_object, uint32_t& r_part_id,
-                          bool recursion);
+    [[nodiscard]] bool Resolve(QVExecContext& context, QVObjectRef& r_ref, bool recursion,
+                               QVChunk** r_adopted = nullptr);
+    [[nodiscard]] bool GetObjectAndPartId(QVExecContext& context, QVObject*& r_object,
+                                          uint32_t& r_part_id, bool recursion);
+    [[nodiscard]] bool GetObjectRef(QVExecContext& context, QVObjectRef& r_ref, bool recursion);
+    [[nodiscard]] bool GetObjectQuietly(QVExecContext& context, QVObject*& r_object,
+                                        uint32_t& r_part_id, bool recursion);
 
     // The text parts this node marks with.
     QVChunkTextParts GetTextParts() const;
 
-    bool MarkObjectText(QVExecContext& context, bool take_delimiter, bool add_delimiters,
-                        QVObjectChunk& r_chunk);
-    bool MarkVariableText(QVExecContext& context, bool take_delimiter, bool add_delimiters,
-                          QVVariableChunk& r_chunk);
-    bool MarkUrlText(QVExecContext& context, bool take_delimiter, bool add_delimiters,
-                     uint32_t preposition, QVUrlChunk& r_chunk);
+    [[nodiscard]] bool MarkObjectText(QVExecContext& context, bool take_delimiter,
+                                      bool add_delimiters, QVObjectChunk& r_chunk);
+    [[nodiscard]] bool MarkVariableText(QVExecContext& context, bool take_delimiter,
+                                        bool add_delimiters, QVVariableChunk& r_chunk);
+    [[nodiscard]] bool MarkUrlText(QVExecContext& context, bool take_delimiter, bool add_delimiters,
+                                   uint32_t preposition, QVUrlChunk& r_chunk);
     // A put into, before or after a whole url.
-    bool PutWholeUrl(QVExecContext& context, uint32_t preposition, QVExecValue& x_value);
-    bool MarkTextParts(QVExecContext& context, bool add_delimiters, bool take_delimiter,
-                       QVMarkedText& x_mark);
-    bool MarkTextPartsForEval(QVExecContext& context, QVMarkedText& x_mark);
+    [[nodiscard]] bool PutWholeUrl(QVExecContext& context, uint32_t preposition,
+                                   QVExecValue& x_value);
+    [[nodiscard]] bool MarkTextParts(QVExecContext& context, bool add_delimiters,
+                                     bool take_delimiter, QVMarkedText& x_mark);
+    [[nodiscard]] bool MarkTextPartsForEval(QVExecContext& context, QVMarkedText& x_mark);
 
     // Preposition ids of the factor table: 7 into, 1 after, 4 before. The value is consumed.
-    bool PutValue(QVExecContext& context, uint32_t preposition, QVExecValue& x_value, bool as_data);
+    [[nodiscard]] bool PutValue(QVExecContext& context, uint32_t preposition, QVExecValue& x_value,
+                                bool as_data);
     // The variable a put stores into as a whole, with no chunk of its text and no list element
     // around it; none for the other destinations.
     QVVariableReference* GetPutVariable() const {
         return Lists().elements == nullptr && !HasAnyTextPart() ? variable_ : nullptr;
     }
-    bool PutString(QVExecContext& context, uint32_t preposition, QVStringRef value, bool as_data);
+    [[nodiscard]] bool PutString(QVExecContext& context, uint32_t preposition, QVStringRef value,
+                                 bool as_data);
 
     // The number of chunks (61 to 72) or objects of a kind in what the chunk names.
-    bool Count(QVExecContext& context, uint32_t kind, uint32_t outer_kind, uint32_t& r_count);
+    [[nodiscard]] bool Count(QVExecContext& context, uint32_t kind, uint32_t outer_kind,
+                             uint32_t& r_count);
 
     // ---- Properties -------------------------------------------------------------------------
     // Each resolves the object the chunk names (77 when it names none). The object model gives
@@ -404,29 +410,31 @@ public:
 
     // A property of the object, or of the text chunk the text parts mark in it; the key is
     // the empty name when none is given.
-    bool GetProperty(QVExecContext& context, uint32_t property_id, QVNameRef key, bool effective,
-                     QVExecValue& r_value);
+    [[nodiscard]] bool GetProperty(QVExecContext& context, uint32_t property_id, QVNameRef key,
+                                   bool effective, QVExecValue& r_value);
     // The value is consumed.
-    bool SetProperty(QVExecContext& context, uint32_t property_id, QVNameRef key, bool effective,
-                     QVExecValue& x_value);
+    [[nodiscard]] bool SetProperty(QVExecContext& context, uint32_t property_id, QVNameRef key,
+                                   bool effective, QVExecValue& x_value);
     // Without a key, the property of that name in the object's current custom property set;
     // with one, property `key` of the set of that name. Element parts give a key path below.
-    bool GetCustomProperty(QVExecContext& context, QVNameRef name, QVNameRef key,
-                           QVExecValue& r_value);
-    bool SetCustomProperty(QVExecContext& context, QVNameRef name, QVNameRef key,
-                           QVExecValue& x_value);
+    [[nodiscard]] bool GetCustomProperty(QVExecContext& context, QVNameRef name, QVNameRef key,
+                                         QVExecValue& r_value);
+    [[nodiscard]] bool SetCustomProperty(QVExecContext& context, QVNameRef name, QVNameRef key,
+                                         QVExecValue& x_value);
     // The object, when the chunk names a whole one (no text part, or a text-chunk function
     // that names an object); else 90.
-    bool GetObjectForCustomProperty(QVExecContext& context, QVObject*& r_object,
-                                    uint32_t& r_part_id);
+    [[nodiscard]] bool GetObjectForCustomProperty(QVExecContext& context, QVObject*& r_object,
+                                                  uint32_t& r_part_id);
 
-    bool EvalElementKeys(QVExecContext& context, QVProperListRef& r_keys);
+    [[nodiscard]] bool EvalElementKeys(QVExecContext& context, QVProperListRef& r_keys);
 
     // Marks with the given text parts inside the mark (the parts of several chunks can mix).
-    static bool MarkWithParts(QVExecContext& context, const QVChunkTextParts& parts,
-                              bool add_delimiters, bool take_delimiter, QVMarkedText& x_mark);
-    static bool MarkWithPartsForEval(QVExecContext& context, const QVChunkTextParts& parts,
-                                     QVMarkedText& x_mark);
+    [[nodiscard]] static bool MarkWithParts(QVExecContext& context, const QVChunkTextParts& parts,
+                                            bool add_delimiters, bool take_delimiter,
+                                            QVMarkedText& x_mark);
+    [[nodiscard]] static bool MarkWithPartsForEval(QVExecContext& context,
+                                                   const QVChunkTextParts& parts,
+                                                   QVMarkedText& x_mark);
 
     // The variable a put after or before this chunk edits whole (a variable named alone,
     // without keys or text parts), its literal mark cleared as the put clears it; none for any
@@ -437,24 +445,24 @@ private:
     friend class QVChunkParser;
 
     // The base value of an evaluation, or none (r_has_base false).
-    bool EvalBase(QVExecContext& context, QVExecValue& r_base, bool& r_has_base);
+    [[nodiscard]] bool EvalBase(QVExecContext& context, QVExecValue& r_base, bool& r_has_base);
     // The text of the base variable as EvalBase would give it, read where the variable holds
     // it without converting a copy; false (nothing made) when the base is anything else.
-    bool CopyVariableText(QVExecContext& context, QVStringRef& r_text);
+    [[nodiscard]] bool CopyVariableText(QVExecContext& context, QVStringRef& r_text);
     // With a text part other than byte: the base as text (empty without one), marked by the
     // parts. False with the status at error.
-    bool MarkForReading(QVExecContext& context, QVMarkedText& r_mark);
-    bool ResolveSpecial(QVExecContext& context, QVObjectRef& r_ref, bool recursion,
-                        QVChunk** r_adopted, bool& r_done);
+    [[nodiscard]] bool MarkForReading(QVExecContext& context, QVMarkedText& r_mark);
+    [[nodiscard]] bool ResolveSpecial(QVExecContext& context, QVObjectRef& r_ref, bool recursion,
+                                      QVChunk** r_adopted, bool& r_done);
     // The stack, background, card, group and control parts below the object found so far.
-    bool ResolveObjectParts(QVExecContext& context, QVObjectRef& x_ref);
+    [[nodiscard]] bool ResolveObjectParts(QVExecContext& context, QVObjectRef& x_ref);
     // The node's text parts, with those of an object reference read at run time in their
     // place.
     QVChunkTextParts GetTextPartsWith(const QVChunk* adopted) const;
-    bool GetOrSetProperty(QVExecContext& context, uint32_t property_id, QVNameRef key,
-                          bool effective, bool setting, QVExecValue& x_value);
-    bool GetOrSetCustomProperty(QVExecContext& context, QVNameRef name, QVNameRef key, bool setting,
-                                QVExecValue& x_value);
+    [[nodiscard]] bool GetOrSetProperty(QVExecContext& context, uint32_t property_id, QVNameRef key,
+                                        bool effective, bool setting, QVExecValue& x_value);
+    [[nodiscard]] bool GetOrSetCustomProperty(QVExecContext& context, QVNameRef name, QVNameRef key,
+                                              bool setting, QVExecValue& x_value);
 
     // The part lists, kept apart from the node: most chunks (a whole variable a put writes)
     // have none, and the node stays small.
@@ -502,13 +510,13 @@ public:
 };
 
 // Asked on every read of a chunk, so kept inline.
-inline bool QVChunk::HasObjectPart() const {
+[[nodiscard]] inline bool QVChunk::HasObjectPart() const {
     const PartLists& lists = Lists();
     return lists.stacks != nullptr || lists.background != nullptr || lists.card != nullptr ||
            lists.groups != nullptr || lists.objects != nullptr;
 }
 
-inline bool QVChunk::HasTextPart() const {
+[[nodiscard]] inline bool QVChunk::HasTextPart() const {
     for (const QVChunkPart* part = texts_; part != nullptr; part = part->next)
         if (part->kind != kQVChunkKindByte) return true;
     return false;
@@ -529,6 +537,7 @@ void QVChunkListDelete(QVChunk* first);
 // The object a text names as a chunk expression (*field "Notes" of card 2*), read with the
 // context's object and handlers and no error recorded; false when the text is no chunk taking
 // the whole text or names no object.
-bool QVChunkResolveObjectReference(QVExecContext& context, QVStringRef text, QVObjectRef& r_ref);
+[[nodiscard]] bool QVChunkResolveObjectReference(QVExecContext& context, QVStringRef text,
+                                                 QVObjectRef& r_ref);
 
 }  // extern "C"

@@ -915,7 +915,7 @@ bool QVChunk::MarkForReading(QVExecContext& context, QVMarkedText& r_mark) {
 bool QVChunk::EvalMarkedText(QVExecContext& context, QVMarkedText& r_mark) {
     if (Lists().elements != nullptr || !HasTextPart()) return false;
     r_mark.Reset();
-    MarkForReading(context, r_mark);
+    (void)MarkForReading(context, r_mark);  // a failure leaves the status at error
     return true;
 }
 
@@ -941,7 +941,8 @@ void QVChunk::Eval(QVExecContext& context, QVExecValue& r_value) {
     }
     QVMarkedText mark;
     if (HasTextPart()) {
-        if (MarkForReading(context, mark)) CopyMarked(context, mark, r_value);
+        // A failed copy leaves the status at error.
+        if (MarkForReading(context, mark)) (void)CopyMarked(context, mark, r_value);
         return;
     }
     QVExecValue base;
@@ -969,7 +970,8 @@ void QVChunk::Eval(QVExecContext& context, QVExecValue& r_value) {
     mark.SetText(data);
     mark.finish = QVDataGetLength(data);
     QVValueRelease(data);
-    if (MarkWithPartsForEval(context, parts, mark)) CopyMarked(context, mark, r_value);
+    // A failed copy leaves the status at error.
+    if (MarkWithPartsForEval(context, parts, mark)) (void)CopyMarked(context, mark, r_value);
 }
 
 // ---- Put --------------------------------------------------------------------------------------

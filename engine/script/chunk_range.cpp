@@ -329,8 +329,9 @@ bool QVExecContext::MarkTextChunkByRange(uint32_t kind, int32_t first, int32_t l
     QVRange range = MarkRange(x_mark);
     uint32_t skip = 0, count = 0;
     if (IsData(x_mark.text)) {
-        QVChunkGetExtentsOfByteChunkByRange(static_cast<QVDataRef>(x_mark.text), &range, first,
-                                            last, false, false, false, skip, count);
+        // Not strict: the extents are clamped, never refused.
+        (void)QVChunkGetExtentsOfByteChunkByRange(static_cast<QVDataRef>(x_mark.text), &range,
+                                                  first, last, false, false, false, skip, count);
         x_mark.start = ClampedEnd(range.offset, skip, range.offset + range.length);
         x_mark.finish = ClampedEnd(x_mark.start, count, range.offset + range.length);
         return true;
@@ -338,12 +339,13 @@ bool QVExecContext::MarkTextChunkByRange(uint32_t kind, int32_t first, int32_t l
     auto text = static_cast<QVStringRef>(x_mark.text);
     if (text == nullptr) return true;
     if (kind == kQVChunkKindCodeunit) {
-        QVChunkGetExtentsOfCodeunitChunkByRange(text, &range, first, last, false, false, false,
-                                                skip, count);
+        // Not strict: the extents are clamped, never refused.
+        (void)QVChunkGetExtentsOfCodeunitChunkByRange(text, &range, first, last, false, false,
+                                                      false, skip, count);
     } else {
         CountContext counting{this, text, kind};
-        QVChunkGetExtentsByRange(QVTextChunkCountCallback, &counting, &range, first, last, false,
-                                 false, false, skip, count);
+        (void)QVChunkGetExtentsByRange(QVTextChunkCountCallback, &counting, &range, first, last,
+                                       false, false, false, skip, count);
     }
     uint32_t missing;
     MarkTextChunkInRange(text, range, kind, skip, count, take_delimiter, more_follows, x_mark.start,
@@ -442,8 +444,9 @@ bool QVExecContext::MarkBytesByRange(int32_t first, int32_t last, QVMarkedText& 
     ResolveMarkEnd(x_mark);
     QVRange range = MarkRange(x_mark);
     uint32_t skip, count;
-    QVChunkGetExtentsOfByteChunkByRange(static_cast<QVDataRef>(x_mark.text), &range, first, last,
-                                        false, false, false, skip, count);
+    // Not strict: the extents are clamped, never refused.
+    (void)QVChunkGetExtentsOfByteChunkByRange(static_cast<QVDataRef>(x_mark.text), &range, first,
+                                              last, false, false, false, skip, count);
     uint32_t end = range.offset + range.length;
     x_mark.start = ClampedEnd(range.offset, skip, end);
     x_mark.finish = ClampedEnd(x_mark.start, count, end);

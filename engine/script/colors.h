@@ -11,14 +11,15 @@
 extern "C" {
 
 // The colour record is left as it was when the text is no colour.
-bool QVDisplayParseColor(QVStringRef text, QVColor& r_color);
+[[nodiscard]] bool QVDisplayParseColor(QVStringRef text, QVColor& r_color);
 // The same, keeping (retained) the text in r_name when it was a colour name; r_name is cleared
 // first and may be none.
-bool QVDisplayParseColorAndName(QVStringRef text, QVColor& r_color, QVStringRef* r_name);
+[[nodiscard]] bool QVDisplayParseColorAndName(QVStringRef text, QVColor& r_color,
+                                              QVStringRef* r_name);
 // "#" with 3, 6, 9 or 12 hexadecimal digits, or a name (caseless, white space ignored).
-bool QVDisplayLookupColorName(QVStringRef text, QVColor& r_color);
+[[nodiscard]] bool QVDisplayLookupColorName(QVStringRef text, QVColor& r_color);
 // Every colour name in table order, one a line.
-bool QVDisplayListColorNames(QVStringRef& r_list);
+[[nodiscard]] bool QVDisplayListColorNames(QVStringRef& r_list);
 // Entry of the default palette; black above 255.
 void QVDisplayGetPaletteColor(uint32_t index, QVColor& r_color);
 // Entry of the palette that single colour numbers index (0 to 255).

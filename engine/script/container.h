@@ -33,28 +33,28 @@ public:
     QVVariable* GetVariable() const { return variable_; }
     void SetVariable(QVVariable* variable) { variable_ = variable; }
     // Retains the key; false when memory runs out.
-    bool AppendKey(QVNameRef key);
+    [[nodiscard]] bool AppendKey(QVNameRef key);
     QVSpan GetPath() const;
     uint32_t GetKeyCount() const { return count_; }
 
     // Empty path: a copy of the variable's value; otherwise of the element, or kQVEmptyString
     // when the variable holds no array or the element is missing.
-    bool CopyValue(QVExecContext& context, QVValueRef& r_value);
-    bool EvalValue(QVExecContext& context, QVExecValue& r_value);
+    [[nodiscard]] bool CopyValue(QVExecContext& context, QVValueRef& r_value);
+    [[nodiscard]] bool EvalValue(QVExecContext& context, QVExecValue& r_value);
     // Like CopyValue without a copy; keys always match caselessly.
     QVValueRef GetValueRef();
 
     // Mode 0 stores and sends the change notification; 1 and 2 append and prepend.
-    bool PutValue(QVExecContext& context, QVValueRef value, uint32_t mode);
+    [[nodiscard]] bool PutValue(QVExecContext& context, QVValueRef value, uint32_t mode);
     // The execution value is consumed.
-    bool PutExecValue(QVExecContext& context, QVExecValue& x_value, uint32_t mode);
+    [[nodiscard]] bool PutExecValue(QVExecContext& context, QVExecValue& x_value, uint32_t mode);
     // Clears the unquoted-literal mark and stores caselessly, without notification.
     bool SetValue(QVValueRef value);
-    bool SetEmpty();
-    bool SetReal(double number);
-    bool ReplaceRange(QVExecContext& context, QVValueRef value, QVRange range);
-    bool DeleteRange(QVExecContext& context, QVRange range);
-    bool Remove(QVExecContext& context);
+    [[nodiscard]] bool SetEmpty();
+    [[nodiscard]] bool SetReal(double number);
+    [[nodiscard]] bool ReplaceRange(QVExecContext& context, QVValueRef value, QVRange range);
+    [[nodiscard]] bool DeleteRange(QVExecContext& context, QVRange range);
+    [[nodiscard]] bool Remove(QVExecContext& context);
 
 private:
     static constexpr uint32_t kInlineKeys = 6;
@@ -74,16 +74,16 @@ public:
     ~QVVariableReference() override;
 
     // After the variable's name: any number of "[" expression "]" keys, at most 255.
-    uint32_t ParseKeys(QVTokenizer& tokenizer);
+    [[nodiscard]] uint32_t ParseKeys(QVTokenizer& tokenizer);
     // Takes over the key expression; false when 255 keys are held or memory runs out.
-    bool AddKey(QVExpression* key);
+    [[nodiscard]] bool AddKey(QVExpression* key);
     uint8_t GetKeyCount() const { return key_count_; }
 
     void Eval(QVExecContext& context, QVExecValue& r_value) override;
-    bool EvalContainer(QVExecContext& context, QVContainer& r_container) override;
+    [[nodiscard]] bool EvalContainer(QVExecContext& context, QVContainer& r_container) override;
     QVVariableReference* GetRootVariable() override { return this; }
 
-    bool Remove(QVExecContext& context);
+    [[nodiscard]] bool Remove(QVExecContext& context);
     // Clears the mark of the referenced variable, dropping a value equal to its own name.
     void ClearLiteralMark();
 
@@ -114,10 +114,11 @@ public:
     }
     // Whether the reference is one key into a variable of its own (no parameter passed by
     // reference), the form element reads and stores by an index take without a container.
-    bool HasOneOwnKey() const { return key_count_ == 1 && by_reference_scope_ == 0; }
+    [[nodiscard]] bool HasOneOwnKey() const { return key_count_ == 1 && by_reference_scope_ == 0; }
     // SetContainerExecValue for that form.
-    bool PutExecValueAtOneKey(QVExecContext& context, QVExecValue& x_value, uint32_t mode);
-    bool SetNativeText(QVExecContext& context, const char* chars, uint32_t length);
+    [[nodiscard]] bool PutExecValueAtOneKey(QVExecContext& context, QVExecValue& x_value,
+                                            uint32_t mode);
+    [[nodiscard]] bool SetNativeText(QVExecContext& context, const char* chars, uint32_t length);
     void ClearValue(QVExecContext& context);
 
     // Where a handler's variable lives: the handler whose running call holds it and the slot.
@@ -132,7 +133,7 @@ public:
     // The slot is a local that its call makes on first use.
     void SetMadeOnUse(bool flag) { SetBound(kMadeOnUse, flag); }
     void SetPlain(bool flag) { plain_ = flag; }
-    bool IsPlain() const { return plain_; }
+    [[nodiscard]] bool IsPlain() const { return plain_; }
 
 private:
     // GetVariable for a parameter passed by reference or a behaviour's script local.
@@ -147,11 +148,14 @@ private:
                    : nullptr;
     }
     QVExpression* KeyAt(uint32_t index) const;
-    bool AppendKeyValue(QVExecContext& context, QVContainer& container, QVValueRef key);
+    [[nodiscard]] bool AppendKeyValue(QVExecContext& context, QVContainer& container,
+                                      QVValueRef key);
     // Evaluates a key expression and appends the key it gives (errors raise the bad-key code).
-    bool AppendKeyOf(QVExecContext& context, QVContainer& container, QVExpression* expression);
+    [[nodiscard]] bool AppendKeyOf(QVExecContext& context, QVContainer& container,
+                                   QVExpression* expression);
     // The same for a key expression just evaluated into x_value (consumed).
-    bool AppendEvaluatedKey(QVExecContext& context, QVContainer& container, QVExecValue& x_value);
+    [[nodiscard]] bool AppendEvaluatedKey(QVExecContext& context, QVContainer& container,
+                                          QVExecValue& x_value);
     // Eval for a reference of one own key.
     void EvalAtOneKey(QVExecContext& context, QVExecValue& r_value);
     // Reads and stores that walk the indexes one by one ask ahead for the next element.
@@ -172,7 +176,7 @@ private:
     static constexpr uint8_t kBehaviourLocal = 1;
     static constexpr uint8_t kMadeOnUse = 2;
     void SetBound(uint8_t bit, bool flag) { bound_ = flag ? bound_ | bit : bound_ & ~bit; }
-    bool IsBehaviourLocal() const { return (bound_ & kBehaviourLocal) != 0; }
+    [[nodiscard]] bool IsBehaviourLocal() const { return (bound_ & kBehaviourLocal) != 0; }
     // The running call's local of the slot, made first when the call left it for its first use.
     QVVariable* GetSlotLocal() const;
     uint8_t bound_ = 0;

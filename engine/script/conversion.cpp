@@ -136,7 +136,8 @@ bool QVExecContext::ConvertToString(QVValueRef value, QVStringRef& r_string) {
                 return FormatReal(QVNumberFetchAsReal(number), r_string);
             int32_t integer = QVNumberFetchAsInteger(number);
             if (!QVStringFormat(r_string, "%d", int(integer))) return false;
-            QVStringSetNumericValue(r_string, double(integer));
+            (void)QVStringSetNumericValue(r_string,
+                                          double(integer));  // a hint: a mutable string keeps none
             return true;
         }
         case kQVValueTypeCodeName:
@@ -203,7 +204,8 @@ bool QVExecContext::ConvertTextToReal(QVStringRef text, double& r_real) {
     bool octals = GetConvertOctals();
     if (!octals && QVStringGetNumericValue(text, r_real)) return true;
     if (!QVTypeConvertStringToReal(text, r_real, octals)) return false;
-    if (!octals) QVStringSetNumericValue(text, r_real);
+    if (!octals)
+        (void)QVStringSetNumericValue(text, r_real);  // a hint: a mutable string keeps none
     return true;
 }
 
@@ -728,7 +730,8 @@ bool QVExecContext::ConvertStringToNumericExecValue(QVStringRef string, uint32_t
         return false;
     }
     real = QVNumberFetchAsReal(number);
-    if (!octals) QVStringSetNumericValue(string, real);
+    if (!octals)
+        (void)QVStringSetNumericValue(string, real);  // a hint: a mutable string keeps none
     switch (kind) {
         case kQVExecValueKindUInt:
             Store(r_storage, QVNumberFetchAsUnsignedInteger(number));

@@ -326,7 +326,7 @@ uint32_t QVExecContext::SendTraceMessage(QVNameRef message, uint16_t line, uint1
 
 void QVExecContext::BreakToDebugger(uint16_t line, uint16_t column) {
     QVHost().BreakModalLoops();
-    SendTraceMessage(gQVNameTraceBreak, line, column, 0, nullptr);
+    (void)SendTraceMessage(gQVNameTraceBreak, line, column, 0, nullptr);  // the script goes on
 }
 
 void QVExecContext::CheckTraceAndBreakpoints(uint16_t line, uint16_t column) {
@@ -336,7 +336,7 @@ void QVExecContext::CheckTraceAndBreakpoints(uint16_t line, uint16_t column) {
     if (gQVTracing) {
         if (gQVTraceUntil == kAnyDepth || gQVTraceUntil == gQVExecContextStack.count) {
             gQVTraceUntil = kAnyDepth;
-            SendTraceMessage(gQVNameTrace, line, column, 0, nullptr);
+            (void)SendTraceMessage(gQVNameTrace, line, column, 0, nullptr);  // as a break
         }
         return;
     }
@@ -349,7 +349,7 @@ void QVExecContext::CheckTraceAndBreakpoints(uint16_t line, uint16_t column) {
         QVObject* object = breakpoint.object->Get();
         if (object != GetObject() && (behaviour == nullptr || object != behaviour)) continue;
         QVAutoStringRef condition = QVAutoStringRef::Retained(breakpoint.condition);
-        SendTraceMessage(gQVNameTraceBreak, line, column, 0, condition);
+        (void)SendTraceMessage(gQVNameTraceBreak, line, column, 0, condition);  // as a break
     }
 }
 
@@ -369,7 +369,7 @@ void QVExecContext::ReportWatchedVariable(QVNameRef name, QVValueRef value) {
     if (!parameters.AddNumber(GetLine()) || !parameters.AddValue(name) ||
         !parameters.AddValue(value))
         return;
-    SendDebuggerMessage(gQVNameUpdateVariable, parameters.Get());
+    (void)SendDebuggerMessage(gQVNameUpdateVariable, parameters.Get());  // only a notice
 }
 
 void QVExecContext::ReportMessageBoxChange(QVStringRef text) {

@@ -60,33 +60,33 @@ extern void (*gQVMessageBoxObserver)(QVExecContext& context, QVStringRef text);
 
 // Whether a failing statement is offered to the debugger: tracing or breakpoints, no "try"
 // running, error dialogs not locked.
-bool QVDebuggerTakesErrors(void);
+[[nodiscard]] bool QVDebuggerTakesErrors(void);
 
 // "traceDone", through the debugger's sender.
-uint32_t QVSendTraceDone(QVExecContext& context);
+[[nodiscard]] uint32_t QVSendTraceDone(QVExecContext& context);
 
 // Every list freed, every handle released and every setting back to its start value (engine
 // close).
 void QVDebuggerReset(void);
 
 // The breakpoint list as text: "long id,line[,condition]" lines for the live objects.
-bool QVGetBreakpoints(QVStringRef& r_text);
+[[nodiscard]] bool QVGetBreakpoints(QVStringRef& r_text);
 // With an object: its entries and those of gone objects are cleared in place; without one the
 // list is freed.
 void QVClearBreakpoints(QVObject* object);
 // The watch list as "long id,handler,variable,condition" lines.
-bool QVGetWatchedVariables(QVStringRef& r_text);
+[[nodiscard]] bool QVGetWatchedVariables(QVStringRef& r_text);
 void QVClearWatchedVariables(void);
 
 // Splits a breakpoint line at the first comma outside double quotes into the object
 // reference and the rest, then the rest at its next comma into the line number and the
 // condition (which may hold commas). False without a comma outside quotes.
-bool QVDebuggerSplitBreakpointLine(QVStringRef line, QVStringRef& r_reference,
-                                   QVStringRef& r_number, QVStringRef& r_condition);
+[[nodiscard]] bool QVDebuggerSplitBreakpointLine(QVStringRef line, QVStringRef& r_reference,
+                                                 QVStringRef& r_number, QVStringRef& r_condition);
 
 }  // extern "C"
 
 // Tracing is on or a breakpoint is set: the per-statement check of the debugger runs.
-inline bool QVDebuggerIsActive() {
+[[nodiscard]] inline bool QVDebuggerIsActive() {
     return gQVTracing != 0 || gQVBreakpointCount != 0;
 }

@@ -20,7 +20,7 @@ enum : uint32_t {
 
 class QVGlobalStatement : public QVStatement {
 public:
-    uint32_t Parse(QVTokenizer& tokenizer) override;
+    [[nodiscard]] uint32_t Parse(QVTokenizer& tokenizer) override;
     void Exec(QVExecContext& context) override;
 };
 
@@ -29,7 +29,7 @@ public:
     // Constant for "constant", else "local" (also "var" and "variable" outside handlers).
     explicit QVLocalStatement(bool constant) : constant_(constant) {}
 
-    uint32_t Parse(QVTokenizer& tokenizer) override;
+    [[nodiscard]] uint32_t Parse(QVTokenizer& tokenizer) override;
     void Exec(QVExecContext& context) override;
 
 private:

@@ -19,7 +19,7 @@ enum QVEngineNameIndex : uint32_t {
 extern "C" {
 
 // Engine open: false (out-of-memory error pending) when a name cannot be made.
-bool QVEngineNamesCreate(void);
+[[nodiscard]] bool QVEngineNamesCreate(void);
 void QVEngineNamesDestroy(void);
 
 }  // extern "C"
@@ -27,4 +27,4 @@ void QVEngineNamesDestroy(void);
 // Never null while the engine is open; outside that, null when memory runs out.
 QVNameRef QVEngineName(QVEngineNameIndex index);
 // Compares caselessly; false when the engine's name cannot be made.
-bool QVEngineNameIs(QVNameRef name, QVEngineNameIndex index);
+[[nodiscard]] bool QVEngineNameIs(QVNameRef name, QVEngineNameIndex index);

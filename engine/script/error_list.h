@@ -34,7 +34,7 @@ public:
     // Replaces the whole text and sets or clears the frozen flag; the count and the first
     // position stay. False when memory runs out (the list is then unchanged).
     bool SetText(QVStringRef text, bool frozen);
-    bool CopyText(QVStringRef& r_text) const;
+    [[nodiscard]] bool CopyText(QVStringRef& r_text) const;
     void Clear();
 
     void GetFirstPosition(uint16_t& r_line, uint16_t& r_column) const;
@@ -44,13 +44,13 @@ public:
     uint32_t GetRaisedCount() const { return raised_; }
     // The code of the entry appended last, 0 when none was since the text was cleared or set.
     uint16_t GetLastCode() const { return last_code_; }
-    bool IsFrozen() const { return frozen_; }
+    [[nodiscard]] bool IsFrozen() const { return frozen_; }
 
 private:
     // Counts the error; true when it is to be written.
-    bool Raise();
+    [[nodiscard]] bool Raise();
     void Append(uint32_t code, uint32_t line, uint32_t column, const char16_t* hint, size_t count);
-    bool Reserve(size_t extra);
+    [[nodiscard]] bool Reserve(size_t extra);
 
     char16_t* text_ = nullptr;  // UTF-16, no terminator
     size_t length_ = 0;
@@ -75,7 +75,7 @@ extern QVScriptErrorList* gQVExecErrors;
 extern int32_t gQVSuppressErrors;
 
 // Creates both lists (engine start-up); false when memory runs out.
-bool QVScriptErrorListsCreate(void);
+[[nodiscard]] bool QVScriptErrorListsCreate(void);
 void QVScriptErrorListsDestroy(void);
 
 }  // extern "C"

@@ -144,7 +144,7 @@ public:
     uint32_t GetStatus() const { return status_; }
     void SetStatus(uint32_t status) { status_ = status; }
     // True for statuses 0, 10 and 11.
-    bool HasError() const {
+    [[nodiscard]] bool HasError() const {
         return status_ == kQVExecStatusError || status_ == kQVExecStatusNotHandled ||
                status_ == kQVExecStatusNotFound;
     }
@@ -198,12 +198,12 @@ public:
     QVStringCompareOption GetCompareOptions() const { return compare_options_; }
     void SetCompareOptions(QVStringCompareOption options) { compare_options_ = options; }
     // Keys of arrays match case-sensitively while the caseless bit is clear.
-    bool IsCaseSensitive() const {
+    [[nodiscard]] bool IsCaseSensitive() const {
         return (uint32_t(compare_options_) & kQVExecCompareCaselessBit) == 0;
     }
     uint8_t GetFlags() const { return flags_; }
     void SetFlags(uint8_t flags) { flags_ = flags & kQVExecFlagsDefined; }
-    bool GetConvertOctals() const { return (flags_ & kQVExecFlagConvertOctals) != 0; }
+    [[nodiscard]] bool GetConvertOctals() const { return (flags_ & kQVExecFlagConvertOctals) != 0; }
 
     // ---- Errors -----------------------------------------------------------------------------
 
@@ -225,20 +225,20 @@ public:
 
     // Each answers true when the category is allowed; otherwise it adds its error at line 0,
     // column 0, sets status error and answers false.
-    bool EnsureDiskAccessIsAllowed();
-    bool EnsureNetworkAccessIsAllowed();
-    bool EnsureProcessAccessIsAllowed();
-    bool EnsurePrintingIsAllowed();
-    bool EnsurePrivacyIsAllowed();
-    bool EnsureAppleScriptIsAllowed();
+    [[nodiscard]] bool EnsureDiskAccessIsAllowed();
+    [[nodiscard]] bool EnsureNetworkAccessIsAllowed();
+    [[nodiscard]] bool EnsureProcessAccessIsAllowed();
+    [[nodiscard]] bool EnsurePrintingIsAllowed();
+    [[nodiscard]] bool EnsurePrivacyIsAllowed();
+    [[nodiscard]] bool EnsureAppleScriptIsAllowed();
     // The content of a url, or the write into one. The engine serves "file:", "binfile:" and
     // "resfile:" (679 in secure mode), failures of the file going into "the result"; another
     // url goes to the scripts as "getURL" or "putURL", the value being the url result then;
     // a text that is no url leaves "invalid URL: ..." in the result. The value is always set
     // (empty when nothing was read); false when the context failed.
-    bool GetUrl(QVStringRef url, QVValueRef& r_value);
-    bool PutUrl(QVStringRef url, QVValueRef value);
-    bool EnsureDoAlternateIsAllowed();
+    [[nodiscard]] bool GetUrl(QVStringRef url, QVValueRef& r_value);
+    [[nodiscard]] bool PutUrl(QVStringRef url, QVValueRef value);
+    [[nodiscard]] bool EnsureDoAlternateIsAllowed();
 
     // ---- "it" and variables -----------------------------------------------------------------
 
@@ -251,7 +251,7 @@ public:
     bool SetItToExecValue(QVExecValue& x_value);
     // A new variable-reference expression for the name, from the running handler or, without
     // one, the handler list; false when neither knows it. The caller owns the expression.
-    bool FindVariableReference(QVNameRef name, QVVariableReference*& r_reference);
+    [[nodiscard]] bool FindVariableReference(QVNameRef name, QVVariableReference*& r_reference);
 
     // ---- The result (each sets gQVResultMode to 0 unless said otherwise) --------------------
 
@@ -270,13 +270,13 @@ public:
 
     // ---- Formatting with the context's settings ---------------------------------------------
 
-    bool FormatReal(double number, QVStringRef& r_string);
+    [[nodiscard]] bool FormatReal(double number, QVStringRef& r_string);
     // The text FormatReal gives a whole number, written into `text` with its terminator; -1 for
     // other numbers and when it does not fit in `room`.
     int FormatWholeInto(double number, char* text, size_t room) const;
-    bool FormatUnsignedInteger(uint32_t number, QVStringRef& r_string);
-    bool FormatInteger(int32_t number, QVStringRef& r_string);
-    bool FormatColor(const QVColor& color, QVStringRef& r_string);
+    [[nodiscard]] bool FormatUnsignedInteger(uint32_t number, QVStringRef& r_string);
+    [[nodiscard]] bool FormatInteger(int32_t number, QVStringRef& r_string);
+    [[nodiscard]] bool FormatColor(const QVColor& color, QVStringRef& r_string);
 
     // ---- Evaluating expressions to a kind ---------------------------------------------------
     // Each evaluates, converts to the kind and, when either failed, raises the code on top of
@@ -284,7 +284,7 @@ public:
 
     // The execution value as evaluated. Inline, so that nested expressions take no frame of
     // their own on the native stack.
-    bool EvalExpr(QVExpression* expression, uint32_t code, QVExecValue& r_value) {
+    [[nodiscard]] bool EvalExpr(QVExpression* expression, uint32_t code, QVExecValue& r_value) {
         r_value = QVExecValueEmpty();
         expression->Eval(*this, r_value);
         if (!HasError()) return true;
@@ -292,187 +292,221 @@ public:
         return false;
     }
     // r_storage is the storage of the wanted kind (a reference for kinds 1 to 7).
-    bool EvalExprAsKind(QVExpression* expression, uint32_t code, uint32_t kind, void* r_storage);
+    [[nodiscard]] bool EvalExprAsKind(QVExpression* expression, uint32_t code, uint32_t kind,
+                                      void* r_storage);
     // Also fails with the code when the value evaluated is a reference to an empty value.
-    bool EvalExprAsNonEmptyKind(QVExpression* expression, uint32_t code, uint32_t kind,
-                                void* r_storage);
+    [[nodiscard]] bool EvalExprAsNonEmptyKind(QVExpression* expression, uint32_t code,
+                                              uint32_t kind, void* r_storage);
 
-    bool EvalExprAsValueRef(QVExpression* expression, uint32_t code, QVValueRef& r_value);
-    bool EvalExprAsBooleanRef(QVExpression* expression, uint32_t code, QVBooleanRef& r_value);
-    bool EvalExprAsStringRef(QVExpression* expression, uint32_t code, QVStringRef& r_value);
-    bool EvalExprAsMutableStringRef(QVExpression* expression, uint32_t code, QVStringRef& r_value);
-    bool EvalExprAsNameRef(QVExpression* expression, uint32_t code, QVNameRef& r_value);
-    bool EvalExprAsDataRef(QVExpression* expression, uint32_t code, QVDataRef& r_value);
-    bool EvalExprAsArrayRef(QVExpression* expression, uint32_t code, QVArrayRef& r_value);
+    [[nodiscard]] bool EvalExprAsValueRef(QVExpression* expression, uint32_t code,
+                                          QVValueRef& r_value);
+    [[nodiscard]] bool EvalExprAsBooleanRef(QVExpression* expression, uint32_t code,
+                                            QVBooleanRef& r_value);
+    [[nodiscard]] bool EvalExprAsStringRef(QVExpression* expression, uint32_t code,
+                                           QVStringRef& r_value);
+    [[nodiscard]] bool EvalExprAsMutableStringRef(QVExpression* expression, uint32_t code,
+                                                  QVStringRef& r_value);
+    [[nodiscard]] bool EvalExprAsNameRef(QVExpression* expression, uint32_t code,
+                                         QVNameRef& r_value);
+    [[nodiscard]] bool EvalExprAsDataRef(QVExpression* expression, uint32_t code,
+                                         QVDataRef& r_value);
+    [[nodiscard]] bool EvalExprAsArrayRef(QVExpression* expression, uint32_t code,
+                                          QVArrayRef& r_value);
     // Never fails: a failure adds no entry of its own, sets the status back to normal and
     // gives kQVEmptyArray.
-    bool EvalExprAsArrayRefOrEmpty(QVExpression* expression, uint32_t code, QVArrayRef& r_value);
-    bool EvalExprAsNumberRef(QVExpression* expression, uint32_t code, QVNumberRef& r_value);
-    bool EvalExprAsUInt(QVExpression* expression, uint32_t code, uint32_t& r_value);
-    bool EvalExprAsNonEmptyUInt(QVExpression* expression, uint32_t code, uint32_t& r_value);
-    bool EvalExprAsInt(QVExpression* expression, uint32_t code, int32_t& r_value);
-    bool EvalExprAsNonEmptyInt(QVExpression* expression, uint32_t code, int32_t& r_value);
-    bool EvalExprAsBool(QVExpression* expression, uint32_t code, bool& r_value);
+    [[nodiscard]] bool EvalExprAsArrayRefOrEmpty(QVExpression* expression, uint32_t code,
+                                                 QVArrayRef& r_value);
+    [[nodiscard]] bool EvalExprAsNumberRef(QVExpression* expression, uint32_t code,
+                                           QVNumberRef& r_value);
+    [[nodiscard]] bool EvalExprAsUInt(QVExpression* expression, uint32_t code, uint32_t& r_value);
+    [[nodiscard]] bool EvalExprAsNonEmptyUInt(QVExpression* expression, uint32_t code,
+                                              uint32_t& r_value);
+    [[nodiscard]] bool EvalExprAsInt(QVExpression* expression, uint32_t code, int32_t& r_value);
+    [[nodiscard]] bool EvalExprAsNonEmptyInt(QVExpression* expression, uint32_t code,
+                                             int32_t& r_value);
+    [[nodiscard]] bool EvalExprAsBool(QVExpression* expression, uint32_t code, bool& r_value);
     // True exactly for the text "true" under compare option 3; any other text is false.
-    bool EvalExprAsBoolNonStrict(QVExpression* expression, uint32_t code, bool& r_value);
-    bool EvalExprAsDouble(QVExpression* expression, uint32_t code, double& r_value);
-    bool EvalExprAsChar(QVExpression* expression, uint32_t code, char& r_value);
-    bool EvalExprAsPoint(QVExpression* expression, uint32_t code, QVPoint& r_value);
-    bool EvalExprAsColor(QVExpression* expression, uint32_t code, QVColor& r_value);
-    bool EvalExprAsRectangle(QVExpression* expression, uint32_t code, QVRectangle& r_value);
+    [[nodiscard]] bool EvalExprAsBoolNonStrict(QVExpression* expression, uint32_t code,
+                                               bool& r_value);
+    [[nodiscard]] bool EvalExprAsDouble(QVExpression* expression, uint32_t code, double& r_value);
+    [[nodiscard]] bool EvalExprAsChar(QVExpression* expression, uint32_t code, char& r_value);
+    [[nodiscard]] bool EvalExprAsPoint(QVExpression* expression, uint32_t code, QVPoint& r_value);
+    [[nodiscard]] bool EvalExprAsColor(QVExpression* expression, uint32_t code, QVColor& r_value);
+    [[nodiscard]] bool EvalExprAsRectangle(QVExpression* expression, uint32_t code,
+                                           QVRectangle& r_value);
 
     // Without an expression: the default (retained), or none for the Nullable forms.
-    bool EvalOptionalExprAsValueRef(QVExpression* expression, QVValueRef default_value,
-                                    uint32_t code, QVValueRef& r_value);
-    bool EvalOptionalExprAsBooleanRef(QVExpression* expression, QVBooleanRef default_value,
-                                      uint32_t code, QVBooleanRef& r_value);
-    bool EvalOptionalExprAsStringRef(QVExpression* expression, QVStringRef default_value,
-                                     uint32_t code, QVStringRef& r_value);
-    bool EvalOptionalExprAsNullableStringRef(QVExpression* expression, uint32_t code,
-                                             QVStringRef& r_value);
-    bool EvalOptionalExprAsNameRef(QVExpression* expression, QVNameRef default_value, uint32_t code,
-                                   QVNameRef& r_value);
-    bool EvalOptionalExprAsNullableNameRef(QVExpression* expression, uint32_t code,
-                                           QVNameRef& r_value);
-    bool EvalOptionalExprAsDataRef(QVExpression* expression, QVDataRef default_value, uint32_t code,
-                                   QVDataRef& r_value);
-    bool EvalOptionalExprAsNullableDataRef(QVExpression* expression, uint32_t code,
-                                           QVDataRef& r_value);
-    bool EvalOptionalExprAsArrayRef(QVExpression* expression, QVArrayRef default_value,
-                                    uint32_t code, QVArrayRef& r_value);
-    bool EvalOptionalExprAsNullableArrayRef(QVExpression* expression, uint32_t code,
-                                            QVArrayRef& r_value);
-    bool EvalOptionalExprAsNumberRef(QVExpression* expression, QVNumberRef default_value,
-                                     uint32_t code, QVNumberRef& r_value);
-    bool EvalOptionalExprAsUInt(QVExpression* expression, uint32_t default_value, uint32_t code,
-                                uint32_t& r_value);
-    bool EvalOptionalExprAsInt(QVExpression* expression, int32_t default_value, uint32_t code,
-                               int32_t& r_value);
-    bool EvalOptionalExprAsBool(QVExpression* expression, bool default_value, uint32_t code,
-                                bool& r_value);
-    bool EvalOptionalExprAsDouble(QVExpression* expression, double default_value, uint32_t code,
-                                  double& r_value);
-    bool EvalOptionalExprAsChar(QVExpression* expression, char default_value, uint32_t code,
-                                char& r_value);
+    [[nodiscard]] bool EvalOptionalExprAsValueRef(QVExpression* expression,
+                                                  QVValueRef default_value, uint32_t code,
+                                                  QVValueRef& r_value);
+    [[nodiscard]] bool EvalOptionalExprAsBooleanRef(QVExpression* expression,
+                                                    QVBooleanRef default_value, uint32_t code,
+                                                    QVBooleanRef& r_value);
+    [[nodiscard]] bool EvalOptionalExprAsStringRef(QVExpression* expression,
+                                                   QVStringRef default_value, uint32_t code,
+                                                   QVStringRef& r_value);
+    [[nodiscard]] bool EvalOptionalExprAsNullableStringRef(QVExpression* expression, uint32_t code,
+                                                           QVStringRef& r_value);
+    [[nodiscard]] bool EvalOptionalExprAsNameRef(QVExpression* expression, QVNameRef default_value,
+                                                 uint32_t code, QVNameRef& r_value);
+    [[nodiscard]] bool EvalOptionalExprAsNullableNameRef(QVExpression* expression, uint32_t code,
+                                                         QVNameRef& r_value);
+    [[nodiscard]] bool EvalOptionalExprAsDataRef(QVExpression* expression, QVDataRef default_value,
+                                                 uint32_t code, QVDataRef& r_value);
+    [[nodiscard]] bool EvalOptionalExprAsNullableDataRef(QVExpression* expression, uint32_t code,
+                                                         QVDataRef& r_value);
+    [[nodiscard]] bool EvalOptionalExprAsArrayRef(QVExpression* expression,
+                                                  QVArrayRef default_value, uint32_t code,
+                                                  QVArrayRef& r_value);
+    [[nodiscard]] bool EvalOptionalExprAsNullableArrayRef(QVExpression* expression, uint32_t code,
+                                                          QVArrayRef& r_value);
+    [[nodiscard]] bool EvalOptionalExprAsNumberRef(QVExpression* expression,
+                                                   QVNumberRef default_value, uint32_t code,
+                                                   QVNumberRef& r_value);
+    [[nodiscard]] bool EvalOptionalExprAsUInt(QVExpression* expression, uint32_t default_value,
+                                              uint32_t code, uint32_t& r_value);
+    [[nodiscard]] bool EvalOptionalExprAsInt(QVExpression* expression, int32_t default_value,
+                                             uint32_t code, int32_t& r_value);
+    [[nodiscard]] bool EvalOptionalExprAsBool(QVExpression* expression, bool default_value,
+                                              uint32_t code, bool& r_value);
+    [[nodiscard]] bool EvalOptionalExprAsDouble(QVExpression* expression, double default_value,
+                                                uint32_t code, double& r_value);
+    [[nodiscard]] bool EvalOptionalExprAsChar(QVExpression* expression, char default_value,
+                                              uint32_t code, char& r_value);
     // With an expression the value goes to r_storage and r_value points at it; without one
     // r_value points at the default (which may be none).
-    bool EvalOptionalExprAsPoint(QVExpression* expression, QVPoint* default_value, uint32_t code,
-                                 QVPoint& r_storage, QVPoint*& r_value);
-    bool EvalOptionalExprAsColorStrict(QVExpression* expression, QVColor* default_value,
-                                       uint32_t code, QVColor& r_storage, QVColor*& r_value);
+    [[nodiscard]] bool EvalOptionalExprAsPoint(QVExpression* expression, QVPoint* default_value,
+                                               uint32_t code, QVPoint& r_storage,
+                                               QVPoint*& r_value);
+    [[nodiscard]] bool EvalOptionalExprAsColorStrict(QVExpression* expression,
+                                                     QVColor* default_value, uint32_t code,
+                                                     QVColor& r_storage, QVColor*& r_value);
     // A failure sets the status back to normal and r_value to none.
-    bool EvalOptionalExprAsColor(QVExpression* expression, QVColor* default_value, uint32_t code,
-                                 QVColor& r_storage, QVColor*& r_value);
-    bool EvalOptionalExprAsRectangle(QVExpression* expression, QVRectangle* default_value,
-                                     uint32_t code, QVRectangle& r_storage, QVRectangle*& r_value);
+    [[nodiscard]] bool EvalOptionalExprAsColor(QVExpression* expression, QVColor* default_value,
+                                               uint32_t code, QVColor& r_storage,
+                                               QVColor*& r_value);
+    [[nodiscard]] bool EvalOptionalExprAsRectangle(QVExpression* expression,
+                                                   QVRectangle* default_value, uint32_t code,
+                                                   QVRectangle& r_storage, QVRectangle*& r_value);
 
     // With the debugger's second chance: a failure is offered to the debugger (when it takes
     // errors) at the statement's line and column and the operation runs again while the
     // debugger handles it; the code is raised when trying stops.
-    bool EvalExprAsValueRefWithDebugRetry(QVExpression* expression, uint16_t line, uint16_t column,
-                                          uint32_t code, QVValueRef& r_value);
-    bool EvalParameterWithDebugRetry(QVParameter* parameter, uint16_t line, uint16_t column,
-                                     uint32_t code, QVExecValue& r_value);
-    bool EvalExprAsDoubleWithDebugRetry(QVExpression* expression, uint16_t line, uint16_t column,
-                                        uint32_t code, double& r_value);
-    bool EvalExprAsBoolNonStrictWithDebugRetry(QVExpression* expression, uint16_t line,
-                                               uint16_t column, uint32_t code, bool& r_value);
+    [[nodiscard]] bool EvalExprAsValueRefWithDebugRetry(QVExpression* expression, uint16_t line,
+                                                        uint16_t column, uint32_t code,
+                                                        QVValueRef& r_value);
+    [[nodiscard]] bool EvalParameterWithDebugRetry(QVParameter* parameter, uint16_t line,
+                                                   uint16_t column, uint32_t code,
+                                                   QVExecValue& r_value);
+    [[nodiscard]] bool EvalExprAsDoubleWithDebugRetry(QVExpression* expression, uint16_t line,
+                                                      uint16_t column, uint32_t code,
+                                                      double& r_value);
+    [[nodiscard]] bool EvalExprAsBoolNonStrictWithDebugRetry(QVExpression* expression,
+                                                             uint16_t line, uint16_t column,
+                                                             uint32_t code, bool& r_value);
     // Puts the execution value (consumed) into the container the expression designates.
-    bool PutIntoContainerWithDebugRetry(QVExpression* expression, QVExecValue& x_value,
-                                        uint16_t line, uint16_t column, uint32_t code);
+    [[nodiscard]] bool PutIntoContainerWithDebugRetry(QVExpression* expression,
+                                                      QVExecValue& x_value, uint16_t line,
+                                                      uint16_t column, uint32_t code);
 
     // ---- Typed fetch of array elements (no error entries, except the enumeration's) ---------
 
-    bool CopyElementAsBoolean(QVArrayRef array, QVNameRef key, bool case_sensitive,
-                              QVBooleanRef& r_value);
-    bool CopyElementAsString(QVArrayRef array, QVNameRef key, bool case_sensitive,
-                             QVStringRef& r_value);
-    bool CopyElementAsNumber(QVArrayRef array, QVNameRef key, bool case_sensitive,
-                             QVNumberRef& r_value);
-    bool CopyElementAsInteger(QVArrayRef array, QVNameRef key, bool case_sensitive,
-                              int32_t& r_value);
-    bool CopyElementAsUnsignedInteger(QVArrayRef array, QVNameRef key, bool case_sensitive,
-                                      uint32_t& r_value);
-    bool CopyElementAsReal(QVArrayRef array, QVNameRef key, bool case_sensitive, double& r_value);
-    bool CopyElementAsArray(QVArrayRef array, QVNameRef key, bool case_sensitive,
-                            QVArrayRef& r_value);
-    // The text split at line feeds into the keys 1, 2, ...
-    bool CopyElementAsLines(QVArrayRef array, QVNameRef key, bool case_sensitive,
-                            QVArrayRef& r_value);
-    bool CopyElementAsResolvedPath(QVArrayRef array, QVNameRef key, bool case_sensitive,
-                                   QVStringRef& r_value);
-    bool CopyElementAsResolvedPathLines(QVArrayRef array, QVNameRef key, bool case_sensitive,
-                                        QVArrayRef& r_value);
-    bool CopyElementAsEnum(QVArrayRef array, QVNameRef key, bool case_sensitive,
-                           const QVExecEnumDescriptor& descriptor, uint32_t& r_value);
-    // An absent key gives kQVFalse, kQVEmptyString or kQVEmptyArray.
-    bool CopyOptionalElementAsBoolean(QVArrayRef array, QVNameRef key, bool case_sensitive,
-                                      QVBooleanRef& r_value);
-    bool CopyOptionalElementAsString(QVArrayRef array, QVNameRef key, bool case_sensitive,
-                                     QVStringRef& r_value);
-    bool CopyOptionalElementAsLines(QVArrayRef array, QVNameRef key, bool case_sensitive,
-                                    QVArrayRef& r_value);
-    bool CopyOptionalElementAsResolvedPath(QVArrayRef array, QVNameRef key, bool case_sensitive,
+    [[nodiscard]] bool CopyElementAsBoolean(QVArrayRef array, QVNameRef key, bool case_sensitive,
+                                            QVBooleanRef& r_value);
+    [[nodiscard]] bool CopyElementAsString(QVArrayRef array, QVNameRef key, bool case_sensitive,
                                            QVStringRef& r_value);
-    bool CopyOptionalElementAsResolvedPathLines(QVArrayRef array, QVNameRef key,
-                                                bool case_sensitive, QVArrayRef& r_value);
-    bool CopyOptionalElementAsArray(QVArrayRef array, QVNameRef key, bool case_sensitive,
-                                    QVArrayRef& r_value);
+    [[nodiscard]] bool CopyElementAsNumber(QVArrayRef array, QVNameRef key, bool case_sensitive,
+                                           QVNumberRef& r_value);
+    [[nodiscard]] bool CopyElementAsInteger(QVArrayRef array, QVNameRef key, bool case_sensitive,
+                                            int32_t& r_value);
+    [[nodiscard]] bool CopyElementAsUnsignedInteger(QVArrayRef array, QVNameRef key,
+                                                    bool case_sensitive, uint32_t& r_value);
+    [[nodiscard]] bool CopyElementAsReal(QVArrayRef array, QVNameRef key, bool case_sensitive,
+                                         double& r_value);
+    [[nodiscard]] bool CopyElementAsArray(QVArrayRef array, QVNameRef key, bool case_sensitive,
+                                          QVArrayRef& r_value);
+    // The text split at line feeds into the keys 1, 2, ...
+    [[nodiscard]] bool CopyElementAsLines(QVArrayRef array, QVNameRef key, bool case_sensitive,
+                                          QVArrayRef& r_value);
+    [[nodiscard]] bool CopyElementAsResolvedPath(QVArrayRef array, QVNameRef key,
+                                                 bool case_sensitive, QVStringRef& r_value);
+    [[nodiscard]] bool CopyElementAsResolvedPathLines(QVArrayRef array, QVNameRef key,
+                                                      bool case_sensitive, QVArrayRef& r_value);
+    [[nodiscard]] bool CopyElementAsEnum(QVArrayRef array, QVNameRef key, bool case_sensitive,
+                                         const QVExecEnumDescriptor& descriptor, uint32_t& r_value);
+    // An absent key gives kQVFalse, kQVEmptyString or kQVEmptyArray.
+    [[nodiscard]] bool CopyOptionalElementAsBoolean(QVArrayRef array, QVNameRef key,
+                                                    bool case_sensitive, QVBooleanRef& r_value);
+    [[nodiscard]] bool CopyOptionalElementAsString(QVArrayRef array, QVNameRef key,
+                                                   bool case_sensitive, QVStringRef& r_value);
+    [[nodiscard]] bool CopyOptionalElementAsLines(QVArrayRef array, QVNameRef key,
+                                                  bool case_sensitive, QVArrayRef& r_value);
+    [[nodiscard]] bool CopyOptionalElementAsResolvedPath(QVArrayRef array, QVNameRef key,
+                                                         bool case_sensitive, QVStringRef& r_value);
+    [[nodiscard]] bool CopyOptionalElementAsResolvedPathLines(QVArrayRef array, QVNameRef key,
+                                                              bool case_sensitive,
+                                                              QVArrayRef& r_value);
+    [[nodiscard]] bool CopyOptionalElementAsArray(QVArrayRef array, QVNameRef key,
+                                                  bool case_sensitive, QVArrayRef& r_value);
 
     // ---- Conversions of a value (the input is not consumed; no error entries) ---------------
 
-    bool ConvertToBoolean(QVValueRef value, QVBooleanRef& r_boolean);
-    bool ConvertToString(QVValueRef value, QVStringRef& r_string);
-    bool ConvertToStringAlias(QVValueRef value, QVStringRef& r_string) {
+    [[nodiscard]] bool ConvertToBoolean(QVValueRef value, QVBooleanRef& r_boolean);
+    [[nodiscard]] bool ConvertToString(QVValueRef value, QVStringRef& r_string);
+    [[nodiscard]] bool ConvertToStringAlias(QVValueRef value, QVStringRef& r_string) {
         return ConvertToString(value, r_string);
     }
-    bool ConvertToData(QVValueRef value, QVDataRef& r_data);
-    bool ConvertToName(QVValueRef value, QVNameRef& r_name);
-    bool ConvertToNumber(QVValueRef value, QVNumberRef& r_number);
-    bool ConvertToArray(QVValueRef value, bool strict, QVArrayRef& r_array);
-    bool ConvertToBool(QVValueRef value, bool& r_bool);
-    bool ConvertToInteger(QVValueRef value, int32_t& r_integer);
-    bool ConvertToUnsignedInteger(QVValueRef value, uint32_t& r_integer);
-    bool ConvertToReal(QVValueRef value, double& r_real);
-    bool ConvertToChar(QVValueRef value, char& r_char);
-    bool ConvertToPoint(QVValueRef value, QVPoint& r_point);
-    bool ConvertToRectangle(QVValueRef value, QVRectangle& r_rectangle);
-    bool ConvertToColor(QVValueRef value, QVColor& r_color);
-    bool ConvertToMutableString(QVValueRef value, QVStringRef& r_string);
+    [[nodiscard]] bool ConvertToData(QVValueRef value, QVDataRef& r_data);
+    [[nodiscard]] bool ConvertToName(QVValueRef value, QVNameRef& r_name);
+    [[nodiscard]] bool ConvertToNumber(QVValueRef value, QVNumberRef& r_number);
+    [[nodiscard]] bool ConvertToArray(QVValueRef value, bool strict, QVArrayRef& r_array);
+    [[nodiscard]] bool ConvertToBool(QVValueRef value, bool& r_bool);
+    [[nodiscard]] bool ConvertToInteger(QVValueRef value, int32_t& r_integer);
+    [[nodiscard]] bool ConvertToUnsignedInteger(QVValueRef value, uint32_t& r_integer);
+    [[nodiscard]] bool ConvertToReal(QVValueRef value, double& r_real);
+    [[nodiscard]] bool ConvertToChar(QVValueRef value, char& r_char);
+    [[nodiscard]] bool ConvertToPoint(QVValueRef value, QVPoint& r_point);
+    [[nodiscard]] bool ConvertToRectangle(QVValueRef value, QVRectangle& r_rectangle);
+    [[nodiscard]] bool ConvertToColor(QVValueRef value, QVColor& r_color);
+    [[nodiscard]] bool ConvertToMutableString(QVValueRef value, QVStringRef& r_string);
 
     // Always true; r_converted tells whether the conversion worked. The rectangle keeps
     // differences below 1.
-    bool TryToConvertToUnsignedInteger(QVValueRef value, bool& r_converted, uint32_t& r_integer);
-    bool TryToConvertToReal(QVValueRef value, bool& r_converted, double& r_real);
-    bool TryToConvertToPoint(QVValueRef value, bool& r_converted, QVPoint& r_point);
-    bool TryToConvertToColor(QVValueRef value, bool& r_converted, QVColor& r_color);
-    bool TryToConvertToRectangle(QVValueRef value, bool& r_converted, QVRectangle& r_rectangle);
+    [[nodiscard]] bool TryToConvertToUnsignedInteger(QVValueRef value, bool& r_converted,
+                                                     uint32_t& r_integer);
+    [[nodiscard]] bool TryToConvertToReal(QVValueRef value, bool& r_converted, double& r_real);
+    [[nodiscard]] bool TryToConvertToPoint(QVValueRef value, bool& r_converted, QVPoint& r_point);
+    [[nodiscard]] bool TryToConvertToColor(QVValueRef value, bool& r_converted, QVColor& r_color);
+    [[nodiscard]] bool TryToConvertToRectangle(QVValueRef value, bool& r_converted,
+                                               QVRectangle& r_rectangle);
 
     // ---- Conversions of execution values (status error on failure, no entry) ----------------
     // Each consumes its source: afterwards the source is empty.
 
     // In place, for arithmetic that also works on arrays: a double (kind 11) or an array.
-    bool ConvertToNumberOrArray(QVExecValue& x_value) {
+    [[nodiscard]] bool ConvertToNumberOrArray(QVExecValue& x_value) {
         // Nearly every operand is a number or an array already.
         if (x_value.kind == kQVExecValueKindDouble || x_value.kind == kQVExecValueKindArrayRef)
             return true;
         return ConvertOtherToNumberOrArray(x_value);
     }
-    bool ConvertOtherToNumberOrArray(QVExecValue& x_value);
-    bool ExecValueToValueRef(QVExecValue& x_source, QVValueRef& r_value);
+    [[nodiscard]] bool ConvertOtherToNumberOrArray(QVExecValue& x_value);
+    [[nodiscard]] bool ExecValueToValueRef(QVExecValue& x_source, QVValueRef& r_value);
     // Consumes the value reference.
-    bool ValueRefToExecValue(QVValueRef value, uint32_t kind, void* r_storage);
-    bool ConvertExecValue(QVExecValue& x_source, uint32_t kind, void* r_storage);
+    [[nodiscard]] bool ValueRefToExecValue(QVValueRef value, uint32_t kind, void* r_storage);
+    [[nodiscard]] bool ConvertExecValue(QVExecValue& x_source, uint32_t kind, void* r_storage);
     // Between kinds 8, 9, 11 and 12.
-    bool ConvertNumericExecValue(const QVExecValue& source, uint32_t kind, void* r_storage);
-    bool ConvertStringToNumericExecValue(QVStringRef string, uint32_t kind, void* r_storage);
+    [[nodiscard]] bool ConvertNumericExecValue(const QVExecValue& source, uint32_t kind,
+                                               void* r_storage);
+    [[nodiscard]] bool ConvertStringToNumericExecValue(QVStringRef string, uint32_t kind,
+                                                       void* r_storage);
 
     // Sets and enumerations.
-    bool ParseSetValue(const QVExecEnumDescriptor& descriptor, QVExecValue& x_value,
-                       uint32_t& r_bits);
+    [[nodiscard]] bool ParseSetValue(const QVExecEnumDescriptor& descriptor, QVExecValue& x_value,
+                                     uint32_t& r_bits);
     // Raises error 855 when no entry matches.
-    bool ParseEnumValue(const QVExecEnumDescriptor& descriptor, QVExecValue& x_value,
-                        uint32_t& r_value);
+    [[nodiscard]] bool ParseEnumValue(const QVExecEnumDescriptor& descriptor, QVExecValue& x_value,
+                                      uint32_t& r_value);
 
     // ---- Statement runners and control structures (engine/exec/statement_runner.cpp) -------
     // Each leaves its outcome in the context's status.
@@ -480,7 +514,7 @@ public:
     // Runs the statements in order, each at its own position, and answers the first status
     // other than normal; a failing statement adds the code at its position and answers 0 (1
     // when the exit-all flag is set). The context's status is left normal.
-    uint32_t RunStatementList(QVStatement* list, uint32_t code);
+    [[nodiscard]] uint32_t RunStatementList(QVStatement* list, uint32_t code);
     void ExecIf(QVExpression* condition, QVStatement* then_list, QVStatement* else_list,
                 uint16_t line, uint16_t column);
     // The block an if chose, run as RunStatementList runs it with the status left in the
@@ -493,7 +527,7 @@ public:
                                                 uint16_t column);
     // The truth of an if's evaluated condition, which it consumes: true exactly for true and
     // for the text "true".
-    bool TruthOfCondition(QVExecValue& x_value);
+    [[nodiscard]] bool TruthOfCondition(QVExecValue& x_value);
     // One pass of a loop body and the checks after it; r_stop tells the loop to end with the
     // status left in the context.
     void RunLoopBody(QVStatement* body, uint16_t line, uint16_t column, bool& r_stop);
@@ -535,27 +569,31 @@ public:
                               uint32_t count, bool take_delimiter, bool more_follows,
                               uint32_t& r_start, uint32_t& r_finish, uint32_t& r_missing);
     // Chunks first .. last (from 1; negative ones count from the end).
-    bool MarkTextChunkByRange(uint32_t kind, int32_t first, int32_t last, bool add_delimiters,
-                              bool take_delimiter, bool more_follows, QVMarkedText& x_mark);
-    bool MarkTextChunkByOrdinal(uint32_t kind, uint32_t ordinal, bool add_delimiters,
-                                bool take_delimiter, bool more_follows, QVMarkedText& x_mark);
+    [[nodiscard]] bool MarkTextChunkByRange(uint32_t kind, int32_t first, int32_t last,
+                                            bool add_delimiters, bool take_delimiter,
+                                            bool more_follows, QVMarkedText& x_mark);
+    [[nodiscard]] bool MarkTextChunkByOrdinal(uint32_t kind, uint32_t ordinal, bool add_delimiters,
+                                              bool take_delimiter, bool more_follows,
+                                              QVMarkedText& x_mark);
     // A string mark is first turned into data.
-    bool MarkBytesByRange(int32_t first, int32_t last, QVMarkedText& x_mark);
-    bool MarkBytesByOrdinal(uint32_t ordinal, QVMarkedText& x_mark);
+    [[nodiscard]] bool MarkBytesByRange(int32_t first, int32_t last, QVMarkedText& x_mark);
+    [[nodiscard]] bool MarkBytesByOrdinal(uint32_t ordinal, QVMarkedText& x_mark);
     // Lines and items with bounds of 0 or more, by the delimited region of the string layer.
-    bool MarkDelimitedRange(uint32_t kind, int32_t first, int32_t last, QVMarkedText& x_mark);
+    [[nodiscard]] bool MarkDelimitedRange(uint32_t kind, int32_t first, int32_t last,
+                                          QVMarkedText& x_mark);
     // The part's range (forms 28 and 29) or ordinal, with both flags off, as evaluating does.
-    bool MarkTextChunkForEval(const QVChunkPart& part, QVMarkedText& x_mark);
+    [[nodiscard]] bool MarkTextChunkForEval(const QVChunkPart& part, QVMarkedText& x_mark);
     // The 0-based index and the count (0 or 1) an ordinal names among the chunks of the text
     // (a string or data) inside the range, or the whole text. Other ordinals raise 810.
-    bool ResolveTextOrdinal(uint32_t kind, uint32_t ordinal, QVValueRef text, const QVRange* range,
-                            uint32_t& r_index, uint32_t& r_count);
+    [[nodiscard]] bool ResolveTextOrdinal(uint32_t kind, uint32_t ordinal, QVValueRef text,
+                                          const QVRange* range, uint32_t& r_index,
+                                          uint32_t& r_count);
     // Lines and items: count delimiters inserted at the mark's finish.
-    bool InsertMissingDelimiters(uint32_t kind, uint32_t count, QVMarkedText& x_mark);
+    [[nodiscard]] bool InsertMissingDelimiters(uint32_t kind, uint32_t count, QVMarkedText& x_mark);
     uint32_t CountTextChunks(uint32_t kind, QVStringRef string);
     uint32_t CountTextChunksInRange(uint32_t kind, QVStringRef string, QVRange range);
-    bool CopyMarkedString(const QVMarkedText& mark, QVStringRef& r_string);
-    bool CopyMarkedData(const QVMarkedText& mark, QVDataRef& r_data);
+    [[nodiscard]] bool CopyMarkedString(const QVMarkedText& mark, QVStringRef& r_string);
+    [[nodiscard]] bool CopyMarkedData(const QVMarkedText& mark, QVDataRef& r_data);
     // Iterators with the context's settings (delete them when done); none when memory runs
     // out or for a kind without text chunks.
     QVTextChunkIterator* CreateTextChunkIterator(QVStringRef string, uint32_t kind);
@@ -563,26 +601,28 @@ public:
                                                         uint32_t kind);
     // Gives the iterator the context's current compare options and line or item delimiter,
     // then advances it.
-    bool TextChunkIteratorNext(QVTextChunkIterator& iterator);
+    [[nodiscard]] bool TextChunkIteratorNext(QVTextChunkIterator& iterator);
 
     // ---- Chunks of variables (engine/script/chunk_variables.cpp) -----------------------------
 
     // The variable's current text (or data), marked whole.
-    bool FetchVariableText(QVVariableReference* variable, bool as_data, QVMarkedText& r_mark);
+    [[nodiscard]] bool FetchVariableText(QVVariableReference* variable, bool as_data,
+                                         QVMarkedText& r_mark);
     // Preposition 7 replaces the marked range, 1 inserts at its finish, 4 at its start; the
     // delimiters marking added go in first. The value is consumed.
     bool PutIntoVariableChunk(QVExecValue& x_value, uint32_t preposition, QVVariableChunk& x_chunk);
     // Removes the marked range from the variable.
-    bool DeleteVariableChunk(QVVariableChunk& x_chunk);
+    [[nodiscard]] bool DeleteVariableChunk(QVVariableChunk& x_chunk);
     // A button, image or clip: "into" the whole object sets its text; otherwise its text (the
     // mark's, delimiters added included) gets the marked range replaced or the value inserted
     // and is stored back. The value is consumed; 85 when the text cannot be stored.
-    bool PutIntoObjectText(QVExecValue& x_value, uint32_t preposition, QVObjectChunk& x_chunk);
+    [[nodiscard]] bool PutIntoObjectText(QVExecValue& x_value, uint32_t preposition,
+                                         QVObjectChunk& x_chunk);
 
     // ---- Evaluating script text -------------------------------------------------------------
 
-    bool EvalExpressionText(QVStringRef text, QVValueRef& r_value);
-    bool EvalExpressionTextToExecValue(QVStringRef text, QVExecValue& r_value);
+    [[nodiscard]] bool EvalExpressionText(QVStringRef text, QVValueRef& r_value);
+    [[nodiscard]] bool EvalExpressionTextToExecValue(QVStringRef text, QVExecValue& r_value);
     // Parses the text as statements and runs them; the errors it adds itself carry the line
     // and column of the statement that asked.
     void DoStatementsText(QVStringRef text, uint16_t line, uint16_t column);
@@ -592,39 +632,40 @@ public:
     // The debugger's side lives in engine/script/debugger.cpp.
     // Sends the message to the context's object and, when it was handled, waits until the
     // debugger lets the script go on; the send status.
-    uint32_t SendDebuggerMessage(QVNameRef message, QVParameter* parameters);
+    [[nodiscard]] uint32_t SendDebuggerMessage(QVNameRef message, QVParameter* parameters);
     // The handler's name, line, column and info (with an error code: the error list's text)
     // as parameters, the context recorded on the debug context stack for the send.
-    uint32_t SendTraceMessage(QVNameRef message, uint16_t line, uint16_t column, uint32_t code,
-                              QVStringRef info);
+    [[nodiscard]] uint32_t SendTraceMessage(QVNameRef message, uint16_t line, uint16_t column,
+                                            uint32_t code, QVStringRef info);
     // "traceBreak" now (the breakpoint command).
     void BreakToDebugger(uint16_t line, uint16_t column);
     // True when the debugger handled the error.
-    bool ReportErrorToDebugger(uint16_t line, uint16_t column, uint32_t code);
+    [[nodiscard]] bool ReportErrorToDebugger(uint16_t line, uint16_t column, uint32_t code);
     // The debugger's check before a statement: "trace" while tracing, "traceBreak" at a
     // breakpoint of the line.
     void CheckTraceAndBreakpoints(uint16_t line, uint16_t column);
     void ReportWatchedVariable(QVNameRef name, QVValueRef value);
     void ReportMessageBoxChange(QVStringRef text);
     // Replace the lists from their text forms; false only when memory runs out.
-    bool SetBreakpoints(QVStringRef text);
-    bool SetWatchedVariables(QVStringRef text);
+    [[nodiscard]] bool SetBreakpoints(QVStringRef text);
+    [[nodiscard]] bool SetWatchedVariables(QVStringRef text);
 
 private:
     void SettleTheError(uint32_t line, uint32_t column);
     void SetDefaults();
     void RetainDelimiters();
     void ReleaseDelimiters();
-    bool EnsureAllowed(bool (*check)(uint16_t line, uint16_t column));
-    bool EvalAndConvert(QVExpression* expression, uint32_t kind, void* r_storage);
-    bool FetchElement(QVArrayRef array, QVNameRef key, bool case_sensitive, QVValueRef& r_value);
-    bool ConvertElementToLines(QVValueRef element, QVArrayRef& r_lines);
-    bool ConvertElementToResolvedPathLines(QVValueRef element, QVArrayRef& r_lines);
-    bool ConvertElementToResolvedPath(QVValueRef element, QVStringRef& r_path);
-    bool ConvertTextToNumber(QVStringRef text, QVNumberRef& r_number);
-    bool ConvertTextToReal(QVStringRef text, double& r_real);
-    bool EvalOptionalReference(QVExpression* expression, QVValueRef default_value, uint32_t code,
-                               uint32_t kind, void* r_storage);
+    [[nodiscard]] bool EnsureAllowed(bool (*check)(uint16_t line, uint16_t column));
+    [[nodiscard]] bool EvalAndConvert(QVExpression* expression, uint32_t kind, void* r_storage);
+    [[nodiscard]] bool FetchElement(QVArrayRef array, QVNameRef key, bool case_sensitive,
+                                    QVValueRef& r_value);
+    [[nodiscard]] bool ConvertElementToLines(QVValueRef element, QVArrayRef& r_lines);
+    [[nodiscard]] bool ConvertElementToResolvedPathLines(QVValueRef element, QVArrayRef& r_lines);
+    [[nodiscard]] bool ConvertElementToResolvedPath(QVValueRef element, QVStringRef& r_path);
+    [[nodiscard]] bool ConvertTextToNumber(QVStringRef text, QVNumberRef& r_number);
+    [[nodiscard]] bool ConvertTextToReal(QVStringRef text, double& r_real);
+    [[nodiscard]] bool EvalOptionalReference(QVExpression* expression, QVValueRef default_value,
+                                             uint32_t code, uint32_t kind, void* r_storage);
 
     uint32_t status_;
     QVObjectHandle* object_;  // retained
@@ -647,7 +688,7 @@ private:
 };
 
 // A value that is null, or an empty string, name, data, array or string list.
-bool QVExecValueRefIsEmpty(QVValueRef value);
+[[nodiscard]] bool QVExecValueRefIsEmpty(QVValueRef value);
 
 extern "C" {
 
@@ -665,16 +706,16 @@ QVObjectHandle* QVExecGetCurrentObjectHandle(void);
 // C-text conveniences over the path services. The first three hand over a new char[] text.
 char* QVFolderGetCurrentCString(void);
 char* QVPathResolveCString(const char* path);
-bool QVPathExistsCString(const char* path, bool is_file);
+[[nodiscard]] bool QVPathExistsCString(const char* path, bool is_file);
 // Kept in one engine-wide buffer that the next call replaces; none on failure.
 const char* QVTempFileNameCString(void);
 
 // A string of the tags whose bits are set, joined by commas in descriptor order (kind 3).
-bool QVExecFormatSetValue(const QVExecEnumDescriptor& descriptor, uint32_t bits,
-                          QVExecValue& r_value);
+[[nodiscard]] bool QVExecFormatSetValue(const QVExecEnumDescriptor& descriptor, uint32_t bits,
+                                        QVExecValue& r_value);
 // The tag of the first entry with the value (kind 3); false, leaving r_value, when none has it.
-bool QVExecFormatEnumValue(const QVExecEnumDescriptor& descriptor, uint32_t value,
-                           QVExecValue& r_value);
+[[nodiscard]] bool QVExecFormatEnumValue(const QVExecEnumDescriptor& descriptor, uint32_t value,
+                                         QVExecValue& r_value);
 
 }  // extern "C"
 

@@ -77,13 +77,13 @@ inline void QVExecValueRelease(QVExecValue& x_value) {
 // Takes the reference without retaining it; the kind follows the value's type: null 0,
 // boolean 2, number 7, name 4, string 3, data 5, array 6, any other 1.
 void QVExecValueAdoptValueRef(QVExecValue& r_value, QVValueRef value);
-bool QVExecValueKindIsReference(uint32_t kind);
+[[nodiscard]] bool QVExecValueKindIsReference(uint32_t kind);
 // Kinds 8, 9, 11 and 12.
-bool QVExecValueKindIsNumeric(uint32_t kind);
+[[nodiscard]] bool QVExecValueKindIsNumeric(uint32_t kind);
 // Reference kinds (and kind 0 with a payload) take a copy (QVValueCopy); false only when that
 // copy fails, leaving r_copy empty.
-bool QVExecValueCopyReference(const QVExecValue& value, QVExecValue& r_copy);
-inline bool QVExecValueCopy(const QVExecValue& value, QVExecValue& r_copy) {
+[[nodiscard]] bool QVExecValueCopyReference(const QVExecValue& value, QVExecValue& r_copy);
+[[nodiscard]] inline bool QVExecValueCopy(const QVExecValue& value, QVExecValue& r_copy) {
     if (value.kind <= kQVExecValueKindNumberRef && value.valueref_value != nullptr)
         return QVExecValueCopyReference(value, r_copy);
     r_copy = value;

@@ -38,30 +38,32 @@ public:
 
     // Answers 1 or 0 (operators may answer 5 when they took the operand that follows them).
     // The base records the position and succeeds.
-    virtual uint32_t Parse(QVTokenizer& tokenizer, bool the);
+    [[nodiscard]] virtual uint32_t Parse(QVTokenizer& tokenizer, bool the);
     // Every class the factories make evaluates itself. The base reports the missing
     // evaluator on the standard error stream and leaves the status at error.
     virtual void Eval(QVExecContext& context, QVExecValue& r_value);
     // Fills the container the expression designates; false for an expression that is none.
-    virtual bool EvalContainer(QVExecContext& context, QVContainer& r_container);
+    [[nodiscard]] virtual bool EvalContainer(QVExecContext& context, QVContainer& r_container);
     // The variable reference the expression is rooted in, or none.
     virtual QVVariableReference* GetRootVariable();
     // For readers that only look at the text: the range of a text (retained by the mark) that
     // Eval would copy out. False, with nothing evaluated, for an expression without that form
     // (then Eval it); a failure answers true with the context's status at error.
-    virtual bool EvalMarkedText(QVExecContext& context, QVMarkedText& r_mark);
+    [[nodiscard]] virtual bool EvalMarkedText(QVExecContext& context, QVMarkedText& r_mark);
 
     // Evaluates and, unless the status then shows a failure, converts to the kind into the
     // caller's storage through the context's conversion. Adds no error of its own.
-    bool EvalAsKind(QVExecContext& context, uint32_t kind, void* r_storage);
+    [[nodiscard]] bool EvalAsKind(QVExecContext& context, uint32_t kind, void* r_storage);
 
     // Work on the container the expression designates; false when it is none or the work
     // failed. Mode 0 stores (with the change notification), 1 and 2 append and prepend.
     bool SetContainerValue(QVExecContext& context, QVValueRef value, uint32_t mode);
     // The execution value is consumed.
-    bool SetContainerExecValue(QVExecContext& context, QVExecValue& x_value, uint32_t mode);
-    bool ReplaceRangeInContainer(QVExecContext& context, QVValueRef value, QVRange range);
-    bool DeleteRangeInContainer(QVExecContext& context, QVRange range);
+    [[nodiscard]] bool SetContainerExecValue(QVExecContext& context, QVExecValue& x_value,
+                                             uint32_t mode);
+    [[nodiscard]] bool ReplaceRangeInContainer(QVExecContext& context, QVValueRef value,
+                                               QVRange range);
+    [[nodiscard]] bool DeleteRangeInContainer(QVExecContext& context, QVRange range);
 
     // The current line and the column where the token before the current one began.
     void SetPosition(const QVTokenizer& tokenizer);
@@ -72,38 +74,43 @@ public:
 
     // "(" then at most seven expressions separated by commas, then ")". The count starts at
     // 0 and gives the number read; r_arguments needs room for seven.
-    uint32_t ParseArgumentList(QVTokenizer& tokenizer, QVExpression** r_arguments,
-                               uint32_t& r_count);
+    [[nodiscard]] uint32_t ParseArgumentList(QVTokenizer& tokenizer, QVExpression** r_arguments,
+                                             uint32_t& r_count);
     // Deletes the arguments, last first.
     static void DeleteArgumentList(QVExpression** arguments, uint32_t count);
 
-    uint32_t ParseNoArgument(QVTokenizer& tokenizer);
+    [[nodiscard]] uint32_t ParseNoArgument(QVTokenizer& tokenizer);
     // After "the": an optional "of" and a full expression; otherwise 0 or 1 arguments.
-    uint32_t ParseOptionalArgument(QVTokenizer& tokenizer, bool the, QVExpression*& r_argument);
+    [[nodiscard]] uint32_t ParseOptionalArgument(QVTokenizer& tokenizer, bool the,
+                                                 QVExpression*& r_argument);
     // After "the": a required "of" and one factor; otherwise exactly 1.
-    uint32_t ParseOneArgument(QVTokenizer& tokenizer, bool the, QVExpression*& r_argument);
-    uint32_t ParseZeroToTwoArguments(QVTokenizer& tokenizer, bool the, QVExpression*& r_first,
-                                     QVExpression*& r_second);
-    uint32_t ParseOneOrTwoArguments(QVTokenizer& tokenizer, bool the, QVExpression*& r_first,
-                                    QVExpression*& r_second);
-    uint32_t ParseTwoArguments(QVTokenizer& tokenizer, QVExpression*& r_first,
-                               QVExpression*& r_second);
-    uint32_t ParseTwoOrThreeArguments(QVTokenizer& tokenizer, QVExpression*& r_first,
-                                      QVExpression*& r_second, QVExpression*& r_third);
-    uint32_t ParseThreeArguments(QVTokenizer& tokenizer, QVExpression*& r_first,
-                                 QVExpression*& r_second, QVExpression*& r_third);
-    uint32_t ParseFourOrFiveArguments(QVTokenizer& tokenizer, QVExpression** r_arguments);
-    uint32_t ParseSixArguments(QVTokenizer& tokenizer, QVExpression** r_arguments);
+    [[nodiscard]] uint32_t ParseOneArgument(QVTokenizer& tokenizer, bool the,
+                                            QVExpression*& r_argument);
+    [[nodiscard]] uint32_t ParseZeroToTwoArguments(QVTokenizer& tokenizer, bool the,
+                                                   QVExpression*& r_first, QVExpression*& r_second);
+    [[nodiscard]] uint32_t ParseOneOrTwoArguments(QVTokenizer& tokenizer, bool the,
+                                                  QVExpression*& r_first, QVExpression*& r_second);
+    [[nodiscard]] uint32_t ParseTwoArguments(QVTokenizer& tokenizer, QVExpression*& r_first,
+                                             QVExpression*& r_second);
+    [[nodiscard]] uint32_t ParseTwoOrThreeArguments(QVTokenizer& tokenizer, QVExpression*& r_first,
+                                                    QVExpression*& r_second,
+                                                    QVExpression*& r_third);
+    [[nodiscard]] uint32_t ParseThreeArguments(QVTokenizer& tokenizer, QVExpression*& r_first,
+                                               QVExpression*& r_second, QVExpression*& r_third);
+    [[nodiscard]] uint32_t ParseFourOrFiveArguments(QVTokenizer& tokenizer,
+                                                    QVExpression** r_arguments);
+    [[nodiscard]] uint32_t ParseSixArguments(QVTokenizer& tokenizer, QVExpression** r_arguments);
     // Between minimum and maximum arguments into r_outputs (room for maximum); outputs
     // beyond the count read are set to none.
-    uint32_t ParseArgumentRange(QVTokenizer& tokenizer, uint32_t minimum, uint32_t maximum,
-                                QVExpression** r_outputs);
+    [[nodiscard]] uint32_t ParseArgumentRange(QVTokenizer& tokenizer, uint32_t minimum,
+                                              uint32_t maximum, QVExpression** r_outputs);
     // When "of" follows, one expression (a single factor when required). Without "of": parse
     // error 123 when required, else success with none.
-    uint32_t ParseOfClause(QVTokenizer& tokenizer, bool required, QVExpression*& r_expression);
+    [[nodiscard]] uint32_t ParseOfClause(QVTokenizer& tokenizer, bool required,
+                                         QVExpression*& r_expression);
     // "(" then parameters separated by commas, then ")", with no count limit; the list is
     // linked in order and belongs to the caller.
-    uint32_t ParseParameterList(QVTokenizer& tokenizer, QVParameter*& r_first);
+    [[nodiscard]] uint32_t ParseParameterList(QVTokenizer& tokenizer, QVParameter*& r_first);
 
     QV_PARSE_NODE_ALLOCATION(QVExpression)
 
@@ -133,8 +140,8 @@ public:
     QVValueRef GetValue() const { return value_; }
     // Whether the literal is text that reads as a number, and the number it converts to while
     // octals are not converted (then the text's own rules apply).
-    bool HasNumber() const { return has_number_; }
-    bool GetNumber(bool convert_octals, double& r_number) const {
+    [[nodiscard]] bool HasNumber() const { return has_number_; }
+    [[nodiscard]] bool GetNumber(bool convert_octals, double& r_number) const {
         if (!has_number_ || convert_octals) return false;
         r_number = number_;
         return true;
@@ -150,7 +157,7 @@ private:
 // time; which operands are so is found once, at their first use.
 class QVNumberLiteralOperand {
 public:
-    bool Get(bool convert_octals, QVExpression* operand, double& r_number) {
+    [[nodiscard]] bool Get(bool convert_octals, QVExpression* operand, double& r_number) {
         if (!resolved_) {
             literal_ = dynamic_cast<QVLiteral*>(operand);
             if (literal_ != nullptr && !literal_->HasNumber()) literal_ = nullptr;

@@ -225,7 +225,7 @@ ExpressionParser::Step ExpressionParser::Number() {
     double number;
     if (!QVTypeConvertStringToReal(text, number, false)) return Fail(kParseErrorBadNumber);
     // The literal keeps the text as written, with its number cached on it.
-    QVStringSetNumericValue(text, number);
+    (void)QVStringSetNumericValue(text, number);  // a hint: a mutable string keeps none
     auto literal = new (std::nothrow) QVLiteral(tokenizer_.GetTokenName());
     if (literal == nullptr || !PlaceOperand(literal)) return Fail(0);
     return kNext;

@@ -13,9 +13,9 @@ extern "C" {
 
 // The text of the file with its byte-order mark read and removed and its line endings made
 // line feeds; empty when it cannot be read.
-bool QVFileReadText(QVStringRef path, QVStringRef& r_text);
-bool QVFileReadBinary(QVStringRef path, QVDataRef& r_data);
-bool QVFileReadResourceData(QVStringRef path, QVDataRef& r_data);
+[[nodiscard]] bool QVFileReadText(QVStringRef path, QVStringRef& r_text);
+[[nodiscard]] bool QVFileReadBinary(QVStringRef path, QVDataRef& r_data);
+[[nodiscard]] bool QVFileReadResourceData(QVStringRef path, QVDataRef& r_data);
 // The text goes out with CR LF line endings in the native 8-bit encoding.
 void QVFileWriteText(QVStringRef path, QVStringRef text);
 void QVFileWriteBinary(QVStringRef path, QVDataRef data);
@@ -23,7 +23,7 @@ void QVFileWriteResourceData(QVStringRef path, QVDataRef data);
 
 // A text whose scheme of letters, digits, "+", "-" and "." runs to its end, or to a ":" after
 // two characters or more with something after it.
-bool QVIsUrl(QVStringRef text);
+[[nodiscard]] bool QVIsUrl(QVStringRef text);
 
 // Sends a url message ("getURL" with the url, "putURL" with the value and the url, and the
 // network layer's) to the object with lockMessages cleared for the call, with the parameters

@@ -737,7 +737,7 @@ uint32_t QVHandler::Exec(QVExecContext& context, QVParameter* parameters) {
 
 void QVHandler::ExecCall(QVExecContext& context, QVParameter* parameters,
                          QVHandlerCallRecord* call) {
-    Walk(context, parameters, call);
+    (void)Walk(context, parameters, call);  // the call record is given the status
 }
 
 bool QVHandler::GetParameter(QVExecContext& context, uint32_t index, QVValueRef& r_value) {

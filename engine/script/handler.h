@@ -71,9 +71,9 @@ struct QVNamedValue {
 
 // The declaration lists that handlers and handler lists both keep: a constant appended with its
 // value, and a global added once.
-bool QVNamedValueListAppend(QVNamedValue*& x_items, uint16_t& x_count, QVNameRef name,
-                            QVValueRef value);
-bool QVGlobalListAddOnce(QVVariable**& x_items, uint16_t& x_count, QVNameRef name);
+[[nodiscard]] bool QVNamedValueListAppend(QVNamedValue*& x_items, uint16_t& x_count, QVNameRef name,
+                                          QVValueRef value);
+[[nodiscard]] bool QVGlobalListAddOnce(QVVariable**& x_items, uint16_t& x_count, QVNameRef name);
 
 // One running call of a handler: its parameter slots, the number of
 // parameters passed and its locals. The call owns its frame; while the call runs the frame
@@ -157,9 +157,9 @@ public:
 
     // Parses the handler with the tokenizer after its kind keyword: 1, or 0 with a parse
     // error added.
-    uint32_t Parse(QVTokenizer& tokenizer, bool property_handler);
+    [[nodiscard]] uint32_t Parse(QVTokenizer& tokenizer, bool property_handler);
     // Runs one call with the parameter list (or none) and answers its status.
-    uint32_t Exec(QVExecContext& context, QVParameter* parameters);
+    [[nodiscard]] uint32_t Exec(QVExecContext& context, QVParameter* parameters);
     // Runs the handler for a handler call that runs it directly, and ends that call with the
     // handler's status as the run ends (QVHandlerCall::Finish): the call's own frame need not
     // wait on the native stack.
@@ -172,29 +172,30 @@ public:
     // A new reference to the variable the name designates at this point of the handler: its
     // locals, parameters and globals, then the script's. 1, or 4 when none; the caller owns
     // the reference.
-    uint32_t FindVariable(QVNameRef name, QVVariableReference*& r_reference);
+    [[nodiscard]] uint32_t FindVariable(QVNameRef name, QVVariableReference*& r_reference);
     // Declares a local with the initial value (or none, when it holds its own name as an
     // unquoted literal) and answers a new reference to it: 1, or 0 when memory runs out.
-    uint32_t NewLocal(QVNameRef name, QVValueRef initial_value, QVVariableReference*& r_reference);
+    [[nodiscard]] uint32_t NewLocal(QVNameRef name, QVValueRef initial_value,
+                                    QVVariableReference*& r_reference);
     // A new literal for the handler's or the script's constant of that name: 1, or 4.
-    uint32_t FindConstant(QVNameRef name, QVExpression*& r_literal);
-    bool NewConstant(QVNameRef name, QVValueRef value);
+    [[nodiscard]] uint32_t FindConstant(QVNameRef name, QVExpression*& r_literal);
+    [[nodiscard]] bool NewConstant(QVNameRef name, QVValueRef value);
     // Declares the global of that name (made when missing) unless it already is.
-    bool NewGlobal(QVNameRef name);
+    [[nodiscard]] bool NewGlobal(QVNameRef name);
     // Declares the current token as a parameter ("@" for one passed by reference): 1, or 0
     // with parse error 493 for a name already declared.
-    uint32_t AddParameter(QVTokenizer& tokenizer);
+    [[nodiscard]] uint32_t AddParameter(QVTokenizer& tokenizer);
 
-    bool HasLocal(QVNameRef name) const;
-    bool HasConstant(QVNameRef name) const;
-    bool HasVariable(QVNameRef name) const;
+    [[nodiscard]] bool HasLocal(QVNameRef name) const;
+    [[nodiscard]] bool HasConstant(QVNameRef name) const;
+    [[nodiscard]] bool HasVariable(QVNameRef name) const;
 
     // ---- While running (the innermost running call) -----------------------------------------
 
     // The number of parameters passed to the running call.
     uint16_t GetParameterCount() const { return frame_ != nullptr ? frame_->GetPassedCount() : 0; }
     // A copy of parameter index: 0 gives the name, an index above the slots the empty string.
-    bool GetParameter(QVExecContext& context, uint32_t index, QVValueRef& r_value);
+    [[nodiscard]] bool GetParameter(QVExecContext& context, uint32_t index, QVValueRef& r_value);
     // The targets of variable references: the call's local, or a parameter's slot.
     QVVariable* GetRunningLocal(uint16_t index) const {
         return frame_ != nullptr ? frame_->GetLocal(index) : nullptr;
@@ -213,22 +214,22 @@ public:
     // ---- Descriptions -----------------------------------------------------------------------
 
     // Comma-separated names; the globals are the handler's, then the script's not among them.
-    bool GetLocalNames(QVStringRef& r_names) const;
-    bool GetGlobalNames(QVStringRef& r_names) const;
+    [[nodiscard]] bool GetLocalNames(QVStringRef& r_names) const;
+    [[nodiscard]] bool GetGlobalNames(QVStringRef& r_names) const;
     // Lines of comma lists: parameters, locals, script locals, and with globals the globals.
-    bool GetVariableNames(bool with_globals, QVStringRef& r_names) const;
-    bool GetParameterNamesList(QVProperListRef& r_list) const;
-    bool GetLocalNamesList(QVProperListRef& r_list) const;
-    bool GetGlobalNamesList(QVProperListRef& r_list) const;
-    bool GetConstantNamesList(QVProperListRef& r_list) const;
+    [[nodiscard]] bool GetVariableNames(bool with_globals, QVStringRef& r_names) const;
+    [[nodiscard]] bool GetParameterNamesList(QVProperListRef& r_list) const;
+    [[nodiscard]] bool GetLocalNamesList(QVProperListRef& r_list) const;
+    [[nodiscard]] bool GetGlobalNamesList(QVProperListRef& r_list) const;
+    [[nodiscard]] bool GetConstantNamesList(QVProperListRef& r_list) const;
 
     // ---- Accessors --------------------------------------------------------------------------
 
     QVNameRef GetName() const { return name_; }
     uint32_t GetKind() const { return kind_; }
-    bool IsPrivate() const { return is_private_; }
-    bool IsPropertyHandler() const { return is_property_handler_; }
-    bool HasKeyParameter() const { return has_key_parameter_; }
+    [[nodiscard]] bool IsPrivate() const { return is_private_; }
+    [[nodiscard]] bool IsPropertyHandler() const { return is_property_handler_; }
+    [[nodiscard]] bool HasKeyParameter() const { return has_key_parameter_; }
     QVHandlerList* GetHandlerList() const { return handler_list_; }
     QVStatement* GetStatements() const { return statements_; }
     uint16_t GetFirstLine() const { return first_line_; }
@@ -239,7 +240,7 @@ public:
     uint16_t GetOrigin() const { return origin_; }
     void SetOrigin(uint16_t origin) { origin_ = origin; }
     QVNameRef GetDeclaredParameterName(uint16_t index) const { return parameters_[index].name; }
-    bool IsParameterByReference(uint16_t index) const {
+    [[nodiscard]] bool IsParameterByReference(uint16_t index) const {
         return (parameters_[index].flags & 1) != 0;
     }
 
@@ -251,14 +252,15 @@ private:
         uint8_t flags;  // bit 0: passed by reference
     };
 
-    uint32_t ParseStatements(QVTokenizer& tokenizer);
+    [[nodiscard]] uint32_t ParseStatements(QVTokenizer& tokenizer);
     // What begins a call (the guard, the list kept, the frame bound and entered) and ends it:
     // out of line, so that Exec's own frame holds only the walk of the statements. BeginCall
     // answers none when the call fails before it runs, with everything undone.
     [[gnu::noinline]] QVHandlerFrame* BeginCall(QVExecContext& context, QVParameter* parameters,
                                                 QVHandlerCallRecord* call);
     [[gnu::noinline]] uint32_t EndCall(QVExecContext& context, uint32_t result);
-    uint32_t Walk(QVExecContext& context, QVParameter* parameters, QVHandlerCallRecord* call);
+    [[nodiscard]] uint32_t Walk(QVExecContext& context, QVParameter* parameters,
+                                QVHandlerCallRecord* call);
     // The statement's pending error settled and the deferred actions run: the status it left,
     // or UINT32_MAX - 1 when it left normal and the exit-all flag stops the walk.
     [[gnu::noinline]] uint32_t AfterStatement(QVExecContext& context, QVStatement* statement);
@@ -269,10 +271,11 @@ private:
     // debugger first), or UINT32_MAX when the walk goes on.
     [[gnu::noinline]] uint32_t StatementEnded(QVExecContext& context, QVStatement* statement,
                                               uint32_t status);
-    bool AppendParameter(QVNameRef name, bool by_reference);
-    bool BindParameters(QVExecContext& context, QVParameter* parameters, QVHandlerFrame& x_frame);
-    bool MakeLocals(QVHandlerFrame& x_frame);
-    static bool GrowFrameLocals(QVHandlerFrame& x_frame);
+    [[nodiscard]] bool AppendParameter(QVNameRef name, bool by_reference);
+    [[nodiscard]] bool BindParameters(QVExecContext& context, QVParameter* parameters,
+                                      QVHandlerFrame& x_frame);
+    [[nodiscard]] bool MakeLocals(QVHandlerFrame& x_frame);
+    [[nodiscard]] static bool GrowFrameLocals(QVHandlerFrame& x_frame);
     // The frame becomes the innermost running call; its destructor undoes this.
     void EnterFrame(QVHandlerFrame& x_frame);
     void LeaveFrame(QVHandlerFrame& x_frame);
@@ -333,38 +336,38 @@ public:
     // changing nothing, while a handler of the list runs: a script replaced then is compiled
     // into a new list.
     // In tag mode the text outside "<?" and "?>" is written out by literal-text statements.
-    bool Parse(QVObject* object, QVDataRef script, bool tag_mode = false);
-    bool ParseString(QVObject* object, QVStringRef script, bool tag_mode = false);
+    [[nodiscard]] bool Parse(QVObject* object, QVDataRef script, bool tag_mode = false);
+    [[nodiscard]] bool ParseString(QVObject* object, QVStringRef script, bool tag_mode = false);
 
     // kQVExecStatusNormal and the handler, or kQVExecStatusNotFound.
-    uint32_t FindHandler(uint32_t kind, QVNameRef name, QVHandler*& r_handler) const;
-    bool HasHandler(uint32_t kind, QVNameRef name) const;
+    [[nodiscard]] uint32_t FindHandler(uint32_t kind, QVNameRef name, QVHandler*& r_handler) const;
+    [[nodiscard]] bool HasHandler(uint32_t kind, QVNameRef name) const;
     // Appends the handler and sorts that kind's array again; false when memory runs out.
-    bool AddHandler(uint32_t kind, QVHandler* handler);
+    [[nodiscard]] bool AddHandler(uint32_t kind, QVHandler* handler);
     uint32_t GetHandlerCount(uint32_t kind) const;
     QVHandler* GetHandler(uint32_t kind, uint32_t index) const;
 
     // A new reference to a script-level variable: script locals (passing over those that
     // still hold their own name when the filter is on), script globals, "msg" and "each",
     // and globals whose names begin with "$". 1, or 4.
-    uint32_t FindVariable(QVNameRef name, bool skip_own_name_locals,
-                          QVVariableReference*& r_reference);
+    [[nodiscard]] uint32_t FindVariable(QVNameRef name, bool skip_own_name_locals,
+                                        QVVariableReference*& r_reference);
     // Declares a script local (taking over a preserved variable of that name when the value
     // is not to be set) and answers a new reference to it.
-    uint32_t NewScriptLocal(QVNameRef name, QVValueRef initial_value,
-                            QVVariableReference*& r_reference, bool set_value);
-    uint32_t FindConstant(QVNameRef name, QVExpression*& r_literal);
-    bool NewConstant(QVNameRef name, QVValueRef value);
-    bool NewGlobal(QVNameRef name);
+    [[nodiscard]] uint32_t NewScriptLocal(QVNameRef name, QVValueRef initial_value,
+                                          QVVariableReference*& r_reference, bool set_value);
+    [[nodiscard]] uint32_t FindConstant(QVNameRef name, QVExpression*& r_literal);
+    [[nodiscard]] bool NewConstant(QVNameRef name, QVValueRef value);
+    [[nodiscard]] bool NewGlobal(QVNameRef name);
 
-    bool HasScriptLocal(QVNameRef name) const;
-    bool HasConstant(QVNameRef name) const;
-    bool HasVariable(QVNameRef name) const;
+    [[nodiscard]] bool HasScriptLocal(QVNameRef name) const;
+    [[nodiscard]] bool HasConstant(QVNameRef name) const;
+    [[nodiscard]] bool HasVariable(QVNameRef name) const;
 
     // The script's object, or none once it was deleted.
     QVObject* GetObject() const;
-    bool GetScriptLocalNames(QVStringRef& r_names) const;
-    bool GetScriptGlobalNames(QVStringRef& r_names) const;
+    [[nodiscard]] bool GetScriptLocalNames(QVStringRef& r_names) const;
+    [[nodiscard]] bool GetScriptGlobalNames(QVStringRef& r_names) const;
     uint16_t GetScriptLocalCount() const { return script_local_count_; }
     QVVariable* GetScriptLocal(uint16_t index) const { return script_locals_[index]; }
     // The value the script local was declared with, or none.
@@ -378,16 +381,17 @@ public:
 
     // Kinds 1 to 6 in order, every handler; each stops and answers false as soon as a
     // callback does.
-    bool ForEachHandler(QVHandlerVisitor callback, void* context, bool flag) const;
-    bool ForEachConstant(QVNamedValueVisitor callback, void* context) const;
-    bool ForEachScriptLocal(QVVariableVisitor callback, void* context) const;
-    bool ForEachScriptGlobal(QVVariableVisitor callback, void* context) const;
+    [[nodiscard]] bool ForEachHandler(QVHandlerVisitor callback, void* context, bool flag) const;
+    [[nodiscard]] bool ForEachConstant(QVNamedValueVisitor callback, void* context) const;
+    [[nodiscard]] bool ForEachScriptLocal(QVVariableVisitor callback, void* context) const;
+    [[nodiscard]] bool ForEachScriptGlobal(QVVariableVisitor callback, void* context) const;
 
     // Lines "[P]K name first end" of every handler in kind order (private ones when asked);
     // with the object id asked for and an object, the first line ends with its long id.
     // Answers whether the object id is still to be appended.
-    bool EnumerateHandlers(QVExecContext& context, bool include_private, bool append_object_id,
-                           uint32_t& r_count, QVStringRef*& r_lines) const;
+    [[nodiscard]] bool EnumerateHandlers(QVExecContext& context, bool include_private,
+                                         bool append_object_id, uint32_t& r_count,
+                                         QVStringRef*& r_lines) const;
 
 private:
     friend class QVHandler;
@@ -407,7 +411,7 @@ private:
                               uint16_t old_count);
     // Places the handler in name order; false, inserting nothing, for a name already there
     // unless that is allowed, or when memory runs out.
-    bool Insert(uint32_t kind, QVHandler* handler, bool allow_same_name);
+    [[nodiscard]] bool Insert(uint32_t kind, QVHandler* handler, bool allow_same_name);
 
     HandlerArray handlers_[kQVHandlerKindCount];
     // The storage of the handlers' nodes, given back whole once they are all deleted.
@@ -449,14 +453,14 @@ extern uint8_t gQVPreserveVariables;
 extern uint32_t gQVRecursionLimit;
 extern uint8_t gQVRecursionCheck;
 // False (entering nothing) when the level is refused.
-bool QVRecursionEnter(void);
+[[nodiscard]] bool QVRecursionEnter(void);
 void QVRecursionLeave(void);
 // Whether the stack used since the outermost level is within the limit and the margin; true
 // outside levels.
-bool QVRecursionHasRoom(uint32_t margin);
+[[nodiscard]] bool QVRecursionHasRoom(uint32_t margin);
 // Whether a level entered with this much more of the stack in use would be taken: the depth
 // and the limit (no margin), checked without entering.
-bool QVRecursionWouldEnter(uintptr_t reserve);
+[[nodiscard]] bool QVRecursionWouldEnter(uintptr_t reserve);
 // Evaluating an expression and running a nested block check for room with this margin above
 // the limit, so that a handler calling itself meets the limit of calls first. The limit and the
 // margin together leave room on the smallest main stack a program runs on (1 MiB).
@@ -488,7 +492,7 @@ inline uintptr_t QVRecursionStackPosition() {
 }
 
 // QVRecursionHasRoom without a call, for the checks every statement and operator makes.
-inline bool QVRecursionHasRoomHere(uint32_t margin) {
+[[nodiscard]] inline bool QVRecursionHasRoomHere(uint32_t margin) {
     if (!gQVRecursionCheck || gQVRecursionNesting == 0) return true;
     uintptr_t here = QVRecursionStackPosition();
     uintptr_t used = here > gQVRecursionBase ? here - gQVRecursionBase : gQVRecursionBase - here;
@@ -506,7 +510,7 @@ public:
         if (m_entered) QVRecursionLeave();
     }
     // False when the level was refused.
-    bool Entered() const { return m_entered; }
+    [[nodiscard]] bool Entered() const { return m_entered; }
 
 private:
     bool m_entered;

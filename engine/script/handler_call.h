@@ -99,7 +99,7 @@ public:
     explicit QVHandlerCallStatement(QVNameRef name) : call_(name) {}
 
     // Parameters up to the end of the line (or "else"); parse error 395 when they fail.
-    uint32_t Parse(QVTokenizer& tokenizer) override;
+    [[nodiscard]] uint32_t Parse(QVTokenizer& tokenizer) override;
     // Runs the call as a command; a returned value goes into "it".
     void Exec(QVExecContext& context) override;
 
@@ -119,7 +119,7 @@ public:
 
     // A parenthesised parameter list (parse error 143 when it fails); after "the" the list
     // may be left out.
-    uint32_t Parse(QVTokenizer& tokenizer, bool the) override;
+    [[nodiscard]] uint32_t Parse(QVTokenizer& tokenizer, bool the) override;
     // Runs the call as a function; its value is what the handler returned (kind 1).
     void Eval(QVExecContext& context, QVExecValue& r_value) override;
 

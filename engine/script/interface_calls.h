@@ -158,6 +158,6 @@ extern "C" {
 // Whether the text holds stack-file data: the legacy header's marker inside the "#!" header
 // that begins it, a "ZORQ" text longer than 8 characters, or a script-only stack's text (with
 // or without its byte-order mark).
-bool QVInterfaceTextIsStackFile(QVStringRef text);
+[[nodiscard]] bool QVInterfaceTextIsStackFile(QVStringRef text);
 
 }  // extern "C"

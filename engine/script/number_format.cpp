@@ -111,7 +111,7 @@ bool FormatAsString(double number, int16_t width, int16_t decimals, int16_t forc
     }
     if (length < 0 || size_t(length) >= kBufferSize) return false;
     if (!QVStringCreateWithNativeChars(text, size_t(length), r_string)) return false;
-    QVStringSetNumericValue(r_string, original);
+    (void)QVStringSetNumericValue(r_string, original);  // a hint: a mutable string keeps none
     return true;
 }
 

@@ -11,14 +11,14 @@ extern "C" {
 // Printed with "%0*.*f" (width, decimals), then trailing zeros (and a bare point) dropped down
 // to the forced decimals. Tiny negative numbers and a "-" before an all-zero result print as
 // zero; numbers that are not finite print with "%f". The number is cached on the new string.
-bool QVNumberFormatAsString(double number, int16_t width, int16_t decimals, int16_t forced_decimals,
-                            QVStringRef& r_string);
+[[nodiscard]] bool QVNumberFormatAsString(double number, int16_t width, int16_t decimals,
+                                          int16_t forced_decimals, QVStringRef& r_string);
 
 }  // extern "C"
 
 // The same text always through the C library's general conversion, which whole numbers skip.
-bool QVNumberFormatAsStringInGeneral(double number, int16_t width, int16_t decimals,
-                                     int16_t forced_decimals, QVStringRef& r_string);
+[[nodiscard]] bool QVNumberFormatAsStringInGeneral(double number, int16_t width, int16_t decimals,
+                                                   int16_t forced_decimals, QVStringRef& r_string);
 
 // The text QVNumberFormatAsString gives a whole number below 2^63 in magnitude, written into
 // `text` with its terminator; -1 for any other number or when the text does not fit in `room`.

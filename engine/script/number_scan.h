@@ -28,12 +28,12 @@ double QVTextScanReal(const char*& x_text, uint32_t& x_length, char delimiter, b
 
 // The whole string as one integer, no fraction but zeros; false when anything but blanks
 // follows.
-bool QVStringToInt32(QVStringRef string, int32_t& r_integer);
+[[nodiscard]] bool QVStringToInt32(QVStringRef string, int32_t& r_integer);
 // One integer at the start of the string; text after a blank may follow.
-bool QVStringScanInteger(QVStringRef string, int32_t& r_value);
+[[nodiscard]] bool QVStringScanInteger(QVStringRef string, int32_t& r_value);
 // The whole string, fractions rounded; out of the 16-bit range fails.
-bool QVStringToInt16(QVStringRef string, int16_t& r_value);
-bool QVStringToUInt16(QVStringRef string, uint16_t& r_value);
+[[nodiscard]] bool QVStringToInt16(QVStringRef string, int16_t& r_value);
+[[nodiscard]] bool QVStringToUInt16(QVStringRef string, uint16_t& r_value);
 
 // 65535 is 1.
 double QVUInt16ToUnit(uint16_t value);
@@ -45,16 +45,17 @@ double QVExtendedToDouble(const uint8_t* bytes);
 void QVNativeCharsLowercase(const char* chars, size_t count, char* r_lowered);
 // The block grown or shrunk to the element count, the elements that fit kept; a count of 0
 // frees it (none afterwards). False when memory runs out, the block untouched.
-bool QVRawArrayResize(void*& x_block, size_t element_size, uint32_t count);
+[[nodiscard]] bool QVRawArrayResize(void*& x_block, size_t element_size, uint32_t count);
 
 // Whether the candidate names the object of that kind and name: equal caselessly, or the
 // kind's type word followed by the name in double quotes.
-bool QVNameMatchesObjectReference(QVStringRef name, uint32_t kind, QVStringRef candidate);
+[[nodiscard]] bool QVNameMatchesObjectReference(QVStringRef name, uint32_t kind,
+                                                QVStringRef candidate);
 
 }  // extern "C"
 
 // The C library's space class: what the scanners skip around numbers.
-inline bool QVCharIsBlank(char c) {
+[[nodiscard]] inline bool QVCharIsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
@@ -68,30 +69,31 @@ struct QVCharsView {
     uint32_t length = 0;
 
     // The whole view as one integer: no fraction but zeros, no rounding.
-    bool ToUInt32(uint32_t& r_value) const;
+    [[nodiscard]] bool ToUInt32(uint32_t& r_value) const;
     // The first offset of the needle, exactly or with ASCII case folded; false for an empty
     // needle or one longer than the view.
-    bool Find(QVCharsView needle, bool caseless, uint32_t& r_offset) const;
+    [[nodiscard]] bool Find(QVCharsView needle, bool caseless, uint32_t& r_offset) const;
     // Views of the lines split at line feeds (a final one opens no empty line), in a block of
     // QVMemoryAllocate the caller frees; none for an empty view.
-    bool SplitLines(QVCharsView*& r_lines, uint32_t& r_count) const;
+    [[nodiscard]] bool SplitLines(QVCharsView*& r_lines, uint32_t& r_count) const;
 
     // The native view only. The view of a C string (length 0 for a null or empty one); the
     // Assign form answers true.
     void SetCString(const char* text);
-    bool AssignCString(const char* text);
+    [[nodiscard]] bool AssignCString(const char* text);
     // The bytes of a data value.
     void SetData(QVDataRef data);
-    bool CreateString(QVStringRef& r_string) const;
+    [[nodiscard]] bool CreateString(QVStringRef& r_string) const;
     // A NUL-terminated copy in a block of the C library's allocator (free it with QVDeleteBlock);
     // null when memory runs out.
     char* CloneCString() const;
     // Equal lengths, and the same characters or ASCII case folded.
-    bool EqualsCaseless(QVCharsView other) const;
+    [[nodiscard]] bool EqualsCaseless(QVCharsView other) const;
     // Steps over 8-bit units (16-bit with wide) until one equals the character: the pointer then
     // points at it and the length is the bytes left from there. False, with both unchanged, when
     // none does.
-    static bool SkipToChar(const char*& x_chars, uint32_t& x_length, uint16_t character, bool wide);
+    [[nodiscard]] static bool SkipToChar(const char*& x_chars, uint32_t& x_length,
+                                         uint16_t character, bool wide);
 };
 
 using QVNativeCharsView = QVCharsView<char>;

@@ -20,7 +20,7 @@ public:
     void Release();
     // The object, or none once it was deleted.
     QVObject* Get() const { return object_; }
-    bool IsValid() const { return object_ != nullptr; }
+    [[nodiscard]] bool IsValid() const { return object_ != nullptr; }
     uint32_t GetRetainCount() const { return references_; }
 
     // Points the variable at the object's own handle (retained) unless it already holds it,
@@ -70,7 +70,7 @@ public:
         if (handle_ != nullptr) handle_->Release();
     }
     QVObject* Get() const { return handle_ != nullptr ? handle_->Get() : nullptr; }
-    bool IsLive() const { return Get() != nullptr; }
+    [[nodiscard]] bool IsLive() const { return Get() != nullptr; }
 
 private:
     QVObjectHandle* handle_;
@@ -88,7 +88,7 @@ public:
 
     void Assign(QVObject* object, uint32_t part_id);
     // The object and part id while the object exists; false, with none and 0, once it is gone.
-    bool Get(QVObject*& r_object, uint32_t& r_part_id) const;
+    [[nodiscard]] bool Get(QVObject*& r_object, uint32_t& r_part_id) const;
     QVObject* GetObject() const { return handle_ != nullptr ? handle_->Get() : nullptr; }
     QVObjectHandle* GetHandle() const { return handle_; }
     uint32_t GetPartId() const { return part_id_; }

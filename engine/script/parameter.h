@@ -35,22 +35,22 @@ public:
 
     // Records the position, then parses one expression as the argument: 1, or 0 with parse
     // error 265 at the recorded position.
-    uint32_t Parse(QVTokenizer& tokenizer);
+    [[nodiscard]] uint32_t Parse(QVTokenizer& tokenizer);
 
     // The argument's value (the empty string without an argument expression); a failure
     // raises execution error 380.
-    bool EvalExpression(QVExecContext& context, QVExecValue& r_value);
-    bool EvalExpressionToValueRef(QVExecContext& context, QVValueRef& r_value);
+    [[nodiscard]] bool EvalExpression(QVExecContext& context, QVExecValue& r_value);
+    [[nodiscard]] bool EvalExpressionToValueRef(QVExecContext& context, QVValueRef& r_value);
     // The container the argument designates; false without an argument expression or when it
     // designates none. The caller owns the container.
-    bool EvalContainer(QVExecContext& context, QVContainer*& r_container);
+    [[nodiscard]] bool EvalContainer(QVExecContext& context, QVContainer*& r_container);
 
     // The value, retained, replaces the old one; its kind follows the value's type.
     void SetValueRef(QVValueRef value);
     void SetValueRefInContext(QVExecContext& context, QVValueRef value);
     // Takes the execution value over: afterwards the source is empty.
     void SetExecValue(QVExecValue& x_value);
-    bool SetExecValueCopy(QVExecContext& context, const QVExecValue& value);
+    [[nodiscard]] bool SetExecValueCopy(QVExecContext& context, const QVExecValue& value);
     void SetReal(double number);
     void SetRectangle(QVRectangle rectangle);
     // The container is not owned: whoever made it destroys it.
@@ -60,9 +60,9 @@ public:
     void Clear();
 
     // Through the container when there is one, else a copy of the value.
-    bool EvalValue(QVExecContext& context, QVExecValue& r_value);
+    [[nodiscard]] bool EvalValue(QVExecContext& context, QVExecValue& r_value);
     // The same as a value reference; the empty string when the parameter holds nothing.
-    bool CopyValue(QVExecContext& context, QVValueRef& r_value);
+    [[nodiscard]] bool CopyValue(QVExecContext& context, QVValueRef& r_value);
     // Converts the value in place to a value reference with the default settings and answers
     // it without a new reference.
     QVValueRef GetValueRefDefault();
@@ -110,13 +110,13 @@ public:
     ~QVParameterList() { QVParameterListDelete(first_); }
 
     // False when memory runs out; none counts as the empty string.
-    bool AddValue(QVValueRef value) {
+    [[nodiscard]] bool AddValue(QVValueRef value) {
         QVParameter* parameter = Append();
         if (parameter == nullptr) return false;
         parameter->SetValueRef(value != nullptr ? value : kQVEmptyString);
         return true;
     }
-    bool AddNumber(int32_t number) {
+    [[nodiscard]] bool AddNumber(int32_t number) {
         QVParameter* parameter = Append();
         if (parameter == nullptr) return false;
         parameter->SetReal(double(number));

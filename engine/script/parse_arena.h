@@ -31,7 +31,7 @@ public:
     }
     // Whether the address lies in what the newest block handed out: a node asks this of
     // itself as it is constructed, right after it was taken.
-    bool HandedOut(const void* address) const {
+    [[nodiscard]] bool HandedOut(const void* address) const {
         if (top_ == nullptr) return false;
         auto byte = static_cast<const char*>(address);
         return byte >= top_->Bytes() && byte < top_->Bytes() + top_->used;
@@ -107,7 +107,7 @@ private:
 // heap; none when memory runs out.
 void* QVParseNodeAllocate(size_t size) noexcept;
 // Whether the node being constructed at the address was taken from the current arena.
-inline bool QVParseNodeInArena(const void* node) {
+[[nodiscard]] inline bool QVParseNodeInArena(const void* node) {
     return gQVParseArena != nullptr && gQVParseArena->HandedOut(node);
 }
 // Gives a node's storage back: to the heap, or (in an arena) nowhere until the arena is

@@ -78,20 +78,20 @@ public:
     // With `the` set, "the" was read before (or the statement reads the reference as if it
     // had been): a custom property and the chunk word url are allowed then. 1 or 0; the
     // errors go to the parse-error list (a custom name without "of" fails adding none).
-    uint32_t Parse(QVTokenizer& tokenizer, bool the) override;
+    [[nodiscard]] uint32_t Parse(QVTokenizer& tokenizer, bool the) override;
     void Eval(QVExecContext& context, QVExecValue& r_value) override;
     // Assigns the value (consumed). A failure leaves the status at error or not handled.
     void Set(QVExecContext& context, QVExecValue& x_value);
     // A property word with no "of" after it stands for the variable of that name, which
     // is then also the node's container (so it can be passed by reference).
-    bool EvalContainer(QVExecContext& context, QVContainer& r_container) override;
+    [[nodiscard]] bool EvalContainer(QVExecContext& context, QVContainer& r_container) override;
     QVVariableReference* GetRootVariable() override;
 
     // The property id, the custom name (retained, or none) and the key name (retained, or
     // none) the node names when it runs: a custom property, or a property named by the text
     // of a variable ("textFont", "uSet[uKey]"). Raises 422 when a key or name fails.
-    bool ResolveName(QVExecContext& context, uint32_t& r_property_id, QVNameRef& r_custom_name,
-                     QVNameRef& r_key);
+    [[nodiscard]] bool ResolveName(QVExecContext& context, uint32_t& r_property_id,
+                                   QVNameRef& r_custom_name, QVNameRef& r_key);
 
     // The cases of reading and assigning.
     void GetGlobal(QVExecContext& context, QVExecValue& r_value);
@@ -105,7 +105,7 @@ public:
     uint32_t GetCountKind() const { return count_kind_; }
     uint32_t GetCountOuterKind() const { return count_outer_kind_; }
     uint16_t GetFunctionId() const { return function_id_; }
-    bool IsEffective() const { return effective_ != 0; }
+    [[nodiscard]] bool IsEffective() const { return effective_ != 0; }
     QVChunk* GetTarget() const;
     QVVariableReference* GetVariable() const { return variable_; }
     QVNameRef GetCustomName() const { return custom_name_; }
@@ -115,7 +115,7 @@ private:
     friend class QVPropertyParser;
 
     // Raises 422 for a key that is no name; none when there is no key.
-    bool EvalKey(QVExecContext& context, QVNameRef& r_key);
+    [[nodiscard]] bool EvalKey(QVExecContext& context, QVNameRef& r_key);
 
     uint32_t count_kind_ = 0;
     uint32_t count_outer_kind_ = 0;  // 45 background or 46 card

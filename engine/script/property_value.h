@@ -430,32 +430,35 @@ void QVPropertyStoreValue(QVExecContext& context, const QVPropertyEntry& entry, 
 // string that is handed over; no items give kQVEmptyString. False when memory runs out or an
 // element does not convert to text.
 // Each element as text; a null element gives an empty item.
-bool QVExecFormatValueList(QVExecContext& context, uint32_t count, const QVValueRef* values,
-                           char delimiter, QVStringRef& r_string);
+[[nodiscard]] bool QVExecFormatValueList(QVExecContext& context, uint32_t count,
+                                         const QVValueRef* values, char delimiter,
+                                         QVStringRef& r_string);
 // "%d" of each.
-bool QVExecFormatIntegerList(uint32_t count, const int32_t* values, char delimiter,
-                             QVStringRef& r_string);
+[[nodiscard]] bool QVExecFormatIntegerList(uint32_t count, const int32_t* values, char delimiter,
+                                           QVStringRef& r_string);
 // "%f" of each.
-bool QVExecFormatDoubleList(uint32_t count, const double* values, char delimiter,
-                            QVStringRef& r_string);
+[[nodiscard]] bool QVExecFormatDoubleList(uint32_t count, const double* values, char delimiter,
+                                          QVStringRef& r_string);
 // "%d,%d" of each; kQVPropertyBreakPoint gives an empty item.
-bool QVExecFormatPointList(uint32_t count, const QVPoint* points, char delimiter,
-                           QVStringRef& r_string);
+[[nodiscard]] bool QVExecFormatPointList(uint32_t count, const QVPoint* points, char delimiter,
+                                         QVStringRef& r_string);
 
 // List parsers: the text split at the delimiter into a heap array (QVMemoryAllocate; none for
 // no items) handed over with its count; an empty text gives no items. On failure nothing is
 // handed over and the outputs are left as they were.
 // Integers (QVStringToInt32) and numbers (octals off): an empty item gives 0 and a final
 // delimiter adds no item; false when an item does not parse.
-bool QVExecParseIntegerList(QVStringRef text, char delimiter, uint32_t& r_count,
-                            int32_t*& r_values);
-bool QVExecParseDoubleList(QVStringRef text, char delimiter, uint32_t& r_count, double*& r_values);
+[[nodiscard]] bool QVExecParseIntegerList(QVStringRef text, char delimiter, uint32_t& r_count,
+                                          int32_t*& r_values);
+[[nodiscard]] bool QVExecParseDoubleList(QVStringRef text, char delimiter, uint32_t& r_count,
+                                         double*& r_values);
 // Points of two 16-bit integers; an empty item gives kQVPropertyBreakPoint and a final
 // delimiter adds no item; false when an item is not two integers.
-bool QVExecParsePointList(QVStringRef text, char delimiter, uint32_t& r_count, QVPoint*& r_points);
+[[nodiscard]] bool QVExecParsePointList(QVStringRef text, char delimiter, uint32_t& r_count,
+                                        QVPoint*& r_points);
 // Every piece between delimiters, empty ones included, so a final delimiter adds a last empty
 // item; the strings are handed over with the array.
-bool QVExecParseStringList(QVStringRef text, char delimiter, uint32_t& r_count,
-                           QVStringRef*& r_strings);
+[[nodiscard]] bool QVExecParseStringList(QVStringRef text, char delimiter, uint32_t& r_count,
+                                         QVStringRef*& r_strings);
 
 }  // extern "C"

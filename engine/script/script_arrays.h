@@ -9,7 +9,7 @@
 
 // Makes room for one more element after count; false when memory runs out.
 template <typename T>
-bool QVScriptArrayGrow(T*& x_items, size_t count) {
+[[nodiscard]] bool QVScriptArrayGrow(T*& x_items, size_t count) {
     void* block = x_items;
     if (!QVMemoryReallocate(block, (count + 1) * sizeof(T), block)) return false;
     x_items = static_cast<T*>(block);

@@ -19,21 +19,21 @@ void QVSecurityForbidAll(void);
 void QVSecurityRestrictTo(uint32_t allowed);
 
 // True when the category is allowed; otherwise its execution error is added at the position.
-bool QVSecurityEnsureDisk(uint16_t line, uint16_t column);
-bool QVSecurityEnsureNetwork(uint16_t line, uint16_t column);
-bool QVSecurityEnsureProcess(uint16_t line, uint16_t column);
-bool QVSecurityEnsurePrinting(uint16_t line, uint16_t column);
-bool QVSecurityEnsurePrivacy(uint16_t line, uint16_t column);
-bool QVSecurityEnsureAppleScript(uint16_t line, uint16_t column);
-bool QVSecurityEnsureDoAlternate(uint16_t line, uint16_t column);
+[[nodiscard]] bool QVSecurityEnsureDisk(uint16_t line, uint16_t column);
+[[nodiscard]] bool QVSecurityEnsureNetwork(uint16_t line, uint16_t column);
+[[nodiscard]] bool QVSecurityEnsureProcess(uint16_t line, uint16_t column);
+[[nodiscard]] bool QVSecurityEnsurePrinting(uint16_t line, uint16_t column);
+[[nodiscard]] bool QVSecurityEnsurePrivacy(uint16_t line, uint16_t column);
+[[nodiscard]] bool QVSecurityEnsureAppleScript(uint16_t line, uint16_t column);
+[[nodiscard]] bool QVSecurityEnsureDoAlternate(uint16_t line, uint16_t column);
 
 // Whether the category is allowed, without an error.
-bool QVSecurityCanAccessDisk(void);
-bool QVSecurityCanAccessNetwork(void);
-bool QVSecurityCanPrint(void);
-bool QVSecurityCanUseAppleScript(void);
-bool QVSecurityCanDoAlternate(void);
-bool QVSecurityCanLoadExternals(void);
-bool QVSecurityCanLoadExtensions(void);
+[[nodiscard]] bool QVSecurityCanAccessDisk(void);
+[[nodiscard]] bool QVSecurityCanAccessNetwork(void);
+[[nodiscard]] bool QVSecurityCanPrint(void);
+[[nodiscard]] bool QVSecurityCanUseAppleScript(void);
+[[nodiscard]] bool QVSecurityCanDoAlternate(void);
+[[nodiscard]] bool QVSecurityCanLoadExternals(void);
+[[nodiscard]] bool QVSecurityCanLoadExtensions(void);
 
 }  // extern "C"

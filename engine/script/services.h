@@ -7,8 +7,8 @@
 extern "C" {
 
 // True when the array's keys are exactly the integers 1 to its count.
-bool QVArrayIsSequence(QVArrayRef array);
+[[nodiscard]] bool QVArrayIsSequence(QVArrayRef array);
 // "%d,%d,%d" of the high byte of each channel.
-bool QVColorFormat(const QVColor& color, QVStringRef& r_string);
+[[nodiscard]] bool QVColorFormat(const QVColor& color, QVStringRef& r_string);
 
 }  // extern "C"

@@ -18,34 +18,34 @@ extern "C" {
 // access off, else "standalone application".
 QVNameRef QVModeGetEnvironment(void);
 // The special folder "resources": the engine's own folder.
-bool QVModeGetResourcesFolder(QVStringRef& r_folder);
+[[nodiscard]] bool QVModeGetResourcesFolder(QVStringRef& r_folder);
 // Engine start: the "$0", "$1", ... and "$#" globals are made, stack files named on the
 // command line are not opened, the command line is kept for the properties that report it and
 // environment variables become "$" globals.
-bool QVModeMakesArgumentGlobals(void);
-bool QVModeOpensCommandLineStacks(void);
-bool QVModeKeepsCommandArguments(void);
-bool QVModeLoadsEnvironment(void);
+[[nodiscard]] bool QVModeMakesArgumentGlobals(void);
+[[nodiscard]] bool QVModeOpensCommandLineStacks(void);
+[[nodiscard]] bool QVModeKeepsCommandArguments(void);
+[[nodiscard]] bool QVModeLoadsEnvironment(void);
 // The program entry's hook: nothing.
 void QVModeWinMainHook(void);
 // A stack file's second byte means nothing to a standalone.
-bool QVModeReadsStackFileExtras(void);
+[[nodiscard]] bool QVModeReadsStackFileExtras(void);
 // Window messages feed the security library's random pool.
-bool QVModeFeedsRandomPool(void);
-bool QVModeHasPlatformWindows(void);
+[[nodiscard]] bool QVModeFeedsRandomPool(void);
+[[nodiscard]] bool QVModeHasPlatformWindows(void);
 // Opening a stack modal runs the engine's own wait until it closes; its end needs nothing.
-bool QVModeRunsModalLoops(void);
+[[nodiscard]] bool QVModeRunsModalLoops(void);
 void QVModeModalLoopEnded(void);
 // Unhandled messages of a stack follow its ordinary path.
-bool QVModePassesToOwnerStack(void);
+[[nodiscard]] bool QVModePassesToOwnerStack(void);
 // No host is exempt from secure mode.
-bool QVModeIsHostAllowed(QVStringRef host);
+[[nodiscard]] bool QVModeIsHostAllowed(QVStringRef host);
 // The process is made DPI-aware when the program's manifest says "dpiAware" is "true".
-bool QVModeIsDpiAware(void);
-bool QVModeSetsDpiAwareness(void);
+[[nodiscard]] bool QVModeIsDpiAware(void);
+[[nodiscard]] bool QVModeSetsDpiAwareness(void);
 // Whether a script set on the object of that id is compiled at once: for every object with an
 // id.
-bool QVModeCompilesScriptOnSet(uint32_t object_id);
+[[nodiscard]] bool QVModeCompilesScriptOnSet(uint32_t object_id);
 // The factories' last resort for ids they do not know: none.
 QVStatement* QVModeCreateStatement(uint32_t id);
 QVExpression* QVModeCreateFunction(uint32_t id);
@@ -60,9 +60,9 @@ void QVModeMenuStackOpened(void);
 void QVModeMenuStackClosed(void);
 void QVModeEngineClosing(void);
 // The system dialogs' hooks produce no value: false.
-bool QVModeFileDialog(QVStringRef& r_value);
-bool QVModeFolderDialog(QVStringRef& r_value);
-bool QVModePrintDialog(QVStringRef& r_value);
-bool QVModePageSetupDialog(QVStringRef& r_value);
+[[nodiscard]] bool QVModeFileDialog(QVStringRef& r_value);
+[[nodiscard]] bool QVModeFolderDialog(QVStringRef& r_value);
+[[nodiscard]] bool QVModePrintDialog(QVStringRef& r_value);
+[[nodiscard]] bool QVModePageSetupDialog(QVStringRef& r_value);
 
 }  // extern "C"

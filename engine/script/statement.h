@@ -42,7 +42,7 @@ public:
     QVStatement& operator=(const QVStatement&) = delete;
 
     // Called with the tokenizer after the command word; 1 or 0. The base records the position.
-    virtual uint32_t Parse(QVTokenizer& tokenizer);
+    [[nodiscard]] virtual uint32_t Parse(QVTokenizer& tokenizer);
     // Leaves its status in the context. The base belongs to commands not built yet: it
     // reports the missing exec on the standard error stream and fails the run.
     virtual void Exec(QVExecContext& context);
@@ -54,15 +54,16 @@ public:
     // ends the statement, unread.
 
     // Parameters separated by commas; the list belongs to the caller.
-    uint32_t ParseParameterList(QVTokenizer& tokenizer, QVParameter*& r_first);
+    [[nodiscard]] uint32_t ParseParameterList(QVTokenizer& tokenizer, QVParameter*& r_first);
     // Comma-separated modifier words: shiftKey 1, commandKey and controlKey 2, optionKey 4.
-    uint32_t ParseModifierKeys(QVTokenizer& tokenizer, uint16_t& r_mask);
+    [[nodiscard]] uint32_t ParseModifierKeys(QVTokenizer& tokenizer, uint16_t& r_mask);
     // "in" with an expression and a unit (ticks by default); without "in", none.
-    uint32_t ParseDelayClause(QVTokenizer& tokenizer, QVExpression*& r_expression,
-                              uint16_t& r_unit);
+    [[nodiscard]] uint32_t ParseDelayClause(QVTokenizer& tokenizer, QVExpression*& r_expression,
+                                            uint16_t& r_unit);
     // Chunk expressions joined by "and", each made with the destination flag, appended to the
     // list; the list ends before "else" or "to", or at the end of the statement.
-    uint32_t ParseChunkList(QVTokenizer& tokenizer, QVChunk*& r_first, bool destination);
+    [[nodiscard]] uint32_t ParseChunkList(QVTokenizer& tokenizer, QVChunk*& r_first,
+                                          bool destination);
 
     QV_PARSE_NODE_ALLOCATION(QVStatement)
 
@@ -89,6 +90,6 @@ void QVExecClearAbort(void);
 }  // extern "C"
 
 // One relaxed load: loops test it once per round.
-inline bool QVExecAbortRequested() {
+[[nodiscard]] inline bool QVExecAbortRequested() {
     return gQVAbortRequested.load(std::memory_order_relaxed);
 }

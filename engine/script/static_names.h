@@ -342,7 +342,7 @@ extern const uint32_t kQVStaticNameCount;
 
 // False, with the out-of-memory error pending, when a name cannot be made; the names made stay
 // for QVEngineReleaseStaticNames.
-bool QVEngineCreateStaticNames(void);
+[[nodiscard]] bool QVEngineCreateStaticNames(void);
 void QVEngineReleaseStaticNames(void);
 
 }  // extern "C"

@@ -13,8 +13,8 @@ public:
     ~QVTokenChunkIterator() override;
 
     // False at the end of the text or when the tokenizer fails; no parse error is recorded.
-    bool Next() override;
-    bool IsValid() const { return valid_; }
+    [[nodiscard]] bool Next() override;
+    [[nodiscard]] bool IsValid() const { return valid_; }
 
 private:
     QVTokenizer tokenizer_;

@@ -89,14 +89,15 @@ public:
     // a tokenizer may be initialised again. False when memory runs out (then empty).
     // A whole script as UTF-16 data ending in one zero unit: line 1, column 1. Data without
     // that zero is read from a terminated copy.
-    bool InitWithData(QVDataRef data, QVObject* object, QVHandlerList* handler_list);
+    [[nodiscard]] bool InitWithData(QVDataRef data, QVObject* object, QVHandlerList* handler_list);
     // A whole script of an object: line 1, column 1.
-    bool InitWithObjectAndString(QVObject* object, QVHandlerList* handler_list, QVStringRef string);
+    [[nodiscard]] bool InitWithObjectAndString(QVObject* object, QVHandlerList* handler_list,
+                                               QVStringRef string);
     // A plain string: no object, handler list or handler; line 0, column 0.
-    bool InitWithString(QVStringRef string);
+    [[nodiscard]] bool InitWithString(QVStringRef string);
     // Bound to the context's object, handler list and handler; line 0, column 0. The empty
     // form has no text.
-    bool InitForContext(const QVExecContext& context, QVStringRef string);
+    [[nodiscard]] bool InitForContext(const QVExecContext& context, QVStringRef string);
     void InitEmptyForContext(const QVExecContext& context);
     // The other's text (shared) and whole state, except an empty token name and last token
     // class 0.
@@ -105,8 +106,8 @@ public:
     void Assign(const QVTokenizer& other);
 
     // Reading.
-    uint32_t NextToken(uint32_t& r_token_class);
-    uint32_t NextTokenSkippingLineEnds(uint32_t& r_token_class);
+    [[nodiscard]] uint32_t NextToken(uint32_t& r_token_class);
+    [[nodiscard]] uint32_t NextTokenSkippingLineEnds(uint32_t& r_token_class);
     // Past the rest of the statement and its line end or ";": 1, or 3 at the end.
     uint32_t SkipLineEnd();
     // Moves back so that the current token is read again, or right after a read that gave no
@@ -120,7 +121,7 @@ public:
     QVNameRef GetTokenName();
     QVStringRef GetTokenString();
     // The token's text equals the native text caselessly.
-    bool TokenIs(const char* native) const;
+    [[nodiscard]] bool TokenIs(const char* native) const;
     // 1 and the row, or 4; always 4 after a quoted literal or for an empty token.
     uint32_t LookupKeyword(uint16_t table, const QVKeywordEntry*& r_entry) const;
     // Takes the next token when it is a word or operator of the table with that keyword class
@@ -132,22 +133,24 @@ public:
     uint32_t LookupConstant(QVExpression*& r_expression);
     // The token is a constant whose text is its own value: the string constants done, down,
     // left, right and up, or true, false and infinity, written exactly so.
-    bool IsLiteralConstant() const;
+    [[nodiscard]] bool IsLiteralConstant() const;
 
     // Variables at the parse position, asked of the handler being parsed or, without one, of
     // the handler list. Each answers 1 with a new reference expression the caller owns.
     // 4 when the name is not declared.
-    uint32_t FindVariableReference(QVNameRef name, QVVariableReference*& r_reference);
+    [[nodiscard]] uint32_t FindVariableReference(QVNameRef name, QVVariableReference*& r_reference);
     // 1 found or declared (a new local of the handler, else a script local of the list, with
     // the initial value); 0 when it can be declared nowhere.
-    uint32_t FindOrCreateVariable(QVNameRef name, QVValueRef initial_value,
-                                  QVVariableReference*& r_reference);
+    [[nodiscard]] uint32_t FindOrCreateVariable(QVNameRef name, QVValueRef initial_value,
+                                                QVVariableReference*& r_reference);
     // The same, a new variable holding its own name as an unquoted literal.
-    uint32_t FindOrCreateUnquotedVariable(QVNameRef name, QVVariableReference*& r_reference);
+    [[nodiscard]] uint32_t FindOrCreateUnquotedVariable(QVNameRef name,
+                                                        QVVariableReference*& r_reference);
 
     // One expression (single factor: one complete operand; comma allowed: a comma at depth 0
     // builds a comma list). 1, or 0 with a parse error added. The caller owns the root.
-    uint32_t ParseExpression(bool single_factor, bool comma_allowed, QVExpression*& r_root);
+    [[nodiscard]] uint32_t ParseExpression(bool single_factor, bool comma_allowed,
+                                           QVExpression*& r_root);
 
     // Position primitives, in code points; the column counts code units.
     void Advance(uint32_t count);
@@ -156,7 +159,7 @@ public:
     void SetPosition(uint32_t offset);
     uint32_t PeekChar() const;
     uint32_t PeekChar(uint32_t ahead) const;
-    static bool IsIdentifierChar(uint32_t codepoint, bool first);
+    [[nodiscard]] static bool IsIdentifierChar(uint32_t codepoint, bool first);
 
     // The position every node and parse error records: the current line and the column at
     // which the token before the current one began, at least 1.
@@ -184,13 +187,13 @@ public:
 
     // While set, a backslash inside a quoted literal takes the next character into it, so a
     // quote after a backslash does not end the literal (the format and match functions).
-    bool GetBackslashMode() const { return backslash_mode_; }
+    [[nodiscard]] bool GetBackslashMode() const { return backslash_mode_; }
     void SetBackslashMode(bool on) { backslash_mode_ = on; }
 
     // Tag mode: "?>" ends the statement before it, and the text from there to the next "<?"
     // (or the end) is one token of the literal-text class, a statement of its own. The script
     // starts inside the tags; an empty text between the tags makes no token.
-    bool GetTagMode() const { return tag_mode_; }
+    [[nodiscard]] bool GetTagMode() const { return tag_mode_; }
     void SetTagMode(bool on) { tag_mode_ = on; }
 
 private:
@@ -201,9 +204,9 @@ private:
         uint16_t column;
     };
 
-    bool InitWithUnits(QVStringRef string, uint16_t line, uint16_t column);
-    static bool AllocateText(uint32_t length, char16_t*& r_units);
-    static bool AdoptText(char16_t* units, uint32_t length, QVDataRef& r_text);
+    [[nodiscard]] bool InitWithUnits(QVStringRef string, uint16_t line, uint16_t column);
+    [[nodiscard]] static bool AllocateText(uint32_t length, char16_t*& r_units);
+    [[nodiscard]] static bool AdoptText(char16_t* units, uint32_t length, QVDataRef& r_text);
     void Start(QVDataRef text, uint16_t line, uint16_t column);
     void Reset();
     void CopyState(const QVTokenizer& other);
@@ -225,20 +228,20 @@ private:
     void NewLine();
     uint8_t CurrentClass() const;
     void SkipAscii(uint32_t end);
-    bool AtEnd() const { return CurrentClass() == kQVCharClassEnd; }
+    [[nodiscard]] bool AtEnd() const { return CurrentClass() == kQVCharClassEnd; }
     void SkipToLineEnd();
-    bool SkipBlockComment();
+    [[nodiscard]] bool SkipBlockComment();
     uint32_t NoToken(uint32_t status, uint32_t& r_token_class);
     void ReadNumber();
     void ReadWord();
     void ReadWordCharacters();
-    bool ReadLiteral();
+    [[nodiscard]] bool ReadLiteral();
     // At "?>" in tag mode.
-    bool AtCloseTag() const { return tag_mode_ && char_ == '?' && PeekChar() == '>'; }
-    uint32_t ReadLiteralText(uint32_t& r_token_class);
+    [[nodiscard]] bool AtCloseTag() const { return tag_mode_ && char_ == '?' && PeekChar() == '>'; }
+    [[nodiscard]] uint32_t ReadLiteralText(uint32_t& r_token_class);
     void ResetTokenName();
     // The token as folded native bytes for a table search; false when it cannot match.
-    bool NativeToken(char* r_bytes, uint32_t& r_length) const;
+    [[nodiscard]] bool NativeToken(char* r_bytes, uint32_t& r_length) const;
 
     QVDataRef text_ = nullptr;  // UTF-16 units and a terminating zero
     const char16_t* units_;

@@ -474,7 +474,8 @@ bool QVVariable::RemoveOnPath(QVExecContext& context, QVSpan path) {
         if (IsWrittenToEnvironment()) {
             QVStringRef variable;
             if (!EnvironmentName(name_, variable)) return false;
-            QVSystemSetEnvironmentVariable(variable, nullptr);
+            // Best effort: the process environment is a copy of the variable.
+            (void)QVSystemSetEnvironmentVariable(variable, nullptr);
             QVValueRelease(variable);
         }
         return true;
@@ -500,7 +501,7 @@ void QVVariable::NotifyListeners(QVExecContext& context, bool with_watches) {
             if (IsWrittenToEnvironment()) {
                 QVStringRef variable;
                 if (EnvironmentName(name_, variable)) {
-                    QVSystemSetEnvironmentVariable(variable, text);
+                    (void)QVSystemSetEnvironmentVariable(variable, text);  // best effort
                     QVValueRelease(variable);
                 }
             } else {

@@ -16,8 +16,9 @@ class QVVariable;
 class QVVariableReference;
 
 extern "C" {
-bool QVVariableCreateWithName(QVNameRef name, QVVariable*& r_variable);
-bool QVVariableEnsureGlobalWithValue(QVNameRef name, QVValueRef value, QVVariable*& r_variable);
+[[nodiscard]] bool QVVariableCreateWithName(QVNameRef name, QVVariable*& r_variable);
+[[nodiscard]] bool QVVariableEnsureGlobalWithValue(QVNameRef name, QVValueRef value,
+                                                   QVVariable*& r_variable);
 }
 
 // The put command's prepositions.
@@ -51,43 +52,44 @@ public:
     // No new reference: the name of an unquoted literal, the reference held, or the inline
     // value converted once to a value and kept so (no value reads as kQVNull).
     QVValueRef GetValueRef();
-    bool CopyValue(QVValueRef& r_value);
-    bool CopyValueNoContext(QVValueRef& r_value) { return CopyValue(r_value); }
+    [[nodiscard]] bool CopyValue(QVValueRef& r_value);
+    [[nodiscard]] bool CopyValueNoContext(QVValueRef& r_value) { return CopyValue(r_value); }
     // The execution value's bytes, no new reference.
     const QVExecValue& GetExecValue() const { return value_; }
-    bool CopyExecValue(QVExecValue& r_value) const;
+    [[nodiscard]] bool CopyExecValue(QVExecValue& r_value) const;
     // The element on the path when the variable holds an array and the element exists, else
     // kQVEmptyString; the whole value for the empty path.
     QVValueRef GetValueRefOnPath(QVSpan path, bool case_sensitive);
-    bool CopyValueOnPath(QVSpan path, bool case_sensitive, QVValueRef& r_value);
-    bool CopyValueOnPathWithContext(QVExecContext& context, QVSpan path, QVValueRef& r_value);
+    [[nodiscard]] bool CopyValueOnPath(QVSpan path, bool case_sensitive, QVValueRef& r_value);
+    [[nodiscard]] bool CopyValueOnPathWithContext(QVExecContext& context, QVSpan path,
+                                                  QVValueRef& r_value);
     // Empty path: a copy of the execution value; otherwise the element (or empty) as kind 1.
-    bool EvalOnPath(QVStringCompareOption options, QVSpan path, QVExecValue& r_value);
+    [[nodiscard]] bool EvalOnPath(QVStringCompareOption options, QVSpan path, QVExecValue& r_value);
 
-    bool HasNoValue() const { return value_.kind == kQVExecValueKindNone; }
+    [[nodiscard]] bool HasNoValue() const { return value_.kind == kQVExecValueKindNone; }
     // An inline number, which SetInlineNumber replaces in place.
-    bool HoldsInlineNumber() const { return value_.kind == kQVExecValueKindDouble; }
-    bool IsArray() const { return value_.kind == kQVExecValueKindArrayRef; }
-    bool IsEmpty() const;
-    bool IsUnquotedLiteral() const { return is_unquoted_literal_; }
+    [[nodiscard]] bool HoldsInlineNumber() const { return value_.kind == kQVExecValueKindDouble; }
+    [[nodiscard]] bool IsArray() const { return value_.kind == kQVExecValueKindArrayRef; }
+    [[nodiscard]] bool IsEmpty() const;
+    [[nodiscard]] bool IsUnquotedLiteral() const { return is_unquoted_literal_; }
     // Whether appending data to the target (the element on the path, or the whole value)
     // appends bytes rather than text.
-    bool CanAppendAsData(QVSpan path);
+    [[nodiscard]] bool CanAppendAsData(QVSpan path);
 
     // ---- Storing without notification -------------------------------------------------------
 
     bool SetValue(QVValueRef value);
     // Stores a copy. A non-empty path turns the value into a mutable array first (anything
     // else is lost) and makes the missing levels.
-    bool StoreValueOnPath(QVSpan path, bool case_sensitive, QVValueRef value);
+    [[nodiscard]] bool StoreValueOnPath(QVSpan path, bool case_sensitive, QVValueRef value);
     void ClearValue();
     // When the string cannot be made the value is left as it was.
     bool SetNativeChars(const char* chars, uint32_t length);
-    bool AssignNativeChars(const char* chars, uint32_t length) {
+    [[nodiscard]] bool AssignNativeChars(const char* chars, uint32_t length) {
         return SetNativeChars(chars, length);
     }
     // The text was made with new char[]; it is freed.
-    bool SetNativeCharsAndFree(char* chars);
+    [[nodiscard]] bool SetNativeCharsAndFree(char* chars);
     void SetReal(double number) {
         QVExecValueRelease(value_);
         value_.double_value = number;
@@ -102,32 +104,38 @@ public:
     // Keys match case-sensitively when the context's caseless bit is clear. False when a
     // conversion or an allocation failed; the variable then keeps a valid value.
 
-    bool PutValue(QVExecContext& context, QVValueRef value, uint32_t mode);
-    bool PutValueOnPath(QVExecContext& context, QVValueRef value, QVSpan path, uint32_t mode);
+    [[nodiscard]] bool PutValue(QVExecContext& context, QVValueRef value, uint32_t mode);
+    [[nodiscard]] bool PutValueOnPath(QVExecContext& context, QVValueRef value, QVSpan path,
+                                      uint32_t mode);
     // The execution value is consumed.
-    bool PutExecValueOnPath(QVExecContext& context, QVExecValue& x_value, QVSpan path,
-                            uint32_t mode);
-    bool SetExecValue(QVExecContext& context, QVExecValue& x_value, uint32_t mode);
+    [[nodiscard]] bool PutExecValueOnPath(QVExecContext& context, QVExecValue& x_value, QVSpan path,
+                                          uint32_t mode);
+    [[nodiscard]] bool SetExecValue(QVExecContext& context, QVExecValue& x_value, uint32_t mode);
     // SetExecValue of a number into a variable that holds an inline number.
     void SetInlineNumber(QVExecContext& context, double number) {
         value_.double_value = number;
         NotifyChanged(context, true);
     }
-    bool AppendOrPrependValue(QVExecContext& context, QVValueRef value, QVSpan path, uint32_t mode);
-    bool AppendOrPrependExecValue(QVExecContext& context, QVExecValue& x_value, QVSpan path,
-                                  uint32_t mode);
+    [[nodiscard]] bool AppendOrPrependValue(QVExecContext& context, QVValueRef value, QVSpan path,
+                                            uint32_t mode);
+    [[nodiscard]] bool AppendOrPrependExecValue(QVExecContext& context, QVExecValue& x_value,
+                                                QVSpan path, uint32_t mode);
     // The pieces of a join appended to the whole value as text, as appending the joined string
     // would add it.
-    bool AppendTextPieces(QVExecContext& context, const QVStringPiece* pieces, uint32_t count);
+    [[nodiscard]] bool AppendTextPieces(QVExecContext& context, const QVStringPiece* pieces,
+                                        uint32_t count);
     // The range counts code units of the current text, or bytes of current data.
-    bool ReplaceRangeOnPath(QVExecContext& context, QVValueRef value, QVRange range, QVSpan path);
-    bool DeleteRangeOnPath(QVExecContext& context, QVRange range, QVSpan path);
-    bool DeleteRange(QVExecContext& context, QVRange range) {
+    [[nodiscard]] bool ReplaceRangeOnPath(QVExecContext& context, QVValueRef value, QVRange range,
+                                          QVSpan path);
+    [[nodiscard]] bool DeleteRangeOnPath(QVExecContext& context, QVRange range, QVSpan path);
+    [[nodiscard]] bool DeleteRange(QVExecContext& context, QVRange range) {
         return DeleteRangeOnPath(context, range, kQVEmptyKeyPath);
     }
     // Removes the element, or the whole value (and an environment global's variable).
-    bool RemoveOnPath(QVExecContext& context, QVSpan path);
-    bool Remove(QVExecContext& context) { return RemoveOnPath(context, kQVEmptyKeyPath); }
+    [[nodiscard]] bool RemoveOnPath(QVExecContext& context, QVSpan path);
+    [[nodiscard]] bool Remove(QVExecContext& context) {
+        return RemoveOnPath(context, kQVEmptyKeyPath);
+    }
     // Writes an environment global to the environment, shows the message box's text, and
     // reports to the first watch that applies.
     void NotifyChanged(QVExecContext& context, bool with_watches) {
@@ -140,19 +148,19 @@ public:
 
     // Another kind becomes its text; no value, or one without text, becomes a new empty
     // mutable string (the status set back to normal).
-    bool EnsureMutableString(QVExecContext& context);
-    bool EnsureMutableData(QVExecContext& context);
+    [[nodiscard]] bool EnsureMutableString(QVExecContext& context);
+    [[nodiscard]] bool EnsureMutableData(QVExecContext& context);
     // Any value but an array is replaced by a new empty mutable array.
-    bool EnsureMutableArray();
+    [[nodiscard]] bool EnsureMutableArray();
 
     // ---- Flags ------------------------------------------------------------------------------
 
-    bool IsMessageBox() const { return is_message_box_; }
+    [[nodiscard]] bool IsMessageBox() const { return is_message_box_; }
     void SetMessageBox(bool flag) { is_message_box_ = flag; }
-    bool IsEnvironment() const { return is_environment_; }
-    bool IsGlobal() const { return is_global_; }
+    [[nodiscard]] bool IsEnvironment() const { return is_environment_; }
+    [[nodiscard]] bool IsGlobal() const { return is_global_; }
     // Holds no value at all (not even empty).
-    bool IsCleared() const {
+    [[nodiscard]] bool IsCleared() const {
         return value_.kind == kQVExecValueKindNone && value_.valueref_value == nullptr;
     }
 
@@ -167,14 +175,15 @@ private:
                                                 QVVariable*& r_variable);
 
     void Adopt(QVValueRef value);
-    bool IsWrittenToEnvironment() const;
-    bool StoreTextOrData(QVExecContext& context, QVValueRef value, QVSpan path, uint32_t mode,
-                         bool as_data);
-    bool EditElement(QVExecContext& context, QVValueRef value, QVSpan path, uint32_t mode,
-                     const QVRange* range, bool as_data);
-    bool EditWhole(QVExecContext& context, QVValueRef value, uint32_t mode, const QVRange* range,
-                   bool as_data);
-    bool ReplaceOrDeleteRange(QVExecContext& context, QVValueRef value, QVRange range, QVSpan path);
+    [[nodiscard]] bool IsWrittenToEnvironment() const;
+    [[nodiscard]] bool StoreTextOrData(QVExecContext& context, QVValueRef value, QVSpan path,
+                                       uint32_t mode, bool as_data);
+    [[nodiscard]] bool EditElement(QVExecContext& context, QVValueRef value, QVSpan path,
+                                   uint32_t mode, const QVRange* range, bool as_data);
+    [[nodiscard]] bool EditWhole(QVExecContext& context, QVValueRef value, uint32_t mode,
+                                 const QVRange* range, bool as_data);
+    [[nodiscard]] bool ReplaceOrDeleteRange(QVExecContext& context, QVValueRef value, QVRange range,
+                                            QVSpan path);
     void ReportToWatches(QVExecContext& context);
     // NotifyChanged for a variable that someone listens to.
     [[gnu::noinline]] void NotifyListeners(QVExecContext& context, bool with_watches);
@@ -196,9 +205,9 @@ extern QVVariable* gQVUrlResultVariable;   // "QVurlresult"
 extern QVVariable* gQVDialogDataVariable;  // "QVdialogdata"
 
 // A new variable with no name, no value and no flags; false when memory runs out.
-bool QVVariableCreate(QVVariable*& r_variable);
+[[nodiscard]] bool QVVariableCreate(QVVariable*& r_variable);
 // The same with the name retained.
-bool QVVariableCreateWithName(QVNameRef name, QVVariable*& r_variable);
+[[nodiscard]] bool QVVariableCreateWithName(QVNameRef name, QVVariable*& r_variable);
 
 // The first global whose name equals the name caselessly, or none.
 QVVariable* QVVariableFindGlobal(QVNameRef name);
@@ -206,10 +215,11 @@ QVVariable* QVVariableFindGlobal(QVNameRef name);
 QVVariable* QVVariableFindGlobalByCString(const char* text);
 // Finds the global or makes it (newest first). A name beginning with "$" is an environment
 // global and starts with the environment variable's text when there is one.
-bool QVVariableEnsureGlobal(QVNameRef name, QVVariable*& r_variable);
+[[nodiscard]] bool QVVariableEnsureGlobal(QVNameRef name, QVVariable*& r_variable);
 // The same, and the global then holds the value when one is given: a "$" global made here
 // takes it instead of reading the environment (engine open already has every value).
-bool QVVariableEnsureGlobalWithValue(QVNameRef name, QVValueRef value, QVVariable*& r_variable);
+[[nodiscard]] bool QVVariableEnsureGlobalWithValue(QVNameRef name, QVValueRef value,
+                                                   QVVariable*& r_variable);
 // Deletes every global (engine close).
 void QVVariableDeleteGlobals(void);
 // The newest global; the others follow through next.

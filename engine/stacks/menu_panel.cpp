@@ -106,7 +106,8 @@ void QVStack::DrawMenuPanelFrame(QVContext* context, QVRectangle& x_dirty) {
         if (context == nullptr) return;
         if (native) {
             QVRectangle zone = {0, int16_t(top - inset), uint16_t(width), uint16_t(kZone)};
-            QVThemeDrawMenuBackground(context->GetGraphicsContext(), zone, panel, false);
+            // Native: the styles draw menus.
+            (void)QVThemeDrawMenuBackground(context->GetGraphicsContext(), zone, panel, false);
         }
         SetForeground(*context, 1, false, false, false);
         context->FillRect({int16_t(inset), int16_t(top), uint16_t(std::max(0, width - 2 * inset)),
@@ -186,5 +187,7 @@ void QVStack::StepMenuPanelScroll() {
     }
     if (menu_scroll_direction_ == kNone || gQVDisplay == nullptr) return;
     bool fast = menu_scroll_direction_ == kUpFast || menu_scroll_direction_ == kDownFast;
-    gQVDisplay->ReplacePendingMessage(this, gQVNameInternal, fast ? gQVSyncRate : gQVRepeatRate);
+    // A message that cannot be queued is dropped.
+    (void)gQVDisplay->ReplacePendingMessage(this, gQVNameInternal,
+                                            fast ? gQVSyncRate : gQVRepeatRate);
 }

@@ -168,7 +168,8 @@ void QVObjectPickleAddObject(QVObjectPickle* pickle, QVObject* object, uint32_t 
         if (whole && length <= UINT32_MAX) {
             uint8_t bytes[4] = {uint8_t(length >> 24), uint8_t(length >> 16), uint8_t(length >> 8),
                                 uint8_t(length)};
-            QVIOWriteAt(bytes, 4, start - 4, stream);
+            // Within the memory stream's bytes: cannot fail.
+            (void)QVIOWriteAt(bytes, 4, start - 4, stream);
         }
     }
 }

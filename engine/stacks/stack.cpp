@@ -472,7 +472,9 @@ void QVStack::Timer(QVNameRef message, QVParameter* parameters) {
     CallIdleCallback();
     // A failing "idle" is not queued again; the send reported it.
     if (SendMessage(gQVNameIdle, nullptr) == kQVExecStatusError) return;
-    if (gQVDisplay != nullptr) gQVDisplay->ReplacePendingMessage(this, gQVNameIdle, kIdleRate);
+    if (gQVDisplay != nullptr)
+        // A message that cannot be queued is dropped.
+        (void)gQVDisplay->ReplacePendingMessage(this, gQVNameIdle, kIdleRate);
 }
 
 namespace {
@@ -626,7 +628,8 @@ void QVStack::WindowAttached() {
         for (uint32_t i = 0; i < count; ++i) {
             if (lines[i].length == 0) continue;
             QVAutoStringRef line;
-            if (QVStringCopySubstring(externals_, lines[i], line.Out())) registry->Load(line);
+            // An external whose library cannot be loaded is left out.
+            if (QVStringCopySubstring(externals_, lines[i], line.Out())) (void)registry->Load(line);
         }
         QVMemoryDeallocate(lines);
     }
@@ -645,7 +648,9 @@ void QVStack::WindowDetached() {
 void QVStack::SetIdleCallback(QVStackIdleCallback callback) {
     idle_callback_ = callback;
     handler_presence_ |= kPresenceIdle;
-    if (gQVDisplay != nullptr) gQVDisplay->ReplacePendingMessage(this, gQVNameIdle, kIdleRate);
+    if (gQVDisplay != nullptr)
+        // A message that cannot be queued is dropped.
+        (void)gQVDisplay->ReplacePendingMessage(this, gQVNameIdle, kIdleRate);
 }
 
 void QVStack::CallIdleCallback() {
@@ -757,11 +762,11 @@ bool QVStack::NameTaken(QVNameRef name) {
 void QVStack::Paste() {
     if (NameTaken(GetName())) {
         QVAutoNameRef base = QVAutoNameRef::Retained(GetName());
-        if (QVNameIsEmpty(base)) QVNameCreateWithNativeChars("Unnamed", 7, base.Out());
+        bool made = !QVNameIsEmpty(base) || QVNameCreateWithNativeChars("Unnamed", 7, base.Out());
         QVAutoStringRef text;
         QVAutoNameRef name;
-        bool made =
-            QVStringFormat(text.Out(), "Copy of %@", base.Get()) && QVNameCreate(text, name.Out());
+        made = made && QVStringFormat(text.Out(), "Copy of %@", base.Get()) &&
+               QVNameCreate(text, name.Out());
         for (int copy = 2; made && NameTaken(name); ++copy)
             made = QVStringFormat(text.Out(), "Copy (%d) of %@", copy, base.Get()) &&
                    QVNameCreate(text, name.Out());

@@ -87,7 +87,8 @@ void QVStack::AddDirtyWindowRect(const QVRectangle& rectangle) {
                                                int64_t(added.y) + added.height);
             added = {int32_t(left), int32_t(top), uint32_t(right - left), uint32_t(bottom - top)};
         }
-        QVGRegionSetRect(update_region_, added);
+        // Best effort: failing again, the region keeps what it had.
+        (void)QVGRegionSetRect(update_region_, added);
     }
     region_pending_ = true;
     QVRedrawRequestUpdate();
@@ -105,7 +106,8 @@ void QVStack::ApplyPendingViewUpdates() {
     RenderTileCacheFrame();
     if (update_region_ == nullptr) return;
     InvalidateWindowRegion(update_region_);
-    QVGRegionSetEmpty(update_region_);
+    // Left full, the areas are only invalidated again.
+    (void)QVGRegionSetEmpty(update_region_);
 }
 
 void QVStack::InvalidateWindowRegion(QVGRegionRef region) {
@@ -292,7 +294,7 @@ void QVStack::LoadWindowShape() {
             float scaled = float(size) * scale;
             return scaled >= 1 && scaled < 65536 ? uint32_t(scaled) : 0u;
         };
-        image->OpenRep();
+        (void)image->OpenRep();  // counted either way; without a rep there is no shape
         shape = image->CreateWindowShape(*gQVDisplay, device(rect.width), device(rect.height));
         image->CloseRep();
     }

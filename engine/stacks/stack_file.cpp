@@ -778,7 +778,7 @@ uint32_t QVStackFileSave(QVStack* stack, QVStringRef path, int32_t requested) {
     }
     QVAutoStringRef backup;
     if (!QVStringFormat(backup.Out(), "%@~", target)) return kQVIOStatusError;
-    QVFileDelete(backup);
+    (void)QVFileDelete(backup);  // best effort: nothing to delete is fine
     bool had_file = QVPathExists(target, true);
     if (had_file && !QVFileRenameToBackup(target, backup)) {
         SetResult("can't open stack backup file");
@@ -816,9 +816,10 @@ uint32_t QVStackFileSave(QVStack* stack, QVStringRef path, int32_t requested) {
     // Read and write for everyone less the creation mask; the legacy form is a shell script.
     uint16_t mask = QVSystemGetUmask();
     uint16_t mode = version < kShortHeaderFrom ? 0777 : 0666;
-    QVFileSetPermissions(target, uint16_t(mode & ~mask));
+    // Best effort: the file is saved either way.
+    (void)QVFileSetPermissions(target, uint16_t(mode & ~mask));
     if (!stack->SetFileName(target)) return kQVIOStatusError;
-    if (kept != nullptr) QVFileDelete(backup);
+    if (kept != nullptr) (void)QVFileDelete(backup);  // best effort: nothing to delete is fine
     return kQVIOStatusOk;
 }
 

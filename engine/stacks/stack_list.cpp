@@ -78,10 +78,10 @@ bool IsSheetOf(QVStack* sheet, QVStack* stack) {
     return false;
 }
 
-void AppendLine(QVStringRef list, QVStringRef line, bool& x_first) {
-    if (!x_first) QVStringAppendChar(list, '\n');
+[[nodiscard]] bool AppendLine(QVStringRef list, QVStringRef line, bool& x_first) {
+    if (!x_first && !QVStringAppendChar(list, '\n')) return false;
     x_first = false;
-    QVStringAppend(list, line);
+    return QVStringAppend(list, line);
 }
 
 // The property of the object as text; false when the get fails.
@@ -209,8 +209,7 @@ bool QVStackList::GetPropertyList(QVExecContext& context, uint32_t property,
         if (IsHiddenFromLists(node->stack)) return true;
         QVAutoStringRef text;
         if (!PropertyText(context, node->stack, property, text.Out())) return false;
-        AppendLine(list, text, first);
-        return true;
+        return AppendLine(list, text, first);
     });
     if (!ok) return false;
     r_list = list.Take();
@@ -268,7 +267,8 @@ void QVStackList::RestartIdle() {
         for (QVObject* target : targets) {
             if (target == nullptr) continue;
             gQVDisplay->CancelPendingMessages(target, gQVNameIdle);
-            gQVDisplay->ReplacePendingMessage(target, gQVNameIdle, double(gQVIdleRate));
+            // A message that cannot be queued is dropped.
+            (void)gQVDisplay->ReplacePendingMessage(target, gQVNameIdle, double(gQVIdleRate));
         }
         return true;
     });
@@ -573,8 +573,7 @@ bool QVRecentCardList::GetList(QVExecContext& context, QVObject* stack, uint32_t
         if (card == nullptr || (stack != nullptr && card->GetOwner() != stack)) return true;
         QVAutoStringRef text;
         if (!PropertyText(context, card, property, text.Out())) return false;
-        AppendLine(list, text, first);
-        return true;
+        return AppendLine(list, text, first);
     });
     if (!ok) return false;
     r_list = list.Take();

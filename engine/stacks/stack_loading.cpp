@@ -250,8 +250,9 @@ uint32_t QVStackLoadScriptOnlyMainStackFromProject(QVIOHandle* stream, uint32_t 
 
 void QVDispatcherRestoreFromBackup(QVIOHandle* stream, QVStringRef path, QVStringRef backup) {
     if (stream != nullptr) stream->Close();
-    QVFileDelete(path);
-    if (backup != nullptr) QVFileRename(backup, path);
+    (void)QVFileDelete(path);  // best effort: nothing to delete is fine
+    if (backup != nullptr)
+        (void)QVFileRename(backup, path);  // best effort: the backup stays beside it
 }
 
 }  // extern "C"

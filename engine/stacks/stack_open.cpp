@@ -897,7 +897,8 @@ void QVStack::KeyFocusIn() {
     QVNameRef idle = gQVNameIdle;
     for (QVObject* idler : {static_cast<QVObject*>(this), static_cast<QVObject*>(current_card_)})
         if (idler != nullptr && idle != nullptr && idler->HasMessageHandler(idle))
-            gQVDisplay->ReplacePendingMessage(idler, idle, double(gQVIdleRate));
+            // A message that cannot be queued is dropped.
+            (void)gQVDisplay->ReplacePendingMessage(idler, idle, double(gQVIdleRate));
 }
 
 void QVStack::KeyFocusOut() {

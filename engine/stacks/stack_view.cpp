@@ -369,7 +369,7 @@ void QVStack::SetAcceleratedRendering(bool accelerated) {
         if (QVTileCache::Create(kDefaultTileSize, kAcceleratedCacheLimit, cache)) {
             SetTileCache(cache);
             UpdateTileCacheViewport();
-            cache->SetCompositor(kQVCompositorSoftware);
+            (void)cache->SetCompositor(kQVCompositorSoftware);  // always supported
         }
     }
     DirtyAll();
@@ -390,7 +390,7 @@ bool QVStack::SetCompositorType(uint32_t type) {
             SetTileCache(cache);
             UpdateTileCacheViewport();
         }
-        tile_cache_->SetCompositor(type);
+        (void)tile_cache_->SetCompositor(type);  // unsupported: the cache keeps its own
     }
     DirtyAll();
     return true;

@@ -98,7 +98,8 @@ bool QVTooltip::IsUp() const {
 
 void QVTooltip::Queue(QVNameRef message, uint32_t delay) {
     if (gQVDisplay != nullptr && message != nullptr)
-        gQVDisplay->ReplacePendingMessage(this, message, double(delay));
+        // A message that cannot be queued is dropped.
+        (void)gQVDisplay->ReplacePendingMessage(this, message, double(delay));
 }
 
 void QVTooltip::Timer(QVNameRef message, QVParameter*) {

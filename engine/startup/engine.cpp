@@ -262,7 +262,7 @@ bool QVEngineOpen(int32_t argument_count, const char* const* arguments,
         CopyDisplaySettings(gQVDisplay->GetSystemSettings());
     }
     QVInterfaceInitialize();
-    QVSocketLayerInitialize();
+    (void)QVSocketLayerInitialize();  // each socket reports its own failure
     QVPixelScalingInitialize();
     // 22-24: the dispatcher opens; the EPS template needs the display's resolution.
     if (gQVDispatcher->GetOpenCount() == 0) gQVDispatcher->Open();

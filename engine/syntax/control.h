@@ -72,7 +72,7 @@ public:
 
     // Takes over the expression; the case starts at the statement now numbered
     // statement_count. False when memory runs out (the expression is then deleted).
-    bool AddCase(QVExpression* case_expression, uint16_t statement_index);
+    [[nodiscard]] bool AddCase(QVExpression* case_expression, uint16_t statement_index);
 
     QVExpression* switch_expression = nullptr;
     QVExpression** cases = nullptr;

@@ -35,7 +35,7 @@ public:
 
     const uint32_t* GetFrom() const { return from_; }
     const uint32_t* GetTo() const { return to_; }
-    bool HasContainer() const { return container_ != nullptr; }
+    [[nodiscard]] bool HasContainer() const { return container_ != nullptr; }
 
 private:
     uint32_t ParsePair(QVTokenizer& tokenizer, uint32_t (&r_pair)[2]);

@@ -24,16 +24,16 @@ public:
 
 protected:
     // A list of single factors joined by the words; false at the first that fails.
-    bool ParseFactors(QVTokenizer& tokenizer, const char* joiner, const char* other,
-                      const char* lead, const char* lead_other);
+    [[nodiscard]] bool ParseFactors(QVTokenizer& tokenizer, const char* joiner, const char* other,
+                                    const char* lead, const char* lead_other);
     // "with" [initial], then "with" "filter" <expression>, "with" "type" <types>, or, with
     // of_type, "of" "type" <expression> as the filter.
-    bool ParseFileClauses(QVTokenizer& tokenizer, bool of_type);
+    [[nodiscard]] bool ParseFileClauses(QVTokenizer& tokenizer, bool of_type);
     // "titled" <title> and "as" "sheet".
     uint32_t ParseTail(QVTokenizer& tokenizer);
     // The title, then the texts of the first expressions and of the list; false with the code
     // raised when one fails. Absent expressions give none.
-    bool EvalTexts(QVExecContext& context, uint32_t code);
+    [[nodiscard]] bool EvalTexts(QVExecContext& context, uint32_t code);
 
     uint32_t type_ = 0;
     QVExpression* title_ = nullptr;

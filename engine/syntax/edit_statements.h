@@ -45,7 +45,7 @@ public:
     ~QVCopy() override;
     uint32_t Parse(QVTokenizer& tokenizer) override;
     void Exec(QVExecContext& context) override;
-    virtual bool IsCut() const { return false; }
+    [[nodiscard]] virtual bool IsCut() const { return false; }
 
 private:
     QVChunk* chunks_ = nullptr;
@@ -54,7 +54,7 @@ private:
 
 class QVCut final : public QVCopy {
 public:
-    bool IsCut() const override { return true; }
+    [[nodiscard]] bool IsCut() const override { return true; }
 };
 
 class QVPaste final : public QVStatement {

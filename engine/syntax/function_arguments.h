@@ -21,7 +21,7 @@ public:
     QVArgumentValues& operator=(const QVArgumentValues&) = delete;
     ~QVArgumentValues();
     // False, with the code raised, when one does not evaluate (out of memory for their list).
-    bool Eval(QVExecContext& context, QVParameter* first, uint32_t code);
+    [[nodiscard]] bool Eval(QVExecContext& context, QVParameter* first, uint32_t code);
     QVValueRef* Get() { return values_; }
     uint32_t GetCount() const { return evaluated_; }
 
@@ -33,5 +33,6 @@ private:
 
 // The containers the parameters from the first on name; false, with the code raised, when one
 // names none.
-bool QVEvalArgumentContainers(QVExecContext& context, QVParameter* first, uint32_t code,
-                              std::vector<std::unique_ptr<QVContainer>>& r_containers);
+[[nodiscard]] bool QVEvalArgumentContainers(
+    QVExecContext& context, QVParameter* first, uint32_t code,
+    std::vector<std::unique_ptr<QVContainer>>& r_containers);

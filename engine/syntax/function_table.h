@@ -106,7 +106,7 @@ public:
     const int32_t* OptionalInt(uint32_t i) const {
         return present[i] ? &values[i].int_value : nullptr;
     }
-    bool Bool(uint32_t i) const { return values[i].bool_value; }
+    [[nodiscard]] bool Bool(uint32_t i) const { return values[i].bool_value; }
     QVPoint Point(uint32_t i) const { return values[i].point_value; }
     QVColor Color(uint32_t i) const { return values[i].color_value; }
     // References stay the arguments'; none for an absent argument.
@@ -173,7 +173,7 @@ struct QVFunctionScalarResult {
         r_value.kind = kKind;
     }
     static void Discard(T) {}
-    static bool Missing(T) { return false; }
+    [[nodiscard]] static bool Missing(T) { return false; }
 };
 
 template <uint32_t kKind, typename T>
@@ -192,7 +192,9 @@ struct QVFunctionReferenceResult {
         if (value != nullptr) QVValueRelease(value);
     }
     // A typed result that is no value at all.
-    static bool Missing(T value) { return kKind != kQVExecValueKindValueRef && value == nullptr; }
+    [[nodiscard]] static bool Missing(T value) {
+        return kKind != kQVExecValueKindValueRef && value == nullptr;
+    }
 };
 
 template <>

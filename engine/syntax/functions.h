@@ -48,9 +48,10 @@ public:
 protected:
     // Every argument of the row in its order into the record; false after the first failure,
     // whose code has been raised.
-    virtual bool EvalArguments(QVExecContext& context, QVFunctionArguments& r_arguments);
-    bool EvalArgument(QVExecContext& context, const QVFunctionArgument& argument,
-                      QVFunctionArguments& r_arguments);
+    [[nodiscard]] virtual bool EvalArguments(QVExecContext& context,
+                                             QVFunctionArguments& r_arguments);
+    [[nodiscard]] bool EvalArgument(QVExecContext& context, const QVFunctionArgument& argument,
+                                    QVFunctionArguments& r_arguments);
     // Adds the code at the token (none for 0) and the node's own code after it: 0.
     uint32_t Fail(QVTokenizer& tokenizer, uint32_t code);
     uint32_t FailWithOwnCode(QVTokenizer& tokenizer) { return Fail(tokenizer, 0); }
@@ -67,7 +68,7 @@ public:
     using QVFunction::QVFunction;
     uint32_t Parse(QVTokenizer& tokenizer, bool the) override;
     // The flag of ids that share the class (front scripts, plural screen rectangles).
-    bool GetFlag() const { return row_.mode != 0; }
+    [[nodiscard]] bool GetFlag() const { return row_.mode != 0; }
 };
 
 // "the" F "of" operand, or F "(" expression ")".
@@ -137,10 +138,11 @@ public:
     using QVParameterListFunction::QVParameterListFunction;
 
 protected:
-    bool EvalArguments(QVExecContext& context, QVFunctionArguments& r_arguments) override;
+    [[nodiscard]] bool EvalArguments(QVExecContext& context,
+                                     QVFunctionArguments& r_arguments) override;
 
 private:
-    bool CollectNumbers(QVExecContext& context, QVFunctionArguments& r_arguments);
+    [[nodiscard]] bool CollectNumbers(QVExecContext& context, QVFunctionArguments& r_arguments);
 };
 
 // An object reference after "of", or between "(" and ")"; optional for some.
@@ -169,7 +171,7 @@ public:
     using QVFunction::QVFunction;
     uint32_t Parse(QVTokenizer& tokenizer, bool the) override;
     // The word stood bare, neither after "the" nor before "(" ")".
-    bool IsBare() const { return bare_; }
+    [[nodiscard]] bool IsBare() const { return bare_; }
 
 private:
     bool bare_ = false;
@@ -199,7 +201,7 @@ class QVSelectedButtonFunction : public QVFunction {
 public:
     using QVFunction::QVFunction;
     uint32_t Parse(QVTokenizer& tokenizer, bool the) override;
-    bool IsBackground() const { return background_; }
+    [[nodiscard]] bool IsBackground() const { return background_; }
 
 private:
     bool background_ = false;
@@ -243,7 +245,7 @@ extern "C" {
 QVFunction* QVFunctionCreate(const QVFunctionRow& row);
 
 // The text evaluated as an expression, with the object (when given) as "me".
-bool QVFunctionEvalValue(QVExecContext& context, QVStringRef text, const QVObjectRef* object,
-                         QVValueRef& r_value);
+[[nodiscard]] bool QVFunctionEvalValue(QVExecContext& context, QVStringRef text,
+                                       const QVObjectRef* object, QVValueRef& r_value);
 
 }  // extern "C"

@@ -13,46 +13,50 @@ struct QVObjectRef;
 
 extern "C" {
 
-bool QVEvalScreenColors(QVExecContext& context, double& r_value);
-bool QVEvalScreenDepth(QVExecContext& context, int32_t& r_value);
-bool QVEvalScreenName(QVExecContext& context, QVNameRef& r_value);
-bool QVEvalScreenRect(QVExecContext& context, QVStringRef& r_value);
-bool QVEvalScreenRects(QVExecContext& context, QVStringRef& r_value);
-bool QVEvalScreenLoc(QVExecContext& context, QVStringRef& r_value);
-bool QVEvalMainStacks(QVExecContext& context, QVStringRef& r_value);
+[[nodiscard]] bool QVEvalScreenColors(QVExecContext& context, double& r_value);
+[[nodiscard]] bool QVEvalScreenDepth(QVExecContext& context, int32_t& r_value);
+[[nodiscard]] bool QVEvalScreenName(QVExecContext& context, QVNameRef& r_value);
+[[nodiscard]] bool QVEvalScreenRect(QVExecContext& context, QVStringRef& r_value);
+[[nodiscard]] bool QVEvalScreenRects(QVExecContext& context, QVStringRef& r_value);
+[[nodiscard]] bool QVEvalScreenLoc(QVExecContext& context, QVStringRef& r_value);
+[[nodiscard]] bool QVEvalMainStacks(QVExecContext& context, QVStringRef& r_value);
 // The long ids of the drag source and destination and the chunk dropped on; empty for none.
-bool QVEvalDragSource(QVExecContext& context, QVStringRef& r_value);
-bool QVEvalDragDestination(QVExecContext& context, QVStringRef& r_value);
-bool QVEvalDropChunk(QVExecContext& context, QVStringRef& r_value);
-bool QVEvalOpenStacks(QVExecContext& context, QVStringRef& r_value);
-bool QVEvalStacks(QVExecContext& context, QVStringRef& r_value);
-bool QVEvalTopStack(QVExecContext& context, const uint32_t* number, QVStringRef& r_value);
-bool QVEvalFocusedObject(QVExecContext& context, QVStringRef& r_value);
+[[nodiscard]] bool QVEvalDragSource(QVExecContext& context, QVStringRef& r_value);
+[[nodiscard]] bool QVEvalDragDestination(QVExecContext& context, QVStringRef& r_value);
+[[nodiscard]] bool QVEvalDropChunk(QVExecContext& context, QVStringRef& r_value);
+[[nodiscard]] bool QVEvalOpenStacks(QVExecContext& context, QVStringRef& r_value);
+[[nodiscard]] bool QVEvalStacks(QVExecContext& context, QVStringRef& r_value);
+[[nodiscard]] bool QVEvalTopStack(QVExecContext& context, const uint32_t* number,
+                                  QVStringRef& r_value);
+[[nodiscard]] bool QVEvalFocusedObject(QVExecContext& context, QVStringRef& r_value);
 // The objects under the pointer, found or selected: "field 2", "control 3", a stack's name;
 // empty when there is none.
-bool QVEvalClickField(QVExecContext& context, QVStringRef& r_value);
-bool QVEvalClickStack(QVExecContext& context, QVStringRef& r_value);
-bool QVEvalFoundField(QVExecContext& context, QVStringRef& r_value);
-bool QVEvalMouseControl(QVExecContext& context, QVStringRef& r_value);
-bool QVEvalMouseStack(QVExecContext& context, QVStringRef& r_value);
-bool QVEvalSelectedField(QVExecContext& context, QVStringRef& r_value);
-bool QVEvalSelectedImage(QVExecContext& context, QVStringRef& r_value);
-bool QVEvalColorNames(QVExecContext& context, QVStringRef& r_value);
-bool QVEvalMovingControls(QVExecContext& context, QVStringRef& r_value);
-bool QVExecFlushEvents(QVExecContext& context, QVNameRef name, QVStringRef& r_value);
-bool QVEvalGlobalLoc(QVExecContext& context, QVPoint point, QVPoint& r_value);
-bool QVEvalLocalLoc(QVExecContext& context, QVPoint point, QVPoint& r_value);
-bool QVEvalWaitDepth(QVExecContext& context, int32_t& r_value);
+[[nodiscard]] bool QVEvalClickField(QVExecContext& context, QVStringRef& r_value);
+[[nodiscard]] bool QVEvalClickStack(QVExecContext& context, QVStringRef& r_value);
+[[nodiscard]] bool QVEvalFoundField(QVExecContext& context, QVStringRef& r_value);
+[[nodiscard]] bool QVEvalMouseControl(QVExecContext& context, QVStringRef& r_value);
+[[nodiscard]] bool QVEvalMouseStack(QVExecContext& context, QVStringRef& r_value);
+[[nodiscard]] bool QVEvalSelectedField(QVExecContext& context, QVStringRef& r_value);
+[[nodiscard]] bool QVEvalSelectedImage(QVExecContext& context, QVStringRef& r_value);
+[[nodiscard]] bool QVEvalColorNames(QVExecContext& context, QVStringRef& r_value);
+[[nodiscard]] bool QVEvalMovingControls(QVExecContext& context, QVStringRef& r_value);
+[[nodiscard]] bool QVExecFlushEvents(QVExecContext& context, QVNameRef name, QVStringRef& r_value);
+[[nodiscard]] bool QVEvalGlobalLoc(QVExecContext& context, QVPoint point, QVPoint& r_value);
+[[nodiscard]] bool QVEvalLocalLoc(QVExecContext& context, QVPoint point, QVPoint& r_value);
+[[nodiscard]] bool QVEvalWaitDepth(QVExecContext& context, int32_t& r_value);
 // The threshold is a number from 0 to 255 or "bounds", "pixels" or "opaque pixels" (748
 // otherwise); none is 0.
-bool QVEvalIntersect(QVExecContext& context, const QVObjectRef* first, const QVObjectRef* second,
-                     QVStringRef threshold, bool& r_value);
-bool QVEvalWithin(QVExecContext& context, const QVObjectRef* object, QVPoint point, bool& r_value);
+[[nodiscard]] bool QVEvalIntersect(QVExecContext& context, const QVObjectRef* first,
+                                   const QVObjectRef* second, QVStringRef threshold, bool& r_value);
+[[nodiscard]] bool QVEvalWithin(QVExecContext& context, const QVObjectRef* object, QVPoint point,
+                                bool& r_value);
 // Whether the chunk names an object; a reference that does not resolve is false, no error.
-bool QVEvalThereIs(QVExecContext& context, QVExpression* chunk, bool& r_value);
+[[nodiscard]] bool QVEvalThereIs(QVExecContext& context, QVExpression* chunk, bool& r_value);
 // The name of the object's owner.
-bool QVEvalOwner(QVExecContext& context, const QVObjectRef* object, QVStringRef& r_value);
-bool QVEvalControlAtLoc(QVExecContext& context, QVPoint point, QVStringRef& r_value);
-bool QVEvalControlAtScreenLoc(QVExecContext& context, QVPoint point, QVStringRef& r_value);
+[[nodiscard]] bool QVEvalOwner(QVExecContext& context, const QVObjectRef* object,
+                               QVStringRef& r_value);
+[[nodiscard]] bool QVEvalControlAtLoc(QVExecContext& context, QVPoint point, QVStringRef& r_value);
+[[nodiscard]] bool QVEvalControlAtScreenLoc(QVExecContext& context, QVPoint point,
+                                            QVStringRef& r_value);
 
 }  // extern "C"

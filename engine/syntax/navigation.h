@@ -83,9 +83,9 @@ public:
     const QVGoDestination* GetCard() const { return card_; }
     uint32_t GetMode() const { return mode_; }
     uint32_t GetVisibility() const { return visibility_; }
-    bool IsMarkedOnly() const { return marked_only_; }
-    bool IsThisStackWindow() const { return this_stack_window_; }
-    bool HasWindow() const { return window_ != nullptr; }
+    [[nodiscard]] bool IsMarkedOnly() const { return marked_only_; }
+    [[nodiscard]] bool IsThisStackWindow() const { return this_stack_window_; }
+    [[nodiscard]] bool HasWindow() const { return window_ != nullptr; }
 
 private:
     uint32_t ParseDestination(QVTokenizer& tokenizer, uint32_t kind, uint32_t pending);
@@ -93,7 +93,7 @@ private:
     uint32_t ParseAs(QVTokenizer& tokenizer);
     // A destination named by the expression that starts at the current token.
     uint32_t ParseNamed(QVTokenizer& tokenizer, uint32_t kind);
-    bool AddDestination(uint32_t kind, uint32_t how, QVExpression* expression);
+    [[nodiscard]] bool AddDestination(uint32_t kind, uint32_t how, QVExpression* expression);
 
     QVGoDestination* stacks_ = nullptr;
     QVGoDestination* background_ = nullptr;

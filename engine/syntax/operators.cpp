@@ -1149,7 +1149,7 @@ void QVIsOperator::Eval(QVExecContext& context, QVExecValue& r_value) {
                 QVNameRef key;
                 QVArrayRef array;
                 if (!context.EvalExprAsNameRef(left, 268, key)) return;
-                context.EvalExprAsArrayRefOrEmpty(right, 269, array);
+                (void)context.EvalExprAsArrayRefOrEmpty(right, 269, array);  // never fails
                 answer = QVEvalIsAmongKeys(context, key, array);
                 QVValueRelease(key);
                 QVValueRelease(array);
@@ -1266,7 +1266,7 @@ uint32_t QVThereIsOperator::Parse(QVTokenizer& tokenizer, bool) {
 void QVThereIsOperator::Eval(QVExecContext& context, QVExecValue& r_value) {
     if (kind_ == kObjectKind) {
         bool found = false;
-        QVEvalThereIs(context, right, found);
+        (void)QVEvalThereIs(context, right, found);  // an error leaves the status at error
         SetBool(r_value, negation_ == 5 ? !found : found);
         return;
     }

@@ -75,14 +75,15 @@ private:
 // pieces (reporting any failure of its own), false to have the chain make its string.
 class QVConcatPiecesTaker {
 public:
-    virtual bool Take(QVExecContext& context, const QVStringPiece* pieces, uint32_t count) = 0;
+    [[nodiscard]] virtual bool Take(QVExecContext& context, const QVStringPiece* pieces,
+                                    uint32_t count) = 0;
 
 protected:
     ~QVConcatPiecesTaker() = default;
 };
 
 // Whether the node is a "&".
-bool QVOperatorIsConcat(QVExpression* node);
+[[nodiscard]] bool QVOperatorIsConcat(QVExpression* node);
 // Evaluates a "&" node as its Eval does, but offers its text to the taker before making the
 // string; r_taken tells that the taker took it, r_value then holding nothing.
 void QVConcatEvalOffering(QVExpression* node, QVExecContext& context, QVConcatPiecesTaker& taker,
@@ -114,8 +115,8 @@ public:
     uint32_t GetChunkKind() const { return chunk_kind_; }
 
 private:
-    bool EvalTypeTest(QVExecContext& context, bool& r_answer);
-    bool EvalStrictly(QVExecContext& context, bool& r_answer);
+    [[nodiscard]] bool EvalTypeTest(QVExecContext& context, bool& r_answer);
+    [[nodiscard]] bool EvalStrictly(QVExecContext& context, bool& r_answer);
 
     uint32_t form_ = kIs;
     uint32_t type_ = 0;

@@ -16,15 +16,16 @@ bool QVSyntaxSkipTableWord(QVTokenizer& tokenizer, uint16_t table, uint16_t& r_i
 // "message", "new"); false with nothing taken.
 bool QVSyntaxSkipMessageWord(QVTokenizer& tokenizer);
 // Whether a token follows on the line; nothing is taken.
-bool QVSyntaxTokenFollows(QVTokenizer& tokenizer);
+[[nodiscard]] bool QVSyntaxTokenFollows(QVTokenizer& tokenizer);
 // Adds the parse error at the current token and answers 0, the failed parse.
 uint32_t QVSyntaxFail(QVTokenizer& tokenizer, uint32_t code);
 // An expression (one factor when asked), or false with nothing kept.
-bool QVSyntaxParseOperand(QVTokenizer& tokenizer, bool single_factor, QVExpression*& r_operand);
+[[nodiscard]] bool QVSyntaxParseOperand(QVTokenizer& tokenizer, bool single_factor,
+                                        QVExpression*& r_operand);
 // An expression whose commas belong to it (a point or a rectangle), or false with nothing kept.
-bool QVSyntaxParseListOperand(QVTokenizer& tokenizer, QVExpression*& r_operand);
+[[nodiscard]] bool QVSyntaxParseListOperand(QVTokenizer& tokenizer, QVExpression*& r_operand);
 // An expression that may be left out, tried without reporting its parse errors: false with the
 // tokenizer where it was when none parses.
 bool QVSyntaxParseOptionalExpression(QVTokenizer& tokenizer, QVExpression*& r_expression);
 // A chunk in its plain form, or false with nothing kept.
-bool QVSyntaxParseChunk(QVTokenizer& tokenizer, QVChunk*& r_chunk);
+[[nodiscard]] bool QVSyntaxParseChunk(QVTokenizer& tokenizer, QVChunk*& r_chunk);

@@ -188,7 +188,7 @@ uint32_t QVPut::Parse(QVTokenizer& tokenizer) {
     if (ParseInto(tokenizer, value_, kQVParseErrorPutValue) != 1) return 0;
     if (AtStatementEnd(tokenizer) || AtElse(tokenizer)) return 1;
     uint32_t token_class;
-    tokenizer.NextToken(token_class);
+    (void)tokenizer.NextToken(token_class);  // not at the end: a token follows
     const QVKeywordEntry* entry;
     if (tokenizer.LookupKeyword(kQVKeywordTableFactor, entry) != kQVTokenStatusToken ||
         entry->keyword_class != kQVKeywordClassPreposition ||
@@ -281,7 +281,8 @@ void QVPut::ExecJoinAfter(QVExecContext& context) {
         context.EvalExprFailed(kQVExecErrorPutValue, value);
         return;
     }
-    static_cast<QVChunk*>(destination_)->PutValue(context, kind_, value, false);
+    // A failed put leaves the status at error.
+    (void)static_cast<QVChunk*>(destination_)->PutValue(context, kind_, value, false);
 }
 
 void QVPut::Exec(QVExecContext& context) {
@@ -292,8 +293,9 @@ void QVPut::Exec(QVExecContext& context) {
         // Into a chunk at once, as Deliver would; a variable named alone takes it straight.
         if (whole_variable_ != nullptr)
             QVEngineExecPutExecValueIntoVariable(context, value, put_mode_, whole_variable_);
-        else if (destination_ != nullptr)
-            static_cast<QVChunk*>(destination_)->PutValue(context, kind_, value, (flags_ & 1) != 0);
+        else if (destination_ != nullptr)  // a failed put leaves the status at error
+            (void)static_cast<QVChunk*>(destination_)
+                ->PutValue(context, kind_, value, (flags_ & 1) != 0);
         else
             Deliver(context, value);
     }
@@ -307,8 +309,10 @@ void QVPut::ExecOnStack(QVExecContext& context) {
 
 void QVPut::Deliver(QVExecContext& context, QVExecValue& value) {
     if (destination_ != nullptr) {
-        // The chunk writes into the variable, or the text of the object, it names.
-        static_cast<QVChunk*>(destination_)->PutValue(context, kind_, value, (flags_ & 1) != 0);
+        // The chunk writes into the variable, or the text of the object, it names; a failed
+        // put leaves the status at error.
+        (void)static_cast<QVChunk*>(destination_)
+            ->PutValue(context, kind_, value, (flags_ & 1) != 0);
         return;
     }
 

@@ -439,7 +439,8 @@ void QVReplace::Exec(QVExecContext& context) {
         return;
     }
     if (!QVStringsExecReplace(context, pattern, replacement, changed)) return;
-    container_->PutString(context, kQVPutKindInto, changed, false);
+    (void)container_->PutString(context, kQVPutKindInto, changed,
+                                false);  // failed: status at error
 }
 
 // ---- combine and split ----------------------------------------------------------------------

@@ -79,4 +79,4 @@ private:
 
 // The points of a move's destination text, one "x,y" a line, an empty line a break between
 // paths (kQVMoveBreak); false for a malformed line. The points are new[] for the caller.
-bool QVMoveParsePoints(QVStringRef text, QVPoint*& r_points, uint32_t& r_count);
+[[nodiscard]] bool QVMoveParsePoints(QVStringRef text, QVPoint*& r_points, uint32_t& r_count);

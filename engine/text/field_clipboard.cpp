@@ -76,9 +76,9 @@ int32_t CharsBefore(const QVParagraphList& paragraphs, int32_t offset) {
         const QVParagraph& p = paragraphs[size_t(i)];
         uint32_t units = i == paragraph ? uint32_t(inside) : uint32_t(p.GetLength());
         QVAutoStringRef text;
-        QVRange mapped{0, units};
+        QVRange mapped{0, units};  // kept when the text cannot be made
         if (units != 0 && QVStringCreateWithChars(p.text.data(), units, text.Out()))
-            QVStringUnmapIndices(text, kQVStringIndexGraphemes, QVRange{0, units}, mapped);
+            (void)QVStringUnmapIndices(text, kQVStringIndexGraphemes, QVRange{0, units}, mapped);
         chars += mapped.length + (i == paragraph ? 0 : 1);
     }
     // An offset past the last paragraph's end counts its line break too.

@@ -17,12 +17,13 @@ extern "C" {
 // "com.tessaly.engine.ScriptObject": made when the builder extensions start, dropped when they
 // finish.
 extern QVTypeInfoRef kQVEngineScriptObjectTypeInfo;
-bool QVEngineScriptObjectTypeInfoInitialize(void);
+[[nodiscard]] bool QVEngineScriptObjectTypeInfoInitialize(void);
 void QVEngineScriptObjectTypeInfoFinalize(void);
 QVTypeInfoRef QVEngineScriptObjectTypeInfo(void);
 
 // A script object holding the object's handle (none for none) and the part id.
-bool QVEngineScriptObjectCreate(QVObject* object, uint32_t part_id, QVValueRef& r_value);
+[[nodiscard]] bool QVEngineScriptObjectCreate(QVObject* object, uint32_t part_id,
+                                              QVValueRef& r_value);
 // The object while it exists, else none.
 QVObject* QVEngineScriptObjectGetObject(QVValueRef value);
 
@@ -30,11 +31,13 @@ QVObject* QVEngineScriptObjectGetObject(QVValueRef value);
 // by name with "type", "is_private", "parameters", "start_line", "end_line" and, with full
 // detail, its "globals", "locals" and "constants"}; private handlers only with full detail.
 // False with the context's status error when memory runs out or the object is gone.
-bool QVEngineExecDescribeScriptOfScriptObject(QVExecContext& context, QVValueRef script_object,
-                                              bool full_detail, QVArrayRef& r_description);
+[[nodiscard]] bool QVEngineExecDescribeScriptOfScriptObject(QVExecContext& context,
+                                                            QVValueRef script_object,
+                                                            bool full_detail,
+                                                            QVArrayRef& r_description);
 
 // Arrays keep their keys, proper lists become arrays keyed 1 to n and records arrays keyed by
 // field; anything else but the plain kinds raises "unrepresentable value" and fails.
-bool QVExtensionConvertToScriptValue(QVExecContext& context, QVValueRef& x_value);
+[[nodiscard]] bool QVExtensionConvertToScriptValue(QVExecContext& context, QVValueRef& x_value);
 
 }  // extern "C"

@@ -41,7 +41,7 @@ void QVExternalRegistry::SetAnswerer(QVMessageAnswerer answerer) {
     delete[] answerers_;
     answerers_ = nullptr;
     count_ = 0;
-    if (answerer != nullptr) Add(answerer);
+    if (answerer != nullptr) (void)Add(answerer);  // without memory, none answers
 }
 
 uint32_t QVExternalRegistry::Handle(QVObject* object, uint32_t kind, QVNameRef name,

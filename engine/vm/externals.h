@@ -26,8 +26,8 @@ public:
     QVExternalRegistry& operator=(const QVExternalRegistry&) = delete;
 
     // Loads the external library of that name and adds its handlers; false when it cannot.
-    bool Load(QVStringRef name);
-    bool IsEmpty() const { return count_ == 0; }
+    [[nodiscard]] bool Load(QVStringRef name);
+    [[nodiscard]] bool IsEmpty() const { return count_ == 0; }
     // Offers the message to the loaded externals in load order: the first status other than
     // 10, else 10.
     uint32_t Handle(QVObject* object, uint32_t kind, QVNameRef name, QVParameter* parameters);
@@ -36,7 +36,7 @@ public:
     void SetAnswerer(QVMessageAnswerer answerer);
 
 private:
-    bool Add(QVMessageAnswerer answerer);
+    [[nodiscard]] bool Add(QVMessageAnswerer answerer);
 
     QVMessageAnswerer* answerers_ = nullptr;
     uint32_t count_ = 0;
@@ -52,7 +52,7 @@ extern QVMessageAnswerer gQVExtensionsAnswerer;
 
 // Prepares the builder extensions at engine open (false stops the open) and releases them at
 // engine close.
-bool QVExtensionsInitialize(void);
+[[nodiscard]] bool QVExtensionsInitialize(void);
 void QVExtensionsFinalize(void);
 
 // Offers a message to the builder extensions by name: 1 handled, 0 failed, 10 when none has a

@@ -15,11 +15,12 @@ extern "C" {
 // The named custom type "com.tessaly.emscripten.JSObject"; made once, when the builder
 // extensions start (a later call keeps it), and dropped when they finish.
 extern QVTypeInfoRef kQVJSObjectTypeInfo;
-bool QVJSObjectTypeInfoInitialize(void);
+[[nodiscard]] bool QVJSObjectTypeInfoInitialize(void);
 void QVJSObjectTypeInfoFinalize(void);
 
 // False when the type is missing or the value cannot be made.
-bool QVJSObjectCreate(uintptr_t id, QVJSObjectReleaseCallback release, QVValueRef& r_value);
+[[nodiscard]] bool QVJSObjectCreate(uintptr_t id, QVJSObjectReleaseCallback release,
+                                    QVValueRef& r_value);
 uintptr_t QVJSObjectGetID(QVValueRef value);
 QVTypeInfoRef QVJSObjectTypeInfo(void);
 

@@ -14,8 +14,8 @@ extern "C" {
 
 // The modules compiled into the stream, in order: an array the caller frees with
 // QVScriptReleaseModules. False with a pending error.
-bool QVScriptCreateModulesFromStream(QVIOHandle* stream, QVScriptModule**& r_modules,
-                                     uint32_t& r_count);
+[[nodiscard]] bool QVScriptCreateModulesFromStream(QVIOHandle* stream, QVScriptModule**& r_modules,
+                                                   uint32_t& r_count);
 void QVScriptReleaseModules(QVScriptModule** modules, uint32_t count);
 // The loaded module of that name (borrowed), or none.
 QVScriptModule* QVScriptLookupModule(QVNameRef name);
@@ -23,7 +23,7 @@ QVScriptModule* QVScriptLookupModule(QVNameRef name);
 QVNameRef QVScriptModuleGetName(QVScriptModule* module);
 // Loads the main module with its support modules as builder extensions, their resources in the
 // folder (none for none). False with a pending error.
-bool QVExtensionLoadModules(QVScriptModule* main, QVScriptModule* const* support, uint32_t count,
-                            QVStringRef resources_folder);
+[[nodiscard]] bool QVExtensionLoadModules(QVScriptModule* main, QVScriptModule* const* support,
+                                          uint32_t count, QVStringRef resources_folder);
 
 }  // extern "C"

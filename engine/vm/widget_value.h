@@ -37,7 +37,7 @@ class QVWidgetImplementation {
 public:
     // Binds a new implementation to the loaded module of that name; false with the error
     // pending (the implementation keeps no instance then).
-    bool Create(QVNameRef kind);
+    [[nodiscard]] bool Create(QVNameRef kind);
     // Gives back what a bound implementation holds; nothing without a module instance.
     void Destroy();
 
@@ -68,21 +68,21 @@ extern "C" {
 // "com.tessaly.widget.Widget", made with the extensions' value types.
 extern QVTypeInfoRef kQVWidgetTypeInfo;
 
-bool QVWidgetTypeInfoInitialize(void);
+[[nodiscard]] bool QVWidgetTypeInfoInitialize(void);
 void QVWidgetTypeInfoFinalize(void);
 
 // A new widget bound to the module named by the kind; the root one shows in the host control.
 // False with the error pending and the out argument untouched.
-bool QVWidgetCreateRoot(QVObject* host, QVNameRef kind, QVValueRef& r_widget);
-bool QVWidgetCreateChild(QVNameRef kind, QVValueRef& r_widget);
+[[nodiscard]] bool QVWidgetCreateRoot(QVObject* host, QVNameRef kind, QVValueRef& r_widget);
+[[nodiscard]] bool QVWidgetCreateChild(QVNameRef kind, QVValueRef& r_widget);
 
 // The implementation in a widget value's payload.
 QVWidgetImplementation* QVWidgetGetImplementation(QVValueRef widget);
-bool QVWidgetIsRoot(QVValueRef widget);
+[[nodiscard]] bool QVWidgetIsRoot(QVValueRef widget);
 QVObject* QVWidgetGetHost(QVValueRef widget);
 QVValueRef QVWidgetGetOwner(QVValueRef widget);
 QVWidgetFrame QVWidgetGetFrame(QVValueRef widget);
-bool QVWidgetIsDisabled(QVValueRef widget);
-bool QVWidgetGetFont(QVValueRef widget, QVFont*& r_font);
+[[nodiscard]] bool QVWidgetIsDisabled(QVValueRef widget);
+[[nodiscard]] bool QVWidgetGetFont(QVValueRef widget, QVFont*& r_font);
 
 }  // extern "C"

@@ -41,48 +41,48 @@ extern QVTypeInfoRef kQVSLibraryTypeInfo;
 // ---- Start-up and the last system error -----------------------------------------------------
 
 // Runs after QVInitialize; false when memory runs out making the types.
-bool QVSInitialize(void);
+[[nodiscard]] bool QVSInitialize(void);
 void QVSFinalize(void);
 // The calling thread's last operating-system error (errno, or GetLastError on Windows).
 void QVSErrorReset(void);
 uint32_t QVSErrorGetCode(void);
 // The system's text for the thread's last error; `code` is not consulted. The empty string
 // for 0 or for a code the system has no text for.
-bool QVSErrorGetDescription(uint32_t code, QVStringRef& r_description);
+[[nodiscard]] bool QVSErrorGetDescription(uint32_t code, QVStringRef& r_description);
 
 // ---- Paths ----------------------------------------------------------------------------------
 
 // The empty path, a code unit below U+0020, a backslash and (on Windows) a reserved device name
 // as the last component raise the invalid-path error with the path as given.
-bool QVSFilePathToNative(QVStringRef path, QVStringRef& r_native);
+[[nodiscard]] bool QVSFilePathToNative(QVStringRef path, QVStringRef& r_native);
 // Cut at the first NUL, the system's separators made "/"; an empty path stays empty. On Windows
 // a reserved device name as the last component raises the invalid-path error.
-bool QVSFilePathFromNative(QVStringRef native, QVStringRef& r_path);
+[[nodiscard]] bool QVSFilePathFromNative(QVStringRef native, QVStringRef& r_path);
 // "CON", "PRN", "AUX", "NUL", "COM1"-"COM9" or "LPT1"-"LPT9" (any case) as the stem of the last
 // component, unless the path starts with two separators.
-bool QVSFilePathIsReservedDeviceName(QVStringRef path);
+[[nodiscard]] bool QVSFilePathIsReservedDeviceName(QVStringRef path);
 // False also when the path cannot be converted (the invalid-path error then pending).
-bool QVSFilePathIsAbsolute(QVStringRef path);
+[[nodiscard]] bool QVSFilePathIsAbsolute(QVStringRef path);
 // Raises the file input/output error for the system error code, with "path", "description"
 // and "error_code"; the message template, or the type's default when it is null. False.
 bool QVSFileThrowIOError(QVStringRef path, uint32_t error_code, QVStringRef message);
 
 // ---- Files and folders ----------------------------------------------------------------------
 
-bool QVSFileGetContents(QVStringRef path, QVDataRef& r_data);
+[[nodiscard]] bool QVSFileGetContents(QVStringRef path, QVDataRef& r_data);
 // Writes a temporary file and renames it onto the target: the target is either untouched or
 // replaced whole.
-bool QVSFileSetContents(QVStringRef path, QVDataRef data);
-bool QVSFileDelete(QVStringRef path);
+[[nodiscard]] bool QVSFileSetContents(QVStringRef path, QVDataRef data);
+[[nodiscard]] bool QVSFileDelete(QVStringRef path);
 // One folder; its parent must exist.
-bool QVSFileCreateDirectory(QVStringRef path);
+[[nodiscard]] bool QVSFileCreateDirectory(QVStringRef path);
 // An empty folder.
-bool QVSFileDeleteDirectory(QVStringRef path);
+[[nodiscard]] bool QVSFileDeleteDirectory(QVStringRef path);
 // The names of the entries as strings, in the order the system lists them, without "." and
 // "..".
-bool QVSFileGetDirectoryEntries(QVStringRef path, QVProperListRef& r_entries);
-bool QVSFileGetType(QVStringRef path, bool follow_links, QVSFileType& r_type);
-bool QVSFileGetCurrentDirectory(QVStringRef& r_path);
+[[nodiscard]] bool QVSFileGetDirectoryEntries(QVStringRef path, QVProperListRef& r_entries);
+[[nodiscard]] bool QVSFileGetType(QVStringRef path, bool follow_links, QVSFileType& r_type);
+[[nodiscard]] bool QVSFileGetCurrentDirectory(QVStringRef& r_path);
 
 // ---- Streams over files ---------------------------------------------------------------------
 // Reads are exact and from the current position, writes go to the end of the file, and tell
@@ -91,26 +91,26 @@ bool QVSFileGetCurrentDirectory(QVStringRef& r_path);
 // closes the file.
 
 // Opens the file by the kQVSFileOpenMode flags; neither read nor write fails without an error.
-bool QVSFileCreateStream(QVStringRef path, uint32_t mode, QVStreamRef& r_stream);
+[[nodiscard]] bool QVSFileCreateStream(QVStringRef path, uint32_t mode, QVStreamRef& r_stream);
 // A new reference to the stream over the C runtime's current standard input, output or error,
 // made unbuffered. The same stream comes back until the C runtime's file changes. Releasing
 // these streams never closes the process's files.
-bool QVSStreamGetStandardInput(QVStreamRef& r_stream);
-bool QVSStreamGetStandardOutput(QVStreamRef& r_stream);
-bool QVSStreamGetStandardError(QVStreamRef& r_stream);
+[[nodiscard]] bool QVSStreamGetStandardInput(QVStreamRef& r_stream);
+[[nodiscard]] bool QVSStreamGetStandardOutput(QVStreamRef& r_stream);
+[[nodiscard]] bool QVSStreamGetStandardError(QVStreamRef& r_stream);
 
 // ---- Libraries ------------------------------------------------------------------------------
 // Only path conversion raises: a library that cannot be loaded or found fails silently, so
 // that callers can try other names or report their own message.
 
-bool QVSLibraryCreateWithPath(QVStringRef path, QVSLibraryRef& r_library);
+[[nodiscard]] bool QVSLibraryCreateWithPath(QVStringRef path, QVSLibraryRef& r_library);
 // The loaded module that contains the address; an address in the program gives the program.
-bool QVSLibraryCreateWithAddress(const void* address, QVSLibraryRef& r_library);
+[[nodiscard]] bool QVSLibraryCreateWithAddress(const void* address, QVSLibraryRef& r_library);
 // Null when the symbol is missing or its name has no native form; never raises.
 void* QVSLibraryLookupSymbol(QVSLibraryRef library, QVStringRef symbol);
 // The module's file name in the system's form, and in "/" form.
-bool QVSLibraryCopyNativePath(QVSLibraryRef library, QVStringRef& r_path);
-bool QVSLibraryCopyPath(QVSLibraryRef library, QVStringRef& r_path);
+[[nodiscard]] bool QVSLibraryCopyNativePath(QVSLibraryRef library, QVStringRef& r_path);
+[[nodiscard]] bool QVSLibraryCopyPath(QVSLibraryRef library, QVStringRef& r_path);
 
 #if !defined(_WIN32)
 // A library of the system by its file name ("libname.so.N"), searched where the loader finds
@@ -126,31 +126,31 @@ void* QVSSystemLibraryLookup(void* library, const char* symbol);
 // ---- Command line ---------------------------------------------------------------------------
 
 // The first UTF-8 text is the command name (empty when count is 0), the others the arguments.
-bool QVSCommandLineCapture(uint32_t count, const char* const* arguments);
+[[nodiscard]] bool QVSCommandLineCapture(uint32_t count, const char* const* arguments);
 // The same from the process's own command line; false when the system cannot give it.
-bool QVSCommandLineCaptureWindows(void);
+[[nodiscard]] bool QVSCommandLineCaptureWindows(void);
 // Setters store a copy; getters hand over a copy, or the empty value when none is stored.
-bool QVSCommandLineSetArguments(QVProperListRef arguments);
-bool QVSCommandLineGetArguments(QVProperListRef& r_arguments);
-bool QVSCommandLineSetName(QVStringRef name);
-bool QVSCommandLineGetName(QVStringRef& r_name);
-bool QVSCommandLineSetFilename(QVStringRef filename);
-bool QVSCommandLineGetFilename(QVStringRef& r_filename);
+[[nodiscard]] bool QVSCommandLineSetArguments(QVProperListRef arguments);
+[[nodiscard]] bool QVSCommandLineGetArguments(QVProperListRef& r_arguments);
+[[nodiscard]] bool QVSCommandLineSetName(QVStringRef name);
+[[nodiscard]] bool QVSCommandLineGetName(QVStringRef& r_name);
+[[nodiscard]] bool QVSCommandLineSetFilename(QVStringRef filename);
+[[nodiscard]] bool QVSCommandLineGetFilename(QVStringRef& r_filename);
 
 // ---- Random bytes and system information ----------------------------------------------------
 
 // An immutable data value of `count` bytes from the system's cryptographic generator.
-bool QVSRandomData(uint32_t count, QVDataRef& r_data);
+[[nodiscard]] bool QVSRandomData(uint32_t count, QVDataRef& r_data);
 // A random double in [0, 1); a quiet NaN (the error pending) when the generator fails.
 double QVSRandomReal(void);
 // The processor architecture's name, "x86_64".
-bool QVSInfoGetArchitecture(QVStringRef& r_name);
+[[nodiscard]] bool QVSInfoGetArchitecture(QVStringRef& r_name);
 
 // ---- The native stack -----------------------------------------------------------------------
 
 // The lowest and highest address of the stack the calling thread runs on (the main thread's
 // as its limit allows it to grow); false when the system does not say.
-bool QVSThreadStackBounds(uintptr_t& r_low, uintptr_t& r_high);
+[[nodiscard]] bool QVSThreadStackBounds(uintptr_t& r_low, uintptr_t& r_high);
 
 // ---- Memory ---------------------------------------------------------------------------------
 

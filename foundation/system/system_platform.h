@@ -52,7 +52,7 @@ typedef void* QVSModuleHandle;
 
 // Converts a "/" path to the system's form: the checks of QVSFilePathToNative, then the
 // platform's encoding. The invalid-path error is raised with the path as given.
-bool QVSSystemPathCreate(QVStringRef path, QVSSystemPath& r_path);
+[[nodiscard]] bool QVSSystemPathCreate(QVStringRef path, QVSSystemPath& r_path);
 // Raises the invalid-path error for the path.
 bool QVSFileThrowInvalidPath(QVStringRef path);
 // QVSFileThrowIOError with a literal template and, when given, the "temp_path" parameter.
@@ -61,42 +61,48 @@ bool QVSFileThrowIOErrorWithTemplate(QVStringRef path, QVSSystemError code, cons
 // Raises the stream input/output error for a C-runtime error number with the template.
 bool QVSStreamThrowIOError(const char* message, int error_number);
 // The system's text for the code, "Unknown error" when it is 0 or the system has none.
-bool QVSErrorCopyDescriptionOrUnknown(QVSSystemError code, QVStringRef& r_description);
+[[nodiscard]] bool QVSErrorCopyDescriptionOrUnknown(QVSSystemError code,
+                                                    QVStringRef& r_description);
 
 // ---- Defined by each platform form ----------------------------------------------------------
 
 // Encodes a checked native path (the result of QVSFilePathToNative) into a zero-terminated
 // QVMemoryAllocate block; text the system cannot name raises the invalid-path error for
 // `path`.
-bool QVSPlatformPathEncode(QVStringRef path, QVStringRef native, QVSSystemChar*& r_chars,
-                           size_t& r_length);
+[[nodiscard]] bool QVSPlatformPathEncode(QVStringRef path, QVStringRef native,
+                                         QVSSystemChar*& r_chars, size_t& r_length);
 // A native path string from system characters (not yet in "/" form); text that cannot be
 // decoded faithfully raises the invalid-path error.
-bool QVSPlatformPathDecode(const QVSSystemChar* chars, size_t length, QVStringRef& r_native);
+[[nodiscard]] bool QVSPlatformPathDecode(const QVSSystemChar* chars, size_t length,
+                                         QVStringRef& r_native);
 
 // The thread's last error and the system's text for a code (false in r_has_text when the
 // system has none).
 QVSSystemError QVSPlatformGetLastError(void);
 void QVSPlatformSetLastError(QVSSystemError code);
-bool QVSPlatformCopyErrorText(QVSSystemError code, bool& r_has_text, QVStringRef& r_text);
+[[nodiscard]] bool QVSPlatformCopyErrorText(QVSSystemError code, bool& r_has_text,
+                                            QVStringRef& r_text);
 
 // Each raises the file input/output error with its own message on failure.
-bool QVSPlatformFileRead(const QVSSystemPath& path, void*& r_bytes, uint32_t& r_count);
-bool QVSPlatformFileWrite(const QVSSystemPath& path, const void* bytes, size_t count);
-bool QVSPlatformFileDelete(const QVSSystemPath& path);
-bool QVSPlatformFileCreateDirectory(const QVSSystemPath& path);
-bool QVSPlatformFileDeleteDirectory(const QVSSystemPath& path);
-bool QVSPlatformFileGetType(const QVSSystemPath& path, bool follow_links, QVSFileType& r_type);
+[[nodiscard]] bool QVSPlatformFileRead(const QVSSystemPath& path, void*& r_bytes,
+                                       uint32_t& r_count);
+[[nodiscard]] bool QVSPlatformFileWrite(const QVSSystemPath& path, const void* bytes, size_t count);
+[[nodiscard]] bool QVSPlatformFileDelete(const QVSSystemPath& path);
+[[nodiscard]] bool QVSPlatformFileCreateDirectory(const QVSSystemPath& path);
+[[nodiscard]] bool QVSPlatformFileDeleteDirectory(const QVSSystemPath& path);
+[[nodiscard]] bool QVSPlatformFileGetType(const QVSSystemPath& path, bool follow_links,
+                                          QVSFileType& r_type);
 // Hands each entry's name but "." and ".." to `add`, in the system's order; a false from
 // `add` stops the listing and fails it (its error already raised).
 typedef bool (*QVSPlatformDirectoryEntryCallback)(void* context, const QVSSystemChar* name,
                                                   size_t length);
-bool QVSPlatformFileListDirectory(const QVSSystemPath& path, QVSPlatformDirectoryEntryCallback add,
-                                  void* context);
+[[nodiscard]] bool QVSPlatformFileListDirectory(const QVSSystemPath& path,
+                                                QVSPlatformDirectoryEntryCallback add,
+                                                void* context);
 // The current folder as a native path string (not yet in "/" form).
-bool QVSPlatformFileGetCurrentDirectory(QVStringRef& r_native);
+[[nodiscard]] bool QVSPlatformFileGetCurrentDirectory(QVStringRef& r_native);
 // Opens the file by the mode flags (at least one of read and write) into a C-runtime file.
-bool QVSPlatformFileOpen(const QVSSystemPath& path, uint32_t mode, FILE*& r_file);
+[[nodiscard]] bool QVSPlatformFileOpen(const QVSSystemPath& path, uint32_t mode, FILE*& r_file);
 
 // 64-bit positions of C-runtime files: the position, or -1 with errno set; 0, or non-zero
 // with errno set. `whence` is SEEK_SET, SEEK_CUR or SEEK_END.
@@ -104,17 +110,17 @@ int64_t QVSPlatformCFileTell(FILE* file);
 int QVSPlatformCFileSeek(FILE* file, int64_t offset, int whence);
 
 // Silent: false without an error when the module cannot be loaded or found.
-bool QVSPlatformLibraryLoad(const QVSSystemPath& path, QVSModuleHandle& r_handle);
-bool QVSPlatformLibraryFromAddress(const void* address, QVSModuleHandle& r_handle);
+[[nodiscard]] bool QVSPlatformLibraryLoad(const QVSSystemPath& path, QVSModuleHandle& r_handle);
+[[nodiscard]] bool QVSPlatformLibraryFromAddress(const void* address, QVSModuleHandle& r_handle);
 void QVSPlatformLibraryFree(QVSModuleHandle handle);
 void* QVSPlatformLibraryLookup(QVSModuleHandle handle, const char* symbol);
 // The module's file name as the system gives it, as a native path string.
-bool QVSPlatformLibraryCopyFileName(QVSModuleHandle handle, QVStringRef& r_native);
+[[nodiscard]] bool QVSPlatformLibraryCopyFileName(QVSModuleHandle handle, QVStringRef& r_native);
 
 // Fills the buffer from the system's cryptographic generator; failure raises the generic error
 // with its reason.
-bool QVSPlatformRandomBytes(void* buffer, size_t count);
+[[nodiscard]] bool QVSPlatformRandomBytes(void* buffer, size_t count);
 
 // Every word of the process's command line, the program first, as a proper list of strings;
 // false, silently, when the system cannot give it.
-bool QVSPlatformCommandLineCopyWords(QVProperListRef& r_words);
+[[nodiscard]] bool QVSPlatformCommandLineCopyWords(QVProperListRef& r_words);

@@ -323,7 +323,7 @@ TEST_F(LocaleTest, BreakIteratorQueries) {
         EXPECT_FALSE(QVBreakIteratorIsBoundary(iterator, offset)) << offset;
 
     // Counted moves from the start, forward and back.
-    QVBreakIteratorIsBoundary(iterator, 0);
+    EXPECT_TRUE(QVBreakIteratorIsBoundary(iterator, 0));
     EXPECT_EQ(QVBreakIteratorAdvanceBy(iterator, 3), 7);
     EXPECT_EQ(QVBreakIteratorAdvanceBy(iterator, -2), 5);
     EXPECT_EQ(QVBreakIteratorAdvanceBy(iterator, 5), -1);

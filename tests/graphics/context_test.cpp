@@ -181,7 +181,7 @@ TEST_F(ContextTest, ClipsBoundsAndLayersAgree) {
 TEST_F(ContextTest, RegionClipsFollowTheTransform) {
     QVGRegionRef region = nullptr;
     ASSERT_TRUE(QVGRegionCreate(region));
-    QVGRegionSetRect(region, {2, 2, 4, 4});
+    ASSERT_TRUE(QVGRegionSetRect(region, {2, 2, 4, 4}));
     QVGContextScaleCTM(m_context, 2, 2);
     QVGContextClipToRegion(m_context, region);
     QVGRegionDestroy(region);

@@ -63,7 +63,7 @@ protected:
     }
     void TearDown() override {
         for (QVStringRef path : {sans_, mono_, oblique_}) {
-            QVGFontRemoveFontFile(path);
+            EXPECT_TRUE(QVGFontRemoveFontFile(path));
             QVValueRelease(path);
         }
         for (void* handle : handles_)

@@ -112,7 +112,7 @@ TEST_F(SvgPathTest, TheTextEndsAtItsFirstNul) {
     QVGSvgPathError error;
     ASSERT_TRUE(QVGPathCreateWithSvgData(text, sizeof text - 1, path, error));
     std::string walk;
-    QVGPathIterate(path, Describe, &walk);
+    EXPECT_TRUE(QVGPathIterate(path, Describe, &walk));
     EXPECT_EQ(walk, "M 1,2;");
     QVGPathRelease(path);
 }

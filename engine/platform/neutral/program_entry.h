@@ -15,7 +15,7 @@ extern "C" {
 // of it committed at first) and returns once the body has ended; the fiber is deleted from
 // here, never from itself. The calling thread becomes a fiber first where the system asks it
 // (Windows). False when no such stack can be made.
-bool QVPlatformRunOnStack(uint32_t reserve, QVStackBody body, void* context);
+[[nodiscard]] bool QVPlatformRunOnStack(uint32_t reserve, QVStackBody body, void* context);
 // Attaches to the console of the process that started this one, when it has one, so that a
 // program without a console of its own still writes to its standard streams (Windows).
 void QVAttachParentConsole(void);
@@ -33,7 +33,7 @@ void QVPlatformServicesFinish(void);
 
 // Whether the 8-bit command line hands the process to the elevated runner: "-elevated-slave"
 // and the eight hexadecimal digits of the requesting thread's id, nothing more.
-bool QVPlatformIsElevatedRunnerLine(const char* line);
+[[nodiscard]] bool QVPlatformIsElevatedRunnerLine(const char* line);
 // The elevated runner's main with the entry's own arguments; its exit code.
 int32_t QVElevatedRunnerMain(void* instance, void* previous, char* line, int32_t show);
 
@@ -66,4 +66,5 @@ size_t QVCommandLineTailOffset(const Char* line, size_t length) {
 // The program's own path, then its command-line arguments, as native texts, on a system whose
 // programs receive one command line (Windows): every "\" of it becomes "/" before it is split.
 // r_tail is what follows the program name. False when the system cannot give them.
-bool QVPlatformCopyArguments(std::vector<std::string>& r_arguments, std::string& r_tail);
+[[nodiscard]] bool QVPlatformCopyArguments(std::vector<std::string>& r_arguments,
+                                           std::string& r_tail);

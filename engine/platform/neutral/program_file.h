@@ -39,11 +39,12 @@ extern "C" {
 // The section of that name in an ELF (32- or 64-bit, little-endian) or PE file of the length;
 // false when the file is neither, has no such section, or the section lies outside the file or
 // holds no bytes of its own.
-bool QVProgramFindSection(QVProgramFileReader read, void* context, uint64_t file_length,
-                          const char* name, QVProgramSection& r_section);
+[[nodiscard]] bool QVProgramFindSection(QVProgramFileReader read, void* context,
+                                        uint64_t file_length, const char* name,
+                                        QVProgramSection& r_section);
 // Where the project of the program file at the path is. False only when the file cannot be
 // opened; a file without the section answers kQVProjectUnreadable.
-bool QVProjectLocate(QVStringRef program_path, QVProjectLocation& r_location);
+[[nodiscard]] bool QVProjectLocate(QVStringRef program_path, QVProjectLocation& r_location);
 // The same decision over a section already found, given its first four bytes.
 QVProjectLocation QVProjectLocationFromSection(const QVProgramSection& section,
                                                const uint8_t size_field[4]);

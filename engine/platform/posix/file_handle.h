@@ -12,22 +12,22 @@ public:
     QVPosixFileHandle(int descriptor, bool is_pipe, bool is_standard_input, bool owns);
 
     void Close() override;
-    bool IsExhausted() override { return at_end_; }
-    bool Read(void* buffer, uint32_t count, uint32_t& r_read) override;
-    bool Write(const void* bytes, uint32_t count) override;
-    bool Seek(int64_t offset, int32_t origin) override;
-    bool Truncate() override;
-    bool Flush() override;
-    bool Sync() override;
-    bool PutBack(uint8_t byte) override;
+    [[nodiscard]] bool IsExhausted() override { return at_end_; }
+    [[nodiscard]] bool Read(void* buffer, uint32_t count, uint32_t& r_read) override;
+    [[nodiscard]] bool Write(const void* bytes, uint32_t count) override;
+    [[nodiscard]] bool Seek(int64_t offset, int32_t origin) override;
+    [[nodiscard]] bool Truncate() override;
+    [[nodiscard]] bool Flush() override;
+    [[nodiscard]] bool Sync() override;
+    [[nodiscard]] bool PutBack(uint8_t byte) override;
     uint64_t Tell() override;
     void* GetBuffer() override;
     uint64_t GetLength() override;
-    bool TakeBuffer(void*& r_bytes, uint64_t& r_length) override;
+    [[nodiscard]] bool TakeBuffer(void*& r_bytes, uint64_t& r_length) override;
 
 private:
-    bool ReadPipe(uint8_t* buffer, uint32_t count, uint32_t& r_read);
-    bool ReadFile(uint8_t* buffer, uint32_t count, uint32_t& r_read);
+    [[nodiscard]] bool ReadPipe(uint8_t* buffer, uint32_t count, uint32_t& r_read);
+    [[nodiscard]] bool ReadFile(uint8_t* buffer, uint32_t count, uint32_t& r_read);
 
     int descriptor_;
     int32_t kept_byte_ = -1;

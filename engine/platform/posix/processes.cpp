@@ -166,7 +166,7 @@ void QVPosixCheckProcesses(void) {
         if (entry.process_id == 0 || !QVPlatformChildEnded(entry.process_id, nullptr)) continue;
         // Its output is read first: this entry and the later ones wait for the next visit.
         if (HoldsUnread(entry)) return;
-        QVPlatformCollectChild(entry);
+        (void)QVPlatformCollectChild(entry);  // it ended: collected
         sched_yield();
     }
 }

@@ -8,7 +8,7 @@
 
 // Starts the command line (with the document as one more argument) in the open mode and appends
 // its entry to the open-process table: 0, or an errno value.
-int QVPosixStartProcess(QVStringRef name, QVStringRef document, uint32_t mode);
+[[nodiscard]] int QVPosixStartProcess(QVStringRef name, QVStringRef document, uint32_t mode);
 // Collects ended children; one whose output is still unread stops the visit.
 void QVPosixCheckProcesses(void);
 // Signals a child of this engine; other ids are left alone.

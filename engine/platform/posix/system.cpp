@@ -376,7 +376,7 @@ public:
         QVAutoRef<QVSLibraryRef> library;
         if (QVSLibraryCreateWithAddress(reinterpret_cast<const void*>(&MonotonicTick),
                                         library.Out()))
-            QVSLibraryCopyPath(library, program.Out());
+            (void)QVSLibraryCopyPath(library, program.Out());  // no path: the host alone
         if (program == nullptr) QVErrorReset();
         return QVStringFormat(r_address, "%s:%@", host,
                               program != nullptr ? program.Get() : kQVEmptyString);

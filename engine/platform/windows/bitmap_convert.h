@@ -36,10 +36,11 @@ QVWinImageBitmap* QVRenderGDIDrawingToBitmap(uint32_t width, uint32_t height,
                                              QVGDIDrawingCallback callback, void* data);
 // The colour section and, for an image with transparency, a one-bit mask section (bit 1 where
 // the image is transparent); false when a section cannot be made.
-bool QVBitmapToDIBSections(HDC context, const QVWinImageBitmap& image, HBITMAP& r_color,
-                           HBITMAP& r_mask);
+[[nodiscard]] bool QVBitmapToDIBSections(HDC context, const QVWinImageBitmap& image,
+                                         HBITMAP& r_color, HBITMAP& r_mask);
 // The same from a graphics image, whose transparency flags follow its pixels.
-bool QVImageToDIBSections(HDC context, QVGImageRef image, HBITMAP& r_color, HBITMAP& r_mask);
+[[nodiscard]] bool QVImageToDIBSections(HDC context, QVGImageRef image, HBITMAP& r_color,
+                                        HBITMAP& r_mask);
 // The font's character height times the factor over 256.
 int32_t QVFontHeightScaled(double factor, HFONT font);
 // New zero-terminated strings the caller frees with delete[]; none for none or no memory.

@@ -114,7 +114,7 @@ private:
             if (text == length)
                 data_ = data.Take();
             else
-                QVDataCopyRange(data, QVRange{0, text}, data_);
+                (void)QVDataCopyRange(data, QVRange{0, text}, data_);  // no memory: no data
         }
         ReleaseStgMedium(&medium);
     }

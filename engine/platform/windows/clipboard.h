@@ -15,7 +15,7 @@
 // their registered names; a registered id of the table is kept once it is known.
 UINT QVWinClipboardFormatFromName(QVStringRef type);
 // A new type string for a format id (its name, else its decimal id); none for 0.
-bool QVWinClipboardFormatName(UINT id, QVStringRef& r_name);
+[[nodiscard]] bool QVWinClipboardFormatName(UINT id, QVStringRef& r_name);
 
 // The engine's OLE data object: its representations by type string, each with its bytes.
 class QVWinDataObject final : public IDataObject {
@@ -24,7 +24,7 @@ public:
     static QVWinDataObject* Create();
 
     // Replaces the bytes of the type (caselessly) or appends it.
-    bool SetFormat(QVStringRef type, QVDataRef data);
+    [[nodiscard]] bool SetFormat(QVStringRef type, QVDataRef data);
     uint32_t GetCount() const { return count_; }
     QVStringRef GetType(uint32_t index) const { return types_[index]; }
 
@@ -62,7 +62,7 @@ public:
     // The drop target hands over the data object of a drag: nothing changes for the one already
     // held, nor for none while the clipboard holds its own data; otherwise what it held goes and
     // the data object, if any, becomes a foreign item.
-    bool AdoptDataObject(IDataObject* object);
+    [[nodiscard]] bool AdoptDataObject(IDataObject* object);
     // The data object of the engine's own item 0, made when missing; none otherwise (lent).
     IDataObject* GetOwnDataObject();
 
@@ -76,9 +76,9 @@ protected:
 // The system clipboard over the OLE clipboard.
 class QVWinSystemClipboard final : public QVWinPlatformClipboard {
 public:
-    bool HoldsOwnData() override;
+    [[nodiscard]] bool HoldsOwnData() override;
     QVPlatformClipboardItem* NewItem() override;
-    bool Publish() override;
-    bool Refresh() override;
-    bool Persist() override;
+    [[nodiscard]] bool Publish() override;
+    [[nodiscard]] bool Refresh() override;
+    [[nodiscard]] bool Persist() override;
 };

@@ -17,23 +17,27 @@ extern uint32_t (*gQVDialogSystemVersion)(void);
 // False only when the initial path could not be prepared (the dialog is then not shown) or
 // memory ran out. r_second is "Cancel" on cancel, else empty or, with the types option, the
 // chosen type's description.
-bool QVShowFileDialog(QVStringRef prompt, QVStringRef title, const std::u16string& filter,
-                      QVStringRef initial, uint32_t options, QVStringRef& r_paths,
-                      QVStringRef& r_second);
-bool QVDialogAnswerFile(QVStringRef prompt, QVStringRef title, QVStringRef filter,
-                        QVStringRef initial, uint32_t options, QVStringRef& r_paths,
-                        QVStringRef& r_cancel);
-bool QVDialogAskFile(QVStringRef prompt, QVStringRef title, QVStringRef filter, QVStringRef initial,
-                     uint32_t options, QVStringRef& r_paths, QVStringRef& r_cancel);
-bool QVDialogAnswerFileWithTypes(QVStringRef prompt, QVStringRef title, const QVStringRef* types,
-                                 uint32_t type_count, QVStringRef initial, uint32_t options,
-                                 QVStringRef& r_paths, QVStringRef& r_type);
-bool QVDialogAskFileWithTypes(QVStringRef prompt, QVStringRef title, const QVStringRef* types,
-                              uint32_t type_count, QVStringRef initial, uint32_t options,
-                              QVStringRef& r_paths, QVStringRef& r_type);
-bool QVDialogAnswerFolder(QVStringRef prompt, QVStringRef title, QVStringRef initial,
-                          uint32_t options, QVStringRef& r_path, QVStringRef& r_cancel);
+[[nodiscard]] bool QVShowFileDialog(QVStringRef prompt, QVStringRef title,
+                                    const std::u16string& filter, QVStringRef initial,
+                                    uint32_t options, QVStringRef& r_paths, QVStringRef& r_second);
+[[nodiscard]] bool QVDialogAnswerFile(QVStringRef prompt, QVStringRef title, QVStringRef filter,
+                                      QVStringRef initial, uint32_t options, QVStringRef& r_paths,
+                                      QVStringRef& r_cancel);
+[[nodiscard]] bool QVDialogAskFile(QVStringRef prompt, QVStringRef title, QVStringRef filter,
+                                   QVStringRef initial, uint32_t options, QVStringRef& r_paths,
+                                   QVStringRef& r_cancel);
+[[nodiscard]] bool QVDialogAnswerFileWithTypes(QVStringRef prompt, QVStringRef title,
+                                               const QVStringRef* types, uint32_t type_count,
+                                               QVStringRef initial, uint32_t options,
+                                               QVStringRef& r_paths, QVStringRef& r_type);
+[[nodiscard]] bool QVDialogAskFileWithTypes(QVStringRef prompt, QVStringRef title,
+                                            const QVStringRef* types, uint32_t type_count,
+                                            QVStringRef initial, uint32_t options,
+                                            QVStringRef& r_paths, QVStringRef& r_type);
+[[nodiscard]] bool QVDialogAnswerFolder(QVStringRef prompt, QVStringRef title, QVStringRef initial,
+                                        uint32_t options, QVStringRef& r_path,
+                                        QVStringRef& r_cancel);
 // Always true; r_chosen tells whether the user confirmed. 16-bit components in and out.
-bool QVDialogAnswerColor(const QVColor& initial, bool& r_chosen, QVColor& r_color);
+[[nodiscard]] bool QVDialogAnswerColor(const QVColor& initial, bool& r_chosen, QVColor& r_color);
 
 }  // extern "C"

@@ -274,7 +274,7 @@ bool QVWindowsDisplay::GetMouseClick(uint16_t button, bool& r_aborted) {
          turn < 4096 && PeekMessageW(&peeked, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_NOREMOVE);
          ++turn) {
         bool abort = false, input = false;
-        HandleOneMessage(0, false, false, abort, input);
+        (void)HandleOneMessage(0, false, false, abort, input);  // abort and input tell
         if (abort) {
             r_aborted = true;
             return false;

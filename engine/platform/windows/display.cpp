@@ -139,7 +139,7 @@ QVWindowsDisplay::QVWindowsDisplay() {
 QVWindowsDisplay::~QVWindowsDisplay() {
     ShowTaskbar();
     while (open_count_ != 0)
-        Close();
+        (void)Close();  // going away: nobody to tell
     ClearSavedInput();
     for (uint32_t number = 0; number < kQVStandardCursorCount; ++number)
         FreeCursor(GetStandardCursor(number));

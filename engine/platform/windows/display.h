@@ -54,10 +54,10 @@ public:
     // The one Windows display, none before it is made.
     static QVWindowsDisplay* Get() { return sCurrent; }
 
-    bool HasPlatformFeature(uint32_t feature) override;
+    [[nodiscard]] bool HasPlatformFeature(uint32_t feature) override;
     void Reserved0() override {}
-    bool Open() override;
-    bool Close() override;
+    [[nodiscard]] bool Open() override;
+    [[nodiscard]] bool Close() override;
     QVNameRef GetDisplayName() override;
     uint16_t GetWidthMM() override;
     uint16_t GetHeightMM() override;
@@ -71,7 +71,7 @@ public:
     void Flush(QVWindow* window) override;
     void PlayBeep() override;
     // The tone is played for the beep sound "internal" and in a remote session.
-    static bool BeepPlaysTone(QVStringRef sound, bool remote);
+    [[nodiscard]] static bool BeepPlaysTone(QVStringRef sound, bool remote);
     void Reserved2(int32_t value) override { scroll_invalidates_ = value != 0; }
     uintptr_t GetWindowId(QVWindow* window) override;
     QVWindow* MakeWindowFromId(uintptr_t id) override;
@@ -83,12 +83,12 @@ public:
     QVWindow* GetRootWindow() override;
     void NoteWindowId(uintptr_t, QVWindow*) override {}
     void ProcessPendingPaints() override;
-    bool AbortKeyPressed() override;
-    bool AddPendingMessage(QVObject* object, QVNameRef message, double fire_time, QVValueRef first,
-                           QVValueRef second) override;
-    bool Wait(double seconds, bool dispatch, bool any_event) override;
+    [[nodiscard]] bool AbortKeyPressed() override;
+    [[nodiscard]] bool AddPendingMessage(QVObject* object, QVNameRef message, double fire_time,
+                                         QVValueRef first, QVValueRef second) override;
+    [[nodiscard]] bool Wait(double seconds, bool dispatch, bool any_event) override;
     void FlushEvents(uint32_t kind) override;
-    bool WasDoubleClick() override { return was_double_click_; }
+    [[nodiscard]] bool WasDoubleClick() override { return was_double_click_; }
     QVStringRef GetKeysDown() override;
     void Reserved3() override {}
     void SetTextInputActive(bool) override {}
@@ -105,24 +105,28 @@ public:
     uint32_t RunDragDrop(QVWindow* window, uint32_t allowed, QVObject* image,
                          QVPoint offset) override;
     // The common dialogs (common_dialogs.cpp).
-    bool AnswerFileDialog(QVStringRef title, QVStringRef prompt, QVStringRef filter,
-                          QVStringRef initial, uint32_t options, QVStringRef& r_paths,
-                          QVStringRef& r_result) override;
-    bool AnswerFileWithTypesDialog(QVStringRef title, QVStringRef prompt, const QVStringRef* types,
-                                   uint32_t type_count, QVStringRef initial, uint32_t options,
-                                   QVStringRef& r_paths, QVStringRef& r_result) override;
-    bool AskFileDialog(QVStringRef title, QVStringRef prompt, QVStringRef filter,
-                       QVStringRef initial, uint32_t options, QVStringRef& r_path,
-                       QVStringRef& r_result) override;
-    bool AskFileWithTypesDialog(QVStringRef title, QVStringRef prompt, const QVStringRef* types,
-                                uint32_t type_count, QVStringRef initial, uint32_t options,
-                                QVStringRef& r_path, QVStringRef& r_result) override;
-    bool AnswerFolderDialog(QVStringRef title, QVStringRef prompt, QVStringRef initial,
-                            uint32_t options, QVStringRef& r_paths, QVStringRef& r_result) override;
-    bool AnswerColorDialog(QVStringRef title, const QVColor& initial, bool as_sheet, bool& r_chosen,
-                           QVColor& r_color) override;
-    bool LoadFont(QVStringRef path, bool globally) override;
-    bool UnloadFont(QVStringRef path, bool globally) override;
+    [[nodiscard]] bool AnswerFileDialog(QVStringRef title, QVStringRef prompt, QVStringRef filter,
+                                        QVStringRef initial, uint32_t options, QVStringRef& r_paths,
+                                        QVStringRef& r_result) override;
+    [[nodiscard]] bool AnswerFileWithTypesDialog(QVStringRef title, QVStringRef prompt,
+                                                 const QVStringRef* types, uint32_t type_count,
+                                                 QVStringRef initial, uint32_t options,
+                                                 QVStringRef& r_paths,
+                                                 QVStringRef& r_result) override;
+    [[nodiscard]] bool AskFileDialog(QVStringRef title, QVStringRef prompt, QVStringRef filter,
+                                     QVStringRef initial, uint32_t options, QVStringRef& r_path,
+                                     QVStringRef& r_result) override;
+    [[nodiscard]] bool AskFileWithTypesDialog(QVStringRef title, QVStringRef prompt,
+                                              const QVStringRef* types, uint32_t type_count,
+                                              QVStringRef initial, uint32_t options,
+                                              QVStringRef& r_path, QVStringRef& r_result) override;
+    [[nodiscard]] bool AnswerFolderDialog(QVStringRef title, QVStringRef prompt,
+                                          QVStringRef initial, uint32_t options,
+                                          QVStringRef& r_paths, QVStringRef& r_result) override;
+    [[nodiscard]] bool AnswerColorDialog(QVStringRef title, const QVColor& initial, bool as_sheet,
+                                         bool& r_chosen, QVColor& r_color) override;
+    [[nodiscard]] bool LoadFont(QVStringRef path, bool globally) override;
+    [[nodiscard]] bool UnloadFont(QVStringRef path, bool globally) override;
     uint8_t GetFontLanguage(QVStringRef face) override { return QVFontGetLanguage(face); }
 
     // ---- Stack windows (stack_window.cpp) ----
@@ -145,18 +149,19 @@ public:
     void UniconifyWindow(QVWindow* window) override;
     void SetWindowTitle(QVWindow* window, QVStringRef title) override;
     // The size limits of a stack window; false for any other window.
-    bool FillSizeLimits(HWND window, MINMAXINFO* r_limits);
+    [[nodiscard]] bool FillSizeLimits(HWND window, MINMAXINFO* r_limits);
     // A stack window moved or sized: its record follows. False while the display moves it.
-    bool NoteWindowMoved(HWND window);
+    [[nodiscard]] bool NoteWindowMoved(HWND window);
 
     // ---- Monitors and pixel scaling (monitors.cpp) ----
     QVPoint LogicalToScreenPoint(QVPoint point) override;
     QVPoint ScreenToLogicalPoint(QVPoint point) override;
     QVRectangle LogicalToScreenRect(QVRectangle rectangle) override;
     QVRectangle ScreenToLogicalRect(QVRectangle rectangle) override;
-    bool DeviceCanCacheDisplays() override { return true; }
-    bool DeviceListDisplays(bool effective, QVDisplayInfo*& r_displays, uint32_t& r_count) override;
-    bool GetWindowGeometry(QVWindow* window, QVRectangle& r_rectangle) override;
+    [[nodiscard]] bool DeviceCanCacheDisplays() override { return true; }
+    [[nodiscard]] bool DeviceListDisplays(bool effective, QVDisplayInfo*& r_displays,
+                                          uint32_t& r_count) override;
+    [[nodiscard]] bool GetWindowGeometry(QVWindow* window, QVRectangle& r_rectangle) override;
     void BoundRect(QVRectangle& x_rectangle, uint32_t title_margin, uint32_t window_mode,
                    bool resizable) override;
     QVObject* DeviceGetStackAtPoint(int16_t x, int16_t y) override;
@@ -188,18 +193,18 @@ public:
     void FreeCursor(QVCursor* cursor) override;
     void GrabPointer(QVWindow* window) override;
     void UngrabPointer() override;
-    bool DeviceQueryMouse(int16_t& r_x, int16_t& r_y) override;
+    [[nodiscard]] bool DeviceQueryMouse(int16_t& r_x, int16_t& r_y) override;
     void DeviceSetMouse(int16_t x, int16_t y) override;
     uint16_t QueryModifiers() override;
-    bool GetMouseButtonState(uint16_t button, bool& r_aborted) override;
-    bool GetMouseClick(uint16_t button, bool& r_aborted) override;
+    [[nodiscard]] bool GetMouseButtonState(uint16_t button, bool& r_aborted) override;
+    [[nodiscard]] bool GetMouseClick(uint16_t button, bool& r_aborted) override;
     void SetInputFocus(QVWindow* window) override;
     void CancelComposition(QVWindow* window) override;
     // A cursor (with the hot spot) or an icon of the size from a bitmap; none when any step
     // fails.
     HICON MakeCursorOrIcon(const QVGRaster& raster, int32_t width, int32_t height, bool cursor,
                            int32_t hot_x, int32_t hot_y);
-    bool IsPointerGrabbed() const { return pointer_grabbed_; }
+    [[nodiscard]] bool IsPointerGrabbed() const { return pointer_grabbed_; }
     // The screen's bits per pixel as the cursors see it; 0 reads the screen (tests set others).
     void SetScreenBitsForCursors(int32_t bits) { cursor_screen_bits_ = bits; }
 
@@ -216,13 +221,14 @@ public:
     // Raises again, in their order, the engine's visible windows above the shown backdrop.
     void RaiseWindowsAboveBackdrop();
     void HandleBackdropPress(uint16_t button);
-    bool IsBackdropShownByScript() const { return backdrop_by_script_; }
-    bool IsBackdropShownForPresentation() const { return backdrop_for_presentation_; }
+    [[nodiscard]] bool IsBackdropShownByScript() const { return backdrop_by_script_; }
+    [[nodiscard]] bool IsBackdropShownForPresentation() const { return backdrop_for_presentation_; }
 
     // ---- Colour management ----
     QVColorTransform* CreateColorTransform(const QVColorSpaceInfo* description) override;
     void DestroyColorTransform(QVColorTransform* transform) override;
-    bool TransformImageColors(QVColorTransform* transform, const QVGRaster* raster) override;
+    [[nodiscard]] bool TransformImageColors(QVColorTransform* transform,
+                                            const QVGRaster* raster) override;
     // The screen's sRGB profile, opened at the first need; none when it cannot be opened.
     HANDLE GetScreenProfile();
 
@@ -236,9 +242,9 @@ public:
     void HandleStatusIconMessage(HWND window, UINT message);
     // Sends "statusIconMenuPick" with the path of the item of the id.
     void SendStatusIconMenuPick(int32_t id);
-    bool IsStatusIconShown() const { return status_icon_shown_; }
+    [[nodiscard]] bool IsStatusIconShown() const { return status_icon_shown_; }
     // Whether the notification area took the last add, change or removal of the icon.
-    bool GetStatusIconAnswer() const { return status_icon_answer_; }
+    [[nodiscard]] bool GetStatusIconAnswer() const { return status_icon_answer_; }
     const std::u16string& GetStatusIconTooltip() const { return status_icon_tip_; }
     const std::vector<QVStatusIconMenuItem>& GetStatusIconMenu() const { return status_menu_; }
     // The message to the current card of the default stack, when there is one.
@@ -248,8 +254,8 @@ public:
     // ---- The message wait ----
     // Handles one message of the thread (or the oldest saved input when dispatching), waiting
     // up to the seconds for one; whether an engine-relevant message was handled.
-    bool HandleOneMessage(double seconds, bool dispatch, bool any_event, bool& r_abort,
-                          bool& r_input);
+    [[nodiscard]] bool HandleOneMessage(double seconds, bool dispatch, bool any_event,
+                                        bool& r_abort, bool& r_input);
     // The context of the message being handled, the default one outside any.
     static QVMessageContext& CurrentContext();
     // Appends the message to the saved input with the modifiers of now.
@@ -266,9 +272,9 @@ public:
     UINT GetInputCodePage() const { return keyboard_code_page_; }
     void SetInputCodePage(UINT code_page) { keyboard_code_page_ = code_page; }
     void ReadCodePages();
-    bool IsTracking() const { return tracking_; }
+    [[nodiscard]] bool IsTracking() const { return tracking_; }
     void SetTracking(bool tracking) { tracking_ = tracking; }
-    bool IsTaskbarHidden() const { return taskbar_hidden_; }
+    [[nodiscard]] bool IsTaskbarHidden() const { return taskbar_hidden_; }
     void SetWasDoubleClick(bool value) { was_double_click_ = value; }
     UINT GetMouseLeaveTimer() const { return mouse_leave_timer_; }
     void SetMouseLeaveTimer(UINT id) { mouse_leave_timer_ = id; }
@@ -280,7 +286,7 @@ public:
     const NONCLIENTMETRICSW& GetNonClientMetrics() const { return metrics_; }
     uint32_t GetOpenCount() const { return open_count_; }
     HANDLE GetColorProfile() const { return color_profile_; }
-    bool IsBackdropVisible() const;
+    [[nodiscard]] bool IsBackdropVisible() const;
     HWND GetBackdropWindow() const { return backdrop_window_; }
 
 private:
@@ -296,7 +302,7 @@ private:
     void CloseScreenProfile();
     // The menu shown at the point; the id of the item chosen, 0 for none.
     uint32_t TrackStatusIconMenu(int32_t x, int32_t y);
-    bool PopSaved(MSG& r_message);
+    [[nodiscard]] bool PopSaved(MSG& r_message);
     uint32_t ConvertMessageTime(uint32_t tick, double& x_time);
 
     static QVWindowsDisplay* sCurrent;

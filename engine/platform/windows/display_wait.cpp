@@ -232,7 +232,7 @@ bool QVWindowsDisplay::AbortKeyPressed() {
     MSG message;
     while (PeekMessageW(&message, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE)) {
         bool abort = false, input = false;
-        HandleOneMessage(0, false, false, abort, input);
+        (void)HandleOneMessage(0, false, false, abort, input);  // only emptying the queue
     }
     bool found = false;
     for (QVSavedInput** link = &saved_input_; *link != nullptr;) {
@@ -265,7 +265,7 @@ void QVWindowsDisplay::FlushEvents(uint32_t kind) {
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE)) {
         bool abort = false, input = false;
-        HandleOneMessage(0, false, false, abort, input);
+        (void)HandleOneMessage(0, false, false, abort, input);  // only emptying the queue
     }
     for (QVSavedInput** link = &saved_input_; *link != nullptr;) {
         QVSavedInput* entry = *link;

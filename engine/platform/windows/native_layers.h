@@ -11,7 +11,7 @@ public:
     QVNativeLayerWin32(QVObject* object, HWND view) : QVNativeLayer(object), view_(view) {}
     ~QVNativeLayerWin32() override;
 
-    bool GetNativeView(void*& r_view) override {
+    [[nodiscard]] bool GetNativeView(void*& r_view) override {
         r_view = view_;
         return true;
     }
@@ -20,7 +20,7 @@ public:
     HWND GetHostWindow() const;
     // The container's rectangle (stack coordinates): the viewport's part of the layer.
     const QVRectangle& GetContainerRect() const { return container_rect_; }
-    bool HasSnapshot() const { return snapshot_ != nullptr; }
+    [[nodiscard]] bool HasSnapshot() const { return snapshot_ != nullptr; }
     // An attached layer is detached and attached again, so that it follows the window its
     // stack shows in now.
     void Reattach();

@@ -129,7 +129,8 @@ HRESULT QVWinDropTarget::DragEnter(IDataObject* object, DWORD keys, POINTL point
     POINT screen = {point.x, point.y};
     if (sImageHelper != nullptr && Handle() != nullptr)
         sImageHelper->DragEnter(Handle(), object, &screen, *x_effect);
-    if (QVWinPlatformClipboard* board = DragboardPlatform()) board->AdoptDataObject(object);
+    // A drag whose data cannot be taken offers nothing.
+    if (QVWinPlatformClipboard* board = DragboardPlatform()) (void)board->AdoptDataObject(object);
     if (window_ != nullptr) {
         DragModifiers modifiers(keys);
         gQVPlatformClients.window_input->DragEnter(window_);
@@ -162,7 +163,8 @@ HRESULT QVWinDropTarget::DragLeave() {
     HeldTarget held(this);
     if (sImageHelper != nullptr) sImageHelper->DragLeave();
     if (window_ != nullptr) gQVPlatformClients.window_input->DragLeave(window_);
-    if (QVWinPlatformClipboard* board = DragboardPlatform()) board->AdoptDataObject(nullptr);
+    // Letting go of the data cannot fail.
+    if (QVWinPlatformClipboard* board = DragboardPlatform()) (void)board->AdoptDataObject(nullptr);
     return S_OK;
 }
 

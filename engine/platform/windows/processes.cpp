@@ -172,7 +172,7 @@ void QVWindowsCheckProcesses(void) {
         if (WaitForSingleObject(HANDLE(entry.native), 0) == WAIT_TIMEOUT) continue;
         // Output still waiting: this entry and the later ones are looked at next time.
         if (PipeHoldsData(entry)) return;
-        QVPlatformCollectChild(entry);
+        (void)QVPlatformCollectChild(entry);  // it ended: collected
         SwitchToThread();
     }
 }

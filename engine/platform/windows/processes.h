@@ -16,8 +16,8 @@ DWORD QVWindowsStartProcess(QVStringRef name, QVStringRef document, uint32_t mod
                             bool& r_declined);
 // The requesting side of the elevated runner: the child's pipes and process, created by a
 // second instance of the program started with raised rights.
-bool QVElevatedStartProcess(const std::wstring& line, HANDLE& r_write, HANDLE& r_read,
-                            HANDLE& r_process, DWORD& r_process_id, bool& r_declined);
+[[nodiscard]] bool QVElevatedStartProcess(const std::wstring& line, HANDLE& r_write, HANDLE& r_read,
+                                          HANDLE& r_process, DWORD& r_process_id, bool& r_declined);
 // The program the runner is started from; empty means this program's own file (tests name
 // another).
 extern std::wstring gQVElevatedRunnerProgram;
@@ -28,12 +28,14 @@ void QVWindowsKill(int32_t process_id);
 void QVWindowsKillAll(void);
 // Opens the document or URL through the shell: the text for "the result" (null to clear it);
 // false when the shell's answer leaves the result as it was.
-bool QVWindowsShellOpen(QVStringRef target, const char*& r_text);
+[[nodiscard]] bool QVWindowsShellOpen(QVStringRef target, const char*& r_text);
 // The program ids of the installed scripting languages, one a line.
-bool QVWindowsAlternateLanguages(QVStringRef& r_list);
+[[nodiscard]] bool QVWindowsAlternateLanguages(QVStringRef& r_list);
 
-bool QVWindowsQueryRegistry(QVStringRef path, QVValueRef& r_value, QVStringRef& r_type,
-                            QVStringRef& r_error);
-bool QVWindowsSetRegistry(QVStringRef path, QVValueRef value, uint32_t type, QVStringRef& r_error);
-bool QVWindowsListRegistry(QVStringRef path, QVStringRef& r_list, QVStringRef& r_error);
-bool QVWindowsDeleteRegistry(QVStringRef path, QVStringRef& r_error);
+[[nodiscard]] bool QVWindowsQueryRegistry(QVStringRef path, QVValueRef& r_value,
+                                          QVStringRef& r_type, QVStringRef& r_error);
+[[nodiscard]] bool QVWindowsSetRegistry(QVStringRef path, QVValueRef value, uint32_t type,
+                                        QVStringRef& r_error);
+[[nodiscard]] bool QVWindowsListRegistry(QVStringRef path, QVStringRef& r_list,
+                                         QVStringRef& r_error);
+[[nodiscard]] bool QVWindowsDeleteRegistry(QVStringRef path, QVStringRef& r_error);

@@ -305,7 +305,7 @@ public:
             ok = QVStringCreateWithChars(reinterpret_cast<const char16_t*>(value.bstrVal),
                                          SysStringLen(value.bstrVal), r_result);
         VariantClear(&value);
-        if (!ok) QVStringCreateWithChars(nullptr, 0, r_result);
+        if (!ok) (void)QVStringCreateWithChars(nullptr, 0, r_result);  // empty: never fails
     }
 
     char* CallFunction(const char* name, const char* const* arguments, uint32_t count) override {

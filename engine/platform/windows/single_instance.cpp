@@ -321,6 +321,6 @@ extern "C" bool QVSingleInstanceRelaunch(QVStringRef application_name) {
         taken = false;
     }
     QVRelaunchCloseInstances(running);
-    if (!taken) QVRelaunchWritePidFile(folder, record);
+    if (!taken) (void)QVRelaunchWritePidFile(folder, record);  // best effort: found by others
     return taken;
 }

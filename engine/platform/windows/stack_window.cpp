@@ -57,7 +57,7 @@ void CarryOver(HWND old_window, HWND new_window) {
     HRGN region = nullptr;
     if (QVWinRegionCreateEmpty(region)) {
         if (GetWindowRgn(old_window, region) != ERROR)
-            QVWinSetWindowShape(region, new_window);
+            (void)QVWinSetWindowShape(region, new_window);  // best effort: keeps its shape
         else
             QVWinRegionDestroy(region);
     }
@@ -77,8 +77,9 @@ void GiveRegion(HWND window, HRGN region) {
     GetWindowRect(window, &outer);
     POINT origin = {0, 0};
     ClientToScreen(window, &origin);
-    QVWinRegionOffset(copy, origin.x - outer.left, origin.y - outer.top);
-    QVWinSetWindowShape(copy, window);
+    // Best effort: failing, the window keeps its shape.
+    (void)QVWinRegionOffset(copy, origin.x - outer.left, origin.y - outer.top);
+    (void)QVWinSetWindowShape(copy, window);
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ void QVWindowsDisplay::ConfigureStatusIcon(uint32_t icon_id, QVStringRef menu,
         status_icon_shown_ = true;
         std::u16string text;
         if (menu != nullptr && qv_system::Units(menu, text) && !text.empty())
-            QVStatusIconMenuParse(text, status_menu_);
+            (void)QVStatusIconMenuParse(text, status_menu_);  // unparsed: no menu
     }
     if (status_icon_ != nullptr) DestroyIcon(status_icon_);
     status_icon_ = request.made;

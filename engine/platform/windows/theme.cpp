@@ -228,7 +228,7 @@ bool QVThemeDrawMenuBackground(QVGContextRef context, const QVRectangle& clip,
     QVThemePart parts[3];
     uint32_t count = QVThemeMenuBackgroundParts(clip, rect, gutter, parts);
     for (uint32_t i = 0; i < count; ++i)
-        QVWindowsThemeDrawPart(context, sStyles.menu, parts[i]);
+        (void)QVWindowsThemeDrawPart(context, sStyles.menu, parts[i]);  // a part is left out
     return true;
 }
 

@@ -26,4 +26,5 @@ struct QVWindowsThemeLibrary {
 void QVWindowsThemeUseLibrary(const QVWindowsThemeLibrary* stand_in);
 // A part drawn by the styles' class into the graphics context: rendered by GDI into a bitmap of
 // the clip's device pixels, then drawn over that area. False when nothing could be drawn.
-bool QVWindowsThemeDrawPart(QVGContextRef context, void* theme, const QVThemePart& part);
+[[nodiscard]] bool QVWindowsThemeDrawPart(QVGContextRef context, void* theme,
+                                          const QVThemePart& part);

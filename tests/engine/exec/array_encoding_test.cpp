@@ -31,7 +31,7 @@ protected:
     }
     static QVStringRef Text(const char* text) {
         QVStringRef string = nullptr;
-        QVStringCreateWithCString(text, string);
+        EXPECT_TRUE(QVStringCreateWithCString(text, string));
         return string;
     }
     static std::vector<uint8_t> BytesOf(QVDataRef data) {
@@ -89,16 +89,16 @@ TEST_F(ArrayEncodingTest, EveryTagRoundTrips) {
     Store(array, "empty string", QVValueRetain(kQVEmptyString));
     Store(array, "string", Text("caf\xC3\xA9"));
     QVDataRef empty_data, data;
-    QVDataCreateWithBytes(nullptr, 0, empty_data);
-    QVDataCreateWithBytes("\x00\xFF", 2, data);
+    EXPECT_TRUE(QVDataCreateWithBytes(nullptr, 0, empty_data));
+    EXPECT_TRUE(QVDataCreateWithBytes("\x00\xFF", 2, data));
     Store(array, "empty data", empty_data);
     Store(array, "data", data);
     Store(array, "empty array", Array().Take());
     Store(array, "array", nested.Take());
     QVProperListRef empty_list, list;
-    QVProperListCreate(nullptr, 0, empty_list);
+    EXPECT_TRUE(QVProperListCreate(nullptr, 0, empty_list));
     QVValueRef elements[] = {kQVTrue, kQVEmptyString};
-    QVProperListCreate(elements, 2, list);
+    EXPECT_TRUE(QVProperListCreate(elements, 2, list));
     Store(array, "empty list", empty_list);
     Store(array, "list", list);
     std::string long_key(0x5000, 'k');

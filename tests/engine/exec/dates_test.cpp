@@ -24,7 +24,8 @@ constexpr double kFixedNow = 1718452800.25;
 
 QVStringRef Text(const std::string& text) {
     QVStringRef string = nullptr;
-    QVStringCreateWithBytes(text.data(), text.size(), kQVStringEncodingUTF8, false, string);
+    EXPECT_TRUE(
+        QVStringCreateWithBytes(text.data(), text.size(), kQVStringEncodingUTF8, false, string));
     return string;
 }
 
@@ -58,7 +59,7 @@ protected:
     }
     static QVDateTimeRecord FromSeconds(double seconds) {
         QVDateTimeRecord record;
-        QVDateTimeFromSecondsUniversal(seconds, record);
+        EXPECT_TRUE(QVDateTimeFromSecondsUniversal(seconds, record));
         return record;
     }
 };

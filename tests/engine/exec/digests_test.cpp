@@ -301,9 +301,15 @@ class UuidTest : public ExecTest {
 protected:
     std::string Eval(const char* kind, const char* name_space, const char* name) {
         QVAutoStringRef k, s, n, text;
-        if (kind) QVStringCreateWithCString(kind, k.Out());
-        if (name_space) QVStringCreateWithCString(name_space, s.Out());
-        if (name) QVStringCreateWithCString(name, n.Out());
+        if (kind) {
+            EXPECT_TRUE(QVStringCreateWithCString(kind, k.Out()));
+        }
+        if (name_space) {
+            EXPECT_TRUE(QVStringCreateWithCString(name_space, s.Out()));
+        }
+        if (name) {
+            EXPECT_TRUE(QVStringCreateWithCString(name, n.Out()));
+        }
         gQVExecErrors->Clear();
         if (!QVEngineEvalUuid(*context, k.Get(), s.Get(), n.Get(), text.Out())) return Errors();
         char* owned = nullptr;

@@ -36,7 +36,8 @@ class SortTest : public ExecTest {
 protected:
     static QVStringRef Utf8(const std::string& bytes) {
         QVStringRef text = nullptr;
-        QVStringCreateWithBytes(bytes.data(), bytes.size(), kQVStringEncodingUTF8, false, text);
+        EXPECT_TRUE(QVStringCreateWithBytes(bytes.data(), bytes.size(), kQVStringEncodingUTF8,
+                                            false, text));
         return text;
     }
     static std::string Utf8Of(QVValueRef value) {

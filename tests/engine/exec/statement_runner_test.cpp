@@ -94,7 +94,7 @@ public:
         : variable_(variable), value_(QVValueRetain(value)) {}
     ~Assign() override { QVValueRelease(value_); }
     void Exec(QVExecContext& context) override {
-        variable_->PutValue(context, value_, kQVPutModeReplace);
+        (void)variable_->PutValue(context, value_, kQVPutModeReplace);
     }
 
 private:
@@ -269,10 +269,10 @@ TEST_F(StatementRunnerTest, PendingFoundationErrorEndsWithTheStatementThatLeftIt
         QVStatement* list = List(
             {(new Step("a", c.status, c.code))->At(4, 3)->LeavingFoundationError(c.out_of_memory),
              new SeePending});
-        context->RunStatementList(list, 253);
+        (void)context->RunStatementList(list, 253);
         EXPECT_EQ(Errors(), c.errors);
         // The next statement, in this list or the next one, sees no stale error.
-        context->RunStatementList(List({new SeePending}), 253);
+        (void)context->RunStatementList(List({new SeePending}), 253);
         EXPECT_EQ(g_trace, c.status == kQVExecStatusError ? "anone" : "anonenone");
         EXPECT_FALSE(QVErrorIsPending());
     }

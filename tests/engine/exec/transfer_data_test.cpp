@@ -79,8 +79,8 @@ protected:
     // Each case starts from empty boards and no script locks.
     void RunCases(const std::vector<Case>& cases) {
         for (const Case& c : cases) {
-            gQVClipboard->Clear();
-            gQVDragboard->Clear();
+            EXPECT_TRUE(gQVClipboard->Clear());
+            EXPECT_TRUE(gQVDragboard->Clear());
             EXPECT_EQ(Run(c.script), c.outcome) << c.script;
             EXPECT_EQ(Run("unlock clipboard\nunlock clipboard\nunlock clipboard"), "");
             EXPECT_EQ(gQVClipboardLockCount, 0u) << c.script;

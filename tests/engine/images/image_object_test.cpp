@@ -103,19 +103,19 @@ TEST_F(ImageObjectTest, CopyAndCutPutTheImageOnTheClipboard) {
     ASSERT_TRUE(QVDataCreateWithBytes(reinterpret_cast<const uint8_t*>("x"), 1, pickles));
     ASSERT_TRUE(gQVClipboard->AddObjects(pickles));
     QVValueRelease(pickles);
-    gQVClipboard->Unlock();
+    EXPECT_TRUE(gQVClipboard->Unlock());
 
     ASSERT_TRUE(m_image.CopySelection());
     QVDataRef data = nullptr;
     ASSERT_TRUE(gQVClipboard->Lock());
     EXPECT_TRUE(gQVClipboard->HasPNG());
     EXPECT_FALSE(gQVClipboard->HasObjects());
-    gQVClipboard->Unlock();
+    EXPECT_TRUE(gQVClipboard->Unlock());
 
     ASSERT_TRUE(m_image.CutSelection());
     ASSERT_TRUE(gQVClipboard->Lock());
     bool fetched = gQVClipboard->CopyAsPNG(data);
-    gQVClipboard->Unlock();
+    EXPECT_TRUE(gQVClipboard->Unlock());
     ASSERT_TRUE(fetched);
     QVMemoryIOHandle stream(QVDataGetBytePtr(data), QVDataGetLength(data));
     QVImageFrame* frames = nullptr;
@@ -288,7 +288,7 @@ protected:
         QVDataRef data = nullptr;
         if (!gQVClipboard->Lock()) return pixels;
         bool fetched = gQVClipboard->CopyAsPNG(data);
-        gQVClipboard->Unlock();
+        EXPECT_TRUE(gQVClipboard->Unlock());
         if (!fetched) return pixels;
         QVMemoryIOHandle stream(QVDataGetBytePtr(data), QVDataGetLength(data));
         QVImageFrame* frames = nullptr;
@@ -398,8 +398,8 @@ TEST_F(EditedImageTest, CopyAndCutTakeTheSelectedArea) {
         m_image.EndSelection();
         if (c.select) m_image.SetSelection(c.area);
         ASSERT_TRUE(gQVClipboard->Lock());
-        gQVClipboard->Clear();
-        gQVClipboard->Unlock();
+        EXPECT_TRUE(gQVClipboard->Clear());
+        EXPECT_TRUE(gQVClipboard->Unlock());
         bool done = c.command == 0   ? m_image.CopySelection()
                     : c.command == 1 ? m_image.CutSelection()
                                      : m_image.ClearSelection();
@@ -424,7 +424,7 @@ TEST_F(EditedImageTest, OnlyAnEditedImageCopiesItsBitmap) {
     ASSERT_TRUE(gQVClipboard->Lock());
     QVDataRef copied = nullptr;
     EXPECT_TRUE(gQVClipboard->CopyAsPNG(copied));
-    gQVClipboard->Unlock();
+    EXPECT_TRUE(gQVClipboard->Unlock());
     ASSERT_NE(copied, nullptr);
     EXPECT_EQ(QVDataGetLength(copied), QVDataGetLength(png));
     QVValueRelease(copied);

@@ -236,7 +236,7 @@ TEST_F(DisplayTest, PostFromAnotherThreadEndsALongWait) {
     static bool ran = false;
     ran = false;
     std::thread poster(
-        [] { QVNotifyPush([](void*) { ran = true; }, nullptr, false, false, false); });
+        [] { EXPECT_TRUE(QVNotifyPush([](void*) { ran = true; }, nullptr, false, false, false)); });
     // Returns at the post's first turn, long before the ten seconds.
     display.Wait(10, false, true);
     poster.join();
@@ -459,7 +459,7 @@ TEST_F(DisplayTest, MonitorCacheAndNearestDisplay) {
     EXPECT_TRUE(monitors.GetMaxPixelScale(scale));
     EXPECT_EQ(scale, 2.0f);
     uint32_t listed = monitors.listings;
-    monitors.GetMaxPixelScale(scale);
+    EXPECT_TRUE(monitors.GetMaxPixelScale(scale));
     EXPECT_EQ(monitors.listings, listed);
     monitors.DisplaysChanged(changed);
     EXPECT_FALSE(changed);

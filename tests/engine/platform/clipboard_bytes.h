@@ -1,6 +1,8 @@
 // Bytes, texts and DIB headers for the clipboard tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 
@@ -24,7 +26,7 @@ inline std::string Utf8(QVStringRef text) {
 
 inline QVDataRef MakeData(const std::string& bytes) {
     QVDataRef data = nullptr;
-    QVDataCreateWithBytes(bytes.data(), uint32_t(bytes.size()), data);
+    EXPECT_TRUE(QVDataCreateWithBytes(bytes.data(), uint32_t(bytes.size()), data));
     return data;
 }
 

@@ -56,8 +56,8 @@ private:
 };
 
 // A local clipboard that stands for a system: it counts pulls and publishes, may refuse a
-// pull, may say it still owns what the system holds, and hands out what "another program" put
-// there at the next pull.
+// pull or a publish, may say it still owns what the system holds, and hands out what "another
+// program" put there at the next pull.
 class SystemStandIn final : public QVLocalClipboard {
 public:
     bool Refresh() override {
@@ -70,7 +70,7 @@ public:
     }
     bool Publish() override {
         publishes += 1;
-        return true;
+        return !refuse_publish;
     }
     bool HoldsOwnData() override { return owned; }
 
@@ -84,6 +84,7 @@ public:
     uint32_t refreshes = 0;
     uint32_t publishes = 0;
     bool refuse_pull = false;
+    bool refuse_publish = false;
     bool owned = false;
     ForeignItem* pending = nullptr;
 
@@ -182,16 +183,16 @@ TEST_F(ClipboardTest, OnlyTheOutermostLockPullsAndOnlyTheOutermostUnlockPublishe
     EXPECT_EQ(clipboard_->GetLockCount(), 2u);
     EXPECT_TRUE(AddText("a"));
     EXPECT_EQ(system_->refreshes, 1u) << "an add inside the locks pulls nothing";
-    clipboard_->Unlock();
+    EXPECT_TRUE(clipboard_->Unlock());
     EXPECT_EQ(system_->publishes, 0u);
-    clipboard_->Unlock();
+    EXPECT_TRUE(clipboard_->Unlock());
     EXPECT_EQ(system_->publishes, 1u);
-    clipboard_->Unlock();
+    EXPECT_TRUE(clipboard_->Unlock());
     EXPECT_EQ(clipboard_->GetLockCount(), 0u) << "an unlock too many is ignored";
 
     // Unchanged, nothing is published unless forced; an add on its own publishes once.
-    clipboard_->Lock();
-    clipboard_->Unlock();
+    EXPECT_TRUE(clipboard_->Lock());
+    EXPECT_TRUE(clipboard_->Unlock());
     EXPECT_EQ(system_->publishes, 1u);
     EXPECT_TRUE(clipboard_->Publish(false));
     EXPECT_EQ(system_->publishes, 1u);
@@ -206,17 +207,31 @@ TEST_F(ClipboardTest, OnlyTheOutermostLockPullsAndOnlyTheOutermostUnlockPublishe
     system_->refuse_pull = true;
     EXPECT_FALSE(clipboard_->Lock());
     EXPECT_EQ(clipboard_->GetLockCount(), 1u);
-    clipboard_->Unlock();
+    EXPECT_TRUE(clipboard_->Unlock());
     system_->refuse_pull = false;
     EXPECT_TRUE(clipboard_->Lock());
     EXPECT_EQ(clipboard_->GetLockCount(), 1u);
-    clipboard_->Unlock();
+    EXPECT_TRUE(clipboard_->Unlock());
     EXPECT_EQ(system_->refreshes, 5u);
 
     // Clearing takes its own lock and publishes the empty clipboard.
     EXPECT_TRUE(clipboard_->Clear());
     EXPECT_EQ(system_->publishes, 4u);
     EXPECT_TRUE(clipboard_->IsEmpty());
+}
+
+// What the system refused to take is a failure, for an addition as for a clear; inside an
+// outer lock nothing is published yet, so the addition itself succeeds.
+TEST_F(ClipboardTest, ARefusedPublishFailsTheChange) {
+    system_->refuse_publish = true;
+    EXPECT_FALSE(AddText("a"));
+    EXPECT_FALSE(clipboard_->Clear());
+    EXPECT_TRUE(clipboard_->Lock());
+    EXPECT_TRUE(AddText("b"));
+    EXPECT_FALSE(clipboard_->Unlock());
+    EXPECT_EQ(clipboard_->GetLockCount(), 0u);
+    system_->refuse_publish = false;
+    EXPECT_TRUE(AddText("c"));
 }
 
 TEST_F(ClipboardTest, TheDragboardStartsLockedAndNeverPullsOrPublishes) {
@@ -252,8 +267,8 @@ TEST_F(ClipboardTest, PrivateDataLastsWhileTheSystemHoldsTheClipboardsOwnData) {
     // Another program copies: the next outermost lock drops the private data.
     ForeignItem* offered = system_->Offer();
     offered->Add("CF_UNICODETEXT", Utf16(u"theirs"));
-    clipboard_->Lock();
-    clipboard_->Unlock();
+    EXPECT_TRUE(clipboard_->Lock());
+    EXPECT_TRUE(clipboard_->Unlock());
     EXPECT_FALSE(clipboard_->HasPrivateData());
     EXPECT_EQ(Text(), "theirs");
 }
@@ -306,7 +321,7 @@ TEST_F(ClipboardTest, WhatGoesTogetherOnTheClipboard) {
         {"metafiles", {{"wmf", "w"}, {"emf", "e"}}, "CF_METAFILEPICT\nCF_ENHMETAFILE", true},
     };
     for (const Case& c : cases) {
-        clipboard_->Clear();
+        EXPECT_TRUE(clipboard_->Clear());
         bool added = false;
         for (const auto& [operation, argument] : c.adds) {
             std::string op = operation;
@@ -334,15 +349,15 @@ TEST_F(ClipboardTest, WhatGoesTogetherOnTheClipboard) {
         EXPECT_EQ(added, c.last_added) << c.what;
     }
     // The values behind those representations.
-    clipboard_->Clear();
+    EXPECT_TRUE(clipboard_->Clear());
     ASSERT_TRUE(AddText("caf\xC3\xA9"));
     EXPECT_EQ(Raw("CF_UNICODETEXT"), Utf16(u"caf\u00E9"));
     EXPECT_EQ(Raw("CF_TEXT"), "caf\xE9");
     EXPECT_EQ(Raw("CF_LOCALE"), std::string("\x09\x04\0\0", 4));
-    clipboard_->Clear();
+    EXPECT_TRUE(clipboard_->Clear());
     ASSERT_TRUE(AddData(&QVClipboard::AddBMP, "BM0123456789ab-pixels"));
     EXPECT_EQ(Raw("CF_DIBV5"), "-pixels");
-    clipboard_->Clear();
+    EXPECT_TRUE(clipboard_->Clear());
     ASSERT_TRUE(AddData(&QVClipboard::AddImage, "GIF89a-image"));
     EXPECT_EQ(Raw("CF_DIBV5"), "DIB:GIF");
 }

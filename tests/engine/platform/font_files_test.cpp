@@ -74,7 +74,7 @@ protected:
     }
     static QVAutoStringRef Path(const char* text) {
         QVAutoStringRef path;
-        QVStringCreateWithCString(text, path.Out());
+        EXPECT_TRUE(QVStringCreateWithCString(text, path.Out()));
         return path;
     }
     FontDisplay display;

@@ -426,7 +426,7 @@ TEST_F(FontListTest, ThemeFontsFollowTheDisplaysMetrics) {
     EXPECT_EQ(Narrow(face), "Segoe UI");
     EXPECT_EQ(size, 12);
     EXPECT_EQ(display.GetFontLanguage(Text("Arial")), 0);
-    display.Close();
+    (void)display.Close();  // only letting the display go
 }
 
 #endif

@@ -68,7 +68,7 @@ void PostAgain(void* data) {
     entry->log->Add(entry->value);
     if (entry->value < 3) {
         entry->value += 1;
-        QVNotifyPush(PostAgain, entry, false, false, false);
+        EXPECT_TRUE(QVNotifyPush(PostAgain, entry, false, false, false));
     }
 }
 
@@ -155,7 +155,7 @@ TEST_F(NotifyTest, ManyThreadsEachInOrder) {
 TEST_F(NotifyTest, PostFromAnotherThreadWakesTheWait) {
     Log log;
     Entry entry{&log, 7};
-    std::thread poster([&] { QVNotifyPush(Record, &entry, false, false, false); });
+    std::thread poster([&] { EXPECT_TRUE(QVNotifyPush(Record, &entry, false, false, false)); });
     // Ends at the post, not after the ten seconds.
     while (!QVNotifyHasPending())
         QVNotifyWaitForWake(10);

@@ -115,7 +115,7 @@ TEST_F(RegistryTest, ValuesKindsAndViews) {
     const std::string k = "HKEY_CURRENT_USER\\Software\\ZorquineRegistryTest\\";
     std::string type, error;
     QVStringRef ignored = nullptr;
-    QVSystemDeleteRegistry(QVAutoStringRef(Str(k)), ignored);
+    (void)QVSystemDeleteRegistry(QVAutoStringRef(Str(k)), ignored);
     QVValueRelease(ignored);
     // A multi-string keeps its zero separators and one final zero.
     QVAutoStringRef multi;
@@ -164,7 +164,7 @@ TEST_F(RegistryTest, ValuesKindsAndViews) {
     EXPECT_EQ(deleted, nullptr);
     Query("HKEY_LOCAL_MACHINE_32\\" + view + "\\v", type, error);
     EXPECT_EQ(error, "bad key");
-    QVSystemDeleteRegistry(QVAutoStringRef(Str(k)), ignored);
+    (void)QVSystemDeleteRegistry(QVAutoStringRef(Str(k)), ignored);
     QVValueRelease(ignored);
 }
 #endif

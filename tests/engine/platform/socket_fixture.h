@@ -134,7 +134,7 @@ protected:
         std::error_code ignored;
         std::filesystem::remove(file, ignored);
         QVProgramRun run;
-        QVRunProgram({"/usr/bin/python3", kServers, "serve", host_file}, run);
+        EXPECT_TRUE(QVRunProgram({"/usr/bin/python3", kServers, "serve", host_file}, run));
         for (int turn = 0; turn < 200 && !std::filesystem::exists(file); ++turn)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         {
@@ -156,7 +156,8 @@ protected:
         std::error_code ignored;
         std::filesystem::remove(file, ignored);
         QVProgramRun run;
-        QVRunProgram({"/usr/bin/python3", kServers, command, argument, host_file}, run);
+        EXPECT_TRUE(
+            QVRunProgram({"/usr/bin/python3", kServers, command, argument, host_file}, run));
         // Under Wine the helper runs on beside the test: its file is whole once it exists.
         for (int turn = 0; turn < 200 && !std::filesystem::exists(file); ++turn)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -184,8 +185,9 @@ protected:
                      const char* message = nullptr, bool datagram = false) {
         QVAutoStringRef name(Str("127.0.0.1:" + std::to_string(Port(server))));
         QVAutoNameRef message_name;
-        if (message != nullptr)
-            QVNameCreateWithNativeChars(message, strlen(message), message_name.Out());
+        if (message != nullptr) {
+            EXPECT_TRUE(QVNameCreateWithNativeChars(message, strlen(message), message_name.Out()));
+        }
         QVSocket* socket =
             QVSocketOpen(name, nullptr, datagram, object, message_name, false, false, nullptr);
         if (socket != nullptr && !QVOpenSocketsAdd(socket)) {

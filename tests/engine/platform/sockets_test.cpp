@@ -20,7 +20,7 @@ std::string ReadBlocking(QVSocket* socket, uint32_t count, const char* end = nul
 void WriteText(QVSocket* socket, const std::string& text, QVObject* object = nullptr,
                QVNameRef message = nullptr) {
     QVAutoStringRef string;
-    QVStringCreateWithNativeChars(text.data(), text.size(), string.Out());
+    EXPECT_TRUE(QVStringCreateWithNativeChars(text.data(), text.size(), string.Out()));
     socket->Write(string, object, message);
 }
 
@@ -277,7 +277,7 @@ TEST_F(SocketTest, ADatagramListenerRepliesThroughAPeerPerSender) {
     // A peer whose name holds no dotted address cannot send.
     QVSocket* peer = gQVOpenSockets[1];
     QVValueRelease(peer->name);
-    QVNameCreateWithNativeChars("localhost:9", 11, peer->name);
+    EXPECT_TRUE(QVNameCreateWithNativeChars("localhost:9", 11, peer->name));
     WriteText(peer, "nowhere");
     EXPECT_EQ(sResult, "error sending datagram");
 }

@@ -55,7 +55,8 @@ private:
 // A string from UTF-8 text, owned by the caller's holder.
 inline QVStringRef Str(const std::string& text) {
     QVStringRef string = nullptr;
-    QVStringCreateWithBytes(text.data(), text.size(), kQVStringEncodingUTF8, false, string);
+    EXPECT_TRUE(
+        QVStringCreateWithBytes(text.data(), text.size(), kQVStringEncodingUTF8, false, string));
     return string;
 }
 

@@ -36,7 +36,7 @@ protected:
         std::filesystem::remove_all(TestPath(sFolder), ignored);
         std::filesystem::remove(TestPath(ports), ignored);
         QVProgramRun run;
-        QVRunProgram({"/usr/bin/python3", kTLSServers, "serve", sFolder, ports}, run);
+        EXPECT_TRUE(QVRunProgram({"/usr/bin/python3", kTLSServers, "serve", sFolder, ports}, run));
         for (int turn = 0; turn < 600 && !std::filesystem::exists(TestPath(ports)); ++turn)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         std::ifstream in(TestPath(ports));

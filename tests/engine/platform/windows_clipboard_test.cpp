@@ -230,7 +230,7 @@ TEST_F(WindowsClipboardTest, OtherProgramsReadWhatTheEngineCopied) {
     uint32_t count = 0;
     ASSERT_TRUE(WhileOwnDataIsOnTheClipboard(
         [&] {
-            clipboard_->Clear();
+            (void)clipboard_->Clear();
             return clipboard_->AddFileList(list);
         },
         [&] {
@@ -246,7 +246,7 @@ TEST_F(WindowsClipboardTest, OtherProgramsReadWhatTheEngineCopied) {
     QVAutoStringRef html(Str("<b>x</b>"));
     std::string block = ReadAfterCopy(
         [&] {
-            clipboard_->Clear();
+            (void)clipboard_->Clear();
             return clipboard_->AddHTML(html);
         },
         RegisterClipboardFormatW(L"HTML Format"));
@@ -255,7 +255,7 @@ TEST_F(WindowsClipboardTest, OtherProgramsReadWhatTheEngineCopied) {
 
     // What was copied last stays once flushed.
     const auto kept = [&] {
-        clipboard_->Clear();
+        (void)clipboard_->Clear();
         if (!AddText("kept")) return false;
         clipboard_->Persist();
         return true;
@@ -287,12 +287,12 @@ TEST_F(WindowsClipboardTest, PrivateDataLastsUntilAnotherProgramSetsTheClipboard
     QVAutoDataRef value(MakeData("secret"));
     ASSERT_TRUE(clipboard_->AddPrivateData(value));
     EXPECT_TRUE(clipboard_->IsOwned()) << "the engine's empty data object is on the clipboard";
-    clipboard_->Lock();
-    clipboard_->Unlock();
+    (void)clipboard_->Lock();
+    (void)clipboard_->Unlock();
     EXPECT_TRUE(clipboard_->HasPrivateData());
     ASSERT_TRUE(PutWithPlainCalls(CF_UNICODETEXT, Utf16(u"theirs") + std::string(2, '\0')));
-    clipboard_->Lock();
-    clipboard_->Unlock();
+    (void)clipboard_->Lock();
+    (void)clipboard_->Unlock();
     EXPECT_FALSE(clipboard_->HasPrivateData());
     EXPECT_EQ(Text(), "theirs");
 }

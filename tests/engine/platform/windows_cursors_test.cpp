@@ -189,11 +189,11 @@ protected:
 
 TEST_F(WindowsMouseTest, ClosePollsWaitAndAnAbortEndsTheWait) {
     bool aborted = true;
-    display_.GetMouseButtonState(1, aborted);
+    (void)display_.GetMouseButtonState(1, aborted);
     EXPECT_FALSE(aborted);
     // The second poll follows at once: it waits, and the wait's turns run the actions.
     uint32_t turns = sTurns;
-    display_.GetMouseButtonState(1, aborted);
+    (void)display_.GetMouseButtonState(1, aborted);
     EXPECT_FALSE(aborted);
     EXPECT_GT(sTurns, turns);
 

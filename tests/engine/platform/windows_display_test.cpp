@@ -267,7 +267,9 @@ TEST_F(WindowsDisplayTest, LoadedFontFilesAreListed) {
     bool unloaded = QVFontUnloadFile(display, font, true);
     EXPECT_EQ(gQVLoadedFontList == nullptr, unloaded);
     EXPECT_EQ(QVGFontGetFontFileCount(), unloaded ? before : before + 1);
-    if (!unloaded) QVGFontRemoveFontFile(font);
+    if (!unloaded) {
+        EXPECT_TRUE(QVGFontRemoveFontFile(font));
+    }
     QVFontFilesReset();
 }
 
@@ -397,7 +399,7 @@ protected:
             bool any = PeekMessageW(&peek, nullptr, 0, 0, PM_NOREMOVE) ||
                        (dispatch && display_.GetSavedInput() != nullptr);
             if (any) {
-                display_.HandleOneMessage(0, dispatch, false, abort, input);
+                (void)display_.HandleOneMessage(0, dispatch, false, abort, input);
                 last = GetTickCount();
             } else {
                 Sleep(5);
@@ -581,7 +583,7 @@ TEST_F(WindowsWindowTest, SavedInputKeepsOrderAndModifiers) {
     EXPECT_EQ(Only({"down"}).size(), 0u);
     EXPECT_EQ(display_.GetSavedInputCount(), 2u);
     gQVModifierState = 0;
-    display_.Wait(0.2, true, false);
+    (void)display_.Wait(0.2, true, false);
     EXPECT_EQ(Only({"down"}), (std::vector<std::string>{"down 1 1", "down 3 2"}));
     EXPECT_EQ(display_.GetSavedInputCount(), 0u);
 }
@@ -644,7 +646,7 @@ TEST_F(TimedWindowTest, WindowAndTimedMessagesInTheOrderOfTheirTimes) {
     Sleep(80);
     ASSERT_TRUE(display_.AddPendingMessage(object_, QVNAME("tick"), QVSystemGetCurrentTime(),
                                            nullptr, nullptr));
-    display_.Wait(0.3, true, false);
+    (void)display_.Wait(0.3, true, false);
     EXPECT_EQ(Only({"down", "timer"}), (std::vector<std::string>{"down 1 0", "timer tick"}));
     // A timed message due before the press comes first.
     sLog.clear();
@@ -656,7 +658,7 @@ TEST_F(TimedWindowTest, WindowAndTimedMessagesInTheOrderOfTheirTimes) {
                                            nullptr, nullptr));
     Sleep(80);
     PostMessageW(sTestWindow, WM_LBUTTONDOWN, 0, At(1, 1));
-    display_.Wait(0.3, true, false);
+    (void)display_.Wait(0.3, true, false);
     EXPECT_EQ(Only({"down", "timer"}), (std::vector<std::string>{"timer tock", "down 1 0"}));
 }
 
@@ -672,10 +674,10 @@ TEST_F(TimedWindowTest, OtherThreadsAddWhileTheWaitDelivers) {
         });
     for (DWORD start = GetTickCount();
          sDelivered + refused < kThreads * kEach && GetTickCount() - start < 10000;)
-        display_.Wait(0.05, true, false);
+        (void)display_.Wait(0.05, true, false);
     for (std::thread& adder : adders)
         adder.join();
-    display_.Wait(0.05, true, false);
+    (void)display_.Wait(0.05, true, false);
     EXPECT_EQ(refused.load(), 0u);
     EXPECT_EQ(sDelivered.load(), kThreads * kEach);
     EXPECT_EQ(display_.GetPendingCount(), 0u);
@@ -742,7 +744,7 @@ protected:
         for (DWORD start = GetTickCount(); GetTickCount() - start < milliseconds;) {
             if (until != nullptr && !Only({until}).empty()) return;
             bool abort = false, input = false;
-            display_.HandleOneMessage(0.02, true, false, abort, input);
+            (void)display_.HandleOneMessage(0.02, true, false, abort, input);
         }
     }
 };
@@ -804,7 +806,7 @@ TEST_F(WindowsWindowTest, RelaunchHandOverFromASecondProcess) {
         // The hand-over is a sent message: it is handled while this process takes messages.
         while (WaitForSingleObject(process.hProcess, 10) == WAIT_TIMEOUT) {
             bool abort = false, input = false;
-            display_.HandleOneMessage(0.01, true, false, abort, input);
+            (void)display_.HandleOneMessage(0.01, true, false, abort, input);
         }
         DWORD code = 0;
         GetExitCodeProcess(process.hProcess, &code);

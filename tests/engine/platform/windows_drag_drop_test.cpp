@@ -214,7 +214,7 @@ protected:
     // A data object from elsewhere holding the text (the board of another program's drag).
     IDataObject* Carrying(const char* text) {
         if (source_board_ == nullptr) source_board_ = QVClipboard::CreateSelectionClipboard();
-        source_board_->Clear();
+        (void)source_board_->Clear();
         QVAutoStringRef string(Str(text));
         EXPECT_TRUE(source_board_->AddText(string));
         return static_cast<QVWinPlatformClipboard*>(source_board_->GetPlatformClipboard())
@@ -426,7 +426,7 @@ TEST_F(WindowsDragDropTest, TheEnginesDragEndsOnATargetOfTheTest) {
     for (const Case& c : cases) {
         target.answer = c.answer;
         target.dropped = "(no drop)";
-        gQVDragboard->Clear();
+        (void)gQVDragboard->Clear();
         QVAutoStringRef text(Str("engine's"));
         ASSERT_TRUE(gQVDragboard->AddText(text));
         SetCursorPos(centre.x, centre.y);
@@ -449,7 +449,7 @@ TEST_F(WindowsDragDropTest, TheEnginesDragEndsOnATargetOfTheTest) {
     }
     EXPECT_EQ(sVersion, QVWindowsSystemVersion());
     // Nothing to drag without the board's own data.
-    gQVDragboard->Clear();
+    (void)gQVDragboard->Clear();
     EXPECT_EQ(display_.RunDragDrop(nullptr, kCopy, nullptr, {0, 0}), kNone);
     RevokeDragDrop(window);
     DestroyWindow(window);
@@ -556,7 +556,7 @@ TEST_F(WindowsDragDropTest, TheDragImageShowsBesideThePointer) {
     drag_images_.copy = [](QVObject*, uint32_t, QVDataRef& r_dib) {
         return SolidDIB(kColour, r_dib);
     };
-    gQVDragboard->Clear();
+    (void)gQVDragboard->Clear();
     QVAutoStringRef text(Str("with an image"));
     ASSERT_TRUE(gQVDragboard->AddText(text));
     SetCursorPos(centre.x, centre.y);

@@ -88,7 +88,7 @@ protected:
 
     QVWindow* Make(const QVRectangle& rect, uint32_t mode) {
         QVAutoStringRef name;
-        QVStringCreateWithCString("Doc", name.Out());
+        EXPECT_TRUE(QVStringCreateWithCString("Doc", name.Out()));
         QVStackWindowRequest request;
         request.rect = rect;
         request.mode = mode;

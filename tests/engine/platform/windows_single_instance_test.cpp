@@ -92,7 +92,7 @@ protected:
     void TearDown() override {
         QVRelaunchRemovePidFile();
         gQVPlatformClients.window_input = saved_calls_;
-        display_.Close();
+        (void)display_.Close();
         SystemTest::TearDown();
     }
 
@@ -104,7 +104,7 @@ protected:
     DWORD PumpUntilEnded(PROCESS_INFORMATION& x_process) {
         while (WaitForSingleObject(x_process.hProcess, 10) == WAIT_TIMEOUT) {
             bool abort = false, input = false;
-            display_.HandleOneMessage(0.01, true, false, abort, input);
+            (void)display_.HandleOneMessage(0.01, true, false, abort, input);
         }
         DWORD code = 0;
         GetExitCodeProcess(x_process.hProcess, &code);

@@ -38,7 +38,7 @@ std::vector<QVGIntegerRectangle> sPainted;
 
 QVStringRef Text(const std::u16string& text) {
     QVStringRef string = nullptr;
-    QVStringCreateWithChars(text.data(), text.size(), string);
+    EXPECT_TRUE(QVStringCreateWithChars(text.data(), text.size(), string));
     return string;
 }
 
@@ -463,7 +463,7 @@ TEST_F(WindowsWindowStackTest, UpdatesPaintAtOnceOnlyWhatWasAsked) {
     sPainted.clear();
     QVGRegionRef region = nullptr;
     ASSERT_TRUE(QVGRegionCreate(region));
-    QVGRegionAddRect(region, {10, 12, 5, 4});
+    EXPECT_TRUE(QVGRegionAddRect(region, {10, 12, 5, 4}));
     display_.UpdateWindowRegion(window, region);
     // Painted before the update returned, only the region's bounds.
     ASSERT_EQ(sPainted.size(), 1u);
@@ -471,7 +471,7 @@ TEST_F(WindowsWindowStackTest, UpdatesPaintAtOnceOnlyWhatWasAsked) {
     EXPECT_EQ(sPainted[0].y, 12);
     EXPECT_EQ(sPainted[0].width, 5u);
     EXPECT_EQ(sPainted[0].height, 4u);
-    QVGRegionSetRect(region, {0, 0, 80, 60});
+    EXPECT_TRUE(QVGRegionSetRect(region, {0, 0, 80, 60}));
     display_.UpdateWindowRegion(window, region);
     QVGRegionDestroy(region);
     // The screen shows the red at the window's centre.
@@ -502,7 +502,7 @@ TEST_F(WindowsWindowStackTest, AMaskShapeIsMultipliedIntoTheLayeredBitmap) {
     display_.OpenWindow(window, true);
     QVGRegionRef region = nullptr;
     ASSERT_TRUE(QVGRegionCreate(region));
-    QVGRegionSetRect(region, {0, 0, 100, 100});
+    EXPECT_TRUE(QVGRegionSetRect(region, {0, 0, 100, 100}));
     display_.SetWindowAlpha(window, QVOpacityToAlpha(50));
     display_.UpdateWindowRegion(window, region);
     QVGRegionDestroy(region);
@@ -520,7 +520,7 @@ TEST_F(WindowsWindowStackTest, AMaskShapeIsMultipliedIntoTheLayeredBitmap) {
     // The same size keeps the bitmap.
     HBITMAP kept = record->layered_bitmap;
     ASSERT_TRUE(QVGRegionCreate(region));
-    QVGRegionSetRect(region, {1, 1, 2, 2});
+    EXPECT_TRUE(QVGRegionSetRect(region, {1, 1, 2, 2}));
     display_.UpdateWindowRegion(window, region);
     QVGRegionDestroy(region);
     EXPECT_EQ(record->layered_bitmap, kept);
@@ -550,7 +550,7 @@ TEST_F(WindowsWindowStackTest, AMaskGivenAfterCreationAndTakenAway) {
     EXPECT_EQ(content.y, 60);
     QVGRegionRef region = nullptr;
     ASSERT_TRUE(QVGRegionCreate(region));
-    QVGRegionSetRect(region, {0, 0, 120, 80});
+    EXPECT_TRUE(QVGRegionSetRect(region, {0, 0, 120, 80}));
     display_.UpdateWindowRegion(window, region);
     QVWindowsStackWindow* record = QVWindowsStackWindowOf(window);
     ASSERT_NE(record, nullptr);
@@ -631,7 +631,7 @@ TEST_F(WindowsWindowStackTest, RegionsBothWays) {
     QVGRegionRef graphics = nullptr;
     ASSERT_TRUE(QVWinRegionToGraphicsRegion(system, graphics));
     uint32_t count = 0;
-    QVGRegionIterateRects(
+    (void)QVGRegionIterateRects(
         graphics,
         [](void* context, const QVGIntegerRectangle&) {
             *static_cast<uint32_t*>(context) += 1;
@@ -644,7 +644,7 @@ TEST_F(WindowsWindowStackTest, RegionsBothWays) {
     EXPECT_TRUE(EqualRgn(system, back));
     QVWinRegionDestroy(back);
     // Far coordinates are clamped to the 16-bit range.
-    QVGRegionSetRect(graphics, {40000, 5, 10, 10});
+    EXPECT_TRUE(QVGRegionSetRect(graphics, {40000, 5, 10, 10}));
     ASSERT_TRUE(QVGraphicsRegionToWinRegion(graphics, back));
     RECT bounds = {};
     GetRgnBox(back, &bounds);

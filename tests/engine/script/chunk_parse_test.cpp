@@ -130,7 +130,7 @@ protected:
         parsed.reset();
         Owned<QVStringRef> string(Text(text));
         tokenizer = std::make_unique<QVTokenizer>();
-        tokenizer->InitWithObjectAndString(&object, &handlers, string);
+        EXPECT_TRUE(tokenizer->InitWithObjectAndString(&object, &handlers, string));
     }
 
     // A chunk read by the expression parser: its parts, or "error:" and the parse errors'
@@ -474,7 +474,7 @@ TEST_F(ChunkParseTest, AdoptTextPartsMovesEveryTextPart) {
     std::unique_ptr<QVExpression> first = std::move(parsed);
     ParseChunk("char 1 of line 5 of me", false);
     auto target = static_cast<QVChunk*>(first.get());
-    target->AdoptTextParts(*Chunk());
+    EXPECT_TRUE(target->AdoptTextParts(*Chunk()));
     EXPECT_EQ(Describe(target), "line 28 5, word 28 2, char 28 1; source 3 x flags 2");
     EXPECT_EQ(Describe(Chunk()), "; source 4");
     // Handed-over parts no longer count as text of the variable.
@@ -482,7 +482,7 @@ TEST_F(ChunkParseTest, AdoptTextPartsMovesEveryTextPart) {
     std::unique_ptr<QVExpression> destination = std::move(parsed);
     auto chunk = static_cast<QVChunk*>(destination.get());
     EXPECT_TRUE(chunk->IsVariableTextChunk());
-    chunk->AdoptTextParts(*target);
+    EXPECT_TRUE(chunk->AdoptTextParts(*target));
     EXPECT_FALSE(chunk->IsVariableTextChunk());
 }
 
@@ -543,7 +543,7 @@ TEST_F(ChunkParseTest, MeOfADeletedObjectIsNone) {
         auto owner = std::make_unique<QVTestObject>();
         Owned<QVStringRef> string(Text(text));
         QVTokenizer over_owner;
-        over_owner.InitWithObjectAndString(owner.get(), &handlers, string);
+        EXPECT_TRUE(over_owner.InitWithObjectAndString(owner.get(), &handlers, string));
         auto chunk = std::make_unique<QVChunk>(false);
         ASSERT_EQ(chunk->Parse(over_owner, false), 1u) << text;
         QVObjectRef ref;
@@ -551,7 +551,8 @@ TEST_F(ChunkParseTest, MeOfADeletedObjectIsNone) {
         EXPECT_EQ(ref.object, owner.get()) << text;
         owner.reset();
         ref = QVObjectRef();
-        chunk->Resolve(*context, ref, false);
+        // A deleted "me" fails the resolve and names no object.
+        EXPECT_FALSE(chunk->Resolve(*context, ref, false)) << text;
         EXPECT_EQ(ref.object, nullptr) << text;
         context->SetStatus(kQVExecStatusNormal);
     }

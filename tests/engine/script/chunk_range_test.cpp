@@ -20,8 +20,8 @@ namespace {
 // UTF-8 text as a string, owned by the caller.
 QVStringRef Utf8Text(const std::string& text) {
     QVStringRef string = nullptr;
-    QVStringCreateWithBytes(text.data(), uint32_t(text.size()), kQVStringEncodingUTF8, false,
-                            string);
+    EXPECT_TRUE(QVStringCreateWithBytes(text.data(), uint32_t(text.size()), kQVStringEncodingUTF8,
+                                        false, string));
     return string;
 }
 
@@ -52,7 +52,7 @@ protected:
     std::string Eval(const char* expression) {
         Owned<QVStringRef> source(Text(expression));
         QVTokenizer tokenizer;
-        tokenizer.InitWithObjectAndString(nullptr, &handlers, source);
+        EXPECT_TRUE(tokenizer.InitWithObjectAndString(nullptr, &handlers, source));
         QVExpression* root = nullptr;
         if (tokenizer.ParseExpression(false, false, root) != 1) {
             delete root;
@@ -130,7 +130,7 @@ TEST_F(ChunkRangeTest, PutsAddTheContextsDelimiters) {
     SetDelimiters("; ", "|");
     Owned<QVStringRef> source(Text("line 2 of v"));
     QVTokenizer tokenizer;
-    tokenizer.InitWithObjectAndString(nullptr, &handlers, source);
+    EXPECT_TRUE(tokenizer.InitWithObjectAndString(nullptr, &handlers, source));
     std::unique_ptr<QVChunk> line(new QVChunk(true));
     ASSERT_EQ(line->Parse(tokenizer, false), 1u);
     QVVariable* v = line->GetVariable()->GetVariable(*context);
@@ -139,7 +139,7 @@ TEST_F(ChunkRangeTest, PutsAddTheContextsDelimiters) {
     v->SetValue(start);
 
     Owned<QVStringRef> item_text(Text("item 4 of line 2 of v"));
-    tokenizer.InitWithObjectAndString(nullptr, &handlers, item_text);
+    EXPECT_TRUE(tokenizer.InitWithObjectAndString(nullptr, &handlers, item_text));
     std::unique_ptr<QVChunk> item(new QVChunk(true));
     ASSERT_EQ(item->Parse(tokenizer, false), 1u);
     ASSERT_TRUE(item->PutString(*context, 7, value, false)) << Errors();
@@ -320,7 +320,7 @@ namespace {
 TEST_F(ChunkRangeTest, RepeatedLookupsAgreeWithFreshOnes) {
     Owned<QVStringRef> source(Text("item 2 of line n of t"));
     QVTokenizer tokenizer;
-    tokenizer.InitWithObjectAndString(nullptr, &handlers, source);
+    EXPECT_TRUE(tokenizer.InitWithObjectAndString(nullptr, &handlers, source));
     QVExpression* root = nullptr;
     ASSERT_EQ(tokenizer.ParseExpression(false, false, root), 1u);
     std::unique_ptr<QVExpression> owned(root);
@@ -339,10 +339,10 @@ TEST_F(ChunkRangeTest, RepeatedLookupsAgreeWithFreshOnes) {
         QVMarkedText mark;
         mark.SetText(text);
         mark.finish = QVStringGetLength(text);
-        context->MarkDelimitedRange(kQVChunkKindLine, line, line, mark);
-        context->MarkDelimitedRange(kQVChunkKindItem, 2, 2, mark);
+        (void)context->MarkDelimitedRange(kQVChunkKindLine, line, line, mark);
+        (void)context->MarkDelimitedRange(kQVChunkKindItem, 2, 2, mark);
         Owned<QVStringRef> chunk_text;
-        context->CopyMarkedString(mark, chunk_text.out());
+        EXPECT_TRUE(context->CopyMarkedString(mark, chunk_text.out()));
         return Utf8(chunk_text);
     };
     auto cached = [&](int32_t line) {

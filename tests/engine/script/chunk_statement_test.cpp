@@ -30,9 +30,9 @@ protected:
         gQVParseErrors->Clear();
         Owned<QVStringRef> string(Text(text));
         QVTokenizer tokenizer;
-        tokenizer.InitWithObjectAndString(nullptr, &handlers, string);
+        EXPECT_TRUE(tokenizer.InitWithObjectAndString(nullptr, &handlers, string));
         uint32_t token_class;
-        tokenizer.NextToken(token_class);
+        (void)tokenizer.NextToken(token_class);
         const QVKeywordEntry* entry;
         if (tokenizer.LookupKeyword(kQVKeywordTableCommand, entry) != kQVTokenStatusToken)
             return "no command";
@@ -119,7 +119,7 @@ TEST_F(ChunkStatementTest, DeleteRuns) {
 TEST_F(ChunkStatementTest, PutPrepositions) {
     Owned<QVStringRef> source(Text("word 2 of v"));
     QVTokenizer tokenizer;
-    tokenizer.InitWithObjectAndString(nullptr, &handlers, source);
+    EXPECT_TRUE(tokenizer.InitWithObjectAndString(nullptr, &handlers, source));
     std::unique_ptr<QVChunk> chunk(new QVChunk(true));
     ASSERT_EQ(chunk->Parse(tokenizer, false), 1u);
     QVVariable* v = chunk->GetVariable()->GetVariable(*context);
@@ -138,7 +138,7 @@ TEST_F(ChunkStatementTest, PutPrepositions) {
     }
     // Data put into a byte stays data.
     Owned<QVStringRef> byte_source(Text("byte 2 of v"));
-    tokenizer.InitWithObjectAndString(nullptr, &handlers, byte_source);
+    EXPECT_TRUE(tokenizer.InitWithObjectAndString(nullptr, &handlers, byte_source));
     std::unique_ptr<QVChunk> byte(new QVChunk(true));
     ASSERT_EQ(byte->Parse(tokenizer, false), 1u);
     Owned<QVDataRef> data;

@@ -101,7 +101,7 @@ TEST_F(EnvironmentTest, PutsAndRemovalsReachTheEnvironment) {
         Owned<QVStringRef> before;
         ASSERT_TRUE(
             QVStringCreateWithNativeChars(home_before.data(), home_before.size(), before.out()));
-        QVSystemSetEnvironmentVariable(QVSTR("HOME"), before);
+        EXPECT_TRUE(QVSystemSetEnvironmentVariable(QVSTR("HOME"), before));
     }
 }
 

@@ -172,9 +172,9 @@ TEST_F(ErrorListTest, AddAtTokenUsesTheRecordedPosition) {
     ASSERT_TRUE(QVStringCreateWithCString("\n  put x into", script.out()));
     ASSERT_TRUE(tokenizer.InitWithObjectAndString(nullptr, nullptr, script));
     uint32_t token_class;
-    tokenizer.NextTokenSkippingLineEnds(token_class);
-    tokenizer.NextToken(token_class);
-    tokenizer.NextToken(token_class);
+    (void)tokenizer.NextTokenSkippingLineEnds(token_class);
+    (void)tokenizer.NextToken(token_class);
+    (void)tokenizer.NextToken(token_class);
     list.AddAtToken(117, tokenizer);
     EXPECT_EQ(ErrorText(list), "117,2,7,into");
 }

@@ -55,7 +55,7 @@ public:
     }
     ~ValueNode() override { QVExecValueRelease(value_); }
     void Eval(QVExecContext&, QVExecValue& r_value) override {
-        QVExecValueCopy(value_, r_value);
+        EXPECT_TRUE(QVExecValueCopy(value_, r_value));
         ++evaluations;
     }
     int evaluations = 0;
@@ -84,12 +84,12 @@ private:
 
 inline QVNumberRef Real(double real) {
     QVNumberRef number = nullptr;
-    QVNumberCreateWithReal(real, number);
+    EXPECT_TRUE(QVNumberCreateWithReal(real, number));
     return number;
 }
 
 inline QVNumberRef Integer(int32_t integer) {
     QVNumberRef number = nullptr;
-    QVNumberCreateWithInteger(integer, number);
+    EXPECT_TRUE(QVNumberCreateWithInteger(integer, number));
     return number;
 }

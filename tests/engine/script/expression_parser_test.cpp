@@ -81,9 +81,9 @@ protected:
     std::string Parse(const char* text, bool single_factor = false, bool comma = false) {
         gQVParseErrors->Clear();
         Owned<QVStringRef> string;
-        QVStringCreateWithCString(text, string.out());
+        EXPECT_TRUE(QVStringCreateWithCString(text, string.out()));
         tokenizer = std::make_unique<QVTokenizer>();
-        tokenizer->InitWithObjectAndString(nullptr, &handlers, string);
+        EXPECT_TRUE(tokenizer->InitWithObjectAndString(nullptr, &handlers, string));
         QVExpression* root = nullptr;
         uint32_t status = tokenizer->ParseExpression(single_factor, comma, root);
         std::unique_ptr<QVExpression> owned(root);
@@ -222,9 +222,9 @@ TEST_F(ExpressionParserTest, UndeclaredWords) {
 TEST_F(ExpressionParserTest, NumbersKeepTheirText) {
     ASSERT_EQ(Parse("007.50"), "007.50");
     Owned<QVStringRef> string;
-    QVStringCreateWithCString("007.50", string.out());
+    EXPECT_TRUE(QVStringCreateWithCString("007.50", string.out()));
     QVTokenizer fresh;
-    fresh.InitWithObjectAndString(nullptr, &handlers, string);
+    EXPECT_TRUE(fresh.InitWithObjectAndString(nullptr, &handlers, string));
     QVExpression* root = nullptr;
     ASSERT_EQ(fresh.ParseExpression(false, false, root), 1u);
     std::unique_ptr<QVExpression> owned(root);
@@ -242,9 +242,9 @@ TEST_F(ExpressionParserTest, LongExpressionsAreTakenApartWithoutRecursion) {
     for (int i = 0; i < 200000; ++i)
         text += " + 1";
     Owned<QVStringRef> string;
-    QVStringCreateWithCString(text.c_str(), string.out());
+    EXPECT_TRUE(QVStringCreateWithCString(text.c_str(), string.out()));
     QVTokenizer long_tokenizer;
-    long_tokenizer.InitWithObjectAndString(nullptr, &handlers, string);
+    EXPECT_TRUE(long_tokenizer.InitWithObjectAndString(nullptr, &handlers, string));
     QVExpression* root = nullptr;
     ASSERT_EQ(long_tokenizer.ParseExpression(false, false, root), 1u);
     delete root;

@@ -56,14 +56,14 @@ TEST_F(FactoryParseTest, PlainNodesRecordThePosition) {
     ASSERT_TRUE(QVStringCreateWithCString("\nput 1 into x", script.out()));
     ASSERT_TRUE(tokenizer.InitWithObjectAndString(nullptr, nullptr, script));
     uint32_t token_class;
-    tokenizer.NextTokenSkippingLineEnds(token_class);
+    (void)tokenizer.NextTokenSkippingLineEnds(token_class);
     std::unique_ptr<QVStatement> statement(QVNewStatement(500));
     ASSERT_NE(statement, nullptr);
     EXPECT_EQ(statement->Parse(tokenizer), 1u);
     EXPECT_EQ(statement->line, 2);
     EXPECT_EQ(statement->column, 1);
-    tokenizer.NextToken(token_class);
-    tokenizer.NextToken(token_class);
+    (void)tokenizer.NextToken(token_class);
+    (void)tokenizer.NextToken(token_class);
     std::unique_ptr<QVExpression> node(QVNewOperator(10));
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->Parse(tokenizer, false), 1u);

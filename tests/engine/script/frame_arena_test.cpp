@@ -49,7 +49,7 @@ TEST(FrameArenaTest, RunningOutOfMemoryGivesNoBlock) {
     EXPECT_EQ(arena.Take(64), nullptr);
     QVMemoryFailAllocation(0, false);
     QVAutoErrorRef error;
-    QVErrorCatch(error.Out());
+    (void)QVErrorCatch(error.Out());  // whatever the failure left pending
     // The arena works once memory is back, and a block within the chunk needs no allocation.
     ASSERT_NE(arena.Take(64), nullptr);
     QVMemoryFailAllocation(1, true);

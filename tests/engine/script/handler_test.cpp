@@ -150,7 +150,7 @@ TEST_F(HandlerTest, ListsHandlersInKindOrder) {
             "on b\nend b\n");
     QVStringRef* lines;
     uint32_t count;
-    object.handlers.EnumerateHandlers(*context, true, false, count, lines);
+    (void)object.handlers.EnumerateHandlers(*context, true, false, count, lines);
     ASSERT_EQ(count, 3u);
     EXPECT_EQ(Utf8(lines[0]), "M b 21 22");
     EXPECT_EQ(Utf8(lines[1]), "M g 11 20");
@@ -158,7 +158,7 @@ TEST_F(HandlerTest, ListsHandlersInKindOrder) {
     for (uint32_t i = 0; i < count; ++i)
         QVValueRelease(lines[i]);
     QVMemoryDeallocate(lines);
-    object.handlers.EnumerateHandlers(*context, false, false, count, lines);
+    (void)object.handlers.EnumerateHandlers(*context, false, false, count, lines);
     EXPECT_EQ(count, 2u);
     for (uint32_t i = 0; i < count; ++i)
         QVValueRelease(lines[i]);
@@ -596,7 +596,7 @@ TEST_F(ParameterTest, CountsThoseRootedInVariables) {
     QVHandlerList handlers;
     Owned<QVStringRef> text(Text("a, b & c, y[1], 3"));
     QVTokenizer tokenizer;
-    tokenizer.InitWithObjectAndString(nullptr, &handlers, text);
+    EXPECT_TRUE(tokenizer.InitWithObjectAndString(nullptr, &handlers, text));
     QVStatement statement;
     QVParameter* first = nullptr;
     ASSERT_EQ(statement.ParseParameterList(tokenizer, first), 1u);
@@ -617,7 +617,7 @@ protected:
     QVTokenizer& Over(const char* text) {
         Owned<QVStringRef> string(Text(text));
         tokenizer = std::make_unique<QVTokenizer>();
-        tokenizer->InitWithObjectAndString(nullptr, &handlers, string);
+        EXPECT_TRUE(tokenizer->InitWithObjectAndString(nullptr, &handlers, string));
         gQVParseErrors->Clear();
         return *tokenizer;
     }

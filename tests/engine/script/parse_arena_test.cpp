@@ -148,7 +148,7 @@ TEST_F(ParseArenaTest, RunningOutOfMemoryAtAnyNodeOfACompile) {
         reached_end = QVMemoryAllocationCount() < n;
         QVMemoryFailAllocation(0, false);
         QVAutoErrorRef error;
-        QVErrorCatch(error.Out());
+        (void)QVErrorCatch(error.Out());  // whatever the failure left pending
         if (reached_end) {
             EXPECT_TRUE(compiled) << n;
         }

@@ -31,7 +31,7 @@ protected:
         parsed.reset();
         Owned<QVStringRef> string(Text(text));
         tokenizer = std::make_unique<QVTokenizer>();
-        tokenizer->InitWithObjectAndString(&object, &handlers, string);
+        EXPECT_TRUE(tokenizer->InitWithObjectAndString(&object, &handlers, string));
     }
 
     // A script local of the handler list holding the text, known to what is parsed next.

@@ -110,7 +110,7 @@ void HoldStrings(std::initializer_list<const char*> texts) {
     std::vector<QVStringRef> strings;
     for (const char* text : texts) {
         QVStringRef string = nullptr;
-        QVStringCreateWithCString(text, string);
+        EXPECT_TRUE(QVStringCreateWithCString(text, string));
         strings.push_back(string);
     }
     KeepList<QVStringRef>(uint32_t(strings.size()), strings.data());
@@ -377,7 +377,7 @@ void SetCustom(QVExecContext& context, void* target, const void* storage) {
 
 void GetRecord(QVExecContext& context, void* target, QVExecValue& r_value) {
     if (!Enter(context, target)) return;
-    QVExecValueCopy(g_record, r_value);
+    EXPECT_TRUE(QVExecValueCopy(g_record, r_value));
 }
 void SetRecord(QVExecContext& context, void* target, const QVExecValue* value) {
     if (!Enter(context, target)) return;
@@ -418,7 +418,7 @@ QVPropertyEntry Retyped(QVPropertyEntry row, int32_t type) {
 // What a literal of the script gives: the text as any value (kind 1).
 QVExecValue Literal(const char* text) {
     QVStringRef string = nullptr;
-    QVStringCreateWithCString(text, string);
+    EXPECT_TRUE(QVStringCreateWithCString(text, string));
     QVExecValue value = QVExecValueEmpty();
     value.valueref_value = string;
     value.kind = kQVExecValueKindValueRef;
@@ -435,8 +435,8 @@ QVExecValue Colour() {
 }
 QVExecValue OneElementArray() {
     QVArrayRef array = nullptr;
-    QVArrayCreateMutable(array);
-    QVArrayStoreValue(array, false, QVNAME("k"), kQVTrue);
+    EXPECT_TRUE(QVArrayCreateMutable(array));
+    EXPECT_TRUE(QVArrayStoreValue(array, false, QVNAME("k"), kQVTrue));
     QVExecValue value = QVExecValueEmpty();
     value.arrayref_value = array;
     value.kind = kQVExecValueKindArrayRef;
@@ -534,7 +534,7 @@ TEST_F(PropertyValueTest, FetchEveryType) {
         {"data", Reads<kQVPropertyTypeData>(Get<QVDataRef>),
          [] {
              QVDataRef data = nullptr;
-             QVDataCreateWithBytes("dyz", 3, data);
+             EXPECT_TRUE(QVDataCreateWithBytes("dyz", 3, data));
              Keep(g_value<QVDataRef>, data);
              QVValueRelease(data);
          },
@@ -667,7 +667,7 @@ TEST_F(PropertyValueTest, FetchEveryType) {
              Hold(a, "a");
              QVValueRef values[] = {a, kQVTrue, QVNAME("n")};
              QVProperListRef list = nullptr;
-             QVProperListCreate(values, 3, list);
+             EXPECT_TRUE(QVProperListCreate(values, 3, list));
              Keep(g_value<QVProperListRef>, list);
              QVValueRelease(list);
              QVValueRelease(a);
@@ -677,7 +677,7 @@ TEST_F(PropertyValueTest, FetchEveryType) {
          [] {
              QVValueRef values[] = {QVNAME("x"), kQVFalse};
              QVProperListRef list = nullptr;
-             QVProperListCreate(values, 2, list);
+             EXPECT_TRUE(QVProperListCreate(values, 2, list));
              Keep(g_value<QVProperListRef>, list);
              QVValueRelease(list);
          },

@@ -84,7 +84,7 @@ protected:
         for (const char* value : values) {
             auto parameter = new QVParameter;
             Owned<QVStringRef> text;
-            QVStringCreateWithCString(value, text.out());
+            EXPECT_TRUE(QVStringCreateWithCString(value, text.out()));
             parameter->SetValueRef(text);
             *tail = parameter;
             tail = &parameter->next;

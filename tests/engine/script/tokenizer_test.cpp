@@ -726,7 +726,7 @@ TEST_F(ConstantTest, InternedValuesAreShared) {
     ASSERT_TRUE(QVStringCreateWithCString("pi", text.out()));
     ASSERT_TRUE(other.InitWithString(text));
     uint32_t token_class;
-    other.NextToken(token_class);
+    (void)other.NextToken(token_class);
     QVExpression* expression = nullptr;
     ASSERT_EQ(other.LookupConstant(expression), kQVTokenStatusToken);
     std::unique_ptr<QVExpression> second(expression);

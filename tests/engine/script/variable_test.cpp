@@ -50,13 +50,13 @@ protected:
 
 QVDataRef Bytes(const char* bytes, uint32_t count) {
     QVDataRef data = nullptr;
-    QVDataCreateWithBytes(bytes, count, data);
+    EXPECT_TRUE(QVDataCreateWithBytes(bytes, count, data));
     return data;
 }
 
 QVStringRef Unicode(const char16_t* units, size_t count) {
     QVStringRef string = nullptr;
-    QVStringCreateWithChars(units, count, string);
+    EXPECT_TRUE(QVStringCreateWithChars(units, count, string));
     return string;
 }
 

@@ -59,7 +59,7 @@ protected:
         QVAutoStringRef source;
         EXPECT_TRUE(QVStringCreateWithCString(text, source.Out()));
         QVTokenizer tokenizer;
-        tokenizer.InitWithObjectAndString(nullptr, &handlers, source);
+        EXPECT_TRUE(tokenizer.InitWithObjectAndString(nullptr, &handlers, source));
         QVExpression* root = nullptr;
         EXPECT_EQ(tokenizer.ParseExpression(false, false, root), 1u) << text;
         return std::unique_ptr<QVExpression>(root);

@@ -285,12 +285,14 @@ protected:
     }
     void TearDown() override {
         gQVStackFileReader = saved_reader_;
-        if (saved_folder_) QVFolderSetCurrent(saved_folder_);
+        if (saved_folder_) {
+            EXPECT_TRUE(QVFolderSetCurrent(saved_folder_));
+        }
         saved_folder_.Reset();  // before the foundation shuts down
         const char* variables[] = {"QVPATH", "PATH", "HOME"};
         for (size_t i = 0; i < saved_.size(); ++i)
             if (saved_[i] == "\x01")
-                QVSystemSetEnvironmentVariable(Text(variables[i]), nullptr);
+                EXPECT_TRUE(QVSystemSetEnvironmentVariable(Text(variables[i]), nullptr));
             else
                 SetVariable(variables[i], saved_[i]);
         std::filesystem::remove_all(root_);

@@ -49,8 +49,8 @@ protected:
         ASSERT_TRUE(image->StartEditing());
         image->GetImage().SetSelection({1, 0, 1, 1});
         ASSERT_TRUE(gQVClipboard->Lock());
-        gQVClipboard->Clear();
-        gQVClipboard->Unlock();
+        EXPECT_TRUE(gQVClipboard->Clear());
+        EXPECT_TRUE(gQVClipboard->Unlock());
     }
 
     // The pixels of the PNG on the clipboard.
@@ -59,7 +59,7 @@ protected:
         QVAutoDataRef data;
         if (!gQVClipboard->Lock()) return pixels;
         bool fetched = gQVClipboard->CopyAsPNG(data.Out());
-        gQVClipboard->Unlock();
+        EXPECT_TRUE(gQVClipboard->Unlock());
         if (!fetched) return pixels;
         QVMemoryIOHandle stream(QVDataGetBytePtr(data), QVDataGetLength(data));
         QVImageFrame* frames = nullptr;
@@ -104,7 +104,9 @@ TEST_F(EditedImageTest, StatementsAndKeysReachTheSelection) {
         SCOPED_TRACE(c.what);
         Reset();
         if (HasFatalFailure()) return;
-        if (doc->GetUpdateRegion() != nullptr) QVGRegionSetEmpty(doc->GetUpdateRegion());
+        if (doc->GetUpdateRegion() != nullptr) {
+            EXPECT_TRUE(QVGRegionSetEmpty(doc->GetUpdateRegion()));
+        }
         auto* window = static_cast<QVWindow*>(doc->GetWindowRecord());
         ASSERT_NE(window, nullptr);
         uint32_t invalidations = window->invalidations;
@@ -136,15 +138,15 @@ TEST_F(EditedImageTest, WithoutAnEditedImageTheObjectsAreCopied) {
     EXPECT_EQ(QVGetEditedImage(), image);
 
     ASSERT_TRUE(gQVClipboard->Lock());
-    gQVClipboard->Clear();
-    gQVClipboard->Unlock();
+    EXPECT_TRUE(gQVClipboard->Clear());
+    EXPECT_TRUE(gQVClipboard->Unlock());
     gQVSelection.Add(image, false);
     QVObjectHandleClear(gQVEditedImage);
     EXPECT_EQ(QVGetEditedImage(), nullptr);
     EXPECT_EQ(RunForErrorCodes(doc, "copy"), "");
     ASSERT_TRUE(gQVClipboard->Lock());
     EXPECT_TRUE(gQVClipboard->HasObjects());
-    gQVClipboard->Unlock();
+    EXPECT_TRUE(gQVClipboard->Unlock());
     EXPECT_EQ(Pixels(), (std::vector<uint32_t>{kRed, kBlue}));
     gQVSelection.Clear(false);
 }

@@ -295,9 +295,9 @@ TEST_F(ObjectEditingTest, CopiesAndCutsThroughTheClipboard) {
     QVAutoDataRef styled;
     ASSERT_TRUE(QVDataCreateWithBytes(reinterpret_cast<const uint8_t*>("x"), 1, styled.Out()));
     ASSERT_TRUE(gQVClipboard->Lock());
-    gQVClipboard->Clear();
-    gQVClipboard->AddStyledText(styled);
-    gQVClipboard->Unlock();
+    EXPECT_TRUE(gQVClipboard->Clear());
+    EXPECT_TRUE(gQVClipboard->AddStyledText(styled));
+    EXPECT_TRUE(gQVClipboard->Unlock());
     EXPECT_EQ(Eval("the keys of the clipboardData"), "text\nunicode\nstyles\nrtf\nhtml");
     EXPECT_EQ(Eval("the keys of the fullClipboardData"),
               "text\nrtftext\nhtmltext\nstyles\nstyledtext");

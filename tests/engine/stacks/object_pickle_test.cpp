@@ -372,9 +372,9 @@ TEST_F(ObjectPickleTest, APictureIsPastedAsANewImage) {
     QVAutoDataRef encoded;
     ASSERT_TRUE(QVDataCreateWithBytes(png.data(), uint32_t(png.size()), encoded.Out()));
     ASSERT_TRUE(gQVClipboard->Lock());
-    gQVClipboard->Clear();
+    EXPECT_TRUE(gQVClipboard->Clear());
     EXPECT_TRUE(gQVClipboard->AddPNG(encoded));
-    gQVClipboard->Unlock();
+    EXPECT_TRUE(gQVClipboard->Unlock());
     ASSERT_EQ(stack->OpenInMode({0, 0, 400, 300}, 1, nullptr, 0, 0), 1u);
     QVDispatcher* dispatcher = QVDispatcherGet();
     QVImageMaker* maker = dispatcher->GetImageMaker();

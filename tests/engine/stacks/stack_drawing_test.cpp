@@ -59,7 +59,9 @@ protected:
         Clear();
     }
     void Clear() {
-        if (doc->GetUpdateRegion() != nullptr) QVGRegionSetEmpty(doc->GetUpdateRegion());
+        if (doc->GetUpdateRegion() != nullptr) {
+            EXPECT_TRUE(QVGRegionSetEmpty(doc->GetUpdateRegion()));
+        }
         gQVScreenDirty = false;
     }
     std::string Dirty() {
@@ -135,8 +137,8 @@ TEST_F(StackDrawingTest, PaintingThroughASurface) {
     // An empty region asks nothing.
     doc->UpdateWindowContents(&surface, region);
     EXPECT_EQ(surface.asked, "");
-    QVGRegionAddRect(region, {4, 6, 10, 10});
-    QVGRegionAddRect(region, {20, 6, 2, 2});
+    EXPECT_TRUE(QVGRegionAddRect(region, {4, 6, 10, 10}));
+    EXPECT_TRUE(QVGRegionAddRect(region, {20, 6, 2, 2}));
     doc->UpdateWindowContents(&surface, region);
     EXPECT_EQ(surface.asked, "4,6,18,10");
     EXPECT_EQ(surface.unlocked, 1);
@@ -155,8 +157,8 @@ TEST_F(StackDrawingTest, APaintDrawsTheCardIntoTheRegionOnly) {
     ASSERT_TRUE(QVGContextCreateWithPixels(40, 30, 40 * 4, pixels.data(), true, graphics));
     QVGRegionRef region = nullptr;
     ASSERT_TRUE(QVGRegionCreate(region));
-    QVGRegionAddRect(region, {0, 0, 10, 10});
-    QVGRegionAddRect(region, {20, 20, 5, 5});
+    EXPECT_TRUE(QVGRegionAddRect(region, {0, 0, 10, 10}));
+    EXPECT_TRUE(QVGRegionAddRect(region, {20, 20, 5, 5}));
     QVGContextClipToRect(graphics, {0, 0, 10, 10});
     doc->PaintWindow(graphics, region);
     QVGContextRelease(graphics);

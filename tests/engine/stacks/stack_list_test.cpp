@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,9 +14,29 @@
 #include "engine/script/debugger.h"
 #include "engine/script/property_ids.h"
 #include "engine/stacks/stack_list.h"
+#include "foundation/memory_testing.h"
 #include "tests/engine/objects/card_fixture.h"
 
 namespace {
+
+// Runs out of memory at each allocation in turn: a list that cannot be made whole is refused,
+// never handed back short.
+void ExpectWholeOrRefused(const std::function<bool(QVExecContext&, QVStringRef&)>& get,
+                          const char* whole) {
+    bool made = false;
+    for (uint64_t n = 1; n < 200 && !made; ++n) {
+        QVExecContext context;
+        QVAutoStringRef list;
+        QVMemoryFailAllocation(n, true);
+        made = get(context, list.Out());
+        QVMemoryFailAllocation(0, false);
+        QVErrorReset();
+        if (made) {
+            EXPECT_TRUE(QVStringIsEqualToCString(list, whole, kQVStringCompareExact)) << n;
+        }
+    }
+    EXPECT_TRUE(made);
+}
 
 // A button that counts the clicks it is sent.
 class CountingButton : public QVButton {
@@ -118,6 +139,18 @@ TEST_F(StackListTest, NumbersAndPropertyLists) {
     QVAutoStringRef list;
     ASSERT_TRUE(gQVOpenStacks->GetPropertyList(context, 218, list.Out()));
     EXPECT_TRUE(QVStringIsEqualToCString(list, "front\nback", kQVStringCompareExact));
+}
+
+TEST_F(StackListTest, APropertyListOutOfMemoryIsRefusedNotShort) {
+    // Names long enough that the list has to grow.
+    std::string back(200, 'b'), front(200, 'f');
+    Listed(back.c_str(), 1);
+    Listed(front.c_str(), 1);
+    ExpectWholeOrRefused(
+        [](QVExecContext& context, QVStringRef& r_list) {
+            return gQVOpenStacks->GetPropertyList(context, 218, r_list);
+        },
+        (front + "\n" + back).c_str());
 }
 
 TEST_F(StackListTest, ModalDialogsDisableTheWindowsBehindThem) {
@@ -287,6 +320,21 @@ TEST_F(RecentCardsTest, GoingBackAndForth) {
     QVAutoStringRef names;
     ASSERT_TRUE(list.GetList(context, nullptr, 218, names.Out()));
     EXPECT_TRUE(QVStringIsEqualToCString(names, "c2\nc1\nc0", kQVStringCompareExact));
+}
+
+TEST_F(RecentCardsTest, TheListOutOfMemoryIsRefusedNotShort) {
+    // Enough cards that the list has to grow, and no more than it keeps.
+    QVRecentCardList list;
+    std::string whole;
+    for (int i = 0; i < 30; ++i) {
+        list.Record(cards[i]);
+        whole = Name(cards[i]) + (whole.empty() ? "" : "\n") + whole;
+    }
+    ExpectWholeOrRefused(
+        [&](QVExecContext& context, QVStringRef& r_list) {
+            return list.GetList(context, nullptr, 218, r_list);
+        },
+        whole.c_str());
 }
 
 // The recentCards and backList properties read the engine's list, newest first.

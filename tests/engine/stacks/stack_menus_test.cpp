@@ -295,7 +295,9 @@ protected:
         if (menu != nullptr) menu->Close();
         gQVRepeatRate = saved_repeat_;
         gQVSyncRate = saved_sync_;
-        if (gQVDisplay != nullptr) gQVDisplay->SetNeutralScreens(nullptr, 0);
+        if (gQVDisplay != nullptr) {
+            EXPECT_TRUE(gQVDisplay->SetNeutralScreens(nullptr, 0));
+        }
         StackMenusTest::TearDown();
     }
 

@@ -66,7 +66,7 @@ protected:
     // there; the effects of the move and of the drop.
     std::pair<DWORD, DWORD> DropText(const char* text) {
         if (source_ == nullptr) source_ = QVClipboard::CreateSelectionClipboard();
-        source_->Clear();
+        (void)source_->Clear();
         QVAutoStringRef string;
         EXPECT_TRUE(QVStringCreateWithNativeChars(text, std::strlen(text), string.Out()));
         EXPECT_TRUE(source_->AddText(string));

@@ -65,7 +65,7 @@ protected:
                bounds.height == card.height;
     }
     void ForgetDirt() {
-        if (QVGRegionRef region = stack->GetUpdateRegion()) QVGRegionSetEmpty(region);
+        if (QVGRegionRef region = stack->GetUpdateRegion()) (void)QVGRegionSetEmpty(region);
     }
 
     theme_stand_in::StandIn stand_in_;

@@ -24,7 +24,7 @@ protected:
         // The selection clipboard is in-process in both builds.
         clipboard = gQVSelectionClipboard;
         ASSERT_NE(clipboard, nullptr);
-        clipboard->Clear();
+        EXPECT_TRUE(clipboard->Clear());
     }
     void TearDown() override {
         QVEngineClose();
@@ -109,7 +109,7 @@ TEST_F(FieldClipboardTest, RtfOrHtmlAloneReadsBackAsStyledText) {
         StyledBack(),
         "(bold|style=57)(red|style=55 color=FF0000) / [align=1](caf\u00E9|style=55 color=FF0000)");
 
-    clipboard->Clear();
+    EXPECT_TRUE(clipboard->Clear());
     std::u16string units =
         U16("<p>a <i>slanted</i> &amp; <a href=\"u\">linked</a></p><p>\u4E2D</p>");
     QVAutoStringRef html;
@@ -128,7 +128,7 @@ TEST_F(FieldClipboardTest, RtfAndHtmlTextGoOnAsStyledText) {
     ASSERT_TRUE(clipboard->CopyAsHTML(html.Out()));
     EXPECT_NE(Utf8(html).find("<p><i>x</i>y</p>"), std::string::npos) << Utf8(html);
 
-    clipboard->Clear();
+    EXPECT_TRUE(clipboard->Clear());
     QVAutoStringRef markup;
     ASSERT_TRUE(QVStringCreateWithCString("<b>z</b>", markup.Out()));
     ASSERT_TRUE(clipboard->AddHTMLText(markup));

@@ -40,13 +40,13 @@ std::u16string U16(const std::string& utf8) {
 QVStringRef Str(const std::string& utf8) {
     std::u16string units = U16(utf8);
     QVStringRef string = nullptr;
-    QVStringCreateWithChars(units.data(), units.size(), string);
+    EXPECT_TRUE(QVStringCreateWithChars(units.data(), units.size(), string));
     return string;
 }
 
 std::string Utf8Of(const std::u16string& units) {
     QVAutoStringRef string;
-    QVStringCreateWithChars(units.data(), units.size(), string.Out());
+    EXPECT_TRUE(QVStringCreateWithChars(units.data(), units.size(), string.Out()));
     return Utf8(string);
 }
 
@@ -159,9 +159,9 @@ TEST_F(FieldTextTest, PlainTextIsOneParagraphPerLineAndReadsBackTheSame) {
 
 QVArrayRef Array(std::initializer_list<std::pair<const char*, QVValueRef>> pairs) {
     QVArrayRef array = nullptr;
-    QVArrayCreateMutable(array);
+    EXPECT_TRUE(QVArrayCreateMutable(array));
     for (const auto& [key, value] : pairs) {
-        QVArrayStoreValue(array, false, QVNAME(key), value);
+        EXPECT_TRUE(QVArrayStoreValue(array, false, QVNAME(key), value));
         QVValueRelease(value);
     }
     return array;
@@ -169,10 +169,10 @@ QVArrayRef Array(std::initializer_list<std::pair<const char*, QVValueRef>> pairs
 
 QVArrayRef List(std::initializer_list<QVValueRef> values) {
     QVArrayRef array = nullptr;
-    QVArrayCreateMutable(array);
+    EXPECT_TRUE(QVArrayCreateMutable(array));
     int32_t index = 0;
     for (QVValueRef value : values) {
-        QVArrayStoreValueAtIndex(array, ++index, value);
+        EXPECT_TRUE(QVArrayStoreValueAtIndex(array, ++index, value));
         QVValueRelease(value);
     }
     return array;
