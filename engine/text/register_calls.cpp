@@ -2,7 +2,6 @@
 #include "engine/text/register_calls.h"
 
 #include "engine/objects/event_queue.h"
-#include "engine/objects/input_calls.h"
 #include "engine/objects/input_state.h"
 #include "engine/platform/clipboard.h"
 #include "engine/platform/window_input.h"

@@ -4,7 +4,6 @@
 
 #include "engine/exec/engine_settings.h"
 #include "engine/objects/field_base.h"
-#include "engine/objects/input_calls.h"
 #include "engine/objects/input_state.h"
 #include "engine/objects/io_primitives.h"
 #include "engine/objects/object_record.h"

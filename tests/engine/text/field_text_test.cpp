@@ -7,7 +7,6 @@
 #include <string>
 
 #include "engine/objects/event_queue.h"
-#include "engine/objects/input_calls.h"
 #include "engine/objects/input_state.h"
 #include "engine/platform/clipboard.h"
 #include "engine/platform/local_clipboard.h"
