@@ -25,12 +25,6 @@
 
 namespace {
 
-bool GetImageData(QVObject* object, QVDataRef& r_data) {
-    if (object == nullptr || object->GetType() != kQVObjectKindImage) return false;
-    auto image = dynamic_cast<QVImageControl*>(object);
-    return image != nullptr && image->GetImageData(r_data);
-}
-
 // The images of the objects' stacks make their patterns.
 class PatternImages final : public QVPatternImageFinder {
 public:
@@ -146,7 +140,6 @@ QVPatternImageFinder* QVControlsPatternImages() {
 extern "C" {
 
 void QVControlsRegisterCalls(void) {
-    gQVSelectionCalls.get_image_data = GetImageData;
     gQVPlatformClients.display = &sDisplayClient;
     QVButtonRegisterRecordClass();
     QVGroupRegisterRecordClass();
