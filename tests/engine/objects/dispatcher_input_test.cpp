@@ -56,6 +56,7 @@ public:
     int32_t GetIndexAtMouse() override { return sIndexAtMouse; }
     void EndTextDrag() override { Note(this, "end drag"); }
     void ShowSelection() override {}
+    void ComposeText(bool, int32_t, QVStringRef) override {}
 };
 
 // A button read through its own record class, as pickles carry it.
