@@ -22,7 +22,7 @@ public:
     // no image.
     bool SetImageData(QVDataRef data);
     // The stored encoded bytes, or the bitmap as PNG.
-    bool GetImageData(QVDataRef& r_data) { return image_.GetImageData(r_data); }
+    bool GetImageData(QVDataRef& r_data) override { return image_.GetImageData(r_data); }
     bool MakePattern(QVPatternRef& r_pattern) override {
         return image_.MakePattern(rect_.width, rect_.height, 0, r_pattern);
     }

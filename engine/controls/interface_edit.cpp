@@ -12,7 +12,6 @@
 #include "engine/objects/control.h"
 #include "engine/objects/dispatcher.h"
 #include "engine/objects/globals.h"
-#include "engine/objects/input_calls.h"
 #include "engine/objects/input_state.h"
 #include "engine/objects/object_pointer.h"
 #include "engine/objects/screen_lock.h"

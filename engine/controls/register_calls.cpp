@@ -12,6 +12,7 @@
 #include "engine/objects/dispatcher.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/selection.h"
+#include "engine/objects/stack_base.h"
 #include "engine/platform/display.h"
 #include "engine/script/edit_calls.h"
 #include "engine/script/interface_calls.h"
@@ -24,21 +25,15 @@
 
 namespace {
 
-bool GetImageData(QVObject* object, QVDataRef& r_data) {
-    if (object == nullptr || object->GetType() != kQVObjectKindImage) return false;
-    auto image = dynamic_cast<QVImageControl*>(object);
-    return image != nullptr && image->GetImageData(r_data);
-}
-
 // The images of the objects' stacks make their patterns.
 class PatternImages final : public QVPatternImageFinder {
 public:
     QVObject* FindImage(QVObject* object, uint32_t image_id) override {
         QVObjectHandle* stack = object != nullptr ? object->GetStackHandle() : nullptr;
-        QVObject* found = nullptr;
-        if (stack != nullptr && stack->Get() != nullptr)
-            found =
-                gQVStackCalls.find_control_by_id(stack->Get(), kQVObjectKindImage, image_id, true);
+        QVStackBase* as_stack = stack != nullptr ? QVAsStack(stack->Get()) : nullptr;
+        QVObject* found = as_stack != nullptr
+                              ? as_stack->FindControlById(kQVObjectKindImage, image_id, true)
+                              : nullptr;
         if (stack != nullptr) stack->Release();
         return found;
     }
@@ -145,7 +140,6 @@ QVPatternImageFinder* QVControlsPatternImages() {
 extern "C" {
 
 void QVControlsRegisterCalls(void) {
-    gQVSelectionCalls.get_image_data = GetImageData;
     gQVPlatformClients.display = &sDisplayClient;
     QVButtonRegisterRecordClass();
     QVGroupRegisterRecordClass();

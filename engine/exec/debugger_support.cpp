@@ -9,8 +9,8 @@
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/handler.h"
-#include "engine/script/layer_calls.h"
 #include "engine/script/parameter.h"
+#include "engine/script/script_host.h"
 #include "engine/script/security.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
@@ -22,7 +22,7 @@ namespace {
 
 bool StackIsUnlocked(QVObject* object) {
     QVObject* stack = object != nullptr ? QVHost().GetStack(object) : nullptr;
-    return stack == nullptr || gQVStackCalls.is_unlocked(stack);
+    return stack == nullptr || QVHost().IsUnlocked(stack);
 }
 
 // "long id,handler,line[,behaviour]" of one context, "long id,<protected>,0" in a locked
@@ -215,7 +215,7 @@ void QVExecAssertFailed(QVExecContext& context, uint32_t kind, bool evaluated, b
 void QVExecEditScript(QVExecContext& context, QVObject* object, QVStringRef position) {
     context.SetStatus(kQVExecStatusNormal);
     QVObject* stack = QVHost().GetStack(object);
-    QVObject* card = stack != nullptr ? gQVStackCalls.get_current_card(stack) : nullptr;
+    QVObject* card = stack != nullptr ? QVHost().GetCurrentCard(stack) : nullptr;
     QVAutoStringRef long_id;
     if (card == nullptr || !QVHost().CopyLongId(object, long_id.Out())) return;
     QVParameterList parameters;

@@ -13,7 +13,7 @@
 #include "engine/script/debug_state.h"
 #include "engine/script/debugger.h"
 #include "engine/script/exec_context.h"
-#include "engine/script/layer_calls.h"
+#include "engine/script/script_host.h"
 #include "engine/script/variable.h"
 #include "foundation/auto_ref.h"
 #include "foundation/name.h"
@@ -103,7 +103,7 @@ bool RunDialogStack(QVExecContext& context, bool ask, const char* stack_name, co
         return fail();
     QVObject* object = context.GetObject();
     QVObject* home = object != nullptr ? QVHost().GetStack(object) : nullptr;
-    QVObject* stack = gQVStackCalls.find_stack_by_name(home, name);
+    QVObject* stack = QVHost().FindStackByName(home, name);
     if (stack == nullptr) return fail();
     QVObject* parent = QVHost().GetDefaultStack();
     // The dialog's own scripts run untraced.

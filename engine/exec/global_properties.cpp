@@ -23,7 +23,6 @@
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/handler.h"
-#include "engine/script/layer_calls.h"
 #include "engine/script/navigation_calls.h"
 #include "engine/script/object_handle.h"
 #include "engine/script/property.h"
@@ -409,7 +408,7 @@ void SetTraceStack(QVExecContext& context, void*, QVStringRef value) {
         Fail(context);
         return;
     }
-    QVObject* stack = gQVStackCalls.find_stack_by_name(QVHost().GetDefaultStack(), name);
+    QVObject* stack = QVHost().FindStackByName(QVHost().GetDefaultStack(), name);
     QVValueRelease(name);
     if (stack == nullptr) {
         context.Throw(kQVExecErrorNoTraceStack);
@@ -442,7 +441,7 @@ void SetLockCursor(QVExecContext& context, void*, bool value) {
     gQVLockCursor = value;
     if (!value) {
         QVObject* object = context.GetObject();
-        gQVStackCalls.reset_cursor(object != nullptr ? QVHost().GetStack(object) : nullptr, false);
+        QVHost().ResetCursor(object != nullptr ? QVHost().GetStack(object) : nullptr, false);
     }
 }
 
@@ -467,7 +466,7 @@ constexpr uint32_t kEditBackgroundProperty = 25;
 
 void GetEditBackground(QVExecContext&, void*, bool& r_value) {
     QVObject* stack = QVHost().GetDefaultStack();
-    r_value = stack != nullptr && gQVStackCalls.is_editing_background(stack);
+    r_value = stack != nullptr && QVHost().IsEditingBackground(stack);
 }
 
 void SetEditBackground(QVExecContext& context, void*, bool value) {

@@ -11,8 +11,8 @@
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/expression.h"
-#include "engine/script/layer_calls.h"
 #include "engine/script/object_kinds.h"
+#include "engine/script/script_host.h"
 #include "engine/script/variable.h"
 #include "foundation/auto_ref.h"
 #include "foundation/convert.h"
@@ -343,7 +343,7 @@ bool QVExecSortCards(QVExecContext& context, QVObject* stack, uint32_t direction
                      QVExpression* key_expression, bool marked_only) {
     if (stack == nullptr) stack = QVHost().GetDefaultStack();
     if (stack == nullptr || QVHost().GetKind(stack) != kQVObjectKindStack ||
-        !gQVStackCalls.sort_cards(stack, context, direction, type, key_expression, marked_only)) {
+        !QVHost().SortCards(stack, context, direction, type, key_expression, marked_only)) {
         context.Throw(kQVExecErrorSortContainer);
         return false;
     }

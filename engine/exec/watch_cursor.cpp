@@ -2,7 +2,7 @@
 #include "engine/exec/watch_cursor.h"
 
 #include "engine/exec/engine_settings.h"
-#include "engine/script/layer_calls.h"
+#include "engine/script/script_host.h"
 
 namespace {
 
@@ -11,7 +11,7 @@ namespace {
 void SetWatchCursor(QVObject* stack, bool shown) {
     if (gQVLockCursor) return;
     gQVWatchCursor = shown;
-    gQVStackCalls.reset_cursor(stack, false);
+    QVHost().ResetCursor(stack, false);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 #include "engine/platform/io_handle.h"
 #include "engine/platform/system.h"
-#include "engine/script/layer_calls.h"
+#include "engine/script/script_host.h"
 #include "foundation/array.h"
 #include "foundation/auto_ref.h"
 #include "foundation/data.h"
@@ -138,7 +138,7 @@ bool IsAbsolutePath(QVStringRef path) {
 bool JoinToStackFolder(QVObject* stack, QVStringRef path, QVStringRef& r_joined) {
     QVAutoStringRef file;
     uint32_t slash = 0;
-    if (stack == nullptr || !gQVStackCalls.copy_file_name(stack, file.Out()) ||
+    if (stack == nullptr || !QVHost().CopyFileName(stack, file.Out()) ||
         !QVStringLastIndexOfChar(file, '/', QVStringGetLength(file), kQVStringCompareExact, slash))
         return false;
     QVRange folder = {0, slash};

@@ -12,7 +12,6 @@
 #include "engine/objects/field_base.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/group_base.h"
-#include "engine/objects/input_calls.h"
 #include "engine/objects/input_state.h"
 #include "engine/objects/object_pointer.h"
 #include "engine/objects/redraw.h"

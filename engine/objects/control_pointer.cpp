@@ -8,7 +8,6 @@
 #include "engine/images/context.h"
 #include "engine/objects/control.h"
 #include "engine/objects/globals.h"
-#include "engine/objects/input_calls.h"
 #include "engine/objects/input_state.h"
 #include "engine/objects/selection.h"
 #include "engine/objects/stack_base.h"

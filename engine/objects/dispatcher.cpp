@@ -9,7 +9,7 @@
 #include "engine/objects/font.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/image_base.h"
-#include "engine/objects/input_calls.h"
+#include "engine/objects/input_state.h"
 #include "engine/objects/message_path.h"
 #include "engine/objects/property_access.h"
 #include "engine/objects/property_types.h"

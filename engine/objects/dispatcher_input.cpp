@@ -9,7 +9,6 @@
 #include "engine/objects/field_base.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/image_base.h"
-#include "engine/objects/input_calls.h"
 #include "engine/objects/input_state.h"
 #include "engine/objects/interface_properties.h"
 #include "engine/objects/redraw.h"

@@ -7,7 +7,9 @@
 #include "engine/exec/quit.h"
 #include "engine/objects/card.h"
 #include "engine/objects/control.h"
+#include "engine/objects/field_base.h"
 #include "engine/objects/globals.h"
+#include "engine/objects/input_state.h"
 #include "engine/objects/object.h"
 #include "engine/objects/stack_base.h"
 #include "engine/objects/text_helpers.h"
@@ -37,11 +39,6 @@ QVObject* MouseTarget(QVObject* stack) {
     if (card == nullptr || card->GetType() != kQVObjectKindCard) return stack;
     QVControl* control = static_cast<QVCard*>(card)->GetMouseControl();
     return control != nullptr ? static_cast<QVObject*>(control) : card;
-}
-
-// STAND-IN(field-editing): no active field until fields take typed text.
-bool NoField(bool, int32_t, QVStringRef) {
-    return false;
 }
 
 QVEvent* sHead = nullptr;
@@ -172,13 +169,13 @@ uint32_t Send(QVObject* object, QVNameRef message, QVValueRef value) {
 }
 
 void SendToCurrentCard(QVNameRef message, uint32_t* r_status) {
-    QVObject* card = gQVEventQueueCalls.current_card();
+    QVObject* card = QVDefaultStackCurrentCard();
     uint32_t status = card != nullptr ? Send(card, message, nullptr) : kQVExecStatusNotHandled;
     if (r_status != nullptr) *r_status = status;
 }
 
 void DispatchQuit() {
-    QVEngineQuit(gQVEventQueueCalls.current_card(), false, 0);
+    QVEngineQuit(QVDefaultStackCurrentCard(), false, 0);
 }
 
 void DispatchMouseFocus(const QVEvent& event, QVObject* stack) {
@@ -301,14 +298,15 @@ void DispatchKey(const QVEvent& event, QVObject* stack) {
 void DispatchCompose(const QVEvent& event) {
     QVAutoStringRef text;
     if (!QVStringCreateWithChars(event.compose.text, event.compose.length, text.Out())) return;
-    gQVEventQueueCalls.compose(event.compose.ongoing, event.compose.cursor, text.Get());
+    // Nothing takes the text without an active field.
+    QVFieldBase* field = QVAsField(gQVActiveField != nullptr ? gQVActiveField->Get() : nullptr);
+    if (field != nullptr)
+        field->ComposeText(event.compose.ongoing, event.compose.cursor, text.Get());
 }
 
 }  // namespace
 
 extern "C" {
-
-QVEventQueueCalls gQVEventQueueCalls = {QVDefaultStackCurrentCard, NoField};
 
 uint32_t gQVDoubleClickInterval = 250;
 uint32_t gQVDoubleClickDelta = 4;

@@ -86,18 +86,7 @@ struct QVEvent {
     static void Free(QVEvent* event);
 };
 
-// What the queue's delivery asks beyond the stacks (whose questions go to the stack base): the
-// current card and the active field's composition, with answers of a layer that has nothing
-// until the layers fill them.
-struct QVEventQueueCalls {
-    QVObject* (*current_card)(void);
-    // Composition into the active field: false when there is no active field.
-    bool (*compose)(bool ongoing, int32_t cursor, QVStringRef text);
-};
-
 extern "C" {
-
-extern QVEventQueueCalls gQVEventQueueCalls;
 
 // Delivery state: "doubleclickinterval" (milliseconds) and "doubleclickdelta" (pixels), the
 // time of the last input message and the double-click flag; the buttons held down are the

@@ -48,6 +48,8 @@ public:
     virtual void EndTextDrag() = 0;
     // Scrolls the selection into view.
     virtual void ShowSelection() = 0;
+    // Input-method text: still being composed (the cursor inside it), or committed and typed.
+    virtual void ComposeText(bool ongoing, int32_t cursor, QVStringRef text) = 0;
 };
 
 // The object as a field, or none when it is none or of another kind.

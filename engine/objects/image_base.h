@@ -28,6 +28,8 @@ public:
     QVImageBase(const QVImageBase& source) = default;
 
     virtual QVImage& GetImage() = 0;
+    // The encoded image data (the stored bytes, or the pixels as PNG); false when there is none.
+    [[nodiscard]] virtual bool GetImageData(QVDataRef& r_data) = 0;
     // The fill pattern objects draw with when a pattern names this image.
     [[nodiscard]] virtual bool MakePattern(QVPatternRef& r_pattern) = 0;
     // The selection (the whole image without one) to the clipboard, cut or cleared; false when

@@ -1,30 +1,11 @@
-// The answers of a layer that has no stacks, fields or images, and the engine-wide input state.
-#include "engine/objects/input_calls.h"
+// The engine-wide input state.
+#include "engine/objects/input_state.h"
 
 #include "engine/objects/event_queue.h"
 #include "engine/objects/globals.h"
-#include "engine/objects/input_state.h"
 #include "engine/platform/display.h"
 
-namespace {
-
-constexpr QVInputCalls kNoStacks = {
-    [](QVObject*) -> QVObject* { return nullptr; },
-    [](QVObject*) -> QVObject* { return nullptr; },
-    [](QVObject*, int16_t, int16_t) { return false; },
-    [](QVObject*) {},
-    [](QVObject*, bool) {},
-};
-
-}  // namespace
-
 extern "C" {
-
-QVInputCalls gQVInputCalls = kNoStacks;
-
-void QVInputCallsReset(void) {
-    gQVInputCalls = kNoStacks;
-}
 
 QVObjectHandle* gQVDragSourceCandidate = nullptr;
 QVObjectHandle* gQVDropField = nullptr;

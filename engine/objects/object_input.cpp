@@ -11,7 +11,6 @@
 #include "engine/objects/dispatcher.h"
 #include "engine/objects/event_queue.h"
 #include "engine/objects/globals.h"
-#include "engine/objects/input_calls.h"
 #include "engine/objects/input_state.h"
 #include "engine/objects/object.h"
 #include "engine/objects/stack_base.h"

@@ -9,7 +9,7 @@
 #include "engine/objects/message_path.h"
 #include "engine/objects/object.h"
 #include "engine/objects/parent_script.h"
-#include "engine/script/layer_calls.h"
+#include "engine/objects/stack_base.h"
 #include "engine/script/object_handle.h"
 #include "engine/script/property.h"
 
@@ -174,50 +174,86 @@ QVObject* QVModelScriptHost::FindGroupChild(QVObject* group, uint32_t kind, uint
     return as_group != nullptr ? as_group->FindChild(kind, type, text) : nullptr;
 }
 
+// Objects of other kinds, and of the stack kind that are no stack class, answer nothing.
 QVObject* QVModelScriptHost::GetCurrentCard(QVObject* stack) {
-    return gQVStackCalls.get_current_card(stack);
+    return QVStackCurrentCard(stack);
 }
 
 QVObject* QVModelScriptHost::FindCardById(QVObject* stack, uint32_t id) {
-    return gQVStackCalls.find_card_by_id(stack, id);
+    QVStackBase* as_stack = QVAsStack(stack);
+    return as_stack != nullptr ? as_stack->FindCardById(id) : nullptr;
 }
 
 QVObject* QVModelScriptHost::FindCard(QVObject* stack, uint32_t type, QVStringRef text, bool marked,
                                       QVObject* background) {
-    return gQVStackCalls.find_card(stack, type, text, marked, background);
+    QVStackBase* as_stack = QVAsStack(stack);
+    return as_stack != nullptr ? as_stack->FindCardFiltered(type, text, marked, background)
+                               : nullptr;
 }
 
 QVObject* QVModelScriptHost::FindBackground(QVObject* stack, uint32_t type, QVStringRef text) {
-    return gQVStackCalls.find_background(stack, type, text);
+    QVStackBase* as_stack = QVAsStack(stack);
+    return as_stack != nullptr ? as_stack->FindBackgroundGroup(type, text) : nullptr;
 }
 
 QVObject* QVModelScriptHost::FindClip(QVObject* stack, uint32_t kind, uint32_t type,
                                       QVStringRef text) {
-    return gQVStackCalls.find_clip(stack, kind, type, text);
+    QVStackBase* as_stack = QVAsStack(stack);
+    return as_stack != nullptr ? as_stack->FindClipAnywhere(kind, type, text) : nullptr;
 }
 
 QVObject* QVModelScriptHost::FindControlById(QVObject* stack, uint32_t kind, uint32_t id,
                                              bool inside_groups) {
-    return gQVStackCalls.find_control_by_id(stack, kind, id, inside_groups);
+    QVStackBase* as_stack = QVAsStack(stack);
+    return as_stack != nullptr ? as_stack->FindControlById(kind, id, inside_groups) : nullptr;
 }
 
 QVObject* QVModelScriptHost::FindStackById(QVObject* stack, uint32_t id) {
-    return gQVStackCalls.find_stack_by_id(stack, id);
+    return QVStackFindByIdFrom(stack, id);
 }
 
 QVObject* QVModelScriptHost::FindSubstackById(QVObject* stack, uint32_t id) {
-    return gQVStackCalls.find_substack_by_id(stack, id);
+    QVStackBase* as_stack = QVAsStack(stack);
+    return as_stack != nullptr ? as_stack->FindSubstackById(id) : nullptr;
 }
 
 QVObject* QVModelScriptHost::FindStackByName(QVObject* stack, QVNameRef name) {
-    return gQVStackCalls.find_stack_by_name(stack, name);
+    return QVStackFindByNameFrom(stack, name);
 }
 
 QVObject* QVModelScriptHost::FindSubstack(QVObject* stack, QVStringRef name) {
-    return gQVStackCalls.find_substack(stack, name);
+    QVStackBase* as_stack = QVAsStack(stack);
+    return as_stack != nullptr ? as_stack->FindSubstack(name) : nullptr;
 }
 
 uint32_t QVModelScriptHost::CountObjects(QVObject* stack, uint32_t kind, uint32_t layer,
                                          bool marked, QVObject* background) {
-    return gQVStackCalls.count_objects(stack, kind, layer, marked, background);
+    QVStackBase* as_stack = QVAsStack(stack);
+    return as_stack != nullptr ? as_stack->CountObjectsFiltered(kind, layer, marked, background)
+                               : 0;
+}
+
+bool QVModelScriptHost::CopyFileName(QVObject* stack, QVStringRef& r_name) {
+    QVStackBase* as_stack = QVAsStack(stack);
+    return as_stack != nullptr && as_stack->CopyFileName(r_name);
+}
+
+bool QVModelScriptHost::IsUnlocked(QVObject* stack) {
+    QVStackBase* as_stack = QVAsStack(stack);
+    return as_stack == nullptr || as_stack->IsUnlocked();
+}
+
+bool QVModelScriptHost::IsEditingBackground(QVObject* stack) {
+    QVStackBase* as_stack = QVAsStack(stack);
+    return as_stack != nullptr && as_stack->IsEditingBackground();
+}
+
+bool QVModelScriptHost::SortCards(QVObject* stack, QVExecContext& context, uint32_t direction,
+                                  uint32_t type, QVExpression* key, bool marked_only) {
+    QVStackBase* as_stack = QVAsStack(stack);
+    return as_stack != nullptr && as_stack->SortCards(context, direction, type, key, marked_only);
+}
+
+void QVModelScriptHost::ResetCursor(QVObject* stack, bool forget_built_in) {
+    QVStackResetCursor(stack, forget_built_in);
 }

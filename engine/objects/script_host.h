@@ -62,6 +62,12 @@ public:
     QVObject* FindSubstack(QVObject* stack, QVStringRef name) override;
     uint32_t CountObjects(QVObject* stack, uint32_t kind, uint32_t layer, bool marked,
                           QVObject* background) override;
+    bool CopyFileName(QVObject* stack, QVStringRef& r_name) override;
+    bool IsUnlocked(QVObject* stack) override;
+    bool IsEditingBackground(QVObject* stack) override;
+    bool SortCards(QVObject* stack, QVExecContext& context, uint32_t direction, uint32_t type,
+                   QVExpression* key, bool marked_only) override;
+    void ResetCursor(QVObject* stack, bool forget_built_in) override;
 
     // The debugger's part (debugger_calls.cpp).
     uint32_t SendDebuggerMessage(QVObject* object, QVNameRef message,

@@ -10,6 +10,7 @@
 #include "engine/objects/control.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/group_base.h"
+#include "engine/objects/image_base.h"
 #include "engine/objects/object.h"
 #include "engine/objects/redraw.h"
 #include "engine/objects/stack_base.h"
@@ -29,10 +30,6 @@
 QVSelectionList gQVSelection;
 
 namespace {
-
-QVSelectionCalls NoCalls() {
-    return {[](QVObject*, QVDataRef&) { return false; }};
-}
 
 constexpr uint32_t kExecErrorGroupShared = 723;
 constexpr uint32_t kExecErrorGroupOwners = 782;
@@ -98,9 +95,10 @@ QVControl* CloneInPlace(QVControl* source) {
 }
 
 // The image's data, by its signature; false for data of no format the clipboard takes.
-bool AddImageData(QVClipboard* clipboard, QVObject* image) {
+bool AddImageData(QVClipboard* clipboard, QVObject* object) {
+    QVImageBase* image = QVAsImage(object);
     QVAutoDataRef data;
-    if (!gQVSelectionCalls.get_image_data(image, data.Out()) || data.Get() == nullptr) return false;
+    if (image == nullptr || !image->GetImageData(data.Out()) || data.Get() == nullptr) return false;
     return clipboard->AddImage(data);
 }
 
@@ -114,8 +112,6 @@ public:
 };
 
 }  // namespace
-
-QVSelectionCalls gQVSelectionCalls = NoCalls();
 
 QVSelectionList::~QVSelectionList() {
     DropAll();

@@ -61,13 +61,6 @@ struct QVUndoList {
     QVUndoNode* nodes = nullptr;
 };
 
-// What the selection asks of the controls layer for copying (its pickles and the stacks it cuts
-// are the stack service's and the stack base's).
-struct QVSelectionCalls {
-    // An image object's encoded data; false for any other object.
-    bool (*get_image_data)(QVObject* image, QVDataRef& r_data);
-};
-
 class QVSelectionList {
 public:
     QVSelectionList() = default;
@@ -149,7 +142,6 @@ private:
 };
 
 extern QVSelectionList gQVSelection;
-extern QVSelectionCalls gQVSelectionCalls;
 
 extern "C" {
 

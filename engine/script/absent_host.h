@@ -1,5 +1,6 @@
 // The stand-in host that answers until the engine installs its own: as if no layer were above
-// the script core. Its members are defined with the stand-ins of each group.
+// the script core. Its members are defined with the stand-ins of each group; a test's fake host
+// may derive from it to answer a few calls of its own.
 #pragma once
 
 #include "engine/script/exec_context.h"
@@ -19,7 +20,7 @@ inline bool QVAbsentEmptyList(QVStringRef& r_list) {
     return true;
 }
 
-class QVAbsentScriptHost final : public QVScriptHost {
+class QVAbsentScriptHost : public QVScriptHost {
 public:
     QVHandler* FindHandler(QVExecContext&, QVNameRef, bool) override {
         QVAbsentCall();
@@ -195,6 +196,24 @@ public:
         QVAbsentCall();
         return 0;
     }
+    bool CopyFileName(QVObject*, QVStringRef&) override {
+        QVAbsentCall();
+        return false;
+    }
+    // Without stacks nothing is protected.
+    bool IsUnlocked(QVObject*) override {
+        QVAbsentCall();
+        return true;
+    }
+    bool IsEditingBackground(QVObject*) override {
+        QVAbsentCall();
+        return false;
+    }
+    bool SortCards(QVObject*, QVExecContext&, uint32_t, uint32_t, QVExpression*, bool) override {
+        QVAbsentCall();
+        return false;
+    }
+    void ResetCursor(QVObject*, bool) override { QVAbsentCall(); }
 
     uint32_t SendDebuggerMessage(QVObject*, QVNameRef, QVParameter*) override {
         QVAbsentCall();

@@ -18,6 +18,7 @@
 class QVContainer;
 class QVDisplay;
 class QVExecContext;
+class QVExpression;
 class QVHandler;
 class QVHandlerList;
 class QVObject;
@@ -168,6 +169,20 @@ public:
     // or groups, else the controls of the kind on its current card in the layer.
     virtual uint32_t CountObjects(QVObject* stack, uint32_t kind, uint32_t layer, bool marked,
                                   QVObject* background) = 0;
+    // The stack's file name (a new reference), false when it has none.
+    [[nodiscard]] virtual bool CopyFileName(QVObject* stack, QVStringRef& r_name) = 0;
+    // Whether scripts of the stack's objects may be read and set (a locked protected stack
+    // refuses; anything but a stack does not).
+    [[nodiscard]] virtual bool IsUnlocked(QVObject* stack) = 0;
+    [[nodiscard]] virtual bool IsEditingBackground(QVObject* stack) = 0;
+    // Sorts the stack's cards by the key (12 ascending, 13 descending); false without a key or
+    // when the sort could not be made.
+    [[nodiscard]] virtual bool SortCards(QVObject* stack, QVExecContext& context,
+                                         uint32_t direction, uint32_t type, QVExpression* key,
+                                         bool marked_only) = 0;
+    // Applies the stack's tool cursor anew (none: the stack under the mouse, else the default
+    // stack), after forgetting a built-in cursor it shows when the display is making them again.
+    virtual void ResetCursor(QVObject* stack, bool forget_built_in) = 0;
 
     // ---- The debugger ----
     // Sends the message to the object as a script's send does: 1 handled, 8 passed, 10 not

@@ -35,74 +35,6 @@ QVStack* AsStack(QVObject* object) {
                : nullptr;
 }
 
-// Chunk resolution's questions go to the stack base, so that any stack class answers them.
-bool CopyFileName(QVObject* object, QVStringRef& r_name) {
-    QVStackBase* stack = QVAsStack(object);
-    return stack != nullptr && stack->CopyFileName(r_name);
-}
-
-QVObject* FindControlById(QVObject* object, uint32_t kind, uint32_t id, bool inside_groups) {
-    QVStackBase* stack = QVAsStack(object);
-    return stack != nullptr ? stack->FindControlById(kind, id, inside_groups) : nullptr;
-}
-
-QVObject* GetCurrentCard(QVObject* object) {
-    return QVStackCurrentCard(object);
-}
-
-QVObject* FindCardById(QVObject* object, uint32_t id) {
-    QVStackBase* stack = QVAsStack(object);
-    return stack != nullptr ? stack->FindCardById(id) : nullptr;
-}
-
-QVObject* FindSubstackById(QVObject* object, uint32_t id) {
-    QVStackBase* stack = QVAsStack(object);
-    return stack != nullptr ? stack->FindSubstackById(id) : nullptr;
-}
-
-QVObject* FindSubstack(QVObject* object, QVStringRef name) {
-    QVStackBase* stack = QVAsStack(object);
-    return stack != nullptr ? stack->FindSubstack(name) : nullptr;
-}
-
-QVObject* FindCard(QVObject* object, uint32_t type, QVStringRef text, bool marked,
-                   QVObject* background) {
-    QVStackBase* stack = QVAsStack(object);
-    return stack != nullptr ? stack->FindCardFiltered(type, text, marked, background) : nullptr;
-}
-
-QVObject* FindBackground(QVObject* object, uint32_t type, QVStringRef text) {
-    QVStackBase* stack = QVAsStack(object);
-    return stack != nullptr ? stack->FindBackgroundGroup(type, text) : nullptr;
-}
-
-QVObject* FindClip(QVObject* object, uint32_t kind, uint32_t type, QVStringRef text) {
-    QVStackBase* stack = QVAsStack(object);
-    return stack != nullptr ? stack->FindClipAnywhere(kind, type, text) : nullptr;
-}
-
-uint32_t CountObjects(QVObject* object, uint32_t kind, uint32_t layer, bool marked,
-                      QVObject* background) {
-    QVStackBase* stack = QVAsStack(object);
-    return stack != nullptr ? stack->CountObjectsFiltered(kind, layer, marked, background) : 0;
-}
-
-bool IsUnlocked(QVObject* object) {
-    QVStackBase* stack = QVAsStack(object);
-    return stack == nullptr || stack->IsUnlocked();
-}
-
-bool IsEditingBackground(QVObject* object) {
-    QVStackBase* stack = QVAsStack(object);
-    return stack != nullptr && stack->IsEditingBackground();
-}
-
-bool SortCards(QVObject* object, QVExecContext& context, uint32_t direction, uint32_t type,
-               QVExpression* key, bool marked_only) {
-    QVStackBase* stack = QVAsStack(object);
-    return stack != nullptr && stack->SortCards(context, direction, type, key, marked_only);
-}
-
 bool PlayVisualEffects(QVObject* object, QVRectangle area) {
     QVStack* stack = AsStack(object);
     return stack == nullptr || stack->PlayVisualEffects(area);
@@ -153,22 +85,6 @@ void QVStacksRegisterCalls(void) {
     QVStacksRegisterWindowInputCalls();
     // The display's points between a window and its stack.
     gQVPlatformClients.display = &sDisplayClient;
-    gQVStackCalls = {CopyFileName,
-                     FindControlById,
-                     GetCurrentCard,
-                     FindCardById,
-                     QVStackFindByNameFrom,
-                     FindSubstackById,
-                     QVStackFindByIdFrom,
-                     FindSubstack,
-                     FindCard,
-                     FindBackground,
-                     FindClip,
-                     CountObjects,
-                     IsUnlocked,
-                     IsEditingBackground,
-                     SortCards,
-                     QVStackResetCursor};
 }
 
 }  // extern "C"

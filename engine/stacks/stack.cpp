@@ -18,7 +18,7 @@
 #include "engine/objects/event_queue.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/id_cache.h"
-#include "engine/objects/input_calls.h"
+#include "engine/objects/input_state.h"
 #include "engine/objects/parent_script.h"
 #include "engine/objects/redraw.h"
 #include "engine/objects/selection.h"

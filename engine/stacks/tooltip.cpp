@@ -43,27 +43,26 @@ struct PlainFont {
     QVFont* font = nullptr;
 };
 
-bool FontMetrics(QVNameRef name, uint16_t size, float& r_ascent, float& r_descent) {
-    PlainFont plain(name, size);
-    r_ascent = QVFontGetAscent(plain.font);
-    r_descent = QVFontGetDescent(plain.font);
-    return true;
-}
+// The engine's fonts, plain at the tip's size.
+class FontMeasurer final : public QVTooltipMeasurer {
+public:
+    bool Metrics(QVNameRef name, uint16_t size, float& r_ascent, float& r_descent) override {
+        PlainFont plain(name, size);
+        r_ascent = QVFontGetAscent(plain.font);
+        r_descent = QVFontGetDescent(plain.font);
+        return true;
+    }
+    float Measure(QVStringRef line, QVNameRef name, uint16_t size) override {
+        PlainFont plain(name, size);
+        return QVFontMeasureTextFloat(plain.font, line, QVGAffineTransform{1, 0, 0, 1, 0, 0});
+    }
+};
 
-float FontWidth(QVStringRef line, QVNameRef name, uint16_t size) {
-    PlainFont plain(name, size);
-    return QVFontMeasureTextFloat(plain.font, line, QVGAffineTransform{1, 0, 0, 1, 0, 0});
-}
+constinit FontMeasurer sFontMeasurer;
 
 }  // namespace
 
-extern "C" {
-
-QVTooltipFontCalls gQVTooltipFontCalls = {FontMetrics, FontWidth};
-
-}  // extern "C"
-
-QVTooltip::QVTooltip() : text_(QVValueRetain(kQVEmptyString)) {
+QVTooltip::QVTooltip() : text_(QVValueRetain(kQVEmptyString)), measurer_(&sFontMeasurer) {
     SetNameCString("Tool Tip");
     SetReceivesMessages(false);
     // It lives from engine open to engine close, never through a deletion pool.
@@ -86,6 +85,12 @@ QVTooltip::~QVTooltip() {
 uint32_t QVTooltip::GetThemeControlType() const {
     uint32_t type = QVObject::GetThemeControlType();
     return type != 0 ? type : kThemeTooltip;
+}
+
+QVTooltipMeasurer* QVTooltip::SetMeasurer(QVTooltipMeasurer* measurer) {
+    QVTooltipMeasurer* replaced = measurer_ != &sFontMeasurer ? measurer_ : nullptr;
+    measurer_ = measurer != nullptr ? measurer : &sFontMeasurer;
+    return replaced;
 }
 
 QVObject* QVTooltip::GetTarget() const {
@@ -194,11 +199,11 @@ void QVTooltip::Show() {
     }
 
     float ascent = 0, descent = 0;
-    if (!gQVTooltipFontCalls.metrics(font_name_, font_size_, ascent, descent)) return;
+    if (!measurer_->Metrics(font_name_, font_size_, ascent, descent)) return;
     line_height_ = uint16_t(std::clamp(std::trunc(ascent + descent), 0.0f, 4096.0f));
     uint32_t width = 0, height = 0;
     EachLine([&](QVStringRef line) {
-        float measured = gQVTooltipFontCalls.measure(line, font_name_, font_size_);
+        float measured = measurer_->Measure(line, font_name_, font_size_);
         width = std::max<uint32_t>(width, uint32_t(std::clamp(measured, 0.0f, 60000.0f)) + 8);
         height += line_height_ + kLineGap;
         return true;

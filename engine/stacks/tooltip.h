@@ -8,18 +8,16 @@
 
 struct QVParameter;
 
-// The metrics of the tip's font that the text layer gives: ascent and descent, and the width
-// of one line of text. Tests set their own.
-struct QVTooltipFontCalls {
-    bool (*metrics)(QVNameRef font, uint16_t size, float& r_ascent, float& r_descent);
-    float (*measure)(QVStringRef line, QVNameRef font, uint16_t size);
+// Measures the tip's font: its ascent and descent, and the width of one line of text. Tests
+// install their own on the tip.
+class QVTooltipMeasurer {
+public:
+    virtual ~QVTooltipMeasurer() = default;
+    // False when the font cannot be measured; the tip then is not shown.
+    [[nodiscard]] virtual bool Metrics(QVNameRef font, uint16_t size, float& r_ascent,
+                                       float& r_descent) = 0;
+    virtual float Measure(QVStringRef line, QVNameRef font, uint16_t size) = 0;
 };
-
-extern "C" {
-
-extern QVTooltipFontCalls gQVTooltipFontCalls;
-
-}  // extern "C"
 
 class QVTooltip : public QVStack {
 public:
@@ -55,6 +53,9 @@ public:
     // The baselines of the lines in the tip, from its top.
     uint16_t GetLineBaseline(uint32_t line) const;
     const QVColor& GetBackColor() const { return back_color_; }
+    // Puts the measurer in place (none: the engine's fonts), answering the one it replaces; the
+    // caller keeps it alive while it is in place.
+    QVTooltipMeasurer* SetMeasurer(QVTooltipMeasurer* measurer);
 
 private:
     bool IsUp() const;
@@ -76,6 +77,7 @@ private:
     // The height of a line (ascent and descent) of the font the tip was shown with.
     uint16_t line_height_ = 0;
     QVColor back_color_ = {0xFFFF, 0xFFFF, 0xCFCF};
+    QVTooltipMeasurer* measurer_;
 };
 
 // The engine's tool-tip stack, or none outside engine open and close.

@@ -40,6 +40,7 @@ public:
     // STAND-IN(field-layout): nothing to end or scroll until fields draw their text.
     void EndTextDrag() override {}
     void ShowSelection() override {}
+    void ComposeText(bool ongoing, int32_t cursor, QVStringRef text) override;
 
     // The text forms of a range of paragraphs, from character first to last of their text.
     bool ExportPlainText(const QVParagraphList& paragraphs, int32_t first, int32_t last,

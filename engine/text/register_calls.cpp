@@ -2,7 +2,6 @@
 #include "engine/text/register_calls.h"
 
 #include "engine/objects/event_queue.h"
-#include "engine/objects/input_calls.h"
 #include "engine/objects/input_state.h"
 #include "engine/platform/clipboard.h"
 #include "engine/platform/window_input.h"
@@ -45,16 +44,6 @@ void Compose(QVField* field, QVStringRef result, QVStringRef composition, int32_
     field->SetCompositionCursor(cursor);
 }
 
-bool ComposeQueued(bool ongoing, int32_t cursor, QVStringRef text) {
-    QVField* field = ActiveField();
-    if (field == nullptr) return false;
-    if (ongoing)
-        Compose(field, nullptr, text != nullptr ? text : kQVEmptyString, cursor);
-    else
-        Compose(field, text != nullptr ? text : kQVEmptyString, nullptr, 0);
-    return true;
-}
-
 bool ComposeFromWindow(uint32_t cursor, QVStringRef result, QVStringRef composition) {
     QVField* field = ActiveField();
     if (field == nullptr) return false;
@@ -86,8 +75,14 @@ extern "C" {
 
 void QVTextRegisterCalls(void) {
     QVFieldRegisterClipboardConversions();
-    gQVEventQueueCalls.compose = ComposeQueued;
     gQVPlatformClients.window_input = &sWindowInput;
 }
 
 }  // extern "C"
+
+void QVField::ComposeText(bool ongoing, int32_t cursor, QVStringRef text) {
+    if (ongoing)
+        Compose(this, nullptr, text != nullptr ? text : kQVEmptyString, cursor);
+    else
+        Compose(this, text != nullptr ? text : kQVEmptyString, nullptr, 0);
+}

@@ -8,7 +8,7 @@
 #include "engine/images/image_bitmap.h"
 #include "engine/images/image_rep.h"
 #include "engine/platform/io_handle.h"
-#include "engine/script/layer_calls.h"
+#include "engine/script/absent_host.h"
 #include "foundation/array.h"
 #include "foundation/auto_ref.h"
 #include "foundation/data.h"
@@ -224,17 +224,12 @@ protected:
     void SetUp() override {
         SystemTest::SetUp();
         ASSERT_TRUE(QVGInitialize());
-        saved_calls_ = gQVStackCalls;
-        gQVStackCalls.copy_file_name = [](QVObject*, QVStringRef& r_name) {
-            if (stack_file_.empty()) return false;
-            r_name = Str(stack_file_);
-            return r_name != nullptr;
-        };
+        replaced_host_ = QVScriptHostSwap(&host_);
         std::filesystem::create_directories(folder_ / "stack");
         std::filesystem::create_directories(folder_ / "other");
     }
     void TearDown() override {
-        gQVStackCalls = saved_calls_;
+        QVScriptHostSwap(replaced_host_);
         stack_file_.clear();
         QVGFinalize();
         SystemTest::TearDown();
@@ -255,8 +250,19 @@ protected:
     }
     std::string Engine(const std::filesystem::path& path) { return path.generic_string(); }
 
+    // The stack's file, when it has one, is the test's file name.
+    class StackFileHost final : public QVAbsentScriptHost {
+    public:
+        bool CopyFileName(QVObject*, QVStringRef& r_name) override {
+            if (stack_file_.empty()) return false;
+            r_name = Str(stack_file_);
+            return r_name != nullptr;
+        }
+    };
+
     static inline std::string stack_file_;
-    QVStackCalls saved_calls_;
+    StackFileHost host_;
+    QVScriptHost* replaced_host_ = nullptr;
 };
 
 // Only the first decoded frame's size matters here: every test image is 5 by 4.

@@ -4,7 +4,6 @@
 
 #include "engine/exec/engine_settings.h"
 #include "engine/objects/field_base.h"
-#include "engine/objects/input_calls.h"
 #include "engine/objects/input_state.h"
 #include "engine/objects/io_primitives.h"
 #include "engine/objects/object_record.h"
@@ -57,6 +56,7 @@ public:
     int32_t GetIndexAtMouse() override { return sIndexAtMouse; }
     void EndTextDrag() override { Note(this, "end drag"); }
     void ShowSelection() override {}
+    void ComposeText(bool, int32_t, QVStringRef) override {}
 };
 
 // A button read through its own record class, as pickles carry it.

@@ -8,11 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/objects/field_base.h"
 #include "engine/objects/globals.h"
+#include "engine/objects/input_state.h"
 #include "engine/platform/display.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/handler.h"
+#include "engine/script/object_handle.h"
 #include "engine/script/parameter.h"
+#include "foundation/auto_ref.h"
 #include "tests/engine/objects/control_fixture.h"
 #include "tests/engine/objects/object_fixture.h"
 
@@ -86,7 +90,6 @@ protected:
         QVEventQueueFinalize();
         delete stack;
         delete other;
-        gQVEventQueueCalls = saved_calls;
         gQVQuitting = 0;
         gQVWasDoubleClick = false;
         ObjectModelTest::TearDown();
@@ -104,7 +107,6 @@ protected:
     std::vector<std::string> log;
     RecordingStack* stack = nullptr;
     RecordingStack* other = nullptr;
-    QVEventQueueCalls saved_calls = gQVEventQueueCalls;
 };
 
 TEST_F(EventQueueTest, ReshapeAndPositionCoalesce) {
@@ -221,9 +223,11 @@ TEST_F(EventQueueTest, RemoveForStackAndTakeClick) {
 }
 
 TEST_F(EventQueueTest, QuitAsksTheCurrentCardFirst) {
-    static RecordingStack* card = nullptr;
-    card = stack;
-    gQVEventQueueCalls.current_card = [] { return static_cast<QVObject*>(card); };
+    // The recording stack is the default stack and its own current card.
+    stack->current_card = stack;
+    QVObjectHandle* default_stack = gQVDefaultStack;
+    QVScopeExit restored([&] { gQVDefaultStack = default_stack; });
+    gQVDefaultStack = stack->GetHandle();
     stack->answer = kQVExecStatusNormal;
     ASSERT_TRUE(QVEventQueuePostQuit());
     DispatchAll();
@@ -239,17 +243,47 @@ TEST_F(EventQueueTest, QuitAsksTheCurrentCardFirst) {
 }
 
 TEST_F(EventQueueTest, CompositionTextIsCopiedAndTooLongRefused) {
-    static std::string composed;
-    gQVEventQueueCalls.compose = [](bool ongoing, int32_t cursor, QVStringRef text) {
-        composed = TextOf(text) + (ongoing ? "+" : "-") + std::to_string(cursor);
-        return true;
+    // The active field notes what it is given.
+    class ComposingField final : public QVFieldBase {
+    public:
+        uint32_t GetType() const override { return kQVObjectKindField; }
+        bool VisitSelf(QVObjectVisitor& visitor) override { return visitor.OnControl(this); }
+        bool Find(QVExecContext&, uint32_t, uint32_t, QVStringRef, uint32_t) override {
+            return false;
+        }
+        void ClearFound() override {}
+        void ShowFound() override {}
+        void Unselect() override {}
+        bool CopySelectedText(QVStringRef&) const override { return false; }
+        uint32_t GetFirstHilitedLine() const override { return 0; }
+        void UnselectIfActive() override {}
+        void GetSelectedRange(int32_t& r_start, int32_t& r_end) const override {
+            r_start = r_end = 0;
+        }
+        void SelectRange(int32_t, int32_t) override {}
+        void ReplaceSelection(QVDataRef) override {}
+        void MoveSelection(int32_t) override {}
+        void DeleteRange(int32_t, int32_t) override {}
+        int32_t GetIndexAtMouse() override { return 0; }
+        void EndTextDrag() override {}
+        void ShowSelection() override {}
+        void ComposeText(bool ongoing, int32_t cursor, QVStringRef text) override {
+            composed = TextOf(text) + (ongoing ? "+" : "-") + std::to_string(cursor);
+        }
+        std::string composed;
     };
+    auto* field = new ComposingField;
+    QVObjectHandleAssign(gQVActiveField, field);
+    QVScopeExit cleared([field] {
+        QVObjectHandleClear(gQVActiveField);
+        delete field;
+    });
     char16_t text[] = {u'h', u'i'};
     ASSERT_TRUE(QVEventQueuePostImeCompose(stack, true, 1, text, 2));
     text[0] = u'x';
     EXPECT_FALSE(QVEventQueuePostImeCompose(stack, true, 1, text, 0x80000000u));
     DispatchAll();
-    EXPECT_EQ(composed, "hi+1");
+    EXPECT_EQ(field->composed, "hi+1");
 }
 
 // An open stack whose card and button record their messages, with the mouse outside its window.

@@ -8,7 +8,7 @@
 #include "engine/controls/image_control.h"
 #include "engine/images/image_bitmap.h"
 #include "engine/objects/globals.h"
-#include "engine/objects/input_calls.h"
+#include "engine/objects/input_state.h"
 #include "engine/objects/screen_lock.h"
 #include "engine/objects/selection.h"
 #include "engine/platform/clipboard.h"

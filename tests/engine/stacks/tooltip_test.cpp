@@ -64,7 +64,6 @@ protected:
     void SetUp() override {
         CardTest::SetUp();
         if (HasFatalFailure()) return;
-        gQVTooltipFontCalls = {TenAndThree, SixEach};
         doc = NewMainStack("Doc");
         QVCard* card = AddCard(doc, "one");
         button = Place(card, new QVButton, "b");
@@ -72,9 +71,10 @@ protected:
         ASSERT_EQ(doc->OpenInMode({100, 100, 400, 300}, 4, nullptr, 0, 0), 1u);
         tip = QVTooltipGet();
         ASSERT_NE(tip, nullptr);
+        replaced = tip->SetMeasurer(&measurer);
     }
     void TearDown() override {
-        gQVTooltipFontCalls = saved_calls;
+        if (tip != nullptr) tip->SetMeasurer(replaced);
         CardTest::TearDown();
     }
     uint32_t TipMessages() {
@@ -86,8 +86,19 @@ protected:
         return count;
     }
 
-    // Kept before the base set-up, which may end the test early.
-    QVTooltipFontCalls saved_calls = gQVTooltipFontCalls;
+    // Measures with the font above, not the engine's fonts.
+    class FixedMeasurer final : public QVTooltipMeasurer {
+    public:
+        bool Metrics(QVNameRef font, uint16_t size, float& r_ascent, float& r_descent) override {
+            return TenAndThree(font, size, r_ascent, r_descent);
+        }
+        float Measure(QVStringRef line, QVNameRef font, uint16_t size) override {
+            return SixEach(line, font, size);
+        }
+    };
+
+    FixedMeasurer measurer;
+    QVTooltipMeasurer* replaced = nullptr;
     QVStack* doc = nullptr;
     QVButton* button = nullptr;
     QVTooltip* tip = nullptr;

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "engine/objects/event_queue.h"
-#include "engine/objects/input_calls.h"
 #include "engine/objects/input_state.h"
 #include "engine/platform/clipboard.h"
 #include "engine/platform/local_clipboard.h"
@@ -434,7 +433,11 @@ TEST_F(FieldTextTest, TheCompositionRectangleFollowsTheCompositionInStackCoordin
 TEST_F(FieldTextTest, CompositionEventsReachTheActiveField) {
     SetText("ab");
     // Without an active field nothing takes them.
-    EXPECT_FALSE(gQVEventQueueCalls.compose(true, 0, QVSTR("k")));
+    const char16_t k[] = u"k";
+    ASSERT_TRUE(QVEventQueuePostImeCompose(stack, true, 0, k, 1));
+    while (QVEventQueueDispatchNext()) {
+    }
+    EXPECT_FALSE(gQVComposition.active);
     field->SelectRange(2, 2);
     ASSERT_EQ(gQVActiveField != nullptr ? gQVActiveField->Get() : nullptr, field);
     const char16_t ka[] = u"ka";
