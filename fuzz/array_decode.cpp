@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         QVAutoDataRef encoded;
         QVAutoArrayRef back;
         if (QVEvalArrayEncode(context, array, nullptr, encoded.Out()))
-            QVEvalArrayDecode(context, encoded, back.Out());
+            (void)QVEvalArrayDecode(context, encoded, back.Out());  // only the run matters
     }
     gQVExecErrors->Clear();
     QVErrorReset();

@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             for (QVValueRef slot : slots)
                 values.push_back(slot != nullptr ? slot : kQVEmptyString);
             QVAutoDataRef encoded;
-            QVStringsEvalBinaryEncode(context, format, values.data(), 4, encoded.Out());
+            // Only the run matters here, not what it answers.
+            (void)QVStringsEvalBinaryEncode(context, format, values.data(), 4, encoded.Out());
             for (QVValueRef slot : slots)
                 if (slot != nullptr) QVValueRelease(slot);
         }

@@ -17,8 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     if (QVRegexMatch* match = QVRegexCompile(pattern, data[0] & 1)) {
         uint32_t length = QVStringGetLength(subject);
-        match->Exec(subject, QVRange{0, length});
-        match->Exec(subject, QVRange{length / 3, length - length / 3});
+        // Only the runs matter here, not what they answer.
+        (void)match->Exec(subject, QVRange{0, length});
+        (void)match->Exec(subject, QVRange{length / 3, length - length / 3});
         match->GetGroupCount();
         delete match;
     }

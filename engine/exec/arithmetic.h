@@ -30,7 +30,8 @@ enum : uint32_t {
 
 // A sum or difference that stays finite comes of finite operands and needs no check: the
 // common case, inline. False for the other operators and for results the routines must judge.
-inline bool QVEvalFiniteSumOrDifference(uint32_t op, double a, double b, double& r_result) {
+[[nodiscard]] inline bool QVEvalFiniteSumOrDifference(uint32_t op, double a, double b,
+                                                      double& r_result) {
     if (op != kQVArithmeticPlus && op != kQVArithmeticMinus) return false;
     double result = op == kQVArithmeticPlus ? a + b : a - b;
     if (!std::isfinite(result)) return false;
@@ -42,19 +43,20 @@ extern "C" {
 
 // The check every routine makes: a result that is not finite although every operand was
 // raises 153 on the routine's pole, else 7 or 152; otherwise the result is stored.
-bool QVMathCheckResult(QVExecContext& context, bool operands_finite, double result, bool pole,
-                       double& r_result);
+[[nodiscard]] bool QVMathCheckResult(QVExecContext& context, bool operands_finite, double result,
+                                     bool pole, double& r_result);
 
 // Each stores the result, or raises its error and leaves r_result untouched.
-bool QVEvalPlus(QVExecContext& context, double a, double b, double& r_result);
-bool QVEvalMinus(QVExecContext& context, double a, double b, double& r_result);
-bool QVEvalTimes(QVExecContext& context, double a, double b, double& r_result);
-bool QVEvalOver(QVExecContext& context, double a, double b, double& r_result);
-bool QVEvalDiv(QVExecContext& context, double a, double b, double& r_result);
-bool QVEvalMod(QVExecContext& context, double a, double b, double& r_result);
-bool QVEvalWrap(QVExecContext& context, double a, double b, double& r_result);
-bool QVEvalPower(QVExecContext& context, double a, double b, double& r_result);
-bool QVEvalArithmetic(QVExecContext& context, uint32_t op, double a, double b, double& r_result);
+[[nodiscard]] bool QVEvalPlus(QVExecContext& context, double a, double b, double& r_result);
+[[nodiscard]] bool QVEvalMinus(QVExecContext& context, double a, double b, double& r_result);
+[[nodiscard]] bool QVEvalTimes(QVExecContext& context, double a, double b, double& r_result);
+[[nodiscard]] bool QVEvalOver(QVExecContext& context, double a, double b, double& r_result);
+[[nodiscard]] bool QVEvalDiv(QVExecContext& context, double a, double b, double& r_result);
+[[nodiscard]] bool QVEvalMod(QVExecContext& context, double a, double b, double& r_result);
+[[nodiscard]] bool QVEvalWrap(QVExecContext& context, double a, double b, double& r_result);
+[[nodiscard]] bool QVEvalPower(QVExecContext& context, double a, double b, double& r_result);
+[[nodiscard]] bool QVEvalArithmetic(QVExecContext& context, uint32_t op, double a, double b,
+                                    double& r_result);
 
 // 5 wrap 3 = 2, 3 wrap 3 = 3, 0 wrap 3 = 0, -1 wrap 3 = -1.
 double QVMathWrap(double a, double b);
@@ -66,11 +68,11 @@ uint32_t QVEvalBitNot(QVExecContext& context, uint32_t a);
 
 // Every element (each must be a number, else the status becomes error) with the number as
 // right operand, under the same keys in a new array.
-bool QVEvalArrayOpNumber(QVExecContext& context, QVArrayRef array, uint32_t op, double number,
-                         QVArrayRef& r_result);
+[[nodiscard]] bool QVEvalArrayOpNumber(QVExecContext& context, QVArrayRef array, uint32_t op,
+                                       double number, QVArrayRef& r_result);
 // A copy of the first array whose elements under the second's keys are combined with the
 // second's; a key missing from the first, or an element that is no number, raises the code.
-bool QVEvalArrayOpArray(QVExecContext& context, QVArrayRef first, uint32_t op, QVArrayRef second,
-                        uint32_t code, QVArrayRef& r_result);
+[[nodiscard]] bool QVEvalArrayOpArray(QVExecContext& context, QVArrayRef first, uint32_t op,
+                                      QVArrayRef second, uint32_t code, QVArrayRef& r_result);
 
 }  // extern "C"

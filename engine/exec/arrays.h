@@ -18,28 +18,28 @@ enum : uint32_t {
 extern "C" {
 
 // The keys in storage order, one a line.
-bool QVEvalKeys(QVExecContext& context, QVArrayRef array, QVStringRef& r_result);
+[[nodiscard]] bool QVEvalKeys(QVExecContext& context, QVArrayRef array, QVStringRef& r_result);
 // "min,max" of each dimension, one a line; empty unless every key is a list of numbers of one
 // count.
-bool QVEvalExtents(QVExecContext& context, QVArrayRef array, QVStringRef& r_result);
+[[nodiscard]] bool QVEvalExtents(QVExecContext& context, QVArrayRef array, QVStringRef& r_result);
 // Rows of the left times columns of the right, keyed from the left's first row and column; two
 // empty arrays give the empty array; 305 when they make no matrices that fit.
-bool QVEvalMatrixMultiply(QVExecContext& context, QVArrayRef left, QVArrayRef right,
-                          QVArrayRef& r_result);
+[[nodiscard]] bool QVEvalMatrixMultiply(QVExecContext& context, QVArrayRef left, QVArrayRef right,
+                                        QVArrayRef& r_result);
 // Each element r,c under c,r; 601 for anything but a full two-dimensional array.
-bool QVEvalTranspose(QVExecContext& context, QVArrayRef array, QVArrayRef& r_result);
+[[nodiscard]] bool QVEvalTranspose(QVExecContext& context, QVArrayRef array, QVArrayRef& r_result);
 // The sum of the products of the elements under the left's keys; 891 when one is missing or
 // no number.
-bool QVEvalVectorDotProduct(QVExecContext& context, QVArrayRef left, QVArrayRef right,
-                            double& r_result);
+[[nodiscard]] bool QVEvalVectorDotProduct(QVExecContext& context, QVArrayRef left, QVArrayRef right,
+                                          double& r_result);
 
 // The current tagged format, or the legacy one for a version below 7.0.0; 632 for a version
 // outside 2.4.0 to 8.0.9.8 (8098) and 8.1.0. Values without a form fail with the status only.
-bool QVEvalArrayEncode(QVExecContext& context, QVArrayRef array, QVStringRef version,
-                       QVDataRef& r_result);
+[[nodiscard]] bool QVEvalArrayEncode(QVExecContext& context, QVArrayRef array, QVStringRef version,
+                                     QVDataRef& r_result);
 // Either format, chosen by the first byte; data that runs short, a count the bytes left cannot
 // hold, an unknown tag or nesting past 1000 levels fail with the status only.
-bool QVEvalArrayDecode(QVExecContext& context, QVDataRef data, QVArrayRef& r_result);
+[[nodiscard]] bool QVEvalArrayDecode(QVExecContext& context, QVDataRef data, QVArrayRef& r_result);
 
 // ---- combine and split ---------------------------------------------------------------------
 // Keys match, and delimiters are found, under the compare options. A failed conversion fails
@@ -47,33 +47,41 @@ bool QVEvalArrayDecode(QVExecContext& context, QVDataRef data, QVArrayRef& r_res
 
 // key, secondary, text for each element (the secondary parts only when given), in the exact
 // code-unit order of the keys, joined by the primary.
-bool QVExecCombineByDelimiters(QVExecContext& context, QVArrayRef array, QVStringRef primary,
-                               QVStringRef secondary, QVStringRef& r_text);
-bool QVExecCombineByRow(QVExecContext& context, QVArrayRef array, QVStringRef& r_text);
+[[nodiscard]] bool QVExecCombineByDelimiters(QVExecContext& context, QVArrayRef array,
+                                             QVStringRef primary, QVStringRef secondary,
+                                             QVStringRef& r_text);
+[[nodiscard]] bool QVExecCombineByRow(QVExecContext& context, QVArrayRef array,
+                                      QVStringRef& r_text);
 // Columns keyed by whole numbers from 1 up laid side by side; empty when a number is missing
 // between them, a failure for a key that is no such number.
-bool QVExecCombineByColumn(QVExecContext& context, QVArrayRef array, QVStringRef& r_text);
-bool QVExecCombineAsSet(QVExecContext& context, QVArrayRef array, QVStringRef delimiter,
-                        QVStringRef& r_text);
-bool QVExecSplitByDelimiters(QVExecContext& context, QVStringRef text, QVStringRef primary,
-                             QVStringRef secondary, QVArrayRef& r_array);
-bool QVExecSplitByColumn(QVExecContext& context, QVStringRef text, QVArrayRef& r_array);
+[[nodiscard]] bool QVExecCombineByColumn(QVExecContext& context, QVArrayRef array,
+                                         QVStringRef& r_text);
+[[nodiscard]] bool QVExecCombineAsSet(QVExecContext& context, QVArrayRef array,
+                                      QVStringRef delimiter, QVStringRef& r_text);
+[[nodiscard]] bool QVExecSplitByDelimiters(QVExecContext& context, QVStringRef text,
+                                           QVStringRef primary, QVStringRef secondary,
+                                           QVArrayRef& r_array);
+[[nodiscard]] bool QVExecSplitByColumn(QVExecContext& context, QVStringRef text,
+                                       QVArrayRef& r_array);
 // Each piece a key holding true.
-bool QVExecSplitAsSet(QVExecContext& context, QVStringRef text, QVStringRef delimiter,
-                      QVArrayRef& r_array);
+[[nodiscard]] bool QVExecSplitAsSet(QVExecContext& context, QVStringRef text, QVStringRef delimiter,
+                                    QVArrayRef& r_array);
 
 // ---- Set operations -------------------------------------------------------------------------
 // On two values; where one is no array the result is one of them, or empty for an array
 // intersected with a non-array.
 
-bool QVExecUnion(QVExecContext& context, QVValueRef a, QVValueRef b, QVValueRef& r_result);
-bool QVExecUnionRecursively(QVExecContext& context, QVValueRef a, QVValueRef b,
-                            QVValueRef& r_result);
-bool QVExecIntersect(QVExecContext& context, QVValueRef a, QVValueRef b, QVValueRef& r_result);
-bool QVExecIntersectRecursively(QVExecContext& context, QVValueRef a, QVValueRef b,
-                                QVValueRef& r_result);
-bool QVExecDifference(QVExecContext& context, QVValueRef a, QVValueRef b, QVValueRef& r_result);
-bool QVExecSymmetricDifference(QVExecContext& context, QVValueRef a, QVValueRef b,
+[[nodiscard]] bool QVExecUnion(QVExecContext& context, QVValueRef a, QVValueRef b,
                                QVValueRef& r_result);
+[[nodiscard]] bool QVExecUnionRecursively(QVExecContext& context, QVValueRef a, QVValueRef b,
+                                          QVValueRef& r_result);
+[[nodiscard]] bool QVExecIntersect(QVExecContext& context, QVValueRef a, QVValueRef b,
+                                   QVValueRef& r_result);
+[[nodiscard]] bool QVExecIntersectRecursively(QVExecContext& context, QVValueRef a, QVValueRef b,
+                                              QVValueRef& r_result);
+[[nodiscard]] bool QVExecDifference(QVExecContext& context, QVValueRef a, QVValueRef b,
+                                    QVValueRef& r_result);
+[[nodiscard]] bool QVExecSymmetricDifference(QVExecContext& context, QVValueRef a, QVValueRef b,
+                                             QVValueRef& r_result);
 
 }  // extern "C"

@@ -326,7 +326,7 @@ bool QVEvalIsWithin(QVExecContext&, QVPoint point, QVRectangle rectangle, bool& 
 
 bool QVEvalIsNotWithin(QVExecContext& context, QVPoint point, QVRectangle rectangle,
                        bool& r_answer) {
-    QVEvalIsWithin(context, point, rectangle, r_answer);
+    if (!QVEvalIsWithin(context, point, rectangle, r_answer)) return false;
     r_answer = !r_answer;
     return true;
 }

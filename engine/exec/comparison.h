@@ -16,9 +16,11 @@ constexpr double kQVNumericTolerance = 2.220446049250313e-15;
 extern "C" {
 
 // False (status error) only when an operand cannot become text.
-bool QVValuesAreEqual(QVExecContext& context, QVValueRef left, QVValueRef right, bool& r_equal);
+[[nodiscard]] bool QVValuesAreEqual(QVExecContext& context, QVValueRef left, QVValueRef right,
+                                    bool& r_equal);
 // -1, 0 or 1.
-bool QVValuesCompare(QVExecContext& context, QVValueRef left, QVValueRef right, int32_t& r_order);
+[[nodiscard]] bool QVValuesCompare(QVExecContext& context, QVValueRef left, QVValueRef right,
+                                   int32_t& r_order);
 
 // The six comparisons of two execution values that both stand for numbers, answered as the
 // routines below answer them; false, deciding nothing, when either is no number (or NaN), for
@@ -31,47 +33,49 @@ enum QVComparisonTest : uint32_t {
     kQVComparisonGreater,
     kQVComparisonGreaterOrEqual,
 };
-bool QVEvalCompareNumbers(QVExecContext& context, uint32_t test, const QVExecValue& left,
-                          const QVExecValue& right, bool& r_answer);
+[[nodiscard]] bool QVEvalCompareNumbers(QVExecContext& context, uint32_t test,
+                                        const QVExecValue& left, const QVExecValue& right,
+                                        bool& r_answer);
 // The same for two numbers, with the same tolerance; false when either is not a number (NaN).
-bool QVEvalCompareReals(uint32_t test, double x, double y, bool& r_answer);
+[[nodiscard]] bool QVEvalCompareReals(uint32_t test, double x, double y, bool& r_answer);
 
 // On failure the context's status becomes error and the answer is false.
-bool QVEvalEqual(QVExecContext& context, QVValueRef left, QVValueRef right);
-bool QVEvalNotEqual(QVExecContext& context, QVValueRef left, QVValueRef right);
-bool QVEvalLess(QVExecContext& context, QVValueRef left, QVValueRef right);
-bool QVEvalLessOrEqual(QVExecContext& context, QVValueRef left, QVValueRef right);
-bool QVEvalGreater(QVExecContext& context, QVValueRef left, QVValueRef right);
-bool QVEvalGreaterOrEqual(QVExecContext& context, QVValueRef left, QVValueRef right);
+[[nodiscard]] bool QVEvalEqual(QVExecContext& context, QVValueRef left, QVValueRef right);
+[[nodiscard]] bool QVEvalNotEqual(QVExecContext& context, QVValueRef left, QVValueRef right);
+[[nodiscard]] bool QVEvalLess(QVExecContext& context, QVValueRef left, QVValueRef right);
+[[nodiscard]] bool QVEvalLessOrEqual(QVExecContext& context, QVValueRef left, QVValueRef right);
+[[nodiscard]] bool QVEvalGreater(QVExecContext& context, QVValueRef left, QVValueRef right);
+[[nodiscard]] bool QVEvalGreaterOrEqual(QVExecContext& context, QVValueRef left, QVValueRef right);
 
-bool QVEvalAnd(QVExecContext& context, bool left, bool right);
-bool QVEvalOr(QVExecContext& context, bool left, bool right);
-bool QVEvalNot(QVExecContext& context, bool operand);
+[[nodiscard]] bool QVEvalAnd(QVExecContext& context, bool left, bool right);
+[[nodiscard]] bool QVEvalOr(QVExecContext& context, bool left, bool right);
+[[nodiscard]] bool QVEvalNot(QVExecContext& context, bool operand);
 
 // The type tests; each "Not" form is the negation.
-bool QVEvalIsBoolean(QVExecContext& context, QVValueRef value);
-bool QVEvalIsNotBoolean(QVExecContext& context, QVValueRef value);
-bool QVEvalIsNumber(QVExecContext& context, QVValueRef value);
-bool QVEvalIsNotNumber(QVExecContext& context, QVValueRef value);
-bool QVEvalIsInteger(QVExecContext& context, QVValueRef value);
-bool QVEvalIsNotInteger(QVExecContext& context, QVValueRef value);
+[[nodiscard]] bool QVEvalIsBoolean(QVExecContext& context, QVValueRef value);
+[[nodiscard]] bool QVEvalIsNotBoolean(QVExecContext& context, QVValueRef value);
+[[nodiscard]] bool QVEvalIsNumber(QVExecContext& context, QVValueRef value);
+[[nodiscard]] bool QVEvalIsNotNumber(QVExecContext& context, QVValueRef value);
+[[nodiscard]] bool QVEvalIsInteger(QVExecContext& context, QVValueRef value);
+[[nodiscard]] bool QVEvalIsNotInteger(QVExecContext& context, QVValueRef value);
 // Whether the value converts to a colour, a point or a rectangle; a value of another kind is a
 // plain false. The status (the result) is false only when the conversion itself fails.
-bool QVEvalIsAColor(QVExecContext& context, QVValueRef value, bool& r_answer);
-bool QVEvalIsNotAColor(QVExecContext& context, QVValueRef value, bool& r_answer);
-bool QVEvalIsAPoint(QVExecContext& context, QVValueRef value, bool& r_answer);
-bool QVEvalIsNotAPoint(QVExecContext& context, QVValueRef value, bool& r_answer);
-bool QVEvalIsARectangle(QVExecContext& context, QVValueRef value, bool& r_answer);
-bool QVEvalIsNotARectangle(QVExecContext& context, QVValueRef value, bool& r_answer);
+[[nodiscard]] bool QVEvalIsAColor(QVExecContext& context, QVValueRef value, bool& r_answer);
+[[nodiscard]] bool QVEvalIsNotAColor(QVExecContext& context, QVValueRef value, bool& r_answer);
+[[nodiscard]] bool QVEvalIsAPoint(QVExecContext& context, QVValueRef value, bool& r_answer);
+[[nodiscard]] bool QVEvalIsNotAPoint(QVExecContext& context, QVValueRef value, bool& r_answer);
+[[nodiscard]] bool QVEvalIsARectangle(QVExecContext& context, QVValueRef value, bool& r_answer);
+[[nodiscard]] bool QVEvalIsNotARectangle(QVExecContext& context, QVValueRef value, bool& r_answer);
 // Right and bottom edges outside.
-bool QVEvalIsWithin(QVExecContext& context, QVPoint point, QVRectangle rectangle, bool& r_answer);
-bool QVEvalIsNotWithin(QVExecContext& context, QVPoint point, QVRectangle rectangle,
-                       bool& r_answer);
+[[nodiscard]] bool QVEvalIsWithin(QVExecContext& context, QVPoint point, QVRectangle rectangle,
+                                  bool& r_answer);
+[[nodiscard]] bool QVEvalIsNotWithin(QVExecContext& context, QVPoint point, QVRectangle rectangle,
+                                     bool& r_answer);
 // An array with at least one element.
-bool QVEvalIsArray(QVValueRef value);
-bool QVEvalIsNotArray(QVValueRef value);
+[[nodiscard]] bool QVEvalIsArray(QVValueRef value);
+[[nodiscard]] bool QVEvalIsNotArray(QVValueRef value);
 // Keys match case-sensitively only when the compare options are not caseless.
-bool QVEvalIsAmongKeys(QVExecContext& context, QVNameRef key, QVArrayRef array);
-bool QVEvalIsNotAmongKeys(QVExecContext& context, QVNameRef key, QVArrayRef array);
+[[nodiscard]] bool QVEvalIsAmongKeys(QVExecContext& context, QVNameRef key, QVArrayRef array);
+[[nodiscard]] bool QVEvalIsNotAmongKeys(QVExecContext& context, QVNameRef key, QVArrayRef array);
 
 }  // extern "C"

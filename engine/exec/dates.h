@@ -16,10 +16,10 @@ class QVExecContext;
 struct QVDateTimeRecord : QVDateTime {
     // Carries each field out of range into the next (by division, in 64 bits), then months into
     // years and days into months; false when the year leaves 32 bits.
-    bool Normalize();
+    [[nodiscard]] bool Normalize();
     // Month 1 to 12, the day within the month (Gregorian leap years), hour, minute and second
     // in range.
-    bool IsValid() const;
+    [[nodiscard]] bool IsValid() const;
     // 1 for Sunday to 7 for Saturday.
     int32_t Weekday() const;
 };
@@ -48,7 +48,8 @@ struct QVDateLocale {
     std::u16string units[kQVDateSlotCount];
 
     // The local record rendered by the template (a leading "!" or "^" passed over).
-    bool FormatDate(const QVDateTimeRecord& local, QVStringRef format, QVStringRef& r_text) const;
+    [[nodiscard]] bool FormatDate(const QVDateTimeRecord& local, QVStringRef format,
+                                  QVStringRef& r_text) const;
 };
 
 // Format codes: a base, plus 1000 for the English locale or 2000 for the system one.
@@ -96,7 +97,7 @@ extern bool gQVTwelveHourTime;
 // The English record, built at engine open and released at close.
 extern QVDateLocale* gQVEnglishDateLocale;
 
-bool QVDateLocalesCreate(void);
+[[nodiscard]] bool QVDateLocalesCreate(void);
 void QVDateLocalesDestroy(void);
 // The English record, and the system one (made from the platform's on first use).
 const QVDateLocale* QVDateGetEnglishLocale(void);
@@ -104,54 +105,57 @@ const QVDateLocale* QVDateGetSystemLocale(void);
 
 // Matches one template at the position; on success the fields found are stored, the offset
 // set, the position advanced and the presence flags added to.
-bool QVDateMatchTemplate(const QVDateLocale& locale, int32_t century_cutoff, bool lenient,
-                         QVStringRef format, QVStringRef text, uint32_t& x_position,
-                         QVDateTimeRecord& x_record, uint32_t& x_present);
+[[nodiscard]] bool QVDateMatchTemplate(const QVDateLocale& locale, int32_t century_cutoff,
+                                       bool lenient, QVStringRef format, QVStringRef text,
+                                       uint32_t& x_position, QVDateTimeRecord& x_record,
+                                       uint32_t& x_present);
 
 // The value read by the from codes (0: recognised) into a UTC record. False, with the status
 // left alone, when it is no date; false with the error status when memory ran out.
-bool QVDateParse(QVExecContext& context, QVValueRef value, uint32_t from, uint32_t from2,
-                 QVDateTimeRecord& r_record);
+[[nodiscard]] bool QVDateParse(QVExecContext& context, QVValueRef value, uint32_t from,
+                               uint32_t from2, QVDateTimeRecord& r_record);
 // The UTC record rendered by the to codes: a number for seconds, otherwise text.
-bool QVDateFormat(QVExecContext& context, const QVDateTimeRecord& record, uint32_t to, uint32_t to2,
-                  QVValueRef& r_value);
-bool QVDateConvert(QVExecContext& context, QVValueRef value, uint32_t from, uint32_t from2,
-                   uint32_t to, uint32_t to2, QVStringRef& r_text);
+[[nodiscard]] bool QVDateFormat(QVExecContext& context, const QVDateTimeRecord& record, uint32_t to,
+                                uint32_t to2, QVValueRef& r_value);
+[[nodiscard]] bool QVDateConvert(QVExecContext& context, QVValueRef value, uint32_t from,
+                                 uint32_t from2, uint32_t to, uint32_t to2, QVStringRef& r_text);
 // The value recognised as a date, in seconds since 1970.
-bool QVDateToSeconds(QVExecContext& context, QVValueRef value, double& r_seconds);
+[[nodiscard]] bool QVDateToSeconds(QVExecContext& context, QVValueRef value, double& r_seconds);
 
-bool QVDateEvalIsADate(QVExecContext& context, QVValueRef value);
-bool QVDateEvalIsNotADate(QVExecContext& context, QVValueRef value);
+[[nodiscard]] bool QVDateEvalIsADate(QVExecContext& context, QVValueRef value);
+[[nodiscard]] bool QVDateEvalIsNotADate(QVExecContext& context, QVValueRef value);
 
 // "convert": the text converted, or the text itself with the result "invalid date"; success
 // clears the result. False only when memory ran out (the error status set).
-bool QVDateExecConvert(QVExecContext& context, QVStringRef text, const uint32_t from[2],
-                       const uint32_t to[2], QVStringRef& r_text);
+[[nodiscard]] bool QVDateExecConvert(QVExecContext& context, QVStringRef text,
+                                     const uint32_t from[2], const uint32_t to[2],
+                                     QVStringRef& r_text);
 // The same, put into "it".
 void QVDateExecConvertIntoIt(QVExecContext& context, QVStringRef text, const uint32_t from[2],
                              const uint32_t to[2]);
 
 // The functions by their format code (the modified forms: "the long english date").
-bool QVDateEvalDate(QVExecContext& context, uint32_t code, QVStringRef& r_text);
-bool QVDateEvalTime(QVExecContext& context, uint32_t code, QVStringRef& r_text);
-bool QVDateListMonthNames(QVExecContext& context, uint32_t code, QVStringRef& r_text);
-bool QVDateListWeekdayNames(QVExecContext& context, uint32_t code, QVStringRef& r_text);
-bool QVDateEvalDateFormat(QVExecContext& context, uint32_t code, QVStringRef& r_text);
-bool QVDateEvalMilliseconds(QVExecContext& context, uint32_t code, double& r_value);
-bool QVDateEvalSeconds(QVExecContext& context, uint32_t code, double& r_value);
-bool QVDateEvalTicks(QVExecContext& context, uint32_t code, double& r_value);
+[[nodiscard]] bool QVDateEvalDate(QVExecContext& context, uint32_t code, QVStringRef& r_text);
+[[nodiscard]] bool QVDateEvalTime(QVExecContext& context, uint32_t code, QVStringRef& r_text);
+[[nodiscard]] bool QVDateListMonthNames(QVExecContext& context, uint32_t code, QVStringRef& r_text);
+[[nodiscard]] bool QVDateListWeekdayNames(QVExecContext& context, uint32_t code,
+                                          QVStringRef& r_text);
+[[nodiscard]] bool QVDateEvalDateFormat(QVExecContext& context, uint32_t code, QVStringRef& r_text);
+[[nodiscard]] bool QVDateEvalMilliseconds(QVExecContext& context, uint32_t code, double& r_value);
+[[nodiscard]] bool QVDateEvalSeconds(QVExecContext& context, uint32_t code, double& r_value);
+[[nodiscard]] bool QVDateEvalTicks(QVExecContext& context, uint32_t code, double& r_value);
 // A function an adjective modifies, by its function id; false when the id is none of these.
-bool QVDateEvalModifiedFunction(QVExecContext& context, uint16_t function_id, uint32_t code,
-                                QVExecValue& r_value);
+[[nodiscard]] bool QVDateEvalModifiedFunction(QVExecContext& context, uint16_t function_id,
+                                              uint32_t code, QVExecValue& r_value);
 
 // The plain forms of the catalogue ("the date", "time()").
-bool QVDateEvalPlainDate(QVExecContext& context, QVStringRef& r_text);
-bool QVDateEvalPlainTime(QVExecContext& context, QVStringRef& r_text);
-bool QVDateEvalPlainMonthNames(QVExecContext& context, QVStringRef& r_text);
-bool QVDateEvalPlainWeekdayNames(QVExecContext& context, QVStringRef& r_text);
-bool QVDateEvalPlainDateFormat(QVExecContext& context, QVStringRef& r_text);
-bool QVDateEvalPlainMilliseconds(QVExecContext& context, double& r_value);
-bool QVDateEvalPlainSeconds(QVExecContext& context, double& r_value);
-bool QVDateEvalPlainTicks(QVExecContext& context, double& r_value);
+[[nodiscard]] bool QVDateEvalPlainDate(QVExecContext& context, QVStringRef& r_text);
+[[nodiscard]] bool QVDateEvalPlainTime(QVExecContext& context, QVStringRef& r_text);
+[[nodiscard]] bool QVDateEvalPlainMonthNames(QVExecContext& context, QVStringRef& r_text);
+[[nodiscard]] bool QVDateEvalPlainWeekdayNames(QVExecContext& context, QVStringRef& r_text);
+[[nodiscard]] bool QVDateEvalPlainDateFormat(QVExecContext& context, QVStringRef& r_text);
+[[nodiscard]] bool QVDateEvalPlainMilliseconds(QVExecContext& context, double& r_value);
+[[nodiscard]] bool QVDateEvalPlainSeconds(QVExecContext& context, double& r_value);
+[[nodiscard]] bool QVDateEvalPlainTicks(QVExecContext& context, double& r_value);
 
 }  // extern "C"

@@ -41,10 +41,10 @@ extern uint16_t gQVDebugContextIndex;
 
 // "debugContext": the selected context's long id, handler and line ("<protected>" and 0 in a
 // locked stack), empty for none; set by number (1 the first) or by "long id,line".
-bool QVExecGetDebugContext(QVExecContext& context, QVStringRef& r_text);
+[[nodiscard]] bool QVExecGetDebugContext(QVExecContext& context, QVStringRef& r_text);
 void QVExecSetDebugContext(QVExecContext& context, QVStringRef text);
 // "executionContexts": a line a context, the first one first; empty when it fails.
-bool QVExecGetExecutionContexts(QVExecContext& context, QVStringRef& r_text);
+[[nodiscard]] bool QVExecGetExecutionContexts(QVExecContext& context, QVStringRef& r_text);
 
 // Runs the text as statements of the selected context (the last when none is selected);
 // 564 when its stack is locked.
@@ -55,7 +55,7 @@ void QVExecDoInCaller(QVExecContext& context, QVStringRef text, uint16_t line, u
 void QVExecDoInBrowser(QVExecContext& context);
 // Another script language: 697 when secure mode forbids it; no language is installed here.
 void QVScriptingExecDoAs(QVExecContext& context, QVStringRef text, QVStringRef language);
-bool QVScriptingEvalAlternateLanguages(QVExecContext& context, QVStringRef& r_text);
+[[nodiscard]] bool QVScriptingEvalAlternateLanguages(QVExecContext& context, QVStringRef& r_text);
 
 // After an assert evaluated its expression: whether evaluating worked and the value was
 // "true". A failed assertion clears the execution errors and sends "assertError" (handler,

@@ -53,12 +53,14 @@ const char* QVExecDialogKindName(uint32_t type);
 // value (none: nothing after its NUL; ask cuts a value at its first NUL). The answer is
 // dialogData's text; an ask answered with one NUL alone is cancelled. False, with the status
 // error, when the stack is missing or does not open.
-bool QVExecRunAnswerDialogStack(QVExecContext& context, const char* stack_name,
-                                const char* kind_name, bool as_sheet, const QVStringRef* values,
-                                uint32_t count, QVStringRef& r_answer);
-bool QVExecRunAskDialogStack(QVExecContext& context, const char* stack_name, const char* kind_name,
-                             bool as_sheet, const QVStringRef* values, uint32_t count,
-                             QVStringRef& r_answer, bool& r_cancelled);
+[[nodiscard]] bool QVExecRunAnswerDialogStack(QVExecContext& context, const char* stack_name,
+                                              const char* kind_name, bool as_sheet,
+                                              const QVStringRef* values, uint32_t count,
+                                              QVStringRef& r_answer);
+[[nodiscard]] bool QVExecRunAskDialogStack(QVExecContext& context, const char* stack_name,
+                                           const char* kind_name, bool as_sheet,
+                                           const QVStringRef* values, uint32_t count,
+                                           QVStringRef& r_answer, bool& r_cancelled);
 
 // Absent texts are none.
 void QVExecAnswerMessage(QVExecContext& context, uint32_t type, QVStringRef message,

@@ -280,7 +280,8 @@ void Sha1FinalBytes(QVSha1Context& context, uint8_t* r_digest) {
     QVSha1Final(context, r_digest);
 }
 void Sha3UpdateVoid(QVSha3Context& context, const void* bytes, uint32_t count) {
-    QVSha3Update(context, bytes, count);
+    // A context just started by DigestData is never finished, so the update cannot fail.
+    (void)QVSha3Update(context, bytes, count);
 }
 
 bool Md5Data(QVDataRef data, QVDataRef& r_digest) {

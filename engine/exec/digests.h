@@ -95,27 +95,27 @@ void QVSha3Init256(QVSha3Context& context);
 void QVSha3Init384(QVSha3Context& context);
 void QVSha3Init512(QVSha3Context& context);
 // False once the context is finished.
-bool QVSha3Update(QVSha3Context& context, const void* bytes, uint32_t count);
+[[nodiscard]] bool QVSha3Update(QVSha3Context& context, const void* bytes, uint32_t count);
 // Writes 100 - rate / 2 bytes.
 void QVSha3Final(QVSha3Context& context, uint8_t* r_digest);
 
 // "md5digest", "sha1digest" and "messagedigest" (the type lowered and compared exactly; an
 // unknown type fails with the status only).
-bool QVEvalMd5Digest(QVExecContext& context, QVDataRef data, QVDataRef& r_digest);
-bool QVEvalSha1Digest(QVExecContext& context, QVDataRef data, QVDataRef& r_digest);
-bool QVEvalMessageDigest(QVExecContext& context, QVDataRef data, QVStringRef type,
-                         QVDataRef& r_digest);
+[[nodiscard]] bool QVEvalMd5Digest(QVExecContext& context, QVDataRef data, QVDataRef& r_digest);
+[[nodiscard]] bool QVEvalSha1Digest(QVExecContext& context, QVDataRef data, QVDataRef& r_digest);
+[[nodiscard]] bool QVEvalMessageDigest(QVExecContext& context, QVDataRef data, QVStringRef type,
+                                       QVDataRef& r_digest);
 
 // Version 4 from 16 random bytes; false when there are none.
-bool QVUuidGenerateRandom(QVUuid& r_uuid);
+[[nodiscard]] bool QVUuidGenerateRandom(QVUuid& r_uuid);
 // Versions 3 and 5: the namespace's bytes and then the name's.
 void QVUuidGenerateMd5(const QVUuid& name_space, const char* name, uint32_t length, QVUuid& r_uuid);
 void QVUuidGenerateSha1(const QVUuid& name_space, const char* name, uint32_t length,
                         QVUuid& r_uuid);
 // 36 characters, hyphens at 8, 13, 18 and 23, hexadecimal digits of either case elsewhere.
-bool QVUuidParse(QVStringRef text, QVUuid& r_uuid);
+[[nodiscard]] bool QVUuidParse(QVStringRef text, QVUuid& r_uuid);
 // Lower-case text with hyphens.
-bool QVUuidFormat(const QVUuid& uuid, QVStringRef& r_text);
+[[nodiscard]] bool QVUuidFormat(const QVUuid& uuid, QVStringRef& r_text);
 // The 16 bytes in network order.
 void QVUuidToBytes(const QVUuid& uuid, uint8_t r_bytes[16]);
 void QVUuidFromBytes(const uint8_t bytes[16], QVUuid& r_uuid);

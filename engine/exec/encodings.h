@@ -40,21 +40,25 @@ extern const uint8_t* const QVMacToIsoTable;
 
 // The values in order; the data of the layouts the format gives. 49 and 50, or the status
 // alone for a bad encoding name or a value that is no text.
-bool QVStringsEvalBinaryEncode(QVExecContext& context, QVStringRef format, const QVValueRef* values,
-                               uint32_t count, QVDataRef& r_data);
+[[nodiscard]] bool QVStringsEvalBinaryEncode(QVExecContext& context, QVStringRef format,
+                                             const QVValueRef* values, uint32_t count,
+                                             QVDataRef& r_data);
 // Fills slots (nulls on entry; a slot stays null when nothing is stored in it) and answers in
 // r_count the values produced, "x" included, and in r_skipped the slots "x" left empty. 45,
 // 46 and 47, or the status alone.
-bool QVStringsEvalBinaryDecode(QVExecContext& context, QVStringRef format, QVDataRef data,
-                               QVValueRef* r_slots, uint32_t slot_count, uint32_t& r_count,
-                               uint32_t& r_skipped);
+[[nodiscard]] bool QVStringsEvalBinaryDecode(QVExecContext& context, QVStringRef format,
+                                             QVDataRef data, QVValueRef* r_slots,
+                                             uint32_t slot_count, uint32_t& r_count,
+                                             uint32_t& r_skipped);
 
 // Native text through the URL table (foundation/convert.h), and back.
-bool QVStringsEvalUrlEncode(QVExecContext& context, QVStringRef text, QVStringRef& r_text);
-bool QVStringsEvalUrlDecode(QVExecContext& context, QVStringRef text, QVStringRef& r_text);
+[[nodiscard]] bool QVStringsEvalUrlEncode(QVExecContext& context, QVStringRef text,
+                                          QVStringRef& r_text);
+[[nodiscard]] bool QVStringsEvalUrlDecode(QVExecContext& context, QVStringRef text,
+                                          QVStringRef& r_text);
 
-bool QVStringsEvalIsoToMac(QVExecContext& context, QVDataRef data, QVDataRef& r_data);
-bool QVStringsEvalMacToIso(QVExecContext& context, QVDataRef data, QVDataRef& r_data);
+[[nodiscard]] bool QVStringsEvalIsoToMac(QVExecContext& context, QVDataRef data, QVDataRef& r_data);
+[[nodiscard]] bool QVStringsEvalMacToIso(QVExecContext& context, QVDataRef data, QVDataRef& r_data);
 
 // The code of the first language word equal to the name caselessly, 0 for none.
 uint8_t QVCharsetFromString(QVStringRef name);
@@ -65,19 +69,22 @@ QVNameRef QVCharsetToName(uint8_t charset);
 // The code of a Windows font character-set number, 0 for one no pair holds.
 uint8_t QVCharsetFromWindowsCharset(uint32_t windows_charset);
 // Bytes in the character set to UTF-16 data in host order, and back.
-bool QVCharsetConvertToUnicode(QVDataRef data, uint8_t charset, QVDataRef& r_data);
-bool QVCharsetConvertFromUnicode(QVDataRef data, uint8_t charset, QVDataRef& r_data);
+[[nodiscard]] bool QVCharsetConvertToUnicode(QVDataRef data, uint8_t charset, QVDataRef& r_data);
+[[nodiscard]] bool QVCharsetConvertFromUnicode(QVDataRef data, uint8_t charset, QVDataRef& r_data);
 
 // Without a language: text to UTF-16 data and back; with one: bytes in its character set to
 // UTF-16 data and back.
-bool QVStringsEvalUniEncode(QVExecContext& context, QVValueRef value, QVNameRef language,
-                            QVDataRef& r_data);
-bool QVStringsEvalUniDecode(QVExecContext& context, QVDataRef data, QVNameRef language,
-                            QVValueRef& r_value);
+[[nodiscard]] bool QVStringsEvalUniEncode(QVExecContext& context, QVValueRef value,
+                                          QVNameRef language, QVDataRef& r_data);
+[[nodiscard]] bool QVStringsEvalUniDecode(QVExecContext& context, QVDataRef data,
+                                          QVNameRef language, QVValueRef& r_value);
 
-bool QVStringsEvalCompress(QVExecContext& context, QVDataRef data, QVDataRef& r_data);
-bool QVStringsEvalDecompress(QVExecContext& context, QVDataRef data, QVDataRef& r_data);
-bool QVStringsEvalBase64Encode(QVExecContext& context, QVDataRef data, QVStringRef& r_text);
-bool QVStringsEvalBase64Decode(QVExecContext& context, QVStringRef text, QVDataRef& r_data);
+[[nodiscard]] bool QVStringsEvalCompress(QVExecContext& context, QVDataRef data, QVDataRef& r_data);
+[[nodiscard]] bool QVStringsEvalDecompress(QVExecContext& context, QVDataRef data,
+                                           QVDataRef& r_data);
+[[nodiscard]] bool QVStringsEvalBase64Encode(QVExecContext& context, QVDataRef data,
+                                             QVStringRef& r_text);
+[[nodiscard]] bool QVStringsEvalBase64Decode(QVExecContext& context, QVStringRef text,
+                                             QVDataRef& r_data);
 
 }  // extern "C"

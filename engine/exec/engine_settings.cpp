@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <utility>
 
 #include "engine/platform/cursors.h"
 #include "engine/platform/system.h"
@@ -39,6 +40,13 @@ void QVEngineText::Clear() {
     units_ = nullptr;
     length_ = 0;
     set_ = false;
+}
+
+void QVEngineText::Swap(QVEngineText& other) {
+    std::swap(fallback_, other.fallback_);
+    std::swap(units_, other.units_);
+    std::swap(length_, other.length_);
+    std::swap(set_, other.set_);
 }
 
 bool QVEngineText::IsEmpty() const {

@@ -19,9 +19,9 @@ public:
     ~QVEngineText() { Clear(); }
 
     // None gives the default again; false when memory runs out, leaving the old text.
-    bool Set(QVStringRef text);
+    [[nodiscard]] bool Set(QVStringRef text);
     // A new string of the text.
-    bool Copy(QVStringRef& r_text) const;
+    [[nodiscard]] bool Copy(QVStringRef& r_text) const;
     // Back to the default.
     void Clear();
     // Back to a new default, a text that outlives the setting.
@@ -29,7 +29,10 @@ public:
         Clear();
         fallback_ = fallback;
     }
-    bool IsEmpty() const;
+    [[nodiscard]] bool IsEmpty() const;
+    // Trades texts and defaults with the other; never fails, so a setting can be lent and
+    // given back without a copy that memory might refuse.
+    void Swap(QVEngineText& other);
 
 private:
     const char* fallback_;
@@ -61,9 +64,9 @@ extern uint32_t gQVStackFileVersion;
 // A stack-file version written "major.minor[.patch]", as major * 1000 + minor * 100 +
 // patch * 10; false for other text and for versions no writer has (outside 2400 to 8098 and
 // 8100).
-bool QVStackFileVersionParse(QVStringRef text, uint32_t& r_version);
+[[nodiscard]] bool QVStackFileVersionParse(QVStringRef text, uint32_t& r_version);
 // The text of a stored version: "major.minor", with ".patch" when it is not a multiple of 100.
-bool QVStackFileVersionFormat(uint32_t version, QVStringRef& r_text);
+[[nodiscard]] bool QVStackFileVersionFormat(uint32_t version, QVStringRef& r_text);
 extern QVEngineText gQVLogMessage;
 
 // ---- Colours and links; a colour name none means the channels were set ----

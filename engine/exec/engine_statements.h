@@ -33,27 +33,27 @@ void QVEngineExecReturnError(QVExecContext& context, QVValueRef value);
 
 // The text evaluated as one expression in the running context; empty text gives empty.
 // A failure raises 618 with the text as hint.
-bool QVEngineEvalValue(QVExecContext& context, QVStringRef text, QVValueRef& r_value);
+[[nodiscard]] bool QVEngineEvalValue(QVExecContext& context, QVStringRef text, QVValueRef& r_value);
 // A copy of parameter n of the running handler (0 its name, beyond the count empty).
-bool QVEngineEvalParam(QVExecContext& context, int32_t index, QVValueRef& r_value);
+[[nodiscard]] bool QVEngineEvalParam(QVExecContext& context, int32_t index, QVValueRef& r_value);
 // The number of parameters passed, 0 outside a handler.
 int32_t QVEngineEvalParamCount(QVExecContext& context);
 // A copy of the result variable's value.
-bool QVEngineEvalResult(QVExecContext& context, QVValueRef& r_value);
+[[nodiscard]] bool QVEngineEvalResult(QVExecContext& context, QVValueRef& r_value);
 
 // UUID text: random (version 4, 789 without random bytes) or name-based from a namespace in
 // UUID text (787 otherwise) and a name digested as native text (versions 3 and 5).
-bool QVEngineEvalRandomUuid(QVExecContext& context, QVStringRef& r_text);
+[[nodiscard]] bool QVEngineEvalRandomUuid(QVExecContext& context, QVStringRef& r_text);
 // The name-based UUID of the name in the namespace: MD5 (version 3) or SHA-1 (version 5).
-bool QVUuidNamed(QVExecContext& context, QVStringRef name_space, QVStringRef name, bool md5,
-                 QVStringRef& r_text);
-bool QVEngineEvalMD5Uuid(QVExecContext& context, QVStringRef name_space, QVStringRef name,
-                         QVStringRef& r_text);
-bool QVEngineEvalSHA1Uuid(QVExecContext& context, QVStringRef name_space, QVStringRef name,
-                          QVStringRef& r_text);
+[[nodiscard]] bool QVUuidNamed(QVExecContext& context, QVStringRef name_space, QVStringRef name,
+                               bool md5, QVStringRef& r_text);
+[[nodiscard]] bool QVEngineEvalMD5Uuid(QVExecContext& context, QVStringRef name_space,
+                                       QVStringRef name, QVStringRef& r_text);
+[[nodiscard]] bool QVEngineEvalSHA1Uuid(QVExecContext& context, QVStringRef name_space,
+                                        QVStringRef name, QVStringRef& r_text);
 // "uuid"([kind [, namespace, name]]): no kind or "random", "md5" or "sha1"; 784 for missing
 // or extra arguments, 785 for another kind.
-bool QVEngineEvalUuid(QVExecContext& context, QVStringRef kind, QVStringRef name_space,
-                      QVStringRef name, QVStringRef& r_text);
+[[nodiscard]] bool QVEngineEvalUuid(QVExecContext& context, QVStringRef kind,
+                                    QVStringRef name_space, QVStringRef name, QVStringRef& r_text);
 
 }  // extern "C"

@@ -18,14 +18,14 @@ extern QVArrayRef gQVArguments;
 // "name=value" strings, split at the first "="; a string without "=" becomes an entry with the
 // empty value once every other string is in. None is no environment. False when memory runs
 // out.
-bool QVEngineLoadEnvironment(const char* const* strings);
+[[nodiscard]] bool QVEngineLoadEnvironment(const char* const* strings);
 // Stores the value under the name unless the array holds the name already (the first value
 // wins). With make global, a name that does not begin with "#" or a digit and reads as one
 // whole token also gives the global "$" and the name that value. False when memory runs out.
-bool QVEnvironmentStoreVariable(QVArrayRef array, QVStringRef name, QVStringRef value,
-                                bool make_global);
+[[nodiscard]] bool QVEnvironmentStoreVariable(QVArrayRef array, QVStringRef name, QVStringRef value,
+                                              bool make_global);
 // The command name and the argument array from the command line; false when memory runs out.
-bool QVEngineStoreArguments(int32_t count, const char* const* arguments);
+[[nodiscard]] bool QVEngineStoreArguments(int32_t count, const char* const* arguments);
 // Releases the environment array, the command name and the argument array.
 void QVEngineReleaseEnvironment(void);
 

@@ -89,7 +89,8 @@ extern uint16_t gQVOpenFileCount;
 
 // The file encoding a name of "open ... for" stands for: false with 842 for an unknown name,
 // 843 for one no file can have.
-bool QVExecFileEncodingFromName(QVExecContext& context, QVStringRef name, uint32_t& r_encoding);
+[[nodiscard]] bool QVExecFileEncodingFromName(QVExecContext& context, QVStringRef name,
+                                              uint32_t& r_encoding);
 
 void QVExecOpenFile(QVExecContext& context, QVNameRef name, uint32_t mode, uint32_t encoding);
 void QVExecOpenDriver(QVExecContext& context, QVNameRef name, uint32_t mode, uint32_t encoding);
@@ -125,8 +126,8 @@ void QVExecWriteToProcess(QVExecContext& context, QVNameRef name, QVStringRef te
 void QVExecWriteToStandardOutput(QVExecContext& context, QVStringRef text, uint32_t unit);
 void QVExecWriteToStandardError(QVExecContext& context, QVStringRef text, uint32_t unit);
 // The bytes the text is written as: false after raising 222 for a bad number.
-bool QVWriteUnits(QVExecContext& context, QVStringRef text, uint32_t unit, uint32_t encoding,
-                  QVDataRef& r_bytes);
+[[nodiscard]] bool QVWriteUnits(QVExecContext& context, QVStringRef text, uint32_t unit,
+                                uint32_t encoding, QVDataRef& r_bytes);
 
 void QVExecSeekToEof(QVExecContext& context, QVNameRef name);
 void QVExecSeekAbsolute(QVExecContext& context, QVNameRef name, int64_t position);
@@ -135,10 +136,10 @@ void QVExecSeekRelative(QVExecContext& context, QVNameRef name, int64_t offset);
 // A null signal is 15.
 void QVExecKillProcess(QVExecContext& context, QVStringRef signal, QVStringRef name);
 
-bool QVExecEvalOpenFiles(QVExecContext& context, QVStringRef& r_list);
-bool QVExecEvalOpenProcesses(QVExecContext& context, QVStringRef& r_list);
-bool QVExecEvalOpenProcessIds(QVExecContext& context, QVStringRef& r_list);
+[[nodiscard]] bool QVExecEvalOpenFiles(QVExecContext& context, QVStringRef& r_list);
+[[nodiscard]] bool QVExecEvalOpenProcesses(QVExecContext& context, QVStringRef& r_list);
+[[nodiscard]] bool QVExecEvalOpenProcessIds(QVExecContext& context, QVStringRef& r_list);
 // False after raising 681 when processes are forbidden.
-bool QVExecThereIsProcess(QVExecContext& context, QVStringRef name, bool& r_found);
+[[nodiscard]] bool QVExecThereIsProcess(QVExecContext& context, QVStringRef name, bool& r_found);
 
 }  // extern "C"

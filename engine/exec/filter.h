@@ -27,17 +27,22 @@ public:
     QVFilterMatcher& operator=(const QVFilterMatcher&) = delete;
 
     // False with the context failed (301 for a pattern that does not compile).
-    virtual bool Prepare() { return true; }
+    [[nodiscard]] virtual bool Prepare() { return true; }
     // The key's text (keys) or the element as text, whole.
-    virtual bool MatchElement(QVNameRef key, QVValueRef element, bool keys) = 0;
+    [[nodiscard]] virtual bool MatchElement(QVNameRef key, QVValueRef element, bool keys) = 0;
     // A run of the source text.
-    virtual bool MatchRange(QVRange range) = 0;
+    [[nodiscard]] virtual bool MatchRange(QVRange range) = 0;
 
 protected:
-    bool FormInsensitive() const { return (uint32_t(options_) & kQVStringCompareNormalized) != 0; }
-    bool Caseless() const { return (uint32_t(options_) & kQVStringCompareCaseless) != 0; }
+    [[nodiscard]] bool FormInsensitive() const {
+        return (uint32_t(options_) & kQVStringCompareNormalized) != 0;
+    }
+    [[nodiscard]] bool Caseless() const {
+        return (uint32_t(options_) & kQVStringCompareCaseless) != 0;
+    }
     // The key's text or the element converted; false when the element has no text.
-    bool ElementText(QVNameRef key, QVValueRef element, bool keys, QVStringRef& r_text);
+    [[nodiscard]] bool ElementText(QVNameRef key, QVValueRef element, bool keys,
+                                   QVStringRef& r_text);
 
     QVExecContext& context_;
     QVStringRef source_;
@@ -47,8 +52,8 @@ protected:
 class QVWildcardMatcher final : public QVFilterMatcher {
 public:
     QVWildcardMatcher(QVExecContext& context, QVStringRef source, QVStringRef pattern);
-    bool MatchElement(QVNameRef key, QVValueRef element, bool keys) override;
-    bool MatchRange(QVRange range) override;
+    [[nodiscard]] bool MatchElement(QVNameRef key, QVValueRef element, bool keys) override;
+    [[nodiscard]] bool MatchRange(QVRange range) override;
 
 private:
     QVStringRef pattern_;
@@ -61,12 +66,12 @@ class QVRegexMatcher final : public QVFilterMatcher {
 public:
     QVRegexMatcher(QVExecContext& context, QVStringRef source, QVStringRef pattern);
     ~QVRegexMatcher() override;
-    bool Prepare() override;
-    bool MatchElement(QVNameRef key, QVValueRef element, bool keys) override;
-    bool MatchRange(QVRange range) override;
+    [[nodiscard]] bool Prepare() override;
+    [[nodiscard]] bool MatchElement(QVNameRef key, QVValueRef element, bool keys) override;
+    [[nodiscard]] bool MatchRange(QVRange range) override;
 
 private:
-    bool MatchNormalized(const char16_t* units, uint32_t count);
+    [[nodiscard]] bool MatchNormalized(const char16_t* units, uint32_t count);
 
     QVStringRef pattern_;               // borrowed
     QVStringRef normalized_ = nullptr;  // owned, when NFC changed the pattern
@@ -79,11 +84,11 @@ class QVExpressionMatcher final : public QVFilterMatcher {
 public:
     QVExpressionMatcher(QVExecContext& context, QVStringRef source, QVExpression* where)
         : QVFilterMatcher(context, source), where_(where) {}
-    bool MatchElement(QVNameRef key, QVValueRef element, bool keys) override;
-    bool MatchRange(QVRange range) override;
+    [[nodiscard]] bool MatchElement(QVNameRef key, QVValueRef element, bool keys) override;
+    [[nodiscard]] bool MatchRange(QVRange range) override;
 
 private:
-    bool MatchValue(QVValueRef each);
+    [[nodiscard]] bool MatchValue(QVValueRef each);
 
     QVExpression* where_;
 };
@@ -92,29 +97,37 @@ extern "C" {
 
 // The wildcard language byte by byte on native text: outside sets letters compare with ASCII
 // folding when caseless, members of sets always exactly. The pattern matches the whole text.
-bool QVWildcardMatchNative(const char* text, uint32_t text_length, const char* pattern,
-                           uint32_t pattern_length, bool caseless);
+[[nodiscard]] bool QVWildcardMatchNative(const char* text, uint32_t text_length,
+                                         const char* pattern, uint32_t pattern_length,
+                                         bool caseless);
 
 // The lines (or items) of the source whose match differs from `without`, joined by the
 // delimiter; 1 when the result cannot be made (the statement then leaves its target as it
 // was).
-bool QVStringsFilterChunks(QVExecContext& context, QVStringRef source, QVFilterMatcher& matcher,
-                           bool without, bool lines, QVStringRef& r_result);
-bool QVStringsExecFilterWildcard(QVExecContext& context, QVStringRef source, QVStringRef pattern,
-                                 bool without, bool lines, QVStringRef& r_result);
+[[nodiscard]] bool QVStringsFilterChunks(QVExecContext& context, QVStringRef source,
+                                         QVFilterMatcher& matcher, bool without, bool lines,
+                                         QVStringRef& r_result);
+[[nodiscard]] bool QVStringsExecFilterWildcard(QVExecContext& context, QVStringRef source,
+                                               QVStringRef pattern, bool without, bool lines,
+                                               QVStringRef& r_result);
 // 301 when the pattern does not compile.
-bool QVStringsExecFilterRegex(QVExecContext& context, QVStringRef source, QVStringRef pattern,
-                              bool without, bool lines, QVStringRef& r_result);
-bool QVStringsExecFilterWhere(QVExecContext& context, QVStringRef source, QVExpression* where,
-                              bool without, bool lines, QVStringRef& r_result);
+[[nodiscard]] bool QVStringsExecFilterRegex(QVExecContext& context, QVStringRef source,
+                                            QVStringRef pattern, bool without, bool lines,
+                                            QVStringRef& r_result);
+[[nodiscard]] bool QVStringsExecFilterWhere(QVExecContext& context, QVStringRef source,
+                                            QVExpression* where, bool without, bool lines,
+                                            QVStringRef& r_result);
 
 // A copy of the array without the elements whose key (keys) or element does not match (or,
 // with `without`, does).
-bool QVExecFilterArrayWildcard(QVExecContext& context, QVArrayRef array, QVStringRef pattern,
-                               bool without, bool keys, QVArrayRef& r_result);
-bool QVExecFilterArrayRegex(QVExecContext& context, QVArrayRef array, QVStringRef pattern,
-                            bool without, bool keys, QVArrayRef& r_result);
-bool QVExecFilterArrayWhere(QVExecContext& context, QVArrayRef array, QVExpression* where,
-                            bool without, bool keys, QVArrayRef& r_result);
+[[nodiscard]] bool QVExecFilterArrayWildcard(QVExecContext& context, QVArrayRef array,
+                                             QVStringRef pattern, bool without, bool keys,
+                                             QVArrayRef& r_result);
+[[nodiscard]] bool QVExecFilterArrayRegex(QVExecContext& context, QVArrayRef array,
+                                          QVStringRef pattern, bool without, bool keys,
+                                          QVArrayRef& r_result);
+[[nodiscard]] bool QVExecFilterArrayWhere(QVExecContext& context, QVArrayRef array,
+                                          QVExpression* where, bool without, bool keys,
+                                          QVArrayRef& r_result);
 
 }  // extern "C"

@@ -22,45 +22,52 @@ enum : uint32_t {
 extern "C" {
 
 // ---- Functions ----
-bool QVExecEvalAliasReference(QVExecContext& context, QVStringRef path, QVStringRef& r_target);
-bool QVExecEvalDiskSpace(QVExecContext& context, double& r_bytes);
-bool QVExecEvalDriverNames(QVExecContext& context, QVStringRef& r_names);
-bool QVExecEvalDrives(QVExecContext& context, QVStringRef& r_drives);
+[[nodiscard]] bool QVExecEvalAliasReference(QVExecContext& context, QVStringRef path,
+                                            QVStringRef& r_target);
+[[nodiscard]] bool QVExecEvalDiskSpace(QVExecContext& context, double& r_bytes);
+[[nodiscard]] bool QVExecEvalDriverNames(QVExecContext& context, QVStringRef& r_names);
+[[nodiscard]] bool QVExecEvalDrives(QVExecContext& context, QVStringRef& r_drives);
 // A null folder lists the current one; the kind is empty, "detailed" or "detailed-utf8".
-bool QVExecEvalFiles(QVExecContext& context, QVStringRef folder, QVStringRef kind,
-                     QVStringRef& r_list);
-bool QVExecEvalFolders(QVExecContext& context, QVStringRef folder, QVStringRef kind,
-                       QVStringRef& r_list);
-bool QVExecListFiles(QVExecContext& context, QVStringRef folder, bool files, bool detailed,
-                     bool utf8, QVStringRef& r_list);
-bool QVExecEvalLongFilePath(QVExecContext& context, QVStringRef path, QVStringRef& r_path);
-bool QVExecEvalShortFilePath(QVExecContext& context, QVStringRef path, QVStringRef& r_path);
-bool QVExecEvalProcessId(QVExecContext& context, int32_t& r_id);
-bool QVExecShell(QVExecContext& context, QVStringRef command, QVStringRef& r_output);
-bool QVExecSpecialFolderPath(QVExecContext& context, QVStringRef name, QVStringRef& r_path);
-bool QVExecEvalTempName(QVExecContext& context, QVStringRef& r_path);
+[[nodiscard]] bool QVExecEvalFiles(QVExecContext& context, QVStringRef folder, QVStringRef kind,
+                                   QVStringRef& r_list);
+[[nodiscard]] bool QVExecEvalFolders(QVExecContext& context, QVStringRef folder, QVStringRef kind,
+                                     QVStringRef& r_list);
+[[nodiscard]] bool QVExecListFiles(QVExecContext& context, QVStringRef folder, bool files,
+                                   bool detailed, bool utf8, QVStringRef& r_list);
+[[nodiscard]] bool QVExecEvalLongFilePath(QVExecContext& context, QVStringRef path,
+                                          QVStringRef& r_path);
+[[nodiscard]] bool QVExecEvalShortFilePath(QVExecContext& context, QVStringRef path,
+                                           QVStringRef& r_path);
+[[nodiscard]] bool QVExecEvalProcessId(QVExecContext& context, int32_t& r_id);
+[[nodiscard]] bool QVExecShell(QVExecContext& context, QVStringRef command, QVStringRef& r_output);
+[[nodiscard]] bool QVExecSpecialFolderPath(QVExecContext& context, QVStringRef name,
+                                           QVStringRef& r_path);
+[[nodiscard]] bool QVExecEvalTempName(QVExecContext& context, QVStringRef& r_path);
 // The type variable, when given, receives the value's type name.
-bool QVExecQueryRegistry(QVExecContext& context, QVStringRef path, QVExpression* type,
-                         QVValueRef& r_value);
-bool QVExecSetRegistry(QVExecContext& context, QVStringRef path, QVStringRef value,
-                       QVStringRef type, bool& r_done);
-bool QVExecListRegistry(QVExecContext& context, QVStringRef path, QVStringRef& r_list);
-bool QVExecDeleteRegistry(QVExecContext& context, QVStringRef path, bool& r_done);
+[[nodiscard]] bool QVExecQueryRegistry(QVExecContext& context, QVStringRef path, QVExpression* type,
+                                       QVValueRef& r_value);
+[[nodiscard]] bool QVExecSetRegistry(QVExecContext& context, QVStringRef path, QVStringRef value,
+                                     QVStringRef type, bool& r_done);
+[[nodiscard]] bool QVExecListRegistry(QVExecContext& context, QVStringRef path,
+                                      QVStringRef& r_list);
+[[nodiscard]] bool QVExecDeleteRegistry(QVExecContext& context, QVStringRef path, bool& r_done);
 // The resource functions: "not supported" after the disk check.
-bool QVExecGetResource(QVExecContext& context, QVStringRef, QVStringRef, QVStringRef,
-                       QVStringRef& r_value);
-bool QVExecGetResources(QVExecContext& context, QVStringRef, QVStringRef, QVStringRef& r_value);
-bool QVExecCopyResource(QVExecContext& context, QVStringRef, QVStringRef, QVStringRef, QVStringRef,
-                        QVStringRef, QVStringRef& r_value);
-bool QVExecDeleteResource(QVExecContext& context, QVStringRef, QVStringRef, QVStringRef,
-                          QVStringRef& r_value);
-bool QVExecSetResource(QVExecContext& context, QVStringRef, QVStringRef, QVStringRef, QVStringRef,
-                       QVStringRef, QVStringRef, QVStringRef& r_value);
+[[nodiscard]] bool QVExecGetResource(QVExecContext& context, QVStringRef, QVStringRef, QVStringRef,
+                                     QVStringRef& r_value);
+[[nodiscard]] bool QVExecGetResources(QVExecContext& context, QVStringRef, QVStringRef,
+                                      QVStringRef& r_value);
+[[nodiscard]] bool QVExecCopyResource(QVExecContext& context, QVStringRef, QVStringRef, QVStringRef,
+                                      QVStringRef, QVStringRef, QVStringRef& r_value);
+[[nodiscard]] bool QVExecDeleteResource(QVExecContext& context, QVStringRef, QVStringRef,
+                                        QVStringRef, QVStringRef& r_value);
+[[nodiscard]] bool QVExecSetResource(QVExecContext& context, QVStringRef, QVStringRef, QVStringRef,
+                                     QVStringRef, QVStringRef, QVStringRef, QVStringRef& r_value);
 // "there is a file" and "there is a folder": false after raising 679.
-bool QVExecThereIsFile(QVExecContext& context, QVStringRef path, bool is_file, bool& r_found);
+[[nodiscard]] bool QVExecThereIsFile(QVExecContext& context, QVStringRef path, bool is_file,
+                                     bool& r_found);
 // The functions an adjective modifies: the detailed files and folders, then the dates.
-bool QVExecEvalModifiedFunction(QVExecContext& context, uint16_t function_id, uint32_t code,
-                                QVExecValue& r_value);
+[[nodiscard]] bool QVExecEvalModifiedFunction(QVExecContext& context, uint16_t function_id,
+                                              uint32_t code, QVExecValue& r_value);
 
 // ---- Commands ----
 void QVExecLaunchUrl(QVExecContext& context, QVStringRef url);

@@ -12,18 +12,21 @@ extern "C" {
 
 // The seven pseudo-names, then the system's families, one a line; empty without a user
 // interface. The kind is evaluated by the caller and not used.
-bool QVFontsEvalFontNames(QVExecContext& context, QVStringRef kind, QVStringRef& r_names);
+[[nodiscard]] bool QVFontsEvalFontNames(QVExecContext& context, QVStringRef kind,
+                                        QVStringRef& r_names);
 // The language name of the font's character set; the name is taken up to its first comma.
-bool QVFontsEvalFontLanguage(QVExecContext& context, QVStringRef font, QVNameRef& r_language);
-bool QVFontsEvalFontSizes(QVExecContext& context, QVStringRef font, QVStringRef& r_sizes);
-bool QVFontsEvalFontStyles(QVExecContext& context, QVStringRef font, uint32_t size,
-                           QVStringRef& r_styles);
+[[nodiscard]] bool QVFontsEvalFontLanguage(QVExecContext& context, QVStringRef font,
+                                           QVNameRef& r_language);
+[[nodiscard]] bool QVFontsEvalFontSizes(QVExecContext& context, QVStringRef font,
+                                        QVStringRef& r_sizes);
+[[nodiscard]] bool QVFontsEvalFontStyles(QVExecContext& context, QVStringRef font, uint32_t size,
+                                         QVStringRef& r_styles);
 
 // "start using font file" and "stop using font file": the result is cleared, or says what
 // failed; forbidden disk access raises 679.
 void QVFontsExecStartUsingFont(QVExecContext& context, QVStringRef path, bool globally);
 void QVFontsExecStopUsingFont(QVExecContext& context, QVStringRef path);
 // The "fontFilesInUse" property: the loaded font files, one a line.
-bool QVFontsListFontFilesInUse(QVExecContext& context, QVStringRef& r_files);
+[[nodiscard]] bool QVFontsListFontFilesInUse(QVExecContext& context, QVStringRef& r_files);
 
 }  // extern "C"

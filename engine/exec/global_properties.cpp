@@ -135,12 +135,12 @@ void GetDelimiter(QVExecContext& context, void*, QVStringRef& r_value) {
 // The context's flags and sensitivities never fail to read or set.
 template <bool (*kGet)(QVExecContext&, bool&)>
 void GetContextBool(QVExecContext& context, void*, bool& r_value) {
-    kGet(context, r_value);
+    (void)kGet(context, r_value);
 }
 
 template <bool (*kSet)(QVExecContext&, bool)>
 void SetContextBool(QVExecContext& context, void*, bool value) {
-    kSet(context, value);
+    (void)kSet(context, value);
 }
 
 template <auto* kGlobal>

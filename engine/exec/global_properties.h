@@ -68,8 +68,8 @@ extern uint16_t gQVMultiSpace;
 
 // The status text the stack importer leaves, read by the hcImportStat property. Setting
 // copies the text (none clears it); false when memory runs out, leaving the old text.
-bool QVEngineSetHCImportStat(QVStringRef text);
+[[nodiscard]] bool QVEngineSetHCImportStat(QVStringRef text);
 // A new string of the text (empty when none was left).
-bool QVEngineCopyHCImportStat(QVStringRef& r_text);
+[[nodiscard]] bool QVEngineCopyHCImportStat(QVStringRef& r_text);
 
 }  // extern "C"

@@ -11,16 +11,16 @@ class QVExecContext;
 extern "C" {
 
 // The release as a static name: dotted major, minor and patch with the stage after them.
-bool QVEvalVersion(QVExecContext& context, QVNameRef& r_name);
+[[nodiscard]] bool QVEvalVersion(QVExecContext& context, QVNameRef& r_name);
 int32_t QVEvalBuildNumber(QVExecContext& context);
 // "Win32" on Windows, "Linux" elsewhere.
-bool QVEvalPlatform(QVExecContext& context, QVNameRef& r_name);
+[[nodiscard]] bool QVEvalPlatform(QVExecContext& context, QVNameRef& r_name);
 // "command line" without a user interface, else "helper application" without files, else
 // "standalone application".
-bool QVEvalEnvironment(QVExecContext& context, QVNameRef& r_name);
+[[nodiscard]] bool QVEvalEnvironment(QVExecContext& context, QVNameRef& r_name);
 // What the system says; a failed query fails the statement without an error code.
-bool QVEvalMachine(QVExecContext& context, QVStringRef& r_text);
-bool QVEvalProcessor(QVExecContext& context, QVStringRef& r_text);
-bool QVEvalSystemVersion(QVExecContext& context, QVStringRef& r_text);
+[[nodiscard]] bool QVEvalMachine(QVExecContext& context, QVStringRef& r_text);
+[[nodiscard]] bool QVEvalProcessor(QVExecContext& context, QVStringRef& r_text);
+[[nodiscard]] bool QVEvalSystemVersion(QVExecContext& context, QVStringRef& r_text);
 
 }  // extern "C"

@@ -14,27 +14,27 @@ constexpr uint32_t kQVExecErrorCommandArgumentIndex = 862;
 extern "C" {
 
 // One name a line, in the keyword tables' order, every synonym its own line.
-bool QVEngineEvalCommandNames(QVExecContext& context, QVStringRef& r_text);
-bool QVEngineEvalFunctionNames(QVExecContext& context, QVStringRef& r_text);
-bool QVEngineEvalPropertyNames(QVExecContext& context, QVStringRef& r_text);
-bool QVEngineEvalConstantNames(QVExecContext& context, QVStringRef& r_text);
+[[nodiscard]] bool QVEngineEvalCommandNames(QVExecContext& context, QVStringRef& r_text);
+[[nodiscard]] bool QVEngineEvalFunctionNames(QVExecContext& context, QVStringRef& r_text);
+[[nodiscard]] bool QVEngineEvalPropertyNames(QVExecContext& context, QVStringRef& r_text);
+[[nodiscard]] bool QVEngineEvalConstantNames(QVExecContext& context, QVStringRef& r_text);
 // The running handler's variable names (lines of comma lists), without or with its globals;
 // empty outside a handler.
 // The globals that hold a value, newest first, separated by commas.
-bool QVEngineEvalGlobalNames(QVExecContext& context, QVStringRef& r_text);
-bool QVEngineEvalLocalNames(QVExecContext& context, QVStringRef& r_text);
-bool QVEngineEvalVariableNames(QVExecContext& context, QVStringRef& r_text);
+[[nodiscard]] bool QVEngineEvalGlobalNames(QVExecContext& context, QVStringRef& r_text);
+[[nodiscard]] bool QVEngineEvalLocalNames(QVExecContext& context, QVStringRef& r_text);
+[[nodiscard]] bool QVEngineEvalVariableNames(QVExecContext& context, QVStringRef& r_text);
 // The running handler's name and its parameters quoted: f("a","1") for a function, f "a","1"
 // for any other handler; empty outside a handler.
-bool QVEngineEvalParams(QVExecContext& context, QVStringRef& r_text);
+[[nodiscard]] bool QVEngineEvalParams(QVExecContext& context, QVStringRef& r_text);
 // The program name given at start-up (empty when none), and the start-up arguments: the whole
 // array, or the one at the index (empty when absent); index 0 raises 862.
-bool QVEngineEvalCommandName(QVExecContext& context, QVStringRef& r_text);
-bool QVEngineEvalCommandArguments(QVExecContext& context, const uint32_t* index,
-                                  QVValueRef& r_value);
+[[nodiscard]] bool QVEngineEvalCommandName(QVExecContext& context, QVStringRef& r_text);
+[[nodiscard]] bool QVEngineEvalCommandArguments(QVExecContext& context, const uint32_t* index,
+                                                QVValueRef& r_value);
 // The last operating-system error code.
-bool QVEngineEvalSysError(QVExecContext& context, uint32_t& r_code);
+[[nodiscard]] bool QVEngineEvalSysError(QVExecContext& context, uint32_t& r_code);
 // The abort key was pressed while aborting was not allowed, since the run began.
-bool QVEngineEvalInterrupt(QVExecContext& context, bool& r_value);
+[[nodiscard]] bool QVEngineEvalInterrupt(QVExecContext& context, bool& r_value);
 
 }  // extern "C"

@@ -22,70 +22,80 @@ enum : uint32_t {
 
 extern "C" {
 
-bool QVMathIsNaN(double x);
+[[nodiscard]] bool QVMathIsNaN(double x);
 // Zero, subnormal or normal.
-bool QVMathIsFinite(double x);
+[[nodiscard]] bool QVMathIsFinite(double x);
 
-bool QVEvalAbs(QVExecContext& context, double x, double& r_result);
-bool QVEvalTrunc(QVExecContext& context, double x, double& r_result);
-bool QVEvalFloor(QVExecContext& context, double x, double& r_result);
-bool QVEvalCeil(QVExecContext& context, double x, double& r_result);
-bool QVEvalSin(QVExecContext& context, double x, double& r_result);
-bool QVEvalCos(QVExecContext& context, double x, double& r_result);
-bool QVEvalTan(QVExecContext& context, double x, double& r_result);
-bool QVEvalAsin(QVExecContext& context, double x, double& r_result);
-bool QVEvalAcos(QVExecContext& context, double x, double& r_result);
-bool QVEvalAtan(QVExecContext& context, double x, double& r_result);
-bool QVEvalExp(QVExecContext& context, double x, double& r_result);
+[[nodiscard]] bool QVEvalAbs(QVExecContext& context, double x, double& r_result);
+[[nodiscard]] bool QVEvalTrunc(QVExecContext& context, double x, double& r_result);
+[[nodiscard]] bool QVEvalFloor(QVExecContext& context, double x, double& r_result);
+[[nodiscard]] bool QVEvalCeil(QVExecContext& context, double x, double& r_result);
+[[nodiscard]] bool QVEvalSin(QVExecContext& context, double x, double& r_result);
+[[nodiscard]] bool QVEvalCos(QVExecContext& context, double x, double& r_result);
+[[nodiscard]] bool QVEvalTan(QVExecContext& context, double x, double& r_result);
+[[nodiscard]] bool QVEvalAsin(QVExecContext& context, double x, double& r_result);
+[[nodiscard]] bool QVEvalAcos(QVExecContext& context, double x, double& r_result);
+[[nodiscard]] bool QVEvalAtan(QVExecContext& context, double x, double& r_result);
+[[nodiscard]] bool QVEvalExp(QVExecContext& context, double x, double& r_result);
 // e^x - 1 and ln(1 + x), accurate near 0.
-bool QVEvalExp1(QVExecContext& context, double x, double& r_result);
-bool QVEvalExp2(QVExecContext& context, double x, double& r_result);
-bool QVEvalExp10(QVExecContext& context, double x, double& r_result);
-bool QVEvalSqrt(QVExecContext& context, double x, double& r_result);
-bool QVEvalLn(QVExecContext& context, double x, double& r_result);
-bool QVEvalLn1(QVExecContext& context, double x, double& r_result);
-bool QVEvalLog2(QVExecContext& context, double x, double& r_result);
-bool QVEvalLog10(QVExecContext& context, double x, double& r_result);
+[[nodiscard]] bool QVEvalExp1(QVExecContext& context, double x, double& r_result);
+[[nodiscard]] bool QVEvalExp2(QVExecContext& context, double x, double& r_result);
+[[nodiscard]] bool QVEvalExp10(QVExecContext& context, double x, double& r_result);
+[[nodiscard]] bool QVEvalSqrt(QVExecContext& context, double x, double& r_result);
+[[nodiscard]] bool QVEvalLn(QVExecContext& context, double x, double& r_result);
+[[nodiscard]] bool QVEvalLn1(QVExecContext& context, double x, double& r_result);
+[[nodiscard]] bool QVEvalLog2(QVExecContext& context, double x, double& r_result);
+[[nodiscard]] bool QVEvalLog10(QVExecContext& context, double x, double& r_result);
 
-bool QVEvalAtan2(QVExecContext& context, double y, double x, double& r_result);
+[[nodiscard]] bool QVEvalAtan2(QVExecContext& context, double y, double x, double& r_result);
 // periods when rate is 0, else (1 - (1 + rate)^-periods) / rate.
-bool QVEvalAnnuity(QVExecContext& context, double rate, double periods, double& r_result);
+[[nodiscard]] bool QVEvalAnnuity(QVExecContext& context, double rate, double periods,
+                                 double& r_result);
 // (1 + rate)^periods.
-bool QVEvalCompound(QVExecContext& context, double rate, double periods, double& r_result);
+[[nodiscard]] bool QVEvalCompound(QVExecContext& context, double rate, double periods,
+                                  double& r_result);
 
 // Scaled by 10.000000000000002 to the places (none: 0), rounded half away from zero, or half to
 // even for statRound.
-bool QVEvalRound(QVExecContext& context, double x, const double* places, double& r_result);
-bool QVEvalStatRound(QVExecContext& context, double x, const double* places, double& r_result);
+[[nodiscard]] bool QVEvalRound(QVExecContext& context, double x, const double* places,
+                               double& r_result);
+[[nodiscard]] bool QVEvalStatRound(QVExecContext& context, double x, const double* places,
+                                   double& r_result);
 
 // An integer from 1 to the limit rounded to a whole number, from the engine's generator.
-bool QVEvalRandom(QVExecContext& context, double limit, double& r_result);
+[[nodiscard]] bool QVEvalRandom(QVExecContext& context, double limit, double& r_result);
 
 // The value read in the source base and written in the target base, its sign kept.
-bool QVEvalBaseConvert(QVExecContext& context, QVStringRef value, uint32_t source_base,
-                       uint32_t target_base, QVStringRef& r_result);
+[[nodiscard]] bool QVEvalBaseConvert(QVExecContext& context, QVStringRef value,
+                                     uint32_t source_base, uint32_t target_base,
+                                     QVStringRef& r_result);
 
 // Each gives 0 for no values.
-bool QVEvalAverage(QVExecContext& context, const double* values, uint32_t count, double& r_result);
-bool QVEvalAverageDeviation(QVExecContext& context, const double* values, uint32_t count,
-                            double& r_result);
-bool QVEvalGeometricMean(QVExecContext& context, const double* values, uint32_t count,
-                         double& r_result);
-bool QVEvalHarmonicMean(QVExecContext& context, const double* values, uint32_t count,
-                        double& r_result);
-bool QVEvalMax(QVExecContext& context, const double* values, uint32_t count, double& r_result);
-bool QVEvalMin(QVExecContext& context, const double* values, uint32_t count, double& r_result);
+[[nodiscard]] bool QVEvalAverage(QVExecContext& context, const double* values, uint32_t count,
+                                 double& r_result);
+[[nodiscard]] bool QVEvalAverageDeviation(QVExecContext& context, const double* values,
+                                          uint32_t count, double& r_result);
+[[nodiscard]] bool QVEvalGeometricMean(QVExecContext& context, const double* values, uint32_t count,
+                                       double& r_result);
+[[nodiscard]] bool QVEvalHarmonicMean(QVExecContext& context, const double* values, uint32_t count,
+                                      double& r_result);
+[[nodiscard]] bool QVEvalMax(QVExecContext& context, const double* values, uint32_t count,
+                             double& r_result);
+[[nodiscard]] bool QVEvalMin(QVExecContext& context, const double* values, uint32_t count,
+                             double& r_result);
 // Sorts a copy; the values are left as they were.
-bool QVEvalMedian(QVExecContext& context, const double* values, uint32_t count, double& r_result);
-bool QVEvalSum(QVExecContext& context, const double* values, uint32_t count, double& r_result);
-bool QVEvalPopulationStdDev(QVExecContext& context, const double* values, uint32_t count,
-                            double& r_result);
-bool QVEvalPopulationVariance(QVExecContext& context, const double* values, uint32_t count,
-                              double& r_result);
-bool QVEvalSampleStdDev(QVExecContext& context, const double* values, uint32_t count,
-                        double& r_result);
-bool QVEvalSampleVariance(QVExecContext& context, const double* values, uint32_t count,
-                          double& r_result);
+[[nodiscard]] bool QVEvalMedian(QVExecContext& context, const double* values, uint32_t count,
+                                double& r_result);
+[[nodiscard]] bool QVEvalSum(QVExecContext& context, const double* values, uint32_t count,
+                             double& r_result);
+[[nodiscard]] bool QVEvalPopulationStdDev(QVExecContext& context, const double* values,
+                                          uint32_t count, double& r_result);
+[[nodiscard]] bool QVEvalPopulationVariance(QVExecContext& context, const double* values,
+                                            uint32_t count, double& r_result);
+[[nodiscard]] bool QVEvalSampleStdDev(QVExecContext& context, const double* values, uint32_t count,
+                                      double& r_result);
+[[nodiscard]] bool QVEvalSampleVariance(QVExecContext& context, const double* values,
+                                        uint32_t count, double& r_result);
 
 // ---- The random generator ----------------------------------------------------------------
 

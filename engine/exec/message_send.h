@@ -27,8 +27,8 @@ extern uint32_t gQVMessageParseDepth;
 // The name runs up to the first white space; the rest, split at commas outside double quotes,
 // gives one parameter per piece: its value as an expression, else its own text. The context's
 // status is normal afterwards. False (nothing made) when memory runs out.
-bool QVMessageParse(QVExecContext& context, QVStringRef text, QVNameRef& r_name,
-                    QVParameter*& r_parameters);
+[[nodiscard]] bool QVMessageParse(QVExecContext& context, QVStringRef text, QVNameRef& r_name,
+                                  QVParameter*& r_parameters);
 // Sends the message text to the target (none: the context's object). 529 with the name when
 // the target fails it or keeps a private handler of that name; a text nobody handles runs as a
 // statement in the target with the parameters' values. The context's status tells the outcome.

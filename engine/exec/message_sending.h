@@ -56,7 +56,7 @@ void QVEngineExecDispatch(QVExecContext& context, uint32_t kind, QVNameRef messa
                           QVObject* target, QVParameter* parameters);
 // Removes the pending message with the id; 0 and unknown ids do nothing.
 void QVEngineExecCancelMessage(QVExecContext& context, int32_t id);
-bool QVEngineEvalPendingMessages(QVExecContext& context, QVStringRef& r_text);
+[[nodiscard]] bool QVEngineEvalPendingMessages(QVExecContext& context, QVStringRef& r_text);
 
 // ---- Other programs ----
 // No service carries messages between programs here: each answers "not supported" in the
@@ -73,12 +73,12 @@ void QVAppMessagesExecRequest(QVExecContext& context, uint32_t word, QVStringRef
 void QVEngineExecInsertScript(QVExecContext& context, QVObject* object, bool into_back);
 void QVEngineExecRemoveScript(QVExecContext& context, QVObject* object, bool from_back);
 void QVEngineExecRemoveAllScripts(QVExecContext& context, bool from_back);
-bool QVEngineEvalFrontScripts(QVExecContext& context, QVStringRef& r_text);
-bool QVEngineEvalBackScripts(QVExecContext& context, QVStringRef& r_text);
+[[nodiscard]] bool QVEngineEvalFrontScripts(QVExecContext& context, QVStringRef& r_text);
+[[nodiscard]] bool QVEngineEvalBackScripts(QVExecContext& context, QVStringRef& r_text);
 void QVExecStartUsingStack(QVExecContext& context, QVObject* stack);
 void QVEngineExecStartUsingStackByName(QVExecContext& context, QVStringRef name);
 void QVExecStopUsingStack(QVExecContext& context, QVObject* stack);
 void QVEngineExecStopUsingStackByName(QVExecContext& context, QVStringRef name);
-bool QVEngineEvalStacksInUse(QVExecContext& context, QVStringRef& r_text);
+[[nodiscard]] bool QVEngineEvalStacksInUse(QVExecContext& context, QVStringRef& r_text);
 
 }  // extern "C"

@@ -30,9 +30,9 @@ void QVExecSendMessage(QVExecContext& context, QVHandler* handler, QVParameter* 
                        QVNameRef name, uint16_t line, uint16_t column, bool use_providers,
                        bool is_function);
 // Whether a loaded provider (an external or extension) answers the name; none is loaded yet.
-bool QVExecProviderAnswers(QVNameRef name);
+[[nodiscard]] bool QVExecProviderAnswers(QVNameRef name);
 
 // Puts the value into the message box; false when it cannot be written.
-bool QVExecPutIntoMessageBox(QVExecContext& context, uint32_t kind, QVValueRef value);
+[[nodiscard]] bool QVExecPutIntoMessageBox(QVExecContext& context, uint32_t kind, QVValueRef value);
 
 }  // extern "C"

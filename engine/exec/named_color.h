@@ -25,14 +25,15 @@ extern const QVPropertyCustomDescriptor kQVNamedColorType;
 
 // Empty text gives the empty colour; otherwise channels or a colour name (kept). False, with
 // execution error 415, for a text that is no colour.
-bool QVNamedColorParse(QVExecContext& context, QVStringRef text, QVNamedColor& r_color);
+[[nodiscard]] bool QVNamedColorParse(QVExecContext& context, QVStringRef text,
+                                     QVNamedColor& r_color);
 // The name when there is one, else the 8-bit channels "r,g,b".
-bool QVNamedColorFormat(const QVNamedColor& color, QVStringRef& r_text);
+[[nodiscard]] bool QVNamedColorFormat(const QVNamedColor& color, QVStringRef& r_text);
 void QVNamedColorFree(QVNamedColor& x_color);
 void QVNamedColorClear(QVNamedColor& x_color);
-bool QVNamedColorIsEmpty(const QVNamedColor& color);
+[[nodiscard]] bool QVNamedColorIsEmpty(const QVNamedColor& color);
 // Both named and the names equal in any case, or neither named and the channels equal.
-bool QVNamedColorEqual(const QVNamedColor& first, const QVNamedColor& second);
+[[nodiscard]] bool QVNamedColorEqual(const QVNamedColor& first, const QVNamedColor& second);
 // The channels and the name, retained (none gives none).
 void QVNamedColorSplit(const QVNamedColor& color, QVColor& r_color, QVStringRef& r_name);
 void QVNamedColorMake(const QVColor& color, QVStringRef name, QVNamedColor& r_color);

@@ -44,23 +44,27 @@ void QVNetworkExecSecureSocket(QVExecContext& context, QVNameRef name, bool veri
 
 // ---- Functions ----
 
-bool QVNetworkEvalHostName(QVExecContext& context, QVStringRef& r_text);
+[[nodiscard]] bool QVNetworkEvalHostName(QVExecContext& context, QVStringRef& r_text);
 // "not an open socket" for a name no open socket has.
-bool QVNetworkEvalHostAddress(QVExecContext& context, QVNameRef socket, QVStringRef& r_text);
-bool QVNetworkEvalPeerAddress(QVExecContext& context, QVNameRef socket, QVStringRef& r_text);
-bool QVNetworkEvalHostAddressToName(QVExecContext& context, QVStringRef address,
-                                    QVStringRef& r_text);
-bool QVNetworkEvalHostNameToAddress(QVExecContext& context, QVStringRef name, QVNameRef message,
-                                    QVStringRef& r_text);
-bool QVNetworkEvalOpenSockets(QVExecContext& context, QVStringRef& r_text);
-bool QVNetworkEvalDNSServers(QVExecContext& context, QVStringRef& r_text);
-bool QVNetworkEvalCachedUrls(QVExecContext& context, QVStringRef& r_text);
-bool QVNetworkEvalUrlStatus(QVExecContext& context, QVStringRef url, QVStringRef& r_text);
+[[nodiscard]] bool QVNetworkEvalHostAddress(QVExecContext& context, QVNameRef socket,
+                                            QVStringRef& r_text);
+[[nodiscard]] bool QVNetworkEvalPeerAddress(QVExecContext& context, QVNameRef socket,
+                                            QVStringRef& r_text);
+[[nodiscard]] bool QVNetworkEvalHostAddressToName(QVExecContext& context, QVStringRef address,
+                                                  QVStringRef& r_text);
+[[nodiscard]] bool QVNetworkEvalHostNameToAddress(QVExecContext& context, QVStringRef name,
+                                                  QVNameRef message, QVStringRef& r_text);
+[[nodiscard]] bool QVNetworkEvalOpenSockets(QVExecContext& context, QVStringRef& r_text);
+[[nodiscard]] bool QVNetworkEvalDNSServers(QVExecContext& context, QVStringRef& r_text);
+[[nodiscard]] bool QVNetworkEvalCachedUrls(QVExecContext& context, QVStringRef& r_text);
+[[nodiscard]] bool QVNetworkEvalUrlStatus(QVExecContext& context, QVStringRef url,
+                                          QVStringRef& r_text);
 // With a script (none: two arguments) the proxy script is replaced first, an empty one removing
 // it; then its "__FindProxyForURL" answers for the url and host. Loading needs the alternate
 // languages allowed (697).
-bool QVNetworkEvalProxyForUrl(QVExecContext& context, QVStringRef url, QVStringRef host,
-                              QVStringRef script, QVStringRef& r_text);
+[[nodiscard]] bool QVNetworkEvalProxyForUrl(QVExecContext& context, QVStringRef url,
+                                            QVStringRef host, QVStringRef script,
+                                            QVStringRef& r_text);
 // Lets the proxy script go (engine open and close).
 void QVNetworkReleaseProxyScript(void);
 
@@ -68,7 +72,7 @@ void QVNetworkReleaseProxyScript(void);
 
 // Whether the text starts with a letter and has a ":" after two characters or more with two or
 // more after it.
-bool QVUrlHasScheme(QVStringRef text);
+[[nodiscard]] bool QVUrlHasScheme(QVStringRef text);
 void QVNetworkExecDeleteUrl(QVExecContext& context, QVStringRef url);
 void QVNetworkExecLoadUrl(QVExecContext& context, QVStringRef url, QVNameRef message);
 void QVNetworkExecUnloadUrl(QVExecContext& context, QVStringRef url);

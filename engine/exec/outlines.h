@@ -24,15 +24,17 @@ void QVSineTableInitialize(void);
 // an arc angle only the degrees of the arc from the start angle are drawn; the others are left
 // out, or for an opaque shape replaced by the centre, which makes a pie wedge. The list is a
 // heap array (QVMemoryAllocate) handed to the caller; false when memory runs out.
-bool QVRoundRectPoints(QVRectangle rectangle, uint32_t radius, int32_t start_angle,
-                       int32_t arc_angle, bool opaque, QVPoint*& r_points, uint32_t& r_count);
+[[nodiscard]] bool QVRoundRectPoints(QVRectangle rectangle, uint32_t radius, int32_t start_angle,
+                                     int32_t arc_angle, bool opaque, QVPoint*& r_points,
+                                     uint32_t& r_count);
 
 // Moves every point but the break points.
 void QVPointsOffset(QVPoint* points, uint32_t count, int32_t dx, int32_t dy);
 // Whether the point lies within half the line width (plus a 4-pixel slop) of a segment.
-bool QVPointNearPolyline(const QVPoint* points, uint32_t count, int32_t px, int32_t py,
-                         uint32_t line_width);
+[[nodiscard]] bool QVPointNearPolyline(const QVPoint* points, uint32_t count, int32_t px,
+                                       int32_t py, uint32_t line_width);
 // The even-odd crossing test; break points count as ordinary points.
-bool QVPolygonContainsPoint(const QVPoint* points, uint32_t count, int32_t px, int32_t py);
+[[nodiscard]] bool QVPolygonContainsPoint(const QVPoint* points, uint32_t count, int32_t px,
+                                          int32_t py);
 
 }  // extern "C"

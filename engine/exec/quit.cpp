@@ -30,7 +30,8 @@ bool QVEngineQuit(QVObject* card, bool record_code, int32_t exit_code) {
 }
 
 void QVExecQuit(QVExecContext& context, int32_t exit_code) {
-    QVEngineQuit(gQVPlatformClients.display->GetCurrentCard(), true, exit_code);
+    // A card that refuses to quit is an answer, not an error: the script goes on.
+    (void)QVEngineQuit(gQVPlatformClients.display->GetCurrentCard(), true, exit_code);
     context.SetStatus(kQVExecStatusNormal);
 }
 

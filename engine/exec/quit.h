@@ -12,7 +12,7 @@ extern "C" {
 // "shutDown" there too, sets the quit flags, makes every running handler unwind and answers
 // true. No card means nobody can refuse. The exit code is kept for engine close when the
 // request records one.
-bool QVEngineQuit(QVObject* card, bool record_code, int32_t exit_code);
+[[nodiscard]] bool QVEngineQuit(QVObject* card, bool record_code, int32_t exit_code);
 // "quit" with its exit code, asked of the current card of the default stack.
 void QVExecQuit(QVExecContext& context, int32_t exit_code);
 

@@ -16,16 +16,16 @@ QVRectangle QVRectIntersect(QVRectangle first, QVRectangle second);
 // An empty operand gives the other.
 QVRectangle QVRectUnion(QVRectangle first, QVRectangle second);
 // Left and top edges inside, right and bottom edges outside.
-bool QVRectContainsPoint(QVRectangle rectangle, QVPoint point);
+[[nodiscard]] bool QVRectContainsPoint(QVRectangle rectangle, QVPoint point);
 // Both corners included: the extents are the differences plus 1.
 QVRectangle QVRectFromPoints(QVPoint first, QVPoint second);
 // A rectangle of the size centred in the other.
 QVRectangle QVRectCenterSize(QVRectangle outer, uint32_t width, uint32_t height);
 // Whether the first lies wholly inside the second.
-bool QVRectIsInside(QVRectangle inner, QVRectangle outer);
+[[nodiscard]] bool QVRectIsInside(QVRectangle inner, QVRectangle outer);
 // Whether the two overlap, a zero extent of the first counting as 1 and the first moved back one
 // pixel on an axis where it starts before the second.
-bool QVRectOverlapsWidened(QVRectangle first, QVRectangle second);
+[[nodiscard]] bool QVRectOverlapsWidened(QVRectangle first, QVRectangle second);
 // Cut to the bounds; an axis on which the two do not meet gets extent 0.
 QVRectangle QVRectClipTo(QVRectangle rectangle, int32_t x, int32_t y, int32_t width,
                          int32_t height);

@@ -27,9 +27,9 @@ public:
 
     // True on a match anywhere in the range, the ranges filled; false for no match and for any
     // library error (the limits, running out of memory).
-    bool Exec(QVStringRef subject, QVRange range);
+    [[nodiscard]] bool Exec(QVStringRef subject, QVRange range);
     // The same over code units already in hand.
-    bool ExecUnits(const char16_t* units, uint32_t count);
+    [[nodiscard]] bool ExecUnits(const char16_t* units, uint32_t count);
     // The pattern's count of capture groups.
     uint32_t GetGroupCount() const;
 

@@ -23,7 +23,8 @@ extern const char kQVScrambleDigestText[];
 
 // A new scrambled copy of the bytes (keyed mode with a key, printable mode with none), freed by
 // the caller with QVMemoryDeallocate after a wipe; false when memory runs out.
-bool QVScrambleBytes(const void* bytes, uint32_t length, QVDataRef key, void*& r_copy);
+[[nodiscard]] bool QVScrambleBytes(const void* bytes, uint32_t length, QVDataRef key,
+                                   void*& r_copy);
 // Undoes QVScrambleBytes over the first count bytes, in place.
 void QVUnscrambleBytes(void* buffer, QVDataRef key, uint32_t count);
 // The keyed mode in place, with the first 8 bytes of the key (missing ones taken as 0).
@@ -42,8 +43,9 @@ void QVPasswordDeriveFormB(const void* bytes, uint32_t length, QVStringRef diges
 
 // The printable-mode scramble of the text's native characters, as a native string of the
 // same length; false when memory runs out.
-bool QVScrambleString(QVStringRef text, QVStringRef& r_result);
+[[nodiscard]] bool QVScrambleString(QVStringRef text, QVStringRef& r_result);
 // "qvencrypt": QVScrambleString, failing the function when it fails.
-bool QVExecScrambleString(QVExecContext& context, QVStringRef text, QVStringRef& r_result);
+[[nodiscard]] bool QVExecScrambleString(QVExecContext& context, QVStringRef text,
+                                        QVStringRef& r_result);
 
 }  // extern "C"

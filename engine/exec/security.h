@@ -32,23 +32,23 @@ void QVExecRsaDecrypt(QVExecContext& context, QVStringRef data, bool public_key,
 void QVExecRefuseKeySize(QVExecContext& context);
 
 // "%s,%d" a line; empty with the bridge's text in the result without the library.
-bool QVExecCipherNames(QVExecContext& context, QVStringRef& r_list);
+[[nodiscard]] bool QVExecCipherNames(QVExecContext& context, QVStringRef& r_list);
 // 720 without the library; "error: could not get random bytes" in the result (and empty
 // data) when the system has none, the result cleared otherwise.
-bool QVExecRandomBytes(QVExecContext& context, uint32_t count, QVDataRef& r_data);
+[[nodiscard]] bool QVExecRandomBytes(QVExecContext& context, uint32_t count, QVDataRef& r_data);
 
 // Whether a block of that many bytes can be had now (allocated and freed untouched).
-bool QVExecHasMemory(QVExecContext& context, uint32_t count);
+[[nodiscard]] bool QVExecHasMemory(QVExecContext& context, uint32_t count);
 int32_t QVExecHeapSpace(QVExecContext& context);
 int32_t QVExecStackSpace(QVExecContext& context);
 // Whether the text reads as a real number.
-bool QVExecIsNumber(QVExecContext& context, QVStringRef text);
+[[nodiscard]] bool QVExecIsNumber(QVExecContext& context, QVStringRef text);
 
 // The "sslcertificates" setting: a native copy of the text.
 void QVExecGetSslCertificates(QVExecContext& context, void*, QVStringRef& r_value);
 void QVExecSetSslCertificates(QVExecContext& context, void*, QVStringRef value);
 void QVExecResetSslCertificates(void);
 // The setting as text, for the socket layer.
-bool QVExecCopySslCertificates(QVStringRef& r_text);
+[[nodiscard]] bool QVExecCopySslCertificates(QVStringRef& r_text);
 
 }  // extern "C"

@@ -43,32 +43,37 @@ extern "C" {
 // The values in sorted order into r_sorted (count new references); the key expression, when
 // given, is evaluated with "each" set to each value, the value itself standing in where it
 // fails. False with the status at error when a key cannot be made.
-bool QVSortValues(QVExecContext& context, uint32_t direction, uint32_t type,
-                  const QVValueRef* values, uint32_t count, QVExpression* key_expression,
-                  QVValueRef* r_sorted);
+[[nodiscard]] bool QVSortValues(QVExecContext& context, uint32_t direction, uint32_t type,
+                                const QVValueRef* values, uint32_t count,
+                                QVExpression* key_expression, QVValueRef* r_sorted);
 
 // Appends {key, item} at x_count: the key expression's value (with "each" set to the item when
 // one is given) or the item itself. False only when memory runs out.
-bool QVSortAddItemKey(QVExecContext& context, QVSortKeyedItem* x_items, uint32_t& x_count,
-                      uint32_t type, QVValueRef item, QVExpression* key_expression, void* pointer);
+[[nodiscard]] bool QVSortAddItemKey(QVExecContext& context, QVSortKeyedItem* x_items,
+                                    uint32_t& x_count, uint32_t type, QVValueRef item,
+                                    QVExpression* key_expression, void* pointer);
 // Sorts the entries in place; the caller releases their keys afterwards.
-bool QVSortKeyedItems(QVExecContext& context, QVSortKeyedItem* x_items, uint32_t count,
-                      uint32_t direction, uint32_t type, QVStringCompareOption options);
+[[nodiscard]] bool QVSortKeyedItems(QVExecContext& context, QVSortKeyedItem* x_items,
+                                    uint32_t count, uint32_t direction, uint32_t type,
+                                    QVStringCompareOption options);
 
 // The lines (or items, for chunk kind 64) of the text sorted and joined by the delimiter; for
 // lines a trailing delimiter stays at the end. An empty delimiter fails with the status only.
-bool QVSortText(QVExecContext& context, QVStringRef text, uint32_t chunk_kind, uint32_t direction,
-                uint32_t type, QVExpression* key_expression, QVStringRef& r_sorted);
+[[nodiscard]] bool QVSortText(QVExecContext& context, QVStringRef text, uint32_t chunk_kind,
+                              uint32_t direction, uint32_t type, QVExpression* key_expression,
+                              QVStringRef& r_sorted);
 // The container's text sorted and put back when it changed; 551 on a failure.
-bool QVExecSortContainer(QVExecContext& context, QVContainer& container, uint32_t chunk_kind,
-                         uint32_t direction, uint32_t type, QVExpression* key_expression);
+[[nodiscard]] bool QVExecSortContainer(QVExecContext& context, QVContainer& container,
+                                       uint32_t chunk_kind, uint32_t direction, uint32_t type,
+                                       QVExpression* key_expression);
 
 // The cards of the stack (none: the default stack) ordered by the key (direction 12 ascending,
 // 13 descending), only the marked ones keyed when asked; 551 when there is no stack or key.
-bool QVExecSortCards(QVExecContext& context, QVObject* stack, uint32_t direction, uint32_t type,
-                     QVExpression* key_expression, bool marked_only);
+[[nodiscard]] bool QVExecSortCards(QVExecContext& context, QVObject* stack, uint32_t direction,
+                                   uint32_t type, QVExpression* key_expression, bool marked_only);
 
 // The seconds of a date recognised in the text; false when it is none.
-bool QVSortDateTimeSeconds(QVExecContext& context, QVValueRef value, double& r_seconds);
+[[nodiscard]] bool QVSortDateTimeSeconds(QVExecContext& context, QVValueRef value,
+                                         double& r_seconds);
 
 }  // extern "C"

@@ -55,13 +55,15 @@ QVNameRef QVClipboardFormatToKey(uint32_t format, bool legacy);
 // The key of the principal format ("text", "image", "files", "private", "objects"), or
 // "empty" when the clipboard holds nothing; the empty name and the result "unable to access
 // clipboard" when it cannot be locked.
-bool QVEvalClipboard(QVExecContext& context, QVNameRef& r_value);
+[[nodiscard]] bool QVEvalClipboard(QVExecContext& context, QVNameRef& r_value);
 
 // The keys of the data named by the odd form of the key tests (9 drag data, 11 clipboard data,
 // 13 raw clipboard, 15 raw drag, 17 full clipboard, 19 full drag), one a line.
-bool QVExecTransferDataKeys(QVExecContext& context, uint32_t data, QVStringRef& r_keys);
+[[nodiscard]] bool QVExecTransferDataKeys(QVExecContext& context, uint32_t data,
+                                          QVStringRef& r_keys);
 // Whether the key is among them.
-bool QVExecTransferDataHasKey(QVExecContext& context, uint32_t data, QVNameRef key, bool& r_answer);
+[[nodiscard]] bool QVExecTransferDataHasKey(QVExecContext& context, uint32_t data, QVNameRef key,
+                                            bool& r_answer);
 
 // The accessors of the global property rows. The data rows take the key (a QVNameRef) or none
 // as their target; the drag ones work on the drag board.

@@ -175,7 +175,8 @@ void SendToCurrentCard(QVNameRef message, uint32_t* r_status) {
 }
 
 void DispatchQuit() {
-    QVEngineQuit(QVDefaultStackCurrentCard(), false, 0);
+    // The card may refuse the system's quit; the loop then just goes on.
+    (void)QVEngineQuit(QVDefaultStackCurrentCard(), false, 0);
 }
 
 void DispatchMouseFocus(const QVEvent& event, QVObject* stack) {

@@ -237,13 +237,16 @@ void SendReloadStack(QVNameRef name, QVStringRef path) {
 }
 
 // The file being created has the stack file type as its file type.
+// The script's file type is swapped out and back, not copied back: a copy could fail for
+// memory and leave the stack file type in its place.
 QVIOHandle* OpenWithStackFileType(QVStringRef path) {
-    QVAutoStringRef file_type, stack_file_type;
-    if (!gQVFileType.Copy(file_type.Out()) || !gQVStackFileType.Copy(stack_file_type.Out()) ||
-        !gQVFileType.Set(stack_file_type))
+    QVAutoStringRef stack_file_type;
+    QVEngineText file_type;
+    if (!gQVStackFileType.Copy(stack_file_type.Out()) || !file_type.Set(stack_file_type))
         return nullptr;
+    gQVFileType.Swap(file_type);
     QVIOHandle* handle = QVIOOpenFile(path, kQVOpenModeWrite, false, false, 0);
-    gQVFileType.Set(file_type);
+    gQVFileType.Swap(file_type);
     return handle;
 }
 

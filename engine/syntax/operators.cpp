@@ -1188,10 +1188,9 @@ void QVIsOperator::Eval(QVExecContext& context, QVExecValue& r_value) {
             if (!context.EvalExprAsPoint(left, 268, point) ||
                 !context.EvalExprAsRectangle(right, 269, rectangle))
                 return;
-            if (form_ == kNotWithin)
-                QVEvalIsNotWithin(context, point, rectangle, answer);
-            else
-                QVEvalIsWithin(context, point, rectangle, answer);
+            if (!(form_ == kNotWithin ? QVEvalIsNotWithin(context, point, rectangle, answer)
+                                      : QVEvalIsWithin(context, point, rectangle, answer)))
+                return;
             break;
         }
         case kStrictly:

@@ -361,7 +361,8 @@ void QVSort::Exec(QVExecContext& context) {
             context.Throw(kQVExecErrorSortText);
             return;
         }
-        QVExecSortContainer(context, container, kind, direction_, type_, key_);
+        // A failure has raised its error in the context already.
+        (void)QVExecSortContainer(context, container, kind, direction_, type_, key_);
         return;
     }
     QVAutoStringRef text, sorted;
@@ -384,7 +385,9 @@ void QVSort::SortCards(QVExecContext& context) {
         }
         stack = ref.object;
     }
-    QVExecSortCards(context, stack, direction_, type_, key_, chunk_kind_ == kChunkKindMarkedCards);
+    // A failure has raised its error in the context already.
+    (void)QVExecSortCards(context, stack, direction_, type_, key_,
+                          chunk_kind_ == kChunkKindMarkedCards);
 }
 
 // ---- replace --------------------------------------------------------------------------------

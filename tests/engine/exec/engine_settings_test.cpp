@@ -180,4 +180,23 @@ TEST_F(EngineSettingsTest, ATextSetEmptyIsEmptyAndClearedIsItsDefault) {
     EXPECT_EQ(Text(text), "fallback");
 }
 
+// Saving a stack lends a setting out by swapping; swapping back must restore both sides, an
+// unset one to its own default rather than to the other's.
+TEST_F(EngineSettingsTest, SwappedTextsComeBackWithTheirDefaults) {
+    QVEngineText lent("first"), other("second");
+    ASSERT_TRUE(lent.Set(QVSTR("chosen")));
+    lent.Swap(other);
+    EXPECT_EQ(Text(lent), "second");
+    EXPECT_EQ(Text(other), "chosen");
+    lent.Swap(other);
+    EXPECT_EQ(Text(lent), "chosen");
+    EXPECT_EQ(Text(other), "second");
+    // The unset side is unset still: clearing each gives its own default back.
+    ASSERT_TRUE(lent.Set(nullptr));
+    EXPECT_EQ(Text(lent), "first");
+    ASSERT_TRUE(other.Set(QVSTR("x")));
+    ASSERT_TRUE(other.Set(nullptr));
+    EXPECT_EQ(Text(other), "second");
+}
+
 }  // namespace
