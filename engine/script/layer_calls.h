@@ -1,17 +1,9 @@
-// The calls that go up the layers.
+// The syntax factories: the one table of calls up the layers that the script core keeps.
 //
-// Layers, lowest first: foundation, graphics, the platform layer (engine/platform), the script
-// core (engine/script), execution (engine/exec), syntax (engine/syntax), the object model
-// (engine/objects), stacks, text, controls, the engine's start-up, then the programs. A layer
-// includes and links only the layers below it; scripts/check-layers ranks the folders and rejects
-// an include or a link that goes up. What the script core and the execution layer ask of the
-// layers above goes to the engine's script host (script_host.h); elsewhere a lower layer that
-// must reach an upper one calls through the tables here. Each table starts with stand-ins that
-// answer as if the layer had nothing (no node, nothing handled, no property, no handle) and is
-// filled by its layer's register function: QVEngineOpen registers every layer
-// (QVEngineRegisterLayers), and a program or test that parses or runs scripts without an open
-// engine registers the layers first (the test fixtures do; tokenize only reads tokens and needs
-// none).
+// The layers and their order are scripts/check-layers' (docs/design.md, "Layers"). What the
+// script core and the execution layer ask of the layers above goes to the engine's script host
+// (script_host.h); only the parsers' factories stay a table, which the syntax layer fills. Its
+// stand-ins make no node, and stop the debug builds unless the core was declared alone.
 #pragma once
 
 #include <cstdint>
