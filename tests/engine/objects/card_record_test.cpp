@@ -7,23 +7,23 @@
 #include "engine/images/bitmap_effects.h"
 #include "engine/objects/card.h"
 #include "engine/objects/control.h"
+#include "engine/objects/group_base.h"
 #include "engine/objects/io_primitives.h"
 #include "engine/objects/object_pointer.h"
 #include "engine/objects/object_record.h"
 #include "engine/objects/record_state.h"
+#include "engine/objects/ring_list.h"
 #include "tests/engine/objects/object_fixture.h"
 #include "tests/engine/objects/stream_vectors.h"
 
 namespace {
 
 // A group for the tests only, until the real one writes records: the tag 5, the common record,
-// the records of its children and the byte 6. The fixtures made with it say so.
-class TestGroup : public QVControl {
+// the records of its children and the byte 6. The fixtures made with it say so. It is a group
+// base, since the object model casts every object of the group kind to one.
+class TestGroup : public QVGroupBase {
 public:
-    ~TestGroup() override {
-        for (QVControl* child : children)
-            delete child;
-    }
+    ~TestGroup() override { QVRingListDeleteAll(controls_); }
     uint32_t GetType() const override { return kQVObjectKindGroup; }
     const char* GetTypeName() const override { return "group"; }
     bool VisitSelf(QVObjectVisitor& visitor) override { return visitor.OnGroup(this); }
@@ -32,9 +32,10 @@ public:
         QVIOStatus status = QVIOWriteUInt8(kQVRecordTagGroup, stream);
         if (status == kQVIOStatusOk)
             status = QVObject::Save(stream, part_id, force_extended, version, x_state);
-        for (QVControl* child : children)
-            if (status == kQVIOStatusOk)
-                status = child->Save(stream, part_id, false, version, x_state);
+        (void)QVRingListEach(controls_, [&](QVControl* child) {
+            status = child->Save(stream, part_id, false, version, x_state);
+            return status == kQVIOStatusOk;
+        });
         return status == kQVIOStatusOk ? QVIOWriteUInt8(kQVRecordTagGroupEnd, stream) : status;
     }
     QVIOStatus SaveExtendedData(QVObjectOutputStream& stream, uint32_t part_id,
@@ -46,10 +47,29 @@ public:
         return LoadExtendedDataNoClassBlock(stream, version, length);
     }
 
+    QVControl* GetControls() const override { return controls_; }
+    void SetControls(QVControl* ring) override { controls_ = ring; }
+    void InsertControl(QVControl* control, QVControl*) override {
+        QVRingListAppend(control, controls_);
+        control->SetOwner(this);
+    }
+    void RemoveControl(QVControl* control, bool) override {
+        QVRingListRemove(control, controls_);
+        control->SetOwner(GetOwner());
+    }
+    void ComputeMinRect(bool) override {}
+    bool OpenNestedGroups(bool) override { return true; }
+    bool CloseNestedGroups() override { return true; }
+    QVControl* FindChild(uint32_t, uint32_t, QVStringRef) override { return nullptr; }
+    QVControl* GetFocusedChild() override { return nullptr; }
+    QVControl* GetMouseChild() override { return nullptr; }
+    bool HitChildHandles(int16_t, int16_t) override { return false; }
+    void MouseLeft() override {}
+
     static QVControl* Create() { return new (std::nothrow) TestGroup; }
     static QVIOStatus LoadRecord(QVControl* control, QVIOHandle* stream, uint32_t version,
                                  QVStackReadState& x_state) {
-        auto group = static_cast<TestGroup*>(control);
+        QVGroupBase* group = QVToGroup(control);
         QVIOStatus status = group->Load(stream, version, x_state);
         while (status == kQVIOStatusOk) {
             uint8_t tag;
@@ -58,13 +78,14 @@ public:
             QVControl* child = nullptr;
             if ((status = QVObjectRecordLoadControl(tag, stream, version, x_state, child)) ==
                 kQVIOStatusOk)
-                group->children.push_back(child);
+                group->InsertControl(child, nullptr);
         }
         return status;
     }
     void SetLayerMode(uint8_t mode) { SetLayerModeHint(mode); }
 
-    std::vector<QVControl*> children;
+private:
+    QVControl* controls_ = nullptr;
 };
 
 class CardRecordTest : public ObjectModelTest {
@@ -198,6 +219,35 @@ TEST_F(CardRecordTest, ControlsLoadThroughTheRegistry) {
         ASSERT_EQ(other.Load(bad.Get(), 8100, Reading()), kQVIOStatusOk);
         EXPECT_NE(other.LoadControls(bad.Get(), 8100, Reading()), kQVIOStatusOk);
     }
+}
+
+// A group's record holds its children's records: they load into the group's ring, owned by it,
+// and save back the same.
+TEST_F(CardRecordTest, AGroupLoadsItsChildrenIntoItsRing) {
+    TestGroup written;
+    written.SetId(9);
+    auto child = new TestGroup;
+    child->SetId(10);
+    written.InsertControl(child, nullptr);
+    MemoryWriter out;
+    ASSERT_EQ(written.Save(out.Get(), 0, false, 8100, Writing()), kQVIOStatusOk);
+
+    MemoryReader in(out.Bytes().substr(1));
+    QVControl* control = nullptr;
+    ASSERT_EQ(QVObjectRecordLoadControl(kQVRecordTagGroup, in.Get(), 8100, Reading(), control),
+              kQVIOStatusOk);
+    EXPECT_TRUE(in.AtEnd());
+    QVGroupBase* group = QVAsGroup(control);
+    ASSERT_NE(group, nullptr);
+    QVControl* children = group->GetControls();
+    ASSERT_NE(children, nullptr);
+    EXPECT_EQ(children->GetId(), 10u);
+    EXPECT_EQ(children->next, children);
+    EXPECT_EQ(children->GetOwner(), control);
+    MemoryWriter again;
+    ASSERT_EQ(control->Save(again.Get(), 0, false, 8100, Writing()), kQVIOStatusOk);
+    EXPECT_EQ(Hex(again.Bytes()), Hex(out.Bytes()));
+    delete control;
 }
 
 TEST_F(CardRecordTest, TheLayerModeIsWrittenInTheBaseBlock) {
