@@ -65,7 +65,8 @@ void MousePositions(benchmark::State& state) {
     std::vector<QuietObject> stacks(10);
     for (auto _ : state) {
         for (int32_t i = 0; i < 100000; ++i)
-            QVEventQueuePostMousePosition(&stacks[i % 10], uint32_t(i), 0, i & 0xFF, i >> 8);
+            ZQ_BENCH_CHECK(
+                QVEventQueuePostMousePosition(&stacks[i % 10], uint32_t(i), 0, i & 0xFF, i >> 8));
         QVEventQueueFinalize();
     }
     state.SetItemsProcessed(state.iterations() * 100000);

@@ -78,9 +78,9 @@ void SendAlongThePath(benchmark::State& state, const char* card_script, uint32_t
         Node first_library(kQVObjectKindStack, &root, kOtherHandlers);
         Node second_library(kQVObjectKindStack, &root, kOtherHandlers);
         Node back(kQVObjectKindButton, &card, kOtherHandlers);
-        QVLibraryStacksStart(&first_library);
-        QVLibraryStacksStart(&second_library);
-        QVMessagePathInsertScript(&back, false);
+        ZQ_BENCH_CHECK(QVLibraryStacksStart(&first_library));
+        ZQ_BENCH_CHECK(QVLibraryStacksStart(&second_library));
+        ZQ_BENCH_CHECK(QVMessagePathInsertScript(&back, false));
         QVNameRef name = QVNAME("customMessage");
         for (auto _ : state) {
             uint32_t status = button.SendMessage(name, nullptr, true, false, false);

@@ -79,7 +79,7 @@ void ReadUnhandledCustomProperty(benchmark::State& state) {
         ZQ_BENCH_CHECK(QVNameCreateWithNativeChars("uCount", 6, name));
         QVExecValue stored = QVExecValueEmpty();
         QVExecValueAdoptValueRef(stored, QVValueRetain(kQVEmptyString));
-        control.SetCustomProperty(context, kQVEmptyName, name, nullptr, stored);
+        ZQ_BENCH_CHECK(control.SetCustomProperty(context, kQVEmptyName, name, nullptr, stored));
         for (auto _ : state) {
             QVExecValue value;
             bool read = control.GetCustomProperty(context, kQVEmptyName, name, nullptr, value);
@@ -106,7 +106,8 @@ void SetTenThousandCustomKeys(benchmark::State& state) {
             for (QVNameRef name : names) {
                 QVExecValue value = QVExecValueEmpty();
                 QVExecValueAdoptValueRef(value, QVValueRetain(name));
-                control.SetCustomProperty(context, kQVEmptyName, name, nullptr, value);
+                ZQ_BENCH_CHECK(
+                    control.SetCustomProperty(context, kQVEmptyName, name, nullptr, value));
             }
         }
         for (QVNameRef name : names)

@@ -68,7 +68,7 @@ void ReadTaggedArray(benchmark::State& state) {
     OpenEngine engine;
     QVAutoArrayRef array = KeyedArray();
     QVIOHandle* out = QVIOCreateMemoryWriter();
-    QVIOWriteValue(array, out);
+    ZQ_BENCH_CHECK(QVIOWriteValue(array, out) == kQVIOStatusOk);
     std::string bytes(static_cast<const char*>(out->GetBuffer()), size_t(out->GetLength()));
     QVIOClose(out);
     for (auto _ : state) {
@@ -88,13 +88,16 @@ void WriteSection(benchmark::State& state) {
         QVIOHandle* out = QVIOCreateMemoryWriter();
         {
             QVObjectOutputStream stream(out);
+            // The statuses are gathered (0 is success) and checked once, outside the writes.
+            QVIOStatus failed = kQVIOStatusOk;
             for (uint32_t written = 0; written < kSection; written += 32) {
-                stream.WriteTag(7, 24);
+                failed |= stream.WriteTag(7, 24);
                 for (uint32_t i = 0; i < 4; ++i)
-                    stream.WriteUInt32(written + i);
-                stream.WriteFloat64(0.5);
+                    failed |= stream.WriteUInt32(written + i);
+                failed |= stream.WriteFloat64(0.5);
             }
-            stream.Flush(true);
+            failed |= stream.Flush(true);
+            ZQ_BENCH_CHECK(failed == kQVIOStatusOk);
         }
         QVIOClose(out);
     }
@@ -108,13 +111,15 @@ void ReadSection(benchmark::State& state) {
     {
         QVIOHandle* out = QVIOCreateMemoryWriter();
         QVObjectOutputStream stream(out);
+        QVIOStatus failed = kQVIOStatusOk;
         for (uint32_t written = 0; written < kSection; written += 32) {
-            stream.WriteTag(7, 24);
+            failed |= stream.WriteTag(7, 24);
             for (uint32_t i = 0; i < 4; ++i)
-                stream.WriteUInt32(written + i);
-            stream.WriteFloat64(0.5);
+                failed |= stream.WriteUInt32(written + i);
+            failed |= stream.WriteFloat64(0.5);
         }
-        stream.Flush(true);
+        failed |= stream.Flush(true);
+        ZQ_BENCH_CHECK(failed == kQVIOStatusOk);
         bytes.assign(static_cast<const char*>(out->GetBuffer()), size_t(out->GetLength()));
         QVIOClose(out);
     }
@@ -124,15 +129,17 @@ void ReadSection(benchmark::State& state) {
             QVObjectInputStream stream(in, uint32_t(bytes.size()), true);
             uint32_t kind, length, header, value = 0, sum = 0;
             double real;
+            QVIOStatus failed = kQVIOStatusOk;
             while (stream.ReadTag(kind, length, header) == kQVIOStatusOk) {
                 stream.Mark();
                 for (uint32_t i = 0; i < 4; ++i) {
-                    stream.ReadUInt32(value);
+                    failed |= stream.ReadUInt32(value);
                     sum += value;
                 }
-                stream.ReadFloat64(real);
-                stream.SkipToRecordEnd(length);
+                failed |= stream.ReadFloat64(real);
+                failed |= stream.SkipToRecordEnd(length);
             }
+            ZQ_BENCH_CHECK(failed == kQVIOStatusOk);
             benchmark::DoNotOptimize(sum);
         }
         QVIOClose(in);

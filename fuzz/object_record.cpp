@@ -35,7 +35,8 @@ void ReadAndWriteAgain(QVIOHandle* in, uint32_t version) {
     if (object.Save(out, 0, false, version, written) == kQVIOStatusOk && QVIOSeekSet(0, out) == 0) {
         T back;
         QVStackReadState again;
-        back.Load(out, version, again);
+        // Only the run matters here, not what it answers.
+        (void)back.Load(out, version, again);
     }
     QVIOClose(out);
 }
@@ -57,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         case 2: {
             QVAutoValueRef value;
-            QVIOReadValue(value.Out(), in);
+            // Likewise.
+            (void)QVIOReadValue(value.Out(), in);
             break;
         }
         case 3:
@@ -65,10 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             QVAutoArrayRef array;
             if (!QVArrayCreateMutable(array.Out())) break;
             if (data[0] % 6 == 3) {
-                QVArrayLoadLegacy(in, array, false);
+                (void)QVArrayLoadLegacy(in, array, false);
             } else {
                 QVObjectInputStream stream(in, uint32_t(size - 2), true);
-                QVArrayLoad(stream, array);
+                (void)QVArrayLoad(stream, array);
             }
             break;
         }

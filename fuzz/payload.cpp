@@ -61,6 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                 : DeflateAndChain(data + 1, size - 1);
     QVPayloadReader* reader = nullptr;
     if (!QVPayloadReaderCreate(ReadBodyInSteps, nullptr, reader)) return 0;
+    // Only the run matters here, not what it answers.
     if (reader->AddMemoryBlock(payload.data(), uint32_t(payload.size()), true))
         reader->ReadSections();
     QVPayloadReaderDestroy(reader);

@@ -211,11 +211,13 @@ int Replay(const ReplayEvent& event, QVObjectHandle* held) {
             break;
         case ReplayEvent::kPaste: {
             QVObject* pasted = nullptr;
-            dispatcher->Paste(pasted, event.first != 0);
+            // A replayed paste with nothing to paste changes nothing, as the key would.
+            (void)dispatcher->Paste(pasted, event.first != 0);
             break;
         }
         case ReplayEvent::kUndo:
-            QVUndoListUndoAll(gQVUndoList);
+            // Likewise an undo with nothing to undo.
+            (void)QVUndoListUndoAll(gQVUndoList);
             break;
     }
     gQVMessageBoxObserver = nullptr;

@@ -273,7 +273,8 @@ QVImageBitmap* QVObject::Snapshot(const QVRectangle* area_limit, const QVSnapsho
         context->SetOpacity(uint8_t(opacity * 255u / 100u));
         context->SetFunction(kQVInkBlendSrcOver);
         if (gQVStackPlayerSync != nullptr) gQVStackPlayerSync(StackOf(this), context.get());
-        QVWaitFor(0, true);
+        // A zero wait only lets the player's pending work run; there is nothing to fail.
+        (void)QVWaitFor(0, true);
         auto control = dynamic_cast<QVControl*>(this);
         const QVBitmapEffects* effects =
             with_effects && control != nullptr ? control->GetEffects() : nullptr;

@@ -13,16 +13,17 @@ extern "C" {
 
 // A header (the count of elements that are not arrays; bit 30 when any value needs a 4-byte
 // length; bit 31 when a script key is set), then each such element's key and text.
-QVIOStatus QVArraySaveLegacy(QVArrayRef array, QVIOHandle* stream);
+[[nodiscard]] QVIOStatus QVArraySaveLegacy(QVArrayRef array, QVIOHandle* stream);
 // Adds the elements read to the mutable array, case-sensitive; keys and texts are mapped from
 // the Mac set when from_mac.
-QVIOStatus QVArrayLoadLegacy(QVIOHandle* stream, QVArrayRef x_array, bool from_mac);
+[[nodiscard]] QVIOStatus QVArrayLoadLegacy(QVIOHandle* stream, QVArrayRef x_array, bool from_mac);
 
 // The count, the elements (tag, size, key and payload) and a zero byte. With nested_only the
 // elements that are not arrays are left out (the count still counts them).
-QVIOStatus QVArraySave(QVObjectOutputStream& stream, QVArrayRef array, bool nested_only);
+[[nodiscard]] QVIOStatus QVArraySave(QVObjectOutputStream& stream, QVArrayRef array,
+                                     bool nested_only);
 // Adds the elements read to the mutable array, case-sensitive.
-QVIOStatus QVArrayLoad(QVObjectInputStream& stream, QVArrayRef x_array);
+[[nodiscard]] QVIOStatus QVArrayLoad(QVObjectInputStream& stream, QVArrayRef x_array);
 // The bytes one element of the typed form takes.
 uint32_t QVArrayMeasureElement(QVNameRef key, QVValueRef value);
 // The bytes of the typed form of the array (nested_only: of its nested arrays; 0 without any).

@@ -903,7 +903,8 @@ bool QVCard::Delete() {
     if (!IsDeletable()) return false;
     PurgeObjectPointers();
     gQVSelection.Remove(this, true);
-    CloseControlGroups();
+    // The card goes whatever its groups' close messages answer.
+    (void)CloseControlGroups();
     SendMessage(gQVNameCloseCard, nullptr);
     SendMessage(gQVNameDeleteCard, nullptr);
     QVUndoListClear();

@@ -84,14 +84,14 @@ public:
     bool VisitChildren(uint32_t options, uint32_t part_id, QVObjectVisitor& visitor) override;
     uint32_t Open() override;
     void Close() override;
-    bool Delete() override;
+    [[nodiscard]] bool Delete() override;
     void Paste() override;
     void Recompute() override;
     void ToolChanged(uint32_t tool) override;
     void ViewTransformChanged() override;
     void StackWindowCreated() override;
     void StackWindowDestroyed() override;
-    bool GetShape(QVObjectShape& r_shape) override;
+    [[nodiscard]] bool GetShape(QVObjectShape& r_shape) override;
     void ReleaseShape(QVObjectShape& x_shape) override;
     bool RecomputeFonts(QVFont* parent_font, bool force) override;
     void RelayerChild(QVObject* child, QVObject* before) override;
@@ -132,13 +132,14 @@ public:
     QVControl* CreatePaintImage();
     // The card record: the tag byte 4, the common record, the property sets and a pointer
     // record for each control shown. Load starts after the tag byte.
-    QVIOStatus Save(QVIOHandle* stream, uint32_t part_id, bool force_extended, uint32_t version,
-                    QVStackWriteState& x_state) override;
-    QVIOStatus SaveExtendedData(QVObjectOutputStream& stream, uint32_t part_id,
-                                uint32_t version) override;
-    QVIOStatus Load(QVIOHandle* stream, uint32_t version, QVStackReadState& x_state) override;
-    QVIOStatus LoadExtendedData(QVObjectInputStream& stream, uint32_t version,
-                                uint32_t length) override;
+    [[nodiscard]] QVIOStatus Save(QVIOHandle* stream, uint32_t part_id, bool force_extended,
+                                  uint32_t version, QVStackWriteState& x_state) override;
+    [[nodiscard]] QVIOStatus SaveExtendedData(QVObjectOutputStream& stream, uint32_t part_id,
+                                              uint32_t version) override;
+    [[nodiscard]] QVIOStatus Load(QVIOHandle* stream, uint32_t version,
+                                  QVStackReadState& x_state) override;
+    [[nodiscard]] QVIOStatus LoadExtendedData(QVObjectInputStream& stream, uint32_t version,
+                                              uint32_t length) override;
     // Its own script, then the background groups it shows, then the stack.
     uint32_t HandleMessage(uint32_t kind, QVNameRef name, QVParameter* parameters,
                            QVObject* passing) override;
@@ -160,13 +161,15 @@ public:
     QVRectangle GetFormattedRect();
     // The ids or short names of the controls of a list (0 backgrounds, 1 shared groups, 2
     // groups, 3 the card's own, 4 all with the groups' descendants), one a line.
-    bool CopyControlList(uint32_t list, bool names, QVStringRef& r_lines);
+    [[nodiscard]] bool CopyControlList(uint32_t list, bool names, QVStringRef& r_lines);
 
     // The records of the controls the pointers name, in ring order, after the card's (a card
     // pickled with its controls). Loading makes a control of the registered class for each
     // pointer and binds the pointer to it; the caller takes the controls over.
-    QVIOStatus SaveControls(QVIOHandle* stream, uint32_t version, QVStackWriteState& x_state);
-    QVIOStatus LoadControls(QVIOHandle* stream, uint32_t version, QVStackReadState& x_state);
+    [[nodiscard]] QVIOStatus SaveControls(QVIOHandle* stream, uint32_t version,
+                                          QVStackWriteState& x_state);
+    [[nodiscard]] QVIOStatus LoadControls(QVIOHandle* stream, uint32_t version,
+                                          QVStackReadState& x_state);
 
     // ---- Object pointers ----
     QVObjectPointer* GetObjectPointers() const {
@@ -212,18 +215,18 @@ public:
     // False for an unmarked card when only marked ones count; true for id 0.
     bool HasObjectId(uint32_t id, bool marked_only) const;
     // "card button N" or "bkgnd button N" for the hilited button of the family; empty for none.
-    bool GetHilitedButtonName(uint16_t family, bool background, QVStringRef& r_name);
+    [[nodiscard]] bool GetHilitedButtonName(uint16_t family, bool background, QVStringRef& r_name);
 
     // ---- Opening, closing and the background messages ----
     // Each answers false at the first message or group step that failed.
-    bool OpenBackgrounds(bool pre, QVCard* other);
-    bool CloseBackgrounds(QVCard* other);
-    bool OpenControlGroups(bool pre);
-    bool CloseControlGroups();
+    [[nodiscard]] bool OpenBackgrounds(bool pre, QVCard* other);
+    [[nodiscard]] bool CloseBackgrounds(QVCard* other);
+    [[nodiscard]] bool OpenControlGroups(bool pre);
+    [[nodiscard]] bool CloseControlGroups();
 
     // ---- Layers ----
     // Moves the control to the layer; false when it cannot be moved there.
-    bool SetControlLayer(QVControl* control, uint32_t layer);
+    [[nodiscard]] bool SetControlLayer(QVControl* control, uint32_t layer);
 
     // ---- Layering and drawing ----
     // After the control joined or left the layer order, between the controls painted just

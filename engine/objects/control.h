@@ -153,7 +153,7 @@ public:
     void Select() override;
     void Deselect() override;
     // The kind's delete message, then out of the card or group and the stack's controls.
-    bool Delete() override;
+    [[nodiscard]] bool Delete() override;
     // Onto the current card of the default stack when it is open as an editable window.
     void Paste() override;
     // Onto the card with a new id, centred when its centre lies off the card, and selected in
@@ -228,7 +228,7 @@ public:
     void RedrawIfOpen();
     // A scrollbar's values (false for any other control); setting them moves its thumb, and
     // thumb_only sets the thumb position alone.
-    virtual bool GetScrollbarValues(QVScrollbarValues& r_values) const;
+    [[nodiscard]] virtual bool GetScrollbarValues(QVScrollbarValues& r_values) const;
     virtual void SetScrollbarValues(const QVScrollbarValues& values, bool thumb_only);
 
     // The rectangle grown by the focus border and the graphic effects.

@@ -240,7 +240,8 @@ void QVControl::Undo(QVUndoRecord* record) {
             card->AppendControl(this);
             bool relayer = gQVRelayerGroupedControls;
             gQVRelayerGroupedControls = true;
-            card->SetControlLayer(this, record->layer);
+            // A layer the card refuses leaves the control on top, where it was appended.
+            (void)card->SetControlLayer(this, record->layer);
             gQVRelayerGroupedControls = relayer;
             bool locked = gQVLockMessages;
             gQVLockMessages = true;

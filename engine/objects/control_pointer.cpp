@@ -136,7 +136,8 @@ void QVControl::EditMouseDown(bool start_drag) {
             if (record != nullptr) {
                 record->kind = kQVUndoResize;
                 record->rectangle = rect_;
-                QVUndoListPush(gQVUndoList, this, record);
+                // Without memory the resize is only not undoable; the record is freed.
+                (void)QVUndoListPush(gQVUndoList, this, record);
             }
             // A width of 0 counts as 1, so the ratio stays finite.
             gQVResizeAspect = double(rect_.height) / double(rect_.width != 0 ? rect_.width : 1);

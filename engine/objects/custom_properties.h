@@ -30,21 +30,23 @@ void QVCustomPropertySetFreeList(QVCustomPropertySet* sets);
 QVCustomPropertySet* QVCustomPropertySetCopyList(const QVCustomPropertySet* sets);
 
 // The keys of the set's array joined by line feeds, empty for none.
-bool QVCustomPropertySetCopyKeysAsLines(const QVCustomPropertySet* set, QVStringRef& r_lines);
+[[nodiscard]] bool QVCustomPropertySetCopyKeysAsLines(const QVCustomPropertySet* set,
+                                                      QVStringRef& r_lines);
 // The set's new array holds exactly the keys of the lines (split at every line feed, a final
 // one giving the empty key), each with its old value, else the empty string.
-bool QVCustomPropertySetSetKeysFromLines(QVCustomPropertySet* set, bool case_sensitive,
-                                         QVStringRef lines);
+[[nodiscard]] bool QVCustomPropertySetSetKeysFromLines(QVCustomPropertySet* set,
+                                                       bool case_sensitive, QVStringRef lines);
 void QVCustomPropertySetClear(QVCustomPropertySet* set);
 // A copy of the array, the empty array for none.
-bool QVCustomPropertySetCopyArray(const QVCustomPropertySet* set, QVArrayRef& r_array);
+[[nodiscard]] bool QVCustomPropertySetCopyArray(const QVCustomPropertySet* set,
+                                                QVArrayRef& r_array);
 // A mutable copy of the array becomes the set's.
-bool QVCustomPropertySetSetArray(QVCustomPropertySet* set, QVArrayRef array);
+[[nodiscard]] bool QVCustomPropertySetSetArray(QVCustomPropertySet* set, QVArrayRef array);
 // The value under the key, retained; false when the set has none.
-bool QVCustomPropertySetFetch(const QVCustomPropertySet* set, bool case_sensitive, QVNameRef key,
-                              QVValueRef& r_value);
+[[nodiscard]] bool QVCustomPropertySetFetch(const QVCustomPropertySet* set, bool case_sensitive,
+                                            QVNameRef key, QVValueRef& r_value);
 // Stores the value under the key, making the array on first use.
-bool QVCustomPropertySetStore(QVCustomPropertySet* set, bool case_sensitive, QVNameRef key,
-                              QVValueRef value);
+[[nodiscard]] bool QVCustomPropertySetStore(QVCustomPropertySet* set, bool case_sensitive,
+                                            QVNameRef key, QVValueRef value);
 
 }  // extern "C"

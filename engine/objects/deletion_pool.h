@@ -23,7 +23,7 @@ extern "C" {
 
 // The bottom pool (never freed before finalising) and a first pool inside it, which becomes
 // current. False when memory runs out.
-bool QVDeletionPoolInitialize(void);
+[[nodiscard]] bool QVDeletionPoolInitialize(void);
 // Pops back to the bottom pool, deletes what is queued in it and frees it and the spare record.
 void QVDeletionPoolFinalize(void);
 // Opens a new innermost pool, unless suspended or not enabled. The objects queued in the

@@ -218,7 +218,8 @@ QVDispatcher* QVDispatcherGet() {
 }
 
 QVDispatcher::QVDispatcher() {
-    SetNameCString("dispatch");
+    // A constructor cannot fail: without memory the root stays unnamed.
+    (void)SetNameCString("dispatch");
     flags_ = 0;
     // The root lives from engine open to engine close, never through a deletion pool.
     UnbindFromDeletionPool();
@@ -594,7 +595,6 @@ QVObject* QVDispatcher::FindUrlImage(QVStringRef url) {
     QVDataRef bytes = nullptr;
     if (!UrlBytes(*context, value, bytes)) return nullptr;
     QVDispatcher* dispatcher = QVDispatcherGet();
-    QVImageMaker* maker = dispatcher != nullptr ? dispatcher->GetImageMaker() : nullptr;
     QVObject* image = nullptr;
     if (maker != nullptr)
         image = maker->NewWithData(bytes, url);

@@ -37,7 +37,7 @@ public:
     // ---- Externals loaded for the whole engine ----
     // Loads the external (making the registry on the first load); a registry left without
     // handlers goes again.
-    bool LoadExternal(QVStringRef name);
+    [[nodiscard]] bool LoadExternal(QVStringRef name);
     QVExternalRegistry* GetExternals() const { return externals_; }
     // Takes over a registry (a host's own answerer); none drops it.
     void SetExternals(QVExternalRegistry* externals);
@@ -65,7 +65,7 @@ public:
     // The main stack (already one) becomes the first.
     void MakeFirstStack(QVObject* stack);
     // The short names of the main stacks in order, one a line; false when one cannot be had.
-    bool ListMainStackNames(QVStringRef& r_list);
+    [[nodiscard]] bool ListMainStackNames(QVStringRef& r_list);
     // Each main stack in order until the callback answers false; true when none did.
     bool VisitStacks(QVDispatcherStackCallback callback, void* context);
     // Each main stack's whole walk with the options, until one answers false.
@@ -80,7 +80,7 @@ public:
     QVObject* FindStackByNativeWindow(void* handle);
     QVObject* FindStackByWindow(QVWindow* window);
     // Reads the stack file found along the search path: 0 with the stack, else 2.
-    uint32_t LoadStackFile(QVStringRef path, QVObject*& r_stack);
+    [[nodiscard]] uint32_t LoadStackFile(QVStringRef path, QVObject*& r_stack);
     // The main stacks' cursors go and come again as the display recreates the built-in ones.
     void ResetCursors();
     // Resolves again the behaviours of the main stacks marked while they loaded, once every
@@ -140,14 +140,14 @@ public:
     void FinishDrop(bool source_side);
     // The clipboard into the focused field, the edited image or, in the pointer tool (or
     // forced), new objects on the default stack's current card; the last pasted object goes out.
-    bool Paste(QVObject*& r_object, bool force);
+    [[nodiscard]] bool Paste(QVObject*& r_object, bool force);
 
     // ---- Library mapping: names to the paths that "./" paths of libraries map to ----
     // "name:value", split at the first ":"; text without ":" stores nothing. False when memory
     // runs out.
-    bool AddLibraryMapping(QVStringRef text);
+    [[nodiscard]] bool AddLibraryMapping(QVStringRef text);
     // A non-empty value stored under the name (caselessly), retained.
-    bool FetchLibraryMapping(QVStringRef name, QVStringRef& r_value);
+    [[nodiscard]] bool FetchLibraryMapping(QVStringRef name, QVStringRef& r_value);
     bool HasLibraryMapping(QVStringRef name);
 
     // ---- Native fonts, shared by every font record ----
@@ -164,7 +164,7 @@ public:
     const QVFontList& GetFonts() const { return fonts_; }
 
     // ---- Folders the standalone start-up sets ----
-    bool SetFolders(const char* current, const char* program);
+    [[nodiscard]] bool SetFolders(const char* current, const char* program);
     const char* GetCurrentFolder() const {
         return current_folder_ != nullptr ? current_folder_ : "";
     }

@@ -68,7 +68,8 @@ bool QVEngineRunloopBreakWait(void) {
 
 bool QVEngineExecPost(QVEventCallback callback, void* context) {
     if (callback == nullptr || !QVEventQueuePostCallback(callback, context)) return false;
-    QVEngineRunloopBreakWait();
+    // The callback is queued: a wait that does not end now takes it at its next turn.
+    (void)QVEngineRunloopBreakWait();
     return true;
 }
 

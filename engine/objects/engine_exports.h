@@ -13,16 +13,16 @@ class QVObject;
 extern "C" {
 
 // Through the display; false without one or when memory runs out.
-bool QVEngineAddRunloopAction(QVRunloopCallback callback, void* context,
-                              QVRunloopAction*& r_action);
-bool QVEngineRemoveRunloopAction(QVRunloopAction* action);
+[[nodiscard]] bool QVEngineAddRunloopAction(QVRunloopCallback callback, void* context,
+                                            QVRunloopAction*& r_action);
+[[nodiscard]] bool QVEngineRemoveRunloopAction(QVRunloopAction* action);
 // Wakes the engine's wait with an empty safe-point notification.
-bool QVEngineRunloopBreakWait(void);
+[[nodiscard]] bool QVEngineRunloopBreakWait(void);
 // Queues the callback as an engine event and wakes the wait.
-bool QVEngineExecPost(QVEventCallback callback, void* context);
+[[nodiscard]] bool QVEngineExecPost(QVEventCallback callback, void* context);
 // Adds the value's description to the engine log (a line each); the first entry since the log
 // was last handed on posts the event that hands it on.
-bool QVEngineExecLog(QVValueRef value);
+[[nodiscard]] bool QVEngineExecLog(QVValueRef value);
 // Where the log's text goes; the system's debug output when none is set.
 extern void (*gQVEngineLogHandler)(QVStringRef text);
 // The object builder-language code runs for: an object of the default stack; none, with the
@@ -52,7 +52,7 @@ struct QVExternalV0TempBlockList {
     char** blocks = nullptr;
 
     // Records a block made with QVMemoryNewArray; false (nothing recorded) when memory runs out.
-    static bool Append(QVExternalV0TempBlockList* list, char* block);
+    [[nodiscard]] static bool Append(QVExternalV0TempBlockList* list, char* block);
     // Frees every block in order, the array, then the list.
     static void Destroy(QVExternalV0TempBlockList* list);
 };

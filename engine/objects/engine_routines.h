@@ -15,7 +15,8 @@ extern "C" {
 // Inserts the range into a sorted list whose ranges never overlap or touch, joining every
 // range it overlaps or touches. The list is a QVMemoryAllocate block (null when empty); false,
 // the list unchanged, when memory runs out.
-bool QVRangeListInsert(QVPageRange*& x_list, uint32_t& x_count, int32_t first, int32_t last);
+[[nodiscard]] bool QVRangeListInsert(QVPageRange*& x_list, uint32_t& x_count, int32_t first,
+                                     int32_t last);
 bool QVRangeListContains(const QVPageRange* list, uint32_t count, int32_t value);
 
 // The lowest set bit (32 for a zero mask) and the set bits in a row from it.
@@ -30,7 +31,8 @@ void QVTextSkipBlanks(const char*& x_text, uint32_t& x_remaining);
 
 // Bytes in the character set as UTF-16 units: with no buffer only r_count (in units) is
 // answered; with one, at most capacity units are written and r_count says how many.
-bool QVCharsetConvertBytesToUnicode(const void* bytes, uint32_t length, char16_t* buffer,
-                                    uint32_t capacity, uint32_t& r_count, uint8_t charset);
+[[nodiscard]] bool QVCharsetConvertBytesToUnicode(const void* bytes, uint32_t length,
+                                                  char16_t* buffer, uint32_t capacity,
+                                                  uint32_t& r_count, uint8_t charset);
 
 }  // extern "C"

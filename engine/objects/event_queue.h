@@ -103,30 +103,30 @@ void QVEventQueueFinalize(void);
 bool QVEventQueueDispatchNext(void);
 QVEvent* QVEventQueueGetHead(void);
 
-bool QVEventQueuePostWindowReshape(QVObject* stack, float scale);
-bool QVEventQueuePostMouseFocus(QVObject* stack, uint32_t time, bool entered);
-bool QVEventQueuePostMousePress(QVObject* stack, uint32_t time, uint32_t modifiers, int32_t state,
-                                int32_t button);
-bool QVEventQueuePostMousePosition(QVObject* stack, uint32_t time, uint32_t modifiers, int32_t x,
-                                   int32_t y);
-bool QVEventQueuePostKeyFocus(QVObject* stack, bool gained);
-bool QVEventQueuePostKeyPress(QVObject* stack, uint32_t modifiers, uint32_t character, uint32_t key,
-                              int32_t state);
-bool QVEventQueuePostImeCompose(QVObject* stack, bool ongoing, int32_t cursor, const char16_t* text,
-                                uint32_t length);
+[[nodiscard]] bool QVEventQueuePostWindowReshape(QVObject* stack, float scale);
+[[nodiscard]] bool QVEventQueuePostMouseFocus(QVObject* stack, uint32_t time, bool entered);
+[[nodiscard]] bool QVEventQueuePostMousePress(QVObject* stack, uint32_t time, uint32_t modifiers,
+                                              int32_t state, int32_t button);
+[[nodiscard]] bool QVEventQueuePostMousePosition(QVObject* stack, uint32_t time, uint32_t modifiers,
+                                                 int32_t x, int32_t y);
+[[nodiscard]] bool QVEventQueuePostKeyFocus(QVObject* stack, bool gained);
+[[nodiscard]] bool QVEventQueuePostKeyPress(QVObject* stack, uint32_t modifiers, uint32_t character,
+                                            uint32_t key, int32_t state);
+[[nodiscard]] bool QVEventQueuePostImeCompose(QVObject* stack, bool ongoing, int32_t cursor,
+                                              const char16_t* text, uint32_t length);
 
-bool QVEventQueuePostCallback(QVEventCallback function, void* context);
-bool QVEventQueuePostQuit(void);
-bool QVEventQueuePostSuspend(void);
-bool QVEventQueuePostResume(void);
+[[nodiscard]] bool QVEventQueuePostCallback(QVEventCallback function, void* context);
+[[nodiscard]] bool QVEventQueuePostQuit(void);
+[[nodiscard]] bool QVEventQueuePostSuspend(void);
+[[nodiscard]] bool QVEventQueuePostResume(void);
 // The handle is taken over, also when the post fails.
-bool QVEventQueuePostMouseDownToObject(QVObjectHandle* object);
-bool QVEventQueuePostMenuPick(QVObjectHandle* object, QVStringRef text);
-bool QVEventQueuePostMouseScroll(QVObject* stack, uint32_t time, uint32_t modifiers,
-                                 int32_t horizontal, int32_t vertical);
+[[nodiscard]] bool QVEventQueuePostMouseDownToObject(QVObjectHandle* object);
+[[nodiscard]] bool QVEventQueuePostMenuPick(QVObjectHandle* object, QVStringRef text);
+[[nodiscard]] bool QVEventQueuePostMouseScroll(QVObject* stack, uint32_t time, uint32_t modifiers,
+                                               int32_t horizontal, int32_t vertical);
 // The notification is taken over, also when the post fails. The copy form goes to the head.
-bool QVEventQueuePostNotify(QVNotification* notification);
-bool QVEventQueuePostNotifyCopy(QVNotification* notification);
+[[nodiscard]] bool QVEventQueuePostNotify(QVNotification* notification);
+[[nodiscard]] bool QVEventQueuePostNotifyCopy(QVNotification* notification);
 
 // Removes the window events of the stack and of stacks already gone.
 void QVEventQueueRemoveForStack(QVObject* stack);

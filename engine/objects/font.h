@@ -39,11 +39,11 @@ extern "C" {
 
 // The record of the name (the same interned name), flags and size with one more reference, or
 // a new one over its native font; false only when memory runs out.
-bool QVFontCreate(QVNameRef name, uint32_t flags, uint32_t size, QVFont*& r_font);
+[[nodiscard]] bool QVFontCreate(QVNameRef name, uint32_t flags, uint32_t size, QVFont*& r_font);
 // A record over a native font: one already over it (whatever it was asked for) with one more
 // reference, or a new one; false only when memory runs out.
-bool QVFontCreateWithPlatformFont(QVNameRef name, uint32_t flags, uint32_t size,
-                                  QVPlatformFont* platform_font, QVFont*& r_font);
+[[nodiscard]] bool QVFontCreateWithPlatformFont(QVNameRef name, uint32_t flags, uint32_t size,
+                                                QVPlatformFont* platform_font, QVFont*& r_font);
 QVFont* QVFontRetain(QVFont* font);
 // At zero the record leaves the list and is freed; nothing for none.
 void QVFontRelease(QVFont* font);

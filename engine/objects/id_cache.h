@@ -40,7 +40,7 @@ public:
     void Clear();
     // Grows the table to hold that many entries more; false, with the table as it was, when no
     // capacity is large enough or memory runs out.
-    bool Rehash(uint32_t extra);
+    [[nodiscard]] bool Rehash(uint32_t extra);
 
     uint32_t GetCapacity() const { return kCapacities[capacity_index_]; }
     uint32_t GetCount() const { return count_; }

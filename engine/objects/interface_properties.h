@@ -50,9 +50,10 @@ extern const QVPropertyCustomDescriptor kQVBackdropType;
 
 // Empty or "none" (any case) or 0 give none; 1 to 164 a built-in pattern, larger numbers the
 // image of that id; any other text a colour (false with 415 when it is none).
-bool QVBackdropParse(QVExecContext& context, QVStringRef text, QVBackdrop& r_backdrop);
+[[nodiscard]] bool QVBackdropParse(QVExecContext& context, QVStringRef text,
+                                   QVBackdrop& r_backdrop);
 // "none", the colour's text, or the pattern's number (built-in patterns 1 to 164).
-bool QVBackdropFormat(const QVBackdrop& backdrop, QVStringRef& r_text);
+[[nodiscard]] bool QVBackdropFormat(const QVBackdrop& backdrop, QVStringRef& r_text);
 void QVBackdropFree(QVBackdrop& x_backdrop);
 // Same kind and, for colours, equal named colours, for patterns the same id.
 bool QVBackdropEqual(const QVBackdrop& first, const QVBackdrop& second);
@@ -60,8 +61,9 @@ bool QVBackdropEqual(const QVBackdrop& first, const QVBackdrop& second);
 // Tab stops from the values (each at most 65535, else 453 and nothing stored): a value below
 // the previous stop, or any value in relative mode, is added to it. The stops are a new array
 // (QVMemoryAllocate) the caller frees.
-bool QVInterfaceParseTabStops(QVExecContext& context, bool relative, const uint32_t* values,
-                              uint32_t count, uint16_t*& r_stops, uint16_t& r_count);
+[[nodiscard]] bool QVInterfaceParseTabStops(QVExecContext& context, bool relative,
+                                            const uint32_t* values, uint32_t count,
+                                            uint16_t*& r_stops, uint16_t& r_count);
 
 // The backdrop, the icons and the status icon to their start (engine open), and what they hold
 // let go (engine close).

@@ -25,31 +25,31 @@ extern "C" {
 constexpr uint32_t kQVIOMaximumNesting = kQVTaggedMaximumNesting;
 
 // Integers (big-endian while gQVSwapBytes is on, as engine open leaves it).
-QVIOStatus QVIOReadUInt8(uint8_t& r_value, QVIOHandle* handle);
-QVIOStatus QVIOReadInt8(int8_t& r_value, QVIOHandle* handle);
-QVIOStatus QVIOReadUInt16(uint16_t& r_value, QVIOHandle* handle);
-QVIOStatus QVIOReadInt16(int16_t& r_value, QVIOHandle* handle);
-QVIOStatus QVIOReadUInt32(uint32_t& r_value, QVIOHandle* handle);
-QVIOStatus QVIOReadInt32(int32_t& r_value, QVIOHandle* handle);
-QVIOStatus QVIOWriteUInt8(uint8_t value, QVIOHandle* handle);
-QVIOStatus QVIOWriteInt8(int8_t value, QVIOHandle* handle);
-QVIOStatus QVIOWriteUInt16(uint16_t value, QVIOHandle* handle);
-QVIOStatus QVIOWriteInt16(int16_t value, QVIOHandle* handle);
-QVIOStatus QVIOWriteUInt32(uint32_t value, QVIOHandle* handle);
-QVIOStatus QVIOWriteInt32(int32_t value, QVIOHandle* handle);
+[[nodiscard]] QVIOStatus QVIOReadUInt8(uint8_t& r_value, QVIOHandle* handle);
+[[nodiscard]] QVIOStatus QVIOReadInt8(int8_t& r_value, QVIOHandle* handle);
+[[nodiscard]] QVIOStatus QVIOReadUInt16(uint16_t& r_value, QVIOHandle* handle);
+[[nodiscard]] QVIOStatus QVIOReadInt16(int16_t& r_value, QVIOHandle* handle);
+[[nodiscard]] QVIOStatus QVIOReadUInt32(uint32_t& r_value, QVIOHandle* handle);
+[[nodiscard]] QVIOStatus QVIOReadInt32(int32_t& r_value, QVIOHandle* handle);
+[[nodiscard]] QVIOStatus QVIOWriteUInt8(uint8_t value, QVIOHandle* handle);
+[[nodiscard]] QVIOStatus QVIOWriteInt8(int8_t value, QVIOHandle* handle);
+[[nodiscard]] QVIOStatus QVIOWriteUInt16(uint16_t value, QVIOHandle* handle);
+[[nodiscard]] QVIOStatus QVIOWriteInt16(int16_t value, QVIOHandle* handle);
+[[nodiscard]] QVIOStatus QVIOWriteUInt32(uint32_t value, QVIOHandle* handle);
+[[nodiscard]] QVIOStatus QVIOWriteInt32(int32_t value, QVIOHandle* handle);
 
 // Floats as their little-endian IEEE 754 bytes.
-QVIOStatus QVIOReadFloat64(double& r_value, QVIOHandle* handle);
-QVIOStatus QVIOWriteFloat64(double value, QVIOHandle* handle);
-QVIOStatus QVIOWriteFloat32(float value, QVIOHandle* handle);
+[[nodiscard]] QVIOStatus QVIOReadFloat64(double& r_value, QVIOHandle* handle);
+[[nodiscard]] QVIOStatus QVIOWriteFloat64(double value, QVIOHandle* handle);
+[[nodiscard]] QVIOStatus QVIOWriteFloat32(float value, QVIOHandle* handle);
 
 // Red, green and blue as three 16-bit integers.
-QVIOStatus QVIOReadColor(QVColor& r_color, QVIOHandle* handle);
-QVIOStatus QVIOWriteColor(const QVColor& color, QVIOHandle* handle);
+[[nodiscard]] QVIOStatus QVIOReadColor(QVColor& r_color, QVIOHandle* handle);
+[[nodiscard]] QVIOStatus QVIOWriteColor(const QVColor& color, QVIOHandle* handle);
 
 // Up to 16383 in one 16-bit word, beyond in two; a single word reads up to 32767.
-QVIOStatus QVIOReadCompactLength(uint32_t& r_length, QVIOHandle* handle);
-QVIOStatus QVIOWriteCompactLength(uint32_t length, QVIOHandle* handle);
+[[nodiscard]] QVIOStatus QVIOReadCompactLength(uint32_t& r_length, QVIOHandle* handle);
+[[nodiscard]] QVIOStatus QVIOWriteCompactLength(uint32_t length, QVIOHandle* handle);
 
 // A prefix of 1, 2 or 4 bytes and the bytes, with a zero byte after them when terminated (the
 // prefix then counts it). The reader hands out a QVMemoryAllocate block (none for a zero
@@ -57,44 +57,53 @@ QVIOStatus QVIOWriteCompactLength(uint32_t length, QVIOHandle* handle);
 // maps the bytes from the Mac set. A prefix the handle cannot hold is an error before anything
 // is allocated. The writer cuts 1- and 2-byte prefixes at 255 and 65535; another width writes
 // nothing and is ok.
-QVIOStatus QVIOReadPrefixedBytes(char*& r_bytes, uint32_t& r_length, QVIOHandle* handle,
-                                 uint32_t width, bool terminated, bool from_mac);
-QVIOStatus QVIOWritePrefixedBytes(const void* bytes, uint32_t length, QVIOHandle* handle,
-                                  uint32_t width, bool terminated);
+[[nodiscard]] QVIOStatus QVIOReadPrefixedBytes(char*& r_bytes, uint32_t& r_length,
+                                               QVIOHandle* handle, uint32_t width, bool terminated,
+                                               bool from_mac);
+[[nodiscard]] QVIOStatus QVIOWritePrefixedBytes(const void* bytes, uint32_t length,
+                                                QVIOHandle* handle, uint32_t width,
+                                                bool terminated);
 // Terminated: a C string (none for the empty one), mapped from the Mac set when from_mac.
-QVIOStatus QVIOReadCString(char*& r_text, QVIOHandle* handle, uint32_t width, bool from_mac);
-QVIOStatus QVIOSkipCString(QVIOHandle* handle, uint32_t width);
-QVIOStatus QVIOWriteCString(const char* text, QVIOHandle* handle, uint32_t width);
+[[nodiscard]] QVIOStatus QVIOReadCString(char*& r_text, QVIOHandle* handle, uint32_t width,
+                                         bool from_mac);
+[[nodiscard]] QVIOStatus QVIOSkipCString(QVIOHandle* handle, uint32_t width);
+[[nodiscard]] QVIOStatus QVIOWriteCString(const char* text, QVIOHandle* handle, uint32_t width);
 // A terminated prefixed byte string of UTF-8.
-QVIOStatus QVIOReadUTF8CString(QVStringRef& r_string, QVIOHandle* handle, uint32_t width);
-QVIOStatus QVIOWriteUTF8CString(QVStringRef string, QVIOHandle* handle, uint32_t width);
+[[nodiscard]] QVIOStatus QVIOReadUTF8CString(QVStringRef& r_string, QVIOHandle* handle,
+                                             uint32_t width);
+[[nodiscard]] QVIOStatus QVIOWriteUTF8CString(QVStringRef string, QVIOHandle* handle,
+                                              uint32_t width);
 
 // Unicode form: a compact length and UTF-8; native form: a terminated prefixed byte string of
 // the width, mapped from the Mac set when from_mac. Names go as their string.
-QVIOStatus QVIOReadString(QVStringRef& r_string, QVIOHandle* handle, bool unicode, uint32_t width,
-                          bool from_mac);
-QVIOStatus QVIOWriteString(QVStringRef string, QVIOHandle* handle, bool unicode, uint32_t width);
-QVIOStatus QVIOReadName(QVNameRef& r_name, QVIOHandle* handle, bool unicode, uint32_t width,
-                        bool from_mac);
-QVIOStatus QVIOWriteName(QVNameRef name, QVIOHandle* handle, bool unicode, uint32_t width);
+[[nodiscard]] QVIOStatus QVIOReadString(QVStringRef& r_string, QVIOHandle* handle, bool unicode,
+                                        uint32_t width, bool from_mac);
+[[nodiscard]] QVIOStatus QVIOWriteString(QVStringRef string, QVIOHandle* handle, bool unicode,
+                                         uint32_t width);
+[[nodiscard]] QVIOStatus QVIOReadName(QVNameRef& r_name, QVIOHandle* handle, bool unicode,
+                                      uint32_t width, bool from_mac);
+[[nodiscard]] QVIOStatus QVIOWriteName(QVNameRef name, QVIOHandle* handle, bool unicode,
+                                       uint32_t width);
 // The old form: a terminated prefixed byte string, UTF-16 big-endian when wide (still ended by
 // one zero byte), else native, mapped from the Mac set when from_mac.
-QVIOStatus QVIOReadLegacyString(QVStringRef& r_string, QVIOHandle* handle, bool wide,
-                                uint32_t width, bool from_mac);
-QVIOStatus QVIOWriteLegacyString(QVStringRef string, QVIOHandle* handle, bool wide, uint32_t width);
-QVIOStatus QVIOReadLegacyName(QVNameRef& r_name, QVIOHandle* handle, bool wide, uint32_t width,
-                              bool from_mac);
+[[nodiscard]] QVIOStatus QVIOReadLegacyString(QVStringRef& r_string, QVIOHandle* handle, bool wide,
+                                              uint32_t width, bool from_mac);
+[[nodiscard]] QVIOStatus QVIOWriteLegacyString(QVStringRef string, QVIOHandle* handle, bool wide,
+                                               uint32_t width);
+[[nodiscard]] QVIOStatus QVIOReadLegacyName(QVNameRef& r_name, QVIOHandle* handle, bool wide,
+                                            uint32_t width, bool from_mac);
 
 // Count bytes of UTF-8 through the script-key step; malformed bytes are skipped.
-QVIOStatus QVIOReadUTF8String(QVStringRef& r_string, uint32_t byte_count, QVIOHandle* handle);
+[[nodiscard]] QVIOStatus QVIOReadUTF8String(QVStringRef& r_string, uint32_t byte_count,
+                                            QVIOHandle* handle);
 // The script-key step: plain while no key is set.
-QVIOStatus QVIOWriteScrambled(const void* bytes, uint32_t count, QVIOHandle* handle);
-QVIOStatus QVIOReadScrambled(void* buffer, uint32_t count, QVIOHandle* handle);
+[[nodiscard]] QVIOStatus QVIOWriteScrambled(const void* bytes, uint32_t count, QVIOHandle* handle);
+[[nodiscard]] QVIOStatus QVIOReadScrambled(void* buffer, uint32_t count, QVIOHandle* handle);
 
 // Tagged values: a tag byte (0 to 15) and its payload. Writing a kind without a tag is an error
 // after what was already written.
-QVIOStatus QVIOReadValue(QVValueRef& r_value, QVIOHandle* handle);
-QVIOStatus QVIOWriteValue(QVValueRef value, QVIOHandle* handle);
+[[nodiscard]] QVIOStatus QVIOReadValue(QVValueRef& r_value, QVIOHandle* handle);
+[[nodiscard]] QVIOStatus QVIOWriteValue(QVValueRef value, QVIOHandle* handle);
 
 // The Mac OS Roman and native 8-bit sets: the native byte for each Mac byte, and back.
 extern const uint8_t* const QVMacToNativeTable;

@@ -95,14 +95,14 @@ extern QVMessagePathEntry* gQVBackScripts;
 // Inserts the object's script at the head of the front or back list, marking its old live entry
 // removed; execution error 265 (false) when the script does not compile, false when memory runs
 // out.
-bool QVMessagePathInsertScript(QVObject* object, bool front);
+[[nodiscard]] bool QVMessagePathInsertScript(QVObject* object, bool front);
 // Marks the object's first live entry of the list removed.
 void QVMessagePathRemoveScript(QVObject* object, bool front);
 void QVMessagePathRemoveAll(bool front);
 // Marks the object's live entries of both lists removed (its deletion).
 void QVMessagePathForgetObject(QVObject* object);
 // The long ids of the live entries, one a line.
-bool QVMessagePathListScripts(bool front, QVStringRef& r_list);
+[[nodiscard]] bool QVMessagePathListScripts(bool front, QVStringRef& r_list);
 // Offers the message to each front script alone: the first status that is neither a pass nor
 // "not handled" ends the offer; 8 once any passed, else 10.
 uint32_t QVMessageSendToFrontScripts(uint32_t kind, QVNameRef name, QVParameter* parameters);
@@ -116,14 +116,14 @@ void QVMessagePurgeRemovedScripts(void);
 
 // Moves the stack to the end of the library stacks and sends it "libraryStack"; false when that
 // send failed or memory ran out.
-bool QVLibraryStacksStart(QVObject* stack);
+[[nodiscard]] bool QVLibraryStacksStart(QVObject* stack);
 // Takes the stack out and sends it "releaseStack"; nothing when it is not a library stack.
 void QVLibraryStacksStop(QVObject* stack);
 // Takes the stack out without a message (its deletion).
 void QVLibraryStacksRemove(QVObject* stack);
 // The short names (or the name form given), the one started last first, one a line.
-bool QVLibraryStacksList(QVStringRef& r_list);
-bool QVLibraryStacksListInForm(uint32_t form, QVStringRef& r_list);
+[[nodiscard]] bool QVLibraryStacksList(QVStringRef& r_list);
+[[nodiscard]] bool QVLibraryStacksListInForm(uint32_t form, QVStringRef& r_list);
 // Offers the message to each library stack alone, the one started last first.
 uint32_t QVLibraryStacksSend(uint32_t kind, QVNameRef name, QVParameter* parameters,
                              QVMessagePassTally& x_tally);
@@ -134,9 +134,10 @@ QVObject* QVLibraryStacksGet(uint32_t index);
 
 // ---- Command hooks ----
 
-bool QVCommandHookRegister(int32_t kind, const QVCommandHookCalls* calls);
+[[nodiscard]] bool QVCommandHookRegister(int32_t kind, const QVCommandHookCalls* calls);
 bool QVCommandHookHandlesName(QVNameRef name);
-bool QVCommandHookExecute(QVNameRef name, QVParameter* parameters, uint32_t& r_status);
+[[nodiscard]] bool QVCommandHookExecute(QVNameRef name, QVParameter* parameters,
+                                        uint32_t& r_status);
 
 // ---- The end of the path ----
 

@@ -86,7 +86,8 @@ bool QVMessagePathSet::Add(QVObject* object) {
         objects_ = static_cast<QVObject**>(block);
         capacity_ = capacity;
     }
-    object->ParseScript(false, false);
+    // A script that does not compile has no handlers to send to; the errors are reported.
+    (void)object->ParseScript(false, false);
     objects_[count_++] = object;
     return true;
 }
@@ -136,7 +137,8 @@ void QVObjectGetAvailableHandlers(QVExecContext& context, QVObject* object, bool
     QVAutoStringRef lines;
     bool ok = QVStringCreateMutable(0, lines.Out());
     if (!effective) {
-        object->ParseScript(false, false);
+        // A script that does not compile lists no handlers; its errors are not this call's.
+        (void)object->ParseScript(false, false);
         ok = ok && AppendHandlerLines(object, true, lines);
     } else {
         std::unique_ptr<QVMessagePathSet> set;
@@ -154,7 +156,8 @@ void QVObjectGetAvailableHandlers(QVExecContext& context, QVObject* object, bool
 void QVObjectGetAvailableVariables(QVExecContext& context, QVObject* object, QVNameRef key,
                                    QVStringRef& r_value) {
     r_value = nullptr;
-    object->ParseScript(false, false);
+    // Likewise.
+    (void)object->ParseScript(false, false);
     QVHandlerList* list = object->GetHandlers();
     bool ok = true;
     if (list == nullptr) {

@@ -22,11 +22,11 @@ public:
 
     // Compiles the object's script when it is not and appends it; true when it is there
     // already, false only when memory runs out.
-    bool Add(QVObject* object);
+    [[nodiscard]] bool Add(QVObject* object);
     // Add, then each resolved behaviour of the chain that is not blocked.
-    bool AddWithBehaviors(QVObject* object);
+    [[nodiscard]] bool AddWithBehaviors(QVObject* object);
     // Each entry of the list not marked removed, with its behaviour chain.
-    bool AddFrontScripts(QVMessagePathEntry* list);
+    [[nodiscard]] bool AddFrontScripts(QVMessagePathEntry* list);
 
     uint32_t GetCount() const { return count_; }
     QVObject* Get(uint32_t index) const { return objects_[index]; }
@@ -39,7 +39,8 @@ private:
 
 // The front scripts, the object and its owners, the back scripts and the library stacks (but
 // the object), each with its behaviour chain; false, with no set, when memory runs out.
-bool QVMessagePathSetCollect(QVObject* object, std::unique_ptr<QVMessagePathSet>& r_set);
+[[nodiscard]] bool QVMessagePathSetCollect(QVObject* object,
+                                           std::unique_ptr<QVMessagePathSet>& r_set);
 
 extern "C" {
 

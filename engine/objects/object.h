@@ -275,15 +275,16 @@ public:
     virtual bool VisitSelf(QVObjectVisitor& visitor) = 0;
     virtual bool VisitChildren(uint32_t options, uint32_t part_id, QVObjectVisitor& visitor);
     // The common record; a nonzero part id writes the per-card copy (id 0).
-    virtual QVIOStatus Save(QVIOHandle* stream, uint32_t part_id, bool force_extended,
-                            uint32_t version, QVStackWriteState& x_state);
+    [[nodiscard]] virtual QVIOStatus Save(QVIOHandle* stream, uint32_t part_id, bool force_extended,
+                                          uint32_t version, QVStackWriteState& x_state);
     // The base block of the extended data; classes write their own block first.
-    virtual QVIOStatus SaveExtendedData(QVObjectOutputStream& stream, uint32_t part_id,
-                                        uint32_t version);
-    virtual QVIOStatus Load(QVIOHandle* stream, uint32_t version, QVStackReadState& x_state);
+    [[nodiscard]] virtual QVIOStatus SaveExtendedData(QVObjectOutputStream& stream,
+                                                      uint32_t part_id, uint32_t version);
+    [[nodiscard]] virtual QVIOStatus Load(QVIOHandle* stream, uint32_t version,
+                                          QVStackReadState& x_state);
     // Reads the base block from the length left of the extended data.
-    virtual QVIOStatus LoadExtendedData(QVObjectInputStream& stream, uint32_t version,
-                                        uint32_t length);
+    [[nodiscard]] virtual QVIOStatus LoadExtendedData(QVObjectInputStream& stream, uint32_t version,
+                                                      uint32_t length);
     // The new open count; only the first open works.
     virtual uint32_t Open();
     // Only the last close works.
@@ -310,7 +311,7 @@ public:
     virtual void SetRect(const QVRectangle& rectangle);
     virtual void Select();
     virtual void Deselect();
-    virtual bool Delete();
+    [[nodiscard]] virtual bool Delete();
     virtual void Paste();
     virtual void Undo(QVUndoRecord* record);
     virtual void FreeUndo(QVUndoRecord* record);
@@ -357,7 +358,7 @@ public:
     virtual void NativeLayerClose();
     virtual void StackWindowCreated();
     virtual void StackWindowDestroyed();
-    virtual bool GetShape(QVObjectShape& r_shape);
+    [[nodiscard]] virtual bool GetShape(QVObjectShape& r_shape);
     virtual void ReleaseShape(QVObjectShape& x_shape);
     // ---- Off-screen drawing (defined with the controls, which know stacks and drawing) ----
     // A new bitmap (the caller's) of the object drawn over the area (none: its own), squeezed
@@ -372,24 +373,28 @@ public:
     virtual bool RecomputeFonts(QVFont* parent_font, bool force);
     // Reads a built-in property through the table row that serves the request (the key, when
     // not empty, selects the arrayed rows); without one, adds 348 at line 0 and answers false.
-    virtual bool GetProperty(QVExecContext& context, uint32_t part_id, uint32_t property,
-                             QVNameRef key, bool effective, QVExecValue& r_value);
+    [[nodiscard]] virtual bool GetProperty(QVExecContext& context, uint32_t part_id,
+                                           uint32_t property, QVNameRef key, bool effective,
+                                           QVExecValue& r_value);
     // The same for setting, with 361; the value is consumed either way.
-    virtual bool SetProperty(QVExecContext& context, uint32_t part_id, uint32_t property,
-                             QVNameRef key, bool effective, QVExecValue& x_value);
+    [[nodiscard]] virtual bool SetProperty(QVExecContext& context, uint32_t part_id,
+                                           uint32_t property, QVNameRef key, bool effective,
+                                           QVExecValue& x_value);
     // A custom property of a set (the empty name is the default set): a getProp or setProp
     // handler answers first. False at once for a key path.
-    virtual bool GetCustomProperty(QVExecContext& context, QVNameRef set, QVNameRef property,
-                                   QVProperListRef key_path, QVExecValue& r_value);
+    [[nodiscard]] virtual bool GetCustomProperty(QVExecContext& context, QVNameRef set,
+                                                 QVNameRef property, QVProperListRef key_path,
+                                                 QVExecValue& r_value);
     // Consumes the value.
-    virtual bool SetCustomProperty(QVExecContext& context, QVNameRef set, QVNameRef property,
-                                   QVProperListRef key_path, QVExecValue& x_value);
+    [[nodiscard]] virtual bool SetCustomProperty(QVExecContext& context, QVNameRef set,
+                                                 QVNameRef property, QVProperListRef key_path,
+                                                 QVExecValue& x_value);
     virtual QVRectangle GetEffectiveRect(bool effective) const;
     virtual void RelayerChild(QVObject* child, QVObject* before);
     virtual void RemoveChild(QVObject* child);
     virtual void InsertChild(QVObject* child, QVObject* before);
     virtual QVRectangle MapRectForNativeLayer(const QVRectangle& rectangle) const;
-    virtual bool ResolveBehavior();
+    [[nodiscard]] virtual bool ResolveBehavior();
     // Keep false queues the object for deletion.
     virtual void ScheduleDelete(bool keep);
     // False, with execution error 347 naming the object, while the object cannot go.
@@ -405,31 +410,31 @@ public:
 
     // ---- Property access ----
     // One property as one kind of value; the out-parameter is left alone on failure.
-    bool GetPropertyBoolean(QVExecContext& context, uint32_t part_id, uint32_t property,
-                            bool effective, bool& r_value);
-    bool GetPropertyInteger(QVExecContext& context, uint32_t part_id, uint32_t property,
-                            bool effective, int32_t& r_value);
-    bool GetPropertyUnsigned(QVExecContext& context, uint32_t part_id, uint32_t property,
-                             bool effective, uint32_t& r_value);
-    bool GetPropertyString(QVExecContext& context, uint32_t part_id, uint32_t property,
-                           bool effective, QVStringRef& r_value);
-    bool GetPropertyValue(QVExecContext& context, uint32_t part_id, uint32_t property,
-                          bool effective, QVValueRef& r_value);
+    [[nodiscard]] bool GetPropertyBoolean(QVExecContext& context, uint32_t part_id,
+                                          uint32_t property, bool effective, bool& r_value);
+    [[nodiscard]] bool GetPropertyInteger(QVExecContext& context, uint32_t part_id,
+                                          uint32_t property, bool effective, int32_t& r_value);
+    [[nodiscard]] bool GetPropertyUnsigned(QVExecContext& context, uint32_t part_id,
+                                           uint32_t property, bool effective, uint32_t& r_value);
+    [[nodiscard]] bool GetPropertyString(QVExecContext& context, uint32_t part_id,
+                                         uint32_t property, bool effective, QVStringRef& r_value);
+    [[nodiscard]] bool GetPropertyValue(QVExecContext& context, uint32_t part_id, uint32_t property,
+                                        bool effective, QVValueRef& r_value);
     // A false answer also puts the context into its error status. SetPropertyToData hands the
     // caller's reference over; the others leave the caller its own.
-    bool SetPropertyToBoolean(QVExecContext& context, uint32_t part_id, uint32_t property,
-                              bool effective, bool value);
-    bool SetPropertyToValue(QVExecContext& context, uint32_t part_id, uint32_t property,
-                            bool effective, QVValueRef value);
-    bool SetPropertyToAnyValue(QVExecContext& context, uint32_t part_id, uint32_t property,
-                               bool effective, QVValueRef value);
-    bool SetPropertyToData(QVExecContext& context, uint32_t part_id, uint32_t property,
-                           bool effective, QVDataRef value);
-    bool SetPropertyToPoint(QVExecContext& context, uint32_t part_id, uint32_t property,
-                            bool effective, QVPoint value);
+    [[nodiscard]] bool SetPropertyToBoolean(QVExecContext& context, uint32_t part_id,
+                                            uint32_t property, bool effective, bool value);
+    [[nodiscard]] bool SetPropertyToValue(QVExecContext& context, uint32_t part_id,
+                                          uint32_t property, bool effective, QVValueRef value);
+    [[nodiscard]] bool SetPropertyToAnyValue(QVExecContext& context, uint32_t part_id,
+                                             uint32_t property, bool effective, QVValueRef value);
+    [[nodiscard]] bool SetPropertyToData(QVExecContext& context, uint32_t part_id,
+                                         uint32_t property, bool effective, QVDataRef value);
+    [[nodiscard]] bool SetPropertyToPoint(QVExecContext& context, uint32_t part_id,
+                                          uint32_t property, bool effective, QVPoint value);
     // Sets a property from engine code outside any script, in a context of its own.
-    bool SetPropertyInNewContext(uint32_t part_id, uint32_t property, bool effective,
-                                 QVValueRef value);
+    [[nodiscard]] bool SetPropertyInNewContext(uint32_t part_id, uint32_t property, bool effective,
+                                               QVValueRef value);
     // Redraws the whole control when the object is an open control.
     void RedrawAllIfControl();
     // The script setter: refused while a handler of the object runs; the text ends in a line
@@ -443,12 +448,12 @@ public:
     // ---- Custom property sets ----
     // The first set is the current one; a list that is not empty holds the default set (the
     // empty name). Names compare caselessly.
-    bool FindCustomPropertySet(QVNameRef name, bool current_if_empty,
-                               QVCustomPropertySet*& r_set) const;
+    [[nodiscard]] bool FindCustomPropertySet(QVNameRef name, bool current_if_empty,
+                                             QVCustomPropertySet*& r_set) const;
     // As Find; an empty list first gets the default set, and a new set goes right after the
     // first. False only when memory runs out.
-    bool FindOrCreateCustomPropertySet(QVNameRef name, bool current_if_empty,
-                                       QVCustomPropertySet*& r_set);
+    [[nodiscard]] bool FindOrCreateCustomPropertySet(QVNameRef name, bool current_if_empty,
+                                                     QVCustomPropertySet*& r_set);
     // The current set's name, the empty name without sets.
     QVNameRef GetCustomPropertySetName() const;
     QVCustomPropertySet* GetCustomPropertySets() const {
@@ -462,19 +467,20 @@ public:
     // The sets' records after the object's own: from 7000 every set (the byte 24, its name and
     // its array as a tagged value); below 7000 the named sets with their arrays in the legacy
     // form. Loading reads records while the next byte is 24 and gives the other byte back.
-    QVIOStatus SavePropertySets(QVIOHandle* stream, uint32_t version) const;
-    QVIOStatus LoadPropertySets(QVIOHandle* stream, uint32_t version,
-                                const QVStackReadState& state);
+    [[nodiscard]] QVIOStatus SavePropertySets(QVIOHandle* stream, uint32_t version) const;
+    [[nodiscard]] QVIOStatus LoadPropertySets(QVIOHandle* stream, uint32_t version,
+                                              const QVStackReadState& state);
     // Below 7000: the default set inside the common record, in the legacy array form.
-    QVIOStatus SaveDefaultPropertySetLegacy(QVIOHandle* stream) const;
-    QVIOStatus LoadDefaultPropertySetLegacy(QVIOHandle* stream, const QVStackReadState& state);
+    [[nodiscard]] QVIOStatus SaveDefaultPropertySetLegacy(QVIOHandle* stream) const;
+    [[nodiscard]] QVIOStatus LoadDefaultPropertySetLegacy(QVIOHandle* stream,
+                                                          const QVStackReadState& state);
     // Below 7000: the nested arrays of the sets in the extended data, as records of a set's
     // number (1 the default set, then the named sets in order) and its nested arrays, ended by
     // a 0.
     bool HasNestedCustomProperties() const;
     uint32_t MeasurePropertySetsExtended() const;
-    QVIOStatus SavePropertySetsExtended(QVObjectOutputStream& stream) const;
-    QVIOStatus LoadPropertySetsExtended(QVObjectInputStream& stream);
+    [[nodiscard]] QVIOStatus SavePropertySetsExtended(QVObjectOutputStream& stream) const;
+    [[nodiscard]] QVIOStatus LoadPropertySetsExtended(QVObjectInputStream& stream);
     // 1 handled, 8 passed, 10 not handled, 0 error; a handled getProp gives the value.
     uint32_t SendGetPropMessage(QVExecContext& context, QVNameRef set, QVNameRef property,
                                 QVValueRef& r_value);
@@ -494,9 +500,9 @@ public:
     bool HasName(QVNameRef name) const;
     // None clears the name.
     void SetName(QVNameRef name);
-    bool SetNameCString(const char* text);
-    bool GetNameString(QVStringRef& r_name) const;
-    bool FormatNameOrId(uint32_t form, QVStringRef& r_text);
+    [[nodiscard]] bool SetNameCString(const char* text);
+    [[nodiscard]] bool GetNameString(QVStringRef& r_name) const;
+    [[nodiscard]] bool FormatNameOrId(uint32_t form, QVStringRef& r_text);
     // The owner, or none when there is none or it was deleted.
     QVObject* GetOwner() const;
     QVObjectHandle* GetOwnerHandle() const {
@@ -605,12 +611,12 @@ public:
         return color_mask_;
     }
     // The object's own colour of an index (0 to 7), false when it has none.
-    bool GetColor(uint32_t index, QVColor& r_color) const;
-    bool SetColor(uint32_t index, const QVColor& color, QVStringRef name);
+    [[nodiscard]] bool GetColor(uint32_t index, QVColor& r_color) const;
+    [[nodiscard]] bool SetColor(uint32_t index, const QVColor& color, QVStringRef name);
     // The object's own pattern image id of an index, false when it has none.
-    bool GetPatternId(uint32_t index, uint32_t& r_image_id) const;
+    [[nodiscard]] bool GetPatternId(uint32_t index, uint32_t& r_image_id) const;
     QVPatternRef GetPattern(uint32_t index) const;
-    bool SetPatternId(uint32_t index, uint32_t image_id);
+    [[nodiscard]] bool SetPatternId(uint32_t index, uint32_t image_id);
     uint8_t GetTextAttributeBits() const {
         return text_bits_;
     }
@@ -618,16 +624,16 @@ public:
         return text_attributes_;
     }
     // Sets the own text font (none clears it).
-    bool SetTextFontName(QVNameRef font);
+    [[nodiscard]] bool SetTextFontName(QVNameRef font);
 
     // ---- Colour and pattern storage, inheritance and drawing (object_colors.cpp) ----
     // Whether the object owns a colour (pattern) of the index; the slot is its place in the
     // array.
-    bool FindColor(uint32_t index, uint32_t& r_slot) const;
-    bool FindPattern(uint32_t index, uint32_t& r_slot) const;
+    [[nodiscard]] bool FindColor(uint32_t index, uint32_t& r_slot) const;
+    [[nodiscard]] bool FindPattern(uint32_t index, uint32_t& r_slot) const;
     // An empty slot for the index; false when memory runs out.
-    bool AddColor(uint32_t index, uint32_t& r_slot);
-    bool AddPattern(uint32_t index, uint32_t& r_slot);
+    [[nodiscard]] bool AddColor(uint32_t index, uint32_t& r_slot);
+    [[nodiscard]] bool AddPattern(uint32_t index, uint32_t& r_slot);
     void RemoveColor(uint32_t index, uint32_t slot);
     // The shared fill pattern of the slot is released first.
     void RemovePattern(uint32_t index, uint32_t slot);
@@ -636,23 +642,24 @@ public:
     // The own colour, an owner's, the theme's for this object, else the engine default.
     bool CopyEffectiveColor(uint32_t index, QVNamedColor& r_color) const;
     // The own pattern id as scripts read it, or an owner's; false for none.
-    bool GetEffectivePatternId(uint32_t index, uint32_t& r_id) const;
+    [[nodiscard]] bool GetEffectivePatternId(uint32_t index, uint32_t& r_id) const;
     // 0xFFRRGGBB of the nearest own colour up the live owners, else the engine's default.
     uint32_t GetInheritedColorPixel(uint32_t index) const;
     // Setting or removing the own colour or pattern, as the properties do; false when memory
     // runs out.
-    bool SetOwnColor(uint32_t index, const QVColor& color, QVStringRef name);
+    [[nodiscard]] bool SetOwnColor(uint32_t index, const QVColor& color, QVStringRef name);
     void RemoveOwnColor(uint32_t index);
-    bool SetOwnPattern(uint32_t index, uint32_t stored_id);
+    [[nodiscard]] bool SetOwnPattern(uint32_t index, uint32_t stored_id);
     void RemoveOwnPattern(uint32_t index);
-    bool GetThemePropertyInfo(uint32_t property, QVThemePropertyInfo& r_info) const;
+    [[nodiscard]] bool GetThemePropertyInfo(uint32_t property, QVThemePropertyInfo& r_info) const;
     // The object's theme, the first of its live owners', else native.
     uint32_t GetEffectiveTheme() const;
     // The colour (true) or fill pattern (false; possibly none) the object draws with for a
     // drawing index 0 to 14; the asking object is the one being drawn.
-    bool GetColorOrPattern(uint32_t index, bool native_background, QVColor& r_color,
-                           QVPatternRef& r_pattern, int32_t& r_origin_x, int32_t& r_origin_y,
-                           const QVObject* asking, bool hilited) const;
+    [[nodiscard]] bool GetColorOrPattern(uint32_t index, bool native_background, QVColor& r_color,
+                                         QVPatternRef& r_pattern, int32_t& r_origin_x,
+                                         int32_t& r_origin_y, const QVObject* asking,
+                                         bool hilited) const;
     void SetForeground(QVContext& context, uint32_t index, bool swap, bool native_background,
                        bool hilited) const;
     // The shared drawings of every control.
@@ -680,9 +687,9 @@ public:
     uint8_t GetEffectiveTextAttributes(QVNameRef& r_name, uint16_t& r_size,
                                        uint16_t& r_style) const;
     // Replaces the three own attributes; an empty name, size 0 or style 0 clears one.
-    bool SetTextAttributes(QVNameRef font, uint16_t size, uint16_t style);
+    [[nodiscard]] bool SetTextAttributes(QVNameRef font, uint16_t size, uint16_t style);
     // The font-table entry replaces the attributes whose own bit is set and clears the others.
-    bool SetTextAttributesFromFontIndex(const QVFontTable& fonts, uint16_t index);
+    [[nodiscard]] bool SetTextAttributesFromFontIndex(const QVFontTable& fonts, uint16_t index);
     uint16_t GetFontTableIndex(const QVFontTable& fonts) const;
     // Whether the record carries a text-attribute block.
     bool NeedsTextAttributeBlock() const;
@@ -711,10 +718,10 @@ public:
 
     // ---- Records ----
     // The extended data of a class without a block of its own: an empty block, then the base.
-    QVIOStatus SaveExtendedDataNoClassBlock(QVObjectOutputStream& stream, uint32_t part_id,
-                                            uint32_t version);
-    QVIOStatus LoadExtendedDataNoClassBlock(QVObjectInputStream& stream, uint32_t version,
-                                            uint32_t length);
+    [[nodiscard]] QVIOStatus SaveExtendedDataNoClassBlock(QVObjectOutputStream& stream,
+                                                          uint32_t part_id, uint32_t version);
+    [[nodiscard]] QVIOStatus LoadExtendedDataNoClassBlock(QVObjectInputStream& stream,
+                                                          uint32_t version, uint32_t length);
 
     // ---- Script ----
     QVStringRef GetScript() const {
@@ -784,7 +791,7 @@ public:
     uint32_t ExecBehaviorHandler(QVHandler* handler, QVParameter* parameters,
                                  QVParentScriptUse* use);
     // True when the object has a usable compiled script, or needs none.
-    bool ParseScript(bool report_errors, bool force);
+    [[nodiscard]] bool ParseScript(bool report_errors, bool force);
     // The compiled script's handler of the kind and name that is not private, or none.
     QVHandler* FindHandler(uint32_t kind, QVNameRef name);
     bool HasHandler(uint32_t kind, QVNameRef name);
@@ -794,12 +801,13 @@ public:
     uint32_t DoScript(QVStringRef text, QVParameter* parameters, bool clear_errors_on_failure);
     // Evaluates an expression in the context as if in the object's script; false, with the
     // text "Error parsing expression\n" as value, when it fails.
-    bool EvalScript(QVExecContext& context, QVStringRef expression, QVValueRef& r_value);
+    [[nodiscard]] bool EvalScript(QVExecContext& context, QVStringRef expression,
+                                  QVValueRef& r_value);
     void PostErrorDialog();
     void NotifyMessageWatcher(uint32_t kind, QVNameRef name, bool handled);
     // ---- Input (object_input.cpp) ----
     // Records the menu stack as the object's open pop-up menu; false while a menu is open.
-    bool OpenPopupMenu(QVObject* menu_stack);
+    [[nodiscard]] bool OpenPopupMenu(QVObject* menu_stack);
     // The help tool's click: "help", then the previous tool again.
     void SendHelp();
     // Asks the current card of the object's stack to edit its script.
@@ -807,7 +815,7 @@ public:
 
     // ---- Behaviour ----
     // A reference to the button of that id (0: the stack itself) in the stack of that name.
-    bool SetBehaviorReference(uint32_t button_id, QVNameRef stack_name);
+    [[nodiscard]] bool SetBehaviorReference(uint32_t button_id, QVNameRef stack_name);
     QVParentScript* GetBehaviorParentScript() const;
     QVParentScriptUse* GetBehaviorUse() const {
         return behavior_;
@@ -839,11 +847,11 @@ public:
     // The view gets a native layer in place of the old one, told the object's open state,
     // rectangle, viewport, tool and visibility; none removes the layer. False when memory runs
     // out, leaving no layer.
-    bool SetNativeView(void* view);
+    [[nodiscard]] bool SetNativeView(void* view);
     QVNativeLayer* GetNativeLayer() const {
         return native_layer_;
     }
-    bool GetNativeLayerView(void*& r_view) const;
+    [[nodiscard]] bool GetNativeLayerView(void*& r_view) const;
     // The nearest sibling with a native layer below and above the object in its owner's
     // layer order, or none; the platform places the window between them.
     QVObject* FindPreviousNativeLayerObject();
@@ -907,8 +915,8 @@ private:
 
     // The form's type word ("button", "card button", "bkgnd") into the buffer.
     void FormatTypeWord(uint32_t form, bool as_owner, char* buffer, size_t size) const;
-    bool FormatOwned(uint32_t form, QVStringRef& r_text);
-    bool FormatStack(uint32_t form, QVStringRef& r_text);
+    [[nodiscard]] bool FormatOwned(uint32_t form, QVStringRef& r_text);
+    [[nodiscard]] bool FormatStack(uint32_t form, QVStringRef& r_text);
     void ReleaseHandle();
     void FreeAppearance();
     // The ids of the object's own patterns: one record per set mask bit from 8 up.
@@ -916,11 +924,13 @@ private:
     uint32_t ColorSlot(uint32_t index) const;
 
     bool NeedsExtendedArea(bool force_extended, uint32_t version, bool text_block) const;
-    QVIOStatus SaveExtendedArea(QVIOHandle* stream, uint32_t part_id, uint32_t version);
-    QVIOStatus LoadExtendedArea(QVIOHandle* stream, uint32_t version, QVStackReadState& x_state);
-    QVIOStatus SaveAppearance(QVIOHandle* stream, bool unicode) const;
-    QVIOStatus LoadAppearance(QVIOHandle* stream, bool unicode, const QVStackReadState& state,
-                              uint16_t& r_additional);
+    [[nodiscard]] QVIOStatus SaveExtendedArea(QVIOHandle* stream, uint32_t part_id,
+                                              uint32_t version);
+    [[nodiscard]] QVIOStatus LoadExtendedArea(QVIOHandle* stream, uint32_t version,
+                                              QVStackReadState& x_state);
+    [[nodiscard]] QVIOStatus SaveAppearance(QVIOHandle* stream, bool unicode) const;
+    [[nodiscard]] QVIOStatus LoadAppearance(QVIOHandle* stream, bool unicode,
+                                            const QVStackReadState& state, uint16_t& r_additional);
 
     // Set once the handle was cleared: none is made again.
     bool handle_cleared_ = false;
@@ -931,7 +941,7 @@ private:
 extern "C" {
 
 // Pattern records, zero-filled (free them with delete[]); false when memory runs out.
-bool QVObjectAllocatePatternArray(uint32_t count, QVObjectPattern*& r_patterns);
+[[nodiscard]] bool QVObjectAllocatePatternArray(uint32_t count, QVObjectPattern*& r_patterns);
 
 // Whether the list has a message, before or after handler of the name that is not private.
 bool QVHandlerListHasMessageHandler(QVHandlerList* list, QVNameRef name);

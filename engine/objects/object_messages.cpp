@@ -389,7 +389,8 @@ uint32_t QVObject::HandleSelf(uint32_t kind, QVNameRef name, QVParameter* parame
     BeginScriptUse();
     QVScopeExit end_use([this] { EndScriptUse(); });
     // 3.
-    ParseScript(true, false);
+    // A script that does not compile has no handler; the errors are reported.
+    (void)ParseScript(true, false);
     if (behavior_ != nullptr) {
         QVParentScript* entry = behavior_->GetParentScript();
         if (entry->GetObject() == nullptr && !entry->IsBlocked()) ResolveBehavior();
@@ -428,7 +429,8 @@ uint32_t QVObject::RunBehaviorHandlers(uint32_t kind, QVNameRef name, QVParamete
     for (QVParentScriptUse* use = behavior_; use != nullptr; use = use->GetChained()) {
         QVObject* behavior = use->GetParentScript()->GetObject();
         if (behavior == nullptr) continue;
-        behavior->ParseScript(true, false);
+        // Likewise for a behaviour's script.
+        (void)behavior->ParseScript(true, false);
         QVHandler* handler = behavior->FindHandler(kind, name);
         if (handler == nullptr) continue;
         status = ExecBehaviorHandler(handler, parameters, use);

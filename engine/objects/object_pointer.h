@@ -36,8 +36,8 @@ public:
     // The control, resolving first; none when it does not exist (any more).
     QVControl* Get();
     // The record of the pointer: the tag byte 7 and the id. Load reads the id after the tag.
-    QVIOStatus Save(QVIOHandle* stream) const;
-    QVIOStatus Load(QVIOHandle* stream);
+    [[nodiscard]] QVIOStatus Save(QVIOHandle* stream) const;
+    [[nodiscard]] QVIOStatus Load(QVIOHandle* stream);
     // Visits the control; true past a control that cannot be resolved.
     bool Visit(uint32_t options, uint32_t part_id, QVObjectVisitor& visitor);
 

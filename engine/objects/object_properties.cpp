@@ -316,7 +316,8 @@ struct QVObjectPropertyAccess {
     static QVCustomPropertySet* KeyedSet(void* target) {
         QVCustomPropertySet* set = nullptr;
         QVNameRef key = Target(target).key;
-        Of(target)->FindCustomPropertySet(key != nullptr ? key : kQVEmptyName, true, set);
+        // No set found leaves none.
+        (void)Of(target)->FindCustomPropertySet(key != nullptr ? key : kQVEmptyName, true, set);
         return set;
     }
     static bool KeyedSetOrCreate(QVExecContext& context, void* target,
@@ -1045,7 +1046,8 @@ void QVObject::SetScriptProperty(QVExecContext& context, QVStringRef value) {
     if (QVModeCompilesScriptOnSet(id_)) {
         handler_presence_ = 0;
         if (gQVParseErrors != nullptr) gQVParseErrors->Clear();
-        ParseScript(false, true);
+        // The parse errors are read just below.
+        (void)ParseScript(false, true);
     }
     if (gQVParseErrors == nullptr || gQVParseErrors->GetCount() == 0) {
         context.SetTheResultToEmpty();

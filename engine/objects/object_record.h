@@ -79,8 +79,9 @@ void QVObjectRecordUnregisterClass(uint8_t tag);
 const QVObjectRecordClass* QVObjectRecordFindClass(uint8_t tag);
 // Reads the record of a registered class after its tag byte: a new control, or status 2 for a
 // tag no class reads or a class newer than the version.
-QVIOStatus QVObjectRecordLoadControl(uint8_t tag, QVIOHandle* stream, uint32_t version,
-                                     QVStackReadState& x_state, QVControl*& r_control);
+[[nodiscard]] QVIOStatus QVObjectRecordLoadControl(uint8_t tag, QVIOHandle* stream,
+                                                   uint32_t version, QVStackReadState& x_state,
+                                                   QVControl*& r_control);
 
 // Bits of the additional flags word besides the pattern count (its low 4 bits).
 enum : uint16_t {

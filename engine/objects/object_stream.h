@@ -22,33 +22,33 @@ public:
 
     virtual ~QVObjectInputStream();
     // More bytes of the section into the buffer; end of stream when none is left.
-    virtual QVIOStatus Refill();
+    [[nodiscard]] virtual QVIOStatus Refill();
 
     // The kind and payload length of the next record, and the size its tag took (4 or 8).
-    QVIOStatus ReadTag(uint32_t& r_kind, uint32_t& r_length, uint32_t& r_header_size);
-    QVIOStatus ReadUInt8(uint8_t& r_value);
-    QVIOStatus ReadInt8(int8_t& r_value);
-    QVIOStatus ReadUInt16(uint16_t& r_value);
-    QVIOStatus ReadInt16(int16_t& r_value);
-    QVIOStatus ReadUInt32(uint32_t& r_value);
-    QVIOStatus ReadInt32(int32_t& r_value);
-    QVIOStatus ReadUInt64(uint64_t& r_value);
-    QVIOStatus ReadFloat32(float& r_value);
-    QVIOStatus ReadFloat64(double& r_value);
+    [[nodiscard]] QVIOStatus ReadTag(uint32_t& r_kind, uint32_t& r_length, uint32_t& r_header_size);
+    [[nodiscard]] QVIOStatus ReadUInt8(uint8_t& r_value);
+    [[nodiscard]] QVIOStatus ReadInt8(int8_t& r_value);
+    [[nodiscard]] QVIOStatus ReadUInt16(uint16_t& r_value);
+    [[nodiscard]] QVIOStatus ReadInt16(int16_t& r_value);
+    [[nodiscard]] QVIOStatus ReadUInt32(uint32_t& r_value);
+    [[nodiscard]] QVIOStatus ReadInt32(int32_t& r_value);
+    [[nodiscard]] QVIOStatus ReadUInt64(uint64_t& r_value);
+    [[nodiscard]] QVIOStatus ReadFloat32(float& r_value);
+    [[nodiscard]] QVIOStatus ReadFloat64(double& r_value);
     // Unicode: a 32-bit count and UTF-8; native: characters up to a zero byte.
-    QVIOStatus ReadString(QVStringRef& r_string, bool unicode);
-    QVIOStatus ReadName(QVNameRef& r_name, bool unicode);
+    [[nodiscard]] QVIOStatus ReadString(QVStringRef& r_string, bool unicode);
+    [[nodiscard]] QVIOStatus ReadName(QVNameRef& r_name, bool unicode);
     // A native string, mapped from the Mac set when from_mac.
-    QVIOStatus ReadLegacyString(QVStringRef& r_string, bool from_mac);
-    QVIOStatus ReadColor(QVColor& r_color);
+    [[nodiscard]] QVIOStatus ReadLegacyString(QVStringRef& r_string, bool from_mac);
+    [[nodiscard]] QVIOStatus ReadColor(QVColor& r_color);
     // The next count bytes into the buffer, or skipped without one.
-    QVIOStatus ReadBytes(void* buffer, uint32_t count);
+    [[nodiscard]] QVIOStatus ReadBytes(void* buffer, uint32_t count);
     // The start of the current record's payload.
     void Mark();
     // To the mark plus the record's length; an error when more than that was read.
-    QVIOStatus SkipToRecordEnd(uint32_t length);
+    [[nodiscard]] QVIOStatus SkipToRecordEnd(uint32_t length);
     // Reads the rest of the section off the handle, leaving it just after the section.
-    QVIOStatus SkipRemaining();
+    [[nodiscard]] QVIOStatus SkipRemaining();
     // The handle the section is read from.
     QVIOHandle* GetHandle() const { return handle_; }
 
@@ -73,19 +73,19 @@ public:
 
     // Frees the buffer without writing it: the owner flushes with the final flag first.
     virtual ~QVObjectOutputStream();
-    virtual QVIOStatus Flush(bool final);
+    [[nodiscard]] virtual QVIOStatus Flush(bool final);
 
-    QVIOStatus WriteTag(uint32_t kind, uint32_t length);
-    QVIOStatus WriteUInt8(uint8_t value);
-    QVIOStatus WriteUInt16(uint16_t value);
-    QVIOStatus WriteUInt32(uint32_t value);
-    QVIOStatus WriteUInt64(uint64_t value);
-    QVIOStatus WriteFloat32(float value);
-    QVIOStatus WriteFloat64(double value);
-    QVIOStatus WriteString(QVStringRef string, bool unicode);
-    QVIOStatus WriteName(QVNameRef name, bool unicode);
-    QVIOStatus WriteColor(const QVColor& color);
-    QVIOStatus WriteBytes(const void* bytes, uint32_t count);
+    [[nodiscard]] QVIOStatus WriteTag(uint32_t kind, uint32_t length);
+    [[nodiscard]] QVIOStatus WriteUInt8(uint8_t value);
+    [[nodiscard]] QVIOStatus WriteUInt16(uint16_t value);
+    [[nodiscard]] QVIOStatus WriteUInt32(uint32_t value);
+    [[nodiscard]] QVIOStatus WriteUInt64(uint64_t value);
+    [[nodiscard]] QVIOStatus WriteFloat32(float value);
+    [[nodiscard]] QVIOStatus WriteFloat64(double value);
+    [[nodiscard]] QVIOStatus WriteString(QVStringRef string, bool unicode);
+    [[nodiscard]] QVIOStatus WriteName(QVNameRef name, bool unicode);
+    [[nodiscard]] QVIOStatus WriteColor(const QVColor& color);
+    [[nodiscard]] QVIOStatus WriteBytes(const void* bytes, uint32_t count);
     // The bytes WriteString gives: UTF-8 plus 4, or the characters plus 1.
     static uint32_t MeasureString(QVStringRef string, bool unicode);
 

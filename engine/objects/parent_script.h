@@ -37,9 +37,9 @@ public:
     // Lets the entry be tried again (stacks loaded since it was blocked may hold its object).
     void Unblock() { state_ = kNormal; }
     // Every use builds its chain again (the behaviour object's behaviour changed).
-    bool ReinheritAll();
+    [[nodiscard]] bool ReinheritAll();
     // The long ids of the objects using the entry, newest first, under keys 1, 2, ...
-    bool ListUses(QVArrayRef& r_uses) const;
+    [[nodiscard]] bool ListUses(QVArrayRef& r_uses) const;
 
 private:
     friend class QVParentScriptUse;
@@ -75,7 +75,7 @@ public:
 
     // Builds the chain again from the resolved behaviour object's own behaviour; false when
     // memory runs out.
-    bool Inherit();
+    [[nodiscard]] bool Inherit();
     // A copy of the use and its chain for another object, without variables; none when memory
     // runs out.
     QVParentScriptUse* Clone(QVObject* referrer) const;
@@ -95,7 +95,7 @@ private:
     void LinkFirst();
     void Unlink();
     void DeleteVariables();
-    bool Remap(QVHandlerList* list, const uint32_t* mapping, uint16_t old_count);
+    [[nodiscard]] bool Remap(QVHandlerList* list, const uint32_t* mapping, uint16_t old_count);
 
     QVParentScriptUse* next_ = nullptr;
     QVParentScriptUse* previous_ = nullptr;

@@ -10,7 +10,7 @@
 class QVObjectsEngineClient : public QVEngineClient {
 public:
     void SetResult(const char* text) override;
-    bool ShellWait(double seconds) override;
+    [[nodiscard]] bool ShellWait(double seconds) override;
 };
 
 // The display holds the objects' handles, delivers timed messages to them and moves them.
@@ -23,18 +23,19 @@ public:
     void Deliver(QVObject* object, QVNameRef message, QVValueRef first, QVValueRef second) override;
     void PushDeletionPool(bool enabled) override;
     void PopDeletionPool(bool enabled) override;
-    bool CopyLongId(QVObject* object, QVStringRef& r_id) override;
-    bool FormatNumber(QVExecContext* context, double number, QVStringRef& r_text) override;
+    [[nodiscard]] bool CopyLongId(QVObject* object, QVStringRef& r_id) override;
+    [[nodiscard]] bool FormatNumber(QVExecContext* context, double number,
+                                    QVStringRef& r_text) override;
     uint32_t Send(QVObject* object, QVNameRef message, QVValueRef value) override;
     QVObject* GetCurrentCard() override;
-    bool MessagesLocked() override;
-    bool DispatchNextEvent() override;
+    [[nodiscard]] bool MessagesLocked() override;
+    [[nodiscard]] bool DispatchNextEvent() override;
     bool IsStack(QVObject* object) override;
     QVRectangle GetRect(QVObject* object) override;
     void ApplyRect(QVObject* object, const QVRectangle& rectangle) override;
     void RunDeferredRedraw() override;
     void UpdateMenubar() override;
-    bool TakeClick(uint16_t button) override;
+    [[nodiscard]] bool TakeClick(uint16_t button) override;
     void ResetStackCursors() override;
 };
 
@@ -42,8 +43,8 @@ public:
 class QVObjectsWindowInputClient : public QVWindowInputClient {
 public:
     QVObject* FindStack(void* native_window) override;
-    bool KeyDown(QVWindow* window, QVStringRef text, uint32_t code) override;
-    bool KeyUp(QVWindow* window, QVStringRef text, uint32_t code) override;
+    [[nodiscard]] bool KeyDown(QVWindow* window, QVStringRef text, uint32_t code) override;
+    [[nodiscard]] bool KeyUp(QVWindow* window, QVStringRef text, uint32_t code) override;
     void MouseMove(QVWindow* window, int16_t x, int16_t y) override;
     void MouseDown(QVWindow* window, uint16_t button) override;
     void MouseUp(QVWindow* window, uint16_t button) override;
@@ -58,9 +59,9 @@ public:
     uint32_t DragMove(QVWindow* window, int16_t x, int16_t y) override;
     void DragLeave(QVWindow* window) override;
     uint32_t DragDrop(QVWindow* window) override;
-    bool LockMessages(bool locked) override;
+    [[nodiscard]] bool LockMessages(bool locked) override;
     void ReadSettings(QVWindowInputSettings& r_settings) override;
-    bool MouseGrabbed() override;
+    [[nodiscard]] bool MouseGrabbed() override;
     QVObject* DebuggedStack() override;
     void RecomputeFonts() override;
     void ThemeChanged() override;

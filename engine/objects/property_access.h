@@ -29,7 +29,8 @@ extern const QVPropertyTable kQVObjectSecondaryPropertyTable;
 
 // The keys of the properties array of an object kind; false for kinds without an array (the
 // base object's kind and the magnifier). The widget's list is empty.
-bool QVObjectGetPropertyKeys(uint32_t kind, const char* const*& r_keys, uint32_t& r_count);
+[[nodiscard]] bool QVObjectGetPropertyKeys(uint32_t kind, const char* const*& r_keys,
+                                           uint32_t& r_count);
 
 }  // extern "C"
 

@@ -79,9 +79,9 @@ extern const QVExecEnumDescriptor kQVInkNamesType;
 
 // The style word of a text: empty gives 0; otherwise from plain, word by word. False, with
 // execution error 346 raised, at the first word that is no style word.
-bool QVTextStyleParse(QVExecContext& context, QVStringRef text, uint16_t& r_style);
+[[nodiscard]] bool QVTextStyleParse(QVExecContext& context, QVStringRef text, uint16_t& r_style);
 // "plain" for 85, empty for 0, else the words in their fixed order.
-bool QVTextStyleFormat(uint16_t style, QVStringRef& r_text);
+[[nodiscard]] bool QVTextStyleFormat(uint16_t style, QVStringRef& r_text);
 
 // The free operations of the command records; the context is not used.
 void QVImagePaletteSettingsFree(QVExecContext* context, void* settings);

@@ -16,16 +16,16 @@ QVGIntegerRectangle QVRegionRectToLibrary(QVRectangle rectangle);
 QVRectangle QVRegionRectFromLibrary(QVGIntegerRectangle rectangle);
 
 // A failed creation leaves no region.
-bool QVRegionCreate(QVRegionRef& r_region);
+[[nodiscard]] bool QVRegionCreate(QVRegionRef& r_region);
 // Nothing for none.
 void QVRegionDelete(QVRegionRef region);
-bool QVRegionSetEmpty(QVRegionRef region);
-bool QVRegionSetRect(QVRegionRef region, QVRectangle rectangle);
+[[nodiscard]] bool QVRegionSetEmpty(QVRegionRef region);
+[[nodiscard]] bool QVRegionSetRect(QVRegionRef region, QVRectangle rectangle);
 // An empty rectangle leaves the region as it is.
-bool QVRegionAddRect(QVRegionRef region, QVRectangle rectangle);
+[[nodiscard]] bool QVRegionAddRect(QVRegionRef region, QVRectangle rectangle);
 // A new region: the region mapped through the transform.
-bool QVRegionCopyWithTransform(QVRegionRef region, QVGAffineTransform transform,
-                               QVRegionRef& r_copy);
+[[nodiscard]] bool QVRegionCopyWithTransform(QVRegionRef region, QVGAffineTransform transform,
+                                             QVRegionRef& r_copy);
 // The bounds of the region as an engine rectangle.
 QVRectangle QVRegionGetBounds(QVRegionRef region);
 

@@ -13,7 +13,7 @@ void QVObjectsRegisterIntrospection(void);
 // Installs the object model's window input client; likewise.
 void QVObjectsRegisterWindowInputCalls(void);
 // The display's wait for the seconds, dispatching unless the flag is set; and its wake-up.
-bool QVWaitFor(double seconds, bool flag);
+[[nodiscard]] bool QVWaitFor(double seconds, bool flag);
 void QVWakeWait(void);
 
 }  // extern "C"

@@ -10,7 +10,7 @@ extern "C" {
 // A path that does not begin "./" comes back as it is; otherwise the rest is looked up in the
 // library mapping (the path itself without a mapping), a "./" value is placed after the engine
 // folder, and the whole is resolved. False when the resolution fails.
-bool QVPathResolveLibraryRelative(QVStringRef path, QVStringRef& r_path);
+[[nodiscard]] bool QVPathResolveLibraryRelative(QVStringRef path, QVStringRef& r_path);
 // The library of the path, ".dll" (".so" off Windows) added to a leaf without "."; none on any
 // failure, no error left pending.
 QVSLibraryRef QVLibraryLoad(QVStringRef path);
@@ -25,6 +25,6 @@ char* QVLibraryGetPathAsUtf8(QVSLibraryRef library);
 
 // The special folder "resources" when asked for, else the folder of the default stack's file or
 // of its main stack's; empty when nothing gives one.
-bool QVEngineGetResourcesFolder(bool special, QVStringRef& r_path);
+[[nodiscard]] bool QVEngineGetResourcesFolder(bool special, QVStringRef& r_path);
 
 }  // extern "C"

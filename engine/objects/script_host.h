@@ -17,30 +17,33 @@ public:
                              QVObject* object) override;
     uint32_t FinishDirectCall(QVObject* object, QVHandler* handler, QVNameRef name,
                               QVParameter* parameters, uint32_t result, uint8_t finish) override;
-    bool CommandHookHandles(QVNameRef name) override;
-    bool CommandHookExecute(QVNameRef name, QVParameter* parameters, uint32_t& r_status) override;
+    [[nodiscard]] bool CommandHookHandles(QVNameRef name) override;
+    [[nodiscard]] bool CommandHookExecute(QVNameRef name, QVParameter* parameters,
+                                          uint32_t& r_status) override;
     void RunDeferredActions(uint32_t mask) override;
     void ResetGlobals() override;
     QVVariable* BehaviorVariable(QVParentScriptUse* use, uint16_t index) override;
     void ScriptLocalsChanged(QVObject* object, QVHandlerList* list, const uint32_t* mapping,
                              uint16_t old_count) override;
 
-    bool GetProperty(QVExecContext& context, QVObject* object, uint32_t part_id, uint32_t property,
-                     QVNameRef key, bool effective, QVExecValue& r_value) override;
-    bool SetProperty(QVExecContext& context, QVObject* object, uint32_t part_id, uint32_t property,
-                     QVNameRef key, bool effective, QVExecValue& x_value) override;
-    bool GetCustomProperty(QVExecContext& context, QVObject* object, QVNameRef set,
-                           QVNameRef property, QVProperListRef key_path,
-                           QVExecValue& r_value) override;
-    bool SetCustomProperty(QVExecContext& context, QVObject* object, QVNameRef set,
-                           QVNameRef property, QVProperListRef key_path,
-                           QVExecValue& x_value) override;
+    [[nodiscard]] bool GetProperty(QVExecContext& context, QVObject* object, uint32_t part_id,
+                                   uint32_t property, QVNameRef key, bool effective,
+                                   QVExecValue& r_value) override;
+    [[nodiscard]] bool SetProperty(QVExecContext& context, QVObject* object, uint32_t part_id,
+                                   uint32_t property, QVNameRef key, bool effective,
+                                   QVExecValue& x_value) override;
+    [[nodiscard]] bool GetCustomProperty(QVExecContext& context, QVObject* object, QVNameRef set,
+                                         QVNameRef property, QVProperListRef key_path,
+                                         QVExecValue& r_value) override;
+    [[nodiscard]] bool SetCustomProperty(QVExecContext& context, QVObject* object, QVNameRef set,
+                                         QVNameRef property, QVProperListRef key_path,
+                                         QVExecValue& x_value) override;
     QVNameRef GetCustomPropertySetName(QVObject* object) override;
 
     uint32_t GetKind(QVObject* object) override;
     uint32_t GetId(QVObject* object) override;
     QVObject* GetOwner(QVObject* object) override;
-    bool GetTarget(QVObject*& r_object, uint32_t& r_part_id) override;
+    [[nodiscard]] bool GetTarget(QVObject*& r_object, uint32_t& r_part_id) override;
     QVObject* GetDefaultStack() override;
     QVObject* GetStack(QVObject* object) override;
     QVObject* FindChild(QVObject* container, uint32_t kind, uint32_t layer, uint32_t type,
@@ -62,11 +65,11 @@ public:
     QVObject* FindSubstack(QVObject* stack, QVStringRef name) override;
     uint32_t CountObjects(QVObject* stack, uint32_t kind, uint32_t layer, bool marked,
                           QVObject* background) override;
-    bool CopyFileName(QVObject* stack, QVStringRef& r_name) override;
+    [[nodiscard]] bool CopyFileName(QVObject* stack, QVStringRef& r_name) override;
     bool IsUnlocked(QVObject* stack) override;
     bool IsEditingBackground(QVObject* stack) override;
-    bool SortCards(QVObject* stack, QVExecContext& context, uint32_t direction, uint32_t type,
-                   QVExpression* key, bool marked_only) override;
+    [[nodiscard]] bool SortCards(QVObject* stack, QVExecContext& context, uint32_t direction,
+                                 uint32_t type, QVExpression* key, bool marked_only) override;
     void ResetCursor(QVObject* stack, bool forget_built_in) override;
 
     // The debugger's part (debugger_calls.cpp).
@@ -75,32 +78,32 @@ public:
     void* SaveExecutionGlobals() override;
     void RestoreExecutionGlobals(void* saved) override;
     void ResetExecutionGlobals() override;
-    bool WaitForDebugger(double seconds) override;
+    [[nodiscard]] bool WaitForDebugger(double seconds) override;
     void BreakModalLoops() override;
     void SuspendDeletionPools() override;
     void ResumeDeletionPools() override;
-    bool CopyLongId(QVObject* object, QVStringRef& r_id) override;
+    [[nodiscard]] bool CopyLongId(QVObject* object, QVStringRef& r_id) override;
     QVObject* BehaviorObject(QVParentScriptUse* use) override;
-    bool ErrorsAllowed() override;
-    bool SetMessagesLocked(bool locked) override;
+    [[nodiscard]] bool ErrorsAllowed() override;
+    [[nodiscard]] bool SetMessagesLocked(bool locked) override;
     void ShowMessageBox(QVStringRef text) override;
 
     // Waiting, timed messages and the message path's scripts (message_calls.cpp), the send
     // and dispatch commands (message_send.cpp).
-    bool Wait(double seconds, bool dispatch, bool any_event) override;
-    bool AddTimedMessage(QVObject* object, QVNameRef name, double fire_time,
-                         QVProperListRef values) override;
+    [[nodiscard]] bool Wait(double seconds, bool dispatch, bool any_event) override;
+    [[nodiscard]] bool AddTimedMessage(QVObject* object, QVNameRef name, double fire_time,
+                                       QVProperListRef values) override;
     void CancelMessage(uint32_t id) override;
-    bool ListPendingMessages(QVExecContext& context, QVStringRef& r_list) override;
+    [[nodiscard]] bool ListPendingMessages(QVExecContext& context, QVStringRef& r_list) override;
     uint32_t DoScript(QVObject* object, QVStringRef text) override;
-    bool CompileScript(QVObject* object) override;
-    bool InsertScript(QVObject* object, bool front) override;
+    [[nodiscard]] bool CompileScript(QVObject* object) override;
+    [[nodiscard]] bool InsertScript(QVObject* object, bool front) override;
     void RemoveScript(QVObject* object, bool front) override;
     void RemoveAllScripts(bool front) override;
-    bool ListScripts(bool front, QVStringRef& r_list) override;
-    bool StartUsing(QVObject* stack) override;
+    [[nodiscard]] bool ListScripts(bool front, QVStringRef& r_list) override;
+    [[nodiscard]] bool StartUsing(QVObject* stack) override;
     void StopUsing(QVObject* stack) override;
-    bool ListLibraries(QVStringRef& r_list) override;
+    [[nodiscard]] bool ListLibraries(QVStringRef& r_list) override;
     QVObject* FindStackByText(QVStringRef name) override;
     void SendText(QVExecContext& context, QVStringRef text, QVObject* target,
                   bool retarget) override;

@@ -15,7 +15,7 @@ class QVKeyedInputStream : public QVObjectInputStream {
 public:
     QVKeyedInputStream(QVIOHandle* handle, uint32_t length, bool terminated, QVDataRef key);
     ~QVKeyedInputStream() override;
-    QVIOStatus Refill() override;
+    [[nodiscard]] QVIOStatus Refill() override;
 
 private:
     QVDataRef key_;
@@ -28,7 +28,7 @@ class QVKeyedOutputStream : public QVObjectOutputStream {
 public:
     QVKeyedOutputStream(QVIOHandle* handle, QVDataRef key);
     ~QVKeyedOutputStream() override;
-    QVIOStatus Flush(bool final) override;
+    [[nodiscard]] QVIOStatus Flush(bool final) override;
 
 private:
     QVDataRef key_;
@@ -50,9 +50,10 @@ bool QVScriptUnscrambleIsOn(void);
 void QVScriptUnscrambleSetOn(bool on);
 // Streams over a section of the handle made with the current key; false when memory runs out.
 // The caller deletes them.
-bool QVScriptKeyCreateInputStream(QVIOHandle* handle, uint32_t length, bool terminated,
-                                  QVObjectInputStream*& r_stream);
-bool QVScriptKeyCreateOutputStream(QVIOHandle* handle, QVObjectOutputStream*& r_stream);
+[[nodiscard]] bool QVScriptKeyCreateInputStream(QVIOHandle* handle, uint32_t length,
+                                                bool terminated, QVObjectInputStream*& r_stream);
+[[nodiscard]] bool QVScriptKeyCreateOutputStream(QVIOHandle* handle,
+                                                 QVObjectOutputStream*& r_stream);
 
 }  // extern "C"
 

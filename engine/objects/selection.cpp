@@ -418,7 +418,8 @@ bool QVSelectionList::Delete() {
             delete object;
             continue;
         }
-        QVUndoListPush(gQVUndoList, object, record);
+        // Without memory the step is only not undoable; the record is freed.
+        (void)QVUndoListPush(gQVUndoList, object, record);
     }
     if (first_stack.IsLive()) NotifyChanged(first_stack.Get());
     return true;
@@ -501,7 +502,8 @@ bool QVSelectionList::EndDrag() {
         QVObject* object = Get(i);
         if (object == nullptr) continue;
         auto record = new (std::nothrow) QVUndoRecord{kQVUndoMove, dx, dy, {}, 0};
-        if (record != nullptr) QVUndoListPush(gQVUndoList, object, record);
+        // Likewise.
+        if (record != nullptr) (void)QVUndoListPush(gQVUndoList, object, record);
     }
     return true;
 }

@@ -84,7 +84,7 @@ public:
     // The first object's handle, retained; none for an empty selection.
     QVObjectHandle* GetFirst();
     // The long ids of the selected objects, one per line; false when memory runs out.
-    bool GetIdList(QVStringRef& r_list);
+    [[nodiscard]] bool GetIdList(QVStringRef& r_list);
     // True for a selection whose every object may be deleted; false for an empty one.
     bool AllDeletable();
     // Drops the nodes of objects that are gone.
@@ -96,17 +96,17 @@ public:
     // Moves the selected controls into a new group, which becomes the selection; no group
     // when nothing is selected or it is no control. False with error 723 for a shared group
     // and 782 for controls of different owners.
-    bool Group(uint32_t line, uint32_t column, QVObject*& r_group);
+    [[nodiscard]] bool Group(uint32_t line, uint32_t column, QVObject*& r_group);
     // Puts a pickle of the selected objects on the clipboard; a cut deletes them afterwards.
-    bool Copy() { return CopyOrCut(false); }
-    bool Cut() { return CopyOrCut(true); }
-    bool CopyOrCut(bool cut);
+    [[nodiscard]] bool Copy() { return CopyOrCut(false); }
+    [[nodiscard]] bool Cut() { return CopyOrCut(true); }
+    [[nodiscard]] bool CopyOrCut(bool cut);
     // Deletes every selected control (a card or stack is only deselected), each undoable.
-    bool Delete();
+    [[nodiscard]] bool Delete();
     // The same with errors suppressed for the call.
-    bool CopySilently();
-    bool CutSilently();
-    bool DeleteSilently();
+    [[nodiscard]] bool CopySilently();
+    [[nodiscard]] bool CutSilently();
+    [[nodiscard]] bool DeleteSilently();
     // The pointer tool's move of the selection: pressed at the point, moved, released.
     void BeginDrag(int16_t x, int16_t y, bool duplicate);
     void DragTo(int16_t x, int16_t y);
@@ -148,14 +148,14 @@ extern "C" {
 // Made at engine open, emptied and freed at engine close.
 extern QVUndoList* gQVUndoList;
 
-bool QVUndoListCreate(QVUndoList*& r_list);
+[[nodiscard]] bool QVUndoListCreate(QVUndoList*& r_list);
 void QVUndoListDestroy(QVUndoList*& x_list);
 // Appends a step (taking the record; a record that cannot be held is freed as its node would
 // be) and sends "undoChanged" to the current card of the default stack.
-bool QVUndoListPush(QVUndoList* list, QVObject* object, QVUndoRecord* record);
+[[nodiscard]] bool QVUndoListPush(QVUndoList* list, QVObject* object, QVUndoRecord* record);
 // Undoes every step from the first; the list is reversed, so the next call redoes them. False
 // for an empty list.
-bool QVUndoListUndoAll(QVUndoList* list);
+[[nodiscard]] bool QVUndoListUndoAll(QVUndoList* list);
 // Forgets the first step of the object.
 void QVUndoListRemoveObject(QVUndoList* list, QVObject* object);
 // The first step's object and record, or none.
@@ -175,7 +175,7 @@ QVControl* QVControlPlaceCopy(QVControl* source, QVObject* owner, uint32_t mode,
 
 // The pickled objects replace what the clipboard holds, with the image data of an image that
 // is the only object; false when the clipboard could not take them.
-bool QVClipboardPutObjects(QVDataRef pickles, QVObject* single);
+[[nodiscard]] bool QVClipboardPutObjects(QVDataRef pickles, QVObject* single);
 
 // The groups "ungroup" took apart (a ring the list owns), each kept with its id and properties
 // until grouping controls of its stack takes it back.
@@ -191,7 +191,7 @@ QVControl* QVGroupForControls(QVObject* owner, QVObject* stack, bool& r_reused);
 // The group takes the ring of controls (off their owner, in order) and lies on top of the
 // owner; a copy of the template gets ids and its new messages, a reused group keeps its id.
 // False when the group was deleted by a handler meanwhile.
-bool QVGroupAdoptRing(QVControl* group, bool reused, QVObject* owner, QVObject* stack,
-                      QVControl* ring);
+[[nodiscard]] bool QVGroupAdoptRing(QVControl* group, bool reused, QVObject* owner, QVObject* stack,
+                                    QVControl* ring);
 
 }  // extern "C"

@@ -13,14 +13,14 @@ extern "C" {
 // A standard block with a copy of the bytes; null when memory runs out.
 void* QVMemoryClone(const void* bytes, size_t count);
 // Null in, null out (true); false when memory runs out.
-bool QVCStringClone(const char* text, char*& r_copy);
+[[nodiscard]] bool QVCStringClone(const char* text, char*& r_copy);
 // The bytes and a trailing NUL.
-bool QVCStringCloneBytes(const void* bytes, size_t count, char*& r_copy);
+[[nodiscard]] bool QVCStringCloneBytes(const void* bytes, size_t count, char*& r_copy);
 // A standard block; null in, null out.
 char* QVCStringDuplicate(const char* text);
-bool QVCStringFormat(char*& r_text, const char* format, ...);
+[[nodiscard]] bool QVCStringFormat(char*& r_text, const char* format, ...);
 // Appends the formatted text to a C string held in a growing block (null for none yet).
-bool QVCStringAppendFormat(char*& x_text, const char* format, ...);
+[[nodiscard]] bool QVCStringAppendFormat(char*& x_text, const char* format, ...);
 size_t QVCStringLength(const char* text);
 bool QVCStringIsEmpty(const char* text);
 bool QVCStringEqual(const char* left, const char* right);
@@ -38,12 +38,13 @@ bool QVCStringBeginsWith(const char* text, const char* prefix);
 bool QVCStringEndsWith(const char* text, const char* suffix);
 bool QVCStringContains(const char* text, const char* part);
 // False when absent or for a null text.
-bool QVCStringFindChar(const char* text, char character, uint32_t& r_offset);
-bool QVCStringFindLast(const char* text, const char* part, uint32_t& r_offset);
-bool QVBytesFindString(const char* bytes, const char* part, uint32_t& r_offset);
+[[nodiscard]] bool QVCStringFindChar(const char* text, char character, uint32_t& r_offset);
+[[nodiscard]] bool QVCStringFindLast(const char* text, const char* part, uint32_t& r_offset);
+[[nodiscard]] bool QVBytesFindString(const char* bytes, const char* part, uint32_t& r_offset);
 // The pieces between separators, the last one included also when empty, as an array of C
 // strings; a null text gives none and count 0. All or nothing.
-bool QVCStringSplit(const char* text, char separator, char**& r_pieces, uint32_t& r_count);
+[[nodiscard]] bool QVCStringSplit(const char* text, char separator, char**& r_pieces,
+                                  uint32_t& r_count);
 void QVCStringArrayFree(char** pieces, uint32_t count);
 
 // The UTF-16 byte count that the UTF-8 gives; with a buffer, the units are written until the
@@ -58,11 +59,11 @@ uint32_t QVUtf16ToUtf8(const char16_t* units, uint32_t byte_count, uint8_t* buff
 // The UTF-16 units of a code point: below 0x10000 the lead is the code point, the trail 0 and
 // the answer false; otherwise a surrogate pair (computed in 16 bits, so a value past 0x10FFFF
 // wraps) and true.
-bool QVCodepointToUTF16Pair(uint32_t codepoint, uint16_t& r_lead, uint16_t& r_trail);
+[[nodiscard]] bool QVCodepointToUTF16Pair(uint32_t codepoint, uint16_t& r_lead, uint16_t& r_trail);
 // Zero-terminated conversions into new blocks; null input fails.
-bool QVUtf8CStringToWide(const char* text, char16_t*& r_units);
-bool QVWideCharsToUtf8(const char16_t* units, uint32_t count, char*& r_text);
-bool QVWideCStringToUtf8(const char16_t* units, char*& r_text);
+[[nodiscard]] bool QVUtf8CStringToWide(const char* text, char16_t*& r_units);
+[[nodiscard]] bool QVWideCharsToUtf8(const char16_t* units, uint32_t count, char*& r_text);
+[[nodiscard]] bool QVWideCStringToUtf8(const char16_t* units, char*& r_text);
 
 // A block, its capacity and the position written up to.
 struct QVByteBuffer {
@@ -71,15 +72,16 @@ struct QVByteBuffer {
     uint32_t position = 0;
 };
 
-bool QVByteBufferAppend(QVByteBuffer& x_buffer, const void* bytes, uint32_t count);
+[[nodiscard]] bool QVByteBufferAppend(QVByteBuffer& x_buffer, const void* bytes, uint32_t count);
 // The count in host byte order, then the bytes.
-bool QVByteBufferAppendBlock(QVByteBuffer& x_buffer, const void* bytes, uint32_t count);
-bool QVByteBufferReadUInt32(const void* block, uint32_t length, uint32_t& x_position,
-                            uint32_t& r_value);
+[[nodiscard]] bool QVByteBufferAppendBlock(QVByteBuffer& x_buffer, const void* bytes,
+                                           uint32_t count);
+[[nodiscard]] bool QVByteBufferReadUInt32(const void* block, uint32_t length, uint32_t& x_position,
+                                          uint32_t& r_value);
 // A count and that many bytes. Without a destination a new block of the count is made and
 // r_size is the count; with one, r_size is left alone and the destination must hold the count.
-bool QVByteBufferReadBlock(const void* block, uint32_t length, uint32_t& x_position,
-                           void*& x_destination, uint32_t& x_size);
+[[nodiscard]] bool QVByteBufferReadBlock(const void* block, uint32_t length, uint32_t& x_position,
+                                         void*& x_destination, uint32_t& x_size);
 
 void QVPointerClear(void*& r_pointer);
 // Frees a standard block; null does nothing.

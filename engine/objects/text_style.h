@@ -45,8 +45,8 @@ bool QVTextStyleHasWord(uint16_t style, uint32_t code);
 uint32_t QVTextStyleGetWeight(uint16_t style);
 uint32_t QVTextStyleGetWidth(uint16_t style);
 // False, with the style unchanged, unless the word is one of the ten of its table (caseless).
-bool QVTextStyleSetWeightWord(uint16_t& x_style, QVStringRef word);
-bool QVTextStyleSetWidthWord(uint16_t& x_style, QVStringRef word);
+[[nodiscard]] bool QVTextStyleSetWeightWord(uint16_t& x_style, QVStringRef word);
+[[nodiscard]] bool QVTextStyleSetWidthWord(uint16_t& x_style, QVStringRef word);
 // The word of a weight or width; above 9 "undefined".
 const char* QVTextStyleWeightWord(uint32_t weight);
 const char* QVTextStyleWidthWord(uint32_t width);

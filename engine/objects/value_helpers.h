@@ -15,25 +15,25 @@ bool QVValueIsArray(QVValueRef value);
 // Null and arrays give the empty string, booleans "true" or "false", numbers their text with the
 // default number format, names their string, strings a copy, data its bytes as native text.
 // Other kinds give nothing (r_string untouched) and still succeed.
-bool QVValueCopyAsString(QVValueRef value, QVStringRef& r_string);
+[[nodiscard]] bool QVValueCopyAsString(QVValueRef value, QVStringRef& r_string);
 
 // The whole 8-bit text as a base-10 integer (blanks before the optional sign allowed).
-bool QVStringToInteger(QVStringRef string, int32_t& r_value);
+[[nodiscard]] bool QVStringToInteger(QVStringRef string, int32_t& r_value);
 // The whole native text as a floating-point number ("." as the point, exponent allowed).
-bool QVStringToDouble(QVStringRef string, double& r_value);
+[[nodiscard]] bool QVStringToDouble(QVStringRef string, double& r_value);
 
 // A null text appends an empty element.
-bool QVListAppendCString(QVListRef& x_list, const char* text);
-bool QVListAppendInteger(QVListRef& x_list, int32_t value);
-bool QVListAppendUnsigned(QVListRef& x_list, uint32_t value);
+[[nodiscard]] bool QVListAppendCString(QVListRef& x_list, const char* text);
+[[nodiscard]] bool QVListAppendInteger(QVListRef& x_list, int32_t value);
+[[nodiscard]] bool QVListAppendUnsigned(QVListRef& x_list, uint32_t value);
 
 // The name as a decimal integer; fails for a leading "0" of a longer name. The number is
 // cached on the name's string.
-bool QVNameToIndex(QVNameRef name, int32_t& r_index);
+[[nodiscard]] bool QVNameToIndex(QVNameRef name, int32_t& r_index);
 // Every key an integer and the keys the run lowest to highest without gaps; r_lowest the first.
 bool QVArrayIsRange(QVArrayRef array, int32_t& r_lowest);
 bool QVArrayHasNestedArrays(QVArrayRef array);
 // The values in array order joined by the delimiter.
-bool QVArrayCombineValues(QVArrayRef array, char delimiter, QVStringRef& r_string);
+[[nodiscard]] bool QVArrayCombineValues(QVArrayRef array, char delimiter, QVStringRef& r_string);
 
 }  // extern "C"

@@ -44,7 +44,7 @@ extern QVRectangle gQVVisualEffectRect;
 extern bool (*gQVVisualEffectsPlayer)(QVObject* stack, QVRectangle area);
 
 // Appends the effect at the end of the queue; false when memory runs out.
-bool QVVisualEffectsQueue(const QVVisualEffectArgs& args);
+[[nodiscard]] bool QVVisualEffectsQueue(const QVVisualEffectArgs& args);
 bool QVVisualEffectsPending(void);
 uint32_t QVVisualEffectsCount(void);
 // Frees every queued effect.

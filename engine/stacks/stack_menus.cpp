@@ -33,7 +33,7 @@ enum : uint32_t {
 // Sets a property from its text; a row the object has not is no error of the menu.
 void SetQuietly(QVObject* object, uint32_t property, const char* text) {
     ++gQVSuppressErrors;
-    object->SetPropertyInNewContext(0, property, false, QVSTR(text));
+    (void)object->SetPropertyInNewContext(0, property, false, QVSTR(text));
     --gQVSuppressErrors;
 }
 

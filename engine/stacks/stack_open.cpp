@@ -686,9 +686,10 @@ void QVStack::Close() {
     StopEditingBackground();
     if (QVCard* card = current_card_) {
         QVHeldObjectHandle held(card->GetHandle());
-        card->CloseControlGroups();
+        // The stack closes whatever the close messages answer.
+        (void)card->CloseControlGroups();
         if (held.IsLive()) card->SendMessage(gQVNameCloseCard, nullptr);
-        if (held.IsLive()) card->CloseBackgrounds(nullptr);
+        if (held.IsLive()) (void)card->CloseBackgrounds(nullptr);
         if (held.IsLive()) card->SendMessage(gQVNameCloseStack, nullptr);
     }
     if (!self.IsLive()) {

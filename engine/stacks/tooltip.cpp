@@ -63,7 +63,8 @@ constinit FontMeasurer sFontMeasurer;
 }  // namespace
 
 QVTooltip::QVTooltip() : text_(QVValueRetain(kQVEmptyString)), measurer_(&sFontMeasurer) {
-    SetNameCString("Tool Tip");
+    // A constructor cannot fail: without memory the tool tip stays unnamed.
+    (void)SetNameCString("Tool Tip");
     SetReceivesMessages(false);
     // It lives from engine open to engine close, never through a deletion pool.
     UnbindFromDeletionPool();

@@ -13,7 +13,8 @@ void QVStandaloneModeInitialize(void) {
     initialized = true;
     // No key is the empty key.
     QVScriptUnscrambleSetOn(true);
-    QVCommandHookRegister(0, &QVCameraControlCommands);
+    // Without memory the camera commands stay unhandled, as without the media layer.
+    (void)QVCommandHookRegister(0, &QVCameraControlCommands);
 }
 
 }  // extern "C"

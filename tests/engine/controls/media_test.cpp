@@ -50,7 +50,7 @@ TEST_F(MediaTest, AFinishedClipTellsTheWaitingStacksCurrentCard) {
         SCOPED_TRACE(gone ? "gone" : "playing");
         card->messages.clear();
         auto clip = new QVAudioClip;
-        clip->SetNameCString("beep");
+        EXPECT_TRUE(clip->SetNameCString("beep"));
         clip->SetDisposable();
         QVObjectHandleAssignObject(gQVCurrentAudioClip, clip);
         QVObjectHandleAssignObject(gQVPlayStoppedObject, stack);

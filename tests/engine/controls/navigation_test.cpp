@@ -169,7 +169,7 @@ TEST_F(NavigationTest, TheLastUnlockPlaysTheQueuedEffects) {
 TEST_F(NavigationTest, AFinishedClipTellsItsWaiter) {
     auto waiter = AddCard<RecordingCard>(stack, "waiter");
     auto clip = new QVAudioClip;
-    clip->SetNameCString("beep");
+    EXPECT_TRUE(clip->SetNameCString("beep"));
     clip->SetDisposable();
     QVObjectHandleAssignObject(gQVCurrentAudioClip, clip);
     QVObjectHandleAssignObject(gQVPlayStoppedObject, waiter);

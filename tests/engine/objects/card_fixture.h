@@ -161,7 +161,7 @@ protected:
     QVStack* NewMainStack(const char* name) {
         QVStack* made = nullptr;
         Made(CreateStack(made));
-        made->SetNameCString(name);
+        EXPECT_TRUE(made->SetNameCString(name));
         QVDispatcher* dispatcher = QVDispatcherGet();
         made->SetOwner(dispatcher->GetStacks() != nullptr ? dispatcher->GetStacks() : dispatcher);
         dispatcher->AppendStack(made);
@@ -171,7 +171,9 @@ protected:
     template <typename Card = QVCard>
     Card* AddCard(QVStack* to, const char* name = nullptr) {
         auto card = new Card;
-        if (name != nullptr) card->SetNameCString(name);
+        if (name != nullptr) {
+            EXPECT_TRUE(card->SetNameCString(name));
+        }
         card->SetId(to->AllocateObjectId());
         to->AddCard(card);
         return card;
@@ -180,7 +182,7 @@ protected:
     // A control on top of the card and in its stack's control ring.
     template <typename Control>
     Control* Place(QVCard* card, Control* control, const char* name) {
-        control->SetNameCString(name);
+        EXPECT_TRUE(control->SetNameCString(name));
         auto owner = static_cast<QVStack*>(card->GetOwner());
         control->SetId(owner->AllocateObjectId());
         owner->AppendControl(control);
@@ -191,7 +193,7 @@ protected:
     // A control appended to the group.
     template <typename Control>
     Control* PlaceIn(QVGroup* group, Control* control, const char* name, QVStack* in) {
-        control->SetNameCString(name);
+        EXPECT_TRUE(control->SetNameCString(name));
         control->SetId(in->AllocateObjectId());
         group->AppendControl(control);
         return control;

@@ -155,7 +155,7 @@ TEST_F(CardLayerTest, FocusReferencesFollowTheRelayeredControl) {
 TEST_F(CardLayerTest, InsertRemoveAndRelayerChildren) {
     QVCard* card = Build("A B C");
     auto d = new QVButton;
-    d->SetNameCString("D");
+    EXPECT_TRUE(d->SetNameCString("D"));
     d->SetId(stack->AllocateObjectId());
     card->InsertChild(d, controls["B"]);
     EXPECT_EQ(Structure(card), "A D B C");

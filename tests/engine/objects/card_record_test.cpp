@@ -253,7 +253,7 @@ TEST_F(CardRecordTest, AGroupLoadsItsChildrenIntoItsRing) {
 TEST_F(CardRecordTest, TheLayerModeIsWrittenInTheBaseBlock) {
     TestGroup group;
     group.SetId(9);
-    group.SetNameCString("g");
+    EXPECT_TRUE(group.SetNameCString("g"));
     group.ApplyRect({1, 2, 3, 4});
     group.SetLayerMode(1);
     for (uint32_t version : {5500u, 8100u}) {

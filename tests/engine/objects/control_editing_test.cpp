@@ -100,7 +100,7 @@ TEST_F(ControlEditingTest, PlaceNewByModeWithIdsAndMessages) {
     for (const Case& c : cases) {
         auto control = new Recorded<QVButton>;
         control->log = &log;
-        control->SetNameCString("n");
+        EXPECT_TRUE(control->SetNameCString("n"));
         control->SetScriptString(QVSTR("on newButton\nend newButton\n"));
         control->ApplyRect(c.start);
         uint32_t next = stack->GetId() + 1;
@@ -118,7 +118,7 @@ TEST_F(ControlEditingTest, PlaceNewByModeWithIdsAndMessages) {
 TEST_F(ControlEditingTest, PlaceNewGivesAGroupsChildrenIdsAndJoinsAGroup) {
     auto group = new Recorded<QVGroup>;
     group->log = &log;
-    group->SetNameCString("g");
+    EXPECT_TRUE(group->SetNameCString("g"));
     auto kept = new QVButton;
     kept->SetId(900);
     auto fresh = new QVButton;
@@ -134,7 +134,7 @@ TEST_F(ControlEditingTest, PlaceNewGivesAGroupsChildrenIdsAndJoinsAGroup) {
     // A control owned by a group joins it on top.
     auto joining = new Recorded<QVButton>;
     joining->log = &log;
-    joining->SetNameCString("j");
+    EXPECT_TRUE(joining->SetNameCString("j"));
     joining->SetOwner(group);
     joining->PlaceNew(0, false);
     EXPECT_EQ(joining->GetOwner(), group);
@@ -147,7 +147,7 @@ TEST_F(ControlEditingTest, PlaceNewGivesAGroupsChildrenIdsAndJoinsAGroup) {
 TEST_F(ControlEditingTest, PasteOnlyIntoAnEditableDefaultStack) {
     auto control = new Recorded<QVButton>;
     control->log = &log;
-    control->SetNameCString("p");
+    EXPECT_TRUE(control->SetNameCString("p"));
     control->SetId(77);
     control->ApplyRect({1000, 1000, 100, 20});
     QVObjectHandleAssign(gQVDefaultStack, stack);

@@ -193,7 +193,7 @@ TEST_F(ControlInputTest, AnIdleHandlerOfTheOwnScript) {
     gQVIdleRate = 200;
     a->SetScriptString(QVSTR("on idle\nend idle\non mouseWithin\nend mouseWithin\n"));
     // The compiled script arms the idle message itself once the control is open.
-    a->ParseScript(false, false);
+    EXPECT_TRUE(a->ParseScript(false, false));
     a->MouseMove(300, 300);
     Take();
     RunFor(1.0);

@@ -27,7 +27,9 @@ public:
     KindObject(uint32_t kind, const char* name = nullptr, uint32_t id = 0,
                KindObject* owner = nullptr)
         : kind_(kind) {
-        if (name != nullptr) SetNameCString(name);
+        if (name != nullptr) {
+            EXPECT_TRUE(SetNameCString(name));
+        }
         id_ = id;
         if (owner != nullptr) {
             SetOwner(owner);

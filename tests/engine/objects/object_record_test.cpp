@@ -71,7 +71,7 @@ struct RecordCase {
 
 void Plain(RecordObject& object) {
     object.SetId(5);
-    object.SetNameCString("b");
+    EXPECT_TRUE(object.SetNameCString("b"));
     object.ApplyRect({10, 20, 30, 40});
 }
 
@@ -116,10 +116,10 @@ std::vector<RecordCase> Cases() {
                              QVAutoNameRef name;
                              EXPECT_TRUE(QVNameCreate(Utf8("caf\xC3\xA9"), name.Out()));
                              o.SetName(name);
-                             o.SetColor(0, {0xFFFF, 0, 0}, Utf8("red"));
-                             o.SetColor(3, {1, 2, 3}, nullptr);
-                             o.SetPatternId(6, 1006);
-                             o.SetPatternId(1, 1001);
+                             EXPECT_TRUE(o.SetColor(0, {0xFFFF, 0, 0}, Utf8("red")));
+                             EXPECT_TRUE(o.SetColor(3, {1, 2, 3}, nullptr));
+                             EXPECT_TRUE(o.SetPatternId(6, 1006));
+                             EXPECT_TRUE(o.SetPatternId(1, 1001));
                              o.ApplyRect({-5, 7, 300, 65535});
                              o.SetRecordFields(
                                  0, 1, -2, 30,

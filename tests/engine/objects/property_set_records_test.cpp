@@ -20,7 +20,7 @@ using PropertySetRecordTest = ObjectModelTest;
 // array {n: {x: "y"}}, below 7000 also {k: true}.
 void MakeSets(QVCard& card, uint32_t version) {
     card.SetId(7);
-    card.SetNameCString("c");
+    EXPECT_TRUE(card.SetNameCString("c"));
     card.SetFlags(false, ~0u);
     card.SetFlags(true, 0x920);
     card.ApplyRect({0, 0, 400, 300});

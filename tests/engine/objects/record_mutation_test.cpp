@@ -38,21 +38,21 @@ void Read(const std::string& name, const std::string& bytes) {
     QVStackReadState state;
     if (name.rfind("record-", 0) == 0) {
         PlainObject object;
-        object.Load(in.Get(), VersionOf(name), state);
+        (void)object.Load(in.Get(), VersionOf(name), state);
     } else if (name.rfind("card-", 0) == 0) {
         QVCard card;
-        card.Load(in.Get(), VersionOf(name), state);
+        (void)card.Load(in.Get(), VersionOf(name), state);
     } else if (name.rfind("value-", 0) == 0) {
         QVAutoValueRef value;
-        QVIOReadValue(value.Out(), in.Get());
+        (void)QVIOReadValue(value.Out(), in.Get());
     } else if (name.rfind("legacy-", 0) == 0 || name.rfind("typed-", 0) == 0) {
         QVAutoArrayRef array;
         ASSERT_TRUE(QVArrayCreateMutable(array.Out()));
         if (name[0] == 'l') {
-            QVArrayLoadLegacy(in.Get(), array, false);
+            (void)QVArrayLoadLegacy(in.Get(), array, false);
         } else {
             QVObjectInputStream stream(in.Get(), uint32_t(bytes.size()), true);
-            QVArrayLoad(stream, array);
+            (void)QVArrayLoad(stream, array);
         }
     }
 }

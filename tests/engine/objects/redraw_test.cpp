@@ -438,7 +438,7 @@ TEST_F(RedrawTest, LayerOrderChangesTellTheTileCache) {
     Clear();
     auto inserted = new DrawnButton;
     inserted->ApplyRect({5, 5, 10, 10});
-    inserted->SetNameCString("I");
+    EXPECT_TRUE(inserted->SetNameCString("I"));
     inserted->SetId(stack->AllocateObjectId());
     card->InsertChild(inserted, b);
     EXPECT_EQ(Join(cache.calls), "InsertScenery 3 5,5,10,10");

@@ -74,7 +74,7 @@ TEST_F(StackPathTest, AMainStackSkipsTheFirstMainStackASubstackDoesNot) {
     QVStack* second = NewMainStack("Second");
     QVStack* sub = nullptr;
     ASSERT_TRUE(QVStackCreate(sub));
-    sub->SetNameCString("Sub");
+    EXPECT_TRUE(sub->SetNameCString("Sub"));
     stack->AppendSubstack(sub);
     QVCard* second_card = AddCard(second, "S");
     QVCard* sub_card = AddCard(sub, "U");
@@ -150,7 +150,7 @@ TEST_F(StackPathTest, TheEffectiveTool) {
 TEST_F(StackPathTest, FindingStacksByName) {
     QVStack* sub = nullptr;
     ASSERT_TRUE(QVStackCreate(sub));
-    sub->SetNameCString("Sub");
+    EXPECT_TRUE(sub->SetNameCString("Sub"));
     stack->AppendSubstack(sub);
     QVStack* second = NewMainStack("Second");
     EXPECT_EQ(second->FindStackByName(QVNAME("sub")), sub);

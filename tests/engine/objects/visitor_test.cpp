@@ -18,7 +18,7 @@ public:
     explicit RecordingVisitor(const char* stop_at = nullptr) : stop_at_(stop_at) {}
     bool OnObject(QVObject* object) override {
         QVStringRef name;
-        object->GetNameString(name);
+        EXPECT_TRUE(object->GetNameString(name));
         std::string text;
         for (uint32_t i = 0; i < QVStringGetLength(name); ++i)
             text += char(QVStringGetCharAtIndex(name, i));

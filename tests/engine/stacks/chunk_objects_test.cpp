@@ -29,7 +29,7 @@ protected:
         third1 = Place(three, new QVButton, "Third1");
         third2 = Place(three, new QVButton, "Third2");
         ASSERT_TRUE(QVStackCreate(sub));
-        sub->SetNameCString("Sub");
+        EXPECT_TRUE(sub->SetNameCString("Sub"));
         stack->AppendSubstack(sub);
         s1 = AddCard(sub, "S1");
         sub_button = Place(s1, new QVButton, "SubButton");

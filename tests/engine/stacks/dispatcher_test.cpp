@@ -369,7 +369,7 @@ TEST_F(StackSearchTest, OpenStacksComeBeforeTheDisk) {
     QVStack* second = NewMainStack("Second");
     QVStack* substack = nullptr;
     ASSERT_TRUE(QVStackCreate(substack));
-    substack->SetNameCString("Tools");
+    EXPECT_TRUE(substack->SetNameCString("Tools"));
     second->AppendSubstack(substack);
     Touch("q1/Tools");
     Touch("q1/tools.qv");

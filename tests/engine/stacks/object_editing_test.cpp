@@ -64,7 +64,7 @@ protected:
         far = NewMainStack("Far");
         AddCard(far, "F1");
         sealed = new LockedStack;
-        sealed->SetNameCString("Sealed");
+        EXPECT_TRUE(sealed->SetNameCString("Sealed"));
         QVDispatcherGet()->AppendStack(sealed);
         sealed->SetOwner(QVDispatcherGet()->GetStacks());
         Place(AddCard(sealed, "S1"), new QVButton, "S");

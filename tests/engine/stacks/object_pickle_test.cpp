@@ -401,7 +401,7 @@ TEST_F(ObjectPickleTest, CopyRefusals) {
 
     // A stack whose password was not given gives nothing, and the clipboard keeps its objects.
     auto locked = new LockedStack;
-    locked->SetNameCString("Locked");
+    EXPECT_TRUE(locked->SetNameCString("Locked"));
     QVDispatcher* dispatcher = QVDispatcherGet();
     locked->SetOwner(dispatcher->GetStacks());
     dispatcher->AppendStack(locked);

@@ -77,7 +77,7 @@ protected:
         AddCard(stack, "Three")->SetFlags(true, kQVCardFlagMarked);
         QVStack* kid = nullptr;
         ASSERT_TRUE(QVStackCreate(kid));
-        kid->SetNameCString("Kid");
+        EXPECT_TRUE(kid->SetNameCString("Kid"));
         kid->SetId(stack->AllocateObjectId());
         stack->AppendSubstack(kid);
         AddCard(kid, "K1");

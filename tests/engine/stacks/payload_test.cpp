@@ -122,7 +122,7 @@ protected:
     fs::path StackFile(const std::string& leaf, const char* name, const std::string& script) {
         QVStack* made = nullptr;
         EXPECT_TRUE(QVStackCreate(made));
-        made->SetNameCString(name);
+        EXPECT_TRUE(made->SetNameCString(name));
         made->SetOwner(QVDispatcherGet());
         QVDispatcherGet()->AppendStack(made);
         AddCard(made, "First");
@@ -563,7 +563,7 @@ TEST_F(StartupTest, AQuitRequestedMeanwhileOpensNoStack) {
 TEST_F(StartupTest, BehavioursResolveOnceTheStacksAreLoaded) {
     QVStack* library = nullptr;
     ASSERT_TRUE(QVStackCreate(library));
-    library->SetNameCString("Lib");
+    EXPECT_TRUE(library->SetNameCString("Lib"));
     library->SetOwner(QVDispatcherGet());
     QVDispatcherGet()->AppendStack(library);
     AddCard(library, "One");
@@ -573,7 +573,7 @@ TEST_F(StartupTest, BehavioursResolveOnceTheStacksAreLoaded) {
     QVDispatcherGet()->DestroyStack(library, true);
     QVStack* made = nullptr;
     ASSERT_TRUE(QVStackCreate(made));
-    made->SetNameCString("Prog");
+    EXPECT_TRUE(made->SetNameCString("Prog"));
     made->SetOwner(QVDispatcherGet());
     QVDispatcherGet()->AppendStack(made);
     AddCard(made, "First");

@@ -61,7 +61,7 @@ protected:
 
     LogStack* Main(const char* name) {
         auto made = new LogStack;
-        made->SetNameCString(name);
+        EXPECT_TRUE(made->SetNameCString(name));
         QVDispatcher* dispatcher = QVDispatcherGet();
         made->SetOwner(dispatcher->GetStacks());
         dispatcher->AppendStack(made);
@@ -70,7 +70,7 @@ protected:
 
     LogStack* Sub(QVStack* main, const char* name) {
         auto made = new LogStack;
-        made->SetNameCString(name);
+        EXPECT_TRUE(made->SetNameCString(name));
         main->AppendSubstack(made);
         return made;
     }
@@ -96,7 +96,7 @@ protected:
 TEST_F(StackFamilyTest, MainStackErrors) {
     QVStack* orphan = nullptr;
     ASSERT_TRUE(QVStackCreate(orphan));
-    orphan->SetNameCString("Orphan");
+    EXPECT_TRUE(orphan->SetNameCString("Orphan"));
     struct Case {
         const char* what;
         QVStack* stack;
@@ -182,7 +182,7 @@ TEST_F(StackFamilyTest, Substacks) {
 
 TEST_F(StackFamilyTest, ClipsJoinAndLeaveTheirRings) {
     auto clip = new LogClip;
-    clip->SetNameCString("beep");
+    EXPECT_TRUE(clip->SetNameCString("beep"));
     uint32_t before = a->AllocateObjectId();
     EXPECT_EQ(a->AddClip(clip), kQVExecStatusNotHandled);
     EXPECT_EQ(clip->GetId(), before + 1);

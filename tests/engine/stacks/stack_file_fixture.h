@@ -102,7 +102,7 @@ protected:
         EXPECT_EQ(Set(saved, kStackTitle, "Caf\xE9 list"), "");
         QVStack* sub = nullptr;
         EXPECT_TRUE(QVStackCreate(sub));
-        sub->SetNameCString("Sub");
+        EXPECT_TRUE(sub->SetNameCString("Sub"));
         sub->SetId(saved->AllocateObjectId());
         AddCard(sub, "inner");
         saved->AppendSubstack(sub);

@@ -339,7 +339,7 @@ TEST_F(StackFileTest, MarksSharedGroups) {
         QVCard* two = AddCard(groups, "two");
         AddCard(groups, "three");
         QVGroup* nowhere = new QVGroup;
-        nowhere->SetNameCString("nowhere");
+        EXPECT_TRUE(nowhere->SetNameCString("nowhere"));
         nowhere->SetId(groups->AllocateObjectId());
         groups->AppendControl(nowhere);
         QVGroup* single = Place(one, new QVGroup, "single");
@@ -367,17 +367,17 @@ TEST_F(StackFileTest, MarksSharedGroups) {
 TEST_F(StackFileTest, RoundTripsClips) {
     QVStack* saved = MakeSaved();
     auto loud = new QVAudioClip;
-    loud->SetNameCString("beep");
+    EXPECT_TRUE(loud->SetNameCString("beep"));
     loud->SetId(saved->AllocateObjectId());
     ASSERT_TRUE(loud->SetSamples("\x01\x02\x03\x04", 4, 2, 2, 1, 22050));
     loud->SetLoudness(40);
     saved->AppendClip(loud);
     auto quiet = new QVAudioClip;
-    quiet->SetNameCString("silence");
+    EXPECT_TRUE(quiet->SetNameCString("silence"));
     quiet->SetId(saved->AllocateObjectId());
     saved->AppendClip(quiet);
     auto movie = new QVVideoClip;
-    movie->SetNameCString("movie");
+    EXPECT_TRUE(movie->SetNameCString("movie"));
     movie->SetId(saved->AllocateObjectId());
     ASSERT_TRUE(movie->SetData("MOVIEDATA", 9));
     movie->SetFrameRate(25);

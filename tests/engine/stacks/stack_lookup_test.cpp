@@ -53,7 +53,7 @@ protected:
     QVStack* NewSubstack(const char* name) {
         QVStack* made = nullptr;
         EXPECT_TRUE(QVStackCreate(made));
-        made->SetNameCString(name);
+        EXPECT_TRUE(made->SetNameCString(name));
         stack->AppendSubstack(made);
         return made;
     }

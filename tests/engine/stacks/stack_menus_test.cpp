@@ -77,7 +77,7 @@ protected:
         int16_t y = 0;
         for (const Facts& facts : items) {
             auto button = new FactsButton;
-            button->SetNameCString(facts.label);
+            EXPECT_TRUE(button->SetNameCString(facts.label));
             button->SetRect({0, y, 100, 20});
             y = int16_t(y + 20);
             sFacts[button] = facts;
@@ -128,7 +128,7 @@ TEST_F(StackMenusTest, MakingAMenu) {
 TEST_F(StackMenusTest, PickingWithTheMouse) {
     std::vector<QVControl*> buttons;
     QVStack* menu = Menu("M", {{"Cut"}, {"Paste", 0, 0, 0, true}, {"More", 10}}, &buttons);
-    buttons[1]->SetNameCString("pasteItem");
+    EXPECT_TRUE(buttons[1]->SetNameCString("pasteItem"));
     QVCard* card = menu->GetCurrentCard();
     QVField* field = Place(card, new QVField, "list");
     auto pointer = [&](QVObject* control) {
@@ -164,7 +164,7 @@ TEST_F(StackMenusTest, PickingWithTheMouse) {
 TEST_F(StackMenusTest, PickingWithAKey) {
     std::vector<QVControl*> buttons;
     QVStack* menu = Menu("M", {{"Cut"}, {"Paste", 0, 0, 0, true}}, &buttons);
-    buttons[1]->SetNameCString("pasteItem");
+    EXPECT_TRUE(buttons[1]->SetNameCString("pasteItem"));
     QVCard* card = menu->GetCurrentCard();
     struct Case {
         QVControl* focus;
@@ -211,7 +211,7 @@ TEST_F(StackMenusTest, ItemsByKey) {
     }
     // Names stand for labels when the menu's first item is picked by name.
     sFacts[buttons[0]].pick_is_name = true;
-    buttons[1]->SetNameCString("shiftedItem");
+    EXPECT_TRUE(buttons[1]->SetNameCString("shiftedItem"));
     EXPECT_EQ(Picked(menu, 'o', 3, nullptr), "shiftedItem");
     // A cascade that leads back to its own menu ends.
     sFacts[buttons[2]].menu_stack = menu;

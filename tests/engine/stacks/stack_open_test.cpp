@@ -559,7 +559,7 @@ TEST_F(StackOpenTest, QueueingForDestruction) {
     two->SetFlags(true, kQVStackFlagDestroyStack);
     QVStack* sub = nullptr;
     ASSERT_TRUE(QVStackCreate(sub));
-    sub->SetNameCString("Sub");
+    EXPECT_TRUE(sub->SetNameCString("Sub"));
     two->AppendSubstack(sub);
     AddCard(sub, "sub card");
     // While the substack is open nothing is queued.

@@ -194,8 +194,8 @@ TEST_F(StackPropertiesTest, FamilyCardsAndGroups) {
     QVStack* two = nullptr;
     Made(QVStackCreate(one));
     Made(QVStackCreate(two));
-    one->SetNameCString("One");
-    two->SetNameCString("Two");
+    EXPECT_TRUE(one->SetNameCString("One"));
+    EXPECT_TRUE(two->SetNameCString("Two"));
     doc->AppendSubstack(one);
     doc->AppendSubstack(two);
     EXPECT_EQ(Get(two, kNumber), "2");

@@ -95,7 +95,7 @@ TEST_F(StackTest, CopiesOfAnUnnamedStackWithinOneSecond) {
     ASSERT_TRUE(QVStackCreateCopy(*source, later));
     EXPECT_EQ(Name(later), "Stack 5001");
     delete later;
-    source->SetNameCString("Named");
+    EXPECT_TRUE(source->SetNameCString("Named"));
     QVStack* named;
     ASSERT_TRUE(QVStackCreateCopy(*source, named));
     EXPECT_EQ(Name(named), "Named");
@@ -148,7 +148,7 @@ TEST_F(StackTest, StackFiles) {
 TEST_F(StackTest, RelativePaths) {
     QVStack* sub;
     ASSERT_TRUE(QVStackCreate(sub));
-    sub->SetNameCString("Sub");
+    EXPECT_TRUE(sub->SetNameCString("Sub"));
     stack->AppendSubstack(sub);
     struct Case {
         QVStack* of;
@@ -290,13 +290,13 @@ TEST_F(StackTest, VisitOrders) {
     Place(two, new QVField, "f");
     // A control that is on no card belongs to the stack itself.
     auto loose = new QVButton;
-    loose->SetNameCString("loose");
+    EXPECT_TRUE(loose->SetNameCString("loose"));
     loose->SetId(stack->AllocateObjectId());
     loose->SetOwner(stack);
     stack->AppendControl(loose);
     QVStack* sub;
     ASSERT_TRUE(QVStackCreate(sub));
-    sub->SetNameCString("sub");
+    EXPECT_TRUE(sub->SetNameCString("sub"));
     stack->AppendSubstack(sub);
     AddCard(sub, "s1");
 
@@ -345,7 +345,7 @@ TEST_F(StackTest, DeletionAndPaste) {
 
     QVStack* sub;
     ASSERT_TRUE(QVStackCreate(sub));
-    sub->SetNameCString("Sub");
+    EXPECT_TRUE(sub->SetNameCString("Sub"));
     second->AppendSubstack(sub);
     QVObjectHandle* sub_handle = sub->GetHandle();
     sub_handle->Retain();
@@ -371,14 +371,14 @@ TEST_F(StackTest, DeletionAndPaste) {
     (void)taken;
     QVStack* pasted;
     ASSERT_TRUE(QVStackCreate(pasted));
-    pasted->SetNameCString("Main");
+    EXPECT_TRUE(pasted->SetNameCString("Main"));
     pasted->Paste();
     EXPECT_EQ(Name(pasted), "Copy (2) of Main");
     EXPECT_TRUE(QVDispatcherGet()->IsMainStack(pasted));
     EXPECT_EQ(pasted->GetOwner(), stack);
     QVStack* fresh;
     ASSERT_TRUE(QVStackCreate(fresh));
-    fresh->SetNameCString("Fresh");
+    EXPECT_TRUE(fresh->SetNameCString("Fresh"));
     fresh->Paste();
     EXPECT_EQ(Name(fresh), "Fresh");
 }
@@ -388,8 +388,8 @@ TEST_F(StackTest, FamilyLookups) {
     QVStack* sub2;
     ASSERT_TRUE(QVStackCreate(sub1));
     ASSERT_TRUE(QVStackCreate(sub2));
-    sub1->SetNameCString("Alpha");
-    sub2->SetNameCString("Beta");
+    EXPECT_TRUE(sub1->SetNameCString("Alpha"));
+    EXPECT_TRUE(sub2->SetNameCString("Beta"));
     stack->AppendSubstack(sub1);
     stack->AppendSubstack(sub2);
     EXPECT_NE(stack->GetFlags2() & kQVStackFlags2PreparedAsMain, 0u);
@@ -471,7 +471,7 @@ TEST_F(StackTest, CardsJoinAfterTheCurrentCardAndTheLastIsReplaced) {
     stack->RemoveCard(one);
     // A stack never stays without a card: the new one is a copy of the card template.
     ASSERT_NE(QVTemplateGet(kQVTemplateCard), nullptr);
-    QVTemplateGet(kQVTemplateCard)->SetNameCString("from the template");
+    EXPECT_TRUE(QVTemplateGet(kQVTemplateCard)->SetNameCString("from the template"));
     stack->RemoveCard(three);
     ASSERT_NE(stack->GetCards(), nullptr);
     EXPECT_EQ(stack->GetCurrentCard(), stack->GetCards());
@@ -494,7 +494,7 @@ TEST_F(StackTest, TheMinimumFileVersionCountsTheSubstacks) {
     AddCard(stack, "main card");
     QVStack* sub = nullptr;
     ASSERT_TRUE(QVStackCreate(sub));
-    sub->SetNameCString("Sub");
+    EXPECT_TRUE(sub->SetNameCString("Sub"));
     stack->AppendSubstack(sub);
     QVCard* card = AddCard(sub, "sub card");
     EXPECT_EQ(stack->ComputeMinimumFileVersion(), 2400u);

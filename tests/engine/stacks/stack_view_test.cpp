@@ -232,7 +232,7 @@ TEST_F(StackViewTest, DirtyAreasArePushedOncePerUpdate) {
 TEST_F(StackViewTest, BarsArePaintedBlack) {
     SetScreen({0, 0, 192, 108});
     auto white = new WhiteStack;
-    white->SetNameCString("White");
+    EXPECT_TRUE(white->SetNameCString("White"));
     QVDispatcher* dispatcher = QVDispatcherGet();
     white->SetOwner(dispatcher->GetStacks());
     dispatcher->AppendStack(white);

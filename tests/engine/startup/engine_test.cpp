@@ -326,7 +326,7 @@ TEST_F(EngineTest, ABackScriptOfAStackClosedWithTheEngine) {
     ASSERT_TRUE(Open({}));
     QVStack* stack = nullptr;
     ASSERT_TRUE(QVStackCreate(stack));
-    stack->SetNameCString("Library");
+    EXPECT_TRUE(stack->SetNameCString("Library"));
     stack->SetOwner(QVDispatcherGet());
     QVDispatcherGet()->AppendStack(stack);
     ASSERT_TRUE(QVMessagePathInsertScript(stack, false));
@@ -342,7 +342,7 @@ TEST_F(EngineTest, CloseForgetsTheDebuggerState) {
     ASSERT_TRUE(Open({}));
     QVStack* stack = nullptr;
     ASSERT_TRUE(QVStackCreate(stack));
-    stack->SetNameCString("Traced");
+    EXPECT_TRUE(stack->SetNameCString("Traced"));
     stack->SetOwner(QVDispatcherGet());
     QVDispatcherGet()->AppendStack(stack);
     QVExecContext context;
