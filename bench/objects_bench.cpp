@@ -113,7 +113,7 @@ BENCHMARK(RingAppendRemove)->Unit(benchmark::kMicrosecond);
 // A stack whose one card shows 10,000 buttons; the stack goes with the engine.
 struct ButtonStack {
     ButtonStack() {
-        QVStackCreate(stack);
+        ZQ_BENCH_CHECK(QVStackCreate(stack));
         auto card = new QVCard;
         card->SetId(stack->AllocateObjectId());
         stack->AppendCard(card);
@@ -168,8 +168,8 @@ BENCHMARK(FindObjectByNumericName);
 void SwitchCards(benchmark::State& state) {
     OpenEngine engine;
     QVStack* stack = nullptr;
-    QVStackCreate(stack);
-    stack->SetNameCString("Switch");
+    ZQ_BENCH_CHECK(QVStackCreate(stack));
+    ZQ_BENCH_CHECK(stack->SetNameCString("Switch"));
     QVDispatcher* dispatcher = QVDispatcherGet();
     stack->SetOwner(dispatcher);
     dispatcher->AppendStack(stack);

@@ -68,8 +68,8 @@ const Project& MakeProject() {
     ZQ_BENCH_CHECK(QVInitialize());
     QVEngineOpen(0, nullptr, nullptr);
     QVStack* stack = nullptr;
-    QVStackCreate(stack);
-    stack->SetNameCString("Bench");
+    ZQ_BENCH_CHECK(QVStackCreate(stack));
+    ZQ_BENCH_CHECK(stack->SetNameCString("Bench"));
     stack->SetOwner(QVDispatcherGet());
     QVDispatcherGet()->AppendStack(stack);
     auto card = new QVCard;
@@ -108,8 +108,9 @@ void PayloadReaderRate(benchmark::State& state) {
     ZQ_BENCH_CHECK(QVInitialize());
     for (auto _ : state) {
         QVPayloadReader* reader = nullptr;
-        QVPayloadReaderCreate(SkipSection, nullptr, reader);
-        reader->AddMemoryBlock(project.payload.data(), uint32_t(project.payload.size()), true);
+        ZQ_BENCH_CHECK(QVPayloadReaderCreate(SkipSection, nullptr, reader));
+        ZQ_BENCH_CHECK(
+            reader->AddMemoryBlock(project.payload.data(), uint32_t(project.payload.size()), true));
         benchmark::DoNotOptimize(reader->ReadSections());
         QVPayloadReaderDestroy(reader);
     }
@@ -146,8 +147,8 @@ void PayloadWriterRate(benchmark::State& state) {
     ZQ_BENCH_CHECK(QVInitialize());
     for (auto _ : state) {
         QVPayloadWriter* writer = nullptr;
-        QVPayloadWriterCreate(writer);
-        writer->AddSection(11, filler.data(), uint32_t(filler.size()));
+        ZQ_BENCH_CHECK(QVPayloadWriterCreate(writer));
+        ZQ_BENCH_CHECK(writer->AddSection(11, filler.data(), uint32_t(filler.size())));
         benchmark::DoNotOptimize(writer->Finish());
         QVPayloadWriterDestroy(writer);
     }

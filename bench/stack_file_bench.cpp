@@ -33,8 +33,8 @@ struct Fixture {
         ZQ_BENCH_CHECK(QVStringCreateWithCString(path.c_str(), path_string.Out()));
         for (int protect = 0; protect < 2; ++protect) {
             QVStack* made = nullptr;
-            QVStackCreate(made);
-            made->SetNameCString(protect != 0 ? "Protected" : "Plain");
+            ZQ_BENCH_CHECK(QVStackCreate(made));
+            ZQ_BENCH_CHECK(made->SetNameCString(protect != 0 ? "Protected" : "Plain"));
             made->SetOwner(QVDispatcherGet());
             QVExecContext context;
             for (int i = 0; i < kCards; ++i) {
@@ -101,7 +101,8 @@ void BM_StackFileRead10000Cards(benchmark::State& state) {
         QVIOHandle* in = QVIOCreateMemoryReader(bytes.data(), bytes.size());
         QVStack* read = nullptr;
         const char* message = nullptr;
-        QVStackFileReadStack(in, nullptr, QVDispatcherGet(), read, message);
+        // A failed read leaves no stack, met just below.
+        (void)QVStackFileReadStack(in, nullptr, QVDispatcherGet(), read, message);
         QVIOClose(in);
         if (read == nullptr) {
             state.SkipWithError("read failed");

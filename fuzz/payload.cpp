@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!QVPayloadReaderCreate(ReadBodyInSteps, nullptr, reader)) return 0;
     // Only the run matters here, not what it answers.
     if (reader->AddMemoryBlock(payload.data(), uint32_t(payload.size()), true))
-        reader->ReadSections();
+        (void)reader->ReadSections();
     QVPayloadReaderDestroy(reader);
     return 0;
 }

@@ -13,7 +13,8 @@ namespace {
 QVStack* Read(QVIOHandle* in) {
     QVStack* stack = nullptr;
     const char* message = nullptr;
-    QVStackFileReadStack(in, nullptr, QVDispatcherGet(), stack, message);
+    // A failed read leaves no stack, which the caller meets.
+    (void)QVStackFileReadStack(in, nullptr, QVDispatcherGet(), stack, message);
     return stack;
 }
 

@@ -135,7 +135,8 @@ public:
         // The first card of each stack is its current card.
         for (QVStack* stack : stacks_)
             if (stack->GetCards() != nullptr)
-                stack->SetCurrentCard(stack->GetCards(), false, false);
+                // A stack that is not open only records the card.
+                (void)stack->SetCurrentCard(stack->GetCards(), false, false);
         // Behaviours are set and resolved once everything exists, as a loaded stack's are.
         for (const Pending& pending : behaviors_) {
             QVObject* target = FindButtonOrStack(pending.name);

@@ -226,7 +226,8 @@ void MarkCard(QVExecContext& context, const QVObjectRef& ref, bool mark) {
 void MarkCards(QVExecContext& context, QVExpression* condition, bool mark) {
     QVStack* stack = AsStack(Live(gQVDefaultStack));
     if (stack == nullptr) return;
-    stack->MarkCards(context, condition, mark);
+    // A condition that fails leaves its error (298) in the context.
+    (void)stack->MarkCards(context, condition, mark);
 }
 
 void MarkCardsByFinding(QVExecContext& context, uint32_t mode, QVStringRef text,

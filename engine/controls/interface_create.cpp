@@ -159,7 +159,7 @@ void CreateScriptOnlyStack(QVExecContext& context, QVStringRef name) {
     if (!held.IsLive()) return;
     stack->SetFlags(false, kQVObjectFlagVisible);
     // Without memory for its card the stack is given one when it opens.
-    stack->SetupScriptOnly(kQVEmptyString);
+    (void)stack->SetupScriptOnly(kQVEmptyString);
     if (name != nullptr && !stack->SetPropertyToValue(context, 0, kQVPropertyName, false, name))
         return;
     stack->OpenInMode(stack->GetRect(), kQVStackModeOwn, nullptr, 0, 0);

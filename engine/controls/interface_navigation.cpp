@@ -327,7 +327,8 @@ void QVExecGoToCard(QVExecContext& context, QVCard* card, QVStack* window_stack,
                 gQVDisplay->HideWindow(static_cast<QVWindow*>(stack->GetWindow()));
             stack->SetFlags(visibility == 1, kQVObjectFlagVisible);
         }
-        stack->SetCurrentCard(card, true, false);
+        // A card change the stack refuses leaves its current card, which opens.
+        (void)stack->SetCurrentCard(card, true, false);
         if (held.IsLive()) opened = stack->OpenInMode(at, mode, parent, 0, 0);
     }
     if (!held.IsLive()) return;
@@ -499,7 +500,8 @@ void PopCardAndGo(QVExecContext& context, uint32_t) {
     uint32_t opened = 1;
     {
         QVExecContextStackScope recorded(context);
-        stack->SetCurrentCard(card, true, false);
+        // Likewise.
+        (void)stack->SetCurrentCard(card, true, false);
         if (held.IsLive())
             opened = stack->OpenInMode(stack->GetRect(), kQVWindowModeOwn, nullptr, 0, 0);
     }

@@ -131,7 +131,8 @@ bool QVStack::SortCards(QVExecContext& context, uint32_t direction, uint32_t typ
         QVRingListAppend(card, sorted);
     }
     cards_ = sorted;
-    SetCurrentCard(cards_, true, false);
+    // A card change refused leaves the current card where it was in the new order.
+    (void)SetCurrentCard(cards_, true, false);
     InvalidateTitle();
     restore_default();
     context.SetStatus(kQVExecStatusNormal);
@@ -226,7 +227,8 @@ void QVStack::Find(QVExecContext& context, uint32_t mode, QVStringRef text,
     QVHeldObjectHandle found(gQVFoundField);
     if (match != start) {
         QVObjectHandleClear(gQVFoundField);
-        SetCurrentCard(match, true, false);
+        // A card change refused leaves the search on the card it started from.
+        (void)SetCurrentCard(match, true, false);
         QVObjectHandleAssign(gQVFoundField, found.Get());
     }
     if (QVFieldBase* field = QVAsField(found.Get()); open_count_ != 0 && field != nullptr)

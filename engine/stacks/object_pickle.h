@@ -24,16 +24,16 @@ void QVObjectPickleAddObject(QVObjectPickle* pickle, QVObject* object, uint32_t 
 // The bytes written, none when memory runs out; frees the pickle.
 void QVObjectPickleFinish(QVObjectPickle* pickle, QVDataRef& r_data);
 // A pickle of the one object in the newest format; false when it could not be made.
-bool QVObjectPickleToData(QVObject* object, uint32_t part_id, QVDataRef& r_data);
-QVIOStatus QVObjectPickleWriteObject(QVIOHandle* handle, uint32_t version, QVObject* object,
-                                     uint32_t part_id);
+[[nodiscard]] bool QVObjectPickleToData(QVObject* object, uint32_t part_id, QVDataRef& r_data);
+[[nodiscard]] QVIOStatus QVObjectPickleWriteObject(QVIOHandle* handle, uint32_t version,
+                                                   QVObject* object, uint32_t part_id);
 
 // The objects of the pickle as a ring, in order, or none for empty or damaged bytes (nothing
 // read survives then). Per-card content of card 0 moves to the current card of the
 // destination's stack; the controls of a pickled card are bound to its object pointers.
 QVObject* QVObjectUnpickle(QVDataRef data, QVObject* destination);
-QVIOStatus QVObjectPickleReadObject(QVIOHandle* handle, uint32_t version, QVObject* destination,
-                                    QVObject*& r_object);
+[[nodiscard]] QVIOStatus QVObjectPickleReadObject(QVIOHandle* handle, uint32_t version,
+                                                  QVObject* destination, QVObject*& r_object);
 // Deletes a ring the unpickling gave, with the controls bound to a card's pointers.
 void QVObjectPickleDeleteObjects(QVObject*& x_ring);
 

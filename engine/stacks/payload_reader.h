@@ -29,17 +29,17 @@ public:
     // The reader owns the handle: closing only ends the body.
     void Close() override;
     bool IsExhausted() override;
-    bool Read(void* buffer, uint32_t count, uint32_t& r_read) override;
-    bool Write(const void*, uint32_t) override { return false; }
-    bool Seek(int64_t offset, int32_t origin) override;
-    bool Truncate() override { return false; }
-    bool Flush() override { return true; }
-    bool Sync() override { return true; }
-    bool PutBack(uint8_t) override { return false; }
+    [[nodiscard]] bool Read(void* buffer, uint32_t count, uint32_t& r_read) override;
+    [[nodiscard]] bool Write(const void*, uint32_t) override { return false; }
+    [[nodiscard]] bool Seek(int64_t offset, int32_t origin) override;
+    [[nodiscard]] bool Truncate() override { return false; }
+    [[nodiscard]] bool Flush() override { return true; }
+    [[nodiscard]] bool Sync() override { return true; }
+    [[nodiscard]] bool PutBack(uint8_t) override { return false; }
     uint64_t Tell() override;
     void* GetBuffer() override { return nullptr; }
     uint64_t GetLength() override { return 0; }
-    bool TakeBuffer(void*&, uint64_t&) override { return false; }
+    [[nodiscard]] bool TakeBuffer(void*&, uint64_t&) override { return false; }
 
 private:
     QVPayloadReader& reader_;
@@ -51,28 +51,29 @@ public:
     ~QVPayloadReader();
 
     // Queues a borrowed range; the bytes must stay until the sections are read.
-    bool AddMemoryBlock(const void* bytes, uint32_t length, bool streamed);
+    [[nodiscard]] bool AddMemoryBlock(const void* bytes, uint32_t length, bool streamed);
     // Queues the file's bytes from the offset; false when it does not open or is shorter.
-    bool AddFile(QVStringRef path, uint64_t offset, bool streamed);
+    [[nodiscard]] bool AddFile(QVStringRef path, uint64_t offset, bool streamed);
     // Queues length bytes of the file from the offset (a section of a program file); false
     // when it does not open or does not hold them.
-    bool AddFileRange(QVStringRef path, uint64_t offset, uint64_t length, bool streamed);
+    [[nodiscard]] bool AddFileRange(QVStringRef path, uint64_t offset, uint64_t length,
+                                    bool streamed);
     // Every section to the callback in order; true when each was taken, the deflate stream
     // ended and no input or partial header is left over.
-    bool ReadSections();
+    [[nodiscard]] bool ReadSections();
 
     // ---- What the body handle reads through ----
     // Up to count body bytes; false when inflating fails.
-    bool ReadBody(void* buffer, uint32_t count, uint32_t& r_read);
+    [[nodiscard]] bool ReadBody(void* buffer, uint32_t count, uint32_t& r_read);
     // Consumes body bytes up to the position (from the body's start) without handing them out.
-    bool SkipBodyTo(uint64_t position);
-    bool StepBackOneByte();
+    [[nodiscard]] bool SkipBodyTo(uint64_t position);
+    [[nodiscard]] bool StepBackOneByte();
     uint64_t GetBodyConsumed() const { return consumed_; }
     bool IsBodyExhausted() const { return body_closed_ || consumed_ >= length_; }
     void CloseBody() { body_closed_ = true; }
 
     // Set up by QVPayloadReaderCreate.
-    bool Initialize();
+    [[nodiscard]] bool Initialize();
 
 private:
     struct Block {
@@ -83,17 +84,18 @@ private:
         uint64_t remaining;
     };
 
-    bool Queue(const uint8_t* bytes, QVIOHandle* file, uint64_t offset, uint64_t length);
+    [[nodiscard]] bool Queue(const uint8_t* bytes, QVIOHandle* file, uint64_t offset,
+                             uint64_t length);
     // Copies count queued bytes; false when a file block cannot be read.
-    bool TakeQueued(uint8_t* buffer, uint32_t count);
+    [[nodiscard]] bool TakeQueued(uint8_t* buffer, uint32_t count);
     void DropBlock();
     // Inflates up to count bytes into the destination; the count made, or -1 on failure.
     int64_t Inflate(uint8_t* destination, uint32_t count);
-    bool Refill();
+    [[nodiscard]] bool Refill();
     // At least count bytes in the output buffer unless the stream runs dry; false on failure.
-    bool MakeAvailable(uint32_t count);
+    [[nodiscard]] bool MakeAvailable(uint32_t count);
     // Consumes count body bytes (a skip reads them into a scratch block).
-    bool Discard(uint64_t count);
+    [[nodiscard]] bool Discard(uint64_t count);
 
     QVPayloadSectionCallback callback_;
     void* context_;
@@ -126,8 +128,8 @@ extern "C" {
 
 // A reader calling the callback for each section; false (nothing left made) when memory or
 // the inflater cannot be had.
-bool QVPayloadReaderCreate(QVPayloadSectionCallback callback, void* context,
-                           QVPayloadReader*& r_reader);
+[[nodiscard]] bool QVPayloadReaderCreate(QVPayloadSectionCallback callback, void* context,
+                                         QVPayloadReader*& r_reader);
 // Closes the queued files and frees the buffers and the inflater; none is nothing.
 void QVPayloadReaderDestroy(QVPayloadReader* reader);
 

@@ -18,24 +18,24 @@ public:
 
     // A section: its header, the body and zero bytes to a multiple of 4. False when the type
     // does not fit a header, memory runs out or the payload is finished.
-    bool AddSection(uint32_t type, const void* body, uint32_t length);
+    [[nodiscard]] bool AddSection(uint32_t type, const void* body, uint32_t length);
     // A checksum section (2): the digest of every byte of the sections before it (16 zero bytes
     // for the first section).
-    bool AddChecksum();
+    [[nodiscard]] bool AddChecksum();
     // Ends the deflate stream and chains the words; after it only the payload may be read.
-    bool Finish();
+    [[nodiscard]] bool Finish();
 
     // The stored payload once finished (a multiple of 4 bytes), owned by the writer.
     const uint8_t* GetPayload() const { return finished_ ? output_ : nullptr; }
     uint32_t GetPayloadLength() const { return finished_ ? output_fill_ : 0; }
 
     // Set up by QVPayloadWriterCreate.
-    bool Initialize();
+    [[nodiscard]] bool Initialize();
 
 private:
     // Deflates the bytes (or, with the flush, what the deflater holds) into the output.
-    bool Deflate(const void* bytes, uint32_t count, int flush);
-    bool Reserve(uint64_t count);
+    [[nodiscard]] bool Deflate(const void* bytes, uint32_t count, int flush);
+    [[nodiscard]] bool Reserve(uint64_t count);
 
     z_stream deflater_ = {};
     bool deflater_ready_ = false;
@@ -54,7 +54,7 @@ extern const uint8_t kQVPayloadPartnerWord[4];
 
 // A writer with no section yet; false (nothing left made) when memory or the deflater cannot
 // be had.
-bool QVPayloadWriterCreate(QVPayloadWriter*& r_writer);
+[[nodiscard]] bool QVPayloadWriterCreate(QVPayloadWriter*& r_writer);
 // Frees the deflater and the payload; none is nothing.
 void QVPayloadWriterDestroy(QVPayloadWriter* writer);
 

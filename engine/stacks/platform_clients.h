@@ -25,7 +25,8 @@ public:
     void Paint(QVObject* stack, QVGContextRef graphics, QVGRegionRef region) override;
     void Wheel(QVObject* stack, uint32_t code) override;
     void SetApplicationActive(bool active) override;
-    bool Relaunch(const QVStringRef* arguments, uint32_t count, bool& r_background) override;
+    [[nodiscard]] bool Relaunch(const QVStringRef* arguments, uint32_t count,
+                                bool& r_background) override;
     void* DefaultStackWindow() override;
     void* StackWindow(QVObject* stack) override;
     void* DialogOwnerWindow() override;

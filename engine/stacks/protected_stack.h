@@ -26,21 +26,22 @@ public:
     ~QVProtectedStack() override;
 
     const QVPropertyTable* GetPropertyTable() const override;
-    QVIOStatus Save(QVIOHandle* stream, uint32_t part_id, bool force_extended, uint32_t version,
-                    QVStackWriteState& x_state) override;
+    [[nodiscard]] QVIOStatus Save(QVIOHandle* stream, uint32_t part_id, bool force_extended,
+                                  uint32_t version, QVStackWriteState& x_state) override;
     // Stacks are read only through LoadStackRecord.
-    QVIOStatus Load(QVIOHandle* stream, uint32_t version, QVStackReadState& x_state) override;
+    [[nodiscard]] QVIOStatus Load(QVIOHandle* stream, uint32_t version,
+                                  QVStackReadState& x_state) override;
     bool IsPasswordProtected() const override;
     bool IsUnlocked() const override;
     void HideObjectScript(QVObject* object) override;
     void RevealObjectScript(QVObject* object) override;
-    bool GetObjectScriptData(QVObject* object, QVDataRef& r_data) override;
+    [[nodiscard]] bool GetObjectScriptData(QVObject* object, QVDataRef& r_data) override;
     void ReleaseObjectScriptData(QVDataRef data) override;
-    QVIOStatus LoadStackRecord(QVIOHandle* stream, uint32_t version, uint8_t tag,
-                               QVStackReadState& x_state) override;
+    [[nodiscard]] QVIOStatus LoadStackRecord(QVIOHandle* stream, uint32_t version, uint8_t tag,
+                                             QVStackReadState& x_state) override;
     // From 1001 the substacks are read with this stack's digest as the key.
-    QVIOStatus LoadSubstacks(QVIOHandle* stream, uint32_t version,
-                             QVStackReadState& x_state) override;
+    [[nodiscard]] QVIOStatus LoadSubstacks(QVIOHandle* stream, uint32_t version,
+                                           QVStackReadState& x_state) override;
     // True without a password; else for the digest, form A or form B of the key.
     virtual bool CheckPassword(QVDataRef key);
 
@@ -61,7 +62,7 @@ extern "C" {
 
 // The digest text (a 9-character one scrambled with the program key and "0" appended) and the
 // digest, each as an old-form string with a 2-byte prefix.
-QVIOStatus QVProtectedStackWriteDigests(QVStringRef digest_text, QVDataRef digest,
-                                        QVIOHandle* stream);
+[[nodiscard]] QVIOStatus QVProtectedStackWriteDigests(QVStringRef digest_text, QVDataRef digest,
+                                                      QVIOHandle* stream);
 
 }  // extern "C"

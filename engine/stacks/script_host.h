@@ -5,5 +5,5 @@
 
 class QVStackScriptHost : public QVModelScriptHost {
 public:
-    bool RunModal(QVObject* stack, QVObject* parent, bool as_sheet) override;
+    [[nodiscard]] bool RunModal(QVObject* stack, QVObject* parent, bool as_sheet) override;
 };

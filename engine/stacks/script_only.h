@@ -14,7 +14,8 @@ extern "C" {
 
 // The text of a file's bytes: the UTF-8 or a UTF-16 byte-order mark chooses that encoding and
 // is dropped; without a mark, or with a UTF-32 one, the bytes are native text.
-bool QVScriptOnlyTextFromBytes(const void* bytes, uint32_t count, QVStringRef& r_text);
+[[nodiscard]] bool QVScriptOnlyTextFromBytes(const void* bytes, uint32_t count,
+                                             QVStringRef& r_text);
 // A new script-only stack from the bytes in the encoding, or none when they hold no header
 // line (or memory runs out).
 QVStack* QVScriptOnlyStackParse(const void* bytes, uint32_t count, QVStringEncoding encoding);
@@ -22,13 +23,14 @@ QVStack* QVScriptOnlyStackParse(const void* bytes, uint32_t count, QVStringEncod
 uint32_t QVScriptOnlyStackParseText(QVStringRef text, QVStack*& r_stack);
 // A parsed stack joins the parent, else the first main stack, else the dispatcher, gets the
 // file name and is not visible.
-bool QVScriptOnlyStackAttach(QVStack* stack, QVStringRef file_name, QVObject* parent);
+[[nodiscard]] bool QVScriptOnlyStackAttach(QVStack* stack, QVStringRef file_name, QVObject* parent);
 // Reads count bytes and parses them: ok with the stack, or with none for text that is no
 // script-only stack; error with the message when the bytes cannot be read.
-QVIOStatus QVStackFileReadScriptOnly(QVIOHandle* handle, QVStringRef file_name, uint32_t count,
-                                     QVObject* parent, QVStack*& r_stack, const char*& r_message);
+[[nodiscard]] QVIOStatus QVStackFileReadScriptOnly(QVIOHandle* handle, QVStringRef file_name,
+                                                   uint32_t count, QVObject* parent,
+                                                   QVStack*& r_stack, const char*& r_message);
 // The text its file holds: the header line and the script, in the stack's line endings.
-bool QVScriptOnlyStackCopyText(QVStack* stack, QVStringRef& r_text);
+[[nodiscard]] bool QVScriptOnlyStackCopyText(QVStack* stack, QVStringRef& r_text);
 // Writes the stack as UTF-8 text with its mark to the path (none: its file name), its line
 // endings restored: 0, or 2 with the message in the result. The previous file stays when the
 // text cannot be written whole.

@@ -367,7 +367,8 @@ bool QVStack::KeyDown(QVStringRef text, uint32_t key) {
         uint32_t type = key == kKeyLeft ? (control ? kChunkFirst : kChunkPrevious)
                                         : (control ? kChunkLast : kChunkNext);
         if (QVCard* card = FindCard(type, nullptr, kQVObjectKindCard))
-            SetCurrentCard(card, true, false);
+            // A card change refused leaves the current card; the key is taken either way.
+            (void)SetCurrentCard(card, true, false);
         return true;
     }
     // Up and Down go back and forth through the recent cards, with control to the oldest or
@@ -813,7 +814,8 @@ uint32_t QVStack::AddCard(QVCard* card) {
             QVRingListAppend(card, cards_);
         else
             QVRingListInsertBefore(card, after->next);
-        SetCurrentCard(card, true, false);
+        // A card change refused leaves the new card in place; its message still goes.
+        (void)SetCurrentCard(card, true, false);
     }
     return card->SendMessage(gQVNameNewCard, nullptr);
 }
@@ -858,11 +860,13 @@ void QVStack::RemoveCard(QVCard* card) {
         if (current_card_ == card) current_card_ = cards_;
         return;
     }
-    if (current_card_ == card) SetCurrentCard(static_cast<QVCard*>(card->next), true, false);
+    // A card change refused is met just below, with a card made afresh.
+    if (current_card_ == card) (void)SetCurrentCard(static_cast<QVCard*>(card->next), true, false);
     if (current_card_ == card) {
         if (QVCard* fresh = NewCardFromTemplate()) {
             QVRingListAppend(fresh, cards_);
-            SetCurrentCard(fresh, true, false);
+            // Refused again, the new card still keeps the stack from pointing at the deleted one.
+            (void)SetCurrentCard(fresh, true, false);
         }
     }
     QVRingListRemove(card, cards_);

@@ -71,7 +71,7 @@ class QVStackSurface {
 public:
     virtual ~QVStackSurface() = default;
     // False when the surface cannot draw there now.
-    virtual bool LockGraphics(QVGIntegerRectangle area, QVContext*& r_context) = 0;
+    [[nodiscard]] virtual bool LockGraphics(QVGIntegerRectangle area, QVContext*& r_context) = 0;
     virtual void UnlockGraphics(QVContext* context) = 0;
 };
 
@@ -138,7 +138,7 @@ struct QVFindItems {
     QVFindItems& operator=(const QVFindItems&) = delete;
     void Clear();
     // Takes the item over, releasing it when memory runs out.
-    bool Append(QVStringRef item);
+    [[nodiscard]] bool Append(QVStringRef item);
     bool IsEmpty() const { return count == 0; }
     QVStringRef* items = nullptr;
     uint32_t count = 0;
@@ -227,7 +227,7 @@ public:
     // Deletes the substacks (each then queued for deletion), tells the current card
     // "deleteStack" and the observers code 0, and clears the references; queuing the stack is
     // the caller's.
-    bool Delete() override;
+    [[nodiscard]] bool Delete() override;
     // Sends the close messages, hides the window and leaves the open stacks; a stack opened
     // only as an object just lowers its open count.
     void Close() override;
@@ -243,7 +243,7 @@ public:
     void ViewTransformChanged() override;
     void StackWindowCreated() override;
     void StackWindowDestroyed() override;
-    bool GetShape(QVObjectShape& r_shape) override;
+    [[nodiscard]] bool GetShape(QVObjectShape& r_shape) override;
     void ReleaseShape(QVObjectShape& x_shape) override;
     QVRectangle GetEffectiveRect(bool effective) const override;
     bool IsDeletable() override;
@@ -261,12 +261,12 @@ public:
 
     // The tag byte (3) and the stack record: the common record, two empty password strings and
     // the body, whose last records are the substacks.
-    QVIOStatus Save(QVIOHandle* stream, uint32_t part_id, bool force_extended, uint32_t version,
-                    QVStackWriteState& x_state) override;
-    QVIOStatus SaveExtendedData(QVObjectOutputStream& stream, uint32_t part_id,
-                                uint32_t version) override;
-    QVIOStatus LoadExtendedData(QVObjectInputStream& stream, uint32_t version,
-                                uint32_t length) override;
+    [[nodiscard]] QVIOStatus Save(QVIOHandle* stream, uint32_t part_id, bool force_extended,
+                                  uint32_t version, QVStackWriteState& x_state) override;
+    [[nodiscard]] QVIOStatus SaveExtendedData(QVObjectOutputStream& stream, uint32_t part_id,
+                                              uint32_t version) override;
+    [[nodiscard]] QVIOStatus LoadExtendedData(QVObjectInputStream& stream, uint32_t version,
+                                              uint32_t length) override;
 
     // ---- Stack operations, in slot order ----
     virtual bool IsWindowOpaque() const;
@@ -275,7 +275,7 @@ public:
     void HideObjectScript(QVObject* object) override;
     void RevealObjectScript(QVObject* object) override;
     // The object's script as UTF-16 data ending in a two-byte 0; false when memory runs out.
-    bool GetObjectScriptData(QVObject* object, QVDataRef& r_data) override;
+    [[nodiscard]] bool GetObjectScriptData(QVObject* object, QVDataRef& r_data) override;
     virtual void ReleaseObjectScriptData(QVDataRef data);
     // Draws the current card's area (card coordinates) into the context.
     virtual void Render(QVContext* context, const QVRectangle& rectangle);
@@ -302,24 +302,26 @@ public:
 
     // ---- Stack files ----
     // Reads the record after its tag byte (3; 22 is the password-protected form).
-    virtual QVIOStatus LoadStackRecord(QVIOHandle* stream, uint32_t version, uint8_t tag,
-                                       QVStackReadState& x_state);
+    [[nodiscard]] virtual QVIOStatus LoadStackRecord(QVIOHandle* stream, uint32_t version,
+                                                     uint8_t tag, QVStackReadState& x_state);
     // Reads the common record, taking the menu bar's scroll out of the height.
-    QVIOStatus LoadCommonRecord(QVIOHandle* stream, uint32_t version, QVStackReadState& x_state);
+    [[nodiscard]] QVIOStatus LoadCommonRecord(QVIOHandle* stream, uint32_t version,
+                                              QVStackReadState& x_state);
     // The body after the common record and the password strings: optional rows, the font
     // table, the property sets and the child records (cards, controls and clips).
-    QVIOStatus SaveBody(QVIOHandle* stream, uint32_t part_id, bool force_extended, uint32_t version,
-                        QVStackWriteState& x_state);
-    QVIOStatus LoadBody(QVIOHandle* stream, uint32_t version, QVStackReadState& x_state);
+    [[nodiscard]] QVIOStatus SaveBody(QVIOHandle* stream, uint32_t part_id, bool force_extended,
+                                      uint32_t version, QVStackWriteState& x_state);
+    [[nodiscard]] QVIOStatus LoadBody(QVIOHandle* stream, uint32_t version,
+                                      QVStackReadState& x_state);
     // Stack records until another byte, which stays unread.
-    virtual QVIOStatus LoadSubstacks(QVIOHandle* stream, uint32_t version,
-                                     QVStackReadState& x_state);
+    [[nodiscard]] virtual QVIOStatus LoadSubstacks(QVIOHandle* stream, uint32_t version,
+                                                   QVStackReadState& x_state);
     // Groups placed on no card or on several become shared.
     void MarkSharedGroups();
     // The behaviours of the stack, its cards, its controls and its substacks; false at the
     // first that cannot be resolved.
     // With retry_blocked, behaviours that found nothing before are tried again.
-    bool ResolveAllBehaviors(bool retry_blocked = false);
+    [[nodiscard]] bool ResolveAllBehaviors(bool retry_blocked = false);
     const QVStackLinkColors* GetLinkColors() const {
         return link_colors_;
     }
@@ -327,7 +329,7 @@ public:
     // ---- Script-only stacks ----
     // The script becomes the text and the stack script-only, with a first card when it has
     // none; false when memory runs out for the card.
-    bool SetupScriptOnly(QVStringRef script);
+    [[nodiscard]] bool SetupScriptOnly(QVStringRef script);
     bool IsScriptOnly() const {
         return script_only_;
     }
@@ -361,7 +363,7 @@ public:
         return current_card_;
     }
     // A stack that is not open only records the card.
-    bool SetCurrentCard(QVCard* card, bool record_recent, bool dynamic_path);
+    [[nodiscard]] bool SetCurrentCard(QVCard* card, bool record_recent, bool dynamic_path);
     QVCard* FindCardById(uint32_t id) final;
     QVCard* LookupCardId(uint32_t id);
     QVControl* FindControlById(uint32_t kind, uint32_t id, bool inside_groups) final;
@@ -420,7 +422,7 @@ public:
     QVObject* FindClip(uint32_t type, QVStringRef text, uint32_t kind);
     QVObject* FindClipById(uint32_t kind, uint32_t id);
     // A whole number n is the n-th clip; false when none is found.
-    bool FindClipByName(uint32_t kind, QVStringRef name, QVObject*& r_clip);
+    [[nodiscard]] bool FindClipByName(uint32_t kind, QVStringRef name, QVObject*& r_clip);
     // Substacks (41), clips (43, 44), passing cards (46) or groups (45) up to and including
     // the stop object, else the current card's controls of the kind; always true.
     bool CountObjects(uint32_t kind, uint32_t options, QVObject* stop, uint32_t& r_count);
@@ -428,7 +430,7 @@ public:
     bool CardHasObject(uint32_t card_id, uint32_t object_id);
     // Every card takes the mark, or (with a condition) each card for which the condition is
     // true while the card is the current one; false with 298 when the condition fails.
-    bool MarkCards(QVExecContext& context, QVExpression* condition, bool mark);
+    [[nodiscard]] bool MarkCards(QVExecContext& context, QVExpression* condition, bool mark);
     void SetMarkedCardsOnly() {
         state_ |= kQVStackStateMarkedCardsOnly;
     }
@@ -465,9 +467,9 @@ public:
     bool UsesHCAddressing() const final {
         return GetHcAddressing();
     }
-    bool CopyFileName(QVStringRef& r_name) const final;
+    [[nodiscard]] bool CopyFileName(QVStringRef& r_name) const final;
     // The stack's own id is the highest id it gave out.
-    bool ClaimObjectId(uint32_t id) final;
+    [[nodiscard]] bool ClaimObjectId(uint32_t id) final;
     QVCard* FindCardFiltered(uint32_t type, QVStringRef text, bool marked,
                              QVObject* background) final;
     QVControl* FindBackgroundGroup(uint32_t type, QVStringRef text) final;
@@ -487,7 +489,7 @@ public:
     QVTileCache* GetRedrawTileCache() const override {
         return GetTileCache();
     }
-    bool ReshowAfterUnlock() override {
+    [[nodiscard]] bool ReshowAfterUnlock() override {
         return ReshowDeferredWindow();
     }
     void PushUpdates() override {
@@ -513,7 +515,7 @@ public:
 
     // ---- Observers ----
     // False only when memory runs out; a pair already registered stays once.
-    bool AddObserver(void* user_data, QVStackObserverCallback callback);
+    [[nodiscard]] bool AddObserver(void* user_data, QVStackObserverCallback callback);
     void RemoveObserver(void* user_data, QVStackObserverCallback callback);
     void NotifyObservers(uint32_t event);
     void WindowAttached();
@@ -525,7 +527,7 @@ public:
                         uint32_t position_kind, uint32_t position_value);
     // Makes the stack's window record.
     void CreateWindow();
-    bool EnsureWindow();
+    [[nodiscard]] bool EnsureWindow();
     void DestroyWindow();
     void ShowWindow();
     void ApplyRectToWindow();
@@ -550,7 +552,7 @@ public:
     void RecreateWindow();
     // Takes the window of the other stack, which is sent its close messages first; false
     // when one of them fails.
-    bool TakeOverWindow(QVStack* other);
+    [[nodiscard]] bool TakeOverWindow(QVStack* other);
     void UpdateWindowTitle();
     void InvalidateTitle();
     void ApplyUpdates();
@@ -574,11 +576,11 @@ public:
     }
     // Goes through the next count cards (only marked ones while marked-only is set); false
     // with 488 when the abort key stops it.
-    bool ShowCards(uint32_t count);
+    [[nodiscard]] bool ShowCards(uint32_t count);
     // Orders the cards by the key (12 ascending, 13 descending), stably from the current card;
     // false without a key or when memory runs out.
-    bool SortCards(QVExecContext& context, uint32_t direction, uint32_t type, QVExpression* key,
-                   bool marked_only) final;
+    [[nodiscard]] bool SortCards(QVExecContext& context, uint32_t direction, uint32_t type,
+                                 QVExpression* key, bool marked_only) final;
     // Finds the text (modes 1 normal, 2 whole, 3 words, 4 characters, 5 string) from the
     // current card on, in the field the expression names when one is given, and goes to the
     // card; the result is "not found" when no card holds it, empty otherwise.
@@ -588,7 +590,7 @@ public:
     void MarkCardsByFinding(QVExecContext& context, uint32_t mode, QVStringRef text,
                             QVExpression* field_expression, bool mark);
     // Modes 1, 3 and 4 look for each word; the others, or a text without words, for the text.
-    static bool SplitFindText(uint32_t mode, QVStringRef text, QVFindItems& r_items);
+    [[nodiscard]] static bool SplitFindText(uint32_t mode, QVStringRef text, QVFindItems& r_items);
     QVRectangle GetCardRect() const;
     void ApplyCardRect();
     bool HasWindow() const {
@@ -683,11 +685,11 @@ public:
     uint32_t GetCompositorType() const;
     // Type 0 frees the tile cache; another makes one when there is none. False for a type
     // the cache cannot composite.
-    bool SetCompositorType(uint32_t type);
+    [[nodiscard]] bool SetCompositorType(uint32_t type);
     // Without a tile cache the getters answer false and the setters do nothing.
-    bool GetCompositorCacheLimit(uint32_t& r_bytes) const;
+    [[nodiscard]] bool GetCompositorCacheLimit(uint32_t& r_bytes) const;
     void SetCompositorCacheLimit(uint32_t bytes);
-    bool GetCompositorTileSize(uint32_t& r_pixels) const;
+    [[nodiscard]] bool GetCompositorTileSize(uint32_t& r_pixels) const;
     void SetCompositorTileSize(uint32_t pixels);
     // A power of two from 16 to 256.
     static bool IsValidTileSize(uint32_t pixels);
@@ -698,7 +700,7 @@ public:
         return backdrop_layer_id_;
     }
     // The stack area (stack coordinates) as the tile cache composites it; false without one.
-    bool SnapshotTileCache(const QVRectangle& rectangle, QVGImageRef& r_image);
+    [[nodiscard]] bool SnapshotTileCache(const QVRectangle& rectangle, QVGImageRef& r_image);
     void FlushTileCache();
     void DeactivateTileCache();
     bool GetDeferScreenUpdates() const {
@@ -859,23 +861,23 @@ public:
     QVStringRef GetFileName() const {
         return file_name_;
     }
-    bool SetFileName(QVStringRef path);
-    bool GetStackFiles(QVStringRef& r_text) const;
-    bool SetStackFiles(QVStringRef text);
-    bool GetStackFileFor(QVStringRef name, QVStringRef& r_file) const;
-    bool ResolveRelativePath(QVStringRef path, QVStringRef& r_full);
-    bool ResolveFilePath(QVStringRef path, QVStringRef& r_result);
-    bool ResolvePathFromCurrentFolder(QVStringRef path, QVStringRef& r_result);
+    [[nodiscard]] bool SetFileName(QVStringRef path);
+    [[nodiscard]] bool GetStackFiles(QVStringRef& r_text) const;
+    [[nodiscard]] bool SetStackFiles(QVStringRef text);
+    [[nodiscard]] bool GetStackFileFor(QVStringRef name, QVStringRef& r_file) const;
+    [[nodiscard]] bool ResolveRelativePath(QVStringRef path, QVStringRef& r_full);
+    [[nodiscard]] bool ResolveFilePath(QVStringRef path, QVStringRef& r_result);
+    [[nodiscard]] bool ResolvePathFromCurrentFolder(QVStringRef path, QVStringRef& r_result);
     QVStack* MatchesNameOrFile(uint32_t kind, QVStringRef name);
 
     // ---- Family ----
     // The stack named becomes this stack's main stack (this stack's own name makes it a main
     // stack again): 565 when there is none, 566 when it is no main stack, 560 when this stack
     // cannot move; "mainStackChanged" follows.
-    bool SetMainStack(QVExecContext& context, QVStringRef name);
+    [[nodiscard]] bool SetMainStack(QVExecContext& context, QVStringRef name);
     // The substacks named one a line: those kept, copies of other stacks (559 for a name that
     // names none); the substacks left out are deleted. 566 for a stack that is no main stack.
-    bool SetSubstacks(QVExecContext& context, QVStringRef text);
+    [[nodiscard]] bool SetSubstacks(QVExecContext& context, QVStringRef text);
     // The clip (audio 43 or video 44) joins its ring with a new id and is sent "newAudioclip"
     // or "newVideoclip"; the send's status is the answer.
     uint32_t AddClip(QVObject* clip);
@@ -887,7 +889,7 @@ public:
     QVStack* FindStackInStackFiles(QVStringRef name);
     // The script of a script-only stack: false, with a line on the standard error stream, when
     // it does not compile or has no handlers.
-    bool SetScriptReportingErrors(QVStringRef script);
+    [[nodiscard]] bool SetScriptReportingErrors(QVStringRef script);
     void PrepareAsMainStack(bool force);
     void UnprepareAsMainStack(bool force);
     bool ForEachDependentStack(QVStackVisitCallback callback, void* data);
@@ -918,12 +920,13 @@ public:
     // The item under the mouse (else the one with the key focus): its text, or its name when
     // picked by name, and its number; the release then goes to the card. False when memory
     // runs out.
-    bool MenuMouseUp(uint16_t button, QVStringRef& r_text, uint16_t& r_number);
+    [[nodiscard]] bool MenuMouseUp(uint16_t button, QVStringRef& r_text, uint16_t& r_number);
     // The item with the key focus, then the key goes to the card, which loses the key focus.
-    bool MenuKeyDown(QVStringRef text, uint32_t key, QVStringRef& r_text, uint16_t& r_number);
+    [[nodiscard]] bool MenuKeyDown(QVStringRef text, uint32_t key, QVStringRef& r_text,
+                                   uint16_t& r_number);
     // The text of the button whose accelerator the key and the modifiers in force are, through
     // cascades ("item|subitem"); empty for none.
-    bool FindMenuItemByKey(int32_t key, QVStringRef& r_text, bool& r_hilite);
+    [[nodiscard]] bool FindMenuItemByKey(int32_t key, QVStringRef& r_text, bool& r_hilite);
     // The vertical centre of the n-th button of the card, else the fallback, for an option
     // menu placed over its button.
     void SetMenuItemCentre(uint16_t number, int16_t fallback);
@@ -986,7 +989,7 @@ public:
 
     // ---- What a standalone asks of its windows (engine/stacks/mode_answers.cpp) ----
     // The display's geometry of the window; false without a window.
-    bool QueryWindowRect(QVRectangle& r_rectangle);
+    [[nodiscard]] bool QueryWindowRect(QVRectangle& r_rectangle);
     void FocusWindow();
     // The native handle of the window record (none without one).
     void* GetNativeWindowHandle();
@@ -1000,9 +1003,10 @@ protected:
     QVCard* NewCardFromTemplate();
     // The record with its tag: 3 with two empty password strings, or with a digest 22 with the
     // digest text and digest first and the rest scrambled with the digest.
-    QVIOStatus SaveStackRecord(QVIOHandle* stream, uint32_t part_id, bool force_extended,
-                               uint32_t version, QVStringRef digest_text, QVDataRef digest,
-                               QVStackWriteState& x_state);
+    [[nodiscard]] QVIOStatus SaveStackRecord(QVIOHandle* stream, uint32_t part_id,
+                                             bool force_extended, uint32_t version,
+                                             QVStringRef digest_text, QVDataRef digest,
+                                             QVStackWriteState& x_state);
 
 private:
     struct Accelerator {
@@ -1027,11 +1031,12 @@ private:
     bool TrackMenuPanelMouse(int16_t x, int16_t y);
     void StepMenuPanelScroll();
     // The pre-open or open messages while the card stays current; false when one failed.
-    bool SendOpenMessages(QVCard* card, bool pre);
+    [[nodiscard]] bool SendOpenMessages(QVCard* card, bool pre);
     // Waits for a modal or sheet stack to close; false when the wait was aborted.
-    bool WaitWhileModal();
-    bool TitleText(QVStringRef& r_text);
-    bool FindMenuItemByKeyAt(int32_t key, QVStringRef& r_text, bool& r_hilite, uint32_t depth);
+    [[nodiscard]] bool WaitWhileModal();
+    [[nodiscard]] bool TitleText(QVStringRef& r_text);
+    [[nodiscard]] bool FindMenuItemByKeyAt(int32_t key, QVStringRef& r_text, bool& r_hilite,
+                                           uint32_t depth);
     // Whether the mouse is over this stack's window.
     bool IsMouseStack() const;
     // Whether the card (or the field the expression names on it) holds every item.
@@ -1040,7 +1045,7 @@ private:
 
     // A stack without cards gets a card from the template, first and current; false when
     // it still has none.
-    bool EnsureCard();
+    [[nodiscard]] bool EnsureCard();
     // Whether the card passes the marked-only and background filters.
     bool PassesFilters(const QVCard* card) const;
     // The n-th passing card from the first (from 0), or none.
@@ -1056,7 +1061,7 @@ private:
     void FreeStackFiles();
     void FreeLinkColors();
     // The folder of the stack's file (or its main stack's) up to its last "/".
-    bool GetBaseFolder(QVStringRef& r_folder);
+    [[nodiscard]] bool GetBaseFolder(QVStringRef& r_folder);
     // The stack leaves the dispatcher or its main stack.
     void Detach();
     void FreeWindowRecord();
@@ -1153,15 +1158,16 @@ extern "C" {
 // Reads the stackFiles text: one "name,file" line per entry, split at the first comma; lines
 // without a comma or with an empty file are dropped. The entries hold their own references
 // (free them with QVStackFilesFree).
-bool QVStackFilesParse(QVStringRef text, QVStackFile*& r_list, uint16_t& r_count);
+[[nodiscard]] bool QVStackFilesParse(QVStringRef text, QVStackFile*& r_list, uint16_t& r_count);
 void QVStackFilesFree(QVStackFile* list, uint16_t count);
 
 // The display's colour transform applied to the image's pixels; false without a display or
 // when the display cannot.
-bool QVDisplayTransformImageColors(QVColorTransform* transform, const QVGRaster* image);
+[[nodiscard]] bool QVDisplayTransformImageColors(QVColorTransform* transform,
+                                                 const QVGRaster* image);
 
 // A new plain stack, or a copy of one; false when memory runs out.
-bool QVStackCreate(QVStack*& r_stack);
-bool QVStackCreateCopy(const QVStack& source, QVStack*& r_stack);
+[[nodiscard]] bool QVStackCreate(QVStack*& r_stack);
+[[nodiscard]] bool QVStackCreateCopy(const QVStack& source, QVStack*& r_stack);
 
 }  // extern "C"

@@ -738,7 +738,9 @@ QVStack* QVStackAdoptLoaded(QVStringRef file_name, QVStack* stack) {
     }
     dispatcher->AppendStack(stack);
     stack->PrepareAsMainStack(false);
-    if ((stack->GetFlags2() & kQVStackFlags2ResolveAfterLoad) != 0) stack->ResolveAllBehaviors();
+    // What stays unresolved is tried again as later stacks load.
+    if ((stack->GetFlags2() & kQVStackFlags2ResolveAfterLoad) != 0)
+        (void)stack->ResolveAllBehaviors();
     return stack;
 }
 

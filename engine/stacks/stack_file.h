@@ -24,17 +24,18 @@ extern "C" {
 extern QVObject* (*gQVStackCreateClip)(uint8_t tag);
 
 // "ZORQ" and four version characters (0-9, A-Z, a-z as 0 to 61); false for anything else.
-bool QVStackFileParseHeader(const uint8_t bytes[8], uint32_t& r_version);
+[[nodiscard]] bool QVStackFileParseHeader(const uint8_t bytes[8], uint32_t& r_version);
 // Reads the 8-byte header, or the 255-byte legacy one; error (with a message in the result for a
 // legacy header whose lines end in carriage returns) when it is no stack header.
-QVIOStatus QVStackFileCheckHeader(QVIOHandle* handle, uint32_t& r_version);
+[[nodiscard]] QVIOStatus QVStackFileCheckHeader(QVIOHandle* handle, uint32_t& r_version);
 // The header written for a requested version (static bytes).
 void QVStackFileHeaderForVersion(uint32_t version, const uint8_t*& r_bytes, uint32_t& r_length);
 // Reads a binary stack file: ok with the stack, or with none when the file has no stack header;
 // error with the message. The stack is owned by the parent, else the first main stack, else the
 // dispatcher.
-QVIOStatus QVStackFileReadStack(QVIOHandle* handle, QVStringRef file_name, QVObject* parent,
-                                QVStack*& r_stack, const char*& r_message);
+[[nodiscard]] QVIOStatus QVStackFileReadStack(QVIOHandle* handle, QVStringRef file_name,
+                                              QVObject* parent, QVStack*& r_stack,
+                                              const char*& r_message);
 // Reads a stack from an open handle, binary or script-only, and makes it a main stack (or gives
 // back the open one of its name): 0 with the stack, or 2 with the message in the result.
 uint32_t QVDispatcherReadStackFromHandle(QVIOHandle* handle, QVStringRef file_name,

@@ -528,7 +528,8 @@ void QVRecentCardList::GoToCurrent() {
         (default_stack->GetFlags() & kQVStackFlagHCStack) != 0)
         default_stack->Close();
     QVHeldObjectHandle held(stack->GetHandle());
-    stack->SetCurrentCard(card, false, false);
+    // A card change refused opens the stack on its current card.
+    (void)stack->SetCurrentCard(card, false, false);
     if (!held.IsLive()) return;
     stack->OpenInMode(stack->GetRect(), kQVStackModeOwn, nullptr, 0, 0);
     if (held.IsLive()) QVObjectHandleAssign(gQVDefaultStack, stack);

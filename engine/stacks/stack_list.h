@@ -28,7 +28,7 @@ public:
     QVStackList& operator=(const QVStackList&) = delete;
 
     // False when memory runs out; a listed stack is only brought to its place.
-    bool Add(QVStack* stack);
+    [[nodiscard]] bool Add(QVStack* stack);
     void Remove(QVStack* stack);
     // Places the stack (none: only recomputes the top stack).
     void BringToFront(QVStack* stack);
@@ -41,7 +41,8 @@ public:
     // The n-th listed stack (from 1); none past the end or for a menu or internal stack.
     QVStack* GetStackByNumber(uint32_t number) const;
     // The property of every listed stack but menus and internal stacks, one per line.
-    bool GetPropertyList(QVExecContext& context, uint32_t property, QVStringRef& r_list) const;
+    [[nodiscard]] bool GetPropertyList(QVExecContext& context, uint32_t property,
+                                       QVStringRef& r_list) const;
     void CloseAll();
     // The stacks waiting to be destroyed are deleted, silently.
     void DestroyAll();
@@ -60,13 +61,14 @@ public:
     void ClearChanged() { changed_ = false; }
 
     // ---- Accelerators and mnemonics of buttons ----
-    bool AddAccelerator(QVObject* button, QVStack* stack, int32_t key, uint16_t modifiers);
-    bool SetAccelerator(QVObject* button, int32_t key, uint16_t modifiers);
+    [[nodiscard]] bool AddAccelerator(QVObject* button, QVStack* stack, int32_t key,
+                                      uint16_t modifiers);
+    [[nodiscard]] bool SetAccelerator(QVObject* button, int32_t key, uint16_t modifiers);
     void RemoveAccelerator(QVObject* button, QVStack* stack);
     // Activates the button of the first accelerator that the key and the modifiers in force
     // match; false when none does.
     bool HandleAccelerator(uint32_t key);
-    bool AddMnemonic(QVObject* button, int32_t key);
+    [[nodiscard]] bool AddMnemonic(QVObject* button, int32_t key);
     void RemoveMnemonic(QVObject* button);
     QVObject* FindMnemonic(int32_t key) const;
     uint16_t GetAcceleratorCount() const { return accelerator_count_; }
@@ -124,7 +126,8 @@ public:
     QVObject* GetRelative(int32_t n) const;
     // The short name (218) or long id (224) of each card, from the current entry backwards,
     // limited to the stack when one is given.
-    bool GetList(QVExecContext& context, QVObject* stack, uint32_t property, QVStringRef& r_list);
+    [[nodiscard]] bool GetList(QVExecContext& context, QVObject* stack, uint32_t property,
+                               QVStringRef& r_list);
     // Every entry of the card and every dead entry (only the dead ones for none).
     void RemoveCard(QVObject* card);
     void RemoveStack(QVObject* stack);
@@ -158,7 +161,7 @@ extern QVRecentCardList* gQVPushedCards;
 
 // Engine open makes the four lists (false when memory runs out); engine close closes the open
 // stacks and frees them.
-bool QVStackListsCreate(void);
+[[nodiscard]] bool QVStackListsCreate(void);
 void QVStackListsCloseStacks(void);
 void QVStackListsDestroy(void);
 

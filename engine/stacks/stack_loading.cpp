@@ -228,7 +228,8 @@ uint32_t QVStackReadScriptOnlyFromProject(QVIOHandle* stream, uint32_t length, Q
     if (gQVScriptOnlyStackParser(text, stack) != kQVIOStatusOk || stack == nullptr)
         return kQVIOStatusError;
     QVAutoStringRef program;
-    if (QVStringCreateWithCString(gQVProgramPath, program.Out())) stack->SetFileName(program);
+    // Without memory the stack keeps no file name, as without a program path.
+    if (QVStringCreateWithCString(gQVProgramPath, program.Out())) (void)stack->SetFileName(program);
     stack->SetFlags(false, kQVObjectFlagVisible);
     stack->SetOwner(QVDispatcherGet());
     r_stack = stack;

@@ -29,7 +29,8 @@ extern QVScriptOnlyStackParser gQVScriptOnlyStackParser;
 QVStack* QVStackFindByName(QVNameRef name);
 // The file name made from a stack name: lowercased, the characters a file name cannot hold
 // replaced by "_", and the extension appended.
-bool QVStackFileNameFromName(QVStringRef name, const char* extension, QVStringRef& r_file);
+[[nodiscard]] bool QVStackFileNameFromName(QVStringRef name, const char* extension,
+                                           QVStringRef& r_file);
 // Reads the first file of the search path that opens: 0 with the stack, 2 otherwise.
 uint32_t QVStackLoadFile(QVStringRef path, QVStack*& r_stack);
 // Reads a stack from an open stream; the reader's status.
@@ -45,7 +46,7 @@ uint32_t QVStackLoadScriptOnlyMainStackFromProject(QVIOHandle* stream, uint32_t 
 uint32_t QVStackReadScriptOnlyFromProject(QVIOHandle* stream, uint32_t length, QVStack*& r_stack);
 // Exactly length bytes of a project section; false when they are not there or memory runs
 // out.
-bool QVStackReadProjectBody(QVIOHandle* stream, uint32_t length, QVDataRef& r_data);
+[[nodiscard]] bool QVStackReadProjectBody(QVIOHandle* stream, uint32_t length, QVDataRef& r_data);
 // After a failed save: closes the stream (when there is one), deletes the file and puts the
 // backup (when there is one) back in its place.
 void QVDispatcherRestoreFromBackup(QVIOHandle* stream, QVStringRef path, QVStringRef backup);

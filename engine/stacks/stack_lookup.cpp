@@ -261,7 +261,8 @@ QVObject* QVStack::FindClip(uint32_t type, QVStringRef text, uint32_t kind) {
         return ToId(text, id) ? FindClipById(kind, id) : nullptr;
     }
     QVObject* clip = nullptr;
-    if (type == kByExpression) FindClipByName(kind, text, clip);
+    // None found leaves none.
+    if (type == kByExpression) (void)FindClipByName(kind, text, clip);
     return clip;
 }
 
@@ -339,7 +340,8 @@ QVObject* QVStack::FindOwnObjectById(uint32_t kind, uint32_t id) {
 QVObject* QVStack::FindOwnObjectByName(uint32_t kind, QVStringRef name) {
     if (IsClipKind(kind)) {
         QVObject* clip;
-        FindClipByName(kind, name, clip);
+        // Likewise.
+        (void)FindClipByName(kind, name, clip);
         return clip;
     }
     return FindControlByName(kind, name);

@@ -135,11 +135,13 @@ void QVStack::NotifyToolChanged() {
 void QVStack::ChooseMenuItemByKey(QVStringRef text, uint32_t key) {
     QVAutoStringRef item;
     uint16_t number = 0;
-    MenuKeyDown(text, key, item.Out(), number);
+    // Without memory the choice is dropped, as a key no item takes would be.
+    (void)MenuKeyDown(text, key, item.Out(), number);
 }
 
 void QVStack::ChooseMenuItemByRelease(uint16_t button) {
     QVAutoStringRef item;
     uint16_t number = 0;
-    MenuMouseUp(button, item.Out(), number);
+    // Likewise a release.
+    (void)MenuMouseUp(button, item.Out(), number);
 }

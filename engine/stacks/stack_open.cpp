@@ -606,7 +606,8 @@ uint32_t QVStack::OpenInMode(QVRectangle given, uint32_t mode, QVStack* parent,
 
     QVRedrawLockScreen();
     SetOwnerWindowLink();
-    if (gQVOpenStacks != nullptr) gQVOpenStacks->Add(this);
+    // Without memory the stack is only missing from the open stacks' order.
+    if (gQVOpenStacks != nullptr) (void)gQVOpenStacks->Add(this);
     QVCard* card = current_card_;
     card->Open();
     ApplyCardRect();
@@ -857,7 +858,8 @@ bool QVStack::ShowCards(uint32_t count) {
         place->Release();
         place = next;
         if (!marked_only || at->HasObjectId(0, true)) {
-            SetCurrentCard(at, true, false);
+            // A card change refused still counts as a card shown, so the walk ends.
+            (void)SetCurrentCard(at, true, false);
             count -= 1;
             passed = 0;
         } else if (++passed > 65536) {
@@ -938,6 +940,7 @@ extern "C" void QVStackQueueDestroyIfClosed(QVStack* stack) {
         return !substack_open;
     });
     if (substack_open) return;
+    // Without memory the main stack is not destroyed later, only kept.
     gQVStacksToDestroy->Remove(main);
-    gQVStacksToDestroy->Add(main);
+    (void)gQVStacksToDestroy->Add(main);
 }

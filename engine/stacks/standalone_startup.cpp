@@ -78,7 +78,8 @@ void QVDispatcher::ResolveLoadedBehaviors() {
         if ((stack->GetFlags2() & kQVStackFlags2ResolveAfterLoad) != 0) {
             stack->SetFlags2Bit(kQVStackFlags2ResolveAfterLoad, false);
             // What the load could not find may be in a stack loaded after it.
-            stack->ResolveAllBehaviors(true);
+            // What is still missing stays unresolved, as in a plain load.
+            (void)stack->ResolveAllBehaviors(true);
         }
         at = static_cast<QVObject*>(at->next);
     } while (at != head);

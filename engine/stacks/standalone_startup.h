@@ -47,8 +47,8 @@ extern QVStandaloneProject gQVStandaloneProject;
 
 // One section of the project (the payload reader's callback, the context a
 // QVStandaloneContext): false with the message in the result.
-bool QVStandaloneReadSection(void* context, const uint8_t snapshot[16], uint32_t type,
-                             uint32_t length, QVIOHandle* body);
+[[nodiscard]] bool QVStandaloneReadSection(void* context, const uint8_t snapshot[16], uint32_t type,
+                                           uint32_t length, QVIOHandle* body);
 // Reads the project and brings the main stack up (the start-up engine open runs last): 0, or
 // 2 with the reason in the result (empty when the project is unreadable or corrupt).
 int32_t QVStandaloneStartup(QVObject* dispatcher);

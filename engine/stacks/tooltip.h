@@ -83,5 +83,5 @@ private:
 // The engine's tool-tip stack, or none outside engine open and close.
 QVTooltip* QVTooltipGet();
 // Engine open makes the tool tip (false when memory runs out) and engine close deletes it.
-bool QVTooltipCreate();
+[[nodiscard]] bool QVTooltipCreate();
 void QVTooltipDestroy();

@@ -77,11 +77,11 @@ TEST_F(ButtonTest, HiliteIsKeptForEachCardUnlessShared) {
     EXPECT_TRUE(in->IsHilited(one->GetId()));
     EXPECT_FALSE(in->IsHilited(two->GetId()));
     EXPECT_EQ(Get(in, kHilite, two->GetId()), "false");
-    stack->SetCurrentCard(two, false, false);
+    EXPECT_TRUE(stack->SetCurrentCard(two, false, false));
     EXPECT_EQ(Get(in, kHilite), "false");
     EXPECT_EQ(Set(in, kSharedHilite, "true"), "");
     EXPECT_EQ(Run("hilite button \"In\""), "");
-    stack->SetCurrentCard(one, false, false);
+    EXPECT_TRUE(stack->SetCurrentCard(one, false, false));
     EXPECT_EQ(Get(in, kHilite), "true");
     EXPECT_EQ(Run("unhilite button \"In\""), "");
     EXPECT_FALSE(in->IsHilited(two->GetId()));

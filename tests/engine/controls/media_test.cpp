@@ -45,7 +45,7 @@ TEST_F(MediaTest, StoppingForgetsTheWaiterAndDeletesATemporaryClip) {
 // finished tells nobody.
 TEST_F(MediaTest, AFinishedClipTellsTheWaitingStacksCurrentCard) {
     auto card = AddCard<RecordingCard>(stack, "current");
-    stack->SetCurrentCard(card, false, false);
+    EXPECT_TRUE(stack->SetCurrentCard(card, false, false));
     for (bool gone : {false, true}) {
         SCOPED_TRACE(gone ? "gone" : "playing");
         card->messages.clear();

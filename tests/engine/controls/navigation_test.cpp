@@ -157,11 +157,11 @@ TEST_F(NavigationTest, TheLastUnlockPlaysTheQueuedEffects) {
     stack->OpenInMode(stack->GetRect(), kQVWindowModeToplevel, nullptr, 0, 0);
     QVHost().QueueVisualEffect(context, args);
     QVRedrawLockScreen();
-    stack->SetCurrentCard(two, true, false);
+    EXPECT_TRUE(stack->SetCurrentCard(two, true, false));
     EXPECT_FALSE(QVVisualEffectsPending());
     QVRedrawUnlockScreen();
     QVHost().QueueVisualEffect(context, args);
-    stack->SetCurrentCard(card, true, false);
+    EXPECT_TRUE(stack->SetCurrentCard(card, true, false));
     EXPECT_FALSE(QVVisualEffectsPending());
     EXPECT_EQ(stack->GetCurrentCard(), card);
 }

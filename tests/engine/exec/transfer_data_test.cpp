@@ -28,7 +28,7 @@ protected:
         CardTest::SetUp();
         if (HasFatalFailure()) return;
         card = AddCard(stack, "C");
-        stack->SetCurrentCard(card, false, false);
+        EXPECT_TRUE(stack->SetCurrentCard(card, false, false));
     }
 
     // The script run on the card; the codes of its execution errors, "failed" for a failure

@@ -304,7 +304,7 @@ protected:
     }
 
     void StartOnOne() {
-        stack->SetCurrentCard(one, false, false);
+        EXPECT_TRUE(stack->SetCurrentCard(one, false, false));
         QVObjectHandleAssign(gQVDefaultStack, stack);
         gQVExecErrors->Clear();
     }

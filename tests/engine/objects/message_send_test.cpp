@@ -38,7 +38,7 @@ protected:
         CardTest::SetUp();
         if (HasFatalFailure()) return;
         card = AddCard(stack, "one");
-        stack->SetCurrentCard(card, false, false);
+        EXPECT_TRUE(stack->SetCurrentCard(card, false, false));
         QVObjectHandleAssign(gQVDefaultStack, stack);
         context = new QVExecContext;
         context->SetObject(card);

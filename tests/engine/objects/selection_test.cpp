@@ -215,7 +215,7 @@ TEST_F(SelectionTest, GroupingMovesTheControlsInLayerOrder) {
 
 TEST_F(SelectionTest, DeletingIsUndoneAndRedone) {
     auto recording = AddCard<RecordingCard>(stack, "recording");
-    stack->SetCurrentCard(card, false, false);
+    EXPECT_TRUE(stack->SetCurrentCard(card, false, false));
     card->Open();
     gQVSelection.Add(card, false);
     gQVSelection.Add(a, false);
@@ -245,7 +245,7 @@ TEST_F(SelectionTest, DeletingIsUndoneAndRedone) {
 
 TEST_F(SelectionTest, DraggingRecordsMovesThatUndoTwice) {
     auto recording = AddCard<RecordingCard>(stack, "recording");
-    stack->SetCurrentCard(recording, false, false);
+    EXPECT_TRUE(stack->SetCurrentCard(recording, false, false));
     gQVSelection.Add(a, false);
     gQVSelection.Add(b, false);
     gQVSelection.BeginDrag(100, 100, false);

@@ -203,7 +203,7 @@ TEST_F(BackgroundEditingTest, EndsBeforeWhatWorksOnTheStacksOwnCards) {
         if (*c.card != 0) {
             EXPECT_EQ(Name(stack->GetCurrentCard()), c.card);
         }
-        stack->SetCurrentCard(one, false, false);
+        EXPECT_TRUE(stack->SetCurrentCard(one, false, false));
     }
     EXPECT_EQ(Run("set the cantModify of this stack to false"), "");
 }
@@ -253,7 +253,7 @@ TEST_F(BackgroundEditingTest, ControlsMadeWhileEditingJoinTheGroup) {
     ASSERT_EQ(Run("copy button \"B1\" to card \"Two\""), "");
     ASSERT_EQ(Run("stop editing"), "");
     EXPECT_EQ(Children(bg2), "B1 B2 B3 B4");
-    stack->SetCurrentCard(two, false, false);
+    EXPECT_TRUE(stack->SetCurrentCard(two, false, false));
     EXPECT_EQ(Shown(), "BG1 B1");
     EXPECT_EQ(stack->GetCurrentCard()->GetObjectPointers()->Next()->Get()->GetOwner(), two);
 }

@@ -33,7 +33,7 @@ protected:
     void MakeCards(const std::vector<const char*>& names) {
         for (const char* name : names)
             AddCard(stack, name);
-        stack->SetCurrentCard(stack->GetCards(), false, false);
+        EXPECT_TRUE(stack->SetCurrentCard(stack->GetCards(), false, false));
     }
 
     std::string Order() {
@@ -178,7 +178,7 @@ TEST_F(CardWalksTest, SortOrdersAndKeys) {
         MakeCards(c.cards);
         for (const char* name : c.marked)
             CardNamed(name)->SetFlags(true, kQVCardFlagMarked);
-        stack->SetCurrentCard(CardNamed(c.current), false, false);
+        EXPECT_TRUE(stack->SetCurrentCard(CardNamed(c.current), false, false));
         auto key = Parse(c.key);
         QVExecContext context;
         EXPECT_TRUE(stack->SortCards(context, c.direction, c.type, key.get(), c.marked_only));
@@ -267,7 +267,7 @@ TEST_F(CardWalksTest, FindWithoutMatchesStaysAndSaysNotFound) {
     MakeCards({"a", "b", "c"});
     QVCard* b = CardNamed("b");
     Place(b, new QVField, "notes");
-    stack->SetCurrentCard(b, false, false);
+    EXPECT_TRUE(stack->SetCurrentCard(b, false, false));
     QVAutoStringRef text;
     ASSERT_TRUE(QVStringCreateWithCString("hello", text.Out()));
     QVExecContext context;

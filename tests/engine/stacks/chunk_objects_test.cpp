@@ -37,7 +37,7 @@ protected:
         other->SetId(5000);
         o1 = AddCard(other, "O1");
         far = Place(o1, new QVButton, "Far");
-        stack->SetCurrentCard(one, false, false);
+        EXPECT_TRUE(stack->SetCurrentCard(one, false, false));
         QVObjectHandleAssign(gQVDefaultStack, stack);
         context = new QVExecContext;
         context->SetObject(one);

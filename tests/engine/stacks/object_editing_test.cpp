@@ -60,7 +60,7 @@ protected:
         group = Place(one, new QVGroup, "G");
         PlaceIn(group, new QVButton, "Inner", edit);
         Place(two, new QVButton, "B3");
-        edit->SetCurrentCard(one, false, false);
+        EXPECT_TRUE(edit->SetCurrentCard(one, false, false));
         far = NewMainStack("Far");
         AddCard(far, "F1");
         sealed = new LockedStack;

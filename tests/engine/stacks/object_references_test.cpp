@@ -102,7 +102,7 @@ protected:
         Card(2)->AppendControl(bg);
         QVGroup* far = Place(Card(3), new QVGroup, "Far");
         PlaceIn(far, new QVButton, "Deep", stack);
-        stack->SetCurrentCard(one, false, false);
+        EXPECT_TRUE(stack->SetCurrentCard(one, false, false));
         QVObjectHandleAssign(gQVDefaultStack, stack);
         context = new QVExecContext;
         context->SetObject(one);
@@ -242,7 +242,7 @@ TEST_F(ObjectReferencesTest, ResolvesEachStepOrFailsWithItsCode) {
 TEST_F(ObjectReferencesTest, RecentIsThePreviousCardVisited) {
     gQVRecentCards->Record(Card(2));
     gQVRecentCards->Record(Card(3));
-    stack->SetCurrentCard(Card(3), false, false);
+    EXPECT_TRUE(stack->SetCurrentCard(Card(3), false, false));
     EXPECT_EQ(Resolve("recent card"), "Two");
     EXPECT_EQ(Resolve("this card"), "Three");
 }

@@ -42,7 +42,7 @@ protected:
         cards[3]->AppendControl(b2);
         plain = Place(cards[4], new QVGroup, "P");
         button = Place(cards[2], new QVButton, "Go");
-        stack->SetCurrentCard(cards[2], false, false);
+        EXPECT_TRUE(stack->SetCurrentCard(cards[2], false, false));
     }
 
     std::string Card(uint32_t type, const char* text = nullptr) {
@@ -179,7 +179,7 @@ TEST_F(StackLookupTest, MovingCards) {
 }
 
 TEST_F(StackLookupTest, Backgrounds) {
-    stack->SetCurrentCard(cards[0], false, false);
+    EXPECT_TRUE(stack->SetCurrentCard(cards[0], false, false));
     std::string b1_id = Id(b1), card_id = Id(cards[0]);
     struct Case {
         uint32_t type;

@@ -37,7 +37,8 @@ public:
         if (text == failing) return kQVExecStatusError;
         if (text == going_on && going_to != nullptr) {
             going_on.clear();
-            static_cast<QVStack*>(GetOwner())->SetCurrentCard(going_to, false, false);
+            // The tests read what the change did from the log.
+            (void)static_cast<QVStack*>(GetOwner())->SetCurrentCard(going_to, false, false);
         }
         if (text == closing_on) static_cast<QVStack*>(GetOwner())->Close();
         return kQVExecStatusNotHandled;
@@ -77,7 +78,7 @@ protected:
         // The second card shares the background and has one of its own.
         second->AppendControl(bg);
         Group(second, "bg2", true);
-        two->SetCurrentCard(one, false, false);
+        EXPECT_TRUE(two->SetCurrentCard(one, false, false));
         log.clear();
     }
 
@@ -198,7 +199,7 @@ TEST_F(StackOpenTest, MessageOrder) {
         EXPECT_FALSE(gQVLockMessages);
         EXPECT_EQ(gQVScreenLockCount, 0u);
         two->Close();
-        two->SetCurrentCard(one, false, false);
+        EXPECT_TRUE(two->SetCurrentCard(one, false, false));
     }
 }
 
@@ -239,7 +240,7 @@ TEST_F(StackOpenTest, PlayersGiveUpTheirViewsWhileACardIsEntered) {
     ASSERT_EQ(Open(two), 1u);
     for (bool failing : {false, true}) {
         SCOPED_TRACE(failing);
-        two->SetCurrentCard(third, false, false);
+        EXPECT_TRUE(two->SetCurrentCard(third, false, false));
         second->failing = failing ? "preOpenCard" : "";
         log.clear();
         EXPECT_EQ(two->SetCurrentCard(second, false, false), !failing);
@@ -351,7 +352,7 @@ TEST_F(StackOpenTest, ModesAndPlacement) {
         if (c.mode == 5) {
             // The modal wait ends when a timed message closes the stack.
             auto card = AddCard<LogCard>(placed, "closer");
-            placed->SetCurrentCard(card, false, false);
+            EXPECT_TRUE(placed->SetCurrentCard(card, false, false));
             card->closing_on = "closeIt";
             ASSERT_TRUE(gQVDisplay->ReplacePendingMessage(card, QVNAME("closeIt"), 0));
         }
@@ -477,7 +478,7 @@ TEST_F(StackOpenTest, Titles) {
     };
     QVStack* single = NewMainStack("Single");
     AddCard(single, "only");
-    two->SetCurrentCard(second, false, false);
+    EXPECT_TRUE(two->SetCurrentCard(second, false, false));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QVStack* which = c.one_card ? single : two;
@@ -499,7 +500,7 @@ TEST_F(StackOpenTest, Titles) {
 // Locking and unlocking an open top-level stack reaches its window: the mode it knows, the
 // title without and with its editing mark, and the browse cursor in place of the tool's.
 TEST_F(StackOpenTest, CantModifyReachesTheWindow) {
-    two->SetCurrentCard(second, false, false);
+    EXPECT_TRUE(two->SetCurrentCard(second, false, false));
     ASSERT_EQ(Open(two, 1), 1u);
     gQVCurrentTool = 16;
     two->ResetCursor(true);

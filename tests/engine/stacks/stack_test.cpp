@@ -459,7 +459,7 @@ TEST_F(StackTest, ScriptDataAndShowingInvisibles) {
 TEST_F(StackTest, CardsJoinAfterTheCurrentCardAndTheLastIsReplaced) {
     QVCard* one = AddCard(stack, "one");
     QVCard* three = AddCard(stack, "three");
-    stack->SetCurrentCard(one, false, false);
+    EXPECT_TRUE(stack->SetCurrentCard(one, false, false));
     QVCard* two = AddCard(stack, "two");
     EXPECT_EQ(stack->GetCurrentCard(), two);
     EXPECT_EQ(stack->GetCards(), one);
@@ -551,7 +551,7 @@ TEST_F(StackTest, KeysReachTheAcceleratorsOfVisibleEnabledButtons) {
 
 TEST_F(StackTest, SideArrowsGoBetweenCards) {
     QVCard* cards[] = {AddCard(stack, "a"), AddCard(stack, "b"), AddCard(stack, "c")};
-    stack->SetCurrentCard(cards[0], false, false);
+    EXPECT_TRUE(stack->SetCurrentCard(cards[0], false, false));
     stack->Open();
     constexpr uint32_t kLeft = 0xFF51, kRight = 0xFF53;
     struct Case {

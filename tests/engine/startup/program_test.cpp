@@ -61,7 +61,7 @@ protected:
     void SetUp() override {
         CardTest::SetUp();
         card = AddCard(stack, "first");
-        stack->SetCurrentCard(card, false, false);
+        EXPECT_TRUE(stack->SetCurrentCard(card, false, false));
         card->SetScriptString(QVSTR(kLogging));
         QVObjectHandleAssign(gQVDefaultStack, stack);
         QVObjectHandleAssign(gQVPersistentDefaultStack, stack);

@@ -500,7 +500,7 @@ TEST_F(FieldTextTest, CopiedTextReadsBackThroughTheClipboardsChains) {
 
 TEST_F(FieldTextTest, ScriptsReadAndWriteStyledTextThroughTheClipboard) {
     QVObjectHandleAssign(gQVDefaultStack, stack);
-    stack->SetCurrentCard(card, false, false);
+    EXPECT_TRUE(stack->SetCurrentCard(card, false, false));
     EXPECT_EQ(
         RunForErrorCodes(card,
                          "global gText, gStyle, gSecond\n"
