@@ -70,7 +70,7 @@ void Send(ScriptObject& object, const char* handler) {
 
 void RunHandler(benchmark::State& state, const char* handler) {
     ZQ_BENCH_CHECK(QVInitialize());
-    QVEngineOpen(0, nullptr, nullptr);
+    ZQ_BENCH_CHECK(QVEngineOpen(0, nullptr, nullptr));
     {
         ScriptObject object;
         QVStringRef script;

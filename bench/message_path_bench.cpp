@@ -26,7 +26,7 @@ namespace {
 struct OpenEngine {
     OpenEngine() {
         ZQ_BENCH_CHECK(QVInitialize());
-        QVEngineOpen(0, nullptr, nullptr);
+        ZQ_BENCH_CHECK(QVEngineOpen(0, nullptr, nullptr));
     }
     ~OpenEngine() {
         QVEngineClose();

@@ -29,7 +29,7 @@ constexpr int kCount = 100000;
 struct OpenEngine {
     OpenEngine() {
         ZQ_BENCH_CHECK(QVInitialize());
-        QVEngineOpen(0, nullptr, nullptr);
+        ZQ_BENCH_CHECK(QVEngineOpen(0, nullptr, nullptr));
     }
     ~OpenEngine() {
         QVEngineClose();

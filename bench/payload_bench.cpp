@@ -66,7 +66,7 @@ const Project& MakeProject() {
     project.folder = fs::temp_directory_path() / ("zq-payload-bench-" + std::to_string(::getpid()));
     fs::create_directories(project.folder);
     ZQ_BENCH_CHECK(QVInitialize());
-    QVEngineOpen(0, nullptr, nullptr);
+    ZQ_BENCH_CHECK(QVEngineOpen(0, nullptr, nullptr));
     QVStack* stack = nullptr;
     ZQ_BENCH_CHECK(QVStackCreate(stack));
     ZQ_BENCH_CHECK(stack->SetNameCString("Bench"));

@@ -28,7 +28,7 @@ constexpr int kCards = 10000;
 struct Fixture {
     Fixture() {
         ZQ_BENCH_CHECK(QVInitialize());
-        QVEngineOpen(0, nullptr, nullptr);
+        ZQ_BENCH_CHECK(QVEngineOpen(0, nullptr, nullptr));
         path = "/tmp/zq-stack-file-bench-" + std::to_string(::getpid()) + ".qv";
         ZQ_BENCH_CHECK(QVStringCreateWithCString(path.c_str(), path_string.Out()));
         for (int protect = 0; protect < 2; ++protect) {

@@ -22,7 +22,7 @@ constexpr uint32_t kSection = 10 * 1024 * 1024;
 struct OpenEngine {
     OpenEngine() {
         ZQ_BENCH_CHECK(QVInitialize());
-        QVEngineOpen(0, nullptr, nullptr);
+        ZQ_BENCH_CHECK(QVEngineOpen(0, nullptr, nullptr));
     }
     ~OpenEngine() {
         QVEngineClose();

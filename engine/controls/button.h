@@ -38,13 +38,14 @@ public:
     const QVPropertyTable* GetPropertyTable() const override;
     // Tag 8, the common record with the button's own block, its parts, the property sets and
     // a hilite record per card (with a card id only that card's, as card 0).
-    QVIOStatus Save(QVIOHandle* stream, uint32_t part_id, bool force_extended, uint32_t version,
-                    QVStackWriteState& x_state) override;
-    QVIOStatus SaveExtendedData(QVObjectOutputStream& stream, uint32_t part_id,
-                                uint32_t version) override;
-    QVIOStatus Load(QVIOHandle* stream, uint32_t version, QVStackReadState& x_state) override;
-    QVIOStatus LoadExtendedData(QVObjectInputStream& stream, uint32_t version,
-                                uint32_t length) override;
+    [[nodiscard]] QVIOStatus Save(QVIOHandle* stream, uint32_t part_id, bool force_extended,
+                                  uint32_t version, QVStackWriteState& x_state) override;
+    [[nodiscard]] QVIOStatus SaveExtendedData(QVObjectOutputStream& stream, uint32_t part_id,
+                                              uint32_t version) override;
+    [[nodiscard]] QVIOStatus Load(QVIOHandle* stream, uint32_t version,
+                                  QVStackReadState& x_state) override;
+    [[nodiscard]] QVIOStatus LoadExtendedData(QVObjectInputStream& stream, uint32_t version,
+                                              uint32_t length) override;
     // The node of the card (0 with sharedHilite) as a new node the caller owns: the node
     // itself, unlinked, when taking; a fresh one when there is none. None when memory runs out.
     void* GetCardData(uint32_t card_id, bool take) override;
@@ -53,7 +54,7 @@ public:
     void PurgeCardData() override;
     void CollapseCardData() override;
 
-    bool Activate(QVStringRef key) override;
+    [[nodiscard]] bool Activate(QVStringRef key) override;
     bool IsHilitedInFamily(uint16_t family, uint32_t card_id) const override {
         return family_ == family && IsHilited(card_id);
     }
@@ -66,11 +67,11 @@ public:
     // other buttons of the family on the current card go off.
     void SetHilite(uint32_t card_id, uint8_t value);
     // The menu label when one is set, else the name; false when memory runs out.
-    bool GetLabel(QVStringRef& r_label) const;
+    [[nodiscard]] bool GetLabel(QVStringRef& r_label) const;
     // The stack the button's menu shows, or none.
     QVObject* GetMenuStack() const;
     // What a menu stack asks of its items.
-    bool GetMenuItem(QVButtonMenuItem& r_item) const override;
+    [[nodiscard]] bool GetMenuItem(QVButtonMenuItem& r_item) const override;
 
     // The menu text, one item a line: the button's text as a container. Lent.
     QVStringRef GetMenuText() const { return menu_text_ != nullptr ? menu_text_ : kQVEmptyString; }

@@ -43,13 +43,14 @@ public:
     void PurgeCardData() override;
     // Tag 5, the common record, the label, margins and locked rectangle when the flags say so,
     // the property sets, each child's record and the end byte 6.
-    QVIOStatus Save(QVIOHandle* stream, uint32_t part_id, bool force_extended, uint32_t version,
-                    QVStackWriteState& x_state) override;
-    QVIOStatus SaveExtendedData(QVObjectOutputStream& stream, uint32_t part_id,
-                                uint32_t version) override;
-    QVIOStatus Load(QVIOHandle* stream, uint32_t version, QVStackReadState& x_state) override;
-    QVIOStatus LoadExtendedData(QVObjectInputStream& stream, uint32_t version,
-                                uint32_t length) override;
+    [[nodiscard]] QVIOStatus Save(QVIOHandle* stream, uint32_t part_id, bool force_extended,
+                                  uint32_t version, QVStackWriteState& x_state) override;
+    [[nodiscard]] QVIOStatus SaveExtendedData(QVObjectOutputStream& stream, uint32_t part_id,
+                                              uint32_t version) override;
+    [[nodiscard]] QVIOStatus Load(QVIOHandle* stream, uint32_t version,
+                                  QVStackReadState& x_state) override;
+    [[nodiscard]] QVIOStatus LoadExtendedData(QVObjectInputStream& stream, uint32_t version,
+                                              uint32_t length) override;
 
     // The first child, or none.
     QVControl* GetControls() const override { return controls_; }
@@ -69,15 +70,15 @@ public:
     void AssignNewIds();
     // The open (pre) and close messages of the nested groups, outermost first when opening and
     // innermost first when closing; false when one failed.
-    bool OpenNestedGroups(bool pre) override;
-    bool CloseNestedGroups() override;
+    [[nodiscard]] bool OpenNestedGroups(bool pre) override;
+    [[nodiscard]] bool CloseNestedGroups() override;
     // By id the text must be a whole number; by name a whole number is a number.
     QVControl* FindChild(uint32_t kind, uint32_t type, QVStringRef text) override;
     // STAND-IN(groups): the group keeps no focus or mouse control of its own yet, so card
     // input finds its children through the card.
     QVControl* GetFocusedChild() override { return nullptr; }
     QVControl* GetMouseChild() override { return nullptr; }
-    bool HitChildHandles(int16_t, int16_t) override { return false; }
+    [[nodiscard]] bool HitChildHandles(int16_t, int16_t) override { return false; }
     void MouseLeft() override {}
 
     // The children of the kind, their own children counted in and the group not: by first to

@@ -20,21 +20,23 @@ public:
 
     // Takes the encoded bytes (one reference) and decodes the first frame; false when they hold
     // no image.
-    bool SetImageData(QVDataRef data);
+    [[nodiscard]] bool SetImageData(QVDataRef data);
     // The stored encoded bytes, or the bitmap as PNG.
-    bool GetImageData(QVDataRef& r_data) override { return image_.GetImageData(r_data); }
-    bool MakePattern(QVPatternRef& r_pattern) override {
+    [[nodiscard]] bool GetImageData(QVDataRef& r_data) override {
+        return image_.GetImageData(r_data);
+    }
+    [[nodiscard]] bool MakePattern(QVPatternRef& r_pattern) override {
         return image_.MakePattern(rect_.width, rect_.height, 0, r_pattern);
     }
 
     QVImage& GetImage() override { return image_; }
 
     // The paint tools edit this image's own bitmap from now on; false when it shows nothing.
-    bool StartEditing();
+    [[nodiscard]] bool StartEditing();
     // A change of pixels redraws it.
-    bool EditSelection(uint32_t command) override;
+    [[nodiscard]] bool EditSelection(uint32_t command) override;
     // STAND-IN(image-object): pasted data does not go into the edited image yet.
-    bool Paste(QVDataRef) override { return false; }
+    [[nodiscard]] bool Paste(QVDataRef) override { return false; }
     void EndSelection() override { image_.EndSelection(); }
 
 private:

@@ -55,11 +55,13 @@ extern "C" {
 // there is none. The owner of a resolved object keeps its part (a main stack has none); the
 // template of chunk kinds 7 to 18; the object whose menu is open; the message target with its
 // part; the object of the last script error.
-bool QVEngineResolveOwner(QVExecContext& context, const QVObjectRef& object, QVObjectRef& r_ref);
-bool QVEngineResolveTemplate(QVExecContext& context, uint32_t chunk_kind, QVObjectRef& r_ref);
-bool QVEngineResolveMenuObject(QVExecContext& context, QVObjectRef& r_ref);
-bool QVEngineResolveTarget(QVExecContext& context, QVObjectRef& r_ref);
-bool QVEngineResolveErrorObject(QVExecContext& context, QVObjectRef& r_ref);
+[[nodiscard]] bool QVEngineResolveOwner(QVExecContext& context, const QVObjectRef& object,
+                                        QVObjectRef& r_ref);
+[[nodiscard]] bool QVEngineResolveTemplate(QVExecContext& context, uint32_t chunk_kind,
+                                           QVObjectRef& r_ref);
+[[nodiscard]] bool QVEngineResolveMenuObject(QVExecContext& context, QVObjectRef& r_ref);
+[[nodiscard]] bool QVEngineResolveTarget(QVExecContext& context, QVObjectRef& r_ref);
+[[nodiscard]] bool QVEngineResolveErrorObject(QVExecContext& context, QVObjectRef& r_ref);
 
 // Stack data read as a new stack, none when it does not load.
 QVObject* QVInterfaceLoadStackFromText(QVStringRef text);

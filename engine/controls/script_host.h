@@ -28,16 +28,16 @@ public:
                  bool value) override;
     void SetMenuItemFlag(QVExecContext& context, const QVEditTextRange& item, uint32_t property,
                          bool value) override;
-    bool Undo(QVExecContext& context) override;
+    [[nodiscard]] bool Undo(QVExecContext& context) override;
     void Grab(QVExecContext& context, QVObject* control) override;
     void Revert(QVExecContext& context, QVObject* object) override;
     void Save(QVExecContext& context, QVObject* stack, QVStringRef file, int32_t version) override;
     void Compact(QVExecContext& context, QVObject* stack) override;
 
-    bool ResolveSpecial(QVExecContext& context, uint32_t source, uint32_t function_id,
-                        QVObjectRef& r_ref) override;
-    bool ResolveOwner(QVExecContext& context, const QVObjectRef& object,
-                      QVObjectRef& r_ref) override;
+    [[nodiscard]] bool ResolveSpecial(QVExecContext& context, uint32_t source, uint32_t function_id,
+                                      QVObjectRef& r_ref) override;
+    [[nodiscard]] bool ResolveOwner(QVExecContext& context, const QVObjectRef& object,
+                                    QVObjectRef& r_ref) override;
     QVObject* RecentCard(QVObject* stack) override;
     QVObject* Menubar() override;
     QVObject* PlayingClip(uint32_t kind, QVStringRef name) override;
@@ -56,25 +56,28 @@ public:
     void CreateCard(QVExecContext& context, QVStringRef name, QVObject* stack) override;
     void CreateControl(QVExecContext& context, QVStringRef name, uint32_t kind, QVObject* container,
                        bool invisible) override;
-    bool EvalValueOfObject(QVExecContext& context, QVStringRef text, QVObject* object,
-                           QVValueRef& r_value) override;
-    bool EvalTextQuery(QVExecContext& context, uint32_t function_id, QVStringRef& r_text) override;
+    [[nodiscard]] bool EvalValueOfObject(QVExecContext& context, QVStringRef text, QVObject* object,
+                                         QVValueRef& r_value) override;
+    [[nodiscard]] bool EvalTextQuery(QVExecContext& context, uint32_t function_id,
+                                     QVStringRef& r_text) override;
     uint32_t ScreenDepth() override;
     uint32_t WaitDepth() override;
-    bool ScreenRects(QVExecContext& context, bool all, bool working, bool effective,
-                     QVStringRef& r_text) override;
-    bool EvalTopStack(QVExecContext& context, uint32_t number, QVStringRef& r_text) override;
+    [[nodiscard]] bool ScreenRects(QVExecContext& context, bool all, bool working, bool effective,
+                                   QVStringRef& r_text) override;
+    [[nodiscard]] bool EvalTopStack(QVExecContext& context, uint32_t number,
+                                    QVStringRef& r_text) override;
     void FlushEvents(QVStringRef name) override;
-    bool MapPoint(QVExecContext& context, bool to_screen, QVPoint& x_point) override;
+    [[nodiscard]] bool MapPoint(QVExecContext& context, bool to_screen, QVPoint& x_point) override;
     bool Intersects(QVObject* first, QVObject* second, uint32_t threshold) override;
     bool Within(QVObject* object, int16_t x, int16_t y) override;
-    bool ControlAt(QVExecContext& context, bool screen, int16_t x, int16_t y,
-                   QVStringRef& r_text) override;
+    [[nodiscard]] bool ControlAt(QVExecContext& context, bool screen, int16_t x, int16_t y,
+                                 QVStringRef& r_text) override;
 
     void Go(QVExecContext& context, const QVGoRequest& request) override;
     void PushCard(QVExecContext& context, bool recent, QVObject* card) override;
     void PopCard(QVExecContext& context, uint32_t preposition) override;
-    bool PopCardInto(QVExecContext& context, uint32_t preposition, QVStringRef& r_long_id) override;
+    [[nodiscard]] bool PopCardInto(QVExecContext& context, uint32_t preposition,
+                                   QVStringRef& r_long_id) override;
     void OpenStackWindow(QVExecContext& context, const QVWindowRequest& request) override;
     void SetObjectVisible(QVExecContext& context, QVObject* object, bool visible, const QVPoint* at,
                           QVStatement* effect) override;

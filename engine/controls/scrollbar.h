@@ -57,7 +57,7 @@ public:
     // The track in the hilite colour, the arrows boxed (pressed while held) and the thumb raised.
     void Draw(QVContext& context, const QVRectangle& dirty, bool isolated, bool sprite) override;
 
-    bool GetScrollbarValues(QVScrollbarValues& r_values) const override;
+    [[nodiscard]] bool GetScrollbarValues(QVScrollbarValues& r_values) const override;
     void SetScrollbarValues(const QVScrollbarValues& values, bool thumb_only) override;
 
     // The part at the point (card coordinates), none outside the bar.

@@ -54,6 +54,6 @@ public:
     static QVWindowsTheme* Create();
     virtual ~QVWindowsTheme() = default;
     // Whether its styles could be loaded, and the look and feel it stands for.
-    virtual bool Load() = 0;
+    [[nodiscard]] virtual bool Load() = 0;
     virtual uint32_t GetLookAndFeel() const = 0;
 };

@@ -30,13 +30,14 @@ public:
     }
     // Tag 20, the common record, the samples and their form, the loudness when it is not 100
     // and the property sets.
-    QVIOStatus Save(QVIOHandle* stream, uint32_t part_id, bool force_extended, uint32_t version,
-                    QVStackWriteState& x_state) override;
-    QVIOStatus Load(QVIOHandle* stream, uint32_t version, QVStackReadState& x_state) override;
+    [[nodiscard]] QVIOStatus Save(QVIOHandle* stream, uint32_t part_id, bool force_extended,
+                                  uint32_t version, QVStackWriteState& x_state) override;
+    [[nodiscard]] QVIOStatus Load(QVIOHandle* stream, uint32_t version,
+                                  QVStackReadState& x_state) override;
 
     // Takes a copy of the samples; false when memory runs out.
-    bool SetSamples(const void* bytes, uint32_t size, uint32_t format, uint16_t channels,
-                    uint16_t sample_size, uint32_t rate);
+    [[nodiscard]] bool SetSamples(const void* bytes, uint32_t size, uint32_t format,
+                                  uint16_t channels, uint16_t sample_size, uint32_t rate);
     void SetLoudness(uint16_t loudness);
     const uint8_t* GetSamples() const { return samples_; }
     uint32_t GetSize() const { return size_; }
@@ -75,12 +76,13 @@ public:
     }
     // Tag 21, the common record, the movie's bytes, the frame rate and scale when set (the
     // scale times 65535) and the property sets.
-    QVIOStatus Save(QVIOHandle* stream, uint32_t part_id, bool force_extended, uint32_t version,
-                    QVStackWriteState& x_state) override;
-    QVIOStatus Load(QVIOHandle* stream, uint32_t version, QVStackReadState& x_state) override;
+    [[nodiscard]] QVIOStatus Save(QVIOHandle* stream, uint32_t part_id, bool force_extended,
+                                  uint32_t version, QVStackWriteState& x_state) override;
+    [[nodiscard]] QVIOStatus Load(QVIOHandle* stream, uint32_t version,
+                                  QVStackReadState& x_state) override;
 
     // Takes a copy of the movie's bytes; false when memory runs out.
-    bool SetData(const void* bytes, uint32_t size);
+    [[nodiscard]] bool SetData(const void* bytes, uint32_t size);
     void SetFrameRate(uint16_t rate);
     void SetScale(double scale);
     const uint8_t* GetData() const { return data_; }

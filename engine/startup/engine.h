@@ -30,8 +30,8 @@ void QVStandaloneModeInitialize(void);
 // environment or the arguments cannot be kept, the display does not open, the builder
 // extensions cannot be prepared or the start-up answers non-zero; what was made stays for
 // QVEngineClose.
-bool QVEngineOpen(int32_t argument_count, const char* const* arguments,
-                  const char* const* environment);
+[[nodiscard]] bool QVEngineOpen(int32_t argument_count, const char* const* arguments,
+                                const char* const* environment);
 // Releases what QVEngineOpen made (also after a failed open) and answers the exit code (0
 // unless the quit command set one). The engine may open again afterwards.
 int32_t QVEngineClose(void);

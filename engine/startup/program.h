@@ -28,10 +28,10 @@ int32_t QVProgramMain(int32_t count, const char* const* arguments, const char* c
 // The program path, the options and the argument globals, then engine open with the
 // standalone start-up. False, with the option's message on the standard error stream, when an
 // option lacks its value; false when the engine does not open.
-bool QVEngineInitialize(int32_t count, const char* const* arguments,
-                        const char* const* environment);
+[[nodiscard]] bool QVEngineInitialize(int32_t count, const char* const* arguments,
+                                      const char* const* environment);
 // The value becomes the next argument global ("$" and the count); false when memory runs out.
-bool QVEngineAddArgumentGlobal(QVStringRef value);
+[[nodiscard]] bool QVEngineAddArgumentGlobal(QVStringRef value);
 // "Initialization Error" with the reason "the result" holds on the standard error stream
 // (without a user interface; else as the platform shows it), then the process ends with -1.
 [[noreturn]] void QVFatalStartupError(void);
@@ -41,6 +41,6 @@ bool QVEngineAddArgumentGlobal(QVStringRef value);
 bool QVEngineRunLoopIteration(void);
 // Turns of the main loop until the engine quits, each stack made afresh when a script changes
 // "stacklimit"; false when no stack of even 1 MiB can be made.
-bool QVEngineRunMainLoop(void);
+[[nodiscard]] bool QVEngineRunMainLoop(void);
 
 }  // extern "C"

@@ -19,12 +19,12 @@ public:
     bool VisitSelf(QVObjectVisitor& visitor) override;
     QVControl* Clone(QVObject* owner) override;
 
-    bool Find(QVExecContext& context, uint32_t card_id, uint32_t mode, QVStringRef text,
-              uint32_t options) override;
+    [[nodiscard]] bool Find(QVExecContext& context, uint32_t card_id, uint32_t mode,
+                            QVStringRef text, uint32_t options) override;
     void ClearFound() override;
     void ShowFound() override;
     void Unselect() override;
-    bool CopySelectedText(QVStringRef& r_text) const override;
+    [[nodiscard]] bool CopySelectedText(QVStringRef& r_text) const override;
     uint32_t GetFirstHilitedLine() const override;
 
     // ---- What window input and drops ask (field_input.cpp) ----
@@ -43,19 +43,20 @@ public:
     void ComposeText(bool ongoing, int32_t cursor, QVStringRef text) override;
 
     // The text forms of a range of paragraphs, from character first to last of their text.
-    bool ExportPlainText(const QVParagraphList& paragraphs, int32_t first, int32_t last,
-                         QVStringRef& r_text);
-    bool ExportHTMLText(const QVParagraphList& paragraphs, int32_t first, int32_t last,
-                        bool effective, QVDataRef& r_html);
-    bool ExportRTFText(const QVParagraphList& paragraphs, int32_t first, int32_t last,
-                       QVStringRef& r_rtf);
-    bool ExportStyledArray(const QVParagraphList& paragraphs, int32_t first, int32_t last,
-                           bool effective, uint32_t format_flags, QVArrayRef& r_array);
+    [[nodiscard]] bool ExportPlainText(const QVParagraphList& paragraphs, int32_t first,
+                                       int32_t last, QVStringRef& r_text);
+    [[nodiscard]] bool ExportHTMLText(const QVParagraphList& paragraphs, int32_t first,
+                                      int32_t last, bool effective, QVDataRef& r_html);
+    [[nodiscard]] bool ExportRTFText(const QVParagraphList& paragraphs, int32_t first, int32_t last,
+                                     QVStringRef& r_rtf);
+    [[nodiscard]] bool ExportStyledArray(const QVParagraphList& paragraphs, int32_t first,
+                                         int32_t last, bool effective, uint32_t format_flags,
+                                         QVArrayRef& r_array);
     // Paragraphs from a text form; false when memory runs out or nothing can be read.
-    bool ImportPlainText(QVStringRef text, QVParagraphList& r_paragraphs);
-    bool ImportHTMLText(QVStringRef html, QVParagraphList& r_paragraphs);
-    bool ImportRTFText(QVStringRef rtf, QVParagraphList& r_paragraphs);
-    bool ImportStyledArray(QVValueRef value, QVParagraphList& r_paragraphs);
+    [[nodiscard]] bool ImportPlainText(QVStringRef text, QVParagraphList& r_paragraphs);
+    [[nodiscard]] bool ImportHTMLText(QVStringRef html, QVParagraphList& r_paragraphs);
+    [[nodiscard]] bool ImportRTFText(QVStringRef rtf, QVParagraphList& r_paragraphs);
+    [[nodiscard]] bool ImportStyledArray(QVValueRef value, QVParagraphList& r_paragraphs);
 
     // ---- The text and its selection ----
     // A place in the text: a paragraph (from 0) and a UTF-16 offset inside it.
@@ -96,24 +97,25 @@ public:
     void SetCompositionCursor(int32_t offset);
     // The rectangle of the composition at an offset into it (-1: the composition cursor), in
     // the stack's coordinates; false when not composing or past the composition's end.
-    bool GetCompositionRect(QVRectangle& r_rect, int32_t offset) const;
+    [[nodiscard]] bool GetCompositionRect(QVRectangle& r_rect, int32_t offset) const;
     // Removes the composed text that was not committed.
     void DeleteComposition();
 
     // ---- The clipboard ----
     // The packed styled text of the selection; false without a selection or memory.
-    bool GetSelectionAsStyledData(QVDataRef& r_data) const;
+    [[nodiscard]] bool GetSelectionAsStyledData(QVDataRef& r_data) const;
     // Clears the system clipboard and puts the selection there as styled text; true also when
     // nothing is selected.
-    bool CopySelection();
+    [[nodiscard]] bool CopySelection();
     // Copies, then deletes the selection.
-    bool CutSelection();
+    [[nodiscard]] bool CutSelection();
     // Selects the range of the card's text (0: the current card) and copies or cuts it.
-    bool CopyTextRange(uint32_t part_id, int32_t start, int32_t end);
-    bool CutTextRange(uint32_t part_id, int32_t start, int32_t end);
+    [[nodiscard]] bool CopyTextRange(uint32_t part_id, int32_t start, int32_t end);
+    [[nodiscard]] bool CutTextRange(uint32_t part_id, int32_t start, int32_t end);
 
     // "char 3 to 5 of field 1": start and end are code units of the text unless in_chars.
-    bool DescribeCharRange(int32_t start, int32_t end, QVStringRef& r_text, bool in_chars);
+    [[nodiscard]] bool DescribeCharRange(int32_t start, int32_t end, QVStringRef& r_text,
+                                         bool in_chars);
 
 private:
     // Whether the composition in progress is this field's.

@@ -88,5 +88,5 @@ QVParagraphList QVParagraphListFromText(const std::u16string& text);
 
 // The engine's own styled-text data (the clipboard's styled-text type): the paragraphs packed
 // with every run and attribute, read back exactly. Unpacking refuses malformed data.
-bool QVStyledTextPack(const QVParagraphList& paragraphs, QVDataRef& r_data);
-bool QVStyledTextUnpack(QVDataRef data, QVParagraphList& r_paragraphs);
+[[nodiscard]] bool QVStyledTextPack(const QVParagraphList& paragraphs, QVDataRef& r_data);
+[[nodiscard]] bool QVStyledTextUnpack(QVDataRef data, QVParagraphList& r_paragraphs);

@@ -4,7 +4,7 @@
 
 #include "foundation/value.h"
 
-bool QVFieldStyledDataToText(QVDataRef styled, QVStringRef& r_text);
-bool QVFieldStyledDataToArray(QVDataRef styled, QVArrayRef& r_array);
-bool QVFieldStyledDataFromText(QVStringRef text, QVDataRef& r_styled);
-bool QVFieldStyledDataFromArray(QVArrayRef array, QVDataRef& r_styled);
+[[nodiscard]] bool QVFieldStyledDataToText(QVDataRef styled, QVStringRef& r_text);
+[[nodiscard]] bool QVFieldStyledDataToArray(QVDataRef styled, QVArrayRef& r_array);
+[[nodiscard]] bool QVFieldStyledDataFromText(QVStringRef text, QVDataRef& r_styled);
+[[nodiscard]] bool QVFieldStyledDataFromArray(QVArrayRef array, QVDataRef& r_styled);

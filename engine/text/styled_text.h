@@ -27,8 +27,10 @@ public:
     QVParagraphList TakeParagraphs(QVField* field);
 
     // The packed form of the paragraphs and back; an unpack that fails changes nothing.
-    bool Pack(QVDataRef& r_data) const { return QVStyledTextPack(paragraphs_, r_data); }
-    bool Unpack(QVDataRef data) { return QVStyledTextUnpack(data, paragraphs_); }
+    [[nodiscard]] bool Pack(QVDataRef& r_data) const {
+        return QVStyledTextPack(paragraphs_, r_data);
+    }
+    [[nodiscard]] bool Unpack(QVDataRef data) { return QVStyledTextUnpack(data, paragraphs_); }
 
 private:
     QVObjectHandle* parent_ = nullptr;

@@ -638,7 +638,9 @@ TEST_F(StartupTest, WhereTheProjectIs) {
         EXPECT_EQ(outcome, test.outcome) << test.name;
         QVEngineClose();
     }
-    QVEngineOpen(0, nullptr, nullptr);
+    // Opened again for the fixture to close: the last project still fails the open, which
+    // leaves what it made for the close.
+    (void)QVEngineOpen(0, nullptr, nullptr);
 }
 
 }  // namespace
