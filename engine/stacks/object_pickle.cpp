@@ -163,7 +163,8 @@ void QVObjectPickleAddObject(QVObjectPickle* pickle, QVObject* object, uint32_t 
             whole =
                 QVObjectPickleWriteObject(stream, kSecondCopy, object, part_id) == kQVIOStatusOk;
         // Readers that know 7000 fall back on the copies before it.
-        if (whole && triple) QVObjectPickleWriteObject(stream, kThirdCopy, object, part_id);
+        if (whole && triple)
+            whole = QVObjectPickleWriteObject(stream, kThirdCopy, object, part_id) == kQVIOStatusOk;
         uint64_t length = QVIOTell(stream) - start;
         if (whole && length <= UINT32_MAX) {
             uint8_t bytes[4] = {uint8_t(length >> 24), uint8_t(length >> 16), uint8_t(length >> 8),

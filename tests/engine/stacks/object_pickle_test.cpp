@@ -42,6 +42,11 @@ public:
     void SetCardData(uint32_t card_id, void* data) override {
         card_data[card_id] = reinterpret_cast<uintptr_t>(data);
     }
+    QVIOStatus Save(QVIOHandle* stream, uint32_t part_id, bool force_extended, uint32_t version,
+                    QVStackWriteState& x_state) override {
+        if (version == refused_version) return kQVIOStatusError;
+        return QVButton::Save(stream, part_id, force_extended, version, x_state);
+    }
 
     static QVControl* Create() { return new (std::nothrow) PickledButton; }
     static QVIOStatus LoadRecord(QVControl* control, QVIOHandle* stream, uint32_t version,
@@ -56,6 +61,8 @@ public:
 
     bool needs_newest = false;
     uint32_t read_version = 0;
+    // The format whose record cannot be written, or 0.
+    uint32_t refused_version = 0;
     std::map<uint32_t, uintptr_t> card_data;
 };
 
@@ -177,6 +184,19 @@ TEST_F(ObjectPickleTest, SectionsAreFramedByFormat) {
     button->needs_newest = false;
     EXPECT_EQ(Unpickle(Pickle({button}, true)), "b");
     EXPECT_EQ(static_cast<PickledButton*>(read_)->read_version, 7000u);
+}
+
+// A copy of the old format that cannot be written, the last one as well as the first, leaves
+// the section's length unwritten, so that no reader takes the section for whole.
+TEST_F(ObjectPickleTest, ASectionWithACopyThatFailedIsNotFramedAsWhole) {
+    PickledButton* button = Button("b");
+    for (uint32_t refused : {2700u, 5500u, 7000u}) {
+        button->refused_version = refused;
+        std::string bytes = Pickle({button}, true);
+        ASSERT_GE(bytes.size(), 12u) << refused;
+        EXPECT_EQ(bytes.substr(8, 4), BigEndian32(0)) << refused;
+        EXPECT_EQ(Unpickle(bytes), "(none)") << refused;
+    }
 }
 
 // Each read keeps its own translation and font table: a pickle read while a stack file is read
