@@ -26,6 +26,7 @@
 #include "engine/script/variable.h"
 #include "engine/vm/externals.h"
 #include "foundation/array.h"
+#include "foundation/assert.h"
 #include "foundation/auto_ref.h"
 #include "foundation/data.h"
 #include "foundation/name.h"
@@ -596,12 +597,19 @@ QVObject* QVDispatcher::FindUrlImage(QVStringRef url) {
     if (!UrlBytes(*context, value, bytes)) return nullptr;
     QVDispatcher* dispatcher = QVDispatcherGet();
     QVObject* image = nullptr;
-    if (maker != nullptr)
-        image = maker->NewWithData(bytes, url);
+    if (dispatcher != nullptr)
+        image = dispatcher->NewImage(bytes, url);
     else if (bytes != nullptr)
         QVValueRelease(bytes);
     if (image != nullptr) QVRingListAppend(image, gUrlImages);
     return image;
+}
+
+QVImageBase* QVDispatcher::NewImage(QVDataRef data, QVStringRef name) {
+    if (image_maker_ != nullptr) return image_maker_->NewWithData(data, name);
+    QV_ASSERT(image_maker_absent_);
+    if (data != nullptr) QVValueRelease(data);
+    return nullptr;
 }
 
 extern "C" void QVDispatcherDeleteUrlImages(void) {

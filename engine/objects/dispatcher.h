@@ -9,6 +9,7 @@
 
 class QVExecContext;
 class QVExternalRegistry;
+class QVImageBase;
 class QVImageMaker;
 class QVStackService;
 struct QVWindow;
@@ -188,6 +189,12 @@ public:
     // engine open); none makes no image.
     QVImageMaker* GetImageMaker() const { return image_maker_; }
     void SetImageMaker(QVImageMaker* maker) { image_maker_ = maker; }
+    // For a model that runs without the image objects: their absence is then no missed
+    // installation.
+    void DeclareImageMakerAbsent() { image_maker_absent_ = true; }
+    // A new image object from the bytes (taken) through the maker; none without a maker, which
+    // stops the debug builds unless the maker was declared absent.
+    QVImageBase* NewImage(QVDataRef data, QVStringRef name);
 
 private:
     // The first answer of a main stack, in ring order.
@@ -214,6 +221,7 @@ private:
     uint8_t drag_point_set_ = 0;
     QVArrayRef library_mapping_ = nullptr;
     QVImageMaker* image_maker_ = nullptr;
+    bool image_maker_absent_ = false;
     QVStackService* stack_service_ = nullptr;
 };
 

@@ -431,7 +431,7 @@ bool QVDispatcher::Paste(QVObject*& r_object, bool force) {
         QVStackService* service = QVStackServiceGet();
         ring = service != nullptr ? service->Unpickle(pickles.Get(), stack) : nullptr;
     } else if (gQVClipboard->CopyAsImage(data.Out())) {
-        if (image_maker_ != nullptr) ring = image_maker_->NewWithData(data.Take(), kQVEmptyString);
+        ring = NewImage(data.Take(), kQVEmptyString);
     }
     (void)gQVClipboard->Unlock();  // best effort: nobody to tell of the publish
     if (ring == nullptr) return false;

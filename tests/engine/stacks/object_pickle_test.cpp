@@ -399,7 +399,9 @@ TEST_F(ObjectPickleTest, APictureIsPastedAsANewImage) {
     QVDispatcher* dispatcher = QVDispatcherGet();
     QVImageMaker* maker = dispatcher->GetImageMaker();
     ASSERT_NE(maker, nullptr);
+    // A model declared without image objects pastes no image, and does not stop for it.
     dispatcher->SetImageMaker(nullptr);
+    dispatcher->DeclareImageMakerAbsent();
     QVObject* pasted = nullptr;
     EXPECT_FALSE(dispatcher->Paste(pasted, true));
     EXPECT_EQ(pasted, nullptr);
