@@ -4,6 +4,7 @@
 #include <new>
 
 #include "engine/script/object_handle.h"
+#include "foundation/assert.h"
 
 // One entry per image with users, kept in order of first use. The image is held by its handle,
 // so an image deleted while its pattern is in use is never reached again.
@@ -25,6 +26,7 @@ struct QVPatternCacheEntry {
 struct QVPatternCache {
     QVPatternCacheEntry* first = nullptr;
     QVPatternImageFinder* finder = nullptr;
+    bool finder_absent = false;
 };
 
 extern "C" {
@@ -61,8 +63,16 @@ void QVPatternCacheSetFinder(QVPatternCache* cache, QVPatternImageFinder* finder
     if (cache != nullptr) cache->finder = finder;
 }
 
+void QVPatternCacheDeclareFinderAbsent(QVPatternCache* cache) {
+    if (cache != nullptr) cache->finder_absent = true;
+}
+
 QVPatternRef QVPatternCacheAcquire(QVPatternCache* cache, uint32_t image_id, QVObject* object) {
-    if (cache == nullptr || cache->finder == nullptr) return nullptr;
+    if (cache == nullptr) return nullptr;
+    if (cache->finder == nullptr) {
+        QV_ASSERT(cache->finder_absent);
+        return nullptr;
+    }
     QVObject* image = cache->finder->FindImage(object, image_id);
     if (image == nullptr) return nullptr;
     QVPatternCacheEntry** link = &cache->first;

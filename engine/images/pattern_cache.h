@@ -10,7 +10,8 @@ class QVObject;
 struct QVPatternCache;
 
 // What the cache asks of the image objects, which sit above it: the controls layer's finder,
-// which engine open gives the engine's cache. A cache without a finder finds no image.
+// which engine open gives the engine's cache. A cache without a finder finds no image, and stops
+// the debug builds unless the finder was declared absent.
 class QVPatternImageFinder {
 public:
     virtual ~QVPatternImageFinder() = default;
@@ -33,6 +34,9 @@ void QVPatternCacheFinalize(void);
 // The finder the cache asks, and a new one in its place (none: no image is found).
 QVPatternImageFinder* QVPatternCacheGetFinder(const QVPatternCache* cache);
 void QVPatternCacheSetFinder(QVPatternCache* cache, QVPatternImageFinder* finder);
+// For objects that run without the image objects: a cache without a finder is then no missed
+// installation.
+void QVPatternCacheDeclareFinderAbsent(QVPatternCache* cache);
 
 // The shared fill pattern of the image with that id as the object resolves it, counting one
 // user more; none when the id names no image or its pattern cannot be made.

@@ -113,6 +113,19 @@ TEST_F(PatternCacheTest, OpenObjectsShareOnePatternUntilTheLastLetsGo) {
     second->Close();
 }
 
+// Objects declared to run without the image objects open with no pattern, and do not stop the
+// debug builds for the missing finder.
+TEST_F(PatternCacheTest, ACacheDeclaredWithoutAFinderFindsNoImage) {
+    QVPatternCacheSetFinder(gQVPatternCache, nullptr);
+    QVPatternCacheDeclareFinderAbsent(gQVPatternCache);
+    EXPECT_EQ(Set(first, kBackPattern, "500"), "");
+    first->Open();
+    EXPECT_EQ(first->GetPattern(1), nullptr);
+    EXPECT_EQ(gMade, 0);
+    EXPECT_TRUE(QVPatternCacheIsEmpty(gQVPatternCache));
+    first->Close();
+}
+
 TEST_F(PatternCacheTest, AnImageOfTheStackMakesThePattern) {
     QVPatternCacheSetFinder(gQVPatternCache, saved_);
     auto picture = Place(card, new QVImageControl, "picture");
