@@ -20,6 +20,7 @@ bool ConvertStyled(bool (QVStyledTextConverter::*conversion)(In, Out&),
                    std::type_identity_t<In> value, std::type_identity_t<Out>& r_value) {
     QVStyledTextConverter* converter = gQVClipboardConverters.styled_text;
     if (converter == nullptr) {
+        QVClipboardConverterMissing();
         r_value = nullptr;
         return true;
     }
@@ -72,6 +73,7 @@ extern "C" {
 constinit QVClipboardConverters gQVClipboardConverters = {
     .styled_text = nullptr,
     .images = nullptr,
+    .absent = false,
 };
 
 QVClipboard* gQVClipboard = nullptr;

@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "foundation/assert.h"
 #include "foundation/value.h"
 
 class QVField;
@@ -331,15 +332,23 @@ public:
 
 // The converters every clipboard uses, installed as the text layer and the object model
 // register. Without a styled-text converter there is nothing to convert with (each conversion
-// answers true with none); without an image converter no image is decoded.
+// answers true with none); without an image converter no image is decoded. A missing converter
+// stops the debug builds unless the layers were declared absent.
 struct QVClipboardConverters {
     QVStyledTextConverter* styled_text = nullptr;
     QVClipboardImageConverter* images = nullptr;
+    // Set by programs that run the clipboard without the layers that convert.
+    bool absent = false;
 };
 
 extern "C" {
 
 extern QVClipboardConverters gQVClipboardConverters;
+
+// Called where a converter is missing: with the layers present it is a missed installation.
+inline void QVClipboardConverterMissing() {
+    QV_ASSERT(gQVClipboardConverters.absent);
+}
 
 extern QVClipboard* gQVClipboard;
 extern QVClipboard* gQVDragboard;

@@ -111,6 +111,7 @@ bool QVLocalClipboardItem::AddRepresentation(QVStringRef type, QVDataRef data) {
         // The image stays when its bitmap cannot be made; the add still fails.
         QVAutoStringRef name;
         QVClipboardImageConverter* images = gQVClipboardConverters.images;
+        if (images == nullptr) QVClipboardConverterMissing();
         return images != nullptr && images->MakeDIB(data, companion.Out()) &&
                QVStringCreateWithCString("CF_DIBV5", name.Out()) &&
                SetRepresentation(name, companion);

@@ -362,6 +362,17 @@ TEST_F(ClipboardTest, WhatGoesTogetherOnTheClipboard) {
     EXPECT_EQ(Raw("CF_DIBV5"), "DIB:GIF");
 }
 
+// The platform's tests run without the layers that convert, declared absent (styled text then
+// goes alone, as above): a PNG goes without its bitmap and the add fails, without stopping the
+// debug builds for the missing converter.
+TEST_F(ClipboardTest, APNGWithoutAConverterDeclaredAbsentGoesWithoutItsBitmap) {
+    ASSERT_TRUE(gQVClipboardConverters.absent);
+    gQVClipboardConverters.images = nullptr;
+    EXPECT_TRUE(clipboard_->Clear());
+    EXPECT_FALSE(AddData(&QVClipboard::AddImage, kPNG + "rest"));
+    EXPECT_EQ(Types(), "PNG");
+}
+
 TEST_F(ClipboardTest, AddingRightAfterAnotherProgramCopiedEmptiesWhatWasPulled) {
     ForeignItem* offered = system_->Offer();
     offered->Add("CF_UNICODETEXT", Utf16(u"theirs"));
