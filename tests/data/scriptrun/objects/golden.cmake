@@ -18,6 +18,8 @@ set(ZQ_SCRIPTRUN_OBJECT_CASES
     # --save writes a stack file that --stack reads back (the open stack of its name); a stack
     # that is not found, or a file that cannot be written, ends the run.
     "save_and_read|saved|--save|0|Saved|zq-golden-saved.qv|--version|2700|--stack|zq-golden-saved.qv|--stack|Sub"
+    # The outline's first main stack saves too: only an embedded project's is refused.
+    "save_first_stack|saved|--save|0|Home|zq-golden-home.qv|--stack|zq-golden-home.qv"
     "stack_not_found|saved|--stack|2|zq-no-such-stack.qv"
     "save_no_folder|saved|--save|2|Saved|zq-no-such-folder/saved.qv"
     # Outline errors name the line.
