@@ -52,7 +52,8 @@ double Angle(double ux, double uy, double vx, double vy) {
 }
 
 // Runs a change on a path that may take it: a missing or invalid one is left alone, an
-// immutable one made invalid, and running out of memory makes the path invalid.
+// immutable one made invalid, and running out of memory or a point that is not finite makes
+// the path invalid.
 template <typename F>
 void Change(QVGPathRef path, F change) {
     if (path == nullptr || !path->valid) return;
@@ -60,11 +61,19 @@ void Change(QVGPathRef path, F change) {
         path->valid = false;
         return;
     }
+    size_t before = path->points.size();
     try {
         change(*path);
     } catch (const std::bad_alloc&) {
         path->valid = false;
+        return;
     }
+    // A point beyond the float range is no point a path can hold: the path is bad data then.
+    for (size_t i = before; i < path->points.size(); ++i)
+        if (!std::isfinite(path->points[i].x) || !std::isfinite(path->points[i].y)) {
+            path->valid = false;
+            return;
+        }
 }
 
 void Move(QVGPath& p, QVGPoint point) {
@@ -119,9 +128,20 @@ void Lead(QVGPath& p, LeadIn lead, QVGPoint point) {
     if (lead == LeadIn::kLine) Line(p, point);
 }
 
-// Cubic pieces of at most a quarter turn along an ellipse rotated by `rotation` (radians).
+// The pieces one arc may cost: a sweep is one turn at most, four quarters and what rounding
+// leaves, so the bound only stops a sweep that no subtraction brings to 0.
+constexpr int kMaxArcPieces = 8;
+
+// Cubic pieces of at most a quarter turn along an ellipse rotated by `rotation` (radians). An
+// arc whose angles or frame are no finite numbers (radii scaled beyond the float range) would
+// have points beyond it too: the path is bad data then, as with any such point.
 void ArcPieces(QVGPath& p, QVGPoint centre, QVGSize radii, float start, float sweep, float rotation,
                LeadIn lead) {
+    if (!std::isfinite(start) || !std::isfinite(sweep) || !std::isfinite(radii.width) ||
+        !std::isfinite(radii.height) || !std::isfinite(centre.x) || !std::isfinite(centre.y)) {
+        p.valid = false;
+        return;
+    }
     float theta = std::fmod(start, kTwoPi);
     float cos_r = std::cos(rotation), sin_r = std::sin(rotation);
     auto place = [&](float x, float y) {
@@ -129,7 +149,7 @@ void ArcPieces(QVGPath& p, QVGPoint centre, QVGSize radii, float start, float sw
     };
     float rest = sweep;
     bool first = true;
-    while (rest != 0) {
+    for (int piece = 0; rest != 0 && piece < kMaxArcPieces; ++piece) {
         float delta = std::fabs(rest) < kHalfPi ? rest : std::copysign(kHalfPi, rest);
         float next = theta + delta;
         float k = 4.0f / 3.0f * std::tan(delta / 4);

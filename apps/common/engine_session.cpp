@@ -43,7 +43,11 @@ void PrintErrors(const QVScriptErrorList& list) {
 }
 
 void ShowMessageBox(QVExecContext&, QVStringRef text) {
-    PrintLine(text);
+    // As the engine prints without a user interface: one line feed ends the text, its own or
+    // an added one.
+    std::string bytes = Utf8(text);
+    if (bytes.empty() || bytes.back() != '\n') bytes.push_back('\n');
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
     std::fflush(stdout);
 }
 

@@ -20,7 +20,8 @@ std::string Utf8(QVStringRef string);
 void PrintLine(QVStringRef text);
 // The list's text, when there is any, as one or more lines.
 void PrintErrors(const QVScriptErrorList& list);
-// The message box observer: each put becomes a line of the standard output.
+// The message box observer: each put becomes the standard output's text, ended by one line
+// feed (its own or an added one).
 void ShowMessageBox(QVExecContext& context, QVStringRef text);
 bool CreateUtf8String(const char* text, QVAutoStringRef& r_string);
 // "NAME: " and the text of the result, or the fallback when the result is empty.

@@ -7,6 +7,10 @@
 #include "engine/script/exec_context.h"
 #include "engine/script/handler.h"
 #include "engine/script/keywords.h"
+#include "engine/script/object_kinds.h"
+#include "engine/script/property.h"
+#include "engine/script/property_ids.h"
+#include "engine/script/script_host.h"
 #include "engine/script/variable.h"
 #include "foundation/array.h"
 #include "foundation/auto_ref.h"
@@ -33,6 +37,21 @@ bool ListKeywords(uint16_t table, uint32_t keyword_class, QVStringRef& r_text) {
 bool EmptyText(QVStringRef& r_text) {
     r_text = static_cast<QVStringRef>(QVValueRetain(kQVEmptyString));
     return true;
+}
+
+// What the object stands for: its text when it is of one of the kinds asked for, else its name.
+bool ObjectNameOrText(QVExecContext& context, QVObject* object, uint32_t part_id, bool field_text,
+                      bool button_text, QVStringRef& r_text) {
+    if (object == nullptr) return EmptyText(r_text);
+    uint32_t kind = QVHost().GetKind(object);
+    bool text =
+        (field_text && kind == kQVObjectKindField) || (button_text && kind == kQVObjectKindButton);
+    QVExecValue value = QVExecValueEmpty();
+    if (!QVHost().GetProperty(context, object, part_id,
+                              text ? uint32_t(kQVPropertyText) : uint32_t(kQVPropertyName),
+                              kQVEmptyName, false, value))
+        return false;
+    return context.ConvertExecValue(value, kQVExecValueKindStringRef, &r_text);
 }
 
 }  // namespace
@@ -139,6 +158,24 @@ bool QVEngineEvalSysError(QVExecContext&, uint32_t& r_code) {
 bool QVEngineEvalInterrupt(QVExecContext&, bool& r_value) {
     r_value = gQVInterruptPending;
     return true;
+}
+
+bool QVEngineEvalMe(QVExecContext& context, QVStringRef& r_text) {
+    return ObjectNameOrText(context, context.GetObject(), 0, true, true, r_text);
+}
+
+bool QVEngineEvalTarget(QVExecContext& context, QVStringRef& r_text) {
+    QVObject* object = nullptr;
+    uint32_t part_id = 0;
+    if (!QVHost().GetTarget(object, part_id)) return EmptyText(r_text);
+    return ObjectNameOrText(context, object, part_id, false, false, r_text);
+}
+
+bool QVEngineEvalTargetContents(QVExecContext& context, QVStringRef& r_text) {
+    QVObject* object = nullptr;
+    uint32_t part_id = 0;
+    if (!QVHost().GetTarget(object, part_id)) return EmptyText(r_text);
+    return ObjectNameOrText(context, object, part_id, true, false, r_text);
 }
 
 }  // extern "C"

@@ -1,5 +1,5 @@
 // The functions about the engine's own names and the running handler: the command, function,
-// property and constant names, the variable names, params, sysError.
+// property and constant names, the variable names, params, sysError, me and the target.
 #pragma once
 
 #include <cstdint>
@@ -36,5 +36,12 @@ extern "C" {
 [[nodiscard]] bool QVEngineEvalSysError(QVExecContext& context, uint32_t& r_code);
 // The abort key was pressed while aborting was not allowed, since the run began.
 [[nodiscard]] bool QVEngineEvalInterrupt(QVExecContext& context, bool& r_value);
+// "me": the text of the running object when it is a field or a button, else its name; empty
+// without an object.
+[[nodiscard]] bool QVEngineEvalMe(QVExecContext& context, QVStringRef& r_text);
+// "the target": the name of the message target, empty when it is gone. The bare word gives a
+// field target's text instead.
+[[nodiscard]] bool QVEngineEvalTarget(QVExecContext& context, QVStringRef& r_text);
+[[nodiscard]] bool QVEngineEvalTargetContents(QVExecContext& context, QVStringRef& r_text);
 
 }  // extern "C"

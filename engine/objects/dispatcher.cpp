@@ -237,6 +237,7 @@ QVDispatcher::~QVDispatcher() {
     delete[] program_folder_;
     delete externals_;
     if (library_mapping_ != nullptr) QVValueRelease(library_mapping_);
+    if (project_stack_ != nullptr) project_stack_->Release();
 }
 
 const QVPropertyTable* QVDispatcher::GetPropertyTable() const {

@@ -6,6 +6,7 @@
 #include "engine/objects/object.h"
 #include "engine/platform/font_list.h"
 #include "engine/platform/geometry.h"
+#include "engine/script/object_handle.h"
 
 class QVExecContext;
 class QVExternalRegistry;
@@ -65,6 +66,12 @@ public:
 
     // The main stack (already one) becomes the first.
     void MakeFirstStack(QVObject* stack);
+    // The main stack the program's embedded project brought, which a save may not overwrite;
+    // the stacks a developer tool makes are none of it.
+    void SetProjectStack(QVObject* stack) { QVObjectHandleAssign(project_stack_, stack); }
+    [[nodiscard]] bool IsProjectStack(const QVObject* stack) const {
+        return stack != nullptr && project_stack_ != nullptr && project_stack_->Get() == stack;
+    }
     // The short names of the main stacks in order, one a line; false when one cannot be had.
     [[nodiscard]] bool ListMainStackNames(QVStringRef& r_list);
     // Each main stack in order until the callback answers false; true when none did.
@@ -223,6 +230,7 @@ private:
     QVImageMaker* image_maker_ = nullptr;
     bool image_maker_absent_ = false;
     QVStackService* stack_service_ = nullptr;
+    QVObjectHandle* project_stack_ = nullptr;
 };
 
 // Fetches a url's value for the url image cache: false, or the result set, when it cannot.

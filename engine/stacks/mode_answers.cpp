@@ -76,7 +76,8 @@ bool QVModeGetStartupErrorText(QVStringRef& r_caption, QVStringRef& r_text) {
 
 uint32_t QVModeRefuseSaveIntoStandalone(QVStack* stack) {
     QVDispatcher* dispatcher = QVDispatcherGet();
-    if (stack == nullptr || dispatcher == nullptr || dispatcher->GetStacks() != stack)
+    if (stack == nullptr || dispatcher == nullptr || dispatcher->GetStacks() != stack ||
+        !dispatcher->IsProjectStack(stack))
         return kQVIOStatusOk;
     QVAutoStringRef message;
     if (gQVResultVariable != nullptr &&

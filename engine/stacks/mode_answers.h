@@ -15,8 +15,9 @@ bool QVModeShouldRelaunch(QVStringRef& r_name);
 // The fatal start-up error: "Initialization Error" and the result's text, or "unknown
 // reason" when the result holds none.
 [[nodiscard]] bool QVModeGetStartupErrorText(QVStringRef& r_caption, QVStringRef& r_text);
-// Saving the standalone's own main stack (the first main stack) is refused: 2 with "can't
-// save into standalone" in the result; 0 lets the save go on.
+// Saving the standalone's own main stack (the first main stack, when the embedded project
+// brought it) is refused: 2 with "can't save into standalone" in the result; 0 lets the save
+// go on.
 uint32_t QVModeRefuseSaveIntoStandalone(QVStack* stack);
 // The display rebuilds its cursors.
 void QVModeResetCursors(void);

@@ -123,11 +123,13 @@ bool IsFileNameBreaker(char16_t c) {
 }
 
 // The stack becomes the head of the main stacks.
+// The embedded project's main stack comes first, and is marked as the project's.
 void MakeFirstMainStack(QVStack* stack) {
     QVDispatcher* dispatcher = QVDispatcherGet();
     if (dispatcher == nullptr) return;
     if (!dispatcher->IsMainStack(stack)) dispatcher->AppendStack(stack);
     dispatcher->MakeFirstStack(stack);
+    dispatcher->SetProjectStack(stack);
 }
 
 }  // namespace

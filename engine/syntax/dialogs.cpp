@@ -191,7 +191,8 @@ uint32_t QVAnswer::Parse(QVTokenizer& tokenizer) {
                 return QVSyntaxFail(tokenizer, kQVParseErrorAnswer);
             break;
         default:
-            if (!QVSyntaxParseOperand(tokenizer, false, first_) ||
+            // The prompt takes a comma list, as a put's value does.
+            if (!QVSyntaxParseListOperand(tokenizer, first_) ||
                 (QVSyntaxSkipWord(tokenizer, "with") &&
                  !ParseFactors(tokenizer, "or", "and", nullptr, nullptr)))
                 return QVSyntaxFail(tokenizer, kQVParseErrorAnswer);
@@ -290,11 +291,11 @@ uint32_t QVAsk::Parse(QVTokenizer& tokenizer) {
             type_ = kQVDialogQuestion;
             break;
     }
-    if (!QVSyntaxParseOperand(tokenizer, false, first_))
+    if (!QVSyntaxParseListOperand(tokenizer, first_))
         return QVSyntaxFail(tokenizer, kQVParseErrorAskQuestion);
     if (QVSyntaxSkipWord(tokenizer, "with")) {
         hint_ = QVSyntaxSkipWord(tokenizer, "hint");
-        if (!QVSyntaxParseOperand(tokenizer, false, second_))
+        if (!QVSyntaxParseListOperand(tokenizer, second_))
             return QVSyntaxFail(tokenizer, kQVParseErrorAsk);
     }
     return ParseTail(tokenizer);

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "engine/exec/engine_statements.h"
+#include "engine/exec/introspection.h"
 #include "engine/script/chunk.h"
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
@@ -463,6 +464,19 @@ uint32_t QVTargetFunction::Parse(QVTokenizer& tokenizer, bool the) {
     }
     if (SkipClose(tokenizer)) return 1;
     return FailWithOwnCode(tokenizer);
+}
+
+void QVTargetFunction::Eval(QVExecContext& context, QVExecValue& r_value) {
+    if (!bare_) {
+        QVFunction::Eval(context, r_value);
+        return;
+    }
+    QVStringRef text;
+    if (!QVEngineEvalTargetContents(context, text)) {
+        if (!context.HasError()) context.SetStatus(kQVExecStatusError);
+        return;
+    }
+    QVExecValueAdoptValueRef(r_value, text);
 }
 
 uint32_t QVKeysFunction::Parse(QVTokenizer& tokenizer, bool the) {

@@ -170,6 +170,8 @@ class QVTargetFunction : public QVFunction {
 public:
     using QVFunction::QVFunction;
     uint32_t Parse(QVTokenizer& tokenizer, bool the) override;
+    // The bare word gives a field target's text; the other forms call the row's routine.
+    void Eval(QVExecContext& context, QVExecValue& r_value) override;
     // The word stood bare, neither after "the" nor before "(" ")".
     [[nodiscard]] bool IsBare() const { return bare_; }
 

@@ -59,9 +59,12 @@ bool AtElse(QVTokenizer& tokenizer) {
     return true;
 }
 
-uint32_t ParseInto(QVTokenizer& tokenizer, QVExpression*& r_expression, uint32_t code) {
+// The values of put, get, set and return take comma lists, "1,2" joined as one text, as the
+// scripts of the language are written; the cookie form's names and the url result do not.
+uint32_t ParseInto(QVTokenizer& tokenizer, QVExpression*& r_expression, uint32_t code,
+                   bool comma_list = false) {
     QVExpression* expression = nullptr;
-    if (tokenizer.ParseExpression(false, false, expression) != kQVTokenStatusToken) {
+    if (tokenizer.ParseExpression(false, comma_list, expression) != kQVTokenStatusToken) {
         delete expression;
         if (code != 0) gQVParseErrors->AddAtToken(code, tokenizer);
         return 0;
@@ -162,7 +165,7 @@ uint32_t QVPut::Parse(QVTokenizer& tokenizer) {
     if (SkipWord(tokenizer, "new")) {
         if (SkipWord(tokenizer, "header")) {
             kind_ = kQVPutKindNewHeader;
-            return ParseInto(tokenizer, value_, kQVParseErrorPutValue);
+            return ParseInto(tokenizer, value_, kQVParseErrorPutValue, true);
         }
         // "new" is then part of the value.
         tokenizer.Assign(before_new);
@@ -182,10 +185,10 @@ uint32_t QVPut::Parse(QVTokenizer& tokenizer) {
         if (!SkipWord(tokenizer, output.word)) continue;
         if ((flags_ & 1) != 0 && !output.with_unicode) return fail(kQVParseErrorPutWord);
         kind_ = output.kind;
-        return ParseInto(tokenizer, value_, kQVParseErrorPutValue);
+        return ParseInto(tokenizer, value_, kQVParseErrorPutValue, true);
     }
 
-    if (ParseInto(tokenizer, value_, kQVParseErrorPutValue) != 1) return 0;
+    if (ParseInto(tokenizer, value_, kQVParseErrorPutValue, true) != 1) return 0;
     if (AtStatementEnd(tokenizer) || AtElse(tokenizer)) return 1;
     uint32_t token_class;
     (void)tokenizer.NextToken(token_class);  // not at the end: a token follows
@@ -389,7 +392,7 @@ QVGet::~QVGet() {
 
 uint32_t QVGet::Parse(QVTokenizer& tokenizer) {
     SetPosition(tokenizer);
-    return ParseInto(tokenizer, value_, kQVParseErrorGetValue);
+    return ParseInto(tokenizer, value_, kQVParseErrorGetValue, true);
 }
 
 void QVGet::Exec(QVExecContext& context) {
@@ -434,7 +437,7 @@ uint32_t QVSet::Parse(QVTokenizer& tokenizer) {
     if (property->Parse(tokenizer, true) != 1) return fail(kQVParseErrorSetProperty);
     if (tokenizer.SkipToken(kQVKeywordTableFactor, kQVKeywordClassTo, 0) != kQVTokenStatusToken)
         return fail(kQVParseErrorSetNoTo);
-    return ParseInto(tokenizer, value_, kQVParseErrorSetValue);
+    return ParseInto(tokenizer, value_, kQVParseErrorSetValue, true);
 }
 
 void QVSet::Exec(QVExecContext& context) {
@@ -461,7 +464,7 @@ uint32_t QVReturn::Parse(QVTokenizer& tokenizer) {
         gQVParseErrors->AddAtToken(code, tokenizer);
         return 0u;
     };
-    if (ParseInto(tokenizer, value_, kQVParseErrorReturnValue) != 1) return 0;
+    if (ParseInto(tokenizer, value_, kQVParseErrorReturnValue, true) != 1) return 0;
     if (SkipWord(tokenizer, "for")) {
         if (SkipWord(tokenizer, "value"))
             form_ = kForValue;

@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
+#include "graphics/context.h"
 #include "graphics_fixture.h"
 
 namespace {
@@ -103,6 +108,59 @@ TEST_F(SvgPathTest, TextsThatAreNoPathData) {
         ASSERT_NE(error.reason, nullptr);
         EXPECT_STREQ(error.reason, c.reason);
         EXPECT_EQ(error.position, c.position);
+    }
+}
+
+// Arcs whose end points or scaled radii leave the float range: the path goes invalid (no path,
+// no reason) or stays finite, and its arcs are a bounded number of pieces.
+TEST_F(SvgPathTest, ArcsBeyondTheFloatRange) {
+    const struct {
+        const char* text;
+        bool made;
+    } cases[] = {
+        // A relative end point past the float range.
+        {"M 3e38 0 a 1 1 0 0 1 3e38 0", false},
+        {"M -3.4e38 -3.4e38 A 1 1 0 0 1 3.4e38 3.4e38", false},
+        // Radii scaled to the chord of an end point at infinity.
+        {"M0 0 A1 3 0 0 1-3.4e38 -3.4e38 A 1 1 0 0 1 3.4e38 3.4e38", false},
+        {"M0 0 A 1e38 1e38 0 1 1 1 0", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        QVGPathRef path = nullptr;
+        QVGSvgPathError error;
+        EXPECT_EQ(QVGPathCreateWithSvgData(c.text, uint32_t(std::strlen(c.text)), path, error),
+                  c.made);
+        EXPECT_EQ(error.reason, nullptr);
+        if (path == nullptr) continue;
+        QVGRectangle bounds;
+        ASSERT_TRUE(QVGPathGetBounds(path, bounds));
+        EXPECT_TRUE(std::isfinite(bounds.width) && std::isfinite(bounds.height));
+        QVGPathRelease(path);
+    }
+}
+
+// What fuzzing found: each regression input reads, measures and fills.
+TEST_F(SvgPathTest, FuzzRegressionInputs) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(ZQ_TEST_DATA_DIR "/fuzz/svg_path")) {
+        SCOPED_TRACE(entry.path().string());
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        QVGPathRef path = nullptr;
+        QVGSvgPathError error;
+        if (!QVGPathCreateWithSvgData(text.data(), uint32_t(text.size()), path, error)) {
+            QVErrorReset();
+            continue;
+        }
+        QVGRectangle bounds;
+        (void)QVGPathGetBounds(path, bounds);  // only the run matters
+        QVGContextRef context = nullptr;
+        ASSERT_TRUE(QVGContextCreate(16, 16, true, context));
+        QVGContextAddPath(context, path);
+        QVGContextFill(context);
+        QVGContextRelease(context);
+        QVGPathRelease(path);
     }
 }
 

@@ -17,6 +17,8 @@ set(ZQ_SCRIPTRUN_CASES
     "commands|operators|commands|0"
     "variables|variables|variables|0"
     "message_box|messages|box|0"
+    # Comma lists in the values of put, get, set and return.
+    "comma_lists|comma_lists|lists|0"
     "calls|messages|calls|0"
     "private_handler|messages|hidden|1"
     "missing_handler|messages|missing|1"

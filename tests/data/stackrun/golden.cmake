@@ -17,6 +17,8 @@ zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR} "" .txt
     "direct_calls|direct_calls|cases|0"
     # A call inside its own parameters, directly and along the path.
     "nested_parameters|nested_parameters|cases|0"
+    # "me" and "the target" in every context a handler runs in.
+    "selves|selves|contexts|0"
     "parse_error|parse_error|good|2"
     "not_a_stack|not_a_stack||2"
     "missing_file|no_such_stack||2")

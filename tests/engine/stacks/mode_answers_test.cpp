@@ -64,9 +64,12 @@ TEST_F(ModeAnswersTest, TheStartupErrorTextIsTheResult) {
     }
 }
 
-TEST_F(ModeAnswersTest, OnlyTheFirstMainStackIsRefused) {
+TEST_F(ModeAnswersTest, OnlyTheProjectsFirstMainStackIsRefused) {
     QVStack* other = NewMainStack("Other");
     gQVResultVariable->ClearValue();
+    // The first main stack of a developer tool, not brought by an embedded project, saves.
+    EXPECT_EQ(QVModeRefuseSaveIntoStandalone(stack), uint32_t(kQVIOStatusOk));
+    QVDispatcherGet()->SetProjectStack(stack);
     EXPECT_EQ(QVModeRefuseSaveIntoStandalone(other), uint32_t(kQVIOStatusOk));
     EXPECT_TRUE(gQVResultVariable->HasNoValue());
     EXPECT_EQ(QVModeRefuseSaveIntoStandalone(stack), uint32_t(kQVIOStatusError));

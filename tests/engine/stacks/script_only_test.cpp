@@ -270,12 +270,12 @@ TEST_F(ScriptOnlyTest, WriterRefusals) {
     delete read;
 }
 
-// The standalone's own main stack, the first main stack, is not saved in either form.
+// The standalone's own main stack, the first main stack that the embedded project brought, is
+// not saved in either form; a first main stack of no project is.
 TEST_F(ScriptOnlyTest, RefusesToSaveIntoTheStandalone) {
     AddCard(stack);
-    EXPECT_EQ(QVStackFileSave(stack, Path("elsewhere.qv"), 8100), 2u);
-    EXPECT_EQ(Result(), "can't save into standalone");
-    EXPECT_FALSE(fs::exists(root_ / "elsewhere.qv"));
+    EXPECT_EQ(QVStackFileSave(stack, Path("elsewhere.qv"), 8100), 0u) << Result();
+    EXPECT_TRUE(fs::exists(root_ / "elsewhere.qv"));
     MemoryReader in(std::string("script \"App\"\non startUp\nend startUp\n"));
     QVStack* main = nullptr;
     ASSERT_EQ(

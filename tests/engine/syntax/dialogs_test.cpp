@@ -101,6 +101,11 @@ TEST_F(DialogTest, ScriptDialogs) {
         // Words that name no dialog begin the message.
         {" global gReply\n put empty into gReply\n answer sheet\n put it & \"/\" & the result",
          "answer plain||sheet||false\n/Cancel\n"},
+        // The prompt, the question and the default take comma lists.
+        {" global gReply\n put \"OK\" into gReply\n answer \"a\", \"b\" with \"OK\"\n put it",
+         "answer plain||a,b|OK|false\nOK\n"},
+        {" global gReply\n put \"3,4\" into gReply\n ask \"x\", \"y\" with 1, 2\n put it",
+         "ask plain||x,y|1,2|false\n3,4\n"},
         {" global gReply\n put \"Ann\" into gReply\n ask \"Name?\" with \"Bob\" as sheet\n"
          " put it & \"/\" & the result",
          "ask plain||Name?|Bob|false\nAnn/\n"},

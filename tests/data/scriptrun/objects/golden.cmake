@@ -18,6 +18,8 @@ set(ZQ_SCRIPTRUN_OBJECT_CASES
     # --save writes a stack file that --stack reads back (the open stack of its name); a stack
     # that is not found, or a file that cannot be written, ends the run.
     "save_and_read|saved|--save|0|Saved|zq-golden-saved.qv|--version|2700|--stack|zq-golden-saved.qv|--stack|Sub"
+    # The outline's first main stack saves too: only an embedded project's is refused.
+    "save_first_stack|saved|--save|0|Home|zq-golden-home.qv|--stack|zq-golden-home.qv"
     "stack_not_found|saved|--stack|2|zq-no-such-stack.qv"
     "save_no_folder|saved|--save|2|Saved|zq-no-such-folder/saved.qv"
     # Outline errors name the line.
@@ -60,6 +62,9 @@ set(ZQ_SCRIPTRUN_OBJECT_CASES
     # Behaviours: before, own, behaviour and after handlers, script locals for each user, a
     # reference to the object itself blocked.
     "behaviors|behaviors|--to|0|Beh/C/Child|tap|--to|Beh/C/Child|tap|--to|Beh/C/Other|tap|--to|Beh/C/Self|tap"
+    # "me" and "the target" in every context a handler runs in, and the target's long id (the
+    # outline the standalone's case saves and runs too).
+    "selves|${CMAKE_CURRENT_LIST_DIR}/../../standalone/selves|--to|0|Selves|contexts|--to|Selves/C/Child|ids"
     # Built-in and custom properties: the behaviour read, set to a stack and cleared, getProp
     # seen by a front script first, setProp passing to the stored value, line feeds in a name,
     # and the errors of the behavior, id, number and layer rows.
