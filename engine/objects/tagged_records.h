@@ -29,14 +29,16 @@ void QVTaggedRecordsInit(QVTaggedRecords& list);
 void QVTaggedRecordsFree(QVTaggedRecords& list);
 // Replaces the data of the key's record by a copy, or adds a record first; false when memory
 // runs out (the list unchanged).
-bool QVTaggedRecordsSet(QVTaggedRecords& list, uint32_t key, const void* bytes, uint32_t length);
+[[nodiscard]] bool QVTaggedRecordsSet(QVTaggedRecords& list, uint32_t key, const void* bytes,
+                                      uint32_t length);
 bool QVTaggedRecordsGet(const QVTaggedRecords& list, uint32_t key, const uint8_t*& r_bytes,
                         uint32_t& r_length);
 // The records of a blob join the list; false for a blob that is not whole and sound. What was
 // read before a failure stays in the list.
-bool QVTaggedRecordsParse(QVTaggedRecords& list, const void* bytes, size_t length);
-// A new standard block (free()) with the blob; false when memory runs out or the list is too
+[[nodiscard]] bool QVTaggedRecordsParse(QVTaggedRecords& list, const void* bytes, size_t length);
+// A new block (QVMemoryDelete) with the blob; false when memory runs out or the list is too
 // large for its 32-bit lengths.
-bool QVTaggedRecordsSerialize(const QVTaggedRecords& list, void*& r_block, uint32_t& r_length);
+[[nodiscard]] bool QVTaggedRecordsSerialize(const QVTaggedRecords& list, void*& r_block,
+                                            uint32_t& r_length);
 
 }  // extern "C"
