@@ -188,6 +188,22 @@ bool QVMemoryCountAllocation(void) {
     return !AllocationFails();
 }
 
+void* QVMemoryLibraryAllocate(size_t size) {
+    void* block = AllocationFails() ? nullptr : std::malloc(EffectiveSize(size));
+    if (block == nullptr) QVMemoryNoteExhaustion();
+    return block;
+}
+
+void* QVMemoryLibraryReallocate(void* block, size_t size) {
+    void* resized = AllocationFails() ? nullptr : std::realloc(block, EffectiveSize(size));
+    if (resized == nullptr) QVMemoryNoteExhaustion();
+    return resized;
+}
+
+void QVMemoryLibraryFree(void* block) {
+    std::free(block);
+}
+
 bool QVMemoryCountCarvedBlock(void) {
     if (!AllocationFails()) return true;
     QVMemoryNoteExhaustion();

@@ -252,7 +252,7 @@ class Composer {
 public:
     explicit Composer(bool reversed) : m_reversed(reversed) {}
     ~Composer() {
-        if (m_buffer != m_inline) std::free(m_buffer);
+        if (m_buffer != m_inline) QVMemoryDeallocate(m_buffer);
     }
     Composer(const Composer&) = delete;
     Composer& operator=(const Composer&) = delete;
@@ -363,7 +363,7 @@ private:
         if (m_run_limit < kCapacity) m_run_limit *= 2;
         // The buffer in text order.
         if (m_buffer != m_inline) {
-            std::free(m_buffer);
+            QVMemoryDeallocate(m_buffer);
             m_buffer = m_inline;
         }
         for (uint32_t i = 0; i < count; ++i)
@@ -377,12 +377,12 @@ private:
         // Without memory for the composed form the segment is served as it stands.
         if (!QVUnicodeNormalizeNFC(m_inline, m_used, composed, composed_count)) return;
         if (composed_count > kCapacity) {
-            auto grown = static_cast<char16_t*>(std::malloc(composed_count * sizeof(char16_t)));
-            if (grown == nullptr) {
+            void* grown = nullptr;
+            if (!QVMemoryAllocate(composed_count * sizeof(char16_t), grown)) {
                 QVMemoryDeallocate(composed);
                 return;
             }
-            m_buffer = grown;
+            m_buffer = static_cast<char16_t*>(grown);
         }
         if (composed_count != 0) std::memcpy(m_buffer, composed, composed_count * sizeof(char16_t));
         m_used = composed_count;
@@ -633,13 +633,13 @@ bool FindCharInUTF16(const char16_t* chars, uint32_t length, uint32_t codepoint,
 
 // ---- Wildcards ------------------------------------------------------------------------------
 
-// A growable array of plain values in malloc'd memory, with room for a few inline.
+// A growable array of plain values, with room for a few inline.
 template <typename T, uint32_t N>
 class SmallArray {
 public:
     SmallArray() = default;
     ~SmallArray() {
-        if (m_items != m_inline) std::free(m_items);
+        if (m_items != m_inline) QVMemoryDeallocate(m_items);
     }
     SmallArray(const SmallArray&) = delete;
     SmallArray& operator=(const SmallArray&) = delete;
@@ -648,11 +648,11 @@ public:
         if (m_count == m_capacity) {
             if (m_capacity > 0x3FFFFFFF / sizeof(T)) return false;
             uint32_t capacity = m_capacity * 2;
-            T* grown = static_cast<T*>(std::malloc(capacity * sizeof(T)));
-            if (grown == nullptr) return false;
+            void* grown = nullptr;
+            if (!QVMemoryAllocate(capacity * sizeof(T), grown)) return false;
             std::memcpy(grown, m_items, m_count * sizeof(T));
-            if (m_items != m_inline) std::free(m_items);
-            m_items = grown;
+            if (m_items != m_inline) QVMemoryDeallocate(m_items);
+            m_items = static_cast<T*>(grown);
             m_capacity = capacity;
         }
         m_items[m_count++] = item;
@@ -662,11 +662,10 @@ public:
     bool Zeroed(uint32_t count) {
         if (count > N) {
             if (count > 0x3FFFFFFF / sizeof(T)) return false;
-            m_items = static_cast<T*>(std::calloc(count, sizeof(T)));
-            if (m_items == nullptr) {
-                m_items = m_inline;
-                return false;
-            }
+            void* block = nullptr;
+            if (!QVMemoryAllocate(count * sizeof(T), block)) return false;
+            std::memset(block, 0, count * sizeof(T));
+            m_items = static_cast<T*>(block);
             m_capacity = count;
         } else {
             std::memset(m_inline, 0, sizeof(m_inline));

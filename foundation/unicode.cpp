@@ -18,6 +18,7 @@
 #include "foundation/unicode_icu.h"
 #include "foundation/unicode_tables.h"
 #include "foundation/value.h"
+#include "foundation/value_private.h"
 
 // ICU's data package, linked into the program.
 extern "C" const char U_ICUDATA_ENTRY_POINT[];
@@ -336,6 +337,19 @@ struct GraphemeBoundaries {
 };
 constexpr GraphemeBoundaries kGraphemeBoundaries;
 
+// ICU allocates through the foundation, so that a failing allocation can be any of its blocks.
+void* U_CALLCONV IcuAllocate(const void*, size_t size) {
+    return QVMemoryLibraryAllocate(size);
+}
+
+void* U_CALLCONV IcuReallocate(const void*, void* block, size_t size) {
+    return QVMemoryLibraryReallocate(block, size);
+}
+
+void U_CALLCONV IcuFree(const void*, void* block) {
+    QVMemoryLibraryFree(block);
+}
+
 }  // namespace
 
 int32_t QVUnicodePropertyToICU(uint32_t index) {
@@ -347,6 +361,10 @@ extern "C" {
 
 bool QVUnicodeInitialize(void) {
     UErrorCode status = U_ZERO_ERROR;
+    // Before ICU's first call; its blocks are the C heap's either way, so any it made earlier
+    // free alike.
+    u_setMemoryFunctions(nullptr, IcuAllocate, IcuReallocate, IcuFree, &status);
+    if (U_FAILURE(status)) return false;
     udata_setCommonData(U_ICUDATA_ENTRY_POINT, &status);
     if (U_FAILURE(status)) return false;
     u_init(&status);

@@ -158,6 +158,12 @@ void QVMemoryNoteExhaustion(void);
 // one record taken from it (false when the hook fails that allocation). Neither sets an error.
 [[nodiscard]] bool QVMemoryAllocatePoolBlock(size_t size, void*& r_block);
 [[nodiscard]] bool QVMemoryCountAllocation(void);
+// The allocator the foundation lends the libraries it stands on (ICU): blocks of the C heap,
+// counted by the failure hook. A failure only counts the exhaustion and answers null, since the
+// library reports it to its caller, and it may come before the errors exist.
+void* QVMemoryLibraryAllocate(size_t size);
+void* QVMemoryLibraryReallocate(void* block, size_t size);
+void QVMemoryLibraryFree(void* block);
 
 // Drop the references QVNAME holds (the name kind's shut-down step) and those QVSTR holds with
 // the whole table of literals (the string kind's).

@@ -327,26 +327,26 @@ void QVCard::DrawBorder(QVContext& context, const QVRectangle& dirty) {
     context.ClipToRect(dirty);
     if ((flags_ & kQVObjectFlagThreeD) != 0) {
         for (int32_t ring = 0; ring < width; ++ring) {
-            context.SetForeground(QVObjectResolveColor(this, kTopColorIndex));
+            SetForeground(context, kTopColorIndex, false, false, false);
             FillEdges(context, rect_, ring, true);
-            context.SetForeground(QVObjectResolveColor(this, kBottomColorIndex));
+            SetForeground(context, kBottomColorIndex, false, false, false);
             FillEdges(context, rect_, ring, false);
         }
     } else if (width == 3) {
-        context.SetForeground(QVObjectResolveColor(this, kBorderColorIndex));
+        SetForeground(context, kBorderColorIndex, false, false, false);
         context.SetLineAttributes(1, 0, 0, 0);
         // The bottom and right edges lie one pixel inside.
         context.DrawRect({rect_.x, rect_.y, uint16_t(rect_.width > 0 ? rect_.width - 1 : 0),
                           uint16_t(rect_.height > 0 ? rect_.height - 1 : 0)},
                          true);
         for (int32_t inset = 1; inset <= 2; ++inset) {
-            context.SetForeground(QVObjectResolveColor(this, kTopColorIndex));
+            SetForeground(context, kTopColorIndex, false, false, false);
             FillEdges(context, rect_, inset, true);
-            context.SetForeground(QVObjectResolveColor(this, kBottomColorIndex));
+            SetForeground(context, kBottomColorIndex, false, false, false);
             FillEdges(context, rect_, inset, false);
         }
     } else {
-        context.SetForeground(QVObjectResolveColor(this, kBorderColorIndex));
+        SetForeground(context, kBorderColorIndex, false, false, false);
         context.SetLineAttributes(uint16_t(width), 0, 0, 0);
         context.DrawRect(rect_, true);
     }

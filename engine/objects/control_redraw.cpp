@@ -459,7 +459,7 @@ void QVControl::DrawFocusBorder(QVContext& context, const QVRectangle&) {
         (extra_flags_ & kQVObjectExtraHideFocusBorder) != 0)
         return;
     QVRectangle outline = QVRectInset(rect_, -kFocusOutlineWidth);
-    context.SetForeground(QVObjectResolveColor(this, kFocusColorIndex));
+    SetForeground(context, kFocusColorIndex, false, false, false);
     if (gQVLookAndFeel == kLookAndFeelMacintosh) outline = QVRectInset(outline, 1);
     context.SetLineAttributes(kFocusOutlineWidth, 0, 0, 0);
     context.DrawRect(outline, true);

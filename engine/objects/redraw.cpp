@@ -53,16 +53,6 @@ QVObject* QVRedrawStackOf(QVObject* object) {
     return stack;
 }
 
-QVColor QVObjectResolveColor(QVObject* object, uint32_t index) {
-    QVColor color;
-    for (QVObject* at = object; at != nullptr; at = at->GetOwner())
-        if (at->GetColor(index, color)) return color;
-    // STAND-IN(loose-ends): the drawing colours of the look and feel are not resolved yet,
-    // though colour resolution exists; the dispatcher's defaults answer: white backgrounds and
-    // hilites, black otherwise.
-    return index == 1 || index == 2 ? QVContext::GetWhiteColor() : QVContext::GetBlackColor();
-}
-
 bool QVLayerCallbackWithContext(QVLayerDrawFunction draw, QVObject* object, QVGContextRef graphics,
                                 const QVGIntegerRectangle& region, bool sprite) {
     QVGAffineTransform transform = QVStackDeviceTransform(QVRedrawStackOf(object));

@@ -32,9 +32,6 @@ inline QVGAffineTransform QVRedrawWithoutTranslation(QVGAffineTransform transfor
 // The stack an object is shown in, or none; valid while the object lives.
 QVObject* QVRedrawStackOf(QVObject* object);
 
-// The colour of an index (0 fore ... 7 focus) an object draws with: its own, else its owners'.
-QVColor QVObjectResolveColor(QVObject* object, uint32_t index);
-
 typedef bool (*QVLayerDrawFunction)(QVObject* object, QVContext& context, const QVRectangle& dirty);
 // A tile cache's layer callback: draws the object's part of the device region through a
 // drawing context over the graphics context, in stack coordinates (a sprite's without the

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "foundation/value.h"
+
 namespace {
 
 constexpr uint8_t kMagic[4] = {'Q', 'D', 'C', 'T'};
@@ -54,25 +56,26 @@ void QVTaggedRecordsFree(QVTaggedRecords& list) {
     while (list.first != nullptr) {
         QVTaggedRecord* record = list.first;
         list.first = record->next;
-        std::free(record->data);
+        QVMemoryDeallocate(record->data);
         delete record;
     }
 }
 
 bool QVTaggedRecordsSet(QVTaggedRecords& list, uint32_t key, const void* bytes, uint32_t length) {
-    auto* copy = static_cast<uint8_t*>(std::malloc(length == 0 ? 1 : length));
-    if (copy == nullptr) return false;
+    void* block = nullptr;
+    if (!QVMemoryAllocate(length, block)) return false;
+    auto* copy = static_cast<uint8_t*>(block);
     if (length != 0) std::memcpy(copy, bytes, length);
     QVTaggedRecord* record = Find(list, key);
     if (record == nullptr) {
         record = new (std::nothrow) QVTaggedRecord{list.first, key, 0, nullptr};
         if (record == nullptr) {
-            std::free(copy);
+            QVMemoryDeallocate(copy);
             return false;
         }
         list.first = record;
     }
-    std::free(record->data);
+    QVMemoryDeallocate(record->data);
     record->data = copy;
     record->length = length;
     return true;
@@ -113,8 +116,9 @@ bool QVTaggedRecordsSerialize(const QVTaggedRecords& list, void*& r_block, uint3
         total += 8 + Padded(record->length);
         if (total > UINT32_MAX) return false;
     }
-    auto* blob = static_cast<uint8_t*>(std::calloc(size_t(total), 1));
-    if (blob == nullptr) return false;
+    void* block = nullptr;
+    if (!QVMemoryNew(size_t(total), block)) return false;
+    auto* blob = static_cast<uint8_t*>(block);
     std::memcpy(blob, kMagic, 4);
     WriteBig32(blob + 4, uint32_t(total));
     size_t offset = kHeaderSize;

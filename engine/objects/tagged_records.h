@@ -36,7 +36,7 @@ void QVTaggedRecordsFree(QVTaggedRecords& list);
 // The records of a blob join the list; false for a blob that is not whole and sound. What was
 // read before a failure stays in the list.
 [[nodiscard]] bool QVTaggedRecordsParse(QVTaggedRecords& list, const void* bytes, size_t length);
-// A new standard block (free()) with the blob; false when memory runs out or the list is too
+// A new block (QVMemoryDelete) with the blob; false when memory runs out or the list is too
 // large for its 32-bit lengths.
 [[nodiscard]] bool QVTaggedRecordsSerialize(const QVTaggedRecords& list, void*& r_block,
                                             uint32_t& r_length);

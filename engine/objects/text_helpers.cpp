@@ -101,8 +101,9 @@ bool AppendFormatV(char*& x_text, const char* format, va_list args) {
 extern "C" {
 
 void* QVMemoryClone(const void* bytes, size_t count) {
-    void* block = std::malloc(count != 0 ? count : 1);
-    if (block != nullptr && count != 0) std::memcpy(block, bytes, count);
+    void* block = nullptr;
+    if (!QVMemoryAllocate(count, block)) return nullptr;
+    if (count != 0) std::memcpy(block, bytes, count);
     return block;
 }
 
@@ -421,11 +422,11 @@ void QVPointerClear(void*& r_pointer) {
 }
 
 void QVDeleteBlock(void* block) {
-    std::free(block);
+    QVMemoryDeallocate(block);
 }
 
 void QVDeleteAndClear(void*& x_block) {
-    std::free(x_block);
+    QVMemoryDeallocate(x_block);
     x_block = nullptr;
 }
 

@@ -1,7 +1,6 @@
 // NUL-terminated 8-bit strings (C strings), UTF-8 and UTF-16 conversion, a growing byte buffer
-// and singly linked lists. Blocks come from QVMemoryAllocate (freed with QVMemoryDeallocate)
-// unless a comment says "standard": those come from the C library's allocator and are freed with
-// QVDeleteBlock.
+// and singly linked lists. Blocks come from QVMemoryAllocate, so that the allocation failure
+// hook reaches them, and are freed with QVMemoryDeallocate (or QVDeleteBlock).
 #pragma once
 
 #include <cstdarg>
@@ -10,13 +9,13 @@
 
 extern "C" {
 
-// A standard block with a copy of the bytes; null when memory runs out.
+// A block with a copy of the bytes; null when memory runs out.
 void* QVMemoryClone(const void* bytes, size_t count);
 // Null in, null out (true); false when memory runs out.
 [[nodiscard]] bool QVCStringClone(const char* text, char*& r_copy);
 // The bytes and a trailing NUL.
 [[nodiscard]] bool QVCStringCloneBytes(const void* bytes, size_t count, char*& r_copy);
-// A standard block; null in, null out.
+// A block with a copy; null in, null out (and null when memory runs out).
 char* QVCStringDuplicate(const char* text);
 [[nodiscard]] bool QVCStringFormat(char*& r_text, const char* format, ...);
 // Appends the formatted text to a C string held in a growing block (null for none yet).
@@ -84,7 +83,7 @@ struct QVByteBuffer {
                                          void*& x_destination, uint32_t& x_size);
 
 void QVPointerClear(void*& r_pointer);
-// Frees a standard block; null does nothing.
+// Frees a block of these helpers; null does nothing.
 void QVDeleteBlock(void* block);
 void QVDeleteAndClear(void*& x_block);
 

@@ -39,8 +39,9 @@ bool QVCharsView<char>::CreateString(QVStringRef& r_string) const {
 
 template <>
 char* QVCharsView<char>::CloneCString() const {
-    char* copy = static_cast<char*>(std::malloc(size_t(length) + 1));
-    if (copy == nullptr) return nullptr;
+    void* block = nullptr;
+    if (!QVMemoryAllocate(size_t(length) + 1, block)) return nullptr;
+    char* copy = static_cast<char*>(block);
     if (length != 0) std::memcpy(copy, chars, length);
     copy[length] = '\0';
     return copy;

@@ -84,7 +84,7 @@ struct QVCharsView {
     // The bytes of a data value.
     void SetData(QVDataRef data);
     [[nodiscard]] bool CreateString(QVStringRef& r_string) const;
-    // A NUL-terminated copy in a block of the C library's allocator (free it with QVDeleteBlock);
+    // A NUL-terminated copy in a block of QVMemoryAllocate (free it with QVMemoryDeallocate);
     // null when memory runs out.
     char* CloneCString() const;
     // Equal lengths, and the same characters or ASCII case folded.

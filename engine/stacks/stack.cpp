@@ -343,8 +343,9 @@ bool QVStack::KeyDown(QVStringRef text, uint32_t key) {
     };
     auto paste = [] {
         if (gQVTopStack != nullptr) QVObjectHandleAssign(gQVDefaultStack, gQVTopStack->Get());
-        // STAND-IN(loose-ends): the paste key does not paste through the dispatcher yet.
-        return false;
+        QVObject* pasted = nullptr;
+        QVDispatcher* dispatcher = QVDispatcherGet();
+        return dispatcher != nullptr && dispatcher->Paste(pasted, false);
     };
     if (key == kKeyUndo || (key == kKeyBackSpace && alt)) return QVUndoListUndoAll(gQVUndoList);
     if ((key == kKeyBackSpace && !alt) || (key == kKeyDelete && !shift && !alt))

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "engine/platform/draw_conversions.h"
+#include "foundation/value.h"
 
 namespace {
 
@@ -14,15 +15,17 @@ constexpr uint32_t kRectanglesPerBatch = 2000;
 constexpr uint32_t kGrowth = 100;
 
 struct RegionData {
-    void operator()(RGNDATA* data) const { std::free(data); }
+    void operator()(RGNDATA* data) const { QVMemoryDeallocate(data); }
 };
 using RegionDataPointer = std::unique_ptr<RGNDATA, RegionData>;
 
 RegionDataPointer ReadRegion(HRGN region) {
     DWORD size = GetRegionData(region, 0, nullptr);
     if (size == 0) return nullptr;
-    RegionDataPointer data(static_cast<RGNDATA*>(std::malloc(size)));
-    if (data == nullptr || GetRegionData(region, size, data.get()) == 0) return nullptr;
+    void* block = nullptr;
+    if (!QVMemoryAllocate(size, block)) return nullptr;
+    RegionDataPointer data(static_cast<RGNDATA*>(block));
+    if (GetRegionData(region, size, data.get()) == 0) return nullptr;
     return data;
 }
 
@@ -34,7 +37,7 @@ int32_t Clamp16(int64_t value) {
 class RunRegion {
 public:
     ~RunRegion() {
-        std::free(data_);
+        QVMemoryDeallocate(data_);
         if (region_ != nullptr) DeleteObject(region_);
     }
     bool Start() { return Grow(); }
@@ -76,8 +79,9 @@ private:
     }
     bool Grow() {
         uint32_t capacity = capacity_ + kGrowth;
-        void* grown = std::realloc(data_, sizeof(RGNDATAHEADER) + capacity * sizeof(RECT));
-        if (grown == nullptr) return false;
+        void* grown = nullptr;
+        if (!QVMemoryReallocate(data_, sizeof(RGNDATAHEADER) + capacity * sizeof(RECT), grown))
+            return false;
         bool first = data_ == nullptr;
         data_ = static_cast<RGNDATA*>(grown);
         capacity_ = capacity;

@@ -159,11 +159,12 @@ bool QVRelaunchMakeIdentity(QVInstanceRecord& r_record, QVStringRef main_stack_n
     QVInstanceRecord record = {};
     if (!OwnProgramIdentity(record.program)) return false;
     uint32_t length = QVStringGetLength(main_stack_name);
-    char* name = static_cast<char*>(std::malloc(length + 1));
-    if (name == nullptr) return false;
+    void* block = nullptr;
+    if (!QVMemoryAllocate(size_t(length) + 1, block)) return false;
+    char* name = static_cast<char*>(block);
     QVStringGetNativeChars(main_stack_name, QVRange{0, length}, name);
     bool hashed = Md5(name, length, record.application);
-    std::free(name);
+    QVMemoryDeallocate(name);
     if (!hashed) return false;
     record.time = timeGetTime();
     record.process_id = GetCurrentProcessId();

@@ -258,21 +258,41 @@ TEST_F(DisplayTest, AMessageANotificationQueuesGoesInTheSameWait) {
     EXPECT_EQ(log, (std::vector<std::string>{"a:looked(1)"}));
 }
 
+// A card that logs each message with the text of its first parameter.
+class SignalCard : public TimerObject {
+public:
+    explicit SignalCard(std::vector<std::string>* log)
+        : TimerObject(log, "c", kQVObjectKindCard), log_(log) {}
+    uint32_t HandleMessage(uint32_t, QVNameRef name, QVParameter* parameters, QVObject*) override {
+        std::string entry = TextOf(GetName()) + ":" + TextOf(name);
+        if (parameters != nullptr) entry += " " + TextOf(parameters->GetValueRefDefault());
+        log_->push_back(entry);
+        return kQVExecStatusNormal;
+    }
+
+private:
+    std::vector<std::string>* log_;
+};
+
+// SIGUSR1 is kind 1 and SIGUSR2 kind 2, each delivered as often as it came.
 TEST_F(DisplayTest, SignalsGoToTheCurrentCard) {
     std::vector<std::string> log;
     TimerObject stack(&log, "s", kQVObjectKindStack);
-    TimerObject current(&log, "c", kQVObjectKindCard);
+    SignalCard current(&log);
     QVObjectHandle::AssignFromObject(gQVDefaultStack, &stack);
     stack.current_card = &current;
-    gQVPendingSignals[0] = 1;
 #ifdef _WIN32
-    gQVPendingSignals[1] = 1;
+    // No signal is ever counted on Windows; the counters stand for them.
+    gQVPendingSignals[0] = 1;
+    gQVPendingSignals[1] = 2;
 #else
     // The handler counts the operating system's signals.
     raise(SIGUSR2);
+    raise(SIGUSR1);
+    raise(SIGUSR2);
 #endif
     display.DeliverPendingSignals();
-    EXPECT_EQ(log, (std::vector<std::string>{"c:signal", "c:signal"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"c:signal 1", "c:signal 2", "c:signal 2"}));
     EXPECT_EQ(gQVPendingSignals[0] + gQVPendingSignals[1], 0u);
     QVObjectHandle::AssignFromObject(gQVDefaultStack, nullptr);
 }

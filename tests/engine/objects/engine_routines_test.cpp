@@ -148,7 +148,7 @@ std::vector<uint8_t> Serialize(const QVTaggedRecords& list) {
     uint32_t length = 0;
     EXPECT_TRUE(QVTaggedRecordsSerialize(list, block, length));
     std::vector<uint8_t> blob(static_cast<uint8_t*>(block), static_cast<uint8_t*>(block) + length);
-    std::free(block);
+    QVMemoryDelete(block);
     return blob;
 }
 

@@ -724,6 +724,26 @@ TEST_F(RedrawTest, TheStackKeepsTheUpdateRegionOfItsWindow) {
 
 // ---- Drawing ---------------------------------------------------------------------------------
 
+// The calls that make a colour of an object's drawing index the foreground: the theme's colour
+// for the index's property where there is one, else the fallback, and solid filling.
+std::string ForegroundCalls(const QVObject* object, uint32_t property, QVColor fallback) {
+    QVColor color = ThemeColorOr(object, property, false, fallback);
+    return "SetForeground " + std::to_string(color.red) + "," + std::to_string(color.green) + "," +
+           std::to_string(color.blue) + "; SetFillStyle 0; ";
+}
+
+// The border colours of a card that neither it nor its stack sets: its border and bottom edges
+// black, its top edges white.
+std::string BorderCalls(const QVObject* card) {
+    return ForegroundCalls(card, 242, gQVDisplay->GetStandardColor(1));
+}
+std::string TopCalls(const QVObject* card) {
+    return ForegroundCalls(card, 243, gQVDisplay->GetStandardColor(0));
+}
+std::string BottomCalls(const QVObject* card) {
+    return ForegroundCalls(card, 244, gQVDisplay->GetStandardColor(1));
+}
+
 TEST_F(RedrawTest, CardDrawingOrder) {
     card->SetFlags(true, kQVObjectFlagShowBorder);
     card->SetFlags(false, kQVObjectFlagThreeD);
@@ -749,7 +769,9 @@ TEST_F(RedrawTest, CardDrawingOrder) {
                   "Save; SetOpacity 255; SetFunction 3; ClipToRect 10,100,20,20; "
                   "Draw B 10,100,20,20; Restore; "
                   "SetOpacity 255; SetFunction 3; "
-                  "Save; ClipToRect 0,0,400,300; SetForeground 0,0,0; SetLineAttributes 2,0,0,0; "
+                  "Save; ClipToRect 0,0,400,300; " +
+                  BorderCalls(card) +
+                  "SetLineAttributes 2,0,0,0; "
                   "DrawRect 0,0,400,300 inset; Restore; "
                   "SetOpacity 255; SetAntialias 1; SetFunction 3; SetLineAttributes 0,1,1,0; "
                   "SetForeground 0,0,0; SetDashes 0 4,4; DrawRect 10,100,20,20; "
@@ -769,33 +791,33 @@ TEST_F(RedrawTest, CardDrawingOrder) {
 TEST_F(RedrawTest, CardBorderForms) {
     card->SetSize(20, 10);
     card->SetFlags(true, kQVObjectFlagShowBorder);
+    const std::string border = BorderCalls(card), top = TopCalls(card), bottom = BottomCalls(card);
     struct Case {
         bool three_d;
         uint8_t width;
         QVRectangle dirty;
-        const char* calls;
+        std::string calls;
     } cases[] = {
         {false,
          2,
          {0, 0, 20, 10},
-         "Save; ClipToRect 0,0,20,10; SetForeground 0,0,0; SetLineAttributes 2,0,0,0; "
-         "DrawRect 0,0,20,10 inset; Restore"},
+         "Save; ClipToRect 0,0,20,10; " + border +
+             "SetLineAttributes 2,0,0,0; DrawRect 0,0,20,10 inset; Restore"},
         // Inside the border nothing is drawn.
         {false, 2, {2, 2, 16, 6}, ""},
         {true,
          1,
          {0, 0, 20, 10},
-         "Save; ClipToRect 0,0,20,10; SetForeground 0,0,0; FillRect 0,0,20,1; "
-         "FillRect 0,0,1,10; SetForeground 0,0,0; FillRect 0,9,20,1; FillRect 19,0,1,10; "
-         "Restore"},
+         "Save; ClipToRect 0,0,20,10; " + top + "FillRect 0,0,20,1; FillRect 0,0,1,10; " + bottom +
+             "FillRect 0,9,20,1; FillRect 19,0,1,10; Restore"},
         {false,
          3,
          {0, 0, 5, 5},
-         "Save; ClipToRect 0,0,5,5; SetForeground 0,0,0; SetLineAttributes 1,0,0,0; "
-         "DrawRect 0,0,19,9 inset; SetForeground 0,0,0; FillRect 1,1,18,1; FillRect 1,1,1,8; "
-         "SetForeground 0,0,0; FillRect 1,8,18,1; FillRect 18,1,1,8; SetForeground 0,0,0; "
-         "FillRect 2,2,16,1; FillRect 2,2,1,6; SetForeground 0,0,0; FillRect 2,7,16,1; "
-         "FillRect 17,2,1,6; Restore"},
+         "Save; ClipToRect 0,0,5,5; " + border + "SetLineAttributes 1,0,0,0; " +
+             "DrawRect 0,0,19,9 inset; " + top + "FillRect 1,1,18,1; FillRect 1,1,1,8; " + bottom +
+             "FillRect 1,8,18,1; FillRect 18,1,1,8; " + top +
+             "FillRect 2,2,16,1; FillRect 2,2,1,6; " + bottom +
+             "FillRect 2,7,16,1; FillRect 17,2,1,6; Restore"},
     };
     for (const Case& c : cases) {
         card->SetFlags(c.three_d, kQVObjectFlagThreeD);
@@ -816,15 +838,17 @@ TEST_F(RedrawTest, CardBorderForms) {
 
 TEST_F(RedrawTest, FocusBorderFollowsTheLookAndFeel) {
     DrawnButton* button = Button("B", {10, 10, 50, 20});
+    // Nobody sets a focus colour: the accent colour.
+    const std::string focus = ForegroundCalls(button, 246, gQVAccentColor);
     struct Case {
         uint32_t look;
         bool shown;
-        const char* calls;
+        std::string calls;
     } cases[] = {
         {5, true, ""},
         {1, false, ""},
-        {1, true, "SetForeground 0,0,0; SetLineAttributes 2,0,0,0; DrawRect 8,8,54,24 inset"},
-        {4, true, "SetForeground 0,0,0; SetLineAttributes 2,0,0,0; DrawRect 9,9,52,22 inset"},
+        {1, true, focus + "SetLineAttributes 2,0,0,0; DrawRect 8,8,54,24 inset"},
+        {4, true, focus + "SetLineAttributes 2,0,0,0; DrawRect 9,9,52,22 inset"},
     };
     uint32_t saved = gQVLookAndFeel;
     for (const Case& c : cases) {

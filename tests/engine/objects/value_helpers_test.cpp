@@ -210,7 +210,7 @@ TEST_F(ValueHelpersTest, NativeCharsView) {
     EXPECT_FALSE(view.EqualsCaseless(other));
     char* clone = view.CloneCString();
     EXPECT_STREQ(clone, "Hello");
-    std::free(clone);
+    QVMemoryDeallocate(clone);
     Owned<QVStringRef> string;
     ASSERT_TRUE(view.CreateString(string.out()));
     EXPECT_EQ(Text(string), "Hello");

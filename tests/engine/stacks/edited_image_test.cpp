@@ -1,10 +1,12 @@
 // The edited image's selection reached by the copy, cut and delete statements and by the
-// stack's editing keys; without an edited image they act on the selected objects.
+// stack's editing keys; without an edited image they act on the selected objects, and the paste
+// keys paste the clipboard through the dispatcher.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "engine/controls/button.h"
 #include "engine/controls/image_control.h"
 #include "engine/images/image_bitmap.h"
 #include "engine/objects/globals.h"
@@ -20,7 +22,9 @@
 namespace {
 
 constexpr uint32_t kRed = 0xFFFF0000, kBlue = 0xFF0000FF;
-constexpr uint32_t kKeyBackSpace = 0xFF08, kKeyCopy = 0x1004FF02, kKeyCut = 0x1004FF03;
+constexpr uint32_t kKeyBackSpace = 0xFF08, kKeyCopy = 0x1004FF02, kKeyCut = 0x1004FF03,
+                   kKeyPaste = 0x1004FF04, kKeyInsert = 0xFF63;
+constexpr uint32_t kShift = 1;
 
 class EditedImageTest : public CardTest {
 protected:
@@ -149,6 +153,45 @@ TEST_F(EditedImageTest, WithoutAnEditedImageTheObjectsAreCopied) {
     EXPECT_TRUE(gQVClipboard->Unlock());
     EXPECT_EQ(Pixels(), (std::vector<uint32_t>{kRed, kBlue}));
     gQVSelection.Clear(false);
+}
+
+// A copied button comes back as a new button on the top stack's card, in the pointer tool only.
+TEST_F(EditedImageTest, ThePasteKeysPasteTheClipboardsObjects) {
+    QVObjectHandleClear(gQVEditedImage);
+    QVButton* button = Place(doc->GetCurrentCard(), new QVButton, "copied");
+    gQVSelection.Add(button, false);
+    ASSERT_TRUE(gQVSelection.Copy());
+    gQVSelection.Clear(false);
+    QVCard* card = doc->GetCurrentCard();
+    ASSERT_NE(card, nullptr);
+    auto buttons = [card] {
+        uint32_t count = 0;
+        (void)card->CountObjects(kQVObjectKindButton, 0, nullptr, count, false);
+        return count;
+    };
+    struct Case {
+        const char* what;
+        uint32_t key;
+        uint32_t modifiers;
+        uint32_t tool;
+        bool pasted;
+    } cases[] = {
+        {"the paste key", kKeyPaste, 0, kQVToolPointer, true},
+        {"shift and insert", kKeyInsert, kShift, kQVToolPointer, true},
+        {"the paste key in the browse tool", kKeyPaste, 0, kQVToolBrowse, false},
+    };
+    const uint32_t saved_tool = gQVCurrentTool;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        uint32_t before = buttons();
+        gQVCurrentTool = c.tool;
+        gQVModifierState = c.modifiers;
+        EXPECT_EQ(doc->KeyDown(kQVEmptyString, c.key), c.pasted);
+        gQVModifierState = 0;
+        EXPECT_EQ(buttons(), before + (c.pasted ? 1 : 0));
+        gQVSelection.Clear(false);
+    }
+    gQVCurrentTool = saved_tool;
 }
 
 }  // namespace
