@@ -95,39 +95,42 @@ void SayMissing(const char* library, const char* reason) {
     std::fprintf(stderr, "graphics: cannot load %s (%s): text measures nothing\n", library, reason);
 }
 
-// Binds every entry of one library or fails naming it.
-bool Open(const char* file_name, void*& r_library) {
+// Opens a library and binds its entries, or says why not.
+template <typename Bind>
+bool OpenAndBind(const char* file_name, Bind bind) {
     const char* reason = "";
-    r_library = QVSSystemLibraryOpen(file_name, reason);
-    if (r_library == nullptr) SayMissing(file_name, reason);
-    return r_library != nullptr;
-}
-
-bool Load() {
-    void* fontconfig = nullptr;
-    void* freetype = nullptr;
-    void* harfbuzz = nullptr;
-    if (!Open("libfontconfig.so.1", fontconfig) || !Open("libfreetype.so.6", freetype) ||
-        !Open("libharfbuzz.so.0", harfbuzz))
-        return false;
-    const char* missing = nullptr;
-#define QVG_FONT_BIND_FROM(library, name)                                                          \
-    sLibraries.name = reinterpret_cast<decltype(&::name)>(QVSSystemLibraryLookup(library, #name)); \
-    if (sLibraries.name == nullptr && missing == nullptr) missing = #name;
-#define QVG_FONT_BIND_FONTCONFIG(name) QVG_FONT_BIND_FROM(fontconfig, name)
-#define QVG_FONT_BIND_FREETYPE(name) QVG_FONT_BIND_FROM(freetype, name)
-#define QVG_FONT_BIND_HARFBUZZ(name) QVG_FONT_BIND_FROM(harfbuzz, name)
-    QVG_FONTCONFIG_ENTRIES(QVG_FONT_BIND_FONTCONFIG)
-    QVG_FREETYPE_ENTRIES(QVG_FONT_BIND_FREETYPE)
-    QVG_HARFBUZZ_ENTRIES(QVG_FONT_BIND_HARFBUZZ)
-#undef QVG_FONT_BIND_HARFBUZZ
-#undef QVG_FONT_BIND_FREETYPE
-#undef QVG_FONT_BIND_FONTCONFIG
-#undef QVG_FONT_BIND_FROM
-    if (missing != nullptr) {
-        SayMissing("the font libraries", missing);
+    void* library = QVSSystemLibraryOpen(file_name, reason);
+    if (library == nullptr) {
+        SayMissing(file_name, reason);
         return false;
     }
+    if (!bind(library)) {
+        SayMissing(file_name, "an entry point is missing");
+        return false;
+    }
+    return true;
+}
+
+#define QVG_FONT_BIND(name)                                                                        \
+    sLibraries.name = reinterpret_cast<decltype(&::name)>(QVSSystemLibraryLookup(library, #name)); \
+    if (sLibraries.name == nullptr) return false;
+
+bool Load() {
+    bool bound = OpenAndBind("libfontconfig.so.1",
+                             [](void* library) {
+                                 QVG_FONTCONFIG_ENTRIES(QVG_FONT_BIND)
+                                 return true;
+                             }) &&
+                 OpenAndBind("libfreetype.so.6",
+                             [](void* library) {
+                                 QVG_FREETYPE_ENTRIES(QVG_FONT_BIND)
+                                 return true;
+                             }) &&
+                 OpenAndBind("libharfbuzz.so.0", [](void* library) {
+                     QVG_HARFBUZZ_ENTRIES(QVG_FONT_BIND)
+                     return true;
+                 });
+    if (!bound) return false;
     sLibraries.freetype = nullptr;
     if (sLibraries.FT_Init_FreeType(&sLibraries.freetype) != 0) {
         SayMissing("libfreetype.so.6", "it does not start");
@@ -143,6 +146,8 @@ bool Load() {
     }
     return true;
 }
+
+#undef QVG_FONT_BIND
 
 const Libraries* Get() {
     if (sFailReason != nullptr) {

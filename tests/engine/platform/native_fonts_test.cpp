@@ -211,6 +211,26 @@ TEST_F(NativeFontTest, WithoutTheFontLibrariesFontsHaveNoHandleAndListsAreEmpty)
               "graphics: cannot load the font libraries (the test hook): text measures nothing\n");
 }
 
+// Run by CTest with a library of HarfBuzz's file name that holds none of its entries first on
+// the loader's path: the first font request finds it wanting, none of the three is used, and one
+// line says why.
+TEST_F(NativeFontTest, WithoutAFontLibraryFontsHaveNoHandleAndOneLineSaysWhy) {
+    if (std::getenv("ZQ_EXPECT_NO_FONT_LIBRARY") == nullptr)
+        GTEST_SKIP() << "runs with a library that lacks HarfBuzz's entries";
+    testing::internal::CaptureStderr();
+    QVPlatformFont* font = Find("DejaVu Sans", 12);
+    EXPECT_EQ(font->handle, nullptr);
+    EXPECT_EQ(font->ascent, 0);
+    EXPECT_EQ(Find("DejaVu Sans Mono", 12)->handle, nullptr);
+    QVAutoStringRef names;
+    ASSERT_TRUE(QVFontListGetFontNames(names.Out()));
+    EXPECT_TRUE(QVStringIsEmpty(names));
+    EXPECT_FALSE(QVGFontLibrariesAreLoaded());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "graphics: cannot load libharfbuzz.so.0 (an entry point is missing): text measures "
+              "nothing\n");
+}
+
 class CountingEngine final : public QVEngineClient {
 public:
     void FontFilesChanged() override { changes += 1; }
