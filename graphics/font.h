@@ -33,15 +33,17 @@ void QVGPlatformTextInitialize(void);
 void QVGPlatformTextFinalize(void);
 // The width of a UTF-16 text (length in bytes) with trailing white space; 0 on any failure.
 float QVGMeasureTextUncached(const char16_t* text, uint32_t length, const QVGFont& font);
-// The layout bounds of a UTF-16 text relative to its baseline origin, trailing white space
-// excluded: {left, -first baseline, width, height}; false on any failure.
+// The bounds of a UTF-16 text relative to its baseline origin, trailing white space excluded:
+// DirectWrite's layout box {left, -first baseline, width, height}, elsewhere the glyphs' ink;
+// false on any failure.
 [[nodiscard]] bool QVGMeasureTextBounds(const char16_t* text, uint32_t length, const QVGFont& font,
                                         QVGRectangle& r_bounds);
 // Draws a UTF-16 text with its baseline through the point in the context's fill paint.
 void QVGContextDrawPlatformText(QVGContextRef context, const char16_t* text, uint32_t length,
                                 QVGPoint point, const QVGFont& font, bool right_to_left);
 // The family names of the system's font collection, then those of the private one, in a new
-// string list (duplicates kept); false on any failure.
+// string list: as the collections hold them under DirectWrite (duplicates kept), the system's
+// sorted by code units and each once elsewhere; false on any failure.
 [[nodiscard]] bool QVGFontListFamilies(QVProperListRef& r_families);
 
 // The font files loaded for this process only, which the private font collection is made from:

@@ -5,7 +5,13 @@
 //
 // The definitions are hidden: programs export their symbols, and a module they load that links
 // cairo itself must find cairo's own entries, not these.
+// FreeType's and fontconfig's own declarations keep their visibility (and the C library's, which
+// they include): only cairo's entries are ours.
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #pragma GCC visibility push(hidden)
+#include <cairo-ft.h>
 #include <cairo.h>
 #pragma GCC visibility pop
 
@@ -23,97 +29,100 @@ constexpr const char* kLibraryFileName = "libcairo.so.2";
 std::atomic<bool> s_loaded{false};
 
 // Every entry the library and its tests call.
-#define QVG_RASTER_ENTRIES(X)              \
-    X(cairo_arc)                           \
-    X(cairo_clip)                          \
-    X(cairo_clip_extents)                  \
-    X(cairo_close_path)                    \
-    X(cairo_create)                        \
-    X(cairo_curve_to)                      \
-    X(cairo_destroy)                       \
-    X(cairo_fill)                          \
-    X(cairo_fill_extents)                  \
-    X(cairo_format_stride_for_width)       \
-    X(cairo_get_current_point)             \
-    X(cairo_glyph_path)                    \
-    X(cairo_identity_matrix)               \
-    X(cairo_image_surface_create)          \
-    X(cairo_image_surface_create_for_data) \
-    X(cairo_image_surface_get_data)        \
-    X(cairo_image_surface_get_format)      \
-    X(cairo_image_surface_get_height)      \
-    X(cairo_image_surface_get_stride)      \
-    X(cairo_image_surface_get_width)       \
-    X(cairo_line_to)                       \
-    X(cairo_mask)                          \
-    X(cairo_mask_surface)                  \
-    X(cairo_matrix_init)                   \
-    X(cairo_matrix_invert)                 \
-    X(cairo_move_to)                       \
-    X(cairo_new_path)                      \
-    X(cairo_paint)                         \
-    X(cairo_paint_with_alpha)              \
-    X(cairo_pattern_add_color_stop_rgb)    \
-    X(cairo_pattern_add_color_stop_rgba)   \
-    X(cairo_pattern_create_for_surface)    \
-    X(cairo_pattern_create_linear)         \
-    X(cairo_pattern_create_radial)         \
-    X(cairo_pattern_create_rgb)            \
-    X(cairo_pattern_create_rgba)           \
-    X(cairo_pattern_destroy)               \
-    X(cairo_pattern_get_extend)            \
-    X(cairo_pattern_get_rgba)              \
-    X(cairo_pattern_reference)             \
-    X(cairo_pattern_set_extend)            \
-    X(cairo_pattern_set_filter)            \
-    X(cairo_pattern_set_matrix)            \
-    X(cairo_pattern_status)                \
-    X(cairo_rectangle)                     \
-    X(cairo_region_copy)                   \
-    X(cairo_region_create)                 \
-    X(cairo_region_create_rectangle)       \
-    X(cairo_region_create_rectangles)      \
-    X(cairo_region_destroy)                \
-    X(cairo_region_get_extents)            \
-    X(cairo_region_get_rectangle)          \
-    X(cairo_region_intersect)              \
-    X(cairo_region_intersect_rectangle)    \
-    X(cairo_region_is_empty)               \
-    X(cairo_region_num_rectangles)         \
-    X(cairo_region_status)                 \
-    X(cairo_region_translate)              \
-    X(cairo_region_union)                  \
-    X(cairo_region_union_rectangle)        \
-    X(cairo_reset_clip)                    \
-    X(cairo_restore)                       \
-    X(cairo_save)                          \
-    X(cairo_scale)                         \
-    X(cairo_set_antialias)                 \
-    X(cairo_set_dash)                      \
-    X(cairo_set_fill_rule)                 \
-    X(cairo_set_font_face)                 \
-    X(cairo_set_font_size)                 \
-    X(cairo_set_line_cap)                  \
-    X(cairo_set_line_join)                 \
-    X(cairo_set_line_width)                \
-    X(cairo_set_matrix)                    \
-    X(cairo_set_miter_limit)               \
-    X(cairo_set_operator)                  \
-    X(cairo_set_source)                    \
-    X(cairo_set_source_rgb)                \
-    X(cairo_set_source_rgba)               \
-    X(cairo_set_source_surface)            \
-    X(cairo_status)                        \
-    X(cairo_stroke)                        \
-    X(cairo_stroke_extents)                \
-    X(cairo_surface_destroy)               \
-    X(cairo_surface_flush)                 \
-    X(cairo_surface_get_type)              \
-    X(cairo_surface_mark_dirty)            \
-    X(cairo_surface_reference)             \
-    X(cairo_surface_set_user_data)         \
-    X(cairo_surface_status)                \
-    X(cairo_translate)                     \
+#define QVG_RASTER_ENTRIES(X)                \
+    X(cairo_arc)                             \
+    X(cairo_clip)                            \
+    X(cairo_clip_extents)                    \
+    X(cairo_close_path)                      \
+    X(cairo_create)                          \
+    X(cairo_curve_to)                        \
+    X(cairo_destroy)                         \
+    X(cairo_fill)                            \
+    X(cairo_fill_extents)                    \
+    X(cairo_font_face_destroy)               \
+    X(cairo_font_face_set_user_data)         \
+    X(cairo_format_stride_for_width)         \
+    X(cairo_ft_font_face_create_for_ft_face) \
+    X(cairo_get_current_point)               \
+    X(cairo_glyph_path)                      \
+    X(cairo_identity_matrix)                 \
+    X(cairo_image_surface_create)            \
+    X(cairo_image_surface_create_for_data)   \
+    X(cairo_image_surface_get_data)          \
+    X(cairo_image_surface_get_format)        \
+    X(cairo_image_surface_get_height)        \
+    X(cairo_image_surface_get_stride)        \
+    X(cairo_image_surface_get_width)         \
+    X(cairo_line_to)                         \
+    X(cairo_mask)                            \
+    X(cairo_mask_surface)                    \
+    X(cairo_matrix_init)                     \
+    X(cairo_matrix_invert)                   \
+    X(cairo_move_to)                         \
+    X(cairo_new_path)                        \
+    X(cairo_paint)                           \
+    X(cairo_paint_with_alpha)                \
+    X(cairo_pattern_add_color_stop_rgb)      \
+    X(cairo_pattern_add_color_stop_rgba)     \
+    X(cairo_pattern_create_for_surface)      \
+    X(cairo_pattern_create_linear)           \
+    X(cairo_pattern_create_radial)           \
+    X(cairo_pattern_create_rgb)              \
+    X(cairo_pattern_create_rgba)             \
+    X(cairo_pattern_destroy)                 \
+    X(cairo_pattern_get_extend)              \
+    X(cairo_pattern_get_rgba)                \
+    X(cairo_pattern_reference)               \
+    X(cairo_pattern_set_extend)              \
+    X(cairo_pattern_set_filter)              \
+    X(cairo_pattern_set_matrix)              \
+    X(cairo_pattern_status)                  \
+    X(cairo_rectangle)                       \
+    X(cairo_region_copy)                     \
+    X(cairo_region_create)                   \
+    X(cairo_region_create_rectangle)         \
+    X(cairo_region_create_rectangles)        \
+    X(cairo_region_destroy)                  \
+    X(cairo_region_get_extents)              \
+    X(cairo_region_get_rectangle)            \
+    X(cairo_region_intersect)                \
+    X(cairo_region_intersect_rectangle)      \
+    X(cairo_region_is_empty)                 \
+    X(cairo_region_num_rectangles)           \
+    X(cairo_region_status)                   \
+    X(cairo_region_translate)                \
+    X(cairo_region_union)                    \
+    X(cairo_region_union_rectangle)          \
+    X(cairo_reset_clip)                      \
+    X(cairo_restore)                         \
+    X(cairo_save)                            \
+    X(cairo_scale)                           \
+    X(cairo_set_antialias)                   \
+    X(cairo_set_dash)                        \
+    X(cairo_set_fill_rule)                   \
+    X(cairo_set_font_face)                   \
+    X(cairo_set_font_size)                   \
+    X(cairo_set_line_cap)                    \
+    X(cairo_set_line_join)                   \
+    X(cairo_set_line_width)                  \
+    X(cairo_set_matrix)                      \
+    X(cairo_set_miter_limit)                 \
+    X(cairo_set_operator)                    \
+    X(cairo_set_source)                      \
+    X(cairo_set_source_rgb)                  \
+    X(cairo_set_source_rgba)                 \
+    X(cairo_set_source_surface)              \
+    X(cairo_status)                          \
+    X(cairo_stroke)                          \
+    X(cairo_stroke_extents)                  \
+    X(cairo_surface_destroy)                 \
+    X(cairo_surface_flush)                   \
+    X(cairo_surface_get_type)                \
+    X(cairo_surface_mark_dirty)              \
+    X(cairo_surface_reference)               \
+    X(cairo_surface_set_user_data)           \
+    X(cairo_surface_status)                  \
+    X(cairo_translate)                       \
     X(cairo_user_to_device)
 
 // What an entry answers when cairo could not be loaded: what cairo's own objects in an error
@@ -218,8 +227,22 @@ void cairo_fill_extents(cairo_t* cr, double* x1, double* y1, double* x2, double*
     Bound().cairo_fill_extents(cr, x1, y1, x2, y2);
 }
 
+void cairo_font_face_destroy(cairo_font_face_t* font_face) {
+    Bound().cairo_font_face_destroy(font_face);
+}
+
+cairo_status_t cairo_font_face_set_user_data(cairo_font_face_t* font_face,
+                                             const cairo_user_data_key_t* key, void* user_data,
+                                             cairo_destroy_func_t destroy) {
+    return Bound().cairo_font_face_set_user_data(font_face, key, user_data, destroy);
+}
+
 int cairo_format_stride_for_width(cairo_format_t format, int width) {
     return Bound().cairo_format_stride_for_width(format, width);
+}
+
+cairo_font_face_t* cairo_ft_font_face_create_for_ft_face(FT_Face face, int load_flags) {
+    return Bound().cairo_ft_font_face_create_for_ft_face(face, load_flags);
 }
 
 void cairo_get_current_point(cairo_t* cr, double* x, double* y) {

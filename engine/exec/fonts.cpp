@@ -28,7 +28,7 @@ bool Empty(QVStringRef& r_text) {
 extern "C" {
 
 bool QVFontsEvalFontNames(QVExecContext& context, QVStringRef, QVStringRef& r_names) {
-    if (gQVNoUserInterface) return Empty(r_names);
+    if (!QVFontSystemIsAvailable()) return Empty(r_names);
     QVAutoStringRef families;
     if (!QVFontListGetFontNames(families.Out())) return Failed(context);
     const char* pseudo = "(Default)\n(Styled Text)\n(Menu)\n(Text)\n(Message)\n(Tooltip)\n(System)";
@@ -52,12 +52,12 @@ bool QVFontsEvalFontLanguage(QVExecContext& context, QVStringRef font, QVNameRef
 }
 
 bool QVFontsEvalFontSizes(QVExecContext& context, QVStringRef, QVStringRef& r_sizes) {
-    if (gQVNoUserInterface) return Empty(r_sizes);
+    if (!QVFontSystemIsAvailable()) return Empty(r_sizes);
     return QVFontListGetFontSizes(r_sizes) || Failed(context);
 }
 
 bool QVFontsEvalFontStyles(QVExecContext& context, QVStringRef, uint32_t, QVStringRef& r_styles) {
-    if (gQVNoUserInterface) return Empty(r_styles);
+    if (!QVFontSystemIsAvailable()) return Empty(r_styles);
     return QVFontListGetFontStyles(r_styles) || Failed(context);
 }
 

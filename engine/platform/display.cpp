@@ -7,6 +7,7 @@
 #include <new>
 #include <utility>
 
+#include "engine/platform/fonts_native.h"
 #include "engine/platform/notify.h"
 #include "engine/platform/platform_clients.h"
 #include "engine/platform/printer.h"
@@ -635,11 +636,12 @@ uint32_t QVDisplay::Reserved9() {
 bool QVDisplay::Reserved10() {
     return false;
 }
-bool QVDisplay::LoadFont(QVStringRef, bool) {
-    return false;
+// Files for every program are files for this process here: nothing is installed for others.
+bool QVDisplay::LoadFont(QVStringRef path, bool) {
+    return qv_fonts::LoadFile(path);
 }
-bool QVDisplay::UnloadFont(QVStringRef, bool) {
-    return false;
+bool QVDisplay::UnloadFont(QVStringRef path, bool) {
+    return qv_fonts::UnloadFile(path);
 }
 void QVDisplay::NoteFocusIn(QVObject*, uint32_t) {}
 void QVDisplay::NoteFocusOut(QVObject*, uint32_t) {}

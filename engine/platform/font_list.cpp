@@ -69,7 +69,7 @@ void MakeFont(QVNameRef name, uint16_t size, uint16_t style, bool printer, QVPla
     r_font.serial = QVGFontMakeSerial();
     r_font.size = size;
     r_font.printer = printer;
-    if (gQVNoUserInterface) return;
+    if (!qv_fonts::Available()) return;
     QVStringRef string = QVNameGetString(name);
     std::u16string face;
     QVSystemFontKind kind = QVFontListSystemFontKind(string);
@@ -93,7 +93,7 @@ QVFontListEntry* Unlink(QVFontList& list, QVFontListEntry* entry) {
 }
 
 void Destroy(QVFontListEntry* entry) {
-    if (!gQVNoUserInterface) qv_fonts::DestroyFont(entry->font);
+    if (entry->font.handle != nullptr) qv_fonts::DestroyFont(entry->font);
     QVValueRelease(entry->name);
     delete entry;
 }

@@ -1,6 +1,5 @@
 #include "engine/platform/fonts.h"
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -37,8 +36,12 @@ bool Empty(QVStringRef& r_text) {
 
 extern "C" {
 
+bool QVFontSystemIsAvailable(void) {
+    return qv_fonts::Available();
+}
+
 bool QVFontListGetFontNames(QVStringRef& r_names) {
-    if (gQVNoUserInterface) return Empty(r_names);
+    if (!qv_fonts::Available()) return Empty(r_names);
     QVAutoProperListRef list;
     if (!QVGFontListFamilies(list.Out())) return false;
     return qv_system::Guarded([&] {
@@ -52,7 +55,7 @@ bool QVFontListGetFontNames(QVStringRef& r_names) {
                 return false;
             families.push_back(std::move(family));
         }
-        std::sort(families.begin(), families.end());
+        qv_fonts::ArrangeFamilies(families);
         std::u16string lines;
         for (const std::u16string& family : families) {
             if (!lines.empty()) lines += u'\n';
@@ -63,12 +66,12 @@ bool QVFontListGetFontNames(QVStringRef& r_names) {
 }
 
 bool QVFontListGetFontSizes(QVStringRef& r_sizes) {
-    if (gQVNoUserInterface) return Empty(r_sizes);
+    if (!qv_fonts::Available()) return Empty(r_sizes);
     return QVStringCreateWithCString("0", r_sizes);
 }
 
 bool QVFontListGetFontStyles(QVStringRef& r_styles) {
-    if (gQVNoUserInterface) return Empty(r_styles);
+    if (!qv_fonts::Available()) return Empty(r_styles);
     return QVStringCreateWithCString("plain\nbold\nitalic\nbold-italic", r_styles);
 }
 

@@ -8,11 +8,14 @@
 
 extern "C" {
 
-// The family names sorted by exact comparison, one a line; empty without a user interface.
+// Whether the system's fonts are there to list, measure and draw: not without a user interface
+// on Windows, and not without the font libraries elsewhere.
+[[nodiscard]] bool QVFontSystemIsAvailable(void);
+// The family names sorted by exact comparison, one a line; empty without the system's fonts.
 [[nodiscard]] bool QVFontListGetFontNames(QVStringRef& r_names);
-// Every font is scalable: "0"; empty without a user interface.
+// Every font is scalable: "0"; empty without the system's fonts.
 [[nodiscard]] bool QVFontListGetFontSizes(QVStringRef& r_sizes);
-// "plain", "bold", "italic" and "bold-italic", one a line; empty without a user interface.
+// "plain", "bold", "italic" and "bold-italic", one a line; empty without the system's fonts.
 [[nodiscard]] bool QVFontListGetFontStyles(QVStringRef& r_styles);
 // The engine's character-set number of a face (0, the ANSI set, when the system keeps none).
 uint8_t QVFontGetLanguage(QVStringRef face);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/platform/font_list.h"
 #include "foundation/value.h"
@@ -19,5 +20,14 @@ std::u16string SystemFontFace(QVSystemFontKind kind);
 void CreateFont(const std::u16string& face, uint16_t size, uint16_t style, bool printer,
                 QVPlatformFont& x_font);
 void DestroyFont(QVPlatformFont& x_font);
+// Whether native fonts are made at all: not without a user interface on Windows, not without
+// the font libraries elsewhere (loaded by the first call there).
+bool Available();
+// The family names of the platform text in the order scripts see them.
+void ArrangeFamilies(std::vector<std::u16string>& x_families);
+// A font file for this process only, for the display that has no font files of its own; false
+// where the system keeps none.
+bool LoadFile(QVStringRef path);
+bool UnloadFile(QVStringRef path);
 
 }  // namespace qv_fonts

@@ -161,8 +161,8 @@ TEST_F(GraphicsLibraryTest, MeasureText) {
                                          identity),
               65536);
 
-    // Without a platform text engine every text measures 0.
-    EXPECT_EQ(QVGMeasureText(nullptr, text.data(), bytes, Font(77), identity), 0);
+    // A font without a platform font measures 0.
+    EXPECT_EQ(QVGMeasureText(nullptr, text.data(), bytes, Font(77, nullptr), identity), 0);
 }
 
 }  // namespace

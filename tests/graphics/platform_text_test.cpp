@@ -1,6 +1,7 @@
 // Platform text: the private font files and their collection, the family list, measuring and
-// drawing. Without a platform text engine everything measures 0 and draws nothing; under Wine
-// DirectWrite lays out DejaVu files and its widths are checked against hb-shape's advances.
+// drawing, through DirectWrite under Wine and the font libraries elsewhere, with widths checked
+// against hb-shape's advances; without the font libraries everything measures 0 and draws
+// nothing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +19,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include "graphics/posix/font_face.h"
 #endif
 
 namespace {
@@ -117,10 +120,18 @@ protected:
         DeleteObject(static_cast<HFONT>(handle));
     }
 #else
-    static void* Make(const char*, uint16_t, bool, int32_t) {
-        return nullptr;
+    // The face's best match at size pixels per em.
+    static void* Make(const char* face, uint16_t size, bool italic, int32_t orientation) {
+        QVGFace* made = nullptr;
+        QVGFaceDesign design{};
+        std::u16string family(face, face + std::strlen(face));
+        if (!QVGFaceCreate(family, 400, italic, orientation > 0, made, design)) return nullptr;
+        QVGFaceSetPixelsPerEm(made, size);
+        return made;
     }
-    static void Delete(void*) {}
+    static void Delete(void* handle) {
+        QVGFaceDestroy(static_cast<QVGFace*>(handle));
+    }
 #endif
 
     QVStringRef sans_ = nullptr;
@@ -160,16 +171,28 @@ TEST_F(PlatformTextTest, EmptyTextMeasuresZeroAndDrawsNothing) {
 
 #ifndef _WIN32
 
-TEST_F(PlatformTextTest, WithoutAPlatformTextEngineNothingIsListedMeasuredOrDrawn) {
-    ASSERT_TRUE(QVGFontAddFontFile(sans_));
-    EXPECT_TRUE(Families().empty());
+TEST_F(PlatformTextTest, WithoutTheFontLibrariesNothingIsListedMeasuredOrDrawnAndOneLineSaysWhy) {
     QVGFont font = Font("DejaVu Sans", 20);
-    QVGRectangle bounds;
+    ASSERT_NE(font.handle, nullptr);
+    ASSERT_GT(Width(u"Hello", font), 0);
+    testing::internal::CaptureStderr();
+    QVGFontLibrariesFailForTesting("a test says so");
+    EXPECT_FALSE(QVGFontLibrariesAvailable());
     EXPECT_EQ(Width(u"Hello", font), 0);
+    QVGRectangle bounds;
     EXPECT_FALSE(Bounds(u"Hello", font, bounds));
+    EXPECT_TRUE(Blank(Draw(u"Hello", font, {4, 30})));
+    EXPECT_TRUE(Families().empty());
+    EXPECT_FALSE(QVGFontAddFontFile(mono_));
+    EXPECT_EQ(Make("DejaVu Sans", 20, false, 0), nullptr);
+    QVGFontLibrariesFailForTesting(nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "graphics: cannot load the font libraries (a test says so): text measures "
+              "nothing\n");
+    EXPECT_GT(Width(u"Hello", font), 0);
 }
 
-#else
+#endif
 
 // The ink's horizontal extent: the first and last columns with a covered pixel; -1 for none.
 void InkColumns(const std::vector<uint32_t>& pixels, int32_t& r_first, int32_t& r_last) {
@@ -253,7 +276,13 @@ TEST_F(PlatformTextTest, TrailingWhiteSpaceCountsInTheWidthButNotTheBounds) {
     ASSERT_TRUE(Bounds(u"a", font, alone));
     ASSERT_TRUE(Bounds(u"a ", font, spaced));
     EXPECT_NEAR(spaced.width, alone.width, 0.01);
+#ifdef _WIN32
+    // DirectWrite's bounds are the layout's box, elsewhere they are the glyphs' ink.
     EXPECT_NEAR(alone.width, letter, 0.01);
+#else
+    EXPECT_LT(alone.width, letter);
+    EXPECT_GT(alone.width, letter / 2);
+#endif
 }
 
 TEST_F(PlatformTextTest, RightToLeftTextEndsItsFirstGlyphAtTheLayoutsWidth) {
@@ -293,8 +322,14 @@ float ReferenceWidth(const char* shaped) {
 TEST_F(PlatformTextTest, WidthsMatchAnOutsideShaper) {
     ASSERT_TRUE(QVGFontAddFontFile(sans_));
     QVGFont font = Font("DejaVu Sans", 20);
+#ifdef _WIN32
+    const float tolerance = 0.5;  // Wine's layouts do not kern
+#else
+    // hb-shape rounds each advance to a hundredth of a pixel.
+    const float tolerance = 0.05;
+#endif
     for (const ShapedText& shaped : kShapedTexts)
-        EXPECT_NEAR(Width(shaped.text, font), ReferenceWidth(shaped.advances), 0.5)
+        EXPECT_NEAR(Width(shaped.text, font), ReferenceWidth(shaped.advances), tolerance)
             << shaped.advances;
 }
 
@@ -315,7 +350,5 @@ TEST_F(PlatformTextTest, TheMeasureCacheKnowsEachFontApart) {
     EXPECT_NE(QVGMeasureText(nullptr, text, 8, mono, identity), first);
     EXPECT_EQ(QVGMeasureText(nullptr, text, 8, mono, identity), Width(text, mono));
 }
-
-#endif
 
 }  // namespace

@@ -1,9 +1,23 @@
-// Fonts without a native font system: no native fonts, and the default theme font.
+// Native fonts over the graphics library's own font system (fontconfig, FreeType, HarfBuzz),
+// with the metrics GDI would give the same face, so that a stack made on Windows wraps the same
+// here; and the default theme font.
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "engine/platform/fonts.h"
 #include "engine/platform/fonts_native.h"
 #include "foundation/string.h"
+#include "graphics/font.h"
+#include "graphics/posix/font_face.h"
+
+namespace {
+
+int32_t Round(double value) {
+    return int32_t(std::floor(value + 0.5));
+}
+
+}  // namespace
 
 namespace qv_fonts {
 
@@ -12,14 +26,61 @@ uint32_t FaceCharset(const std::u16string&) {
     return 1;
 }
 
-std::u16string SystemFontFace(QVSystemFontKind) {
-    return std::u16string();
+// Every special name is fontconfig's sans-serif.
+std::u16string SystemFontFace(QVSystemFontKind kind) {
+    struct Face {
+        bool known = false;
+        std::u16string family;
+    };
+    static Face face;
+    if (kind == QVSystemFontKind::kNone) return std::u16string();
+    if (!face.known && QVGFontLibrariesAvailable()) {
+        std::u16string family;
+        if (QVGFaceMatchFamily(u"sans-serif", family)) face.family.swap(family);
+        face.known = true;
+    }
+    return face.family;
 }
 
-// Fonts keep no handle: text measures 0 and draws nothing.
-void CreateFont(const std::u16string&, uint16_t, uint16_t, bool, QVPlatformFont&) {}
+// The face's cell is the cell height of the size: the win ascent and descent scaled to it, the
+// em's share of it the internal leading, as GDI makes them.
+void CreateFont(const std::u16string& face, uint16_t size, uint16_t style, bool,
+                QVPlatformFont& x_font) {
+    QVGFace* native = nullptr;
+    QVGFaceDesign design{};
+    if (!QVGFaceCreate(face, QVFontListWeight(style & 0xF), (style & 0x100) != 0,
+                       (style & 0x200) != 0, native, design))
+        return;
+    int32_t cell = QVFontListCellHeight(size);
+    double scale = double(cell) / double(design.ascent + design.descent);
+    int32_t ascent = Round(design.ascent * scale);
+    int32_t internal = cell - Round(design.units_per_em * scale);
+    int32_t external = Round(design.line_gap * scale);
+    QVFontListSetMetrics(x_font, ascent, cell - ascent, internal, external > 0 ? external : 0,
+                         Round(design.average_width * scale));
+    QVGFaceSetPixelsPerEm(native, design.units_per_em * scale);
+    x_font.handle = native;
+}
 
-void DestroyFont(QVPlatformFont&) {}
+void DestroyFont(QVPlatformFont& x_font) {
+    QVGFaceDestroy(static_cast<QVGFace*>(x_font.handle));
+    x_font.handle = nullptr;
+}
+
+bool Available() {
+    return QVGFontLibrariesAvailable();
+}
+
+// The platform text lists the system's families sorted, then the private files'.
+void ArrangeFamilies(std::vector<std::u16string>&) {}
+
+bool LoadFile(QVStringRef path) {
+    return QVGFontLibrariesAvailable() && QVGFontAddFontFile(path);
+}
+
+bool UnloadFile(QVStringRef path) {
+    return QVGFontRemoveFontFile(path);
+}
 
 }  // namespace qv_fonts
 

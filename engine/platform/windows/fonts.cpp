@@ -3,9 +3,12 @@
 // The font list's CreateFont is no Windows call.
 #undef CreateFont
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "engine/platform/fonts_native.h"
+#include "engine/platform/system.h"
 #include "engine/platform/system_text.h"
 
 namespace {
@@ -125,6 +128,24 @@ void CreateFont(const std::u16string& face, uint16_t size, uint16_t style, bool 
 void DestroyFont(QVPlatformFont& x_font) {
     if (x_font.handle != nullptr) DeleteObject(static_cast<HFONT>(x_font.handle));
     x_font.handle = nullptr;
+}
+
+// Without a user interface fonts have no handle and measure 0.
+bool Available() {
+    return !gQVNoUserInterface;
+}
+
+void ArrangeFamilies(std::vector<std::u16string>& x_families) {
+    std::sort(x_families.begin(), x_families.end());
+}
+
+// The windowing display loads font files itself; without it there are none.
+bool LoadFile(QVStringRef) {
+    return false;
+}
+
+bool UnloadFile(QVStringRef) {
+    return false;
 }
 
 }  // namespace qv_fonts

@@ -150,9 +150,8 @@ set(ZQ_SCRIPTRUN_CASES
     "encodings_bad_namespace|encodings|badNamespace|1"
     "encodings_bad_kind|encodings|badKind|1"
     "encodings_not_gzip|encodings|notGzip|1"
-    # Dates that read the same in every zone; fonts without a user interface.
+    # Dates that read the same in every zone.
     "dates_convert|dates|convertForms|0"
-    "dates_fonts|dates|fonts|0"
     "dates_bad_pair|dates_bad_pair|badPair|2"
     # Waiting, timed messages, sending, dispatching and the scripts of the message path.
     "sending_timer_order|sending|timerOrder|0"
@@ -187,6 +186,14 @@ set(ZQ_SCRIPTRUN_CASES
     # by the setup test below.
     "long_lines|${CMAKE_CURRENT_BINARY_DIR}/long_lines|main|1"
     "long_lines_parse|${CMAKE_CURRENT_BINARY_DIR}/long_lines_parse|main|2")
+
+# Fonts: without a user interface Windows has none; Linux has its own whatever the interface,
+# and a private font file's family comes after the system's.
+if(WIN32)
+    list(APPEND ZQ_SCRIPTRUN_CASES "dates_fonts|dates|fonts|0")
+else()
+    list(APPEND ZQ_SCRIPTRUN_CASES "fonts_own|fonts_own|ownFonts|0|${ZQ_TEST_FONT_SANS}")
+endif()
 
 zq_golden_tests(scriptrun scriptrun ${CMAKE_CURRENT_LIST_DIR} ${ZQ_SCRIPTRUN_CASES})
 

@@ -171,9 +171,9 @@ TEST_F(TextAttributesTest, FontsAndMeasuring) {
               QVFontMeasureText(font, QVSTR("abcde"), QVGAffineTransformMakeIdentity()));
     EXPECT_EQ(measured.height, int32_t(ascent + descent));
 #ifndef _WIN32
-    // Without a native font system text measures 0.
-    EXPECT_EQ(ascent, 0);
-    EXPECT_EQ(measured.width, 0);
+    // fontconfig's match for the face measures, with or without a user interface.
+    EXPECT_GT(ascent, 0);
+    EXPECT_GT(measured.width, 0);
 #endif
     EXPECT_EQ(button->MeasureText(kQVEmptyString).width, 0);
     button->ReleaseFont();

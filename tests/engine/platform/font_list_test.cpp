@@ -231,6 +231,8 @@ TEST_F(FontListTest, RemovesPrinterFontsAndClears) {
     EXPECT_NE(Find("Arial", 10), nullptr);
 }
 
+// Windows' rule: elsewhere fonts are real without a user interface too (native_fonts_test.cpp).
+#ifdef _WIN32
 TEST_F(FontListTest, WithoutAUserInterfaceFontsHaveNoHandleAndListsAreEmpty) {
     gQVNoUserInterface = true;
     QVPlatformFont* font = Find("Helvetica", 12);
@@ -244,6 +246,9 @@ TEST_F(FontListTest, WithoutAUserInterfaceFontsHaveNoHandleAndListsAreEmpty) {
         EXPECT_TRUE(QVStringIsEmpty(text));
     }
     gQVNoUserInterface = false;
+#else
+TEST_F(FontListTest, ListsOfSizesAndStyles) {
+#endif
     QVAutoStringRef sizes, styles;
     ASSERT_TRUE(QVFontListGetFontSizes(sizes.Out()));
     ASSERT_TRUE(QVFontListGetFontStyles(styles.Out()));

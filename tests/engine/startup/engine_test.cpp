@@ -38,6 +38,10 @@
 #include "graphics/library.h"
 #include "tests/foundation/foundation_fixture.h"
 
+#ifndef _WIN32
+#include "graphics/posix/font_face.h"
+#endif
+
 namespace {
 
 std::string Text(QVStringRef string) {
@@ -303,13 +307,20 @@ TEST_F(EngineTest, OpenMakesTheWorldAndCloseReleasesItTwice) {
 }
 
 // A run that never draws keeps the raster back end (and the libraries it needs) out of the
-// process: opening and closing the engine bring nothing of it in.
+// process, and one that measures nothing the font libraries: opening and closing the engine
+// bring nothing of them in.
 TEST_F(EngineTest, OpenAndCloseLoadNoRasterBackEnd) {
     bool before = QVGRasterBackEndIsLoaded();
+#ifndef _WIN32
+    bool fonts_before = QVGFontLibrariesAreLoaded();
+#endif
     ASSERT_TRUE(Open({"HOME=/home/someone"}));
     EXPECT_EQ(QVGRasterBackEndIsLoaded(), before);
     Close();
     EXPECT_EQ(QVGRasterBackEndIsLoaded(), before);
+#ifndef _WIN32
+    EXPECT_EQ(QVGFontLibrariesAreLoaded(), fonts_before);
+#endif
 }
 
 TEST_F(EngineTest, CloseAnswersTheExitCode) {

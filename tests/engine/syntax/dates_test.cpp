@@ -165,9 +165,15 @@ TEST_F(DateStatementTest, FontsWithoutAUserInterface) {
     bool saved = gQVNoUserInterface;
     gQVNoUserInterface = true;
     const Case cases[] = {
+#ifdef _WIN32
         {" put the fontNames & \"|\" & fontNames(\"printer\") & \"|\" & fontSizes(\"x\") & \"|\" & "
          "fontStyles(\"x\", 12)",
          "|||\n"},
+#else
+        // Linux's fonts need no user interface: only Windows lists nothing without one.
+        {" put line 1 of the fontNames && fontSizes(\"x\") && line 4 of fontStyles(\"x\", 12)",
+         "(Default) 0 bold-italic\n"},
+#endif
         {" put fontLanguage(\"Arial,ansi\")", "ansi\n"},
         {" put fontStyles(\"x\", \"big\")", "error 217\n"},
         {" start using font file \"/nowhere/f.ttf\"\n put the result", "can't load font file\n"},
