@@ -1,6 +1,6 @@
 // Paragraphs of styled runs: keeping the runs normalised, editing by offsets, and the packed
 // byte form of a paragraph list that the clipboard carries.
-#include "engine/text/paragraph.h"
+#include "engine/text/paragraph_list.h"
 
 #include <algorithm>
 #include <cstring>
@@ -21,25 +21,25 @@ int32_t Clamp(int32_t value, int32_t low, int32_t high) {
 
 // ---- Runs ---------------------------------------------------------------------------------
 
-bool QVBlock::SameStyle(const QVBlock& other) const {
+bool QVTextRun::SameStyle(const QVTextRun& other) const {
     return text_font == other.text_font && text_size == other.text_size &&
            text_style == other.text_style && text_color == other.text_color &&
            background_color == other.background_color && text_shift == other.text_shift &&
            link_text == other.link_text && image_source == other.image_source;
 }
 
-void QVParagraph::ResetBlocks() {
+void QVTextParagraph::ResetBlocks() {
     if (!blocks.empty()) return;
-    QVBlock block;
+    QVTextRun block;
     block.size = GetLength();
     blocks.push_back(block);
 }
 
-void QVParagraph::NormalizeBlocks() {
+void QVTextParagraph::NormalizeBlocks() {
     ResetBlocks();
-    std::vector<QVBlock> kept;
+    std::vector<QVTextRun> kept;
     kept.reserve(blocks.size());
-    for (const QVBlock& block : blocks) {
+    for (const QVTextRun& block : blocks) {
         if (block.size <= 0) continue;
         if (!kept.empty() && kept.back().SameStyle(block)) {
             kept.back().size += block.size;
@@ -53,7 +53,7 @@ void QVParagraph::NormalizeBlocks() {
         kept.back().size = GetLength();
     }
     int32_t index = 0;
-    for (QVBlock& block : kept) {
+    for (QVTextRun& block : kept) {
         block.index = index;
         index += block.size;
     }
@@ -62,7 +62,7 @@ void QVParagraph::NormalizeBlocks() {
 
 // ---- Editing ------------------------------------------------------------------------------
 
-void QVParagraph::InsertText(int32_t offset, const std::u16string& units) {
+void QVTextParagraph::InsertText(int32_t offset, const std::u16string& units) {
     if (units.empty()) return;
     ResetBlocks();
     offset = Clamp(offset, 0, GetLength());
@@ -70,7 +70,7 @@ void QVParagraph::InsertText(int32_t offset, const std::u16string& units) {
     int32_t added = int32_t(units.size());
     // The run that ends at the offset takes the text; at offset 0 the first run does.
     bool grown = false;
-    for (QVBlock& block : blocks) {
+    for (QVTextRun& block : blocks) {
         if (grown) {
             block.index += added;
         } else if (offset >= block.index && offset <= block.index + block.size) {
@@ -80,13 +80,13 @@ void QVParagraph::InsertText(int32_t offset, const std::u16string& units) {
     }
 }
 
-void QVParagraph::DeleteRange(int32_t start, int32_t end) {
+void QVTextParagraph::DeleteRange(int32_t start, int32_t end) {
     ResetBlocks();
     start = Clamp(start, 0, GetLength());
     end = Clamp(end, start, GetLength());
     if (end == start) return;
     text.erase(size_t(start), size_t(end - start));
-    for (QVBlock& block : blocks) {
+    for (QVTextRun& block : blocks) {
         int32_t first = block.index, last = block.index + block.size;
         int32_t cut_first = std::max(first, start), cut_last = std::min(last, end);
         int32_t cut = cut_last > cut_first ? cut_last - cut_first : 0;
@@ -99,24 +99,24 @@ void QVParagraph::DeleteRange(int32_t start, int32_t end) {
     NormalizeBlocks();
 }
 
-QVParagraph QVParagraph::CopyRange(int32_t start, int32_t end) const {
+QVTextParagraph QVTextParagraph::CopyRange(int32_t start, int32_t end) const {
     start = Clamp(start, 0, GetLength());
     end = Clamp(end, start, GetLength());
-    QVParagraph piece = *this;
+    QVTextParagraph piece = *this;
     piece.text = text.substr(size_t(start), size_t(end - start));
     piece.blocks.clear();
-    for (const QVBlock& block : blocks) {
+    for (const QVTextRun& block : blocks) {
         int32_t first = std::max(block.index, start);
         int32_t last = std::min(block.index + block.size, end);
         if (last <= first) continue;
-        QVBlock copy = block;
+        QVTextRun copy = block;
         copy.index = first - start;
         copy.size = last - first;
         piece.blocks.push_back(copy);
     }
     // An empty piece keeps the style of the run the range lies in.
     if (piece.blocks.empty()) {
-        for (const QVBlock& block : blocks) {
+        for (const QVTextRun& block : blocks) {
             if (start < block.index || start > block.index + block.size) continue;
             piece.blocks.push_back(block);
             break;
@@ -128,19 +128,19 @@ QVParagraph QVParagraph::CopyRange(int32_t start, int32_t end) const {
     return piece;
 }
 
-void QVParagraph::Append(const QVParagraph& other) {
+void QVTextParagraph::Append(const QVTextParagraph& other) {
     ResetBlocks();
     int32_t length = GetLength();
     text += other.text;
     if (other.blocks.empty()) {
         if (!other.text.empty()) {
-            QVBlock block;
+            QVTextRun block;
             block.index = length;
             block.size = other.GetLength();
             blocks.push_back(block);
         }
     } else {
-        for (QVBlock block : other.blocks) {
+        for (QVTextRun block : other.blocks) {
             block.index += length;
             blocks.push_back(block);
         }
@@ -148,9 +148,9 @@ void QVParagraph::Append(const QVParagraph& other) {
     NormalizeBlocks();
 }
 
-QVParagraph QVParagraph::Split(int32_t offset) {
+QVTextParagraph QVTextParagraph::Split(int32_t offset) {
     offset = Clamp(offset, 0, GetLength());
-    QVParagraph tail = CopyRange(offset, GetLength());
+    QVTextParagraph tail = CopyRange(offset, GetLength());
     DeleteRange(offset, GetLength());
     return tail;
 }
@@ -159,7 +159,7 @@ QVParagraph QVParagraph::Split(int32_t offset) {
 
 int32_t QVParagraphListCountChars(const QVParagraphList& paragraphs) {
     int64_t count = 0;
-    for (const QVParagraph& paragraph : paragraphs)
+    for (const QVTextParagraph& paragraph : paragraphs)
         count += paragraph.GetLength() + 1;
     return int32_t(std::min<int64_t>(count, std::numeric_limits<int32_t>::max()));
 }
@@ -196,7 +196,7 @@ QVParagraphList QVParagraphListCopyRange(const QVParagraphList& paragraphs, int3
     QVParagraphListLocate(paragraphs, start, first, first_offset);
     QVParagraphListLocate(paragraphs, end, last, last_offset);
     for (int32_t i = first; i <= last; ++i) {
-        const QVParagraph& paragraph = paragraphs[size_t(i)];
+        const QVTextParagraph& paragraph = paragraphs[size_t(i)];
         int32_t from = i == first ? first_offset : 0;
         int32_t to = i == last ? last_offset : paragraph.GetLength();
         pieces.push_back(paragraph.CopyRange(from, to));
@@ -213,9 +213,9 @@ void QVParagraphListDeleteRange(QVParagraphList& x_paragraphs, int32_t start, in
         x_paragraphs[size_t(first)].DeleteRange(first_offset, last_offset);
         return;
     }
-    QVParagraph& head = x_paragraphs[size_t(first)];
+    QVTextParagraph& head = x_paragraphs[size_t(first)];
     head.DeleteRange(first_offset, head.GetLength());
-    const QVParagraph& tail = x_paragraphs[size_t(last)];
+    const QVTextParagraph& tail = x_paragraphs[size_t(last)];
     head.Append(tail.CopyRange(last_offset, tail.GetLength()));
     x_paragraphs.erase(x_paragraphs.begin() + first + 1, x_paragraphs.begin() + last + 1);
 }
@@ -227,17 +227,17 @@ int32_t QVParagraphListInsert(QVParagraphList& x_paragraphs, int32_t offset,
     QVParagraphListLocate(x_paragraphs, offset, at, at_offset);
     int32_t start = QVParagraphListStartOf(x_paragraphs, at) + at_offset;
     if (pieces.empty()) return start;
-    QVParagraph& target = x_paragraphs[size_t(at)];
+    QVTextParagraph& target = x_paragraphs[size_t(at)];
     if (pieces.size() == 1) {
-        const QVParagraph& piece = pieces.front();
-        QVParagraph tail = target.Split(at_offset);
+        const QVTextParagraph& piece = pieces.front();
+        QVTextParagraph tail = target.Split(at_offset);
         target.Append(piece);
         target.Append(tail);
         return start + piece.GetLength();
     }
-    QVParagraph tail = target.Split(at_offset);
+    QVTextParagraph tail = target.Split(at_offset);
     target.Append(pieces.front());
-    std::vector<QVParagraph> middle(pieces.begin() + 1, pieces.end());
+    std::vector<QVTextParagraph> middle(pieces.begin() + 1, pieces.end());
     int32_t end = start + pieces.front().GetLength() + 1;
     for (size_t i = 1; i + 1 < pieces.size(); ++i)
         end += pieces[i].GetLength() + 1;
@@ -254,7 +254,7 @@ QVParagraphList QVParagraphListFromText(const std::u16string& text) {
         size_t end = start;
         while (end < text.size() && text[end] != kLineFeed && text[end] != kParagraphSeparator)
             end += 1;
-        QVParagraph& paragraph = paragraphs.emplace_back();
+        QVTextParagraph& paragraph = paragraphs.emplace_back();
         paragraph.text = text.substr(start, end - start);
         paragraph.ResetBlocks();
         if (end == text.size()) break;
@@ -377,7 +377,7 @@ private:
     size_t left_;
 };
 
-void PackParagraph(Writer& w, const QVParagraph& p) {
+void PackParagraph(Writer& w, const QVTextParagraph& p) {
     w.U32(uint32_t(p.text.size()));
     for (char16_t unit : p.text)
         w.U16(uint16_t(unit));
@@ -396,7 +396,7 @@ void PackParagraph(Writer& w, const QVParagraph& p) {
     if (p.background_color) w.U32(*p.background_color);
     w.U8(uint8_t(p.direction));
     w.U32(uint32_t(p.blocks.size()));
-    for (const QVBlock& b : p.blocks) {
+    for (const QVTextRun& b : p.blocks) {
         w.U32(uint32_t(b.index));
         w.U32(uint32_t(b.size));
         uint8_t bits = (b.text_font ? kHasTextFont : 0) | (b.text_size ? kHasTextSize : 0) |
@@ -416,7 +416,7 @@ void PackParagraph(Writer& w, const QVParagraph& p) {
     }
 }
 
-bool UnpackBlock(Reader& r, QVBlock& b) {
+bool UnpackBlock(Reader& r, QVTextRun& b) {
     uint8_t bits;
     if (!r.I32(b.index) || !r.I32(b.size) || !r.U8(bits)) return false;
     std::string text;
@@ -457,7 +457,7 @@ bool UnpackBlock(Reader& r, QVBlock& b) {
     return true;
 }
 
-bool UnpackParagraph(Reader& r, QVParagraph& p) {
+bool UnpackParagraph(Reader& r, QVTextParagraph& p) {
     uint32_t length;
     if (!r.U32(length) || length > r.Left() / 2 ||
         length >= uint32_t(std::numeric_limits<int32_t>::max()))
@@ -505,7 +505,7 @@ bool UnpackParagraph(Reader& r, QVParagraph& p) {
     p.blocks.resize(count);
     // The runs tile the text in order, from 0 to its end.
     int64_t next = 0;
-    for (QVBlock& block : p.blocks) {
+    for (QVTextRun& block : p.blocks) {
         if (!UnpackBlock(r, block) || block.index != next || block.size < 0) return false;
         next += block.size;
     }
@@ -519,7 +519,7 @@ bool QVStyledTextPack(const QVParagraphList& paragraphs, QVDataRef& r_data) {
     w.Bytes(kPackMagic, sizeof kPackMagic);
     w.U8(kPackVersion);
     w.U32(uint32_t(paragraphs.size()));
-    for (const QVParagraph& paragraph : paragraphs)
+    for (const QVTextParagraph& paragraph : paragraphs)
         PackParagraph(w, paragraph);
     return QVDataCreateWithBytes(w.out.data(), uint32_t(w.out.size()), r_data);
 }
@@ -534,7 +534,7 @@ bool QVStyledTextUnpack(QVDataRef data, QVParagraphList& r_paragraphs) {
         !r.U8(version) || version != kPackVersion || !r.Count(kParagraphMinimum, count))
         return false;
     QVParagraphList paragraphs(count);
-    for (QVParagraph& paragraph : paragraphs)
+    for (QVTextParagraph& paragraph : paragraphs)
         if (!UnpackParagraph(r, paragraph)) return false;
     if (r.Left() != 0) return false;
     r_paragraphs = std::move(paragraphs);

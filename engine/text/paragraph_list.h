@@ -11,7 +11,7 @@
 
 // One styled run of a paragraph's text. A run holds no text of its own: it names a range of its
 // paragraph's text. An attribute left empty is inherited from the field.
-struct QVBlock {
+struct QVTextRun {
     int32_t index = 0;                     // first UTF-16 offset of the range
     int32_t size = 0;                      // length of the range in UTF-16 code units
     std::optional<std::string> text_font;  // native (Windows-1252) font name
@@ -23,14 +23,14 @@ struct QVBlock {
     std::optional<std::string> link_text;     // native
     std::optional<std::string> image_source;  // native
 
-    bool SameStyle(const QVBlock& other) const;
+    bool SameStyle(const QVTextRun& other) const;
 };
 
 // One line of a field's text: its characters (no line feed or U+2029 inside) and the runs that
 // tile them from offset 0 to the end. A paragraph with no runs is plain.
-struct QVParagraph {
+struct QVTextParagraph {
     std::u16string text;
-    std::vector<QVBlock> blocks;
+    std::vector<QVTextRun> blocks;
     std::optional<uint8_t> text_align;  // 0 left, 1 centre, 2 right, 3 justify
     std::optional<int32_t> first_indent;
     std::optional<int32_t> left_indent;
@@ -52,16 +52,16 @@ struct QVParagraph {
     void InsertText(int32_t offset, const std::u16string& units);
     void DeleteRange(int32_t start, int32_t end);
     // The piece from start to end with its runs cut to it and the paragraph's attributes.
-    QVParagraph CopyRange(int32_t start, int32_t end) const;
+    QVTextParagraph CopyRange(int32_t start, int32_t end) const;
     // Appends another paragraph's text and runs (joining two paragraphs).
-    void Append(const QVParagraph& other);
+    void Append(const QVTextParagraph& other);
     // Cuts the paragraph at the offset; the text after it goes to the answer, with the same
     // paragraph attributes.
-    QVParagraph Split(int32_t offset);
+    QVTextParagraph Split(int32_t offset);
     int32_t GetLength() const { return int32_t(text.size()); }
 };
 
-using QVParagraphList = std::vector<QVParagraph>;
+using QVParagraphList = std::vector<QVTextParagraph>;
 
 // Offsets into a paragraph list count one line break after every paragraph.
 // The length of the whole text so counted, the last break included.

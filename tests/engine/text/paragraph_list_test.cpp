@@ -1,6 +1,6 @@
 // Paragraphs of styled runs: normalising the runs, editing ranges across paragraphs, and the
 // packed form read back exactly, with malformed packed data refused.
-#include "engine/text/paragraph.h"
+#include "engine/text/paragraph_list.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,8 @@
 namespace {
 
 // A run over `size` units, bold when `bold`.
-QVBlock Block(int32_t index, int32_t size, bool bold = false) {
-    QVBlock block;
+QVTextRun Block(int32_t index, int32_t size, bool bold = false) {
+    QVTextRun block;
     block.index = index;
     block.size = size;
     if (bold) block.text_style = 0x57;
@@ -25,11 +25,11 @@ QVBlock Block(int32_t index, int32_t size, bool bold = false) {
 
 // "text|bbb..": the paragraph's text and, after a bar, one letter per unit saying its run's
 // style (p plain, b bold); runs change where the letter changes or at a space.
-std::string Describe(const QVParagraph& paragraph) {
+std::string Describe(const QVTextParagraph& paragraph) {
     std::string out(paragraph.text.begin(), paragraph.text.end());
     out += '|';
     for (size_t i = 0; i < paragraph.blocks.size(); ++i) {
-        const QVBlock& block = paragraph.blocks[i];
+        const QVTextRun& block = paragraph.blocks[i];
         if (i != 0) out += ' ';
         out += std::string(size_t(block.size), block.text_style ? 'b' : 'p');
         if (block.size == 0) out += block.text_style ? "B" : "P";
@@ -60,7 +60,7 @@ TEST_F(ParagraphTest, NormalizingJoinsEqualNeighboursAndDropsEmptyRuns) {
     const struct {
         const char* what;
         std::u16string text;
-        std::vector<QVBlock> blocks;
+        std::vector<QVTextRun> blocks;
         const char* expected;
     } cases[] = {
         {"no runs get one plain run", u"abc", {}, "abc|ppp"},
@@ -73,13 +73,13 @@ TEST_F(ParagraphTest, NormalizingJoinsEqualNeighboursAndDropsEmptyRuns) {
         {"an empty paragraph keeps one run with its style", u"", {Block(0, 0, true)}, "|B"},
     };
     for (const auto& c : cases) {
-        QVParagraph paragraph;
+        QVTextParagraph paragraph;
         paragraph.text = c.text;
         paragraph.blocks = c.blocks;
         paragraph.NormalizeBlocks();
         EXPECT_EQ(Describe(paragraph), c.expected) << c.what;
         int32_t next = 0;
-        for (const QVBlock& block : paragraph.blocks) {
+        for (const QVTextRun& block : paragraph.blocks) {
             EXPECT_EQ(block.index, next) << c.what;
             next += block.size;
         }
@@ -88,7 +88,7 @@ TEST_F(ParagraphTest, NormalizingJoinsEqualNeighboursAndDropsEmptyRuns) {
 }
 
 TEST_F(ParagraphTest, SameStyleComparesEveryAttributeButTheRange) {
-    QVBlock a = Block(0, 3), b = Block(5, 1);
+    QVTextRun a = Block(0, 3), b = Block(5, 1);
     EXPECT_TRUE(a.SameStyle(b));
     b.link_text = "x";
     EXPECT_FALSE(a.SameStyle(b));
@@ -132,7 +132,7 @@ TEST_F(ParagraphTest, InsertingPiecesJoinsTheFirstAndLastToTheParagraphThere) {
 }
 
 TEST_F(ParagraphTest, TypedTextTakesTheStyleOfTheRunBeforeIt) {
-    QVParagraph paragraph = TwoParagraphs()[0];
+    QVTextParagraph paragraph = TwoParagraphs()[0];
     paragraph.InsertText(2, u"x");  // at the boundary: the plain run before
     EXPECT_EQ(Describe(paragraph), "abxcd|ppp bb");
     paragraph.InsertText(5, u"y");  // at the end: the bold run
@@ -163,7 +163,7 @@ TEST_F(ParagraphTest, TextCutsIntoParagraphsAtLineFeedsAndParagraphSeparators) {
 
 QVParagraphList EveryAttribute() {
     QVParagraphList list(3);
-    QVParagraph& p = list[0];
+    QVTextParagraph& p = list[0];
     p.text = u"h\u00E9llo \U0001F600";
     p.text_align = 2;
     p.first_indent = -12;
@@ -175,7 +175,7 @@ QVParagraphList EveryAttribute() {
     p.list_depth = 3;
     p.background_color = 0x102030;
     p.direction = 1;
-    QVBlock first = Block(0, 2);
+    QVTextRun first = Block(0, 2);
     first.text_font = "Courier New";
     first.text_size = 14;
     first.text_style = 0x1157;
@@ -184,7 +184,7 @@ QVParagraphList EveryAttribute() {
     first.text_shift = -3;
     first.link_text = "go \xE9";
     first.image_source = "logo.png";
-    QVBlock second = Block(2, p.GetLength() - 2);
+    QVTextRun second = Block(2, p.GetLength() - 2);
     second.text_shift = 2;
     p.blocks = {first, second};
     list[1].text = u"";  // plain, no runs
@@ -193,7 +193,7 @@ QVParagraphList EveryAttribute() {
     return list;
 }
 
-bool Equal(const QVParagraph& a, const QVParagraph& b) {
+bool Equal(const QVTextParagraph& a, const QVTextParagraph& b) {
     if (a.text != b.text || a.text_align != b.text_align || a.first_indent != b.first_indent ||
         a.left_indent != b.left_indent || a.right_indent != b.right_indent ||
         a.space_above != b.space_above || a.space_below != b.space_below ||
