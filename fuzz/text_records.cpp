@@ -1,0 +1,48 @@
+// The readers of stored runs over any bytes: the first byte chooses the file version, the rest
+// is records each led by its tag byte, read while the tag is a run's. Each run read is written
+// again and read back.
+#include "engine/objects/io_primitives.h"
+#include "engine/objects/record_state.h"
+#include "engine/text/block.h"
+#include "engine/text/paragraph.h"
+#include "fuzz/fuzz_script.h"
+
+namespace {
+
+const uint32_t kVersions[] = {2400, 5500, 6999, 7000, 8100};
+
+void WriteAndReadAgain(const QVBlock& run, uint32_t version) {
+    QVIOHandle* out = QVIOCreateMemoryWriter();
+    if (out == nullptr) return;
+    QVStackWriteState written;
+    uint8_t tag = 0;
+    if (run.Save(out, version, written) == kQVIOStatusOk && QVIOSeekSet(0, out) == 0 &&
+        QVIOReadUInt8(tag, out) == kQVIOStatusOk) {
+        QVBlock back;
+        QVStackReadState again;
+        (void)back.Load(out, version, tag == 27, again);
+    }
+    QVIOClose(out);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzStartEngine();
+    if (size < 1) return 0;
+    uint32_t version = kVersions[data[0] % std::size(kVersions)];
+    QVIOHandle* in = QVIOCreateMemoryReader(data + 1, size - 1);
+    if (in == nullptr) return 0;
+    QVParagraph paragraph;
+    QVStackReadState read;
+    uint8_t tag = 0;
+    while (QVIOReadUInt8(tag, in) == kQVIOStatusOk && (tag == 13 || tag == 27)) {
+        auto run = new (std::nothrow) QVBlock;
+        if (run == nullptr) break;
+        paragraph.AppendBlock(run);
+        if (run->Load(in, version, tag == 27, read) != kQVIOStatusOk) break;
+        WriteAndReadAgain(*run, version);
+    }
+    QVIOClose(in);
+    return 0;
+}

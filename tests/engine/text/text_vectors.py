@@ -1,0 +1,124 @@
+#!/usr/bin/python3
+"""Bytes of the stored run records, made here with struct from the stored layout, so the
+engine's writer and reader are checked against something other than each other
+(text_vectors.txt).
+
+    text_vectors.py          prints the table
+    text_vectors.py --check  compares it with text_vectors.txt beside this script
+
+Each line is a case name and its bytes as tokens (hex pairs, or XX*N for N copies of XX).
+
+The font table the cases index: 0 Helvetica 14 plain, 1 Arial 18 bold, both Unicode.
+"""
+
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "objects"))
+sys.path.insert(0, os.path.join(HERE, "..", ".."))
+import vector_table  # noqa: E402
+from stream_vectors import compact, i16, native, tokens, u8, u16, u32, unicode  # noqa: E402
+
+TEXT_COLOR = 0x4000
+METADATA = 0x8000
+SHIFT = 0x10000
+BACKGROUND = 0x20000
+TEXT_COLOR_NAME = 0x40000
+BACKGROUND_NAME = 0x100000
+LINK = 0x200000
+IMAGE = 0x400000
+FONT = 0x01000000
+SIZE = 0x02000000
+STYLE = 0x04000000
+UNICODE = 0x20000000
+FONT_BITS = FONT | SIZE | STYLE
+
+
+def stored_string(text, version):
+    return unicode(text) if version >= 7000 else native(text)
+
+
+def run(version, index, size, wide=True, own_font=False, text_color=None, background=None,
+        shift=None, link=None, image=None, metadata=None, unknown=b""):
+    """A run record with its tag; own_font gives it the font-table entry 1 as its own."""
+    extended = version >= 5500 and metadata is not None
+    flags = 0
+    if own_font:
+        flags |= FONT_BITS
+    if text_color is not None:
+        flags |= TEXT_COLOR
+    if background is not None:
+        flags |= BACKGROUND
+    if shift is not None:
+        flags |= SHIFT
+    if link is not None:
+        flags |= LINK
+    if image is not None:
+        flags |= IMAGE
+    if extended:
+        flags |= METADATA
+    if wide or version >= 7000:
+        flags |= UNICODE
+    body = b""
+    if flags & (FONT_BITS | UNICODE):
+        flags = (flags | 0x8) ^ FONT_BITS
+        body += u16(1 if own_font else 0)
+    for color in (text_color, background):
+        if color is not None:
+            body += b"".join(u16(c) for c in color)
+    if shift is not None:
+        body += i16(shift)
+    for text in (link, image, metadata if extended else None):
+        if text is not None:
+            body += stored_string(text, version)
+    body = u32(flags) + body + unknown
+    scale = 2 if flags & UNICODE else 1
+    if version < 8100:
+        offsets = u16(index * scale) + u16(size * scale)
+    else:
+        offsets = u32(index * scale) + u32(size * scale)
+    if extended:
+        return u8(27) + compact(len(body)) + body + offsets
+    return u8(13) + body + offsets
+
+
+FULL = dict(own_font=True, text_color=(0xFFFF, 0, 0x8080), background=(0x1010, 0x2020, 0x3030),
+            shift=-3, link="go", metadata="m\u00e9ta")
+
+
+def cases():
+    rows = []
+    for version in (2400, 5500, 6999):
+        rows.append(("run-plain-native-%d" % version, run(version, 3, 5, wide=False)))
+        rows.append(("run-plain-wide-%d" % version, run(version, 3, 5)))
+    for version in (7000, 8100):
+        rows.append(("run-plain-%d" % version, run(version, 3, 5)))
+    for version in (2400, 5500, 6999, 7000, 8100):
+        rows.append(("run-full-%d" % version, run(version, 2, 4, **FULL)))
+    rows.append(("run-full-native-6999", run(6999, 2, 4, wide=False, **FULL)))
+    rows.append(("run-image-7000", run(7000, 0, 1, image="logo")))
+    rows.append(("run-wide-offsets-8100", run(8100, 40000, 30000)))
+    # Read only: more bytes in the extended part than this reader knows.
+    rows.append(("run-unknown-tail-7000", run(7000, 2, 4, **FULL, unknown=b"\x01\x02\x03")))
+    # Read only: an older writer's flags (0-15 and a colour name), native text.
+    rows.append(("run-old-color-2400",
+                 u8(13) + u32(TEXT_COLOR | TEXT_COLOR_NAME) + u16(0xFFFF) * 3 + native("red") +
+                 u16(1) + u16(2)))
+    # Damaged: an extended part shorter than its flags make, and one past the data.
+    good = run(7000, 2, 4, metadata="x")
+    rows.append(("run-short-part-7000", good[:1] + compact(5) + good[3:]))
+    rows.append(("run-long-part-7000", good[:1] + compact(200) + good[3:]))
+    return rows
+
+
+def table():
+    return "\n".join("%s %s" % (name, tokens(data)) for name, data in cases()) + "\n"
+
+
+def main():
+    return vector_table.run(table(), __file__, "text_vectors.txt")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
