@@ -1,6 +1,7 @@
-// The readers of stored runs over any bytes: the first byte chooses the file version, the rest
-// is records each led by its tag byte, read while the tag is a run's. Each run read is written
-// again and read back.
+// The readers of stored runs and paragraph attribute blocks over any bytes: the first byte
+// chooses the file version (and with bit 7 one attribute block), the rest is run records each
+// led by its tag byte, read while the tag is a run's. What was read is written again and read
+// back.
 #include "engine/objects/io_primitives.h"
 #include "engine/objects/record_state.h"
 #include "engine/text/block.h"
@@ -30,10 +31,23 @@ void WriteAndReadAgain(const QVBlock& run, uint32_t version) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzStartEngine();
     if (size < 1) return 0;
-    uint32_t version = kVersions[data[0] % std::size(kVersions)];
+    uint32_t version = kVersions[(data[0] & 0x7F) % std::size(kVersions)];
     QVIOHandle* in = QVIOCreateMemoryReader(data + 1, size - 1);
     if (in == nullptr) return 0;
     QVParagraph paragraph;
+    if ((data[0] & 0x80) != 0) {
+        if (paragraph.LoadAttributes(in, version, false) == kQVIOStatusOk) {
+            QVIOHandle* out = QVIOCreateMemoryWriter();
+            if (out != nullptr && paragraph.SaveAttributes(out, version) == kQVIOStatusOk &&
+                QVIOSeekSet(0, out) == 0) {
+                QVParagraph back;
+                (void)back.LoadAttributes(out, version, false);
+            }
+            if (out != nullptr) QVIOClose(out);
+        }
+        QVIOClose(in);
+        return 0;
+    }
     QVStackReadState read;
     uint8_t tag = 0;
     while (QVIOReadUInt8(tag, in) == kQVIOStatusOk && (tag == 13 || tag == 27)) {

@@ -7,6 +7,7 @@ QVParagraph::QVParagraph() {
 
 QVParagraph::~QVParagraph() {
     QVRingListDeleteAll(blocks_);
+    FreeAttributes();
     QVValueRelease(text_);
 }
 

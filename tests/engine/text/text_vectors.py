@@ -87,8 +87,75 @@ FULL = dict(own_font=True, text_color=(0xFFFF, 0, 0x8080), background=(0x1010, 0
             shift=-3, link="go", metadata="m\u00e9ta")
 
 
+EVERY = dict(align=1, list_style=4, depth=2, hgrid=True, vgrid=True, dont_wrap=True,
+             border_width=2, first_indent=-20, list_indent=True, left=10, right=5, above=3,
+             below=4, tabs=[20, 40, 100], background=0xFF102030, border_color=0xFFFF0000,
+             padding=6, hidden=True, metadata="note", list_index=7, tab_align=[0, 1, 2])
+
+
+def attributes(version, align=None, list_style=None, depth=1, hgrid=False, vgrid=False,
+               dont_wrap=False, border_width=None, first_indent=None, list_indent=False,
+               left=None, right=None, above=None, below=None, tabs=None, background=None,
+               border_color=None, padding=None, hidden=False, metadata=None, list_index=None,
+               tab_align=None, unknown=b""):
+    """A paragraph's attribute block: its size, then the items its flags announce."""
+    flags = 0
+    for bit, present in ((0x1, align is not None), (0x2, list_style is not None),
+                         (0x4, first_indent is not None), (0x8, left is not None),
+                         (0x10, right is not None), (0x20, above is not None),
+                         (0x40, below is not None), (0x80, tabs is not None),
+                         (0x100, background is not None), (0x200, border_width is not None),
+                         (0x400, list_indent), (0x800, hgrid), (0x1000, vgrid),
+                         (0x2000, border_color is not None), (0x4000, dont_wrap),
+                         (0x8000, padding is not None), (0x10000, hidden),
+                         (0x20000, metadata is not None), (0x40000, list_index is not None),
+                         (0x80000, tab_align is not None)):
+        if present:
+            flags |= bit
+    body = u16(flags & 0xFFFF)
+    if flags & 0x5803:
+        packed = (align or 0) | (list_style or 0) << 2 | ((depth - 1) if list_style else 0) << 6
+        packed |= (0x400 if vgrid else 0) | (0x800 if hgrid else 0) | (0x1000 if dont_wrap else 0)
+        body += u16(packed)
+    if border_width is not None:
+        body += u8(border_width)
+    if flags & 0x404:
+        body += i16(first_indent or 0)
+    for value in (left, right, above, below):
+        if value is not None:
+            body += i16(value)
+    if tabs is not None:
+        body += u16(len(tabs)) + b"".join(u16(t) for t in tabs)
+    for color in (background, border_color):
+        if color is not None:
+            body += u32(color)
+    if padding is not None:
+        body += u8(padding)
+    if flags & 0xF0000:
+        body += u16(flags >> 16)
+    if metadata is not None:
+        body += stored_string(metadata, version)
+    if list_index is not None:
+        body += u16(list_index)
+    if tab_align is not None:
+        body += u16(len(tab_align)) + bytes(tab_align)
+    body += unknown
+    return compact(len(body)) + body
+
+
 def cases():
     rows = []
+    for version in (5500, 6999, 7000, 8100):
+        rows.append(("attributes-every-%d" % version, attributes(version, **EVERY)))
+    rows.append(("attributes-none-7000", attributes(7000)))
+    # Read only: an older writer's block (flags 0-15, nothing after item 10) and one with
+    # more than this reader knows.
+    rows.append(("attributes-old-5500", attributes(5500, align=2, left=12, tabs=[])))
+    rows.append(("attributes-unknown-tail-7000", attributes(7000, **EVERY, unknown=b"\x09\x09")))
+    # Damaged: a size shorter than what the flags make read, and one past the data.
+    good = attributes(7000, left=12, right=3)
+    rows.append(("attributes-short-7000", compact(4) + good[2:]))
+    rows.append(("attributes-long-7000", compact(90) + good[2:]))
     for version in (2400, 5500, 6999):
         rows.append(("run-plain-native-%d" % version, run(version, 3, 5, wide=False)))
         rows.append(("run-plain-wide-%d" % version, run(version, 3, 5)))
