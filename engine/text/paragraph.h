@@ -10,13 +10,49 @@
 #include "foundation/string.h"
 
 class QVField;
+class QVObjectVisitor;
+struct QVStackReadState;
+struct QVStackWriteState;
 
+// Offsets are UTF-16 code units; this one means unset.
+constexpr int32_t kQVTextUnset = 2147483647;
+// The longest text a paragraph holds, and the longest two joined paragraphs make.
+constexpr int32_t kQVParagraphMaximumLength = 2147483646;
+constexpr int32_t kQVParagraphMaximumJoinedLength = 2147483613;
+
+// Modes of QVParagraph::DeleteRange: what stays at the deletion point.
+enum QVDeleteMode : uint32_t {
+    kQVDeleteModePlainBlock = 0,  // an empty plain run
+    kQVDeleteModeNothing = 1,
+    kQVDeleteModeStyledBlock = 2,  // an empty run styled as the deleted text
+};
+
+// Bits of the state byte.
+enum : uint8_t {
+    kQVParagraphStateSelectedFromStart = 0x1,
+    kQVParagraphStateSelectedToEnd = 0x2,
+    kQVParagraphStateBlocksChanged = 0x4,
+};
+
+extern "C" {
+
+// White_Space; vertical tab and U+2028; the punctuation categories.
+bool QVTextIsSpace(uint32_t codepoint);
+bool QVTextIsLineSeparator(uint32_t codepoint);
+bool QVTextIsPunctuation(uint32_t codepoint);
+
+}  // extern "C"
+
+// The text is one string the paragraph owns, made mutable on the first edit.
 class QVParagraph : public QVRingListNode {
 public:
     QVParagraph();
     QVParagraph(const QVParagraph&) = delete;
     QVParagraph& operator=(const QVParagraph&) = delete;
     ~QVParagraph() override;
+    // A copy in a ring of its own: the same field, a mutable copy of the text, copies of the
+    // runs and of the attribute record; no cursor, selection or lines. None when memory runs out.
+    QVParagraph* Copy() const;
 
     QVParagraph* Next() const { return static_cast<QVParagraph*>(next); }
     QVParagraph* Prev() const { return static_cast<QVParagraph*>(prev); }
@@ -34,6 +70,83 @@ public:
     QVBlock* GetBlocks() const { return blocks_; }
     // Puts a run at the end of the ring; the paragraph owns it from then on.
     void AppendBlock(QVBlock* block);
+
+    // ---- Text ----
+    uint32_t GetCodepointAt(int32_t offset) const;
+    // One code point on, or back; within [0, length].
+    int32_t NextCodepoint(int32_t offset) const;
+    int32_t PreviousCodepoint(int32_t offset) const;
+    // Grapheme and word boundaries of the en_US rules: the end and 0 when there is none.
+    int32_t NextCharacter(int32_t offset) const;
+    int32_t PreviousCharacter(int32_t offset) const;
+    int32_t NextWordEnd(int32_t offset) const;
+    int32_t PreviousWordStart(int32_t offset) const;
+
+    // ---- Runs ----
+    // One plain run over the whole text, the runs before gone. False when memory runs out.
+    [[nodiscard]] bool ResetBlocks();
+    // The text a copy of the string, with one plain run. False when memory runs out (the
+    // paragraph is then as it was).
+    [[nodiscard]] bool SetPlainText(QVStringRef text);
+    // Appends the string: an empty last run grows over it, else a new plain run takes it; that
+    // run is the answer, to style. None when memory runs out or the text would grow too long.
+    QVBlock* AppendText(QVStringRef text);
+    // Joins neighbours of the same style (run-time marks counted).
+    void CoalesceBlocks();
+    // With more than one run, deletes the empty ones from the run on (the first for none).
+    void DeleteEmptyBlocks(QVBlock* from);
+    // The run of an offset: for reading, the run after a boundary unless prefer_previous (with
+    // the default affinity); for typing, never an image run (an empty plain copy is made next
+    // to one at the text's edge). None only when memory runs out.
+    QVBlock* GetBlockForIndex(int32_t offset, bool for_typing, bool prefer_previous);
+
+    // ---- Cursor and selection ----
+    int32_t GetCursor() const { return cursor_; }
+    void SetCursor(int32_t cursor) { cursor_ = cursor; }
+    int32_t GetSelectionStart() const { return selection_start_; }
+    int32_t GetSelectionEnd() const { return selection_end_; }
+    void SetSelection(int32_t start, int32_t end) {
+        selection_start_ = start;
+        selection_end_ = end;
+    }
+    uint8_t GetState() const { return state_; }
+    bool NeedsLayout() const { return needs_layout_; }
+
+    // ---- Editing ----
+    // Inserts a range of the string at the cursor, cut so that the text stays within its
+    // limit, into the run for typing; the cursor goes after it.
+    [[nodiscard]] bool InsertAtCursor(QVStringRef text, QVRange range);
+    // Inserts text at the cursor, splitting at each line feed and U+2029; r_split tells
+    // whether new paragraphs (after this one in the ring) were made.
+    [[nodiscard]] bool InsertText(QVStringRef text, bool& r_split);
+    // Deletes [start, end): nothing when end is past the text.
+    [[nodiscard]] bool DeleteRange(int32_t start, int32_t end, QVDeleteMode mode);
+    [[nodiscard]] bool DeleteSelection();
+    // Cuts the paragraph at an offset: the new paragraph after it in the ring takes the rest
+    // (a line feed at the cut dropped) with a copy of the attributes but no list index. None
+    // when memory runs out (nothing changed then).
+    QVParagraph* Split(int32_t at);
+    QVParagraph* SplitAtCursor() { return Split(cursor_); }
+    // Appends the next paragraph of the ring and deletes it. False when there is none, the
+    // text would grow too long, or memory runs out (nothing changed then).
+    [[nodiscard]] bool JoinNext(bool keep_attributes);
+    // A copy of a range, in a ring of its own. None when memory runs out.
+    QVParagraph* CopyRange(int32_t start, int32_t end) const;
+    QVParagraph* CopySelection() const;
+
+    // The first and last run of a link group around a run, with its start or end offset.
+    QVBlock* FindLinkStart(QVBlock* block, int32_t& r_start) const;
+    QVBlock* FindLinkEnd(QVBlock* block, int32_t& r_end) const;
+
+    // ---- Stored record ----
+    // The record with its tag (12, or 26 with attributes from 5500). Runs are joined first.
+    [[nodiscard]] QVIOStatus Save(QVIOHandle* stream, uint32_t version, QVStackWriteState& x_state);
+    // The record after its tag; the runs follow while the next byte is 13 or 27.
+    [[nodiscard]] QVIOStatus Load(QVIOHandle* stream, uint32_t version, bool has_attributes,
+                                  QVStackReadState& x_state);
+    uint32_t GetRequiredVersion() const;
+    // The paragraph and then its runs; with bit 1 of the flags the paragraph last.
+    bool Visit(uint32_t flags, QVObjectVisitor& visitor);
 
     // ---- Own attributes (paragraph_attributes.cpp): 0, false or empty when not set ----
     bool HasAttributes() const { return attributes_ != nullptr; }
@@ -84,8 +197,26 @@ public:
     uint32_t FormatListLabel(const QVParagraph* first, char r_buffer[kQVListLabelBufferSize]) const;
 
 private:
+    // A new paragraph shares the empty string until its first edit.
+    [[nodiscard]] bool EnsureMutableText();
+    // The first run whose range holds the offset, a run that starts there preferred.
+    QVBlock* FindBlockAt(int32_t offset) const;
+    void Changed() {
+        state_ |= kQVParagraphStateBlocksChanged;
+        needs_layout_ = true;
+    }
+
     QVField* field_ = nullptr;
     QVStringRef text_ = nullptr;
     QVBlock* blocks_ = nullptr;
+    int32_t cursor_ = 0;
+    int32_t selection_start_ = kQVTextUnset;
+    int32_t selection_end_ = kQVTextUnset;
+    int32_t anchor_ = kQVTextUnset;
+    uint8_t moved_left_ = 0;
+    uint8_t affinity_ = 1;
+    uint8_t state_ = 0;
+    bool needs_layout_ = true;
     QVParagraphAttributes* attributes_ = nullptr;
+    int32_t direction_ = -1;
 };

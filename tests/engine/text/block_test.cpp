@@ -8,85 +8,23 @@
 #include <functional>
 #include <string>
 
-#include "engine/objects/font_table.h"
-#include "engine/objects/record_state.h"
-#include "engine/objects/text_style.h"
-#include "engine/text/paragraph.h"
-#include "tests/engine/objects/card_fixture.h"
-#include "tests/engine/objects/stream_vectors.h"
+#include "tests/engine/text/text_record_fixture.h"
 
 namespace {
 
-const std::map<std::string, std::string>& TextVectors() {
-    static const std::map<std::string, std::string> vectors = [] {
-        std::string here = __FILE__;
-        return ReadByteVectors(here.substr(0, here.find_last_of("/\\") + 1) + "text_vectors.txt");
-    }();
-    return vectors;
-}
-
-std::string TextVector(const std::string& name) {
-    auto found = TextVectors().find(name);
-    EXPECT_NE(found, TextVectors().end()) << name;
-    return found == TextVectors().end() ? std::string() : found->second;
-}
-
-constexpr uint16_t kBold = 0x57;
-
-class BlockTest : public CardTest {
+class BlockTest : public TextRecordTest {
 protected:
-    void SetUp() override {
-        CardTest::SetUp();
-        if (HasFatalFailure()) return;
-        uint16_t index;
-        // The table text_vectors.py indexes.
-        Made(write.fonts.Add(QVFontTableDefaultName(), kQVTextStylePlain, 14, true, true, index));
-        arial = NativeName("Arial");
-        Made(write.fonts.Add(arial, kBold, 18, true, true, index));
-        Made(read.fonts.Add(QVFontTableDefaultName(), kQVTextStylePlain, 14, true, true, index));
-        Made(read.fonts.Add(arial, kBold, 18, true, true, index));
-    }
-
-    void TearDown() override {
-        // The tables hold names, which go with the engine.
-        write.fonts.Clear();
-        read.fonts.Clear();
-        arial.Reset();
-        CardTest::TearDown();
-    }
-
     // A paragraph of native text, or of UTF-16 text when wide, with one run to set up.
     QVBlock* NewRun(QVParagraph& paragraph, bool wide) {
-        QVAutoStringRef text;
-        if (wide) {
-            std::u16string units = u"ab\u2192defghij";
-            Made(QVStringCreateWithChars(units.data(), units.size(), text.Out()));
-        } else {
-            text = NativeString("abcdefghij");
-        }
-        Made(paragraph.SetText(text));
+        Made(paragraph.SetText(wide ? Text(u"ab\u2192defghij") : NativeString("abcdefghij")));
         auto run = new QVBlock;
         paragraph.AppendBlock(run);
         return run;
     }
 
-    void SetFull(QVBlock& run) {
-        QVColor red{0xFFFF, 0, 0x8080}, dark{0x1010, 0x2020, 0x3030};
-        Made(run.SetTextFont(arial));
-        Made(run.SetTextSize(18));
-        Made(run.SetTextStyle(kBold, true));
-        Made(run.SetTextColor(&red));
-        Made(run.SetBackgroundColor(&dark));
-        Made(run.SetTextShift(-3));
-        Made(run.SetLinkText(NativeString("go")));
-        QVAutoStringRef meta;
-        std::u16string units = u"m\u00e9ta";
-        Made(QVStringCreateWithChars(units.data(), units.size(), meta.Out()));
-        Made(run.SetMetadata(meta));
-    }
-
     std::string Save(const QVBlock& run, uint32_t version) {
         MemoryWriter out;
+        Made(out.Get());
         EXPECT_EQ(run.Save(out.Get(), version, write), kQVIOStatusOk);
         return out.Bytes();
     }
@@ -94,6 +32,7 @@ protected:
     // Reads a record, tag byte included, into the run; the reader must end at the end.
     QVIOStatus Load(QVBlock& run, const std::string& bytes, uint32_t version) {
         MemoryReader in(bytes);
+        Made(in.Get());
         uint8_t tag = 0;
         EXPECT_EQ(QVIOReadUInt8(tag, in.Get()), kQVIOStatusOk);
         QVIOStatus status = run.Load(in.Get(), version, tag == 27, read);
@@ -102,10 +41,6 @@ protected:
         }
         return status;
     }
-
-    QVStackWriteState write;
-    QVStackReadState read;
-    QVAutoNameRef arial;
 };
 
 TEST_F(BlockTest, RecordsMatchTheStoredLayoutAndReadBackTheSame) {
@@ -300,7 +235,7 @@ TEST_F(BlockTest, AttributeSetsCarryColoursAsHighBytes) {
     EXPECT_EQ(set.present2, kQVCharacterAttributeTextShift);
     EXPECT_EQ(set.text_color, 0xFFFF0080u);
     EXPECT_EQ(set.background_color, 0xFF102030u);
-    EXPECT_EQ(set.text_style, kBold);
+    EXPECT_EQ(set.text_style, kTestBold);
     EXPECT_EQ(set.text_size, 18);
     EXPECT_EQ(set.text_shift, -3);
 

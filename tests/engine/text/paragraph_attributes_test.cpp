@@ -71,11 +71,12 @@ void SetEvery(QVParagraph& paragraph, QVStringRef metadata) {
     set.border_color = 0xFFFF0000;
     set.metadata = metadata;
     set.list_index = 7;
-    ASSERT_TRUE(paragraph.ImportAttributes(set));
+    Made(paragraph.ImportAttributes(set));
 }
 
 std::string Save(const QVParagraph& paragraph, uint32_t version) {
     MemoryWriter out;
+    Made(out.Get());
     EXPECT_EQ(paragraph.SaveAttributes(out.Get(), version), kQVIOStatusOk);
     return out.Bytes();
 }
@@ -83,6 +84,7 @@ std::string Save(const QVParagraph& paragraph, uint32_t version) {
 QVIOStatus Load(QVParagraph& paragraph, const std::string& bytes, uint32_t version,
                 bool& r_at_end) {
     MemoryReader in(bytes);
+    Made(in.Get());
     QVIOStatus status = paragraph.LoadAttributes(in.Get(), version, false);
     r_at_end = in.AtEnd();
     return status;
@@ -146,7 +148,7 @@ TEST_F(ParagraphAttributesTest, ListStylesIndexesAndMetadataKeepTheirRules) {
     ASSERT_TRUE(paragraph.SetListStyle(kQVListStyleDecimal));
     EXPECT_EQ(paragraph.GetListStyle(), uint32_t(kQVListStyleDecimal));
     EXPECT_EQ(paragraph.GetListDepth(), 0u);
-    paragraph.EnsureAttributes()->SetListDepthBits(2);
+    Made(paragraph.EnsureAttributes())->SetListDepthBits(2);
     ASSERT_TRUE(paragraph.SetListStyle(kQVListStyleDisc));
     EXPECT_EQ(paragraph.GetListDepth(), 2u);
     // Style 0 clears style and depth, and the emptied record can go.
@@ -187,11 +189,13 @@ TEST_F(ParagraphAttributesTest, CopiesAreDeepAndSetsCarryEveryValue) {
     QVParagraph every;
     SetEvery(every, note);
     QVParagraph copy;
-    ASSERT_TRUE(copy.CopyAttributes(every));
+    Made(copy.CopyAttributes(every));
     ASSERT_NE(copy.GetAttributes()->tabs, every.GetAttributes()->tabs);
     EXPECT_EQ(Hex(Save(copy, 8100)), Hex(Save(every, 8100)));
     every.FreeAttributes();
     EXPECT_EQ(copy.GetAttributes()->tabs[2], 100);
+    // Alignments that memory could not hold are left unset; here they are copied.
+    ASSERT_TRUE(copy.HasAttribute(kQVParagraphAttrTabAlign));
     EXPECT_EQ(copy.GetAttributes()->tab_alignments[1], 1u);
 
     QVParagraphAttributeSet set;
@@ -239,6 +243,7 @@ TEST_F(ParagraphAttributesTest, LabelsOfEachStyle) {
 // "d:1#10" a list index), and the labels they get.
 std::string Numbers(const std::vector<std::string>& words) {
     QVParagraph* head = nullptr;
+    QVScopeExit free_ring([&] { QVRingListDeleteAll(head); });
     for (const std::string& word : words) {
         auto paragraph = new QVParagraph;
         QVRingListAppend(paragraph, head);
@@ -246,11 +251,11 @@ std::string Numbers(const std::vector<std::string>& words) {
         uint32_t style = word[0] == 'd'   ? kQVListStyleDecimal
                          : word[0] == 's' ? kQVListStyleSkip
                                           : kQVListStyleCircle;
-        EXPECT_TRUE(paragraph->SetListStyle(style));
-        paragraph->EnsureAttributes()->SetListDepthBits(uint32_t(word[2] - '1'));
+        Made(paragraph->SetListStyle(style));
+        Made(paragraph->EnsureAttributes())->SetListDepthBits(uint32_t(word[2] - '1'));
         size_t hash = word.find('#');
         if (hash != std::string::npos) {
-            EXPECT_TRUE(paragraph->SetListIndex(uint32_t(std::stoul(word.substr(hash + 1)))));
+            Made(paragraph->SetListIndex(uint32_t(std::stoul(word.substr(hash + 1)))));
         }
     }
     std::string out;
@@ -261,7 +266,6 @@ std::string Numbers(const std::vector<std::string>& words) {
                    : std::to_string(paragraph->GetListNumber(head));
         return true;
     });
-    QVRingListDeleteAll(head);
     return out;
 }
 

@@ -18,7 +18,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "objects"))
 sys.path.insert(0, os.path.join(HERE, "..", ".."))
 import vector_table  # noqa: E402
-from stream_vectors import compact, i16, native, tokens, u8, u16, u32, unicode  # noqa: E402
+from stream_vectors import compact, i16, native, prefixed, tokens, u8, u16, u32, unicode  # noqa: E402,E501
 
 TEXT_COLOR = 0x4000
 METADATA = 0x8000
@@ -143,8 +143,32 @@ def attributes(version, align=None, list_style=None, depth=1, hgrid=False, vgrid
     return compact(len(body)) + body
 
 
+def paragraph(version, text, runs, attribute_block=None):
+    """A paragraph record: its tag, its text, its attribute block and its runs' records."""
+    tag = 26 if version >= 5500 and attribute_block is not None else 12
+    if version >= 7000:
+        stored = unicode(text)
+    else:
+        try:
+            data = text.encode("cp1252")
+        except UnicodeEncodeError:
+            data = text.encode("utf-16-be")
+        stored = prefixed(data, 2, True)
+    return u8(tag) + stored + (attribute_block if tag == 26 else b"") + b"".join(runs)
+
+
 def cases():
     rows = []
+    rows.append(("paragraph-native-2400", paragraph(2400, "hello", [run(2400, 0, 5, wide=False)])))
+    rows.append(("paragraph-wide-6999",
+                 paragraph(6999, "a\u2192b", [run(6999, 0, 1, **FULL), run(6999, 1, 2)])))
+    for version in (5499, 5500, 7000):
+        rows.append(("paragraph-every-%d" % version,
+                     paragraph(version, "abc", [run(version, 0, 2, wide=False, **FULL),
+                                               run(version, 2, 1, wide=False)],
+                               attributes(version, **EVERY))))
+    rows.append(("paragraph-empty-7000", paragraph(7000, "", [run(7000, 0, 0)])))
+    rows.append(("paragraph-long-8100", paragraph(8100, "a" * 40000, [run(8100, 0, 40000)])))
     for version in (5500, 6999, 7000, 8100):
         rows.append(("attributes-every-%d" % version, attributes(version, **EVERY)))
     rows.append(("attributes-none-7000", attributes(7000)))
