@@ -7,7 +7,7 @@
 
 #include "engine/text/field_html.h"
 #include "engine/text/field_rtf.h"
-#include "engine/text/paragraph.h"
+#include "engine/text/paragraph_list.h"
 #include "foundation/auto_ref.h"
 #include "foundation/data.h"
 #include "fuzz/fuzz_input.h"

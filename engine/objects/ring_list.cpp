@@ -28,6 +28,20 @@ void QVRingListSplice(QVRingListNode* node, QVRingListNode* ring) {
     node->prev = ring_last;
 }
 
+void QVRingListInsertAfter(QVRingListNode* node, QVRingListNode* ring) {
+    QVRingListSplice(node->next, ring);
+}
+
+void QVRingListSplit(QVRingListNode* head, QVRingListNode* cut) {
+    if (cut == head) return;
+    QVRingListNode* first_last = cut->prev;
+    QVRingListNode* second_last = head->prev;
+    first_last->next = head;
+    head->prev = first_last;
+    second_last->next = cut;
+    cut->prev = second_last;
+}
+
 void QVRingListInsertBefore(QVRingListNode* node, QVRingListNode* other) {
     QVRingListSplice(other, node);
 }

@@ -35,6 +35,12 @@ void QVRingListInsertAtFront(QVRingListNode* ring, QVRingListNode*& x_head);
 void QVRingListInsertBefore(QVRingListNode* node, QVRingListNode* other);
 // Joins a second ring just before the node.
 void QVRingListSplice(QVRingListNode* node, QVRingListNode* ring);
+// Joins a node, or a whole ring from that node on, just after another node; the other node's
+// old successor follows the ring's last node.
+void QVRingListInsertAfter(QVRingListNode* node, QVRingListNode* ring);
+// Cuts a ring in two: from the head to the node before the cut, and from the cut to the node
+// before the head. Nothing when the cut is the head.
+void QVRingListSplit(QVRingListNode* head, QVRingListNode* cut);
 // Makes the node the head, unless it already is.
 void QVRingListMoveToFront(QVRingListNode* node, QVRingListNode*& x_head);
 // Removes and deletes every node of the list; the head is null afterwards.

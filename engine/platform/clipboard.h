@@ -13,8 +13,8 @@
 #include "foundation/value.h"
 
 class QVField;
-struct QVParagraph;
-using QVParagraphList = std::vector<QVParagraph>;
+struct QVTextParagraph;
+using QVParagraphList = std::vector<QVTextParagraph>;
 
 // The content types a clipboard knows; the platform names each it has a form for.
 enum QVClipboardTypeId : uint32_t {

@@ -5,7 +5,7 @@
 
 #include "engine/objects/field_base.h"
 #include "engine/platform/geometry.h"
-#include "engine/text/paragraph.h"
+#include "engine/text/paragraph_list.h"
 #include "foundation/value.h"
 
 class QVField : public QVFieldBase {

@@ -73,7 +73,7 @@ int32_t CharsBefore(const QVParagraphList& paragraphs, int32_t offset) {
     QVParagraphListLocate(paragraphs, offset, paragraph, inside);
     int64_t chars = 0;
     for (int32_t i = 0; i <= paragraph; ++i) {
-        const QVParagraph& p = paragraphs[size_t(i)];
+        const QVTextParagraph& p = paragraphs[size_t(i)];
         uint32_t units = i == paragraph ? uint32_t(inside) : uint32_t(p.GetLength());
         QVAutoStringRef text;
         QVRange mapped{0, units};  // kept when the text cannot be made

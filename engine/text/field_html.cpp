@@ -27,26 +27,26 @@ constexpr uint16_t kStylePlain = 0x55;
 
 // ---- Attributes -----------------------------------------------------------------------------
 
-bool QVFieldBlockSameAttributes(const QVBlock& left, const QVBlock& right) {
+bool QVFieldBlockSameAttributes(const QVTextRun& left, const QVTextRun& right) {
     return left.text_font == right.text_font && left.text_size == right.text_size &&
            left.text_style == right.text_style && left.text_color == right.text_color &&
            left.background_color == right.background_color && left.text_shift == right.text_shift &&
            left.link_text == right.link_text && left.image_source == right.image_source;
 }
 
-bool QVFieldBlockHasAttributes(const QVBlock& block) {
+bool QVFieldBlockHasAttributes(const QVTextRun& block) {
     return block.text_font || block.text_size || block.text_style || block.text_color ||
            block.background_color || block.text_shift || block.link_text || block.image_source;
 }
 
-bool QVFieldParagraphHasAttributes(const QVParagraph& paragraph) {
+bool QVFieldParagraphHasAttributes(const QVTextParagraph& paragraph) {
     return paragraph.text_align || paragraph.first_indent || paragraph.left_indent ||
            paragraph.right_indent || paragraph.space_above || paragraph.space_below ||
            paragraph.list_style || paragraph.list_depth || paragraph.background_color ||
            paragraph.direction != -1;
 }
 
-void QVFieldBlockOverlay(QVBlock& x_under, const QVBlock& over) {
+void QVFieldBlockOverlay(QVTextRun& x_under, const QVTextRun& over) {
     if (over.text_font) x_under.text_font = over.text_font;
     if (over.text_size) x_under.text_size = over.text_size;
     if (over.text_style) x_under.text_style = over.text_style;
@@ -57,7 +57,7 @@ void QVFieldBlockOverlay(QVBlock& x_under, const QVBlock& over) {
     if (over.image_source) x_under.image_source = over.image_source;
 }
 
-void QVFieldParagraphOverlay(QVParagraph& x_under, const QVParagraph& over) {
+void QVFieldParagraphOverlay(QVTextParagraph& x_under, const QVTextParagraph& over) {
     if (over.text_align) x_under.text_align = over.text_align;
     if (over.first_indent) x_under.first_indent = over.first_indent;
     if (over.left_indent) x_under.left_indent = over.left_indent;
@@ -88,13 +88,13 @@ void QVFieldTextGetDefaults(const QVField& field, QVFieldTextDefaults& r_default
     QVNameRef name = nullptr;
     uint16_t size = 0, style = 0;
     field.GetEffectiveTextAttributes(name, size, style);
-    r_defaults.block = QVBlock();
+    r_defaults.block = QVTextRun();
     r_defaults.block.text_font = NativeOf(name != nullptr ? QVNameGetString(name) : nullptr);
     r_defaults.block.text_size = size;
     r_defaults.block.text_style = style;
     r_defaults.block.text_color = field.GetInheritedColorPixel(0) & 0xFFFFFF;
     r_defaults.block.text_shift = 0;
-    r_defaults.paragraph = QVParagraph();
+    r_defaults.paragraph = QVTextParagraph();
     r_defaults.paragraph.text_align = 0;
     r_defaults.paragraph.first_indent = 0;
 }
@@ -106,14 +106,14 @@ namespace {
 struct Segment {
     size_t start;
     size_t end;
-    const QVBlock* block;  // null for text no run covers
+    const QVTextRun* block;  // null for text no run covers
 };
 
 // The runs of a paragraph over its whole text, gaps and overlaps of malformed runs mended.
-std::vector<Segment> SegmentsOf(const QVParagraph& paragraph) {
+std::vector<Segment> SegmentsOf(const QVTextParagraph& paragraph) {
     std::vector<Segment> segments;
     size_t size = paragraph.text.size(), at = 0;
-    for (const QVBlock& block : paragraph.blocks) {
+    for (const QVTextRun& block : paragraph.blocks) {
         int64_t from = std::clamp<int64_t>(block.index, 0, int64_t(size));
         int64_t to = std::clamp<int64_t>(int64_t(block.index) + block.size, 0, int64_t(size));
         if (size_t(from) > at) segments.push_back({at, size_t(from), nullptr});
@@ -130,7 +130,7 @@ struct ListNumbering {
     uint8_t style[17] = {};
     int32_t counter[17] = {};
 
-    int32_t Next(const QVParagraph& paragraph) {
+    int32_t Next(const QVTextParagraph& paragraph) {
         uint8_t list_style = paragraph.list_style.value_or(0);
         if (list_style == 0) {
             std::fill(std::begin(style), std::end(style), 0);
@@ -170,12 +170,12 @@ bool QVFieldWalkText(const QVParagraphList& paragraphs, int32_t start, int32_t e
         numbering.Next(paragraphs[before]);
 
     for (bool first = true; index < paragraphs.size(); ++index, first = false) {
-        const QVParagraph& paragraph = paragraphs[index];
+        const QVTextParagraph& paragraph = paragraphs[index];
         int64_t size = int64_t(paragraph.text.size());
         bool last = stop <= size || index + 1 == paragraphs.size();
         int32_t number = numbering.Next(paragraph);
 
-        QVParagraph style;
+        QVTextParagraph style;
         if (effective != nullptr) style = effective->paragraph;
         bool own = QVFieldParagraphHasAttributes(paragraph);
         QVFieldParagraphOverlay(style, paragraph);
@@ -184,7 +184,7 @@ bool QVFieldWalkText(const QVParagraphList& paragraphs, int32_t start, int32_t e
         int64_t piece_end = std::min(stop, size);
         if (offset < piece_end) {
             std::vector<Segment> segments = SegmentsOf(paragraph);
-            QVBlock current;
+            QVTextRun current;
             bool current_own = false;
             int64_t current_start = -1, current_end = -1;
             auto emit = [&]() {
@@ -196,7 +196,7 @@ bool QVFieldWalkText(const QVParagraphList& paragraphs, int32_t start, int32_t e
                 int64_t from = std::max<int64_t>(int64_t(segment.start), offset);
                 int64_t to = std::min<int64_t>(int64_t(segment.end), piece_end);
                 if (from >= to) continue;
-                QVBlock piece;
+                QVTextRun piece;
                 if (effective != nullptr) piece = effective->block;
                 bool piece_own =
                     segment.block != nullptr && QVFieldBlockHasAttributes(*segment.block);
@@ -225,8 +225,8 @@ bool QVFieldWalkText(const QVParagraphList& paragraphs, int32_t start, int32_t e
 
 // ---- Builders -------------------------------------------------------------------------------
 
-void QVFieldAppendParagraph(QVParagraphList& x_paragraphs, const QVParagraph& style) {
-    QVParagraph paragraph;
+void QVFieldAppendParagraph(QVParagraphList& x_paragraphs, const QVTextParagraph& style) {
+    QVTextParagraph paragraph;
     QVFieldParagraphOverlay(paragraph, style);
     x_paragraphs.push_back(std::move(paragraph));
 }
@@ -234,10 +234,10 @@ void QVFieldAppendParagraph(QVParagraphList& x_paragraphs, const QVParagraph& st
 namespace {
 
 void AppendPiece(QVParagraphList& x_paragraphs, const char16_t* text, size_t length,
-                 const QVBlock& style) {
+                 const QVTextRun& style) {
     if (length == 0) return;
     if (x_paragraphs.empty()) x_paragraphs.emplace_back();
-    QVParagraph& paragraph = x_paragraphs.back();
+    QVTextParagraph& paragraph = x_paragraphs.back();
     // Past the longest text a paragraph can index, further text is dropped.
     size_t room = size_t(INT32_MAX) - paragraph.text.size();
     length = std::min(length, room);
@@ -250,11 +250,11 @@ void AppendPiece(QVParagraphList& x_paragraphs, const char16_t* text, size_t len
         return;
     }
     if (paragraph.blocks.empty() && at > 0) {
-        QVBlock before;
+        QVTextRun before;
         before.size = at;
         paragraph.blocks.push_back(before);
     }
-    QVBlock block = style;
+    QVTextRun block = style;
     block.index = at;
     block.size = int32_t(length);
     paragraph.blocks.push_back(std::move(block));
@@ -263,7 +263,7 @@ void AppendPiece(QVParagraphList& x_paragraphs, const char16_t* text, size_t len
 }  // namespace
 
 void QVFieldAppendRun(QVParagraphList& x_paragraphs, const char16_t* text, size_t length,
-                      const QVBlock& style) {
+                      const QVTextRun& style) {
     // A line feed or paragraph separator in the text (an escape can name one) ends the paragraph,
     // as everywhere in a field's text, and the next one goes on in its style.
     size_t start = 0;
@@ -279,9 +279,9 @@ void QVFieldAppendRun(QVParagraphList& x_paragraphs, const char16_t* text, size_
 
 void QVFieldFinishParagraphs(QVParagraphList& x_paragraphs) {
     if (x_paragraphs.empty()) x_paragraphs.emplace_back();
-    for (QVParagraph& paragraph : x_paragraphs) {
+    for (QVTextParagraph& paragraph : x_paragraphs) {
         bool styled = false;
-        for (const QVBlock& block : paragraph.blocks)
+        for (const QVTextRun& block : paragraph.blocks)
             styled = styled || QVFieldBlockHasAttributes(block);
         if (!styled) paragraph.blocks.clear();
     }
@@ -479,7 +479,7 @@ class HtmlWriter : public QVFieldTextWalker {
 public:
     HtmlWriter(std::string& out, bool effective) : out_(out), effective_(effective) {}
 
-    bool BeginParagraph(const QVParagraph& style, bool own, bool, bool, int32_t) override {
+    bool BeginParagraph(const QVTextParagraph& style, bool own, bool, bool, int32_t) override {
         uint8_t list_style = style.list_style.value_or(0);
         int depth = list_style != 0 ? std::clamp<int>(style.list_depth.value_or(1), 1, 16) : 0;
         if (list_style == 0) depth = 0;
@@ -533,7 +533,7 @@ public:
         return true;
     }
 
-    bool Piece(const char16_t* text, size_t length, const QVBlock& style, bool own) override {
+    bool Piece(const char16_t* text, size_t length, const QVTextRun& style, bool own) override {
         std::optional<std::string> wanted[kSlotCount];
         if (own || effective_) Wanted(style, wanted);
         for (int slot = 0; slot < kSlotCount; ++slot) {
@@ -577,7 +577,7 @@ public:
     }
 
 private:
-    void Wanted(const QVBlock& style, std::optional<std::string> (&r_wanted)[kSlotCount]) const {
+    void Wanted(const QVTextRun& style, std::optional<std::string> (&r_wanted)[kSlotCount]) const {
         if (style.text_style || effective_) {
             uint16_t word = style.text_style.value_or(kStylePlain);
             auto simple = [&](Slot slot, bool on) {
@@ -820,7 +820,7 @@ class HtmlReader {
 public:
     HtmlReader(const uint8_t* bytes, size_t length, bool utf8, bool meta_decides)
         : at_(bytes), end_(bytes + length), utf8_(utf8), meta_decides_(meta_decides) {
-        styles_.push_back({kTagNone, QVBlock()});
+        styles_.push_back({kTagNone, QVTextRun()});
     }
 
     void Run(QVParagraphList& r_paragraphs) {
@@ -852,7 +852,7 @@ public:
 private:
     struct StyleEntry {
         int tag;
-        QVBlock style;
+        QVTextRun style;
     };
     struct ListEntry {
         int tag;
@@ -957,7 +957,7 @@ private:
 
     void Flush() {
         if (!pending_.empty()) {
-            if (paragraph_pending_) StartParagraph(QVParagraph());
+            if (paragraph_pending_) StartParagraph(QVTextParagraph());
             QVFieldAppendRun(paragraphs_, pending_.data(), pending_.size(), pending_style_);
             pending_.clear();
         }
@@ -977,7 +977,7 @@ private:
         }
     }
 
-    void StartParagraph(QVParagraph style) {
+    void StartParagraph(QVTextParagraph style) {
         if (!lists_.empty()) {
             style.list_style = in_item_ && item_paragraphs_ > 0 ? kListSkip : lists_.back().style;
             style.list_depth = uint8_t(lists_.size());
@@ -1003,7 +1003,7 @@ private:
             styles_.resize(1);
             pending_style_ = styles_.back().style;
             paragraph_pending_ = true;
-            StartParagraph(QVParagraph());
+            StartParagraph(QVTextParagraph());
         } else if (!pending_.empty()) {
             pending_ += u' ';
         }
@@ -1101,7 +1101,7 @@ private:
             OpenTag(tag, attributes);
     }
 
-    void PushStyle(int tag, const QVBlock& style) {
+    void PushStyle(int tag, const QVTextRun& style) {
         if (styles_.size() < kMaximumStyleDepth) styles_.push_back({tag, style});
     }
 
@@ -1116,11 +1116,13 @@ private:
         }
     }
 
-    static uint16_t WordOf(const QVBlock& style) { return style.text_style.value_or(kStylePlain); }
+    static uint16_t WordOf(const QVTextRun& style) {
+        return style.text_style.value_or(kStylePlain);
+    }
 
     void OpenTag(int tag, const Attributes& attributes) {
         const auto& values = attributes.values;
-        QVBlock style = styles_.back().style;
+        QVTextRun style = styles_.back().style;
         switch (tag) {
             case kTagP: {
                 FlushAndPop();
@@ -1143,7 +1145,7 @@ private:
             case 7:
             case 8: {
                 FlushAndPop();
-                StartParagraph(QVParagraph());
+                StartParagraph(QVTextParagraph());
                 static const uint16_t kSizes[] = {34, 24, 18, 14, 12, 10};
                 if (tag >= kTagH1 && tag <= kTagH6) {
                     style.text_style = tag == 7 ? 0x157 : 0x57;
@@ -1155,7 +1157,7 @@ private:
             case kTagBr:
             case kTagHr: {
                 Flush();
-                QVParagraph next;
+                QVTextParagraph next;
                 if (!paragraphs_.empty()) {
                     QVFieldParagraphOverlay(next, paragraphs_.back());
                     if (next.list_style) next.list_style = kListSkip;
@@ -1334,9 +1336,9 @@ private:
         return fallback;
     }
 
-    static QVParagraph ParagraphAttributes(const Attributes& attributes) {
+    static QVTextParagraph ParagraphAttributes(const Attributes& attributes) {
         const auto& values = attributes.values;
-        QVParagraph style;
+        QVTextParagraph style;
         if (values[kAttrBgColor])
             if (auto color = ColorOf(*values[kAttrBgColor])) style.background_color = color;
         if (values[kAttrAlign]) {
@@ -1371,7 +1373,7 @@ private:
     bool paragraph_pending_ = true;
     bool after_open_tag_ = false;
     std::u16string pending_;
-    QVBlock pending_style_;
+    QVTextRun pending_style_;
     std::vector<StyleEntry> styles_;
     std::vector<ListEntry> lists_;
     bool in_item_ = false;

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/text/paragraph.h"
+#include "engine/text/paragraph_list.h"
 
 class QVField;
 
@@ -17,18 +17,18 @@ public:
     virtual ~QVFieldTextWalker() = default;
     // style holds the paragraph's attributes (over the defaults in an effective walk); own tells
     // whether it has any of its own. list_number counts numbered list items (0 for the others).
-    virtual bool BeginParagraph(const QVParagraph& style, bool own, bool first, bool last,
+    virtual bool BeginParagraph(const QVTextParagraph& style, bool own, bool first, bool last,
                                 int32_t list_number) = 0;
     // A piece of text of one style: style holds its attributes (over the defaults in an
     // effective walk); own tells whether its run has styling of its own.
-    virtual bool Piece(const char16_t* text, size_t length, const QVBlock& style, bool own) = 0;
+    virtual bool Piece(const char16_t* text, size_t length, const QVTextRun& style, bool own) = 0;
     virtual bool EndParagraph(bool last) = 0;
 };
 
 // The defaults an effective walk starts each paragraph and piece from.
 struct QVFieldTextDefaults {
-    QVParagraph paragraph;
-    QVBlock block;
+    QVTextParagraph paragraph;
+    QVTextRun block;
 };
 
 // The field's effective text font, size, style and colour, and its paragraph settings.
@@ -42,19 +42,19 @@ bool QVFieldWalkText(const QVParagraphList& paragraphs, int32_t start, int32_t e
                      const QVFieldTextDefaults* effective, QVFieldTextWalker& walker);
 
 // Whether two runs carry the same attributes (their ranges aside).
-bool QVFieldBlockSameAttributes(const QVBlock& left, const QVBlock& right);
-bool QVFieldBlockHasAttributes(const QVBlock& block);
-bool QVFieldParagraphHasAttributes(const QVParagraph& paragraph);
+bool QVFieldBlockSameAttributes(const QVTextRun& left, const QVTextRun& right);
+bool QVFieldBlockHasAttributes(const QVTextRun& block);
+bool QVFieldParagraphHasAttributes(const QVTextParagraph& paragraph);
 // The attributes set in over replace those of x_under.
-void QVFieldBlockOverlay(QVBlock& x_under, const QVBlock& over);
-void QVFieldParagraphOverlay(QVParagraph& x_under, const QVParagraph& over);
+void QVFieldBlockOverlay(QVTextRun& x_under, const QVTextRun& over);
+void QVFieldParagraphOverlay(QVTextParagraph& x_under, const QVTextParagraph& over);
 
 // Builders: a new last paragraph with the attributes of style (its text and runs ignored), and
 // text appended to the last paragraph (made when there is none) as a run of the attributes of
 // style, joined to the run before it when that has the same attributes.
-void QVFieldAppendParagraph(QVParagraphList& x_paragraphs, const QVParagraph& style);
+void QVFieldAppendParagraph(QVParagraphList& x_paragraphs, const QVTextParagraph& style);
 void QVFieldAppendRun(QVParagraphList& x_paragraphs, const char16_t* text, size_t length,
-                      const QVBlock& style);
+                      const QVTextRun& style);
 // Paragraphs whose runs carry nothing become plain; an empty list gets one empty paragraph.
 void QVFieldFinishParagraphs(QVParagraphList& x_paragraphs);
 

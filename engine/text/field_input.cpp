@@ -32,7 +32,7 @@ void QVField::InsertText(QVStringRef text) {
         while (end < units.size() && units[end] != u'\n' && units[end] != u'\u2029')
             end += 1;
         if (!first) {
-            QVParagraph tail = paragraphs_[size_t(at.paragraph)].Split(at.offset);
+            QVTextParagraph tail = paragraphs_[size_t(at.paragraph)].Split(at.offset);
             paragraphs_.insert(paragraphs_.begin() + at.paragraph + 1, std::move(tail));
             at = TextPosition{at.paragraph + 1, 0};
         }
@@ -93,7 +93,7 @@ bool QVField::GetCompositionRect(QVRectangle& r_rect, int32_t offset) const {
         gQVComposition.length > 0 ? PositionOf(gQVComposition.start + at) : selection_end_;
     // STAND-IN(field-layout): without line layout every paragraph is one line of the field's line
     // height, and x is the width of the text before the offset in the field's font.
-    const QVParagraph& paragraph = paragraphs_[size_t(position.paragraph)];
+    const QVTextParagraph& paragraph = paragraphs_[size_t(position.paragraph)];
     QVAutoStringRef before;
     uint32_t width = 0;
     if (QVStringCreateWithChars(paragraph.text.data(), size_t(position.offset), before.Out()))

@@ -98,7 +98,7 @@ private:
     class Collector : public QVFieldTextWalker {
     public:
         explicit Collector(RtfWriter& writer) : w_(writer) {}
-        bool BeginParagraph(const QVParagraph& style, bool, bool, bool, int32_t) override {
+        bool BeginParagraph(const QVTextParagraph& style, bool, bool, bool, int32_t) override {
             if (style.background_color) w_.AddColor(*style.background_color);
             uint8_t s = style.list_style.value_or(0);
             int m = std::min(std::max<int>(style.list_depth.value_or(1), 1) - 1, 8);
@@ -121,7 +121,7 @@ private:
             w_.list_numbers_.push_back(s != 0 ? int64_t(w_.lists_.size()) + 1 : 0);
             return true;
         }
-        bool Piece(const char16_t*, size_t, const QVBlock& style, bool) override {
+        bool Piece(const char16_t*, size_t, const QVTextRun& style, bool) override {
             std::string font = style.text_font.value_or(std::string());
             if (IndexOf(w_.fonts_, font) < 0) w_.fonts_.push_back(font);
             w_.AddColor(style.text_color.value_or(0));
@@ -137,7 +137,7 @@ private:
     class Emitter : public QVFieldTextWalker {
     public:
         explicit Emitter(RtfWriter& writer) : w_(writer) {}
-        bool BeginParagraph(const QVParagraph& style, bool, bool first, bool,
+        bool BeginParagraph(const QVTextParagraph& style, bool, bool first, bool,
                             int32_t number) override {
             if (first) {
                 w_.Header();
@@ -151,7 +151,7 @@ private:
             ++w_.paragraph_;
             return true;
         }
-        bool Piece(const char16_t* text, size_t length, const QVBlock& style, bool) override {
+        bool Piece(const char16_t* text, size_t length, const QVTextRun& style, bool) override {
             w_.Run(text, length, style);
             return true;
         }
@@ -165,7 +165,7 @@ private:
         RtfWriter& w_;
     };
 
-    CharacterState StateOf(const QVBlock& style) const {
+    CharacterState StateOf(const QVTextRun& style) const {
         CharacterState state;
         uint16_t word = style.text_style.value_or(0x55);
         if ((word & 0x300) != 0) state.flags |= 0x1;
@@ -266,7 +266,7 @@ private:
         out_ += "}\n";
     }
 
-    void ParagraphStart(const QVParagraph& style, int64_t list, int32_t number) {
+    void ParagraphStart(const QVTextParagraph& style, int64_t list, int32_t number) {
         out_ += "\\pard ";
         if (style.background_color)
             AppendFormat(out_, "\\cbpat%lld ",
@@ -314,7 +314,7 @@ private:
         }
     }
 
-    void Run(const char16_t* text, size_t length, const QVBlock& style) {
+    void Run(const char16_t* text, size_t length, const QVTextRun& style) {
         CharacterState b = StateOf(style);
         const CharacterState& top = levels_.back().state;
         if (b.link != top.link || b.link_style != top.link_style || b.background != top.background)
@@ -1095,7 +1095,7 @@ private:
     }
 
     void SendRun() {
-        QVBlock block;
+        QVTextRun block;
         block.text_color = ModelColor(run_format_.color);
         block.background_color = ModelColor(run_format_.background);
         if (run_format_.shift != 0) block.text_shift = run_format_.shift;
@@ -1109,7 +1109,7 @@ private:
 
     void SendParagraph() {
         const GroupState& state = State();
-        QVParagraph style;
+        QVTextParagraph style;
         if (state.align != 0) style.text_align = state.align;
         uint8_t list_style = 0;
         int64_t depth = 0;

@@ -55,7 +55,7 @@ void QVField::SetParagraphs(QVParagraphList paragraphs) {
     StopComposition(false, false);
     paragraphs_ = std::move(paragraphs);
     EnsureText();
-    for (QVParagraph& paragraph : paragraphs_)
+    for (QVTextParagraph& paragraph : paragraphs_)
         paragraph.NormalizeBlocks();
     selection_start_ = selection_end_ = TextPosition{};
 }
@@ -223,7 +223,8 @@ struct Inherited {
     uint16_t style = kQVTextStylePlain;
 };
 
-bool CharacterStyle(const QVBlock& b, bool effective, const Inherited& field, QVArrayRef& r_style) {
+bool CharacterStyle(const QVTextRun& b, bool effective, const Inherited& field,
+                    QVArrayRef& r_style) {
     QVAutoArrayRef style;
     if (!QVArrayCreateMutable(style.Out())) return false;
     bool ok = true;
@@ -247,17 +248,17 @@ bool CharacterStyle(const QVBlock& b, bool effective, const Inherited& field, QV
     return ok && style.HandTo(QVArrayCopyAndRelease, r_style);
 }
 
-bool HasCharacterStyle(const QVBlock& b) {
+bool HasCharacterStyle(const QVTextRun& b) {
     return b.text_font || b.text_size || b.text_style || b.text_color || b.background_color ||
            b.text_shift || b.link_text || b.image_source;
 }
 
-bool HasParagraphStyle(const QVParagraph& p) {
+bool HasParagraphStyle(const QVTextParagraph& p) {
     return p.text_align || p.first_indent || p.left_indent || p.right_indent || p.space_above ||
            p.space_below || p.list_style || p.background_color;
 }
 
-bool ParagraphStyle(const QVParagraph& p, bool effective, QVArrayRef& r_style) {
+bool ParagraphStyle(const QVTextParagraph& p, bool effective, QVArrayRef& r_style) {
     QVAutoArrayRef style;
     if (!QVArrayCreateMutable(style.Out())) return false;
     bool ok = true;
@@ -291,7 +292,7 @@ bool QVField::ExportStyledArray(const QVParagraphList& paragraphs, int32_t first
     if (!QVArrayCreateMutable(result.Out())) return false;
     QVParagraphList pieces = QVParagraphListCopyRange(paragraphs, first, last);
     int32_t number = 0;
-    for (QVParagraph& piece : pieces) {
+    for (QVTextParagraph& piece : pieces) {
         piece.NormalizeBlocks();
         QVAutoArrayRef element, runs;
         if (!QVArrayCreateMutable(element.Out()) || !QVArrayCreateMutable(runs.Out())) return false;
@@ -302,7 +303,7 @@ bool QVField::ExportStyledArray(const QVParagraphList& paragraphs, int32_t first
                 return false;
         }
         int32_t run_number = 0;
-        for (const QVBlock& block : piece.blocks) {
+        for (const QVTextRun& block : piece.blocks) {
             if (block.size <= 0) continue;
             QVAutoArrayRef run;
             QVAutoStringRef text;
@@ -407,7 +408,7 @@ bool NativeText(QVValueRef value, std::string& r_text) {
     return TextOf(value, text.Out()) && QVFieldNativeOf(text, r_text);
 }
 
-void ApplyParagraphStyle(QVArrayRef style, QVParagraph& p) {
+void ApplyParagraphStyle(QVArrayRef style, QVTextParagraph& p) {
     QVValueRef value;
     if (Fetch(style, "textAlign", value)) {
         QVAutoStringRef text;
@@ -439,7 +440,7 @@ void ApplyParagraphStyle(QVArrayRef style, QVParagraph& p) {
     if (Fetch(style, "backgroundColor", value) && ParseColour(value, rgb)) p.background_color = rgb;
 }
 
-void ApplyCharacterStyle(QVArrayRef style, QVBlock& b) {
+void ApplyCharacterStyle(QVArrayRef style, QVTextRun& b) {
     QVValueRef value;
     uint32_t rgb;
     int32_t integer;
@@ -501,12 +502,12 @@ private:
         uint32_t& depth_;
     };
 
-    QVParagraph& NewParagraph() {
-        QVParagraph& paragraph = paragraphs_.emplace_back();
+    QVTextParagraph& NewParagraph() {
+        QVTextParagraph& paragraph = paragraphs_.emplace_back();
         paragraph.ResetBlocks();
         return paragraph;
     }
-    QVParagraph& Last() { return paragraphs_.empty() ? NewParagraph() : paragraphs_.back(); }
+    QVTextParagraph& Last() { return paragraphs_.empty() ? NewParagraph() : paragraphs_.back(); }
 
     void ReadElement(QVArrayRef element, bool& x_new_paragraph) {
         QVValueRef style = nullptr, runs = nullptr;
@@ -514,7 +515,7 @@ private:
         if (QVArrayFetchValue(element, false, QVNAME("runs"), runs) && !IsEmptyValue(runs)) {
             QVArrayRef list = AsArray(runs);
             if (list == nullptr || !IsSequence(list)) return;
-            QVParagraph& paragraph = NewParagraph();
+            QVTextParagraph& paragraph = NewParagraph();
             if (AsArray(style) != nullptr) ApplyParagraphStyle(AsArray(style), paragraph);
             uint32_t count = QVArrayGetCount(list);
             for (uint32_t i = 1; i <= count; ++i) {
@@ -557,7 +558,7 @@ private:
                       AsArray(style));
             if (end == std::u16string::npos) break;
             // The new paragraph copies the attributes of the one before.
-            QVParagraph copy = Last().CopyRange(0, 0);
+            QVTextParagraph copy = Last().CopyRange(0, 0);
             copy.text.clear();
             copy.blocks.clear();
             copy.ResetBlocks();
@@ -568,9 +569,9 @@ private:
 
     void AppendRun(const std::u16string& units, QVArrayRef style) {
         if (units.empty()) return;
-        QVParagraph& paragraph = Last();
+        QVTextParagraph& paragraph = Last();
         paragraph.ResetBlocks();
-        QVBlock block;
+        QVTextRun block;
         block.index = paragraph.GetLength();
         block.size = int32_t(units.size());
         if (style != nullptr) ApplyCharacterStyle(style, block);
@@ -592,7 +593,7 @@ bool QVField::ImportStyledArray(QVValueRef value, QVParagraphList& r_paragraphs)
     if (array == nullptr || !IsSequence(array)) return false;
     QVParagraphList paragraphs;
     StyledArrayReader(paragraphs).ReadList(array, true);
-    for (QVParagraph& paragraph : paragraphs)
+    for (QVTextParagraph& paragraph : paragraphs)
         paragraph.NormalizeBlocks();
     r_paragraphs = std::move(paragraphs);
     return true;

@@ -1,542 +1,695 @@
-// Paragraphs of styled runs: keeping the runs normalised, editing by offsets, and the packed
-// byte form of a paragraph list that the clipboard carries.
+// Paragraphs: the text a ring of runs styles, kept tiled through every edit, and its record.
 #include "engine/text/paragraph.h"
 
-#include <algorithm>
-#include <cstring>
-#include <limits>
+#include <new>
+#include <vector>
 
-#include "foundation/data.h"
+#include "engine/objects/io_primitives.h"
+#include "engine/objects/record_state.h"
+#include "engine/objects/visitor.h"
+#include "foundation/assert.h"
+#include "foundation/auto_ref.h"
+#include "foundation/locale.h"
+#include "foundation/unicode.h"
 
 namespace {
 
+constexpr uint32_t kExtendedVersion = 5500;
+constexpr uint32_t kUnicodeVersion = 7000;
+constexpr uint8_t kTagParagraph = 12;
+constexpr uint8_t kTagParagraphWithAttributes = 26;
+constexpr uint8_t kTagBlock = 13;
+constexpr uint8_t kTagExtendedBlock = 27;
 constexpr char16_t kLineFeed = 0x0A;
 constexpr char16_t kParagraphSeparator = 0x2029;
 
-int32_t Clamp(int32_t value, int32_t low, int32_t high) {
-    return value < low ? low : (value > high ? high : value);
+// The bytes of the text an old record stores: native characters, or UTF-16 big-endian.
+uint64_t LegacyTextBytes(QVStringRef text) {
+    uint64_t length = QVStringGetLength(text);
+    return QVStringIsNative(text) ? length : 2 * length;
+}
+
+// A boundary of the en_US rules after or before an offset, or -1.
+int32_t Boundary(QVStringRef text, uint32_t kind, int32_t offset, bool following) {
+    QVLocale* locale = nullptr;
+    if (!QVLocaleCreate(QVSTR("en_US"), locale)) return -1;
+    QVBreakIterator* iterator = nullptr;
+    int32_t found = -1;
+    if (QVLocaleCreateBreakIterator(locale, kind, iterator)) {
+        if (QVBreakIteratorSetText(iterator, text))
+            found = following ? QVBreakIteratorFollowing(iterator, uint32_t(offset))
+                              : QVBreakIteratorPreceding(iterator, uint32_t(offset));
+        QVBreakIteratorRelease(iterator);
+    }
+    QVLocaleRelease(locale);
+    return found;
 }
 
 }  // namespace
 
-// ---- Runs ---------------------------------------------------------------------------------
+extern "C" {
 
-bool QVBlock::SameStyle(const QVBlock& other) const {
-    return text_font == other.text_font && text_size == other.text_size &&
-           text_style == other.text_style && text_color == other.text_color &&
-           background_color == other.background_color && text_shift == other.text_shift &&
-           link_text == other.link_text && image_source == other.image_source;
+bool QVTextIsSpace(uint32_t codepoint) {
+    return QVUnicodeIsWhitespace(codepoint);
 }
 
-void QVParagraph::ResetBlocks() {
-    if (!blocks.empty()) return;
-    QVBlock block;
-    block.size = GetLength();
-    blocks.push_back(block);
+bool QVTextIsLineSeparator(uint32_t codepoint) {
+    return codepoint == 11 || codepoint == 0x2028;
 }
 
-void QVParagraph::NormalizeBlocks() {
-    ResetBlocks();
-    std::vector<QVBlock> kept;
-    kept.reserve(blocks.size());
-    for (const QVBlock& block : blocks) {
-        if (block.size <= 0) continue;
-        if (!kept.empty() && kept.back().SameStyle(block)) {
-            kept.back().size += block.size;
+bool QVTextIsPunctuation(uint32_t codepoint) {
+    return QVUnicodeIsPunctuation(codepoint);
+}
+
+}  // extern "C"
+
+QVParagraph::QVParagraph() {
+    text_ = static_cast<QVStringRef>(QVValueRetain(kQVEmptyString));
+}
+
+QVParagraph::~QVParagraph() {
+    QVRingListDeleteAll(blocks_);
+    FreeAttributes();
+    QVValueRelease(text_);
+}
+
+QVParagraph* QVParagraph::Copy() const {
+    auto copy = new (std::nothrow) QVParagraph;
+    if (copy == nullptr) return nullptr;
+    copy->field_ = field_;
+    copy->direction_ = direction_;
+    bool made = copy->SetText(text_) && copy->CopyAttributes(*this);
+    for (QVBlock* block = blocks_; made && block != nullptr;) {
+        auto run = new (std::nothrow) QVBlock(*block);
+        made = run != nullptr && (run->GetFlags() == block->GetFlags());
+        if (run != nullptr) copy->AppendBlock(run);
+        block = block->Next() == blocks_ ? nullptr : block->Next();
+    }
+    if (!made) {
+        delete copy;
+        return nullptr;
+    }
+    return copy;
+}
+
+bool QVParagraph::EnsureMutableText() {
+    if (QVStringIsMutable(text_)) return true;
+    QVStringRef copy;
+    if (!QVStringMutableCopy(text_, copy)) return false;
+    QVValueRelease(text_);
+    text_ = copy;
+    return true;
+}
+
+bool QVParagraph::SetText(QVStringRef text) {
+    QVStringRef copy;
+    if (!QVStringMutableCopy(text, copy)) return false;
+    QVValueRelease(text_);
+    text_ = copy;
+    return true;
+}
+
+void QVParagraph::AppendBlock(QVBlock* block) {
+    block->SetParagraph(this);
+    QVRingListAppend(block, blocks_);
+}
+
+// ---- Text -------------------------------------------------------------------------------------
+
+uint32_t QVParagraph::GetCodepointAt(int32_t offset) const {
+    return QVStringGetCodepointAtIndex(text_, uint32_t(offset));
+}
+
+int32_t QVParagraph::NextCodepoint(int32_t offset) const {
+    if (offset < 0) return 0;
+    int32_t length = GetLength();
+    if (offset >= length) return length;
+    char16_t unit = QVStringGetCharAtIndex(text_, uint32_t(offset));
+    int32_t step = unit >= 0xD800 && unit < 0xDC00 ? 2 : 1;
+    return offset + step > length ? length : offset + step;
+}
+
+int32_t QVParagraph::PreviousCodepoint(int32_t offset) const {
+    if (offset <= 0) return 0;
+    char16_t unit = QVStringGetCharAtIndex(text_, uint32_t(offset - 1));
+    int32_t step = unit >= 0xDC00 && unit < 0xE000 && offset >= 2 ? 2 : 1;
+    return offset - step;
+}
+
+int32_t QVParagraph::NextCharacter(int32_t offset) const {
+    int32_t found = Boundary(text_, kQVBreakIteratorCharacter, offset, true);
+    return found < 0 ? GetLength() : found;
+}
+
+int32_t QVParagraph::PreviousCharacter(int32_t offset) const {
+    int32_t found = Boundary(text_, kQVBreakIteratorCharacter, offset, false);
+    return found < 0 ? 0 : found;
+}
+
+int32_t QVParagraph::NextWordEnd(int32_t offset) const {
+    int32_t found = Boundary(text_, kQVBreakIteratorWord, offset, true);
+    return found < 0 ? GetLength() : found;
+}
+
+int32_t QVParagraph::PreviousWordStart(int32_t offset) const {
+    int32_t found = Boundary(text_, kQVBreakIteratorWord, offset, false);
+    return found < 0 ? 0 : found;
+}
+
+// ---- Runs -------------------------------------------------------------------------------------
+
+bool QVParagraph::ResetBlocks() {
+    auto block = new (std::nothrow) QVBlock;
+    if (block == nullptr) return false;
+    QVRingListDeleteAll(blocks_);
+    AppendBlock(block);
+    block->SetRange(0, GetLength());
+    Changed();
+    return true;
+}
+
+bool QVParagraph::SetPlainText(QVStringRef text) {
+    QVStringRef copy;
+    if (!QVStringMutableCopy(text, copy)) return false;
+    auto block = new (std::nothrow) QVBlock;
+    if (block == nullptr) {
+        QVValueRelease(copy);
+        return false;
+    }
+    QVValueRelease(text_);
+    text_ = copy;
+    QVRingListDeleteAll(blocks_);
+    AppendBlock(block);
+    block->SetRange(0, GetLength());
+    Changed();
+    return true;
+}
+
+QVBlock* QVParagraph::AppendText(QVStringRef text) {
+    int32_t old_length = GetLength();
+    uint32_t added = QVStringGetLength(text);
+    if (added > uint32_t(kQVParagraphMaximumLength - old_length)) return nullptr;
+    QVBlock* last = blocks_ == nullptr ? nullptr : blocks_->Prev();
+    QVBlock* block = last;
+    if (last == nullptr || last->GetSize() != 0) {
+        block = new (std::nothrow) QVBlock;
+        if (block == nullptr) return nullptr;
+    }
+    if (!EnsureMutableText() || !QVStringAppend(text_, text)) {
+        if (block != last) delete block;
+        return nullptr;
+    }
+    if (block != last) {
+        AppendBlock(block);
+        block->SetRange(old_length, int32_t(added));
+    } else {
+        block->MoveRange(0, int32_t(added));
+    }
+    Changed();
+    return block;
+}
+
+void QVParagraph::CoalesceBlocks() {
+    if (blocks_ == nullptr) return;
+    bool joined = false;
+    for (QVBlock* block = blocks_; block->Next() != blocks_;) {
+        QVBlock* next = block->Next();
+        if (!block->SameStyleAs(*next, false)) {
+            block = next;
             continue;
         }
-        kept.push_back(block);
+        block->MoveRange(0, next->GetSize());
+        delete next;
+        joined = true;
     }
-    // An empty paragraph keeps its first run, so that typing there keeps its style.
-    if (kept.empty()) {
-        kept.push_back(blocks.front());
-        kept.back().size = GetLength();
-    }
-    int32_t index = 0;
-    for (QVBlock& block : kept) {
-        block.index = index;
-        index += block.size;
-    }
-    blocks = std::move(kept);
+    if (joined) Changed();
 }
 
-// ---- Editing ------------------------------------------------------------------------------
-
-void QVParagraph::InsertText(int32_t offset, const std::u16string& units) {
-    if (units.empty()) return;
-    ResetBlocks();
-    offset = Clamp(offset, 0, GetLength());
-    text.insert(size_t(offset), units);
-    int32_t added = int32_t(units.size());
-    // The run that ends at the offset takes the text; at offset 0 the first run does.
-    bool grown = false;
-    for (QVBlock& block : blocks) {
-        if (grown) {
-            block.index += added;
-        } else if (offset >= block.index && offset <= block.index + block.size) {
-            block.size += added;
-            grown = true;
+void QVParagraph::DeleteEmptyBlocks(QVBlock* from) {
+    if (blocks_ == nullptr || blocks_->IsAlone()) return;
+    QVBlock* block = from == nullptr ? blocks_ : from;
+    bool deleted = false;
+    while (true) {
+        QVBlock* next = block->Next();
+        bool last = next == blocks_;
+        if (block->GetSize() == 0 && !blocks_->IsAlone()) {
+            if (block == blocks_) blocks_ = next;
+            delete block;
+            deleted = true;
         }
+        if (last) break;
+        block = next;
     }
+    if (deleted) state_ |= kQVParagraphStateBlocksChanged;
 }
 
-void QVParagraph::DeleteRange(int32_t start, int32_t end) {
-    ResetBlocks();
-    start = Clamp(start, 0, GetLength());
-    end = Clamp(end, start, GetLength());
-    if (end == start) return;
-    text.erase(size_t(start), size_t(end - start));
-    for (QVBlock& block : blocks) {
-        int32_t first = block.index, last = block.index + block.size;
-        int32_t cut_first = std::max(first, start), cut_last = std::min(last, end);
-        int32_t cut = cut_last > cut_first ? cut_last - cut_first : 0;
-        block.size -= cut;
-        if (first >= end)
-            block.index = first - (end - start);
-        else if (first > start)
-            block.index = start;
-    }
-    NormalizeBlocks();
+QVBlock* QVParagraph::FindBlockAt(int32_t offset) const {
+    QVBlock* block = blocks_;
+    do {
+        if (block->GetIndex() == offset || (block->GetIndex() < offset && offset < block->GetEnd()))
+            return block;
+        block = block->Next();
+    } while (block != blocks_);
+    return blocks_->Prev();
 }
 
-QVParagraph QVParagraph::CopyRange(int32_t start, int32_t end) const {
-    start = Clamp(start, 0, GetLength());
-    end = Clamp(end, start, GetLength());
-    QVParagraph piece = *this;
-    piece.text = text.substr(size_t(start), size_t(end - start));
-    piece.blocks.clear();
-    for (const QVBlock& block : blocks) {
-        int32_t first = std::max(block.index, start);
-        int32_t last = std::min(block.index + block.size, end);
-        if (last <= first) continue;
-        QVBlock copy = block;
-        copy.index = first - start;
-        copy.size = last - first;
-        piece.blocks.push_back(copy);
-    }
-    // An empty piece keeps the style of the run the range lies in.
-    if (piece.blocks.empty()) {
-        for (const QVBlock& block : blocks) {
-            if (start < block.index || start > block.index + block.size) continue;
-            piece.blocks.push_back(block);
+QVBlock* QVParagraph::GetBlockForIndex(int32_t offset, bool for_typing, bool prefer_previous) {
+    if (blocks_ == nullptr && !ResetBlocks()) return nullptr;
+    if (offset == kQVTextUnset) offset = 0;
+    QVBlock* last = blocks_->Prev();
+    QVBlock* chosen = nullptr;
+    QVBlock* block = blocks_;
+    do {
+        QVBlock* next = block->Next();
+        if (!for_typing && block->GetIndex() <= offset && offset <= block->GetEnd()) {
+            chosen = block;
+            if (offset == block->GetEnd() && block != last && !(prefer_previous && affinity_ == 1))
+                chosen = next;
             break;
         }
-        if (!piece.blocks.empty()) piece.blocks.front().index = 0;
-        if (!piece.blocks.empty()) piece.blocks.front().size = 0;
-    }
-    piece.NormalizeBlocks();
-    return piece;
-}
-
-void QVParagraph::Append(const QVParagraph& other) {
-    ResetBlocks();
-    int32_t length = GetLength();
-    text += other.text;
-    if (other.blocks.empty()) {
-        if (!other.text.empty()) {
-            QVBlock block;
-            block.index = length;
-            block.size = other.GetLength();
-            blocks.push_back(block);
+        if (for_typing && block->GetIndex() <= offset && offset < block->GetEnd()) {
+            chosen = block;
+            break;
         }
+        if (for_typing && offset == block->GetEnd()) {
+            chosen = block != last && next->GetSize() == 0 ? next : block;
+            break;
+        }
+        block = next;
+    } while (block != blocks_);
+    if (chosen == nullptr) chosen = last;
+    if (!for_typing || !chosen->IsImage()) return chosen;
+
+    // Text never goes into an image run: into a neighbour, or a plain copy at the edge.
+    bool at_end = offset == chosen->GetEnd() && offset != chosen->GetIndex();
+    if (!at_end && chosen != blocks_) return chosen->Prev();
+    if (at_end && chosen != last) return chosen->Next();
+    auto copy = new (std::nothrow) QVBlock(*chosen);
+    if (copy == nullptr || !copy->SetImageSource(nullptr)) {
+        delete copy;
+        return nullptr;
+    }
+    copy->SetRange(at_end ? chosen->GetEnd() : chosen->GetIndex(), 0);
+    if (at_end) {
+        QVRingListInsertAfter(chosen, copy);
     } else {
-        for (QVBlock block : other.blocks) {
-            block.index += length;
-            blocks.push_back(block);
-        }
+        QVRingListInsertBefore(copy, chosen);
+        blocks_ = copy;
     }
-    NormalizeBlocks();
+    state_ |= kQVParagraphStateBlocksChanged;
+    return copy;
 }
 
-QVParagraph QVParagraph::Split(int32_t offset) {
-    offset = Clamp(offset, 0, GetLength());
-    QVParagraph tail = CopyRange(offset, GetLength());
-    DeleteRange(offset, GetLength());
-    return tail;
-}
+// ---- Editing ----------------------------------------------------------------------------------
 
-// ---- Lists --------------------------------------------------------------------------------
-
-int32_t QVParagraphListCountChars(const QVParagraphList& paragraphs) {
-    int64_t count = 0;
-    for (const QVParagraph& paragraph : paragraphs)
-        count += paragraph.GetLength() + 1;
-    return int32_t(std::min<int64_t>(count, std::numeric_limits<int32_t>::max()));
-}
-
-void QVParagraphListLocate(const QVParagraphList& paragraphs, int32_t offset, int32_t& r_paragraph,
-                           int32_t& r_offset) {
-    int32_t start = 0;
-    int32_t last = int32_t(paragraphs.size()) - 1;
-    for (int32_t i = 0; i < last; ++i) {
-        int32_t length = paragraphs[size_t(i)].GetLength();
-        if (offset <= start + length) {
-            r_paragraph = i;
-            r_offset = std::max(offset - start, 0);
-            return;
-        }
-        start += length + 1;
-    }
-    r_paragraph = std::max(last, 0);
-    r_offset = last < 0 ? 0 : Clamp(offset - start, 0, paragraphs[size_t(last)].GetLength());
-}
-
-int32_t QVParagraphListStartOf(const QVParagraphList& paragraphs, int32_t paragraph) {
-    int32_t start = 0;
-    for (int32_t i = 0; i < paragraph && size_t(i) < paragraphs.size(); ++i)
-        start += paragraphs[size_t(i)].GetLength() + 1;
-    return start;
-}
-
-QVParagraphList QVParagraphListCopyRange(const QVParagraphList& paragraphs, int32_t start,
-                                         int32_t end) {
-    QVParagraphList pieces;
-    if (paragraphs.empty() || end < start) return pieces;
-    int32_t first, first_offset, last, last_offset;
-    QVParagraphListLocate(paragraphs, start, first, first_offset);
-    QVParagraphListLocate(paragraphs, end, last, last_offset);
-    for (int32_t i = first; i <= last; ++i) {
-        const QVParagraph& paragraph = paragraphs[size_t(i)];
-        int32_t from = i == first ? first_offset : 0;
-        int32_t to = i == last ? last_offset : paragraph.GetLength();
-        pieces.push_back(paragraph.CopyRange(from, to));
-    }
-    return pieces;
-}
-
-void QVParagraphListDeleteRange(QVParagraphList& x_paragraphs, int32_t start, int32_t end) {
-    if (x_paragraphs.empty() || end <= start) return;
-    int32_t first, first_offset, last, last_offset;
-    QVParagraphListLocate(x_paragraphs, start, first, first_offset);
-    QVParagraphListLocate(x_paragraphs, end, last, last_offset);
-    if (first == last) {
-        x_paragraphs[size_t(first)].DeleteRange(first_offset, last_offset);
-        return;
-    }
-    QVParagraph& head = x_paragraphs[size_t(first)];
-    head.DeleteRange(first_offset, head.GetLength());
-    const QVParagraph& tail = x_paragraphs[size_t(last)];
-    head.Append(tail.CopyRange(last_offset, tail.GetLength()));
-    x_paragraphs.erase(x_paragraphs.begin() + first + 1, x_paragraphs.begin() + last + 1);
-}
-
-int32_t QVParagraphListInsert(QVParagraphList& x_paragraphs, int32_t offset,
-                              const QVParagraphList& pieces) {
-    if (x_paragraphs.empty()) x_paragraphs.emplace_back().ResetBlocks();
-    int32_t at, at_offset;
-    QVParagraphListLocate(x_paragraphs, offset, at, at_offset);
-    int32_t start = QVParagraphListStartOf(x_paragraphs, at) + at_offset;
-    if (pieces.empty()) return start;
-    QVParagraph& target = x_paragraphs[size_t(at)];
-    if (pieces.size() == 1) {
-        const QVParagraph& piece = pieces.front();
-        QVParagraph tail = target.Split(at_offset);
-        target.Append(piece);
-        target.Append(tail);
-        return start + piece.GetLength();
-    }
-    QVParagraph tail = target.Split(at_offset);
-    target.Append(pieces.front());
-    std::vector<QVParagraph> middle(pieces.begin() + 1, pieces.end());
-    int32_t end = start + pieces.front().GetLength() + 1;
-    for (size_t i = 1; i + 1 < pieces.size(); ++i)
-        end += pieces[i].GetLength() + 1;
-    end += pieces.back().GetLength();
-    middle.back().Append(tail);
-    x_paragraphs.insert(x_paragraphs.begin() + at + 1, middle.begin(), middle.end());
-    return end;
-}
-
-QVParagraphList QVParagraphListFromText(const std::u16string& text) {
-    QVParagraphList paragraphs;
-    size_t start = 0;
-    for (;;) {
-        size_t end = start;
-        while (end < text.size() && text[end] != kLineFeed && text[end] != kParagraphSeparator)
-            end += 1;
-        QVParagraph& paragraph = paragraphs.emplace_back();
-        paragraph.text = text.substr(start, end - start);
-        paragraph.ResetBlocks();
-        if (end == text.size()) break;
-        start = end + 1;
-    }
-    return paragraphs;
-}
-
-// ---- The packed form ----------------------------------------------------------------------
-//
-// "ZQST", a version byte (1), the paragraph count, then each paragraph: its text (a count of
-// UTF-16 units and the units), a mask of the attributes present and their values, its direction
-// and its runs (a count, then each run's index, size, mask and values). Integers are
-// little-endian; a string is a byte count and its native bytes.
-
-namespace {
-
-constexpr char kPackMagic[4] = {'Z', 'Q', 'S', 'T'};
-constexpr uint8_t kPackVersion = 1;
-
-enum : uint16_t {
-    kHasTextAlign = 0x001,
-    kHasFirstIndent = 0x002,
-    kHasLeftIndent = 0x004,
-    kHasRightIndent = 0x008,
-    kHasSpaceAbove = 0x010,
-    kHasSpaceBelow = 0x020,
-    kHasListStyle = 0x040,
-    kHasListDepth = 0x080,
-    kHasParagraphBackground = 0x100,
-    kParagraphMask = 0x1FF,
-};
-
-enum : uint8_t {
-    kHasTextFont = 0x01,
-    kHasTextSize = 0x02,
-    kHasTextStyle = 0x04,
-    kHasTextColor = 0x08,
-    kHasBackgroundColor = 0x10,
-    kHasTextShift = 0x20,
-    kHasLinkText = 0x40,
-    kHasImageSource = 0x80,
-};
-
-// The smallest a paragraph and a run can be packed in.
-constexpr size_t kParagraphMinimum = 4 + 2 + 1 + 4;
-constexpr size_t kBlockMinimum = 4 + 4 + 1;
-
-class Writer {
-public:
-    void Bytes(const void* bytes, size_t count) {
-        auto from = static_cast<const uint8_t*>(bytes);
-        out.insert(out.end(), from, from + count);
-    }
-    void U8(uint8_t value) { out.push_back(value); }
-    void U16(uint16_t value) {
-        for (int i = 0; i < 2; ++i)
-            out.push_back(uint8_t(value >> (8 * i)));
-    }
-    void U32(uint32_t value) {
-        for (int i = 0; i < 4; ++i)
-            out.push_back(uint8_t(value >> (8 * i)));
-    }
-    void String(const std::string& text) {
-        U32(uint32_t(text.size()));
-        Bytes(text.data(), text.size());
-    }
-
-    std::vector<uint8_t> out;
-};
-
-class Reader {
-public:
-    Reader(const uint8_t* bytes, size_t count) : at_(bytes), left_(count) {}
-
-    size_t Left() const { return left_; }
-    bool Bytes(void* r_bytes, size_t count) {
-        if (count > left_) return false;
-        if (count != 0) std::memcpy(r_bytes, at_, count);
-        at_ += count;
-        left_ -= count;
-        return true;
-    }
-    bool U8(uint8_t& r_value) { return Bytes(&r_value, 1); }
-    bool U16(uint16_t& r_value) {
-        uint8_t b[2];
-        if (!Bytes(b, 2)) return false;
-        r_value = uint16_t(b[0] | (b[1] << 8));
-        return true;
-    }
-    bool U32(uint32_t& r_value) {
-        uint8_t b[4];
-        if (!Bytes(b, 4)) return false;
-        r_value = uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) |
-                  (uint32_t(b[3]) << 24);
-        return true;
-    }
-    bool I32(int32_t& r_value) {
-        uint32_t value;
-        if (!U32(value)) return false;
-        r_value = int32_t(value);
-        return true;
-    }
-    // A count of items of at least `minimum` bytes each that the rest can hold.
-    bool Count(size_t minimum, uint32_t& r_count) {
-        return U32(r_count) && r_count <= left_ / minimum;
-    }
-    bool String(std::string& r_text) {
-        uint32_t count;
-        if (!U32(count) || count > left_) return false;
-        r_text.assign(reinterpret_cast<const char*>(at_), count);
-        at_ += count;
-        left_ -= count;
-        return true;
-    }
-    bool Colour(uint32_t& r_colour) { return U32(r_colour) && r_colour <= 0xFFFFFF; }
-
-private:
-    const uint8_t* at_;
-    size_t left_;
-};
-
-void PackParagraph(Writer& w, const QVParagraph& p) {
-    w.U32(uint32_t(p.text.size()));
-    for (char16_t unit : p.text)
-        w.U16(uint16_t(unit));
-    uint16_t mask = (p.text_align ? kHasTextAlign : 0) | (p.first_indent ? kHasFirstIndent : 0) |
-                    (p.left_indent ? kHasLeftIndent : 0) | (p.right_indent ? kHasRightIndent : 0) |
-                    (p.space_above ? kHasSpaceAbove : 0) | (p.space_below ? kHasSpaceBelow : 0) |
-                    (p.list_style ? kHasListStyle : 0) | (p.list_depth ? kHasListDepth : 0) |
-                    (p.background_color ? kHasParagraphBackground : 0);
-    w.U16(mask);
-    if (p.text_align) w.U8(*p.text_align);
-    for (const std::optional<int32_t>* value :
-         {&p.first_indent, &p.left_indent, &p.right_indent, &p.space_above, &p.space_below})
-        if (*value) w.U32(uint32_t(**value));
-    if (p.list_style) w.U8(*p.list_style);
-    if (p.list_depth) w.U8(*p.list_depth);
-    if (p.background_color) w.U32(*p.background_color);
-    w.U8(uint8_t(p.direction));
-    w.U32(uint32_t(p.blocks.size()));
-    for (const QVBlock& b : p.blocks) {
-        w.U32(uint32_t(b.index));
-        w.U32(uint32_t(b.size));
-        uint8_t bits = (b.text_font ? kHasTextFont : 0) | (b.text_size ? kHasTextSize : 0) |
-                       (b.text_style ? kHasTextStyle : 0) | (b.text_color ? kHasTextColor : 0) |
-                       (b.background_color ? kHasBackgroundColor : 0) |
-                       (b.text_shift ? kHasTextShift : 0) | (b.link_text ? kHasLinkText : 0) |
-                       (b.image_source ? kHasImageSource : 0);
-        w.U8(bits);
-        if (b.text_font) w.String(*b.text_font);
-        if (b.text_size) w.U16(*b.text_size);
-        if (b.text_style) w.U16(*b.text_style);
-        if (b.text_color) w.U32(*b.text_color);
-        if (b.background_color) w.U32(*b.background_color);
-        if (b.text_shift) w.U16(uint16_t(*b.text_shift));
-        if (b.link_text) w.String(*b.link_text);
-        if (b.image_source) w.String(*b.image_source);
-    }
-}
-
-bool UnpackBlock(Reader& r, QVBlock& b) {
-    uint8_t bits;
-    if (!r.I32(b.index) || !r.I32(b.size) || !r.U8(bits)) return false;
-    std::string text;
-    uint16_t u16;
-    uint32_t u32;
-    if (bits & kHasTextFont) {
-        if (!r.String(text)) return false;
-        b.text_font = text;
-    }
-    if (bits & kHasTextSize) {
-        if (!r.U16(u16)) return false;
-        b.text_size = u16;
-    }
-    if (bits & kHasTextStyle) {
-        if (!r.U16(u16)) return false;
-        b.text_style = u16;
-    }
-    if (bits & kHasTextColor) {
-        if (!r.Colour(u32)) return false;
-        b.text_color = u32;
-    }
-    if (bits & kHasBackgroundColor) {
-        if (!r.Colour(u32)) return false;
-        b.background_color = u32;
-    }
-    if (bits & kHasTextShift) {
-        if (!r.U16(u16)) return false;
-        b.text_shift = int16_t(u16);
-    }
-    if (bits & kHasLinkText) {
-        if (!r.String(text)) return false;
-        b.link_text = text;
-    }
-    if (bits & kHasImageSource) {
-        if (!r.String(text)) return false;
-        b.image_source = text;
-    }
+bool QVParagraph::InsertAtCursor(QVStringRef text, QVRange range) {
+    uint32_t total = QVStringGetLength(text);
+    if (range.offset > total) range.offset = total;
+    if (range.length > total - range.offset) range.length = total - range.offset;
+    int32_t room = kQVParagraphMaximumLength - GetLength();
+    if (range.length > uint32_t(room)) range.length = uint32_t(room);
+    if (range.length == 0) return true;
+    if (cursor_ > GetLength()) cursor_ = GetLength();
+    QVBlock* block = GetBlockForIndex(cursor_, true, false);
+    if (block == nullptr) return false;
+    if (!EnsureMutableText() || !QVStringInsertSubstring(text_, uint32_t(cursor_), text, range))
+        return false;
+    int32_t added = int32_t(range.length);
+    block->MoveRange(0, added);
+    for (QVBlock* later = block->Next(); later != blocks_; later = later->Next())
+        later->MoveRange(added, 0);
+    cursor_ += added;
+    needs_layout_ = true;
     return true;
 }
 
-bool UnpackParagraph(Reader& r, QVParagraph& p) {
-    uint32_t length;
-    if (!r.U32(length) || length > r.Left() / 2 ||
-        length >= uint32_t(std::numeric_limits<int32_t>::max()))
-        return false;
-    p.text.resize(length);
-    for (char16_t& unit : p.text) {
-        uint16_t value;
-        if (!r.U16(value) || value == kLineFeed || value == kParagraphSeparator) return false;
-        unit = char16_t(value);
+bool QVParagraph::InsertText(QVStringRef text, bool& r_split) {
+    r_split = false;
+    uint32_t length = QVStringGetLength(text);
+    QVParagraph* current = this;
+    uint32_t piece = 0;
+    for (uint32_t i = 0; i <= length; ++i) {
+        if (i < length) {
+            char16_t unit = QVStringGetCharAtIndex(text, i);
+            if (unit != kLineFeed && unit != kParagraphSeparator) continue;
+        }
+        if (!current->InsertAtCursor(text, QVRange{piece, i - piece})) return false;
+        piece = i + 1;
+        if (i == length) break;
+        QVParagraph* next = current->SplitAtCursor();
+        if (next == nullptr) return false;
+        next->cursor_ = 0;
+        current = next;
+        r_split = true;
     }
-    uint16_t mask;
-    if (!r.U16(mask) || (mask & ~kParagraphMask) != 0) return false;
-    uint8_t u8;
-    uint32_t u32;
-    if (mask & kHasTextAlign) {
-        if (!r.U8(u8) || u8 > 3) return false;
-        p.text_align = u8;
+    current->selection_start_ = current->selection_end_ = current->anchor_ = current->cursor_;
+    if (r_split) {
+        selection_start_ = selection_end_ = anchor_ = kQVTextUnset;
+        cursor_ = 0;
     }
-    const uint16_t indents[] = {kHasFirstIndent, kHasLeftIndent, kHasRightIndent, kHasSpaceAbove,
-                                kHasSpaceBelow};
-    std::optional<int32_t>* values[] = {&p.first_indent, &p.left_indent, &p.right_indent,
-                                        &p.space_above, &p.space_below};
-    for (size_t i = 0; i < std::size(indents); ++i) {
-        if ((mask & indents[i]) == 0) continue;
-        int32_t value;
-        if (!r.I32(value)) return false;
-        *values[i] = value;
-    }
-    if (mask & kHasListStyle) {
-        if (!r.U8(u8)) return false;
-        p.list_style = u8;
-    }
-    if (mask & kHasListDepth) {
-        if (!r.U8(u8)) return false;
-        p.list_depth = u8;
-    }
-    if (mask & kHasParagraphBackground) {
-        if (!r.Colour(u32)) return false;
-        p.background_color = u32;
-    }
-    if (!r.U8(u8) || (int8_t(u8) < -1 || int8_t(u8) > 1)) return false;
-    p.direction = int8_t(u8);
-    uint32_t count;
-    if (!r.Count(kBlockMinimum, count)) return false;
-    p.blocks.resize(count);
-    // The runs tile the text in order, from 0 to its end.
-    int64_t next = 0;
-    for (QVBlock& block : p.blocks) {
-        if (!UnpackBlock(r, block) || block.index != next || block.size < 0) return false;
-        next += block.size;
-    }
-    return count == 0 || next == int64_t(length);
-}
-
-}  // namespace
-
-bool QVStyledTextPack(const QVParagraphList& paragraphs, QVDataRef& r_data) {
-    Writer w;
-    w.Bytes(kPackMagic, sizeof kPackMagic);
-    w.U8(kPackVersion);
-    w.U32(uint32_t(paragraphs.size()));
-    for (const QVParagraph& paragraph : paragraphs)
-        PackParagraph(w, paragraph);
-    return QVDataCreateWithBytes(w.out.data(), uint32_t(w.out.size()), r_data);
-}
-
-bool QVStyledTextUnpack(QVDataRef data, QVParagraphList& r_paragraphs) {
-    if (data == nullptr) return false;
-    Reader r(QVDataGetBytePtr(data), QVDataGetLength(data));
-    char magic[sizeof kPackMagic];
-    uint8_t version;
-    uint32_t count;
-    if (!r.Bytes(magic, sizeof magic) || std::memcmp(magic, kPackMagic, sizeof magic) != 0 ||
-        !r.U8(version) || version != kPackVersion || !r.Count(kParagraphMinimum, count))
-        return false;
-    QVParagraphList paragraphs(count);
-    for (QVParagraph& paragraph : paragraphs)
-        if (!UnpackParagraph(r, paragraph)) return false;
-    if (r.Left() != 0) return false;
-    r_paragraphs = std::move(paragraphs);
+    state_ &= ~kQVParagraphStateBlocksChanged;
     return true;
+}
+
+bool QVParagraph::DeleteRange(int32_t start, int32_t end, QVDeleteMode mode) {
+    if (end > GetLength() || start < 0 || start >= end) return true;
+    if (blocks_ == nullptr && !ResetBlocks()) return false;
+    int32_t count = end - start;
+    // Whatever can fail comes first, so that a failure leaves the paragraph as it was.
+    QVAutoRef<QVStringRef> kept;
+    if (!QVStringMutableCopy(text_, kept.Out()) ||
+        !QVStringRemove(kept, QVRange{uint32_t(start), uint32_t(count)}))
+        return false;
+    QVBlock* at_start = FindBlockAt(start);
+    if (mode == kQVDeleteModeStyledBlock && at_start->GetIndex() == start) {
+        if (!at_start->Split(start)) return false;
+    } else if (mode == kQVDeleteModePlainBlock) {
+        auto plain = new (std::nothrow) QVBlock;
+        if (plain == nullptr) return false;
+        if (at_start->GetIndex() < start && !at_start->Split(start)) {
+            delete plain;
+            return false;
+        }
+        if (at_start->GetIndex() < start) at_start = at_start->Next();
+        plain->SetParagraph(this);
+        plain->SetRange(start, 0);
+        QVRingListInsertBefore(plain, at_start);
+        if (at_start == blocks_) blocks_ = plain;
+    }
+    cursor_ = cursor_ >= end ? cursor_ - count : (cursor_ > start ? start : cursor_);
+    selection_start_ = selection_end_ = anchor_ = cursor_;
+
+    // The run that holds the last deleted unit survives, shortened; runs wholly inside go.
+    QVBlock* at_end = nullptr;
+    std::vector<QVBlock*> runs;
+    QVBlock* block = blocks_;
+    do {
+        if (at_end == nullptr && block->GetIndex() < end && end <= block->GetEnd()) at_end = block;
+        block = block->Next();
+    } while (block != blocks_);
+    block = blocks_;
+    do {
+        QVBlock* next = block->Next();
+        bool last = next == blocks_;
+        int32_t index = block->GetIndex();
+        int32_t block_end = block->GetEnd();
+        bool inside = index >= start && block_end <= end && (index > start || block_end > index);
+        if (inside && block != at_end) {
+            if (block == blocks_) blocks_ = next;
+            delete block;
+        } else {
+            auto moved = [&](int32_t x) { return x <= start ? x : (x >= end ? x - count : start); };
+            block->SetRange(moved(index), moved(block_end) - moved(index));
+        }
+        if (last) break;
+        block = next;
+    } while (true);
+    QVValueRelease(text_);
+    text_ = kept.Take();
+    DeleteEmptyBlocks(at_end);
+    Changed();
+    return true;
+}
+
+bool QVParagraph::DeleteSelection() {
+    if (selection_start_ == kQVTextUnset || selection_start_ >= selection_end_) return true;
+    int32_t start = selection_start_, end = selection_end_;
+    cursor_ = start;
+    if (!DeleteRange(start, end, kQVDeleteModeNothing)) return false;
+    state_ &= ~(kQVParagraphStateSelectedFromStart | kQVParagraphStateSelectedToEnd);
+    selection_start_ = selection_end_ = anchor_ = kQVTextUnset;
+    return true;
+}
+
+QVParagraph* QVParagraph::Split(int32_t at) {
+    if (at == kQVTextUnset) at = 0;
+    int32_t length = GetLength();
+    if (at < 0 || at > length) return nullptr;
+    if (blocks_ == nullptr && !ResetBlocks()) return nullptr;
+    bool line_feed = at < length && QVStringGetCharAtIndex(text_, uint32_t(at)) == kLineFeed;
+    int32_t rest = at + (line_feed ? 1 : 0);
+
+    auto next = new (std::nothrow) QVParagraph;
+    if (next == nullptr) return nullptr;
+    QVAutoRef<QVStringRef> tail, head;
+    QVBlock* cut = FindBlockAt(at);
+    auto copy = new (std::nothrow) QVBlock(*cut);
+    if (copy == nullptr || copy->GetFlags() != cut->GetFlags() || !next->CopyAttributes(*this) ||
+        !next->SetListIndex(0) ||
+        !QVStringMutableCopySubstring(text_, QVRange{uint32_t(rest), uint32_t(length - rest)},
+                                      tail.Out()) ||
+        !QVStringMutableCopySubstring(text_, QVRange{0, uint32_t(at)}, head.Out())) {
+        delete copy;
+        delete next;
+        return nullptr;
+    }
+    next->field_ = field_;
+    next->direction_ = direction_;
+    QVValueRelease(next->text_);
+    next->text_ = tail.Take();
+    QVValueRelease(text_);
+    text_ = head.Take();
+
+    copy->SetRange(at, cut->GetEnd() - at);
+    cut->SetRange(cut->GetIndex(), at - cut->GetIndex());
+    QVRingListInsertAfter(cut, copy);
+    QVRingListSplit(blocks_, copy);
+    next->blocks_ = copy;
+    int32_t index = 0;
+    bool dropped = !line_feed;
+    QVBlock* block = copy;
+    do {
+        block->SetParagraph(next);
+        int32_t size = block->GetSize();
+        if (!dropped && size > 0) {
+            size -= 1;
+            dropped = true;
+        }
+        block->SetRange(index, size);
+        index += size;
+        block = block->Next();
+    } while (block != copy);
+
+    if (cursor_ >= at) {
+        next->cursor_ = cursor_ - rest < 0 ? 0 : cursor_ - rest;
+        cursor_ = 0;
+    }
+    QVRingListInsertAfter(this, next);
+    Changed();
+    return next;
+}
+
+bool QVParagraph::JoinNext(bool keep_attributes) {
+    QVParagraph* next = Next();
+    if (next == this) return false;
+    int32_t length = GetLength();
+    if (int64_t(length) + next->GetLength() > kQVParagraphMaximumJoinedLength) return false;
+    if (blocks_ == nullptr && !ResetBlocks()) return false;
+    if (next->blocks_ == nullptr && !next->ResetBlocks()) return false;
+    if (!keep_attributes && length == 0 && !CopyAttributes(*next)) return false;
+    if (!EnsureMutableText() || !QVStringAppend(text_, next->text_)) return false;
+    cursor_ = length;
+    QVBlock* moved = next->blocks_;
+    next->blocks_ = nullptr;
+    QVBlock* block = moved;
+    do {
+        block->SetParagraph(this);
+        block->MoveRange(length, 0);
+        block = block->Next();
+    } while (block != moved);
+    QVRingListAppend(moved, blocks_);
+    delete next;
+    DeleteEmptyBlocks(nullptr);
+    needs_layout_ = true;
+    return true;
+}
+
+QVParagraph* QVParagraph::CopyRange(int32_t start, int32_t end) const {
+    QVParagraph* copy = Copy();
+    if (copy == nullptr) return nullptr;
+    if (end < copy->GetLength()) {
+        QVParagraph* tail = copy->Split(end);
+        if (tail == nullptr) {
+            delete copy;
+            return nullptr;
+        }
+        delete tail;
+    }
+    if (start > 0) {
+        QVParagraph* rest = copy->Split(start);
+        delete copy;
+        copy = rest;
+    }
+    return copy;
+}
+
+QVParagraph* QVParagraph::CopySelection() const {
+    if (selection_start_ == kQVTextUnset) return CopyRange(0, 0);
+    return CopyRange(selection_start_, selection_end_);
+}
+
+QVBlock* QVParagraph::FindLinkStart(QVBlock* block, int32_t& r_start) const {
+    auto linked = [](const QVBlock* a, const QVBlock* b) {
+        uint16_t style;
+        return b->GetTextStyle(style) && (style & 0x4000) != 0 &&
+               a->GetLinkText() == b->GetLinkText();
+    };
+    while (block != blocks_ && linked(block, block->Prev()))
+        block = block->Prev();
+    r_start = block->GetIndex();
+    return block;
+}
+
+QVBlock* QVParagraph::FindLinkEnd(QVBlock* block, int32_t& r_end) const {
+    auto linked = [](const QVBlock* a, const QVBlock* b) {
+        uint16_t style;
+        return b->GetTextStyle(style) && (style & 0x4000) != 0 &&
+               a->GetLinkText() == b->GetLinkText();
+    };
+    while (block->Next() != blocks_ && linked(block, block->Next()))
+        block = block->Next();
+    r_end = block->GetEnd();
+    return block;
+}
+
+// ---- Stored record ----------------------------------------------------------------------------
+
+uint32_t QVParagraph::GetRequiredVersion() const {
+    // An old record's 2-byte length counts a trailing zero: longer text needs the new form.
+    uint32_t version = LegacyTextBytes(text_) + 1 > 65535 ? kUnicodeVersion : 2400;
+    QVRingListEach(blocks_, [&](QVBlock* block) {
+        if (block->GetRequiredVersion() > version) version = block->GetRequiredVersion();
+        return true;
+    });
+    return version;
+}
+
+QVIOStatus QVParagraph::Save(QVIOHandle* stream, uint32_t version, QVStackWriteState& x_state) {
+    if (blocks_ == nullptr && !ResetBlocks()) return kQVIOStatusError;
+    CoalesceBlocks();
+    bool with_attributes = version >= kExtendedVersion && attributes_ != nullptr;
+    if (version < kUnicodeVersion && LegacyTextBytes(text_) + 1 > 65535) return kQVIOStatusError;
+    QV_TRY_IO(
+        QVIOWriteUInt8(with_attributes ? kTagParagraphWithAttributes : kTagParagraph, stream));
+    if (version >= kUnicodeVersion) {
+        QV_TRY_IO(QVIOWriteString(text_, stream, true, 2));
+    } else if (QVStringIsNative(text_)) {
+        uint32_t count = 0;
+        const char* bytes = QVStringGetNativeCharPtr(text_);
+        count = QVStringGetLength(text_);
+        QV_TRY_IO(QVIOWritePrefixedBytes(bytes, count, stream, 2, true));
+    } else {
+        uint32_t length = QVStringGetLength(text_);
+        std::vector<uint8_t> bytes;
+        if (length != 0) {
+            bytes.resize(2 * size_t(length));
+            for (uint32_t i = 0; i < length; ++i) {
+                char16_t unit = QVStringGetCharAtIndex(text_, i);
+                bytes[2 * i] = uint8_t(unit >> 8);
+                bytes[2 * i + 1] = uint8_t(unit);
+            }
+        }
+        QV_TRY_IO(QVIOWritePrefixedBytes(bytes.data(), uint32_t(bytes.size()), stream, 2, true));
+    }
+    if (with_attributes) QV_TRY_IO(SaveAttributes(stream, version));
+    QVIOStatus status = kQVIOStatusOk;
+    QVRingListEach(blocks_, [&](QVBlock* block) {
+        status = block->Save(stream, version, x_state);
+        return status == kQVIOStatusOk;
+    });
+    return status;
+}
+
+QVIOStatus QVParagraph::Load(QVIOHandle* stream, uint32_t version, bool has_attributes,
+                             QVStackReadState& x_state) {
+    QVRingListDeleteAll(blocks_);
+    bool unicode_text = version >= kUnicodeVersion;
+    QVAutoRef<QVStringRef> text;
+    char* bytes = nullptr;
+    uint32_t byte_count = 0;
+    if (unicode_text) {
+        QV_TRY_IO(QVIOReadString(text.Out(), stream, true, 2, false));
+    } else {
+        QV_TRY_IO(QVIOReadPrefixedBytes(bytes, byte_count, stream, 2, true, false));
+    }
+    struct Bytes {
+        char* data;
+        ~Bytes() { QVMemoryDeallocate(data); }
+    } owned{bytes};
+    if (has_attributes) QV_TRY_IO(LoadAttributes(stream, version, x_state.translate_from_mac));
+
+    QVAutoRef<QVStringRef> built;
+    if (!unicode_text && !QVStringCreateMutable(0, built.Out())) return kQVIOStatusError;
+    while (true) {
+        uint8_t tag;
+        if (QVIOReadUInt8(tag, stream) != kQVIOStatusOk) break;
+        if (tag != kTagBlock && tag != kTagExtendedBlock) {
+            QV_TRY_IO(QVIOPutBack(tag, stream));
+            break;
+        }
+        auto block = new (std::nothrow) QVBlock;
+        if (block == nullptr) return kQVIOStatusError;
+        AppendBlock(block);
+        QVIOStatus status = block->Load(stream, version, tag == kTagExtendedBlock, x_state);
+        if (status != kQVIOStatusOk) return unicode_text ? status : kQVIOStatusError;
+        if (unicode_text) {
+            block->SetRange(block->GetIndex() / 2, block->GetSize() / 2);
+            continue;
+        }
+        // An old record's run names its own bytes: UTF-16 big-endian pairs or native bytes.
+        uint32_t offset = uint32_t(block->GetIndex());
+        uint32_t count = uint32_t(block->GetSize());
+        if (offset > byte_count) return kQVIOStatusError;
+        if (count > byte_count - offset) count = byte_count - offset;
+        int32_t start = int32_t(QVStringGetLength(built));
+        bool appended;
+        if (block->HasFlag(kQVBlockFlagUnicode)) {
+            std::vector<char16_t> units;
+            for (uint32_t i = 0; i + 1 < count; i += 2)
+                units.push_back(
+                    char16_t(uint8_t(bytes[offset + i]) << 8 | uint8_t(bytes[offset + i + 1])));
+            appended = QVStringAppendChars(built, units.data(), units.size());
+            if (appended && count % 2 == 1)
+                appended = QVStringAppendNativeChar(built, bytes[offset + count - 1]);
+        } else {
+            std::vector<char> native(bytes + offset, bytes + offset + count);
+            if (x_state.translate_from_mac) QVMapMacToNative(native.data(), count);
+            appended = QVStringAppendNativeChars(built, native.data(), native.size());
+        }
+        if (!appended) return kQVIOStatusError;
+        block->SetRange(start, int32_t(QVStringGetLength(built)) - start);
+    }
+    if (!unicode_text) {
+        if (blocks_ == nullptr && byte_count != 0) {
+            std::vector<char> native(bytes, bytes + byte_count);
+            if (x_state.translate_from_mac) QVMapMacToNative(native.data(), byte_count);
+            if (!QVStringAppendNativeChars(built, native.data(), native.size()))
+                return kQVIOStatusError;
+        }
+        text.Reset(built.Take());
+    }
+    // The runs must tile the text exactly; anything else is a damaged record.
+    int32_t length = int32_t(QVStringGetLength(text));
+    int32_t next = 0;
+    bool tiled = QVRingListEach(blocks_, [&](QVBlock* block) {
+        if (block->GetIndex() != next || block->GetSize() < 0) return false;
+        next += block->GetSize();
+        return next <= length;
+    });
+    if (!tiled || (blocks_ != nullptr && next != length)) return kQVIOStatusError;
+    QVStringRef mutable_text;
+    if (!QVStringMutableCopy(text, mutable_text)) return kQVIOStatusError;
+    QVValueRelease(text_);
+    text_ = mutable_text;
+    if (blocks_ == nullptr && !ResetBlocks()) return kQVIOStatusError;
+    needs_layout_ = true;
+    return kQVIOStatusOk;
+}
+
+bool QVParagraph::Visit(uint32_t flags, QVObjectVisitor& visitor) {
+    bool last = (flags & 0x2) != 0;
+    if (!last && !visitor.OnParagraph(this)) return false;
+    if (!QVRingListEach(blocks_, [&](QVBlock* block) { return block->Visit(visitor); }))
+        return false;
+    return last ? visitor.OnParagraph(this) : true;
 }

@@ -1,92 +1,222 @@
-// The text of a field as paragraphs of styled runs: what the field operations, the styled-text
-// container and the text import and export formats share.
+// A paragraph of a field's text: its characters in one mutable string and the ring of runs that
+// style them. Paragraphs form rings of their own (a field's text, a copy, a container's text).
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <string>
-#include <vector>
 
-#include "foundation/value.h"
+#include "engine/objects/ring_list.h"
+#include "engine/text/block.h"
+#include "engine/text/paragraph_attributes.h"
+#include "foundation/string.h"
 
-// One styled run of a paragraph's text. A run holds no text of its own: it names a range of its
-// paragraph's text. An attribute left empty is inherited from the field.
-struct QVBlock {
-    int32_t index = 0;                     // first UTF-16 offset of the range
-    int32_t size = 0;                      // length of the range in UTF-16 code units
-    std::optional<std::string> text_font;  // native (Windows-1252) font name
-    std::optional<uint16_t> text_size;
-    std::optional<uint16_t> text_style;        // text-style word
-    std::optional<uint32_t> text_color;        // 0xRRGGBB
-    std::optional<uint32_t> background_color;  // 0xRRGGBB
-    std::optional<int16_t> text_shift;
-    std::optional<std::string> link_text;     // native
-    std::optional<std::string> image_source;  // native
+class QVField;
+class QVObjectVisitor;
+struct QVStackReadState;
+struct QVStackWriteState;
 
-    bool SameStyle(const QVBlock& other) const;
+// Offsets are UTF-16 code units; this one means unset.
+constexpr int32_t kQVTextUnset = 2147483647;
+// The longest text a paragraph holds, and the longest two joined paragraphs make.
+constexpr int32_t kQVParagraphMaximumLength = 2147483646;
+constexpr int32_t kQVParagraphMaximumJoinedLength = 2147483613;
+
+// Modes of QVParagraph::DeleteRange: what stays at the deletion point.
+enum QVDeleteMode : uint32_t {
+    kQVDeleteModePlainBlock = 0,  // an empty plain run
+    kQVDeleteModeNothing = 1,
+    kQVDeleteModeStyledBlock = 2,  // an empty run styled as the deleted text
 };
 
-// One line of a field's text: its characters (no line feed or U+2029 inside) and the runs that
-// tile them from offset 0 to the end. A paragraph with no runs is plain.
-struct QVParagraph {
-    std::u16string text;
-    std::vector<QVBlock> blocks;
-    std::optional<uint8_t> text_align;  // 0 left, 1 centre, 2 right, 3 justify
-    std::optional<int32_t> first_indent;
-    std::optional<int32_t> left_indent;
-    std::optional<int32_t> right_indent;
-    std::optional<int32_t> space_above;
-    std::optional<int32_t> space_below;
-    std::optional<uint8_t> list_style;  // 0 none, then the list styles in their stored order
-    std::optional<uint8_t> list_depth;
-    std::optional<uint32_t> background_color;
-    int8_t direction = -1;  // -1 inherits the field's, 0 left to right, 1 right to left
-
-    // Gives a paragraph without runs one plain run over its whole text.
-    void ResetBlocks();
-    // Joins neighbouring runs of the same style and drops empty runs (keeping one).
-    void NormalizeBlocks();
-
-    // Editing by UTF-16 offsets, each clamped to the text. Inserted text (no line breaks)
-    // takes the style of the run it lands in: the one before the offset at a run boundary.
-    void InsertText(int32_t offset, const std::u16string& units);
-    void DeleteRange(int32_t start, int32_t end);
-    // The piece from start to end with its runs cut to it and the paragraph's attributes.
-    QVParagraph CopyRange(int32_t start, int32_t end) const;
-    // Appends another paragraph's text and runs (joining two paragraphs).
-    void Append(const QVParagraph& other);
-    // Cuts the paragraph at the offset; the text after it goes to the answer, with the same
-    // paragraph attributes.
-    QVParagraph Split(int32_t offset);
-    int32_t GetLength() const { return int32_t(text.size()); }
+// Bits of the state byte.
+enum : uint8_t {
+    kQVParagraphStateSelectedFromStart = 0x1,
+    kQVParagraphStateSelectedToEnd = 0x2,
+    kQVParagraphStateBlocksChanged = 0x4,
 };
 
-using QVParagraphList = std::vector<QVParagraph>;
+extern "C" {
 
-// Offsets into a paragraph list count one line break after every paragraph.
-// The length of the whole text so counted, the last break included.
-int32_t QVParagraphListCountChars(const QVParagraphList& paragraphs);
-// The paragraph (from 0) that holds an offset and the offset inside it; an offset past the
-// end is the end of the last paragraph. The list must not be empty.
-void QVParagraphListLocate(const QVParagraphList& paragraphs, int32_t offset, int32_t& r_paragraph,
-                           int32_t& r_offset);
-// The offset where a paragraph starts.
-int32_t QVParagraphListStartOf(const QVParagraphList& paragraphs, int32_t paragraph);
-// Copies of the pieces of the paragraphs that the range covers: a range ending on a line
-// break ends with an empty paragraph.
-QVParagraphList QVParagraphListCopyRange(const QVParagraphList& paragraphs, int32_t start,
-                                         int32_t end);
-// Removes the range, joining the paragraphs on either side of it.
-void QVParagraphListDeleteRange(QVParagraphList& x_paragraphs, int32_t start, int32_t end);
-// Inserts pieces at the offset: the first joins the paragraph there, the last takes the rest
-// of it; the offset just after the inserted text is the answer.
-int32_t QVParagraphListInsert(QVParagraphList& x_paragraphs, int32_t offset,
-                              const QVParagraphList& pieces);
-// Plain paragraphs of text cut at every line feed and U+2029; an empty text gives one empty
-// paragraph.
-QVParagraphList QVParagraphListFromText(const std::u16string& text);
+// White_Space; vertical tab and U+2028; the punctuation categories.
+bool QVTextIsSpace(uint32_t codepoint);
+bool QVTextIsLineSeparator(uint32_t codepoint);
+bool QVTextIsPunctuation(uint32_t codepoint);
 
-// The engine's own styled-text data (the clipboard's styled-text type): the paragraphs packed
-// with every run and attribute, read back exactly. Unpacking refuses malformed data.
-[[nodiscard]] bool QVStyledTextPack(const QVParagraphList& paragraphs, QVDataRef& r_data);
-[[nodiscard]] bool QVStyledTextUnpack(QVDataRef data, QVParagraphList& r_paragraphs);
+}  // extern "C"
+
+// The text is one string the paragraph owns, made mutable on the first edit.
+class QVParagraph : public QVRingListNode {
+public:
+    QVParagraph();
+    QVParagraph(const QVParagraph&) = delete;
+    QVParagraph& operator=(const QVParagraph&) = delete;
+    ~QVParagraph() override;
+    // A copy in a ring of its own: the same field, a mutable copy of the text, copies of the
+    // runs and of the attribute record; no cursor, selection or lines. None when memory runs out.
+    QVParagraph* Copy() const;
+
+    QVParagraph* Next() const { return static_cast<QVParagraph*>(next); }
+    QVParagraph* Prev() const { return static_cast<QVParagraph*>(prev); }
+    // The field whose fonts and defaults the text uses; none for a paragraph of no field.
+    QVField* GetParent() const { return field_; }
+    void SetParent(QVField* field) { field_ = field; }
+
+    QVStringRef GetText() const { return text_; }
+    int32_t GetLength() const { return int32_t(QVStringGetLength(text_)); }
+    // Whether the text is stored as native 8-bit characters.
+    bool IsNative() const { return QVStringIsNative(text_); }
+    // Replaces the text, keeping the runs as they are: the caller tiles them again.
+    [[nodiscard]] bool SetText(QVStringRef text);
+
+    QVBlock* GetBlocks() const { return blocks_; }
+    // Puts a run at the end of the ring; the paragraph owns it from then on.
+    void AppendBlock(QVBlock* block);
+
+    // ---- Text ----
+    uint32_t GetCodepointAt(int32_t offset) const;
+    // One code point on, or back; within [0, length].
+    int32_t NextCodepoint(int32_t offset) const;
+    int32_t PreviousCodepoint(int32_t offset) const;
+    // Grapheme and word boundaries of the en_US rules: the end and 0 when there is none.
+    int32_t NextCharacter(int32_t offset) const;
+    int32_t PreviousCharacter(int32_t offset) const;
+    int32_t NextWordEnd(int32_t offset) const;
+    int32_t PreviousWordStart(int32_t offset) const;
+
+    // ---- Runs ----
+    // One plain run over the whole text, the runs before gone. False when memory runs out.
+    [[nodiscard]] bool ResetBlocks();
+    // The text a copy of the string, with one plain run. False when memory runs out (the
+    // paragraph is then as it was).
+    [[nodiscard]] bool SetPlainText(QVStringRef text);
+    // Appends the string: an empty last run grows over it, else a new plain run takes it; that
+    // run is the answer, to style. None when memory runs out or the text would grow too long.
+    QVBlock* AppendText(QVStringRef text);
+    // Joins neighbours of the same style (run-time marks counted).
+    void CoalesceBlocks();
+    // With more than one run, deletes the empty ones from the run on (the first for none).
+    void DeleteEmptyBlocks(QVBlock* from);
+    // The run of an offset: for reading, the run after a boundary unless prefer_previous (with
+    // the default affinity); for typing, never an image run (an empty plain copy is made next
+    // to one at the text's edge). None only when memory runs out.
+    QVBlock* GetBlockForIndex(int32_t offset, bool for_typing, bool prefer_previous);
+
+    // ---- Cursor and selection ----
+    int32_t GetCursor() const { return cursor_; }
+    void SetCursor(int32_t cursor) { cursor_ = cursor; }
+    int32_t GetSelectionStart() const { return selection_start_; }
+    int32_t GetSelectionEnd() const { return selection_end_; }
+    void SetSelection(int32_t start, int32_t end) {
+        selection_start_ = start;
+        selection_end_ = end;
+    }
+    uint8_t GetState() const { return state_; }
+    bool NeedsLayout() const { return needs_layout_; }
+
+    // ---- Editing ----
+    // Inserts a range of the string at the cursor, cut so that the text stays within its
+    // limit, into the run for typing; the cursor goes after it.
+    [[nodiscard]] bool InsertAtCursor(QVStringRef text, QVRange range);
+    // Inserts text at the cursor, splitting at each line feed and U+2029; r_split tells
+    // whether new paragraphs (after this one in the ring) were made.
+    [[nodiscard]] bool InsertText(QVStringRef text, bool& r_split);
+    // Deletes [start, end): nothing when end is past the text.
+    [[nodiscard]] bool DeleteRange(int32_t start, int32_t end, QVDeleteMode mode);
+    [[nodiscard]] bool DeleteSelection();
+    // Cuts the paragraph at an offset: the new paragraph after it in the ring takes the rest
+    // (a line feed at the cut dropped) with a copy of the attributes but no list index. None
+    // when memory runs out (nothing changed then).
+    QVParagraph* Split(int32_t at);
+    QVParagraph* SplitAtCursor() { return Split(cursor_); }
+    // Appends the next paragraph of the ring and deletes it. False when there is none, the
+    // text would grow too long, or memory runs out (nothing changed then).
+    [[nodiscard]] bool JoinNext(bool keep_attributes);
+    // A copy of a range, in a ring of its own. None when memory runs out.
+    QVParagraph* CopyRange(int32_t start, int32_t end) const;
+    QVParagraph* CopySelection() const;
+
+    // The first and last run of a link group around a run, with its start or end offset.
+    QVBlock* FindLinkStart(QVBlock* block, int32_t& r_start) const;
+    QVBlock* FindLinkEnd(QVBlock* block, int32_t& r_end) const;
+
+    // ---- Stored record ----
+    // The record with its tag (12, or 26 with attributes from 5500). Runs are joined first.
+    [[nodiscard]] QVIOStatus Save(QVIOHandle* stream, uint32_t version, QVStackWriteState& x_state);
+    // The record after its tag; the runs follow while the next byte is 13 or 27.
+    [[nodiscard]] QVIOStatus Load(QVIOHandle* stream, uint32_t version, bool has_attributes,
+                                  QVStackReadState& x_state);
+    uint32_t GetRequiredVersion() const;
+    // The paragraph and then its runs; with bit 1 of the flags the paragraph last.
+    bool Visit(uint32_t flags, QVObjectVisitor& visitor);
+
+    // ---- Own attributes (paragraph_attributes.cpp): 0, false or empty when not set ----
+    bool HasAttributes() const { return attributes_ != nullptr; }
+    const QVParagraphAttributes* GetAttributes() const { return attributes_; }
+    bool HasAttribute(uint32_t flag) const {
+        return attributes_ != nullptr && (attributes_->flags & flag) != 0;
+    }
+    bool IsHidden() const { return HasAttribute(kQVParagraphAttrHidden); }
+    uint32_t GetListStyle() const;
+    // The depth less one.
+    uint32_t GetListDepth() const;
+    uint32_t GetListIndex() const;
+    int32_t GetSpaceAbove() const;
+    int32_t GetSpaceBelow() const;
+    uint32_t GetBorderWidth() const;
+    uint32_t GetPadding() const;
+    int32_t GetLeftIndent() const;
+    int32_t GetRightIndent() const;
+    QVStringRef GetMetadata() const;
+
+    // Style 0 clears style and depth; a first style gives depth 1, a later one keeps it.
+    [[nodiscard]] bool SetListStyle(uint32_t style);
+    // 0 clears the index.
+    [[nodiscard]] bool SetListIndex(uint32_t index);
+    // None or empty clears; the string is interned.
+    [[nodiscard]] bool SetMetadata(QVStringRef metadata);
+    // The record a setter writes into, made on first need; none when memory runs out.
+    QVParagraphAttributes* EnsureAttributes();
+
+    // A deep copy of the other's record (none for none); false when memory runs out.
+    [[nodiscard]] bool CopyAttributes(const QVParagraph& other);
+    void FreeAttributes();
+    // Frees a record that holds no attribute.
+    void DropEmptyAttributes();
+    void ExportAttributes(QVParagraphAttributeSet& r_set) const;
+    // Replaces the record by the set's present values; none when nothing is present.
+    [[nodiscard]] bool ImportAttributes(const QVParagraphAttributeSet& set);
+
+    // The attribute block of the stored record.
+    [[nodiscard]] QVIOStatus SaveAttributes(QVIOHandle* stream, uint32_t version) const;
+    [[nodiscard]] QVIOStatus LoadAttributes(QVIOHandle* stream, uint32_t version, bool from_mac);
+    // The bytes of the block after its size.
+    uint32_t GetAttributesSize(uint32_t version) const;
+
+    // The number of the paragraph's list item, counted back over the ring to first.
+    uint32_t GetListNumber(const QVParagraph* first) const;
+    // The label of its list style and number; answers its length.
+    uint32_t FormatListLabel(const QVParagraph* first, char r_buffer[kQVListLabelBufferSize]) const;
+
+private:
+    // A new paragraph shares the empty string until its first edit.
+    [[nodiscard]] bool EnsureMutableText();
+    // The first run whose range holds the offset, a run that starts there preferred.
+    QVBlock* FindBlockAt(int32_t offset) const;
+    void Changed() {
+        state_ |= kQVParagraphStateBlocksChanged;
+        needs_layout_ = true;
+    }
+
+    QVField* field_ = nullptr;
+    QVStringRef text_ = nullptr;
+    QVBlock* blocks_ = nullptr;
+    int32_t cursor_ = 0;
+    int32_t selection_start_ = kQVTextUnset;
+    int32_t selection_end_ = kQVTextUnset;
+    int32_t anchor_ = kQVTextUnset;
+    uint8_t moved_left_ = 0;
+    uint8_t affinity_ = 1;
+    uint8_t state_ = 0;
+    bool needs_layout_ = true;
+    QVParagraphAttributes* attributes_ = nullptr;
+    int32_t direction_ = -1;
+};

@@ -2,7 +2,7 @@
 // clipboard transfer, with the object it came from or goes to.
 #pragma once
 
-#include "engine/text/paragraph.h"
+#include "engine/text/paragraph_list.h"
 
 class QVField;
 class QVObject;

@@ -83,6 +83,33 @@ TEST(RingListTest, RingsJoinWhole) {
     EXPECT_EQ(list, nullptr);
 }
 
+TEST(RingListTest, InsertAfterAndSplitAreInverse) {
+    Node a('a'), b('b'), c('c'), x('x'), y('y');
+    QVRingListNode* list = nullptr;
+    for (Node* node : {&a, &b, &c})
+        QVRingListAppend(node, list);
+    QVRingListNode* ring = nullptr;
+    QVRingListAppend(&x, ring);
+    QVRingListAppend(&y, ring);
+    // After the last node the ring goes to the end; after another it goes between.
+    QVRingListInsertAfter(&a, ring);
+    EXPECT_EQ(Order(list), "axybc");
+    QVRingListSplit(list, &x);
+    EXPECT_EQ(Order(list), "a");
+    EXPECT_EQ(Order(&x), "xybc");
+    QVRingListSplit(&x, &b);
+    EXPECT_EQ(Order(&x), "xy");
+    EXPECT_EQ(Order(&b), "bc");
+    QVRingListInsertAfter(&c, &a);
+    EXPECT_EQ(Order(&b), "bca");
+    // A cut at the head leaves the ring whole.
+    QVRingListSplit(&b, &b);
+    EXPECT_EQ(Order(&b), "bca");
+    QVRingListSplit(&b, &a);
+    EXPECT_EQ(Order(&b), "bc");
+    EXPECT_TRUE(a.IsAlone());
+}
+
 TEST(RingListTest, DeleteAllAndUnlinkOnDestruction) {
     int deleted = 0;
     Node* head = nullptr;

@@ -54,12 +54,12 @@ protected:
 };
 
 QVParagraphList Sample() {
-    QVParagraph first;
+    QVTextParagraph first;
     AddRun(first, "plain ");
-    QVBlock bold;
+    QVTextRun bold;
     bold.text_style = 0x57;
     AddRun(first, "bold", bold);
-    QVParagraph item = Plain("item \u00E9\u4E2D");
+    QVTextParagraph item = Plain("item \u00E9\u4E2D");
     item.list_style = 1;
     item.list_depth = 1;
     return {first, item};

@@ -40,8 +40,8 @@ std::string Write(const QVParagraphList& paragraphs, int32_t start = 0, int32_t 
     return html;
 }
 
-QVBlock Style(uint16_t word) {
-    QVBlock block;
+QVTextRun Style(uint16_t word) {
+    QVTextRun block;
     block.text_style = word;
     return block;
 }
@@ -208,31 +208,31 @@ TEST_F(FieldHtmlTest, NestsAtMostSixteenLists) {
 }
 
 TEST_F(FieldHtmlTest, WritesTags) {
-    QVBlock font;
+    QVTextRun font;
     font.text_font = "Arial";
     font.text_size = 12;
     font.text_color = 0x0000FF;
-    QVBlock hyperlink = Style(0x4055);
+    QVTextRun hyperlink = Style(0x4055);
     hyperlink.link_text = "u\"v";
-    QVBlock anchor;
+    QVTextRun anchor;
     anchor.link_text = "n";
-    QVBlock image;
+    QVTextRun image;
     image.image_source = "pic";
-    QVBlock lowered;
+    QVTextRun lowered;
     lowered.text_shift = 4;
 
-    auto runs = [](std::vector<std::pair<std::string, QVBlock>> pieces) {
-        QVParagraph paragraph;
+    auto runs = [](std::vector<std::pair<std::string, QVTextRun>> pieces) {
+        QVTextParagraph paragraph;
         for (auto& piece : pieces)
             AddRun(paragraph, piece.first, piece.second);
         return QVParagraphList{paragraph};
     };
-    QVParagraph centred = Plain("a");
+    QVTextParagraph centred = Plain("a");
     centred.text_align = 1;
     centred.background_color = 0xFF0000;
     centred.left_indent = -3;
     centred.direction = 1;
-    QVParagraph disc_a = Plain("a"), disc_b = Plain("b");
+    QVTextParagraph disc_a = Plain("a"), disc_b = Plain("b");
     disc_a.list_style = disc_b.list_style = 1;
     disc_a.list_depth = disc_b.list_depth = 1;
 
@@ -245,7 +245,7 @@ TEST_F(FieldHtmlTest, WritesTags) {
         {{Plain("<&>\"\t\u00E9")}, "<p>&lt;&amp;&gt;\"&#9;&eacute;</p>"},
         {{disc_a, disc_b},
          "<ul type=\"disc\">\n<li>\n<p>a</p>\n</li>\n<li>\n<p>b</p>\n</li>\n</ul>"},
-        {runs({{"x", Style(0x57)}, {"y", QVBlock()}}), "<p><b>x</b>y</p>"},
+        {runs({{"x", Style(0x57)}, {"y", QVTextRun()}}), "<p><b>x</b>y</p>"},
         {runs({{"x", Style(0x3037)}}),
          "<p><b><strike><u><condensed>x</condensed></u></strike></b></p>"},
         {runs({{"x", Style(0x1D75)}}),
@@ -283,9 +283,9 @@ TEST_F(FieldHtmlTest, EffectiveExportWritesEveryAttribute) {
     defaults.block.text_shift = 0;
     defaults.paragraph.text_align = 0;
     defaults.paragraph.first_indent = 0;
-    QVParagraph paragraph;
+    QVTextParagraph paragraph;
     AddRun(paragraph, "a", Style(0x57));
-    QVBlock raised;
+    QVTextRun raised;
     raised.text_shift = -2;
     AddRun(paragraph, "b", raised);
     std::string html;
@@ -300,7 +300,7 @@ TEST_F(FieldHtmlTest, EffectiveExportWritesEveryAttribute) {
 // Every attribute the HTML form carries comes back as it was.
 TEST_F(FieldHtmlTest, RoundTripsEveryAttributeItCarries) {
     QVParagraphList paragraphs;
-    QVParagraph first;
+    QVTextParagraph first;
     first.text_align = 2;
     first.first_indent = -12;
     first.left_indent = 30;
@@ -309,7 +309,7 @@ TEST_F(FieldHtmlTest, RoundTripsEveryAttributeItCarries) {
     first.space_below = 6;
     first.background_color = 0x123456;
     first.direction = 1;
-    QVBlock font;
+    QVTextRun font;
     font.text_font = "Times \xE9";
     font.text_size = 18;
     font.text_color = 0;
@@ -322,18 +322,18 @@ TEST_F(FieldHtmlTest, RoundTripsEveryAttributeItCarries) {
     AddRun(first, " wide", Style(0x75));
     paragraphs.push_back(first);
 
-    QVParagraph second;
-    QVBlock link = Style(0x4155);
+    QVTextParagraph second;
+    QVTextRun link = Style(0x4155);
     link.link_text = "http://x.test/?a=1&b=\"2\"";
-    QVBlock anchor;
+    QVTextRun anchor;
     anchor.text_style = 0x57;
     anchor.link_text = "mark <here>";
-    QVBlock bare_link = Style(0x4055);
-    QVBlock image;
+    QVTextRun bare_link = Style(0x4055);
+    QVTextRun image;
     image.image_source = "images/pic 1.png";
-    QVBlock shifted;
+    QVTextRun shifted;
     shifted.text_shift = 0;
-    QVBlock raised;
+    QVTextRun raised;
     raised.text_shift = -7;
     AddRun(second, "link", link);
     AddRun(second, "anchor", anchor);
@@ -344,19 +344,19 @@ TEST_F(FieldHtmlTest, RoundTripsEveryAttributeItCarries) {
     AddRun(second, " <&>\"'\t\u00E9\u4E2D\U0001F600\u2028");
     paragraphs.push_back(second);
 
-    QVParagraph item = Plain("item");
+    QVTextParagraph item = Plain("item");
     item.list_style = 1;
     item.list_depth = 1;
-    QVParagraph more = Plain("more");
+    QVTextParagraph more = Plain("more");
     more.list_style = 9;
     more.list_depth = 1;
-    QVParagraph nested = Plain("nested");
+    QVTextParagraph nested = Plain("nested");
     nested.list_style = 5;
     nested.list_depth = 2;
-    QVParagraph roman = Plain("roman");
+    QVTextParagraph roman = Plain("roman");
     roman.list_style = 8;
     roman.list_depth = 2;
-    QVParagraph square = Plain("square");
+    QVTextParagraph square = Plain("square");
     square.list_style = 3;
     square.list_depth = 1;
     square.text_align = 3;
@@ -405,9 +405,9 @@ TEST_F(FieldHtmlTest, HostileMarkupIsReadWithinItsBytes) {
             QVParagraphList paragraphs;
             QVHtmlReadParagraphs(exact.data(), exact.size(), utf8, !utf8, paragraphs);
             ASSERT_FALSE(paragraphs.empty());
-            for (const QVParagraph& paragraph : paragraphs) {
+            for (const QVTextParagraph& paragraph : paragraphs) {
                 int32_t at = 0;
-                for (const QVBlock& block : paragraph.blocks) {
+                for (const QVTextRun& block : paragraph.blocks) {
                     EXPECT_EQ(block.index, at);
                     at += block.size;
                 }
@@ -421,7 +421,7 @@ TEST_F(FieldHtmlTest, HostileMarkupIsReadWithinItsBytes) {
 
 TEST_F(FieldHtmlTest, TheFieldReadsAndWritesItsStrings) {
     QVField field;
-    QVParagraph paragraph;
+    QVTextParagraph paragraph;
     AddRun(paragraph, "caf\u00E9 ");
     AddRun(paragraph, "\u4E2D", Style(0x57));
     QVAutoDataRef html;

@@ -38,12 +38,12 @@ protected:
     // The attributes each character ends up with, whichever runs carry them.
     std::string Effective(const QVParagraphList& paragraphs) {
         QVParagraphList effective;
-        for (const QVParagraph& paragraph : paragraphs) {
-            QVParagraph copy = paragraph;
+        for (const QVTextParagraph& paragraph : paragraphs) {
+            QVTextParagraph copy = paragraph;
             copy.blocks.clear();
             copy.text.clear();
-            auto add = [&](size_t from, size_t to, const QVBlock* block) {
-                QVBlock style = defaults.block;
+            auto add = [&](size_t from, size_t to, const QVTextRun* block) {
+                QVTextRun style = defaults.block;
                 if (block != nullptr) QVFieldBlockOverlay(style, *block);
                 if (style.text_shift == 0) style.text_shift.reset();
                 copy.text.append(paragraph.text, from, to - from);
@@ -57,7 +57,7 @@ protected:
             };
             if (paragraph.blocks.empty() && !paragraph.text.empty())
                 add(0, paragraph.text.size(), nullptr);
-            for (const QVBlock& block : paragraph.blocks)
+            for (const QVTextRun& block : paragraph.blocks)
                 if (block.size > 0)
                     add(size_t(block.index), size_t(block.index + block.size), &block);
             effective.push_back(copy);
@@ -76,14 +76,14 @@ QVParagraphList Read(const std::string& rtf, QVRtfError* r_error = nullptr) {
     return paragraphs;
 }
 
-QVBlock Style(uint16_t word) {
-    QVBlock block;
+QVTextRun Style(uint16_t word) {
+    QVTextRun block;
     block.text_style = word;
     return block;
 }
 
-QVParagraph Item(const std::string& text, uint8_t style, uint8_t depth) {
-    QVParagraph paragraph = Plain(text);
+QVTextParagraph Item(const std::string& text, uint8_t style, uint8_t depth) {
+    QVTextParagraph paragraph = Plain(text);
     paragraph.list_style = style;
     paragraph.list_depth = depth;
     return paragraph;
@@ -108,35 +108,35 @@ TEST_F(FieldRtfTest, WritesRunsAndParagraphs) {
         size_t at = rtf.find("\\pard ");
         return at == std::string::npos ? rtf : rtf.substr(at);
     };
-    QVBlock twelve;
+    QVTextRun twelve;
     twelve.text_size = 12;
-    QVBlock lowered;
+    QVTextRun lowered;
     lowered.text_shift = 4;
-    QVBlock raised;
+    QVTextRun raised;
     raised.text_shift = -4;
-    QVBlock hyperlink = Style(0x4055);
+    QVTextRun hyperlink = Style(0x4055);
     hyperlink.link_text = "http://x.test/a\\b";
-    QVBlock anchor;
+    QVTextRun anchor;
     anchor.link_text = "here";
-    QVBlock red;
+    QVTextRun red;
     red.text_color = 0xFF0000;
-    QVBlock marked;
+    QVTextRun marked;
     marked.background_color = 0x00FF00;
 
-    auto runs = [](std::vector<std::pair<std::string, QVBlock>> pieces) {
-        QVParagraph paragraph;
+    auto runs = [](std::vector<std::pair<std::string, QVTextRun>> pieces) {
+        QVTextParagraph paragraph;
         for (auto& piece : pieces)
             AddRun(paragraph, piece.first, piece.second);
         return QVParagraphList{paragraph};
     };
-    QVParagraph indented = Plain("x");
+    QVTextParagraph indented = Plain("x");
     indented.first_indent = -18;
     indented.left_indent = 36;
     indented.right_indent = 5;
     indented.space_above = 2;
     indented.space_below = 3;
     indented.text_align = 1;
-    QVParagraph right = Plain("x");
+    QVTextParagraph right = Plain("x");
     right.text_align = 2;
     right.background_color = 0x0000FF;
     right.direction = 0;
@@ -147,17 +147,17 @@ TEST_F(FieldRtfTest, WritesRunsAndParagraphs) {
     } cases[] = {
         {{Plain("\t\u00E9\u4E2D\v")}, "\\pard \\f0 \\fs21 \\cf1 \\'09\\'E9\\u20013?\\line \n}"},
         {runs({{"a", twelve}}), "\\pard \\f0 \\fs18 \\cf1 a\n}"},
-        {runs({{"a", lowered}, {"b", raised}, {"c", QVBlock()}}),
+        {runs({{"a", lowered}, {"b", raised}, {"c", QVTextRun()}}),
          "\\pard \\sub \\f0 \\fs21 \\cf1 a\\super b\\nosupersub c\n}"},
         {runs({{"a", Style(0x57)}, {"b", Style(0x155)}, {"c", Style(0x3055)}}),
          "\\pard \\b \\f0 \\fs21 \\cf1 a\\i \\b0 b\\i0 \\strike \\ul c\n}"},
-        {runs({{"x", hyperlink}, {"y", QVBlock()}}),
+        {runs({{"x", hyperlink}, {"y", QVTextRun()}}),
          "\\pard {\\field{\\*\\fldinst HYPERLINK \"http://x.test/a\\'5Cb\"}{\\fldrslt \\f0 "
          "\\fs21 \\cf1 x}}\\f0 \\fs21 \\cf1 y\n}"},
         {runs({{"x", anchor}}),
          "\\pard {\\field{\\*\\fldinst XJANCHOR \"here\"}{\\fldrslt \\f0 \\fs21 \\cf1 x}}\n}"},
-        {runs({{"a", red}, {"b", QVBlock()}}), "\\pard \\f0 \\fs21 \\cf1 a\\cf2 b\n}"},
-        {runs({{"a", marked}, {"b", QVBlock()}}),
+        {runs({{"a", red}, {"b", QVTextRun()}}), "\\pard \\f0 \\fs21 \\cf1 a\\cf2 b\n}"},
+        {runs({{"a", marked}, {"b", QVTextRun()}}),
          "\\pard {\\f0 \\fs21 \\cf1 \\cb2\\chcbpat2 a}\\f0 \\fs21 \\cf1 b\n}"},
         {runs({{"a", hyperlink}, {"b", marked}}),
          "\\pard {\\field{\\*\\fldinst HYPERLINK \"http://x.test/a\\'5Cb\"}{\\fldrslt \\f0 "
@@ -340,7 +340,7 @@ TEST_F(FieldRtfTest, MalformedRtfStopsWithWhatWasRead) {
 // Every attribute the RTF form carries reads back as the effective attribute it was.
 TEST_F(FieldRtfTest, RoundTripsEveryAttributeItCarries) {
     QVParagraphList paragraphs;
-    QVParagraph first;
+    QVTextParagraph first;
     first.text_align = 1;
     first.first_indent = -12;
     first.left_indent = 30;
@@ -348,7 +348,7 @@ TEST_F(FieldRtfTest, RoundTripsEveryAttributeItCarries) {
     first.space_above = 5;
     first.space_below = 6;
     first.background_color = 0x123456;
-    QVBlock font;
+    QVTextRun font;
     font.text_font = "Times \xE9;{x}";
     font.text_size = 13;
     font.text_color = 0x102030;
@@ -358,24 +358,24 @@ TEST_F(FieldRtfTest, RoundTripsEveryAttributeItCarries) {
     AddRun(first, " bold", Style(0x57));
     AddRun(first, " all", Style(0x3157));
     AddRun(first, " even", [] {
-        QVBlock even;
+        QVTextRun even;
         even.text_size = 24;
         return even;
     }());
     paragraphs.push_back(first);
 
-    QVParagraph second;
+    QVTextParagraph second;
     second.text_align = 2;
     second.direction = 1;
-    QVBlock link = Style(0x4155);
+    QVTextRun link = Style(0x4155);
     link.link_text = "http://x.test/?a=1&b=\\2{}";
-    QVBlock anchor = Style(0x57);
+    QVTextRun anchor = Style(0x57);
     anchor.link_text = "mark";
-    QVBlock lowered;
+    QVTextRun lowered;
     lowered.text_shift = 4;
-    QVBlock raised;
+    QVTextRun raised;
     raised.text_shift = -4;
-    QVBlock shaded = link;
+    QVTextRun shaded = link;
     shaded.background_color = 0xABCDEF;
     AddRun(second, "link", link);
     AddRun(second, "shaded", shaded);
@@ -395,7 +395,7 @@ TEST_F(FieldRtfTest, RoundTripsEveryAttributeItCarries) {
 
 TEST_F(FieldRtfTest, TheFieldReadsAndWritesItsStrings) {
     QVField field;
-    QVParagraph paragraph;
+    QVTextParagraph paragraph;
     AddRun(paragraph, "caf\u00E9 ");
     AddRun(paragraph, "\u4E2D", Style(0x57));
     QVAutoStringRef rtf;

@@ -54,9 +54,9 @@ std::string Show(const QVParagraphList& paragraphs) {
     std::string out;
     for (size_t i = 0; i < paragraphs.size(); ++i) {
         if (i != 0) out += " / ";
-        const QVParagraph& p = paragraphs[i];
+        const QVTextParagraph& p = paragraphs[i];
         if (p.blocks.empty()) out += Utf8Of(p.text);
-        for (const QVBlock& block : p.blocks) {
+        for (const QVTextRun& block : p.blocks) {
             out += Utf8Of(p.text.substr(size_t(block.index), size_t(block.size)));
             if (block.text_style && (*block.text_style & 0xF) == 7) out += "*";
         }
@@ -266,13 +266,13 @@ TEST_F(FieldTextTest, StyledRunAttributesAndParagraphAttributesAreRead) {
     QVParagraphList paragraphs;
     ASSERT_TRUE(field->ImportStyledArray(array, paragraphs));
     ASSERT_EQ(paragraphs.size(), 2u);
-    for (const QVParagraph& p : paragraphs) {
+    for (const QVTextParagraph& p : paragraphs) {
         EXPECT_EQ(p.text_align, std::optional<uint8_t>(2));
         EXPECT_EQ(p.list_style, std::optional<uint8_t>(4));
         EXPECT_EQ(p.list_depth, std::optional<uint8_t>(2));
         EXPECT_EQ(p.left_indent, std::optional<int32_t>(7));
         ASSERT_EQ(p.blocks.size(), 1u);
-        const QVBlock& b = p.blocks.front();
+        const QVTextRun& b = p.blocks.front();
         EXPECT_EQ(b.text_font, std::optional<std::string>("Courier")) << "only up to the comma";
         EXPECT_EQ(b.text_size, std::optional<uint16_t>(14));
         EXPECT_EQ(b.text_color, std::optional<uint32_t>(0xFF0000));
@@ -333,7 +333,7 @@ TEST_F(FieldTextTest, TypedTextReplacesTheSelectionAndKeepsTheRunsStyle) {
     EXPECT_EQ(Count("textChanged"), 2u);
     // Typing into a bold run stays bold.
     QVParagraphList paragraphs = field->GetParagraphs();
-    paragraphs[0].blocks.assign(2, QVBlock{});
+    paragraphs[0].blocks.assign(2, QVTextRun{});
     paragraphs[0].blocks[0].size = 5;
     paragraphs[0].blocks[0].text_style = 0x57;
     paragraphs[0].blocks[1].index = 5;

@@ -1,307 +1,387 @@
-// Paragraphs of styled runs: normalising the runs, editing ranges across paragraphs, and the
-// packed form read back exactly, with malformed packed data refused.
+// Paragraphs: runs that tile the text through random edits, the edge cases of splitting,
+// typing and deleting, and the stored record byte for byte against text_vectors.txt.
 #include "engine/text/paragraph.h"
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
-#include "foundation/auto_ref.h"
-#include "foundation/data.h"
-#include "tests/engine/platform/clipboard_bytes.h"
-#include "tests/foundation/foundation_fixture.h"
+#include "tests/engine/text/text_record_fixture.h"
 
 namespace {
 
-// A run over `size` units, bold when `bold`.
-QVBlock Block(int32_t index, int32_t size, bool bold = false) {
-    QVBlock block;
-    block.index = index;
-    block.size = size;
-    if (bold) block.text_style = 0x57;
-    return block;
-}
-
-// "text|bbb..": the paragraph's text and, after a bar, one letter per unit saying its run's
-// style (p plain, b bold); runs change where the letter changes or at a space.
-std::string Describe(const QVParagraph& paragraph) {
-    std::string out(paragraph.text.begin(), paragraph.text.end());
-    out += '|';
-    for (size_t i = 0; i < paragraph.blocks.size(); ++i) {
-        const QVBlock& block = paragraph.blocks[i];
-        if (i != 0) out += ' ';
-        out += std::string(size_t(block.size), block.text_style ? 'b' : 'p');
-        if (block.size == 0) out += block.text_style ? "B" : "P";
-    }
-    return out;
-}
-
-std::string Describe(const QVParagraphList& paragraphs) {
-    std::string out;
-    for (size_t i = 0; i < paragraphs.size(); ++i)
-        out += (i == 0 ? "" : " / ") + Describe(paragraphs[i]);
-    return out;
-}
-
-// "ab" plain, "cd" bold / "ef" plain.
-QVParagraphList TwoParagraphs() {
-    QVParagraphList list(2);
-    list[0].text = u"abcd";
-    list[0].blocks = {Block(0, 2), Block(2, 2, true)};
-    list[1].text = u"ef";
-    list[1].ResetBlocks();
-    return list;
-}
-
-using ParagraphTest = FoundationTest;
-
-TEST_F(ParagraphTest, NormalizingJoinsEqualNeighboursAndDropsEmptyRuns) {
-    const struct {
-        const char* what;
-        std::u16string text;
-        std::vector<QVBlock> blocks;
-        const char* expected;
-    } cases[] = {
-        {"no runs get one plain run", u"abc", {}, "abc|ppp"},
-        {"equal neighbours join", u"abc", {Block(0, 1), Block(1, 2)}, "abc|ppp"},
-        {"different styles stay apart", u"abc", {Block(0, 1), Block(1, 2, true)}, "abc|p bb"},
-        {"an empty run between equal ones goes and they join",
-         u"abc",
-         {Block(0, 1, true), Block(1, 0), Block(1, 2, true)},
-         "abc|bbb"},
-        {"an empty paragraph keeps one run with its style", u"", {Block(0, 0, true)}, "|B"},
-    };
-    for (const auto& c : cases) {
-        QVParagraph paragraph;
-        paragraph.text = c.text;
-        paragraph.blocks = c.blocks;
-        paragraph.NormalizeBlocks();
-        EXPECT_EQ(Describe(paragraph), c.expected) << c.what;
-        int32_t next = 0;
-        for (const QVBlock& block : paragraph.blocks) {
-            EXPECT_EQ(block.index, next) << c.what;
-            next += block.size;
+class ParagraphRingTest : public TextRecordTest {
+protected:
+    // A paragraph of runs given as (text, size) pieces: size 0 is a plain run, another size
+    // the run's own text size.
+    QVParagraph* Make(const std::vector<std::pair<std::u16string, uint16_t>>& pieces) {
+        auto paragraph = new QVParagraph;
+        owned_.push_back(paragraph);
+        for (const auto& [units, size] : pieces) {
+            QVBlock* run = paragraph->AppendText(Text(units));
+            Made(run != nullptr);
+            if (size != 0) Made(run->SetTextSize(size));
+            // The next piece gets a run of its own even when this one is empty.
+            if (units.empty() && run != nullptr) {
+                auto after = new QVBlock;
+                paragraph->AppendBlock(after);
+                after->SetRange(paragraph->GetLength(), 0);
+            }
         }
-        EXPECT_EQ(next, paragraph.GetLength()) << c.what;
+        return paragraph;
+    }
+    void TearDown() override {
+        for (QVParagraph* paragraph : owned_)
+            QVRingListDeleteAll(paragraph);
+        TextRecordTest::TearDown();
+    }
+
+    std::vector<QVParagraph*> owned_;
+};
+
+std::u16string Units(QVStringRef text) {
+    std::u16string units;
+    for (uint32_t i = 0; i < QVStringGetLength(text); ++i)
+        units += QVStringGetCharAtIndex(text, i);
+    return units;
+}
+
+uint16_t SizeOf(const QVBlock* run) {
+    uint16_t size = 0;
+    return run->GetTextSize(size) ? size : 0;
+}
+
+// "text|runs": each run as its own size (0 plain) and its length, "12:3 0:0 ...".
+std::string Show(const QVParagraph& paragraph) {
+    std::u16string units = Units(paragraph.GetText());
+    std::string out(units.begin(), units.end());
+    out += '|';
+    bool first = true;
+    QVRingListEach(paragraph.GetBlocks(), [&](QVBlock* run) {
+        out +=
+            (first ? "" : " ") + std::to_string(SizeOf(run)) + ":" + std::to_string(run->GetSize());
+        first = false;
+        return true;
+    });
+    return out;
+}
+
+// The runs tile the text in ring order and point at the paragraph.
+::testing::AssertionResult Tiled(const QVParagraph& paragraph) {
+    int32_t next = 0;
+    bool good = paragraph.GetBlocks() != nullptr;
+    QVRingListEach(paragraph.GetBlocks(), [&](QVBlock* run) {
+        good = good && run->GetIndex() == next && run->GetSize() >= 0 &&
+               run->GetParagraph() == &paragraph;
+        next += run->GetSize();
+        return true;
+    });
+    if (good && next == paragraph.GetLength()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << Show(paragraph);
+}
+
+// The own size of every code unit.
+std::vector<uint16_t> UnitSizes(const QVParagraph& paragraph) {
+    std::vector<uint16_t> sizes;
+    QVRingListEach(paragraph.GetBlocks(), [&](QVBlock* run) {
+        sizes.insert(sizes.end(), size_t(run->GetSize()), SizeOf(run));
+        return true;
+    });
+    return sizes;
+}
+
+TEST_F(ParagraphRingTest, RandomEditsKeepTheRunsTiledAndTheStylesOfTheRest) {
+    std::mt19937 random(20261229);
+    auto pick = [&](int32_t low, int32_t high) {
+        return std::uniform_int_distribution<int32_t>(low, high)(random);
+    };
+    for (int round = 0; round < 40; ++round) {
+        QVParagraph* p = Make({{u"abcd", 10}, {u"ef", 0}, {u"ghijk", 12}, {u"lm", 14}});
+        std::u16string text = Units(p->GetText());
+        std::vector<uint16_t> sizes = UnitSizes(*p);
+        for (int step = 0; step < 30; ++step) {
+            int32_t length = p->GetLength();
+            int32_t a = pick(0, length), b = pick(0, length);
+            if (a > b) std::swap(a, b);
+            SCOPED_TRACE(Show(*p) + " step " + std::to_string(step));
+            switch (pick(0, 4)) {
+                case 0: {
+                    // Typing keeps every unit around the insertion as it was.
+                    p->SetCursor(a);
+                    std::u16string typed(size_t(pick(1, 3)), u'x');
+                    ASSERT_TRUE(p->InsertAtCursor(Text(typed), QVRange{0, uint32_t(typed.size())}));
+                    text.insert(size_t(a), typed);
+                    std::vector<uint16_t> now = UnitSizes(*p);
+                    ASSERT_EQ(now.size(), text.size());
+                    for (int32_t i = 0; i < a; ++i)
+                        EXPECT_EQ(now[size_t(i)], sizes[size_t(i)]);
+                    for (size_t i = size_t(a); i < sizes.size(); ++i)
+                        EXPECT_EQ(now[i + typed.size()], sizes[i]);
+                    EXPECT_EQ(p->GetCursor(), a + int32_t(typed.size()));
+                    break;
+                }
+                case 1: {
+                    auto mode = QVDeleteMode(pick(0, 2));
+                    ASSERT_TRUE(p->DeleteRange(a, b, mode));
+                    text.erase(size_t(a), size_t(b - a));
+                    // What is left keeps its styles.
+                    std::vector<uint16_t> kept = sizes;
+                    kept.erase(kept.begin() + a, kept.begin() + b);
+                    EXPECT_EQ(UnitSizes(*p), kept);
+                    break;
+                }
+                case 2: {
+                    // Split and join again give the units back unchanged.
+                    QVParagraph* tail = p->Split(a);
+                    ASSERT_NE(tail, nullptr);
+                    EXPECT_TRUE(Tiled(*p));
+                    EXPECT_TRUE(Tiled(*tail));
+                    EXPECT_EQ(Units(p->GetText()) + Units(tail->GetText()), text);
+                    ASSERT_TRUE(p->JoinNext(true));
+                    EXPECT_TRUE(p->IsAlone());
+                    break;
+                }
+                case 3: {
+                    QVParagraph* copy = p->CopyRange(a, b);
+                    ASSERT_NE(copy, nullptr);
+                    EXPECT_TRUE(Tiled(*copy));
+                    EXPECT_EQ(Units(copy->GetText()), text.substr(size_t(a), size_t(b - a)));
+                    std::vector<uint16_t> copied = UnitSizes(*copy);
+                    EXPECT_EQ(copied, std::vector<uint16_t>(sizes.begin() + a, sizes.begin() + b));
+                    delete copy;
+                    break;
+                }
+                default:
+                    p->CoalesceBlocks();
+                    p->DeleteEmptyBlocks(nullptr);
+                    break;
+            }
+            ASSERT_TRUE(Tiled(*p));
+            ASSERT_EQ(Units(p->GetText()), text);
+            std::vector<uint16_t> now = UnitSizes(*p);
+            if (now.size() == sizes.size()) {
+                EXPECT_EQ(now, sizes);
+            }
+            sizes = now;
+        }
+        // Normalised, no two neighbours share a style and no run is empty but a lone one.
+        p->CoalesceBlocks();
+        p->DeleteEmptyBlocks(nullptr);
+        EXPECT_EQ(UnitSizes(*p), sizes);
+        QVBlock* first = p->GetBlocks();
+        for (QVBlock* run = first; run->Next() != first; run = run->Next()) {
+            EXPECT_FALSE(run->SameStyleAs(*run->Next(), false)) << Show(*p);
+            EXPECT_GT(run->GetSize(), 0) << Show(*p);
+        }
     }
 }
 
-TEST_F(ParagraphTest, SameStyleComparesEveryAttributeButTheRange) {
-    QVBlock a = Block(0, 3), b = Block(5, 1);
-    EXPECT_TRUE(a.SameStyle(b));
-    b.link_text = "x";
-    EXPECT_FALSE(a.SameStyle(b));
-    b = Block(0, 3);
-    b.text_shift = 0;  // present, even at 0, differs from absent
-    EXPECT_FALSE(a.SameStyle(b));
+TEST_F(ParagraphRingTest, SplittingKeepsTheStyleAtEachSide) {
+    const struct {
+        int32_t at;
+        const char* head;
+        const char* tail;
+    } kCases[] = {
+        // At the start an empty run with the first run's style stays behind.
+        {0, "|10:0", "abcdef|10:4 12:2"},
+        {2, "ab|10:2", "cdef|10:2 12:2"},
+        // At a boundary the run that starts there leaves an empty copy behind.
+        {4, "abcd|10:4 12:0", "ef|12:2"},
+        // At the end the new paragraph has the last run's style.
+        {6, "abcdef|10:4 12:2", "|12:0"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.at);
+        QVParagraph* p = Make({{u"abcd", 10}, {u"ef", 12}});
+        Made(p->SetListIndex(5));
+        p->SetCursor(5);
+        QVParagraph* tail = p->Split(c.at);
+        ASSERT_NE(tail, nullptr);
+        EXPECT_EQ(Show(*p), c.head);
+        EXPECT_EQ(Show(*tail), c.tail);
+        EXPECT_EQ(p->Next(), tail);
+        EXPECT_EQ(tail->GetListIndex(), 0u);
+        EXPECT_EQ(p->GetListIndex(), 5u);
+        EXPECT_EQ(tail->GetCursor(), 5 - c.at < 0 ? 0 : (c.at <= 5 ? 5 - c.at : 0));
+    }
+    // A line feed at the cut is dropped.
+    QVParagraph* p = Make({{u"ab\ncd", 0}});
+    QVParagraph* tail = p->Split(2);
+    ASSERT_NE(tail, nullptr);
+    EXPECT_EQ(Show(*p), "ab|0:2");
+    EXPECT_EQ(Show(*tail), "cd|0:2");
 }
 
-TEST_F(ParagraphTest, EditingRangesAcrossParagraphs) {
+TEST_F(ParagraphRingTest, TypedLinesBecomeParagraphs) {
+    QVParagraph* p = Make({{u"XY", 10}});
+    p->SetCursor(1);
+    bool split = false;
+    ASSERT_TRUE(p->InsertText(Text(u"a\nb\u2029c"), split));
+    EXPECT_TRUE(split);
+    std::string out;
+    QVRingListEach(p, [&](QVParagraph* paragraph) {
+        EXPECT_TRUE(Tiled(*paragraph));
+        out += Show(*paragraph) + " / ";
+        return true;
+    });
+    EXPECT_EQ(out, "Xa|10:2 / b|10:1 / cY|10:2 / ");
+    EXPECT_EQ(p->Prev()->GetCursor(), 1);
+}
+
+TEST_F(ParagraphRingTest, TypingNextToAnImageGoesIntoAPlainRun) {
+    QVParagraph* p = Make({{u"*", 10}, {u"ab", 12}});
+    Made(p->GetBlocks()->SetImageSource(NativeString("logo")));
+    p->SetCursor(0);
+    ASSERT_TRUE(p->InsertAtCursor(Text(u"x"), QVRange{0, 1}));
+    // A copy of the image run without its source, styled like it, takes the text.
+    EXPECT_EQ(Show(*p), "x*ab|10:1 10:1 12:2");
+    EXPECT_EQ(p->GetBlocks()->GetImageSource(), nullptr);
+    EXPECT_NE(p->GetBlocks()->Next()->GetImageSource(), nullptr);
+    // After the image the next run takes it.
+    p->SetCursor(2);
+    ASSERT_TRUE(p->InsertAtCursor(Text(u"y"), QVRange{0, 1}));
+    EXPECT_EQ(Show(*p), "x*yab|10:1 10:1 12:3");
+}
+
+TEST_F(ParagraphRingTest, DeletingLeavesWhatTheModeSays) {
     const struct {
-        const char* what;
+        QVDeleteMode mode;
         int32_t start, end;
-        const char* copied;
-        const char* after_delete;
-    } cases[] = {
-        {"inside one run", 0, 1, "a|p", "bcd|p bb / ef|pp"},
-        {"across a run boundary", 1, 3, "bc|p b", "ad|p b / ef|pp"},
-        {"across the line break", 3, 6, "d|b / e|p", "abcf|pp b p"},
-        {"ending just after the line break", 4, 5, "|B / |P", "abcdef|pp bb pp"},
-        {"an empty range keeps the run it lies in", 3, 3, "|B", "abcd|pp bb / ef|pp"},
-        {"past the end stops at the end", 5, 999, "ef|pp", "abcd|pp bb / |P"},
+        const char* result;
+    } kCases[] = {
+        {kQVDeleteModePlainBlock, 2, 5, "abf|10:2 0:0 12:1"},
+        {kQVDeleteModeStyledBlock, 4, 5, "abcdf|10:4 12:0 12:1"},
+        {kQVDeleteModeNothing, 2, 5, "abf|10:2 12:1"},
+        {kQVDeleteModeNothing, 0, 6, "|12:0"},
+        {kQVDeleteModeNothing, 4, 9, "abcdef|10:4 12:2"},  // past the end: nothing
     };
-    for (const auto& c : cases) {
-        QVParagraphList list = TwoParagraphs();
-        EXPECT_EQ(Describe(QVParagraphListCopyRange(list, c.start, c.end)), c.copied) << c.what;
-        QVParagraphListDeleteRange(list, c.start, c.end);
-        EXPECT_EQ(Describe(list), c.after_delete) << c.what;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.result);
+        QVParagraph* p = Make({{u"abcd", 10}, {u"ef", 12}});
+        p->SetCursor(5);
+        ASSERT_TRUE(p->DeleteRange(c.start, c.end, c.mode));
+        EXPECT_EQ(Show(*p), c.result);
+        EXPECT_TRUE(Tiled(*p));
     }
 }
 
-TEST_F(ParagraphTest, InsertingPiecesJoinsTheFirstAndLastToTheParagraphThere) {
-    QVParagraphList list = TwoParagraphs();
-    QVParagraphList pieces = QVParagraphListFromText(u"X\nY");
-    // Into the bold run: "abc" + "X" / "Y" + "d".
-    EXPECT_EQ(QVParagraphListInsert(list, 3, pieces), 6);
-    EXPECT_EQ(Describe(list), "abcX|pp b p / Yd|p b / ef|pp");
-    EXPECT_EQ(QVParagraphListCountChars(list), 11);
-    // A single piece stays in its paragraph.
-    EXPECT_EQ(QVParagraphListInsert(list, 9, QVParagraphListFromText(u"!")), 10);
-    EXPECT_EQ(Describe(list[2]), "e!f|ppp");
-}
-
-TEST_F(ParagraphTest, TypedTextTakesTheStyleOfTheRunBeforeIt) {
-    QVParagraph paragraph = TwoParagraphs()[0];
-    paragraph.InsertText(2, u"x");  // at the boundary: the plain run before
-    EXPECT_EQ(Describe(paragraph), "abxcd|ppp bb");
-    paragraph.InsertText(5, u"y");  // at the end: the bold run
-    EXPECT_EQ(Describe(paragraph), "abxcdy|ppp bbb");
-    paragraph.InsertText(0, u"z");  // at the start: the first run
-    EXPECT_EQ(Describe(paragraph), "zabxcdy|pppp bbb");
-}
-
-TEST_F(ParagraphTest, LocatingOffsetsCountsOneBreakPerParagraph) {
-    QVParagraphList list = TwoParagraphs();
-    const struct {
-        int32_t offset, paragraph, inside;
-    } cases[] = {{0, 0, 0}, {4, 0, 4}, {5, 1, 0}, {7, 1, 2}, {100, 1, 2}};
-    for (const auto& c : cases) {
-        int32_t paragraph = -1, inside = -1;
-        QVParagraphListLocate(list, c.offset, paragraph, inside);
-        EXPECT_EQ(paragraph, c.paragraph) << c.offset;
-        EXPECT_EQ(inside, c.inside) << c.offset;
-    }
-    EXPECT_EQ(QVParagraphListStartOf(list, 1), 5);
-}
-
-TEST_F(ParagraphTest, TextCutsIntoParagraphsAtLineFeedsAndParagraphSeparators) {
-    EXPECT_EQ(Describe(QVParagraphListFromText(u"")), "|P");
-    EXPECT_EQ(Describe(QVParagraphListFromText(u"a\n")), "a|p / |P");
-    EXPECT_EQ(Describe(QVParagraphListFromText(u"a\u2029b\nc")), "a|p / b|p / c|p");
-}
-
-QVParagraphList EveryAttribute() {
-    QVParagraphList list(3);
-    QVParagraph& p = list[0];
-    p.text = u"h\u00E9llo \U0001F600";
-    p.text_align = 2;
-    p.first_indent = -12;
-    p.left_indent = 3;
-    p.right_indent = 4;
-    p.space_above = 5;
-    p.space_below = 6;
-    p.list_style = 4;
-    p.list_depth = 3;
-    p.background_color = 0x102030;
-    p.direction = 1;
-    QVBlock first = Block(0, 2);
-    first.text_font = "Courier New";
-    first.text_size = 14;
-    first.text_style = 0x1157;
-    first.text_color = 0xFF0000;
-    first.background_color = 0x00FF00;
-    first.text_shift = -3;
-    first.link_text = "go \xE9";
-    first.image_source = "logo.png";
-    QVBlock second = Block(2, p.GetLength() - 2);
-    second.text_shift = 2;
-    p.blocks = {first, second};
-    list[1].text = u"";  // plain, no runs
-    list[2].text = u"tail";
-    list[2].ResetBlocks();
-    return list;
-}
-
-bool Equal(const QVParagraph& a, const QVParagraph& b) {
-    if (a.text != b.text || a.text_align != b.text_align || a.first_indent != b.first_indent ||
-        a.left_indent != b.left_indent || a.right_indent != b.right_indent ||
-        a.space_above != b.space_above || a.space_below != b.space_below ||
-        a.list_style != b.list_style || a.list_depth != b.list_depth ||
-        a.background_color != b.background_color || a.direction != b.direction ||
-        a.blocks.size() != b.blocks.size())
-        return false;
-    for (size_t i = 0; i < a.blocks.size(); ++i)
-        if (!a.blocks[i].SameStyle(b.blocks[i]) || a.blocks[i].index != b.blocks[i].index ||
-            a.blocks[i].size != b.blocks[i].size)
-            return false;
-    return true;
-}
-
-std::string Pack(const QVParagraphList& list) {
-    QVAutoDataRef data;
-    if (!QVStyledTextPack(list, data.Out())) return "";
-    return Bytes(data);
-}
-
-TEST_F(ParagraphTest, PackedTextReadsBackWithEveryAttribute) {
-    QVParagraphList list = EveryAttribute();
-    QVAutoDataRef data(MakeData(Pack(list)));
-    QVParagraphList back;
-    ASSERT_TRUE(QVStyledTextUnpack(data, back));
-    ASSERT_EQ(back.size(), list.size());
-    for (size_t i = 0; i < list.size(); ++i)
-        EXPECT_TRUE(Equal(back[i], list[i])) << "paragraph " << i;
-    // An empty list packs too.
-    QVAutoDataRef empty(MakeData(Pack({})));
-    back = list;
-    ASSERT_TRUE(QVStyledTextUnpack(empty, back));
-    EXPECT_TRUE(back.empty());
-}
-
-// Little-endian 32 and 16 bits.
-std::string U32(uint32_t v) {
-    return Le32(v);
-}
-std::string U16(uint16_t v) {
-    return std::string{char(v), char(v >> 8)};
-}
-
-// A packed list of one paragraph of the units with its runs and the rest given raw.
-std::string OneParagraph(const std::u16string& text, const std::string& mask_and_values,
-                         const std::string& runs) {
-    std::string out = std::string("ZQST\x01", 5) + U32(1) + U32(uint32_t(text.size()));
-    for (char16_t unit : text)
-        out += U16(uint16_t(unit));
-    return out + mask_and_values + runs;
-}
-
-TEST_F(ParagraphTest, MalformedPackedDataIsRefusedAndChangesNothing) {
-    const std::string plain = U16(0) + std::string(1, '\xFF');  // no attributes, direction -1
-    const std::string one_run = U32(1) + U32(0) + U32(2) + std::string(1, '\0');
-    const std::string good = OneParagraph(u"ab", plain, one_run);
-    {
-        QVAutoDataRef data(MakeData(good));
-        QVParagraphList back;
-        ASSERT_TRUE(QVStyledTextUnpack(data, back)) << "the well-formed base of the cases";
-    }
-    const struct {
-        const char* what;
-        std::string bytes;
-    } cases[] = {
-        {"nothing", ""},
-        {"another format", "ZQSX" + good.substr(4)},
-        {"a later version", std::string("ZQST\x02", 5) + good.substr(5)},
-        {"more paragraphs than the rest can hold", "ZQST\x01" + U32(0x10000000) + good.substr(9)},
-        {"more units than the rest holds", std::string("ZQST\x01", 5) + U32(1) + U32(1000)},
-        {"a line feed inside a paragraph", OneParagraph(u"a\n", plain, one_run)},
-        {"a paragraph separator inside a paragraph", OneParagraph(u"a\u2029", plain, one_run)},
-        {"an unknown attribute bit", OneParagraph(u"ab", U16(0x8000) + "\xFF", one_run)},
-        {"an alignment past justify", OneParagraph(u"ab", U16(1) + "\x04\xFF", one_run)},
-        {"a direction of 2", OneParagraph(u"ab", U16(0) + "\x02", one_run)},
-        {"a colour beyond 24 bits",
-         OneParagraph(u"ab", U16(0x100) + U32(0x1000000) + "\xFF", one_run)},
-        {"runs that stop short of the end",
-         OneParagraph(u"ab", plain, U32(1) + U32(0) + U32(1) + std::string(1, '\0'))},
-        {"runs that go past the end",
-         OneParagraph(u"ab", plain, U32(1) + U32(0) + U32(3) + std::string(1, '\0'))},
-        {"a run that does not start where the last ended",
-         OneParagraph(u"ab", plain,
-                      U32(2) + U32(0) + U32(1) + std::string(1, '\0') + U32(0) + U32(1) +
-                          std::string(1, '\0'))},
-        {"a negative run size", OneParagraph(u"ab", plain,
-                                             U32(2) + U32(0) + U32(3) + std::string(1, '\0') +
-                                                 U32(3) + U32(0xFFFFFFFF) + std::string(1, '\0'))},
-        {"a font name longer than the rest",
-         OneParagraph(u"ab", plain, U32(1) + U32(0) + U32(2) + "\x01" + U32(50) + "Ar")},
-        {"more runs than the rest can hold", OneParagraph(u"ab", plain, U32(0x7FFFFFFF))},
-        {"a byte after the end", good + "!"},
+TEST_F(ParagraphRingTest, RecordsMatchTheStoredLayoutAndReadBackTheSame) {
+    auto every = [&](QVParagraph& p) {
+        QVParagraphAttributeSet set;
+        set.present[0] = 0xFF;
+        set.present[1] = 0xFF;
+        set.present[2] =
+            kQVParagraphSetPadding | kQVParagraphSetMetadata | kQVParagraphSetListIndex;
+        set.packed = 1 | kQVListStyleDecimal << 2 | 1 << 6;
+        set.switches = 0xF;
+        set.border_width = 2;
+        set.padding = 6;
+        set.first_indent = set.list_indent = -20;
+        set.left_indent = 10;
+        set.right_indent = 5;
+        set.space_above = 3;
+        set.space_below = 4;
+        static const uint16_t kTabs[] = {20, 40, 100};
+        static const uint32_t kAlign[] = {0, 1, 2};
+        set.tab_count = 3;
+        set.tabs = kTabs;
+        set.tab_alignment_count = 3;
+        set.tab_alignments = kAlign;
+        set.background_color = 0xFF102030;
+        set.border_color = 0xFFFF0000;
+        QVAutoStringRef note = NativeString("note");
+        set.metadata = note;
+        set.list_index = 7;
+        Made(p.ImportAttributes(set));
     };
-    for (const auto& c : cases) {
-        QVAutoDataRef data(MakeData(c.bytes));
-        QVParagraphList back = TwoParagraphs();
-        EXPECT_FALSE(QVStyledTextUnpack(data, back)) << c.what;
-        EXPECT_EQ(Describe(back), Describe(TwoParagraphs())) << c.what;
+    const struct {
+        const char* vector;
+        uint32_t version;
+        std::u16string text;
+        std::vector<int32_t> runs;  // lengths; a negative one has every attribute
+        bool attributes;
+    } kCases[] = {
+        {"paragraph-native-2400", 2400, u"hello", {5}, false},
+        {"paragraph-wide-6999", 6999, u"a\u2192b", {-1, 2}, false},
+        {"paragraph-every-5499", 5499, u"abc", {-2, 1}, true},
+        {"paragraph-every-5500", 5500, u"abc", {-2, 1}, true},
+        {"paragraph-every-7000", 7000, u"abc", {-2, 1}, true},
+        {"paragraph-empty-7000", 7000, u"", {0}, false},
+        {"paragraph-long-8100", 8100, std::u16string(40000, u'a'), {40000}, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.vector);
+        auto p = new QVParagraph;
+        owned_.push_back(p);
+        Made(p->SetText(Text(c.text)));
+        int32_t index = 0;
+        for (int32_t length : c.runs) {
+            auto run = new QVBlock;
+            p->AppendBlock(run);
+            run->SetRange(index, length < 0 ? -length : length);
+            if (length < 0) SetFull(*run);
+            index += run->GetSize();
+        }
+        if (c.attributes) every(*p);
+        MemoryWriter out;
+        Made(out.Get());
+        ASSERT_EQ(p->Save(out.Get(), c.version, write), kQVIOStatusOk);
+        std::string bytes = out.Bytes();
+        EXPECT_EQ(Hex(bytes), Hex(TextVector(c.vector)));
+        EXPECT_EQ(p->GetRequiredVersion(), c.text.size() * 2 > 65535 ? 8100u : 2400u);
+
+        MemoryReader in(bytes + "\x0B");
+
+        Made(in.Get());
+        uint8_t tag = 0;
+        ASSERT_EQ(QVIOReadUInt8(tag, in.Get()), kQVIOStatusOk);
+        auto back = new QVParagraph;
+        owned_.push_back(back);
+        ASSERT_EQ(back->Load(in.Get(), c.version, tag == 26, read), kQVIOStatusOk);
+        // The byte after the runs is left for the next record.
+        uint8_t after = 0;
+        ASSERT_EQ(QVIOReadUInt8(after, in.Get()), kQVIOStatusOk);
+        EXPECT_EQ(after, 0x0B);
+        EXPECT_TRUE(Tiled(*back));
+        EXPECT_EQ(Units(back->GetText()), c.text);
+        MemoryWriter again;
+        Made(again.Get());
+        ASSERT_EQ(back->Save(again.Get(), c.version, write), kQVIOStatusOk);
+        EXPECT_EQ(Hex(again.Bytes()), Hex(bytes));
     }
-    // Every cut of well-formed data is refused as well.
-    std::string full = Pack(EveryAttribute());
-    for (size_t length = 0; length < full.size(); ++length) {
-        QVAutoDataRef data(MakeData(full.substr(0, length)));
-        QVParagraphList back;
-        EXPECT_FALSE(QVStyledTextUnpack(data, back)) << "cut at " << length;
+}
+
+TEST_F(ParagraphRingTest, OldFormatsRefuseWhatTheyCannotHold) {
+    // A 2-byte length that counts a trailing zero cannot hold 65535 bytes.
+    // (Its runs already need 32-bit offsets; the writer's own choice never goes that old.)
+    QVParagraph* p = Make({{std::u16string(65535, u'a'), 0}});
+    EXPECT_GE(p->GetRequiredVersion(), 7000u);
+    MemoryWriter out;
+    Made(out.Get());
+    EXPECT_EQ(p->Save(out.Get(), 6999, write), kQVIOStatusError);
+    EXPECT_TRUE(out.Bytes().empty());
+    QVParagraph* shorter = Make({{std::u16string(65534, u'a'), 0}});
+    MemoryWriter fits;
+    Made(fits.Get());
+    EXPECT_EQ(shorter->Save(fits.Get(), 6999, write), kQVIOStatusOk);
+    EXPECT_EQ(uint8_t(fits.Bytes()[1]), 0xFF);
+    EXPECT_EQ(uint8_t(fits.Bytes()[2]), 0xFF);
+
+    // Runs that do not tile the text, and records cut short, fail the read.
+    std::string good = TextVector("paragraph-every-7000");
+    std::string overlong = TextVector("paragraph-empty-7000");
+    overlong[overlong.size() - 1] = 2;  // a run of one unit over an empty text
+    for (const std::string& bytes :
+         {overlong, good.substr(0, good.size() - 1), good.substr(0, 10)}) {
+        MemoryReader in(bytes);
+        Made(in.Get());
+        uint8_t tag = 0;
+        ASSERT_EQ(QVIOReadUInt8(tag, in.Get()), kQVIOStatusOk);
+        QVParagraph back;
+        EXPECT_NE(back.Load(in.Get(), 7000, tag == 26, read), kQVIOStatusOk);
     }
-    QVParagraphList back;
-    EXPECT_FALSE(QVStyledTextUnpack(nullptr, back));
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/text/paragraph.h"
+#include "engine/text/paragraph_list.h"
 
 // UTF-16 of an ASCII or UTF-8 literal.
 inline std::u16string U16(const std::string& utf8) {
@@ -29,7 +29,8 @@ inline std::u16string U16(const std::string& utf8) {
 }
 
 // A run of the paragraph's end, styled as the block says.
-inline void AddRun(QVParagraph& x_paragraph, const std::string& utf8, QVBlock block = QVBlock()) {
+inline void AddRun(QVTextParagraph& x_paragraph, const std::string& utf8,
+                   QVTextRun block = QVTextRun()) {
     std::u16string text = U16(utf8);
     block.index = int32_t(x_paragraph.text.size());
     block.size = int32_t(text.size());
@@ -37,8 +38,8 @@ inline void AddRun(QVParagraph& x_paragraph, const std::string& utf8, QVBlock bl
     x_paragraph.blocks.push_back(block);
 }
 
-inline QVParagraph Plain(const std::string& utf8) {
-    QVParagraph paragraph;
+inline QVTextParagraph Plain(const std::string& utf8) {
+    QVTextParagraph paragraph;
     paragraph.text = U16(utf8);
     return paragraph;
 }
@@ -71,7 +72,7 @@ inline std::string Utf8Of(const std::u16string& units) {
     return out;
 }
 
-inline std::string DescribeBlock(const QVBlock& block) {
+inline std::string DescribeBlock(const QVTextRun& block) {
     std::string out;
     auto add = [&](const std::string& item) { out += (out.empty() ? "" : " ") + item; };
     if (block.text_font) add("font=" + *block.text_font);
@@ -89,7 +90,7 @@ inline std::string DescribeBlock(const QVBlock& block) {
 inline std::string Describe(const QVParagraphList& paragraphs) {
     std::string out;
     for (size_t p = 0; p < paragraphs.size(); ++p) {
-        const QVParagraph& paragraph = paragraphs[p];
+        const QVTextParagraph& paragraph = paragraphs[p];
         if (p != 0) out += " / ";
         std::string attributes;
         auto add = [&](const std::string& item) {
@@ -110,7 +111,7 @@ inline std::string Describe(const QVParagraphList& paragraphs) {
             out += Utf8Of(paragraph.text);
             continue;
         }
-        for (const QVBlock& block : paragraph.blocks) {
+        for (const QVTextRun& block : paragraph.blocks) {
             std::u16string text = paragraph.text.substr(
                 std::min<size_t>(size_t(block.index), paragraph.text.size()), size_t(block.size));
             std::string style = DescribeBlock(block);
