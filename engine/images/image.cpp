@@ -76,7 +76,7 @@ bool QVImage::MakePattern(uint32_t width, uint32_t height, uint32_t resize_quali
             // Made cleared: every pixel transparent.
             QVImageBitmapCheckTransparency(bitmap);
             QVGRaster raster;
-            QVImageBitmapGetRaster(bitmap, raster);
+            QVImageBitmapGetRaster(bitmap, true, raster);
             made = QVPatternCreateWithRaster(raster, 1, filter, r_pattern);
             QVImageBitmapDestroy(bitmap);
         }
@@ -123,7 +123,7 @@ QVCursor* QVImage::CreateCursor(QVDisplay& display) {
     CloseRep();
     if (prepared == nullptr) return nullptr;
     QVGRaster raster;
-    QVImageBitmapGetRaster(prepared, raster);
+    QVImageBitmapGetRaster(prepared, true, raster);
     QVCursor* cursor = display.MakeCursor(&raster, int16_t(std::min(hot_x, 32767)),
                                           int16_t(std::min(hot_y, 32767)));
     QVImageBitmapDestroy(prepared);
@@ -279,7 +279,7 @@ QVWindowShape* QVImage::CreateWindowShape(QVDisplay& display, uint32_t width, ui
         } else {
             shape->flags = kQVWindowShapeIsRegion;
             QVGRaster raster;
-            QVImageBitmapGetRaster(bitmap, raster);
+            QVImageBitmapGetRaster(bitmap, true, raster);
             shape->region = display.CreateRegionFromImage(raster);
             shape->display = &display;
             made = shape->region != nullptr;
@@ -350,7 +350,7 @@ void QVImage::DrawAt(QVContext& context, int32_t sx, int32_t sy, uint32_t sw, ui
     QVImageBitmap* bitmap = nullptr;
     if (!LockBitmap(false, bitmap)) return;
     QVGRaster raster;
-    QVImageBitmapGetRaster(bitmap, raster);
+    QVImageBitmapGetRaster(bitmap, true, raster);
     QVGImageRef image = nullptr;
     if (QVGImageCreateWithRasterNoCopy(raster, image)) {
         QVGContextDrawRectOfImage(

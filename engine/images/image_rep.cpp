@@ -58,6 +58,19 @@ bool ReadPNGDensity(const uint8_t* bytes, uint32_t length, float& r_density) {
     return false;
 }
 
+// The loaders give straight frames; the image object still draws and edits premultiplied ones.
+bool DecodePremultiplied(QVIOHandle* stream, QVImageFrame*& r_frames, uint32_t& r_count) {
+    if (!QVImageDecodeFrames(stream, r_frames, r_count)) return false;
+    if (r_count == 0) {
+        QVImageFramesFree(r_frames, r_count);
+        r_frames = nullptr;
+        return false;
+    }
+    for (uint32_t i = 0; i < r_count; ++i)
+        QVImageBitmapPremultiply(r_frames[i].bitmap);
+    return true;
+}
+
 // Encoded image data, decoded at the first lock.
 class EncodedRep : public DataRep {
 public:
@@ -67,8 +80,8 @@ public:
     }
     bool GetGeometry(uint32_t& r_width, uint32_t& r_height) override {
         if (!LoadFrames()) return false;
-        r_width = m_frames[0].image->width;
-        r_height = m_frames[0].image->height;
+        r_width = m_frames[0].bitmap->width;
+        r_height = m_frames[0].bitmap->height;
         return true;
     }
 
@@ -76,7 +89,7 @@ protected:
     bool LoadFrames() override {
         if (m_frames != nullptr) return true;
         QVMemoryIOHandle stream(QVDataGetBytePtr(m_data), QVDataGetLength(m_data));
-        return QVImageDecodeFrames(&stream, m_frames, m_frame_count) && m_frame_count > 0;
+        return DecodePremultiplied(&stream, m_frames, m_frame_count);
     }
 };
 
@@ -102,8 +115,8 @@ public:
     ~ReferencedRep() override { QVValueRelease(m_path); }
     bool GetGeometry(uint32_t& r_width, uint32_t& r_height) override {
         if (!LoadFrames()) return false;
-        r_width = m_frames[0].image->width;
-        r_height = m_frames[0].image->height;
+        r_width = m_frames[0].bitmap->width;
+        r_height = m_frames[0].bitmap->height;
         return true;
     }
 
@@ -112,7 +125,7 @@ protected:
         if (m_frames != nullptr) return true;
         QVIOHandle* stream = QVIOOpenFile(m_path, kQVOpenModeRead, true, false, 0);
         if (stream == nullptr) return false;
-        bool decoded = QVImageDecodeFrames(stream, m_frames, m_frame_count) && m_frame_count > 0;
+        bool decoded = DecodePremultiplied(stream, m_frames, m_frame_count);
         QVIOClose(stream);
         return decoded;
     }
@@ -232,7 +245,7 @@ void QVImageRep::Release() {
 
 bool QVImageRep::LockBitmap(uint32_t frame, float, QVImageBitmap*& r_bitmap) {
     if (!LoadFrames() || frame >= m_frame_count) return false;
-    r_bitmap = m_frames[frame].image;
+    r_bitmap = m_frames[frame].bitmap;
     return true;
 }
 
@@ -242,7 +255,7 @@ bool QVImageRep::LockFrame(uint32_t frame, float scale, QVGImageFrame& r_frame) 
     QVImageBitmap* bitmap = nullptr;
     if (!LockBitmap(frame, scale, bitmap)) return false;
     QVGRaster raster;
-    QVImageBitmapGetRaster(bitmap, raster);
+    QVImageBitmapGetRaster(bitmap, true, raster);
     QVGImageRef image = nullptr;
     bool made = QVGImageCreateWithRaster(raster, image);
     UnlockBitmap(frame, bitmap);

@@ -25,7 +25,7 @@ bool RenderTransformed(QVGImageRef source, const QVGAffineTransform& transform, 
     QVImageBitmap* bitmap = nullptr;
     if (!QVImageBitmapCreate(width, height, bitmap)) return false;
     QVGRaster raster;
-    QVImageBitmapGetRaster(bitmap, raster);
+    QVImageBitmapGetRaster(bitmap, true, raster);
     QVGContextRef context = nullptr;
     bool made = QVGContextCreateWithRaster(raster, context);
     if (made) {

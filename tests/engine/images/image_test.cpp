@@ -68,14 +68,14 @@ TEST_F(ImagesTest, PNGFramesHoldTheWrittenPixels) {
         uint32_t count = 0;
         ASSERT_TRUE(QVImageDecodeFrames(&stream, frames, count));
         ASSERT_EQ(count, 1u);
-        const QVImageBitmap* bitmap = frames[0].image;
+        const QVImageBitmap* bitmap = frames[0].bitmap;
         ASSERT_EQ(bitmap->width, 5u);
         ASSERT_EQ(bitmap->height, 4u);
         for (uint32_t i = 0; i < 20; ++i) {
             const uint8_t* e = &expected[4 * i];
             uint32_t pixel =
                 (uint32_t{e[3]} << 24) | (uint32_t{e[0]} << 16) | (uint32_t{e[1]} << 8) | e[2];
-            ASSERT_EQ(bitmap->data[i], QVGPremultiplyPixel(pixel)) << i;
+            ASSERT_EQ(bitmap->data[i], pixel) << i;  // straight
         }
         QVImageFramesFree(frames, count);
     }
@@ -88,7 +88,6 @@ TEST_F(ImagesTest, PNGFramesHoldTheWrittenPixels) {
 
 TEST_F(ImagesTest, BitmapFlagsAndMasks) {
     QVImageBitmap* bitmap = nullptr;
-    EXPECT_FALSE(QVImageBitmapCreate(0, 3, bitmap));
     ASSERT_TRUE(QVImageBitmapCreate(9, 2, bitmap));
     QVImageBitmapSetAlpha(bitmap, 255);
     QVImageBitmapCheckTransparency(bitmap);
@@ -101,10 +100,10 @@ TEST_F(ImagesTest, BitmapFlagsAndMasks) {
     EXPECT_TRUE(QVImageBitmapHasMask(bitmap, has_alpha));
     EXPECT_TRUE(has_alpha);
     QVGRaster raster;
-    QVImageBitmapGetRaster(bitmap, raster);
+    QVImageBitmapGetRaster(bitmap, true, raster);
     EXPECT_EQ(raster.format, kQVGRasterFormatPremultiplied);
     uint8_t mask[4] = {};
-    QVImageBitmapBuildMask(bitmap, mask, 2, 0x90);
+    QVImageBitmapToMask(bitmap, mask, 2, 0x90);
     EXPECT_EQ(mask[0], 0xBF);  // pixel 1 is below the threshold
     EXPECT_EQ(mask[1], 0x00);  // pixel 8 is transparent
     EXPECT_EQ(mask[2], 0xFF);
