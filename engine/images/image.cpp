@@ -90,11 +90,20 @@ bool QVImage::LockBitmap(bool, QVImageBitmap*& r_bitmap) {
         r_bitmap = m_bitmap;
         return true;
     }
-    return QVImageRepLockBitmap(m_rep, 0, 72, r_bitmap);
+    QVImageBitmap* straight = nullptr;
+    if (!QVImageRepLockBitmap(m_rep, 0, 72, straight)) return false;
+    // Representations give straight pixels; this image still works on premultiplied ones.
+    QVImageBitmap* copy = nullptr;
+    bool made = QVImageBitmapCopy(straight, copy);
+    QVImageRepUnlockBitmap(m_rep, 0, straight);
+    if (!made) return false;
+    QVImageBitmapPremultiply(copy);
+    r_bitmap = copy;
+    return true;
 }
 
 void QVImage::UnlockBitmap(QVImageBitmap* bitmap) {
-    if (bitmap != m_bitmap) QVImageRepUnlockBitmap(m_rep, 0, bitmap);
+    if (bitmap != m_bitmap) QVImageBitmapDestroy(bitmap);
 }
 
 bool QVImage::GetImageData(QVDataRef& r_data) {
@@ -347,6 +356,14 @@ bool QVImage::CopyDragImageDIB(uint32_t windows_version, QVDataRef& r_data) {
 void QVImage::DrawAt(QVContext& context, int32_t sx, int32_t sy, uint32_t sw, uint32_t sh,
                      int32_t dx, int32_t dy, uint32_t dw, uint32_t dh) {
     if (context.GetGraphicsContext() == nullptr) return;
+    QVGImageFrame frame{};
+    if (m_bitmap == nullptr && QVImageRepLockImageFrame(m_rep, 0, 1, frame)) {
+        QVGContextDrawRectOfImage(
+            context.GetGraphicsContext(), frame.image, {float(sx), float(sy), float(sw), float(sh)},
+            {float(dx), float(dy), float(dw), float(dh)}, kQVGImageFilterMedium);
+        QVImageRepUnlockImageFrame(m_rep, 0, frame);
+        return;
+    }
     QVImageBitmap* bitmap = nullptr;
     if (!LockBitmap(false, bitmap)) return;
     QVGRaster raster;

@@ -118,7 +118,7 @@ TEST_F(ImagesTest, PixelRepresentationsConvertEachByteOrder) {
         SCOPED_TRACE(format);
         QVDataRef data = Data(std::vector<uint8_t>(bytes, bytes + 4));
         QVImageRepRef rep = nullptr;
-        ASSERT_TRUE(QVImageRepCreateWithPixels(data, 2, 1, format, true, rep));
+        ASSERT_TRUE(QVImageRepCreateWithPixels(data, 2, 1, format, false, rep));
         QVValueRelease(data);
         QVImageBitmap* bitmap = nullptr;
         ASSERT_TRUE(QVImageRepLockBitmap(rep, 0, 72, bitmap));
@@ -155,8 +155,9 @@ TEST_F(ImagesTest, EncodedRepresentationsRenderIntoContexts) {
     QVImageBitmap* bitmap = nullptr;
     ASSERT_TRUE(QVImageRepLockBitmap(rep, 0, 72, bitmap));
     const uint32_t* pixels = static_cast<const uint32_t*>(QVGContextGetPixels(context));
-    EXPECT_EQ(pixels[8 + 1], bitmap->data[0]);
-    EXPECT_EQ(pixels[8 * 2 + 3], bitmap->data[5 + 2]);
+    // The bitmap is straight, the context premultiplied.
+    EXPECT_EQ(pixels[8 + 1], QVGPremultiplyPixel(bitmap->data[0]));
+    EXPECT_EQ(pixels[8 * 2 + 3], QVGPremultiplyPixel(bitmap->data[5 + 2]));
     QVImageRepUnlockBitmap(rep, 0, bitmap);
     EXPECT_FALSE(QVImageRepLockBitmap(rep, 1, 72, bitmap));
     QVGContextRelease(context);
@@ -205,7 +206,12 @@ TEST_F(ImagesTest, DensityComesFromThePNGPhysicalSize) {
         EXPECT_TRUE(QVImageRepGetDensity(rep, density));
         EXPECT_NEAR(density, c.density != 0 ? c.density : 72, 0.001);
         QVAutoRef<QVArrayRef> metadata;
-        ASSERT_TRUE(QVImageRepGetMetadataArray(rep, metadata.Out()));
+        // A picture that cannot be read has no metadata to read either.
+        ASSERT_EQ(QVImageRepGetMetadataArray(rep, metadata.Out()), !c.truncated);
+        if (c.truncated) {
+            QVImageRepRelease(rep);
+            continue;
+        }
         QVAutoRef<QVNameRef> key;
         ASSERT_TRUE(QVNameCreateWithNativeChars("density", 7, key.Out()));
         QVValueRef value = nullptr;
