@@ -381,6 +381,10 @@ void QVImage::DrawAt(QVContext& context, int32_t sx, int32_t sy, uint32_t sw, ui
 extern "C" {
 
 bool QVImageBitmapEncodePNGData(const QVImageBitmap* bitmap, QVDataRef& r_data) {
+    return QVImageBitmapEncodePNG(bitmap, true, r_data);
+}
+
+bool QVImageBitmapEncodePNG(const QVImageBitmap* bitmap, bool premultiplied, QVDataRef& r_data) {
     if (bitmap == nullptr) return false;
     // PNG holds unpremultiplied pixels.
     size_t count = size_t{bitmap->width} * bitmap->height;
@@ -392,7 +396,7 @@ bool QVImageBitmapEncodePNGData(const QVImageBitmap* bitmap, QVDataRef& r_data) 
             reinterpret_cast<const uint8_t*>(bitmap->data) + size_t{y} * bitmap->stride);
         for (uint32_t x = 0; x < bitmap->width; ++x) {
             uint32_t p = row[x], a = p >> 24;
-            if (a != 0 && a != 255) {
+            if (premultiplied && a != 0 && a != 255) {
                 auto un = [a](uint32_t c) {
                     return (c * 255 + a / 2) / a > 255 ? 255u : (c * 255 + a / 2) / a;
                 };

@@ -179,6 +179,39 @@ private:
     Bytes m_bytes;
 };
 
+// A stored record of the run-length kind, one straight frame.
+class LegacyRep : public QVFramedImageRep {
+public:
+    ~LegacyRep() override { QVImageCompressedBitmapDestroy(m_record); }
+    [[nodiscard]] bool Init(const QVImageCompressedBitmap* record) {
+        return QVImageCompressedBitmapCopy(record, m_record);
+    }
+    uint32_t GetType() override { return kQVImageRepLegacy; }
+
+protected:
+    bool LoadHeader(uint32_t& r_width, uint32_t& r_height, uint32_t& r_frame_count) override {
+        r_width = m_record->width;
+        r_height = m_record->height;
+        r_frame_count = 1;
+        return true;
+    }
+    bool LoadFrames(QVImageFrame*& r_frames, uint32_t& r_count, bool& r_premultiplied) override {
+        QVImageBitmap* bitmap = nullptr;
+        if (!QVImageCompressedBitmapDecodeRunLength(m_record, bitmap)) return false;
+        if (!NewFrames(1, r_frames)) {
+            QVImageBitmapDestroy(bitmap);
+            return false;
+        }
+        r_frames[0] = {bitmap, 0, 1, 1};
+        r_count = 1;
+        r_premultiplied = false;
+        return true;
+    }
+
+private:
+    QVImageCompressedBitmap* m_record = nullptr;
+};
+
 // Raw 32-bit pixels in one of four byte layouts.
 class PixelsRep : public QVFramedImageRep {
 public:
@@ -726,6 +759,18 @@ bool QVImageRepCreateWithBytes(const uint8_t* bytes, uint32_t length, QVImageRep
     BytesRep* rep = New<BytesRep>();
     if (rep == nullptr) return false;
     if (!rep->Init(bytes, length)) {
+        rep->Release();
+        return false;
+    }
+    r_rep = rep;
+    return true;
+}
+
+bool QVImageRepCreateWithLegacy(const QVImageCompressedBitmap* record, QVImageRepRef& r_rep) {
+    if (record == nullptr) return false;
+    LegacyRep* rep = New<LegacyRep>();
+    if (rep == nullptr) return false;
+    if (!rep->Init(record)) {
         rep->Release();
         return false;
     }

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "engine/images/codecs/image_loader.h"
+#include "engine/images/codecs/legacy_storage.h"
 #include "engine/images/image_bitmap.h"
 #include "foundation/value.h"
 #include "graphics/context.h"
@@ -169,6 +170,9 @@ uint64_t QVImageByteCount(QVGImageRef image);
 // A private copy of encoded bytes (GIF, PNG, JPEG ...).
 [[nodiscard]] bool QVImageRepCreateWithBytes(const uint8_t* bytes, uint32_t length,
                                              QVImageRepRef& r_rep);
+// A deep copy of a stored record, decoded by the legacy decoder.
+[[nodiscard]] bool QVImageRepCreateWithLegacy(const QVImageCompressedBitmap* record,
+                                              QVImageRepRef& r_rep);
 [[nodiscard]] bool QVImageRepCreateWithDrawing(const uint8_t* bytes, uint32_t length,
                                                QVImageRepRef& r_rep);
 // 'X', 'J', 'D' first: a compiled vector drawing; any other data: encoded image data.
