@@ -61,7 +61,7 @@ bool WithImageRaster(uint32_t image_id,
     bool locked = opened && image->GetImage().LockBitmap(false, bitmap) && bitmap != nullptr;
     if (locked) {
         QVGRaster raster;
-        QVImageBitmapGetRaster(bitmap, raster);
+        QVImageBitmapGetRaster(bitmap, true, raster);
         use(raster, image->GetImage().GetHotSpotX(), image->GetImage().GetHotSpotY(), context);
         image->GetImage().UnlockBitmap(bitmap);
     }

@@ -19,7 +19,7 @@ bool QVImageDataCopyDIB(QVDataRef encoded, QVDataRef& r_dib) {
     bool decoded = QVImageDecodeFrames(reader, frames, count);
     QVIOClose(reader);
     if (!decoded) return false;
-    const QVImageBitmap* first = count != 0 ? frames[0].image : nullptr;
+    const QVImageBitmap* first = count != 0 ? frames[0].bitmap : nullptr;
     bool made = first != nullptr && QVClipboardMakeDIBV5(first->width, first->height, first->stride,
                                                          first->data, r_dib);
     QVImageFramesFree(frames, count);

@@ -279,7 +279,7 @@ extern "C" {
 
 bool QVImageBitmapScale(const QVImageBitmap* bitmap, uint32_t width, uint32_t height,
                         uint32_t quality, QVImageBitmap*& r_bitmap) {
-    if (bitmap == nullptr || quality > 3) return false;
+    if (bitmap == nullptr || quality > 3 || width == 0 || height == 0) return false;
     QVImageBitmap* scaled = nullptr;
     if (!QVImageBitmapCreate(width, height, scaled)) return false;
     bool made = true;

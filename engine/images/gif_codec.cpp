@@ -99,6 +99,7 @@ bool CopyCanvas(const QVImageBitmap* canvas, QVImageBitmap*& r_copy) {
 
 bool ComposeFrames(GifFileType* file, QVImageFrame* frames) {
     QVImageBitmap* canvas = nullptr;
+    if (file->SWidth <= 0 || file->SHeight <= 0) return false;  // an empty screen shows nothing
     if (!QVImageBitmapCreate(uint32_t(file->SWidth), uint32_t(file->SHeight), canvas)) return false;
     QVImageBitmap* saved = nullptr;
     int last_disposal = 0;

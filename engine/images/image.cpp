@@ -76,7 +76,7 @@ bool QVImage::MakePattern(uint32_t width, uint32_t height, uint32_t resize_quali
             // Made cleared: every pixel transparent.
             QVImageBitmapCheckTransparency(bitmap);
             QVGRaster raster;
-            QVImageBitmapGetRaster(bitmap, raster);
+            QVImageBitmapGetRaster(bitmap, true, raster);
             made = QVPatternCreateWithRaster(raster, 1, filter, r_pattern);
             QVImageBitmapDestroy(bitmap);
         }
@@ -90,11 +90,20 @@ bool QVImage::LockBitmap(bool, QVImageBitmap*& r_bitmap) {
         r_bitmap = m_bitmap;
         return true;
     }
-    return QVImageRepLockBitmap(m_rep, 0, 72, r_bitmap);
+    QVImageBitmap* straight = nullptr;
+    if (!QVImageRepLockBitmap(m_rep, 0, 72, straight)) return false;
+    // Representations give straight pixels; this image still works on premultiplied ones.
+    QVImageBitmap* copy = nullptr;
+    bool made = QVImageBitmapCopy(straight, copy);
+    QVImageRepUnlockBitmap(m_rep, 0, straight);
+    if (!made) return false;
+    QVImageBitmapPremultiply(copy);
+    r_bitmap = copy;
+    return true;
 }
 
 void QVImage::UnlockBitmap(QVImageBitmap* bitmap) {
-    if (bitmap != m_bitmap) QVImageRepUnlockBitmap(m_rep, 0, bitmap);
+    if (bitmap != m_bitmap) QVImageBitmapDestroy(bitmap);
 }
 
 bool QVImage::GetImageData(QVDataRef& r_data) {
@@ -123,7 +132,7 @@ QVCursor* QVImage::CreateCursor(QVDisplay& display) {
     CloseRep();
     if (prepared == nullptr) return nullptr;
     QVGRaster raster;
-    QVImageBitmapGetRaster(prepared, raster);
+    QVImageBitmapGetRaster(prepared, true, raster);
     QVCursor* cursor = display.MakeCursor(&raster, int16_t(std::min(hot_x, 32767)),
                                           int16_t(std::min(hot_y, 32767)));
     QVImageBitmapDestroy(prepared);
@@ -279,7 +288,7 @@ QVWindowShape* QVImage::CreateWindowShape(QVDisplay& display, uint32_t width, ui
         } else {
             shape->flags = kQVWindowShapeIsRegion;
             QVGRaster raster;
-            QVImageBitmapGetRaster(bitmap, raster);
+            QVImageBitmapGetRaster(bitmap, true, raster);
             shape->region = display.CreateRegionFromImage(raster);
             shape->display = &display;
             made = shape->region != nullptr;
@@ -347,10 +356,18 @@ bool QVImage::CopyDragImageDIB(uint32_t windows_version, QVDataRef& r_data) {
 void QVImage::DrawAt(QVContext& context, int32_t sx, int32_t sy, uint32_t sw, uint32_t sh,
                      int32_t dx, int32_t dy, uint32_t dw, uint32_t dh) {
     if (context.GetGraphicsContext() == nullptr) return;
+    QVGImageFrame frame{};
+    if (m_bitmap == nullptr && QVImageRepLockImageFrame(m_rep, 0, 1, frame)) {
+        QVGContextDrawRectOfImage(
+            context.GetGraphicsContext(), frame.image, {float(sx), float(sy), float(sw), float(sh)},
+            {float(dx), float(dy), float(dw), float(dh)}, kQVGImageFilterMedium);
+        QVImageRepUnlockImageFrame(m_rep, 0, frame);
+        return;
+    }
     QVImageBitmap* bitmap = nullptr;
     if (!LockBitmap(false, bitmap)) return;
     QVGRaster raster;
-    QVImageBitmapGetRaster(bitmap, raster);
+    QVImageBitmapGetRaster(bitmap, true, raster);
     QVGImageRef image = nullptr;
     if (QVGImageCreateWithRasterNoCopy(raster, image)) {
         QVGContextDrawRectOfImage(
@@ -364,6 +381,10 @@ void QVImage::DrawAt(QVContext& context, int32_t sx, int32_t sy, uint32_t sw, ui
 extern "C" {
 
 bool QVImageBitmapEncodePNGData(const QVImageBitmap* bitmap, QVDataRef& r_data) {
+    return QVImageBitmapEncodePNG(bitmap, true, r_data);
+}
+
+bool QVImageBitmapEncodePNG(const QVImageBitmap* bitmap, bool premultiplied, QVDataRef& r_data) {
     if (bitmap == nullptr) return false;
     // PNG holds unpremultiplied pixels.
     size_t count = size_t{bitmap->width} * bitmap->height;
@@ -375,7 +396,7 @@ bool QVImageBitmapEncodePNGData(const QVImageBitmap* bitmap, QVDataRef& r_data) 
             reinterpret_cast<const uint8_t*>(bitmap->data) + size_t{y} * bitmap->stride);
         for (uint32_t x = 0; x < bitmap->width; ++x) {
             uint32_t p = row[x], a = p >> 24;
-            if (a != 0 && a != 255) {
+            if (premultiplied && a != 0 && a != 255) {
                 auto un = [a](uint32_t c) {
                     return (c * 255 + a / 2) / a > 255 ? 255u : (c * 255 + a / 2) / a;
                 };

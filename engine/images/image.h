@@ -38,8 +38,11 @@ extern "C" {
 
 // Frees the mask and the region; none does nothing.
 void QVWindowShapeDestroy(QVWindowShape* shape);
-// The bitmap's straight pixels as PNG data; false when it cannot be encoded.
+// The bitmap's premultiplied pixels as PNG data; false when it cannot be encoded.
 [[nodiscard]] bool QVImageBitmapEncodePNGData(const QVImageBitmap* bitmap, QVDataRef& r_data);
+// The same for pixels that are premultiplied or straight as the caller says.
+[[nodiscard]] bool QVImageBitmapEncodePNG(const QVImageBitmap* bitmap, bool premultiplied,
+                                          QVDataRef& r_data);
 
 }  // extern "C"
 

@@ -1,9 +1,12 @@
 #include "engine/images/image_rep.h"
 
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <utility>
 
+#include "engine/images/cursor_bitmap.h"
+#include "engine/images/image_codecs.h"
 #include "engine/platform/io_handle.h"
 #include "engine/platform/system.h"
 #include "engine/script/script_host.h"
@@ -12,6 +15,7 @@
 #include "foundation/data.h"
 #include "foundation/name.h"
 #include "foundation/number.h"
+#include "foundation/string.h"
 
 namespace {
 
@@ -22,111 +26,354 @@ T* New(Arguments&&... arguments) {
     return new (block) T(std::forward<Arguments>(arguments)...);
 }
 
-// Data kept by a representation.
-class DataRep : public QVImageRep {
-public:
-    explicit DataRep(QVDataRef data) : m_data(static_cast<QVDataRef>(QVValueRetain(data))) {}
-    ~DataRep() override { QVValueRelease(m_data); }
-
-protected:
-    QVDataRef m_data;
-};
-
-uint32_t BigEndian32(const uint8_t* bytes) {
-    return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3];
+bool NewFrames(uint32_t count, QVImageFrame*& r_frames) {
+    void* block = nullptr;
+    if (!QVMemoryNewArrayNoCount(count, sizeof(QVImageFrame), block)) return false;
+    std::memset(block, 0, size_t{count} * sizeof(QVImageFrame));
+    r_frames = static_cast<QVImageFrame*>(block);
+    return true;
 }
 
-// The dots per inch of a PNG's pHYs chunk, which comes before the image data; false when the
-// data holds none or names no unit (a ratio alone).
-bool ReadPNGDensity(const uint8_t* bytes, uint32_t length, float& r_density) {
-    if (!QVImageDataIsPNG(bytes, length)) return false;
-    uint64_t at = 8;
-    while (at + 8 <= length) {
-        uint32_t size = BigEndian32(bytes + at);
-        const uint8_t* type = bytes + at + 4;
-        if (std::memcmp(type, "IDAT", 4) == 0 || std::memcmp(type, "IEND", 4) == 0) break;
-        if (std::memcmp(type, "pHYs", 4) == 0) {
-            if (size != 9 || at + 8 + 9 > length || bytes[at + 16] != 1) return false;
-            // Pixels per metre across; 0.0254 metres to the inch.
-            uint32_t per_metre = BigEndian32(bytes + at + 8);
-            if (per_metre == 0) return false;
-            r_density = float(per_metre * 0.0254);
-            return true;
-        }
-        at += uint64_t{size} + 12;
-    }
-    return false;
-}
-
-// Encoded image data, decoded at the first lock.
-class EncodedRep : public DataRep {
+// A private copy of bytes.
+class Bytes {
 public:
-    using DataRep::DataRep;
-    bool GetDensity(float& r_density) override {
-        return ReadPNGDensity(QVDataGetBytePtr(m_data), QVDataGetLength(m_data), r_density);
-    }
-    bool GetGeometry(uint32_t& r_width, uint32_t& r_height) override {
-        if (!LoadFrames()) return false;
-        r_width = m_frames[0].image->width;
-        r_height = m_frames[0].image->height;
+    ~Bytes() { QVMemoryDeallocate(m_bytes); }
+    [[nodiscard]] bool Set(const uint8_t* bytes, uint32_t length) {
+        void* block = nullptr;
+        if (!QVMemoryAllocateCopy(bytes, length == 0 ? 1 : length, block)) return false;
+        m_bytes = static_cast<uint8_t*>(block);
+        m_length = length;
         return true;
     }
+    const uint8_t* Get() const { return m_bytes; }
+    uint32_t Length() const { return m_length; }
 
-protected:
-    bool LoadFrames() override {
-        if (m_frames != nullptr) return true;
-        QVMemoryIOHandle stream(QVDataGetBytePtr(m_data), QVDataGetLength(m_data));
-        return QVImageDecodeFrames(&stream, m_frames, m_frame_count) && m_frame_count > 0;
-    }
+private:
+    uint8_t* m_bytes = nullptr;
+    uint32_t m_length = 0;
 };
 
-// A compiled vector drawing: its size from the header; it has no pixels to lock.
-class VectorRep : public DataRep {
+// Decodes an encoded stream through a fresh loader for each load.
+class StreamRep : public QVFramedImageRep {
 public:
-    using DataRep::DataRep;
-    bool GetGeometry(uint32_t& r_width, uint32_t& r_height) override {
-        if (QVDataGetLength(m_data) < 12) return false;
-        float size[2];
-        std::memcpy(size, QVDataGetBytePtr(m_data) + 4, sizeof size);
-        if (!(size[0] >= 0 && size[0] < 1e9f && size[1] >= 0 && size[1] < 1e9f)) return false;
-        r_width = static_cast<uint32_t>(size[0]);
-        r_height = static_cast<uint32_t>(size[1]);
-        return true;
-    }
-};
-
-// An image file, read and decoded at the first lock; a file that cannot be read has no frames.
-class ReferencedRep : public QVImageRep {
-public:
-    explicit ReferencedRep(QVStringRef path) : m_path(QVValueRetain(path)) {}
-    ~ReferencedRep() override { QVValueRelease(m_path); }
-    bool GetGeometry(uint32_t& r_width, uint32_t& r_height) override {
-        if (!LoadFrames()) return false;
-        r_width = m_frames[0].image->width;
-        r_height = m_frames[0].image->height;
-        return true;
-    }
-
-protected:
-    bool LoadFrames() override {
-        if (m_frames != nullptr) return true;
-        QVIOHandle* stream = QVIOOpenFile(m_path, kQVOpenModeRead, true, false, 0);
-        if (stream == nullptr) return false;
-        bool decoded = QVImageDecodeFrames(stream, m_frames, m_frame_count) && m_frame_count > 0;
+    uint32_t GetCompression() override {
+        if (m_compression_known) return m_compression;
+        QVIOHandle* stream = nullptr;
+        if (!OpenDataStream(stream)) return 0;
+        QVImageLoaderFormat format = kQVImageFormatUnknown;
+        uint32_t compression = 0;
+        if (QVImageIdentifyFormat(stream, format) &&
+            QVImageFormatToCompression(format, compression))
+            m_compression = compression;
         QVIOClose(stream);
-        return decoded;
+        return m_compression;
+    }
+
+protected:
+    [[nodiscard]] virtual bool OpenDataStream(QVIOHandle*& r_stream) = 0;
+
+    bool LoadHeader(uint32_t& r_width, uint32_t& r_height, uint32_t& r_frame_count) override {
+        QVIOHandle* stream = nullptr;
+        QVImageLoader* loader = nullptr;
+        if (!Open(stream, loader)) return false;
+        QVImageMetadata metadata = {0, 0};
+        bool loaded = loader->GetGeometry(r_width, r_height) &&
+                      loader->GetFrameCount(r_frame_count) && loader->GetMetadata(metadata);
+        if (loaded) m_metadata = metadata;
+        Close(stream, loader);
+        return loaded;
+    }
+    bool LoadFrames(QVImageFrame*& r_frames, uint32_t& r_count, bool& r_premultiplied) override {
+        QVIOHandle* stream = nullptr;
+        QVImageLoader* loader = nullptr;
+        if (!Open(stream, loader)) return false;
+        bool loaded = loader->TakeFrames(r_frames, r_count);
+        Close(stream, loader);
+        if (!loaded) return false;
+        if (r_count == 1) r_frames[0].x_scale = r_frames[0].y_scale = 1;
+        r_premultiplied = false;
+        return true;
+    }
+
+private:
+    bool Open(QVIOHandle*& r_stream, QVImageLoader*& r_loader) {
+        if (!OpenDataStream(r_stream)) return false;
+        if (!QVImageLoaderCreateForStream(r_stream, r_loader)) {
+            QVIOClose(r_stream);
+            return false;
+        }
+        uint32_t compression = 0;
+        if (QVImageFormatToCompression(r_loader->GetFormat(), compression)) {
+            m_compression = compression;
+            m_compression_known = true;
+        }
+        return true;
+    }
+    static void Close(QVIOHandle*& x_stream, QVImageLoader* loader) {
+        QVImageLoaderDestroy(loader);
+        QVIOClose(x_stream);
+    }
+
+    bool m_compression_known = false;
+    uint32_t m_compression = 0;
+};
+
+class BytesRep : public StreamRep {
+public:
+    [[nodiscard]] bool Init(const uint8_t* bytes, uint32_t length) {
+        return m_bytes.Set(bytes, length);
+    }
+    uint32_t GetType() override { return kQVImageRepBytes; }
+
+protected:
+    bool OpenDataStream(QVIOHandle*& r_stream) override {
+        r_stream = QVIOCreateMemoryReader(m_bytes.Get(), m_bytes.Length());
+        return r_stream != nullptr;
+    }
+
+private:
+    Bytes m_bytes;
+};
+
+// STAND-IN(internet): a path names a file; fetching urls comes with the density variants.
+class PathRep : public StreamRep {
+public:
+    explicit PathRep(QVStringRef path) : m_path(QVValueRetain(path)) {}
+    ~PathRep() override { QVValueRelease(m_path); }
+    uint32_t GetType() override { return kQVImageRepPath; }
+    QVStringRef GetSearchKey() override { return m_path; }
+
+protected:
+    bool OpenDataStream(QVIOHandle*& r_stream) override {
+        r_stream = QVIOOpenFile(m_path, kQVOpenModeRead, true, false, 0);
+        return r_stream != nullptr;
     }
 
 private:
     QVStringRef m_path;
 };
 
+// A compiled vector drawing: its size from the header, drawn, never rasterised here.
+class DrawingRep : public QVFramedImageRep {
+public:
+    [[nodiscard]] bool Init(const uint8_t* bytes, uint32_t length) {
+        return m_bytes.Set(bytes, length);
+    }
+    uint32_t GetType() override { return kQVImageRepDrawing; }
+    uint32_t GetCompression() override { return kQVImageCompressionDrawing; }
+
+protected:
+    bool LoadHeader(uint32_t& r_width, uint32_t& r_height, uint32_t& r_frame_count) override {
+        if (m_bytes.Length() < 12 || std::memcmp(m_bytes.Get(), "XJD\0", 4) != 0) return false;
+        float size[2];
+        std::memcpy(size, m_bytes.Get() + 4, sizeof size);
+        if (!(size[0] >= 0 && size[0] < 1e9f && size[1] >= 0 && size[1] < 1e9f)) return false;
+        r_width = uint32_t(std::ceil(size[0]));
+        r_height = uint32_t(std::ceil(size[1]));
+        r_frame_count = 1;
+        return true;
+    }
+    bool LoadFrames(QVImageFrame*&, uint32_t&, bool&) override { return false; }
+
+private:
+    Bytes m_bytes;
+};
+
+// A stored record of the run-length kind, one straight frame.
+class LegacyRep : public QVFramedImageRep {
+public:
+    ~LegacyRep() override { QVImageCompressedBitmapDestroy(m_record); }
+    [[nodiscard]] bool Init(const QVImageCompressedBitmap* record) {
+        return QVImageCompressedBitmapCopy(record, m_record);
+    }
+    uint32_t GetType() override { return kQVImageRepLegacy; }
+
+protected:
+    bool LoadHeader(uint32_t& r_width, uint32_t& r_height, uint32_t& r_frame_count) override {
+        r_width = m_record->width;
+        r_height = m_record->height;
+        r_frame_count = 1;
+        return true;
+    }
+    bool LoadFrames(QVImageFrame*& r_frames, uint32_t& r_count, bool& r_premultiplied) override {
+        QVImageBitmap* bitmap = nullptr;
+        if (!QVImageCompressedBitmapDecodeRunLength(m_record, bitmap)) return false;
+        if (!NewFrames(1, r_frames)) {
+            QVImageBitmapDestroy(bitmap);
+            return false;
+        }
+        r_frames[0] = {bitmap, 0, 1, 1};
+        r_count = 1;
+        r_premultiplied = false;
+        return true;
+    }
+
+private:
+    QVImageCompressedBitmap* m_record = nullptr;
+};
+
+// Raw 32-bit pixels in one of four byte layouts.
+class PixelsRep : public QVFramedImageRep {
+public:
+    PixelsRep(QVDataRef data, uint32_t width, uint32_t height, int32_t layout, bool premultiplied)
+        : m_data(static_cast<QVDataRef>(QVValueRetain(data))),
+          m_width(width),
+          m_height(height),
+          m_layout(layout),
+          m_premultiplied(premultiplied) {}
+    ~PixelsRep() override { QVValueRelease(m_data); }
+    uint32_t GetType() override { return kQVImageRepPixels; }
+
+protected:
+    bool LoadHeader(uint32_t& r_width, uint32_t& r_height, uint32_t& r_frame_count) override {
+        r_width = m_width;
+        r_height = m_height;
+        r_frame_count = 1;
+        return true;
+    }
+    bool LoadFrames(QVImageFrame*& r_frames, uint32_t& r_count, bool& r_premultiplied) override {
+        QVImageBitmap* bitmap = nullptr;
+        QVImageFrame* frames = nullptr;
+        if (!QVImageBitmapCreate(m_width, m_height, bitmap)) return false;
+        if (!NewFrames(1, frames)) {
+            QVImageBitmapDestroy(bitmap);
+            return false;
+        }
+        const uint8_t* bytes = QVDataGetBytePtr(m_data);
+        uint64_t available = QVDataGetLength(m_data) / 4;
+        uint64_t count = uint64_t{m_width} * m_height;
+        for (uint64_t i = 0; i < count; ++i)
+            bitmap->data[i] = i < available ? Convert(bytes + 4 * i) : 0x01000000;
+        QVImageBitmapCheckTransparency(bitmap);
+        frames[0] = {bitmap, 0, 1, 1};
+        r_frames = frames;
+        r_count = 1;
+        r_premultiplied = m_premultiplied;
+        return true;
+    }
+
+private:
+    uint32_t Convert(const uint8_t* p) const {
+        uint32_t a, r, g, b;
+        switch (m_layout) {
+            case 0:
+                b = p[0], g = p[1], r = p[2], a = p[3];
+                break;
+            case 1:
+                r = p[0], g = p[1], b = p[2], a = p[3];
+                break;
+            case 2:
+                a = p[0], b = p[1], g = p[2], r = p[3];
+                break;
+            case 3:
+                a = p[0], r = p[1], g = p[2], b = p[3];
+                break;
+            default:
+                return 0;
+        }
+        return a << 24 | r << 16 | g << 8 | b;
+    }
+    QVDataRef m_data;
+    uint32_t m_width;
+    uint32_t m_height;
+    int32_t m_layout;
+    bool m_premultiplied;
+};
+
+void Flip(QVImageBitmap* bitmap, bool horizontally, bool vertically) {
+    uint32_t w = bitmap->width, h = bitmap->height;
+    auto row = [bitmap](uint32_t y) {
+        return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(bitmap->data) +
+                                           uint64_t{y} * bitmap->stride);
+    };
+    if (horizontally)
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w / 2; ++x)
+                std::swap(row(y)[x], row(y)[w - 1 - x]);
+    if (vertically)
+        for (uint32_t y = 0; y < h / 2; ++y)
+            for (uint32_t x = 0; x < w; ++x)
+                std::swap(row(y)[x], row(h - 1 - y)[x]);
+}
+
 bool CreateReferenced(QVStringRef path, QVImageRepRef& r_rep) {
-    ReferencedRep* rep = New<ReferencedRep>(path);
+    PathRep* rep = New<PathRep>(path);
     if (rep == nullptr) return false;
     r_rep = rep;
     return true;
 }
+
+QVImageRepCache& Cache() {
+    static QVImageRepCache cache;
+    return cache;
+}
+
+}  // namespace
+
+// Another representation at a fixed size, flipped as asked.
+class QVResampledImageRep : public QVFramedImageRep {
+public:
+    QVResampledImageRep(uint32_t width, uint32_t height, bool flip_h, bool flip_v,
+                        QVImageRep* source)
+        : m_width(width),
+          m_height(height),
+          m_flip_h(flip_h),
+          m_flip_v(flip_v),
+          m_source(source->Retain()) {}
+    ~QVResampledImageRep() override { m_source->Release(); }
+    uint32_t GetType() override { return kQVImageRepResampled; }
+    uint32_t GetCompression() override { return m_source->GetCompression(); }
+    bool Matches(uint32_t width, uint32_t height, bool flip_h, bool flip_v, QVImageRep* source) {
+        return width == m_width && height == m_height && flip_h == m_flip_h && flip_v == m_flip_v &&
+               source == m_source;
+    }
+
+protected:
+    bool LoadHeader(uint32_t& r_width, uint32_t& r_height, uint32_t& r_frame_count) override {
+        r_frame_count = m_source->GetFrameCount();
+        if (r_frame_count == 0) return false;
+        r_width = m_width;
+        r_height = m_height;
+        return true;
+    }
+    bool LoadFrames(QVImageFrame*& r_frames, uint32_t& r_count, bool& r_premultiplied) override {
+        uint32_t sw = 0, sh = 0;
+        uint32_t count = m_source->GetFrameCount();
+        if (count == 0 || !m_source->GetGeometry(sw, sh) || sw == 0 || sh == 0) return false;
+        float scale = std::max(float(m_width) / float(sw), float(m_height) / float(sh));
+        QVImageFrame* frames = nullptr;
+        if (!NewFrames(count, frames)) return false;
+        for (uint32_t i = 0; i < count; ++i) {
+            QVImageBitmap* bitmap = nullptr;
+            uint32_t duration = 0;
+            bool made =
+                m_source->GetFrameDuration(i, duration) && m_source->LockBitmap(i, scale, bitmap);
+            if (made) {
+                made = QVImageBitmapScale(bitmap, m_width, m_height, 2, frames[i].bitmap);
+                m_source->UnlockBitmap(i, bitmap);
+            }
+            if (!made) {
+                QVImageFramesFree(frames, count);
+                return false;
+            }
+            Flip(frames[i].bitmap, m_flip_h, m_flip_v);
+            frames[i].duration = duration;
+        }
+        r_frames = frames;
+        r_count = count;
+        r_premultiplied = false;
+        return true;
+    }
+
+private:
+    uint32_t m_width;
+    uint32_t m_height;
+    bool m_flip_h;
+    bool m_flip_v;
+    QVImageRep* m_source;
+};
+
+namespace {
 
 bool IsAbsolutePath(QVStringRef path) {
     uint32_t length = QVStringGetLength(path);
@@ -145,79 +392,9 @@ bool JoinToStackFolder(QVObject* stack, QVStringRef path, QVStringRef& r_joined)
     return QVStringFormat(r_joined, "%*@/%@", &folder, file.Get(), path);
 }
 
-// Raw pixels converted at the first lock.
-class PixelRep : public DataRep {
-public:
-    PixelRep(QVDataRef data, uint32_t width, uint32_t height, int32_t format, bool premultiplied)
-        : DataRep(data),
-          m_width(width),
-          m_height(height),
-          m_format(format),
-          m_premultiplied(premultiplied) {}
-    bool GetGeometry(uint32_t& r_width, uint32_t& r_height) override {
-        r_width = m_width;
-        r_height = m_height;
-        return true;
-    }
-
-protected:
-    bool LoadFrames() override {
-        if (m_frames != nullptr) return true;
-        QVImageBitmap* bitmap = nullptr;
-        if (!QVImageBitmapCreate(m_width, m_height, bitmap)) return false;
-        const uint8_t* bytes = QVDataGetBytePtr(m_data);
-        uint64_t available = QVDataGetLength(m_data) / 4;
-        uint64_t count = uint64_t{m_width} * m_height;
-        for (uint64_t i = 0; i < count; ++i) {
-            uint32_t pixel = 0x01000000;
-            if (i < available) pixel = Convert(bytes + 4 * i);
-            bitmap->data[i] = pixel;
-        }
-        QVImageBitmapCheckTransparency(bitmap);
-        void* block = nullptr;
-        if (!QVMemoryNewArrayNoCount(1, sizeof(QVImageFrame), block)) {
-            QVImageBitmapDestroy(bitmap);
-            return false;
-        }
-        m_frames = static_cast<QVImageFrame*>(block);
-        m_frames[0] = {bitmap, 0, 1, 1};
-        m_frame_count = 1;
-        return true;
-    }
-
-private:
-    uint32_t Convert(const uint8_t* p) const {
-        uint32_t a, r, g, b;
-        switch (m_format) {
-            case 0:
-                b = p[0], g = p[1], r = p[2], a = p[3];
-                break;
-            case 1:
-                r = p[0], g = p[1], b = p[2], a = p[3];
-                break;
-            case 2:
-                a = p[0], b = p[1], g = p[2], r = p[3];
-                break;
-            case 3:
-                a = p[0], r = p[1], g = p[2], b = p[3];
-                break;
-            default:
-                return 0;
-        }
-        uint32_t pixel = a << 24 | r << 16 | g << 8 | b;
-        return m_premultiplied ? pixel : QVGPremultiplyPixel(pixel);
-    }
-    uint32_t m_width;
-    uint32_t m_height;
-    int32_t m_format;
-    bool m_premultiplied;
-};
-
 }  // namespace
 
-QVImageRep::~QVImageRep() {
-    QVImageFramesFree(m_frames, m_frame_count);
-}
+QVImageRep::~QVImageRep() = default;
 
 QVImageRep* QVImageRep::Retain() {
     ++m_references;
@@ -230,56 +407,429 @@ void QVImageRep::Release() {
     QVMemoryDelete(this);
 }
 
-bool QVImageRep::LockBitmap(uint32_t frame, float, QVImageBitmap*& r_bitmap) {
-    if (!LoadFrames() || frame >= m_frame_count) return false;
-    r_bitmap = m_frames[frame].image;
+bool QVImageRep::GetFrameDuration(uint32_t frame, uint32_t& r_milliseconds) {
+    if (frame >= GetFrameCount()) return false;
+    r_milliseconds = 0;
     return true;
+}
+
+bool QVImageRep::LockBitmap(uint32_t, float, QVImageBitmap*&) {
+    return false;
 }
 
 void QVImageRep::UnlockBitmap(uint32_t, QVImageBitmap*) {}
 
-bool QVImageRep::LockFrame(uint32_t frame, float scale, QVGImageFrame& r_frame) {
-    QVImageBitmap* bitmap = nullptr;
-    if (!LockBitmap(frame, scale, bitmap)) return false;
-    QVGRaster raster;
-    QVImageBitmapGetRaster(bitmap, raster);
-    QVGImageRef image = nullptr;
-    bool made = QVGImageCreateWithRaster(raster, image);
-    UnlockBitmap(frame, bitmap);
-    if (!made) return false;
-    r_frame = {image, 1, 1};
-    return true;
+bool QVImageRep::LockImageFrame(uint32_t, float, QVGImageFrame&) {
+    return false;
 }
 
-void QVImageRep::UnlockFrame(uint32_t, QVGImageFrame& x_frame) {
+void QVImageRep::UnlockImageFrame(uint32_t, QVGImageFrame& x_frame) {
     QVGImageRelease(x_frame.image);
     x_frame.image = nullptr;
 }
 
+bool QVImageRep::GetMetadata(QVImageMetadata& r_metadata) {
+    r_metadata = m_metadata;
+    return true;
+}
+
+bool QVImageRep::Render(QVGContextRef context, uint32_t frame, QVGRectangle source,
+                        QVGRectangle destination, QVGImageFilter filter, QVGPaintRef) {
+    // STAND-IN(loose-ends): the graphics library cannot play compiled drawings yet.
+    if (GetType() == kQVImageRepDrawing) return false;
+    QVGAffineTransform device = QVGContextGetDeviceTransform(context);
+    float density = std::max(std::fabs(device.a) + std::fabs(device.c),
+                             std::fabs(device.b) + std::fabs(device.d));
+    QVGImageFrame locked{};
+    if (!LockImageFrame(frame, density, locked)) return false;
+    float xs = locked.x_scale != 0 ? locked.x_scale : 1;
+    float ys = locked.y_scale != 0 ? locked.y_scale : 1;
+    QVGRectangle scaled = {source.x * xs, source.y * ys, source.width * xs, source.height * ys};
+    QVGContextDrawRectOfImage(context, locked.image, scaled, destination, filter);
+    UnlockImageFrame(frame, locked);
+    return true;
+}
+
+QVPurgeableImageRep::QVPurgeableImageRep() {
+    Cache().Push(this);
+}
+
+QVPurgeableImageRep::~QVPurgeableImageRep() {
+    Cache().Unlink(this);
+}
+
+void QVPurgeableImageRep::Touch() {
+    QVImageRepCache& cache = Cache();
+    if (cache.head == this) return;
+    cache.Unlink(this);
+    cache.Push(this);
+}
+
+void QVImageRepCache::Push(QVPurgeableImageRep* rep) {
+    rep->m_older = head;
+    rep->m_newer = nullptr;
+    if (head != nullptr) head->m_newer = rep;
+    head = rep;
+    if (cursor == nullptr) cursor = rep;
+}
+
+void QVImageRepCache::Unlink(QVPurgeableImageRep* rep) {
+    if (rep->m_older != nullptr) rep->m_older->m_newer = rep->m_newer;
+    if (rep->m_newer != nullptr) rep->m_newer->m_older = rep->m_older;
+    if (head == rep) head = rep->m_older;
+    if (cursor == rep) cursor = rep->m_newer;
+    rep->m_older = rep->m_newer = nullptr;
+}
+
+void QVImageRepCache::Purge(bool to_limit) {
+    while (cursor != nullptr && (!to_limit || total > limit)) {
+        QVPurgeableImageRep* rep = cursor;
+        rep->ReleaseFrames();
+        cursor = rep->m_newer;
+    }
+}
+
+QVFramedImageRep::~QVFramedImageRep() {
+    // Nothing is locked any more: the holders released their references.
+    m_purge_locks = m_bitmap_locks = m_image_locks = 0;
+    ReleaseFrames();
+    FreeBitmapFrames();
+    QVMemoryDeleteArray(m_durations);
+}
+
+void QVFramedImageRep::FreeBitmapFrames() {
+    QVImageFramesFree(m_bitmap_frames, m_frame_count);
+    m_bitmap_frames = nullptr;
+}
+
+bool QVFramedImageRep::EnsureHeader() {
+    if (m_header_loaded) return true;
+    uint32_t width = 0, height = 0, count = 0;
+    // Only a success is remembered: a failed header is tried again.
+    if (!LoadHeader(width, height, count)) return false;
+    m_width = width;
+    m_height = height;
+    m_frame_count = count;
+    m_header_loaded = true;
+    return true;
+}
+
+uint32_t QVFramedImageRep::GetFrameCount() {
+    return EnsureHeader() ? m_frame_count : 0;
+}
+
+bool QVFramedImageRep::GetGeometry(uint32_t& r_width, uint32_t& r_height) {
+    if (!EnsureHeader()) return false;
+    r_width = m_width;
+    r_height = m_height;
+    return true;
+}
+
+bool QVFramedImageRep::GetMetadata(QVImageMetadata& r_metadata) {
+    if (!EnsureHeader()) return false;
+    r_metadata = m_metadata;
+    return true;
+}
+
+bool QVFramedImageRep::EnsureFrames() {
+    if (m_bitmap_frames != nullptr || m_image_frames != nullptr) return true;
+    QVImageFrame* frames = nullptr;
+    uint32_t count = 0;
+    bool premultiplied = false;
+    if (!LoadFrames(frames, count, premultiplied)) return false;
+    if (count == 0) {
+        QVImageFramesFree(frames, count);
+        return false;
+    }
+    if (premultiplied && !ConvertFramesToImages(frames, count, true)) {
+        QVImageFramesFree(frames, count);
+        return false;
+    }
+    if (!premultiplied) m_bitmap_frames = frames;
+    m_frame_count = count;
+    m_premultiplied = premultiplied;
+    return true;
+}
+
+bool QVFramedImageRep::ConvertFramesToImages(QVImageFrame* frames, uint32_t count,
+                                             bool premultiplied) {
+    void* images_block = nullptr;
+    void* durations_block = nullptr;
+    if (!QVMemoryNewArrayNoCount(count, sizeof(QVGImageFrame), images_block)) return false;
+    bool want_durations = !m_durations_known && count >= 2;
+    if (want_durations && !QVMemoryNewArrayNoCount(count, sizeof(uint32_t), durations_block)) {
+        QVMemoryDeleteArray(images_block);
+        return false;
+    }
+    auto* images = static_cast<QVGImageFrame*>(images_block);
+    auto* durations = static_cast<uint32_t*>(durations_block);
+    // Every image is made before any bitmap goes, so that a failure leaves the frames whole.
+    for (uint32_t i = 0; i < count; ++i) {
+        images[i] = {nullptr, frames[i].x_scale, frames[i].y_scale};
+        if (durations != nullptr) durations[i] = frames[i].duration;
+        if (!QVImageBitmapCopyToImage(frames[i].bitmap, premultiplied, images[i].image)) {
+            for (uint32_t j = 0; j < i; ++j)
+                QVGImageRelease(images[j].image);
+            QVMemoryDeleteArray(images_block);
+            QVMemoryDeleteArray(durations_block);
+            return false;
+        }
+    }
+    if (frames == m_bitmap_frames) m_bitmap_frames = nullptr;
+    QVImageFramesFree(frames, count);
+    m_image_frames = images;
+    if (!m_durations_known) {
+        m_durations = durations;
+        m_durations_known = true;
+    }
+    m_frame_count = count;
+    QVImageRepCache& cache = Cache();
+    cache.total += GetFrameByteCount();
+    if (cache.total > cache.limit) {
+        ++m_purge_locks;
+        cache.Purge(true);
+        --m_purge_locks;
+    }
+    return true;
+}
+
+bool QVFramedImageRep::EnsureImageFrames() {
+    if (m_image_frames != nullptr) return true;
+    if (!EnsureFrames()) return false;
+    if (m_image_frames != nullptr) return true;
+    return ConvertFramesToImages(m_bitmap_frames, m_frame_count, m_premultiplied);
+}
+
+bool QVFramedImageRep::EnsureBitmapFrames() {
+    if (m_bitmap_frames != nullptr) return true;
+    if (m_image_frames == nullptr) {
+        if (!EnsureFrames()) return false;
+        if (m_bitmap_frames != nullptr) return true;
+    }
+    if (!m_premultiplied) {
+        // Loaded straight: loading again is exact, where the images are not.
+        QVImageFrame* frames = nullptr;
+        uint32_t count = 0;
+        bool premultiplied = false;
+        if (!LoadFrames(frames, count, premultiplied)) return false;
+        if (count != m_frame_count) {
+            QVImageFramesFree(frames, count);
+            return false;
+        }
+        if (premultiplied)
+            for (uint32_t i = 0; i < count; ++i)
+                QVImageBitmapUnpremultiply(frames[i].bitmap);
+        m_bitmap_frames = frames;
+        return true;
+    }
+    QVImageFrame* frames = nullptr;
+    if (!NewFrames(m_frame_count, frames)) return false;
+    for (uint32_t i = 0; i < m_frame_count; ++i) {
+        QVGRaster raster;
+        QVImageBitmap* bitmap = nullptr;
+        if (!QVGImageGetRaster(m_image_frames[i].image, raster) ||
+            !QVImageBitmapCreate(raster.width, raster.height, bitmap)) {
+            QVImageFramesFree(frames, m_frame_count);
+            return false;
+        }
+        QVImageRowsCopy(bitmap->data, bitmap->stride, raster.pixels, raster.stride, raster.width,
+                        raster.height);
+        bool transparent = raster.format != kQVGRasterFormatOpaque;
+        bitmap->has_transparency = bitmap->has_alpha = transparent;
+        if (!transparent) {
+            // An opaque image's alpha bytes mean nothing.
+            bitmap->has_transparency = true;
+            QVImageBitmapSetAlpha(bitmap, 255);
+        }
+        QVImageBitmapUnpremultiply(bitmap);
+        QVImageBitmapCheckTransparency(bitmap);
+        frames[i] = {bitmap, m_durations != nullptr ? m_durations[i] : 0, m_image_frames[i].x_scale,
+                     m_image_frames[i].y_scale};
+    }
+    m_bitmap_frames = frames;
+    return true;
+}
+
+bool QVFramedImageRep::GetFrameDuration(uint32_t frame, uint32_t& r_milliseconds) {
+    if (!EnsureHeader() || frame >= m_frame_count) return false;
+    if (!m_durations_known) {
+        if (m_frame_count == 1) {
+            r_milliseconds = 0;
+            return true;
+        }
+        if (!EnsureFrames()) return false;
+        if (m_bitmap_frames != nullptr) {
+            void* block = nullptr;
+            if (!QVMemoryNewArrayNoCount(m_frame_count, sizeof(uint32_t), block)) return false;
+            m_durations = static_cast<uint32_t*>(block);
+            for (uint32_t i = 0; i < m_frame_count; ++i)
+                m_durations[i] = m_bitmap_frames[i].duration;
+            m_durations_known = true;
+        }
+    }
+    r_milliseconds = m_durations != nullptr ? m_durations[frame] : 0;
+    return true;
+}
+
+bool QVFramedImageRep::LockImageFrame(uint32_t frame, float, QVGImageFrame& r_frame) {
+    if (!EnsureHeader() || frame >= m_frame_count || !EnsureImageFrames()) return false;
+    if (m_bitmap_frames != nullptr && m_bitmap_locks == 0) FreeBitmapFrames();
+    r_frame = m_image_frames[frame];
+    QVGImageRetain(r_frame.image);
+    ++m_image_locks;
+    Touch();
+    return true;
+}
+
+void QVFramedImageRep::UnlockImageFrame(uint32_t frame, QVGImageFrame& x_frame) {
+    QVImageRep::UnlockImageFrame(frame, x_frame);
+    if (m_image_locks > 0) --m_image_locks;
+}
+
+bool QVFramedImageRep::LockBitmap(uint32_t frame, float, QVImageBitmap*& r_bitmap) {
+    if (!EnsureHeader() || frame >= m_frame_count || !EnsureBitmapFrames()) return false;
+    Retain();
+    ++m_bitmap_locks;
+    r_bitmap = m_bitmap_frames[frame].bitmap;
+    return true;
+}
+
+void QVFramedImageRep::UnlockBitmap(uint32_t frame, QVImageBitmap* bitmap) {
+    if (m_bitmap_frames == nullptr || frame >= m_frame_count ||
+        m_bitmap_frames[frame].bitmap != bitmap || m_bitmap_locks == 0)
+        return;
+    // The last bitmap given back: the frames become images (or stay the images they are).
+    if (--m_bitmap_locks == 0) {
+        if (m_image_frames != nullptr ||
+            !ConvertFramesToImages(m_bitmap_frames, m_frame_count, false))
+            FreeBitmapFrames();
+    }
+    Touch();
+    Release();
+}
+
+uint64_t QVFramedImageRep::GetFrameByteCount() {
+    if (m_image_frames == nullptr || m_frame_count == 0) return 0;
+    return QVImageByteCount(m_image_frames[0].image) * m_frame_count;
+}
+
+void QVFramedImageRep::ReleaseFrames() {
+    if (m_purge_locks != 0 || m_bitmap_locks != 0 || m_image_locks != 0 ||
+        m_image_frames == nullptr)
+        return;
+    QVImageRepCache& cache = Cache();
+    uint64_t bytes = GetFrameByteCount();
+    cache.total = cache.total > bytes ? cache.total - bytes : 0;
+    for (uint32_t i = 0; i < m_frame_count; ++i)
+        QVGImageRelease(m_image_frames[i].image);
+    QVMemoryDeleteArray(m_image_frames);
+    m_image_frames = nullptr;
+    FreeBitmapFrames();
+}
+
 extern "C" {
+
+QVImageRepCache& QVImageRepCacheGet(void) {
+    return Cache();
+}
+
+bool QVImageRepListsInit(void) {
+    QVImageRepCache& cache = Cache();
+    cache.head = cache.cursor = nullptr;
+    cache.total = 0;
+    return true;
+}
+
+QVImageRepRef QVImageRepFind(QVStringRef key) {
+    if (key == nullptr) return nullptr;
+    for (QVPurgeableImageRep* rep = Cache().head; rep != nullptr; rep = rep->GetOlder()) {
+        QVStringRef own = rep->GetSearchKey();
+        if (own != nullptr && QVStringIsEqualTo(own, key, kQVStringCompareExact)) return rep;
+    }
+    return nullptr;
+}
+
+uint64_t QVImageByteCount(QVGImageRef image) {
+    QVGRaster raster;
+    if (!QVGImageGetRaster(image, raster)) return 0;
+    return uint64_t{raster.stride} * raster.height + 40;
+}
+
+bool QVImageRepCreateWithBytes(const uint8_t* bytes, uint32_t length, QVImageRepRef& r_rep) {
+    BytesRep* rep = New<BytesRep>();
+    if (rep == nullptr) return false;
+    if (!rep->Init(bytes, length)) {
+        rep->Release();
+        return false;
+    }
+    r_rep = rep;
+    return true;
+}
+
+bool QVImageRepCreateWithLegacy(const QVImageCompressedBitmap* record, QVImageRepRef& r_rep) {
+    if (record == nullptr) return false;
+    LegacyRep* rep = New<LegacyRep>();
+    if (rep == nullptr) return false;
+    if (!rep->Init(record)) {
+        rep->Release();
+        return false;
+    }
+    r_rep = rep;
+    return true;
+}
+
+bool QVImageRepCreateWithDrawing(const uint8_t* bytes, uint32_t length, QVImageRepRef& r_rep) {
+    DrawingRep* rep = New<DrawingRep>();
+    if (rep == nullptr) return false;
+    if (!rep->Init(bytes, length)) {
+        rep->Release();
+        return false;
+    }
+    r_rep = rep;
+    return true;
+}
 
 bool QVImageRepCreateWithData(QVDataRef data, QVImageRepRef& r_rep) {
     if (data == nullptr) return false;
     const uint8_t* bytes = QVDataGetBytePtr(data);
-    bool vector =
-        QVDataGetLength(data) >= 3 && bytes[0] == 'X' && bytes[1] == 'J' && bytes[2] == 'D';
-    QVImageRep* rep = vector ? static_cast<QVImageRep*>(New<VectorRep>(data))
-                             : static_cast<QVImageRep*>(New<EncodedRep>(data));
-    if (rep == nullptr) return false;
-    r_rep = rep;
-    return true;
+    uint32_t length = QVDataGetLength(data);
+    if (length > 2 && bytes[0] == 'X' && bytes[1] == 'J' && bytes[2] == 'D')
+        return QVImageRepCreateWithDrawing(bytes, length, r_rep);
+    return QVImageRepCreateWithBytes(bytes, length, r_rep);
 }
 
 bool QVImageRepCreateWithPixels(QVDataRef data, int32_t width, int32_t height, int32_t format,
                                 bool premultiplied, QVImageRepRef& r_rep) {
     // The canvas hands these on unchecked.
     if (data == nullptr || width <= 0 || height <= 0 ||
-        uint64_t(width) * uint64_t(height) * 4 > UINT32_MAX)
+        uint64_t(width) * uint64_t(height) * 4 > kQVImageDecodeByteLimit)
         return false;
-    PixelRep* rep = New<PixelRep>(data, uint32_t(width), uint32_t(height), format, premultiplied);
+    PixelsRep* rep = New<PixelsRep>(data, uint32_t(width), uint32_t(height), format, premultiplied);
     if (rep == nullptr) return false;
     r_rep = rep;
     return true;
+}
+
+bool QVImageRepCreateResampled(uint32_t width, uint32_t height, bool flip_horizontally,
+                               bool flip_vertically, QVImageRepRef source, QVImageRepRef& r_rep) {
+    if (source == nullptr) return false;
+    QVResampledImageRep* rep =
+        New<QVResampledImageRep>(width, height, flip_horizontally, flip_vertically, source);
+    if (rep == nullptr) return false;
+    r_rep = rep;
+    return true;
+}
+
+bool QVResampledImageRepMatches(QVImageRepRef rep, uint32_t width, uint32_t height,
+                                bool flip_horizontally, bool flip_vertically,
+                                QVImageRepRef source) {
+    if (rep == nullptr || rep->GetType() != kQVImageRepResampled) return false;
+    auto* resampled = static_cast<QVResampledImageRep*>(rep);
+    return resampled->Matches(width, height, flip_horizontally, flip_vertically, source);
+}
+
+QVImageRepRef QVImageRepRetain(QVImageRepRef rep) {
+    return rep != nullptr ? rep->Retain() : nullptr;
 }
 
 void QVImageRepRelease(QVImageRepRef rep) {
@@ -288,6 +838,11 @@ void QVImageRepRelease(QVImageRepRef rep) {
 
 bool QVImageRepGetGeometry(QVImageRepRef rep, uint32_t& r_width, uint32_t& r_height) {
     return rep != nullptr && rep->GetGeometry(r_width, r_height);
+}
+
+bool QVImageRepGetFrameDuration(QVImageRepRef rep, uint32_t frame, uint32_t& r_milliseconds) {
+    return rep != nullptr && frame < rep->GetFrameCount() &&
+           rep->GetFrameDuration(frame, r_milliseconds);
 }
 
 bool QVImageRepCreateWithStackPath(QVStringRef path, QVObject* stack, QVImageRepRef& r_rep) {
@@ -313,19 +868,22 @@ bool QVImageRepCreateWithResourcePath(QVStringRef path, QVImageRepRef& r_rep) {
 }
 
 bool QVImageRepGetDensity(QVImageRepRef rep, float& r_density) {
-    if (rep == nullptr || !rep->GetDensity(r_density)) r_density = 72;
+    QVImageMetadata metadata = {0, 0};
+    bool given = rep != nullptr && rep->GetMetadata(metadata) &&
+                 (metadata.flags & kQVImageMetadataHasDensity) != 0;
+    r_density = given ? float(metadata.density) : 72;
     return true;
 }
 
 bool QVImageRepGetMetadataArray(QVImageRepRef rep, QVArrayRef& r_array) {
-    if (rep == nullptr) return false;
+    QVImageMetadata metadata = {0, 0};
+    if (rep == nullptr || !rep->GetMetadata(metadata)) return false;
     QVAutoRef<QVArrayRef> array;
     if (!QVArrayCreateMutable(array.Out())) return false;
-    float density = 0;
-    if (rep->GetDensity(density)) {
+    if ((metadata.flags & kQVImageMetadataHasDensity) != 0) {
         QVAutoRef<QVNumberRef> number;
         QVAutoRef<QVNameRef> key;
-        if (!QVNumberCreateWithReal(density, number.Out()) ||
+        if (!QVNumberCreateWithReal(metadata.density, number.Out()) ||
             !QVNameCreateWithNativeChars("density", 7, key.Out()) ||
             !QVArrayStoreValue(array, false, key, number))
             return false;
@@ -343,14 +901,20 @@ void QVImageRepUnlockBitmap(QVImageRepRef rep, uint32_t frame, QVImageBitmap* bi
     if (rep != nullptr) rep->UnlockBitmap(frame, bitmap);
 }
 
+bool QVImageRepLockImageFrame(QVImageRepRef rep, uint32_t frame, float density,
+                              QVGImageFrame& r_frame) {
+    return rep != nullptr && rep->LockImageFrame(frame, density, r_frame);
+}
+
+void QVImageRepUnlockImageFrame(QVImageRepRef rep, uint32_t frame, QVGImageFrame& x_frame) {
+    if (rep != nullptr) rep->UnlockImageFrame(frame, x_frame);
+}
+
 bool QVImageRepRender(QVImageRepRef rep, QVGContextRef context, uint32_t frame, QVGRectangle source,
-                      QVGRectangle destination, QVGImageFilter filter, QVGPaintRef) {
+                      QVGRectangle destination, QVGImageFilter filter, QVGPaintRef paint) {
     if (rep == nullptr || !QVGContextIsValid(context)) return false;
-    QVGImageFrame locked{};
-    if (!rep->LockFrame(frame, 1, locked)) return false;
-    QVGContextDrawRectOfImage(context, locked.image, source, destination, filter);
-    rep->UnlockFrame(frame, locked);
-    return QVGContextIsValid(context);
+    return rep->Render(context, frame, source, destination, filter, paint) &&
+           QVGContextIsValid(context);
 }
 
 }  // extern "C"

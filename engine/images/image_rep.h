@@ -1,10 +1,14 @@
-// Image representations: where an image's pixels come from (encoded data decoded on demand, raw
-// pixels in one of four byte orders, or a compiled vector drawing), locked as engine bitmaps or
-// graphics images for drawing, and rendered into drawing contexts.
+// Image representations: where an image's pixels come from (encoded bytes or a file decoded on
+// demand, a compiled vector drawing, raw pixels in one of four byte orders, another
+// representation resampled), handing out straight bitmaps and graphics images of a frame. The
+// decoded frames kept as graphics images are held to one byte budget by a most-recently-used
+// list with a purge cursor.
 #pragma once
 
 #include <cstdint>
 
+#include "engine/images/codecs/image_loader.h"
+#include "engine/images/codecs/legacy_storage.h"
 #include "engine/images/image_bitmap.h"
 #include "foundation/value.h"
 #include "graphics/context.h"
@@ -16,35 +20,161 @@ struct QVGImageFrame {
     float y_scale;
 };
 
+// Kinds of representation (GetType).
+enum : uint32_t {
+    kQVImageRepEditable = 1,
+    kQVImageRepPath = 2,
+    kQVImageRepBytes = 3,
+    kQVImageRepDrawing = 4,
+    kQVImageRepLegacy = 5,
+    kQVImageRepPixels = 6,
+    kQVImageRepResampled = 8,
+};
+
 class QVImageRep {
 public:
+    QVImageRep() = default;
     virtual ~QVImageRep();
+    QVImageRep(const QVImageRep&) = delete;
+    QVImageRep& operator=(const QVImageRep&) = delete;
     QVImageRep* Retain();
     void Release();
 
-    // The pixel size; false when it cannot tell.
-    [[nodiscard]] virtual bool GetGeometry(uint32_t& r_width, uint32_t& r_height) = 0;
+    virtual uint32_t GetType() = 0;
+    // The stored kind of the encoded form (kQVImageCompression*), 0 without one.
+    virtual uint32_t GetCompression() { return 0; }
+    // 0 when the header cannot be read.
+    virtual uint32_t GetFrameCount() { return 1; }
+    [[nodiscard]] virtual bool GetFrameDuration(uint32_t frame, uint32_t& r_milliseconds);
+    // A straight bitmap, valid until its unlock.
     [[nodiscard]] virtual bool LockBitmap(uint32_t frame, float density, QVImageBitmap*& r_bitmap);
     virtual void UnlockBitmap(uint32_t frame, QVImageBitmap* bitmap);
-    [[nodiscard]] virtual bool LockFrame(uint32_t frame, float scale, QVGImageFrame& r_frame);
-    virtual void UnlockFrame(uint32_t frame, QVGImageFrame& x_frame);
-    // The dots per inch the data gives; false when it gives none.
-    [[nodiscard]] virtual bool GetDensity(float&) { return false; }
+    // The frame's image, retained for the caller.
+    [[nodiscard]] virtual bool LockImageFrame(uint32_t frame, float density,
+                                              QVGImageFrame& r_frame);
+    virtual void UnlockImageFrame(uint32_t frame, QVGImageFrame& x_frame);
+    // The size in logical pixels; false when it cannot tell.
+    [[nodiscard]] virtual bool GetGeometry(uint32_t& r_width, uint32_t& r_height) = 0;
+    [[nodiscard]] virtual bool GetMetadata(QVImageMetadata& r_metadata);
+    [[nodiscard]] virtual bool IsLocked() { return false; }
+
+    // Draws the source rectangle of the frame into the destination at the density of the
+    // context's device transform.
+    [[nodiscard]] bool Render(QVGContextRef context, uint32_t frame, QVGRectangle source,
+                              QVGRectangle destination, QVGImageFilter filter, QVGPaintRef paint);
 
 protected:
-    // The frames, made on the first lock; false when they cannot be made.
-    [[nodiscard]] virtual bool LoadFrames() { return false; }
-    QVImageFrame* m_frames = nullptr;
-    uint32_t m_frame_count = 0;
+    QVImageMetadata m_metadata = {0, 0};
 
 private:
-    int32_t m_references = 1;
+    uint32_t m_references = 1;
 };
 typedef QVImageRep* QVImageRepRef;
+
+// A representation on the cache list: made at its head, unlinked when it goes.
+class QVPurgeableImageRep : public QVImageRep {
+public:
+    QVPurgeableImageRep();
+    ~QVPurgeableImageRep() override;
+    // The key the list finds it by, or none.
+    virtual QVStringRef GetSearchKey() { return nullptr; }
+    // The bytes its cached images take.
+    virtual uint64_t GetFrameByteCount() = 0;
+    // Frees the cached images, unless they must stay.
+    virtual void ReleaseFrames() = 0;
+    // Moves it to the head of the list.
+    void Touch();
+    // The neighbour towards less recently used entries.
+    QVPurgeableImageRep* GetOlder() const { return m_older; }
+
+private:
+    friend struct QVImageRepCache;
+    QVPurgeableImageRep* m_older = nullptr;
+    QVPurgeableImageRep* m_newer = nullptr;
+};
+
+// Header and frames loaded on demand; frames kept as straight bitmaps while they are lent
+// out, as graphics images (counted against the cache) otherwise.
+class QVFramedImageRep : public QVPurgeableImageRep {
+public:
+    ~QVFramedImageRep() override;
+    uint32_t GetFrameCount() override;
+    [[nodiscard]] bool GetFrameDuration(uint32_t frame, uint32_t& r_milliseconds) override;
+    [[nodiscard]] bool LockBitmap(uint32_t frame, float density, QVImageBitmap*& r_bitmap) override;
+    void UnlockBitmap(uint32_t frame, QVImageBitmap* bitmap) override;
+    [[nodiscard]] bool LockImageFrame(uint32_t frame, float density,
+                                      QVGImageFrame& r_frame) override;
+    void UnlockImageFrame(uint32_t frame, QVGImageFrame& x_frame) override;
+    [[nodiscard]] bool GetGeometry(uint32_t& r_width, uint32_t& r_height) override;
+    [[nodiscard]] bool GetMetadata(QVImageMetadata& r_metadata) override;
+    uint64_t GetFrameByteCount() override;
+    void ReleaseFrames() override;
+
+protected:
+    [[nodiscard]] virtual bool LoadHeader(uint32_t& r_width, uint32_t& r_height,
+                                          uint32_t& r_frame_count) = 0;
+    // New frames, and whether their pixels are premultiplied.
+    [[nodiscard]] virtual bool LoadFrames(QVImageFrame*& r_frames, uint32_t& r_count,
+                                          bool& r_premultiplied) = 0;
+
+private:
+    [[nodiscard]] bool EnsureHeader();
+    [[nodiscard]] bool EnsureFrames();
+    [[nodiscard]] bool EnsureImageFrames();
+    [[nodiscard]] bool EnsureBitmapFrames();
+    [[nodiscard]] bool ConvertFramesToImages(QVImageFrame* frames, uint32_t count,
+                                             bool premultiplied);
+    void FreeBitmapFrames();
+
+    bool m_header_loaded = false;
+    bool m_durations_known = false;
+    uint32_t m_width = 0;
+    uint32_t m_height = 0;
+    uint32_t* m_durations = nullptr;
+    // Non-zero while converting its own frames: a purge it starts spares it.
+    uint32_t m_purge_locks = 0;
+    // Bitmaps and images lent out: a purge started by another spares it too.
+    uint32_t m_bitmap_locks = 0;
+    uint32_t m_image_locks = 0;
+    QVImageFrame* m_bitmap_frames = nullptr;
+    QVGImageFrame* m_image_frames = nullptr;
+    uint32_t m_frame_count = 0;
+    bool m_premultiplied = false;
+};
+
+// The engine's list of representations and its byte budget.
+struct QVImageRepCache {
+    QVPurgeableImageRep* head = nullptr;    // most recently used
+    QVPurgeableImageRep* cursor = nullptr;  // everything older has been purged
+    uint64_t total = 0;
+    uint32_t limit = 268435456;
+
+    void Push(QVPurgeableImageRep* rep);
+    void Unlink(QVPurgeableImageRep* rep);
+    // The frames from the cursor towards the head, stopping at the limit when asked.
+    void Purge(bool to_limit);
+};
+
 class QVObject;
 
 extern "C" {
 
+QVImageRepCache& QVImageRepCacheGet(void);
+// Empties the list at engine start.
+[[nodiscard]] bool QVImageRepListsInit(void);
+// The newest listed representation whose key equals the key exactly, or none.
+QVImageRepRef QVImageRepFind(QVStringRef key);
+// The bytes of one graphics image as the cache counts them.
+uint64_t QVImageByteCount(QVGImageRef image);
+
+// A private copy of encoded bytes (GIF, PNG, JPEG ...).
+[[nodiscard]] bool QVImageRepCreateWithBytes(const uint8_t* bytes, uint32_t length,
+                                             QVImageRepRef& r_rep);
+// A deep copy of a stored record, decoded by the legacy decoder.
+[[nodiscard]] bool QVImageRepCreateWithLegacy(const QVImageCompressedBitmap* record,
+                                              QVImageRepRef& r_rep);
+[[nodiscard]] bool QVImageRepCreateWithDrawing(const uint8_t* bytes, uint32_t length,
+                                               QVImageRepRef& r_rep);
 // 'X', 'J', 'D' first: a compiled vector drawing; any other data: encoded image data.
 [[nodiscard]] bool QVImageRepCreateWithData(QVDataRef data, QVImageRepRef& r_rep);
 // Raw pixels by byte order in memory: 0 blue, green, red, alpha; 1 red, green, blue, alpha; 2
@@ -54,6 +184,13 @@ extern "C" {
 [[nodiscard]] bool QVImageRepCreateWithPixels(QVDataRef data, int32_t width, int32_t height,
                                               int32_t format, bool premultiplied,
                                               QVImageRepRef& r_rep);
+// The source scaled to the size (quality 2) and flipped as asked.
+[[nodiscard]] bool QVImageRepCreateResampled(uint32_t width, uint32_t height,
+                                             bool flip_horizontally, bool flip_vertically,
+                                             QVImageRepRef source, QVImageRepRef& r_rep);
+[[nodiscard]] bool QVResampledImageRepMatches(QVImageRepRef rep, uint32_t width, uint32_t height,
+                                              bool flip_horizontally, bool flip_vertically,
+                                              QVImageRepRef source);
 // The image file at the path: an absolute path as it stands; a relative one in the folder of the
 // stack's file when such a file exists, else from the current folder. The file is read at the
 // first lock.
@@ -61,8 +198,11 @@ extern "C" {
                                                  QVImageRepRef& r_rep);
 // The image file at the path in the application's resources folder; false when there is none.
 [[nodiscard]] bool QVImageRepCreateWithResourcePath(QVStringRef path, QVImageRepRef& r_rep);
+QVImageRepRef QVImageRepRetain(QVImageRepRef rep);
 void QVImageRepRelease(QVImageRepRef rep);
 [[nodiscard]] bool QVImageRepGetGeometry(QVImageRepRef rep, uint32_t& r_width, uint32_t& r_height);
+[[nodiscard]] bool QVImageRepGetFrameDuration(QVImageRepRef rep, uint32_t frame,
+                                              uint32_t& r_milliseconds);
 // The density the data gives, else 72.
 [[nodiscard]] bool QVImageRepGetDensity(QVImageRepRef rep, float& r_density);
 // A new array with the key "density" when the data gives one.
@@ -70,7 +210,9 @@ void QVImageRepRelease(QVImageRepRef rep);
 [[nodiscard]] bool QVImageRepLockBitmap(QVImageRepRef rep, uint32_t frame, float density,
                                         QVImageBitmap*& r_bitmap);
 void QVImageRepUnlockBitmap(QVImageRepRef rep, uint32_t frame, QVImageBitmap* bitmap);
-// Draws the source rectangle of the frame into the destination.
+[[nodiscard]] bool QVImageRepLockImageFrame(QVImageRepRef rep, uint32_t frame, float density,
+                                            QVGImageFrame& r_frame);
+void QVImageRepUnlockImageFrame(QVImageRepRef rep, uint32_t frame, QVGImageFrame& x_frame);
 [[nodiscard]] bool QVImageRepRender(QVImageRepRef rep, QVGContextRef context, uint32_t frame,
                                     QVGRectangle source, QVGRectangle destination,
                                     QVGImageFilter filter, QVGPaintRef paint);

@@ -96,7 +96,7 @@ bool TransformColours(const uint8_t* profile, uint32_t length, QVImageBitmap* bi
     QVColorTransform* transform = display->CreateColorTransform(&space);
     if (transform == nullptr) return false;
     QVGRaster raster;
-    QVImageBitmapGetRaster(bitmap, raster);
+    QVImageBitmapGetRaster(bitmap, true, raster);
     bool applied = display->TransformImageColors(transform, &raster);
     display->DestroyColorTransform(transform);
     return applied;

@@ -25,7 +25,7 @@ bool RenderTransformed(QVGImageRef source, const QVGAffineTransform& transform, 
     QVImageBitmap* bitmap = nullptr;
     if (!QVImageBitmapCreate(width, height, bitmap)) return false;
     QVGRaster raster;
-    QVImageBitmapGetRaster(bitmap, raster);
+    QVImageBitmapGetRaster(bitmap, true, raster);
     QVGContextRef context = nullptr;
     bool made = QVGContextCreateWithRaster(raster, context);
     if (made) {
@@ -136,7 +136,7 @@ bool QVPatternLockImage(QVPatternRef pattern, const QVGAffineTransform& device,
     float density =
         std::max(std::fabs(total.a) + std::fabs(total.c), std::fabs(total.b) + std::fabs(total.d));
     QVGImageFrame frame{};
-    if (!pattern->image_rep->LockFrame(0, density, frame)) return false;
+    if (!pattern->image_rep->LockImageFrame(0, density, frame)) return false;
     QVGAffineTransform scale = QVGAffineTransformMakeScale(1 / frame.x_scale, 1 / frame.y_scale);
     bool locked = true;
     if (pattern->transform.b == 0 && pattern->transform.c == 0) {
@@ -167,7 +167,7 @@ bool QVPatternLockImage(QVPatternRef pattern, const QVGAffineTransform& device,
             r_transform = scale;
         }
     }
-    pattern->image_rep->UnlockFrame(0, frame);
+    pattern->image_rep->UnlockImageFrame(0, frame);
     return locked;
 }
 

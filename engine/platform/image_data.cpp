@@ -3,6 +3,15 @@
 
 #include <cstring>
 
+namespace {
+
+// A table, a Huffman table, a comment or any APPn marker: cameras start with EXIF's APP1.
+bool IsFirstJPEGMarker(uint8_t marker) {
+    return marker == 0xDB || marker == 0xC4 || marker == 0xFE || (marker >= 0xE0 && marker <= 0xEF);
+}
+
+}  // namespace
+
 extern "C" {
 
 bool QVImageDataIsPNG(const uint8_t* bytes, uint32_t length) {
@@ -17,7 +26,7 @@ bool QVImageDataIsGIF(const uint8_t* bytes, uint32_t length) {
 
 bool QVImageDataIsJPEG(const uint8_t* bytes, uint32_t length) {
     return bytes != nullptr && length > 8 && bytes[0] == 0xFF && bytes[1] == 0xD8 &&
-           bytes[2] == 0xFF && (bytes[3] == 0xDB || bytes[3] == 0xE0);
+           bytes[2] == 0xFF && IsFirstJPEGMarker(bytes[3]);
 }
 
 bool QVImageDataIsBMP(const uint8_t* bytes, uint32_t length) {

@@ -52,7 +52,7 @@ public:
     const QVImageFrame& operator[](uint32_t i) const { return frames_[i]; }
     // The pixels of a frame row by row.
     std::vector<uint32_t> Pixels(uint32_t i) const {
-        const QVImageBitmap* bitmap = frames_[i].image;
+        const QVImageBitmap* bitmap = frames_[i].bitmap;
         std::vector<uint32_t> pixels;
         for (uint32_t y = 0; y < bitmap->height; ++y)
             for (uint32_t x = 0; x < bitmap->width; ++x)
@@ -60,7 +60,7 @@ public:
         return pixels;
     }
     uint32_t At(uint32_t x, uint32_t y) const {
-        const QVImageBitmap* bitmap = frames_[0].image;
+        const QVImageBitmap* bitmap = frames_[0].bitmap;
         return bitmap->data[size_t{y} * bitmap->stride / 4 + x];
     }
 
@@ -118,7 +118,7 @@ TEST_F(ImageCodecsTest, GIFFramesFollowEachImagesDisposal) {
             bool clear = false;
             for (uint32_t pixel : c.frames[i].pixels)
                 clear = clear || pixel == kClear;
-            EXPECT_EQ(frames[i].image->has_transparency, clear) << c.file << " frame " << i;
+            EXPECT_EQ(frames[i].bitmap->has_transparency, clear) << c.file << " frame " << i;
         }
     }
 }
@@ -190,7 +190,7 @@ TEST_F(ImageCodecsTest, JPEGPixelsAreTurnedByTheirOrientation) {
         Frames frames(ReadTestImage(c.file));
         ASSERT_TRUE(frames.decoded()) << c.file;
         ASSERT_EQ(frames.count(), 1u) << c.file;
-        const QVImageBitmap* bitmap = frames[0].image;
+        const QVImageBitmap* bitmap = frames[0].bitmap;
         ASSERT_EQ(bitmap->width, c.columns * 8) << c.file;
         ASSERT_EQ(bitmap->height, c.rows * 8) << c.file;
         EXPECT_EQ(bitmap->stride, bitmap->width * 4) << c.file;

@@ -73,9 +73,9 @@ TEST_F(ImageObjectTest, ImageDataIsTheBitmapAsPNG) {
     QVImageFrame* frames = nullptr;
     uint32_t count = 0;
     ASSERT_TRUE(QVImageDecodeFrames(&stream, frames, count));
-    EXPECT_EQ(frames[0].image->data[0], 0xFFFF0000u);
-    EXPECT_EQ(frames[0].image->data[2], 0x80400000u);
-    EXPECT_EQ(frames[0].image->data[5], 0xFF0000FFu);
+    EXPECT_EQ(frames[0].bitmap->data[0], 0xFFFF0000u);
+    EXPECT_EQ(frames[0].bitmap->data[2], 0x80800000u);  // decoded straight
+    EXPECT_EQ(frames[0].bitmap->data[5], 0xFF0000FFu);
     QVImageFramesFree(frames, count);
 
     // An image made from data hands the same bytes back.
@@ -121,7 +121,7 @@ TEST_F(ImageObjectTest, CopyAndCutPutTheImageOnTheClipboard) {
     QVImageFrame* frames = nullptr;
     uint32_t count = 0;
     ASSERT_TRUE(QVImageDecodeFrames(&stream, frames, count));
-    EXPECT_EQ(frames[0].image->data[0], 0xFFFF0000u);  // the pixels before the cut
+    EXPECT_EQ(frames[0].bitmap->data[0], 0xFFFF0000u);  // the pixels before the cut
     QVImageFramesFree(frames, count);
     QVValueRelease(data);
     QVImageBitmap* bitmap = nullptr;
@@ -294,9 +294,12 @@ protected:
         QVImageFrame* frames = nullptr;
         uint32_t count = 0;
         if (QVImageDecodeFrames(&stream, frames, count) && count != 0) {
-            r_width = frames[0].image->width;
-            pixels.assign(frames[0].image->data,
-                          frames[0].image->data + frames[0].image->width * frames[0].image->height);
+            // Decoded straight; the image keeps its pixels premultiplied.
+            QVImageBitmapPremultiply(frames[0].bitmap);
+            r_width = frames[0].bitmap->width;
+            pixels.assign(
+                frames[0].bitmap->data,
+                frames[0].bitmap->data + frames[0].bitmap->width * frames[0].bitmap->height);
             QVImageFramesFree(frames, count);
         }
         QVValueRelease(data);

@@ -68,14 +68,14 @@ TEST_F(ImagesTest, PNGFramesHoldTheWrittenPixels) {
         uint32_t count = 0;
         ASSERT_TRUE(QVImageDecodeFrames(&stream, frames, count));
         ASSERT_EQ(count, 1u);
-        const QVImageBitmap* bitmap = frames[0].image;
+        const QVImageBitmap* bitmap = frames[0].bitmap;
         ASSERT_EQ(bitmap->width, 5u);
         ASSERT_EQ(bitmap->height, 4u);
         for (uint32_t i = 0; i < 20; ++i) {
             const uint8_t* e = &expected[4 * i];
             uint32_t pixel =
                 (uint32_t{e[3]} << 24) | (uint32_t{e[0]} << 16) | (uint32_t{e[1]} << 8) | e[2];
-            ASSERT_EQ(bitmap->data[i], QVGPremultiplyPixel(pixel)) << i;
+            ASSERT_EQ(bitmap->data[i], pixel) << i;  // straight
         }
         QVImageFramesFree(frames, count);
     }
@@ -88,7 +88,6 @@ TEST_F(ImagesTest, PNGFramesHoldTheWrittenPixels) {
 
 TEST_F(ImagesTest, BitmapFlagsAndMasks) {
     QVImageBitmap* bitmap = nullptr;
-    EXPECT_FALSE(QVImageBitmapCreate(0, 3, bitmap));
     ASSERT_TRUE(QVImageBitmapCreate(9, 2, bitmap));
     QVImageBitmapSetAlpha(bitmap, 255);
     QVImageBitmapCheckTransparency(bitmap);
@@ -101,10 +100,10 @@ TEST_F(ImagesTest, BitmapFlagsAndMasks) {
     EXPECT_TRUE(QVImageBitmapHasMask(bitmap, has_alpha));
     EXPECT_TRUE(has_alpha);
     QVGRaster raster;
-    QVImageBitmapGetRaster(bitmap, raster);
+    QVImageBitmapGetRaster(bitmap, true, raster);
     EXPECT_EQ(raster.format, kQVGRasterFormatPremultiplied);
     uint8_t mask[4] = {};
-    QVImageBitmapBuildMask(bitmap, mask, 2, 0x90);
+    QVImageBitmapToMask(bitmap, mask, 2, 0x90);
     EXPECT_EQ(mask[0], 0xBF);  // pixel 1 is below the threshold
     EXPECT_EQ(mask[1], 0x00);  // pixel 8 is transparent
     EXPECT_EQ(mask[2], 0xFF);
@@ -119,7 +118,7 @@ TEST_F(ImagesTest, PixelRepresentationsConvertEachByteOrder) {
         SCOPED_TRACE(format);
         QVDataRef data = Data(std::vector<uint8_t>(bytes, bytes + 4));
         QVImageRepRef rep = nullptr;
-        ASSERT_TRUE(QVImageRepCreateWithPixels(data, 2, 1, format, true, rep));
+        ASSERT_TRUE(QVImageRepCreateWithPixels(data, 2, 1, format, false, rep));
         QVValueRelease(data);
         QVImageBitmap* bitmap = nullptr;
         ASSERT_TRUE(QVImageRepLockBitmap(rep, 0, 72, bitmap));
@@ -156,8 +155,9 @@ TEST_F(ImagesTest, EncodedRepresentationsRenderIntoContexts) {
     QVImageBitmap* bitmap = nullptr;
     ASSERT_TRUE(QVImageRepLockBitmap(rep, 0, 72, bitmap));
     const uint32_t* pixels = static_cast<const uint32_t*>(QVGContextGetPixels(context));
-    EXPECT_EQ(pixels[8 + 1], bitmap->data[0]);
-    EXPECT_EQ(pixels[8 * 2 + 3], bitmap->data[5 + 2]);
+    // The bitmap is straight, the context premultiplied.
+    EXPECT_EQ(pixels[8 + 1], QVGPremultiplyPixel(bitmap->data[0]));
+    EXPECT_EQ(pixels[8 * 2 + 3], QVGPremultiplyPixel(bitmap->data[5 + 2]));
     QVImageRepUnlockBitmap(rep, 0, bitmap);
     EXPECT_FALSE(QVImageRepLockBitmap(rep, 1, 72, bitmap));
     QVGContextRelease(context);
@@ -206,7 +206,12 @@ TEST_F(ImagesTest, DensityComesFromThePNGPhysicalSize) {
         EXPECT_TRUE(QVImageRepGetDensity(rep, density));
         EXPECT_NEAR(density, c.density != 0 ? c.density : 72, 0.001);
         QVAutoRef<QVArrayRef> metadata;
-        ASSERT_TRUE(QVImageRepGetMetadataArray(rep, metadata.Out()));
+        // A picture that cannot be read has no metadata to read either.
+        ASSERT_EQ(QVImageRepGetMetadataArray(rep, metadata.Out()), !c.truncated);
+        if (c.truncated) {
+            QVImageRepRelease(rep);
+            continue;
+        }
         QVAutoRef<QVNameRef> key;
         ASSERT_TRUE(QVNameCreateWithNativeChars("density", 7, key.Out()));
         QVValueRef value = nullptr;

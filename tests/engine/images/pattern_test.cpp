@@ -19,11 +19,12 @@ namespace {
 // A representation whose frames are made at the scale asked for, so a test sees the densities.
 class ScaledRep : public QVImageRep {
 public:
+    uint32_t GetType() override { return kQVImageRepPixels; }
     bool GetGeometry(uint32_t& r_width, uint32_t& r_height) override {
         r_width = r_height = 8;
         return true;
     }
-    bool LockFrame(uint32_t, float scale, QVGImageFrame& r_frame) override {
+    bool LockImageFrame(uint32_t, float scale, QVGImageFrame& r_frame) override {
         densities.push_back(scale);
         auto side = uint32_t(std::ceil(8 * scale));
         pixels.assign(size_t(side) * side, 0xFF0000FFu);

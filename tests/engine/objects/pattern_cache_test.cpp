@@ -27,7 +27,7 @@ public:
         QVImageBitmap* bitmap = nullptr;
         if (!QVImageBitmapCreate(2, 2, bitmap)) return false;
         QVGRaster raster;
-        QVImageBitmapGetRaster(bitmap, raster);
+        QVImageBitmapGetRaster(bitmap, true, raster);
         bool made = QVPatternCreateWithRaster(raster, 1, 0, r_pattern);
         QVImageBitmapDestroy(bitmap);
         gMade += made ? 1 : 0;
@@ -67,7 +67,7 @@ TEST_F(PatternCacheTest, ANewPatternHoldsOneReferenceAndNoCachedImage) {
     if (HasFatalFailure()) return;
     QVScopeExit freed([&] { QVImageBitmapDestroy(bitmap); });
     QVGRaster raster;
-    QVImageBitmapGetRaster(bitmap, raster);
+    QVImageBitmapGetRaster(bitmap, true, raster);
     QVPatternRef pattern = nullptr;
     Made(QVPatternCreateWithRaster(raster, 2, 3, pattern));
     if (HasFatalFailure()) return;

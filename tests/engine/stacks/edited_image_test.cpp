@@ -69,7 +69,9 @@ protected:
         QVImageFrame* frames = nullptr;
         uint32_t count = 0;
         if (QVImageDecodeFrames(&stream, frames, count) && count != 0) {
-            const QVImageBitmap* frame = frames[0].image;
+            // Decoded straight; the image keeps its pixels premultiplied.
+            QVImageBitmapPremultiply(frames[0].bitmap);
+            const QVImageBitmap* frame = frames[0].bitmap;
             pixels.assign(frame->data, frame->data + frame->width * frame->height);
             QVImageFramesFree(frames, count);
         }

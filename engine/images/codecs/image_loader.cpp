@@ -1,0 +1,406 @@
+#include "engine/images/codecs/image_loader.h"
+
+#include <png.h>
+
+#include <cstring>
+#include <new>
+
+#include "engine/images/image_codecs.h"
+#include "engine/platform/io_handle.h"
+#include "foundation/string.h"
+
+namespace {
+
+// The rest of the stream, refused when it holds more than one decode may make.
+bool ReadRest(QVIOHandle* stream, uint8_t*& r_bytes, uint32_t& r_length) {
+    uint64_t size = stream->GetLength();
+    uint64_t at = stream->Tell();
+    if (size < at || size - at > kQVImageDecodeByteLimit) return false;
+    uint32_t length = static_cast<uint32_t>(size - at);
+    void* block = nullptr;
+    if (!QVMemoryAllocate(length == 0 ? 1 : length, block)) return false;
+    if (length > 0 && QVIOReadExact(block, length, stream) != kQVIOStatusOk) {
+        QVMemoryDeallocate(block);
+        return false;
+    }
+    r_bytes = static_cast<uint8_t*>(block);
+    r_length = length;
+    return true;
+}
+
+uint32_t BigEndian32(const uint8_t* bytes) {
+    return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3];
+}
+
+// A PNG as one straight frame.
+bool DecodePNG(const uint8_t* bytes, uint32_t length, QVImageFrame*& r_frames, uint32_t& r_count) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes, length)) return false;
+    image.format = PNG_FORMAT_BGRA;  // the bytes of host-order 0xAARRGGBB words
+    QVImageBitmap* bitmap = nullptr;
+    void* block = nullptr;
+    if (uint64_t{image.width} * 4 * image.height > kQVImageDecodeByteLimit ||
+        !QVImageBitmapCreate(image.width, image.height, bitmap)) {
+        png_image_free(&image);
+        return false;
+    }
+    if (!png_image_finish_read(&image, nullptr, bitmap->data,
+                               static_cast<png_int_32>(bitmap->stride), nullptr) ||
+        !QVMemoryNewArrayNoCount(1, sizeof(QVImageFrame), block)) {
+        png_image_free(&image);
+        QVImageBitmapDestroy(bitmap);
+        return false;
+    }
+    QVImageBitmapCheckTransparency(bitmap);
+    auto* frames = static_cast<QVImageFrame*>(block);
+    frames[0] = {bitmap, 0, 1, 1};
+    r_frames = frames;
+    r_count = 1;
+    return true;
+}
+
+// The formats whose decoders work on the whole encoded file: the header decodes every frame
+// and keeps them until the frames are asked for.
+class WholeFileLoader : public QVImageLoader {
+public:
+    using QVImageLoader::QVImageLoader;
+    ~WholeFileLoader() override { QVImageFramesFree(m_pending, m_pending_count); }
+
+protected:
+    virtual bool Decode(const uint8_t* bytes, uint32_t length, QVImageFrame*& r_frames,
+                        uint32_t& r_count) = 0;
+    virtual void ReadMetadata(const uint8_t*, uint32_t, QVImageMetadata&) {}
+
+    bool LoadHeader(uint32_t& r_width, uint32_t& r_height, int32_t& r_hot_x, int32_t& r_hot_y,
+                    QVStringRef&, uint32_t& r_frame_count, QVImageMetadata& r_metadata) override {
+        uint8_t* bytes = nullptr;
+        uint32_t length = 0;
+        if (!ReadRest(GetStream(), bytes, length)) return false;
+        bool decoded = Decode(bytes, length, m_pending, m_pending_count);
+        if (decoded && m_pending_count == 0) decoded = false;
+        if (decoded) ReadMetadata(bytes, length, r_metadata);
+        QVMemoryDeallocate(bytes);
+        if (!decoded) {
+            QVImageFramesFree(m_pending, m_pending_count);
+            m_pending = nullptr;
+            m_pending_count = 0;
+            return false;
+        }
+        r_width = m_pending[0].bitmap->width;
+        r_height = m_pending[0].bitmap->height;
+        r_hot_x = 0;
+        r_hot_y = 0;
+        r_frame_count = m_pending_count;
+        return true;
+    }
+    bool LoadFrames(QVImageFrame*& r_frames, uint32_t& r_count) override {
+        if (m_pending == nullptr) return false;
+        r_frames = m_pending;
+        r_count = m_pending_count;
+        m_pending = nullptr;
+        m_pending_count = 0;
+        return true;
+    }
+
+private:
+    QVImageFrame* m_pending = nullptr;
+    uint32_t m_pending_count = 0;
+};
+
+class GIFLoader : public WholeFileLoader {
+public:
+    using WholeFileLoader::WholeFileLoader;
+    QVImageLoaderFormat GetFormat() const override { return kQVImageFormatGIF; }
+
+protected:
+    bool Decode(const uint8_t* bytes, uint32_t length, QVImageFrame*& r_frames,
+                uint32_t& r_count) override {
+        return QVImageDecodeGIF(bytes, length, r_frames, r_count);
+    }
+};
+
+class PNGLoader : public WholeFileLoader {
+public:
+    using WholeFileLoader::WholeFileLoader;
+    QVImageLoaderFormat GetFormat() const override { return kQVImageFormatPNG; }
+
+protected:
+    bool Decode(const uint8_t* bytes, uint32_t length, QVImageFrame*& r_frames,
+                uint32_t& r_count) override {
+        return DecodePNG(bytes, length, r_frames, r_count);
+    }
+    void ReadMetadata(const uint8_t* bytes, uint32_t length, QVImageMetadata& r_metadata) override {
+        double density = 0;
+        if (QVImagePNGDensity(bytes, length, density))
+            r_metadata = {kQVImageMetadataHasDensity, density};
+    }
+};
+
+class JPEGLoader : public WholeFileLoader {
+public:
+    using WholeFileLoader::WholeFileLoader;
+    QVImageLoaderFormat GetFormat() const override { return kQVImageFormatJPEG; }
+
+protected:
+    bool Decode(const uint8_t* bytes, uint32_t length, QVImageFrame*& r_frames,
+                uint32_t& r_count) override {
+        return QVImageDecodeJPEG(bytes, length, r_frames, r_count);
+    }
+};
+
+// STAND-IN(image-codecs): BMP, XBM, XPM, NetPBM and XWD are named by the identification but
+// not decoded yet; their loaders fail at the header, reading nothing.
+class UnbuiltLoader : public QVImageLoader {
+public:
+    UnbuiltLoader(QVIOHandle* stream, QVImageLoaderFormat format)
+        : QVImageLoader(stream), m_format(format) {}
+    QVImageLoaderFormat GetFormat() const override { return m_format; }
+
+protected:
+    bool LoadHeader(uint32_t&, uint32_t&, int32_t&, int32_t&, QVStringRef&, uint32_t&,
+                    QVImageMetadata&) override {
+        return false;
+    }
+    bool LoadFrames(QVImageFrame*&, uint32_t&) override { return false; }
+
+private:
+    QVImageLoaderFormat m_format;
+};
+
+template <typename T, typename... Arguments>
+bool New(QVImageLoader*& r_loader, Arguments... arguments) {
+    void* block = nullptr;
+    if (!QVMemoryNew(sizeof(T), block)) return false;
+    r_loader = new (block) T(arguments...);
+    return true;
+}
+
+}  // namespace
+
+QVImageLoader::~QVImageLoader() {
+    QVImageFramesFree(m_frames, m_frame_count);
+    QVValueRelease(m_name);
+}
+
+bool QVImageLoader::GetFrameCount(uint32_t& r_count) {
+    if (!EnsureHeader()) return false;
+    r_count = m_frame_count;
+    return true;
+}
+
+bool QVImageLoader::EnsureHeader() {
+    if (m_header_loaded) return true;
+    if (!m_valid) return false;
+    uint32_t width = 0, height = 0, count = 0;
+    int32_t hot_x = 0, hot_y = 0;
+    QVStringRef name = nullptr;
+    QVImageMetadata metadata = {0, 0};
+    m_header_loaded = LoadHeader(width, height, hot_x, hot_y, name, count, metadata);
+    m_valid = m_header_loaded;
+    if (!m_header_loaded) {
+        QVValueRelease(name);
+        return false;
+    }
+    m_width = width;
+    m_height = height;
+    m_hot_x = hot_x;
+    m_hot_y = hot_y;
+    m_frame_count = count;
+    m_metadata = metadata;
+    if (name != nullptr &&
+        (m_name == nullptr || !QVStringIsEqualTo(name, m_name, kQVStringCompareExact))) {
+        QVValueRelease(m_name);
+        m_name = name;
+    } else {
+        QVValueRelease(name);
+    }
+    return true;
+}
+
+bool QVImageLoader::EnsureFrames() {
+    if (m_frames_loaded) return true;
+    if (!EnsureHeader()) return false;
+    QVImageFrame* frames = nullptr;
+    uint32_t count = 0;
+    m_frames_loaded = LoadFrames(frames, count);
+    m_valid = m_frames_loaded;
+    if (m_frames_loaded) {
+        m_frames = frames;
+        m_frame_count = count;
+    }
+    return m_frames_loaded;
+}
+
+bool QVImageLoader::GetGeometry(uint32_t& r_width, uint32_t& r_height) {
+    if (!EnsureHeader()) return false;
+    r_width = m_width;
+    r_height = m_height;
+    return true;
+}
+
+bool QVImageLoader::GetHotSpot(int32_t& r_x, int32_t& r_y) {
+    if (!EnsureHeader()) return false;
+    r_x = m_hot_x;
+    r_y = m_hot_y;
+    return true;
+}
+
+bool QVImageLoader::GetName(QVStringRef& r_name) {
+    if (!EnsureHeader()) return false;
+    r_name = m_name != nullptr ? QVValueRetain(m_name) : QVValueRetain(kQVEmptyString);
+    return true;
+}
+
+bool QVImageLoader::GetMetadata(QVImageMetadata& r_metadata) {
+    if (!EnsureHeader()) return false;
+    r_metadata = m_metadata;
+    return true;
+}
+
+bool QVImageLoader::GetFrames(const QVImageFrame*& r_frames, uint32_t& r_count) {
+    if (!EnsureFrames()) return false;
+    r_frames = m_frames;
+    r_count = m_frame_count;
+    return true;
+}
+
+bool QVImageLoader::TakeFrames(QVImageFrame*& r_frames, uint32_t& r_count) {
+    if (!EnsureFrames()) return false;
+    r_frames = m_frames;
+    r_count = m_frame_count;
+    m_frames = nullptr;
+    m_frame_count = 0;
+    return true;
+}
+
+extern "C" {
+
+bool QVImageIdentifyFormat(QVIOHandle* stream, QVImageLoaderFormat& r_format) {
+    if (stream == nullptr) return false;
+    uint8_t b[8];
+    if (QVIOReadExact(b, 8, stream) != kQVIOStatusOk) return false;
+    if (QVIOSeekRelative(-8, stream) != kQVIOStatusOk) return false;
+    if (std::memcmp(b, "GIF8", 4) == 0 &&
+        (std::memcmp(b + 4, "7a", 2) == 0 || std::memcmp(b + 4, "9a", 2) == 0))
+        r_format = kQVImageFormatGIF;
+    else if (b[0] == 0x89 && std::memcmp(b + 1, "PNG", 3) == 0)
+        r_format = kQVImageFormatPNG;
+    else if (b[0] == 0xFF && b[1] == 0xD8)
+        r_format = kQVImageFormatJPEG;
+    else if (std::memcmp(b, "XJD\0", 4) == 0) {
+        // A drawing needs its 12-byte header; a shorter stream does not match.
+        uint8_t header[12];
+        uint64_t at = QVIOTell(stream);
+        bool whole = QVIOReadExact(header, 12, stream) == kQVIOStatusOk;
+        if (QVIOSeekSet(int64_t(at), stream) != kQVIOStatusOk) return false;
+        r_format = whole ? kQVImageFormatDrawing : kQVImageFormatUnknown;
+    } else if (b[0] == 'B' && b[1] == 'M')
+        r_format = kQVImageFormatBMP;
+    else if (std::memcmp(b, "#define", 7) == 0)
+        r_format = kQVImageFormatXBM;
+    else if (std::memcmp(b, "/* XPM", 6) == 0)
+        r_format = kQVImageFormatXPM;
+    else if (b[0] == 'P' && b[1] >= '1' && b[1] <= '6')
+        r_format = kQVImageFormatNetPBM;
+    else
+        r_format = kQVImageFormatUnknown;
+    return true;
+}
+
+bool QVImageLoaderCreateForFormat(QVIOHandle* stream, QVImageLoaderFormat format,
+                                  QVImageLoader*& r_loader) {
+    switch (format) {
+        case kQVImageFormatGIF:
+            return New<GIFLoader>(r_loader, stream);
+        case kQVImageFormatPNG:
+            return New<PNGLoader>(r_loader, stream);
+        case kQVImageFormatJPEG:
+            return New<JPEGLoader>(r_loader, stream);
+        case kQVImageFormatUnknown:
+            return New<UnbuiltLoader>(r_loader, stream, kQVImageFormatXWD);
+        case kQVImageFormatBMP:
+        case kQVImageFormatXBM:
+        case kQVImageFormatXPM:
+        case kQVImageFormatNetPBM:
+        case kQVImageFormatXWD:
+            return New<UnbuiltLoader>(r_loader, stream, format);
+        default:
+            return false;
+    }
+}
+
+bool QVImageLoaderCreateForStream(QVIOHandle* stream, QVImageLoader*& r_loader) {
+    QVImageLoaderFormat format = kQVImageFormatUnknown;
+    return QVImageIdentifyFormat(stream, format) &&
+           QVImageLoaderCreateForFormat(stream, format, r_loader);
+}
+
+void QVImageLoaderDestroy(QVImageLoader* loader) {
+    if (loader == nullptr) return;
+    loader->~QVImageLoader();
+    QVMemoryDelete(loader);
+}
+
+bool QVImageFormatToCompression(QVImageLoaderFormat format, uint32_t& r_compression) {
+    switch (format) {
+        case kQVImageFormatGIF:
+            r_compression = kQVImageCompressionGIF;
+            return true;
+        case kQVImageFormatPNG:
+            r_compression = kQVImageCompressionPNG;
+            return true;
+        case kQVImageFormatJPEG:
+            r_compression = kQVImageCompressionJPEG;
+            return true;
+        case kQVImageFormatDrawing:
+            r_compression = kQVImageCompressionDrawing;
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool QVImageDecodeFrames(QVIOHandle* stream, QVImageFrame*& r_frames, uint32_t& r_count) {
+    QVImageLoader* loader = nullptr;
+    if (!QVImageLoaderCreateForStream(stream, loader)) return false;
+    bool decoded = loader->TakeFrames(r_frames, r_count);
+    QVImageLoaderDestroy(loader);
+    return decoded;
+}
+
+bool QVImageDecodeFramesFromData(const uint8_t* bytes, uint32_t length, QVImageFrame*& r_frames,
+                                 uint32_t& r_count) {
+    QVMemoryIOHandle stream(bytes, length);
+    return QVImageDecodeFrames(&stream, r_frames, r_count);
+}
+
+void QVImageFramesFree(QVImageFrame* frames, uint32_t count) {
+    if (frames == nullptr) return;
+    for (uint32_t i = 0; i < count; ++i)
+        QVImageBitmapDestroy(frames[i].bitmap);
+    QVMemoryDeleteArray(frames);
+}
+
+bool QVImagePNGDensity(const uint8_t* bytes, uint32_t length, double& r_density) {
+    if (!QVImageDataIsPNG(bytes, length)) return false;
+    uint64_t at = 8;
+    while (at + 8 <= length) {
+        uint32_t size = BigEndian32(bytes + at);
+        const uint8_t* type = bytes + at + 4;
+        if (std::memcmp(type, "IDAT", 4) == 0 || std::memcmp(type, "IEND", 4) == 0) break;
+        if (std::memcmp(type, "pHYs", 4) == 0) {
+            if (size != 9 || at + 8 + 9 > length || bytes[at + 16] != 1) return false;
+            // Pixels per metre across; 0.0254 metres to the inch.
+            uint32_t per_metre = BigEndian32(bytes + at + 8);
+            if (per_metre == 0) return false;
+            r_density = per_metre * 0.0254;
+            return true;
+        }
+        at += uint64_t{size} + 12;
+    }
+    return false;
+}
+
+}  // extern "C"
