@@ -66,6 +66,7 @@ bench: build
 	build/bin/display_bench
 	build/bin/stream_bench
 	build/bin/message_path_bench
+	build/bin/machine_bench
 	build/bin/send_bench
 	build/bin/stack_file_bench
 	build/bin/socket_bench

@@ -176,17 +176,15 @@ bool LoadModules(uint32_t length, QVIOHandle* body) {
     }
     const uint8_t* bytes = QVDataGetBytePtr(data);
     uint32_t count = QVDataGetLength(data);
-    QVScriptModule** modules = nullptr;
-    uint32_t module_count = 0;
+    QVAutoScriptModuleRefArray modules;
     QVScriptModule* main = nullptr;
-    QVScopeExit release([&] { QVScriptReleaseModules(modules, module_count); });
     static const uint8_t kCompiled[4] = {'X', 'J', 2, 0};
     if (count <= 3 || std::memcmp(bytes, kCompiled, 4) == 0) {
-        QVIOHandle* stream = QVIOCreateMemoryReader(bytes, count);
-        if (stream == nullptr) return Fail("out of memory");
-        bool made = QVScriptCreateModulesFromStream(stream, modules, module_count);
-        stream->Close();
-        if (!made || module_count == 0) return FailWithPendingError();
+        QVStreamRef stream;
+        if (!QVMemoryInputStreamCreate(bytes, count, stream)) return Fail("out of memory");
+        bool made = QVScriptCreateModulesFromStream(stream, modules);
+        QVValueRelease(stream);
+        if (!made || modules.Count() == 0) return FailWithPendingError();
         main = modules[0];
     } else {
         QVAutoStringRef name;
@@ -196,12 +194,15 @@ bool LoadModules(uint32_t length, QVIOHandle* body) {
             !QVNameCreate(name, module_name.Out()))
             return Fail("out of memory");
         // A name no loaded module has is as unreadable as bad bytes.
-        if ((main = QVScriptLookupModule(module_name)) == nullptr)
-            return Fail("failed to read module");
+        if (!QVScriptLookupModule(module_name, main)) return Fail("failed to read module");
     }
     QVAutoStringRef resources;
-    if (!ResourcesFolderFor(QVScriptModuleGetName(main), resources)) return Fail("out of memory");
-    QVScriptModule* const* support = module_count > 1 ? modules + 1 : nullptr;
+    if (!ResourcesFolderFor(QVScriptGetNameOfModule(main), resources)) return Fail("out of memory");
+    uint32_t module_count = modules.Count();
+    // A module begins with its script-object head, so the array holds the modules themselves.
+    QVScriptModule* const* support =
+        module_count > 1 ? reinterpret_cast<QVScriptModule* const*>(modules.Objects() + 1)
+                         : nullptr;
     if (!QVExtensionLoadModules(main, support, module_count > 1 ? module_count - 1 : 0, resources))
         return FailWithPendingError();
     return true;

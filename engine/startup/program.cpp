@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "engine/exec/global_properties.h"
-#include "engine/platform/builtin_modules.h"
 #include "engine/platform/neutral/program_entry.h"
 #include "engine/platform/neutral/program_file.h"
 #include "engine/platform/system.h"
@@ -27,6 +26,7 @@
 #include "foundation/proper_list.h"
 #include "foundation/string.h"
 #include "foundation/system/system.h"
+#include "vm/script.h"
 
 namespace {
 

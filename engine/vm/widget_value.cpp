@@ -150,8 +150,8 @@ bool CreateWidget(QVNameRef kind, const QVWidgetCallbacks& callbacks, QVObject* 
 }  // namespace
 
 bool QVWidgetImplementation::Create(QVNameRef kind) {
-    QVScriptModule* module = QVScriptLookupModule(kind);
-    if (module == nullptr)
+    QVScriptModule* module;
+    if (!QVScriptLookupModule(kind, module))
         return QVErrorThrowGenericWithMessage(QVSTR("unknown module '%{module}'"), "module", kind,
                                               nullptr);
     // STAND-IN(bytecode): a found module would be made usable, instanced with this widget as its

@@ -117,6 +117,13 @@ void* QVSLibraryLookupSymbol(QVSLibraryRef library, QVStringRef symbol) {
     return address;
 }
 
+void* QVSLibraryLookupOwnSymbol(QVSLibraryRef library, QVStringRef symbol) {
+    void* address = QVSLibraryLookupSymbol(library, symbol);
+    if (address == nullptr || !QVSPlatformLibraryOwnsAddress(HandleOf(library), address))
+        return nullptr;
+    return address;
+}
+
 bool QVSLibraryCopyNativePath(QVSLibraryRef library, QVStringRef& r_path) {
     return QVSPlatformLibraryCopyFileName(HandleOf(library), r_path);
 }

@@ -108,6 +108,9 @@ bool QVSFileThrowIOError(QVStringRef path, uint32_t error_code, QVStringRef mess
 [[nodiscard]] bool QVSLibraryCreateWithAddress(const void* address, QVSLibraryRef& r_library);
 // Null when the symbol is missing or its name has no native form; never raises.
 void* QVSLibraryLookupSymbol(QVSLibraryRef library, QVStringRef symbol);
+// The same, but only what the module itself exports: never a symbol of a library it depends on
+// (the program's "exit" is not the C library's).
+void* QVSLibraryLookupOwnSymbol(QVSLibraryRef library, QVStringRef symbol);
 // The module's file name in the system's form, and in "/" form.
 [[nodiscard]] bool QVSLibraryCopyNativePath(QVSLibraryRef library, QVStringRef& r_path);
 [[nodiscard]] bool QVSLibraryCopyPath(QVSLibraryRef library, QVStringRef& r_path);

@@ -114,6 +114,8 @@ int QVSPlatformCFileSeek(FILE* file, int64_t offset, int whence);
 [[nodiscard]] bool QVSPlatformLibraryFromAddress(const void* address, QVSModuleHandle& r_handle);
 void QVSPlatformLibraryFree(QVSModuleHandle handle);
 void* QVSPlatformLibraryLookup(QVSModuleHandle handle, const char* symbol);
+// Whether the address lies in the module itself rather than in one it depends on.
+[[nodiscard]] bool QVSPlatformLibraryOwnsAddress(QVSModuleHandle handle, const void* address);
 // The module's file name as the system gives it, as a native path string.
 [[nodiscard]] bool QVSPlatformLibraryCopyFileName(QVSModuleHandle handle, QVStringRef& r_native);
 

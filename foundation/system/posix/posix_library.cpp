@@ -76,6 +76,18 @@ void* QVSPlatformLibraryLookup(QVSModuleHandle handle, const char* symbol) {
     return address;
 }
 
+bool QVSPlatformLibraryOwnsAddress(QVSModuleHandle handle, const void* address) {
+    // dlsym searches what the module depends on too; the address tells whose symbol it found.
+    struct link_map* own = nullptr;
+    struct link_map* found = nullptr;
+    Dl_info info;
+    bool owns = dlinfo(handle, RTLD_DI_LINKMAP, &own) == 0 &&
+                dladdr1(address, &info, reinterpret_cast<void**>(&found), RTLD_DL_LINKMAP) != 0 &&
+                found == own;
+    ForgetLoaderError();
+    return owns;
+}
+
 bool QVSPlatformLibraryCopyFileName(QVSModuleHandle handle, QVStringRef& r_native) {
     struct link_map* map = nullptr;
     if (dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr) {

@@ -47,6 +47,16 @@ void* QVSPlatformLibraryLookup(QVSModuleHandle handle, const char* symbol) {
     return reinterpret_cast<void*>(GetProcAddress(ModuleOf(handle), symbol));
 }
 
+bool QVSPlatformLibraryOwnsAddress(QVSModuleHandle handle, const void* address) {
+    // GetProcAddress answers the module's own exports, except those it forwards elsewhere.
+    QVSKeepLastError keep;
+    HMODULE module = nullptr;
+    return GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                  GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                              static_cast<const wchar_t*>(address), &module) &&
+           module == ModuleOf(handle);
+}
+
 bool QVSPlatformLibraryCopyFileName(QVSModuleHandle handle, QVStringRef& r_native) {
     // The system says neither how long the name is nor, everywhere, whether it was cut short:
     // the buffer grows until the name and its terminator fit.

@@ -169,8 +169,8 @@ TEST_F(PayloadTest, SectionsOfEachKind) {
         {"raw=9:five mapping=a:b", "9:5 12:4 0:0 ", "ok"},
         // 05 00 00 10: type 5 with a 16-byte body.
         {"external=ABCDEFGHIJKLMNO", "5:16 ", "failed to load external: ABCDEFGHIJKLMNO"},
-        {"module=module.bin", "6:8 ", "builder-language modules are not supported"},
-        {"module=empty", "6:0 ", "builder-language modules are not supported"},
+        {"module=module.bin", "6:8 ", "error reading module"},
+        {"module=empty", "6:0 ", "not a module"},
         {"module=named-module", "6:19 ", "failed to read module"},
         // 83 00 00 00 00 00 01 01: type 131, 16777216 bytes.
         {"raw=131:big", "131:16777216 ", "unrecognized section encountered"},
@@ -601,7 +601,7 @@ TEST_F(StartupTest, FailuresFailEngineOpen) {
         const char* message;
     } cases[] = {
         {"main=main.qv external=missing", "failed to load external: missing"},
-        {"main=main.qv module=module.bin", "builder-language modules are not supported"},
+        {"main=main.qv module=module.bin", "error reading module"},
         // No main stack: nothing to run.
         {"prologue=1,2", "no stackfile to run"},
         {"--no-epilogue", "no stackfile to run"},

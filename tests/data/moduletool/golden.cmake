@@ -1,0 +1,50 @@
+# Golden tests of moduletool (tests/golden/golden.cmake describes the rows). Its module files
+# are assembled from the descriptions here at build time; a row's SCRIPT is the word or file the
+# command takes.
+set(ZQ_MODULETOOL_MODULES ${CMAKE_CURRENT_BINARY_DIR}/modules/moduletool)
+set(ZQ_MODULETOOL_FILES)
+foreach(zq_stem example broken widget)
+    add_custom_command(
+        OUTPUT ${ZQ_MODULETOOL_MODULES}/${zq_stem}.xjm
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${ZQ_MODULETOOL_MODULES}
+        COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/module-asm
+                ${CMAKE_CURRENT_LIST_DIR}/${zq_stem}.xjasm -o ${ZQ_MODULETOOL_MODULES}/${zq_stem}.xjm
+        DEPENDS ${CMAKE_SOURCE_DIR}/scripts/module-asm ${CMAKE_CURRENT_LIST_DIR}/${zq_stem}.xjasm
+        VERBATIM)
+    list(APPEND ZQ_MODULETOOL_FILES ${ZQ_MODULETOOL_MODULES}/${zq_stem}.xjm)
+endforeach()
+add_custom_target(zq_moduletool_modules ALL DEPENDS ${ZQ_MODULETOOL_FILES})
+
+set(zq_m ${ZQ_MODULETOOL_MODULES})
+set(zq_sample ${CMAKE_CURRENT_BINARY_DIR}/modules/sample.xjm)
+# A case whose SCRIPT is a word, not a file: NAME|LEADING|WORD|STATUS[|ARGUMENT...].
+function(zq_moduletool_word_tests)
+    foreach(row ${ARGN})
+        string(REPLACE "|" ";" fields "${row}")
+        list(POP_FRONT fields name leading word status)
+        string(REPLACE ";" "|" arguments "${fields}")
+        set(folder ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
+        add_test(NAME moduletool_${name}
+                 COMMAND ${CMAKE_COMMAND} "-DEMULATOR=${ZQ_GOLDEN_EMULATOR}"
+                         -DPROGRAM=$<TARGET_FILE:moduletool> -DSCRIPT=${word}
+                         "-DLEADING=${leading}" "-DARGUMENTS=${arguments}" -DSTATUS=${status}
+                         -DEXPECTED=${folder}/${name}.expected -DERRORS=${folder}/${name}.stderr
+                         -DMODE=whole -DACTUAL=${CMAKE_CURRENT_BINARY_DIR}/moduletool_${name}
+                         -P ${ZQ_GOLDEN_RUN})
+    endforeach()
+endfunction()
+zq_moduletool_word_tests(
+    "modules||modules|0"
+    "bad_usage||bogus|2"
+    "no_file||interface|2"
+    "interface_builtin|interface|--builtin|0|__builtin__"
+    "interface_missing_builtin|interface|--builtin|2|com.example.none")
+zq_golden_tests_with(moduletool moduletool ${CMAKE_CURRENT_LIST_DIR} "interface" ""
+    "interface_files|${zq_sample}||0|${zq_m}/widget.xjm"
+    "interface_not_a_module|${CMAKE_CURRENT_LIST_DIR}/example.xjasm||2|${zq_sample}")
+zq_golden_tests_with(moduletool moduletool ${CMAKE_CURRENT_LIST_DIR} "check" ""
+    "check_usable|${zq_m}/example.xjm||0|${zq_m}/widget.xjm"
+    "check_broken|${zq_m}/example.xjm||1|${zq_m}/broken.xjm")
+zq_golden_tests_with(moduletool moduletool ${CMAKE_CURRENT_LIST_DIR} "disassemble" ""
+    "disassemble_example|${zq_m}/example.xjm||0"
+    "disassemble_sample|${zq_sample}||0")

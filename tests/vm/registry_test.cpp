@@ -1,0 +1,195 @@
+// The built-in registry, the machine's start and stop, its settings and script objects.
+#include <string>
+#include <vector>
+
+#include "tests/vm/machine_fixture.h"
+
+namespace {
+
+// The smallest modules: the header, the kind, the name and ten empty fields.
+const uint8_t kFirstBytes[] = {'X', 'J', 2,   0, 0, 10, 't', 'e', 's', 't', '.', 'f', 'i',
+                               'r', 's', 't', 0, 0, 0,  0,   0,   0,   0,   0,   0,   0};
+const uint8_t kSecondBytes[] = {'X', 'J', 2,   0, 0, 11, 't', 'e', 's', 't', '.', 's', 'e', 'c',
+                                'o', 'n', 'd', 0, 0, 0,  0,   0,   0,   0,   0,   0,   0};
+
+int sFinalized = 0;
+
+__builtin_module_info sFirst = {nullptr, nullptr, kFirstBytes, sizeof kFirstBytes,
+                                nullptr, nullptr, nullptr};
+__builtin_module_info sSecond = {nullptr,
+                                 nullptr,
+                                 kSecondBytes,
+                                 sizeof kSecondBytes,
+                                 [] { return true; },
+                                 [] { sFinalized += 1; },
+                                 nullptr};
+
+// Registered during static initialisation as every built-in module is: first, then second.
+__builtin_module_loader sFirstLoader(sFirst);
+__builtin_module_loader sSecondLoader(sSecond);
+
+std::vector<std::string> BuiltinNames() {
+    std::vector<std::string> names;
+    EXPECT_TRUE(QVScriptForEachBuiltinModule(
+        [](void* context, QVScriptModule* module) {
+            auto list = static_cast<std::vector<std::string>*>(context);
+            list->push_back(module == nullptr ? "(none)"
+                                              : MachineTest::Text(QVScriptGetNameOfModule(module)));
+            return true;
+        },
+        &names));
+    return names;
+}
+
+std::vector<std::string> LoadedNames() {
+    std::vector<std::string> names;
+    for (QVScriptModule* m = QVScriptGetFirstLoadedModule(); m != nullptr;
+         m = QVScriptGetNextLoadedModule(m))
+        names.push_back(MachineTest::Text(QVScriptGetNameOfModule(m)));
+    return names;
+}
+
+// Its position in the list, or -1.
+int IndexOf(const std::vector<std::string>& list, const std::string& name) {
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i] == name) return int(i);
+    return -1;
+}
+
+using RegistryTest = MachineTest;
+
+TEST_F(RegistryTest, LastRegisteredComesFirstAndIsReadFirst) {
+    std::vector<std::string> builtins = BuiltinNames();
+    ASSERT_GE(IndexOf(builtins, "test.first"), 0);
+    EXPECT_EQ(IndexOf(builtins, "test.second") + 1, IndexOf(builtins, "test.first"));
+    // Read head first, so the first registered is the newer of the two loaded modules.
+    std::vector<std::string> loaded = LoadedNames();
+    EXPECT_LT(IndexOf(loaded, "test.first"), IndexOf(loaded, "test.second"));
+    // A descriptor in the list already is left alone.
+    QVScriptRegisterBuiltinModule(&sFirst);
+    QVScriptRegisterBuiltinModule(&sSecond);
+    EXPECT_EQ(BuiltinNames(), builtins);
+}
+
+TEST_F(RegistryTest, EveryBuiltinModuleIsLoadedAndUsable) {
+    std::vector<std::string> expected = {"__builtin__"};
+    std::vector<std::string> found;
+    for (const std::string& name : BuiltinNames())
+        if (name.rfind("test.", 0) != 0) found.push_back(name);
+    EXPECT_EQ(found, expected);
+    EXPECT_TRUE(QVScriptForEachBuiltinModule(
+        [](void*, QVScriptModule* module) { return QVScriptIsModuleUsable(module); }, nullptr));
+}
+
+TEST_F(RegistryTest, ForEachStopsAtTheFirstFalse) {
+    int calls = 0;
+    EXPECT_FALSE(QVScriptForEachBuiltinModule(
+        [](void* context, QVScriptModule*) {
+            *static_cast<int*>(context) += 1;
+            return false;
+        },
+        &calls));
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(RegistryTest, ABuiltinModuleStaysUntilTheMachineStops) {
+    QVScriptModule* first = sFirst.module;
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(QVScriptGetRetainCountOfModule(first), 1u);
+    QVScriptRetainModule(first);
+    QVScriptReleaseModule(first);
+    QVScriptModule* found = nullptr;
+    EXPECT_TRUE(QVScriptLookupModule(Name("TEST.FIRST"), found));
+    EXPECT_EQ(found, first);
+    EXPECT_EQ(QVScriptGetRetainCountOfModule(nullptr), 0u);
+    // Stopping releases the descriptor's reference: the module goes, its finalise runs.
+    int finalized = sFinalized;
+    QVScriptFinalize();
+    EXPECT_EQ(sFinalized, finalized + 1);
+    EXPECT_EQ(sFirst.module, nullptr);
+    EXPECT_FALSE(QVScriptLookupModule(Name("test.first"), found));
+    ASSERT_TRUE(QVScriptInitialize());
+    EXPECT_NE(sFirst.module, nullptr);
+}
+
+TEST_F(RegistryTest, ErrorTypesAreMadeInOrderWithTheirTemplates) {
+    struct Row {
+        uint32_t which;
+        const char* name;
+        const char* message;
+    };
+    const Row rows[] = {
+        {kQVScriptErrorVariableUsedBeforeAssigned, "tessaly.lang.VariableUsedBeforeAssignedError",
+         "Variables must be assigned before being used - variable %{variable} in "
+         "%{module}.%{handler}"},
+        {kQVScriptErrorNotABooleanValue, "tessaly.lang.NotABooleanValueError",
+         "Value is not a boolean"},
+        {kQVScriptErrorPolymorphicHandlerBinding, "tessaly.lang.PolymorphicHandlerBindingError",
+         "Unable to bind appropriate handler"},
+        {kQVScriptErrorPropertyUsedBeforeAssigned, "tessaly.lang.PropertyUsedBeforeAssignedError",
+         "Properties must be set before begin used - property %{module}.%{property}"},
+        {kQVScriptErrorPropertyNotFound, "tessaly.lang.PropertyNotFoundError",
+         "No property %{property} in module %{module}"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QVTypeInfoRef type = QVScriptGetErrorType(row.which);
+        ASSERT_NE(type, nullptr);
+        EXPECT_EQ(Text(QVNamedTypeInfoGetName(type)), row.name);
+        EXPECT_EQ(Text(QVErrorTypeInfoGetDomain(type)), "runtime");
+        EXPECT_EQ(Text(QVErrorTypeInfoGetMessage(type)), row.message);
+    }
+    for (uint32_t i = 0; i < kQVScriptErrorTypeCount; ++i)
+        EXPECT_NE(QVScriptGetErrorType(i), nullptr) << i;
+    EXPECT_EQ(QVScriptGetErrorType(kQVScriptErrorTypeCount), nullptr);
+    // Raising one fills its template from the values given.
+    EXPECT_FALSE(QVErrorCreateAndThrow(QVScriptGetErrorType(kQVScriptErrorHandlerNotFound),
+                                       "module", QVNAME("m"), "handler", QVNAME("h"), nullptr));
+    EXPECT_EQ(PendingMessage(), "No handler h in module m");
+}
+
+bool sHookCalled = false;
+bool FailingHook(QVScriptModule*, QVStringRef, QVSLibraryRef&) {
+    sHookCalled = true;
+    return QVErrorThrowGeneric(QVSTR("hooked"));
+}
+
+TEST_F(RegistryTest, LibrariesComeFromTheEngineOrTheHook) {
+    QVSLibraryRef engine = QVScriptGetEngineLibrary();
+    ASSERT_NE(engine, nullptr);
+    // The program's own exports are found; its dependencies' are not.
+    EXPECT_NE(QVSLibraryLookupOwnSymbol(engine, QVSTR("QVScriptInitialize")), nullptr);
+    EXPECT_EQ(QVSLibraryLookupOwnSymbol(engine, QVSTR("exit")), nullptr);
+    QVScriptSetLoadLibraryCallback(FailingHook);
+    QVSLibraryRef library = nullptr;
+    ASSERT_TRUE(QVScriptLoadLibrary(nullptr, kQVEmptyString, library));
+    EXPECT_EQ(library, engine);
+    QVValueRelease(library);
+    EXPECT_FALSE(sHookCalled);
+    EXPECT_FALSE(QVScriptLoadLibrary(nullptr, QVSTR("other"), library));
+    EXPECT_TRUE(sHookCalled);
+    EXPECT_EQ(PendingMessage(), "hooked");
+    // Starting again clears the hook.
+    QVScriptFinalize();
+    ASSERT_TRUE(QVScriptInitialize());
+    sHookCalled = false;
+    EXPECT_FALSE(QVScriptLoadLibrary(nullptr, QVSTR("/no/such/library.so"), library));
+    EXPECT_FALSE(sHookCalled);
+    EXPECT_EQ(PendingMessage(), "unable to load foreign library");
+}
+
+TEST_F(RegistryTest, CurrentModuleAndObjects) {
+    QVScriptModule* first = sFirst.module;
+    EXPECT_EQ(QVScriptGetCurrentModule(), nullptr);
+    EXPECT_EQ(QVScriptSetCurrentModule(first), nullptr);
+    EXPECT_EQ(QVScriptSetCurrentModule(nullptr), first);
+    QVScriptObject* object = nullptr;
+    ASSERT_TRUE(QVScriptCreateObject(kQVScriptObjectKindBundle, 64, object));
+    EXPECT_EQ(object->references, 1u);
+    EXPECT_EQ(object->kind, kQVScriptObjectKindBundle);
+    QVScriptRetainObject(object);
+    QVScriptReleaseObject(object);
+    QVScriptReleaseObject(object);
+}
+
+}  // namespace

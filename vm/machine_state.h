@@ -1,0 +1,20 @@
+// The machine's process-wide state: the built-in descriptors, the loaded modules, the engine's
+// own library and the settings hosts make. One record, read by the machine's own files.
+#pragma once
+
+#include "vm/script.h"
+
+struct QVScriptMachineState {
+    // Most recently registered first; filled during static initialisation.
+    __builtin_module_info* builtin_head;
+    // Every module read and not destroyed, most recently read first; holds no reference.
+    QVScriptModule* loaded_head;
+    QVSLibraryRef engine_library;
+    QVScriptLoadLibraryCallback load_library;
+    QVScriptModule* current_module;
+    QVScriptWidgetEnterCallback widget_enter;
+    QVScriptWidgetLeaveCallback widget_leave;
+    QVTypeInfoRef error_types[kQVScriptErrorTypeCount];
+};
+
+QVScriptMachineState& QVScriptMachine();
