@@ -70,7 +70,7 @@ bench: build
 	build/bin/send_bench
 	build/bin/stack_file_bench
 	build/bin/socket_bench
-	build/bin/font_bench
+	build/bin/platform_text_bench
 	bench/chunk-ratios --scriptrun build/bin/scriptrun
 	bench/chunkindex-ratios --scriptrun build/bin/scriptrun
 	bench/array-ratios --scriptrun build/bin/scriptrun --instructions 100000

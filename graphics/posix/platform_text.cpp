@@ -10,6 +10,10 @@
 #include FT_TRUETYPE_TABLES_H
 #include <hb.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <algorithm>
 #include <cstdio>
 #include <new>
@@ -136,7 +140,14 @@ bool Load() {
         SayMissing("libfreetype.so.6", "it does not start");
         return false;
     }
+#if defined(__SANITIZE_ADDRESS__)
+    // fontconfig leaks a few blocks parsing its configuration files, once a process.
+    __lsan_disable();
+#endif
     sLibraries.config = sLibraries.FcInitLoadConfigAndFonts();
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_enable();
+#endif
     sLibraries.buffer = sLibraries.hb_buffer_create();
     sAppFiles = new (std::nothrow) std::vector<std::string>;
     if (sLibraries.config == nullptr ||

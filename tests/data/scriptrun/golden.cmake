@@ -150,8 +150,9 @@ set(ZQ_SCRIPTRUN_CASES
     "encodings_bad_namespace|encodings|badNamespace|1"
     "encodings_bad_kind|encodings|badKind|1"
     "encodings_not_gzip|encodings|notGzip|1"
-    # Dates that read the same in every zone.
+    # Dates that read the same in every zone; fonts without a user interface.
     "dates_convert|dates|convertForms|0"
+    "dates_fonts|dates|fonts|0"
     "dates_bad_pair|dates_bad_pair|badPair|2"
     # Waiting, timed messages, sending, dispatching and the scripts of the message path.
     "sending_timer_order|sending|timerOrder|0"
@@ -187,11 +188,10 @@ set(ZQ_SCRIPTRUN_CASES
     "long_lines|${CMAKE_CURRENT_BINARY_DIR}/long_lines|main|1"
     "long_lines_parse|${CMAKE_CURRENT_BINARY_DIR}/long_lines_parse|main|2")
 
-# Fonts: without a user interface Windows has none; Linux has its own whatever the interface,
+# Only Windows has no fonts without a user interface; Linux has its own whatever the interface,
 # and a private font file's family comes after the system's.
-if(WIN32)
-    list(APPEND ZQ_SCRIPTRUN_CASES "dates_fonts|dates|fonts|0")
-else()
+if(NOT WIN32)
+    list(REMOVE_ITEM ZQ_SCRIPTRUN_CASES "dates_fonts|dates|fonts|0")
     list(APPEND ZQ_SCRIPTRUN_CASES "fonts_own|fonts_own|ownFonts|0|${ZQ_TEST_FONT_SANS}")
 endif()
 

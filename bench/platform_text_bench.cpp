@@ -1,4 +1,4 @@
-// Linux's own fonts: the first font request (loading fontconfig, FreeType and HarfBuzz, reading
+// Linux's platform text: the first font request (loading fontconfig, FreeType and HarfBuzz, reading
 // fontconfig's configuration and opening the face) against a later one, and measuring a
 // megabyte of text cut into chunks as the font records cut it (at spaces, at most 63 units)
 // through the platform measure alone (every chunk a cache miss) and through the measurement
