@@ -737,6 +737,7 @@ bool QVImageRepListsInit(void) {
     QVImageRepCache& cache = Cache();
     cache.head = cache.cursor = nullptr;
     cache.total = 0;
+    cache.limit = 268435456;
     return true;
 }
 

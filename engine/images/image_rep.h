@@ -160,7 +160,7 @@ class QVObject;
 extern "C" {
 
 QVImageRepCache& QVImageRepCacheGet(void);
-// Empties the list at engine start.
+// Empties the list and sets the limit back at engine start.
 [[nodiscard]] bool QVImageRepListsInit(void);
 // The newest listed representation whose key equals the key exactly, or none.
 QVImageRepRef QVImageRepFind(QVStringRef key);

@@ -37,6 +37,8 @@ set(ZQ_SCRIPTRUN_CASES
     "interface_settings|interface_globals|settings|0"
     "interface_defaults|interface_globals|defaults|0"
     "interface_pixel_scaling|interface_globals|pixelScaling|0"
+    # The budget of decoded pictures.
+    "image_cache|image_cache|cache|0"
     "choose_nothing|choose_nothing|main|2"
     "recursion|recursion|forever|1|1"
     "recursion_raised_limit|recursion|raisedLimit|1"
