@@ -727,11 +727,11 @@ void QVFramedImageRep::ReleaseFrames() {
     FreeBitmapFrames();
 }
 
-extern "C" {
-
-QVImageRepCache& QVImageRepCacheGet(void) {
+QVImageRepCache& QVImageRepCacheGet() {
     return Cache();
 }
+
+extern "C" {
 
 bool QVImageRepListsInit(void) {
     QVImageRepCache& cache = Cache();

@@ -372,8 +372,11 @@ bool QVImageIndexedBitmapCompressRunLength(const QVImageIndexedBitmap* indexed,
     }
     if (made) {
         uint8_t* table = nullptr;
-        made = Allocate(uint64_t{indexed->palette_count} * sizeof(QVColor), table);
+        // An empty picture has no colour at all, yet its record names one.
+        uint32_t entries = std::max(indexed->palette_count, colours);
+        made = Allocate(uint64_t{entries} * sizeof(QVColor), table);
         if (made) {
+            std::memset(table, 0, size_t{entries} * sizeof(QVColor));
             auto* colors = reinterpret_cast<QVColor*>(table);
             std::copy(indexed->palette, indexed->palette + indexed->palette_count, colors);
             if (has_t && t != n) std::swap(colors[t], colors[n]);

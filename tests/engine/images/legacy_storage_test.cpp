@@ -211,6 +211,23 @@ TEST_F(LegacyStorageTest, StoredLayoutsByColourCount) {
     }
 }
 
+// Pictures without pixels still name one colour, which must be in their table.
+TEST_F(LegacyStorageTest, EmptyPicturesComeBackEmpty) {
+    for (auto [width, height] : {std::pair{0u, 0u}, {0u, 3u}, {4u, 0u}}) {
+        QVImageBitmap* bitmap = nullptr;
+        ASSERT_TRUE(QVImageBitmapCreate(width, height, bitmap));
+        QVImageCompressedBitmap* record = nullptr;
+        ASSERT_TRUE(QVImageBitmapCompressRunLength(bitmap, record));
+        QVImageBitmap* back = nullptr;
+        ASSERT_TRUE(QVImageCompressedBitmapDecodeRunLength(record, back));
+        EXPECT_EQ(back->width, width);
+        EXPECT_EQ(back->height, height);
+        QVImageBitmapDestroy(back);
+        QVImageCompressedBitmapDestroy(record);
+        QVImageBitmapDestroy(bitmap);
+    }
+}
+
 TEST_F(LegacyStorageTest, AFullyTransparentImage) {
     QVImageBitmap* bitmap = nullptr;
     ASSERT_TRUE(QVImageBitmapCreate(5, 3, bitmap));
