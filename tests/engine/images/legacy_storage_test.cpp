@@ -53,6 +53,10 @@ TEST_F(LegacyStorageTest, WordStreamsAsWorked) {
     EXPECT_EQ(EncodeWords({a, b, b}),
               (Bytes{0x01, 0xFF, 0x10, 0x20, 0x30, 0x82, 0x11, 0x22, 0x33, 0x44}));
     EXPECT_EQ(EncodeWords({}), Bytes{});
+    // The last word is a packet of its own: more bytes than the words had.
+    EXPECT_EQ(EncodeWords({a, b}),
+              (Bytes{0x01, 0xFF, 0x10, 0x20, 0x30, 0x01, 0x11, 0x22, 0x33, 0x44}));
+    EXPECT_EQ(EncodeWords({b}), (Bytes{0x01, 0x11, 0x22, 0x33, 0x44}));
     std::vector<uint32_t> long_run(300, a);
     Bytes runs = EncodeWords(long_run);
     ASSERT_EQ(runs.size(), 15u);
