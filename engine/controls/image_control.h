@@ -1,5 +1,5 @@
-// An image on a card: a control that shows an image of the images layer. So far it holds the
-// image made from its encoded data.
+// An image on a card: a control that shows an image of the images layer, whose stored form and
+// pixels scripts read and set through its properties.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +30,9 @@ public:
     }
 
     QVImage& GetImage() override { return image_; }
+    const QVPropertyTable* GetPropertyTable() const override;
+    // The rectangle takes the picture's size about its centre.
+    void ApplyRepGeometry();
 
     // The paint tools edit this image's own bitmap from now on; false when it shows nothing.
     [[nodiscard]] bool StartEditing();
@@ -40,6 +43,7 @@ public:
     void EndSelection() override { image_.EndSelection(); }
 
 private:
+    friend struct QVImageControlPropertyAccess;
     QVImage image_;
 };
 

@@ -20,6 +20,7 @@ void PutU32(uint8_t* to, uint32_t value) {
 }  // namespace
 
 QVImage::~QVImage() {
+    QVImageCompressedBitmapDestroy(m_record);
     QVImageRepRelease(m_rep);
     QVImageBitmapDestroy(m_bitmap);
     if (m_data != nullptr) QVValueRelease(m_data);
@@ -37,6 +38,9 @@ bool QVImage::SetData(QVDataRef data) {
     m_data = data;
     QVImageBitmapDestroy(m_bitmap);
     m_bitmap = nullptr;
+    QVImageCompressedBitmapDestroy(m_record);
+    m_record = nullptr;
+    m_frame = 0;
     // New content is edited afresh.
     m_editable = false;
     m_has_selection = false;
@@ -50,6 +54,104 @@ void QVImage::SetBitmap(QVImageBitmap* bitmap) {
     m_rep = nullptr;
     if (m_data != nullptr) QVValueRelease(m_data);
     m_data = nullptr;
+    QVImageCompressedBitmapDestroy(m_record);
+    m_record = nullptr;
+}
+
+void QVImage::Clear() {
+    SetBitmap(nullptr);
+    m_editable = false;
+    m_has_selection = false;
+    m_frame = 0;
+}
+
+bool QVImage::SetCompressedBitmap(QVImageCompressedBitmap* record) {
+    if (record == nullptr) return false;
+    if (record->kind != kQVImageCompressionRunLength) {
+        QVDataRef data = nullptr;
+        bool made = QVDataCreateWithBytes(record->data, record->size, data) && SetData(data);
+        QVImageCompressedBitmapDestroy(record);
+        if (made) m_frame = 0;
+        return made;
+    }
+    QVImageRepRef rep = nullptr;
+    if (!QVImageRepCreateWithLegacy(record, rep)) {
+        QVImageCompressedBitmapDestroy(record);
+        return false;
+    }
+    Clear();
+    m_rep = rep;
+    m_record = record;
+    return true;
+}
+
+bool QVImage::StoreBitmap(const QVImageBitmap* bitmap) {
+    QVImageCompressedBitmap* record = nullptr;
+    return QVImageBitmapCompress(bitmap, false, record) && SetCompressedBitmap(record);
+}
+
+uint32_t QVImage::GetCompression() const {
+    return m_bitmap == nullptr && m_rep != nullptr ? m_rep->GetCompression() : 0;
+}
+
+bool QVImage::GetStoredBytes(QVDataRef& r_data) const {
+    if (m_bitmap == nullptr && m_data != nullptr) {
+        r_data = static_cast<QVDataRef>(QVValueRetain(m_data));
+        return true;
+    }
+    const uint8_t* bytes = nullptr;
+    uint32_t length = 0;
+    if (m_bitmap == nullptr && m_record != nullptr) {
+        bool planes =
+            m_record->planes != nullptr && m_record->color_count >= 1 && m_record->color_count <= 8;
+        bytes = planes ? m_record->planes[0] : m_record->data;
+        length = planes ? m_record->plane_sizes[0] : m_record->size;
+    }
+    return QVDataCreateWithBytes(bytes, length, r_data);
+}
+
+uint32_t QVImage::GetStoredSize() const {
+    if (m_bitmap != nullptr) return 0;
+    if (m_data != nullptr) return QVDataGetLength(m_data);
+    if (m_record == nullptr) return 0;
+    if (m_record->planes == nullptr || m_record->color_count == 0 || m_record->color_count > 8)
+        return m_record->size;
+    uint64_t total = 0;
+    for (uint32_t i = 0; i < m_record->color_count; ++i)
+        total += m_record->plane_sizes[i];
+    return total > UINT32_MAX ? UINT32_MAX : uint32_t(total);
+}
+
+bool QVImage::GetPixelSize(uint32_t& r_width, uint32_t& r_height) {
+    if (m_bitmap != nullptr) {
+        r_width = m_bitmap->width;
+        r_height = m_bitmap->height;
+        return true;
+    }
+    return QVImageRepGetGeometry(m_rep, r_width, r_height);
+}
+
+uint32_t QVImage::GetFrameCount() {
+    if (m_bitmap != nullptr) return 1;
+    return m_rep != nullptr ? m_rep->GetFrameCount() : 0;
+}
+
+void QVImage::SetCurrentFrame(uint32_t frame) {
+    uint32_t count = GetFrameCount();
+    m_frame = count == 0 ? 0 : std::min(frame, count - 1);
+}
+
+bool QVImage::CopyBitmap(QVImageBitmap*& r_bitmap) {
+    if (m_bitmap != nullptr) {
+        if (!QVImageBitmapCopy(m_bitmap, r_bitmap)) return false;
+        QVImageBitmapUnpremultiply(r_bitmap);
+        return true;
+    }
+    QVImageBitmap* straight = nullptr;
+    if (!QVImageRepLockBitmap(m_rep, m_frame, 72, straight)) return false;
+    bool made = QVImageBitmapCopy(straight, r_bitmap);
+    QVImageRepUnlockBitmap(m_rep, m_frame, straight);
+    return made;
 }
 
 bool QVImage::OpenRep() {
@@ -91,11 +193,11 @@ bool QVImage::LockBitmap(bool, QVImageBitmap*& r_bitmap) {
         return true;
     }
     QVImageBitmap* straight = nullptr;
-    if (!QVImageRepLockBitmap(m_rep, 0, 72, straight)) return false;
+    if (!QVImageRepLockBitmap(m_rep, m_frame, 72, straight)) return false;
     // Representations give straight pixels; this image still works on premultiplied ones.
     QVImageBitmap* copy = nullptr;
     bool made = QVImageBitmapCopy(straight, copy);
-    QVImageRepUnlockBitmap(m_rep, 0, straight);
+    QVImageRepUnlockBitmap(m_rep, m_frame, straight);
     if (!made) return false;
     QVImageBitmapPremultiply(copy);
     r_bitmap = copy;
@@ -357,11 +459,11 @@ void QVImage::DrawAt(QVContext& context, int32_t sx, int32_t sy, uint32_t sw, ui
                      int32_t dx, int32_t dy, uint32_t dw, uint32_t dh) {
     if (context.GetGraphicsContext() == nullptr) return;
     QVGImageFrame frame{};
-    if (m_bitmap == nullptr && QVImageRepLockImageFrame(m_rep, 0, 1, frame)) {
+    if (m_bitmap == nullptr && QVImageRepLockImageFrame(m_rep, m_frame, 1, frame)) {
         QVGContextDrawRectOfImage(
             context.GetGraphicsContext(), frame.image, {float(sx), float(sy), float(sw), float(sh)},
             {float(dx), float(dy), float(dw), float(dh)}, kQVGImageFilterMedium);
-        QVImageRepUnlockImageFrame(m_rep, 0, frame);
+        QVImageRepUnlockImageFrame(m_rep, m_frame, frame);
         return;
     }
     QVImageBitmap* bitmap = nullptr;

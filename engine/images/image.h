@@ -68,6 +68,31 @@ public:
     int32_t GetHotSpotX() const { return m_hot_x; }
     int32_t GetHotSpotY() const { return m_hot_y; }
 
+    // The stored form: GIF, PNG, JPEG or drawing bytes, or a legacy run-length record
+    // (taken); the image shows it from now on. False when no representation can be made.
+    [[nodiscard]] bool SetCompressedBitmap(QVImageCompressedBitmap* record);
+    // Straight pixels stored by the paint compression (the bitmap stays the caller's).
+    [[nodiscard]] bool StoreBitmap(const QVImageBitmap* bitmap);
+    // The stored kind (kQVImageCompression*), 0 for run-length data, edits or nothing.
+    uint32_t GetCompression() const;
+    // The stored bytes: encoded data, a drawing, legacy data's one blob or first plane; empty
+    // otherwise.
+    [[nodiscard]] bool GetStoredBytes(QVDataRef& r_data) const;
+    uint32_t GetStoredSize() const;
+    // The pixel size of what it shows; false with nothing.
+    [[nodiscard]] bool GetPixelSize(uint32_t& r_width, uint32_t& r_height);
+    uint32_t GetFrameCount();
+    uint32_t GetCurrentFrame() const { return m_frame; }
+    // Clamped to the frames there are.
+    void SetCurrentFrame(uint32_t frame);
+    // A new straight bitmap of the current frame; false with nothing to show.
+    [[nodiscard]] bool CopyBitmap(QVImageBitmap*& r_bitmap);
+    // The representation is in use and must not change.
+    [[nodiscard]] bool IsRepLocked() const { return m_rep != nullptr && m_rep->IsLocked(); }
+    [[nodiscard]] bool HasContent() const { return m_rep != nullptr || m_bitmap != nullptr; }
+    // Drops what it shows.
+    void Clear();
+
     // Opened around use of the bitmap.
     [[nodiscard]] bool OpenRep();
     void CloseRep();
@@ -121,6 +146,8 @@ private:
     uint32_t m_opened = 0;
     int32_t m_hot_x = 0;
     int32_t m_hot_y = 0;
+    QVImageCompressedBitmap* m_record = nullptr;
+    uint32_t m_frame = 0;
     bool m_editable = false;
     bool m_has_selection = false;
     QVRectangle m_selection = {0, 0, 0, 0};

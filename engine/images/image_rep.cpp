@@ -727,16 +727,17 @@ void QVFramedImageRep::ReleaseFrames() {
     FreeBitmapFrames();
 }
 
-extern "C" {
-
-QVImageRepCache& QVImageRepCacheGet(void) {
+QVImageRepCache& QVImageRepCacheGet() {
     return Cache();
 }
+
+extern "C" {
 
 bool QVImageRepListsInit(void) {
     QVImageRepCache& cache = Cache();
     cache.head = cache.cursor = nullptr;
     cache.total = 0;
+    cache.limit = 268435456;
     return true;
 }
 

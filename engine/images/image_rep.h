@@ -157,10 +157,12 @@ struct QVImageRepCache {
 
 class QVObject;
 
+// The engine's list.
+QVImageRepCache& QVImageRepCacheGet();
+
 extern "C" {
 
-QVImageRepCache& QVImageRepCacheGet(void);
-// Empties the list at engine start.
+// Empties the list and sets the limit back at engine start.
 [[nodiscard]] bool QVImageRepListsInit(void);
 // The newest listed representation whose key equals the key exactly, or none.
 QVImageRepRef QVImageRepFind(QVStringRef key);

@@ -6,6 +6,7 @@
 
 #include "engine/exec/engine_settings.h"
 #include "engine/exec/global_properties.h"
+#include "engine/images/image_rep.h"
 #include "engine/images/pattern_cache.h"
 #include "engine/objects/event_queue.h"
 #include "engine/objects/globals.h"
@@ -88,6 +89,8 @@ enum : uint32_t {
     kAccentColor = 163,
     kJpegQuality = 164,
     kPaintCompression = 166,
+    kImageCacheLimit = 211,
+    kImageCacheUsage = 212,
     kEmacsKeyBindings = 167,
     kRelayerGroupedControls = 169,
     kSelectGroupedControls = 170,
@@ -394,6 +397,20 @@ void SetStartAngle(QVExecContext&, void*, uint16_t value) {
 
 void SetArcAngle(QVExecContext&, void*, uint16_t value) {
     gQVArcAngle = value % 361;
+}
+
+// A new limit applies at the next frame conversion; nothing is purged now.
+void GetImageCacheLimit(QVExecContext&, void*, uint32_t& r_value) {
+    r_value = QVImageRepCacheGet().limit;
+}
+
+void SetImageCacheLimit(QVExecContext&, void*, uint32_t value) {
+    QVImageRepCacheGet().limit = value;
+}
+
+void GetImageCacheUsage(QVExecContext&, void*, uint32_t& r_value) {
+    uint64_t total = QVImageRepCacheGet().total;
+    r_value = total > UINT32_MAX ? UINT32_MAX : uint32_t(total);
 }
 
 void SetJpegQuality(QVExecContext&, void*, uint16_t value) {
@@ -939,6 +956,8 @@ const QVPropertyEntry kInterfaceProperties[] = {
     Row<kQVPropertyTypeEnum>(kPaintCompression, GetAs<&gQVPaintCompression, uint32_t>,
                              SetAs<&gQVPaintCompression, uint32_t>, &kPaintCompressionType),
     Row<kQVPropertyTypeUInt16>(kJpegQuality, GetAs<&gQVJpegQuality, uint16_t>, SetJpegQuality),
+    Row<kQVPropertyTypeUInt32>(kImageCacheLimit, GetImageCacheLimit, SetImageCacheLimit),
+    ReadOnlyRow<kQVPropertyTypeUInt32>(kImageCacheUsage, GetImageCacheUsage),
     Row<kQVPropertyTypeString>(kStackFileType, GetText<&gQVStackFileType>,
                                SetText<&gQVStackFileType>),
 

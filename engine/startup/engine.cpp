@@ -204,7 +204,7 @@ bool QVEngineOpen(int32_t argument_count, const char* const* arguments,
     // 3-5: the arc table, the graphics library and the crypto globals.
     QVEngineFillArcTable();
     if (!QVGInitialize() || !QVCryptoGlobalsInitialize() ||
-        !QVPatternCacheInit(QVControlsPatternImages()))
+        !QVPatternCacheInit(QVControlsPatternImages()) || !QVImageRepListsInit())
         return false;
     QVMathInitialize();
     if (!QVDateLocalesCreate()) return false;

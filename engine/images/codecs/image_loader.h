@@ -9,6 +9,7 @@
 #include "foundation/value.h"
 
 class QVIOHandle;
+struct QVImageCompressedBitmap;
 
 struct QVImageMetadata {
     uint32_t flags;  // kQVImageMetadataHasDensity
@@ -99,6 +100,15 @@ extern "C" {
 void QVImageLoaderDestroy(QVImageLoader* loader);
 // GIF, PNG, JPEG and drawings have a stored kind; others fail.
 [[nodiscard]] bool QVImageFormatToCompression(QVImageLoaderFormat format, uint32_t& r_compression);
+// What a stream holds, as an image imports it: GIF, PNG, JPEG and drawings stay encoded in a
+// new record (r_record) of their kind holding the rest of the stream (a drawing's size from its
+// header, 0 for the others, the hot spot and name left alone); every other format is decoded by
+// its loader into its first frame (r_bitmap), with the hot spot and name the header gives. The
+// mask stream is for NetPBM masks; none may be given.
+[[nodiscard]] bool QVImageDecodeStream(QVIOHandle* stream, QVIOHandle* mask_stream,
+                                       int32_t& x_hot_x, int32_t& x_hot_y, QVStringRef& r_name,
+                                       QVImageCompressedBitmap*& r_record,
+                                       QVImageBitmap*& r_bitmap);
 // Every frame of a buffer's image through the loader of its format.
 [[nodiscard]] bool QVImageDecodeFramesFromData(const uint8_t* bytes, uint32_t length,
                                                QVImageFrame*& r_frames, uint32_t& r_count);

@@ -155,8 +155,9 @@ bool QVRunLengthEncodeWords(const uint32_t* words, uint32_t count, uint8_t*& r_s
                             uint32_t& r_length) {
     uint64_t input = uint64_t{count} * 4;
     uint8_t* stream = nullptr;
-    // A literal of 127 words costs 509 bytes for 508.
-    if (!Allocate(input + input / 127 + 1, stream)) return false;
+    // A literal of 127 words costs 509 bytes for 508, and the last word may need a packet of
+    // its own: two different words take 10 bytes, past input + input / 127 alone.
+    if (!Allocate(input + input / 127 + 2, stream)) return false;
     uint8_t* out = stream;
     uint32_t i = 0;
     while (i < count) {
@@ -372,8 +373,11 @@ bool QVImageIndexedBitmapCompressRunLength(const QVImageIndexedBitmap* indexed,
     }
     if (made) {
         uint8_t* table = nullptr;
-        made = Allocate(uint64_t{indexed->palette_count} * sizeof(QVColor), table);
+        // An empty picture has no colour at all, yet its record names one.
+        uint32_t entries = std::max(indexed->palette_count, colours);
+        made = Allocate(uint64_t{entries} * sizeof(QVColor), table);
         if (made) {
+            std::memset(table, 0, size_t{entries} * sizeof(QVColor));
             auto* colors = reinterpret_cast<QVColor*>(table);
             std::copy(indexed->palette, indexed->palette + indexed->palette_count, colors);
             if (has_t && t != n) std::swap(colors[t], colors[n]);

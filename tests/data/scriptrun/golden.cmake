@@ -39,6 +39,11 @@ set(ZQ_SCRIPTRUN_CASES
     "interface_settings|interface_globals|settings|0"
     "interface_defaults|interface_globals|defaults|0"
     "interface_pixel_scaling|interface_globals|pixelScaling|0"
+    # The budget of decoded pictures.
+    "image_cache|image_cache|cache|0"
+    "image_pixels|image_pixels|pixels|0"
+    "image_text|image_pixels|text|0"
+    "image_frames|image_pixels|frames|0|${CMAKE_CURRENT_SOURCE_DIR}/data/images/overlay-3x1.gif"
     "choose_nothing|choose_nothing|main|2"
     "recursion|recursion|forever|1|1"
     "recursion_raised_limit|recursion|raisedLimit|1"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/images/codecs/image_loader.h"
+#include "engine/images/codecs/legacy_storage.h"
 #include "engine/platform/io_handle.h"
 #include "foundation/foundation.h"
 #include "foundation/string.h"
@@ -196,6 +197,44 @@ TEST_F(ImageLoaderTest, PNGDensityFromItsPhysicalSize) {
     EXPECT_FALSE(QVImagePNGDensity(png.data(), uint32_t(png.size()), density));
     ASSERT_TRUE(QVImagePNGDensity(with.data(), uint32_t(with.size()), density));
     EXPECT_NEAR(density, 72.009, 0.001);
+}
+
+// Encoded pictures stay encoded, byte for byte from where the stream stands; others decode.
+TEST_F(ImageLoaderTest, DecodingAStreamKeepsEncodedPicturesAsTheyCame) {
+    std::vector<uint8_t> png = ReadTestImage("rgba8.png");
+    std::vector<uint8_t> bytes = Bytes("ab");
+    bytes.insert(bytes.end(), png.begin(), png.end());
+    QVMemoryIOHandle stream(bytes.data(), bytes.size());
+    ASSERT_EQ(QVIOSeekSet(2, &stream), kQVIOStatusOk);
+    int32_t hot_x = 1, hot_y = 1;
+    QVStringRef name = nullptr;
+    QVImageCompressedBitmap* record = nullptr;
+    QVImageBitmap* bitmap = nullptr;
+    ASSERT_TRUE(QVImageDecodeStream(&stream, nullptr, hot_x, hot_y, name, record, bitmap));
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(bitmap, nullptr);
+    EXPECT_EQ(record->kind, kQVImageCompressionPNG);
+    EXPECT_EQ(std::vector<uint8_t>(record->data, record->data + record->size), png);
+    EXPECT_EQ(hot_x, 1);  // left as the caller had it
+    EXPECT_TRUE(QVStringIsEmpty(name));
+    QVValueRelease(name);
+    QVImageCompressedBitmapDestroy(record);
+
+    const uint8_t drawing[16] = {'X', 'J', 'D', 0, 0, 0, 0x28, 0x41, 0, 0, 0x88, 0x40, 1, 2, 3, 4};
+    QVMemoryIOHandle drawn(drawing, sizeof drawing);
+    ASSERT_TRUE(QVImageDecodeStream(&drawn, nullptr, hot_x, hot_y, name, record, bitmap));
+    EXPECT_EQ(record->kind, kQVImageCompressionDrawing);
+    EXPECT_EQ(record->width, 11u);
+    EXPECT_EQ(record->height, 5u);
+    EXPECT_EQ(record->size, 16u);
+    QVValueRelease(name);
+    QVImageCompressedBitmapDestroy(record);
+
+    std::vector<uint8_t> bmp = Bytes("BM\0\0\0\0\0\0\0\0");
+    QVMemoryIOHandle unbuilt(bmp.data(), bmp.size());
+    name = nullptr;
+    EXPECT_FALSE(QVImageDecodeStream(&unbuilt, nullptr, hot_x, hot_y, name, record, bitmap));
+    EXPECT_EQ(name, nullptr);
 }
 
 }  // namespace

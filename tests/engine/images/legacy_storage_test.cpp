@@ -53,6 +53,10 @@ TEST_F(LegacyStorageTest, WordStreamsAsWorked) {
     EXPECT_EQ(EncodeWords({a, b, b}),
               (Bytes{0x01, 0xFF, 0x10, 0x20, 0x30, 0x82, 0x11, 0x22, 0x33, 0x44}));
     EXPECT_EQ(EncodeWords({}), Bytes{});
+    // The last word is a packet of its own: more bytes than the words had.
+    EXPECT_EQ(EncodeWords({a, b}),
+              (Bytes{0x01, 0xFF, 0x10, 0x20, 0x30, 0x01, 0x11, 0x22, 0x33, 0x44}));
+    EXPECT_EQ(EncodeWords({b}), (Bytes{0x01, 0x11, 0x22, 0x33, 0x44}));
     std::vector<uint32_t> long_run(300, a);
     Bytes runs = EncodeWords(long_run);
     ASSERT_EQ(runs.size(), 15u);
@@ -205,6 +209,23 @@ TEST_F(LegacyStorageTest, StoredLayoutsByColourCount) {
         QVImageBitmap* back = nullptr;
         ASSERT_TRUE(QVImageCompressedBitmapDecodeRunLength(record, back));
         EXPECT_FALSE(back->has_transparency);
+        QVImageBitmapDestroy(back);
+        QVImageCompressedBitmapDestroy(record);
+        QVImageBitmapDestroy(bitmap);
+    }
+}
+
+// Pictures without pixels still name one colour, which must be in their table.
+TEST_F(LegacyStorageTest, EmptyPicturesComeBackEmpty) {
+    for (auto [width, height] : {std::pair{0u, 0u}, {0u, 3u}, {4u, 0u}}) {
+        QVImageBitmap* bitmap = nullptr;
+        ASSERT_TRUE(QVImageBitmapCreate(width, height, bitmap));
+        QVImageCompressedBitmap* record = nullptr;
+        ASSERT_TRUE(QVImageBitmapCompressRunLength(bitmap, record));
+        QVImageBitmap* back = nullptr;
+        ASSERT_TRUE(QVImageCompressedBitmapDecodeRunLength(record, back));
+        EXPECT_EQ(back->width, width);
+        EXPECT_EQ(back->height, height);
         QVImageBitmapDestroy(back);
         QVImageCompressedBitmapDestroy(record);
         QVImageBitmapDestroy(bitmap);

@@ -161,6 +161,8 @@ const RowCase kRowCases[] = {
     {"slices", "16", "1", "2", 0},
     {"paintcompression", "rle", "png", "png", 0},
     {"paintcompression", "rle", "tiff", "rle", 855},
+    {"imagecachelimit", "268435456", "1000", "1000", 0},
+    {"imagecachelimit", "268435456", "0", "0", 0},
     {"jpegquality", "100", "150", "100", 0},
     {"jpegquality", "100", "40", "40", 0},
     {"stackfiletype", "ZorqRSTK", "ZQRSZQST", "ZQRSZQST", 0},
@@ -262,13 +264,15 @@ TEST_F(InterfacePropertiesTest, EveryRowReadsItsDefaultAndKeepsWhatIsSet) {
 }
 
 TEST_F(InterfacePropertiesTest, ReadOnlyRowsRefuseASet) {
-    for (const char* word : {"systemappearance", "systempixelscale", "screenpixelscale",
-                             "screenpixelscales", "recentcards", "backlist", "recentnames"}) {
+    for (const char* word :
+         {"imagecacheusage", "systemappearance", "systempixelscale", "screenpixelscale",
+          "screenpixelscales", "recentcards", "backlist", "recentnames"}) {
         SCOPED_TRACE(word);
         const QVPropertyEntry* row = Row(word);
         ASSERT_NE(row, nullptr);
         EXPECT_EQ(row->setter, nullptr);
     }
+    EXPECT_EQ(Get("imagecacheusage"), "0");
     EXPECT_EQ(Get("systemappearance"), "light");
     EXPECT_EQ(Get("systempixelscale"), "1");
     EXPECT_EQ(Get("screenpixelscale"), "1");
