@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "engine/objects/ring_list.h"
 #include "engine/platform/geometry.h"
@@ -10,8 +11,10 @@
 #include "foundation/name.h"
 #include "foundation/string.h"
 
+class QVExecContext;
 class QVObject;
 class QVParagraph;
+struct QVNamedColor;
 class QVSegment;
 class QVObjectVisitor;
 struct QVFont;
@@ -166,6 +169,30 @@ public:
     void SetLinkHilite(bool on) { SetFlagBit(kQVBlockFlagLinkHilite, on); }
     bool IsVisited() const { return (flags_ & kQVBlockFlagVisited) != 0; }
     void SetVisited(bool on) { SetFlagBit(kQVBlockFlagVisited, on); }
+
+    // ---- The setters of the chunk properties (run_setters.cpp) ----
+    // Each answers false when the set failed: memory ran out, or the context was failed.
+    [[nodiscard]] bool SetTextFontAttribute(QVExecContext& context, QVStringRef font);
+    [[nodiscard]] bool SetTextSizeAttribute(QVExecContext& context, std::optional<uint16_t> size);
+    // Style 0 removes the style.
+    [[nodiscard]] bool SetTextStyleAttribute(QVExecContext& context, uint16_t style);
+    // A shift, 0 included, is stored; none removes it.
+    [[nodiscard]] bool SetTextShiftAttribute(QVExecContext& context, std::optional<int16_t> shift);
+    // An empty name removes the colour; a name is parsed; no name gives the channels.
+    [[nodiscard]] bool SetTextColorFromValue(QVExecContext& context, const QVNamedColor& color);
+    [[nodiscard]] bool SetBackgroundColorFromValue(QVExecContext& context,
+                                                   const QVNamedColor& color);
+    [[nodiscard]] bool SetLinkTextAttribute(QVExecContext& context, QVStringRef text);
+    [[nodiscard]] bool SetMetadataAttribute(QVExecContext& context, QVStringRef text);
+    [[nodiscard]] bool SetImageSourceAttribute(QVExecContext& context, QVStringRef source);
+    [[nodiscard]] bool SetFlaggedAttribute(QVExecContext& context, bool on);
+    [[nodiscard]] bool SetVisitedAttribute(QVExecContext& context, bool on);
+    // Sets or clears one style word (error 346 for a word that is none); a run without a style
+    // starts from its field's effective one.
+    [[nodiscard]] bool SetTextStyleCode(QVExecContext& context, QVStringRef word, bool on);
+    // Whether the own style has the word's style; none without an own style or for a word
+    // that is no style word.
+    std::optional<bool> HasTextStyleCode(QVStringRef word) const;
 
     void ExportAttributes(QVCharacterAttributeSet& r_set) const;
     [[nodiscard]] bool ImportAttributes(const QVCharacterAttributeSet& set);
