@@ -216,8 +216,31 @@ public:
     uint32_t GetRequiredVersion() const;
     bool Visit(QVObjectVisitor& visitor);
 
-    // ---- Widths ----
+    // ---- Opening, fonts and widths ----
+    // Counted: the first opening resolves the font over the field's, the last lets it go.
+    [[nodiscard]] bool Open(QVFont* field_font);
+    void Close();
+    uint32_t GetOpenCount() const { return open_count_; }
+    QVFont* GetFont() const { return font_; }
+    // The field's font, or one of the run's own values over the field's effective ones (the
+    // printer flag carried). False when memory runs out.
+    [[nodiscard]] bool ResolveFont(QVFont* field_font);
+    // Resolves again; r_changed when the font record is another.
+    [[nodiscard]] bool RecomputeFont(QVFont* field_font, bool& r_changed);
+    // The width of a piece of the run (offset relative to the paragraph); a line separator that
+    // ends it, and a tab before that or at its end, add nothing. 0 without a font.
+    float MeasureRange(int32_t offset, int32_t length) const;
+    // The whole run's, cached; a printing measure always measures afresh.
+    float GetWidth(bool printing);
     void ClearWidth() { width_ = 0; }
+    // With the own shift: ascent less it, descent plus it, neither below 0.
+    float GetAscent() const;
+    float GetDescent() const;
+    float GetLeading() const;
+    // The next offset one grapheme on, and the non-empty run that holds it (none at the end);
+    // and one code point back (none at 0).
+    QVBlock* NextNonEmpty(int32_t& x_offset);
+    QVBlock* PreviousNonEmpty(int32_t& x_offset);
 
 private:
     void SetFlagBit(uint32_t flag, bool on) { flags_ = on ? (flags_ | flag) : (flags_ & ~flag); }
