@@ -68,6 +68,7 @@ bench: build
 	build/bin/message_path_bench
 	build/bin/send_bench
 	build/bin/stack_file_bench
+	build/bin/text_model_bench
 	build/bin/socket_bench
 	bench/chunk-ratios --scriptrun build/bin/scriptrun
 	bench/chunkindex-ratios --scriptrun build/bin/scriptrun
