@@ -112,6 +112,9 @@ public:
         selection_end_ = end;
     }
     uint8_t GetState() const { return state_; }
+    // -1 inherits the field's, 0 left to right, 1 right to left.
+    int32_t GetDirection() const { return direction_; }
+    void SetDirection(int32_t direction) { direction_ = direction; }
     bool NeedsLayout() const { return needs_layout_; }
 
     // ---- Editing ----
