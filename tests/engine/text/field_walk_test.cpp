@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "engine/text/field.h"
+#include "engine/text/styled_conversions.h"
+#include "foundation/data.h"
 #include "tests/engine/text/text_record_fixture.h"
 
 namespace {
@@ -201,6 +203,25 @@ TEST_F(FieldWalkTest, RunsAppendWithTheirStyle) {
     ASSERT_TRUE(field->AppendRun(*p, big, kUnits, 3, true));
     ASSERT_TRUE(field->AppendRun(*p, big, "", 0, false));
     EXPECT_EQ(Walk(kQVWalkText | kQVWalkCharacterStyle), "'ab' '<233>t<233>'*20");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FieldWalkTest, TheClipboardsTextCarriesListLabels) {
+    QVTextParagraph item;
+    item.text = u"first";
+    item.list_style = kQVListStyleDecimal;
+    item.list_depth = 2;
+    QVTextParagraph plain;
+    plain.text = u"after";
+    QVDataRef packed = nullptr;
+    ASSERT_TRUE(QVStyledTextPack({item, item, plain}, packed));
+    QVAutoDataRef styled(packed);
+    QVAutoStringRef text;
+    ASSERT_TRUE(QVFieldStyledDataToText(styled, text.Out()));
+    EXPECT_EQ(Utf8Of(text), "\t1.\tfirst\n\t2.\tfirst\nafter");
 }
 
 }  // namespace
