@@ -73,6 +73,15 @@ public:
     // Puts a run at the end of the ring; the paragraph owns it from then on.
     void AppendBlock(QVBlock* block);
 
+    // ---- Opening ----
+    // Counted: the first opening opens every run over the field's font; the last closing
+    // joins equal runs, unsets the selection and closes the runs.
+    [[nodiscard]] bool Open(QVFont* field_font);
+    void Close();
+    bool IsOpen() const { return open_count_ > 0; }
+    // Every run's font resolved again; r_changed when any is another.
+    [[nodiscard]] bool RecomputeFonts(QVFont* field_font, bool& r_changed);
+
     // ---- Text ----
     uint32_t GetCodepointAt(int32_t offset) const;
     // One code point on, or back; within [0, length].
@@ -264,6 +273,7 @@ private:
     // last then cover the range (one empty run for an empty range).
     [[nodiscard]] bool CutRunsForRange(int32_t start, int32_t end, QVBlock*& r_first,
                                        QVBlock*& r_last);
+    QVFont* GetFieldFont() const;
     // A new paragraph shares the empty string until its first edit.
     [[nodiscard]] bool EnsureMutableText();
     // The first run whose range holds the offset, a run that starts there preferred.
@@ -283,6 +293,7 @@ private:
     uint8_t moved_left_ = 0;
     uint8_t affinity_ = 1;
     uint8_t state_ = 0;
+    int16_t open_count_ = 0;
     bool needs_layout_ = true;
     QVParagraphAttributes* attributes_ = nullptr;
     int32_t direction_ = -1;

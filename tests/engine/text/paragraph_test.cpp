@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/objects/visitor.h"
+#include "engine/text/field.h"
 #include "tests/engine/text/text_record_fixture.h"
 
 namespace {
@@ -438,6 +439,47 @@ TEST_F(ParagraphRingTest, VisitsTheParagraphAndItsRuns) {
     stopped.stop_after = 2;
     EXPECT_FALSE(p->Visit(0, stopped));
     EXPECT_EQ(stopped.out, "Pbb");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ParagraphRingTest, OpenParagraphsKeepTheirRunsOpen) {
+    QVField* field = Place(AddCard(stack), new QVField, "f");
+    Made(field->EnsureFont(false));
+    QVParagraph* p = Make({{u"aa", 0}, {u"bb", 10}, {u"cc", 0}});
+    p->SetParent(field);
+    ASSERT_TRUE(p->Open(field->GetFont()));
+    ASSERT_TRUE(p->Open(field->GetFont()));
+    QVRingListEach(p->GetBlocks(), [&](QVBlock* run) {
+        EXPECT_EQ(run->GetOpenCount(), 1u);
+        EXPECT_NE(run->GetFont(), nullptr);
+        return true;
+    });
+    // The paragraph a split makes is open, and so is every run it holds.
+    QVParagraph* tail = p->Split(3);
+    ASSERT_NE(tail, nullptr);
+    EXPECT_TRUE(tail->IsOpen());
+    QVRingListEach(tail->GetBlocks(), [&](QVBlock* run) {
+        EXPECT_EQ(run->GetOpenCount(), 1u);
+        return true;
+    });
+    ASSERT_TRUE(p->JoinNext(true));
+    p->Close();
+    EXPECT_TRUE(p->IsOpen());
+    // The last closing joins equal runs and lets every font go.
+    ASSERT_TRUE(p->DeleteRange(2, 4, kQVDeleteModeNothing));
+    p->Close();
+    EXPECT_FALSE(p->IsOpen());
+    EXPECT_EQ(Show(*p), "aacc|0:4");
+    QVRingListEach(p->GetBlocks(), [&](QVBlock* run) {
+        EXPECT_EQ(run->GetOpenCount(), 0u);
+        EXPECT_EQ(run->GetFont(), nullptr);
+        return true;
+    });
+    p->SetParent(nullptr);
+    field->ReleaseFont();
 }
 
 }  // namespace
