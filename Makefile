@@ -70,6 +70,7 @@ bench: build
 	build/bin/machine_bench
 	build/bin/send_bench
 	build/bin/stack_file_bench
+	build/bin/text_model_bench
 	build/bin/socket_bench
 	build/bin/platform_text_bench
 	bench/chunk-ratios --scriptrun build/bin/scriptrun

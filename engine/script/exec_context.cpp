@@ -211,6 +211,36 @@ void QVExecContext::SetRowDelimiter(QVStringRef delimiter) {
 
 // ---- Errors -------------------------------------------------------------------------------
 
+bool QVExecContext::ConvertTabList(const uint32_t* numbers, uint32_t count, bool widths,
+                                   uint16_t*& r_stops, uint16_t& r_count) {
+    constexpr uint32_t kTabStopTooLarge = 453;
+    r_stops = nullptr;
+    r_count = 0;
+    if (count == 0) return true;
+    if (count > 65535) {
+        Throw(kTabStopTooLarge);
+        return false;
+    }
+    void* block = nullptr;
+    if (!QVMemoryAllocate(sizeof(uint16_t) * count, block)) return false;
+    auto stops = static_cast<uint16_t*>(block);
+    uint32_t previous = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t stop = numbers[i];
+        if (stop <= 65535 && (widths || (i > 0 && stop < previous))) stop += previous;
+        if (numbers[i] > 65535 || stop > 65535) {
+            QVMemoryDeallocate(stops);
+            Throw(kTabStopTooLarge);
+            return false;
+        }
+        stops[i] = uint16_t(stop);
+        previous = stop;
+    }
+    r_stops = stops;
+    r_count = uint16_t(count);
+    return true;
+}
+
 void QVExecContext::Throw(uint32_t code, QVValueRef hint) {
     if (gQVExecErrors != nullptr) gQVExecErrors->AddWithHint(code, line_, column_, hint);
     status_ = kQVExecStatusError;

@@ -213,6 +213,12 @@ public:
     // Releases what a failed evaluation left and raises the code.
     void EvalExprFailed(uint32_t code, QVExecValue& x_value);
     void ThrowWithNumber(uint32_t code, uint32_t number);
+    // Tab stops from a list of numbers: each a stop (one smaller than the stop before is a
+    // width added to it), or with widths each added to the stop before, from 0. A number or
+    // a stop past 65535 throws 453 and gives nothing. r_stops (QVMemoryAllocate, none for an
+    // empty list) is the caller's.
+    [[nodiscard]] bool ConvertTabList(const uint32_t* numbers, uint32_t count, bool widths,
+                                      uint16_t*& r_stops, uint16_t& r_count);
     // Replaces the whole execution error text and freezes the list; status error.
     void ThrowText(QVStringRef text);
     // The statement boundary of the foundation's pending error: after a statement that failed

@@ -8,6 +8,8 @@
 #include "engine/objects/io_primitives.h"
 #include "engine/objects/object_stream.h"
 #include "engine/objects/record_state.h"
+#include "engine/objects/redraw.h"
+#include "engine/objects/stack_base.h"
 #include "engine/objects/text_style.h"
 #include "engine/objects/visitor.h"
 #include "engine/text/field.h"
@@ -122,6 +124,128 @@ QVBlock::~QVBlock() {
     FreeAttributes();
 }
 
+// ---- Opening, fonts and widths ----------------------------------------------------------------
+
+bool QVBlock::ResolveFont(QVFont* field_font) {
+    QVFont* resolved = nullptr;
+    if ((flags_ & kQVBlockFontFlags) == 0) {
+        resolved = field_font == nullptr ? nullptr : QVFontRetain(field_font);
+    } else {
+        QVNameRef name = QVFontTableDefaultName();
+        uint16_t size = kQVFontTableDefaultSize, style = kQVTextStylePlain;
+        QVField* field = paragraph_ == nullptr ? nullptr : paragraph_->GetParent();
+        if (field != nullptr && (flags_ & kQVBlockFontFlags) != kQVBlockFontFlags)
+            field->GetEffectiveTextAttributes(name, size, style);
+        GetTextFont(name);
+        GetTextSize(size);
+        GetTextStyle(style);
+        uint32_t font_flags = QVFontFlagsFromTextStyle(style);
+        if (field_font != nullptr && QVFontIsPrinterFont(field_font))
+            font_flags |= kQVFontFlagPrinter;
+        if (!QVFontCreate(name, font_flags, size, resolved)) return false;
+    }
+    if (font_ != nullptr) QVFontRelease(font_);
+    font_ = resolved;
+    return true;
+}
+
+bool QVBlock::RecomputeFont(QVFont* field_font, bool& r_changed) {
+    QVFont* old = font_ == nullptr ? nullptr : QVFontRetain(font_);
+    bool resolved = ResolveFont(field_font);
+    r_changed = resolved && font_ != old;
+    if (old != nullptr) QVFontRelease(old);
+    if (r_changed) width_ = 0;
+    return resolved;
+}
+
+bool QVBlock::Open(QVFont* field_font) {
+    if (open_count_ == 0) {
+        if (!ResolveFont(field_font)) return false;
+        width_ = 0;
+    }
+    ++open_count_;
+    return true;
+}
+
+void QVBlock::Close() {
+    if (open_count_ == 0) return;
+    if (--open_count_ != 0) return;
+    if (font_ != nullptr) QVFontRelease(font_);
+    font_ = nullptr;
+}
+
+float QVBlock::MeasureRange(int32_t offset, int32_t length) const {
+    if (length <= 0 || font_ == nullptr || paragraph_ == nullptr) return 0;
+    // STAND-IN(image-object): image runs measure as their image once runs resolve images.
+    QVStringRef text = paragraph_->GetText();
+    auto unit = [&](int32_t at) { return QVStringGetCharAtIndex(text, uint32_t(at)); };
+    if (unit(offset + length - 1) == 11 || unit(offset + length - 1) == 0x2028) --length;
+    if (length > 0 && unit(offset + length - 1) == '\t') --length;
+    if (length <= 0) return 0;
+    QVAutoRef<QVStringRef> piece;
+    if (!QVStringCopySubstring(text, QVRange{uint32_t(offset), uint32_t(length)}, piece.Out()))
+        return 0;
+    QVField* field = paragraph_->GetParent();
+    QVGAffineTransform transform = field != nullptr ? QVStackDeviceTransform(QVRedrawStackOf(field))
+                                                    : QVGAffineTransformMakeIdentity();
+    return QVFontMeasureTextFloat(font_, piece, transform);
+}
+
+float QVBlock::GetWidth(bool printing) {
+    if (printing) return MeasureRange(index_, size_);
+    if (width_ == 0) width_ = MeasureRange(index_, size_);
+    return width_;
+}
+
+float QVBlock::GetAscent() const {
+    int16_t shift = 0;
+    GetTextShift(shift);
+    float ascent = QVFontGetAscent(font_) - shift;
+    return ascent < 0 ? 0 : ascent;
+}
+
+float QVBlock::GetDescent() const {
+    int16_t shift = 0;
+    GetTextShift(shift);
+    float descent = QVFontGetDescent(font_) + shift;
+    return descent < 0 ? 0 : descent;
+}
+
+float QVBlock::GetLeading() const {
+    return QVFontGetLeading(font_);
+}
+
+QVBlock* QVBlock::NextNonEmpty(int32_t& x_offset) {
+    QV_ASSERT(paragraph_ != nullptr);
+    QVBlock* first = paragraph_->GetBlocks();
+    QVBlock* block = this;
+    if (x_offset >= GetEnd()) {
+        do {
+            block = block->Next();
+            if (block == first) return nullptr;
+        } while (block->GetSize() == 0);
+    }
+    x_offset = paragraph_->NextCharacter(x_offset);
+    while (x_offset >= block->GetEnd()) {
+        block = block->Next();
+        if (block == first) return nullptr;
+    }
+    return block;
+}
+
+QVBlock* QVBlock::PreviousNonEmpty(int32_t& x_offset) {
+    QV_ASSERT(paragraph_ != nullptr);
+    if (x_offset <= 0) return nullptr;
+    x_offset = paragraph_->PreviousCodepoint(x_offset);
+    QVBlock* first = paragraph_->GetBlocks();
+    QVBlock* block = this;
+    while (block->GetSize() == 0 || block->GetIndex() > x_offset) {
+        if (block == first) return nullptr;
+        block = block->Prev();
+    }
+    return block;
+}
+
 bool QVBlock::EnsureAttributes() {
     if (attributes_ != nullptr) return true;
     attributes_ = new (std::nothrow) QVBlockAttributes;
@@ -165,6 +289,13 @@ bool QVBlock::Split(int32_t at) {
         return false;
     }
     copy->SetRange(at, GetEnd() - at);
+    if (open_count_ > 0) {
+        QVField* field = paragraph_ == nullptr ? nullptr : paragraph_->GetParent();
+        if (!copy->Open(field == nullptr ? nullptr : field->GetFont())) {
+            delete copy;
+            return false;
+        }
+    }
     size_ = at - index_;
     width_ = 0;
     QVRingListInsertAfter(this, copy);

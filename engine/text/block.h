@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "engine/objects/ring_list.h"
 #include "engine/platform/geometry.h"
@@ -10,8 +11,10 @@
 #include "foundation/name.h"
 #include "foundation/string.h"
 
+class QVExecContext;
 class QVObject;
 class QVParagraph;
+struct QVNamedColor;
 class QVSegment;
 class QVObjectVisitor;
 struct QVFont;
@@ -167,6 +170,30 @@ public:
     bool IsVisited() const { return (flags_ & kQVBlockFlagVisited) != 0; }
     void SetVisited(bool on) { SetFlagBit(kQVBlockFlagVisited, on); }
 
+    // ---- The setters of the chunk properties (run_setters.cpp) ----
+    // Each answers false when the set failed: memory ran out, or the context was failed.
+    [[nodiscard]] bool SetTextFontAttribute(QVExecContext& context, QVStringRef font);
+    [[nodiscard]] bool SetTextSizeAttribute(QVExecContext& context, std::optional<uint16_t> size);
+    // Style 0 removes the style.
+    [[nodiscard]] bool SetTextStyleAttribute(QVExecContext& context, uint16_t style);
+    // A shift, 0 included, is stored; none removes it.
+    [[nodiscard]] bool SetTextShiftAttribute(QVExecContext& context, std::optional<int16_t> shift);
+    // An empty name removes the colour; a name is parsed; no name gives the channels.
+    [[nodiscard]] bool SetTextColorFromValue(QVExecContext& context, const QVNamedColor& color);
+    [[nodiscard]] bool SetBackgroundColorFromValue(QVExecContext& context,
+                                                   const QVNamedColor& color);
+    [[nodiscard]] bool SetLinkTextAttribute(QVExecContext& context, QVStringRef text);
+    [[nodiscard]] bool SetMetadataAttribute(QVExecContext& context, QVStringRef text);
+    [[nodiscard]] bool SetImageSourceAttribute(QVExecContext& context, QVStringRef source);
+    [[nodiscard]] bool SetFlaggedAttribute(QVExecContext& context, bool on);
+    [[nodiscard]] bool SetVisitedAttribute(QVExecContext& context, bool on);
+    // Sets or clears one style word (error 346 for a word that is none); a run without a style
+    // starts from its field's effective one.
+    [[nodiscard]] bool SetTextStyleCode(QVExecContext& context, QVStringRef word, bool on);
+    // Whether the own style has the word's style; none without an own style or for a word
+    // that is no style word.
+    std::optional<bool> HasTextStyleCode(QVStringRef word) const;
+
     void ExportAttributes(QVCharacterAttributeSet& r_set) const;
     [[nodiscard]] bool ImportAttributes(const QVCharacterAttributeSet& set);
 
@@ -189,8 +216,31 @@ public:
     uint32_t GetRequiredVersion() const;
     bool Visit(QVObjectVisitor& visitor);
 
-    // ---- Widths ----
+    // ---- Opening, fonts and widths ----
+    // Counted: the first opening resolves the font over the field's, the last lets it go.
+    [[nodiscard]] bool Open(QVFont* field_font);
+    void Close();
+    uint32_t GetOpenCount() const { return open_count_; }
+    QVFont* GetFont() const { return font_; }
+    // The field's font, or one of the run's own values over the field's effective ones (the
+    // printer flag carried). False when memory runs out.
+    [[nodiscard]] bool ResolveFont(QVFont* field_font);
+    // Resolves again; r_changed when the font record is another.
+    [[nodiscard]] bool RecomputeFont(QVFont* field_font, bool& r_changed);
+    // The width of a piece of the run (offset relative to the paragraph); a line separator that
+    // ends it, and a tab before that or at its end, add nothing. 0 without a font.
+    float MeasureRange(int32_t offset, int32_t length) const;
+    // The whole run's, cached; a printing measure always measures afresh.
+    float GetWidth(bool printing);
     void ClearWidth() { width_ = 0; }
+    // With the own shift: ascent less it, descent plus it, neither below 0.
+    float GetAscent() const;
+    float GetDescent() const;
+    float GetLeading() const;
+    // The next offset one grapheme on, and the non-empty run that holds it (none at the end);
+    // and one code point back (none at 0).
+    QVBlock* NextNonEmpty(int32_t& x_offset);
+    QVBlock* PreviousNonEmpty(int32_t& x_offset);
 
 private:
     void SetFlagBit(uint32_t flag, bool on) { flags_ = on ? (flags_ | flag) : (flags_ & ~flag); }

@@ -5,8 +5,53 @@
 
 #include "engine/objects/field_base.h"
 #include "engine/platform/geometry.h"
+#include "engine/text/block.h"
+#include "engine/text/paragraph_attributes.h"
 #include "engine/text/paragraph_list.h"
 #include "foundation/value.h"
+
+class QVParagraph;
+
+// Flags of QVField::WalkText: which events it reports and what it fills in.
+enum : uint32_t {
+    kQVWalkParagraphs = 1,   // paragraph begin and end
+    kQVWalkLineEnds = 2,     // the end of each wrapped line
+    kQVWalkText = 4,         // pieces of text
+    kQVWalkListNumbers = 8,  // list numbers
+    kQVWalkParagraphStyle = 16,
+    kQVWalkCharacterStyle = 32,  // and pieces cut where the style changes
+    kQVWalkEffective = 64,       // styles start from the field's effective settings
+};
+
+// Events of the walk.
+enum : uint32_t {
+    kQVWalkEventParagraphBegin = 0,
+    kQVWalkEventParagraphEnd = 1,
+    kQVWalkEventLineEnd = 2,
+    kQVWalkEventNativeText = 3,
+    kQVWalkEventUnicodeText = 4,
+};
+
+struct QVFieldWalkEvent {
+    bool has_paragraph_style = false;
+    QVParagraphAttributeSet paragraph_style;
+    bool has_character_style = false;
+    QVCharacterAttributeSet character_style;
+    QVStringRef text = nullptr;  // the paragraph's, lent
+    uint32_t piece_offset = 0;
+    uint32_t piece_length = 0;
+    bool first_paragraph = false;
+    // The paragraph where the range ends: no line break after it.
+    bool last_paragraph = false;
+    int32_t list_number = 0;
+};
+
+// What a walk reports to; false stops the walk.
+class QVFieldWalkCallback {
+public:
+    virtual ~QVFieldWalkCallback() = default;
+    virtual bool OnWalkEvent(uint32_t event, const QVFieldWalkEvent& record) = 0;
+};
 
 class QVField : public QVFieldBase {
 public:
@@ -116,6 +161,22 @@ public:
     // "char 3 to 5 of field 1": start and end are code units of the text unless in_chars.
     [[nodiscard]] bool DescribeCharRange(int32_t start, int32_t end, QVStringRef& r_text,
                                          bool in_chars);
+
+    // ---- The text walker and the import builders (field_walk.cpp) ----
+    // Walks [start, end) of a paragraph ring (code units, one break after each paragraph; an
+    // end past the text means its end). False when the callback stopped it.
+    bool WalkText(uint32_t flags, QVParagraph* first, int32_t start, int32_t end,
+                  QVFieldWalkCallback& callback);
+    // The text with list labels: depth - 1 tabs, the label and a tab before each list item.
+    [[nodiscard]] bool GetPlainTextOfParagraphs(QVParagraph* first, int32_t start, int32_t end,
+                                                QVStringRef& r_text);
+    // A ring of plain paragraphs, one per line of the text (an empty text gives one).
+    [[nodiscard]] bool ParagraphsFromText(QVStringRef text, QVParagraph*& r_ring);
+    // A paragraph with one empty run and the style (none for none), at the end of the ring.
+    [[nodiscard]] bool AppendParagraph(QVParagraph*& x_ring, const QVParagraphAttributeSet* style);
+    // A run of the bytes (UTF-16 in host order or native) with the style; nothing when empty.
+    [[nodiscard]] bool AppendRun(QVParagraph& paragraph, const QVCharacterAttributeSet& style,
+                                 const void* bytes, uint32_t length, bool unicode);
 
 private:
     // Whether the composition in progress is this field's.

@@ -11,6 +11,7 @@
 #include "engine/script/object_kinds.h"
 #include "engine/script/property.h"
 #include "engine/text/field.h"
+#include "engine/text/paragraph_bridge.h"
 #include "engine/text/styled_conversions.h"
 #include "engine/text/styled_text.h"
 #include "foundation/auto_ref.h"
@@ -135,8 +136,13 @@ bool QVFieldStyledDataToText(QVDataRef styled, QVStringRef& r_text) {
     QVStyledText container;
     r_text = nullptr;
     if (!container.Unpack(styled)) return true;
+    // The text with list labels, as the field's labelled plain text gives it.
     QVField scratch;
-    return scratch.ExportPlainText(container.GetParagraphs(), 0, kWholeText, r_text);
+    QVParagraph* ring = nullptr;
+    if (!QVParagraphRingFromList(container.GetParagraphs(), &scratch, ring)) return false;
+    bool made = scratch.GetPlainTextOfParagraphs(ring, 0, kQVTextUnset, r_text);
+    QVRingListDeleteAll(ring);
+    return made;
 }
 
 bool QVFieldStyledDataToArray(QVDataRef styled, QVArrayRef& r_array) {

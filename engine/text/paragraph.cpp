@@ -7,6 +7,7 @@
 #include "engine/objects/io_primitives.h"
 #include "engine/objects/record_state.h"
 #include "engine/objects/visitor.h"
+#include "engine/text/field.h"
 #include "foundation/assert.h"
 #include "foundation/auto_ref.h"
 #include "foundation/locale.h"
@@ -114,6 +115,49 @@ void QVParagraph::AppendBlock(QVBlock* block) {
     QVRingListAppend(block, blocks_);
 }
 
+// ---- Opening ----------------------------------------------------------------------------------
+
+bool QVParagraph::Open(QVFont* field_font) {
+    if (open_count_ == 0) {
+        if (blocks_ == nullptr && !ResetBlocks()) return false;
+        state_ = 0;
+        bool opened =
+            QVRingListEach(blocks_, [&](QVBlock* block) { return block->Open(field_font); });
+        if (!opened) {
+            QVRingListEach(blocks_, [](QVBlock* block) {
+                block->Close();
+                return true;
+            });
+            return false;
+        }
+    }
+    ++open_count_;
+    return true;
+}
+
+void QVParagraph::Close() {
+    if (open_count_ == 0 || --open_count_ != 0) return;
+    CoalesceBlocks();
+    selection_start_ = selection_end_ = anchor_ = kQVTextUnset;
+    QVRingListEach(blocks_, [](QVBlock* block) {
+        while (block->GetOpenCount() > 0)
+            block->Close();
+        return true;
+    });
+}
+
+bool QVParagraph::RecomputeFonts(QVFont* field_font, bool& r_changed) {
+    r_changed = false;
+    bool resolved = QVRingListEach(blocks_, [&](QVBlock* block) {
+        bool changed = false;
+        if (!block->RecomputeFont(field_font, changed)) return false;
+        r_changed = r_changed || changed;
+        return true;
+    });
+    if (r_changed) needs_layout_ = true;
+    return resolved;
+}
+
 // ---- Text -------------------------------------------------------------------------------------
 
 uint32_t QVParagraph::GetCodepointAt(int32_t offset) const {
@@ -158,9 +202,20 @@ int32_t QVParagraph::PreviousWordStart(int32_t offset) const {
 
 // ---- Runs -------------------------------------------------------------------------------------
 
+QVFont* QVParagraph::GetFieldFont() const {
+    return field_ == nullptr ? nullptr : field_->GetFont();
+}
+
 bool QVParagraph::ResetBlocks() {
     auto block = new (std::nothrow) QVBlock;
     if (block == nullptr) return false;
+    if (open_count_ > 0) {
+        block->SetParagraph(this);
+        if (!block->Open(GetFieldFont())) {
+            delete block;
+            return false;
+        }
+    }
     QVRingListDeleteAll(blocks_);
     AppendBlock(block);
     block->SetRange(0, GetLength());
@@ -434,7 +489,8 @@ QVParagraph* QVParagraph::Split(int32_t at) {
     QVAutoRef<QVStringRef> tail, head;
     QVBlock* cut = FindBlockAt(at);
     auto copy = new (std::nothrow) QVBlock(*cut);
-    if (copy == nullptr || copy->GetFlags() != cut->GetFlags() || !next->CopyAttributes(*this) ||
+    if (copy == nullptr || copy->GetFlags() != cut->GetFlags() ||
+        (open_count_ > 0 && !copy->Open(GetFieldFont())) || !next->CopyAttributes(*this) ||
         !next->SetListIndex(0) ||
         !QVStringMutableCopySubstring(text_, QVRange{uint32_t(rest), uint32_t(length - rest)},
                                       tail.Out()) ||
@@ -474,6 +530,8 @@ QVParagraph* QVParagraph::Split(int32_t at) {
         next->cursor_ = cursor_ - rest < 0 ? 0 : cursor_ - rest;
         cursor_ = 0;
     }
+    // Its runs are open already: they were this paragraph's, or opened above.
+    if (open_count_ > 0) next->open_count_ = 1;
     QVRingListInsertAfter(this, next);
     Changed();
     return next;

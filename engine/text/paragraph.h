@@ -9,8 +9,10 @@
 #include "engine/text/paragraph_attributes.h"
 #include "foundation/string.h"
 
+class QVExecContext;
 class QVField;
 class QVObjectVisitor;
+struct QVNamedColor;
 struct QVStackReadState;
 struct QVStackWriteState;
 
@@ -71,6 +73,15 @@ public:
     // Puts a run at the end of the ring; the paragraph owns it from then on.
     void AppendBlock(QVBlock* block);
 
+    // ---- Opening ----
+    // Counted: the first opening opens every run over the field's font; the last closing
+    // joins equal runs, unsets the selection and closes the runs.
+    [[nodiscard]] bool Open(QVFont* field_font);
+    void Close();
+    bool IsOpen() const { return open_count_ > 0; }
+    // Every run's font resolved again; r_changed when any is another.
+    [[nodiscard]] bool RecomputeFonts(QVFont* field_font, bool& r_changed);
+
     // ---- Text ----
     uint32_t GetCodepointAt(int32_t offset) const;
     // One code point on, or back; within [0, length].
@@ -110,6 +121,9 @@ public:
         selection_end_ = end;
     }
     uint8_t GetState() const { return state_; }
+    // -1 inherits the field's, 0 left to right, 1 right to left.
+    int32_t GetDirection() const { return direction_; }
+    void SetDirection(int32_t direction) { direction_ = direction; }
     bool NeedsLayout() const { return needs_layout_; }
 
     // ---- Editing ----
@@ -191,12 +205,75 @@ public:
     // The bytes of the block after its size.
     uint32_t GetAttributesSize(uint32_t version) const;
 
+    // ---- The setters of the paragraph chunk properties (paragraph_setters.cpp) ----
+    // Each answers false when the set failed: memory ran out, or the context was failed.
+    // Alignment values are the property's (the code times 512).
+    [[nodiscard]] bool SetTextAlignAttribute(QVExecContext& context, std::optional<uint32_t> align);
+    [[nodiscard]] bool SetListStyleAttribute(QVExecContext& context, uint32_t style);
+    // A depth outside 1 to 16 fails the context; a paragraph without a list style becomes a
+    // disc list.
+    [[nodiscard]] bool SetListDepthAttribute(QVExecContext& context, std::optional<uint32_t> depth);
+    [[nodiscard]] bool SetListIndentAttribute(QVExecContext& context,
+                                              std::optional<int16_t> indent);
+    [[nodiscard]] bool SetFirstIndentAttribute(QVExecContext& context,
+                                               std::optional<int16_t> indent);
+    [[nodiscard]] bool SetLeftIndentAttribute(QVExecContext& context, std::optional<int16_t> value);
+    [[nodiscard]] bool SetRightIndentAttribute(QVExecContext& context,
+                                               std::optional<int16_t> value);
+    [[nodiscard]] bool SetSpaceAboveAttribute(QVExecContext& context, std::optional<int16_t> value);
+    [[nodiscard]] bool SetSpaceBelowAttribute(QVExecContext& context, std::optional<int16_t> value);
+    [[nodiscard]] bool SetListIndexAttribute(QVExecContext& context, std::optional<uint32_t> index);
+    [[nodiscard]] bool SetBorderWidthAttribute(QVExecContext& context,
+                                               std::optional<uint8_t> width);
+    [[nodiscard]] bool SetPaddingAttribute(QVExecContext& context, std::optional<uint8_t> padding);
+    [[nodiscard]] bool SetTabStopsAttribute(QVExecContext& context, const uint32_t* numbers,
+                                            uint32_t count);
+    [[nodiscard]] bool SetTabWidthsAttribute(QVExecContext& context, const uint32_t* numbers,
+                                             uint32_t count);
+    [[nodiscard]] bool SetTabAlignAttribute(QVExecContext& context, const uint32_t* alignments,
+                                            uint32_t count);
+    [[nodiscard]] bool SetBackgroundColorAttribute(QVExecContext& context,
+                                                   const QVNamedColor& color);
+    [[nodiscard]] bool SetBorderColorAttribute(QVExecContext& context, const QVNamedColor& color);
+    [[nodiscard]] bool SetHGridAttribute(QVExecContext& context, std::optional<bool> on);
+    [[nodiscard]] bool SetVGridAttribute(QVExecContext& context, std::optional<bool> on);
+    [[nodiscard]] bool SetDontWrapAttribute(QVExecContext& context, std::optional<bool> on);
+    [[nodiscard]] bool SetHiddenAttribute(QVExecContext& context, bool hidden);
+    // A string, an empty one too, is kept; none clears.
+    [[nodiscard]] bool SetMetadataAttribute(QVExecContext& context, QVStringRef metadata);
+    // The own tab stops from numbers as stops or as widths (error 453 past 65535).
+    [[nodiscard]] bool SetTabs(QVExecContext& context, const uint32_t* numbers, uint32_t count,
+                               bool widths);
+    // The own tab stops, or as widths (each less the one before); none without own stops.
+    // r_tabs (QVMemoryAllocate) is the caller's.
+    [[nodiscard]] bool GetTabs(bool widths, uint16_t*& r_tabs, uint16_t& r_count) const;
+
+    // Styles [start, end) of a paragraph of no field with a run setter: the runs are cut at
+    // the range's ends and the setter is called on each run inside. False when the setter or
+    // memory failed.
+    template <typename Setter>
+    [[nodiscard]] bool SetRunPropertyOfRange(int32_t start, int32_t end, Setter setter) {
+        QVBlock* first = nullptr;
+        QVBlock* last = nullptr;
+        if (!CutRunsForRange(start, end, first, last)) return false;
+        for (QVBlock* run = first;; run = run->Next()) {
+            if (!setter(*run)) return false;
+            if (run == last) break;
+        }
+        return true;
+    }
+
     // The number of the paragraph's list item, counted back over the ring to first.
     uint32_t GetListNumber(const QVParagraph* first) const;
     // The label of its list style and number; answers its length.
     uint32_t FormatListLabel(const QVParagraph* first, char r_buffer[kQVListLabelBufferSize]) const;
 
 private:
+    // Cuts the runs at start and end (start past the text is its end); the runs from first to
+    // last then cover the range (one empty run for an empty range).
+    [[nodiscard]] bool CutRunsForRange(int32_t start, int32_t end, QVBlock*& r_first,
+                                       QVBlock*& r_last);
+    QVFont* GetFieldFont() const;
     // A new paragraph shares the empty string until its first edit.
     [[nodiscard]] bool EnsureMutableText();
     // The first run whose range holds the offset, a run that starts there preferred.
@@ -216,6 +293,7 @@ private:
     uint8_t moved_left_ = 0;
     uint8_t affinity_ = 1;
     uint8_t state_ = 0;
+    int16_t open_count_ = 0;
     bool needs_layout_ = true;
     QVParagraphAttributes* attributes_ = nullptr;
     int32_t direction_ = -1;

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
+#include "engine/platform/geometry.h"
 #include "foundation/string.h"
 
 // Which attributes a record holds: the low 20 bits of its flags word.
@@ -88,6 +90,21 @@ struct QVParagraphAttributes {
     void SetTextAlign(uint32_t align) { flags = (flags & ~(0x3u << 20)) | (align & 0x3) << 20; }
     void SetListStyleBits(uint32_t style) { flags = (flags & ~(0xFu << 22)) | (style & 0xF) << 22; }
     void SetListDepthBits(uint32_t depth) { flags = (flags & ~(0xFu << 26)) | (depth & 0xF) << 26; }
+
+    // A value makes the record when missing, stores it and sets its bit; none stores 0 and
+    // clears the bit. False when memory runs out.
+    [[nodiscard]] static bool SetByte(QVParagraphAttributes*& x_record, uint32_t flag,
+                                      uint8_t QVParagraphAttributes::*slot,
+                                      std::optional<uint8_t> value);
+    [[nodiscard]] static bool SetShort(QVParagraphAttributes*& x_record, uint32_t flag,
+                                       int16_t QVParagraphAttributes::*slot,
+                                       std::optional<int16_t> value);
+    // Below 2 stores 1, above 65535 stores 65535.
+    [[nodiscard]] static bool SetListIndex(QVParagraphAttributes*& x_record,
+                                           std::optional<uint32_t> value);
+    // The colour packed 8 bits a channel; none clears.
+    [[nodiscard]] static bool SetColor(QVParagraphAttributes*& x_record, uint32_t flag,
+                                       uint32_t QVParagraphAttributes::*slot, const QVColor* color);
 };
 
 // Paragraph attributes on their way to and from the converters. Arrays and the string are

@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "engine/objects/font.h"
+#include "engine/text/field.h"
 #include "tests/engine/text/text_record_fixture.h"
 
 namespace {
@@ -270,6 +272,85 @@ TEST_F(BlockTest, CodePointsAndLineSeparators) {
     EXPECT_EQ(after, 5);
     run->SetRange(0, 4);
     EXPECT_FALSE(run->FindLineSeparator(after));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BlockTest, OpenRunsResolveTheirFontOverTheFields) {
+    QVField* field = Place(AddCard(stack), new QVField, "f");
+    Made(field->SetTextAttributes(arial, 12, kQVTextStylePlain));
+    Made(field->EnsureFont(false));
+    QVParagraph paragraph;
+    paragraph.SetParent(field);
+    QVBlock* run = NewRun(paragraph, true);
+    run->SetRange(0, 10);
+    // Without attributes of its own a run shares the field's font.
+    ASSERT_TRUE(run->Open(field->GetFont()));
+    EXPECT_EQ(run->GetFont(), field->GetFont());
+    ASSERT_TRUE(run->Open(field->GetFont()));
+    run->Close();
+    EXPECT_NE(run->GetFont(), nullptr);
+
+    // Its own size over the field's name and style.
+    Made(run->SetTextSize(18));
+    bool changed = false;
+    ASSERT_TRUE(run->RecomputeFont(field->GetFont(), changed));
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(QVFontGetSize(run->GetFont()), 18u);
+    EXPECT_EQ(QVFontGetName(run->GetFont()), arial.Get());
+    ASSERT_TRUE(run->RecomputeFont(field->GetFont(), changed));
+    EXPECT_FALSE(changed);
+
+    // A cut of an open run is open too.
+    ASSERT_TRUE(run->Split(4));
+    EXPECT_EQ(run->Next()->GetOpenCount(), 1u);
+    EXPECT_EQ(run->Next()->GetFont(), run->GetFont());
+    run->Next()->Close();
+    run->Close();
+    EXPECT_EQ(run->GetFont(), nullptr);
+    paragraph.SetParent(nullptr);
+    field->ReleaseFont();
+}
+
+TEST_F(BlockTest, TheShiftMovesTheVerticalMetrics) {
+    QVParagraph paragraph;
+    QVBlock* run = NewRun(paragraph, false);
+    // A run not opened has no font: its metrics are the shift's alone.
+    Made(run->SetTextShift(-3));
+    EXPECT_EQ(run->GetAscent(), 3.0f);
+    EXPECT_EQ(run->GetDescent(), 0.0f);
+    Made(run->SetTextShift(4));
+    EXPECT_EQ(run->GetAscent(), 0.0f);
+    EXPECT_EQ(run->GetDescent(), 4.0f);
+    EXPECT_EQ(run->MeasureRange(0, 3), 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BlockTest, StepsPassOverEmptyRuns) {
+    QVParagraph paragraph;
+    Made(paragraph.SetText(NativeString("abcd")));
+    QVBlock* runs[3];
+    const int32_t kRanges[3][2] = {{0, 2}, {2, 0}, {2, 2}};
+    for (int i = 0; i < 3; ++i) {
+        runs[i] = new QVBlock;
+        paragraph.AppendBlock(runs[i]);
+        runs[i]->SetRange(kRanges[i][0], kRanges[i][1]);
+    }
+    int32_t offset = 2;
+    EXPECT_EQ(runs[0]->NextNonEmpty(offset), runs[2]);
+    EXPECT_EQ(offset, 3);
+    offset = 4;
+    EXPECT_EQ(runs[2]->NextNonEmpty(offset), nullptr);
+    offset = 2;
+    EXPECT_EQ(runs[2]->PreviousNonEmpty(offset), runs[0]);
+    EXPECT_EQ(offset, 1);
+    offset = 0;
+    EXPECT_EQ(runs[0]->PreviousNonEmpty(offset), nullptr);
 }
 
 }  // namespace

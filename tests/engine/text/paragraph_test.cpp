@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/objects/visitor.h"
+#include "engine/text/field.h"
 #include "tests/engine/text/text_record_fixture.h"
 
 namespace {
@@ -382,6 +384,102 @@ TEST_F(ParagraphRingTest, OldFormatsRefuseWhatTheyCannotHold) {
         QVParagraph back;
         EXPECT_NE(back.Load(in.Get(), 7000, tag == 26, read), kQVIOStatusOk);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ParagraphRingTest, LinkGroupsSpanNeighboursOfOneLink) {
+    // "aa" plain, "bb" and "cc" one link in two runs, "dd" another link.
+    QVParagraph* p = Make({{u"aa", 0}, {u"bb", 10}, {u"cc", 12}, {u"dd", 0}});
+    QVBlock* runs[4];
+    QVBlock* run = p->GetBlocks();
+    for (QVBlock*& each : runs) {
+        each = run;
+        run = run->Next();
+    }
+    for (int i = 1; i < 4; ++i) {
+        Made(runs[i]->SetTextStyle(kQVTextStylePlain | kQVTextStyleLink, true));
+        Made(runs[i]->SetLinkText(NativeString(i < 3 ? "one" : "two")));
+    }
+    int32_t start = -1, end = -1;
+    EXPECT_EQ(p->FindLinkStart(runs[2], start), runs[1]);
+    EXPECT_EQ(start, 2);
+    EXPECT_EQ(p->FindLinkEnd(runs[1], end), runs[2]);
+    EXPECT_EQ(end, 6);
+    EXPECT_EQ(p->FindLinkStart(runs[3], start), runs[3]);
+    EXPECT_EQ(start, 6);
+}
+
+class CountingVisitor final : public QVObjectVisitor {
+public:
+    bool OnParagraph(QVParagraph*) override {
+        out += 'P';
+        return true;
+    }
+    bool OnBlock(QVBlock*) override {
+        out += 'b';
+        return stop_after-- != 1;
+    }
+    std::string out;
+    int stop_after = 0;
+};
+
+TEST_F(ParagraphRingTest, VisitsTheParagraphAndItsRuns) {
+    QVParagraph* p = Make({{u"aa", 0}, {u"bb", 10}, {u"cc", 12}});
+    CountingVisitor first;
+    EXPECT_TRUE(p->Visit(0, first));
+    EXPECT_EQ(first.out, "Pbbb");
+    CountingVisitor last;
+    EXPECT_TRUE(p->Visit(2, last));
+    EXPECT_EQ(last.out, "bbbP");
+    // A false answer ends the visit.
+    CountingVisitor stopped;
+    stopped.stop_after = 2;
+    EXPECT_FALSE(p->Visit(0, stopped));
+    EXPECT_EQ(stopped.out, "Pbb");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ParagraphRingTest, OpenParagraphsKeepTheirRunsOpen) {
+    QVField* field = Place(AddCard(stack), new QVField, "f");
+    Made(field->EnsureFont(false));
+    QVParagraph* p = Make({{u"aa", 0}, {u"bb", 10}, {u"cc", 0}});
+    p->SetParent(field);
+    ASSERT_TRUE(p->Open(field->GetFont()));
+    ASSERT_TRUE(p->Open(field->GetFont()));
+    QVRingListEach(p->GetBlocks(), [&](QVBlock* run) {
+        EXPECT_EQ(run->GetOpenCount(), 1u);
+        EXPECT_NE(run->GetFont(), nullptr);
+        return true;
+    });
+    // The paragraph a split makes is open, and so is every run it holds.
+    QVParagraph* tail = p->Split(3);
+    ASSERT_NE(tail, nullptr);
+    EXPECT_TRUE(tail->IsOpen());
+    QVRingListEach(tail->GetBlocks(), [&](QVBlock* run) {
+        EXPECT_EQ(run->GetOpenCount(), 1u);
+        return true;
+    });
+    ASSERT_TRUE(p->JoinNext(true));
+    p->Close();
+    EXPECT_TRUE(p->IsOpen());
+    // The last closing joins equal runs and lets every font go.
+    ASSERT_TRUE(p->DeleteRange(2, 4, kQVDeleteModeNothing));
+    p->Close();
+    EXPECT_FALSE(p->IsOpen());
+    EXPECT_EQ(Show(*p), "aacc|0:4");
+    QVRingListEach(p->GetBlocks(), [&](QVBlock* run) {
+        EXPECT_EQ(run->GetOpenCount(), 0u);
+        EXPECT_EQ(run->GetFont(), nullptr);
+        return true;
+    });
+    p->SetParent(nullptr);
+    field->ReleaseFont();
 }
 
 }  // namespace

@@ -1,0 +1,298 @@
+// The one walk over a range of paragraphs that every text form is made by, the list-labelled
+// plain text made with it, and the builders the importers make paragraph rings with.
+#include <cstring>
+#include <new>
+
+#include "engine/text/field.h"
+#include "engine/text/paragraph.h"
+#include "foundation/auto_ref.h"
+
+namespace {
+
+constexpr uint32_t kListLevels = 16;
+
+// List numbering through a walk: by depth, the style seen last and its counter.
+struct ListCounter {
+    uint32_t style[kListLevels] = {};
+    int32_t counter[kListLevels] = {};
+
+    int32_t Next(const QVParagraph& paragraph) {
+        uint32_t list_style = paragraph.GetListStyle();
+        if (list_style == kQVListStyleNone) {
+            for (uint32_t level = 0; level < kListLevels; ++level)
+                style[level] = counter[level] = 0;
+            return 0;
+        }
+        uint32_t depth = paragraph.GetListDepth();
+        if (list_style < kQVListStyleDecimal || list_style == kQVListStyleSkip) return 0;
+        if (style[depth] != list_style) counter[depth] = 0;
+        style[depth] = list_style;
+        counter[depth] =
+            paragraph.GetListIndex() != 0 ? int32_t(paragraph.GetListIndex()) : counter[depth] + 1;
+        // A deeper list after this item starts again.
+        for (uint32_t level = depth + 1; level < kListLevels; ++level)
+            style[level] = counter[level] = 0;
+        return counter[depth];
+    }
+};
+
+bool SameExported(const QVCharacterAttributeSet& a, const QVCharacterAttributeSet& b) {
+    return a.present == b.present && a.present2 == b.present2 && a.text_color == b.text_color &&
+           a.background_color == b.background_color && a.link_text == b.link_text &&
+           a.image_source == b.image_source && a.metadata == b.metadata &&
+           a.text_font == b.text_font && a.text_style == b.text_style &&
+           a.text_size == b.text_size && a.text_shift == b.text_shift;
+}
+
+// The default style overlaid by what the run sets itself.
+void StyleOf(const QVBlock& run, const QVCharacterAttributeSet& base,
+             QVCharacterAttributeSet& r_style) {
+    QVCharacterAttributeSet own;
+    run.ExportAttributes(own);
+    r_style = base;
+    r_style.present |= own.present;
+    r_style.present2 |= own.present2;
+    if ((own.present & kQVCharacterAttributeTextColor) != 0) r_style.text_color = own.text_color;
+    if ((own.present & kQVCharacterAttributeBackgroundColor) != 0)
+        r_style.background_color = own.background_color;
+    if ((own.present & kQVCharacterAttributeLinkText) != 0) r_style.link_text = own.link_text;
+    if ((own.present & kQVCharacterAttributeImageSource) != 0)
+        r_style.image_source = own.image_source;
+    if ((own.present & kQVCharacterAttributeMetadata) != 0) r_style.metadata = own.metadata;
+    if ((own.present & kQVCharacterAttributeTextFont) != 0) r_style.text_font = own.text_font;
+    if ((own.present & kQVCharacterAttributeTextStyle) != 0) r_style.text_style = own.text_style;
+    if ((own.present & kQVCharacterAttributeTextSize) != 0) r_style.text_size = own.text_size;
+    if ((own.present2 & kQVCharacterAttributeTextShift) != 0) r_style.text_shift = own.text_shift;
+}
+
+bool HasStyling(const QVBlock& run) {
+    return (run.GetFlags() & kQVBlockAttributeFlags) != 0;
+}
+
+}  // namespace
+
+bool QVField::WalkText(uint32_t flags, QVParagraph* first, int32_t start, int32_t end,
+                       QVFieldWalkCallback& callback) {
+    if (first == nullptr) return true;
+    // The paragraph that holds the start, and the range relative to it.
+    QVParagraph* paragraph = first;
+    while (start > paragraph->GetLength() && paragraph->Next() != first) {
+        int32_t skipped = paragraph->GetLength() + 1;
+        start -= skipped;
+        end = end == kQVTextUnset ? end : end - skipped;
+        paragraph = paragraph->Next();
+    }
+    if (start > paragraph->GetLength()) start = paragraph->GetLength();
+    if (end < start) end = start;
+
+    QVCharacterAttributeSet character_default;
+    if ((flags & (kQVWalkCharacterStyle | kQVWalkEffective)) ==
+        (kQVWalkCharacterStyle | kQVWalkEffective)) {
+        // STAND-IN(field-text): the effective colours join the defaults with the field's
+        // colour properties of text.
+        uint16_t size, style;
+        QVNameRef name;
+        GetEffectiveTextAttributes(name, size, style);
+        character_default.present = kQVCharacterAttributeTextFont | kQVCharacterAttributeTextSize |
+                                    kQVCharacterAttributeTextStyle;
+        character_default.text_font = name;
+        character_default.text_size = size;
+        character_default.text_style = style;
+    }
+
+    ListCounter lists;
+    if ((flags & kQVWalkListNumbers) != 0) {
+        for (QVParagraph* before = first; before != paragraph; before = before->Next())
+            lists.Next(*before);
+    }
+    if (start == end && !paragraph->HasAttributes()) return true;
+
+    bool first_paragraph = true;
+    while (true) {
+        int32_t length = paragraph->GetLength();
+        QVFieldWalkEvent record;
+        record.text = paragraph->GetText();
+        record.first_paragraph = first_paragraph;
+        record.last_paragraph = end <= length || paragraph->Next() == first;
+        int32_t stop = end < length ? end : length;
+        if ((flags & kQVWalkListNumbers) != 0) record.list_number = lists.Next(*paragraph);
+        if ((flags & kQVWalkParagraphs) != 0) {
+            if ((flags & kQVWalkParagraphStyle) != 0 && paragraph->HasAttributes()) {
+                paragraph->ExportAttributes(record.paragraph_style);
+                record.has_paragraph_style = true;
+            }
+            if (!callback.OnWalkEvent(kQVWalkEventParagraphBegin, record)) return false;
+        }
+        // STAND-IN(field-layout): line ends are reported once paragraphs are laid out.
+        if ((flags & kQVWalkText) != 0 && start < stop) {
+            QVBlock* run = paragraph->GetBlockForIndex(start, false, false);
+            if (run == nullptr) return false;
+            uint32_t text_event =
+                paragraph->IsNative() ? kQVWalkEventNativeText : kQVWalkEventUnicodeText;
+            int32_t offset = start;
+            while (offset < stop) {
+                while (run->GetSize() == 0 && run->Next() != paragraph->GetBlocks())
+                    run = run->Next();
+                QVFieldWalkEvent piece = record;
+                piece.has_character_style = HasStyling(*run);
+                if ((flags & kQVWalkCharacterStyle) != 0)
+                    StyleOf(*run, character_default, piece.character_style);
+                QVBlock* last = run;
+                while (last->GetEnd() < stop && last->Next() != paragraph->GetBlocks()) {
+                    QVBlock* next = last->Next();
+                    bool joins = true;
+                    if ((flags & kQVWalkCharacterStyle) != 0 && next->GetSize() != 0) {
+                        if ((flags & kQVWalkEffective) != 0) {
+                            QVCharacterAttributeSet style;
+                            StyleOf(*next, character_default, style);
+                            joins = SameExported(style, piece.character_style);
+                        } else {
+                            joins = next->SameStyleAs(*last, false);
+                        }
+                    }
+                    if (!joins) break;
+                    last = next;
+                }
+                int32_t piece_end = last->GetEnd() < stop ? last->GetEnd() : stop;
+                piece.piece_offset = uint32_t(offset);
+                piece.piece_length = uint32_t(piece_end - offset);
+                if (!callback.OnWalkEvent(text_event, piece)) return false;
+                offset = piece_end;
+                if (last->Next() == paragraph->GetBlocks()) break;
+                run = last->Next();
+            }
+        }
+        if ((flags & kQVWalkParagraphs) != 0 &&
+            !callback.OnWalkEvent(kQVWalkEventParagraphEnd, record))
+            return false;
+        if (record.last_paragraph) return true;
+        end = end == kQVTextUnset ? end : end - (length + 1);
+        start = 0;
+        paragraph = paragraph->Next();
+        first_paragraph = false;
+    }
+}
+
+namespace {
+
+// The list-labelled plain text of a walk.
+class LabelledText final : public QVFieldWalkCallback {
+public:
+    explicit LabelledText(QVStringRef text) : text_(text) {}
+
+    bool OnWalkEvent(uint32_t event, const QVFieldWalkEvent& record) override {
+        switch (event) {
+            case kQVWalkEventParagraphBegin:
+                return Label(record);
+            case kQVWalkEventParagraphEnd:
+                return record.last_paragraph || QVStringAppendChar(text_, u'\n');
+            case kQVWalkEventNativeText:
+            case kQVWalkEventUnicodeText:
+                return QVStringAppendSubstring(text_, record.text,
+                                               QVRange{record.piece_offset, record.piece_length});
+            default:
+                return true;
+        }
+    }
+
+private:
+    bool Label(const QVFieldWalkEvent& record) {
+        if (!record.has_paragraph_style ||
+            (record.paragraph_style.present[0] & kQVParagraphSetListStyle) == 0)
+            return true;
+        uint32_t style = (record.paragraph_style.packed >> 2) & 0xF;
+        uint32_t depth = (record.paragraph_style.packed >> 6) & 0xF;
+        if (style == kQVListStyleNone) return true;
+        for (uint32_t i = 0; i < depth && i < 15; ++i)
+            if (!QVStringAppendChar(text_, u'\t')) return false;
+        if (style < kQVListStyleDecimal) {
+            uint32_t bullet = QVListBulletChar(style, !QVStringIsNative(record.text));
+            // 149 is the native set's bullet, not a code point.
+            bool appended = bullet < 256 ? QVStringAppendNativeChar(text_, char(bullet))
+                                         : QVStringAppendCodepoint(text_, bullet);
+            if (!appended) return false;
+        } else if (style != kQVListStyleSkip) {
+            char label[kQVListLabelBufferSize];
+            uint32_t length = QVListFormatLabel(style, uint32_t(record.list_number), label);
+            if (!QVStringAppendNativeChars(text_, label, length)) return false;
+        }
+        return QVStringAppendChar(text_, u'\t');
+    }
+
+    QVStringRef text_;
+};
+
+}  // namespace
+
+bool QVField::GetPlainTextOfParagraphs(QVParagraph* first, int32_t start, int32_t end,
+                                       QVStringRef& r_text) {
+    QVAutoRef<QVStringRef> text;
+    if (!QVStringCreateMutable(0, text.Out())) return false;
+    LabelledText labels(text);
+    if (!WalkText(kQVWalkParagraphs | kQVWalkText | kQVWalkListNumbers | kQVWalkParagraphStyle,
+                  first, start, end, labels))
+        return false;
+    r_text = text.Take();
+    return true;
+}
+
+bool QVField::ParagraphsFromText(QVStringRef text, QVParagraph*& r_ring) {
+    QVParagraph* ring = nullptr;
+    QVScopeExit free_ring([&] { QVRingListDeleteAll(ring); });
+    auto start_paragraph = [&] {
+        auto paragraph = new (std::nothrow) QVParagraph;
+        if (paragraph == nullptr) return false;
+        paragraph->SetParent(this);
+        QVRingListAppend(paragraph, ring);
+        return true;
+    };
+    if (!start_paragraph()) return false;
+    uint32_t length = QVStringGetLength(text);
+    uint32_t piece = 0;
+    for (uint32_t i = 0; i <= length; ++i) {
+        if (i < length && QVStringGetCharAtIndex(text, i) != u'\n') continue;
+        if (i > piece) {
+            QVAutoRef<QVStringRef> line;
+            if (!QVStringCopySubstring(text, QVRange{piece, i - piece}, line.Out()) ||
+                ring->Prev()->AppendText(line) == nullptr)
+                return false;
+        }
+        piece = i + 1;
+        if (i == length) break;
+        ring->Prev()->CoalesceBlocks();
+        if (!start_paragraph()) return false;
+    }
+    // Every paragraph has its run, an empty one too.
+    bool tiled = QVRingListEach(ring, [](QVParagraph* paragraph) {
+        return paragraph->GetBlocks() != nullptr || paragraph->ResetBlocks();
+    });
+    if (!tiled) return false;
+    free_ring.Dismiss();
+    r_ring = ring;
+    return true;
+}
+
+bool QVField::AppendParagraph(QVParagraph*& x_ring, const QVParagraphAttributeSet* style) {
+    auto paragraph = new (std::nothrow) QVParagraph;
+    if (paragraph == nullptr) return false;
+    paragraph->SetParent(this);
+    if (!paragraph->ResetBlocks() || (style != nullptr && !paragraph->ImportAttributes(*style))) {
+        delete paragraph;
+        return false;
+    }
+    QVRingListAppend(paragraph, x_ring);
+    return true;
+}
+
+bool QVField::AppendRun(QVParagraph& paragraph, const QVCharacterAttributeSet& style,
+                        const void* bytes, uint32_t length, bool unicode) {
+    if (length == 0) return true;
+    QVAutoRef<QVStringRef> text;
+    bool made =
+        unicode
+            ? QVStringCreateWithChars(static_cast<const char16_t*>(bytes), length, text.Out())
+            : QVStringCreateWithNativeChars(static_cast<const char*>(bytes), length, text.Out());
+    if (!made) return false;
+    QVBlock* run = paragraph.AppendText(text);
+    return run != nullptr && run->ImportAttributes(style);
+}

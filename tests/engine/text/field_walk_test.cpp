@@ -1,0 +1,227 @@
+// The text walker over paragraph rings: its events, pieces joined across equal runs and cut at
+// style changes, list numbers continued from earlier paragraphs, the list-labelled plain text,
+// and the plain-text and run builders.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/text/field.h"
+#include "engine/text/styled_conversions.h"
+#include "foundation/data.h"
+#include "tests/engine/text/text_record_fixture.h"
+
+namespace {
+
+std::string Utf8Of(QVStringRef text) {
+    std::string out;
+    for (uint32_t i = 0; i < QVStringGetLength(text); ++i) {
+        uint32_t unit = QVStringGetCharAtIndex(text, i);
+        if (unit < 0x80) {
+            out += char(unit);
+        } else {
+            out += "<" + std::to_string(unit) + ">";
+        }
+    }
+    return out;
+}
+
+// Each event as a word: "[" begin (with "#n" for a list number), "]" end, a piece as its text
+// in quotes, "*" after a styled piece.
+class Recorder final : public QVFieldWalkCallback {
+public:
+    bool OnWalkEvent(uint32_t event, const QVFieldWalkEvent& record) override {
+        if (!out.empty()) out += ' ';
+        switch (event) {
+            case kQVWalkEventParagraphBegin:
+                out += "[";
+                if (record.list_number != 0) out += "#" + std::to_string(record.list_number);
+                break;
+            case kQVWalkEventParagraphEnd:
+                out += record.last_paragraph ? "]." : "]";
+                break;
+            default: {
+                QVAutoStringRef piece;
+                EXPECT_TRUE(QVStringCopySubstring(
+                    record.text, QVRange{record.piece_offset, record.piece_length}, piece.Out()));
+                out += "'" + Utf8Of(piece) + "'";
+                if (record.has_character_style) out += "*";
+                if ((record.character_style.present & kQVCharacterAttributeTextSize) != 0)
+                    out += std::to_string(record.character_style.text_size);
+            }
+        }
+        return true;
+    }
+    std::string out;
+};
+
+class FieldWalkTest : public TextRecordTest {
+protected:
+    void SetUp() override {
+        TextRecordTest::SetUp();
+        if (HasFatalFailure()) return;
+        field = Place(AddCard(stack), new QVField, "f");
+    }
+    void TearDown() override {
+        QVRingListDeleteAll(ring);
+        TextRecordTest::TearDown();
+    }
+    // Paragraphs from lines; "text|size@from-to" styles a range with a size, "#style:depth"
+    // (d decimal, b disc, s skip) and "=index" give list attributes.
+    void Build(const std::vector<std::string>& lines) {
+        QVRingListDeleteAll(ring);
+        for (const std::string& line : lines) {
+            std::string text = line.substr(0, line.find_first_of("|#"));
+            Made(field->AppendParagraph(ring, nullptr));
+            QVParagraph* p = ring->Prev();
+            Made(p->AppendText(NativeString(text)) != nullptr);
+            size_t at = line.find('|');
+            if (at != std::string::npos) {
+                int size = 0, from = 0, to = 0;
+                std::sscanf(line.c_str() + at + 1, "%d@%d-%d", &size, &from, &to);
+                Made(p->SetRunPropertyOfRange(
+                    from, to, [&](QVBlock& run) { return run.SetTextSize(uint16_t(size)); }));
+            }
+            size_t hash = line.find('#');
+            if (hash != std::string::npos) {
+                char style = line[hash + 1];
+                Made(p->SetListStyle(style == 'd'   ? kQVListStyleDecimal
+                                     : style == 's' ? kQVListStyleSkip
+                                                    : kQVListStyleDisc));
+                Made(p->EnsureAttributes())->SetListDepthBits(uint32_t(line[hash + 3] - '1'));
+                size_t equals = line.find('=');
+                if (equals != std::string::npos)
+                    Made(p->SetListIndex(uint32_t(std::stoul(line.substr(equals + 1)))));
+            }
+        }
+    }
+    std::string Walk(uint32_t flags, int32_t start = 0, int32_t end = kQVTextUnset) {
+        Recorder recorder;
+        EXPECT_TRUE(field->WalkText(flags, ring, start, end, recorder));
+        return recorder.out;
+    }
+    std::string Labelled(int32_t start = 0, int32_t end = kQVTextUnset) {
+        QVAutoStringRef text;
+        if (!field->GetPlainTextOfParagraphs(ring, start, end, text.Out())) return "(failed)";
+        return Utf8Of(text);
+    }
+
+    QVField* field = nullptr;
+    QVParagraph* ring = nullptr;
+};
+
+TEST_F(FieldWalkTest, EventsOfARange) {
+    Build({"abcdef|18@2-4", "gh"});
+    const uint32_t kAll = kQVWalkParagraphs | kQVWalkText;
+    const struct {
+        uint32_t flags;
+        int32_t start, end;
+        const char* events;
+    } kCases[] = {
+        // Without character styles every run joins one piece.
+        {kAll, 0, kQVTextUnset, "[ 'abcdef' ] [ 'gh' ]."},
+        {kAll | kQVWalkCharacterStyle, 0, kQVTextUnset, "[ 'ab' 'cd'*18 'ef' ] [ 'gh' ]."},
+        {kAll | kQVWalkCharacterStyle, 3, 8, "[ 'd'*18 'ef' ] [ 'g' ]."},
+        // A start in a later paragraph.
+        {kAll, 7, kQVTextUnset, "[ 'gh' ]."},
+        {kQVWalkText, 1, 5, "'bcde'"},
+        {kQVWalkParagraphs, 0, kQVTextUnset, "[ ] [ ]."},
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(Walk(c.flags, c.start, c.end), c.events) << c.start << " " << c.end;
+
+    // The effective form starts every piece from the field's font: equal runs still join.
+    std::string effective = Walk(kAll | kQVWalkCharacterStyle | kQVWalkEffective);
+    uint16_t size, style;
+    QVNameRef name;
+    field->GetEffectiveTextAttributes(name, size, style);
+    std::string field_size = std::to_string(size);
+    EXPECT_EQ(effective, "[ 'ab'" + field_size + " 'cd'*18 'ef'" + field_size + " ] [ 'gh'" +
+                             field_size + " ].");
+}
+
+TEST_F(FieldWalkTest, ListNumbersAndLabels) {
+    const struct {
+        std::vector<std::string> lines;
+        const char* text;
+    } kCases[] = {
+        {{"one#d:1", "two#d:1", "sub#d:2", "sub#d:2", "three#d:1"},
+         "1.\tone\n2.\ttwo\n\t1.\tsub\n\t2.\tsub\n3.\tthree"},
+        {{"a#d:1", "skip#s:1", "b#d:1"}, "1.\ta\n\tskip\n2.\tb"},
+        {{"a#d:1=10", "b#d:1"}, "10.\ta\n11.\tb"},
+        {{"a#d:1", "plain", "b#d:1"}, "1.\ta\nplain\n1.\tb"},
+        {{"dot#b:1"}, "<8226>\tdot"},
+        {{"", ""}, "\n"},
+    };
+    for (const auto& c : kCases) {
+        Build(c.lines);
+        EXPECT_EQ(Labelled(), c.text);
+    }
+    // Numbers continue from paragraphs before the range.
+    Build({"one#d:1", "two#d:1", "three#d:1"});
+    EXPECT_EQ(Walk(kQVWalkParagraphs | kQVWalkListNumbers, 4), "[#2 ] [#3 ].");
+    EXPECT_EQ(Labelled(8), "3.\tthree");
+}
+
+TEST_F(FieldWalkTest, PlainTextBecomesParagraphs) {
+    const struct {
+        std::u16string text;
+        std::vector<std::string> paragraphs;
+    } kCases[] = {
+        {u"a\n\nb", {"a", "", "b"}},
+        {u"", {""}},
+        {u"a\n", {"a", ""}},
+        {u"x\u2029y", {"x<8233>y"}},
+    };
+    for (const auto& c : kCases) {
+        QVParagraph* made = nullptr;
+        ASSERT_TRUE(field->ParagraphsFromText(Text(c.text), made));
+        std::vector<std::string> texts;
+        QVRingListEach(made, [&](QVParagraph* paragraph) {
+            texts.push_back(Utf8Of(paragraph->GetText()));
+            EXPECT_EQ(paragraph->GetParent(), field);
+            EXPECT_NE(paragraph->GetBlocks(), nullptr);
+            return true;
+        });
+        EXPECT_EQ(texts, c.paragraphs);
+        QVRingListDeleteAll(made);
+    }
+}
+
+TEST_F(FieldWalkTest, RunsAppendWithTheirStyle) {
+    QVParagraphAttributeSet paragraph_style;
+    paragraph_style.present[0] = kQVParagraphSetLeftIndent;
+    paragraph_style.left_indent = 12;
+    ASSERT_TRUE(field->AppendParagraph(ring, &paragraph_style));
+    QVParagraph* p = ring;
+    EXPECT_EQ(p->GetLeftIndent(), 12);
+    QVCharacterAttributeSet big;
+    big.present = kQVCharacterAttributeTextSize;
+    big.text_size = 20;
+    const char16_t kUnits[] = u"\u00e9t\u00e9";
+    ASSERT_TRUE(field->AppendRun(*p, QVCharacterAttributeSet(), "ab", 2, false));
+    ASSERT_TRUE(field->AppendRun(*p, big, kUnits, 3, true));
+    ASSERT_TRUE(field->AppendRun(*p, big, "", 0, false));
+    EXPECT_EQ(Walk(kQVWalkText | kQVWalkCharacterStyle), "'ab' '<233>t<233>'*20");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FieldWalkTest, TheClipboardsTextCarriesListLabels) {
+    QVTextParagraph item;
+    item.text = u"first";
+    item.list_style = kQVListStyleDecimal;
+    item.list_depth = 2;
+    QVTextParagraph plain;
+    plain.text = u"after";
+    QVDataRef packed = nullptr;
+    ASSERT_TRUE(QVStyledTextPack({item, item, plain}, packed));
+    QVAutoDataRef styled(packed);
+    QVAutoStringRef text;
+    ASSERT_TRUE(QVFieldStyledDataToText(styled, text.Out()));
+    EXPECT_EQ(Utf8Of(text), "\t1.\tfirst\n\t2.\tfirst\nafter");
+}
+
+}  // namespace
