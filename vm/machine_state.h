@@ -15,6 +15,8 @@ struct QVScriptMachineState {
     QVScriptWidgetEnterCallback widget_enter;
     QVScriptWidgetLeaveCallback widget_leave;
     QVTypeInfoRef error_types[kQVScriptErrorTypeCount];
+    // Set once start-up has gone through; a failed start may be tried again.
+    bool started;
 };
 
 QVScriptMachineState& QVScriptMachine();

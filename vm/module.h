@@ -178,7 +178,13 @@ void QVScriptReleaseRawModule(QVScriptModuleRecord& x_record);
 
 // The name of the definition at the index for messages: the empty name without names.
 QVNameRef QVScriptGetDefinitionName(QVScriptModule* module, uint32_t index);
-// The definition an export or an external leads to, and its module.
+// A handler's register for messages: a parameter's name (when its signature names them) and
+// type, then a local's, else the empty name and the null type. The types need a usable module.
+QVNameRef QVScriptGetRegisterName(QVScriptModule* module, const QVScriptDefinition& handler,
+                                  uint32_t reg);
+QVTypeInfoRef QVScriptGetRegisterType(QVScriptModule* module, const QVScriptDefinition& handler,
+                                      uint32_t reg);
+// The index of the definition in its module, or UINT32_MAX.
 uint32_t QVScriptDefinitionIndexOf(QVScriptModule* module, const QVScriptDefinition* definition);
 // Module destruction and instance destruction, called when the last reference goes.
 void QVScriptDestroyModule(QVScriptModule* module);

@@ -131,6 +131,8 @@ private:
     }
 
     void TypeDefinition(const std::string& name, uint32_t type) {
+        // A module that is not usable may name a type it does not have.
+        if (type >= m_record.type_count) return Line(1, "type " + name + " is any");
         const QVScriptType& t = *m_record.types[type];
         switch (t.kind) {
             case kQVScriptTypeKindForeign:

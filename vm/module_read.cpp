@@ -238,6 +238,28 @@ QVNameRef QVScriptGetDefinitionName(QVScriptModule* module, uint32_t index) {
     return module->record.definition_names[index];
 }
 
+QVNameRef QVScriptGetRegisterName(QVScriptModule* module, const QVScriptDefinition& handler,
+                                  uint32_t reg) {
+    const QVScriptType& signature = *module->record.types[handler.type];
+    if (reg < signature.parameter_count)
+        return reg < signature.parameter_name_count ? signature.parameter_names[reg] : kQVEmptyName;
+    uint32_t local = reg - signature.parameter_count;
+    if (local < handler.local_type_count && local < handler.local_name_count)
+        return handler.local_names[local];
+    return kQVEmptyName;
+}
+
+QVTypeInfoRef QVScriptGetRegisterType(QVScriptModule* module, const QVScriptDefinition& handler,
+                                      uint32_t reg) {
+    const QVScriptModuleRecord& record = module->record;
+    const QVScriptType& signature = *record.types[handler.type];
+    if (reg < signature.parameter_count)
+        return record.types[signature.parameters[reg].type]->typeinfo;
+    uint32_t local = reg - signature.parameter_count;
+    if (local < handler.local_type_count) return record.types[handler.local_types[local]]->typeinfo;
+    return kQVNullTypeInfo;
+}
+
 uint32_t QVScriptDefinitionIndexOf(QVScriptModule* module, const QVScriptDefinition* definition) {
     for (uint32_t i = 0; i < module->record.definition_count; ++i)
         if (module->record.definitions[i] == definition) return i;

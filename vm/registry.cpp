@@ -160,8 +160,10 @@ bool QVScriptForEachBuiltinModule(QVScriptForEachBuiltinModuleCallback callback,
 }
 
 bool QVScriptInitialize(void) {
-    if (sMachine.engine_library != nullptr) return true;
-    if (!QVSLibraryCreateWithAddress(reinterpret_cast<const void*>(&QVScriptInitialize),
+    if (sMachine.started) return true;
+    // What an earlier, failed start made is kept and not made again.
+    if (sMachine.engine_library == nullptr &&
+        !QVSLibraryCreateWithAddress(reinterpret_cast<const void*>(&QVScriptInitialize),
                                      sMachine.engine_library)) {
         if (!QVErrorIsPending())
             QVErrorThrowGeneric(QVSTR("unable to find the program's own image"));
@@ -169,11 +171,15 @@ bool QVScriptInitialize(void) {
     }
     for (__builtin_module_info* each = sMachine.builtin_head; each != nullptr; each = each->next)
         if (each->module == nullptr && !ReadBuiltinModule(each)) return false;
-    if (!MakeErrorTypes()) return false;
+    if (!MakeErrorTypes()) {
+        ReleaseErrorTypes();
+        return false;
+    }
     // A module that cannot be made usable stays loaded; a dependent's request tries again.
     for (__builtin_module_info* each = sMachine.builtin_head; each != nullptr; each = each->next)
         if (!QVScriptEnsureModuleIsUsable(each->module)) QVErrorReset();
     sMachine.load_library = nullptr;
+    sMachine.started = true;
     return true;
 }
 
@@ -185,6 +191,7 @@ void QVScriptFinalize(void) {
     ReleaseErrorTypes();
     QVValueRelease(sMachine.engine_library);
     sMachine.engine_library = nullptr;
+    sMachine.started = false;
 }
 
 QVTypeInfoRef QVScriptGetErrorType(uint32_t which) {

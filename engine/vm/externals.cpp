@@ -63,7 +63,7 @@ uint32_t QVExtensionsHandleMessage(QVNameRef name, QVParameter* parameters) {
 
 bool QVExtensionsInitialize(void) {
     // STAND-IN(bytecode): the value types of the engine modules are all there is to prepare until
-    // the machine exists.
+    // the machine runs handlers.
     return QVJSObjectTypeInfoInitialize() && QVEngineScriptObjectTypeInfoInitialize() &&
            QVWidgetTypeInfoInitialize();
 }

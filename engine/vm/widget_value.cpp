@@ -155,15 +155,15 @@ bool QVWidgetImplementation::Create(QVNameRef kind) {
         return QVErrorThrowGenericWithMessage(QVSTR("unknown module '%{module}'"), "module", kind,
                                               nullptr);
     // STAND-IN(bytecode): a found module would be made usable, instanced with this widget as its
-    // host and sent "OnCreate"; no module can be loaded until the machine exists.
+    // host and sent "OnCreate"; no handler can run until the machine's interpreter exists.
     return QVErrorThrowGenericWithMessage(QVSTR("builder-language modules are not supported"),
                                           nullptr);
 }
 
 void QVWidgetImplementation::Destroy() {
     // STAND-IN(bytecode): only a bound widget has a timer, children, a module to tell "OnDestroy"
-    // and annotations to give back; none can be bound until the machine exists, so there is nothing
-    // to do.
+    // and annotations to give back; none can be bound until the machine runs handlers, so there is
+    // nothing to do.
 }
 
 extern "C" {

@@ -1,5 +1,7 @@
 // Every machine test runs with the foundation, its system layer and the machine started, and
-// reads its modules through the helpers here, which release them before the machine stops.
+// reads its modules through the helpers here, which release them before the machine stops. The
+// machine starts with the foundation's failing allocation armed, so that its start is among
+// what the out-of-memory runs fail.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,14 +12,15 @@
 #include "foundation/error.h"
 #include "foundation/foundation.h"
 #include "foundation/string_convert.h"
+#include "tests/foundation/foundation_fixture.h"
 #include "tests/support/module_builder.h"
 #include "vm/module.h"
 #include "vm/script.h"
 
-class MachineTest : public ::testing::Test {
+class MachineTest : public FoundationTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(QVInitialize());
+        FoundationTest::SetUp();
         ASSERT_TRUE(QVSInitialize());
         ASSERT_TRUE(QVScriptInitialize()) << PendingMessage();
     }
@@ -26,7 +29,7 @@ protected:
         QVErrorReset();
         QVScriptFinalize();
         QVSFinalize();
-        QVFinalize();
+        FoundationTest::TearDown();
     }
 
 public:

@@ -131,6 +131,20 @@ TEST_F(QueryTest, TheBuiltinInterface) {
     EXPECT_EQ(Interface(builtin), expected);
 }
 
+TEST_F(QueryTest, AnUnusableModuleWithBadIndicesStillWritesItsInterface) {
+    QVTestModuleBuilder b("com.example.bad");
+    b.Export("Broken", b.TypeDefinition(9, "Broken"));
+    b.Export("Count", b.Variable(7, "Count"));
+    b.Export("Missing", 40);
+    QVScriptModule* module = Read(b.Bytes());
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(Interface(module),
+              "import module com.example.bad\n"
+              "  type Broken is any\n"
+              "  variable Count as any\n"
+              "end module\n");
+}
+
 TEST_F(QueryTest, NamesAreListedByKindInExportOrder) {
     QVScriptModule* module = Read(EveryExport().Bytes());
     ASSERT_NE(module, nullptr);

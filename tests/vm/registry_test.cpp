@@ -112,6 +112,26 @@ TEST_F(RegistryTest, ABuiltinModuleStaysUntilTheMachineStops) {
     EXPECT_NE(sFirst.module, nullptr);
 }
 
+// Registered by the test below while it runs, and left valid for the tests after it.
+uint8_t sChangingBytes[] = {'X', 'J', 2,   0,   0, 13, 't', 'e', 's', 't', '.', 'c', 'h', 'a', 'n',
+                            'g', 'i', 'n', 'g', 0, 0,  0,   0,   0,   0,   0,   0,   0,   0};
+__builtin_module_info sChanging = {nullptr, nullptr, sChangingBytes, sizeof sChangingBytes,
+                                   nullptr, nullptr, nullptr};
+
+TEST_F(RegistryTest, AStartThatFailsMayBeTriedAgain) {
+    QVScriptRegisterBuiltinModule(&sChanging);
+    QVScriptFinalize();
+    sChangingBytes[2] = 3;
+    EXPECT_FALSE(QVScriptInitialize());
+    EXPECT_EQ(PendingMessage(), "module format not supported");
+    EXPECT_EQ(sChanging.module, nullptr);
+    sChangingBytes[2] = 2;
+    ASSERT_TRUE(QVScriptInitialize()) << PendingMessage();
+    ASSERT_NE(sChanging.module, nullptr);
+    EXPECT_TRUE(QVScriptIsModuleUsable(sChanging.module));
+    EXPECT_NE(QVScriptGetErrorType(kQVScriptErrorPropertyNotFound), nullptr);
+}
+
 TEST_F(RegistryTest, ErrorTypesAreMadeInOrderWithTheirTemplates) {
     struct Row {
         uint32_t which;

@@ -185,6 +185,24 @@ TEST_F(UsableTest, FrameSizeCountsParametersAndLocals) {
     EXPECT_EQ(module->record.definitions[kHandler]->frame_size, 5u);
 }
 
+TEST_F(UsableTest, RegistersAreNamedAndTypedForMessages) {
+    QVScriptModule* module = Read(Base("frame.names", {0x05}, {2, 1}).Bytes());
+    ASSERT_NE(module, nullptr);
+    ASSERT_EQ(MakeUsable(module), "");
+    const QVScriptDefinition& handler = *module->record.definitions[kHandler];
+    QVTypeInfoRef any = module->record.types[0]->typeinfo;
+    struct Row {
+        uint32_t reg;
+        const char* name;
+        QVTypeInfoRef type;
+    };
+    const Row rows[] = {{0, "p0", any}, {1, "p1", any}, {2, "l0", any}, {3, "", kQVNullTypeInfo}};
+    for (const Row& row : rows) {
+        EXPECT_EQ(Text(QVScriptGetRegisterName(module, handler, row.reg)), row.name) << row.reg;
+        EXPECT_EQ(QVScriptGetRegisterType(module, handler, row.reg), row.type) << row.reg;
+    }
+}
+
 TEST_F(UsableTest, HandlerBoundsMustLieInTheBytecode) {
     struct Case {
         const char* what;

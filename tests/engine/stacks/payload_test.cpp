@@ -25,6 +25,7 @@
 #include "engine/vm/externals.h"
 #include "foundation/memory_testing.h"
 #include "tests/engine/objects/card_fixture.h"
+#include "tests/support/module_builder.h"
 
 #if !defined(_WIN32)
 
@@ -153,6 +154,8 @@ TEST_F(PayloadTest, SectionsOfEachKind) {
     File("named-module", "com.example.library");
     File("empty", "");
     File("big", std::string(16777216, '\0'));
+    QVTestBytes compiled = QVTestModuleBuilder("com.example.embedded").Bytes();
+    File("compiled", std::string(compiled.begin(), compiled.end()));
     struct Case {
         const char* specs;
         const char* sections;  // what the reader handed over
@@ -171,6 +174,8 @@ TEST_F(PayloadTest, SectionsOfEachKind) {
         {"external=ABCDEFGHIJKLMNO", "5:16 ", "failed to load external: ABCDEFGHIJKLMNO"},
         {"module=module.bin", "6:8 ", "error reading module"},
         {"module=empty", "6:0 ", "not a module"},
+        // A module that reads goes on to be loaded as a builder extension.
+        {"module=compiled", "6:36 ", "builder-language modules are not supported"},
         {"module=named-module", "6:19 ", "failed to read module"},
         // 83 00 00 00 00 00 01 01: type 131, 16777216 bytes.
         {"raw=131:big", "131:16777216 ", "unrecognized section encountered"},
