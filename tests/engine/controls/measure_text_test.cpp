@@ -1,0 +1,128 @@
+// measureText through its routine: the object's font measured in each mode, the unicode form,
+// an unknown mode, and, where a platform font system measures, the widths themselves.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "engine/controls/button.h"
+#include "engine/exec/fonts.h"
+#include "engine/objects/font.h"
+#include "engine/script/chunk.h"
+#include "engine/script/error_list.h"
+#include "engine/script/exec_context.h"
+#include "tests/engine/objects/card_fixture.h"
+
+namespace {
+
+class MeasureTextTest : public CardTest {
+protected:
+    void SetUp() override {
+        CardTest::SetUp();
+        if (HasFatalFailure()) return;
+        QVCard* card = AddCard(stack, "one");
+        button = Place(card, new QVButton, "b");
+        QVExecContext context;
+        QVAutoStringRef face;
+        Made(QVStringCreateWithCString("DejaVu Sans Mono", face.Out()));
+        QVStringRef face_ref = face;
+        button->SetTextFont(context, &face_ref);
+        uint16_t size = 12;
+        button->SetTextSize(context, &size);
+        target.object = button;
+    }
+    // The routine's answer, or "(failed)" with the status and errors it left.
+    std::string Measure(const char* text, const char* mode, bool unicode = false) {
+        QVExecContext context;
+        gQVExecErrors->Clear();
+        QVAutoStringRef string, mode_string, measured;
+        Made(QVStringCreateWithCString(text, string.Out()));
+        if (mode != nullptr) Made(QVStringCreateWithCString(mode, mode_string.Out()));
+        bool done =
+            unicode ? QVFontsEvalMeasureUnicodeText(context, string, &target, mode_string,
+                                                    measured.Out())
+                    : QVFontsEvalMeasureText(context, string, &target, mode_string, measured.Out());
+        if (!done) {
+            QVAutoStringRef errors;
+            EXPECT_TRUE(gQVExecErrors->CopyText(errors.Out()));
+            return "(failed" + std::string(context.HasError() ? ", status" : "") +
+                   (QVStringIsEmpty(errors) ? "" : ", raised") + ")";
+        }
+        std::string out;
+        for (uint32_t i = 0; i < QVStringGetLength(measured); ++i)
+            out += char(QVStringGetCharAtIndex(measured, i));
+        return out;
+    }
+    // What the modes should give for a width in the button's font.
+    std::string Expected(const char* mode, int32_t width) {
+        // The button holds no font; measuring resolves one for the call.
+        EXPECT_TRUE(button->EnsureFont(false));
+        QVFont* font = button->GetFont();
+        int32_t ascent = int32_t(QVFontGetAscent(font));
+        int32_t height = int32_t(QVFontGetAscent(font) + QVFontGetDescent(font));
+        button->ReleaseFont();
+        std::string w = std::to_string(width);
+        if (std::string(mode) == "size") return w + "," + std::to_string(height);
+        if (std::string(mode) == "bounds")
+            return "0," + std::to_string(-ascent) + "," + w + "," + std::to_string(height - ascent);
+        return w;
+    }
+    QVButton* button = nullptr;
+    QVObjectRef target;
+};
+
+TEST_F(MeasureTextTest, ModesAndFailures) {
+    int32_t width = std::stoi(Measure("mmmm", nullptr));
+    EXPECT_GE(width, 0);
+    struct Case {
+        const char* text;
+        const char* mode;
+        std::string measured;
+    };
+    const Case cases[] = {
+        {"mmmm", "width", std::to_string(width)},
+        {"mmmm", "WIDTH", std::to_string(width)},
+        {"mmmm", "size", Expected("size", width)},
+        {"mmmm", "Bounds", Expected("bounds", width)},
+        {"", nullptr, "0"},
+        {"", "size", Expected("size", 0)},
+        // Any other mode fails the statement without a code of its own.
+        {"mmmm", "height", "(failed, status)"},
+        {"mmmm", "", "(failed, status)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Measure(c.text, c.mode), c.measured) << c.text << " " << (c.mode ? c.mode : "-");
+    // The unicode form reads UTF-16 in host order: "mm" as four bytes.
+    const char16_t units[] = u"mm";
+    std::string bytes(reinterpret_cast<const char*>(units), 4);
+    QVExecContext context;
+    QVAutoStringRef data, measured;
+    Made(QVStringCreateWithBytes(bytes.data(), bytes.size(), kQVStringEncodingNative, false,
+                                 data.Out()));
+    ASSERT_TRUE(QVFontsEvalMeasureUnicodeText(context, data, &target, nullptr, measured.Out()));
+    EXPECT_TRUE(
+        QVStringIsEqualTo(measured, QVSTR(Measure("mm", nullptr).c_str()), kQVStringCompareExact));
+}
+
+TEST_F(MeasureTextTest, WidthsOfAMeasuringFontSystem) {
+    if (Measure("m", nullptr) == "0")
+        GTEST_SKIP() << "text measures 0 without a platform font system";
+    ASSERT_TRUE(button->EnsureFont(false));
+    float m =
+        QVFontMeasureTextFloat(button->GetFont(), QVSTR("m"), QVGAffineTransformMakeIdentity());
+    button->ReleaseFont();
+    // Every character of the monospaced face advances alike, and the chunks of a long text add
+    // up to its characters' advances (rounded down, so within one pixel).
+    EXPECT_EQ(Measure("mmmm", nullptr), Measure("iiii", nullptr));
+    EXPECT_NEAR(std::stoi(Measure("mmmm", nullptr)), 4 * m, 1);
+    std::string hundred(100, 'm');
+    EXPECT_NEAR(std::stoi(Measure(hundred.c_str(), nullptr)), 100 * m, 1);
+    EXPECT_EQ(Measure("mmmm", "bounds"), Expected("bounds", std::stoi(Measure("mmmm", nullptr))));
+    // A proportional face gives "m" more room than "i".
+    QVExecContext context;
+    QVStringRef sans = QVSTR("DejaVu Sans");
+    button->SetTextFont(context, &sans);
+    EXPECT_GT(std::stoi(Measure("mmmm", nullptr)), std::stoi(Measure("iiii", nullptr)));
+}
+
+}  // namespace
