@@ -60,6 +60,7 @@ run: build
 bench: build
 	build/bin/foundation_bench
 	build/bin/graphics_bench
+	build/bin/font_bench
 	build/bin/file_url_bench
 	build/bin/handler_bench
 	build/bin/property_bench
