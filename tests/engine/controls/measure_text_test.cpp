@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "engine/controls/button.h"
 #include "engine/exec/fonts.h"
 #include "engine/objects/font.h"
+#include "engine/platform/font_list.h"
 #include "engine/script/chunk.h"
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
@@ -123,6 +128,72 @@ TEST_F(MeasureTextTest, WidthsOfAMeasuringFontSystem) {
     QVStringRef sans = QVSTR("DejaVu Sans");
     button->SetTextFont(context, &sans);
     EXPECT_GT(std::stoi(Measure("mmmm", nullptr)), std::stoi(Measure("iiii", nullptr)));
+}
+
+// The tables of a TrueType file that fix a face's metrics in the platform font layer.
+struct FaceTables {
+    uint32_t units_per_em = 0;
+    uint32_t win_ascent = 0;
+    uint32_t win_descent = 0;
+    uint32_t first_advance = 0;  // of the first horizontal metric
+};
+
+bool ReadFaceTables(const char* path, FaceTables& r_tables) {
+    std::ifstream file(path, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
+                               std::istreambuf_iterator<char>());
+    auto u16 = [&](size_t at) { return uint32_t(bytes[at] << 8 | bytes[at + 1]); };
+    auto u32 = [&](size_t at) { return u16(at) << 16 | u16(at + 2); };
+    if (bytes.size() < 12) return false;
+    size_t head = 0, os2 = 0, hmtx = 0;
+    for (uint32_t i = 0, count = u16(4); i < count && 28 + 16 * i <= bytes.size(); ++i) {
+        size_t record = 12 + 16 * i;
+        std::string tag(bytes.begin() + record, bytes.begin() + record + 4);
+        size_t offset = u32(record + 8);
+        if (tag == "head") head = offset;
+        if (tag == "OS/2") os2 = offset;
+        if (tag == "hmtx") hmtx = offset;
+    }
+    if (head == 0 || os2 == 0 || hmtx == 0 || os2 + 78 > bytes.size()) return false;
+    r_tables = FaceTables{u16(head + 18), u16(os2 + 74), u16(os2 + 76), u16(hmtx)};
+    return true;
+}
+
+// Exact widths and metrics of DejaVu Sans Mono, worked out from its own tables as the platform
+// font layer makes them: the cell height of the size over the Windows ascent and descent, the
+// internal leading shared out as the font list does, every advance the same.
+TEST_F(MeasureTextTest, ExactWidthsOfAMonospacedFace) {
+    if (Measure("m", nullptr) == "0")
+        GTEST_SKIP() << "text measures 0 without a platform font system";
+    FaceTables face;
+    if (!ReadFaceTables("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", face))
+        GTEST_SKIP() << "DejaVu Sans Mono is not installed";
+    for (uint16_t size : {uint16_t(10), uint16_t(12), uint16_t(24)}) {
+        SCOPED_TRACE(size);
+        QVExecContext context;
+        button->SetTextSize(context, &size);
+        int32_t cell = QVFontListCellHeight(size);
+        double scale = double(cell) / (face.win_ascent + face.win_descent);
+        int32_t ascent = int32_t(std::lround(face.win_ascent * scale));
+        int32_t internal = cell - int32_t(std::lround(face.units_per_em * scale));
+        QVPlatformFont metrics{};
+        QVFontListSetMetrics(metrics, ascent, cell - ascent, internal, 0, 0);
+        double advance = face.first_advance * scale;
+        for (uint32_t count : {1u, 4u, 100u}) {
+            std::string text(count, 'm');
+            int32_t width = std::stoi(Measure(text.c_str(), nullptr));
+            // Shapers keep advances to a 64th of a pixel.
+            EXPECT_NEAR(width, count * advance, 1 + count / 64.0) << count;
+            EXPECT_EQ(Measure(text.c_str(), nullptr),
+                      Measure(std::string(count, 'i').c_str(), nullptr));
+            std::string w = std::to_string(width);
+            EXPECT_EQ(Measure(text.c_str(), "size"),
+                      w + "," + std::to_string(int32_t(metrics.ascent + metrics.descent)));
+            EXPECT_EQ(Measure(text.c_str(), "bounds"),
+                      "0," + std::to_string(-int32_t(metrics.ascent)) + "," + w + "," +
+                          std::to_string(int32_t(metrics.descent)));
+        }
+    }
 }
 
 }  // namespace
