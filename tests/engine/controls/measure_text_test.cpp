@@ -130,6 +130,7 @@ TEST_F(MeasureTextTest, WidthsOfAMeasuringFontSystem) {
     EXPECT_GT(std::stoi(Measure("mmmm", nullptr)), std::stoi(Measure("iiii", nullptr)));
 }
 
+#ifndef _WIN32
 // The tables of a TrueType file that fix a face's metrics in the platform font layer.
 struct FaceTables {
     uint32_t units_per_em = 0;
@@ -161,7 +162,8 @@ bool ReadFaceTables(const char* path, FaceTables& r_tables) {
 
 // Exact widths and metrics of DejaVu Sans Mono, worked out from its own tables as the platform
 // font layer makes them: the cell height of the size over the Windows ascent and descent, the
-// internal leading shared out as the font list does, every advance the same.
+// internal leading shared out as the font list does, every advance the same, unhinted. (GDI
+// hints: under Wine 100 "m" at 10 points measure 602 pixels, not 620, and the ascent is 10.)
 TEST_F(MeasureTextTest, ExactWidthsOfAMonospacedFace) {
     if (Measure("m", nullptr) == "0")
         GTEST_SKIP() << "text measures 0 without a platform font system";
@@ -195,5 +197,6 @@ TEST_F(MeasureTextTest, ExactWidthsOfAMonospacedFace) {
         }
     }
 }
+#endif
 
 }  // namespace
