@@ -16,6 +16,7 @@
 #include "engine/script/object_kinds.h"
 #include "engine/script/property.h"
 #include "engine/script/property_ids.h"
+#include "engine/script/property_value.h"
 #include "engine/stacks/stack.h"
 #include "engine/stacks/stack_list.h"
 #include "foundation/auto_ref.h"
@@ -316,6 +317,10 @@ bool QVEngineScriptHost::Intersects(QVObject* first, QVObject* second, uint32_t 
 
 bool QVEngineScriptHost::Within(QVObject* object, int16_t x, int16_t y) {
     return ::Within(object, x, y);
+}
+
+void QVEngineScriptHost::MeasureText(QVObject* object, QVStringRef text, QVRectangle32& r_bounds) {
+    r_bounds = object != nullptr ? object->MeasureText(text) : QVRectangle32{0, 0, 0, 0};
 }
 
 bool QVEngineScriptHost::ControlAt(QVExecContext& context, bool screen, int16_t x, int16_t y,

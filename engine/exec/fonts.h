@@ -7,6 +7,7 @@
 #include "foundation/value.h"
 
 class QVExecContext;
+struct QVObjectRef;
 
 extern "C" {
 
@@ -21,6 +22,17 @@ extern "C" {
                                         QVStringRef& r_sizes);
 [[nodiscard]] bool QVFontsEvalFontStyles(QVExecContext& context, QVStringRef font, uint32_t size,
                                          QVStringRef& r_styles);
+
+// The text measured in the object's effective font under its stack's transform: no mode or
+// "width" gives the width ("%d", rounded down), "size" "width,height" (ascent + descent),
+// "bounds" "0,-ascent,width,descent"; any other mode fails, with nothing raised. The unicode
+// form takes the text's bytes as UTF-16 in host order.
+[[nodiscard]] bool QVFontsEvalMeasureText(QVExecContext& context, QVStringRef text,
+                                          const QVObjectRef* object, QVStringRef mode,
+                                          QVStringRef& r_measure);
+[[nodiscard]] bool QVFontsEvalMeasureUnicodeText(QVExecContext& context, QVStringRef text,
+                                                 const QVObjectRef* object, QVStringRef mode,
+                                                 QVStringRef& r_measure);
 
 // "start using font file" and "stop using font file": the result is cleared, or says what
 // failed; forbidden disk access raises 679.

@@ -391,10 +391,9 @@ struct QVObjectAppearanceAccess {
     // The style word of the key: 0, with 346 raised, for a key that is none.
     static uint32_t StyleWordOfKey(QVExecContext& context, void* target) {
         QVNameRef key = static_cast<QVPropertyTarget*>(target)->key;
-        uint32_t word = key != nullptr ? QVTextStyleParseWord(QVNameGetString(key)) : 0;
-        if (word == kQVTextStyleWordNone)
-            context.Throw(kQVExecErrorTextStyleWord,
-                          key != nullptr ? QVNameGetString(key) : kQVEmptyString);
+        uint32_t word = kQVTextStyleWordNone;
+        if (!QVTextStyleParseWord(context, key != nullptr ? QVNameGetString(key) : nullptr, word))
+            return kQVTextStyleWordNone;
         return word;
     }
     static uint16_t OwnOrPlainStyle(QVObject* object) {
@@ -406,13 +405,13 @@ struct QVObjectAppearanceAccess {
         r_value = false;
         uint32_t word = StyleWordOfKey(context, target);
         if (word != kQVTextStyleWordNone)
-            r_value = QVTextStyleHasWord(OwnOrPlainStyle(Of(target)), word);
+            r_value = QVTextStyleHasCode(OwnOrPlainStyle(Of(target)), word);
     }
     static void SetTextStyleWord(QVExecContext& context, void* target, bool value) {
         uint32_t word = StyleWordOfKey(context, target);
         if (word == kQVTextStyleWordNone) return;
         uint16_t style = OwnOrPlainStyle(Of(target));
-        QVTextStyleSetWord(style, word, value);
+        QVTextStyleSetCode(style, word, value);
         Of(target)->SetTextStyle(context, style);
     }
     static void GetTextAlign(QVExecContext&, void* target, uint32_t*& x_value) {

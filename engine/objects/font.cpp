@@ -7,6 +7,8 @@
 #include "engine/objects/text_style.h"
 #include "engine/platform/font_list.h"
 #include "foundation/error.h"
+#include "foundation/unicode.h"
+#include "graphics/context.h"
 #include "graphics/font.h"
 #include "graphics/library.h"
 
@@ -45,7 +47,7 @@ public:
     Units(const Units&) = delete;
     Units& operator=(const Units&) = delete;
     const char16_t* Get() const { return units_; }
-    uint32_t Bytes() const { return count_ * 2; }
+    uint32_t Count() const { return count_; }
 
 private:
     const char16_t* units_ = nullptr;
@@ -53,20 +55,107 @@ private:
     uint32_t count_ = 0;
 };
 
-float MeasureUnits(const QVFont* font, const char16_t* units, uint32_t bytes,
+float MeasureUnits(const QVFont* font, const char16_t* units, uint32_t count,
                    const QVGAffineTransform& transform) {
-    return QVGMeasureText(nullptr, units, bytes, GraphicsFont(font), transform);
+    return QVGMeasureText(nullptr, units, count * 2, GraphicsFont(font), transform);
 }
+
+// The range clamped to a text of the count.
+QVRange Clamp(QVRange range, uint32_t count) {
+    uint32_t start = range.offset < count ? range.offset : count;
+    uint32_t length = range.length < count - start ? range.length : count - start;
+    return QVRange{start, length};
+}
+
+bool IsHighSurrogate(char16_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool IsLowSurrogate(char16_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+// Where a chunk may begin: before a character that is no combining mark, so that a cut never
+// parts a base character from its marks.
+bool BeginsCluster(uint32_t codepoint) {
+    return codepoint < 0x300 || codepoint > 0xFFFF || !QVUnicodeIsCombiningMark(codepoint);
+}
+
+constexpr uint32_t kChunkLength = 64;
+
+// The chunk visitors of the measuring and drawing operations.
+class WidthVisitor final : public QVTextChunkVisitor {
+public:
+    WidthVisitor(const QVFont* font, const QVGAffineTransform& transform)
+        : font_(font), transform_(transform) {}
+    bool Visit(const char16_t* units, QVRange chunk) override {
+        width += MeasureUnits(font_, units + chunk.offset, chunk.length, transform_);
+        return true;
+    }
+    float width = 0;
+
+private:
+    const QVFont* font_;
+    const QVGAffineTransform& transform_;
+};
+
+class BoundsVisitor final : public QVTextChunkVisitor {
+public:
+    BoundsVisitor(const QVFont* font, const QVGAffineTransform& transform)
+        : font_(font), transform_(transform) {}
+    bool Visit(const char16_t* units, QVRange chunk) override {
+        const char16_t* start = units + chunk.offset;
+        QVGRectangle ink;
+        if (QVGMeasureTextBounds(start, chunk.length * 2, GraphicsFont(font_), ink)) {
+            ink.x += advance_;
+            bounds = QVGRectangleUnion(bounds, ink);
+        }
+        advance_ += MeasureUnits(font_, start, chunk.length, transform_);
+        return true;
+    }
+    QVGRectangle bounds{0, 0, 0, 0};
+
+private:
+    const QVFont* font_;
+    const QVGAffineTransform& transform_;
+    float advance_ = 0;
+};
+
+class DrawVisitor final : public QVTextChunkVisitor {
+public:
+    DrawVisitor(QVGContextRef context, float x, float y, const QVFont* font, bool right_to_left)
+        : context_(context),
+          font_(font),
+          transform_(QVGContextGetDeviceTransform(context)),
+          x_(x),
+          y_(y),
+          right_to_left_(right_to_left) {}
+    bool Visit(const char16_t* units, QVRange chunk) override {
+        const char16_t* start = units + chunk.offset;
+        QVGContextDrawPlatformText(context_, start, chunk.length * 2, QVGPoint{x_, y_},
+                                   GraphicsFont(font_), right_to_left_);
+        x_ += MeasureUnits(font_, start, chunk.length, transform_);
+        return true;
+    }
+
+private:
+    QVGContextRef context_;
+    const QVFont* font_;
+    QVGAffineTransform transform_;
+    float x_;
+    float y_;
+    bool right_to_left_;
+};
 
 // The advance of every character when a space, "i", "l", "m" and "w" all measure alike.
 int32_t FixedAdvance(const QVFont* font) {
     if (!CanMeasure(font)) return 0;
     QVGAffineTransform identity = QVGAffineTransformMakeIdentity();
     const char16_t space = u' ';
-    float width = MeasureUnits(font, &space, 2, identity);
+    float width = MeasureUnits(font, &space, 1, identity);
     if (!(width > 0)) return 0;
     for (char16_t probe : {u'i', u'l', u'm', u'w'})
-        if (MeasureUnits(font, &probe, 2, identity) != width) return 0;
+        if (MeasureUnits(font, &probe, 1, identity) != width) return 0;
     return int32_t(std::floor(width + 0.5f));
 }
 
@@ -145,6 +234,11 @@ bool QVFontIsPrinterFont(const QVFont* font) {
            (font->style & kQVFontFlagPrinter) != 0;
 }
 
+void* QVFontGetNativeHandle(const QVFont* font) {
+    return font != nullptr && font->platform_font != nullptr ? font->platform_font->handle
+                                                             : nullptr;
+}
+
 float QVFontGetAscent(const QVFont* font) {
     return font != nullptr && font->platform_font != nullptr ? font->platform_font->ascent : 0;
 }
@@ -157,12 +251,95 @@ float QVFontGetLeading(const QVFont* font) {
     return font != nullptr && font->platform_font != nullptr ? font->platform_font->leading : 0;
 }
 
+float QVFontGetXHeight(const QVFont* font) {
+    return font != nullptr && font->platform_font != nullptr ? font->platform_font->average_width
+                                                             : 0;
+}
+
+uint32_t QVFontNextTextChunk(const char16_t* units, uint32_t count) {
+    if (count == 0) return 0;
+    uint32_t at = count >= 2 && IsHighSurrogate(units[0]) ? 2 : 1;
+    uint32_t cut = 0;
+    bool slash = false;
+    for (;;) {
+        if (at >= kChunkLength && cut != 0) return cut;
+        if (at >= count) return count;
+        uint32_t codepoint = units[at];
+        uint32_t length = 1;
+        if (IsHighSurrogate(units[at]) && at + 1 < count && IsLowSurrogate(units[at + 1])) {
+            codepoint = 0x10000 + ((codepoint - 0xD800) << 10) + (units[at + 1] - 0xDC00);
+            length = 2;
+        }
+        if (codepoint == u' ') return at;
+        if (codepoint == u'/') {
+            cut = at;
+            slash = true;
+        } else if (!slash && BeginsCluster(codepoint)) {
+            cut = at;
+        }
+        at += length;
+    }
+}
+
+uint32_t QVFontPreviousTextChunk(const char16_t* units, uint32_t count) {
+    if (count == 0) return 0;
+    // The chunk is the last `taken` units; a cut leaves the last `cut` units as the chunk.
+    uint32_t taken = 0, cut = 0;
+    bool slash = false;
+    while (taken < count) {
+        if (taken >= kChunkLength && cut != 0) return cut;
+        uint32_t end = count - taken;
+        uint32_t codepoint = units[end - 1];
+        uint32_t length = 1;
+        if (IsLowSurrogate(units[end - 1]) && end >= 2 && IsHighSurrogate(units[end - 2])) {
+            codepoint = 0x10000 + ((units[end - 2] - 0xD800u) << 10) + (codepoint - 0xDC00);
+            length = 2;
+        }
+        taken += length;
+        // A space begins its chunk, as it does going forwards.
+        if (codepoint == u' ') return taken;
+        if (codepoint == u'/') {
+            cut = taken;
+            slash = true;
+        } else if (!slash && BeginsCluster(codepoint)) {
+            cut = taken;
+        }
+    }
+    return count;
+}
+
+bool QVFontForEachTextChunk(QVStringRef text, QVRange range, bool right_to_left,
+                            QVTextChunkVisitor& visitor) {
+    Units units(text);
+    if (units.Get() == nullptr) return true;
+    range = Clamp(range, units.Count());
+    const char16_t* all = units.Get();
+    uint32_t start = range.offset, finish = range.offset + range.length;
+    while (start < finish) {
+        if (right_to_left) {
+            uint32_t length = QVFontPreviousTextChunk(all + start, finish - start);
+            finish -= length;
+            if (!visitor.Visit(all, QVRange{finish, length})) return false;
+        } else {
+            uint32_t length = QVFontNextTextChunk(all + start, finish - start);
+            if (!visitor.Visit(all, QVRange{start, length})) return false;
+            start += length;
+        }
+    }
+    return true;
+}
+
 float QVFontMeasureTextFloat(const QVFont* font, QVStringRef text,
                              const QVGAffineTransform& transform) {
-    if (!CanMeasure(font) || QVStringIsEmpty(text)) return 0;
-    Units units(text);
-    if (units.Get() == nullptr) return 0;
-    return MeasureUnits(font, units.Get(), units.Bytes(), transform);
+    return QVFontMeasureTextRange(font, text, QVRange{0, UINT32_MAX}, transform);
+}
+
+float QVFontMeasureTextRange(const QVFont* font, QVStringRef text, QVRange range,
+                             const QVGAffineTransform& transform) {
+    if (!CanMeasure(font) || QVStringIsEmpty(text) || range.length == 0) return 0;
+    WidthVisitor visitor(font, transform);
+    (void)QVFontForEachTextChunk(text, range, false, visitor);
+    return visitor.width;
 }
 
 uint32_t QVFontMeasureText(const QVFont* font, QVStringRef text,
@@ -171,25 +348,48 @@ uint32_t QVFontMeasureText(const QVFont* font, QVStringRef text,
     return width > 0 ? uint32_t(std::floor(width)) : 0;
 }
 
-bool QVFontMeasureTextImageBounds(const QVFont* font, QVStringRef text, const QVGAffineTransform&,
-                                  QVGRectangle& r_bounds) {
+uint32_t QVFontMeasureTextSubstring(const QVFont* font, QVStringRef text, QVRange range,
+                                    const QVGAffineTransform& transform) {
+    float width = QVFontMeasureTextRange(font, text, range, transform);
+    return width > 0 ? uint32_t(std::floor(width)) : 0;
+}
+
+bool QVFontMeasureTextBounds(const QVFont* font, QVStringRef text,
+                             const QVGAffineTransform& transform, QVGRectangle& r_bounds) {
+    return QVFontMeasureTextRangeBounds(font, text, QVRange{0, UINT32_MAX}, transform, r_bounds);
+}
+
+bool QVFontMeasureTextRangeBounds(const QVFont* font, QVStringRef text, QVRange range,
+                                  const QVGAffineTransform& transform, QVGRectangle& r_bounds) {
     r_bounds = QVGRectangle{0, 0, 0, 0};
-    if (!CanMeasure(font) || QVStringIsEmpty(text)) return true;
-    Units units(text);
-    QVGRectangle bounds;
-    if (units.Get() != nullptr &&
-        QVGMeasureTextBounds(units.Get(), units.Bytes(), GraphicsFont(font), bounds))
-        r_bounds = bounds;
+    if (!CanMeasure(font) || QVStringIsEmpty(text) || range.length == 0) return true;
+    BoundsVisitor visitor(font, transform);
+    (void)QVFontForEachTextChunk(text, range, false, visitor);
+    r_bounds = visitor.bounds;
     return true;
 }
 
 void QVFontDrawText(QVGContextRef context, float x, float y, QVStringRef text, const QVFont* font,
-                    bool right_to_left, bool) {
-    if (context == nullptr || !CanMeasure(font) || QVStringIsEmpty(text)) return;
+                    bool right_to_left, bool chunked) {
+    QVFontDrawTextSubstring(context, x, y, text, QVRange{0, UINT32_MAX}, font, right_to_left,
+                            chunked);
+}
+
+void QVFontDrawTextSubstring(QVGContextRef context, float x, float y, QVStringRef text,
+                             QVRange range, const QVFont* font, bool right_to_left, bool chunked) {
+    if (context == nullptr || !CanMeasure(font) || QVStringIsEmpty(text) || range.length == 0)
+        return;
+    if (chunked) {
+        DrawVisitor visitor(context, x, y, font, right_to_left);
+        (void)QVFontForEachTextChunk(text, range, right_to_left, visitor);
+        return;
+    }
     Units units(text);
     if (units.Get() == nullptr) return;
-    QVGContextDrawPlatformText(context, units.Get(), units.Bytes(), QVGPoint{x, y},
-                               GraphicsFont(font), right_to_left);
+    range = Clamp(range, units.Count());
+    if (range.length == 0) return;
+    QVGContextDrawPlatformText(context, units.Get() + range.offset, range.length * 2,
+                               QVGPoint{x, y}, GraphicsFont(font), right_to_left);
 }
 
 uint16_t QVFontFlagsToTextStyle(uint32_t flags) {
@@ -200,17 +400,6 @@ uint16_t QVFontFlagsToTextStyle(uint32_t flags) {
     if ((flags & kQVFontFlagExpanded) != 0) style = uint16_t((style & ~0x00F0) | 0x70);
     if ((flags & kQVFontFlagCondensed) != 0) style = uint16_t((style & ~0x00F0) | 0x30);
     return style;
-}
-
-uint32_t QVFontFlagsFromTextStyle(uint16_t style) {
-    uint32_t flags = 0;
-    if (QVTextStyleGetWeight(style) > 5) flags |= kQVFontFlagBold;
-    if ((style & kQVTextStyleItalic) != 0) flags |= kQVFontFlagItalic;
-    if ((style & kQVTextStyleOblique) != 0) flags |= kQVFontFlagOblique;
-    uint32_t width = QVTextStyleGetWidth(style);
-    if (width >= 6) flags |= kQVFontFlagExpanded;
-    if (width < 5) flags |= kQVFontFlagCondensed;
-    return flags;
 }
 
 void QVFontRecreateAll(void) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "engine/objects/text_style.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
 #include "graphics/geometry.h"
@@ -52,29 +53,70 @@ QVNameRef QVFontGetName(const QVFont* font);
 uint32_t QVFontGetStyle(const QVFont* font);
 uint32_t QVFontGetSize(const QVFont* font);
 QVPlatformFont* QVFontGetHandle(const QVFont* font);
+// The native font inside the platform font; none without a font or native font.
+void* QVFontGetNativeHandle(const QVFont* font);
 bool QVFontIsPrinterFont(const QVFont* font);
-// In pixels; 0 without a font or native font.
+// In pixels; 0 without a font or native font. The x-height is the platform font's fourth
+// metric.
 float QVFontGetAscent(const QVFont* font);
 float QVFontGetDescent(const QVFont* font);
 float QVFontGetLeading(const QVFont* font);
+float QVFontGetXHeight(const QVFont* font);
 
-// The width of the whole text under the transform's linear part; 0 without a font.
+// Text is measured and drawn in chunks, so that the graphics library's measurement cache sees
+// short pieces that come back. The length of the chunk that begins the units (count > 0): its
+// first character whole, then up to a space or, from 64 units on, up to the last cut point
+// (before the last "/" of a path, else before the last character that is no combining mark);
+// text without a cut point is one chunk.
+uint32_t QVFontNextTextChunk(const char16_t* units, uint32_t count);
+// The same from the end, for right-to-left text: the length of the chunk that ends the units.
+uint32_t QVFontPreviousTextChunk(const char16_t* units, uint32_t count);
+
+}  // extern "C"
+
+// What QVFontForEachTextChunk hands every chunk to; false stops the walk.
+class QVTextChunkVisitor {
+public:
+    virtual bool Visit(const char16_t* units, QVRange chunk) = 0;
+
+protected:
+    ~QVTextChunkVisitor() = default;
+};
+
+extern "C" {
+
+// Every chunk of the range (clamped to the text), in order or, right to left, from the end
+// towards the start; false when the visitor stopped the walk.
+bool QVFontForEachTextChunk(QVStringRef text, QVRange range, bool right_to_left,
+                            QVTextChunkVisitor& visitor);
+
+// Measuring goes chunk by chunk under the transform's linear part; all give 0 (an empty
+// rectangle) without a font, a native font or text.
 float QVFontMeasureTextFloat(const QVFont* font, QVStringRef text,
+                             const QVGAffineTransform& transform);
+float QVFontMeasureTextRange(const QVFont* font, QVStringRef text, QVRange range,
                              const QVGAffineTransform& transform);
 // The same rounded down.
 uint32_t QVFontMeasureText(const QVFont* font, QVStringRef text,
                            const QVGAffineTransform& transform);
-// The ink bounds of the whole text, relative to its baseline origin; empty without a font, a
-// native font or text. Always true.
-bool QVFontMeasureTextImageBounds(const QVFont* font, QVStringRef text,
+uint32_t QVFontMeasureTextSubstring(const QVFont* font, QVStringRef text, QVRange range,
+                                    const QVGAffineTransform& transform);
+// The ink bounds relative to the baseline origin: the chunks' ink rectangles, each moved right
+// by the width of the chunks before it, joined. Always true.
+bool QVFontMeasureTextBounds(const QVFont* font, QVStringRef text,
+                             const QVGAffineTransform& transform, QVGRectangle& r_bounds);
+bool QVFontMeasureTextRangeBounds(const QVFont* font, QVStringRef text, QVRange range,
                                   const QVGAffineTransform& transform, QVGRectangle& r_bounds);
-// Draws the whole text with its baseline origin at (x, y) in the context's fill paint.
+// Draws the text with its baseline origin at (x, y) in the context's fill paint: chunked, each
+// chunk where the one before it ended under the context's device transform (right to left
+// from the range's end), else in one call.
 void QVFontDrawText(QVGContextRef context, float x, float y, QVStringRef text, const QVFont* font,
                     bool right_to_left, bool chunked);
+void QVFontDrawTextSubstring(QVGContextRef context, float x, float y, QVStringRef text,
+                             QVRange range, const QVFont* font, bool right_to_left, bool chunked);
 
-// The text style word of flags (from plain), and the flags of a style word.
+// The text style word of flags, from plain (QVFontFlagsFromTextStyle is the reverse).
 uint16_t QVFontFlagsToTextStyle(uint32_t flags);
-uint32_t QVFontFlagsFromTextStyle(uint16_t style);
 // Every record asks the dispatcher's font list again for its native font.
 void QVFontRecreateAll(void);
 // Every record lets go of its native font (the font list is going).

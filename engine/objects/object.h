@@ -36,6 +36,7 @@ struct QVExecValue;
 class QVNativeLayer;
 struct QVPropertyTable;
 struct QVUndoRecord;
+struct QVRectangle32;
 struct QVFont;
 struct QVNamedColor;
 class QVContext;
@@ -713,8 +714,9 @@ public:
     virtual bool UsesPrinterFonts() const {
         return false;
     }
-    // {0, -ascent, width, ascent + descent} of the text in the object's font.
-    QVRectangle MeasureText(QVStringRef text);
+    // {0, -ascent, width, ascent + descent} of the text in the object's effective font under
+    // its stack's transform (a temporary font when the object holds none).
+    QVRectangle32 MeasureText(QVStringRef text);
 
     // ---- Records ----
     // The extended data of a class without a block of its own: an empty block, then the base.

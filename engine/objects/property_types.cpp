@@ -286,66 +286,16 @@ const QVExecEnumDescriptor kQVControlTypeType = {"Interface.ControlType", Count(
 const QVExecEnumDescriptor kQVInkNamesType = {"Interface.InkNames", kInkCount, kInks.entries};
 
 bool QVTextStyleParse(QVExecContext& context, QVStringRef text, uint16_t& r_style) {
-    uint32_t length = QVStringGetLength(text);
-    if (length == 0) {
-        r_style = 0;
-        return true;
-    }
-    uint16_t style = kQVTextStylePlain;
-    for (uint32_t start = 0; start <= length;) {
-        while (start < length && QVStringGetCharAtIndex(text, start) == ' ')
-            start += 1;
-        uint32_t end;
-        if (!QVStringFirstIndexOfChar(text, ',', start, kQVStringCompareExact, end)) end = length;
-        QVAutoStringRef piece;
-        if (!QVStringCopySubstring(text, QVRange{start, end - start}, piece.Out())) {
-            context.SetStatus(kQVExecStatusError);
-            return false;
-        }
-        uint32_t code = QVTextStyleParseWord(piece);
-        if (QVTextStyleSetWeightWord(style, piece) || QVTextStyleSetWidthWord(style, piece)) {
-        } else if (IsWord(piece, "plain") || IsWord(piece, "mixed")) {
-            style = kQVTextStylePlain;
-        } else if (code == kQVTextStyleWordBox) {
-            style = uint16_t((style | kQVTextStyleBox) & ~kQVTextStyleThreeDBox);
-        } else if (code == kQVTextStyleWordThreeDBox) {
-            style = uint16_t((style | kQVTextStyleThreeDBox) & ~kQVTextStyleBox);
-        } else if (code >= kQVTextStyleWordItalic) {
-            QVTextStyleSetWord(style, code, true);
-        } else {
-            context.Throw(kQVExecErrorTextStyleWord);
-            return false;
-        }
-        start = end + 1;
-    }
-    r_style = style;
-    return true;
+    return QVTextAttributeParse(context, kQVTextAttributeStyle, text, r_style);
 }
 
 bool QVTextStyleFormat(uint16_t style, QVStringRef& r_text) {
-    if (style == kQVTextStylePlain) return QVStringCreateWithCString("plain", r_text);
+    // No style of its own reads as empty.
     if (style == 0) {
         r_text = QVValueRetain(kQVEmptyString);
         return true;
     }
-    const char* words[8];
-    uint32_t count = 0;
-    if (QVTextStyleGetWeight(style) != 5)
-        words[count++] = QVTextStyleWeightWord(QVTextStyleGetWeight(style));
-    if (const char* slant = QVTextStyleSlantWord(style)) words[count++] = slant;
-    if ((style & kQVTextStyleBox) != 0) words[count++] = "box";
-    if ((style & kQVTextStyleThreeDBox) != 0) words[count++] = "threedbox";
-    if ((style & kQVTextStyleUnderline) != 0) words[count++] = "underline";
-    if ((style & kQVTextStyleStrikeout) != 0) words[count++] = "strikeout";
-    if ((style & kQVTextStyleLink) != 0) words[count++] = "link";
-    if (QVTextStyleGetWidth(style) != 5)
-        words[count++] = QVTextStyleWidthWord(QVTextStyleGetWidth(style));
-    char buffer[128] = "";
-    for (uint32_t i = 0; i < count; ++i) {
-        if (i != 0) std::strcat(buffer, ",");
-        std::strcat(buffer, words[i]);
-    }
-    return QVStringCreateWithCString(buffer, r_text);
+    return QVTextAttributeFormat(kQVTextAttributeStyle, style, r_text);
 }
 
 void QVImagePaletteSettingsFree(QVExecContext*, void* settings) {

@@ -5,11 +5,14 @@
 #include "engine/objects/font_table.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/object.h"
+#include "engine/objects/redraw.h"
+#include "engine/objects/stack_base.h"
 #include "engine/objects/text_style.h"
 #include "engine/platform/fonts.h"
 #include "engine/platform/theme.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/object_handle.h"
+#include "engine/script/property_value.h"
 #include "foundation/auto_ref.h"
 #include "foundation/string.h"
 
@@ -223,16 +226,13 @@ void QVObject::ReleaseFont() {
     font_ = nullptr;
 }
 
-QVRectangle QVObject::MeasureText(QVStringRef text) {
+QVRectangle32 QVObject::MeasureText(QVStringRef text) {
     bool temporary = font_ == nullptr;
     if (temporary) EnsureFont(false);
     float ascent = QVFontGetAscent(font_), descent = QVFontGetDescent(font_);
-    uint32_t width = QVFontMeasureText(font_, text, QVGAffineTransformMakeIdentity());
+    uint32_t width = QVFontMeasureText(font_, text, QVStackDeviceTransform(QVRedrawStackOf(this)));
     if (temporary) ReleaseFont();
-    // STAND-IN(fonts): measured at the identity until fonts scale with the stack's device
-    // transform.
-    return QVRectangle{0, int16_t(-int32_t(ascent)), uint16_t(width),
-                       uint16_t(int32_t(ascent + descent))};
+    return QVRectangle32{0, -int32_t(ascent), int32_t(width), int32_t(ascent + descent)};
 }
 
 // ---- The setters of the text properties ---------------------------------------------------

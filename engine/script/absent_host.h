@@ -380,6 +380,7 @@ public:
     bool MapPoint(QVExecContext& context, bool to_screen, QVPoint& x_point) override;
     bool Intersects(QVObject* first, QVObject* second, uint32_t threshold) override;
     bool Within(QVObject* object, int16_t x, int16_t y) override;
+    void MeasureText(QVObject* object, QVStringRef text, QVRectangle32& r_bounds) override;
     bool ControlAt(QVExecContext& context, bool screen, int16_t x, int16_t y,
                    QVStringRef& r_text) override;
 

@@ -9,6 +9,7 @@
 #include "engine/script/chunk.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/keywords.h"
+#include "engine/script/property_value.h"
 #include "engine/script/tokenizer.h"
 #include "foundation/auto_ref.h"
 #include "foundation/string.h"
@@ -312,6 +313,11 @@ bool QVAbsentScriptHost::Intersects(QVObject* first, QVObject* second, uint32_t 
 bool QVAbsentScriptHost::Within(QVObject* object, int16_t x, int16_t y) {
     QVAbsentCall();
     return NotWithin(object, x, y);
+}
+
+void QVAbsentScriptHost::MeasureText(QVObject*, QVStringRef, QVRectangle32& r_bounds) {
+    QVAbsentCall();
+    r_bounds = QVRectangle32{0, 0, 0, 0};
 }
 
 bool QVAbsentScriptHost::ControlAt(QVExecContext& context, bool screen, int16_t x, int16_t y,

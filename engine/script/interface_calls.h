@@ -15,6 +15,7 @@ class QVExpression;
 class QVObject;
 struct QVObjectRef;
 struct QVPoint;
+struct QVRectangle32;
 
 // The relations of relayer: before or after a control, to the front or back of an owner.
 enum : uint32_t {
@@ -144,6 +145,9 @@ public:
     [[nodiscard]] virtual bool Intersects(QVObject* first, QVObject* second,
                                           uint32_t threshold) = 0;
     [[nodiscard]] virtual bool Within(QVObject* object, int16_t x, int16_t y) = 0;
+    // {0, -ascent, width, ascent + descent} of the text in the object's effective font under
+    // its stack's transform.
+    virtual void MeasureText(QVObject* object, QVStringRef text, QVRectangle32& r_bounds) = 0;
     // The control at a point of the default stack's current card ("control %d", or empty), or
     // at a screen point (its long id, the card's, or empty).
     [[nodiscard]] virtual bool ControlAt(QVExecContext& context, bool screen, int16_t x, int16_t y,

@@ -158,6 +158,12 @@ set(ZQ_SCRIPTRUN_CASES
     # Dates that read the same in every zone; fonts without a user interface.
     "dates_convert|dates|convertForms|0"
     "dates_fonts|dates|fonts|0"
+    # Text measured in an object's font: the modes' shapes, a monospaced face's equal widths,
+    # the empty text, and the failures of the mode, the object and the arguments.
+    "fonts_measure_shapes|fonts_measure|shapes|0"
+    "fonts_measure_failures|fonts_measure|failures|0"
+    # textStyle lists with their 346 and its hint, and style words as array keys.
+    "fonts_measure_styles|fonts_measure|styles|0"
     "dates_bad_pair|dates_bad_pair|badPair|2"
     # Waiting, timed messages, sending, dispatching and the scripts of the message path.
     "sending_timer_order|sending|timerOrder|0"

@@ -1,5 +1,5 @@
 // The value types of object properties: the custom types' parse and format, the enumerations,
-// the style words and the free operations of the command records.
+// the text style list and the free operations of the command records.
 #include "engine/objects/property_types.h"
 
 #include <gtest/gtest.h>
@@ -70,53 +70,6 @@ TEST_F(PropertyTypeTest, TextStyle) {
     QVAutoStringRef text;
     ASSERT_TRUE(QVTextStyleFormat(0x5C, text.Out()));
     EXPECT_EQ(Text(text), "undefined");
-}
-
-TEST_F(PropertyTypeTest, StyleWords) {
-    struct Case {
-        const char* word;
-        uint32_t code;
-        uint16_t on;  // the style of plain with the word set
-    };
-    const Case cases[] = {
-        {"BOLD", kQVTextStyleWordBold, 0x57},
-        {"condensed", kQVTextStyleWordCondensed, 0x35},
-        {"expanded", kQVTextStyleWordExpanded, 0x75},
-        {"italic", kQVTextStyleWordItalic, 0x155},
-        {"oblique", kQVTextStyleWordOblique, 0x255},
-        {"box", kQVTextStyleWordBox, 0x455},
-        {"threedbox", kQVTextStyleWordThreeDBox, 0x855},
-        {"underline", kQVTextStyleWordUnderline, 0x1055},
-        {"strikeout", kQVTextStyleWordStrikeout, 0x2055},
-        {"group", kQVTextStyleWordLink, 0x4055},
-        {"link", kQVTextStyleWordLink, 0x4055},
-        {"plain", kQVTextStyleWordNone, 85},
-    };
-    for (const Case& c : cases) {
-        QVAutoStringRef word;
-        ASSERT_TRUE(QVStringCreateWithCString(c.word, word.Out()));
-        EXPECT_EQ(QVTextStyleParseWord(word), c.code) << c.word;
-        if (c.code == kQVTextStyleWordNone) continue;
-        uint16_t style = kQVTextStylePlain;
-        QVTextStyleSetWord(style, c.code, true);
-        EXPECT_EQ(style, c.on) << c.word;
-        EXPECT_TRUE(QVTextStyleHasWord(style, c.code)) << c.word;
-        QVTextStyleSetWord(style, c.code, false);
-        EXPECT_EQ(style, kQVTextStylePlain) << c.word;
-        EXPECT_FALSE(QVTextStyleHasWord(style, c.code)) << c.word;
-    }
-    uint16_t style = kQVTextStylePlain;
-    QVAutoStringRef semibold, nothing;
-    ASSERT_TRUE(QVStringCreateWithCString("DemiBold", semibold.Out()));
-    ASSERT_TRUE(QVStringCreateWithCString("heavy", nothing.Out()));
-    EXPECT_TRUE(QVTextStyleSetWeightWord(style, semibold));
-    EXPECT_EQ(QVTextStyleGetWeight(style), 6u);
-    EXPECT_FALSE(QVTextStyleSetWidthWord(style, nothing));
-    EXPECT_EQ(QVTextStyleGetWidth(style), 5u);
-    EXPECT_STREQ(QVTextStyleWidthWord(12), "undefined");
-    EXPECT_STREQ(QVTextStyleWeightWord(9), "ultrabold");
-    EXPECT_STREQ(QVTextStyleSlantWord(0x300), "italic");
-    EXPECT_EQ(QVTextStyleSlantWord(85), nullptr);
 }
 
 TEST_F(PropertyTypeTest, SmallCustomTypes) {

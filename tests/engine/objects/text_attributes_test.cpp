@@ -8,6 +8,7 @@
 #include "engine/objects/font.h"
 #include "engine/objects/globals.h"
 #include "engine/script/object_handle.h"
+#include "engine/script/property_value.h"
 #include "tests/engine/objects/card_fixture.h"
 
 namespace {
@@ -163,7 +164,7 @@ TEST_F(TextAttributesTest, FontsAndMeasuring) {
     EXPECT_EQ(QVFontGetSize(font), 14u);
     EXPECT_EQ(font->references, 1u);
     // The box of the text stands on the baseline with the font's ascent above it.
-    QVRectangle measured = button->MeasureText(QVSTR("abcde"));
+    QVRectangle32 measured = button->MeasureText(QVSTR("abcde"));
     float ascent = QVFontGetAscent(font), descent = QVFontGetDescent(font);
     EXPECT_EQ(measured.x, 0);
     EXPECT_EQ(measured.y, -int32_t(ascent));
