@@ -118,8 +118,12 @@ bool FormatStyle(uint16_t style, QVStringRef& r_text) {
 
 extern "C" {
 
+uint32_t QVTextStyleCodeOfWord(QVStringRef word) {
+    return word != nullptr ? CodeOfWord(word) : kQVTextStyleWordNone;
+}
+
 bool QVTextStyleParseWord(QVExecContext& context, QVStringRef word, uint32_t& r_code) {
-    uint32_t code = word != nullptr ? CodeOfWord(word) : kQVTextStyleWordNone;
+    uint32_t code = QVTextStyleCodeOfWord(word);
     if (code == kQVTextStyleWordNone) {
         context.Throw(kQVExecErrorTextStyleWord, word != nullptr ? word : kQVEmptyString);
         return false;

@@ -46,6 +46,8 @@ extern "C" {
 // The code of a style word, caselessly ("group" is "link"); any other word raises 346 with the
 // word as hint and gives false.
 [[nodiscard]] bool QVTextStyleParseWord(QVExecContext& context, QVStringRef word, uint32_t& r_code);
+// The code of a style word without raising: kQVTextStyleWordNone for any other word.
+uint32_t QVTextStyleCodeOfWord(QVStringRef word);
 // Whether the style has what the code stands for: bold is exactly weight 7, condensed width 3,
 // expanded width 7, the others their bit; an unknown code has nothing.
 bool QVTextStyleHasCode(uint16_t style, uint32_t code);

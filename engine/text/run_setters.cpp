@@ -92,23 +92,20 @@ bool QVBlock::SetVisitedAttribute(QVExecContext&, bool on) {
 }
 
 bool QVBlock::SetTextStyleCode(QVExecContext& context, QVStringRef word, bool on) {
-    uint32_t code = QVTextStyleParseWord(word);
-    if (code == kQVTextStyleWordNone) {
-        context.Throw(kExecErrorNotAStyle);
-        return false;
-    }
+    uint32_t code;
+    if (!QVTextStyleParseWord(context, word, code)) return false;
     uint16_t style = kQVTextStylePlain;
     if (!GetTextStyle(style)) {
         QVField* field = paragraph_ == nullptr ? nullptr : paragraph_->GetParent();
         style = field != nullptr ? field->GetEffectiveTextStyle() : uint16_t(kQVTextStylePlain);
     }
-    QVTextStyleSetWord(style, code, on);
+    QVTextStyleSetCode(style, code, on);
     return SetTextStyle(style, true);
 }
 
 std::optional<bool> QVBlock::HasTextStyleCode(QVStringRef word) const {
     uint16_t style;
-    uint32_t code = QVTextStyleParseWord(word);
+    uint32_t code = QVTextStyleCodeOfWord(word);
     if (code == kQVTextStyleWordNone || !GetTextStyle(style)) return std::nullopt;
-    return QVTextStyleHasWord(style, code);
+    return QVTextStyleHasCode(style, code);
 }
