@@ -120,6 +120,10 @@ bool ParseReplayLine(const std::string& line, ReplayEvent& r_event) {
     } else if (word == "undo") {
         r_event.kind = ReplayEvent::kUndo;
         read = true;
+    } else if (word == "abortkey") {
+        // One press, which the next check of the key takes.
+        r_event.kind = ReplayEvent::kAbortKey;
+        read = true;
     }
     return read && AtEnd(in);
 }
@@ -216,6 +220,9 @@ int Replay(const ReplayEvent& event, QVObjectHandle* held) {
         }
         case ReplayEvent::kUndo:
             QVUndoListUndoAll(gQVUndoList);
+            break;
+        case ReplayEvent::kAbortKey:
+            if (gQVDisplay != nullptr) gQVDisplay->SimulateAbortKeyPress();
             break;
     }
     gQVMessageBoxObserver = nullptr;

@@ -543,7 +543,7 @@ const QVColor* QVDisplay::GetFocusColor() {
 }
 void QVDisplay::ProcessPendingPaints() {}
 bool QVDisplay::AbortKeyPressed() {
-    return false;
+    return TakeSimulatedAbortKeyPress();
 }
 void QVDisplay::NoteWindowRaised(QVWindow*) {}
 void QVDisplay::NoteWindowShown(QVWindow*) {}

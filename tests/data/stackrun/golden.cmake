@@ -46,3 +46,7 @@ foreach(zq_row "events_keys|events_keys|0" "events_presses|events_presses|0"
     zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR} "${zq_leading}" .txt
         "${zq_name}|${zq_stack}||${zq_status}")
 endforeach()
+# A press of the abort key replayed before the statements meets the first dispatch (240).
+zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
+    "--events|${CMAKE_CURRENT_LIST_DIR}/events_abort.events|-e|dispatching" .txt
+    "events_abort|aborting||0")
