@@ -572,7 +572,8 @@ bool QVDisplay::WasDoubleClick() {
     return false;
 }
 QVStringRef QVDisplay::GetKeysDown() {
-    return kQVEmptyString;
+    // The caller owns the list, as the Windows display's.
+    return static_cast<QVStringRef>(QVValueRetain(kQVEmptyString));
 }
 uint8_t QVDisplay::GetFontLanguage(QVStringRef) {
     return 0;

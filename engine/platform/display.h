@@ -349,6 +349,7 @@ public:
     [[nodiscard]] virtual bool WasDoubleClick();
     // A new window record for a stack opened in the mode, or none when memory runs out.
     virtual QVWindow* CreateWindow(const QVRectangle& rectangle, uint32_t mode);
+    // The keys held down, comma-separated; the caller owns the text.
     virtual QVStringRef GetKeysDown();
     virtual uint8_t GetFontLanguage(QVStringRef font_name);
     virtual void CancelComposition(QVWindow* window);

@@ -50,3 +50,7 @@ endforeach()
 zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
     "--events|${CMAKE_CURRENT_LIST_DIR}/events_abort.events|-e|dispatching" .txt
     "events_abort|aborting||0")
+# The click, mouse, modifier-key and screen functions after a replayed click with Shift held.
+zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
+    "--events|${CMAKE_CURRENT_LIST_DIR}/events_pointer.events|-e|report" .txt
+    "events_pointer|pointer||0")
