@@ -153,6 +153,10 @@ bool QVEvalSelectedImage(QVExecContext& context, QVStringRef& r_value) {
     return Query(context, kQVInterfaceQuerySelectedImage, r_value);
 }
 
+bool QVEvalSelectedObjects(QVExecContext& context, QVStringRef& r_value) {
+    return Query(context, kQVInterfaceQuerySelectedObjects, r_value);
+}
+
 bool QVEvalColorNames(QVExecContext& context, QVStringRef& r_value) {
     return Query(context, kQVInterfaceQueryColorNames, r_value);
 }

@@ -38,6 +38,8 @@ extern "C" {
 [[nodiscard]] bool QVEvalMouseStack(QVExecContext& context, QVStringRef& r_value);
 [[nodiscard]] bool QVEvalSelectedField(QVExecContext& context, QVStringRef& r_value);
 [[nodiscard]] bool QVEvalSelectedImage(QVExecContext& context, QVStringRef& r_value);
+// The long ids of the selected objects that still exist, in selection order, one a line.
+[[nodiscard]] bool QVEvalSelectedObjects(QVExecContext& context, QVStringRef& r_value);
 [[nodiscard]] bool QVEvalColorNames(QVExecContext& context, QVStringRef& r_value);
 [[nodiscard]] bool QVEvalMovingControls(QVExecContext& context, QVStringRef& r_value);
 [[nodiscard]] bool QVExecFlushEvents(QVExecContext& context, QVNameRef name, QVStringRef& r_value);

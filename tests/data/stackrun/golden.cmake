@@ -54,3 +54,7 @@ zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
 zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
     "--events|${CMAKE_CURRENT_LIST_DIR}/events_pointer.events|-e|report" .txt
     "events_pointer|pointer||0")
+# The objects the pointer tool selected, by long id.
+zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
+    "--events|${CMAKE_CURRENT_LIST_DIR}/events_selecting.events|-e|report" .txt
+    "events_selecting|selecting||0")
