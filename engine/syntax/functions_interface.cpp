@@ -292,6 +292,22 @@ bool QVEvalMouseClick(QVExecContext& context, bool& r_value) {
     return false;
 }
 
+bool QVEvalMouseColor(QVExecContext& context, QVColor& r_value) {
+    r_value = QVColor{0, 0, 0};
+    QVDisplay* display = Display();
+    if (display == nullptr) return true;
+    int16_t x, y;
+    if (!display->QueryMouse(x, y)) {
+        // The recorded position is the default stack's: its place on the screen.
+        QVPoint point = display->GetMousePosition();
+        if (!QVHost().MapPoint(context, true, point)) return false;
+        x = point.x;
+        y = point.y;
+    }
+    display->PickScreenColor(nullptr, x, y, &r_value);
+    return true;
+}
+
 bool QVEvalCapsLockKey(QVExecContext&, QVNameRef& r_value) {
     return KeyNow(kCapsLockBit, r_value);
 }

@@ -70,6 +70,8 @@ extern "C" {
 // button is waiting. A query the abort key interrupts raises 624.
 [[nodiscard]] bool QVEvalMouse(QVExecContext& context, uint32_t button, QVNameRef& r_value);
 [[nodiscard]] bool QVEvalMouseClick(QVExecContext& context, bool& r_value);
+// The colour of the screen's pixel under the mouse (black where the display shows none).
+[[nodiscard]] bool QVEvalMouseColor(QVExecContext& context, QVColor& r_value);
 // "down" or "up" for a modifier key: the display's keys now, or those of the event handled.
 [[nodiscard]] bool QVEvalCapsLockKey(QVExecContext& context, QVNameRef& r_value);
 [[nodiscard]] bool QVEvalCommandKey(QVExecContext& context, QVNameRef& r_value);
