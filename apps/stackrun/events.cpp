@@ -120,6 +120,10 @@ bool ParseReplayLine(const std::string& line, ReplayEvent& r_event) {
     } else if (word == "undo") {
         r_event.kind = ReplayEvent::kUndo;
         read = true;
+    } else if (word == "abortkey") {
+        // One press, which the next check of the key takes.
+        r_event.kind = ReplayEvent::kAbortKey;
+        read = true;
     }
     return read && AtEnd(in);
 }
@@ -218,6 +222,9 @@ int Replay(const ReplayEvent& event, QVObjectHandle* held) {
         case ReplayEvent::kUndo:
             // Likewise an undo with nothing to undo.
             (void)QVUndoListUndoAll(gQVUndoList);
+            break;
+        case ReplayEvent::kAbortKey:
+            if (gQVDisplay != nullptr) gQVDisplay->SimulateAbortKeyPress();
             break;
     }
     gQVMessageBoxObserver = nullptr;

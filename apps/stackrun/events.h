@@ -27,6 +27,7 @@ struct ReplayEvent {
         kClose,
         kPaste,
         kUndo,
+        kAbortKey,
     };
     Kind kind = kNone;
     int32_t first = 0;

@@ -7,6 +7,7 @@
 #include "engine/objects/dispatcher.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/object_pointer.h"
+#include "engine/objects/selection.h"
 #include "engine/platform/display.h"
 #include "engine/script/colors.h"
 #include "engine/script/exec_context.h"
@@ -187,6 +188,9 @@ bool TextQuery(QVExecContext& context, uint32_t function_id, QVStringRef& r_text
         case kQVInterfaceQueryDragSource:
         case kQVInterfaceQueryDragDestination:
             ok = DragObject(context, function_id == kQVInterfaceQueryDragSource, r_text);
+            break;
+        case kQVInterfaceQuerySelectedObjects:
+            ok = gQVSelection.GetIdList(r_text);
             break;
         case kQVInterfaceQueryMovingControls:
             ok = gQVDisplay != nullptr ? gQVDisplay->ListMovingObjects(r_text) : Empty(r_text);

@@ -544,7 +544,7 @@ const QVColor* QVDisplay::GetFocusColor() {
 }
 void QVDisplay::ProcessPendingPaints() {}
 bool QVDisplay::AbortKeyPressed() {
-    return false;
+    return TakeSimulatedAbortKeyPress();
 }
 void QVDisplay::NoteWindowRaised(QVWindow*) {}
 void QVDisplay::NoteWindowShown(QVWindow*) {}
@@ -573,7 +573,8 @@ bool QVDisplay::WasDoubleClick() {
     return false;
 }
 QVStringRef QVDisplay::GetKeysDown() {
-    return kQVEmptyString;
+    // The caller owns the list, as the Windows display's.
+    return static_cast<QVStringRef>(QVValueRetain(kQVEmptyString));
 }
 uint8_t QVDisplay::GetFontLanguage(QVStringRef) {
     return 0;

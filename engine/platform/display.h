@@ -322,7 +322,7 @@ public:
     virtual void ShowTaskbar();
     virtual const QVColor* GetFocusColor();
     virtual void ProcessPendingPaints();
-    // The abort key (Control-Break or Control-period) was pressed; none exists here.
+    // The abort key (Control-Break or Control-period) was pressed; here only a simulated one.
     [[nodiscard]] virtual bool AbortKeyPressed();
     virtual void NoteWindowRaised(QVWindow* window);
     virtual void NoteWindowShown(QVWindow* window);
@@ -349,6 +349,7 @@ public:
     [[nodiscard]] virtual bool WasDoubleClick();
     // A new window record for a stack opened in the mode, or none when memory runs out.
     virtual QVWindow* CreateWindow(const QVRectangle& rectangle, uint32_t mode);
+    // The keys held down, comma-separated; the caller owns the text.
     virtual QVStringRef GetKeysDown();
     virtual uint8_t GetFontLanguage(QVStringRef font_name);
     virtual void CancelComposition(QVWindow* window);
@@ -556,6 +557,14 @@ public:
     }
     [[nodiscard]] bool IsSimulatingInput() const { return simulating_input_; }
     uint16_t GetSimulatedModifiers() const { return simulated_modifiers_; }
+    // A press of the abort key that a program replaying input made (stackrun's events): the
+    // next check of the key takes it, as a press the window procedure saved is taken.
+    void SimulateAbortKeyPress() { simulated_abort_press_ = true; }
+    [[nodiscard]] bool TakeSimulatedAbortKeyPress() {
+        bool pressed = simulated_abort_press_;
+        simulated_abort_press_ = false;
+        return pressed;
+    }
 
     uint32_t GetWaitDepth() const { return wait_depth_; }
     const QVDisplaySystemSettings& GetSystemSettings() const { return system_settings_; }
@@ -613,6 +622,7 @@ private:
     uint32_t wait_depth_ = 0;
     bool simulating_input_ = false;
     uint16_t simulated_modifiers_ = 0;
+    bool simulated_abort_press_ = false;
 
     QVDisplayInfo* displays_ = nullptr;
     uint32_t display_count_ = 0;

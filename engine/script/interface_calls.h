@@ -69,6 +69,7 @@ enum : uint32_t {
     kQVInterfaceQueryScreenRects = 188,
     kQVInterfaceQuerySelectedField = 195,
     kQVInterfaceQuerySelectedImage = 196,
+    kQVInterfaceQuerySelectedObjects = 200,
     kQVInterfaceQueryStacks = 213,
 };
 

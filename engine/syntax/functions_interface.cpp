@@ -1,5 +1,7 @@
 #include "engine/syntax/functions_interface.h"
 
+#include "engine/exec/message_sending.h"
+#include "engine/platform/display.h"
 #include "engine/script/chunk.h"
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
@@ -16,6 +18,46 @@ namespace {
 
 bool Query(QVExecContext& context, uint32_t id, QVStringRef& r_value) {
     return QVHost().EvalTextQuery(context, id, r_value);
+}
+
+// The engine's display, or none.
+QVDisplay* Display() {
+    return QVHost().GetDisplay();
+}
+
+QVPoint ClickPoint() {
+    return Display() != nullptr ? Display()->GetClickPosition() : QVPoint{0, 0};
+}
+
+bool MousePoint(QVExecContext& context, QVPoint& r_point) {
+    QVDisplay* display = Display();
+    r_point = display != nullptr ? display->GetMousePosition() : QVPoint{0, 0};
+    int16_t x, y;
+    if (display == nullptr || !display->QueryMouse(x, y)) return true;
+    r_point = QVPoint{x, y};
+    return QVHost().MapPoint(context, false, r_point);
+}
+
+bool Location(QVExecContext& context, QVPoint point, QVStringRef& r_value) {
+    if (QVStringFormat(r_value, "%d,%d", int(point.x), int(point.y))) return true;
+    context.Throw(kQVExecErrorNoMemory);
+    return false;
+}
+
+bool UpOrDown(bool down, QVNameRef& r_value) {
+    r_value = QVValueRetain(down ? QVNAME("down") : QVNAME("up"));
+    return true;
+}
+
+// The modifier bits: 0 shift, 1 command or control, 2 option or alt, 7 caps lock.
+enum : uint32_t { kShiftBit = 0x1, kCommandBit = 0x2, kOptionBit = 0x4, kCapsLockBit = 0x80 };
+
+bool KeyNow(uint32_t bit, QVNameRef& r_value) {
+    return UpOrDown(Display() != nullptr && (Display()->QueryModifiers() & bit) != 0, r_value);
+}
+
+bool KeyOfEvent(uint32_t bit, QVNameRef& r_value) {
+    return UpOrDown((gQVModifierState & bit) != 0, r_value);
 }
 
 }  // namespace
@@ -111,6 +153,10 @@ bool QVEvalSelectedImage(QVExecContext& context, QVStringRef& r_value) {
     return Query(context, kQVInterfaceQuerySelectedImage, r_value);
 }
 
+bool QVEvalSelectedObjects(QVExecContext& context, QVStringRef& r_value) {
+    return Query(context, kQVInterfaceQuerySelectedObjects, r_value);
+}
+
 bool QVEvalColorNames(QVExecContext& context, QVStringRef& r_value) {
     return Query(context, kQVInterfaceQueryColorNames, r_value);
 }
@@ -192,6 +238,134 @@ bool QVEvalControlAtLoc(QVExecContext& context, QVPoint point, QVStringRef& r_va
 
 bool QVEvalControlAtScreenLoc(QVExecContext& context, QVPoint point, QVStringRef& r_value) {
     return QVHost().ControlAt(context, true, point.x, point.y, r_value);
+}
+
+bool QVEvalClickH(QVExecContext&, int32_t& r_value) {
+    r_value = ClickPoint().x;
+    return true;
+}
+
+bool QVEvalClickV(QVExecContext&, int32_t& r_value) {
+    r_value = ClickPoint().y;
+    return true;
+}
+
+bool QVEvalClickLoc(QVExecContext& context, QVStringRef& r_value) {
+    return Location(context, ClickPoint(), r_value);
+}
+
+bool QVEvalMouseH(QVExecContext& context, int32_t& r_value) {
+    QVPoint point;
+    if (!MousePoint(context, point)) return false;
+    r_value = point.x;
+    return true;
+}
+
+bool QVEvalMouseV(QVExecContext& context, int32_t& r_value) {
+    QVPoint point;
+    if (!MousePoint(context, point)) return false;
+    r_value = point.y;
+    return true;
+}
+
+bool QVEvalMouseLoc(QVExecContext& context, QVStringRef& r_value) {
+    QVPoint point;
+    return MousePoint(context, point) && Location(context, point, r_value);
+}
+
+bool QVEvalMouse(QVExecContext& context, uint32_t button, QVNameRef& r_value) {
+    bool aborted = false;
+    bool down = Display() != nullptr &&
+                Display()->GetMouseButtonState(uint16_t(button == 0 ? 1 : button), aborted);
+    if (aborted) {
+        context.Throw(kQVExecErrorWaitAborted);
+        return false;
+    }
+    return UpOrDown(down, r_value);
+}
+
+bool QVEvalMouseClick(QVExecContext& context, bool& r_value) {
+    bool aborted = false;
+    r_value = Display() != nullptr && Display()->GetMouseClick(1, aborted);
+    if (!aborted) return true;
+    context.Throw(kQVExecErrorWaitAborted);
+    return false;
+}
+
+bool QVEvalMouseColor(QVExecContext& context, QVColor& r_value) {
+    r_value = QVColor{0, 0, 0};
+    QVDisplay* display = Display();
+    if (display == nullptr) return true;
+    int16_t x, y;
+    if (!display->QueryMouse(x, y)) {
+        // The recorded position is the default stack's: its place on the screen.
+        QVPoint point = display->GetMousePosition();
+        if (!QVHost().MapPoint(context, true, point)) return false;
+        x = point.x;
+        y = point.y;
+    }
+    display->PickScreenColor(nullptr, x, y, &r_value);
+    return true;
+}
+
+bool QVEvalCapsLockKey(QVExecContext&, QVNameRef& r_value) {
+    return KeyNow(kCapsLockBit, r_value);
+}
+
+bool QVEvalCommandKey(QVExecContext&, QVNameRef& r_value) {
+    return KeyNow(kCommandBit, r_value);
+}
+
+bool QVEvalOptionKey(QVExecContext&, QVNameRef& r_value) {
+    return KeyNow(kOptionBit, r_value);
+}
+
+bool QVEvalShiftKey(QVExecContext&, QVNameRef& r_value) {
+    return KeyNow(kShiftBit, r_value);
+}
+
+bool QVEvalEventCapsLockKey(QVExecContext&, QVNameRef& r_value) {
+    return KeyOfEvent(kCapsLockBit, r_value);
+}
+
+bool QVEvalEventCommandKey(QVExecContext&, QVNameRef& r_value) {
+    return KeyOfEvent(kCommandBit, r_value);
+}
+
+bool QVEvalEventOptionKey(QVExecContext&, QVNameRef& r_value) {
+    return KeyOfEvent(kOptionBit, r_value);
+}
+
+bool QVEvalEventShiftKey(QVExecContext&, QVNameRef& r_value) {
+    return KeyOfEvent(kShiftBit, r_value);
+}
+
+bool QVEvalKeysDown(QVExecContext&, QVStringRef& r_value) {
+    r_value = Display() != nullptr ? Display()->GetKeysDown()
+                                   : static_cast<QVStringRef>(QVValueRetain(kQVEmptyString));
+    return r_value != nullptr;
+}
+
+bool QVEvalScreenType(QVExecContext&, QVNameRef& r_value) {
+    static const char* const kClasses[] = {"StaticGray",  "GrayScale", "StaticColor",
+                                           "PseudoColor", "TrueColor", "DirectColor"};
+    uint16_t visual = Display() != nullptr ? Display()->GetVisualClass() : 0;
+    if (visual >= 6) {
+        r_value = QVValueRetain(kQVEmptyName);
+        return true;
+    }
+    r_value = QVValueRetain(QVNAME(kClasses[visual]));
+    return true;
+}
+
+bool QVEvalScreenVendor(QVExecContext&, QVNameRef& r_value) {
+    r_value = QVValueRetain(Display() != nullptr ? Display()->GetVendorName() : kQVEmptyName);
+    return true;
+}
+
+bool QVEvalMenus(QVExecContext&, QVStringRef& r_value) {
+    r_value = QVValueRetain(kQVEmptyString);
+    return true;
 }
 
 }  // extern "C"

@@ -38,6 +38,8 @@ extern "C" {
 [[nodiscard]] bool QVEvalMouseStack(QVExecContext& context, QVStringRef& r_value);
 [[nodiscard]] bool QVEvalSelectedField(QVExecContext& context, QVStringRef& r_value);
 [[nodiscard]] bool QVEvalSelectedImage(QVExecContext& context, QVStringRef& r_value);
+// The long ids of the selected objects that still exist, in selection order, one a line.
+[[nodiscard]] bool QVEvalSelectedObjects(QVExecContext& context, QVStringRef& r_value);
 [[nodiscard]] bool QVEvalColorNames(QVExecContext& context, QVStringRef& r_value);
 [[nodiscard]] bool QVEvalMovingControls(QVExecContext& context, QVStringRef& r_value);
 [[nodiscard]] bool QVExecFlushEvents(QVExecContext& context, QVNameRef name, QVStringRef& r_value);
@@ -55,6 +57,37 @@ extern "C" {
 // The name of the object's owner.
 [[nodiscard]] bool QVEvalOwner(QVExecContext& context, const QVObjectRef* object,
                                QVStringRef& r_value);
+// Where the last click was and where the mouse is, in stack coordinates: the click as the
+// window input recorded it, the mouse from the display's query mapped from the screen into the
+// default stack's coordinates (its recorded position when the display cannot tell).
+[[nodiscard]] bool QVEvalClickH(QVExecContext& context, int32_t& r_value);
+[[nodiscard]] bool QVEvalClickV(QVExecContext& context, int32_t& r_value);
+[[nodiscard]] bool QVEvalClickLoc(QVExecContext& context, QVStringRef& r_value);
+[[nodiscard]] bool QVEvalMouseH(QVExecContext& context, int32_t& r_value);
+[[nodiscard]] bool QVEvalMouseV(QVExecContext& context, int32_t& r_value);
+[[nodiscard]] bool QVEvalMouseLoc(QVExecContext& context, QVStringRef& r_value);
+// "down" or "up" for the mouse button (0 and 1 are the first); whether a click of the first
+// button is waiting. A query the abort key interrupts raises 624.
+[[nodiscard]] bool QVEvalMouse(QVExecContext& context, uint32_t button, QVNameRef& r_value);
+[[nodiscard]] bool QVEvalMouseClick(QVExecContext& context, bool& r_value);
+// The colour of the screen's pixel under the mouse (black where the display shows none).
+[[nodiscard]] bool QVEvalMouseColor(QVExecContext& context, QVColor& r_value);
+// "down" or "up" for a modifier key: the display's keys now, or those of the event handled.
+[[nodiscard]] bool QVEvalCapsLockKey(QVExecContext& context, QVNameRef& r_value);
+[[nodiscard]] bool QVEvalCommandKey(QVExecContext& context, QVNameRef& r_value);
+[[nodiscard]] bool QVEvalOptionKey(QVExecContext& context, QVNameRef& r_value);
+[[nodiscard]] bool QVEvalShiftKey(QVExecContext& context, QVNameRef& r_value);
+[[nodiscard]] bool QVEvalEventCapsLockKey(QVExecContext& context, QVNameRef& r_value);
+[[nodiscard]] bool QVEvalEventCommandKey(QVExecContext& context, QVNameRef& r_value);
+[[nodiscard]] bool QVEvalEventOptionKey(QVExecContext& context, QVNameRef& r_value);
+[[nodiscard]] bool QVEvalEventShiftKey(QVExecContext& context, QVNameRef& r_value);
+// The keys held down, as the display lists them.
+[[nodiscard]] bool QVEvalKeysDown(QVExecContext& context, QVStringRef& r_value);
+// The display's visual class by name ("TrueColor" ...; empty for a class beyond the six), its
+// vendor's name, and the menus, which no menu bar of this run-time lists.
+[[nodiscard]] bool QVEvalScreenType(QVExecContext& context, QVNameRef& r_value);
+[[nodiscard]] bool QVEvalScreenVendor(QVExecContext& context, QVNameRef& r_value);
+[[nodiscard]] bool QVEvalMenus(QVExecContext& context, QVStringRef& r_value);
 [[nodiscard]] bool QVEvalControlAtLoc(QVExecContext& context, QVPoint point, QVStringRef& r_value);
 [[nodiscard]] bool QVEvalControlAtScreenLoc(QVExecContext& context, QVPoint point,
                                             QVStringRef& r_value);

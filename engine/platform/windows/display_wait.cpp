@@ -227,7 +227,7 @@ void QVWindowsDisplay::ProcessPendingPaints() {
 }
 
 bool QVWindowsDisplay::AbortKeyPressed() {
-    if (gQVAbortRequested.load()) return true;
+    if (gQVAbortRequested.load() || TakeSimulatedAbortKeyPress()) return true;
     if (!gQVSystemAbortCheck.exchange(false)) return false;
     MSG message;
     while (PeekMessageW(&message, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE)) {
