@@ -253,9 +253,9 @@ void QVControl::Undo(QVUndoRecord* record) {
             break;
         }
         case kQVUndoRecreated:
-            // Deleted again: the record owns the control until the next undo.
-            Delete();
-            record->kind = kQVUndoDeleted;
+            // Deleted again: the record owns the control until the next undo. A control that
+            // cannot go (in use) stays where it is, recreated, for the next undo to try again.
+            if (Delete()) record->kind = kQVUndoDeleted;
             break;
         default:
             break;
