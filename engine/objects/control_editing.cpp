@@ -247,8 +247,10 @@ void QVControl::Undo(QVUndoRecord* record) {
             gQVLockMessages = true;
             gQVSelection.Add(this, true);
             gQVLockMessages = locked;
+            // Without memory for the message the selection's change goes untold.
             if (gQVDisplay != nullptr)
-                gQVDisplay->QueueMessage(this, gQVNameSelectedObjectChanged, nullptr, nullptr);
+                (void)gQVDisplay->QueueMessage(this, gQVNameSelectedObjectChanged, nullptr,
+                                               nullptr);
             record->kind = kQVUndoRecreated;
             break;
         }
