@@ -51,7 +51,7 @@ struct Fixture {
                 QVExecValue exec = QVExecValueEmpty();
                 exec.valueref_value = value;
                 exec.kind = kQVExecValueKindValueRef;
-                card->SetCustomProperty(context, kQVEmptyName, name, nullptr, exec);
+                ZQ_BENCH_CHECK(card->SetCustomProperty(context, kQVEmptyName, name, nullptr, exec));
             }
             if (protect != 0) {
                 QVAutoStringRef password;

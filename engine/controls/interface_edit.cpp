@@ -311,7 +311,7 @@ void CopySelection(QVExecContext& context, bool cut) {
     }
     // The edited image copies its selection, silently doing nothing when it cannot.
     if (QVImageControl* image = QVImageControlGetEdited()) {
-        image->EditSelection(cut ? kQVImageEditCut : kQVImageEditCopy);
+        (void)image->EditSelection(cut ? kQVImageEditCut : kQVImageEditCopy);
         return;
     }
     if (cut ? gQVSelection.Cut() : gQVSelection.Copy()) return;
@@ -390,7 +390,8 @@ void DeleteSelection(QVExecContext& context) {
         return;
     }
     if (QVImageControl* image = QVImageControlGetEdited()) {
-        image->EditSelection(kQVImageEditClear);
+        // Likewise silent when there is nothing to clear.
+        (void)image->EditSelection(kQVImageEditClear);
         return;
     }
     if (gQVSelection.Delete()) return;

@@ -247,15 +247,17 @@ void QVControl::Undo(QVUndoRecord* record) {
             gQVLockMessages = true;
             gQVSelection.Add(this, true);
             gQVLockMessages = locked;
+            // Without memory for the message the selection's change goes untold.
             if (gQVDisplay != nullptr)
-                gQVDisplay->QueueMessage(this, gQVNameSelectedObjectChanged, nullptr, nullptr);
+                (void)gQVDisplay->QueueMessage(this, gQVNameSelectedObjectChanged, nullptr,
+                                               nullptr);
             record->kind = kQVUndoRecreated;
             break;
         }
         case kQVUndoRecreated:
-            // Deleted again: the record owns the control until the next undo.
-            Delete();
-            record->kind = kQVUndoDeleted;
+            // Deleted again: the record owns the control until the next undo. A control that
+            // cannot go (in use) stays where it is, recreated, for the next undo to try again.
+            if (Delete()) record->kind = kQVUndoDeleted;
             break;
         default:
             break;

@@ -294,7 +294,8 @@ void QVDispatcher::DestroyStack(QVObject* stack, bool with_substacks) {
     bool was_default = names(gQVDefaultStack);
     bool was_waiting = names(gQVPlayStoppedObject);
     // The stack's deletion step deletes its substacks too.
-    if (with_substacks) stack->Delete();
+    // A stack that refuses its deletion step is still taken out of the main stacks below.
+    if (with_substacks) (void)stack->Delete();
     if (was_fallback) {
         QVObject* first = main_stacks_ != stack  ? main_stacks_
                           : stack->next != stack ? static_cast<QVObject*>(stack->next)

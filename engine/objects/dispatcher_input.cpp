@@ -441,7 +441,8 @@ bool QVDispatcher::Paste(QVObject*& r_object, bool force) {
     while (ring != nullptr) {
         QVObject* object = QVRingListRemove(ring, ring);
         object->Paste();
-        object->ResolveBehavior();
+        // A behaviour that does not resolve leaves none, as for a loaded object.
+        (void)object->ResolveBehavior();
         if (object->GetOwner() != nullptr)
             QVObjectHandleAssign(last, object);
         else

@@ -393,7 +393,8 @@ uint32_t QVObject::HandleSelf(uint32_t kind, QVNameRef name, QVParameter* parame
     (void)ParseScript(true, false);
     if (behavior_ != nullptr) {
         QVParentScript* entry = behavior_->GetParentScript();
-        if (entry->GetObject() == nullptr && !entry->IsBlocked()) ResolveBehavior();
+        // A behaviour that does not resolve leaves none, which the walk below skips.
+        if (entry->GetObject() == nullptr && !entry->IsBlocked()) (void)ResolveBehavior();
     }
     bool message = kind == kQVHandlerKindMessage && behavior_ != nullptr;
     // 4.
@@ -700,9 +701,11 @@ void QVObject::PostErrorDialog() {
     QVObject* receiver = gQVErrorDialogObject != nullptr ? gQVErrorDialogObject->Get() : nullptr;
     if (receiver == nullptr && gQVErrorObject != nullptr) receiver = gQVErrorObject->Get();
     QVNameRef dialog = gQVNameErrorDialog;
+    // Without memory for the message the error stays in the lists, unshown.
     if (receiver != nullptr && gQVDisplay != nullptr && dialog != nullptr)
-        gQVDisplay->QueueMessage(receiver, dialog, exec_text ? exec_text.Get() : kQVEmptyString,
-                                 parse_text ? parse_text.Get() : kQVEmptyString);
+        (void)gQVDisplay->QueueMessage(receiver, dialog,
+                                       exec_text ? exec_text.Get() : kQVEmptyString,
+                                       parse_text ? parse_text.Get() : kQVEmptyString);
     // 5.
     gQVExecErrors->Clear();
     QVObjectHandleClear(gQVErrorObject);

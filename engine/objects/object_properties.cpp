@@ -674,7 +674,8 @@ void QVObjectPropertyAccess::SetProperties(QVExecContext& context, void* target,
         if (skips(id, element)) return;
         QVExecValue incoming = QVExecValueEmpty();
         QVExecValueAdoptValueRef(incoming, QVValueRetain(element));
-        object->SetProperty(context, part_id, id, nullptr, false, incoming);
+        // The array sets what it can: a row that fails is passed over, its error ignored.
+        (void)object->SetProperty(context, part_id, id, nullptr, false, incoming);
         context.IgnoreErrors();
     };
     gQVSuppressErrors += 1;
@@ -1060,7 +1061,8 @@ void QVObject::SetScriptProperty(QVExecContext& context, QVStringRef value) {
 }
 
 void QVObject::SetBehaviorProperty(QVExecContext& context, QVStringRef text) {
-    ResolveBehavior();
+    // An old behaviour that does not resolve is none, which is replaced all the same.
+    (void)ResolveBehavior();
     QVParentScript* entry = GetBehaviorParentScript();
     QVObject* current = entry != nullptr ? entry->GetObject() : nullptr;
     bool running = current != nullptr && current->script_use_count_ != 0;
@@ -1086,7 +1088,8 @@ void QVObject::SetBehaviorProperty(QVExecContext& context, QVStringRef text) {
     uint32_t steps = QVParentScriptTableGetCount() + 1;
     for (QVObject* at = behavior; at != nullptr && steps-- > 0;) {
         if (at == this) return context.Throw(kQVExecErrorBehaviorCycle);
-        at->ResolveBehavior();
+        // Unresolved, the link is none and the chain ends there.
+        (void)at->ResolveBehavior();
         QVParentScript* link = at->GetBehaviorParentScript();
         at = link != nullptr ? link->GetObject() : nullptr;
     }

@@ -363,7 +363,8 @@ void QVStack::PlaceForMode(uint32_t mode, const QVRectangle& given, uint32_t pos
             } else {
                 int16_t x = 0;
                 int16_t y = 0;
-                if (gQVDisplay != nullptr) gQVDisplay->DeviceQueryMouse(x, y);
+                // Without a pointer to ask the stack is placed by the origin.
+                if (gQVDisplay != nullptr) (void)gQVDisplay->DeviceQueryMouse(x, y);
                 rect_ = PlaceRelative(rect_, {x, y, 1, 1}, 2, 7);
             }
             break;

@@ -335,7 +335,8 @@ int32_t QVEngineClose(void) {
     if (gQVDisplay != nullptr) {
         // The font files scripts loaded go before the display.
         QVFontUnloadAllFiles(*gQVDisplay);
-        gQVDisplay->Close();
+        // The engine closes whatever the display answers.
+        (void)gQVDisplay->Close();
     }
     DeleteTemplate(kQVTemplateImage);
     DeleteTemplate(kQVTemplateField);

@@ -62,7 +62,8 @@ bool QVEngineRunLoopIteration(void) {
         gQVQuitting = 1;
         return false;
     }
-    if (gQVDisplay != nullptr) gQVDisplay->Wait(kLongestWait, true, true);
+    // An interrupted wait only ends the turn early.
+    if (gQVDisplay != nullptr) (void)gQVDisplay->Wait(kLongestWait, true, true);
     QVExecutionGlobalsReset(true);
     if ((QVEnginePendingActions & kQVEngineActionRedraw) != 0)
         QVEngineRunDeferredActions(kQVEngineActionRedraw);

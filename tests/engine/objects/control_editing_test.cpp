@@ -218,6 +218,12 @@ TEST_F(ControlEditingTest, UndoMovesResizesAndDeletions) {
     // Nothing handles it, so the timed message runs once more as a command.
     EXPECT_EQ(Take(),
               (std::vector<std::string>{"c:selectedObjectChanged", "c:selectedObjectChanged"}));
+    // In use, it cannot go: the record keeps it recreated, on the card, for the next undo.
+    control->BeginScriptUse();
+    control->Undo(&deleted);
+    control->EndScriptUse();
+    EXPECT_EQ(deleted.kind, kQVUndoRecreated);
+    EXPECT_EQ(Layers(card), "below c above");
     control->Undo(&deleted);
     EXPECT_EQ(deleted.kind, kQVUndoDeleted);
     EXPECT_EQ(Layers(card), "below above");
