@@ -14,6 +14,7 @@
 #include "foundation/locale_icu.h"
 #include "foundation/string_private.h"
 #include "foundation/unicode_icu.h"
+#include "foundation/value_private.h"
 
 constexpr uint32_t kBreakKindCount = 5;
 
@@ -352,7 +353,12 @@ bool QVLocaleCreateBreakIterator(QVLocale* locale, uint32_t kind, QVBreakIterato
     icu::BreakIterator*& prototype = locale->breakers[kind];
     if (prototype == nullptr) {
         UErrorCode status = U_ZERO_ERROR;
+        // ICU's rule-based break iterators do not survive a failing allocation: a build from
+        // the rule data loses blocks and a clone reads parts it could not make. Their making is
+        // left out of the failure hook; the engine's own blocks around them are not.
+        QVMemoryShieldLibraries(true);
         icu::BreakIterator* made = CreatePrototype(*locale->locale, kind, status);
+        QVMemoryShieldLibraries(false);
         if (U_FAILURE(status) || made == nullptr) {
             delete made;
             return false;
@@ -362,7 +368,9 @@ bool QVLocaleCreateBreakIterator(QVLocale* locale, uint32_t kind, QVBreakIterato
     void* block;
     if (!QVMemoryNew(sizeof(QVBreakIterator), block)) return false;
     QVBreakIterator* iterator = static_cast<QVBreakIterator*>(block);
+    QVMemoryShieldLibraries(true);
     iterator->iterator = prototype->clone();
+    QVMemoryShieldLibraries(false);
     iterator->text = nullptr;
     if (iterator->iterator == nullptr) {
         QVMemoryDelete(block);

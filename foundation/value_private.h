@@ -164,6 +164,9 @@ void QVMemoryNoteExhaustion(void);
 void* QVMemoryLibraryAllocate(size_t size);
 void* QVMemoryLibraryReallocate(void* block, size_t size);
 void QVMemoryLibraryFree(void* block);
+// Leaves the libraries' blocks out of the failure hook while on: for what a library makes once
+// and reads unchecked afterwards.
+void QVMemoryShieldLibraries(bool on);
 
 // Drop the references QVNAME holds (the name kind's shut-down step) and those QVSTR holds with
 // the whole table of literals (the string kind's).
