@@ -222,17 +222,21 @@ bool MapCase(CaseMapping mapping, const char16_t* units, uint32_t count, QVUnico
     if (count != 0) text.setTo(units, int32_t(count));
     if (text.isBogus()) return QVErrorThrowOutOfMemory();
     const icu::Locale& icu_locale = QVUnicodeLocaleToICU(locale);
-    switch (mapping) {
-        case CaseMapping::kLower:
-            text.toLower(icu_locale);
-            break;
-        case CaseMapping::kUpper:
-            text.toUpper(icu_locale);
-            break;
-        case CaseMapping::kTitle:
-            // No break iterator: ICU finds the words with the locale's word breaking.
-            text.toTitle(nullptr, icu_locale);
-            break;
+    {
+        // ICU loses the locale's case data it was loading when an allocation fails on the way.
+        QVLibraryShieldScope shield;
+        switch (mapping) {
+            case CaseMapping::kLower:
+                text.toLower(icu_locale);
+                break;
+            case CaseMapping::kUpper:
+                text.toUpper(icu_locale);
+                break;
+            case CaseMapping::kTitle:
+                // No break iterator: ICU finds the words with the locale's word breaking.
+                text.toTitle(nullptr, icu_locale);
+                break;
+        }
     }
     return CopyOut(text, true, r_units, r_count);
 }
