@@ -14,6 +14,7 @@
 #include "foundation/locale_icu.h"
 #include "foundation/string_private.h"
 #include "foundation/unicode_icu.h"
+#include "foundation/value_private.h"
 
 constexpr uint32_t kBreakKindCount = 5;
 
@@ -68,7 +69,11 @@ using DisplayGetter = icu::UnicodeString& (icu::Locale::*)(const icu::Locale&,
 bool CopyDisplay(QVLocale* locale, QVLocale* display_locale, DisplayGetter getter,
                  QVStringRef& r_name) {
     icu::UnicodeString shown;
-    (locale->locale->*getter)(DisplayLocaleOf(display_locale), shown);
+    {
+        // ICU loses the locale data it was loading when an allocation fails on the way.
+        QVLibraryShieldScope shield;
+        (locale->locale->*getter)(DisplayLocaleOf(display_locale), shown);
+    }
     if (shown.isBogus()) return QVErrorThrowOutOfMemory();
     return QVStringCreateWithUnicodeString(shown, r_name);
 }
@@ -172,6 +177,16 @@ bool EnvironmentLocaleName(const char* variable, char (&r_name)[64]) {
     if (length == 0 || std::strcmp(r_name, "C") == 0 || std::strcmp(r_name, "POSIX") == 0)
         return false;
     return true;
+}
+
+// ICU's collator does not survive failing allocations while it is made (it reads parts it could
+// not make), so its making is left out of the failure hook.
+icu::Collator* MakeCollator(const icu::Locale* locale, UErrorCode& x_status) {
+    QVMemoryShieldLibraries(true);
+    icu::Collator* collator = locale != nullptr ? icu::Collator::createInstance(*locale, x_status)
+                                                : icu::Collator::createInstance(x_status);
+    QVMemoryShieldLibraries(false);
+    return collator;
 }
 
 }  // namespace
@@ -317,12 +332,14 @@ bool QVLocaleCopyDisplayScript(QVLocale* locale, QVLocale* display_locale, QVStr
 
 QVLocaleOrientation QVLocaleGetLineOrientation(QVLocale* locale) {
     UErrorCode status = U_ZERO_ERROR;
+    QVLibraryShieldScope shield;  // as for the display names
     ULayoutType layout = uloc_getLineOrientation(locale->locale->getName(), &status);
     return U_FAILURE(status) ? kQVLocaleOrientationUnknown : OrientationOf(layout);
 }
 
 QVLocaleOrientation QVLocaleGetCharacterOrientation(QVLocale* locale) {
     UErrorCode status = U_ZERO_ERROR;
+    QVLibraryShieldScope shield;  // as for the display names
     ULayoutType layout = uloc_getCharacterOrientation(locale->locale->getName(), &status);
     return U_FAILURE(status) ? kQVLocaleOrientationUnknown : OrientationOf(layout);
 }
@@ -352,7 +369,12 @@ bool QVLocaleCreateBreakIterator(QVLocale* locale, uint32_t kind, QVBreakIterato
     icu::BreakIterator*& prototype = locale->breakers[kind];
     if (prototype == nullptr) {
         UErrorCode status = U_ZERO_ERROR;
+        // ICU's rule-based break iterators do not survive a failing allocation: a build from
+        // the rule data loses blocks and a clone reads parts it could not make. Their making is
+        // left out of the failure hook; the engine's own blocks around them are not.
+        QVMemoryShieldLibraries(true);
         icu::BreakIterator* made = CreatePrototype(*locale->locale, kind, status);
+        QVMemoryShieldLibraries(false);
         if (U_FAILURE(status) || made == nullptr) {
             delete made;
             return false;
@@ -362,7 +384,9 @@ bool QVLocaleCreateBreakIterator(QVLocale* locale, uint32_t kind, QVBreakIterato
     void* block;
     if (!QVMemoryNew(sizeof(QVBreakIterator), block)) return false;
     QVBreakIterator* iterator = static_cast<QVBreakIterator*>(block);
+    QVMemoryShieldLibraries(true);
     iterator->iterator = prototype->clone();
+    QVMemoryShieldLibraries(false);
     iterator->text = nullptr;
     if (iterator->iterator == nullptr) {
         QVMemoryDelete(block);
@@ -435,11 +459,11 @@ bool QVBreakIteratorNextTrueWord(QVStringRef string, QVBreakIterator* iterator, 
 
 bool QVLocaleCreateCollator(QVLocale* locale, uint32_t flags, QVCollator*& r_collator) {
     UErrorCode status = U_ZERO_ERROR;
-    icu::Collator* collator = icu::Collator::createInstance(*locale->locale, status);
+    icu::Collator* collator = MakeCollator(locale->locale, status);
     if (U_FAILURE(status) || collator == nullptr) {
         delete collator;
         status = U_ZERO_ERROR;
-        collator = icu::Collator::createInstance(status);
+        collator = MakeCollator(nullptr, status);
         if (U_FAILURE(status) || collator == nullptr) {
             delete collator;
             return false;

@@ -24,6 +24,8 @@ struct FailureHook {
 };
 FailureHook s_hook;
 uint64_t s_exhaustions = 0;
+// While set, the libraries' blocks are neither counted nor failed.
+bool s_library_shield = false;
 // The largest block asked of the QVMemory functions since the last reset.
 size_t s_largest_request = 0;
 
@@ -188,14 +190,20 @@ bool QVMemoryCountAllocation(void) {
     return !AllocationFails();
 }
 
+void QVMemoryShieldLibraries(bool on) {
+    s_library_shield = on;
+}
+
 void* QVMemoryLibraryAllocate(size_t size) {
-    void* block = AllocationFails() ? nullptr : std::malloc(EffectiveSize(size));
+    bool fails = !s_library_shield && AllocationFails();
+    void* block = fails ? nullptr : std::malloc(EffectiveSize(size));
     if (block == nullptr) QVMemoryNoteExhaustion();
     return block;
 }
 
 void* QVMemoryLibraryReallocate(void* block, size_t size) {
-    void* resized = AllocationFails() ? nullptr : std::realloc(block, EffectiveSize(size));
+    bool fails = !s_library_shield && AllocationFails();
+    void* resized = fails ? nullptr : std::realloc(block, EffectiveSize(size));
     if (resized == nullptr) QVMemoryNoteExhaustion();
     return resized;
 }

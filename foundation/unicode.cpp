@@ -1,10 +1,12 @@
 // The Unicode character layer over ICU.
 #include "foundation/unicode.h"
 
+#include <unicode/locid.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/uclean.h>
 #include <unicode/udata.h>
+#include <unicode/uloc.h>
 #include <unicode/unistr.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
@@ -220,17 +222,21 @@ bool MapCase(CaseMapping mapping, const char16_t* units, uint32_t count, QVUnico
     if (count != 0) text.setTo(units, int32_t(count));
     if (text.isBogus()) return QVErrorThrowOutOfMemory();
     const icu::Locale& icu_locale = QVUnicodeLocaleToICU(locale);
-    switch (mapping) {
-        case CaseMapping::kLower:
-            text.toLower(icu_locale);
-            break;
-        case CaseMapping::kUpper:
-            text.toUpper(icu_locale);
-            break;
-        case CaseMapping::kTitle:
-            // No break iterator: ICU finds the words with the locale's word breaking.
-            text.toTitle(nullptr, icu_locale);
-            break;
+    {
+        // ICU loses the locale's case data it was loading when an allocation fails on the way.
+        QVLibraryShieldScope shield;
+        switch (mapping) {
+            case CaseMapping::kLower:
+                text.toLower(icu_locale);
+                break;
+            case CaseMapping::kUpper:
+                text.toUpper(icu_locale);
+                break;
+            case CaseMapping::kTitle:
+                // No break iterator: ICU finds the words with the locale's word breaking.
+                text.toTitle(nullptr, icu_locale);
+                break;
+        }
     }
     return CopyOut(text, true, r_units, r_count);
 }
@@ -368,6 +374,14 @@ bool QVUnicodeInitialize(void) {
     udata_setCommonData(U_ICUDATA_ENTRY_POINT, &status);
     if (U_FAILURE(status)) return false;
     u_init(&status);
+    if (U_FAILURE(status)) return false;
+    // ICU makes its table of common locales and its default locale on first use and reads them
+    // unchecked when they could not be made (a null table, a null default), so they are made
+    // now, out of the failure hook's reach.
+    QVMemoryShieldLibraries(true);
+    (void)icu::Locale::getRoot();
+    uloc_setDefault(nullptr, &status);
+    QVMemoryShieldLibraries(false);
     return U_SUCCESS(status);
 }
 

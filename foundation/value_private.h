@@ -164,6 +164,16 @@ void QVMemoryNoteExhaustion(void);
 void* QVMemoryLibraryAllocate(size_t size);
 void* QVMemoryLibraryReallocate(void* block, size_t size);
 void QVMemoryLibraryFree(void* block);
+// Leaves the libraries' blocks out of the failure hook while on: for what a library makes once
+// and reads unchecked afterwards.
+void QVMemoryShieldLibraries(bool on);
+// The shield for a scope.
+struct QVLibraryShieldScope {
+    QVLibraryShieldScope() { QVMemoryShieldLibraries(true); }
+    ~QVLibraryShieldScope() { QVMemoryShieldLibraries(false); }
+    QVLibraryShieldScope(const QVLibraryShieldScope&) = delete;
+    QVLibraryShieldScope& operator=(const QVLibraryShieldScope&) = delete;
+};
 
 // Drop the references QVNAME holds (the name kind's shut-down step) and those QVSTR holds with
 // the whole table of literals (the string kind's).

@@ -1,4 +1,4 @@
-// The widget event manager and the platform theme, so far without widgets or visual styles.
+// The widget event manager, so far without widgets.
 #include "engine/controls/widget_event_manager.h"
 
 #include <cfloat>
@@ -19,8 +19,4 @@ QVWidgetEventManager::QVWidgetEventManager()
 
 void QVWidgetEventManager::WidgetOpened(QVObject*) {
     // STAND-IN(widgets): no control has a root widget until widgets exist.
-}
-
-QVWindowsTheme* QVWindowsTheme::Create() {
-    return nullptr;
 }

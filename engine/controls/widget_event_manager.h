@@ -46,14 +46,3 @@ extern "C" {
 extern QVWidgetEventManager* gQVWidgetEventManager;
 
 }  // extern "C"
-
-// The visual-styles theme of the platform.
-class QVWindowsTheme {
-public:
-    // The theme, or none when the platform has no visual styles (the neutral platform has none).
-    static QVWindowsTheme* Create();
-    virtual ~QVWindowsTheme() = default;
-    // Whether its styles could be loaded, and the look and feel it stands for.
-    [[nodiscard]] virtual bool Load() = 0;
-    virtual uint32_t GetLookAndFeel() const = 0;
-};

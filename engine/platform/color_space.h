@@ -45,6 +45,8 @@ struct QVColorProfileHeader {
 };
 
 constexpr uint32_t kQVColorProfileHeaderSize = 128;
+// The length of the profile QVColorCalibratedRGBProfile writes.
+constexpr uint32_t kQVCalibratedRGBProfileSize = 436;
 constexpr uint32_t kQVColorProfileSpaceCMYK = 0x434D594B;  // "CMYK"
 constexpr uint32_t kQVColorProfileSpaceRGB = 0x52474220;   // "RGB "
 
@@ -65,5 +67,11 @@ extern "C" {
 // above 0 or not finite, or a value does not fit its fixed-point field.
 [[nodiscard]] bool QVColorCalibratedRGBFields(const QVColorSpaceInfo& info,
                                               QVCalibratedRGBFields& r_fields);
+// The calibrated space as an ICC matrix and curve profile (version 4.3, a display's RGB over
+// XYZ): the primaries' colorants adapted to the D50 connection space by the Bradford transform
+// (with the adaptation in its "chad" tag) and one gamma curve for the three channels. False
+// whenever QVColorCalibratedRGBFields is.
+[[nodiscard]] bool QVColorCalibratedRGBProfile(const QVColorSpaceInfo& info,
+                                               uint8_t (&r_bytes)[kQVCalibratedRGBProfileSize]);
 
 }  // extern "C"

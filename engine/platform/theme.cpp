@@ -38,3 +38,11 @@ uint32_t QVThemeMenuBackgroundParts(const QVRectangle& clip, const QVRectangle& 
 }
 
 }  // extern "C"
+
+QVWindowsTheme::~QVWindowsTheme() {
+    QVThemeUnload();
+}
+
+bool QVWindowsTheme::Load() {
+    return QVThemeLoad();
+}

@@ -45,3 +45,31 @@ uint32_t QVThemeMenuBackgroundParts(const QVRectangle& clip, const QVRectangle& 
                                           uint32_t property_index, QVColor& r_color);
 
 }  // extern "C"
+
+// The native theme object engine open makes: the platform's visual styles as a whole, with the
+// look and feel they stand for.
+class QVTheme {
+public:
+    virtual ~QVTheme() = default;
+    // Loads the styles; false when they cannot be loaded, and then nothing stays loaded.
+    [[nodiscard]] virtual bool Load() = 0;
+    // The kind of theme and the look and feel it emulates.
+    virtual uint32_t GetKind() const = 0;
+    virtual uint32_t GetLookAndFeel() const = 0;
+};
+
+// The visual-styles theme: kind 6, emulating the "Windows 95" look (5).
+class QVWindowsTheme : public QVTheme {
+public:
+    static constexpr uint32_t kKind = 6;
+    static constexpr uint32_t kLookAndFeel = 5;
+
+    // The theme object where the platform has a visual-styles library, else none (the neutral
+    // platform has none); whether the styles are on is the load's question.
+    static QVWindowsTheme* Create();
+    // The styles go with the object.
+    ~QVWindowsTheme() override;
+    [[nodiscard]] bool Load() override;
+    uint32_t GetKind() const override { return kKind; }
+    uint32_t GetLookAndFeel() const override { return kLookAndFeel; }
+};

@@ -44,6 +44,7 @@
 #include "engine/platform/printer.h"
 #include "engine/platform/sockets.h"
 #include "engine/platform/system.h"
+#include "engine/platform/theme.h"
 #include "engine/script/debugger.h"
 #include "engine/script/engine_names.h"
 #include "engine/script/error_list.h"

@@ -31,3 +31,7 @@ bool QVWindowsGetThemeColor(uint32_t, uint32_t, uint32_t, uint32_t, QVColor&) {
 }
 
 }  // extern "C"
+
+QVWindowsTheme* QVWindowsTheme::Create() {
+    return nullptr;
+}

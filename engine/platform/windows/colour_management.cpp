@@ -17,13 +17,6 @@ struct QVColorTransform {
     bool cmyk_source = false;
 };
 
-namespace {
-
-// "COSP", which the system's header spells as a multi-character constant.
-constexpr DWORD kColorSpaceSignature = 0x50534F43;
-
-}  // namespace
-
 HANDLE QVWindowsDisplay::GetScreenProfile() {
     if (screen_profile_ == nullptr && !screen_profile_tried_) {
         screen_profile_tried_ = true;
@@ -45,30 +38,21 @@ QVColorTransform* QVWindowsDisplay::CreateColorTransform(const QVColorSpaceInfo*
     const QVColorSpaceInfo& info = *description;
     HTRANSFORM transform = nullptr;
     bool cmyk = false;
+    uint8_t calibrated[kQVCalibratedRGBProfileSize];
+    const void* profile = info.profile;
+    uint32_t profile_size = info.profile_size;
     if (info.kind == kQVColorSpaceCalibratedRGB) {
-        QVCalibratedRGBFields fields;
-        if (!QVColorCalibratedRGBFields(info, fields)) return nullptr;
-        LOGCOLORSPACEW space = {};
-        space.lcsSignature = kColorSpaceSignature;
-        space.lcsVersion = 0x400;
-        space.lcsSize = sizeof space;
-        space.lcsCSType = LCS_CALIBRATED_RGB;
-        space.lcsIntent = LCS_GM_GRAPHICS;
-        CIEXYZ* endpoints[3] = {&space.lcsEndpoints.ciexyzRed, &space.lcsEndpoints.ciexyzGreen,
-                                &space.lcsEndpoints.ciexyzBlue};
-        const int32_t* columns[3] = {fields.red, fields.green, fields.blue};
-        for (int i = 0; i < 3; ++i) {
-            endpoints[i]->ciexyzX = columns[i][0];
-            endpoints[i]->ciexyzY = columns[i][1];
-            endpoints[i]->ciexyzZ = columns[i][2];
-        }
-        space.lcsGammaRed = space.lcsGammaGreen = space.lcsGammaBlue = fields.gamma;
-        transform = CreateColorTransformW(&space, GetScreenProfile(), nullptr, 0);
-    } else if (info.kind == kQVColorSpaceEmbeddedProfile) {
+        // Made into a profile of its own: a logical colour space's endpoints and gamma are not
+        // honoured everywhere (Wine converts from sRGB whatever they say).
+        if (!QVColorCalibratedRGBProfile(info, calibrated)) return nullptr;
+        profile = calibrated;
+        profile_size = kQVCalibratedRGBProfileSize;
+    }
+    if (info.kind == kQVColorSpaceCalibratedRGB || info.kind == kQVColorSpaceEmbeddedProfile) {
         // The system reads only a profile whose own length and tags lie within the bytes.
         QVColorProfileHeader header;
-        if (!QVColorProfileReadHeader(info.profile, info.profile_size, header)) return nullptr;
-        PROFILE memory = {PROFILE_MEMBUFFER, const_cast<void*>(info.profile), header.size};
+        if (!QVColorProfileReadHeader(profile, profile_size, header)) return nullptr;
+        PROFILE memory = {PROFILE_MEMBUFFER, const_cast<void*>(profile), header.size};
         HPROFILE embedded =
             OpenColorProfileW(&memory, PROFILE_READ, FILE_SHARE_READ, OPEN_EXISTING);
         if (embedded == nullptr) return nullptr;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <new>
 
 #include "engine/platform/fonts.h"
 #include "engine/platform/system_text.h"
@@ -133,6 +134,10 @@ void PaintPart(HDC context, void* data) {
 }
 
 }  // namespace
+
+QVWindowsTheme* QVWindowsTheme::Create() {
+    return new (std::nothrow) QVWindowsTheme;
+}
 
 void QVWindowsThemeUseLibrary(const QVWindowsThemeLibrary* stand_in) {
     QVThemeUnload();

@@ -24,6 +24,7 @@
 #include "foundation/auto_ref.h"
 #include "foundation/string.h"
 #include "tests/foundation/foundation_fixture.h"
+#include "tests/support/native_theme_aside.h"
 
 // A card that records the messages it is sent and answers each with a status of its choice.
 class RecordingCard : public QVCard {
@@ -147,6 +148,7 @@ protected:
         FoundationTest::SetUp();
         if (HasFatalFailure()) return;
         ASSERT_TRUE(QVEngineOpen(0, nullptr, nullptr));
+        SetNativeThemeAside();
         stack = NewMainStack("Main");
     }
     void TearDown() override {

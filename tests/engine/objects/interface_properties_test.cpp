@@ -18,6 +18,7 @@
 #include "engine/script/keywords.h"
 #include "engine/stacks/platform_clients.h"
 #include "tests/engine/objects/object_fixture.h"
+#include "tests/support/native_theme_aside.h"
 
 namespace {
 
@@ -254,6 +255,7 @@ TEST_F(InterfacePropertiesTest, EveryRowReadsItsDefaultAndKeepsWhatIsSet) {
         QVEngineClose();
         QVLayerCallsReset();
         ASSERT_TRUE(QVEngineOpen(0, nullptr, nullptr));
+        SetNativeThemeAside();
         const QVPropertyEntry* row = Row(c.word);
         ASSERT_NE(row, nullptr);
         EXPECT_FALSE(row->arrayed);

@@ -20,6 +20,7 @@
 #include "engine/startup/engine.h"
 #include "tests/engine/objects/test_object.h"
 #include "tests/foundation/foundation_fixture.h"
+#include "tests/support/native_theme_aside.h"
 
 // Only an object of the stack kind is asked the stack's questions (QVAsStack).
 class KindObject : public QVStackBase {
@@ -205,6 +206,7 @@ protected:
         FoundationTest::SetUp();
         if (HasFatalFailure()) return;
         ASSERT_TRUE(QVEngineOpen(0, nullptr, nullptr));
+        SetNativeThemeAside();
     }
     void TearDown() override {
         QVEngineClose();

@@ -72,10 +72,47 @@ TEST(ColorSpaceTest, DescriptionsThatGiveNoTransform) {
         c.change(info);
         QVCalibratedRGBFields fields;
         EXPECT_FALSE(QVColorCalibratedRGBFields(info, fields)) << c.name;
+        uint8_t profile[kQVCalibratedRGBProfileSize];
+        EXPECT_FALSE(QVColorCalibratedRGBProfile(info, profile)) << c.name;
     }
     float singular[9] = {1, 2, 3, 2, 4, 6, 0, 1, 0};
     float inverse[9];
     EXPECT_FALSE(QVColorMatrixInvert(singular, inverse));
+}
+
+// sRGB as a profile: a sound header, and the colorants adapted to D50 as the published sRGB
+// profiles give them.
+TEST(ColorSpaceTest, CalibratedRgbProfile) {
+    uint8_t bytes[kQVCalibratedRGBProfileSize];
+    ASSERT_TRUE(QVColorCalibratedRGBProfile(SrgbSpace(), bytes));
+    QVColorProfileHeader header;
+    ASSERT_TRUE(QVColorProfileReadHeader(bytes, sizeof bytes, header));
+    EXPECT_EQ(header.size, kQVCalibratedRGBProfileSize);
+    EXPECT_EQ(header.data_space, kQVColorProfileSpaceRGB);
+    EXPECT_FALSE(header.cmyk);
+    auto fixed = [&](uint32_t at) {
+        auto value = int32_t(uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 |
+                             uint32_t(bytes[at + 2]) << 8 | uint32_t(bytes[at + 3]));
+        return value / 65536.0;
+    };
+    // The tags in table order: description, white, the three colorants, the curves.
+    struct Colorant {
+        uint32_t entry;
+        double x, y, z;
+    };
+    const Colorant colorants[] = {
+        {2, 0.4361, 0.2225, 0.0139}, {3, 0.3851, 0.7169, 0.0971}, {4, 0.1431, 0.0606, 0.7141}};
+    for (const Colorant& c : colorants) {
+        uint32_t at = 128 + 4 + c.entry * 12;
+        uint32_t offset = uint32_t(bytes[at + 4]) << 24 | uint32_t(bytes[at + 5]) << 16 |
+                          uint32_t(bytes[at + 6]) << 8 | uint32_t(bytes[at + 7]);
+        ASSERT_LT(offset + 20, sizeof bytes);
+        EXPECT_NEAR(fixed(offset + 8), c.x, 0.002) << c.entry;
+        EXPECT_NEAR(fixed(offset + 12), c.y, 0.002) << c.entry;
+        EXPECT_NEAR(fixed(offset + 16), c.z, 0.002) << c.entry;
+    }
+    // The curve's power is the gamma.
+    EXPECT_NEAR(fixed(376 + 12), 2.2, 1.0 / 65536);
 }
 
 TEST(ColorSpaceTest, InverseUndoesTheMatrix) {

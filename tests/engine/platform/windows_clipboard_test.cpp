@@ -1,5 +1,6 @@
 // The OLE clipboard under Wine: the engine's data object and its format enumerator, what the
-// plain clipboard calls of other programs read, and data those programs leave read back.
+// plain clipboard calls of other programs read, data those programs leave read back, and the X
+// clipboard that Wine shares with the programs of the screen (tests/scripts/clipboard-xclip-test).
 #ifdef _WIN32
 
 #include "engine/platform/windows/clipboard.h"
@@ -7,7 +8,10 @@
 #include <gtest/gtest.h>
 #include <shellapi.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "engine/platform/clipboard.h"
@@ -319,6 +323,58 @@ TEST_F(WindowsClipboardTest, FormatIdsAndNames) {
     }
     QVAutoStringRef none;
     EXPECT_FALSE(QVWinClipboardFormatName(0, none.Out()));
+}
+
+// Handles this thread's messages for a moment: the clipboard asks the data object's window to
+// render what a reader wants, and tells it when another program takes the clipboard over.
+void HandleMessagesAWhile() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageW(&message);
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+}
+
+// Waits for the file to appear, handling messages meanwhile; its contents, or none once the
+// wait is over.
+bool WaitForFile(const std::string& path, std::string& r_contents) {
+    for (int turn = 0; turn < 6000; ++turn) {
+        std::ifstream file(path, std::ios::binary);
+        if (file.is_open()) {
+            r_contents.assign(std::istreambuf_iterator<char>(file), {});
+            return true;
+        }
+        HandleMessagesAWhile();
+    }
+    return false;
+}
+
+// Run by tests/scripts/clipboard-xclip-test, which names a folder both write into: the engine
+// copies, the script's xclip reads the X clipboard while this program runs and then owns it
+// with a text of its own, which the engine reads.
+TEST_F(WindowsClipboardTest, XclipReadsAndOwnsTheSharedClipboard) {
+    const char* folder = std::getenv("ZQ_CLIPBOARD_EXCHANGE");
+    if (folder == nullptr) GTEST_SKIP() << "run by tests/scripts/clipboard-xclip-test";
+    const std::string copied = "copied by the engine: caf\xC3\xA9";
+    ASSERT_TRUE(AddText(copied));
+    {
+        std::ofstream mark(std::string(folder) + "/copied", std::ios::binary);
+        mark << copied;
+    }
+    // The script writes what xclip owns once its xclip read the engine's text.
+    std::string owned;
+    ASSERT_TRUE(WaitForFile(std::string(folder) + "/owned", owned)) << "xclip read nothing";
+    ASSERT_NE(owned, "") << "xclip did not read the engine's text";
+    // A lock pulls what the system's clipboard holds now.
+    std::string read;
+    for (int turn = 0; turn < 3000; ++turn) {
+        (void)clipboard_->Lock();
+        read = Text();
+        (void)clipboard_->Unlock();
+        if (read == owned) break;
+        HandleMessagesAWhile();
+    }
+    EXPECT_EQ(read, owned);
+    EXPECT_FALSE(clipboard_->IsOwned());
 }
 
 }  // namespace

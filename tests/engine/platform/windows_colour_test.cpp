@@ -1,6 +1,7 @@
 // The Windows display's colour transforms under Wine: calibrated RGB and embedded profiles
-// towards the screen's sRGB profile, pixels converted in place, and the descriptions that give
-// no transform.
+// towards the screen's sRGB profile, pixels converted in place, the descriptions that give no
+// transform, and calibrated RGB against an outside reference (tests/scripts/
+// colour-reference-test).
 #ifdef _WIN32
 
 #include <windows.h>
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -164,6 +166,41 @@ TEST_F(WindowsColourTest, CmykProfileConvertsFourInksToRgb) {
     info.profile = cut.data();
     info.profile_size = uint32_t(cut.size());
     EXPECT_EQ(display_.CreateColorTransform(&info), nullptr);
+}
+
+// Each line of the reference table: a description, a colour and what lcms2's transicc made of
+// it. The script that writes the table names it; run alone the test has none.
+TEST_F(WindowsColourTest, CalibratedRgbAgreesWithTheReference) {
+    const char* path = std::getenv("ZQ_COLOUR_REFERENCE");
+    if (path == nullptr) GTEST_SKIP() << "run by tests/scripts/colour-reference-test";
+    std::ifstream table(path);
+    ASSERT_TRUE(table.is_open()) << path;
+    std::string line;
+    int rows = 0;
+    while (std::getline(table, line)) {
+        if (line.empty()) continue;
+        std::istringstream in(line);
+        QVColorSpaceInfo info = {};
+        info.kind = kQVColorSpaceCalibratedRGB;
+        std::string bar;
+        int red, green, blue, want_red, want_green, want_blue;
+        in >> info.white_x >> info.white_y >> info.red_x >> info.red_y >> info.green_x >>
+            info.green_y >> info.blue_x >> info.blue_y >> info.gamma >> bar >> red >> green >>
+            blue >> bar >> want_red >> want_green >> want_blue;
+        ASSERT_FALSE(in.fail()) << line;
+        SCOPED_TRACE(line);
+        QVColorTransform* transform = display_.CreateColorTransform(&info);
+        ASSERT_NE(transform, nullptr);
+        uint32_t pixel = uint32_t(red) << 16 | uint32_t(green) << 8 | uint32_t(blue);
+        QVGRaster raster = {kQVGRasterFormatOpaque, 1, 1, 4, &pixel};
+        EXPECT_TRUE(display_.TransformImageColors(transform, &raster));
+        display_.DestroyColorTransform(transform);
+        EXPECT_NEAR(int((pixel >> 16) & 0xFF), want_red, 1) << std::hex << pixel;
+        EXPECT_NEAR(int((pixel >> 8) & 0xFF), want_green, 1) << std::hex << pixel;
+        EXPECT_NEAR(int(pixel & 0xFF), want_blue, 1) << std::hex << pixel;
+        ++rows;
+    }
+    EXPECT_GT(rows, 0) << "an empty table";
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "foundation/number.h"
 #include "foundation/system/system.h"
 #include "script_fixture.h"
+#include "tests/support/native_theme_aside.h"
 
 class ExecTest : public ScriptTest {
 protected:
@@ -21,6 +22,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(ScriptTest::SetUp());
         ASSERT_TRUE(QVSInitialize());
         ASSERT_TRUE(QVEngineOpen(0, nullptr, nullptr));
+        SetNativeThemeAside();
         context = new QVExecContext;
     }
     void TearDown() override {

@@ -23,6 +23,7 @@
 #include "engine/platform/printer.h"
 #include "engine/platform/security.h"
 #include "engine/platform/system.h"
+#include "engine/platform/theme.h"
 #include "engine/script/debugger.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/security.h"
@@ -259,8 +260,14 @@ TEST_F(EngineTest, OpenMakesTheWorldAndCloseReleasesItTwice) {
         EXPECT_EQ(gQVArcTable[0][1], 0);
         EXPECT_EQ(gQVArcTable[90][0], 32767);
         EXPECT_EQ(gQVArcTable[60][1], 16383);
-        // No theme on this platform: the look and feel stays Motif.
+        // The visual-styles theme gives the look it emulates, whether its styles load or not;
+        // the neutral platform has no theme and the look stays Motif.
+#ifdef _WIN32
+        EXPECT_EQ(gQVLookAndFeel, QVWindowsTheme::kLookAndFeel);
+#else
+        EXPECT_EQ(QVWindowsTheme::Create(), nullptr);
         EXPECT_EQ(gQVLookAndFeel, 2u);
+#endif
         // The widget event manager's first positions are never near a press, and it keeps its
         // own copies of the double-click settings.
         ASSERT_NE(gQVWidgetEventManager, nullptr);
