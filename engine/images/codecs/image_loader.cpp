@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/images/codecs/bmp_codec.h"
 #include "engine/images/image_codecs.h"
 #include "engine/platform/io_handle.h"
 #include "foundation/string.h"
@@ -150,7 +151,7 @@ protected:
     }
 };
 
-// STAND-IN(image-codecs): BMP, XBM, XPM, NetPBM and XWD are named by the identification but
+// STAND-IN(image-codecs): XBM, XPM, NetPBM and XWD are named by the identification but
 // not decoded yet; their loaders fail at the header, reading nothing.
 class UnbuiltLoader : public QVImageLoader {
 public:
@@ -321,6 +322,7 @@ bool QVImageLoaderCreateForFormat(QVIOHandle* stream, QVImageLoaderFormat format
         case kQVImageFormatUnknown:
             return New<UnbuiltLoader>(r_loader, stream, kQVImageFormatXWD);
         case kQVImageFormatBMP:
+            return New<QVBMPImageLoader>(r_loader, stream);
         case kQVImageFormatXBM:
         case kQVImageFormatXPM:
         case kQVImageFormatNetPBM:
