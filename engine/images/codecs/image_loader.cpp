@@ -6,6 +6,7 @@
 #include <new>
 
 #include "engine/images/codecs/bmp_codec.h"
+#include "engine/images/codecs/netpbm_codec.h"
 #include "engine/images/image_codecs.h"
 #include "engine/platform/io_handle.h"
 #include "foundation/string.h"
@@ -151,7 +152,7 @@ protected:
     }
 };
 
-// STAND-IN(image-codecs): XBM, XPM, NetPBM and XWD are named by the identification but
+// STAND-IN(image-codecs): XBM, XPM and XWD are named by the identification but
 // not decoded yet; their loaders fail at the header, reading nothing.
 class UnbuiltLoader : public QVImageLoader {
 public:
@@ -323,9 +324,10 @@ bool QVImageLoaderCreateForFormat(QVIOHandle* stream, QVImageLoaderFormat format
             return New<UnbuiltLoader>(r_loader, stream, kQVImageFormatXWD);
         case kQVImageFormatBMP:
             return New<QVBMPImageLoader>(r_loader, stream);
+        case kQVImageFormatNetPBM:
+            return New<QVNetPBMImageLoader>(r_loader, stream);
         case kQVImageFormatXBM:
         case kQVImageFormatXPM:
-        case kQVImageFormatNetPBM:
         case kQVImageFormatXWD:
             return New<UnbuiltLoader>(r_loader, stream, format);
         default:
