@@ -7,6 +7,7 @@
 
 #include "engine/images/codecs/bmp_codec.h"
 #include "engine/images/codecs/netpbm_codec.h"
+#include "engine/images/codecs/x_codecs.h"
 #include "engine/images/image_codecs.h"
 #include "engine/platform/io_handle.h"
 #include "foundation/string.h"
@@ -152,8 +153,8 @@ protected:
     }
 };
 
-// STAND-IN(image-codecs): XBM, XPM and XWD are named by the identification but
-// not decoded yet; their loaders fail at the header, reading nothing.
+// STAND-IN(image-codecs): XWD is named by the identification but not decoded yet; their loaders
+// fail at the header, reading nothing.
 class UnbuiltLoader : public QVImageLoader {
 public:
     UnbuiltLoader(QVIOHandle* stream, QVImageLoaderFormat format)
@@ -327,7 +328,9 @@ bool QVImageLoaderCreateForFormat(QVIOHandle* stream, QVImageLoaderFormat format
         case kQVImageFormatNetPBM:
             return New<QVNetPBMImageLoader>(r_loader, stream);
         case kQVImageFormatXBM:
+            return New<QVXBMImageLoader>(r_loader, stream);
         case kQVImageFormatXPM:
+            return New<QVXPMImageLoader>(r_loader, stream);
         case kQVImageFormatXWD:
             return New<UnbuiltLoader>(r_loader, stream, format);
         default:
