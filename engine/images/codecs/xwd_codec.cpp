@@ -104,7 +104,8 @@ bool QVXWDImageLoader::LoadFrames(QVImageFrame*& r_frames, uint32_t& r_count) {
     uint64_t planes = h.bits_per_pixel == 1 ? (h.depth == 24 ? 32 : h.depth == 0 ? 1 : h.depth) : 1;
     uint64_t block = uint64_t{h.bytes_per_line} * h.height;
     uint64_t length = QVIOGetLength(stream), at = QVIOTell(stream);
-    if (block * planes > kQVImageDecodeByteLimit || length < at || block * planes > length - at)
+    if (block > kQVImageDecodeByteLimit || planes > kQVImageDecodeByteLimit / (block | 1) ||
+        length < at || block * planes > length - at)
         return false;
     std::vector<uint8_t> data(block);
     if (QVIOReadExact(data.data(), uint32_t(block), stream) != kQVIOStatusOk) return false;

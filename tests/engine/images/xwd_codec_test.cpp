@@ -187,6 +187,8 @@ TEST_F(XWDCodecTest, NamesAndRefusedHeaders) {
         {"data cut short", Write({.data = {0}})},
         {"planes cut short",
          Write({.depth = 2, .width = 3, .bits = 1, .bytes_per_line = 1, .data = {0xA0}})},
+        {"planes past any size",
+         Write({.depth = 4000000000u, .width = 1, .bits = 1, .bytes_per_line = 1, .data = {0x80}})},
         {"past the decode limit",
          Write({.width = 100000, .height = 100000, .bytes_per_line = 100000})},
     };
