@@ -215,8 +215,9 @@ bool QVXPMParseColor(std::string_view text, uint32_t& r_pixel) {
                   uint32_t(color.blue >> 8);
         return true;
     }
-    if (text.size() == 4 && std::tolower(text[0]) == 'n' && std::tolower(text[1]) == 'o' &&
-        std::tolower(text[2]) == 'n' && std::tolower(text[3]) == 'e') {
+    auto lower = [](char c) { return char(std::tolower(static_cast<unsigned char>(c))); };
+    if (text.size() == 4 && lower(text[0]) == 'n' && lower(text[1]) == 'o' &&
+        lower(text[2]) == 'n' && lower(text[3]) == 'e') {
         r_pixel = 0;
         return true;
     }
