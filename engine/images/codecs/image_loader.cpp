@@ -5,6 +5,10 @@
 #include <cstring>
 #include <new>
 
+#include "engine/images/codecs/bmp_codec.h"
+#include "engine/images/codecs/netpbm_codec.h"
+#include "engine/images/codecs/x_codecs.h"
+#include "engine/images/codecs/xwd_codec.h"
 #include "engine/images/image_codecs.h"
 #include "engine/platform/io_handle.h"
 #include "foundation/string.h"
@@ -148,25 +152,6 @@ protected:
                 uint32_t& r_count) override {
         return QVImageDecodeJPEG(bytes, length, r_frames, r_count);
     }
-};
-
-// STAND-IN(image-codecs): BMP, XBM, XPM, NetPBM and XWD are named by the identification but
-// not decoded yet; their loaders fail at the header, reading nothing.
-class UnbuiltLoader : public QVImageLoader {
-public:
-    UnbuiltLoader(QVIOHandle* stream, QVImageLoaderFormat format)
-        : QVImageLoader(stream), m_format(format) {}
-    QVImageLoaderFormat GetFormat() const override { return m_format; }
-
-protected:
-    bool LoadHeader(uint32_t&, uint32_t&, int32_t&, int32_t&, QVStringRef&, uint32_t&,
-                    QVImageMetadata&) override {
-        return false;
-    }
-    bool LoadFrames(QVImageFrame*&, uint32_t&) override { return false; }
-
-private:
-    QVImageLoaderFormat m_format;
 };
 
 template <typename T, typename... Arguments>
@@ -319,13 +304,16 @@ bool QVImageLoaderCreateForFormat(QVIOHandle* stream, QVImageLoaderFormat format
         case kQVImageFormatJPEG:
             return New<JPEGLoader>(r_loader, stream);
         case kQVImageFormatUnknown:
-            return New<UnbuiltLoader>(r_loader, stream, kQVImageFormatXWD);
-        case kQVImageFormatBMP:
-        case kQVImageFormatXBM:
-        case kQVImageFormatXPM:
-        case kQVImageFormatNetPBM:
         case kQVImageFormatXWD:
-            return New<UnbuiltLoader>(r_loader, stream, format);
+            return New<QVXWDImageLoader>(r_loader, stream);
+        case kQVImageFormatBMP:
+            return New<QVBMPImageLoader>(r_loader, stream);
+        case kQVImageFormatNetPBM:
+            return New<QVNetPBMImageLoader>(r_loader, stream);
+        case kQVImageFormatXBM:
+            return New<QVXBMImageLoader>(r_loader, stream);
+        case kQVImageFormatXPM:
+            return New<QVXPMImageLoader>(r_loader, stream);
         default:
             return false;
     }

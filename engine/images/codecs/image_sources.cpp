@@ -61,7 +61,8 @@ bool QVImageDecodeStream(QVIOHandle* stream, QVIOHandle*, int32_t& x_hot_x, int3
         r_bitmap = nullptr;
         return true;
     }
-    // STAND-IN(image-codecs): NetPBM masks come with the NetPBM reader.
+    // STAND-IN(image-codecs): the mask stream is read (QVNetPBMDecode) and applied with the
+    // import dispatch.
     QVImageLoader* loader = nullptr;
     if (!QVImageLoaderCreateForFormat(stream, format, loader)) return false;
     int32_t hot_x = 0, hot_y = 0;

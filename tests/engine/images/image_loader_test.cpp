@@ -163,7 +163,7 @@ TEST_F(ImageLoaderTest, BadOrUnbuiltFormatsFailCleanly) {
         {"a GIF header alone", Bytes("GIF89a\1\0\1\0")},
         {"a JPEG start alone", {0xFF, 0xD8, 0xFF, 0xE0, 0, 0, 0, 0}},
         {"a BMP", Bytes("BM\0\0\0\0\0\0\0\0\0\0\0\0")},
-        {"a NetPBM", Bytes("P1\n1 1\n1\n")},
+        {"a NetPBM without its pixels", Bytes("P1\n2 1\n1\n")},
         {"unnamed bytes", Bytes("not a picture")},
         {"too short", Bytes("P1\n")},
     };
