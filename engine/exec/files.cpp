@@ -816,7 +816,7 @@ void WriteStandard(QVExecContext& context, QVIOHandle*& x_handle, int32_t which,
         context.SetTheResultToStaticCString("error writing file");
         return;
     }
-    // Standard output buffers: the write fails only when the flush does.
+    // A buffered handle reports a refused write only when it flushes.
     if (!handle->Flush()) {
         context.SetTheResultToStaticCString("error writing file");
         return;
