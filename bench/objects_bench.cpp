@@ -191,7 +191,7 @@ void SwitchCards(benchmark::State& state) {
     cards[1]->AppendControl(shared);
     background(cards[0]);
     background(cards[1]);
-    stack->OpenInMode(stack->GetRect(), 1, nullptr, 0, 0);
+    ZQ_BENCH_CHECK(stack->OpenInMode(stack->GetRect(), 1, nullptr, 0, 0) == 1);
     uint32_t at = 0;
     for (auto _ : state) {
         at ^= 1;

@@ -59,7 +59,7 @@ struct Fixture {
                 static_cast<QVProtectedStack*>(made)->SetPassword(context, password);
             }
             stacks[protect] = made;
-            QVStackFileSave(made, path_string, 8100);
+            ZQ_BENCH_CHECK(QVStackFileSave(made, path_string, 8100) == 0);
             std::ifstream in(path, std::ios::binary);
             bytes[protect].assign(std::istreambuf_iterator<char>(in), {});
         }

@@ -222,7 +222,8 @@ struct FilterUpstream {
     QVCodepointFilter* filter;
     bool Valid() const { return filter != nullptr; }
     uint32_t Current() { return filter->Current(); }
-    void Advance() { filter->Advance(); }
+    // The composer asks HasMore before each read, so the flag adds nothing here.
+    void Advance() { (void)filter->Advance(); }
     bool HasMore() { return filter->HasMore(); }
     uint32_t Position() {
         filter->Mark();
@@ -844,7 +845,11 @@ QVCodepointFilter* WithFilters(QVCodepointFilter* source, char16_t* owned, bool 
             delete top;
             return nullptr;
         }
-        folding->AttachUpstream(top);
+        if (!folding->AttachUpstream(top)) {
+            delete folding;
+            delete top;
+            return nullptr;
+        }
         top = folding;
     }
     if (!native && IsComposing(option)) {
@@ -853,7 +858,11 @@ QVCodepointFilter* WithFilters(QVCodepointFilter* source, char16_t* owned, bool 
             delete top;
             return nullptr;
         }
-        composing->AttachUpstream(top);
+        if (!composing->AttachUpstream(top)) {
+            delete composing;
+            delete top;
+            return nullptr;
+        }
         top = composing;
     }
     return top;

@@ -50,13 +50,14 @@ void Exercise(QVImageRepRef rep) {
     uint32_t width = 0, height = 0;
     if (!QVImageRepGetGeometry(rep, width, height)) return;
     float density = 0;
-    QVImageRepGetDensity(rep, density);
+    // Refusals are fine here: only crashes and leaks count.
+    (void)QVImageRepGetDensity(rep, density);
     QVImageBitmap* bitmap = nullptr;
     if (QVImageRepLockBitmap(rep, 0, 72, bitmap)) QVImageRepUnlockBitmap(rep, 0, bitmap);
     QVGContextRef context = nullptr;
     if (!QVGContextCreate(16, 16, true, context)) return;
     QVGRectangle source = {0, 0, float(width), float(height)};
-    QVImageRepRender(rep, context, 0, source, {-2, 3, 11, 7}, 0, nullptr);
+    (void)QVImageRepRender(rep, context, 0, source, {-2, 3, 11, 7}, 0, nullptr);
     QVGContextRelease(context);
 }
 

@@ -20,7 +20,8 @@ QVStack* ReadAsFile(const uint8_t* data, size_t size) {
     QVAutoStringRef text;
     QVStack* stack = nullptr;
     if (QVScriptOnlyTextFromBytes(data, uint32_t(size), text.Out()))
-        QVScriptOnlyStackParseText(text, stack);
+        // No stack is the answer for text that is none; the caller looks at that.
+        (void)QVScriptOnlyStackParseText(text, stack);
     return stack;
 }
 

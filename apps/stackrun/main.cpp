@@ -104,9 +104,9 @@ int32_t StackrunStartup(QVObject* root) {
     }
     QVHeldObjectHandle held(gStack->GetHandle());
     gQVMessageBoxObserver = ShowMessageBox;
-    gStack->OpenInMode(gStack->GetRect(), kQVStackModeOwn, nullptr, 0, 0);
-    gQVMessageBoxObserver = nullptr;
     // The open messages' failures were reported as they happened.
+    (void)gStack->OpenInMode(gStack->GetRect(), kQVStackModeOwn, nullptr, 0, 0);
+    gQVMessageBoxObserver = nullptr;
     gQVExecErrors->Clear();
     if (!held.IsLive()) gStack = nullptr;
     EndEvent();

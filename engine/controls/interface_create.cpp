@@ -82,7 +82,8 @@ QVStack* QVInterfaceCopyStack(QVExecContext& context, QVStack& source, bool invi
     stack->SendMessage(gQVNameNewStack, nullptr);
     if (!held.IsLive()) return nullptr;
     QVObjectHandleAssign(gQVDefaultStack, stack);
-    stack->OpenInMode(stack->GetRect(), kQVStackModeOwn, nullptr, 0, 0);
+    // A failed open message was reported where it ran; the new stack exists all the same.
+    (void)stack->OpenInMode(stack->GetRect(), kQVStackModeOwn, nullptr, 0, 0);
     return held.IsLive() ? stack : nullptr;
 }
 
@@ -162,7 +163,8 @@ void CreateScriptOnlyStack(QVExecContext& context, QVStringRef name) {
     (void)stack->SetupScriptOnly(kQVEmptyString);
     if (name != nullptr && !stack->SetPropertyToValue(context, 0, kQVPropertyName, false, name))
         return;
-    stack->OpenInMode(stack->GetRect(), kQVStackModeOwn, nullptr, 0, 0);
+    // A failed open message was reported where it ran; the new stack exists all the same.
+    (void)stack->OpenInMode(stack->GetRect(), kQVStackModeOwn, nullptr, 0, 0);
     if (!held.IsLive()) return;
     QVInterfaceFinishNew(context, stack, nullptr);
 }

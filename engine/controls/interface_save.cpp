@@ -66,7 +66,8 @@ void Revert(QVExecContext& context, QVObject* object) {
         context.SetTheResultToStaticCString("can't find stack");
         return;
     }
-    loaded->OpenInMode(rect, mode != 0 ? mode : kQVStackModeOwn, nullptr, 0, 0);
+    // A failed open message was reported where it ran; the stack is back from its file.
+    (void)loaded->OpenInMode(rect, mode != 0 ? mode : kQVStackModeOwn, nullptr, 0, 0);
 }
 
 void Save(QVExecContext&, QVObject* object, QVStringRef file, int32_t version) {
@@ -80,7 +81,8 @@ void Save(QVExecContext&, QVObject* object, QVStringRef file, int32_t version) {
             return;
     }
     if (!held.IsLive()) return;
-    QVStackFileSave(stack, file, version);
+    // A failed save leaves its message in the result, which is how the script learns of it.
+    (void)QVStackFileSave(stack, file, version);
 }
 
 void Compact(QVExecContext&, QVObject* stack) {

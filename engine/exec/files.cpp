@@ -816,7 +816,11 @@ void WriteStandard(QVExecContext& context, QVIOHandle*& x_handle, int32_t which,
         context.SetTheResultToStaticCString("error writing file");
         return;
     }
-    handle->Flush();
+    // A buffered handle reports a refused write only when it flushes.
+    if (!handle->Flush()) {
+        context.SetTheResultToStaticCString("error writing file");
+        return;
+    }
     context.SetTheResultToEmpty();
 }
 
@@ -873,7 +877,7 @@ void OpenFileOrDriver(QVExecContext& context, QVNameRef name, uint32_t mode, uin
     if (ok && skip_mark && entry.read_handle != nullptr) {
         uint32_t mark = 0;
         QVIODetectByteOrderMark(entry.read_handle, mark);
-        entry.read_handle->Seek(mark, 1);
+        ok = entry.read_handle->Seek(mark, 1);
     }
     if (!ok || !AppendFile(entry)) {
         QVErrorReset();

@@ -43,7 +43,8 @@ struct QVExternalInterface {
     // The callback is (context) or, with flag 2, (context, cancelled), passed as the generic
     // function type. 0 when run or posted, 1 when posting failed, 2 when neither flag 1 nor 4 is
     // given.
-    static uint32_t DispatchCallback(void (*callback)(), void* context, uint32_t flags);
+    [[nodiscard]] static uint32_t DispatchCallback(void (*callback)(), void* context,
+                                                   uint32_t flags);
 };
 
 // The text blocks handed to one call of a classic external's handler, freed when it returns.

@@ -178,7 +178,7 @@ public:
     // The stack of that name among the open stacks, then on the disk, or none.
     virtual QVStackBase* FindStackByName(QVNameRef name) = 0;
     // Reads the stack file found along the search path: 0 with the stack, else 2.
-    virtual uint32_t LoadStackFile(QVStringRef path, QVObject*& r_stack) = 0;
+    [[nodiscard]] virtual uint32_t LoadStackFile(QVStringRef path, QVObject*& r_stack) = 0;
     // Hands the engine's tool tip its text.
     virtual void SetTooltipText(QVStringRef text) = 0;
     // The recent cards from the newest, one a line, as their long ids (224) or short names

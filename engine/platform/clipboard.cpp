@@ -191,7 +191,8 @@ void QVClipboard::ClearIfForeign() {
 
 void QVClipboard::Refresh() {
     DropPrivateDataUnlessOwned();
-    platform_->Refresh();
+    // A pull that fails leaves the previous contents, which is all a drag can use then.
+    (void)platform_->Refresh();
 }
 
 bool QVClipboard::Publish(bool force) {
@@ -201,7 +202,8 @@ bool QVClipboard::Publish(bool force) {
 }
 
 void QVClipboard::Persist() {
-    platform_->Persist();
+    // Called on the way out: nobody is left to tell when the system keeps nothing.
+    (void)platform_->Persist();
 }
 
 // ---- Adding ---------------------------------------------------------------------------------
@@ -413,7 +415,8 @@ bool QVClipboard::AddPrivateData(QVValueRef value) {
     // An item of our own, so that the clipboard owns what the system holds.
     if (platform_->CountItems() == 0) {
         QVHeldClipboardItem item(platform_->NewItem());
-        if (item.Get() != nullptr) platform_->AttachItem(item.Get());
+        // The private data stands without the item; only the system's view of it is missing.
+        if (item.Get() != nullptr) (void)platform_->AttachItem(item.Get());
     }
     return true;
 }

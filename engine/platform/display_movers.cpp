@@ -26,7 +26,8 @@ void SendMoveStopped(QVDisplay& display, QVObject* object) {
     QVNameRef name = gQVDisplayMessageNames.move_stopped;
     if (name == nullptr) name = QVNAME("moveStopped");
     if (gQVPlatformClients.display->MessagesLocked())
-        display.QueueMessage(object, name, nullptr, nullptr);
+        // Only memory stops the queue, and then the notice is dropped as a send would fail.
+        (void)display.QueueMessage(object, name, nullptr, nullptr);
     else
         (void)gQVPlatformClients.display->Send(object, name, nullptr);
 }

@@ -72,7 +72,8 @@ bool QVFontListLoadedFiles(QVStringRef& r_paths) {
 
 void QVFontUnloadAllFiles(QVDisplay& display) {
     while (QVLoadedFontFile* entry = gQVLoadedFontList) {
-        display.UnloadFont(entry->path, entry->globally);
+        // Unloading all runs at close: a font the system keeps is freed with the process.
+        (void)display.UnloadFont(entry->path, entry->globally);
         gQVLoadedFontList = entry->next;
         Free(entry);
     }

@@ -282,8 +282,10 @@ uint32_t QVIODetectByteOrderMark(QVIOHandle* handle, uint32_t& r_mark_length) {
     uint8_t bytes[4] = {};
     uint32_t count = 0;
     if (!handle->Seek(0, 1)) return kQVFileEncodingNative;
-    handle->Read(bytes, 4, count);
-    handle->Seek(int64_t(here), 1);
+    // A failed read still sets the count, which is all the detection looks at.
+    (void)handle->Read(bytes, 4, count);
+    // It came from there, so it goes back; a reader that then finds it elsewhere fails itself.
+    (void)handle->Seek(int64_t(here), 1);
     return QVTextDetectByteOrderMark(bytes, count, r_mark_length);
 }
 

@@ -506,7 +506,8 @@ bool CollectAddressAndReport(void* context, bool success, bool is_last,
     QVDisplay* display = QVDisplay::GetCurrent();
     if (object != nullptr && display != nullptr) {
         QVStringRef addresses = list->ok && list->list != nullptr ? list->list : kQVEmptyString;
-        display->QueueMessage(object, list->message, list->host, addresses);
+        // The lookup is over either way; without memory for the callback it is lost.
+        (void)display->QueueMessage(object, list->message, list->host, addresses);
     }
     delete list;
     return false;

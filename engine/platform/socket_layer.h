@@ -61,7 +61,8 @@ inline void Queue(QVObjectHandle* handle, QVNameRef message, QVValueRef first,
     QVObject* object = ObjectOf(handle);
     QVDisplay* display = QVDisplay::GetCurrent();
     if (object != nullptr && message != nullptr && display != nullptr)
-        display->QueueMessage(object, message, first, second);
+        // Socket callbacks have nobody to report to; without memory the message is lost.
+        (void)display->QueueMessage(object, message, first, second);
 }
 
 inline void Pending(QVObjectHandle* handle, QVNameRef message, QVValueRef first,
@@ -69,7 +70,7 @@ inline void Pending(QVObjectHandle* handle, QVNameRef message, QVValueRef first,
     QVObject* object = ObjectOf(handle);
     QVDisplay* display = QVDisplay::GetCurrent();
     if (object != nullptr && message != nullptr && display != nullptr)
-        display->AddPendingMessage(object, message, Now(), first, second);
+        (void)display->AddPendingMessage(object, message, Now(), first, second);
 }
 
 inline char* CopyBytes(const char* bytes, uint32_t count) {

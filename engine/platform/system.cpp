@@ -643,10 +643,16 @@ QVIOHandle* QVIOOpenFile(QVStringRef path, uint32_t mode, bool may_map, bool is_
         is_device ? gQVSystem->OpenDevice(native, mode)
                   : gQVSystem->OpenFileAllowingMap(native, mode, may_map && gQVMemoryMapFiles);
     if (handle == nullptr) return nullptr;
+    bool placed = true;
     if (mode == kQVOpenModeAppend)
-        handle->Seek(0, -1);
+        placed = handle->Seek(0, -1);
     else if (offset != 0)
-        handle->Seek(int64_t(offset), 1);
+        placed = handle->Seek(int64_t(offset), 1);
+    // A device may not seek at all; a file left at the start would be overwritten or misread.
+    if (!placed && !is_device) {
+        handle->Close();
+        return nullptr;
+    }
     return handle;
 }
 

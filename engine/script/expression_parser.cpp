@@ -328,7 +328,8 @@ ExpressionParser::Step ExpressionParser::BinaryOperator(uint16_t id) {
 ExpressionParser::Step ExpressionParser::Comma() {
     auto node = new (std::nothrow) QVCommaExpression;
     if (node == nullptr) return Fail(0);
-    node->Parse(tokenizer_, false);
+    // The comma keeps the base's parse, which only records the position.
+    (void)node->Parse(tokenizer_, false);
     InsertBinary(node);
     expecting_ = true;
     return kNext;

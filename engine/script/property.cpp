@@ -334,7 +334,8 @@ uint32_t QVPropertyParser::NameOrVariable(uint32_t token_class) {
     QVVariableReference* reference = nullptr;
     if (tokenizer_.FindVariableReference(name, reference) == kQVTokenStatusToken) {
         QVValueRelease(name);
-        reference->Parse(tokenizer_, false);
+        // A variable reference keeps the base's parse, which only records the position.
+        (void)reference->Parse(tokenizer_, false);
         node_.variable_ = reference;
         node_.property_id_ = kQVPropertyNamedByVariable;
         if (reference->ParseKeys(tokenizer_) != 1) return 0;
@@ -489,7 +490,7 @@ uint32_t QVPropertyParser::Variable(const QVTokenizer& after_word) {
                   tokenizer_.FindOrCreateUnquotedVariable(name, reference) == kQVTokenStatusToken);
     QVValueRelease(name);
     if (!found) return Fail(kQVParseErrorPropertyNoVariable);
-    reference->Parse(tokenizer_, false);
+    (void)reference->Parse(tokenizer_, false);
     node_.variable_ = reference;
     return reference->ParseKeys(tokenizer_);
 }

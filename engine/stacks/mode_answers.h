@@ -18,7 +18,7 @@ bool QVModeShouldRelaunch(QVStringRef& r_name);
 // Saving the standalone's own main stack (the first main stack, when the embedded project
 // brought it) is refused: 2 with "can't save into standalone" in the result; 0 lets the save
 // go on.
-uint32_t QVModeRefuseSaveIntoStandalone(QVStack* stack);
+[[nodiscard]] uint32_t QVModeRefuseSaveIntoStandalone(QVStack* stack);
 // The display rebuilds its cursors.
 void QVModeResetCursors(void);
 // The window that owns system dialogs: the default stack's, else the top stack's.

@@ -90,7 +90,7 @@ private:
     [[nodiscard]] bool TakeQueued(uint8_t* buffer, uint32_t count);
     void DropBlock();
     // Inflates up to count bytes into the destination; the count made, or -1 on failure.
-    int64_t Inflate(uint8_t* destination, uint32_t count);
+    [[nodiscard]] int64_t Inflate(uint8_t* destination, uint32_t count);
     [[nodiscard]] bool Refill();
     // At least count bytes in the output buffer unless the stream runs dry; false on failure.
     [[nodiscard]] bool MakeAvailable(uint32_t count);

@@ -170,7 +170,8 @@ QVStack* QVScriptOnlyStackParse(const void* bytes, uint32_t count, QVStringEncod
     bool made = count == 0 ? QVStringCopy(kQVEmptyString, text.Out())
                            : QVStringCreateWithBytes(bytes, count, encoding, false, text.Out());
     QVStack* stack = nullptr;
-    if (made) QVScriptOnlyStackParseText(text, stack);
+    // The stack stays none when the text holds no stack, which is this function's answer.
+    if (made) (void)QVScriptOnlyStackParseText(text, stack);
     return stack;
 }
 

@@ -20,7 +20,7 @@ extern "C" {
 // line (or memory runs out).
 QVStack* QVScriptOnlyStackParse(const void* bytes, uint32_t count, QVStringEncoding encoding);
 // The same over text: 0 with the stack, 2 without one.
-uint32_t QVScriptOnlyStackParseText(QVStringRef text, QVStack*& r_stack);
+[[nodiscard]] uint32_t QVScriptOnlyStackParseText(QVStringRef text, QVStack*& r_stack);
 // A parsed stack joins the parent, else the first main stack, else the dispatcher, gets the
 // file name and is not visible.
 [[nodiscard]] bool QVScriptOnlyStackAttach(QVStack* stack, QVStringRef file_name, QVObject* parent);
@@ -34,6 +34,6 @@ uint32_t QVScriptOnlyStackParseText(QVStringRef text, QVStack*& r_stack);
 // Writes the stack as UTF-8 text with its mark to the path (none: its file name), its line
 // endings restored: 0, or 2 with the message in the result. The previous file stays when the
 // text cannot be written whole.
-uint32_t QVDispatcherWriteScriptOnlyStack(QVStack* stack, QVStringRef path);
+[[nodiscard]] uint32_t QVDispatcherWriteScriptOnlyStack(QVStack* stack, QVStringRef path);
 
 }  // extern "C"

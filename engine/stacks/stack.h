@@ -523,8 +523,8 @@ public:
     // ---- Opening and the window ----
     // Opens (or raises) the stack in the window mode placed against the rectangle: 1 opened,
     // 0 when an open message failed or a modal wait was aborted.
-    uint32_t OpenInMode(QVRectangle rectangle, uint32_t mode, QVStack* parent,
-                        uint32_t position_kind, uint32_t position_value);
+    [[nodiscard]] uint32_t OpenInMode(QVRectangle rectangle, uint32_t mode, QVStack* parent,
+                                      uint32_t position_kind, uint32_t position_value);
     // Makes the stack's window record.
     void CreateWindow();
     [[nodiscard]] bool EnsureWindow();

@@ -38,13 +38,13 @@ void QVStackFileHeaderForVersion(uint32_t version, const uint8_t*& r_bytes, uint
                                               const char*& r_message);
 // Reads a stack from an open handle, binary or script-only, and makes it a main stack (or gives
 // back the open one of its name): 0 with the stack, or 2 with the message in the result.
-uint32_t QVDispatcherReadStackFromHandle(QVIOHandle* handle, QVStringRef file_name,
-                                         QVStringRef name, QVStack*& r_stack);
+[[nodiscard]] uint32_t QVDispatcherReadStackFromHandle(QVIOHandle* handle, QVStringRef file_name,
+                                                       QVStringRef name, QVStack*& r_stack);
 // Makes a newly read stack a main stack, or deletes it and gives back the open main stack of
 // its name.
 QVStack* QVStackAdoptLoaded(QVStringRef file_name, QVStack* stack);
 // Writes the stack's main stack to the path (none: its file name) in the format version (-1 the
 // newest): 0, or 2 with the message in the result. The previous file stays when it fails.
-uint32_t QVStackFileSave(QVStack* stack, QVStringRef path, int32_t version);
+[[nodiscard]] uint32_t QVStackFileSave(QVStack* stack, QVStringRef path, int32_t version);
 
 }  // extern "C"

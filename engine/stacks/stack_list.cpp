@@ -531,7 +531,8 @@ void QVRecentCardList::GoToCurrent() {
     // A card change refused opens the stack on its current card.
     (void)stack->SetCurrentCard(card, false, false);
     if (!held.IsLive()) return;
-    stack->OpenInMode(stack->GetRect(), kQVStackModeOwn, nullptr, 0, 0);
+    // A failed open message was reported where it ran; the stack is open all the same.
+    (void)stack->OpenInMode(stack->GetRect(), kQVStackModeOwn, nullptr, 0, 0);
     if (held.IsLive()) QVObjectHandleAssign(gQVDefaultStack, stack);
 }
 

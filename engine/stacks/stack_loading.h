@@ -32,18 +32,20 @@ QVStack* QVStackFindByName(QVNameRef name);
 [[nodiscard]] bool QVStackFileNameFromName(QVStringRef name, const char* extension,
                                            QVStringRef& r_file);
 // Reads the first file of the search path that opens: 0 with the stack, 2 otherwise.
-uint32_t QVStackLoadFile(QVStringRef path, QVStack*& r_stack);
+[[nodiscard]] uint32_t QVStackLoadFile(QVStringRef path, QVStack*& r_stack);
 // Reads a stack from an open stream; the reader's status.
-uint32_t QVStackLoadFromStream(QVStringRef name, QVStringRef file_name, QVIOHandle* stream,
-                               QVStack*& r_stack);
+[[nodiscard]] uint32_t QVStackLoadFromStream(QVStringRef name, QVStringRef file_name,
+                                             QVIOHandle* stream, QVStack*& r_stack);
 // The embedded project's main stack, from a stack file or from the text of a script-only
 // stack of that length (its byte-order mark read); it becomes the first main stack. 0, or 2.
-uint32_t QVStackLoadMainStackFromProject(QVIOHandle* stream, QVStack*& r_stack);
-uint32_t QVStackLoadScriptOnlyMainStackFromProject(QVIOHandle* stream, uint32_t length,
-                                                   QVStack*& r_stack);
+[[nodiscard]] uint32_t QVStackLoadMainStackFromProject(QVIOHandle* stream, QVStack*& r_stack);
+[[nodiscard]] uint32_t QVStackLoadScriptOnlyMainStackFromProject(QVIOHandle* stream,
+                                                                 uint32_t length,
+                                                                 QVStack*& r_stack);
 // A script-only stack of the project of that length, owned by the dispatcher but not yet one
 // of its main stacks: 0 with the stack, or 2.
-uint32_t QVStackReadScriptOnlyFromProject(QVIOHandle* stream, uint32_t length, QVStack*& r_stack);
+[[nodiscard]] uint32_t QVStackReadScriptOnlyFromProject(QVIOHandle* stream, uint32_t length,
+                                                        QVStack*& r_stack);
 // Exactly length bytes of a project section; false when they are not there or memory runs
 // out.
 [[nodiscard]] bool QVStackReadProjectBody(QVIOHandle* stream, uint32_t length, QVDataRef& r_data);

@@ -15,7 +15,7 @@ namespace {
 class StacksService final : public QVStackService {
 public:
     QVStackBase* FindStackByName(QVNameRef name) override { return QVStackFindByName(name); }
-    uint32_t LoadStackFile(QVStringRef path, QVObject*& r_stack) override {
+    [[nodiscard]] uint32_t LoadStackFile(QVStringRef path, QVObject*& r_stack) override {
         QVStack* stack = nullptr;
         uint32_t status = QVStackLoadFile(path, stack);
         r_stack = stack;

@@ -13,6 +13,7 @@ bool QVStack::ReshowDeferredWindow() {
     if ((state_ & kQVStackStateReplaceWindow) == 0) return false;
     ApplyRectToWindow();
     state_ &= ~kQVStackStateReplaceWindow;
-    OpenInMode(rect_, kModeOwn, nullptr, 0, 0);
+    // The window was shown before; a failed open message was reported where it ran.
+    (void)OpenInMode(rect_, kModeOwn, nullptr, 0, 0);
     return true;
 }

@@ -118,8 +118,9 @@ int32_t QVStandaloneStartup(QVObject* root) {
     dispatcher->ResolveLoadedBehaviors();
     QVHeldObjectHandle held(main->GetHandle());
     QVEngineSendStartUp(true);
+    // A failed open message was reported where it ran; the start-up itself went through.
     if (gQVQuitting == 0 && held.IsLive())
-        main->OpenInMode(main->GetRect(), kQVStackModeOwn, nullptr, 0, 0);
+        (void)main->OpenInMode(main->GetRect(), kQVStackModeOwn, nullptr, 0, 0);
     return kQVIOStatusOk;
 }
 

@@ -51,7 +51,7 @@ extern QVStandaloneProject gQVStandaloneProject;
                                            uint32_t length, QVIOHandle* body);
 // Reads the project and brings the main stack up (the start-up engine open runs last): 0, or
 // 2 with the reason in the result (empty when the project is unreadable or corrupt).
-int32_t QVStandaloneStartup(QVObject* dispatcher);
+[[nodiscard]] int32_t QVStandaloneStartup(QVObject* dispatcher);
 // Sends "startUp" to the default stack's current card, the stack marked meanwhile; with the
 // check, a running instance may take the launch over first (this process then exits with 0).
 // Answers the default stack.

@@ -211,7 +211,8 @@ void QVTooltip::Show() {
     });
     rect_.width = uint16_t(std::min<uint32_t>(width, 65535));
     rect_.height = uint16_t(std::min<uint32_t>(height, 65535));
-    OpenInMode(anchor, kModeTooltip, nullptr, 0, 0);
+    // The tip sends no open messages a script could fail; it shows or it does not.
+    (void)OpenInMode(anchor, kModeTooltip, nullptr, 0, 0);
     shown_ = true;
 }
 

@@ -75,8 +75,11 @@ int Sign(int32_t value) {
 std::vector<uint32_t> Walk(QVCodepointFilter* filter) {
     if (Missing(filter)) return {};
     std::vector<uint32_t> out;
-    for (; filter->HasMore(); filter->Advance())
+    while (filter->HasMore()) {
         out.push_back(filter->Current());
+        bool more = filter->Advance();
+        EXPECT_EQ(more, filter->HasMore()) << "Advance's flag disagrees with HasMore";
+    }
     return out;
 }
 
@@ -537,7 +540,7 @@ TEST_F(TextCompareTest, FilterChains) {
     EXPECT_EQ(chain->Current(), 0xE9u);
     chain->Mark();
     EXPECT_EQ(chain->MarkedPosition(), 0u);
-    chain->Advance();
+    EXPECT_TRUE(chain->Advance());
     chain->Mark();
     EXPECT_EQ(chain->MarkedPosition(), 2u) << "the composed pair covered two units";
     EXPECT_EQ(Walk(chain), (std::vector<uint32_t>{0x1F600, 'a'}));

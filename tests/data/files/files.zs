@@ -50,3 +50,9 @@ on listing pFolder
    put "--"
    put files(pFolder, "detailed-utf8")
 end listing
+
+-- A line to standard output, then the result of that write on standard error.
+on writeStandard
+   write "line" & return to stdout
+   write the result & return to stderr
+end writeStandard

@@ -154,7 +154,7 @@ TEST_F(NavigationTest, TheLastUnlockPlaysTheQueuedEffects) {
     EXPECT_FALSE(QVVisualEffectsPending());
     // An outer lock drops the effects of a card change unplayed.
     QVCard* two = AddCard(stack, "two");
-    stack->OpenInMode(stack->GetRect(), kQVWindowModeToplevel, nullptr, 0, 0);
+    EXPECT_EQ(stack->OpenInMode(stack->GetRect(), kQVWindowModeToplevel, nullptr, 0, 0), 1u);
     QVHost().QueueVisualEffect(context, args);
     QVRedrawLockScreen();
     EXPECT_TRUE(stack->SetCurrentCard(two, true, false));

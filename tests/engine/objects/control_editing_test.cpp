@@ -214,7 +214,7 @@ TEST_F(ControlEditingTest, UndoMovesResizesAndDeletions) {
     EXPECT_EQ(card->GetChildById(control->GetId(), kQVObjectKindAnyControl, 0), control);
     EXPECT_NE(control->GetState() & kQVObjectStateSelected, 0u);
     EXPECT_TRUE(Take().empty()) << "selected with messages locked";
-    gQVDisplay->Wait(0, true, false);
+    EXPECT_FALSE(gQVDisplay->Wait(0, true, false));
     // Nothing handles it, so the timed message runs once more as a command.
     EXPECT_EQ(Take(),
               (std::vector<std::string>{"c:selectedObjectChanged", "c:selectedObjectChanged"}));

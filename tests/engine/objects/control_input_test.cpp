@@ -26,7 +26,7 @@ protected:
             now += 0.01;
             gQVSystemFixedTime = now;
             for (int turn = 0; turn < 4; ++turn)
-                gQVDisplay->Wait(0, true, false);
+                EXPECT_FALSE(gQVDisplay->Wait(0, true, false));
         }
     }
 

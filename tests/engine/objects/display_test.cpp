@@ -100,9 +100,9 @@ TEST_F(DisplayTest, DeliversInTimeOrderEqualTimesAsAdded) {
     QVDeletionPool* outside = QVDeletionPoolGetCurrent();
     gQVLockMessages = true;
     // One delivery a turn.
-    display.Wait(0, true, false);
-    display.Wait(0, true, false);
-    display.Wait(0, true, false);
+    EXPECT_FALSE(display.Wait(0, true, false));
+    EXPECT_FALSE(display.Wait(0, true, false));
+    EXPECT_FALSE(display.Wait(0, true, false));
     EXPECT_EQ(log, (std::vector<std::string>{"b:first(1)", "a:second(0)"}));
     // Delivered in a pool of its own, with the globals of a fresh run, restored afterwards.
     EXPECT_NE(a.pool_during_delivery, outside);
@@ -111,7 +111,7 @@ TEST_F(DisplayTest, DeliversInTimeOrderEqualTimesAsAdded) {
     gQVLockMessages = false;
     EXPECT_EQ(QVDeletionPoolGetCurrent(), outside);
     SetNow(sNow + 1);
-    display.Wait(0, true, true);
+    EXPECT_FALSE(display.Wait(0, true, true));
     EXPECT_EQ(log.back(), "a:later");
     EXPECT_EQ(display.GetPendingCount(), 1u);
 }
@@ -135,7 +135,7 @@ TEST_F(DisplayTest, WaitWithoutDispatchKeepsScriptMessagesAndRearmsIdle) {
     EXPECT_FALSE(display.DeliverDueMessage(now, next, false));
     EXPECT_EQ(display.GetPendingCount(), 2u);
     // A dispatching wait runs the script's message.
-    display.Wait(0, true, false);
+    EXPECT_FALSE(display.Wait(0, true, false));
     EXPECT_EQ(log.back(), "a:held");
 }
 
@@ -208,7 +208,7 @@ TEST_F(DisplayTest, BaseTimerSendsTheMessageToItsObject) {
         bool passed_along = false;
     } receiver;
     ASSERT_TRUE(gQVDisplay->QueueMessage(&receiver, QVNAME("ping"), QVSTR("1"), nullptr));
-    gQVDisplay->Wait(0, true, true);
+    EXPECT_FALSE(gQVDisplay->Wait(0, true, true));
     EXPECT_EQ(receiver.got_kind, uint32_t(kQVHandlerKindMessage));
     EXPECT_TRUE(QVNameIsEqualToCaseless(receiver.got_name, QVNAME("ping")));
     EXPECT_TRUE(receiver.got_parameters);
@@ -238,7 +238,7 @@ TEST_F(DisplayTest, PostFromAnotherThreadEndsALongWait) {
     std::thread poster(
         [] { EXPECT_TRUE(QVNotifyPush([](void*) { ran = true; }, nullptr, false, false, false)); });
     // Returns at the post's first turn, long before the ten seconds.
-    display.Wait(10, false, true);
+    EXPECT_FALSE(display.Wait(10, false, true));
     poster.join();
     EXPECT_TRUE(ran);
 }
@@ -251,10 +251,11 @@ TEST_F(DisplayTest, AMessageANotificationQueuesGoesInTheSameWait) {
     target = &a;
     ASSERT_TRUE(QVNotifyPush(
         [](void*) {
-            gQVDisplay->QueueMessage(target, QVNAME("looked"), QVSTR("host"), QVSTR("list"));
+            EXPECT_TRUE(
+                gQVDisplay->QueueMessage(target, QVNAME("looked"), QVSTR("host"), QVSTR("list")));
         },
         nullptr, false, false, false));
-    display.Wait(0.2, true, false);
+    EXPECT_FALSE(display.Wait(0.2, true, false));
     EXPECT_EQ(log, (std::vector<std::string>{"a:looked(1)"}));
 }
 

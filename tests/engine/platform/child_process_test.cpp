@@ -88,9 +88,10 @@ protected:
             QVIOHandle* pipe = gQVOpenProcesses[index].read_handle;
             char buffer[65536];
             uint32_t got = 0;
-            pipe->Read(buffer, sizeof buffer, got);
+            bool read = pipe->Read(buffer, sizeof buffer, got);
             text.append(buffer, got);
-            if (got == 0 && pipe->IsExhausted()) break;
+            // A pipe answers false at its end, and on a failure, which ends the reading too.
+            if (got == 0 && (!read || pipe->IsExhausted())) break;
             if (got == 0) QVSystemSleep(0.01);
         }
         return text;

@@ -129,7 +129,7 @@ protected:
         std::string types;
         for (uint32_t i = 0; i < item->CountRepresentations(); ++i) {
             QVAutoStringRef type;
-            item->GetRepresentation(i)->CopyTypeString(type.Out());
+            EXPECT_TRUE(item->GetRepresentation(i)->CopyTypeString(type.Out())) << i;
             types += (i == 0 ? "" : "\n") + Utf8(type);
         }
         item->Release();

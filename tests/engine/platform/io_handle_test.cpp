@@ -282,7 +282,7 @@ TEST_F(MemoryStreamTest, SeeksReadsAndPutBack) {
     EXPECT_EQ(QVIOReadExact(buffer, 7, reader), kQVIOStatusError);
     EXPECT_EQ(reader->Write("x", 1), false);
     // Reads give up while a script is being stopped.
-    reader->Seek(0, 1);
+    EXPECT_TRUE(reader->Seek(0, 1));
     gQVAbortRequested = true;
     EXPECT_EQ(QVIOReadExact(buffer, 1, reader), kQVIOStatusError);
     EXPECT_EQ(QVIOReadUpTo(buffer, 1, reader, read), kQVIOStatusError);

@@ -17,7 +17,7 @@ TEST_F(OpenProcessesTest, PurgeKeepsUnreadOutputAndFindsTheNewest) {
     auto* read = new QVMemoryIOHandle(kOutput, 4);
     char buffer[8];
     uint32_t count = 0;
-    read->Read(buffer, 8, count);
+    EXPECT_TRUE(read->Read(buffer, 8, count));
     QVOpenProcess table[] = {
         {QVValueRetain(QVSTR("a")), 1, nullptr, nullptr, true},
         {QVValueRetain(QVSTR("b")), 2, unread, nullptr, true},
@@ -47,7 +47,7 @@ TEST_F(OpenProcessesTest, PurgeKeepsUnreadOutputAndFindsTheNewest) {
     ASSERT_TRUE(QVOpenProcessesFind(QVSTR("B"), index));
     EXPECT_EQ(index, 1u);
     // Reading the rest of its output lets it go.
-    table[0].read_handle->Read(buffer, 8, count);
+    EXPECT_TRUE(table[0].read_handle->Read(buffer, 8, count));
     QVOpenProcessesPurgeFinished();
     ASSERT_EQ(gQVOpenProcessCount, 1u);
     EXPECT_EQ(table[0].process_id, 4);

@@ -202,7 +202,7 @@ protected:
         auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (!condition()) {
             if (std::chrono::steady_clock::now() > end) return false;
-            display_->Wait(0.02, true, false);
+            EXPECT_FALSE(display_->Wait(0.02, true, false));
         }
         return true;
     }

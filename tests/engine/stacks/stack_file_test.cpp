@@ -437,10 +437,10 @@ protected:
         if (!context.HasError()) return 0;
         QVAutoStringRef errors;
         if (!gQVExecErrors->CopyText(errors.Out()) || QVStringIsEmpty(errors)) return 1;
-        std::string text;
+        std::string report;
         for (uint32_t i = 0; i < QVStringGetLength(errors); ++i)
-            text += char(QVStringGetCharAtIndex(errors, i));
-        return uint32_t(std::stoul(text));
+            report += char(QVStringGetCharAtIndex(errors, i));
+        return uint32_t(std::stoul(report));
     }
     static std::string ScriptOf(QVStack* stack, QVObject* object) {
         QVAutoDataRef data;

@@ -55,7 +55,8 @@ protected:
                           if (stack->GetOpenCount() == 0) return;
                           stack->Close();
                           // A message due now ends the display's turn.
-                          gQVDisplay->QueueMessage(stack, QVNAME("dialogClosed"), nullptr, nullptr);
+                          EXPECT_TRUE(gQVDisplay->QueueMessage(stack, QVNAME("dialogClosed"),
+                                                               nullptr, nullptr));
                       },
                       stack),
                   nullptr);
