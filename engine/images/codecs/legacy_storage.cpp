@@ -386,6 +386,8 @@ bool QVImageIndexedBitmapCompressRunLength(const QVImageIndexedBitmap* indexed,
         }
     }
     if (!made) {
+        // The planes made so far are freed by their count, which is set only on success.
+        if (record->planes != nullptr) record->color_count = colours;
         QVImageCompressedBitmapDestroy(record);
         return false;
     }
