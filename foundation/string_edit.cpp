@@ -469,7 +469,7 @@ inline bool AppendNativeInPlace(QVStringRef string, const void* chars, size_t co
         uint64_t(length) + count >= record->direct.capacity)
         return false;
     char* bytes = Bytes(record);
-    std::memmove(bytes + length, chars, count);
+    if (count > 0) std::memmove(bytes + length, chars, count);
     length += uint32_t(count);
     bytes[length] = 0;
     record->direct.length = length;

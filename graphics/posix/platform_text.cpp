@@ -10,7 +10,15 @@
 #include FT_TRUETYPE_TABLES_H
 #include <hb.h>
 
+// gcc names the address sanitizer with a macro, clang with a feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define ZQ_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZQ_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(ZQ_ADDRESS_SANITIZER)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -140,12 +148,12 @@ bool Load() {
         SayMissing("libfreetype.so.6", "it does not start");
         return false;
     }
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ZQ_ADDRESS_SANITIZER)
     // fontconfig leaks a few blocks parsing its configuration files, once a process.
     __lsan_disable();
 #endif
     sLibraries.config = sLibraries.FcInitLoadConfigAndFonts();
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ZQ_ADDRESS_SANITIZER)
     __lsan_enable();
 #endif
     sLibraries.buffer = sLibraries.hb_buffer_create();
