@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr uint32_t kExecErrorNotAStyle = 346;
-
 // The colour a value stands for: none for an empty name, else the parsed name or the
 // channels. False for a name that is no colour.
 bool ColorOf(const QVNamedColor& value, QVColor& r_color, bool& r_present) {
