@@ -82,6 +82,7 @@ bench: build
 	bench/case-ratios --scriptrun build/bin/scriptrun
 	bench/text-ratios --scriptrun build/bin/scriptrun
 	bench/digest-ratios --scriptrun build/bin/scriptrun
+	bench/driver-ratios --bench build/bin/driver_bench
 	bench/instruction-counts --scriptrun build/bin/scriptrun
 	bench/recursion-depth --scriptrun build/bin/scriptrun
 	bench/recursion-depth --stackrun build/bin/stackrun
