@@ -92,12 +92,7 @@ int16_t QVOracleCursor::GetReturnCode() const {
 
 const char* QVOracleCursor::GetErrorMessage() {
     int16_t code = GetReturnCode();
-    if (code != 0) {
-        QVClientArea* logon = area != nullptr
-                                  ? reinterpret_cast<QVClientArea*>(uintptr_t(area->library[1]))
-                                  : nullptr;
-        (void)oerhms(logon, code, error_buffer, sizeof error_buffer);
-    }
+    if (code != 0) (void)oerhms(logon_area, code, error_buffer, sizeof error_buffer);
     return error_buffer;
 }
 
@@ -117,8 +112,10 @@ bool QVOracleCursor::Move(int32_t) {
     return false;
 }
 
-bool QVOracleCursor::Open(QVDatabaseConnection* owner, QVClientArea* statement_area) {
+bool QVOracleCursor::Open(QVDatabaseConnection* owner, QVClientArea* logon,
+                          QVClientArea* statement_area) {
     area = statement_area;
+    logon_area = logon;
     if (owner == nullptr || !owner->IsConnected()) return false;
     connection = owner;
     record_count = -1;
@@ -394,7 +391,7 @@ QVDatabaseCursor* QVOracleConnection::SqlQuery(const char* statement,
         return nullptr;
     }
     cursor->id = QVDatabaseNextId();
-    bool opened = cursor->Open(this, area);
+    bool opened = cursor->Open(this, &logon_area, area);
     code = cursor->GetReturnCode();
     if (opened && AppendCursor(cursor)) {
         (void)SetErrorText(nullptr);

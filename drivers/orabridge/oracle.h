@@ -32,13 +32,17 @@ public:
     bool Prev() override;
     bool Move(int32_t record_number) override;
 
-    // Takes over the cursor area of a statement that ran and describes its columns; false when
-    // a column could not be defined (the area then closed and freed with the cursor).
-    [[nodiscard]] bool Open(QVDatabaseConnection* owner, QVClientArea* statement_area);
+    // Takes over the cursor area of a statement that ran on the owner's logon area and
+    // describes its columns; false when a column could not be defined (the area then closed and
+    // freed with the cursor).
+    [[nodiscard]] bool Open(QVDatabaseConnection* owner, QVClientArea* logon,
+                            QVClientArea* statement_area);
     // The return code of the cursor area, 0 without one.
     int16_t GetReturnCode() const;
 
     QVClientArea* area = nullptr;
+    // The owner's, for the texts of the area's codes.
+    QVClientArea* logon_area = nullptr;
     int32_t batch_position = 0;
     int32_t batch_rows = 0;
 
