@@ -185,7 +185,10 @@ void Query(QVDatabaseConnection* connection, const std::string& sql,
                 Text(CallSlot<const char*, int32_t>(cursor, kCursorFieldName, column)) + ":" +
                 std::to_string(CallSlot<int32_t, int32_t>(cursor, kCursorFieldType, column));
     std::printf("%s\n", line.c_str());
-    if (!CallSlot<bool>(cursor, kCursorIsEOF)) PrintRow(cursor, count);
+    // A cursor stands on a row once it is open, unless it has none (no rows, or no columns).
+    if (!CallSlot<bool>(cursor, kCursorIsEOF) &&
+        CallSlot<int32_t>(cursor, kCursorRecordNumber) >= 0)
+        PrintRow(cursor, count);
     while (CallSlot<bool>(cursor, kCursorNext))
         PrintRow(cursor, count);
     std::printf("end count=%d record=%d\n", int(CallSlot<int32_t>(cursor, kCursorRecordCount)),

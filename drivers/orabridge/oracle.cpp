@@ -185,12 +185,15 @@ bool QVOracleCursor::Next() {
     (void)ofen(area, 1);
     if (area->return_code == kQVClientNullValue) area->return_code = 0;
     if (area->return_code == 0) {
+        batch_rows = 1;
+        batch_position = 0;
         ++record_number;
         if (record_number == 0) bof = true;
         TakeRow();
         return true;
     }
     if (area->return_code == kQVClientNoDataFound) record_count = int32_t(area->rows_processed);
+    batch_rows = 0;
     eof = true;
     return false;
 }

@@ -172,6 +172,12 @@ TEST_F(OracleTest, ColumnsTakeTheirFormFromTheDeclaredType) {
         EXPECT_EQ(cursor->fields[column - 1]->not_null, c.not_null) << c.name;
     }
     EXPECT_STREQ(cursor->GetFieldDataString(8), "2024-01-15");
+    // Names keep 255 bytes.
+    std::string name(300, 'n');
+    QVDatabaseCursor* named =
+        connection->SqlQuery(("select 1 as " + name).c_str(), nullptr, 0, false);
+    ASSERT_NE(named, nullptr);
+    EXPECT_EQ(std::string(named->GetFieldName(1)), name.substr(0, 255));
     EXPECT_STREQ(cursor->GetFieldDataString(9), "long");
     EXPECT_TRUE(cursor->GetFieldIsNull(17));
 }
