@@ -318,6 +318,22 @@ TEST_F(OracleTest, CommitAndRollbackEndTheTransaction) {
     EXPECT_FALSE(connection->Commit());
 }
 
+TEST_F(OracleTest, ReadsLeaveOtherSessionsFreeToCommit) {
+    Sql("create table t(a); insert into t values (1)");
+    QVOracleConnection* reader = Connected();
+    QVOracleConnection* writer = Connected();
+    int32_t size = 0;
+    ASSERT_TRUE(reader->GetTableList(nullptr, &size));
+    QVDatabaseCursor* cursor = reader->SqlQuery("select a from t", nullptr, 0, false);
+    ASSERT_NE(cursor, nullptr);
+    EXPECT_TRUE(reader->DeleteCursor(cursor->id));
+    ASSERT_TRUE(writer->SqlExecute("insert into t values (2)", nullptr, 0, nullptr));
+    EXPECT_TRUE(writer->Commit()) << writer->GetErrorMessage(true);
+    cursor = reader->SqlQuery("select a from t order by a", nullptr, 0, false);
+    ASSERT_NE(cursor, nullptr);
+    EXPECT_EQ(Column(cursor), (std::vector<std::string>{"1", "2"}));
+}
+
 TEST_F(OracleTest, TheTableListInBothForms) {
     Sql("create table zebra(a); create table ant(a); create table mole(a)");
     QVOracleConnection* connection = Connected();

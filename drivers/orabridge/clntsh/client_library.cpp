@@ -4,8 +4,8 @@
 //
 // The logon area holds the session and the host area (whose bytes keep the text of the last
 // error that has no number of its own); a cursor area holds its statement and its logon area.
-// A transaction begins with the first statement after the logon, a commit or a rollback; the
-// logoff rolls back what was not committed.
+// A transaction begins with the first statement after the logon, a commit or a rollback that
+// writes; the logoff rolls back what was not committed.
 #include "drivers/orabridge/clntsh/client_library.h"
 
 #include <sqlite3.h>
@@ -513,7 +513,11 @@ int32_t oexec(QVClientArea* cda) {
     sqlite3_reset(cursor->statement);
     cursor->row_ready = cursor->done = cursor->has_row = false;
     cda->rows_processed = 0;
-    if (sqlite3_get_autocommit(db) && !RunSql(db, "BEGIN")) return AnswerStep(cda, lda, db);
+    // Only a statement that writes begins the transaction: a read that began it would hold its
+    // lock on the file until the commit, and no other session could commit meanwhile.
+    if (sqlite3_get_autocommit(db) && !sqlite3_stmt_readonly(cursor->statement) &&
+        !RunSql(db, "BEGIN"))
+        return AnswerStep(cda, lda, db);
     int64_t changes_before = sqlite3_total_changes64(db);
     int step = sqlite3_step(cursor->statement);
     if (step == SQLITE_ROW && cursor->column_count > 0) {
