@@ -180,7 +180,8 @@ bool QVOracleCursor::DescribeColumns() {
 }
 
 bool QVOracleCursor::Next() {
-    if (field_count == 0 || eof) return false;
+    // Columns freed by FreeFields leave nothing to fetch into.
+    if (field_count == 0 || fields == nullptr || eof) return false;
     bof = false;
     (void)ofen(area, 1);
     if (area->return_code == kQVClientNullValue) area->return_code = 0;
@@ -239,6 +240,7 @@ void QVOracleCursor::FetchPieces(QVOracleField& field) {
                   &piece, length) != 0 ||
             piece == 0 || piece > uint32_t(kPieceBytes))
             break;
+        // A value of 2 GiB stops at what the lengths can count.
         if (length > INT32_MAX - kPieceBytes * 2 - 1) break;
         length += int32_t(piece);
         capacity = size_t(length) + size_t(kPieceBytes) + 1;

@@ -88,6 +88,12 @@ TEST_F(SlotTest, CursorSlotsAnswerAsTheNamedOperations) {
     named->FreeFields();
     EXPECT_EQ(by_slot->fields, nullptr);
     same_reads();
+    // Nothing is fetched into columns that are gone, at the end or before it.
+    QVDatabaseCursor* fresh = connection->SqlQuery(kQuery, nullptr, 0, false);
+    ASSERT_NE(fresh, nullptr);
+    CallSlot<void>(fresh, 24);
+    EXPECT_FALSE(CallSlot<bool>(fresh, 11));
+    EXPECT_FALSE(CallSlot<bool>(by_slot, 11));
     CallSlot<void>(by_slot, 2);
     named->Close();
     same_reads();
