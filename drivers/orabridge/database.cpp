@@ -203,6 +203,9 @@ void QVDatabaseConnection::AddCursor(QVDatabaseCursor* cursor) {
 
 bool QVDatabaseConnection::AppendCursor(QVDatabaseCursor* cursor) {
     if (cursor == nullptr) return false;
+    // Listed twice, a cursor would be deleted twice.
+    for (int32_t i = 0; i < cursors.count; ++i)
+        if (cursors.items[i] == cursor) return true;
     if (cursors.count == cursors.capacity) {
         int32_t capacity = cursors.capacity == 0 ? 4 : cursors.capacity * 2;
         if (capacity <= cursors.capacity) return false;

@@ -205,6 +205,9 @@ TEST(DatabaseConnection, TheCursorListKeepsCreationOrder) {
     EXPECT_EQ(connection.FindCursor(41), nullptr);
     EXPECT_EQ(connection.GetCursorList()->count, 9);
 
+    // A cursor added again, or none, leaves the list as it was.
+    connection.AddCursor(cursors[4]);
+    connection.AddCursor(nullptr);
     EXPECT_FALSE(connection.DeleteCursor(41));
     EXPECT_EQ(ids(), (std::vector<int32_t>{10, 20, 30, 40, 50, 60, 70, 80, 90}));
     EXPECT_EQ(deleted, 0);
