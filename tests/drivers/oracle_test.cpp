@@ -68,6 +68,12 @@ TEST_F(OracleTest, RefusedLogonsKeepTheServerText) {
         const char* text;
     };
     std::string missing = folder_ + "/missing.db";
+    // A file that is no database: SQLite's own words under the code for everything else.
+    std::string garbage = folder_ + "/garbage.db";
+    FILE* file = std::fopen(garbage.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fputs("this is not a database file, not even close to one, and it goes on a while", file);
+    std::fclose(file);
     const LogonCase cases[] = {
         {path_.c_str(), "scott", "tiger", nullptr},
         {path_.c_str(), "scott", "lion", "ORA-01017: invalid username/password; logon denied"},
@@ -75,6 +81,7 @@ TEST_F(OracleTest, RefusedLogonsKeepTheServerText) {
         {missing.c_str(), "scott", "tiger",
          "ORA-12154: TNS:could not resolve the connect identifier specified"},
         {"", "scott", "tiger", "ORA-12154: TNS:could not resolve the connect identifier specified"},
+        {garbage.c_str(), "scott", "tiger", "ORA-20000: file is not a database"},
         {folder_.c_str(), "scott", "tiger",
          "ORA-12154: TNS:could not resolve the connect identifier specified"},
     };
@@ -88,6 +95,7 @@ TEST_F(OracleTest, RefusedLogonsKeepTheServerText) {
             EXPECT_TRUE(connection->HasError());
         }
     }
+    std::remove(garbage.c_str());
 }
 
 TEST_F(OracleTest, CursorsStepThroughTheirRows) {
