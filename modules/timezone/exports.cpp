@@ -4,6 +4,12 @@
 // and gmtime_r with its own record, which this object's entries replace inside the object alone.
 #include "modules/timezone/timezone.h"
 
+#if defined(_WIN32)
+#define QV_TZ_EXPORT __declspec(dllexport)
+#else
+#define QV_TZ_EXPORT [[gnu::visibility("default")]]
+#endif
+
 namespace {
 
 // The entry points take no context, so the object keeps the process's state; it is made on the
@@ -17,28 +23,28 @@ QVTzLibrary& ProcessLibrary() {
 
 extern "C" {
 
-[[gnu::visibility("default")]] int tzsetdir(const char* path) {
+QV_TZ_EXPORT int tzsetdir(const char* path) {
     return ProcessLibrary().SetDataFolder(path) ? 1 : 0;
 }
 
-[[gnu::visibility("default")]] void tzsetlcl(const char* name) {
+QV_TZ_EXPORT void tzsetlcl(const char* name) {
     ProcessLibrary().SetLocalZone(name);
 }
 
-[[gnu::visibility("default")]] QVTzTm* localtime_r(const int64_t* time, QVTzTm* record) {
+QV_TZ_EXPORT QVTzTm* localtime_r(const int64_t* time, QVTzTm* record) {
     return ProcessLibrary().LocalTime(*time, *record);
 }
 
-[[gnu::visibility("default")]] QVTzTm* gmtime_r(const int64_t* time, QVTzTm* record) {
+QV_TZ_EXPORT QVTzTm* gmtime_r(const int64_t* time, QVTzTm* record) {
     return ProcessLibrary().UniversalTime(*time, *record);
 }
 
-[[gnu::visibility("default")]] int64_t mktime_tz(QVTzTm* record) {
+QV_TZ_EXPORT int64_t mktime_tz(QVTzTm* record) {
     return ProcessLibrary().MakeTime(*record);
 }
 
 // For the tests: the state behind the entry points (its hooks and tzname, timezone, daylight).
-[[gnu::visibility("default")]] QVTzLibrary* QVTzProcessLibrary() {
+QV_TZ_EXPORT QVTzLibrary* QVTzProcessLibrary() {
     return &ProcessLibrary();
 }
 

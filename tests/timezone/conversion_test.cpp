@@ -198,7 +198,11 @@ constexpr const char* kFarFutureSource =
     "Rule\tPast\t1900\t2150\t-\tApr\t1\t0:00\t1:00\tS\n"
     "Rule\tPast\t1900\t2150\t-\tSep\t1\t0:00\t0\t-\n"
     "Zone\tTest/Far\t1:00\tFar\tT%sT\n"
-    "Zone\tTest/Past\t-3:00\tPast\t-03/-02\n";
+    "Zone\tTest/Past\t-3:00\tPast\t-03/-02\n"
+    // Changes at 1:00 UT in a zone of UT-2: a footer rule time of -1, which needs version 3.
+    "Rule\tNeg\t2000\tmax\t-\tMar\tlastSun\t1:00u\t1:00\tS\n"
+    "Rule\tNeg\t2000\tmax\t-\tOct\tlastSun\t1:00u\t0\t-\n"
+    "Zone\tTest/Three\t-2:00\tNeg\t-02/-01\n";
 
 TEST_F(CompiledZoneTest, ZicFilesOfEveryForm) {
     const char* const forms[] = {"-b fat", "-b slim", "-b fat -r @-2000000000",
