@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include "foundation/assert.h"
+
 namespace {
 
 constexpr int64_t kSecondsPerDay = 86400;
@@ -244,6 +246,8 @@ QVTzTm* QVTzLibrary::LocalSub(const QVTzZone& zone, int64_t time, QVTzTm& r_reco
         }
         type_index = zone.time_types[lo - 1];
     }
+    // The reader let no type index past the types.
+    QV_ASSERT(type_index < zone.type_count);
     const QVTzType& type = zone.types[type_index];
     QVTzTm* result = BreakDown(time, type.utoff, &zone, r_record);
     if (result == nullptr) return nullptr;
