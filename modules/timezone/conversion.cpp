@@ -143,6 +143,8 @@ QVTzLibrary::~QVTzLibrary() {
 bool QVTzLibrary::SetDataFolder(const char* path) {
     std::free(m_data_folder);
     m_data_folder = nullptr;
+    // No path: the default folder again.
+    if (path == nullptr) return true;
     size_t length = std::strlen(path);
     if (m_hooks.fail_next_allocation) {
         m_hooks.fail_next_allocation = false;

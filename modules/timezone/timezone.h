@@ -81,7 +81,8 @@ public:
     QVTzLibrary(const QVTzLibrary&) = delete;
     QVTzLibrary& operator=(const QVTzLibrary&) = delete;
 
-    // tzsetdir: false only when the copy could not be made (the default folder then applies).
+    // tzsetdir: false only when the copy could not be made (the default folder then applies, as
+    // it does after a null path).
     [[nodiscard]] bool SetDataFolder(const char* path);
     // tzsetlcl: a null name is the default zone file.
     void SetLocalZone(const char* name);

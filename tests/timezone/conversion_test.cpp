@@ -230,6 +230,28 @@ TEST_F(CompiledZoneTest, ZicFilesOfEveryForm) {
     }
 }
 
+// Rules for 1800 to 2300 only: the file's last change (October 2300) begins the type of a change
+// exactly 400 years before, so times after the table go through the cycle and keep changing.
+TEST_F(CompiledZoneTest, AZoneWhoseLast400YearsRepeat) {
+    ASSERT_TRUE(
+        Compile("Rule\tRep\t1800\t2300\t-\tApr\tSun>=1\t2:00\t1:00\tS\n"
+                "Rule\tRep\t1800\t2300\t-\tOct\tlastSun\t2:00\t0\t-\n"
+                "Zone\tTest/Repeat\t2:00\tRep\tR%sT\n",
+                "-b fat"));
+    m_library->SetLocalZone("Test/Repeat");
+    const QVTzZone& zone = m_library->LocalZone();
+    EXPECT_GT(zone.time_count, 1000);
+    EXPECT_TRUE(zone.go_ahead);
+    QVTzTm summer = Local(23052211200);  // 2700-07-01 00:00 UT
+    EXPECT_EQ(summer.tm_year, 2700 - 1900);
+    EXPECT_EQ(summer.tm_mon, 6);
+    EXPECT_EQ(summer.tm_hour, 3);
+    EXPECT_STREQ(summer.tm_zone, "RST");
+    QVTzTm winter = Local(23065430400);  // 2700-12-01
+    EXPECT_EQ(winter.tm_isdst, 0);
+    EXPECT_STREQ(winter.tm_zone, "RT");
+}
+
 TEST_F(CompiledZoneTest, LeapSecondsFromALeapFile) {
     std::ofstream(m_folder / "leaps") << "Leap\t1972\tJun\t30\t23:59:60\t+\tS\n"
                                          "Leap\t1972\tDec\t31\t23:59:60\t+\tS\n";

@@ -420,6 +420,8 @@ TEST_F(ZoneTest, TheDataFolderCopyCanFail) {
     EXPECT_STREQ(m_library->DataFolder(), "/usr/share/zoneinfo/");
     ASSERT_TRUE(m_library->SetDataFolder("/somewhere"));
     EXPECT_STREQ(m_library->DataFolder(), "/somewhere/");
+    ASSERT_TRUE(m_library->SetDataFolder(nullptr));
+    EXPECT_STREQ(m_library->DataFolder(), "/usr/share/zoneinfo/");
 }
 
 }  // namespace
