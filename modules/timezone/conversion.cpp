@@ -146,16 +146,19 @@ bool QVTzLibrary::SetDataFolder(const char* path) {
     // No path: the default folder again.
     if (path == nullptr) return true;
     size_t length = std::strlen(path);
-    if (m_hooks.fail_next_allocation) {
-        m_hooks.fail_next_allocation = false;
-        return false;
-    }
+    if (!MayAllocate()) return false;
     m_data_folder = static_cast<char*>(std::malloc(length + 2));
     if (m_data_folder == nullptr) return false;
     std::memcpy(m_data_folder, path, length);
     m_data_folder[length] = '/';
     m_data_folder[length + 1] = '\0';
     return true;
+}
+
+bool QVTzLibrary::MayAllocate() {
+    int32_t count = m_hooks.allocations++;
+    if (m_hooks.fail_allocation < 0) return true;
+    return m_hooks.fail_later ? count < m_hooks.fail_allocation : count != m_hooks.fail_allocation;
 }
 
 const char* QVTzLibrary::DataFolder() {

@@ -67,8 +67,11 @@ struct QVTzZone {
 // What the tests watch and steer.
 struct QVTzHooks {
     int32_t file_opens = 0;
-    // The next allocation of the data folder fails when set (then it is cleared).
-    bool fail_next_allocation = false;
+    // Allocations made so far; the one counted fail_allocation (when not -1) fails, and with
+    // fail_later every one after it too.
+    int32_t allocations = 0;
+    int32_t fail_allocation = -1;
+    bool fail_later = false;
 };
 
 // The library's state: what the entry points keep between calls. The C entry points have no
@@ -112,6 +115,8 @@ public:
     [[nodiscard]] bool ParseRule(const char* text, bool last_ditch, QVTzZone& r_zone);
 
 private:
+    // Counts an allocation for the hooks: false when it is to fail.
+    [[nodiscard]] bool MayAllocate();
     [[nodiscard]] bool LoadFile(const char* name, bool extend, QVTzZone& r_zone);
     void LoadUniversal(QVTzZone& r_zone);
     void RewriteNames();

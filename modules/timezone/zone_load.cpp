@@ -386,8 +386,10 @@ bool QVTzLibrary::LoadZoneBytes(const unsigned char* bytes, size_t length, bool 
             if (end != nullptr) {
                 // The rule file the parse may load reuses nothing of these bytes, but the text
                 // is copied out so the parse owns it.
-                std::unique_ptr<char[]> text(new (std::nothrow) char[size_t(end - bytes)]);
-                std::unique_ptr<QVTzZone> rule(new (std::nothrow) QVTzZone);
+                std::unique_ptr<char[]> text(
+                    MayAllocate() ? new (std::nothrow) char[size_t(end - bytes)] : nullptr);
+                std::unique_ptr<QVTzZone> rule(MayAllocate() ? new (std::nothrow) QVTzZone
+                                                             : nullptr);
                 if (text != nullptr && rule != nullptr) {
                     size_t text_length = size_t(end - bytes) - 1;
                     std::memcpy(text.get(), bytes + 1, text_length);
@@ -408,7 +410,8 @@ bool QVTzLibrary::LoadFile(const char* name, bool extend, QVTzZone& r_zone) {
     bool absolute = *name == '/';
     // A relative name stays inside the data folder.
     if (!absolute && !QVTzIsDatabaseName(name)) return false;
-    std::unique_ptr<char[]> path(new (std::nothrow) char[kQVTzPathBuffer]);
+    std::unique_ptr<char[]> path(MayAllocate() ? new (std::nothrow) char[kQVTzPathBuffer]
+                                               : nullptr);
     if (path == nullptr) return false;
     if (absolute) {
         if (std::strlen(name) + 1 > kQVTzPathBuffer) return false;
@@ -424,7 +427,8 @@ bool QVTzLibrary::LoadFile(const char* name, bool extend, QVTzZone& r_zone) {
     ++m_hooks.file_opens;
     std::FILE* file = std::fopen(path.get(), "rb");
     if (file == nullptr) return false;
-    std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[kQVTzMaxFileBytes]);
+    std::unique_ptr<unsigned char[]> buffer(
+        MayAllocate() ? new (std::nothrow) unsigned char[kQVTzMaxFileBytes] : nullptr);
     size_t length = buffer == nullptr ? 0 : std::fread(buffer.get(), 1, kQVTzMaxFileBytes, file);
     std::fclose(file);
     if (buffer == nullptr) return false;

@@ -415,13 +415,44 @@ TEST_F(ZoneTest, NamesOfTheLocalZoneAreRewritten) {
 }
 
 TEST_F(ZoneTest, TheDataFolderCopyCanFail) {
-    m_library->Hooks().fail_next_allocation = true;
+    m_library->Hooks().fail_allocation = m_library->Hooks().allocations;
     EXPECT_FALSE(m_library->SetDataFolder("/somewhere"));
     EXPECT_STREQ(m_library->DataFolder(), "/usr/share/zoneinfo/");
     ASSERT_TRUE(m_library->SetDataFolder("/somewhere"));
     EXPECT_STREQ(m_library->DataFolder(), "/somewhere/");
     ASSERT_TRUE(m_library->SetDataFolder(nullptr));
     EXPECT_STREQ(m_library->DataFolder(), "/usr/share/zoneinfo/");
+}
+
+}  // namespace
+
+namespace {
+
+// Every allocation of a load failing in turn (and every one after it): the zone is whole, is
+// the file without its footer's rule, or is UT; nothing leaks.
+TEST_F(ZoneTest, LoadingUnderAllocationFailures) {
+    Write("Footer", ZoneWithFooter().Bytes());
+    const int32_t before = m_library->Hooks().allocations;
+    m_library->SetLocalZone("Footer");
+    const int32_t whole = m_library->LocalZone().time_count;
+    const int32_t needed = m_library->Hooks().allocations - before;
+    ASSERT_GT(needed, 2);
+    for (bool later : {false, true}) {
+        for (int32_t n = 0; n < needed; ++n) {
+            SCOPED_TRACE(testing::Message() << "allocation " << n << (later ? " and later" : ""));
+            QVTzLibrary library;
+            ASSERT_TRUE(library.SetDataFolder(m_folder.c_str()));
+            library.Hooks().fail_allocation = library.Hooks().allocations + n;
+            library.Hooks().fail_later = later;
+            library.SetLocalZone("Footer");
+            const QVTzZone& zone = library.LocalZone();
+            if (zone.time_count == 0) {
+                EXPECT_STREQ(zone.chars + zone.types[0].abbr_index, "GMT");
+            } else {
+                EXPECT_TRUE(zone.time_count == whole || zone.time_count == 3) << zone.time_count;
+            }
+        }
+    }
 }
 
 }  // namespace
