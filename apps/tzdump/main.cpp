@@ -49,11 +49,11 @@ bool IsLeap(int64_t year) {
 
 // Seconds at the start of a year, UT, as the dumper counts them (no leap seconds).
 int64_t YearStart(int64_t year) {
-    int64_t days = 0;
-    for (int64_t y = 1970; y < year; ++y)
-        days += IsLeap(y) ? 366 : 365;
-    for (int64_t y = year; y < 1970; ++y)
-        days -= IsLeap(y) ? 366 : 365;
+    // Days from 1970 to January 1 of the year, by whole 400-year cycles of 146097 days.
+    int64_t y = year - 1;
+    int64_t era = (y >= 0 ? y : y - 399) / 400;
+    int64_t in_era = y - era * 400;
+    int64_t days = era * 146097 + in_era * 365 + in_era / 4 - in_era / 100 + 366 - 719528;
     return days * 86400;
 }
 
