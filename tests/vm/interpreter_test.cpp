@@ -1,12 +1,14 @@
 // Running bytecode: one table per group of instructions, each case a small module whose
 // exported handler "Run" is called with arguments, then calls between handlers, groups,
 // handler values, traces and the widget hooks.
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "foundation/foreign.h"
 #include "foundation/handler.h"
+#include "foundation/memory_testing.h"
 #include "foundation/typeinfo.h"
 #include "tests/vm/module_kit.h"
 #include "vm/builtin.h"
@@ -452,6 +454,35 @@ TEST_F(InterpreterTest, AnIndirectInvokeRunsTheMachinesHandlerValues) {
     EXPECT_EQ(Call(instance, "NotAHandler", {Number(4)}).error, "Value is not a handler");
     EXPECT_EQ(Call(instance, "WrongCount").error,
               "Wrong number of arguments passed to handler Indirect.Twice");
+}
+
+TEST_F(InterpreterTest, FetchingAHandlerValueAgainAllocatesNothing) {
+    // The suite's own failing allocation would be disturbed by counting here.
+    if (std::getenv("ZQ_TEST_FAIL_ALLOCATION") != nullptr) GTEST_SKIP();
+    QVTestKit k("Fetches");
+    uint32_t leaf = k.Handler("Leaf", {}, k.opt, QVTestCode().Return(), {}, false);
+    QVTestCode once, often;
+    once.Op(8, {0, leaf});
+    for (int i = 0; i < 50; ++i)
+        often.Op(8, {0, leaf});
+    k.Handler("Once", {}, k.any, once.Return(0));
+    k.Handler("Often", {}, k.any, often.Return(0));
+    QVScriptInstance* instance = InstanceOf(Load(k));
+    ASSERT_NE(instance, nullptr);
+    ASSERT_TRUE(Call(instance, "Once").ok);
+    ASSERT_TRUE(Call(instance, "Often").ok);
+    auto allocations = [&](const char* handler) {
+        QVMemoryFailAllocation(UINT64_MAX, false);
+        QVValueRef result = nullptr;
+        bool ok = QVScriptCallHandlerOfInstance(instance, Name(handler), nullptr, 0, &result);
+        uint64_t count = QVMemoryAllocationCount();
+        QVMemoryFailAllocation(0, false);
+        QVValueRelease(result);
+        EXPECT_TRUE(ok);
+        return count;
+    };
+    // Only the frame is allocated, however often the value is fetched.
+    EXPECT_EQ(allocations("Often"), allocations("Once"));
 }
 
 // A handler value of the test's own: it calls the machine's value it holds through the

@@ -142,8 +142,8 @@ protected:
     // Calls the exported handler with the arguments (references taken over).
     Outcome Call(QVScriptInstance* instance, const char* handler,
                  std::vector<QVValueRef> arguments = {}) {
-        if (instance == nullptr) return {};
         QVValueRef result = nullptr;
+        if (instance == nullptr) return Finish(false, result, arguments);
         bool ok = QVScriptCallHandlerOfInstance(instance, Name(handler), arguments.data(),
                                                 uint32_t(arguments.size()), &result);
         return Finish(ok, result, arguments);
