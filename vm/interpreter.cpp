@@ -439,7 +439,8 @@ bool InvokeIndirect(Context& c) {
     if (!QVHandlerInvoke(handler, arguments, count, result)) return false;
     QVAutoValueRef owned(result);
     QVTypeInfoRef signature = QVValueGetTypeInfo(handler);
-    for (uint32_t i = 0; i < count; ++i) {
+    uint32_t declared = QVHandlerTypeInfoGetParameterCount(signature);
+    for (uint32_t i = 0; i < count && i < declared; ++i) {
         if (QVHandlerTypeInfoGetParameterMode(signature, i) == kQVHandlerTypeFieldModeIn) continue;
         if (arguments[i] == nullptr) {
             Put(frame, registers[i], nullptr);

@@ -533,6 +533,43 @@ TEST_F(InterpreterTest, NestedCallEntriesRestoreTheCurrentModule) {
     EXPECT_EQ(QVScriptGetCurrentModule(), nullptr);
 }
 
+// A handler value of no module: (out x) returns 2 after filling x, or fails when x came in
+// as the string "fail".
+bool FillInvoke(void*, QVValueRef* arguments, uint32_t count, QVValueRef& r_result) {
+    if (count != 1) return QVErrorThrowGeneric(QVSTR("one argument expected"));
+    if (QVValueGetTypeCode(arguments[0]) == kQVValueTypeCodeString)
+        return QVErrorThrowGeneric(QVSTR("the callee failed"));
+    QVValueRelease(arguments[0]);
+    arguments[0] = QVValueRetain(QVSTR("filled"));
+    QVNumberRef two;
+    if (!QVNumberCreateWithInteger(2, two)) return false;
+    r_result = two;
+    return true;
+}
+
+const QVHandlerCallbacks kFillCallbacks = {0, nullptr, FillInvoke, nullptr};
+
+TEST_F(InterpreterTest, OtherHandlerValuesAreCalledThroughTheFoundation) {
+    QVTestKit k("Foundation");
+    uint32_t one = k.b.Value(QVTestValue::Integer(1));
+    QVTestCode c;
+    // r2 := 1; r1 := h(r2) with r2 out; the list of r1 and r2.
+    c.AssignConstant(2, one).Op(7, {0, 1, 2}).Op(10, {3, 1, 2}).Return(3);
+    k.Handler("Run", {{kIn, k.any, "h"}}, k.any, c);
+    uint32_t text = k.b.Value(QVTestValue::String("x"));
+    k.Handler("Fail", {{kIn, k.any, "h"}}, k.any,
+              QVTestCode().AssignConstant(2, text).Op(7, {0, 1, 2}).Return(1));
+    QVScriptInstance* instance = InstanceOf(Load(k));
+    ASSERT_NE(instance, nullptr);
+    QVHandlerTypeFieldInfo field = {kQVAnyTypeInfo, kQVHandlerTypeFieldModeOut};
+    QVAutoRef<QVTypeInfoRef> type;
+    ASSERT_TRUE(QVHandlerTypeInfoCreate(&field, 1, kQVAnyTypeInfo, type.Out()));
+    QVAutoRef<QVHandlerRef> fill;
+    ASSERT_TRUE(QVHandlerCreate(type.Get(), &kFillCallbacks, nullptr, fill.Out()));
+    EXPECT_EQ(Call(instance, "Run", {QVValueRetain(fill.Get())}).result, "<[2, \"filled\"]>");
+    EXPECT_EQ(Call(instance, "Fail", {QVValueRetain(fill.Get())}).error, "the callee failed");
+}
+
 // ---- Traces ----
 
 // Three handlers A calls B calls C, C fails on a jump over a number; positions as given.
