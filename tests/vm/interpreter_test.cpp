@@ -570,6 +570,41 @@ TEST_F(InterpreterTest, OtherHandlerValuesAreCalledThroughTheFoundation) {
     EXPECT_EQ(Call(instance, "Fail", {QVValueRetain(fill.Get())}).error, "the callee failed");
 }
 
+// Answers true while the count lasts, then false.
+uint32_t gCountdown = 0;
+
+bool CountdownInvoke(void*, QVValueRef*, uint32_t, QVValueRef& r_result) {
+    r_result = QVValueRetain(gCountdown == 0 ? kQVFalse : kQVTrue);
+    if (gCountdown != 0) gCountdown -= 1;
+    return true;
+}
+
+const QVHandlerCallbacks kCountdownCallbacks = {0, nullptr, CountdownInvoke, nullptr};
+
+TEST_F(InterpreterTest, CallsBetweenHandlersDoNotDeepenTheNativeStack) {
+    // Down(h): while h() answers true, Down(h) again; a native recursion this deep would
+    // overflow the stack.
+    QVTestKit k("Deep");
+    // Definitions are numbered as they are added: the handler comes right after this one.
+    uint32_t down = k.Constant(QVTestValue::Null(), "before") + 1;
+    QVTestCode c;
+    auto done = c.NewLabel();
+    c.Op(7, {0, 1}).JumpIfFalse(1, done).Op(6, {down, 2, 0}).Bind(done).Return();
+    ASSERT_EQ(k.Handler("Down", {{kIn, k.any, "h"}}, k.opt, c), down);
+    QVScriptModule* module = Load(k);
+    QVScriptInstance* instance = InstanceOf(module);
+    ASSERT_NE(instance, nullptr);
+    QVHandlerTypeFieldInfo none = {nullptr, kQVHandlerTypeFieldModeIn};
+    QVAutoRef<QVTypeInfoRef> type;
+    ASSERT_TRUE(QVHandlerTypeInfoCreate(&none, 0, kQVBooleanTypeInfo, type.Out()));
+    QVAutoRef<QVHandlerRef> countdown;
+    ASSERT_TRUE(QVHandlerCreate(type.Get(), &kCountdownCallbacks, nullptr, countdown.Out()));
+    gCountdown = 200000;
+    Outcome outcome = Call(instance, "Down", {QVValueRetain(countdown.Get())});
+    EXPECT_TRUE(outcome.ok) << outcome.error;
+    EXPECT_EQ(gCountdown, 0u);
+}
+
 // ---- Traces ----
 
 // Three handlers A calls B calls C, C fails on a jump over a number; positions as given.
