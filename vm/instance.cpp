@@ -56,7 +56,7 @@ bool QueryValue(void*, uint32_t, void*) {
     return false;
 }
 
-const HandlerCallbacks kHandlerCallbacks = {
+const HandlerCallbacks kQVScriptHandlerCallbacks = {
     {sizeof(QVScriptHandlerContext), ReleaseValue, InvokeValue, DescribeValue}, QueryValue};
 static_assert(sizeof(QVScriptHandlerContext) == 16 || sizeof(void*) != 8);
 
@@ -240,7 +240,7 @@ bool QVScriptEvaluateHandlerOfInstance(QVScriptInstance* instance, QVScriptDefin
     QVScriptHandlerContext context = {instance, definition};
     QVHandlerRef value;
     if (!QVHandlerCreate(instance->module->record.types[definition->type]->typeinfo,
-                         &kHandlerCallbacks, &context, value))
+                         &kQVScriptHandlerCallbacks, &context, value))
         return false;
     void* block = instance->handler_values;
     uint32_t room = instance->handler_value_count;
@@ -259,7 +259,7 @@ bool QVScriptEvaluateHandlerOfInstance(QVScriptInstance* instance, QVScriptDefin
 }
 
 bool QVScriptIsInternalHandler(QVHandlerRef handler) {
-    return QVHandlerGetCallbacks(handler) == &kHandlerCallbacks;
+    return QVHandlerGetCallbacks(handler) == &kQVScriptHandlerCallbacks;
 }
 
 void QVScriptGetInfoOfInternalHandler(QVHandlerRef handler, QVScriptInstance*& r_instance,
