@@ -705,4 +705,9 @@ TEST(BuiltinRoutines, RepeatCountedCountsDownToZero) {
     EXPECT_EQ(QVScriptBuiltinRepeatDownToIterate(1.0, -0.5), 0.5);
 }
 
+TEST_F(InterpreterTest, ThrowRaisesTheGenericErrorWithItsReason) {
+    EXPECT_FALSE(QVScriptBuiltinThrow(QVSTR("the reason")));
+    EXPECT_EQ(PendingMessage(), "the reason");
+}
+
 }  // namespace
