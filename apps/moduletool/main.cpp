@@ -364,7 +364,7 @@ int Step(Session& session, const std::vector<std::string>& words, size_t number)
             return CallFailed();
         return 0;
     }
-    std::fprintf(stderr, "moduletool: line %zu: not a step\n", number);
+    std::fprintf(stderr, "moduletool: line %u: not a step\n", unsigned(number));
     return 2;
 }
 

@@ -67,4 +67,5 @@ zq_golden_tests_with(moduletool moduletool ${CMAKE_CURRENT_LIST_DIR}
     "steps_calls|calls.steps||0"
     "steps_bad_value|bad_step.steps||1"
     "steps_read_only|readonly.steps||1"
-    "steps_unassigned|unassigned.steps||1")
+    "steps_unassigned|unassigned.steps||1"
+    "steps_not_a_step|not_a_step.steps||2")
