@@ -53,6 +53,8 @@ protected:
             Outcome outcome = Call(InstanceOf(module), "Run", arguments);
             std::string got = outcome.ok ? "= " + outcome.result : "! " + outcome.error;
             EXPECT_EQ(got, row.expected);
+            // However the call ended, no module stays current.
+            EXPECT_EQ(QVScriptGetCurrentModule(), nullptr);
         }
     }
 };
