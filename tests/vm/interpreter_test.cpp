@@ -159,13 +159,34 @@ TEST_F(TableTest, AssignmentsConvertToTheRegistersType) {
              AddRun(k, c);
          },
          nullptr, "! Variables must be assigned before being used - variable l0 in M4.Run"},
+        {"a foreign bool imported into a boolean local",
+         [](QVTestKit& k) {
+             QVTestCode c;
+             c.Assign(3, 0).Return(3);
+             k.Handler("Run", {{kIn, k.bool_, "flag"}, {kIn, k.opt, "p1"}}, k.boolean, c,
+                       {{k.number, "l0"}, {k.boolean, "l1"}});
+         },
+         [] {
+             return std::vector<QVValueRef>{QVValueRetain(kQVTrue), kQVNull};
+         },
+         "= true"},
+        {"a foreign bool kept by a temporary, imported on return",
+         [](QVTestKit& k) {
+             QVTestCode c;
+             c.Assign(5, 0).Return(5);
+             k.Handler("Run", {{kIn, k.bool_, "flag"}, {kIn, k.opt, "p1"}}, k.any, c);
+         },
+         [] {
+             return std::vector<QVValueRef>{QVValueRetain(kQVFalse), kQVNull};
+         },
+         "= false"},
         {"a temporary never stored",
          [](QVTestKit& k) {
              QVTestCode c;
              c.Return(6);
              AddRun(k, c);
          },
-         nullptr, "! Variables must be assigned before being used - variable  in M5.Run"},
+         nullptr, "! Variables must be assigned before being used - variable  in M7.Run"},
     });
 }
 
