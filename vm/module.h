@@ -157,12 +157,29 @@ struct QVScriptModule {
     QVArrayRef libraries;
 };
 
+// One cached handler value of an instance; the pairs are kept in ascending order of the
+// definition's address.
+struct QVScriptHandlerValuePair {
+    const QVScriptDefinition* definition;
+    QVHandlerRef value;
+};
+
 struct QVScriptInstance {
     QVScriptObject head;
     QVScriptModule* module;
     QVValueRef* slots;
     uint32_t slot_count;
     void* host;
+    // Owns the values.
+    QVScriptHandlerValuePair* handler_values;
+    uint32_t handler_value_count;
+};
+
+// What a handler value of this machine holds: the instance is not retained, and is cleared
+// when the instance goes.
+struct QVScriptHandlerContext {
+    QVScriptInstance* instance;
+    const QVScriptDefinition* definition;
 };
 
 // The module record's pickle layout, for reading, writing and releasing it alone.

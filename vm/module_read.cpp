@@ -291,14 +291,6 @@ void QVScriptDestroyModule(QVScriptModule* module) {
     QVScriptReleaseRawModule(module->record);
 }
 
-void QVScriptDestroyInstance(QVScriptInstance* instance) {
-    for (uint32_t i = 0; i < instance->slot_count; ++i)
-        QVValueRelease(instance->slots[i]);
-    QVMemoryDeleteArray(instance->slots);
-    if (instance->module->shared_instance == instance) instance->module->shared_instance = nullptr;
-    QVScriptReleaseModule(instance->module);
-}
-
 extern "C" {
 
 bool QVScriptReadRawModule(QVStreamRef stream, QVScriptModuleRecord& r_record) {
@@ -437,50 +429,6 @@ bool QVScriptLookupHandlerDefinitionInModule(QVScriptModule* module, QVNameRef n
 bool QVScriptLookupDefinitionInModule(QVScriptModule* module, QVNameRef name,
                                       QVScriptDefinition*& r_definition) {
     return LookupExport(module, name, kQVScriptDefinitionKindUnknown, r_definition);
-}
-
-bool QVScriptCreateInstanceOfModule(QVScriptModule* module, QVScriptInstance*& r_instance) {
-    if (!QVScriptIsModuleUsable(module)) return false;
-    bool shared = !QVScriptIsModuleAWidget(module);
-    if (shared && module->shared_instance != nullptr) {
-        r_instance = QVScriptRetainInstance(module->shared_instance);
-        return true;
-    }
-    QVScriptObject* object;
-    if (!QVScriptCreateObject(kQVScriptObjectKindInstance, sizeof(QVScriptInstance), object))
-        return false;
-    auto instance = reinterpret_cast<QVScriptInstance*>(object);
-    instance->module = QVScriptRetainModule(module);
-    void* slots = nullptr;
-    uint32_t count = 0;
-    if (!QVMemoryNewArray(module->variable_count, sizeof(QVValueRef), slots, count)) {
-        QVScriptReleaseInstance(instance);
-        return false;
-    }
-    instance->slots = static_cast<QVValueRef*>(slots);
-    instance->slot_count = count;
-    const QVScriptModuleRecord& record = module->record;
-    for (uint32_t i = 0; i < record.definition_count; ++i) {
-        const QVScriptDefinition* definition = record.definitions[i];
-        if (definition->kind != kQVScriptDefinitionKindVariable) continue;
-        QVValueRef initial = QVTypeInfoGetDefault(record.types[definition->type]->typeinfo);
-        if (initial != nullptr) instance->slots[definition->slot] = QVValueRetain(initial);
-    }
-    if (shared) module->shared_instance = instance;
-    r_instance = instance;
-    return true;
-}
-
-QVScriptModule* QVScriptGetModuleOfInstance(QVScriptInstance* instance) {
-    return instance->module;
-}
-
-void QVScriptSetHostPtrOfInstance(QVScriptInstance* instance, void* host) {
-    instance->host = host;
-}
-
-void* QVScriptGetHostPtrOfInstance(QVScriptInstance* instance) {
-    return instance->host;
 }
 
 }  // extern "C"

@@ -62,8 +62,20 @@ bool DefinitionIndicesFit(const QVScriptModuleRecord& record, const QVScriptDefi
                 if (d.methods[i].handler >= record.definition_count) return false;
             return true;
         case kQVScriptDefinitionKindGroup:
-            for (uint32_t i = 0; i < d.handler_count; ++i)
+            // Members are handlers or foreign handlers (an external by its import's kind): a
+            // nested group would have no member to choose.
+            for (uint32_t i = 0; i < d.handler_count; ++i) {
                 if (d.handlers[i] >= record.definition_count) return false;
+                const QVScriptDefinition& member = *record.definitions[d.handlers[i]];
+                uint32_t kind = member.kind;
+                if (kind == kQVScriptDefinitionKindExternal) {
+                    if (member.index >= record.imported_definition_count) return false;
+                    kind = record.imported_definitions[member.index].kind;
+                }
+                if (kind != kQVScriptDefinitionKindHandler &&
+                    kind != kQVScriptDefinitionKindForeignHandler)
+                    return false;
+            }
             return true;
         default:
             return false;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "foundation/handler.h"
 #include "foundation/stream.h"
 #include "foundation/system/system.h"
 #include "foundation/value.h"
@@ -213,6 +214,46 @@ QVScriptModule* QVScriptGetNextLoadedModule(QVScriptModule* module);
 QVScriptModule* QVScriptGetModuleOfInstance(QVScriptInstance* instance);
 void QVScriptSetHostPtrOfInstance(QVScriptInstance* instance, void* host);
 void* QVScriptGetHostPtrOfInstance(QVScriptInstance* instance);
+
+// The exported property of that name (caseless): its variable's value or its getter handler's
+// result, one reference.
+[[nodiscard]] bool QVScriptGetPropertyOfInstance(QVScriptInstance* instance, QVNameRef property,
+                                                 QVValueRef& r_value);
+// A variable setter keeps the value itself; a handler setter is called with it.
+[[nodiscard]] bool QVScriptSetPropertyOfInstance(QVScriptInstance* instance, QVNameRef property,
+                                                 QVValueRef value);
+// Runs the exported handler of that name (caseless). Out and inout parameters replace their
+// entries of the arguments; the result, when asked for, is one reference.
+[[nodiscard]] bool QVScriptCallHandlerOfInstance(QVScriptInstance* instance, QVNameRef handler,
+                                                 QVValueRef* x_arguments, uint32_t count,
+                                                 QVValueRef* r_result);
+// The same, but a handler the module does not export answers null and succeeds.
+[[nodiscard]] bool QVScriptCallHandlerOfInstanceIfFound(QVScriptInstance* instance,
+                                                        QVNameRef handler, QVValueRef* x_arguments,
+                                                        uint32_t count, QVValueRef* r_result);
+[[nodiscard]] bool QVScriptCallHandlerDefinitionOfInstance(QVScriptInstance* instance,
+                                                           QVScriptDefinition* definition,
+                                                           QVValueRef* x_arguments, uint32_t count,
+                                                           QVValueRef* r_result);
+// The instance's handler value for a handler or foreign handler definition of its module, made
+// once and kept by the instance (not retained for the caller).
+[[nodiscard]] bool QVScriptEvaluateHandlerOfInstance(QVScriptInstance* instance,
+                                                     QVScriptDefinition* definition,
+                                                     QVHandlerRef& r_handler);
+// Whether the handler value is one this machine made.
+[[nodiscard]] bool QVScriptIsInternalHandler(QVHandlerRef handler);
+// The instance (null once it is gone) and definition such a value stands for.
+void QVScriptGetInfoOfInternalHandler(QVHandlerRef handler, QVScriptInstance*& r_instance,
+                                      QVScriptDefinition*& r_definition);
+
+// ---- Running handlers -----------------------------------------------------------------------
+
+// The call entry: runs a handler definition of the instance's module with the arguments. On
+// failure the pending error carries one trace entry per frame that has a position.
+[[nodiscard]] bool QVScriptExecuteHandlerOfInstance(QVScriptInstance* instance,
+                                                    const QVScriptDefinition* definition,
+                                                    QVValueRef* x_arguments, uint32_t count,
+                                                    QVValueRef* r_result);
 
 // ---- Queries and interface text -------------------------------------------------------------
 

@@ -3,7 +3,7 @@
 # command takes.
 set(ZQ_MODULETOOL_MODULES ${CMAKE_CURRENT_BINARY_DIR}/modules/moduletool)
 set(ZQ_MODULETOOL_FILES)
-foreach(zq_stem example broken widget)
+foreach(zq_stem example broken widget calls)
     add_custom_command(
         OUTPUT ${ZQ_MODULETOOL_MODULES}/${zq_stem}.xjm
         COMMAND ${CMAKE_COMMAND} -E make_directory ${ZQ_MODULETOOL_MODULES}
@@ -48,3 +48,24 @@ zq_golden_tests_with(moduletool moduletool ${CMAKE_CURRENT_LIST_DIR} "check" ""
 zq_golden_tests_with(moduletool moduletool ${CMAKE_CURRENT_LIST_DIR} "disassemble" ""
     "disassemble_example|${zq_m}/example.xjm||0"
     "disassemble_sample|${zq_sample}||0")
+# Calls: run's SCRIPT is the module file it loads, its HANDLER field the module's name.
+zq_golden_tests_with(moduletool moduletool ${CMAKE_CURRENT_LIST_DIR} "run|--load" ""
+    "run_echo_word|${zq_m}/calls.xjm|com.example.calls|0|Echo|hello"
+    "run_echo_numbers|${zq_m}/calls.xjm|com.example.calls|0|Echo|[-7,2147483648,0.1,1.23457e6,1e300]"
+    "run_swap|${zq_m}/calls.xjm|com.example.calls|0|Swap|3|null"
+    "run_pick|${zq_m}/calls.xjm|com.example.calls|0|pick|true"
+    "run_pick_number|${zq_m}/calls.xjm|com.example.calls|1|Pick|1"
+    "run_typed_wrong|${zq_m}/calls.xjm|com.example.calls|1|Typed|text"
+    "run_deep|${zq_m}/calls.xjm|com.example.calls|1|Deep"
+    "run_wrong_count|${zq_m}/calls.xjm|com.example.calls|1|Echo"
+    "run_missing_handler|${zq_m}/calls.xjm|com.example.calls|1|Fail"
+    "run_handler_value|${zq_m}/calls.xjm|com.example.calls|0|Handler"
+    "run_no_module|${zq_m}/calls.xjm|com.example.none|2|Echo|1"
+    "run_unusable|${zq_m}/broken.xjm|com.example.broken|2|Echo|1")
+zq_golden_tests_with(moduletool moduletool ${CMAKE_CURRENT_LIST_DIR}
+    "steps|--load|${zq_m}/calls.xjm" ""
+    "steps_calls|calls.steps||0"
+    "steps_bad_value|bad_step.steps||1"
+    "steps_read_only|readonly.steps||1"
+    "steps_unassigned|unassigned.steps||1"
+    "steps_not_a_step|not_a_step.steps||2")

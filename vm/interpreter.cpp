@@ -1,0 +1,772 @@
+// The bytecode interpreter: the call entry, one loop that decodes each instruction in place and
+// runs it, frames on the heap (so calls between handlers do not deepen the native stack) and
+// the trace a failure carries.
+#include <cstring>
+
+#include "foundation/array.h"
+#include "foundation/assert.h"
+#include "foundation/auto_ref.h"
+#include "foundation/error.h"
+#include "foundation/foreign.h"
+#include "foundation/name.h"
+#include "foundation/proper_list.h"
+#include "foundation/string.h"
+#include "foundation/typeinfo.h"
+#include "vm/bytecode.h"
+#include "vm/machine_state.h"
+#include "vm/module.h"
+
+namespace {
+
+struct Frame {
+    Frame* caller;
+    QVScriptInstance* instance;
+    QVScriptModule* module;
+    const QVScriptDefinition* handler;
+    QVTypeInfoRef signature;
+    uint32_t parameter_count;
+    // Registers below this have a type: the parameters and the locals.
+    uint32_t typed_count;
+    // In the caller's module; unused for the first frame.
+    uint32_t return_address;
+    uint32_t result_register;
+    // The caller's argument registers, kept only when a parameter is out or inout.
+    uint32_t* argument_registers;
+    uint32_t slot_count;
+    QVValueRef slots[1];
+};
+
+struct Context {
+    bool error = false;
+    Frame* frame = nullptr;
+    const uint8_t* code = nullptr;
+    uint32_t address = 0;
+    uint32_t next = 0;
+    uint32_t opcode = 0;
+    uint32_t count = 0;
+    QVValueRef* arguments = nullptr;
+    uint32_t argument_count = 0;
+    QVValueRef* result = nullptr;
+    uint32_t operands[kQVScriptMaxOperands];
+};
+
+// ---- Decoding: validation made every read safe ----
+
+inline uint32_t DecodeUInt(const uint8_t* code, uint32_t& x_at) {
+    uint32_t byte = code[x_at++];
+    if (byte < 0x80) return byte;
+    uint32_t value = byte & 0x7F;
+    uint32_t shift = 7;
+    for (;;) {
+        byte = code[x_at++];
+        if (shift < 32) value |= (byte & 0x7F) << shift;
+        if ((byte & 0x80) == 0) return value;
+        shift += 7;
+    }
+}
+
+inline void Decode(Context& c) {
+    uint32_t at = c.next;
+    c.address = at;
+    uint32_t lead = c.code[at++];
+    c.opcode = lead & 0x0F;
+    uint32_t count = lead >> 4;
+    if (count == 15) count = 15 + uint32_t(c.code[at++]);
+    c.count = count;
+    for (uint32_t i = 0; i < count; ++i)
+        c.operands[i] = DecodeUInt(c.code, at);
+    c.next = at;
+}
+
+// ---- Frames ----
+
+void FreeFrame(Frame* frame) {
+    for (uint32_t i = 0; i < frame->slot_count; ++i)
+        QVValueRelease(frame->slots[i]);
+    QVMemoryDeleteArray(frame->argument_registers);
+    QVScriptReleaseInstance(frame->instance);
+    QVMemoryDelete(frame);
+}
+
+bool NewFrame(QVScriptInstance* instance, const QVScriptDefinition* handler, Frame*& r_frame) {
+    uint32_t slots = handler->frame_size == 0 ? 1 : handler->frame_size;
+    void* block;
+    if (!QVMemoryNew(sizeof(Frame) + (slots - 1) * sizeof(QVValueRef), block)) return false;
+    auto frame = static_cast<Frame*>(block);
+    QVScriptModule* module = instance->module;
+    frame->instance = QVScriptRetainInstance(instance);
+    frame->module = module;
+    frame->handler = handler;
+    frame->signature = module->record.types[handler->type]->typeinfo;
+    frame->parameter_count = QVHandlerTypeInfoGetParameterCount(frame->signature);
+    frame->typed_count = frame->parameter_count + handler->local_type_count;
+    frame->slot_count = handler->frame_size;
+    r_frame = frame;
+    return true;
+}
+
+// The register's type, or null for a temporary.
+inline QVTypeInfoRef RegisterType(const Frame& frame, uint32_t reg) {
+    if (reg >= frame.typed_count) return nullptr;
+    return QVScriptGetRegisterType(frame.module, *frame.handler, reg);
+}
+
+QVNameRef HandlerName(QVScriptModule* module, const QVScriptDefinition* definition) {
+    return QVScriptGetDefinitionName(module, QVScriptDefinitionIndexOf(module, definition));
+}
+
+inline bool IsOutOrInOut(QVTypeInfoRef signature, uint32_t index) {
+    QVHandlerTypeFieldMode mode = QVHandlerTypeInfoGetParameterMode(signature, index);
+    return mode == kQVHandlerTypeFieldModeOut || mode == kQVHandlerTypeFieldModeInOut;
+}
+
+// ---- Conversion ----
+
+enum class Converted { kYes, kNoResult, kFailed };
+
+// The value a foreign value's type imports; an error when it imports nothing.
+bool Import(QVValueRef value, const QVResolvedTypeInfo& type, QVValueRef& r_value) {
+    const QVForeignTypeDescriptor* descriptor = QVForeignTypeInfoGetDescriptor(type.type);
+    if (descriptor->doimport == nullptr || descriptor->bridgetype == kQVNullTypeInfo)
+        return QVErrorCreateAndThrow(kQVForeignImportErrorTypeInfo, "type",
+                                     QVValueGetTypeInfo(value), "reason",
+                                     QVSTR("type has no import"), nullptr);
+    return descriptor->doimport(descriptor, QVForeignValueGetContentsPtr(value), false, r_value);
+}
+
+// A foreign value as the plain value its type imports; any other value itself. One reference.
+bool ImportValue(QVValueRef value, QVValueRef& r_value) {
+    if (QVValueGetTypeCode(value) != kQVValueTypeCodeForeignValue) {
+        r_value = QVValueRetain(value);
+        return true;
+    }
+    QVResolvedTypeInfo resolved;
+    if (!QVTypeInfoResolveOrThrowUnbound(QVValueGetTypeInfo(value), resolved)) return false;
+    const QVForeignTypeDescriptor* descriptor = QVForeignTypeInfoGetDescriptor(resolved.type);
+    if (descriptor->doimport == nullptr || descriptor->bridgetype == kQVNullTypeInfo) {
+        r_value = QVValueRetain(value);
+        return true;
+    }
+    return descriptor->doimport(descriptor, QVForeignValueGetContentsPtr(value), false, r_value);
+}
+
+// The value converted to the type (null: no type), one reference in r_value.
+Converted Convert(QVValueRef value, QVTypeInfoRef type, QVValueRef& r_value) {
+    QVTypeInfoRef own = QVValueGetTypeInfo(value);
+    if (type == nullptr || type == own) {
+        r_value = QVValueRetain(value);
+        return Converted::kYes;
+    }
+    QVResolvedTypeInfo target, source;
+    if (!QVTypeInfoResolveOrThrowUnbound(type, target) ||
+        !QVTypeInfoResolveOrThrowUnbound(own, source))
+        return Converted::kFailed;
+    if (!QVResolvedTypeInfoConforms(source, target)) return Converted::kNoResult;
+    bool to_foreign = QVTypeInfoIsForeign(target.type);
+    bool from_foreign = QVTypeInfoIsForeign(source.type);
+    if ((to_foreign && from_foreign && target.type == source.type) ||
+        (!to_foreign && !from_foreign)) {
+        r_value = QVValueRetain(value);
+        return Converted::kYes;
+    }
+    if (to_foreign && !from_foreign) {
+        if (value == kQVNull && (target.flags & kQVResolvedTypeInfoFlagOptional) != 0) {
+            r_value = QVValueRetain(value);
+            return Converted::kYes;
+        }
+        QVTypeInfoRef foreign = target.named_type != nullptr ? target.named_type : target.type;
+        if (QVForeignValueExport(foreign, value, r_value)) return Converted::kYes;
+        return QVErrorIsPending() ? Converted::kFailed : Converted::kNoResult;
+    }
+    return Import(value, source, r_value) ? Converted::kYes : Converted::kFailed;
+}
+
+// ---- Errors ----
+
+bool Throw(uint32_t which, const char* k1, QVValueRef v1, const char* k2 = nullptr,
+           QVValueRef v2 = nullptr, const char* k3 = nullptr, QVValueRef v3 = nullptr,
+           const char* k4 = nullptr, QVValueRef v4 = nullptr, const char* k5 = nullptr,
+           QVValueRef v5 = nullptr) {
+    // A pair with a null value is skipped, so trailing pairs may stay empty.
+    return QVErrorCreateAndThrow(QVScriptGetErrorType(which), k1, v1, k2 == nullptr ? "" : k2, v2,
+                                 k3 == nullptr ? "" : k3, v3, k4 == nullptr ? "" : k4, v4,
+                                 k5 == nullptr ? "" : k5, v5, nullptr);
+}
+
+bool ThrowUnassigned(const Frame& frame, uint32_t reg) {
+    return Throw(kQVScriptErrorVariableUsedBeforeAssigned, "module", frame.module->record.name,
+                 "handler", HandlerName(frame.module, frame.handler), "variable",
+                 QVScriptGetRegisterName(frame.module, *frame.handler, reg));
+}
+
+bool ThrowForeignCall() {
+    // STAND-IN(loose-ends): foreign handlers are called once foreign calls are built.
+    return QVErrorThrowGeneric(QVSTR("foreign handler calls not yet supported"));
+}
+
+// ---- Registers ----
+
+inline bool Read(Context& c, uint32_t reg, QVValueRef& r_value) {
+    QVValueRef value = c.frame->slots[reg];
+    if (value == nullptr) return ThrowUnassigned(*c.frame, reg);
+    r_value = value;
+    return true;
+}
+
+// Takes over the reference of the value when it succeeds.
+inline void Put(Frame& frame, uint32_t reg, QVValueRef value) {
+    QVValueRelease(frame.slots[reg]);
+    frame.slots[reg] = value;
+}
+
+// The typed store: the value (borrowed) converted to the register's type.
+bool Store(Frame& frame, uint32_t reg, QVValueRef value) {
+    QVTypeInfoRef type = RegisterType(frame, reg);
+    if (type == nullptr) {
+        Put(frame, reg, QVValueRetain(value));
+        return true;
+    }
+    QVValueRef converted = nullptr;
+    switch (Convert(value, type, converted)) {
+        case Converted::kYes:
+            Put(frame, reg, converted);
+            return true;
+        case Converted::kNoResult:
+            return Throw(kQVScriptErrorVariableValueType, "module", frame.module->record.name,
+                         "handler", HandlerName(frame.module, frame.handler), "variable",
+                         QVScriptGetRegisterName(frame.module, *frame.handler, reg), "type", type,
+                         "value", value);
+        default:
+            return false;
+    }
+}
+
+// Stores a value the caller made, releasing its reference however the store ends.
+bool StoreAndRelease(Frame& frame, uint32_t reg, QVValueRef value) {
+    bool stored = Store(frame, reg, value);
+    QVValueRelease(value);
+    return stored;
+}
+
+// ---- Definitions ----
+
+struct Target {
+    QVScriptModule* module;
+    QVScriptInstance* instance;
+    QVScriptDefinition* definition;
+};
+
+// An external becomes what its import resolved to, in that module's shared instance.
+inline Target Follow(QVScriptModule* module, QVScriptInstance* instance, uint32_t index) {
+    QVScriptDefinition* definition = module->record.definitions[index];
+    if (definition->kind != kQVScriptDefinitionKindExternal) return {module, instance, definition};
+    const QVScriptImportedDefinition& import =
+        module->record.imported_definitions[definition->index];
+    QVScriptModule* owner = import.resolved_module;
+    return {owner, owner->shared_instance, import.resolved_definition};
+}
+
+// ---- Calls ----
+
+// A new frame for the handler in the instance, its arguments from the caller's registers.
+bool PushFrame(Context& c, QVScriptInstance* instance, const QVScriptDefinition* handler,
+               uint32_t result_register, const uint32_t* registers, uint32_t count) {
+    QVScriptModule* module = instance->module;
+    QVScriptModule* saved = QVScriptSetCurrentModule(module);
+    QVScopeExit restore([saved] { QVScriptSetCurrentModule(saved); });
+    Frame* frame;
+    if (!NewFrame(instance, handler, frame)) return false;
+    if (count != frame->parameter_count) {
+        FreeFrame(frame);
+        return Throw(kQVScriptErrorWrongNumberOfArguments, "module", module->record.name, "handler",
+                     HandlerName(module, handler));
+    }
+    Frame& caller = *c.frame;
+    bool outs = false;
+    for (uint32_t i = 0; i < count; ++i) {
+        QVHandlerTypeFieldMode mode = QVHandlerTypeInfoGetParameterMode(frame->signature, i);
+        if (mode == kQVHandlerTypeFieldModeOut || mode == kQVHandlerTypeFieldModeInOut) outs = true;
+        if (mode == kQVHandlerTypeFieldModeOut) continue;
+        QVValueRef value = nullptr;
+        if (!Read(c, registers[i], value)) {
+            FreeFrame(frame);
+            return false;
+        }
+        QVTypeInfoRef type = QVHandlerTypeInfoGetParameterType(frame->signature, i);
+        QVValueRef converted = nullptr;
+        Converted outcome = Convert(value, type, converted);
+        if (outcome != Converted::kYes) {
+            if (outcome == Converted::kNoResult)
+                Throw(kQVScriptErrorArgumentValueType, "module", module->record.name, "handler",
+                      HandlerName(module, handler), "parameter",
+                      QVScriptGetRegisterName(module, *handler, i), "type", type, "value", value);
+            FreeFrame(frame);
+            return false;
+        }
+        frame->slots[i] = converted;
+    }
+    if (outs) {
+        void* block;
+        uint32_t room;
+        if (!QVMemoryNewArray(count, sizeof(uint32_t), block, room)) {
+            FreeFrame(frame);
+            return false;
+        }
+        frame->argument_registers = static_cast<uint32_t*>(block);
+        std::memcpy(frame->argument_registers, registers, count * sizeof(uint32_t));
+    }
+    frame->return_address = c.next;
+    frame->result_register = result_register;
+    frame->caller = &caller;
+    c.frame = frame;
+    c.code = module->record.bytecode;
+    c.next = handler->start_address;
+    return true;
+}
+
+// The member of a group whose parameters take the arguments with the fewest conversions.
+bool ChooseMember(Context& c, const Target& group, const uint32_t* registers, uint32_t count,
+                  Target& r_member) {
+    const QVScriptDefinition& g = *group.definition;
+    uint32_t best = UINT32_MAX;
+    bool tie = false;
+    for (uint32_t m = 0; m < g.handler_count; ++m) {
+        Target member = Follow(group.module, group.instance, g.handlers[m]);
+        QVTypeInfoRef signature = member.module->record.types[member.definition->type]->typeinfo;
+        if (QVHandlerTypeInfoGetParameterCount(signature) != count) continue;
+        uint32_t conversions = 0;
+        bool fits = true;
+        for (uint32_t i = 0; i < count && fits; ++i) {
+            if (QVHandlerTypeInfoGetParameterMode(signature, i) == kQVHandlerTypeFieldModeOut)
+                continue;
+            QVValueRef value = c.frame->slots[registers[i]];
+            if (value == nullptr) {
+                fits = false;
+                break;
+            }
+            QVTypeInfoRef type = QVHandlerTypeInfoGetParameterType(signature, i);
+            QVTypeInfoRef own = QVValueGetTypeInfo(value);
+            if (own == type) continue;
+            if (QVTypeInfoConforms(own, type)) {
+                conversions += 1;
+                continue;
+            }
+            if (QVErrorIsPending()) return false;
+            fits = false;
+        }
+        if (!fits) continue;
+        if (conversions < best) {
+            best = conversions;
+            tie = false;
+            r_member = member;
+        } else if (conversions == best) {
+            tie = true;
+        }
+    }
+    if (best != UINT32_MAX && !tie) return true;
+    QVAutoStringRef handlers, types;
+    if (!QVStringCreateMutable(0, handlers.Out()) || !QVStringCreateMutable(0, types.Out()))
+        return false;
+    for (uint32_t m = 0; m < g.handler_count; ++m) {
+        Target member = Follow(group.module, group.instance, g.handlers[m]);
+        if ((m != 0 && !QVStringAppendChar(handlers, u',')) ||
+            !QVStringAppend(handlers,
+                            QVNameGetString(HandlerName(member.module, member.definition))))
+            return false;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        QVValueRef value = c.frame->slots[registers[i]];
+        QVAutoStringRef text;
+        if (value == nullptr) {
+            if (!QVStringCreateWithCString("null", text.Out())) return false;
+        } else if (!QVValueCopyDescription(QVValueGetTypeInfo(value), text.Out())) {
+            return false;
+        }
+        if ((i != 0 && !QVStringAppendChar(types, u',')) || !QVStringAppend(types, text))
+            return false;
+    }
+    return Throw(kQVScriptErrorNoMatchingHandler, "handlers", handlers, "types", types);
+}
+
+bool Invoke(Context& c) {
+    Frame& frame = *c.frame;
+    Target target = Follow(frame.module, frame.instance, c.operands[0]);
+    const uint32_t* registers = c.operands + 2;
+    uint32_t count = c.count - 2;
+    if (target.definition->kind == kQVScriptDefinitionKindGroup &&
+        !ChooseMember(c, target, registers, count, target))
+        return false;
+    if (target.definition->kind == kQVScriptDefinitionKindForeignHandler) return ThrowForeignCall();
+    return PushFrame(c, target.instance, target.definition, c.operands[1], registers, count);
+}
+
+bool InvokeIndirect(Context& c) {
+    Frame& frame = *c.frame;
+    QVValueRef value = nullptr;
+    if (!Read(c, c.operands[0], value)) return false;
+    if (QVValueGetTypeCode(value) != kQVValueTypeCodeHandler)
+        return Throw(kQVScriptErrorNotAHandlerValue, "value", value);
+    auto handler = static_cast<QVHandlerRef>(value);
+    const uint32_t* registers = c.operands + 2;
+    uint32_t count = c.count - 2;
+    uint32_t result_register = c.operands[1];
+    if (QVScriptIsInternalHandler(handler)) {
+        QVScriptInstance* instance;
+        QVScriptDefinition* definition;
+        QVScriptGetInfoOfInternalHandler(handler, instance, definition);
+        if (instance == nullptr)
+            return QVErrorThrowGeneric(QVSTR("handler instance no longer exists"));
+        if (definition->kind != kQVScriptDefinitionKindHandler) return ThrowForeignCall();
+        return PushFrame(c, instance, definition, result_register, registers, count);
+    }
+    // Any other handler value is called through the foundation, with a reference per argument.
+    void* block;
+    if (!QVMemoryNewArrayNoCount(count == 0 ? 1 : count, sizeof(QVValueRef), block)) return false;
+    auto arguments = static_cast<QVValueRef*>(block);
+    QVScopeExit release([arguments, count] {
+        for (uint32_t i = 0; i < count; ++i)
+            QVValueRelease(arguments[i]);
+        QVMemoryDeleteArray(arguments);
+    });
+    for (uint32_t i = 0; i < count; ++i) {
+        QVValueRef argument = nullptr;
+        if (!Read(c, registers[i], argument)) return false;
+        arguments[i] = QVValueRetain(argument);
+    }
+    // The value is held while it runs: the call may replace the register that holds it.
+    QVAutoRef<QVHandlerRef> held(static_cast<QVHandlerRef>(QVValueRetain(handler)));
+    QVValueRef result = nullptr;
+    if (!QVHandlerInvoke(handler, arguments, count, result)) return false;
+    QVAutoValueRef owned(result);
+    QVTypeInfoRef signature = QVValueGetTypeInfo(handler);
+    uint32_t declared = QVHandlerTypeInfoGetParameterCount(signature);
+    for (uint32_t i = 0; i < count && i < declared; ++i) {
+        if (QVHandlerTypeInfoGetParameterMode(signature, i) == kQVHandlerTypeFieldModeIn) continue;
+        if (arguments[i] == nullptr) {
+            Put(frame, registers[i], nullptr);
+        } else if (!Store(frame, registers[i], arguments[i])) {
+            return false;
+        }
+    }
+    return Store(frame, result_register, result == nullptr ? kQVNull : result);
+}
+
+// ---- Instructions ----
+
+bool IsTrue(QVValueRef value, bool& r_true) {
+    if (value == kQVTrue) {
+        r_true = true;
+        return true;
+    }
+    uint32_t code = QVValueGetTypeCode(value);
+    if (code == kQVValueTypeCodeBoolean) {
+        r_true = false;
+        return true;
+    }
+    if (code == kQVValueTypeCodeForeignValue) {
+        QVTypeInfoRef type = QVTypeInfoSkipNamed(QVValueGetTypeInfo(value));
+        if (type == QVTypeInfoSkipNamed(kQVBoolTypeInfo) ||
+            type == QVTypeInfoSkipNamed(kQVCBoolTypeInfo)) {
+            r_true = *static_cast<const uint8_t*>(QVForeignValueGetContentsPtr(value)) != 0;
+            return true;
+        }
+    }
+    return Throw(kQVScriptErrorNotABooleanValue, "value", value);
+}
+
+bool Return(Context& c) {
+    Frame* frame = c.frame;
+    QVValueRef value = kQVNull;
+    if (c.count == 1 && !Read(c, c.operands[0], value)) return false;
+    uint32_t parameters = frame->parameter_count;
+    if (frame->argument_registers != nullptr)
+        for (uint32_t i = 0; i < parameters; ++i)
+            if (IsOutOrInOut(frame->signature, i) && frame->slots[i] == nullptr)
+                return ThrowUnassigned(*frame, i);
+    QVTypeInfoRef type = QVHandlerTypeInfoGetReturnType(frame->signature);
+    QVValueRef converted = nullptr;
+    Converted outcome = Convert(value, type, converted);
+    if (outcome != Converted::kYes) {
+        if (outcome == Converted::kNoResult)
+            Throw(kQVScriptErrorReturnValueType, "module", frame->module->record.name, "handler",
+                  HandlerName(frame->module, frame->handler), "type", type, "value", value);
+        return false;
+    }
+    QVAutoValueRef result(converted);
+    Frame* caller = frame->caller;
+    c.frame = caller;
+    if (caller == nullptr) {
+        if (c.result != nullptr) *c.result = result.Take();
+        if (c.arguments != nullptr)
+            for (uint32_t i = 0; i < parameters && i < c.argument_count; ++i) {
+                if (!IsOutOrInOut(frame->signature, i)) continue;
+                QVValueRelease(c.arguments[i]);
+                c.arguments[i] =
+                    frame->slots[i] == nullptr ? nullptr : QVValueRetain(frame->slots[i]);
+            }
+        FreeFrame(frame);
+        return true;
+    }
+    c.next = frame->return_address;
+    c.code = caller->module->record.bytecode;
+    QVScopeExit free_frame([frame] { FreeFrame(frame); });
+    if (!Store(*caller, frame->result_register, result.Get())) return false;
+    if (frame->argument_registers != nullptr)
+        for (uint32_t i = 0; i < parameters; ++i)
+            if (IsOutOrInOut(frame->signature, i) &&
+                !Store(*caller, frame->argument_registers[i], frame->slots[i]))
+                return false;
+    return true;
+}
+
+bool Fetch(Context& c) {
+    Frame& frame = *c.frame;
+    Target target = Follow(frame.module, frame.instance, c.operands[1]);
+    const QVScriptDefinition& definition = *target.definition;
+    uint32_t reg = c.operands[0];
+    switch (definition.kind) {
+        case kQVScriptDefinitionKindConstant:
+            return Store(frame, reg, target.module->record.values[definition.index]);
+        case kQVScriptDefinitionKindVariable: {
+            QVValueRef value = target.instance->slots[definition.slot];
+            if (value == nullptr)
+                return Throw(kQVScriptErrorVariableUsedBeforeAssigned, "module",
+                             target.module->record.name, "variable",
+                             HandlerName(target.module, target.definition));
+            return Store(frame, reg, value);
+        }
+        case kQVScriptDefinitionKindHandler: {
+            QVHandlerRef value;
+            if (!QVScriptEvaluateHandlerOfInstance(target.instance, target.definition, value))
+                return false;
+            return Store(frame, reg, value);
+        }
+        default: {
+            // STAND-IN(loose-ends): a foreign handler cannot be bound until foreign calls are
+            // built, so a trial binding gives none.
+            return Store(frame, reg, kQVNull);
+        }
+    }
+}
+
+bool StoreVariable(Context& c) {
+    Frame& frame = *c.frame;
+    QVValueRef value = nullptr;
+    if (!Read(c, c.operands[0], value)) return false;
+    Target target = Follow(frame.module, frame.instance, c.operands[1]);
+    QVTypeInfoRef type = target.module->record.types[target.definition->type]->typeinfo;
+    QVValueRef converted = nullptr;
+    switch (Convert(value, type, converted)) {
+        case Converted::kYes: {
+            QVValueRef& slot = target.instance->slots[target.definition->slot];
+            QVValueRelease(slot);
+            slot = converted;
+            return true;
+        }
+        case Converted::kNoResult:
+            return Throw(kQVScriptErrorVariableValueType, "module", target.module->record.name,
+                         "variable", HandlerName(target.module, target.definition), "type", type,
+                         "value", value);
+        default:
+            return false;
+    }
+}
+
+bool AssignList(Context& c) {
+    uint32_t count = c.count - 1;
+    void* block;
+    if (!QVMemoryNewArrayNoCount(count == 0 ? 1 : count, sizeof(QVValueRef), block)) return false;
+    auto values = static_cast<QVValueRef*>(block);
+    uint32_t made = 0;
+    auto drop = [&] {
+        for (uint32_t i = 0; i < made; ++i)
+            QVValueRelease(values[i]);
+        QVMemoryDeleteArray(values);
+        return false;
+    };
+    for (; made < count; ++made) {
+        QVValueRef value = nullptr;
+        if (!Read(c, c.operands[made + 1], value) || !ImportValue(value, values[made]))
+            return drop();
+    }
+    QVProperListRef list;
+    if (!QVProperListCreateWithValuesAndRelease(values, count, list)) return drop();
+    return StoreAndRelease(*c.frame, c.operands[0], list);
+}
+
+bool AssignArray(Context& c) {
+    QVAutoRef<QVArrayRef> array;
+    if (!QVArrayCreateMutable(array.Out())) return false;
+    for (uint32_t i = 1; i + 1 < c.count; i += 2) {
+        QVValueRef key = nullptr, value = nullptr;
+        if (!Read(c, c.operands[i], key)) return false;
+        if (QVValueGetTypeCode(key) != kQVValueTypeCodeString)
+            return Throw(kQVScriptErrorNotAStringValue, "value", key);
+        if (!Read(c, c.operands[i + 1], value)) return false;
+        QVAutoNameRef name;
+        QVAutoValueRef imported;
+        if (!QVNameCreate(static_cast<QVStringRef>(key), name.Out()) ||
+            !ImportValue(value, imported.Out()) || !QVArrayStoreValue(array, false, name, imported))
+            return false;
+    }
+    QVArrayRef finished;
+    if (!QVArrayCopyAndRelease(array, finished)) return false;
+    (void)array.Take();
+    return StoreAndRelease(*c.frame, c.operands[0], finished);
+}
+
+void Reset(Context& c) {
+    Frame& frame = *c.frame;
+    for (uint32_t i = 0; i < c.count; ++i) {
+        uint32_t reg = c.operands[i];
+        QVTypeInfoRef type = RegisterType(frame, reg);
+        QVValueRef initial = type == nullptr ? nullptr : QVTypeInfoGetDefault(type);
+        Put(frame, reg, initial == nullptr ? nullptr : QVValueRetain(initial));
+    }
+}
+
+bool Step(Context& c) {
+    Frame& frame = *c.frame;
+    const uint32_t* o = c.operands;
+    switch (c.opcode) {
+        case kQVScriptBytecodeOpJump:
+            c.next = uint32_t(int64_t(c.address) + QVScriptDecodeJumpOffset(o[0]));
+            return true;
+        case kQVScriptBytecodeOpJumpIfFalse:
+        case kQVScriptBytecodeOpJumpIfTrue: {
+            QVValueRef value = nullptr;
+            bool truth = false;
+            if (!Read(c, o[0], value) || !IsTrue(value, truth)) return false;
+            if (truth == (c.opcode == kQVScriptBytecodeOpJumpIfTrue))
+                c.next = uint32_t(int64_t(c.address) + QVScriptDecodeJumpOffset(o[1]));
+            return true;
+        }
+        case kQVScriptBytecodeOpAssignConstant:
+            return Store(frame, o[0], frame.module->record.values[o[1]]);
+        case kQVScriptBytecodeOpAssign: {
+            QVValueRef value = nullptr;
+            return Read(c, o[1], value) && Store(frame, o[0], value);
+        }
+        case kQVScriptBytecodeOpReturn:
+            return Return(c);
+        case kQVScriptBytecodeOpInvoke:
+            return Invoke(c);
+        case kQVScriptBytecodeOpInvokeIndirect:
+            return InvokeIndirect(c);
+        case kQVScriptBytecodeOpFetch:
+            return Fetch(c);
+        case kQVScriptBytecodeOpStore:
+            return StoreVariable(c);
+        case kQVScriptBytecodeOpAssignList:
+            return AssignList(c);
+        case kQVScriptBytecodeOpAssignArray:
+            return AssignArray(c);
+        default:
+            Reset(c);
+            return true;
+    }
+}
+
+// The position entry of an address: the last entry whose successor does not start below it.
+const QVScriptPosition* PositionOf(const QVScriptModuleRecord& record, uint32_t address) {
+    if (record.position_count == 0) return nullptr;
+    uint32_t i = 0;
+    while (i + 1 < record.position_count && record.positions[i + 1].address < address)
+        i += 1;
+    return &record.positions[i];
+}
+
+// Adds an entry per frame to the pending error, innermost first, and frees the frames.
+void Unwind(Context& c) {
+    if (!QVErrorIsPending()) QVErrorThrowGeneric(QVSTR("error propagated without error object"));
+    QVErrorRef error = nullptr;
+    bool keep = QVErrorCatch(error);
+    uint32_t resume = c.next;
+    while (c.frame != nullptr) {
+        Frame* frame = c.frame;
+        const QVScriptModuleRecord& record = frame->module->record;
+        const QVScriptPosition* position = PositionOf(record, resume);
+        if (keep && position != nullptr &&
+            !QVErrorUnwind(error, record.source_files[position->file], position->line, 1))
+            keep = false;
+        resume = frame->return_address;
+        c.frame = frame->caller;
+        FreeFrame(frame);
+    }
+    if (keep) QVErrorThrow(error);
+    QVValueRelease(error);
+}
+
+}  // namespace
+
+extern "C" {
+
+bool QVScriptExecuteHandlerOfInstance(QVScriptInstance* instance,
+                                      const QVScriptDefinition* definition, QVValueRef* x_arguments,
+                                      uint32_t count, QVValueRef* r_result) {
+    QVScriptMachineState& machine = QVScriptMachine();
+    QVScriptModule* module = instance->module;
+    // The instance stays while it runs, whoever lets go of it meanwhile.
+    QVScriptRetainInstance(instance);
+    bool widget = QVScriptIsModuleAWidget(module);
+    void* token = nullptr;
+    bool entered = false;
+    if (widget && machine.widget_enter != nullptr) {
+        token = machine.widget_enter(instance, instance->host, x_arguments, count);
+        entered = true;
+    }
+    QVScriptModule* saved = QVScriptSetCurrentModule(module);
+    Context c;
+    c.arguments = x_arguments;
+    c.argument_count = count;
+    c.result = r_result;
+    Frame* frame;
+    if (!NewFrame(instance, definition, frame)) {
+        c.error = true;
+    } else if (count != frame->parameter_count) {
+        FreeFrame(frame);
+        Throw(kQVScriptErrorWrongNumberOfArguments, "module", module->record.name, "handler",
+              HandlerName(module, definition));
+        c.error = true;
+    } else {
+        c.frame = frame;
+        for (uint32_t i = 0; i < count && !c.error; ++i) {
+            if (QVHandlerTypeInfoGetParameterMode(frame->signature, i) ==
+                kQVHandlerTypeFieldModeOut)
+                continue;
+            QVValueRef value = x_arguments[i] == nullptr ? kQVNull : x_arguments[i];
+            QVTypeInfoRef type = QVHandlerTypeInfoGetParameterType(frame->signature, i);
+            QVValueRef converted = nullptr;
+            Converted outcome = Convert(value, type, converted);
+            if (outcome == Converted::kYes) {
+                frame->slots[i] = converted;
+                continue;
+            }
+            if (outcome == Converted::kNoResult)
+                Throw(kQVScriptErrorArgumentValueType, "module", module->record.name, "handler",
+                      HandlerName(module, definition), "parameter",
+                      QVScriptGetRegisterName(module, *definition, i), "type", type, "value",
+                      value);
+            c.error = true;
+        }
+        // A failure binding the arguments is no instruction's: it carries no trace.
+        if (c.error) {
+            FreeFrame(frame);
+            c.frame = nullptr;
+        }
+        c.code = module->record.bytecode;
+        c.next = definition->start_address;
+    }
+    while (!c.error && c.frame != nullptr) {
+        Decode(c);
+        if (!Step(c)) c.error = true;
+    }
+    if (widget && machine.widget_leave != nullptr)
+        machine.widget_leave(instance, instance->host, entered ? token : nullptr);
+    QVScriptSetCurrentModule(saved);
+    if (c.error) Unwind(c);
+    QVScriptReleaseInstance(instance);
+    return !c.error;
+}
+
+}  // extern "C"
