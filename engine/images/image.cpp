@@ -1,14 +1,14 @@
 #include "engine/images/image.h"
 
-#include <png.h>
-
 #include <algorithm>
 #include <cstring>
 #include <new>
 
+#include "engine/images/codecs/png_codec.h"
 #include "engine/images/cursor_bitmap.h"
 #include "engine/platform/clipboard.h"
 #include "engine/platform/display.h"
+#include "engine/platform/io_handle.h"
 #include "foundation/data.h"
 
 namespace {
@@ -488,41 +488,34 @@ bool QVImageBitmapEncodePNGData(const QVImageBitmap* bitmap, QVDataRef& r_data) 
 
 bool QVImageBitmapEncodePNG(const QVImageBitmap* bitmap, bool premultiplied, QVDataRef& r_data) {
     if (bitmap == nullptr) return false;
-    // PNG holds unpremultiplied pixels.
-    size_t count = size_t{bitmap->width} * bitmap->height;
-    void* block = nullptr;
-    if (!QVMemoryAllocate(count * 4, block)) return false;
-    uint32_t* pixels = static_cast<uint32_t*>(block);
-    for (uint32_t y = 0; y < bitmap->height; ++y) {
-        const uint32_t* row = reinterpret_cast<const uint32_t*>(
-            reinterpret_cast<const uint8_t*>(bitmap->data) + size_t{y} * bitmap->stride);
-        for (uint32_t x = 0; x < bitmap->width; ++x) {
-            uint32_t p = row[x], a = p >> 24;
-            if (premultiplied && a != 0 && a != 255) {
-                auto un = [a](uint32_t c) {
-                    return (c * 255 + a / 2) / a > 255 ? 255u : (c * 255 + a / 2) / a;
-                };
-                p = a << 24 | un((p >> 16) & 0xFF) << 16 | un((p >> 8) & 0xFF) << 8 | un(p & 0xFF);
+    // PNG holds straight pixels; the copy's flags are rescanned, since they choose between RGB,
+    // RGBA and a palette.
+    QVImageBitmap* straight = nullptr;
+    if (!QVImageBitmapCopy(bitmap, straight)) return false;
+    if (premultiplied) {
+        for (uint32_t y = 0; y < straight->height; ++y) {
+            uint32_t* row = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(straight->data) +
+                                                        size_t{y} * straight->stride);
+            for (uint32_t x = 0; x < straight->width; ++x) {
+                uint32_t p = row[x], a = p >> 24;
+                if (a == 0 || a == 255) continue;
+                auto un = [a](uint32_t c) { return std::min((c * 255 + a / 2) / a, 255u); };
+                row[x] =
+                    a << 24 | un((p >> 16) & 0xFF) << 16 | un((p >> 8) & 0xFF) << 8 | un(p & 0xFF);
             }
-            pixels[size_t{y} * bitmap->width + x] = p;
         }
     }
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = bitmap->width;
-    image.height = bitmap->height;
-    image.format = PNG_FORMAT_BGRA;
-    png_alloc_size_t size = 0;
-    bool made = png_image_write_to_memory(&image, nullptr, &size, 0, pixels, 0, nullptr) &&
-                size <= UINT32_MAX;
-    void* encoded = nullptr;
-    made = made && QVMemoryAllocate(size, encoded);
-    made = made && png_image_write_to_memory(&image, encoded, &size, 0, pixels, 0, nullptr);
-    made = made && QVDataCreateWithBytes(encoded, static_cast<uint32_t>(size), r_data);
-    QVMemoryDeallocate(encoded);
-    QVMemoryDeallocate(block);
-    return made;
+    QVImageBitmapCheckTransparency(straight);
+    QVMemoryIOHandle stream;
+    uint32_t written = 0;
+    void* bytes = nullptr;
+    uint64_t length = 0;
+    bool made = QVImageBitmapExportPNG(straight, nullptr, &stream, written) &&
+                stream.TakeBuffer(bytes, length) && length == written;
+    QVImageBitmapDestroy(straight);
+    if (made && QVDataCreateWithBytesAndRelease(bytes, written, r_data)) return true;
+    QVMemoryDeallocate(bytes);
+    return false;
 }
 
 void QVWindowShapeDestroy(QVWindowShape* shape) {

@@ -7,6 +7,7 @@
 
 #include "engine/images/codecs/bmp_codec.h"
 #include "engine/images/codecs/netpbm_codec.h"
+#include "engine/images/codecs/png_codec.h"
 #include "engine/images/codecs/x_codecs.h"
 #include "engine/images/codecs/xwd_codec.h"
 #include "engine/images/image_codecs.h"
@@ -34,35 +35,6 @@ bool ReadRest(QVIOHandle* stream, uint8_t*& r_bytes, uint32_t& r_length) {
 
 uint32_t BigEndian32(const uint8_t* bytes) {
     return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3];
-}
-
-// A PNG as one straight frame.
-bool DecodePNG(const uint8_t* bytes, uint32_t length, QVImageFrame*& r_frames, uint32_t& r_count) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, bytes, length)) return false;
-    image.format = PNG_FORMAT_BGRA;  // the bytes of host-order 0xAARRGGBB words
-    QVImageBitmap* bitmap = nullptr;
-    void* block = nullptr;
-    if (uint64_t{image.width} * 4 * image.height > kQVImageDecodeByteLimit ||
-        !QVImageBitmapCreate(image.width, image.height, bitmap)) {
-        png_image_free(&image);
-        return false;
-    }
-    if (!png_image_finish_read(&image, nullptr, bitmap->data,
-                               static_cast<png_int_32>(bitmap->stride), nullptr) ||
-        !QVMemoryNewArrayNoCount(1, sizeof(QVImageFrame), block)) {
-        png_image_free(&image);
-        QVImageBitmapDestroy(bitmap);
-        return false;
-    }
-    QVImageBitmapCheckTransparency(bitmap);
-    auto* frames = static_cast<QVImageFrame*>(block);
-    frames[0] = {bitmap, 0, 1, 1};
-    r_frames = frames;
-    r_count = 1;
-    return true;
 }
 
 // The formats whose decoders work on the whole encoded file: the header decodes every frame
@@ -122,23 +94,6 @@ protected:
     bool Decode(const uint8_t* bytes, uint32_t length, QVImageFrame*& r_frames,
                 uint32_t& r_count) override {
         return QVImageDecodeGIF(bytes, length, r_frames, r_count);
-    }
-};
-
-class PNGLoader : public WholeFileLoader {
-public:
-    using WholeFileLoader::WholeFileLoader;
-    QVImageLoaderFormat GetFormat() const override { return kQVImageFormatPNG; }
-
-protected:
-    bool Decode(const uint8_t* bytes, uint32_t length, QVImageFrame*& r_frames,
-                uint32_t& r_count) override {
-        return DecodePNG(bytes, length, r_frames, r_count);
-    }
-    void ReadMetadata(const uint8_t* bytes, uint32_t length, QVImageMetadata& r_metadata) override {
-        double density = 0;
-        if (QVImagePNGDensity(bytes, length, density))
-            r_metadata = {kQVImageMetadataHasDensity, density};
     }
 };
 
@@ -300,7 +255,7 @@ bool QVImageLoaderCreateForFormat(QVIOHandle* stream, QVImageLoaderFormat format
         case kQVImageFormatGIF:
             return New<GIFLoader>(r_loader, stream);
         case kQVImageFormatPNG:
-            return New<PNGLoader>(r_loader, stream);
+            return New<QVPNGImageLoader>(r_loader, stream);
         case kQVImageFormatJPEG:
             return New<JPEGLoader>(r_loader, stream);
         case kQVImageFormatUnknown:

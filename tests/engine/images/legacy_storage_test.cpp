@@ -310,10 +310,11 @@ TEST_F(LegacyStorageTest, StoringFollowsThePaintCompression) {
         EXPECT_EQ(rep->GetCompression(), kind);
         QVImageBitmap* back = nullptr;
         ASSERT_TRUE(QVImageRepLockBitmap(rep, 0, 1, back));
-        // The run-length form keeps no colour under alpha 0; PNG keeps it.
-        uint32_t expected =
-            c.alpha == 0 && c.kind == kQVImageCompressionRunLength ? 0 : c.alpha << 24 | 0x405060;
-        EXPECT_EQ(back->data[4], expected);
+        // Neither the run-length form nor a palette keeps a colour under alpha 0.
+        if (c.alpha == 0)
+            EXPECT_EQ(back->data[4] >> 24, 0u);
+        else
+            EXPECT_EQ(back->data[4], c.alpha << 24 | 0x405060);
         EXPECT_EQ(back->data[0], 0xFF102030u);
         QVImageRepUnlockBitmap(rep, 0, back);
         QVImageRepRelease(rep);
