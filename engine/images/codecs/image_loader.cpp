@@ -85,16 +85,40 @@ private:
     uint32_t m_pending_count = 0;
 };
 
-class GIFLoader : public WholeFileLoader {
+// The count is known only once every image is read: the header gives the logical screen and no
+// frames, and asking for the count decodes the file.
+class GIFLoader : public QVImageLoader {
 public:
-    using WholeFileLoader::WholeFileLoader;
+    using QVImageLoader::QVImageLoader;
+    ~GIFLoader() override { QVMemoryDeallocate(m_bytes); }
     QVImageLoaderFormat GetFormat() const override { return kQVImageFormatGIF; }
+    bool GetFrameCount(uint32_t& r_count) override {
+        return EnsureFrames() && QVImageLoader::GetFrameCount(r_count);
+    }
 
 protected:
-    bool Decode(const uint8_t* bytes, uint32_t length, QVImageFrame*& r_frames,
-                uint32_t& r_count) override {
-        return QVImageDecodeGIF(bytes, length, r_frames, r_count);
+    bool LoadHeader(uint32_t& r_width, uint32_t& r_height, int32_t& r_hot_x, int32_t& r_hot_y,
+                    QVStringRef&, uint32_t& r_frame_count, QVImageMetadata&) override {
+        if (!ReadRest(GetStream(), m_bytes, m_length) || m_length < 13 ||
+            std::memcmp(m_bytes, "GIF", 3) != 0)
+            return false;
+        r_width = m_bytes[6] | uint32_t{m_bytes[7]} << 8;
+        r_height = m_bytes[8] | uint32_t{m_bytes[9]} << 8;
+        r_hot_x = 0;
+        r_hot_y = 0;
+        r_frame_count = 0;
+        return true;
     }
+    bool LoadFrames(QVImageFrame*& r_frames, uint32_t& r_count) override {
+        bool decoded = m_bytes != nullptr && QVImageDecodeGIF(m_bytes, m_length, r_frames, r_count);
+        QVMemoryDeallocate(m_bytes);
+        m_bytes = nullptr;
+        return decoded;
+    }
+
+private:
+    uint8_t* m_bytes = nullptr;
+    uint32_t m_length = 0;
 };
 
 class JPEGLoader : public WholeFileLoader {

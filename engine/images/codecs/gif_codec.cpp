@@ -1,10 +1,14 @@
-// GIF files decoded over giflib: every image drawn on a canvas of the logical screen by the
-// previous image's disposal, each frame a copy of the whole canvas.
+// GIF files over giflib: decoded with every image drawn on a canvas of the logical screen by the
+// previous image's disposal, each frame a copy of the whole canvas; encoded as one image.
+#include "engine/images/codecs/gif_codec.h"
+
 #include <gif_lib.h>
 
 #include <cstring>
 
 #include "engine/images/image_codecs.h"
+#include "engine/images/paint/palette.h"
+#include "engine/platform/io_handle.h"
 #include "foundation/value.h"
 
 namespace {
@@ -220,6 +224,93 @@ bool QVImageDecodeGIF(const uint8_t* bytes, uint32_t length, QVImageFrame*& r_fr
     r_frames = frames;
     r_count = count;
     return true;
+}
+
+}  // extern "C"
+
+namespace {
+
+struct Output {
+    QVIOHandle* stream;
+    uint32_t total;
+};
+
+// giflib's writes: the count written, 0 when the stream refuses them.
+int WriteOutput(GifFileType* file, const GifByteType* bytes, int count) {
+    auto* output = static_cast<Output*>(file->UserData);
+    if (count < 0 || uint32_t(count) > UINT32_MAX - output->total ||
+        !output->stream->Write(bytes, uint32_t(count)))
+        return 0;
+    output->total += uint32_t(count);
+    return count;
+}
+
+bool PutImage(GifFileType* gif, const QVImageIndexedBitmap* indexed, ColorMapObject* map,
+              uint32_t bits) {
+    bool transparent = QVImageIndexedBitmapHasTransparentIndex(indexed);
+    EGifSetGifVersion(gif, transparent);
+    if (EGifPutScreenDesc(gif, int(indexed->width), int(indexed->height), int(bits), 0, map) !=
+        GIF_OK)
+        return false;
+    if (transparent) {
+        // Disposal 0, no user input, delay 0, the transparent index.
+        GifByteType control[4] = {0x01, 0, 0, GifByteType(indexed->transparent_index)};
+        if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control) != GIF_OK) return false;
+    }
+    if (EGifPutImageDesc(gif, 0, 0, int(indexed->width), int(indexed->height), false, nullptr) !=
+        GIF_OK)
+        return false;
+    for (uint32_t y = 0; y < indexed->height; ++y)
+        if (EGifPutLine(gif, indexed->data + size_t{y} * indexed->stride, int(indexed->width)) !=
+            GIF_OK)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+bool QVImageIndexedBitmapExportGIF(const QVImageIndexedBitmap* indexed, QVIOHandle* stream,
+                                   uint32_t& r_count) {
+    if (indexed == nullptr || indexed->width > 65535 || indexed->height > 65535) return false;
+    uint32_t count = indexed->palette_count > 256 ? 256 : indexed->palette_count;
+    uint32_t bits = 1;
+    while ((1u << bits) < count)
+        ++bits;
+    GifColorType colours[256];
+    for (uint32_t i = 0; i < (1u << bits); ++i) {
+        if (i >= count)
+            colours[i] = {0, 0, 0};
+        else if (i == indexed->transparent_index)
+            colours[i] = {255, 255, 255};
+        else
+            colours[i] = {GifByteType(indexed->palette[i].red >> 8),
+                          GifByteType(indexed->palette[i].green >> 8),
+                          GifByteType(indexed->palette[i].blue >> 8)};
+    }
+    ColorMapObject* map = GifMakeMapObject(int(1u << bits), colours);
+    if (map == nullptr) return false;
+    Output output = {stream, 0};
+    int error = 0;
+    GifFileType* gif = EGifOpen(&output, WriteOutput, &error);
+    bool written = gif != nullptr && PutImage(gif, indexed, map, bits);
+    // Closing writes the trailer and frees the file whatever happened before.
+    if (gif != nullptr && EGifCloseFile(gif, &error) != GIF_OK) written = false;
+    GifFreeMapObject(map);
+    if (!written) return false;
+    r_count = output.total;
+    return true;
+}
+
+bool QVImageBitmapExportGIF(const QVImageBitmap* bitmap, bool dither, QVIOHandle* stream,
+                            uint32_t& r_count) {
+    QVImageIndexedBitmap* indexed = nullptr;
+    if (bitmap == nullptr || !QVImageBitmapToIndexedForExport(bitmap, dither, indexed))
+        return false;
+    bool written = QVImageIndexedBitmapExportGIF(indexed, stream, r_count);
+    QVImageIndexedBitmapDestroy(indexed);
+    return written;
 }
 
 }  // extern "C"

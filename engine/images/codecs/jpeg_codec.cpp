@@ -1,5 +1,8 @@
-// JPEG files decoded over libjpeg: RGB or CMYK pixels, the colours of an embedded ICC profile
-// through the display where it can transform them, and the EXIF orientation applied.
+// JPEG files over libjpeg: decoded to RGB or CMYK pixels, the colours of an embedded ICC profile
+// through the display where it can transform them, and the EXIF orientation applied; encoded as
+// baseline RGB.
+#include "engine/images/codecs/jpeg_codec.h"
+
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -8,9 +11,11 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include "engine/exec/engine_settings.h"
 #include "engine/images/image_codecs.h"
 #include "engine/platform/color_space.h"
 #include "engine/platform/display.h"
+#include "engine/platform/io_handle.h"
 #include "foundation/value.h"
 
 namespace {
@@ -33,6 +38,78 @@ struct ErrorManager {
 
 // Warnings (such as a short file given its end marker) are not shown.
 void Quiet(j_common_ptr) {}
+
+constexpr uint32_t kStreamBufferSize = 4096;
+
+// The library reads the stream through a buffer of its own.
+struct StreamSource {
+    jpeg_source_mgr manager;
+    QVIOHandle* stream;
+    JOCTET buffer[kStreamBufferSize];
+};
+
+void InitSource(j_decompress_ptr decoder) {
+    decoder->src->bytes_in_buffer = 0;
+}
+
+// A stream with no bytes left fails the decode: the library is never handed an empty buffer.
+boolean FillSource(j_decompress_ptr decoder) {
+    auto* source = reinterpret_cast<StreamSource*>(decoder->src);
+    uint32_t read = 0;
+    if (!source->stream->Read(source->buffer, kStreamBufferSize, read) || read == 0)
+        ERREXIT(decoder, JERR_FILE_READ);
+    source->manager.next_input_byte = source->buffer;
+    source->manager.bytes_in_buffer = read;
+    return TRUE;
+}
+
+void SkipSource(j_decompress_ptr decoder, long count) {
+    auto* source = reinterpret_cast<StreamSource*>(decoder->src);
+    if (count <= 0) return;
+    size_t skip = size_t(count);
+    if (skip <= source->manager.bytes_in_buffer) {
+        source->manager.next_input_byte += skip;
+        source->manager.bytes_in_buffer -= skip;
+        return;
+    }
+    int64_t rest = int64_t(skip - source->manager.bytes_in_buffer);
+    source->manager.bytes_in_buffer = 0;
+    if (QVIOSeekRelative(rest, source->stream) != kQVIOStatusOk) ERREXIT(decoder, JERR_FILE_READ);
+}
+
+void TermSource(j_decompress_ptr) {}
+
+struct StreamDestination {
+    jpeg_destination_mgr manager;
+    QVIOHandle* stream;
+    uint32_t total;
+    JOCTET buffer[kStreamBufferSize];
+};
+
+void InitDestination(j_compress_ptr encoder) {
+    auto* destination = reinterpret_cast<StreamDestination*>(encoder->dest);
+    destination->manager.next_output_byte = destination->buffer;
+    destination->manager.free_in_buffer = kStreamBufferSize;
+}
+
+void Flush(j_compress_ptr encoder, uint32_t count) {
+    auto* destination = reinterpret_cast<StreamDestination*>(encoder->dest);
+    if (count == 0) return;
+    if (count > UINT32_MAX - destination->total ||
+        !destination->stream->Write(destination->buffer, count))
+        ERREXIT(encoder, JERR_FILE_WRITE);
+    destination->total += count;
+}
+
+boolean EmptyDestination(j_compress_ptr encoder) {
+    Flush(encoder, kStreamBufferSize);
+    InitDestination(encoder);
+    return TRUE;
+}
+
+void TermDestination(j_compress_ptr encoder) {
+    Flush(encoder, uint32_t(kStreamBufferSize - encoder->dest->free_in_buffer));
+}
 
 uint16_t Read16(const uint8_t* at, bool big) {
     return big ? uint16_t(at[0] << 8 | at[1]) : uint16_t(at[1] << 8 | at[0]);
@@ -112,6 +189,7 @@ struct Decoding {
     uint32_t profile_length = 0;
     uint16_t orientation = 0;
     bool cmyk = false;
+    StreamSource source;
 
     // Destroying a decoder never created does nothing.
     Decoding() { std::memset(&decoder, 0, sizeof decoder); }
@@ -144,14 +222,18 @@ void ReadMarkers(Decoding& state) {
 }
 
 // Everything that may jump back on an error, with no object that needs destroying in between.
-bool Decode(Decoding& state, const uint8_t* bytes, uint32_t length) {
+bool Decode(Decoding& state, QVIOHandle* stream) {
     jpeg_decompress_struct& decoder = state.decoder;
     decoder.err = jpeg_std_error(&state.errors.standard);
     state.errors.standard.error_exit = ErrorExit;
     state.errors.standard.output_message = Quiet;
     if (setjmp(state.errors.recovery) != 0) return false;
     jpeg_create_decompress(&decoder);
-    jpeg_mem_src(&decoder, bytes, length);
+    decoder.mem->max_memory_to_use = long(kQVImageDecodeByteLimit);
+    state.source.manager = {
+        nullptr, 0, InitSource, FillSource, SkipSource, jpeg_resync_to_restart, TermSource};
+    state.source.stream = stream;
+    decoder.src = &state.source.manager;
     jpeg_save_markers(&decoder, JPEG_APP0 + 1, 0xFFFF);
     jpeg_save_markers(&decoder, JPEG_APP0 + 2, 0xFFFF);
     if (jpeg_read_header(&decoder, TRUE) != JPEG_HEADER_OK) return false;
@@ -308,7 +390,8 @@ bool QVImageDecodeJPEG(const uint8_t* bytes, uint32_t length, QVImageFrame*& r_f
                        uint32_t& r_count) {
     if (bytes == nullptr || length == 0) return false;
     Decoding state;
-    if (!Decode(state, bytes, length)) return false;
+    QVMemoryIOHandle stream(bytes, length);
+    if (!Decode(state, &stream)) return false;
     QVImageBitmap* bitmap = state.bitmap;
     if (state.profile == nullptr ||
         !TransformColours(state.profile, state.profile_length, bitmap)) {
@@ -328,6 +411,82 @@ bool QVImageDecodeJPEG(const uint8_t* bytes, uint32_t length, QVImageFrame*& r_f
     state.bitmap = nullptr;
     r_frames = frames;
     r_count = 1;
+    return true;
+}
+
+}  // extern "C"
+
+namespace {
+
+struct Encoding {
+    jpeg_compress_struct encoder;
+    ErrorManager errors;
+    StreamDestination destination;
+    uint8_t* row = nullptr;
+
+    Encoding() { std::memset(&encoder, 0, sizeof encoder); }
+    ~Encoding() {
+        jpeg_destroy_compress(&encoder);
+        QVMemoryDeallocate(row);
+    }
+};
+
+bool Encode(Encoding& state, const QVImageBitmap* bitmap, const QVImageMetadata* metadata,
+            QVIOHandle* stream) {
+    jpeg_compress_struct& encoder = state.encoder;
+    encoder.err = jpeg_std_error(&state.errors.standard);
+    state.errors.standard.error_exit = ErrorExit;
+    if (setjmp(state.errors.recovery) != 0) return false;
+    jpeg_create_compress(&encoder);
+    state.destination.manager = {nullptr, 0, InitDestination, EmptyDestination, TermDestination};
+    state.destination.stream = stream;
+    state.destination.total = 0;
+    encoder.dest = &state.destination.manager;
+    encoder.image_width = bitmap->width;
+    encoder.image_height = bitmap->height;
+    encoder.input_components = 3;
+    encoder.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&encoder);
+    jpeg_set_quality(&encoder, gQVJpegQuality > 100 ? 100 : int(gQVJpegQuality), TRUE);
+    if (metadata != nullptr && (metadata->flags & kQVImageMetadataHasDensity) != 0) {
+        auto density = uint16_t(metadata->density);
+        if (density != 0) {
+            encoder.density_unit = 1;  // dots per inch
+            encoder.X_density = density;
+            encoder.Y_density = density;
+        }
+    }
+    void* block = nullptr;
+    if (!QVMemoryAllocate(size_t{bitmap->width} * 3 + 1, block)) return false;
+    state.row = static_cast<uint8_t*>(block);
+    jpeg_start_compress(&encoder, TRUE);
+    while (encoder.next_scanline < encoder.image_height) {
+        const uint32_t* pixels = Row(bitmap, encoder.next_scanline);
+        uint8_t* out = state.row;
+        for (uint32_t x = 0; x < bitmap->width; ++x, out += 3) {
+            out[0] = uint8_t(pixels[x] >> 16);
+            out[1] = uint8_t(pixels[x] >> 8);
+            out[2] = uint8_t(pixels[x]);
+        }
+        JSAMPROW rows[1] = {state.row};
+        jpeg_write_scanlines(&encoder, rows, 1);
+    }
+    jpeg_finish_compress(&encoder);
+    return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+bool QVImageBitmapExportJPEG(const QVImageBitmap* bitmap, const QVImageMetadata* metadata,
+                             QVIOHandle* stream, uint32_t& r_count) {
+    if (bitmap == nullptr || bitmap->width == 0 || bitmap->height == 0 ||
+        bitmap->width > JPEG_MAX_DIMENSION || bitmap->height > JPEG_MAX_DIMENSION)
+        return false;
+    Encoding state;
+    if (!Encode(state, bitmap, metadata, stream)) return false;
+    r_count = state.destination.total;
     return true;
 }
 
