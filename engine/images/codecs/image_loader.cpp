@@ -6,6 +6,7 @@
 #include <new>
 
 #include "engine/images/codecs/bmp_codec.h"
+#include "engine/images/codecs/jpeg_codec.h"
 #include "engine/images/codecs/netpbm_codec.h"
 #include "engine/images/codecs/png_codec.h"
 #include "engine/images/codecs/x_codecs.h"
@@ -129,8 +130,14 @@ public:
 protected:
     bool Decode(const uint8_t* bytes, uint32_t length, QVImageFrame*& r_frames,
                 uint32_t& r_count) override {
-        return QVImageDecodeJPEG(bytes, length, r_frames, r_count);
+        return QVImageDecodeJPEGWithMetadata(bytes, length, r_frames, r_count, m_metadata);
     }
+    void ReadMetadata(const uint8_t*, uint32_t, QVImageMetadata& r_metadata) override {
+        r_metadata = m_metadata;
+    }
+
+private:
+    QVImageMetadata m_metadata = {0, 0};
 };
 
 template <typename T, typename... Arguments>

@@ -3,6 +3,7 @@
 // baseline RGB.
 #include "engine/images/codecs/jpeg_codec.h"
 
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -189,6 +190,7 @@ struct Decoding {
     uint32_t profile_length = 0;
     uint16_t orientation = 0;
     bool cmyk = false;
+    double density = 0;
     StreamSource source;
 
     // Destroying a decoder never created does nothing.
@@ -237,6 +239,11 @@ bool Decode(Decoding& state, QVIOHandle* stream) {
     jpeg_save_markers(&decoder, JPEG_APP0 + 1, 0xFFFF);
     jpeg_save_markers(&decoder, JPEG_APP0 + 2, 0xFFFF);
     if (jpeg_read_header(&decoder, TRUE) != JPEG_HEADER_OK) return false;
+    // Dots per inch as they are; per centimetre converted.
+    if (decoder.density_unit != 0) {
+        state.density = decoder.X_density;
+        if (decoder.density_unit != 1) state.density = std::floor(decoder.X_density * 2.54 + 0.5);
+    }
     state.cmyk = decoder.jpeg_color_space == JCS_CMYK || decoder.jpeg_color_space == JCS_YCCK;
     decoder.out_color_space = state.cmyk ? JCS_CMYK : JCS_RGB;
     ReadMarkers(state);
@@ -388,6 +395,12 @@ bool QVImageBitmapApplyExifOrientation(uint32_t orientation, QVImageBitmap* bitm
 
 bool QVImageDecodeJPEG(const uint8_t* bytes, uint32_t length, QVImageFrame*& r_frames,
                        uint32_t& r_count) {
+    QVImageMetadata metadata = {0, 0};
+    return QVImageDecodeJPEGWithMetadata(bytes, length, r_frames, r_count, metadata);
+}
+
+bool QVImageDecodeJPEGWithMetadata(const uint8_t* bytes, uint32_t length, QVImageFrame*& r_frames,
+                                   uint32_t& r_count, QVImageMetadata& r_metadata) {
     if (bytes == nullptr || length == 0) return false;
     Decoding state;
     QVMemoryIOHandle stream(bytes, length);
@@ -409,6 +422,7 @@ bool QVImageDecodeJPEG(const uint8_t* bytes, uint32_t length, QVImageFrame*& r_f
     bitmap->has_alpha = false;
     frames[0] = {bitmap, 0, 1, 1};
     state.bitmap = nullptr;
+    if (state.density > 0) r_metadata = {kQVImageMetadataHasDensity, state.density};
     r_frames = frames;
     r_count = 1;
     return true;

@@ -7,6 +7,11 @@
 
 extern "C" {
 
+// The one opaque frame of a JPEG in memory, and the JFIF density when the file gives one.
+[[nodiscard]] bool QVImageDecodeJPEGWithMetadata(const uint8_t* bytes, uint32_t length,
+                                                 QVImageFrame*& r_frames, uint32_t& r_count,
+                                                 QVImageMetadata& r_metadata);
+
 // Alpha is dropped. r_count is the bytes written, set only on success.
 [[nodiscard]] bool QVImageBitmapExportJPEG(const QVImageBitmap* bitmap,
                                            const QVImageMetadata* metadata, QVIOHandle* stream,
