@@ -223,6 +223,21 @@ void ReadMarkers(Decoding& state) {
     }
 }
 
+// Kept out of the function that sets the recovery point, where the compiler keeps values in
+// memory across every call.
+[[gnu::noinline]] void ConvertRow(const uint8_t* in, uint32_t* pixels, uint32_t width, bool cmyk,
+                                  uint32_t flip) {
+    if (cmyk) {
+        for (uint32_t x = 0; x < width; ++x, in += 4)
+            pixels[x] =
+                (uint32_t{in[3]} << 24 | uint32_t{in[2]} << 16 | uint32_t{in[1]} << 8 | in[0]) ^
+                flip;
+    } else {
+        for (uint32_t x = 0; x < width; ++x, in += 3)
+            pixels[x] = 0xFF000000u | uint32_t{in[0]} << 16 | uint32_t{in[1]} << 8 | in[2];
+    }
+}
+
 // Everything that may jump back on an error, with no object that needs destroying in between.
 bool Decode(Decoding& state, QVIOHandle* stream) {
     jpeg_decompress_struct& decoder = state.decoder;
@@ -256,23 +271,16 @@ bool Decode(Decoding& state, QVIOHandle* stream) {
     void* block = nullptr;
     if (!QVMemoryAllocate(size_t{width} * components, block)) return false;
     state.row = static_cast<uint8_t*>(block);
-    bool inverted = state.cmyk && decoder.saw_Adobe_marker;
+    // Adobe's CMYK is stored inverted.
+    uint32_t flip = state.cmyk && decoder.saw_Adobe_marker ? 0xFFFFFFFF : 0;
+    uint8_t* row = state.row;
+    QVImageBitmap* bitmap = state.bitmap;
+    bool cmyk = state.cmyk;
     while (decoder.output_scanline < height) {
         uint32_t y = decoder.output_scanline;
-        JSAMPROW rows[1] = {state.row};
+        JSAMPROW rows[1] = {row};
         if (jpeg_read_scanlines(&decoder, rows, 1) != 1) return false;
-        uint32_t* pixels = Row(state.bitmap, y);
-        const uint8_t* in = state.row;
-        for (uint32_t x = 0; x < width; ++x, in += components) {
-            if (state.cmyk) {
-                uint32_t kymc =
-                    uint32_t{in[3]} << 24 | uint32_t{in[2]} << 16 | uint32_t{in[1]} << 8 | in[0];
-                pixels[x] = inverted ? ~kymc : kymc;
-            } else {
-                pixels[x] =
-                    0xFF000000u | uint32_t{in[0]} << 16 | uint32_t{in[1]} << 8 | uint32_t{in[2]};
-            }
-        }
+        ConvertRow(row, Row(bitmap, y), width, cmyk, flip);
     }
     jpeg_finish_decompress(&decoder);
     return true;
