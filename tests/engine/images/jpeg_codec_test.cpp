@@ -269,4 +269,107 @@ TEST_F(JPEGCodecTest, QualityAndDensityReachTheFile) {
     QVImageBitmapDestroy(bitmap);
 }
 
+// An APP1 marker holding an EXIF directory of one orientation entry, in either byte order.
+Bytes ExifMarker(uint16_t orientation, bool big) {
+    Bytes data = {'E', 'x', 'i', 'f', 0, 0};
+    auto put16 = [&](uint16_t v) {
+        if (big)
+            data.insert(data.end(), {uint8_t(v >> 8), uint8_t(v)});
+        else
+            data.insert(data.end(), {uint8_t(v), uint8_t(v >> 8)});
+    };
+    auto put32 = [&](uint32_t v) {
+        put16(uint16_t(big ? v >> 16 : v));
+        put16(uint16_t(big ? v : v >> 16));
+    };
+    data.insert(data.end(), {uint8_t(big ? 'M' : 'I'), uint8_t(big ? 'M' : 'I')});
+    put16(42);
+    put32(8);
+    put16(1);
+    put16(274);
+    put16(3);
+    put32(1);
+    put16(orientation);
+    put16(0);
+    put32(0);
+    Bytes marker = {0xFF, 0xE1, uint8_t((data.size() + 2) >> 8), uint8_t(data.size() + 2)};
+    marker.insert(marker.end(), data.begin(), data.end());
+    return marker;
+}
+
+Bytes WithMarkers(const Bytes& jpeg, const Bytes& markers) {
+    Bytes out(jpeg.begin(), jpeg.begin() + 2);
+    out.insert(out.end(), markers.begin(), markers.end());
+    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    return out;
+}
+
+TEST_F(JPEGCodecTest, ExifOrientationsTurnThePixels) {
+    QVImageBitmap* source = nullptr;
+    ASSERT_TRUE(QVImageBitmapCreate(40, 24, source));
+    for (uint32_t y = 0; y < 24; ++y)
+        for (uint32_t x = 0; x < 40; ++x)
+            source->data[y * 40 + x] = 0xFF000000 | (x * 6) << 16 | (y * 10) << 8 | (x ^ y) * 4;
+    Bytes plain = Export(source, nullptr);
+    QVImageBitmapDestroy(source);
+    QVImageBitmap* base = Load(plain);
+    ASSERT_NE(base, nullptr);
+    const uint32_t w = base->width, h = base->height;
+    auto at = [&](uint32_t x, uint32_t y) { return base->data[y * w + x]; };
+    for (uint16_t orientation = 1; orientation <= 8; ++orientation)
+        for (bool big : {false, true}) {
+            QVImageBitmap* turned = Load(WithMarkers(plain, ExifMarker(orientation, big)));
+            ASSERT_NE(turned, nullptr) << orientation;
+            bool swapped = orientation >= 5;
+            ASSERT_EQ(turned->width, swapped ? h : w) << orientation;
+            ASSERT_EQ(turned->height, swapped ? w : h) << orientation;
+            for (uint32_t y = 0; y < turned->height; ++y)
+                for (uint32_t x = 0; x < turned->width; ++x) {
+                    uint32_t want = 0;
+                    switch (orientation) {
+                        case 1:
+                            want = at(x, y);
+                            break;
+                        case 2:
+                            want = at(w - 1 - x, y);
+                            break;
+                        case 3:
+                            want = at(w - 1 - x, h - 1 - y);
+                            break;
+                        case 4:
+                            want = at(x, h - 1 - y);
+                            break;
+                        case 5:
+                            want = at(y, x);
+                            break;
+                        case 6:
+                            want = at(y, h - 1 - x);
+                            break;
+                        case 7:
+                            want = at(w - 1 - y, h - 1 - x);
+                            break;
+                        default:
+                            want = at(w - 1 - y, x);
+                            break;
+                    }
+                    ASSERT_EQ(turned->data[y * turned->width + x], want)
+                        << orientation << (big ? " MM" : " II") << " at " << x << "," << y;
+                }
+            QVImageBitmapDestroy(turned);
+        }
+    // An XMP packet in the first APP1 hides the orientation of the second.
+    std::string xmp = "http://ns.adobe.com/xap/1.0/";
+    Bytes packet = {0xFF, 0xE1, 0, uint8_t(xmp.size() + 3)};
+    packet.insert(packet.end(), xmp.begin(), xmp.end());
+    packet.push_back(0);
+    Bytes exif = ExifMarker(6, false);
+    packet.insert(packet.end(), exif.begin(), exif.end());
+    QVImageBitmap* hidden = Load(WithMarkers(plain, packet));
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_EQ(hidden->width, w);
+    EXPECT_EQ(std::memcmp(hidden->data, base->data, size_t{w} * h * 4), 0);
+    QVImageBitmapDestroy(hidden);
+    QVImageBitmapDestroy(base);
+}
+
 }  // namespace
