@@ -3,6 +3,7 @@
 // baseline RGB.
 #include "engine/images/codecs/jpeg_codec.h"
 
+#include <algorithm>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -471,7 +472,10 @@ bool Encode(Encoding& state, const QVImageBitmap* bitmap, const QVImageMetadata*
     jpeg_set_defaults(&encoder);
     jpeg_set_quality(&encoder, gQVJpegQuality > 100 ? 100 : int(gQVJpegQuality), TRUE);
     if (metadata != nullptr && (metadata->flags & kQVImageMetadataHasDensity) != 0) {
-        auto density = uint16_t(metadata->density);
+        // Truncated to 16 bits; the double is bounded first, since a cast beyond the target's
+        // range is undefined.
+        double bounded = metadata->density > 0 ? std::min(metadata->density, 4294967295.0) : 0;
+        auto density = uint16_t(uint32_t(bounded));
         if (density != 0) {
             encoder.density_unit = 1;  // dots per inch
             encoder.X_density = density;

@@ -1,5 +1,6 @@
 #include "engine/images/codecs/png_codec.h"
 
+#include <algorithm>
 #include <cmath>
 #include <csetjmp>
 #include <cstring>
@@ -77,7 +78,9 @@ void SetCommonChunks(png_structp png, png_infop info, const QVImageMetadata* met
     png_set_gAMA(png, info, 1.0 / gQVScreenGamma);
     if (metadata != nullptr && (metadata->flags & kQVImageMetadataHasDensity) != 0 &&
         metadata->density > 0) {
-        auto per_metre = static_cast<png_uint_32>(metadata->density / 0.0254);
+        // PNG's largest value, and a bound on the cast.
+        auto per_metre =
+            static_cast<png_uint_32>(std::min(metadata->density / 0.0254, 2147483647.0));
         png_set_pHYs(png, info, per_metre, per_metre, PNG_RESOLUTION_METER);
     }
 }

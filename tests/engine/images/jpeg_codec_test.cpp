@@ -238,6 +238,12 @@ TEST_F(JPEGCodecTest, QualityAndDensityReachTheFile) {
     EXPECT_EQ(file[13], 1);
     EXPECT_EQ(file[14] << 8 | file[15], 72);
     EXPECT_EQ(file[16] << 8 | file[17], 72);
+    // The density is truncated to 16 bits: 65608 is written as 72, 65536 as none.
+    QVImageMetadata wide = {kQVImageMetadataHasDensity, 65608};
+    Bytes wrapped = Export(bitmap, &wide);
+    EXPECT_EQ(wrapped[14] << 8 | wrapped[15], 72);
+    QVImageMetadata zero = {kQVImageMetadataHasDensity, 65536};
+    EXPECT_EQ(Export(bitmap, &zero)[13], 0);
     QVImageMetadata read = {0, 0};
     QVImageBitmap* back = Load(file, &read);
     ASSERT_NE(back, nullptr);

@@ -524,6 +524,9 @@ TEST_F(PNGCodecTest, EncoderWritesDensityAndGamma) {
     EXPECT_EQ(Big32(phys, 4), 2834u);
     EXPECT_EQ(phys[8], 1);
     EXPECT_EQ(Big32(FindChunk(file, "gAMA"), 0), 55556u);
+    // A density past what pHYs holds is written as its largest value.
+    QVImageMetadata huge = {kQVImageMetadataHasDensity, 1e12};
+    EXPECT_EQ(Big32(FindChunk(Export(bitmap, &huge), "pHYs"), 0), 2147483647u);
     QVImageBitmap* back = Load(file);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(std::memcmp(back->data, bitmap->data, 6000 * 4), 0);
