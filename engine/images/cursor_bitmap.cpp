@@ -279,9 +279,14 @@ extern "C" {
 
 bool QVImageBitmapScale(const QVImageBitmap* bitmap, uint32_t width, uint32_t height,
                         uint32_t quality, QVImageBitmap*& r_bitmap) {
-    if (bitmap == nullptr || quality > 3 || width == 0 || height == 0) return false;
+    if (bitmap == nullptr || quality > 3) return false;
     QVImageBitmap* scaled = nullptr;
     if (!QVImageBitmapCreate(width, height, scaled)) return false;
+    // Nothing to sample for an empty result, and nothing to sample from an empty source.
+    if (width == 0 || height == 0 || bitmap->width == 0 || bitmap->height == 0) {
+        r_bitmap = scaled;
+        return true;
+    }
     bool made = true;
     if (quality == 1)
         made = ScaleBilinear(bitmap, scaled);
@@ -407,7 +412,8 @@ bool QVImageBitmapReduceToBlackAndWhite(QVImageBitmap* bitmap) {
 bool QVImageBitmapPrepareCursor(const QVImageBitmap* bitmap, int32_t hot_x, int32_t hot_y,
                                 const QVCursorSettings& settings, QVImageBitmap*& r_bitmap,
                                 int32_t& r_hot_x, int32_t& r_hot_y) {
-    if (bitmap == nullptr) return false;
+    // An empty picture makes no cursor.
+    if (bitmap == nullptr || bitmap->width == 0 || bitmap->height == 0) return false;
     uint32_t width = bitmap->width, height = bitmap->height;
     uint32_t largest = std::max(width, height);
     auto limit = uint32_t(std::max(settings.size_limit, 1));

@@ -11,8 +11,8 @@
 extern "C" {
 
 // A new bitmap of the size: quality 0 and 3 take the nearest pixels, 1 blends the four
-// neighbours (bilinear), 2 fits cubic splines along the rows, then the columns; none for a size
-// of 0 or another quality.
+// neighbours (bilinear), 2 fits cubic splines along the rows, then the columns; a size of 0 is
+// an empty bitmap, another quality none.
 [[nodiscard]] bool QVImageBitmapScale(const QVImageBitmap* bitmap, uint32_t width, uint32_t height,
                                       uint32_t quality, QVImageBitmap*& r_bitmap);
 // One channel of a line, the bytes `from_step` apart, to `to_count` bytes `to_step` apart:
