@@ -38,54 +38,6 @@ uint32_t BigEndian32(const uint8_t* bytes) {
     return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3];
 }
 
-// The formats whose decoders work on the whole encoded file: the header decodes every frame
-// and keeps them until the frames are asked for.
-class WholeFileLoader : public QVImageLoader {
-public:
-    using QVImageLoader::QVImageLoader;
-    ~WholeFileLoader() override { QVImageFramesFree(m_pending, m_pending_count); }
-
-protected:
-    virtual bool Decode(const uint8_t* bytes, uint32_t length, QVImageFrame*& r_frames,
-                        uint32_t& r_count) = 0;
-    virtual void ReadMetadata(const uint8_t*, uint32_t, QVImageMetadata&) {}
-
-    bool LoadHeader(uint32_t& r_width, uint32_t& r_height, int32_t& r_hot_x, int32_t& r_hot_y,
-                    QVStringRef&, uint32_t& r_frame_count, QVImageMetadata& r_metadata) override {
-        uint8_t* bytes = nullptr;
-        uint32_t length = 0;
-        if (!ReadRest(GetStream(), bytes, length)) return false;
-        bool decoded = Decode(bytes, length, m_pending, m_pending_count);
-        if (decoded && m_pending_count == 0) decoded = false;
-        if (decoded) ReadMetadata(bytes, length, r_metadata);
-        QVMemoryDeallocate(bytes);
-        if (!decoded) {
-            QVImageFramesFree(m_pending, m_pending_count);
-            m_pending = nullptr;
-            m_pending_count = 0;
-            return false;
-        }
-        r_width = m_pending[0].bitmap->width;
-        r_height = m_pending[0].bitmap->height;
-        r_hot_x = 0;
-        r_hot_y = 0;
-        r_frame_count = m_pending_count;
-        return true;
-    }
-    bool LoadFrames(QVImageFrame*& r_frames, uint32_t& r_count) override {
-        if (m_pending == nullptr) return false;
-        r_frames = m_pending;
-        r_count = m_pending_count;
-        m_pending = nullptr;
-        m_pending_count = 0;
-        return true;
-    }
-
-private:
-    QVImageFrame* m_pending = nullptr;
-    uint32_t m_pending_count = 0;
-};
-
 // The count is known only once every image is read: the header gives the logical screen and no
 // frames, and asking for the count decodes the file.
 class GIFLoader : public QVImageLoader {
@@ -120,24 +72,6 @@ protected:
 private:
     uint8_t* m_bytes = nullptr;
     uint32_t m_length = 0;
-};
-
-class JPEGLoader : public WholeFileLoader {
-public:
-    using WholeFileLoader::WholeFileLoader;
-    QVImageLoaderFormat GetFormat() const override { return kQVImageFormatJPEG; }
-
-protected:
-    bool Decode(const uint8_t* bytes, uint32_t length, QVImageFrame*& r_frames,
-                uint32_t& r_count) override {
-        return QVImageDecodeJPEGWithMetadata(bytes, length, r_frames, r_count, m_metadata);
-    }
-    void ReadMetadata(const uint8_t*, uint32_t, QVImageMetadata& r_metadata) override {
-        r_metadata = m_metadata;
-    }
-
-private:
-    QVImageMetadata m_metadata = {0, 0};
 };
 
 template <typename T, typename... Arguments>
@@ -288,7 +222,7 @@ bool QVImageLoaderCreateForFormat(QVIOHandle* stream, QVImageLoaderFormat format
         case kQVImageFormatPNG:
             return New<QVPNGImageLoader>(r_loader, stream);
         case kQVImageFormatJPEG:
-            return New<JPEGLoader>(r_loader, stream);
+            return New<QVJPEGImageLoader>(r_loader, stream);
         case kQVImageFormatUnknown:
         case kQVImageFormatXWD:
             return New<QVXWDImageLoader>(r_loader, stream);

@@ -8,6 +8,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 // jpeglib.h needs size_t and FILE declared first.
 #include <jerror.h>
@@ -181,8 +182,10 @@ bool TransformColours(const uint8_t* profile, uint32_t length, QVImageBitmap* bi
     return applied;
 }
 
+}  // namespace
+
 // The decoder's state kept out of the frame that setjmp returns to.
-struct Decoding {
+struct QVJPEGDecoding {
     jpeg_decompress_struct decoder;
     ErrorManager errors;
     QVImageBitmap* bitmap = nullptr;
@@ -195,8 +198,8 @@ struct Decoding {
     StreamSource source;
 
     // Destroying a decoder never created does nothing.
-    Decoding() { std::memset(&decoder, 0, sizeof decoder); }
-    ~Decoding() {
+    QVJPEGDecoding() { std::memset(&decoder, 0, sizeof decoder); }
+    ~QVJPEGDecoding() {
         jpeg_destroy_decompress(&decoder);
         QVImageBitmapDestroy(bitmap);
         QVMemoryDeallocate(row);
@@ -204,7 +207,9 @@ struct Decoding {
     }
 };
 
-void ReadMarkers(Decoding& state) {
+namespace {
+
+void ReadMarkers(QVJPEGDecoding& state) {
     QVJPEGMarker chunks[256];
     uint32_t count = 0;
     bool first_app1 = true;
@@ -239,8 +244,9 @@ void ReadMarkers(Decoding& state) {
     }
 }
 
-// Everything that may jump back on an error, with no object that needs destroying in between.
-bool Decode(Decoding& state, QVIOHandle* stream) {
+// The header, the markers and the output size: everything here may jump back on an error, with
+// no object that needs destroying in between.
+bool ReadHeader(QVJPEGDecoding& state, QVIOHandle* stream) {
     jpeg_decompress_struct& decoder = state.decoder;
     decoder.err = jpeg_std_error(&state.errors.standard);
     state.errors.standard.error_exit = ErrorExit;
@@ -263,6 +269,14 @@ bool Decode(Decoding& state, QVIOHandle* stream) {
     state.cmyk = decoder.jpeg_color_space == JCS_CMYK || decoder.jpeg_color_space == JCS_YCCK;
     decoder.out_color_space = state.cmyk ? JCS_CMYK : JCS_RGB;
     ReadMarkers(state);
+    jpeg_calc_output_dimensions(&decoder);
+    return true;
+}
+
+// The rows into a new bitmap.
+bool ReadPixels(QVJPEGDecoding& state) {
+    jpeg_decompress_struct& decoder = state.decoder;
+    if (setjmp(state.errors.recovery) != 0) return false;
     if (!jpeg_start_decompress(&decoder)) return false;
     uint32_t width = decoder.output_width, height = decoder.output_height;
     uint32_t components = uint32_t(decoder.output_components);
@@ -411,9 +425,43 @@ bool QVImageDecodeJPEG(const uint8_t* bytes, uint32_t length, QVImageFrame*& r_f
 bool QVImageDecodeJPEGWithMetadata(const uint8_t* bytes, uint32_t length, QVImageFrame*& r_frames,
                                    uint32_t& r_count, QVImageMetadata& r_metadata) {
     if (bytes == nullptr || length == 0) return false;
-    Decoding state;
     QVMemoryIOHandle stream(bytes, length);
-    if (!Decode(state, &stream)) return false;
+    QVJPEGImageLoader loader(&stream);
+    QVImageMetadata metadata = {0, 0};
+    if (!loader.GetMetadata(metadata) || !loader.TakeFrames(r_frames, r_count)) return false;
+    r_metadata = metadata;
+    return true;
+}
+
+}  // extern "C"
+
+QVJPEGImageLoader::~QVJPEGImageLoader() {
+    if (m_decoding == nullptr) return;
+    m_decoding->~QVJPEGDecoding();
+    QVMemoryDelete(m_decoding);
+}
+
+bool QVJPEGImageLoader::LoadHeader(uint32_t& r_width, uint32_t& r_height, int32_t& r_hot_x,
+                                   int32_t& r_hot_y, QVStringRef&, uint32_t& r_frame_count,
+                                   QVImageMetadata& r_metadata) {
+    void* block = nullptr;
+    if (!QVMemoryNew(sizeof(QVJPEGDecoding), block)) return false;
+    m_decoding = new (block) QVJPEGDecoding();
+    if (!ReadHeader(*m_decoding, GetStream())) return false;
+    const jpeg_decompress_struct& decoder = m_decoding->decoder;
+    bool turned = m_decoding->orientation >= 5 && m_decoding->orientation <= 8;
+    r_width = turned ? decoder.output_height : decoder.output_width;
+    r_height = turned ? decoder.output_width : decoder.output_height;
+    r_hot_x = 0;
+    r_hot_y = 0;
+    r_frame_count = 1;
+    if (m_decoding->density > 0) r_metadata = {kQVImageMetadataHasDensity, m_decoding->density};
+    return true;
+}
+
+bool QVJPEGImageLoader::LoadFrames(QVImageFrame*& r_frames, uint32_t& r_count) {
+    QVJPEGDecoding& state = *m_decoding;
+    if (!ReadPixels(state)) return false;
     QVImageBitmap* bitmap = state.bitmap;
     if (state.profile == nullptr ||
         !TransformColours(state.profile, state.profile_length, bitmap)) {
@@ -431,13 +479,10 @@ bool QVImageDecodeJPEGWithMetadata(const uint8_t* bytes, uint32_t length, QVImag
     bitmap->has_alpha = false;
     frames[0] = {bitmap, 0, 1, 1};
     state.bitmap = nullptr;
-    if (state.density > 0) r_metadata = {kQVImageMetadataHasDensity, state.density};
     r_frames = frames;
     r_count = 1;
     return true;
 }
-
-}  // extern "C"
 
 namespace {
 

@@ -1,9 +1,29 @@
-// The JPEG encoder over libjpeg: baseline RGB at the "jpegquality" setting, with a JFIF density.
+// The JPEG codec over libjpeg: a loader that reads the header, markers and density first and
+// the rows on request, and the encoder of baseline RGB at the "jpegquality" setting.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/images/codecs/image_loader.h"
+
+struct QVJPEGDecoding;
+
+// One opaque frame, turned by the EXIF orientation (the header's size already is).
+class QVJPEGImageLoader : public QVImageLoader {
+public:
+    using QVImageLoader::QVImageLoader;
+    ~QVJPEGImageLoader() override;
+    QVImageLoaderFormat GetFormat() const override { return kQVImageFormatJPEG; }
+
+protected:
+    bool LoadHeader(uint32_t& r_width, uint32_t& r_height, int32_t& r_hot_x, int32_t& r_hot_y,
+                    QVStringRef& r_name, uint32_t& r_frame_count,
+                    QVImageMetadata& r_metadata) override;
+    bool LoadFrames(QVImageFrame*& r_frames, uint32_t& r_count) override;
+
+private:
+    QVJPEGDecoding* m_decoding = nullptr;
+};
 
 extern "C" {
 

@@ -150,6 +150,18 @@ TEST_F(JPEGCodecTest, DamagedOrShortStreamsFail) {
     // Cut in the scan: the source finds nothing more to give and the decode fails.
     for (size_t keep : {good.size() - 2, good.size() / 2, size_t{200}, size_t{4}})
         EXPECT_EQ(Load(Bytes(good.begin(), good.begin() + long(keep))), nullptr) << keep;
+    // The header is read without the scan: a file cut in its scan still has a size.
+    Bytes half(good.begin(), good.begin() + long(good.size() / 2));
+    QVMemoryIOHandle stream(half.data(), half.size());
+    QVImageLoader* loader = nullptr;
+    ASSERT_TRUE(QVImageLoaderCreateForStream(&stream, loader));
+    uint32_t width = 0, height = 0;
+    EXPECT_TRUE(loader->GetGeometry(width, height));
+    EXPECT_EQ(width, 64u);
+    const QVImageFrame* frames = nullptr;
+    uint32_t count = 0;
+    EXPECT_FALSE(loader->GetFrames(frames, count));
+    QVImageLoaderDestroy(loader);
 }
 
 // libjpeg's CMYK samples, with the Adobe inversion undone and the codec's plain conversion.
