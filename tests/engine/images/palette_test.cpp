@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/images/cursor_bitmap.h"
 #include "engine/images/paint/bitmap_flip.h"
+#include "engine/images/paint/resample.h"
 #include "foundation/data.h"
 #include "tests/graphics/graphics_fixture.h"
 
