@@ -6,18 +6,11 @@
 
 #include "engine/images/codecs/png_codec.h"
 #include "engine/images/cursor_bitmap.h"
+#include "engine/images/paint/bitmap_flip.h"
 #include "engine/platform/clipboard.h"
 #include "engine/platform/display.h"
 #include "engine/platform/io_handle.h"
 #include "foundation/data.h"
-
-namespace {
-
-void PutU32(uint8_t* to, uint32_t value) {
-    std::memcpy(to, &value, 4);
-}
-
-}  // namespace
 
 QVImage::~QVImage() {
     QVImageCompressedBitmapDestroy(m_record);
@@ -408,49 +401,8 @@ QVWindowShape* QVImage::CreateWindowShape(QVDisplay& display, uint32_t width, ui
 bool QVImage::CopyDragImageDIB(uint32_t windows_version, QVDataRef& r_data) {
     QVImageBitmap* bitmap = nullptr;
     if (!LockBitmap(false, bitmap)) return false;
-    bool version_4 = windows_version >= kQVWindowsVersionXP;
-    uint32_t header = version_4 ? 108 : 40;
-    uint64_t pixel_bytes = uint64_t{bitmap->width} * bitmap->height * 4;
-    bool made = pixel_bytes + header <= UINT32_MAX && bitmap->height <= INT32_MAX;
-    void* block = nullptr;
-    made = made && QVMemoryAllocate(size_t(header + pixel_bytes), block);
-    if (made) {
-        uint8_t* dib = static_cast<uint8_t*>(block);
-        std::memset(dib, 0, header);
-        PutU32(dib, header);
-        PutU32(dib + 4, bitmap->width);
-        PutU32(dib + 8, static_cast<uint32_t>(-static_cast<int32_t>(bitmap->height)));  // top-down
-        dib[12] = 1;                                                                    // planes
-        dib[14] = 32;  // bits per pixel
-        PutU32(dib + 20, static_cast<uint32_t>(pixel_bytes));
-        if (version_4) {
-            PutU32(dib + 16, 3);  // bit fields
-            PutU32(dib + 40, 0xFF0000);
-            PutU32(dib + 44, 0xFF00);
-            PutU32(dib + 48, 0xFF);
-            PutU32(dib + 52, 0xFF000000);
-            PutU32(dib + 56, 0x73524742);  // sRGB
-        }
-        uint32_t* out = reinterpret_cast<uint32_t*>(dib + header);
-        for (uint32_t y = 0; y < bitmap->height; ++y) {
-            const uint32_t* row = reinterpret_cast<const uint32_t*>(
-                reinterpret_cast<const uint8_t*>(bitmap->data) + size_t{y} * bitmap->stride);
-            for (uint32_t x = 0; x < bitmap->width; ++x) {
-                uint32_t p = row[x];
-                if (!version_4) {
-                    // Opaque, with fully transparent pixels as the key colour.
-                    if ((p >> 24) == 0)
-                        p = 0x010101;
-                    else if ((p & 0xFFFFFF) == 0x010101)
-                        p = 0x020202;
-                    p = (p & 0xFFFFFF) | 0xFF000000;
-                }
-                std::memcpy(out + size_t{y} * bitmap->width + x, &p, 4);
-            }
-        }
-        made = QVDataCreateWithBytes(dib, static_cast<uint32_t>(header + pixel_bytes), r_data);
-        QVMemoryDeallocate(block);
-    }
+    // Versions above 5.0 take the 108-byte header and alpha; older ones a keyed opaque DIB.
+    bool made = QVImageBitmapEncodeAsDIB(bitmap, windows_version < kQVWindowsVersionXP, r_data);
     UnlockBitmap(bitmap);
     return made;
 }
