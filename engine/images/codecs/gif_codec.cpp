@@ -57,41 +57,10 @@ bool SaveRegion(const QVImageBitmap* canvas, const Rect& rect, QVImageBitmap*& r
     return true;
 }
 
-void CopyIn(QVImageBitmap* canvas, const QVImageBitmap* region, int32_t left, int32_t top) {
-    Rect rect = {left, top, region->width, region->height};
-    if (!Inside(rect, canvas)) return;
-    for (uint32_t y = 0; y < region->height; ++y)
-        std::memcpy(Row(canvas, uint32_t(top) + y) + left, Row(region, y),
-                    size_t{region->width} * 4);
-}
-
 void Clear(QVImageBitmap* canvas, const Rect& rect) {
     if (!Inside(rect, canvas)) return;
     for (uint32_t y = 0; y < rect.height; ++y)
         std::memset(Row(canvas, uint32_t(rect.top) + y) + rect.left, 0, size_t{rect.width} * 4);
-}
-
-// One image's indexes drawn on the canvas; with the overlay flag its transparent pixels leave
-// the canvas as it was.
-void DrawImage(QVImageBitmap* canvas, const GifByteType* raster, const Rect& rect,
-               const ColorMapObject* colours, int transparent, bool overlay) {
-    if (!Inside(rect, canvas) || raster == nullptr) return;
-    int count = colours != nullptr ? colours->ColorCount : 0;
-    for (uint32_t y = 0; y < rect.height; ++y) {
-        uint32_t* row = Row(canvas, uint32_t(rect.top) + y) + rect.left;
-        const GifByteType* indexes = raster + size_t{y} * rect.width;
-        for (uint32_t x = 0; x < rect.width; ++x) {
-            int index = indexes[x];
-            if (overlay && index == transparent) continue;
-            if (index == transparent || index >= count) {
-                row[x] = 0;
-                continue;
-            }
-            const GifColorType& colour = colours->Colors[index];
-            row[x] = 0xFF000000u | uint32_t{colour.Red} << 16 | uint32_t{colour.Green} << 8 |
-                     colour.Blue;
-        }
-    }
 }
 
 bool CopyCanvas(const QVImageBitmap* canvas, QVImageBitmap*& r_copy) {
@@ -119,7 +88,8 @@ bool ComposeFrames(GifFileType* file, QVImageFrame* frames) {
                 Clear(canvas, last_rect);
                 break;
             case DISPOSE_PREVIOUS:
-                if (saved != nullptr) CopyIn(canvas, saved, last_rect.left, last_rect.top);
+                if (saved != nullptr)
+                    QVImageBitmapCopyIn(canvas, saved, last_rect.left, last_rect.top);
                 break;
             default:
                 overlay = false;
@@ -139,7 +109,14 @@ bool ComposeFrames(GifFileType* file, QVImageFrame* frames) {
               std::memcmp(&rect, &last_rect, sizeof rect) == 0))
             made = SaveRegion(canvas, rect, saved);
         // The raster holds width × height indexes only when giflib read the whole image.
-        DrawImage(canvas, image.RasterBits, rect, colours, control.TransparentColor, overlay);
+        // giflib's colours are packed red, green, blue bytes.
+        static_assert(sizeof(GifColorType) == 3);
+        if (image.RasterBits != nullptr)
+            QVImageBitmapDrawGIFFrame(
+                canvas, image.RasterBits, rect.left, rect.top, rect.width, rect.height,
+                colours != nullptr ? reinterpret_cast<const uint8_t*>(colours->Colors) : nullptr,
+                colours != nullptr ? uint32_t(colours->ColorCount) : 0, control.TransparentColor,
+                overlay);
         QVImageBitmap* copy = nullptr;
         if (made && CopyCanvas(canvas, copy)) {
             uint32_t delay = control.DelayTime > 0 ? uint32_t(control.DelayTime) : 0;
@@ -197,6 +174,37 @@ bool DeclaredSizesFit(const uint8_t* bytes, uint32_t length) {
 }  // namespace
 
 extern "C" {
+
+void QVImageBitmapCopyIn(QVImageBitmap* canvas, const QVImageBitmap* region, int32_t left,
+                         int32_t top) {
+    Rect rect = {left, top, region->width, region->height};
+    if (!Inside(rect, canvas)) return;
+    for (uint32_t y = 0; y < region->height; ++y)
+        std::memcpy(Row(canvas, uint32_t(top) + y) + left, Row(region, y),
+                    size_t{region->width} * 4);
+}
+
+void QVImageBitmapDrawGIFFrame(QVImageBitmap* canvas, const uint8_t* raster, int32_t left,
+                               int32_t top, uint32_t width, uint32_t height, const uint8_t* colours,
+                               uint32_t colour_count, int32_t transparent, bool overlay) {
+    Rect rect = {left, top, width, height};
+    if (!Inside(rect, canvas)) return;
+    if (colours == nullptr) colour_count = 0;
+    for (uint32_t y = 0; y < height; ++y) {
+        uint32_t* row = Row(canvas, uint32_t(top) + y) + left;
+        const uint8_t* indexes = raster + size_t{y} * width;
+        for (uint32_t x = 0; x < width; ++x) {
+            int32_t index = indexes[x];
+            if (overlay && index == transparent) continue;
+            if (index == transparent || uint32_t(index) >= colour_count) {
+                row[x] = 0;
+                continue;
+            }
+            const uint8_t* colour = colours + size_t(index) * 3;
+            row[x] = 0xFF000000u | uint32_t{colour[0]} << 16 | uint32_t{colour[1]} << 8 | colour[2];
+        }
+    }
+}
 
 bool QVImageDecodeGIF(const uint8_t* bytes, uint32_t length, QVImageFrame*& r_frames,
                       uint32_t& r_count) {

@@ -1,5 +1,5 @@
-// The GIF encoders over giflib: a bitmap through its export palette, and a palette-index bitmap
-// as a one-image file with a global colour map.
+// The GIF codec's canvas operations, and its encoders over giflib: a bitmap through its export
+// palette, and a palette-index bitmap as a one-image file with a global colour map.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,17 @@
 class QVIOHandle;
 
 extern "C" {
+
+// The region's pixels at a point of the canvas; nothing unless the region lies wholly inside.
+void QVImageBitmapCopyIn(QVImageBitmap* canvas, const QVImageBitmap* region, int32_t left,
+                         int32_t top);
+// One image's indexes (rows of its width) drawn on the canvas, nothing unless its rectangle lies
+// wholly inside; colours are red, green, blue bytes. The transparent index, and any index beyond
+// the colours, give 0, except that with the overlay flag the transparent index leaves the canvas
+// as it was.
+void QVImageBitmapDrawGIFFrame(QVImageBitmap* canvas, const uint8_t* raster, int32_t left,
+                               int32_t top, uint32_t width, uint32_t height, const uint8_t* colours,
+                               uint32_t colour_count, int32_t transparent, bool overlay);
 
 // The exact palette when the bitmap has one, else the first 255 default colours, dithered by
 // the flag. r_count is the bytes written, set only on success.

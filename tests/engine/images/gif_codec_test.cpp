@@ -286,6 +286,34 @@ TEST_F(GIFCodecTest, ImagesWithoutColoursOrBeyondTheScreenDrawNothing) {
     Free(frames);
 }
 
+TEST_F(GIFCodecTest, FramesDrawOnlyInsideTheCanvas) {
+    const uint8_t colours[6] = {255, 0, 0, 0, 0, 255};
+    const uint8_t raster[4] = {0, 1, 2, 3};  // red, blue, beyond the colours, transparent
+    struct Case {
+        const char* name;
+        int32_t left, top;
+        bool overlay;
+        std::vector<uint32_t> want;  // the 3 × 2 canvas, first filled with 0xFF00FF00
+    } cases[] = {
+        {"inside", 1, 0, false, {0xFF00FF00, 0xFFFF0000, 0xFF0000FF, 0xFF00FF00, 0, 0}},
+        {"overlay keeps what the transparent index covers",
+         1,
+         0,
+         true,
+         {0xFF00FF00, 0xFFFF0000, 0xFF0000FF, 0xFF00FF00, 0, 0xFF00FF00}},
+        {"beyond the right edge", 2, 0, false, std::vector<uint32_t>(6, 0xFF00FF00)},
+        {"left of the canvas", -1, 0, false, std::vector<uint32_t>(6, 0xFF00FF00)},
+    };
+    for (const Case& c : cases) {
+        QVImageBitmap* canvas = nullptr;
+        ASSERT_TRUE(QVImageBitmapCreate(3, 2, canvas));
+        QVImageBitmapFill(canvas, 0xFF00FF00);
+        QVImageBitmapDrawGIFFrame(canvas, raster, c.left, c.top, 2, 2, colours, 2, 3, c.overlay);
+        EXPECT_EQ(std::vector<uint32_t>(canvas->data, canvas->data + 6), c.want) << c.name;
+        QVImageBitmapDestroy(canvas);
+    }
+}
+
 TEST_F(GIFCodecTest, TheFrameCountNeedsTheWholeFile) {
     Image image = Img(0, 0, 4, 4, Pattern(4, 4, 4));
     Bytes file = Write({4, 4, kGlobal, {image, image, image}});
