@@ -73,9 +73,15 @@ bool DescribeColourSpace(png_structp png, png_infop info, QVColorSpaceInfo& r_sp
     return false;
 }
 
+// A script may set any "screengamma"; libpng refuses what is not a gamma (and would fail the
+// whole read or write), so such a value corrects nothing and writes no gAMA.
+bool UsableScreenGamma() {
+    return gQVScreenGamma >= 0.01 && gQVScreenGamma <= 100;
+}
+
 // The parts both encoders share: gAMA from the screen gamma and pHYs from a density.
 void SetCommonChunks(png_structp png, png_infop info, const QVImageMetadata* metadata) {
-    png_set_gAMA(png, info, 1.0 / gQVScreenGamma);
+    if (UsableScreenGamma()) png_set_gAMA(png, info, 1.0 / gQVScreenGamma);
     if (metadata != nullptr && (metadata->flags & kQVImageMetadataHasDensity) != 0 &&
         metadata->density > 0) {
         // PNG's largest value, and a bound on the cast.
@@ -210,7 +216,7 @@ bool QVPNGImageLoader::ReadPixels(QVImageBitmap* bitmap) {
         m_transform = display->CreateColorTransform(&space);
         m_display = display;
     }
-    if (m_transform == nullptr) {
+    if (m_transform == nullptr && UsableScreenGamma()) {
         double file_gamma = 0.45;
         if (png_get_gAMA(m_png, m_info, &file_gamma) == 0) file_gamma = 0.45;
         png_set_gamma(m_png, gQVScreenGamma, file_gamma);

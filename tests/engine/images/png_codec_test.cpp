@@ -531,6 +531,18 @@ TEST_F(PNGCodecTest, EncoderWritesDensityAndGamma) {
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(std::memcmp(back->data, bitmap->data, 6000 * 4), 0);
     QVImageBitmapDestroy(back);
+    // A screen gamma that is no gamma neither corrects nor writes one.
+    for (double nonsense : {0.0, -2.2, 1e9}) {
+        gQVScreenGamma = nonsense;
+        Bytes plain = Export(bitmap, nullptr);
+        ASSERT_FALSE(plain.empty()) << nonsense;
+        EXPECT_TRUE(FindChunk(plain, "gAMA").empty()) << nonsense;
+        QVImageBitmap* read = Load(plain);
+        ASSERT_NE(read, nullptr) << nonsense;
+        EXPECT_EQ(std::memcmp(read->data, bitmap->data, 6000 * 4), 0) << nonsense;
+        QVImageBitmapDestroy(read);
+    }
+    gQVScreenGamma = 2.2;
     // A failing stream fails the encoder.
     struct Refusing : QVMemoryIOHandle {
         bool Write(const void*, uint32_t) override { return false; }
