@@ -206,6 +206,18 @@ void QVImageBitmapDrawGIFFrame(QVImageBitmap* canvas, const uint8_t* raster, int
     }
 }
 
+bool QVImageGIFReadScreen(const uint8_t* bytes, uint32_t length, uint32_t& r_width,
+                          uint32_t& r_height) {
+    MemoryInput input = {bytes, length, 0};
+    int error = 0;
+    GifFileType* file = DGifOpen(&input, ReadInput, &error);
+    if (file == nullptr) return false;
+    r_width = uint32_t(file->SWidth);
+    r_height = uint32_t(file->SHeight);
+    DGifCloseFile(file, &error);
+    return true;
+}
+
 bool QVImageDecodeGIF(const uint8_t* bytes, uint32_t length, QVImageFrame*& r_frames,
                       uint32_t& r_count) {
     if (!DeclaredSizesFit(bytes, length)) return false;

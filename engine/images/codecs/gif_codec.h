@@ -10,6 +10,10 @@ class QVIOHandle;
 
 extern "C" {
 
+// The logical screen of GIF data, as giflib reads it when it opens the data (the screen
+// descriptor and the global colour map); false when it cannot open it.
+[[nodiscard]] bool QVImageGIFReadScreen(const uint8_t* bytes, uint32_t length, uint32_t& r_width,
+                                        uint32_t& r_height);
 // The region's pixels at a point of the canvas; nothing unless the region lies wholly inside.
 void QVImageBitmapCopyIn(QVImageBitmap* canvas, const QVImageBitmap* region, int32_t left,
                          int32_t top);

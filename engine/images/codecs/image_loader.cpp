@@ -6,6 +6,7 @@
 #include <new>
 
 #include "engine/images/codecs/bmp_codec.h"
+#include "engine/images/codecs/gif_codec.h"
 #include "engine/images/codecs/jpeg_codec.h"
 #include "engine/images/codecs/netpbm_codec.h"
 #include "engine/images/codecs/png_codec.h"
@@ -52,11 +53,9 @@ public:
 protected:
     bool LoadHeader(uint32_t& r_width, uint32_t& r_height, int32_t& r_hot_x, int32_t& r_hot_y,
                     QVStringRef&, uint32_t& r_frame_count, QVImageMetadata&) override {
-        if (!ReadRest(GetStream(), m_bytes, m_length) || m_length < 13 ||
-            std::memcmp(m_bytes, "GIF", 3) != 0)
+        if (!ReadRest(GetStream(), m_bytes, m_length) ||
+            !QVImageGIFReadScreen(m_bytes, m_length, r_width, r_height))
             return false;
-        r_width = m_bytes[6] | uint32_t{m_bytes[7]} << 8;
-        r_height = m_bytes[8] | uint32_t{m_bytes[9]} << 8;
         r_hot_x = 0;
         r_hot_y = 0;
         r_frame_count = 0;

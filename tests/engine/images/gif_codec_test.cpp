@@ -326,6 +326,12 @@ TEST_F(GIFCodecTest, TheFrameCountNeedsTheWholeFile) {
     ASSERT_TRUE(loader->GetFrameCount(count));
     EXPECT_EQ(count, 3u);
     QVImageLoaderDestroy(loader);
+    // The header opens the decoder: a global map cut short fails it.
+    Bytes cut(file.begin(), file.begin() + 16);
+    QVMemoryIOHandle short_stream(cut.data(), cut.size());
+    ASSERT_TRUE(QVImageLoaderCreateForStream(&short_stream, loader));
+    EXPECT_FALSE(loader->GetGeometry(width, height));
+    QVImageLoaderDestroy(loader);
     // A screen whose frames would pass the decode limit is refused before any is made.
     Bytes huge = file;
     huge[6] = huge[7] = huge[8] = huge[9] = 0xFF;
