@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -117,7 +118,9 @@ bool HaveTool(const char* tool) {
 }
 
 std::string TempFile(const Bytes& bytes, const char* suffix) {
-    std::string name = std::string("/tmp/zq-gif-") + std::to_string(rand()) + suffix;
+    // Unique across the test processes that run side by side (rand() is the same in each).
+    static std::random_device device;
+    std::string name = std::string("/tmp/zq-gif-") + std::to_string(device()) + suffix;
     FILE* out = std::fopen(name.c_str(), "wb");
     std::fwrite(bytes.data(), 1, bytes.size(), out);
     std::fclose(out);

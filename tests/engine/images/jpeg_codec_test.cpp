@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,9 @@ Bytes RunAndRead(const std::string& command) {
 }
 
 std::string TempFile(const Bytes& bytes, const char* suffix) {
-    std::string name = std::string("/tmp/zq-jpeg-") + std::to_string(rand()) + suffix;
+    // Unique across the test processes that run side by side (rand() is the same in each).
+    static std::random_device device;
+    std::string name = std::string("/tmp/zq-jpeg-") + std::to_string(device()) + suffix;
     FILE* out = std::fopen(name.c_str(), "wb");
     std::fwrite(bytes.data(), 1, bytes.size(), out);
     std::fclose(out);
