@@ -10,7 +10,10 @@
 #include "engine/platform/io_handle.h"
 #include "fuzz/fuzz_input.h"
 
-inline void FuzzImageLoader(QVImageLoaderFormat format, const uint8_t* data, size_t size) {
+// An animated format gives a frame per image, each the size of the header's picture; its
+// frames all copy the picture, so its limit is lower.
+inline void FuzzImageLoader(QVImageLoaderFormat format, const uint8_t* data, size_t size,
+                            bool animated = false) {
     FuzzStartFoundation();
     QVMemoryIOHandle stream(data, size);
     QVImageLoader* loader = nullptr;
@@ -18,12 +21,15 @@ inline void FuzzImageLoader(QVImageLoaderFormat format, const uint8_t* data, siz
     uint32_t width = 0, height = 0;
     // A short input may name a huge picture, which the fuzzer's memory limit would report
     // before the decoder finds the data missing.
-    if (loader->GetGeometry(width, height) && uint64_t{width} * height <= (uint64_t{1} << 20)) {
+    uint64_t limit = uint64_t{1} << (animated ? 16 : 20);
+    if (loader->GetGeometry(width, height) && uint64_t{width} * height <= limit) {
         const QVImageFrame* frames = nullptr;
         uint32_t count = 0;
         if (loader->GetFrames(frames, count)) {
-            const QVImageBitmap* bitmap = frames[0].bitmap;
-            if (count != 1 || bitmap->width != width || bitmap->height != height) std::abort();
+            if (count == 0 || (count != 1 && !animated)) std::abort();
+            for (uint32_t i = 0; i < count; ++i)
+                if (frames[i].bitmap->width != width || frames[i].bitmap->height != height)
+                    std::abort();
         }
     }
     QVImageLoaderDestroy(loader);

@@ -1,23 +1,16 @@
 #include "engine/images/image.h"
 
-#include <png.h>
-
 #include <algorithm>
 #include <cstring>
 #include <new>
 
+#include "engine/images/codecs/png_codec.h"
 #include "engine/images/cursor_bitmap.h"
+#include "engine/images/paint/bitmap_flip.h"
 #include "engine/platform/clipboard.h"
 #include "engine/platform/display.h"
+#include "engine/platform/io_handle.h"
 #include "foundation/data.h"
-
-namespace {
-
-void PutU32(uint8_t* to, uint32_t value) {
-    std::memcpy(to, &value, 4);
-}
-
-}  // namespace
 
 QVImage::~QVImage() {
     QVImageCompressedBitmapDestroy(m_record);
@@ -408,49 +401,8 @@ QVWindowShape* QVImage::CreateWindowShape(QVDisplay& display, uint32_t width, ui
 bool QVImage::CopyDragImageDIB(uint32_t windows_version, QVDataRef& r_data) {
     QVImageBitmap* bitmap = nullptr;
     if (!LockBitmap(false, bitmap)) return false;
-    bool version_4 = windows_version >= kQVWindowsVersionXP;
-    uint32_t header = version_4 ? 108 : 40;
-    uint64_t pixel_bytes = uint64_t{bitmap->width} * bitmap->height * 4;
-    bool made = pixel_bytes + header <= UINT32_MAX && bitmap->height <= INT32_MAX;
-    void* block = nullptr;
-    made = made && QVMemoryAllocate(size_t(header + pixel_bytes), block);
-    if (made) {
-        uint8_t* dib = static_cast<uint8_t*>(block);
-        std::memset(dib, 0, header);
-        PutU32(dib, header);
-        PutU32(dib + 4, bitmap->width);
-        PutU32(dib + 8, static_cast<uint32_t>(-static_cast<int32_t>(bitmap->height)));  // top-down
-        dib[12] = 1;                                                                    // planes
-        dib[14] = 32;  // bits per pixel
-        PutU32(dib + 20, static_cast<uint32_t>(pixel_bytes));
-        if (version_4) {
-            PutU32(dib + 16, 3);  // bit fields
-            PutU32(dib + 40, 0xFF0000);
-            PutU32(dib + 44, 0xFF00);
-            PutU32(dib + 48, 0xFF);
-            PutU32(dib + 52, 0xFF000000);
-            PutU32(dib + 56, 0x73524742);  // sRGB
-        }
-        uint32_t* out = reinterpret_cast<uint32_t*>(dib + header);
-        for (uint32_t y = 0; y < bitmap->height; ++y) {
-            const uint32_t* row = reinterpret_cast<const uint32_t*>(
-                reinterpret_cast<const uint8_t*>(bitmap->data) + size_t{y} * bitmap->stride);
-            for (uint32_t x = 0; x < bitmap->width; ++x) {
-                uint32_t p = row[x];
-                if (!version_4) {
-                    // Opaque, with fully transparent pixels as the key colour.
-                    if ((p >> 24) == 0)
-                        p = 0x010101;
-                    else if ((p & 0xFFFFFF) == 0x010101)
-                        p = 0x020202;
-                    p = (p & 0xFFFFFF) | 0xFF000000;
-                }
-                std::memcpy(out + size_t{y} * bitmap->width + x, &p, 4);
-            }
-        }
-        made = QVDataCreateWithBytes(dib, static_cast<uint32_t>(header + pixel_bytes), r_data);
-        QVMemoryDeallocate(block);
-    }
+    // Versions above 5.0 take the 108-byte header and alpha; older ones a keyed opaque DIB.
+    bool made = QVImageBitmapEncodeAsDIB(bitmap, windows_version < kQVWindowsVersionXP, r_data);
     UnlockBitmap(bitmap);
     return made;
 }
@@ -488,41 +440,34 @@ bool QVImageBitmapEncodePNGData(const QVImageBitmap* bitmap, QVDataRef& r_data) 
 
 bool QVImageBitmapEncodePNG(const QVImageBitmap* bitmap, bool premultiplied, QVDataRef& r_data) {
     if (bitmap == nullptr) return false;
-    // PNG holds unpremultiplied pixels.
-    size_t count = size_t{bitmap->width} * bitmap->height;
-    void* block = nullptr;
-    if (!QVMemoryAllocate(count * 4, block)) return false;
-    uint32_t* pixels = static_cast<uint32_t*>(block);
-    for (uint32_t y = 0; y < bitmap->height; ++y) {
-        const uint32_t* row = reinterpret_cast<const uint32_t*>(
-            reinterpret_cast<const uint8_t*>(bitmap->data) + size_t{y} * bitmap->stride);
-        for (uint32_t x = 0; x < bitmap->width; ++x) {
-            uint32_t p = row[x], a = p >> 24;
-            if (premultiplied && a != 0 && a != 255) {
-                auto un = [a](uint32_t c) {
-                    return (c * 255 + a / 2) / a > 255 ? 255u : (c * 255 + a / 2) / a;
-                };
-                p = a << 24 | un((p >> 16) & 0xFF) << 16 | un((p >> 8) & 0xFF) << 8 | un(p & 0xFF);
+    // PNG holds straight pixels; the copy's flags are rescanned, since they choose between RGB,
+    // RGBA and a palette.
+    QVImageBitmap* straight = nullptr;
+    if (!QVImageBitmapCopy(bitmap, straight)) return false;
+    if (premultiplied) {
+        for (uint32_t y = 0; y < straight->height; ++y) {
+            uint32_t* row = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(straight->data) +
+                                                        size_t{y} * straight->stride);
+            for (uint32_t x = 0; x < straight->width; ++x) {
+                uint32_t p = row[x], a = p >> 24;
+                if (a == 0 || a == 255) continue;
+                auto un = [a](uint32_t c) { return std::min((c * 255 + a / 2) / a, 255u); };
+                row[x] =
+                    a << 24 | un((p >> 16) & 0xFF) << 16 | un((p >> 8) & 0xFF) << 8 | un(p & 0xFF);
             }
-            pixels[size_t{y} * bitmap->width + x] = p;
         }
     }
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = bitmap->width;
-    image.height = bitmap->height;
-    image.format = PNG_FORMAT_BGRA;
-    png_alloc_size_t size = 0;
-    bool made = png_image_write_to_memory(&image, nullptr, &size, 0, pixels, 0, nullptr) &&
-                size <= UINT32_MAX;
-    void* encoded = nullptr;
-    made = made && QVMemoryAllocate(size, encoded);
-    made = made && png_image_write_to_memory(&image, encoded, &size, 0, pixels, 0, nullptr);
-    made = made && QVDataCreateWithBytes(encoded, static_cast<uint32_t>(size), r_data);
-    QVMemoryDeallocate(encoded);
-    QVMemoryDeallocate(block);
-    return made;
+    QVImageBitmapCheckTransparency(straight);
+    QVMemoryIOHandle stream;
+    uint32_t written = 0;
+    void* bytes = nullptr;
+    uint64_t length = 0;
+    bool made = QVImageBitmapExportPNG(straight, nullptr, &stream, written) &&
+                stream.TakeBuffer(bytes, length) && length == written;
+    QVImageBitmapDestroy(straight);
+    if (made && QVDataCreateWithBytesAndRelease(bytes, written, r_data)) return true;
+    QVMemoryDeallocate(bytes);
+    return false;
 }
 
 void QVWindowShapeDestroy(QVWindowShape* shape) {

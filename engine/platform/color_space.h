@@ -7,11 +7,12 @@
 
 enum : uint32_t {
     kQVColorSpaceCalibratedRGB = 1,
+    kQVColorSpaceStandardRGB = 2,
     kQVColorSpaceEmbeddedProfile = 3,
 };
 
-// What a decoder read: chromaticities and gamma (kind 1), or the bytes of an embedded profile
-// (kind 3), which stay the decoder's.
+// What a decoder read: chromaticities and gamma (kind 1), the standard space with a rendering
+// intent (kind 2), or the bytes of an embedded profile (kind 3), which stay the decoder's.
 struct QVColorSpaceInfo {
     uint32_t kind;
     double white_x, white_y;
@@ -21,6 +22,7 @@ struct QVColorSpaceInfo {
     double gamma;
     const void* profile;
     uint32_t profile_size;
+    uint32_t intent;  // kind 2's rendering intent
 };
 
 // The endpoints of red, green and blue (XYZ, each as 2.30 fixed point) and the gamma field

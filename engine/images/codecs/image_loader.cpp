@@ -6,7 +6,10 @@
 #include <new>
 
 #include "engine/images/codecs/bmp_codec.h"
+#include "engine/images/codecs/gif_codec.h"
+#include "engine/images/codecs/jpeg_codec.h"
 #include "engine/images/codecs/netpbm_codec.h"
+#include "engine/images/codecs/png_codec.h"
 #include "engine/images/codecs/x_codecs.h"
 #include "engine/images/codecs/xwd_codec.h"
 #include "engine/images/image_codecs.h"
@@ -36,122 +39,38 @@ uint32_t BigEndian32(const uint8_t* bytes) {
     return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3];
 }
 
-// A PNG as one straight frame.
-bool DecodePNG(const uint8_t* bytes, uint32_t length, QVImageFrame*& r_frames, uint32_t& r_count) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, bytes, length)) return false;
-    image.format = PNG_FORMAT_BGRA;  // the bytes of host-order 0xAARRGGBB words
-    QVImageBitmap* bitmap = nullptr;
-    void* block = nullptr;
-    if (uint64_t{image.width} * 4 * image.height > kQVImageDecodeByteLimit ||
-        !QVImageBitmapCreate(image.width, image.height, bitmap)) {
-        png_image_free(&image);
-        return false;
-    }
-    if (!png_image_finish_read(&image, nullptr, bitmap->data,
-                               static_cast<png_int_32>(bitmap->stride), nullptr) ||
-        !QVMemoryNewArrayNoCount(1, sizeof(QVImageFrame), block)) {
-        png_image_free(&image);
-        QVImageBitmapDestroy(bitmap);
-        return false;
-    }
-    QVImageBitmapCheckTransparency(bitmap);
-    auto* frames = static_cast<QVImageFrame*>(block);
-    frames[0] = {bitmap, 0, 1, 1};
-    r_frames = frames;
-    r_count = 1;
-    return true;
-}
-
-// The formats whose decoders work on the whole encoded file: the header decodes every frame
-// and keeps them until the frames are asked for.
-class WholeFileLoader : public QVImageLoader {
+// The count is known only once every image is read: the header gives the logical screen and no
+// frames, and asking for the count decodes the file.
+class GIFLoader : public QVImageLoader {
 public:
     using QVImageLoader::QVImageLoader;
-    ~WholeFileLoader() override { QVImageFramesFree(m_pending, m_pending_count); }
+    ~GIFLoader() override { QVMemoryDeallocate(m_bytes); }
+    QVImageLoaderFormat GetFormat() const override { return kQVImageFormatGIF; }
+    bool GetFrameCount(uint32_t& r_count) override {
+        return EnsureFrames() && QVImageLoader::GetFrameCount(r_count);
+    }
 
 protected:
-    virtual bool Decode(const uint8_t* bytes, uint32_t length, QVImageFrame*& r_frames,
-                        uint32_t& r_count) = 0;
-    virtual void ReadMetadata(const uint8_t*, uint32_t, QVImageMetadata&) {}
-
     bool LoadHeader(uint32_t& r_width, uint32_t& r_height, int32_t& r_hot_x, int32_t& r_hot_y,
-                    QVStringRef&, uint32_t& r_frame_count, QVImageMetadata& r_metadata) override {
-        uint8_t* bytes = nullptr;
-        uint32_t length = 0;
-        if (!ReadRest(GetStream(), bytes, length)) return false;
-        bool decoded = Decode(bytes, length, m_pending, m_pending_count);
-        if (decoded && m_pending_count == 0) decoded = false;
-        if (decoded) ReadMetadata(bytes, length, r_metadata);
-        QVMemoryDeallocate(bytes);
-        if (!decoded) {
-            QVImageFramesFree(m_pending, m_pending_count);
-            m_pending = nullptr;
-            m_pending_count = 0;
+                    QVStringRef&, uint32_t& r_frame_count, QVImageMetadata&) override {
+        if (!ReadRest(GetStream(), m_bytes, m_length) ||
+            !QVImageGIFReadScreen(m_bytes, m_length, r_width, r_height))
             return false;
-        }
-        r_width = m_pending[0].bitmap->width;
-        r_height = m_pending[0].bitmap->height;
         r_hot_x = 0;
         r_hot_y = 0;
-        r_frame_count = m_pending_count;
+        r_frame_count = 0;
         return true;
     }
     bool LoadFrames(QVImageFrame*& r_frames, uint32_t& r_count) override {
-        if (m_pending == nullptr) return false;
-        r_frames = m_pending;
-        r_count = m_pending_count;
-        m_pending = nullptr;
-        m_pending_count = 0;
-        return true;
+        bool decoded = m_bytes != nullptr && QVImageDecodeGIF(m_bytes, m_length, r_frames, r_count);
+        QVMemoryDeallocate(m_bytes);
+        m_bytes = nullptr;
+        return decoded;
     }
 
 private:
-    QVImageFrame* m_pending = nullptr;
-    uint32_t m_pending_count = 0;
-};
-
-class GIFLoader : public WholeFileLoader {
-public:
-    using WholeFileLoader::WholeFileLoader;
-    QVImageLoaderFormat GetFormat() const override { return kQVImageFormatGIF; }
-
-protected:
-    bool Decode(const uint8_t* bytes, uint32_t length, QVImageFrame*& r_frames,
-                uint32_t& r_count) override {
-        return QVImageDecodeGIF(bytes, length, r_frames, r_count);
-    }
-};
-
-class PNGLoader : public WholeFileLoader {
-public:
-    using WholeFileLoader::WholeFileLoader;
-    QVImageLoaderFormat GetFormat() const override { return kQVImageFormatPNG; }
-
-protected:
-    bool Decode(const uint8_t* bytes, uint32_t length, QVImageFrame*& r_frames,
-                uint32_t& r_count) override {
-        return DecodePNG(bytes, length, r_frames, r_count);
-    }
-    void ReadMetadata(const uint8_t* bytes, uint32_t length, QVImageMetadata& r_metadata) override {
-        double density = 0;
-        if (QVImagePNGDensity(bytes, length, density))
-            r_metadata = {kQVImageMetadataHasDensity, density};
-    }
-};
-
-class JPEGLoader : public WholeFileLoader {
-public:
-    using WholeFileLoader::WholeFileLoader;
-    QVImageLoaderFormat GetFormat() const override { return kQVImageFormatJPEG; }
-
-protected:
-    bool Decode(const uint8_t* bytes, uint32_t length, QVImageFrame*& r_frames,
-                uint32_t& r_count) override {
-        return QVImageDecodeJPEG(bytes, length, r_frames, r_count);
-    }
+    uint8_t* m_bytes = nullptr;
+    uint32_t m_length = 0;
 };
 
 template <typename T, typename... Arguments>
@@ -300,9 +219,9 @@ bool QVImageLoaderCreateForFormat(QVIOHandle* stream, QVImageLoaderFormat format
         case kQVImageFormatGIF:
             return New<GIFLoader>(r_loader, stream);
         case kQVImageFormatPNG:
-            return New<PNGLoader>(r_loader, stream);
+            return New<QVPNGImageLoader>(r_loader, stream);
         case kQVImageFormatJPEG:
-            return New<JPEGLoader>(r_loader, stream);
+            return New<QVJPEGImageLoader>(r_loader, stream);
         case kQVImageFormatUnknown:
         case kQVImageFormatXWD:
             return New<QVXWDImageLoader>(r_loader, stream);

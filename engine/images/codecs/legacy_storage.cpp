@@ -4,9 +4,12 @@
 #include <cstring>
 
 #include "engine/exec/engine_settings.h"
+#include "engine/images/codecs/gif_codec.h"
 #include "engine/images/codecs/image_loader.h"
-#include "engine/images/image.h"
+#include "engine/images/codecs/jpeg_codec.h"
+#include "engine/images/codecs/png_codec.h"
 #include "engine/images/image_codecs.h"
+#include "engine/platform/io_handle.h"
 #include "foundation/data.h"
 #include "foundation/value.h"
 
@@ -516,29 +519,39 @@ bool QVImageCompressedBitmapDecodeRunLength(const QVImageCompressedBitmap* recor
     return true;
 }
 
-bool QVImageBitmapCompress(const QVImageBitmap* bitmap, bool, QVImageCompressedBitmap*& r_record) {
+bool QVImageBitmapCompress(const QVImageBitmap* bitmap, bool dither,
+                           QVImageCompressedBitmap*& r_record) {
     if (bitmap == nullptr) return false;
     if (gQVPaintCompression == 6 && !bitmap->has_alpha)
         return QVImageBitmapCompressRunLength(bitmap, r_record);
-    // STAND-IN(image-codecs): GIF and JPEG are not written yet; every encoded form is PNG.
-    QVDataRef data = nullptr;
-    if (!QVImageBitmapEncodePNG(bitmap, false, data)) return false;
-    QVImageCompressedBitmap* record = nullptr;
-    uint8_t* bytes = nullptr;
-    bool made = QVImageCompressedBitmapCreate(kQVImageCompressionPNG, record) &&
-                Allocate(QVDataGetLength(data), bytes);
-    if (made) {
-        std::memcpy(bytes, QVDataGetBytePtr(data), QVDataGetLength(data));
-        record->data = bytes;
-        record->size = QVDataGetLength(data);
-        record->width = bitmap->width;
-        record->height = bitmap->height;
-        record->depth = 32;
+    QVMemoryIOHandle stream;
+    uint32_t kind = kQVImageCompressionPNG, written = 0;
+    bool encoded = false;
+    if (gQVPaintCompression == 4) {
+        kind = kQVImageCompressionGIF;
+        encoded = QVImageBitmapExportGIF(bitmap, dither, &stream, written);
+    } else if (gQVPaintCompression == 5) {
+        kind = kQVImageCompressionJPEG;
+        encoded = QVImageBitmapExportJPEG(bitmap, nullptr, &stream, written);
     } else {
-        QVImageCompressedBitmapDestroy(record);
+        encoded = QVImageBitmapExportPNG(bitmap, nullptr, &stream, written);
     }
-    QVValueRelease(data);
-    if (!made) return false;
+    void* bytes = nullptr;
+    uint64_t length = 0;
+    if (!encoded || !stream.TakeBuffer(bytes, length) || length != written) {
+        QVMemoryDeallocate(bytes);
+        return false;
+    }
+    QVImageCompressedBitmap* record = nullptr;
+    if (!QVImageCompressedBitmapCreate(kind, record)) {
+        QVMemoryDeallocate(bytes);
+        return false;
+    }
+    record->data = static_cast<uint8_t*>(bytes);
+    record->size = written;
+    record->width = bitmap->width;
+    record->height = bitmap->height;
+    record->depth = 32;
     r_record = record;
     return true;
 }

@@ -64,7 +64,7 @@ void QVImageBitmapPaintPlane(QVImageBitmap* bitmap, const uint8_t* rows, uint32_
                              uint32_t pixel);
 
 // The bitmap in the stored form the paint compression asks for: the run-length kind for "paint"
-// when no alpha is partial, else PNG.
+// when no alpha is partial, GIF (dithered by the flag) for "gif", JPEG for "jpeg", else PNG.
 [[nodiscard]] bool QVImageBitmapCompress(const QVImageBitmap* bitmap, bool dither,
                                          QVImageCompressedBitmap*& r_record);
 

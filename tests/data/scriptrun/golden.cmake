@@ -45,6 +45,10 @@ set(ZQ_SCRIPTRUN_CASES
     "image_text|image_pixels|text|0"
     "image_readers|image_pixels|readers|0"
     "image_frames|image_pixels|frames|0|${CMAKE_CURRENT_SOURCE_DIR}/data/images/overlay-3x1.gif"
+    # Pixels stored as PNG, GIF and JPEG by the paint compression, written out and read back,
+    # and files of the three formats as images' text.
+    "image_codecs_store|image_codecs|storeKinds|0|${CMAKE_CURRENT_BINARY_DIR}"
+    "image_codecs_read|image_codecs|readFiles|0|${CMAKE_CURRENT_SOURCE_DIR}/data/images"
     "choose_nothing|choose_nothing|main|2"
     "recursion|recursion|forever|1|1"
     "recursion_raised_limit|recursion|raisedLimit|1"

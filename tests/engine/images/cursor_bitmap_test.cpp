@@ -112,7 +112,10 @@ TEST_F(CursorBitmapTest, ScalingQualities) {
         QVImageBitmapDestroy(made);
     }
     EXPECT_FALSE(QVImageBitmapScale(source, 2, 1, 4, made));
-    EXPECT_FALSE(QVImageBitmapScale(source, 0, 1, 0, made));
+    ASSERT_TRUE(QVImageBitmapScale(source, 0, 1, 0, made));
+    EXPECT_EQ(made->width, 0u);
+    EXPECT_EQ(made->height, 1u);
+    QVImageBitmapDestroy(made);
     EXPECT_FALSE(QVImageBitmapScale(nullptr, 1, 1, 0, made));
 }
 

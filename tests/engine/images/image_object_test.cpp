@@ -59,9 +59,10 @@ TEST_F(ImageObjectTest, DragImagesAreVersionFourDIBsOrKeyedOpaqueOnes) {
     dib = QVDataGetBytePtr(data);
     ASSERT_EQ(QVDataGetLength(data), 40u + 24);
     EXPECT_EQ(U32(dib), 40u);
-    EXPECT_EQ(U32(dib + 40 + 4), 0xFF010101u);   // transparent: the key colour
-    EXPECT_EQ(U32(dib + 40 + 12), 0xFF020202u);  // what would equal the key
-    EXPECT_EQ(U32(dib + 40 + 8), 0xFF400000u);
+    EXPECT_EQ(U32(dib + 40 + 4), 0x010101u);   // transparent: the key colour
+    EXPECT_EQ(U32(dib + 40 + 12), 0x020202u);  // what would equal the key
+    // Onto white: each premultiplied channel plus 255 less the alpha.
+    EXPECT_EQ(U32(dib + 40 + 8), 0xBF7F7Fu);
     QVValueRelease(data);
 }
 

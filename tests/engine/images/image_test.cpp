@@ -182,8 +182,8 @@ TEST_F(ImagesTest, DensityComesFromThePNGPhysicalSize) {
         bool truncated;
         float density;  // 0: none given
     } cases[] = {
-        {2835, 1, false, 72.009f}, {5906, 1, false, 150.0124f}, {2835, 0, false, 0},
-        {0, 1, false, 0},          {5906, 1, true, 0},
+        {2835, 1, false, 72}, {5906, 1, false, 150}, {2835, 0, false, 0},
+        {0, 1, false, 0},     {5906, 1, true, 0},
     };
     std::vector<uint8_t> png = ReadTestImage("rgba8.png");
     for (const Case& c : cases) {

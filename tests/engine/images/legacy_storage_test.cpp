@@ -277,8 +277,8 @@ TEST_F(LegacyStorageTest, DamagedRecordsFailWithoutWritingPastTheBitmap) {
     QVImageBitmapDestroy(bitmap);
 }
 
-// "paint" keeps the run-length form only while no alpha is partial; the other settings store PNG
-// until their writers come. Either way a representation over the record shows the pixels.
+// "paint" keeps the run-length form only while no alpha is partial; "gif" and "jpeg" store their
+// formats, anything else PNG. Either way a representation over the record shows the pixels.
 TEST_F(LegacyStorageTest, StoringFollowsThePaintCompression) {
     struct Case {
         uint32_t setting;
@@ -287,7 +287,8 @@ TEST_F(LegacyStorageTest, StoringFollowsThePaintCompression) {
     } cases[] = {
         {6, 0, kQVImageCompressionRunLength}, {6, 255, kQVImageCompressionRunLength},
         {6, 128, kQVImageCompressionPNG},     {7, 255, kQVImageCompressionPNG},
-        {4, 0, kQVImageCompressionPNG},
+        {4, 0, kQVImageCompressionGIF},       {4, 255, kQVImageCompressionGIF},
+        {5, 255, kQVImageCompressionJPEG},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.setting << " " << c.alpha);
@@ -310,11 +311,25 @@ TEST_F(LegacyStorageTest, StoringFollowsThePaintCompression) {
         EXPECT_EQ(rep->GetCompression(), kind);
         QVImageBitmap* back = nullptr;
         ASSERT_TRUE(QVImageRepLockBitmap(rep, 0, 1, back));
-        // The run-length form keeps no colour under alpha 0; PNG keeps it.
-        uint32_t expected =
-            c.alpha == 0 && c.kind == kQVImageCompressionRunLength ? 0 : c.alpha << 24 | 0x405060;
-        EXPECT_EQ(back->data[4], expected);
-        EXPECT_EQ(back->data[0], 0xFF102030u);
+        // Neither the run-length form nor a palette keeps a colour under alpha 0; JPEG keeps
+        // colours only nearly.
+        auto near = [](uint32_t got, uint32_t want) {
+            for (uint32_t shift = 0; shift < 32; shift += 8) {
+                int32_t d = int32_t(got >> shift & 0xFF) - int32_t(want >> shift & 0xFF);
+                if (d < -8 || d > 8) return false;
+            }
+            return true;
+        };
+        if (c.alpha == 0)
+            EXPECT_EQ(back->data[4] >> 24, 0u);
+        else if (kind == kQVImageCompressionJPEG)
+            EXPECT_TRUE(near(back->data[4], c.alpha << 24 | 0x405060)) << std::hex << back->data[4];
+        else
+            EXPECT_EQ(back->data[4], c.alpha << 24 | 0x405060);
+        if (kind == kQVImageCompressionJPEG)
+            EXPECT_TRUE(near(back->data[0], 0xFF102030u)) << std::hex << back->data[0];
+        else
+            EXPECT_EQ(back->data[0], 0xFF102030u);
         QVImageRepUnlockBitmap(rep, 0, back);
         QVImageRepRelease(rep);
         QVImageBitmapDestroy(bitmap);

@@ -1,16 +1,24 @@
-// JPEG files decoded over libjpeg: RGB or CMYK pixels, the colours of an embedded ICC profile
-// through the display where it can transform them, and the EXIF orientation applied.
+// JPEG files over libjpeg: decoded to RGB or CMYK pixels, the colours of an embedded ICC profile
+// through the display where it can transform them, and the EXIF orientation applied; encoded as
+// baseline RGB.
+#include "engine/images/codecs/jpeg_codec.h"
+
+#include <algorithm>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 // jpeglib.h needs size_t and FILE declared first.
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include "engine/exec/engine_settings.h"
 #include "engine/images/image_codecs.h"
 #include "engine/platform/color_space.h"
 #include "engine/platform/display.h"
+#include "engine/platform/io_handle.h"
 #include "foundation/value.h"
 
 namespace {
@@ -33,6 +41,78 @@ struct ErrorManager {
 
 // Warnings (such as a short file given its end marker) are not shown.
 void Quiet(j_common_ptr) {}
+
+constexpr uint32_t kStreamBufferSize = 4096;
+
+// The library reads the stream through a buffer of its own.
+struct StreamSource {
+    jpeg_source_mgr manager;
+    QVIOHandle* stream;
+    JOCTET buffer[kStreamBufferSize];
+};
+
+void InitSource(j_decompress_ptr decoder) {
+    decoder->src->bytes_in_buffer = 0;
+}
+
+// A stream with no bytes left fails the decode: the library is never handed an empty buffer.
+boolean FillSource(j_decompress_ptr decoder) {
+    auto* source = reinterpret_cast<StreamSource*>(decoder->src);
+    uint32_t read = 0;
+    if (!source->stream->Read(source->buffer, kStreamBufferSize, read) || read == 0)
+        ERREXIT(decoder, JERR_FILE_READ);
+    source->manager.next_input_byte = source->buffer;
+    source->manager.bytes_in_buffer = read;
+    return TRUE;
+}
+
+void SkipSource(j_decompress_ptr decoder, long count) {
+    auto* source = reinterpret_cast<StreamSource*>(decoder->src);
+    if (count <= 0) return;
+    size_t skip = size_t(count);
+    if (skip <= source->manager.bytes_in_buffer) {
+        source->manager.next_input_byte += skip;
+        source->manager.bytes_in_buffer -= skip;
+        return;
+    }
+    int64_t rest = int64_t(skip - source->manager.bytes_in_buffer);
+    source->manager.bytes_in_buffer = 0;
+    if (QVIOSeekRelative(rest, source->stream) != kQVIOStatusOk) ERREXIT(decoder, JERR_FILE_READ);
+}
+
+void TermSource(j_decompress_ptr) {}
+
+struct StreamDestination {
+    jpeg_destination_mgr manager;
+    QVIOHandle* stream;
+    uint32_t total;
+    JOCTET buffer[kStreamBufferSize];
+};
+
+void InitDestination(j_compress_ptr encoder) {
+    auto* destination = reinterpret_cast<StreamDestination*>(encoder->dest);
+    destination->manager.next_output_byte = destination->buffer;
+    destination->manager.free_in_buffer = kStreamBufferSize;
+}
+
+void Flush(j_compress_ptr encoder, uint32_t count) {
+    auto* destination = reinterpret_cast<StreamDestination*>(encoder->dest);
+    if (count == 0) return;
+    if (count > UINT32_MAX - destination->total ||
+        !destination->stream->Write(destination->buffer, count))
+        ERREXIT(encoder, JERR_FILE_WRITE);
+    destination->total += count;
+}
+
+boolean EmptyDestination(j_compress_ptr encoder) {
+    Flush(encoder, kStreamBufferSize);
+    InitDestination(encoder);
+    return TRUE;
+}
+
+void TermDestination(j_compress_ptr encoder) {
+    Flush(encoder, uint32_t(kStreamBufferSize - encoder->dest->free_in_buffer));
+}
 
 uint16_t Read16(const uint8_t* at, bool big) {
     return big ? uint16_t(at[0] << 8 | at[1]) : uint16_t(at[1] << 8 | at[0]);
@@ -102,8 +182,10 @@ bool TransformColours(const uint8_t* profile, uint32_t length, QVImageBitmap* bi
     return applied;
 }
 
+}  // namespace
+
 // The decoder's state kept out of the frame that setjmp returns to.
-struct Decoding {
+struct QVJPEGDecoding {
     jpeg_decompress_struct decoder;
     ErrorManager errors;
     QVImageBitmap* bitmap = nullptr;
@@ -112,10 +194,12 @@ struct Decoding {
     uint32_t profile_length = 0;
     uint16_t orientation = 0;
     bool cmyk = false;
+    double density = 0;
+    StreamSource source;
 
     // Destroying a decoder never created does nothing.
-    Decoding() { std::memset(&decoder, 0, sizeof decoder); }
-    ~Decoding() {
+    QVJPEGDecoding() { std::memset(&decoder, 0, sizeof decoder); }
+    ~QVJPEGDecoding() {
         jpeg_destroy_decompress(&decoder);
         QVImageBitmapDestroy(bitmap);
         QVMemoryDeallocate(row);
@@ -123,7 +207,9 @@ struct Decoding {
     }
 };
 
-void ReadMarkers(Decoding& state) {
+namespace {
+
+void ReadMarkers(QVJPEGDecoding& state) {
     QVJPEGMarker chunks[256];
     uint32_t count = 0;
     bool first_app1 = true;
@@ -143,21 +229,54 @@ void ReadMarkers(Decoding& state) {
     }
 }
 
-// Everything that may jump back on an error, with no object that needs destroying in between.
-bool Decode(Decoding& state, const uint8_t* bytes, uint32_t length) {
+// Kept out of the function that sets the recovery point, where the compiler keeps values in
+// memory across every call.
+[[gnu::noinline]] void ConvertRow(const uint8_t* in, uint32_t* pixels, uint32_t width, bool cmyk,
+                                  uint32_t flip) {
+    if (cmyk) {
+        for (uint32_t x = 0; x < width; ++x, in += 4)
+            pixels[x] =
+                (uint32_t{in[3]} << 24 | uint32_t{in[2]} << 16 | uint32_t{in[1]} << 8 | in[0]) ^
+                flip;
+    } else {
+        for (uint32_t x = 0; x < width; ++x, in += 3)
+            pixels[x] = 0xFF000000u | uint32_t{in[0]} << 16 | uint32_t{in[1]} << 8 | in[2];
+    }
+}
+
+// The header, the markers and the output size: everything here may jump back on an error, with
+// no object that needs destroying in between.
+bool ReadHeader(QVJPEGDecoding& state, QVIOHandle* stream) {
     jpeg_decompress_struct& decoder = state.decoder;
     decoder.err = jpeg_std_error(&state.errors.standard);
     state.errors.standard.error_exit = ErrorExit;
     state.errors.standard.output_message = Quiet;
     if (setjmp(state.errors.recovery) != 0) return false;
     jpeg_create_decompress(&decoder);
-    jpeg_mem_src(&decoder, bytes, length);
+    decoder.mem->max_memory_to_use = long(kQVImageDecodeByteLimit);
+    state.source.manager = {
+        nullptr, 0, InitSource, FillSource, SkipSource, jpeg_resync_to_restart, TermSource};
+    state.source.stream = stream;
+    decoder.src = &state.source.manager;
     jpeg_save_markers(&decoder, JPEG_APP0 + 1, 0xFFFF);
     jpeg_save_markers(&decoder, JPEG_APP0 + 2, 0xFFFF);
     if (jpeg_read_header(&decoder, TRUE) != JPEG_HEADER_OK) return false;
+    // Dots per inch as they are; per centimetre converted.
+    if (decoder.density_unit != 0) {
+        state.density = decoder.X_density;
+        if (decoder.density_unit != 1) state.density = std::floor(decoder.X_density * 2.54 + 0.5);
+    }
     state.cmyk = decoder.jpeg_color_space == JCS_CMYK || decoder.jpeg_color_space == JCS_YCCK;
     decoder.out_color_space = state.cmyk ? JCS_CMYK : JCS_RGB;
     ReadMarkers(state);
+    jpeg_calc_output_dimensions(&decoder);
+    return true;
+}
+
+// The rows into a new bitmap.
+bool ReadPixels(QVJPEGDecoding& state) {
+    jpeg_decompress_struct& decoder = state.decoder;
+    if (setjmp(state.errors.recovery) != 0) return false;
     if (!jpeg_start_decompress(&decoder)) return false;
     uint32_t width = decoder.output_width, height = decoder.output_height;
     uint32_t components = uint32_t(decoder.output_components);
@@ -167,23 +286,16 @@ bool Decode(Decoding& state, const uint8_t* bytes, uint32_t length) {
     void* block = nullptr;
     if (!QVMemoryAllocate(size_t{width} * components, block)) return false;
     state.row = static_cast<uint8_t*>(block);
-    bool inverted = state.cmyk && decoder.saw_Adobe_marker;
+    // Adobe's CMYK is stored inverted.
+    uint32_t flip = state.cmyk && decoder.saw_Adobe_marker ? 0xFFFFFFFF : 0;
+    uint8_t* row = state.row;
+    QVImageBitmap* bitmap = state.bitmap;
+    bool cmyk = state.cmyk;
     while (decoder.output_scanline < height) {
         uint32_t y = decoder.output_scanline;
-        JSAMPROW rows[1] = {state.row};
+        JSAMPROW rows[1] = {row};
         if (jpeg_read_scanlines(&decoder, rows, 1) != 1) return false;
-        uint32_t* pixels = Row(state.bitmap, y);
-        const uint8_t* in = state.row;
-        for (uint32_t x = 0; x < width; ++x, in += components) {
-            if (state.cmyk) {
-                uint32_t kymc =
-                    uint32_t{in[3]} << 24 | uint32_t{in[2]} << 16 | uint32_t{in[1]} << 8 | in[0];
-                pixels[x] = inverted ? ~kymc : kymc;
-            } else {
-                pixels[x] =
-                    0xFF000000u | uint32_t{in[0]} << 16 | uint32_t{in[1]} << 8 | uint32_t{in[2]};
-            }
-        }
+        ConvertRow(row, Row(bitmap, y), width, cmyk, flip);
     }
     jpeg_finish_decompress(&decoder);
     return true;
@@ -306,9 +418,50 @@ bool QVImageBitmapApplyExifOrientation(uint32_t orientation, QVImageBitmap* bitm
 
 bool QVImageDecodeJPEG(const uint8_t* bytes, uint32_t length, QVImageFrame*& r_frames,
                        uint32_t& r_count) {
+    QVImageMetadata metadata = {0, 0};
+    return QVImageDecodeJPEGWithMetadata(bytes, length, r_frames, r_count, metadata);
+}
+
+bool QVImageDecodeJPEGWithMetadata(const uint8_t* bytes, uint32_t length, QVImageFrame*& r_frames,
+                                   uint32_t& r_count, QVImageMetadata& r_metadata) {
     if (bytes == nullptr || length == 0) return false;
-    Decoding state;
-    if (!Decode(state, bytes, length)) return false;
+    QVMemoryIOHandle stream(bytes, length);
+    QVJPEGImageLoader loader(&stream);
+    QVImageMetadata metadata = {0, 0};
+    if (!loader.GetMetadata(metadata) || !loader.TakeFrames(r_frames, r_count)) return false;
+    r_metadata = metadata;
+    return true;
+}
+
+}  // extern "C"
+
+QVJPEGImageLoader::~QVJPEGImageLoader() {
+    if (m_decoding == nullptr) return;
+    m_decoding->~QVJPEGDecoding();
+    QVMemoryDelete(m_decoding);
+}
+
+bool QVJPEGImageLoader::LoadHeader(uint32_t& r_width, uint32_t& r_height, int32_t& r_hot_x,
+                                   int32_t& r_hot_y, QVStringRef&, uint32_t& r_frame_count,
+                                   QVImageMetadata& r_metadata) {
+    void* block = nullptr;
+    if (!QVMemoryNew(sizeof(QVJPEGDecoding), block)) return false;
+    m_decoding = new (block) QVJPEGDecoding();
+    if (!ReadHeader(*m_decoding, GetStream())) return false;
+    const jpeg_decompress_struct& decoder = m_decoding->decoder;
+    bool turned = m_decoding->orientation >= 5 && m_decoding->orientation <= 8;
+    r_width = turned ? decoder.output_height : decoder.output_width;
+    r_height = turned ? decoder.output_width : decoder.output_height;
+    r_hot_x = 0;
+    r_hot_y = 0;
+    r_frame_count = 1;
+    if (m_decoding->density > 0) r_metadata = {kQVImageMetadataHasDensity, m_decoding->density};
+    return true;
+}
+
+bool QVJPEGImageLoader::LoadFrames(QVImageFrame*& r_frames, uint32_t& r_count) {
+    QVJPEGDecoding& state = *m_decoding;
+    if (!ReadPixels(state)) return false;
     QVImageBitmap* bitmap = state.bitmap;
     if (state.profile == nullptr ||
         !TransformColours(state.profile, state.profile_length, bitmap)) {
@@ -328,6 +481,83 @@ bool QVImageDecodeJPEG(const uint8_t* bytes, uint32_t length, QVImageFrame*& r_f
     state.bitmap = nullptr;
     r_frames = frames;
     r_count = 1;
+    return true;
+}
+
+namespace {
+
+struct Encoding {
+    jpeg_compress_struct encoder;
+    ErrorManager errors;
+    StreamDestination destination;
+    uint8_t* row = nullptr;
+
+    Encoding() { std::memset(&encoder, 0, sizeof encoder); }
+    ~Encoding() {
+        jpeg_destroy_compress(&encoder);
+        QVMemoryDeallocate(row);
+    }
+};
+
+bool Encode(Encoding& state, const QVImageBitmap* bitmap, const QVImageMetadata* metadata,
+            QVIOHandle* stream) {
+    jpeg_compress_struct& encoder = state.encoder;
+    encoder.err = jpeg_std_error(&state.errors.standard);
+    state.errors.standard.error_exit = ErrorExit;
+    if (setjmp(state.errors.recovery) != 0) return false;
+    jpeg_create_compress(&encoder);
+    state.destination.manager = {nullptr, 0, InitDestination, EmptyDestination, TermDestination};
+    state.destination.stream = stream;
+    state.destination.total = 0;
+    encoder.dest = &state.destination.manager;
+    encoder.image_width = bitmap->width;
+    encoder.image_height = bitmap->height;
+    encoder.input_components = 3;
+    encoder.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&encoder);
+    jpeg_set_quality(&encoder, gQVJpegQuality > 100 ? 100 : int(gQVJpegQuality), TRUE);
+    if (metadata != nullptr && (metadata->flags & kQVImageMetadataHasDensity) != 0) {
+        // Truncated to 16 bits; the double is bounded first, since a cast beyond the target's
+        // range is undefined.
+        double bounded = metadata->density > 0 ? std::min(metadata->density, 4294967295.0) : 0;
+        auto density = uint16_t(uint32_t(bounded));
+        if (density != 0) {
+            encoder.density_unit = 1;  // dots per inch
+            encoder.X_density = density;
+            encoder.Y_density = density;
+        }
+    }
+    void* block = nullptr;
+    if (!QVMemoryAllocate(size_t{bitmap->width} * 3 + 1, block)) return false;
+    state.row = static_cast<uint8_t*>(block);
+    jpeg_start_compress(&encoder, TRUE);
+    while (encoder.next_scanline < encoder.image_height) {
+        const uint32_t* pixels = Row(bitmap, encoder.next_scanline);
+        uint8_t* out = state.row;
+        for (uint32_t x = 0; x < bitmap->width; ++x, out += 3) {
+            out[0] = uint8_t(pixels[x] >> 16);
+            out[1] = uint8_t(pixels[x] >> 8);
+            out[2] = uint8_t(pixels[x]);
+        }
+        JSAMPROW rows[1] = {state.row};
+        jpeg_write_scanlines(&encoder, rows, 1);
+    }
+    jpeg_finish_compress(&encoder);
+    return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+bool QVImageBitmapExportJPEG(const QVImageBitmap* bitmap, const QVImageMetadata* metadata,
+                             QVIOHandle* stream, uint32_t& r_count) {
+    if (bitmap == nullptr || bitmap->width == 0 || bitmap->height == 0 ||
+        bitmap->width > JPEG_MAX_DIMENSION || bitmap->height > JPEG_MAX_DIMENSION)
+        return false;
+    Encoding state;
+    if (!Encode(state, bitmap, metadata, stream)) return false;
+    r_count = state.destination.total;
     return true;
 }
 

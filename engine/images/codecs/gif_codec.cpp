@@ -1,10 +1,14 @@
-// GIF files decoded over giflib: every image drawn on a canvas of the logical screen by the
-// previous image's disposal, each frame a copy of the whole canvas.
+// GIF files over giflib: decoded with every image drawn on a canvas of the logical screen by the
+// previous image's disposal, each frame a copy of the whole canvas; encoded as one image.
+#include "engine/images/codecs/gif_codec.h"
+
 #include <gif_lib.h>
 
 #include <cstring>
 
 #include "engine/images/image_codecs.h"
+#include "engine/images/paint/palette.h"
+#include "engine/platform/io_handle.h"
 #include "foundation/value.h"
 
 namespace {
@@ -53,41 +57,10 @@ bool SaveRegion(const QVImageBitmap* canvas, const Rect& rect, QVImageBitmap*& r
     return true;
 }
 
-void CopyIn(QVImageBitmap* canvas, const QVImageBitmap* region, int32_t left, int32_t top) {
-    Rect rect = {left, top, region->width, region->height};
-    if (!Inside(rect, canvas)) return;
-    for (uint32_t y = 0; y < region->height; ++y)
-        std::memcpy(Row(canvas, uint32_t(top) + y) + left, Row(region, y),
-                    size_t{region->width} * 4);
-}
-
 void Clear(QVImageBitmap* canvas, const Rect& rect) {
     if (!Inside(rect, canvas)) return;
     for (uint32_t y = 0; y < rect.height; ++y)
         std::memset(Row(canvas, uint32_t(rect.top) + y) + rect.left, 0, size_t{rect.width} * 4);
-}
-
-// One image's indexes drawn on the canvas; with the overlay flag its transparent pixels leave
-// the canvas as it was.
-void DrawImage(QVImageBitmap* canvas, const GifByteType* raster, const Rect& rect,
-               const ColorMapObject* colours, int transparent, bool overlay) {
-    if (!Inside(rect, canvas) || raster == nullptr) return;
-    int count = colours != nullptr ? colours->ColorCount : 0;
-    for (uint32_t y = 0; y < rect.height; ++y) {
-        uint32_t* row = Row(canvas, uint32_t(rect.top) + y) + rect.left;
-        const GifByteType* indexes = raster + size_t{y} * rect.width;
-        for (uint32_t x = 0; x < rect.width; ++x) {
-            int index = indexes[x];
-            if (overlay && index == transparent) continue;
-            if (index == transparent || index >= count) {
-                row[x] = 0;
-                continue;
-            }
-            const GifColorType& colour = colours->Colors[index];
-            row[x] = 0xFF000000u | uint32_t{colour.Red} << 16 | uint32_t{colour.Green} << 8 |
-                     colour.Blue;
-        }
-    }
 }
 
 bool CopyCanvas(const QVImageBitmap* canvas, QVImageBitmap*& r_copy) {
@@ -115,7 +88,8 @@ bool ComposeFrames(GifFileType* file, QVImageFrame* frames) {
                 Clear(canvas, last_rect);
                 break;
             case DISPOSE_PREVIOUS:
-                if (saved != nullptr) CopyIn(canvas, saved, last_rect.left, last_rect.top);
+                if (saved != nullptr)
+                    QVImageBitmapCopyIn(canvas, saved, last_rect.left, last_rect.top);
                 break;
             default:
                 overlay = false;
@@ -135,7 +109,14 @@ bool ComposeFrames(GifFileType* file, QVImageFrame* frames) {
               std::memcmp(&rect, &last_rect, sizeof rect) == 0))
             made = SaveRegion(canvas, rect, saved);
         // The raster holds width × height indexes only when giflib read the whole image.
-        DrawImage(canvas, image.RasterBits, rect, colours, control.TransparentColor, overlay);
+        // giflib's colours are packed red, green, blue bytes.
+        static_assert(sizeof(GifColorType) == 3);
+        if (image.RasterBits != nullptr)
+            QVImageBitmapDrawGIFFrame(
+                canvas, image.RasterBits, rect.left, rect.top, rect.width, rect.height,
+                colours != nullptr ? reinterpret_cast<const uint8_t*>(colours->Colors) : nullptr,
+                colours != nullptr ? uint32_t(colours->ColorCount) : 0, control.TransparentColor,
+                overlay);
         QVImageBitmap* copy = nullptr;
         if (made && CopyCanvas(canvas, copy)) {
             uint32_t delay = control.DelayTime > 0 ? uint32_t(control.DelayTime) : 0;
@@ -194,6 +175,49 @@ bool DeclaredSizesFit(const uint8_t* bytes, uint32_t length) {
 
 extern "C" {
 
+void QVImageBitmapCopyIn(QVImageBitmap* canvas, const QVImageBitmap* region, int32_t left,
+                         int32_t top) {
+    Rect rect = {left, top, region->width, region->height};
+    if (!Inside(rect, canvas)) return;
+    for (uint32_t y = 0; y < region->height; ++y)
+        std::memcpy(Row(canvas, uint32_t(top) + y) + left, Row(region, y),
+                    size_t{region->width} * 4);
+}
+
+void QVImageBitmapDrawGIFFrame(QVImageBitmap* canvas, const uint8_t* raster, int32_t left,
+                               int32_t top, uint32_t width, uint32_t height, const uint8_t* colours,
+                               uint32_t colour_count, int32_t transparent, bool overlay) {
+    Rect rect = {left, top, width, height};
+    if (!Inside(rect, canvas)) return;
+    if (colours == nullptr) colour_count = 0;
+    for (uint32_t y = 0; y < height; ++y) {
+        uint32_t* row = Row(canvas, uint32_t(top) + y) + left;
+        const uint8_t* indexes = raster + size_t{y} * width;
+        for (uint32_t x = 0; x < width; ++x) {
+            int32_t index = indexes[x];
+            if (overlay && index == transparent) continue;
+            if (index == transparent || uint32_t(index) >= colour_count) {
+                row[x] = 0;
+                continue;
+            }
+            const uint8_t* colour = colours + size_t(index) * 3;
+            row[x] = 0xFF000000u | uint32_t{colour[0]} << 16 | uint32_t{colour[1]} << 8 | colour[2];
+        }
+    }
+}
+
+bool QVImageGIFReadScreen(const uint8_t* bytes, uint32_t length, uint32_t& r_width,
+                          uint32_t& r_height) {
+    MemoryInput input = {bytes, length, 0};
+    int error = 0;
+    GifFileType* file = DGifOpen(&input, ReadInput, &error);
+    if (file == nullptr) return false;
+    r_width = uint32_t(file->SWidth);
+    r_height = uint32_t(file->SHeight);
+    DGifCloseFile(file, &error);
+    return true;
+}
+
 bool QVImageDecodeGIF(const uint8_t* bytes, uint32_t length, QVImageFrame*& r_frames,
                       uint32_t& r_count) {
     if (!DeclaredSizesFit(bytes, length)) return false;
@@ -220,6 +244,93 @@ bool QVImageDecodeGIF(const uint8_t* bytes, uint32_t length, QVImageFrame*& r_fr
     r_frames = frames;
     r_count = count;
     return true;
+}
+
+}  // extern "C"
+
+namespace {
+
+struct Output {
+    QVIOHandle* stream;
+    uint32_t total;
+};
+
+// giflib's writes: the count written, 0 when the stream refuses them.
+int WriteOutput(GifFileType* file, const GifByteType* bytes, int count) {
+    auto* output = static_cast<Output*>(file->UserData);
+    if (count < 0 || uint32_t(count) > UINT32_MAX - output->total ||
+        !output->stream->Write(bytes, uint32_t(count)))
+        return 0;
+    output->total += uint32_t(count);
+    return count;
+}
+
+bool PutImage(GifFileType* gif, const QVImageIndexedBitmap* indexed, ColorMapObject* map,
+              uint32_t bits) {
+    bool transparent = QVImageIndexedBitmapHasTransparentIndex(indexed);
+    EGifSetGifVersion(gif, transparent);
+    if (EGifPutScreenDesc(gif, int(indexed->width), int(indexed->height), int(bits), 0, map) !=
+        GIF_OK)
+        return false;
+    if (transparent) {
+        // Disposal 0, no user input, delay 0, the transparent index.
+        GifByteType control[4] = {0x01, 0, 0, GifByteType(indexed->transparent_index)};
+        if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control) != GIF_OK) return false;
+    }
+    if (EGifPutImageDesc(gif, 0, 0, int(indexed->width), int(indexed->height), false, nullptr) !=
+        GIF_OK)
+        return false;
+    for (uint32_t y = 0; y < indexed->height; ++y)
+        if (EGifPutLine(gif, indexed->data + size_t{y} * indexed->stride, int(indexed->width)) !=
+            GIF_OK)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+bool QVImageIndexedBitmapExportGIF(const QVImageIndexedBitmap* indexed, QVIOHandle* stream,
+                                   uint32_t& r_count) {
+    if (indexed == nullptr || indexed->width > 65535 || indexed->height > 65535) return false;
+    uint32_t count = indexed->palette_count > 256 ? 256 : indexed->palette_count;
+    uint32_t bits = 1;
+    while ((1u << bits) < count)
+        ++bits;
+    GifColorType colours[256];
+    for (uint32_t i = 0; i < (1u << bits); ++i) {
+        if (i >= count)
+            colours[i] = {0, 0, 0};
+        else if (i == indexed->transparent_index)
+            colours[i] = {255, 255, 255};
+        else
+            colours[i] = {GifByteType(indexed->palette[i].red >> 8),
+                          GifByteType(indexed->palette[i].green >> 8),
+                          GifByteType(indexed->palette[i].blue >> 8)};
+    }
+    ColorMapObject* map = GifMakeMapObject(int(1u << bits), colours);
+    if (map == nullptr) return false;
+    Output output = {stream, 0};
+    int error = 0;
+    GifFileType* gif = EGifOpen(&output, WriteOutput, &error);
+    bool written = gif != nullptr && PutImage(gif, indexed, map, bits);
+    // Closing writes the trailer and frees the file whatever happened before.
+    if (gif != nullptr && EGifCloseFile(gif, &error) != GIF_OK) written = false;
+    GifFreeMapObject(map);
+    if (!written) return false;
+    r_count = output.total;
+    return true;
+}
+
+bool QVImageBitmapExportGIF(const QVImageBitmap* bitmap, bool dither, QVIOHandle* stream,
+                            uint32_t& r_count) {
+    QVImageIndexedBitmap* indexed = nullptr;
+    if (bitmap == nullptr || !QVImageBitmapToIndexedForExport(bitmap, dither, indexed))
+        return false;
+    bool written = QVImageIndexedBitmapExportGIF(indexed, stream, r_count);
+    QVImageIndexedBitmapDestroy(indexed);
+    return written;
 }
 
 }  // extern "C"
