@@ -1,8 +1,10 @@
 #include "engine/images/codecs/netpbm_codec.h"
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "engine/images/codecs/codec_output.h"
 #include "engine/images/image_codecs.h"
 #include "engine/platform/io_handle.h"
 
@@ -178,6 +180,98 @@ bool QVNetPBMDecode(QVIOHandle* stream, QVImageBitmap*& r_bitmap) {
     frames[0].bitmap = nullptr;
     QVImageFramesFree(frames, count);
     return true;
+}
+
+namespace {
+
+bool WriteHeader(QVCodecOutput& out, const char* magic, const QVImageBitmap* bitmap, bool maximum) {
+    char text[64];
+    int length = std::snprintf(text, sizeof text, maximum ? "%s\n%u %u\n255\n" : "%s\n%u %u\n",
+                               magic, bitmap->width, bitmap->height);
+    return length > 0 && out.Write(text, uint32_t(length));
+}
+
+}  // namespace
+
+bool QVImageBitmapExportPPM(const QVImageBitmap* bitmap, QVIOHandle* stream, uint64_t& r_size) {
+    if (bitmap == nullptr) return false;
+    QVCodecOutput out(stream);
+    if (!out.MakeRow(uint64_t{bitmap->width} * 3) || !WriteHeader(out, "P6", bitmap, true))
+        return false;
+    for (uint32_t y = 0; y < bitmap->height; ++y) {
+        const uint32_t* pixels = QVImageBitmapRow(bitmap, y);
+        uint8_t* row = out.Row();
+        for (uint32_t x = 0; x < bitmap->width; ++x) {
+            uint32_t p = pixels[x];
+            row[3 * x] = uint8_t(p >> 16);
+            row[3 * x + 1] = uint8_t(p >> 8);
+            row[3 * x + 2] = uint8_t(p);
+        }
+        if (!out.WriteRow()) return false;
+    }
+    r_size = out.GetWritten();
+    return true;
+}
+
+bool QVImageBitmapExportPBMMask(const QVImageBitmap* bitmap, QVIOHandle* stream, uint64_t& r_size) {
+    if (bitmap == nullptr) return false;
+    QVCodecOutput out(stream);
+    uint32_t row_bytes = (bitmap->width + 7) / 8;
+    if (!out.MakeRow(row_bytes) || !WriteHeader(out, "P4", bitmap, false)) return false;
+    for (uint32_t y = 0; y < bitmap->height; ++y) {
+        QVImageMaskPackRows(QVImageBitmapRow(bitmap, y), bitmap->stride, out.Row(), row_bytes,
+                            bitmap->width, 1, 0);
+        if (!out.WriteRow()) return false;
+    }
+    r_size = out.GetWritten();
+    return true;
+}
+
+bool QVImageBitmapExportRawPixels(const QVImageBitmap* bitmap, uint32_t order, QVIOHandle* stream,
+                                  uint64_t& r_size) {
+    if (bitmap == nullptr || order < kQVImageRawARGB || order > kQVImageRawBGRA) return false;
+    // Which byte of the pixel word goes first, second, third and fourth.
+    static const uint8_t kShifts[4][4] = {
+        {24, 16, 8, 0}, {24, 0, 8, 16}, {16, 8, 0, 24}, {0, 8, 16, 24}};
+    const uint8_t* shifts = kShifts[order - kQVImageRawARGB];
+    QVCodecOutput out(stream);
+    if (!out.MakeRow(uint64_t{bitmap->width} * 4)) return false;
+    for (uint32_t y = 0; y < bitmap->height; ++y) {
+        const uint32_t* pixels = QVImageBitmapRow(bitmap, y);
+        uint8_t* row = out.Row();
+        for (uint32_t x = 0; x < bitmap->width; ++x)
+            for (uint32_t k = 0; k < 4; ++k)
+                row[4 * x + k] = uint8_t(pixels[x] >> shifts[k]);
+        if (!out.WriteRow()) return false;
+    }
+    r_size = out.GetWritten();
+    return true;
+}
+
+bool QVImageIndexedBitmapExportIndexes(const QVImageIndexedBitmap* indexed, QVIOHandle* stream,
+                                       uint64_t& r_size) {
+    if (indexed == nullptr) return false;
+    uint32_t count = indexed->palette_count;
+    uint32_t bits = count <= 2 ? 1 : count <= 4 ? 2 : count <= 16 ? 4 : 8;
+    uint64_t row_bytes = (uint64_t{bits} * indexed->width + 7) / 8;
+    QVCodecOutput out(stream);
+    if (!out.MakeRow(row_bytes)) return false;
+    for (uint32_t y = 0; y < indexed->height; ++y) {
+        QVPackIndexes(indexed->data + uint64_t{y} * indexed->stride, indexed->width, bits,
+                      out.Row(), uint32_t(row_bytes));
+        if (!out.WriteRow()) return false;
+    }
+    r_size = out.GetWritten();
+    return true;
+}
+
+bool QVImageBitmapExportPaletteIndexes(const QVImageBitmap* bitmap, QVIOHandle* stream,
+                                       uint64_t& r_size) {
+    QVImageIndexedBitmap* indexed = nullptr;
+    if (bitmap == nullptr || !QVImageBitmapToIndexed(bitmap, indexed)) return false;
+    bool written = QVImageIndexedBitmapExportIndexes(indexed, stream, r_size);
+    QVImageIndexedBitmapDestroy(indexed);
+    return written;
 }
 
 }  // extern "C"
