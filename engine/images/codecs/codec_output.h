@@ -45,6 +45,10 @@ inline const uint32_t* QVImageBitmapRow(const QVImageBitmap* bitmap, uint32_t y)
     return reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(bitmap->data) +
                                              uint64_t{y} * bitmap->stride);
 }
+inline uint32_t* QVImageBitmapRow(QVImageBitmap* bitmap, uint32_t y) {
+    return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(bitmap->data) +
+                                       uint64_t{y} * bitmap->stride);
+}
 
 // Indexes packed most significant bits first at 1, 2, 4 or 8 bits each; the row is zeroed
 // first, so the unused low bits of its last byte stay 0.
