@@ -127,11 +127,17 @@ bool QVNetPBMImageLoader::LoadFrames(QVImageFrame*& r_frames, uint32_t& r_count)
     if (!QVImageBitmapCreate(m_width, m_height, bitmap)) return false;
     std::vector<uint8_t> row(row_bytes);
     std::vector<uint32_t> row_values(values);
+    // Each value's 0-255 form, worked out once rather than divided a sample at a time; a file
+    // bit or plain bit of 1 is black. A binary sample above the maximum is as bright as it.
+    std::vector<uint8_t> scale(wide ? 65536 : 256, 255);
+    for (uint32_t v = 0; v <= m_maximum; ++v)
+        scale[v] = bitmap_kind ? ((v & 1) != 0 ? 0 : 255) : uint8_t(uint64_t{v} * 255 / m_maximum);
+    bool narrow = binary && m_format != 4 && !wide;
     bool decoded = true;
     for (uint32_t y = 0; decoded && y < m_height; ++y) {
         if (binary) {
             decoded = m_buffer.ReadBlock(row.data(), uint32_t(row.size()));
-            for (uint64_t i = 0; decoded && i < values; ++i) {
+            for (uint64_t i = 0; decoded && !narrow && i < values; ++i) {
                 if (m_format == 4)
                     row_values[i] = (row[i / 8] >> (7 - i % 8)) & 1;
                 else if (wide)
@@ -146,13 +152,13 @@ bool QVNetPBMImageLoader::LoadFrames(QVImageFrame*& r_frames, uint32_t& r_count)
         if (!decoded) break;
         uint32_t* out = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(bitmap->data) +
                                                     size_t{y} * bitmap->stride);
+        const uint8_t* bytes = row.data();
+        const uint32_t* wide_values = row_values.data();
+        auto value = [&](size_t i) -> uint32_t { return narrow ? bytes[i] : wide_values[i]; };
         for (uint32_t x = 0; x < m_width; ++x) {
             uint32_t s[3];
-            for (uint32_t k = 0; k < samples; ++k) {
-                uint32_t v = row_values[size_t{x} * samples + k];
-                // A file bit or plain bit of 1 is black.
-                s[k] = bitmap_kind ? (1 - (v & 1)) * 255 : v * 255 / m_maximum;
-            }
+            for (uint32_t k = 0; k < samples; ++k)
+                s[k] = scale[value(size_t{x} * samples + k)];
             if (samples == 1) s[1] = s[2] = s[0];
             out[x] = 0xFF000000u | s[0] << 16 | s[1] << 8 | s[2];
         }
