@@ -87,9 +87,10 @@ bool ParsePalette(const std::string& text, QVImagePaletteSettings& r_palette,
     }
     if (text.rfind("custom:", 0) != 0) return false;
     for (size_t at = 7; at < text.size(); at += 7) {
+        std::string digits = text.substr(at, 6);
         char* end = nullptr;
-        unsigned long rgb = std::strtoul(text.substr(at, 6).c_str(), &end, 16);
-        if (text.size() < at + 6 || *end != '\0') return false;
+        unsigned long rgb = std::strtoul(digits.c_str(), &end, 16);
+        if (digits.size() != 6 || *end != '\0') return false;
         r_colours.push_back({uint16_t((rgb >> 16 & 0xFF) * 257), uint16_t((rgb >> 8 & 0xFF) * 257),
                              uint16_t((rgb & 0xFF) * 257)});
     }
