@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -26,30 +27,94 @@ namespace {
 bool ReadFile(const char* path, std::string& r_bytes) {
     std::FILE* file = std::fopen(path, "rb");
     if (file == nullptr) return false;
-    char buffer[65536];
-    size_t count = 0;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        r_bytes.append(buffer, count);
-    bool read = std::ferror(file) == 0;
+    // Sized once: a picture of megabytes is not copied as it grows.
+    long length = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
+    bool read = length >= 0 && std::fseek(file, 0, SEEK_SET) == 0;
+    if (read) {
+        r_bytes.resize(size_t(length));
+        read = std::fread(r_bytes.data(), 1, r_bytes.size(), file) == r_bytes.size();
+    }
     std::fclose(file);
     return read;
 }
 
-bool WriteFile(const char* path, QVMemoryIOHandle& stream, bool hex) {
-    bool to_standard_output = std::strcmp(path, "-") == 0;
-    std::FILE* file = to_standard_output ? stdout : std::fopen(path, "wb");
-    if (file == nullptr) return false;
-    size_t length = size_t(stream.GetLength());
-    const auto* bytes = static_cast<const uint8_t*>(stream.GetBuffer());
-    bool written = true;
-    for (size_t i = 0; hex && i < length; ++i)
-        written = std::fprintf(file, i % 32 == 31 || i + 1 == length ? "%02x\n" : "%02x",
-                               unsigned(bytes[i])) > 0 &&
-                  written;
-    if (!hex) written = std::fwrite(bytes, 1, length, file) == length;
-    written = (to_standard_output ? std::fflush(file) : std::fclose(file)) == 0 && written;
-    return written;
-}
+// A stream that writes through to a file as the writers go, so that a large picture is never
+// held whole in memory; it only writes.
+class FileWriter : public QVIOHandle {
+public:
+    explicit FileWriter(std::FILE* file) : m_file(file) {}
+    void Close() override {}
+    bool IsExhausted() override { return false; }
+    bool Read(void*, uint32_t, uint32_t& r_read) override {
+        r_read = 0;
+        return false;
+    }
+    bool Write(const void* bytes, uint32_t count) override {
+        if (std::fwrite(bytes, 1, count, m_file) != count) return false;
+        m_length += count;
+        return true;
+    }
+    bool Seek(int64_t, int32_t) override { return false; }
+    bool Truncate() override { return false; }
+    bool Flush() override { return std::fflush(m_file) == 0; }
+    bool Sync() override { return true; }
+    bool PutBack(uint8_t) override { return false; }
+    uint64_t Tell() override { return m_length; }
+    void* GetBuffer() override { return m_file; }
+    uint64_t GetLength() override { return m_length; }
+    bool TakeBuffer(void*&, uint64_t&) override { return false; }
+
+private:
+    std::FILE* m_file;
+    uint64_t m_length = 0;
+};
+
+// An output file, the standard output for "-"; the bytes go straight to it, or as hexadecimal
+// text (32 bytes a line) once they are all there.
+class Output {
+public:
+    Output(const char* path, bool hex) : m_path(path), m_hex(hex) {
+        m_standard = std::strcmp(path, "-") == 0;
+        m_file = m_standard ? stdout : std::fopen(path, "wb");
+        if (m_file != nullptr) m_writer = new (std::nothrow) FileWriter(m_file);
+    }
+    ~Output() {
+        delete m_writer;
+        if (m_file != nullptr && !m_standard) std::fclose(m_file);
+    }
+    bool IsOpen() const { return m_writer != nullptr; }
+    // A failed export leaves no half-written file.
+    void Discard() {
+        if (m_standard || m_file == nullptr) return;
+        std::fclose(m_file);
+        m_file = nullptr;
+        std::remove(m_path);
+    }
+    QVIOHandle* Stream() { return m_hex ? static_cast<QVIOHandle*>(&m_memory) : m_writer; }
+    bool Finish() {
+        size_t length = size_t(m_memory.GetLength());
+        const auto* bytes = static_cast<const uint8_t*>(m_memory.GetBuffer());
+        bool written = true;
+        for (size_t i = 0; m_hex && i < length; ++i)
+            written = std::fprintf(m_file, i % 32 == 31 || i + 1 == length ? "%02x\n" : "%02x",
+                                   unsigned(bytes[i])) > 0 &&
+                      written;
+        written = std::fflush(m_file) == 0 && written;
+        if (!m_standard) {
+            written = std::fclose(m_file) == 0 && written;
+            m_file = nullptr;
+        }
+        return written;
+    }
+
+private:
+    const char* m_path;
+    bool m_hex;
+    bool m_standard = false;
+    std::FILE* m_file = nullptr;
+    FileWriter* m_writer = nullptr;
+    QVMemoryIOHandle m_memory;
+};
 
 // The format words of the import and export commands.
 bool FormatCode(const std::string& word, uint32_t& r_code) {
@@ -182,17 +247,25 @@ int Convert(int argc, char** argv) {
     std::fputc('\n', summary);
     std::fflush(summary);
     QVValueRelease(name);
-    QVMemoryIOHandle out, mask_out;
+    Output out(argv[at + 2], hex),
+        mask_out(write_mask_path != nullptr ? write_mask_path : "-", hex);
+    if (!out.IsOpen() || !mask_out.IsOpen()) {
+        QVImageBitmapDestroy(bitmap);
+        std::fputs("imageconvert: cannot write the output\n", stderr);
+        return 1;
+    }
     QVImageExportMetadata metadata = {0, 0};
-    bool exported = QVImageExport(bitmap, format, palette.kind != 0 ? &palette : nullptr, dither,
-                                  metadata, &out, write_mask_path != nullptr ? &mask_out : nullptr);
+    bool exported =
+        QVImageExport(bitmap, format, palette.kind != 0 ? &palette : nullptr, dither, metadata,
+                      out.Stream(), write_mask_path != nullptr ? mask_out.Stream() : nullptr);
     QVImageBitmapDestroy(bitmap);
     if (!exported) {
+        out.Discard();
+        if (write_mask_path != nullptr) mask_out.Discard();
         std::fputs("imageconvert: the export failed\n", stderr);
         return 3;
     }
-    if (!WriteFile(argv[at + 2], out, hex) ||
-        (write_mask_path != nullptr && !WriteFile(write_mask_path, mask_out, hex))) {
+    if (!out.Finish() || (write_mask_path != nullptr && !mask_out.Finish())) {
         std::fputs("imageconvert: cannot write the output\n", stderr);
         return 1;
     }
