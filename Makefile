@@ -87,6 +87,7 @@ bench: build
 	bench/instruction-counts --scriptrun build/bin/scriptrun
 	bench/recursion-depth --scriptrun build/bin/scriptrun
 	bench/recursion-depth --stackrun build/bin/stackrun
+	bench/image-ratios --imageconvert build/bin/imageconvert
 
 format:
 	scripts/format

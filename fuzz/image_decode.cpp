@@ -1,11 +1,14 @@
 // Image streams and stored records: the first byte chooses. Even: the rest is a stream that the
 // import path takes apart (every loader, by its first bytes), and whose stored record, when one
-// comes, a representation then decodes. Odd: a legacy run-length record, its parts cut from
+// comes, a representation then decodes; with bit 1 set too, the rest's second half is the mask
+// file of a NetPBM picture. A decoded bitmap is exported again: an opaque one must read back
+// from its BMP and PPM as the same pixels. Odd: a legacy run-length record, its parts cut from
 // the rest: width, height, colour count (16 bits), mask length (16 bits), then for 1 to 8
 // colours each plane behind its 16-bit length, the data, and the mask at the end.
 #include <algorithm>
 #include <cstring>
 
+#include "engine/images/codecs/image_export.h"
 #include "engine/images/codecs/image_loader.h"
 #include "engine/images/codecs/legacy_storage.h"
 #include "engine/images/image_rep.h"
@@ -40,14 +43,50 @@ void Show(QVImageRepRef rep) {
     QVImageRepRelease(rep);
 }
 
-void Stream(const uint8_t* data, size_t size) {
-    QVMemoryIOHandle stream(data, size);
+// Whether the bytes decode to exactly the bitmap's pixels.
+bool ReadsBackAs(QVMemoryIOHandle& written, const QVImageBitmap* bitmap) {
+    QVImageFrame* frames = nullptr;
+    uint32_t count = 0;
+    if (!QVImageDecodeFramesFromData(static_cast<const uint8_t*>(written.GetBuffer()),
+                                     uint32_t(written.GetLength()), frames, count))
+        return false;
+    const QVImageBitmap* back = count == 1 ? frames[0].bitmap : nullptr;
+    bool same = back != nullptr && back->width == bitmap->width && back->height == bitmap->height;
+    for (uint32_t y = 0; same && y < bitmap->height; ++y)
+        same = std::memcmp(
+                   reinterpret_cast<const uint8_t*>(back->data) + uint64_t{y} * back->stride,
+                   reinterpret_cast<const uint8_t*>(bitmap->data) + uint64_t{y} * bitmap->stride,
+                   size_t{bitmap->width} * 4) == 0;
+    QVImageFramesFree(frames, count);
+    return same;
+}
+
+void Export(const QVImageBitmap* bitmap) {
+    if (uint64_t{bitmap->width} * bitmap->height > kPixelLimit) return;
+    QVImageExportMetadata metadata = {0, 0};
+    for (uint32_t format :
+         {kQVExportFormatBMP, kQVExportFormatPaint, kQVExportFormatIndexes, kQVExportFormatRGBA}) {
+        QVMemoryIOHandle out, mask;
+        bool written = QVImageExport(bitmap, format, nullptr, false, metadata, &out, &mask);
+        if (written && !bitmap->has_transparency && format != kQVExportFormatIndexes &&
+            format != kQVExportFormatRGBA && !ReadsBackAs(out, bitmap))
+            std::abort();
+    }
+}
+
+void Stream(const uint8_t* data, size_t size, bool with_mask) {
+    size_t picture = with_mask ? size / 2 : size;
+    QVMemoryIOHandle stream(data, picture);
+    QVMemoryIOHandle mask_stream(data + picture, size - picture);
     int32_t hot_x = 0, hot_y = 0;
     QVStringRef name = nullptr;
     QVImageCompressedBitmap* record = nullptr;
     QVImageBitmap* bitmap = nullptr;
-    if (!QVImageDecodeStream(&stream, nullptr, hot_x, hot_y, name, record, bitmap)) return;
+    if (!QVImageDecodeStream(&stream, with_mask ? &mask_stream : nullptr, hot_x, hot_y, name,
+                             record, bitmap))
+        return;
     QVValueRelease(name);
+    if (bitmap != nullptr) Export(bitmap);
     QVImageBitmapDestroy(bitmap);
     if (record == nullptr) return;
     QVImageRepRef rep = nullptr;
@@ -135,7 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!graphics) std::abort();
     if (size == 0) return 0;
     if ((data[0] & 1) == 0)
-        Stream(data + 1, size - 1);
+        Stream(data + 1, size - 1, (data[0] & 2) != 0);
     else
         Record(data + 1, size - 1);
     QVErrorReset();

@@ -6,6 +6,7 @@
 
 #include "engine/images/image.h"
 #include "engine/objects/image_base.h"
+#include "engine/platform/io_handle.h"
 
 class QVImageControl : public QVImageBase {
 public:
@@ -18,6 +19,10 @@ public:
     bool VisitSelf(QVObjectVisitor& visitor) override;
     QVControl* Clone(QVObject* owner) override;
 
+    // Takes the picture of a stream (a NetPBM picture's mask file beside it): its pixels,
+    // hot spot and size, and when the image has no name the picture's or the path's last part.
+    // Status 2 when the stream holds no picture, the image then unchanged.
+    [[nodiscard]] QVIOStatus Import(QVStringRef path, QVIOHandle* stream, QVIOHandle* mask_stream);
     // Takes the encoded bytes (one reference) and decodes the first frame; false when they hold
     // no image.
     [[nodiscard]] bool SetImageData(QVDataRef data);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "engine/images/palette_settings.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/property_value.h"
 #include "foundation/value.h"
@@ -13,22 +14,6 @@
 struct QVShadowValue {
     uint8_t is_boolean;
     int16_t value;
-};
-
-// The palette the image export reduces to: kind 0 none, 1 the web-safe colours, 2 an optimised
-// palette of `count` colours, 3 the given colours (only that kind owns its block).
-struct QVPaletteColor {
-    uint16_t red;
-    uint16_t green;
-    uint16_t blue;
-};
-struct QVImagePaletteSettings {
-    int32_t kind;
-    union {
-        uint32_t optimised_count;
-        QVPaletteColor* colors;
-    };
-    uint32_t color_count;
 };
 
 // One argument of a visual effect and the settings of the effect; each holds its own

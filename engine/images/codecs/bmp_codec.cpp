@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/images/codecs/codec_output.h"
+#include "engine/images/codecs/pixel_masks.h"
 #include "engine/images/image_codecs.h"
 #include "engine/platform/io_handle.h"
 
@@ -28,14 +30,13 @@ uint64_t RowBytes(uint32_t bit_count, uint32_t width) {
 // The channel a mask selects, scaled to 0-255; a zero mask has no lowest bit and gives 0.
 struct Channel {
     uint32_t mask = 0;
-    uint32_t shift = 0;
+    uint16_t shift = 0;
     uint32_t maximum = 1;
 
     explicit Channel(uint32_t m) : mask(m) {
-        if (mask == 0) return;
-        while (((mask >> shift) & 1) == 0)
-            ++shift;
-        maximum = mask >> shift;
+        uint16_t width = 0;
+        QVMaskGetShiftAndWidth(mask, shift, width);
+        if (mask != 0) maximum = mask >> shift;
     }
     uint32_t Get(uint32_t pixel) const {
         if (mask == 0) return 0;
@@ -282,3 +283,77 @@ bool QVBMPImageLoader::LoadFrames(QVImageFrame*& r_frames, uint32_t& r_count) {
     r_count = 1;
     return true;
 }
+
+namespace {
+
+void Store16(uint8_t* b, uint32_t v) {
+    b[0] = uint8_t(v);
+    b[1] = uint8_t(v >> 8);
+}
+
+void Store32(uint8_t* b, uint32_t v) {
+    Store16(b, v & 0xFFFF);
+    Store16(b + 2, v >> 16);
+}
+
+bool WriteBMP(const QVImageBitmap* bitmap, const QVImageIndexedBitmap* indexed, QVIOHandle* stream,
+              uint64_t& r_size) {
+    uint32_t count = indexed != nullptr ? indexed->palette_count : 0;
+    uint32_t bits = indexed == nullptr ? 24 : count <= 2 ? 1 : count <= 16 ? 4 : 8;
+    uint32_t width = bitmap->width, height = bitmap->height;
+    uint64_t row_bytes = RowBytes(bits, width);
+    uint64_t offset = 54 + uint64_t{4} * count;
+    uint64_t size = offset + row_bytes * height;
+    if (size > UINT32_MAX || width > INT32_MAX || height > INT32_MAX) return false;
+    uint8_t header[54] = {'B', 'M'};
+    Store32(header + 2, uint32_t(size));
+    Store32(header + 10, uint32_t(offset));
+    Store32(header + 14, 40);
+    Store32(header + 18, width);
+    Store32(header + 22, height);
+    Store16(header + 26, 1);
+    Store16(header + 28, bits);
+    Store32(header + 34, uint32_t(row_bytes * height));
+    Store32(header + 46, count);
+    QVCodecOutput out(stream);
+    if (!out.MakeRow(row_bytes) || !out.Write(header, 54)) return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        const QVColor& c = indexed->palette[i];
+        uint8_t entry[4] = {uint8_t(c.blue >> 8), uint8_t(c.green >> 8), uint8_t(c.red >> 8), 0};
+        if (!out.Write(entry, 4)) return false;
+    }
+    for (uint32_t y = height; y-- > 0;) {
+        uint8_t* row = out.Row();
+        if (indexed != nullptr) {
+            QVPackIndexes(indexed->data + uint64_t{y} * indexed->stride, width, bits, row,
+                          uint32_t(row_bytes));
+        } else {
+            const uint32_t* pixels = QVImageBitmapRow(bitmap, y);
+            for (uint32_t x = 0; x < width; ++x) {
+                uint32_t p = pixels[x];
+                row[3 * x] = uint8_t(p);
+                row[3 * x + 1] = uint8_t(p >> 8);
+                row[3 * x + 2] = uint8_t(p >> 16);
+            }
+        }
+        if (!out.WriteRow()) return false;
+    }
+    r_size = out.GetWritten();
+    return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+bool QVImageBitmapExportBMP(const QVImageBitmap* bitmap, QVIOHandle* stream, uint64_t& r_size) {
+    if (bitmap == nullptr) return false;
+    QVImageIndexedBitmap* indexed = nullptr;
+    // Too many colours or a partial alpha: 24 bits.
+    if (!QVImageBitmapToIndexed(bitmap, indexed)) indexed = nullptr;
+    bool written = WriteBMP(bitmap, indexed, stream, r_size);
+    QVImageIndexedBitmapDestroy(indexed);
+    return written;
+}
+
+}  // extern "C"

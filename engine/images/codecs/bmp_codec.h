@@ -20,6 +20,15 @@ struct QVBMPInfoHeader {
     uint32_t alpha_mask;
 };
 
+extern "C" {
+
+// The bitmap as a whole BMP file: the exact palette form at 1, 4 or 8 bits with its colour
+// table when there is one, else 24 bits; the file size in r_size. A failed write stops it.
+[[nodiscard]] bool QVImageBitmapExportBMP(const QVImageBitmap* bitmap, QVIOHandle* stream,
+                                          uint64_t& r_size);
+
+}  // extern "C"
+
 class QVBMPImageLoader : public QVImageLoader {
 public:
     using QVImageLoader::QVImageLoader;

@@ -3,8 +3,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/images/codecs/image_export.h"
 #include "engine/images/codecs/image_loader.h"
 #include "engine/images/codecs/legacy_storage.h"
+#include "engine/images/codecs/netpbm_codec.h"
 #include "engine/images/image_codecs.h"
 #include "engine/platform/io_handle.h"
 #include "foundation/string.h"
@@ -41,8 +43,8 @@ bool DrawingSize(QVIOHandle* stream, uint32_t& r_width, uint32_t& r_height) {
 
 extern "C" {
 
-bool QVImageDecodeStream(QVIOHandle* stream, QVIOHandle*, int32_t& x_hot_x, int32_t& x_hot_y,
-                         QVStringRef& r_name, QVImageCompressedBitmap*& r_record,
+bool QVImageDecodeStream(QVIOHandle* stream, QVIOHandle* mask_stream, int32_t& x_hot_x,
+                         int32_t& x_hot_y, QVStringRef& r_name, QVImageCompressedBitmap*& r_record,
                          QVImageBitmap*& r_bitmap) {
     QVImageLoaderFormat format = kQVImageFormatUnknown;
     if (!QVImageIdentifyFormat(stream, format)) return false;
@@ -61,8 +63,6 @@ bool QVImageDecodeStream(QVIOHandle* stream, QVIOHandle*, int32_t& x_hot_x, int3
         r_bitmap = nullptr;
         return true;
     }
-    // STAND-IN(image-codecs): the mask stream is read (QVNetPBMDecode) and applied with the
-    // import dispatch.
     QVImageLoader* loader = nullptr;
     if (!QVImageLoaderCreateForFormat(stream, format, loader)) return false;
     int32_t hot_x = 0, hot_y = 0;
@@ -72,6 +72,14 @@ bool QVImageDecodeStream(QVIOHandle* stream, QVIOHandle*, int32_t& x_hot_x, int3
     bool decoded = loader->GetHotSpot(hot_x, hot_y) && loader->GetName(name) &&
                    loader->TakeFrames(frames, count) && count > 0;
     QVImageLoaderDestroy(loader);
+    // A NetPBM picture's mask file keeps a pixel only where it is white; a mask that does not
+    // read or fit fails the import.
+    if (decoded && mask_stream != nullptr && format == kQVImageFormatNetPBM) {
+        QVImageBitmap* mask = nullptr;
+        decoded = QVNetPBMDecode(mask_stream, mask) &&
+                  QVImageBitmapApplyPixelMask(frames[0].bitmap, mask);
+        QVImageBitmapDestroy(mask);
+    }
     if (!decoded) {
         QVValueRelease(name);
         QVImageFramesFree(frames, count);

@@ -1,8 +1,10 @@
 #include "engine/images/codecs/netpbm_codec.h"
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "engine/images/codecs/codec_output.h"
 #include "engine/images/image_codecs.h"
 #include "engine/platform/io_handle.h"
 
@@ -125,11 +127,17 @@ bool QVNetPBMImageLoader::LoadFrames(QVImageFrame*& r_frames, uint32_t& r_count)
     if (!QVImageBitmapCreate(m_width, m_height, bitmap)) return false;
     std::vector<uint8_t> row(row_bytes);
     std::vector<uint32_t> row_values(values);
+    // Each value's 0-255 form, worked out once rather than divided a sample at a time; a file
+    // bit or plain bit of 1 is black. A binary sample above the maximum is as bright as it.
+    std::vector<uint8_t> scale(wide ? 65536 : 256, 255);
+    for (uint32_t v = 0; v <= m_maximum; ++v)
+        scale[v] = bitmap_kind ? ((v & 1) != 0 ? 0 : 255) : uint8_t(uint64_t{v} * 255 / m_maximum);
+    bool narrow = binary && m_format != 4 && !wide;
     bool decoded = true;
     for (uint32_t y = 0; decoded && y < m_height; ++y) {
         if (binary) {
             decoded = m_buffer.ReadBlock(row.data(), uint32_t(row.size()));
-            for (uint64_t i = 0; decoded && i < values; ++i) {
+            for (uint64_t i = 0; decoded && !narrow && i < values; ++i) {
                 if (m_format == 4)
                     row_values[i] = (row[i / 8] >> (7 - i % 8)) & 1;
                 else if (wide)
@@ -144,13 +152,13 @@ bool QVNetPBMImageLoader::LoadFrames(QVImageFrame*& r_frames, uint32_t& r_count)
         if (!decoded) break;
         uint32_t* out = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(bitmap->data) +
                                                     size_t{y} * bitmap->stride);
+        const uint8_t* bytes = row.data();
+        const uint32_t* wide_values = row_values.data();
+        auto value = [&](size_t i) -> uint32_t { return narrow ? bytes[i] : wide_values[i]; };
         for (uint32_t x = 0; x < m_width; ++x) {
             uint32_t s[3];
-            for (uint32_t k = 0; k < samples; ++k) {
-                uint32_t v = row_values[size_t{x} * samples + k];
-                // A file bit or plain bit of 1 is black.
-                s[k] = bitmap_kind ? (1 - (v & 1)) * 255 : v * 255 / m_maximum;
-            }
+            for (uint32_t k = 0; k < samples; ++k)
+                s[k] = scale[value(size_t{x} * samples + k)];
             if (samples == 1) s[1] = s[2] = s[0];
             out[x] = 0xFF000000u | s[0] << 16 | s[1] << 8 | s[2];
         }
@@ -178,6 +186,98 @@ bool QVNetPBMDecode(QVIOHandle* stream, QVImageBitmap*& r_bitmap) {
     frames[0].bitmap = nullptr;
     QVImageFramesFree(frames, count);
     return true;
+}
+
+namespace {
+
+bool WriteHeader(QVCodecOutput& out, const char* magic, const QVImageBitmap* bitmap, bool maximum) {
+    char text[64];
+    int length = std::snprintf(text, sizeof text, maximum ? "%s\n%u %u\n255\n" : "%s\n%u %u\n",
+                               magic, bitmap->width, bitmap->height);
+    return length > 0 && out.Write(text, uint32_t(length));
+}
+
+}  // namespace
+
+bool QVImageBitmapExportPPM(const QVImageBitmap* bitmap, QVIOHandle* stream, uint64_t& r_size) {
+    if (bitmap == nullptr) return false;
+    QVCodecOutput out(stream);
+    if (!out.MakeRow(uint64_t{bitmap->width} * 3) || !WriteHeader(out, "P6", bitmap, true))
+        return false;
+    for (uint32_t y = 0; y < bitmap->height; ++y) {
+        const uint32_t* pixels = QVImageBitmapRow(bitmap, y);
+        uint8_t* row = out.Row();
+        for (uint32_t x = 0; x < bitmap->width; ++x) {
+            uint32_t p = pixels[x];
+            row[3 * x] = uint8_t(p >> 16);
+            row[3 * x + 1] = uint8_t(p >> 8);
+            row[3 * x + 2] = uint8_t(p);
+        }
+        if (!out.WriteRow()) return false;
+    }
+    r_size = out.GetWritten();
+    return true;
+}
+
+bool QVImageBitmapExportPBMMask(const QVImageBitmap* bitmap, QVIOHandle* stream, uint64_t& r_size) {
+    if (bitmap == nullptr) return false;
+    QVCodecOutput out(stream);
+    uint32_t row_bytes = (bitmap->width + 7) / 8;
+    if (!out.MakeRow(row_bytes) || !WriteHeader(out, "P4", bitmap, false)) return false;
+    for (uint32_t y = 0; y < bitmap->height; ++y) {
+        QVImageMaskPackRows(QVImageBitmapRow(bitmap, y), bitmap->stride, out.Row(), row_bytes,
+                            bitmap->width, 1, 0);
+        if (!out.WriteRow()) return false;
+    }
+    r_size = out.GetWritten();
+    return true;
+}
+
+bool QVImageBitmapExportRawPixels(const QVImageBitmap* bitmap, uint32_t order, QVIOHandle* stream,
+                                  uint64_t& r_size) {
+    if (bitmap == nullptr || order < kQVImageRawARGB || order > kQVImageRawBGRA) return false;
+    // Which byte of the pixel word goes first, second, third and fourth.
+    static const uint8_t kShifts[4][4] = {
+        {24, 16, 8, 0}, {24, 0, 8, 16}, {16, 8, 0, 24}, {0, 8, 16, 24}};
+    const uint8_t* shifts = kShifts[order - kQVImageRawARGB];
+    QVCodecOutput out(stream);
+    if (!out.MakeRow(uint64_t{bitmap->width} * 4)) return false;
+    for (uint32_t y = 0; y < bitmap->height; ++y) {
+        const uint32_t* pixels = QVImageBitmapRow(bitmap, y);
+        uint8_t* row = out.Row();
+        for (uint32_t x = 0; x < bitmap->width; ++x)
+            for (uint32_t k = 0; k < 4; ++k)
+                row[4 * x + k] = uint8_t(pixels[x] >> shifts[k]);
+        if (!out.WriteRow()) return false;
+    }
+    r_size = out.GetWritten();
+    return true;
+}
+
+bool QVImageIndexedBitmapExportIndexes(const QVImageIndexedBitmap* indexed, QVIOHandle* stream,
+                                       uint64_t& r_size) {
+    if (indexed == nullptr) return false;
+    uint32_t count = indexed->palette_count;
+    uint32_t bits = count <= 2 ? 1 : count <= 4 ? 2 : count <= 16 ? 4 : 8;
+    uint64_t row_bytes = (uint64_t{bits} * indexed->width + 7) / 8;
+    QVCodecOutput out(stream);
+    if (!out.MakeRow(row_bytes)) return false;
+    for (uint32_t y = 0; y < indexed->height; ++y) {
+        QVPackIndexes(indexed->data + uint64_t{y} * indexed->stride, indexed->width, bits,
+                      out.Row(), uint32_t(row_bytes));
+        if (!out.WriteRow()) return false;
+    }
+    r_size = out.GetWritten();
+    return true;
+}
+
+bool QVImageBitmapExportPaletteIndexes(const QVImageBitmap* bitmap, QVIOHandle* stream,
+                                       uint64_t& r_size) {
+    QVImageIndexedBitmap* indexed = nullptr;
+    if (bitmap == nullptr || !QVImageBitmapToIndexed(bitmap, indexed)) return false;
+    bool written = QVImageIndexedBitmapExportIndexes(indexed, stream, r_size);
+    QVImageIndexedBitmapDestroy(indexed);
+    return written;
 }
 
 }  // extern "C"

@@ -60,4 +60,30 @@ extern "C" {
 // A NetPBM file whatever its first bytes (an import's mask); the caller owns the bitmap.
 [[nodiscard]] bool QVNetPBMDecode(QVIOHandle* stream, QVImageBitmap*& r_bitmap);
 
+// The export codes of the raw pixel orders.
+enum : uint32_t {
+    kQVImageRawARGB = 18,
+    kQVImageRawABGR = 19,
+    kQVImageRawRGBA = 20,
+    kQVImageRawBGRA = 21,
+};
+
+// The writers give the bytes written, headers included, in r_size and stop at the first write
+// or buffer that fails (what was written stays in the stream).
+// "P6" with red, green and blue of each pixel as it stands, alpha dropped.
+[[nodiscard]] bool QVImageBitmapExportPPM(const QVImageBitmap* bitmap, QVIOHandle* stream,
+                                          uint64_t& r_size);
+// "P4" with a 1 bit (black) where a pixel's alpha is above 0.
+[[nodiscard]] bool QVImageBitmapExportPBMMask(const QVImageBitmap* bitmap, QVIOHandle* stream,
+                                              uint64_t& r_size);
+// Four bytes a pixel in the order of the code (18 to 21), no header.
+[[nodiscard]] bool QVImageBitmapExportRawPixels(const QVImageBitmap* bitmap, uint32_t order,
+                                                QVIOHandle* stream, uint64_t& r_size);
+// The exact palette form's indexes packed at 1, 2, 4 or 8 bits, no header and no palette;
+// false for more than 256 colours or a partial alpha.
+[[nodiscard]] bool QVImageBitmapExportPaletteIndexes(const QVImageBitmap* bitmap,
+                                                     QVIOHandle* stream, uint64_t& r_size);
+[[nodiscard]] bool QVImageIndexedBitmapExportIndexes(const QVImageIndexedBitmap* indexed,
+                                                     QVIOHandle* stream, uint64_t& r_size);
+
 }  // extern "C"

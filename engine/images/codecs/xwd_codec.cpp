@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/images/codecs/pixel_masks.h"
 #include "engine/images/image_codecs.h"
 #include "engine/platform/io_handle.h"
 #include "foundation/string.h"
@@ -15,7 +16,8 @@ uint32_t Big32(const uint8_t* b) {
 
 // A mask's channel as 8 bits: narrow ones move up, wide ones down, a zero mask is 0.
 struct Channel {
-    uint32_t mask, shift, width;
+    uint32_t mask;
+    uint16_t shift, width;
     explicit Channel(uint32_t m) : mask(m), shift(0), width(0) {
         QVMaskGetShiftAndWidth(m, shift, width);
     }
@@ -27,24 +29,6 @@ struct Channel {
 };
 
 }  // namespace
-
-extern "C" {
-
-void QVMaskGetShiftAndWidth(uint32_t mask, uint32_t& r_shift, uint32_t& r_width) {
-    r_shift = 32;
-    r_width = 0;
-    if (mask == 0) return;
-    uint32_t shift = 0;
-    while (((mask >> shift) & 1) == 0)
-        ++shift;
-    uint32_t width = 0;
-    while (shift + width < 32 && ((mask >> (shift + width)) & 1) != 0)
-        ++width;
-    r_shift = shift;
-    r_width = width;
-}
-
-}  // extern "C"
 
 bool QVXWDImageLoader::LoadHeader(uint32_t& r_width, uint32_t& r_height, int32_t& r_hot_x,
                                   int32_t& r_hot_y, QVStringRef& r_name, uint32_t& r_frame_count,

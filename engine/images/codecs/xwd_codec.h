@@ -6,14 +6,6 @@
 
 #include "engine/images/codecs/image_loader.h"
 
-extern "C" {
-
-// The position of a mask's lowest set bit and the count of set bits from there; a zero mask
-// gives shift 32 and width 0.
-void QVMaskGetShiftAndWidth(uint32_t mask, uint32_t& r_shift, uint32_t& r_width);
-
-}  // extern "C"
-
 struct QVXWDHeader {
     uint32_t header_size;
     uint32_t version;

@@ -78,6 +78,10 @@ TEST_F(NetPBMCodecTest, EachFormatAndItsScaling) {
          Bytes("P5 3 1 65535\n\xFF\xFF\x01\x01\x01\x00"),
          {kWhite, 0xFF010101, kBlack}},
         {"binary pixel map, maximum 15", Bytes("P6 1 1 15\n\x0F\x08\x00"), {0xFFFF8800}},
+        // Binary samples are not checked against the maximum: those above it are at full
+        // brightness and never spill into the other channels.
+        {"binary samples above the maximum", Bytes("P6 1 1 15\n\xC8\x10\x0F"), {0xFFFFFFFF}},
+        {"wide binary samples above the maximum", Bytes("P5 1 1 300\n\xFF\xFF"), {kWhite}},
         {"binary pixel map, two rows",
          Bytes("P6 1 2 255\r\x01\x02\x03\x04\x05\x06"),
          {0xFF010203, 0xFF040506}},
