@@ -1,70 +1,16 @@
-// Images on cards: their stored form and the pixel properties.
-#include "engine/controls/image_control.h"
+// The image's properties: its stored form and its pixels.
+#include "engine/controls/image.h"
 
 #include <algorithm>
 #include <iterator>
 
-#include "engine/controls/control_copy.h"
 #include "engine/images/cursor_bitmap.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/property_access.h"
-#include "engine/objects/visitor.h"
 #include "engine/platform/io_handle.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/property_ids.h"
 #include "foundation/data.h"
-
-uint32_t QVImageControl::GetType() const {
-    return kQVObjectKindImage;
-}
-
-const char* QVImageControl::GetTypeName() const {
-    return "image";
-}
-
-bool QVImageControl::VisitSelf(QVObjectVisitor& visitor) {
-    return visitor.OnImage(this);
-}
-
-QVControl* QVImageControl::Clone(QVObject* owner) {
-    return QVControlCopyFor(*this, owner);
-}
-
-bool QVImageControl::SetImageData(QVDataRef data) {
-    return image_.SetData(data);
-}
-
-bool QVImageControl::StartEditing() {
-    if (!image_.MakeEditable()) return false;
-    QVObjectHandleAssign(gQVEditedImage, this);
-    return true;
-}
-
-bool QVImageControl::EditSelection(uint32_t command) {
-    bool done = command == kQVImageEditCopy  ? image_.CopySelection()
-                : command == kQVImageEditCut ? image_.CutSelection()
-                                             : image_.ClearSelection();
-    if (done && command != kQVImageEditCopy) RedrawAll();
-    return done;
-}
-
-QVImageControl* QVImageControlGetEdited() {
-    QVObject* object = gQVEditedImage != nullptr ? gQVEditedImage->Get() : nullptr;
-    return dynamic_cast<QVImageControl*>(object);
-}
-
-void QVImageControl::ApplyRepGeometry() {
-    uint32_t width = 0, height = 0;
-    if (!image_.GetPixelSize(width, height)) return;
-    width = std::min<uint32_t>(width, 65535);
-    height = std::min<uint32_t>(height, 65535);
-    const QVRectangle& now = GetRect();
-    int32_t cx = now.x + now.width / 2, cy = now.y + now.height / 2;
-    QVRectangle rect = {int16_t(std::clamp<int32_t>(cx - int32_t(width / 2), -32768, 32767)),
-                        int16_t(std::clamp<int32_t>(cy - int32_t(height / 2), -32768, 32767)),
-                        uint16_t(width), uint16_t(height)};
-    SetRectAndRedraw(rect, rect.width != now.width || rect.height != now.height);
-}
 
 // ---- Properties -------------------------------------------------------------------------------
 
@@ -74,29 +20,29 @@ constexpr uint32_t kErrorImageLocked = 895;
 
 enum PixelForm { kARGB, kAlpha, kMask };
 
-// The current frame's straight pixels at the rectangle's size, or none.
-QVImageBitmap* ShownPixels(QVImage& image, const QVRectangle& rect) {
+// The current frame's pixels at the rectangle's size, or none; the edited bitmap lends its own,
+// other representations are opened meanwhile with the location held.
+QVImageBitmap* LockShownPixels(QVImage& image, bool premultiplied) {
+    if (!image.HasContent()) return nullptr;
     QVImageBitmap* bitmap = nullptr;
-    if (!image.OpenRep() || !image.CopyBitmap(bitmap)) {
-        image.CloseRep();
-        return nullptr;
-    }
+    if (image.IsEditable()) return image.LockBitmap(premultiplied, true, bitmap) ? bitmap : nullptr;
+    bool held = (image.GetFlags() & kQVObjectFlagLockLocation) != 0;
+    if (!held) image.SetFlags(true, kQVObjectFlagLockLocation);
+    (void)image.OpenRep();  // counted either way
+    if (!image.LockBitmap(premultiplied, true, bitmap)) bitmap = nullptr;
     image.CloseRep();
-    if (bitmap->width == rect.width && bitmap->height == rect.height) return bitmap;
-    QVImageBitmap* scaled = nullptr;
-    bool made = QVImageBitmapScale(bitmap, rect.width, rect.height, 2, scaled);
-    QVImageBitmapDestroy(bitmap);
-    return made ? scaled : nullptr;
+    if (!held) image.SetFlags(false, kQVObjectFlagLockLocation);
+    return bitmap;
 }
 
 }  // namespace
 
-struct QVImageControlPropertyAccess {
-    static QVImageControl* Of(void* target) {
-        return static_cast<QVImageControl*>(static_cast<QVPropertyTarget*>(target)->object);
+struct QVImagePropertyAccess {
+    static QVImage* Of(void* target) {
+        return static_cast<QVImage*>(static_cast<QVPropertyTarget*>(target)->object);
     }
-    static bool Locked(QVExecContext& context, QVImageControl* control) {
-        if (!control->image_.IsRepLocked()) return false;
+    static bool Locked(QVExecContext& context, QVImage* control) {
+        if (!control->IsRepLocked()) return false;
         context.Throw(kErrorImageLocked);
         return true;
     }
@@ -106,12 +52,22 @@ struct QVImageControlPropertyAccess {
     }
 
     static void GetText(QVExecContext& context, void* target, QVDataRef& r_value) {
-        if (!Of(target)->image_.GetStoredBytes(r_value)) Fail(context, r_value);
+        QVImage* image = Of(target);
+        bool got;
+        if (image->IsRepLocked()) {
+            // Pixels in use are stored by a copy, which goes again.
+            QVImage copy(*image);
+            got = copy.GetStoredBytes(r_value);
+        } else {
+            image->EndEditing();
+            got = image->GetStoredBytes(r_value);
+        }
+        if (!got) Fail(context, r_value);
     }
     static void SetText(QVExecContext& context, void* target, QVDataRef value) {
-        QVImageControl* control = Of(target);
+        QVImage* control = Of(target);
         if (Locked(context, control)) return;
-        QVImage& image = control->image_;
+        QVImage& image = *control;
         if (QVDataGetLength(value) == 0) {
             image.Clear();
             control->RedrawAll();
@@ -126,15 +82,16 @@ struct QVImageControlPropertyAccess {
         if (!QVImageDecodeStream(&stream, nullptr, hot_x, hot_y, name, record, bitmap)) return;
         QVValueRelease(name);
         bool stored =
-            record != nullptr ? image.SetCompressedBitmap(record) : image.StoreBitmap(bitmap);
+            record != nullptr ? image.SetCompressedBitmap(record) : image.SetBitmap(bitmap, false);
+        QVImageCompressedBitmapDestroy(record);
         QVImageBitmapDestroy(bitmap);
         if (stored) control->ApplyRepGeometry();
     }
 
     static void GetPixels(QVExecContext& context, void* target, PixelForm form,
                           QVDataRef& r_value) {
-        QVImageControl* control = Of(target);
-        if (Locked(context, control)) {
+        QVImage* control = Of(target);
+        if (!control->IsEditable() && Locked(context, control)) {
             r_value = nullptr;
             return;
         }
@@ -148,10 +105,13 @@ struct QVImageControlPropertyAccess {
         }
         auto* out = static_cast<uint8_t*>(block);
         std::fill(out, out + bytes, uint8_t{0});
-        QVImageBitmap* shown =
-            control->image_.HasContent() ? ShownPixels(control->image_, rect) : nullptr;
-        for (uint64_t i = 0; shown != nullptr && i < count; ++i) {
-            uint32_t p = shown->data[i];
+        // Only alpha is read from premultiplied pixels.
+        QVImageBitmap* shown = LockShownPixels(*control, form != kARGB);
+        bool fits = shown != nullptr && shown->width == rect.width && shown->height == rect.height;
+        for (uint64_t i = 0; fits && i < count; ++i) {
+            uint32_t p = reinterpret_cast<const uint32_t*>(
+                reinterpret_cast<const uint8_t*>(shown->data) +
+                (i / rect.width) * uint64_t{shown->stride})[i % rect.width];
             uint8_t alpha = uint8_t(p >> 24);
             if (form == kARGB) {
                 out[4 * i] = alpha;
@@ -162,20 +122,20 @@ struct QVImageControlPropertyAccess {
                 out[i] = form == kAlpha ? alpha : (alpha != 0 ? 255 : 0);
             }
         }
-        QVImageBitmapDestroy(shown);
+        control->UnlockBitmap(shown);
         bool made = QVDataCreateWithBytes(out, uint32_t(bytes), r_value);
         QVMemoryDeallocate(block);
         if (!made) Fail(context, r_value);
     }
 
     static void SetPixels(QVExecContext& context, void* target, PixelForm form, QVDataRef value) {
-        QVImageControl* control = Of(target);
+        QVImage* control = Of(target);
         if (Locked(context, control)) return;
         uint32_t length = QVDataGetLength(value);
         if (length == 0) return;
-        QVImage& image = control->image_;
+        QVImage& image = *control;
         QVImageBitmap* bitmap = nullptr;
-        if (!image.HasContent() || !image.CopyBitmap(bitmap)) {
+        if (!image.HasContent() || !image.CopyBitmap(false, bitmap)) {
             const QVRectangle& rect = control->GetRect();
             if (!QVImageBitmapCreate(rect.width, rect.height, bitmap)) return;
             QVImageBitmapFill(bitmap, 0xFF000000);
@@ -188,7 +148,8 @@ struct QVImageControlPropertyAccess {
         uint32_t taken = uint32_t(row_bytes / unit);
         for (uint32_t y = 0; y < h; ++y) {
             const uint8_t* row = in + y * row_bytes;
-            uint32_t* pixels = bitmap->data + uint64_t{y} * w;
+            uint32_t* pixels = reinterpret_cast<uint32_t*>(
+                reinterpret_cast<uint8_t*>(bitmap->data) + uint64_t{y} * bitmap->stride);
             for (uint32_t x = 0; x < taken; ++x) {
                 const uint8_t* b = row + uint64_t{x} * unit;
                 if (form == kARGB)
@@ -202,7 +163,7 @@ struct QVImageControlPropertyAccess {
             }
         }
         QVImageBitmapCheckTransparency(bitmap);
-        bool stored = image.StoreBitmap(bitmap);
+        bool stored = image.SetBitmap(bitmap, false);
         QVImageBitmapDestroy(bitmap);
         if (!stored) return;
         control->ApplyRepGeometry();
@@ -219,36 +180,36 @@ struct QVImageControlPropertyAccess {
     static void SetMaskData(QVExecContext& c, void* t, QVDataRef v) { SetPixels(c, t, kMask, v); }
 
     static void GetSize(QVExecContext&, void* target, uint32_t& r_value) {
-        r_value = Of(target)->image_.GetStoredSize();
+        r_value = Of(target)->GetStoredSize();
     }
     static void GetFormattedWidth(QVExecContext&, void* target, uint32_t& r_value) {
         uint32_t height = 0;
-        if (!Of(target)->image_.GetPixelSize(r_value, height)) r_value = 0;
+        if (!Of(target)->GetRepGeometry(r_value, height)) r_value = 0;
     }
     static void GetFormattedHeight(QVExecContext&, void* target, uint32_t& r_value) {
         uint32_t width = 0;
-        if (!Of(target)->image_.GetPixelSize(width, r_value)) r_value = 0;
+        if (!Of(target)->GetRepGeometry(width, r_value)) r_value = 0;
     }
     static void GetCompression(QVExecContext&, void* target, uint32_t& r_value) {
-        r_value = Of(target)->image_.GetCompression();
+        r_value = Of(target)->GetCompression();
     }
     static void GetFrameCount(QVExecContext&, void* target, uint32_t& r_value) {
-        uint32_t count = Of(target)->image_.GetFrameCount();
+        uint32_t count = Of(target)->GetFrameCount();
         r_value = count > 1 ? count : 0;
     }
     static void GetCurrentFrame(QVExecContext&, void* target, int32_t& r_value) {
-        r_value = int32_t(Of(target)->image_.GetCurrentFrame()) + 1;
+        r_value = int32_t(Of(target)->GetCurrentFrame()) + 1;
     }
     static void SetCurrentFrame(QVExecContext&, void* target, int32_t value) {
-        QVImageControl* control = Of(target);
-        control->image_.SetCurrentFrame(value <= 1 ? 0 : uint32_t(value - 1));
+        QVImage* control = Of(target);
+        control->SetCurrentFrame(value <= 1 ? 0 : uint32_t(value - 1));
         control->RedrawAll();
     }
 };
 
 namespace {
 
-using A = QVImageControlPropertyAccess;
+using A = QVImagePropertyAccess;
 using namespace QVPropertyRows;
 
 constexpr uint32_t kAlphaDataProperty = 511;
@@ -287,11 +248,11 @@ const QVPropertyEntry kImageEntries[] = {
 
 extern "C" {
 
-const QVPropertyTable kQVImageControlPropertyTable = {
-    &kQVControlPropertyTable, uint32_t(std::size(kImageEntries)), kImageEntries};
+const QVPropertyTable kQVImagePropertyTable = {&kQVControlPropertyTable,
+                                               uint32_t(std::size(kImageEntries)), kImageEntries};
 
 }  // extern "C"
 
-const QVPropertyTable* QVImageControl::GetPropertyTable() const {
-    return &kQVImageControlPropertyTable;
+const QVPropertyTable* QVImage::GetPropertyTable() const {
+    return &kQVImagePropertyTable;
 }
