@@ -85,6 +85,7 @@ QVImage::~QVImage() {
         QVObjectHandleAssign(gQVEditedImage, nullptr);
     if (m_locked_bitmap != nullptr) UnlockBitmap(m_locked_bitmap);
     QVImageRepRelease(m_rep);
+    FreeRecordColorTable();
 }
 
 uint32_t QVImage::GetType() const {

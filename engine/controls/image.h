@@ -46,6 +46,17 @@ public:
     uint32_t Open() override;
     void Close() override;
     void SetVisible(QVExecContext& context, bool value) override;
+    [[nodiscard]] QVIOStatus Save(QVIOHandle* stream, uint32_t part_id, bool force_extended,
+                                  uint32_t version, QVStackWriteState& x_state) override;
+    [[nodiscard]] QVIOStatus SaveExtendedData(QVObjectOutputStream& stream, uint32_t part_id,
+                                              uint32_t version) override;
+    [[nodiscard]] QVIOStatus Load(QVIOHandle* stream, uint32_t version,
+                                  QVStackReadState& x_state) override;
+    [[nodiscard]] QVIOStatus LoadExtendedData(QVObjectInputStream& stream, uint32_t version,
+                                              uint32_t length) override;
+    // The common record's colour table is the legacy data's.
+    bool HoldsRecordColorTable() const override { return true; }
+    void TakeRecordColorTable(QVColor* colors, uint32_t count) override;
 
     // ---- Representation management ----
     // Retains the new one and releases the old; a nonzero current frame is clamped again.
@@ -162,6 +173,17 @@ public:
 
 private:
     friend struct QVImagePropertyAccess;
+    // The object's own colours and patterns, moved into the extended data while saving.
+    struct MovedAppearance {
+        QVColor* colors;
+        QVStringRef* names;
+        QVObjectPattern* patterns;
+        uint16_t mask;
+        uint16_t count;
+        uint16_t pattern_count;
+    };
+    uint32_t MeasureMovedAppearance(uint32_t version) const;
+    void FreeRecordColorTable();
     // Decodes frame 0 once so that its pixels wait in the cache.
     void PrepareRep();
     [[nodiscard]] bool Buffered() const;
@@ -183,7 +205,16 @@ private:
     uint8_t m_resize_quality = 0;
     bool m_has_selection = false;
     QVRectangle m_selection = {0, 0, 0, 0};
+    // Left -32768: unset.
+    QVRectangle m_center = {-32768, -32768, 65535, 65535};
+    // Read by the common record for the legacy data being loaded.
+    QVColor* m_record_colors = nullptr;
+    uint32_t m_record_color_count = 0;
+    const MovedAppearance* m_moved = nullptr;
 };
+
+// Lets stack files hold images.
+void QVImageRegisterRecordClass();
 
 // The image the paint tools edit, none when none is.
 QVImage* QVImageGetEdited();

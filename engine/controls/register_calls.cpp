@@ -141,6 +141,7 @@ void QVControlsRegisterCalls(void) {
     gQVPlatformClients.display = &sDisplayClient;
     QVButtonRegisterRecordClass();
     QVGroupRegisterRecordClass();
+    QVImageRegisterRecordClass();
 }
 
 }  // extern "C"
