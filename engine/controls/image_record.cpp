@@ -29,12 +29,14 @@ constexpr uint32_t kPartColors = 4;
 constexpr uint32_t kPartCenter = 8;
 constexpr uint16_t kMaskOfCount[8] = {0, 1, 3, 7, 15, 31, 63, 127};
 
-// A block of the size the stream holds next; the caller frees it. The decode limit bounds what
-// a record may ask for.
+// A block of the size the stream holds next; the caller frees it. Nothing is allocated for more
+// than the stream holds (when it knows its length) or the decode limit.
 QVIOStatus ReadBlock(QVIOHandle* stream, uint32_t size, uint8_t*& r_bytes) {
     r_bytes = nullptr;
     if (size == 0) return kQVIOStatusOk;
     if (size > kQVImageDecodeByteLimit) return kQVIOStatusError;
+    uint64_t length = QVIOGetLength(stream), at = QVIOTell(stream);
+    if (length != 0 && (at > length || size > length - at)) return kQVIOStatusEndOfStream;
     void* block = nullptr;
     if (!QVMemoryAllocate(size, block)) return kQVIOStatusError;
     QVIOStatus status = QVIOReadExact(block, size, stream);
