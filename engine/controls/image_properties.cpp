@@ -200,6 +200,86 @@ struct QVImagePropertyAccess {
     static void GetCurrentFrame(QVExecContext&, void* target, int32_t& r_value) {
         r_value = int32_t(Of(target)->GetCurrentFrame()) + 1;
     }
+    // A hot spot coordinate lies within 1 and the pixels' size.
+    static int32_t HotLimit(int32_t value, uint32_t size) {
+        return std::clamp<int64_t>(value, 1, std::max<uint32_t>(size, 1));
+    }
+    static void GetXHot(QVExecContext&, void* target, int32_t& r_value) {
+        r_value = Of(target)->m_hot_x;
+    }
+    static void SetXHot(QVExecContext&, void* target, int32_t value) {
+        QVImage* image = Of(target);
+        uint32_t width = 0, height = 0;
+        image->GetSourceGeometry(width, height);
+        image->m_hot_x = HotLimit(value, width);
+    }
+    static void GetYHot(QVExecContext&, void* target, int32_t& r_value) {
+        r_value = Of(target)->m_hot_y;
+    }
+    static void SetYHot(QVExecContext&, void* target, int32_t value) {
+        QVImage* image = Of(target);
+        uint32_t width = 0, height = 0;
+        image->GetSourceGeometry(width, height);
+        image->m_hot_y = HotLimit(value, height);
+    }
+    static void GetHotSpot(QVExecContext&, void* target, QVPoint& r_value) {
+        QVImage* image = Of(target);
+        r_value = {int16_t(std::clamp<int32_t>(image->m_hot_x, -32768, 32767)),
+                   int16_t(std::clamp<int32_t>(image->m_hot_y, -32768, 32767))};
+    }
+    static void SetHotSpot(QVExecContext&, void* target, QVPoint value) {
+        QVImage* image = Of(target);
+        uint32_t width = 0, height = 0;
+        image->GetSourceGeometry(width, height);
+        image->m_hot_x = HotLimit(value.x, width);
+        image->m_hot_y = HotLimit(value.y, height);
+    }
+    template <uint32_t kFlag, bool kRedraw>
+    static void GetFlag(QVExecContext&, void* target, bool& r_value) {
+        r_value = (Of(target)->GetFlags() & kFlag) != 0;
+    }
+    template <uint32_t kFlag, bool kRedraw>
+    static void SetFlag(QVExecContext&, void* target, bool value) {
+        QVImage* image = Of(target);
+        bool changed = image->ChangeFlags(value, kFlag);
+        if (kRedraw && changed && image->GetOpenCount() != 0) image->RedrawAll();
+    }
+    // The pixmap ids are always empty and take any value.
+    static void GetPixmapId(QVExecContext&, void*, uint32_t*& x_value) { x_value = nullptr; }
+    static void SetPixmapId(QVExecContext&, void*, uint32_t*) {}
+    static void GetRepeatCount(QVExecContext&, void* target, int32_t& r_value) {
+        r_value = Of(target)->m_repeat_count;
+    }
+    static void SetRepeatCount(QVExecContext&, void* target, int32_t value) {
+        QVImage* image = Of(target);
+        // A finite count is saved; a negative one repeats for ever.
+        image->SetFlags(value >= 0, kQVImageFlagRepeatCount);
+        image->m_repeat_count = int16_t(std::clamp<int32_t>(value, -32768, 32767));
+        image->m_repeats_left = image->m_repeat_count;
+    }
+    static void GetResizeQuality(QVExecContext&, void* target, uint32_t& r_value) {
+        r_value = Of(target)->m_resize_quality;
+    }
+    static void SetResizeQuality(QVExecContext&, void* target, uint32_t value) {
+        Of(target)->SetResizeQuality(value);
+    }
+    static void GetCenterRect(QVExecContext&, void* target, QVRectangle*& x_value) {
+        QVImage* image = Of(target);
+        if (image->m_center.x == -32768)
+            x_value = nullptr;
+        else
+            *x_value = image->m_center;
+    }
+    static void SetCenterRect(QVExecContext&, void* target, QVRectangle* value) {
+        QVImage* image = Of(target);
+        if (value == nullptr) {
+            image->m_center = {-32768, -32768, 65535, 65535};
+        } else {
+            image->m_center = {std::max<int16_t>(value->x, 0), std::max<int16_t>(value->y, 0),
+                               value->width, value->height};
+        }
+        if (image->GetOpenCount() != 0) image->RedrawAll();
+    }
     static void SetCurrentFrame(QVExecContext&, void* target, int32_t value) {
         QVImage* control = Of(target);
         control->SetCurrentFrame(value <= 1 ? 0 : uint32_t(value - 1));
@@ -221,6 +301,22 @@ constexpr uint32_t kSizeProperty = 355;
 constexpr uint32_t kFormattedWidthProperty = 561;
 constexpr uint32_t kFormattedHeightProperty = 562;
 constexpr uint32_t kPaintCompressionProperty = 166;
+constexpr uint32_t kXHotProperty = 507;
+constexpr uint32_t kYHotProperty = 508;
+constexpr uint32_t kHotSpotProperty = 506;
+constexpr uint32_t kAlwaysBufferProperty = 344;
+constexpr uint32_t kImagePixmapIdProperty = 509;
+constexpr uint32_t kMaskPixmapIdProperty = 510;
+constexpr uint32_t kDontDitherProperty = 514;
+constexpr uint32_t kPalindromeFramesProperty = 518;
+constexpr uint32_t kConstantMaskProperty = 519;
+constexpr uint32_t kRepeatCountProperty = 517;
+constexpr uint32_t kResizeQualityProperty = 521;
+constexpr uint32_t kCenterRectProperty = 646;
+
+const QVExecEnumEntry kQualities[] = {{"normal", 0, 0}, {"good", 1, 0}, {"best", 2, 0}};
+const QVExecEnumDescriptor kQualityType = {"Interface.ImageResizeQuality",
+                                           uint32_t(std::size(kQualities)), kQualities};
 
 const QVExecEnumEntry kStoredKinds[] = {
     {"png", kQVImageCompressionPNG, 0},       {"jpeg", kQVImageCompressionJPEG, 0},
@@ -231,6 +327,15 @@ const QVExecEnumDescriptor kStoredKindType = {"Interface.ImagePaintCompression",
                                               uint32_t(std::size(kStoredKinds)), kStoredKinds};
 
 const QVPropertyEntry kImageEntries[] = {
+    Row<kQVPropertyTypeInt32>(kXHotProperty, A::GetXHot, A::SetXHot),
+    Row<kQVPropertyTypeInt32>(kYHotProperty, A::GetYHot, A::SetYHot),
+    Row<kQVPropertyTypePoint>(kHotSpotProperty, A::GetHotSpot, A::SetHotSpot),
+    Row<kQVPropertyTypeBool>(kAlwaysBufferProperty, A::GetFlag<kQVImageFlagAlwaysBuffer, true>,
+                             A::SetFlag<kQVImageFlagAlwaysBuffer, true>),
+    Row<kQVPropertyTypeOptionalUInt32>(kImagePixmapIdProperty, A::GetPixmapId, A::SetPixmapId),
+    Row<kQVPropertyTypeOptionalUInt32>(kMaskPixmapIdProperty, A::GetPixmapId, A::SetPixmapId),
+    Row<kQVPropertyTypeBool>(kDontDitherProperty, A::GetFlag<kQVImageFlagDontDither, false>,
+                             A::SetFlag<kQVImageFlagDontDither, false>),
     Row<kQVPropertyTypeData>(kQVPropertyText, A::GetText, A::SetText),
     Row<kQVPropertyTypeData>(kImageDataProperty, A::GetImageData, A::SetImageData),
     Row<kQVPropertyTypeData>(kAlphaDataProperty, A::GetAlphaData, A::SetAlphaData),
@@ -242,6 +347,14 @@ const QVPropertyEntry kImageEntries[] = {
                              &kStoredKindType),
     Row<kQVPropertyTypeUInt32>(kFrameCountProperty, A::GetFrameCount, nullptr),
     Row<kQVPropertyTypeInt32>(kCurrentFrameProperty, A::GetCurrentFrame, A::SetCurrentFrame),
+    Row<kQVPropertyTypeBool>(kPalindromeFramesProperty, A::GetFlag<kQVImageFlagPalindrome, true>,
+                             A::SetFlag<kQVImageFlagPalindrome, true>),
+    Row<kQVPropertyTypeBool>(kConstantMaskProperty, A::GetFlag<kQVImageFlagConstantMask, true>,
+                             A::SetFlag<kQVImageFlagConstantMask, true>),
+    Row<kQVPropertyTypeInt32>(kRepeatCountProperty, A::GetRepeatCount, A::SetRepeatCount),
+    Row<kQVPropertyTypeEnum>(kResizeQualityProperty, A::GetResizeQuality, A::SetResizeQuality,
+                             &kQualityType),
+    Row<kQVPropertyTypeOptionalRectangle>(kCenterRectProperty, A::GetCenterRect, A::SetCenterRect),
 };
 
 }  // namespace
