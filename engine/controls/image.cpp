@@ -55,7 +55,8 @@ QVImage::QVImage(const QVImage& source)
       m_hot_y(source.m_hot_y),
       m_angle(source.m_angle),
       m_repeat_count(source.m_repeat_count),
-      m_resize_quality(source.m_resize_quality) {
+      m_resize_quality(source.m_resize_quality),
+      m_center(source.m_center) {
     if (!source.IsEditable()) {
         m_rep = QVImageRepRetain(source.m_rep);
         return;

@@ -86,8 +86,22 @@ uint32_t QVImage::MeasureMovedAppearance(uint32_t version) const {
 
 QVIOStatus QVImage::Save(QVIOHandle* stream, uint32_t part_id, bool force_extended,
                          uint32_t version, QVStackWriteState& x_state) {
-    // Edited pixels are stored first, open or not, so that none is lost.
-    if (IsEditable()) (void)StoreEditedBitmap();
+    // Edited pixels are stored first, open or not, so that none is lost; so are the pixels of
+    // encoded data no stored kind names (a pasted BMP).
+    if (IsEditable()) {
+        (void)StoreEditedBitmap();
+    } else if (m_rep != nullptr && m_rep->GetRecord() == nullptr && GetCompression() == 0) {
+        QVImageBitmap* straight = nullptr;
+        if (QVImageRepLockBitmap(m_rep, 0, 1, straight)) {
+            QVImageRepRef shown = QVImageRepRetain(m_rep);
+            QVImageCompressedBitmap* stored = nullptr;
+            if (QVImageBitmapCompress(straight, (flags_ & kQVImageFlagDontDither) == 0, stored))
+                (void)SetCompressedBitmap(stored);
+            QVImageCompressedBitmapDestroy(stored);
+            QVImageRepUnlockBitmap(shown, 0, straight);
+            QVImageRepRelease(shown);
+        }
+    }
     QV_TRY_IO(QVIOWriteUInt8(kQVRecordTagImage, stream));
     bool file = (flags_ & kQVImageFlagFileName) != 0;
     const QVImageCompressedBitmap* record = m_rep != nullptr ? m_rep->GetRecord() : nullptr;

@@ -171,6 +171,23 @@ TEST_F(ImageRecordTest, OldFilesKeepTheBlendInkInItsByte) {
     }
 }
 
+// Encoded data of a format no stored kind names is stored by the paint compression when saved.
+TEST_F(ImageRecordTest, ABMPIsStoredByThePaintCompression) {
+    // Two pixels, 24 bits, bottom-up: blue then red.
+    std::string bmp = std::string("BM") + std::string("\x3E\0\0\0\0\0\0\0\x36\0\0\0", 12) +
+                      std::string("\x28\0\0\0\x02\0\0\0\x01\0\0\0\x01\0\x18\0", 16) +
+                      std::string(24, '\0') + std::string("\xFF\0\0\0\0\xFF\0\0", 8);
+    QVImage image;
+    image.ApplyRect({0, 0, 2, 1});
+    ASSERT_TRUE(
+        image.SetEncodedData(reinterpret_cast<const uint8_t*>(bmp.data()), uint32_t(bmp.size())));
+    ASSERT_EQ(Pixels(image), (std::vector<uint32_t>{0xFF0000FF, 0xFFFF0000}));
+    QVImage* read = RoundTrip(image, 8100);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(Pixels(*read), (std::vector<uint32_t>{0xFF0000FF, 0xFFFF0000}));
+    delete read;
+}
+
 // A short stream fails without a control.
 TEST_F(ImageRecordTest, ATruncatedRecordFails) {
     QVImage image;
