@@ -201,6 +201,38 @@ TEST_F(ImageRepTest, TheFirstOpenFitsTheRectangleAndBuffersWhenAsked) {
     }
 }
 
+// An image on an opened card opens its representation only when images are buffered, and a
+// hidden one gives it up unless they are.
+TEST_F(ImageRepTest, HiddenImagesKeepTheirPixelsOnlyWhenBuffered) {
+    struct Case {
+        const char* what;
+        bool buffer_hidden;
+        bool open_when_shown, open_when_hidden;
+    } cases[] = {
+        {"buffered", true, true, true},
+        {"not buffered", false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gQVBufferHiddenImages = c.buffer_hidden;
+        ASSERT_EQ(stack->OpenInMode({0, 0, 200, 100}, 1, nullptr, 0, 0), 1u);
+        EXPECT_EQ(image->IsRepOpen(), c.open_when_shown);
+        QVExecContext context;
+        image->SetVisible(context, false);
+        EXPECT_EQ(image->IsRepOpen(), c.open_when_hidden);
+        image->SetVisible(context, true);
+        stack->Close();
+        EXPECT_FALSE(image->IsRepOpen());
+    }
+    // Opened for a use, a hidden image that is not buffered closes it.
+    ASSERT_EQ(stack->OpenInMode({0, 0, 200, 100}, 1, nullptr, 0, 0), 1u);
+    ASSERT_TRUE(image->OpenRep());
+    QVExecContext context;
+    image->SetVisible(context, false);
+    EXPECT_FALSE(image->IsRepOpen());
+    stack->Close();
+}
+
 // Encoded kinds stay encoded with their kind in the flags, legacy data is copied, and an
 // unknown kind leaves the image as it was.
 TEST_F(ImageRepTest, StoredRecordsOfKnownKindsOnly) {
