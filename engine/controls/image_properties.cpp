@@ -10,6 +10,7 @@
 #include "engine/platform/io_handle.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/property_ids.h"
+#include "foundation/array.h"
 #include "foundation/data.h"
 
 // ---- Properties -------------------------------------------------------------------------------
@@ -280,6 +281,25 @@ struct QVImagePropertyAccess {
         }
         if (image->GetOpenCount() != 0) image->RedrawAll();
     }
+    // The representation's metadata, an empty array without one.
+    static void GetMetadata(QVExecContext& context, void* target, QVArrayRef& r_value) {
+        QVImage* image = Of(target);
+        r_value = nullptr;
+        if ((image->m_rep == nullptr || !QVImageRepGetMetadataArray(image->m_rep, r_value)) &&
+            !QVArrayCreateMutable(r_value))
+            context.SetStatus(kQVExecStatusError);
+    }
+    // One element of it, empty when absent.
+    static void GetMetadataElement(QVExecContext& context, void* target, QVValueRef& r_value) {
+        QVNameRef key = static_cast<QVPropertyTarget*>(target)->key;
+        QVArrayRef array = nullptr;
+        QVValueRef element = nullptr;
+        GetMetadata(context, target, array);
+        bool found =
+            array != nullptr && key != nullptr && QVArrayFetchValue(array, false, key, element);
+        r_value = QVValueRetain(found ? element : kQVEmptyString);
+        if (array != nullptr) QVValueRelease(array);
+    }
     static void SetCurrentFrame(QVExecContext&, void* target, int32_t value) {
         QVImage* control = Of(target);
         control->SetCurrentFrame(value <= 1 ? 0 : uint32_t(value - 1));
@@ -313,6 +333,7 @@ constexpr uint32_t kConstantMaskProperty = 519;
 constexpr uint32_t kRepeatCountProperty = 517;
 constexpr uint32_t kResizeQualityProperty = 521;
 constexpr uint32_t kCenterRectProperty = 646;
+constexpr uint32_t kMetadataProperty = 595;
 
 const QVExecEnumEntry kQualities[] = {{"normal", 0, 0}, {"good", 1, 0}, {"best", 2, 0}};
 const QVExecEnumDescriptor kQualityType = {"Interface.ImageResizeQuality",
@@ -355,6 +376,8 @@ const QVPropertyEntry kImageEntries[] = {
     Row<kQVPropertyTypeEnum>(kResizeQualityProperty, A::GetResizeQuality, A::SetResizeQuality,
                              &kQualityType),
     Row<kQVPropertyTypeOptionalRectangle>(kCenterRectProperty, A::GetCenterRect, A::SetCenterRect),
+    Row<kQVPropertyTypeAny>(kMetadataProperty, A::GetMetadataElement, nullptr, nullptr, true),
+    Row<kQVPropertyTypeArray>(kMetadataProperty, A::GetMetadata, nullptr),
 };
 
 }  // namespace

@@ -46,6 +46,7 @@ set(ZQ_SCRIPTRUN_CASES
     "image_readers|image_pixels|readers|0"
     "image_record|image_pixels|stored|0"
     "image_object_properties|image_pixels|object|0"
+    "image_metadata|image_pixels|metadata|0"
     "image_frames|image_pixels|frames|0|${CMAKE_CURRENT_SOURCE_DIR}/data/images/overlay-3x1.gif"
     "choose_nothing|choose_nothing|main|2"
     "recursion|recursion|forever|1|1"
