@@ -36,7 +36,7 @@ QVIOStatus ReadBlock(QVIOHandle* stream, uint32_t size, uint8_t*& r_bytes) {
     if (size == 0) return kQVIOStatusOk;
     if (size > kQVImageDecodeByteLimit) return kQVIOStatusError;
     uint64_t length = QVIOGetLength(stream), at = QVIOTell(stream);
-    if (length != 0 && (at > length || size > length - at)) return kQVIOStatusEndOfStream;
+    if (length != 0 && (at > length || size > length - at)) return kQVIOStatusError;
     void* block = nullptr;
     if (!QVMemoryAllocate(size, block)) return kQVIOStatusError;
     QVIOStatus status = QVIOReadExact(block, size, stream);

@@ -205,6 +205,21 @@ TEST_F(ImageRecordTest, ATruncatedRecordFails) {
                   kQVIOStatusOk);
         delete control;
     }
+    // A blob that claims more than the record holds is refused before anything is made of it.
+    const QVImageCompressedBitmap* stored = image.GetRep()->GetRecord();
+    ASSERT_NE(stored, nullptr);
+    std::string size(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        size[i] = char(stored->size >> (24 - 8 * i));
+    size_t at = bytes.find(size + std::string(reinterpret_cast<const char*>(stored->data), 4));
+    ASSERT_NE(at, std::string::npos);
+    bytes[at] = char(0x01);
+    MemoryReader in(bytes + std::string(1, '\0'));
+    QVStackReadState reading;
+    QVControl* control = nullptr;
+    EXPECT_EQ(QVObjectRecordLoadControl(kQVRecordTagImage, in.Get(), 8100, reading, control),
+              kQVIOStatusError);
+    EXPECT_EQ(control, nullptr);
 }
 
 }  // namespace
