@@ -1,6 +1,8 @@
 // The readers of stored objects over any bytes: the first byte chooses the reader (a common
-// record, a card with its pointers, a tagged value, the two array encodings, the font table),
-// the second the file version. What a record reader takes is written again and read back.
+// record, a card with its pointers, a tagged value, the two array encodings, the font table, an
+// image with its stored pixels), the second the file version. What a record reader takes is written
+// again and read back.
+#include "engine/controls/image.h"
 #include "engine/objects/array_encoding.h"
 #include "engine/objects/card.h"
 #include "engine/objects/io_primitives.h"
@@ -49,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint32_t version = kVersions[data[1] % std::size(kVersions)];
     QVIOHandle* in = QVIOCreateMemoryReader(data + 2, size - 2);
     if (in == nullptr) return 0;
-    switch (data[0] % 6) {
+    switch (data[0] % 7) {
         case 0:
             ReadAndWriteAgain<FuzzObject>(in, version);
             break;
@@ -66,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 4: {
             QVAutoArrayRef array;
             if (!QVArrayCreateMutable(array.Out())) break;
-            if (data[0] % 6 == 3) {
+            if (data[0] % 7 == 3) {
                 (void)QVArrayLoadLegacy(in, array, false);
             } else {
                 QVObjectInputStream stream(in, uint32_t(size - 2), true);
@@ -74,6 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             break;
         }
+        case 6:
+            ReadAndWriteAgain<QVImage>(in, version);
+            break;
         default: {
             QVFontTable table;
             (void)table.Read(in, version, false);

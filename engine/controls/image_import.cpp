@@ -1,7 +1,7 @@
 // An image takes a picture file: the decoded picture, its hot spot, its size and a name.
 #include <algorithm>
 
-#include "engine/controls/image_control.h"
+#include "engine/controls/image.h"
 #include "engine/images/codecs/image_loader.h"
 #include "engine/platform/io_handle.h"
 #include "foundation/name.h"
@@ -21,23 +21,23 @@ bool CopyLastComponent(QVStringRef path, QVStringRef& r_name) {
 
 }  // namespace
 
-QVIOStatus QVImageControl::Import(QVStringRef path, QVIOHandle* stream, QVIOHandle* mask_stream) {
+QVIOStatus QVImage::Import(QVStringRef path, QVIOHandle* stream, QVIOHandle* mask_stream) {
     int32_t hot_x = 1, hot_y = 1;
     QVStringRef decoded_name = nullptr;
     QVImageCompressedBitmap* record = nullptr;
     QVImageBitmap* bitmap = nullptr;
     if (!QVImageDecodeStream(stream, mask_stream, hot_x, hot_y, decoded_name, record, bitmap))
         return kQVIOStatusError;
-    bool stored =
-        record != nullptr ? image_.SetCompressedBitmap(record) : image_.StoreBitmap(bitmap);
+    bool stored = record != nullptr ? SetCompressedBitmap(record) : SetBitmap(bitmap, false);
+    QVImageCompressedBitmapDestroy(record);
     QVImageBitmapDestroy(bitmap);
     if (!stored) {
         QVValueRelease(decoded_name);
         return kQVIOStatusError;
     }
-    image_.SetHotSpot(hot_x, hot_y);
+    SetHotSpot(hot_x, hot_y);
     uint32_t width = 0, height = 0;
-    if (image_.GetPixelSize(width, height) && CanMove()) {
+    if (GetRepGeometry(width, height) && CanMove()) {
         QVRectangle rect = GetRect();
         bool resized = rect.width != std::min<uint32_t>(width, 65535) ||
                        rect.height != std::min<uint32_t>(height, 65535);

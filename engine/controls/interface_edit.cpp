@@ -5,7 +5,7 @@
 #include <new>
 
 #include "engine/controls/group.h"
-#include "engine/controls/image_control.h"
+#include "engine/controls/image.h"
 #include "engine/controls/interface.h"
 #include "engine/controls/script_host.h"
 #include "engine/objects/card.h"
@@ -310,7 +310,7 @@ void CopySelection(QVExecContext& context, bool cut) {
         return;
     }
     // The edited image copies its selection, silently doing nothing when it cannot.
-    if (QVImageControl* image = QVImageControlGetEdited()) {
+    if (QVImage* image = QVImageGetEdited()) {
         (void)image->EditSelection(cut ? kQVImageEditCut : kQVImageEditCopy);
         return;
     }
@@ -389,7 +389,7 @@ void DeleteSelection(QVExecContext& context) {
         field->SendMessage(QVNAME("textChanged"), nullptr);
         return;
     }
-    if (QVImageControl* image = QVImageControlGetEdited()) {
+    if (QVImage* image = QVImageGetEdited()) {
         // Likewise silent when there is nothing to clear.
         (void)image->EditSelection(kQVImageEditClear);
         return;

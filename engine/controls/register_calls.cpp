@@ -5,7 +5,7 @@
 
 #include "engine/controls/button.h"
 #include "engine/controls/group.h"
-#include "engine/controls/image_control.h"
+#include "engine/controls/image.h"
 #include "engine/controls/interface.h"
 #include "engine/images/image_bitmap.h"
 #include "engine/images/pattern_cache.h"
@@ -53,19 +53,19 @@ bool WithImageRaster(uint32_t image_id,
     QVDispatcher* dispatcher = QVDispatcherGet();
     QVObject* found =
         dispatcher != nullptr ? dispatcher->FindObjectById(kQVObjectKindImage, image_id) : nullptr;
-    auto image = dynamic_cast<QVImageControl*>(found);
+    auto image = dynamic_cast<QVImage*>(found);
     if (image == nullptr) return false;
     // Opened even when it holds nothing, so it is closed either way.
-    bool opened = image->GetImage().OpenRep();
+    bool opened = image->OpenRep();
     QVImageBitmap* bitmap = nullptr;
-    bool locked = opened && image->GetImage().LockBitmap(false, bitmap) && bitmap != nullptr;
+    bool locked = opened && image->LockBitmap(true, true, bitmap);
     if (locked) {
         QVGRaster raster;
         QVImageBitmapGetRaster(bitmap, true, raster);
-        use(raster, image->GetImage().GetHotSpotX(), image->GetImage().GetHotSpotY(), context);
-        image->GetImage().UnlockBitmap(bitmap);
+        use(raster, image->GetHotSpotX(), image->GetHotSpotY(), context);
+        image->UnlockBitmap(bitmap);
     }
-    image->GetImage().CloseRep();
+    image->CloseRep();
     return locked;
 }
 
@@ -74,18 +74,17 @@ QVCursor* MakeImageCursor(uint32_t image_id) {
     QVDispatcher* dispatcher = QVDispatcherGet();
     QVObject* found =
         dispatcher != nullptr ? dispatcher->FindObjectById(kQVObjectKindImage, image_id) : nullptr;
-    auto image = dynamic_cast<QVImageControl*>(found);
+    auto image = dynamic_cast<QVImage*>(found);
     if (image == nullptr || gQVDisplay == nullptr) return nullptr;
-    return image->GetImage().CreateCursor(*gQVDisplay);
+    return image->CreateCursor(*gQVDisplay);
 }
 
 // An image object's bitmap for a drag image; its representation opened for the copy.
 bool CopyDragImage(QVObject* object, uint32_t system_version, QVDataRef& r_dib) {
-    auto image = dynamic_cast<QVImageControl*>(object);
+    auto image = dynamic_cast<QVImage*>(object);
     if (image == nullptr) return false;
-    bool copied =
-        image->GetImage().OpenRep() && image->GetImage().CopyDragImageDIB(system_version, r_dib);
-    image->GetImage().CloseRep();
+    bool copied = image->OpenRep() && image->CopyDragImageDIB(system_version, r_dib);
+    image->CloseRep();
     return copied;
 }
 
@@ -93,13 +92,12 @@ bool CopyDragImage(QVObject* object, uint32_t system_version, QVDataRef& r_dib) 
 class ImageMaker final : public QVImageMaker {
 public:
     QVImageBase* NewWithData(QVDataRef data, QVStringRef name) override {
-        auto image = new (std::nothrow) QVImageControl;
-        if (image == nullptr) {
-            if (data != nullptr) QVValueRelease(data);
-            return nullptr;
-        }
+        auto image = new (std::nothrow) QVImage;
+        bool made = image != nullptr &&
+                    image->SetEncodedData(QVDataGetBytePtr(data), QVDataGetLength(data));
+        if (data != nullptr) QVValueRelease(data);
         QVAutoNameRef image_name;
-        if (!image->SetImageData(data) || !QVNameCreate(name, image_name.Out())) {
+        if (!made || !QVNameCreate(name, image_name.Out())) {
             delete image;
             return nullptr;
         }
@@ -143,6 +141,7 @@ void QVControlsRegisterCalls(void) {
     gQVPlatformClients.display = &sDisplayClient;
     QVButtonRegisterRecordClass();
     QVGroupRegisterRecordClass();
+    QVImageRegisterRecordClass();
 }
 
 }  // extern "C"

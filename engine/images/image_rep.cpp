@@ -124,6 +124,11 @@ public:
         return m_bytes.Set(bytes, length);
     }
     uint32_t GetType() override { return kQVImageRepBytes; }
+    bool GetEncodedBytes(const uint8_t*& r_bytes, uint32_t& r_length) override {
+        r_bytes = m_bytes.Get();
+        r_length = m_bytes.Length();
+        return true;
+    }
 
 protected:
     bool OpenDataStream(QVIOHandle*& r_stream) override {
@@ -161,6 +166,11 @@ public:
     }
     uint32_t GetType() override { return kQVImageRepDrawing; }
     uint32_t GetCompression() override { return kQVImageCompressionDrawing; }
+    bool GetEncodedBytes(const uint8_t*& r_bytes, uint32_t& r_length) override {
+        r_bytes = m_bytes.Get();
+        r_length = m_bytes.Length();
+        return true;
+    }
 
 protected:
     bool LoadHeader(uint32_t& r_width, uint32_t& r_height, uint32_t& r_frame_count) override {
@@ -187,6 +197,7 @@ public:
         return QVImageCompressedBitmapCopy(record, m_record);
     }
     uint32_t GetType() override { return kQVImageRepLegacy; }
+    const QVImageCompressedBitmap* GetRecord() override { return m_record; }
 
 protected:
     bool LoadHeader(uint32_t& r_width, uint32_t& r_height, uint32_t& r_frame_count) override {
@@ -426,6 +437,68 @@ bool QVImageRep::LockImageFrame(uint32_t, float, QVGImageFrame&) {
 void QVImageRep::UnlockImageFrame(uint32_t, QVGImageFrame& x_frame) {
     QVGImageRelease(x_frame.image);
     x_frame.image = nullptr;
+}
+
+bool QVImageRep::GetEncodedBytes(const uint8_t*&, uint32_t&) {
+    return false;
+}
+
+QVImageRepMutable::~QVImageRepMutable() {
+    QVImageBitmapDestroy(m_straight);
+    QVImageBitmapDestroy(m_bitmap);
+}
+
+bool QVImageRepMutable::Init(const QVImageBitmap* bitmap) {
+    return QVImageBitmapCopy(bitmap, m_bitmap);
+}
+
+bool QVImageRepMutable::GetFrameDuration(uint32_t frame, uint32_t& r_milliseconds) {
+    if (frame != 0) return false;
+    r_milliseconds = 0;
+    return true;
+}
+
+bool QVImageRepMutable::LockBitmap(uint32_t frame, float, QVImageBitmap*& r_bitmap) {
+    if (frame != 0) return false;
+    QVImageBitmap* copy = nullptr;
+    if (!QVImageBitmapCopy(m_bitmap, copy)) return false;
+    QVImageBitmapUnpremultiply(copy);
+    // A copy still lent out goes: only one is handed out at a time.
+    QVImageBitmapDestroy(m_straight);
+    m_straight = copy;
+    Retain();
+    r_bitmap = copy;
+    return true;
+}
+
+void QVImageRepMutable::UnlockBitmap(uint32_t frame, QVImageBitmap* bitmap) {
+    if (frame != 0 || bitmap == nullptr || bitmap != m_straight) return;
+    QVImageBitmapDestroy(m_straight);
+    m_straight = nullptr;
+    Release();
+}
+
+bool QVImageRepMutable::LockImageFrame(uint32_t frame, float, QVGImageFrame& r_frame) {
+    if (frame != 0) return false;
+    QVGRaster raster;
+    QVImageBitmapGetRaster(m_bitmap, true, raster);
+    QVGImageRef image = nullptr;
+    if (!QVGImageCreateWithRasterNoCopy(raster, image)) return false;
+    Retain();
+    r_frame = {image, 1, 1};
+    return true;
+}
+
+void QVImageRepMutable::UnlockImageFrame(uint32_t frame, QVGImageFrame& x_frame) {
+    if (frame != 0 || x_frame.image == nullptr) return;
+    QVImageRep::UnlockImageFrame(frame, x_frame);
+    Release();
+}
+
+bool QVImageRepMutable::GetGeometry(uint32_t& r_width, uint32_t& r_height) {
+    r_width = m_bitmap->width;
+    r_height = m_bitmap->height;
+    return true;
 }
 
 bool QVImageRep::GetMetadata(QVImageMetadata& r_metadata) {
@@ -772,6 +845,18 @@ bool QVImageRepCreateWithLegacy(const QVImageCompressedBitmap* record, QVImageRe
     LegacyRep* rep = New<LegacyRep>();
     if (rep == nullptr) return false;
     if (!rep->Init(record)) {
+        rep->Release();
+        return false;
+    }
+    r_rep = rep;
+    return true;
+}
+
+bool QVImageRepCreateMutable(QVObject* owner, const QVImageBitmap* bitmap, QVImageRepRef& r_rep) {
+    if (bitmap == nullptr) return false;
+    QVImageRepMutable* rep = New<QVImageRepMutable>(owner);
+    if (rep == nullptr) return false;
+    if (!rep->Init(bitmap)) {
         rep->Release();
         return false;
     }

@@ -57,6 +57,10 @@ public:
     [[nodiscard]] virtual bool GetGeometry(uint32_t& r_width, uint32_t& r_height) = 0;
     [[nodiscard]] virtual bool GetMetadata(QVImageMetadata& r_metadata);
     [[nodiscard]] virtual bool IsLocked() { return false; }
+    // The encoded bytes it was made over (data and drawings); false for other kinds.
+    [[nodiscard]] virtual bool GetEncodedBytes(const uint8_t*& r_bytes, uint32_t& r_length);
+    // The stored record of legacy run-length data, none for other kinds.
+    virtual const QVImageCompressedBitmap* GetRecord() { return nullptr; }
 
     // Draws the source rectangle of the frame into the destination at the density of the
     // context's device transform.
@@ -157,6 +161,39 @@ struct QVImageRepCache {
 
 class QVObject;
 
+// The bitmap of an image being edited: premultiplied and owned, never on the cache list. Its
+// one frame is lent straight as a fresh copy, or premultiplied as a graphics image over the
+// pixels themselves.
+class QVImageRepMutable : public QVImageRep {
+public:
+    explicit QVImageRepMutable(QVObject* owner) : m_owner(owner) {}
+    ~QVImageRepMutable() override;
+    // Copies the premultiplied bitmap.
+    [[nodiscard]] bool Init(const QVImageBitmap* bitmap);
+    uint32_t GetType() override { return kQVImageRepEditable; }
+    uint32_t GetFrameCount() override { return 1; }
+    [[nodiscard]] bool GetFrameDuration(uint32_t frame, uint32_t& r_milliseconds) override;
+    [[nodiscard]] bool LockBitmap(uint32_t frame, float density, QVImageBitmap*& r_bitmap) override;
+    void UnlockBitmap(uint32_t frame, QVImageBitmap* bitmap) override;
+    [[nodiscard]] bool LockImageFrame(uint32_t frame, float density,
+                                      QVGImageFrame& r_frame) override;
+    void UnlockImageFrame(uint32_t frame, QVGImageFrame& x_frame) override;
+    [[nodiscard]] bool GetGeometry(uint32_t& r_width, uint32_t& r_height) override;
+    // Locked while the paint tools push an undo record.
+    [[nodiscard]] bool IsLocked() override { return m_recording_undo; }
+
+    // The premultiplied pixels the paint tools work on.
+    QVImageBitmap* GetBitmap() const { return m_bitmap; }
+    QVObject* GetOwner() const { return m_owner; }
+    void SetRecordingUndo(bool recording) { m_recording_undo = recording; }
+
+private:
+    QVObject* m_owner;
+    QVImageBitmap* m_bitmap = nullptr;
+    QVImageBitmap* m_straight = nullptr;
+    bool m_recording_undo = false;
+};
+
 // The engine's list.
 QVImageRepCache& QVImageRepCacheGet();
 
@@ -175,6 +212,9 @@ uint64_t QVImageByteCount(QVGImageRef image);
 // A deep copy of a stored record, decoded by the legacy decoder.
 [[nodiscard]] bool QVImageRepCreateWithLegacy(const QVImageCompressedBitmap* record,
                                               QVImageRepRef& r_rep);
+// The editable representation of the owner over a copy of the premultiplied bitmap.
+[[nodiscard]] bool QVImageRepCreateMutable(QVObject* owner, const QVImageBitmap* bitmap,
+                                           QVImageRepRef& r_rep);
 [[nodiscard]] bool QVImageRepCreateWithDrawing(const uint8_t* bytes, uint32_t length,
                                                QVImageRepRef& r_rep);
 // 'X', 'J', 'D' first: a compiled vector drawing; any other data: encoded image data.

@@ -1,6 +1,6 @@
-// What the object model and the stacks ask of an image object before the image class
-// (engine/controls) exists: its image, its fill pattern and the paint tools' selection; and the
-// maker of new image objects, which the engine installs on its dispatcher.
+// What the object model and the stacks ask of an image object, whose class lives above them in
+// engine/controls: its encoded data, its fill pattern, a window's shape and the paint tools'
+// selection; and the maker of new image objects, which the engine installs on its dispatcher.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +13,8 @@
 #include "foundation/data.h"
 #include "foundation/string.h"
 
-class QVImage;
+class QVDisplay;
+struct QVWindowShape;
 
 // What the edited image does with its selection.
 enum : uint32_t {
@@ -27,7 +28,10 @@ public:
     QVImageBase() = default;
     QVImageBase(const QVImageBase& source) = default;
 
-    virtual QVImage& GetImage() = 0;
+    // The shape of a window from the pixels scaled to the size (the representation opened
+    // meanwhile); none for an opaque image, a size of 0 or when it cannot be made.
+    virtual QVWindowShape* CreateWindowShape(QVDisplay& display, uint32_t width,
+                                             uint32_t height) = 0;
     // The encoded image data (the stored bytes, or the pixels as PNG); false when there is none.
     [[nodiscard]] virtual bool GetImageData(QVDataRef& r_data) = 0;
     // The fill pattern objects draw with when a pattern names this image.

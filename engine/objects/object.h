@@ -401,6 +401,11 @@ public:
     // False, with execution error 347 naming the object, while the object cannot go.
     virtual bool IsDeletable();
     virtual bool ImageSourceChanged(uint32_t image_id);
+    // Whether the colour table of the common record is the class's own, of any length (an
+    // image's stored colours), rather than the object's colours by the mask.
+    virtual bool HoldsRecordColorTable() const { return false; }
+    // Takes the table read in that case (new[]), none when it was empty.
+    virtual void TakeRecordColorTable(QVColor* colors, uint32_t) { delete[] colors; }
     virtual uint32_t GetMinimumFileVersion() const;
 #define QV_OBJECT_SETTER(name, type) virtual void name(QVExecContext& context, type value);
     QV_OBJECT_SETTERS(QV_OBJECT_SETTER, QV_OBJECT_SETTER)

@@ -321,7 +321,8 @@ QVIOStatus QVObject::Save(QVIOHandle* stream, uint32_t part_id, bool force_exten
     if ((additional & kQVRecordToolTip) != 0) QV_TRY(WriteToolTip(tool_tip_, stream, version));
     if ((additional & kQVRecordAltId) != 0) QV_TRY(QVIOWriteUInt16(alt_id_, stream));
     if ((additional & kQVRecordInk) != 0) {
-        bool too_new = version < kCheckByteVersion && ink_ >= kOldestInkLimit;
+        // A byte with the top bit set is an image's blend of old files, written as it is.
+        bool too_new = version < kCheckByteVersion && ink_ >= kOldestInkLimit && (ink_ & 0x80) == 0;
         QV_TRY(QVIOWriteUInt8(too_new ? kDefaultInk : ink_, stream));
     }
     if (extended)
@@ -427,8 +428,27 @@ QVIOStatus QVObject::LoadAppearance(QVIOHandle* stream, bool unicode, const QVSt
     uint16_t mask, count;
     QV_TRY(QVIOReadUInt16(mask, stream));
     QV_TRY(QVIOReadUInt16(count, stream));
-    // One colour for each colour bit of the mask, in index order.
-    if (count != std::popcount(uint32_t(mask & 0xFF))) return kQVIOStatusError;
+    if (HoldsRecordColorTable()) {
+        // The class's table: the colours in order, their names unused.
+        QVColor* table = count != 0 ? new (std::nothrow) QVColor[count] : nullptr;
+        if (count != 0 && table == nullptr) return kQVIOStatusError;
+        QVIOStatus status = kQVIOStatusOk;
+        for (uint32_t i = 0; i < count && status == kQVIOStatusOk; ++i) {
+            QVAutoStringRef name;
+            status = QVIOReadColor(table[i], stream);
+            if (status == kQVIOStatusOk)
+                status = QVIOReadString(name.Out(), stream, unicode, 2, state.translate_from_mac);
+        }
+        if (status != kQVIOStatusOk) {
+            delete[] table;
+            return status;
+        }
+        TakeRecordColorTable(table, count);
+        mask = 0;
+    } else if (count != std::popcount(uint32_t(mask & 0xFF))) {
+        // One colour for each colour bit of the mask, in index order.
+        return kQVIOStatusError;
+    }
     for (uint32_t index = 0; index < 8; ++index) {
         if ((mask & (1u << index)) == 0) continue;
         QVColor color;

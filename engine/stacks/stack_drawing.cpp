@@ -282,8 +282,7 @@ QVObject* QVStack::ResolveImageById(uint32_t id) {
 void QVStack::LoadWindowShape() {
     if (window_shape_ == 0) return;
     QVObject* object = ResolveImageById(window_shape_);
-    QVImageBase* as_image = QVAsImage(object);
-    QVImage* image = as_image != nullptr ? &as_image->GetImage() : nullptr;
+    QVImageBase* image = QVAsImage(object);
     QVWindowShape* shape = nullptr;
     if (image != nullptr && gQVDisplay != nullptr) {
         // Kept buffered while it shapes a window.
@@ -294,9 +293,7 @@ void QVStack::LoadWindowShape() {
             float scaled = float(size) * scale;
             return scaled >= 1 && scaled < 65536 ? uint32_t(scaled) : 0u;
         };
-        (void)image->OpenRep();  // counted either way; without a rep there is no shape
         shape = image->CreateWindowShape(*gQVDisplay, device(rect.width), device(rect.height));
-        image->CloseRep();
     }
     SetWindowShape(shape);
 }

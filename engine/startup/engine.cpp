@@ -9,7 +9,7 @@
 #include "engine/controls/eps.h"
 #include "engine/controls/graphic.h"
 #include "engine/controls/group.h"
-#include "engine/controls/image_control.h"
+#include "engine/controls/image.h"
 #include "engine/controls/register_calls.h"
 #include "engine/controls/script_host.h"
 #include "engine/controls/scrollbar.h"
@@ -231,7 +231,7 @@ bool QVEngineOpen(int32_t argument_count, const char* const* arguments,
     MakeTemplate<QVGraphic>(kQVTemplateGraphic);
     MakeTemplate<QVScrollbar>(kQVTemplateScrollbar);
     MakeTemplate<QVPlayer>(kQVTemplatePlayer);
-    MakeTemplate<QVImageControl>(kQVTemplateImage);
+    MakeTemplate<QVImage>(kQVTemplateImage);
     MakeTemplate<QVField>(kQVTemplateField);
     // 12-13: the tool tip and the clipboards.
     if (!QVTooltipCreate()) return false;

@@ -44,6 +44,9 @@ set(ZQ_SCRIPTRUN_CASES
     "image_pixels|image_pixels|pixels|0"
     "image_text|image_pixels|text|0"
     "image_readers|image_pixels|readers|0"
+    "image_record|image_pixels|stored|0"
+    "image_object_properties|image_pixels|object|0"
+    "image_metadata|image_pixels|metadata|0"
     "image_frames|image_pixels|frames|0|${CMAKE_CURRENT_SOURCE_DIR}/data/images/overlay-3x1.gif"
     # Pixels stored as PNG, GIF and JPEG by the paint compression, written out and read back,
     # and files of the three formats as images' text.

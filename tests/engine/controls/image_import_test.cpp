@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/controls/image_control.h"
+#include "engine/controls/image.h"
 #include "engine/platform/io_handle.h"
 #include "foundation/string.h"
 #include "tests/engine/objects/card_fixture.h"
@@ -35,12 +35,12 @@ protected:
         if (HasFatalFailure()) return;
         card = AddCard(stack, "one");
     }
-    QVImageControl* NewImage(const char* name) {
-        QVImageControl* image = Place(card, new QVImageControl, name);
+    QVImage* NewImage(const char* name) {
+        QVImage* image = Place(card, new QVImage, name);
         image->ApplyRect({20, 30, 5, 5});
         return image;
     }
-    QVIOStatus Import(QVImageControl* image, const char* path, const Bytes& bytes,
+    QVIOStatus Import(QVImage* image, const char* path, const Bytes& bytes,
                       const Bytes* mask = nullptr) {
         QVMemoryIOHandle stream(bytes.data(), bytes.size());
         QVMemoryIOHandle mask_stream(mask != nullptr ? mask->data() : nullptr,
@@ -49,15 +49,15 @@ protected:
         EXPECT_TRUE(QVStringCreateWithNativeChars(path, std::strlen(path), text.Out()));
         return image->Import(text, &stream, mask != nullptr ? &mask_stream : nullptr);
     }
-    static std::vector<uint32_t> Pixels(QVImageControl* image) {
+    static std::vector<uint32_t> Pixels(QVImage* image) {
         QVImageBitmap* bitmap = nullptr;
         std::vector<uint32_t> pixels;
-        if (!image->GetImage().OpenRep()) return pixels;
-        if (image->GetImage().CopyBitmap(bitmap)) {
+        if (!image->OpenRep()) return pixels;
+        if (image->CopyBitmap(false, bitmap)) {
             pixels.assign(bitmap->data, bitmap->data + bitmap->width * bitmap->height);
             QVImageBitmapDestroy(bitmap);
         }
-        image->GetImage().CloseRep();
+        image->CloseRep();
         return pixels;
     }
 
@@ -65,11 +65,11 @@ protected:
 };
 
 TEST_F(ImageImportTest, TakesThePictureItsHotSpotAndSize) {
-    QVImageControl* image = NewImage("pic");
+    QVImage* image = NewImage("pic");
     ASSERT_EQ(Import(image, "/tmp/a.bmp", BMP(1, 2)), kQVIOStatusOk);
     EXPECT_EQ(Pixels(image), std::vector<uint32_t>({0xFF102030, 0xFF405060}));
-    EXPECT_EQ(image->GetImage().GetHotSpotX(), 1);
-    EXPECT_EQ(image->GetImage().GetHotSpotY(), 2);
+    EXPECT_EQ(image->GetHotSpotX(), 1);
+    EXPECT_EQ(image->GetHotSpotY(), 2);
     // The corner stays where it was.
     QVRectangle rect = image->GetRect();
     EXPECT_EQ(rect.x, 20);
@@ -79,7 +79,7 @@ TEST_F(ImageImportTest, TakesThePictureItsHotSpotAndSize) {
     EXPECT_EQ(Name(image), "pic");
 
     // A locked location keeps the rectangle.
-    QVImageControl* locked = NewImage("locked");
+    QVImage* locked = NewImage("locked");
     locked->SetFlags(true, kQVObjectFlagLockLocation);
     ASSERT_EQ(Import(locked, "a.bmp", BMP(0, 0)), kQVIOStatusOk);
     EXPECT_EQ(locked->GetRect().width, 5);
@@ -87,11 +87,11 @@ TEST_F(ImageImportTest, TakesThePictureItsHotSpotAndSize) {
 }
 
 TEST_F(ImageImportTest, BytesThatAreNoPictureChangeNothing) {
-    QVImageControl* image = NewImage("pic");
+    QVImage* image = NewImage("pic");
     ASSERT_EQ(Import(image, "a.bmp", BMP(3, 4)), kQVIOStatusOk);
     EXPECT_EQ(Import(image, "b.txt", AsBytes("not a picture at all")), kQVIOStatusError);
     EXPECT_EQ(Pixels(image), std::vector<uint32_t>({0xFF102030, 0xFF405060}));
-    EXPECT_EQ(image->GetImage().GetHotSpotX(), 3);
+    EXPECT_EQ(image->GetHotSpotX(), 3);
 }
 
 TEST_F(ImageImportTest, AnImageWithoutANameTakesOne) {
@@ -109,20 +109,20 @@ TEST_F(ImageImportTest, AnImageWithoutANameTakesOne) {
         {"a path without a folder", "pic.ppm", ppm, "pic.ppm"},
     };
     for (const Case& c : cases) {
-        QVImageControl* image = NewImage("");
+        QVImage* image = NewImage("");
         ASSERT_EQ(Import(image, c.path, c.bytes), kQVIOStatusOk) << c.what;
         EXPECT_EQ(Name(image), c.name) << c.what;
     }
-    QVImageControl* named = NewImage("kept");
+    QVImage* named = NewImage("kept");
     ASSERT_EQ(Import(named, "/x/y/cursor.xbm", xbm), kQVIOStatusOk);
     EXPECT_EQ(Name(named), "kept");
     // An XBM's hot spot is its centre.
-    EXPECT_EQ(named->GetImage().GetHotSpotX(), 1);
-    EXPECT_EQ(named->GetImage().GetHotSpotY(), 0);
+    EXPECT_EQ(named->GetHotSpotX(), 1);
+    EXPECT_EQ(named->GetHotSpotY(), 0);
 }
 
 TEST_F(ImageImportTest, ANetPBMPictureTakesItsMask) {
-    QVImageControl* image = NewImage("pic");
+    QVImage* image = NewImage("pic");
     Bytes ppm = AsBytes("P6\n2 1\n255\n\x01\x02\x03\x04\x05\x06");
     Bytes mask = AsBytes("P1 2 1 1 0");
     ASSERT_EQ(Import(image, "pic.ppm", ppm, &mask), kQVIOStatusOk);

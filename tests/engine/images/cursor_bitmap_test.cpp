@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/images/image.h"
 #include "engine/platform/display.h"
 #include "foundation/foundation.h"
 #include "graphics/library.h"
@@ -331,52 +330,6 @@ TEST_F(CursorBitmapTest, WithoutFullColourOnlyBlackAndWhite) {
     EXPECT_EQ(Pixel(bitmap, 0, 0), 0xFFFFFFFFu);
     EXPECT_EQ(Pixel(bitmap, 1, 0), 0xFF000000u);
     EXPECT_EQ(Pixel(bitmap, 2, 0), 0xFFFFFFFFu);
-}
-
-// A display that keeps what it was asked to make a cursor of.
-class CursorDisplay : public QVDisplay {
-public:
-    QVCursor* MakeCursor(const QVGRaster* image, int16_t hot_x, int16_t hot_y) override {
-        made_width = image->width;
-        made_height = image->height;
-        made_hot_x = hot_x;
-        made_hot_y = hot_y;
-        corner = static_cast<const uint32_t*>(image->pixels)[0];
-        return &cursor;
-    }
-    QVCursor cursor = {kQVStandardCursorCount, false, kQVCursorKindMade, 1};
-    uint32_t made_width = 0, made_height = 0;
-    int16_t made_hot_x = -1, made_hot_y = -1;
-    uint32_t corner = 0;
-};
-
-TEST_F(CursorBitmapTest, TheImageObjectMakesItsCursor) {
-    CursorDisplay display;
-    QVImage empty(3);
-    EXPECT_EQ(empty.CreateCursor(display), nullptr);
-    EXPECT_EQ(display.made_width, 0u);
-
-    QVImage image(15);
-    QVImageBitmap* bitmap = nullptr;
-    ASSERT_TRUE(QVImageBitmapCreate(200, 100, bitmap));
-    for (uint32_t i = 0; i < 200 * 100; ++i)
-        bitmap->data[i] = 0xFF102030;
-    image.SetBitmap(bitmap);
-    image.SetHotSpot(150, 80);
-    QVCursorSettings saved = gQVCursorSettings;
-    gQVCursorSettings = kColour;
-    EXPECT_EQ(image.CreateCursor(display), &display.cursor);
-    EXPECT_EQ(display.made_width, 128u);
-    EXPECT_EQ(display.made_height, 64u);
-    EXPECT_EQ(display.made_hot_x, 96);
-    EXPECT_EQ(display.made_hot_y, 51);
-    EXPECT_EQ(display.corner, 0xFF102030u);
-    gQVCursorSettings = kBlackAndWhite;
-    EXPECT_EQ(image.CreateCursor(display), &display.cursor);
-    EXPECT_EQ(display.made_width, 32u);
-    EXPECT_EQ(display.made_hot_x, 24);
-    EXPECT_EQ(display.corner, 0xFF000000u);
-    gQVCursorSettings = saved;
 }
 
 }  // namespace

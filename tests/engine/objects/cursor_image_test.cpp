@@ -2,7 +2,7 @@
 // in the open main stacks, with its bitmap locked while the display uses it.
 #include <gtest/gtest.h>
 
-#include "engine/controls/image_control.h"
+#include "engine/controls/image.h"
 #include "engine/images/image_bitmap.h"
 #include "engine/objects/globals.h"
 #include "engine/platform/display.h"
@@ -32,13 +32,15 @@ class CursorImageTest : public CardTest {};
 
 TEST_F(CursorImageTest, TheImageOfTheIdGivesItsBitmapAndHotSpot) {
     QVCard* card = AddCard(stack, "one");
-    auto* picture = Place(card, new QVImageControl, "help");
+    auto* picture = Place(card, new QVImage, "help");
     picture->SetId(15);
     QVImageBitmap* bitmap = nullptr;
     Made(QVImageBitmapCreate(3, 2, bitmap));
     bitmap->data[0] = 0xFF102030;
-    picture->GetImage().SetBitmap(bitmap);
-    picture->GetImage().SetHotSpot(1, 2);
+    QVImageBitmapCheckTransparency(bitmap);
+    EXPECT_TRUE(picture->SetBitmap(bitmap, true));
+    QVImageBitmapDestroy(bitmap);
+    picture->SetHotSpot(1, 2);
 
     Seen seen;
     ASSERT_TRUE(gQVPlatformClients.display->WithImageRaster(15, Look, &seen));
@@ -51,7 +53,7 @@ TEST_F(CursorImageTest, TheImageOfTheIdGivesItsBitmapAndHotSpot) {
     // No image of the id, or one without a bitmap, gives nothing.
     Seen none;
     EXPECT_FALSE(gQVPlatformClients.display->WithImageRaster(16, Look, &none));
-    Place(card, new QVImageControl, "empty")->SetId(16);
+    Place(card, new QVImage, "empty")->SetId(16);
     EXPECT_FALSE(gQVPlatformClients.display->WithImageRaster(16, Look, &none));
     EXPECT_EQ(none.hot_x, -1);
 }
@@ -70,14 +72,16 @@ public:
 
 TEST_F(CursorImageTest, TheImageOfTheIdMakesACursorWithinTheSizeLimit) {
     QVCard* card = AddCard(stack, "one");
-    auto* picture = Place(card, new QVImageControl, "big");
+    auto* picture = Place(card, new QVImage, "big");
     picture->SetId(14);
     QVImageBitmap* bitmap = nullptr;
     Made(QVImageBitmapCreate(256, 160, bitmap));
     for (uint32_t i = 0; i < 256 * 160; ++i)
         bitmap->data[i] = 0xFF405060;
-    picture->GetImage().SetBitmap(bitmap);
-    picture->GetImage().SetHotSpot(200, 100);
+    QVImageBitmapCheckTransparency(bitmap);
+    EXPECT_TRUE(picture->SetBitmap(bitmap, true));
+    QVImageBitmapDestroy(bitmap);
+    picture->SetHotSpot(200, 100);
 
     CursorDisplay display;
     QVDisplay* neutral = gQVDisplay;

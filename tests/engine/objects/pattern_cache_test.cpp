@@ -1,7 +1,7 @@
 // Fill patterns and the pattern cache that open objects share them through.
 #include <gtest/gtest.h>
 
-#include "engine/controls/image_control.h"
+#include "engine/controls/image.h"
 #include "engine/images/image_bitmap.h"
 #include "engine/images/pattern_cache.h"
 #include "foundation/auto_ref.h"
@@ -128,7 +128,7 @@ TEST_F(PatternCacheTest, ACacheDeclaredWithoutAFinderFindsNoImage) {
 
 TEST_F(PatternCacheTest, AnImageOfTheStackMakesThePattern) {
     QVPatternCacheSetFinder(gQVPatternCache, saved_);
-    auto picture = Place(card, new QVImageControl, "picture");
+    auto picture = Place(card, new QVImage, "picture");
     picture->SetId(1500);
     picture->SetRect(QVRectangle{0, 0, 4, 3});
     EXPECT_EQ(Set(first, kBackPattern, "1500"), "");

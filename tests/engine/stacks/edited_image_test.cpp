@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/controls/button.h"
-#include "engine/controls/image_control.h"
+#include "engine/controls/image.h"
 #include "engine/images/image_bitmap.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/input_state.h"
@@ -33,7 +33,7 @@ protected:
         if (HasFatalFailure()) return;
         doc = NewMainStack("Doc");
         QVCard* card = AddCard(doc, "one");
-        image = Place(card, new QVImageControl, "picture");
+        image = Place(card, new QVImage, "picture");
         image->ApplyRect({10, 10, 2, 1});
         ASSERT_EQ(doc->OpenInMode({0, 0, 400, 300}, 1, nullptr, 0, 0), 1u);
         ASSERT_NE(gQVClipboard, nullptr);
@@ -49,9 +49,11 @@ protected:
         Made(QVImageBitmapCreate(2, 1, bitmap));
         bitmap->data[0] = kRed;
         bitmap->data[1] = kBlue;
-        image->GetImage().SetBitmap(bitmap);
+        QVImageBitmapCheckTransparency(bitmap);
+        EXPECT_TRUE(image->SetBitmap(bitmap, true));
+        QVImageBitmapDestroy(bitmap);
         ASSERT_TRUE(image->StartEditing());
-        image->GetImage().SetSelection({1, 0, 1, 1});
+        image->SetSelection({1, 0, 1, 1});
         ASSERT_TRUE(gQVClipboard->Lock());
         EXPECT_TRUE(gQVClipboard->Clear());
         EXPECT_TRUE(gQVClipboard->Unlock());
@@ -81,14 +83,14 @@ protected:
     std::vector<uint32_t> Pixels() {
         QVImageBitmap* bitmap = nullptr;
         std::vector<uint32_t> pixels;
-        if (!image->GetImage().LockBitmap(false, bitmap)) return pixels;
+        if (!image->LockBitmap(true, true, bitmap)) return pixels;
         pixels.assign(bitmap->data, bitmap->data + bitmap->width * bitmap->height);
-        image->GetImage().UnlockBitmap(bitmap);
+        image->UnlockBitmap(bitmap);
         return pixels;
     }
 
     QVStack* doc = nullptr;
-    QVImageControl* image = nullptr;
+    QVImage* image = nullptr;
 };
 
 TEST_F(EditedImageTest, StatementsAndKeysReachTheSelection) {
@@ -138,7 +140,7 @@ TEST_F(EditedImageTest, WithoutAnEditedImageTheObjectsAreCopied) {
     Reset();
     if (HasFatalFailure()) return;
     QVGetEditedImage()->EndSelection();
-    EXPECT_FALSE(image->GetImage().HasSelection());
+    EXPECT_FALSE(image->HasSelection());
     EXPECT_EQ(RunForErrorCodes(doc, "copy"), "");
     EXPECT_EQ(Clipped(), (std::vector<uint32_t>{kRed, kBlue}));
     EXPECT_EQ(QVGetEditedImage(), image);

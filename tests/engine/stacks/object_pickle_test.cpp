@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/controls/image_control.h"
+#include "engine/controls/image.h"
 #include "engine/objects/io_primitives.h"
 #include "engine/objects/object_record.h"
 #include "engine/objects/record_state.h"
@@ -366,10 +366,11 @@ TEST_F(ObjectPickleTest, CopyAndCutGoThroughTheClipboard) {
 TEST_F(ObjectPickleTest, ALoneImageGoesAlongAsAnImage) {
     std::string png = FileBytes(std::filesystem::path(ZQ_TEST_DATA_DIR) / "images" / "rgba8.png");
     ASSERT_FALSE(png.empty());
-    auto image = Place(card, Made(new (std::nothrow) QVImageControl), "picture");
+    auto image = Place(card, Made(new (std::nothrow) QVImage), "picture");
     QVDataRef encoded = nullptr;
     Made(QVDataCreateWithBytes(png.data(), uint32_t(png.size()), encoded));
-    ASSERT_TRUE(image->SetImageData(encoded));
+    ASSERT_TRUE(image->SetEncodedData(QVDataGetBytePtr(encoded), QVDataGetLength(encoded)));
+    QVValueRelease(encoded);
     gQVSelection.Add(image, false);
     ASSERT_TRUE(gQVSelection.Copy());
     QVAutoDataRef fetched;
@@ -411,7 +412,7 @@ TEST_F(ObjectPickleTest, APictureIsPastedAsANewImage) {
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->GetOwner(), card);
     QVAutoDataRef held;
-    ASSERT_TRUE(static_cast<QVImageControl*>(image)->GetImageData(held.Out()));
+    ASSERT_TRUE(static_cast<QVImage*>(image)->GetImageData(held.Out()));
     EXPECT_EQ(Bytes(held), png);
     stack->Close();
 }

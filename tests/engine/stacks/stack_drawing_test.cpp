@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/controls/image_control.h"
+#include "engine/controls/image.h"
 #include "engine/images/image.h"
 #include "engine/images/image_bitmap.h"
 #include "engine/objects/screen_lock.h"
@@ -209,16 +209,18 @@ public:
 class StackWindowShapeTest : public StackDrawingTest {
 protected:
     // An image of the id on the stack's card, 50 by 40, its pixels all of the one value.
-    QVImageControl* AddImage(uint32_t id, uint32_t pixel) {
+    QVImage* AddImage(uint32_t id, uint32_t pixel) {
         QVCard* card = doc->GetCurrentCard() != nullptr ? doc->GetCurrentCard() : doc->GetCards();
-        auto* image = Place(card, new QVImageControl, "shape");
+        auto* image = Place(card, new QVImage, "shape");
         image->SetId(id);
         image->ApplyRect({0, 0, 50, 40});
         QVImageBitmap* bitmap = nullptr;
         Made(QVImageBitmapCreate(50, 40, bitmap));
         for (uint32_t i = 0; i < 50 * 40; ++i)
             bitmap->data[i] = i % 50 < 25 ? pixel : 0xFF000000;
-        image->GetImage().SetBitmap(bitmap);
+        QVImageBitmapCheckTransparency(bitmap);
+        EXPECT_TRUE(image->SetBitmap(bitmap, true));
+        QVImageBitmapDestroy(bitmap);
         return image;
     }
 };
@@ -232,7 +234,7 @@ TEST_F(StackWindowShapeTest, TheImageOfTheIdShapesTheWindow) {
     doc->LoadWindowShape();
     EXPECT_EQ(doc->GetWindowShape(), nullptr);
 
-    QVImageControl* image = AddImage(99, 0x80000000);
+    QVImage* image = AddImage(99, 0x80000000);
     Clear();
     doc->LoadWindowShape();
     const QVWindowShape* shape = doc->GetWindowShape();
@@ -273,7 +275,9 @@ TEST_F(StackWindowShapeTest, TheImageOfTheIdShapesTheWindow) {
     Made(QVImageBitmapCreate(50, 40, opaque));
     for (uint32_t i = 0; i < 50 * 40; ++i)
         opaque->data[i] = 0xFF102030;
-    image->GetImage().SetBitmap(opaque);
+    QVImageBitmapCheckTransparency(opaque);
+    EXPECT_TRUE(image->SetBitmap(opaque, true));
+    QVImageBitmapDestroy(opaque);
     doc->LoadWindowShape();
     EXPECT_EQ(doc->GetWindowShape(), nullptr);
     EXPECT_EQ(Window()->mask_width, 0u);

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/controls/image_control.h"
+#include "engine/controls/image.h"
 #include "engine/images/image.h"
 #include "engine/images/image_bitmap.h"
 #include "engine/objects/screen_lock.h"
@@ -36,14 +36,16 @@ protected:
 
     // An image of the id, 60 by 40: its left half of the pixel, its right half opaque black.
     void AddImage(uint32_t id, uint32_t left) {
-        auto* image = Place(card, new QVImageControl, "shape");
+        auto* image = Place(card, new QVImage, "shape");
         image->SetId(id);
         image->ApplyRect({0, 0, 60, 40});
         QVImageBitmap* bitmap = nullptr;
         Made(QVImageBitmapCreate(60, 40, bitmap));
         for (uint32_t i = 0; i < 60 * 40; ++i)
             bitmap->data[i] = i % 60 < 30 ? left : 0xFF000000;
-        image->GetImage().SetBitmap(bitmap);
+        QVImageBitmapCheckTransparency(bitmap);
+        EXPECT_TRUE(image->SetBitmap(bitmap, true));
+        QVImageBitmapDestroy(bitmap);
     }
 
     void OpenShaped(uint32_t id) {

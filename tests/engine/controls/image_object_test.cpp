@@ -1,4 +1,4 @@
-#include "engine/images/image.h"
+#include "engine/controls/image.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "engine/images/clipboard_dib.h"
+#include "engine/images/cursor_bitmap.h"
+#include "engine/images/image_codecs.h"
 #include "engine/platform/clipboard.h"
 #include "engine/platform/display.h"
 #include "engine/platform/io_handle.h"
@@ -23,18 +25,23 @@ protected:
         ASSERT_TRUE(QVGInitialize());
         QVImageBitmap* bitmap = nullptr;
         ASSERT_TRUE(QVImageBitmapCreate(3, 2, bitmap));
-        const uint32_t pixels[6] = {0xFFFF0000, 0x00000000, 0x80400000,
+        // Straight pixels; the half red one is 0x80400000 premultiplied.
+        const uint32_t pixels[6] = {0xFFFF0000, 0x00000000, 0x80800000,
                                     0xFF010101, 0xFF00FF00, 0xFF0000FF};
         std::memcpy(bitmap->data, pixels, sizeof pixels);
         QVImageBitmapCheckTransparency(bitmap);
-        m_image.SetBitmap(bitmap);
+        ASSERT_TRUE(m_image.SetBitmap(bitmap, true));
+        QVImageBitmapDestroy(bitmap);
     }
     void TearDown() override {
         QVGFinalize();
         QVFinalize();
     }
-    QVImage m_image{7};
+    QVImage m_image;
 };
+
+constexpr QVCursorSettings kColour = {128, true, true};
+constexpr QVCursorSettings kBlackAndWhite = {32, false, false};
 
 uint32_t U32(const uint8_t* p) {
     uint32_t value;
@@ -80,12 +87,13 @@ TEST_F(ImageObjectTest, ImageDataIsTheBitmapAsPNG) {
     QVImageFramesFree(frames, count);
 
     // An image made from data hands the same bytes back.
-    QVImage other(8);
-    ASSERT_TRUE(other.SetData(data));
+    QVImage other;
+    ASSERT_TRUE(other.SetEncodedData(QVDataGetBytePtr(data), QVDataGetLength(data)));
     QVDataRef again = nullptr;
     ASSERT_TRUE(other.GetImageData(again));
-    EXPECT_EQ(again, data);
+    EXPECT_TRUE(QVDataIsEqualTo(again, data));
     QVValueRelease(again);
+    QVValueRelease(data);
 }
 
 // With no part selected the whole image goes to the clipboard as PNG, replacing what it held;
@@ -126,7 +134,7 @@ TEST_F(ImageObjectTest, CopyAndCutPutTheImageOnTheClipboard) {
     QVImageFramesFree(frames, count);
     QVValueRelease(data);
     QVImageBitmap* bitmap = nullptr;
-    ASSERT_TRUE(m_image.LockBitmap(false, bitmap));
+    ASSERT_TRUE(m_image.LockBitmap(true, true, bitmap));
     for (uint32_t i = 0; i < 6; ++i)
         EXPECT_EQ(bitmap->data[i], 0u) << i;
     m_image.UnlockBitmap(bitmap);
@@ -228,9 +236,11 @@ TEST_F(ImageObjectTest, WindowShapesAreMasksOrRegionsOfTheScaledBitmap) {
         SCOPED_TRACE(c.what);
         RegionDisplay display;
         display.refuse = c.refuse;
-        QVImage image(9);
-        // Flags left unset: the pixels decide.
-        image.SetBitmap(BitmapOf(c.width, c.height, c.pixels));
+        QVImage image;
+        QVImageBitmap* bitmap = BitmapOf(c.width, c.height, c.pixels);
+        QVImageBitmapCheckTransparency(bitmap);
+        ASSERT_TRUE(image.SetBitmap(bitmap, true));
+        QVImageBitmapDestroy(bitmap);
         QVWindowShape* shape = image.CreateWindowShape(display, c.shape_width, c.shape_height);
         std::string expected = c.expected;
         if (expected == "none") {
@@ -260,8 +270,11 @@ TEST_F(ImageObjectTest, WindowShapesAreMasksOrRegionsOfTheScaledBitmap) {
     QVWindowShapeDestroy(nullptr);
     // The neutral display has no regions.
     QVDisplay neutral;
-    QVImage image(10);
-    image.SetBitmap(BitmapOf(2, 1, {red, clear}));
+    QVImage image;
+    QVImageBitmap* bitmap = BitmapOf(2, 1, {red, clear});
+    QVImageBitmapCheckTransparency(bitmap);
+    ASSERT_TRUE(image.SetBitmap(bitmap, true));
+    QVImageBitmapDestroy(bitmap);
     EXPECT_EQ(image.CreateWindowShape(neutral, 2, 1), nullptr);
 }
 
@@ -309,8 +322,12 @@ protected:
     std::vector<uint32_t> Pixels() {
         QVImageBitmap* bitmap = nullptr;
         std::vector<uint32_t> pixels;
-        if (!m_image.LockBitmap(false, bitmap)) return pixels;
-        pixels.assign(bitmap->data, bitmap->data + bitmap->width * bitmap->height);
+        if (!m_image.LockBitmap(true, true, bitmap)) return pixels;
+        for (uint32_t y = 0; y < bitmap->height; ++y) {
+            const uint32_t* row = reinterpret_cast<const uint32_t*>(
+                reinterpret_cast<const uint8_t*>(bitmap->data) + size_t{y} * bitmap->stride);
+            pixels.insert(pixels.end(), row, row + bitmap->width);
+        }
         m_image.UnlockBitmap(bitmap);
         return pixels;
     }
@@ -395,9 +412,12 @@ TEST_F(EditedImageTest, CopyAndCutTakeTheSelectedArea) {
         SCOPED_TRACE(c.what);
         QVImageBitmap* bitmap = nullptr;
         ASSERT_TRUE(QVImageBitmapCreate(3, 2, bitmap));
-        const uint32_t pixels[6] = {red, 0, half, key, green, blue};
+        // Given straight, kept premultiplied while edited.
+        const uint32_t pixels[6] = {red, 0, 0x80800000, key, green, blue};
         std::memcpy(bitmap->data, pixels, sizeof pixels);
-        m_image.SetBitmap(bitmap);
+        QVImageBitmapCheckTransparency(bitmap);
+        ASSERT_TRUE(m_image.SetBitmap(bitmap, true));
+        QVImageBitmapDestroy(bitmap);
         ASSERT_TRUE(m_image.MakeEditable());
         m_image.EndSelection();
         if (c.select) m_image.SetSelection(c.area);
@@ -420,8 +440,8 @@ TEST_F(EditedImageTest, CopyAndCutTakeTheSelectedArea) {
 TEST_F(EditedImageTest, OnlyAnEditedImageCopiesItsBitmap) {
     QVDataRef png = nullptr;
     ASSERT_TRUE(m_image.GetImageData(png));
-    QVImage image(11);
-    ASSERT_TRUE(image.SetData(png));
+    QVImage image;
+    ASSERT_TRUE(image.SetEncodedData(QVDataGetBytePtr(png), QVDataGetLength(png)));
     EXPECT_FALSE(image.IsEditable());
     image.SetSelection({0, 0, 1, 1});
     ASSERT_TRUE(image.CopySelection());
@@ -440,14 +460,24 @@ TEST_F(EditedImageTest, OnlyAnEditedImageCopiesItsBitmap) {
     EXPECT_EQ(bitmap->width, 1u);
     EXPECT_EQ(bitmap->data[0], 0xFFFF0000u);
     QVImageBitmapDestroy(bitmap);
-    QVValueRetain(png);
-    ASSERT_TRUE(image.SetData(png));
+    ASSERT_TRUE(image.SetEncodedData(QVDataGetBytePtr(png), QVDataGetLength(png)));
+    QVValueRelease(png);
     EXPECT_FALSE(image.IsEditable());
     EXPECT_FALSE(image.HasSelection());
-    // An image showing nothing cannot be edited.
-    QVImage empty(12);
-    EXPECT_FALSE(empty.MakeEditable());
-    EXPECT_FALSE(empty.ClearSelection());
+    // An image showing nothing is edited over cleared pixels of its rectangle, unless it has
+    // no size.
+    QVImage empty;
+    empty.ApplyRect({0, 0, 2, 3});
+    ASSERT_TRUE(empty.MakeEditable());
+    ASSERT_TRUE(empty.CopyCurrentBitmap(bitmap));
+    EXPECT_EQ(bitmap->width, 2u);
+    EXPECT_EQ(bitmap->height, 3u);
+    EXPECT_EQ(bitmap->data[0], 0u);
+    QVImageBitmapDestroy(bitmap);
+    QVImage none;
+    none.ApplyRect({0, 0, 0, 0});
+    EXPECT_FALSE(none.MakeEditable());
+    EXPECT_FALSE(none.ClearSelection());
 }
 
 // A cut whose copy does not reach the clipboard keeps its pixels.
@@ -487,6 +517,54 @@ TEST_F(ImageObjectTest, TheCompositorDestroyFreesItsRow) {
     static_cast<QVTileCacheSoftwareCompositorContext*>(block)->solid_row = nullptr;
     QVTileCacheSoftwareCompositorDestroy(block);
     QVTileCacheSoftwareCompositorDestroy(nullptr);
+}
+
+// A display that keeps what it was asked to make a cursor of.
+class CursorDisplay : public QVDisplay {
+public:
+    QVCursor* MakeCursor(const QVGRaster* image, int16_t hot_x, int16_t hot_y) override {
+        made_width = image->width;
+        made_height = image->height;
+        made_hot_x = hot_x;
+        made_hot_y = hot_y;
+        corner = static_cast<const uint32_t*>(image->pixels)[0];
+        return &cursor;
+    }
+    QVCursor cursor = {kQVStandardCursorCount, false, kQVCursorKindMade, 1};
+    uint32_t made_width = 0, made_height = 0;
+    int16_t made_hot_x = -1, made_hot_y = -1;
+    uint32_t corner = 0;
+};
+
+TEST_F(ImageObjectTest, TheImageObjectMakesItsCursor) {
+    CursorDisplay display;
+    QVImage empty;
+    EXPECT_EQ(empty.CreateCursor(display), nullptr);
+    EXPECT_EQ(display.made_width, 0u);
+
+    QVImage image;
+    QVImageBitmap* bitmap = nullptr;
+    ASSERT_TRUE(QVImageBitmapCreate(200, 100, bitmap));
+    for (uint32_t i = 0; i < 200 * 100; ++i)
+        bitmap->data[i] = 0xFF102030;
+    QVImageBitmapCheckTransparency(bitmap);
+    ASSERT_TRUE(image.SetBitmap(bitmap, true));
+    QVImageBitmapDestroy(bitmap);
+    image.SetHotSpot(150, 80);
+    QVCursorSettings saved = gQVCursorSettings;
+    gQVCursorSettings = kColour;
+    EXPECT_EQ(image.CreateCursor(display), &display.cursor);
+    EXPECT_EQ(display.made_width, 128u);
+    EXPECT_EQ(display.made_height, 64u);
+    EXPECT_EQ(display.made_hot_x, 96);
+    EXPECT_EQ(display.made_hot_y, 51);
+    EXPECT_EQ(display.corner, 0xFF102030u);
+    gQVCursorSettings = kBlackAndWhite;
+    EXPECT_EQ(image.CreateCursor(display), &display.cursor);
+    EXPECT_EQ(display.made_width, 32u);
+    EXPECT_EQ(display.made_hot_x, 24);
+    EXPECT_EQ(display.corner, 0xFF000000u);
+    gQVCursorSettings = saved;
 }
 
 }  // namespace

@@ -1,0 +1,645 @@
+// The image control: its representation, the bitmaps it lends, editing and what other objects
+// make of its pixels.
+#include "engine/controls/image.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "engine/controls/control_copy.h"
+#include "engine/exec/engine_settings.h"
+#include "engine/images/paint/bitmap_flip.h"
+#include "engine/images/context.h"
+#include "engine/images/cursor_bitmap.h"
+#include "engine/objects/globals.h"
+#include "engine/objects/visitor.h"
+#include "engine/platform/clipboard.h"
+#include "engine/platform/display.h"
+#include "foundation/data.h"
+#include "graphics/image.h"
+
+namespace {
+
+
+uint32_t* RowOf(const QVImageBitmap* bitmap, uint32_t y) {
+    return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(bitmap->data) +
+                                       size_t{y} * bitmap->stride);
+}
+
+// The area within the bitmap; empty when none of it lies there.
+QVRectangle Within(const QVImageBitmap* bitmap, const QVRectangle& area) {
+    int64_t left = std::max<int64_t>(area.x, 0);
+    int64_t top = std::max<int64_t>(area.y, 0);
+    int64_t right = std::min<int64_t>(int64_t(area.x) + area.width, bitmap->width);
+    int64_t bottom = std::min<int64_t>(int64_t(area.y) + area.height, bitmap->height);
+    if (right <= left || bottom <= top) return {0, 0, 0, 0};
+    return {int16_t(left), int16_t(top), uint16_t(right - left), uint16_t(bottom - top)};
+}
+
+QVRectangle Whole(const QVImageBitmap* bitmap) {
+    return {0, 0, uint16_t(std::min<uint32_t>(bitmap->width, 65535)),
+            uint16_t(std::min<uint32_t>(bitmap->height, 65535))};
+}
+
+}  // namespace
+
+QVImage::QVImage() {
+    flags_ &= ~(kQVObjectFlagShowBorder | kQVObjectFlagTraversalOn);
+}
+
+QVImage::QVImage(const QVImage& source)
+    : QVImageBase(source),
+      m_hot_x(source.m_hot_x),
+      m_hot_y(source.m_hot_y),
+      m_angle(source.m_angle),
+      m_repeat_count(source.m_repeat_count),
+      m_resize_quality(source.m_resize_quality),
+      m_center(source.m_center) {
+    if (!source.IsEditable()) {
+        m_rep = QVImageRepRetain(source.m_rep);
+        return;
+    }
+    // Edited pixels go into the copy stored, only the selected ones when there is a selection.
+    auto* editable = static_cast<QVImageRepMutable*>(source.m_rep);
+    const QVImageBitmap* edited = editable->GetBitmap();
+    QVRectangle area = source.m_has_selection ? Within(edited, source.m_selection) : Whole(edited);
+    QVImageBitmap* part = nullptr;
+    if (area.width == 0 || area.height == 0 || !QVImageBitmapCopyRect(edited, area, part)) return;
+    QVImageBitmapUnpremultiply(part);
+    QVImageCompressedBitmap* record = nullptr;
+    if (QVImageBitmapCompress(part, (GetFlags() & kQVImageFlagDontDither) == 0, record) &&
+        SetCompressedBitmap(record)) {
+        m_angle = 0;
+        if (source.m_has_selection) {
+            m_hot_x = area.width / 2;
+            m_hot_y = area.height / 2;
+        }
+    }
+    QVImageCompressedBitmapDestroy(record);
+    QVImageBitmapDestroy(part);
+}
+
+QVImage::~QVImage() {
+    if (gQVEditedImage != nullptr && gQVEditedImage->Get() == this)
+        QVObjectHandleAssign(gQVEditedImage, nullptr);
+    if (m_locked_bitmap != nullptr) UnlockBitmap(m_locked_bitmap);
+    QVImageRepRelease(m_rep);
+    FreeRecordColorTable();
+}
+
+uint32_t QVImage::GetType() const {
+    return kQVObjectKindImage;
+}
+
+const char* QVImage::GetTypeName() const {
+    return "image";
+}
+
+bool QVImage::VisitSelf(QVObjectVisitor& visitor) {
+    return visitor.OnImage(this);
+}
+
+QVControl* QVImage::Clone(QVObject* owner) {
+    EndEditing();
+    return QVControlCopyFor(*this, owner);
+}
+
+bool QVImage::Buffered() const {
+    return gQVBufferHiddenImages || (GetFlags() & kQVImageFlagAlwaysBuffer) != 0;
+}
+
+uint32_t QVImage::Open() {
+    uint32_t opened = QVImageBase::Open();
+    if (opened == 1 && Buffered()) (void)OpenRep();  // counted either way
+    return opened;
+}
+
+void QVImage::Close() {
+    if (GetOpenCount() == 1) {
+        EndSelection();
+        EndEditing();
+        while (m_rep_opens != 0)
+            CloseRep();
+    }
+    QVImageBase::Close();
+}
+
+void QVImage::SetVisible(QVExecContext& context, bool value) {
+    QVImageBase::SetVisible(context, value);
+    // Hidden pixels are given up unless images are buffered.
+    if (!Buffered() && !IsVisible(true) && m_rep != nullptr && m_rep_opens != 0) CloseRep();
+}
+
+// ---- Representation management ----------------------------------------------------------------
+
+void QVImage::SetRep(QVImageRepRef rep) {
+    if (rep == m_rep) return;
+    QVImageRepRetain(rep);
+    QVImageRepRelease(m_rep);
+    m_rep = rep;
+    // New pixels drop the selection; the edited bitmap keeps it.
+    if (!IsEditable()) m_has_selection = false;
+    if (m_frame != 0) SetCurrentFrame(m_frame);
+}
+
+bool QVImage::SetCompressedBitmap(const QVImageCompressedBitmap* record) {
+    if (record == nullptr) return false;
+    QVImageRepRef rep = nullptr;
+    bool made;
+    switch (record->kind) {
+        case kQVImageCompressionRunLength:
+            made = QVImageRepCreateWithLegacy(record, rep);
+            break;
+        case kQVImageCompressionGIF:
+        case kQVImageCompressionJPEG:
+        case kQVImageCompressionPNG:
+            made = QVImageRepCreateWithBytes(record->data, record->size, rep);
+            break;
+        case kQVImageCompressionDrawing:
+            made = QVImageRepCreateWithDrawing(record->data, record->size, rep);
+            break;
+        default:
+            made = false;
+            break;
+    }
+    if (!made) return false;
+    SetRep(rep);
+    QVImageRepRelease(rep);
+    SetFlags(false, kQVImageFlagsStorage);
+    SetFlags(true, record->kind);
+    if (record->kind == kQVImageCompressionRunLength && record->color_count == 0)
+        SetFlags(true, kQVImageFlagNoColorTable);
+    return true;
+}
+
+bool QVImage::SetBitmap(const QVImageBitmap* bitmap, bool take_size) {
+    QVImageCompressedBitmap* record = nullptr;
+    bool stored =
+        QVImageBitmapCompress(bitmap, (GetFlags() & kQVImageFlagDontDither) == 0, record) &&
+        SetCompressedBitmap(record);
+    QVImageCompressedBitmapDestroy(record);
+    if (!stored) return false;
+    m_angle = 0;
+    uint32_t width = 0, height = 0;
+    if (take_size && CanMove() && GetRepGeometry(width, height)) {
+        QVRectangle rect = GetRect();
+        rect.width = uint16_t(std::min<uint32_t>(width, 65535));
+        rect.height = uint16_t(std::min<uint32_t>(height, 65535));
+        SetRect(rect);
+    }
+    return true;
+}
+
+bool QVImage::SetEncodedData(const uint8_t* bytes, uint32_t length) {
+    QVDataRef data = nullptr;
+    if (!QVDataCreateWithBytes(bytes, length, data)) return false;
+    QVImageRepRef rep = nullptr;
+    bool made = QVImageRepCreateWithData(data, rep);
+    QVValueRelease(data);
+    if (!made) return false;
+    SetRep(rep);
+    QVImageRepRelease(rep);
+    SetFlags(false, kQVImageFlagsStorage);
+    SetFlags(true, rep->GetCompression());
+    return true;
+}
+
+void QVImage::Clear() {
+    SetRep(nullptr);
+    SetFlags(false, kQVImageFlagsStorage);
+    m_frame = 0;
+}
+
+uint32_t QVImage::GetCompression() const {
+    return m_rep != nullptr ? m_rep->GetCompression() : 0;
+}
+
+bool QVImage::GetEncodedData(QVDataRef& r_data) {
+    const uint8_t* bytes = nullptr;
+    uint32_t length = 0;
+    if (m_rep == nullptr || m_rep->GetType() != kQVImageRepBytes ||
+        !m_rep->GetEncodedBytes(bytes, length))
+        length = 0;
+    return QVDataCreateWithBytes(bytes, length, r_data);
+}
+
+bool QVImage::GetImageData(QVDataRef& r_data) {
+    EndEditing();
+    if (m_rep == nullptr) return false;
+    if (GetCompression() != 0) {
+        const uint8_t* bytes = nullptr;
+        uint32_t length = 0;
+        uint32_t type = m_rep->GetType();
+        return (type == kQVImageRepBytes || type == kQVImageRepDrawing) &&
+               m_rep->GetEncodedBytes(bytes, length) &&
+               QVDataCreateWithBytes(bytes, length, r_data);
+    }
+    QVImageBitmap* bitmap = nullptr;
+    if (!LockBitmap(false, false, bitmap)) return false;
+    bool made = QVImageBitmapEncodePNG(bitmap, false, r_data);
+    UnlockBitmap(bitmap);
+    return made;
+}
+
+bool QVImage::GetStoredBytes(QVDataRef& r_data) {
+    const uint8_t* bytes = nullptr;
+    uint32_t length = 0;
+    const QVImageCompressedBitmap* record = m_rep != nullptr ? m_rep->GetRecord() : nullptr;
+    if (record != nullptr) {
+        bool planes =
+            record->planes != nullptr && record->color_count >= 1 && record->color_count <= 8;
+        bytes = planes ? record->planes[0] : record->data;
+        length = planes ? record->plane_sizes[0] : record->size;
+    } else if (m_rep == nullptr || m_rep->GetType() == kQVImageRepPath ||
+               !m_rep->GetEncodedBytes(bytes, length)) {
+        length = 0;
+    }
+    return QVDataCreateWithBytes(bytes, length, r_data);
+}
+
+uint32_t QVImage::GetStoredSize() {
+    if (m_rep == nullptr) return 0;
+    const uint8_t* bytes = nullptr;
+    uint32_t length = 0;
+    if (m_rep->GetType() != kQVImageRepPath && m_rep->GetEncodedBytes(bytes, length)) return length;
+    const QVImageCompressedBitmap* record = m_rep->GetRecord();
+    if (record == nullptr) return 0;
+    if (record->planes == nullptr || record->color_count == 0 || record->color_count > 8)
+        return record->size;
+    uint64_t total = 0;
+    for (uint32_t i = 0; i < record->color_count; ++i)
+        total += record->plane_sizes[i];
+    return total > UINT32_MAX ? UINT32_MAX : uint32_t(total);
+}
+
+bool QVImage::GetRepGeometry(uint32_t& r_width, uint32_t& r_height) {
+    return QVImageRepGetGeometry(m_rep, r_width, r_height);
+}
+
+void QVImage::GetSourceGeometry(uint32_t& r_width, uint32_t& r_height) {
+    if (GetRepGeometry(r_width, r_height)) return;
+    r_width = rect_.width;
+    r_height = rect_.height;
+}
+
+uint32_t QVImage::GetFrameCount() {
+    return m_rep != nullptr ? m_rep->GetFrameCount() : 0;
+}
+
+void QVImage::SetCurrentFrame(uint32_t frame) {
+    uint32_t count = GetFrameCount();
+    uint32_t next = count > 1 ? std::min(frame, count - 1) : 0;
+    if (next == m_frame) return;
+    m_frame = next;
+    if (GetOwnerHandle() != nullptr) RedrawAll();
+}
+
+void QVImage::ApplyRepGeometry() {
+    uint32_t width = 0, height = 0;
+    if (!GetRepGeometry(width, height)) return;
+    const QVRectangle& now = GetRect();
+    if (CanMove()) {
+        width = std::min<uint32_t>(width, 65535);
+        height = std::min<uint32_t>(height, 65535);
+        int32_t cx = now.x + now.width / 2, cy = now.y + now.height / 2;
+        QVRectangle rect = {int16_t(std::clamp<int32_t>(cx - int32_t(width / 2), -32768, 32767)),
+                            int16_t(std::clamp<int32_t>(cy - int32_t(height / 2), -32768, 32767)),
+                            uint16_t(width), uint16_t(height)};
+        SetRectAndRedraw(rect, rect.width != now.width || rect.height != now.height);
+    }
+    if (GetFrameCount() > 1) {
+        if ((GetFlags() & kQVImageFlagRepeatCount) == 0) m_repeat_count = -1;
+        m_repeats_left = m_repeat_count;
+    }
+    if (GetOpenCount() != 0) RedrawAll();
+}
+
+void QVImage::PrepareRep() {
+    QVGImageFrame frame{};
+    if (QVImageRepLockImageFrame(m_rep, 0, 1, frame)) QVImageRepUnlockImageFrame(m_rep, 0, frame);
+}
+
+bool QVImage::OpenRep() {
+    uint32_t width = 0, height = 0;
+    if (m_rep_opens == 0 && GetRepGeometry(width, height)) {
+        const QVRectangle& now = GetRect();
+        if ((width != now.width || height != now.height) && CanMove()) {
+            QVRectangle rect = now;
+            rect.width = uint16_t(std::min<uint32_t>(width, 65535));
+            rect.height = uint16_t(std::min<uint32_t>(height, 65535));
+            rect.x = int16_t(rect.x + (int32_t(now.width) - int32_t(rect.width)) / 2);
+            rect.y = int16_t(rect.y + (int32_t(now.height) - int32_t(rect.height)) / 2);
+            SetRectAndRedraw(rect, true);
+        }
+        if (Buffered()) PrepareRep();
+        if (GetFrameCount() > 1) m_repeats_left = m_repeat_count;
+    }
+    ++m_rep_opens;
+    return m_rep != nullptr;
+}
+
+void QVImage::CloseRep() {
+    if (m_rep_opens == 0) return;
+    if (m_rep_opens == 1 && GetOpenCount() != 0) EndEditing();
+    --m_rep_opens;
+}
+
+// ---- Bitmap access ----------------------------------------------------------------------------
+
+bool QVImage::LockBitmapAtSize(bool premultiplied, bool, uint32_t width, uint32_t height,
+                               QVImageBitmap*& r_bitmap) {
+    // STAND-IN(image-object): no display transform (angle, flips) yet; pixels are only scaled.
+    uint32_t rep_width = 0, rep_height = 0;
+    if (m_locked_bitmap != nullptr || !GetRepGeometry(rep_width, rep_height)) return false;
+    if (width == 0 || height == 0) {
+        width = rect_.width;
+        height = rect_.height;
+    }
+    // A rectangle of no size shows the picture at its own.
+    if (width == 0 || height == 0) {
+        width = rep_width;
+        height = rep_height;
+    }
+    QVImageBitmap* bitmap = nullptr;
+    if (m_rep->GetType() == kQVImageRepDrawing) {
+        // STAND-IN(loose-ends): the graphics library cannot play compiled drawings yet, so the
+        // bitmap stays cleared.
+        if (!QVImageBitmapCreate(width, height, bitmap)) return false;
+        QVImageBitmapCheckTransparency(bitmap);
+        r_bitmap = m_locked_bitmap = bitmap;
+        return true;
+    }
+    float x_scale = rep_width != 0 ? float(width) / float(rep_width) : 1;
+    float y_scale = rep_height != 0 ? float(height) / float(rep_height) : 1;
+    float density = std::max(x_scale, y_scale);
+    QVImageBitmap* own = nullptr;
+    if (!m_rep->LockBitmap(m_frame, density, own)) return false;
+    if (own->width == width && own->height == height) {
+        if (!premultiplied) {
+            m_locked_rep = m_rep;
+            m_locked_index = m_frame;
+            r_bitmap = m_locked_bitmap = own;
+            return true;
+        }
+        m_rep->UnlockBitmap(m_frame, own);
+        QVGImageFrame frame{};
+        QVGRaster raster;
+        if (!m_rep->LockImageFrame(m_frame, density, frame)) return false;
+        if (!QVGImageGetRaster(frame.image, raster) || !QVImageBitmapFromRaster(raster, bitmap)) {
+            m_rep->UnlockImageFrame(m_frame, frame);
+            return false;
+        }
+        m_locked_frame = frame;
+        m_locked_index = m_frame;
+        r_bitmap = m_locked_bitmap = bitmap;
+        return true;
+    }
+    bool made = QVImageBitmapScale(own, width, height, m_resize_quality, bitmap);
+    m_rep->UnlockBitmap(m_frame, own);
+    if (!made) return false;
+    if (premultiplied) QVImageBitmapPremultiply(bitmap);
+    r_bitmap = m_locked_bitmap = bitmap;
+    return true;
+}
+
+void QVImage::UnlockBitmap(QVImageBitmap* bitmap) {
+    if (bitmap == nullptr || bitmap != m_locked_bitmap) return;
+    if (m_locked_rep != nullptr) {
+        m_locked_rep->UnlockBitmap(m_locked_index, bitmap);
+    } else if (m_locked_frame.image != nullptr) {
+        QVImageBitmapDestroy(bitmap);  // a view of the image's pixels
+        QVImageRepUnlockImageFrame(m_rep, m_locked_index, m_locked_frame);
+    } else {
+        QVImageBitmapDestroy(bitmap);
+    }
+    m_locked_rep = nullptr;
+    m_locked_frame = {nullptr, 1, 1};
+    m_locked_bitmap = nullptr;
+}
+
+bool QVImage::CopyBitmap(bool premultiplied, QVImageBitmap*& r_bitmap) {
+    QVImageBitmap* locked = nullptr;
+    if (!LockBitmap(premultiplied, true, locked)) return false;
+    if (m_locked_rep == nullptr && m_locked_frame.image == nullptr) {
+        // Made for the call: handed over as it is.
+        m_locked_bitmap = nullptr;
+        r_bitmap = locked;
+        return true;
+    }
+    bool made = QVImageBitmapCopy(locked, r_bitmap);
+    UnlockBitmap(locked);
+    return made;
+}
+
+// ---- Editing ----------------------------------------------------------------------------------
+
+bool QVImage::MakeEditable() {
+    if ((GetFlags() & kQVImageFlagFileName) != 0) return false;
+    if (IsEditable()) return true;
+    QVImageBitmap* start = nullptr;
+    bool locked = m_rep != nullptr && LockBitmap(true, true, start);
+    if (m_rep != nullptr && !locked) return false;
+    bool cleared = !locked && rect_.width != 0 && rect_.height != 0 &&
+                   QVImageBitmapCreate(rect_.width, rect_.height, start);
+    if (!locked && !cleared) return false;
+    if (cleared) QVImageBitmapCheckTransparency(start);
+    QVImageRepRef rep = nullptr;
+    bool made = QVImageRepCreateMutable(this, start, rep);
+    if (locked)
+        UnlockBitmap(start);
+    else
+        QVImageBitmapDestroy(start);
+    if (!made) return false;
+    SetRep(rep);
+    QVImageRepRelease(rep);
+    m_angle = 0;
+    return true;
+}
+
+void QVImage::EndEditing() {
+    if (GetOpenCount() == 0 || !IsEditable()) return;
+    // Pixels that cannot be stored stay edited.
+    (void)StoreEditedBitmap();
+}
+
+bool QVImage::StoreEditedBitmap() {
+    if (!IsEditable()) return false;
+    if (gQVEditedImage != nullptr && gQVEditedImage->Get() == this)
+        QVObjectHandleAssign(gQVEditedImage, nullptr);
+    QVImageRepRef editable = QVImageRepRetain(m_rep);
+    QVImageBitmap* straight = nullptr;
+    if (!QVImageRepLockBitmap(editable, 0, 1, straight)) {
+        QVImageRepRelease(editable);
+        return false;
+    }
+    QVImageCompressedBitmap* record = nullptr;
+    bool stored =
+        QVImageBitmapCompress(straight, (GetFlags() & kQVImageFlagDontDither) == 0, record) &&
+        SetCompressedBitmap(record);
+    QVImageCompressedBitmapDestroy(record);
+    QVImageRepUnlockBitmap(editable, 0, straight);
+    QVImageRepRelease(editable);
+    if (stored) m_angle = 0;
+    return stored;
+}
+
+bool QVImage::StartEditing() {
+    if (!MakeEditable()) return false;
+    QVObjectHandleAssign(gQVEditedImage, this);
+    return true;
+}
+
+void QVImage::SetSelection(const QVRectangle& area) {
+    m_selection = area;
+    m_has_selection = true;
+}
+
+bool QVImage::CopyCurrentBitmap(QVImageBitmap*& r_bitmap) {
+    if (!IsEditable()) return false;
+    const QVImageBitmap* edited = static_cast<QVImageRepMutable*>(m_rep)->GetBitmap();
+    QVRectangle area = m_has_selection ? Within(edited, m_selection) : Whole(edited);
+    if (area.width == 0 || area.height == 0) return false;
+    QVImageBitmap* copy = nullptr;
+    if (!QVImageBitmapCreate(area.width, area.height, copy)) return false;
+    for (uint32_t y = 0; y < area.height; ++y)
+        std::memcpy(RowOf(copy, y), RowOf(edited, area.y + y) + area.x, size_t{area.width} * 4);
+    QVImageBitmapCheckTransparency(copy);
+    r_bitmap = copy;
+    return true;
+}
+
+bool QVImage::CopySelection() {
+    if (gQVClipboard == nullptr) return false;
+    QVDataRef data = nullptr;
+    if (IsEditable()) {
+        QVImageBitmap* current = nullptr;
+        if (!CopyCurrentBitmap(current)) return false;
+        bool encoded = QVImageBitmapEncodePNG(current, true, data);
+        QVImageBitmapDestroy(current);
+        if (!encoded) return false;
+    } else if (!GetImageData(data)) {
+        return false;
+    }
+    bool copied = false;
+    if (gQVClipboard->Lock()) {
+        (void)gQVClipboard->Clear();  // inside the lock: publishes nothing, cannot fail
+        copied = data != nullptr && gQVClipboard->AddImage(data);
+        // A copy the system did not take is no success.
+        bool published = gQVClipboard->Unlock();
+        copied = copied && published;
+    }
+    QVValueRelease(data);
+    return copied;
+}
+
+bool QVImage::ClearSelection() {
+    if (!MakeEditable()) return false;
+    QVImageBitmap* edited = static_cast<QVImageRepMutable*>(m_rep)->GetBitmap();
+    QVRectangle area = m_has_selection ? Within(edited, m_selection) : Whole(edited);
+    for (uint32_t y = 0; y < area.height; ++y)
+        std::memset(RowOf(edited, area.y + y) + area.x, 0, size_t{area.width} * 4);
+    QVImageBitmapCheckTransparency(edited);
+    return true;
+}
+
+bool QVImage::CutSelection() {
+    // A selection that did not reach the clipboard is kept.
+    return CopySelection() && ClearSelection();
+}
+
+bool QVImage::EditSelection(uint32_t command) {
+    bool done = command == kQVImageEditCopy  ? CopySelection()
+                : command == kQVImageEditCut ? CutSelection()
+                                             : ClearSelection();
+    if (done && command != kQVImageEditCopy) RedrawAll();
+    return done;
+}
+
+QVImage* QVImageGetEdited() {
+    QVObject* object = gQVEditedImage != nullptr ? gQVEditedImage->Get() : nullptr;
+    return object != nullptr && object->GetType() == kQVObjectKindImage
+               ? static_cast<QVImage*>(object)
+               : nullptr;
+}
+
+// ---- What other objects make of it ------------------------------------------------------------
+
+bool QVImage::MakePattern(QVPatternRef& r_pattern) {
+    int32_t filter = m_resize_quality == 1 ? 2 : m_resize_quality == 2 ? 3 : 0;
+    (void)OpenRep();  // counted either way; the rep is looked at below
+    bool made;
+    if (m_rep != nullptr) {
+        made =
+            QVPatternCreateWithImageRep(m_rep, QVGAffineTransformMakeIdentity(), filter, r_pattern);
+    } else {
+        QVImageBitmap* bitmap = nullptr;
+        made = QVImageBitmapCreate(rect_.width != 0 ? rect_.width : 1,
+                                   rect_.height != 0 ? rect_.height : 1, bitmap);
+        if (made) {
+            // Made cleared: every pixel transparent.
+            QVImageBitmapCheckTransparency(bitmap);
+            QVGRaster raster;
+            QVImageBitmapGetRaster(bitmap, true, raster);
+            made = QVPatternCreateWithRaster(raster, 1, filter, r_pattern);
+            QVImageBitmapDestroy(bitmap);
+        }
+    }
+    CloseRep();
+    return made;
+}
+
+QVCursor* QVImage::CreateCursor(QVDisplay& display) {
+    (void)OpenRep();  // counted either way; the bitmap's lock says whether there is one
+    QVImageBitmap* locked = nullptr;
+    QVImageBitmap* prepared = nullptr;
+    int32_t hot_x = 0, hot_y = 0;
+    if (LockBitmap(true, true, locked)) {
+        // Failing, prepared stays null.
+        (void)QVImageBitmapPrepareCursor(locked, m_hot_x, m_hot_y, gQVCursorSettings, prepared,
+                                         hot_x, hot_y);
+        UnlockBitmap(locked);
+    }
+    CloseRep();
+    if (prepared == nullptr) return nullptr;
+    QVGRaster raster;
+    QVImageBitmapGetRaster(prepared, true, raster);
+    QVCursor* cursor = display.MakeCursor(&raster, int16_t(std::min(hot_x, 32767)),
+                                          int16_t(std::min(hot_y, 32767)));
+    QVImageBitmapDestroy(prepared);
+    return cursor;
+}
+
+QVWindowShape* QVImage::CreateWindowShape(QVDisplay& display, uint32_t width, uint32_t height) {
+    if (width == 0 || height == 0) return nullptr;
+    (void)OpenRep();  // counted either way; without a rep there is no shape
+    QVImageBitmap* bitmap = nullptr;
+    QVWindowShape* shape = nullptr;
+    if (LockBitmapAtSize(true, true, width, height, bitmap)) {
+        shape = QVWindowShapeCreate(display, bitmap);
+        UnlockBitmap(bitmap);
+    }
+    CloseRep();
+    return shape;
+}
+
+bool QVImage::CopyDragImageDIB(uint32_t windows_version, QVDataRef& r_data) {
+    QVImageBitmap* bitmap = nullptr;
+    if (!LockBitmap(true, true, bitmap)) return false;
+    // Versions above 5.0 take the 108-byte header and alpha; older ones a keyed opaque DIB.
+    bool made = QVImageBitmapEncodeAsDIB(bitmap, windows_version < kQVWindowsVersionXP, r_data);
+    UnlockBitmap(bitmap);
+    return made;
+}
+
+void QVImage::DrawAt(QVContext& context, int32_t sx, int32_t sy, uint32_t sw, uint32_t sh,
+                     int32_t dx, int32_t dy, uint32_t dw, uint32_t dh) {
+    if (context.GetGraphicsContext() == nullptr) return;
+    QVGImageFrame frame{};
+    if (!QVImageRepLockImageFrame(m_rep, m_frame, 1, frame)) return;
+    float xs = frame.x_scale != 0 ? frame.x_scale : 1;
+    float ys = frame.y_scale != 0 ? frame.y_scale : 1;
+    QVGContextDrawRectOfImage(context.GetGraphicsContext(), frame.image,
+                              {float(sx) * xs, float(sy) * ys, float(sw) * xs, float(sh) * ys},
+                              {float(dx), float(dy), float(dw), float(dh)}, kQVGImageFilterMedium);
+    QVImageRepUnlockImageFrame(m_rep, m_frame, frame);
+}

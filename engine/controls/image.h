@@ -1,0 +1,224 @@
+// An image on a card: a control over one image representation (encoded bytes, a drawing,
+// legacy run-length data, or the bitmap being edited), whose stored form and pixels scripts
+// read and set through its properties.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/images/image.h"
+#include "engine/images/image_rep.h"
+#include "engine/objects/image_base.h"
+
+class QVContext;
+class QVDisplay;
+struct QVCursor;
+
+// Bits of the object flags the image uses.
+enum : uint32_t {
+    kQVImageFlagDontDither = 0x4000,
+    kQVImageFlagNoColorTable = 0x8000,
+    kQVImageFlagFileName = 0x10000,
+    kQVImageFlagKindMask = 0x60000,
+    kQVImageFlagNoBlack = 0x80000,
+    kQVImageFlagRepeatCount = 0x100000,
+    kQVImageFlagPalindrome = 0x200000,
+    kQVImageFlagDrawing = 0x400000,
+    kQVImageFlagStoredSize = 0x800000,
+    kQVImageFlagAlwaysBuffer = 0x1000000,
+    kQVImageFlagConstantMask = 0x2000000,
+    kQVImageFlagAngle = 0x4000000,
+    // Cleared together whenever a new representation is taken.
+    kQVImageFlagsStorage = 0x8000 | 0x10000 | 0x60000 | 0x80000 | 0x400000,
+};
+
+class QVImage : public QVImageBase {
+public:
+    QVImage();
+    // Edited pixels are stored in the copy; any other representation is shared.
+    QVImage(const QVImage& source);
+    ~QVImage() override;
+
+    uint32_t GetType() const override;
+    const char* GetTypeName() const override;
+    bool VisitSelf(QVObjectVisitor& visitor) override;
+    QVControl* Clone(QVObject* owner) override;
+    const QVPropertyTable* GetPropertyTable() const override;
+    uint32_t Open() override;
+    void Close() override;
+    void SetVisible(QVExecContext& context, bool value) override;
+    [[nodiscard]] QVIOStatus Save(QVIOHandle* stream, uint32_t part_id, bool force_extended,
+                                  uint32_t version, QVStackWriteState& x_state) override;
+    [[nodiscard]] QVIOStatus SaveExtendedData(QVObjectOutputStream& stream, uint32_t part_id,
+                                              uint32_t version) override;
+    [[nodiscard]] QVIOStatus Load(QVIOHandle* stream, uint32_t version,
+                                  QVStackReadState& x_state) override;
+    [[nodiscard]] QVIOStatus LoadExtendedData(QVObjectInputStream& stream, uint32_t version,
+                                              uint32_t length) override;
+    // The common record's colour table is the legacy data's.
+    bool HoldsRecordColorTable() const override { return true; }
+    void TakeRecordColorTable(QVColor* colors, uint32_t count) override;
+
+    // ---- Representation management ----
+    // Retains the new one and releases the old; a nonzero current frame is clamped again.
+    void SetRep(QVImageRepRef rep);
+    QVImageRepRef GetRep() const { return m_rep; }
+    // GIF, JPEG, PNG and drawing bytes stay encoded, legacy run-length data is copied; any
+    // other kind fails and the old representation stays.
+    [[nodiscard]] bool SetCompressedBitmap(const QVImageCompressedBitmap* record);
+    // Straight pixels stored by the paint compression (the bitmap stays the caller's); the
+    // angle becomes 0, and asked to take the size an unlocked rectangle takes the picture's.
+    [[nodiscard]] bool SetBitmap(const QVImageBitmap* bitmap, bool take_size);
+    // Encoded bytes (copied), their format told by the representation.
+    [[nodiscard]] bool SetEncodedData(const uint8_t* bytes, uint32_t length);
+    // Takes the picture of a stream (a NetPBM picture's mask file beside it): its pixels,
+    // hot spot and size, and when the image has no name the picture's or the path's last part.
+    // Status 2 when the stream holds no picture, the image then unchanged.
+    [[nodiscard]] QVIOStatus Import(QVStringRef path, QVIOHandle* stream, QVIOHandle* mask_stream);
+    // The stored kind (kQVImageCompression*), 0 for run-length data, edits or nothing.
+    uint32_t GetCompression() const;
+    // The bytes of a data representation, else empty data.
+    [[nodiscard]] bool GetEncodedData(QVDataRef& r_data);
+    // Ends editing; the stored encoded bytes or drawing, or the current frame as PNG when
+    // nothing encoded is stored; false for anything else.
+    [[nodiscard]] bool GetImageData(QVDataRef& r_data) override;
+    // The stored bytes: encoded data, a drawing, legacy data's one blob or first plane; empty
+    // otherwise.
+    [[nodiscard]] bool GetStoredBytes(QVDataRef& r_data);
+    uint32_t GetStoredSize();
+    [[nodiscard]] bool GetRepGeometry(uint32_t& r_width, uint32_t& r_height);
+    // The representation's size, else the rectangle's.
+    void GetSourceGeometry(uint32_t& r_width, uint32_t& r_height);
+    uint32_t GetFrameCount();
+    uint32_t GetCurrentFrame() const { return m_frame; }
+    // Clamped to the frames there are; 0 for one frame.
+    void SetCurrentFrame(uint32_t frame);
+    [[nodiscard]] bool HasContent() const { return m_rep != nullptr; }
+    // The representation is in use and must not change.
+    [[nodiscard]] bool IsRepLocked() const { return m_rep != nullptr && m_rep->IsLocked(); }
+    // Drops the representation and the storage flags.
+    void Clear();
+    // The rectangle takes the picture's size about its centre.
+    void ApplyRepGeometry();
+
+    // Opened around use of the pixels (nested): the first open fits the rectangle to the
+    // picture and, when images are buffered, decodes frame 0 into the cache. False without a
+    // representation, counted either way.
+    [[nodiscard]] bool OpenRep();
+    void CloseRep();
+    [[nodiscard]] bool IsRepOpen() const { return m_rep_opens != 0; }
+
+    // ---- Bitmap access ----
+    // The current frame at the size (the rectangle's when 0 × 0), straight or premultiplied:
+    // the representation's own bitmap, a graphics image's pixels or one made for the call.
+    // One at a time; given back by UnlockBitmap.
+    [[nodiscard]] bool LockBitmapAtSize(bool premultiplied, bool update_transform, uint32_t width,
+                                        uint32_t height, QVImageBitmap*& r_bitmap);
+    [[nodiscard]] bool LockBitmap(bool premultiplied, bool update_transform,
+                                  QVImageBitmap*& r_bitmap) {
+        return LockBitmapAtSize(premultiplied, update_transform, 0, 0, r_bitmap);
+    }
+    void UnlockBitmap(QVImageBitmap* bitmap);
+    // A bitmap of the caller's of the current frame at the rectangle's size.
+    [[nodiscard]] bool CopyBitmap(bool premultiplied, QVImageBitmap*& r_bitmap);
+
+    void SetHotSpot(int32_t x, int32_t y) {
+        m_hot_x = x;
+        m_hot_y = y;
+    }
+    int32_t GetHotSpotX() const { return m_hot_x; }
+    int32_t GetHotSpotY() const { return m_hot_y; }
+    uint32_t GetResizeQuality() const { return m_resize_quality; }
+    void SetResizeQuality(uint32_t quality) { m_resize_quality = quality <= 2 ? quality : 0; }
+
+    // ---- Editing ----
+    // The representation becomes the editable bitmap, made from the current frame at the
+    // rectangle's size (a cleared one without a representation); refused for a file name.
+    [[nodiscard]] bool MakeEditable();
+    [[nodiscard]] bool IsEditable() const {
+        return m_rep != nullptr && m_rep->GetType() == kQVImageRepEditable;
+    }
+    // An open edited image stores its pixels by the paint compression.
+    void EndEditing();
+    // The edited pixels compressed and taken as the stored form; false when they could not be.
+    [[nodiscard]] bool StoreEditedBitmap();
+    // The paint tools edit this image's own bitmap from now on; false when it cannot be made.
+    [[nodiscard]] bool StartEditing();
+    // The selected area of the edited bitmap (pixels of the image).
+    void SetSelection(const QVRectangle& area);
+    void EndSelection() override { m_has_selection = false; }
+    [[nodiscard]] bool HasSelection() const { return m_has_selection; }
+    // A new premultiplied bitmap of the selected area, or of the whole bitmap without a
+    // selection; false when the image is not edited or the selection lies outside it.
+    [[nodiscard]] bool CopyCurrentBitmap(QVImageBitmap*& r_bitmap);
+    // An edited image: the selected area (or whole bitmap) encoded as PNG; otherwise the
+    // image's encoded data. Onto the clipboard (cleared first); false when it did not get there.
+    [[nodiscard]] bool CopySelection();
+    // The selected pixels (or every pixel) become transparent; false when the image cannot be
+    // edited.
+    [[nodiscard]] bool ClearSelection();
+    // Copies, then clears only when the copy reached the clipboard.
+    [[nodiscard]] bool CutSelection();
+    // A change of pixels redraws it.
+    [[nodiscard]] bool EditSelection(uint32_t command) override;
+    // STAND-IN(image-object): pasted data does not go into the edited image yet.
+    [[nodiscard]] bool Paste(QVDataRef) override { return false; }
+
+    // ---- What other objects make of it ----
+    // Over the representation when there is one, else over a cleared bitmap of the rectangle.
+    [[nodiscard]] bool MakePattern(QVPatternRef& r_pattern) override;
+    // A cursor of the display from the premultiplied bitmap and the hot spot, as the display's
+    // cursor settings want it; none without a bitmap.
+    QVCursor* CreateCursor(QVDisplay& display);
+    QVWindowShape* CreateWindowShape(QVDisplay& display, uint32_t width, uint32_t height) override;
+    // The bitmap as the DIB of a drag image for that Windows version.
+    [[nodiscard]] bool CopyDragImageDIB(uint32_t windows_version, QVDataRef& r_data);
+    void DrawAt(QVContext& context, int32_t sx, int32_t sy, uint32_t sw, uint32_t sh, int32_t dx,
+                int32_t dy, uint32_t dw, uint32_t dh);
+
+private:
+    friend struct QVImagePropertyAccess;
+    // The object's own colours and patterns, moved into the extended data while saving.
+    struct MovedAppearance {
+        QVColor* colors;
+        QVStringRef* names;
+        QVObjectPattern* patterns;
+        uint16_t mask;
+        uint16_t count;
+        uint16_t pattern_count;
+    };
+    uint32_t MeasureMovedAppearance(uint32_t version) const;
+    void FreeRecordColorTable();
+    // Decodes frame 0 once so that its pixels wait in the cache.
+    void PrepareRep();
+    [[nodiscard]] bool Buffered() const;
+
+    QVImageRepRef m_rep = nullptr;
+    // What is lent out: the representation's own bitmap, a graphics image's pixels, or a bitmap
+    // made for the call (neither of the first two set).
+    QVImageRepRef m_locked_rep = nullptr;
+    QVGImageFrame m_locked_frame = {nullptr, 1, 1};
+    QVImageBitmap* m_locked_bitmap = nullptr;
+    uint32_t m_locked_index = 0;
+    uint32_t m_rep_opens = 0;
+    int32_t m_hot_x = 1;
+    int32_t m_hot_y = 1;
+    uint16_t m_angle = 0;
+    uint32_t m_frame = 0;
+    int16_t m_repeat_count = 0;
+    int16_t m_repeats_left = 0;
+    uint8_t m_resize_quality = 0;
+    bool m_has_selection = false;
+    QVRectangle m_selection = {0, 0, 0, 0};
+    // Left -32768: unset.
+    QVRectangle m_center = {-32768, -32768, 65535, 65535};
+    // Read by the common record for the legacy data being loaded.
+    QVColor* m_record_colors = nullptr;
+    uint32_t m_record_color_count = 0;
+    const MovedAppearance* m_moved = nullptr;
+};
+
+// Lets stack files hold images.
+void QVImageRegisterRecordClass();
+
+// The image the paint tools edit, none when none is.
+QVImage* QVImageGetEdited();
