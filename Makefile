@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 # A test that hangs fails after 15 minutes instead of holding the stage for ctest's 25.
 CTEST_FLAGS ?= --output-on-failure -j $(JOBS) --timeout 900
 
-.PHONY: all deps configure build asan test test-native test-asan run bench format check-format check-layers clean
+.PHONY: all deps configure build asan test test-native test-asan test-oom-full run bench format check-format check-layers clean
 .PHONY: fuzz-build fuzz test-fuzz
 .PHONY: windows-deps windows test-windows clean-windows
 
@@ -24,14 +24,37 @@ build: deps build/build.ninja
 asan: deps build-asan/build.ninja
 	cmake --build build-asan -j $(JOBS)
 
+# Each test run writes its times, and a test that passes the limit fails the run (so a slow new
+# test is seen when it lands, not when CI runs out of time).
+TEST_TIME_LIMIT ?= 120
+check_times = scripts/check-test-times --limit $(TEST_TIME_LIMIT) $(1)/ctest-times.xml
+ctest_times = --output-junit $(CURDIR)/$(1)/ctest-times.xml
+
 test-native: build
-	ctest --test-dir build $(CTEST_FLAGS)
+	ctest --test-dir build $(CTEST_FLAGS) $(call ctest_times,build)
+	$(call check_times,build)
+
+# Every allocation instead of the first ones and a spread of the rest; no time limit.
+test-oom-full: asan
+	ZQ_OOM_FULL=1 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1 \
+		UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-asan --output-on-failure \
+		-j $(JOBS) --timeout 0 -L out_of_memory
 
 test-asan: asan
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
-		ctest --test-dir build-asan $(CTEST_FLAGS)
+		ctest --test-dir build-asan $(CTEST_FLAGS) $(call ctest_times,build-asan)
+	$(call check_times,build-asan)
 
-test: check-format check-layers test-native test-asan test-windows test-fuzz
+# The stages one after another, with each one's time printed at the end.
+STAGE = $(MAKE) --no-print-directory
+test:
+	@scripts/run-stages "install=$(STAGE) deps" \
+		"format and layer checks=$(STAGE) check-format check-layers" \
+		"native build=$(STAGE) build" "native tests=$(STAGE) test-native" \
+		"sanitizer build=$(STAGE) asan" "sanitizer tests=$(STAGE) test-asan" \
+		"Windows dependencies=$(STAGE) windows-deps" "Windows build=$(STAGE) windows" \
+		"Wine tests=$(STAGE) test-windows" \
+		"fuzz build=$(STAGE) fuzz-build" "fuzz regressions=$(STAGE) test-fuzz"
 
 # The libFuzzer targets of fuzz/, built with clang and its sanitizers in build-fuzz/. `make fuzz`
 # runs each for FUZZ_SECONDS, keeping its corpus and what it finds under build-fuzz/;

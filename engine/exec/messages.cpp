@@ -2,6 +2,7 @@
 #include "engine/exec/messages.h"
 
 #include "engine/exec/exec_host.h"
+#include "engine/exec/message_send.h"
 
 #include "engine/script/container.h"
 #include "engine/script/debug_state.h"
@@ -51,6 +52,11 @@ uint32_t RunHandler(QVExecContext& context, QVHandler* handler, QVParameter* par
 [[gnu::always_inline]] inline void SendCall(QVExecContext& context, QVHandler* handler,
                                             QVParameter* parameters, QVNameRef name, uint16_t line,
                                             uint16_t column, bool use_providers, bool is_function) {
+    if (QVHost().AbortKeyPressed()) {
+        context.SetLineAndColumn(line, column);
+        context.Throw(kQVExecErrorDispatchAborted);
+        return;
+    }
     if (is_function) gQVExitAll = false;
     QVCurrentExecContextScope current(&context);
     QVExecContextStackScope recorded(context);

@@ -21,6 +21,7 @@
 #include "engine/platform/pixel_scale.h"
 #include "engine/platform/platform_clients.h"
 #include "engine/platform/system.h"
+#include "engine/platform/theme.h"
 #include "engine/script/chunk.h"
 #include "engine/script/colors.h"
 #include "engine/script/exec_context.h"
@@ -610,16 +611,25 @@ void GetSystemAppearance(QVExecContext&, void*, uint32_t& r_value) {
     r_value = appearance == 1 ? 1 : 0;
 }
 
-// No native theme exists on this platform, so the stored look is the one in use.
+// A loaded native theme stands for the look it draws ("Appearance Manager").
 void GetLookAndFeel(QVExecContext&, void*, uint32_t& r_value) {
-    r_value = gQVLookAndFeel;
+    r_value = QVThemeIsActive() ? kLookAndFeelNative : gQVLookAndFeel;
 }
 
+// Asking for the native look loads the platform's visual styles (kept when already loaded, the
+// old look kept when they do not load) and stores the look they emulate; any other look lets
+// loaded styles go.
 void SetLookAndFeel(QVExecContext&, void*, uint32_t value) {
-    // STAND-IN(native-theme): no native theme loads yet, so asking for one keeps the look as it
-    // was.
-    if (value == kLookAndFeelNative || value == gQVLookAndFeel) return;
-    gQVLookAndFeel = value;
+    bool was_native = QVThemeIsActive();
+    uint32_t stored = value;
+    if (value == kLookAndFeelNative) {
+        if (was_native || !QVThemeLoad()) return;
+        stored = QVWindowsTheme::kLookAndFeel;
+    } else if (was_native) {
+        QVThemeUnload();
+    }
+    if (stored == gQVLookAndFeel && was_native == QVThemeIsActive()) return;
+    gQVLookAndFeel = stored;
     RedrawOpenStacks();
 }
 

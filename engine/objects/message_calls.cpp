@@ -13,6 +13,10 @@
 #include "foundation/name.h"
 #include "foundation/proper_list.h"
 
+bool QVModelScriptHost::AbortKeyPressed() {
+    return gQVDisplay != nullptr ? gQVDisplay->AbortKeyPressed() : QVExecAbortRequested();
+}
+
 bool QVModelScriptHost::Wait(double seconds, bool dispatch, bool any_event) {
     if (gQVAudioClipCheck != nullptr) gQVAudioClipCheck();
     if (gQVDisplay == nullptr) {

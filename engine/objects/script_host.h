@@ -91,6 +91,7 @@ public:
     // Waiting, timed messages and the message path's scripts (message_calls.cpp), the send
     // and dispatch commands (message_send.cpp).
     [[nodiscard]] bool Wait(double seconds, bool dispatch, bool any_event) override;
+    [[nodiscard]] bool AbortKeyPressed() override;
     [[nodiscard]] bool AddTimedMessage(QVObject* object, QVNameRef name, double fire_time,
                                        QVProperListRef values) override;
     void CancelMessage(uint32_t id) override;

@@ -224,6 +224,9 @@ bool QVDisplay::Deliver(uint32_t index) {
     }
     if (QVObject* object = TargetOf(entry))
         gQVPlatformClients.display->Deliver(object, entry.message, entry.first, entry.second);
+    // Under the lock like every other release: another thread adding the same message name
+    // retains it under the lock, and the counts are not atomic.
+    std::lock_guard<std::mutex> guard(pending_lock_);
     FreeEntry(entry);
     return true;
 }

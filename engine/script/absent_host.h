@@ -258,6 +258,8 @@ public:
         QVAbsentCall();
         return QVExecAbortRequested();
     }
+    // Asked before every handler call, so not an absent call: only the flag answers.
+    bool AbortKeyPressed() override { return QVExecAbortRequested(); }
     bool AddTimedMessage(QVObject*, QVNameRef, double, QVProperListRef) override {
         QVAbsentCall();
         return false;

@@ -214,6 +214,8 @@ public:
     // ---- Waiting, timed messages and the scripts of the message path (the message commands) ----
     // The display's wait; true when the engine is quitting (or, without a display, aborting).
     [[nodiscard]] virtual bool Wait(double seconds, bool dispatch, bool any_event) = 0;
+    // Whether the abort key was pressed (the display's poll; without one, the abort flag).
+    [[nodiscard]] virtual bool AbortKeyPressed() = 0;
     // Queues the message with its values (a proper list, taken as it is), due at the time;
     // false when 65535 messages are pending or memory runs out. The new id goes into the
     // result.

@@ -305,6 +305,7 @@ TEST_F(BidiTest, BidiTestFile) {
     size_t tested = 0, failed = 0;
     size_t number = 0;
     for (const std::string& line : UnicodeFileLines(text)) {
+        if (FailingAllocationPassed()) return;
         ++number;
         std::string content = Trim(line.substr(0, line.find('#')));
         if (content.empty()) continue;
@@ -390,6 +391,7 @@ TEST_F(BidiTest, BidiCharacterTestFile) {
     size_t tested = 0, failed = 0, skipped_seen = 0;
     size_t number = 0;
     for (const std::string& line : UnicodeFileLines(text)) {
+        if (FailingAllocationPassed()) return;
         ++number;
         std::string content = Trim(line.substr(0, line.find('#')));
         if (content.empty()) continue;

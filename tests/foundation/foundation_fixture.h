@@ -33,6 +33,12 @@ protected:
         if (armed) CheckForLeaks();
     }
 
+    // Whether an armed failing allocation has happened: the rest of a long table then runs as
+    // the plain test runs it, so a table of thousands of cases may stop there.
+    bool FailingAllocationPassed() const {
+        return failing_allocation_ != 0 && QVMemoryAllocationCount() >= failing_allocation_;
+    }
+
 private:
     void ArmAllocationFailure() {
         const char* setting = std::getenv("ZQ_TEST_FAIL_ALLOCATION");

@@ -46,10 +46,10 @@ foreach(zq_row "events_keys|events_keys|0" "events_presses|events_presses|0"
     zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR} "${zq_leading}" .txt
         "${zq_name}|${zq_stack}||${zq_status}")
 endforeach()
-# A press of the abort key replayed before the statements meets the first dispatch (240).
+# A press of the abort key replayed before the statements meets their handler call (240).
 zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
     "--events|${CMAKE_CURRENT_LIST_DIR}/events_abort.events|-e|dispatching" .txt
-    "events_abort|aborting||0")
+    "events_abort|aborting||1")
 # The click, mouse, modifier-key and screen functions after a replayed click with Shift held.
 zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
     "--events|${CMAKE_CURRENT_LIST_DIR}/events_pointer.events|-e|report" .txt

@@ -214,7 +214,7 @@ const RowCase kRowCases[] = {
     {"screenmouseloc", "0,0", "10,10", "0,0", 0},
     {"lookandfeel", "Motif", "Windows 95", "Windows 95", 0},
     {"lookandfeel", "Motif", "macintosh", "Macintosh", 0},
-    // Without a native theme the look stays as it was.
+    // Without a native theme the look stays as it was (with one, see below).
     {"lookandfeel", "Motif", "Appearance Manager", "Motif", 0},
     {"lookandfeel", "Motif", "Aqua", "Motif", 855},
     {"backdrop", "none", "red", "red", 0},
@@ -261,8 +261,31 @@ TEST_F(InterfacePropertiesTest, EveryRowReadsItsDefaultAndKeepsWhatIsSet) {
         EXPECT_FALSE(row->arrayed);
         EXPECT_EQ(Get(c.word), c.default_value);
         EXPECT_EQ(Set(c.word, c.set_value), c.error);
-        EXPECT_EQ(Get(c.word), c.error == 0 ? c.read_back : c.default_value);
+        std::string read_back = c.error == 0 ? c.read_back : c.default_value;
+        // Styles that load make the native look the one in use.
+        if (std::string(c.set_value) == "Appearance Manager" && LastEngineOpenTheme().loaded)
+            read_back = "Appearance Manager";
+        EXPECT_EQ(Get(c.word), read_back);
+        QVThemeUnload();
     }
+}
+
+// Where the machine has visual styles: the native look loads them and stores the look they
+// emulate, asking again keeps them, and another look lets them go.
+TEST_F(InterfacePropertiesTest, TheNativeLookLoadsAndLetsGoOfTheStyles) {
+    QVEngineClose();
+    QVLayerCallsReset();
+    ASSERT_TRUE(QVEngineOpen(0, nullptr, nullptr));
+    SetNativeThemeAside();
+    if (!LastEngineOpenTheme().loaded) GTEST_SKIP() << "no visual styles on this machine";
+    EXPECT_EQ(Set("lookandfeel", "Appearance Manager"), 0);
+    EXPECT_TRUE(QVThemeIsActive());
+    EXPECT_EQ(gQVLookAndFeel, QVWindowsTheme::kLookAndFeel);
+    EXPECT_EQ(Set("lookandfeel", "appearance manager"), 0);
+    EXPECT_EQ(Get("lookandfeel"), "Appearance Manager");
+    EXPECT_EQ(Set("lookandfeel", "Motif"), 0);
+    EXPECT_FALSE(QVThemeIsActive());
+    EXPECT_EQ(Get("lookandfeel"), "Motif");
 }
 
 TEST_F(InterfacePropertiesTest, ReadOnlyRowsRefuseASet) {

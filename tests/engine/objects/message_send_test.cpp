@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "engine/exec/global_properties.h"
+#include "engine/exec/messages.h"
+#include "engine/platform/display.h"
 #include "engine/script/handler.h"
 #include "engine/script/parameter.h"
 #include "engine/script/variable.h"
@@ -186,6 +188,32 @@ TEST_F(MessageSendTest, DispatchStatuses) {
         std::string last = codes.empty() ? "" : codes.substr(codes.rfind(' ') + 1);
         EXPECT_EQ(last, test.last_error) << test.name << ": " << codes;
     }
+}
+
+// The abort key fails the next dispatch and the next handler call of a script with 240 before
+// any handler runs; the press is taken by the one it fails.
+TEST_F(MessageSendTest, AnAbortKeyPressFailsTheNextDispatchOrCall) {
+    Script(card, "on ping\n global gPinged\n put \"yes\" into gPinged\nend ping\n");
+    ASSERT_NE(gQVDisplay, nullptr);
+    gQVDisplay->SimulateAbortKeyPress();
+    EXPECT_EQ(
+        QVMessageDispatch(*context, kQVHandlerKindMessage, QVNAME("ping"), nullptr, 0, nullptr),
+        uint32_t(kQVExecStatusError));
+    EXPECT_EQ(ErrorCodes(), "240");
+    EXPECT_EQ(GlobalText("gPinged"), "(none)");
+
+    gQVExecErrors->Clear();
+    gQVDisplay->SimulateAbortKeyPress();
+    QVExecSendMessage(*context, nullptr, nullptr, QVNAME("ping"), 3, 5, false, false);
+    EXPECT_EQ(context->GetStatus(), uint32_t(kQVExecStatusError));
+    EXPECT_EQ(ErrorCodes(), "240");
+    EXPECT_EQ(GlobalText("gPinged"), "(none)");
+
+    // Both presses were taken: the call runs the handler now.
+    gQVExecErrors->Clear();
+    QVExecSendMessage(*context, nullptr, nullptr, QVNAME("ping"), 3, 5, false, false);
+    EXPECT_EQ(context->GetStatus(), uint32_t(kQVExecStatusNormal));
+    EXPECT_EQ(GlobalText("gPinged"), "yes");
 }
 
 // A card that notes the target and the default stack its message meets, and may choose another

@@ -666,11 +666,12 @@ TEST_F(TimedWindowTest, OtherThreadsAddWhileTheWaitDelivers) {
     constexpr uint32_t kThreads = 4, kEach = 200;
     std::vector<std::thread> adders;
     std::atomic<uint32_t> refused{0};
+    // Made here: the name table is the engine thread's, so the adders only pass the name on.
+    QVNameRef tick = QVNAME("tick");
     for (uint32_t t = 0; t < kThreads; ++t)
         adders.emplace_back([&] {
             for (uint32_t i = 0; i < kEach; ++i)
-                if (!display_.AddPendingMessage(object_, QVNAME("tick"), 0, nullptr, nullptr))
-                    refused += 1;
+                if (!display_.AddPendingMessage(object_, tick, 0, nullptr, nullptr)) refused += 1;
         });
     for (DWORD start = GetTickCount();
          sDelivered + refused < kThreads * kEach && GetTickCount() - start < 10000;)
