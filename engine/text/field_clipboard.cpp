@@ -1,6 +1,6 @@
 // A field's text on the clipboards, the clipboard's conversions of styled text, and the chunk
 // descriptions of character ranges.
-#include <limits>
+#include <algorithm>
 
 #include "engine/objects/input_state.h"
 #include "engine/objects/stack_base.h"
@@ -19,19 +19,16 @@
 #include "foundation/string.h"
 #include "foundation/string_index.h"
 
-namespace {
-
-constexpr int32_t kWholeText = std::numeric_limits<int32_t>::max();
-
-}  // namespace
-
 // ---- Copy and cut -------------------------------------------------------------------------
 
 bool QVField::GetSelectionAsStyledData(QVDataRef& r_data) const {
-    QVParagraphList pieces = CopySelectedParagraphs();
-    if (pieces.empty()) return false;
+    QVParagraph* copied = nullptr;
+    if (!CopySelectedParagraphs(copied) || copied == nullptr) return false;
+    QVParagraphRing pieces(copied);
+    QVParagraphList list;
+    if (!QVParagraphListFromRing(pieces.Get(), list)) return false;
     QVStyledText styled(const_cast<QVField*>(this));
-    styled.SetParagraphs(std::move(pieces));
+    styled.SetParagraphs(std::move(list));
     return styled.Pack(r_data);
 }
 
@@ -69,21 +66,26 @@ bool QVField::CutTextRange(uint32_t, int32_t start, int32_t end) {
 namespace {
 
 // Characters (grapheme clusters) before a code-unit offset, each paragraph end counting one.
-int32_t CharsBefore(const QVParagraphList& paragraphs, int32_t offset) {
-    int32_t paragraph, inside;
-    QVParagraphListLocate(paragraphs, offset, paragraph, inside);
+int32_t CharsBefore(QVParagraph* first, int32_t count, int32_t offset) {
     int64_t chars = 0;
-    for (int32_t i = 0; i <= paragraph; ++i) {
-        const QVTextParagraph& p = paragraphs[size_t(i)];
-        uint32_t units = i == paragraph ? uint32_t(inside) : uint32_t(p.GetLength());
-        QVAutoStringRef text;
-        QVRange mapped{0, units};  // kept when the text cannot be made
-        if (units != 0 && QVStringCreateWithChars(p.text.data(), units, text.Out()))
-            (void)QVStringUnmapIndices(text, kQVStringIndexGraphemes, QVRange{0, units}, mapped);
-        chars += mapped.length + (i == paragraph ? 0 : 1);
+    QVParagraph* paragraph = first;
+    int32_t inside = offset < 0 ? 0 : offset;
+    while (paragraph != nullptr) {
+        bool last = inside <= paragraph->GetLength() || paragraph->Next() == first;
+        uint32_t units =
+            uint32_t(last ? std::min(inside, paragraph->GetLength()) : paragraph->GetLength());
+        QVRange mapped{0, units};
+        if (units != 0)
+            (void)QVStringUnmapIndices(paragraph->GetText(), kQVStringIndexGraphemes,
+                                       QVRange{0, units}, mapped);
+        chars += mapped.length;
+        if (last) break;
+        chars += 1;
+        inside -= paragraph->GetLength() + 1;
+        paragraph = paragraph->Next();
     }
     // An offset past the last paragraph's end counts its line break too.
-    if (offset > QVParagraphListCountChars(paragraphs) - 1) chars += 1;
+    if (offset > count - 1) chars += 1;
     return int32_t(chars);
 }
 
@@ -91,8 +93,8 @@ int32_t CharsBefore(const QVParagraphList& paragraphs, int32_t offset) {
 
 bool QVField::DescribeCharRange(int32_t start, int32_t end, QVStringRef& r_text, bool in_chars) {
     if (!in_chars) {
-        start = CharsBefore(paragraphs_, start);
-        end = CharsBefore(paragraphs_, end);
+        start = CharsBefore(paragraphs_.Get(), CountChars(), start);
+        end = CharsBefore(paragraphs_.Get(), CountChars(), end);
     }
     QVExecContext context;
     uint32_t number = 0;
@@ -113,19 +115,17 @@ bool QVField::DescribeCharRange(int32_t start, int32_t end, QVStringRef& r_text,
 // ---- Pasting ------------------------------------------------------------------------------
 
 // Defined here, beside the paragraphs it makes; the clipboard itself never calls it.
-bool QVClipboard::CopyAsParagraphs(QVField* field, QVParagraphList& r_paragraphs) {
+bool QVClipboard::CopyAsParagraphs(QVField* field, QVParagraph*& r_ring) {
     QVClipboardLock lock(this);
     QVAutoDataRef styled;
     if (CopyAsStyledText(styled.Out())) {
         // Data another program put there may not unpack: the text is read instead.
         QVStyledText container(field);
-        if (container.Unpack(styled)) {
-            r_paragraphs = container.TakeParagraphs(field);
-            return true;
-        }
+        if (container.Unpack(styled))
+            return QVParagraphRingFromList(container.TakeParagraphs(field), field, r_ring);
     }
     QVAutoStringRef text;
-    return CopyAsText(text.Out()) && field->ImportPlainText(text, r_paragraphs);
+    return CopyAsText(text.Out()) && field->ParagraphsFromText(text, r_ring);
 }
 
 // ---- The clipboard's conversions ----------------------------------------------------------
@@ -150,14 +150,21 @@ bool QVFieldStyledDataToArray(QVDataRef styled, QVArrayRef& r_array) {
     r_array = nullptr;
     if (!container.Unpack(styled)) return true;
     QVField scratch;
-    return scratch.ExportStyledArray(container.GetParagraphs(), 0, kWholeText, false, 0, r_array);
+    QVParagraph* ring = nullptr;
+    if (!QVParagraphRingFromList(container.GetParagraphs(), &scratch, ring)) return false;
+    bool made = scratch.ExportStyledArrayOf(ring, 0, kQVTextUnset, false, false, r_array);
+    QVRingListDeleteAll(ring);
+    return made;
 }
 
 bool QVFieldStyledDataFromText(QVStringRef text, QVDataRef& r_styled) {
     QVField scratch;
     QVStyledText container;
+    QVParagraph* ring = nullptr;
+    if (!scratch.ParagraphsFromText(text, ring)) return false;
+    QVParagraphRing held(ring);
     QVParagraphList paragraphs;
-    if (!scratch.ImportPlainText(text, paragraphs)) return false;
+    if (!QVParagraphListFromRing(held.Get(), paragraphs)) return false;
     container.SetParagraphs(std::move(paragraphs));
     return container.Pack(r_styled);
 }
@@ -165,9 +172,15 @@ bool QVFieldStyledDataFromText(QVStringRef text, QVDataRef& r_styled) {
 bool QVFieldStyledDataFromArray(QVArrayRef array, QVDataRef& r_styled) {
     QVField scratch;
     QVStyledText container;
-    QVParagraphList paragraphs;
+    QVParagraph* ring = nullptr;
+    bool is_list = false;
     r_styled = nullptr;
-    if (!scratch.ImportStyledArray(array, paragraphs)) return true;
+    if (!QVStyledArrayToParagraphs(&scratch, array, ring, is_list)) return false;
+    if (!is_list) return true;
+    QVParagraphList paragraphs;
+    bool listed = QVParagraphListFromRing(ring, paragraphs);
+    QVRingListDeleteAll(ring);
+    if (!listed) return false;
     container.SetParagraphs(std::move(paragraphs));
     return container.Pack(r_styled);
 }

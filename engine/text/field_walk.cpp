@@ -175,6 +175,28 @@ bool QVField::WalkText(uint32_t flags, QVParagraph* first, int32_t start, int32_
 
 namespace {
 
+// The text of a walk, a line feed after every paragraph but the last.
+class PlainText final : public QVFieldWalkCallback {
+public:
+    explicit PlainText(QVStringRef text) : text_(text) {}
+
+    bool OnWalkEvent(uint32_t event, const QVFieldWalkEvent& record) override {
+        switch (event) {
+            case kQVWalkEventParagraphEnd:
+                return record.last_paragraph || QVStringAppendChar(text_, u'\n');
+            case kQVWalkEventNativeText:
+            case kQVWalkEventUnicodeText:
+                return QVStringAppendSubstring(text_, record.text,
+                                               QVRange{record.piece_offset, record.piece_length});
+            default:
+                return true;
+        }
+    }
+
+private:
+    QVStringRef text_;
+};
+
 // The list-labelled plain text of a walk.
 class LabelledText final : public QVFieldWalkCallback {
 public:
@@ -223,6 +245,15 @@ private:
 };
 
 }  // namespace
+
+bool QVField::GetTextOfRange(QVParagraph* first, int32_t start, int32_t end, QVStringRef& r_text) {
+    QVAutoRef<QVStringRef> text;
+    if (!QVStringCreateMutable(0, text.Out())) return false;
+    PlainText plain(text);
+    if (!WalkText(kQVWalkParagraphs | kQVWalkText, first, start, end, plain)) return false;
+    r_text = text.Take();
+    return true;
+}
 
 bool QVField::GetPlainTextOfParagraphs(QVParagraph* first, int32_t start, int32_t end,
                                        QVStringRef& r_text) {

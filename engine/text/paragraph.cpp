@@ -93,6 +93,25 @@ QVParagraph* QVParagraph::Copy() const {
     return copy;
 }
 
+bool QVParagraphRingCopy(const QVParagraph* ring, QVParagraph*& r_copy) {
+    QVParagraph* copy = nullptr;
+    for (const QVParagraph* paragraph = ring; paragraph != nullptr;) {
+        QVParagraph* made = paragraph->Copy();
+        if (made == nullptr) {
+            QVRingListDeleteAll(copy);
+            return false;
+        }
+        QVRingListAppend(made, copy);
+        paragraph = paragraph->Next() == ring ? nullptr : paragraph->Next();
+    }
+    r_copy = copy;
+    return true;
+}
+
+QVParagraphRing::QVParagraphRing(const QVParagraphRing& other) {
+    if (!QVParagraphRingCopy(other.head_, head_)) head_ = nullptr;
+}
+
 bool QVParagraph::EnsureMutableText() {
     if (QVStringIsMutable(text_)) return true;
     QVStringRef copy;

@@ -241,6 +241,9 @@ public:
     [[nodiscard]] bool SetHiddenAttribute(QVExecContext& context, bool hidden);
     // A string, an empty one too, is kept; none clears.
     [[nodiscard]] bool SetMetadataAttribute(QVExecContext& context, QVStringRef metadata);
+    // The keys of a paragraph style array through the setters (styled_array.cpp); a key that is
+    // absent or does not convert is passed over. False when memory runs out.
+    [[nodiscard]] bool SetAttributesFromArray(QVArrayRef array);
     // The own tab stops from numbers as stops or as widths (error 453 past 65535).
     [[nodiscard]] bool SetTabs(QVExecContext& context, const uint32_t* numbers, uint32_t count,
                                bool widths);
@@ -298,3 +301,34 @@ private:
     QVParagraphAttributes* attributes_ = nullptr;
     int32_t direction_ = -1;
 };
+
+// Owns a ring of paragraphs, deleted with it. A copy copies every paragraph; it is empty when
+// memory ran out (the source's is not).
+class QVParagraphRing {
+public:
+    QVParagraphRing() = default;
+    explicit QVParagraphRing(QVParagraph* head) : head_(head) {}
+    QVParagraphRing(const QVParagraphRing& other);
+    QVParagraphRing& operator=(const QVParagraphRing&) = delete;
+    ~QVParagraphRing() { QVRingListDeleteAll(head_); }
+
+    QVParagraph* Get() const { return head_; }
+    // The ring held before goes.
+    void Reset(QVParagraph* head) {
+        if (head == head_) return;
+        QVRingListDeleteAll(head_);
+        head_ = head;
+    }
+    QVParagraph* Take() {
+        QVParagraph* head = head_;
+        head_ = nullptr;
+        return head;
+    }
+
+private:
+    QVParagraph* head_ = nullptr;
+};
+
+// Copies of every paragraph of a ring, in a ring of their own (none for none). False when
+// memory runs out (nothing is made then).
+[[nodiscard]] bool QVParagraphRingCopy(const QVParagraph* ring, QVParagraph*& r_copy);
