@@ -84,7 +84,7 @@ QVBlockAttributes::~QVBlockAttributes() {
 QVBlock::QVBlock() = default;
 
 QVBlock::QVBlock(const QVBlock& other)
-    : QVRingListNode(other),
+    : QVBlockBase(other),
       paragraph_(other.paragraph_),
       flags_(other.flags_),
       index_(other.index_),
@@ -563,6 +563,12 @@ void QVBlock::GetEffectiveFont(QVNameRef& r_name, uint16_t& r_size, uint16_t& r_
     GetTextFont(r_name);
     GetTextSize(r_size);
     GetTextStyle(r_style);
+}
+
+bool QVBlock::GetRecordFont(QVNameRef& r_name, uint16_t& r_size, uint16_t& r_style) const {
+    // Every record but the oldest native one names a font: the table holds it whichever.
+    GetEffectiveFont(r_name, r_size, r_style);
+    return true;
 }
 
 uint32_t QVBlock::StoredFlags(uint32_t version, bool extended) const {

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "engine/objects/ring_list.h"
+#include "engine/objects/styled_text_base.h"
 #include "engine/platform/geometry.h"
 #include "engine/platform/io_handle.h"
 #include "foundation/name.h"
@@ -101,7 +102,7 @@ struct QVBlockAttributes {
     int16_t shift = 0;
 };
 
-class QVBlock : public QVRingListNode {
+class QVBlock : public QVBlockBase {
 public:
     QVBlock();
     // Same paragraph, flags, range and level; a deep copy of the attributes; neither opened
@@ -213,7 +214,9 @@ public:
                                   QVStackReadState& x_state);
     // What the attribute part of the record takes, 0 with no attribute.
     uint32_t GetExtendedSize(uint32_t version) const;
-    uint32_t GetRequiredVersion() const;
+    uint32_t GetRequiredVersion() const override;
+    // The font of the font table the record names, when it names one.
+    bool GetRecordFont(QVNameRef& r_name, uint16_t& r_size, uint16_t& r_style) const override;
     bool Visit(QVObjectVisitor& visitor);
 
     // ---- Opening, fonts and widths ----

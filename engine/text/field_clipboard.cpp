@@ -11,7 +11,6 @@
 #include "engine/script/object_kinds.h"
 #include "engine/script/property.h"
 #include "engine/text/field.h"
-#include "engine/text/paragraph_bridge.h"
 #include "engine/text/styled_conversions.h"
 #include "engine/text/styled_text.h"
 #include "foundation/auto_ref.h"
@@ -25,11 +24,7 @@ bool QVField::GetSelectionAsStyledData(QVDataRef& r_data) const {
     QVParagraph* copied = nullptr;
     if (!CopySelectedParagraphs(copied) || copied == nullptr) return false;
     QVParagraphRing pieces(copied);
-    QVParagraphList list;
-    if (!QVParagraphListFromRing(pieces.Get(), list)) return false;
-    QVStyledText styled(const_cast<QVField*>(this));
-    styled.SetParagraphs(std::move(list));
-    return styled.Pack(r_data);
+    return QVStyledTextPickle(pieces.Get(), r_data);
 }
 
 bool QVField::CopySelection() {
@@ -119,68 +114,50 @@ bool QVClipboard::CopyAsParagraphs(QVField* field, QVParagraph*& r_ring) {
     QVClipboardLock lock(this);
     QVAutoDataRef styled;
     if (CopyAsStyledText(styled.Out())) {
-        // Data another program put there may not unpack: the text is read instead.
-        QVStyledText container(field);
-        if (container.Unpack(styled))
-            return QVParagraphRingFromList(container.TakeParagraphs(field), field, r_ring);
+        // Data another program put there may not unpickle: the text is read instead.
+        if (QVStyledTextUnpickle(styled, field, r_ring)) return true;
     }
     QVAutoStringRef text;
     return CopyAsText(text.Out()) && field->ParagraphsFromText(text, r_ring);
 }
 
 // ---- The clipboard's conversions ----------------------------------------------------------
-// Packed data that does not unpack (another program's) and what is no styled array give
-// nothing to convert: true with none.
+// Data that does not unpickle (another program's) and what is no styled array give nothing to
+// convert: true with none.
 
 bool QVFieldStyledDataToText(QVDataRef styled, QVStringRef& r_text) {
-    QVStyledText container;
     r_text = nullptr;
-    if (!container.Unpack(styled)) return true;
-    // The text with list labels, as the field's labelled plain text gives it.
     QVField scratch;
     QVParagraph* ring = nullptr;
-    if (!QVParagraphRingFromList(container.GetParagraphs(), &scratch, ring)) return false;
-    bool made = scratch.GetPlainTextOfParagraphs(ring, 0, kQVTextUnset, r_text);
-    QVRingListDeleteAll(ring);
-    return made;
+    if (!QVStyledTextUnpickle(styled, &scratch, ring)) return true;
+    QVParagraphRing held(ring);
+    // The text with list labels, as the field's labelled plain text gives it.
+    return scratch.GetPlainTextOfParagraphs(held.Get(), 0, kQVTextUnset, r_text);
 }
 
 bool QVFieldStyledDataToArray(QVDataRef styled, QVArrayRef& r_array) {
-    QVStyledText container;
     r_array = nullptr;
-    if (!container.Unpack(styled)) return true;
     QVField scratch;
     QVParagraph* ring = nullptr;
-    if (!QVParagraphRingFromList(container.GetParagraphs(), &scratch, ring)) return false;
-    bool made = scratch.ExportStyledArrayOf(ring, 0, kQVTextUnset, false, false, r_array);
-    QVRingListDeleteAll(ring);
-    return made;
+    if (!QVStyledTextUnpickle(styled, &scratch, ring)) return true;
+    QVParagraphRing held(ring);
+    return scratch.ExportStyledArrayOf(held.Get(), 0, kQVTextUnset, false, false, r_array);
 }
 
 bool QVFieldStyledDataFromText(QVStringRef text, QVDataRef& r_styled) {
     QVField scratch;
-    QVStyledText container;
     QVParagraph* ring = nullptr;
     if (!scratch.ParagraphsFromText(text, ring)) return false;
     QVParagraphRing held(ring);
-    QVParagraphList paragraphs;
-    if (!QVParagraphListFromRing(held.Get(), paragraphs)) return false;
-    container.SetParagraphs(std::move(paragraphs));
-    return container.Pack(r_styled);
+    return QVStyledTextPickle(held.Get(), r_styled);
 }
 
 bool QVFieldStyledDataFromArray(QVArrayRef array, QVDataRef& r_styled) {
     QVField scratch;
-    QVStyledText container;
     QVParagraph* ring = nullptr;
     bool is_list = false;
     r_styled = nullptr;
     if (!QVStyledArrayToParagraphs(&scratch, array, ring, is_list)) return false;
-    if (!is_list) return true;
-    QVParagraphList paragraphs;
-    bool listed = QVParagraphListFromRing(ring, paragraphs);
-    QVRingListDeleteAll(ring);
-    if (!listed) return false;
-    container.SetParagraphs(std::move(paragraphs));
-    return container.Pack(r_styled);
+    QVParagraphRing held(ring);
+    return !is_list || QVStyledTextPickle(held.Get(), r_styled);
 }

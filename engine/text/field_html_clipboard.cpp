@@ -6,7 +6,9 @@
 #include "engine/platform/clipboard.h"
 #include "engine/text/field.h"
 #include "engine/text/field_html.h"
+#include "engine/text/paragraph_bridge.h"
 #include "engine/text/styled_conversions.h"
+#include "engine/text/styled_text.h"
 #include "foundation/auto_ref.h"
 #include "foundation/data.h"
 #include "foundation/string.h"
@@ -27,11 +29,23 @@ private:
     QVField scratch_;
 };
 
-// Styled data that does not unpack converts to nothing.
+// The paragraphs of styled data as the converters take them; r_read false for data that does
+// not unpickle.
+bool Unpickled(QVDataRef styled, QVParagraphList& r_paragraphs, bool& r_read) {
+    QVField scratch;
+    QVParagraph* ring = nullptr;
+    r_read = QVStyledTextUnpickle(styled, &scratch, ring);
+    QVParagraphRing held(ring);
+    return !r_read || QVParagraphListFromRing(held.Get(), r_paragraphs);
+}
+
+// Styled data that does not unpickle converts to nothing.
 bool StyledToRTF(QVDataRef styled, QVDataRef& r_rtf) {
     r_rtf = nullptr;
     QVParagraphList paragraphs;
-    if (!QVStyledTextUnpack(styled, paragraphs)) return true;
+    bool read = false;
+    if (!Unpickled(styled, paragraphs, read)) return false;
+    if (!read) return true;
     ConvertingField field;
     QVAutoStringRef rtf;
     if (!field->ExportRTFText(paragraphs, 0, INT32_MAX, rtf.Out())) return false;
@@ -46,7 +60,9 @@ bool StyledToRTF(QVDataRef styled, QVDataRef& r_rtf) {
 bool StyledToHTML(QVDataRef styled, QVStringRef& r_html) {
     r_html = nullptr;
     QVParagraphList paragraphs;
-    if (!QVStyledTextUnpack(styled, paragraphs)) return true;
+    bool read = false;
+    if (!Unpickled(styled, paragraphs, read)) return false;
+    if (!read) return true;
     ConvertingField field;
     QVAutoDataRef html;
     if (!field->ExportHTMLText(paragraphs, 0, INT32_MAX, false, html.Out())) return false;
@@ -54,9 +70,12 @@ bool StyledToHTML(QVDataRef styled, QVStringRef& r_html) {
                                          QVDataGetLength(html), r_html);
 }
 
-// Paragraphs packed as styled-text data.
+// Paragraphs pickled as styled-text data.
 bool Pack(const QVParagraphList& paragraphs, QVDataRef& r_styled) {
-    return QVStyledTextPack(paragraphs, r_styled);
+    QVParagraph* ring = nullptr;
+    if (!QVParagraphRingFromList(paragraphs, nullptr, ring)) return false;
+    QVParagraphRing held(ring);
+    return QVStyledTextPickle(held.Get(), r_styled);
 }
 
 bool StyledFromRTF(QVDataRef rtf, QVDataRef& r_styled) {

@@ -5,7 +5,6 @@
 #include "engine/stacks/stack.h"
 #include "engine/text/field.h"
 #include "engine/text/field_strings.h"
-#include "engine/text/paragraph_bridge.h"
 #include "engine/text/styled_text.h"
 #include "foundation/auto_ref.h"
 #include "foundation/name.h"
@@ -115,12 +114,9 @@ void QVField::UnselectIfActive() {
 }
 
 void QVField::ReplaceSelection(QVDataRef styled_text) {
-    QVStyledText container(this);
-    if (!container.Unpack(styled_text)) return;
-    QVParagraphRing ring;
     QVParagraph* head = nullptr;
-    if (!QVParagraphRingFromList(container.GetParagraphs(), this, head)) return;
-    ring.Reset(head);
+    if (!QVStyledTextUnpickle(styled_text, this, head)) return;
+    QVParagraphRing ring(head);
     (void)InsertParagraphs(ring.Get());
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/objects/ring_list.h"
+#include "engine/objects/styled_text_base.h"
 #include "engine/text/block.h"
 #include "engine/text/paragraph_attributes.h"
 #include "foundation/string.h"
@@ -46,7 +47,7 @@ bool QVTextIsPunctuation(uint32_t codepoint);
 }  // extern "C"
 
 // The text is one string the paragraph owns, made mutable on the first edit.
-class QVParagraph : public QVRingListNode {
+class QVParagraph : public QVParagraphBase {
 public:
     QVParagraph();
     QVParagraph(const QVParagraph&) = delete;
@@ -158,7 +159,7 @@ public:
     // The record after its tag; the runs follow while the next byte is 13 or 27.
     [[nodiscard]] QVIOStatus Load(QVIOHandle* stream, uint32_t version, bool has_attributes,
                                   QVStackReadState& x_state);
-    uint32_t GetRequiredVersion() const;
+    uint32_t GetRequiredVersion() const override;
     // The paragraph and then its runs; with bit 1 of the flags the paragraph last.
     bool Visit(uint32_t flags, QVObjectVisitor& visitor);
 

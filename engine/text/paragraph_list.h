@@ -85,8 +85,3 @@ int32_t QVParagraphListInsert(QVParagraphList& x_paragraphs, int32_t offset,
 // Plain paragraphs of text cut at every line feed and U+2029; an empty text gives one empty
 // paragraph.
 QVParagraphList QVParagraphListFromText(const std::u16string& text);
-
-// The engine's own styled-text data (the clipboard's styled-text type): the paragraphs packed
-// with every run and attribute, read back exactly. Unpacking refuses malformed data.
-bool QVStyledTextPack(const QVParagraphList& paragraphs, QVDataRef& r_data);
-bool QVStyledTextUnpack(QVDataRef data, QVParagraphList& r_paragraphs);

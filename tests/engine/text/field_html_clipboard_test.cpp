@@ -6,6 +6,8 @@
 
 #include "engine/platform/clipboard.h"
 #include "engine/startup/engine.h"
+#include "engine/text/paragraph_bridge.h"
+#include "engine/text/styled_text.h"
 #include "foundation/auto_ref.h"
 #include "foundation/data.h"
 #include "foundation/string.h"
@@ -45,8 +47,11 @@ protected:
     std::string StyledBack() {
         QVAutoDataRef styled;
         if (!clipboard->CopyAsStyledText(styled.Out())) return "(fails)";
+        QVParagraph* ring = nullptr;
+        if (!QVStyledTextUnpickle(styled, nullptr, ring)) return "(no unpack)";
+        QVParagraphRing held(ring);
         QVParagraphList paragraphs;
-        if (!QVStyledTextUnpack(styled, paragraphs)) return "(no unpack)";
+        if (!QVParagraphListFromRing(held.Get(), paragraphs)) return "(fails)";
         return Describe(paragraphs);
     }
 
@@ -67,7 +72,10 @@ QVParagraphList Sample() {
 
 TEST_F(FieldClipboardTest, StyledTextGoesOnWithItsRtfAndHtml) {
     QVAutoDataRef styled;
-    ASSERT_TRUE(QVStyledTextPack(Sample(), styled.Out()));
+    QVParagraph* ring = nullptr;
+    ASSERT_TRUE(QVParagraphRingFromList(Sample(), nullptr, ring));
+    QVParagraphRing held(ring);
+    ASSERT_TRUE(QVStyledTextPickle(held.Get(), styled.Out()));
     ASSERT_TRUE(clipboard->AddStyledText(styled));
 
     QVAutoDataRef rtf;

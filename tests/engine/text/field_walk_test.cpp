@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "engine/text/field.h"
+#include "engine/text/paragraph_bridge.h"
 #include "engine/text/styled_conversions.h"
+#include "engine/text/styled_text.h"
 #include "foundation/data.h"
 #include "tests/engine/text/text_record_fixture.h"
 
@@ -216,9 +218,11 @@ TEST_F(FieldWalkTest, TheClipboardsTextCarriesListLabels) {
     item.list_depth = 2;
     QVTextParagraph plain;
     plain.text = u"after";
-    QVDataRef packed = nullptr;
-    ASSERT_TRUE(QVStyledTextPack({item, item, plain}, packed));
-    QVAutoDataRef styled(packed);
+    QVParagraph* ring = nullptr;
+    ASSERT_TRUE(QVParagraphRingFromList({item, item, plain}, nullptr, ring));
+    QVParagraphRing held(ring);
+    QVAutoDataRef styled;
+    ASSERT_TRUE(QVStyledTextPickle(held.Get(), styled.Out()));
     QVAutoStringRef text;
     ASSERT_TRUE(QVFieldStyledDataToText(styled, text.Out()));
     EXPECT_EQ(Utf8Of(text), "\t1.\tfirst\n\t2.\tfirst\nafter");
