@@ -7,7 +7,6 @@
 
 #include "engine/text/field_html.h"
 #include "engine/text/field_rtf.h"
-#include "engine/text/paragraph_bridge.h"
 #include "engine/text/styled_text.h"
 #include "foundation/auto_ref.h"
 #include "foundation/data.h"
@@ -32,13 +31,6 @@ void PickleTwice(const QVParagraph* ring) {
     if (!SameData(pickled, again)) std::abort();
 }
 
-void PackTwice(const QVParagraphList& paragraphs) {
-    QVParagraph* ring = nullptr;
-    if (!QVParagraphRingFromList(paragraphs, nullptr, ring)) return;
-    QVParagraphRing held(ring);
-    PickleTwice(held.Get());
-}
-
 void Packed(const uint8_t* data, size_t size) {
     QVAutoDataRef bytes;
     if (!QVDataCreateWithBytes(data, uint32_t(size), bytes.Out())) return;
@@ -49,22 +41,28 @@ void Packed(const uint8_t* data, size_t size) {
 }
 
 void Html(const uint8_t* data, size_t size, bool utf8) {
-    QVParagraphList paragraphs, reread;
-    QVHtmlReadParagraphs(data, size, utf8, !utf8, paragraphs);
-    PackTwice(paragraphs);
+    QVParagraph* read = nullptr;
+    if (!QVHtmlReadParagraphs(data, size, utf8, !utf8, read)) return;
+    QVParagraphRing paragraphs(read);
+    PickleTwice(paragraphs.Get());
     std::string html;
-    QVHtmlWriteParagraphs(paragraphs, 0, -1, nullptr, html);
-    QVHtmlReadParagraphs(reinterpret_cast<const uint8_t*>(html.data()), html.size(), false, true,
-                         reread);
+    if (!QVHtmlWriteParagraphs(paragraphs.Get(), 0, -1, nullptr, html)) return;
+    QVParagraph* again = nullptr;
+    if (QVHtmlReadParagraphs(reinterpret_cast<const uint8_t*>(html.data()), html.size(), false,
+                             true, again))
+        QVRingListDeleteAll(again);
 }
 
 void Rtf(const uint8_t* data, size_t size) {
-    QVParagraphList paragraphs, reread;
-    QVRtfReadParagraphs(data, size, paragraphs);
-    PackTwice(paragraphs);
+    QVParagraph* read = nullptr;
+    (void)QVRtfReadParagraphs(data, size, read);
+    QVParagraphRing paragraphs(read);
+    PickleTwice(paragraphs.Get());
     std::string rtf;
-    QVRtfWriteParagraphs(paragraphs, 0, -1, QVFieldTextDefaults(), rtf);
-    QVRtfReadParagraphs(reinterpret_cast<const uint8_t*>(rtf.data()), rtf.size(), reread);
+    if (!QVRtfWriteParagraphs(paragraphs.Get(), 0, -1, QVFieldTextDefaults(), rtf)) return;
+    QVParagraph* again = nullptr;
+    (void)QVRtfReadParagraphs(reinterpret_cast<const uint8_t*>(rtf.data()), rtf.size(), again);
+    QVRingListDeleteAll(again);
 }
 
 }  // namespace

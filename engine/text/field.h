@@ -8,7 +8,6 @@
 #include "engine/text/block.h"
 #include "engine/text/paragraph.h"
 #include "engine/text/paragraph_attributes.h"
-#include "engine/text/paragraph_list.h"
 #include "foundation/value.h"
 
 // Flags of QVField::WalkText: which events it reports and what it fills in.
@@ -88,13 +87,13 @@ public:
     void ComposeText(bool ongoing, int32_t cursor, QVStringRef text) override;
 
     // The text forms of a range of paragraphs, from character first to last of their text.
-    [[nodiscard]] bool ExportHTMLText(const QVParagraphList& paragraphs, int32_t first,
-                                      int32_t last, bool effective, QVDataRef& r_html);
-    [[nodiscard]] bool ExportRTFText(const QVParagraphList& paragraphs, int32_t first, int32_t last,
+    [[nodiscard]] bool ExportHTMLText(const QVParagraph* paragraphs, int32_t first, int32_t last,
+                                      bool effective, QVDataRef& r_html);
+    [[nodiscard]] bool ExportRTFText(const QVParagraph* paragraphs, int32_t first, int32_t last,
                                      QVStringRef& r_rtf);
     // Paragraphs from a text form; false when memory runs out or nothing can be read.
-    [[nodiscard]] bool ImportHTMLText(QVStringRef html, QVParagraphList& r_paragraphs);
-    [[nodiscard]] bool ImportRTFText(QVStringRef rtf, QVParagraphList& r_paragraphs);
+    [[nodiscard]] bool ImportHTMLText(QVStringRef html, QVParagraph*& r_ring);
+    [[nodiscard]] bool ImportRTFText(QVStringRef rtf, QVParagraph*& r_ring);
 
     // ---- The text and its selection ----
     // A place in the text: a paragraph (from 0) and a UTF-16 offset inside it.

@@ -6,7 +6,6 @@
 
 #include "engine/platform/clipboard.h"
 #include "engine/startup/engine.h"
-#include "engine/text/paragraph_bridge.h"
 #include "engine/text/styled_text.h"
 #include "foundation/auto_ref.h"
 #include "foundation/data.h"
@@ -49,22 +48,19 @@ protected:
         if (!clipboard->CopyAsStyledText(styled.Out())) return "(fails)";
         QVParagraph* ring = nullptr;
         if (!QVStyledTextUnpickle(styled, nullptr, ring)) return "(no unpack)";
-        QVParagraphRing held(ring);
-        QVParagraphList paragraphs;
-        if (!QVParagraphListFromRing(held.Get(), paragraphs)) return "(fails)";
-        return Describe(paragraphs);
+        return Describe(ParagraphsOf(ring));
     }
 
     QVClipboard* clipboard = nullptr;
 };
 
-QVParagraphList Sample() {
-    QVTextParagraph first;
+TextParagraphs Sample() {
+    TextParagraph first;
     AddRun(first, "plain ");
-    QVTextRun bold;
+    TextRun bold;
     bold.text_style = 0x57;
     AddRun(first, "bold", bold);
-    QVTextParagraph item = Plain("item \u00E9\u4E2D");
+    TextParagraph item = Plain("item \u00E9\u4E2D");
     item.list_style = 1;
     item.list_depth = 1;
     return {first, item};
@@ -72,10 +68,7 @@ QVParagraphList Sample() {
 
 TEST_F(FieldClipboardTest, StyledTextGoesOnWithItsRtfAndHtml) {
     QVAutoDataRef styled;
-    QVParagraph* ring = nullptr;
-    ASSERT_TRUE(QVParagraphRingFromList(Sample(), nullptr, ring));
-    QVParagraphRing held(ring);
-    ASSERT_TRUE(QVStyledTextPickle(held.Get(), styled.Out()));
+    ASSERT_TRUE(QVStyledTextPickle(TestRing(Sample()).Get(), styled.Out()));
     ASSERT_TRUE(clipboard->AddStyledText(styled));
 
     QVAutoDataRef rtf;

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "engine/text/field.h"
-#include "engine/text/paragraph_bridge.h"
 #include "engine/text/styled_conversions.h"
 #include "engine/text/styled_text.h"
 #include "foundation/data.h"
+#include "tests/engine/text/paragraph_text.h"
 #include "tests/engine/text/text_record_fixture.h"
 
 namespace {
@@ -212,17 +212,14 @@ TEST_F(FieldWalkTest, RunsAppendWithTheirStyle) {
 namespace {
 
 TEST_F(FieldWalkTest, TheClipboardsTextCarriesListLabels) {
-    QVTextParagraph item;
+    TextParagraph item;
     item.text = u"first";
     item.list_style = kQVListStyleDecimal;
     item.list_depth = 2;
-    QVTextParagraph plain;
+    TextParagraph plain;
     plain.text = u"after";
-    QVParagraph* ring = nullptr;
-    ASSERT_TRUE(QVParagraphRingFromList({item, item, plain}, nullptr, ring));
-    QVParagraphRing held(ring);
     QVAutoDataRef styled;
-    ASSERT_TRUE(QVStyledTextPickle(held.Get(), styled.Out()));
+    ASSERT_TRUE(QVStyledTextPickle(TestRing({item, item, plain}).Get(), styled.Out()));
     QVAutoStringRef text;
     ASSERT_TRUE(QVFieldStyledDataToText(styled, text.Out()));
     EXPECT_EQ(Utf8Of(text), "\t1.\tfirst\n\t2.\tfirst\nafter");
