@@ -168,8 +168,16 @@ public:
     bool WalkText(uint32_t flags, QVParagraph* first, int32_t start, int32_t end,
                   QVFieldWalkCallback& callback);
     // The text of [start, end) of a ring, a line feed between paragraphs.
-    [[nodiscard]] bool GetTextOfRange(QVParagraph* first, int32_t start, int32_t end,
+    [[nodiscard]] bool GetTextOfParagraphs(QVParagraph* first, int32_t start, int32_t end,
+                                           QVStringRef& r_text);
+    // The same of the field's text on a card: plain, with list labels, and with list labels
+    // and a line feed (and the depth in tabs inside a list) at each wrapped line's end.
+    [[nodiscard]] bool GetTextOfRange(uint32_t card_id, int32_t start, int32_t end,
                                       QVStringRef& r_text);
+    [[nodiscard]] bool GetPlainTextOfRange(uint32_t card_id, int32_t start, int32_t end,
+                                           QVStringRef& r_text);
+    [[nodiscard]] bool GetFormattedTextOfRange(uint32_t card_id, int32_t start, int32_t end,
+                                               QVStringRef& r_text);
     // The text with list labels: depth - 1 tabs, the label and a tab before each list item.
     [[nodiscard]] bool GetPlainTextOfParagraphs(QVParagraph* first, int32_t start, int32_t end,
                                                 QVStringRef& r_text);

@@ -238,5 +238,5 @@ bool QVField::CopySelectedText(QVStringRef& r_text) const {
     }
     int32_t start, end;
     GetSelectedRange(start, end);
-    return const_cast<QVField*>(this)->GetTextOfRange(paragraphs_.Get(), start, end, r_text);
+    return const_cast<QVField*>(this)->GetTextOfParagraphs(paragraphs_.Get(), start, end, r_text);
 }

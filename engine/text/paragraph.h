@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "engine/objects/ring_list.h"
 #include "engine/objects/styled_text_base.h"
@@ -149,6 +151,11 @@ public:
     QVParagraph* CopyRange(int32_t start, int32_t end) const;
     QVParagraph* CopySelection() const;
 
+    // The stretches of flagged runs in [from, to), as pairs of the first and the last
+    // character number (counted from 1, graphemes) with base the characters before the
+    // paragraph, appended in order. False when memory runs out.
+    [[nodiscard]] bool GetFlaggedRanges(int32_t from, int32_t to, uint32_t base,
+                                        std::vector<std::pair<uint32_t, uint32_t>>& x_ranges) const;
     // The first and last run of a link group around a run, with its start or end offset.
     QVBlock* FindLinkStart(QVBlock* block, int32_t& r_start) const;
     QVBlock* FindLinkEnd(QVBlock* block, int32_t& r_end) const;

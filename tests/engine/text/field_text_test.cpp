@@ -119,13 +119,14 @@ protected:
     }
     std::string Text() {
         QVAutoStringRef text;
-        return field->GetTextOfRange(field->GetParagraphs(), 0, kWhole, text.Out()) ? Utf8(text)
-                                                                                    : "(fails)";
+        return field->GetTextOfParagraphs(field->GetParagraphs(), 0, kWhole, text.Out())
+                   ? Utf8(text)
+                   : "(fails)";
     }
     // The field's text with the selection shown as [ and ], or | for a bare cursor.
     std::string Marked() {
         QVAutoStringRef text;
-        EXPECT_TRUE(field->GetTextOfRange(field->GetParagraphs(), 0, kWhole, text.Out()));
+        EXPECT_TRUE(field->GetTextOfParagraphs(field->GetParagraphs(), 0, kWhole, text.Out()));
         std::u16string units = U16(Utf8(text));
         int32_t start, end;
         field->GetSelectedRange(start, end);
@@ -174,7 +175,8 @@ TEST_F(FieldTextTest, PlainTextIsOneParagraphPerLineAndReadsBackTheSame) {
                   {2, 3, "b"}, {3, 3, ""},    {2, kWhole, "bc\n"}};
     for (const auto& r : ranges) {
         QVAutoStringRef text;
-        ASSERT_TRUE(field->GetTextOfRange(field->GetParagraphs(), r.first, r.last, text.Out()));
+        ASSERT_TRUE(
+            field->GetTextOfParagraphs(field->GetParagraphs(), r.first, r.last, text.Out()));
         EXPECT_EQ(Utf8(text), r.expected) << r.first << " to " << r.last;
     }
 }

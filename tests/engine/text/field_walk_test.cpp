@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/script/exec_context.h"
 #include "engine/text/field.h"
 #include "engine/text/styled_conversions.h"
 #include "engine/text/styled_text.h"
@@ -163,6 +164,103 @@ TEST_F(FieldWalkTest, ListNumbersAndLabels) {
     Build({"one#d:1", "two#d:1", "three#d:1"});
     EXPECT_EQ(Walk(kQVWalkParagraphs | kQVWalkListNumbers, 4), "[#2 ] [#3 ].");
     EXPECT_EQ(Labelled(8), "3.\tthree");
+}
+
+TEST_F(FieldWalkTest, TheFieldsTextFormsOfARange) {
+    Build({"one#d:1", "two", ""});
+    field->SetParagraphs(ring);
+    ring = nullptr;
+    const struct {
+        int32_t start, end;
+        const char* text;
+        const char* labelled;
+    } kCases[] = {
+        {0, kQVTextUnset, "one\ntwo\n", "1.\tone\ntwo\n"},
+        {0, 3, "one", "1.\tone"},
+        {2, 6, "e\ntw", "1.\te\ntw"},
+        {4, 7, "two", "two"},
+        {8, kQVTextUnset, "", ""},
+    };
+    for (const auto& c : kCases) {
+        QVAutoStringRef text, labelled, formatted;
+        ASSERT_TRUE(field->GetTextOfRange(0, c.start, c.end, text.Out()));
+        ASSERT_TRUE(field->GetPlainTextOfRange(0, c.start, c.end, labelled.Out()));
+        ASSERT_TRUE(field->GetFormattedTextOfRange(0, c.start, c.end, formatted.Out()));
+        EXPECT_EQ(Utf8Of(text), c.text) << c.start << " to " << c.end;
+        EXPECT_EQ(Utf8Of(labelled), c.labelled) << c.start << " to " << c.end;
+        // Without laid-out lines the formatted text is the labelled one.
+        EXPECT_EQ(Utf8Of(formatted), c.labelled) << c.start << " to " << c.end;
+    }
+}
+
+TEST_F(FieldWalkTest, EffectiveWalksStartFromTheFieldsSettings) {
+    Build({"plain", "own#d:1"});
+    QVExecContext context;
+    Made(ring->Next()->SetTextAlignAttribute(context, 2 * 512));
+    // The field centres its text.
+    field->SetFlags(true, 0x200);
+    struct Styles final : public QVFieldWalkCallback {
+        bool OnWalkEvent(uint32_t event, const QVFieldWalkEvent& record) override {
+            if (event == kQVWalkEventParagraphBegin) {
+                out += "align " + std::to_string(record.paragraph_style.packed & 3);
+                out += (record.paragraph_style.present[0] & kQVParagraphSetFirstIndent) != 0
+                           ? " indent"
+                           : "";
+                out += record.has_paragraph_style ? " own; " : "; ";
+            } else if (event == kQVWalkEventNativeText) {
+                out += (record.character_style.present & kQVCharacterAttributeTextColor) != 0
+                           ? "coloured; "
+                           : "uncoloured; ";
+            }
+            return true;
+        }
+        std::string out;
+    };
+    Styles effective, plain;
+    EXPECT_TRUE(field->WalkText(kQVWalkParagraphs | kQVWalkText | kQVWalkParagraphStyle |
+                                    kQVWalkCharacterStyle | kQVWalkEffective,
+                                ring, 0, kQVTextUnset, effective));
+    EXPECT_EQ(effective.out, "align 1 indent; coloured; align 2 indent own; coloured; ");
+    EXPECT_TRUE(field->WalkText(
+        kQVWalkParagraphs | kQVWalkText | kQVWalkParagraphStyle | kQVWalkCharacterStyle, ring, 0,
+        kQVTextUnset, plain));
+    EXPECT_EQ(plain.out, "align 0; uncoloured; align 2 own; uncoloured; ");
+}
+
+TEST_F(FieldWalkTest, FlaggedRangesAreTheStretchesOfFlaggedRuns) {
+    // "a", "e" with an accent made of two code points, then "c" to "h".
+    Build({""});
+    QVParagraph& p = *ring;
+    Made(p.SetPlainText(Text(u"abe\u0301cdefgh")));
+    auto flag = [&](int32_t from, int32_t to) {
+        Made(p.SetRunPropertyOfRange(from, to, [](QVBlock& run) {
+            run.SetFlagged(true);
+            return true;
+        }));
+    };
+    flag(1, 4);  // "be" and its accent: characters 2 and 3
+    flag(4, 5);  // joins it: "c", character 4
+    flag(7, 9);  // "fg": characters 7 and 8
+    const struct {
+        int32_t from, to;
+        uint32_t base;
+        std::vector<std::pair<uint32_t, uint32_t>> expected;
+    } kCases[] = {
+        {0, 10, 0, {{2, 4}, {7, 8}}},
+        {0, 99, 10, {{12, 14}, {17, 18}}},
+        {2, 8, 0, {{3, 4}, {7, 7}}},
+        {5, 7, 0, {}},
+        {8, 8, 0, {}},
+    };
+    for (const auto& c : kCases) {
+        std::vector<std::pair<uint32_t, uint32_t>> ranges;
+        ASSERT_TRUE(p.GetFlaggedRanges(c.from, c.to, c.base, ranges));
+        EXPECT_EQ(ranges, c.expected) << c.from << " to " << c.to;
+    }
+    QVParagraph empty;
+    std::vector<std::pair<uint32_t, uint32_t>> none;
+    ASSERT_TRUE(empty.GetFlaggedRanges(0, 5, 0, none));
+    EXPECT_TRUE(none.empty());
 }
 
 TEST_F(FieldWalkTest, PlainTextBecomesParagraphs) {
