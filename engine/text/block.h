@@ -236,6 +236,18 @@ public:
     // The whole run's, cached; a printing measure always measures afresh.
     float GetWidth(bool printing);
     void ClearWidth() { width_ = 0; }
+    // ---- Image runs ----
+    // Looks the image of the source up for the field (by id, then by name in its stack) and
+    // opens it with hidden images buffered; a source that names no image resolves none.
+    void ResolveImage();
+    // Whether the run shows the image; with clear it forgets it (the image is going).
+    bool ForgetImage(QVObject* image, bool clear);
+    // Closes the resolved image and forgets it.
+    void CloseImage();
+    QVObject* GetResolvedImage() const {
+        return attributes_ != nullptr ? attributes_->image : nullptr;
+    }
+
     // With the own shift: ascent less it, descent plus it, neither below 0.
     float GetAscent() const;
     float GetDescent() const;

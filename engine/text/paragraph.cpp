@@ -606,6 +606,15 @@ QVParagraph* QVParagraph::CopySelection() const {
     return CopyRange(selection_start_, selection_end_);
 }
 
+bool QVParagraph::ForgetImage(QVObject* image, bool clear) {
+    bool shown = false;
+    (void)QVRingListEach(blocks_, [&](QVBlock* block) {
+        shown = block->ForgetImage(image, clear) || shown;
+        return true;
+    });
+    return shown;
+}
+
 bool QVParagraph::GetFlaggedRanges(int32_t from, int32_t to, uint32_t base,
                                    std::vector<std::pair<uint32_t, uint32_t>>& x_ranges) const {
     int32_t length = GetLength();

@@ -156,6 +156,8 @@ public:
     // paragraph, appended in order. False when memory runs out.
     [[nodiscard]] bool GetFlaggedRanges(int32_t from, int32_t to, uint32_t base,
                                         std::vector<std::pair<uint32_t, uint32_t>>& x_ranges) const;
+    // Whether any run shows the image; with clear they forget it.
+    bool ForgetImage(QVObject* image, bool clear);
     // The first and last run of a link group around a run, with its start or end offset.
     QVBlock* FindLinkStart(QVBlock* block, int32_t& r_start) const;
     QVBlock* FindLinkEnd(QVBlock* block, int32_t& r_end) const;

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/exec/engine_settings.h"
+#include "engine/images/image.h"
+#include "engine/objects/image_base.h"
+#include "engine/objects/visitor.h"
 #include "engine/script/exec_context.h"
 #include "engine/text/field.h"
 #include "engine/text/styled_conversions.h"
@@ -261,6 +265,75 @@ TEST_F(FieldWalkTest, FlaggedRangesAreTheStretchesOfFlaggedRuns) {
     std::vector<std::pair<uint32_t, uint32_t>> none;
     ASSERT_TRUE(empty.GetFlaggedRanges(0, 5, 0, none));
     EXPECT_TRUE(none.empty());
+}
+
+// An image object that counts its openings, through the image interface alone.
+class CountingImage final : public QVImageBase {
+public:
+    uint32_t GetType() const override { return kQVObjectKindImage; }
+    bool VisitSelf(QVObjectVisitor& visitor) override { return visitor.OnImage(this); }
+    uint32_t Open() override {
+        opened += 1;
+        buffered_hidden = gQVBufferHiddenImages;
+        return QVImageBase::Open();
+    }
+    void Close() override {
+        closed += 1;
+        QVImageBase::Close();
+    }
+    QVImage& GetImage() override { return image_; }
+    bool GetImageData(QVDataRef&) override { return false; }
+    bool MakePattern(QVPatternRef&) override { return false; }
+    bool EditSelection(uint32_t) override { return false; }
+    bool Paste(QVDataRef) override { return false; }
+    void EndSelection() override {}
+
+    int opened = 0;
+    int closed = 0;
+    bool buffered_hidden = false;
+
+private:
+    QVImage image_{0};
+};
+
+TEST_F(FieldWalkTest, ImageRunsResolveTheirImageWhileOpen) {
+    auto image = Place(static_cast<QVCard*>(field->GetOwner()), new CountingImage, "logo");
+    image->SetRect(QVRectangle{0, 0, 40, 30});
+    QVAutoStringRef id;
+    Made(QVStringFormat(id.Out(), "%u", image->GetId()));
+    QVAutoStringRef name = NativeString("logo"), other = NativeString("nothing");
+    const struct {
+        QVStringRef source;
+        bool found;
+    } kCases[] = {{name, true}, {id, true}, {other, false}};
+    for (const auto& c : kCases) {
+        Build({"x"});
+        QVBlock& run = *ring->GetBlocks();
+        Made(run.SetImageSource(c.source));
+        Made(ring->Open(nullptr));
+        EXPECT_EQ(run.GetResolvedImage(), c.found ? image : nullptr) << Utf8Of(c.source);
+        if (c.found) {
+            EXPECT_EQ(run.MeasureRange(0, 1), 40.0f) << "an image run measures as its image";
+            EXPECT_TRUE(ring->ForgetImage(image, false));
+        }
+        ring->Close();
+        EXPECT_EQ(run.GetResolvedImage(), nullptr) << "the last closing lets the image go";
+        EXPECT_EQ(image->opened, image->closed);
+    }
+    EXPECT_EQ(image->opened, 2);
+    EXPECT_TRUE(image->buffered_hidden) << "hidden images are buffered for the run";
+    EXPECT_FALSE(gQVBufferHiddenImages) << "and the setting is as it was after";
+    // A source set on an open run resolves the new image; one the image forgets stays none.
+    Build({"x"});
+    QVBlock& run = *ring->GetBlocks();
+    Made(ring->Open(nullptr));
+    QVExecContext context;
+    Made(run.SetImageSourceAttribute(context, name));
+    EXPECT_EQ(run.GetResolvedImage(), image);
+    EXPECT_TRUE(ring->ForgetImage(image, true));
+    EXPECT_EQ(run.GetResolvedImage(), nullptr);
+    EXPECT_FALSE(ring->ForgetImage(image, false));
+    ring->Close();
 }
 
 TEST_F(FieldWalkTest, PlainTextBecomesParagraphs) {
