@@ -181,10 +181,17 @@ public:
     // The text with list labels: depth - 1 tabs, the label and a tab before each list item.
     [[nodiscard]] bool GetPlainTextOfParagraphs(QVParagraph* first, int32_t start, int32_t end,
                                                 QVStringRef& r_text);
+    // The styled array of [start, end) of the field's text on a card.
+    [[nodiscard]] bool ExportStyledArray(uint32_t card_id, int32_t start, int32_t end,
+                                         bool formatted, bool effective, QVArrayRef& r_array);
     // The styled array of [start, end) of a paragraph ring (styled_array.cpp): formatted marks
     // the ends of wrapped lines, effective fills in what paragraphs and runs leave to the field.
     [[nodiscard]] bool ExportStyledArrayOf(QVParagraph* first, int32_t start, int32_t end,
                                            bool formatted, bool effective, QVArrayRef& r_array);
+    // A ring of the paragraphs of an RTF text, the field theirs; false when memory runs out.
+    [[nodiscard]] bool ParagraphsFromRTF(QVStringRef rtf, QVParagraph*& r_ring) {
+        return ImportRTFText(rtf, r_ring);
+    }
     // A ring of plain paragraphs, one per line of the text (an empty text gives one).
     [[nodiscard]] bool ParagraphsFromText(QVStringRef text, QVParagraph*& r_ring);
     // A paragraph with one empty run and the style (none for none), at the end of the ring.

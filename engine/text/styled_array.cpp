@@ -250,6 +250,12 @@ private:
 
 }  // namespace
 
+bool QVField::ExportStyledArray(uint32_t, int32_t start, int32_t end, bool formatted,
+                                bool effective, QVArrayRef& r_array) {
+    // STAND-IN(field-text): every card shows the one text the field holds.
+    return ExportStyledArrayOf(GetParagraphs(), start, end, formatted, effective, r_array);
+}
+
 bool QVField::ExportStyledArrayOf(QVParagraph* first, int32_t start, int32_t end, bool formatted,
                                   bool effective, QVArrayRef& r_array) {
     QVAutoArrayRef result;
