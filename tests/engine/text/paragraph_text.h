@@ -31,22 +31,29 @@ using TextParagraphs = std::vector<TextParagraph>;
 class TestRing {
 public:
     TestRing(const TextParagraphs& paragraphs) {
+        // Running out of memory (the allocation-failure runs) stops the building.
         for (const TextParagraph& from : paragraphs) {
             auto paragraph = new QVParagraph;
             QVRingListAppend(paragraph, head_);
             QVAutoRef<QVStringRef> text;
-            EXPECT_TRUE(QVStringCreateWithChars(from.text.data(), from.text.size(), text.Out()));
-            EXPECT_TRUE(paragraph->SetText(text));
-            if (from.blocks.empty()) {
-                EXPECT_TRUE(paragraph->ResetBlocks());
+            if (!QVStringCreateWithChars(from.text.data(), from.text.size(), text.Out()) ||
+                !paragraph->SetText(text) || (from.blocks.empty() && !paragraph->ResetBlocks())) {
+                Fail();
+                return;
             }
             for (const TextRun& run : from.blocks) {
                 auto block = new QVBlock;
                 paragraph->AppendBlock(block);
                 block->SetRange(run.index, run.size);
-                EXPECT_TRUE(QVFieldApplyRunStyle(run, *block));
+                if (!QVFieldApplyRunStyle(run, *block)) {
+                    Fail();
+                    return;
+                }
             }
-            EXPECT_TRUE(QVFieldApplyParagraphStyle(from, *paragraph));
+            if (!QVFieldApplyParagraphStyle(from, *paragraph)) {
+                Fail();
+                return;
+            }
         }
     }
     TestRing(std::initializer_list<TextParagraph> paragraphs)
@@ -57,6 +64,8 @@ public:
     QVParagraph* Get() const { return head_; }
 
 private:
+    void Fail() { ADD_FAILURE() << "the ring could not be made"; }
+
     QVParagraph* head_ = nullptr;
 };
 
