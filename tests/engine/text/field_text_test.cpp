@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <random>
 #include <string>
 
 #include "engine/objects/event_queue.h"
@@ -674,6 +675,58 @@ TEST_F(FieldTextTest, StyledDataThatDoesNotUnpackFallsBackToTheText) {
     EXPECT_EQ(ShowRing(back.head), "plain");
     QVAutoArrayRef array;
     EXPECT_FALSE(gQVClipboard->CopyAsStyledTextArray(array.Out()));
+}
+
+TEST_F(FieldTextTest, RandomEditsKeepTheTextAPlainStringWouldHave) {
+    // Typing, deleting and pasting copies of ranges, across paragraphs too, against the same
+    // edits of a plain string; the runs must tile every paragraph all along.
+    std::mt19937 random(29);
+    std::u16string model;
+    SetText("");
+    const char* const pieces[] = {"x", "ab", "\n", "q\nr", "\n\n"};
+    for (int round = 0; round < 300; ++round) {
+        int32_t length = int32_t(model.size());
+        int32_t a = int32_t(random() % uint32_t(length + 1));
+        int32_t b = int32_t(random() % uint32_t(length + 1));
+        if (b < a) std::swap(a, b);
+        field->SelectRange(a, b);
+        switch (random() % 3) {
+            case 0: {
+                const char* piece = pieces[random() % std::size(pieces)];
+                Type(piece);
+                model.replace(size_t(a), size_t(b - a), U16(piece));
+                break;
+            }
+            case 1:
+                field->DeleteSelection();
+                model.erase(size_t(a), size_t(b - a));
+                break;
+            default: {
+                QVParagraph* copied = nullptr;
+                ASSERT_TRUE(field->CopyRangeAsParagraphs(a, b, copied));
+                QVParagraphRing copy(copied);
+                int32_t at = int32_t(random() % uint32_t(length + 1));
+                field->SelectRange(at, at);
+                ASSERT_TRUE(field->InsertParagraphs(copy.Get()));
+                model.insert(size_t(at), model.substr(size_t(a), size_t(b - a)));
+                int32_t start, end;
+                field->GetSelectedRange(start, end);
+                EXPECT_EQ(start, at + (b - a)) << "the cursor goes after the pasted text";
+                break;
+            }
+        }
+        ASSERT_EQ(Text(), Utf8Of(model)) << "round " << round;
+        (void)QVRingListEach(field->GetParagraphs(), [&](QVParagraph* p) {
+            int32_t at = 0;
+            (void)QVRingListEach(p->GetBlocks(), [&](QVBlock* run) {
+                EXPECT_EQ(run->GetIndex(), at) << "round " << round;
+                at = run->GetEnd();
+                return true;
+            });
+            EXPECT_EQ(at, p->GetLength()) << "round " << round;
+            return true;
+        });
+    }
 }
 
 TEST_F(FieldTextTest, CutAndCopyOfRangesAndTheSelection) {
